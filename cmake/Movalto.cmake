@@ -1,0 +1,85 @@
+# Shared build settings and helper functions for every folder.
+
+find_program(CCACHE_PROGRAM ccache)
+if(CCACHE_PROGRAM)
+  set(CMAKE_C_COMPILER_LAUNCHER ${CCACHE_PROGRAM})
+  set(CMAKE_CXX_COMPILER_LAUNCHER ${CCACHE_PROGRAM})
+endif()
+
+set(MOVALTO_ROOT ${CMAKE_SOURCE_DIR})
+# Where scripts/build lays out the program folder.
+set(MOVALTO_DIST ${CMAKE_BINARY_DIR}/../dist CACHE PATH "program folder")
+
+# Flags every target of ours takes (not GoogleTest's).
+add_library(movalto_options INTERFACE)
+target_include_directories(movalto_options INTERFACE ${MOVALTO_ROOT})
+target_compile_options(movalto_options INTERFACE -Wall -Wno-unknown-pragmas)
+if(MOVALTO_TREE STREQUAL "mingw")
+  target_compile_definitions(movalto_options INTERFACE UNICODE _UNICODE NOMINMAX
+    _WIN32_WINNT=0x0601 WINVER=0x0601 _WIN32_IE=0x0800)
+  # A CString passed through "..." must not compile: it would not be the
+  # character pointer the format expects.
+  target_compile_options(movalto_options INTERFACE -Werror=conditionally-supported
+    $<$<COMPILE_LANGUAGE:CXX>:-Wno-class-memaccess>)
+  target_link_options(movalto_options INTERFACE -static -static-libgcc -static-libstdc++)
+endif()
+
+# GoogleTest from Debian's source package, built once per tree.
+set(MOVALTO_GTEST_SRC /usr/src/googletest CACHE PATH "GoogleTest sources")
+macro(movalto_use_gtest)
+  if(NOT TARGET gtest)
+    set(BUILD_GMOCK ON CACHE BOOL "" FORCE)
+    set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+    add_subdirectory(${MOVALTO_GTEST_SRC} ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
+  endif()
+endmacro()
+
+# movalto_test(NAME n SOURCES ... [LIBS ...] [LABELS ...] [TIMEOUT s]
+#              [RESOURCE_LOCK ...] [NO_GTEST_MAIN] [WORKING_DIRECTORY d])
+# A test program. In the mingw tree it embeds the common-controls manifest and
+# runs under Wine through the cross-compiling emulator.
+function(movalto_test)
+  cmake_parse_arguments(T "NO_GTEST_MAIN" "NAME;TIMEOUT;WORKING_DIRECTORY" "SOURCES;LIBS;LABELS;RESOURCE_LOCK;ARGS" ${ARGN})
+  movalto_use_gtest()
+  set(srcs ${T_SOURCES})
+  if(MOVALTO_TREE STREQUAL "mingw")
+    list(APPEND srcs ${MOVALTO_ROOT}/tests/support/manifest.rc)
+  endif()
+  add_executable(${T_NAME} ${srcs})
+  target_link_libraries(${T_NAME} PRIVATE movalto_options ${T_LIBS})
+  if(T_NO_GTEST_MAIN)
+    target_link_libraries(${T_NAME} PRIVATE gtest gmock)
+  elseif(MOVALTO_TREE STREQUAL "mingw" AND TARGET movalto_testmain)
+    target_link_libraries(${T_NAME} PRIVATE movalto_testmain gtest gmock)
+  else()
+    target_link_libraries(${T_NAME} PRIVATE gtest_main gmock)
+  endif()
+  if(NOT T_WORKING_DIRECTORY)
+    set(T_WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+  endif()
+  add_test(NAME ${T_NAME} COMMAND ${T_NAME} ${T_ARGS} WORKING_DIRECTORY ${T_WORKING_DIRECTORY})
+  if(NOT T_TIMEOUT)
+    set(T_TIMEOUT 300)
+  endif()
+  set_tests_properties(${T_NAME} PROPERTIES TIMEOUT ${T_TIMEOUT}
+    ENVIRONMENT "MOVALTO_SOURCE=${MOVALTO_ROOT};MOVALTO_DIST_DIR=${MOVALTO_DIST}")
+  if(T_LABELS)
+    set_tests_properties(${T_NAME} PROPERTIES LABELS "${T_LABELS}")
+  endif()
+  if(T_RESOURCE_LOCK)
+    set_tests_properties(${T_NAME} PROPERTIES RESOURCE_LOCK "${T_RESOURCE_LOCK}")
+  endif()
+endfunction()
+
+# movalto_dist(target [SUBDIR d]): copy a built file into the program folder.
+function(movalto_dist target)
+  cmake_parse_arguments(D "" "SUBDIR" "" ${ARGN})
+  set(dest ${MOVALTO_DIST})
+  if(D_SUBDIR)
+    set(dest ${MOVALTO_DIST}/${D_SUBDIR})
+  endif()
+  add_custom_command(TARGET ${target} POST_BUILD
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${dest}
+    COMMAND ${CMAKE_COMMAND} -E copy_if_different $<TARGET_FILE:${target}> ${dest}/
+    VERBATIM)
+endfunction()
