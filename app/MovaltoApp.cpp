@@ -1,0 +1,66 @@
+#include "app/MovaltoApp.h"
+
+#include "app/MovaltoDlg.h"
+#include "core/GDIpInitializer.h"
+#include "core/InstanceChecker.h"
+#include "core/Utility.h"
+#include "external/skinlib/SkinMagicApi.h"
+
+#include <objbase.h>
+
+// Built by the static initialisers, in this order, before InitInstance runs.
+CMovaltoApp theApp;
+static CGDIpInitializer g_gdiplusInitializer(false);
+CInstanceChecker g_instanceChecker;
+
+BEGIN_MESSAGE_MAP(CMovaltoApp, CWinApp)
+    ON_COMMAND(ID_HELP, &CWinApp::OnHelp)
+END_MESSAGE_MAP()
+
+CMovaltoApp::CMovaltoApp()
+{
+    CoInitialize(NULL);
+}
+
+CMovaltoApp::~CMovaltoApp()
+{
+    g_gdiplusInitializer.Deinitialize();
+    CoUninitialize();
+}
+
+BOOL CMovaltoApp::InitInstance()
+{
+    if (g_instanceChecker.IsAnotherInstanceRunning()) {
+        g_instanceChecker.BringPreviousInstanceToFront();
+        return FALSE;
+    }
+
+    InitCommonControls();
+    CWinApp::InitInstance();
+    AfxEnableControlContainer();
+    SetRegistryKey(L"Local AppWizard-Generated Applications");
+
+    g_gdiplusInitializer.Initialize();
+
+    SkinInitLibrary(m_hInstance, "Movalto", "Movalto skin", 0);
+    wchar_t folder[MAX_PATH];
+    GetExeFolder(folder);
+    CString skinFile;
+    skinFile.Format(L"%s%s", folder, L"skelvo.smf");
+    CStringA skinFileA = VelmWideCharToMultiByte(skinFile);
+    SkinLoadFile(skinFileA);
+
+    {
+        CMovaltoDlg dlg;
+        m_pMainWnd = &dlg;
+        dlg.DoModal();
+        m_pMainWnd = NULL;
+    }
+    // No message loop of our own: the program ends here.
+    return FALSE;
+}
+
+int CMovaltoApp::ExitInstance()
+{
+    return CWinApp::ExitInstance();
+}

@@ -1,0 +1,342 @@
+#include "tests/e2e/E2eDriver.h"
+
+#include <gdiplus.h>
+#include <cstdlib>
+#include <cstring>
+
+namespace e2e {
+
+std::wstring WinePath(const std::string& unixPath)
+{
+    std::wstring w(unixPath.begin(), unixPath.end());
+    if (!w.empty() && w[0] == L'/') {
+        for (auto& c : w)
+            if (c == L'/')
+                c = L'\\';
+        return L"Z:" + w;
+    }
+    return w;
+}
+
+std::wstring DistFolder()
+{
+    const char* dist = getenv("MOVALTO_DIST_DIR");
+    std::wstring path = WinePath(dist ? dist : "");
+    if (!path.empty() && path.back() != L'\\')
+        path += L'\\';
+    return path;
+}
+
+bool DeleteFolder(const std::wstring& path)
+{
+    WIN32_FIND_DATAW fd;
+    HANDLE h = FindFirstFileW((path + L"\\*").c_str(), &fd);
+    if (h != INVALID_HANDLE_VALUE) {
+        do {
+            std::wstring name = fd.cFileName;
+            if (name == L"." || name == L"..")
+                continue;
+            std::wstring full = path + L"\\" + name;
+            if (fd.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) {
+                RemoveDirectoryW(full.c_str());
+                DeleteFileW(full.c_str());
+            } else if (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+                DeleteFolder(full);
+            } else {
+                SetFileAttributesW(full.c_str(), FILE_ATTRIBUTE_NORMAL);
+                DeleteFileW(full.c_str());
+            }
+        } while (FindNextFileW(h, &fd));
+        FindClose(h);
+    }
+    return RemoveDirectoryW(path.c_str()) || GetLastError() == ERROR_FILE_NOT_FOUND
+        || GetLastError() == ERROR_PATH_NOT_FOUND;
+}
+
+bool CopyFolder(const std::wstring& from, const std::wstring& to)
+{
+    CreateDirectoryW(to.c_str(), nullptr);
+    WIN32_FIND_DATAW fd;
+    HANDLE h = FindFirstFileW((from + L"\\*").c_str(), &fd);
+    if (h == INVALID_HANDLE_VALUE)
+        return false;
+    bool ok = true;
+    do {
+        std::wstring name = fd.cFileName;
+        if (name == L"." || name == L"..")
+            continue;
+        std::wstring src = from + L"\\" + name, dst = to + L"\\" + name;
+        if (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+            ok = CopyFolder(src, dst) && ok;
+        else
+            ok = CopyFileW(src.c_str(), dst.c_str(), FALSE) && ok;
+    } while (FindNextFileW(h, &fd));
+    FindClose(h);
+    return ok;
+}
+
+std::wstring MakeProgramFolder(const std::wstring& name)
+{
+    wchar_t cwd[MAX_PATH];
+    GetCurrentDirectoryW(MAX_PATH, cwd);
+    std::wstring folder = std::wstring(cwd) + L"\\" + name;
+    DeleteFolder(folder);
+    std::wstring dist = DistFolder();
+    if (dist.empty())
+        return L"";
+    dist.pop_back();
+    if (!CopyFolder(dist, folder))
+        return L"";
+    return folder + L"\\";
+}
+
+bool WriteTextFile(const std::wstring& path, const std::wstring& text, bool utf16)
+{
+    HANDLE h = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE)
+        return false;
+    DWORD written = 0;
+    BOOL ok;
+    if (utf16) {
+        const WORD bom = 0xFEFF;
+        ok = WriteFile(h, &bom, 2, &written, nullptr)
+            && WriteFile(h, text.data(), DWORD(text.size() * sizeof(wchar_t)), &written, nullptr);
+    } else {
+        int n = WideCharToMultiByte(CP_UTF8, 0, text.c_str(), (int)text.size(), nullptr, 0, nullptr, nullptr);
+        std::string s(n, '\0');
+        WideCharToMultiByte(CP_UTF8, 0, text.c_str(), (int)text.size(), &s[0], n, nullptr, nullptr);
+        ok = WriteFile(h, s.data(), (DWORD)s.size(), &written, nullptr);
+    }
+    CloseHandle(h);
+    return ok != FALSE;
+}
+
+Process::~Process()
+{
+    if (IsRunning())
+        Kill();
+    if (m_pi.hProcess)
+        CloseHandle(m_pi.hProcess);
+    if (m_pi.hThread)
+        CloseHandle(m_pi.hThread);
+}
+
+bool Process::Start(const std::wstring& exePath, const std::wstring& args)
+{
+    std::wstring folder = exePath.substr(0, exePath.find_last_of(L'\\'));
+    std::wstring cmd = L"\"" + exePath + L"\"" + (args.empty() ? L"" : L" " + args);
+    STARTUPINFOW si = { sizeof(si) };
+    return CreateProcessW(exePath.c_str(), &cmd[0], nullptr, nullptr, FALSE, 0, nullptr, folder.c_str(), &si, &m_pi)
+        != FALSE;
+}
+
+bool Process::WaitExit(DWORD timeoutMs, DWORD* exitCode)
+{
+    if (!m_pi.hProcess)
+        return true;
+    bool ended = WaitFor([&] { return WaitForSingleObject(m_pi.hProcess, 0) == WAIT_OBJECT_0; }, timeoutMs);
+    if (ended && exitCode)
+        GetExitCodeProcess(m_pi.hProcess, exitCode);
+    return ended;
+}
+
+bool Process::IsRunning() const
+{
+    return m_pi.hProcess && WaitForSingleObject(m_pi.hProcess, 0) == WAIT_TIMEOUT;
+}
+
+void Process::Kill()
+{
+    if (m_pi.hProcess) {
+        TerminateProcess(m_pi.hProcess, 99);
+        WaitForSingleObject(m_pi.hProcess, 5000);
+    }
+}
+
+namespace {
+struct EnumState
+{
+    DWORD pid;
+    bool visibleOnly;
+    std::vector<HWND> found;
+};
+
+BOOL CALLBACK CollectWindow(HWND hWnd, LPARAM lParam)
+{
+    auto* st = reinterpret_cast<EnumState*>(lParam);
+    DWORD pid = 0;
+    GetWindowThreadProcessId(hWnd, &pid);
+    if (pid == st->pid && (!st->visibleOnly || IsWindowVisible(hWnd)))
+        st->found.push_back(hWnd);
+    return TRUE;
+}
+} // namespace
+
+std::vector<HWND> TopLevelWindows(DWORD pid, bool visibleOnly)
+{
+    EnumState st { pid, visibleOnly, {} };
+    EnumWindows(CollectWindow, reinterpret_cast<LPARAM>(&st));
+    return st.found;
+}
+
+std::wstring WindowText(HWND hWnd)
+{
+    wchar_t buf[1024] = L"";
+    // Another process's window: ask with a limit, it may be busy.
+    DWORD_PTR len = 0;
+    SendMessageTimeoutW(hWnd, WM_GETTEXT, 1024, reinterpret_cast<LPARAM>(buf), SMTO_ABORTIFHUNG, 2000, &len);
+    return buf;
+}
+
+std::wstring ClassName(HWND hWnd)
+{
+    wchar_t buf[256] = L"";
+    GetClassNameW(hWnd, buf, 256);
+    return buf;
+}
+
+HWND FindTopLevel(DWORD pid, const std::wstring& className)
+{
+    for (HWND h : TopLevelWindows(pid))
+        if (className.empty() || ClassName(h) == className)
+            return h;
+    return nullptr;
+}
+
+HWND WaitTopLevel(DWORD pid, const std::wstring& className, DWORD timeoutMs)
+{
+    HWND found = nullptr;
+    WaitFor([&] { return (found = FindTopLevel(pid, className)) != nullptr; }, timeoutMs);
+    return found;
+}
+
+HWND FindMessageBox(DWORD pid)
+{
+    for (HWND h : TopLevelWindows(pid))
+        if (ClassName(h) == L"#32770" && GetDlgItem(h, 0xFFFF) != nullptr)
+            return h;
+    return nullptr;
+}
+
+std::wstring MessageBoxText(HWND hBox)
+{
+    HWND text = GetDlgItem(hBox, 0xFFFF);
+    return text ? WindowText(text) : L"";
+}
+
+bool PressButton(HWND hDialog, int id)
+{
+    HWND button = GetDlgItem(hDialog, id);
+    if (!button)
+        return false;
+    DWORD_PTR result = 0;
+    return PostMessageW(hDialog, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(button)) != FALSE
+        || SendMessageTimeoutW(button, BM_CLICK, 0, 0, SMTO_ABORTIFHUNG, 2000, &result) != 0;
+}
+
+std::wstring ShotFolder()
+{
+    const char* dir = getenv("MOVALTO_SHOTS");
+    if (dir && *dir) {
+        std::wstring w = WinePath(dir);
+        CreateDirectoryW(w.c_str(), nullptr);
+        return w + L"\\";
+    }
+    wchar_t cwd[MAX_PATH];
+    GetCurrentDirectoryW(MAX_PATH, cwd);
+    return std::wstring(cwd) + L"\\";
+}
+
+namespace {
+bool PngEncoder(CLSID* clsid)
+{
+    UINT count = 0, size = 0;
+    if (Gdiplus::GetImageEncodersSize(&count, &size) != Gdiplus::Ok || size == 0)
+        return false;
+    std::vector<BYTE> buf(size);
+    auto* codecs = reinterpret_cast<Gdiplus::ImageCodecInfo*>(buf.data());
+    if (Gdiplus::GetImageEncoders(count, size, codecs) != Gdiplus::Ok)
+        return false;
+    for (UINT i = 0; i < count; ++i)
+        if (wcscmp(codecs[i].MimeType, L"image/png") == 0) {
+            *clsid = codecs[i].Clsid;
+            return true;
+        }
+    return false;
+}
+} // namespace
+
+namespace {
+// The window's pixels as the screen shows them, top-down 32-bit rows.
+std::vector<DWORD> CaptureScreenPixels(const RECT& rc)
+{
+    int w = rc.right - rc.left, h = rc.bottom - rc.top;
+    std::vector<DWORD> pixels(size_t(w) * h);
+    HDC screen = GetDC(nullptr);
+    HDC mem = CreateCompatibleDC(screen);
+    BITMAPINFO bi = {};
+    bi.bmiHeader.biSize = sizeof(bi.bmiHeader);
+    bi.bmiHeader.biWidth = w;
+    bi.bmiHeader.biHeight = -h;
+    bi.bmiHeader.biPlanes = 1;
+    bi.bmiHeader.biBitCount = 32;
+    void* bits = nullptr;
+    HBITMAP dib = CreateDIBSection(screen, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+    HGDIOBJ old = SelectObject(mem, dib);
+    BitBlt(mem, 0, 0, w, h, screen, rc.left, rc.top, SRCCOPY);
+    GdiFlush();
+    memcpy(pixels.data(), bits, pixels.size() * sizeof(DWORD));
+    SelectObject(mem, old);
+    DeleteObject(dib);
+    DeleteDC(mem);
+    ReleaseDC(nullptr, screen);
+    return pixels;
+}
+} // namespace
+
+bool SaveScreenshot(HWND hWnd, const std::wstring& pngPath)
+{
+    // The window belongs to another process: wait until what the screen shows of it
+    // stops changing, so that every child has painted.
+    DWORD_PTR r = 0;
+    SendMessageTimeoutW(hWnd, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 5000, &r);
+    RECT settled;
+    GetWindowRect(hWnd, &settled);
+    std::vector<DWORD> last = CaptureScreenPixels(settled);
+    int same = 0;
+    WaitFor([&] {
+        std::vector<DWORD> now = CaptureScreenPixels(settled);
+        same = now == last ? same + 1 : 0;
+        last.swap(now);
+        return same >= 3;
+    }, 3000, 100);
+    RECT rc;
+    if (!GetWindowRect(hWnd, &rc))
+        return false;
+    int w = rc.right - rc.left, h = rc.bottom - rc.top;
+    if (w <= 0 || h <= 0)
+        return false;
+    HDC screen = GetDC(nullptr);
+    HDC mem = CreateCompatibleDC(screen);
+    HBITMAP bmp = CreateCompatibleBitmap(screen, w, h);
+    HGDIOBJ old = SelectObject(mem, bmp);
+    BitBlt(mem, 0, 0, w, h, screen, rc.left, rc.top, SRCCOPY);
+    SelectObject(mem, old);
+    ULONG_PTR token = 0;
+    Gdiplus::GdiplusStartupInput input;
+    bool ok = false;
+    if (Gdiplus::GdiplusStartup(&token, &input, nullptr) == Gdiplus::Ok) {
+        {
+            Gdiplus::Bitmap image(bmp, nullptr);
+            CLSID clsid;
+            ok = PngEncoder(&clsid) && image.Save(pngPath.c_str(), &clsid, nullptr) == Gdiplus::Ok;
+        }
+        Gdiplus::GdiplusShutdown(token);
+    }
+    DeleteObject(bmp);
+    DeleteDC(mem);
+    ReleaseDC(nullptr, screen);
+    return ok;
+}
+
+} // namespace e2e

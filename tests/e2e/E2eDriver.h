@@ -1,0 +1,78 @@
+// Drives the real Movalto.exe from a test: a private copy of the program folder, start,
+// find windows, answer message boxes, screenshots. Plain Win32, no framework: the
+// program runs in its own process and is reached only through its windows.
+#pragma once
+#include <windows.h>
+#include <string>
+#include <vector>
+
+namespace e2e {
+
+// The program folder that scripts/build laid out, as a Windows path.
+std::wstring DistFolder();
+// A Linux path ("/a/b") as Wine's Windows path ("Z:\a\b"); other paths are returned as they are.
+std::wstring WinePath(const std::string& unixPath);
+// Copies the program folder to <working folder>\<name>\ (emptied first); returns it with a
+// trailing backslash, or an empty string on failure.
+std::wstring MakeProgramFolder(const std::wstring& name);
+bool CopyFolder(const std::wstring& from, const std::wstring& to);
+bool DeleteFolder(const std::wstring& path);
+bool WriteTextFile(const std::wstring& path, const std::wstring& text, bool utf16);
+
+class Process
+{
+public:
+    Process() = default;
+    ~Process();
+    Process(const Process&) = delete;
+    Process& operator=(const Process&) = delete;
+
+    bool Start(const std::wstring& exePath, const std::wstring& args = L"");
+    DWORD Id() const { return m_pi.dwProcessId; }
+    HANDLE Handle() const { return m_pi.hProcess; }
+    // Waits for the end; returns false when the limit passed first.
+    bool WaitExit(DWORD timeoutMs, DWORD* exitCode = nullptr);
+    bool IsRunning() const;
+    void Kill();
+
+private:
+    PROCESS_INFORMATION m_pi = {};
+};
+
+// Polls (pumping this thread's messages) until pred() holds or the limit passes.
+template <class Pred> bool WaitFor(Pred pred, DWORD timeoutMs, DWORD stepMs = 20)
+{
+    DWORD start = GetTickCount();
+    for (;;) {
+        if (pred())
+            return true;
+        if (GetTickCount() - start >= timeoutMs)
+            return false;
+        MSG msg;
+        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            TranslateMessage(&msg);
+            DispatchMessageW(&msg);
+        }
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, stepMs, QS_ALLINPUT);
+    }
+}
+
+std::vector<HWND> TopLevelWindows(DWORD pid, bool visibleOnly = true);
+// The first visible top-level window of the process with the class (empty: any), or NULL.
+HWND FindTopLevel(DWORD pid, const std::wstring& className = L"");
+HWND WaitTopLevel(DWORD pid, const std::wstring& className, DWORD timeoutMs);
+std::wstring WindowText(HWND hWnd);
+std::wstring ClassName(HWND hWnd);
+
+// A message box of the process: a visible "#32770" window with a static text 0xFFFF.
+HWND FindMessageBox(DWORD pid);
+std::wstring MessageBoxText(HWND hBox);
+// Presses a button of a dialog (IDOK, IDCANCEL, IDYES, ...) as a click would.
+bool PressButton(HWND hDialog, int id);
+
+// Writes the window's pixels as seen on the screen to a PNG file.
+bool SaveScreenshot(HWND hWnd, const std::wstring& pngPath);
+// The folder for screenshots: MOVALTO_SHOTS when set, else the working folder.
+std::wstring ShotFolder();
+
+} // namespace e2e
