@@ -1,0 +1,5 @@
+#include "grid/UGLstBox.h"
+
+CUGLstBox::CUGLstBox() {}
+
+CUGLstBox::~CUGLstBox() {}

@@ -1,0 +1,16 @@
+// CUGProgressType ("Progress Bar"): the cell's number (0..100) as a bar filled
+// from the left, captioned with the label (options 2) or "% n".
+#pragma once
+
+#include "grid/UGCellType.h"
+
+class CUGProgressType : public CUGCellType {
+public:
+    CUGProgressType();
+    ~CUGProgressType() override;
+
+    LPCWSTR GetName() override;
+    const GUID* GetTypeId() override;
+    void OnDraw(CDC* dc, RECT* rect, int col, long row, CUGCell* cell, int selected, int current) override;
+    void GetBestSize(CDC* dc, SIZE* size, CUGCell* cell) override;
+};
