@@ -19,8 +19,10 @@ if(MOVALTO_TREE STREQUAL "mingw")
     _WIN32_WINNT=0x0601 WINVER=0x0601 _WIN32_IE=0x0800)
   # A CString passed through "..." must not compile: it would not be the
   # character pointer the format expects.
+  # Calls through a NULL window pointer (p->GetSafeHwnd()) are legal with our wrappers;
+  # the optimiser must not conclude from them that p is non-NULL.
   target_compile_options(movalto_options INTERFACE -Werror=conditionally-supported
-    $<$<COMPILE_LANGUAGE:CXX>:-Wno-class-memaccess>)
+    -fno-delete-null-pointer-checks $<$<COMPILE_LANGUAGE:CXX>:-Wno-class-memaccess>)
   target_link_options(movalto_options INTERFACE -static -static-libgcc -static-libstdc++)
 endif()
 

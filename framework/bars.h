@@ -1,0 +1,249 @@
+// Control bars: CControlBar and CToolBar (first wave: creation, toolbar
+// resources, buttons, fixed layout, borders, bar style, idle update of the
+// buttons, forwarding to the owner, tooltips; no docking yet).
+//
+// A bar hands every WM_COMMAND and every WM_NOTIFY its own map does not take
+// to its owner (SetOwner, else the parent). A toolbar's control sends its
+// notifications to the bar itself, so button clicks and tooltip requests
+// (TTN_NEEDTEXTW with idFrom the command id) reach the owner the same way.
+// At idle a visible bar updates its buttons through the owner when the owner
+// answers IsFrameWnd, else through the parent frame.
+#pragma once
+
+#include "framework/dlg.h"
+#include "framework/ole.h"
+
+// Bar styles (the low word and CBRS_GRIPPER; the rest of a style is the
+// window's own).
+#define CBRS_FLOATING 0x0001L
+#define CBRS_SIZE_FIXED 0x0002L
+#define CBRS_SIZE_DYNAMIC 0x0004L
+#define CBRS_HIDE_INPLACE 0x0008L
+#define CBRS_TOOLTIPS 0x0010L
+#define CBRS_FLYBY 0x0020L
+#define CBRS_FLOAT_MULTI 0x0040L
+#define CBRS_BORDER_3D 0x0080L
+#define CBRS_BORDER_LEFT 0x0100L
+#define CBRS_BORDER_TOP 0x0200L
+#define CBRS_BORDER_RIGHT 0x0400L
+#define CBRS_BORDER_BOTTOM 0x0800L
+#define CBRS_BORDER_ANY 0x0F00L
+#define CBRS_ALIGN_LEFT 0x1000L
+#define CBRS_ALIGN_TOP 0x2000L
+#define CBRS_ALIGN_RIGHT 0x4000L
+#define CBRS_ALIGN_BOTTOM 0x8000L
+#define CBRS_ALIGN_ANY 0xF000L
+#define CBRS_ORIENT_HORZ (CBRS_ALIGN_TOP | CBRS_ALIGN_BOTTOM)
+#define CBRS_ORIENT_VERT (CBRS_ALIGN_LEFT | CBRS_ALIGN_RIGHT)
+#define CBRS_ORIENT_ANY (CBRS_ORIENT_HORZ | CBRS_ORIENT_VERT)
+#define CBRS_GRIPPER 0x00400000L
+#define CBRS_ALL 0x0040FFFFL
+#define CBRS_NOALIGN 0x00000000L
+#define CBRS_LEFT (CBRS_ALIGN_LEFT | CBRS_BORDER_RIGHT)
+#define CBRS_TOP (CBRS_ALIGN_TOP | CBRS_BORDER_BOTTOM)
+#define CBRS_RIGHT (CBRS_ALIGN_RIGHT | CBRS_BORDER_LEFT)
+#define CBRS_BOTTOM (CBRS_ALIGN_BOTTOM | CBRS_BORDER_TOP)
+
+// Layout modes of CalcDynamicLayout.
+#define LM_STRETCH 0x01
+#define LM_HORZ 0x02
+#define LM_MRUWIDTH 0x04
+#define LM_HORZDOCK 0x08
+#define LM_VERTDOCK 0x10
+#define LM_LENGTHY 0x20
+#define LM_COMMIT 0x40
+
+// Mini-frame styles.
+#define MFS_SYNCACTIVE 0x0100L
+#define MFS_4THICKFRAME 0x0200L
+#define MFS_THICKFRAME 0x0400L
+#define MFS_MOVEFRAME 0x0800L
+#define MFS_BLOCKSYSMENU 0x1000L
+
+#define FWS_ADDTOTITLE 0x00008000L
+enum { reposDefault = 0, reposQuery = 1, reposExtra = 2 };
+
+// Toolbar button styles as GetButtonStyle answers them: the control's style
+// in the low word, its state in the high word with "enabled" inverted, so
+// that a plain button is 0.
+#define ID_SEPARATOR 0
+#define TBBS_BUTTON MAKELONG(TBSTYLE_BUTTON, 0)
+#define TBBS_SEPARATOR MAKELONG(TBSTYLE_SEP, 0)
+#define TBBS_CHECKBOX MAKELONG(TBSTYLE_CHECK, 0)
+#define TBBS_GROUP MAKELONG(TBSTYLE_GROUP, 0)
+#define TBBS_CHECKGROUP MAKELONG(TBSTYLE_CHECKGROUP, 0)
+#define TBBS_DROPDOWN MAKELONG(TBSTYLE_DROPDOWN, 0)
+#define TBBS_AUTOSIZE MAKELONG(TBSTYLE_AUTOSIZE, 0)
+#define TBBS_CHECKED MAKELONG(0, TBSTATE_CHECKED)
+#define TBBS_PRESSED MAKELONG(0, TBSTATE_PRESSED)
+#define TBBS_DISABLED MAKELONG(0, TBSTATE_ENABLED)
+#define TBBS_INDETERMINATE MAKELONG(0, TBSTATE_INDETERMINATE)
+#define TBBS_HIDDEN MAKELONG(0, TBSTATE_HIDDEN)
+#define TBBS_WRAPPED MAKELONG(0, TBSTATE_WRAP)
+
+// The resource type of toolbar layouts: version 1, image width and height,
+// button count, then one command id per button (0 for a separator).
+#define RT_TOOLBAR MAKEINTRESOURCEW(241)
+
+// ---------------------------------------------------------------------------
+
+class CControlBar : public CWnd {
+    DECLARE_DYNAMIC(CControlBar)
+public:
+    CControlBar() = default;
+    ~CControlBar() override;
+
+    DWORD m_dwStyle = 0;        // CBRS_* bits
+    BOOL m_bAutoDelete = FALSE;  // member bars must not delete themselves
+    int m_cxLeftBorder = 6;
+    int m_cxRightBorder = 6;
+    int m_cyTopBorder = 2;
+    int m_cyBottomBorder = 2;
+
+    DWORD GetBarStyle() const { return m_dwStyle; }
+    // Stores the style; OnBarStyleChange runs only when it changed.
+    void SetBarStyle(DWORD style);
+    virtual void OnBarStyleChange(DWORD oldStyle, DWORD newStyle);
+    void SetBorders(int left = 0, int top = 0, int right = 0, int bottom = 0);
+    void SetBorders(LPCRECT borders);
+    CRect GetBorders() const;
+
+    // At least the borders; stretched along the orientation when asked.
+    virtual CSize CalcFixedLayout(BOOL stretch, BOOL horizontal);
+    virtual CSize CalcDynamicLayout(int length, DWORD mode);
+    // The rectangle less the borders (and the CBRS_BORDER_* lines).
+    virtual void CalcInsideRect(CRect& rect, BOOL horizontal) const;
+    virtual void DrawBorders(CDC* dc, CRect& rect);
+    // Updates the bar's items through target's command routing.
+    virtual void OnUpdateCmdUI(CWnd* target, BOOL disableIfNoHandler) = 0;
+
+    BOOL IsVisible() const;
+    BOOL IsFloating() const { return (m_dwStyle & CBRS_FLOATING) != 0; }
+
+protected:
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+    void PostNcDestroy() override;
+    afx_msg LRESULT OnIdleUpdateCmdUI(WPARAM wParam, LPARAM lParam);
+    // Where WM_COMMAND and unhandled WM_NOTIFY go: the owner, never the bar itself.
+    HWND FwForwardTarget() const;
+
+    DECLARE_MESSAGE_MAP()
+};
+
+class CToolBarCtrl : public CWnd {
+    DECLARE_DYNAMIC(CToolBarCtrl)
+public:
+    BOOL Create(DWORD style, const RECT& rect, CWnd* parent, UINT id);
+
+    int GetButtonCount() const { return static_cast<int>(SendMessage(TB_BUTTONCOUNT)); }
+    BOOL GetButton(int index, TBBUTTON* button) const
+    {
+        return static_cast<BOOL>(SendMessage(TB_GETBUTTON, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(button)));
+    }
+    BOOL EnableButton(int id, BOOL enable = TRUE)
+    {
+        return static_cast<BOOL>(SendMessage(TB_ENABLEBUTTON, static_cast<WPARAM>(id), MAKELONG(enable, 0)));
+    }
+    BOOL CheckButton(int id, BOOL check = TRUE)
+    {
+        return static_cast<BOOL>(SendMessage(TB_CHECKBUTTON, static_cast<WPARAM>(id), MAKELONG(check, 0)));
+    }
+    BOOL PressButton(int id, BOOL press = TRUE)
+    {
+        return static_cast<BOOL>(SendMessage(TB_PRESSBUTTON, static_cast<WPARAM>(id), MAKELONG(press, 0)));
+    }
+    BOOL HideButton(int id, BOOL hide = TRUE)
+    {
+        return static_cast<BOOL>(SendMessage(TB_HIDEBUTTON, static_cast<WPARAM>(id), MAKELONG(hide, 0)));
+    }
+    BOOL IsButtonEnabled(int id) const { return static_cast<BOOL>(SendMessage(TB_ISBUTTONENABLED, static_cast<WPARAM>(id))); }
+    BOOL IsButtonChecked(int id) const { return static_cast<BOOL>(SendMessage(TB_ISBUTTONCHECKED, static_cast<WPARAM>(id))); }
+    BOOL IsButtonPressed(int id) const { return static_cast<BOOL>(SendMessage(TB_ISBUTTONPRESSED, static_cast<WPARAM>(id))); }
+    BOOL IsButtonHidden(int id) const { return static_cast<BOOL>(SendMessage(TB_ISBUTTONHIDDEN, static_cast<WPARAM>(id))); }
+    int GetState(int id) const { return static_cast<int>(SendMessage(TB_GETSTATE, static_cast<WPARAM>(id))); }
+    BOOL SetState(int id, UINT state) { return static_cast<BOOL>(SendMessage(TB_SETSTATE, static_cast<WPARAM>(id), MAKELONG(state, 0))); }
+    BOOL GetItemRect(int index, LPRECT rect) const
+    {
+        return static_cast<BOOL>(SendMessage(TB_GETITEMRECT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(rect)));
+    }
+    UINT CommandToIndex(UINT id) const { return static_cast<UINT>(SendMessage(TB_COMMANDTOINDEX, id)); }
+    BOOL SetButtonSize(CSize size) { return static_cast<BOOL>(SendMessage(TB_SETBUTTONSIZE, 0, MAKELONG(size.cx, size.cy))); }
+    BOOL SetBitmapSize(CSize size) { return static_cast<BOOL>(SendMessage(TB_SETBITMAPSIZE, 0, MAKELONG(size.cx, size.cy))); }
+    CSize GetButtonSize() const
+    {
+        const DWORD size = static_cast<DWORD>(SendMessage(TB_GETBUTTONSIZE));
+        return CSize(LOWORD(size), HIWORD(size));
+    }
+    void AutoSize() { SendMessage(TB_AUTOSIZE); }
+    CToolTipCtrl* GetToolTips() const;
+    void SetToolTips(CToolTipCtrl* tips) { SendMessage(TB_SETTOOLTIPS, reinterpret_cast<WPARAM>(FwHwndOf(tips))); }
+    DWORD GetExtendedStyle() const { return static_cast<DWORD>(SendMessage(TB_GETEXTENDEDSTYLE)); }
+    DWORD SetExtendedStyle(DWORD style) { return static_cast<DWORD>(SendMessage(TB_SETEXTENDEDSTYLE, 0, style)); }
+    int GetHotItem() const { return static_cast<int>(SendMessage(TB_GETHOTITEM)); }
+    int SetHotItem(int index) { return static_cast<int>(SendMessage(TB_SETHOTITEM, static_cast<WPARAM>(index))); }
+    int HitTest(LPPOINT point) const { return static_cast<int>(SendMessage(TB_HITTEST, 0, reinterpret_cast<LPARAM>(point))); }
+};
+
+class CToolBar : public CControlBar {
+    DECLARE_DYNAMIC(CToolBar)
+public:
+    CToolBar() = default;
+    ~CToolBar() override;
+
+    BOOL Create(CWnd* parent, DWORD style = WS_CHILD | WS_VISIBLE | CBRS_TOP, UINT id = AFX_IDW_TOOLBAR);
+    // style carries the window style and the CBRS_* bar style together.
+    virtual BOOL CreateEx(CWnd* parent, DWORD controlStyle = TBSTYLE_FLAT,
+                          DWORD style = WS_CHILD | WS_VISIBLE | CBRS_ALIGN_TOP, CRect borders = CRect(0, 0, 0, 0),
+                          UINT id = AFX_IDW_TOOLBAR);
+
+    // An RT_TOOLBAR resource and the bitmap of the same id.
+    BOOL LoadToolBar(UINT id);
+    BOOL LoadToolBar(LPCWSTR name);
+    BOOL LoadBitmap(UINT id);
+    BOOL LoadBitmap(LPCWSTR name);
+    // The bar keeps the bitmap and deletes it.
+    BOOL SetBitmap(HBITMAP bitmap);
+    // NULL ids make `count` separators to be set later with SetButtonInfo.
+    BOOL SetButtons(const UINT* ids, int count);
+    void SetSizes(SIZE button, SIZE image);
+
+    int GetCount() const;
+    UINT GetItemID(int index) const;
+    int CommandToIndex(UINT id) const;
+    void GetItemRect(int index, LPRECT rect) const;
+    void GetButtonInfo(int index, UINT& id, UINT& style, int& image) const;
+    // For a separator, `image` is its width.
+    void SetButtonInfo(int index, UINT id, UINT style, int image);
+    UINT GetButtonStyle(int index) const;
+    void SetButtonStyle(int index, UINT style);
+    CString GetButtonText(int index) const;
+    void GetButtonText(int index, CString& text) const { text = GetButtonText(index); }
+    BOOL SetButtonText(int index, LPCWSTR text);
+    CToolBarCtrl& GetToolBarCtrl() const;
+
+    CSize CalcFixedLayout(BOOL stretch, BOOL horizontal) override;
+    CSize CalcDynamicLayout(int length, DWORD mode) override;
+    void OnUpdateCmdUI(CWnd* target, BOOL disableIfNoHandler) override;
+    INT_PTR OnToolHitTest(CPoint point, TOOLINFOW* info) const override;
+    // Switches the toolbar's own tooltips.
+    BOOL EnableToolTips(BOOL enable = TRUE) override;
+    void OnBarStyleChange(DWORD oldStyle, DWORD newStyle) override;
+
+    CSize m_sizeButton{23, 22};
+    CSize m_sizeImage{16, 15};
+    HBITMAP m_hbmImageWell = nullptr;
+
+protected:
+    // The private button access: fsState comes back with TBSTATE_ENABLED
+    // inverted (set means disabled), as GetButtonStyle reports it. SetButton
+    // writes only a button that differs, through the control's own procedure
+    // (a subclass intercepting TB_INSERTBUTTON/TB_DELETEBUTTON sees nothing).
+    void GetButton(int index, TBBUTTON* button) const;
+    void SetButton(int index, TBBUTTON* button);
+
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+
+private:
+    mutable CToolBarCtrl m_ctrl;
+    CString m_tipText;
+};

@@ -1,0 +1,334 @@
+#include "framework/ole.h"
+
+#include <atomic>
+#include <cstring>
+#include <exception>
+
+namespace {
+std::atomic<long> g_oleInitializeCalls{0};
+}  // namespace
+
+BOOL FwOleInitThread()
+{
+    FwThreadState& ts = FwGetThreadState();
+    if (ts.oleState == 0) {
+        ++g_oleInitializeCalls;
+        // S_FALSE also counts: it is undone at thread exit like S_OK. A thread
+        // already multithreaded answers RPC_E_CHANGED_MODE: OLE is not usable
+        // there, whatever RegisterDragDrop would say.
+        const HRESULT hr = ::OleInitialize(nullptr);
+        ts.oleState = SUCCEEDED(hr) ? 1 : -1;
+        if (FAILED(hr))
+            FwLog(L"OleInitialize failed on thread %lu: 0x%08lX", ::GetCurrentThreadId(), static_cast<unsigned long>(hr));
+    }
+    return ts.oleState > 0;
+}
+
+long FwOleInitializeCalls() { return g_oleInitializeCalls.load(); }
+
+// ---------------------------------------------------------------------------
+// COleDataObject
+
+COleDataObject::~COleDataObject() { Release(); }
+
+void COleDataObject::Attach(IDataObject* dataObject, BOOL autoRelease)
+{
+    Release();
+    m_dataObject = dataObject;
+    m_bAutoRelease = autoRelease;
+}
+
+IDataObject* COleDataObject::Detach()
+{
+    if (m_enum != nullptr) {
+        m_enum->Release();
+        m_enum = nullptr;
+    }
+    IDataObject* dataObject = m_dataObject;
+    m_dataObject = nullptr;
+    m_bAutoRelease = FALSE;
+    return dataObject;
+}
+
+void COleDataObject::Release()
+{
+    if (m_enum != nullptr) {
+        m_enum->Release();
+        m_enum = nullptr;
+    }
+    if (m_dataObject != nullptr && m_bAutoRelease)
+        m_dataObject->Release();
+    m_dataObject = nullptr;
+    m_bAutoRelease = FALSE;
+}
+
+IDataObject* COleDataObject::GetIDataObject(BOOL addRef)
+{
+    if (m_dataObject != nullptr && addRef)
+        m_dataObject->AddRef();
+    return m_dataObject;
+}
+
+namespace {
+FORMATETC MakeFormat(CLIPFORMAT format, const FORMATETC* given, DWORD tymed)
+{
+    if (given != nullptr)
+        return *given;
+    FORMATETC fe{};
+    fe.cfFormat = format;
+    fe.dwAspect = DVASPECT_CONTENT;
+    fe.lindex = -1;
+    fe.tymed = tymed;
+    return fe;
+}
+}  // namespace
+
+BOOL COleDataObject::IsDataAvailable(CLIPFORMAT format, FORMATETC* formatEtc)
+{
+    if (m_dataObject == nullptr)
+        return FALSE;
+    FORMATETC fe = MakeFormat(format, formatEtc, TYMED_HGLOBAL | TYMED_FILE | TYMED_ISTREAM | TYMED_ISTORAGE);
+    return m_dataObject->QueryGetData(&fe) == S_OK;
+}
+
+BOOL COleDataObject::GetData(CLIPFORMAT format, STGMEDIUM* medium, FORMATETC* formatEtc)
+{
+    if (m_dataObject == nullptr || medium == nullptr)
+        return FALSE;
+    FORMATETC fe = MakeFormat(format, formatEtc, TYMED_HGLOBAL | TYMED_FILE | TYMED_ISTREAM | TYMED_ISTORAGE);
+    *medium = STGMEDIUM{};
+    return SUCCEEDED(m_dataObject->GetData(&fe, medium));
+}
+
+HGLOBAL COleDataObject::GetGlobalData(CLIPFORMAT format, FORMATETC* formatEtc)
+{
+    if (m_dataObject == nullptr)
+        return nullptr;
+    FORMATETC fe = MakeFormat(format, formatEtc, TYMED_HGLOBAL);
+    fe.tymed = TYMED_HGLOBAL;
+    STGMEDIUM medium{};
+    if (FAILED(m_dataObject->GetData(&fe, &medium)))
+        return nullptr;
+    HGLOBAL copy = nullptr;
+    if (medium.tymed == TYMED_HGLOBAL && medium.hGlobal != nullptr) {
+        // Always a copy: the source may keep (and later free) its own memory.
+        const SIZE_T size = ::GlobalSize(medium.hGlobal);
+        copy = ::GlobalAlloc(GMEM_MOVEABLE, size);
+        void* to = copy != nullptr ? ::GlobalLock(copy) : nullptr;
+        const void* from = ::GlobalLock(medium.hGlobal);
+        if (to != nullptr && from != nullptr)
+            std::memcpy(to, from, size);
+        if (from != nullptr)
+            ::GlobalUnlock(medium.hGlobal);
+        if (to != nullptr)
+            ::GlobalUnlock(copy);
+        if (copy != nullptr && (to == nullptr || from == nullptr)) {
+            ::GlobalFree(copy);
+            copy = nullptr;
+        }
+    }
+    ::ReleaseStgMedium(&medium);
+    return copy;
+}
+
+void COleDataObject::BeginEnumFormats()
+{
+    if (m_enum != nullptr) {
+        m_enum->Release();
+        m_enum = nullptr;
+    }
+    if (m_dataObject != nullptr && FAILED(m_dataObject->EnumFormatEtc(DATADIR_GET, &m_enum)))
+        m_enum = nullptr;
+}
+
+BOOL COleDataObject::GetNextFormat(FORMATETC* formatEtc)
+{
+    if (m_enum == nullptr || formatEtc == nullptr)
+        return FALSE;
+    ULONG fetched = 0;
+    if (m_enum->Next(1, formatEtc, &fetched) != S_OK || fetched != 1)
+        return FALSE;
+    if (formatEtc->ptd != nullptr) {
+        ::CoTaskMemFree(formatEtc->ptd);
+        formatEtc->ptd = nullptr;
+    }
+    return TRUE;
+}
+
+// ---------------------------------------------------------------------------
+// COleDataSource
+
+IMPLEMENT_DYNAMIC(COleDataSource, CCmdTarget)
+
+// ---------------------------------------------------------------------------
+// COleDropTarget and its IDropTarget
+
+// The system's calls arrive here; exceptions stop at this boundary.
+class COleDropTarget::Adapter : public IDropTarget {
+public:
+    explicit Adapter(COleDropTarget* owner) : m_owner(owner) {}
+    virtual ~Adapter() = default;
+
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** object) override
+    {
+        if (object == nullptr)
+            return E_POINTER;
+        if (IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, IID_IDropTarget)) {
+            *object = static_cast<IDropTarget*>(this);
+            AddRef();
+            return S_OK;
+        }
+        *object = nullptr;
+        return E_NOINTERFACE;
+    }
+    // The drop target owns this object; references only count.
+    ULONG STDMETHODCALLTYPE AddRef() override { return static_cast<ULONG>(::InterlockedIncrement(&m_refs)); }
+    ULONG STDMETHODCALLTYPE Release() override { return static_cast<ULONG>(::InterlockedDecrement(&m_refs)); }
+
+    HRESULT STDMETHODCALLTYPE DragEnter(IDataObject* data, DWORD keyState, POINTL point, DWORD* effect) override
+    {
+        TakeData(data);
+        return Guard(effect, [&] {
+            m_lastEffect = m_owner->OnDragEnter(m_owner->m_pWnd, &m_data, keyState, ClientPoint(point));
+            return m_lastEffect;
+        });
+    }
+
+    HRESULT STDMETHODCALLTYPE DragOver(DWORD keyState, POINTL point, DWORD* effect) override
+    {
+        return Guard(effect, [&] {
+            const CPoint client = ClientPoint(point);
+            const DROPEFFECT scroll = m_owner->OnDragScroll(m_owner->m_pWnd, keyState, client);
+            if ((scroll & DROPEFFECT_SCROLL) != 0) {
+                m_lastEffect = scroll;
+                return scroll;
+            }
+            m_lastEffect = m_owner->OnDragOver(m_owner->m_pWnd, &m_data, keyState, client);
+            return m_lastEffect;
+        });
+    }
+
+    HRESULT STDMETHODCALLTYPE DragLeave() override
+    {
+        DWORD none = DROPEFFECT_NONE;
+        const HRESULT hr = Guard(&none, [&] {
+            m_owner->OnDragLeave(m_owner->m_pWnd);
+            return static_cast<DROPEFFECT>(DROPEFFECT_NONE);
+        });
+        m_data.Release();
+        return hr;
+    }
+
+    HRESULT STDMETHODCALLTYPE Drop(IDataObject* data, DWORD keyState, POINTL point, DWORD* effect) override
+    {
+        (void)keyState;
+        TakeData(data);
+        const DROPEFFECT allowed = effect != nullptr ? *effect : DROPEFFECT_NONE;
+        const HRESULT hr = Guard(effect, [&] {
+            const CPoint client = ClientPoint(point);
+            const DROPEFFECT chosen = m_lastEffect & ~DROPEFFECT_SCROLL;
+            DROPEFFECT result = m_owner->OnDropEx(m_owner->m_pWnd, &m_data, chosen, allowed, client);
+            if (result == static_cast<DROPEFFECT>(-1))
+                result = m_owner->OnDrop(m_owner->m_pWnd, &m_data, chosen, client) ? chosen : DROPEFFECT_NONE;
+            return result;
+        });
+        m_data.Release();
+        m_lastEffect = DROPEFFECT_NONE;
+        return hr;
+    }
+
+private:
+    void TakeData(IDataObject* data)
+    {
+        if (data == nullptr || m_data.GetIDataObject(FALSE) == data)
+            return;
+        data->AddRef();
+        m_data.Attach(data, TRUE);
+    }
+
+    CPoint ClientPoint(POINTL point) const
+    {
+        POINT pt{point.x, point.y};
+        if (m_owner->m_hWndRegistered != nullptr)
+            ::ScreenToClient(m_owner->m_hWndRegistered, &pt);
+        return CPoint(pt);
+    }
+
+    template <class F>
+    HRESULT Guard(DWORD* effect, F call)
+    {
+        try {
+            const DROPEFFECT result = call();
+            if (effect != nullptr)
+                *effect = result;
+            return S_OK;
+        } catch (CException* e) {
+            FwReportException(e, m_owner->m_hWndRegistered, 0);
+        } catch (const std::exception& e) {
+            FwReportStdException(e.what(), m_owner->m_hWndRegistered, 0);
+        } catch (...) {
+            FwReportStdException(nullptr, m_owner->m_hWndRegistered, 0);
+        }
+        if (effect != nullptr)
+            *effect = DROPEFFECT_NONE;
+        return E_UNEXPECTED;
+    }
+
+    COleDropTarget* m_owner;
+    LONG m_refs = 0;
+    COleDataObject m_data;
+    DROPEFFECT m_lastEffect = DROPEFFECT_NONE;
+};
+
+IMPLEMENT_DYNAMIC(COleDropTarget, CCmdTarget)
+
+COleDropTarget::COleDropTarget() : m_adapter(new Adapter(this)) {}
+
+COleDropTarget::~COleDropTarget()
+{
+    Revoke();
+    delete m_adapter;
+}
+
+IDropTarget* COleDropTarget::GetInterface() { return m_adapter; }
+
+BOOL COleDropTarget::Register(CWnd* wnd)
+{
+    if (wnd == nullptr || wnd->m_hWnd == nullptr)
+        return FALSE;
+    if (m_hWndRegistered != nullptr)
+        Revoke();
+    // Wine accepts RegisterDragDrop on threads where Windows would refuse it,
+    // so the initialisation's own answer decides.
+    if (!FwOleInitThread())
+        return FALSE;
+    if (FAILED(::RegisterDragDrop(wnd->m_hWnd, m_adapter)))
+        return FALSE;
+    m_pWnd = wnd;
+    m_hWndRegistered = wnd->m_hWnd;
+    wnd->m_pDropTarget = this;
+    return TRUE;
+}
+
+void COleDropTarget::Revoke()
+{
+    if (m_hWndRegistered == nullptr)
+        return;
+    ::RevokeDragDrop(m_hWndRegistered);
+    if (m_pWnd != nullptr && m_pWnd->m_pDropTarget == this)
+        m_pWnd->m_pDropTarget = nullptr;
+    m_hWndRegistered = nullptr;
+    m_pWnd = nullptr;
+}
+
+DROPEFFECT COleDropTarget::OnDragEnter(CWnd*, COleDataObject*, DWORD, CPoint) { return DROPEFFECT_NONE; }
+DROPEFFECT COleDropTarget::OnDragOver(CWnd*, COleDataObject*, DWORD, CPoint) { return DROPEFFECT_NONE; }
+void COleDropTarget::OnDragLeave(CWnd*) {}
+BOOL COleDropTarget::OnDrop(CWnd*, COleDataObject*, DROPEFFECT, CPoint) { return FALSE; }
+
+DROPEFFECT COleDropTarget::OnDropEx(CWnd*, COleDataObject*, DROPEFFECT, DROPEFFECT, CPoint)
+{
+    return static_cast<DROPEFFECT>(-1);
+}
+
+DROPEFFECT COleDropTarget::OnDragScroll(CWnd*, DWORD, CPoint) { return DROPEFFECT_NONE; }
