@@ -1,0 +1,295 @@
+// Burn and erase jobs on the library's own thread. Every accepted job ends
+// with exactly one done callback and one JobDone, whatever happens.
+#include <ctime>
+
+#include "Recorder.h"
+
+using burnimage::Cancelled;
+using burnimage::ImageError;
+using burnimage::PlacedFile;
+
+namespace burnlib {
+
+namespace {
+
+Callbacks callbacks() {
+    Lock l;
+    return Recorder::get().cb;
+}
+
+void event(const std::string& text) { Recorder::get().log.line("event " + text); }
+
+std::wstring discPath(const PlacedFile& f) {
+    std::wstring p = fromUtf8(f.discPath);
+    for (wchar_t& c : p)
+        if (c == L'/') c = L'\\';
+    return p;
+}
+
+void info(int32_t level, const std::string& text) {
+    Callbacks c = callbacks();
+    event(format("InfoText(text=\"%s\", level=%d)", text.c_str(), level));
+    if (c.infoText && level >= c.infoMinLevel) c.infoText(fromUtf8(text).c_str(), level, c.infoTextUser);
+}
+
+class Job {
+public:
+    explicit Job(JobSpec* spec) : s_(*spec), start_(GetTickCount()) {}
+    void run() {
+        if (s_.kind == JobKind::Burn) burn();
+        else erase();
+        event("JobDone()");
+        Callbacks c = callbacks();
+        if (c.jobDone) c.jobDone(c.jobDoneUser);
+    }
+
+private:
+    JobSpec s_;
+    DWORD start_;
+    float lastPercent_ = -1.0f;
+    bool held_ = false;
+
+    // An accepted Abort takes effect here, SlowAbortMs after it was asked for.
+    bool abortDue() {
+        DWORD since;
+        {
+            Lock l;
+            Recorder& r = Recorder::get();
+            if (!r.abortRequested) return false;
+            since = GetTickCount() - r.abortTick;
+        }
+        if (since < s_.cfg.slowAbortMs) Sleep(s_.cfg.slowAbortMs - since);
+        return true;
+    }
+
+    void process(float percent, uint64_t done, uint64_t total) {
+        lastPercent_ = percent;
+        double elapsed = (GetTickCount() - start_) / 1000.0;
+        int32_t remaining = percent > 0 ? int32_t(elapsed * (100.0 - percent) / percent) : -1;
+        event(format("Process(percent=%.2f, written=%llu, total=%llu)", percent, (unsigned long long)done,
+                     (unsigned long long)total));
+        Callbacks c = callbacks();
+        if (c.process)
+            c.process(percent, 100.0f, 100.0f, double(done), double(total), int32_t(elapsed), remaining,
+                      c.processUser);
+    }
+
+    // Progress of the writing: paced, held and failed as the settings ask.
+    void progress(uint64_t done, uint64_t total) {
+        float percent = total ? float(double(done) * 100.0 / double(total)) : 100.0f;
+        if (s_.cfg.failAtPercent >= 0 && percent >= float(s_.cfg.failAtPercent)) throw ImageError(s_.cfg.failText);
+        if (percent >= lastPercent_ + 0.25f || (done == total && lastPercent_ < 100.0f)) process(percent, done, total);
+        if (!held_ && s_.cfg.holdAtPercent >= 0 && percent >= float(s_.cfg.holdAtPercent)) {
+            held_ = true;
+            event(format("Hold(percent=%d)", s_.cfg.holdAtPercent));
+            WaitForSingleObject(Recorder::get().abortEvent, s_.cfg.holdMaxMs);
+        }
+        if (s_.cfg.paceKBps) {
+            double due = double(done) / (double(s_.cfg.paceKBps) * 1024.0) * 1000.0;
+            DWORD elapsed = GetTickCount() - start_;
+            if (due > elapsed) WaitForSingleObject(Recorder::get().abortEvent, DWORD(due - elapsed));
+        }
+    }
+
+    struct WriteObs : burnimage::WriteObserver {
+        Job& job;
+        explicit WriteObs(Job& j) : job(j) {}
+        void fileStarted(const PlacedFile& f) override {
+            std::wstring p = discPath(f);
+            event("BurnFile(file=" + quote(p.c_str()) + ")");
+            Callbacks c = callbacks();
+            if (c.burnFile) c.burnFile(p.c_str(), c.burnFileUser);
+        }
+        void progress(uint64_t done, uint64_t total) override { job.progress(done, total); }
+        bool cancelled() override { return job.abortDue(); }
+    };
+
+    struct VerifyObs : burnimage::VerifyObserver {
+        void fileStarted(const PlacedFile& f) override {
+            std::wstring p = discPath(f);
+            event("VerifyFile(file=" + quote(p.c_str()) + ")");
+            Callbacks c = callbacks();
+            if (c.verifyFile) c.verifyFile(p.c_str(), c.verifyFileUser);
+        }
+        void fileFailed(const PlacedFile& f, const std::string& why) override {
+            std::wstring p = discPath(f), w = fromUtf8(why);
+            event("VerifyError(file=" + quote(p.c_str()) + ", error=" + quote(w.c_str()) + ")");
+            Callbacks c = callbacks();
+            if (c.verifyError) c.verifyError(p.c_str(), w.c_str(), c.verifyErrorUser);
+        }
+    };
+
+    void setPhase(JobPhase p) {
+        Lock l;
+        Recorder::get().phase = p;
+    }
+
+    void saveMedium(const MediumState& m) {
+        Lock l;
+        Recorder::get().saveMedium(m);
+    }
+
+    static void makeParentFolders(const std::wstring& path) {
+        for (size_t i = 3; i < path.size(); ++i)
+            if (path[i] == L'\\' || path[i] == L'/') CreateDirectoryW(path.substr(0, i).c_str(), nullptr);
+    }
+
+    // Flips the first byte of the first n non-empty files in the image, so
+    // that verification has real differences to find.
+    void corrupt(const std::wstring& image, int n) {
+        HANDLE h = CreateFileW(image.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+        if (h == INVALID_HANDLE_VALUE) return;
+        for (const PlacedFile& f : s_.prepared->plan.files()) {
+            if (n <= 0) break;
+            if (f.size == 0) continue;
+            OVERLAPPED ov = {};
+            uint64_t at = uint64_t(f.sector) * burnimage::kSectorSize;
+            ov.Offset = DWORD(at);
+            ov.OffsetHigh = DWORD(at >> 32);
+            uint8_t b = 0;
+            DWORD k = 0;
+            if (ReadFile(h, &b, 1, &k, &ov) && k == 1) {
+                b = uint8_t(~b);
+                WriteFile(h, &b, 1, &k, &ov);
+                --n;
+            }
+        }
+        CloseHandle(h);
+    }
+
+    void burn() {
+        const burnimage::ImagePlan& plan = s_.prepared->plan;
+        std::wstring image = s_.imagePath, temp = s_.imagePath + L".partial";
+        std::wstring error;
+        try {
+            info(FOX_INFO_NOTE, format("Writing %u files (%llu bytes) to %s", unsigned(plan.files().size()),
+                                       (unsigned long long)plan.byteSize(), toUtf8(image).c_str()));
+            MediumState m = s_.medium;
+            if (s_.eraseFirst) {
+                info(FOX_INFO_NOTE, "Erasing the disc before writing");
+                DeleteFileW(image.c_str());
+                m.status = FOX_STATUS_BLANK;
+                m.used = 0;
+                m.label.clear();
+                saveMedium(m);
+            }
+            makeParentFolders(image);
+            process(0.0f, 0, plan.byteSize());
+            Win32Reader reader;
+            {
+                Win32FileSink sink(temp);
+                WriteObs obs(*this);
+                plan.write(reader, sink, obs);
+                sink.close();
+            }
+            {
+                // An Abort accepted before this point wins, even if the data is all written.
+                Lock l;
+                Recorder& r = Recorder::get();
+                if (r.abortRequested) throw Cancelled();
+                r.phase = JobPhase::Closing;
+            }
+            event("Finalize()");
+            Callbacks c = callbacks();
+            if (c.finalize) c.finalize(c.finalizeUser);
+            if (!MoveFileExW(temp.c_str(), image.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+                throw ImageError("cannot rename the image to \"" + toUtf8(image) + "\": " +
+                                 win32Message(GetLastError()));
+            // Disc at once: a write-once disc is closed; a rewritable one holds data.
+            m.used = plan.byteSize();
+            m.status = isRewritable(m.type) ? FOX_STATUS_APPENDABLE : FOX_STATUS_COMPLETE;
+            m.label = toUtf8(std::wstring(s_.options.szVolumeLabel,
+                                          wcsnlen(s_.options.szVolumeLabel, 128)));
+            saveMedium(m);
+            if (s_.options.bVerify) {
+                if (s_.cfg.verifyErrors > 0) corrupt(image, s_.cfg.verifyErrors);
+                event("StartVerify()");
+                c = callbacks();
+                if (c.startVerify) c.startVerify(c.startVerifyUser);
+                Win32ImageSource img(image);
+                VerifyObs vobs;
+                int bad = plan.verify(img, reader, vobs);
+                event(format("VerifyDone(errors=%d)", bad));
+                c = callbacks();
+                if (c.verifyDone) c.verifyDone(bad, c.verifyDoneUser);
+                if (bad) error = fromUtf8(format("Verification failed: %d file(s) differ from their sources", bad));
+            }
+        } catch (const Cancelled&) {
+            DeleteFileW(temp.c_str());
+            error = L"Aborted by user";
+        } catch (const std::exception& e) {
+            DeleteFileW(temp.c_str());
+            error = fromUtf8(e.what());
+            info(FOX_INFO_ERROR, e.what());
+        }
+        setPhase(JobPhase::Ending);
+        event("BurnDone(error=" + (error.empty() ? std::string("null") : quote(error.c_str())) + ")");
+        Callbacks c = callbacks();
+        if (c.burnDone) c.burnDone(error.empty() ? nullptr : error.c_str(), c.burnDoneUser);
+    }
+
+    void erase() {
+        std::wstring error;
+        try {
+            for (int step = 0; step <= 10; ++step) {
+                if (s_.cfg.failAtPercent >= 0 && step * 10 >= s_.cfg.failAtPercent) throw ImageError(s_.cfg.failText);
+                process(float(step * 10), 0, 0);
+                if (s_.cfg.eraseMs && step < 10) Sleep(s_.cfg.eraseMs / 10);
+            }
+            DeleteFileW(s_.imagePath.c_str());
+            MediumState m = s_.medium;
+            m.status = FOX_STATUS_BLANK;
+            m.used = 0;
+            m.label.clear();
+            saveMedium(m);
+        } catch (const std::exception& e) {
+            error = fromUtf8(e.what());
+            info(FOX_INFO_ERROR, e.what());
+        }
+        setPhase(JobPhase::Ending);
+        event("EraseDone(error=" + (error.empty() ? std::string("null") : quote(error.c_str())) + ")");
+        Callbacks c = callbacks();
+        if (c.eraseDone) c.eraseDone(error.empty() ? nullptr : error.c_str(), c.eraseDoneUser);
+    }
+};
+
+DWORD WINAPI jobThread(void* p) {
+    JobSpec* spec = static_cast<JobSpec*>(p);
+    try {
+        Job job(spec);
+        delete spec;
+        job.run();
+    } catch (...) {
+        // Callbacks are C functions; nothing may escape the thread.
+    }
+    Lock l;
+    Recorder& r = Recorder::get();
+    r.jobKind = JobKind::None;
+    r.phase = JobPhase::Idle;
+    r.abortRequested = false;
+    ResetEvent(r.abortEvent);
+    return 0;
+}
+
+}  // namespace
+
+bool startJob(JobSpec* spec) {
+    Recorder& r = Recorder::get();
+    r.abortRequested = false;
+    ResetEvent(r.abortEvent);
+    r.jobKind = spec->kind;
+    r.phase = JobPhase::Writing;
+    DWORD id = 0;
+    HANDLE h = CreateThread(nullptr, 0, jobThread, spec, 0, &id);
+    if (!h) {
+        delete spec;
+        r.jobKind = JobKind::None;
+        r.phase = JobPhase::Idle;
+        return false;
+    }
+    r.worker = h;
+    r.workerId = id;
+    return true;
+}
+
+}  // namespace burnlib

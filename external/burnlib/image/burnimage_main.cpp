@@ -1,0 +1,76 @@
+// burnimage: writes an ISO 9660 + UDF 1.02 image of folders (native driver
+// for the tests and the benchmark).
+//   burnimage [-V label] [--data] [--sparse] [--verify] [--buffer KiB] -o image
+//             [--contents] folder...
+// Each folder is added by its own name at the root; after --contents the
+// folders that follow add their contents instead.
+#include "PosixFiles.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+
+using namespace burnimage;
+
+int main(int argc, char** argv) {
+    VolumeOptions opt;
+    opt.label = "DVD";
+    opt.recordingTime = time(nullptr);
+    std::string out;
+    bool sparse = false, verify = false, contents = false;
+    size_t buffer = 1 << 20;
+    SourceNode root;
+    root.isDir = true;
+    root.mtime = opt.recordingTime;
+    try {
+        for (int i = 1; i < argc; ++i) {
+            std::string a = argv[i];
+            if (a == "-V" && i + 1 < argc) opt.label = argv[++i];
+            else if (a == "-o" && i + 1 < argc) out = argv[++i];
+            else if (a == "--data") opt.dvdVideo = false;
+            else if (a == "--sparse") sparse = true;
+            else if (a == "--verify") verify = true;
+            else if (a == "--contents") contents = true;
+            else if (a == "--buffer" && i + 1 < argc) buffer = size_t(strtoul(argv[++i], nullptr, 10)) * 1024;
+            else if (!a.empty() && a[0] == '-') {
+                fprintf(stderr, "burnimage: unknown option %s\n", a.c_str());
+                return 2;
+            } else {
+                SourceNode n = scanPosixTree(a);
+                if (contents) {
+                    for (SourceNode& c : n.children) root.children.push_back(std::move(c));
+                } else {
+                    root.children.push_back(std::move(n));
+                }
+            }
+        }
+        if (out.empty()) {
+            fprintf(stderr, "usage: burnimage [-V label] [--data] [--sparse] [--verify] -o image [--contents] folder...\n");
+            return 2;
+        }
+        ImagePlan plan = ImagePlan::make(root, opt);
+        PosixReader reader;
+        {
+            PosixFileSink sink(out, sparse);
+            WriteObserver quiet;
+            plan.write(reader, sink, quiet, buffer);
+            sink.close();
+        }
+        if (verify) {
+            PosixImageSource img(out);
+            struct Report : VerifyObserver {
+                void fileFailed(const PlacedFile& f, const std::string& why) override {
+                    fprintf(stderr, "burnimage: verify: %s: %s\n", f.discPath.c_str(), why.c_str());
+                }
+            } report;
+            int bad = plan.verify(img, reader, report, buffer);
+            if (bad) return 1;
+        }
+        printf("%u sectors, %zu files\n", plan.sectorCount(), plan.files().size());
+        return 0;
+    } catch (const std::exception& e) {
+        fprintf(stderr, "burnimage: %s\n", e.what());
+        return 1;
+    }
+}
