@@ -1,0 +1,523 @@
+#include "core/EncoderProxyClient.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "core/AppSettings.h"
+#include "core/Log.h"
+
+namespace {
+
+EncoderProxyLimits g_limits;
+
+HANDLE CreateNamedClientEvent(const wchar_t* prefix, int encoderId)
+{
+    CString name;
+    name.Format(L"%s%d", prefix, encoderId);
+    return CreateEventW(NULL, FALSE, FALSE, name);
+}
+
+void CloseHandleAndClear(HANDLE& handle)
+{
+    if (handle != NULL) {
+        CloseHandle(handle);
+        handle = NULL;
+    }
+}
+
+// Dispatches what the calling thread has queued, without blocking.
+void DispatchPendingMessages()
+{
+    MSG msg;
+    while (PeekMessageW(&msg, NULL, 0, 0, PM_REMOVE)) {
+        TranslateMessage(&msg);
+        DispatchMessageW(&msg);
+    }
+}
+
+template <size_t N>
+void Terminate(WireChar (&text)[N])
+{
+    text[N - 1] = 0;
+}
+
+template <size_t N>
+void Terminate(char (&text)[N])
+{
+    text[N - 1] = 0;
+}
+
+template <typename T>
+void Clamp(T& value, T low, T high)
+{
+    if (value < low)
+        value = low;
+    else if (value > high)
+        value = high;
+}
+
+}  // namespace
+
+const EncoderProxyLimits& EncoderProxyClient::GetLimits()
+{
+    return g_limits;
+}
+
+void EncoderProxyClient::SetLimits(const EncoderProxyLimits& limits)
+{
+    g_limits = limits;
+}
+
+EncoderProxyClient::EncoderProxyClient(CWnd* owner, int encoderId) : m_pOwner(owner), m_nEncoderId(encoderId)
+{
+    m_hInitEvent = CreateEventW(NULL, FALSE, FALSE, PROXY_INIT_EVENT_NAME);
+    m_hErrorEvent = CreateNamedClientEvent(PROXY_ERROR_EVENT_PREFIX, encoderId);
+    m_hCheckMediaEvent = CreateNamedClientEvent(PROXY_CHECK_MEDIA_EVENT_PREFIX, encoderId);
+    m_hScreenShotEvent = CreateNamedClientEvent(PROXY_SCREENSHOT_EVENT_PREFIX, encoderId);
+    m_hGrabEvent = CreateNamedClientEvent(PROXY_GRAB_EVENT_PREFIX, encoderId);
+    if (m_hInitEvent != NULL)
+        ResetEvent(m_hInitEvent);
+    memset(&m_record, 0, sizeof m_record);
+}
+
+EncoderProxyClient::~EncoderProxyClient()
+{
+    Reset();
+}
+
+void EncoderProxyClient::Reset()
+{
+    if (m_processInfo.hProcess != NULL)
+        TerminateProcess(m_processInfo.hProcess, 0);
+    memset(&m_record, 0, sizeof m_record);
+    CloseHandleAndClear(m_processInfo.hProcess);
+    CloseHandleAndClear(m_processInfo.hThread);
+    memset(&m_processInfo, 0, sizeof m_processInfo);
+    m_pProxyWnd = nullptr;
+    m_hProxyWnd = NULL;
+    CloseHandleAndClear(m_hCheckMediaEvent);
+    CloseHandleAndClear(m_hInitEvent);
+    CloseHandleAndClear(m_hScreenShotEvent);
+    CloseHandleAndClear(m_hErrorEvent);
+    CloseHandleAndClear(m_hGrabEvent);
+    m_nJobRow.store(-1);
+    m_strPicturePath.Empty();
+}
+
+bool EncoderProxyClient::HasProcessEnded() const
+{
+    return m_processInfo.hProcess == NULL || WaitForSingleObject(m_processInfo.hProcess, 0) == WAIT_OBJECT_0;
+}
+
+// ---------------------------------------------------------------- starting
+
+bool EncoderProxyClient::CreateProxyProcess(const wchar_t* commandLine)
+{
+    STARTUPINFOW startup = {};
+    GetStartupInfoW(&startup);
+    startup.cb = sizeof startup;
+    startup.dwFlags |= STARTF_USESHOWWINDOW | STARTF_USESTDHANDLES;
+    startup.wShowWindow = SW_HIDE;
+    startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+    startup.hStdOutput = GetStdHandle(STD_OUTPUT_HANDLE);
+    startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
+
+    // A signal left by an earlier process must not count for this one.
+    if (m_hInitEvent != NULL)
+        ResetEvent(m_hInitEvent);
+    // CreateProcessW may write into its command line: give it a copy.
+    CString writable(commandLine);
+    PROCESS_INFORMATION info = {};
+    if (!CreateProcessW(NULL, writable.GetBuffer(), NULL, NULL, TRUE, 0, NULL, NULL, &startup, &info))
+        return false;
+    m_processInfo = info;
+    return true;
+}
+
+BOOL CALLBACK EncoderProxyClient::FindProxyWindowProc(HWND hwnd, LPARAM lParam)
+{
+    EncoderProxyClient* self = reinterpret_cast<EncoderProxyClient*>(lParam);
+    DWORD processId = 0;
+    GetWindowThreadProcessId(hwnd, &processId);
+    if (processId != self->m_processInfo.dwProcessId)
+        return TRUE;
+    wchar_t title[64] = {};
+    GetWindowTextW(hwnd, title, 64);
+    if (wcscmp(title, PROXY_WINDOW_TITLE) != 0)
+        return TRUE;
+    self->m_hProxyWnd = hwnd;
+    self->m_pProxyWnd = CWnd::FromHandle(hwnd);
+    return FALSE;
+}
+
+bool EncoderProxyClient::FindProxyWindow(DWORD limitMs)
+{
+    if (m_processInfo.hProcess == NULL)
+        return false;
+    // The init event's name is shared by every encoder process of the
+    // desktop, so another process may signal it, or take our signal: the
+    // window is looked for after every slice, not only after a signal. The
+    // end of the process, or the limit, ends the wait. No messages are
+    // dispatched here: replies of other processes wait until the start is done.
+    const DWORD start = GetTickCount();
+    for (;;) {
+        HANDLE handles[2] = {m_processInfo.hProcess, m_hInitEvent};
+        WaitForMultipleObjects(m_hInitEvent != NULL ? 2 : 1, handles, FALSE, 50);
+        EnumThreadWindows(m_processInfo.dwThreadId, &EncoderProxyClient::FindProxyWindowProc,
+                          reinterpret_cast<LPARAM>(this));
+        if (m_hProxyWnd != NULL)
+            return true;
+        if (HasProcessEnded() || GetTickCount() - start >= limitMs)
+            return false;
+    }
+}
+
+// ---------------------------------------------------------------- sending
+
+void EncoderProxyClient::ClearRecord(int eventType)
+{
+    memset(&m_record, 0, sizeof m_record);
+    m_record.nEventType = eventType;
+}
+
+bool EncoderProxyClient::SendRecord()
+{
+    HWND target = m_hProxyWnd;
+    if (target == NULL)
+        return false;
+    if (!IsWindow(target)) {
+        Log(1, L"Encoder proxy id:%d has no window for command %d\n", m_nEncoderId, m_record.nEventType);
+        EndUnresponsiveProcess();
+        return false;
+    }
+    HWND replyTo = FwHwndOf(FwGetMainWnd());
+    if (replyTo == NULL || !IsWindow(replyTo))
+        replyTo = FwHwndOf(m_pOwner);
+    COPYDATASTRUCT data;
+    data.dwData = 0;
+    data.cbData = sizeof(ProxyCommand);
+    data.lpData = &m_record;
+    // The process copies the record and returns at once; one that does not
+    // within the limit is hung. The sender goes on without it.
+    DWORD_PTR result = 0;
+    if (!SendMessageTimeoutW(target, WM_COPYDATA, reinterpret_cast<WPARAM>(replyTo), reinterpret_cast<LPARAM>(&data),
+                             SMTO_NORMAL, g_limits.sendMs, &result)) {
+        Log(1, L"Encoder proxy id:%d did not take command %d within %u ms\n", m_nEncoderId, m_record.nEventType,
+            g_limits.sendMs);
+        EndUnresponsiveProcess();
+        return false;
+    }
+    return true;
+}
+
+// A process that cannot take commands can finish nothing it was given: it is
+// ended, and the pool handles its end like any other (the task fails, the
+// preview stops, a request fails).
+void EncoderProxyClient::EndUnresponsiveProcess()
+{
+    if (m_processInfo.hProcess != NULL && !HasProcessEnded()) {
+        TerminateProcess(m_processInfo.hProcess, 1);
+        WaitForSingleObject(m_processInfo.hProcess, 1000);
+    }
+}
+
+// ---------------------------------------------------------------- synchronous requests
+
+void EncoderProxyClient::BeginRequest(Request request, HANDLE event)
+{
+    m_bAnswered.store(false);
+    m_bRequestFailed.store(false);
+    if (event != NULL)
+        ResetEvent(event);
+    if (m_hErrorEvent != NULL)
+        ResetEvent(m_hErrorEvent);
+    m_nRequest.store(request);
+}
+
+void EncoderProxyClient::EndRequest()
+{
+    m_nRequest.store(REQUEST_NONE);
+}
+
+bool EncoderProxyClient::WaitForRequest(HANDLE event, DWORD limitMs, const wchar_t* what)
+{
+    const DWORD start = GetTickCount();
+    for (;;) {
+        // The reply is handled on the owner's thread; when that is this
+        // thread, it is handled by the dispatch below.
+        DispatchPendingMessages();
+        if (m_bAnswered.load())
+            return true;
+        if (m_bRequestFailed.load()) {
+            Log(1, L"Encoder proxy id:%d failed the %s\n", m_nEncoderId, what);
+            return false;
+        }
+        if (HasProcessEnded()) {
+            DispatchPendingMessages();
+            if (m_bAnswered.load())
+                return true;
+            Log(1, L"Encoder proxy id:%d ended during the %s\n", m_nEncoderId, what);
+            return false;
+        }
+        if (GetTickCount() - start >= limitMs) {
+            Log(1, L"Encoder proxy id:%d gave no answer to the %s within %u ms\n", m_nEncoderId, what, limitMs);
+            return false;
+        }
+        HANDLE handles[3];
+        DWORD count = 0;
+        handles[count++] = m_processInfo.hProcess;
+        if (event != NULL)
+            handles[count++] = event;
+        const DWORD errorIndex = count;
+        if (m_hErrorEvent != NULL)
+            handles[count++] = m_hErrorEvent;
+        // The process may signal the error event itself.
+        if (MsgWaitForMultipleObjects(count, handles, FALSE, 50, QS_ALLINPUT) == WAIT_OBJECT_0 + errorIndex &&
+            m_hErrorEvent != NULL)
+            m_bRequestFailed.store(true);
+    }
+}
+
+bool EncoderProxyClient::ProbeMediaFile(const wchar_t* path, const wchar_t* secondPath, ProxyMediaInfoBody** info)
+{
+    SetState(PROXY_STATE_BUSY);
+    BeginRequest(REQUEST_PROBE, m_hCheckMediaEvent);
+    ClearRecord(PROXY_CMD_CHECK_MEDIA);
+    lstrcpynW(m_record.checkMedia.szMediaFile, path != nullptr ? path : L"", PROXY_PATH_CHARS);
+    lstrcpynW(m_record.checkMedia.szOutputFolder, g_AppSettings.szOutputFolder, PROXY_PATH_CHARS);
+    lstrcpynW(m_record.checkMedia.szSecondPath, secondPath != nullptr ? secondPath : L"", PROXY_PATH_CHARS);
+    bool ok = SendRecord() && WaitForRequest(m_hCheckMediaEvent, g_limits.probeMs, L"media check");
+    EndRequest();
+    if (ok && info != nullptr)
+        *info = &m_record.mediaInfo;
+    return ok;
+}
+
+bool EncoderProxyClient::GrabMediaImage(const wchar_t* path, const wchar_t* pictureFile, double position)
+{
+    SetState(PROXY_STATE_BUSY);
+    BeginRequest(REQUEST_GRAB, m_hGrabEvent);
+    Log(0, L"GrabMediaImage temp folder %s.\n", static_cast<LPCWSTR>(g_AppSettings.strTempFolder));
+    ClearRecord(PROXY_CMD_GRAB_IMAGE);
+    lstrcpynW(m_record.grab.szMediaFile, path != nullptr ? path : L"", PROXY_PATH_CHARS);
+    lstrcpynW(m_record.grab.szPictureFile, pictureFile != nullptr ? pictureFile : L"", PROXY_PATH_CHARS);
+    lstrcpynW(m_record.grab.szTempFolder, g_AppSettings.strTempFolder, PROXY_PATH_CHARS);
+    m_record.grab.dPosition = position;
+    bool ok = SendRecord() && WaitForRequest(m_hGrabEvent, g_limits.grabMs, L"still grab");
+    EndRequest();
+    if (!ok)
+        Log(1, L"Grab media file image:%s, proxy crashed\n", path != nullptr ? path : L"");
+    return ok;
+}
+
+bool EncoderProxyClient::CaptureScreenShot(CString& path)
+{
+    BeginRequest(REQUEST_CAPTURE, m_hScreenShotEvent);
+    ClearRecord(PROXY_CMD_PLAY_CONTROL);
+    m_record.playControl.nControlType = PLAY_CAPTURE;
+    m_record.playControl.fValue = 0.0f;
+    SetState(PROXY_STATE_PLAYING);
+    bool ok = SendRecord() && WaitForRequest(m_hScreenShotEvent, g_limits.captureMs, L"screenshot");
+    EndRequest();
+    path = m_strPicturePath;
+    return ok;
+}
+
+// ---------------------------------------------------------------- replies
+
+void EncoderProxyClient::SendNotice(ProxyProgressNotice& notice)
+{
+    notice.nEncoderId = m_nEncoderId;
+    HWND owner = FwHwndOf(m_pOwner);
+    if (owner != NULL)
+        ::SendMessageW(owner, WM_ENCODER_PROGRESS, reinterpret_cast<WPARAM>(&notice), 0);
+}
+
+// The counts of a media-information reply index fixed arrays: each is cut to
+// what the record holds, and every text is cut inside its array, so readers
+// can trust them.
+void EncoderProxyClient::SanitiseMediaInfo(ProxyMediaInfoBody& info, int encoderId)
+{
+    const int audioStreams = info.nAudioStreams;
+    const int defaultStream = info.nDefaultAudioStream;
+    Clamp(info.nAudioStreams, 0, PROXY_MAX_AUDIO_IDS);
+    Clamp(info.nDefaultAudioStream, 0, info.nAudioStreams > 0 ? info.nAudioStreams - 1 : 0);
+    if (audioStreams != info.nAudioStreams || defaultStream != info.nDefaultAudioStream)
+        Log(1, L"Encoder proxy id:%d reported %d audio streams with default %d; read as %d and %d\n", encoderId,
+            audioStreams, defaultStream, info.nAudioStreams, info.nDefaultAudioStream);
+    Terminate(info.szVideoCodec);
+    Terminate(info.szAudioCodec);
+
+    ProxyMediaDetail& d = info.detail;
+    const int videoEntries = d.nVideoEntries;
+    const int audioEntries = d.nAudioEntries;
+    Clamp(d.nVideoEntries, 0, PROXY_DETAIL_VIDEO_ENTRIES);
+    Clamp(d.nAudioEntries, 0, PROXY_DETAIL_AUDIO_ENTRIES);
+    if (videoEntries != d.nVideoEntries || audioEntries != d.nAudioEntries)
+        Log(1, L"Encoder proxy id:%d reported %d video and %d audio entries; read as %d and %d\n", encoderId,
+            videoEntries, audioEntries, d.nVideoEntries, d.nAudioEntries);
+    Terminate(d.szPath);
+    Terminate(d.szType);
+    Terminate(d.szSize);
+    Terminate(d.szLength);
+    Terminate(d.szBitRate);
+    for (ProxyVideoDetail& v : d.video) {
+        Terminate(v.szIndex);
+        Terminate(v.szId);
+        Terminate(v.szFormat);
+        Terminate(v.szProfile);
+        Terminate(v.szBitRate);
+        Terminate(v.szWidth);
+        Terminate(v.szHeight);
+        Terminate(v.szAspect);
+        Terminate(v.szFrameRate);
+        Terminate(v.szScanType);
+        Terminate(v.szScanOrder);
+    }
+    for (ProxyAudioDetail& a : d.audio) {
+        Terminate(a.szIndex);
+        Terminate(a.szId);
+        Terminate(a.szFormat);
+        Terminate(a.szFormatInfo);
+        Terminate(a.szBitRate);
+        Terminate(a.szChannels);
+        Terminate(a.szChannelPositions);
+        Terminate(a.szSampleRate);
+        Terminate(a.szDelay);
+        Terminate(a.szLanguage);
+    }
+}
+
+void EncoderProxyClient::HandleProxyReply(const ProxyCommand& record)
+{
+    switch (record.nEventType) {
+    case PROXY_REPLY_MEDIA_INFO:
+        memcpy(&m_record, &record, sizeof m_record);
+        SanitiseMediaInfo(m_record.mediaInfo, m_nEncoderId);
+        if (m_nRequest.load() == REQUEST_PROBE)
+            m_bAnswered.store(true);
+        if (m_hCheckMediaEvent != NULL)
+            SetEvent(m_hCheckMediaEvent);
+        break;
+
+    case PROXY_REPLY_PROGRESS: {
+        const ProxyProgressBody& p = record.progress;
+        // Reply 10 carries only these states; another value would make a
+        // running task look idle or busy for good.
+        if (p.nState != PROXY_STATE_CONVERTING && p.nState != PROXY_STATE_PAUSED && p.nState != PROXY_STATE_STOPPING &&
+            p.nState != PROXY_STATE_FINISHED && p.nState != PROXY_STATE_FAILED) {
+            Log(1, L"Encoder proxy id:%d sent progress with state %d; ignored\n", m_nEncoderId, p.nState);
+            break;
+        }
+        SetState(p.nState);
+        m_nSubState.store(p.nSubState);
+        float fraction = p.fFraction;
+        if (!(fraction >= 0.0f))  // also NaN
+            fraction = 0.0f;
+        else if (fraction > 1.0f)
+            fraction = 1.0f;
+        ProxyProgressNotice notice = {};
+        if (p.nPartIndex == -1 || p.nPartIndex == -2) {
+            notice.nRow = GetJobRow();
+            notice.nPartIndex = 0;
+        } else {
+            notice.nRow = PROXY_ROW_BY_PART;
+            notice.nPartIndex = p.nPartIndex;
+        }
+        notice.nState = p.nState;
+        notice.nSubState = p.nSubState;
+        notice.fPercent = fraction * 100.0f;
+        notice.nFrames = p.nFrames > 0 ? p.nFrames : 0;
+        SendNotice(notice);
+        break;
+    }
+
+    case PROXY_REPLY_COMPLETE: {
+        if (GetState() != PROXY_STATE_STOPPING)
+            SetState(PROXY_STATE_FINISHED);
+        ProxyProgressNotice notice = {};
+        notice.nRow = GetJobRow();
+        notice.nState = GetState();
+        SendNotice(notice);
+        break;
+    }
+
+    case PROXY_REPLY_PART_COMPLETE: {
+        ProxyProgressNotice notice = {};
+        notice.nRow = PROXY_ROW_BY_PART;
+        notice.nPartIndex = record.partComplete.nPartIndex;
+        notice.nState = PROXY_STATE_PART_COMPLETE;
+        SendNotice(notice);
+        break;
+    }
+
+    case PROXY_REPLY_EXCEPTION: {
+        const int state = GetState();
+        Log(0, L"Encoder Proxy catch exception, encoderid:%d, encoderstate:%d\n", m_nEncoderId, state);
+        // Any waiting request fails, whatever the state: a capture runs while
+        // the client plays, and would otherwise wait for an answer that
+        // never comes.
+        if (m_nRequest.load() != REQUEST_NONE || state == PROXY_STATE_BUSY) {
+            m_bRequestFailed.store(true);
+            if (m_hErrorEvent != NULL)
+                SetEvent(m_hErrorEvent);
+        }
+        if (state == PROXY_STATE_BUSY)
+            break;
+        if (state == PROXY_STATE_PLAYING || state == PROXY_STATE_PLAY_PAUSED) {
+            HWND owner = FwHwndOf(m_pOwner);
+            if (owner != NULL)
+                ::SendMessageW(owner, WM_PLAY_FAILED, 0, 0);
+            break;
+        }
+        SetState(PROXY_STATE_FAILED);
+        ProxyProgressNotice notice = {};
+        notice.nRow = GetJobRow();
+        notice.nState = PROXY_STATE_FAILED;
+        SendNotice(notice);
+        break;
+    }
+
+    case PROXY_REPLY_LOG: {
+        wchar_t text[LOG_TEXT_CHARS];
+        lstrcpynW(text, record.log.szText, LOG_TEXT_CHARS);
+        Log(3, L"%s", text);
+        break;
+    }
+
+    case PROXY_REPLY_GRAB_DONE:
+        if (m_nRequest.load() == REQUEST_GRAB)
+            m_bAnswered.store(true);
+        if (m_hGrabEvent != NULL)
+            SetEvent(m_hGrabEvent);
+        break;
+
+    case PROXY_REPLY_PLAYER_STATUS: {
+        memcpy(&m_record, &record, sizeof m_record);
+        ProxyPlayerStatusBody& s = m_record.playerStatus;
+        Terminate(s.szPicturePath);
+        if (!std::isfinite(s.dPosition))
+            s.dPosition = 0.0;
+        ProxyScreenShotNotice notice = {};
+        notice.nJobRow = GetJobRow();
+        notice.nEncoderId = m_nEncoderId;
+        notice.nStatus = s.nStatus;
+        notice.dPosition = s.dPosition;
+        lstrcpynW(notice.szPicturePath, s.szPicturePath, MAX_PATH);
+        HWND owner = FwHwndOf(m_pOwner);
+        if (owner != NULL)
+            ::SendMessageW(owner, WM_PLAYER_STATUS, reinterpret_cast<WPARAM>(&notice), 0);
+        if (notice.nStatus == PROXY_PLAYER_PICTURE_SAVED) {
+            m_strPicturePath = notice.szPicturePath;
+            if (m_nRequest.load() == REQUEST_CAPTURE)
+                m_bAnswered.store(true);
+            if (m_hScreenShotEvent != NULL)
+                SetEvent(m_hScreenShotEvent);
+        }
+        break;
+    }
+
+    default:
+        break;
+    }
+}

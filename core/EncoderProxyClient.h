@@ -1,0 +1,139 @@
+// EncoderProxyClient: one running EncoderProxy.exe and the conversation with
+// it. Commands go out as ProxyCommand records by WM_COPYDATA; the replies come
+// back to the application's main window, which hands them to the pool, which
+// hands each to the client of its encoder id. The client turns them into
+// notices for its owner window (core/EncoderProxyNotices.h).
+//
+// Every wait on the process is bounded and watches the process itself, so a
+// process that hangs or dies fails the request instead of stalling the caller.
+#pragma once
+
+#include <windows.h>
+
+#include <atomic>
+
+#include "core/EncoderProxyNotices.h"
+#include "external/wire/ProxyCommand.h"
+#include "framework/framework.h"
+
+// Limits of the waits on an encoder process. Tests shorten them.
+struct EncoderProxyLimits {
+    DWORD initMs = 30000;     // start: from CreateProcess to its window
+    DWORD sendMs = 10000;     // one command taken by the process's window
+    DWORD probeMs = 120000;   // the media information of one file
+    DWORD grabMs = 120000;    // one still picture
+    DWORD captureMs = 30000;  // one screenshot of the playing preview
+    DWORD watchMs = 500;      // how often the pool looks for ended processes
+};
+
+class EncoderProxyClient {
+public:
+    // Creates the client's events; the process is started by the pool.
+    EncoderProxyClient(CWnd* owner, int encoderId);
+    ~EncoderProxyClient();
+    EncoderProxyClient(const EncoderProxyClient&) = delete;
+    EncoderProxyClient& operator=(const EncoderProxyClient&) = delete;
+
+    // Terminates the process, closes every handle and clears the record. The
+    // client takes no command afterwards; the pool deletes it.
+    void Reset();
+
+    // Synchronous requests. Each dispatches the calling thread's messages
+    // while it waits, and fails when the process reports an exception, ends,
+    // stops taking commands, or does not answer within its limit.
+    //
+    // On success *info points at the media information in the client's record
+    // (valid until the client's next command); counts and texts in it are
+    // already cut to what the record holds.
+    bool ProbeMediaFile(const wchar_t* path, const wchar_t* secondPath, ProxyMediaInfoBody** info);
+    bool GrabMediaImage(const wchar_t* path, const wchar_t* pictureFile, double position);
+    // The preview's frame in view, saved by the process; path receives the
+    // picture path the client holds, in both outcomes.
+    bool CaptureScreenShot(CString& path);
+
+    // One reply of this client's process (on the owner's thread).
+    void HandleProxyReply(const ProxyCommand& record);
+
+    // The command being built: the caller fills it (the convert command) and
+    // sends it with SendRecord.
+    ProxyCommand& GetRecord() { return m_record; }
+    // Clears the record and sets its code.
+    void ClearRecord(int eventType);
+    // Sends the record to the process's window: wParam is the application's
+    // main window (where replies go), or the owner without one. False when
+    // the window is gone or did not take the record within the limit.
+    bool SendRecord();
+
+    int GetEncoderId() const { return m_nEncoderId; }
+    int GetState() const { return m_nState.load(); }
+    void SetState(int state) { m_nState.store(state); }
+    int GetSubState() const { return m_nSubState.load(); }
+    int GetJobRow() const { return m_nJobRow.load(); }
+    void SetJobRow(int row) { m_nJobRow.store(row); }
+    int GetPlayContext() const { return m_nPlayContext.load(); }
+    void SetPlayContext(int context) { m_nPlayContext.store(context); }
+    CWnd* GetOwner() const { return m_pOwner; }
+    // The process's window "VelmEncoderProxy"; NULL until found.
+    CWnd* GetProxyWnd() const { return m_pProxyWnd; }
+    HWND GetProxyWindow() const { return m_hProxyWnd; }
+    HANDLE GetProcessHandle() const { return m_processInfo.hProcess; }
+    HANDLE GetThreadHandle() const { return m_processInfo.hThread; }
+    DWORD GetProcessId() const { return m_processInfo.dwProcessId; }
+    // Whether the process has ended (or was never started).
+    bool HasProcessEnded() const;
+    const CString& GetPicturePath() const { return m_strPicturePath; }
+
+    // Starting, for the pool: creates the process hidden, with inherited
+    // handles; then looks for its window among the windows of its first
+    // thread until it appears, the process ends or the limit passes.
+    bool CreateProxyProcess(const wchar_t* commandLine);
+    bool FindProxyWindow(DWORD limitMs);
+    static BOOL CALLBACK FindProxyWindowProc(HWND hwnd, LPARAM lParam);
+
+    static const EncoderProxyLimits& GetLimits();
+    // Test seam: replaces the limits (not while requests run).
+    static void SetLimits(const EncoderProxyLimits& limits);
+
+private:
+    friend class EncoderProxyPool;
+
+    // A synchronous request: what has arrived, and whether it failed.
+    enum Request { REQUEST_NONE, REQUEST_PROBE, REQUEST_GRAB, REQUEST_CAPTURE };
+    void BeginRequest(Request request, HANDLE event);
+    bool WaitForRequest(HANDLE event, DWORD limitMs, const wchar_t* what);
+    void EndRequest();
+
+    void SendNotice(ProxyProgressNotice& notice);
+    void EndUnresponsiveProcess();
+    static void SanitiseMediaInfo(ProxyMediaInfoBody& info, int encoderId);
+
+    ProxyCommand m_record;
+    HANDLE m_hCheckMediaEvent = NULL;
+    HANDLE m_hInitEvent = NULL;
+    HANDLE m_hScreenShotEvent = NULL;
+    HANDLE m_hErrorEvent = NULL;
+    HANDLE m_hGrabEvent = NULL;
+    PROCESS_INFORMATION m_processInfo = {};
+    CWnd* m_pProxyWnd = nullptr;
+    HWND m_hProxyWnd = NULL;
+    std::atomic<int> m_nState{PROXY_STATE_IDLE};
+    std::atomic<int> m_nSubState{0};
+    CWnd* m_pOwner;
+    int m_nEncoderId;
+    std::atomic<int> m_nJobRow{-1};
+    std::atomic<int> m_nPlayContext{0};
+    CString m_strPicturePath;
+
+    // The named events only wake a waiting request: other pools (and other
+    // programs) may use the same names, so whether the answer came is kept
+    // here, set by the reply itself.
+    std::atomic<int> m_nRequest{REQUEST_NONE};
+    std::atomic<bool> m_bAnswered{false};
+    std::atomic<bool> m_bRequestFailed{false};
+
+    // Kept by the pool under its lock: calls using the client, whether it has
+    // been removed, and whether its process's end has been handled.
+    int m_nPins = 0;
+    bool m_bRetired = false;
+    bool m_bEndHandled = false;
+};

@@ -1,0 +1,635 @@
+#include "core/EncoderProxyPool.h"
+
+#include <cstdint>
+#include <cstring>
+#include <memory>
+
+#include "core/LanguageFile.h"
+#include "core/Log.h"
+#include "core/SkinBox.h"
+
+int g_nNextEncoderId = 0;
+
+namespace {
+
+// Every encoder process signals the one init event: starts never overlap,
+// whichever pool or thread starts them.
+SRWLOCK g_startLock = SRWLOCK_INIT;
+
+const wchar_t kWatchClass[] = L"MovaltoEncoderPoolWatch";
+const UINT_PTR kWatchTimer = 1;
+
+CString& ProgramFolder()
+{
+    static CString folder;
+    return folder;
+}
+
+CString EncoderProxyCommandLine()
+{
+    const CString& folder = ProgramFolder();
+    if (folder.IsEmpty())
+        return CString(L"EncoderProxy.exe");
+    CString line(L"\"");
+    line += folder;
+    if (folder.Right(1) != L"\\")
+        line += L"\\";
+    line += L"EncoderProxy.exe\"";
+    return line;
+}
+
+bool MatchAny(const EncoderProxyClient*, int) { return true; }
+bool MatchId(const EncoderProxyClient* c, int id) { return c->GetEncoderId() == id; }
+bool MatchPreview(const EncoderProxyClient* c, int)
+{
+    return c->GetState() == PROXY_STATE_PLAYING || c->GetState() == PROXY_STATE_PLAY_PAUSED;
+}
+bool MatchIdle(const EncoderProxyClient* c, int)
+{
+    return c->GetState() == PROXY_STATE_IDLE && !c->HasProcessEnded();
+}
+
+}  // namespace
+
+const ProxyCommand* GetProxyReply(const COPYDATASTRUCT* data)
+{
+    if (data == nullptr || data->lpData == nullptr || data->cbData < sizeof(ProxyCommand)) {
+        Log(1, L"Ignored a WM_COPYDATA record of %u bytes: an encoder reply has %u\n",
+            data != nullptr && data->lpData != nullptr ? static_cast<unsigned>(data->cbData) : 0u,
+            static_cast<unsigned>(sizeof(ProxyCommand)));
+        return nullptr;
+    }
+    return static_cast<const ProxyCommand*>(data->lpData);
+}
+
+// Keeps a client from being deleted while a call uses it.
+struct EncoderProxyPool::Pin {
+    Pin(EncoderProxyPool* pool, EncoderProxyClient* client) : pool(pool), client(client) {}
+    ~Pin()
+    {
+        if (client != nullptr)
+            pool->Unpin(client);
+    }
+    Pin(const Pin&) = delete;
+    Pin& operator=(const Pin&) = delete;
+
+    EncoderProxyPool* pool;
+    EncoderProxyClient* client;
+};
+
+EncoderProxyPool::EncoderProxyPool(CWnd* owner) : m_pOwner(owner)
+{
+    InitializeCriticalSection(&m_lock);
+    g_nNextEncoderId = 0;
+    CreateWatchWindow();
+}
+
+EncoderProxyPool::~EncoderProxyPool()
+{
+    if (m_hWatchWnd != NULL) {
+        SetWindowLongPtrW(m_hWatchWnd, GWLP_USERDATA, 0);
+        KillTimer(m_hWatchWnd, kWatchTimer);
+        DestroyWindow(m_hWatchWnd);
+        m_hWatchWnd = NULL;
+    }
+    StopAllEncoderProxies();
+    // Nothing uses the pool any more: clients still pinned go as well.
+    for (EncoderProxyClient* client : m_retired)
+        delete client;
+    m_retired.clear();
+    DeleteCriticalSection(&m_lock);
+}
+
+void EncoderProxyPool::SetProgramFolder(const wchar_t* folder)
+{
+    ProgramFolder() = folder != nullptr ? folder : L"";
+}
+
+// ---------------------------------------------------------------- client lifetime
+
+void EncoderProxyPool::RetireLocked(EncoderProxyClient* client)
+{
+    if (client->m_nPins == 0) {
+        delete client;  // Reset terminates the process
+        return;
+    }
+    // A call still uses it: end the process now, so that call's wait ends,
+    // and delete the client when the call is done.
+    if (client->m_processInfo.hProcess != NULL)
+        TerminateProcess(client->m_processInfo.hProcess, 0);
+    client->m_bRetired = true;
+    m_retired.push_back(client);
+}
+
+void EncoderProxyPool::Unpin(EncoderProxyClient* client)
+{
+    Lock();
+    if (--client->m_nPins == 0 && client->m_bRetired) {
+        for (size_t i = 0; i < m_retired.size(); ++i) {
+            if (m_retired[i] == client) {
+                m_retired.erase(m_retired.begin() + i);
+                break;
+            }
+        }
+        delete client;
+    }
+    Unlock();
+}
+
+EncoderProxyClient* EncoderProxyPool::PinWhere(bool (*match)(const EncoderProxyClient*, int), int value)
+{
+    EncoderProxyClient* found = nullptr;
+    Lock();
+    for (EncoderProxyClient* client : m_clients) {
+        if (match(client, value)) {
+            ++client->m_nPins;
+            found = client;
+            break;
+        }
+    }
+    Unlock();
+    return found;
+}
+
+// ---------------------------------------------------------------- starting and removing
+
+bool EncoderProxyPool::StartEncoderProxy()
+{
+    const EncoderProxyLimits& limits = EncoderProxyClient::GetLimits();
+    const CString commandLine = EncoderProxyCommandLine();
+
+    AcquireSRWLockExclusive(&g_startLock);
+    const int id = g_nNextEncoderId++;
+    std::unique_ptr<EncoderProxyClient> client(new EncoderProxyClient(m_pOwner, id));
+    if (!client->CreateProxyProcess(commandLine)) {
+        const DWORD error = GetLastError();
+        ReleaseSRWLockExclusive(&g_startLock);
+        client.reset();
+        Log(1, L"Cannot start %s, error %lu\n", static_cast<LPCWSTR>(commandLine), error);
+        // Shown by the calling thread, without the skin bracket, and after
+        // the start lock is free: the box's own loop may start processes.
+        CString text;
+        text.Format(L"%s,\n%s", static_cast<LPCWSTR>(GetLanguageString(4010, L"Encoder Proxy setup error!")),
+                    static_cast<LPCWSTR>(
+                        GetLanguageString(4012, L"Please reinstalled this software, or contact Support.")));
+        PlainMessageBox(text);
+        return false;
+    }
+    const bool found = client->FindProxyWindow(limits.initMs);
+    ReleaseSRWLockExclusive(&g_startLock);
+    if (!found) {
+        // A process without its window can take no command: it is ended
+        // (the client's destructor terminates it) rather than left running.
+        Log(1, L"Encoder proxy id:%d showed no window within %u ms; ended\n", id, limits.initMs);
+        return false;
+    }
+    if (!SendHello(client.get())) {
+        Log(1, L"Encoder proxy id:%d did not take the hello; ended\n", id);
+        return false;
+    }
+    client->SetState(PROXY_STATE_IDLE);
+    Lock();
+    m_clients.push_back(client.release());
+    Unlock();
+    return true;
+}
+
+bool EncoderProxyPool::StartEncoderProxies(int n)
+{
+    Lock();
+    m_nWantedCount = n;
+    Unlock();
+    StopAllEncoderProxies();
+    for (int i = 0; i < n; ++i) {
+        if (!StartEncoderProxy())
+            return false;
+    }
+    return true;
+}
+
+bool EncoderProxyPool::RestartEncoderProxy()
+{
+    StopAllEncoderProxies();
+    return StartEncoderProxy();
+}
+
+void EncoderProxyPool::StopAllEncoderProxies()
+{
+    Lock();
+    while (!m_clients.empty()) {
+        EncoderProxyClient* client = m_clients.front();
+        m_clients.erase(m_clients.begin());
+        RetireLocked(client);
+    }
+    Unlock();
+}
+
+void EncoderProxyPool::RemoveEncoderProxy(int index)
+{
+    Lock();
+    if (index >= 0 && index < static_cast<int>(m_clients.size())) {
+        EncoderProxyClient* client = m_clients[index];
+        m_clients.erase(m_clients.begin() + index);
+        RetireLocked(client);
+    }
+    Unlock();
+}
+
+bool EncoderProxyPool::ReplaceEncoderProxy(int encoderId)
+{
+    Lock();
+    for (size_t i = 0; i < m_clients.size(); ++i) {
+        if (m_clients[i]->GetEncoderId() == encoderId) {
+            EncoderProxyClient* client = m_clients[i];
+            m_clients.erase(m_clients.begin() + i);
+            RetireLocked(client);
+            break;
+        }
+    }
+    Unlock();
+    while (GetCount() < GetWantedCount()) {
+        if (!StartEncoderProxy())
+            return false;
+    }
+    return true;
+}
+
+// ---------------------------------------------------------------- finding
+
+bool EncoderProxyPool::HasIdleProxy()
+{
+    Lock();
+    bool found = false;
+    for (EncoderProxyClient* client : m_clients)
+        found = found || MatchIdle(client, 0);
+    Unlock();
+    return found;
+}
+
+bool EncoderProxyPool::AnyProxyConverting()
+{
+    Lock();
+    bool found = false;
+    for (EncoderProxyClient* client : m_clients)
+        found = found || client->GetState() == PROXY_STATE_CONVERTING || client->GetState() == PROXY_STATE_PAUSED;
+    Unlock();
+    return found;
+}
+
+bool EncoderProxyPool::GetIdleProxy(EncoderProxyClient** client)
+{
+    bool found = false;
+    Lock();
+    for (EncoderProxyClient* c : m_clients) {
+        if (MatchIdle(c, 0)) {
+            if (client != nullptr)
+                *client = c;
+            found = true;
+            break;
+        }
+    }
+    Unlock();
+    return found;
+}
+
+bool EncoderProxyPool::GetPreviewProxy(EncoderProxyClient** client)
+{
+    bool found = false;
+    Lock();
+    for (EncoderProxyClient* c : m_clients) {
+        if (MatchPreview(c, 0)) {
+            if (client != nullptr)
+                *client = c;
+            found = true;
+            break;
+        }
+    }
+    Unlock();
+    return found;
+}
+
+int EncoderProxyPool::GetPreviewState()
+{
+    EncoderProxyClient* client = nullptr;
+    Lock();
+    int state = GetPreviewProxy(&client) ? client->GetState() : PROXY_STATE_NONE;
+    Unlock();
+    return state;
+}
+
+int EncoderProxyPool::GetPreviewContext()
+{
+    EncoderProxyClient* client = nullptr;
+    Lock();
+    int context = GetPreviewProxy(&client) ? client->GetPlayContext() : 0;
+    Unlock();
+    return context;
+}
+
+int EncoderProxyPool::GetCount()
+{
+    Lock();
+    int count = static_cast<int>(m_clients.size());
+    Unlock();
+    return count;
+}
+
+int EncoderProxyPool::GetWantedCount()
+{
+    Lock();
+    int count = m_nWantedCount;
+    Unlock();
+    return count;
+}
+
+EncoderProxyClient* EncoderProxyPool::FindClient(int encoderId)
+{
+    EncoderProxyClient* found = nullptr;
+    Lock();
+    for (EncoderProxyClient* client : m_clients) {
+        if (client->GetEncoderId() == encoderId) {
+            found = client;
+            break;
+        }
+    }
+    Unlock();
+    return found;
+}
+
+// ---------------------------------------------------------------- commands
+
+int EncoderProxyPool::PauseConversions()
+{
+    std::vector<EncoderProxyClient*> targets;
+    int newState = 0;
+    Lock();
+    for (int from : {PROXY_STATE_CONVERTING, PROXY_STATE_PAUSED}) {
+        for (EncoderProxyClient* client : m_clients) {
+            if (client->GetState() == from) {
+                ++client->m_nPins;
+                targets.push_back(client);
+            }
+        }
+        if (!targets.empty()) {
+            newState = from == PROXY_STATE_CONVERTING ? PROXY_STATE_PAUSED : PROXY_STATE_CONVERTING;
+            break;
+        }
+    }
+    for (EncoderProxyClient* client : targets)
+        client->SetState(newState);
+    Unlock();
+    for (EncoderProxyClient* client : targets) {
+        Pin pin(this, client);
+        client->ClearRecord(PROXY_CMD_PAUSE);
+        client->SendRecord();
+    }
+    return newState;
+}
+
+void EncoderProxyPool::StopAllConversions()
+{
+    std::vector<EncoderProxyClient*> targets;
+    Lock();
+    for (EncoderProxyClient* client : m_clients) {
+        const int state = client->GetState();
+        if (state == PROXY_STATE_CONVERTING || state == PROXY_STATE_PAUSED) {
+            client->SetState(PROXY_STATE_STOPPING);
+            ++client->m_nPins;
+            targets.push_back(client);
+        }
+    }
+    Unlock();
+    for (EncoderProxyClient* client : targets) {
+        Pin pin(this, client);
+        client->ClearRecord(PROXY_CMD_STOP);
+        client->SendRecord();
+    }
+}
+
+void EncoderProxyPool::SendPlaybackControl(int type, float value)
+{
+    Pin pin(this, PinWhere(&MatchPreview, 0));
+    EncoderProxyClient* client = pin.client;
+    if (client == nullptr)
+        return;
+    if (type == PLAY_SEEK || type == PLAY_CAPTURE)
+        client->SetState(PROXY_STATE_PLAYING);
+    else if (type == PLAY_PAUSE_TOGGLE)
+        client->SetState(client->GetState() == PROXY_STATE_PLAYING ? PROXY_STATE_PLAY_PAUSED : PROXY_STATE_PLAYING);
+    client->ClearRecord(PROXY_CMD_PLAY_CONTROL);
+    client->GetRecord().playControl.nControlType = type;
+    client->GetRecord().playControl.fValue = value;
+    client->SendRecord();
+}
+
+bool EncoderProxyPool::PlayPreview(int jobRow, const wchar_t* path, HWND window, const wchar_t* screenshotFolder,
+                                   int playContext, int fileFormat, const char* videoCodec, int audioStreamId)
+{
+    Pin pin(this, PinWhere(&MatchIdle, 0));
+    EncoderProxyClient* client = pin.client;
+    if (client == nullptr)
+        return false;
+    client->SetState(PROXY_STATE_PLAYING);
+    client->SetJobRow(jobRow);
+    client->SetPlayContext(playContext);
+    Log(0, L"start play media screenshotpath:%s.\n", screenshotFolder != nullptr ? screenshotFolder : L"");
+    client->ClearRecord(PROXY_CMD_PLAY);
+    ProxyPlayBody& play = client->GetRecord().play;
+    lstrcpynW(play.szMediaFile, path != nullptr ? path : L"", PROXY_PATH_CHARS);
+    play.nWindow = HandleToLong(window);
+    lstrcpynW(play.szScreenshotFolder, screenshotFolder != nullptr ? screenshotFolder : L"", PROXY_PATH_CHARS);
+    play.nFileFormat = fileFormat;
+    lstrcpynA(play.szVideoCodec, videoCodec != nullptr ? videoCodec : "", sizeof play.szVideoCodec);
+    play.nAudioStreamId = audioStreamId;
+    if (client->SendRecord())
+        return true;
+    // Told after the caller's own handling is done, as a failure of the
+    // encoder during playback would be.
+    HWND owner = FwHwndOf(m_pOwner);
+    if (owner != NULL)
+        ::PostMessageW(owner, WM_PLAY_FAILED, 0, 0);
+    return false;
+}
+
+bool EncoderProxyPool::CaptureScreenShot(CString& path)
+{
+    Pin pin(this, PinWhere(&MatchPreview, 0));
+    if (pin.client == nullptr)
+        return false;
+    return pin.client->CaptureScreenShot(path);
+}
+
+bool EncoderProxyPool::ProbeMediaFile(const wchar_t* path, const wchar_t* secondPath, ProxyMediaInfoBody** info)
+{
+    bool ok = false;
+    {
+        Pin pin(this, PinWhere(&MatchAny, 0));
+        if (pin.client == nullptr) {
+            Log(1, L"No encoder proxy to check media file:%s\n", path != nullptr ? path : L"");
+            return false;
+        }
+        ok = pin.client->ProbeMediaFile(path, secondPath, info);
+    }
+    if (!ok) {
+        StopAllEncoderProxies();
+        StartEncoderProxy();
+    }
+    return ok;
+}
+
+bool EncoderProxyPool::GrabMediaImage(const wchar_t* path, const wchar_t* pictureFile, double position)
+{
+    StopAllEncoderProxies();
+    if (!StartEncoderProxy())
+        return false;
+    Pin pin(this, PinWhere(&MatchAny, 0));
+    if (pin.client == nullptr)
+        return false;
+    return pin.client->GrabMediaImage(path, pictureFile, position);
+}
+
+bool EncoderProxyPool::SendHello(EncoderProxyClient* client)
+{
+    if (client == nullptr || client->GetProxyWindow() == NULL || !IsWindow(client->GetProxyWindow()))
+        return false;
+    DWORD processId = 0;
+    HWND owner = FwHwndOf(m_pOwner);
+    if (owner == NULL || GetWindowThreadProcessId(owner, &processId) == 0)
+        processId = GetCurrentProcessId();
+    client->ClearRecord(PROXY_CMD_HELLO);
+    client->GetRecord().hello.nProcessId = static_cast<int32_t>(processId);
+    client->GetRecord().hello.nEncoderId = client->GetEncoderId();
+    return client->SendRecord();
+}
+
+// ---------------------------------------------------------------- replies
+
+void EncoderProxyPool::DispatchProxyReply(const ProxyCommand& record)
+{
+    int stateBefore = PROXY_STATE_NONE;
+    {
+        Pin pin(this, PinWhere(&MatchId, record.nEncoderId));
+        if (pin.client == nullptr) {
+            Log(0, L"Get Bad encoder proxy info encoder id:%d, event type:%d\n", record.nEncoderId,
+                record.nEventType);
+            return;
+        }
+        stateBefore = pin.client->GetState();
+        pin.client->HandleProxyReply(record);
+    }
+    // A failure reported with no task has no row for the owner to act on:
+    // the pool replaces that process itself.
+    if (record.nEventType == PROXY_REPLY_EXCEPTION && stateBefore == PROXY_STATE_IDLE)
+        ReplaceEncoderProxy(record.nEncoderId);
+}
+
+bool EncoderProxyPool::DispatchProxyReply(const COPYDATASTRUCT* data)
+{
+    const ProxyCommand* reply = GetProxyReply(data);
+    if (reply == nullptr)
+        return false;
+    if (reinterpret_cast<uintptr_t>(reply) % alignof(ProxyCommand) != 0) {
+        std::unique_ptr<ProxyCommand> copy(new ProxyCommand);
+        memcpy(copy.get(), reply, sizeof(ProxyCommand));
+        DispatchProxyReply(*copy);
+    } else {
+        DispatchProxyReply(*reply);
+    }
+    return true;
+}
+
+// ---------------------------------------------------------------- watching the processes
+
+void EncoderProxyPool::CreateWatchWindow()
+{
+    HINSTANCE instance = GetModuleHandleW(NULL);
+    WNDCLASSW cls = {};
+    cls.lpfnWndProc = &EncoderProxyPool::WatchWindowProc;
+    cls.hInstance = instance;
+    cls.lpszClassName = kWatchClass;
+    RegisterClassW(&cls);  // already registered by an earlier pool: fine
+    m_hWatchWnd = CreateWindowExW(0, kWatchClass, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, NULL, instance, NULL);
+    if (m_hWatchWnd == NULL) {
+        Log(1, L"Encoder pool: no watch window, error %lu\n", GetLastError());
+        return;
+    }
+    SetWindowLongPtrW(m_hWatchWnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+    SetTimer(m_hWatchWnd, kWatchTimer, EncoderProxyClient::GetLimits().watchMs, NULL);
+}
+
+LRESULT CALLBACK EncoderProxyPool::WatchWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == WM_TIMER && wParam == kWatchTimer) {
+        EncoderProxyPool* pool = reinterpret_cast<EncoderProxyPool*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+        if (pool != nullptr)
+            pool->CheckProcesses();
+        return 0;
+    }
+    return DefWindowProcW(hwnd, message, wParam, lParam);
+}
+
+void EncoderProxyPool::CheckProcesses()
+{
+    std::vector<EncoderProxyClient*> ended;
+    Lock();
+    for (EncoderProxyClient* client : m_clients) {
+        if (!client->m_bEndHandled && client->HasProcessEnded()) {
+            client->m_bEndHandled = true;
+            ++client->m_nPins;
+            ended.push_back(client);
+        }
+    }
+    Unlock();
+    for (EncoderProxyClient* client : ended) {
+        const int id = client->GetEncoderId();
+        bool replace = false;
+        {
+            Pin pin(this, client);
+            replace = client->GetState() == PROXY_STATE_IDLE;
+            HandleProcessEnd(client);
+        }
+        if (replace)
+            ReplaceEncoderProxy(id);
+    }
+}
+
+// A process that ended by itself (crashed, killed) sent no last reply: its
+// end is taken as the failure of whatever it was doing.
+void EncoderProxyPool::HandleProcessEnd(EncoderProxyClient* client)
+{
+    const int state = client->GetState();
+    DWORD exitCode = 0;
+    GetExitCodeProcess(client->GetProcessHandle(), &exitCode);
+    Log(1, L"Encoder proxy id:%d ended by itself, exit code:%lu, encoderstate:%d\n", client->GetEncoderId(),
+        exitCode, state);
+    switch (state) {
+    case PROXY_STATE_CONVERTING:
+    case PROXY_STATE_PAUSED: {
+        client->SetState(PROXY_STATE_FAILED);
+        ProxyProgressNotice notice = {};
+        notice.nRow = client->GetJobRow();
+        notice.nState = PROXY_STATE_FAILED;
+        client->SendNotice(notice);
+        break;
+    }
+    case PROXY_STATE_STOPPING: {
+        // Asked to stop and gone: the stop is done.
+        ProxyProgressNotice notice = {};
+        notice.nRow = client->GetJobRow();
+        notice.nState = PROXY_STATE_STOPPING;
+        client->SendNotice(notice);
+        break;
+    }
+    case PROXY_STATE_PLAYING:
+    case PROXY_STATE_PLAY_PAUSED: {
+        HWND owner = FwHwndOf(m_pOwner);
+        if (owner != NULL)
+            ::SendMessageW(owner, WM_PLAY_FAILED, 0, 0);
+        break;
+    }
+    default:
+        // Idle: replaced by the caller. Busy: the waiting request watches the
+        // process itself. Finished or failed: the owner replaces it.
+        break;
+    }
+}

@@ -1,0 +1,130 @@
+// EncoderProxyPool: the encoder clients of one window, in start order, and
+// the calls that start, find, command and remove them.
+//
+// The main dialog owns one pool (probing added files, the conversion run,
+// the preview); the movie editor owns another while it is open. Replies reach
+// the pool through its owner's WM_COPYDATA handler (DispatchProxyReply) and
+// always run on the thread that built the pool, which is the owner's thread.
+//
+// The client array is used by several threads (the conversion worker reads
+// it while the owner's thread replaces clients): every access takes the
+// pool's lock, and no lock is held while a command goes to a process. A
+// client that a call is still using when it is removed is ended at once (its
+// process terminated) and deleted when that call is done.
+//
+// The pool also watches its processes (a timer on a hidden window of the
+// owner's thread): a process that ends on its own fails its task, its
+// preview or its request, and an idle one is replaced.
+#pragma once
+
+#include <windows.h>
+
+#include <vector>
+
+#include "core/EncoderProxyClient.h"
+#include "framework/framework.h"
+
+// The id the next started client gets. Every pool constructor sets it to 0.
+extern int g_nNextEncoderId;
+
+class EncoderProxyPool {
+public:
+    explicit EncoderProxyPool(CWnd* owner);
+    ~EncoderProxyPool();
+    EncoderProxyPool(const EncoderProxyPool&) = delete;
+    EncoderProxyPool& operator=(const EncoderProxyPool&) = delete;
+
+    // -- starting and removing ------------------------------------------------
+    // Starts one process and appends its client. When the process cannot be
+    // created the setup-error box is shown on the calling thread. Starts never
+    // overlap (every process signals the one init event).
+    bool StartEncoderProxy();
+    // Wanted count = n; removes every client; starts n, stopping at the first
+    // failure (the clients started so far stay).
+    bool StartEncoderProxies(int n);
+    // Removes every client, then starts one.
+    bool RestartEncoderProxy();
+    void StopAllEncoderProxies();
+    void RemoveEncoderProxy(int index);
+    // Removes the client with that id (if any), then starts clients until the
+    // pool holds the wanted count; false at the first failed start.
+    bool ReplaceEncoderProxy(int encoderId);
+
+    // -- finding ----------------------------------------------------------------
+    bool HasIdleProxy();
+    // Some client is converting or paused.
+    bool AnyProxyConverting();
+    // The first idle client whose process runs. The pointer stays valid until
+    // the pool removes that client: only the pool's own calls and the
+    // owner's handling of that client's notices do.
+    bool GetIdleProxy(EncoderProxyClient** client);
+    bool GetPreviewProxy(EncoderProxyClient** client);
+    // The preview client's state, or PROXY_STATE_NONE when none plays.
+    int GetPreviewState();
+    // The preview client's play context, or 0.
+    int GetPreviewContext();
+    int GetCount();
+    int GetWantedCount();
+    // The client with that id, or NULL (same validity as GetIdleProxy).
+    EncoderProxyClient* FindClient(int encoderId);
+
+    // -- commands ---------------------------------------------------------------
+    // Pause is a toggle: when some task converts, every converting task is
+    // paused (result PROXY_STATE_PAUSED); otherwise every paused task resumes
+    // (result PROXY_STATE_CONVERTING). 0 when there was nothing to pause or
+    // resume.
+    int PauseConversions();
+    // Every converting or paused task: state stopping, PROXY_CMD_STOP.
+    void StopAllConversions();
+    // To the preview client, if any.
+    void SendPlaybackControl(int type, float value);
+    // Starts a preview on the first idle client, if any. True when the play
+    // command was taken.
+    bool PlayPreview(int jobRow, const wchar_t* path, HWND window, const wchar_t* screenshotFolder, int playContext,
+                     int fileFormat, const char* videoCodec, int audioStreamId);
+    bool CaptureScreenShot(CString& path);
+    // The first client's probe. On failure the pool's processes are replaced
+    // by one new one. False, too, when the pool is empty.
+    bool ProbeMediaFile(const wchar_t* path, const wchar_t* secondPath, ProxyMediaInfoBody** info);
+    // A new single process grabs one still picture.
+    bool GrabMediaImage(const wchar_t* path, const wchar_t* pictureFile, double position);
+    // PROXY_CMD_HELLO with the owner's process id and the client's id, while
+    // the client's window exists. False when it could not be sent.
+    bool SendHello(EncoderProxyClient* client);
+
+    // -- replies ----------------------------------------------------------------
+    // Hands a reply to the client of its encoder id; a reply for no client is
+    // logged and dropped.
+    void DispatchProxyReply(const ProxyCommand& record);
+    // The same for the owner's WM_COPYDATA: a record shorter than a
+    // ProxyCommand is logged and ignored. False when nothing was dispatched.
+    bool DispatchProxyReply(const COPYDATASTRUCT* data);
+
+    // Where EncoderProxy.exe is started from: empty (the default) starts
+    // "EncoderProxy.exe" through the normal search, which looks in the
+    // program's folder first; a folder starts the file of that folder.
+    static void SetProgramFolder(const wchar_t* folder);
+
+private:
+    struct Pin;
+
+    void Lock() { EnterCriticalSection(&m_lock); }
+    void Unlock() { LeaveCriticalSection(&m_lock); }
+    // Under the lock: takes the client out of use; it is deleted now or when
+    // its last pin goes.
+    void RetireLocked(EncoderProxyClient* client);
+    void Unpin(EncoderProxyClient* client);
+    EncoderProxyClient* PinWhere(bool (*match)(const EncoderProxyClient*, int), int value);
+
+    void CreateWatchWindow();
+    static LRESULT CALLBACK WatchWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+    void CheckProcesses();
+    void HandleProcessEnd(EncoderProxyClient* client);
+
+    CWnd* m_pOwner;
+    std::vector<EncoderProxyClient*> m_clients;
+    std::vector<EncoderProxyClient*> m_retired;  // removed, still in use
+    int m_nWantedCount = 0;
+    CRITICAL_SECTION m_lock;
+    HWND m_hWatchWnd = NULL;
+};

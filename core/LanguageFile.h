@@ -1,0 +1,23 @@
+// Texts of the user interface, read from the current language file.
+//
+// Every call site passes its own English text, which is what the program shows
+// when the language file, its section or its key is missing. No cache: each
+// call reads the file again, so a changed g_szLanguageFile applies at once.
+#pragma once
+
+#include <windows.h>
+
+#include "framework/str.h"
+
+// File name of the current language file in the "language" folder beside the
+// executable, without the folder. "English.ini" until the settings load.
+extern wchar_t g_szLanguageFile[512];
+
+// Key "<id>" of section "StringTable"; each backslash-n pair becomes a line feed.
+CString GetLanguageString(int id, const CString& defaultText);
+
+// Key "<id>" of the given section, as read.
+CString GetLanguageSectionString(const CString& section, int id, const CString& defaultText);
+
+// A named key of the given section, as read.
+CString GetLanguageValue(const CString& section, const CString& key, const CString& defaultText);

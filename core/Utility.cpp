@@ -1,0 +1,128 @@
+#include "core/Utility.h"
+
+#include <shlobj.h>
+
+#include <cwchar>
+#include <new>
+
+#include "core/Log.h"
+#include "framework/file.h"
+
+namespace {
+
+// Set by tests before other threads run; read by GetExeFolder.
+wchar_t g_exeFolderOverride[MAX_PATH];
+
+bool IsFolder(const wchar_t* path)
+{
+    const DWORD attributes = GetFileAttributesW(path);
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+}  // namespace
+
+void GetExeFolder(wchar_t* buffer)
+{
+    if (g_exeFolderOverride[0] != L'\0') {
+        wcsncpy(buffer, g_exeFolderOverride, MAX_PATH - 1);
+        buffer[MAX_PATH - 1] = L'\0';
+        return;
+    }
+    const DWORD length = GetModuleFileNameW(NULL, buffer, MAX_PATH);
+    buffer[length < MAX_PATH ? length : MAX_PATH - 1] = L'\0';
+    wchar_t* slash = wcsrchr(buffer, L'\\');
+    if (slash != nullptr)
+        slash[1] = L'\0';
+}
+
+void SetExeFolderOverride(const wchar_t* folder)
+{
+    if (folder == nullptr || folder[0] == L'\0') {
+        g_exeFolderOverride[0] = L'\0';
+        return;
+    }
+    wcsncpy(g_exeFolderOverride, folder, MAX_PATH - 2);
+    g_exeFolderOverride[MAX_PATH - 2] = L'\0';
+    const size_t length = wcslen(g_exeFolderOverride);
+    if (g_exeFolderOverride[length - 1] != L'\\') {
+        g_exeFolderOverride[length] = L'\\';
+        g_exeFolderOverride[length + 1] = L'\0';
+    }
+}
+
+int DeleteDirectroy(const wchar_t* path)
+{
+    Log(0, L"[DeleteDirectroy] Begin Delete Directory:%s;\n", path);
+    CString pattern;
+    pattern.Format(L"%s\\*.*", path);
+    CFileFind finder;
+    BOOL more = finder.FindFile(pattern);
+    while (more) {
+        more = finder.FindNextFile();
+        if (finder.IsDots())
+            continue;
+        CString entry;
+        entry.Format(L"%s\\%s", path, (LPCWSTR)finder.GetFileName());
+        if (finder.IsDirectory()) {
+            // A link or junction may point anywhere: emptying it would delete
+            // files that do not belong to this tree.
+            const DWORD attributes = GetFileAttributesW(entry);
+            if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
+                Log(0, L"[DeleteDirectroy] Skip Linked Directory:%s;\n", (LPCWSTR)entry);
+                continue;
+            }
+            Log(0, L"[DeleteDirectroy] Real Delete Directory:%s;\n", (LPCWSTR)entry);
+            DeleteDirectroy(entry);
+        } else {
+            Log(0, L"[DeleteDirectroy] Delete File:%s;\n", (LPCWSTR)entry);
+            DeleteFileW(entry);
+        }
+    }
+    finder.Close();
+    return 1;
+}
+
+int CreateDirectoryTree(const CString& path)
+{
+    CString folder = path;
+    if (!folder.IsEmpty() && folder[folder.GetLength() - 1] == L'\\')
+        folder = folder.Left(folder.GetLength() - 1);
+    if (folder.IsEmpty())
+        return 0;
+    if (IsFolder(folder))
+        return 1;
+    // Make the parent first, unless the parent is a drive root ("C:").
+    const int slash = folder.ReverseFind(L'\\');
+    if (slash > 0 && folder[slash - 1] != L':')
+        CreateDirectoryTree(folder.Left(slash));
+    if (CreateDirectoryW(folder, NULL))
+        return 1;
+    return IsFolder(folder) ? 1 : 0;
+}
+
+CString GetSpecialFolderText(const CString& /*label*/, int csidl)
+{
+    wchar_t path[MAX_PATH] = {};
+    if (!SHGetSpecialFolderPathW(NULL, path, csidl, FALSE))
+        path[0] = L'\0';
+    return CString(path);
+}
+
+CStringA VelmWideCharToMultiByte(const CString& text)
+{
+    const int length = text.GetLength();
+    if (length == 0)
+        return CStringA();
+    // Four bytes per character hold every code page's longest sequence.
+    const size_t bytes = static_cast<size_t>(length) * 4 + 1;
+    char* block = new (std::nothrow) char[bytes];
+    if (block == nullptr) {
+        Log(1, L"VelmWideCharToMultiByte new memory:%d, failed.\n", static_cast<int>(bytes));
+        return CStringA();
+    }
+    memset(block, 0, bytes);
+    WideCharToMultiByte(CP_ACP, 0, text, length, block, static_cast<int>(bytes - 1), NULL, NULL);
+    CStringA result(block);
+    delete[] block;
+    return result;
+}

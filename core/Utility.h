@@ -1,0 +1,34 @@
+// Small free functions shared by the application's subsystems: the program
+// folder, file-tree helpers and text conversion.
+#pragma once
+
+#include <windows.h>
+
+#include "framework/str.h"
+
+// Fills buffer (at least MAX_PATH characters) with the executable's folder,
+// ending in a backslash. Every file "beside the executable" is found from it.
+void GetExeFolder(wchar_t* buffer);
+
+// Test seam: while set, GetExeFolder returns this folder instead (a trailing
+// backslash is added when missing). NULL or "" restores the real folder. Set it
+// before other threads use GetExeFolder.
+void SetExeFolderOverride(const wchar_t* folder);
+
+// Deletes every file of a folder tree and keeps the folders. A trailing
+// backslash on the path is tolerated. Folders that are reparse points (links,
+// junctions) are not entered, so nothing outside the tree is touched.
+// Always returns 1.
+int DeleteDirectroy(const wchar_t* path);
+
+// Creates a folder and its missing parents. Nonzero when the folder exists
+// afterwards. Leaves the process's current folder alone.
+int CreateDirectoryTree(const CString& path);
+
+// The path of a shell folder (CSIDL_FONTS, ...); empty when the shell cannot
+// resolve it. The label is not used.
+CString GetSpecialFolderText(const CString& label, int csidl);
+
+// The text in the system's ANSI code page; characters without an equivalent
+// become the code page's default character.
+CStringA VelmWideCharToMultiByte(const CString& text);

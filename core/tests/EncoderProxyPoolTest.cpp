@@ -1,0 +1,486 @@
+// The encoder pool with real EncoderProxy.exe processes from the program
+// folder: start and hello, probes, a convert command with its progress and
+// end, stop and the pause toggle, a process killed or hung mid-task, records
+// that must not be read, and the setup error when the program is missing.
+#include <windows.h>
+#include <process.h>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/AppSettings.h"
+#include "core/EncoderProxyPool.h"
+#include "core/tests/EncoderProxyFixtures.h"
+#include "core/tests/LogCapture.h"
+#include "core/tests/TestFiles.h"
+#include "tests/support/support.h"
+
+using namespace coretest;
+using testsupport::PumpUntil;
+
+namespace {
+
+// Bounds of the waits of these tests (they end as soon as the condition holds).
+const DWORD kStartMs = 60000;
+const DWORD kProbeMs = 60000;
+const DWORD kTaskMs = 180000;
+const DWORD kNoticeMs = 60000;
+
+bool FileExists(const std::wstring& path)
+{
+    return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+class RealPool : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        const std::wstring exe = EncoderDistFolder() + L"EncoderProxy.exe";
+        ASSERT_TRUE(FileExists(exe)) << Narrow(exe) << " is missing: build the winelib tree (scripts/build)";
+        ASSERT_TRUE(FileExists(EncoderClip(L"long.mp4"))) << "the test clips are missing";
+        EncoderProxyPool::SetProgramFolder(EncoderDistFolder().c_str());
+        lstrcpynW(savedOutput, g_AppSettings.szOutputFolder, MAX_PATH);
+        lstrcpynW(g_AppSettings.szOutputFolder, out.Path().c_str(), MAX_PATH);
+        pool.reset(new EncoderProxyPool(&owner));
+        owner.pool = pool.get();
+    }
+
+    void TearDown() override
+    {
+        owner.pool = nullptr;
+        pool.reset();
+        EncoderProxyPool::SetProgramFolder(nullptr);
+        EncoderProxyClient::SetLimits(EncoderProxyLimits());
+        lstrcpynW(g_AppSettings.szOutputFolder, savedOutput, MAX_PATH);
+    }
+
+    // Hands a convert task to an idle client, as the conversion run does.
+    EncoderProxyClient* StartTask(int row, const wchar_t* clip, const std::wstring& output, int width, int height)
+    {
+        EncoderProxyClient* client = nullptr;
+        EXPECT_TRUE(pool->GetIdleProxy(&client));
+        if (client == nullptr)
+            return nullptr;
+        FillConvertCommand(client->GetRecord(), EncoderClip(clip), output, width, height);
+        client->SetJobRow(row);
+        client->SetState(PROXY_STATE_CONVERTING);
+        EXPECT_TRUE(client->SendRecord());
+        return client;
+    }
+
+    // A task long enough to be caught running; returns its encoder id once
+    // its first progress has arrived.
+    int StartLongTask(int row)
+    {
+        EncoderProxyClient* client = StartTask(row, L"long.mp4", out + (L"long" + std::to_wstring(row) + L".mp4"),
+                                               1280, 720);
+        if (client == nullptr)
+            return -1;
+        const int id = client->GetEncoderId();
+        EXPECT_TRUE(PumpUntil([&] { return owner.HasProgress(id, PROXY_STATE_CONVERTING); }, kNoticeMs))
+            << "no progress from encoder " << id;
+        return id;
+    }
+
+    std::vector<int> Ids()
+    {
+        std::vector<int> ids;
+        for (int id = 0; id < 64; ++id) {
+            if (pool->FindClient(id) != nullptr)
+                ids.push_back(id);
+        }
+        return ids;
+    }
+
+    ProxyOwnerWnd owner;
+    TempFolder out;
+    std::unique_ptr<EncoderProxyPool> pool;
+    wchar_t savedOutput[MAX_PATH] = {};
+};
+
+TEST_F(RealPool, StartsGreetsProbesAndConvertsWithProgressThenDone)
+{
+    ASSERT_TRUE(pool->StartEncoderProxies(3));
+    ASSERT_EQ(3, pool->GetCount());
+    EXPECT_EQ(std::vector<int>({0, 1, 2}), Ids());
+    for (int id : {0, 1, 2}) {
+        EncoderProxyClient* client = pool->FindClient(id);
+        ASSERT_NE(nullptr, client);
+        EXPECT_EQ(PROXY_STATE_IDLE, client->GetState());
+        EXPECT_FALSE(client->HasProcessEnded());
+        DWORD windowProcess = 0;
+        GetWindowThreadProcessId(client->GetProxyWindow(), &windowProcess);
+        EXPECT_EQ(client->GetProcessId(), windowProcess);
+        wchar_t title[64] = {};
+        GetWindowTextW(client->GetProxyWindow(), title, 64);
+        EXPECT_STREQ(L"VelmEncoderProxy", title);
+    }
+
+    // The first client probes; the answer carries what ffprobe said.
+    ClipFacts facts;
+    ASSERT_TRUE(ReadClipFacts("h264_aac.mp4", &facts));
+    ProxyMediaInfoBody* info = nullptr;
+    ASSERT_TRUE(pool->ProbeMediaFile(EncoderClip(L"h264_aac.mp4").c_str(), L"", &info));
+    ASSERT_NE(nullptr, info);
+    EXPECT_EQ(1, info->bSupported);
+    EXPECT_NEAR(facts.duration, info->dDuration, 0.01);
+    EXPECT_EQ(facts.width, info->nWidth);
+    EXPECT_EQ(facts.height, info->nHeight);
+    EXPECT_NEAR(facts.fps, info->fFrameRate, 0.01);
+    EXPECT_EQ(1, info->nAudioStreams);
+    EXPECT_EQ(facts.videoCodec, std::string(info->szVideoCodec));
+    EXPECT_EQ(facts.audioCodec, std::string(info->szAudioCodec));
+    EXPECT_EQ(EncoderClip(L"h264_aac.mp4"), std::wstring(info->detail.szPath));
+    EXPECT_EQ(int(std::lround(facts.duration * 1000)), info->detail.nDurationMs);
+    EXPECT_EQ(PROXY_STATE_BUSY, pool->FindClient(0)->GetState());
+
+    // A client that has probed is never handed a task.
+    EncoderProxyClient* idle = nullptr;
+    ASSERT_TRUE(pool->GetIdleProxy(&idle));
+    EXPECT_EQ(1, idle->GetEncoderId());
+
+    const std::wstring output = out + L"converted.mp4";
+    EncoderProxyClient* client = StartTask(5, L"h264_aac.mp4", output, 320, 240);
+    ASSERT_NE(nullptr, client);
+    ASSERT_EQ(1, client->GetEncoderId());
+    EXPECT_TRUE(pool->AnyProxyConverting());
+    ASSERT_TRUE(PumpUntil([&] { return owner.HasProgress(1, PROXY_STATE_FINISHED); }, kTaskMs));
+
+    const std::vector<ProxyProgressNotice> notices = owner.ProgressOf(1);
+    ASSERT_GE(notices.size(), 2u);
+    float last = 0;
+    for (size_t i = 0; i + 1 < notices.size(); ++i) {
+        EXPECT_EQ(5, notices[i].nRow);
+        EXPECT_EQ(0, notices[i].nPartIndex);
+        EXPECT_EQ(PROXY_STATE_CONVERTING, notices[i].nState);
+        EXPECT_GE(notices[i].fPercent, last);
+        last = notices[i].fPercent;
+    }
+    EXPECT_NEAR(100.0f, last, 0.01f);
+    EXPECT_EQ(5, notices.back().nRow);
+    EXPECT_EQ(PROXY_STATE_FINISHED, notices.back().nState);
+    EXPECT_TRUE(FileExists(output));
+
+    // The finished task cost its process; the pool is topped up to three.
+    EXPECT_EQ(3, pool->GetCount());
+    EXPECT_EQ(std::vector<int>({0, 2, 3}), Ids());
+    EXPECT_EQ(PROXY_STATE_IDLE, pool->FindClient(3)->GetState());
+    EXPECT_FALSE(pool->AnyProxyConverting());
+}
+
+struct ProbeResult {
+    bool ok = false;
+    int supported = -1;
+    int streams = 0;
+    std::vector<int> ids;
+};
+
+struct ProbeJob {
+    EncoderProxyPool* pool;
+    std::vector<std::wstring> paths;
+    std::vector<ProbeResult> results;
+};
+
+unsigned __stdcall ProbeThread(void* argument)
+{
+    ProbeJob* job = static_cast<ProbeJob*>(argument);
+    for (const std::wstring& path : job->paths) {
+        ProbeResult result;
+        ProxyMediaInfoBody* info = nullptr;
+        result.ok = job->pool->ProbeMediaFile(path.c_str(), L"", &info);
+        if (result.ok) {
+            result.supported = info->bSupported;
+            result.streams = info->nAudioStreams;
+            for (int i = 0; i < info->nAudioStreams; ++i)
+                result.ids.push_back(info->nAudioStreamIds[i]);
+        }
+        job->results.push_back(result);
+    }
+    return 0;
+}
+
+TEST_F(RealPool, FilesAreProbedFromAnotherThreadAsFilesAreAdded)
+{
+    ClipFacts twotone;
+    ASSERT_TRUE(ReadClipFacts("twotone.mp4", &twotone));
+    ASSERT_EQ(2u, twotone.audioIds.size());
+    ASSERT_TRUE(pool->RestartEncoderProxy());
+    ProbeJob job{pool.get(),
+                 {EncoderClip(L"twotone.mp4"), EncoderClip(L"notvideo.avi"), EncoderClip(L"no-such-file.mp4"),
+                  EncoderClip(L"videoonly.avi")},
+                 {}};
+    HANDLE thread = reinterpret_cast<HANDLE>(_beginthreadex(nullptr, 0, &ProbeThread, &job, 0, nullptr));
+    ASSERT_NE(nullptr, thread);
+    // This thread owns the window that receives the replies: it pumps.
+    ASSERT_TRUE(testsupport::WaitPumping(thread, 4 * kProbeMs));
+    CloseHandle(thread);
+    ASSERT_EQ(4u, job.results.size());
+    EXPECT_TRUE(job.results[0].ok);
+    EXPECT_EQ(1, job.results[0].supported);
+    EXPECT_EQ(twotone.audioIds, job.results[0].ids);
+    for (int i : {1, 2}) {
+        EXPECT_TRUE(job.results[i].ok);
+        EXPECT_EQ(0, job.results[i].supported);
+    }
+    EXPECT_EQ(1, job.results[3].supported);
+    EXPECT_EQ(0, job.results[3].streams);
+    // Every probe ran on the one process.
+    EXPECT_EQ(std::vector<int>({0}), Ids());
+}
+
+TEST_F(RealPool, AnExceptionDuringAProbeFailsItAndANewProcessTakesOver)
+{
+    ASSERT_TRUE(pool->RestartEncoderProxy());
+    owner.rewriteReply = [](ProxyCommand& reply) {
+        if (reply.nEventType == PROXY_REPLY_MEDIA_INFO)
+            reply.nEventType = PROXY_REPLY_EXCEPTION;
+    };
+    ProxyMediaInfoBody* info = nullptr;
+    EXPECT_FALSE(pool->ProbeMediaFile(EncoderClip(L"h264_aac.mp4").c_str(), L"", &info));
+    EXPECT_EQ(nullptr, info);
+    EXPECT_EQ(std::vector<int>({1}), Ids());
+    owner.rewriteReply = nullptr;
+    ASSERT_TRUE(pool->ProbeMediaFile(EncoderClip(L"h264_aac.mp4").c_str(), L"", &info));
+    EXPECT_EQ(1, info->bSupported);
+}
+
+TEST_F(RealPool, StopAndThePauseToggleActOnRunningTasks)
+{
+    ASSERT_TRUE(pool->StartEncoderProxies(2));
+    const int a = StartLongTask(0);
+    const int b = StartLongTask(1);
+    ASSERT_GE(a, 0);
+    ASSERT_GE(b, 0);
+
+    size_t mark = owner.progress.size();
+    EXPECT_EQ(PROXY_STATE_PAUSED, pool->PauseConversions());
+    EXPECT_EQ(PROXY_STATE_PAUSED, pool->FindClient(a)->GetState());
+    EXPECT_TRUE(pool->AnyProxyConverting());
+    ASSERT_TRUE(PumpUntil([&] {
+        return owner.HasProgress(a, PROXY_STATE_PAUSED, mark) && owner.HasProgress(b, PROXY_STATE_PAUSED, mark);
+    }, kNoticeMs));
+
+    // The second press resumes.
+    mark = owner.progress.size();
+    EXPECT_EQ(PROXY_STATE_CONVERTING, pool->PauseConversions());
+    ASSERT_TRUE(PumpUntil([&] {
+        return owner.HasProgress(a, PROXY_STATE_CONVERTING, mark) && owner.HasProgress(b, PROXY_STATE_CONVERTING, mark);
+    }, kNoticeMs));
+    EXPECT_EQ(PROXY_STATE_CONVERTING, pool->FindClient(b)->GetState());
+
+    // Paused once more, Stop still ends both; a stopped task keeps its process.
+    EXPECT_EQ(PROXY_STATE_PAUSED, pool->PauseConversions());
+    mark = owner.progress.size();
+    pool->StopAllConversions();
+    EXPECT_EQ(PROXY_STATE_STOPPING, pool->FindClient(a)->GetState());
+    EXPECT_FALSE(pool->AnyProxyConverting());
+    ASSERT_TRUE(PumpUntil([&] {
+        return owner.HasProgress(a, PROXY_STATE_STOPPING, mark) && owner.HasProgress(b, PROXY_STATE_STOPPING, mark);
+    }, kTaskMs));
+    for (const ProxyProgressNotice& n : owner.progress) {
+        EXPECT_NE(PROXY_STATE_FINISHED, n.nState);
+        EXPECT_NE(PROXY_STATE_FAILED, n.nState);
+    }
+    EXPECT_EQ(std::vector<int>({a, b}), Ids());
+    EXPECT_EQ(0, pool->PauseConversions());
+    EXPECT_FALSE(pool->HasIdleProxy());
+}
+
+TEST_F(RealPool, AProcessKilledMidTaskFailsThatTaskOnlyAndIsReplaced)
+{
+    ASSERT_TRUE(pool->StartEncoderProxies(2));
+    const int killed = StartLongTask(0);
+    const int survivor = StartLongTask(1);
+    ASSERT_GE(killed, 0);
+    ASSERT_GE(survivor, 0);
+    LogCapture log;
+    ASSERT_TRUE(TerminateProcess(pool->FindClient(killed)->GetProcessHandle(), 9));
+
+    ASSERT_TRUE(PumpUntil([&] { return owner.HasProgress(killed, PROXY_STATE_FAILED); }, kNoticeMs));
+    const ProxyProgressNotice failure = owner.ProgressOf(killed).back();
+    EXPECT_EQ(0, failure.nRow);
+    EXPECT_EQ(PROXY_STATE_FAILED, failure.nState);
+    EXPECT_TRUE(log.Contains(L"ended by itself, exit code:9, encoderstate:1"));
+    // Replaced at once: the pool is back to two, with a new idle process.
+    EXPECT_EQ(2, pool->GetCount());
+    EXPECT_EQ(nullptr, pool->FindClient(killed));
+    EncoderProxyClient* fresh = nullptr;
+    ASSERT_TRUE(pool->GetIdleProxy(&fresh));
+    EXPECT_GT(fresh->GetEncoderId(), survivor);
+
+    // The other task goes on.
+    const size_t mark = owner.progress.size();
+    ASSERT_TRUE(PumpUntil([&] { return owner.HasProgress(survivor, PROXY_STATE_CONVERTING, mark); }, kNoticeMs));
+    EXPECT_EQ(PROXY_STATE_CONVERTING, pool->FindClient(survivor)->GetState());
+    EXPECT_FALSE(owner.HasProgress(survivor, PROXY_STATE_FAILED));
+    pool->StopAllConversions();
+    EXPECT_TRUE(PumpUntil([&] { return owner.HasProgress(survivor, PROXY_STATE_STOPPING, mark); }, kTaskMs));
+}
+
+TEST_F(RealPool, AHungOrDeadEncoderNeverStallsItsCaller)
+{
+    EncoderProxyLimits limits;
+    limits.sendMs = 1500;
+    limits.probeMs = 5000;
+    EncoderProxyClient::SetLimits(limits);
+    ASSERT_TRUE(pool->StartEncoderProxies(2));
+    LogCapture log;
+
+    // A process whose window thread stands still takes no command: the
+    // probe gives up, and a new process takes over.
+    EncoderProxyClient* hung = pool->FindClient(0);
+    ASSERT_NE(DWORD(-1), SuspendThread(hung->GetThreadHandle()));
+    ProxyMediaInfoBody* info = nullptr;
+    EXPECT_FALSE(pool->ProbeMediaFile(EncoderClip(L"h264_aac.mp4").c_str(), L"", &info));
+    EXPECT_TRUE(log.Contains(L"did not take command 1 within 1500 ms"));
+    EXPECT_EQ(std::vector<int>({2}), Ids());
+    ASSERT_TRUE(pool->ProbeMediaFile(EncoderClip(L"h264_aac.mp4").c_str(), L"", &info));
+    EXPECT_EQ(1, info->bSupported);
+
+    // A task whose process hangs: Stop comes back, the process is ended and
+    // its end completes the stop.
+    ASSERT_TRUE(pool->StartEncoderProxies(1));
+    const int id = StartLongTask(0);
+    ASSERT_GE(id, 0);
+    ASSERT_NE(DWORD(-1), SuspendThread(pool->FindClient(id)->GetThreadHandle()));
+    const size_t mark = owner.progress.size();
+    pool->StopAllConversions();
+    ASSERT_TRUE(PumpUntil([&] { return owner.HasProgress(id, PROXY_STATE_STOPPING, mark); }, kNoticeMs));
+    EXPECT_TRUE(pool->FindClient(id)->HasProcessEnded());
+
+    // A dead process: the probe fails at once and a new process takes over.
+    ASSERT_TRUE(pool->RestartEncoderProxy());
+    EncoderProxyClient* dead = pool->FindClient(id + 1);
+    ASSERT_NE(nullptr, dead);
+    ASSERT_TRUE(TerminateProcess(dead->GetProcessHandle(), 5));
+    WaitForSingleObject(dead->GetProcessHandle(), 10000);
+    EXPECT_FALSE(pool->ProbeMediaFile(EncoderClip(L"h264_aac.mp4").c_str(), L"", &info));
+    EXPECT_EQ(std::vector<int>({id + 2}), Ids());
+    EXPECT_TRUE(pool->ProbeMediaFile(EncoderClip(L"h264_aac.mp4").c_str(), L"", &info));
+}
+
+TEST_F(RealPool, AnIdleProcessThatEndsIsReplaced)
+{
+    ASSERT_TRUE(pool->StartEncoderProxies(2));
+    ASSERT_TRUE(TerminateProcess(pool->FindClient(1)->GetProcessHandle(), 4));
+    ASSERT_TRUE(PumpUntil([&] { return pool->FindClient(1) == nullptr && pool->GetCount() == 2; }, kStartMs));
+    EXPECT_EQ(std::vector<int>({0, 2}), Ids());
+    EXPECT_TRUE(owner.progress.empty());
+    EXPECT_TRUE(pool->HasIdleProxy());
+}
+
+TEST_F(RealPool, ShortOrMalformedRecordsAreNeverRead)
+{
+    ASSERT_TRUE(pool->StartEncoderProxies(1));
+    EncoderProxyClient* client = pool->FindClient(0);
+    ASSERT_NE(nullptr, client);
+    LogCapture log;
+    // A failure for client 0, cut short: nothing of it may count.
+    std::unique_ptr<ProxyCommand> reply(new ProxyCommand());
+    reply->nEventType = PROXY_REPLY_PROGRESS;
+    reply->nEncoderId = 0;
+    reply->progress.nPartIndex = -1;
+    reply->progress.nState = PROXY_STATE_FAILED;
+    for (DWORD size : {DWORD(0), DWORD(8), DWORD(28), DWORD(sizeof(ProxyCommand) - 1)}) {
+        SCOPED_TRACE(size);
+        EXPECT_EQ(FALSE, SendCopyData(owner.m_hWnd, reply.get(), size));
+    }
+    EXPECT_EQ(FALSE, SendCopyData(owner.m_hWnd, nullptr, sizeof(ProxyCommand)));
+    EXPECT_EQ(PROXY_STATE_IDLE, client->GetState());
+    // Whole records that mean nothing: an unknown code, a state no reply carries.
+    reply->nEventType = 77;
+    EXPECT_EQ(TRUE, SendCopyData(owner.m_hWnd, reply.get(), sizeof(ProxyCommand)));
+    reply->nEventType = PROXY_REPLY_PROGRESS;
+    reply->progress.nState = PROXY_STATE_IDLE + 40;
+    EXPECT_EQ(TRUE, SendCopyData(owner.m_hWnd, reply.get(), sizeof(ProxyCommand)));
+    EXPECT_EQ(PROXY_STATE_IDLE, client->GetState());
+    EXPECT_TRUE(owner.progress.empty());
+    EXPECT_EQ(5u, [&] {
+        size_t n = 0;
+        for (const LoggedLine& line : log.Lines())
+            n += line.text.find(L"Ignored a WM_COPYDATA record") != std::wstring::npos;
+        return n;
+    }());
+    // The client still works.
+    ProxyMediaInfoBody* info = nullptr;
+    ASSERT_TRUE(pool->ProbeMediaFile(EncoderClip(L"h264_aac.mp4").c_str(), L"", &info));
+    EXPECT_EQ(1, info->bSupported);
+}
+
+TEST_F(RealPool, StillGrabPreviewPauseAndCapture)
+{
+    const std::wstring still = out + L"grabimage.bmp";
+    ASSERT_TRUE(pool->GrabMediaImage(EncoderClip(L"mpeg2.mpg").c_str(), still.c_str(), 0.5));
+    EXPECT_TRUE(FileExists(still));
+    EXPECT_EQ(1, pool->GetCount());
+    EXPECT_FALSE(pool->HasIdleProxy());
+
+    CWnd screen;
+    ASSERT_TRUE(screen.CreateEx(0, AfxRegisterWndClass(0), L"preview", WS_POPUP | WS_VISIBLE, 0, 0, 320, 240,
+                                nullptr, nullptr));
+    ASSERT_TRUE(pool->RestartEncoderProxy());
+    ASSERT_TRUE(pool->PlayPreview(2, EncoderClip(L"h264_aac.mp4").c_str(), screen.m_hWnd, out.Path().c_str(), 1, 0,
+                                  "h264", -1));
+    EXPECT_EQ(PROXY_STATE_PLAYING, pool->GetPreviewState());
+    EXPECT_EQ(1, pool->GetPreviewContext());
+    ASSERT_TRUE(PumpUntil([&] {
+        return !owner.player.empty() && owner.player.back().nStatus == PROXY_PLAYER_POSITION &&
+               owner.player.back().dPosition > 0.5;
+    }, kNoticeMs));
+    EXPECT_EQ(2, owner.player.back().nJobRow);
+
+    pool->SendPlaybackControl(PLAY_PAUSE_TOGGLE, 0.0f);
+    EXPECT_EQ(PROXY_STATE_PLAY_PAUSED, pool->GetPreviewState());
+    CString picture;
+    ASSERT_TRUE(pool->CaptureScreenShot(picture));
+    EXPECT_FALSE(picture.IsEmpty());
+    EXPECT_TRUE(FileExists(static_cast<LPCWSTR>(picture)));
+    EXPECT_EQ(PROXY_STATE_PLAYING, pool->GetPreviewState());
+
+    ASSERT_TRUE(PumpUntil([&] {
+        return !owner.player.empty() && owner.player.back().nStatus == PROXY_PLAYER_ENDED;
+    }, kNoticeMs));
+    double last = 0;
+    for (const ProxyScreenShotNotice& n : owner.player) {
+        if (n.nStatus != PROXY_PLAYER_POSITION)
+            continue;
+        EXPECT_GE(n.dPosition, last - 0.001);
+        last = n.dPosition;
+    }
+    EXPECT_EQ(0, owner.playFailed);
+    screen.DestroyWindow();
+}
+
+TEST(MissingEncoderProxy, TheSetupErrorIsShownWithoutTheSkinBracketAndNothingStarts)
+{
+    TempFolder empty;
+    EncoderProxyPool::SetProgramFolder(empty.Path().c_str());
+    const std::wstring skinLog = empty + L"skin.log";
+    SetEnvironmentVariableW(L"MOVALTO_SKINLOG", skinLog.c_str());
+    {
+        ProxyOwnerWnd owner;
+        EncoderProxyPool pool(&owner);
+        testsupport::MessageBoxAnswers boxes;
+        boxes.Expect(L"Encoder Proxy setup error!,\nPlease reinstalled this software, or contact Support.", IDOK,
+                     true);
+        EXPECT_FALSE(pool.StartEncoderProxies(3));
+        EXPECT_EQ(0, pool.GetCount());
+        EXPECT_EQ(3, pool.GetWantedCount());
+        EXPECT_FALSE(pool.RestartEncoderProxy());
+        EXPECT_FALSE(pool.ReplaceEncoderProxy(7));
+        EXPECT_FALSE(pool.GrabMediaImage(L"C:\\clip.mp4", L"C:\\still.bmp", 1.0));
+        const std::vector<testsupport::ShownBox> shown = boxes.Shown();
+        ASSERT_EQ(4u, shown.size());
+        for (const testsupport::ShownBox& box : shown)
+            EXPECT_EQ(GetCurrentThreadId(), box.thread);
+    }
+    SetEnvironmentVariableW(L"MOVALTO_SKINLOG", nullptr);
+    EncoderProxyPool::SetProgramFolder(nullptr);
+    EXPECT_FALSE(FileExists(skinLog)) << "the box was bracketed for the skin";
+}
+
+}  // namespace

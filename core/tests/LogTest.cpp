@@ -1,0 +1,185 @@
+// The log client, alone and with the real log process.
+#include <windows.h>
+#include <process.h>
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "core/Log.h"
+#include "core/tests/LogCapture.h"
+#include "core/tests/TestFiles.h"
+
+using namespace coretest;
+
+namespace {
+
+// Every wait of these tests on a thread of ours.
+const DWORD kBoundMs = 60000;
+
+TEST(LogLines, AreFormattedTheWindowsWayCutAndSeenByTheHook)
+{
+    LogCapture log;
+    Log(0, L"Add File:%s Successful %d%%\n", L"C:\\a b.mp4", 42);
+    Log(3, L"%s", L"100% done, %d %s stays");
+    const std::wstring longText(6000, L'x');
+    Log(1, L"%s", longText.c_str());
+    const std::vector<LoggedLine> lines = log.Lines();
+    ASSERT_EQ(3u, lines.size());
+    EXPECT_EQ(0, lines[0].level);
+    EXPECT_EQ(L"Add File:C:\\a b.mp4 Successful 42%\n", lines[0].text);
+    EXPECT_EQ(3, lines[1].level);
+    EXPECT_EQ(L"100% done, %d %s stays", lines[1].text);
+    EXPECT_EQ(std::wstring(LOG_TEXT_CHARS - 1, L'x'), lines[2].text);
+}
+
+TEST(LogLines, WithoutALogProcessNothingIsSentAndNothingWaits)
+{
+    CLogProcess& client = GetLogProcess();
+    const std::wstring missing = L"\"" + TempFolder().Path() + L"NoSuchLog.exe\"";
+    EXPECT_FALSE(client.StartLogProcess(NULL, missing.c_str()));
+    EXPECT_FALSE(client.IsConnected());
+    for (int i = 0; i < 100; ++i)
+        Log(0, L"dropped line %d\n", i);
+    client.EndLogProcess(L"Abort Normal");  // nothing started: nothing to end
+    EXPECT_FALSE(client.IsConnected());
+}
+
+struct ThreadJob {
+    int thread;
+    int lines;
+};
+
+unsigned __stdcall WriteLines(void* argument)
+{
+    const ThreadJob* job = static_cast<const ThreadJob*>(argument);
+    for (int n = 0; n < job->lines; ++n)
+        Log(0, L"T%d L%04d 100%% done with %s\n", job->thread, n, L"a payload that must arrive whole");
+    return 0;
+}
+
+class LogProcess : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        exe_ = folder_ + L"VelmLog.exe";
+        ASSERT_TRUE(CopyFileW(VelmLogExe().c_str(), exe_.c_str(), FALSE));
+        owner_ = CreateWindowExW(0, L"STATIC", L"log owner", WS_OVERLAPPED, 0, 0, 10, 10, NULL, NULL, NULL, NULL);
+        CLogProcess& client = GetLogProcess();
+        ASSERT_TRUE(client.CreateEvents());
+        const std::wstring command = L"\"" + exe_ + L"\"";
+        ASSERT_TRUE(client.StartLogProcess(owner_, command.c_str()));
+        ASSERT_TRUE(client.IsConnected()) << "the log window was not found";
+        // Our own handle, so that a log process left running is ended here.
+        DuplicateHandle(GetCurrentProcess(), client.GetProcessHandle(), GetCurrentProcess(), &process_, 0, FALSE,
+                        DUPLICATE_SAME_ACCESS);
+    }
+    void TearDown() override
+    {
+        GetLogProcess().EndLogProcess(L"Abort Normal");
+        if (process_ != NULL) {
+            if (WaitForSingleObject(process_, 10000) != WAIT_OBJECT_0)
+                TerminateProcess(process_, 1);
+            WaitForSingleObject(process_, 10000);
+            CloseHandle(process_);
+        }
+        if (owner_ != NULL)
+            DestroyWindow(owner_);
+    }
+    std::wstring LogFileText() const
+    {
+        const std::string bytes = ReadBytes(folder_ + L"Log\\VelmLog.txt");
+        const int n = MultiByteToWideChar(CP_UTF8, 0, bytes.data(), static_cast<int>(bytes.size()), NULL, 0);
+        std::wstring text(static_cast<size_t>(n > 0 ? n : 0), L'\0');
+        if (n > 0)
+            MultiByteToWideChar(CP_UTF8, 0, bytes.data(), static_cast<int>(bytes.size()), &text[0], n);
+        return text;
+    }
+
+    TempFolder folder_;
+    std::wstring exe_;
+    HWND owner_ = NULL;
+    HANDLE process_ = NULL;
+};
+
+TEST_F(LogProcess, LinesFromManyThreadsArriveWholeAndInEachThreadsOrder)
+{
+    const int kThreads = 4;
+    const int kLines = 200;
+    ThreadJob jobs[kThreads];
+    HANDLE threads[kThreads];
+    for (int t = 0; t < kThreads; ++t) {
+        jobs[t] = {t, kLines};
+        threads[t] = reinterpret_cast<HANDLE>(_beginthreadex(nullptr, 0, WriteLines, &jobs[t], 0, nullptr));
+        ASSERT_NE(nullptr, threads[t]);
+    }
+    EXPECT_EQ(WAIT_OBJECT_0, WaitForMultipleObjects(kThreads, threads, TRUE, kBoundMs));
+    for (HANDLE thread : threads)
+        CloseHandle(thread);
+
+    LogCapture log;
+    GetLogProcess().EndLogProcess(L"Abort Normal");
+    GetLogProcess().EndLogProcess(L"Abort Normal");  // a second ending sends nothing
+    EXPECT_EQ(1, log.CountLevel(2));
+    // The log process quits once the closing line is written.
+    EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(process_, kBoundMs));
+
+    const std::wstring file = LogFileText();
+    std::map<int, int> next;
+    int whole = 0;
+    size_t at = 0;
+    while ((at = file.find(L" T", at)) != std::wstring::npos) {
+        int thread = -1, line = -1;
+        if (swscanf(file.c_str() + at, L" T%d L%d", &thread, &line) == 2) {
+            EXPECT_EQ(next[thread], line) << "thread " << thread << " out of order";
+            next[thread] = line + 1;
+            const size_t end = file.find(L"\r\n", at);
+            const size_t payload = file.find(L" 100%", at) + 1;
+            ASSERT_LT(payload, end);
+            EXPECT_EQ(L"100% done with a payload that must arrive whole", file.substr(payload, end - payload));
+            ++whole;
+        }
+        ++at;
+    }
+    EXPECT_EQ(kThreads * kLines, whole);
+    const size_t closing = file.rfind(L"Abort Normal");
+    ASSERT_NE(std::wstring::npos, closing);
+    EXPECT_EQ(file.size(), file.find(L"\r\n", closing) + 2) << "the closing line comes last";
+}
+
+TEST_F(LogProcess, AKilledLogProcessIsDroppedWithoutWaiting)
+{
+    Log(0, L"before the end\n");
+    TerminateProcess(process_, 3);
+    ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(process_, kBoundMs));
+    for (int i = 0; i < 50; ++i)
+        Log(0, L"into the void %d\n", i);
+    EXPECT_FALSE(GetLogProcess().IsConnected());
+    GetLogProcess().EndLogProcess(L"Abort Normal");  // returns: the process is gone
+}
+
+unsigned __stdcall WriteThreeLines(void*)
+{
+    for (int i = 0; i < 3; ++i)
+        Log(0, L"while the log process hangs %d\n", i);
+    return 0;
+}
+
+TEST_F(LogProcess, AHungLogProcessCostsOneBoundedSendThenIsDropped)
+{
+    HANDLE logThread = GetLogProcess().GetThreadHandle();
+    ASSERT_NE(static_cast<DWORD>(-1), SuspendThread(logThread));
+    HANDLE writer = reinterpret_cast<HANDLE>(_beginthreadex(nullptr, 0, WriteThreeLines, nullptr, 0, nullptr));
+    ASSERT_NE(nullptr, writer);
+    const DWORD finished = WaitForSingleObject(writer, kBoundMs);
+    CloseHandle(writer);
+    ResumeThread(logThread);
+    EXPECT_EQ(WAIT_OBJECT_0, finished) << "logging stalled on a hung log process";
+    EXPECT_FALSE(GetLogProcess().IsConnected());
+    // Dropped, it would live on until this program ends: end it here.
+    TerminateProcess(process_, 4);
+}
+
+}  // namespace

@@ -1,0 +1,237 @@
+// The profile files shipped in data/profile: they load completely, in the
+// same order everywhere, keep the ids other parts of the program rely on, and
+// hold only values the encoder process serves.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "core/AVOutputProfileManager.h"
+#include "core/tests/LogCapture.h"
+#include "core/tests/TestFiles.h"
+
+#ifdef CORE_TESTS_ENCODER_TABLE
+#include "external/encoderproxy/CodecTable.h"
+#include "external/encoderproxy/ProfileValues.h"
+#endif
+
+using namespace coretest;
+
+namespace {
+
+std::wstring DataFolder()
+{
+    return SourceFolder() + L"data\\";
+}
+
+std::vector<int> LoadedIds(const AVOutputProfileManager& manager)
+{
+    std::vector<int> ids;
+    for (int i = 0; i < manager.GetProfileCount(); ++i)
+        ids.push_back(manager.GetProfileAt(i)->list_index);
+    return ids;
+}
+
+class ShippedProfiles : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        manager_ = new AVOutputProfileManager;
+        LogCapture log;
+        manager_->LoadProfiles(DataFolder().c_str());
+        loadLog_ = new std::string(log.Dump());
+    }
+    static void TearDownTestSuite()
+    {
+        delete manager_;
+        delete loadLog_;
+    }
+    static const AVOutputProfile* ById(int id)
+    {
+        for (int i = 0; i < manager_->GetProfileCount(); ++i) {
+            if (manager_->GetProfileAt(i)->list_index == id)
+                return manager_->GetProfileAt(i);
+        }
+        return nullptr;
+    }
+
+    static AVOutputProfileManager* manager_;
+    static std::string* loadLog_;
+};
+
+AVOutputProfileManager* ShippedProfiles::manager_ = nullptr;
+std::string* ShippedProfiles::loadLog_ = nullptr;
+
+TEST_F(ShippedProfiles, LoadWithoutAnErrorAndLetTheProgramStart)
+{
+    EXPECT_EQ("", *loadLog_);
+    EXPECT_STREQ(L"", manager_->GetLoadProblem());
+    EXPECT_GE(manager_->GetCategoryCount(), 18);
+    EXPECT_GE(manager_->GetProfileCount(), 40);
+}
+
+TEST_F(ShippedProfiles, IdsAreUniqueAndKeepTheirMeanings)
+{
+    std::set<int> ids;
+    for (int id : LoadedIds(*manager_))
+        EXPECT_TRUE(ids.insert(id).second) << "duplicate id " << id;
+
+    // Video below 300, audio only from 300 on.
+    for (int i = 0; i < manager_->GetProfileCount(); ++i) {
+        const AVOutputProfile* p = manager_->GetProfileAt(i);
+        const bool audioOnly = p->video_codec.GetCount() == 0;
+        EXPECT_EQ(p->list_index >= 300, audioOnly) << p->list_index;
+        if (audioOnly) {
+            EXPECT_STREQ(L"", p->video_codec.current.value) << p->list_index;
+            EXPECT_EQ(0, p->aspectrate.GetCount()) << p->list_index;
+        }
+    }
+    const AVOutputProfile* dvd = ById(10);
+    ASSERT_NE(nullptr, dvd);
+    EXPECT_STREQ(L"dvd", dvd->format);
+    EXPECT_STREQ(L"MPEG-2", dvd->video_codec.current.value);
+    // The output settings dialog switches NTSC to size 0 and frame rate 1, PAL
+    // to size 1 and frame rate 0.
+    ASSERT_EQ(2, dvd->tvmode.GetCount());
+    EXPECT_STREQ(L"NTSC", dvd->tvmode.GetItem(0)->value);
+    EXPECT_STREQ(L"PAL", dvd->tvmode.GetItem(1)->value);
+    EXPECT_STREQ(L"720x480", dvd->video_size.GetItem(0)->value);
+    EXPECT_STREQ(L"720x576", dvd->video_size.GetItem(1)->value);
+    EXPECT_STREQ(L"25", dvd->framerate.GetItem(0)->value);
+    EXPECT_STREQ(L"29.97", dvd->framerate.GetItem(1)->value);
+
+    const AVOutputProfile* aspect = ById(6);
+    ASSERT_NE(nullptr, aspect);
+    EXPECT_EQ(3, aspect->aspectrate.GetCount());
+    EXPECT_EQ(5, aspect->aspectrate.style);
+    ASSERT_NE(nullptr, ById(302));
+    EXPECT_STREQ(L"mp3", ById(302)->format);  // the one that carries the ID3 metadata
+    for (int id : {307, 308}) {
+        ASSERT_NE(nullptr, ById(id)) << id;
+        EXPECT_EQ(0, ById(id)->audio_bitrate.GetCount()) << id << " is sized at a fixed rate";
+    }
+}
+
+TEST_F(ShippedProfiles, CategoriesFollowTheirRules)
+{
+    for (int c = 0; c < manager_->GetCategoryCount(); ++c) {
+        const AVOutputProfileTypeData* category = manager_->GetCategoryAt(c);
+        EXPECT_EQ(c, category->id);
+        EXPECT_LE(category->profileIconIndex, 17) << "the picker shows icons 0 to 17";
+        if (c != AVOutputProfileManager::kRecentCategoryId && c != AVOutputProfileManager::kAllProfilesCategoryId) {
+            EXPECT_EQ(1, category->bHasProfiles) << "empty category " << c;
+        }
+    }
+    EXPECT_EQ(1, manager_->GetCategoryAt(0)->bHasProfiles);
+    EXPECT_EQ(0, manager_->GetCategoryAt(17)->bHasProfiles);
+    // The handheld console comes first: the first shown category after the
+    // recent list, and profile id 0.
+    AVOutputProfileArray first;
+    manager_->GetCategoryProfiles(1, &first);
+    ASSERT_GT(first.GetSize(), 0);
+    EXPECT_STREQ(L"PSP", first[0]->ProfileType);
+    EXPECT_EQ(0, first[0]->list_index);
+    EXPECT_STREQ(L"psp", first[0]->format);
+}
+
+TEST_F(ShippedProfiles, PresetsAndChoicesPointInsideTheirLists)
+{
+    for (int i = 0; i < manager_->GetProfileCount(); ++i) {
+        const AVOutputProfile* p = manager_->GetProfileAt(i);
+        const int id = p->list_index;
+        ASSERT_GT(p->quicksettings.GetCount(), 0) << id;
+        for (int q = 0; q < p->quicksettings.GetCount(); ++q) {
+            const struQuickSettingItem* preset = p->quicksettings.GetItem(q);
+            EXPECT_EQ(q, preset->id) << id << ": a preset's id is its position";
+            if (p->video_bitrate.GetCount() > 0) {
+                EXPECT_NE(nullptr, p->video_bitrate.GetItem(preset->vb)) << id;
+            }
+            if (p->audio_bitrate.GetCount() > 0) {
+                EXPECT_NE(nullptr, p->audio_bitrate.GetItem(preset->ab)) << id;
+            }
+        }
+        const struValueList* lists[] = {&p->video_codec, &p->video_size,  &p->video_bitrate, &p->framerate,
+                                        &p->tvmode,      &p->audio_codec, &p->audio_bitrate, &p->samplerate,
+                                        &p->channel,     &p->aspectrate};
+        for (const struValueList* list : lists) {
+            EXPECT_EQ(list->value_list_count, list->GetCount()) << id;
+            if (list->GetCount() > 0) {
+                ASSERT_NE(nullptr, list->GetItem(list->current.list_index)) << id;
+                EXPECT_STREQ(list->GetItem(list->current.list_index)->value, list->current.value) << id;
+            }
+        }
+        EXPECT_FALSE(p->desc_s.IsEmpty()) << id;
+        EXPECT_FALSE(p->desc_l.IsEmpty()) << id;
+        EXPECT_FALSE(p->ext.IsEmpty()) << id;
+        EXPECT_LT(p->ProfileIcon, 72) << id;
+    }
+}
+
+TEST_F(ShippedProfiles, LoadTheSameWayFromACopyMadeInAnotherOrder)
+{
+    // Copy the folders in reverse order: on file systems that list entries in
+    // creation order, this changes the enumeration; the result must not change.
+    TempFolder copy;
+    MakeFolder(copy + L"profile");
+    CopyFileW((DataFolder() + L"profile\\ProfileConfig.xml").c_str(), (copy + L"profile\\ProfileConfig.xml").c_str(),
+              FALSE);
+    std::vector<std::wstring> folders;
+    WIN32_FIND_DATAW data;
+    HANDLE find = FindFirstFileW((DataFolder() + L"profile\\*").c_str(), &data);
+    ASSERT_NE(INVALID_HANDLE_VALUE, find);
+    do {
+        if ((data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && data.cFileName[0] != L'.')
+            folders.push_back(data.cFileName);
+    } while (FindNextFileW(find, &data));
+    FindClose(find);
+    for (auto it = folders.rbegin(); it != folders.rend(); ++it)
+        CopyFolderTree(DataFolder() + L"profile\\" + *it, copy + L"profile\\" + *it);
+
+    AVOutputProfileManager again;
+    again.LoadProfiles(copy.Path().c_str());
+    EXPECT_EQ(LoadedIds(*manager_), LoadedIds(again));
+    for (int i = 0; i < again.GetProfileCount() && i < manager_->GetProfileCount(); ++i)
+        EXPECT_STREQ(manager_->GetProfileAt(i)->desc_s, again.GetProfileAt(i)->desc_s);
+}
+
+#ifdef CORE_TESTS_ENCODER_TABLE
+TEST_F(ShippedProfiles, HoldOnlyValuesTheEncoderServes)
+{
+    for (int i = 0; i < manager_->GetProfileCount(); ++i) {
+        const AVOutputProfile* p = manager_->GetProfileAt(i);
+        const int id = p->list_index;
+        EXPECT_NE(nullptr, FindContainer(Narrow((LPCWSTR)p->format))) << id << " format " << Narrow((LPCWSTR)p->format);
+        auto each = [](const struValueList& list, auto check) {
+            for (int v = 0; v < list.GetCount(); ++v)
+                check(Narrow((LPCWSTR)list.GetItem(v)->value));
+        };
+        each(p->video_codec, [&](const std::string& v) {
+            const CodecFormat* codec = FindCodec(MediaKind::Video, v);
+            EXPECT_TRUE(codec != nullptr && !IsNoStream(*codec)) << id << " video codec " << v;
+        });
+        each(p->audio_codec, [&](const std::string& v) {
+            const CodecFormat* codec = FindCodec(MediaKind::Audio, v);
+            EXPECT_TRUE(codec != nullptr && !IsNoStream(*codec)) << id << " audio codec " << v;
+        });
+        each(p->video_size, [&](const std::string& v) {
+            int w = 0, h = 0;
+            EXPECT_TRUE(v == "Original" || (ParseSize(v, &w, &h) && w % 2 == 0 && h % 2 == 0)) << id << " size " << v;
+        });
+        each(p->video_bitrate, [&](const std::string& v) { EXPECT_GT(ParseBitrate(v), 0) << id << " " << v; });
+        each(p->audio_bitrate, [&](const std::string& v) { EXPECT_GT(ParseBitrate(v), 0) << id << " " << v; });
+        each(p->framerate, [&](const std::string& v) {
+            int num = 0, den = 0;
+            EXPECT_TRUE(v == "Original" || ParseFrameRate(v, &num, &den)) << id << " frame rate " << v;
+        });
+        each(p->samplerate, [&](const std::string& v) { EXPECT_GT(ParseSampleRate(v), 0) << id << " " << v; });
+        each(p->channel, [&](const std::string& v) { EXPECT_GT(ParseChannels(v), 0) << id << " " << v; });
+        each(p->aspectrate, [&](const std::string& v) {
+            EXPECT_TRUE(v == "Keep original aspect rate" || ParseAspect(v) > 0) << id << " aspect " << v;
+        });
+    }
+}
+#endif
+
+}  // namespace

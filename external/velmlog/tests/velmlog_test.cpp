@@ -1,0 +1,183 @@
+// The log process as the program meets it: handshake, records, closing line.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "external/wire/LogRecord.h"
+
+namespace {
+
+// "/a/b" as Wine sees it.
+std::wstring WinePath(const char* unixPath)
+{
+    std::wstring path = L"Z:";
+    for (const char* p = unixPath; *p; ++p)
+        path += (*p == '/') ? L'\\' : static_cast<wchar_t>(*p);
+    return path;
+}
+
+std::wstring MakeTempFolder()
+{
+    wchar_t base[MAX_PATH];
+    GetTempPathW(MAX_PATH, base);
+    wchar_t name[64];
+    wsprintfW(name, L"velmlog_test_%lu_%lu", GetCurrentProcessId(), GetTickCount());
+    std::wstring folder = std::wstring(base) + name;
+    CreateDirectoryW(folder.c_str(), NULL);
+    return folder + L"\\";
+}
+
+struct EnumState {
+    DWORD processId;
+    HWND found;
+};
+
+BOOL CALLBACK FindTitled(HWND hwnd, LPARAM lParam)
+{
+    EnumState* state = reinterpret_cast<EnumState*>(lParam);
+    DWORD processId = 0;
+    GetWindowThreadProcessId(hwnd, &processId);
+    wchar_t title[64] = {};
+    GetWindowTextW(hwnd, title, 64);
+    if (processId == state->processId && wcscmp(title, LOG_WINDOW_TITLE) == 0) {
+        state->found = hwnd;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+LRESULT Send(HWND target, HWND owner, const void* data, DWORD size)
+{
+    COPYDATASTRUCT copy = {};
+    copy.cbData = size;
+    copy.lpData = const_cast<void*>(data);
+    DWORD_PTR result = 0;
+    if (!SendMessageTimeoutW(target, WM_COPYDATA, reinterpret_cast<WPARAM>(owner), reinterpret_cast<LPARAM>(&copy),
+                             SMTO_BLOCK, 10000, &result))
+        return -1;
+    return static_cast<LRESULT>(result);
+}
+
+LRESULT SendLine(HWND target, HWND owner, int level, const wchar_t* text)
+{
+    static LogRecord record;
+    memset(&record, 0, sizeof record);
+    record.level = level;
+    wcsncpy(reinterpret_cast<wchar_t*>(record.text), text, LOG_TEXT_CHARS - 1);
+    return Send(target, owner, &record, sizeof record);
+}
+
+std::string ReadFile(const std::wstring& path)
+{
+    std::ifstream in(path.c_str(), std::ios::binary);
+    std::stringstream content;
+    content << in.rdbuf();
+    return content.str();
+}
+
+class VelmLogProcess : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        folder_ = MakeTempFolder();
+        exe_ = folder_ + L"VelmLog.exe";
+        ASSERT_TRUE(CopyFileW(WinePath(VELMLOG_EXE).c_str(), exe_.c_str(), FALSE));
+        initEvent_ = CreateEventW(NULL, FALSE, FALSE, LOG_INIT_EVENT_NAME);
+        endEvent_ = CreateEventW(NULL, FALSE, FALSE, LOG_END_EVENT_NAME);
+        ResetEvent(initEvent_);
+        ResetEvent(endEvent_);
+        owner_ = CreateWindowExW(0, L"STATIC", L"owner", WS_OVERLAPPED, 0, 0, 10, 10, NULL, NULL, NULL, NULL);
+
+        STARTUPINFOW startup = {};
+        startup.cb = sizeof startup;
+        startup.dwFlags = STARTF_USESHOWWINDOW;
+        startup.wShowWindow = SW_HIDE;
+        std::wstring commandLine = L"\"" + exe_ + L"\"";
+        ASSERT_TRUE(CreateProcessW(NULL, &commandLine[0], NULL, NULL, FALSE, 0, NULL, folder_.c_str(), &startup,
+                                   &process_));
+        HANDLE waits[2] = {initEvent_, process_.hProcess};
+        ASSERT_EQ(WAIT_OBJECT_0, WaitForMultipleObjects(2, waits, FALSE, 20000)) << "no init event";
+        EnumState state = {process_.dwProcessId, NULL};
+        EnumThreadWindows(process_.dwThreadId, FindTitled, reinterpret_cast<LPARAM>(&state));
+        window_ = state.found;
+        ASSERT_NE(nullptr, window_) << "window \"VelmLogAPP\" not on the first thread";
+    }
+
+    void TearDown() override
+    {
+        if (process_.hProcess != NULL) {
+            if (WaitForSingleObject(process_.hProcess, 0) != WAIT_OBJECT_0)
+                TerminateProcess(process_.hProcess, 1);
+            WaitForSingleObject(process_.hProcess, 10000);
+            CloseHandle(process_.hProcess);
+            CloseHandle(process_.hThread);
+        }
+        if (owner_ != NULL)
+            DestroyWindow(owner_);
+        CloseHandle(initEvent_);
+        CloseHandle(endEvent_);
+    }
+
+    std::wstring folder_;
+    std::wstring exe_;
+    HANDLE initEvent_ = NULL;
+    HANDLE endEvent_ = NULL;
+    HWND owner_ = NULL;
+    HWND window_ = NULL;
+    PROCESS_INFORMATION process_ = {};
+};
+
+TEST_F(VelmLogProcess, WritesEveryLineInOrderThenSignalsTheEndAndQuits)
+{
+    EXPECT_EQ(TRUE, SendLine(window_, owner_, LOG_LEVEL_INFO, L"first line 100% done\n"));
+    EXPECT_EQ(TRUE, SendLine(window_, owner_, LOG_LEVEL_ERROR, L"second line\n"));
+    EXPECT_EQ(TRUE, SendLine(window_, owner_, LOG_LEVEL_ENCODER, L"encoder says \u00e9t\u00e9"));
+    EXPECT_EQ(TRUE, SendLine(window_, owner_, LOG_LEVEL_END, L"Abort Normal"));
+
+    HANDLE waits[1] = {endEvent_};
+    ASSERT_EQ(WAIT_OBJECT_0, WaitForMultipleObjects(1, waits, FALSE, 10000)) << "no end event";
+    ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(process_.hProcess, 10000)) << "did not quit after the end";
+
+    const std::string file = ReadFile(folder_ + L"Log\\VelmLog.txt");
+    const size_t first = file.find("first line 100% done");
+    const size_t second = file.find("second line");
+    const size_t third = file.find("encoder says \xC3\xA9t\xC3\xA9");
+    const size_t last = file.find("Abort Normal");
+    ASSERT_NE(std::string::npos, first) << file;
+    ASSERT_NE(std::string::npos, second);
+    ASSERT_NE(std::string::npos, third);
+    ASSERT_NE(std::string::npos, last);
+    EXPECT_LT(first, second);
+    EXPECT_LT(second, third);
+    EXPECT_LT(third, last);
+    EXPECT_NE(std::string::npos, file.find("[ERROR] second line"));
+}
+
+TEST_F(VelmLogProcess, IgnoresRecordsOfAnyOtherSize)
+{
+    LogRecord record = {};
+    record.level = LOG_LEVEL_INFO;
+    wcscpy(reinterpret_cast<wchar_t*>(record.text), L"short record");
+    EXPECT_EQ(FALSE, Send(window_, owner_, &record, sizeof record - 2));
+    EXPECT_EQ(FALSE, Send(window_, owner_, &record, 4));
+    EXPECT_EQ(FALSE, Send(window_, owner_, nullptr, 0));
+
+    // A record without a terminator is cut, not read past its end.
+    for (int i = 0; i < LOG_TEXT_CHARS; ++i)
+        record.text[i] = L'x';
+    EXPECT_EQ(TRUE, Send(window_, owner_, &record, sizeof record));
+    EXPECT_EQ(TRUE, SendLine(window_, owner_, LOG_LEVEL_END, L"Abort Normal"));
+    ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(endEvent_, 10000));
+    ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(process_.hProcess, 10000));
+
+    const std::string file = ReadFile(folder_ + L"Log\\VelmLog.txt");
+    EXPECT_EQ(std::string::npos, file.find("short record"));
+    EXPECT_NE(std::string::npos, file.find(std::string(LOG_TEXT_CHARS - 1, 'x') + "\r\n"));
+    EXPECT_EQ(std::string::npos, file.find(std::string(LOG_TEXT_CHARS, 'x')));
+}
+
+}  // namespace
