@@ -1,0 +1,954 @@
+#include "external/encoderproxy/ConvertTask.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+extern "C" {
+#include <libavfilter/avfilter.h>
+#include <libavfilter/buffersink.h>
+#include <libavfilter/buffersrc.h>
+#include <libavutil/opt.h>
+#include <libavutil/pixdesc.h>
+}
+
+#include "external/encoderproxy/FontName.h"
+#include "external/encoderproxy/MediaInput.h"
+#include "external/encoderproxy/ReplyChannel.h"
+#include "external/encoderproxy/Text.h"
+
+namespace {
+
+const DWORD kProgressIntervalMs = 500;
+// The frame queue keeps the two streams in time order (a split falls between
+// them cleanly); a stream that lags this far is written anyway.
+const size_t kQueueLimit = 256;
+// FAT32's largest file, rounded down to whole 2,048-byte packs.
+const int64_t kSplitVobBytes = 4294965248LL;
+
+// Builds one filter chain, each filter fed by the one before.
+class FilterChain {
+public:
+    FilterChain(AVFilterGraph* graph, std::string* error) : m_graph(graph), m_error(error) {}
+
+    AVFilterContext* Create(const char* name, const std::string& args)
+    {
+        const AVFilter* filter = avfilter_get_by_name(name);
+        if (!filter) {
+            *m_error = std::string("FFmpeg has no ") + name + " filter";
+            return nullptr;
+        }
+        AVFilterContext* ctx = nullptr;
+        int ret = avfilter_graph_create_filter(&ctx, filter, nullptr, args.c_str(), nullptr, m_graph);
+        if (ret < 0) {
+            *m_error = std::string("cannot set up the ") + name + " filter (" + args + "): " + AvError(ret);
+            return nullptr;
+        }
+        return ctx;
+    }
+
+    bool Append(const char* name, const std::string& args) { return Link(Create(name, args)); }
+
+    bool Link(AVFilterContext* ctx, unsigned pad = 0)
+    {
+        if (!ctx)
+            return false;
+        if (m_last) {
+            int ret = avfilter_link(m_last, 0, ctx, pad);
+            if (ret < 0) {
+                *m_error = std::string("cannot link the ") + ctx->filter->name + " filter: " + AvError(ret);
+                return false;
+            }
+        }
+        m_last = ctx;
+        return true;
+    }
+
+    AVFilterContext* Last() const { return m_last; }
+    AVFilterGraph* Graph() const { return m_graph; }
+
+private:
+    AVFilterGraph* m_graph;
+    std::string* m_error;
+    AVFilterContext* m_last = nullptr;
+};
+
+const AVCodec* FindEncoder(const char* candidates, std::string* tried)
+{
+    std::string list(candidates);
+    size_t at = 0;
+    while (at <= list.size()) {
+        size_t comma = list.find(',', at);
+        std::string name = list.substr(at, comma == std::string::npos ? std::string::npos : comma - at);
+        if (!name.empty()) {
+            if (!tried->empty())
+                *tried += ", ";
+            *tried += name;
+            if (const AVCodec* codec = avcodec_find_encoder_by_name(name.c_str()))
+                return codec;
+        }
+        if (comma == std::string::npos)
+            break;
+        at = comma + 1;
+    }
+    return nullptr;
+}
+
+std::string LayoutText(const AVChannelLayout& layout)
+{
+    char text[128] = {0};
+    av_channel_layout_describe(&layout, text, sizeof text);
+    return text;
+}
+
+int EvenUp(int v) { return (v + 1) & ~1; }
+int EvenDown(int v) { return v < 2 ? 2 : v & ~1; }
+
+}  // namespace
+
+struct ConvertTask::Part {
+    MediaInput* input = nullptr;
+    bool edits = false;             // the command's trim, crop and subtitles apply
+    double start = 0, end = 0;      // trim, seconds from the origin; end 0: none
+    double length = 0;              // seconds this part lasts on the output; 0: unknown
+    int videoStream = -1, audioStream = -1;
+    CodecContextPtr videoDecoder, audioDecoder;
+    AVFilterGraph* videoGraph = nullptr;
+    AVFilterGraph* audioGraph = nullptr;
+    AVFilterContext* videoSource = nullptr;
+    AVFilterContext* overlaySource = nullptr;
+    AVFilterContext* videoSink = nullptr;
+    AVFilterContext* audioSource = nullptr;
+    AVFilterContext* audioSink = nullptr;
+    bool videoEnded = true, audioEnded = true;  // false while a graph may give frames
+    int64_t nextVideoTs = AV_NOPTS_VALUE, nextAudioTs = AV_NOPTS_VALUE;
+    double fedVideo = -1, fedAudio = -1;
+    int64_t videoEndPts = 0, audioEndPts = 0;  // where the last frame fed ends
+
+    ~Part()
+    {
+        avfilter_graph_free(&videoGraph);
+        avfilter_graph_free(&audioGraph);
+    }
+};
+
+ConvertTask::ConvertTask(ReplyChannel* replies, const ProxyConvertBody& body)
+    : m_replies(replies), m_body(new ProxyConvertBody(body))
+{
+    m_control = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+}
+
+ConvertTask::~ConvertTask()
+{
+    for (Queued& q : m_videoQueue)
+        av_frame_free(&q.frame);
+    for (Queued& q : m_audioQueue)
+        av_frame_free(&q.frame);
+    CloseHandle(m_control);
+}
+
+void ConvertTask::RequestStop()
+{
+    InterlockedExchange(&m_stop, 1);
+    SetEvent(m_control);
+}
+
+void ConvertTask::TogglePause()
+{
+    InterlockedIncrement(&m_pauseToggles);
+    SetEvent(m_control);
+}
+
+bool ConvertTask::CheckControls()
+{
+    for (;;) {
+        if (m_stop)
+            return false;
+        LONG toggles = m_pauseToggles;
+        bool paused = (m_seenToggles & 1) != 0;
+        if (toggles != m_seenToggles) {
+            m_seenToggles = toggles;
+            bool nowPaused = (toggles & 1) != 0;
+            // Every toggle is answered, so the program's state follows each press.
+            double fraction = m_totalSeconds > 0 ? m_doneSeconds / m_totalSeconds : 0;
+            m_replies->Progress(m_partIndex, nowPaused ? PROXY_STATE_PAUSED : PROXY_STATE_CONVERTING,
+                                m_seeking ? PROXY_SUBSTATE_SEEKING : PROXY_SUBSTATE_CONVERTING, fraction,
+                                int(m_frames));
+            m_lastReport = GetTickCount();
+            paused = nowPaused;
+        }
+        if (!paused)
+            return true;
+        WaitForSingleObject(m_control, 250);
+    }
+}
+
+void ConvertTask::ReportProgress(bool force)
+{
+    DWORD now = GetTickCount();
+    if (!force && now - m_lastReport < kProgressIntervalMs)
+        return;
+    m_lastReport = now;
+    double fraction = m_totalSeconds > 0 ? m_doneSeconds / m_totalSeconds : 0;
+    m_replies->Progress(m_partIndex, PROXY_STATE_CONVERTING,
+                        m_seeking ? PROXY_SUBSTATE_SEEKING : PROXY_SUBSTATE_CONVERTING, fraction, int(m_frames));
+}
+
+bool ConvertTask::Prepare(std::string* reason)
+{
+    if (!ReadConvertSpec(*m_body, &m_spec, reason))
+        return false;
+    for (size_t i = 0; i < m_spec.inputs.size(); ++i) {
+        std::unique_ptr<MediaInput> input(new MediaInput());
+        std::string why;
+        if (!input->Open(m_spec.inputs[i], &why)) {
+            *reason = "source " + m_spec.inputNames[i] + ": " + why;
+            return false;
+        }
+        m_inputs.push_back(std::move(input));
+    }
+    if (m_spec.overlayFile[0] && m_spec.video) {
+        // The overlay holds exactly one BGRA picture of the output size; anything
+        // else would shear or overrun, so it fails the task instead.
+        HANDLE file = CreateFileW(m_spec.overlayFile, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+        if (file == INVALID_HANDLE_VALUE) {
+            *reason = "the overlay file " + WideToUtf8(m_spec.overlayFile) + " cannot be opened";
+            return false;
+        }
+        LARGE_INTEGER size;
+        int64_t expected = int64_t(m_spec.outWidth) * m_spec.outHeight * 4;
+        bool ok = GetFileSizeEx(file, &size) && size.QuadPart == expected;
+        if (ok) {
+            m_overlay.resize(size_t(expected));
+            DWORD read = 0;
+            ok = ReadFile(file, m_overlay.data(), DWORD(expected), &read, nullptr) && read == expected;
+        } else {
+            *reason = FormatUtf8("the overlay file %s holds %lld bytes, not %dx%dx4",
+                                 WideToUtf8(m_spec.overlayFile).c_str(), (long long)size.QuadPart, m_spec.outWidth,
+                                 m_spec.outHeight);
+        }
+        CloseHandle(file);
+        if (!ok) {
+            if (reason->empty())
+                *reason = "the overlay file cannot be read";
+            return false;
+        }
+    }
+    if (!ChooseEncoders(reason))
+        return false;
+    for (size_t i = 0; i < m_inputs.size(); ++i) {
+        double length = m_inputs[i]->DurationSeconds();
+        if (i == 0 && m_spec.trim)
+            length = (length > 0 ? std::min(m_spec.end, length) : m_spec.end) - m_spec.start;
+        m_totalSeconds += std::max(0.0, length);
+    }
+    m_partIndex = m_inputs.size() > 1 ? 0 : PROXY_PART_WHOLE_TASK;
+    return true;
+}
+
+bool ConvertTask::ChooseEncoders(std::string* reason)
+{
+    EncoderSetup& s = m_setup;
+    s.format = av_guess_format(m_spec.container->muxer, nullptr, nullptr);
+    if (!s.format) {
+        *reason = std::string("FFmpeg has no ") + m_spec.container->muxer + " muxer for the format \"" +
+                  m_spec.formatText + "\"";
+        return false;
+    }
+    s.muxerOptions = m_spec.container->options;
+    s.metadata = m_spec.metadata;
+    s.threads = m_spec.threads;
+    s.dvdVideo = m_spec.container->dvdVideo;
+
+    const MediaInput* videoSource = nullptr;
+    const MediaInput* audioSource = nullptr;
+    for (size_t i = 0; i < m_inputs.size(); ++i) {
+        if (!videoSource && m_inputs[i]->VideoStream() >= 0)
+            videoSource = m_inputs[i].get();
+        int audio = i == 0 ? m_inputs[i]->AudioStreamById(m_spec.audioStreamId) : m_inputs[i]->DefaultAudioStream();
+        if (i == 0 && audio < 0)
+            audio = m_inputs[i]->DefaultAudioStream();
+        if (!audioSource && audio >= 0)
+            audioSource = m_inputs[i].get();
+    }
+
+    if (m_spec.video && videoSource) {
+        std::string tried;
+        s.videoCodec = FindEncoder(m_spec.video->encoders, &tried);
+        if (!s.videoCodec) {
+            *reason = "no encoder for the video codec \"" + m_spec.videoText + "\" in this FFmpeg (wanted " + tried + ")";
+            return false;
+        }
+        if (avformat_query_codec(s.format, s.videoCodec->id, FF_COMPLIANCE_NORMAL) == 0) {
+            *reason = "the format \"" + m_spec.formatText + "\" cannot hold " + s.videoCodec->name + " video";
+            return false;
+        }
+        s.videoOptions = m_spec.video->options ? m_spec.video->options : "";
+        if (m_spec.container->aviTags && m_spec.video->aviFourcc) {
+            const char* t = m_spec.video->aviFourcc;
+            s.videoTag = MKTAG(t[0], t[1], t[2], t[3]);
+        }
+        s.pixelFormat = AV_PIX_FMT_NONE;
+        if (const AVPixelFormat* formats = s.videoCodec->pix_fmts) {
+            for (const AVPixelFormat* f = formats; *f != AV_PIX_FMT_NONE; ++f)
+                if (*f == AV_PIX_FMT_YUV420P)
+                    s.pixelFormat = *f;
+            if (s.pixelFormat == AV_PIX_FMT_NONE)
+                for (const AVPixelFormat* f = formats; *f != AV_PIX_FMT_NONE; ++f)
+                    if (*f == AV_PIX_FMT_YUVJ420P)
+                        s.pixelFormat = *f;
+            if (s.pixelFormat == AV_PIX_FMT_NONE)
+                s.pixelFormat = formats[0];
+        } else {
+            s.pixelFormat = AV_PIX_FMT_YUV420P;
+        }
+        // 4:2:0 pictures need even sides; an odd size grows by one.
+        s.width = EvenUp(m_spec.outWidth);
+        s.height = EvenUp(m_spec.outHeight);
+        if (m_spec.fixedRate) {
+            s.frameRate = AVRational{m_spec.rateNum, m_spec.rateDen};
+        } else {
+            AVStream* st = videoSource->Context()->streams[videoSource->VideoStream()];
+            AVRational rate = st->avg_frame_rate.num > 0 && st->avg_frame_rate.den > 0 ? st->avg_frame_rate : st->r_frame_rate;
+            if (rate.num <= 0 || rate.den <= 0 || av_q2d(rate) > 240)
+                rate = m_spec.sourceFps > 0 ? av_d2q(m_spec.sourceFps, 100000) : AVRational{25, 1};
+            s.frameRate = rate;
+        }
+        if (const AVRational* rates = s.videoCodec->supported_framerates)
+            s.frameRate = rates[av_find_nearest_q_idx(s.frameRate, rates)];
+        if (m_spec.frameAspect > 0) {
+            AVRational sar = av_d2q(m_spec.frameAspect * s.height / s.width, 255);
+            s.sampleAspect = sar.num > 0 ? sar : AVRational{1, 1};
+        }
+        s.videoBitrate = m_spec.videoBitrate;
+    }
+
+    if (m_spec.audio && audioSource) {
+        std::string tried;
+        const char* encoders = IsContainerPcm(*m_spec.audio) ? m_spec.container->pcmEncoder : m_spec.audio->encoders;
+        s.audioCodec = FindEncoder(encoders, &tried);
+        if (!s.audioCodec) {
+            *reason = "no encoder for the audio codec \"" + m_spec.audioText + "\" in this FFmpeg (wanted " + tried + ")";
+            return false;
+        }
+        if (avformat_query_codec(s.format, s.audioCodec->id, FF_COMPLIANCE_NORMAL) == 0) {
+            *reason = "the format \"" + m_spec.formatText + "\" cannot hold " + s.audioCodec->name + " audio";
+            return false;
+        }
+        s.audioOptions = m_spec.audio->options ? m_spec.audio->options : "";
+        int audioStream = audioSource == m_inputs[0].get() ? audioSource->AudioStreamById(m_spec.audioStreamId) : -1;
+        if (audioStream < 0)
+            audioStream = audioSource->DefaultAudioStream();
+        AVCodecParameters* par = audioSource->Context()->streams[audioStream]->codecpar;
+
+        int rate = m_spec.sampleRate > 0 ? m_spec.sampleRate : par->sample_rate;
+        if (rate <= 0)
+            rate = 44100;
+        if (const int* rates = s.audioCodec->supported_samplerates) {
+            int best = rates[0];
+            for (const int* r = rates; *r; ++r)
+                if (std::abs(*r - rate) < std::abs(best - rate))
+                    best = *r;
+            if (best != rate)
+                m_replies->Log("%s takes no %d Hz; %d Hz instead", s.audioCodec->name, rate, best);
+            rate = best;
+        }
+        s.sampleRate = rate;
+
+        int channels = m_spec.channels > 0 ? m_spec.channels : par->ch_layout.nb_channels;
+        if (channels <= 0)
+            channels = 2;
+        av_channel_layout_uninit(&s.channelLayout);
+        av_channel_layout_default(&s.channelLayout, channels);
+        if (const AVChannelLayout* layouts = s.audioCodec->ch_layouts) {
+            // The encoder's layout with the wanted count, else its largest below it.
+            const AVChannelLayout* pick = nullptr;
+            for (const AVChannelLayout* l = layouts; l->nb_channels; ++l)
+                if (l->nb_channels == channels) {
+                    pick = l;
+                    break;
+                }
+            for (const AVChannelLayout* l = layouts; !pick && l->nb_channels; ++l)
+                if (l->nb_channels < channels && (!pick || l->nb_channels > pick->nb_channels))
+                    pick = l;
+            if (!pick)
+                pick = layouts;
+            av_channel_layout_copy(&s.channelLayout, pick);
+        }
+        s.sampleFormat = s.audioCodec->sample_fmts ? s.audioCodec->sample_fmts[0] : AV_SAMPLE_FMT_S16;
+        s.audioBitrate = m_spec.audioBitrate > 0 ? m_spec.audioBitrate : (s.dvdVideo ? 448000 : 128000);
+    }
+
+    if (!s.videoCodec && !s.audioCodec) {
+        *reason = "the sources have no stream that the profile asks for";
+        return false;
+    }
+    return true;
+}
+
+bool ConvertTask::OpenSegment(std::string* reason)
+{
+    WCHAR path[MAX_PATH + 16];
+    lstrcpynW(path, m_spec.outputFile, MAX_PATH);
+    if (m_segmentIndex > 0) {
+        // Later pieces of a split output: "<name>_part2.<ext>", "<name>_part3.<ext>", ...
+        int dot = -1;
+        for (int i = 0; path[i]; ++i) {
+            if (path[i] == '.')
+                dot = i;
+            else if (path[i] == '\\' || path[i] == '/')
+                dot = -1;
+        }
+        WCHAR ext[MAX_PATH] = {0};
+        if (dot >= 0) {
+            lstrcpynW(ext, path + dot, MAX_PATH);
+            path[dot] = 0;
+        }
+        WCHAR tail[64];
+        wsprintfW(tail, L"_part%d", m_segmentIndex + 1);
+        if (lstrlenW(path) + lstrlenW(tail) + lstrlenW(ext) >= MAX_PATH) {
+            *reason = "the name of a split piece is too long";
+            return false;
+        }
+        lstrcatW(path, tail);
+        lstrcatW(path, ext);
+    }
+    int64_t splitBytes = 0;
+    if (m_spec.splitVob) {
+        splitBytes = kSplitVobBytes;
+        // Tests make small pieces; real ones are as large as FAT32 allows.
+        WCHAR value[32];
+        if (GetEnvironmentVariableW(L"MOVALTO_SPLIT_VOB_BYTES", value, 32) > 0) {
+            int64_t v = std::strtoll(WideToUtf8(value).c_str(), nullptr, 10);
+            if (v >= 2048)
+                splitBytes = v / 2048 * 2048;
+        }
+    }
+    m_segment.reset(new OutputSegment());
+    if (!m_segment->Open(m_setup, FfmpegPath(path), path, splitBytes, reason)) {
+        m_segment->Abandon();
+        return false;
+    }
+    m_audioFrameSize = m_segment->AudioFrameSize();
+    return true;
+}
+
+bool ConvertTask::BuildVideoGraph(Part& part, const AVFrame* first, std::string* reason)
+{
+    const EncoderSetup& s = m_setup;
+    part.videoGraph = avfilter_graph_alloc();
+    FilterChain chain(part.videoGraph, reason);
+    const int ow = s.width, oh = s.height;
+    AVRational frameSar = s.sampleAspect;
+    double seconds = part.length;
+
+    if (first) {
+        AVStream* st = part.input->Context()->streams[part.videoStream];
+        AVRational sar = first->sample_aspect_ratio;
+        if (sar.num <= 0 || sar.den <= 0)
+            sar = av_guess_sample_aspect_ratio(part.input->Context(), st, nullptr);
+        if (sar.num <= 0 || sar.den <= 0)
+            sar = AVRational{1, 1};
+        part.videoSource = chain.Create(
+            "buffer", FormatUtf8("video_size=%dx%d:pix_fmt=%d:time_base=%d/%d:pixel_aspect=%d/%d", first->width,
+                                 first->height, first->format, st->time_base.num, st->time_base.den, sar.num, sar.den));
+        if (!chain.Link(part.videoSource))
+            return false;
+        if (part.edits && part.end > 0) {
+            if (!chain.Append("trim", FormatUtf8("start=%.6f:end=%.6f", part.start, part.end))
+                || !chain.Append("setpts", FormatUtf8("PTS-%.6f/TB", part.start)))
+                return false;
+        }
+        if (m_spec.deinterlace && !chain.Append("yadif", ""))
+            return false;
+        int sw = first->width, sh = first->height;
+        if (part.edits && m_spec.crop) {
+            int cw = std::min(m_spec.cropWidth, sw), ch = std::min(m_spec.cropHeight, sh);
+            int cx = std::min(m_spec.cropLeft, sw - cw), cy = std::min(m_spec.cropTop, sh - ch);
+            if (cw > 0 && ch > 0 && (cw != sw || ch != sh)) {
+                if (!chain.Append("crop", FormatUtf8("w=%d:h=%d:x=%d:y=%d:exact=1", cw, ch, cx, cy)))
+                    return false;
+                sw = cw;
+                sh = ch;
+            }
+        }
+        int pw, ph;
+        if (part.edits && m_spec.picWidth > 0 && m_spec.picHeight > 0) {
+            pw = m_spec.picWidth;
+            ph = m_spec.picHeight;
+        } else {
+            // Fit the picture's display shape into the frame's display shape.
+            double pictureAspect = double(sw) * sar.num / (double(sh) * sar.den);
+            double pixelShape = av_q2d(frameSar);
+            double frameAspect = ow * pixelShape / oh;
+            if (pictureAspect > frameAspect) {
+                pw = ow;
+                ph = int(ow * pixelShape / pictureAspect + 0.5);
+            } else {
+                ph = oh;
+                pw = int(oh * pictureAspect / pixelShape + 0.5);
+            }
+        }
+        pw = EvenDown(pw);
+        ph = EvenDown(ph);
+        if (!chain.Append("scale", FormatUtf8("w=%d:h=%d:flags=bicubic", pw, ph)))
+            return false;
+        if (pw > ow || ph > oh) {
+            pw = std::min(pw, ow);
+            ph = std::min(ph, oh);
+            if (!chain.Append("crop", FormatUtf8("w=%d:h=%d", pw, ph)))
+                return false;
+        }
+        if ((pw != ow || ph != oh)
+            && !chain.Append("pad", FormatUtf8("w=%d:h=%d:x=%d:y=%d:color=black", ow, oh, (ow - pw) / 2 & ~1, (oh - ph) / 2 & ~1)))
+            return false;
+        if (!chain.Append("setsar", FormatUtf8("sar=%d/%d", frameSar.num, frameSar.den)))
+            return false;
+        if (part.edits && m_spec.subtitles) {
+            // Subtitle times count on the source's time line.
+            double shift = part.end > 0 ? part.start : 0;
+            if (shift > 0 && !chain.Append("setpts", FormatUtf8("PTS+%.6f/TB", shift)))
+                return false;
+            AVFilterContext* subs = avfilter_graph_alloc_filter(part.videoGraph, avfilter_get_by_name("subtitles"), "subtitles");
+            if (!subs) {
+                *reason = "FFmpeg has no subtitles filter";
+                return false;
+            }
+            std::string family = m_spec.fontFile[0] ? FontFamilyName(m_spec.fontFile) : std::string();
+            // Text subtitles are laid out for a 288-line script; sizes are asked
+            // for in output pixels.
+            int assSize = std::max(1, int(m_spec.subSize * 288.0 / oh + 0.5));
+            int alpha = m_spec.subTransparency * 255 / 180;
+            std::string style = FormatUtf8("FontSize=%d,PrimaryColour=&H%02X%02X%02X%02X", assSize, alpha, m_spec.subBlue,
+                                           m_spec.subGreen, m_spec.subRed);
+            if (!family.empty())
+                style = "FontName=" + family + "," + style;
+            av_opt_set(subs, "filename", m_spec.subtitlePath.c_str(), AV_OPT_SEARCH_CHILDREN);
+            if (!m_spec.fontFolder.empty())
+                av_opt_set(subs, "fontsdir", m_spec.fontFolder.c_str(), AV_OPT_SEARCH_CHILDREN);
+            av_opt_set(subs, "force_style", style.c_str(), AV_OPT_SEARCH_CHILDREN);
+            int ret = avfilter_init_str(subs, nullptr);
+            if (ret < 0) {
+                *reason = "cannot read the subtitle file " + m_spec.subtitlePath + ": " + AvError(ret);
+                return false;
+            }
+            if (!chain.Link(subs))
+                return false;
+            if (shift > 0 && !chain.Append("setpts", FormatUtf8("PTS-%.6f/TB", shift)))
+                return false;
+        }
+        if (!chain.Append("fps", FormatUtf8("fps=%d/%d:start_time=0", s.frameRate.num, s.frameRate.den)))
+            return false;
+    } else {
+        // A part without pictures in an output with video: black for its length.
+        if (!chain.Append("color", FormatUtf8("c=black:s=%dx%d:r=%d/%d:d=%.6f", ow, oh, s.frameRate.num,
+                                              s.frameRate.den, seconds))
+            || !chain.Append("setsar", FormatUtf8("sar=%d/%d", frameSar.num, frameSar.den)))
+            return false;
+    }
+    if (seconds > 0 && !chain.Append("trim", FormatUtf8("end=%.6f", seconds)))
+        return false;
+    if (!m_overlay.empty()) {
+        AVFilterContext* overlay = chain.Create("overlay", "x=0:y=0:eof_action=repeat:format=auto");
+        part.overlaySource = chain.Create(
+            "buffer", FormatUtf8("video_size=%dx%d:pix_fmt=%d:time_base=%d/%d:pixel_aspect=1/1", m_spec.outWidth,
+                                 m_spec.outHeight, AV_PIX_FMT_BGRA, s.frameRate.den, s.frameRate.num));
+        if (!overlay || !part.overlaySource || !chain.Link(overlay, 0))
+            return false;
+        int ret = avfilter_link(part.overlaySource, 0, overlay, 1);
+        if (ret < 0) {
+            *reason = "cannot link the overlay: " + AvError(ret);
+            return false;
+        }
+    }
+    if (!chain.Append("format", FormatUtf8("pix_fmts=%s", av_get_pix_fmt_name(s.pixelFormat))))
+        return false;
+    part.videoSink = chain.Create("buffersink", "");
+    if (!chain.Link(part.videoSink))
+        return false;
+    int ret = avfilter_graph_config(part.videoGraph, nullptr);
+    if (ret < 0) {
+        *reason = "cannot set up the picture filters: " + AvError(ret);
+        return false;
+    }
+    if (part.overlaySource) {
+        AVFrame* picture = av_frame_alloc();
+        picture->format = AV_PIX_FMT_BGRA;
+        picture->width = m_spec.outWidth;
+        picture->height = m_spec.outHeight;
+        picture->pts = 0;
+        ret = av_frame_get_buffer(picture, 0);
+        if (ret >= 0) {
+            for (int y = 0; y < picture->height; ++y)
+                std::memcpy(picture->data[0] + size_t(y) * picture->linesize[0],
+                            m_overlay.data() + size_t(y) * picture->width * 4, size_t(picture->width) * 4);
+            ret = av_buffersrc_add_frame(part.overlaySource, picture);
+        }
+        av_frame_free(&picture);
+        if (ret >= 0)
+            ret = av_buffersrc_add_frame(part.overlaySource, nullptr);
+        if (ret < 0) {
+            *reason = "cannot load the overlay picture: " + AvError(ret);
+            return false;
+        }
+    }
+    part.videoEnded = false;
+    return true;
+}
+
+bool ConvertTask::BuildAudioGraph(Part& part, const AVFrame* first, std::string* reason)
+{
+    const EncoderSetup& s = m_setup;
+    part.audioGraph = avfilter_graph_alloc();
+    FilterChain chain(part.audioGraph, reason);
+    std::string target = LayoutText(s.channelLayout);
+    if (first) {
+        AVStream* st = part.input->Context()->streams[part.audioStream];
+        AVChannelLayout layout;
+        if (first->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC || first->ch_layout.nb_channels <= 0)
+            av_channel_layout_default(&layout, first->ch_layout.nb_channels > 0 ? first->ch_layout.nb_channels : 2);
+        else
+            av_channel_layout_copy(&layout, &first->ch_layout);
+        part.audioSource = chain.Create(
+            "abuffer", FormatUtf8("time_base=%d/%d:sample_rate=%d:sample_fmt=%s:channel_layout=%s", st->time_base.num,
+                                  st->time_base.den, first->sample_rate,
+                                  av_get_sample_fmt_name(AVSampleFormat(first->format)), LayoutText(layout).c_str()));
+        av_channel_layout_uninit(&layout);
+        if (!chain.Link(part.audioSource))
+            return false;
+        if (part.edits && part.end > 0) {
+            if (!chain.Append("atrim", FormatUtf8("start=%.6f:end=%.6f", part.start, part.end))
+                || !chain.Append("asetpts", FormatUtf8("PTS-%.6f/TB", part.start)))
+                return false;
+        }
+        // Silence fills a late start, so sound and pictures stay together.
+        if (!chain.Append("aresample", "async=1:first_pts=0"))
+            return false;
+        if (m_spec.volume != 1.0 && !chain.Append("volume", FormatUtf8("volume=%.4f", m_spec.volume)))
+            return false;
+    } else {
+        if (!chain.Append("anullsrc", FormatUtf8("r=%d:cl=%s", s.sampleRate, target.c_str())))
+            return false;
+    }
+    if (!chain.Append("aformat", FormatUtf8("sample_fmts=%s:sample_rates=%d:channel_layouts=%s",
+                                            av_get_sample_fmt_name(s.sampleFormat), s.sampleRate, target.c_str())))
+        return false;
+    if (part.length > 0) {
+        if ((first && !chain.Append("apad", FormatUtf8("whole_dur=%.6f", part.length)))
+            || !chain.Append("atrim", FormatUtf8("end=%.6f", part.length)))
+            return false;
+    }
+    part.audioSink = chain.Create("abuffersink", "");
+    if (!chain.Link(part.audioSink))
+        return false;
+    int ret = avfilter_graph_config(part.audioGraph, nullptr);
+    if (ret < 0) {
+        *reason = "cannot set up the sound filters: " + AvError(ret);
+        return false;
+    }
+    if (m_audioFrameSize > 0)
+        av_buffersink_set_frame_size(part.audioSink, unsigned(m_audioFrameSize));
+    part.audioEnded = false;
+    return true;
+}
+
+bool ConvertTask::PullFrames(Part& part, bool video, std::string* reason)
+{
+    AVFilterContext* sink = video ? part.videoSink : part.audioSink;
+    bool& ended = video ? part.videoEnded : part.audioEnded;
+    if (!sink || ended)
+        return true;
+    for (;;) {
+        AVFrame* frame = av_frame_alloc();
+        int ret = av_buffersink_get_frame(sink, frame);
+        if (ret == AVERROR(EAGAIN) || ret == AVERROR_EOF) {
+            av_frame_free(&frame);
+            if (ret == AVERROR_EOF)
+                ended = true;
+            return true;
+        }
+        if (ret < 0) {
+            av_frame_free(&frame);
+            *reason = std::string("the ") + (video ? "picture" : "sound") + " filters failed: " + AvError(ret);
+            return false;
+        }
+        AVRational tb = av_buffersink_get_time_base(sink);
+        Queued item;
+        item.frame = frame;
+        item.video = video;
+        if (video) {
+            AVRational out = {m_setup.frameRate.den, m_setup.frameRate.num};
+            int64_t pts = frame->pts == AV_NOPTS_VALUE ? 0 : av_rescale_q(frame->pts, tb, out);
+            frame->pts = m_partVideoOffset + pts;
+            m_partVideoEnd = std::max(m_partVideoEnd, frame->pts + 1);
+            item.seconds = frame->pts * av_q2d(out);
+            m_videoQueue.push_back(item);
+        } else {
+            AVRational out = {1, m_setup.sampleRate};
+            int64_t pts = frame->pts == AV_NOPTS_VALUE ? 0 : av_rescale_q(frame->pts, tb, out);
+            frame->pts = m_partAudioOffset + pts;
+            m_partAudioEnd = std::max(m_partAudioEnd, frame->pts + frame->nb_samples);
+            item.seconds = frame->pts / double(m_setup.sampleRate);
+            m_audioQueue.push_back(item);
+        }
+    }
+}
+
+bool ConvertTask::EmitQueued(bool all, std::string* reason)
+{
+    for (;;) {
+        bool haveVideo = !m_videoQueue.empty(), haveAudio = !m_audioQueue.empty();
+        if (!haveVideo && !haveAudio)
+            return true;
+        bool takeVideo;
+        if (haveVideo && haveAudio)
+            takeVideo = m_videoQueue.front().seconds <= m_audioQueue.front().seconds;
+        else if (all || (haveVideo ? m_videoQueue.size() : m_audioQueue.size()) > kQueueLimit
+                 || (haveVideo ? !m_setup.audioCodec : !m_setup.videoCodec))
+            takeVideo = haveVideo;
+        else
+            return true;  // wait for the other stream to catch up
+        std::deque<Queued>& queue = takeVideo ? m_videoQueue : m_audioQueue;
+        Queued item = queue.front();
+        queue.pop_front();
+        bool ok = Emit(item, reason);
+        av_frame_free(&item.frame);
+        if (!ok)
+            return false;
+    }
+}
+
+bool ConvertTask::Emit(Queued& item, std::string* reason)
+{
+    if (m_spec.splitSeconds > 0) {
+        double boundary = double(m_segmentIndex + 1) * m_spec.splitSeconds;
+        if (item.seconds >= boundary) {
+            if (!m_segment->Finish(reason))
+                return false;
+            ++m_segmentIndex;
+            m_segmentVideoOrigin = int64_t(std::floor(boundary * av_q2d(m_setup.frameRate)));
+            m_segmentAudioOrigin = int64_t(std::floor(boundary * m_setup.sampleRate));
+            if (!OpenSegment(reason))
+                return false;
+        }
+    }
+    m_seeking = false;
+    m_doneSeconds = std::max(m_doneSeconds, item.seconds);
+    AVFrame* frame = item.frame;
+    if (item.video) {
+        frame->pts -= m_segmentVideoOrigin;
+        ++m_frames;
+        return m_segment->WriteVideo(frame, reason);
+    }
+    frame->pts -= m_segmentAudioOrigin;
+    return m_segment->WriteAudio(frame, reason);
+}
+
+bool ConvertTask::RunPart(size_t index, std::string* reason)
+{
+    Part part;
+    part.input = m_inputs[index].get();
+    part.edits = index == 0;
+    MediaInput& input = *part.input;
+    double duration = input.DurationSeconds();
+    if (part.edits && m_spec.trim) {
+        part.start = m_spec.start;
+        part.end = m_spec.end;
+        part.length = (duration > 0 ? std::min(part.end, duration) : part.end) - part.start;
+        if (part.length <= 0) {
+            *reason = FormatUtf8("the trim %.3f to %.3f s lies outside the %.3f s of %s", part.start, part.end,
+                                 duration, m_spec.inputNames[index].c_str());
+            return false;
+        }
+    } else {
+        part.length = duration;
+    }
+    if (m_setup.videoCodec)
+        part.videoStream = input.VideoStream();
+    if (m_setup.audioCodec) {
+        part.audioStream = part.edits ? input.AudioStreamById(m_spec.audioStreamId) : input.DefaultAudioStream();
+        if (part.edits && m_spec.audioStreamId >= 0 && part.audioStream < 0) {
+            m_replies->Log("%s has no audio stream with id %d; the default stream is used",
+                           m_spec.inputNames[index].c_str(), m_spec.audioStreamId);
+            part.audioStream = input.DefaultAudioStream();
+        }
+    }
+    if (part.videoStream >= 0) {
+        part.videoDecoder.c = input.OpenDecoder(part.videoStream, 0, reason);
+        if (!part.videoDecoder.c)
+            return false;
+        part.videoEnded = false;
+    } else if (m_setup.videoCodec && part.length > 0 && !BuildVideoGraph(part, nullptr, reason)) {
+        return false;
+    }
+    if (part.audioStream >= 0) {
+        part.audioDecoder.c = input.OpenDecoder(part.audioStream, 0, reason);
+        if (!part.audioDecoder.c)
+            return false;
+        part.audioEnded = false;
+    } else if (m_setup.audioCodec && part.length > 0 && !BuildAudioGraph(part, nullptr, reason)) {
+        return false;
+    }
+
+    if (part.start > 0) {
+        m_seeking = true;
+        int64_t target = input.OriginUs() + int64_t(part.start * AV_TIME_BASE);
+        avformat_seek_file(input.Context(), -1, INT64_MIN, target, target, 0);
+    }
+    ReportProgress(true);
+
+    PacketPtr packet;
+    FramePtr decoded;
+    auto feed = [&](bool video) -> bool {
+        AVCodecContext* dec = video ? part.videoDecoder.c : part.audioDecoder.c;
+        int stream = video ? part.videoStream : part.audioStream;
+        for (;;) {
+            int ret = avcodec_receive_frame(dec, decoded.f);
+            if (ret == AVERROR(EAGAIN) || ret == AVERROR_EOF)
+                return true;
+            if (ret < 0) {
+                *reason = std::string("cannot decode ") + m_spec.inputNames[index] + ": " + AvError(ret);
+                return false;
+            }
+            AVFrame* f = decoded.f;
+            int64_t& next = video ? part.nextVideoTs : part.nextAudioTs;
+            int64_t ts = f->best_effort_timestamp;
+            if (ts == AV_NOPTS_VALUE)
+                ts = next != AV_NOPTS_VALUE ? next : 0;
+            int64_t duration = video ? f->pkt_duration
+                                     : av_rescale_q(f->nb_samples, AVRational{1, f->sample_rate},
+                                                    input.Context()->streams[stream]->time_base);
+            next = ts + (duration > 0 ? duration : 1);
+            AVRational tb = input.Context()->streams[stream]->time_base;
+            f->pts = ts - av_rescale_q(input.OriginUs(), AV_TIME_BASE_Q, tb);
+            (video ? part.videoEndPts : part.audioEndPts) = f->pts + (duration > 0 ? duration : 1);
+            (video ? part.fedVideo : part.fedAudio) = f->pts * av_q2d(tb);
+            if (video && !part.videoGraph && !BuildVideoGraph(part, f, reason))
+                return false;
+            if (!video && !part.audioGraph && !BuildAudioGraph(part, f, reason))
+                return false;
+            AVFilterContext* src = video ? part.videoSource : part.audioSource;
+            ret = av_buffersrc_add_frame_flags(src, f, AV_BUFFERSRC_FLAG_KEEP_REF);
+            av_frame_unref(f);
+            if (ret < 0 && ret != AVERROR_EOF) {
+                *reason = std::string("cannot filter ") + m_spec.inputNames[index] + ": " + AvError(ret);
+                return false;
+            }
+            if (!PullFrames(part, video, reason))
+                return false;
+        }
+    };
+
+    bool stopped = false;
+    for (;;) {
+        if (!CheckControls()) {
+            stopped = true;
+            break;
+        }
+        int ret = av_read_frame(input.Context(), packet.p);
+        if (ret < 0)
+            break;  // the end, or a damaged tail: what was read is kept
+        bool video = packet.p->stream_index == part.videoStream;
+        bool audio = packet.p->stream_index == part.audioStream;
+        if (video || audio) {
+            AVCodecContext* dec = video ? part.videoDecoder.c : part.audioDecoder.c;
+            ret = avcodec_send_packet(dec, packet.p);
+            av_packet_unref(packet.p);
+            // A damaged packet is skipped as players do; the decoder goes on.
+            if (ret < 0 && ret != AVERROR(EAGAIN) && ret != AVERROR_INVALIDDATA) {
+                *reason = std::string("cannot decode ") + m_spec.inputNames[index] + ": " + AvError(ret);
+                return false;
+            }
+            if (!feed(video))
+                return false;
+        } else {
+            av_packet_unref(packet.p);
+        }
+        if (!PullFrames(part, true, reason) || !PullFrames(part, false, reason) || !EmitQueued(false, reason))
+            return false;
+        ReportProgress(false);
+        // Past the trim end on every stream: the rest of the file is not needed.
+        if (part.end > 0) {
+            const double margin = 1.0;
+            bool videoDone = part.videoStream < 0 || part.fedVideo > part.end + margin;
+            bool audioDone = part.audioStream < 0 || part.fedAudio > part.end + margin;
+            if (videoDone && audioDone)
+                break;
+        }
+    }
+
+    if (!stopped) {
+        if (part.videoDecoder.c) {
+            avcodec_send_packet(part.videoDecoder.c, nullptr);
+            if (!feed(true))
+                return false;
+        }
+        if (part.audioDecoder.c) {
+            avcodec_send_packet(part.audioDecoder.c, nullptr);
+            if (!feed(false))
+                return false;
+        }
+        // Ending the inputs lets the filters give out what they hold. The end is
+        // where the last frame ends, so the frame-rate filter keeps that frame.
+        if (part.videoSource && av_buffersrc_close(part.videoSource, part.videoEndPts, AV_BUFFERSRC_FLAG_PUSH) < 0)
+            part.videoEnded = true;
+        if (part.audioSource && av_buffersrc_close(part.audioSource, part.audioEndPts, AV_BUFFERSRC_FLAG_PUSH) < 0)
+            part.audioEnded = true;
+        if (!PullFrames(part, true, reason) || !PullFrames(part, false, reason))
+            return false;
+    }
+    if (!EmitQueued(true, reason))
+        return false;
+
+    // The next part starts where the longer stream of this one ended.
+    if (m_setup.videoCodec && m_setup.audioCodec) {
+        AVRational rate = m_setup.frameRate;
+        int64_t videoFromAudio = av_rescale_rnd(m_partAudioEnd, rate.num, int64_t(rate.den) * m_setup.sampleRate, AV_ROUND_UP);
+        m_partVideoOffset = std::max(m_partVideoEnd, videoFromAudio);
+        m_partAudioOffset = std::max(m_partAudioEnd, av_rescale(m_partVideoOffset, int64_t(rate.den) * m_setup.sampleRate, rate.num));
+    } else {
+        m_partVideoOffset = m_partVideoEnd;
+        m_partAudioOffset = m_partAudioEnd;
+    }
+    m_partVideoEnd = m_partVideoOffset;
+    m_partAudioEnd = m_partAudioOffset;
+    return true;
+}
+
+void ConvertTask::Run()
+{
+    std::string reason;
+    bool ok = false;
+    try {
+        ok = Prepare(&reason) && OpenSegment(&reason);
+        if (ok)
+            ReportProgress(true);
+        for (size_t i = 0; ok && i < m_inputs.size(); ++i) {
+            if (m_inputs.size() > 1)
+                m_partIndex = int(i);
+            ok = RunPart(i, &reason);
+            if (ok && m_stop)
+                break;
+            if (ok && m_inputs.size() > 1)
+                m_replies->PartComplete(int(i));
+        }
+        if (ok)
+            ok = m_segment->Finish(&reason);
+    } catch (const std::exception& e) {
+        ok = false;
+        reason = e.what();
+    }
+    if (ok) {
+        if (!m_stop)
+            m_replies->Progress(m_partIndex, PROXY_STATE_CONVERTING, PROXY_SUBSTATE_CONVERTING, 1.0, int(m_frames));
+        m_replies->SendCode(PROXY_REPLY_COMPLETE);
+    } else {
+        if (m_segment)
+            m_segment->Abandon();
+        std::string source = m_spec.inputNames.empty() ? std::string("?") : m_spec.inputNames[0];
+        m_replies->Log("Convert %s failed: %s", source.c_str(), reason.c_str());
+        m_replies->SendCode(PROXY_REPLY_EXCEPTION);
+    }
+    InterlockedExchange(&m_finished, 1);
+}

@@ -1,0 +1,94 @@
+// ConvertTask: one PROXY_CMD_CONVERT, run on its own thread.
+//
+// Decodes each input, trims, crops, scales and pads it to the output frame,
+// sets the frame rate, draws subtitles and the overlay picture, resamples the
+// chosen audio track, and encodes and muxes into the profile's format. Several
+// inputs are combined into one output (reply 12 after each); a split length
+// cuts the output into files of that many seconds.
+//
+// Replies: 10 while it runs (and on each pause toggle), 12 per combined part,
+// 14 with the reason of a failure, then one 11 (done or stopped) or 13 (failed).
+#pragma once
+
+#include <windows.h>
+
+#include <deque>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "external/encoderproxy/ConvertSpec.h"
+#include "external/encoderproxy/OutputSegment.h"
+
+class MediaInput;
+class ReplyChannel;
+struct AVFrame;
+struct AVFilterContext;
+struct AVFilterGraph;
+
+class ConvertTask {
+public:
+    ConvertTask(ReplyChannel* replies, const ProxyConvertBody& body);
+    ~ConvertTask();
+
+    // The thread body: runs the task and sends its replies.
+    void Run();
+
+    // From the window thread.
+    void RequestStop();
+    void TogglePause();
+    bool Finished() const { return m_finished != 0; }
+
+private:
+    struct Part;
+    struct Queued {
+        AVFrame* frame;
+        bool video;
+        double seconds;  // on the output's time line
+    };
+
+    bool Prepare(std::string* reason);
+    bool ChooseEncoders(std::string* reason);
+    bool RunPart(size_t index, std::string* reason);
+    bool BuildVideoGraph(Part& part, const AVFrame* first, std::string* reason);
+    bool BuildAudioGraph(Part& part, const AVFrame* first, std::string* reason);
+    bool PullFrames(Part& part, bool video, std::string* reason);
+    bool EmitQueued(bool all, std::string* reason);
+    bool Emit(Queued& item, std::string* reason);
+    bool OpenSegment(std::string* reason);
+    bool CheckControls();  // false once a stop is asked for
+    void ReportProgress(bool force);
+
+    ReplyChannel* m_replies;
+    std::unique_ptr<ProxyConvertBody> m_body;
+    ConvertSpec m_spec;
+    EncoderSetup m_setup;
+    std::vector<std::unique_ptr<MediaInput>> m_inputs;
+    std::vector<uint8_t> m_overlay;      // BGRA, the output size
+
+    std::unique_ptr<OutputSegment> m_segment;
+    int m_segmentIndex = 0;
+    int64_t m_segmentVideoOrigin = 0;    // in 1/frame rate
+    int64_t m_segmentAudioOrigin = 0;    // in 1/sample rate
+    int m_audioFrameSize = 0;
+
+    // The output time line: where the current part starts.
+    int64_t m_partVideoOffset = 0;
+    int64_t m_partAudioOffset = 0;
+    int64_t m_partVideoEnd = 0;          // one past the last video frame of this part
+    int64_t m_partAudioEnd = 0;
+    std::deque<Queued> m_videoQueue, m_audioQueue;
+
+    double m_totalSeconds = 0;
+    double m_doneSeconds = 0;
+    int m_partIndex = -1;                // reported part (-1 for a single input)
+    bool m_seeking = false;
+    DWORD m_lastReport = 0;
+    int64_t m_frames = 0;
+
+    HANDLE m_control;                    // wakes a paused task
+    volatile LONG m_stop = 0;
+    volatile LONG m_pauseToggles = 0;
+    LONG m_seenToggles = 0;
+    volatile LONG m_finished = 0;
+};

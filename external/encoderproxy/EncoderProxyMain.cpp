@@ -1,0 +1,290 @@
+// EncoderProxy.exe: the encoder process. One process serves one encoder client
+// of the program: it makes its window "VelmEncoderProxy" on its first thread,
+// signals "VelmEncoderProxyInitInformEvent", then takes ProxyCommand records by
+// WM_COPYDATA and answers them through ReplyChannel. Decoding and encoding run
+// on worker threads so that the window keeps answering.
+#include <windows.h>
+
+#include <cstring>
+#include <memory>
+
+extern "C" {
+#include <libavutil/log.h>
+}
+
+#include "external/encoderproxy/ConvertTask.h"
+#include "external/encoderproxy/MediaProbe.h"
+#include "external/encoderproxy/Player.h"
+#include "external/encoderproxy/ReplyChannel.h"
+#include "external/encoderproxy/StillGrabber.h"
+#include "external/encoderproxy/Text.h"
+#include "external/wire/ProxyCommand.h"
+
+namespace {
+
+const UINT WM_PROXY_COMMAND = WM_APP + 1;  // lParam: a ProxyCommand to handle and delete
+const UINT_PTR kOwnerTimer = 1;
+const UINT kOwnerPollMs = 1000;
+const DWORD kWorkerExitWaitMs = 3000;
+
+class EncoderProxy {
+public:
+    explicit EncoderProxy(HWND window) : m_window(window), m_replies(window) {}
+
+    ~EncoderProxy()
+    {
+        if (m_owner)
+            CloseHandle(m_owner);
+    }
+
+    // Called on the window thread for every command, after its WM_COPYDATA
+    // has returned: the sender is never blocked by the work.
+    void Handle(const ProxyCommand& command)
+    {
+        switch (command.nEventType) {
+        case PROXY_CMD_HELLO:
+            m_replies.SetEncoderId(command.hello.nEncoderId);
+            if (!m_owner && command.hello.nProcessId > 0)
+                m_owner = OpenProcess(SYNCHRONIZE, FALSE, DWORD(command.hello.nProcessId));
+            break;
+        case PROXY_CMD_CHECK_MEDIA:
+            StartWorker(&EncoderProxy::ProbeThread, new ProxyCommand(command));
+            break;
+        case PROXY_CMD_CONVERT:
+            if (m_convert && !m_convert->Finished()) {
+                m_replies.Log("A convert command came while a task runs; it is ignored");
+                break;
+            }
+            m_convert.reset(new ConvertTask(&m_replies, command.convert));
+            StartWorker(&EncoderProxy::ConvertThread, m_convert.get(), &m_convertThread);
+            break;
+        case PROXY_CMD_STOP:
+            if (m_convert && !m_convert->Finished())
+                m_convert->RequestStop();
+            break;
+        case PROXY_CMD_PAUSE:
+            if (m_convert && !m_convert->Finished())
+                m_convert->TogglePause();
+            break;
+        case PROXY_CMD_GRAB_IMAGE:
+            StartWorker(&EncoderProxy::GrabThread, new ProxyCommand(command));
+            break;
+        case PROXY_CMD_PLAY:
+            StopPlayer();
+            if (m_player && !m_player->Finished())
+                m_player.release();  // its thread still runs: it keeps the object
+            m_player.reset(new Player(&m_replies, command.play));
+            StartWorker(&EncoderProxy::PlayerThread, m_player.get(), &m_playerThread);
+            break;
+        case PROXY_CMD_PLAY_CONTROL:
+            if (m_player && !m_player->Finished())
+                m_player->Control(command.playControl.nControlType, command.playControl.fValue);
+            break;
+        default:
+            m_replies.Log("Unknown command %d ignored", command.nEventType);
+            break;
+        }
+    }
+
+    void SetOwnerWindow(HWND owner) { m_replies.SetOwner(owner); }
+
+    // The program that said hello has ended: nobody will read our replies.
+    bool OwnerGone() const { return m_owner && WaitForSingleObject(m_owner, 0) == WAIT_OBJECT_0; }
+
+    // Ends running work so that outputs are closed properly, within a limit.
+    void Shutdown()
+    {
+        if (m_convert && !m_convert->Finished())
+            m_convert->RequestStop();
+        StopPlayer();
+        if (m_convertThread) {
+            WaitForSingleObject(m_convertThread, kWorkerExitWaitMs);
+            CloseHandle(m_convertThread);
+            m_convertThread = nullptr;
+        }
+    }
+
+private:
+    struct Start {
+        EncoderProxy* self;
+        void (EncoderProxy::*body)(void*);
+        void* arg;
+    };
+
+    static DWORD WINAPI ThreadEntry(void* p)
+    {
+        std::unique_ptr<Start> start(static_cast<Start*>(p));
+        (start->self->*start->body)(start->arg);
+        return 0;
+    }
+
+    void StartWorker(void (EncoderProxy::*body)(void*), void* arg, HANDLE* keep = nullptr)
+    {
+        Start* start = new Start{this, body, arg};
+        HANDLE thread = CreateThread(nullptr, 0, &EncoderProxy::ThreadEntry, start, 0, nullptr);
+        if (!thread) {
+            delete start;
+            m_replies.Log("Cannot start a worker thread");
+            m_replies.SendCode(PROXY_REPLY_EXCEPTION);
+            return;
+        }
+        if (keep) {
+            if (*keep)
+                CloseHandle(*keep);
+            *keep = thread;
+        } else {
+            CloseHandle(thread);
+        }
+    }
+
+    void StopPlayer()
+    {
+        if (m_player && !m_player->Finished())
+            m_player->Stop();
+        if (m_playerThread) {
+            WaitForSingleObject(m_playerThread, kWorkerExitWaitMs);
+            CloseHandle(m_playerThread);
+            m_playerThread = nullptr;
+        }
+    }
+
+    void ProbeThread(void* arg)
+    {
+        std::unique_ptr<ProxyCommand> command(static_cast<ProxyCommand*>(arg));
+        WCHAR path[MAX_PATH];
+        CopyFixedWide(path, MAX_PATH, command->checkMedia.szMediaFile, PROXY_PATH_CHARS);
+        std::unique_ptr<ProxyCommand> reply(new ProxyCommand());
+        reply->nEventType = PROXY_REPLY_MEDIA_INFO;
+        std::string reason;
+        try {
+            if (!ProbeMedia(path, &reply->mediaInfo, &reason))
+                m_replies.Log("Check media %s: not supported, %s", WideToUtf8(path).c_str(), reason.c_str());
+        } catch (const std::exception& e) {
+            m_replies.Log("Check media %s failed: %s", WideToUtf8(path).c_str(), e.what());
+            m_replies.SendCode(PROXY_REPLY_EXCEPTION);
+            return;
+        }
+        m_replies.Send(*reply);
+    }
+
+    void GrabThread(void* arg)
+    {
+        std::unique_ptr<ProxyCommand> command(static_cast<ProxyCommand*>(arg));
+        WCHAR media[MAX_PATH], picture[MAX_PATH];
+        CopyFixedWide(media, MAX_PATH, command->grab.szMediaFile, PROXY_PATH_CHARS);
+        CopyFixedWide(picture, MAX_PATH, command->grab.szPictureFile, PROXY_PATH_CHARS);
+        std::string error;
+        bool ok = false;
+        try {
+            ok = GrabStill(media, picture, command->grab.dPosition, &error);
+        } catch (const std::exception& e) {
+            error = e.what();
+        }
+        if (ok) {
+            m_replies.SendCode(PROXY_REPLY_GRAB_DONE);
+        } else {
+            m_replies.Log("Grab image of %s at %.3f s failed: %s", WideToUtf8(media).c_str(), command->grab.dPosition,
+                          error.c_str());
+            m_replies.SendCode(PROXY_REPLY_EXCEPTION);
+        }
+    }
+
+    void ConvertThread(void* arg) { static_cast<ConvertTask*>(arg)->Run(); }
+    void PlayerThread(void* arg) { static_cast<Player*>(arg)->Run(); }
+
+    HWND m_window;
+    ReplyChannel m_replies;
+    HANDLE m_owner = nullptr;
+    std::unique_ptr<ConvertTask> m_convert;
+    HANDLE m_convertThread = nullptr;
+    std::unique_ptr<Player> m_player;
+    HANDLE m_playerThread = nullptr;
+};
+
+EncoderProxy* g_proxy = nullptr;
+
+LRESULT CALLBACK ProxyWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    switch (message) {
+    case WM_COPYDATA: {
+        const COPYDATASTRUCT* data = reinterpret_cast<const COPYDATASTRUCT*>(lParam);
+        // Anyone may send WM_COPYDATA: a record shorter than ProxyCommand is
+        // not read at all.
+        if (!g_proxy || !data || !data->lpData || data->cbData < sizeof(ProxyCommand))
+            return FALSE;
+        g_proxy->SetOwnerWindow(reinterpret_cast<HWND>(wParam));
+        ProxyCommand* copy = new ProxyCommand;
+        std::memcpy(copy, data->lpData, sizeof(ProxyCommand));
+        if (!PostMessageW(hwnd, WM_PROXY_COMMAND, 0, reinterpret_cast<LPARAM>(copy))) {
+            delete copy;
+            return FALSE;
+        }
+        return TRUE;
+    }
+    case WM_PROXY_COMMAND: {
+        std::unique_ptr<ProxyCommand> command(reinterpret_cast<ProxyCommand*>(lParam));
+        if (g_proxy)
+            g_proxy->Handle(*command);
+        return 0;
+    }
+    case WM_TIMER:
+        if (wParam == kOwnerTimer && g_proxy && g_proxy->OwnerGone())
+            DestroyWindow(hwnd);
+        return 0;
+    case WM_CLOSE:
+        DestroyWindow(hwnd);
+        return 0;
+    case WM_DESTROY:
+        PostQuitMessage(0);
+        return 0;
+    default:
+        return DefWindowProcW(hwnd, message, wParam, lParam);
+    }
+}
+
+// A fault in a worker ends the process; the program then sees its process
+// gone. Nothing else can be done safely from here.
+LONG WINAPI LastChance(EXCEPTION_POINTERS*)
+{
+    ExitProcess(3);
+    return EXCEPTION_EXECUTE_HANDLER;
+}
+
+}  // namespace
+
+int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, LPWSTR, int)
+{
+    SetUnhandledExceptionFilter(&LastChance);
+    av_log_set_level(AV_LOG_QUIET);
+
+    WNDCLASSW cls = {};
+    cls.lpfnWndProc = &ProxyWindowProc;
+    cls.hInstance = instance;
+    cls.lpszClassName = L"MovaltoEncoderProxy";
+    if (!RegisterClassW(&cls))
+        return 1;
+    HWND window = CreateWindowExW(0, cls.lpszClassName, PROXY_WINDOW_TITLE, WS_OVERLAPPED, 0, 0, 0, 0, nullptr,
+                                  nullptr, instance, nullptr);
+    if (!window)
+        return 1;
+    EncoderProxy proxy(window);
+    g_proxy = &proxy;
+    SetTimer(window, kOwnerTimer, kOwnerPollMs, nullptr);
+
+    // The window exists and takes commands: tell the program.
+    HANDLE ready = CreateEventW(nullptr, FALSE, FALSE, PROXY_INIT_EVENT_NAME);
+    if (ready) {
+        SetEvent(ready);
+        CloseHandle(ready);
+    }
+
+    MSG msg;
+    while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
+        TranslateMessage(&msg);
+        DispatchMessageW(&msg);
+    }
+    proxy.Shutdown();
+    g_proxy = nullptr;
+    // Workers that have not ended within the limit are cut off here.
+    ExitProcess(0);
+}

@@ -1,0 +1,333 @@
+#include "external/encoderproxy/OutputSegment.h"
+
+extern "C" {
+#include <libavutil/opt.h>
+}
+
+#include "external/encoderproxy/MediaInput.h"
+#include "external/encoderproxy/Text.h"
+
+// Writes a byte stream through Win32 into at most three files of a fixed size
+// each: "<out>", "<out>.part1", "<out>.part2", read back by DVD authoring as one
+// stream. The pieces end on 2,048-byte pack boundaries.
+struct SplitWriter {
+    WCHAR base[MAX_PATH];
+    HANDLE file = INVALID_HANDLE_VALUE;
+    int piece = 0;
+    int64_t written = 0;  // in the current piece
+    int64_t limit = 0;
+    bool failed = false;
+    std::string error;
+
+    bool OpenPiece()
+    {
+        WCHAR name[MAX_PATH + 8];
+        if (piece == 0)
+            lstrcpynW(name, base, MAX_PATH);
+        else
+            wsprintfW(name, L"%s.part%d", base, piece);
+        file = CreateFileW(name, GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+        written = 0;
+        if (file == INVALID_HANDLE_VALUE) {
+            failed = true;
+            error = "cannot create " + WideToUtf8(name);
+        }
+        return !failed;
+    }
+
+    static int Write(void* opaque, uint8_t* data, int size)
+    {
+        SplitWriter* w = static_cast<SplitWriter*>(opaque);
+        int left = size;
+        while (left > 0 && !w->failed) {
+            if (w->written == w->limit) {
+                if (w->piece == 2) {
+                    w->failed = true;
+                    w->error = "the output needs more than three pieces";
+                    break;
+                }
+                CloseHandle(w->file);
+                ++w->piece;
+                if (!w->OpenPiece())
+                    break;
+            }
+            int64_t room = w->limit - w->written;
+            DWORD chunk = DWORD(room < left ? room : left);
+            DWORD done = 0;
+            if (!WriteFile(w->file, data, chunk, &done, nullptr) || done != chunk) {
+                w->failed = true;
+                w->error = "cannot write the output";
+                break;
+            }
+            w->written += chunk;
+            data += chunk;
+            left -= chunk;
+        }
+        return w->failed ? AVERROR(EIO) : size;
+    }
+
+    void CloseAll(bool removeAll)
+    {
+        if (file != INVALID_HANDLE_VALUE)
+            CloseHandle(file);
+        file = INVALID_HANDLE_VALUE;
+        if (removeAll) {
+            DeleteFileW(base);
+            for (int p = 1; p <= 2; ++p) {
+                WCHAR name[MAX_PATH + 8];
+                wsprintfW(name, L"%s.part%d", base, p);
+                DeleteFileW(name);
+            }
+        }
+    }
+};
+
+OutputSegment::~OutputSegment()
+{
+    Close();
+}
+
+void OutputSegment::Close()
+{
+    avcodec_free_context(&m_video);
+    avcodec_free_context(&m_audio);
+    av_packet_free(&m_packet);
+    if (m_oc) {
+        if (m_split) {
+            av_freep(&m_oc->pb->buffer);
+            avio_context_free(&m_oc->pb);
+        } else if (m_oc->pb) {
+            avio_closep(&m_oc->pb);
+        }
+        avformat_free_context(m_oc);
+        m_oc = nullptr;
+    }
+    if (m_split) {
+        m_split->CloseAll(false);
+        delete m_split;
+        m_split = nullptr;
+    }
+}
+
+static AVDictionary* ParseOptions(const std::string& text)
+{
+    AVDictionary* dict = nullptr;
+    if (!text.empty())
+        av_dict_parse_string(&dict, text.c_str(), "=", ":", 0);
+    return dict;
+}
+
+bool OutputSegment::OpenVideo(const EncoderSetup& s, std::string* error)
+{
+    m_video = avcodec_alloc_context3(s.videoCodec);
+    AVCodecContext* c = m_video;
+    c->width = s.width;
+    c->height = s.height;
+    c->pix_fmt = s.pixelFormat;
+    c->time_base = AVRational{s.frameRate.den, s.frameRate.num};
+    c->framerate = s.frameRate;
+    c->sample_aspect_ratio = s.sampleAspect;
+    c->thread_count = s.threads;
+    if (s.videoBitrate > 0)
+        c->bit_rate = s.videoBitrate;
+    if (s.pixelFormat == AV_PIX_FMT_YUVJ420P)
+        c->color_range = AVCOL_RANGE_JPEG;
+    if (s.dvdVideo) {
+        // DVD-Video limits: VBV buffer of 224 KiB, peak rate below the mux rate,
+        // a GOP of at most 15 (25 Hz) or 18 (30 Hz) pictures.
+        c->gop_size = av_q2d(s.frameRate) < 26 ? 15 : 18;
+        if (c->bit_rate <= 0)
+            c->bit_rate = 6000000;
+        if (c->bit_rate > 9000000)
+            c->bit_rate = 9000000;
+        c->rc_max_rate = 9000000;
+        c->rc_min_rate = 0;
+        c->rc_buffer_size = 1835008;
+    } else if (c->bit_rate <= 0 && std::string(s.videoCodec->name) != "libx264") {
+        c->bit_rate = 1000000;
+    }
+    if (m_oc->oformat->flags & AVFMT_GLOBALHEADER)
+        c->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+    AVDictionary* opts = ParseOptions(s.videoOptions);
+    int ret = avcodec_open2(c, s.videoCodec, &opts);
+    av_dict_free(&opts);
+    if (ret < 0) {
+        *error = FormatUtf8("the %s encoder refuses %dx%d at %d/%d fps: %s", s.videoCodec->name, s.width, s.height,
+                            s.frameRate.num, s.frameRate.den, AvError(ret).c_str());
+        return false;
+    }
+    m_videoStream = avformat_new_stream(m_oc, nullptr);
+    avcodec_parameters_from_context(m_videoStream->codecpar, c);
+    m_videoStream->time_base = c->time_base;
+    m_videoStream->avg_frame_rate = s.frameRate;
+    m_videoStream->sample_aspect_ratio = s.sampleAspect;
+    if (s.videoTag)
+        m_videoStream->codecpar->codec_tag = s.videoTag;
+    return true;
+}
+
+bool OutputSegment::OpenAudio(const EncoderSetup& s, std::string* error)
+{
+    m_audio = avcodec_alloc_context3(s.audioCodec);
+    AVCodecContext* c = m_audio;
+    c->sample_fmt = s.sampleFormat;
+    c->sample_rate = s.sampleRate;
+    av_channel_layout_copy(&c->ch_layout, &s.channelLayout);
+    c->time_base = AVRational{1, s.sampleRate};
+    c->thread_count = s.threads;
+    if (s.audioBitrate > 0)
+        c->bit_rate = s.audioBitrate;
+    if (m_oc->oformat->flags & AVFMT_GLOBALHEADER)
+        c->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+    AVDictionary* opts = ParseOptions(s.audioOptions);
+    int ret = avcodec_open2(c, s.audioCodec, &opts);
+    av_dict_free(&opts);
+    if (ret < 0) {
+        *error = FormatUtf8("the %s encoder refuses %d Hz, %d channels: %s", s.audioCodec->name, s.sampleRate,
+                            s.channelLayout.nb_channels, AvError(ret).c_str());
+        return false;
+    }
+    m_audioStream = avformat_new_stream(m_oc, nullptr);
+    avcodec_parameters_from_context(m_audioStream->codecpar, c);
+    m_audioStream->time_base = c->time_base;
+    return true;
+}
+
+bool OutputSegment::Open(const EncoderSetup& s, const std::string& path, const WCHAR* windowsPath, int64_t splitBytes,
+                         std::string* error)
+{
+    lstrcpynW(m_windowsPath, windowsPath, MAX_PATH);
+    int ret = avformat_alloc_output_context2(&m_oc, s.format, nullptr, path.c_str());
+    if (ret < 0 || !m_oc) {
+        *error = "cannot set up the " + std::string(s.format->name) + " muxer: " + AvError(ret);
+        return false;
+    }
+    m_packet = av_packet_alloc();
+    if (s.videoCodec && !OpenVideo(s, error))
+        return false;
+    if (s.audioCodec && !OpenAudio(s, error))
+        return false;
+    for (const auto& tag : s.metadata)
+        av_dict_set(&m_oc->metadata, tag.first.c_str(), tag.second.c_str(), 0);
+
+    if (splitBytes > 0) {
+        m_split = new SplitWriter();
+        lstrcpynW(m_split->base, windowsPath, MAX_PATH);
+        m_split->limit = splitBytes;
+        if (!m_split->OpenPiece()) {
+            *error = m_split->error;
+            return false;
+        }
+        const int bufferSize = 64 * 1024;
+        uint8_t* buffer = static_cast<uint8_t*>(av_malloc(bufferSize));
+        m_oc->pb = avio_alloc_context(buffer, bufferSize, 1, m_split, nullptr, &SplitWriter::Write, nullptr);
+    } else {
+        ret = avio_open(&m_oc->pb, path.c_str(), AVIO_FLAG_WRITE);
+        if (ret < 0) {
+            *error = "cannot create the output file: " + AvError(ret);
+            return false;
+        }
+    }
+    AVDictionary* opts = ParseOptions(s.muxerOptions);
+    ret = avformat_write_header(m_oc, &opts);
+    av_dict_free(&opts);
+    if (ret < 0) {
+        *error = "cannot write the " + std::string(s.format->name) + " header: " + AvError(ret);
+        return false;
+    }
+    m_headerWritten = true;
+    return true;
+}
+
+int OutputSegment::AudioFrameSize() const
+{
+    if (!m_audio || (m_audio->codec->capabilities & AV_CODEC_CAP_VARIABLE_FRAME_SIZE))
+        return 0;
+    return m_audio->frame_size;
+}
+
+bool OutputSegment::Drain(AVCodecContext* enc, AVStream* st, std::string* error)
+{
+    for (;;) {
+        int ret = avcodec_receive_packet(enc, m_packet);
+        if (ret == AVERROR(EAGAIN) || ret == AVERROR_EOF)
+            return true;
+        if (ret < 0) {
+            *error = std::string("the ") + enc->codec->name + " encoder failed: " + AvError(ret);
+            return false;
+        }
+        av_packet_rescale_ts(m_packet, enc->time_base, st->time_base);
+        m_packet->stream_index = st->index;
+        ret = av_interleaved_write_frame(m_oc, m_packet);
+        if (ret < 0) {
+            *error = "cannot write the output: " + (m_split && m_split->failed ? m_split->error : AvError(ret));
+            return false;
+        }
+    }
+}
+
+bool OutputSegment::WriteVideo(AVFrame* frame, std::string* error)
+{
+    frame->pict_type = AV_PICTURE_TYPE_NONE;
+    int ret = avcodec_send_frame(m_video, frame);
+    if (ret < 0) {
+        *error = std::string("the ") + m_video->codec->name + " encoder failed: " + AvError(ret);
+        return false;
+    }
+    ++m_videoFrames;
+    return Drain(m_video, m_videoStream, error);
+}
+
+bool OutputSegment::WriteAudio(AVFrame* frame, std::string* error)
+{
+    int ret = avcodec_send_frame(m_audio, frame);
+    if (ret < 0) {
+        *error = std::string("the ") + m_audio->codec->name + " encoder failed: " + AvError(ret);
+        return false;
+    }
+    return Drain(m_audio, m_audioStream, error);
+}
+
+bool OutputSegment::Finish(std::string* error)
+{
+    if (!m_headerWritten) {
+        *error = "the output was never started";
+        return false;
+    }
+    bool ok = true;
+    if (m_video) {
+        avcodec_send_frame(m_video, nullptr);
+        ok = Drain(m_video, m_videoStream, error);
+    }
+    if (ok && m_audio) {
+        avcodec_send_frame(m_audio, nullptr);
+        ok = Drain(m_audio, m_audioStream, error);
+    }
+    if (ok) {
+        int ret = av_write_trailer(m_oc);
+        if (ret < 0) {
+            *error = "cannot finish the output: " + AvError(ret);
+            ok = false;
+        }
+    }
+    if (ok && m_split) {
+        avio_flush(m_oc->pb);
+        if (m_split->failed) {
+            *error = m_split->error;
+            ok = false;
+        }
+    }
+    m_headerWritten = false;
+    Close();
+    return ok;
+}
+
+void OutputSegment::Abandon()
+{
+    bool split = m_split != nullptr;
+    if (split)
+        m_split->CloseAll(true);
+    Close();
+    if (!split && m_windowsPath[0])
+        DeleteFileW(m_windowsPath);
+}

@@ -1,0 +1,305 @@
+#include "external/encoderproxy/Player.h"
+
+#include <string>
+#include <vector>
+
+extern "C" {
+#include <libswscale/swscale.h>
+}
+
+#include "external/encoderproxy/BmpWriter.h"
+#include "external/encoderproxy/MediaInput.h"
+#include "external/encoderproxy/ReplyChannel.h"
+#include "external/encoderproxy/Text.h"
+
+namespace {
+
+const DWORD kPositionIntervalMs = 250;
+// A picture this late is not drawn; the next one may still be on time.
+const double kLateSeconds = 0.1;
+
+double Now()
+{
+    static LARGE_INTEGER frequency = [] {
+        LARGE_INTEGER f;
+        QueryPerformanceFrequency(&f);
+        return f;
+    }();
+    LARGE_INTEGER counter;
+    QueryPerformanceCounter(&counter);
+    return double(counter.QuadPart) / double(frequency.QuadPart);
+}
+
+}  // namespace
+
+Player::Player(ReplyChannel* replies, const ProxyPlayBody& body) : m_replies(replies), m_body(body)
+{
+    m_wake = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+    InitializeCriticalSection(&m_lock);
+}
+
+Player::~Player()
+{
+    av_frame_free(&m_shown);
+    sws_freeContext(m_sws);
+    DeleteCriticalSection(&m_lock);
+    CloseHandle(m_wake);
+}
+
+void Player::Control(int type, float value)
+{
+    EnterCriticalSection(&m_lock);
+    m_requests.push_back(Request{type, value});
+    LeaveCriticalSection(&m_lock);
+    SetEvent(m_wake);
+}
+
+bool Player::TakeRequest(Request* request)
+{
+    EnterCriticalSection(&m_lock);
+    bool any = !m_requests.empty();
+    if (any) {
+        *request = m_requests.front();
+        m_requests.pop_front();
+    }
+    LeaveCriticalSection(&m_lock);
+    return any;
+}
+
+void Player::Draw(const AVFrame* frame)
+{
+    if (!IsWindow(m_window))
+        return;
+    RECT client;
+    GetClientRect(m_window, &client);
+    int cw = client.right - client.left, ch = client.bottom - client.top;
+    if (cw <= 0 || ch <= 0)
+        return;
+    // The largest rectangle of the video's display shape inside the window.
+    int w = cw, h = int(cw / m_aspect + 0.5);
+    if (h > ch) {
+        h = ch;
+        w = int(ch * m_aspect + 0.5);
+    }
+    w = w < 1 ? 1 : w;
+    h = h < 1 ? 1 : h;
+    if (!m_sws || w != m_swsWidth || h != m_swsHeight || frame->format != m_swsFormat || frame->width != m_swsSrcW
+        || frame->height != m_swsSrcH) {
+        sws_freeContext(m_sws);
+        m_sws = sws_getContext(frame->width, frame->height, AVPixelFormat(frame->format), w, h, AV_PIX_FMT_BGRA,
+                               SWS_BILINEAR, nullptr, nullptr, nullptr);
+        m_swsWidth = w;
+        m_swsHeight = h;
+        m_swsFormat = frame->format;
+        m_swsSrcW = frame->width;
+        m_swsSrcH = frame->height;
+    }
+    if (!m_sws)
+        return;
+    std::vector<uint8_t> pixels(size_t(w) * h * 4);
+    uint8_t* dst[4] = {pixels.data(), nullptr, nullptr, nullptr};
+    int stride[4] = {w * 4, 0, 0, 0};
+    sws_scale(m_sws, frame->data, frame->linesize, 0, frame->height, dst, stride);
+
+    BITMAPINFO bi = {};
+    bi.bmiHeader.biSize = sizeof bi.bmiHeader;
+    bi.bmiHeader.biWidth = w;
+    bi.bmiHeader.biHeight = -h;  // top-down rows
+    bi.bmiHeader.biPlanes = 1;
+    bi.bmiHeader.biBitCount = 32;
+    bi.bmiHeader.biCompression = BI_RGB;
+    int x = (cw - w) / 2, y = (ch - h) / 2;
+    HDC dc = GetDC(m_window);
+    if (!dc)
+        return;
+    HBRUSH black = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
+    RECT bars[4] = {{0, 0, cw, y}, {0, y + h, cw, ch}, {0, y, x, y + h}, {x + w, y, cw, y + h}};
+    for (const RECT& bar : bars)
+        if (bar.right > bar.left && bar.bottom > bar.top)
+            FillRect(dc, &bar, black);
+    SetDIBitsToDevice(dc, x, y, w, h, 0, 0, 0, h, pixels.data(), &bi, DIB_RGB_COLORS);
+    ReleaseDC(m_window, dc);
+}
+
+bool Player::Capture(WCHAR* path, std::string* error)
+{
+    if (!m_shown) {
+        *error = "no picture is shown yet";
+        return false;
+    }
+    WCHAR folder[MAX_PATH];
+    CopyFixedWide(folder, MAX_PATH, m_body.szScreenshotFolder, PROXY_PATH_CHARS);
+    if (!folder[0])
+        GetTempPathW(MAX_PATH, folder);
+    int length = lstrlenW(folder);
+    if (length > 0 && folder[length - 1] != '\\' && length < MAX_PATH - 1)
+        lstrcatW(folder, L"\\");
+    for (int n = 1; n < 10000; ++n) {
+        WCHAR name[MAX_PATH + 32];
+        wsprintfW(name, L"%sCapture_%04d.bmp", folder, n);
+        if (lstrlenW(name) >= MAX_PATH) {
+            *error = "the screenshot folder's name is too long";
+            return false;
+        }
+        if (GetFileAttributesW(name) == INVALID_FILE_ATTRIBUTES) {
+            lstrcpynW(path, name, MAX_PATH);
+            return WriteFrameAsBmp(m_shown, 0, 0, path, error);
+        }
+    }
+    *error = "the screenshot folder is full";
+    return false;
+}
+
+void Player::Run()
+{
+    WCHAR file[MAX_PATH];
+    CopyFixedWide(file, MAX_PATH, m_body.szMediaFile, PROXY_PATH_CHARS);
+    m_window = reinterpret_cast<HWND>(static_cast<LONG_PTR>(m_body.nWindow));
+    std::string error;
+    MediaInput input;
+    CodecContextPtr decoder;
+    int stream = -1;
+    if (!IsWindow(m_window))
+        error = "the window to play into does not exist";
+    else if (input.Open(FfmpegPath(file), &error)) {
+        stream = input.VideoStream();
+        if (stream < 0)
+            error = "the file has no video";
+        else
+            decoder.c = input.OpenDecoder(stream, 0, &error);
+    }
+    if (!decoder.c) {
+        m_replies->Log("Play %s failed: %s", WideToUtf8(file).c_str(), error.c_str());
+        m_replies->SendCode(PROXY_REPLY_EXCEPTION);
+        InterlockedExchange(&m_finished, 1);
+        return;
+    }
+    AVStream* st = input.Context()->streams[stream];
+    AVRational sar = av_guess_sample_aspect_ratio(input.Context(), st, nullptr);
+    if (sar.num <= 0 || sar.den <= 0)
+        sar = AVRational{1, 1};
+    m_aspect = double(st->codecpar->width) * sar.num / (double(st->codecpar->height) * sar.den);
+    if (m_aspect <= 0.01 || m_aspect > 100)
+        m_aspect = 4.0 / 3.0;
+
+    PacketPtr packet;
+    FramePtr pending;
+    bool havePending = false, endOfFile = false, paused = false;
+    double clockWall = 0, clockMedia = 0;  // wall time at which clockMedia is shown
+    bool clockSet = false;
+    double dropBefore = -1;  // after a seek: pictures before this are skipped
+    double position = 0;
+    DWORD lastReport = 0;
+    double endPosition = input.DurationSeconds();
+
+    for (;;) {
+        Request request;
+        bool stop = false;
+        while (TakeRequest(&request)) {
+            if (request.type == PLAY_STOP) {
+                stop = true;
+                break;
+            }
+            if (request.type == PLAY_PAUSE_TOGGLE) {
+                paused = !paused;
+                clockSet = false;  // the clock restarts from the shown picture
+                if (!paused && havePending) {
+                    clockWall = Now();
+                    clockMedia = position;
+                    clockSet = true;
+                }
+            } else if (request.type == PLAY_SEEK) {
+                double target = request.value < 0 ? 0 : request.value;
+                av_seek_frame(input.Context(), stream, input.SecondsToStream(stream, target), AVSEEK_FLAG_BACKWARD);
+                avcodec_flush_buffers(decoder.c);
+                havePending = false;
+                endOfFile = false;
+                dropBefore = target;
+                clockSet = false;
+                paused = false;
+            } else if (request.type == PLAY_CAPTURE) {
+                WCHAR path[MAX_PATH] = {0};
+                std::string why;
+                if (Capture(path, &why)) {
+                    m_replies->PlayerStatus(PROXY_PLAYER_PICTURE_SAVED, position, path);
+                } else {
+                    // The program waits for the capture; its error event ends that wait.
+                    m_replies->Log("Capture failed: %s", why.c_str());
+                    WCHAR name[64];
+                    wsprintfW(name, L"%s%d", PROXY_ERROR_EVENT_PREFIX, m_replies->EncoderId());
+                    if (HANDLE event = OpenEventW(EVENT_MODIFY_STATE, FALSE, name)) {
+                        SetEvent(event);
+                        CloseHandle(event);
+                    }
+                }
+                paused = false;
+                clockSet = false;
+            }
+        }
+        if (stop || !IsWindow(m_window))
+            break;
+        if (paused) {
+            WaitForSingleObject(m_wake, 200);
+            continue;
+        }
+        if (!havePending) {
+            if (endOfFile) {
+                m_replies->PlayerStatus(PROXY_PLAYER_ENDED, endPosition > position ? endPosition : position, nullptr);
+                break;
+            }
+            int ret = av_read_frame(input.Context(), packet.p);
+            if (ret < 0) {
+                avcodec_send_packet(decoder.c, nullptr);
+            } else if (packet.p->stream_index == stream) {
+                avcodec_send_packet(decoder.c, packet.p);
+            }
+            bool readEnded = ret < 0;
+            av_packet_unref(packet.p);
+            ret = avcodec_receive_frame(decoder.c, pending.f);
+            if (ret == AVERROR_EOF || (ret < 0 && readEnded && ret != AVERROR(EAGAIN))) {
+                endOfFile = true;
+                continue;
+            }
+            if (ret < 0) {
+                if (readEnded)
+                    endOfFile = true;
+                continue;
+            }
+            double t = input.StreamToSeconds(stream, pending.f->best_effort_timestamp);
+            if (dropBefore >= 0 && t < dropBefore - 0.001) {
+                av_frame_unref(pending.f);
+                continue;
+            }
+            dropBefore = -1;
+            havePending = true;
+        }
+        double t = input.StreamToSeconds(stream, pending.f->best_effort_timestamp);
+        if (!clockSet) {
+            clockWall = Now();
+            clockMedia = t;
+            clockSet = true;
+        }
+        double due = clockWall + (t - clockMedia);
+        double wait = due - Now();
+        if (wait > 0.002) {
+            // Waits on the wake event, so that a control is taken at once; the
+            // loop's top then takes the requests and waits again if need be.
+            DWORD ms = DWORD(wait * 1000) + 1;
+            WaitForSingleObject(m_wake, ms > 500 ? 500 : ms);
+            continue;
+        }
+        if (Now() - due < kLateSeconds || !m_shown)
+            Draw(pending.f);
+        position = t;
+        av_frame_free(&m_shown);
+        m_shown = av_frame_clone(pending.f);
+        av_frame_unref(pending.f);
+        havePending = false;
+        DWORD tick = GetTickCount();
+        if (tick - lastReport >= kPositionIntervalMs) {
+            lastReport = tick;
+            m_replies->PlayerStatus(PROXY_PLAYER_POSITION, position, nullptr);
+        }
+    }
+    InterlockedExchange(&m_finished, 1);
+}

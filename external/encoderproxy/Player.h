@@ -1,0 +1,55 @@
+// Player: PROXY_CMD_PLAY, the preview of a file drawn in real time into a
+// window of the program, with the PLAY_CONTROL commands (seek, pause toggle,
+// stop, capture). Runs on its own thread; pictures only (the preview has no sound
+// in this encoder).
+//
+// Replies: 16 with status 0 (position) several times a second, 16 with status 1
+// and the picture's path for each capture, 16 with status 2 at the end of the
+// file, 13 (with a log line) when the file cannot be played. Stop ends the
+// thread without a reply.
+#pragma once
+
+#include <windows.h>
+
+#include <deque>
+#include <memory>
+
+#include "external/wire/ProxyCommand.h"
+
+class ReplyChannel;
+struct AVFrame;
+struct SwsContext;
+
+class Player {
+public:
+    Player(ReplyChannel* replies, const ProxyPlayBody& body);
+    ~Player();
+
+    void Run();
+
+    // From the window thread.
+    void Control(int type, float value);
+    void Stop() { Control(PLAY_STOP, 0); }
+    bool Finished() const { return m_finished != 0; }
+
+private:
+    struct Request {
+        int type;
+        float value;
+    };
+    bool TakeRequest(Request* request);
+    void Draw(const AVFrame* frame);
+    bool Capture(WCHAR* path, std::string* error);
+
+    ReplyChannel* m_replies;
+    ProxyPlayBody m_body;
+    HWND m_window = nullptr;
+    HANDLE m_wake;
+    CRITICAL_SECTION m_lock;
+    std::deque<Request> m_requests;
+    AVFrame* m_shown = nullptr;          // the picture in the window, for captures
+    SwsContext* m_sws = nullptr;
+    int m_swsWidth = 0, m_swsHeight = 0, m_swsFormat = -1, m_swsSrcW = 0, m_swsSrcH = 0;
+    double m_aspect = 0;                  // display aspect of the video
+    volatile LONG m_finished = 0;
+};

@@ -1,0 +1,39 @@
+// ReplyChannel: sends the encoder process's replies to the program's window.
+//
+// The program sends commands with SendMessage, and its UI thread may be busy
+// for a while (starting another encoder process waits without pumping), so
+// replies use SendMessageTimeout: a hung or vanished owner never blocks a worker
+// for ever. Any thread may send.
+#pragma once
+
+#include <windows.h>
+
+#include "external/wire/ProxyCommand.h"
+
+class ReplyChannel {
+public:
+    explicit ReplyChannel(HWND self);
+    ~ReplyChannel();
+
+    // The program's window (wParam of each command) and the id of the hello.
+    void SetOwner(HWND owner);
+    void SetEncoderId(int id);
+    int EncoderId() const;
+    bool HasOwner() const;
+
+    // Fills in the encoder id and sends the whole record. Final replies (11, 13,
+    // 15, 9) wait longer than progress does. False when it did not arrive.
+    bool Send(ProxyCommand& reply);
+    bool SendCode(int code);
+
+    void Progress(int partIndex, int state, int subState, double fraction, int frames);
+    void PartComplete(int partIndex);
+    void PlayerStatus(int status, double position, const WCHAR* picturePath);
+    // Reply 14: one line for the program's log, as UTF-8 printf.
+    void Log(const char* format, ...) __attribute__((format(printf, 2, 3)));
+
+private:
+    HWND m_self;
+    volatile HWND m_owner = nullptr;
+    volatile LONG m_encoderId = 0;
+};

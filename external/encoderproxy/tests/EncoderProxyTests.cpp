@@ -1,0 +1,828 @@
+// The encoder process, driven as the program drives it. Converted files are
+// listed in expected-outputs.txt for check_outputs.py, which reads them with
+// ffprobe after this program has run (a Windows program cannot start it).
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "external/encoderproxy/tests/ProxyHarness.h"
+
+namespace {
+
+const DWORD kProbeLimitMs = 60000;
+const DWORD kConvertLimitMs = 180000;
+const int kEncoderId = 7;
+
+// What ffprobe said of a clip when it was made.
+struct ClipFacts {
+    std::map<std::string, std::string> values;
+    std::string Get(const std::string& key) const
+    {
+        auto it = values.find(key);
+        return it == values.end() ? std::string() : it->second;
+    }
+    double Number(const std::string& key) const { return std::atof(Get(key).c_str()); }
+    std::vector<int> Ints(const std::string& key) const
+    {
+        std::vector<int> out;
+        std::istringstream in(Get(key));
+        int v;
+        while (in >> v)
+            out.push_back(v);
+        return out;
+    }
+};
+
+std::map<std::string, ClipFacts> ReadClipFacts()
+{
+    std::map<std::string, ClipFacts> clips;
+    std::ifstream in(Narrow(ClipFolder() + L"probe-expected.txt"));
+    std::string line, current;
+    while (std::getline(in, line)) {
+        size_t space = line.find(' ');
+        std::string key = line.substr(0, space), value = space == std::string::npos ? "" : line.substr(space + 1);
+        if (key == "clip")
+            current = value;
+        else if (key != "end" && !current.empty())
+            clips[current].values[key] = value;
+    }
+    return clips;
+}
+
+std::wstring Clip(const wchar_t* name) { return ClipFolder() + name; }
+std::wstring Output(const std::wstring& name) { return OutputFolder() + name; }
+
+bool FileExists(const std::wstring& path) { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+
+class EncoderProxyTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::string why;
+        ASSERT_TRUE(proxy.Start(kEncoderId, &why)) << why;
+    }
+
+    ProxyCommand Probe(const std::wstring& path)
+    {
+        std::unique_ptr<ProxyCommand> cmd(new ProxyCommand());
+        cmd->nEventType = PROXY_CMD_CHECK_MEDIA;
+        SetText(cmd->checkMedia.szMediaFile, path);
+        SetText(cmd->checkMedia.szOutputFolder, OutputFolder());
+        EXPECT_TRUE(proxy.Send(*cmd));
+        ProxyCommand reply = {};
+        EXPECT_EQ(ProxyHarness::Wait::Got, proxy.WaitForCode(PROXY_REPLY_MEDIA_INFO, kProbeLimitMs, &reply))
+            << Narrow(path) << proxy.LogText();
+        return reply;
+    }
+
+    ProxyHarness proxy;
+};
+
+// ---------------------------------------------------------------- probe
+
+TEST_F(EncoderProxyTest, ProbeFieldsMatchWhatFfprobeReports)
+{
+    std::map<std::string, ClipFacts> clips = ReadClipFacts();
+    ASSERT_FALSE(clips.empty()) << "probe-expected.txt is missing";
+    for (const auto& entry : clips) {
+        SCOPED_TRACE(entry.first);
+        const ClipFacts& facts = entry.second;
+        std::wstring path = ClipFolder() + std::wstring(entry.first.begin(), entry.first.end());
+        ProxyCommand reply = Probe(path);
+        const ProxyMediaInfoBody& info = reply.mediaInfo;
+        EXPECT_EQ(kEncoderId, reply.nEncoderId);
+        ASSERT_EQ(1, info.bSupported) << proxy.LogText();
+        EXPECT_NEAR(facts.Number("duration"), info.dDuration, 0.001);
+        EXPECT_NEAR(facts.Number("start"), info.fStartTime, 0.001);
+        EXPECT_NEAR(facts.Number("bitrate"), info.nBitRate, 1.0);
+        EXPECT_NEAR(facts.Number("size"), info.fFileSize, 1.0);
+        EXPECT_EQ(int(facts.Number("width")), info.nWidth);
+        EXPECT_EQ(int(facts.Number("height")), info.nHeight);
+        EXPECT_NEAR(facts.Number("fps"), info.fFrameRate, 0.001);
+        EXPECT_NEAR(facts.Number("aspect"), info.fAspect, 0.001);
+        EXPECT_EQ(facts.Get("video_codec"), std::string(info.szVideoCodec));
+        EXPECT_EQ(int(facts.Number("audio_count")), info.nAudioStreams);
+        std::vector<int> ids = facts.Ints("audio_ids");
+        for (size_t i = 0; i < ids.size(); ++i)
+            EXPECT_EQ(ids[i], info.nAudioStreamIds[i]);
+        EXPECT_EQ(facts.Get("audio_codec") == "-" ? std::string() : facts.Get("audio_codec"),
+                  std::string(info.szAudioCodec));
+        EXPECT_EQ(1, info.nPreviewFlag);
+        // The detail block: the same facts as texts, the counts within the block.
+        const ProxyMediaDetail& d = info.detail;
+        EXPECT_EQ(path, std::wstring(d.szPath));
+        EXPECT_EQ(int(std::lround(facts.Number("duration") * 1000)), d.nDurationMs);
+        EXPECT_EQ(1, d.nVideoEntries);
+        EXPECT_EQ(int(ids.size()), d.nAudioEntries);
+        EXPECT_EQ(std::to_wstring(int(facts.Number("width"))) + L" pixels", std::wstring(d.video[0].szWidth));
+        std::vector<int> rates = facts.Ints("audio_rates");
+        for (size_t i = 0; i < rates.size(); ++i)
+            EXPECT_EQ(std::to_wstring(rates[i]) + L" Hz", std::wstring(d.audio[i].szSampleRate));
+    }
+}
+
+TEST_F(EncoderProxyTest, ProbeAnswersUnreadableFilesAsUnsupported)
+{
+    for (const wchar_t* name : {L"truncated.mp4", L"notvideo.avi", L"no-such-file.mp4"}) {
+        SCOPED_TRACE(Narrow(name));
+        ProxyCommand reply = Probe(Clip(name));
+        EXPECT_EQ(0, reply.mediaInfo.bSupported);
+    }
+    // The process is still there and answers.
+    EXPECT_EQ(1, Probe(Clip(L"h264_aac.mp4")).mediaInfo.bSupported);
+}
+
+TEST_F(EncoderProxyTest, RecordsShorterThanProxyCommandAreRefused)
+{
+    std::unique_ptr<ProxyCommand> cmd(new ProxyCommand());
+    cmd->nEventType = PROXY_CMD_CHECK_MEDIA;
+    SetText(cmd->checkMedia.szMediaFile, Clip(L"h264_aac.mp4"));
+    EXPECT_EQ(0, proxy.SendBytes(cmd.get(), 600));
+    EXPECT_EQ(0, proxy.SendBytes(cmd.get(), sizeof(ProxyCommand) - 1));
+    EXPECT_EQ(1, Probe(Clip(L"h264_aac.mp4")).mediaInfo.bSupported);
+    // Only the whole record was answered.
+    int answers = 0;
+    for (const auto& r : proxy.Replies())
+        answers += r->nEventType == PROXY_REPLY_MEDIA_INFO;
+    EXPECT_EQ(1, answers);
+}
+
+// ---------------------------------------------------------------- convert
+
+struct Convert {
+    std::vector<std::wstring> sources;
+    std::wstring output;
+    std::wstring format, videoCodec, audioCodec;
+    int width = 320, height = 240;
+    std::wstring pictureSize, crop, frameRate = L"25", videoBitrate = L"768k", audioBitrate = L"128k";
+    std::wstring sampleRate = L"44100", channels = L"2", aspect = L"Keep original aspect rate";
+    double start = 0, end = 0;
+    int audioStreamId = -1;
+    std::wstring overlayFile, subtitleFile, subtitleFont;
+    int splitSeconds = 0, splitVob = 0;
+
+    std::unique_ptr<ProxyCommand> Build() const
+    {
+        std::unique_ptr<ProxyCommand> cmd(new ProxyCommand());
+        cmd->nEventType = PROXY_CMD_CONVERT;
+        ProxyConvertBody& b = cmd->convert;
+        for (size_t i = 0; i < sources.size(); ++i)
+            SetAnsi(b.szSourceFiles[i], sources[i]);
+        SetText(b.szOutputFile, output);
+        SetText(b.szFormat, format);
+        SetText(b.szVideoCodec, videoCodec);
+        SetText(b.szVideoBitrate, videoBitrate);
+        SetText(b.szAspect, aspect);
+        std::wstring size = std::to_wstring(width) + L"x" + std::to_wstring(height);
+        SetText(b.szPictureSize, pictureSize.empty() ? size : pictureSize);
+        SetText(b.szFrameSize, size);
+        SetText(b.szCrop, crop);
+        SetText(b.szFrameRate, frameRate);
+        SetText(b.szAudioCodec, audioCodec);
+        SetText(b.szAudioBitrate, audioBitrate);
+        SetText(b.szSampleRate, sampleRate);
+        SetText(b.szChannels, channels);
+        SetText(b.szMaker, L"Velm");
+        SetText(b.szId3Author, L"MovaltoTests");
+        b.fVolume = 100.0f;
+        b.nOutputWidth = width;
+        b.nOutputHeight = height;
+        SetText(b.szOutputFolder, OutputFolder());
+        b.nConstantOne = 1;
+        b.bSplitVob = splitVob;
+        b.bSplit = splitSeconds > 0;
+        b.nSplitSeconds = splitSeconds;
+        b.dLength = end - start;
+        b.dStart = start;
+        b.dEnd = end;
+        SetText(b.szOverlayFile, overlayFile);
+        b.nOverlayHeight = overlayFile.empty() ? 0 : height;
+        b.nThreads = 2;
+        if (!subtitleFile.empty()) {
+            SetText(b.szSubtitleFile, subtitleFile);
+            SetText(b.szSubtitleFont, subtitleFont);
+            SetText(b.szSubTransparency, L"0");
+            SetText(b.szSubSize, L"40");
+            SetText(b.szSubColor, L"ffffff00");
+        }
+        b.nAudioStreamId = audioStreamId;
+        b.fFps = 25.0f;
+        return cmd;
+    }
+};
+
+// Appends one line for check_outputs.py; the file starts afresh in each run.
+void ExpectOutput(const std::string& line)
+{
+    static bool started = false;
+    std::ofstream out(Narrow(OutputFolder() + L"expected-outputs.txt"), started ? std::ios::app : std::ios::trunc);
+    out << line << "\n";
+    started = true;
+}
+
+class Outputs : public EncoderProxyTest {
+protected:
+    // Runs a task to its end and returns the replies it produced.
+    void RunToCompletion(const Convert& c)
+    {
+        for (const std::wstring& source : c.sources)
+            ASSERT_TRUE(FileExists(source)) << Narrow(source);
+        DeleteFileW(c.output.c_str());
+        size_t first = proxy.Replies().size();
+        std::unique_ptr<ProxyCommand> cmd = c.Build();
+        ASSERT_TRUE(proxy.Send(*cmd));
+        ProxyCommand end = {};
+        ASSERT_EQ(ProxyHarness::Wait::Got,
+                  proxy.WaitFor([](const ProxyCommand& r) {
+                      return r.nEventType == PROXY_REPLY_COMPLETE || r.nEventType == PROXY_REPLY_EXCEPTION;
+                  }, kConvertLimitMs, &end));
+        ASSERT_EQ(PROXY_REPLY_COMPLETE, end.nEventType) << proxy.LogText();
+        EXPECT_EQ(kEncoderId, end.nEncoderId);
+        bool sawProgress = false;
+        float lastFraction = 0;
+        for (size_t i = first; i < proxy.Replies().size(); ++i) {
+            const ProxyCommand* r = proxy.Replies()[i].get();
+            if (r->nEventType != PROXY_REPLY_PROGRESS)
+                continue;
+            sawProgress = true;
+            EXPECT_EQ(PROXY_STATE_CONVERTING, r->progress.nState);
+            EXPECT_GE(r->progress.fFraction, lastFraction - 0.001f);
+            lastFraction = r->progress.fFraction;
+        }
+        EXPECT_TRUE(sawProgress);
+        EXPECT_NEAR(1.0f, lastFraction, 0.001f);
+        EXPECT_TRUE(FileExists(c.output));
+    }
+};
+
+struct ConvertCase {
+    const wchar_t* output;
+    const wchar_t* clip;
+    const wchar_t *format, *videoCodec, *audioCodec;
+    int width, height;
+    const wchar_t *frameRate, *sampleRate, *channels;
+    double start, end;
+    const char* expect;  // what check_outputs.py verifies
+};
+
+TEST_F(Outputs, ProfilesGiveTheAskedSizeRateCodecsAndLength)
+{
+    const ConvertCase cases[] = {
+        {L"mp4_h264_aac.mp4", L"h264_aac.mp4", L"MP4", L"H.264", L"AAC", 320, 240, L"25", L"44100", L"2", 1.0, 3.0,
+         "vcodec=h264 acodec=aac width=320 height=240 rate=25 duration=2.0 arate=44100 channels=2"},
+        {L"avi_mpeg4.avi", L"mpeg2.mpg", L"AVI", L"MPEG-4", L"MP3", 320, 240, L"25", L"44100", L"2", 0, 0,
+         "vcodec=mpeg4 acodec=mp3 width=320 height=240 rate=25 duration=4.0"},
+        {L"xvid.avi", L"h264_aac.mp4", L"AVI", L"XviD", L"MP3", 320, 240, L"25", L"44100", L"2", 0, 2.0,
+         "vcodec=mpeg4 tag=XVID acodec=mp3 width=320 height=240 rate=25 duration=2.0"},
+        {L"dvd_mpeg2.vob", L"h264_aac.mp4", L"DVD", L"MPEG-2", L"AC-3", 720, 480, L"29.97", L"48000", L"2", 0.5, 3.5,
+         "vcodec=mpeg2video acodec=ac3 width=720 height=480 rate=30000/1001 duration=3.0 nav=1 arate=48000 dar=4:3"},
+        {L"wmv.wmv", L"h264_aac.mp4", L"WMV", L"WMV2", L"WMA", 320, 240, L"25", L"44100", L"2", 0, 0,
+         "vcodec=wmv2 acodec=wmav2 width=320 height=240 rate=25 duration=4.0"},
+        {L"flv.flv", L"h264_aac.mp4", L"FLV", L"FLV1", L"MP3", 320, 240, L"25", L"22050", L"1", 0, 2.0,
+         "vcodec=flv1 acodec=mp3 width=320 height=240 rate=25 duration=2.0 arate=22050 channels=1"},
+        {L"mobile.3gp", L"h264_aac.mp4", L"3GP", L"H.263", L"AAC", 176, 144, L"15", L"22050", L"1", 1.0, 3.0,
+         "vcodec=h263 acodec=aac width=176 height=144 rate=15 duration=2.0 arate=22050 channels=1"},
+        {L"music.mp3", L"twotone.mp4", L"MP3", L"None", L"MP3", 320, 240, L"25", L"44100", L"2", 1.0, 3.0,
+         "vcodec=- acodec=mp3 duration=2.0 tone=440 arate=44100 channels=2 artist=MovaltoTests"},
+    };
+    for (const ConvertCase& k : cases) {
+        SCOPED_TRACE(Narrow(k.output));
+        Convert c;
+        c.sources = {Clip(k.clip)};
+        c.output = Output(k.output);
+        c.format = k.format;
+        c.videoCodec = k.videoCodec;
+        c.audioCodec = k.audioCodec;
+        c.width = k.width;
+        c.height = k.height;
+        c.frameRate = k.frameRate;
+        c.sampleRate = k.sampleRate;
+        c.channels = k.channels;
+        c.start = k.start;
+        c.end = k.end;
+        if (std::wstring(k.format) == L"DVD")
+            c.aspect = L"4:3";
+        RunToCompletion(c);
+        ExpectOutput("file=" + Narrow(k.output) + " " + k.expect);
+    }
+}
+
+TEST_F(Outputs, TheChosenAudioStreamIdGivesItsTone)
+{
+    ProxyCommand info = Probe(Clip(L"twotone.mp4"));
+    ASSERT_EQ(2, info.mediaInfo.nAudioStreams);
+    const struct {
+        const wchar_t* output;
+        int id;
+        const char* tone;
+    } cases[] = {
+        {L"track_default.mp4", -1, "440"},
+        {L"track_second.mp4", info.mediaInfo.nAudioStreamIds[1], "1000"},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(Narrow(k.output));
+        Convert c;
+        c.sources = {Clip(L"twotone.mp4")};
+        c.output = Output(k.output);
+        c.format = L"MP4";
+        c.videoCodec = L"H.264";
+        c.audioCodec = L"AAC";
+        c.audioStreamId = k.id;
+        RunToCompletion(c);
+        ExpectOutput("file=" + Narrow(k.output) + " vcodec=h264 acodec=aac duration=4.0 tone=" + k.tone);
+    }
+}
+
+TEST_F(Outputs, TheOverlayPictureIsBlendedOverEveryFrame)
+{
+    // Opaque green over the top-left quarter, clear elsewhere (BGRA, straight alpha).
+    const int w = 320, h = 240;
+    std::vector<unsigned char> pixels(size_t(w) * h * 4, 0);
+    for (int y = 0; y < h / 2; ++y)
+        for (int x = 0; x < w / 2; ++x) {
+            unsigned char* p = &pixels[(size_t(y) * w + x) * 4];
+            p[0] = 0;
+            p[1] = 255;
+            p[2] = 0;
+            p[3] = 255;
+        }
+    std::wstring overlay = Output(L"Temp_image_0.Data");
+    {
+        std::ofstream out(Narrow(overlay), std::ios::binary);
+        out.write(reinterpret_cast<const char*>(pixels.data()), std::streamsize(pixels.size()));
+    }
+    Convert c;
+    c.sources = {Clip(L"mpeg2.mpg")};  // red for its first two seconds
+    c.output = Output(L"overlay.mp4");
+    c.format = L"MP4";
+    c.videoCodec = L"H.264";
+    c.audioCodec = L"AAC";
+    c.overlayFile = overlay;
+    RunToCompletion(c);
+    ExpectOutput("file=overlay.mp4 vcodec=h264 width=320 height=240 overlay=green-over-red");
+}
+
+TEST_F(Outputs, ThePictureSizeIsPaddedToTheFrame)
+{
+    Convert c;
+    c.sources = {Clip(L"mpeg2.mpg")};
+    c.output = Output(L"letterbox.mp4");
+    c.format = L"MP4";
+    c.videoCodec = L"MPEG-4";
+    c.audioCodec = L"AAC";
+    c.pictureSize = L"320x180";
+    RunToCompletion(c);
+    ExpectOutput("file=letterbox.mp4 vcodec=mpeg4 width=320 height=240 letterbox=30");
+}
+
+TEST_F(Outputs, TheCropRectangleIsCutBeforeScaling)
+{
+    Convert c;
+    c.sources = {Clip(L"halves.mp4")};  // red left half, blue right half
+    c.output = Output(L"cropped.mp4");
+    c.format = L"MP4";
+    c.videoCodec = L"H.264";
+    c.audioCodec = L"AAC";
+    c.crop = L"160:240:0:0";
+    RunToCompletion(c);
+    ExpectOutput("file=cropped.mp4 vcodec=h264 acodec=- width=320 height=240 duration=2.0 crop=red");
+}
+
+TEST_F(Outputs, SubtitlesFromTheNamedFileAreDrawn)
+{
+    Convert c;
+    c.sources = {Clip(L"mpeg2.mpg")};
+    c.output = Output(L"subtitles.mp4");
+    c.format = L"MP4";
+    c.videoCodec = L"H.264";
+    c.audioCodec = L"AAC";
+    c.subtitleFile = Clip(L"subs.srt");
+    wchar_t fonts[MAX_PATH];
+    GetWindowsDirectoryW(fonts, MAX_PATH);
+    c.subtitleFont = std::wstring(fonts) + L"\\Fonts\\LiberationSans-Bold.ttf";
+    ASSERT_TRUE(FileExists(c.subtitleFont)) << Narrow(c.subtitleFont);
+    RunToCompletion(c);
+    ExpectOutput("file=subtitles.mp4 vcodec=h264 width=320 height=240 subtitles=white");
+}
+
+TEST_F(Outputs, CombinedSourcesMakeOneOutputOfTheSummedLength)
+{
+    Convert c;
+    c.sources = {Clip(L"h264_aac.mp4"), Clip(L"videoonly.avi")};
+    c.output = Output(L"combined.mp4");
+    c.format = L"MP4";
+    c.videoCodec = L"H.264";
+    c.audioCodec = L"AAC";
+    RunToCompletion(c);
+    std::vector<int> parts;
+    for (const auto& r : proxy.Replies())
+        if (r->nEventType == PROXY_REPLY_PART_COMPLETE)
+            parts.push_back(r->partComplete.nPartIndex);
+    EXPECT_EQ((std::vector<int>{0, 1}), parts);
+    // Progress names the part being converted.
+    bool sawSecondPart = false;
+    for (const auto& r : proxy.Replies())
+        if (r->nEventType == PROXY_REPLY_PROGRESS && r->progress.nPartIndex == 1)
+            sawSecondPart = true;
+    EXPECT_TRUE(sawSecondPart);
+    ExpectOutput("file=combined.mp4 vcodec=h264 acodec=aac width=320 height=240 rate=25 duration=7.0");
+}
+
+TEST_F(Outputs, SplitOutputsAreCutIntoPieces)
+{
+    Convert c;
+    c.sources = {Clip(L"h264_aac.mp4")};
+    c.output = Output(L"split.mp4");
+    c.format = L"MP4";
+    c.videoCodec = L"H.264";
+    c.audioCodec = L"AAC";
+    c.splitSeconds = 2;
+    DeleteFileW(Output(L"split_part2.mp4").c_str());
+    RunToCompletion(c);
+    EXPECT_TRUE(FileExists(Output(L"split_part2.mp4")));
+    ExpectOutput("file=split.mp4 vcodec=h264 acodec=aac rate=25 duration=2.0");
+    ExpectOutput("file=split_part2.mp4 vcodec=h264 acodec=aac rate=25 duration=2.0");
+
+    // DVD output on a drive without large files continues in ".part1" and ".part2".
+    SetEnvironmentVariableW(L"MOVALTO_SPLIT_VOB_BYTES", L"1048576");
+    ProxyHarness small;
+    std::string why;
+    ASSERT_TRUE(small.Start(kEncoderId + 1, &why)) << why;
+    SetEnvironmentVariableW(L"MOVALTO_SPLIT_VOB_BYTES", nullptr);
+    Convert d;
+    d.sources = {Clip(L"h264_aac.mp4")};
+    d.output = Output(L"splitvob.vob");
+    d.format = L"DVD";
+    d.videoCodec = L"MPEG-2";
+    d.audioCodec = L"AC-3";
+    d.width = 720;
+    d.height = 480;
+    d.frameRate = L"29.97";
+    d.sampleRate = L"48000";
+    d.videoBitrate = L"3000k";
+    d.splitVob = 1;
+    std::unique_ptr<ProxyCommand> cmd = d.Build();
+    ASSERT_TRUE(small.Send(*cmd));
+    ProxyCommand end = {};
+    ASSERT_EQ(ProxyHarness::Wait::Got,
+              small.WaitFor([](const ProxyCommand& r) {
+                  return r.nEventType == PROXY_REPLY_COMPLETE || r.nEventType == PROXY_REPLY_EXCEPTION;
+              }, kConvertLimitMs, &end));
+    ASSERT_EQ(PROXY_REPLY_COMPLETE, end.nEventType) << small.LogText();
+    EXPECT_TRUE(FileExists(Output(L"splitvob.vob.part1")));
+    ExpectOutput("file=splitvob.vob pieces=2 vcodec=mpeg2video acodec=ac3 duration=4.0 nav=1");
+}
+
+// ---------------------------------------------------------------- failures
+
+TEST_F(EncoderProxyTest, AValueTheTableCannotServeFailsTheTaskWithALogLine)
+{
+    const struct {
+        const wchar_t *format, *video, *audio;
+        const char* logged;
+    } cases[] = {
+        {L"Betamax", L"H.264", L"AAC", "Betamax"},
+        {L"3GP", L"H.263", L"AMR-NB", "AMR-NB"},
+        {L"MP4", L"Cinepak", L"AAC", "Cinepak"},
+        {L"WMV", L"WMV9", L"WMA", "WMV9"},
+        {L"MP4", L"WMV2", L"AAC", "wmv2"},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(Narrow(k.format) + " " + Narrow(k.video) + " " + Narrow(k.audio));
+        Convert c;
+        c.sources = {Clip(L"h264_aac.mp4")};
+        c.output = Output(L"refused.out");
+        c.format = k.format;
+        c.videoCodec = k.video;
+        c.audioCodec = k.audio;
+        std::unique_ptr<ProxyCommand> cmd = c.Build();
+        ASSERT_TRUE(proxy.Send(*cmd));
+        ProxyCommand log = {};
+        ASSERT_EQ(ProxyHarness::Wait::Got, proxy.WaitForCode(PROXY_REPLY_LOG, kProbeLimitMs, &log));
+        EXPECT_NE(std::string::npos, Narrow(log.log.szText).find(k.logged)) << Narrow(log.log.szText);
+        ASSERT_EQ(ProxyHarness::Wait::Got, proxy.WaitForCode(PROXY_REPLY_EXCEPTION, kProbeLimitMs));
+        EXPECT_FALSE(FileExists(c.output));
+    }
+    EXPECT_EQ(1, Probe(Clip(L"h264_aac.mp4")).mediaInfo.bSupported);
+}
+
+// ---------------------------------------------------------------- stop, pause, kill
+
+class RunningTask : public EncoderProxyTest {
+protected:
+    // Starts a task long enough to be caught running and waits for its first progress.
+    void StartLongTask(const wchar_t* output)
+    {
+        Convert c;
+        c.sources = {Clip(L"long.mp4")};
+        c.output = Output(output);
+        c.format = L"MP4";
+        c.videoCodec = L"H.264";
+        c.audioCodec = L"AAC";
+        c.width = 1280;
+        c.height = 720;
+        outputPath = c.output;
+        std::unique_ptr<ProxyCommand> cmd = c.Build();
+        ASSERT_TRUE(proxy.Send(*cmd));
+        ASSERT_EQ(ProxyHarness::Wait::Got, proxy.WaitForCode(PROXY_REPLY_PROGRESS, kProbeLimitMs)) << proxy.LogText();
+    }
+
+    void SendCode(int code)
+    {
+        std::unique_ptr<ProxyCommand> cmd(new ProxyCommand());
+        cmd->nEventType = code;
+        ASSERT_TRUE(proxy.Send(*cmd));
+    }
+
+    bool IsState(const ProxyCommand& r, int state) const
+    {
+        return r.nEventType == PROXY_REPLY_PROGRESS && r.progress.nState == state;
+    }
+
+    std::wstring outputPath;
+};
+
+TEST_F(RunningTask, StopEndsTheTaskWithCompleteAndAReadableFile)
+{
+    StartLongTask(L"stopped.mp4");
+    SendCode(PROXY_CMD_STOP);
+    ProxyCommand end = {};
+    ASSERT_EQ(ProxyHarness::Wait::Got,
+              proxy.WaitFor([](const ProxyCommand& r) {
+                  return r.nEventType == PROXY_REPLY_COMPLETE || r.nEventType == PROXY_REPLY_EXCEPTION;
+              }, kConvertLimitMs, &end));
+    EXPECT_EQ(PROXY_REPLY_COMPLETE, end.nEventType) << proxy.LogText();
+    // Stopped early: the last progress is short of the whole.
+    float last = 0;
+    for (const auto& r : proxy.Replies())
+        if (r->nEventType == PROXY_REPLY_PROGRESS)
+            last = r->progress.fFraction;
+    EXPECT_LT(last, 0.9f);
+    EXPECT_TRUE(FileExists(outputPath));
+}
+
+TEST_F(RunningTask, PauseTogglesBetweenPausedAndRunning)
+{
+    StartLongTask(L"paused.mp4");
+    SendCode(PROXY_CMD_PAUSE);
+    ProxyCommand paused = {};
+    ASSERT_EQ(ProxyHarness::Wait::Got,
+              proxy.WaitFor([this](const ProxyCommand& r) { return IsState(r, PROXY_STATE_PAUSED); }, kProbeLimitMs,
+                            &paused));
+    // While paused, a probe is still answered and the task makes no progress.
+    EXPECT_EQ(1, Probe(Clip(L"h264_aac.mp4")).mediaInfo.bSupported);
+    SendCode(PROXY_CMD_PAUSE);
+    ProxyCommand resumed = {};
+    ASSERT_EQ(ProxyHarness::Wait::Got,
+              proxy.WaitFor([this](const ProxyCommand& r) { return IsState(r, PROXY_STATE_CONVERTING); }, kProbeLimitMs,
+                            &resumed));
+    EXPECT_EQ(paused.progress.nFrames, resumed.progress.nFrames);
+    EXPECT_FLOAT_EQ(paused.progress.fFraction, resumed.progress.fFraction);
+    // Paused again, a stop still ends it.
+    SendCode(PROXY_CMD_PAUSE);
+    ASSERT_EQ(ProxyHarness::Wait::Got,
+              proxy.WaitFor([this](const ProxyCommand& r) { return IsState(r, PROXY_STATE_PAUSED); }, kProbeLimitMs));
+    SendCode(PROXY_CMD_STOP);
+    EXPECT_EQ(ProxyHarness::Wait::Got, proxy.WaitForCode(PROXY_REPLY_COMPLETE, kConvertLimitMs)) << proxy.LogText();
+}
+
+TEST_F(RunningTask, AProcessKilledMidTaskIsSeenGone)
+{
+    StartLongTask(L"killed.mp4");
+    ASSERT_TRUE(TerminateProcess(proxy.Process(), 9));
+    // The wait for the task's end watches the process: it reports the process
+    // gone rather than running into its limit.
+    EXPECT_EQ(ProxyHarness::Wait::ProcessGone, proxy.WaitForCode(PROXY_REPLY_COMPLETE, kConvertLimitMs));
+}
+
+// ---------------------------------------------------------------- still grab
+
+struct Bmp {
+    int width = 0, height = 0;
+    std::vector<unsigned char> bytes;
+    // Blue, green, red of a pixel, rows counted from the top.
+    void Pixel(int x, int y, int* r, int* g, int* b) const
+    {
+        int stride = (width * 3 + 3) & ~3;
+        size_t offset = *reinterpret_cast<const uint32_t*>(&bytes[10]);
+        const unsigned char* p = &bytes[offset + size_t(height - 1 - y) * stride + size_t(x) * 3];
+        *b = p[0];
+        *g = p[1];
+        *r = p[2];
+    }
+};
+
+bool ReadBmp(const std::wstring& path, Bmp* bmp)
+{
+    std::ifstream in(Narrow(path), std::ios::binary);
+    bmp->bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    if (bmp->bytes.size() < 54 || bmp->bytes[0] != 'B' || bmp->bytes[1] != 'M')
+        return false;
+    bmp->width = *reinterpret_cast<const int32_t*>(&bmp->bytes[18]);
+    bmp->height = *reinterpret_cast<const int32_t*>(&bmp->bytes[22]);
+    int bits = *reinterpret_cast<const uint16_t*>(&bmp->bytes[28]);
+    int stride = (bmp->width * 3 + 3) & ~3;
+    return bits == 24 && bmp->bytes.size() >= 54 + size_t(stride) * bmp->height;
+}
+
+TEST_F(EncoderProxyTest, GrabWritesTheFrameAtThePosition)
+{
+    // The clip is red for two seconds, then blue.
+    const struct {
+        double position;
+        bool red;
+    } cases[] = {{0.5, true}, {3.0, false}, {60.0, false}};
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.position);
+        std::wstring picture = Output(L"grab.bmp");
+        DeleteFileW(picture.c_str());
+        std::unique_ptr<ProxyCommand> cmd(new ProxyCommand());
+        cmd->nEventType = PROXY_CMD_GRAB_IMAGE;
+        SetText(cmd->grab.szMediaFile, Clip(L"mpeg2.mpg"));
+        SetText(cmd->grab.szPictureFile, picture);
+        SetText(cmd->grab.szTempFolder, OutputFolder());
+        cmd->grab.dPosition = k.position;
+        ASSERT_TRUE(proxy.Send(*cmd));
+        ProxyCommand reply = {};
+        ASSERT_EQ(ProxyHarness::Wait::Got, proxy.WaitFor([](const ProxyCommand& r) {
+            return r.nEventType == PROXY_REPLY_GRAB_DONE || r.nEventType == PROXY_REPLY_EXCEPTION;
+        }, kProbeLimitMs, &reply));
+        ASSERT_EQ(PROXY_REPLY_GRAB_DONE, reply.nEventType) << proxy.LogText();
+        Bmp bmp;
+        ASSERT_TRUE(ReadBmp(picture, &bmp));
+        EXPECT_EQ(352, bmp.width);
+        EXPECT_EQ(288, bmp.height);
+        int r, g, b;
+        bmp.Pixel(176, 144, &r, &g, &b);
+        if (k.red) {
+            EXPECT_GT(r, 200);
+            EXPECT_LT(b, 60);
+        } else {
+            EXPECT_GT(b, 200);
+            EXPECT_LT(r, 60);
+        }
+    }
+    // A file that cannot be read fails the grab.
+    std::unique_ptr<ProxyCommand> bad(new ProxyCommand());
+    bad->nEventType = PROXY_CMD_GRAB_IMAGE;
+    SetText(bad->grab.szMediaFile, Clip(L"notvideo.avi"));
+    SetText(bad->grab.szPictureFile, Output(L"grab-bad.bmp"));
+    ASSERT_TRUE(proxy.Send(*bad));
+    EXPECT_EQ(ProxyHarness::Wait::Got, proxy.WaitForCode(PROXY_REPLY_EXCEPTION, kProbeLimitMs));
+}
+
+// ---------------------------------------------------------------- player
+
+const COLORREF kMagenta = RGB(255, 0, 255);
+
+LRESULT CALLBACK PlainProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    return DefWindowProcW(hwnd, message, wParam, lParam);
+}
+
+class PlayerTest : public EncoderProxyTest {
+protected:
+    void SetUp() override
+    {
+        EncoderProxyTest::SetUp();
+        WNDCLASSW cls = {};
+        cls.lpfnWndProc = &PlainProc;
+        cls.hInstance = GetModuleHandleW(nullptr);
+        cls.hbrBackground = CreateSolidBrush(kMagenta);
+        cls.lpszClassName = L"EncoderProxyTestScreen";
+        RegisterClassW(&cls);
+        screen = CreateWindowExW(WS_EX_TOPMOST, cls.lpszClassName, L"preview", WS_POPUP | WS_VISIBLE, 40, 40, 320,
+                                 240, nullptr, nullptr, cls.hInstance, nullptr);
+        ASSERT_TRUE(screen != nullptr);
+        UpdateWindow(screen);
+        proxy.PumpUntil([] { return false; }, 200);
+    }
+
+    void TearDown() override { DestroyWindow(screen); }
+
+    // Pixels of the window as the screen shows them.
+    int CountMagenta()
+    {
+        HDC dc = GetDC(nullptr);
+        int count = 0;
+        POINT origin = {0, 0};
+        ClientToScreen(screen, &origin);
+        for (int y = 20; y < 240; y += 40)
+            for (int x = 20; x < 320; x += 40)
+                count += GetPixel(dc, origin.x + x, origin.y + y) == kMagenta;
+        ReleaseDC(nullptr, dc);
+        return count;
+    }
+
+    void Play()
+    {
+        std::unique_ptr<ProxyCommand> cmd(new ProxyCommand());
+        cmd->nEventType = PROXY_CMD_PLAY;
+        SetText(cmd->play.szMediaFile, Clip(L"h264_aac.mp4"));
+        cmd->play.nWindow = int32_t(HandleToLong(screen));
+        SetText(cmd->play.szScreenshotFolder, OutputFolder());
+        cmd->play.nAudioStreamId = -1;
+        ASSERT_TRUE(proxy.Send(*cmd));
+    }
+
+    void Control(int type, float value)
+    {
+        std::unique_ptr<ProxyCommand> cmd(new ProxyCommand());
+        cmd->nEventType = PROXY_CMD_PLAY_CONTROL;
+        cmd->playControl.nControlType = type;
+        cmd->playControl.fValue = value;
+        ASSERT_TRUE(proxy.Send(*cmd));
+    }
+
+    static bool IsStatus(const ProxyCommand& r, int status)
+    {
+        return r.nEventType == PROXY_REPLY_PLAYER_STATUS && r.playerStatus.nStatus == status;
+    }
+
+    HWND screen = nullptr;
+};
+
+TEST_F(PlayerTest, PlaysIntoTheWindowReportingRisingPositionsThenTheEnd)
+{
+    int before = CountMagenta();
+    ASSERT_GT(before, 30);
+    Play();
+    ProxyCommand position = {};
+    ASSERT_EQ(ProxyHarness::Wait::Got,
+              proxy.WaitFor([](const ProxyCommand& r) { return IsStatus(r, PROXY_PLAYER_POSITION); }, kProbeLimitMs,
+                            &position))
+        << proxy.LogText();
+    EXPECT_TRUE(proxy.PumpUntil([&] { return CountMagenta() < before / 4; }, 10000)) << "the picture was not drawn";
+
+    ProxyCommand end = {};
+    ASSERT_EQ(ProxyHarness::Wait::Got,
+              proxy.WaitFor([](const ProxyCommand& r) {
+                  return IsStatus(r, PROXY_PLAYER_ENDED) || r.nEventType == PROXY_REPLY_EXCEPTION;
+              }, kProbeLimitMs, &end));
+    ASSERT_TRUE(IsStatus(end, PROXY_PLAYER_ENDED)) << proxy.LogText();
+    std::vector<double> positions;
+    for (const auto& r : proxy.Replies())
+        if (IsStatus(*r, PROXY_PLAYER_POSITION))
+            positions.push_back(r->playerStatus.dPosition);
+    ASSERT_GE(positions.size(), 4u);
+    for (size_t i = 1; i < positions.size(); ++i)
+        EXPECT_GT(positions[i], positions[i - 1]);
+    EXPECT_NEAR(4.0, end.playerStatus.dPosition, 0.1);
+}
+
+TEST_F(PlayerTest, CaptureSeekPauseAndStop)
+{
+    Play();
+    ASSERT_EQ(ProxyHarness::Wait::Got,
+              proxy.WaitFor([](const ProxyCommand& r) { return IsStatus(r, PROXY_PLAYER_POSITION); }, kProbeLimitMs))
+        << proxy.LogText();
+
+    Control(PLAY_CAPTURE, 0);
+    ProxyCommand saved = {};
+    ASSERT_EQ(ProxyHarness::Wait::Got,
+              proxy.WaitFor([](const ProxyCommand& r) { return IsStatus(r, PROXY_PLAYER_PICTURE_SAVED); },
+                            kProbeLimitMs, &saved));
+    std::wstring picture = saved.playerStatus.szPicturePath;
+    EXPECT_EQ(0, picture.compare(0, OutputFolder().size(), OutputFolder()));
+    Bmp bmp;
+    ASSERT_TRUE(ReadBmp(picture, &bmp)) << Narrow(picture);
+    EXPECT_EQ(320, bmp.width);
+    EXPECT_EQ(240, bmp.height);
+
+    // Paused: the position stays; a seek resumes from the new place.
+    Control(PLAY_PAUSE_TOGGLE, 0);
+    Control(PLAY_SEEK, 3.0f);
+    ProxyCommand after = {};
+    ASSERT_EQ(ProxyHarness::Wait::Got,
+              proxy.WaitFor([](const ProxyCommand& r) {
+                  return IsStatus(r, PROXY_PLAYER_POSITION) && r.playerStatus.dPosition >= 2.99;
+              }, kProbeLimitMs, &after));
+    EXPECT_LT(after.playerStatus.dPosition, 3.5);
+
+    // Stop: no reply, and the process goes on answering.
+    Control(PLAY_STOP, 0);
+    EXPECT_EQ(1, Probe(Clip(L"h264_aac.mp4")).mediaInfo.bSupported);
+    for (const auto& r : proxy.Replies())
+        EXPECT_FALSE(IsStatus(*r, PROXY_PLAYER_ENDED));
+}
+
+TEST_F(PlayerTest, AFileThatCannotPlayIsReportedAsAnException)
+{
+    std::unique_ptr<ProxyCommand> cmd(new ProxyCommand());
+    cmd->nEventType = PROXY_CMD_PLAY;
+    SetText(cmd->play.szMediaFile, Clip(L"notvideo.avi"));
+    cmd->play.nWindow = int32_t(HandleToLong(screen));
+    ASSERT_TRUE(proxy.Send(*cmd));
+    EXPECT_EQ(ProxyHarness::Wait::Got, proxy.WaitForCode(PROXY_REPLY_EXCEPTION, kProbeLimitMs));
+}
+
+}  // namespace

@@ -1,0 +1,234 @@
+#!/usr/bin/env python3
+"""Checks the files that the encoder tests converted, with ffprobe and ffmpeg.
+
+The Windows test program lists each output in expected-outputs.txt as
+"file=NAME key=value ...". Keys:
+  vcodec, acodec   codec names as ffprobe gives them ("-": no such stream)
+  width, height    picture size
+  rate             frame rate (a number or a fraction)
+  tag              the video stream's four-character code
+  duration         seconds; the video holds this many seconds to within one
+                   frame, and the file to within one frame and the encoder delay
+  nav=1            an MPEG-2 program stream whose VOBUs start with DVD navigation packs
+  tone=HZ          the sound is a tone of about that frequency
+  overlay=green-over-red   the top-left quarter is green, the rest red, at 0.5 s
+  letterbox=N      the top N rows are black, the middle is not
+  subtitles=white  white text in the lower part of the picture at 1 s
+  arate, channels  the sound's sample rate and channel count
+  dar              the display aspect ratio ("4:3")
+  artist           the file's artist tag
+  crop=red         the whole picture is red (the blue half was cut away)
+  pieces=N         the output continues in NAME.part1 .. (N-1 pieces), each a
+                   whole number of 2,048-byte packs; they are checked as one file
+
+usage: check_outputs.py OUTDIR
+"""
+import json
+import os
+import struct
+import subprocess
+import sys
+import tempfile
+
+folder = sys.argv[1]
+failures = []
+checked = 0
+
+
+def fail(name, text):
+    failures.append(f"{name}: {text}")
+
+
+def fraction(text):
+    if "/" in text:
+        num, den = text.split("/")
+        return float(num) / float(den) if float(den) else 0.0
+    return float(text)
+
+
+def probe(path, count=False):
+    args = ["ffprobe", "-v", "error", "-show_format", "-show_streams", "-of", "json"]
+    if count:
+        args.insert(3, "-count_frames")
+    result = subprocess.run(args + [path], capture_output=True, text=True)
+    if result.returncode != 0:
+        return None
+    return json.loads(result.stdout)
+
+
+def raw_frame(path, seconds, width, height):
+    result = subprocess.run(["ffmpeg", "-v", "error", "-ss", str(seconds), "-i", path, "-frames:v", "1",
+                             "-f", "rawvideo", "-pix_fmt", "rgb24", "-"], capture_output=True)
+    data = result.stdout
+    return data if len(data) == width * height * 3 else None
+
+
+def pixel(data, width, x, y):
+    i = (y * width + x) * 3
+    return data[i], data[i + 1], data[i + 2]
+
+
+def tone(path):
+    result = subprocess.run(["ffmpeg", "-v", "error", "-i", path, "-vn", "-ac", "1", "-ar", "16000",
+                             "-f", "s16le", "-"], capture_output=True)
+    samples = struct.unpack(f"<{len(result.stdout) // 2}h", result.stdout[: len(result.stdout) // 2 * 2])
+    # Skip the first and last 0.2 s (encoder delay, fades), count rising zero crossings.
+    body = samples[3200:-3200]
+    if len(body) < 1600:
+        return 0.0
+    crossings = sum(1 for a, b in zip(body, body[1:]) if a < 0 <= b)
+    return crossings / (len(body) / 16000.0)
+
+
+def nav_packs(data):
+    """VOBUs of a DVD program stream: packs that start with a pack header, a
+    system header and the PCI packet of a navigation pack."""
+    count = 0
+    first_is_nav = False
+    for offset in range(0, len(data) - 2048 + 1, 2048):
+        pack = data[offset: offset + 2048]
+        if pack[:4] != b"\x00\x00\x01\xba":
+            return -1, False
+        if pack[14:18] == b"\x00\x00\x01\xbb":
+            header_len = struct.unpack(">H", pack[18:20])[0]
+            at = 20 + header_len
+            if pack[at: at + 4] == b"\x00\x00\x01\xbf" and pack[at + 6] == 0:
+                count += 1
+                if offset == 0:
+                    first_is_nav = True
+    return count, first_is_nav
+
+
+def check(line):
+    global checked
+    fields = dict(part.split("=", 1) for part in line.split())
+    name = fields["file"]
+    path = os.path.join(folder, name)
+    if not os.path.exists(path):
+        fail(name, "missing")
+        return
+    checked += 1
+    pieces = int(fields.get("pieces", "1"))
+    if pieces > 1:
+        names = [path] + [f"{path}.part{i}" for i in range(1, pieces)]
+        data = b""
+        for piece in names:
+            if not os.path.exists(piece):
+                fail(name, f"{os.path.basename(piece)} is missing")
+                return
+            chunk = open(piece, "rb").read()
+            if len(chunk) % 2048:
+                fail(name, f"{os.path.basename(piece)} is {len(chunk)} bytes, not whole packs")
+            data += chunk
+        joined = tempfile.NamedTemporaryFile(suffix=".vob", delete=False)
+        joined.write(data)
+        joined.close()
+        path = joined.name
+    info = probe(path, count=True)
+    if info is None:
+        fail(name, "ffprobe cannot read it")
+        return
+    streams = info["streams"]
+    video = next((s for s in streams if s["codec_type"] == "video"), None)
+    audio = next((s for s in streams if s["codec_type"] == "audio"), None)
+    for kind, stream in (("vcodec", video), ("acodec", audio)):
+        if kind in fields:
+            got = stream["codec_name"] if stream else "-"
+            if got != fields[kind]:
+                fail(name, f"{kind} {got}, expected {fields[kind]}")
+    if audio:
+        for key, got in (("arate", audio.get("sample_rate")), ("channels", audio.get("channels"))):
+            if key in fields and str(got) != fields[key]:
+                fail(name, f"{key} {got}, expected {fields[key]}")
+    if "dar" in fields and video and video.get("display_aspect_ratio") != fields["dar"]:
+        fail(name, f"display aspect {video.get('display_aspect_ratio')}, expected {fields['dar']}")
+    if "artist" in fields:
+        tags = {k.lower(): v for k, v in info["format"].get("tags", {}).items()}
+        if tags.get("artist") != fields["artist"]:
+            fail(name, f"artist {tags.get('artist')}, expected {fields['artist']}")
+    if "tag" in fields and video and video.get("codec_tag_string") != fields["tag"]:
+        fail(name, f"tag {video.get('codec_tag_string')}, expected {fields['tag']}")
+    if video:
+        for key in ("width", "height"):
+            if key in fields and video[key] != int(fields[key]):
+                fail(name, f"{key} {video[key]}, expected {fields[key]}")
+    rate = fraction(video["avg_frame_rate"]) if video else 0.0
+    if video and video["avg_frame_rate"] == "0/0":
+        rate = fraction(video["r_frame_rate"])
+    if "rate" in fields and abs(rate - fraction(fields["rate"])) > 0.01:
+        fail(name, f"frame rate {rate:.3f}, expected {fraction(fields['rate']):.3f}")
+    if "duration" in fields:
+        want = float(fields["duration"])
+        if video:
+            frames = int(video.get("nb_read_frames", 0))
+            frame = 1.0 / rate if rate else 0.04
+            got = frames / rate if rate else 0.0
+            if abs(got - want) > frame + 1e-6:
+                fail(name, f"{frames} frames make {got:.3f} s, expected {want:.3f} s within one frame")
+            slack = frame + 0.1  # the container adds the audio encoder's delay
+        else:
+            slack = 0.1
+        total = float(info["format"].get("duration", 0))
+        if abs(total - want) > slack:
+            fail(name, f"the file lasts {total:.3f} s, expected {want:.3f} s")
+    if "nav" in fields:
+        count, first = nav_packs(open(path, "rb").read())
+        seconds = float(fields.get("duration", "1"))
+        if count < 0:
+            fail(name, "not a stream of 2,048-byte packs")
+        elif not first or count < max(1, int(seconds / 1.0)):
+            fail(name, f"{count} navigation packs, first pack a navigation pack: {first}")
+        else:
+            # DVD authoring takes it as a title.
+            with tempfile.TemporaryDirectory() as dvd:
+                result = subprocess.run(["dvdauthor", "-o", dvd, "-t", path], capture_output=True, text=True)
+                if result.returncode != 0:
+                    fail(name, "dvdauthor refuses it: " + result.stderr.strip().splitlines()[-1])
+    if "tone" in fields:
+        got = tone(path)
+        want = float(fields["tone"])
+        if abs(got - want) > want * 0.05:
+            fail(name, f"tone {got:.0f} Hz, expected {want:.0f} Hz")
+    if video and ("overlay" in fields or "letterbox" in fields or "subtitles" in fields or "crop" in fields):
+        w, h = video["width"], video["height"]
+        seconds = 1.0 if "subtitles" in fields else 0.5
+        data = raw_frame(path, seconds, w, h)
+        if data is None:
+            fail(name, "no picture could be decoded")
+            return
+        if fields.get("overlay") == "green-over-red":
+            r, g, b = pixel(data, w, w // 4, h // 4)
+            if not (g > 180 and r < 80 and b < 80):
+                fail(name, f"overlay area is {r},{g},{b}, expected green")
+            r, g, b = pixel(data, w, 3 * w // 4, 3 * h // 4)
+            if not (r > 180 and g < 80):
+                fail(name, f"clear area is {r},{g},{b}, expected the red picture")
+        if fields.get("crop") == "red":
+            for x in (w // 8, w // 2, 7 * w // 8):
+                r, g, b = pixel(data, w, x, h // 2)
+                if not (r > 180 and b < 80):
+                    fail(name, f"pixel {x} is {r},{g},{b}, expected red all across")
+        if "letterbox" in fields:
+            rows = int(fields["letterbox"])
+            top = max(max(pixel(data, w, x, y)) for x in range(0, w, 16) for y in range(0, rows - 2))
+            middle = pixel(data, w, w // 2, h // 2)
+            if top > 40 or max(middle) < 100:
+                fail(name, f"bars reach {top}, middle {middle}")
+        if fields.get("subtitles") == "white":
+            white = sum(1 for y in range(h // 2, h) for x in range(0, w, 2)
+                        if min(pixel(data, w, x, y)) > 200)
+            if white < 40:
+                fail(name, f"{white} white pixels in the lower half, expected subtitle text")
+
+
+expected = os.path.join(folder, "expected-outputs.txt")
+if not os.path.exists(expected):
+    print(f"{expected} is missing: the conversions did not run")
+    sys.exit(1)
+for line in open(expected):
+    if line.strip():
+        check(line.strip())
+for f in failures:
+    print("FAIL", f)
+print(f"{checked - len(set(f.split(':')[0] for f in failures))} passed, {len(set(f.split(':')[0] for f in failures))} failed")
+sys.exit(1 if failures or checked == 0 else 0)

@@ -1,0 +1,121 @@
+#!/usr/bin/env python3
+"""Makes the encoder tests' clips with ffmpeg and writes what ffprobe says of
+them into probe-expected.txt, which the Windows test program compares with the
+encoder's probe replies (it may not start ffprobe itself).
+
+usage: make_clips.py OUTDIR
+"""
+import json
+import os
+import subprocess
+import sys
+
+out = sys.argv[1]
+os.makedirs(out, exist_ok=True)
+
+
+def ffmpeg(*args):
+    subprocess.run(["ffmpeg", "-v", "error", "-y", *args], check=True)
+
+
+def lavfi(graph):
+    return ["-f", "lavfi", "-i", graph]
+
+
+def path(name):
+    return os.path.join(out, name)
+
+
+# H.264/AAC MP4, 4 s, 320x240 at 25 fps, a 440 Hz tone.
+ffmpeg(*lavfi("testsrc2=size=320x240:rate=25:duration=4"),
+       *lavfi("sine=frequency=440:sample_rate=44100:duration=4"),
+       "-c:v", "libx264", "-preset", "veryfast", "-pix_fmt", "yuv420p",
+       "-c:a", "aac", "-ac", "2", "-b:a", "128k", "-shortest", path("h264_aac.mp4"))
+
+# MPEG-2 program stream, 4 s: red for 2 s, then blue, so a picture tells its time.
+ffmpeg(*lavfi("color=c=red:size=352x288:rate=25:duration=2"),
+       *lavfi("color=c=blue:size=352x288:rate=25:duration=2"),
+       *lavfi("sine=frequency=660:sample_rate=48000:duration=4"),
+       "-filter_complex", "[0:v][1:v]concat=n=2:v=1:a=0[v]", "-map", "[v]", "-map", "2:a",
+       "-c:v", "mpeg2video", "-b:v", "2M", "-c:a", "mp2", "-b:a", "192k", "-f", "mpeg", path("mpeg2.mpg"))
+
+# Two audio streams of different tones: 440 Hz first, 1000 Hz second.
+ffmpeg(*lavfi("testsrc2=size=320x240:rate=25:duration=4"),
+       *lavfi("sine=frequency=440:sample_rate=44100:duration=4"),
+       *lavfi("sine=frequency=1000:sample_rate=44100:duration=4"),
+       "-map", "0:v", "-map", "1:a", "-map", "2:a",
+       "-c:v", "libx264", "-preset", "veryfast", "-pix_fmt", "yuv420p", "-c:a", "aac", "-ac", "2",
+       path("twotone.mp4"))
+
+# Red on the left half, blue on the right, 2 s: shows a crop.
+ffmpeg(*lavfi("color=c=red:size=160x240:rate=25:duration=2"),
+       *lavfi("color=c=blue:size=160x240:rate=25:duration=2"),
+       "-filter_complex", "[0:v][1:v]hstack[v]", "-map", "[v]", "-c:v", "libx264", "-preset", "veryfast",
+       "-pix_fmt", "yuv420p", path("halves.mp4"))
+
+# Video only, MPEG-4 in AVI, 3 s.
+ffmpeg(*lavfi("testsrc2=size=320x240:rate=25:duration=3"), "-an", "-c:v", "mpeg4", "-q:v", "4",
+       path("videoonly.avi"))
+
+# A longer clip for stopping, pausing and killing a running task.
+ffmpeg(*lavfi("testsrc2=size=640x360:rate=25:duration=30"),
+       *lavfi("sine=frequency=440:sample_rate=44100:duration=30"),
+       "-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p", "-c:a", "aac", "-ac", "2",
+       "-shortest", path("long.mp4"))
+
+# A cut-off MP4 (its index is at the end, so nothing can be read) and text
+# posing as a video.
+ffmpeg(*lavfi("testsrc2=size=320x240:rate=25:duration=4"), "-c:v", "libx264", "-preset", "veryfast",
+       "-pix_fmt", "yuv420p", path("whole.mp4"))
+with open(path("whole.mp4"), "rb") as f:
+    data = f.read()
+with open(path("truncated.mp4"), "wb") as f:
+    f.write(data[: len(data) // 2])
+os.remove(path("whole.mp4"))
+with open(path("notvideo.avi"), "w") as f:
+    f.write("This is a plain text file, not a video.\n" * 20)
+
+# Subtitles for the subtitle test.
+with open(path("subs.srt"), "w") as f:
+    f.write("1\n00:00:00,000 --> 00:00:04,000\nWWWWWWWW\n")
+
+
+def probe(name):
+    result = subprocess.run(["ffprobe", "-v", "error", "-show_format", "-show_streams", "-of", "json", path(name)],
+                            check=True, capture_output=True, text=True)
+    return json.loads(result.stdout)
+
+
+def rate(text):
+    num, den = text.split("/")
+    return float(num) / float(den) if float(den) else 0.0
+
+
+lines = []
+for name in ["h264_aac.mp4", "mpeg2.mpg", "twotone.mp4", "videoonly.avi", "long.mp4"]:
+    info = probe(name)
+    fmt = info["format"]
+    streams = info["streams"]
+    video = [s for s in streams if s["codec_type"] == "video"][0]
+    audio = [s for s in streams if s["codec_type"] == "audio"]
+    sar = video.get("sample_aspect_ratio", "1:1")
+    sar_num, sar_den = (int(x) for x in sar.split(":")) if sar != "0:1" else (1, 1)
+    aspect = video["width"] * sar_num / (video["height"] * sar_den)
+    lines.append(f"clip {name}")
+    lines.append(f"duration {float(fmt['duration']):.6f}")
+    lines.append(f"start {float(fmt.get('start_time', 0)):.6f}")
+    lines.append(f"bitrate {int(fmt.get('bit_rate', 0))}")
+    lines.append(f"size {int(fmt['size'])}")
+    lines.append(f"width {video['width']}")
+    lines.append(f"height {video['height']}")
+    lines.append(f"fps {rate(video['avg_frame_rate']) or rate(video['r_frame_rate']):.6f}")
+    lines.append(f"aspect {aspect:.6f}")
+    lines.append(f"video_codec {video['codec_name']}")
+    lines.append(f"audio_count {len(audio)}")
+    lines.append("audio_ids " + " ".join(str(s["index"]) for s in audio))
+    lines.append("audio_codec " + (audio[0]["codec_name"] if audio else "-"))
+    lines.append("audio_rates " + " ".join(str(s["sample_rate"]) for s in audio))
+    lines.append("audio_channels " + " ".join(str(s["channels"]) for s in audio))
+    lines.append("end")
+with open(path("probe-expected.txt"), "w") as f:
+    f.write("\n".join(lines) + "\n")
