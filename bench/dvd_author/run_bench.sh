@@ -1,0 +1,71 @@
+#!/bin/sh
+# DVD authoring benchmark: the same ~1 GB program stream authored by our
+# driver and by dvdauthor (Debian), and copied through user space with
+# dd bs=1M, side by side in one hyperfine run. Prints the ratios.
+#   run_bench.sh [NATIVE_TREE]      (default $MOVALTO_BUILD/native)
+# Goal: at most 0.5 x dvdauthor's wall time and at most 1.2 x the copy.
+set -eu
+root=$(CDPATH= cd -- "$(dirname -- "$0")/../.." && pwd)
+: "${MOVALTO_BUILD:=$root/build}"
+tree=${1:-$MOVALTO_BUILD/native}
+driver=$(find "$tree" -name author_driver -type f | head -n 1)
+[ -x "$driver" ] || { echo "bench: author_driver not built in $tree" >&2; exit 2; }
+for tool in ffmpeg ffprobe dvdauthor hyperfine python3; do
+    command -v $tool >/dev/null || { echo "bench: $tool missing (scripts/setup)" >&2; exit 2; }
+done
+
+cache="$MOVALTO_BUILD/bench-media"
+work="$MOVALTO_BUILD/bench-dvd-author"
+mkdir -p "$cache" "$work"
+input="$cache/dvd_1g.mpg"
+
+if [ ! -s "$input" ]; then
+    # One minute at a constant 8 Mbit/s, then the minute repeated by a stream
+    # copy until the file passes 1 GiB; the DVD muxer keeps the clock running
+    # and writes a navigation pack per GOP.
+    # The muxer's buffer notes go to a log; a failure still shows them.
+    base="$cache/dvd_base.mpg"
+    log="$cache/make_input.log"
+    echo "bench: making the ~1 GB input (once; kept in $cache)"
+    ffmpeg -nostdin -v error -y -f lavfi -i "testsrc2=size=720x576:rate=25,noise=alls=12:allf=t" \
+        -f lavfi -i "sine=frequency=440:sample_rate=48000" -t 60 -ac 2 -target pal-dvd -aspect 16:9 \
+        -b:v 8000k -minrate 8000k -maxrate 8000k -bufsize 1835k -f dvd "$base.tmp" 2>"$log" ||
+        { cat "$log" >&2; exit 1; }
+    mv "$base.tmp" "$base"
+    size=$(stat -c %s "$base")
+    copies=$(( (1073741824 + size - 1) / size ))
+    list="$cache/dvd_list.txt"
+    : > "$list"
+    i=0
+    while [ $i -lt $copies ]; do echo "file '$base'" >> "$list"; i=$((i + 1)); done
+    ffmpeg -nostdin -v error -y -f concat -safe 0 -i "$list" -c copy -f dvd "$input.tmp" 2>"$log" ||
+        { cat "$log" >&2; exit 1; }
+    mv "$input.tmp" "$input"
+    rm -f "$base" "$list" "$log"
+fi
+seconds=$(ffprobe -v error -show_entries format=duration -of csv=p=0 "$input" | cut -d. -f1)
+bytes=$(stat -c %s "$input")
+echo "bench: input $input, $bytes bytes, $seconds s"
+
+# dvdauthor gets the same chapters as our driver: one every 5 minutes.
+chapters=0
+t=300
+while [ $((t + 300)) -lt "$seconds" ]; do chapters="$chapters,$((t / 60)):00"; t=$((t + 300)); done
+
+ours="$work/ours" theirs="$work/dvdauthor" copy="$work/copy"
+export VIDEO_FORMAT=PAL
+hyperfine --warmup 1 --runs "${BENCH_RUNS:-5}" --export-json "$work/result.json" \
+    --prepare "rm -rf '$ours' '$theirs' '$copy'; mkdir -p '$copy'" \
+    -n ours "'$driver' -o '$ours' -c 300 '$input@$seconds'" \
+    -n dvdauthor "dvdauthor -o '$theirs' -t -c '$chapters' '$input' 2>/dev/null && dvdauthor -o '$theirs' -T 2>/dev/null" \
+    -n copy "dd if='$input' of='$copy/copy.vob' bs=1M status=none"
+
+python3 - "$work/result.json" <<'PY'
+import json, sys
+r = {x["command"]: x for x in json.load(open(sys.argv[1]))["results"]}
+for stat in ("mean", "median", "min"):
+    ours, theirs, copy = (r[k][stat] for k in ("ours", "dvdauthor", "copy"))
+    print("bench: %-6s ours %.3f s  dvdauthor %.3f s  dd copy %.3f s  ->  ours/dvdauthor %.2f (goal <= 0.5)"
+          "  ours/copy %.2f (goal <= 1.2)" % (stat, ours, theirs, copy, ours / theirs, ours / copy))
+PY
+rm -rf "$ours" "$theirs" "$copy"

@@ -1,0 +1,27 @@
+#!/bin/sh
+# Bounded fuzz run for the test suite: seeds are the first sectors of the
+# test media (with a control byte in front), the run count ends it.
+#   run_fuzz.sh FUZZER MEDIA_DIR CORPUS_DIR RUNS
+set -eu
+fuzzer=$1 media=$2 corpus=$3 runs=$4
+seeds="$corpus/seeds"
+mkdir -p "$seeds"
+for f in "$media"/*.mpg; do
+    name=$(basename "$f" .mpg)
+    for c in 0 3; do
+        out="$seeds/$name-$c"
+        [ -s "$out" ] && continue
+        { printf "\\$(printf '%03o' "$c")"; head -c 163840 "$f"; } > "$out.tmp" && mv "$out.tmp" "$out"
+    done
+done
+if "$fuzzer" -help=1 >/dev/null 2>&1; then
+    # libFuzzer: inputs it finds go to a fresh folder, so every run does the
+    # same amount of work; a crashing input is kept in the corpus folder.
+    found=$(mktemp -d "$corpus/found.XXXXXX")
+    status=0
+    "$fuzzer" -runs="$runs" -seed=1 -max_len=200000 -rss_limit_mb=2048 -artifact_prefix="$corpus/" \
+        "$found" "$seeds" || status=$?
+    rm -rf "$found"
+    exit $status
+fi
+exec "$fuzzer" -runs="$runs" "$seeds"/*
