@@ -3,6 +3,12 @@
 
 #include "grid/UGCellType.h"
 
+// Options of the arrow type, tested in this order (none set: one right arrow).
+const long UGCT_ARROW_RIGHT = 0x10;
+const long UGCT_ARROW_LEFT = 0x20;
+const long UGCT_ARROW_TWORIGHT = 0x40;
+const long UGCT_ARROW_TWOLEFT = 0x80;
+
 class CUGArrowType : public CUGCellType {
 public:
     CUGArrowType();

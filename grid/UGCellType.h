@@ -9,6 +9,7 @@
 
 class CUGCtrl;
 class CUGCell;
+class CUGGridInfo;
 
 class CUGCellType : public CObject {
 public:
@@ -67,4 +68,14 @@ public:
     double m_drawScale = 1.0;
     CUGCtrl* m_ctrl = nullptr;
     int m_ID = -1;
+
+protected:
+    // The current sheet of the owning control (null before registration).
+    CUGGridInfo* Sheet() const;
+    // Text of this cell may run on: its right neighbour is painted too.
+    void HintRightNeighbour(int col, long row);
+
+private:
+    // How far left the origin of run-on text lies (DrawText to DrawBackground).
+    int m_overflowOffset = 0;
 };

@@ -28,9 +28,16 @@ public:
     void OnDraw(CDC* dc, RECT* rect, int col, long row, CUGCell* cell, int selected, int current) override;
     void GetBestSize(CDC* dc, SIZE* size, CUGCell* cell) override;
 
+    // Where the box of a cell goes (the drawn square runs on its right and
+    // bottom edges); `size` receives the box size.
+    static RECT BoxRect(const RECT& cell, long options, short align, double scale, int* size);
+
     CPen m_darkPen;
     CPen m_lightPen;
     CPen m_facePen;
     HBRUSH m_hatchBrush = nullptr;
     CUGCell m_cell;
+
+private:
+    int Toggle(int col, long row);
 };

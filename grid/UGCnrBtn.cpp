@@ -1,10 +1,26 @@
 #include "grid/UGCnrBtn.h"
 
 #include "grid/UGCtrl.h"
+#include "grid/UGToolTip.h"
+
+namespace {
+UGTipState g_tips;
+const int kEdgeReach = 4;  // the edges are the outermost 3 pixels
+}  // namespace
 
 BEGIN_MESSAGE_MAP(CUGCnrBtn, CWnd)
     ON_WM_PAINT()
     ON_WM_ERASEBKGND()
+    ON_WM_MOUSEMOVE()
+    ON_WM_LBUTTONDOWN()
+    ON_WM_LBUTTONUP()
+    ON_WM_LBUTTONDBLCLK()
+    ON_WM_RBUTTONDOWN()
+    ON_WM_RBUTTONUP()
+    ON_WM_SETCURSOR()
+    ON_MESSAGE(WM_HELPHITTEST, &CUGCnrBtn::OnHelpHitTest)
+    ON_MESSAGE(WM_HELP, &CUGCnrBtn::OnHelp)
+    ON_NOTIFY_EX_RANGE(TTN_NEEDTEXTW, 0, 0xFFFF, &CUGCnrBtn::OnToolTipText)
 END_MESSAGE_MAP()
 
 CUGCnrBtn::CUGCnrBtn() {}
@@ -12,7 +28,6 @@ CUGCnrBtn::CUGCnrBtn() {}
 CUGCnrBtn::~CUGCnrBtn() {}
 
 // The corner cell (-1, -1) drawn by its cell type over the whole window.
-// Heading sizing by drag, clicks and tooltips are the painting layer's work.
 void CUGCnrBtn::OnPaint()
 {
     CPaintDC dc(this);
@@ -34,4 +49,144 @@ BOOL CUGCnrBtn::OnEraseBkgnd(CDC* dc)
 {
     (void)dc;
     return TRUE;
+}
+
+void CUGCnrBtn::OnMouseMove(UINT flags, CPoint point)
+{
+    if (!m_ctrl || !m_sheet)
+        return;
+    if (m_sizing) {
+        // The corner always sizes live.
+        if (m_heightEdge) {
+            int height = point.y > 0 ? point.y : 0;
+            m_ctrl->OnTopHdgSizing(&height);
+            m_ctrl->SetTopHdgHeight(height);
+        } else if (m_widthEdge) {
+            int width = point.x > 0 ? point.x : 0;
+            m_ctrl->OnSideHdgSizing(&width);
+            m_ctrl->SetSideHdgWidth(width);
+        }
+        m_ctrl->LayoutComponents();
+        return;
+    }
+    if ((flags & (MK_LBUTTON | MK_RBUTTON)) || m_sheet->m_userSizingMode <= 0)
+        return;
+    m_edgeArmed = m_heightEdge = m_widthEdge = 0;
+    CRect client;
+    GetClientRect(&client);
+    // The right edge comes first, so it wins in the bottom-right corner.
+    if (point.x > client.right - kEdgeReach && m_ctrl->OnCanSizeSideHdg()) {
+        m_edgeArmed = m_widthEdge = 1;
+        SetCursor(m_sheet->m_colSizeCursor);
+        return;
+    }
+    if (point.y > client.bottom - kEdgeReach && m_ctrl->OnCanSizeTopHdg()) {
+        m_edgeArmed = m_heightEdge = 1;
+        SetCursor(m_sheet->m_rowSizeCursor);
+    }
+}
+
+void CUGCnrBtn::OnLButtonDown(UINT flags, CPoint point)
+{
+    (void)flags;
+    if (!m_ctrl || !m_sheet)
+        return;
+    if (m_ctrl->m_grid->GetSafeHwnd() && CWnd::GetFocus() != m_ctrl->m_grid)
+        m_ctrl->m_grid->SetFocus();
+    if (m_edgeArmed) {
+        m_sizing = 1;
+        SetCapture();
+    }
+    m_ctrl->OnCornerLClicked(1, &m_sheet->m_cornerRect, &point, m_sizing);
+}
+
+void CUGCnrBtn::OnLButtonUp(UINT flags, CPoint point)
+{
+    (void)flags;
+    if (!m_ctrl || !m_sheet)
+        return;
+    const int ended = m_sizing;
+    if (m_sizing) {
+        m_sizing = 0;
+        ReleaseCapture();
+        if (m_heightEdge)
+            m_ctrl->OnTopHdgSized(&m_sheet->m_topHdgHeight);
+        else if (m_widthEdge)
+            m_ctrl->OnSideHdgSized(&m_sheet->m_sideHdgWidth);
+    }
+    m_ctrl->OnCornerLClicked(0, &m_sheet->m_cornerRect, &point, ended);
+}
+
+void CUGCnrBtn::OnLButtonDblClk(UINT flags, CPoint point)
+{
+    (void)flags;
+    if (m_ctrl && m_sheet)
+        m_ctrl->OnCornerDClicked(&m_sheet->m_cornerRect, &point, 0);
+}
+
+void CUGCnrBtn::OnRButtonDown(UINT flags, CPoint point)
+{
+    (void)flags;
+    if (!m_ctrl || !m_sheet)
+        return;
+    m_ctrl->OnCornerRClicked(1, &m_sheet->m_cornerRect, &point, 0);
+    if (m_sheet->m_popupMenuEnabled) {
+        POINT screen = point;
+        ClientToScreen(&screen);
+        m_ctrl->ShowPopupMenu(-1, -1, screen, UG_SECTION_CORNER);
+    }
+}
+
+void CUGCnrBtn::OnRButtonUp(UINT flags, CPoint point)
+{
+    (void)flags;
+    if (m_ctrl && m_sheet)
+        m_ctrl->OnCornerRClicked(0, &m_sheet->m_cornerRect, &point, 0);
+}
+
+BOOL CUGCnrBtn::OnSetCursor(CWnd* wnd, UINT hitTest, UINT message)
+{
+    (void)wnd;
+    (void)hitTest;
+    (void)message;
+    if (!m_sheet)
+        return FALSE;
+    if (m_edgeArmed && m_widthEdge)
+        SetCursor(m_sheet->m_colSizeCursor);
+    else if (m_edgeArmed && m_heightEdge)
+        SetCursor(m_sheet->m_rowSizeCursor);
+    else
+        SetCursor(m_sheet->m_arrowCursor);
+    return TRUE;
+}
+
+LRESULT CUGCnrBtn::OnHelpHitTest(WPARAM, LPARAM)
+{
+    return m_ctrl ? m_ctrl->OnGetHelpId(-1, -1, UG_SECTION_CORNER) : 0;
+}
+
+LRESULT CUGCnrBtn::OnHelp(WPARAM, LPARAM lParam)
+{
+    const HELPINFO* info = reinterpret_cast<const HELPINFO*>(lParam);
+    if (!info || info->iContextType != HELPINFO_WINDOW || !m_ctrl)
+        return 0;
+    const int id = m_ctrl->OnGetHelpId(-1, -1, UG_SECTION_CORNER);
+    // Id 0 means no help: nothing is started for it.
+    if (id != 0 && FwGetApp())
+        FwGetApp()->WinHelp((DWORD_PTR)id, HELP_CONTEXT);
+    return 1;
+}
+
+INT_PTR CUGCnrBtn::OnToolHitTest(CPoint point, TOOLINFOW* info) const
+{
+    (void)point;
+    return UGToolHitTest(g_tips, m_hWnd, -1, -1, info);
+}
+
+BOOL CUGCnrBtn::OnToolTipText(UINT id, NMHDR* nmhdr, LRESULT* result)
+{
+    (void)id;
+    if (result)
+        *result = 0;
+    return UGFillToolTip(g_tips, m_ctrl, nmhdr, -1, -1, UG_SECTION_CORNER, true);
 }

@@ -1,4 +1,6 @@
-// CUGCnrBtn: the corner button where the two headings meet (window id 4).
+// CUGCnrBtn: the corner button where the two headings meet (window id 4). It
+// paints the corner cell, reports clicks on it, and sizes the whole top
+// heading (bottom edge) or side heading (right edge) by drag.
 #pragma once
 
 #include "framework/wnd.h"
@@ -11,6 +13,8 @@ public:
     CUGCnrBtn();
     ~CUGCnrBtn() override;
 
+    INT_PTR OnToolHitTest(CPoint point, TOOLINFOW* info) const override;
+
     CUGCtrl* m_ctrl = nullptr;
     CUGGridInfo* m_sheet = nullptr;
     int m_sizing = 0;
@@ -21,5 +25,15 @@ public:
 protected:
     afx_msg void OnPaint();
     afx_msg BOOL OnEraseBkgnd(CDC* dc);
+    afx_msg void OnMouseMove(UINT flags, CPoint point);
+    afx_msg void OnLButtonDown(UINT flags, CPoint point);
+    afx_msg void OnLButtonUp(UINT flags, CPoint point);
+    afx_msg void OnLButtonDblClk(UINT flags, CPoint point);
+    afx_msg void OnRButtonDown(UINT flags, CPoint point);
+    afx_msg void OnRButtonUp(UINT flags, CPoint point);
+    afx_msg BOOL OnSetCursor(CWnd* wnd, UINT hitTest, UINT message);
+    afx_msg LRESULT OnHelpHitTest(WPARAM wParam, LPARAM lParam);
+    afx_msg LRESULT OnHelp(WPARAM wParam, LPARAM lParam);
+    BOOL OnToolTipText(UINT id, NMHDR* nmhdr, LRESULT* result);
     DECLARE_MESSAGE_MAP()
 };

@@ -97,6 +97,11 @@ public:
     BOOL GetColOffset(int col, long* x) const;
 
     // --- cell access, geometry, repainting ---------------------------------
+    // The data source of a column (the sheet's when the column names none)
+    // and the column's position in it.
+    CUGDataSource* DataSourceOf(int col) const;
+    int TranslateCol(int col) const;
+
     int GetCellRaw(int col, long row, CUGCell* cell);
     int GetCell(int col, long row, CUGCell* cell);
     int SetCell(int col, long row, CUGCell* cell);
@@ -316,8 +321,6 @@ protected:
 private:
     int CreateChildWindows();
     void PointChildrenAt(CUGGridInfo* sheet);
-    CUGDataSource* DataSourceOf(int col) const;
-    int TranslateCol(int col) const;
     void RecalcLockedColsWidth();
     void RecalcLockedRowsHeight();
     void KeepDragRowVisible();

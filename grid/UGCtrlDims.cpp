@@ -158,6 +158,11 @@ int CUGCtrl::SetColWidth(int col, int width)
     s->m_cols[(size_t)col].width = width;
     if (col < s->m_numLockCols)
         RecalcLockedColsWidth();
+    // Likewise the largest left column depends on the widths.
+    const int oldLeft = s->m_leftCol;
+    CalcMaxLeftCol();
+    if (s->m_leftCol != oldLeft)
+        UpdateAfterMove();
     return UG_SUCCESS;
 }
 
@@ -181,6 +186,12 @@ int CUGCtrl::SetRowHeight(long row, int height)
         s->m_rowHeights.Set(row, height);
     if (row < s->m_numLockRows)
         RecalcLockedRowsHeight();
+    // The largest top row depends on the heights of the last rows: without
+    // this, rows sized after they were added could not be scrolled to.
+    const long oldTop = s->m_topRow;
+    CalcMaxTopRow();
+    if (s->m_topRow != oldTop)
+        UpdateAfterMove();
     return UG_SUCCESS;
 }
 

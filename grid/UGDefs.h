@@ -137,6 +137,10 @@ enum {
     UGCT_DROPLIST_POSTSELECT = 103
 };
 
+// Option of the drop-list and ellipsis types: the button only on the
+// current cell.
+const long UGCT_BUTTON_ONCURRENT = 0x200;
+
 // Cell-type message sent to the control: wParam a type id, lParam a parameter.
 const UINT UG_CELLTYPE_MESSAGE = WM_USER + 100;
 

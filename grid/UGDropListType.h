@@ -2,6 +2,7 @@
 // choices, one per line, offered in a popup list (messages 100 to 103).
 #pragma once
 
+#include "framework/coll.h"
 #include "grid/UGCellType.h"
 
 class CUGLstBox;
@@ -24,6 +25,9 @@ public:
     void GetBestSize(CDC* dc, SIZE* size, CUGCell* cell) override;
     int StartDropList();
 
+    // The choices of a label: each piece that ends in a line feed.
+    static void SplitChoices(LPCWSTR label, CStringList* choices);
+
     int m_btnWidth = 0;
     int m_btnDown = 0;
     RECT m_btnRect = {};
@@ -32,4 +36,7 @@ public:
     CPen m_facePen;
     CBrush m_faceBrush;
     CUGLstBox* m_listBox = nullptr;  // owned
+
+private:
+    void CloseList();
 };

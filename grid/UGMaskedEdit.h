@@ -1,6 +1,6 @@
 // CUGMaskedEdit: the in-place editor for cells with an input mask (window id
 // 124): each typed character is checked against its mask character and the
-// mask's literals are inserted by the editor itself.
+// mask's literals are typed by the editor itself.
 #pragma once
 
 #include "grid/UGEditBase.h"
@@ -22,4 +22,12 @@ public:
 
 protected:
     BOOL PreCreateWindow(CREATESTRUCTW& cs) override;
+    afx_msg void OnSetFocus(CWnd* oldWnd);
+    afx_msg void OnKillFocus(CWnd* newWnd);
+    afx_msg void OnChar(UINT ch, UINT repeat, UINT flags);
+    DECLARE_MESSAGE_MAP()
+
+private:
+    // The current text filtered through the mask.
+    void Reformat();
 };

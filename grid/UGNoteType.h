@@ -3,18 +3,8 @@
 // pale-yellow note window beside it.
 #pragma once
 
-#include "framework/ctrl.h"
 #include "grid/UGCellType.h"
-
-// The note window: an edit control with its own background and font.
-class CUGNoteTypeEWnd : public CEdit {
-public:
-    CUGNoteTypeEWnd();
-    ~CUGNoteTypeEWnd() override;
-
-    CBrush m_brush;
-    CFont m_font;
-};
+#include "grid/UGNoteTypeEWnd.h"
 
 class CUGNoteType : public CUGCellType {
 public:
@@ -33,4 +23,11 @@ public:
     CUGNoteTypeEWnd m_noteWnd;
     int m_noteWidth = 150;
     int m_noteHeight = 130;
+
+private:
+    // Hides the note once the pointer has left the cell it belongs to.
+    static void CALLBACK HoverTimer(HWND wnd, UINT message, UINT_PTR id, DWORD time);
+    // The screen rectangle of the cell whose note shows, shared by all note
+    // types of the process.
+    static RECT s_hoverRect;
 };

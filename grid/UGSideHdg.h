@@ -16,10 +16,16 @@ public:
     // The farthest heading column takes what the others leave of the
     // heading width; then a repaint.
     void Update();
-    // Repaint when the view moved up or down or the current row changed.
+    // Repaint when the view moved up or down or the current row changed:
+    // the pixels on screen are scrolled and the rows that came into view
+    // painted.
     void Moved();
     int GetCellRect(int col, long row, RECT* rect);
     int GetCellFromPoint(POINT point, int* col, long* row, RECT* rect);
+    // Paints the hinted heading cells.
+    void DrawHeadings(CDC* dc);
+
+    INT_PTR OnToolHitTest(CPoint point, TOOLINFOW* info) const override;
 
     CUGCtrl* m_ctrl = nullptr;
     CUGGridInfo* m_sheet = nullptr;
@@ -38,5 +44,23 @@ public:
 protected:
     afx_msg void OnPaint();
     afx_msg BOOL OnEraseBkgnd(CDC* dc);
+    afx_msg void OnMouseMove(UINT flags, CPoint point);
+    afx_msg void OnLButtonDown(UINT flags, CPoint point);
+    afx_msg void OnLButtonUp(UINT flags, CPoint point);
+    afx_msg void OnLButtonDblClk(UINT flags, CPoint point);
+    afx_msg void OnRButtonDown(UINT flags, CPoint point);
+    afx_msg void OnRButtonUp(UINT flags, CPoint point);
+    afx_msg void OnRButtonDblClk(UINT flags, CPoint point);
+    afx_msg BOOL OnSetCursor(CWnd* wnd, UINT hitTest, UINT message);
+    afx_msg LRESULT OnHelpHitTest(WPARAM wParam, LPARAM lParam);
+    afx_msg LRESULT OnHelp(WPARAM wParam, LPARAM lParam);
+    BOOL OnToolTipText(UINT id, NMHDR* nmhdr, LRESULT* result);
     DECLARE_MESSAGE_MAP()
+
+private:
+    void FindEdge(CPoint point);
+    void DragEdge(CPoint point);
+    void EndDrag();
+    void InvertOutline();
+    void FocusCellArea();
 };

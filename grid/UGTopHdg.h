@@ -1,5 +1,8 @@
 // CUGTopHdg: the column headings above the cell area (window id 2). Heading
-// cells are rows -1 (next to the cells) to -n.
+// cells are rows -1 (next to the cells) to -n. Dragging a column's right edge
+// sizes the column, a heading row's bottom edge the heading row; a double
+// click on a column edge fits the column; with column moving on, a heading
+// is dragged to another place.
 #pragma once
 
 #include "framework/wnd.h"
@@ -20,6 +23,10 @@ public:
     void Moved();
     int GetCellRect(int col, long row, RECT* rect);
     int GetCellFromPoint(POINT point, int* col, long* row, RECT* rect);
+    // Paints the hinted heading cells.
+    void DrawHeadings(CDC* dc);
+
+    INT_PTR OnToolHitTest(CPoint point, TOOLINFOW* info) const override;
 
     CUGCtrl* m_ctrl = nullptr;
     CUGGridInfo* m_sheet = nullptr;
@@ -39,5 +46,28 @@ protected:
     BOOL PreCreateWindow(CREATESTRUCTW& cs) override;
     afx_msg void OnPaint();
     afx_msg BOOL OnEraseBkgnd(CDC* dc);
+    afx_msg void OnMouseMove(UINT flags, CPoint point);
+    afx_msg void OnLButtonDown(UINT flags, CPoint point);
+    afx_msg void OnLButtonUp(UINT flags, CPoint point);
+    afx_msg void OnLButtonDblClk(UINT flags, CPoint point);
+    afx_msg void OnRButtonDown(UINT flags, CPoint point);
+    afx_msg void OnRButtonUp(UINT flags, CPoint point);
+    afx_msg BOOL OnSetCursor(CWnd* wnd, UINT hitTest, UINT message);
+    afx_msg LRESULT OnHelpHitTest(WPARAM wParam, LPARAM lParam);
+    afx_msg LRESULT OnHelp(WPARAM wParam, LPARAM lParam);
+    BOOL OnToolTipText(UINT id, NMHDR* nmhdr, LRESULT* result);
     DECLARE_MESSAGE_MAP()
+
+private:
+    void FindEdge(CPoint point);
+    void DragEdge(CPoint point);
+    void EndDrag();
+    // Reports a column's final width as at the end of a drag.
+    void ReportColSized(int col);
+    void MoveColumnTo(CPoint point);
+    void FinishColumnMove();
+    // The sizing or moving outline in the cell area (drawn inverted, so a
+    // second call removes it).
+    void InvertOutline();
+    void FocusCellArea();
 };

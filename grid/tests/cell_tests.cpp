@@ -62,9 +62,11 @@ TEST(UGCell, FreshCellCarriesOnlyTheDefaults)
     EXPECT_EQ(nullptr, cell.GetLabelText());
     EXPECT_FALSE(cell.IsPropertySet(UGCP_TEXT));
     // Every bit of the default word answers as set.
-    for (DWORD bit = 1; bit; bit <<= 1)
-        if (UGCP_DEFAULTS & bit)
+    for (DWORD bit = 1; bit; bit <<= 1) {
+        if (UGCP_DEFAULTS & bit) {
             EXPECT_TRUE(cell.IsPropertySet(bit)) << std::hex << bit;
+        }
+    }
     CString label(L"untouched");
     EXPECT_EQ(1, cell.GetLabelTextTo(&label));
     EXPECT_EQ(CString(L"untouched"), label);

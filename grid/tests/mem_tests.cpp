@@ -214,8 +214,9 @@ TEST(UGMemSort, ReversedRowsBecomeAscendingWithStableTies)
         const double key = cell.GetNumber();
         const long origin = _wtol(ctrl.GetTextAt(1, r));
         ASSERT_GE(key, last) << r;
-        if (key == last)
+        if (key == last) {
             EXPECT_GT(origin, lastOrigin) << "equal keys keep their order, row " << r;
+        }
         last = key;
         lastOrigin = origin;
     }

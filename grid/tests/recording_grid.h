@@ -14,6 +14,14 @@ public:
     std::vector<std::string> entries;
 };
 
+inline std::string Narrow(const CString& text)
+{
+    std::string out;
+    for (int i = 0; i < text.GetLength(); i++)
+        out += (char)text[i];
+    return out;
+}
+
 inline std::string Args(long a, long b)
 {
     return "(" + std::to_string(a) + "," + std::to_string(b) + ")";
@@ -137,6 +145,7 @@ public:
         (void)editor;
         (void)text;
         m_log.Add("OnEditFinish" + Args(col, row) + (cancelled ? "cancelled" : ""));
+        m_lastEditText = text ? text : L"";
         return m_allowFinish ? 1 : 0;
     }
     int OnEditContinue(int oldCol, long oldRow, int* newCol, long* newRow) override
@@ -152,6 +161,94 @@ public:
     {
         (void)blocks;
         m_log.Add("OnSelectionChanged" + Args(left, top, right, bottom));
+    }
+    int OnCellTypeEvent(int typeId, int col, long row, long msg, LPARAM param) override
+    {
+        std::string extra;
+        if (msg == UGCT_DROPLIST_SELECT || msg == UGCT_DROPLIST_POSTSELECT)
+            extra = ":" + Narrow(*reinterpret_cast<CString*>(param));
+        else if (msg == UGCT_DROPLIST_START)
+            extra = ":" + std::to_string(reinterpret_cast<CStringList*>(param)->GetCount());
+        else
+            extra = ":" + std::to_string((long)param);
+        m_log.Add("OnCellTypeEvent" + Args(typeId, col, row, msg) + extra);
+        return m_cellTypeAnswer;
+    }
+    void OnCellLClicked(int col, long row, int updn, RECT*, POINT*, BOOL processed) override
+    {
+        m_log.Add("OnCellLClicked" + Args(col, row, updn, processed));
+    }
+    void OnCellRClicked(int col, long row, int updn, RECT*, POINT*, BOOL processed) override
+    {
+        m_log.Add("OnCellRClicked" + Args(col, row, updn, processed));
+    }
+    void OnCellDClicked(int col, long row, RECT*, POINT*, BOOL processed) override
+    {
+        m_log.Add("OnCellDClicked" + Args(col, row) + std::to_string(processed));
+    }
+    void OnGridKeyDown(UINT* key, BOOL processed) override
+    {
+        m_log.Add("OnGridKeyDown(" + std::to_string(*key) + "," + std::to_string(processed) + ")");
+        if (m_swallowKey && *key == m_swallowKey)
+            *key = 0;
+    }
+    void OnGridChar(UINT* ch, BOOL processed) override
+    {
+        m_log.Add("OnGridChar(" + std::to_string(*ch) + "," + std::to_string(processed) + ")");
+    }
+    void OnTopHdgLClicked(int col, long row, int updn, RECT*, POINT*, BOOL processed) override
+    {
+        m_log.Add("OnTopHdgLClicked" + Args(col, row, updn, processed));
+    }
+    void OnColSized(int col, int* width) override { m_log.Add("OnColSized" + Args(col, *width)); }
+    void OnColMoved(int fromCol, int toCol) override { m_log.Add("OnColMoved" + Args(fromCol, toCol)); }
+    int OnCanMoveCol(int fromCol, int toCol) override
+    {
+        m_log.Add("OnCanMoveCol" + Args(fromCol, toCol));
+        return 1;
+    }
+    void OnCornerLClicked(int updn, RECT*, POINT*, BOOL processed) override
+    {
+        m_log.Add("OnCornerLClicked" + Args(updn, processed));
+    }
+    int OnTopHdgSized(int* height) override
+    {
+        m_log.Add("OnTopHdgSized(" + std::to_string(*height) + ")");
+        return 1;
+    }
+    int OnSideHdgSized(int* width) override
+    {
+        m_log.Add("OnSideHdgSized(" + std::to_string(*width) + ")");
+        return 1;
+    }
+    void OnTabSelected(long tabId) override
+    {
+        m_log.Add("OnTabSelected(" + std::to_string(tabId) + ")");
+        if (m_tabsSelectSheets)
+            SelectSheet((int)tabId);
+    }
+    void OnKillFocusTo(int section, CWnd* newFocus) override
+    {
+        (void)newFocus;
+        m_log.Add("OnKillFocusTo(" + std::to_string(section) + ")");
+    }
+    DROPEFFECT OnDragEnter(COleDataObject* data) override
+    {
+        (void)data;
+        m_log.Add("OnDragEnter");
+        return DROPEFFECT_COPY;
+    }
+    DROPEFFECT OnDragOver(COleDataObject* data, int col, long row) override
+    {
+        (void)data;
+        m_log.Add("OnDragOver" + Args(col, row));
+        return DROPEFFECT_COPY;
+    }
+    DROPEFFECT OnDragDrop(COleDataObject* data, int col, long row) override
+    {
+        (void)data;
+        m_log.Add("OnDragDrop" + Args(col, row));
+        return m_dropEffect;
     }
 
     // Entries that start with `prefix`, in order.
@@ -175,4 +272,9 @@ public:
     bool m_allowEdits = true;
     bool m_allowFinish = true;
     bool m_allowContinue = true;
+    int m_cellTypeAnswer = 1;
+    CString m_lastEditText;
+    UINT m_swallowKey = 0;
+    bool m_tabsSelectSheets = false;
+    DROPEFFECT m_dropEffect = DROPEFFECT_COPY;
 };
