@@ -1,0 +1,76 @@
+#include "app/DecoderNotices.h"
+
+#include "core/AppSettings.h"
+#include "core/LanguageFile.h"
+#include "external/skinlib/SkinMagicApi.h"
+
+// ---------------------------------------------------------------------------
+// Unsupported file
+
+CDisplayUnsupportInfo::CDisplayUnsupportInfo(const CString& text, CWnd* parent)
+    : CDialog(IDD, parent), m_strText(text)
+{
+}
+
+BOOL CDisplayUnsupportInfo::OnInitDialog()
+{
+    CDialog::OnInitDialog();
+    SetDlgItemText(IDC_LABEL, GetLanguageString(5000, L"Cannot support file:"));
+    SetDlgItemText(IDC_FILE, m_strText);
+    return TRUE;
+}
+
+// ---------------------------------------------------------------------------
+// Download notices
+
+BEGIN_MESSAGE_MAP(CDownloadNoticeDlg, CDialog)
+    ON_BN_CLICKED(IDC_CONFIRM, &CDownloadNoticeDlg::OnConfirm)
+END_MESSAGE_MAP()
+
+CDownloadNoticeDlg::CDownloadNoticeDlg(UINT templateId, CWnd* parent) : CDialog(templateId, parent) {}
+
+void CDownloadNoticeDlg::DoDataExchange(CDataExchange* dx)
+{
+    CDialog::DoDataExchange(dx);
+    DDX_Control(dx, IDC_LINK, m_link);
+}
+
+void CDownloadNoticeDlg::SetupLink(const wchar_t* key)
+{
+    wchar_t address[256] = {};
+    // A missing file or key has been reported by the reader; the link then
+    // opens nothing.
+    if (ReadLinkIni(key, address) != 0)
+        address[0] = L'\0';
+    m_link.SetURL(address);
+    m_link.SetUnderline(1);
+    SkinWindow(m_link.GetSafeHwnd());
+}
+
+void CDownloadNoticeDlg::OnConfirm() { EndDialog(IDOK); }
+
+CDownloadDecoderDlg::CDownloadDecoderDlg(const CString& text, CWnd* parent)
+    : CDownloadNoticeDlg(IDD, parent), m_strText(text)
+{
+}
+
+BOOL CDownloadDecoderDlg::OnInitDialog()
+{
+    CDownloadNoticeDlg::OnInitDialog();
+    SetupLink(L"Download decoder");
+    SetDlgItemText(IDC_FILE, m_strText);
+    SetDlgItemText(IDC_CONFIRM, GetLanguageString(4000, L"OK"));
+    SetDlgItemText(IDC_NO_DECODER, GetLanguageString(5001, L"No decoder to decode file:"));
+    SetDlgItemText(IDC_SOLVE, GetLanguageString(5002, L"To solve this problem, please download Kodarix"));
+    SetDlgItemText(IDC_INSTALL, GetLanguageString(5003, L"And then install it. "));
+    return TRUE;
+}
+
+CDownloadWMFSDKDlg::CDownloadWMFSDKDlg(CWnd* parent) : CDownloadNoticeDlg(IDD, parent) {}
+
+BOOL CDownloadWMFSDKDlg::OnInitDialog()
+{
+    CDownloadNoticeDlg::OnInitDialog();
+    SetupLink(L"wmfsdk");
+    return TRUE;
+}

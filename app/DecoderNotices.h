@@ -1,0 +1,66 @@
+// The notices of the add-files flow and of the start-up check: a file the
+// encoder cannot read (CDisplayUnsupportInfo), a missing decoder add-on with
+// where to get it (CDownloadDecoderDlg), and a missing Windows Media Format
+// runtime (CDownloadWMFSDKDlg). All are modal and top-most; their download
+// addresses come from link.ini.
+#pragma once
+
+#include "framework/framework.h"
+
+#include "widgets/HyperLink.h"
+
+class CDisplayUnsupportInfo : public CDialog {
+public:
+    enum { IDD = 162 };
+    enum { IDC_FILE = 1123, IDC_LABEL = 1231 };
+
+    // `text`: the file that could not be read.
+    CDisplayUnsupportInfo(const CString& text, CWnd* parent = nullptr);
+
+protected:
+    BOOL OnInitDialog() override;
+
+    CString m_strText;
+};
+
+// The download notices: their button 107 confirms, the close box cancels.
+class CDownloadNoticeDlg : public CDialog {
+public:
+    enum { IDC_CONFIRM = 107, IDC_LINK = 1061 };
+
+protected:
+    CDownloadNoticeDlg(UINT templateId, CWnd* parent);
+
+    void DoDataExchange(CDataExchange* dx) override;
+    // Points the link at link.ini's `key`, underlined, and skins it.
+    void SetupLink(const wchar_t* key);
+
+    afx_msg void OnConfirm();
+    DECLARE_MESSAGE_MAP()
+
+    CHyperLink m_link;
+};
+
+class CDownloadDecoderDlg : public CDownloadNoticeDlg {
+public:
+    enum { IDD = 160 };
+    enum { IDC_FILE = 1123, IDC_NO_DECODER = 1232, IDC_SOLVE = 1233, IDC_INSTALL = 1234 };
+
+    // `text`: the file that could not be decoded.
+    CDownloadDecoderDlg(const CString& text, CWnd* parent = nullptr);
+
+protected:
+    BOOL OnInitDialog() override;
+
+    CString m_strText;
+};
+
+class CDownloadWMFSDKDlg : public CDownloadNoticeDlg {
+public:
+    enum { IDD = 163 };
+
+    explicit CDownloadWMFSDKDlg(CWnd* parent = nullptr);
+
+protected:
+    BOOL OnInitDialog() override;
+};

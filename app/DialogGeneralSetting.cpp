@@ -1,0 +1,145 @@
+#include "app/DialogGeneralSetting.h"
+
+#include <algorithm>
+
+#include "core/AppSettings.h"
+#include "core/LanguageFile.h"
+#include "external/skinlib/SkinMagicApi.h"
+
+namespace {
+
+int Clamp(int value, int low, int high) { return std::min(std::max(value, low), high); }
+
+// The combo's item, or `fallback` when nothing is selected.
+int SelectionOr(const CComboBox& combo, int fallback)
+{
+    const int selection = combo.GetCurSel();
+    return selection >= 0 ? selection : fallback;
+}
+
+}  // namespace
+
+BEGIN_MESSAGE_MAP(CDialogGeneralSetting, CDialog)
+    ON_BN_CLICKED(IDOK, &CDialogGeneralSetting::OnSave)
+    ON_BN_CLICKED(IDCANCEL, &CDialogGeneralSetting::OnCancelButton)
+    ON_BN_CLICKED(IDC_BROWSE, &CDialogGeneralSetting::OnBrowseButton)
+    ON_MESSAGE(WM_OUTPUT_FOLDER_CHANGED, &CDialogGeneralSetting::OnOutputFolderChanged)
+    ON_BN_CLICKED(IDC_COMBINE, &CDialogGeneralSetting::OnCombineClicked)
+    ON_CBN_SELCHANGE(IDC_SPLIT, &CDialogGeneralSetting::OnSplitChanged)
+END_MESSAGE_MAP()
+
+CDialogGeneralSetting::CDialogGeneralSetting(CWnd* parent)
+    : CDialog(IDD, parent), m_outputFolder(COXBrowseDirEditVelm::kCaptionId)
+{
+}
+
+void CDialogGeneralSetting::DoDataExchange(CDataExchange* dx)
+{
+    CDialog::DoDataExchange(dx);
+    DDX_Control(dx, IDC_FOLDER_LABEL, m_folderLabel);
+    DDX_Control(dx, IDC_OUTPUT_FOLDER, m_outputFolder);
+    DDX_Control(dx, IDC_BROWSE, m_browseButton);
+    DDX_Control(dx, IDC_MULTI_TASK_LABEL, m_multiTaskLabel);
+    DDX_Control(dx, IDC_MULTI_TASK, m_multiTask);
+    DDX_Control(dx, IDC_MULTI_THREAD_LABEL, m_multiThreadLabel);
+    DDX_Control(dx, IDC_MULTI_THREAD, m_multiThread);
+    DDX_Control(dx, IDC_ASPECT_LABEL, m_aspectLabel);
+    DDX_Control(dx, IDC_ASPECT, m_aspect);
+    DDX_Control(dx, IDC_COMBINE, m_combine);
+    DDX_Control(dx, IDC_SPLIT_LABEL, m_splitLabel);
+    DDX_Control(dx, IDC_SPLIT, m_split);
+    DDX_Control(dx, IDC_SHUTDOWN, m_shutdown);
+}
+
+BOOL CDialogGeneralSetting::OnInitDialog()
+{
+    CDialog::OnInitDialog();
+    SkinSetDialogSkin("GenDialog");
+
+    m_outputFolder.SetPath(g_AppSettings.szOutputFolder);
+    m_shutdown.SetCheck(g_AppSettings.bShutdownComputer ? BST_CHECKED : BST_UNCHECKED);
+
+    g_strVideoAspectTexts[0] = GetLanguageSectionString(L"MainDialog", 7023, L"Keep Original Asepct");
+    g_strVideoAspectTexts[1] = GetLanguageSectionString(L"MainDialog", 7024, L"Zoom To Full Screen");
+    m_aspect.ResetContent();
+    for (const CString& text : g_strVideoAspectTexts)
+        m_aspect.AddString(text);
+    m_aspect.SetCurSel(Clamp(g_AppSettings.nVideoAspect, 0, 1));
+
+    // Counts outside the offered lists (a hand-edited settings file, a
+    // processor count above 8) show and save as the nearest offered value,
+    // never as "no selection", which Save would turn into 0.
+    CString number;
+    m_multiTask.ResetContent();
+    for (int i = AppSettings::kMinTasks; i <= AppSettings::kMaxTasks; ++i) {
+        number.Format(L"%d", i);
+        m_multiTask.AddString(number);
+    }
+    m_multiTask.SetCurSel(Clamp(g_AppSettings.nMultiTask, AppSettings::kMinTasks, AppSettings::kMaxTasks) - 1);
+    m_multiThread.ResetContent();
+    for (int i = AppSettings::kMinThreads; i <= AppSettings::kMaxThreads; ++i) {
+        number.Format(L"%d", i);
+        m_multiThread.AddString(number);
+    }
+    m_multiThread.SetCurSel(
+        Clamp(g_AppSettings.nMultiThread, AppSettings::kMinThreads, AppSettings::kMaxThreads) - 1);
+
+    m_multiTaskLabel.SetWindowText(GetLanguageSectionString(L"MainDialog", 7054, L"Max Multi-Task:"));
+    m_multiThreadLabel.SetWindowText(GetLanguageSectionString(L"MainDialog", 7055, L"Max Multi-Thread:"));
+    m_aspectLabel.SetWindowText(GetLanguageSectionString(L"PROFILE CUSTOM", 10511, L"Aspect:"));
+
+    g_strSplitOptionTexts[0] = GetLanguageSectionString(L"MainDialog", 7025, L"Infinite");
+    m_split.ResetContent();
+    m_split.AddString(g_strSplitOptionTexts[0]);
+    const CString custom = GetLanguageSectionString(L"MainDialog", 7060, L"Custom time");
+    for (int i = 1; i < 4; ++i) {
+        CString item;
+        item.Format(L"%s %s", (LPCWSTR)custom, (LPCWSTR)g_strSplitOptionTexts[i]);
+        m_split.AddString(item);
+    }
+    m_split.SetCurSel(Clamp(g_AppSettings.nSplitOption, 0, 3));
+
+    m_combine.SetCheck(g_AppSettings.bCombine ? BST_CHECKED : BST_UNCHECKED);
+    return TRUE;
+}
+
+void CDialogGeneralSetting::OnOK() {}
+
+void CDialogGeneralSetting::OnCancel() {}
+
+void CDialogGeneralSetting::OnSave()
+{
+    g_AppSettings.nVideoAspect = SelectionOr(m_aspect, Clamp(g_AppSettings.nVideoAspect, 0, 1));
+    g_AppSettings.nMultiTask =
+        SelectionOr(m_multiTask, Clamp(g_AppSettings.nMultiTask, AppSettings::kMinTasks, AppSettings::kMaxTasks) - 1) +
+        1;
+    g_AppSettings.nMultiThread =
+        SelectionOr(m_multiThread,
+                    Clamp(g_AppSettings.nMultiThread, AppSettings::kMinThreads, AppSettings::kMaxThreads) - 1) +
+        1;
+    const CString folder = m_outputFolder.GetPath();
+    wmemset(g_AppSettings.szOutputFolder, 0, MAX_PATH);
+    ::lstrcpynW(g_AppSettings.szOutputFolder, folder, MAX_PATH);
+    g_AppSettings.bShutdownComputer = m_shutdown.GetCheck() == BST_CHECKED;
+    g_AppSettings.nSplitOption = SelectionOr(m_split, Clamp(g_AppSettings.nSplitOption, 0, 3));
+    g_AppSettings.bCombine = m_combine.GetCheck() == BST_CHECKED;
+    CDialog::OnOK();
+}
+
+void CDialogGeneralSetting::OnCancelButton() { CDialog::OnCancel(); }
+
+void CDialogGeneralSetting::OnBrowseButton() {}
+
+LRESULT CDialogGeneralSetting::OnOutputFolderChanged(WPARAM, LPARAM) { return 0; }
+
+void CDialogGeneralSetting::OnCombineClicked()
+{
+    if (m_combine.GetCheck() == BST_CHECKED)
+        m_split.SetCurSel(0);
+}
+
+void CDialogGeneralSetting::OnSplitChanged()
+{
+    if (m_split.GetCurSel() != 0)
+        m_combine.SetCheck(BST_UNCHECKED);
+}

@@ -1,0 +1,64 @@
+// One source item: a video file the user added, with everything the program
+// learned about it and every edit made to it. Owned by the main dialog's
+// source list, one heap object per item.
+#pragma once
+
+#include <windows.h>
+
+#include "core/CommonImageData.h"
+#include "core/CommonTextData.h"
+#include "external/wire/ProxyCommand.h"
+#include "framework/str.h"
+
+struct struCSourceInfo {
+    // Strings and overlay lists start empty and every other field at zero;
+    // adding the file fills them in.
+    struCSourceInfo() = default;
+    struCSourceInfo(const struCSourceInfo&) = delete;
+    struCSourceInfo& operator=(const struCSourceInfo&) = delete;
+
+    CString strSourceFile;
+    CString strOutputFile;
+    float fFps = 0;
+    int bEnableCut = 0;
+    double dDuration = 0;               // seconds
+    double dDecodeLength = 0;           // seconds to convert
+    double dStartTime = 0;              // trim start, seconds
+    double dEndTime = 0;                // trim end, seconds
+    int nWidth = 0;                     // source frame size
+    int nHeight = 0;
+    int nOutputWidth = 0;               // of the last convert command
+    int nOutputHeight = 0;
+    CString strStatus;
+    CString strMediaInfoNote;
+    float fAspect = 0;
+    int nFileFMT = 0;
+    float fProbeExtra = 0;
+    int bChecked = 0;
+    int nPercent = 0;
+    int nFrames = 0;
+    int nPreviewFlag = 0;
+    int bEnableCrop = 0;
+    int isCroped = 0;                   // the crop differs from the full frame
+    RECT rcCrop = {};                   // source pixels: left, top, right, bottom
+    int bSubtitle = 0;
+    wchar_t szSubtitleFile[260] = {};
+    wchar_t szSubtitleFont[260] = {};
+    int nSubTransparency = 0;           // 0 to 180
+    int nSubSize = 0;
+    COLORREF crSubColor = 0;
+    int nStartClock = 0;
+    CCommonTextDataList arrTextData;    // caption overlays, model units
+    CCommonImageDataList arrImageData;  // picture overlays, model units
+    int bWatermark = 0;                 // overlays on
+    CString strWatermarkFile;           // the running task's overlay pixel file
+    int nOverlayWidth = 0;              // the overlay model's space: the editor's
+    int nOverlayHeight = 0;             // background picture size
+    int nAudioStreams = 0;
+    int nDefaultStream = 0;
+    int nSelectedStream = 0;
+    int arrAudioStreamId[256] = {};
+    char szVideoCodec[100] = {};
+    char szAudioCodec[100] = {};
+    ProxyMediaDetail mediaInfo = {};    // the probe's detail block, kept whole
+};

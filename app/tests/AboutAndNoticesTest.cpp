@@ -1,0 +1,135 @@
+// The about box and the decoder, media-runtime and unsupported-file notices:
+// their texts, their addresses from link.ini, and how each one ends.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "app/DecoderNotices.h"
+#include "app/VelmAbout.h"
+#include "app/tests/AppTestSupport.h"
+#include "core/LanguageFile.h"
+#include "tests/support/support.h"
+
+using apptest::ItemText;
+using apptest::ModalDriver;
+
+namespace {
+
+std::wstring LinkAddress(HWND dialog, int id)
+{
+    auto* link = dynamic_cast<CHyperLink*>(CWnd::FromHandlePermanent(::GetDlgItem(dialog, id)));
+    return link != nullptr ? std::wstring(link->GetURL()) : L"<no link>";
+}
+
+int LinkUnderline(HWND dialog, int id)
+{
+    auto* link = dynamic_cast<CHyperLink*>(CWnd::FromHandlePermanent(::GetDlgItem(dialog, id)));
+    return link != nullptr ? link->GetUnderline() : -2;
+}
+
+std::wstring Title(HWND window)
+{
+    wchar_t text[256] = L"";
+    ::GetWindowTextW(window, text, 256);
+    return text;
+}
+
+bool TopMost(HWND window) { return (::GetWindowLongW(window, GWL_EXSTYLE) & WS_EX_TOPMOST) != 0; }
+
+class Notices : public ::testing::Test {
+protected:
+    apptest::ShippedDataFolder data_;
+};
+
+TEST_F(Notices, AboutBoxShowsTheVersionAndBothLinks)
+{
+    CVelmAbout about;
+    std::wstring shot;
+    ModalDriver driver(about, [&](CDialog& d) {
+        const HWND w = d.GetSafeHwnd();
+        EXPECT_EQ(L"Movalto", Title(w));
+        EXPECT_EQ(L"Version 1.0.1", ItemText(w, CVelmAbout::IDC_VERSION));
+        EXPECT_EQ(L"Home page", ItemText(w, CVelmAbout::IDC_HOMEPAGE));
+        EXPECT_EQ(L"Technical support", ItemText(w, CVelmAbout::IDC_SUPPORT));
+        EXPECT_EQ(L"OK", ItemText(w, IDOK));
+        EXPECT_EQ(L"https://www.velm.example/movalto/", LinkAddress(w, CVelmAbout::IDC_HOMEPAGE));
+        EXPECT_EQ(L"https://www.velm.example/movalto/support/", LinkAddress(w, CVelmAbout::IDC_SUPPORT));
+        EXPECT_EQ(1, LinkUnderline(w, CVelmAbout::IDC_HOMEPAGE));
+        EXPECT_EQ(1, LinkUnderline(w, CVelmAbout::IDC_SUPPORT));
+        testsupport::PumpPending();
+        d.UpdateWindow();
+        shot = testsupport::SaveWindowPng(w, L"about_box");
+        apptest::ClickButton(w, IDOK);
+    });
+    EXPECT_EQ(IDOK, driver.Run());
+    EXPECT_TRUE(driver.ScriptRan());
+    EXPECT_FALSE(shot.empty());
+}
+
+TEST_F(Notices, EachNoticeShowsItsTextsAndEndsByItsButtonOrCloseBox)
+{
+    const CString file = L"C:\\Clips\\broken.mp4";
+    struct Case {
+        const char* name;
+        std::function<CDialog*()> make;
+        int confirmId;
+        std::vector<std::pair<int, std::wstring>> texts;
+        std::wstring address;
+    };
+    const std::vector<Case> cases = {
+        {"unsupported", [&] { return new CDisplayUnsupportInfo(file); }, IDOK,
+         {{CDisplayUnsupportInfo::IDC_LABEL, L"Cannot support file:"},
+          {CDisplayUnsupportInfo::IDC_FILE, L"C:\\Clips\\broken.mp4"}},
+         L""},
+        {"decoder", [&] { return new CDownloadDecoderDlg(file); }, CDownloadNoticeDlg::IDC_CONFIRM,
+         {{CDownloadDecoderDlg::IDC_NO_DECODER, L"No decoder to decode file:"},
+          {CDownloadDecoderDlg::IDC_FILE, L"C:\\Clips\\broken.mp4"},
+          {CDownloadDecoderDlg::IDC_SOLVE, L"To solve this problem, please download Kodarix"},
+          {CDownloadDecoderDlg::IDC_INSTALL, L"And then install it. "},
+          {CDownloadNoticeDlg::IDC_CONFIRM, L"OK"}},
+         L"https://www.velm.example/movalto/decoder/"},
+        {"media runtime", [&] { return new CDownloadWMFSDKDlg(); }, CDownloadNoticeDlg::IDC_CONFIRM, {},
+         L"https://www.velm.example/movalto/wmfsdk/"},
+    };
+    for (const Case& c : cases) {
+        for (bool closeBox : {false, true}) {
+            std::unique_ptr<CDialog> dialog(c.make());
+            ModalDriver driver(*dialog, [&](CDialog& d) {
+                const HWND w = d.GetSafeHwnd();
+                EXPECT_EQ(L"Information", Title(w)) << c.name;
+                EXPECT_TRUE(TopMost(w)) << c.name;
+                for (const auto& text : c.texts)
+                    EXPECT_EQ(text.second, ItemText(w, text.first)) << c.name << " control " << text.first;
+                if (!c.address.empty()) {
+                    EXPECT_EQ(c.address, LinkAddress(w, CDownloadNoticeDlg::IDC_LINK)) << c.name;
+                    EXPECT_EQ(1, LinkUnderline(w, CDownloadNoticeDlg::IDC_LINK)) << c.name;
+                }
+                if (closeBox)
+                    d.PostMessage(WM_CLOSE);
+                else
+                    apptest::ClickButton(w, c.confirmId);
+            });
+            EXPECT_EQ(closeBox ? IDCANCEL : IDOK, driver.Run()) << c.name << (closeBox ? " close box" : " button");
+            EXPECT_TRUE(driver.ScriptRan()) << c.name;
+        }
+    }
+}
+
+TEST_F(Notices, TheDecoderNoticeTakesItsTextsFromTheLanguageFile)
+{
+    ::lstrcpynW(g_szLanguageFile, L"Deutsch.ini", 512);
+    const std::wstring expected = static_cast<LPCWSTR>(GetLanguageString(5001, L"No decoder to decode file:"));
+    ASSERT_NE(L"No decoder to decode file:", expected);
+    CDownloadDecoderDlg dialog(L"clip.avi");
+    std::wstring shown;
+    ModalDriver driver(dialog, [&](CDialog& d) {
+        shown = ItemText(d.GetSafeHwnd(), CDownloadDecoderDlg::IDC_NO_DECODER);
+        apptest::ClickButton(d.GetSafeHwnd(), CDownloadNoticeDlg::IDC_CONFIRM);
+    });
+    EXPECT_EQ(IDOK, driver.Run());
+    EXPECT_EQ(expected, shown);
+}
+
+}  // namespace

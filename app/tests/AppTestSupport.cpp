@@ -1,0 +1,238 @@
+#include "app/tests/AppTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "core/AVOutputProfileManager.h"
+#include "core/GDIpInitializer.h"
+#include "core/LanguageFile.h"
+#include "core/Utility.h"
+#include "tests/support/support.h"
+
+namespace apptest {
+
+namespace {
+
+// GDI+ for the whole program: the pictures and the lists draw with it.
+class GdiplusEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override { m_gdiplus.reset(new CGDIpInitializer(true)); }
+    void TearDown() override { m_gdiplus.reset(); }
+
+private:
+    std::unique_ptr<CGDIpInitializer> m_gdiplus;
+};
+
+[[maybe_unused]] ::testing::Environment* const g_gdiplusEnvironment = ::testing::AddGlobalTestEnvironment(new GdiplusEnvironment);
+
+std::wstring Widen(const std::string& text)
+{
+    return std::wstring(text.begin(), text.end());
+}
+
+ModalDriver* g_currentDriver = nullptr;
+
+}  // namespace
+
+std::wstring DataFolder()
+{
+    std::string root;
+    if (const char* source = std::getenv("MOVALTO_SOURCE"))
+        root = source;
+    if (root.empty()) {
+        // Run by hand: this file lies in <root>/app/tests.
+        root = __FILE__;
+        for (int i = 0; i < 3; ++i)
+            root = root.substr(0, root.find_last_of("/\\"));
+    }
+    std::wstring path = Widen(root);
+    std::replace(path.begin(), path.end(), L'/', L'\\');
+    if (!path.empty() && path[0] == L'\\')
+        path = L"Z:" + path;
+    if (path.back() != L'\\')
+        path += L'\\';
+    return path + L"data\\";
+}
+
+ShippedDataFolder::ShippedDataFolder() : m_language(g_szLanguageFile)
+{
+    SetExeFolderOverride(DataFolder().c_str());
+    ::lstrcpynW(g_szLanguageFile, L"English.ini", 512);
+}
+
+ShippedDataFolder::~ShippedDataFolder()
+{
+    ::lstrcpynW(g_szLanguageFile, m_language.c_str(), 512);
+    SetExeFolderOverride(nullptr);
+}
+
+void LoadShippedProfiles()
+{
+    g_ProfileManager.RemoveAll();
+    g_ProfileManager.LoadProfiles(DataFolder().c_str());
+    for (int slot = 0; slot < AVOutputProfileManager::kRecentCount; ++slot)
+        g_ProfileManager.SetRecentId(slot, -1);
+    if (g_ProfileManager.GetProfileCount() > 0)
+        g_ProfileManager.SelectByListIndex(g_ProfileManager.GetProfileAt(0)->list_index);
+}
+
+int FindProfile(const wchar_t* shortDescription)
+{
+    for (int i = 0; i < g_ProfileManager.GetProfileCount(); ++i) {
+        if (g_ProfileManager.GetProfileAt(i)->desc_s == shortDescription)
+            return i;
+    }
+    return -1;
+}
+
+// ---------------------------------------------------------------------------
+
+ModalDriver::ModalDriver(CDialog& dialog, std::function<void(CDialog&)> script, DWORD limitMs)
+    : m_dialog(dialog), m_script(std::move(script)), m_limitMs(limitMs)
+{
+}
+
+ModalDriver::~ModalDriver()
+{
+    if (m_timer != 0)
+        ::KillTimer(nullptr, m_timer);
+    if (g_currentDriver == this)
+        g_currentDriver = nullptr;
+}
+
+INT_PTR ModalDriver::Run()
+{
+    m_start = ::GetTickCount64();
+    g_currentDriver = this;
+    m_running = true;
+    m_timer = ::SetTimer(nullptr, 0, 30, &ModalDriver::Tick);
+    const INT_PTR result = m_dialog.DoModal();
+    m_running = false;
+    ::KillTimer(nullptr, m_timer);
+    m_timer = 0;
+    g_currentDriver = nullptr;
+    return result;
+}
+
+void CALLBACK ModalDriver::Tick(HWND, UINT, UINT_PTR, DWORD)
+{
+    ModalDriver* driver = g_currentDriver;
+    if (driver == nullptr || !driver->m_running)
+        return;
+    const HWND window = driver->m_dialog.GetSafeHwnd();
+    if (!driver->m_ran && window != nullptr && ::IsWindowVisible(window)) {
+        driver->m_ran = true;
+        driver->m_script(driver->m_dialog);
+        return;
+    }
+    if (::GetTickCount64() - driver->m_start > driver->m_limitMs && window != nullptr && !driver->m_timedOut) {
+        driver->m_timedOut = true;
+        driver->m_dialog.EndDialog(IDABORT);
+    }
+}
+
+void ClickButton(HWND dialog, int id)
+{
+    ::SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(::GetDlgItem(dialog, id)));
+}
+
+void SelectComboItem(HWND dialog, int id, int index)
+{
+    const HWND combo = ::GetDlgItem(dialog, id);
+    ::SendMessageW(combo, CB_SETCURSEL, static_cast<WPARAM>(index), 0);
+    ::SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(id, CBN_SELCHANGE), reinterpret_cast<LPARAM>(combo));
+}
+
+std::wstring ItemText(HWND dialog, int id)
+{
+    wchar_t text[1024] = L"";
+    ::GetWindowTextW(::GetDlgItem(dialog, id), text, 1024);
+    return text;
+}
+
+// ---------------------------------------------------------------------------
+
+RecordingHost::RecordingHost(std::vector<UINT> watched, int x, int y, int width, int height)
+    : m_watched(std::move(watched))
+{
+    LPCWSTR className = AfxRegisterWndClass(0, ::LoadCursorW(nullptr, IDC_ARROW),
+                                            reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1));
+    CreateEx(0, className, L"Movalto test host", WS_OVERLAPPED | WS_CAPTION | WS_VISIBLE | WS_CLIPCHILDREN, x, y,
+             width, height, nullptr, nullptr);
+}
+
+RecordingHost::~RecordingHost()
+{
+    if (m_hWnd != nullptr)
+        DestroyWindow();
+}
+
+std::vector<RecordingHost::Message> RecordingHost::Received(UINT message) const
+{
+    std::vector<Message> found;
+    for (const Message& m : m_messages) {
+        if (m.message == message)
+            found.push_back(m);
+    }
+    return found;
+}
+
+LRESULT RecordingHost::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (std::find(m_watched.begin(), m_watched.end(), message) != m_watched.end()) {
+        m_messages.push_back(Message{message, wParam, lParam});
+        if (message >= WM_APP)
+            return 0;
+    }
+    return CWnd::WindowProc(message, wParam, lParam);
+}
+
+// ---------------------------------------------------------------------------
+
+std::wstring SaveScreenAreaPng(const std::vector<HWND>& windows, const std::wstring& name)
+{
+    RECT area{};
+    bool any = false;
+    for (HWND window : windows) {
+        RECT rect{};
+        if (window == nullptr || !::IsWindowVisible(window) || !::GetWindowRect(window, &rect))
+            continue;
+        if (!any)
+            area = rect;
+        else
+            ::UnionRect(&area, &area, &rect);
+        any = true;
+    }
+    if (!any)
+        return std::wstring();
+    const int width = area.right - area.left;
+    const int height = area.bottom - area.top;
+    HDC screen = ::GetDC(nullptr);
+    HDC memory = ::CreateCompatibleDC(screen);
+    HBITMAP bitmap = ::CreateCompatibleBitmap(screen, width, height);
+    HGDIOBJ old = ::SelectObject(memory, bitmap);
+    // Parts of the area no window covers are shown as the dialog face.
+    RECT all{0, 0, width, height};
+    ::FillRect(memory, &all, ::GetSysColorBrush(COLOR_BTNFACE));
+    for (HWND window : windows) {
+        RECT rect{};
+        if (window == nullptr || !::IsWindowVisible(window) || !::GetWindowRect(window, &rect))
+            continue;
+        ::BitBlt(memory, rect.left - area.left, rect.top - area.top, rect.right - rect.left, rect.bottom - rect.top,
+                 screen, rect.left, rect.top, SRCCOPY);
+    }
+    ::SelectObject(memory, old);
+    ::DeleteDC(memory);
+    ::ReleaseDC(nullptr, screen);
+    std::wstring path = testsupport::ScreenshotFolder();
+    if (!path.empty() && path.back() != L'\\')
+        path += L'\\';
+    path += name + L".png";
+    const bool saved = testsupport::SaveBitmapPng(bitmap, path);
+    ::DeleteObject(bitmap);
+    return saved ? path : std::wstring();
+}
+
+}  // namespace apptest

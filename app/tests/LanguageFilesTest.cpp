@@ -1,0 +1,110 @@
+// Every shipped language file holds exactly the sections and keys of
+// English.ini, each with a text where English has one, so switching the
+// language never leaves an English text behind.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "app/tests/AppTestSupport.h"
+
+namespace {
+
+using Keys = std::map<std::wstring, std::map<std::wstring, std::wstring>>;
+
+std::vector<std::wstring> SplitDoubleNull(const std::vector<wchar_t>& buffer)
+{
+    std::vector<std::wstring> parts;
+    const wchar_t* p = buffer.data();
+    while (*p != L'\0') {
+        parts.emplace_back(p);
+        p += parts.back().size() + 1;
+    }
+    return parts;
+}
+
+Keys ReadKeys(const std::wstring& path)
+{
+    Keys keys;
+    std::vector<wchar_t> names(65536, L'\0');
+    ::GetPrivateProfileSectionNamesW(names.data(), static_cast<DWORD>(names.size()), path.c_str());
+    for (const std::wstring& section : SplitDoubleNull(names)) {
+        std::vector<wchar_t> entries(65536, L'\0');
+        ::GetPrivateProfileSectionW(section.c_str(), entries.data(), static_cast<DWORD>(entries.size()), path.c_str());
+        for (const std::wstring& entry : SplitDoubleNull(entries)) {
+            const size_t equals = entry.find(L'=');
+            if (equals == std::wstring::npos)
+                continue;
+            // Read as the program reads it (quotes around a value removed).
+            wchar_t value[1024] = L"";
+            const std::wstring key = entry.substr(0, equals);
+            ::GetPrivateProfileStringW(section.c_str(), key.c_str(), L"", value, 1024, path.c_str());
+            keys[section][key] = value;
+        }
+    }
+    return keys;
+}
+
+std::vector<std::wstring> LanguageFiles(const std::wstring& folder)
+{
+    std::vector<std::wstring> files;
+    WIN32_FIND_DATAW data;
+    HANDLE find = ::FindFirstFileW((folder + L"*.ini").c_str(), &data);
+    if (find == INVALID_HANDLE_VALUE)
+        return files;
+    do {
+        if ((data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0)
+            files.emplace_back(data.cFileName);
+    } while (::FindNextFileW(find, &data));
+    ::FindClose(find);
+    return files;
+}
+
+std::string Narrow(const std::wstring& text)
+{
+    const int n = ::WideCharToMultiByte(CP_UTF8, 0, text.c_str(), -1, nullptr, 0, nullptr, nullptr);
+    std::string out(static_cast<size_t>(n > 0 ? n - 1 : 0), '\0');
+    if (n > 1)
+        ::WideCharToMultiByte(CP_UTF8, 0, text.c_str(), -1, &out[0], n, nullptr, nullptr);
+    return out;
+}
+
+TEST(LanguageFiles, EveryShippedLanguageHasEveryEnglishKey)
+{
+    const std::wstring folder = apptest::DataFolder() + L"language\\";
+    const Keys english = ReadKeys(folder + L"English.ini");
+    ASSERT_GT(english.size(), 5u);
+    const std::vector<std::wstring> files = LanguageFiles(folder);
+    // A second language ships with the program.
+    ASSERT_GE(files.size(), 2u);
+    for (const std::wstring& file : files) {
+        if (_wcsicmp(file.c_str(), L"English.ini") == 0)
+            continue;
+        const Keys other = ReadKeys(folder + file);
+        for (const auto& section : english) {
+            auto found = other.find(section.first);
+            ASSERT_TRUE(found != other.end()) << Narrow(file) << " lacks section [" << Narrow(section.first) << "]";
+            for (const auto& key : section.second) {
+                auto value = found->second.find(key.first);
+                EXPECT_TRUE(value != found->second.end())
+                    << Narrow(file) << " lacks [" << Narrow(section.first) << "] " << Narrow(key.first);
+                if (value != found->second.end() && !key.second.empty())
+                    EXPECT_FALSE(value->second.empty())
+                        << Narrow(file) << " has no text for [" << Narrow(section.first) << "] " << Narrow(key.first);
+            }
+            for (const auto& key : found->second) {
+                EXPECT_TRUE(section.second.count(key.first) == 1)
+                    << Narrow(file) << " has [" << Narrow(section.first) << "] " << Narrow(key.first)
+                    << ", which English.ini does not";
+            }
+        }
+        for (const auto& section : other) {
+            EXPECT_TRUE(english.count(section.first) == 1)
+                << Narrow(file) << " has section [" << Narrow(section.first) << "], which English.ini does not";
+        }
+    }
+}
+
+}  // namespace

@@ -1,0 +1,244 @@
+// The profile popup's list: item heights, hover selection after 50 ms, clicks,
+// arrow keys, pixel scrolling and the forwarded focus loss.
+#include <gtest/gtest.h>
+
+#include "app/ProfileMenuListCtrl.h"
+#include "app/tests/AppTestSupport.h"
+#include "tests/support/support.h"
+
+using apptest::RecordingHost;
+using testsupport::PumpFor;
+using testsupport::PumpUntil;
+
+namespace {
+
+const UINT kListId = 1259;
+
+// The list with the pointer where the test puts it.
+class TestList : public CProfileMenuListCtrl {
+public:
+    POINT cursor{-10000, -10000};
+
+protected:
+    BOOL QueryCursorPos(POINT* point) const override
+    {
+        *point = cursor;
+        return TRUE;
+    }
+};
+
+class ProfileMenuList : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        host_.reset(new RecordingHost({WM_PROFILE_MENU_CLICK, WM_PROFILE_CHANGED, WM_KILLFOCUS}, 40, 40, 360, 240));
+        ASSERT_NE(nullptr, host_->GetSafeHwnd());
+        ASSERT_TRUE(list_.Create(host_.get(), CRect(0, 0, 330, 180), kListId, WS_CHILD | WS_VISIBLE | WS_VSCROLL));
+    }
+    void TearDown() override
+    {
+        list_.DestroyWindow();
+        host_.reset();
+    }
+
+    void AddCategories(int count)
+    {
+        for (int i = 0; i < count; ++i) {
+            CString title;
+            title.Format(L"Category %d", i);
+            list_.InsertItem(title, L"", static_cast<UINT>(i), CProfileMenuListCtrl::STYLE_CATEGORY, 0);
+        }
+        Paint();
+    }
+
+    // Items know where they are once painted.
+    void Paint()
+    {
+        list_.Invalidate(FALSE);
+        list_.UpdateWindow();
+    }
+
+    CPoint CentreOf(int index) const
+    {
+        const RECT rect = list_.GetItemRect(index);
+        return CPoint((rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2);
+    }
+
+    void MoveOver(int index)
+    {
+        const CPoint point = CentreOf(index);
+        list_.SendMessage(WM_MOUSEMOVE, 0, MAKELPARAM(point.x, point.y));
+    }
+
+    void RestPointerOn(int index)
+    {
+        CPoint point = CentreOf(index);
+        list_.ClientToScreen(&point);
+        list_.cursor = point;
+    }
+
+    std::unique_ptr<RecordingHost> host_;
+    TestList list_;
+};
+
+TEST_F(ProfileMenuList, ItemHeightsFollowStyleAndText)
+{
+    const int category = list_.InsertItem(L"DVD", L"", 2, CProfileMenuListCtrl::STYLE_CATEGORY, 0);
+    const int shortText = list_.InsertItem(L"A", L"One line.", 0, CProfileMenuListCtrl::STYLE_PROFILE, 0);
+    CString longText;
+    for (int i = 0; i < 40; ++i)
+        longText += L"Many words wrap over several lines. ";
+    const int longer = list_.InsertItem(L"B", longText, 0, CProfileMenuListCtrl::STYLE_PROFILE, 0);
+    const int fixed = list_.InsertItem(L"C", longText, 0, CProfileMenuListCtrl::STYLE_PROFILE, 30);
+
+    EXPECT_EQ(22, list_.GetItem(category)->nHeight);
+    EXPECT_EQ(48, list_.GetItem(shortText)->nHeight);
+    EXPECT_GT(list_.GetItem(longer)->nHeight, 48);
+    EXPECT_EQ(30, list_.GetItem(fixed)->nHeight);
+    EXPECT_TRUE(list_.GetItem(fixed)->bFixedHeight);
+    EXPECT_EQ(22 + 48 + list_.GetItem(longer)->nHeight + 30, list_.GetTotalHeight());
+
+    // A narrower list wraps the same text onto more lines; given heights stay.
+    const int before = list_.GetItem(longer)->nHeight;
+    list_.SetWindowPos(nullptr, 0, 0, 200, 180, SWP_NOZORDER | SWP_NOMOVE);
+    EXPECT_GT(list_.GetItem(longer)->nHeight, before);
+    EXPECT_EQ(30, list_.GetItem(fixed)->nHeight);
+    EXPECT_EQ(4, list_.GetItemCount());
+}
+
+TEST_F(ProfileMenuList, RestingOnAnItemSelectsOnlyTheOneUnderThePointer)
+{
+    AddCategories(6);
+    // A quick pass over items 1 and 2; the pointer ends on item 3.
+    RestPointerOn(3);
+    MoveOver(1);
+    MoveOver(2);
+    MoveOver(3);
+    ASSERT_TRUE(PumpUntil([&] { return host_->Count(WM_PROFILE_MENU_CLICK) > 0; }, 3000));
+    PumpFor(150);
+    const auto clicks = host_->Received(WM_PROFILE_MENU_CLICK);
+    ASSERT_EQ(1u, clicks.size());
+    EXPECT_EQ(kListId, clicks[0].wParam);
+    EXPECT_EQ(3, clicks[0].lParam);
+    EXPECT_EQ(3, list_.GetSelectedItem());
+    EXPECT_EQ(0u, host_->Count(WM_PROFILE_CHANGED));
+
+    // Resting on the selected item starts nothing.
+    MoveOver(3);
+    PumpFor(150);
+    EXPECT_EQ(1u, host_->Count(WM_PROFILE_MENU_CLICK));
+
+    // A pointer that left the item before the timer fired selects nothing.
+    list_.cursor = CPoint(-10000, -10000);
+    MoveOver(4);
+    PumpFor(150);
+    EXPECT_EQ(1u, host_->Count(WM_PROFILE_MENU_CLICK));
+    EXPECT_EQ(3, list_.GetSelectedItem());
+}
+
+TEST_F(ProfileMenuList, ClickSelectsAndReportsBothMessages)
+{
+    AddCategories(4);
+    const CPoint point = CentreOf(2);
+    list_.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(point.x, point.y));
+    ASSERT_EQ(1u, host_->Count(WM_PROFILE_MENU_CLICK));
+    ASSERT_EQ(1u, host_->Count(WM_PROFILE_CHANGED));
+    EXPECT_EQ(2, host_->Received(WM_PROFILE_CHANGED)[0].lParam);
+    EXPECT_EQ(kListId, host_->Received(WM_PROFILE_CHANGED)[0].wParam);
+    EXPECT_EQ(2, list_.GetSelectedItem());
+
+    // Below the last item: nothing selected, nothing sent.
+    host_->Clear();
+    const RECT last = list_.GetItemRect(3);
+    list_.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(10, last.bottom + 5));
+    EXPECT_EQ(-1, list_.GetSelectedItem());
+    EXPECT_EQ(0u, host_->Count(WM_PROFILE_MENU_CLICK));
+    EXPECT_EQ(0u, host_->Count(WM_PROFILE_CHANGED));
+}
+
+TEST_F(ProfileMenuList, ArrowKeysMoveTheSelection)
+{
+    AddCategories(5);
+    struct Step {
+        int selectedBefore;
+        UINT key;
+        int selectedAfter;
+        bool reported;
+    };
+    const Step steps[] = {
+        {-1, VK_DOWN, 4, true},   // nothing selected: Down takes the last
+        {-1, VK_UP, 0, false},    // nothing selected: Up takes the first, silently
+        {2, VK_UP, 1, true},
+        {2, VK_DOWN, 3, true},
+        {0, VK_UP, 0, false},     // at the ends nothing moves
+        {4, VK_DOWN, 4, false},
+    };
+    for (const Step& step : steps) {
+        list_.SetSelectedItem(step.selectedBefore);
+        host_->Clear();
+        list_.SendMessage(WM_KEYDOWN, step.key, 0);
+        EXPECT_EQ(step.selectedAfter, list_.GetSelectedItem()) << step.selectedBefore << " key " << step.key;
+        EXPECT_EQ(step.reported ? 1u : 0u, host_->Count(WM_PROFILE_MENU_CLICK))
+            << step.selectedBefore << " key " << step.key;
+        if (step.reported)
+            EXPECT_EQ(step.selectedAfter, host_->Received(WM_PROFILE_MENU_CLICK)[0].lParam);
+        EXPECT_EQ(0u, host_->Count(WM_PROFILE_CHANGED));
+    }
+    EXPECT_EQ(DLGC_WANTARROWS | DLGC_WANTCHARS, list_.SendMessage(WM_GETDLGCODE));
+}
+
+TEST_F(ProfileMenuList, ScrollsByPixelsWithinItsLimit)
+{
+    for (int i = 0; i < 20; ++i)
+        list_.InsertItem(L"Profile", L"Short.", 0, CProfileMenuListCtrl::STYLE_PROFILE, 0);
+    Paint();
+    const int limit = list_.GetScrollLimit(SB_VERT);
+    ASSERT_GT(limit, 100);
+
+    list_.SendMessage(WM_VSCROLL, SB_LINEDOWN);
+    EXPECT_EQ(50, list_.GetScrollPos(SB_VERT));
+    list_.SendMessage(WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(-WHEEL_DELTA)), 0);
+    EXPECT_EQ(90, list_.GetScrollPos(SB_VERT));
+    list_.SendMessage(WM_MOUSEWHEEL, MAKEWPARAM(0, WHEEL_DELTA), 0);
+    EXPECT_EQ(50, list_.GetScrollPos(SB_VERT));
+
+    // Near the end a line moves only to the limit, and at it nothing moves.
+    list_.SetScrollPos(SB_VERT, limit - 20);
+    list_.SendMessage(WM_VSCROLL, SB_LINEDOWN);
+    EXPECT_EQ(limit, list_.GetScrollPos(SB_VERT));
+    list_.SendMessage(WM_VSCROLL, SB_PAGEDOWN);
+    EXPECT_EQ(limit, list_.GetScrollPos(SB_VERT));
+    list_.SetScrollPos(SB_VERT, 10);
+    list_.SendMessage(WM_VSCROLL, SB_LINEUP);
+    EXPECT_EQ(0, list_.GetScrollPos(SB_VERT));
+
+    // EnsureVisible brings the item's bottom to the list's bottom, or its
+    // top to the list's top.
+    list_.EnsureVisible(10);
+    CRect client;
+    list_.GetClientRect(&client);
+    EXPECT_EQ(11 * 48 - client.Height(), list_.GetScrollPos(SB_VERT));
+    list_.EnsureVisible(2);
+    EXPECT_EQ(2 * 48, list_.GetScrollPos(SB_VERT));
+    Paint();
+    EXPECT_EQ(0, list_.GetItemRect(2).top);
+
+    // Emptied, the list has nothing left to scroll.
+    list_.DeleteAllItems();
+    EXPECT_EQ(0, list_.GetScrollPos(SB_VERT));
+    EXPECT_EQ(0, list_.GetTotalHeight());
+    EXPECT_EQ(-1, list_.GetSelectedItem());
+}
+
+TEST_F(ProfileMenuList, FocusLossIsForwardedWithTheGainingWindow)
+{
+    host_->Clear();
+    list_.SendMessage(WM_KILLFOCUS, reinterpret_cast<WPARAM>(host_->GetSafeHwnd()), 0);
+    list_.SendMessage(WM_KILLFOCUS, 0, 0);
+    const auto losses = host_->Received(WM_KILLFOCUS);
+    ASSERT_EQ(2u, losses.size());
+    EXPECT_EQ(reinterpret_cast<WPARAM>(host_->GetSafeHwnd()), losses[0].wParam);
+    EXPECT_EQ(reinterpret_cast<WPARAM>(::GetDesktopWindow()), losses[1].wParam);
+}
+
+}  // namespace
