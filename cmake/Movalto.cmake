@@ -37,11 +37,13 @@ macro(movalto_use_gtest)
 endmacro()
 
 # movalto_test(NAME n SOURCES ... [LIBS ...] [LABELS ...] [TIMEOUT s]
-#              [RESOURCE_LOCK ...] [NO_GTEST_MAIN] [WORKING_DIRECTORY d])
+#              [RESOURCE_LOCK ...] [NO_GTEST_MAIN] [DESKTOP] [WORKING_DIRECTORY d])
 # A test program. In the mingw tree it embeds the common-controls manifest and
-# runs under Wine through the cross-compiling emulator.
+# runs under Wine through the cross-compiling emulator. DESKTOP marks a program
+# whose windows rely on the keyboard focus, the foreground window or the cursor:
+# those are one per desktop, so such programs never run at the same time.
 function(movalto_test)
-  cmake_parse_arguments(T "NO_GTEST_MAIN" "NAME;TIMEOUT;WORKING_DIRECTORY" "SOURCES;LIBS;LABELS;RESOURCE_LOCK;ARGS" ${ARGN})
+  cmake_parse_arguments(T "NO_GTEST_MAIN;DESKTOP" "NAME;TIMEOUT;WORKING_DIRECTORY" "SOURCES;LIBS;LABELS;RESOURCE_LOCK;ARGS" ${ARGN})
   movalto_use_gtest()
   set(srcs ${T_SOURCES})
   if(MOVALTO_TREE STREQUAL "mingw")
@@ -67,6 +69,9 @@ function(movalto_test)
     ENVIRONMENT "MOVALTO_SOURCE=${MOVALTO_ROOT};MOVALTO_DIST_DIR=${MOVALTO_DIST}")
   if(T_LABELS)
     set_tests_properties(${T_NAME} PROPERTIES LABELS "${T_LABELS}")
+  endif()
+  if(T_DESKTOP)
+    list(APPEND T_RESOURCE_LOCK desktop)
   endif()
   if(T_RESOURCE_LOCK)
     set_tests_properties(${T_NAME} PROPERTIES RESOURCE_LOCK "${T_RESOURCE_LOCK}")
