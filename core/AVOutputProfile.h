@@ -105,7 +105,7 @@ public:
     CString desc_l;
     CString desc_s;
     int list_index = 0;   // position in its category; made absolute by the manager: the profile's id
-    int category_id = 0;  // set by the manager
+    int category_id = -1;  // set by the manager; -1 while its ProfileType names no category
     CString ProfileType;  // name of its category
     int ProfileIcon = 0;  // icon number in the picker
 

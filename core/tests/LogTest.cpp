@@ -47,6 +47,34 @@ TEST(LogLines, WithoutALogProcessNothingIsSentAndNothingWaits)
     EXPECT_FALSE(client.IsConnected());
 }
 
+unsigned __stdcall StartSilentLogProcess(void* result)
+{
+    // Notepad runs on but never makes a "VelmLogAPP" window nor signals.
+    *static_cast<BOOL*>(result) = GetLogProcess().StartLogProcess(NULL, L"notepad.exe");
+    return 0;
+}
+
+TEST(LogLines, ALogProcessThatNeverAnswersCostsOnlyTheStartLimit)
+{
+    BOOL started = FALSE;
+    HANDLE starter =
+        reinterpret_cast<HANDLE>(_beginthreadex(nullptr, 0, StartSilentLogProcess, &started, 0, nullptr));
+    ASSERT_NE(nullptr, starter);
+    const DWORD waited = WaitForSingleObject(starter, CLogProcess::kInitWaitMs * 6);
+    CloseHandle(starter);
+    ASSERT_EQ(WAIT_OBJECT_0, waited) << "the start waited past its limit";
+    EXPECT_TRUE(started);
+    EXPECT_FALSE(GetLogProcess().IsConnected());
+    HANDLE process = GetLogProcess().GetProcessHandle();
+    ASSERT_NE(nullptr, process);
+    EXPECT_EQ(static_cast<DWORD>(WAIT_TIMEOUT), WaitForSingleObject(process, 0)) << "the wait ended by the limit";
+
+    Log(0, L"dropped\n");
+    TerminateProcess(process, 5);
+    GetLogProcess().EndLogProcess(L"Abort Normal");  // nothing connected: no wait for the end event
+    EXPECT_EQ(nullptr, GetLogProcess().GetProcessHandle());
+}
+
 struct ThreadJob {
     int thread;
     int lines;

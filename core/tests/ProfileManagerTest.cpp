@@ -229,6 +229,28 @@ TEST_F(ProfileFolders, CategoryFileProblemsGiveOneClearMessage)
     EXPECT_NE(-1, empty.GetLoadProblem().Find(L"No output profile")) << Narrow((LPCWSTR)empty.GetLoadProblem());
 }
 
+TEST_F(ProfileFolders, AProfileOfNoCategoryIsFoundOnlyThroughTheRecentList)
+{
+    Categories(CategoryXml(Starts()));
+    Profile(L"a", L"a.xml", ProfileXml(7, L"C2", L"known"));
+    Profile(L"a", L"b.xml", ProfileXml(3, L"Nowhere", L"stray"));
+    Load();
+    manager_.SelectByListIndex(3);  // not offset: no category start was added
+    ASSERT_STREQ(L"stray", manager_.GetCurrentProfile()->desc_s);
+    EXPECT_EQ(-1, manager_.GetCurrentProfile()->category_id);
+    EXPECT_EQ((std::vector<std::wstring>{L"known"}), Names(1));
+
+    // Not in a shown category: the picker's position is left as it was.
+    int shown = 4, position = 5;
+    manager_.LocateCurrentProfile(&shown, &position);
+    EXPECT_EQ(4, shown);
+    EXPECT_EQ(5, position);
+    EXPECT_EQ(0, manager_.GetCategoryIconIndex(manager_.GetCurrentProfile()->category_id));
+
+    manager_.AddRecent(3);
+    EXPECT_EQ((std::vector<std::wstring>{L"stray"}), Names(0));
+}
+
 TEST_F(ProfileFolders, CategoryValuesAreKeptInRange)
 {
     Categories(L"<profile_config><profile_item id='-3' name='N' profileIDStart='-10' profileIconIndex='19'/>"

@@ -2,6 +2,7 @@
 // files, and link.ini.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <ctime>
 #include <new>
 #include <string>
@@ -103,10 +104,12 @@ TEST_F(Settings, AMissingFileLeavesTheDefaults)
     EXPECT_EQ(1, s.bDisableScreenSaver);
     EXPECT_EQ(1, s.bUpdateDue);
     EXPECT_EQ(-1, s.nBurnSpeed);
-    EXPECT_GE(s.nMultiTask, AppSettings::kMinTasks);
-    EXPECT_LE(s.nMultiTask, AppSettings::kMaxTasks);
-    EXPECT_GE(s.nMultiThread, AppSettings::kMinThreads);
-    EXPECT_LE(s.nMultiThread, AppSettings::kMaxThreads);
+    // One task and one thread per processor, inside the offered ranges.
+    SYSTEM_INFO system;
+    GetSystemInfo(&system);
+    const int processors = static_cast<int>(system.dwNumberOfProcessors);
+    EXPECT_EQ(std::min(std::max(processors, AppSettings::kMinTasks), AppSettings::kMaxTasks), s.nMultiTask);
+    EXPECT_EQ(std::min(std::max(processors, AppSettings::kMinThreads), AppSettings::kMaxThreads), s.nMultiThread);
     EXPECT_STREQ(L"English.ini", g_szLanguageFile);
     EXPECT_EQ(0, g_ProfileManager.GetCurrentProfileId());
     EXPECT_EQ(3, g_ProfileManager.GetProfileCount());
