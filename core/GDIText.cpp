@@ -7,6 +7,8 @@
 
 IMPLEMENT_DYNAMIC(CGDIText, CMyBaseObject)
 
+LPCWSTR CGDIText::s_pszFallbackFace = L"Arial";
+
 namespace {
 
 // Language of the string format: "custom, unspecified".
@@ -107,8 +109,8 @@ void CGDIText::BuildFont()
     ReleaseFont();
     m_pFontFamily = MakeFamily(m_logFont.lfFaceName);
     if (m_pFontFamily == nullptr) {
-        Log(1, L"[error] Font %s not found, using Arial.\n", m_logFont.lfFaceName);
-        SetFace(m_logFont, L"Arial");
+        Log(1, L"[error] Font %s not found, using %s.\n", m_logFont.lfFaceName, s_pszFallbackFace);
+        SetFace(m_logFont, s_pszFallbackFace);
         m_pFontFamily = MakeFamily(m_logFont.lfFaceName);
     }
     const int style = StyleOf(m_logFont);

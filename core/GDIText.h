@@ -41,6 +41,11 @@ public:
     Gdiplus::SolidBrush* m_pBrush = nullptr;
     CCommonTextData* m_pData = nullptr;  // the linked record, not owned
 
+    // The face an unknown one falls back to before GDI+'s generic sans-serif
+    // family. A seam: tests name a missing face here to stand for a Wine
+    // prefix without "Arial".
+    static LPCWSTR s_pszFallbackFace;
+
 private:
     // Family, font and format from m_logFont; an unknown face falls back to an
     // installed one, and m_logFont names the face really used.

@@ -127,6 +127,24 @@ TEST_F(OverlayText, SizeFollowsTheRecordAndTheVerticalZoom)
     EXPECT_EQ(20, zoomed.m_nX);
 }
 
+TEST_F(OverlayText, FaceReachesTheFont)
+{
+    // In a fixed-pitch face narrow and wide letters take the same room; in a
+    // proportional one they do not.
+    auto width = [](const wchar_t* face, const wchar_t* text) {
+        CCommonTextData record = Caption(text, face);
+        CGDIText caption(&record);
+        EXPECT_STREQ(face, caption.m_logFont.lfFaceName) << "the face is known";
+        return caption.m_nWidth;
+    };
+    const int monoNarrow = width(L"Courier New", L"iiiiiiii");
+    const int monoWide = width(L"Courier New", L"WWWWWWWW");
+    EXPECT_LE(std::abs(monoWide - monoNarrow), 2);
+    const int proportionalNarrow = width(L"Arial", L"iiiiiiii");
+    const int proportionalWide = width(L"Arial", L"WWWWWWWW");
+    EXPECT_GT(proportionalWide, proportionalNarrow * 2);
+}
+
 TEST_F(OverlayText, StyleFlagsReachTheFontAndTheInk)
 {
     CCommonTextData plainRecord = Caption(L"ooooo");
@@ -207,6 +225,32 @@ TEST_F(OverlayText, UnknownFaceFallsBackToArialAndTheRecordSaysSo)
     caption.SetFontHeight(24);
     EXPECT_STREQ(L"Arial", record.strFace);
     EXPECT_EQ(24, record.nSize);
+}
+
+TEST_F(OverlayText, WithoutTheFallbackFaceTheGenericSansSerifServes)
+{
+    // A prefix without "Arial": the caption must still get a usable font.
+    struct FallbackFace {
+        LPCWSTR saved = CGDIText::s_pszFallbackFace;
+        FallbackFace() { CGDIText::s_pszFallbackFace = L"No Such Fallback 5678"; }
+        ~FallbackFace() { CGDIText::s_pszFallbackFace = saved; }
+    } missing;
+    CCommonTextData record = Caption(L"ooo", L"No Such Face 1234");
+    CGDIText caption(&record);
+    ASSERT_NE(nullptr, caption.m_pFont);
+    EXPECT_EQ(Gdiplus::Ok, caption.m_pFont->GetLastStatus());
+    const std::wstring face = caption.m_logFont.lfFaceName;
+    EXPECT_FALSE(face.empty());
+    EXPECT_NE(L"No Such Face 1234", face);
+    EXPECT_NE(L"No Such Fallback 5678", face);
+    WCHAR family[LF_FACESIZE] = {};
+    caption.m_pFontFamily->GetFamilyName(family);
+    EXPECT_EQ(face, family) << "the caption names the face really used";
+    EXPECT_GT(DrawCaption(caption).pixels, 50);
+    EXPECT_GT(caption.m_nWidth, 2);
+
+    caption.SetFontHeight(24);
+    EXPECT_EQ(face, static_cast<LPCWSTR>(record.strFace)) << "a refill stores the face really used";
 }
 
 TEST_F(OverlayText, FontChangesRefillTheRecordInModelUnits)
