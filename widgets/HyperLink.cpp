@@ -43,6 +43,12 @@ CString BuildBrowserCommand(LPCWSTR command, LPCWSTR url)
         result = result.Left(cut);
     CString address(url);
     address.Replace(L"\"", L"%22");
+    // Backslashes just before the closing quote would escape it: double them.
+    int trailing = 0;
+    while (trailing < address.GetLength() && address[address.GetLength() - 1 - trailing] == L'\\')
+        ++trailing;
+    for (int i = 0; i < trailing; ++i)
+        address += L'\\';
     result += L" \"";
     result += address;
     result += L'"';

@@ -66,8 +66,8 @@ LONG ReadRegistryDefault(HKEY root, LPCWSTR subKey, LPWSTR out, int outCount);
 
 // The command line that opens `url` with a browser command from the registry:
 // the command cut before its "%1" placeholder (quoted or not), one blank, then
-// the address in double quotes (a double quote inside it is escaped as %22,
-// so the address is always one argument).
+// the address in double quotes (a double quote inside it is escaped as %22 and
+// backslashes at its end are doubled, so the address is always one argument).
 CString BuildBrowserCommand(LPCWSTR command, LPCWSTR url);
 
 // "Unable to open hyperlink:\n\n" and the text for a ShellExecute-style code,

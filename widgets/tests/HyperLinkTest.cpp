@@ -97,6 +97,28 @@ TEST(OpenUrl, BrowserCommandKeepsTheAddressOneArgument)
     };
     for (const Case& k : cases)
         EXPECT_STREQ(BuildBrowserCommand(k.command, k.url), k.expected) << k.command;
+
+    // As the started program splits its command line: the address is exactly
+    // one last argument, also when it ends in backslashes (which would
+    // otherwise escape the closing quote).
+    const struct {
+        const wchar_t* url;
+        const wchar_t* argument;
+    } split[] = {
+        {L"C:\\docs\\", L"C:\\docs\\"},
+        {L"C:\\docs\\\\", L"C:\\docs\\\\"},
+        {L"a\\\" -evil \\", L"a\\%22 -evil \\"},
+        {L"x\" & calc & \"", L"x%22 & calc & %22"},
+    };
+    for (const auto& k : split) {
+        const CString line = BuildBrowserCommand(L"C:\\web.exe -url \"%1\" -x", k.url);
+        int argc = 0;
+        LPWSTR* argv = CommandLineToArgvW(line, &argc);
+        ASSERT_NE(argv, nullptr);
+        ASSERT_EQ(argc, 3) << static_cast<LPCWSTR>(line);
+        EXPECT_STREQ(argv[2], k.argument) << static_cast<LPCWSTR>(line);
+        LocalFree(argv);
+    }
 }
 
 TEST(OpenUrl, ShellFirstThenTheRegisteredBrowser)
@@ -121,6 +143,21 @@ TEST(OpenUrl, ShellFirstThenTheRegisteredBrowser)
     ShellFake::htmCommand().clear();
     EXPECT_EQ(OpenUrl(L"http://a.example/", SW_SHOW), SE_ERR_NOASSOC);
     EXPECT_EQ(ShellFake::commands().size(), 1u);
+}
+
+TEST(OpenUrl, SystemRunnerReportsAMissingBrowser)
+{
+    // The system's runner (no fake installed): a browser that is not there is
+    // a failure of the ShellExecute kind, so the click reports it.
+    EXPECT_EQ(WidgetShell().runCommand(L"C:\\no\\such\\web.exe \"http://a.example/\"", SW_HIDE),
+              static_cast<UINT>(ERROR_FILE_NOT_FOUND));
+    EXPECT_LE(WidgetShell().runCommand(L"", SW_HIDE), 32u);
+    wchar_t program[MAX_PATH + 40] = {};
+    ASSERT_GT(GetSystemDirectoryW(program, MAX_PATH), 0u);
+    wcscat_s(program, L"\\hostname.exe");
+    CString line;
+    line.Format(L"\"%s\" \"x & whoami\"", program);
+    EXPECT_GT(WidgetShell().runCommand(line, SW_HIDE), 32u);
 }
 
 TEST(OpenUrl, ReadRegistryDefault)

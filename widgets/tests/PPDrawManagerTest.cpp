@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include "widgets/tests/Canvas.h"
@@ -247,6 +248,24 @@ TEST(DrawManagerTextures, GranularityAddsBoundedNoise)
     EXPECT_GE(lo, 128 - A);
     EXPECT_LE(hi, 128 + A + 1);
     EXPECT_GT(hi - lo, A) << "the noise spreads the values";
+
+    // A granularity outside 0..255 (markup can give any number) counts as the
+    // nearest bound instead of dividing by zero in the noise term.
+    const struct {
+        int given, bound;
+    } outside[] = {{16384, 255}, {40000, 255}, {-7, 0}};
+    for (int effect = DM::EFFECT_NOISE; effect <= DM::EFFECT_METAL; ++effect)
+        for (const auto& k : outside) {
+            CCeXDib got, want;
+            got.Allocate(30, 20, 8);
+            want.Allocate(30, 20, 8);
+            std::srand(9);
+            DM::ComputeTexture(got, effect, k.given);
+            std::srand(9);
+            DM::ComputeTexture(want, effect, k.bound);
+            ASSERT_EQ(std::memcmp(got.PixelData(), want.PixelData(), static_cast<size_t>(got.RowStride()) * 20), 0)
+                << "effect " << effect << ", granularity " << k.given;
+        }
 }
 
 TEST(DrawManagerTextures, TintAndSmallRectangles)

@@ -310,7 +310,9 @@ void CPPDrawManager::ComputeTexture(CCeXDib& dib, int effect, int granularity)
     if (!bits)
         return;
     const int w = dib.Width(), h = dib.Height(), stride = dib.RowStride();
-    const int A = granularity;
+    // Granularity is a byte's worth (markup may give any number): above
+    // 16383 the noise term would divide by zero.
+    const int A = std::min(std::max(granularity, 0), 255);
     const int D = 255 - 2 * A;
     auto at = [&](int r, int x) -> BYTE& { return bits[r * stride + x]; };
     auto store = [](int v) { return static_cast<BYTE>(v & 0xFF); };
