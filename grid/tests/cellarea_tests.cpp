@@ -489,3 +489,74 @@ TEST_F(CellAreaTest, ACharacterOnADropListCellIsUsedUpOnlyForEnter)
     SendMessageW(CellArea(), WM_CHAR, L'\r', 1);
     EXPECT_EQ(Log({"OnGridChar(40,0)", "OnGridChar(13,1)"}), grid.Only({"OnGridChar"}));
 }
+
+namespace {
+
+// A progress type that notes which DC, and which bitmap in it, each cell is
+// drawn into.
+class DrawSpy : public CUGProgressType {
+public:
+    struct Draw {
+        int col;
+        long row;
+        DWORD kind;      // OBJ_MEMDC or OBJ_DC
+        HGDIOBJ bitmap;  // the bitmap selected into a memory DC
+    };
+    void OnDraw(CDC* dc, RECT* rect, int col, long row, CUGCell* cell, int selected, int current) override
+    {
+        HDC hdc = dc->GetSafeHdc();
+        draws.push_back({col, row, GetObjectType(hdc), GetCurrentObject(hdc, OBJ_BITMAP)});
+        CUGProgressType::OnDraw(dc, rect, col, row, cell, selected, current);
+    }
+    std::vector<Draw> draws;
+};
+
+}  // namespace
+
+// The file list's periodic refresh during a run: every row's status cell is
+// rewritten, then the status column is redrawn. With double buffering each
+// cell is drawn off screen into the one bitmap and reaches the screen in
+// one copy, so nothing is seen half drawn.
+TEST_F(CellAreaTest, ARefreshOfTheStatusColumnIsDrawnOffScreenAndShownInOneCopy)
+{
+    DrawSpy spy;
+    grid.RegisterCellType(&spy);
+    AddRows(12);
+    grid.SetCurrentCell(1, 0);
+    grid.SetDoubleBuffering(1);
+    Settle();
+    ASSERT_NE(nullptr, grid.m_grid->m_bitmap);
+    const HGDIOBJ offScreen = grid.m_grid->m_bitmap->GetSafeHandle();
+    for (int tick = 1; tick <= 2; tick++) {
+        for (long row = 0; row < 12; row++) {
+            CUGCell status;
+            grid.GetCellRaw(4, row, &status);
+            status.SetCellType(spy.GetID());
+            status.SetCellTypeOptions(2);
+            status.SetAlignment(UG_ALIGN_CENTER | UG_ALIGN_VCENTER);
+            status.SetNumber(tick == 1 ? 37 : 100);
+            status.SetLabelText(L"Converting");
+            grid.SetCell(4, row, &status);
+        }
+        spy.draws.clear();
+        grid.RedrawCol(4);
+        testsupport::PumpPending();
+        // Every status cell the walk reaches (top row to bottom row) once,
+        // all into the off-screen bitmap.
+        ASSERT_EQ((size_t)(grid.GetBottomRow() - grid.GetTopRow() + 1), spy.draws.size()) << tick;
+        for (size_t i = 0; i < spy.draws.size(); i++) {
+            const DrawSpy::Draw& d = spy.draws[i];
+            EXPECT_EQ(4, d.col);
+            EXPECT_EQ(grid.GetTopRow() + (long)i, d.row);
+            EXPECT_EQ((DWORD)OBJ_MEMDC, d.kind) << "row " << d.row;
+            EXPECT_EQ(offScreen, d.bitmap) << "row " << d.row;
+        }
+        // And the screen shows the new state.
+        const Pixels p = CaptureClient(CellArea());
+        const RECT cell = CellRect(4, 3);
+        const int strip = cell.right - cell.left - 1;
+        // A line below the centred caption.
+        const RECT line = {cell.left, cell.bottom - 5, cell.left + strip, cell.bottom - 4};
+        EXPECT_EQ(strip * (tick == 1 ? 37 : 100) / 100, p.Count(line, kBarBlue)) << tick;
+    }
+}
