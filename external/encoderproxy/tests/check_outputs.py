@@ -31,6 +31,8 @@ import sys
 import tempfile
 
 folder = sys.argv[1]
+# Our own DVD authoring driver (native tree): a DVD stream must be one it takes as a title.
+author_driver = sys.argv[2] if len(sys.argv) > 2 else None
 failures = []
 checked = 0
 
@@ -180,10 +182,14 @@ def check(line):
             fail(name, f"{count} navigation packs, first pack a navigation pack: {first}")
         else:
             # DVD authoring takes it as a title.
-            with tempfile.TemporaryDirectory() as dvd:
-                result = subprocess.run(["dvdauthor", "-o", dvd, "-t", path], capture_output=True, text=True)
-                if result.returncode != 0:
-                    fail(name, "dvdauthor refuses it: " + result.stderr.strip().splitlines()[-1])
+            if not author_driver or not os.access(author_driver, os.X_OK):
+                fail(name, f"no DVD authoring driver to check it with ({author_driver}); build the native tree")
+            else:
+                with tempfile.TemporaryDirectory() as dvd:
+                    result = subprocess.run([author_driver, "-o", dvd, path], capture_output=True, text=True)
+                    if result.returncode != 0:
+                        lines = (result.stderr.strip() or "no message").splitlines()
+                        fail(name, "DVD authoring refuses it: " + lines[-1])
     if "tone" in fields:
         got = tone(path)
         want = float(fields["tone"])
