@@ -85,25 +85,36 @@ TEST_F(ProfileMenuList, ItemHeightsFollowStyleAndText)
 {
     const int category = list_.InsertItem(L"DVD", L"", 2, CProfileMenuListCtrl::STYLE_CATEGORY, 0);
     const int shortText = list_.InsertItem(L"A", L"One line.", 0, CProfileMenuListCtrl::STYLE_PROFILE, 0);
+    // A few lines at both widths used here, well inside the 200-pixel layout
+    // box, so that a narrower list has to measure it taller.
     CString longText;
-    for (int i = 0; i < 40; ++i)
+    for (int i = 0; i < 4; ++i)
         longText += L"Many words wrap over several lines. ";
     const int longer = list_.InsertItem(L"B", longText, 0, CProfileMenuListCtrl::STYLE_PROFILE, 0);
     const int fixed = list_.InsertItem(L"C", longText, 0, CProfileMenuListCtrl::STYLE_PROFILE, 30);
+    // Far more text than the box holds is measured only as far as the box.
+    CString hugeText;
+    for (int i = 0; i < 40; ++i)
+        hugeText += longText;
+    const int huge = list_.InsertItem(L"D", hugeText, 0, CProfileMenuListCtrl::STYLE_PROFILE, 0);
 
     EXPECT_EQ(22, list_.GetItem(category)->nHeight);
     EXPECT_EQ(48, list_.GetItem(shortText)->nHeight);
     EXPECT_GT(list_.GetItem(longer)->nHeight, 48);
     EXPECT_EQ(30, list_.GetItem(fixed)->nHeight);
     EXPECT_TRUE(list_.GetItem(fixed)->bFixedHeight);
-    EXPECT_EQ(22 + 48 + list_.GetItem(longer)->nHeight + 30, list_.GetTotalHeight());
+    EXPECT_GT(list_.GetItem(huge)->nHeight, list_.GetItem(longer)->nHeight);
+    EXPECT_LE(list_.GetItem(huge)->nHeight, 200 + 22);
+    EXPECT_EQ(22 + 48 + list_.GetItem(longer)->nHeight + 30 + list_.GetItem(huge)->nHeight, list_.GetTotalHeight());
 
     // A narrower list wraps the same text onto more lines; given heights stay.
     const int before = list_.GetItem(longer)->nHeight;
     list_.SetWindowPos(nullptr, 0, 0, 200, 180, SWP_NOZORDER | SWP_NOMOVE);
     EXPECT_GT(list_.GetItem(longer)->nHeight, before);
+    EXPECT_LT(list_.GetItem(longer)->nHeight, 200 + 22);
     EXPECT_EQ(30, list_.GetItem(fixed)->nHeight);
-    EXPECT_EQ(4, list_.GetItemCount());
+    EXPECT_EQ(5, list_.GetItemCount());
+    EXPECT_EQ(22 + 48 + list_.GetItem(longer)->nHeight + 30 + list_.GetItem(huge)->nHeight, list_.GetTotalHeight());
 }
 
 TEST_F(ProfileMenuList, RestingOnAnItemSelectsOnlyTheOneUnderThePointer)
@@ -180,8 +191,9 @@ TEST_F(ProfileMenuList, ArrowKeysMoveTheSelection)
         EXPECT_EQ(step.selectedAfter, list_.GetSelectedItem()) << step.selectedBefore << " key " << step.key;
         EXPECT_EQ(step.reported ? 1u : 0u, host_->Count(WM_PROFILE_MENU_CLICK))
             << step.selectedBefore << " key " << step.key;
-        if (step.reported)
+        if (step.reported) {
             EXPECT_EQ(step.selectedAfter, host_->Received(WM_PROFILE_MENU_CLICK)[0].lParam);
+        }
         EXPECT_EQ(0u, host_->Count(WM_PROFILE_CHANGED));
     }
     EXPECT_EQ(DLGC_WANTARROWS | DLGC_WANTCHARS, list_.SendMessage(WM_GETDLGCODE));

@@ -18,10 +18,62 @@ namespace {
 
 const int kPickerId = 1250;
 
+// Other programs share the display and the Wine server. They take the
+// foreground whenever they like, and one that closes its window may hand the
+// activation to ours; either would move the focus out of the popup and close
+// it halfway through a test, and their real pointer could land on our
+// windows. While this lives, the thread keeps its activation unless it moves
+// it itself (another thread's request and a move to no window or to a window
+// that is not the thread's own are refused), and real mouse and key input is
+// dropped: the tests drive the picker with sent messages, which pass no hook.
+class IsolatedFromOtherPrograms {
+public:
+    IsolatedFromOtherPrograms()
+        : cbt_(::SetWindowsHookExW(WH_CBT, KeepActivation, nullptr, ::GetCurrentThreadId())),
+          mouse_(::SetWindowsHookExW(WH_MOUSE, DropInput, nullptr, ::GetCurrentThreadId())),
+          keyboard_(::SetWindowsHookExW(WH_KEYBOARD, DropInput, nullptr, ::GetCurrentThreadId()))
+    {
+    }
+    ~IsolatedFromOtherPrograms()
+    {
+        for (HHOOK hook : {cbt_, mouse_, keyboard_}) {
+            if (hook != nullptr)
+                ::UnhookWindowsHookEx(hook);
+        }
+    }
+    IsolatedFromOtherPrograms(const IsolatedFromOtherPrograms&) = delete;
+    IsolatedFromOtherPrograms& operator=(const IsolatedFromOtherPrograms&) = delete;
+
+    bool Active() const { return cbt_ != nullptr && mouse_ != nullptr && keyboard_ != nullptr; }
+
+private:
+    static LRESULT CALLBACK KeepActivation(int code, WPARAM wParam, LPARAM lParam)
+    {
+        if (code == HCBT_ACTIVATE) {
+            const HWND gaining = reinterpret_cast<HWND>(wParam);
+            if (gaining == nullptr || ::GetWindowThreadProcessId(gaining, nullptr) != ::GetCurrentThreadId() ||
+                ::InSendMessageEx(nullptr) != ISMEX_NOSEND)
+                return 1;
+        }
+        return ::CallNextHookEx(nullptr, code, wParam, lParam);
+    }
+    static LRESULT CALLBACK DropInput(int code, WPARAM wParam, LPARAM lParam)
+    {
+        if (code >= 0)
+            return 1;
+        return ::CallNextHookEx(nullptr, code, wParam, lParam);
+    }
+
+    HHOOK cbt_;
+    HHOOK mouse_;
+    HHOOK keyboard_;
+};
+
 class ProfilePicker : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        ASSERT_TRUE(isolation_.Active());
         apptest::LoadShippedProfiles();
         ASSERT_GT(g_ProfileManager.GetProfileCount(), 0);
         host_.reset(new RecordingHost({WM_PROFILE_CHANGED}, 380, 420, 420, 130));
@@ -90,6 +142,7 @@ protected:
         return titles;
     }
 
+    IsolatedFromOtherPrograms isolation_;
     std::unique_ptr<RecordingHost> host_;
     HWND other_ = nullptr;
     COXComboBoxVelm picker_;
@@ -272,6 +325,14 @@ TEST_F(ProfilePicker, ClosesWhenTheFocusLeavesThePopup)
     ClickPicker();
     ASSERT_TRUE(MenuVisible());
     ::SetFocus(other_);
+    ASSERT_TRUE(PumpUntil([&] { return !MenuVisible(); }));
+    EXPECT_FALSE(picker_.IsMenuShown());
+
+    // And when another program takes the focus (the fixture keeps real ones
+    // away, so the list is told directly).
+    ClickPicker();
+    ASSERT_TRUE(MenuVisible());
+    categories.SendMessage(WM_KILLFOCUS, 0, 0);
     ASSERT_TRUE(PumpUntil([&] { return !MenuVisible(); }));
     EXPECT_FALSE(picker_.IsMenuShown());
     EXPECT_EQ(0u, host_->Count(WM_PROFILE_CHANGED));
