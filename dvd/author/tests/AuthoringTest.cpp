@@ -281,3 +281,32 @@ TEST(Authoring, DriverAuthorsAFolderAndReportsErrors)
     EXPECT_TRUE(Contains(out, "Error writing")) << out;
     EXPECT_TRUE(ListFolder(dir / "full/VIDEO_TS").empty());
 }
+
+TEST(Authoring, InformationFilesThatCannotBeWrittenFailTheRun)
+{
+    // Once the VOBs are written, a folder appears where an information file
+    // goes, so creating that file fails.
+    struct Plant {
+        std::string path;
+        static void Sink(void* p, int, const char* text)
+        {
+            if (std::string(text).rfind("INFO: video", 0) == 0)
+                RunCommand("mkdir -p " + Quote(static_cast<Plant*>(p)->path), nullptr);
+        }
+    };
+    for (const char* name : {"VTS_01_0.BUP", "VIDEO_TS.IFO", "VIDEO_TS.BUP"}) {
+        SCOPED_TRACE(name);
+        ScratchDir dir;
+        Plant plant{dir / ("VIDEO_TS/" + std::string(name))};
+        AplAuthor author;
+        author.SetOutputFolder(dir.Path().c_str());
+        author.SetMessageSink(&Plant::Sink, &plant);
+        author.NewTitleSet();
+        author.AddVob(MediaPath("pal43_ac3.mpg").c_str(), 2, 6, 3, 0);
+        const AuthorResult r = author.Run();
+        EXPECT_FALSE(r.Ok());
+        EXPECT_TRUE(Contains(r.strText, name)) << r.strText;
+        // Only the planted folder is left.
+        EXPECT_EQ(ListFolder(dir / "VIDEO_TS"), std::vector<std::string>{name});
+    }
+}

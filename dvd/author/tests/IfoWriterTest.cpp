@@ -211,3 +211,71 @@ TEST(IfoWriter, VideoManagerPlaysTitleOneAndListsEveryTitle)
     EXPECT_EQ(Get32(atrt + 16), 0x307u);
     EXPECT_EQ(atrt[16 + 8 + 0x100], 0x53);
 }
+
+namespace {
+
+// A three-hour title of half-second VOBUs (21,600 of them, 4 sectors each)
+// with a chapter every nChapterSeconds, marked as the engine marks them.
+void MarkLongTitle(AuthorContext& ctx, AuthorChainList& titles, int nChapterSeconds)
+{
+    AuthorVobSet& set = *titles.pVobs;
+    set.frameRate.nValue = 3;
+    set.tvSystem.nValue = kPal;
+    set.vobs.push_back(std::make_unique<AuthorVob>());
+    AuthorVob& vob = *set.vobs.back();
+    vob.nVobId = 1;
+    for (int i = 0; i < 21600; ++i) {
+        AuthorVobu v;
+        v.nSector = 4u * static_cast<uint32_t>(i);
+        v.nLastSector = v.nSector + 3;
+        v.nStart = 45000LL * i;
+        v.nEnd = v.nStart + 45000;
+        v.bHasVideo = true;
+        vob.vobus.push_back(v);
+    }
+    auto chain = std::make_unique<AuthorChain>();
+    auto source = std::make_unique<AuthorSource>();
+    const int32_t every = 90000 * nChapterSeconds;
+    for (int32_t at = 0; at < 10800 * 90000; at += every)
+        source->cells.push_back(AuthorCell{at, at + every < 10800 * 90000 ? at + every : -1, 1, 0, 0, 0});
+    source->pVob = &vob;
+    chain->sources.push_back(std::move(source));
+    chain->postCommands.push_back(AuthorCommand{});
+    titles.chains.push_back(std::move(chain));
+    MarkCells(ctx, titles);
+}
+
+}  // namespace
+
+TEST(IfoWriter, TablesOfALongTitleGrowAsNeededAndChaptersStopAt99)
+{
+    AuthorContext ctx;
+    AuthorChainList titles;
+    MarkLongTitle(ctx, titles, 120);
+    SettleSetAttributes(ctx, *titles.pVobs);
+    const std::vector<uint8_t> ifo = BuildTitleSetIfo(ctx, titles);
+    const uint8_t* h = ifo.data();
+    // The address map alone is 86 KB, far past one fixed table buffer.
+    const uint8_t* admap = h + 2048 * Get32(h + 0xE4);
+    ASSERT_EQ(ifo.size(), 2048 * (Get32(h + 0x1C) + 1));
+    EXPECT_EQ(Get32(admap), 4u * 21600 + 3);
+    EXPECT_EQ(Get32(admap + 4 * 21600), 4u * 21599);
+    EXPECT_EQ(ifo.size() - 2048 * Get32(h + 0xE4), 2048 * SectorsFor(4 + 4 * 21600));
+    const uint8_t* cadt = h + 2048 * Get32(h + 0xE0);
+    EXPECT_EQ(Get32(cadt + 4), 8u + 90 * 12 - 1);  // 90 chapter cells
+    EXPECT_EQ(Get32(cadt + 8 + 89 * 12 + 8), 4u * 21600 - 1);
+    const uint8_t* tmap = h + 2048 * Get32(h + 0xD4);
+    const uint8_t* m = tmap + Get32(tmap + 8);
+    EXPECT_EQ(m[0], 6);              // 10,800 s in at most 2,040 entries
+    EXPECT_EQ(Get16(m + 2), 1800u);
+
+    // One chapter every 100 seconds would make 108.
+    AuthorContext ctx2;
+    AuthorChainList tooMany;
+    try {
+        MarkLongTitle(ctx2, tooMany, 100);
+        ADD_FAILURE() << "108 chapters were accepted";
+    } catch (const AuthorError& e) {
+        EXPECT_NE(std::string(e.what()).find("at most 99"), std::string::npos) << e.what();
+    }
+}
