@@ -180,10 +180,16 @@ COXToolTipInfo* COXToolTipCtrl::ToolFromPoint(POINT point) const
     return FindTool(hit.hwnd, hit.uId);
 }
 
-CPoint COXToolTipCtrl::CursorInParent() const
+CPoint COXToolTipCtrl::GetCursorScreenPos() const
 {
     CPoint cursor;
     ::GetCursorPos(&cursor);
+    return cursor;
+}
+
+CPoint COXToolTipCtrl::CursorInParent() const
+{
+    CPoint cursor = GetCursorScreenPos();
     if (m_pParent != nullptr)
         m_pParent->ScreenToClient(&cursor);
     return cursor;
@@ -205,8 +211,7 @@ BOOL COXToolTipCtrl::IsCursorInTip() const
         return FALSE;
     if ((GetStyle() & WS_VISIBLE) == 0)
         return FALSE;
-    CPoint cursor;
-    ::GetCursorPos(&cursor);
+    const CPoint cursor = GetCursorScreenPos();
     CRect window;
     GetWindowRect(&window);
     return window.PtInRect(cursor);
@@ -500,8 +505,7 @@ void COXToolTipCtrl::OnTimer(UINT_PTR id)
     if (id == kInitialTimer) {
         KillTimer(kInitialTimer);
         if (IsCursorInTool(m_pCurrentTool)) {
-            CPoint cursor;
-            ::GetCursorPos(&cursor);
+            CPoint cursor = GetCursorScreenPos();
             cursor.Offset(m_ptOffset);
             ShowTip(&cursor, FALSE);
             m_nElapsedTime = 0;

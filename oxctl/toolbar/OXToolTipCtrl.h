@@ -86,6 +86,10 @@ protected:
     BOOL IsCursorInTip() const;
     HWND GetToolWindowFromPoint(POINT point) const;
     CPoint CursorInParent() const;
+    // The cursor in screen coordinates. Every decision of the control reads
+    // the cursor here, so a test can hold it still while other programs on
+    // the same desktop move the real one.
+    virtual CPoint GetCursorScreenPos() const;
 
     afx_msg void OnPaint();
     afx_msg void OnTimer(UINT_PTR id);

@@ -1,6 +1,9 @@
 // The cool controls: flat scroll-bar thumb arithmetic, tooltip texts shared
-// by a combo's parts, and the combo keeping its close-up to itself.
+// by a combo's parts, the combo keeping its close-up to itself, and the cool
+// look over the toolkit's own edit and font combo.
 #include "oxctl/edit/OXCoolButton.h"
+#include "oxctl/edit/OXEdit.h"
+#include "oxctl/edit/OXFontComboBox.h"
 #include "oxctl/edit/tests/OxTestHost.h"
 
 #include <gtest/gtest.h>
@@ -71,6 +74,63 @@ TEST(OXCoolComboBox, TooltipReachesThePartsAndCloseUpStaysInside)
     combo.GetClientRect(&client);
     EXPECT_EQ(client.right - 2, button.right);
     EXPECT_EQ(::GetSystemMetrics(SM_CXVSCROLL), button.Width());
+}
+
+// The caption editor's two instances over the toolkit's own controls: the
+// edit is made by the framework, the font combo is a template control taken
+// over afterwards. Each keeps its base's behaviour and gains the cool tool.
+TEST(OXCoolCtrl, InstancesOverTheToolkitsEditAndFontCombo)
+{
+    oxtest::SandboxApp app(L"MovaltoOxEditTests\\CoolInstances");
+    oxtest::TestHost host;
+    ASSERT_TRUE(host.Open(300, 220));
+
+    COXCoolCtrl<COXEdit> edit;
+    ASSERT_TRUE(edit.Create(WS_CHILD | WS_VISIBLE | WS_BORDER, CRect(10, 10, 200, 34), &host, 960));
+    EXPECT_TRUE(edit.IsInitialized());    // the edit's own set-up ran as well as the cool one
+    ASSERT_TRUE(edit.SetMask(L"<#>"));
+    edit.SetWindowText(L"abc");
+    CString text;
+    edit.GetWindowText(text);
+    EXPECT_STREQ(L"<abc>", text);
+    edit.ChangeTextColor(RGB(200, 0, 0), TRUE);
+    EXPECT_EQ(RGB(200, 0, 0), edit.GetTextColor());
+    EXPECT_TRUE(edit.SetTooltipText(L"Preview"));
+    EXPECT_TRUE(edit.GetTooltipText(text));
+    EXPECT_STREQ(L"Preview", text);
+
+    const HWND raw = ::CreateWindowExW(0, L"ComboBox", nullptr,
+                                       WS_CHILD | WS_VISIBLE | WS_VSCROLL | CBS_DROPDOWNLIST |
+                                           CBS_OWNERDRAWVARIABLE | CBS_HASSTRINGS,
+                                       10, 50, 250, 200, host.m_hWnd, reinterpret_cast<HMENU>(961), nullptr, nullptr);
+    ASSERT_NE(nullptr, raw);
+    COXCoolCtrl<COXFontComboBox> fonts;
+    fonts.SetMRUPersistent(TRUE);
+    ASSERT_TRUE(fonts.SubclassWindow(raw));
+    const int tahoma = fonts.FindStringExact(-1, L"Tahoma");
+    ASSERT_GE(tahoma, 0);    // filled at the takeover, before the list first shows
+    EXPECT_TRUE(fonts.SetTooltipText(L"Font"));
+    EXPECT_TRUE(fonts.GetTooltipText(text));
+    EXPECT_STREQ(L"Font", text);
+
+    fonts.ShowDropDown(TRUE);
+    EXPECT_TRUE(oxtest::PumpFw([&] { return fonts.IsListBoxSubclassed(); }));
+    fonts.SetCurSel(tahoma);
+    fonts.ShowDropDown(FALSE);
+    host.SendMessage(WM_COMMAND, MAKEWPARAM(961, CBN_CLOSEUP), reinterpret_cast<LPARAM>(raw));
+    host.SendMessage(WM_COMMAND, MAKEWPARAM(961, CBN_SELCHANGE), reinterpret_cast<LPARAM>(raw));
+    EXPECT_EQ(1, host.CommandCount(961, CBN_SELCHANGE));
+    CString first;
+    fonts.GetLBText(0, first);
+    EXPECT_STREQ(L"Tahoma", first);    // the used font heads the list
+    LOGFONTW face{};
+    ::lstrcpynW(face.lfFaceName, L"Tahoma", LF_FACESIZE);
+    EXPECT_EQ(0, fonts.SelectFontByFace(&face));
+    CFont* font = fonts.GetSelectedFont();
+    ASSERT_NE(nullptr, font);
+    LOGFONTW chosen{};
+    font->GetLogFont(&chosen);
+    EXPECT_STREQ(L"Tahoma", chosen.lfFaceName);
 }
 
 }  // namespace

@@ -6,6 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <process.h>
+
+#include <cwchar>
+
 namespace {
 
 using oxtest::TestHost;
@@ -162,10 +166,47 @@ TEST(OXMaskedEditWindow, TimeFieldTakesDigits)
     EXPECT_STREQ(L"235959", edit.GetInputData());
 }
 
-TEST(OXMaskedEditWindow, AsksTheParentAboutValidityOnFocusLoss)
+// Runs `body` on a thread of a desktop of its own. Focus and activation
+// belong to a desktop, so other programs on the display cannot take them
+// from the test half-way through.
+void OnOwnDesktop(void (*body)())
+{
+    wchar_t name[64] = L"";
+    ::swprintf(name, 64, L"oxedit_focus_%lu", ::GetCurrentProcessId());
+    const HDESK desktop = ::CreateDesktopW(name, nullptr, nullptr, 0, GENERIC_ALL, nullptr);
+    ASSERT_NE(nullptr, desktop);
+    struct Start {
+        HDESK desktop;
+        void (*body)();
+        bool attached;
+    };
+    // On the heap: a thread that outlives the wait must not write into a
+    // finished stack frame.
+    Start* start = new Start{desktop, body, false};
+    auto run = [](void* data) -> unsigned {
+        Start* s = static_cast<Start*>(data);
+        s->attached = ::SetThreadDesktop(s->desktop) != FALSE;
+        if (s->attached)
+            s->body();
+        return 0;
+    };
+    const HANDLE thread = reinterpret_cast<HANDLE>(::_beginthreadex(nullptr, 0, run, start, 0, nullptr));
+    ASSERT_NE(nullptr, thread);
+    const DWORD waited = ::WaitForSingleObject(thread, 30000);
+    ::CloseHandle(thread);
+    ASSERT_EQ(WAIT_OBJECT_0, waited) << "the test thread did not finish";
+    EXPECT_TRUE(start->attached);
+    delete start;
+    ::CloseDesktop(desktop);
+}
+
+void ValidityOnFocusLoss()
 {
     TestHost host;
     ASSERT_TRUE(host.Open());
+    // Hidden, the dialog has no window on the X display either, whose input
+    // focus is shared by every program on it.
+    host.ShowWindow(SW_HIDE);
     Quiet<COXMaskedEdit> edit;
     MakeTimeField(edit, host, kEditId, 10);
     CEdit other;
@@ -202,6 +243,8 @@ TEST(OXMaskedEditWindow, AsksTheParentAboutValidityOnFocusLoss)
     EXPECT_EQ(other.m_hWnd, ::GetFocus());
     EXPECT_EQ(1, edit.beeps);
 }
+
+TEST(OXMaskedEditWindow, AsksTheParentAboutValidityOnFocusLoss) { OnOwnDesktop(&ValidityOnFocusLoss); }
 
 bool PutOnClipboard(HWND owner, const wchar_t* text)
 {

@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
 namespace {
 
 using oxtest::TestHost;
@@ -197,6 +200,49 @@ TEST(OXShellNamespaceNavigator, ItemIdListArithmetic)
     IShellFolder* desktop = navigator.GetShellFolderFromPath(L"");
     ASSERT_NE(nullptr, desktop);
     desktop->Release();
+}
+
+// The shell's own menu for a file: each command names its verb, which is how
+// the tree tells rename, delete and refresh apart whatever ids a shell uses.
+TEST(OXShellNamespaceNavigator, ContextMenuCommandsNameTheirVerbs)
+{
+    TestFolder folder;
+    COXShellNamespaceNavigator navigator;
+    IShellFolder* parent = navigator.GetShellFolderFromPath(folder.Root());
+    ASSERT_NE(nullptr, parent);
+    LPITEMIDLIST file = nullptr;
+    wchar_t name[] = L"notes.txt";
+    ASSERT_TRUE(SUCCEEDED(parent->ParseDisplayName(nullptr, nullptr, name, nullptr, &file, nullptr)));
+
+    const UINT flags = CMF_EXPLORE | CMF_CANRENAME;
+    const HMENU menu = navigator.GetContextMenu(parent, file, flags);
+    ASSERT_NE(nullptr, menu);
+    int commands = 0;
+    std::vector<CString> verbs;
+    for (int i = 0; i < ::GetMenuItemCount(menu); ++i) {
+        const UINT id = ::GetMenuItemID(menu, i);
+        if (id == 0 || id == static_cast<UINT>(-1))
+            continue;    // separators and submenus
+        ++commands;
+        const CString verb = navigator.GetCommandVerb(parent, file, id, flags);
+        EXPECT_FALSE(verb.IsEmpty()) << id;
+        verbs.push_back(verb);
+        EXPECT_EQ(verb.CompareNoCase(L"rename") == 0 ? COXShellFolderTree::MenuRename
+                                                     : COXShellFolderTree::MenuInvoke,
+                  COXShellFolderTree::ActionOfVerb(verb))
+            << static_cast<LPCWSTR>(verb);
+    }
+    // The default command of a file is opening it: ids and verbs line up.
+    const UINT defaultId = ::GetMenuDefaultItem(menu, FALSE, 0);
+    ::DestroyMenu(menu);
+    EXPECT_STREQ(L"open", navigator.GetCommandVerb(parent, file, defaultId, flags));
+    EXPECT_GT(commands, 0);
+    EXPECT_NE(verbs.end(), std::find_if(verbs.begin(), verbs.end(),
+                                        [](const CString& v) { return v.CompareNoCase(L"delete") == 0; }));
+    EXPECT_TRUE(navigator.GetCommandVerb(parent, file, 0, flags).IsEmpty());
+
+    navigator.FreePIDL(file);
+    parent->Release();
 }
 
 // ---------------------------------------------------------------------------

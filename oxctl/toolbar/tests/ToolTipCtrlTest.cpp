@@ -1,6 +1,6 @@
 // The own tooltip control: text parts and measuring, placement on the
-// monitor, and tips shown over a real window by relayed messages and timers
-// sent directly (no waiting for the delays).
+// monitor, and tips shown over a real window by relayed messages, timers
+// sent directly (no waiting for the delays) and a cursor held by the test.
 #include "oxctl/toolbar/OXToolTipCtrl.h"
 #include "tests/support/support.h"
 
@@ -8,15 +8,25 @@
 
 namespace {
 
+// The tip reads the cursor from the test, not from the desktop: the real
+// cursor is shared with every other program on the display.
+class HeldCursorTip : public COXToolTipCtrl {
+public:
+    CPoint cursor{-10000, -10000};
+    CPoint GetCursorScreenPos() const override { return cursor; }
+};
+
 // A visible top-level framework window with one child that carries the tool.
+// Topmost, so that no other program's window covers the point being tested.
 struct TipFixture {
     CWnd top;
     CWnd child;
-    COXToolTipCtrl tip;
+    HeldCursorTip tip;
 
     bool Make()
     {
-        if (!top.CreateEx(0, nullptr, L"Tips", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 60, 60, 360, 240, nullptr, nullptr))
+        if (!top.CreateEx(WS_EX_TOPMOST, nullptr, L"Tips", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 60, 60, 360, 240,
+                          nullptr, nullptr))
             return false;
         testsupport::ActivateForTest(top.m_hWnd);
         if (!child.CreateEx(0, nullptr, nullptr, WS_CHILD | WS_VISIBLE, 20, 20, 120, 40, top.m_hWnd,
@@ -41,7 +51,7 @@ struct TipFixture {
     void RestOnChild()
     {
         const CPoint at = ChildCentre();
-        ::SetCursorPos(at.x, at.y);
+        tip.cursor = at;
         MSG move{};
         move.hwnd = child.m_hWnd;
         move.message = WM_MOUSEMOVE;
@@ -115,6 +125,15 @@ TEST(OXToolTipWindow, ShowsAOnePartTipBelowTheCursor)
     }
     f.tip.SendMessage(WM_TIMER, 2);
     EXPECT_FALSE(f.tip.IsWindowVisible());
+
+    // Shown again, it goes at the first check after the cursor leaves the tool.
+    f.RestOnChild();
+    ASSERT_TRUE(f.tip.IsWindowVisible());
+    CRect top;
+    f.top.GetWindowRect(&top);
+    f.tip.cursor = CPoint(top.right - 20, top.bottom - 20);
+    f.tip.SendMessage(WM_TIMER, 2);
+    EXPECT_FALSE(f.tip.IsWindowVisible());
 }
 
 TEST(OXToolTipWindow, TwoPartTipSwitchesPartsOnAClick)
@@ -128,6 +147,16 @@ TEST(OXToolTipWindow, TwoPartTipSwitchesPartsOnAClick)
     EXPECT_FALSE(f.tip.IsExtended());
     CRect shortRect;
     f.tip.GetWindowRect(&shortRect);
+
+    // The cursor travels off the tool onto the tip: the tip waits for it.
+    f.tip.cursor = shortRect.CenterPoint();
+    MSG onTip{};
+    onTip.hwnd = f.tip.m_hWnd;
+    onTip.message = WM_MOUSEMOVE;
+    onTip.pt = f.tip.cursor;
+    f.tip.RelayEvent(&onTip);
+    f.tip.SendMessage(WM_TIMER, 2);
+    ASSERT_TRUE(f.tip.IsWindowVisible());
 
     f.tip.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(3, 3));
     EXPECT_TRUE(f.tip.IsExtended());
