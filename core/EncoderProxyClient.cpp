@@ -104,6 +104,32 @@ void EncoderProxyClient::Reset()
     m_strPicturePath.Empty();
 }
 
+void EncoderProxyClient::SetState(int state)
+{
+    m_nAwaitedState.store(-1);
+    m_bStopPending.store(false);
+    m_nState.store(state);
+}
+
+void EncoderProxyClient::CommandState(int state)
+{
+    if (state == PROXY_STATE_STOPPING) {
+        m_nAwaitedState.store(-1);
+        m_dwStopTick.store(GetTickCount());
+        m_bStopPending.store(true);
+    } else {
+        m_bStopPending.store(false);
+        m_nAwaitedState.store(state);
+    }
+    m_nState.store(state);
+}
+
+bool EncoderProxyClient::IsStopOverdue() const
+{
+    return m_bStopPending.load() && GetState() == PROXY_STATE_STOPPING &&
+           GetTickCount() - m_dwStopTick.load() >= g_limits.stopMs;
+}
+
 bool EncoderProxyClient::HasProcessEnded() const
 {
     return m_processInfo.hProcess == NULL || WaitForSingleObject(m_processInfo.hProcess, 0) == WAIT_OBJECT_0;
@@ -388,6 +414,24 @@ void EncoderProxyClient::SanitiseMediaInfo(ProxyMediaInfoBody& info, int encoder
     }
 }
 
+// The process's worker reports progress on its own, so a progress record may
+// have been sent before the process took the last pause, resume or stop
+// command and be handled after it. Taken, it would undo the command: a
+// stopping task would look converting again, its end would then read as a
+// failure or a finish, and the pause toggle would fall out of step with the
+// process. Such a record is dropped. A stopping task only takes a stop or a
+// failure; a pause or resume awaits the running state it asked for (the
+// process answers each with it), while an end state is always taken.
+bool EncoderProxyClient::IsStaleProgress(int state)
+{
+    if (GetState() == PROXY_STATE_STOPPING)
+        return state != PROXY_STATE_STOPPING && state != PROXY_STATE_FAILED;
+    const int awaited = m_nAwaitedState.load();
+    if (awaited < 0 || state == awaited)
+        return false;
+    return state == PROXY_STATE_CONVERTING || state == PROXY_STATE_PAUSED;
+}
+
 void EncoderProxyClient::HandleProxyReply(const ProxyCommand& record)
 {
     switch (record.nEventType) {
@@ -409,6 +453,8 @@ void EncoderProxyClient::HandleProxyReply(const ProxyCommand& record)
             Log(1, L"Encoder proxy id:%d sent progress with state %d; ignored\n", m_nEncoderId, p.nState);
             break;
         }
+        if (IsStaleProgress(p.nState))
+            break;
         SetState(p.nState);
         m_nSubState.store(p.nSubState);
         float fraction = p.fFraction;
@@ -435,6 +481,7 @@ void EncoderProxyClient::HandleProxyReply(const ProxyCommand& record)
     case PROXY_REPLY_COMPLETE: {
         if (GetState() != PROXY_STATE_STOPPING)
             SetState(PROXY_STATE_FINISHED);
+        m_bStopPending.store(false);
         ProxyProgressNotice notice = {};
         notice.nRow = GetJobRow();
         notice.nState = GetState();

@@ -23,6 +23,7 @@ struct EncoderProxyLimits {
     DWORD probeMs = 120000;   // the media information of one file
     DWORD grabMs = 120000;    // one still picture
     DWORD captureMs = 30000;  // one screenshot of the playing preview
+    DWORD stopMs = 30000;     // a stopped task's end, after which its process is ended
     DWORD watchMs = 500;      // how often the pool looks for ended processes
 };
 
@@ -66,7 +67,12 @@ public:
 
     int GetEncoderId() const { return m_nEncoderId; }
     int GetState() const { return m_nState.load(); }
-    void SetState(int state) { m_nState.store(state); }
+    // Sets the state outright (a task handed out, a preview started).
+    void SetState(int state);
+    // The state a pause, resume or stop command asks for, set just before the
+    // command goes out. Progress the process sent before it took the command
+    // does not undo it; a stop is also bounded (EncoderProxyLimits::stopMs).
+    void CommandState(int state);
     int GetSubState() const { return m_nSubState.load(); }
     int GetJobRow() const { return m_nJobRow.load(); }
     void SetJobRow(int row) { m_nJobRow.store(row); }
@@ -104,6 +110,9 @@ private:
     void EndRequest();
 
     void SendNotice(ProxyProgressNotice& notice);
+    bool IsStaleProgress(int state);
+    // The pool's watch: whether a stop has waited past its limit for the end.
+    bool IsStopOverdue() const;
     void EndUnresponsiveProcess();
     static void SanitiseMediaInfo(ProxyMediaInfoBody& info, int encoderId);
 
@@ -118,6 +127,11 @@ private:
     HWND m_hProxyWnd = NULL;
     std::atomic<int> m_nState{PROXY_STATE_IDLE};
     std::atomic<int> m_nSubState{0};
+    // The running state a pause or resume asked for, until the process
+    // reports it (-1: none); and a stop whose end has not been reported.
+    std::atomic<int> m_nAwaitedState{-1};
+    std::atomic<bool> m_bStopPending{false};
+    std::atomic<DWORD> m_dwStopTick{0};
     CWnd* m_pOwner;
     int m_nEncoderId;
     std::atomic<int> m_nJobRow{-1};

@@ -376,7 +376,7 @@ int EncoderProxyPool::PauseConversions()
         }
     }
     for (EncoderProxyClient* client : targets)
-        client->SetState(newState);
+        client->CommandState(newState);
     Unlock();
     for (EncoderProxyClient* client : targets) {
         Pin pin(this, client);
@@ -393,7 +393,7 @@ void EncoderProxyPool::StopAllConversions()
     for (EncoderProxyClient* client : m_clients) {
         const int state = client->GetState();
         if (state == PROXY_STATE_CONVERTING || state == PROXY_STATE_PAUSED) {
-            client->SetState(PROXY_STATE_STOPPING);
+            client->CommandState(PROXY_STATE_STOPPING);
             ++client->m_nPins;
             targets.push_back(client);
         }
@@ -570,6 +570,27 @@ LRESULT CALLBACK EncoderProxyPool::WatchWindowProc(HWND hwnd, UINT message, WPAR
 
 void EncoderProxyPool::CheckProcesses()
 {
+    // A stop still waiting for its end past the limit: the process took the
+    // command but its task does not end (hung, or its last reply is lost).
+    // Ending the process completes the stop below.
+    std::vector<EncoderProxyClient*> overdue;
+    Lock();
+    for (EncoderProxyClient* client : m_clients) {
+        if (!client->m_bEndHandled && client->IsStopOverdue()) {
+            ++client->m_nPins;
+            overdue.push_back(client);
+        }
+    }
+    Unlock();
+    for (EncoderProxyClient* client : overdue) {
+        Pin pin(this, client);
+        Log(1, L"Encoder proxy id:%d did not end its stopped task within %u ms; ended\n", client->GetEncoderId(),
+            EncoderProxyClient::GetLimits().stopMs);
+        client->EndUnresponsiveProcess();
+        // Not ended yet: tried again after another full limit, not every tick.
+        client->m_dwStopTick.store(GetTickCount());
+    }
+
     std::vector<EncoderProxyClient*> ended;
     Lock();
     for (EncoderProxyClient* client : m_clients) {
@@ -613,7 +634,10 @@ void EncoderProxyPool::HandleProcessEnd(EncoderProxyClient* client)
         break;
     }
     case PROXY_STATE_STOPPING: {
-        // Asked to stop and gone: the stop is done.
+        // Asked to stop and gone: the stop is done, unless its end was
+        // already reported.
+        if (!client->m_bStopPending.exchange(false))
+            break;
         ProxyProgressNotice notice = {};
         notice.nRow = client->GetJobRow();
         notice.nState = PROXY_STATE_STOPPING;

@@ -14,7 +14,8 @@
 //
 // The pool also watches its processes (a timer on a hidden window of the
 // owner's thread): a process that ends on its own fails its task, its
-// preview or its request, and an idle one is replaced.
+// preview or its request, and an idle one is replaced; a stopped task that
+// has not ended within its limit has its process ended, which ends the stop.
 #pragma once
 
 #include <windows.h>
@@ -74,7 +75,9 @@ public:
     // (result PROXY_STATE_CONVERTING). 0 when there was nothing to pause or
     // resume.
     int PauseConversions();
-    // Every converting or paused task: state stopping, PROXY_CMD_STOP.
+    // Every converting or paused task: state stopping, PROXY_CMD_STOP. The
+    // owner is told the stop is done (a notice with state stopping) when the
+    // process ends the task or when its process ends.
     void StopAllConversions();
     // To the preview client, if any.
     void SendPlaybackControl(int type, float value);

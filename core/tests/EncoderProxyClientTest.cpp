@@ -9,6 +9,7 @@
 #include <limits>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "core/EncoderProxyClient.h"
 #include "core/EncoderProxyPool.h"
@@ -149,6 +150,51 @@ TEST_F(ReplyHandling, CompleteFinishesUnlessStoppingAndAPartLeavesTheStateAlone)
     client->HandleProxyReply(*Reply(PROXY_REPLY_COMPLETE));
     EXPECT_EQ(PROXY_STATE_STOPPING, LastNotice().nState);
     EXPECT_EQ(PROXY_STATE_STOPPING, client->GetState());
+}
+
+// The process's worker may have sent progress before it took a pause, resume
+// or stop: handled after the command, that progress must not undo it.
+TEST_F(ReplyHandling, ProgressSentBeforeACommandWasTakenDoesNotUndoIt)
+{
+    const int C = PROXY_STATE_CONVERTING, P = PROXY_STATE_PAUSED, S = PROXY_STATE_STOPPING,
+              F = PROXY_STATE_FINISHED, X = PROXY_STATE_FAILED;
+    const struct {
+        const char* what;
+        int commanded;
+        std::vector<int> reported;  // states of the progress records, in order
+        std::vector<int> noticed;   // states of the notices the owner gets
+        int after;
+    } cases[] = {
+        {"pause, then its answer", P, {C, C, P, C}, {P, C}, C},
+        {"resume, then its answer", C, {P, C, P}, {C, P}, P},
+        {"pause, then the task ends", P, {C, F}, {F}, F},
+        {"stop", S, {C, P, F, C}, {}, S},
+        {"stop, then the task fails", S, {C, X}, {X}, X},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.what);
+        owner.progress.clear();
+        client->SetState(k.commanded == C ? P : C);
+        client->CommandState(k.commanded);
+        for (int state : k.reported)
+            client->HandleProxyReply(*Progress(-1, state, PROXY_SUBSTATE_CONVERTING, 0.5f, 10));
+        std::vector<int> noticed;
+        for (const ProxyProgressNotice& n : owner.progress)
+            noticed.push_back(n.nState);
+        EXPECT_EQ(k.noticed, noticed);
+        EXPECT_EQ(k.after, client->GetState());
+    }
+
+    // The end of a stopped task is reported once, as stopped.
+    owner.progress.clear();
+    client->SetState(C);
+    client->CommandState(S);
+    client->HandleProxyReply(*Progress(-1, C, PROXY_SUBSTATE_CONVERTING, 0.9f, 10));
+    client->HandleProxyReply(*Reply(PROXY_REPLY_COMPLETE));
+    ASSERT_EQ(1u, owner.progress.size());
+    EXPECT_EQ(S, owner.progress[0].nState);
+    EXPECT_EQ(kRow, owner.progress[0].nRow);
+    EXPECT_EQ(S, client->GetState());
 }
 
 TEST_F(ReplyHandling, AnExceptionFailsATaskStopsAPreviewOrFailsTheWaitingRequest)

@@ -24,11 +24,25 @@ using testsupport::PumpUntil;
 
 namespace {
 
-// Bounds of the waits of these tests (they end as soon as the condition holds).
-const DWORD kStartMs = 60000;
-const DWORD kProbeMs = 60000;
-const DWORD kTaskMs = 180000;
-const DWORD kNoticeMs = 60000;
+// Bounds of the waits of these tests (they end as soon as the condition
+// holds): a reply that comes at once, a replacement start, and a whole task
+// (a 4 s clip converted, a stop that ends a task, every probe of one thread).
+const DWORD kNoticeMs = 20000;
+const DWORD kStartMs = 20000;
+const DWORD kTaskMs = 30000;
+
+// The client's own limits, short enough that a process that fails a test
+// costs seconds, long enough for a loaded machine.
+EncoderProxyLimits TestLimits()
+{
+    EncoderProxyLimits limits;
+    limits.initMs = 20000;
+    limits.probeMs = 15000;
+    limits.grabMs = 15000;
+    limits.captureMs = 10000;
+    limits.stopMs = 15000;
+    return limits;
+}
 
 bool FileExists(const std::wstring& path)
 {
@@ -43,6 +57,7 @@ protected:
         ASSERT_TRUE(FileExists(exe)) << Narrow(exe) << " is missing: build the winelib tree (scripts/build)";
         ASSERT_TRUE(FileExists(EncoderClip(L"long.mp4"))) << "the test clips are missing";
         EncoderProxyPool::SetProgramFolder(EncoderDistFolder().c_str());
+        EncoderProxyClient::SetLimits(TestLimits());
         lstrcpynW(savedOutput, g_AppSettings.szOutputFolder, MAX_PATH);
         lstrcpynW(g_AppSettings.szOutputFolder, out.Path().c_str(), MAX_PATH);
         pool.reset(new EncoderProxyPool(&owner));
@@ -81,9 +96,24 @@ protected:
         if (client == nullptr)
             return -1;
         const int id = client->GetEncoderId();
-        EXPECT_TRUE(PumpUntil([&] { return owner.HasProgress(id, PROXY_STATE_CONVERTING); }, kNoticeMs))
-            << "no progress from encoder " << id;
+        if (!PumpUntil([&] { return owner.HasProgress(id, PROXY_STATE_CONVERTING); }, kNoticeMs)) {
+            ADD_FAILURE() << "no progress from encoder " << id;
+            return -1;
+        }
         return id;
+    }
+
+    // The states of the notices of one encoder from the mark on, after a
+    // moment for late ones to arrive.
+    std::vector<int> StatesSince(int encoderId, size_t mark)
+    {
+        testsupport::PumpFor(1000);
+        std::vector<int> states;
+        for (size_t i = mark; i < owner.progress.size(); ++i) {
+            if (owner.progress[i].nEncoderId == encoderId)
+                states.push_back(owner.progress[i].nState);
+        }
+        return states;
     }
 
     std::vector<int> Ids()
@@ -183,12 +213,15 @@ struct ProbeJob {
     EncoderProxyPool* pool;
     std::vector<std::wstring> paths;
     std::vector<ProbeResult> results;
+    volatile LONG cancel = 0;
 };
 
 unsigned __stdcall ProbeThread(void* argument)
 {
     ProbeJob* job = static_cast<ProbeJob*>(argument);
     for (const std::wstring& path : job->paths) {
+        if (job->cancel != 0)
+            break;
         ProbeResult result;
         ProxyMediaInfoBody* info = nullptr;
         result.ok = job->pool->ProbeMediaFile(path.c_str(), L"", &info);
@@ -215,9 +248,17 @@ TEST_F(RealPool, FilesAreProbedFromAnotherThreadAsFilesAreAdded)
                  {}};
     HANDLE thread = reinterpret_cast<HANDLE>(_beginthreadex(nullptr, 0, &ProbeThread, &job, 0, nullptr));
     ASSERT_NE(nullptr, thread);
-    // This thread owns the window that receives the replies: it pumps.
-    ASSERT_TRUE(testsupport::WaitPumping(thread, 4 * kProbeMs));
+    // This thread owns the window that receives the replies: it pumps. Given
+    // up, the thread is let finish its probe (bounded by the client's limits)
+    // before the job and the pool go.
+    const bool done = testsupport::WaitPumping(thread, kTaskMs);
+    if (!done) {
+        InterlockedExchange(&job.cancel, 1);
+        const EncoderProxyLimits& limits = EncoderProxyClient::GetLimits();
+        testsupport::WaitPumping(thread, limits.probeMs + limits.initMs + 2 * limits.sendMs);
+    }
     CloseHandle(thread);
+    ASSERT_TRUE(done) << "the probes took longer than " << kTaskMs << " ms";
     ASSERT_EQ(4u, job.results.size());
     EXPECT_TRUE(job.results[0].ok);
     EXPECT_EQ(1, job.results[0].supported);
@@ -323,9 +364,10 @@ TEST_F(RealPool, AProcessKilledMidTaskFailsThatTaskOnlyAndIsReplaced)
 
 TEST_F(RealPool, AHungOrDeadEncoderNeverStallsItsCaller)
 {
-    EncoderProxyLimits limits;
+    EncoderProxyLimits limits = TestLimits();
     limits.sendMs = 1500;
     limits.probeMs = 5000;
+    limits.stopMs = 3000;
     EncoderProxyClient::SetLimits(limits);
     ASSERT_TRUE(pool->StartEncoderProxies(2));
     LogCapture log;
@@ -342,24 +384,49 @@ TEST_F(RealPool, AHungOrDeadEncoderNeverStallsItsCaller)
     EXPECT_EQ(1, info->bSupported);
 
     // A task whose process hangs: Stop comes back, the process is ended and
-    // its end completes the stop.
+    // its end completes the stop, even though its worker still sent progress
+    // while the stop command waited.
     ASSERT_TRUE(pool->StartEncoderProxies(1));
     const int id = StartLongTask(0);
     ASSERT_GE(id, 0);
     ASSERT_NE(DWORD(-1), SuspendThread(pool->FindClient(id)->GetThreadHandle()));
-    const size_t mark = owner.progress.size();
+    size_t mark = owner.progress.size();
+    const DWORD stopAt = GetTickCount();
     pool->StopAllConversions();
+    EXPECT_LT(GetTickCount() - stopAt, 5000u);
+    EXPECT_EQ(PROXY_STATE_STOPPING, pool->FindClient(id)->GetState());
     ASSERT_TRUE(PumpUntil([&] { return owner.HasProgress(id, PROXY_STATE_STOPPING, mark); }, kNoticeMs));
     EXPECT_TRUE(pool->FindClient(id)->HasProcessEnded());
+    // Told once, as stopped: never as failed.
+    EXPECT_EQ(std::vector<int>({PROXY_STATE_STOPPING}), StatesSince(id, mark));
+
+    // A task that takes the stop but never reports its end (here its last
+    // reply is lost): after the stop's limit its process is ended, which
+    // completes the stop.
+    ASSERT_TRUE(pool->StartEncoderProxies(1));
+    const int mute = StartLongTask(0);
+    ASSERT_GE(mute, 0);
+    owner.rewriteReply = [](ProxyCommand& reply) {
+        if (reply.nEventType == PROXY_REPLY_COMPLETE)
+            reply.nEventType = 77;
+    };
+    mark = owner.progress.size();
+    pool->StopAllConversions();
+    ASSERT_TRUE(PumpUntil([&] { return owner.HasProgress(mute, PROXY_STATE_STOPPING, mark); }, kNoticeMs));
+    owner.rewriteReply = nullptr;
+    EXPECT_TRUE(log.Contains(L"Encoder proxy id:" + std::to_wstring(mute) +
+                             L" did not end its stopped task within 3000 ms; ended"));
+    EXPECT_TRUE(pool->FindClient(mute)->HasProcessEnded());
+    EXPECT_EQ(std::vector<int>({PROXY_STATE_STOPPING}), StatesSince(mute, mark));
 
     // A dead process: the probe fails at once and a new process takes over.
     ASSERT_TRUE(pool->RestartEncoderProxy());
-    EncoderProxyClient* dead = pool->FindClient(id + 1);
+    EncoderProxyClient* dead = pool->FindClient(mute + 1);
     ASSERT_NE(nullptr, dead);
     ASSERT_TRUE(TerminateProcess(dead->GetProcessHandle(), 5));
     WaitForSingleObject(dead->GetProcessHandle(), 10000);
     EXPECT_FALSE(pool->ProbeMediaFile(EncoderClip(L"h264_aac.mp4").c_str(), L"", &info));
-    EXPECT_EQ(std::vector<int>({id + 2}), Ids());
+    EXPECT_EQ(std::vector<int>({mute + 2}), Ids());
     EXPECT_TRUE(pool->ProbeMediaFile(EncoderClip(L"h264_aac.mp4").c_str(), L"", &info));
 }
 
