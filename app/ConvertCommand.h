@@ -1,0 +1,61 @@
+// The convert command: one conversion task for an encoder process, built from
+// a source item, the current output profile and the settings, and the hand-over
+// of that task to an idle encoder client.
+#pragma once
+
+#include <windows.h>
+
+#include <functional>
+#include <vector>
+
+#include "external/wire/ProxyCommand.h"
+#include "framework/str.h"
+
+struct struCSourceInfo;
+struct AppSettings;
+class AVOutputProfile;
+class EncoderProxyClient;
+
+// Renders the item's captions and pictures into a pixel file of the output
+// size and names it in the item's strWatermarkFile; FALSE when no file was
+// made. The program's is RenderOverlayImage (app/OverlayRenderer.h); tests
+// replace it.
+using OverlayRenderFn = std::function<BOOL(struCSourceInfo& item, int outputWidth, int outputHeight,
+                                           BOOL applyCrop)>;
+
+// RenderOverlayImage as an OverlayRenderFn.
+OverlayRenderFn RealOverlayRenderer();
+
+// Fills `record` (cleared first) with the convert command for `item`.
+//
+// combinePaths: with settings.bCombine, the source paths of every checked item
+// in list order (at most PROXY_SOURCE_SLOTS), sent instead of the item's own
+// path; ignored otherwise.
+//
+// Writes the task's frame size into the item's nOutputWidth/nOutputHeight, its
+// start clock into nStartClock, and, when the item's overlays are on, has
+// renderOverlay make the overlay file (a failed render sends no overlay). An
+// item whose overlays are off is left naming no overlay file.
+//
+// False, with the record cleared (so it cannot be sent), a log line and the
+// reason in *error, when the task cannot be described to the encoder: a path
+// that is empty, too long for its field or (for the source paths, which travel
+// in the ANSI code page) not representable there; a profile text too long for
+// its field; or a combine list that is empty or holds more than 50 paths.
+// Nothing is rendered then.
+bool FillConvertCommand(ProxyCommand& record, struCSourceInfo& item, const std::vector<CString>& combinePaths,
+                        const AVOutputProfile& profile, const AppSettings& settings,
+                        const OverlayRenderFn& renderOverlay, CString* error = nullptr);
+
+// Hands the client's record, filled by FillConvertCommand, to its process as
+// the task of grid row `row`: the client becomes converting with that job row,
+// then the record goes out by WM_COPYDATA.
+//
+// False, with the client untouched, when the record is not a convert command
+// (FillConvertCommand refused the task). False too when the client's process
+// has no known window or did not take the record; the client is then left
+// failed (never converting, so nobody waits on it): the caller must fail
+// the row's task and replace the client, as for a failure notice. The pool may
+// report the same failure with a notice, so failing a task twice must be
+// harmless.
+bool SendConvertCommand(EncoderProxyClient& client, int row);
