@@ -18,10 +18,12 @@ runs="${BENCH_RUNS:-5}"
 mkdir -p "$work"
 dvd="$work/dvd"
 
-# The folder: one 32 s PAL clip at 8 Mbit/s, authored by dvdauthor as one
-# title that plays the clip again and again until the title set holds ~4 GB
-# (dvdauthor splits it into 1 GB VOBs). Made once and kept.
-if [ ! -f "$work/.dvd-4g" ]; then
+# The folder: one 32 s PAL clip at 8 Mbit/s, repeated by a stream copy until
+# the program stream holds ~4 GB, authored by our own engine's driver as one
+# title (split into 1 GB VOBs). Made once and kept.
+driver="$MOVALTO_BUILD/native/dvd/author/author_driver"
+[ -x "$driver" ] || { echo "run.sh: build the native tree first (authoring driver)" >&2; exit 1; }
+if [ ! -f "$work/.dvd-4g-v2" ]; then
     rm -rf "$dvd" "$work/src"
     mkdir -p "$work/src"
     echo "run.sh: making the 4 GB DVD-Video folder (once)"
@@ -30,20 +32,16 @@ if [ ! -f "$work/.dvd-4g" ]; then
         -target pal-dvd -aspect 16:9 -b:v 7800k -maxrate 8000k "$work/src/clip.mpg"
     clip=$(stat -c %s "$work/src/clip.mpg")
     n=$((4000000000 / clip + 1))
-    {
-        echo '<dvdauthor dest="'"$dvd"'"><vmgm/><titleset><titles><pgc>'
-        # dvdauthor reads a file named twice only once: one hard link per use.
-        i=0
-        while [ $i -lt $n ]; do
-            ln -f "$work/src/clip.mpg" "$work/src/clip$i.mpg"
-            echo '<vob file="'"$work/src/clip$i.mpg"'"/>'
-            i=$((i + 1))
-        done
-        echo '</pgc></titles></titleset></dvdauthor>'
-    } > "$work/src/dvd.xml"
-    VIDEO_FORMAT=PAL dvdauthor -x "$work/src/dvd.xml" 2>"$work/src/dvdauthor.log"
+    i=0
+    : > "$work/src/list.txt"
+    while [ $i -lt $n ]; do echo "file '$work/src/clip.mpg'" >> "$work/src/list.txt"; i=$((i + 1)); done
+    ffmpeg -nostdin -v error -f concat -safe 0 -i "$work/src/list.txt" -c copy -f dvd "$work/src/all.mpg"
+    seconds=$(ffprobe -v error -show_entries format=duration -of csv=p=0 "$work/src/all.mpg" | cut -d. -f1)
+    "$driver" -o "$dvd" -c 300 "$work/src/all.mpg@$seconds" 2>"$work/src/author.log" ||
+        { cat "$work/src/author.log" >&2; exit 1; }
+    rm -f "$work/src/all.mpg"
     mkdir -p "$dvd/AUDIO_TS"
-    touch "$work/.dvd-4g"
+    touch "$work/.dvd-4g-v2"
 fi
 bytes=$(du -b -s "$dvd" | cut -f1)
 echo "run.sh: folder $dvd, $bytes bytes"

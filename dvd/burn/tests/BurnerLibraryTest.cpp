@@ -493,6 +493,25 @@ TEST_F(Burner, BurnDoesNotWaitForeverOnASilentLibrary)
     EXPECT_TRUE(WaitIdle());
 }
 
+// The last resort: a library that takes the abort but stays silent (its abort
+// takes effect only after 4 s) does not hold Burn either; the job counts as
+// failed and its log is kept.
+TEST_F(Burner, BurnGivesUpOnALibraryThatDoesNotEndTheAbortedJob)
+{
+    Settings("Medium=DVD+R\r\nHoldAtPercent=20\r\nHoldMaxMs=120000\r\nSlowAbortMs=4000\r\n");
+    std::wstring folder = SparseFolder(L"STUCK", 32ull << 20);
+    StartBurner();
+    g_FoxBurner.SetWaitLimits(1000, 1000);
+    ASSERT_EQ(1, g_FoxBurner.AddFolder(folder.c_str()));
+    DWORD start = GetTickCount();
+    EXPECT_EQ(0, g_FoxBurner.Burn());
+    EXPECT_LT(GetTickCount() - start, 3900u);  // returned before the library ended the job
+    EXPECT_TRUE(log->Has(L"[CFoxBurner] The burning library did not end the job; giving up the wait."));
+    EXPECT_EQ(0u, CountOf(CallLog(), "event BurnDone"));
+    EXPECT_EQ(CFoxBurner::kIdle, g_FoxBurner.GetState());
+    EXPECT_EQ(1u, FilesIn(LogFolder()).size());
+}
+
 // Quick burns whose end may come before the library's Burn() returned to us
 // (and, with verification on, after the start-verify callback).
 TEST_F(Burner, BurnReturnsWhenTheJobEndsEarlyOrAfterVerify)

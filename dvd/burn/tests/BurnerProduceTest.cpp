@@ -1,7 +1,7 @@
 // Burns whose images the Linux side checks afterwards (lsdvd through UDF,
 // isoinfo, xorriso, 7z, udfinfo): a DVD-Video folder onto a blank DVD-R,
-// the way the DVD flow and the burn dialog drive the burner, and a data folder
-// in a data project.
+// the way the DVD flow and the burn dialog drive the burner, the same with a
+// folder of our own authoring engine, and a data folder in a data project.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -85,6 +85,27 @@ TEST_F(Produce, DvdVideoFolder)
     EXPECT_EQ(0, g_FoxBurner.Burn());
     EXPECT_TRUE(log->Has(L"[CFoxBurner]::Burn -> Prepare failed, errCode=0X1007"));
     EXPECT_EQ(imageBytes, FileSize(Image()));
+}
+
+// The folder as the program makes it: authored by our own engine (its
+// driver, run by the test set-up), onto a blank rewritable disc.
+TEST_F(Produce, EngineDvdFolder)
+{
+    Settings("Medium=DVD+RW\r\n");
+    StartBurner(FOX_PROJECT_DVD_VIDEO);
+    std::wstring folder = EnvPath("DVDBURN_FIXTURES") + L"\\engine\\VIDEO_TS\\";
+    ASSERT_TRUE(Exists(folder + L"VIDEO_TS.IFO")) << Narrow(folder);
+    ASSERT_EQ(1, g_FoxBurner.AddFolder(folder.c_str()));
+    g_FoxBurner.SetPathField(L"VIDEO_TS");
+    g_FoxBurner.SetVolumeLabel(L"ENGINE DVD");
+    g_FoxBurner.SetCurSelWriteSpeed(-1);
+    ASSERT_EQ(1, g_FoxBurner.Burn());
+    testsupport::PumpPending();
+    EXPECT_EQ(L"Burn Done", owner->statuses.back().text);
+    ExpectWholeTexts();
+    EXPECT_NE(std::string::npos, CallLog().find("event VerifyDone(errors=0)"));
+    EXPECT_TRUE(Exists(Image()));
+    EXPECT_TRUE(WaitIdle());
 }
 
 TEST_F(Produce, DataFolder)

@@ -575,6 +575,9 @@ TEST_P(AbortTest, MidBurnGivesOneCancelledResultAndNoImage) {
     ASSERT_EQ(0, Burn());
     for (int i = 0; i < 600 && rec_.maxPercent() < 30.0f; ++i) WaitForSingleObject(rec_.progress, 100);
     ASSERT_GE(rec_.maxPercent(), 30.0f);
+    // Held at 30 %: the writing goes to the temporary name only.
+    EXPECT_TRUE(exists(image() + L".partial"));
+    EXPECT_FALSE(exists(image()));
     EXPECT_EQ(0, Abort());
     ASSERT_TRUE(waitJob());
 

@@ -2,9 +2,11 @@
 """Burns a folder with the native image builder and checks the image with
 check_image.py.
 
-  native_images.py dvd|data|large <burnimage> <fixtures> <out>
+  native_images.py dvd|engine|data|large <burnimage> <fixtures> <out> [<author_driver>]
 
-dvd:   the dvdauthor fixture's VIDEO_TS, with an empty AUDIO_TS added
+dvd:   the fixture's VIDEO_TS, with an empty AUDIO_TS added
+engine: the folder our own authoring engine (author_driver) makes of the
+       fixture's two program streams: two title sets, chapters every 2 s
 data:  a data folder: long, lower-case and non-Latin names, names that clash
        once cut to 8.3, nested and empty folders, empty and odd-sized files
 large: more than 4 GiB of sparse files (five VOB-sized ones and one of 4.5 GiB
@@ -45,6 +47,18 @@ def main():
     if kind == "dvd":
         burn(tool, ["-V", "Movalto DVD", "--verify", "-o", image, os.path.join(fixtures, "dvd", "VIDEO_TS")])
         rc = check(["--image", image, "--folder", os.path.join(fixtures, "dvd"), "--dvd", "--label", "Movalto DVD"])
+
+    elif kind == "engine":
+        driver = sys.argv[5]
+        src = os.path.join(fixtures, "src")
+        folder = os.path.join(out, "authored")
+        p = subprocess.run([driver, "-o", folder, "-c", "2", os.path.join(src, "a.mpg") + "@4", "-T",
+                            os.path.join(src, "b.mpg") + "@7"], stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                           text=True)
+        if p.returncode != 0:
+            raise SystemExit("author_driver failed: " + p.stderr)
+        burn(tool, ["-V", "Engine DVD", "--verify", "-o", image, os.path.join(folder, "VIDEO_TS")])
+        rc = check(["--image", image, "--folder", folder, "--dvd", "--label", "Engine DVD"])
 
     elif kind == "data":
         rnd = random.Random(12)
