@@ -171,8 +171,8 @@ TEST(OXMaskedEditWindow, TimeFieldTakesDigits)
 // from the test half-way through.
 void OnOwnDesktop(void (*body)())
 {
-    wchar_t name[64] = L"";
-    ::swprintf(name, 64, L"oxedit_focus_%lu", ::GetCurrentProcessId());
+    CString name;
+    name.Format(L"oxedit_focus_%lu", ::GetCurrentProcessId());
     const HDESK desktop = ::CreateDesktopW(name, nullptr, nullptr, 0, GENERIC_ALL, nullptr);
     ASSERT_NE(nullptr, desktop);
     struct Start {
