@@ -92,11 +92,17 @@ void CException::Delete()
         delete this;
 }
 
-BOOL CException::CopyMessage(const wchar_t* text, LPWSTR buffer, UINT capacity) const
+BOOL CException::CopyMessage(const wchar_t* text, LPWSTR buffer, UINT capacity, PUINT helpContext,
+                             LPCWSTR fileName) const
 {
+    if (helpContext != nullptr)
+        *helpContext = 0;
     if (buffer == nullptr || capacity == 0)
         return FALSE;
-    lstrcpynW(buffer, text, static_cast<int>(capacity));
+    CString full(text);
+    if (fileName != nullptr && fileName[0] != L'\0')
+        full += CString(L" (") + fileName + L")";
+    lstrcpynW(buffer, full, static_cast<int>(capacity));
     return TRUE;
 }
 
@@ -111,36 +117,26 @@ BOOL CException::GetErrorMessage(LPWSTR buffer, UINT capacity, PUINT helpContext
 
 BOOL CMemoryException::GetErrorMessage(LPWSTR buffer, UINT capacity, PUINT helpContext) const
 {
-    if (helpContext != nullptr)
-        *helpContext = 0;
-    return CopyMessage(L"Out of memory.", buffer, capacity);
+    return CopyMessage(L"Out of memory.", buffer, capacity, helpContext);
 }
 
 BOOL CNotSupportedException::GetErrorMessage(LPWSTR buffer, UINT capacity, PUINT helpContext) const
 {
-    if (helpContext != nullptr)
-        *helpContext = 0;
-    return CopyMessage(L"The operation is not supported.", buffer, capacity);
+    return CopyMessage(L"The operation is not supported.", buffer, capacity, helpContext);
 }
 
 BOOL CInvalidArgException::GetErrorMessage(LPWSTR buffer, UINT capacity, PUINT helpContext) const
 {
-    if (helpContext != nullptr)
-        *helpContext = 0;
-    return CopyMessage(L"An invalid argument was encountered.", buffer, capacity);
+    return CopyMessage(L"An invalid argument was encountered.", buffer, capacity, helpContext);
 }
 
 BOOL CResourceException::GetErrorMessage(LPWSTR buffer, UINT capacity, PUINT helpContext) const
 {
-    if (helpContext != nullptr)
-        *helpContext = 0;
-    return CopyMessage(L"A required resource was unavailable.", buffer, capacity);
+    return CopyMessage(L"A required resource was unavailable.", buffer, capacity, helpContext);
 }
 
 BOOL CArchiveException::GetErrorMessage(LPWSTR buffer, UINT capacity, PUINT helpContext) const
 {
-    if (helpContext != nullptr)
-        *helpContext = 0;
     const wchar_t* what = L"Archive error.";
     switch (m_cause) {
     case readOnly: what = L"Tried to write to an archive opened for loading."; break;
@@ -152,10 +148,7 @@ BOOL CArchiveException::GetErrorMessage(LPWSTR buffer, UINT capacity, PUINT help
     case bufferFull: what = L"The archive buffer is full."; break;
     default: break;
     }
-    CString text(what);
-    if (!m_strFileName.IsEmpty())
-        text += L" (" + m_strFileName + L")";
-    return CopyMessage(text, buffer, capacity);
+    return CopyMessage(what, buffer, capacity, helpContext, m_strFileName);
 }
 
 void AfxThrowMemoryException() { throw new CMemoryException; }

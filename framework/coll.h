@@ -137,7 +137,10 @@ public:
     BOOL m_bAutoDelete;
 
 protected:
-    BOOL CopyMessage(const wchar_t* text, LPWSTR buffer, UINT capacity) const;
+    // The answer of GetErrorMessage: `text`, with " (fileName)" after it when
+    // a file is named, copied into the buffer; no help context.
+    BOOL CopyMessage(const wchar_t* text, LPWSTR buffer, UINT capacity, PUINT helpContext,
+                     LPCWSTR fileName = nullptr) const;
 };
 
 class CMemoryException : public CException {

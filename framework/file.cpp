@@ -144,8 +144,6 @@ int CFileException::OsErrorToException(LONG osError)
 
 BOOL CFileException::GetErrorMessage(LPWSTR buffer, UINT capacity, PUINT helpContext) const
 {
-    if (helpContext != nullptr)
-        *helpContext = 0;
     const wchar_t* what = L"File error.";
     switch (m_cause) {
     case fileNotFound: what = L"The file was not found."; break;
@@ -161,10 +159,7 @@ BOOL CFileException::GetErrorMessage(LPWSTR buffer, UINT capacity, PUINT helpCon
     case endOfFile: what = L"Unexpected end of file."; break;
     default: break;
     }
-    CString text(what);
-    if (!m_strFileName.IsEmpty())
-        text += L" (" + m_strFileName + L")";
-    return CopyMessage(text, buffer, capacity);
+    return CopyMessage(what, buffer, capacity, helpContext, m_strFileName);
 }
 
 void AfxThrowFileException(int cause, LONG osError, LPCWSTR fileName)

@@ -5,6 +5,7 @@
 
 #include <exception>
 #include <unordered_map>
+#include <vector>
 
 namespace {
 
@@ -24,12 +25,57 @@ void SetSuperProp(HWND hWnd, WNDPROC proc)
     ::SetPropW(hWnd, kSuperProp, reinterpret_cast<HANDLE>(reinterpret_cast<LONG_PTR>(proc)));
 }
 
-// The permanent map, shared by every thread. Allocated once and never freed:
-// windows and static objects may still look things up while the process ends.
-SRWLOCK g_mapLock = SRWLOCK_INIT;
-std::unordered_map<HWND, CWnd*>& PermanentMap()
+// A handle-to-object map shared by every thread. The table is allocated
+// once and never freed: windows and static objects may still look things up
+// while the process ends.
+template <class Handle, class Object>
+class SharedHandleMap {
+public:
+    Object* Find(Handle handle)
+    {
+        Object* found = nullptr;
+        AcquireSRWLockShared(&m_lock);
+        auto it = m_map->find(handle);
+        if (it != m_map->end())
+            found = it->second;
+        ReleaseSRWLockShared(&m_lock);
+        return found;
+    }
+    // False when the handle already has an object.
+    bool Insert(Handle handle, Object* object)
+    {
+        AcquireSRWLockExclusive(&m_lock);
+        const bool inserted = m_map->emplace(handle, object).second;
+        ReleaseSRWLockExclusive(&m_lock);
+        return inserted;
+    }
+    // Only while the handle still names `object`.
+    void Remove(Handle handle, Object* object)
+    {
+        AcquireSRWLockExclusive(&m_lock);
+        auto it = m_map->find(handle);
+        if (it != m_map->end() && it->second == object)
+            m_map->erase(it);
+        ReleaseSRWLockExclusive(&m_lock);
+    }
+    std::vector<Handle> Handles()
+    {
+        std::vector<Handle> handles;
+        AcquireSRWLockShared(&m_lock);
+        for (const auto& entry : *m_map)
+            handles.push_back(entry.first);
+        ReleaseSRWLockShared(&m_lock);
+        return handles;
+    }
+
+private:
+    SRWLOCK m_lock = SRWLOCK_INIT;
+    std::unordered_map<Handle, Object*>* m_map = new std::unordered_map<Handle, Object*>();
+};
+
+SharedHandleMap<HWND, CWnd>& PermanentMap()
 {
-    static auto* map = new std::unordered_map<HWND, CWnd*>();
+    static auto* map = new SharedHandleMap<HWND, CWnd>();
     return *map;
 }
 
@@ -42,29 +88,10 @@ std::unordered_map<HWND, CWnd*>& TemporaryMap()
     return *map;
 }
 
-SRWLOCK g_menuLock = SRWLOCK_INIT;
-std::unordered_map<HMENU, CMenu*>& MenuMap()
+SharedHandleMap<HMENU, CMenu>& MenuMap()
 {
-    static auto* map = new std::unordered_map<HMENU, CMenu*>();
+    static auto* map = new SharedHandleMap<HMENU, CMenu>();
     return *map;
-}
-
-BOOL MapInsert(HWND hWnd, CWnd* wnd)
-{
-    AcquireSRWLockExclusive(&g_mapLock);
-    const bool inserted = PermanentMap().emplace(hWnd, wnd).second;
-    ReleaseSRWLockExclusive(&g_mapLock);
-    return inserted;
-}
-
-void MapRemove(HWND hWnd, CWnd* wnd)
-{
-    AcquireSRWLockExclusive(&g_mapLock);
-    auto& map = PermanentMap();
-    auto it = map.find(hWnd);
-    if (it != map.end() && it->second == wnd)
-        map.erase(it);
-    ReleaseSRWLockExclusive(&g_mapLock);
 }
 
 LRESULT FailureResult(UINT message)
@@ -283,7 +310,7 @@ void CWnd::FwEndWindow()
     ::RemovePropW(hWnd, kSuperProp);
     if (m_pDropTarget != nullptr)
         m_pDropTarget->Revoke();
-    MapRemove(hWnd, this);
+    PermanentMap().Remove(hWnd, this);
     m_hWnd = nullptr;
     m_pfnSuper = nullptr;
     PostNcDestroy();
@@ -335,16 +362,7 @@ HWND CWnd::GetSafeHwnd() const
 
 CWnd* PASCAL CWnd::FromHandlePermanent(HWND hWnd)
 {
-    if (hWnd == nullptr)
-        return nullptr;
-    CWnd* found = nullptr;
-    AcquireSRWLockShared(&g_mapLock);
-    auto& map = PermanentMap();
-    auto it = map.find(hWnd);
-    if (it != map.end())
-        found = it->second;
-    ReleaseSRWLockShared(&g_mapLock);
-    return found;
+    return hWnd != nullptr ? PermanentMap().Find(hWnd) : nullptr;
 }
 
 CWnd* PASCAL CWnd::FromHandle(HWND hWnd)
@@ -371,7 +389,7 @@ BOOL CWnd::Attach(HWND hWnd)
     // The handle first: another thread may find the object the moment it is
     // in the map.
     m_hWnd = hWnd;
-    if (!MapInsert(hWnd, this)) {
+    if (!PermanentMap().Insert(hWnd, this)) {
         m_hWnd = nullptr;
         return FALSE;
     }
@@ -382,7 +400,7 @@ HWND CWnd::Detach()
 {
     const HWND hWnd = m_hWnd;
     if (hWnd != nullptr)
-        MapRemove(hWnd, this);
+        PermanentMap().Remove(hWnd, this);
     m_hWnd = nullptr;
     return hWnd;
 }
@@ -1608,16 +1626,7 @@ HMENU CMenu::GetSafeHmenu() const
 
 CMenu* PASCAL CMenu::FromHandlePermanent(HMENU hMenu)
 {
-    if (hMenu == nullptr)
-        return nullptr;
-    CMenu* found = nullptr;
-    AcquireSRWLockShared(&g_menuLock);
-    auto& map = MenuMap();
-    auto it = map.find(hMenu);
-    if (it != map.end())
-        found = it->second;
-    ReleaseSRWLockShared(&g_menuLock);
-    return found;
+    return hMenu != nullptr ? MenuMap().Find(hMenu) : nullptr;
 }
 
 CMenu* PASCAL CMenu::FromHandle(HMENU hMenu)
@@ -1639,10 +1648,7 @@ BOOL CMenu::Attach(HMENU hMenu)
 {
     if (hMenu == nullptr || m_hMenu != nullptr)
         return FALSE;
-    AcquireSRWLockExclusive(&g_menuLock);
-    const bool inserted = MenuMap().emplace(hMenu, this).second;
-    ReleaseSRWLockExclusive(&g_menuLock);
-    if (!inserted)
+    if (!MenuMap().Insert(hMenu, this))
         return FALSE;
     m_hMenu = hMenu;
     return TRUE;
@@ -1651,14 +1657,8 @@ BOOL CMenu::Attach(HMENU hMenu)
 HMENU CMenu::Detach()
 {
     const HMENU hMenu = m_hMenu;
-    if (hMenu != nullptr && !m_bTemporary) {
-        AcquireSRWLockExclusive(&g_menuLock);
-        auto& map = MenuMap();
-        auto it = map.find(hMenu);
-        if (it != map.end() && it->second == this)
-            map.erase(it);
-        ReleaseSRWLockExclusive(&g_menuLock);
-    }
+    if (hMenu != nullptr && !m_bTemporary)
+        MenuMap().Remove(hMenu, this);
     m_hMenu = nullptr;
     return hMenu;
 }
@@ -1847,12 +1847,7 @@ CMenu* PASCAL CMenu::FwFindMenuOfItem(HMENU start, UINT id)
 {
     if (start != nullptr)
         return SearchFrom(start, id, 0);
-    std::vector<HMENU> menus;
-    AcquireSRWLockShared(&g_menuLock);
-    for (const auto& entry : MenuMap())
-        menus.push_back(entry.first);
-    ReleaseSRWLockShared(&g_menuLock);
-    for (HMENU menu : menus)
+    for (HMENU menu : MenuMap().Handles())
         if (::IsMenu(menu) && HoldsItem(menu, id))
             if (CMenu* found = FromHandlePermanent(menu))
                 return found;

@@ -1,16 +1,13 @@
 #include "grid/UGCnrBtn.h"
 
 #include "grid/UGCtrl.h"
-#include "grid/UGToolTip.h"
 
 namespace {
-UGTipState g_tips;
 const int kEdgeReach = 4;  // the edges are the outermost 3 pixels
 }  // namespace
 
-BEGIN_MESSAGE_MAP(CUGCnrBtn, CWnd)
+BEGIN_MESSAGE_MAP(CUGCnrBtn, CUGHdgWnd)
     ON_WM_PAINT()
-    ON_WM_ERASEBKGND()
     ON_WM_MOUSEMOVE()
     ON_WM_LBUTTONDOWN()
     ON_WM_LBUTTONUP()
@@ -18,12 +15,9 @@ BEGIN_MESSAGE_MAP(CUGCnrBtn, CWnd)
     ON_WM_RBUTTONDOWN()
     ON_WM_RBUTTONUP()
     ON_WM_SETCURSOR()
-    ON_MESSAGE(WM_HELPHITTEST, &CUGCnrBtn::OnHelpHitTest)
-    ON_MESSAGE(WM_HELP, &CUGCnrBtn::OnHelp)
-    ON_NOTIFY_EX_RANGE(TTN_NEEDTEXTW, 0, 0xFFFF, &CUGCnrBtn::OnToolTipText)
 END_MESSAGE_MAP()
 
-CUGCnrBtn::CUGCnrBtn() {}
+CUGCnrBtn::CUGCnrBtn() : CUGHdgWnd(UG_SECTION_CORNER) {}
 
 CUGCnrBtn::~CUGCnrBtn() {}
 
@@ -43,12 +37,6 @@ void CUGCnrBtn::OnPaint()
     type->OnDraw(&dc, &client, -1, -1, &cell, 0, 0);
     if (oldFont)
         dc.SelectObject(oldFont);
-}
-
-BOOL CUGCnrBtn::OnEraseBkgnd(CDC* dc)
-{
-    (void)dc;
-    return TRUE;
 }
 
 void CUGCnrBtn::OnMouseMove(UINT flags, CPoint point)
@@ -91,8 +79,7 @@ void CUGCnrBtn::OnLButtonDown(UINT flags, CPoint point)
     (void)flags;
     if (!m_ctrl || !m_sheet)
         return;
-    if (m_ctrl->m_grid->GetSafeHwnd() && CWnd::GetFocus() != m_ctrl->m_grid)
-        m_ctrl->m_grid->SetFocus();
+    FocusCellArea();
     if (m_edgeArmed) {
         m_sizing = 1;
         SetCapture();
@@ -158,35 +145,4 @@ BOOL CUGCnrBtn::OnSetCursor(CWnd* wnd, UINT hitTest, UINT message)
     else
         SetCursor(m_sheet->m_arrowCursor);
     return TRUE;
-}
-
-LRESULT CUGCnrBtn::OnHelpHitTest(WPARAM, LPARAM)
-{
-    return m_ctrl ? m_ctrl->OnGetHelpId(-1, -1, UG_SECTION_CORNER) : 0;
-}
-
-LRESULT CUGCnrBtn::OnHelp(WPARAM, LPARAM lParam)
-{
-    const HELPINFO* info = reinterpret_cast<const HELPINFO*>(lParam);
-    if (!info || info->iContextType != HELPINFO_WINDOW || !m_ctrl)
-        return 0;
-    const int id = m_ctrl->OnGetHelpId(-1, -1, UG_SECTION_CORNER);
-    // Id 0 means no help: nothing is started for it.
-    if (id != 0 && FwGetApp())
-        FwGetApp()->WinHelp((DWORD_PTR)id, HELP_CONTEXT);
-    return 1;
-}
-
-INT_PTR CUGCnrBtn::OnToolHitTest(CPoint point, TOOLINFOW* info) const
-{
-    (void)point;
-    return UGToolHitTest(g_tips, m_hWnd, -1, -1, info);
-}
-
-BOOL CUGCnrBtn::OnToolTipText(UINT id, NMHDR* nmhdr, LRESULT* result)
-{
-    (void)id;
-    if (result)
-        *result = 0;
-    return UGFillToolTip(g_tips, m_ctrl, nmhdr, -1, -1, UG_SECTION_CORNER, true);
 }

@@ -3,20 +3,13 @@
 // heading (bottom edge) or side heading (right edge) by drag.
 #pragma once
 
-#include "framework/wnd.h"
+#include "grid/UGHdgWnd.h"
 
-class CUGCtrl;
-class CUGGridInfo;
-
-class CUGCnrBtn : public CWnd {
+class CUGCnrBtn : public CUGHdgWnd {
 public:
     CUGCnrBtn();
     ~CUGCnrBtn() override;
 
-    INT_PTR OnToolHitTest(CPoint point, TOOLINFOW* info) const override;
-
-    CUGCtrl* m_ctrl = nullptr;
-    CUGGridInfo* m_sheet = nullptr;
     int m_sizing = 0;
     int m_edgeArmed = 0;
     int m_heightEdge = 0;  // the armed edge is the bottom one (top-heading height)
@@ -24,7 +17,6 @@ public:
 
 protected:
     afx_msg void OnPaint();
-    afx_msg BOOL OnEraseBkgnd(CDC* dc);
     afx_msg void OnMouseMove(UINT flags, CPoint point);
     afx_msg void OnLButtonDown(UINT flags, CPoint point);
     afx_msg void OnLButtonUp(UINT flags, CPoint point);
@@ -32,8 +24,5 @@ protected:
     afx_msg void OnRButtonDown(UINT flags, CPoint point);
     afx_msg void OnRButtonUp(UINT flags, CPoint point);
     afx_msg BOOL OnSetCursor(CWnd* wnd, UINT hitTest, UINT message);
-    afx_msg LRESULT OnHelpHitTest(WPARAM wParam, LPARAM lParam);
-    afx_msg LRESULT OnHelp(WPARAM wParam, LPARAM lParam);
-    BOOL OnToolTipText(UINT id, NMHDR* nmhdr, LRESULT* result);
     DECLARE_MESSAGE_MAP()
 };

@@ -328,6 +328,12 @@ private:
     void RefreshChildren();
     int RowPageBack(long from) const;
     int RowPageForward(long from) const;
+    // Where the step `how` (UG_STEP_...) from `from` lands: back and forward
+    // by one, a page, or the first or last; false for any other step.
+    bool RowAfterStep(long from, int how, long* row) const;
+    bool ColAfterStep(int from, int how, int* col) const;
+    // A keyboard move without Shift or Ctrl starts from the selection's origin.
+    void MoveFromOrigin();
     bool IsShiftDown() const;
     bool IsCtrlDown() const;
 

@@ -2,6 +2,27 @@
 // what changed (UpdateAfterMove).
 #include "grid/UGCtrl.h"
 
+namespace {
+
+// A move from `drag` to `*target` along one axis does not stop inside the
+// joined block [start, end] the target is in: moving forward it stops at the
+// block's start when coming from before it, else just past its end; moving
+// back from inside or past it, just before its start.
+template <class T>
+void StepOverJoin(T drag, T start, T end, T count, T* target)
+{
+    if (*target > drag) {
+        if (drag < start)
+            *target = start;
+        else if (end + 1 < count)
+            *target = end + 1;
+    } else if (drag <= end && start - 1 >= 0) {
+        *target = start - 1;
+    }
+}
+
+}  // namespace
+
 bool CUGCtrl::IsShiftDown() const
 {
     return GetKeyState(VK_SHIFT) < 0;
@@ -12,7 +33,7 @@ bool CUGCtrl::IsCtrlDown() const
     return GetKeyState(VK_CONTROL) < 0;
 }
 
-int CUGCtrl::SetCurrentRow(long row)
+void CUGCtrl::MoveFromOrigin()
 {
     CUGGridInfo* s = m_sheet;
     if (s->m_moveKind == UG_MOVE_KEYBOARD && !IsShiftDown() && !IsCtrlDown()) {
@@ -23,6 +44,12 @@ int CUGCtrl::SetCurrentRow(long row)
             s->m_currentRow = r;
         }
     }
+}
+
+int CUGCtrl::SetCurrentRow(long row)
+{
+    CUGGridInfo* s = m_sheet;
+    MoveFromOrigin();
     if (row == s->m_dragRow)
         return UG_SUCCESS;
     if (ClampTargetRow(&row) != UG_SUCCESS)
@@ -44,14 +71,7 @@ int CUGCtrl::SetCurrentRow(long row)
 int CUGCtrl::SetCurrentCol(int col)
 {
     CUGGridInfo* s = m_sheet;
-    if (s->m_moveKind == UG_MOVE_KEYBOARD && !IsShiftDown() && !IsCtrlDown()) {
-        int c;
-        long r;
-        if (s->m_multiSelect->GetOrigin(&c, &r) == UG_SUCCESS) {
-            s->m_currentCol = c;
-            s->m_currentRow = r;
-        }
-    }
+    MoveFromOrigin();
     if (col == s->m_dragCol)
         return UG_SUCCESS;
     if (ClampTargetCol(&col) != UG_SUCCESS)
@@ -234,16 +254,8 @@ int CUGCtrl::ClampTargetRow(long* target)
         long startRow = *target;
         int endCol;
         long endRow;
-        if (GetJoinRange(&c, &startRow, &endCol, &endRow) == UG_SUCCESS) {
-            if (*target > s->m_dragRow) {
-                if (s->m_dragRow < startRow)
-                    *target = startRow;
-                else if (endRow + 1 < s->m_numberRows)
-                    *target = endRow + 1;
-            } else if (s->m_dragRow <= endRow && startRow - 1 >= 0) {
-                *target = startRow - 1;
-            }
-        }
+        if (GetJoinRange(&c, &startRow, &endCol, &endRow) == UG_SUCCESS)
+            StepOverJoin(s->m_dragRow, startRow, endRow, s->m_numberRows, target);
     }
     return UG_SUCCESS;
 }
@@ -265,16 +277,8 @@ int CUGCtrl::ClampTargetCol(int* target)
         long r = s->m_dragRow;
         int endCol;
         long endRow;
-        if (GetJoinRange(&startCol, &r, &endCol, &endRow) == UG_SUCCESS) {
-            if (*target > s->m_dragCol) {
-                if (s->m_dragCol < startCol)
-                    *target = startCol;
-                else if (endCol + 1 < s->m_numberCols)
-                    *target = endCol + 1;
-            } else if (s->m_dragCol <= endCol && startCol - 1 >= 0) {
-                *target = startCol - 1;
-            }
-        }
+        if (GetJoinRange(&startCol, &r, &endCol, &endRow) == UG_SUCCESS)
+            StepOverJoin(s->m_dragCol, startCol, endCol, s->m_numberCols, target);
     }
     return UG_SUCCESS;
 }
@@ -316,21 +320,52 @@ int CUGCtrl::RowPageForward(long from) const
     return (int)r;
 }
 
+bool CUGCtrl::RowAfterStep(long from, int how, long* row) const
+{
+    switch (how) {
+    case UG_STEP_BACK:
+        *row = from - 1;
+        break;
+    case UG_STEP_FORWARD:
+        *row = from + 1;
+        break;
+    case UG_STEP_PAGEBACK: {
+        // The row itself may be taller than a page: then one row back.
+        long back = RowPageBack(from);
+        *row = back == from ? from - 1 : back;
+        break;
+    }
+    case UG_STEP_PAGEFORWARD: {
+        long forward = RowPageForward(from);
+        *row = forward == from ? from + 1 : forward;
+        break;
+    }
+    case UG_STEP_FIRST:
+        *row = 0;
+        break;
+    case UG_STEP_LAST:
+        *row = m_sheet->m_numberRows - 1;
+        break;
+    default:
+        return false;
+    }
+    return true;
+}
+
 int CUGCtrl::ScrollTopRow(int how)
 {
     const CUGGridInfo* s = m_sheet;
     if (s->m_numberRows == 0)
         return UG_ERROR;
     long row;
-    switch (how) {
-    case UG_STEP_BACK:
+    // A step by one passes over hidden rows.
+    if (how == UG_STEP_BACK) {
         row = s->m_topRow - 1;
         while (row >= 0 && GetRowHeight(row) == 0)
             row--;
         if (row < 0)
             return UG_SUCCESS;
-        break;
-    case UG_STEP_FORWARD:
+    } else if (how == UG_STEP_FORWARD) {
         if (s->m_topRow >= s->m_numberRows - 1)
             return UG_SUCCESS;
         row = s->m_topRow + 1;
@@ -338,25 +373,7 @@ int CUGCtrl::ScrollTopRow(int how)
             row++;
         if (row >= s->m_numberRows)
             return UG_SUCCESS;
-        break;
-    case UG_STEP_PAGEBACK: {
-        // The top row itself may be taller than a page: then one row back.
-        long back = RowPageBack(s->m_topRow);
-        row = back == s->m_topRow ? s->m_topRow - 1 : back;
-        break;
-    }
-    case UG_STEP_PAGEFORWARD: {
-        long forward = RowPageForward(s->m_topRow);
-        row = forward == s->m_topRow ? s->m_topRow + 1 : forward;
-        break;
-    }
-    case UG_STEP_FIRST:
-        row = 0;
-        break;
-    case UG_STEP_LAST:
-        row = s->m_numberRows - 1;
-        break;
-    default:
+    } else if (!RowAfterStep(s->m_topRow, how, &row)) {
         return UG_SUCCESS;
     }
     return SetTopRow(row);
@@ -364,34 +381,9 @@ int CUGCtrl::ScrollTopRow(int how)
 
 int CUGCtrl::StepCurrentRow(int how)
 {
-    const CUGGridInfo* s = m_sheet;
     long row;
-    switch (how) {
-    case UG_STEP_BACK:
-        row = s->m_dragRow - 1;
-        break;
-    case UG_STEP_FORWARD:
-        row = s->m_dragRow + 1;
-        break;
-    case UG_STEP_PAGEBACK: {
-        long back = RowPageBack(s->m_dragRow);
-        row = back == s->m_dragRow ? s->m_dragRow - 1 : back;
-        break;
-    }
-    case UG_STEP_PAGEFORWARD: {
-        long forward = RowPageForward(s->m_dragRow);
-        row = forward == s->m_dragRow ? s->m_dragRow + 1 : forward;
-        break;
-    }
-    case UG_STEP_FIRST:
-        row = 0;
-        break;
-    case UG_STEP_LAST:
-        row = s->m_numberRows - 1;
-        break;
-    default:
+    if (!RowAfterStep(m_sheet->m_dragRow, how, &row))
         return UG_SUCCESS;
-    }
     return SetCurrentRow(row);
 }
 
@@ -415,63 +407,48 @@ int PageCol(const CUGGridInfo* s, int from, bool back)
 
 }  // namespace
 
-int CUGCtrl::ScrollLeftCol(int how)
+bool CUGCtrl::ColAfterStep(int from, int how, int* col) const
 {
-    const CUGGridInfo* s = m_sheet;
-    if (s->m_numberCols == 0)
-        return UG_ERROR;
-    int col;
     switch (how) {
     case UG_STEP_BACK:
-        col = s->m_leftCol - 1;
+        *col = from - 1;
         break;
     case UG_STEP_FORWARD:
-        col = s->m_leftCol + 1;
+        *col = from + 1;
         break;
     case UG_STEP_PAGEBACK:
-        col = PageCol(s, s->m_leftCol, true);
+        *col = PageCol(m_sheet, from, true);
         break;
     case UG_STEP_PAGEFORWARD:
-        col = PageCol(s, s->m_leftCol, false);
+        *col = PageCol(m_sheet, from, false);
         break;
     case UG_STEP_FIRST:
-        col = 0;
+        *col = 0;
         break;
     case UG_STEP_LAST:
-        col = s->m_numberCols - 1;
+        *col = m_sheet->m_numberCols - 1;
         break;
     default:
-        return UG_SUCCESS;
+        return false;
     }
+    return true;
+}
+
+int CUGCtrl::ScrollLeftCol(int how)
+{
+    if (m_sheet->m_numberCols == 0)
+        return UG_ERROR;
+    int col;
+    if (!ColAfterStep(m_sheet->m_leftCol, how, &col))
+        return UG_SUCCESS;
     return SetLeftCol(col);
 }
 
 int CUGCtrl::StepCurrentCol(int how)
 {
-    const CUGGridInfo* s = m_sheet;
     int col;
-    switch (how) {
-    case UG_STEP_BACK:
-        col = s->m_dragCol - 1;
-        break;
-    case UG_STEP_FORWARD:
-        col = s->m_dragCol + 1;
-        break;
-    case UG_STEP_PAGEBACK:
-        col = PageCol(s, s->m_dragCol, true);
-        break;
-    case UG_STEP_PAGEFORWARD:
-        col = PageCol(s, s->m_dragCol, false);
-        break;
-    case UG_STEP_FIRST:
-        col = 0;
-        break;
-    case UG_STEP_LAST:
-        col = s->m_numberCols - 1;
-        break;
-    default:
+    if (!ColAfterStep(m_sheet->m_dragCol, how, &col))
         return UG_SUCCESS;
-    }
     return SetCurrentCol(col);
 }
 

@@ -25,6 +25,9 @@ enum {
     UG_SECTION_TAB = 7
 };
 
+// Which click a window hands on to a cell type and the control.
+enum class UGClick { Left, Right, Double };
+
 // Which properties a CUGCell carries (its property flag word).
 const DWORD UGCP_TEXT = 0x1;            // text and number: the cell has a value
 const DWORD UGCP_MASK = 0x2;

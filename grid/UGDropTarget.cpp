@@ -2,6 +2,19 @@
 
 #include "grid/UGCtrl.h"
 
+namespace {
+
+// The cell under `point`, or (-1, -1).
+void CellAt(CUGCtrl* ctrl, CPoint point, int* col, long* row)
+{
+    if (ctrl->HitTestCell(point.x, point.y, col, row) != UG_SUCCESS) {
+        *col = -1;
+        *row = -1;
+    }
+}
+
+}  // namespace
+
 CUGDropTarget::CUGDropTarget() {}
 
 CUGDropTarget::~CUGDropTarget() {}
@@ -22,10 +35,7 @@ DROPEFFECT CUGDropTarget::OnDragOver(CWnd* wnd, COleDataObject* data, DWORD keyS
         return DROPEFFECT_NONE;
     int col = -1;
     long row = -1;
-    if (m_ctrl->HitTestCell(point.x, point.y, &col, &row) != UG_SUCCESS) {
-        col = -1;
-        row = -1;
-    }
+    CellAt(m_ctrl, point, &col, &row);
     return m_ctrl->OnDragOver(data, col, row);
 }
 
@@ -39,10 +49,7 @@ DROPEFFECT CUGDropTarget::OnDropEx(CWnd* wnd, COleDataObject* data, DROPEFFECT d
         return DROPEFFECT_NONE;
     int col = -1;
     long row = -1;
-    if (m_ctrl->HitTestCell(point.x, point.y, &col, &row) != UG_SUCCESS) {
-        col = -1;
-        row = -1;
-    }
+    CellAt(m_ctrl, point, &col, &row);
     const DROPEFFECT effect = m_ctrl->OnDragDrop(data, col, row);
     if (effect == DROPEFFECT_NONE)
         return DROPEFFECT_NONE;

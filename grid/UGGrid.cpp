@@ -175,6 +175,41 @@ void CUGGrid::OnVScroll(UINT code, UINT pos, CScrollBar* bar)
 
 // --- mouse -----------------------------------------------------------------
 
+int CUGGrid::ClickCell(UGClick kind, int updn, CPoint point, int* col, long* row)
+{
+    int c = -1;
+    long r = -1;
+    RECT rect = {0, 0, 0, 0};
+    int processed = 0;
+    if (m_ctrl->HitTestCellRect(point.x, point.y, &c, &r, &rect) == UG_SUCCESS) {
+        if (updn == 1)
+            m_ctrl->SetCurrentCell(c, r);
+        CUGCellType* type = TypeAt(c, r);
+        if (kind == UGClick::Left)
+            processed = type->OnLClicked(c, r, updn, &rect, &point);
+        else if (kind == UGClick::Right)
+            processed = type->OnRClicked(c, r, updn, &rect, &point);
+        else
+            processed = type->OnDClicked(c, r, &rect, &point);
+        if (processed && kind == UGClick::Left && updn == 1)
+            m_cellTypeCapture = 1;
+    } else {
+        c = -1;
+        r = -1;
+    }
+    if (kind == UGClick::Left)
+        m_ctrl->OnCellLClicked(c, r, updn, &rect, &point, processed);
+    else if (kind == UGClick::Right)
+        m_ctrl->OnCellRClicked(c, r, updn, &rect, &point, processed);
+    else
+        m_ctrl->OnCellDClicked(c, r, &rect, &point, processed);
+    if (col)
+        *col = c;
+    if (row)
+        *row = r;
+    return processed;
+}
+
 void CUGGrid::OnLButtonDown(UINT flags, CPoint point)
 {
     if (CWnd::GetFocus() != this)
@@ -184,20 +219,7 @@ void CUGGrid::OnLButtonDown(UINT flags, CPoint point)
     SetCapture();
     m_sheet->m_moveKind = UG_MOVE_LCLICK;
     m_sheet->m_moveKeyFlags = flags;
-    int col = -1;
-    long row = -1;
-    RECT rect = {0, 0, 0, 0};
-    int processed = 0;
-    if (m_ctrl->HitTestCellRect(point.x, point.y, &col, &row, &rect) == UG_SUCCESS) {
-        m_ctrl->SetCurrentCell(col, row);
-        processed = TypeAt(col, row)->OnLClicked(col, row, 1, &rect, &point);
-        if (processed)
-            m_cellTypeCapture = 1;
-    } else {
-        col = -1;
-        row = -1;
-    }
-    m_ctrl->OnCellLClicked(col, row, 1, &rect, &point, processed);
+    ClickCell(UGClick::Left, 1, point);
     m_sheet->m_moveKind = UG_MOVE_KEYBOARD;
     m_buttonDown = 1;
 }
@@ -207,17 +229,7 @@ void CUGGrid::OnLButtonUp(UINT flags, CPoint point)
     (void)flags;
     if (!m_buttonDown || !m_ctrl || !m_sheet)
         return;
-    int col = -1;
-    long row = -1;
-    RECT rect = {0, 0, 0, 0};
-    int processed = 0;
-    if (m_ctrl->HitTestCellRect(point.x, point.y, &col, &row, &rect) == UG_SUCCESS) {
-        processed = TypeAt(col, row)->OnLClicked(col, row, 0, &rect, &point);
-    } else {
-        col = -1;
-        row = -1;
-    }
-    m_ctrl->OnCellLClicked(col, row, 0, &rect, &point, processed);
+    ClickCell(UGClick::Left, 0, point);
     ReleaseCapture();
     m_sheet->m_dragCol = m_sheet->m_currentCol;
     m_sheet->m_dragRow = m_sheet->m_currentRow;
@@ -230,17 +242,7 @@ void CUGGrid::OnLButtonDblClk(UINT flags, CPoint point)
     (void)flags;
     if (!m_ctrl)
         return;
-    int col = -1;
-    long row = -1;
-    RECT rect = {0, 0, 0, 0};
-    int processed = 0;
-    if (m_ctrl->HitTestCellRect(point.x, point.y, &col, &row, &rect) == UG_SUCCESS) {
-        processed = TypeAt(col, row)->OnDClicked(col, row, &rect, &point);
-    } else {
-        col = -1;
-        row = -1;
-    }
-    m_ctrl->OnCellDClicked(col, row, &rect, &point, processed);
+    ClickCell(UGClick::Double, 0, point);
 }
 
 void CUGGrid::OnRButtonDown(UINT flags, CPoint point)
@@ -251,16 +253,7 @@ void CUGGrid::OnRButtonDown(UINT flags, CPoint point)
     m_sheet->m_moveKeyFlags = flags;
     int col = -1;
     long row = -1;
-    RECT rect = {0, 0, 0, 0};
-    int processed = 0;
-    if (m_ctrl->HitTestCellRect(point.x, point.y, &col, &row, &rect) == UG_SUCCESS) {
-        m_ctrl->SetCurrentCell(col, row);
-        processed = TypeAt(col, row)->OnRClicked(col, row, 1, &rect, &point);
-    } else {
-        col = -1;
-        row = -1;
-    }
-    m_ctrl->OnCellRClicked(col, row, 1, &rect, &point, processed);
+    ClickCell(UGClick::Right, 1, point, &col, &row);
     m_sheet->m_moveKind = UG_MOVE_KEYBOARD;
     if (m_sheet->m_popupMenuEnabled) {
         POINT screen = point;
@@ -275,17 +268,7 @@ void CUGGrid::OnRButtonUp(UINT flags, CPoint point)
     (void)flags;
     if (!m_buttonDown || !m_ctrl || !m_sheet)
         return;
-    int col = -1;
-    long row = -1;
-    RECT rect = {0, 0, 0, 0};
-    int processed = 0;
-    if (m_ctrl->HitTestCellRect(point.x, point.y, &col, &row, &rect) == UG_SUCCESS) {
-        processed = TypeAt(col, row)->OnRClicked(col, row, 0, &rect, &point);
-    } else {
-        col = -1;
-        row = -1;
-    }
-    m_ctrl->OnCellRClicked(col, row, 0, &rect, &point, processed);
+    ClickCell(UGClick::Right, 0, point);
     m_sheet->m_dragCol = m_sheet->m_currentCol;
     m_sheet->m_dragRow = m_sheet->m_currentRow;
     m_buttonDown = 0;

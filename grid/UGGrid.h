@@ -6,6 +6,7 @@
 #pragma once
 
 #include "framework/wnd.h"
+#include "grid/UGDefs.h"
 #include "grid/UGRedrawHints.h"
 
 class CUGCtrl;
@@ -92,6 +93,11 @@ private:
     // Moves the drag cell by the key's navigation rules.
     void Navigate(UINT key, int step);
     CUGCellType* TypeAt(int col, long row) const;
+    // Hands a click at `point` to the cell under it, then to the control
+    // ((-1, -1) where there is no cell); the cell type's answer. A press
+    // makes the cell current first, and a left press the cell type took
+    // keeps the mouse for it.
+    int ClickCell(UGClick kind, int updn, CPoint point, int* col = nullptr, long* row = nullptr);
     void HintCurrentCell();
 
     bool m_bitmapStale = true;  // the off-screen bitmap holds no full picture yet

@@ -2,13 +2,7 @@
 
 #include "grid/UGCtrl.h"
 
-BEGIN_MESSAGE_MAP(CUGHScroll, CScrollBar)
-    ON_WM_RBUTTONDOWN()
-    ON_MESSAGE(WM_HELPHITTEST, &CUGHScroll::OnHelpHitTest)
-    ON_MESSAGE(WM_HELP, &CUGHScroll::OnHelp)
-END_MESSAGE_MAP()
-
-CUGHScroll::CUGHScroll() {}
+CUGHScroll::CUGHScroll() : CUGScrollBar(true) {}
 
 CUGHScroll::~CUGHScroll() {}
 
@@ -40,31 +34,10 @@ void CUGHScroll::Update()
 
 void CUGHScroll::OnScroll(UINT code, UINT pos)
 {
-    CUGGridInfo* s = m_sheet;
-    if (!s || !m_ctrl)
+    if (!BeginScroll(code))
         return;
-    if (m_ctrl->m_grid->GetSafeHwnd() && CWnd::GetFocus() != m_ctrl->m_grid)
-        m_ctrl->m_grid->SetFocus();
-    s->m_moveKind = UG_MOVE_SCROLL;
+    CUGGridInfo* s = m_sheet;
     switch (code) {
-    case SB_LINELEFT:
-        m_ctrl->ScrollLeftCol(UG_STEP_BACK);
-        break;
-    case SB_LINERIGHT:
-        m_ctrl->ScrollLeftCol(UG_STEP_FORWARD);
-        break;
-    case SB_PAGELEFT:
-        m_ctrl->ScrollLeftCol(UG_STEP_PAGEBACK);
-        break;
-    case SB_PAGERIGHT:
-        m_ctrl->ScrollLeftCol(UG_STEP_PAGEFORWARD);
-        break;
-    case SB_LEFT:
-        m_ctrl->ScrollLeftCol(UG_STEP_FIRST);
-        break;
-    case SB_RIGHT:
-        m_ctrl->ScrollLeftCol(UG_STEP_LAST);
-        break;
     case SB_THUMBPOSITION:
         if (s->m_hScrollHintEnabled && m_ctrl->m_hint)
             m_ctrl->m_hint->Hide();
@@ -74,49 +47,10 @@ void CUGHScroll::OnScroll(UINT code, UINT pos)
         if (s->m_hScrollThumbMode == 1)
             m_ctrl->SetLeftCol((int)pos + s->m_numLockCols);
         m_trackingCol = (int)pos + s->m_numLockCols;
-        if (s->m_hScrollHintEnabled && m_ctrl->m_hint && GetSafeHwnd()) {
-            CRect rect;
-            GetWindowRect(&rect);
-            const DWORD msgPos = GetMessagePos();
-            rect.left = (short)LOWORD(msgPos);
-            m_ctrl->ScreenToClient(&rect);
-            CString text;
-            m_ctrl->m_hint->SetTextAlign(UG_HINT_ALIGNCENTER | UG_HINT_ALIGNBOTTOM);
-            m_ctrl->OnGetHScrollHint(m_trackingCol, &text);
-            m_ctrl->m_hint->SetText(text, 0);
-            m_ctrl->m_hint->MoveHintWindow(rect.left, rect.top - 1, 20);
-            m_ctrl->m_hint->Show();
-        }
+        if (s->m_hScrollHintEnabled && m_ctrl->m_hint && GetSafeHwnd())
+            ShowTrackHint(m_trackingCol);
         break;
     default:
         break;
     }
-}
-
-void CUGHScroll::OnRButtonDown(UINT flags, CPoint point)
-{
-    if (m_sheet && m_ctrl && m_sheet->m_popupMenuEnabled) {
-        ClientToScreen(&point);
-        m_ctrl->ShowPopupMenu(0, 0, point, UG_SECTION_HSCROLL);
-    }
-    CScrollBar::OnRButtonDown(flags, point);
-}
-
-LRESULT CUGHScroll::OnHelpHitTest(WPARAM, LPARAM)
-{
-    if (!m_ctrl)
-        return 0;
-    return m_ctrl->OnGetHelpId(m_ctrl->GetCurrentCol(), m_ctrl->GetCurrentRow(), UG_SECTION_HSCROLL);
-}
-
-LRESULT CUGHScroll::OnHelp(WPARAM, LPARAM lParam)
-{
-    const HELPINFO* info = reinterpret_cast<const HELPINFO*>(lParam);
-    if (!info || info->iContextType != HELPINFO_WINDOW || !m_ctrl)
-        return 0;
-    const int id = m_ctrl->OnGetHelpId(m_ctrl->GetCurrentCol(), m_ctrl->GetCurrentRow(), UG_SECTION_HSCROLL);
-    // Id 0 means no help: nothing is started for it.
-    if (id != 0 && FwGetApp())
-        FwGetApp()->WinHelp((DWORD_PTR)id, HELP_CONTEXT);
-    return 1;
 }

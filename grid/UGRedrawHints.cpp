@@ -1,5 +1,22 @@
 #include "grid/UGRedrawHints.h"
 
+namespace {
+
+// Grows the box (l, t)-(r, b) to take in (left, top)-(right, bottom).
+void Widen(int& l, long& t, int& r, long& b, int left, long top, int right, long bottom)
+{
+    if (left < l)
+        l = left;
+    if (top < t)
+        t = top;
+    if (right > r)
+        r = right;
+    if (bottom > b)
+        b = bottom;
+}
+
+}  // namespace
+
 void CUGRedrawHints::AddRange(int left, long top, int right, long bottom)
 {
     if (m_ranges.empty()) {
@@ -8,14 +25,7 @@ void CUGRedrawHints::AddRange(int left, long top, int right, long bottom)
         m_boundRight = right;
         m_boundBottom = bottom;
     } else {
-        if (left < m_boundLeft)
-            m_boundLeft = left;
-        if (top < m_boundTop)
-            m_boundTop = top;
-        if (right > m_boundRight)
-            m_boundRight = right;
-        if (bottom > m_boundBottom)
-            m_boundBottom = bottom;
+        Widen(m_boundLeft, m_boundTop, m_boundRight, m_boundBottom, left, top, right, bottom);
     }
     m_ranges.push_back(Range{left, top, right, bottom});
 }
@@ -27,22 +37,8 @@ void CUGRedrawHints::WidenFirstRange(int left, long top, int right, long bottom)
         return;
     }
     Range& r = m_ranges.front();
-    if (left < r.left)
-        r.left = left;
-    if (top < r.top)
-        r.top = top;
-    if (right > r.right)
-        r.right = right;
-    if (bottom > r.bottom)
-        r.bottom = bottom;
-    if (left < m_boundLeft)
-        m_boundLeft = left;
-    if (top < m_boundTop)
-        m_boundTop = top;
-    if (right > m_boundRight)
-        m_boundRight = right;
-    if (bottom > m_boundBottom)
-        m_boundBottom = bottom;
+    Widen(r.left, r.top, r.right, r.bottom, left, top, right, bottom);
+    Widen(m_boundLeft, m_boundTop, m_boundRight, m_boundBottom, left, top, right, bottom);
 }
 
 int CUGRedrawHints::IsInRanges(int col, long row) const

@@ -1,16 +1,13 @@
 #include "grid/UGSideHdg.h"
 
 #include "grid/UGCtrl.h"
-#include "grid/UGToolTip.h"
 
 namespace {
-UGTipState g_tips;
 const int kEdgeReach = 3;  // an edge is hit closer than this on either side
 }  // namespace
 
-BEGIN_MESSAGE_MAP(CUGSideHdg, CWnd)
+BEGIN_MESSAGE_MAP(CUGSideHdg, CUGHdgWnd)
     ON_WM_PAINT()
-    ON_WM_ERASEBKGND()
     ON_WM_MOUSEMOVE()
     ON_WM_LBUTTONDOWN()
     ON_WM_LBUTTONUP()
@@ -19,12 +16,12 @@ BEGIN_MESSAGE_MAP(CUGSideHdg, CWnd)
     ON_WM_RBUTTONUP()
     ON_WM_RBUTTONDBLCLK()
     ON_WM_SETCURSOR()
-    ON_MESSAGE(WM_HELPHITTEST, &CUGSideHdg::OnHelpHitTest)
-    ON_MESSAGE(WM_HELP, &CUGSideHdg::OnHelp)
-    ON_NOTIFY_EX_RANGE(TTN_NEEDTEXTW, 0, 0xFFFF, &CUGSideHdg::OnToolTipText)
 END_MESSAGE_MAP()
 
-CUGSideHdg::CUGSideHdg() {}
+CUGSideHdg::CUGSideHdg()
+    : CUGHdgWnd(UG_SECTION_SIDEHDG, {&CUGCtrl::OnSideHdgLClicked, &CUGCtrl::OnSideHdgRClicked, &CUGCtrl::OnSideHdgDClicked})
+{
+}
 
 CUGSideHdg::~CUGSideHdg() {}
 
@@ -32,21 +29,10 @@ void CUGSideHdg::Update()
 {
     if (!m_ctrl || !m_sheet)
         return;
-    CUGGridInfo* s = m_sheet;
-    const int m = s->m_numberSideHdgCols;
-    if (m > 1) {
-        int others = 0;
-        for (int i = 0; i < m - 1; i++)
-            others += s->m_sideHdgWidths[(size_t)i];
-        const int rest = s->m_sideHdgWidth - others;
-        m_ctrl->SetSideHdgColWidth(-m, rest > 0 ? rest : 0);
-    } else if (m == 1) {
-        m_ctrl->SetSideHdgColWidth(-1, s->m_sideHdgWidth);
-    }
-    if (GetSafeHwnd()) {
-        InvalidateRect(nullptr, TRUE);
-        UpdateWindow();
-    }
+    const int m = m_sheet->m_numberSideHdgCols;
+    if (m >= 1)
+        m_ctrl->SetSideHdgColWidth(-m, FarthestSize(m_sheet->m_sideHdgWidths, m, m_sheet->m_sideHdgWidth));
+    Repaint();
 }
 
 int CUGSideHdg::GetCellRect(int col, long row, RECT* rect)
@@ -56,16 +42,7 @@ int CUGSideHdg::GetCellRect(int col, long row, RECT* rect)
     CUGGridInfo* s = m_sheet;
     int endCol = col;
     long endRow = row;
-    int c = col;
-    long r = row;
-    int ec;
-    long er;
-    if (s->m_joinsEnabled && m_ctrl->GetJoinRange(&c, &r, &ec, &er) == UG_SUCCESS) {
-        col = c;
-        row = r;
-        endCol = ec;
-        endRow = er;
-    }
+    JoinRange(&col, &row, &endCol, &endRow);
     *rect = RECT{0, 0, 0, 0};
     // x: column -m at the left up to column -1 next to the cells.
     const int m = s->m_numberSideHdgCols;
@@ -136,17 +113,10 @@ int CUGSideHdg::GetCellFromPoint(POINT point, int* col, long* row, RECT* rect)
             *row = -1;
         return UG_ERROR;
     }
-    if (s->m_joinsEnabled) {
-        int c = hitCol;
-        long rr = hitRow;
-        int ec;
-        long er;
-        if (m_ctrl->GetJoinRange(&c, &rr, &ec, &er) == UG_SUCCESS) {
-            GetCellRect(c, rr, &r);
-            hitCol = c;
-            hitRow = rr;
-        }
-    }
+    int endCol;
+    long endRow;
+    if (JoinRange(&hitCol, &hitRow, &endCol, &endRow))
+        GetCellRect(hitCol, hitRow, &r);
     if (col)
         *col = hitCol;
     if (row)
@@ -229,12 +199,6 @@ void CUGSideHdg::DrawHeadings(CDC* dc)
         dc->SelectObject(oldFont);
 }
 
-BOOL CUGSideHdg::OnEraseBkgnd(CDC* dc)
-{
-    (void)dc;
-    return TRUE;
-}
-
 void CUGSideHdg::Moved()
 {
     CUGGridInfo* s = m_sheet;
@@ -282,12 +246,6 @@ void CUGSideHdg::Moved()
 }
 
 // --- sizing edges ------------------------------------------------------------
-
-void CUGSideHdg::FocusCellArea()
-{
-    if (m_ctrl && m_ctrl->m_grid->GetSafeHwnd() && CWnd::GetFocus() != m_ctrl->m_grid)
-        m_ctrl->m_grid->SetFocus();
-}
 
 void CUGSideHdg::FindEdge(CPoint point)
 {
@@ -431,13 +389,7 @@ void CUGSideHdg::OnLButtonDown(UINT flags, CPoint point)
         SetCapture();
         return;
     }
-    int col = -1;
-    long row = -1;
-    RECT rect;
-    if (GetCellFromPoint(point, &col, &row, &rect) != UG_SUCCESS)
-        return;
-    const int processed = m_ctrl->GetCellTypeOf(col, row)->OnLClicked(col, row, 1, &rect, &point);
-    m_ctrl->OnSideHdgLClicked(col, row, 1, &rect, &point, processed);
+    ReportClick(UGClick::Left, 1, point);
 }
 
 void CUGSideHdg::OnLButtonUp(UINT flags, CPoint point)
@@ -449,13 +401,7 @@ void CUGSideHdg::OnLButtonUp(UINT flags, CPoint point)
         EndDrag();
         return;
     }
-    int col = -1;
-    long row = -1;
-    RECT rect;
-    if (GetCellFromPoint(point, &col, &row, &rect) != UG_SUCCESS)
-        return;
-    const int processed = m_ctrl->GetCellTypeOf(col, row)->OnLClicked(col, row, 0, &rect, &point);
-    m_ctrl->OnSideHdgLClicked(col, row, 0, &rect, &point, processed);
+    ReportClick(UGClick::Left, 0, point);
 }
 
 void CUGSideHdg::OnLButtonDblClk(UINT flags, CPoint point)
@@ -463,50 +409,7 @@ void CUGSideHdg::OnLButtonDblClk(UINT flags, CPoint point)
     (void)flags;
     if (!m_ctrl)
         return;
-    int col = -1;
-    long row = -1;
-    RECT rect;
-    if (GetCellFromPoint(point, &col, &row, &rect) != UG_SUCCESS)
-        return;
-    const int processed = m_ctrl->GetCellTypeOf(col, row)->OnDClicked(col, row, &rect, &point);
-    m_ctrl->OnSideHdgDClicked(col, row, &rect, &point, processed);
-}
-
-void CUGSideHdg::OnRButtonDown(UINT flags, CPoint point)
-{
-    (void)flags;
-    FocusCellArea();
-    if (!m_ctrl || !m_sheet)
-        return;
-    int col = -1;
-    long row = -1;
-    RECT rect;
-    if (GetCellFromPoint(point, &col, &row, &rect) == UG_SUCCESS) {
-        const int processed = m_ctrl->GetCellTypeOf(col, row)->OnRClicked(col, row, 1, &rect, &point);
-        m_ctrl->OnSideHdgRClicked(col, row, 1, &rect, &point, processed);
-    } else {
-        col = -1;
-        row = -1;
-    }
-    if (m_sheet->m_popupMenuEnabled) {
-        POINT screen = point;
-        ClientToScreen(&screen);
-        m_ctrl->ShowPopupMenu(col, row, screen, UG_SECTION_SIDEHDG);
-    }
-}
-
-void CUGSideHdg::OnRButtonUp(UINT flags, CPoint point)
-{
-    (void)flags;
-    if (!m_ctrl)
-        return;
-    int col = -1;
-    long row = -1;
-    RECT rect;
-    if (GetCellFromPoint(point, &col, &row, &rect) != UG_SUCCESS)
-        return;
-    const int processed = m_ctrl->GetCellTypeOf(col, row)->OnRClicked(col, row, 0, &rect, &point);
-    m_ctrl->OnSideHdgRClicked(col, row, 0, &rect, &point, processed);
+    ReportClick(UGClick::Double, 0, point);
 }
 
 void CUGSideHdg::OnRButtonDblClk(UINT flags, CPoint point)
@@ -528,58 +431,7 @@ BOOL CUGSideHdg::OnSetCursor(CWnd* wnd, UINT hitTest, UINT message)
     return TRUE;
 }
 
-// --- help and tooltips --------------------------------------------------------------
-
-LRESULT CUGSideHdg::OnHelpHitTest(WPARAM wParam, LPARAM lParam)
+int CUGSideHdg::HitCell(POINT point, int* col, long* row, RECT* rect)
 {
-    (void)wParam;
-    if (!m_ctrl)
-        return 0;
-    int col = -1;
-    long row = -1;
-    const POINT pt = {(short)LOWORD(lParam), (short)HIWORD(lParam)};
-    GetCellFromPoint(pt, &col, &row, nullptr);
-    return m_ctrl->OnGetHelpId(col, row, UG_SECTION_SIDEHDG);
-}
-
-LRESULT CUGSideHdg::OnHelp(WPARAM wParam, LPARAM lParam)
-{
-    (void)wParam;
-    const HELPINFO* info = reinterpret_cast<const HELPINFO*>(lParam);
-    if (!info || info->iContextType != HELPINFO_WINDOW || !m_ctrl)
-        return 0;
-    POINT pt = info->MousePos;
-    ScreenToClient(&pt);
-    int col = -1;
-    long row = -1;
-    GetCellFromPoint(pt, &col, &row, nullptr);
-    const int id = m_ctrl->OnGetHelpId(col, row, UG_SECTION_SIDEHDG);
-    // Id 0 means no help: nothing is started for it.
-    if (id != 0 && FwGetApp())
-        FwGetApp()->WinHelp((DWORD_PTR)id, HELP_CONTEXT);
-    return 1;
-}
-
-INT_PTR CUGSideHdg::OnToolHitTest(CPoint point, TOOLINFOW* info) const
-{
-    int col = -1;
-    long row = -1;
-    if (const_cast<CUGSideHdg*>(this)->GetCellFromPoint(point, &col, &row, nullptr) != UG_SUCCESS)
-        return -1;
-    return UGToolHitTest(g_tips, m_hWnd, col, row, info);
-}
-
-BOOL CUGSideHdg::OnToolTipText(UINT id, NMHDR* nmhdr, LRESULT* result)
-{
-    (void)id;
-    if (result)
-        *result = 0;
-    POINT pt;
-    GetCursorPos(&pt);
-    ScreenToClient(&pt);
-    int col = -1;
-    long row = -1;
-    if (GetCellFromPoint(pt, &col, &row, nullptr) != UG_SUCCESS)
-        return FALSE;
-    return UGFillToolTip(g_tips, m_ctrl, nmhdr, col, row, UG_SECTION_SIDEHDG, false);
+    return GetCellFromPoint(point, col, row, rect);
 }

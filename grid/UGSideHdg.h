@@ -2,13 +2,10 @@
 // cells are columns -1 (next to the cells) to -m.
 #pragma once
 
-#include "framework/wnd.h"
+#include "grid/UGHdgWnd.h"
 #include "grid/UGRedrawHints.h"
 
-class CUGCtrl;
-class CUGGridInfo;
-
-class CUGSideHdg : public CWnd {
+class CUGSideHdg : public CUGHdgWnd {
 public:
     CUGSideHdg();
     ~CUGSideHdg() override;
@@ -25,10 +22,6 @@ public:
     // Paints the hinted heading cells.
     void DrawHeadings(CDC* dc);
 
-    INT_PTR OnToolHitTest(CPoint point, TOOLINFOW* info) const override;
-
-    CUGCtrl* m_ctrl = nullptr;
-    CUGGridInfo* m_sheet = nullptr;
     CUGRedrawHints m_drawHint;
     long m_lastRowPainted = 0;
     int m_sizing = 0;
@@ -43,18 +36,13 @@ public:
 
 protected:
     afx_msg void OnPaint();
-    afx_msg BOOL OnEraseBkgnd(CDC* dc);
     afx_msg void OnMouseMove(UINT flags, CPoint point);
     afx_msg void OnLButtonDown(UINT flags, CPoint point);
     afx_msg void OnLButtonUp(UINT flags, CPoint point);
     afx_msg void OnLButtonDblClk(UINT flags, CPoint point);
-    afx_msg void OnRButtonDown(UINT flags, CPoint point);
-    afx_msg void OnRButtonUp(UINT flags, CPoint point);
     afx_msg void OnRButtonDblClk(UINT flags, CPoint point);
     afx_msg BOOL OnSetCursor(CWnd* wnd, UINT hitTest, UINT message);
-    afx_msg LRESULT OnHelpHitTest(WPARAM wParam, LPARAM lParam);
-    afx_msg LRESULT OnHelp(WPARAM wParam, LPARAM lParam);
-    BOOL OnToolTipText(UINT id, NMHDR* nmhdr, LRESULT* result);
+    int HitCell(POINT point, int* col, long* row, RECT* rect) override;
     DECLARE_MESSAGE_MAP()
 
 private:
@@ -62,5 +50,4 @@ private:
     void DragEdge(CPoint point);
     void EndDrag();
     void InvertOutline();
-    void FocusCellArea();
 };

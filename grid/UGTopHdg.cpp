@@ -1,16 +1,13 @@
 #include "grid/UGTopHdg.h"
 
 #include "grid/UGCtrl.h"
-#include "grid/UGToolTip.h"
 
 namespace {
-UGTipState g_tips;
 const int kEdgeReach = 3;  // an edge is hit closer than this on either side
 }  // namespace
 
-BEGIN_MESSAGE_MAP(CUGTopHdg, CWnd)
+BEGIN_MESSAGE_MAP(CUGTopHdg, CUGHdgWnd)
     ON_WM_PAINT()
-    ON_WM_ERASEBKGND()
     ON_WM_MOUSEMOVE()
     ON_WM_LBUTTONDOWN()
     ON_WM_LBUTTONUP()
@@ -18,12 +15,12 @@ BEGIN_MESSAGE_MAP(CUGTopHdg, CWnd)
     ON_WM_RBUTTONDOWN()
     ON_WM_RBUTTONUP()
     ON_WM_SETCURSOR()
-    ON_MESSAGE(WM_HELPHITTEST, &CUGTopHdg::OnHelpHitTest)
-    ON_MESSAGE(WM_HELP, &CUGTopHdg::OnHelp)
-    ON_NOTIFY_EX_RANGE(TTN_NEEDTEXTW, 0, 0xFFFF, &CUGTopHdg::OnToolTipText)
 END_MESSAGE_MAP()
 
-CUGTopHdg::CUGTopHdg() {}
+CUGTopHdg::CUGTopHdg()
+    : CUGHdgWnd(UG_SECTION_TOPHDG, {&CUGCtrl::OnTopHdgLClicked, &CUGCtrl::OnTopHdgRClicked, &CUGCtrl::OnTopHdgDClicked})
+{
+}
 
 CUGTopHdg::~CUGTopHdg() {}
 
@@ -37,21 +34,10 @@ void CUGTopHdg::Update()
 {
     if (!m_ctrl || !m_sheet)
         return;
-    CUGGridInfo* s = m_sheet;
-    const int n = s->m_numberTopHdgRows;
-    if (n > 1) {
-        int others = 0;
-        for (int i = 0; i < n - 1; i++)
-            others += s->m_topHdgHeights[(size_t)i];
-        const int rest = s->m_topHdgHeight - others;
-        m_ctrl->SetTopHdgRowHeight(-n, rest > 0 ? rest : 0);
-    } else if (n == 1) {
-        m_ctrl->SetTopHdgRowHeight(-1, s->m_topHdgHeight);
-    }
-    if (GetSafeHwnd()) {
-        InvalidateRect(nullptr, TRUE);
-        UpdateWindow();
-    }
+    const int n = m_sheet->m_numberTopHdgRows;
+    if (n >= 1)
+        m_ctrl->SetTopHdgRowHeight(-n, FarthestSize(m_sheet->m_topHdgHeights, n, m_sheet->m_topHdgHeight));
+    Repaint();
 }
 
 void CUGTopHdg::Moved()
@@ -71,16 +57,7 @@ int CUGTopHdg::GetCellRect(int col, long row, RECT* rect)
     CUGGridInfo* s = m_sheet;
     int endCol = col;
     long endRow = row;
-    int c = col;
-    long r = row;
-    int ec;
-    long er;
-    if (s->m_joinsEnabled && m_ctrl->GetJoinRange(&c, &r, &ec, &er) == UG_SUCCESS) {
-        col = c;
-        row = r;
-        endCol = ec;
-        endRow = er;
-    }
+    JoinRange(&col, &row, &endCol, &endRow);
     *rect = RECT{0, 0, 0, 0};
     // x: as in the cell area; a column scrolled out to the left starts at the
     // locked width.
@@ -150,17 +127,10 @@ int CUGTopHdg::GetCellFromPoint(POINT point, int* col, long* row, RECT* rect)
             *row = -1;
         return UG_ERROR;
     }
-    if (s->m_joinsEnabled) {
-        int c = hitCol;
-        long rr = hitRow;
-        int ec;
-        long er;
-        if (m_ctrl->GetJoinRange(&c, &rr, &ec, &er) == UG_SUCCESS) {
-            GetCellRect(c, rr, &r);
-            hitCol = c;
-            hitRow = rr;
-        }
-    }
+    int endCol;
+    long endRow;
+    if (JoinRange(&hitCol, &hitRow, &endCol, &endRow))
+        GetCellRect(hitCol, hitRow, &r);
     if (col)
         *col = hitCol;
     if (row)
@@ -239,19 +209,7 @@ void CUGTopHdg::DrawHeadings(CDC* dc)
         dc->SelectObject(oldFont);
 }
 
-BOOL CUGTopHdg::OnEraseBkgnd(CDC* dc)
-{
-    (void)dc;
-    return TRUE;
-}
-
 // --- sizing edges ------------------------------------------------------------
-
-void CUGTopHdg::FocusCellArea()
-{
-    if (m_ctrl && m_ctrl->m_grid->GetSafeHwnd() && CWnd::GetFocus() != m_ctrl->m_grid)
-        m_ctrl->m_grid->SetFocus();
-}
 
 void CUGTopHdg::FindEdge(CPoint point)
 {
@@ -490,12 +448,8 @@ void CUGTopHdg::OnLButtonDown(UINT flags, CPoint point)
         return;
     }
     int col = -1;
-    long row = -1;
-    RECT rect;
-    if (GetCellFromPoint(point, &col, &row, &rect) != UG_SUCCESS)
+    if (ReportClick(UGClick::Left, 1, point, &col) != UG_SUCCESS)
         return;
-    const int processed = m_ctrl->GetCellTypeOf(col, row)->OnLClicked(col, row, 1, &rect, &point);
-    m_ctrl->OnTopHdgLClicked(col, row, 1, &rect, &point, processed);
     if (m_sheet->m_colMovingEnabled && m_ctrl->OnCanStartColDrag(col))
         m_moveSource = col;
 }
@@ -512,13 +466,7 @@ void CUGTopHdg::OnLButtonUp(UINT flags, CPoint point)
     ReleaseCapture();
     if (m_moveSource >= 0)
         FinishColumnMove();
-    int col = -1;
-    long row = -1;
-    RECT rect;
-    if (GetCellFromPoint(point, &col, &row, &rect) != UG_SUCCESS)
-        return;
-    const int processed = m_ctrl->GetCellTypeOf(col, row)->OnLClicked(col, row, 0, &rect, &point);
-    m_ctrl->OnTopHdgLClicked(col, row, 0, &rect, &point, processed);
+    ReportClick(UGClick::Left, 0, point);
 }
 
 void CUGTopHdg::OnLButtonDblClk(UINT flags, CPoint point)
@@ -535,50 +483,7 @@ void CUGTopHdg::OnLButtonDblClk(UINT flags, CPoint point)
         }
         return;
     }
-    int col = -1;
-    long row = -1;
-    RECT rect;
-    if (GetCellFromPoint(point, &col, &row, &rect) != UG_SUCCESS)
-        return;
-    const int processed = m_ctrl->GetCellTypeOf(col, row)->OnDClicked(col, row, &rect, &point);
-    m_ctrl->OnTopHdgDClicked(col, row, &rect, &point, processed);
-}
-
-void CUGTopHdg::OnRButtonDown(UINT flags, CPoint point)
-{
-    (void)flags;
-    FocusCellArea();
-    if (!m_ctrl || !m_sheet)
-        return;
-    int col = -1;
-    long row = -1;
-    RECT rect;
-    if (GetCellFromPoint(point, &col, &row, &rect) == UG_SUCCESS) {
-        const int processed = m_ctrl->GetCellTypeOf(col, row)->OnRClicked(col, row, 1, &rect, &point);
-        m_ctrl->OnTopHdgRClicked(col, row, 1, &rect, &point, processed);
-    } else {
-        col = -1;
-        row = -1;
-    }
-    if (m_sheet->m_popupMenuEnabled) {
-        POINT screen = point;
-        ClientToScreen(&screen);
-        m_ctrl->ShowPopupMenu(col, row, screen, UG_SECTION_TOPHDG);
-    }
-}
-
-void CUGTopHdg::OnRButtonUp(UINT flags, CPoint point)
-{
-    (void)flags;
-    if (!m_ctrl)
-        return;
-    int col = -1;
-    long row = -1;
-    RECT rect;
-    if (GetCellFromPoint(point, &col, &row, &rect) != UG_SUCCESS)
-        return;
-    const int processed = m_ctrl->GetCellTypeOf(col, row)->OnRClicked(col, row, 0, &rect, &point);
-    m_ctrl->OnTopHdgRClicked(col, row, 0, &rect, &point, processed);
+    ReportClick(UGClick::Double, 0, point);
 }
 
 BOOL CUGTopHdg::OnSetCursor(CWnd* wnd, UINT hitTest, UINT message)
@@ -595,58 +500,7 @@ BOOL CUGTopHdg::OnSetCursor(CWnd* wnd, UINT hitTest, UINT message)
     return TRUE;
 }
 
-// --- help and tooltips --------------------------------------------------------------
-
-LRESULT CUGTopHdg::OnHelpHitTest(WPARAM wParam, LPARAM lParam)
+int CUGTopHdg::HitCell(POINT point, int* col, long* row, RECT* rect)
 {
-    (void)wParam;
-    if (!m_ctrl)
-        return 0;
-    int col = -1;
-    long row = -1;
-    const POINT pt = {(short)LOWORD(lParam), (short)HIWORD(lParam)};
-    GetCellFromPoint(pt, &col, &row, nullptr);
-    return m_ctrl->OnGetHelpId(col, row, UG_SECTION_TOPHDG);
-}
-
-LRESULT CUGTopHdg::OnHelp(WPARAM wParam, LPARAM lParam)
-{
-    (void)wParam;
-    const HELPINFO* info = reinterpret_cast<const HELPINFO*>(lParam);
-    if (!info || info->iContextType != HELPINFO_WINDOW || !m_ctrl)
-        return 0;
-    POINT pt = info->MousePos;
-    ScreenToClient(&pt);
-    int col = -1;
-    long row = -1;
-    GetCellFromPoint(pt, &col, &row, nullptr);
-    const int id = m_ctrl->OnGetHelpId(col, row, UG_SECTION_TOPHDG);
-    // Id 0 means no help: nothing is started for it.
-    if (id != 0 && FwGetApp())
-        FwGetApp()->WinHelp((DWORD_PTR)id, HELP_CONTEXT);
-    return 1;
-}
-
-INT_PTR CUGTopHdg::OnToolHitTest(CPoint point, TOOLINFOW* info) const
-{
-    int col = -1;
-    long row = -1;
-    if (const_cast<CUGTopHdg*>(this)->GetCellFromPoint(point, &col, &row, nullptr) != UG_SUCCESS)
-        return -1;
-    return UGToolHitTest(g_tips, m_hWnd, col, row, info);
-}
-
-BOOL CUGTopHdg::OnToolTipText(UINT id, NMHDR* nmhdr, LRESULT* result)
-{
-    (void)id;
-    if (result)
-        *result = 0;
-    POINT pt;
-    GetCursorPos(&pt);
-    ScreenToClient(&pt);
-    int col = -1;
-    long row = -1;
-    if (GetCellFromPoint(pt, &col, &row, nullptr) != UG_SUCCESS)
-        return FALSE;
-    return UGFillToolTip(g_tips, m_ctrl, nmhdr, col, row, UG_SECTION_TOPHDG, false);
+    return GetCellFromPoint(point, col, row, rect);
 }

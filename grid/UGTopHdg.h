@@ -5,13 +5,10 @@
 // is dragged to another place.
 #pragma once
 
-#include "framework/wnd.h"
+#include "grid/UGHdgWnd.h"
 #include "grid/UGRedrawHints.h"
 
-class CUGCtrl;
-class CUGGridInfo;
-
-class CUGTopHdg : public CWnd {
+class CUGTopHdg : public CUGHdgWnd {
 public:
     CUGTopHdg();
     ~CUGTopHdg() override;
@@ -26,10 +23,6 @@ public:
     // Paints the hinted heading cells.
     void DrawHeadings(CDC* dc);
 
-    INT_PTR OnToolHitTest(CPoint point, TOOLINFOW* info) const override;
-
-    CUGCtrl* m_ctrl = nullptr;
-    CUGGridInfo* m_sheet = nullptr;
     int m_sizing = 0;
     int m_edgeArmed = 0;
     int m_edgeKind = 0;       // 0 a column's right edge, 1 a heading row's bottom edge
@@ -45,17 +38,12 @@ public:
 protected:
     BOOL PreCreateWindow(CREATESTRUCTW& cs) override;
     afx_msg void OnPaint();
-    afx_msg BOOL OnEraseBkgnd(CDC* dc);
     afx_msg void OnMouseMove(UINT flags, CPoint point);
     afx_msg void OnLButtonDown(UINT flags, CPoint point);
     afx_msg void OnLButtonUp(UINT flags, CPoint point);
     afx_msg void OnLButtonDblClk(UINT flags, CPoint point);
-    afx_msg void OnRButtonDown(UINT flags, CPoint point);
-    afx_msg void OnRButtonUp(UINT flags, CPoint point);
     afx_msg BOOL OnSetCursor(CWnd* wnd, UINT hitTest, UINT message);
-    afx_msg LRESULT OnHelpHitTest(WPARAM wParam, LPARAM lParam);
-    afx_msg LRESULT OnHelp(WPARAM wParam, LPARAM lParam);
-    BOOL OnToolTipText(UINT id, NMHDR* nmhdr, LRESULT* result);
+    int HitCell(POINT point, int* col, long* row, RECT* rect) override;
     DECLARE_MESSAGE_MAP()
 
 private:
@@ -69,5 +57,4 @@ private:
     // The sizing or moving outline in the cell area (drawn inverted, so a
     // second call removes it).
     void InvertOutline();
-    void FocusCellArea();
 };

@@ -2,13 +2,7 @@
 
 #include "grid/UGCtrl.h"
 
-BEGIN_MESSAGE_MAP(CUGVScroll, CScrollBar)
-    ON_WM_RBUTTONDOWN()
-    ON_MESSAGE(WM_HELPHITTEST, &CUGVScroll::OnHelpHitTest)
-    ON_MESSAGE(WM_HELP, &CUGVScroll::OnHelp)
-END_MESSAGE_MAP()
-
-CUGVScroll::CUGVScroll() {}
+CUGVScroll::CUGVScroll() : CUGScrollBar(false) {}
 
 CUGVScroll::~CUGVScroll() {}
 
@@ -69,31 +63,10 @@ void CUGVScroll::Update()
 
 void CUGVScroll::OnScroll(UINT code, UINT pos)
 {
-    CUGGridInfo* s = m_sheet;
-    if (!s || !m_ctrl)
+    if (!BeginScroll(code))
         return;
-    if (m_ctrl->m_grid->GetSafeHwnd() && CWnd::GetFocus() != m_ctrl->m_grid)
-        m_ctrl->m_grid->SetFocus();
-    s->m_moveKind = UG_MOVE_SCROLL;
+    CUGGridInfo* s = m_sheet;
     switch (code) {
-    case SB_LINEUP:
-        m_ctrl->ScrollTopRow(UG_STEP_BACK);
-        break;
-    case SB_LINEDOWN:
-        m_ctrl->ScrollTopRow(UG_STEP_FORWARD);
-        break;
-    case SB_PAGEUP:
-        m_ctrl->ScrollTopRow(UG_STEP_PAGEBACK);
-        break;
-    case SB_PAGEDOWN:
-        m_ctrl->ScrollTopRow(UG_STEP_PAGEFORWARD);
-        break;
-    case SB_TOP:
-        m_ctrl->ScrollTopRow(UG_STEP_FIRST);
-        break;
-    case SB_BOTTOM:
-        m_ctrl->ScrollTopRow(UG_STEP_LAST);
-        break;
     case SB_THUMBPOSITION:
         if (s->m_vScrollHintEnabled && m_ctrl->m_hint)
             m_ctrl->m_hint->Hide();
@@ -103,51 +76,12 @@ void CUGVScroll::OnScroll(UINT code, UINT pos)
         if (s->m_vScrollThumbMode == 1)
             m_ctrl->SetTopRow((long)(pos * m_rowScale));
         m_trackingRow = (long)(pos * m_rowScale) + s->m_numLockRows;
-        if (s->m_vScrollHintEnabled && m_ctrl->m_hint && GetSafeHwnd()) {
-            CRect rect;
-            GetWindowRect(&rect);
-            const DWORD msgPos = GetMessagePos();
-            rect.top = (short)HIWORD(msgPos);
-            m_ctrl->ScreenToClient(&rect);
-            CString text;
-            m_ctrl->m_hint->SetTextAlign(UG_HINT_ALIGNRIGHT | UG_HINT_ALIGNVCENTER);
-            m_ctrl->OnGetVScrollHint(m_trackingRow, &text);
-            m_ctrl->m_hint->SetText(text, 0);
-            m_ctrl->m_hint->MoveHintWindow(rect.left - 1, rect.top, 40);
-            m_ctrl->m_hint->Show();
-        }
+        if (s->m_vScrollHintEnabled && m_ctrl->m_hint && GetSafeHwnd())
+            ShowTrackHint(m_trackingRow);
         break;
     default:
         break;
     }
     if (m_ctrl->m_sideHdg->GetSafeHwnd())
         m_ctrl->m_sideHdg->InvalidateRect(nullptr, TRUE);
-}
-
-void CUGVScroll::OnRButtonDown(UINT flags, CPoint point)
-{
-    if (m_sheet && m_ctrl && m_sheet->m_popupMenuEnabled) {
-        ClientToScreen(&point);
-        m_ctrl->ShowPopupMenu(0, 0, point, UG_SECTION_VSCROLL);
-    }
-    CScrollBar::OnRButtonDown(flags, point);
-}
-
-LRESULT CUGVScroll::OnHelpHitTest(WPARAM, LPARAM)
-{
-    if (!m_ctrl)
-        return 0;
-    return m_ctrl->OnGetHelpId(m_ctrl->GetCurrentCol(), m_ctrl->GetCurrentRow(), UG_SECTION_VSCROLL);
-}
-
-LRESULT CUGVScroll::OnHelp(WPARAM, LPARAM lParam)
-{
-    const HELPINFO* info = reinterpret_cast<const HELPINFO*>(lParam);
-    if (!info || info->iContextType != HELPINFO_WINDOW || !m_ctrl)
-        return 0;
-    const int id = m_ctrl->OnGetHelpId(m_ctrl->GetCurrentCol(), m_ctrl->GetCurrentRow(), UG_SECTION_VSCROLL);
-    // Id 0 means no help: nothing is started for it.
-    if (id != 0 && FwGetApp())
-        FwGetApp()->WinHelp((DWORD_PTR)id, HELP_CONTEXT);
-    return 1;
 }

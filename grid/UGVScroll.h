@@ -3,12 +3,9 @@
 // scaled range of 0..1000.
 #pragma once
 
-#include "framework/ctrl.h"
+#include "grid/UGScrollBar.h"
 
-class CUGCtrl;
-class CUGGridInfo;
-
-class CUGVScroll : public CScrollBar {
+class CUGVScroll : public CUGScrollBar {
 public:
     CUGVScroll();
     ~CUGVScroll() override;
@@ -20,18 +17,10 @@ public:
     // The work of the control's WM_VSCROLL.
     void OnScroll(UINT code, UINT pos);
 
-    CUGCtrl* m_ctrl = nullptr;
-    CUGGridInfo* m_sheet = nullptr;
     double m_posScale = 1.0;   // thumb units per row
     double m_rowScale = 1.0;   // rows per thumb unit
     long m_lastMaxTopRow = -2;
     int m_lastThumbMode = -2;
     long m_lastLockRows = -2;
     long m_trackingRow = 0;
-
-protected:
-    afx_msg void OnRButtonDown(UINT flags, CPoint point);
-    afx_msg LRESULT OnHelpHitTest(WPARAM wParam, LPARAM lParam);
-    afx_msg LRESULT OnHelp(WPARAM wParam, LPARAM lParam);
-    DECLARE_MESSAGE_MAP()
 };

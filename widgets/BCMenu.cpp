@@ -504,10 +504,7 @@ void BCMenu::SynchronizeItems()
         m_items.Add(collected[i]);
 }
 
-namespace {
-
-// The system menu font, or NULL.
-HFONT CreateMenuFont()
+HFONT BCMenu::CreateMenuFont()
 {
     NONCLIENTMETRICSW metrics = {};
     // The size before the padded-border field: every version accepts it.
@@ -516,6 +513,8 @@ HFONT CreateMenuFont()
         return nullptr;
     return CreateFontIndirectW(&metrics.lfMenuFont);
 }
+
+namespace {
 
 int TextWidth(HDC dc, const CString& text)
 {

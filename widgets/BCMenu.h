@@ -86,6 +86,8 @@ public:
     static int EffectiveDrawMode();
     static BOOL EffectiveSelectDisabled();
     static BOOL IsThemedXP();
+    // The system menu font, or NULL; the caller deletes it.
+    static HFONT CreateMenuFont();
 
     // -- images ---------------------------------------------------------------
     BOOL GetToolbarImageIndex(UINT toolbarId, UINT commandId, int* image);

@@ -6,15 +6,6 @@
 
 namespace {
 
-HFONT CreateMenuFont()
-{
-    NONCLIENTMETRICSW metrics = {};
-    metrics.cbSize = offsetof(NONCLIENTMETRICSW, iPaddedBorderWidth);
-    if (!SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, metrics.cbSize, &metrics, 0))
-        return nullptr;
-    return CreateFontIndirectW(&metrics.lfMenuFont);
-}
-
 void Fill(HDC dc, const RECT& rect, COLORREF colour)
 {
     HBRUSH brush = CreateSolidBrush(colour);

@@ -15,6 +15,16 @@ CRect MakeRect(int x, int y, int width, int height)
 
 bool HasCell(const CSize& cell) { return cell.cx > 0 && cell.cy > 0; }
 
+// A cell larger than `room` shrinks to it, and so does the content inside
+// its margins.
+void FitCell(int room, LONG& cell, int& content, int margins)
+{
+    if (room < cell) {
+        content = std::max(0, room - margins);
+        cell = room;
+    }
+}
+
 // The caption drawn by DrawStateW's callback: (text, format) in one record.
 struct CaptionDraw {
     const CString* text;
@@ -435,23 +445,11 @@ void COXBitmapButton::CalcLayout(DWORD style, const CRect& content, CSize imageS
         // Side by side.
         imageCell = ih != 0 ? CSize(iw + 2 * mx, ih + 2 * my) : CSize(iw, ih);
         textCell = th != 0 ? CSize(tw + tx, th + 2 * ty) : CSize(tw, th);
-        if (width < textCell.cx) {
-            tw = std::max(0, width - tx);
-            textCell.cx = width;
-        }
-        if (height < textCell.cy) {
-            th = std::max(0, height - 2 * ty);
-            textCell.cy = height;
-        }
+        FitCell(width, textCell.cx, tw, tx);
+        FitCell(height, textCell.cy, th, 2 * ty);
         const int rest = width - textCell.cx;
-        if (rest < imageCell.cx) {
-            iw = std::max(0, rest - 2 * mx);
-            imageCell.cx = rest;
-        }
-        if (height < imageCell.cy) {
-            ih = std::max(0, height - 2 * my);
-            imageCell.cy = height;
-        }
+        FitCell(rest, imageCell.cx, iw, 2 * mx);
+        FitCell(height, imageCell.cy, ih, 2 * my);
         if (iw == 0)
             tw = std::max(0, static_cast<int>(textCell.cx) - 2 * tx);
         ix = left + mx;
@@ -466,33 +464,18 @@ void COXBitmapButton::CalcLayout(DWORD style, const CRect& content, CSize imageS
         // Stacked.
         textCell = (tw != 0 && th != 0) ? CSize(tw + 2 * tx, th + ty) : CSize(tw, th);
         if (iw != 0 && ih != 0) {
-            if (height < textCell.cy) {
-                th = std::max(0, height - ty);
-                textCell.cy = height;
-            }
+            FitCell(height, textCell.cy, th, ty);
             imageCell = CSize(iw + 2 * mx, ih + 2 * my);
         } else {
             imageCell = CSize(0, 0);
             if (tw != 0 && th != 0)
                 textCell.cy += ty;
-            if (height < textCell.cy) {
-                th = std::max(0, height - 2 * ty);
-                textCell.cy = height;
-            }
+            FitCell(height, textCell.cy, th, 2 * ty);
         }
-        if (width < textCell.cx) {
-            tw = std::max(0, width - 2 * tx);
-            textCell.cx = width;
-        }
-        if (width < imageCell.cx) {
-            iw = std::max(0, width - 2 * mx);
-            imageCell.cx = width;
-        }
+        FitCell(width, textCell.cx, tw, 2 * tx);
+        FitCell(width, imageCell.cx, iw, 2 * mx);
         const int rest = height - textCell.cy;
-        if (rest < imageCell.cy) {
-            ih = std::max(0, rest - 2 * my);
-            imageCell.cy = rest;
-        }
+        FitCell(rest, imageCell.cy, ih, 2 * my);
         const bool hasImageCell = HasCell(imageCell);
         if (halign == BS_LEFT) {
             ix = left + mx;

@@ -1,4 +1,5 @@
 #include "oxctl/edit/OXEdit.h"
+#include "oxctl/edit/OXEditDelete.h"
 
 namespace {
 
@@ -427,17 +428,7 @@ void COXEdit::OnKeyDown(UINT ch, UINT, UINT)
             return;
         }
         GetSel(start, end);
-        if (start == end)
-            end = start + 1;
-        const int last = FixedBefore() + InputCount();
-        int deleted = DeleteRange(start, end);
-        while (deleted == 0 && end <= last) {
-            ++start;
-            ++end;
-            deleted = DeleteRange(start, end);
-        }
-        if (deleted > 0)
-            UpdateWindowText(start);
+        oxedit::DeleteForward(*this, start, end, FixedBefore() + InputCount());
         return;
     }
     case VK_HOME:
@@ -502,27 +493,7 @@ void COXEdit::OnChar(UINT ch, UINT, UINT)
             return;
         }
     } else if (c == VK_BACK) {
-        int deleted = 0;
-        if (start == end) {
-            if (start > 0) {
-                --start;
-                deleted = DeleteRange(start, end);
-                while (deleted == 0 && start > 0) {
-                    --start;
-                    --end;
-                    deleted = DeleteRange(start, end);
-                }
-            }
-        } else {
-            deleted = DeleteRange(start, end);
-            while (deleted == 0 && start > 0) {
-                --start;
-                --end;
-                deleted = DeleteRange(start, end);
-            }
-        }
-        if (deleted > 0)
-            UpdateWindowText(start);
+        oxedit::DeleteBack(*this, start, end);
         return;
     } else if (c < 0x20) {
         Default();

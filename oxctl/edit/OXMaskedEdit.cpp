@@ -1,4 +1,5 @@
 #include "oxctl/edit/OXMaskedEdit.h"
+#include "oxctl/edit/OXEditDelete.h"
 
 #include <cwctype>
 
@@ -471,16 +472,7 @@ void COXMaskedEdit::OnKeyDown(UINT ch, UINT, UINT)
         const int count = GetElementCount();
         if (start >= count)
             return;
-        if (start == end)
-            end = start + 1;
-        int deleted = DeleteRange(start, end);
-        while (deleted == 0 && end < count) {
-            ++start;
-            ++end;
-            deleted = DeleteRange(start, end);
-        }
-        if (deleted > 0)
-            UpdateWindowText(start);
+        oxedit::DeleteForward(*this, start, end, count - 1);
         return;
     }
     case VK_HOME:
@@ -549,29 +541,7 @@ void COXMaskedEdit::OnChar(UINT ch, UINT, UINT)
     }
 
     if (c == VK_BACK) {
-        if (start == end) {
-            if (start < 1)
-                return;
-            int from = start - 1;
-            int to = start;
-            int deleted = DeleteRange(from, to);
-            while (deleted == 0 && from > 0) {
-                --from;
-                --to;
-                deleted = DeleteRange(from, to);
-            }
-            if (deleted > 0)
-                UpdateWindowText(from);
-            return;
-        }
-        int deleted = DeleteRange(start, end);
-        while (deleted == 0 && start >= 1) {
-            --start;
-            --end;
-            deleted = DeleteRange(start, end);
-        }
-        if (deleted > 0)
-            UpdateWindowText(start);
+        oxedit::DeleteBack(*this, start, end);
         return;
     }
     Default();

@@ -226,9 +226,16 @@ void CPPDrawManager::PaintGradientBands(HDC hdc, const RECT& rect, COLORREF from
 void CPPDrawManager::PaintBackground(HDC hdc, int effect, const RECT& rect, COLORREF begin, COLORREF mid,
                                      COLORREF end, int granularity, int colouring)
 {
-    RECT first = rect, second = rect;
-    const int midX = rect.left + (rect.right - rect.left) / 2;
-    const int midY = rect.top + (rect.bottom - rect.top) / 2;
+    // Two gradients, a to b then b to c, side by side or one above the other.
+    auto halves = [&](BOOL horizontal, COLORREF a, COLORREF b, COLORREF c) {
+        RECT first = rect, second = rect;
+        if (horizontal)
+            first.right = second.left = rect.left + (rect.right - rect.left) / 2;
+        else
+            first.bottom = second.top = rect.top + (rect.bottom - rect.top) / 2;
+        PaintGradientBands(hdc, first, a, b, horizontal);
+        PaintGradientBands(hdc, second, b, c, horizontal);
+    };
     switch (effect) {
     case EFFECT_HGRADIENT:
         PaintGradientBands(hdc, rect, begin, end, TRUE);
@@ -237,24 +244,16 @@ void CPPDrawManager::PaintBackground(HDC hdc, int effect, const RECT& rect, COLO
         PaintGradientBands(hdc, rect, begin, end, FALSE);
         break;
     case EFFECT_HCGRADIENT:
-        first.right = second.left = midX;
-        PaintGradientBands(hdc, first, begin, end, TRUE);
-        PaintGradientBands(hdc, second, end, begin, TRUE);
+        halves(TRUE, begin, end, begin);
         break;
     case EFFECT_VCGRADIENT:
-        first.bottom = second.top = midY;
-        PaintGradientBands(hdc, first, begin, end, FALSE);
-        PaintGradientBands(hdc, second, end, begin, FALSE);
+        halves(FALSE, begin, end, begin);
         break;
     case EFFECT_3HGRADIENT:
-        first.right = second.left = midX;
-        PaintGradientBands(hdc, first, begin, mid, TRUE);
-        PaintGradientBands(hdc, second, mid, end, TRUE);
+        halves(TRUE, begin, mid, end);
         break;
     case EFFECT_3VGRADIENT:
-        first.bottom = second.top = midY;
-        PaintGradientBands(hdc, first, begin, mid, FALSE);
-        PaintGradientBands(hdc, second, mid, end, FALSE);
+        halves(FALSE, begin, mid, end);
         break;
     case EFFECT_NOISE:
     case EFFECT_DIAGSHADE:
