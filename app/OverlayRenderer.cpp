@@ -5,6 +5,7 @@
 #include "core/GDIPlusImage.h"
 #include "core/GDIText.h"
 #include "core/Log.h"
+#include "core/Utility.h"
 
 #include <cstdint>
 #include <memory>
@@ -14,25 +15,6 @@ namespace {
 
 // The encoder reads the whole file in one piece; one WriteFile call writes it.
 const uint64_t kMaxFileBytes = 0x7FFFFFFF;
-
-// The first free "<output folder>Temp_image_<n>.Data". The output folder
-// setting gets its trailing backslash here if it lacks one.
-// CORE-NEED: GetUniqueTempImageName (the shared utility) replaces this.
-CString UniqueOverlayFileName()
-{
-    wchar_t* folder = g_AppSettings.szOutputFolder;
-    const size_t length = wcslen(folder);
-    if (length > 0 && folder[length - 1] != L'\\' && length + 1 < MAX_PATH) {
-        folder[length] = L'\\';
-        folder[length + 1] = L'\0';
-    }
-    CString name;
-    for (int n = 0;; ++n) {
-        name.Format(L"%sTemp_image_%d.Data", folder, n);
-        if (::GetFileAttributesW(name) == INVALID_FILE_ATTRIBUTES)
-            return name;
-    }
-}
 
 template <class T>
 class OwnedObjects {
@@ -183,7 +165,7 @@ BOOL RenderOverlayImage(struCSourceInfo* pItem, int nOutputWidth, int nOutputHei
     }
     output->UnlockBits(&data);
 
-    const CString name = UniqueOverlayFileName();
+    const CString name = GetUniqueTempImageName();
     if (!WritePixelFile(name, pixels))
         return FALSE;
     pItem->strWatermarkFile = name;

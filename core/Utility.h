@@ -32,3 +32,22 @@ CString GetSpecialFolderText(const CString& label, int csidl);
 // The text in the system's ANSI code page; characters without an equivalent
 // become the code page's default character.
 CStringA VelmWideCharToMultiByte(const CString& text);
+
+// Dispatches the calling thread's pending messages and returns when the queue
+// is empty; never blocks. Handlers run re-entrantly inside the caller's wait.
+int PumpMessages();
+
+// The part after the last backslash; the whole text when there is none.
+CString GetFileNameFromPath(const CString& path);
+
+// The executable's folder followed by "log\".
+CString GetExeLogFolder();
+
+// The application name the framework keeps for the running module.
+CString GetAppNameString();
+
+// The first "<output folder>Temp_image_<n>.Data" that does not exist yet. The
+// output folder setting gets its trailing backslash (kept and saved). Creates
+// nothing: the caller writes the file before asking again.
+CString GetUniqueTempImageName();
+

@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include "core/AppSettings.h"
+#include "core/TimeFormat.h"
 #include "core/Utility.h"
 #include "core/tests/TestFiles.h"
 
@@ -97,6 +99,40 @@ TEST(Utility, TheFontsFolderIsFound)
     const CString fonts = GetSpecialFolderText(L"Fonts", CSIDL_FONTS);
     ASSERT_FALSE(fonts.IsEmpty());
     EXPECT_TRUE(FileExists((LPCWSTR)fonts));
+}
+
+
+TEST(Utility, TimeCodesAndFileNames)
+{
+    struct {
+        int seconds;
+        const wchar_t* code;
+    } const codes[] = {{0, L"000000"}, {3725, L"010205"}, {359999, L"995959"}, {360000, L"1000000"}};
+    for (const auto& c : codes)
+        EXPECT_STREQ(c.code, FormatTimeCode(c.seconds)) << c.seconds;
+    EXPECT_STREQ(L"000105//010000", FormatTimeRange(65, 3600));
+
+    EXPECT_STREQ(L"b.mp4", GetFileNameFromPath(L"C:\\a\\b.mp4"));
+    EXPECT_STREQ(L"b.mp4", GetFileNameFromPath(L"b.mp4"));
+    EXPECT_STREQ(L"", GetFileNameFromPath(L"C:\\a\\"));
+
+    wchar_t folder[MAX_PATH];
+    GetExeFolder(folder);
+    EXPECT_EQ(std::wstring(folder) + L"log\\", std::wstring(GetExeLogFolder()));
+}
+
+TEST(Utility, UniqueTempImageNameTakesTheFirstFreeNumberAndFixesTheFolder)
+{
+    TempFolder root;
+    std::wstring folder = root + L"out";
+    MakeFolder(folder);
+    const std::wstring saved = g_AppSettings.szOutputFolder;
+    wcscpy(g_AppSettings.szOutputFolder, folder.c_str());
+    EXPECT_EQ(folder + L"\\Temp_image_0.Data", std::wstring(GetUniqueTempImageName()));
+    EXPECT_EQ(folder + L"\\", std::wstring(g_AppSettings.szOutputFolder));
+    WriteAnsi(folder + L"\\Temp_image_0.Data", L"x");
+    EXPECT_EQ(folder + L"\\Temp_image_1.Data", std::wstring(GetUniqueTempImageName()));
+    wcscpy(g_AppSettings.szOutputFolder, saved.c_str());
 }
 
 }  // namespace
