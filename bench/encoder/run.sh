@@ -35,11 +35,16 @@ MOVALTO_SCRIPTS="$root/scripts/wineenv"
 movalto_prefix_ready
 unset DISPLAY
 movalto_display
-trap '[ -n "${MOVALTO_XVFB_PID:-}" ] && kill "$MOVALTO_XVFB_PID" 2>/dev/null; wineserver -k >/dev/null 2>&1 || true' EXIT
+# Only what this script started is ended: other programs may share the prefix.
+started_server=""
+trap '[ -n "${MOVALTO_XVFB_PID:-}" ] && kill "$MOVALTO_XVFB_PID" 2>/dev/null; [ -n "$started_server" ] && wineserver -k >/dev/null 2>&1; true' EXIT
 export MOVALTO_DIST_DIR="$MOVALTO_BUILD/dist"
 # The program runs under a live Wine session; a persistent wineserver keeps its
-# start and stop out of every measured run.
-wineserver -p
+# start and stop out of every measured run. One that already runs (it refuses a
+# second -p) is used as it is.
+if wineserver -p 2>/dev/null; then
+    started_server=1
+fi
 wine cmd /c exit >/dev/null 2>&1 || true
 
 # The same work both ways: decode, scale to 854x480 (bicubic), 25 fps, H.264

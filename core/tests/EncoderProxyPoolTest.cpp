@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "core/AVOutputProfileManager.h"
 #include "core/AppSettings.h"
 #include "core/EncoderProxyPool.h"
 #include "core/tests/EncoderProxyFixtures.h"
@@ -200,6 +201,156 @@ TEST_F(RealPool, StartsGreetsProbesAndConvertsWithProgressThenDone)
     EXPECT_EQ(std::vector<int>({0, 2, 3}), Ids());
     EXPECT_EQ(PROXY_STATE_IDLE, pool->FindClient(3)->GetState());
     EXPECT_FALSE(pool->AnyProxyConverting());
+}
+
+// What the probe of an output names the codec of each profile text.
+const char* ProbedCodecName(const std::wstring& profileText, const std::wstring& format)
+{
+    static const struct {
+        const wchar_t* text;
+        const char* codec;
+    } names[] = {
+        {L"H.264", "h264"},         {L"MPEG-4", "mpeg4"}, {L"DivX", "mpeg4"}, {L"XviD", "mpeg4"},
+        {L"MPEG-2", "mpeg2video"},  {L"MPEG-1", "mpeg1video"},
+        {L"MJPEG", "mjpeg"},        {L"WMV1", "wmv1"},    {L"WMV2", "wmv2"},  {L"FLV1", "flv1"},
+        {L"H.263", "h263"},         {L"AAC", "aac"},      {L"AC3", "ac3"},    {L"MP2", "mp2"},
+        {L"MP3", "mp3"},            {L"WMA", "wmav2"},    {L"Vorbis", "vorbis"},
+    };
+    if (profileText == L"PCM")
+        return format == L"avi" || format == L"wav" ? "pcm_s16le" : nullptr;
+    for (const auto& n : names) {
+        if (profileText == n.text)
+            return n.codec;
+    }
+    return nullptr;
+}
+
+// Every shipped profile converts a clip: its current choices go to a process
+// of the pool as a convert command, a few tasks at a time as in a run, and
+// each file made is probed back by the encoder process.
+TEST_F(RealPool, EveryShippedProfileConvertsAClip)
+{
+    AVOutputProfileManager profiles;
+    profiles.LoadProfiles((SourceFolder() + L"data\\").c_str());
+    const int count = profiles.GetProfileCount();
+    ASSERT_GT(count, 0);
+    const double seconds = 1.0;  // of the 4 s clip
+
+    struct Job {
+        const AVOutputProfile* profile;
+        std::wstring output;
+        int width, height;
+        bool video;
+        double rate;  // 0: the clip's own
+    };
+    std::vector<Job> jobs;
+    for (int i = 0; i < count; ++i) {
+        const AVOutputProfile* p = profiles.GetProfileAt(i);
+        Job job = {p, out + (std::to_wstring(p->list_index) + L"." + static_cast<LPCWSTR>(p->ext)), 320, 240,
+                   p->list_index < 300, 0.0};
+        const std::wstring size = static_cast<LPCWSTR>(p->video_size.current.value);
+        int w = 0, h = 0;
+        if (job.video && size != L"Original") {
+            ASSERT_EQ(2, swscanf(size.c_str(), L"%dx%d", &w, &h)) << p->list_index << " size " << Narrow(size);
+            job.width = w;
+            job.height = h;
+        }
+        const std::wstring rate = static_cast<LPCWSTR>(p->framerate.current.value);
+        if (job.video && rate != L"Original")
+            job.rate = _wtof(rate.c_str());
+        jobs.push_back(job);
+    }
+
+    auto fill = [&](ProxyCommand& record, const Job& job) {
+        const AVOutputProfile& p = *job.profile;
+        FillConvertCommand(record, EncoderClip(L"h264_aac.mp4"), job.output, job.width, job.height);
+        ProxyConvertBody& b = record.convert;
+        const std::wstring size = std::to_wstring(job.width) + L"x" + std::to_wstring(job.height);
+        lstrcpynW(b.szFormat, p.format, 30);
+        lstrcpynW(b.szVideoCodec, p.video_codec.current.value, 30);
+        lstrcpynW(b.szVideoBitrate, p.video_bitrate.current.value, 30);
+        lstrcpynW(b.szAspect, p.aspectrate.current.value, 30);
+        lstrcpynW(b.szPictureSize, size.c_str(), 30);
+        lstrcpynW(b.szFrameSize, job.video ? size.c_str() : L"Original", 30);
+        lstrcpynW(b.szFrameRate, p.framerate.current.value, 30);
+        lstrcpynW(b.szAudioCodec, p.audio_codec.current.value, 30);
+        lstrcpynW(b.szAudioBitrate, p.audio_bitrate.current.value, 30);
+        lstrcpynW(b.szSampleRate, p.samplerate.current.value, 30);
+        lstrcpynW(b.szChannels, p.channel.current.value, 30);
+        b.nTvMode = p.tvmode.current.list_index;
+        b.nProfileId = p.list_index;
+        b.dLength = seconds;
+        b.dEnd = seconds;
+    };
+
+    LogCapture log;
+    const int kProcesses = 4;
+    ASSERT_TRUE(pool->StartEncoderProxies(kProcesses));
+    auto ended = [&](size_t row, int* state) {
+        for (const ProxyProgressNotice& n : owner.progress) {
+            if (n.nRow == static_cast<int>(row) &&
+                (n.nState == PROXY_STATE_FINISHED || n.nState == PROXY_STATE_FAILED)) {
+                *state = n.nState;
+                return true;
+            }
+        }
+        return false;
+    };
+    auto allEnded = [&] {
+        int state = 0;
+        for (size_t row = 0; row < jobs.size(); ++row) {
+            if (!ended(row, &state))
+                return false;
+        }
+        return true;
+    };
+    // The owner replaces each process whose task ended, so idle ones come back.
+    size_t next = 0;
+    const DWORD start = GetTickCount();
+    const DWORD limit = static_cast<DWORD>(jobs.size()) * 10000;
+    while (!allEnded() && GetTickCount() - start < limit) {
+        EncoderProxyClient* client = nullptr;
+        if (next < jobs.size() && pool->GetIdleProxy(&client)) {
+            fill(client->GetRecord(), jobs[next]);
+            client->SetJobRow(static_cast<int>(next));
+            client->SetState(PROXY_STATE_CONVERTING);
+            ASSERT_TRUE(client->SendRecord());
+            ++next;
+            continue;
+        }
+        testsupport::PumpFor(50);
+    }
+    ASSERT_TRUE(allEnded()) << next << " of " << jobs.size() << " tasks handed out within " << limit << " ms";
+
+    for (size_t row = 0; row < jobs.size(); ++row) {
+        const Job& job = jobs[row];
+        const AVOutputProfile& p = *job.profile;
+        SCOPED_TRACE("profile " + std::to_string(p.list_index) + " " + Narrow(static_cast<LPCWSTR>(p.desc_s)));
+        int state = 0;
+        ended(row, &state);
+        if (state != PROXY_STATE_FINISHED) {
+            ADD_FAILURE() << "the task failed:\n" << log.Dump();
+            continue;
+        }
+        WIN32_FILE_ATTRIBUTE_DATA attributes = {};
+        ASSERT_TRUE(GetFileAttributesExW(job.output.c_str(), GetFileExInfoStandard, &attributes));
+        EXPECT_GT(attributes.nFileSizeLow, 1000u);
+        if (!job.video)
+            continue;  // the probe takes only files with pictures
+        ProxyMediaInfoBody* info = nullptr;
+        ASSERT_TRUE(pool->ProbeMediaFile(job.output.c_str(), L"", &info));
+        ASSERT_EQ(1, info->bSupported);
+        EXPECT_EQ(job.width, info->nWidth);
+        EXPECT_EQ(job.height, info->nHeight);
+        const double rate = job.rate > 0 ? job.rate : 25.0;
+        EXPECT_NEAR(rate, info->fFrameRate, 0.02);
+        EXPECT_NEAR(seconds, info->dDuration, 1.5 / rate + 0.1);
+        const char* video = ProbedCodecName(static_cast<LPCWSTR>(p.video_codec.current.value), static_cast<LPCWSTR>(p.format));
+        const char* audio = ProbedCodecName(static_cast<LPCWSTR>(p.audio_codec.current.value), static_cast<LPCWSTR>(p.format));
+        ASSERT_TRUE(video != nullptr && audio != nullptr) << "add the profile's codec texts to ProbedCodecName";
+        EXPECT_STREQ(video, info->szVideoCodec);
+        EXPECT_STREQ(audio, info->szAudioCodec);
+    }
 }
 
 struct ProbeResult {
@@ -437,6 +588,20 @@ TEST_F(RealPool, AnIdleProcessThatEndsIsReplaced)
     ASSERT_TRUE(PumpUntil([&] { return pool->FindClient(1) == nullptr && pool->GetCount() == 2; }, kStartMs));
     EXPECT_EQ(std::vector<int>({0, 2}), Ids());
     EXPECT_TRUE(owner.progress.empty());
+    EXPECT_TRUE(pool->HasIdleProxy());
+}
+
+TEST_F(RealPool, AnExceptionReportedWithNoTaskCostsTheProcess)
+{
+    // No owner code acts on it: the failure has no row to mark.
+    owner.replaceFinishedTasks = false;
+    ASSERT_TRUE(pool->StartEncoderProxies(2));
+    std::unique_ptr<ProxyCommand> reply(new ProxyCommand());
+    reply->nEventType = PROXY_REPLY_EXCEPTION;
+    reply->nEncoderId = 1;
+    EXPECT_EQ(TRUE, SendCopyData(owner.m_hWnd, reply.get(), sizeof(ProxyCommand)));
+    EXPECT_EQ(std::vector<int>({0, 2}), Ids());
+    EXPECT_EQ(PROXY_STATE_IDLE, pool->FindClient(2)->GetState());
     EXPECT_TRUE(pool->HasIdleProxy());
 }
 

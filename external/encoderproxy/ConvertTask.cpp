@@ -291,13 +291,13 @@ bool ConvertTask::ChooseEncoders(std::string* reason)
         }
         s.pixelFormat = AV_PIX_FMT_NONE;
         if (const AVPixelFormat* formats = s.videoCodec->pix_fmts) {
+            // 4:2:0 in whichever range the encoder lists first: the JPEG
+            // encoder takes limited-range 4:2:0 only when told to be lax.
             for (const AVPixelFormat* f = formats; *f != AV_PIX_FMT_NONE; ++f)
-                if (*f == AV_PIX_FMT_YUV420P)
+                if (*f == AV_PIX_FMT_YUV420P || *f == AV_PIX_FMT_YUVJ420P) {
                     s.pixelFormat = *f;
-            if (s.pixelFormat == AV_PIX_FMT_NONE)
-                for (const AVPixelFormat* f = formats; *f != AV_PIX_FMT_NONE; ++f)
-                    if (*f == AV_PIX_FMT_YUVJ420P)
-                        s.pixelFormat = *f;
+                    break;
+                }
             if (s.pixelFormat == AV_PIX_FMT_NONE)
                 s.pixelFormat = formats[0];
         } else {

@@ -167,6 +167,7 @@ struct Convert {
     std::wstring sampleRate = L"44100", channels = L"2", aspect = L"Keep original aspect rate";
     double start = 0, end = 0;
     int audioStreamId = -1;
+    float volume = 100.0f;  // percent
     std::wstring overlayFile, subtitleFile, subtitleFont;
     int splitSeconds = 0, splitVob = 0;
 
@@ -193,7 +194,7 @@ struct Convert {
         SetText(b.szChannels, channels);
         SetText(b.szMaker, L"Velm");
         SetText(b.szId3Author, L"MovaltoTests");
-        b.fVolume = 100.0f;
+        b.fVolume = volume;
         b.nOutputWidth = width;
         b.nOutputHeight = height;
         SetText(b.szOutputFolder, OutputFolder());
@@ -339,6 +340,31 @@ TEST_F(Outputs, TheChosenAudioStreamIdGivesItsTone)
         c.audioStreamId = k.id;
         RunToCompletion(c);
         ExpectOutput("file=" + Narrow(k.output) + " vcodec=h264 acodec=aac duration=4.0 tone=" + k.tone);
+    }
+}
+
+TEST_F(Outputs, TheVolumeScalesTheSound)
+{
+    const struct {
+        const wchar_t* output;
+        float volume;
+        const char* expect;
+    } cases[] = {
+        {L"volume_full.mp4", 100.0f, ""},
+        {L"volume_half.mp4", 50.0f, " level=0.5 of=volume_full.mp4"},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(Narrow(k.output));
+        Convert c;
+        c.sources = {Clip(L"h264_aac.mp4")};
+        c.output = Output(k.output);
+        c.format = L"MP4";
+        c.videoCodec = L"H.264";
+        c.audioCodec = L"AAC";
+        c.end = 2.0;
+        c.volume = k.volume;
+        RunToCompletion(c);
+        ExpectOutput("file=" + Narrow(k.output) + " acodec=aac duration=2.0 tone=440" + k.expect);
     }
 }
 
@@ -761,6 +787,8 @@ TEST_F(PlayerTest, PlaysIntoTheWindowReportingRisingPositionsThenTheEnd)
               proxy.WaitFor([](const ProxyCommand& r) { return IsStatus(r, PROXY_PLAYER_POSITION); }, kProbeLimitMs,
                             &position))
         << proxy.LogText();
+    const DWORD started = GetTickCount();
+    const double firstPosition = position.playerStatus.dPosition;
     EXPECT_TRUE(proxy.PumpUntil([&] { return CountMagenta() < before / 4; }, 10000)) << "the picture was not drawn";
 
     ProxyCommand end = {};
@@ -769,6 +797,8 @@ TEST_F(PlayerTest, PlaysIntoTheWindowReportingRisingPositionsThenTheEnd)
                   return IsStatus(r, PROXY_PLAYER_ENDED) || r.nEventType == PROXY_REPLY_EXCEPTION;
               }, kProbeLimitMs, &end));
     ASSERT_TRUE(IsStatus(end, PROXY_PLAYER_ENDED)) << proxy.LogText();
+    // Played in real time, not as fast as it decodes.
+    EXPECT_GE(GetTickCount() - started, DWORD((4.0 - firstPosition - 0.5) * 1000));
     std::vector<double> positions;
     for (const auto& r : proxy.Replies())
         if (IsStatus(*r, PROXY_PLAYER_POSITION))

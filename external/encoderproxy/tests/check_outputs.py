@@ -11,6 +11,7 @@ The Windows test program lists each output in expected-outputs.txt as
                    frame, and the file to within one frame and the encoder delay
   nav=1            an MPEG-2 program stream whose VOBUs start with DVD navigation packs
   tone=HZ          the sound is a tone of about that frequency
+  level=R of=NAME  the sound's level is R times that of output NAME (within 10%)
   overlay=green-over-red   the top-left quarter is green, the rest red, at 0.5 s
   letterbox=N      the top N rows are black, the middle is not
   subtitles=white  white text in the lower part of the picture at 1 s
@@ -70,16 +71,27 @@ def pixel(data, width, x, y):
     return data[i], data[i + 1], data[i + 2]
 
 
-def tone(path):
+def sound_body(path):
+    """The sound as 16 kHz mono samples, without its first and last 0.2 s
+    (encoder delay, fades)."""
     result = subprocess.run(["ffmpeg", "-v", "error", "-i", path, "-vn", "-ac", "1", "-ar", "16000",
                              "-f", "s16le", "-"], capture_output=True)
     samples = struct.unpack(f"<{len(result.stdout) // 2}h", result.stdout[: len(result.stdout) // 2 * 2])
-    # Skip the first and last 0.2 s (encoder delay, fades), count rising zero crossings.
-    body = samples[3200:-3200]
+    return samples[3200:-3200]
+
+
+def tone(path):
+    body = sound_body(path)
     if len(body) < 1600:
         return 0.0
+    # Rising zero crossings per second.
     crossings = sum(1 for a, b in zip(body, body[1:]) if a < 0 <= b)
     return crossings / (len(body) / 16000.0)
+
+
+def level(path):
+    body = sound_body(path)
+    return (sum(s * s for s in body) / len(body)) ** 0.5 if body else 0.0
 
 
 def nav_packs(data):
@@ -195,6 +207,12 @@ def check(line):
         want = float(fields["tone"])
         if abs(got - want) > want * 0.05:
             fail(name, f"tone {got:.0f} Hz, expected {want:.0f} Hz")
+    if "level" in fields:
+        reference = level(os.path.join(folder, fields["of"]))
+        got = level(path) / reference if reference else 0.0
+        want = float(fields["level"])
+        if abs(got - want) > want * 0.1:
+            fail(name, f"sound level {got:.3f} of {fields['of']}, expected {want:.3f}")
     if video and ("overlay" in fields or "letterbox" in fields or "subtitles" in fields or "crop" in fields):
         w, h = video["width"], video["height"]
         seconds = 1.0 if "subtitles" in fields else 0.5
