@@ -1,14 +1,25 @@
 #include "app/MovaltoDlg.h"
 
+#include "app/BrowseDirEditVelm.h"
+#include "app/DecoderNotices.h"
+#include "app/ItemInformation.h"
+#include "app/LoadingDlg.h"
 #include "app/MovaltoApp.h"
+#include "app/ProgressDlg.h"
+#include "app/SourceInfo.h"
+#include "core/AVOutputProfileManager.h"
 #include "core/AppSettings.h"
+#include "core/DisableScreenSave.h"
 #include "core/InstanceChecker.h"
 #include "core/LanguageFile.h"
+#include "core/Log.h"
 #include "core/SkinBox.h"
 #include "core/Utility.h"
 #include "resources/resource.h"
 
 #include <htmlhelp.h>
+#include <process.h>
+#include <vector>
 #include <wtsapi32.h>
 
 namespace {
@@ -31,36 +42,214 @@ void ShowHelpTopic()
         htmlHelp(NULL, topicA, HH_DISPLAY_TOPIC, 0);
 }
 
+// The Windows Media Format runtime is only tested for; its entry is looked up
+// at run time so that the program starts where it is missing.
+typedef HRESULT (WINAPI* WMCreateProfileManagerFn)(IUnknown**);
+
+bool MediaFormatRuntimePresent()
+{
+    HMODULE wmvcore = LoadLibraryW(L"wmvcore.dll");
+    if (wmvcore == NULL)
+        return false;
+    auto create = reinterpret_cast<WMCreateProfileManagerFn>(GetProcAddress(wmvcore, "WMCreateProfileManager"));
+    bool present = false;
+    if (create != NULL) {
+        IUnknown* manager = NULL;
+        HRESULT hr = create(&manager);
+        present = hr >= 0;
+        if (manager != NULL)
+            manager->Release();
+    }
+    return present;
+}
+
+// The folder of a file path, with its trailing backslash.
+CString FolderOf(const CString& path)
+{
+    return path.Left(path.ReverseFind(L'\\') + 1);
+}
+
+CString FileNameOf(const CString& path)
+{
+    return path.Mid(path.ReverseFind(L'\\') + 1);
+}
+
+void CopyText(wchar_t* target, size_t capacity, const CString& text)
+{
+    wcsncpy(target, text, capacity - 1);
+    target[capacity - 1] = 0;
+}
+
+CString ReadyText()
+{
+    return GetLanguageSectionString(L"MainDialog", 7036, L"Ready");
+}
+
+const wchar_t kOpenFilter[] =
+    L"%s|*.avi; *.divx; *.div; *.xvid; *.mpeg; *.mpg; *.wmv; *.asf; *.asx; *.rm; *.rmvb; *.dat; *.mov; *.flv;*.vob; "
+    L"*.mp4; *.3gp;*.3gpp;*.3gp2; *.nsv;*.mp4;*.mpeg4;*.3g2;*.dvr-ms;*.mkv;*.mts; *.m2ts; *.ts; *.xwmv|"
+    L"AVI (*.avi)|*.avi|DivX (*.divx; *.div)|*.divx; *.div|Xvid (*.xvid)|*.xvid|MPEG (*.mpeg; *.mpg)|*.mpeg; *mpg|"
+    L"WMV (*.wmv)|*.wmv|ASF (*.asf)|*.asf|ASX (*.asx)|*.asx|Real Video(*.rm;*.rmvb)|*.rm; *.rmvb|"
+    L"VCD Format (*.dat)|*.dat|Quick Time Format (*.mov)|*.mov|FLV (*.flv)|*.flv|MP4 (*.mp4; *.mpeg4)|*.mp4;*.mpeg4|"
+    L"3GP (*.3gp;*.3gpp;*.3gp2;*.3g2)|*.3gp;*.3gpp;*.3gp2;*.3g2|Decrypted VOB(*.vob)|*.vob|"
+    L"Nullsoft Video(*.NSV)|*.nsv|DVR-MS Files(*.dvr-ms)|*.dvr-ms|MKV (*.mkv)|*.mkv|"
+    L"MTS (*.mts *.m2ts)|*.mts; *.m2ts|TS (*.ts)|*.ts|All(*.*)|*.*||";
+
+// The open dialog's file-name buffer: room for many files at once.
+const DWORD kOpenBufferChars = 260000;
+const DWORD kOpenBufferAnnounced = 130000;
+
+// Runs the open dialog on the calling thread; the chosen paths in order.
+bool RunOpenDialog(HWND owner, CStringArray& paths)
+{
+    CString filter;
+    filter.Format(kOpenFilter,
+                  (const wchar_t*)GetLanguageSectionString(L"MainDialog", 7050, L"All Supported Video Media Format"));
+    if (filter.GetLength() > 1023)
+        filter = filter.Left(1023);
+    // The framework's filter form: '|' separators become NULs.
+    std::vector<wchar_t> filterBuffer(filter.GetLength() + 2, 0);
+    for (int i = 0; i < filter.GetLength(); ++i)
+        filterBuffer[i] = filter[i] == L'|' ? 0 : filter[i];
+
+    std::vector<wchar_t> names(kOpenBufferChars, 0);
+    OPENFILENAMEW ofn = {};
+    ofn.lStructSize = sizeof(ofn);
+    ofn.hwndOwner = owner;
+    ofn.lpstrFilter = filterBuffer.data();
+    ofn.lpstrFile = names.data();
+    ofn.nMaxFile = kOpenBufferAnnounced;
+    ofn.Flags = OFN_ENABLESIZING | OFN_ALLOWMULTISELECT | OFN_HIDEREADONLY | OFN_EXPLORER | OFN_FILEMUSTEXIST;
+    if (!GetOpenFileNameW(&ofn))
+        return false;
+
+    // One path, or a folder followed by names, each ended by a NUL.
+    const wchar_t* p = names.data();
+    CString first = p;
+    p += first.GetLength() + 1;
+    if (*p == 0) {
+        paths.Add(first);
+        return true;
+    }
+    CString folder = first;
+    if (folder.GetLength() > 0 && folder[folder.GetLength() - 1] != L'\\')
+        folder += L"\\";
+    while (*p != 0) {
+        CString name = p;
+        paths.Add(folder + name);
+        p += name.GetLength() + 1;
+    }
+    return true;
+}
+
+// A process of an earlier run of this program: its image lies in our folder.
+bool IsOurLeftoverProcess(DWORD pid)
+{
+    if (pid == 0 || pid == GetCurrentProcessId())
+        return false;
+    HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION | PROCESS_TERMINATE, FALSE, pid);
+    if (process == NULL)
+        return false;
+    wchar_t image[MAX_PATH * 2] = {};
+    DWORD size = MAX_PATH * 2;
+    bool ours = false;
+    if (QueryFullProcessImageNameW(process, 0, image, &size)) {
+        wchar_t folder[MAX_PATH];
+        GetExeFolder(folder);
+        CString imageFolder = FolderOf(CString(image));
+        ours = imageFolder.CompareNoCase(folder) == 0;
+    }
+    CloseHandle(process);
+    return ours;
+}
+
 } // namespace
 
 BEGIN_MESSAGE_MAP(CMovaltoDlg, CDialog)
     ON_WM_CREATE()
+    ON_WM_SIZE()
     ON_WM_CLOSE()
     ON_WM_DESTROY()
     ON_WM_PAINT()
     ON_WM_QUERYDRAGICON()
+    ON_WM_COPYDATA()
+    ON_WM_DROPFILES()
+    ON_MESSAGE(WM_START_LOG_PROCESS, &CMovaltoDlg::OnStartLogProcess)
+    ON_MESSAGE(WM_SHOW_LOADING, &CMovaltoDlg::OnShowLoading)
+    ON_MESSAGE(WM_CLOSE_LOADING, &CMovaltoDlg::OnCloseLoading)
+    ON_MESSAGE(WM_CLOSE_PROGRESS, &CMovaltoDlg::OnCloseProgress)
+    ON_MESSAGE(WM_ADD_SOURCE_ROW, &CMovaltoDlg::OnAddSourceRow)
+    ON_MESSAGE(WM_GET_AUDIO_COUNT, &CMovaltoDlg::OnGetAudioCount)
+    ON_MESSAGE(WM_OUTPUT_FOLDER_CHANGED, &CMovaltoDlg::OnOutputFolderChanged)
+    ON_COMMAND(216, &CMovaltoDlg::OnOpenFiles)
+    ON_BN_CLICKED(IDC_ADD_FILES, &CMovaltoDlg::OnOpenFiles)
+    ON_BN_CLICKED(IDC_DELETE_FILE, &CMovaltoDlg::OnDeleteItem)
+    ON_BN_CLICKED(IDC_MOVE_UP, &CMovaltoDlg::OnMoveUp)
+    ON_BN_CLICKED(IDC_MOVE_DOWN, &CMovaltoDlg::OnMoveDown)
+    ON_CBN_SELCHANGE(IDC_LANGUAGE, &CMovaltoDlg::OnLanguageSelected)
+    ON_CBN_SELCHANGE(IDC_QUICK_SETTINGS, &CMovaltoDlg::OnQualitySelected)
 END_MESSAGE_MAP()
 
 CMovaltoDlg::CMovaltoDlg(CWnd* pParent)
-    : CDialog(IDD, pParent), m_nSessionState(8), m_bSessionNotifications(false)
+    : CDialog(IDD, pParent), m_nSessionState(8), m_nDiscType(0), m_bSessionNotifications(false),
+      m_pLoadingDlg(nullptr), m_pDisableScreenSave(nullptr), m_bAddingFiles(0), m_encoderPool(this),
+      m_nRefreshTimer(0), m_bEnding(false)
 {
-    m_hIcon = FwGetApp()->LoadIcon(IDR_MAINFRAME);
+    InitializeCriticalSection(&m_sourceLock);
+    m_hIcon = FwGetApp() != nullptr ? FwGetApp()->LoadIcon(IDR_MAINFRAME) : NULL;
+    m_pDisableScreenSave = new CDisableScreenSave();
 }
 
 CMovaltoDlg::~CMovaltoDlg()
 {
+    if (m_bSessionNotifications && ::IsWindow(m_hWnd))
+        WTSUnRegisterSessionNotification(m_hWnd);
+    m_bSessionNotifications = false;
+    delete m_pLoadingDlg;
+    m_pLoadingDlg = nullptr;
+    delete m_pDisableScreenSave;
+    m_pDisableScreenSave = nullptr;
+    delete g_pProgressDlg;
+    g_pProgressDlg = nullptr;
+    GetLogProcess().EndLogProcess(L"Abort Normal");
+    FreeAllItems();
+    DeleteCriticalSection(&m_sourceLock);
+}
+
+UINT CMovaltoDlg::GetGridQueryMessage()
+{
+    static UINT message = RegisterWindowMessageW(L"Movalto.GridQuery");
+    return message;
 }
 
 void CMovaltoDlg::DoDataExchange(CDataExchange* pDX)
 {
     CDialog::DoDataExchange(pDX);
+    DDX_Control(pDX, IDC_QUICK_SETTINGS, m_comboQuickSettings);
+    DDX_Control(pDX, IDC_LANGUAGE, m_comboLanguage);
+    DDX_Control(pDX, IDC_AUDIO_TRACK, m_comboAudioTrack);
+    DDX_Control(pDX, IDC_OUTPUT_FOLDER, m_editOutputFolder);
+    const int texts[5] = {IDC_LABEL_OUTPUT_FOLDER, IDC_GROUP_OUTPUT_SETTINGS, IDC_LABEL_OUTPUT_FORMAT,
+                          IDC_LABEL_PROFILE_SETTINGS, IDC_LABEL_AUDIO_STREAM};
+    for (int i = 0; i < 5; ++i)
+        DDX_Control(pDX, texts[i], m_staticTexts[i]);
+    DDX_Control(pDX, IDC_PREVIEW_PICTURE, m_previewWindow);
+    DDX_Control(pDX, IDC_EMPTY_LIST_PICTURE, m_emptyListWindow);
 }
 
 int CMovaltoDlg::OnCreate(LPCREATESTRUCT lpCreateStruct)
 {
     if (CDialog::OnCreate(lpCreateStruct) == -1)
         return -1;
+    m_grid.CreateGrid(WS_CHILD | WS_VISIBLE, CRect(0, 0, 0, 0), this, IDC_FILE_GRID);
     return 0;
+}
+
+void CMovaltoDlg::OnSize(UINT nType, int cx, int cy)
+{
+    CDialog::OnSize(nType, cx, cy);
+    if (::IsWindow(m_grid.GetSafeHwnd()))
+        m_grid.MoveWindow(15, 20, 680, 195);
 }
 
 BOOL CMovaltoDlg::OnInitDialog()
@@ -77,16 +266,161 @@ BOOL CMovaltoDlg::OnInitDialog()
     SkinDialogWindow(m_hWnd, "MainDialog");
     SkinWindow(::GetDlgItem(m_hWnd, IDC_PREVIEW_PICTURE));
     SkinWindow(::GetDlgItem(m_hWnd, IDC_EMPTY_LIST_PICTURE));
+    SkinWindow(m_grid.GetSafeHwnd());
+
+    EndLeftoverWindow(L"VelmEncoderProxy");
+    EndLeftoverWindow(L"VelmLogAPP");
+
+    GetLogProcess().CreateEvents();
+    PostMessage(WM_START_LOG_PROCESS, 0, 0);
 
     SetIcon(m_hIcon, TRUE);
     SetIcon(m_hIcon, FALSE);
 
+    LoadAppSettings();
+    if (!g_ProfileManager.ReportLoadProblem()) {
+        // Without its profiles the program cannot convert anything: it ends
+        // here, after the one message that says why.
+        m_bEnding = true;
+        EndDialog(IDABORT);
+        return TRUE;
+    }
     DragAcceptFiles(TRUE);
+
+    SetupPanels();
+    FillLanguageCombo();
+    if (!MediaFormatRuntimePresent()) {
+        CDownloadWMFSDKDlg notice(this);
+        notice.DoModal();
+    }
+    ApplyLanguageTexts();
 
     m_bSessionNotifications = WTSRegisterSessionNotification(m_hWnd, NOTIFY_FOR_ALL_SESSIONS) != FALSE;
 
+    ShowListOrPicture();
     SetForegroundWindow();
     return TRUE;
+}
+
+void CMovaltoDlg::EndLeftoverWindow(const wchar_t* title)
+{
+    HWND window = ::FindWindowW(NULL, title);
+    if (window == NULL)
+        return;
+    DWORD pid = 0;
+    ::GetWindowThreadProcessId(window, &pid);
+    // Only a process started from this program's folder is ours to end:
+    // another copy of the program, elsewhere, may be using its own.
+    if (!IsOurLeftoverProcess(pid))
+        return;
+    HANDLE process = OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, pid);
+    if (process == NULL)
+        return;
+    Log(1, L"Ending the leftover window %s of process %lu\n", title, pid);
+    TerminateProcess(process, 1);
+    WaitForSingleObject(process, 5000);
+    CloseHandle(process);
+}
+
+LRESULT CMovaltoDlg::OnStartLogProcess(WPARAM, LPARAM)
+{
+    StartLogProcess();
+    return 0;
+}
+
+void CMovaltoDlg::StartLogProcess()
+{
+    if (!GetLogProcess().StartLogProcess(m_hWnd)) {
+        CString text;
+        text.Format(L"%s\n%s", (const wchar_t*)GetLanguageString(4011, L"Error on Create Velm Log App!"),
+                    (const wchar_t*)GetLanguageString(4012, L"Please reinstalled this software, or contact Support."));
+        SkinMessageBox(text, MB_OK);
+    }
+}
+
+void CMovaltoDlg::SetupPanels()
+{
+    m_comboQuickSettings.SendMessage(CB_SETEXTENDEDUI, 1, 0);
+    m_comboQuickSettings.SendMessage(CB_SETDROPPEDWIDTH, 290, 0);
+    SetDlgItemText(IDC_OUTPUT_FOLDER, g_AppSettings.szOutputFolder);
+    m_previewWindow.ModifyStyle(0, WS_CLIPCHILDREN);
+    m_emptyListWindow.ModifyStyle(0, WS_CLIPCHILDREN);
+    // The picture of the empty list takes the list's place.
+    m_emptyListWindow.MoveWindow(15, 20, 680, 195);
+    m_grid.MoveWindow(15, 20, 680, 195);
+    wchar_t folder[MAX_PATH];
+    GetExeFolder(folder);
+    CString picture;
+    picture.Format(L"%s%s", folder, L"ScreenBackground.bmp");
+    m_previewWindow.SetBackImage(picture);
+    picture.Format(L"%s%s", folder, L"ScreenGuid.bmp");
+    m_emptyListWindow.SetBackImage(picture);
+}
+
+void CMovaltoDlg::FillLanguageCombo()
+{
+    CString current = g_szLanguageFile;
+    current.MakeLower();
+    m_comboLanguage.ResetContent();
+    wchar_t folder[MAX_PATH];
+    GetExeFolder(folder);
+    CString pattern;
+    pattern.Format(L"%s%s", folder, L"language\\*.*");
+    WIN32_FIND_DATAW found;
+    HANDLE search = FindFirstFileW(pattern, &found);
+    if (search != INVALID_HANDLE_VALUE) {
+        do {
+            CString name = found.cFileName;
+            if (name.Compare(L".") == 0 || name.Compare(L"..") == 0 ||
+                (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+                continue;
+            // The extension is taken to be ".ini"; a name that short has
+            // nothing left to show and is not listed.
+            if (name.GetLength() <= 4)
+                continue;
+            m_comboLanguage.AddString(name.Left(name.GetLength() - 4));
+        } while (FindNextFileW(search, &found));
+        FindClose(search);
+    }
+    if (m_comboLanguage.GetCount() == 0)
+        m_comboLanguage.AddString(L"English");
+    for (int i = 0; i < m_comboLanguage.GetCount(); ++i) {
+        CString entry;
+        m_comboLanguage.GetLBText(i, entry);
+        entry.MakeLower();
+        entry += L".ini";
+        if (entry.Compare(current) == 0) {
+            m_comboLanguage.SetCurSel(i);
+            break;
+        }
+    }
+}
+
+void CMovaltoDlg::EndLogProcessOnCrash()
+{
+    GetLogProcess().EndLogProcess(L"Abort By Unknow Error");
+}
+
+void CMovaltoDlg::ApplyLanguageTexts()
+{
+    struct Text {
+        int id;
+        const wchar_t* section;
+        int key;
+        const wchar_t* english;
+    };
+    const Text texts[] = {
+        {IDC_GROUP_OUTPUT_SETTINGS, L"PROFILE CUSTOM", 10500, L"Output Settings"},
+        {IDC_LABEL_OUTPUT_FORMAT, L"PROFILE CUSTOM", 10525, L"Output Format:"},
+        {IDC_LABEL_PROFILE_SETTINGS, L"PROFILE CUSTOM", 10502, L"Profile Settings:"},
+        {IDC_OUTPUT_SETTINGS, L"MainDialog", 7053, L"Setting"},
+        {IDC_LABEL_OUTPUT_FOLDER, L"MainDialog", 7059, L"Output Folder:"},
+    };
+    for (const Text& text : texts)
+        SetDlgItemText(text.id, GetLanguageSectionString(text.section, text.key, text.english));
+    m_grid.SetColumnHeadings();
+    m_grid.RedrawAll();
+    RefreshAllRows();
 }
 
 BOOL CMovaltoDlg::PreTranslateMessage(MSG* pMsg)
@@ -108,10 +442,60 @@ LRESULT CMovaltoDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         if (wParam == WTS_SESSION_LOCK || wParam == WTS_SESSION_UNLOCK)
             m_nSessionState = (int)wParam;
         break;
+    case WM_CANCEL_CONVERT:
+        if (!g_AppSettings.bStopRequested) {
+            m_encoderPool.StopAllConversions();
+            g_AppSettings.bStopRequested = 1;
+        }
+        break;
     default:
+        if (message == GetGridQueryMessage() && message != 0)
+            return AnswerGridQuery(wParam, lParam);
         break;
     }
     return CDialog::WindowProc(message, wParam, lParam);
+}
+
+LRESULT CMovaltoDlg::AnswerGridQuery(WPARAM wParam, LPARAM lParam)
+{
+    int col = static_cast<int>(static_cast<INT_PTR>(wParam));
+    long row = static_cast<long>(lParam);
+    if (!::IsWindow(m_grid.GetSafeHwnd()))
+        return 0;
+    if (col < 0)
+        return m_grid.GetRowCount();
+    if (row < 0 || row >= m_grid.GetRowCount() || col >= CCellTypeGrid::kColumns)
+        return 0;
+    CString text;
+    m_grid.CopyTextAt(col, row, &text);
+    if (col == 4) {
+        // The status column's text is the percentage; its caption the status.
+        CUGCell cell;
+        m_grid.GetCellRaw(col, row, &cell);
+        text += L"|";
+        text += cell.GetLabelText();
+    }
+    static LONG serial = 0;
+    CString value;
+    value.Format(L"%ld|%s", InterlockedIncrement(&serial), (const wchar_t*)text);
+    if (value.GetLength() > 255)
+        value = value.Left(255);
+    return GlobalAddAtomW(value);
+}
+
+BOOL CMovaltoDlg::OnCopyData(CWnd*, COPYDATASTRUCT* pCopyDataStruct)
+{
+    switch (RouteOfReply(m_editorRoute)) {
+    case REPLY_TO_MAIN_POOL:
+        m_encoderPool.DispatchProxyReply(pCopyDataStruct);
+        break;
+    case REPLY_TO_EDITOR_POOL:
+        m_editorRoute.pPool->DispatchProxyReply(pCopyDataStruct);
+        break;
+    default:
+        break;  // the editor is gone or closing: its late replies are dropped
+    }
+    return FALSE;
 }
 
 void CMovaltoDlg::OnOK()
@@ -126,6 +510,9 @@ void CMovaltoDlg::OnCancel()
 
 void CMovaltoDlg::OnClose()
 {
+    // The add-files thread uses the list and the pool until it ends.
+    if (IsAddingFiles())
+        return;
     if (g_AppSettings.bConverting) {
         PlainMessageBox(GetLanguageString(4070, L"Please stop convert process first."), MB_OK);
         return;
@@ -136,10 +523,23 @@ void CMovaltoDlg::OnClose()
 
 void CMovaltoDlg::OnDestroy()
 {
+    m_previewWindow.ReleaseBackImage();
+    m_emptyListWindow.ReleaseBackImage();
     if (m_bSessionNotifications) {
         WTSUnRegisterSessionNotification(m_hWnd);
         m_bSessionNotifications = false;
     }
+    // Settings that could not be loaded are not written back over the file.
+    if (!m_bEnding)
+        SaveAppSettings();
+    delete m_pLoadingDlg;
+    m_pLoadingDlg = nullptr;
+    delete m_pDisableScreenSave;
+    m_pDisableScreenSave = nullptr;
+    delete g_pProgressDlg;
+    g_pProgressDlg = nullptr;
+    GetLogProcess().EndLogProcess(L"Abort Normal");
+    FreeAllItems();
     CDialog::OnDestroy();
 }
 
@@ -163,4 +563,569 @@ void CMovaltoDlg::OnPaint()
 HCURSOR CMovaltoDlg::OnQueryDragIcon()
 {
     return static_cast<HCURSOR>(m_hIcon);
+}
+
+// ---------------------------------------------------------------------------
+// Loading and progress windows
+
+LRESULT CMovaltoDlg::OnShowLoading(WPARAM, LPARAM)
+{
+    delete m_pLoadingDlg;
+    m_pLoadingDlg = new CLoadingDlg(nullptr);
+    m_pLoadingDlg->Show(CString());
+    return 0;
+}
+
+LRESULT CMovaltoDlg::OnCloseLoading(WPARAM, LPARAM)
+{
+    if (m_pLoadingDlg != nullptr) {
+        m_pLoadingDlg->Close();
+        delete m_pLoadingDlg;
+        m_pLoadingDlg = nullptr;
+    }
+    return 0;
+}
+
+LRESULT CMovaltoDlg::OnCloseProgress(WPARAM, LPARAM)
+{
+    if (g_pProgressDlg != nullptr) {
+        g_pProgressDlg->Close();
+        delete g_pProgressDlg;
+        g_pProgressDlg = nullptr;
+    }
+    return 0;
+}
+
+// ---------------------------------------------------------------------------
+// The source list
+
+int CMovaltoDlg::GetItemCount()
+{
+    EnterCriticalSection(&m_sourceLock);
+    int count = static_cast<int>(m_arrSourceInfo.GetSize());
+    LeaveCriticalSection(&m_sourceLock);
+    return count;
+}
+
+struCSourceInfo* CMovaltoDlg::GetItem(int index)
+{
+    EnterCriticalSection(&m_sourceLock);
+    struCSourceInfo* item = (index >= 0 && index < m_arrSourceInfo.GetSize()) ? m_arrSourceInfo[index] : nullptr;
+    LeaveCriticalSection(&m_sourceLock);
+    return item;
+}
+
+void CMovaltoDlg::FreeAllItems()
+{
+    EnterCriticalSection(&m_sourceLock);
+    while (m_arrSourceInfo.GetSize() > 0) {
+        delete m_arrSourceInfo[0];
+        m_arrSourceInfo.RemoveAt(0);
+    }
+    LeaveCriticalSection(&m_sourceLock);
+}
+
+int CMovaltoDlg::CountCheckedItems()
+{
+    int count = 0;
+    for (int i = 0; i < GetItemCount(); ++i)
+        if (GetItem(i)->bChecked)
+            ++count;
+    return count;
+}
+
+int CMovaltoDlg::IndexOfCheckedItem(int n)
+{
+    int seen = 0;
+    for (int i = 0; i < GetItemCount(); ++i) {
+        if (!GetItem(i)->bChecked)
+            continue;
+        if (seen == n)
+            return i;
+        ++seen;
+    }
+    return -1;
+}
+
+void CMovaltoDlg::ReadCheckColumn()
+{
+    int count = GetItemCount();
+    for (int i = 0; i < count && i < m_grid.GetRowCount(); ++i) {
+        CString text;
+        m_grid.CopyTextAt(0, i, &text);
+        GetItem(i)->bChecked = _wtoi(text) != 0;
+    }
+}
+
+int CMovaltoDlg::GetPathKind(const CString& path)
+{
+    DWORD attributes = GetFileAttributesW(path);
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+        DWORD error = GetLastError();
+        return (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) ? 0 : -1;
+    }
+    return (attributes & FILE_ATTRIBUTE_DIRECTORY) ? 2 : 1;
+}
+
+long CMovaltoDlg::CurrentRow()
+{
+    if (!::IsWindow(m_grid.GetSafeHwnd()))
+        return -1;
+    long row = m_grid.GetCurrentItemRow();
+    return row < GetItemCount() ? row : -1;
+}
+
+void CMovaltoDlg::ShowListOrPicture()
+{
+    bool any = GetItemCount() > 0;
+    if (::IsWindow(m_grid.GetSafeHwnd()))
+        m_grid.ShowWindow(any ? SW_SHOW : SW_HIDE);
+    HWND picture = ::GetDlgItem(m_hWnd, IDC_EMPTY_LIST_PICTURE);
+    if (picture != NULL)
+        ::ShowWindow(picture, any ? SW_HIDE : SW_SHOW);
+}
+
+void CMovaltoDlg::ShowUnsupportedNotice(const CString& path, int show)
+{
+    if (!show)
+        return;
+    bool addOnInstalled = false;
+    HKEY key = NULL;
+    if (RegOpenKeyExW(HKEY_CURRENT_USER, L"Software\\Movalto\\codec\\path", 0, KEY_READ, &key) == ERROR_SUCCESS) {
+        wchar_t value[513] = {};
+        DWORD size = 1024;
+        DWORD type = 0;
+        if (RegQueryValueExW(key, L"path", NULL, &type, reinterpret_cast<BYTE*>(value), &size) == ERROR_SUCCESS &&
+            type == REG_SZ) {
+            value[512] = 0;
+            addOnInstalled = value[0] != 0 && GetPathKind(value) == 1;
+        }
+        RegCloseKey(key);
+    }
+    if (addOnInstalled) {
+        CDisplayUnsupportInfo notice(path, nullptr);
+        notice.DoModal();
+    } else {
+        CDownloadDecoderDlg notice(path, nullptr);
+        notice.DoModal();
+    }
+}
+
+bool CMovaltoDlg::AddFile(const CString& path, int showNotice)
+{
+    HCURSOR oldCursor = SetCursor(LoadCursor(NULL, IDC_WAIT));
+
+    ProxyMediaInfoBody* info = nullptr;
+    if (!m_encoderPool.ProbeMediaFile(path, L"", &info) || info == nullptr) {
+        Log(1, L"Add File:%s Failed encoder proxy crashed\n", (const wchar_t*)path);
+        SetCursor(oldCursor);
+        ShowUnsupportedNotice(path, showNotice);
+        return false;
+    }
+    if (info->bSupported == 0) {
+        Log(0, L"Add File:%s Failed the file is not supported\n", (const wchar_t*)path);
+        SetCursor(oldCursor);
+        ShowUnsupportedNotice(path, showNotice);
+        return false;
+    }
+    CString videoCodec(info->szVideoCodec);
+    Log(0, L"Add File:%s Successful, filetype:%d, codec:%s\n", (const wchar_t*)path, info->nFileFormat,
+        (const wchar_t*)videoCodec);
+
+    AVOutputProfile* profile = g_ProfileManager.GetCurrentProfile();
+    CString ext = profile != nullptr ? profile->ext : CString(L"mp4");
+    struCSourceInfo* item = new struCSourceInfo();
+    FillSourceItemFromProbe(*item, path, *info, MakeOutputPath(g_AppSettings.szOutputFolder, path, ext),
+                            g_AppSettings.strFontFile, ReadyText());
+    Log(0, L"Add media, audio tracks:%d, default:%d.\n", info->nAudioStreams, info->nDefaultAudioStream);
+    Log(0, L"Add media, audio tracks:%d, default:%d.\n", item->nAudioStreams, item->nSelectedStream);
+    Log(0,
+        L"Get Media info, fps:%f, size:%dx%d, duration:%f, bitrate:%d,\nSupport:%d, fileSize:%f, aspect:%f, audio "
+        L"streams:%d, default streams:%d,\nfileFMT:%d, VC:%s, AC:%s;\n",
+        item->fFps, item->nWidth, item->nHeight, item->dDuration, info->nBitRate, info->bSupported, info->fFileSize,
+        item->fAspect, item->nAudioStreams, item->nDefaultStream, item->nFileFMT, (const wchar_t*)videoCodec,
+        (const wchar_t*)CString(item->szAudioCodec));
+
+    EnterCriticalSection(&m_sourceLock);
+    item->strOutputFile = ::MakeUniqueOutputName(item->strOutputFile, m_arrSourceInfo, -1);
+    int index = static_cast<int>(m_arrSourceInfo.Add(item));
+    LeaveCriticalSection(&m_sourceLock);
+
+    AddSourceRowBlock* block = new AddSourceRowBlock();
+    CopyText(block->szInputFile, 260, FileNameOf(path));
+    CopyText(block->szMediaInfo, 200, BuildItemInformation(*item));
+    CopyText(block->szOutputFile, 260, FileNameOf(item->strOutputFile));
+    CopyText(block->szStatus, 100, item->strStatus);
+    SendMessage(WM_ADD_SOURCE_ROW, reinterpret_cast<WPARAM>(block), index);
+
+    SetCursor(LoadCursor(NULL, IDC_ARROW));
+    return true;
+}
+
+LRESULT CMovaltoDlg::OnAddSourceRow(WPARAM wParam, LPARAM lParam)
+{
+    AddSourceRowBlock* block = reinterpret_cast<AddSourceRowBlock*>(wParam);
+    struCSourceInfo* item = GetItem(static_cast<int>(lParam));
+    if (block != nullptr && item != nullptr) {
+        SourceRowRecord record;
+        record.checked = item->bChecked;
+        record.inputFile = block->szInputFile;
+        record.mediaInfo = block->szMediaInfo;
+        record.mediaInfoNote = item->strMediaInfoNote;
+        record.outputFile = block->szOutputFile;
+        record.status = ReadyText();
+        record.percent = item->nPercent;
+        m_grid.AddSourceRow(record);
+    }
+    delete block;
+    ShowListOrPicture();
+    return 0;
+}
+
+bool CMovaltoDlg::BeginAddingFiles(void (*thread)(void*))
+{
+    // Stops the preview first (it shares the pool) once the player exists.
+    if (!m_encoderPool.RestartEncoderProxy()) {
+        CString text;
+        text.Format(L"%s\n%s", (const wchar_t*)GetLanguageString(4010, L"Encoder Proxy setup error!"),
+                    (const wchar_t*)GetLanguageString(4012, L"Please reinstalled this software, or contact Support."));
+        SkinMessageBox(text, MB_OK);
+        return false;
+    }
+    if (_beginthread(thread, 0, this) == static_cast<uintptr_t>(-1)) {
+        Log(1, L"[error] the add-files thread could not start\n");
+        m_encoderPool.StopAllEncoderProxies();
+        return false;
+    }
+    return true;
+}
+
+void CMovaltoDlg::OnOpenFiles()
+{
+    // Adding restarts the pool, which would end the run's encoders.
+    if (g_AppSettings.bConverting)
+        return;
+    // The flag is taken here, before the thread exists, so that a second
+    // command or drop cannot start another thread on the same pool.
+    if (InterlockedCompareExchange(&m_bAddingFiles, 1, 0) != 0)
+        return;
+    if (!BeginAddingFiles(&CMovaltoDlg::OpenFilesThread))
+        InterlockedExchange(&m_bAddingFiles, 0);
+}
+
+void CMovaltoDlg::OnDropFiles(HDROP hDropInfo)
+{
+    CStringArray dropped;
+    UINT count = DragQueryFileW(hDropInfo, 0xFFFFFFFF, NULL, 0);
+    for (UINT i = 0; i < count; ++i) {
+        wchar_t path[MAX_PATH] = {};
+        if (DragQueryFileW(hDropInfo, i, path, MAX_PATH) > 0)
+            dropped.Add(path);
+    }
+    DragFinish(hDropInfo);
+    if (dropped.GetSize() == 0)
+        return;
+    if (g_AppSettings.bConverting) {
+        // Adding restarts the pool, which would end the run's encoders.
+        Log(0, L"Drop of %d file(s) refused while converting\n", static_cast<int>(dropped.GetSize()));
+        return;
+    }
+
+    EnterCriticalSection(&m_sourceLock);
+    bool busy = m_bAddingFiles != 0;
+    if (busy) {
+        // A drop while files are being added joins the running work rather
+        // than being lost: the thread adds these paths before it ends.
+        for (INT_PTR i = 0; i < dropped.GetSize(); ++i)
+            m_arrDroppedFiles.Add(dropped[i]);
+    } else {
+        m_bAddingFiles = 1;
+        m_arrDroppedFiles.RemoveAll();
+        for (INT_PTR i = 0; i < dropped.GetSize(); ++i)
+            m_arrDroppedFiles.Add(dropped[i]);
+    }
+    LeaveCriticalSection(&m_sourceLock);
+    if (busy) {
+        Log(0, L"Drop of %d file(s) queued while files are being added\n", static_cast<int>(dropped.GetSize()));
+        return;
+    }
+    if (!BeginAddingFiles(&CMovaltoDlg::DropFilesThread)) {
+        EnterCriticalSection(&m_sourceLock);
+        m_arrDroppedFiles.RemoveAll();
+        m_bAddingFiles = 0;
+        LeaveCriticalSection(&m_sourceLock);
+    }
+}
+
+void CMovaltoDlg::AddPaths(const CStringArray& paths)
+{
+    if (paths.GetSize() == 0)
+        return;
+    SendMessage(WM_SHOW_LOADING, 0, 0);
+    for (INT_PTR i = 0; i < paths.GetSize(); ++i)
+        AddFile(paths[i], 1);
+    SendMessage(WM_CLOSE_LOADING, 0, 0);
+}
+
+void CMovaltoDlg::FinishAddingFiles()
+{
+    for (;;) {
+        CStringArray more;
+        EnterCriticalSection(&m_sourceLock);
+        for (INT_PTR i = 0; i < m_arrDroppedFiles.GetSize(); ++i)
+            more.Add(m_arrDroppedFiles[i]);
+        m_arrDroppedFiles.RemoveAll();
+        LeaveCriticalSection(&m_sourceLock);
+        if (more.GetSize() > 0) {
+            AddPaths(more);
+            continue;
+        }
+        // The pool is emptied outside the lock (the UI thread takes it to
+        // read the list); a drop that came meanwhile is picked up below.
+        m_encoderPool.StopAllEncoderProxies();
+        EnterCriticalSection(&m_sourceLock);
+        bool late = m_arrDroppedFiles.GetSize() > 0;
+        if (!late)
+            m_bAddingFiles = 0;
+        LeaveCriticalSection(&m_sourceLock);
+        if (!late)
+            return;
+        if (!m_encoderPool.RestartEncoderProxy()) {
+            EnterCriticalSection(&m_sourceLock);
+            Log(1, L"[error] %d dropped file(s) not added: no encoder process\n",
+                static_cast<int>(m_arrDroppedFiles.GetSize()));
+            m_arrDroppedFiles.RemoveAll();
+            m_bAddingFiles = 0;
+            LeaveCriticalSection(&m_sourceLock);
+            return;
+        }
+    }
+}
+
+void CMovaltoDlg::OpenFilesThread(void* dialog)
+{
+    CMovaltoDlg* self = static_cast<CMovaltoDlg*>(dialog);
+    CStringArray paths;
+    if (RunOpenDialog(self->m_hWnd, paths))
+        self->AddPaths(paths);
+    self->FinishAddingFiles();
+    _endthread();
+}
+
+void CMovaltoDlg::DropFilesThread(void* dialog)
+{
+    CMovaltoDlg* self = static_cast<CMovaltoDlg*>(dialog);
+    self->FinishAddingFiles();
+    _endthread();
+}
+
+LRESULT CMovaltoDlg::OnGetAudioCount(WPARAM wParam, LPARAM)
+{
+    struCSourceInfo* item = GetItem(static_cast<int>(wParam));
+    return item != nullptr ? item->nAudioStreams : 0;
+}
+
+void CMovaltoDlg::OnDeleteItem()
+{
+    if (IsAddingFiles())
+        return;
+    long row = CurrentRow();
+    if (row < 0)
+        return;
+    EnterCriticalSection(&m_sourceLock);
+    struCSourceInfo* item = m_arrSourceInfo[row];
+    m_arrSourceInfo.RemoveAt(row);
+    LeaveCriticalSection(&m_sourceLock);
+    delete item;
+    m_grid.RemoveRow(row);
+    ShowListOrPicture();
+}
+
+void CMovaltoDlg::OnMoveUp()
+{
+    if (IsAddingFiles())
+        return;
+    long row = CurrentRow();
+    if (row < 1)
+        return;
+    EnterCriticalSection(&m_sourceLock);
+    struCSourceInfo* item = m_arrSourceInfo[row];
+    m_arrSourceInfo[row] = m_arrSourceInfo[row - 1];
+    m_arrSourceInfo[row - 1] = item;
+    LeaveCriticalSection(&m_sourceLock);
+    RefreshAllRows();
+    m_grid.SelectRowAbove(row);
+}
+
+void CMovaltoDlg::OnMoveDown()
+{
+    if (IsAddingFiles())
+        return;
+    long row = CurrentRow();
+    if (row < 0 || row >= GetItemCount() - 1)
+        return;
+    EnterCriticalSection(&m_sourceLock);
+    struCSourceInfo* item = m_arrSourceInfo[row];
+    m_arrSourceInfo[row] = m_arrSourceInfo[row + 1];
+    m_arrSourceInfo[row + 1] = item;
+    LeaveCriticalSection(&m_sourceLock);
+    RefreshAllRows();
+    m_grid.SelectRowBelow(row);
+}
+
+// ---------------------------------------------------------------------------
+// Rows
+
+CString CMovaltoDlg::BuildItemInformation(struCSourceInfo& item)
+{
+    return ::BuildItemInformation(item, g_ProfileManager.GetCurrentProfile());
+}
+
+SourceRowRecord CMovaltoDlg::MakeRowRecord(struCSourceInfo& item)
+{
+    SourceRowRecord record;
+    record.checked = item.bChecked;
+    record.inputFile = FileNameOf(item.strSourceFile);
+    record.mediaInfo = BuildItemInformation(item);
+    record.mediaInfoNote = item.strMediaInfoNote;
+    record.outputFile = FileNameOf(item.strOutputFile);
+    record.status = item.strStatus;
+    record.percent = item.nPercent;
+    return record;
+}
+
+void CMovaltoDlg::RefreshAllRows()
+{
+    if (!::IsWindow(m_grid.GetSafeHwnd()))
+        return;
+    int count = GetItemCount();
+    for (int i = 0; i < count && i < m_grid.GetRowCount(); ++i)
+        m_grid.SetSourceRow(i, MakeRowRecord(*GetItem(i)));
+}
+
+// ---------------------------------------------------------------------------
+// Output names
+
+CString CMovaltoDlg::MakeUniqueOutputName(const CString& candidate, int excludeIndex)
+{
+    EnterCriticalSection(&m_sourceLock);
+    CString path = ::MakeUniqueOutputName(candidate, m_arrSourceInfo, excludeIndex);
+    LeaveCriticalSection(&m_sourceLock);
+    return path;
+}
+
+void CMovaltoDlg::RebuildOutputNames()
+{
+    AVOutputProfile* profile = g_ProfileManager.GetCurrentProfile();
+    CString ext = profile != nullptr ? profile->ext : CString(L"mp4");
+    int count = GetItemCount();
+    for (int i = 0; i < count; ++i) {
+        struCSourceInfo* item = GetItem(i);
+        item->strOutputFile = MakeOutputPath(g_AppSettings.szOutputFolder, item->strSourceFile, ext);
+    }
+    // Two items of the same name from different folders would otherwise
+    // write one file: keep the names apart among the items (files that
+    // already exist are renamed at Start).
+    for (int i = 1; i < count; ++i) {
+        struCSourceInfo* item = GetItem(i);
+        CString name = item->strOutputFile;
+        bool clash = false;
+        for (int j = 0; j < i; ++j)
+            clash = clash || GetItem(j)->strOutputFile.Compare(name) == 0;
+        if (clash)
+            item->strOutputFile = MakeUniqueOutputName(name, i);
+    }
+}
+
+LRESULT CMovaltoDlg::OnOutputFolderChanged(WPARAM, LPARAM)
+{
+    CString folder;
+    GetDlgItemText(IDC_OUTPUT_FOLDER, folder);
+    CopyText(g_AppSettings.szOutputFolder, MAX_PATH, folder);
+    CString dvd = DvdFolderFor(g_AppSettings.szOutputFolder);
+    wmemset(g_AppSettings.szDVDFolder, 0, MAX_PATH);
+    CopyText(g_AppSettings.szDVDFolder, MAX_PATH, dvd);
+    RebuildOutputNames();
+    RefreshAllRows();
+    return 0;
+}
+
+void CMovaltoDlg::ChangeOutputExtensions()
+{
+    AVOutputProfile* profile = g_ProfileManager.GetCurrentProfile();
+    if (profile == nullptr)
+        return;
+    int count = GetItemCount();
+    for (int i = 0; i < count; ++i) {
+        struCSourceInfo* item = GetItem(i);
+        CString path = item->strOutputFile;
+        int dot = path.ReverseFind(L'.');
+        int slash = path.ReverseFind(L'\\');
+        CString stem = dot > slash ? path.Left(dot) : path;
+        item->strOutputFile = MakeUniqueOutputName(stem + L"." + profile->ext, i);
+    }
+}
+
+int CMovaltoDlg::RenameExistingOutputs()
+{
+    int count = GetItemCount();
+    for (int i = 0; i < count; ++i) {
+        struCSourceInfo* item = GetItem(i);
+        if (item->bChecked && OutputPathExists(item->strOutputFile))
+            item->strOutputFile = MakeUniqueOutputName(item->strOutputFile, i);
+    }
+    RefreshAllRows();
+    return 1;
+}
+
+double CMovaltoDlg::EstimateTotalOutputSize()
+{
+    AVOutputProfile* profile = g_ProfileManager.GetCurrentProfile();
+    if (profile == nullptr) {
+        SkinMessageBox(GetLanguageString(5007, L"Failed of Getting current profile, Please restart software!"));
+        return 0;
+    }
+    EnterCriticalSection(&m_sourceLock);
+    double total = ::EstimateTotalOutputSize(m_arrSourceInfo, profile);
+    LeaveCriticalSection(&m_sourceLock);
+    return total;
+}
+
+// ---------------------------------------------------------------------------
+// Language and quick settings
+
+void CMovaltoDlg::OnLanguageSelected()
+{
+    HWND combo = ::GetDlgItem(m_hWnd, IDC_LANGUAGE);
+    int selection = static_cast<int>(::SendMessageW(combo, CB_GETCURSEL, 0, 0));
+    if (selection < 0)
+        return;
+    int length = static_cast<int>(::SendMessageW(combo, CB_GETLBTEXTLEN, selection, 0));
+    if (length <= 0)
+        return;
+    std::vector<wchar_t> text(length + 1, 0);
+    ::SendMessageW(combo, CB_GETLBTEXT, selection, reinterpret_cast<LPARAM>(text.data()));
+    CString name(text.data());
+    name.MakeLower();
+    name += L".ini";
+    wmemset(g_szLanguageFile, 0, 512);
+    CopyText(g_szLanguageFile, 512, name);
+    ApplyLanguageTexts();
+    Invalidate();
+}
+
+void CMovaltoDlg::OnQualitySelected()
+{
+    AVOutputProfile* profile = g_ProfileManager.GetCurrentProfile();
+    if (profile == nullptr)
+        return;
+    int selection =
+        static_cast<int>(::SendMessageW(::GetDlgItem(m_hWnd, IDC_QUICK_SETTINGS), CB_GETCURSEL, 0, 0));
+    if (selection < 0)
+        return;
+    g_ProfileManager.ApplyQuickSetting(selection);
+    g_ProfileManager.SetVideoBitrateIndex(profile->quicksettings.current.vb);
+    g_ProfileManager.SetAudioBitrateIndex(profile->quicksettings.current.ab);
+    RefreshAllRows();
+    profile->volume = 100.0f;
 }

@@ -3,6 +3,37 @@
 #pragma once
 #include "framework/framework.h"
 
+#include "app/BGImageWindow.h"
+#include "app/BrowseDirEditVelm.h"
+#include "app/CellTypeGrid.h"
+#include "app/EditorReplyRoute.h"
+#include "app/OutputNames.h"
+#include "core/EncoderProxyPool.h"
+#include "widgets/XTipComboBox.h"
+
+class CLoadingDlg;
+class CDisableScreenSave;
+struct struCSourceInfo;
+
+// Sent by an add-files thread: wParam an AddSourceRowBlock* (the handler frees
+// it), lParam the new item's index.
+const UINT WM_ADD_SOURCE_ROW = WM_USER + 0x65;
+// Sent by an add-files thread around its probing.
+const UINT WM_SHOW_LOADING = WM_USER + 0x66;
+const UINT WM_CLOSE_LOADING = WM_USER + 0x67;
+const UINT WM_CLOSE_PROGRESS = WM_USER + 0x69;
+// Posted to itself by OnInitDialog: the log process starts once the modal loop runs.
+const UINT WM_START_LOG_PROCESS = WM_APP + 0x8B;
+
+// The texts of one new row, as an add-files thread hands them to the UI thread.
+struct AddSourceRowBlock {
+    wchar_t szInputFile[260];
+    wchar_t szMediaInfo[200];
+    wchar_t szOutputFile[260];
+    wchar_t szStatus[100];
+};
+static_assert(sizeof(AddSourceRowBlock) == 1640, "the row block is 1,640 bytes");
+
 class CMovaltoDlg : public CDialog
 {
 public:
@@ -13,7 +44,51 @@ public:
 
     BOOL PreTranslateMessage(MSG* pMsg) override;
 
+    // -- the source list (adding runs on a thread of its own) -----------------
+    // Probes one file through the main pool and, when it is supported, appends
+    // its item and has the UI thread add its row. False when it was not added.
+    bool AddFile(const CString& path, int showNotice);
+    int GetItemCount();
+    // The item at index, or NULL. UI thread (or the add-files thread for the
+    // items it appended).
+    struCSourceInfo* GetItem(int index);
+    int CountCheckedItems();
+    int IndexOfCheckedItem(int n);
+    void ReadCheckColumn();
+    static int GetPathKind(const CString& path);
+    void ShowUnsupportedNotice(const CString& path, int show);
+    bool IsAddingFiles() const { return m_bAddingFiles != 0; }
+
+    // -- output names and size estimates ----------------------------------------
+    CString MakeUniqueOutputName(const CString& candidate, int excludeIndex = -1);
+    void RebuildOutputNames();
+    void ChangeOutputExtensions();
+    int RenameExistingOutputs();
+    double EstimateTotalOutputSize();
+
+    // -- rows --------------------------------------------------------------------
+    CString BuildItemInformation(struCSourceInfo& item);
+    SourceRowRecord MakeRowRecord(struCSourceInfo& item);
+    void RefreshAllRows();
+    CCellTypeGrid& GetGrid() { return m_grid; }
+    COXBrowseDirEditVelm& GetOutputFolderEdit() { return m_editOutputFolder; }
+
+    // -- the movie editor's reply route (set while the editor is open) -------------
+    void SetEditorReplyRoute(const EditorReplyRoute& route) { m_editorRoute = route; }
+    void ClearEditorReplyRoute() { m_editorRoute = EditorReplyRoute(); }
+
+    EncoderProxyPool& GetEncoderPool() { return m_encoderPool; }
+
+    // The crash filter's last word to the log process.
+    void EndLogProcessOnCrash();
+
     int m_nSessionState;     // 8, or 7 while the workstation is locked
+    int m_nDiscType;         // 0 DVD-5, otherwise DVD-9
+
+    // Test seam of the end-to-end tests: a registered message whose wParam is a
+    // column and lParam a row; the result is a global atom holding the cell's
+    // text ("<n>|text"), which the asker deletes; column -1 answers the row count.
+    static UINT GetGridQueryMessage();
 
 protected:
     void DoDataExchange(CDataExchange* pDX) override;
@@ -21,15 +96,70 @@ protected:
     BOOL OnInitDialog() override;
 
     afx_msg int OnCreate(LPCREATESTRUCT lpCreateStruct);
+    afx_msg void OnSize(UINT nType, int cx, int cy);
     afx_msg void OnClose();
     afx_msg void OnDestroy();
     afx_msg void OnPaint();
     afx_msg HCURSOR OnQueryDragIcon();
+    afx_msg BOOL OnCopyData(CWnd* pWnd, COPYDATASTRUCT* pCopyDataStruct);
+    afx_msg void OnDropFiles(HDROP hDropInfo);
+    afx_msg LRESULT OnStartLogProcess(WPARAM wParam, LPARAM lParam);
+    afx_msg LRESULT OnShowLoading(WPARAM wParam, LPARAM lParam);
+    afx_msg LRESULT OnCloseLoading(WPARAM wParam, LPARAM lParam);
+    afx_msg LRESULT OnCloseProgress(WPARAM wParam, LPARAM lParam);
+    afx_msg LRESULT OnAddSourceRow(WPARAM wParam, LPARAM lParam);
+    afx_msg LRESULT OnGetAudioCount(WPARAM wParam, LPARAM lParam);
+    afx_msg LRESULT OnOutputFolderChanged(WPARAM wParam, LPARAM lParam);
+    afx_msg void OnOpenFiles();
+    afx_msg void OnDeleteItem();
+    afx_msg void OnMoveUp();
+    afx_msg void OnMoveDown();
+    afx_msg void OnLanguageSelected();
+    afx_msg void OnQualitySelected();
     void OnOK() override;
     void OnCancel() override;
 
+    void StartLogProcess();
+    // The language list: one entry per file of the language folder.
+    void FillLanguageCombo();
+    // Every text of the window from the current language file.
+    void ApplyLanguageTexts();
+    void SetupPanels();
+    // Ends a window of an earlier run of this program that is still there.
+    void EndLeftoverWindow(const wchar_t* title);
+    // Starts an add-files thread; the adding flag is set before it runs.
+    bool BeginAddingFiles(void (*thread)(void*));
+    static void OpenFilesThread(void* dialog);
+    static void DropFilesThread(void* dialog);
+    // The add-files threads' common end: files dropped while they worked are
+    // added too, then the pool is emptied and the adding flag cleared.
+    void FinishAddingFiles();
+    void AddPaths(const CStringArray& paths);
+    void ShowListOrPicture();
+    long CurrentRow();
+    void FreeAllItems();
+    LRESULT AnswerGridQuery(WPARAM wParam, LPARAM lParam);
+
     HICON m_hIcon;
     bool m_bSessionNotifications;
+    CXTipComboBox m_comboQuickSettings;
+    CXTipComboBox m_comboLanguage;
+    CXTipComboBox m_comboAudioTrack;
+    COXBrowseDirEditVelm m_editOutputFolder;
+    CStatic m_staticTexts[5];
+    CBGImageWindow m_previewWindow;    // the player's picture
+    CBGImageWindow m_emptyListWindow;  // shown in the list's place while it is empty
+    CCellTypeGrid m_grid;
+    CLoadingDlg* m_pLoadingDlg;
+    CDisableScreenSave* m_pDisableScreenSave;
+    SourceInfoArray m_arrSourceInfo;
+    CRITICAL_SECTION m_sourceLock;     // the list and the dropped paths
+    volatile LONG m_bAddingFiles;
+    EncoderProxyPool m_encoderPool;
+    EditorReplyRoute m_editorRoute;
+    UINT_PTR m_nRefreshTimer;
+    CStringArray m_arrDroppedFiles;
+    bool m_bEnding;                    // the settings could not be loaded: the dialog ends
 
     DECLARE_MESSAGE_MAP()
 };

@@ -62,3 +62,15 @@ struct struCSourceInfo {
     char szAudioCodec[100] = {};
     ProxyMediaDetail mediaInfo = {};    // the probe's detail block, kept whole
 };
+
+// The frame rate stored for a WMV file the encoder reads through its VC-1
+// DirectShow path (format 29, codec "wmvvc1dmo"): the nearest of the three
+// broadcast rates within one frame per second, else 23.976.
+float FixWmvFrameRate(float fps);
+
+// Fills a new item from the encoder's probe of `path`: the probe's values,
+// the defaults of an unedited item, the status text and the output path
+// (which the caller makes unique). Counts the probe gives are kept within what
+// the item holds. `fontFile` is the settings' subtitle font.
+void FillSourceItemFromProbe(struCSourceInfo& item, const CString& path, const ProxyMediaInfoBody& info,
+                             const CString& outputPath, const CString& fontFile, const CString& readyText);

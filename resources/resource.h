@@ -42,11 +42,19 @@
 
 // Dialogs of the main window
 #define IDD_ABOUTBOX                100
+#define IDD_LOADING                 105
+#define IDD_PROGRESS                106
 #define IDD_DOWNLOAD_DECODER        160
 #define IDD_UNSUPPORTED_FILE        162
 #define IDD_DOWNLOAD_WMFSDK         163
 #define IDD_PROFILE_MENU            216
 #define IDD_GENERAL_SETTING         219
+
+// Loading and progress windows
+#define IDC_LOADING_TEXT            1058
+#define IDC_PROGRESS_STATUS         1059
+#define IDC_PROGRESS_BAR            1063
+#define IDC_PROGRESS_CANCEL         1064
 
 // About box and notices
 #define IDC_NOTICE_OK               107

@@ -1,0 +1,264 @@
+#include "app/CellTypeGrid.h"
+
+#include "core/LanguageFile.h"
+
+namespace {
+
+const short kAlignCentred = 36;  // centred horizontally (4) and vertically (32)
+const long kCheckOptions = 0x1800;
+const long kCaptionOptions = 2;
+const int kColumnWidths[CCellTypeGrid::kColumns] = {35, 140, 180, 135, 160};
+
+struct Heading {
+    int key;
+    const wchar_t* english;
+};
+const Heading kHeadings[CCellTypeGrid::kColumns] = {
+    {7026, L"Index"}, {7027, L"Input File"}, {7028, L"Media Information"}, {7029, L"Output File"}, {7030, L"Status"}};
+
+} // namespace
+
+CCellTypeGrid::CCellTypeGrid() = default;
+
+CCellTypeGrid::~CCellTypeGrid() = default;
+
+void CCellTypeGrid::OnInitialSetup()
+{
+    if (m_font.GetSafeHandle() == NULL)
+        m_font.CreateFont(14, 0, 0, 0, 500, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
+                          CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_SWISS, L"Arial");
+    SetDefaultFont(&m_font);
+    m_nProgressType = RegisterCellType(&m_progressType);
+    m_nNoteType = RegisterCellType(&m_noteType);
+    EnablePopupMenu(1);
+}
+
+void CCellTypeGrid::OnSetupComplete()
+{
+    SetWholeRowSelection(1, 1);
+    SetGridLines(1);
+    SetSideHdgWidth(5);
+    SetColCount(kColumns);
+    SetRowCount(0);
+    for (int col = 0; col < kColumns; ++col)
+        SetColWidth(col, kColumnWidths[col]);
+    SetColumnHeadings();
+    SetDoubleBuffering(1);
+    SetUserSizing(2);
+    CUGCell heading;
+    GetHeadingDefault(&heading);
+    heading.SetFont(&m_font);
+    SetHeadingDefault(&heading);
+    SetVScrollThumbMode(1);
+}
+
+void CCellTypeGrid::SetColumnHeadings()
+{
+    for (int col = 0; col < kColumns; ++col)
+        SetTextAt(col, -1, GetLanguageSectionString(L"MainDialog", kHeadings[col].key, kHeadings[col].english));
+}
+
+void CCellTypeGrid::FillStatus(long row, const SourceRowRecord& record)
+{
+    CUGCell cell;
+    GetCellRaw(4, row, &cell);
+    CString percent;
+    int value = record.percent < 0 ? 0 : (record.percent > 100 ? 100 : record.percent);
+    percent.Format(L"%d", value);
+    cell.SetCellType(m_nProgressType);
+    cell.SetText(percent);
+    cell.SetLabelText(record.status);
+    cell.SetAlignment(kAlignCentred);
+    cell.SetCellTypeOptions(kCaptionOptions);
+    SetCell(4, row, &cell);
+    SetRowHeight(row, kRowHeight);
+}
+
+void CCellTypeGrid::FillRow(long row, const SourceRowRecord& record)
+{
+    SetRowHeight(row, kRowHeight);
+    SetCellTypeAt(0, row, UGCT_CHECKBOX);
+    SetCellTypeOptionsAt(0, row, kCheckOptions);
+    SetAlignmentAt(0, row, kAlignCentred);
+    SetTextAt(0, row, record.checked ? L"1" : L"0");
+
+    const CString* texts[3] = {&record.inputFile, &record.mediaInfo, &record.outputFile};
+    const CString* labels[3] = {&record.inputFile, &record.mediaInfoNote, &record.outputFile};
+    for (int col = 1; col <= 3; ++col) {
+        CUGCell cell;
+        GetCellRaw(col, row, &cell);
+        cell.SetCellType(m_nNoteType);
+        cell.SetText(*texts[col - 1]);
+        cell.SetLabelText(*labels[col - 1]);
+        cell.SetAlignment(kAlignCentred);
+        cell.SetCellTypeOptions(kCaptionOptions);
+        if (col == 1) {
+            cell.SetHighlightBackColor(0x80FFFF);
+            cell.SetHighlightTextColor(0);
+        }
+        SetCell(col, row, &cell);
+    }
+    FillStatus(row, record);
+}
+
+void CCellTypeGrid::AddSourceRow(const SourceRowRecord& record)
+{
+    AppendRow();
+    FillRow(GetRowCount() - 1, record);
+    Rehighlight();
+}
+
+void CCellTypeGrid::SetSourceRow(long row, const SourceRowRecord& record)
+{
+    if (row < 0 || row >= GetRowCount())
+        return;
+    FillRow(row, record);
+    RedrawRow(row);
+}
+
+void CCellTypeGrid::SetRowStatus(long row, const SourceRowRecord& record)
+{
+    if (row < 0 || row >= GetRowCount())
+        return;
+    FillStatus(row, record);
+}
+
+void CCellTypeGrid::SetCheckColumn(BOOL readOnly)
+{
+    long rows = GetRowCount();
+    for (long row = 0; row < rows; ++row) {
+        CUGCell cell;
+        GetCellRaw(0, row, &cell);
+        cell.SetReadOnly(readOnly);
+        SetCell(0, row, &cell);
+    }
+    RedrawAll();
+}
+
+int CCellTypeGrid::SelectRowAbove(long row)
+{
+    if (row > 0 && row < GetRowCount() && m_sheet != nullptr) {
+        m_sheet->m_currentRow = row - 1;
+        Rehighlight();
+        return 1;
+    }
+    return 0;
+}
+
+int CCellTypeGrid::SelectRowBelow(long row)
+{
+    if (row >= 0 && row < GetRowCount() - 1 && m_sheet != nullptr) {
+        m_sheet->m_currentRow = row + 1;
+        Rehighlight();
+    }
+    return 0;
+}
+
+void CCellTypeGrid::RemoveRow(long row)
+{
+    DeleteRow(row);
+    Rehighlight();
+}
+
+long CCellTypeGrid::GetCurrentItemRow()
+{
+    int col = -1;
+    long row = -1;
+    if (GetFirstSelected(&col, &row) != UG_SUCCESS)
+        return -1;
+    return (row >= 0 && row < GetRowCount()) ? row : -1;
+}
+
+void CCellTypeGrid::HighlightCurrentRow()
+{
+    int col = -1;
+    long current = -1;
+    if (GetFirstSelected(&col, &current) != UG_SUCCESS) {
+        col = -1;
+        current = -1;
+    }
+    long rows = GetRowCount();
+    for (long row = 0; row < rows; ++row) {
+        for (int c = 0; c < kColumns; ++c) {
+            CUGCell cell;
+            GetCellRaw(c, row, &cell);
+            cell.SetBackColor(row == current ? kCurrentRowColor : kRowColor);
+            SetCell(c, row, &cell);
+        }
+    }
+    PostToParent(WM_FILL_AUDIO_COMBO, static_cast<WPARAM>(current), 0);
+}
+
+void CCellTypeGrid::Rehighlight()
+{
+    RedrawAll();
+    HighlightCurrentRow();
+    RedrawAll();
+}
+
+void CCellTypeGrid::PostToParent(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    HWND parent = ::GetParent(m_hWnd);
+    if (parent != NULL)
+        ::PostMessageW(parent, message, wParam, lParam);
+}
+
+void CCellTypeGrid::ShowRowMenu(long row)
+{
+    ClearPopupMenu();
+    HWND parent = ::GetParent(m_hWnd);
+    int streams = parent != NULL ? static_cast<int>(::SendMessageW(parent, WM_GET_AUDIO_COUNT, row, 0)) : 0;
+    if (streams < 0)
+        streams = 0;
+    if (streams > 256)
+        streams = 256;
+    AddPopupMenuItem(kMenuMediaInfo, L"Media Detail Info");
+    for (int i = 0; i < streams; ++i) {
+        CString text;
+        text.Format(L"Select Audio %d", i);
+        AddPopupMenuItem(kMenuFirstAudio + i, text);
+    }
+}
+
+void CCellTypeGrid::OnCellLClicked(int, long, int, RECT*, POINT*, BOOL)
+{
+    Rehighlight();
+}
+
+void CCellTypeGrid::OnGridKeyUp(UINT*, BOOL)
+{
+    Rehighlight();
+}
+
+void CCellTypeGrid::OnCellDClicked(int, long row, RECT*, POINT*, BOOL)
+{
+    Rehighlight();
+    PostToParent(WM_SHOW_MEDIA_INFO, static_cast<WPARAM>(row), 0);
+}
+
+void CCellTypeGrid::OnCellRClicked(int, long row, int, RECT*, POINT*, BOOL)
+{
+    Rehighlight();
+    ShowRowMenu(row);
+}
+
+int CCellTypeGrid::OnEditContinue(int, long, int*, long*)
+{
+    return 0;
+}
+
+void CCellTypeGrid::OnMenuCommand(int, long row, int, int item)
+{
+    if (item == kMenuMediaInfo)
+        PostToParent(WM_SHOW_MEDIA_INFO, static_cast<WPARAM>(row), 0);
+    else
+        PostToParent(WM_SELECT_AUDIO, static_cast<WPARAM>(row), item - kMenuFirstAudio);
+}
+
+void CCellTypeGrid::OnDrawFocusRect(CDC* dc, RECT* rect)
+{
+    if (m_sheet != nullptr && m_sheet->m_gridLines)
+        DrawThickFocusRect(dc, rect);
+    else
+        CUGCtrl::OnDrawFocusRect(dc, rect);
+}

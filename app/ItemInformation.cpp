@@ -1,0 +1,93 @@
+#include "app/ItemInformation.h"
+
+#include <cmath>
+
+#include "app/OutputNames.h"
+#include "app/SourceInfo.h"
+#include "core/AVOutputProfile.h"
+#include "core/LanguageFile.h"
+
+namespace {
+
+CString Label(int key, const wchar_t* english)
+{
+    return GetLanguageSectionString(L"MainDialog", key, english);
+}
+
+// Texts of the probe's detail block may come without a terminator.
+CString WireText(const WireChar* text, size_t capacity)
+{
+    size_t n = 0;
+    while (n < capacity && text[n] != 0)
+        ++n;
+    return CString(reinterpret_cast<const wchar_t*>(text), static_cast<int>(n));
+}
+
+} // namespace
+
+CString FormatHMS(int seconds)
+{
+    if (seconds < 0)
+        seconds = 0;
+    CString text;
+    text.Format(L"%02d:%02d:%02d", seconds / 3600, (seconds % 3600) / 60, seconds % 60);
+    return text;
+}
+
+CString BuildItemInformation(struCSourceInfo& item, const AVOutputProfile* profile)
+{
+    if (profile == nullptr)
+        return CString();
+
+    CString duration = FormatHMS(static_cast<int>(item.dDuration));
+    CString decoded = FormatHMS(static_cast<int>(item.dDecodeLength));
+    bool trimmed = std::fabs(item.dDuration - item.dDecodeLength) > 0.1;
+    double size = EstimateOutputSize(item, profile);
+
+    CString total = Label(7031, L"Total:");
+    CString trimmedLabel = Label(7032, L"Trimed duration:");
+    CString sizeLabel = Label(7033, L"Size:");
+    CString outputLabel = Label(7034, L"Output File:");
+    CString notTrimmed = Label(7035, L"Not Trimed");
+
+    CString line;
+    CString note;
+    if (!trimmed) {
+        line.Format(L"%s %s; %s; %s%dx%d; %s%.2fM;", (const wchar_t*)total, (const wchar_t*)duration,
+                    (const wchar_t*)notTrimmed, (const wchar_t*)sizeLabel, item.nWidth, item.nHeight,
+                    (const wchar_t*)outputLabel, size);
+        note.Format(L"%s %s;\n%s;\n%s%dx%d;\n%s%.2fM;\n%s %d;\n", (const wchar_t*)total, (const wchar_t*)duration,
+                    (const wchar_t*)notTrimmed, (const wchar_t*)sizeLabel, item.nWidth, item.nHeight,
+                    (const wchar_t*)outputLabel, size, (const wchar_t*)Label(7063, L"Audio Streams:"),
+                    item.nAudioStreams);
+    } else {
+        line.Format(L"%s %s; %s %s; %s%dx%d; %s%.2fM;", (const wchar_t*)total, (const wchar_t*)duration,
+                    (const wchar_t*)trimmedLabel, (const wchar_t*)decoded, (const wchar_t*)sizeLabel, item.nWidth,
+                    item.nHeight, (const wchar_t*)outputLabel, size);
+        note.Format(L"%s %s;\n%s%s;\n%s%dx%d;\n%s%.2fM;\n%s %d;\n", (const wchar_t*)total, (const wchar_t*)duration,
+                    (const wchar_t*)trimmedLabel, (const wchar_t*)decoded, (const wchar_t*)sizeLabel, item.nWidth,
+                    item.nHeight, (const wchar_t*)outputLabel, size,
+                    (const wchar_t*)Label(7063, L"Audio Streams:"), item.nAudioStreams);
+    }
+
+    int streams = item.mediaInfo.nAudioEntries;
+    if (streams < 0)
+        streams = 0;
+    if (streams > PROXY_DETAIL_AUDIO_ENTRIES)
+        streams = PROXY_DETAIL_AUDIO_ENTRIES;
+    for (int i = 0; i < streams; ++i) {
+        const ProxyAudioDetail& audio = item.mediaInfo.audio[i];
+        CString stream;
+        stream.Format(L"  Audio Stream #%d: %s, \n    %s, \n    %s;\n", i,
+                      (const wchar_t*)WireText(audio.szFormat, sizeof(audio.szFormat) / sizeof(WireChar)),
+                      (const wchar_t*)WireText(audio.szChannels, sizeof(audio.szChannels) / sizeof(WireChar)),
+                      (const wchar_t*)WireText(audio.szLanguage, sizeof(audio.szLanguage) / sizeof(WireChar)));
+        note += stream;
+    }
+    CString current;
+    current.Format(L"%s %d;", (const wchar_t*)Label(7064, L"Current Audio:"), item.nSelectedStream);
+    note += current;
+
+    item.strMediaInfoNote = note;
+    return line;
+}

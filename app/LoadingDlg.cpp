@@ -1,0 +1,77 @@
+#include "app/LoadingDlg.h"
+
+#include "app/ProgressDlg.h"
+#include "core/LanguageFile.h"
+#include "external/skinlib/SkinMagicApi.h"
+
+namespace {
+
+void EnableWindowOf(CWnd* wnd, BOOL enable)
+{
+    if (wnd != nullptr && ::IsWindow(wnd->GetSafeHwnd()))
+        ::EnableWindow(wnd->GetSafeHwnd(), enable);
+}
+
+void ShowWindowOf(CWnd* wnd)
+{
+    if (wnd != nullptr && ::IsWindow(wnd->GetSafeHwnd()))
+        ::ShowWindow(wnd->GetSafeHwnd(), SW_SHOW);
+}
+
+} // namespace
+
+CLoadingDlg::CLoadingDlg(CWnd* parent) : CDialog(IDD, parent)
+{
+}
+
+CLoadingDlg::~CLoadingDlg()
+{
+    if (::IsWindow(m_hWnd))
+        DestroyWindow();
+}
+
+void CLoadingDlg::DoDataExchange(CDataExchange* pDX)
+{
+    CDialog::DoDataExchange(pDX);
+    DDX_Control(pDX, IDC_TEXT, m_text);
+}
+
+BOOL CLoadingDlg::OnInitDialog()
+{
+    CDialog::OnInitDialog();
+    SkinSetDialogSkin("GenDialog");
+    return TRUE;
+}
+
+void CLoadingDlg::Show(const CString& text)
+{
+    m_pParent = AppMainWindow();
+    if (!::IsWindow(m_hWnd))
+        Create(IDD, m_pParent);
+    ShowWindow(SW_HIDE);
+    m_bShowing = FALSE;
+    CenterWindow();
+    Invalidate();
+    EnableWindowOf(m_pParent, FALSE);
+    m_bShowing = TRUE;
+    ShowWindow(SW_SHOW);
+    m_text.SetWindowText(text.IsEmpty() ? GetLanguageString(4056, L"Loading media files,please wait...") : text);
+    Invalidate();
+}
+
+void CLoadingDlg::Close()
+{
+    m_bShowing = FALSE;
+    EnableWindowOf(m_pParent, TRUE);
+    ShowWindowOf(m_pParent);
+    if (::IsWindow(m_hWnd))
+        CDialog::DestroyWindow();
+}
+
+BOOL CLoadingDlg::DestroyWindow()
+{
+    if (m_bShowing && m_pParent != nullptr)
+        EnableWindowOf(m_pParent, TRUE);
+    m_bShowing = FALSE;
+    return CDialog::DestroyWindow();
+}

@@ -1,0 +1,89 @@
+#include "app/SourceInfo.h"
+
+#include <cmath>
+#include <cstring>
+
+float FixWmvFrameRate(float fps)
+{
+    const float film = 23.976024f;  // 24000/1001
+    const float ntsc = 29.97003f;   // 30000/1001
+    if (std::fabs(fps - film) < 1)
+        return film;
+    if (std::fabs(fps - 25.0f) < 1)
+        return 25.0f;
+    if (std::fabs(fps - ntsc) < 1)
+        return ntsc;
+    return film;
+}
+
+void FillSourceItemFromProbe(struCSourceInfo& item, const CString& path, const ProxyMediaInfoBody& info,
+                             const CString& outputPath, const CString& fontFile, const CString& readyText)
+{
+    item.strSourceFile = path;
+    item.strOutputFile = outputPath;
+    item.strStatus = readyText;
+
+    std::memcpy(item.szVideoCodec, info.szVideoCodec, sizeof(item.szVideoCodec));
+    item.szVideoCodec[sizeof(item.szVideoCodec) - 1] = 0;
+    std::memcpy(item.szAudioCodec, info.szAudioCodec, sizeof(item.szAudioCodec));
+    item.szAudioCodec[sizeof(item.szAudioCodec) - 1] = 0;
+
+    item.nFileFMT = info.nFileFormat;
+    item.fFps = info.fFrameRate;
+    if (item.nFileFMT == 29 && std::strcmp(item.szVideoCodec, "wmvvc1dmo") == 0)
+        item.fFps = FixWmvFrameRate(item.fFps);
+    item.nPreviewFlag = info.nPreviewFlag;
+    if (item.nFileFMT == 35 && std::strcmp(item.szVideoCodec, "ffvc1") == 0)
+        item.nPreviewFlag = 0;
+
+    item.dDuration = info.dDuration;
+    item.dDecodeLength = info.dDuration;
+    item.dStartTime = info.fStartTime;
+    item.dEndTime = info.fStartTime + info.dDuration;
+    item.nWidth = info.nWidth;
+    item.nHeight = info.nHeight;
+    item.fAspect = info.fAspect;
+    if (std::fabs(item.fAspect) < 0.1f)
+        item.fAspect = item.nHeight != 0 ? static_cast<float>(item.nWidth) / item.nHeight : 0.0f;
+    item.fProbeExtra = info.fProbeExtra;
+
+    item.bEnableCut = 0;
+    item.bChecked = 1;
+    item.nPercent = 0;
+    item.nFrames = 0;
+    item.bEnableCrop = 0;
+    item.isCroped = 0;
+    item.rcCrop = RECT{0, 0, item.nWidth, item.nHeight};
+    item.bSubtitle = 0;
+    item.szSubtitleFile[0] = 0;
+    wcsncpy(item.szSubtitleFont, fontFile, 259);
+    item.szSubtitleFont[259] = 0;
+    item.nSubTransparency = 20;
+    item.nSubSize = 10;
+    item.crSubColor = 0xFF0000;
+    item.bWatermark = 0;
+    item.nOverlayWidth = 0;
+    item.nOverlayHeight = 0;
+
+    // The item holds at most 256 stream ids, and a file always has one
+    // stream to choose, even when the probe found none.
+    int streams = info.nAudioStreams;
+    if (streams > PROXY_MAX_AUDIO_IDS)
+        streams = PROXY_MAX_AUDIO_IDS;
+    int defaultStream = info.nDefaultAudioStream;
+    if (streams <= 0) {
+        streams = 1;
+        defaultStream = 0;
+    }
+    if (defaultStream < 0 || defaultStream >= streams)
+        defaultStream = 0;
+    item.nAudioStreams = streams;
+    item.nDefaultStream = defaultStream;
+    item.nSelectedStream = defaultStream;
+    for (int i = 0; i < PROXY_MAX_AUDIO_IDS && i < 256; ++i)
+        item.arrAudioStreamId[i] = info.nAudioStreamIds[i];
+    if (info.nAudioStreams <= 0)
+        item.arrAudioStreamId[0] = -1;
+
+    std::memcpy(&item.mediaInfo, &info.detail, sizeof(item.mediaInfo));
+}

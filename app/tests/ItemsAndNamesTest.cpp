@@ -1,0 +1,332 @@
+// Source items built from a probe, their output names and size estimates, and
+// the information text of their rows.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <memory>
+#include <set>
+#include <string>
+
+#include "app/ItemInformation.h"
+#include "app/OutputNames.h"
+#include "app/EditorReplyRoute.h"
+#include "core/EncoderProxyPool.h"
+#include "app/SourceInfo.h"
+#include "app/tests/AppTestSupport.h"
+#include "core/AVOutputProfile.h"
+
+namespace {
+
+std::wstring ReadAll(const std::wstring& path)
+{
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    std::string bytes(GetFileSize(file, nullptr), '\0');
+    DWORD read = 0;
+    ReadFile(file, &bytes[0], static_cast<DWORD>(bytes.size()), &read, nullptr);
+    CloseHandle(file);
+    return std::wstring(bytes.begin(), bytes.end());
+}
+
+// Replaces the element that starts with `open` (from `from` on) up to its `close`.
+void ReplaceElement(std::wstring& xml, size_t from, const std::wstring& open, const std::wstring& close,
+                    const std::wstring& replacement)
+{
+    size_t begin = xml.find(open, from);
+    size_t end = xml.find(close, begin) + close.size();
+    xml.replace(begin, end - begin, replacement);
+}
+
+std::wstring ValueList(const wchar_t* tag, const wchar_t* value)
+{
+    if (value[0] == 0)
+        return std::wstring(L"<") + tag + L" list_index=\"0\" value=\"\" value_list_count=\"0\" style=\"1\"></" + tag +
+               L">";
+    return std::wstring(L"<") + tag + L" list_index=\"0\" value=\"" + value +
+           L"\" value_list_count=\"1\" style=\"5\"><value_list value=\"" + value + L"\"/></" + tag + L">";
+}
+
+// A shipped profile with just what the estimates read changed.
+std::unique_ptr<AVOutputProfile> MakeProfile(const wchar_t* format, int listIndex, const wchar_t* videoRate,
+                                             const wchar_t* audioRate, const wchar_t* audioCodec = L"aac")
+{
+    std::wstring xml = ReadAll(apptest::DataFolder() + L"profile\\15_Game_Consoles\\xbox360_wmv.xml");
+    size_t at = xml.find(L"format=\"wmv\" ext=\"wmv\"");
+    xml.replace(at, 25, std::wstring(L"format=\"") + format + L"\" ext=\"" + format + L"\"");
+    ReplaceElement(xml, xml.find(L"<video>"), L"<bitrate", L"</bitrate>", ValueList(L"bitrate", videoRate));
+    ReplaceElement(xml, xml.find(L"<audio>"), L"<codec", L"</codec>", ValueList(L"codec", audioCodec));
+    ReplaceElement(xml, xml.find(L"<audio>"), L"<bitrate", L"</bitrate>", ValueList(L"bitrate", audioRate));
+
+    wchar_t folder[MAX_PATH];
+    GetTempPathW(MAX_PATH, folder);
+    std::wstring path = std::wstring(folder) + L"movalto_estimate_profile.xml";
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    std::string bytes(xml.begin(), xml.end());
+    DWORD written = 0;
+    WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
+    CloseHandle(file);
+    auto profile = std::make_unique<AVOutputProfile>(CString(path.c_str()));
+    profile->list_index = listIndex;
+    DeleteFileW(path.c_str());
+    return profile;
+}
+
+std::unique_ptr<struCSourceInfo> Item(const wchar_t* output, double duration = 60, double decode = 60)
+{
+    auto item = std::make_unique<struCSourceInfo>();
+    item->strOutputFile = output;
+    item->dDuration = duration;
+    item->dDecodeLength = decode;
+    item->bChecked = 1;
+    return item;
+}
+
+std::set<std::wstring> g_existing;
+bool ExistsInSet(const wchar_t* path)
+{
+    return g_existing.count(path) != 0;
+}
+
+} // namespace
+
+TEST(OutputNames, UniqueNamesCountOnAndKeepApartFromItemsAndFiles)
+{
+    struct Case {
+        const wchar_t* candidate;
+        std::set<std::wstring> taken;  // outputs of other items and existing files alike
+        const wchar_t* expected;
+    };
+    const Case cases[] = {
+        {L"C:\\out\\clip.mp4", {}, L"C:\\out\\clip.mp4"},
+        {L"C:\\out\\clip.mp4", {L"C:\\out\\clip.mp4"}, L"C:\\out\\clip_0.mp4"},
+        {L"C:\\out\\clip.mp4", {L"C:\\out\\clip.mp4", L"C:\\out\\clip_0.mp4"}, L"C:\\out\\clip_1.mp4"},
+        {L"C:\\out\\my_clip.mp4", {L"C:\\out\\my_clip.mp4"}, L"C:\\out\\my_clip_0.mp4"},
+        {L"C:\\out\\clip_9.mp4", {L"C:\\out\\clip_9.mp4"}, L"C:\\out\\clip_10.mp4"},
+        {L"C:\\out\\a_.mp4", {L"C:\\out\\a_.mp4"}, L"C:\\out\\a_1.mp4"},
+        {L"C:\\out\\_.mp4", {L"C:\\out\\_.mp4"}, L"C:\\out\\__0.mp4"},
+        {L"C:\\out\\x_1a.mp4", {L"C:\\out\\x_1a.mp4"}, L"C:\\out\\x_1a_0.mp4"},
+        {L"C:\\out\\noext", {L"C:\\out\\noext"}, L"C:\\out\\noext_0"},
+        // A counter too long for a number is not one of ours.
+        {L"C:\\out\\v_99999999999999999999.mp4", {L"C:\\out\\v_99999999999999999999.mp4"},
+         L"C:\\out\\v_99999999999999999999_0.mp4"},
+        {L"C:\\out\\v_4294967296.mp4", {L"C:\\out\\v_4294967296.mp4"}, L"C:\\out\\v_4294967297.mp4"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::wstring(c.candidate));
+        // Half the names as other items' outputs, all as existing files: both count.
+        SourceInfoArray items;
+        std::vector<std::unique_ptr<struCSourceInfo>> owned;
+        g_existing.clear();
+        bool asItem = true;
+        for (const auto& name : c.taken) {
+            if (asItem) {
+                owned.push_back(Item(name.c_str()));
+                items.Add(owned.back().get());
+            } else {
+                g_existing.insert(name);
+            }
+            asItem = !asItem;
+        }
+        EXPECT_EQ(std::wstring(MakeUniqueOutputName(c.candidate, items, -1, ExistsInSet)), c.expected);
+    }
+}
+
+TEST(OutputNames, AnItemsOwnNameIsNoConflict)
+{
+    auto a = Item(L"C:\\out\\clip.avi");
+    auto b = Item(L"C:\\out\\clip_0.mp4");
+    SourceInfoArray items;
+    items.Add(a.get());
+    items.Add(b.get());
+    g_existing.clear();
+    EXPECT_EQ(std::wstring(MakeUniqueOutputName(L"C:\\out\\clip.avi", items, 0, ExistsInSet)), L"C:\\out\\clip.avi");
+    EXPECT_EQ(std::wstring(MakeUniqueOutputName(L"C:\\out\\clip.avi", items, 1, ExistsInSet)),
+              L"C:\\out\\clip_0.avi");
+    // A real folder of that name counts as taken.
+    wchar_t temp[MAX_PATH];
+    GetTempPathW(MAX_PATH, temp);
+    std::wstring folder = std::wstring(temp) + L"movalto_name_folder.mp4";
+    CreateDirectoryW(folder.c_str(), nullptr);
+    SourceInfoArray none;
+    std::wstring unique = (const wchar_t*)MakeUniqueOutputName(folder.c_str(), none, -1);
+    RemoveDirectoryW(folder.c_str());
+    EXPECT_EQ(unique, std::wstring(temp) + L"movalto_name_folder_0.mp4");
+}
+
+TEST(OutputNames, PathsFromSourceNamesAndTheDvdFolder)
+{
+    EXPECT_EQ(std::wstring(MakeOutputPath(L"C:\\Movalto\\", L"C:\\clips\\trip.final.avi", L"mp4")),
+              L"C:\\Movalto\\trip.final.mp4");
+    // A source without an extension keeps its whole name as the base.
+    EXPECT_EQ(std::wstring(MakeOutputPath(L"C:\\Movalto\\", L"C:\\clips\\holiday", L"mp4")),
+              L"C:\\Movalto\\holiday.mp4");
+    EXPECT_EQ(std::wstring(MakeOutputPath(L"C:\\Movalto\\", L"C:\\cl.ips\\holiday", L"mp4")),
+              L"C:\\Movalto\\holiday.mp4");
+    EXPECT_EQ(std::wstring(DvdFolderFor(L"D:\\Video\\")), L"D:\\Video\\DVD");
+    EXPECT_EQ(std::wstring(DvdFolderFor(L"D:\\Video")), L"D:\\Video\\DVD");
+}
+
+TEST(OutputNames, SizeEstimates)
+{
+    apptest::ShippedDataFolder data;
+    auto item = Item(L"C:\\out\\a.m4a", 60, 60);
+    auto audioOnly = MakeProfile(L"mp4", 5, L"", L"128");
+    EXPECT_DOUBLE_EQ(EstimateOutputSize(*item, audioOnly.get()), 0.9375);
+    auto m4a = MakeProfile(L"m4a", 5, L"", L"128");
+    SourceInfoArray items;
+    items.Add(item.get());
+    EXPECT_DOUBLE_EQ(EstimateTotalOutputSize(items, m4a.get()), 1.875);
+    EXPECT_DOUBLE_EQ(EstimateTotalOutputSize(items, audioOnly.get()), 0.9375);
+    auto amr = MakeProfile(L"3ggp", 5, L"100", L"12", L"amr_nb");
+    EXPECT_DOUBLE_EQ(EstimateTotalOutputSize(items, amr.get()), 2 * (112.0 * 60 / 8192));
+    // Profiles 307 and 308 always estimate 172 kbps of audio and no video.
+    auto fixed = MakeProfile(L"mp4", 307, L"2000", L"64");
+    EXPECT_DOUBLE_EQ(EstimateOutputSize(*item, fixed.get()), 172.0 * 60 / 8192);
+    // Unchecked items and a missing profile count nothing.
+    item->bChecked = 0;
+    EXPECT_DOUBLE_EQ(EstimateTotalOutputSize(items, m4a.get()), 0.0);
+    EXPECT_DOUBLE_EQ(EstimateOutputSize(*item, nullptr), 0.0);
+}
+
+TEST(ItemInformation, FormatHMS)
+{
+    EXPECT_EQ(std::wstring(FormatHMS(0)), L"00:00:00");
+    EXPECT_EQ(std::wstring(FormatHMS(100)), L"00:01:40");
+    EXPECT_EQ(std::wstring(FormatHMS(static_cast<int>(3725.9))), L"01:02:05");
+    EXPECT_EQ(std::wstring(FormatHMS(360000)), L"100:00:00");
+}
+
+TEST(ItemInformation, OneLineTextAndNoteOfTrimmedAndUntrimmedItems)
+{
+    apptest::ShippedDataFolder data;
+    // 400 kbps over 100 s is 4.8828125 MB.
+    auto profile = MakeProfile(L"mp4", 5, L"300", L"100");
+    struCSourceInfo item;
+    item.dDuration = 100;
+    item.dDecodeLength = 100.05;  // within 0.1 s: not trimmed
+    item.nWidth = 640;
+    item.nHeight = 480;
+    item.nAudioStreams = 2;
+    item.nSelectedStream = 1;
+    item.mediaInfo.nAudioEntries = 2;
+    const wchar_t* texts[2][3] = {{L"AAC", L"2 channels", L"English"}, {L"MP3", L"1 channel", L"German"}};
+    for (int i = 0; i < 2; ++i) {
+        wcscpy(reinterpret_cast<wchar_t*>(item.mediaInfo.audio[i].szFormat), texts[i][0]);
+        wcscpy(reinterpret_cast<wchar_t*>(item.mediaInfo.audio[i].szChannels), texts[i][1]);
+        wcscpy(reinterpret_cast<wchar_t*>(item.mediaInfo.audio[i].szLanguage), texts[i][2]);
+    }
+    EXPECT_EQ(std::wstring(BuildItemInformation(item, profile.get())),
+              L"Total: 00:01:40; Not Trimed; Size:640x480; Output File:4.89M;");
+    EXPECT_EQ(std::wstring(item.strMediaInfoNote),
+              L"Total: 00:01:40;\nNot Trimed;\nSize:640x480;\nOutput File:4.89M;\nAudio Streams: 2;\n"
+              L"  Audio Stream #0: AAC, \n    2 channels, \n    English;\n"
+              L"  Audio Stream #1: MP3, \n    1 channel, \n    German;\nCurrent Audio: 1;");
+
+    item.dDecodeLength = 60;
+    EXPECT_EQ(std::wstring(BuildItemInformation(item, profile.get())),
+              L"Total: 00:01:40; Trimed duration: 00:01:00; Size:640x480; Output File:2.93M;");
+    EXPECT_EQ(std::wstring(item.strMediaInfoNote).find(L"Total: 00:01:40;\nTrimed duration:00:01:00;\n"), 0u);
+
+    // No profile: an empty text, and the note stays.
+    CString note = item.strMediaInfoNote;
+    EXPECT_TRUE(BuildItemInformation(item, nullptr).IsEmpty());
+    EXPECT_EQ(std::wstring(item.strMediaInfoNote), std::wstring(note));
+}
+
+TEST(SourceItem, BuiltFromTheProbe)
+{
+    auto info = std::make_unique<ProxyMediaInfoBody>();
+    info->bSupported = 1;
+    info->dDuration = 12.5;
+    info->fStartTime = 0.5f;
+    info->fFrameRate = 25;
+    info->nWidth = 720;
+    info->nHeight = 576;
+    info->fAspect = 0.0f;  // unknown: width / height
+    info->nFileFormat = 7;
+    info->nPreviewFlag = 1;
+    info->nAudioStreams = 0;  // no audio: one stream to choose, sent as id -1
+    info->nDefaultAudioStream = 3;
+    strcpy(info->szVideoCodec, "h264");
+    struCSourceInfo item;
+    FillSourceItemFromProbe(item, L"C:\\in\\a.mkv", *info, L"C:\\out\\a.mp4", L"C:\\fonts\\SimHei.ttf", L"Ready");
+    EXPECT_EQ(item.nAudioStreams, 1);
+    EXPECT_EQ(item.nDefaultStream, 0);
+    EXPECT_EQ(item.nSelectedStream, 0);
+    EXPECT_EQ(item.arrAudioStreamId[0], -1);
+    EXPECT_FLOAT_EQ(item.fAspect, 1.25f);
+    EXPECT_DOUBLE_EQ(item.dDecodeLength, 12.5);
+    EXPECT_DOUBLE_EQ(item.dEndTime, 13.0);
+    EXPECT_EQ(item.rcCrop.right, 720);
+    EXPECT_EQ(item.rcCrop.bottom, 576);
+    EXPECT_EQ(item.bChecked, 1);
+    EXPECT_EQ(item.nSubTransparency, 20);
+    EXPECT_EQ(item.nSubSize, 10);
+    EXPECT_EQ(item.crSubColor, 0xFF0000u);
+    EXPECT_EQ(std::wstring(item.szSubtitleFont), L"C:\\fonts\\SimHei.ttf");
+    EXPECT_EQ(std::wstring(item.strStatus), L"Ready");
+
+    // Counts beyond what the item holds are cut, and the default stream stays inside.
+    info->nAudioStreams = 100000;
+    info->nDefaultAudioStream = 999;
+    info->nAudioStreamIds[0] = 7;
+    struCSourceInfo many;
+    FillSourceItemFromProbe(many, L"C:\\in\\b.ts", *info, L"C:\\out\\b.mp4", L"", L"Ready");
+    EXPECT_EQ(many.nAudioStreams, 256);
+    EXPECT_EQ(many.nSelectedStream, 0);
+    EXPECT_EQ(many.arrAudioStreamId[0], 7);
+
+    // The VC-1 path's preview cannot seek.
+    info->nFileFormat = 35;
+    strcpy(info->szVideoCodec, "ffvc1");
+    struCSourceInfo vc1;
+    FillSourceItemFromProbe(vc1, L"C:\\in\\c.wmv", *info, L"C:\\out\\c.mp4", L"", L"Ready");
+    EXPECT_EQ(vc1.nPreviewFlag, 0);
+}
+
+TEST(SourceItem, WmvFrameRatesSnapToBroadcastRates)
+{
+    struct Case {
+        float probed;
+        float stored;
+    };
+    const Case cases[] = {{24.5f, 23.976024f}, {27.0f, 23.976024f}, {29.5f, 29.97003f},
+                          {25.4f, 25.0f},      {60.0f, 23.976024f}, {23.0f, 23.976024f}};
+    auto info = std::make_unique<ProxyMediaInfoBody>();
+    info->nFileFormat = 29;
+    strcpy(info->szVideoCodec, "wmvvc1dmo");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.probed);
+        info->fFrameRate = c.probed;
+        struCSourceInfo item;
+        FillSourceItemFromProbe(item, L"C:\\in\\a.wmv", *info, L"C:\\out\\a.mp4", L"", L"Ready");
+        EXPECT_FLOAT_EQ(item.fFps, c.stored);
+    }
+    // Other codecs keep their rate.
+    strcpy(info->szVideoCodec, "wmv3");
+    info->fFrameRate = 27.0f;
+    struCSourceInfo other;
+    FillSourceItemFromProbe(other, L"C:\\in\\a.wmv", *info, L"C:\\out\\a.mp4", L"", L"Ready");
+    EXPECT_FLOAT_EQ(other.fFps, 27.0f);
+}
+
+TEST(ReplyRouting, EditorRepliesGoToItsPoolOnlyWhileItIsOpen)
+{
+    // No editor: the main pool.
+    EXPECT_EQ(RouteOfReply(EditorReplyRoute()), REPLY_TO_MAIN_POOL);
+
+    apptest::RecordingHost editorWindow({}, 0, 0, 100, 100);
+    EncoderProxyPool editorPool(&editorWindow);
+    volatile int closing = 0;
+    EditorReplyRoute route;
+    route.hWindow = editorWindow.GetSafeHwnd();
+    route.pPool = &editorPool;
+    route.pClosing = &closing;
+    EXPECT_EQ(RouteOfReply(route), REPLY_TO_EDITOR_POOL);
+    // Closing, or its window gone: dropped, and never given to the main pool.
+    closing = 1;
+    EXPECT_EQ(RouteOfReply(route), REPLY_DROPPED);
+    closing = 0;
+    editorWindow.DestroyWindow();
+    EXPECT_EQ(RouteOfReply(route), REPLY_DROPPED);
+}

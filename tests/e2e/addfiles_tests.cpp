@@ -1,0 +1,293 @@
+// Adding files to the real program: dropped and opened clips are probed by the
+// encoder process and listed with their information; a file that is no video
+// is reported and not listed; the settings are written back on close.
+#include "tests/e2e/E2eDriver.h"
+
+#include <gtest/gtest.h>
+#include <shellapi.h>
+#include <shlobj.h>
+
+#include <cstring>
+
+using namespace e2e;
+
+namespace {
+
+const DWORD kStartLimitMs = 30000;
+const DWORD kAddLimitMs = 90000;
+
+std::wstring ClipsFolder()
+{
+    std::wstring folder = WinePath(E2E_CLIPS_DIR);
+    if (!folder.empty() && folder.back() != L'\\')
+        folder += L'\\';
+    return folder;
+}
+
+// The main window's grid, read through its query message.
+LRESULT Query(HWND main, int col, int row)
+{
+    static const UINT message = RegisterWindowMessageW(L"Movalto.GridQuery");
+    DWORD_PTR result = 0;
+    if (!SendMessageTimeoutW(main, message, static_cast<WPARAM>(col), row, SMTO_ABORTIFHUNG, 5000, &result))
+        return 0;
+    return static_cast<LRESULT>(result);
+}
+
+int RowCount(HWND main)
+{
+    return static_cast<int>(Query(main, -1, 0));
+}
+
+std::wstring CellText(HWND main, int col, int row)
+{
+    ATOM atom = static_cast<ATOM>(Query(main, col, row));
+    if (atom == 0)
+        return L"";
+    wchar_t text[300] = {};
+    UINT n = GlobalGetAtomNameW(atom, text, 300);
+    GlobalDeleteAtom(atom);
+    std::wstring value(text, n);
+    size_t bar = value.find(L'|');
+    return bar == std::wstring::npos ? value : value.substr(bar + 1);
+}
+
+// A drop of files on the window. The drop block must live in the program's
+// own memory, as the shell's does: it is written there and the window is told.
+void DropFiles(HWND target, const std::vector<std::wstring>& paths)
+{
+    std::vector<BYTE> block(sizeof(DROPFILES));
+    auto* drop = reinterpret_cast<DROPFILES*>(block.data());
+    drop->pFiles = sizeof(DROPFILES);
+    drop->fWide = TRUE;
+    drop->pt = POINT{100, 100};
+    for (const auto& p : paths) {
+        const BYTE* bytes = reinterpret_cast<const BYTE*>(p.c_str());
+        block.insert(block.end(), bytes, bytes + (p.size() + 1) * sizeof(wchar_t));
+    }
+    block.resize(block.size() + sizeof(wchar_t), 0);
+
+    DWORD pid = 0;
+    GetWindowThreadProcessId(target, &pid);
+    HANDLE process = OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_WRITE, FALSE, pid);
+    ASSERT_NE(process, nullptr);
+    void* remote = VirtualAllocEx(process, nullptr, block.size(), MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE);
+    ASSERT_NE(remote, nullptr);
+    SIZE_T written = 0;
+    ASSERT_TRUE(WriteProcessMemory(process, remote, block.data(), block.size(), &written));
+    CloseHandle(process);
+    PostMessageW(target, WM_DROPFILES, reinterpret_cast<WPARAM>(remote), 0);
+}
+
+// A visible dialog of the process other than the main window that holds the control.
+HWND FindDialogWith(DWORD pid, HWND main, int controlId)
+{
+    for (HWND w : TopLevelWindows(pid))
+        if (w != main && ClassName(w) == L"#32770" && GetDlgItem(w, controlId) != nullptr)
+            return w;
+    return nullptr;
+}
+
+BOOL CALLBACK CollectChild(HWND child, LPARAM lParam)
+{
+    reinterpret_cast<std::vector<HWND>*>(lParam)->push_back(child);
+    return TRUE;
+}
+
+// A click on a row of the file list, in its input-file column, as the mouse gives it.
+void ClickRow(HWND main, int row)
+{
+    HWND grid = GetDlgItem(main, 1000);
+    std::vector<HWND> children;
+    EnumChildWindows(grid, CollectChild, reinterpret_cast<LPARAM>(&children));
+    HWND cells = nullptr;
+    LONG largest = 0;
+    for (HWND child : children) {
+        RECT r{};
+        GetClientRect(child, &r);
+        if (GetParent(child) == grid && r.right * r.bottom > largest) {
+            largest = r.right * r.bottom;
+            cells = child;
+        }
+    }
+    ASSERT_NE(cells, nullptr);
+    LPARAM at = MAKELPARAM(110, 30 * row + 15);
+    SendMessageW(cells, WM_LBUTTONDOWN, MK_LBUTTON, at);
+    SendMessageW(cells, WM_LBUTTONUP, 0, at);
+}
+
+void ClickButton(HWND main, int id)
+{
+    SendMessageW(main, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(main, id)));
+}
+
+std::vector<std::wstring> Inputs(HWND main)
+{
+    std::vector<std::wstring> names;
+    for (int row = 0; row < RowCount(main); ++row)
+        names.push_back(CellText(main, 1, row));
+    return names;
+}
+
+class AddFiles : public ::testing::Test {
+protected:
+    void StartProgram(const wchar_t* name)
+    {
+        folder = MakeProgramFolder(name);
+        ASSERT_FALSE(folder.empty());
+        output = folder + L"out\\";
+        CreateDirectoryW(output.c_str(), nullptr);
+        ASSERT_TRUE(WriteTextFile(folder + L"Settings.ini",
+                                  L"[General Setting]\r\nOutput Folder=" + output + L"\r\n", true));
+        ASSERT_TRUE(app.Start(folder + L"Movalto.exe"));
+        main = WaitTopLevel(app.Id(), L"#32770", kStartLimitMs);
+        ASSERT_NE(main, nullptr) << "no main window";
+    }
+
+    void TearDown() override
+    {
+        if (app.IsRunning())
+            app.Kill();
+    }
+
+    std::wstring folder;
+    std::wstring output;
+    Process app;
+    HWND main = nullptr;
+};
+
+} // namespace
+
+TEST_F(AddFiles, DroppedAndOpenedClipsAreListedWithTheirInformation)
+{
+    StartProgram(L"addfiles_list");
+    const std::wstring clips = ClipsFolder();
+    EXPECT_EQ(RowCount(main), 0);
+    EXPECT_FALSE(IsWindowVisible(GetDlgItem(main, 1000))) << "the grid shows while the list is empty";
+    SaveScreenshot(main, ShotFolder() + L"addfiles_empty_list.png");
+
+    // A second drop while the first is still being probed is added too.
+    DropFiles(main, {clips + L"clip_one.mp4", clips + L"clip_two.avi"});
+    DropFiles(main, {clips + L"clip_three.mpg"});
+    ASSERT_TRUE(WaitFor([&] { return RowCount(main) == 3; }, kAddLimitMs)) << RowCount(main) << " rows";
+    EXPECT_TRUE(IsWindowVisible(GetDlgItem(main, 1000)));
+    EXPECT_FALSE(IsWindowVisible(GetDlgItem(main, 1167)));
+
+    struct Expected {
+        const wchar_t* input;
+        const wchar_t* information;
+    };
+    const Expected expected[] = {
+        {L"clip_one.mp4", L"Total: 00:00:02; Not Trimed; Size:320x240; Output File:"},
+        {L"clip_two.avi", L"Total: 00:00:03; Not Trimed; Size:352x288; Output File:"},
+        {L"clip_three.mpg", L"Total: 00:00:04; Not Trimed; Size:320x240; Output File:"},
+    };
+    std::wstring ext;
+    for (int row = 0; row < 3; ++row) {
+        SCOPED_TRACE(row);
+        EXPECT_EQ(CellText(main, 0, row), L"1");
+        EXPECT_EQ(CellText(main, 1, row), expected[row].input);
+        EXPECT_EQ(CellText(main, 2, row).rfind(expected[row].information, 0), 0u) << CellText(main, 2, row);
+        std::wstring out = CellText(main, 3, row);
+        std::wstring base = expected[row].input;
+        base = base.substr(0, base.rfind(L'.'));
+        EXPECT_EQ(out.rfind(base + L".", 0), 0u) << out;
+        ext = out.substr(out.rfind(L'.'));
+        EXPECT_EQ(CellText(main, 4, row), L"0|Ready");
+    }
+
+    // The open dialog adds one more; its output name is kept apart from the first.
+    PostMessageW(main, WM_COMMAND, MAKEWPARAM(1001, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(main, 1001)));
+    HWND open = nullptr;
+    ASSERT_TRUE(WaitFor([&] { return (open = FindDialogWith(app.Id(), main, 0x47C)) != nullptr; }, kStartLimitMs))
+        << "no open dialog";
+    SetDlgItemTextW(open, 0x47C, (clips + L"clip_one.mp4").c_str());
+    PostMessageW(open, WM_COMMAND, IDOK, 0);
+    ASSERT_TRUE(WaitFor([&] { return RowCount(main) == 4; }, kAddLimitMs)) << RowCount(main) << " rows";
+    EXPECT_EQ(CellText(main, 1, 3), L"clip_one.mp4");
+    EXPECT_EQ(CellText(main, 3, 3), L"clip_one_0" + ext);
+
+    // Not a video: the notice, and no row.
+    DropFiles(main, {clips + L"notes.mp4"});
+    HWND notice = nullptr;
+    ASSERT_TRUE(WaitFor([&] { return (notice = FindDialogWith(app.Id(), main, 1123)) != nullptr; }, kAddLimitMs))
+        << "no notice for a file that is no video";
+    wchar_t shown[MAX_PATH] = {};
+    GetDlgItemTextW(notice, 1123, shown, MAX_PATH);
+    EXPECT_NE(std::wstring(shown).find(L"notes.mp4"), std::wstring::npos) << shown;
+    SaveScreenshot(notice, ShotFolder() + L"addfiles_notice.png");
+    PostMessageW(notice, WM_CLOSE, 0, 0);
+    ASSERT_TRUE(WaitFor([&] { return !IsWindow(notice) && IsWindowEnabled(main); }, kStartLimitMs));
+    EXPECT_EQ(RowCount(main), 4);
+
+    // Up, Down and Del act on the row the user clicked; the ends stay put.
+    typedef std::vector<std::wstring> Names;
+    ClickRow(main, 1);
+    ClickButton(main, 1003);
+    EXPECT_EQ(Inputs(main), (Names{L"clip_two.avi", L"clip_one.mp4", L"clip_three.mpg", L"clip_one.mp4"}));
+    EXPECT_EQ(CellText(main, 3, 0).rfind(L"clip_two.", 0), 0u) << "the row shows another item's output";
+    ClickRow(main, 0);
+    ClickButton(main, 1003);
+    ClickRow(main, 3);
+    ClickButton(main, 1004);
+    EXPECT_EQ(Inputs(main), (Names{L"clip_two.avi", L"clip_one.mp4", L"clip_three.mpg", L"clip_one.mp4"}));
+    ClickRow(main, 2);
+    ClickButton(main, 1002);
+    EXPECT_EQ(Inputs(main), (Names{L"clip_two.avi", L"clip_one.mp4", L"clip_one.mp4"}));
+    EXPECT_EQ(CellText(main, 3, 2), L"clip_one_0" + ext);
+
+    SaveScreenshot(main, ShotFolder() + L"addfiles_main_window.png");
+
+    PostMessageW(main, WM_CLOSE, 0, 0);
+    DWORD code = 1234;
+    ASSERT_TRUE(app.WaitExit(kStartLimitMs, &code));
+    EXPECT_EQ(code, 0u);
+    // The settings were written back, with the output folder the test gave.
+    wchar_t value[MAX_PATH] = {};
+    GetPrivateProfileStringW(L"General Setting", L"Output Folder", L"", value, MAX_PATH,
+                             (folder + L"Settings.ini").c_str());
+    EXPECT_EQ(std::wstring(value), output);
+
+    // The log process received the program's lines and wrote them down.
+    std::string log;
+    HANDLE file = CreateFileW((folder + L"Log\\VelmLog.txt").c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                              nullptr, OPEN_EXISTING, 0, nullptr);
+    if (file != INVALID_HANDLE_VALUE) {
+        std::string bytes(GetFileSize(file, nullptr), '\0');
+        DWORD read = 0;
+        ReadFile(file, &bytes[0], static_cast<DWORD>(bytes.size()), &read, nullptr);
+        CloseHandle(file);
+        for (char c : bytes)
+            if (c != 0)
+                log += c;  // UTF-16 or UTF-8: the ASCII letters are enough here
+    }
+    EXPECT_NE(log.find("clip_two.avi Successful"), std::string::npos) << "log: " << log.substr(0, 2000);
+    EXPECT_NE(log.find("notes.mp4 Failed"), std::string::npos);
+}
+
+TEST_F(AddFiles, WithTheCodecAddOnInstalledAnUnreadableFileGetsTheUnsupportedNotice)
+{
+    // The add-on's registry value names an existing file.
+    StartProgram(L"addfiles_unsupported");
+    const std::wstring addOn = folder + L"link.ini";
+    HKEY key = nullptr;
+    ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, L"Software\\Movalto\\codec\\path", 0, nullptr, 0, KEY_WRITE,
+                              nullptr, &key, nullptr),
+              ERROR_SUCCESS);
+    RegSetValueExW(key, L"path", 0, REG_SZ, reinterpret_cast<const BYTE*>(addOn.c_str()),
+                   static_cast<DWORD>((addOn.size() + 1) * sizeof(wchar_t)));
+    RegCloseKey(key);
+
+    DropFiles(main, {ClipsFolder() + L"notes.mp4"});
+    HWND notice = nullptr;
+    bool shown = WaitFor([&] { return (notice = FindDialogWith(app.Id(), main, 1231)) != nullptr; }, kAddLimitMs);
+    RegDeleteKeyW(HKEY_CURRENT_USER, L"Software\\Movalto\\codec\\path");
+    ASSERT_TRUE(shown) << "no unsupported-file notice";
+    EXPECT_EQ(FindDialogWith(app.Id(), main, 1232), nullptr) << "the decoder notice came too";
+    SaveScreenshot(notice, ShotFolder() + L"addfiles_unsupported.png");
+    PostMessageW(notice, WM_CLOSE, 0, 0);
+    ASSERT_TRUE(WaitFor([&] { return !IsWindow(notice) && IsWindowEnabled(main); }, kStartLimitMs));
+    EXPECT_EQ(RowCount(main), 0);
+    PostMessageW(main, WM_CLOSE, 0, 0);
+    ASSERT_TRUE(app.WaitExit(kStartLimitMs));
+}

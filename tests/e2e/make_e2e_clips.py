@@ -1,0 +1,43 @@
+#!/usr/bin/env python3
+"""Makes the end-to-end tests' media with ffmpeg: three short clips of
+different kinds and a text file named like a video.
+
+usage: make_e2e_clips.py OUTDIR
+"""
+import os
+import subprocess
+import sys
+
+out = sys.argv[1]
+os.makedirs(out, exist_ok=True)
+
+
+def ffmpeg(*args):
+    subprocess.run(["ffmpeg", "-v", "error", "-y", *args], check=True)
+
+
+def lavfi(graph):
+    return ["-f", "lavfi", "-i", graph]
+
+
+def path(name):
+    return os.path.join(out, name)
+
+
+# H.264/AAC MP4, 2 s, 320x240.
+ffmpeg(*lavfi("testsrc2=size=320x240:rate=25:duration=2"),
+       *lavfi("sine=frequency=440:sample_rate=44100:duration=2"),
+       "-c:v", "libx264", "-preset", "veryfast", "-pix_fmt", "yuv420p",
+       "-c:a", "aac", "-b:a", "96k", "-shortest", path("clip_one.mp4"))
+# MPEG-4 Part 2 / MP3 AVI, 3 s, 352x288.
+ffmpeg(*lavfi("testsrc=size=352x288:rate=25:duration=3"),
+       *lavfi("sine=frequency=660:sample_rate=44100:duration=3"),
+       "-c:v", "mpeg4", "-q:v", "5", "-c:a", "libmp3lame", "-b:a", "96k", "-shortest", path("clip_two.avi"))
+# MPEG-2 program stream, 4 s, 320x240, no audio.
+ffmpeg(*lavfi("mandelbrot=size=320x240:rate=25"), "-t", "4",
+       "-c:v", "mpeg2video", "-b:v", "1M", "-f", "mpeg", path("clip_three.mpg"))
+# Not a video at all.
+with open(path("notes.mp4"), "w") as f:
+    f.write("This is a text file with a video's name.\n" * 20)
+with open(path("stamp.txt"), "w") as f:
+    f.write("ok\n")
