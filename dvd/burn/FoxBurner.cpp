@@ -113,35 +113,19 @@ private:
     CRITICAL_SECTION& m_cs;
 };
 
-// The program's log folder, the application's name and the message pump
-// (the core services will offer these; until then the burner keeps its own).
-CString BurnerLogFolder()
-{
-    wchar_t folder[MAX_PATH] = {};
-    GetExeFolder(folder);
-    return CString(folder) + L"log\\";
-}
-
+// The application's name; a test program without an application object
+// takes its module's name.
 CString BurnerAppName()
 {
-    CWinApp* app = FwGetApp();
-    if (app && app->m_pszAppName && *app->m_pszAppName)
-        return CString(app->m_pszAppName);
+    CString name = GetAppNameString();
+    if (!name.IsEmpty())
+        return name;
     wchar_t path[MAX_PATH] = {};
     ::GetModuleFileNameW(nullptr, path, MAX_PATH);
-    CString name(path);
+    name = path;
     name = name.Mid(name.ReverseFind(L'\\') + 1);
     int dot = name.ReverseFind(L'.');
     return dot > 0 ? name.Left(dot) : name;
-}
-
-void PumpPendingMessages()
-{
-    MSG msg;
-    while (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-        ::TranslateMessage(&msg);
-        ::DispatchMessageW(&msg);
-    }
 }
 
 CFoxBurner* Self(void* user)
@@ -807,7 +791,7 @@ void CFoxBurner::WaitForPreviousJob()
             return;
         }
         ::MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
-        PumpPendingMessages();
+        PumpMessages();
     }
 }
 
@@ -825,7 +809,7 @@ int CFoxBurner::WaitForJob(HANDLE event)
             lastEvent = m_dwLastEvent;
         }
         if (waited != WAIT_OBJECT_0)
-            PumpPendingMessages();
+            PumpMessages();
         DWORD now = ::GetTickCount();
         if (!abortAsked && now - lastEvent > m_dwStallMs) {
             // A library that stops reporting must not hold the program forever.
@@ -847,7 +831,7 @@ int CFoxBurner::WaitForJob(HANDLE event)
 void CFoxBurner::SaveJobLog(const wchar_t* operation)
 {
     // The log folder is not there on a fresh installation.
-    CString folder = BurnerLogFolder();
+    CString folder = GetExeLogFolder();
     if (!CreateDirectoryTree(folder))
         Log(1, L"[CFoxBurner]::%s, cannot create the log folder %s.\n", operation, (LPCWSTR)folder);
     CString name = MakeLogFileName();
@@ -857,7 +841,7 @@ void CFoxBurner::SaveJobLog(const wchar_t* operation)
 
 CString CFoxBurner::MakeLogFileName()
 {
-    CString folder = BurnerLogFolder();
+    CString folder = GetExeLogFolder();
     wchar_t stamp[64] = L"";
     time_t now = time(nullptr);
     struct tm* local = localtime(&now);
