@@ -74,6 +74,8 @@ void AVOutputProfileManager::LoadProfiles(const CString& exeFolder)
 {
     const CString profileFolder = exeFolder + L"profile";
     const CString categoryFile = profileFolder + L"\\ProfileConfig.xml";
+    // A second load replaces the first rather than adding to it.
+    RemoveAll();
 
     for (const CString& folderName : ListFolder(profileFolder, true)) {
         CString folder;
