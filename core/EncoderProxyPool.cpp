@@ -161,7 +161,15 @@ bool EncoderProxyPool::StartEncoderProxy()
     AcquireSRWLockExclusive(&g_startLock);
     const int id = g_nNextEncoderId++;
     std::unique_ptr<EncoderProxyClient> client(new EncoderProxyClient(m_pOwner, id));
-    if (!client->CreateProxyProcess(commandLine)) {
+    bool created = client->CreateProxyProcess(commandLine);
+    if (!created) {
+        // Under heavy load Wine can fail a process start that works a moment
+        // later: one more try before the user is told the program is broken.
+        Log(1, L"Cannot start %s, error %lu; trying once more\n", static_cast<LPCWSTR>(commandLine), GetLastError());
+        Sleep(500);
+        created = client->CreateProxyProcess(commandLine);
+    }
+    if (!created) {
         const DWORD error = GetLastError();
         ReleaseSRWLockExclusive(&g_startLock);
         client.reset();

@@ -285,7 +285,7 @@ TEST_F(RealPool, EveryShippedProfileConvertsAClip)
 
     LogCapture log;
     const int kProcesses = 4;
-    ASSERT_TRUE(pool->StartEncoderProxies(kProcesses));
+    ASSERT_TRUE(pool->StartEncoderProxies(kProcesses)) << log.Dump();
     auto ended = [&](size_t row, int* state) {
         for (const ProxyProgressNotice& n : owner.progress) {
             if (n.nRow == static_cast<int>(row) &&
