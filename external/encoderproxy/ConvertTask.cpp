@@ -942,12 +942,14 @@ void ConvertTask::Run()
     if (ok) {
         if (!m_stop)
             m_replies->Progress(m_partIndex, PROXY_STATE_CONVERTING, PROXY_SUBSTATE_CONVERTING, 1.0, int(m_frames));
+        InterlockedExchange(&m_replied, 1);
         m_replies->SendCode(PROXY_REPLY_COMPLETE);
     } else {
         if (m_segment)
             m_segment->Abandon();
         std::string source = m_spec.inputNames.empty() ? std::string("?") : m_spec.inputNames[0];
         m_replies->Log("Convert %s failed: %s", source.c_str(), reason.c_str());
+        InterlockedExchange(&m_replied, 1);
         m_replies->SendCode(PROXY_REPLY_EXCEPTION);
     }
     InterlockedExchange(&m_finished, 1);

@@ -38,6 +38,9 @@ public:
     void RequestStop();
     void TogglePause();
     bool Finished() const { return m_finished != 0; }
+    // The final reply (complete or failed) is on its way: the program may send
+    // the next task before this task's thread has quite ended.
+    bool Replied() const { return m_replied != 0; }
 
 private:
     struct Part;
@@ -91,4 +94,5 @@ private:
     volatile LONG m_pauseToggles = 0;
     LONG m_seenToggles = 0;
     volatile LONG m_finished = 0;
+    volatile LONG m_replied = 0;
 };

@@ -51,6 +51,10 @@ public:
             StartWorker(&EncoderProxy::ProbeThread, new ProxyCommand(command));
             break;
         case PROXY_CMD_CONVERT:
+            // The last task's final reply can reach the program just before
+            // its thread ends: wait that out (bounded) instead of refusing.
+            if (m_convert && m_convert->Replied() && m_convertThread)
+                WaitForSingleObject(m_convertThread, kWorkerExitWaitMs);
             if (m_convert && !m_convert->Finished()) {
                 m_replies.Log("A convert command came while a task runs; it is ignored");
                 break;
