@@ -675,22 +675,27 @@ int CFoxBurner::UpdateOptions()
 // ---------------------------------------------------------------------------
 // Jobs
 
-int CFoxBurner::Burn()
+bool CFoxBurner::BeginJob(const wchar_t* who)
 {
     if (m_bInJob) {
         // Reached from a message dispatched while a job waits.
-        Log(1, L"[CFoxBurner]::Burn, a burn or erase is still running.\n");
-        return 0;
+        Log(1, L"[CFoxBurner]::%s, a burn or erase is still running.\n", who);
+        return false;
     }
     WaitForPreviousJob();
-    {
-        Locked l(m_lock);
-        m_nPercent = 0;
-        if (m_eventBurnProcess)
-            ::ResetEvent(m_eventBurnProcess);
-        if (m_eventEraseProcess)
-            ::ResetEvent(m_eventEraseProcess);
-    }
+    Locked l(m_lock);
+    m_nPercent = 0;
+    if (m_eventBurnProcess)
+        ::ResetEvent(m_eventBurnProcess);
+    if (m_eventEraseProcess)
+        ::ResetEvent(m_eventEraseProcess);
+    return true;
+}
+
+int CFoxBurner::Burn()
+{
+    if (!BeginJob(L"Burn"))
+        return 0;
 
     FoxMediumInfo medium;
     FreshMedium(medium);
@@ -724,19 +729,8 @@ int CFoxBurner::Burn()
 
 int CFoxBurner::EraseDisc()
 {
-    if (m_bInJob) {
-        Log(1, L"[CFoxBurner]::EraseDisc, a burn or erase is still running.\n");
+    if (!BeginJob(L"EraseDisc"))
         return 0;
-    }
-    WaitForPreviousJob();
-    {
-        Locked l(m_lock);
-        m_nPercent = 0;
-        if (m_eventBurnProcess)
-            ::ResetEvent(m_eventBurnProcess);
-        if (m_eventEraseProcess)
-            ::ResetEvent(m_eventEraseProcess);
-    }
     Log(0, L"[CFoxBurner]::EraseDisc -> SetBurnSpeed to Max.\n");
     if (!CheckResult(::SetBurnSpeed(-1, 0), L"[CFoxBurner]::EraseDisc -> SetBurnSpeed"))
         return 0;

@@ -178,6 +178,9 @@ private:
     int RunJob(int state, int (*start)(), const wchar_t* step, const wchar_t* firstStatus, HANDLE event);
     static const DWORD kPreviousJobWaitMs = 5000;
     void WaitForPreviousJob();
+    // Refuses a job while one runs (re-entered from a dispatched message), waits
+    // out the previous one and resets the progress and the job events.
+    bool BeginJob(const wchar_t* who);
     int WaitForJob(HANDLE event);
     void SaveJobLog(const wchar_t* operation);
 
