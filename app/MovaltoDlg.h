@@ -24,6 +24,29 @@ const UINT WM_CLOSE_LOADING = WM_USER + 0x67;
 const UINT WM_CLOSE_PROGRESS = WM_USER + 0x69;
 // Posted to itself by OnInitDialog: the log process starts once the modal loop runs.
 const UINT WM_START_LOG_PROCESS = WM_APP + 0x8B;
+// Posted by the conversion worker when its run is over (wParam 0, lParam 0).
+const UINT WM_CONVERT_COMPLETE = WM_USER + 0x6A;
+// In the message map for the encoder's per-file news; nothing sends it.
+const UINT WM_FILE_CONVERTED = WM_USER + 0x6B;
+// Rewrites every row's status from its item (the refresh timer, the run's end).
+const UINT WM_REFRESH_LIST = WM_APP + 0x98;
+// Sent by the conversion worker for an item it could not hand to an encoder:
+// wParam the row, lParam the id of a client to replace, or -1.
+const UINT WM_TASK_NOT_STARTED = WM_APP + 0x9A;
+// The timer that refreshes the grid during a run.
+const UINT_PTR kRefreshTimerId = 2030;
+
+// The waits of a conversion run, kept together so that tests can shorten them.
+struct ConversionTiming {
+    DWORD handOutPauseMs = 1000;   // after a task is handed out
+    DWORD pollMs = 2000;           // while the last tasks convert
+    UINT refreshMs = 1500;         // the grid's refresh timer
+    DWORD idlePollMs = 250;        // while waiting for an idle encoder
+    DWORD idleGraceMs = 20000;     // no encoder idle and none converting: a replacement may be starting
+};
+
+// Shuts the machine down with ExitWindowsEx flags; tests put a stand-in here.
+using ShutdownFn = bool (*)(UINT flags);
 
 // The texts of one new row, as an add-files thread hands them to the UI thread.
 struct AddSourceRowBlock {
@@ -79,6 +102,24 @@ public:
 
     EncoderProxyPool& GetEncoderPool() { return m_encoderPool; }
 
+    // -- the conversion run ------------------------------------------------------
+    // Takes ownership of an item that is already described (tests, and files
+    // added by other means than probing) and appends its row.
+    int AppendItem(struCSourceInfo* item);
+    // Fills the client's convert command for the item of `row` and hands it
+    // over. False when the task was refused or not taken; the row is then
+    // marked "Failed" (and a client that did not take it is replaced).
+    bool BuildEncoderTask(int row, EncoderProxyClient* client);
+    // Free space on every drive that receives output; may ask the user.
+    bool CheckFreeSpace();
+    void EnableControls(bool enable);
+    void ResetStatuses();
+    static ConversionTiming& RunTiming();
+    static ShutdownFn SetShutdownFunction(ShutdownFn shutdown);
+    static bool ShutdownComputer(UINT flags);
+    // The status text of a state (Ready, Completed, ...), from the language file.
+    static CString StatusText(int id);
+
     // The crash filter's last word to the log process.
     void EndLogProcessOnCrash();
 
@@ -116,6 +157,14 @@ protected:
     afx_msg void OnMoveDown();
     afx_msg void OnLanguageSelected();
     afx_msg void OnQualitySelected();
+    afx_msg void OnStartStop();
+    afx_msg void OnPause();
+    afx_msg void OnStop();
+    afx_msg void OnTimer(UINT_PTR nIDEvent);
+    afx_msg LRESULT OnEncoderProgress(WPARAM wParam, LPARAM lParam);
+    afx_msg LRESULT OnRefreshList(WPARAM wParam, LPARAM lParam);
+    afx_msg LRESULT OnConversionComplete(WPARAM wParam, LPARAM lParam);
+    afx_msg LRESULT OnTaskNotStarted(WPARAM wParam, LPARAM lParam);
     void OnOK() override;
     void OnCancel() override;
 
@@ -131,6 +180,15 @@ protected:
     bool BeginAddingFiles(void (*thread)(void*));
     static void OpenFilesThread(void* dialog);
     static void DropFilesThread(void* dialog);
+    static void ConversionThread(void* dialog);
+    void RunConversions();
+    // Waits, with a limit, for an idle encoder; false when none came or a
+    // stop was asked.
+    bool WaitForIdleClient(EncoderProxyClient** client);
+    bool IsDvdProfile();
+    void CloseLoadingWindow();
+    // Drops any of the startup checks' refusal: closes the loading window.
+    void RefuseStart(const CString& text, UINT type);
     // The add-files threads' common end: files dropped while they worked are
     // added too, then the pool is emptied and the adding flag cleared.
     void FinishAddingFiles();
@@ -159,6 +217,7 @@ protected:
     EditorReplyRoute m_editorRoute;
     UINT_PTR m_nRefreshTimer;
     CStringArray m_arrDroppedFiles;
+    CString m_strStartCaption;         // the Start button's text while a run shows Stop
     bool m_bEnding;                    // the settings could not be loaded: the dialog ends
 
     DECLARE_MESSAGE_MAP()

@@ -291,3 +291,236 @@ TEST_F(MainDialog, AnEmptyLanguageFolderListsEnglishAlone)
     SendMessageW(combo, CB_GETLBTEXT, 0, reinterpret_cast<LPARAM>(text));
     EXPECT_EQ(std::wstring(text), L"English");
 }
+
+// -- the conversion run ---------------------------------------------------------
+
+#include "app/SourceInfo.h"
+#include "core/EncoderProxyNotices.h"
+
+namespace {
+
+struCSourceInfo* MakeItem(const wchar_t* name, bool checked, double seconds = 10)
+{
+    auto* item = new struCSourceInfo();
+    item->strSourceFile = CString(L"C:\\clips\\") + name;
+    item->strOutputFile = CString(L"C:\\out\\") + name;
+    item->dDuration = seconds;
+    item->dDecodeLength = seconds;
+    item->fFps = 25;
+    item->nWidth = 320;
+    item->nHeight = 240;
+    item->bChecked = checked ? 1 : 0;
+    item->strStatus = L"Ready";
+    return item;
+}
+
+// The status cell of a row as the grid shows it: caption and percentage.
+std::wstring StatusOf(CMovaltoDlg& dialog, long row)
+{
+    CUGCell cell;
+    dialog.GetGrid().GetCellRaw(4, row, &cell);
+    return std::wstring(cell.GetLabelText());
+}
+
+int PercentOf(CMovaltoDlg& dialog, long row)
+{
+    CString text;
+    dialog.GetGrid().CopyTextAt(4, row, &text);
+    return _wtoi(text);
+}
+
+bool g_shutdownCalled = false;
+UINT g_shutdownFlags = 0;
+bool RecordShutdown(UINT flags)
+{
+    g_shutdownCalled = true;
+    g_shutdownFlags = flags;
+    return true;
+}
+
+} // namespace
+
+TEST_F(MainDialog, StartRefusesRunsThatCannotGoWellAndStartsNoEncoder)
+{
+    std::wstring output = folder + L"\\out\\";
+    struct Case {
+        const char* name;
+        int items;           // in the list; the first two are checked
+        bool anyChecked;
+        bool combine;
+        const wchar_t* outputFolder;
+        double seconds;
+        const wchar_t* box;  // the start of the message, or empty for none
+    };
+    const Case cases[] = {
+        {"nothing checked", 2, false, false, output.c_str(), 10, L""},
+        {"no output folder", 2, true, false, L"", 10, L"Please select a output folder."},
+        {"combine over 50", 51, true, true, output.c_str(), 10,
+         L"Input file number is more then Max Combine file number 50!\nPlease remove some files and try again."},
+        {"no free space", 2, true, false, output.c_str(), 1e12, L"Need free space:"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        dialog->DestroyWindow();
+        OpenDialog();
+        for (int i = 0; i < c.items; ++i) {
+            wchar_t name[32];
+            swprintf(name, 32, L"clip%d.avi", i);
+            dialog->AppendItem(MakeItem(name, c.anyChecked && i < 2, c.seconds));
+        }
+        g_AppSettings.bCombine = c.combine ? 1 : 0;
+        lstrcpynW(g_AppSettings.szOutputFolder, c.outputFolder, MAX_PATH);
+        boxes.shown.clear();
+        apptest::ClickButton(dialog->GetSafeHwnd(), 1031);
+        testsupport::PumpPending();
+        if (c.box[0] == 0) {
+            EXPECT_TRUE(boxes.shown.empty());
+        } else {
+            ASSERT_EQ(boxes.shown.size(), 1u);
+            EXPECT_EQ(boxes.shown[0].rfind(c.box, 0), 0u) << boxes.shown[0];
+        }
+        EXPECT_FALSE(g_AppSettings.bConverting);
+        EXPECT_EQ(dialog->GetEncoderPool().GetCount(), 0);
+        EXPECT_TRUE(IsWindowEnabled(GetDlgItem(dialog->GetSafeHwnd(), 1001))) << "controls left disabled";
+        EXPECT_EQ(StatusOf(*dialog, 0), L"Ready");
+    }
+    g_AppSettings.bCombine = 0;
+}
+
+TEST_F(MainDialog, ProgressNoticesBecomeTheRowsStatuses)
+{
+    for (int i = 0; i < 3; ++i) {
+        wchar_t name[32];
+        swprintf(name, 32, L"clip%d.avi", i);
+        // The middle item is not checked: part 1 of a combined task is row 2.
+        dialog->AppendItem(MakeItem(name, i != 1));
+    }
+    struct Case {
+        int row, part, state, subState;
+        float percent;
+        int frames;
+        long shownRow;
+        const wchar_t* status;  // the start of the status text
+        int shownPercent;
+    };
+    const Case cases[] = {
+        {0, 0, PROXY_STATE_CONVERTING, PROXY_SUBSTATE_SEEKING, 45.9f, 0, 0, L"Seeking 45%", 45},
+        {0, 0, PROXY_STATE_CONVERTING, PROXY_SUBSTATE_CONVERTING, 50.0f, 120, 0, L"Frames: 120, Converting 50% remain:",
+         50},
+        // A converting notice without any progress changes nothing.
+        {0, 0, PROXY_STATE_CONVERTING, PROXY_SUBSTATE_CONVERTING, 0.0f, 0, 0, L"Frames: 120, Converting 50%", 50},
+        {0, 0, PROXY_STATE_CONVERTING, PROXY_SUBSTATE_REMUXING, 99.5f, 130, 0, L"Remuxing 99%", 99},
+        {0, 0, PROXY_STATE_PAUSED, 0, 0, 0, 0, L"Paused", 99},
+        {0, 0, PROXY_STATE_STOPPING, 0, 0, 0, 0, L"Stopped", 0},
+        {PROXY_ROW_BY_PART, 1, PROXY_STATE_PART_COMPLETE, 0, 0, 0, 2, L"Completed", 0},
+        {1, 0, PROXY_STATE_FAILED, 0, 0, 0, 1, L"Failed", 0},
+        {2, 0, PROXY_STATE_FINISHED, 0, 0, 0, 2, L"Completed", 0},
+        // Rows and parts outside the list are ignored.
+        {7, 0, PROXY_STATE_FAILED, 0, 0, 0, 0, L"Stopped", 0},
+        {PROXY_ROW_BY_PART, 5, PROXY_STATE_FAILED, 0, 0, 0, 0, L"Stopped", 0},
+    };
+    for (const Case& c : cases) {
+        ProxyProgressNotice notice = {};
+        notice.nRow = c.row;
+        notice.nPartIndex = c.part;
+        notice.nEncoderId = 42;  // no such client: a replacement starts nothing
+        notice.nState = c.state;
+        notice.nSubState = c.subState;
+        notice.fPercent = c.percent;
+        notice.nFrames = c.frames;
+        dialog->SendMessage(WM_ENCODER_PROGRESS, reinterpret_cast<WPARAM>(&notice), 0);
+        dialog->SendMessage(WM_REFRESH_LIST, 0, 0);
+        std::wstring status = StatusOf(*dialog, c.shownRow);
+        EXPECT_EQ(status.rfind(c.status, 0), 0u) << "state " << c.state << " shows " << std::string(status.begin(), status.end());
+        EXPECT_EQ(PercentOf(*dialog, c.shownRow), c.shownPercent) << "state " << c.state;
+    }
+    EXPECT_EQ(dialog->GetEncoderPool().GetCount(), 0);
+}
+
+TEST_F(MainDialog, TheRunsEndIsToldOrShutsDownAndGivesTheControlsBack)
+{
+    ShutdownFn previous = CMovaltoDlg::SetShutdownFunction(&RecordShutdown);
+    struct Case {
+        const char* name;
+        int stopped, shutdown, session;
+        const wchar_t* box;
+        bool shutsDown;
+    };
+    // A finished run that is told opens the output folder too: it is left to
+    // the end-to-end run, which looks at the real screen.
+    const Case cases[] = {
+        {"stopped", 1, 0, 8, L"Mission Stopped", false},
+        {"stopped with shutdown set", 1, 1, 8, L"Mission Stopped", false},
+        {"finished with shutdown set", 0, 1, 8, L"", true},
+        {"stopped while locked", 1, 0, 7, L"", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        g_shutdownCalled = false;
+        dialog->EnableControls(false);
+        EXPECT_FALSE(IsWindowEnabled(GetDlgItem(dialog->GetSafeHwnd(), 1001)));
+        g_AppSettings.bStopRequested = c.stopped;
+        g_AppSettings.bShutdownComputer = c.shutdown;
+        dialog->m_nSessionState = c.session;
+        boxes.shown.clear();
+        dialog->SendMessage(WM_CONVERT_COMPLETE, 0, 0);
+        if (c.box[0] == 0) {
+            EXPECT_TRUE(boxes.shown.empty());
+        } else {
+            ASSERT_EQ(boxes.shown.size(), 1u);
+            EXPECT_EQ(boxes.shown[0], c.box);
+        }
+        EXPECT_EQ(g_shutdownCalled, c.shutsDown);
+        if (c.shutsDown)
+            EXPECT_EQ(g_shutdownFlags, static_cast<UINT>(EWX_SHUTDOWN));
+        EXPECT_EQ(g_AppSettings.bStopRequested, 0);
+        EXPECT_TRUE(IsWindowEnabled(GetDlgItem(dialog->GetSafeHwnd(), 1001)));
+    }
+    g_AppSettings.bShutdownComputer = 0;
+    dialog->m_nSessionState = 8;
+    CMovaltoDlg::SetShutdownFunction(previous);
+}
+
+TEST_F(MainDialog, StopAndPauseDoNothingWithoutARun)
+{
+    dialog->AppendItem(MakeItem(L"clip.avi", true));
+    apptest::ClickButton(dialog->GetSafeHwnd(), 1169);
+    apptest::ClickButton(dialog->GetSafeHwnd(), 1168);
+    EXPECT_EQ(g_AppSettings.bStopRequested, 0);
+    // During a run Start stops it, once.
+    g_AppSettings.bConverting = true;
+    apptest::ClickButton(dialog->GetSafeHwnd(), 1031);
+    EXPECT_EQ(g_AppSettings.bStopRequested, 1);
+    EXPECT_EQ(dialog->GetEncoderPool().GetCount(), 0) << "Start during a run started encoders";
+    g_AppSettings.bConverting = false;
+    g_AppSettings.bStopRequested = 0;
+}
+
+TEST_F(MainDialog, AnItemNoEncoderTookIsFailedAndTheResultSaysSo)
+{
+    // No encoder program in this folder: every start fails, so no item can be
+    // handed out. The run must end, with the items failed, not "Ready".
+    ConversionTiming saved = CMovaltoDlg::RunTiming();
+    CMovaltoDlg::RunTiming() = ConversionTiming{10, 20, 100, 10, 200};
+    dialog->AppendItem(MakeItem(L"one.avi", true));
+    dialog->AppendItem(MakeItem(L"two.avi", true));
+    std::wstring output = folder + L"\\out\\";
+    lstrcpynW(g_AppSettings.szOutputFolder, output.c_str(), MAX_PATH);
+    g_AppSettings.nMultiTask = 2;
+    boxes.shown.clear();
+    apptest::ClickButton(dialog->GetSafeHwnd(), 1031);
+    bool ended = testsupport::PumpUntil(
+        [&] {
+            for (const std::wstring& text : boxes.shown)
+                if (text.rfind(L"Mission", 0) == 0)
+                    return !g_AppSettings.bConverting;
+            return false;
+        },
+        20000);
+    CMovaltoDlg::RunTiming() = saved;
+    ASSERT_TRUE(ended) << "the run did not end";
+    EXPECT_EQ(boxes.shown.back(), L"Mission accomplished!\nFailed: 2");
+    EXPECT_EQ(StatusOf(*dialog, 0), L"Failed");
+    EXPECT_EQ(StatusOf(*dialog, 1), L"Failed");
+    EXPECT_TRUE(IsWindowEnabled(GetDlgItem(dialog->GetSafeHwnd(), 1001)));
+}

@@ -36,6 +36,14 @@ ffmpeg(*lavfi("testsrc=size=352x288:rate=25:duration=3"),
 # MPEG-2 program stream, 4 s, 320x240, no audio.
 ffmpeg(*lavfi("mandelbrot=size=320x240:rate=25"), "-t", "4",
        "-c:v", "mpeg2video", "-b:v", "1M", "-f", "mpeg", path("clip_three.mpg"))
+# Two longer clips for a conversion run: long enough for its progress to be seen.
+ffmpeg(*lavfi("testsrc2=size=640x480:rate=25:duration=300"),
+       *lavfi("sine=frequency=440:sample_rate=44100:duration=300"),
+       "-c:v", "libx264", "-preset", "veryfast", "-pix_fmt", "yuv420p",
+       "-c:a", "aac", "-b:a", "96k", "-shortest", path("run_a.mp4"))
+ffmpeg(*lavfi("testsrc=size=640x480:rate=25:duration=240"),
+       *lavfi("sine=frequency=660:sample_rate=44100:duration=240"),
+       "-c:v", "mpeg4", "-q:v", "5", "-c:a", "libmp3lame", "-b:a", "96k", "-shortest", path("run_b.avi"))
 # Not a video at all.
 with open(path("notes.mp4"), "w") as f:
     f.write("This is a text file with a video's name.\n" * 20)

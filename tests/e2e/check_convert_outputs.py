@@ -1,0 +1,58 @@
+#!/usr/bin/env python3
+"""Reads the outputs of the end-to-end conversion run with ffprobe: each file
+named in the list the run wrote must be a media file with a video stream and
+the duration of its source.
+
+usage: check_convert_outputs.py LISTFILE
+Each line of LISTFILE: <Windows path of the output>|<expected seconds>
+"""
+import subprocess
+import sys
+
+
+def unix_path(path):
+    # The test ran under Wine: Z: is the Linux root.
+    if len(path) > 2 and path[1] == ":" and path[0].upper() == "Z":
+        return path[2:].replace("\\", "/")
+    return path
+
+
+def main():
+    try:
+        with open(sys.argv[1], encoding="utf-8") as f:
+            lines = [l.strip() for l in f if l.strip()]
+    except OSError as e:
+        print(f"no list of outputs ({e}): did the conversion run pass?")
+        return 1
+    if not lines:
+        print("the list of outputs is empty")
+        return 1
+    failures = 0
+    for line in lines:
+        path, seconds = line.rsplit("|", 1)
+        expected = float(seconds)
+        probe = subprocess.run(
+            ["ffprobe", "-v", "error", "-show_entries", "format=duration:stream=codec_type",
+             "-of", "default=noprint_wrappers=1", unix_path(path)],
+            capture_output=True, text=True, timeout=60)
+        if probe.returncode != 0:
+            print(f"FAIL {path}: ffprobe cannot read it: {probe.stderr.strip()}")
+            failures += 1
+            continue
+        values = dict()
+        kinds = []
+        for entry in probe.stdout.splitlines():
+            key, _, value = entry.partition("=")
+            if key == "codec_type":
+                kinds.append(value)
+            else:
+                values[key] = value
+        duration = float(values.get("duration", "nan"))
+        ok = "video" in kinds and abs(duration - expected) <= 0.5
+        print(f"{'ok  ' if ok else 'FAIL'} {path}: streams {kinds}, {duration:.2f} s (source {expected:.2f} s)")
+        failures += 0 if ok else 1
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
