@@ -364,8 +364,8 @@ TEST_F(MainDialog, StartRefusesRunsThatCannotGoWellAndStartsNoEncoder)
         dialog->DestroyWindow();
         OpenDialog();
         for (int i = 0; i < c.items; ++i) {
-            wchar_t name[32];
-            swprintf(name, 32, L"clip%d.avi", i);
+            CString name;
+            name.Format(L"clip%d.avi", i);
             dialog->AppendItem(MakeItem(name, c.anyChecked && i < 2, c.seconds));
         }
         g_AppSettings.bCombine = c.combine ? 1 : 0;
@@ -390,8 +390,8 @@ TEST_F(MainDialog, StartRefusesRunsThatCannotGoWellAndStartsNoEncoder)
 TEST_F(MainDialog, ProgressNoticesBecomeTheRowsStatuses)
 {
     for (int i = 0; i < 3; ++i) {
-        wchar_t name[32];
-        swprintf(name, 32, L"clip%d.avi", i);
+        CString name;
+        name.Format(L"clip%d.avi", i);
         // The middle item is not checked: part 1 of a combined task is row 2.
         dialog->AppendItem(MakeItem(name, i != 1));
     }
