@@ -3,6 +3,8 @@
 #include "app/BrowseDirEditVelm.h"
 #include "app/ConvertCommand.h"
 #include "app/DecoderNotices.h"
+#include "app/DialogGeneralSetting.h"
+#include "app/VelmAbout.h"
 #include "app/ItemInformation.h"
 #include "app/LoadingDlg.h"
 #include "app/MovaltoApp.h"
@@ -19,6 +21,8 @@
 #include "core/TimeFormat.h"
 #include "core/Utility.h"
 #include "resources/resource.h"
+#include "widgets/HyperLink.h"
+#include "widgets/WidgetHooks.h"
 
 #include <htmlhelp.h>
 #include <shellapi.h>
@@ -174,6 +178,7 @@ bool IsOurLeftoverProcess(DWORD pid)
 BEGIN_MESSAGE_MAP(CMovaltoDlg, CDialog)
     ON_WM_CREATE()
     ON_WM_SIZE()
+    ON_WM_SYSCOMMAND()
     ON_WM_CLOSE()
     ON_WM_DESTROY()
     ON_WM_PAINT()
@@ -187,6 +192,15 @@ BEGIN_MESSAGE_MAP(CMovaltoDlg, CDialog)
     ON_MESSAGE(WM_ADD_SOURCE_ROW, &CMovaltoDlg::OnAddSourceRow)
     ON_MESSAGE(WM_GET_AUDIO_COUNT, &CMovaltoDlg::OnGetAudioCount)
     ON_MESSAGE(WM_OUTPUT_FOLDER_CHANGED, &CMovaltoDlg::OnOutputFolderChanged)
+    ON_MESSAGE(WM_PROFILE_CHANGED, &CMovaltoDlg::OnProfileChanged)
+    ON_MESSAGE(WM_FILL_AUDIO_COMBO, &CMovaltoDlg::OnFillAudioCombo)
+    ON_MESSAGE(WM_SELECT_AUDIO, &CMovaltoDlg::OnSelectAudio)
+    ON_CBN_SELCHANGE(IDC_AUDIO_TRACK, &CMovaltoDlg::OnAudioComboSelected)
+    ON_BN_CLICKED(IDC_GENERAL_SETTINGS, &CMovaltoDlg::OnGeneralSettings)
+    ON_BN_CLICKED(IDC_ABOUT, &CMovaltoDlg::OnAbout)
+    ON_BN_CLICKED(IDC_HELP_BUTTON, &CMovaltoDlg::OnHelp)
+    ON_BN_CLICKED(IDC_HOME_PAGE, &CMovaltoDlg::OnHomePage)
+    ON_BN_CLICKED(IDC_OPEN_OUTPUT_FOLDER, &CMovaltoDlg::OnOpenOutputFolder)
     ON_COMMAND(216, &CMovaltoDlg::OnOpenFiles)
     ON_BN_CLICKED(IDC_ADD_FILES, &CMovaltoDlg::OnOpenFiles)
     ON_BN_CLICKED(IDC_DELETE_FILE, &CMovaltoDlg::OnDeleteItem)
@@ -239,6 +253,7 @@ UINT CMovaltoDlg::GetGridQueryMessage()
 void CMovaltoDlg::DoDataExchange(CDataExchange* pDX)
 {
     CDialog::DoDataExchange(pDX);
+    DDX_Control(pDX, IDC_PROFILE_PICKER, m_profilePicker);
     DDX_Control(pDX, IDC_QUICK_SETTINGS, m_comboQuickSettings);
     DDX_Control(pDX, IDC_LANGUAGE, m_comboLanguage);
     DDX_Control(pDX, IDC_AUDIO_TRACK, m_comboAudioTrack);
@@ -261,9 +276,30 @@ int CMovaltoDlg::OnCreate(LPCREATESTRUCT lpCreateStruct)
 
 void CMovaltoDlg::OnSize(UINT nType, int cx, int cy)
 {
+    // The progress window goes up and down with the main window.
+    if (g_pProgressDlg != nullptr && ::IsWindow(g_pProgressDlg->GetSafeHwnd())) {
+        WINDOWPLACEMENT placement = {};
+        placement.length = sizeof(placement);
+        ::GetWindowPlacement(g_pProgressDlg->GetSafeHwnd(), &placement);
+        g_pProgressDlg->ShowWindow(SW_SHOW);
+        ::SetWindowPlacement(g_pProgressDlg->GetSafeHwnd(), &placement);
+        g_pProgressDlg->SetForegroundWindow();
+    }
     CDialog::OnSize(nType, cx, cy);
     if (::IsWindow(m_grid.GetSafeHwnd()))
         m_grid.MoveWindow(15, 20, 680, 195);
+}
+
+void CMovaltoDlg::OnSysCommand(UINT nID, LPARAM lParam)
+{
+    if ((nID & 0xFFF0) == SC_RESTORE && g_pProgressDlg != nullptr && ::IsWindow(g_pProgressDlg->GetSafeHwnd())) {
+        g_pProgressDlg->ShowWindow(SW_SHOW);
+        g_pProgressDlg->ShowWindow(SW_RESTORE);
+        g_pProgressDlg->SetForegroundWindow();
+        ShowWindow(SW_RESTORE);
+        return;
+    }
+    CDialog::OnSysCommand(nID, lParam);
 }
 
 BOOL CMovaltoDlg::OnInitDialog()
@@ -356,6 +392,8 @@ void CMovaltoDlg::SetupPanels()
 {
     m_comboQuickSettings.SendMessage(CB_SETEXTENDEDUI, 1, 0);
     m_comboQuickSettings.SendMessage(CB_SETDROPPEDWIDTH, 290, 0);
+    ShowCurrentProfile();
+    FillQuickSettingsCombo();
     SetDlgItemText(IDC_OUTPUT_FOLDER, g_AppSettings.szOutputFolder);
     m_previewWindow.ModifyStyle(0, WS_CLIPCHILDREN);
     m_emptyListWindow.ModifyStyle(0, WS_CLIPCHILDREN);
@@ -1126,6 +1164,143 @@ void CMovaltoDlg::OnLanguageSelected()
     CopyText(g_szLanguageFile, 512, name);
     ApplyLanguageTexts();
     Invalidate();
+}
+
+void CMovaltoDlg::ShowCurrentProfile()
+{
+    AVOutputProfile* profile = g_ProfileManager.GetCurrentProfile();
+    if (profile == nullptr || !::IsWindow(m_profilePicker.GetSafeHwnd()))
+        return;
+    m_profilePicker.SetProfileText(profile->desc_s, g_ProfileManager.GetCategoryIconIndex(profile->category_id));
+}
+
+void CMovaltoDlg::FillQuickSettingsCombo()
+{
+    AVOutputProfile* profile = g_ProfileManager.GetCurrentProfile();
+    if (profile == nullptr)
+        return;
+    m_comboQuickSettings.ResetContent();
+    for (int i = 0; i < profile->quicksettings.GetCount(); ++i)
+        m_comboQuickSettings.AddString(profile->quicksettings.GetItem(i)->name);
+    m_comboQuickSettings.SetCurSel(profile->quicksettings.current.id);
+    if (profile->quicksettings.style == 1)
+        m_comboQuickSettings.EnableWindow(FALSE);
+    else if (profile->quicksettings.style == 5)
+        m_comboQuickSettings.EnableWindow(TRUE);
+    g_AppSettings.bCombine = 0;
+    if (profile->list_index == 10)
+        g_AppSettings.nSplitOption = 0;
+}
+
+LRESULT CMovaltoDlg::OnProfileChanged(WPARAM, LPARAM)
+{
+    // The id, not the position: the settings load selects the profile by id.
+    g_AppSettings.nProfileIndex = g_ProfileManager.GetCurrentProfileId();
+    FillQuickSettingsCombo();
+    ChangeOutputExtensions();
+    RefreshAllRows();
+    AVOutputProfile* profile = g_ProfileManager.GetCurrentProfile();
+    if (profile != nullptr && profile->list_index == 10)
+        SendMessage(WM_COMMAND, IDC_OUTPUT_SETTINGS, 0);
+    return 0;
+}
+
+// ---------------------------------------------------------------------------
+// The audio track of the current item
+
+namespace {
+
+// Texts of the probe's detail block may come without a terminator.
+CString DetailText(const WireChar* text, size_t capacity)
+{
+    size_t n = 0;
+    while (n < capacity && text[n] != 0)
+        ++n;
+    return CString(reinterpret_cast<const wchar_t*>(text), static_cast<int>(n));
+}
+
+} // namespace
+
+LRESULT CMovaltoDlg::OnFillAudioCombo(WPARAM wParam, LPARAM)
+{
+    m_comboAudioTrack.ResetContent();
+    struCSourceInfo* item = GetItem(static_cast<int>(wParam));
+    if (item == nullptr)
+        return 0;
+    int streams = std::min(std::max(item->mediaInfo.nAudioEntries, 0), static_cast<int>(PROXY_DETAIL_AUDIO_ENTRIES));
+    for (int i = 0; i < streams; ++i) {
+        const ProxyAudioDetail& audio = item->mediaInfo.audio[i];
+        CString entry;
+        entry.Format(L"Audio Stream #%d: %s, %s, %s;", i,
+                     (const wchar_t*)DetailText(audio.szFormat, sizeof(audio.szFormat) / sizeof(WireChar)),
+                     (const wchar_t*)DetailText(audio.szChannels, sizeof(audio.szChannels) / sizeof(WireChar)),
+                     (const wchar_t*)DetailText(audio.szLanguage, sizeof(audio.szLanguage) / sizeof(WireChar)));
+        m_comboAudioTrack.AddString(entry);
+    }
+    m_comboAudioTrack.SetCurSel(item->nSelectedStream);
+    return 0;
+}
+
+void CMovaltoDlg::OnAudioComboSelected()
+{
+    int selection = m_comboAudioTrack.GetCurSel();
+    struCSourceInfo* item = GetItem(static_cast<int>(CurrentRow()));
+    if (item != nullptr)
+        item->nSelectedStream = selection;
+    RefreshAllRows();
+}
+
+LRESULT CMovaltoDlg::OnSelectAudio(WPARAM wParam, LPARAM lParam)
+{
+    int row = static_cast<int>(wParam);
+    int stream = static_cast<int>(lParam);
+    struCSourceInfo* item = GetItem(row);
+    if (item != nullptr) {
+        item->nSelectedStream = stream;
+        PostMessage(WM_FILL_AUDIO_COMBO, static_cast<WPARAM>(row), 0);
+    }
+    Log(0, L"Set auduo stream iIndex:%d, iSel:%d\n", row, stream);
+    RefreshAllRows();
+    return 0;
+}
+
+// ---------------------------------------------------------------------------
+// Commands that open other windows
+
+void CMovaltoDlg::OnGeneralSettings()
+{
+    CDialogGeneralSetting settings(NULL);
+    settings.DoModal();
+}
+
+void CMovaltoDlg::OnAbout()
+{
+    CVelmAbout about(NULL);
+    about.DoModal();
+}
+
+void CMovaltoDlg::OnHelp()
+{
+    ShowHelpTopic();
+}
+
+void CMovaltoDlg::OnHomePage()
+{
+    wchar_t address[256] = {};
+    // A missing file or key has been told to the user already.
+    if (ReadLinkIni(L"Home page", address) != 0)
+        return;
+    OpenUrl(address, SW_SHOW);
+}
+
+void CMovaltoDlg::OnOpenOutputFolder()
+{
+    CString folder = g_AppSettings.szOutputFolder;
+    DWORD attributes = GetFileAttributesW(folder);
+    if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY))
+        CreateDirectoryTree(folder);
+    CString verb = GetLanguageString(4008, L"open");
+    WidgetShell().shellExecute(NULL, verb, folder, NULL, NULL, SW_SHOWNORMAL);
 }
 
 void CMovaltoDlg::OnQualitySelected()

@@ -7,6 +7,7 @@
 #include "app/BrowseDirEditVelm.h"
 #include "app/CellTypeGrid.h"
 #include "app/EditorReplyRoute.h"
+#include "app/OXComboBoxVelm.h"
 #include "app/OutputNames.h"
 #include "core/EncoderProxyPool.h"
 #include "widgets/XTipComboBox.h"
@@ -95,6 +96,14 @@ public:
     void RefreshAllRows();
     CCellTypeGrid& GetGrid() { return m_grid; }
     COXBrowseDirEditVelm& GetOutputFolderEdit() { return m_editOutputFolder; }
+    COXComboBoxVelm& GetProfilePicker() { return m_profilePicker; }
+
+    // -- the profile panel -------------------------------------------------------
+    // The current profile's quick settings in the quality combo; nothing
+    // without a current profile.
+    void FillQuickSettingsCombo();
+    // The picker shows the current profile's short name and category icon.
+    void ShowCurrentProfile();
 
     // -- the movie editor's reply route (set while the editor is open) -------------
     void SetEditorReplyRoute(const EditorReplyRoute& route) { m_editorRoute = route; }
@@ -138,6 +147,7 @@ protected:
 
     afx_msg int OnCreate(LPCREATESTRUCT lpCreateStruct);
     afx_msg void OnSize(UINT nType, int cx, int cy);
+    afx_msg void OnSysCommand(UINT nID, LPARAM lParam);
     afx_msg void OnClose();
     afx_msg void OnDestroy();
     afx_msg void OnPaint();
@@ -151,6 +161,15 @@ protected:
     afx_msg LRESULT OnAddSourceRow(WPARAM wParam, LPARAM lParam);
     afx_msg LRESULT OnGetAudioCount(WPARAM wParam, LPARAM lParam);
     afx_msg LRESULT OnOutputFolderChanged(WPARAM wParam, LPARAM lParam);
+    afx_msg LRESULT OnProfileChanged(WPARAM wParam, LPARAM lParam);
+    afx_msg LRESULT OnFillAudioCombo(WPARAM wParam, LPARAM lParam);
+    afx_msg LRESULT OnSelectAudio(WPARAM wParam, LPARAM lParam);
+    afx_msg void OnAudioComboSelected();
+    afx_msg void OnGeneralSettings();
+    afx_msg void OnAbout();
+    afx_msg void OnHelp();
+    afx_msg void OnHomePage();
+    afx_msg void OnOpenOutputFolder();
     afx_msg void OnOpenFiles();
     afx_msg void OnDeleteItem();
     afx_msg void OnMoveUp();
@@ -200,6 +219,7 @@ protected:
 
     HICON m_hIcon;
     bool m_bSessionNotifications;
+    COXComboBoxVelm m_profilePicker;
     CXTipComboBox m_comboQuickSettings;
     CXTipComboBox m_comboLanguage;
     CXTipComboBox m_comboAudioTrack;

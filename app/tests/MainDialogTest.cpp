@@ -524,3 +524,246 @@ TEST_F(MainDialog, AnItemNoEncoderTookIsFailedAndTheResultSaysSo)
     EXPECT_EQ(StatusOf(*dialog, 1), L"Failed");
     EXPECT_TRUE(IsWindowEnabled(GetDlgItem(dialog->GetSafeHwnd(), 1001)));
 }
+
+// -- the profile panel ------------------------------------------------------------
+
+namespace {
+
+std::wstring ComboText(HWND combo, int index)
+{
+    wchar_t text[128] = {};
+    SendMessageW(combo, CB_GETLBTEXT, index, reinterpret_cast<LPARAM>(text));
+    return text;
+}
+
+// Chooses a profile the way the picker's popup does: it stands on the
+// profile's category and position, then tells the picker.
+void ChooseProfile(CMovaltoDlg& dialog, const wchar_t* name)
+{
+    const int position = apptest::FindProfile(name);
+    ASSERT_GE(position, 0) << name;
+    const int wanted = g_ProfileManager.GetProfileAt(position)->list_index;
+    const int before = g_ProfileManager.GetCurrentProfileId();
+    g_ProfileManager.SelectByListIndex(wanted);
+    int shown = 0;
+    int inCategory = 0;
+    g_ProfileManager.LocateCurrentProfile(&shown, &inCategory);
+    g_ProfileManager.SelectByListIndex(before);
+
+    COXComboBoxVelm& picker = dialog.GetProfilePicker();
+    picker.OnDropDown();
+    picker.GetMenu().m_nCategoryIndex = shown;
+    picker.GetMenu().m_nProfileIndex = inCategory;
+    picker.SendMessage(WM_PROFILE_CHANGED, 0, 0);
+    ASSERT_TRUE(testsupport::PumpUntil([&] { return g_AppSettings.nProfileIndex == wanted; })) << name;
+    testsupport::PumpPending();
+}
+
+std::wstring OutputCell(CMovaltoDlg& dialog, long row)
+{
+    CString text;
+    dialog.GetGrid().CopyTextAt(3, row, &text);
+    return std::wstring(text);
+}
+
+} // namespace
+
+TEST_F(MainDialog, AtStartThePickerAndTheQualityListShowTheCurrentProfile)
+{
+    AVOutputProfile* profile = g_ProfileManager.GetCurrentProfile();
+    ASSERT_NE(profile, nullptr);
+    HWND window = dialog->GetSafeHwnd();
+    EXPECT_EQ(apptest::ItemText(window, 1250), std::wstring(profile->desc_s));
+    EXPECT_EQ(dialog->GetProfilePicker().GetIconIndex(), g_ProfileManager.GetCategoryIconIndex(profile->category_id));
+
+    HWND quality = GetDlgItem(window, 1039);
+    ASSERT_EQ(SendMessageW(quality, CB_GETCOUNT, 0, 0), profile->quicksettings.GetCount());
+    for (int i = 0; i < profile->quicksettings.GetCount(); ++i)
+        EXPECT_EQ(ComboText(quality, i), std::wstring(profile->quicksettings.GetItem(i)->name));
+    EXPECT_EQ(SendMessageW(quality, CB_GETCURSEL, 0, 0), profile->quicksettings.current.id);
+}
+
+TEST_F(MainDialog, ChoosingAProfileRenamesTheOutputsAndRefillsTheQualityList)
+{
+    HWND window = dialog->GetSafeHwnd();
+    HWND quality = GetDlgItem(window, 1039);
+    // Two items whose names differ only by the suffix that kept them apart.
+    struCSourceInfo* first = MakeItem(L"clip.mp4", true);
+    struCSourceInfo* second = MakeItem(L"clip.mp4", true);
+    second->strSourceFile = L"C:\\other\\clip.mp4";
+    second->strOutputFile = L"C:\\out\\clip_0.mp4";
+    dialog->AppendItem(first);
+    dialog->AppendItem(second);
+    g_AppSettings.bCombine = 1;
+
+    // A profile whose single quality cannot be changed.
+    ChooseProfile(*dialog, L"WAV Audio (*.wav)");
+    EXPECT_EQ(std::wstring(g_ProfileManager.GetCurrentProfile()->desc_s), L"WAV Audio (*.wav)");
+    EXPECT_EQ(apptest::ItemText(window, 1250), L"WAV Audio (*.wav)");
+    EXPECT_EQ(std::wstring(dialog->GetItem(0)->strOutputFile), L"C:\\out\\clip.wav");
+    EXPECT_EQ(std::wstring(dialog->GetItem(1)->strOutputFile), L"C:\\out\\clip_0.wav");
+    EXPECT_EQ(OutputCell(*dialog, 0), L"clip.wav");
+    EXPECT_EQ(OutputCell(*dialog, 1), L"clip_0.wav");
+    EXPECT_EQ(SendMessageW(quality, CB_GETCOUNT, 0, 0), 1);
+    EXPECT_EQ(ComboText(quality, 0), L"Normal Quality");
+    EXPECT_FALSE(IsWindowEnabled(quality));
+    EXPECT_EQ(g_AppSettings.bCombine, 0);
+
+    // A profile with three qualities, the middle one chosen.
+    ChooseProfile(*dialog, L"AVI XviD Video (*.avi)");
+    EXPECT_EQ(std::wstring(dialog->GetItem(0)->strOutputFile), L"C:\\out\\clip.avi");
+    EXPECT_EQ(std::wstring(dialog->GetItem(1)->strOutputFile), L"C:\\out\\clip_0.avi");
+    EXPECT_EQ(OutputCell(*dialog, 1), L"clip_0.avi");
+    ASSERT_EQ(SendMessageW(quality, CB_GETCOUNT, 0, 0), 3);
+    EXPECT_EQ(ComboText(quality, 2), L"High Quality (larger file)");
+    EXPECT_EQ(SendMessageW(quality, CB_GETCURSEL, 0, 0), 1);
+    EXPECT_TRUE(IsWindowEnabled(quality));
+    dialog->UpdateWindow();
+    EXPECT_FALSE(apptest::SaveScreenAreaPng({window}, L"main_window_profile_panel").empty());
+
+    // The choice is what the next start opens with.
+    const int chosen = g_ProfileManager.GetCurrentProfileId();
+    dialog->DestroyWindow();
+    dialog.reset();
+    OpenDialog();
+    EXPECT_EQ(g_ProfileManager.GetCurrentProfileId(), chosen);
+    EXPECT_EQ(apptest::ItemText(dialog->GetSafeHwnd(), 1250), L"AVI XviD Video (*.avi)");
+}
+
+namespace {
+
+void SetWire(WireChar* target, size_t capacity, const wchar_t* text)
+{
+    size_t i = 0;
+    for (; text[i] != 0 && i + 1 < capacity; ++i)
+        target[i] = static_cast<WireChar>(text[i]);
+    target[i] = 0;
+}
+
+// An item whose probe found two audio streams.
+struCSourceInfo* MakeTwoStreamItem(const wchar_t* name)
+{
+    struCSourceInfo* item = MakeItem(name, true);
+    item->nAudioStreams = 2;
+    item->mediaInfo.nAudioEntries = 2;
+    const wchar_t* formats[2] = {L"AAC", L"AC-3"};
+    const wchar_t* channels[2] = {L"2 channels", L"6 channels"};
+    const wchar_t* languages[2] = {L"English", L"German"};
+    for (int i = 0; i < 2; ++i) {
+        ProxyAudioDetail& audio = item->mediaInfo.audio[i];
+        SetWire(audio.szFormat, sizeof(audio.szFormat) / sizeof(WireChar), formats[i]);
+        SetWire(audio.szChannels, sizeof(audio.szChannels) / sizeof(WireChar), channels[i]);
+        SetWire(audio.szLanguage, sizeof(audio.szLanguage) / sizeof(WireChar), languages[i]);
+    }
+    item->nSelectedStream = 1;
+    return item;
+}
+
+} // namespace
+
+TEST_F(MainDialog, TheAudioListShowsTheItemsStreamsAndAChoiceIsStoredOnlyForAValidRow)
+{
+    HWND window = dialog->GetSafeHwnd();
+    HWND audio = GetDlgItem(window, 1033);
+    dialog->AppendItem(MakeTwoStreamItem(L"one.mkv"));
+    dialog->AppendItem(MakeTwoStreamItem(L"two.mkv"));
+
+    dialog->SendMessage(WM_FILL_AUDIO_COMBO, 1, 0);
+    ASSERT_EQ(SendMessageW(audio, CB_GETCOUNT, 0, 0), 2);
+    EXPECT_EQ(ComboText(audio, 0), L"Audio Stream #0: AAC, 2 channels, English;");
+    EXPECT_EQ(ComboText(audio, 1), L"Audio Stream #1: AC-3, 6 channels, German;");
+    EXPECT_EQ(SendMessageW(audio, CB_GETCURSEL, 0, 0), 1);
+    // A row that names no item empties the list.
+    for (WPARAM row : {static_cast<WPARAM>(-1), static_cast<WPARAM>(2)}) {
+        dialog->SendMessage(WM_FILL_AUDIO_COMBO, row, 0);
+        EXPECT_EQ(SendMessageW(audio, CB_GETCOUNT, 0, 0), 0);
+    }
+
+    // The grid's menu chooses a stream: stored, and the list shows it.
+    dialog->SendMessage(WM_SELECT_AUDIO, 0, 0);
+    EXPECT_EQ(dialog->GetItem(0)->nSelectedStream, 0);
+    ASSERT_TRUE(testsupport::PumpUntil([&] { return SendMessageW(audio, CB_GETCOUNT, 0, 0) == 2; }));
+    EXPECT_EQ(SendMessageW(audio, CB_GETCURSEL, 0, 0), 0);
+    dialog->SendMessage(WM_SELECT_AUDIO, 7, 0);
+    EXPECT_EQ(dialog->GetItem(1)->nSelectedStream, 1);
+
+    // A choice in the list goes to the grid's current row.
+    dialog->GetGrid().SetCurrentCell(1, 1);
+    dialog->SendMessage(WM_FILL_AUDIO_COMBO, 1, 0);
+    SendMessageW(audio, CB_SETCURSEL, 0, 0);
+    dialog->SendMessage(WM_COMMAND, MAKEWPARAM(1033, CBN_SELCHANGE), reinterpret_cast<LPARAM>(audio));
+    EXPECT_EQ(dialog->GetItem(1)->nSelectedStream, 0);
+    EXPECT_EQ(dialog->GetItem(0)->nSelectedStream, 0);
+}
+
+// -- commands that reach outside the program -----------------------------------------
+
+#include "widgets/WidgetHooks.h"
+
+namespace {
+
+struct ShellCall {
+    std::wstring verb;
+    std::wstring file;
+    int show;
+};
+std::vector<ShellCall> g_shellCalls;
+
+HINSTANCE RecordShellExecute(HWND, LPCWSTR verb, LPCWSTR file, LPCWSTR, LPCWSTR, INT show)
+{
+    g_shellCalls.push_back({verb != nullptr ? verb : L"", file != nullptr ? file : L"", show});
+    return reinterpret_cast<HINSTANCE>(static_cast<INT_PTR>(42));
+}
+
+} // namespace
+
+TEST_F(MainDialog, TheOutputFolderIsMadeBeforeItOpensAndTheHomePageComesFromTheLinkFile)
+{
+    WidgetShellCalls calls{};
+    calls.shellExecute = &RecordShellExecute;
+    WidgetShellCalls previous = WidgetSetShellCalls(calls);
+    g_shellCalls.clear();
+
+    std::wstring output = folder + L"\\made\\for\\output\\";
+    lstrcpynW(g_AppSettings.szOutputFolder, output.c_str(), MAX_PATH);
+    apptest::ClickButton(dialog->GetSafeHwnd(), 1029);
+    DWORD attributes = GetFileAttributesW(output.c_str());
+    EXPECT_TRUE(attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY));
+
+    apptest::ClickButton(dialog->GetSafeHwnd(), 1008);
+
+    // Without link.ini the command ends after the one message saying so.
+    DeleteFileW((folder + L"\\link.ini").c_str());
+    size_t boxesBefore = boxes.shown.size();
+    apptest::ClickButton(dialog->GetSafeHwnd(), 1008);
+    WidgetSetShellCalls(previous);
+
+    ASSERT_EQ(g_shellCalls.size(), 2u);
+    EXPECT_EQ(g_shellCalls[0].verb, L"open");
+    EXPECT_EQ(g_shellCalls[0].file, output);
+    EXPECT_EQ(g_shellCalls[0].show, SW_SHOWNORMAL);
+    EXPECT_EQ(g_shellCalls[1].file, L"https://www.velm.example/movalto/");
+    EXPECT_EQ(g_shellCalls[1].show, SW_SHOW);
+    EXPECT_EQ(boxes.shown.size(), boxesBefore + 1);
+}
+
+TEST_F(MainDialog, RestoringTheMainWindowBringsTheProgressWindowUpToo)
+{
+    ResetProgressShowState();
+    g_pProgressDlg = new CProgressDlg();
+    g_pProgressDlg->Show(L"Converting...", CProgressDlg::MODE_CONVERTING, dialog.get());
+    HWND progress = g_pProgressDlg->GetSafeHwnd();
+    ASSERT_TRUE(IsWindow(progress));
+    ShowWindow(progress, SW_HIDE);
+
+    dialog->SendMessage(WM_SYSCOMMAND, SC_RESTORE, 0);
+    EXPECT_TRUE(IsWindowVisible(progress));
+    EXPECT_FALSE(IsIconic(progress));
+
+    // Without a progress window the command is the dialog's own.
+    g_pProgressDlg->Close();
+    delete g_pProgressDlg;
+    g_pProgressDlg = nullptr;
+    dialog->SendMessage(WM_SYSCOMMAND, SC_RESTORE, 0);
+    EXPECT_TRUE(IsWindow(dialog->GetSafeHwnd()));
+}

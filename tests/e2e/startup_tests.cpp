@@ -77,3 +77,26 @@ TEST(Startup, SecondStartBringsTheFirstToTheFrontAndEnds)
     PostMessageW(main, WM_CLOSE, 0, 0);
     ASSERT_TRUE(first.WaitExit(kStartLimitMs));
 }
+
+TEST(Startup, TheSavedProfileShowsInThePickerWithItsQualities)
+{
+    std::wstring folder = MakeProgramFolder(L"startup_profile");
+    ASSERT_FALSE(folder.empty());
+    // 40 is the id of the first AVI profile.
+    ASSERT_TRUE(WriteTextFile(folder + L"Settings.ini", L"[Output Setting]\r\nProfiles Index=40\r\n", true));
+    Process app;
+    ASSERT_TRUE(app.Start(folder + L"Movalto.exe"));
+    HWND main = WaitMainWindow(app);
+    ASSERT_NE(main, nullptr);
+    EXPECT_EQ(WindowText(GetDlgItem(main, 1250)), L"AVI XviD Video (*.avi)");
+    HWND quality = GetDlgItem(main, 1039);
+    ASSERT_EQ(SendMessageW(quality, CB_GETCOUNT, 0, 0), 3);
+    EXPECT_EQ(SendMessageW(quality, CB_GETCURSEL, 0, 0), 1);
+    wchar_t text[64] = {};
+    SendMessageW(quality, CB_GETLBTEXT, 1, reinterpret_cast<LPARAM>(text));
+    EXPECT_EQ(std::wstring(text), L"Normal Quality");
+    EXPECT_TRUE(IsWindowEnabled(quality));
+
+    PostMessageW(main, WM_CLOSE, 0, 0);
+    ASSERT_TRUE(app.WaitExit(kStartLimitMs));
+}
