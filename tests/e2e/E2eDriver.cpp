@@ -339,4 +339,35 @@ bool SaveScreenshot(HWND hWnd, const std::wstring& pngPath)
     return ok;
 }
 
+namespace {
+
+LRESULT GridQuery(HWND main, int col, int row)
+{
+    static const UINT message = RegisterWindowMessageW(L"Movalto.GridQuery");
+    DWORD_PTR result = 0;
+    if (!SendMessageTimeoutW(main, message, static_cast<WPARAM>(col), row, SMTO_ABORTIFHUNG, 5000, &result))
+        return 0;
+    return static_cast<LRESULT>(result);
+}
+
+}  // namespace
+
+int RowCount(HWND main)
+{
+    return static_cast<int>(GridQuery(main, -1, 0));
+}
+
+std::wstring CellText(HWND main, int col, int row)
+{
+    ATOM atom = static_cast<ATOM>(GridQuery(main, col, row));
+    if (atom == 0)
+        return L"";
+    wchar_t text[300] = {};
+    UINT n = GlobalGetAtomNameW(atom, text, 300);
+    GlobalDeleteAtom(atom);
+    std::wstring value(text, n);
+    size_t bar = value.find(L'|');
+    return bar == std::wstring::npos ? value : value.substr(bar + 1);
+}
+
 } // namespace e2e

@@ -75,4 +75,9 @@ bool SaveScreenshot(HWND hWnd, const std::wstring& pngPath);
 // The folder for screenshots: MOVALTO_SHOTS when set, else the working folder.
 std::wstring ShotFolder();
 
+// The main window's grid, read through its query message: the row count, and
+// a cell's text.
+int RowCount(HWND main);
+std::wstring CellText(HWND main, int col, int row);
+
 } // namespace e2e

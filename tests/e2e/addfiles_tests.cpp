@@ -24,34 +24,6 @@ std::wstring ClipsFolder()
     return folder;
 }
 
-// The main window's grid, read through its query message.
-LRESULT Query(HWND main, int col, int row)
-{
-    static const UINT message = RegisterWindowMessageW(L"Movalto.GridQuery");
-    DWORD_PTR result = 0;
-    if (!SendMessageTimeoutW(main, message, static_cast<WPARAM>(col), row, SMTO_ABORTIFHUNG, 5000, &result))
-        return 0;
-    return static_cast<LRESULT>(result);
-}
-
-int RowCount(HWND main)
-{
-    return static_cast<int>(Query(main, -1, 0));
-}
-
-std::wstring CellText(HWND main, int col, int row)
-{
-    ATOM atom = static_cast<ATOM>(Query(main, col, row));
-    if (atom == 0)
-        return L"";
-    wchar_t text[300] = {};
-    UINT n = GlobalGetAtomNameW(atom, text, 300);
-    GlobalDeleteAtom(atom);
-    std::wstring value(text, n);
-    size_t bar = value.find(L'|');
-    return bar == std::wstring::npos ? value : value.substr(bar + 1);
-}
-
 // A drop of files on the window. The drop block must live in the program's
 // own memory, as the shell's does: it is written there and the window is told.
 void DropFiles(HWND target, const std::vector<std::wstring>& paths)
