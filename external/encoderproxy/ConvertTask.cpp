@@ -197,27 +197,27 @@ void ConvertTask::ReportProgress(bool force)
 
 bool ConvertTask::Prepare(std::string* reason)
 {
-    if (!ReadConvertSpec(*m_body, &m_spec, reason))
+    if (!ReadConvertJob(*m_body, &m_job, reason))
         return false;
-    for (size_t i = 0; i < m_spec.inputs.size(); ++i) {
+    for (size_t i = 0; i < m_job.inputs.size(); ++i) {
         std::unique_ptr<MediaInput> input(new MediaInput());
         std::string why;
-        if (!input->Open(m_spec.inputs[i], &why)) {
-            *reason = "source " + m_spec.inputNames[i] + ": " + why;
+        if (!input->Open(m_job.inputs[i], &why)) {
+            *reason = "source " + m_job.inputNames[i] + ": " + why;
             return false;
         }
         m_inputs.push_back(std::move(input));
     }
-    if (m_spec.overlayFile[0] && m_spec.video) {
+    if (m_job.overlayFile[0] && m_job.video) {
         // The overlay holds exactly one BGRA picture of the output size; anything
         // else would shear or overrun, so it fails the task instead.
-        HANDLE file = CreateFileW(m_spec.overlayFile, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+        HANDLE file = CreateFileW(m_job.overlayFile, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
         if (file == INVALID_HANDLE_VALUE) {
-            *reason = "the overlay file " + WideToUtf8(m_spec.overlayFile) + " cannot be opened";
+            *reason = "the overlay file " + WideToUtf8(m_job.overlayFile) + " cannot be opened";
             return false;
         }
         LARGE_INTEGER size;
-        int64_t expected = int64_t(m_spec.outWidth) * m_spec.outHeight * 4;
+        int64_t expected = int64_t(m_job.outWidth) * m_job.outHeight * 4;
         bool ok = GetFileSizeEx(file, &size) && size.QuadPart == expected;
         if (ok) {
             m_overlay.resize(size_t(expected));
@@ -225,8 +225,8 @@ bool ConvertTask::Prepare(std::string* reason)
             ok = ReadFile(file, m_overlay.data(), DWORD(expected), &read, nullptr) && read == expected;
         } else {
             *reason = FormatUtf8("the overlay file %s holds %lld bytes, not %dx%dx4",
-                                 WideToUtf8(m_spec.overlayFile).c_str(), (long long)size.QuadPart, m_spec.outWidth,
-                                 m_spec.outHeight);
+                                 WideToUtf8(m_job.overlayFile).c_str(), (long long)size.QuadPart, m_job.outWidth,
+                                 m_job.outHeight);
         }
         CloseHandle(file);
         if (!ok) {
@@ -239,8 +239,8 @@ bool ConvertTask::Prepare(std::string* reason)
         return false;
     for (size_t i = 0; i < m_inputs.size(); ++i) {
         double length = m_inputs[i]->DurationSeconds();
-        if (i == 0 && m_spec.trim)
-            length = (length > 0 ? std::min(m_spec.end, length) : m_spec.end) - m_spec.start;
+        if (i == 0 && m_job.trim)
+            length = (length > 0 ? std::min(m_job.end, length) : m_job.end) - m_job.start;
         m_totalSeconds += std::max(0.0, length);
     }
     m_partIndex = m_inputs.size() > 1 ? 0 : PROXY_PART_WHOLE_TASK;
@@ -250,43 +250,43 @@ bool ConvertTask::Prepare(std::string* reason)
 bool ConvertTask::ChooseEncoders(std::string* reason)
 {
     EncoderSetup& s = m_setup;
-    s.format = av_guess_format(m_spec.container->muxer, nullptr, nullptr);
+    s.format = av_guess_format(m_job.container->muxer, nullptr, nullptr);
     if (!s.format) {
-        *reason = std::string("FFmpeg has no ") + m_spec.container->muxer + " muxer for the format \"" +
-                  m_spec.formatText + "\"";
+        *reason = std::string("FFmpeg has no ") + m_job.container->muxer + " muxer for the format \"" +
+                  m_job.formatText + "\"";
         return false;
     }
-    s.muxerOptions = m_spec.container->options;
-    s.metadata = m_spec.metadata;
-    s.threads = m_spec.threads;
-    s.dvdVideo = m_spec.container->dvdVideo;
+    s.muxerOptions = m_job.container->options;
+    s.metadata = m_job.metadata;
+    s.threads = m_job.threads;
+    s.dvdVideo = m_job.container->dvdVideo;
 
     const MediaInput* videoSource = nullptr;
     const MediaInput* audioSource = nullptr;
     for (size_t i = 0; i < m_inputs.size(); ++i) {
         if (!videoSource && m_inputs[i]->VideoStream() >= 0)
             videoSource = m_inputs[i].get();
-        int audio = i == 0 ? m_inputs[i]->AudioStreamById(m_spec.audioStreamId) : m_inputs[i]->DefaultAudioStream();
+        int audio = i == 0 ? m_inputs[i]->AudioStreamById(m_job.audioStreamId) : m_inputs[i]->DefaultAudioStream();
         if (i == 0 && audio < 0)
             audio = m_inputs[i]->DefaultAudioStream();
         if (!audioSource && audio >= 0)
             audioSource = m_inputs[i].get();
     }
 
-    if (m_spec.video && videoSource) {
+    if (m_job.video && videoSource) {
         std::string tried;
-        s.videoCodec = FindEncoder(m_spec.video->encoders, &tried);
+        s.videoCodec = FindEncoder(m_job.video->encoders, &tried);
         if (!s.videoCodec) {
-            *reason = "no encoder for the video codec \"" + m_spec.videoText + "\" in this FFmpeg (wanted " + tried + ")";
+            *reason = "no encoder for the video codec \"" + m_job.videoText + "\" in this FFmpeg (wanted " + tried + ")";
             return false;
         }
         if (avformat_query_codec(s.format, s.videoCodec->id, FF_COMPLIANCE_NORMAL) == 0) {
-            *reason = "the format \"" + m_spec.formatText + "\" cannot hold " + s.videoCodec->name + " video";
+            *reason = "the format \"" + m_job.formatText + "\" cannot hold " + s.videoCodec->name + " video";
             return false;
         }
-        s.videoOptions = m_spec.video->options ? m_spec.video->options : "";
-        if (m_spec.container->aviTags && m_spec.video->aviFourcc) {
-            const char* t = m_spec.video->aviFourcc;
+        s.videoOptions = m_job.video->options ? m_job.video->options : "";
+        if (m_job.container->aviTags && m_job.video->aviFourcc) {
+            const char* t = m_job.video->aviFourcc;
             s.videoTag = MKTAG(t[0], t[1], t[2], t[3]);
         }
         s.pixelFormat = AV_PIX_FMT_NONE;
@@ -304,45 +304,45 @@ bool ConvertTask::ChooseEncoders(std::string* reason)
             s.pixelFormat = AV_PIX_FMT_YUV420P;
         }
         // 4:2:0 pictures need even sides; an odd size grows by one.
-        s.width = EvenUp(m_spec.outWidth);
-        s.height = EvenUp(m_spec.outHeight);
-        if (m_spec.fixedRate) {
-            s.frameRate = AVRational{m_spec.rateNum, m_spec.rateDen};
+        s.width = EvenUp(m_job.outWidth);
+        s.height = EvenUp(m_job.outHeight);
+        if (m_job.fixedRate) {
+            s.frameRate = AVRational{m_job.rateNum, m_job.rateDen};
         } else {
             AVStream* st = videoSource->Context()->streams[videoSource->VideoStream()];
             AVRational rate = st->avg_frame_rate.num > 0 && st->avg_frame_rate.den > 0 ? st->avg_frame_rate : st->r_frame_rate;
             if (rate.num <= 0 || rate.den <= 0 || av_q2d(rate) > 240)
-                rate = m_spec.sourceFps > 0 ? av_d2q(m_spec.sourceFps, 100000) : AVRational{25, 1};
+                rate = m_job.sourceFps > 0 ? av_d2q(m_job.sourceFps, 100000) : AVRational{25, 1};
             s.frameRate = rate;
         }
         if (const AVRational* rates = s.videoCodec->supported_framerates)
             s.frameRate = rates[av_find_nearest_q_idx(s.frameRate, rates)];
-        if (m_spec.frameAspect > 0) {
-            AVRational sar = av_d2q(m_spec.frameAspect * s.height / s.width, 255);
+        if (m_job.frameAspect > 0) {
+            AVRational sar = av_d2q(m_job.frameAspect * s.height / s.width, 255);
             s.sampleAspect = sar.num > 0 ? sar : AVRational{1, 1};
         }
-        s.videoBitrate = m_spec.videoBitrate;
+        s.videoBitrate = m_job.videoBitrate;
     }
 
-    if (m_spec.audio && audioSource) {
+    if (m_job.audio && audioSource) {
         std::string tried;
-        const char* encoders = IsContainerPcm(*m_spec.audio) ? m_spec.container->pcmEncoder : m_spec.audio->encoders;
+        const char* encoders = IsContainerPcm(*m_job.audio) ? m_job.container->pcmEncoder : m_job.audio->encoders;
         s.audioCodec = FindEncoder(encoders, &tried);
         if (!s.audioCodec) {
-            *reason = "no encoder for the audio codec \"" + m_spec.audioText + "\" in this FFmpeg (wanted " + tried + ")";
+            *reason = "no encoder for the audio codec \"" + m_job.audioText + "\" in this FFmpeg (wanted " + tried + ")";
             return false;
         }
         if (avformat_query_codec(s.format, s.audioCodec->id, FF_COMPLIANCE_NORMAL) == 0) {
-            *reason = "the format \"" + m_spec.formatText + "\" cannot hold " + s.audioCodec->name + " audio";
+            *reason = "the format \"" + m_job.formatText + "\" cannot hold " + s.audioCodec->name + " audio";
             return false;
         }
-        s.audioOptions = m_spec.audio->options ? m_spec.audio->options : "";
-        int audioStream = audioSource == m_inputs[0].get() ? audioSource->AudioStreamById(m_spec.audioStreamId) : -1;
+        s.audioOptions = m_job.audio->options ? m_job.audio->options : "";
+        int audioStream = audioSource == m_inputs[0].get() ? audioSource->AudioStreamById(m_job.audioStreamId) : -1;
         if (audioStream < 0)
             audioStream = audioSource->DefaultAudioStream();
         AVCodecParameters* par = audioSource->Context()->streams[audioStream]->codecpar;
 
-        int rate = m_spec.sampleRate > 0 ? m_spec.sampleRate : par->sample_rate;
+        int rate = m_job.sampleRate > 0 ? m_job.sampleRate : par->sample_rate;
         if (rate <= 0)
             rate = 44100;
         if (const int* rates = s.audioCodec->supported_samplerates) {
@@ -356,7 +356,7 @@ bool ConvertTask::ChooseEncoders(std::string* reason)
         }
         s.sampleRate = rate;
 
-        int channels = m_spec.channels > 0 ? m_spec.channels : par->ch_layout.nb_channels;
+        int channels = m_job.channels > 0 ? m_job.channels : par->ch_layout.nb_channels;
         if (channels <= 0)
             channels = 2;
         av_channel_layout_uninit(&s.channelLayout);
@@ -377,7 +377,7 @@ bool ConvertTask::ChooseEncoders(std::string* reason)
             av_channel_layout_copy(&s.channelLayout, pick);
         }
         s.sampleFormat = s.audioCodec->sample_fmts ? s.audioCodec->sample_fmts[0] : AV_SAMPLE_FMT_S16;
-        s.audioBitrate = m_spec.audioBitrate > 0 ? m_spec.audioBitrate : (s.dvdVideo ? 448000 : 128000);
+        s.audioBitrate = m_job.audioBitrate > 0 ? m_job.audioBitrate : (s.dvdVideo ? 448000 : 128000);
     }
 
     if (!s.videoCodec && !s.audioCodec) {
@@ -390,7 +390,7 @@ bool ConvertTask::ChooseEncoders(std::string* reason)
 bool ConvertTask::OpenSegment(std::string* reason)
 {
     WCHAR path[MAX_PATH + 16];
-    lstrcpynW(path, m_spec.outputFile, MAX_PATH);
+    lstrcpynW(path, m_job.outputFile, MAX_PATH);
     if (m_segmentIndex > 0) {
         // Later pieces of a split output: "<name>_part2.<ext>", "<name>_part3.<ext>", ...
         int dot = -1;
@@ -415,7 +415,7 @@ bool ConvertTask::OpenSegment(std::string* reason)
         lstrcatW(path, ext);
     }
     int64_t splitBytes = 0;
-    if (m_spec.splitVob) {
+    if (m_job.splitVob) {
         splitBytes = kSplitVobBytes;
         // Tests make small pieces; real ones are as large as FAT32 allows.
         WCHAR value[32];
@@ -460,12 +460,12 @@ bool ConvertTask::BuildVideoGraph(Part& part, const AVFrame* first, std::string*
                 || !chain.Append("setpts", FormatUtf8("PTS-%.6f/TB", part.start)))
                 return false;
         }
-        if (m_spec.deinterlace && !chain.Append("yadif", ""))
+        if (m_job.deinterlace && !chain.Append("yadif", ""))
             return false;
         int sw = first->width, sh = first->height;
-        if (part.edits && m_spec.crop) {
-            int cw = std::min(m_spec.cropWidth, sw), ch = std::min(m_spec.cropHeight, sh);
-            int cx = std::min(m_spec.cropLeft, sw - cw), cy = std::min(m_spec.cropTop, sh - ch);
+        if (part.edits && m_job.crop) {
+            int cw = std::min(m_job.cropWidth, sw), ch = std::min(m_job.cropHeight, sh);
+            int cx = std::min(m_job.cropLeft, sw - cw), cy = std::min(m_job.cropTop, sh - ch);
             if (cw > 0 && ch > 0 && (cw != sw || ch != sh)) {
                 if (!chain.Append("crop", FormatUtf8("w=%d:h=%d:x=%d:y=%d:exact=1", cw, ch, cx, cy)))
                     return false;
@@ -474,9 +474,9 @@ bool ConvertTask::BuildVideoGraph(Part& part, const AVFrame* first, std::string*
             }
         }
         int pw, ph;
-        if (part.edits && m_spec.picWidth > 0 && m_spec.picHeight > 0) {
-            pw = m_spec.picWidth;
-            ph = m_spec.picHeight;
+        if (part.edits && m_job.picWidth > 0 && m_job.picHeight > 0) {
+            pw = m_job.picWidth;
+            ph = m_job.picHeight;
         } else {
             // Fit the picture's display shape into the frame's display shape.
             double pictureAspect = double(sw) * sar.num / (double(sh) * sar.den);
@@ -505,7 +505,7 @@ bool ConvertTask::BuildVideoGraph(Part& part, const AVFrame* first, std::string*
             return false;
         if (!chain.Append("setsar", FormatUtf8("sar=%d/%d", frameSar.num, frameSar.den)))
             return false;
-        if (part.edits && m_spec.subtitles) {
+        if (part.edits && m_job.subtitles) {
             // Subtitle times count on the source's time line.
             double shift = part.end > 0 ? part.start : 0;
             if (shift > 0 && !chain.Append("setpts", FormatUtf8("PTS+%.6f/TB", shift)))
@@ -515,22 +515,22 @@ bool ConvertTask::BuildVideoGraph(Part& part, const AVFrame* first, std::string*
                 *reason = "FFmpeg has no subtitles filter";
                 return false;
             }
-            std::string family = m_spec.fontFile[0] ? FontFamilyName(m_spec.fontFile) : std::string();
+            std::string family = m_job.fontFile[0] ? FontFamilyName(m_job.fontFile) : std::string();
             // Text subtitles are laid out for a 288-line script; sizes are asked
             // for in output pixels.
-            int assSize = std::max(1, int(m_spec.subSize * 288.0 / oh + 0.5));
-            int alpha = m_spec.subTransparency * 255 / 180;
-            std::string style = FormatUtf8("FontSize=%d,PrimaryColour=&H%02X%02X%02X%02X", assSize, alpha, m_spec.subBlue,
-                                           m_spec.subGreen, m_spec.subRed);
+            int assSize = std::max(1, int(m_job.subSize * 288.0 / oh + 0.5));
+            int alpha = m_job.subTransparency * 255 / 180;
+            std::string style = FormatUtf8("FontSize=%d,PrimaryColour=&H%02X%02X%02X%02X", assSize, alpha, m_job.subBlue,
+                                           m_job.subGreen, m_job.subRed);
             if (!family.empty())
                 style = "FontName=" + family + "," + style;
-            av_opt_set(subs, "filename", m_spec.subtitlePath.c_str(), AV_OPT_SEARCH_CHILDREN);
-            if (!m_spec.fontFolder.empty())
-                av_opt_set(subs, "fontsdir", m_spec.fontFolder.c_str(), AV_OPT_SEARCH_CHILDREN);
+            av_opt_set(subs, "filename", m_job.subtitlePath.c_str(), AV_OPT_SEARCH_CHILDREN);
+            if (!m_job.fontFolder.empty())
+                av_opt_set(subs, "fontsdir", m_job.fontFolder.c_str(), AV_OPT_SEARCH_CHILDREN);
             av_opt_set(subs, "force_style", style.c_str(), AV_OPT_SEARCH_CHILDREN);
             int ret = avfilter_init_str(subs, nullptr);
             if (ret < 0) {
-                *reason = "cannot read the subtitle file " + m_spec.subtitlePath + ": " + AvError(ret);
+                *reason = "cannot read the subtitle file " + m_job.subtitlePath + ": " + AvError(ret);
                 return false;
             }
             if (!chain.Link(subs))
@@ -552,8 +552,8 @@ bool ConvertTask::BuildVideoGraph(Part& part, const AVFrame* first, std::string*
     if (!m_overlay.empty()) {
         AVFilterContext* overlay = chain.Create("overlay", "x=0:y=0:eof_action=repeat:format=auto");
         part.overlaySource = chain.Create(
-            "buffer", FormatUtf8("video_size=%dx%d:pix_fmt=%d:time_base=%d/%d:pixel_aspect=1/1", m_spec.outWidth,
-                                 m_spec.outHeight, AV_PIX_FMT_BGRA, s.frameRate.den, s.frameRate.num));
+            "buffer", FormatUtf8("video_size=%dx%d:pix_fmt=%d:time_base=%d/%d:pixel_aspect=1/1", m_job.outWidth,
+                                 m_job.outHeight, AV_PIX_FMT_BGRA, s.frameRate.den, s.frameRate.num));
         if (!overlay || !part.overlaySource || !chain.Link(overlay, 0))
             return false;
         int ret = avfilter_link(part.overlaySource, 0, overlay, 1);
@@ -575,8 +575,8 @@ bool ConvertTask::BuildVideoGraph(Part& part, const AVFrame* first, std::string*
     if (part.overlaySource) {
         AVFrame* picture = av_frame_alloc();
         picture->format = AV_PIX_FMT_BGRA;
-        picture->width = m_spec.outWidth;
-        picture->height = m_spec.outHeight;
+        picture->width = m_job.outWidth;
+        picture->height = m_job.outHeight;
         picture->pts = 0;
         ret = av_frame_get_buffer(picture, 0);
         if (ret >= 0) {
@@ -625,7 +625,7 @@ bool ConvertTask::BuildAudioGraph(Part& part, const AVFrame* first, std::string*
         // Silence fills a late start, so sound and pictures stay together.
         if (!chain.Append("aresample", "async=1:first_pts=0"))
             return false;
-        if (m_spec.volume != 1.0 && !chain.Append("volume", FormatUtf8("volume=%.4f", m_spec.volume)))
+        if (m_job.volume != 1.0 && !chain.Append("volume", FormatUtf8("volume=%.4f", m_job.volume)))
             return false;
     } else {
         if (!chain.Append("anullsrc", FormatUtf8("r=%d:cl=%s", s.sampleRate, target.c_str())))
@@ -721,8 +721,8 @@ bool ConvertTask::EmitQueued(bool all, std::string* reason)
 
 bool ConvertTask::Emit(Queued& item, std::string* reason)
 {
-    if (m_spec.splitSeconds > 0) {
-        double boundary = double(m_segmentIndex + 1) * m_spec.splitSeconds;
+    if (m_job.splitSeconds > 0) {
+        double boundary = double(m_segmentIndex + 1) * m_job.splitSeconds;
         if (item.seconds >= boundary) {
             if (!m_segment->Finish(reason))
                 return false;
@@ -752,13 +752,13 @@ bool ConvertTask::RunPart(size_t index, std::string* reason)
     part.edits = index == 0;
     MediaInput& input = *part.input;
     double duration = input.DurationSeconds();
-    if (part.edits && m_spec.trim) {
-        part.start = m_spec.start;
-        part.end = m_spec.end;
+    if (part.edits && m_job.trim) {
+        part.start = m_job.start;
+        part.end = m_job.end;
         part.length = (duration > 0 ? std::min(part.end, duration) : part.end) - part.start;
         if (part.length <= 0) {
             *reason = FormatUtf8("the trim %.3f to %.3f s lies outside the %.3f s of %s", part.start, part.end,
-                                 duration, m_spec.inputNames[index].c_str());
+                                 duration, m_job.inputNames[index].c_str());
             return false;
         }
     } else {
@@ -767,10 +767,10 @@ bool ConvertTask::RunPart(size_t index, std::string* reason)
     if (m_setup.videoCodec)
         part.videoStream = input.VideoStream();
     if (m_setup.audioCodec) {
-        part.audioStream = part.edits ? input.AudioStreamById(m_spec.audioStreamId) : input.DefaultAudioStream();
-        if (part.edits && m_spec.audioStreamId >= 0 && part.audioStream < 0) {
+        part.audioStream = part.edits ? input.AudioStreamById(m_job.audioStreamId) : input.DefaultAudioStream();
+        if (part.edits && m_job.audioStreamId >= 0 && part.audioStream < 0) {
             m_replies->Log("%s has no audio stream with id %d; the default stream is used",
-                           m_spec.inputNames[index].c_str(), m_spec.audioStreamId);
+                           m_job.inputNames[index].c_str(), m_job.audioStreamId);
             part.audioStream = input.DefaultAudioStream();
         }
     }
@@ -808,7 +808,7 @@ bool ConvertTask::RunPart(size_t index, std::string* reason)
             if (ret == AVERROR(EAGAIN) || ret == AVERROR_EOF)
                 return true;
             if (ret < 0) {
-                *reason = std::string("cannot decode ") + m_spec.inputNames[index] + ": " + AvError(ret);
+                *reason = std::string("cannot decode ") + m_job.inputNames[index] + ": " + AvError(ret);
                 return false;
             }
             AVFrame* f = decoded.f;
@@ -832,7 +832,7 @@ bool ConvertTask::RunPart(size_t index, std::string* reason)
             ret = av_buffersrc_add_frame_flags(src, f, AV_BUFFERSRC_FLAG_KEEP_REF);
             av_frame_unref(f);
             if (ret < 0 && ret != AVERROR_EOF) {
-                *reason = std::string("cannot filter ") + m_spec.inputNames[index] + ": " + AvError(ret);
+                *reason = std::string("cannot filter ") + m_job.inputNames[index] + ": " + AvError(ret);
                 return false;
             }
             if (!PullFrames(part, video, reason))
@@ -857,7 +857,7 @@ bool ConvertTask::RunPart(size_t index, std::string* reason)
             av_packet_unref(packet.p);
             // A damaged packet is skipped as players do; the decoder goes on.
             if (ret < 0 && ret != AVERROR(EAGAIN) && ret != AVERROR_INVALIDDATA) {
-                *reason = std::string("cannot decode ") + m_spec.inputNames[index] + ": " + AvError(ret);
+                *reason = std::string("cannot decode ") + m_job.inputNames[index] + ": " + AvError(ret);
                 return false;
             }
             if (!feed(video))
@@ -947,7 +947,7 @@ void ConvertTask::Run()
     } else {
         if (m_segment)
             m_segment->Abandon();
-        std::string source = m_spec.inputNames.empty() ? std::string("?") : m_spec.inputNames[0];
+        std::string source = m_job.inputNames.empty() ? std::string("?") : m_job.inputNames[0];
         m_replies->Log("Convert %s failed: %s", source.c_str(), reason.c_str());
         InterlockedExchange(&m_replied, 1);
         m_replies->SendCode(PROXY_REPLY_EXCEPTION);

@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "external/encoderproxy/ConvertSpec.h"
+#include "external/encoderproxy/ConvertJob.h"
 #include "external/encoderproxy/OutputSegment.h"
 
 class MediaInput;
@@ -64,7 +64,7 @@ private:
 
     ReplyChannel* m_replies;
     std::unique_ptr<ProxyConvertBody> m_body;
-    ConvertSpec m_spec;
+    ConvertJob m_job;
     EncoderSetup m_setup;
     std::vector<std::unique_ptr<MediaInput>> m_inputs;
     std::vector<uint8_t> m_overlay;      // BGRA, the output size

@@ -520,18 +520,18 @@ FOXSDK_API int32_t FOXSDK_CALL Burn() {
     MediumState m = r.medium();
     if (m.type == 0) return c.ret(c.fail(FOX_E_NO_MEDIUM));
     if (!sameMedium(m, r.prepared->medium)) return c.ret(c.fail(FOX_E_NOT_PREPARED, "the disc changed"));
-    JobSpec* spec = new JobSpec;
-    spec->kind = JobKind::Burn;
-    spec->prepared = r.prepared;
-    spec->cfg = r.cfg;
-    spec->options = r.options;
-    spec->imagePath = r.imagePath();
-    spec->medium = m;
-    spec->eraseFirst = r.prepared->eraseFirst;
+    JobOrder* order = new JobOrder;
+    order->kind = JobKind::Burn;
+    order->prepared = r.prepared;
+    order->cfg = r.cfg;
+    order->options = r.options;
+    order->imagePath = r.imagePath();
+    order->medium = m;
+    order->eraseFirst = r.prepared->eraseFirst;
     // The disc is about to change: a second Burn needs a new Prepare.
     r.prepared.reset();
-    std::string image = toUtf8(spec->imagePath);
-    if (!startJob(spec)) return c.ret(c.fail(FOX_E_BUSY, "cannot start the job thread"));
+    std::string image = toUtf8(order->imagePath);
+    if (!startJob(order)) return c.ret(c.fail(FOX_E_BUSY, "cannot start the job thread"));
     c.note("image " + image);
     return c.ret(0);
 }
@@ -546,14 +546,14 @@ FOXSDK_API int32_t FOXSDK_CALL Erase(int32_t quick, int32_t eject) {
     MediumState m = r.medium();
     if (m.type == 0) return c.ret(c.fail(FOX_E_NO_MEDIUM));
     if (!r.erasable(m.type)) return c.ret(c.fail(FOX_E_NOT_ERASABLE, r.mediumName(m)));
-    JobSpec* spec = new JobSpec;
-    spec->kind = JobKind::Erase;
-    spec->cfg = r.cfg;
-    spec->options = r.options;
-    spec->imagePath = r.imagePath();
-    spec->medium = m;
+    JobOrder* order = new JobOrder;
+    order->kind = JobKind::Erase;
+    order->cfg = r.cfg;
+    order->options = r.options;
+    order->imagePath = r.imagePath();
+    order->medium = m;
     unprepare();
-    if (!startJob(spec)) return c.ret(c.fail(FOX_E_BUSY, "cannot start the job thread"));
+    if (!startJob(order)) return c.ret(c.fail(FOX_E_BUSY, "cannot start the job thread"));
     return c.ret(0);
 }
 

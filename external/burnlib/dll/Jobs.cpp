@@ -34,7 +34,7 @@ void info(int32_t level, const std::string& text) {
 
 class Job {
 public:
-    explicit Job(JobSpec* spec) : s_(*spec), start_(GetTickCount()) {}
+    explicit Job(JobOrder* order) : s_(*order), start_(GetTickCount()) {}
     void run() {
         if (s_.kind == JobKind::Burn) burn();
         else erase();
@@ -44,7 +44,7 @@ public:
     }
 
 private:
-    JobSpec s_;
+    JobOrder s_;
     DWORD start_;
     float lastPercent_ = -1.0f;
     bool held_ = false;
@@ -254,10 +254,10 @@ private:
 };
 
 DWORD WINAPI jobThread(void* p) {
-    JobSpec* spec = static_cast<JobSpec*>(p);
+    JobOrder* order = static_cast<JobOrder*>(p);
     try {
-        Job job(spec);
-        delete spec;
+        Job job(order);
+        delete order;
         job.run();
     } catch (...) {
         // Callbacks are C functions; nothing may escape the thread.
@@ -273,16 +273,16 @@ DWORD WINAPI jobThread(void* p) {
 
 }  // namespace
 
-bool startJob(JobSpec* spec) {
+bool startJob(JobOrder* order) {
     Recorder& r = Recorder::get();
     r.abortRequested = false;
     ResetEvent(r.abortEvent);
-    r.jobKind = spec->kind;
+    r.jobKind = order->kind;
     r.phase = JobPhase::Writing;
     DWORD id = 0;
-    HANDLE h = CreateThread(nullptr, 0, jobThread, spec, 0, &id);
+    HANDLE h = CreateThread(nullptr, 0, jobThread, order, 0, &id);
     if (!h) {
-        delete spec;
+        delete order;
         r.jobKind = JobKind::None;
         r.phase = JobPhase::Idle;
         return false;

@@ -120,9 +120,9 @@ private:
 };
 
 // Starts the job thread (the caller holds the lock and has set jobKind).
-bool startJob(struct JobSpec* spec);
+bool startJob(struct JobOrder* order);
 
-struct JobSpec {
+struct JobOrder {
     JobKind kind = JobKind::None;
     std::shared_ptr<Prepared> prepared;
     RecorderConfig cfg;

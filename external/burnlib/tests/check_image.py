@@ -258,8 +258,8 @@ def check_lsdvd(image, folder, label):
 
 def check_markers(image, iso, markers):
     with open(image, "rb") as f:
-        for spec in markers:
-            path, offset, hexbytes = spec.rsplit(":", 2)
+        for marker in markers:
+            path, offset, hexbytes = marker.rsplit(":", 2)
             data = bytes.fromhex(hexbytes)
             if path not in iso:
                 fail("marker: %s not in the image" % path)

@@ -1,4 +1,4 @@
-// ConvertSpec: a convert command (PROXY_CMD_CONVERT) read and checked, in the
+// ConvertJob: a convert command (PROXY_CMD_CONVERT) read and checked, in the
 // terms the conversion works with.
 #pragma once
 
@@ -11,7 +11,7 @@
 #include "external/encoderproxy/CodecTable.h"
 #include "external/wire/ProxyCommand.h"
 
-struct ConvertSpec {
+struct ConvertJob {
     // Inputs: one, or several to be combined into one output (in order).
     std::vector<std::string> inputs;        // FFmpeg paths
     std::vector<std::string> inputNames;    // as given, for log lines
@@ -58,4 +58,4 @@ struct ConvertSpec {
 // Reads the command. False with a reason when it cannot be served: no input,
 // no output, a format or codec the table does not know, or sizes that make no
 // picture.
-bool ReadConvertSpec(const ProxyConvertBody& body, ConvertSpec* spec, std::string* reason);
+bool ReadConvertJob(const ProxyConvertBody& body, ConvertJob* job, std::string* reason);
