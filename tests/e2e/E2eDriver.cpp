@@ -1,6 +1,10 @@
 #include "tests/e2e/E2eDriver.h"
 
 #include <gdiplus.h>
+#include <shellapi.h>
+#include <shlobj.h>
+
+#include <gtest/gtest.h>
 #include <cstdlib>
 #include <cstring>
 
@@ -368,6 +372,31 @@ std::wstring CellText(HWND main, int col, int row)
     std::wstring value(text, n);
     size_t bar = value.find(L'|');
     return bar == std::wstring::npos ? value : value.substr(bar + 1);
+}
+
+void DropFiles(HWND target, const std::vector<std::wstring>& paths)
+{
+    std::vector<BYTE> block(sizeof(DROPFILES));
+    auto* drop = reinterpret_cast<DROPFILES*>(block.data());
+    drop->pFiles = sizeof(DROPFILES);
+    drop->fWide = TRUE;
+    drop->pt = POINT{100, 100};
+    for (const auto& p : paths) {
+        const BYTE* bytes = reinterpret_cast<const BYTE*>(p.c_str());
+        block.insert(block.end(), bytes, bytes + (p.size() + 1) * sizeof(wchar_t));
+    }
+    block.resize(block.size() + sizeof(wchar_t), 0);
+
+    DWORD pid = 0;
+    GetWindowThreadProcessId(target, &pid);
+    HANDLE process = OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_WRITE, FALSE, pid);
+    ASSERT_NE(process, nullptr);
+    void* remote = VirtualAllocEx(process, nullptr, block.size(), MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE);
+    SIZE_T written = 0;
+    const bool ok = remote != nullptr && WriteProcessMemory(process, remote, block.data(), block.size(), &written);
+    CloseHandle(process);
+    ASSERT_TRUE(ok) << "the drop block could not be written into the program";
+    PostMessageW(target, WM_DROPFILES, reinterpret_cast<WPARAM>(remote), 0);
 }
 
 } // namespace e2e

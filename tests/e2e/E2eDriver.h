@@ -78,6 +78,9 @@ std::wstring ShotFolder();
 // The main window's grid, read through its query message: the row count, and
 // a cell's text.
 int RowCount(HWND main);
+// Drops files on a window of another process. The drop block must live in that
+// process's memory, as the shell's does: it is written there and the window told.
+void DropFiles(HWND target, const std::vector<std::wstring>& paths);
 std::wstring CellText(HWND main, int col, int row);
 
 } // namespace e2e

@@ -41,30 +41,6 @@ std::wstring StatusOf(HWND main, int row)
     return bar == std::wstring::npos ? cell : cell.substr(bar + 1);
 }
 
-void DropFiles(HWND target, const std::vector<std::wstring>& paths)
-{
-    std::vector<BYTE> block(sizeof(DROPFILES));
-    auto* drop = reinterpret_cast<DROPFILES*>(block.data());
-    drop->pFiles = sizeof(DROPFILES);
-    drop->fWide = TRUE;
-    drop->pt = POINT{100, 100};
-    for (const auto& p : paths) {
-        const BYTE* bytes = reinterpret_cast<const BYTE*>(p.c_str());
-        block.insert(block.end(), bytes, bytes + (p.size() + 1) * sizeof(wchar_t));
-    }
-    block.resize(block.size() + sizeof(wchar_t), 0);
-    DWORD pid = 0;
-    GetWindowThreadProcessId(target, &pid);
-    HANDLE process = OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_WRITE, FALSE, pid);
-    ASSERT_NE(process, nullptr);
-    void* remote = VirtualAllocEx(process, nullptr, block.size(), MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE);
-    ASSERT_NE(remote, nullptr);
-    SIZE_T written = 0;
-    ASSERT_TRUE(WriteProcessMemory(process, remote, block.data(), block.size(), &written));
-    CloseHandle(process);
-    PostMessageW(target, WM_DROPFILES, reinterpret_cast<WPARAM>(remote), 0);
-}
-
 void PostClick(HWND main, int id)
 {
     PostMessageW(main, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(main, id)));
