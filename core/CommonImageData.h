@@ -2,6 +2,7 @@
 // of them. Coordinates are model units (the editor's background picture).
 #pragma once
 
+#include "core/OwnedRecordList.h"
 #include "framework/framework.h"
 
 class CCommonImageData {
@@ -19,22 +20,9 @@ public:
 
 // Owns its records: RemoveAt, RemoveAll and the destructor delete them, and
 // assignment makes deep copies. A bad index throws CInvalidArgException.
-class CCommonImageDataList {
+class CCommonImageDataList : public COwnedRecordList<CCommonImageData> {
 public:
     CCommonImageDataList() = default;
-    ~CCommonImageDataList();
     CCommonImageDataList(const CCommonImageDataList&) = delete;
     CCommonImageDataList& operator=(const CCommonImageDataList& other);
-
-    INT_PTR GetSize() const { return m_records.GetSize(); }
-    INT_PTR GetCount() const { return m_records.GetSize(); }
-    CCommonImageData* GetAt(INT_PTR index) const { return m_records.GetAt(index); }
-    CCommonImageData* operator[](INT_PTR index) const { return m_records.GetAt(index); }
-    // Takes ownership; returns the record's index.
-    INT_PTR Add(CCommonImageData* record) { return m_records.Add(record); }
-    void RemoveAt(INT_PTR index);
-    void RemoveAll();
-
-private:
-    CArray<CCommonImageData*, CCommonImageData*> m_records;
 };

@@ -2,6 +2,7 @@
 // Coordinates and the font size are model units.
 #pragma once
 
+#include "core/OwnedRecordList.h"
 #include "framework/framework.h"
 
 class CCommonTextData {
@@ -27,22 +28,9 @@ public:
 // Owns its records: RemoveAt, RemoveAll and the destructor delete them, and
 // assignment makes deep copies (without the alpha). A bad index throws
 // CInvalidArgException.
-class CCommonTextDataList {
+class CCommonTextDataList : public COwnedRecordList<CCommonTextData> {
 public:
     CCommonTextDataList() = default;
-    ~CCommonTextDataList();
     CCommonTextDataList(const CCommonTextDataList&) = delete;
     CCommonTextDataList& operator=(const CCommonTextDataList& other);
-
-    INT_PTR GetSize() const { return m_records.GetSize(); }
-    INT_PTR GetCount() const { return m_records.GetSize(); }
-    CCommonTextData* GetAt(INT_PTR index) const { return m_records.GetAt(index); }
-    CCommonTextData* operator[](INT_PTR index) const { return m_records.GetAt(index); }
-    // Takes ownership; returns the record's index.
-    INT_PTR Add(CCommonTextData* record) { return m_records.Add(record); }
-    void RemoveAt(INT_PTR index);
-    void RemoveAll();
-
-private:
-    CArray<CCommonTextData*, CCommonTextData*> m_records;
 };
