@@ -45,11 +45,6 @@ EncoderProxyLimits TestLimits()
     return limits;
 }
 
-bool FileExists(const std::wstring& path)
-{
-    return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
-}
-
 class RealPool : public ::testing::Test {
 protected:
     void SetUp() override
