@@ -3,7 +3,7 @@
 #  1. PE code never calls the C runtime's wide printf family directly: mingw gives those
 #     the C99 rule (%s narrow). Formatting goes through FormatWideV / CString::Format.
 #  2. The sources describe the program in its own words: no references to design
-#     documents by section number.
+#     documents by section number, and no file named after them.
 set -u
 root="${1:?source root}"
 cd "$root" || exit 2
@@ -30,6 +30,14 @@ refs=$(grep -rn --include='*.cpp' --include='*.h' --include='*.rc' --include='*.
 if [ -n "$refs" ]; then
     echo "References to design documents in the sources (describe the behaviour instead):"
     echo "$refs"
+    status=1
+fi
+# File names speak of what the file holds, not of design documents.
+names=$(find . \( -name build -o -name 'build-*' -o -name .git \) -prune -o \
+    \( -iname '*spec*' -o -iname '*piece-*' \) -print 2>/dev/null || true)
+if [ -n "$names" ]; then
+    echo "File names that refer to design documents:"
+    echo "$names"
     status=1
 fi
 exit $status
