@@ -221,3 +221,38 @@ TEST_F(HeadingTest, ASheetTabClickSwitchesTheSheet)
     const std::wstring path = testsupport::SaveWindowPng(grid.GetSafeHwnd(), L"grid_sheet_tabs");
     EXPECT_FALSE(path.empty());
 }
+
+// F1 over any part of the grid asks for help only when the application gave
+// that place a help id: id 0 means "no help", never a help file opened at its
+// contents.
+TEST_F(HeadingTest, HelpIsRequestedOnlyForAHelpIdOtherThanZero)
+{
+    grid.SetSheetCount(2);
+    grid.m_tab->m_tabCount = 2;
+    grid.m_tab->SetTabWidth(200);
+    testsupport::PumpPending();
+    CWinApp app(L"help");
+    CWinApp* previous = CWinApp::FwSetApp(&app);
+    const int parts[] = {UG_GRID_ID, UG_TOPHDG_ID, UG_SIDEHDG_ID, UG_TAB_ID, UG_VSCROLL_ID};
+    for (int id : {0, 7}) {
+        grid.m_helpId = id;
+        for (int part : parts) {
+            SCOPED_TRACE(part);
+            HWND wnd = Child(part);
+            ASSERT_NE(nullptr, wnd);
+            RECT r;
+            GetWindowRect(wnd, &r);
+            HELPINFO info = {};
+            info.cbSize = sizeof(info);
+            info.iContextType = HELPINFO_WINDOW;
+            info.hItemHandle = wnd;
+            info.MousePos = POINT{r.left + 3, r.top + 3};
+            const int before = app.m_nHelpRequests;
+            SendMessageW(wnd, WM_HELP, 0, reinterpret_cast<LPARAM>(&info));
+            EXPECT_EQ(id != 0 ? before + 1 : before, app.m_nHelpRequests);
+            if (id != 0)
+                EXPECT_EQ(7u, app.m_dwLastHelpData);
+        }
+    }
+    CWinApp::FwSetApp(previous);
+}

@@ -192,6 +192,7 @@ public:
         if (m_swallowKey && *key == m_swallowKey)
             *key = 0;
     }
+    int OnGetHelpId(int, long, int) override { return m_helpId; }
     void OnGridChar(UINT* ch, BOOL processed) override
     {
         m_log.Add("OnGridChar(" + std::to_string(*ch) + "," + std::to_string(processed) + ")");
@@ -273,6 +274,7 @@ public:
     bool m_allowFinish = true;
     bool m_allowContinue = true;
     int m_cellTypeAnswer = 1;
+    int m_helpId = 0;
     CString m_lastEditText;
     UINT m_swallowKey = 0;
     bool m_tabsSelectSheets = false;

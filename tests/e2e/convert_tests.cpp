@@ -70,12 +70,16 @@ void EndFolderWindows(DWORD parent)
 
 class ConvertRun : public ::testing::Test {
 protected:
-    void StartProgram(const wchar_t* name)
+    // Files named in `existing` are made in the output folder first, as a
+    // user's earlier results would be.
+    void StartProgram(const wchar_t* name, const std::vector<std::wstring>& existing = {})
     {
         folder = MakeProgramFolder(name);
         ASSERT_FALSE(folder.empty());
         output = folder + L"out\\";
         CreateDirectoryW(output.c_str(), nullptr);
+        for (const std::wstring& file : existing)
+            ASSERT_TRUE(WriteTextFile(output + file, L"an earlier result", false));
         ASSERT_TRUE(WriteTextFile(folder + L"Settings.ini",
                                   L"[General Setting]\r\nOutput Folder=" + output +
                                       L"\r\n[Output Setting]\r\nMultiTask=2\r\n",
@@ -123,7 +127,9 @@ protected:
 
 TEST_F(ConvertRun, TwoTasksRunAtOnceAndEndWithPlayableOutputs)
 {
-    StartProgram(L"convert_run");
+    // An earlier result of the same name is neither overwritten nor reused.
+    StartProgram(L"convert_run", {L"run_a.mp4"});
+    EXPECT_EQ(CellText(main, 3, 0), L"run_a_0.mp4");
     const double sourceSeconds[2] = {300.0, 240.0};
     PostClick(main, 1031);
 
@@ -167,6 +173,9 @@ TEST_F(ConvertRun, TwoTasksRunAtOnceAndEndWithPlayableOutputs)
         list += path + L"|" + std::to_wstring(sourceSeconds[row]) + L"\n";
     }
     EXPECT_TRUE(WriteTextFile(folder + L"outputs.txt", list, false));
+    WIN32_FILE_ATTRIBUTE_DATA earlier = {};
+    EXPECT_TRUE(GetFileAttributesExW((output + L"run_a.mp4").c_str(), GetFileExInfoStandard, &earlier));
+    EXPECT_EQ(earlier.nFileSizeLow, 17u) << "the earlier result was overwritten";
 
     // The controls are given back and the program closes normally.
     EXPECT_TRUE(IsWindowEnabled(GetDlgItem(main, 1001)));
