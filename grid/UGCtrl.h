@@ -90,6 +90,10 @@ public:
     void SaveInitialSizes();
     // Height of rows first..end-1 (uniform or individual heights).
     long long SumRowHeights(long first, long end) const;
+    // After a data source sorted rows first..first+n-1 (order[i] is the old
+    // place of the row now at first+i), the sheets it feeds move the rows'
+    // heights with them.
+    void MoveRowHeightsWithRows(const CUGDataSource* source, long first, const std::vector<size_t>& order);
     // Where a row or column starts in the cell area (locked ones first, then
     // from the top row or left column); FALSE for one scrolled out of view or
     // not in the grid.

@@ -127,6 +127,22 @@ int CUGCtrl::GetRowHeight(long row) const
     return s->m_rowHeights.Get(row);
 }
 
+void CUGCtrl::MoveRowHeightsWithRows(const CUGDataSource* source, long first, const std::vector<size_t>& order)
+{
+    for (CUGGridInfo* s : m_sheets) {
+        if (!s || s->m_dataSource != source || s->m_uniformRowHeight)
+            continue;
+        const long n = (long)order.size();
+        if (first < 0 || s->m_rowHeights.GetSize() < first + n)
+            continue;
+        std::vector<int> heights((size_t)n);
+        for (long i = 0; i < n; i++)
+            heights[(size_t)i] = s->m_rowHeights.Get(first + (long)order[(size_t)i]);
+        for (long i = 0; i < n; i++)
+            s->m_rowHeights.Set(first + i, heights[(size_t)i]);
+    }
+}
+
 long long CUGCtrl::SumRowHeights(long first, long end) const
 {
     const CUGGridInfo* s = m_sheet;

@@ -440,5 +440,7 @@ int CUGMem::SortRange(long startRow, long endRow, int* cols, int count, int flag
         sorted[i] = m_rows[first + order[i]];
     for (size_t i = 0; i < n; i++)
         m_rows[first + i] = sorted[i];
+    if (m_ctrl)
+        m_ctrl->MoveRowHeightsWithRows(this, startRow, order);
     return UG_SUCCESS;
 }

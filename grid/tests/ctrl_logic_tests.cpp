@@ -281,6 +281,25 @@ TEST(UGCtrlDims, DeletingARowKeepsTheHeightsOfTheRowsAfterIt)
     EXPECT_EQ(UG_ERROR, ctrl.DeleteRow(3));
 }
 
+TEST(UGCtrlDims, SortingRowsMovesTheirHeightsWithThem)
+{
+    CUGCtrl ctrl;
+    Shape(ctrl, 1, 5);
+    const wchar_t* keys[5] = {L"c", L"a", L"e", L"b", L"d"};
+    for (long r = 0; r < 5; r++) {
+        ctrl.SetRowHeight(r, 10 * (int)(r + 1));
+        ctrl.SetTextAt(0, r, keys[r]);
+    }
+    ASSERT_EQ(UG_SUCCESS, ctrl.DataSourceOf(0)->SortByCol(0, 0));
+    const wchar_t* sorted[5] = {L"a", L"b", L"c", L"d", L"e"};
+    const int heights[5] = {20, 40, 10, 50, 30};
+    for (long r = 0; r < 5; r++) {
+        EXPECT_STREQ(sorted[r], ctrl.GetTextAt(0, r));
+        EXPECT_EQ(heights[r], ctrl.GetRowHeight(r)) << r;
+    }
+    EXPECT_EQ(150, ctrl.SumRowHeights(0, 5));
+}
+
 TEST(UGCtrlDims, AppendRowGrowsTheCountWithTheDefaultHeight)
 {
     CUGCtrl ctrl;
