@@ -38,11 +38,11 @@ std::string KbPerSecond(int64_t bits)
     return bits > 0 ? FormatUtf8("%lld kb/s", (long long)((bits + 500) / 1000)) : std::string("Unknown");
 }
 
-// Decodes one video frame: a file whose pictures cannot be decoded is not
-// supported, whatever its header says.
-bool DecodesAFrame(MediaInput& input, std::string* reason)
+// Decodes one frame of the stream (the picture, or the sound of a file
+// without one): a file that cannot be decoded is not supported, whatever its
+// header says.
+bool DecodesAFrame(MediaInput& input, int stream, std::string* reason)
 {
-    int stream = input.VideoStream();
     CodecContextPtr dec;
     dec.c = input.OpenDecoder(stream, 1, reason);
     if (!dec.c)
@@ -65,7 +65,7 @@ bool DecodesAFrame(MediaInput& input, std::string* reason)
         if (eof)
             break;
     }
-    *reason = "no picture could be decoded";
+    *reason = input.VideoStream() >= 0 ? "no picture could be decoded" : "no sound could be decoded";
     return false;
 }
 
@@ -157,27 +157,36 @@ bool ProbeMedia(const WCHAR* path, ProxyMediaInfoBody* info, std::string* reason
     if (!input.Open(FfmpegPath(path), reason))
         return false;
     AVFormatContext* ctx = input.Context();
-    if (input.VideoStream() < 0) {
-        *reason = "the file has no video";
+    // A sound file converts to the sound profiles; it has no picture size,
+    // rate or codec.
+    const bool hasVideo = input.VideoStream() >= 0;
+    if (!hasVideo && input.DefaultAudioStream() < 0) {
+        *reason = "the file has neither video nor sound";
         return false;
     }
-    AVStream* video = ctx->streams[input.VideoStream()];
-    AVCodecParameters* vpar = video->codecpar;
+    AVStream* video = hasVideo ? ctx->streams[input.VideoStream()] : nullptr;
 
     info->fFileSize = float(size.QuadPart);
     info->dDuration = input.DurationSeconds();
     info->fStartTime = float(input.OriginUs() / double(AV_TIME_BASE));
     info->nBitRate = int(ctx->bit_rate > INT32_MAX ? INT32_MAX : ctx->bit_rate);
-    AVRational rate = video->avg_frame_rate.num > 0 ? video->avg_frame_rate : video->r_frame_rate;
-    info->fFrameRate = rate.num > 0 && rate.den > 0 ? float(av_q2d(rate)) : 0.0f;
+    if (video) {
+        AVRational rate = video->avg_frame_rate.num > 0 ? video->avg_frame_rate : video->r_frame_rate;
+        info->fFrameRate = rate.num > 0 && rate.den > 0 ? float(av_q2d(rate)) : 0.0f;
+    }
     // The player seeks with the demuxer's index; files without one still play.
     info->nPreviewFlag = (ctx->pb && (ctx->pb->seekable & AVIO_SEEKABLE_NORMAL) && info->dDuration > 0) ? 1 : 0;
-    info->nWidth = vpar->width;
-    info->nHeight = vpar->height;
-    AVRational sar = av_guess_sample_aspect_ratio(ctx, video, nullptr);
-    if (sar.num <= 0 || sar.den <= 0)
-        sar = AVRational{1, 1};
-    info->fAspect = float(double(vpar->width) * sar.num / (double(vpar->height) * sar.den));
+    if (video) {
+        AVCodecParameters* vpar = video->codecpar;
+        info->nWidth = vpar->width;
+        info->nHeight = vpar->height;
+        AVRational sar = av_guess_sample_aspect_ratio(ctx, video, nullptr);
+        if (sar.num <= 0 || sar.den <= 0)
+            sar = AVRational{1, 1};
+        if (vpar->width > 0 && vpar->height > 0)
+            info->fAspect = float(double(vpar->width) * sar.num / (double(vpar->height) * sar.den));
+        PutAnsi(info->szVideoCodec, avcodec_get_name(vpar->codec_id));
+    }
     info->nFileFormat = FileFormatCode(ctx->iformat->name);
     info->fProbeExtra = info->fStartTime;
 
@@ -189,7 +198,6 @@ bool ProbeMedia(const WCHAR* path, ProxyMediaInfoBody* info, std::string* reason
         if (stream == input.DefaultAudioStream())
             info->nDefaultAudioStream = n;
     }
-    PutAnsi(info->szVideoCodec, avcodec_get_name(vpar->codec_id));
     if (input.DefaultAudioStream() >= 0)
         PutAnsi(info->szAudioCodec, avcodec_get_name(ctx->streams[input.DefaultAudioStream()]->codecpar->codec_id));
 
@@ -212,7 +220,7 @@ bool ProbeMedia(const WCHAR* path, ProxyMediaInfoBody* info, std::string* reason
         FillAudioDetail(input, input.AudioStreamAt(n), &detail.audio[n], n);
     detail.nAudioEntries = audioEntries;
 
-    if (!DecodesAFrame(input, reason))
+    if (!DecodesAFrame(input, hasVideo ? input.VideoStream() : input.DefaultAudioStream(), reason))
         return false;
     info->bSupported = 1;
     return true;

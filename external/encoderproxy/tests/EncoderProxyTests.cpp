@@ -130,6 +130,23 @@ TEST_F(EncoderProxyTest, ProbeFieldsMatchWhatFfprobeReports)
     }
 }
 
+TEST_F(EncoderProxyTest, ASoundFileIsProbedWithoutAPicture)
+{
+    ProxyCommand reply = Probe(Clip(L"tone.wav"));
+    const ProxyMediaInfoBody& info = reply.mediaInfo;
+    ASSERT_EQ(1, info.bSupported) << proxy.LogText();
+    EXPECT_NEAR(3.0, info.dDuration, 0.05);
+    EXPECT_EQ(0, info.nWidth);
+    EXPECT_EQ(0, info.nHeight);
+    EXPECT_EQ(0.0f, info.fAspect);
+    EXPECT_EQ(0.0f, info.fFrameRate);
+    EXPECT_STREQ("", info.szVideoCodec);
+    EXPECT_EQ(1, info.nAudioStreams);
+    EXPECT_STREQ("pcm_s16le", info.szAudioCodec);
+    EXPECT_EQ(0, info.detail.nVideoEntries);
+    EXPECT_EQ(1, info.detail.nAudioEntries);
+}
+
 TEST_F(EncoderProxyTest, ProbeAnswersUnreadableFilesAsUnsupported)
 {
     for (const wchar_t* name : {L"truncated.mp4", L"notvideo.avi", L"no-such-file.mp4"}) {
@@ -294,6 +311,11 @@ TEST_F(Outputs, ProfilesGiveTheAskedSizeRateCodecsAndLength)
          "vcodec=h263 acodec=aac width=176 height=144 rate=15 duration=2.0 arate=22050 channels=1"},
         {L"music.mp3", L"twotone.mp4", L"MP3", L"None", L"MP3", 320, 240, L"25", L"44100", L"2", 1.0, 3.0,
          "vcodec=- acodec=mp3 duration=2.0 tone=440 arate=44100 channels=2 artist=MovaltoTests"},
+        // A sound file has no picture: a sound profile, and a video profile, take its sound alone.
+        {L"from_sound.mp3", L"tone.wav", L"MP3", L"None", L"MP3", 0, 0, L"25", L"44100", L"2", 0, 0,
+         "vcodec=- acodec=mp3 duration=3.0 tone=880 channels=2"},
+        {L"sound_in.mp4", L"tone.wav", L"MP4", L"H.264", L"AAC", 320, 240, L"25", L"44100", L"2", 0, 0,
+         "vcodec=- acodec=aac duration=3.0 tone=880"},
     };
     for (const ConvertCase& k : cases) {
         SCOPED_TRACE(Narrow(k.output));

@@ -63,6 +63,10 @@ ffmpeg(*lavfi("testsrc2=size=640x360:rate=25:duration=30"),
        "-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p", "-c:a", "aac", "-ac", "2",
        "-shortest", path("long.mp4"))
 
+# Sound without a picture: 3 s of 880 Hz, mono PCM.
+ffmpeg(*lavfi("sine=frequency=880:sample_rate=44100:duration=3"), "-c:a", "pcm_s16le", "-ac", "1",
+       path("tone.wav"))
+
 # A cut-off MP4 (its index is at the end, so nothing can be read) and text
 # posing as a video.
 ffmpeg(*lavfi("testsrc2=size=320x240:rate=25:duration=4"), "-c:v", "libx264", "-preset", "veryfast",
