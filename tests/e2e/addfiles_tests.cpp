@@ -236,3 +236,15 @@ TEST_F(AddFiles, WithTheCodecAddOnInstalledAnUnreadableFileGetsTheUnsupportedNot
     PostMessageW(main, WM_CLOSE, 0, 0);
     ASSERT_TRUE(app.WaitExit(kStartLimitMs));
 }
+
+TEST_F(AddFiles, ASoundFileIsListedForTheSoundProfiles)
+{
+    StartProgram(L"addfiles_sound");
+    DropFiles(main, {ClipsFolder() + L"sound.mp3"});
+    ASSERT_TRUE(WaitFor([&] { return RowCount(main) == 1; }, kAddLimitMs)) << RowCount(main) << " rows";
+    EXPECT_EQ(CellText(main, 1, 0), L"sound.mp3");
+    EXPECT_EQ(CellText(main, 2, 0).rfind(L"Total: 00:00:03;", 0), 0u) << CellText(main, 2, 0);
+    EXPECT_EQ(CellText(main, 4, 0), L"0|Ready");
+    PostMessageW(main, WM_CLOSE, 0, 0);
+    ASSERT_TRUE(app.WaitExit(kStartLimitMs));
+}

@@ -44,6 +44,9 @@ ffmpeg(*lavfi("testsrc2=size=640x480:rate=25:duration=300"),
 ffmpeg(*lavfi("testsrc=size=640x480:rate=25:duration=240"),
        *lavfi("sine=frequency=660:sample_rate=44100:duration=240"),
        "-c:v", "mpeg4", "-q:v", "5", "-c:a", "libmp3lame", "-b:a", "96k", "-shortest", path("run_b.avi"))
+# Sound alone, 3 s.
+ffmpeg(*lavfi("sine=frequency=880:sample_rate=44100:duration=3"), "-c:a", "libmp3lame", "-b:a", "96k",
+       path("sound.mp3"))
 # Not a video at all.
 with open(path("notes.mp4"), "w") as f:
     f.write("This is a text file with a video's name.\n" * 20)
