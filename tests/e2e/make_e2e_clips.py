@@ -44,6 +44,9 @@ ffmpeg(*lavfi("testsrc2=size=640x480:rate=25:duration=300"),
 ffmpeg(*lavfi("testsrc=size=640x480:rate=25:duration=240"),
        *lavfi("sine=frequency=660:sample_rate=44100:duration=240"),
        "-c:v", "mpeg4", "-q:v", "5", "-c:a", "libmp3lame", "-b:a", "96k", "-shortest", path("run_b.avi"))
+# The preview player's clip: 16 s of a moving, colourful picture.
+ffmpeg(*lavfi("testsrc2=size=320x240:rate=25:duration=16"),
+       "-c:v", "libx264", "-preset", "veryfast", "-pix_fmt", "yuv420p", path("preview_clip.mp4"))
 # Not a video at all.
 with open(path("notes.mp4"), "w") as f:
     f.write("This is a text file with a video's name.\n" * 20)
