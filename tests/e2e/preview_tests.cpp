@@ -1,7 +1,8 @@
 // The main window's preview player in the real program: a dropped clip plays
 // in the preview window through the encoder process, the trackbar follows,
 // Pause holds and resumes, a drag seeks, a snapshot is saved into the output
-// folder, Stop and the end of the clip give the idle look back.
+// folder (a failed one is told as such), Stop and the end of the clip give the
+// idle look back.
 #include "tests/e2e/E2eDriver.h"
 
 #include <gtest/gtest.h>
@@ -283,6 +284,13 @@ TEST_F(Preview, StopEndsPlaybackAndAFreshPlayStartsOver)
 
     Click(main, kPlay);
     ASSERT_TRUE(WaitFor([&] { return TrackPos(main) >= 10; }, kPlayLimitMs, 100)) << "a second play did not start";
+    // A snapshot that cannot be written says so, rather than naming a picture.
+    ASSERT_TRUE(RemoveDirectoryW(output.c_str()));
+    PostMessageW(main, WM_COMMAND, MAKEWPARAM(kSnapshot, BN_CLICKED),
+                 reinterpret_cast<LPARAM>(GetDlgItem(main, kSnapshot)));
+    EXPECT_EQ(AnswerMessageBox(kPlayLimitMs), L"Capture failed, no picture was saved.");
+    const int after = TrackPos(main);
+    EXPECT_TRUE(WaitFor([&] { return TrackPos(main) > after; }, kPlayLimitMs, 100)) << "the failure stopped the play";
     // Adding files stops the preview first (they share the encoder pool).
     DropFiles(main, {ClipsFolder() + L"clip_one.mp4"});
     EXPECT_TRUE(WaitFor([&] { return RowCount(main) == 2; }, kAddLimitMs));
