@@ -7,6 +7,7 @@
 #include <windows.h>
 #include <commctrl.h>
 
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -237,4 +238,47 @@ TEST_F(PreviewPlayer, AnAudioListWithoutSelectionKeepsTheItemsStream)
     SendMessageW(audio, CB_SETCURSEL, static_cast<WPARAM>(-1), 0);
     dialog->SendMessage(WM_COMMAND, MAKEWPARAM(1033, CBN_SELCHANGE), reinterpret_cast<LPARAM>(audio));
     EXPECT_EQ(item->nSelectedStream, 1);
+}
+
+namespace {
+
+// The program folder with EncoderProxy.exe, as ctest names it, in Wine's form.
+std::wstring EncoderFolder()
+{
+    const char* dist = std::getenv("MOVALTO_DIST_DIR");
+    if (dist == nullptr || *dist == '\0')
+        return std::wstring();
+    std::wstring folder = L"Z:";
+    for (const char* p = dist; *p != '\0'; ++p)
+        folder += *p == '/' ? L'\\' : static_cast<wchar_t>(*p);
+    return folder + L"\\";
+}
+
+} // namespace
+
+TEST_F(PreviewPlayer, AFailedPreviewDuringARunEndsOnlyThePreviewsProcess)
+{
+    const std::wstring encoders = EncoderFolder();
+    if (encoders.empty() || GetFileAttributesW((encoders + L"EncoderProxy.exe").c_str()) == INVALID_FILE_ATTRIBUTES)
+        GTEST_SKIP() << "no EncoderProxy.exe in the program folder";
+    EncoderProxyPool::SetProgramFolder(encoders.c_str());
+    EncoderProxyPool& pool = dialog->GetEncoderPool();
+    ASSERT_TRUE(pool.StartEncoderProxies(3));
+    g_AppSettings.bConverting = true;
+    // One process previews a file that does not exist; its failure stops the
+    // preview, which must leave the other two (the run's) alone.
+    ASSERT_TRUE(pool.PlayPreview(0, L"C:\\no such folder\\clip.mp4", GetDlgItem(window, 1048), L"", 1, 0, "", -1));
+    EXPECT_TRUE(testsupport::PumpUntil([&] { return !boxes.shown.empty(); }, 30000));
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_EQ(boxes.shown[0], L"Play this file failed.");
+    EXPECT_EQ(pool.GetCount(), 2);
+    EXPECT_EQ(pool.GetPreviewState(), PROXY_STATE_NONE);
+    // Stop, Play and a snapshot during the run leave them alone too.
+    apptest::ClickButton(window, 1045);
+    apptest::ClickButton(window, kPlay);
+    apptest::ClickButton(window, kSnapshot);
+    EXPECT_EQ(pool.GetCount(), 2);
+    g_AppSettings.bConverting = false;
+    pool.StopAllEncoderProxies();
+    EncoderProxyPool::SetProgramFolder(nullptr);
 }
