@@ -25,15 +25,6 @@ CString WireText(const WireChar* text, size_t capacity)
 
 } // namespace
 
-CString FormatHMS(int seconds)
-{
-    if (seconds < 0)
-        seconds = 0;
-    CString text;
-    text.Format(L"%02d:%02d:%02d", seconds / 3600, (seconds % 3600) / 60, seconds % 60);
-    return text;
-}
-
 CString BuildItemInformation(struCSourceInfo& item, const AVOutputProfile* profile)
 {
     if (profile == nullptr)

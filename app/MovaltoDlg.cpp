@@ -216,6 +216,12 @@ BEGIN_MESSAGE_MAP(CMovaltoDlg, CDialog)
     ON_MESSAGE(WM_REFRESH_LIST, &CMovaltoDlg::OnRefreshList)
     ON_MESSAGE(WM_CONVERT_COMPLETE, &CMovaltoDlg::OnConversionComplete)
     ON_MESSAGE(WM_TASK_NOT_STARTED, &CMovaltoDlg::OnTaskNotStarted)
+    ON_BN_CLICKED(IDC_PREVIEW_PLAY, &CMovaltoDlg::OnPreviewPlay)
+    ON_BN_CLICKED(IDC_PREVIEW_STOP, &CMovaltoDlg::OnPreviewStop)
+    ON_BN_CLICKED(IDC_SNAPSHOT, &CMovaltoDlg::OnPreviewSnapshot)
+    ON_MESSAGE(WM_PLAYER_STATUS, &CMovaltoDlg::OnPlayerStatus)
+    ON_MESSAGE(WM_SNAPSHOT_SAVED, &CMovaltoDlg::OnSnapshotSaved)
+    ON_MESSAGE(WM_PLAY_FAILED, &CMovaltoDlg::OnPlayFailed)
 END_MESSAGE_MAP()
 
 CMovaltoDlg::CMovaltoDlg(CWnd* pParent)
@@ -241,6 +247,8 @@ CMovaltoDlg::~CMovaltoDlg()
     g_pProgressDlg = nullptr;
     GetLogProcess().EndLogProcess(L"Abort Normal");
     FreeAllItems();
+    delete m_pPreviewPlayButton;
+    m_pPreviewPlayButton = nullptr;
     DeleteCriticalSection(&m_sourceLock);
 }
 
@@ -348,6 +356,8 @@ BOOL CMovaltoDlg::OnInitDialog()
     m_bSessionNotifications = WTSRegisterSessionNotification(m_hWnd, NOTIFY_FOR_ALL_SESSIONS) != FALSE;
 
     ShowListOrPicture();
+    SetPreviewPlayLook(false);
+    ShowPreviewTime(0, 0);
     SetForegroundWindow();
     return TRUE;
 }
@@ -494,6 +504,10 @@ LRESULT CMovaltoDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         if (wParam == WTS_SESSION_LOCK || wParam == WTS_SESSION_UNLOCK)
             m_nSessionState = (int)wParam;
         break;
+    case WM_HSCROLL:
+        if (lParam != 0 && reinterpret_cast<HWND>(lParam) == ::GetDlgItem(m_hWnd, IDC_PREVIEW_SLIDER))
+            OnPreviewSeek(LOWORD(wParam));
+        break;
     case WM_CANCEL_CONVERT:
         if (!g_AppSettings.bStopRequested) {
             m_encoderPool.StopAllConversions();
@@ -575,6 +589,7 @@ void CMovaltoDlg::OnClose()
 
 void CMovaltoDlg::OnDestroy()
 {
+    OnPreviewStop();
     m_previewWindow.ReleaseBackImage();
     m_emptyListWindow.ReleaseBackImage();
     if (m_bSessionNotifications) {
@@ -861,6 +876,8 @@ void CMovaltoDlg::OnOpenFiles()
     // command or drop cannot start another thread on the same pool.
     if (InterlockedCompareExchange(&m_bAddingFiles, 1, 0) != 0)
         return;
+    // Adding probes through the pool the preview plays in.
+    OnPreviewStop();
     if (!BeginAddingFiles(&CMovaltoDlg::OpenFilesThread))
         InterlockedExchange(&m_bAddingFiles, 0);
 }
@@ -901,6 +918,8 @@ void CMovaltoDlg::OnDropFiles(HDROP hDropInfo)
         Log(0, L"Drop of %d file(s) queued while files are being added\n", static_cast<int>(dropped.GetSize()));
         return;
     }
+    // Adding probes through the pool the preview plays in.
+    OnPreviewStop();
     if (!BeginAddingFiles(&CMovaltoDlg::DropFilesThread)) {
         EnterCriticalSection(&m_sourceLock);
         m_arrDroppedFiles.RemoveAll();
@@ -1245,7 +1264,8 @@ void CMovaltoDlg::OnAudioComboSelected()
 {
     int selection = m_comboAudioTrack.GetCurSel();
     struCSourceInfo* item = GetItem(static_cast<int>(CurrentRow()));
-    if (item != nullptr)
+    // No selection (CB_ERR) names no stream: the item keeps its choice.
+    if (item != nullptr && selection >= 0)
         item->nSelectedStream = selection;
     RefreshAllRows();
 }
@@ -1535,7 +1555,8 @@ void CMovaltoDlg::OnStartStop()
         if (IsAddingFiles())
             return;
     }
-    // The preview player stops here once it exists (it shares the pool).
+    // The preview shares the pool that the run is about to fill.
+    OnPreviewStop();
     g_nProgressShowState = 0;
     g_AppSettings.bSplitVob = 0;
     g_AppSettings.bDeinterlace = 0;

@@ -12,6 +12,7 @@
 #include "core/EncoderProxyPool.h"
 #include "widgets/XTipComboBox.h"
 
+class CButtonST;
 class CLoadingDlg;
 class CDisableScreenSave;
 struct struCSourceInfo;
@@ -34,6 +35,11 @@ const UINT WM_REFRESH_LIST = WM_APP + 0x98;
 // Sent by the conversion worker for an item it could not hand to an encoder:
 // wParam the row, lParam the id of a client to replace, or -1.
 const UINT WM_TASK_NOT_STARTED = WM_APP + 0x9A;
+// Posted to itself by the snapshot: wParam a heap copy (new[]) of the
+// picture path, freed by the handler.
+const UINT WM_SNAPSHOT_SAVED = WM_APP + 0x8F;
+// 0 while the user drags the preview's trackbar: position news do not move it.
+extern int g_bFollowPlayerPosition;
 // The timer that refreshes the grid during a run.
 const UINT_PTR kRefreshTimerId = 2030;
 
@@ -184,6 +190,21 @@ protected:
     afx_msg LRESULT OnRefreshList(WPARAM wParam, LPARAM lParam);
     afx_msg LRESULT OnConversionComplete(WPARAM wParam, LPARAM lParam);
     afx_msg LRESULT OnTaskNotStarted(WPARAM wParam, LPARAM lParam);
+    // -- the preview player ------------------------------------------------------
+    afx_msg void OnPreviewPlay();
+    void TogglePreviewPause();
+    afx_msg void OnPreviewStop();
+    // The trackbar's scroll code (WM_HSCROLL).
+    void OnPreviewSeek(UINT code);
+    afx_msg LRESULT OnPlayerStatus(WPARAM wParam, LPARAM lParam);
+    afx_msg void OnPreviewSnapshot();
+    afx_msg LRESULT OnSnapshotSaved(WPARAM wParam, LPARAM lParam);
+    afx_msg LRESULT OnPlayFailed(WPARAM wParam, LPARAM lParam);
+    // Play look (false) or Pause look (true) of the Play/Pause button.
+    void SetPreviewPlayLook(bool playing);
+    // The time field: position and duration in whole seconds.
+    void ShowPreviewTime(int position, int duration);
+    int GetPreviewTrackbarPos();
     void OnOK() override;
     void OnCancel() override;
 
@@ -239,6 +260,8 @@ protected:
     CStringArray m_arrDroppedFiles;
     CString m_strStartCaption;         // the Start button's text while a run shows Stop
     bool m_bEnding;                    // the settings could not be loaded: the dialog ends
+    int m_nPreviewDuration = 0;        // the previewed item's length, tenths of a second
+    CButtonST* m_pPreviewPlayButton = nullptr;  // Play/Pause, when made a bitmap button here
 
     DECLARE_MESSAGE_MAP()
 };

@@ -243,6 +243,20 @@ void EncoderProxyPool::RemoveEncoderProxy(int index)
     Unlock();
 }
 
+void EncoderProxyPool::RemoveEncoderProxyById(int encoderId)
+{
+    Lock();
+    for (size_t i = 0; i < m_clients.size(); ++i) {
+        if (m_clients[i]->GetEncoderId() == encoderId) {
+            EncoderProxyClient* client = m_clients[i];
+            m_clients.erase(m_clients.begin() + i);
+            RetireLocked(client);
+            break;
+        }
+    }
+    Unlock();
+}
+
 bool EncoderProxyPool::ReplaceEncoderProxy(int encoderId)
 {
     Lock();

@@ -47,6 +47,8 @@ public:
     bool RestartEncoderProxy();
     void StopAllEncoderProxies();
     void RemoveEncoderProxy(int index);
+    // Removes the client with that id, if any; the others stay.
+    void RemoveEncoderProxyById(int encoderId);
     // Removes the client with that id (if any), then starts clients until the
     // pool holds the wanted count; false at the first failed start.
     bool ReplaceEncoderProxy(int encoderId);

@@ -638,6 +638,28 @@ TEST_F(RealPool, ShortOrMalformedRecordsAreNeverRead)
     EXPECT_EQ(1, info->bSupported);
 }
 
+TEST_F(RealPool, RemovingByPositionOrIdTakesOnlyThatProcess)
+{
+    ASSERT_TRUE(pool->StartEncoderProxies(3));
+    EncoderProxyClient* second = pool->FindClient(1);
+    ASSERT_NE(nullptr, second);
+    HANDLE process = nullptr;
+    ASSERT_TRUE(DuplicateHandle(GetCurrentProcess(), second->GetProcessHandle(), GetCurrentProcess(), &process,
+                                SYNCHRONIZE, FALSE, 0));
+    pool->RemoveEncoderProxyById(1);
+    EXPECT_EQ(std::vector<int>({0, 2}), Ids());
+    EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(process, 10000)) << "the removed process still runs";
+    CloseHandle(process);
+    // Ids and positions that name no client change nothing.
+    pool->RemoveEncoderProxyById(1);
+    pool->RemoveEncoderProxyById(-1);
+    pool->RemoveEncoderProxy(2);
+    pool->RemoveEncoderProxy(-1);
+    EXPECT_EQ(std::vector<int>({0, 2}), Ids());
+    pool->RemoveEncoderProxy(0);
+    EXPECT_EQ(std::vector<int>({2}), Ids());
+}
+
 TEST_F(RealPool, StillGrabPreviewPauseAndCapture)
 {
     const std::wstring still = out + L"grabimage.bmp";

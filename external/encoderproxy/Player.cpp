@@ -109,16 +109,33 @@ void Player::Draw(const AVFrame* frame)
     bi.bmiHeader.biBitCount = 32;
     bi.bmiHeader.biCompression = BI_RGB;
     int x = (cw - w) / 2, y = (ch - h) / 2;
-    HDC dc = GetDC(m_window);
+    // A child window of the program is drawn through its top-level window,
+    // clipped to the child: Wine shows nothing drawn through the DC of
+    // another process's child window, while its top-level window's DC works
+    // (and does the same on Windows).
+    HWND target = m_window;
+    POINT origin = {0, 0};
+    HWND root = GetAncestor(m_window, GA_ROOT);
+    if (root != nullptr && root != m_window) {
+        MapWindowPoints(m_window, root, &origin, 1);
+        target = root;
+    }
+    // Without DCX_USESTYLE the top-level window's WS_CLIPCHILDREN does not
+    // take the child's area out of the DC.
+    HDC dc = target != m_window ? GetDCEx(target, nullptr, DCX_CACHE) : GetDC(target);
     if (!dc)
         return;
+    if (target != m_window) {
+        SetViewportOrgEx(dc, origin.x, origin.y, nullptr);
+        IntersectClipRect(dc, 0, 0, cw, ch);
+    }
     HBRUSH black = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
     RECT bars[4] = {{0, 0, cw, y}, {0, y + h, cw, ch}, {0, y, x, y + h}, {x + w, y, cw, y + h}};
     for (const RECT& bar : bars)
         if (bar.right > bar.left && bar.bottom > bar.top)
             FillRect(dc, &bar, black);
     SetDIBitsToDevice(dc, x, y, w, h, 0, 0, 0, h, pixels.data(), &bi, DIB_RGB_COLORS);
-    ReleaseDC(m_window, dc);
+    ReleaseDC(target, dc);
 }
 
 bool Player::Capture(WCHAR* path, std::string* error)

@@ -47,6 +47,9 @@ ffmpeg(*lavfi("testsrc=size=640x480:rate=25:duration=240"),
 # Sound alone, 3 s.
 ffmpeg(*lavfi("sine=frequency=880:sample_rate=44100:duration=3"), "-c:a", "libmp3lame", "-b:a", "96k",
        path("sound.mp3"))
+# The preview player's clip: 16 s of a moving, colourful picture.
+ffmpeg(*lavfi("testsrc2=size=320x240:rate=25:duration=16"),
+       "-c:v", "libx264", "-preset", "veryfast", "-pix_fmt", "yuv420p", path("preview_clip.mp4"))
 # Not a video at all.
 with open(path("notes.mp4"), "w") as f:
     f.write("This is a text file with a video's name.\n" * 20)
