@@ -20,6 +20,8 @@
 #include "core/SkinBox.h"
 #include "core/TimeFormat.h"
 #include "core/Utility.h"
+#include "dvd/burn/FoxBurner.h"
+#include "dvd/flow/DvdFlow.h"
 #include "resources/resource.h"
 #include "widgets/HyperLink.h"
 #include "widgets/WidgetHooks.h"
@@ -216,6 +218,10 @@ BEGIN_MESSAGE_MAP(CMovaltoDlg, CDialog)
     ON_MESSAGE(WM_REFRESH_LIST, &CMovaltoDlg::OnRefreshList)
     ON_MESSAGE(WM_CONVERT_COMPLETE, &CMovaltoDlg::OnConversionComplete)
     ON_MESSAGE(WM_TASK_NOT_STARTED, &CMovaltoDlg::OnTaskNotStarted)
+    ON_BN_CLICKED(IDC_BURN_DVD, &CMovaltoDlg::OnBurnDvdButton)
+    ON_MESSAGE(WM_BURNER_STATUS, &CMovaltoDlg::OnBurnerStatus)
+    ON_MESSAGE(WM_BURNER_ABORT, &CMovaltoDlg::OnBurnerAbort)
+    ON_MESSAGE(WM_BURNER_DEVICE_LIST, &CMovaltoDlg::OnBurnerDeviceList)
 END_MESSAGE_MAP()
 
 CMovaltoDlg::CMovaltoDlg(CWnd* pParent)
@@ -346,6 +352,7 @@ BOOL CMovaltoDlg::OnInitDialog()
     ApplyLanguageTexts();
 
     m_bSessionNotifications = WTSRegisterSessionNotification(m_hWnd, NOTIFY_FOR_ALL_SESSIONS) != FALSE;
+    StartBurnerInit();
 
     ShowListOrPicture();
     SetForegroundWindow();
@@ -562,8 +569,9 @@ void CMovaltoDlg::OnCancel()
 
 void CMovaltoDlg::OnClose()
 {
-    // The add-files thread uses the list and the pool until it ends.
-    if (IsAddingFiles())
+    // The add-files thread uses the list and the pool until it ends; the
+    // DVD work runs inside a handler further down the stack.
+    if (IsAddingFiles() || IsDvdWorkRunning())
         return;
     if (g_AppSettings.bConverting) {
         PlainMessageBox(GetLanguageString(4070, L"Please stop convert process first."), MB_OK);
@@ -575,6 +583,7 @@ void CMovaltoDlg::OnClose()
 
 void CMovaltoDlg::OnDestroy()
 {
+    EndBurnerInit();
     m_previewWindow.ReleaseBackImage();
     m_emptyListWindow.ReleaseBackImage();
     if (m_bSessionNotifications) {
@@ -1508,6 +1517,8 @@ bool CMovaltoDlg::CheckFreeSpace()
 
 void CMovaltoDlg::OnStartStop()
 {
+    if (IsDvdWorkRunning())
+        return;
     if (g_AppSettings.bConverting) {
         if (!g_AppSettings.bStopRequested) {
             g_AppSettings.bStopRequested = 1;
@@ -1575,21 +1586,8 @@ void CMovaltoDlg::OnStartStop()
         RefuseStart(text, MB_OK | MB_ICONINFORMATION);
         return;
     }
-    if (IsDvdProfile()) {
-        // DVD HOOK: the writer check ("Burn To DVD"), the DVD folder's
-        // existing files and the split decision by its file system come with
-        // the authoring and burning; until then only the folder is prepared.
-        CString dvdFolder = WithTrailingBackslash(g_AppSettings.szDVDFolder);
-        CopyText(g_AppSettings.szDVDFolder, MAX_PATH, dvdFolder);
-        CreateDirectoryTree(dvdFolder);
-        if (GetPathKind(dvdFolder) != 2) {
-            CString text;
-            text.Format(L"%s %s", (const wchar_t*)dvdFolder,
-                        (const wchar_t*)GetLanguageSectionString(L"MainDialog", 4050, L"is not a valid folder!"));
-            RefuseStart(text, MB_OK);
-            return;
-        }
-    }
+    if (IsDvdProfile() && !CheckDvdStart())
+        return;
     RenameExistingOutputs();
     if (!CheckFreeSpace()) {
         CloseLoadingWindow();
@@ -1854,8 +1852,9 @@ LRESULT CMovaltoDlg::OnConversionComplete(WPARAM, LPARAM)
     Log(0, L"Completed Convert Process, window state:%d\n", m_nSessionState);
     m_encoderPool.StopAllEncoderProxies();
     bool stopped = g_AppSettings.bStopRequested != 0;
-    // DVD HOOK: a DVD run that was not stopped is authored (and burned when
-    // "Burn To DVD" is set) here, once authoring exists.
+    DvdRunOutcome dvd;
+    if (IsDvdProfile() && !stopped)
+        dvd = FinishDvdRun();
     if (g_AppSettings.bShutdownComputer && !stopped) {
         ShutdownComputer(EWX_SHUTDOWN);
     } else if (m_nSessionState != WTS_SESSION_LOCK) {
@@ -1873,13 +1872,17 @@ LRESULT CMovaltoDlg::OnConversionComplete(WPARAM, LPARAM)
                 failed += item->strStatus.Compare(failedText) == 0 ? 1 : 0;
                 completed += item->strStatus.Compare(completedText) == 0 ? 1 : 0;
             }
-            CString text = GetLanguageString(4031, L"Mission accomplished!");
+            // A DVD that was not made or not burned is the run's result, never
+            // passed off as accomplished.
+            CString text = dvd.bSucceeded ? GetLanguageString(4031, L"Mission accomplished!") : dvd.strText;
+            if (dvd.bSucceeded && !dvd.strText.IsEmpty())
+                text += L"\n" + dvd.strText;
             if (failed > 0) {
                 CString line;
                 line.Format(L"\n%s: %d", (const wchar_t*)failedText, failed);
                 text += line;
             }
-            SkinMessageBox(text, MB_OK | (failed > 0 ? MB_ICONWARNING : MB_ICONINFORMATION));
+            SkinMessageBox(text, MB_OK | (failed > 0 || !dvd.bSucceeded ? MB_ICONWARNING : MB_ICONINFORMATION));
             if (completed > 0) {
                 CString folder = IsDvdProfile() ? g_AppSettings.szDVDFolder : g_AppSettings.szOutputFolder;
                 ShellExecuteW(m_hWnd, GetLanguageString(4008, L"open"), folder, NULL, NULL, SW_SHOWNORMAL);
