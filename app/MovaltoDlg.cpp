@@ -1547,7 +1547,8 @@ void CMovaltoDlg::OnStartStop()
             return;
     }
     // The preview player stops here once it exists (it shares the pool).
-    g_nProgressShowState = 0;
+    // Progress windows of this run (authoring, burning) show until the user minimises them.
+    ResetProgressShowState();
     g_AppSettings.bSplitVob = 0;
     g_AppSettings.bDeinterlace = 0;
     g_AppSettings.bStopRequested = 0;

@@ -94,11 +94,12 @@ CString WideFromUtf8(const std::string& text)
 }
 
 // The engine's notes and warnings go to the program's log.
-void AuthorMessageToLog(void*, int level, const char* text)
+void AuthorMessageToLog(void*, int, const char* text)
 {
     CString line = WideFromUtf8(text != nullptr ? text : "");
     line.TrimRight();
-    Log(level >= 2 ? 1 : 0, L"[author] %s\n", (const wchar_t*)line);
+    // Warnings about the streams are notes here: a failing run reports its error itself.
+    Log(0, L"[author] %s\n", (const wchar_t*)line);
 }
 
 CString DvdFolderWithBackslash()
@@ -299,7 +300,10 @@ int CMovaltoDlg::CheckWriterReady(int needDvd9, int neededMB)
                        MB_OK | MB_ICONINFORMATION);
         return 0;
     }
-    if (!info.CanSupport) {
+    // A write-once disc that holds data is refused for that reason (the
+    // burner counts it as unsupported, which would hide why).
+    bool writtenOnce = !info.CanSupport && !info.CanErase && _wtof(info.usedSpace) > 0.0;
+    if (!info.CanSupport && !writtenOnce) {
         SkinMessageBox(GetLanguageString(4020, L"The inserted disk is invalid! Please inserted writable DVD!"),
                        MB_OK | MB_ICONINFORMATION);
         return 0;
