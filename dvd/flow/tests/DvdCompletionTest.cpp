@@ -186,3 +186,32 @@ TEST_F(DvdCompletion, NothingConvertedMeansNoDvdAndNoAuthoring)
     EXPECT_TRUE(boxes.shown.empty());
     EXPECT_FALSE(Exists(output + L"DVD\\VIDEO_TS"));
 }
+
+TEST_F(DvdCompletion, StartRefusesMoreTitlesOrMegabytesThanADvdHolds)
+{
+    g_ProfileManager.SelectByListIndex(10);
+    g_AppSettings.bBurnToDVD = 0;
+    for (int i = 0; i < 100; ++i)
+        AddItem((L"clip" + std::to_wstring(i) + L".mpg").c_str(), L"Ready", nullptr);
+    EXPECT_FALSE(dialog->CheckDvdStart());
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_EQ(boxes.shown[0].rfind(L"A DVD holds at most 99 titles, but 100 items are checked.", 0), 0u);
+
+    // Combined, they are one title.
+    boxes.shown.clear();
+    g_AppSettings.bCombine = 1;
+    EXPECT_TRUE(dialog->CheckDvdStart());
+    EXPECT_TRUE(boxes.shown.empty());
+    g_AppSettings.bCombine = 0;
+
+    // Two ten-hour items: far more than a dual-layer disc holds.
+    for (int i = dialog->GetItemCount() - 1; i >= 2; --i)
+        dialog->GetItem(i)->bChecked = 0;
+    dialog->GetItem(0)->dDecodeLength = dialog->GetItem(1)->dDecodeLength = 36000.0;
+    dialog->GetItem(0)->bChecked = dialog->GetItem(1)->bChecked = 1;
+    ASSERT_GT(dialog->EstimateTotalOutputSize(), kDvd9LimitMB);
+    boxes.shown.clear();
+    EXPECT_FALSE(dialog->CheckDvdStart());
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_EQ(boxes.shown[0], L"Selected DVD File size is over DVD9_SIZE! It can not be burned.");
+}
