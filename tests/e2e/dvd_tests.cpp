@@ -201,7 +201,8 @@ TEST_F(DvdRun, TwoClipsAreAuthoredAndBurnedAfterTheOldDiscAndFilesAreCleared)
                 continue;
             std::wstring title = WindowText(h);
             sawAuthoring = sawAuthoring || title == L"DVD authoring";
-            sawBurning = sawBurning || title == L"Burning Disc...";
+            if (!sawBurning && title == L"Burning Disc...")
+                sawBurning = SaveScreenshot(h, ShotFolder() + L"dvd_burn_progress.png") || true;
         }
     };
     std::wstring result = Answer(IDOK, kRunLimitMs, watch);
@@ -316,5 +317,19 @@ TEST_F(DvdRun, AFailedItemIsLeftOutAndACancelledBurnIsNeverASuccess)
     EXPECT_TRUE(IsWindowEnabled(GetDlgItem(main, 1001)));
     EXPECT_TRUE(WriteTextFile(folder + L"dvd_outputs.txt",
                               L"folder|" + dvd + L"|2\nnoimage|" + folder + L"burn\\disc.iso|\n", false));
+    Close();
+}
+
+TEST_F(DvdRun, ABurnerThatCannotStartLeavesNoWriter)
+{
+    StartProgram(L"dvd_noburner", 0, "FailCall=Initialize\r\n");
+    // Told once, from the burner's start-up thread.
+    EXPECT_EQ(Answer(IDOK), L"Fox burner init Error!");
+    Drop({ClipsFolder() + L"clip_one.mp4"});
+    // A later disc makes no difference: the library never started.
+    Recorder("Medium=DVD+RW\r\n");
+    PressStart();
+    EXPECT_EQ(Answer(IDOK), L"No DVD Writer detected! Cannot burn DVD Disk!");
+    ExpectNoRun(1);
     Close();
 }
