@@ -20,6 +20,8 @@
 #include "core/SkinBox.h"
 #include "core/TimeFormat.h"
 #include "core/Utility.h"
+#include "dvd/burn/FoxBurner.h"
+#include "dvd/flow/DvdFlow.h"
 #include "resources/resource.h"
 #include "widgets/HyperLink.h"
 #include "widgets/WidgetHooks.h"
@@ -222,6 +224,10 @@ BEGIN_MESSAGE_MAP(CMovaltoDlg, CDialog)
     ON_MESSAGE(WM_PLAYER_STATUS, &CMovaltoDlg::OnPlayerStatus)
     ON_MESSAGE(WM_SNAPSHOT_SAVED, &CMovaltoDlg::OnSnapshotSaved)
     ON_MESSAGE(WM_PLAY_FAILED, &CMovaltoDlg::OnPlayFailed)
+    ON_BN_CLICKED(IDC_BURN_DVD, &CMovaltoDlg::OnBurnDvdButton)
+    ON_MESSAGE(WM_BURNER_STATUS, &CMovaltoDlg::OnBurnerStatus)
+    ON_MESSAGE(WM_BURNER_ABORT, &CMovaltoDlg::OnBurnerAbort)
+    ON_MESSAGE(WM_BURNER_DEVICE_LIST, &CMovaltoDlg::OnBurnerDeviceList)
 END_MESSAGE_MAP()
 
 CMovaltoDlg::CMovaltoDlg(CWnd* pParent)
@@ -354,6 +360,7 @@ BOOL CMovaltoDlg::OnInitDialog()
     ApplyLanguageTexts();
 
     m_bSessionNotifications = WTSRegisterSessionNotification(m_hWnd, NOTIFY_FOR_ALL_SESSIONS) != FALSE;
+    StartBurnerInit();
 
     ShowListOrPicture();
     SetPreviewPlayLook(false);
@@ -576,8 +583,9 @@ void CMovaltoDlg::OnCancel()
 
 void CMovaltoDlg::OnClose()
 {
-    // The add-files thread uses the list and the pool until it ends.
-    if (IsAddingFiles())
+    // The add-files thread uses the list and the pool until it ends; the
+    // DVD work runs inside a handler further down the stack.
+    if (IsAddingFiles() || IsDvdWorkRunning())
         return;
     if (g_AppSettings.bConverting) {
         PlainMessageBox(GetLanguageString(4070, L"Please stop convert process first."), MB_OK);
@@ -590,6 +598,7 @@ void CMovaltoDlg::OnClose()
 void CMovaltoDlg::OnDestroy()
 {
     OnPreviewStop();
+    EndBurnerInit();
     m_previewWindow.ReleaseBackImage();
     m_emptyListWindow.ReleaseBackImage();
     if (m_bSessionNotifications) {
@@ -1528,6 +1537,8 @@ bool CMovaltoDlg::CheckFreeSpace()
 
 void CMovaltoDlg::OnStartStop()
 {
+    if (IsDvdWorkRunning())
+        return;
     if (g_AppSettings.bConverting) {
         if (!g_AppSettings.bStopRequested) {
             g_AppSettings.bStopRequested = 1;
@@ -1557,7 +1568,8 @@ void CMovaltoDlg::OnStartStop()
     }
     // The preview shares the pool that the run is about to fill.
     OnPreviewStop();
-    g_nProgressShowState = 0;
+    // Progress windows of this run (authoring, burning) show until the user minimises them.
+    ResetProgressShowState();
     g_AppSettings.bSplitVob = 0;
     g_AppSettings.bDeinterlace = 0;
     g_AppSettings.bStopRequested = 0;
@@ -1596,21 +1608,8 @@ void CMovaltoDlg::OnStartStop()
         RefuseStart(text, MB_OK | MB_ICONINFORMATION);
         return;
     }
-    if (IsDvdProfile()) {
-        // DVD HOOK: the writer check ("Burn To DVD"), the DVD folder's
-        // existing files and the split decision by its file system come with
-        // the authoring and burning; until then only the folder is prepared.
-        CString dvdFolder = WithTrailingBackslash(g_AppSettings.szDVDFolder);
-        CopyText(g_AppSettings.szDVDFolder, MAX_PATH, dvdFolder);
-        CreateDirectoryTree(dvdFolder);
-        if (GetPathKind(dvdFolder) != 2) {
-            CString text;
-            text.Format(L"%s %s", (const wchar_t*)dvdFolder,
-                        (const wchar_t*)GetLanguageSectionString(L"MainDialog", 4050, L"is not a valid folder!"));
-            RefuseStart(text, MB_OK);
-            return;
-        }
-    }
+    if (IsDvdProfile() && !CheckDvdStart())
+        return;
     RenameExistingOutputs();
     if (!CheckFreeSpace()) {
         CloseLoadingWindow();
@@ -1875,8 +1874,9 @@ LRESULT CMovaltoDlg::OnConversionComplete(WPARAM, LPARAM)
     Log(0, L"Completed Convert Process, window state:%d\n", m_nSessionState);
     m_encoderPool.StopAllEncoderProxies();
     bool stopped = g_AppSettings.bStopRequested != 0;
-    // DVD HOOK: a DVD run that was not stopped is authored (and burned when
-    // "Burn To DVD" is set) here, once authoring exists.
+    DvdRunOutcome dvd;
+    if (IsDvdProfile() && !stopped)
+        dvd = FinishDvdRun();
     if (g_AppSettings.bShutdownComputer && !stopped) {
         ShutdownComputer(EWX_SHUTDOWN);
     } else if (m_nSessionState != WTS_SESSION_LOCK) {
@@ -1894,13 +1894,17 @@ LRESULT CMovaltoDlg::OnConversionComplete(WPARAM, LPARAM)
                 failed += item->strStatus.Compare(failedText) == 0 ? 1 : 0;
                 completed += item->strStatus.Compare(completedText) == 0 ? 1 : 0;
             }
-            CString text = GetLanguageString(4031, L"Mission accomplished!");
+            // A DVD that was not made or not burned is the run's result, never
+            // passed off as accomplished.
+            CString text = dvd.bSucceeded ? GetLanguageString(4031, L"Mission accomplished!") : dvd.strText;
+            if (dvd.bSucceeded && !dvd.strText.IsEmpty())
+                text += L"\n" + dvd.strText;
             if (failed > 0) {
                 CString line;
                 line.Format(L"\n%s: %d", (const wchar_t*)failedText, failed);
                 text += line;
             }
-            SkinMessageBox(text, MB_OK | (failed > 0 ? MB_ICONWARNING : MB_ICONINFORMATION));
+            SkinMessageBox(text, MB_OK | (failed > 0 || !dvd.bSucceeded ? MB_ICONWARNING : MB_ICONINFORMATION));
             if (completed > 0) {
                 CString folder = IsDvdProfile() ? g_AppSettings.szDVDFolder : g_AppSettings.szOutputFolder;
                 ShellExecuteW(m_hWnd, GetLanguageString(4008, L"open"), folder, NULL, NULL, SW_SHOWNORMAL);

@@ -16,6 +16,7 @@ class CButtonST;
 class CLoadingDlg;
 class CDisableScreenSave;
 struct struCSourceInfo;
+struct DvdRunOutcome;
 
 // Sent by an add-files thread: wParam an AddSourceRowBlock* (the handler frees
 // it), lParam the new item's index.
@@ -135,6 +136,28 @@ public:
     // The status text of a state (Ready, Completed, ...), from the language file.
     static CString StatusText(int id);
 
+    // -- the DVD branch (dvd/flow) ------------------------------------------------
+    // Authors the converted items into the DVD folder; false (with *note
+    // saying why) when no DVD was made. The converted files are deleted only
+    // after a successful authoring.
+    bool AuthorDvd(CString* note);
+    // Burns the DVD folder: a DvdBurnResult.
+    int BurnDvd();
+    int CheckWriterReady(int needDvd9, int neededMB);
+    int CheckExistingDvdFiles(int flag);
+    int DeleteDvdFiles(const CString& folder, int testOnly);
+    // Start's DVD checks (limits, writer and disc, folder, existing files,
+    // split mode); false when one refused (it said why).
+    bool CheckDvdStart();
+    // The DVD work of a finished run: authoring, then burning when asked.
+    DvdRunOutcome FinishDvdRun();
+    void InitBurnerAtStartup();
+    static void BurnerInitThread(void* dialog);
+    // Starts the burner's start-up thread (and reads the target disc type).
+    void StartBurnerInit();
+    // Waits, with a limit, for the start-up thread to end.
+    void EndBurnerInit();
+
     // The crash filter's last word to the log process.
     void EndLogProcessOnCrash();
 
@@ -205,6 +228,10 @@ protected:
     // The time field: position and duration in whole seconds.
     void ShowPreviewTime(int position, int duration);
     int GetPreviewTrackbarPos();
+    afx_msg void OnBurnDvdButton();
+    afx_msg LRESULT OnBurnerStatus(WPARAM wParam, LPARAM lParam);
+    afx_msg LRESULT OnBurnerAbort(WPARAM wParam, LPARAM lParam);
+    afx_msg LRESULT OnBurnerDeviceList(WPARAM wParam, LPARAM lParam);
     void OnOK() override;
     void OnCancel() override;
 

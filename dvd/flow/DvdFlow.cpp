@@ -1,0 +1,159 @@
+#include "dvd/flow/DvdFlow.h"
+
+#include "app/ProgressDlg.h"
+#include "app/SourceInfo.h"
+#include "core/LanguageFile.h"
+#include "core/Utility.h"
+
+namespace {
+
+volatile LONG g_dvdWorkRunning = 0;
+
+}  // namespace
+
+bool IsDvdWorkRunning()
+{
+    return g_dvdWorkRunning != 0;
+}
+
+void SetDvdWorkRunning(bool running)
+{
+    InterlockedExchange(&g_dvdWorkRunning, running ? 1 : 0);
+}
+
+int GetDriveFileSystemType(const CString& path)
+{
+    // The volume's root ("C:\", a mount point or "\\server\share\"): the
+    // volume calls want the root with its backslash, not the bare drive.
+    wchar_t root[MAX_PATH + 1] = {};
+    if (path.IsEmpty() || !GetVolumePathNameW(path, root, MAX_PATH))
+        return 0;
+    wchar_t fileSystem[MAX_PATH + 1] = {};
+    if (!GetVolumeInformationW(root, NULL, 0, NULL, NULL, NULL, fileSystem, MAX_PATH))
+        return 0;
+    if (wcscmp(fileSystem, L"FAT") == 0)
+        return 1;
+    if (wcscmp(fileSystem, L"FAT32") == 0)
+        return 2;
+    if (wcscmp(fileSystem, L"NTFS") == 0)
+        return 3;
+    return 0;
+}
+
+double GetFolderSizeMB(const CString& folder)
+{
+    CString pattern = folder;
+    if (pattern.IsEmpty() || pattern[pattern.GetLength() - 1] != L'\\')
+        pattern += L"\\";
+    pattern += L"*.*";
+    WIN32_FIND_DATAW data;
+    HANDLE find = FindFirstFileW(pattern, &data);
+    if (find == INVALID_HANDLE_VALUE)
+        return 0.0;
+    unsigned long long bytes = 0;
+    do {
+        if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+            continue;
+        bytes += (static_cast<unsigned long long>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+    } while (FindNextFileW(find, &data));
+    FindClose(find);
+    const unsigned long long mb = 1024ull * 1024ull;
+    return static_cast<double>((bytes + mb - 1) / mb);
+}
+
+bool IsDvdVideoFolder(CString& folder)
+{
+    if (folder.IsEmpty())
+        return false;
+    CString trimmed = folder.Left(folder.GetLength() - 1);
+    int slash = trimmed.ReverseFind(L'\\');
+    CString last = slash >= 0 ? trimmed.Mid(slash + 1) : trimmed;
+    if (last.CompareNoCase(L"video_ts") == 0)
+        return true;
+    CString given = folder;
+    folder.Format(L"%s%s\\", (const wchar_t*)given, L"VIDEO_TS");
+    return GetFileAttributesW(given + L"VIDEO_TS") != INVALID_FILE_ATTRIBUTES;
+}
+
+void AuthorProgressCallback(int stage, int percent)
+{
+    static int calls = 0;
+    static int lastShown = -1;
+    if (++calls >= 100) {
+        PumpMessages();
+        calls = 0;
+    }
+    if (percent == lastShown && (stage == 0 || stage == 1))
+        return;
+    percent = percent < 0 ? -percent : percent;
+    lastShown = percent;
+    CString text;
+    CString stageText = stage == 0 ? GetLanguageSectionString(L"MainDialog", 7044, L"Generating DVD movie...")
+                                   : GetLanguageSectionString(L"MainDialog", 7045, L"Fixing DVD movie...");
+    text.Format(L"%s%d%%", (const wchar_t*)stageText, percent);
+    if (text.GetLength() > 127)
+        text = text.Left(127);
+    if (g_pProgressDlg != nullptr && g_pProgressDlg->IsOpen())
+        g_pProgressDlg->SetProgress(percent, text);
+    PumpMessages();
+}
+
+int DvdFolderSizeRefusal(double sizeMB, int discType)
+{
+    if (sizeMB < 1.0)
+        return 4029;
+    if (sizeMB > kDvd5LimitMB && discType == 0)
+        return 4048;
+    if (sizeMB > kDvd9LimitMB)
+        return 4030;
+    return 0;
+}
+
+bool PickWriteSpeedIndex(int* index, int speedCount)
+{
+    if (*index == -1 && speedCount > 0)
+        *index = speedCount - 1;
+    return *index >= 0 && *index < speedCount;
+}
+
+std::vector<DvdTitleSource> CollectDvdTitles(const std::vector<struCSourceInfo*>& checkedItems, bool combine,
+                                             const CString& completedText)
+{
+    auto converted = [&](const struCSourceInfo* item) {
+        return item->strStatus.Compare(completedText) == 0 &&
+               GetFileAttributesW(item->strOutputFile) != INVALID_FILE_ATTRIBUTES;
+    };
+    auto length = [](const struCSourceInfo* item) {
+        return item->dDecodeLength > 0 ? item->dDecodeLength : item->dDuration;
+    };
+    std::vector<DvdTitleSource> titles;
+    if (combine) {
+        if (checkedItems.empty() || !converted(checkedItems[0]))
+            return titles;
+        double seconds = 0;
+        for (const struCSourceInfo* item : checkedItems)
+            seconds += length(item);
+        titles.push_back({checkedItems[0]->strOutputFile, static_cast<int>(seconds)});
+        return titles;
+    }
+    for (const struCSourceInfo* item : checkedItems) {
+        if (converted(item))
+            titles.push_back({item->strOutputFile, static_cast<int>(length(item))});
+    }
+    return titles;
+}
+
+void DeleteConvertedFile(const CString& path)
+{
+    DeleteFileW(path);
+    DeleteFileW(path + L".part1");
+    DeleteFileW(path + L".part2");
+}
+
+int ReadDvdDiscTypeSetting()
+{
+    wchar_t folder[MAX_PATH];
+    GetExeFolder(folder);
+    CString ini = CString(folder) + L"Settings.ini";
+    return GetPrivateProfileIntW(L"Output Setting", L"DVD Disc Type", 0, ini) != 0 ? 1 : 0;
+}

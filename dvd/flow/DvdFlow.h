@@ -1,0 +1,73 @@
+// The main window's DVD branch: the free helpers its checks, authoring and
+// burning use, and the pure rules behind them (kept apart so that tests can
+// pin them without a window).
+#pragma once
+
+#include <windows.h>
+
+#include <vector>
+
+#include "framework/str.h"
+
+struct struCSourceInfo;
+
+// 1 "FAT", 2 "FAT32", 3 "NTFS", 0 anything else or a path whose volume cannot be read.
+int GetDriveFileSystemType(const CString& path);
+// The bytes of the folder's files (sub-folders are not entered), added in 64
+// bits and rounded up to whole megabytes, so that a capacity check never
+// passes a folder that does not fit.
+double GetFolderSizeMB(const CString& folder);
+// The folder (ending in a backslash) is a VIDEO_TS folder, or holds one; in
+// the second case the folder becomes that VIDEO_TS folder's path (even when
+// there is none).
+bool IsDvdVideoFolder(CString& folder);
+// The authoring's progress, shown in g_pProgressDlg.
+void AuthorProgressCallback(int stage, int percent);
+
+// Limits of a DVD folder, in megabytes, and of a DVD's titles.
+const double kDvd5LimitMB = 4250.0;
+const double kDvd9LimitMB = 8100.0;
+const int kMaxDvdTitles = 99;
+
+// The language string that refuses burning a folder of sizeMB for the target
+// disc (0 DVD-5, otherwise DVD-9): 4029 too small, 4048 over DVD-5, 4030 over
+// DVD-9; 0 when it may be burned.
+int DvdFolderSizeRefusal(double sizeMB, int discType);
+// The write-speed index to burn with, given the stored one (-1: the fastest,
+// the last of the disc's list) and the number of speeds the disc offers.
+// False when there is no such speed; *index may have been changed to the fastest.
+bool PickWriteSpeedIndex(int* index, int speedCount);
+
+// One title of the DVD: a converted file and the seconds it plays.
+struct DvdTitleSource {
+    CString strFile;
+    int nSeconds;
+};
+// The titles of a finished run, in list order. Only items whose conversion
+// completed and whose file exists become titles; their length is the length
+// converted (a trimmed item is shorter than its source). In combine mode the
+// first checked item's output holds every checked item, one title of their
+// summed lengths.
+std::vector<DvdTitleSource> CollectDvdTitles(const std::vector<struCSourceInfo*>& checkedItems, bool combine,
+                                             const CString& completedText);
+// Deletes a converted file with the continuation files split output adds.
+void DeleteConvertedFile(const CString& path);
+
+// What the DVD part of a run's completion ended with: a failure replaces the
+// run's success message with the text; a success adds the text (when any).
+struct DvdRunOutcome {
+    bool bSucceeded = true;
+    CString strText;
+};
+
+// How a burn ended.
+enum DvdBurnResult { kDvdBurnDone, kDvdBurnRefused, kDvdBurnFailed, kDvdBurnCancelled };
+
+// True while the DVD branch authors or burns: the commands that would start
+// other work are ignored meanwhile (the work pumps messages).
+bool IsDvdWorkRunning();
+void SetDvdWorkRunning(bool running);
+
+// The target disc as the settings file gives it ("Output Setting", "DVD Disc
+// Type"): 0 DVD-5, 1 DVD-9.
+int ReadDvdDiscTypeSetting();

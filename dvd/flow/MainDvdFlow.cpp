@@ -1,0 +1,569 @@
+// The main window's DVD branch: Start's checks of the writer, the disc and the
+// DVD folder, the authoring of a finished run, its burning, and the burner's
+// start-up and messages.
+#include "app/MovaltoDlg.h"
+#include "app/ProgressDlg.h"
+#include "app/SourceInfo.h"
+#include "core/AppSettings.h"
+#include "core/LanguageFile.h"
+#include "core/Log.h"
+#include "core/SkinBox.h"
+#include "core/Utility.h"
+#include "dvd/author/AplAuthor.h"
+#include "dvd/burn/FoxBurner.h"
+#include "dvd/flow/DvdFlow.h"
+
+#include <process.h>
+
+#include <memory>
+
+namespace {
+
+// The start-up thread of the burner; every use of the burner from the UI
+// thread waits for it first, so that no two threads call the library at once.
+HANDLE g_hBurnerInitThread = NULL;
+bool g_bBurnerInitialised = false;
+const DWORD kBurnerInitWaitMs = 60000;
+
+// Waits for the start-up thread while the UI thread's messages flow. False
+// when it is still running after the limit.
+bool WaitForBurnerInit()
+{
+    if (g_hBurnerInitThread == NULL)
+        return true;
+    DWORD start = GetTickCount();
+    for (;;) {
+        DWORD wait = MsgWaitForMultipleObjects(1, &g_hBurnerInitThread, FALSE, 100, QS_ALLINPUT);
+        if (wait == WAIT_OBJECT_0) {
+            CloseHandle(g_hBurnerInitThread);
+            g_hBurnerInitThread = NULL;
+            return true;
+        }
+        if (GetTickCount() - start >= kBurnerInitWaitMs) {
+            Log(1, L"The burner's start-up has not ended after %u ms\n", static_cast<unsigned>(kBurnerInitWaitMs));
+            return false;
+        }
+        PumpMessages();
+    }
+}
+
+unsigned __stdcall BurnerInitEntry(void* dialog)
+{
+    // The framework's rule: no exception leaves a thread's entry point.
+    try {
+        static_cast<CMovaltoDlg*>(dialog)->InitBurnerAtStartup();
+    } catch (...) {
+        Log(1, L"Fox burner init Error!\n");
+    }
+    return 0;
+}
+
+class DvdWorkScope {
+public:
+    DvdWorkScope() { SetDvdWorkRunning(true); }
+    ~DvdWorkScope() { SetDvdWorkRunning(false); }
+};
+
+void CloseProgressWindow()
+{
+    if (g_pProgressDlg != nullptr) {
+        g_pProgressDlg->Close();
+        delete g_pProgressDlg;
+        g_pProgressDlg = nullptr;
+    }
+}
+
+void OpenProgressWindow(const CString& title, int mode, CWnd* owner)
+{
+    CloseProgressWindow();
+    g_pProgressDlg = new CProgressDlg(nullptr);
+    g_pProgressDlg->Show(title, mode, owner);
+}
+
+CString WideFromUtf8(const std::string& text)
+{
+    CString wide;
+    int length = MultiByteToWideChar(CP_UTF8, 0, text.c_str(), static_cast<int>(text.size()), NULL, 0);
+    if (length > 0) {
+        wchar_t* buffer = wide.GetBuffer(length + 1);
+        MultiByteToWideChar(CP_UTF8, 0, text.c_str(), static_cast<int>(text.size()), buffer, length);
+        buffer[length] = 0;
+        wide.ReleaseBuffer(length);
+    }
+    return wide;
+}
+
+// The engine's notes and warnings go to the program's log.
+void AuthorMessageToLog(void*, int, const char* text)
+{
+    CString line = WideFromUtf8(text != nullptr ? text : "");
+    line.TrimRight();
+    // Warnings about the streams are notes here: a failing run reports its error itself.
+    Log(0, L"[author] %s\n", (const wchar_t*)line);
+}
+
+CString DvdFolderWithBackslash()
+{
+    CString folder = g_AppSettings.szDVDFolder;
+    if (folder.IsEmpty() || folder[folder.GetLength() - 1] != L'\\')
+        folder += L"\\";
+    return folder;
+}
+
+// Disc speeds the burner listed; a list holding only its "not available" mark has none.
+int CountWriteSpeeds(const CStringList& speeds)
+{
+    int count = static_cast<int>(speeds.GetCount());
+    if (count == 1 && speeds.GetHead().Compare(L"N/A") == 0)
+        return 0;
+    return count;
+}
+
+}  // namespace
+
+// -- start-up ---------------------------------------------------------------
+
+void CMovaltoDlg::StartBurnerInit()
+{
+    m_nDiscType = ReadDvdDiscTypeSetting();
+    if (g_bBurnerInitialised || g_hBurnerInitThread != NULL)
+        return;
+    // Not ready until the library has started.
+    g_AppSettings.bBurnerReady = 0;
+    g_hBurnerInitThread = reinterpret_cast<HANDLE>(_beginthreadex(NULL, 0, &BurnerInitEntry, this, 0, NULL));
+    if (g_hBurnerInitThread == NULL)
+        Log(1, L"The burner's start-up thread could not start\n");
+}
+
+void CMovaltoDlg::EndBurnerInit()
+{
+    WaitForBurnerInit();
+    // Nothing may post to a window that is going away.
+    g_FoxBurner.SetOwner(nullptr);
+}
+
+void CMovaltoDlg::BurnerInitThread(void* dialog)
+{
+    BurnerInitEntry(dialog);
+}
+
+void CMovaltoDlg::InitBurnerAtStartup()
+{
+    g_FoxBurner.SetOwner(this);
+    if (!g_FoxBurner.InitBurner(5)) {
+        Log(1, L"Fox burner init Error!\n");
+        PlainMessageBox(L"Fox burner init Error!", MB_OK);
+        g_AppSettings.bBurnerReady = 0;
+        return;
+    }
+    g_bBurnerInitialised = true;
+    g_AppSettings.nBurnEngine = 0;
+    g_FoxBurner.SetOwner(this);
+    g_FoxBurner.SearchDevice();
+    g_AppSettings.bBurnerReady = 1;
+}
+
+LRESULT CMovaltoDlg::OnBurnerDeviceList(WPARAM wParam, LPARAM)
+{
+    // The start-up scan's list: the main window shows no writers, but the
+    // list is the receiver's to delete.
+    delete reinterpret_cast<CStringList*>(wParam);
+    return 0;
+}
+
+void CMovaltoDlg::OnBurnDvdButton()
+{
+    if (IsDvdWorkRunning() || g_AppSettings.bConverting)
+        return;
+    Log(0, L"Burn DVD button: the burn dialog is not part of this build\n");
+}
+
+LRESULT CMovaltoDlg::OnBurnerStatus(WPARAM, LPARAM lParam)
+{
+    // The posted address is the burner's buffer, rewritten by its thread:
+    // read a copy taken under its lock.
+    if (g_pProgressDlg != nullptr && g_pProgressDlg->IsOpen())
+        g_pProgressDlg->SetProgress(static_cast<int>(lParam), g_FoxBurner.GetStatusText());
+    return 0;
+}
+
+LRESULT CMovaltoDlg::OnBurnerAbort(WPARAM, LPARAM)
+{
+    if (g_AppSettings.bStopRequested == 0) {
+        g_AppSettings.bStopRequested = 1;
+        if (g_AppSettings.nBurnEngine == 0)
+            g_FoxBurner.Abort();
+    }
+    return 0;
+}
+
+// -- Start's checks ---------------------------------------------------------
+
+int CMovaltoDlg::DeleteDvdFiles(const CString& folder, int testOnly)
+{
+    PumpMessages();
+    // Probes one name; in test mode the first file found ends the walk.
+    auto probe = [&](const CString& path) -> bool {
+        bool found = GetFileAttributesW(path) != INVALID_FILE_ATTRIBUTES;
+        if (found && !testOnly) {
+            Log(0, L"Delete DVD Folder File system:%s;\n", (const wchar_t*)path);
+            DeleteFileW(path);
+        }
+        PumpMessages();
+        return found && testOnly;
+    };
+    CString path;
+    const wchar_t* manager[] = {L"%svideo_ts.ifo", L"%svideo_ts.bup", L"%svideo_ts.vob"};
+    for (const wchar_t* format : manager) {
+        path.Format(format, (const wchar_t*)folder);
+        if (probe(path))
+            return 1;
+    }
+    // Title sets may have gaps (a set deleted by hand), so every number is probed.
+    for (int n = 1; n <= 100; ++n) {
+        path.Format(L"%svts_%02d_0.ifo", (const wchar_t*)folder, n);
+        if (probe(path))
+            return 1;
+        path.Format(L"%svts_%02d_0.vob", (const wchar_t*)folder, n);
+        if (probe(path))
+            return 1;
+        for (int m = 1; m <= 100; ++m) {
+            path.Format(L"%svts_%02d_%d.vob", (const wchar_t*)folder, n, m);
+            if (probe(path))
+                return 1;
+        }
+        path.Format(L"%svts_%02d_0.dat", (const wchar_t*)folder, n);
+        if (probe(path))
+            return 1;
+        for (int m = 1; m <= 100; ++m) {
+            path.Format(L"%svts_%02d_%d.dat", (const wchar_t*)folder, n, m);
+            if (probe(path))
+                return 1;
+        }
+        path.Format(L"%svideo_ts.dat", (const wchar_t*)folder);
+        if (probe(path))
+            return 1;
+        path.Format(L"%svts_%02d_0.bup", (const wchar_t*)folder, n);
+        if (probe(path))
+            return 1;
+    }
+    return 0;
+}
+
+int CMovaltoDlg::CheckExistingDvdFiles(int flag)
+{
+    CString folder = DvdFolderWithBackslash() + L"VIDEO_TS\\";
+    if (folder.GetLength() > MAX_PATH)
+        folder = folder.Left(MAX_PATH);
+    if (!DeleteDvdFiles(folder, flag == 0 ? 1 : 0))
+        return 1;
+    CString text;
+    text.Format(L"%s %s, %s", (const wchar_t*)GetLanguageString(4041, L"Found vob or ifo files in folder"),
+                (const wchar_t*)folder, (const wchar_t*)GetLanguageString(4042, L"delete all of them!"));
+    if (text.GetLength() > 255)
+        text = text.Left(255);
+    if (SkinMessageBox(text, MB_OKCANCEL | MB_ICONQUESTION) != IDOK)
+        return 0;
+    DeleteDvdFiles(folder, 0);
+    return 1;
+}
+
+int CMovaltoDlg::CheckWriterReady(int needDvd9, int neededMB)
+{
+    struDeviceDiscInfo info;
+    int result = 0;
+    if (g_AppSettings.nBurnEngine == 0 && WaitForBurnerInit() && g_AppSettings.bBurnerReady) {
+        // The drives are scanned again: one may have come or gone since start-up.
+        g_FoxBurner.SetOwner(this);
+        g_FoxBurner.SearchDevice();
+        if (g_FoxBurner.m_nDeviceCount > 0) {
+            g_FoxBurner.SetCurrentDevice(g_AppSettings.nWriterIndex);
+            result = g_FoxBurner.GetDeviceDiscInfo(&info);
+        }
+    }
+    Log(0, L"PreduceDialog Check Writer ready resault:%d\n", result != 0 ? 1 : 0);
+    if (result == 0) {
+        SkinMessageBox(GetLanguageString(4013, L"No DVD Writer detected! Cannot burn DVD Disk!"),
+                       MB_OK | MB_ICONINFORMATION);
+        return 0;
+    }
+    Log(0,
+        L"PreduceDialog Check Writer ready \n        DeviceInfo: typename: %s, ReadSpeed:%s, WriteSpeed number:%d, "
+        L"\n        support:%d%d%d%d%d%d\n        DiscInfo: type:%s, totleSpace:%s, m_bD9:%d, \n        "
+        L"DiscIsInserted:%d, CanSupport:%d, CanErase:%d, isEmpty:%d\n",
+        (const wchar_t*)info.typeName, (const wchar_t*)info.ReadSpeed, static_cast<int>(info.WriteSpeed.GetCount()),
+        info.SupportDVDR, info.SupportDVDRW, info.SupportDVDRDL, info.SupportDVDPlusR, info.SupportDVDPlusRW,
+        info.SupportDVDPlusRDL, (const wchar_t*)info.type, (const wchar_t*)info.totleSpace, info.m_bD9 ? 1 : 0,
+        info.DiscIsInserted ? 1 : 0, info.CanSupport ? 1 : 0, info.CanErase ? 1 : 0, info.isEmpty ? 1 : 0);
+    if (!info.DiscIsInserted) {
+        SkinMessageBox(GetLanguageString(4014, L"No inserted disk! Please insert writable DVD!"),
+                       MB_OK | MB_ICONINFORMATION);
+        return 0;
+    }
+    // A write-once disc that holds data is refused for that reason (the
+    // burner counts it as unsupported, which would hide why).
+    bool writtenOnce = !info.CanSupport && !info.CanErase && _wtof(info.usedSpace) > 0.0;
+    if (!info.CanSupport && !writtenOnce) {
+        SkinMessageBox(GetLanguageString(4020, L"The inserted disk is invalid! Please inserted writable DVD!"),
+                       MB_OK | MB_ICONINFORMATION);
+        return 0;
+    }
+    if (!info.isEmpty) {
+        CString text;
+        if (info.CanErase) {
+            text.Format(L"%s\n%s",
+                        (const wchar_t*)GetLanguageString(4017, L"The inserted media is rewritable disk, and is not blank!"),
+                        (const wchar_t*)GetLanguageString(
+                            4018, L"The disk would be erased first, and all data will lost. Do you want to Continue?"));
+            if (SkinMessageBox(text, MB_YESNO | MB_ICONQUESTION) != IDYES)
+                return 0;
+        } else {
+            text.Format(L"%s\n%s",
+                        (const wchar_t*)GetLanguageString(
+                            4015, L"The inserted media is writable disk, but it is not blank, and is not erasable!"),
+                        (const wchar_t*)GetLanguageString(4016, L"Please Inserted blank writable DVD Disk!"));
+            SkinMessageBox(text, MB_OK | MB_ICONINFORMATION);
+            return 0;
+        }
+    }
+    if (needDvd9 && !info.m_bD9) {
+        SkinMessageBox(
+            GetLanguageString(4023, L"Need a DVD9 type writable DVD Disk. The inserted disk is not DVD9 type!"),
+            MB_OK | MB_ICONINFORMATION);
+        return 0;
+    }
+    if (neededMB > info.nCapacityMB) {
+        CString text;
+        text.Format(L"%s %dM %s %dM.\n%s", (const wchar_t*)GetLanguageString(4024, L"Inserted dvd disk volume:"),
+                    info.nCapacityMB, (const wchar_t*)GetLanguageString(4025, L"is lower then video dvd file volume:"),
+                    neededMB, (const wchar_t*)GetLanguageString(4026, L"So cannot burn. Please remove some file in dvd."));
+        SkinMessageBox(text, MB_OK | MB_ICONINFORMATION);
+        Log(0, L"Inserted dvd disk volume:%dM is lower then video dvd file volume:%dM.\n", info.nCapacityMB, neededMB);
+        return 0;
+    }
+    if (!PickWriteSpeedIndex(&g_AppSettings.nBurnSpeed, CountWriteSpeeds(info.WriteSpeed))) {
+        SkinMessageBox(GetLanguageString(
+                           5006, L"Please select a valid write speeds in profile custumoize dialog and then try again"),
+                       MB_OK | MB_ICONINFORMATION);
+        Log(0, L"Invalid write speeds.\n");
+        return 0;
+    }
+    return result;
+}
+
+bool CMovaltoDlg::CheckDvdStart()
+{
+    // A DVD holds at most 99 titles and 8,100 MB: refused here, before hours
+    // of converting, rather than after.
+    int titles = g_AppSettings.bCombine ? 1 : CountCheckedItems();
+    if (titles > kMaxDvdTitles) {
+        CString text;
+        text.Format(L"A DVD holds at most %d titles, but %d items are checked.\n%s", kMaxDvdTitles, titles,
+                    (const wchar_t*)GetLanguageSectionString(L"MainDialog", 7048,
+                                                             L"Please remove some files and try again."));
+        RefuseStart(text, MB_OK | MB_ICONINFORMATION);
+        return false;
+    }
+    double estimateMB = EstimateTotalOutputSize();
+    Log(0, L"DVD run: %d titles, about %d MB, target %s\n", titles, static_cast<int>(estimateMB),
+        m_nDiscType == 0 ? L"DVD-5" : L"DVD-9");
+    if (estimateMB > kDvd9LimitMB) {
+        RefuseStart(GetLanguageString(4030, L"Selected DVD File size is over DVD9_SIZE! It can not be burned."),
+                    MB_OK | MB_ICONINFORMATION);
+        return false;
+    }
+    if (g_AppSettings.bBurnToDVD) {
+        if (estimateMB > kDvd5LimitMB && m_nDiscType == 0) {
+            RefuseStart(GetLanguageString(
+                            4048, L"DVD file volume is over DVD5_SIZE! Please Set target to DVD_9 and burn again."),
+                        MB_OK | MB_ICONINFORMATION);
+            return false;
+        }
+        CloseLoadingWindow();
+        if (!CheckWriterReady(m_nDiscType, static_cast<int>(estimateMB)))
+            return false;
+    }
+    CString dvdFolder = DvdFolderWithBackslash();
+    wcsncpy(g_AppSettings.szDVDFolder, dvdFolder, MAX_PATH - 1);
+    g_AppSettings.szDVDFolder[MAX_PATH - 1] = 0;
+    CreateDirectoryTree(dvdFolder);
+    if (GetPathKind(dvdFolder) != 2) {
+        CString text;
+        text.Format(L"%s %s", (const wchar_t*)dvdFolder,
+                    (const wchar_t*)GetLanguageSectionString(L"MainDialog", 4050, L"is not a valid folder!"));
+        RefuseStart(text, MB_OK);
+        return false;
+    }
+    CloseLoadingWindow();
+    if (!CheckExistingDvdFiles(0))
+        return false;
+    g_AppSettings.bSplitVob = GetDriveFileSystemType(dvdFolder) != 3 ? 1 : 0;
+    return true;
+}
+
+// -- the run's end ------------------------------------------------------------
+
+bool CMovaltoDlg::AuthorDvd(CString* note)
+{
+    DvdWorkScope busy;
+    std::vector<struCSourceInfo*> checked;
+    for (int i = 0; i < GetItemCount(); ++i) {
+        struCSourceInfo* item = GetItem(i);
+        if (item != nullptr && item->bChecked)
+            checked.push_back(item);
+    }
+    std::vector<DvdTitleSource> titles = CollectDvdTitles(checked, g_AppSettings.bCombine != 0, StatusText(7037));
+    int expected = g_AppSettings.bCombine ? (checked.empty() ? 0 : 1) : static_cast<int>(checked.size());
+    if (titles.empty()) {
+        Log(1, L"[author] No converted file to author: no DVD made.\n");
+        *note = L"No item was converted: no DVD was made.";
+        return false;
+    }
+
+    OpenProgressWindow(GetLanguageString(4079, L"DVD authoring"), CProgressDlg::MODE_AUTHORING, this);
+    AplAuthor author;
+    author.SetMessageSink(&AuthorMessageToLog, nullptr);
+    CString folder = DvdFolderWithBackslash();
+    CreateDirectoryTree(folder);
+    Log(0, L"[author] set output folder:%s.\n", (const wchar_t*)folder);
+    AuthorResult result;
+    if (author.SetOutputFolder(static_cast<const wchar_t*>(folder)) != 0) {
+        result.nError = 1;
+        result.strText = "the DVD folder cannot be used";
+    } else {
+        author.NewTitleSet();
+        int count = static_cast<int>(titles.size());
+        for (int k = 1; k <= count; ++k) {
+            const DvdTitleSource& title = titles[k - 1];
+            Log(0, L"[author] Add vob file:%s.\n", (const wchar_t*)title.strFile);
+            author.AddVob(static_cast<const wchar_t*>(title.strFile), 300, title.nSeconds, k < count ? 0 : 3,
+                          k < count ? k + 1 : 0);
+        }
+        Log(0, L"[author] Start real author, split:%d.\n", g_AppSettings.bSplitVob ? 1 : 0);
+        author.FinishTitleSet();
+        author.SetSplit(g_AppSettings.bSplitVob);
+        g_pfnAuthorProgress = &AuthorProgressCallback;
+        result = author.Run();
+        g_pfnAuthorProgress = nullptr;
+    }
+    CloseProgressWindow();
+    Log(0, L"[author] Start real author complete.\n");
+
+    if (!result.Ok()) {
+        // The converted files stay: they are the hours of work a new
+        // authoring can start from.
+        CString reason = WideFromUtf8(result.strText);
+        Log(1, L"[author] DVD authoring failed: %s\n", (const wchar_t*)reason);
+        CString text;
+        text.Format(L"%s failed: %s\n%s %s", (const wchar_t*)GetLanguageString(4079, L"DVD authoring"),
+                    (const wchar_t*)reason, L"The converted files are kept in", g_AppSettings.szOutputFolder);
+        SkinMessageBox(text, MB_OK | MB_ICONWARNING);
+        *note = GetLanguageString(4079, L"DVD authoring") + L" failed.";
+        return false;
+    }
+    for (const DvdTitleSource& title : titles) {
+        Log(0, L"[author] Delele output File:%s;\n", (const wchar_t*)title.strFile);
+        DeleteConvertedFile(title.strFile);
+    }
+    if (static_cast<int>(titles.size()) < expected)
+        note->Format(L"The DVD holds %d of %d items.", static_cast<int>(titles.size()), expected);
+    return true;
+}
+
+int CMovaltoDlg::BurnDvd()
+{
+    DvdWorkScope busy;
+    OpenProgressWindow(GetLanguageString(4073, L"Burning Disc..."), CProgressDlg::MODE_BURNING, this);
+    int outcome = kDvdBurnRefused;
+    CString path = DvdFolderWithBackslash();
+    double sizeMB = 0;
+    int refusal = 0;
+    if (!IsDvdVideoFolder(path)) {
+        CString text;
+        text.Format(L"%s %s", (const wchar_t*)path,
+                    (const wchar_t*)GetLanguageString(4028, L"is Invalid! Please select valid Folder"));
+        SkinMessageBox(text, MB_OK | MB_ICONINFORMATION);
+        Log(0, L"Check DVD Folder '%s' failed\n", (const wchar_t*)path);
+        goto end;
+    }
+    Log(0, L"Check DVD Folder '%s' successful\n", (const wchar_t*)path);
+    sizeMB = GetFolderSizeMB(path);
+    refusal = DvdFolderSizeRefusal(sizeMB, m_nDiscType);
+    if (refusal == 4029) {
+        SkinMessageBox(GetLanguageString(4029, L"Selected DVD File System is too small! Please check it and try again."),
+                       MB_OK | MB_ICONINFORMATION);
+        Log(0, L"Selected DVD File System is too small!\n");
+        goto end;
+    }
+    if (refusal == 4048) {
+        Log(0, L"Target is DVD_5 DVD Folder space:%f is over DVD_5 burn quit\n", sizeMB);
+        SkinMessageBox(
+            GetLanguageString(4048, L"DVD file volume is over DVD5_SIZE! Please Set target to DVD_9 and burn again."),
+            MB_OK | MB_ICONINFORMATION);
+        goto end;
+    }
+    if (refusal == 4030) {
+        Log(0, L"DVD Folder space:%f is over DVD_9 burn quit\n", sizeMB);
+        SkinMessageBox(GetLanguageString(4030, L"Selected DVD File size is over DVD9_SIZE! It can not be burned."),
+                       MB_OK | MB_ICONINFORMATION);
+        goto end;
+    }
+    Log(0, L"Target is %d, DVD Folder space:%f, burn core:%d writer:%d\n", m_nDiscType, sizeMB,
+        g_AppSettings.nBurnEngine, g_AppSettings.nWriterIndex);
+    if (g_AppSettings.nBurnEngine != 0 || !WaitForBurnerInit() || !g_AppSettings.bBurnerReady)
+        goto end;
+    outcome = kDvdBurnFailed;
+    g_FoxBurner.SetOwner(this);
+    if (!g_FoxBurner.AddFolder(path))
+        goto end;
+    g_FoxBurner.SetPathField(L"VIDEO_TS");
+    g_FoxBurner.SetVolumeLabel(g_AppSettings.szBurnLabel);
+    g_FoxBurner.SetCurSelWriteSpeed(g_AppSettings.nBurnSpeed);
+    g_AppSettings.bStopRequested = 0;
+    if (g_FoxBurner.Burn())
+        outcome = kDvdBurnDone;
+    // A cancel confirmed in the progress window wins over whatever the
+    // library made of the abort: the user asked for no disc.
+    if (g_AppSettings.bStopRequested)
+        outcome = kDvdBurnCancelled;
+end:
+    CloseProgressWindow();
+    return outcome;
+}
+
+DvdRunOutcome CMovaltoDlg::FinishDvdRun()
+{
+    DvdRunOutcome outcome;
+    Log(0, L"Begin DVD Author\n");
+    CString authorNote;
+    bool authored = AuthorDvd(&authorNote);
+    Log(0, L"End DVD Author\n");
+    if (!authored) {
+        outcome.bSucceeded = false;
+        outcome.strText = authorNote;
+        return outcome;
+    }
+    CString burnNote;
+    if (g_AppSettings.bBurnToDVD) {
+        Log(0, L"Begin DVD Burn\n");
+        int burn = BurnDvd();
+        Log(0, L"End DVD Burn\n");
+        switch (burn) {
+        case kDvdBurnDone:
+            burnNote = GetLanguageString(4067, L"Burn successful");
+            break;
+        case kDvdBurnCancelled:
+            burnNote = GetLanguageString(4066, L"Burn cancelled");
+            outcome.bSucceeded = false;
+            break;
+        default:
+            burnNote = GetLanguageString(4068, L"Burn failed");
+            outcome.bSucceeded = false;
+            break;
+        }
+    }
+    outcome.strText = burnNote;
+    if (!authorNote.IsEmpty())
+        outcome.strText += CString(outcome.strText.IsEmpty() ? L"" : L"\n") + authorNote;
+    return outcome;
+}

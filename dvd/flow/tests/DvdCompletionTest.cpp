@@ -1,0 +1,217 @@
+// The DVD part of a run's end on a real main dialog: an authoring that fails
+// says so, keeps the converted files and burns nothing; a run with nothing
+// converted authors nothing. Neither is reported as a success.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/MovaltoDlg.h"
+#include "app/ProgressDlg.h"
+#include "app/SourceInfo.h"
+#include "app/tests/AppTestSupport.h"
+#include "core/AVOutputProfileManager.h"
+#include "core/AppSettings.h"
+#include "core/LanguageFile.h"
+#include "core/Utility.h"
+#include "dvd/flow/DvdFlow.h"
+#include "tests/support/pump.h"
+
+namespace {
+
+bool CopyTree(const std::wstring& from, const std::wstring& to)
+{
+    CreateDirectoryW(to.c_str(), nullptr);
+    WIN32_FIND_DATAW found;
+    HANDLE search = FindFirstFileW((from + L"\\*").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE)
+        return false;
+    bool ok = true;
+    do {
+        std::wstring name = found.cFileName;
+        if (name == L"." || name == L"..")
+            continue;
+        if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+            ok = CopyTree(from + L"\\" + name, to + L"\\" + name) && ok;
+        else
+            ok = CopyFileW((from + L"\\" + name).c_str(), (to + L"\\" + name).c_str(), FALSE) && ok;
+    } while (FindNextFileW(search, &found));
+    FindClose(search);
+    return ok;
+}
+
+void DeleteTree(const std::wstring& path)
+{
+    WIN32_FIND_DATAW found;
+    HANDLE search = FindFirstFileW((path + L"\\*").c_str(), &found);
+    if (search != INVALID_HANDLE_VALUE) {
+        do {
+            std::wstring name = found.cFileName;
+            if (name == L"." || name == L"..")
+                continue;
+            std::wstring child = path + L"\\" + name;
+            if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+                DeleteTree(child);
+            else
+                DeleteFileW(child.c_str());
+        } while (FindNextFileW(search, &found));
+        FindClose(search);
+    }
+    RemoveDirectoryW(path.c_str());
+}
+
+bool Exists(const std::wstring& path)
+{
+    return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+class DvdCompletion : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        wchar_t temp[MAX_PATH];
+        GetTempPathW(MAX_PATH, temp);
+        folder = std::wstring(temp) + L"movalto_dvd_completion";
+        DeleteTree(folder);
+        std::wstring data = apptest::DataFolder();
+        data.pop_back();
+        ASSERT_TRUE(CopyTree(data, folder));
+        DeleteFileW((folder + L"\\Settings.ini").c_str());
+        SetExeFolderOverride(folder.c_str());
+        lstrcpynW(g_szLanguageFile, L"English.ini", 512);
+        if (FwGetApp() == nullptr)
+            ownApp.reset(new CWinApp(L"dvdflow_tests"));
+        previousHook = FwSetMessageBoxHook(&boxes);
+
+        g_ProfileManager.RemoveAll();
+        FwGetApp()->m_pMainWnd = nullptr;
+        dialog.reset(new CMovaltoDlg());
+        ASSERT_TRUE(dialog->Create(CMovaltoDlg::IDD, nullptr));
+        FwGetApp()->m_pMainWnd = dialog.get();
+        testsupport::PumpPending();
+        boxes.shown.clear();
+
+        output = folder + L"\\out\\";
+        CreateDirectoryW(output.c_str(), nullptr);
+        lstrcpynW(g_AppSettings.szOutputFolder, output.c_str(), MAX_PATH);
+        lstrcpynW(g_AppSettings.szDVDFolder, (output + L"DVD\\").c_str(), MAX_PATH);
+        g_AppSettings.bBurnToDVD = 1;
+        g_AppSettings.bCombine = 0;
+    }
+
+    void TearDown() override
+    {
+        if (dialog && ::IsWindow(dialog->GetSafeHwnd()))
+            dialog->DestroyWindow();
+        dialog.reset();
+        if (FwGetApp() != nullptr)
+            FwGetApp()->m_pMainWnd = nullptr;
+        FwSetMessageBoxHook(previousHook);
+        ownApp.reset();
+        g_AppSettings.bBurnToDVD = 0;
+        SetExeFolderOverride(nullptr);
+        DeleteTree(folder);
+    }
+
+    // An item the run reports with `status`, whose output holds `content`
+    // (nothing is written when it is null).
+    void AddItem(const wchar_t* name, const wchar_t* status, const char* content)
+    {
+        std::wstring path = output + name;
+        if (content != nullptr) {
+            HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+            ASSERT_NE(file, INVALID_HANDLE_VALUE);
+            DWORD written = 0;
+            for (int i = 0; i < 64; ++i)
+                WriteFile(file, content, static_cast<DWORD>(strlen(content)), &written, nullptr);
+            CloseHandle(file);
+        }
+        struCSourceInfo* item = new struCSourceInfo();
+        item->strSourceFile = path.c_str();
+        item->strOutputFile = path.c_str();
+        item->dDuration = item->dDecodeLength = 10.0;
+        item->bChecked = 1;
+        dialog->AppendItem(item);
+        item->strStatus = status;
+    }
+
+    struct Boxes : FwMessageBoxHook {
+        int Show(HWND, LPCWSTR text, LPCWSTR, UINT) override
+        {
+            shown.push_back(text);
+            return IDOK;
+        }
+        std::vector<std::wstring> shown;
+    } boxes;
+
+    std::wstring folder;
+    std::wstring output;
+    std::unique_ptr<CWinApp> ownApp;
+    std::unique_ptr<CMovaltoDlg> dialog;
+    FwMessageBoxHook* previousHook = nullptr;
+};
+
+} // namespace
+
+TEST_F(DvdCompletion, AFailedAuthoringKeepsTheConvertedFilesAndBurnsNothing)
+{
+    // Converted files that are no DVD program streams: the engine refuses them.
+    AddItem(L"a.mpg", L"Completed", "this is not an MPEG program stream\n");
+    AddItem(L"b.mpg", L"Completed", "nor is this one\n");
+    DvdRunOutcome outcome = dialog->FinishDvdRun();
+
+    EXPECT_FALSE(outcome.bSucceeded);
+    EXPECT_EQ(std::wstring(outcome.strText), L"DVD authoring failed.");
+    ASSERT_EQ(boxes.shown.size(), 1u) << "one message, and no burn afterwards";
+    EXPECT_EQ(boxes.shown[0].rfind(L"DVD authoring failed: ", 0), 0u);
+    EXPECT_NE(boxes.shown[0].find(L"The converted files are kept in " + output), std::wstring::npos);
+    EXPECT_TRUE(Exists(output + L"a.mpg"));
+    EXPECT_TRUE(Exists(output + L"b.mpg"));
+    EXPECT_EQ(g_pProgressDlg, nullptr);
+    EXPECT_FALSE(IsDvdWorkRunning());
+    EXPECT_TRUE(IsWindowEnabled(dialog->GetSafeHwnd()));
+}
+
+TEST_F(DvdCompletion, NothingConvertedMeansNoDvdAndNoAuthoring)
+{
+    AddItem(L"a.mpg", L"Failed", nullptr);
+    AddItem(L"b.mpg", L"Completed", nullptr);  // reported done, but its file is gone
+    DvdRunOutcome outcome = dialog->FinishDvdRun();
+
+    EXPECT_FALSE(outcome.bSucceeded);
+    EXPECT_EQ(std::wstring(outcome.strText), L"No item was converted: no DVD was made.");
+    EXPECT_TRUE(boxes.shown.empty());
+    EXPECT_FALSE(Exists(output + L"DVD\\VIDEO_TS"));
+}
+
+TEST_F(DvdCompletion, StartRefusesMoreTitlesOrMegabytesThanADvdHolds)
+{
+    g_ProfileManager.SelectByListIndex(10);
+    g_AppSettings.bBurnToDVD = 0;
+    for (int i = 0; i < 100; ++i)
+        AddItem((L"clip" + std::to_wstring(i) + L".mpg").c_str(), L"Ready", nullptr);
+    EXPECT_FALSE(dialog->CheckDvdStart());
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_EQ(boxes.shown[0].rfind(L"A DVD holds at most 99 titles, but 100 items are checked.", 0), 0u);
+
+    // Combined, they are one title.
+    boxes.shown.clear();
+    g_AppSettings.bCombine = 1;
+    EXPECT_TRUE(dialog->CheckDvdStart());
+    EXPECT_TRUE(boxes.shown.empty());
+    g_AppSettings.bCombine = 0;
+
+    // Two ten-hour items: far more than a dual-layer disc holds.
+    for (int i = dialog->GetItemCount() - 1; i >= 2; --i)
+        dialog->GetItem(i)->bChecked = 0;
+    dialog->GetItem(0)->dDecodeLength = dialog->GetItem(1)->dDecodeLength = 36000.0;
+    dialog->GetItem(0)->bChecked = dialog->GetItem(1)->bChecked = 1;
+    ASSERT_GT(dialog->EstimateTotalOutputSize(), kDvd9LimitMB);
+    boxes.shown.clear();
+    EXPECT_FALSE(dialog->CheckDvdStart());
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_EQ(boxes.shown[0], L"Selected DVD File size is over DVD9_SIZE! It can not be burned.");
+}

@@ -1,0 +1,311 @@
+// The rules of the main window's DVD branch that need no run: folder sizes
+// and the limits they are checked against, the write-speed choice, the probe
+// walk for DVD files left in the folder, which items become titles, and the
+// authoring progress display.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/MovaltoDlg.h"
+#include "app/ProgressDlg.h"
+#include "app/SourceInfo.h"
+#include "app/tests/AppTestSupport.h"
+#include "core/InstanceChecker.h"
+#include "dvd/flow/DvdFlow.h"
+
+// The program defines its guard with the application object, which tests do not link.
+CInstanceChecker g_instanceChecker;
+
+namespace {
+
+// A fresh folder under the temporary folder, removed with its files.
+class TempFolder {
+public:
+    explicit TempFolder(const wchar_t* name)
+    {
+        wchar_t temp[MAX_PATH];
+        GetTempPathW(MAX_PATH, temp);
+        path = std::wstring(temp) + L"dvdflow_" + name + L"\\";
+        Remove();
+        CreateDirectoryW(path.c_str(), nullptr);
+    }
+    ~TempFolder() { Remove(); }
+
+    // A file of `bytes` whose content is never written (sparse where the disk allows).
+    void File(const std::wstring& name, unsigned long long bytes) const
+    {
+        HANDLE file = CreateFileW((path + name).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr);
+        ASSERT_NE(file, INVALID_HANDLE_VALUE);
+        LARGE_INTEGER size;
+        size.QuadPart = static_cast<LONGLONG>(bytes);
+        ASSERT_TRUE(SetFilePointerEx(file, size, nullptr, FILE_BEGIN));
+        ASSERT_TRUE(SetEndOfFile(file));
+        CloseHandle(file);
+    }
+    bool Has(const std::wstring& name) const
+    {
+        return GetFileAttributesW((path + name).c_str()) != INVALID_FILE_ATTRIBUTES;
+    }
+
+    std::wstring path;
+
+private:
+    void Remove() const
+    {
+        WIN32_FIND_DATAW data;
+        HANDLE find = FindFirstFileW((path + L"*").c_str(), &data);
+        if (find != INVALID_HANDLE_VALUE) {
+            do {
+                std::wstring name = data.cFileName;
+                if (name == L"." || name == L"..")
+                    continue;
+                if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+                    std::wstring sub = path + name + L"\\";
+                    WIN32_FIND_DATAW inner;
+                    HANDLE f2 = FindFirstFileW((sub + L"*").c_str(), &inner);
+                    if (f2 != INVALID_HANDLE_VALUE) {
+                        do
+                            DeleteFileW((sub + inner.cFileName).c_str());
+                        while (FindNextFileW(f2, &inner));
+                        FindClose(f2);
+                    }
+                    RemoveDirectoryW(sub.c_str());
+                } else {
+                    DeleteFileW((path + name).c_str());
+                }
+            } while (FindNextFileW(find, &data));
+            FindClose(find);
+        }
+        RemoveDirectoryW(path.c_str());
+    }
+};
+
+const unsigned long long kMB = 1024ull * 1024ull;
+
+}  // namespace
+
+TEST(DvdFolderSize, AddsEveryFileInSixtyFourBitsAndRoundsUpToWholeMegabytes)
+{
+    struct Case {
+        const wchar_t* name;
+        std::vector<unsigned long long> files;
+        double expectedMB;
+    } cases[] = {
+        {L"empty", {}, 0.0},
+        {L"one_byte", {1}, 1.0},
+        {L"exactly_one", {kMB}, 1.0},
+        {L"one_and_a_byte", {kMB + 1}, 2.0},
+        // Each file rounded down alone would add up to nothing.
+        {L"three_tenths", {kMB * 9 / 10, kMB * 9 / 10, kMB * 9 / 10}, 3.0},
+        // Past 4 GiB in total: a 32-bit sum would wrap.
+        {L"past_4gib", {3072 * kMB, 3072 * kMB}, 6144.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.name, c.name + wcslen(c.name)));
+        TempFolder folder(c.name);
+        for (size_t i = 0; i < c.files.size(); ++i)
+            folder.File(L"f" + std::to_wstring(i) + L".vob", c.files[i]);
+        EXPECT_EQ(GetFolderSizeMB(folder.path.c_str()), c.expectedMB);
+        // The pattern is the same with or without the closing backslash.
+        std::wstring bare = folder.path.substr(0, folder.path.size() - 1);
+        EXPECT_EQ(GetFolderSizeMB(bare.c_str()), c.expectedMB);
+    }
+}
+
+TEST(DvdFolderSize, SubFoldersAreNotCounted)
+{
+    TempFolder folder(L"subfolder");
+    folder.File(L"VIDEO_TS.IFO", 10 * kMB);
+    CreateDirectoryW((folder.path + L"inner").c_str(), nullptr);
+    folder.File(L"inner\\big.vob", 100 * kMB);
+    EXPECT_EQ(GetFolderSizeMB(folder.path.c_str()), 10.0);
+}
+
+TEST(DvdFolderSize, LimitsOfTheTargetDisc)
+{
+    struct Case {
+        double sizeMB;
+        int discType;
+        int refusal;
+    } cases[] = {
+        {0.0, 0, 4029},    {0.9, 1, 4029},    {1.0, 0, 0},       {4250.0, 0, 0},    {4250.4, 0, 4048},
+        {4250.4, 1, 0},    {8100.0, 1, 0},    {8100.5, 1, 4030}, {8100.5, 0, 4048}, {9000.0, 2, 4030},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(DvdFolderSizeRefusal(c.sizeMB, c.discType), c.refusal) << c.sizeMB << " MB, disc " << c.discType;
+}
+
+TEST(DvdWriteSpeed, TheFastestIsTheLastOfTheListAndOtherIndexesMustExist)
+{
+    struct Case {
+        int stored;
+        int count;
+        bool valid;
+        int chosen;
+    } cases[] = {
+        {-1, 4, true, 3}, {0, 4, true, 0}, {3, 4, true, 3}, {4, 4, false, 4},
+        {7, 4, false, 7}, {-1, 0, false, -1}, {-2, 4, false, -2},
+    };
+    for (const Case& c : cases) {
+        int index = c.stored;
+        EXPECT_EQ(PickWriteSpeedIndex(&index, c.count), c.valid) << c.stored << " of " << c.count;
+        EXPECT_EQ(index, c.chosen) << c.stored << " of " << c.count;
+    }
+}
+
+TEST(DvdVideoFolder, AVideoTsFolderIsKeptAndAParentBecomesItsVideoTs)
+{
+    TempFolder folder(L"videots");
+    CString path = folder.path.c_str();
+    EXPECT_FALSE(IsDvdVideoFolder(path));
+    EXPECT_EQ(std::wstring(path), folder.path + L"VIDEO_TS\\");
+
+    CreateDirectoryW((folder.path + L"VIDEO_TS").c_str(), nullptr);
+    path = folder.path.c_str();
+    EXPECT_TRUE(IsDvdVideoFolder(path));
+    EXPECT_EQ(std::wstring(path), folder.path + L"VIDEO_TS\\");
+
+    CString inside = (folder.path + L"video_ts\\").c_str();
+    EXPECT_TRUE(IsDvdVideoFolder(inside));
+    EXPECT_EQ(std::wstring(inside), folder.path + L"video_ts\\");
+}
+
+TEST(DvdFileSystem, NamesOnlyTheThreeKnownFileSystems)
+{
+    wchar_t windows[MAX_PATH];
+    GetWindowsDirectoryW(windows, MAX_PATH);
+    wchar_t fs[MAX_PATH] = {};
+    std::wstring root = std::wstring(windows).substr(0, 3);
+    ASSERT_TRUE(GetVolumeInformationW(root.c_str(), nullptr, 0, nullptr, nullptr, nullptr, fs, MAX_PATH));
+    int expected = wcscmp(fs, L"NTFS") == 0 ? 3 : wcscmp(fs, L"FAT32") == 0 ? 2 : wcscmp(fs, L"FAT") == 0 ? 1 : 0;
+    // A deep path finds its volume's root, as the drive alone does.
+    EXPECT_EQ(GetDriveFileSystemType((std::wstring(windows) + L"\\system32\\").c_str()), expected);
+    EXPECT_EQ(GetDriveFileSystemType(root.c_str()), expected);
+    EXPECT_EQ(GetDriveFileSystemType(L""), 0);
+    EXPECT_EQ(GetDriveFileSystemType(L"\\\\nohost\\noshare\\dvd\\"), 0);
+}
+
+TEST(DvdFilesInFolder, TheWalkFindsAFileBehindMissingTitleSetsAndDeletesOnlyDvdFiles)
+{
+    apptest::ShippedDataFolder data;
+    CMovaltoDlg dialog;
+    TempFolder folder(L"probe");
+    CString path = folder.path.c_str();
+    EXPECT_EQ(dialog.DeleteDvdFiles(path, 1), 0);
+
+    folder.File(L"VTS_03_2.VOB", 10);
+    folder.File(L"notes.txt", 10);
+    EXPECT_EQ(dialog.DeleteDvdFiles(path, 1), 1);
+    EXPECT_TRUE(folder.Has(L"VTS_03_2.VOB")) << "test mode deletes nothing";
+
+    folder.File(L"VIDEO_TS.IFO", 10);
+    folder.File(L"VTS_99_100.VOB", 10);
+    folder.File(L"VTS_01_0.BUP", 10);
+    EXPECT_EQ(dialog.DeleteDvdFiles(path, 0), 0);
+    EXPECT_FALSE(folder.Has(L"VTS_03_2.VOB"));
+    EXPECT_FALSE(folder.Has(L"VIDEO_TS.IFO"));
+    EXPECT_FALSE(folder.Has(L"VTS_99_100.VOB"));
+    EXPECT_FALSE(folder.Has(L"VTS_01_0.BUP"));
+    EXPECT_TRUE(folder.Has(L"notes.txt"));
+    EXPECT_EQ(dialog.DeleteDvdFiles(path, 1), 0);
+}
+
+TEST(DvdTitles, OnlyConvertedItemsWithTheirConvertedLengthBecomeTitles)
+{
+    TempFolder folder(L"titles");
+    const CString done = L"Completed";
+    struct Item {
+        const wchar_t* file;
+        bool exists;
+        const wchar_t* status;
+        double duration;
+        double decoded;
+    } items[] = {
+        {L"a.mpg", true, L"Completed", 599.9, 599.9},
+        {L"b.mpg", false, L"Failed", 120.0, 120.0},
+        {L"c.mpg", true, L"Completed", 900.0, 601.0},  // trimmed in the editor
+        {L"d.mpg", false, L"Completed", 30.0, 30.0},   // reported done, file gone
+        {L"e.mpg", true, L"Completed", 45.5, 0.0},     // no decode length: the duration
+    };
+    std::vector<std::unique_ptr<struCSourceInfo>> owned;
+    std::vector<struCSourceInfo*> checked;
+    for (const Item& it : items) {
+        if (it.exists)
+            folder.File(it.file, 4096);
+        owned.emplace_back(new struCSourceInfo());
+        owned.back()->strOutputFile = (folder.path + it.file).c_str();
+        owned.back()->strStatus = it.status;
+        owned.back()->dDuration = it.duration;
+        owned.back()->dDecodeLength = it.decoded;
+        owned.back()->bChecked = 1;
+        checked.push_back(owned.back().get());
+    }
+    std::vector<DvdTitleSource> titles = CollectDvdTitles(checked, false, done);
+    ASSERT_EQ(titles.size(), 3u);
+    EXPECT_EQ(std::wstring(titles[0].strFile), folder.path + L"a.mpg");
+    EXPECT_EQ(titles[0].nSeconds, 599);
+    EXPECT_EQ(std::wstring(titles[1].strFile), folder.path + L"c.mpg");
+    EXPECT_EQ(titles[1].nSeconds, 601);
+    EXPECT_EQ(titles[2].nSeconds, 45);
+
+    // Combine mode: the first item's file holds them all.
+    titles = CollectDvdTitles(checked, true, done);
+    ASSERT_EQ(titles.size(), 1u);
+    EXPECT_EQ(std::wstring(titles[0].strFile), folder.path + L"a.mpg");
+    EXPECT_EQ(titles[0].nSeconds, static_cast<int>(599.9 + 120.0 + 601.0 + 30.0 + 45.5));
+    owned[0]->strStatus = L"Failed";
+    EXPECT_TRUE(CollectDvdTitles(checked, true, done).empty());
+
+    // Split output's continuation files go with their file.
+    folder.File(L"a.mpg.part1", 10);
+    folder.File(L"a.mpg.part2", 10);
+    DeleteConvertedFile((folder.path + L"a.mpg").c_str());
+    EXPECT_FALSE(folder.Has(L"a.mpg"));
+    EXPECT_FALSE(folder.Has(L"a.mpg.part1"));
+    EXPECT_FALSE(folder.Has(L"a.mpg.part2"));
+    EXPECT_TRUE(folder.Has(L"c.mpg"));
+}
+
+TEST(DvdAuthorProgress, RepeatedValuesUpdateTheWindowOnceAndANewStageAgain)
+{
+    apptest::ShippedDataFolder data;
+    apptest::RecordingHost owner{{}, 10, 10, 300, 200};
+    g_pProgressDlg = new CProgressDlg();
+    g_pProgressDlg->Show(L"DVD authoring", CProgressDlg::MODE_AUTHORING, &owner);
+    ASSERT_TRUE(g_pProgressDlg->IsOpen());
+    HWND window = g_pProgressDlg->GetSafeHwnd();
+    auto status = [&] { return apptest::ItemText(window, CProgressDlg::IDC_STATUS); };
+    auto position = [&] { return SendDlgItemMessageW(window, CProgressDlg::IDC_PROGRESS, PBM_GETPOS, 0, 0); };
+    const wchar_t* marker = L"(not updated)";
+
+    AuthorProgressCallback(0, 42);
+    EXPECT_EQ(status(), L"Generating DVD movie...42%");
+    EXPECT_EQ(position(), 42);
+
+    struct Step {
+        int stage, percent;
+        const wchar_t* shown;  // nullptr: the window keeps its text
+    } steps[] = {
+        {0, 42, nullptr},
+        {1, 42, nullptr},
+        {1, 43, L"Fixing DVD movie...43%"},
+        {1, 100, L"Fixing DVD movie...100%"},
+        {2, 100, L"Fixing DVD movie...100%"},  // the last stage always shows
+        {0, -7, L"Generating DVD movie...7%"},
+    };
+    for (const Step& s : steps) {
+        g_pProgressDlg->SetProgress(1, marker);
+        AuthorProgressCallback(s.stage, s.percent);
+        EXPECT_EQ(status(), s.shown ? s.shown : marker) << s.stage << "/" << s.percent;
+    }
+    // Without a window the callback only counts.
+    g_pProgressDlg->Close();
+    delete g_pProgressDlg;
+    g_pProgressDlg = nullptr;
+    AuthorProgressCallback(0, 50);
+}
