@@ -141,7 +141,9 @@ void CMovaltoDlg::SetStartButtonLook(bool stop)
                                    kKeyMagenta);
         button->SetTooltipText(GetLanguageSectionString(L"MainDialog", 7017, L"Start now"), TRUE);
     }
-    button->SetTransparentBackground(FALSE);
+    // Still drawn over the parent's background, which it took at its first
+    // paint: taking it again now would take the Start picture on the screen
+    // as background.
     button->SetDrawBorder(FALSE, FALSE);
     button->SetCursorResource(IDR_HAND_CURSOR, FALSE);
     button->Invalidate();

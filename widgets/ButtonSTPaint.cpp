@@ -30,6 +30,11 @@ void CButtonST::DrawItem(LPDRAWITEMSTRUCT dis)
     m_disabled = (dis->itemState & ODS_DISABLED) != 0;
 
     CRect item = dis->rcItem;
+    // A see-through button always lays its parent's background first, also
+    // under three state bitmaps: the DC still holds the previous state's
+    // picture, which the see-through parts would otherwise keep showing.
+    if (m_transparent && m_bitmaps[2].handle)
+        PaintParentBackground(dc);
     if (!m_bitmaps[2].handle) {
         dc->SetBkMode(TRANSPARENT);
         if (m_transparent)

@@ -308,6 +308,24 @@ TEST(ButtonSTPaint, TransparentButtonShowsTheParentUnderIt)
     EXPECT_EQ(fresh.Pixel(5, 5), Px(RGB(1, 2, 3)));
 }
 
+TEST(ButtonSTPaint, TransparentStateBitmapsLeaveNothingOfThePreviousState)
+{
+    // The hot picture was on the screen; the normal one is painted over it.
+    const COLORREF parent = RGB(40, 160, 90);
+    Host& host = TestHost(parent);
+    ButtonProbe button;
+    button.m_transparent = TRUE;
+    ASSERT_TRUE(button.Make(host, 110, RECT{10, 10, 40, 30}));
+    ASSERT_EQ(button.SetBitmapResources(IDB_STATE_OVER, kKey, IDB_STATE_NORMAL, kKey, IDB_STATE_PRESSED, kKey), 0);
+    button.UpdateWindow();
+    Canvas c(30, 20, kOverColour);
+    button.m_mouseOver = FALSE;
+    button.Paint(c, 0, 30, 20);
+    EXPECT_EQ(c.Pixel(1, 5), Px(parent)) << "a key pixel shows the parent";
+    EXPECT_EQ(c.Pixel(29, 19), Px(parent)) << "outside the bitmap too";
+    EXPECT_EQ(c.Pixel(kKeyColumns, 0), Px(kNormalColour));
+}
+
 TEST(ButtonSTPaint, LayoutImageAlignments)
 {
     ButtonProbe button;
