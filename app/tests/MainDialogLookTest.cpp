@@ -8,6 +8,7 @@
 #include <commctrl.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -195,7 +196,29 @@ TEST_F(MainDialogLook, TooltipsComeFromTheLanguageFileAndAMissingKeyKeepsTheEngl
     WriteUtf16(folder + L"\\language\\Partial.ini",
                L"[MainDialog]\r\n7012=Weg damit\r\n7018=Foto\r\n7019=Beim Abspielen\r\n"
                L"[Movie Editor]\r\n10004=Abspielen\r\n");
+    // The skin library writes down every window it is given.
+    const std::wstring skinLog = folder + L"\\skin.log";
+    SetEnvironmentVariableW(L"MOVALTO_SKINLOG", skinLog.c_str());
     OpenDialog(L"Partial.ini");
+    SetEnvironmentVariableW(L"MOVALTO_SKINLOG", nullptr);
+    std::string skinned;
+    {
+        HANDLE file = CreateFileW(skinLog.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                  OPEN_EXISTING, 0, nullptr);
+        ASSERT_NE(file, INVALID_HANDLE_VALUE);
+        char buffer[65536];
+        DWORD got = 0;
+        ReadFile(file, buffer, sizeof(buffer), &got, nullptr);
+        CloseHandle(file);
+        skinned.assign(buffer, got);
+    }
+    // The six icon buttons are skinned one by one; the picture buttons are not.
+    for (int id : {1001, 1002, 1003, 1004, 1005, 1029, 1006, 1031}) {
+        char line[32];
+        snprintf(line, sizeof(line), "window %08lx", static_cast<unsigned long>(
+                                                         HandleToULong(GetDlgItem(window, id))));
+        EXPECT_EQ(skinned.find(line) != std::string::npos, id < 1006 || id == 1029) << "button " << id;
+    }
     struct Case {
         int id;
         const wchar_t* tooltip;
