@@ -1,11 +1,13 @@
 // The main window's language and look in the real program: choosing another
 // language in the language list switches the control texts, the list's
 // headings and the buttons' tooltips at once, and the choice outlives the
-// program. Screenshots in both languages, with files listed, are left for review.
+// program; during a run Start shows Stop. Screenshots in both languages, with
+// files listed, are left for review.
 #include "tests/e2e/E2eDriver.h"
 
 #include <gtest/gtest.h>
 #include <commctrl.h>
+#include <tlhelp32.h>
 
 #include <string>
 
@@ -95,6 +97,28 @@ std::wstring TooltipText(DWORD pid, HWND button)
     return L"(no tooltip)";
 }
 
+// A run that ends by itself opens the output folder: that window's process
+// is the program's child and is ended here so that no window outlives the test.
+void EndFolderWindows(DWORD parent)
+{
+    WaitFor([] { return false; }, 2000, 100);
+    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    if (snapshot == INVALID_HANDLE_VALUE)
+        return;
+    PROCESSENTRY32W entry = {};
+    entry.dwSize = sizeof(entry);
+    for (BOOL more = Process32FirstW(snapshot, &entry); more; more = Process32NextW(snapshot, &entry)) {
+        if (entry.th32ParentProcessID != parent || _wcsicmp(entry.szExeFile, L"explorer.exe") != 0)
+            continue;
+        HANDLE process = OpenProcess(PROCESS_TERMINATE, FALSE, entry.th32ProcessID);
+        if (process != nullptr) {
+            TerminateProcess(process, 0);
+            CloseHandle(process);
+        }
+    }
+    CloseHandle(snapshot);
+}
+
 std::wstring ComboEntry(HWND combo, int index)
 {
     wchar_t text[128] = {};
@@ -176,6 +200,23 @@ TEST(Look, ChoosingDeutschSwitchesTextsHeadingsAndTooltipsAndIsKept)
     EXPECT_EQ(TooltipText(app.Id(), GetDlgItem(main, 1050)),
               IniText(deutsch, L"MainDialog", L"7018") + L"\n" + IniText(deutsch, L"MainDialog", L"7019"));
     SaveScreenshot(main, ShotFolder() + L"look_main_deutsch.png");
+
+    // A run: Start turns into Stop, which stops it, and turns back.
+    const std::wstring stopTip = IniText(deutsch, L"Movie Editor", L"10006");
+    const std::wstring startTip = IniText(deutsch, L"MainDialog", L"7017");
+    HWND start = GetDlgItem(main, 1031);
+    PostMessageW(main, WM_COMMAND, MAKEWPARAM(1031, BN_CLICKED), reinterpret_cast<LPARAM>(start));
+    EXPECT_TRUE(WaitFor([&] { return TooltipText(app.Id(), start) == stopTip; }, kStartLimitMs, 100))
+        << "Start did not turn into Stop";
+    SaveScreenshot(main, ShotFolder() + L"look_run_deutsch.png");
+    PostMessageW(main, WM_COMMAND, MAKEWPARAM(1031, BN_CLICKED), reinterpret_cast<LPARAM>(start));
+    HWND box = nullptr;
+    ASSERT_TRUE(WaitFor([&] { return (box = FindMessageBox(app.Id())) != nullptr; }, kAddLimitMs, 100))
+        << "the run did not end";
+    PressButton(box, IDOK);
+    EXPECT_TRUE(WaitFor([&] { return TooltipText(app.Id(), start) == startTip; }, kStartLimitMs, 100))
+        << "Stop did not turn back into Start";
+    EndFolderWindows(app.Id());
 
     PostMessageW(main, WM_CLOSE, 0, 0);
     ASSERT_TRUE(app.WaitExit(kStartLimitMs));
