@@ -1253,7 +1253,9 @@ void CMovaltoDlg::OnAudioComboSelected()
 {
     int selection = m_comboAudioTrack.GetCurSel();
     struCSourceInfo* item = GetItem(static_cast<int>(CurrentRow()));
-    if (item != nullptr)
+    // No selection (CB_ERR) names no stream: storing it would make the
+    // player and the run index the streams with -1.
+    if (item != nullptr && selection >= 0)
         item->nSelectedStream = selection;
     RefreshAllRows();
 }
