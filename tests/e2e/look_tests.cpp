@@ -10,6 +10,7 @@
 #include <tlhelp32.h>
 
 #include <string>
+#include <vector>
 
 using namespace e2e;
 
@@ -232,4 +233,63 @@ TEST(Look, ChoosingDeutschSwitchesTextsHeadingsAndTooltipsAndIsKept)
     EXPECT_EQ(ComboEntry(combo, static_cast<int>(SendMessageW(combo, CB_GETCURSEL, 0, 0))), L"Deutsch");
     PostMessageW(main, WM_CLOSE, 0, 0);
     ASSERT_TRUE(again.WaitExit(kStartLimitMs));
+}
+
+// Read from the program file itself: its pictures come from several resource
+// scripts, which the linker merges.
+TEST(Look, EveryPictureTheMainWindowNamesIsInTheProgram)
+{
+    std::wstring folder = MakeProgramFolder(L"look_pictures");
+    ASSERT_FALSE(folder.empty());
+    HMODULE module = LoadLibraryExW((folder + L"Movalto.exe").c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+    ASSERT_NE(module, nullptr);
+    const UINT bitmaps[] = {130, 131, 132, 134, 135, 136, 143, 144, 145, 146, 147, 148, 167, 168, 169,
+                            175, 176, 177, 178, 183, 184, 185, 214, 220, 221, 222, 897, 898, 899};
+    for (UINT id : bitmaps) {
+        HANDLE image = LoadImageW(module, MAKEINTRESOURCEW(id), IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION);
+        EXPECT_NE(image, nullptr) << "bitmap " << id;
+        BITMAP info = {};
+        if (image != nullptr && GetObjectW(image, sizeof(info), &info) != 0)
+            EXPECT_GE(info.bmWidth, 16) << "bitmap " << id;
+        if (image != nullptr)
+            DeleteObject(image);
+    }
+    // The icons of the list buttons are 24 x 24 and none is another's picture.
+    const UINT icons[] = {152, 153, 154, 155, 156, 158};
+    std::vector<std::vector<BYTE>> seen;
+    for (UINT id : icons) {
+        HRSRC group = FindResourceW(module, MAKEINTRESOURCEW(id), reinterpret_cast<LPCWSTR>(RT_GROUP_ICON));
+        ASSERT_NE(group, nullptr) << "icon " << id;
+        HICON icon = static_cast<HICON>(LoadImageW(module, MAKEINTRESOURCEW(id), IMAGE_ICON, 0, 0, LR_DEFAULTCOLOR));
+        ASSERT_NE(icon, nullptr) << "icon " << id;
+        ICONINFO info = {};
+        ASSERT_TRUE(GetIconInfo(icon, &info));
+        BITMAP colour = {};
+        GetObjectW(info.hbmColor, sizeof(colour), &colour);
+        EXPECT_EQ(colour.bmWidth, 24) << "icon " << id;
+        std::vector<BYTE> bits(static_cast<size_t>(colour.bmWidthBytes) * colour.bmHeight);
+        GetBitmapBits(info.hbmColor, static_cast<LONG>(bits.size()), bits.data());
+        for (const std::vector<BYTE>& other : seen)
+            EXPECT_TRUE(bits != other) << "icon " << id << " repeats another icon";
+        seen.push_back(bits);
+        DeleteObject(info.hbmColor);
+        DeleteObject(info.hbmMask);
+        DestroyIcon(icon);
+    }
+    EXPECT_NE(LoadImageW(module, MAKEINTRESOURCEW(133), IMAGE_CURSOR, 0, 0, LR_DEFAULTCOLOR), nullptr);
+    // The program's own icon is its own picture, not one of the list's.
+    HICON program = static_cast<HICON>(LoadImageW(module, MAKEINTRESOURCEW(128), IMAGE_ICON, 24, 24, LR_DEFAULTCOLOR));
+    ASSERT_NE(program, nullptr) << "the program icon";
+    ICONINFO info = {};
+    ASSERT_TRUE(GetIconInfo(program, &info));
+    BITMAP colour = {};
+    GetObjectW(info.hbmColor, sizeof(colour), &colour);
+    std::vector<BYTE> bits(static_cast<size_t>(colour.bmWidthBytes) * colour.bmHeight);
+    GetBitmapBits(info.hbmColor, static_cast<LONG>(bits.size()), bits.data());
+    for (const std::vector<BYTE>& other : seen)
+        EXPECT_TRUE(bits != other) << "the program icon shows a list icon";
+    DeleteObject(info.hbmColor);
+    DeleteObject(info.hbmMask);
+    DestroyIcon(program);
+    FreeLibrary(module);
 }
