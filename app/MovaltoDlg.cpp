@@ -228,12 +228,13 @@ BEGIN_MESSAGE_MAP(CMovaltoDlg, CDialog)
     ON_MESSAGE(WM_BURNER_STATUS, &CMovaltoDlg::OnBurnerStatus)
     ON_MESSAGE(WM_BURNER_ABORT, &CMovaltoDlg::OnBurnerAbort)
     ON_MESSAGE(WM_BURNER_DEVICE_LIST, &CMovaltoDlg::OnBurnerDeviceList)
+    ON_MESSAGE(WM_CHECK_ROW, &CMovaltoDlg::OnCheckRow)
 END_MESSAGE_MAP()
 
 CMovaltoDlg::CMovaltoDlg(CWnd* pParent)
     : CDialog(IDD, pParent), m_nSessionState(8), m_nDiscType(0), m_bSessionNotifications(false),
       m_pLoadingDlg(nullptr), m_pDisableScreenSave(nullptr), m_bAddingFiles(0), m_encoderPool(this),
-      m_nRefreshTimer(0), m_bEnding(false)
+      m_nRefreshTimer(0), m_bStopLook(false), m_bEnding(false)
 {
     InitializeCriticalSection(&m_sourceLock);
     m_hIcon = FwGetApp() != nullptr ? FwGetApp()->LoadIcon(IDR_MAINFRAME) : NULL;
@@ -253,8 +254,6 @@ CMovaltoDlg::~CMovaltoDlg()
     g_pProgressDlg = nullptr;
     GetLogProcess().EndLogProcess(L"Abort Normal");
     FreeAllItems();
-    delete m_pPreviewPlayButton;
-    m_pPreviewPlayButton = nullptr;
     DeleteCriticalSection(&m_sourceLock);
 }
 
@@ -278,6 +277,9 @@ void CMovaltoDlg::DoDataExchange(CDataExchange* pDX)
         DDX_Control(pDX, texts[i], m_staticTexts[i]);
     DDX_Control(pDX, IDC_PREVIEW_PICTURE, m_previewWindow);
     DDX_Control(pDX, IDC_EMPTY_LIST_PICTURE, m_emptyListWindow);
+    for (int i = 0; i < kLookButtonCount; ++i)
+        DDX_Control(pDX, LookButtonId(i), m_lookButtons[i]);
+    DDX_Control(pDX, IDC_PREVIEW_TIME, m_editPreviewTime);
 }
 
 int CMovaltoDlg::OnCreate(LPCREATESTRUCT lpCreateStruct)
@@ -351,6 +353,7 @@ BOOL CMovaltoDlg::OnInitDialog()
     }
     DragAcceptFiles(TRUE);
 
+    SetupButtons();
     SetupPanels();
     FillLanguageCombo();
     if (!MediaFormatRuntimePresent()) {
@@ -409,7 +412,6 @@ void CMovaltoDlg::SetupPanels()
 {
     m_comboQuickSettings.SendMessage(CB_SETEXTENDEDUI, 1, 0);
     m_comboQuickSettings.SendMessage(CB_SETDROPPEDWIDTH, 290, 0);
-    ShowCurrentProfile();
     FillQuickSettingsCombo();
     SetDlgItemText(IDC_OUTPUT_FOLDER, g_AppSettings.szOutputFolder);
     m_previewWindow.ModifyStyle(0, WS_CLIPCHILDREN);
@@ -424,6 +426,8 @@ void CMovaltoDlg::SetupPanels()
     m_previewWindow.SetBackImage(picture);
     picture.Format(L"%s%s", folder, L"ScreenGuid.bmp");
     m_emptyListWindow.SetBackImage(picture);
+    m_editPreviewTime.BuildMaskElements(L"##:##:##//##:##:##");
+    m_editPreviewTime.ChangePromptChar(L'0');
 }
 
 void CMovaltoDlg::FillLanguageCombo()
@@ -485,6 +489,7 @@ void CMovaltoDlg::ApplyLanguageTexts()
         {IDC_OUTPUT_SETTINGS, L"MainDialog", 7053, L"Setting"},
         {IDC_LABEL_OUTPUT_FOLDER, L"MainDialog", 7059, L"Output Folder:"},
     };
+    ApplyButtonTooltips();
     for (const Text& text : texts)
         SetDlgItemText(text.id, GetLanguageSectionString(text.section, text.key, text.english));
     m_grid.SetColumnHeadings();
@@ -537,11 +542,12 @@ LRESULT CMovaltoDlg::AnswerGridQuery(WPARAM wParam, LPARAM lParam)
         return 0;
     if (col < 0)
         return m_grid.GetRowCount();
-    if (row < 0 || row >= m_grid.GetRowCount() || col >= CCellTypeGrid::kColumns)
+    // Row -1 is the headings.
+    if (row < -1 || row >= m_grid.GetRowCount() || col >= CCellTypeGrid::kColumns)
         return 0;
     CString text;
     m_grid.CopyTextAt(col, row, &text);
-    if (col == 4) {
+    if (col == 4 && row >= 0) {
         // The status column's text is the percentage; its caption the status.
         CUGCell cell;
         m_grid.GetCellRaw(col, row, &cell);
@@ -1273,7 +1279,8 @@ void CMovaltoDlg::OnAudioComboSelected()
 {
     int selection = m_comboAudioTrack.GetCurSel();
     struCSourceInfo* item = GetItem(static_cast<int>(CurrentRow()));
-    // No selection (CB_ERR) names no stream: the item keeps its choice.
+    // No selection (CB_ERR) names no stream: storing it would make the
+    // player and the run index the streams with -1.
     if (item != nullptr && selection >= 0)
         item->nSelectedStream = selection;
     RefreshAllRows();
@@ -1621,9 +1628,7 @@ void CMovaltoDlg::OnStartStop()
     m_encoderPool.StartEncoderProxies(g_AppSettings.nMultiTask);
     Log(0, L"Current Version: %s\n", g_AppSettings.szTitle);
 
-    // The Start button turns into Stop for the run.
-    GetDlgItemText(IDC_START, m_strStartCaption);
-    SetDlgItemText(IDC_START, GetLanguageSectionString(L"Movie Editor", 10006, L"Stop"));
+    SetStartButtonLook(true);
 
     // The timer belongs to this thread: the worker cannot set it on our window.
     if (m_nRefreshTimer != 0)
@@ -1912,8 +1917,7 @@ LRESULT CMovaltoDlg::OnConversionComplete(WPARAM, LPARAM)
         }
     }
     EnableControls(true);
-    if (!m_strStartCaption.IsEmpty())
-        SetDlgItemText(IDC_START, m_strStartCaption);
+    SetStartButtonLook(false);
     g_AppSettings.bStopRequested = 0;
     return 0;
 }

@@ -10,6 +10,8 @@
 #include "app/OXComboBoxVelm.h"
 #include "app/OutputNames.h"
 #include "core/EncoderProxyPool.h"
+#include "oxctl/edit/OXMaskedEdit.h"
+#include "widgets/ButtonST.h"
 #include "widgets/XTipComboBox.h"
 
 class CButtonST;
@@ -41,6 +43,8 @@ const UINT WM_TASK_NOT_STARTED = WM_APP + 0x9A;
 const UINT WM_SNAPSHOT_SAVED = WM_APP + 0x8F;
 // 0 while the user drags the preview's trackbar: position news do not move it.
 extern int g_bFollowPlayerPosition;
+// In the message map; nothing sends it.
+const UINT WM_CHECK_ROW = WM_USER + 0x68;
 // The timer that refreshes the grid during a run.
 const UINT_PTR kRefreshTimerId = 2030;
 
@@ -118,6 +122,15 @@ public:
 
     EncoderProxyPool& GetEncoderPool() { return m_encoderPool; }
 
+    // -- the buttons' look ---------------------------------------------------------
+    enum { kLookButtonCount = 17 };
+    // The id of the index-th button that SetupButtons dresses (0 past the end).
+    static int LookButtonId(int index);
+    // The picture button of a control id, or NULL for a control that has none.
+    CButtonST* LookButton(int id);
+    // Start's pictures and tooltip while idle, Stop's during a run.
+    void SetStartButtonLook(bool stop);
+
     // -- the conversion run ------------------------------------------------------
     // Takes ownership of an item that is already described (tests, and files
     // added by other means than probing) and appends its row.
@@ -166,7 +179,8 @@ public:
 
     // Test seam of the end-to-end tests: a registered message whose wParam is a
     // column and lParam a row; the result is a global atom holding the cell's
-    // text ("<n>|text"), which the asker deletes; column -1 answers the row count.
+    // text ("<n>|text"), which the asker deletes; column -1 answers the row
+    // count, row -1 the headings.
     static UINT GetGridQueryMessage();
 
 protected:
@@ -232,6 +246,7 @@ protected:
     afx_msg LRESULT OnBurnerStatus(WPARAM wParam, LPARAM lParam);
     afx_msg LRESULT OnBurnerAbort(WPARAM wParam, LPARAM lParam);
     afx_msg LRESULT OnBurnerDeviceList(WPARAM wParam, LPARAM lParam);
+    afx_msg LRESULT OnCheckRow(WPARAM wParam, LPARAM lParam);
     void OnOK() override;
     void OnCancel() override;
 
@@ -241,6 +256,11 @@ protected:
     // Every text of the window from the current language file.
     void ApplyLanguageTexts();
     void SetupPanels();
+    // Pictures, tooltips, border and cursor of every button; then the picker
+    // shows the current profile.
+    void SetupButtons();
+    // Every button's tooltip from the current language file.
+    void ApplyButtonTooltips();
     // Ends a window of an earlier run of this program that is still there.
     void EndLeftoverWindow(const wchar_t* title);
     // Starts an add-files thread; the adding flag is set before it runs.
@@ -285,10 +305,11 @@ protected:
     EditorReplyRoute m_editorRoute;
     UINT_PTR m_nRefreshTimer;
     CStringArray m_arrDroppedFiles;
-    CString m_strStartCaption;         // the Start button's text while a run shows Stop
+    CButtonST m_lookButtons[kLookButtonCount];
+    COXMaskedEdit m_editPreviewTime;   // the player's position and length
+    bool m_bStopLook;                  // the Start button shows Stop (a run is on)
     bool m_bEnding;                    // the settings could not be loaded: the dialog ends
     int m_nPreviewDuration = 0;        // the previewed item's length, tenths of a second
-    CButtonST* m_pPreviewPlayButton = nullptr;  // Play/Pause, when made a bitmap button here
 
     DECLARE_MESSAGE_MAP()
 };

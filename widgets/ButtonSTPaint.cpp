@@ -30,6 +30,11 @@ void CButtonST::DrawItem(LPDRAWITEMSTRUCT dis)
     m_disabled = (dis->itemState & ODS_DISABLED) != 0;
 
     CRect item = dis->rcItem;
+    // A see-through button always lays its parent's background first, also
+    // under three state bitmaps: the DC still holds the previous state's
+    // picture, which the see-through parts would otherwise keep showing.
+    if (m_transparent && m_bitmaps[2].handle)
+        PaintParentBackground(dc);
     if (!m_bitmaps[2].handle) {
         dc->SetBkMode(TRANSPARENT);
         if (m_transparent)
@@ -124,8 +129,26 @@ void CButtonST::PaintIcon(CDC* dc, BOOL hasTitle, const RECT* itemRect, RECT* ca
     const IconRecord& icon = m_icons[StateImage(false, pressed)];
     CRect image;
     LayoutImage(hasTitle, itemRect, captionRect, pressed, icon.width, icon.height, &image);
+    // A see-through button fades its picture into the parent's background
+    // when disabled; an embossed silhouette of a coloured icon is a blot.
+    const bool fade = disabled && m_transparent && m_backgroundDC.m_hDC;
     ::DrawStateW(dc->m_hDC, nullptr, nullptr, reinterpret_cast<LPARAM>(icon.handle), 0, image.left, image.top,
-                 image.Width(), image.Height(), DST_ICON | (disabled ? DSS_DISABLED : 0));
+                 image.Width(), image.Height(), DST_ICON | (disabled && !fade ? DSS_DISABLED : 0));
+    if (fade)
+        FadeIntoBackground(dc, image);
+}
+
+void CButtonST::FadeIntoBackground(CDC* dc, const RECT& area)
+{
+    // The captured background covers the client area only.
+    CRect client;
+    GetClientRect(client);
+    CRect part;
+    if (!part.IntersectRect(&area, client))
+        return;
+    BLENDFUNCTION blend = {AC_SRC_OVER, 0, 150, 0};
+    ::AlphaBlend(dc->m_hDC, part.left, part.top, part.Width(), part.Height(), m_backgroundDC.m_hDC, part.left,
+                 part.top, part.Width(), part.Height(), blend);
 }
 
 void CButtonST::PaintBitmap(CDC* dc, BOOL hasTitle, const RECT* itemRect, RECT* captionRect, BOOL pressed,
@@ -149,7 +172,8 @@ void CButtonST::PaintBitmap(CDC* dc, BOOL hasTitle, const RECT* itemRect, RECT* 
     HGDIOBJ oldBitmap = ::SelectObject(bitmapDC, bitmap.handle);
     HGDIOBJ oldMask = ::SelectObject(maskDC, bitmap.mask);
 
-    if (disabled && m_showDisabledBitmap) {
+    const bool fade = disabled && m_transparent && m_backgroundDC.m_hDC;
+    if (disabled && m_showDisabledBitmap && !fade) {
         // The bitmap on the image ground, without an embossed look.
         HDC workDC = ::CreateCompatibleDC(target);
         HBITMAP work = ::CreateCompatibleBitmap(target, w, h);
@@ -198,6 +222,8 @@ void CButtonST::PaintBitmap(CDC* dc, BOOL hasTitle, const RECT* itemRect, RECT* 
         ::SetTextColor(target, oldText);
         ::SetBkColor(target, oldBk);
     }
+    if (fade)
+        FadeIntoBackground(dc, m_bitmaps[2].handle ? CRect(0, 0, w, h) : image);
 
     ::SelectObject(maskDC, oldMask);
     ::SelectObject(bitmapDC, oldBitmap);

@@ -694,6 +694,11 @@ TEST_F(MainDialog, TheAudioListShowsTheItemsStreamsAndAChoiceIsStoredOnlyForAVal
     dialog->SendMessage(WM_COMMAND, MAKEWPARAM(1033, CBN_SELCHANGE), reinterpret_cast<LPARAM>(audio));
     EXPECT_EQ(dialog->GetItem(1)->nSelectedStream, 0);
     EXPECT_EQ(dialog->GetItem(0)->nSelectedStream, 0);
+    // A list without a selection changes no item.
+    dialog->GetItem(1)->nSelectedStream = 1;
+    SendMessageW(audio, CB_SETCURSEL, static_cast<WPARAM>(-1), 0);
+    dialog->SendMessage(WM_COMMAND, MAKEWPARAM(1033, CBN_SELCHANGE), reinterpret_cast<LPARAM>(audio));
+    EXPECT_EQ(dialog->GetItem(1)->nSelectedStream, 1);
 }
 
 // -- commands that reach outside the program -----------------------------------------

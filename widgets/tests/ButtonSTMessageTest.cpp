@@ -240,3 +240,23 @@ TEST(ButtonSTMessages, ClickOpensItsDocument)
     EXPECT_EQ(ShellFake::verbs()[0], L"open");
     EXPECT_EQ(host.m_clicked.size(), 1u);
 }
+
+TEST(ButtonSTMessages, TheHighlightEndsWhenThePointerLeaves)
+{
+    Host& host = TestHost();
+    ButtonProbe button;
+    ASSERT_TRUE(button.Make(host, 215, RECT{10, 10, 70, 40}));
+    button.SetTooltipText(L"A tip");
+    POINT inside = {30, 20};
+    button.ClientToScreen(&inside);
+    SetCursorPos(inside.x, inside.y);
+    // The move comes through the queue and the tooltip sees it, as a real one does.
+    button.PostMessage(WM_MOUSEMOVE, 0, MAKELPARAM(30, 20));
+    ASSERT_TRUE(PumpFramework([&] { return button.m_mouseOver != FALSE; }, 3000));
+    // Long enough for the tooltip to show.
+    PumpFramework([] { return false; }, 1500);
+    // The pointer goes elsewhere without a move over the button: only the
+    // leave tracking can tell.
+    ParkCursor();
+    EXPECT_TRUE(PumpFramework([&] { return !button.m_mouseOver; }, 3000));
+}

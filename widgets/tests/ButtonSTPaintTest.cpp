@@ -1,6 +1,8 @@
 // The bitmap button's painting in each state, read back from the pixels.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "widgets/tests/ButtonProbe.h"
 #include "widgets/tests/Fixtures.h"
 
@@ -306,6 +308,59 @@ TEST(ButtonSTPaint, TransparentButtonShowsTheParentUnderIt)
     Canvas fresh(40, 30, RGB(0, 0, 0));
     button.Paint(fresh, 0, 40, 30);
     EXPECT_EQ(fresh.Pixel(5, 5), Px(RGB(1, 2, 3)));
+}
+
+TEST(ButtonSTPaint, TransparentStateBitmapsLeaveNothingOfThePreviousState)
+{
+    // The hot picture was on the screen; the normal one is painted over it.
+    const COLORREF parent = RGB(40, 160, 90);
+    Host& host = TestHost(parent);
+    ButtonProbe button;
+    button.m_transparent = TRUE;
+    ASSERT_TRUE(button.Make(host, 110, RECT{10, 10, 40, 30}));
+    ASSERT_EQ(button.SetBitmapResources(IDB_STATE_OVER, kKey, IDB_STATE_NORMAL, kKey, IDB_STATE_PRESSED, kKey), 0);
+    button.UpdateWindow();
+    Canvas c(30, 20, kOverColour);
+    button.m_mouseOver = FALSE;
+    button.Paint(c, 0, 30, 20);
+    EXPECT_EQ(c.Pixel(1, 5), Px(parent)) << "a key pixel shows the parent";
+    EXPECT_EQ(c.Pixel(29, 19), Px(parent)) << "outside the bitmap too";
+    EXPECT_EQ(c.Pixel(kKeyColumns, 0), Px(kNormalColour));
+}
+
+TEST(ButtonSTPaint, DisabledSeeThroughPicturesFadeIntoTheParent)
+{
+    const COLORREF parent = RGB(240, 240, 240);
+    Host& host = TestHost(parent);
+    ButtonProbe bitmaps;
+    bitmaps.m_transparent = TRUE;
+    ASSERT_TRUE(bitmaps.Make(host, 111, RECT{10, 10, 40, 30}));
+    ASSERT_EQ(bitmaps.SetBitmapResources(IDB_STATE_OVER, kKey, IDB_STATE_NORMAL, kKey, IDB_STATE_PRESSED, kKey), 0);
+    bitmaps.UpdateWindow();
+    Canvas c(30, 20, RGB(0, 0, 0));
+    bitmaps.Paint(c, ODS_DISABLED, 30, 20);
+    EXPECT_EQ(c.Pixel(1, 5), Px(parent)) << "no dark ground under the picture";
+    // The picture is still there, lighter: between its colour and the parent's.
+    const DWORD faded = c.Pixel(kKeyColumns + 2, 2);
+    for (int shift : {0, 8, 16}) {
+        const int got = (faded >> shift) & 0xFF;
+        const int from = (Px(kNormalColour) >> shift) & 0xFF, to = (Px(parent) >> shift) & 0xFF;
+        EXPECT_TRUE(got >= std::min(from, to) && got <= std::max(from, to)) << shift;
+    }
+    EXPECT_NE(faded, Px(kNormalColour));
+
+    ButtonProbe icon;
+    icon.m_transparent = TRUE;
+    ASSERT_TRUE(icon.Make(host, 112, RECT{50, 10, 90, 40}));
+    ASSERT_EQ(icon.SetIconResources(IDI_ORANGE), 0);
+    icon.UpdateWindow();
+    Canvas d(40, 30, RGB(0, 0, 0));
+    icon.Paint(d, ODS_DISABLED, 40, 30);
+    // Centred 16 x 16 icon at (12, 7); its opaque square at +4: faded orange.
+    const DWORD orange = d.Pixel(16, 11);
+    EXPECT_NE(orange, Px(kOrange));
+    EXPECT_GT((orange >> 16) & 0xFF, (orange & 0xFF)) << "still orange, not a grey silhouette";
+    EXPECT_EQ(d.Pixel(1, 1), Px(parent));
 }
 
 TEST(ButtonSTPaint, LayoutImageAlignments)

@@ -1,0 +1,155 @@
+// The main dialog's buttons: their pictures, tooltips, cursor and border, and
+// the Start button's two looks (Start while idle, Stop during a run).
+#include "app/MovaltoDlg.h"
+
+#include "core/AVOutputProfileManager.h"
+#include "core/LanguageFile.h"
+#include "core/SkinBox.h"
+#include "resources/resource.h"
+
+namespace {
+
+const COLORREF kKeyBlue = RGB(0, 0, 255);       // 0xFF0000 as a COLORREF
+const COLORREF kKeyMagenta = RGB(255, 0, 255);  // 0xFF00FF
+
+struct ButtonLook {
+    int id;
+    UINT icon;                       // one icon for every state, or 0
+    UINT over, normal, pressed;      // three bitmaps, or 0
+    COLORREF key;
+    bool noBorder;
+    bool hand;
+    const wchar_t* section;          // tooltip; NULL: none
+    int textKey;
+    const wchar_t* english;
+};
+
+// In the order the buttons are set up. The snapshot's tooltip has a second
+// line (see SnapshotTooltip).
+const ButtonLook kButtonLooks[] = {
+    {IDC_ADD_FILES, IDI_ADD_FILES, 0, 0, 0, 0, false, false, L"MainDialog", 7011, L"Add Video File(s)"},
+    {IDC_DELETE_FILE, IDI_DELETE_FILE, 0, 0, 0, 0, false, false, L"MainDialog", 7012, L"Delete Video File"},
+    {IDC_MOVE_UP, IDI_MOVE_UP, 0, 0, 0, 0, false, false, L"MainDialog", 7013, L"Move up"},
+    {IDC_MOVE_DOWN, IDI_MOVE_DOWN, 0, 0, 0, 0, false, false, L"MainDialog", 7014, L"Move down"},
+    {IDC_EDIT_MOVIE, IDI_EDIT_MOVIE, 0, 0, 0, 0, false, false, L"MainDialog", 7061, L"Edit Movie"},
+    {IDC_OPEN_OUTPUT_FOLDER, IDI_OUTPUT_FOLDER, 0, 0, 0, 0, false, false, L"MainDialog", 7016,
+     L"Select output folder"},
+    {IDC_ABOUT, 0, IDB_ABOUT_OVER, IDB_ABOUT_NORMAL, IDB_ABOUT_PRESSED, kKeyBlue, true, true, L"MainDialog", 7000,
+     L"About"},
+    {IDC_HELP_BUTTON, 0, IDB_HELP_OVER, IDB_HELP_NORMAL, IDB_HELP_PRESSED, kKeyBlue, true, true, L"MainDialog", 7001,
+     L"Help"},
+    {IDC_HOME_PAGE, 0, IDB_HOME_OVER, IDB_HOME_NORMAL, IDB_HOME_PRESSED, kKeyBlue, true, true, L"MainDialog", 7002,
+     L"Visit Our Homepage"},
+    {IDC_CONSOLE_FILES, 0, IDB_CONSOLE_OVER, IDB_CONSOLE_NORMAL, IDB_CONSOLE_PRESSED, kKeyBlue, true, true,
+     L"MainDialog", 7046, L"PSP Movie Manger"},
+    {IDC_START, 0, IDB_START_OVER, IDB_START_NORMAL, IDB_START_PRESSED, kKeyMagenta, true, true, L"MainDialog", 7017,
+     L"Start now"},
+    {IDC_PREVIEW_PLAY, 0, IDB_PREVIEW_PLAY, IDB_PREVIEW_PLAY, IDB_PREVIEW_PLAY, kKeyMagenta, true, true,
+     L"Movie Editor", 10004, L"Play"},
+    {IDC_PREVIEW_STOP, 0, IDB_PREVIEW_STOP, IDB_PREVIEW_STOP, IDB_PREVIEW_STOP, kKeyMagenta, false, true,
+     L"Movie Editor", 10006, L"Stop"},
+    {IDC_SNAPSHOT, 0, IDB_SNAPSHOT, IDB_SNAPSHOT, IDB_SNAPSHOT, kKeyMagenta, false, true, L"MainDialog", 7018,
+     L"Snapshot, grab imag and save to output folder."},
+    {IDC_OUTPUT_SETTINGS, 0, 0, 0, 0, 0, false, true, L"MainDialog", 7020,
+     L"Customize profile, such as video size, video codec and so on."},
+    {IDC_BURN_DVD, 0, IDB_BURN_OVER, IDB_BURN_NORMAL, IDB_BURN_PRESSED, kKeyBlue, true, true, L"MainDialog", 7021,
+     L"Burn Exist DVD File"},
+    {IDC_GENERAL_SETTINGS, 0, IDB_SETTINGS_OVER, IDB_SETTINGS_NORMAL, IDB_SETTINGS_PRESSED, kKeyBlue, true, true,
+     nullptr, 0, nullptr},
+};
+static_assert(sizeof(kButtonLooks) / sizeof(kButtonLooks[0]) == CMovaltoDlg::kLookButtonCount,
+              "one button member per look");
+
+CString TooltipOf(const ButtonLook& look)
+{
+    CString text = GetLanguageSectionString(look.section, look.textKey, look.english);
+    if (look.id == IDC_SNAPSHOT) {
+        CString both;
+        both.Format(L"%s\n%s", (const wchar_t*)text,
+                    (const wchar_t*)GetLanguageSectionString(L"MainDialog", 7019, L"Grabbing image when playback movie."));
+        return both;
+    }
+    return text;
+}
+
+} // namespace
+
+int CMovaltoDlg::LookButtonId(int index)
+{
+    return index >= 0 && index < kLookButtonCount ? kButtonLooks[index].id : 0;
+}
+
+CButtonST* CMovaltoDlg::LookButton(int id)
+{
+    for (int i = 0; i < kLookButtonCount; ++i) {
+        if (kButtonLooks[i].id == id)
+            return &m_lookButtons[i];
+    }
+    return nullptr;
+}
+
+void CMovaltoDlg::SetupButtons()
+{
+    for (int i = 0; i < kLookButtonCount; ++i) {
+        const ButtonLook& look = kButtonLooks[i];
+        CButtonST& button = m_lookButtons[i];
+        if (!::IsWindow(button.GetSafeHwnd()))
+            continue;
+        if (look.icon != 0)
+            button.SetIconResources(look.icon);
+        else if (look.normal != 0)
+            button.SetBitmapResources(look.over, look.key, look.normal, look.key, look.pressed, look.key);
+        if (look.section != nullptr)
+            button.SetTooltipText(TooltipOf(look), TRUE);
+        button.SetTransparentBackground(FALSE);
+        if (look.noBorder)
+            button.SetDrawBorder(FALSE, FALSE);
+        if (look.hand)
+            button.SetCursorResource(IDR_HAND_CURSOR, FALSE);
+        if (look.icon != 0)
+            SkinWindow(button.GetSafeHwnd());
+    }
+    ShowCurrentProfile();
+}
+
+void CMovaltoDlg::ApplyButtonTooltips()
+{
+    for (int i = 0; i < kLookButtonCount; ++i) {
+        const ButtonLook& look = kButtonLooks[i];
+        if (look.section == nullptr || !::IsWindow(m_lookButtons[i].GetSafeHwnd()))
+            continue;
+        // During a run the Start button is the Stop button and says so.
+        if (look.id == IDC_START && m_bStopLook)
+            m_lookButtons[i].SetTooltipText(GetLanguageSectionString(L"Movie Editor", 10006, L"Stop"), TRUE);
+        else
+            m_lookButtons[i].SetTooltipText(TooltipOf(look), TRUE);
+    }
+}
+
+void CMovaltoDlg::SetStartButtonLook(bool stop)
+{
+    CButtonST* button = LookButton(IDC_START);
+    if (button == nullptr || !::IsWindow(button->GetSafeHwnd()))
+        return;
+    m_bStopLook = stop;
+    if (stop) {
+        button->SetBitmapResources(IDB_STOP_OVER, kKeyMagenta, IDB_STOP_NORMAL, kKeyMagenta, IDB_STOP_PRESSED,
+                                   kKeyMagenta);
+        button->SetTooltipText(GetLanguageSectionString(L"Movie Editor", 10006, L"Stop"), TRUE);
+    } else {
+        button->SetBitmapResources(IDB_START_OVER, kKeyMagenta, IDB_START_NORMAL, kKeyMagenta, IDB_START_PRESSED,
+                                   kKeyMagenta);
+        button->SetTooltipText(GetLanguageSectionString(L"MainDialog", 7017, L"Start now"), TRUE);
+    }
+    // Still drawn over the parent's background, which it took at its first
+    // paint: taking it again now would take the Start picture on the screen
+    // as background.
+    button->SetDrawBorder(FALSE, FALSE);
+    button->SetCursorResource(IDR_HAND_CURSOR, FALSE);
+    button->Invalidate();
+}
+
+LRESULT CMovaltoDlg::OnCheckRow(WPARAM, LPARAM)
+{
+    return 0;
+}
