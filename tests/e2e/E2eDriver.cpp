@@ -505,4 +505,28 @@ HWND FindDialogTitled(DWORD pid, const std::wstring& title)
     return nullptr;
 }
 
+bool FindCloseBox(HWND top, POINT* at)
+{
+    RECT rc = {};
+    if (!GetWindowRect(top, &rc))
+        return false;
+    // The caption's buttons lie along its top right: walk inwards from there.
+    for (int y = rc.top + 2; y < rc.top + 40 && y < rc.bottom; y += 2)
+        for (int x = rc.right - 2; x > rc.right - 80 && x > rc.left; x -= 2) {
+            DWORD_PTR hit = 0;
+            if (SendMessageTimeoutW(top, WM_NCHITTEST, 0, MAKELPARAM(x, y), SMTO_ABORTIFHUNG, 2000, &hit) &&
+                hit == HTCLOSE) {
+                // A few pixels further in, away from the box's edge, when still on it.
+                *at = POINT{x, y};
+                DWORD_PTR inside = 0;
+                if (SendMessageTimeoutW(top, WM_NCHITTEST, 0, MAKELPARAM(x - 4, y + 4), SMTO_ABORTIFHUNG, 2000,
+                                        &inside) &&
+                    inside == HTCLOSE)
+                    *at = POINT{x - 4, y + 4};
+                return true;
+            }
+        }
+    return false;
+}
+
 } // namespace e2e

@@ -106,4 +106,8 @@ bool BringToFront(HWND top);
 // A visible top-level dialog of the process with that title, or NULL.
 HWND FindDialogTitled(DWORD pid, const std::wstring& title);
 
+// A screen point on the window's close box, as the window itself answers
+// WM_NCHITTEST; false when it has none.
+bool FindCloseBox(HWND top, POINT* at);
+
 } // namespace e2e

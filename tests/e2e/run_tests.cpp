@@ -302,7 +302,11 @@ TEST_F(Run, TheCloseBoxDuringARunAsksToStopFirstAndTheRunGoesOn)
     Click(main, 1031);
     ASSERT_TRUE(WaitFor([&] { return IsConverting(main, 0); }, kRunLimitMs, 100)) << "the task never converted";
 
-    PostMessageW(main, WM_SYSCOMMAND, SC_CLOSE, 0);
+    // The close box of the caption, clicked with the mouse.
+    POINT closeBox = {};
+    ASSERT_TRUE(FindCloseBox(main, &closeBox)) << "the main window has no close box";
+    ASSERT_TRUE(BringToFront(main));
+    MouseClickAt(closeBox);
     HWND box = WaitMessageBox(10000);
     ASSERT_NE(box, nullptr) << "no message on closing";
     EXPECT_EQ(MessageBoxText(box), L"Please stop convert process first.");
