@@ -220,6 +220,8 @@ TEST_F(Run, PauseHoldsTheTasksAndASecondPauseResumesThemToTheEnd)
         << "the two tasks never converted at once: " << Narrow(StatusOf(main, 0)) << " / "
         << Narrow(StatusOf(main, 1));
 
+    // Pause and STOP are hidden buttons of the main window: their clicks are
+    // sent to them.
     Click(main, 1168);
     ASSERT_TRUE(WaitFor([&] { return StatusOf(main, 0) == L"Paused" && StatusOf(main, 1) == L"Paused"; }, 15000, 100))
         << "not paused: " << Narrow(StatusOf(main, 0)) << " / " << Narrow(StatusOf(main, 1));
@@ -255,6 +257,23 @@ TEST_F(Run, PauseHoldsTheTasksAndASecondPauseResumesThemToTheEnd)
         EXPECT_TRUE(FileExists(OutputOf(row)));
         AddOutput(OutputOf(row), sources[row].seconds);
     }
+    CloseProgram();
+}
+
+TEST_F(Run, StopWhilePausedEndsTheRunAsStopped)
+{
+    StartProgram(L"run_pause_stop", kSlowTasks + std::wstring(L"MultiTask=1\r\n"), {kBusyA});
+    Click(main, 1031);
+    ASSERT_TRUE(WaitFor([&] { return IsConverting(main, 0); }, kRunLimitMs, 100)) << "the task never converted";
+    Click(main, 1168);
+    ASSERT_TRUE(WaitFor([&] { return StatusOf(main, 0) == L"Paused"; }, 15000, 100))
+        << "not paused: " << Narrow(StatusOf(main, 0));
+    // Start acts as Stop during a run, also on a paused task.
+    Click(main, 1031);
+    std::wstring text = AnswerEndOfRun(30000);
+    EXPECT_EQ(text, L"Mission Stopped");
+    EXPECT_EQ(StatusOf(main, 0), L"Stopped");
+    EXPECT_TRUE(IsWindowEnabled(GetDlgItem(main, 1001))) << "the controls were not given back";
     CloseProgram();
 }
 
