@@ -430,6 +430,16 @@ bool EndProcessById(DWORD pid)
     return ended;
 }
 
+bool IsProcessRunning(DWORD pid)
+{
+    HANDLE process = OpenProcess(SYNCHRONIZE, FALSE, pid);
+    if (process == nullptr)
+        return false;
+    bool running = WaitForSingleObject(process, 0) == WAIT_TIMEOUT;
+    CloseHandle(process);
+    return running;
+}
+
 POINT ScreenPoint(HWND hWnd, int clientX, int clientY)
 {
     POINT p = {clientX, clientY};

@@ -92,6 +92,8 @@ namespace e2e {
 std::vector<DWORD> ChildProcesses(DWORD parent, const std::wstring& exeName);
 // Ends one process by its id; true when it has ended.
 bool EndProcessById(DWORD pid);
+// Whether the process has not ended yet (an ended one may still be listed).
+bool IsProcessRunning(DWORD pid);
 
 // Real input, as the mouse and the keyboard give it: it goes to whatever
 // window is under the cursor or has the focus.

@@ -7,6 +7,7 @@
 #include "tests/e2e/E2eDriver.h"
 
 #include <gtest/gtest.h>
+#include <wtsapi32.h>
 
 #include <algorithm>
 #include <functional>
@@ -277,6 +278,26 @@ TEST_F(Run, StopWhilePausedEndsTheRunAsStopped)
     CloseProgram();
 }
 
+TEST_F(Run, ARunThatEndsWhileTheWorkstationIsLockedShowsNothing)
+{
+    StartProgram(L"run_locked", L"MultiTask=1\r\n", {kShortA});
+    PostMessageW(main, WM_WTSSESSION_CHANGE, WTS_SESSION_LOCK, 0);
+    Click(main, 1031);
+    HWND add = GetDlgItem(main, 1001);
+    ASSERT_TRUE(WaitFor([&] { return !IsWindowEnabled(add); }, 10000)) << "the run did not start";
+    ASSERT_TRUE(WaitFor([&] { return IsWindowEnabled(add) != FALSE || FindMessageBox(app.Id()) != nullptr; },
+                        kRunLimitMs, 100))
+        << "the run did not end";
+    // The message and the folder come before the controls are given back.
+    HWND box = FindMessageBox(app.Id());
+    EXPECT_EQ(box, nullptr) << "a message was shown: " << Narrow(box != nullptr ? MessageBoxText(box) : L"");
+    EXPECT_TRUE(ChildProcesses(app.Id(), L"explorer.exe").empty()) << "the output folder was opened";
+    EXPECT_EQ(StatusOf(main, 0), L"Completed");
+    AddOutput(OutputOf(0), sources[0].seconds);
+    PostMessageW(main, WM_WTSSESSION_CHANGE, WTS_SESSION_UNLOCK, 0);
+    CloseProgram();
+}
+
 TEST_F(Run, AnEncoderThatDiesFailsItsOwnItemAndTheOthersFinish)
 {
     StartProgram(L"run_kill", kSlowTasks + std::wstring(L"MultiTask=2\r\n"), {kBusyA, kBusyB, kShortA});
@@ -288,7 +309,10 @@ TEST_F(Run, AnEncoderThatDiesFailsItsOwnItemAndTheOthersFinish)
         kRunLimitMs, 100))
         << "the two tasks never converted at once";
     // Only the encoders this program started are looked at, by process id.
-    std::vector<DWORD> encoders = ChildProcesses(app.Id(), L"EncoderProxy.exe");
+    std::vector<DWORD> encoders;
+    for (DWORD pid : ChildProcesses(app.Id(), L"EncoderProxy.exe"))
+        if (IsProcessRunning(pid))
+            encoders.push_back(pid);
     ASSERT_EQ(encoders.size(), 2u) << "encoder processes of the program";
     ASSERT_LT(PercentOf(main, 0), 90);
     ASSERT_LT(PercentOf(main, 1), 90);
@@ -405,13 +429,23 @@ TEST_F(Run, TheTaskCountOfTheGeneralSettingsIsTheRunsParallelTasks)
     SaveGeneralSettings(dialog);
 
     Click(main, 1031);
+    // The running encoders are counted until the first task ends: from then
+    // on each finished one is replaced, and an ending process may still run
+    // for a moment beside its successor.
     size_t most = 0;
     int mostConverting = 0;
+    bool taskEnded = false;
     std::wstring text = AnswerEndOfRun(kRunLimitMs, [&] {
-        most = std::max(most, ChildProcesses(app.Id(), L"EncoderProxy.exe").size());
         int converting = 0;
-        for (int row = 0; row < 3; ++row)
+        for (int row = 0; row < 3; ++row) {
             converting += IsConverting(main, row) ? 1 : 0;
+            taskEnded = taskEnded || StatusOf(main, row) == L"Completed" || StatusOf(main, row) == L"Failed";
+        }
+        if (!taskEnded) {
+            std::vector<DWORD> encoders = ChildProcesses(app.Id(), L"EncoderProxy.exe");
+            most = std::max(most, static_cast<size_t>(std::count_if(encoders.begin(), encoders.end(),
+                                                                    IsProcessRunning)));
+        }
         mostConverting = std::max(mostConverting, converting);
     });
     EndFolderWindow();
