@@ -25,8 +25,10 @@ TEST_F(Run, PauseHoldsTheTasksAndASecondPauseResumesThemToTheEnd)
     ASSERT_TRUE(WaitFor([&] { return StatusOf(main, 0) == L"Paused" && StatusOf(main, 1) == L"Paused"; }, 15000, 100))
         << "not paused: " << Narrow(StatusOf(main, 0)) << " / " << Narrow(StatusOf(main, 1));
     SaveScreenshot(main, ShotFolder() + L"run_paused.png");
-    // Held: over several refreshes of the list nothing moves and nothing ends.
+    // Held: over several refreshes of the list nothing moves, nothing ends
+    // and the encoders write nothing more.
     const int held[2] = {PercentOf(main, 0), PercentOf(main, 1)};
+    const long long written[2] = {FileSize(OutputOf(0)), FileSize(OutputOf(1))};
     bool moved = false;
     WaitFor(
         [&] {
@@ -37,6 +39,8 @@ TEST_F(Run, PauseHoldsTheTasksAndASecondPauseResumesThemToTheEnd)
         5000, 200);
     ASSERT_FALSE(moved) << "a paused task went on: " << Narrow(StatusOf(main, 0)) << " " << PercentOf(main, 0)
                         << "% / " << Narrow(StatusOf(main, 1)) << " " << PercentOf(main, 1) << "%";
+    EXPECT_EQ(FileSize(OutputOf(0)), written[0]) << "the first output grew while paused";
+    EXPECT_EQ(FileSize(OutputOf(1)), written[1]) << "the second output grew while paused";
     EXPECT_EQ(FindMessageBox(app.Id()), nullptr) << "the run ended while paused";
 
     Click(main, 1168);
