@@ -105,8 +105,7 @@ protected:
             DropFiles(main, paths);
             ASSERT_TRUE(WaitFor([&] { return RowCount(main) == static_cast<int>(paths.size()); }, kAddLimitMs))
                 << RowCount(main) << " rows";
-            // The rows are there before the adding ends; Start waits for it anyway.
-            WaitFor([&] { return IsWindowEnabled(GetDlgItem(main, 1001)) != FALSE; }, kAddLimitMs);
+            // The last row can come before the adding has ended: Start waits for that end itself.
         }
     }
 
