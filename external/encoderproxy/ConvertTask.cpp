@@ -930,8 +930,15 @@ void ConvertTask::Run()
             ok = RunPart(i, &reason);
             if (ok && m_stop)
                 break;
-            if (ok && m_inputs.size() > 1)
+            if (ok && m_inputs.size() > 1) {
+                // The task's last progress goes before its last part is
+                // reported complete: after it, it would show that part
+                // converting again.
+                if (i + 1 == m_inputs.size())
+                    m_replies->Progress(m_partIndex, PROXY_STATE_CONVERTING, PROXY_SUBSTATE_CONVERTING, 1.0,
+                                        int(m_frames));
                 m_replies->PartComplete(int(i));
+            }
         }
         if (ok)
             ok = m_segment->Finish(&reason);
@@ -940,7 +947,7 @@ void ConvertTask::Run()
         reason = e.what();
     }
     if (ok) {
-        if (!m_stop)
+        if (!m_stop && m_inputs.size() == 1)
             m_replies->Progress(m_partIndex, PROXY_STATE_CONVERTING, PROXY_SUBSTATE_CONVERTING, 1.0, int(m_frames));
         InterlockedExchange(&m_replied, 1);
         m_replies->SendCode(PROXY_REPLY_COMPLETE);

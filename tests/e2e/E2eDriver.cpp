@@ -400,3 +400,143 @@ void DropFiles(HWND target, const std::vector<std::wstring>& paths)
 }
 
 } // namespace e2e
+
+#include <tlhelp32.h>
+
+namespace e2e {
+
+std::vector<DWORD> ChildProcesses(DWORD parent, const std::wstring& exeName)
+{
+    std::vector<DWORD> found;
+    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    if (snapshot == INVALID_HANDLE_VALUE)
+        return found;
+    PROCESSENTRY32W entry = {};
+    entry.dwSize = sizeof(entry);
+    for (BOOL more = Process32FirstW(snapshot, &entry); more; more = Process32NextW(snapshot, &entry))
+        if (entry.th32ParentProcessID == parent && _wcsicmp(entry.szExeFile, exeName.c_str()) == 0)
+            found.push_back(entry.th32ProcessID);
+    CloseHandle(snapshot);
+    return found;
+}
+
+bool EndProcessById(DWORD pid)
+{
+    HANDLE process = OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, pid);
+    if (process == nullptr)
+        return false;
+    bool ended = TerminateProcess(process, 1) && WaitForSingleObject(process, 10000) == WAIT_OBJECT_0;
+    CloseHandle(process);
+    return ended;
+}
+
+bool IsProcessRunning(DWORD pid)
+{
+    HANDLE process = OpenProcess(SYNCHRONIZE, FALSE, pid);
+    if (process == nullptr)
+        return false;
+    bool running = WaitForSingleObject(process, 0) == WAIT_TIMEOUT;
+    CloseHandle(process);
+    return running;
+}
+
+POINT ScreenPoint(HWND hWnd, int clientX, int clientY)
+{
+    POINT p = {clientX, clientY};
+    ClientToScreen(hWnd, &p);
+    return p;
+}
+
+POINT CentreOf(HWND hWnd)
+{
+    RECT rc = {};
+    GetClientRect(hWnd, &rc);
+    return ScreenPoint(hWnd, rc.right / 2, rc.bottom / 2);
+}
+
+namespace {
+INPUT MouseInput(POINT screen, DWORD flags)
+{
+    INPUT input = {};
+    input.type = INPUT_MOUSE;
+    const int width = GetSystemMetrics(SM_CXSCREEN), height = GetSystemMetrics(SM_CYSCREEN);
+    input.mi.dx = static_cast<LONG>((screen.x * 65535LL + (width - 1) / 2) / (width > 1 ? width - 1 : 1));
+    input.mi.dy = static_cast<LONG>((screen.y * 65535LL + (height - 1) / 2) / (height > 1 ? height - 1 : 1));
+    input.mi.dwFlags = MOUSEEVENTF_ABSOLUTE | MOUSEEVENTF_MOVE | flags;
+    return input;
+}
+
+// Lets the other process take what was sent before the next step.
+void Settle() { WaitFor([] { return false; }, 60, 20); }
+} // namespace
+
+void MouseMoveTo(POINT screen)
+{
+    INPUT input = MouseInput(screen, 0);
+    SendInput(1, &input, sizeof(INPUT));
+    Settle();
+}
+
+void MouseClickAt(POINT screen)
+{
+    MouseMoveTo(screen);
+    INPUT input[2] = {MouseInput(screen, MOUSEEVENTF_LEFTDOWN), MouseInput(screen, MOUSEEVENTF_LEFTUP)};
+    SendInput(2, input, sizeof(INPUT));
+    Settle();
+}
+
+void KeyPress(WORD vk)
+{
+    INPUT input[2] = {};
+    input[0].type = input[1].type = INPUT_KEYBOARD;
+    input[0].ki.wVk = input[1].ki.wVk = vk;
+    input[1].ki.dwFlags = KEYEVENTF_KEYUP;
+    SendInput(2, input, sizeof(INPUT));
+    Settle();
+}
+
+bool BringToFront(HWND top)
+{
+    return WaitFor(
+        [&] {
+            if (GetForegroundWindow() == top)
+                return true;
+            SetForegroundWindow(top);
+            return false;
+        },
+        5000, 100);
+}
+
+HWND FindDialogTitled(DWORD pid, const std::wstring& title)
+{
+    for (HWND h : TopLevelWindows(pid))
+        if (ClassName(h) == L"#32770" && WindowText(h) == title)
+            return h;
+    return nullptr;
+}
+
+bool FindCloseBox(HWND top, POINT* at)
+{
+    RECT rc = {};
+    if (!GetWindowRect(top, &rc))
+        return false;
+    // The caption's buttons lie along its top right: walk inwards from there.
+    for (int y = rc.top + 2; y < rc.top + 40 && y < rc.bottom; y += 2)
+        for (int x = rc.right - 2; x > rc.right - 80 && x > rc.left; x -= 2) {
+            DWORD_PTR hit = 0;
+            if (SendMessageTimeoutW(top, WM_NCHITTEST, 0, MAKELPARAM(x, y), SMTO_ABORTIFHUNG, 2000, &hit) &&
+                hit == HTCLOSE) {
+                // A few pixels further in, away from the box's edge, when still on it.
+                *at = POINT{x, y};
+                DWORD_PTR inside = 0;
+                if (SendMessageTimeoutW(top, WM_NCHITTEST, 0, MAKELPARAM(x - 4, y + 4), SMTO_ABORTIFHUNG, 2000,
+                                        &inside) &&
+                    inside == HTCLOSE)
+                    *at = POINT{x - 4, y + 4};
+                return true;
+            }
+        }
+    return false;
+}
+
+} // namespace e2e

@@ -84,3 +84,32 @@ void DropFiles(HWND target, const std::vector<std::wstring>& paths);
 std::wstring CellText(HWND main, int col, int row);
 
 } // namespace e2e
+
+namespace e2e {
+
+// The processes that `parent` started whose executable file is `exeName`
+// (compared without case), by process id.
+std::vector<DWORD> ChildProcesses(DWORD parent, const std::wstring& exeName);
+// Ends one process by its id; true when it has ended.
+bool EndProcessById(DWORD pid);
+// Whether the process has not ended yet (an ended one may still be listed).
+bool IsProcessRunning(DWORD pid);
+
+// Real input, as the mouse and the keyboard give it: it goes to whatever
+// window is under the cursor or has the focus.
+POINT ScreenPoint(HWND hWnd, int clientX, int clientY);
+POINT CentreOf(HWND hWnd);
+void MouseMoveTo(POINT screen);
+void MouseClickAt(POINT screen);
+void KeyPress(WORD vk);
+// Makes a top-level window of another process the active one; true when it is.
+bool BringToFront(HWND top);
+
+// A visible top-level dialog of the process with that title, or NULL.
+HWND FindDialogTitled(DWORD pid, const std::wstring& title);
+
+// A screen point on the window's close box, as the window itself answers
+// WM_NCHITTEST; false when it has none.
+bool FindCloseBox(HWND top, POINT* at);
+
+} // namespace e2e

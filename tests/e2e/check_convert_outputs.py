@@ -3,8 +3,8 @@
 named in the list the run wrote must be a media file with a video stream and
 the duration of its source.
 
-usage: check_convert_outputs.py LISTFILE
-Each line of LISTFILE: <Windows path of the output>|<expected seconds>
+usage: check_convert_outputs.py LISTFILE...
+Each line of a LISTFILE: <Windows path of the output>|<expected seconds>
 """
 import subprocess
 import sys
@@ -18,16 +18,20 @@ def unix_path(path):
 
 
 def main():
-    try:
-        with open(sys.argv[1], encoding="utf-8") as f:
-            lines = [l.strip() for l in f if l.strip()]
-    except OSError as e:
-        print(f"no list of outputs ({e}): did the conversion run pass?")
-        return 1
-    if not lines:
-        print("the list of outputs is empty")
-        return 1
     failures = 0
+    lines = []
+    for name in sys.argv[1:]:
+        try:
+            with open(name, encoding="utf-8") as f:
+                listed = [l.strip() for l in f if l.strip()]
+        except OSError as e:
+            print(f"no list of outputs ({e}): did the conversion run pass?")
+            failures += 1
+            continue
+        if not listed:
+            print(f"the list of outputs {name} is empty")
+            failures += 1
+        lines += listed
     for line in lines:
         path, seconds = line.rsplit("|", 1)
         expected = float(seconds)

@@ -50,6 +50,22 @@ ffmpeg(*lavfi("sine=frequency=880:sample_rate=44100:duration=3"), "-c:a", "libmp
 # The preview player's clip: 16 s of a moving, colourful picture.
 ffmpeg(*lavfi("testsrc2=size=320x240:rate=25:duration=16"),
        "-c:v", "libx264", "-preset", "veryfast", "-pix_fmt", "yuv420p", path("preview_clip.mp4"))
+# Short clips for runs that pause, stop or lose a task midway: 50 frames a
+# second of small pictures, which the tests convert to a large frame with one
+# thread, so that each task lasts some seconds while the files stay small.
+ffmpeg(*lavfi("testsrc2=size=320x240:rate=50:duration=6"),
+       *lavfi("sine=frequency=440:sample_rate=44100:duration=6"),
+       "-c:v", "libx264", "-preset", "veryfast", "-pix_fmt", "yuv420p",
+       "-c:a", "aac", "-b:a", "96k", "-shortest", path("busy_a.mp4"))
+ffmpeg(*lavfi("testsrc=size=320x240:rate=50:duration=6"),
+       *lavfi("sine=frequency=660:sample_rate=44100:duration=6"),
+       "-c:v", "libx264", "-preset", "veryfast", "-pix_fmt", "yuv420p",
+       "-c:a", "aac", "-b:a", "96k", "-shortest", path("busy_b.mp4"))
+# A companion of clip_one.mp4 in the same format, for a combined output.
+ffmpeg(*lavfi("smptebars=size=320x240:rate=25:duration=3"),
+       *lavfi("sine=frequency=880:sample_rate=44100:duration=3"),
+       "-c:v", "libx264", "-preset", "veryfast", "-pix_fmt", "yuv420p",
+       "-c:a", "aac", "-b:a", "96k", "-shortest", path("short_a.mp4"))
 # Not a video at all.
 with open(path("notes.mp4"), "w") as f:
     f.write("This is a text file with a video's name.\n" * 20)

@@ -5,6 +5,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -482,6 +483,15 @@ TEST_F(Outputs, CombinedSourcesMakeOneOutputOfTheSummedLength)
         if (r->nEventType == PROXY_REPLY_PROGRESS && r->progress.nPartIndex == 1)
             sawSecondPart = true;
     EXPECT_TRUE(sawSecondPart);
+    // A part reported complete is never reported converting again.
+    std::vector<int> done;
+    for (const auto& r : proxy.Replies()) {
+        if (r->nEventType == PROXY_REPLY_PART_COMPLETE)
+            done.push_back(r->partComplete.nPartIndex);
+        else if (r->nEventType == PROXY_REPLY_PROGRESS)
+            EXPECT_EQ(std::count(done.begin(), done.end(), r->progress.nPartIndex), 0)
+                << "progress of part " << r->progress.nPartIndex << " after its completion";
+    }
     ExpectOutput("file=combined.mp4 vcodec=h264 acodec=aac width=320 height=240 rate=25 duration=7.0");
 }
 

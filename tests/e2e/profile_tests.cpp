@@ -1,0 +1,121 @@
+// Choosing the output profile in the real program as a user does: a click on
+// the picker opens its popup, the keys move to a category, a click on one of
+// its profiles makes it the current profile, the first of the recent ones,
+// and what the program keeps in Settings.ini.
+#include "tests/e2e/E2eDriver.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+using namespace e2e;
+
+namespace {
+
+const DWORD kStartLimitMs = 30000;
+
+// The picker, and the popup's category and profile lists.
+const int kPicker = 1250;
+const int kCategories = 1259;
+const int kProfiles = 1260;
+// The shipped categories as the popup lists them: the recent profiles first,
+// then by id; "Game Consoles" is the 16th. Its first profile (in id order)
+// is id 150.
+const int kConsolesRow = 15;
+const wchar_t kFirstConsoleProfile[] = L"PS3 H.264 Video (*.mp4)";
+const wchar_t kFirstConsoleProfileId[] = L"150";
+// A category item is 22 pixels high.
+const int kCategoryItemHeight = 22;
+
+std::string Narrow(const std::wstring& w) { return std::string(w.begin(), w.end()); }
+
+// The popup: a top-level window of the program that holds the category list.
+HWND FindPopup(DWORD pid)
+{
+    for (HWND h : TopLevelWindows(pid))
+        if (GetDlgItem(h, kCategories) != nullptr)
+            return h;
+    return nullptr;
+}
+
+class ProfilePicker : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        folder = MakeProgramFolder(L"profile_pick");
+        ASSERT_FALSE(folder.empty());
+        ASSERT_TRUE(app.Start(folder + L"Movalto.exe"));
+        main = WaitTopLevel(app.Id(), L"#32770", kStartLimitMs);
+        ASSERT_NE(main, nullptr) << "no main window";
+        picker = GetDlgItem(main, kPicker);
+        ASSERT_NE(picker, nullptr);
+    }
+
+    void TearDown() override
+    {
+        if (app.IsRunning())
+            app.Kill();
+    }
+
+    std::wstring SettingsValue(const wchar_t* section, const wchar_t* key)
+    {
+        wchar_t value[512] = L"";
+        GetPrivateProfileStringW(section, key, L"", value, 512, (folder + L"Settings.ini").c_str());
+        return value;
+    }
+
+    std::wstring folder;
+    Process app;
+    HWND main = nullptr;
+    HWND picker = nullptr;
+};
+
+} // namespace
+
+TEST_F(ProfilePicker, AConsoleProfileChosenInThePopupBecomesCurrentAndFirstOfTheRecentOnes)
+{
+    const std::wstring before = WindowText(picker);
+    ASSERT_NE(before, kFirstConsoleProfile);
+    ASSERT_TRUE(BringToFront(main));
+
+    MouseClickAt(CentreOf(picker));
+    HWND popup = nullptr;
+    ASSERT_TRUE(WaitFor([&] { return (popup = FindPopup(app.Id())) != nullptr && IsWindowVisible(popup); }, 10000))
+        << "the popup did not open";
+    HWND categories = GetDlgItem(popup, kCategories);
+    HWND profiles = GetDlgItem(popup, kProfiles);
+    ASSERT_NE(profiles, nullptr);
+    RECT pickerRect, popupRect;
+    GetWindowRect(picker, &pickerRect);
+    GetWindowRect(popup, &popupRect);
+    EXPECT_LE(popupRect.bottom, pickerRect.top) << "the popup does not open above the picker";
+
+    // A click on the first category (the recent profiles), then the keys down
+    // to the consoles; the pointer rests outside the popup meanwhile, so that
+    // hovering chooses nothing.
+    MouseClickAt(ScreenPoint(categories, 60, kCategoryItemHeight / 2));
+    MouseMoveTo(ScreenPoint(main, 10, 10));
+    ASSERT_TRUE(IsWindowVisible(popup)) << "the popup closed on a click in it";
+    for (int i = 0; i < kConsolesRow; ++i)
+        KeyPress(VK_DOWN);
+    SaveScreenshot(popup, ShotFolder() + L"profile_popup_consoles.png");
+
+    // The first console profile, with the mouse.
+    MouseClickAt(ScreenPoint(profiles, 120, 20));
+    ASSERT_TRUE(WaitFor([&] { return !IsWindowVisible(popup); }, 10000)) << "the popup stayed open";
+    ASSERT_TRUE(WaitFor([&] { return WindowText(picker) == kFirstConsoleProfile; }, 5000))
+        << "the picker shows " << Narrow(WindowText(picker));
+    SaveScreenshot(main, ShotFolder() + L"profile_chosen.png");
+
+    // A second opening shows the popup again; a click on the picker closes it.
+    MouseClickAt(CentreOf(picker));
+    ASSERT_TRUE(WaitFor([&] { return IsWindowVisible(popup) != FALSE; }, 10000)) << "the popup did not reopen";
+    MouseClickAt(CentreOf(picker));
+    ASSERT_TRUE(WaitFor([&] { return !IsWindowVisible(popup); }, 10000)) << "a second click did not close it";
+    EXPECT_EQ(WindowText(picker), kFirstConsoleProfile);
+
+    PostMessageW(main, WM_CLOSE, 0, 0);
+    ASSERT_TRUE(app.WaitExit(kStartLimitMs)) << "the program did not end";
+    EXPECT_EQ(SettingsValue(L"Output Setting", L"Profiles Index"), kFirstConsoleProfileId);
+    EXPECT_EQ(SettingsValue(L"RecentProfile", L"00"), kFirstConsoleProfileId);
+}

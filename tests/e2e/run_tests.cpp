@@ -1,0 +1,173 @@
+// Conversion runs of the real program driven as a user drives them: Pause
+// holds the tasks and a second Pause resumes them, Stop ends a paused run;
+// an encoder process that dies fails only its own item; the close box during
+// a run is refused and the run goes on; a run that ends while the
+// workstation is locked shows nothing. The outputs are read by ffprobe
+// afterwards (check_convert_outputs.py).
+#include "tests/e2e/RunFixture.h"
+
+#include <wtsapi32.h>
+
+using namespace e2e;
+using namespace e2e::run;
+
+TEST_F(Run, PauseHoldsTheTasksAndASecondPauseResumesThemToTheEnd)
+{
+    StartProgram(L"run_pause", kSlowTasks + std::wstring(L"MultiTask=2\r\n"), {kBusyA, kBusyB});
+    Click(main, 1031);
+    ASSERT_TRUE(WaitFor([&] { return IsConverting(main, 0) && IsConverting(main, 1); }, kRunLimitMs, 100))
+        << "the two tasks never converted at once: " << Narrow(StatusOf(main, 0)) << " / "
+        << Narrow(StatusOf(main, 1));
+
+    // Pause and STOP are hidden buttons of the main window: their clicks are
+    // sent to them.
+    Click(main, 1168);
+    ASSERT_TRUE(WaitFor([&] { return StatusOf(main, 0) == L"Paused" && StatusOf(main, 1) == L"Paused"; }, 15000, 100))
+        << "not paused: " << Narrow(StatusOf(main, 0)) << " / " << Narrow(StatusOf(main, 1));
+    SaveScreenshot(main, ShotFolder() + L"run_paused.png");
+    // Held: over several refreshes of the list nothing moves, nothing ends
+    // and the encoders write nothing more.
+    const int held[2] = {PercentOf(main, 0), PercentOf(main, 1)};
+    const long long written[2] = {FileSize(OutputOf(0)), FileSize(OutputOf(1))};
+    bool moved = false;
+    WaitFor(
+        [&] {
+            for (int row = 0; row < 2; ++row)
+                moved = moved || PercentOf(main, row) != held[row] || StatusOf(main, row) != L"Paused";
+            return moved || FindMessageBox(app.Id()) != nullptr;
+        },
+        5000, 200);
+    ASSERT_FALSE(moved) << "a paused task went on: " << Narrow(StatusOf(main, 0)) << " " << PercentOf(main, 0)
+                        << "% / " << Narrow(StatusOf(main, 1)) << " " << PercentOf(main, 1) << "%";
+    EXPECT_EQ(FileSize(OutputOf(0)), written[0]) << "the first output grew while paused";
+    EXPECT_EQ(FileSize(OutputOf(1)), written[1]) << "the second output grew while paused";
+    EXPECT_EQ(FindMessageBox(app.Id()), nullptr) << "the run ended while paused";
+
+    Click(main, 1168);
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            return (IsConverting(main, 0) && PercentOf(main, 0) > held[0]) ||
+                   (IsConverting(main, 1) && PercentOf(main, 1) > held[1]) || FindMessageBox(app.Id()) != nullptr;
+        },
+        kRunLimitMs, 100))
+        << "the tasks did not resume";
+    std::wstring text = AnswerEndOfRun(kRunLimitMs);
+    EndFolderWindow();
+    ASSERT_EQ(text, L"Mission accomplished!");
+    for (int row = 0; row < 2; ++row) {
+        SCOPED_TRACE(row);
+        EXPECT_EQ(StatusOf(main, row), L"Completed");
+        EXPECT_TRUE(FileExists(OutputOf(row)));
+        AddOutput(OutputOf(row), sources[row].seconds);
+    }
+    CloseProgram();
+}
+
+TEST_F(Run, StopWhilePausedEndsTheRunAsStopped)
+{
+    StartProgram(L"run_pause_stop", kSlowTasks + std::wstring(L"MultiTask=1\r\n"), {kBusyA});
+    Click(main, 1031);
+    ASSERT_TRUE(WaitFor([&] { return IsConverting(main, 0); }, kRunLimitMs, 100)) << "the task never converted";
+    Click(main, 1168);
+    ASSERT_TRUE(WaitFor([&] { return StatusOf(main, 0) == L"Paused"; }, 15000, 100))
+        << "not paused: " << Narrow(StatusOf(main, 0));
+    // Start acts as Stop during a run, also on a paused task.
+    Click(main, 1031);
+    std::wstring text = AnswerEndOfRun(30000);
+    EXPECT_EQ(text, L"Mission Stopped");
+    EXPECT_EQ(StatusOf(main, 0), L"Stopped");
+    EXPECT_TRUE(IsWindowEnabled(GetDlgItem(main, 1001))) << "the controls were not given back";
+    CloseProgram();
+}
+
+TEST_F(Run, ARunThatEndsWhileTheWorkstationIsLockedShowsNothing)
+{
+    StartProgram(L"run_locked", L"MultiTask=1\r\n", {kShortA});
+    PostMessageW(main, WM_WTSSESSION_CHANGE, WTS_SESSION_LOCK, 0);
+    Click(main, 1031);
+    HWND add = GetDlgItem(main, 1001);
+    ASSERT_TRUE(WaitFor([&] { return !IsWindowEnabled(add); }, 10000)) << "the run did not start";
+    ASSERT_TRUE(WaitFor([&] { return IsWindowEnabled(add) != FALSE || FindMessageBox(app.Id()) != nullptr; },
+                        kRunLimitMs, 100))
+        << "the run did not end";
+    // The message and the folder come before the controls are given back.
+    HWND box = FindMessageBox(app.Id());
+    EXPECT_EQ(box, nullptr) << "a message was shown: " << Narrow(box != nullptr ? MessageBoxText(box) : L"");
+    EXPECT_TRUE(ChildProcesses(app.Id(), L"explorer.exe").empty()) << "the output folder was opened";
+    EXPECT_EQ(StatusOf(main, 0), L"Completed");
+    AddOutput(OutputOf(0), sources[0].seconds);
+    PostMessageW(main, WM_WTSSESSION_CHANGE, WTS_SESSION_UNLOCK, 0);
+    CloseProgram();
+}
+
+TEST_F(Run, AnEncoderThatDiesFailsItsOwnItemAndTheOthersFinish)
+{
+    StartProgram(L"run_kill", kSlowTasks + std::wstring(L"MultiTask=2\r\n"), {kBusyA, kBusyB, kShortA});
+    Click(main, 1031);
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            return IsConverting(main, 0) && IsConverting(main, 1) && PercentOf(main, 0) > 0 && PercentOf(main, 1) > 0;
+        },
+        kRunLimitMs, 100))
+        << "the two tasks never converted at once";
+    // Only the encoders this program started are looked at, by process id.
+    std::vector<DWORD> encoders;
+    for (DWORD pid : ChildProcesses(app.Id(), L"EncoderProxy.exe"))
+        if (IsProcessRunning(pid))
+            encoders.push_back(pid);
+    ASSERT_EQ(encoders.size(), 2u) << "encoder processes of the program";
+    ASSERT_LT(PercentOf(main, 0), 90);
+    ASSERT_LT(PercentOf(main, 1), 90);
+    ASSERT_TRUE(EndProcessById(encoders[0]));
+
+    ASSERT_TRUE(WaitFor([&] { return StatusOf(main, 0) == L"Failed" || StatusOf(main, 1) == L"Failed"; }, 20000, 100))
+        << "no item failed: " << Narrow(StatusOf(main, 0)) << " / " << Narrow(StatusOf(main, 1));
+    const int failedRow = StatusOf(main, 0) == L"Failed" ? 0 : 1;
+
+    std::wstring text = AnswerEndOfRun(kRunLimitMs);
+    EndFolderWindow();
+    EXPECT_EQ(text.rfind(L"Mission accomplished!", 0), 0u) << Narrow(text);
+    EXPECT_NE(text.find(L"Failed: 1"), std::wstring::npos) << "the message hides the failure: " << Narrow(text);
+    for (int row = 0; row < 3; ++row) {
+        SCOPED_TRACE(row);
+        if (row == failedRow) {
+            EXPECT_EQ(StatusOf(main, row), L"Failed");
+            continue;
+        }
+        EXPECT_EQ(StatusOf(main, row), L"Completed");
+        EXPECT_TRUE(FileExists(OutputOf(row)));
+        AddOutput(OutputOf(row), sources[row].seconds);
+    }
+    CloseProgram();
+}
+
+TEST_F(Run, TheCloseBoxDuringARunAsksToStopFirstAndTheRunGoesOn)
+{
+    StartProgram(L"run_close", kSlowTasks + std::wstring(L"MultiTask=1\r\n"), {kBusyA});
+    Click(main, 1031);
+    ASSERT_TRUE(WaitFor([&] { return IsConverting(main, 0); }, kRunLimitMs, 100)) << "the task never converted";
+
+    // The close box of the caption, clicked with the mouse.
+    POINT closeBox = {};
+    ASSERT_TRUE(FindCloseBox(main, &closeBox)) << "the main window has no close box";
+    ASSERT_TRUE(BringToFront(main));
+    MouseClickAt(closeBox);
+    HWND box = WaitMessageBox(10000);
+    ASSERT_NE(box, nullptr) << "no message on closing";
+    EXPECT_EQ(MessageBoxText(box), L"Please stop convert process first.");
+    SaveScreenshot(box, ShotFolder() + L"run_close_refused.png");
+    const int before = PercentOf(main, 0);
+    PressButton(box, IDOK);
+    ASSERT_TRUE(WaitFor([&] { return !IsWindow(box) || !IsWindowVisible(box); }, 10000));
+
+    EXPECT_TRUE(IsWindowVisible(main)) << "the main window went away";
+    EXPECT_TRUE(app.IsRunning());
+    bool rose = false;
+    std::wstring text = AnswerEndOfRun(kRunLimitMs, [&] { rose = rose || PercentOf(main, 0) > before; });
+    EndFolderWindow();
+    EXPECT_EQ(text, L"Mission accomplished!");
+    EXPECT_TRUE(rose || before == 0) << "the task did not go on after the refusal";
+    EXPECT_EQ(StatusOf(main, 0), L"Completed");
+    AddOutput(OutputOf(0), sources[0].seconds);
+    CloseProgram();
+}
