@@ -1580,6 +1580,7 @@ void CMovaltoDlg::OnStartStop()
     g_AppSettings.bSplitVob = 0;
     g_AppSettings.bDeinterlace = 0;
     g_AppSettings.bStopRequested = 0;
+    InterlockedExchange(&m_bRunPaused, 0);
 
     ReadCheckColumn();
     if (CountCheckedItems() == 0)
@@ -1646,8 +1647,12 @@ void CMovaltoDlg::OnStartStop()
 
 void CMovaltoDlg::OnPause()
 {
-    if (g_AppSettings.bConverting)
-        m_encoderPool.PauseConversions();
+    if (!g_AppSettings.bConverting)
+        return;
+    // The run follows the tasks: while they are held, an encoder that comes
+    // free is given no new item.
+    const int state = m_encoderPool.PauseConversions();
+    InterlockedExchange(&m_bRunPaused, state == PROXY_STATE_PAUSED ? 1 : 0);
 }
 
 void CMovaltoDlg::OnStop()
@@ -1655,6 +1660,7 @@ void CMovaltoDlg::OnStop()
     if (!g_AppSettings.bConverting)
         return;
     g_AppSettings.bStopRequested = 1;
+    InterlockedExchange(&m_bRunPaused, 0);
     m_encoderPool.StopAllConversions();
 }
 
@@ -1668,10 +1674,16 @@ bool CMovaltoDlg::WaitForIdleClient(EncoderProxyClient** client)
     const ConversionTiming& timing = RunTiming();
     DWORD quietSince = GetTickCount();
     for (;;) {
-        if (m_encoderPool.GetIdleProxy(client))
-            return true;
         if (g_AppSettings.bStopRequested)
             return false;
+        if (m_bRunPaused) {
+            quietSince = GetTickCount();
+            PumpThreadMessages();
+            Sleep(timing.idlePollMs);
+            continue;
+        }
+        if (m_encoderPool.GetIdleProxy(client))
+            return true;
         // Tasks that still run free their encoders sooner or later; with none
         // running only a replacement that is starting can bring one.
         if (m_encoderPool.AnyProxyConverting())

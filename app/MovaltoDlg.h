@@ -301,6 +301,7 @@ protected:
     SourceInfoArray m_arrSourceInfo;
     CRITICAL_SECTION m_sourceLock;     // the list and the dropped paths
     volatile LONG m_bAddingFiles;
+    volatile LONG m_bRunPaused = 0;    // Pause holds the run: no item is handed out
     EncoderProxyPool m_encoderPool;
     EditorReplyRoute m_editorRoute;
     UINT_PTR m_nRefreshTimer;
