@@ -317,8 +317,12 @@ bool ConvertTask::ChooseEncoders(std::string* reason)
         }
         if (const AVRational* rates = s.videoCodec->supported_framerates)
             s.frameRate = rates[av_find_nearest_q_idx(s.frameRate, rates)];
-        if (m_job.frameAspect > 0) {
-            AVRational sar = av_d2q(m_job.frameAspect * s.height / s.width, 255);
+        // A DVD stream always names its display shape (4:3 unless the profile
+        // asks for another): square pixels are no DVD aspect, and the disc's
+        // tables would say 4:3 while the stream says otherwise.
+        const double frameAspect = m_job.frameAspect > 0 ? m_job.frameAspect : s.dvdVideo ? 4.0 / 3.0 : 0.0;
+        if (frameAspect > 0) {
+            AVRational sar = av_d2q(frameAspect * s.height / s.width, 255);
             s.sampleAspect = sar.num > 0 ? sar : AVRational{1, 1};
         }
         s.videoBitrate = m_job.videoBitrate;
