@@ -7,6 +7,7 @@
 // trouble, and it shares nothing with it but the record layout.
 
 #include <windows.h>
+#include <tlhelp32.h>
 
 #include <cstdio>
 #include <cstring>
@@ -136,6 +137,26 @@ void SignalEnd()
     }
 }
 
+// The process that started this one: a program killed before its first line
+// must not leave its log process behind.
+HANDLE OpenParentProcess()
+{
+    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    if (snapshot == INVALID_HANDLE_VALUE)
+        return NULL;
+    DWORD parent = 0;
+    PROCESSENTRY32W entry = {};
+    entry.dwSize = sizeof entry;
+    for (BOOL more = Process32FirstW(snapshot, &entry); more; more = Process32NextW(snapshot, &entry)) {
+        if (entry.th32ProcessID == GetCurrentProcessId()) {
+            parent = entry.th32ParentProcessID;
+            break;
+        }
+    }
+    CloseHandle(snapshot);
+    return parent != 0 ? OpenProcess(SYNCHRONIZE, FALSE, parent) : NULL;
+}
+
 void WatchOwner(HWND hwnd, HWND owner)
 {
     if (g_owner != NULL || owner == NULL)
@@ -230,6 +251,11 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, LPWSTR, int showCommand)
     if (hwnd == NULL)
         return 1;
     ShowWindow(hwnd, showCommand);
+    // Watched from the start; the first sender's process takes over only when
+    // the parent cannot be opened.
+    g_owner = OpenParentProcess();
+    if (g_owner != NULL)
+        SetTimer(hwnd, kOwnerTimer, kOwnerPollMs, NULL);
 
     // Only now may the program send: tell it the window exists.
     HANDLE initEvent = OpenEventW(EVENT_MODIFY_STATE, FALSE, LOG_INIT_EVENT_NAME);

@@ -180,4 +180,41 @@ TEST_F(VelmLogProcess, IgnoresRecordsOfAnyOtherSize)
     EXPECT_EQ(std::string::npos, file.find(std::string(LOG_TEXT_CHARS, 'x')));
 }
 
+// A program killed before its first line leaves no log process behind: the
+// log process watches the process that started it (here a command shell,
+// ended as soon as the log window is up).
+TEST(VelmLogOrphan, EndsWhenTheProcessThatStartedItIsGone)
+{
+    const std::wstring folder = MakeTempFolder();
+    const std::wstring exe = folder + L"VelmLog.exe";
+    ASSERT_TRUE(CopyFileW(WinePath(VELMLOG_EXE).c_str(), exe.c_str(), FALSE));
+    HANDLE initEvent = CreateEventW(NULL, FALSE, FALSE, LOG_INIT_EVENT_NAME);
+    ResetEvent(initEvent);
+    STARTUPINFOW startup = {};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION shell = {};
+    std::wstring commandLine = L"cmd.exe /c \"" + exe + L"\"";
+    ASSERT_TRUE(CreateProcessW(NULL, &commandLine[0], NULL, NULL, FALSE, CREATE_NO_WINDOW, NULL, folder.c_str(),
+                               &startup, &shell));
+    ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(initEvent, 20000)) << "no init event";
+    HWND window = FindWindowW(NULL, LOG_WINDOW_TITLE);
+    ASSERT_NE(nullptr, window);
+    DWORD logId = 0;
+    GetWindowThreadProcessId(window, &logId);
+    HANDLE log = OpenProcess(SYNCHRONIZE | PROCESS_TERMINATE, FALSE, logId);
+    ASSERT_NE(nullptr, log);
+    TerminateProcess(shell.hProcess, 1);
+    WaitForSingleObject(shell.hProcess, 10000);
+    const DWORD ended = WaitForSingleObject(log, 15000);
+    if (ended != WAIT_OBJECT_0)
+        TerminateProcess(log, 1);
+    EXPECT_EQ(WAIT_OBJECT_0, ended) << "the log process outlived the process that started it";
+    EXPECT_NE(std::string::npos,
+              ReadFile(folder + L"Log\\VelmLog.txt").find("The program ended without closing the log."));
+    CloseHandle(log);
+    CloseHandle(shell.hProcess);
+    CloseHandle(shell.hThread);
+    CloseHandle(initEvent);
+}
+
 }  // namespace
