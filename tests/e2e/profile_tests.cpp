@@ -19,11 +19,12 @@ const int kPicker = 1250;
 const int kCategories = 1259;
 const int kProfiles = 1260;
 // The shipped categories as the popup lists them: the recent profiles first,
-// then by id; "Game Consoles" is the 16th. Its first profile (in id order)
-// is id 150.
-const int kConsolesRow = 15;
-const wchar_t kFirstConsoleProfile[] = L"PS3 H.264 Video (*.mp4)";
-const wchar_t kFirstConsoleProfileId[] = L"150";
+// then by id; the handheld console's is the second. Its first profile (in id
+// order) is id 0. The program starts on another one (id 11, of the DVD
+// category, which the popup shows without scrolling) for the test.
+const int kConsolesRow = 1;
+const wchar_t kFirstConsoleProfile[] = L"PSP MPEG-4 Video (*.mp4)";
+const wchar_t kFirstConsoleProfileId[] = L"0";
 // A category item is 22 pixels high.
 const int kCategoryItemHeight = 22;
 
@@ -44,6 +45,7 @@ protected:
     {
         folder = MakeProgramFolder(L"profile_pick");
         ASSERT_FALSE(folder.empty());
+        ASSERT_TRUE(WriteTextFile(folder + L"Settings.ini", L"[Output Setting]\r\nProfiles Index=11\r\n", true));
         ASSERT_TRUE(app.Start(folder + L"Movalto.exe"));
         main = WaitTopLevel(app.Id(), L"#32770", kStartLimitMs);
         ASSERT_NE(main, nullptr) << "no main window";
