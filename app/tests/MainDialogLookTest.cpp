@@ -15,53 +15,13 @@
 
 #include "app/MovaltoDlg.h"
 #include "app/tests/AppTestSupport.h"
+#include "app/tests/MainDialogFixture.h"
 #include "core/AVOutputProfileManager.h"
 #include "core/LanguageFile.h"
 #include "core/Utility.h"
 #include "tests/support/pump.h"
 
 namespace {
-
-bool CopyFolder(const std::wstring& from, const std::wstring& to)
-{
-    CreateDirectoryW(to.c_str(), nullptr);
-    WIN32_FIND_DATAW found;
-    HANDLE search = FindFirstFileW((from + L"\\*").c_str(), &found);
-    if (search == INVALID_HANDLE_VALUE)
-        return false;
-    bool ok = true;
-    do {
-        std::wstring name = found.cFileName;
-        if (name == L"." || name == L"..")
-            continue;
-        if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
-            ok = CopyFolder(from + L"\\" + name, to + L"\\" + name) && ok;
-        else
-            ok = CopyFileW((from + L"\\" + name).c_str(), (to + L"\\" + name).c_str(), FALSE) && ok;
-    } while (FindNextFileW(search, &found));
-    FindClose(search);
-    return ok;
-}
-
-void RemoveFolder(const std::wstring& path)
-{
-    WIN32_FIND_DATAW found;
-    HANDLE search = FindFirstFileW((path + L"\\*").c_str(), &found);
-    if (search != INVALID_HANDLE_VALUE) {
-        do {
-            std::wstring name = found.cFileName;
-            if (name == L"." || name == L"..")
-                continue;
-            std::wstring child = path + L"\\" + name;
-            if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
-                RemoveFolder(child);
-            else
-                DeleteFileW(child.c_str());
-        } while (FindNextFileW(search, &found));
-        FindClose(search);
-    }
-    RemoveDirectoryW(path.c_str());
-}
 
 void WriteUtf16(const std::wstring& path, const std::wstring& text)
 {
@@ -128,24 +88,9 @@ std::vector<std::wstring> ComboEntries(HWND combo)
     return entries;
 }
 
-class MainDialogLook : public ::testing::Test {
+class MainDialogLook : public apptest::MainDialogFixture {
 protected:
-    void SetUp() override
-    {
-        wchar_t temp[MAX_PATH];
-        GetTempPathW(MAX_PATH, temp);
-        folder = std::wstring(temp) + L"movalto_main_look";
-        RemoveFolder(folder);
-        std::wstring data = apptest::DataFolder();
-        data.pop_back();
-        ASSERT_TRUE(CopyFolder(data, folder));
-        DeleteFileW((folder + L"\\Settings.ini").c_str());
-        SetExeFolderOverride(folder.c_str());
-        lstrcpynW(g_szLanguageFile, L"English.ini", 512);
-        if (FwGetApp() == nullptr)
-            ownApp.reset(new CWinApp(L"app_tests"));
-        previousHook = FwSetMessageBoxHook(&boxes);
-    }
+    void SetUp() override { UseProgramFolder(L"movalto_main_look"); }
 
     // Opens the dialog with the language file `language` chosen in the settings.
     void OpenDialog(const wchar_t* language)
@@ -154,38 +99,8 @@ protected:
         settings += language;
         settings += L"\r\n";
         WriteUtf16(folder + L"\\Settings.ini", settings);
-        g_ProfileManager.RemoveAll();
-        FwGetApp()->m_pMainWnd = nullptr;
-        dialog.reset(new CMovaltoDlg());
-        ASSERT_TRUE(dialog->Create(CMovaltoDlg::IDD, nullptr));
-        FwGetApp()->m_pMainWnd = dialog.get();
-        testsupport::PumpPending();
-        window = dialog->GetSafeHwnd();
+        MainDialogFixture::OpenDialog();
     }
-
-    void TearDown() override
-    {
-        if (dialog && ::IsWindow(dialog->GetSafeHwnd()))
-            dialog->DestroyWindow();
-        dialog.reset();
-        if (FwGetApp() != nullptr)
-            FwGetApp()->m_pMainWnd = nullptr;
-        FwSetMessageBoxHook(previousHook);
-        ownApp.reset();
-        SetExeFolderOverride(nullptr);
-        lstrcpynW(g_szLanguageFile, L"English.ini", 512);
-        RemoveFolder(folder);
-    }
-
-    struct Boxes : FwMessageBoxHook {
-        int Show(HWND, LPCWSTR, LPCWSTR, UINT) override { return IDOK; }
-    } boxes;
-
-    std::wstring folder;
-    std::unique_ptr<CWinApp> ownApp;
-    std::unique_ptr<CMovaltoDlg> dialog;
-    HWND window = nullptr;
-    FwMessageBoxHook* previousHook = nullptr;
 };
 
 } // namespace

@@ -16,11 +16,13 @@
 #include "app/MovaltoDlg.h"
 #include "app/ProgressDlg.h"
 #include "app/tests/AppTestSupport.h"
+#include "app/tests/MainDialogFixture.h"
 #include "core/AVOutputProfileManager.h"
 #include "core/AppSettings.h"
 #include "core/InstanceChecker.h"
 #include "core/LanguageFile.h"
 #include "core/Utility.h"
+#include "tests/support/folders.h"
 #include "tests/support/pump.h"
 
 // The program defines its guard with the application object, which tests do not link.
@@ -28,109 +30,20 @@ CInstanceChecker g_instanceChecker;
 
 namespace {
 
-bool CopyTree(const std::wstring& from, const std::wstring& to)
-{
-    CreateDirectoryW(to.c_str(), nullptr);
-    WIN32_FIND_DATAW found;
-    HANDLE search = FindFirstFileW((from + L"\\*").c_str(), &found);
-    if (search == INVALID_HANDLE_VALUE)
-        return false;
-    bool ok = true;
-    do {
-        std::wstring name = found.cFileName;
-        if (name == L"." || name == L"..")
-            continue;
-        if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
-            ok = CopyTree(from + L"\\" + name, to + L"\\" + name) && ok;
-        else
-            ok = CopyFileW((from + L"\\" + name).c_str(), (to + L"\\" + name).c_str(), FALSE) && ok;
-    } while (FindNextFileW(search, &found));
-    FindClose(search);
-    return ok;
-}
-
-void DeleteTree(const std::wstring& path)
-{
-    WIN32_FIND_DATAW found;
-    HANDLE search = FindFirstFileW((path + L"\\*").c_str(), &found);
-    if (search != INVALID_HANDLE_VALUE) {
-        do {
-            std::wstring name = found.cFileName;
-            if (name == L"." || name == L"..")
-                continue;
-            std::wstring child = path + L"\\" + name;
-            if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
-                DeleteTree(child);
-            else
-                DeleteFileW(child.c_str());
-        } while (FindNextFileW(search, &found));
-        FindClose(search);
-    }
-    RemoveDirectoryW(path.c_str());
-}
-
-class MainDialog : public ::testing::Test {
+class MainDialog : public apptest::MainDialogFixture {
 protected:
     void SetUp() override
     {
-        wchar_t temp[MAX_PATH];
-        GetTempPathW(MAX_PATH, temp);
-        folder = std::wstring(temp) + L"movalto_main_dialog";
-        DeleteTree(folder);
-        std::wstring data = apptest::DataFolder();
-        data.pop_back();
-        ASSERT_TRUE(CopyTree(data, folder));
-        DeleteFileW((folder + L"\\Settings.ini").c_str());
-        SetExeFolderOverride(folder.c_str());
-        lstrcpynW(g_szLanguageFile, L"English.ini", 512);
-
-        if (FwGetApp() == nullptr)
-            ownApp.reset(new CWinApp(L"app_tests"));
-        previousHook = FwSetMessageBoxHook(&boxes);
+        ASSERT_NO_FATAL_FAILURE(UseProgramFolder(L"movalto_main_dialog"));
         OpenDialog();
-    }
-
-    void OpenDialog()
-    {
-        // The program loads its profiles once; each test is a new start.
-        g_ProfileManager.RemoveAll();
-        FwGetApp()->m_pMainWnd = nullptr;
-        dialog.reset(new CMovaltoDlg());
-        ASSERT_TRUE(dialog->Create(CMovaltoDlg::IDD, nullptr));
-        FwGetApp()->m_pMainWnd = dialog.get();
-        // The log process is not in this folder: its start fails with a message.
-        testsupport::PumpPending();
     }
 
     void TearDown() override
     {
-        if (dialog && ::IsWindow(dialog->GetSafeHwnd()))
-            dialog->DestroyWindow();
-        dialog.reset();
-        if (FwGetApp() != nullptr)
-            FwGetApp()->m_pMainWnd = nullptr;
-        FwSetMessageBoxHook(previousHook);
-        ownApp.reset();
+        MainDialogFixture::TearDown();
         g_AppSettings.bConverting = false;
         g_AppSettings.bStopRequested = 0;
-        SetExeFolderOverride(nullptr);
-        lstrcpynW(g_szLanguageFile, L"English.ini", 512);
-        DeleteTree(folder);
     }
-
-    struct Boxes : FwMessageBoxHook {
-        int Show(HWND, LPCWSTR text, LPCWSTR, UINT) override
-        {
-            shown.push_back(text);
-            return IDOK;
-        }
-        std::vector<std::wstring> shown;
-    } boxes;
-
-    std::wstring folder;
-    std::unique_ptr<CWinApp> ownApp;
-    std::unique_ptr<CMovaltoDlg> dialog;
-    FwMessageBoxHook* previousHook = nullptr;
 };
 
 } // namespace
@@ -283,7 +196,7 @@ TEST_F(MainDialog, TheLanguageListOffersEveryFileAndAChoiceSwitchesTheTexts)
 TEST_F(MainDialog, AnEmptyLanguageFolderListsEnglishAlone)
 {
     dialog->DestroyWindow();
-    DeleteTree(folder + L"\\language");
+    testsupport::DeleteTree(folder + L"\\language");
     OpenDialog();
     HWND combo = GetDlgItem(dialog->GetSafeHwnd(), 1208);
     ASSERT_EQ(SendMessageW(combo, CB_GETCOUNT, 0, 0), 1);

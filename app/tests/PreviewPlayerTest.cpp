@@ -15,6 +15,7 @@
 #include "app/MovaltoDlg.h"
 #include "app/SourceInfo.h"
 #include "app/tests/AppTestSupport.h"
+#include "app/tests/MainDialogFixture.h"
 #include "core/AVOutputProfileManager.h"
 #include "core/AppSettings.h"
 #include "core/EncoderProxyNotices.h"
@@ -29,69 +30,12 @@ const int kTrackbar = 1047;
 const int kSnapshot = 1050;
 const int kTime = 1125;
 
-void CopyFolder(const std::wstring& from, const std::wstring& to)
-{
-    CreateDirectoryW(to.c_str(), nullptr);
-    WIN32_FIND_DATAW found;
-    HANDLE search = FindFirstFileW((from + L"\\*").c_str(), &found);
-    if (search == INVALID_HANDLE_VALUE)
-        return;
-    do {
-        std::wstring name = found.cFileName;
-        if (name == L"." || name == L"..")
-            continue;
-        if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
-            CopyFolder(from + L"\\" + name, to + L"\\" + name);
-        else
-            CopyFileW((from + L"\\" + name).c_str(), (to + L"\\" + name).c_str(), FALSE);
-    } while (FindNextFileW(search, &found));
-    FindClose(search);
-}
-
-void RemoveFolder(const std::wstring& path)
-{
-    WIN32_FIND_DATAW found;
-    HANDLE search = FindFirstFileW((path + L"\\*").c_str(), &found);
-    if (search != INVALID_HANDLE_VALUE) {
-        do {
-            std::wstring name = found.cFileName;
-            if (name == L"." || name == L"..")
-                continue;
-            std::wstring child = path + L"\\" + name;
-            if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
-                RemoveFolder(child);
-            else
-                DeleteFileW(child.c_str());
-        } while (FindNextFileW(search, &found));
-        FindClose(search);
-    }
-    RemoveDirectoryW(path.c_str());
-}
-
-class PreviewPlayer : public ::testing::Test {
+class PreviewPlayer : public apptest::MainDialogFixture {
 protected:
     void SetUp() override
     {
-        wchar_t temp[MAX_PATH];
-        GetTempPathW(MAX_PATH, temp);
-        folder = std::wstring(temp) + L"movalto_preview_player";
-        RemoveFolder(folder);
-        std::wstring data = apptest::DataFolder();
-        data.pop_back();
-        CopyFolder(data, folder);
-        DeleteFileW((folder + L"\\Settings.ini").c_str());
-        SetExeFolderOverride(folder.c_str());
-        lstrcpynW(g_szLanguageFile, L"English.ini", 512);
-        if (FwGetApp() == nullptr)
-            ownApp.reset(new CWinApp(L"app_tests"));
-        previousHook = FwSetMessageBoxHook(&boxes);
-        g_ProfileManager.RemoveAll();
-        FwGetApp()->m_pMainWnd = nullptr;
-        dialog.reset(new CMovaltoDlg());
-        ASSERT_TRUE(dialog->Create(CMovaltoDlg::IDD, nullptr));
-        FwGetApp()->m_pMainWnd = dialog.get();
-        testsupport::PumpPending();
-        window = dialog->GetSafeHwnd();
+        ASSERT_NO_FATAL_FAILURE(UseProgramFolder(L"movalto_preview_player"));
+        ASSERT_NO_FATAL_FAILURE(OpenDialog());
         boxes.shown.clear();
     }
 
@@ -99,15 +43,7 @@ protected:
     {
         g_AppSettings.bConverting = false;
         g_bFollowPlayerPosition = 1;
-        if (dialog && ::IsWindow(dialog->GetSafeHwnd()))
-            dialog->DestroyWindow();
-        dialog.reset();
-        if (FwGetApp() != nullptr)
-            FwGetApp()->m_pMainWnd = nullptr;
-        FwSetMessageBoxHook(previousHook);
-        ownApp.reset();
-        SetExeFolderOverride(nullptr);
-        RemoveFolder(folder);
+        MainDialogFixture::TearDown();
     }
 
     struCSourceInfo* AddItem(int durationMs)
@@ -133,21 +69,6 @@ protected:
 
     int TrackPos() { return static_cast<int>(SendDlgItemMessageW(window, kTrackbar, TBM_GETPOS, 0, 0)); }
     std::wstring TimeText() { return apptest::ItemText(window, kTime); }
-
-    struct Boxes : FwMessageBoxHook {
-        int Show(HWND, LPCWSTR text, LPCWSTR, UINT) override
-        {
-            shown.push_back(text);
-            return IDOK;
-        }
-        std::vector<std::wstring> shown;
-    } boxes;
-
-    std::wstring folder;
-    std::unique_ptr<CWinApp> ownApp;
-    std::unique_ptr<CMovaltoDlg> dialog;
-    HWND window = nullptr;
-    FwMessageBoxHook* previousHook = nullptr;
 };
 
 } // namespace

@@ -13,6 +13,7 @@
 #include "app/ProgressDlg.h"
 #include "app/SourceInfo.h"
 #include "app/tests/AppTestSupport.h"
+#include "app/tests/MainDialogFixture.h"
 #include "core/AVOutputProfileManager.h"
 #include "core/AppSettings.h"
 #include "core/LanguageFile.h"
@@ -22,76 +23,17 @@
 
 namespace {
 
-bool CopyTree(const std::wstring& from, const std::wstring& to)
-{
-    CreateDirectoryW(to.c_str(), nullptr);
-    WIN32_FIND_DATAW found;
-    HANDLE search = FindFirstFileW((from + L"\\*").c_str(), &found);
-    if (search == INVALID_HANDLE_VALUE)
-        return false;
-    bool ok = true;
-    do {
-        std::wstring name = found.cFileName;
-        if (name == L"." || name == L"..")
-            continue;
-        if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
-            ok = CopyTree(from + L"\\" + name, to + L"\\" + name) && ok;
-        else
-            ok = CopyFileW((from + L"\\" + name).c_str(), (to + L"\\" + name).c_str(), FALSE) && ok;
-    } while (FindNextFileW(search, &found));
-    FindClose(search);
-    return ok;
-}
-
-void DeleteTree(const std::wstring& path)
-{
-    WIN32_FIND_DATAW found;
-    HANDLE search = FindFirstFileW((path + L"\\*").c_str(), &found);
-    if (search != INVALID_HANDLE_VALUE) {
-        do {
-            std::wstring name = found.cFileName;
-            if (name == L"." || name == L"..")
-                continue;
-            std::wstring child = path + L"\\" + name;
-            if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
-                DeleteTree(child);
-            else
-                DeleteFileW(child.c_str());
-        } while (FindNextFileW(search, &found));
-        FindClose(search);
-    }
-    RemoveDirectoryW(path.c_str());
-}
-
 bool Exists(const std::wstring& path)
 {
     return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
-class DvdCompletion : public ::testing::Test {
+class DvdCompletion : public apptest::MainDialogFixture {
 protected:
     void SetUp() override
     {
-        wchar_t temp[MAX_PATH];
-        GetTempPathW(MAX_PATH, temp);
-        folder = std::wstring(temp) + L"movalto_dvd_completion";
-        DeleteTree(folder);
-        std::wstring data = apptest::DataFolder();
-        data.pop_back();
-        ASSERT_TRUE(CopyTree(data, folder));
-        DeleteFileW((folder + L"\\Settings.ini").c_str());
-        SetExeFolderOverride(folder.c_str());
-        lstrcpynW(g_szLanguageFile, L"English.ini", 512);
-        if (FwGetApp() == nullptr)
-            ownApp.reset(new CWinApp(L"dvdflow_tests"));
-        previousHook = FwSetMessageBoxHook(&boxes);
-
-        g_ProfileManager.RemoveAll();
-        FwGetApp()->m_pMainWnd = nullptr;
-        dialog.reset(new CMovaltoDlg());
-        ASSERT_TRUE(dialog->Create(CMovaltoDlg::IDD, nullptr));
-        FwGetApp()->m_pMainWnd = dialog.get();
-        testsupport::PumpPending();
+        ASSERT_NO_FATAL_FAILURE(UseProgramFolder(L"movalto_dvd_completion", L"dvdflow_tests"));
+        ASSERT_NO_FATAL_FAILURE(OpenDialog());
         boxes.shown.clear();
 
         output = folder + L"\\out\\";
@@ -104,16 +46,8 @@ protected:
 
     void TearDown() override
     {
-        if (dialog && ::IsWindow(dialog->GetSafeHwnd()))
-            dialog->DestroyWindow();
-        dialog.reset();
-        if (FwGetApp() != nullptr)
-            FwGetApp()->m_pMainWnd = nullptr;
-        FwSetMessageBoxHook(previousHook);
-        ownApp.reset();
+        MainDialogFixture::TearDown();
         g_AppSettings.bBurnToDVD = 0;
-        SetExeFolderOverride(nullptr);
-        DeleteTree(folder);
     }
 
     // An item the run reports with `status`, whose output holds `content`
@@ -138,20 +72,7 @@ protected:
         item->strStatus = status;
     }
 
-    struct Boxes : FwMessageBoxHook {
-        int Show(HWND, LPCWSTR text, LPCWSTR, UINT) override
-        {
-            shown.push_back(text);
-            return IDOK;
-        }
-        std::vector<std::wstring> shown;
-    } boxes;
-
-    std::wstring folder;
     std::wstring output;
-    std::unique_ptr<CWinApp> ownApp;
-    std::unique_ptr<CMovaltoDlg> dialog;
-    FwMessageBoxHook* previousHook = nullptr;
 };
 
 } // namespace

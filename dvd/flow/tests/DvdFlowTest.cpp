@@ -16,13 +16,14 @@
 #include "app/tests/AppTestSupport.h"
 #include "core/InstanceChecker.h"
 #include "dvd/flow/DvdFlow.h"
+#include "tests/support/folders.h"
 
 // The program defines its guard with the application object, which tests do not link.
 CInstanceChecker g_instanceChecker;
 
 namespace {
 
-// A fresh folder under the temporary folder, removed with its files.
+// A fresh folder under the temporary folder, removed with everything in it.
 class TempFolder {
 public:
     explicit TempFolder(const wchar_t* name)
@@ -30,10 +31,10 @@ public:
         wchar_t temp[MAX_PATH];
         GetTempPathW(MAX_PATH, temp);
         path = std::wstring(temp) + L"dvdflow_" + name + L"\\";
-        Remove();
+        testsupport::DeleteTree(path);
         CreateDirectoryW(path.c_str(), nullptr);
     }
-    ~TempFolder() { Remove(); }
+    ~TempFolder() { testsupport::DeleteTree(path); }
 
     // A file of `bytes` whose content is never written (sparse where the disk allows).
     void File(const std::wstring& name, unsigned long long bytes) const
@@ -53,36 +54,6 @@ public:
     }
 
     std::wstring path;
-
-private:
-    void Remove() const
-    {
-        WIN32_FIND_DATAW data;
-        HANDLE find = FindFirstFileW((path + L"*").c_str(), &data);
-        if (find != INVALID_HANDLE_VALUE) {
-            do {
-                std::wstring name = data.cFileName;
-                if (name == L"." || name == L"..")
-                    continue;
-                if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-                    std::wstring sub = path + name + L"\\";
-                    WIN32_FIND_DATAW inner;
-                    HANDLE f2 = FindFirstFileW((sub + L"*").c_str(), &inner);
-                    if (f2 != INVALID_HANDLE_VALUE) {
-                        do
-                            DeleteFileW((sub + inner.cFileName).c_str());
-                        while (FindNextFileW(f2, &inner));
-                        FindClose(f2);
-                    }
-                    RemoveDirectoryW(sub.c_str());
-                } else {
-                    DeleteFileW((path + name).c_str());
-                }
-            } while (FindNextFileW(find, &data));
-            FindClose(find);
-        }
-        RemoveDirectoryW(path.c_str());
-    }
 };
 
 const unsigned long long kMB = 1024ull * 1024ull;

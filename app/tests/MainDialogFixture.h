@@ -1,0 +1,53 @@
+// The main dialog on a program folder of its own, for the tests that open the
+// real window: a copy of the shipped data folder (without settings) under the
+// temporary folder stands in for the program folder, an application object
+// is made when the test program has none, and message boxes are recorded and
+// answered with OK instead of waiting for a click.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/MovaltoDlg.h"
+#include "framework/framework.h"
+
+namespace apptest {
+
+// Records the text of every message box and answers it with OK.
+struct MessageBoxRecorder : FwMessageBoxHook {
+    int Show(HWND, LPCWSTR text, LPCWSTR, UINT) override;
+    std::vector<std::wstring> shown;
+};
+
+class MainDialogFixture : public ::testing::Test {
+protected:
+    // Makes a fresh copy of the data folder, `<temp>\<folderName>`, the
+    // program folder with English texts, and starts recording the boxes. Call
+    // it under ASSERT_NO_FATAL_FAILURE: a failed copy ends the set-up.
+    void UseProgramFolder(const wchar_t* folderName, const wchar_t* appName = L"app_tests");
+
+    // Opens the main dialog as a program start does: the profiles are loaded
+    // anew and it becomes the application's main window.
+    void OpenDialog();
+
+    // Closes the dialog, restores the hook, the program folder and the
+    // language, and removes the folder.
+    void TearDown() override;
+
+    MessageBoxRecorder boxes;
+    std::wstring folder;
+    std::unique_ptr<CWinApp> ownApp;
+    std::unique_ptr<CMovaltoDlg> dialog;
+    HWND window = nullptr;
+
+private:
+    FwMessageBoxHook* previousHook = nullptr;
+    bool hooked = false;
+};
+
+}  // namespace apptest
