@@ -3,6 +3,8 @@
 #include <atomic>
 #include <stdexcept>
 
+#include "tests/support/folders.h"
+
 namespace coretest {
 
 std::wstring WinePath(const char* unixPath)
@@ -110,51 +112,12 @@ bool FileExists(const std::wstring& path)
 
 void CopyFolderTree(const std::wstring& from, const std::wstring& to)
 {
-    CreateDirectoryW(to.c_str(), NULL);
-    WIN32_FIND_DATAW data;
-    HANDLE find = FindFirstFileW((from + L"\\*").c_str(), &data);
-    if (find == INVALID_HANDLE_VALUE)
-        return;
-    do {
-        const std::wstring name = data.cFileName;
-        if (name == L"." || name == L"..")
-            continue;
-        if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
-            CopyFolderTree(from + L"\\" + name, to + L"\\" + name);
-        else
-            CopyFileW((from + L"\\" + name).c_str(), (to + L"\\" + name).c_str(), FALSE);
-    } while (FindNextFileW(find, &data));
-    FindClose(find);
+    testsupport::CopyTree(from, to);
 }
 
 void DeleteTree(const std::wstring& path)
 {
-    std::wstring folder = path;
-    while (!folder.empty() && folder.back() == L'\\')
-        folder.pop_back();
-    if (folder.size() < 4)
-        return;  // never a drive root
-    WIN32_FIND_DATAW data;
-    HANDLE find = FindFirstFileW((folder + L"\\*").c_str(), &data);
-    if (find != INVALID_HANDLE_VALUE) {
-        do {
-            const std::wstring name = data.cFileName;
-            if (name == L"." || name == L"..")
-                continue;
-            const std::wstring entry = folder + L"\\" + name;
-            if ((data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) &&
-                !(data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
-                DeleteTree(entry);
-            } else if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-                RemoveDirectoryW(entry.c_str());
-            } else {
-                SetFileAttributesW(entry.c_str(), FILE_ATTRIBUTE_NORMAL);
-                DeleteFileW(entry.c_str());
-            }
-        } while (FindNextFileW(find, &data));
-        FindClose(find);
-    }
-    RemoveDirectoryW(folder.c_str());
+    testsupport::DeleteTree(path);
 }
 
 std::string Narrow(const std::wstring& text)

@@ -4,6 +4,7 @@
 
 #include "core/Log.h"
 #include "core/Utility.h"
+#include "tests/support/folders.h"
 #include "tests/support/support.h"
 
 namespace burntest {
@@ -72,26 +73,6 @@ void WriteText(const std::wstring& path, const std::string& text)
     DWORD put = 0;
     WriteFile(h, text.data(), DWORD(text.size()), &put, nullptr);
     CloseHandle(h);
-}
-
-void RemoveTree(const std::wstring& dir)
-{
-    WIN32_FIND_DATAW fd;
-    HANDLE h = FindFirstFileW((dir + L"\\*").c_str(), &fd);
-    if (h != INVALID_HANDLE_VALUE) {
-        do {
-            std::wstring n = fd.cFileName;
-            if (n == L"." || n == L"..")
-                continue;
-            std::wstring full = dir + L"\\" + n;
-            if (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
-                RemoveTree(full);
-            else
-                DeleteFileW(full.c_str());
-        } while (FindNextFileW(h, &fd));
-        FindClose(h);
-    }
-    RemoveDirectoryW(dir.c_str());
 }
 
 void MakeDirs(const std::wstring& path)
@@ -234,7 +215,7 @@ void BurnerFixture::SetUp()
     dir = EnvPath("DVDBURN_OUT");
     ASSERT_FALSE(dir.empty()) << "DVDBURN_OUT is not set";
     dir += L"\\" + Widen(name);
-    RemoveTree(dir);
+    testsupport::DeleteTree(dir);
     MakeDirs(dir + L"\\prog");
     ASSERT_TRUE(Exists(dir + L"\\prog"));
     SetEnvironmentVariableW(L"FOXIMG_SETTINGS", (dir + L"\\ImageRecorder.ini").c_str());

@@ -24,7 +24,6 @@ bool Exists(const std::wstring& path);
 uint64_t FileSize(const std::wstring& path);
 std::string ReadText(const std::wstring& path);
 void WriteText(const std::wstring& path, const std::string& text);
-void RemoveTree(const std::wstring& dir);
 void MakeDirs(const std::wstring& path);
 // Sets the length without writing the bytes.
 void SparseFile(const std::wstring& path, uint64_t size);
