@@ -259,16 +259,7 @@ void EncoderProxyPool::RemoveEncoderProxyById(int encoderId)
 
 bool EncoderProxyPool::ReplaceEncoderProxy(int encoderId)
 {
-    Lock();
-    for (size_t i = 0; i < m_clients.size(); ++i) {
-        if (m_clients[i]->GetEncoderId() == encoderId) {
-            EncoderProxyClient* client = m_clients[i];
-            m_clients.erase(m_clients.begin() + i);
-            RetireLocked(client);
-            break;
-        }
-    }
-    Unlock();
+    RemoveEncoderProxyById(encoderId);
     while (GetCount() < GetWantedCount()) {
         if (!StartEncoderProxy())
             return false;
