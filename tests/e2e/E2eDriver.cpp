@@ -270,12 +270,12 @@ bool PngEncoder(CLSID* clsid)
 }
 } // namespace
 
-namespace {
-// The window's pixels as the screen shows them, top-down 32-bit rows.
 std::vector<DWORD> CaptureScreenPixels(const RECT& rc)
 {
     int w = rc.right - rc.left, h = rc.bottom - rc.top;
-    std::vector<DWORD> pixels(size_t(w) * h);
+    std::vector<DWORD> pixels(size_t(w > 0 ? w : 0) * (h > 0 ? h : 0));
+    if (pixels.empty())
+        return pixels;
     HDC screen = GetDC(nullptr);
     HDC mem = CreateCompatibleDC(screen);
     BITMAPINFO bi = {};
@@ -296,7 +296,6 @@ std::vector<DWORD> CaptureScreenPixels(const RECT& rc)
     ReleaseDC(nullptr, screen);
     return pixels;
 }
-} // namespace
 
 bool SaveScreenshot(HWND hWnd, const std::wstring& pngPath)
 {
@@ -537,6 +536,128 @@ bool FindCloseBox(HWND top, POINT* at)
             }
         }
     return false;
+}
+
+} // namespace e2e
+
+namespace e2e {
+
+std::wstring ClipsFolder()
+{
+    std::wstring folder = WinePath(E2E_CLIPS_DIR);
+    if (!folder.empty() && folder.back() != L'\\')
+        folder += L'\\';
+    return folder;
+}
+
+std::string Narrow(const std::wstring& text)
+{
+    return std::string(text.begin(), text.end());
+}
+
+int PercentOf(HWND main, int row)
+{
+    return _wtoi(CellText(main, 4, row).c_str());
+}
+
+std::wstring StatusOf(HWND main, int row)
+{
+    std::wstring cell = CellText(main, 4, row);
+    size_t bar = cell.find(L'|');
+    return bar == std::wstring::npos ? cell : cell.substr(bar + 1);
+}
+
+void SendCommand(HWND dialog, int id)
+{
+    SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(dialog, id)));
+}
+
+void PostCommand(HWND dialog, int id)
+{
+    PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(dialog, id)));
+}
+
+namespace {
+BOOL CALLBACK CollectChild(HWND child, LPARAM lParam)
+{
+    reinterpret_cast<std::vector<HWND>*>(lParam)->push_back(child);
+    return TRUE;
+}
+} // namespace
+
+void ClickRow(HWND main, int row)
+{
+    // The cells are the grid's largest child window.
+    HWND grid = GetDlgItem(main, 1000);
+    std::vector<HWND> children;
+    EnumChildWindows(grid, CollectChild, reinterpret_cast<LPARAM>(&children));
+    HWND cells = nullptr;
+    LONG largest = 0;
+    for (HWND child : children) {
+        RECT r{};
+        GetClientRect(child, &r);
+        if (GetParent(child) == grid && r.right * r.bottom > largest) {
+            largest = r.right * r.bottom;
+            cells = child;
+        }
+    }
+    ASSERT_NE(cells, nullptr);
+    LPARAM at = MAKELPARAM(110, 30 * row + 15);
+    SendMessageW(cells, WM_LBUTTONDOWN, MK_LBUTTON, at);
+    SendMessageW(cells, WM_LBUTTONUP, 0, at);
+}
+
+HWND FindDialogWith(DWORD pid, HWND main, int controlId)
+{
+    for (HWND w : TopLevelWindows(pid))
+        if (w != main && ClassName(w) == L"#32770" && GetDlgItem(w, controlId) != nullptr)
+            return w;
+    return nullptr;
+}
+
+HWND WaitWindow(const std::function<HWND()>& find, DWORD limitMs, const std::function<void()>& whileWaiting)
+{
+    HWND found = nullptr;
+    WaitFor(
+        [&] {
+            if (whileWaiting)
+                whileWaiting();
+            return (found = find()) != nullptr;
+        },
+        limitMs, 100);
+    return found;
+}
+
+HWND WaitMessageBox(DWORD pid, DWORD limitMs, const std::function<void()>& whileWaiting)
+{
+    return WaitWindow([pid] { return FindMessageBox(pid); }, limitMs, whileWaiting);
+}
+
+bool CloseBox(HWND box, int button)
+{
+    PressButton(box, button);
+    return WaitFor([&] { return !IsWindow(box) || !IsWindowVisible(box); }, 10000);
+}
+
+std::wstring AnswerBox(HWND box, int button)
+{
+    std::wstring text = MessageBoxText(box);
+    CloseBox(box, button);
+    return text;
+}
+
+std::wstring AnswerMessageBox(DWORD pid, DWORD limitMs, const std::function<void()>& whileWaiting)
+{
+    HWND box = WaitMessageBox(pid, limitMs, whileWaiting);
+    return box != nullptr ? AnswerBox(box, IDOK) : L"";
+}
+
+void EndFolderWindows(DWORD parent, DWORD limitMs)
+{
+    std::vector<DWORD> shells;
+    WaitFor([&] { return !(shells = ChildProcesses(parent, L"explorer.exe")).empty(); }, limitMs, 100);
+    for (DWORD pid : shells)
+        EndProcessById(pid);
 }
 
 } // namespace e2e

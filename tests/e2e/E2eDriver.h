@@ -3,6 +3,7 @@
 // program runs in its own process and is reached only through its windows.
 #pragma once
 #include <windows.h>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -111,5 +112,52 @@ HWND FindDialogTitled(DWORD pid, const std::wstring& title);
 // A screen point on the window's close box, as the window itself answers
 // WM_NCHITTEST; false when it has none.
 bool FindCloseBox(HWND top, POINT* at);
+
+} // namespace e2e
+
+namespace e2e {
+
+// Limits every test shares: the program's start and end, and the probing of added files.
+const DWORD kStartLimitMs = 30000;
+const DWORD kAddLimitMs = 90000;
+
+// The folder of the clips make_e2e_clips.py made, with a trailing backslash.
+std::wstring ClipsFolder();
+// For messages: the text's ASCII letters.
+std::string Narrow(const std::wstring& text);
+
+// A row's status cell is "<percent>|<status>".
+int PercentOf(HWND main, int row);
+std::wstring StatusOf(HWND main, int row);
+
+// A button's click as the dialog receives it: SendCommand returns once it is
+// handled, PostCommand at once (for a command that opens a modal window).
+void SendCommand(HWND dialog, int id);
+void PostCommand(HWND dialog, int id);
+// A click on a row of the main window's file list, in its input-file column,
+// as the mouse gives it.
+void ClickRow(HWND main, int row);
+// A visible dialog of the process, other than the main window, that holds the control.
+HWND FindDialogWith(DWORD pid, HWND main, int controlId);
+
+// The window find() gives within the limit, calling whileWaiting on every
+// poll; NULL when none came.
+HWND WaitWindow(const std::function<HWND()>& find, DWORD limitMs, const std::function<void()>& whileWaiting = nullptr);
+// The process's first message box within the limit, left open.
+HWND WaitMessageBox(DWORD pid, DWORD limitMs, const std::function<void()>& whileWaiting = nullptr);
+// Presses the box's button; true when the box went away within a limit.
+bool CloseBox(HWND box, int button);
+// Answers the box with the button and returns the text it showed.
+std::wstring AnswerBox(HWND box, int button);
+// Waits for the process's next message box and answers it with OK: its
+// text, empty when none came.
+std::wstring AnswerMessageBox(DWORD pid, DWORD limitMs, const std::function<void()>& whileWaiting = nullptr);
+// A run that ends with completed items opens its output folder: that window's
+// process is the program's child. Waits for it within the limit and ends it,
+// so that no window outlives the test.
+void EndFolderWindows(DWORD parent, DWORD limitMs = 10000);
+
+// What the screen shows of the rectangle, top-down 32-bit rows (empty for an empty one).
+std::vector<DWORD> CaptureScreenPixels(const RECT& rc);
 
 } // namespace e2e

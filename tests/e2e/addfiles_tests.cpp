@@ -1,7 +1,7 @@
 // Adding files to the real program: dropped and opened clips are probed by the
 // encoder process and listed with their information; a file that is no video
 // is reported and not listed; the settings are written back on close.
-#include "tests/e2e/E2eDriver.h"
+#include "tests/e2e/ProgramFixture.h"
 
 #include <gtest/gtest.h>
 #include <shellapi.h>
@@ -13,59 +13,6 @@ using namespace e2e;
 
 namespace {
 
-const DWORD kStartLimitMs = 30000;
-const DWORD kAddLimitMs = 90000;
-
-std::wstring ClipsFolder()
-{
-    std::wstring folder = WinePath(E2E_CLIPS_DIR);
-    if (!folder.empty() && folder.back() != L'\\')
-        folder += L'\\';
-    return folder;
-}
-
-// A visible dialog of the process other than the main window that holds the control.
-HWND FindDialogWith(DWORD pid, HWND main, int controlId)
-{
-    for (HWND w : TopLevelWindows(pid))
-        if (w != main && ClassName(w) == L"#32770" && GetDlgItem(w, controlId) != nullptr)
-            return w;
-    return nullptr;
-}
-
-BOOL CALLBACK CollectChild(HWND child, LPARAM lParam)
-{
-    reinterpret_cast<std::vector<HWND>*>(lParam)->push_back(child);
-    return TRUE;
-}
-
-// A click on a row of the file list, in its input-file column, as the mouse gives it.
-void ClickRow(HWND main, int row)
-{
-    HWND grid = GetDlgItem(main, 1000);
-    std::vector<HWND> children;
-    EnumChildWindows(grid, CollectChild, reinterpret_cast<LPARAM>(&children));
-    HWND cells = nullptr;
-    LONG largest = 0;
-    for (HWND child : children) {
-        RECT r{};
-        GetClientRect(child, &r);
-        if (GetParent(child) == grid && r.right * r.bottom > largest) {
-            largest = r.right * r.bottom;
-            cells = child;
-        }
-    }
-    ASSERT_NE(cells, nullptr);
-    LPARAM at = MAKELPARAM(110, 30 * row + 15);
-    SendMessageW(cells, WM_LBUTTONDOWN, MK_LBUTTON, at);
-    SendMessageW(cells, WM_LBUTTONUP, 0, at);
-}
-
-void ClickButton(HWND main, int id)
-{
-    SendMessageW(main, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(main, id)));
-}
-
 std::vector<std::wstring> Inputs(HWND main)
 {
     std::vector<std::wstring> names;
@@ -74,32 +21,7 @@ std::vector<std::wstring> Inputs(HWND main)
     return names;
 }
 
-class AddFiles : public ::testing::Test {
-protected:
-    void StartProgram(const wchar_t* name)
-    {
-        folder = MakeProgramFolder(name);
-        ASSERT_FALSE(folder.empty());
-        output = folder + L"out\\";
-        CreateDirectoryW(output.c_str(), nullptr);
-        ASSERT_TRUE(WriteTextFile(folder + L"Settings.ini",
-                                  L"[General Setting]\r\nOutput Folder=" + output + L"\r\n", true));
-        ASSERT_TRUE(app.Start(folder + L"Movalto.exe"));
-        main = WaitTopLevel(app.Id(), L"#32770", kStartLimitMs);
-        ASSERT_NE(main, nullptr) << "no main window";
-    }
-
-    void TearDown() override
-    {
-        if (app.IsRunning())
-            app.Kill();
-    }
-
-    std::wstring folder;
-    std::wstring output;
-    Process app;
-    HWND main = nullptr;
-};
+class AddFiles : public ProgramTest {};
 
 } // namespace
 
@@ -142,7 +64,7 @@ TEST_F(AddFiles, DroppedAndOpenedClipsAreListedWithTheirInformation)
     }
 
     // The open dialog adds one more; its output name is kept apart from the first.
-    PostMessageW(main, WM_COMMAND, MAKEWPARAM(1001, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(main, 1001)));
+    PostCommand(main, 1001);
     HWND open = nullptr;
     ASSERT_TRUE(WaitFor([&] { return (open = FindDialogWith(app.Id(), main, 0x47C)) != nullptr; }, kStartLimitMs))
         << "no open dialog";
@@ -168,16 +90,16 @@ TEST_F(AddFiles, DroppedAndOpenedClipsAreListedWithTheirInformation)
     // Up, Down and Del act on the row the user clicked; the ends stay put.
     typedef std::vector<std::wstring> Names;
     ClickRow(main, 1);
-    ClickButton(main, 1003);
+    SendCommand(main, 1003);
     EXPECT_EQ(Inputs(main), (Names{L"clip_two.avi", L"clip_one.mp4", L"clip_three.mpg", L"clip_one.mp4"}));
     EXPECT_EQ(CellText(main, 3, 0).rfind(L"clip_two.", 0), 0u) << "the row shows another item's output";
     ClickRow(main, 0);
-    ClickButton(main, 1003);
+    SendCommand(main, 1003);
     ClickRow(main, 3);
-    ClickButton(main, 1004);
+    SendCommand(main, 1004);
     EXPECT_EQ(Inputs(main), (Names{L"clip_two.avi", L"clip_one.mp4", L"clip_three.mpg", L"clip_one.mp4"}));
     ClickRow(main, 2);
-    ClickButton(main, 1002);
+    SendCommand(main, 1002);
     EXPECT_EQ(Inputs(main), (Names{L"clip_two.avi", L"clip_one.mp4", L"clip_one.mp4"}));
     EXPECT_EQ(CellText(main, 3, 2), L"clip_one_0" + ext);
 
@@ -188,10 +110,7 @@ TEST_F(AddFiles, DroppedAndOpenedClipsAreListedWithTheirInformation)
     ASSERT_TRUE(app.WaitExit(kStartLimitMs, &code));
     EXPECT_EQ(code, 0u);
     // The settings were written back, with the output folder the test gave.
-    wchar_t value[MAX_PATH] = {};
-    GetPrivateProfileStringW(L"General Setting", L"Output Folder", L"", value, MAX_PATH,
-                             (folder + L"Settings.ini").c_str());
-    EXPECT_EQ(std::wstring(value), output);
+    EXPECT_EQ(SettingsValue(L"General Setting", L"Output Folder"), output);
 
     // The log process received the program's lines and wrote them down.
     std::string log;
@@ -233,18 +152,15 @@ TEST_F(AddFiles, WithTheCodecAddOnInstalledAnUnreadableFileGetsTheUnsupportedNot
     PostMessageW(notice, WM_CLOSE, 0, 0);
     ASSERT_TRUE(WaitFor([&] { return !IsWindow(notice) && IsWindowEnabled(main); }, kStartLimitMs));
     EXPECT_EQ(RowCount(main), 0);
-    PostMessageW(main, WM_CLOSE, 0, 0);
-    ASSERT_TRUE(app.WaitExit(kStartLimitMs));
+    CloseProgram();
 }
 
 TEST_F(AddFiles, ASoundFileIsListedForTheSoundProfiles)
 {
     StartProgram(L"addfiles_sound");
-    DropFiles(main, {ClipsFolder() + L"sound.mp3"});
-    ASSERT_TRUE(WaitFor([&] { return RowCount(main) == 1; }, kAddLimitMs)) << RowCount(main) << " rows";
+    ASSERT_NO_FATAL_FAILURE(DropAndWait({ClipsFolder() + L"sound.mp3"}));
     EXPECT_EQ(CellText(main, 1, 0), L"sound.mp3");
     EXPECT_EQ(CellText(main, 2, 0).rfind(L"Total: 00:00:03;", 0), 0u) << CellText(main, 2, 0);
     EXPECT_EQ(CellText(main, 4, 0), L"0|Ready");
-    PostMessageW(main, WM_CLOSE, 0, 0);
-    ASSERT_TRUE(app.WaitExit(kStartLimitMs));
+    CloseProgram();
 }

@@ -9,12 +9,8 @@ Each line of a LISTFILE: <Windows path of the output>|<expected seconds>
 import subprocess
 import sys
 
-
-def unix_path(path):
-    # The test ran under Wine: Z: is the Linux root.
-    if len(path) > 2 and path[1] == ":" and path[0].upper() == "Z":
-        return path[2:].replace("\\", "/")
-    return path
+sys.dont_write_bytecode = True  # nothing written into the source tree
+from output_lists import read_list, unix_path  # noqa: E402
 
 
 def main():
@@ -22,8 +18,7 @@ def main():
     lines = []
     for name in sys.argv[1:]:
         try:
-            with open(name, encoding="utf-8") as f:
-                listed = [l.strip() for l in f if l.strip()]
+            listed = read_list(name)
         except OSError as e:
             print(f"no list of outputs ({e}): did the conversion run pass?")
             failures += 1

@@ -14,14 +14,10 @@ import os
 import subprocess
 import sys
 
+sys.dont_write_bytecode = True  # nothing written into the source tree
+from output_lists import read_list, unix_path  # noqa: E402
+
 TOLERANCE = 0.75  # seconds: the encoder ends on a whole frame and GOP
-
-
-def unix_path(path):
-    # The test ran under Wine: Z: is the Linux root.
-    if len(path) > 2 and path[1] == ":" and path[0].upper() == "Z":
-        return path[2:].replace("\\", "/")
-    return path
 
 
 def read_dvd(path):
@@ -66,8 +62,7 @@ def main():
     checked = 0
     for list_file in sys.argv[1:]:
         try:
-            with open(list_file, encoding="utf-8") as f:
-                lines = [l.strip() for l in f if l.strip()]
+            lines = read_list(list_file)
         except OSError as e:
             print(f"FAIL no list {list_file} ({e}): did the DVD run pass?")
             failures += 1

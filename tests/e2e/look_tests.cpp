@@ -3,11 +3,10 @@
 // headings and the buttons' tooltips at once, and the choice outlives the
 // program; during a run Start shows Stop. Screenshots in both languages, with
 // files listed, are left for review.
-#include "tests/e2e/E2eDriver.h"
+#include "tests/e2e/ProgramFixture.h"
 
 #include <gtest/gtest.h>
 #include <commctrl.h>
-#include <tlhelp32.h>
 
 #include <string>
 #include <vector>
@@ -15,17 +14,6 @@
 using namespace e2e;
 
 namespace {
-
-const DWORD kStartLimitMs = 30000;
-const DWORD kAddLimitMs = 90000;
-
-std::wstring ClipsFolder()
-{
-    std::wstring folder = WinePath(E2E_CLIPS_DIR);
-    if (!folder.empty() && folder.back() != L'\\')
-        folder += L'\\';
-    return folder;
-}
 
 std::wstring IniText(const std::wstring& file, const wchar_t* section, const wchar_t* key)
 {
@@ -98,28 +86,6 @@ std::wstring TooltipText(DWORD pid, HWND button)
     return L"(no tooltip)";
 }
 
-// A run that ends by itself opens the output folder: that window's process
-// is the program's child and is ended here so that no window outlives the test.
-void EndFolderWindows(DWORD parent)
-{
-    WaitFor([] { return false; }, 2000, 100);
-    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
-    if (snapshot == INVALID_HANDLE_VALUE)
-        return;
-    PROCESSENTRY32W entry = {};
-    entry.dwSize = sizeof(entry);
-    for (BOOL more = Process32FirstW(snapshot, &entry); more; more = Process32NextW(snapshot, &entry)) {
-        if (entry.th32ParentProcessID != parent || _wcsicmp(entry.szExeFile, L"explorer.exe") != 0)
-            continue;
-        HANDLE process = OpenProcess(PROCESS_TERMINATE, FALSE, entry.th32ProcessID);
-        if (process != nullptr) {
-            TerminateProcess(process, 0);
-            CloseHandle(process);
-        }
-    }
-    CloseHandle(snapshot);
-}
-
 std::wstring ComboEntry(HWND combo, int index)
 {
     wchar_t text[128] = {};
@@ -148,23 +114,15 @@ std::wstring Shown(HWND main, int id)
     return id >= 0 ? WindowText(GetDlgItem(main, id)) : CellText(main, -id - 1, -1);
 }
 
+class Look : public ProgramTest {};
+
 } // namespace
 
-TEST(Look, ChoosingDeutschSwitchesTextsHeadingsAndTooltipsAndIsKept)
+TEST_F(Look, ChoosingDeutschSwitchesTextsHeadingsAndTooltipsAndIsKept)
 {
-    std::wstring folder = MakeProgramFolder(L"look_language");
-    ASSERT_FALSE(folder.empty());
-    std::wstring output = folder + L"out\\";
-    CreateDirectoryW(output.c_str(), nullptr);
-    ASSERT_TRUE(WriteTextFile(folder + L"Settings.ini", L"[General Setting]\r\nOutput Folder=" + output + L"\r\n",
-                              true));
+    ASSERT_NO_FATAL_FAILURE(StartProgram(L"look_language"));
     const std::wstring english = folder + L"language\\English.ini";
     const std::wstring deutsch = folder + L"language\\Deutsch.ini";
-
-    Process app;
-    ASSERT_TRUE(app.Start(folder + L"Movalto.exe"));
-    HWND main = WaitTopLevel(app.Id(), L"#32770", kStartLimitMs);
-    ASSERT_NE(main, nullptr) << "no main window";
 
     for (const Expected& text : kTexts)
         EXPECT_EQ(Shown(main, text.id), IniText(english, text.section, text.key)) << "control " << text.id;
@@ -173,8 +131,7 @@ TEST(Look, ChoosingDeutschSwitchesTextsHeadingsAndTooltipsAndIsKept)
 
     // Files in the list, so that the screenshots show rows too.
     const std::wstring clips = ClipsFolder();
-    DropFiles(main, {clips + L"clip_one.mp4", clips + L"clip_two.avi", clips + L"clip_three.mpg"});
-    EXPECT_TRUE(WaitFor([&] { return RowCount(main) == 3; }, kAddLimitMs)) << "rows: " << RowCount(main);
+    DropAndWait({clips + L"clip_one.mp4", clips + L"clip_two.avi", clips + L"clip_three.mpg"});
     SaveScreenshot(main, ShotFolder() + L"look_main_english.png");
 
     // The user opens the list and picks Deutsch: the selection, then the
@@ -206,21 +163,20 @@ TEST(Look, ChoosingDeutschSwitchesTextsHeadingsAndTooltipsAndIsKept)
     const std::wstring stopTip = IniText(deutsch, L"Movie Editor", L"10006");
     const std::wstring startTip = IniText(deutsch, L"MainDialog", L"7017");
     HWND start = GetDlgItem(main, 1031);
-    PostMessageW(main, WM_COMMAND, MAKEWPARAM(1031, BN_CLICKED), reinterpret_cast<LPARAM>(start));
+    PostCommand(main, 1031);
     EXPECT_TRUE(WaitFor([&] { return TooltipText(app.Id(), start) == stopTip; }, kStartLimitMs, 100))
         << "Start did not turn into Stop";
     SaveScreenshot(main, ShotFolder() + L"look_run_deutsch.png");
-    PostMessageW(main, WM_COMMAND, MAKEWPARAM(1031, BN_CLICKED), reinterpret_cast<LPARAM>(start));
-    HWND box = nullptr;
-    ASSERT_TRUE(WaitFor([&] { return (box = FindMessageBox(app.Id())) != nullptr; }, kAddLimitMs, 100))
-        << "the run did not end";
+    PostCommand(main, 1031);
+    HWND box = WaitMessageBox(app.Id(), kAddLimitMs);
+    ASSERT_NE(box, nullptr) << "the run did not end";
     PressButton(box, IDOK);
     EXPECT_TRUE(WaitFor([&] { return TooltipText(app.Id(), start) == startTip; }, kStartLimitMs, 100))
         << "Stop did not turn back into Start";
-    EndFolderWindows(app.Id());
+    // A stopped run opens no folder; one that came is ended all the same.
+    EndFolderWindows(app.Id(), 2000);
 
-    PostMessageW(main, WM_CLOSE, 0, 0);
-    ASSERT_TRUE(app.WaitExit(kStartLimitMs));
+    ASSERT_NO_FATAL_FAILURE(CloseProgram());
     EXPECT_EQ(IniText(folder + L"Settings.ini", L"MultiLanguage", L"MultiLanguage"), L"deutsch.ini");
 
     // The next start comes up in German.
@@ -237,9 +193,9 @@ TEST(Look, ChoosingDeutschSwitchesTextsHeadingsAndTooltipsAndIsKept)
 
 // Read from the program file itself: its pictures come from several resource
 // scripts, which the linker merges.
-TEST(Look, EveryPictureTheMainWindowNamesIsInTheProgram)
+TEST_F(Look, EveryPictureTheMainWindowNamesIsInTheProgram)
 {
-    std::wstring folder = MakeProgramFolder(L"look_pictures");
+    folder = MakeProgramFolder(L"look_pictures");
     ASSERT_FALSE(folder.empty());
     HMODULE module = LoadLibraryExW((folder + L"Movalto.exe").c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
     ASSERT_NE(module, nullptr);

@@ -3,7 +3,7 @@
 // Pause holds and resumes, a drag seeks, a snapshot is saved into the output
 // folder (a failed one is told as such), Stop and the end of the clip give the
 // idle look back.
-#include "tests/e2e/E2eDriver.h"
+#include "tests/e2e/ProgramFixture.h"
 
 #include <gtest/gtest.h>
 #include <commctrl.h>
@@ -16,11 +16,8 @@ using namespace e2e;
 
 namespace {
 
-const DWORD kStartLimitMs = 30000;
-const DWORD kAddLimitMs = 90000;
 const DWORD kPlayLimitMs = 30000;
 
-const int kGrid = 1000;
 const int kPlay = 1044;
 const int kStop = 1045;
 const int kTrackbar = 1047;
@@ -30,47 +27,6 @@ const int kTime = 1125;
 
 // The clip: 16 s of a moving test picture.
 const int kClipTenths = 160;
-
-std::wstring ClipsFolder()
-{
-    std::wstring folder = WinePath(E2E_CLIPS_DIR);
-    if (!folder.empty() && folder.back() != L'\\')
-        folder += L'\\';
-    return folder;
-}
-
-BOOL CALLBACK CollectChild(HWND child, LPARAM lParam)
-{
-    reinterpret_cast<std::vector<HWND>*>(lParam)->push_back(child);
-    return TRUE;
-}
-
-// A click on a row of the file list, in its input-file column.
-void ClickRow(HWND main, int row)
-{
-    HWND grid = GetDlgItem(main, kGrid);
-    std::vector<HWND> children;
-    EnumChildWindows(grid, CollectChild, reinterpret_cast<LPARAM>(&children));
-    HWND cells = nullptr;
-    LONG largest = 0;
-    for (HWND child : children) {
-        RECT r{};
-        GetClientRect(child, &r);
-        if (GetParent(child) == grid && r.right * r.bottom > largest) {
-            largest = r.right * r.bottom;
-            cells = child;
-        }
-    }
-    ASSERT_NE(cells, nullptr);
-    LPARAM at = MAKELPARAM(110, 30 * row + 15);
-    SendMessageW(cells, WM_LBUTTONDOWN, MK_LBUTTON, at);
-    SendMessageW(cells, WM_LBUTTONUP, 0, at);
-}
-
-void Click(HWND main, int id)
-{
-    SendMessageW(main, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(main, id)));
-}
 
 int TrackPos(HWND main)
 {
@@ -82,31 +38,10 @@ std::vector<DWORD> Pixels(HWND main, int id)
 {
     RECT rc;
     GetWindowRect(GetDlgItem(main, id), &rc);
-    int w = rc.right - rc.left, h = rc.bottom - rc.top;
-    std::vector<DWORD> pixels(size_t(w > 0 ? w : 0) * (h > 0 ? h : 0));
-    if (pixels.empty())
-        return pixels;
-    HDC screen = GetDC(nullptr);
-    HDC mem = CreateCompatibleDC(screen);
-    BITMAPINFO bi = {};
-    bi.bmiHeader.biSize = sizeof(bi.bmiHeader);
-    bi.bmiHeader.biWidth = w;
-    bi.bmiHeader.biHeight = -h;
-    bi.bmiHeader.biPlanes = 1;
-    bi.bmiHeader.biBitCount = 32;
-    void* bits = nullptr;
-    HBITMAP dib = CreateDIBSection(screen, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
-    HGDIOBJ old = SelectObject(mem, dib);
-    BitBlt(mem, 0, 0, w, h, screen, rc.left, rc.top, SRCCOPY);
-    GdiFlush();
-    memcpy(pixels.data(), bits, pixels.size() * sizeof(DWORD));
+    std::vector<DWORD> pixels = CaptureScreenPixels(rc);
     // The screen's fourth byte is not a colour and varies between reads.
     for (DWORD& p : pixels)
         p &= 0x00FFFFFF;
-    SelectObject(mem, old);
-    DeleteObject(dib);
-    DeleteDC(mem);
-    ReleaseDC(nullptr, screen);
     return pixels;
 }
 
@@ -143,51 +78,19 @@ std::vector<DWORD> SettledPixels(HWND main, int id)
     return last;
 }
 
-class Preview : public ::testing::Test {
+class Preview : public ProgramTest {
 protected:
     void StartProgram(const wchar_t* name)
     {
-        folder = MakeProgramFolder(name);
-        ASSERT_FALSE(folder.empty());
-        output = folder + L"out\\";
-        CreateDirectoryW(output.c_str(), nullptr);
-        ASSERT_TRUE(WriteTextFile(folder + L"Settings.ini",
-                                  L"[General Setting]\r\nOutput Folder=" + output + L"\r\n", true));
-        ASSERT_TRUE(app.Start(folder + L"Movalto.exe"));
-        main = WaitTopLevel(app.Id(), L"#32770", kStartLimitMs);
-        ASSERT_NE(main, nullptr) << "no main window";
-        DropFiles(main, {ClipsFolder() + L"preview_clip.mp4"});
-        ASSERT_TRUE(WaitFor([&] { return RowCount(main) == 1; }, kAddLimitMs)) << RowCount(main) << " rows";
+        ASSERT_NO_FATAL_FAILURE(ProgramTest::StartProgram(name));
+        ASSERT_NO_FATAL_FAILURE(DropAndWait({ClipsFolder() + L"preview_clip.mp4"}));
         ClickRow(main, 0);
-    }
-
-    // Waits for a message box, returns its text and answers it with OK.
-    std::wstring AnswerMessageBox(DWORD limitMs)
-    {
-        HWND box = nullptr;
-        WaitFor([&] { return (box = FindMessageBox(app.Id())) != nullptr; }, limitMs, 100);
-        if (box == nullptr)
-            return L"";
-        std::wstring text = MessageBoxText(box);
-        PressButton(box, IDOK);
-        return text;
     }
 
     bool IsIdle()
     {
         return TrackPos(main) == 0 && WindowText(GetDlgItem(main, kTime)) == L"00:00:00//00:00:00";
     }
-
-    void TearDown() override
-    {
-        if (app.IsRunning())
-            app.Kill();
-    }
-
-    std::wstring folder;
-    std::wstring output;
-    Process app;
-    HWND main = nullptr;
 };
 
 } // namespace
@@ -200,7 +103,7 @@ TEST_F(Preview, PlaysPausesSeeksSnapsAndStopsAtTheEnd)
     const std::vector<DWORD> playLook = SettledPixels(main, kPlay);
     const std::vector<DWORD> background = SettledPixels(main, kPreview);
 
-    Click(main, kPlay);
+    SendCommand(main, kPlay);
     const int range = static_cast<int>(SendMessageW(GetDlgItem(main, kTrackbar), TBM_GETRANGEMAX, 0, 0));
     EXPECT_NEAR(range, kClipTenths, 2) << "the trackbar's range is the clip's length in tenths";
     ASSERT_TRUE(WaitFor([&] { return TrackPos(main) >= 20; }, kPlayLimitMs, 100)) << "the position never rose";
@@ -217,7 +120,7 @@ TEST_F(Preview, PlaysPausesSeeksSnapsAndStopsAtTheEnd)
     SaveScreenshot(main, ShotFolder() + L"preview_playing.png");
 
     // Pause holds the position and the picture; the second click resumes.
-    Click(main, kPlay);
+    SendCommand(main, kPlay);
     WaitFor([] { return false; }, 700, 50);
     const int held = TrackPos(main);
     const std::vector<DWORD> still = Pixels(main, kPreview);
@@ -225,7 +128,7 @@ TEST_F(Preview, PlaysPausesSeeksSnapsAndStopsAtTheEnd)
     EXPECT_EQ(TrackPos(main), held) << "the position moved while paused";
     EXPECT_EQ(Pixels(main, kPreview), still) << "the picture moved while paused";
     EXPECT_EQ(SettledPixels(main, kPlay), playLook) << "paused, the button shows the Play look";
-    Click(main, kPlay);
+    SendCommand(main, kPlay);
     EXPECT_TRUE(WaitFor([&] { return TrackPos(main) > held; }, kPlayLimitMs, 100)) << "resume did not play on";
     EXPECT_EQ(SettledPixels(main, kPlay), pauseLook);
 
@@ -244,9 +147,8 @@ TEST_F(Preview, PlaysPausesSeeksSnapsAndStopsAtTheEnd)
         << "the seek did not move the playback: " << TrackPos(main);
 
     // A snapshot lands in the output folder, and the box names it.
-    PostMessageW(main, WM_COMMAND, MAKEWPARAM(kSnapshot, BN_CLICKED),
-                 reinterpret_cast<LPARAM>(GetDlgItem(main, kSnapshot)));
-    std::wstring text = AnswerMessageBox(kPlayLimitMs);
+    PostCommand(main, kSnapshot);
+    std::wstring text = AnswerMessageBox(app.Id(), kPlayLimitMs);
     const std::wstring prefix = L"Capture complete, saved as ";
     ASSERT_EQ(text.rfind(prefix, 0), 0u) << std::string(text.begin(), text.end());
     std::wstring picture = text.substr(prefix.size());
@@ -261,8 +163,7 @@ TEST_F(Preview, PlaysPausesSeeksSnapsAndStopsAtTheEnd)
     EXPECT_EQ(SettledPixels(main, kPlay), playLook);
     EXPECT_EQ(Pixels(main, kPreview), background) << "the preview window did not show its picture again";
 
-    PostMessageW(main, WM_CLOSE, 0, 0);
-    ASSERT_TRUE(app.WaitExit(kStartLimitMs));
+    CloseProgram();
 }
 
 TEST_F(Preview, StopEndsPlaybackAndAFreshPlayStartsOver)
@@ -270,25 +171,24 @@ TEST_F(Preview, StopEndsPlaybackAndAFreshPlayStartsOver)
     StartProgram(L"preview_stop");
     const std::vector<DWORD> playLook = SettledPixels(main, kPlay);
     // Without a picture in view a snapshot does nothing.
-    Click(main, kSnapshot);
+    SendCommand(main, kSnapshot);
     EXPECT_EQ(FindMessageBox(app.Id()), nullptr);
 
-    Click(main, kPlay);
+    SendCommand(main, kPlay);
     ASSERT_TRUE(WaitFor([&] { return TrackPos(main) >= 20; }, kPlayLimitMs, 100));
-    Click(main, kStop);
+    SendCommand(main, kStop);
     EXPECT_TRUE(IsIdle());
     EXPECT_EQ(SettledPixels(main, kPlay), playLook);
     // Stopped: no more position news move the trackbar.
     WaitFor([] { return false; }, 1000, 50);
     EXPECT_EQ(TrackPos(main), 0);
 
-    Click(main, kPlay);
+    SendCommand(main, kPlay);
     ASSERT_TRUE(WaitFor([&] { return TrackPos(main) >= 10; }, kPlayLimitMs, 100)) << "a second play did not start";
     // A snapshot that cannot be written says so, rather than naming a picture.
     ASSERT_TRUE(RemoveDirectoryW(output.c_str()));
-    PostMessageW(main, WM_COMMAND, MAKEWPARAM(kSnapshot, BN_CLICKED),
-                 reinterpret_cast<LPARAM>(GetDlgItem(main, kSnapshot)));
-    EXPECT_EQ(AnswerMessageBox(kPlayLimitMs), L"Capture failed, no picture was saved.");
+    PostCommand(main, kSnapshot);
+    EXPECT_EQ(AnswerMessageBox(app.Id(), kPlayLimitMs), L"Capture failed, no picture was saved.");
     const int after = TrackPos(main);
     EXPECT_TRUE(WaitFor([&] { return TrackPos(main) > after; }, kPlayLimitMs, 100)) << "the failure stopped the play";
     // Adding files stops the preview first (they share the encoder pool).
@@ -297,6 +197,5 @@ TEST_F(Preview, StopEndsPlaybackAndAFreshPlayStartsOver)
     EXPECT_TRUE(IsIdle());
     EXPECT_EQ(SettledPixels(main, kPlay), playLook);
 
-    PostMessageW(main, WM_CLOSE, 0, 0);
-    ASSERT_TRUE(app.WaitExit(kStartLimitMs));
+    CloseProgram();
 }

@@ -2,7 +2,7 @@
 // the picker opens its popup, the keys move to a category, a click on one of
 // its profiles makes it the current profile, the first of the recent ones,
 // and what the program keeps in Settings.ini.
-#include "tests/e2e/E2eDriver.h"
+#include "tests/e2e/ProgramFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -11,8 +11,6 @@
 using namespace e2e;
 
 namespace {
-
-const DWORD kStartLimitMs = 30000;
 
 // The picker, and the popup's category and profile lists.
 const int kPicker = 1250;
@@ -28,8 +26,6 @@ const wchar_t kFirstConsoleProfileId[] = L"0";
 // A category item is 22 pixels high.
 const int kCategoryItemHeight = 22;
 
-std::string Narrow(const std::wstring& w) { return std::string(w.begin(), w.end()); }
-
 // The popup: a top-level window of the program that holds the category list.
 HWND FindPopup(DWORD pid)
 {
@@ -39,36 +35,18 @@ HWND FindPopup(DWORD pid)
     return nullptr;
 }
 
-class ProfilePicker : public ::testing::Test {
+class ProfilePicker : public ProgramTest {
 protected:
     void SetUp() override
     {
         folder = MakeProgramFolder(L"profile_pick");
         ASSERT_FALSE(folder.empty());
         ASSERT_TRUE(WriteTextFile(folder + L"Settings.ini", L"[Output Setting]\r\nProfiles Index=11\r\n", true));
-        ASSERT_TRUE(app.Start(folder + L"Movalto.exe"));
-        main = WaitTopLevel(app.Id(), L"#32770", kStartLimitMs);
-        ASSERT_NE(main, nullptr) << "no main window";
+        ASSERT_NO_FATAL_FAILURE(LaunchProgram());
         picker = GetDlgItem(main, kPicker);
         ASSERT_NE(picker, nullptr);
     }
 
-    void TearDown() override
-    {
-        if (app.IsRunning())
-            app.Kill();
-    }
-
-    std::wstring SettingsValue(const wchar_t* section, const wchar_t* key)
-    {
-        wchar_t value[512] = L"";
-        GetPrivateProfileStringW(section, key, L"", value, 512, (folder + L"Settings.ini").c_str());
-        return value;
-    }
-
-    std::wstring folder;
-    Process app;
-    HWND main = nullptr;
     HWND picker = nullptr;
 };
 
@@ -116,8 +94,7 @@ TEST_F(ProfilePicker, AConsoleProfileChosenInThePopupBecomesCurrentAndFirstOfThe
     ASSERT_TRUE(WaitFor([&] { return !IsWindowVisible(popup); }, 10000)) << "a second click did not close it";
     EXPECT_EQ(WindowText(picker), kFirstConsoleProfile);
 
-    PostMessageW(main, WM_CLOSE, 0, 0);
-    ASSERT_TRUE(app.WaitExit(kStartLimitMs)) << "the program did not end";
+    ASSERT_NO_FATAL_FAILURE(CloseProgram());
     EXPECT_EQ(SettingsValue(L"Output Setting", L"Profiles Index"), kFirstConsoleProfileId);
     EXPECT_EQ(SettingsValue(L"RecentProfile", L"00"), kFirstConsoleProfileId);
 }

@@ -52,14 +52,10 @@ TEST_F(Run, PauseHoldsTheTasksAndASecondPauseResumesThemToTheEnd)
         kRunLimitMs, 100))
         << "the tasks did not resume";
     std::wstring text = AnswerEndOfRun(kRunLimitMs);
-    EndFolderWindow();
+    EndFolderWindows(app.Id());
     ASSERT_EQ(text, L"Mission accomplished!");
-    for (int row = 0; row < 2; ++row) {
-        SCOPED_TRACE(row);
-        EXPECT_EQ(StatusOf(main, row), L"Completed");
-        EXPECT_TRUE(FileExists(OutputOf(row)));
-        AddOutput(OutputOf(row), sources[row].seconds);
-    }
+    for (int row = 0; row < 2; ++row)
+        ExpectCompleted(row);
     CloseProgram();
 }
 
@@ -94,8 +90,7 @@ TEST_F(Run, ARunThatEndsWhileTheWorkstationIsLockedShowsNothing)
     HWND box = FindMessageBox(app.Id());
     EXPECT_EQ(box, nullptr) << "a message was shown: " << Narrow(box != nullptr ? MessageBoxText(box) : L"");
     EXPECT_TRUE(ChildProcesses(app.Id(), L"explorer.exe").empty()) << "the output folder was opened";
-    EXPECT_EQ(StatusOf(main, 0), L"Completed");
-    AddOutput(OutputOf(0), sources[0].seconds);
+    ExpectCompleted(0);
     PostMessageW(main, WM_WTSSESSION_CHANGE, WTS_SESSION_UNLOCK, 0);
     CloseProgram();
 }
@@ -125,18 +120,15 @@ TEST_F(Run, AnEncoderThatDiesFailsItsOwnItemAndTheOthersFinish)
     const int failedRow = StatusOf(main, 0) == L"Failed" ? 0 : 1;
 
     std::wstring text = AnswerEndOfRun(kRunLimitMs);
-    EndFolderWindow();
+    EndFolderWindows(app.Id());
     EXPECT_EQ(text.rfind(L"Mission accomplished!", 0), 0u) << Narrow(text);
     EXPECT_NE(text.find(L"Failed: 1"), std::wstring::npos) << "the message hides the failure: " << Narrow(text);
     for (int row = 0; row < 3; ++row) {
-        SCOPED_TRACE(row);
         if (row == failedRow) {
             EXPECT_EQ(StatusOf(main, row), L"Failed");
-            continue;
+        } else {
+            ExpectCompleted(row);
         }
-        EXPECT_EQ(StatusOf(main, row), L"Completed");
-        EXPECT_TRUE(FileExists(OutputOf(row)));
-        AddOutput(OutputOf(row), sources[row].seconds);
     }
     CloseProgram();
 }
@@ -152,22 +144,20 @@ TEST_F(Run, TheCloseBoxDuringARunAsksToStopFirstAndTheRunGoesOn)
     ASSERT_TRUE(FindCloseBox(main, &closeBox)) << "the main window has no close box";
     ASSERT_TRUE(BringToFront(main));
     MouseClickAt(closeBox);
-    HWND box = WaitMessageBox(10000);
+    HWND box = WaitMessageBox(app.Id(), 10000);
     ASSERT_NE(box, nullptr) << "no message on closing";
     EXPECT_EQ(MessageBoxText(box), L"Please stop convert process first.");
     SaveScreenshot(box, ShotFolder() + L"run_close_refused.png");
     const int before = PercentOf(main, 0);
-    PressButton(box, IDOK);
-    ASSERT_TRUE(WaitFor([&] { return !IsWindow(box) || !IsWindowVisible(box); }, 10000));
+    ASSERT_TRUE(CloseBox(box, IDOK));
 
     EXPECT_TRUE(IsWindowVisible(main)) << "the main window went away";
     EXPECT_TRUE(app.IsRunning());
     bool rose = false;
     std::wstring text = AnswerEndOfRun(kRunLimitMs, [&] { rose = rose || PercentOf(main, 0) > before; });
-    EndFolderWindow();
+    EndFolderWindows(app.Id());
     EXPECT_EQ(text, L"Mission accomplished!");
     EXPECT_TRUE(rose || before == 0) << "the task did not go on after the refusal";
-    EXPECT_EQ(StatusOf(main, 0), L"Completed");
-    AddOutput(OutputOf(0), sources[0].seconds);
+    ExpectCompleted(0);
     CloseProgram();
 }

@@ -15,7 +15,7 @@ TEST_F(Run, CombineSetInTheGeneralSettingsMakesOneFileOfBothItems)
     const std::wstring first = OutputOf(0), second = OutputOf(1);
     Click(main, 1031);
     std::wstring text = AnswerEndOfRun(kRunLimitMs);
-    EndFolderWindow();
+    EndFolderWindows(app.Id());
     ASSERT_EQ(text, L"Mission accomplished!");
     EXPECT_EQ(StatusOf(main, 0), L"Completed");
     EXPECT_EQ(StatusOf(main, 1), L"Completed");
@@ -31,12 +31,11 @@ TEST_F(Run, ACombinedRunOfMoreThanFiftyItemsIsRefused)
     StartProgram(L"run_fifty", L"MultiTask=1\r\n", std::vector<Clip>(51, kShortB));
     SetCombine();
     Click(main, 1031);
-    HWND box = WaitMessageBox(30000);
+    HWND box = WaitMessageBox(app.Id(), 30000);
     ASSERT_NE(box, nullptr) << "Start was not refused";
     EXPECT_EQ(MessageBoxText(box),
               L"Input file number is more then Max Combine file number 50!\nPlease remove some files and try again.");
-    PressButton(box, IDOK);
-    ASSERT_TRUE(WaitFor([&] { return !IsWindow(box) || !IsWindowVisible(box); }, 10000));
+    ASSERT_TRUE(CloseBox(box, IDOK));
     // Nothing was started: the items wait, the controls are the user's.
     EXPECT_EQ(StatusOf(main, 0), L"Ready");
     EXPECT_EQ(StatusOf(main, 50), L"Ready");
@@ -85,15 +84,12 @@ TEST_F(Run, TheTaskCountOfTheGeneralSettingsIsTheRunsParallelTasks)
         }
         mostConverting = std::max(mostConverting, converting);
     });
-    EndFolderWindow();
+    EndFolderWindows(app.Id());
     ASSERT_EQ(text, L"Mission accomplished!");
     EXPECT_EQ(most, 3u) << "encoder processes during the run";
     EXPECT_GE(mostConverting, 2) << "the tasks never ran side by side";
-    for (int row = 0; row < 3; ++row) {
-        SCOPED_TRACE(row);
-        EXPECT_EQ(StatusOf(main, row), L"Completed");
-        AddOutput(OutputOf(row), sources[row].seconds);
-    }
+    for (int row = 0; row < 3; ++row)
+        ExpectCompleted(row);
     CloseProgram();
     EXPECT_EQ(SettingsValue(L"Output Setting", L"MultiTask"), L"3");
 }

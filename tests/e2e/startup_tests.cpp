@@ -7,8 +7,6 @@ using namespace e2e;
 
 namespace {
 
-const DWORD kStartLimitMs = 30000;
-
 HWND WaitMainWindow(Process& app)
 {
     return WaitTopLevel(app.Id(), L"#32770", kStartLimitMs);
