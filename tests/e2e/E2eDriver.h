@@ -117,8 +117,9 @@ bool FindCloseBox(HWND top, POINT* at);
 
 namespace e2e {
 
-// Limits every test shares: the program's start and end, and the probing of added files.
-const DWORD kStartLimitMs = 30000;
+// Limits every test shares: the program's start and end (a loaded machine starting
+// Wine programs in parallel can take half a minute), and the probing of added files.
+const DWORD kStartLimitMs = 60000;
 const DWORD kAddLimitMs = 90000;
 
 // The folder of the clips make_e2e_clips.py made, with a trailing backslash.
