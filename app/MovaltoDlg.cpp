@@ -494,6 +494,13 @@ void CMovaltoDlg::ApplyLanguageTexts()
         SetDlgItemText(text.id, GetLanguageSectionString(text.section, text.key, text.english));
     m_grid.SetColumnHeadings();
     m_grid.RedrawAll();
+    // Statuses that are fixed texts speak the new language too; progress
+    // lines are rewritten by the next progress notice anyway.
+    for (int i = 0; i < GetItemCount(); ++i) {
+        struCSourceInfo* item = GetItem(i);
+        if (item != nullptr && item->nStatusKey != 0)
+            item->strStatus = StatusText(item->nStatusKey);
+    }
     RefreshAllRows();
 }
 
@@ -1476,6 +1483,7 @@ void CMovaltoDlg::ResetStatuses()
         if (!item->bChecked)
             continue;
         item->strStatus = ready;
+        item->nStatusKey = 7036;
         item->nPercent = 0;
         item->nFrames = 0;
     }
@@ -1778,6 +1786,7 @@ LRESULT CMovaltoDlg::OnTaskNotStarted(WPARAM wParam, LPARAM lParam)
     struCSourceInfo* item = GetItem(static_cast<int>(wParam));
     if (item != nullptr) {
         item->strStatus = StatusText(7039);
+        item->nStatusKey = 7039;
         item->nPercent = 0;
         item->nFrames = 0;
     }
@@ -1806,6 +1815,7 @@ LRESULT CMovaltoDlg::OnEncoderProgress(WPARAM wParam, LPARAM)
         item->nPercent = 0;
         item->nFrames = 0;
         item->strStatus = StatusText(statusId);
+        item->nStatusKey = statusId;
     };
     CString line;
     switch (notice->nState) {
@@ -1816,6 +1826,7 @@ LRESULT CMovaltoDlg::OnEncoderProgress(WPARAM wParam, LPARAM)
             break;
         item->nPercent = percent;
         item->nFrames = notice->nFrames;
+        item->nStatusKey = 0;
         if (notice->nSubState == PROXY_SUBSTATE_SEEKING) {
             line.Format(L"%s %d%%", (const wchar_t*)StatusText(7040), percent);
             item->strStatus = line;
@@ -1838,6 +1849,7 @@ LRESULT CMovaltoDlg::OnEncoderProgress(WPARAM wParam, LPARAM)
     }
     case PROXY_STATE_PAUSED:
         item->strStatus = StatusText(7043);
+        item->nStatusKey = 7043;
         break;
     case PROXY_STATE_STOPPING:
         ended(7038);

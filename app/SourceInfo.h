@@ -30,6 +30,7 @@ struct struCSourceInfo {
     int nOutputWidth = 0;               // of the last convert command
     int nOutputHeight = 0;
     CString strStatus;
+    int nStatusKey = 7036;              // language key of a fixed status text; 0 while it shows progress
     CString strMediaInfoNote;
     float fAspect = 0;
     int nFileFMT = 0;

@@ -15,6 +15,7 @@
 
 #include "app/MovaltoDlg.h"
 #include "app/ProgressDlg.h"
+#include "app/SourceInfo.h"
 #include "app/tests/AppTestSupport.h"
 #include "app/tests/MainDialogFixture.h"
 #include "core/AVOutputProfileManager.h"
@@ -183,6 +184,12 @@ TEST_F(MainDialog, TheLanguageListOffersEveryFileAndAChoiceSwitchesTheTexts)
     EXPECT_EQ(entries[1 - english], L"Deutsch");
     EXPECT_EQ(SendMessageW(combo, CB_GETCURSEL, 0, 0), english);
     EXPECT_EQ(apptest::ItemText(window, 1235), L"Output Settings");
+    // A listed item's status (a fixed text) follows the language too.
+    auto* item = new struCSourceInfo();
+    item->strSourceFile = L"C:\\clips\\one.avi";
+    item->strOutputFile = L"C:\\out\\one.mp4";
+    item->strStatus = L"Ready";
+    dialog->AppendItem(item);
 
     apptest::SelectComboItem(window, 1208, 1 - english);
     EXPECT_EQ(std::wstring(g_szLanguageFile), L"deutsch.ini");
@@ -191,6 +198,9 @@ TEST_F(MainDialog, TheLanguageListOffersEveryFileAndAChoiceSwitchesTheTexts)
     CString heading;
     dialog->GetGrid().CopyTextAt(0, -1, &heading);
     EXPECT_EQ(std::wstring(heading), L"Nr.");
+    CUGCell status;
+    dialog->GetGrid().GetCellRaw(4, 0, &status);
+    EXPECT_EQ(std::wstring(status.GetLabelText()), L"Bereit");
 }
 
 TEST_F(MainDialog, AnEmptyLanguageFolderListsEnglishAlone)
@@ -207,7 +217,6 @@ TEST_F(MainDialog, AnEmptyLanguageFolderListsEnglishAlone)
 
 // -- the conversion run ---------------------------------------------------------
 
-#include "app/SourceInfo.h"
 #include "core/EncoderProxyNotices.h"
 
 namespace {
