@@ -4,22 +4,6 @@
 #include "core/LanguageFile.h"
 #include "external/skinlib/SkinMagicApi.h"
 
-namespace {
-
-void EnableWindowOf(CWnd* wnd, BOOL enable)
-{
-    if (wnd != nullptr && ::IsWindow(wnd->GetSafeHwnd()))
-        ::EnableWindow(wnd->GetSafeHwnd(), enable);
-}
-
-void ShowWindowOf(CWnd* wnd)
-{
-    if (wnd != nullptr && ::IsWindow(wnd->GetSafeHwnd()))
-        ::ShowWindow(wnd->GetSafeHwnd(), SW_SHOW);
-}
-
-} // namespace
-
 CLoadingDlg::CLoadingDlg(CWnd* parent) : CDialog(IDD, parent)
 {
 }

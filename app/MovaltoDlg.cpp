@@ -677,11 +677,7 @@ LRESULT CMovaltoDlg::OnCloseLoading(WPARAM, LPARAM)
 
 LRESULT CMovaltoDlg::OnCloseProgress(WPARAM, LPARAM)
 {
-    if (g_pProgressDlg != nullptr) {
-        g_pProgressDlg->Close();
-        delete g_pProgressDlg;
-        g_pProgressDlg = nullptr;
-    }
+    CloseProgressWindow();
     return 0;
 }
 

@@ -17,8 +17,6 @@ CWnd* AppMainWindow()
     return app != nullptr ? app->m_pMainWnd : nullptr;
 }
 
-namespace {
-
 void EnableWindowOf(CWnd* wnd, BOOL enable)
 {
     if (wnd != nullptr && ::IsWindow(wnd->GetSafeHwnd()))
@@ -31,7 +29,21 @@ void ShowWindowOf(CWnd* wnd)
         ::ShowWindow(wnd->GetSafeHwnd(), SW_SHOW);
 }
 
-} // namespace
+void OpenProgressWindow(const CString& title, int mode, CWnd* owner)
+{
+    CloseProgressWindow();
+    g_pProgressDlg = new CProgressDlg(nullptr);
+    g_pProgressDlg->Show(title, mode, owner);
+}
+
+void CloseProgressWindow()
+{
+    if (g_pProgressDlg != nullptr) {
+        g_pProgressDlg->Close();
+        delete g_pProgressDlg;
+        g_pProgressDlg = nullptr;
+    }
+}
 
 BEGIN_MESSAGE_MAP(CProgressDlg, CDialog)
     ON_WM_SYSCOMMAND()
@@ -88,14 +100,9 @@ void CProgressDlg::Show(const CString& title, int mode, CWnd* owner)
 
     m_bShowing = TRUE;
     SetWindowText(title);
-    if (g_nProgressShowState == SW_SHOW) {
+    if (g_nProgressShowState == SW_SHOW)
         ShowWindow(SW_SHOW);
-        CenterWindow();
-    }
     CenterWindow();
-    m_progress.SendMessage(PBM_SETRANGE, 0, MAKELPARAM(1, 100));
-    m_progress.SendMessage(PBM_SETPOS, 0, 0);
-    m_status.SetWindowText(L"");
 
     HWND cancel = ::GetDlgItem(m_hWnd, IDC_CANCEL_BUTTON);
     ::SetWindowTextW(cancel, GetLanguageString(4002, L"Cancel"));

@@ -59,3 +59,10 @@ void ResetProgressShowState();
 
 // The application's main window, or NULL.
 CWnd* AppMainWindow();
+// The one progress window (g_pProgressDlg): a new one replaces any left open;
+// closing deletes it.
+void OpenProgressWindow(const CString& title, int mode, CWnd* owner);
+void CloseProgressWindow();
+// Enable or show a window that may be gone (null or destroyed: nothing happens).
+void EnableWindowOf(CWnd* wnd, BOOL enable);
+void ShowWindowOf(CWnd* wnd);

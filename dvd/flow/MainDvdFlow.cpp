@@ -64,22 +64,6 @@ public:
     ~DvdWorkScope() { SetDvdWorkRunning(false); }
 };
 
-void CloseProgressWindow()
-{
-    if (g_pProgressDlg != nullptr) {
-        g_pProgressDlg->Close();
-        delete g_pProgressDlg;
-        g_pProgressDlg = nullptr;
-    }
-}
-
-void OpenProgressWindow(const CString& title, int mode, CWnd* owner)
-{
-    CloseProgressWindow();
-    g_pProgressDlg = new CProgressDlg(nullptr);
-    g_pProgressDlg->Show(title, mode, owner);
-}
-
 CString WideFromUtf8(const std::string& text)
 {
     CString wide;
