@@ -1,6 +1,8 @@
 // CUGGrid: creation, focus, mouse, keyboard, help and tooltips.
 #include "grid/UGGrid.h"
 
+#include <cstdlib>
+
 #include "grid/UGCtrl.h"
 #include "grid/UGToolTip.h"
 
@@ -217,6 +219,8 @@ void CUGGrid::OnLButtonDown(UINT flags, CPoint point)
     if (!m_ctrl || !m_sheet || m_ctrl->IsEditing())
         return;
     SetCapture();
+    m_pressPoint = point;
+    m_dragStarted = false;
     m_sheet->m_moveKind = UG_MOVE_LCLICK;
     m_sheet->m_moveKeyFlags = flags;
     ClickCell(UGClick::Left, 1, point);
@@ -235,6 +239,7 @@ void CUGGrid::OnLButtonUp(UINT flags, CPoint point)
     m_sheet->m_dragRow = m_sheet->m_currentRow;
     m_cellTypeCapture = 0;
     m_buttonDown = 0;
+    m_dragStarted = false;
 }
 
 void CUGGrid::OnLButtonDblClk(UINT flags, CPoint point)
@@ -300,11 +305,28 @@ void CUGGrid::OnMouseMove(UINT flags, CPoint point)
         const int processed = TypeAt(col, row)->OnMouseMove(col, row, &point, flags);
         m_ctrl->OnMouseMoveCell(col, row, &point, flags, processed);
     }
-    if (!(flags & MK_LBUTTON)) {
+    if (!(flags & MK_LBUTTON) || !DragBegun(point)) {
         s->m_moveKind = UG_MOVE_KEYBOARD;
         return;
     }
     DragSelect(flags, point);
+}
+
+bool CUGGrid::DragBegun(CPoint point)
+{
+    // A hand never holds the mouse quite still during a click. Taken for a
+    // drag, that wobble over the half-shown last row (where a press has just
+    // scrolled the content up under the pointer) makes the drag loop scroll
+    // on to the end of the list. So, as with the system's own drag detection,
+    // a drag starts only once the pointer leaves the drag rectangle around
+    // the press.
+    if (!m_buttonDown || m_dragStarted)
+        return true;
+    if (std::abs(point.x - m_pressPoint.x) <= GetSystemMetrics(SM_CXDRAG) &&
+        std::abs(point.y - m_pressPoint.y) <= GetSystemMetrics(SM_CYDRAG))
+        return false;
+    m_dragStarted = true;
+    return true;
 }
 
 void CUGGrid::DragSelect(UINT flags, CPoint point)

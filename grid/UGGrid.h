@@ -88,6 +88,8 @@ private:
     // Whether another window covers part of the cell area, so that scrolled
     // pixels cannot be trusted.
     bool IsPartlyCovered() const;
+    // Whether a move with the left button held is a drag (see the source).
+    bool DragBegun(CPoint point);
     // The drag-selection loop of a mouse move with the left button held.
     void DragSelect(UINT flags, CPoint point);
     // Moves the drag cell by the key's navigation rules.
@@ -101,4 +103,8 @@ private:
     void HintCurrentCell();
 
     bool m_bitmapStale = true;  // the off-screen bitmap holds no full picture yet
+    // Where the left button went down, and whether the pointer has since left
+    // the system's drag rectangle around it (only then is a move a drag).
+    CPoint m_pressPoint;
+    bool m_dragStarted = false;
 };

@@ -1,5 +1,7 @@
 #include "grid/UGNoteTypeEWnd.h"
 
+#include <algorithm>
+
 namespace {
 const COLORREF kNoteBack = RGB(0xFA, 0xFF, 0xDC);
 }  // namespace
@@ -95,6 +97,15 @@ void CUGNoteTypeEWnd::FitToText()
         dc.SelectObject(old);
     area.right += 12;
     area.bottom += 12;
+    // The note is a child of the cell area, so whatever passes the area's
+    // edge is cut off: near the bottom (or right) it moves up (or left) to
+    // show whole, as far as the area allows.
+    CRect bounds;
+    parent->GetClientRect(&bounds);
+    if (area.bottom > bounds.bottom)
+        area.OffsetRect(0, -std::min(area.bottom - bounds.bottom, area.top > 0 ? area.top : 0));
+    if (area.right > bounds.right)
+        area.OffsetRect(-std::min(area.right - bounds.right, area.left > 0 ? area.left : 0), 0);
     MoveWindow(&area, TRUE);
     parent->ValidateRect(&area);
 }

@@ -335,6 +335,33 @@ TEST_F(CellAreaTest, DragLoopEndsWhenTheButtonIsNoLongerDown)
     EXPECT_EQ(grid.GetCurrentRow(), grid.m_sheet->m_dragRow);
 }
 
+TEST_F(CellAreaTest, AClickThatWobblesIsNoDrag)
+{
+    AddRows(60);
+    grid.MoveWindow(15, 20, 680, 195);  // the main window's file list
+    testsupport::PumpPending();
+    const long height = grid.m_sheet->m_gridHeight;
+    const long half = height / 30;  // the last row, partly shown
+    ASSERT_NE(0, height % 30);
+    const POINT press = {CellCentre(1, 0).x, (int)(half * 30 + (height % 30) / 2)};
+    SendMessageW(CellArea(), WM_LBUTTONDOWN, MK_LBUTTON, At(press.x, press.y));
+    // Made current, the row scrolls up to show whole, so the pointer now
+    // rests on the next row, the new partly shown one.
+    EXPECT_EQ(half, grid.GetCurrentRow());
+    EXPECT_EQ(1, grid.GetTopRow());
+    // The hand wobbles by a pixel or two before the release: no drag.
+    for (const POINT wobble : {POINT{press.x + 1, press.y}, POINT{press.x + 2, press.y - 2}})
+        SendMessageW(CellArea(), WM_MOUSEMOVE, MK_LBUTTON, At(wobble.x, wobble.y));
+    SendMessageW(CellArea(), WM_LBUTTONUP, 0, At(press.x + 2, press.y - 2));
+    EXPECT_EQ(half, grid.GetCurrentRow());
+    EXPECT_EQ(1, grid.GetTopRow());
+    // Moved further, the pointer drags as before.
+    SendMessageW(CellArea(), WM_LBUTTONDOWN, MK_LBUTTON, At(press.x, 45));
+    SendMessageW(CellArea(), WM_MOUSEMOVE, MK_LBUTTON, At(press.x, 105));
+    SendMessageW(CellArea(), WM_LBUTTONUP, 0, At(press.x, 105));
+    EXPECT_EQ(4, grid.GetCurrentRow());
+}
+
 TEST_F(CellAreaTest, FocusFrameFollowsTheFocus)
 {
     AddRows(4);

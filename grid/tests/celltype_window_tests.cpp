@@ -402,3 +402,41 @@ TEST_F(NoteTest, TheNoteAppearsOnHoverAndGoesWhenThePointerLeaves)
     PointerTo(POINT{CellRect(1, 0).left, CellRect(1, 0).top + 5});
     EXPECT_FALSE(IsWindowVisible(Note()));
 }
+
+TEST_F(NoteTest, ANoteThatWouldPassTheListsBottomMovesUpToShowWhole)
+{
+    // Enough rows to fill the list, and a many-line note in its last wholly
+    // shown row and in its first.
+    const long rows = 40;
+    grid.SetRowCount(rows, FALSE);
+    const long last = grid.m_sheet->m_gridHeight / grid.GetRowHeight(0) - 1;
+    const wchar_t* label = L"Total: 00:00:02;\nNot Trimed;\nSize:320x240;\nOutput File:0.15M;\nAudio Streams: 1;\n"
+                           L"  Audio Stream #0: aac,\n    stereo,\n    eng;\nCurrent Audio: 0;";
+    for (long r : {0L, last}) {
+        CUGCell cell;
+        cell.SetCellType(note.GetID());
+        cell.SetText(L"clip.avi");
+        cell.SetLabelText(label);
+        grid.SetCell(1, r, &cell);
+    }
+    Settle();
+    auto shown = [&](long row) {
+        PointerTo(CellCentre(1, row));
+        EXPECT_TRUE(IsWindowVisible(Note()));
+        RECT rect;
+        GetWindowRect(Note(), &rect);
+        MapWindowPoints(nullptr, CellArea(), reinterpret_cast<POINT*>(&rect), 2);
+        PointerTo(POINT{CellRect(1, row).left, CellRect(1, row).top + 1});  // onto the border: hidden
+        EXPECT_FALSE(IsWindowVisible(Note()));
+        return rect;
+    };
+    const RECT top = shown(0);
+    const RECT bottom = shown(last);
+    RECT client;
+    GetClientRect(CellArea(), &client);
+    // Placed by the rule, the note would run past the list's bottom edge.
+    ASSERT_GT(CellRect(1, last).top - 15 + (top.bottom - top.top), client.bottom);
+    EXPECT_EQ(client.bottom, bottom.bottom);
+    EXPECT_EQ(top.bottom - top.top, bottom.bottom - bottom.top);  // whole: as tall as at the top
+    EXPECT_EQ(CellRect(1, last).right + 5, bottom.left);          // still beside its cell
+}
