@@ -56,7 +56,12 @@ void CUGVScroll::Update()
         rangeSet = true;
     }
     if (s->m_topRow != s->m_previousTopRow || rangeSet) {
-        SetScrollPos(mode == 2 ? 1 : (int)(s->m_topRow * m_posScale), TRUE);
+        // Redrawing a scroll bar costs more than scrolling the cells, and on
+        // a scaled range most row steps leave the thumb where it is: it is
+        // set only when it moves.
+        const int pos = mode == 2 ? 1 : (int)(s->m_topRow * m_posScale);
+        if (rangeSet || pos != GetScrollPos())
+            SetScrollPos(pos, TRUE);
         m_ctrl->OnScrolled(UG_SECTION_VSCROLL, s->m_previousTopRow, s->m_topRow);
     }
 }

@@ -247,6 +247,31 @@ TEST_F(GridWindowTest, ManyRowsScaleTheVerticalBar)
     EXPECT_EQ(1000, si.nMax);
     grid.SendMessage(WM_VSCROLL, MAKEWPARAM(SB_THUMBPOSITION, 500), (LPARAM)Child(UG_VSCROLL_ID));
     EXPECT_EQ(2500, grid.GetTopRow());
+
+    // Five rows make one thumb step: the bar is drawn again (it asks its
+    // parent for its colours) only when a scroll moves the thumb.
+    int barPaints = 0;
+    const SUBCLASSPROC count = [](HWND wnd, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
+                                  DWORD_PTR data) -> LRESULT {
+        if (message == WM_CTLCOLORSCROLLBAR)
+            ++*reinterpret_cast<int*>(data);
+        return DefSubclassProc(wnd, message, wParam, lParam);
+    };
+    ASSERT_TRUE(SetWindowSubclass(grid.GetSafeHwnd(), count, 1, (DWORD_PTR)&barPaints));
+    struct Step {
+        long top;
+        int pos;
+        bool drawn;
+    };
+    const Step steps[] = {{2501, 500, false}, {2504, 500, false}, {2505, 501, true}, {2500, 500, true}};
+    for (const Step& step : steps) {
+        barPaints = 0;
+        grid.SetTopRow(step.top);
+        GetScrollInfo(Child(UG_VSCROLL_ID), SB_CTL, &si);
+        EXPECT_EQ(step.pos, si.nPos) << step.top;
+        EXPECT_EQ(step.drawn, barPaints > 0) << step.top;
+    }
+    RemoveWindowSubclass(grid.GetSafeHwnd(), count, 1);
 }
 
 TEST_F(GridWindowTest, BeginEditShowsTheEditorOverTheCell)
