@@ -1,9 +1,10 @@
 #include "grid/UGMem.h"
 
+#include <algorithm>
 #include <climits>
 #include <cwchar>
+#include <iterator>
 
-#include "grid/UGCell.h"
 #include "grid/UGCtrl.h"
 
 CUGMem::CUGMem() {}
@@ -13,49 +14,76 @@ CUGMem::~CUGMem()
     RemoveAll();
 }
 
-void CUGMem::FreeRow(Row* r)
+void CUGMem::Clear(Slot& slot)
 {
-    if (!r)
+    if (!slot.present)
         return;
-    for (CUGCell* cell : r->cells) {
-        if (cell) {
-            cell->FreeExtraMemory();
-            delete cell;
-        }
-    }
-    delete r;
+    slot.cell.FreeExtraMemory();
+    slot.cell.ResetAll();
+    slot.present = false;
 }
 
-CUGCell* CUGMem::Find(int col, long row) const
+CUGCell* CUGMem::Find(int col, long row)
 {
     if (!HasRow(row))
         return nullptr;
-    Row* r = RowAt(row);
-    if (!r || !r->Has(col))
+    Row& r = RowAt(row);
+    if (!r.Has(col))
         return nullptr;
-    return r->At(col);
+    Slot& slot = r.At(col);
+    return slot.present ? &slot.cell : nullptr;
 }
 
 // Makes the row (and every row between it and the existing ones) exist. The
 // first row ever made is row 0, so a store always reaches from its lowest
 // heading row, or 0, to its highest stored row.
-CUGMem::Row* CUGMem::MakeRow(long row)
+CUGMem::Row& CUGMem::MakeRow(long row)
 {
     if (m_rows.empty()) {
         m_firstRow = 0;
-        m_rows.push_back(nullptr);
+        m_rows.emplace_back();
     }
     if (row < m_firstRow) {
-        m_rows.insert(m_rows.begin(), (size_t)(m_firstRow - row), nullptr);
+        std::vector<Row> before((size_t)(m_firstRow - row));
+        m_rows.insert(m_rows.begin(), std::make_move_iterator(before.begin()), std::make_move_iterator(before.end()));
         m_firstRow = row;
     }
     const long last = m_firstRow + (long)m_rows.size() - 1;
     if (row > last)
-        m_rows.resize(m_rows.size() + (size_t)(row - last), nullptr);
-    Row*& r = m_rows[row - m_firstRow];
-    if (!r)
-        r = new Row;
-    return r;
+        m_rows.resize(m_rows.size() + (size_t)(row - last));
+    return RowAt(row);
+}
+
+void CUGMem::Reach(Row& r, int low, int high)
+{
+    if (r.count > 0) {
+        low = std::min(low, r.firstCol);
+        high = std::max(high, r.LastCol());
+    }
+    const int need = high - low + 1;
+    if (r.count > 0 && low == r.firstCol && need <= r.capacity) {
+        r.count = need;
+        return;
+    }
+    // A new array: room for the sheet's columns at once (a row is filled
+    // cell by cell), or twice what the row had.
+    int capacity = std::max(need, 2 * r.capacity);
+    const int columns = m_ctrl ? m_ctrl->GetColCount() - low : 0;
+    if (columns > capacity && columns <= 64)
+        capacity = columns;
+    std::unique_ptr<Slot[]> slots(new Slot[(size_t)capacity]);
+    for (int i = 0; i < r.count; i++) {
+        Slot& from = r.slots[(size_t)i];
+        if (from.present) {
+            Slot& to = slots[(size_t)(r.firstCol + i - low)];
+            to.cell = from.cell;
+            to.present = true;
+        }
+    }
+    r.slots = std::move(slots);
+    r.firstCol = low;
+    r.count = need;
+    r.capacity = capacity;
 }
 
 long CUGMem::GetLastRowIndex()
@@ -81,7 +109,7 @@ int CUGMem::InsertRow(long row)
     if (!HasRow(row))
         return UG_ERROR;
     // The rows from this one on move down by one; the rows before it stay.
-    m_rows.insert(m_rows.begin() + (row - m_firstRow), nullptr);
+    m_rows.insert(m_rows.begin() + (row - m_firstRow), Row());
     return UG_SUCCESS;
 }
 
@@ -91,7 +119,6 @@ int CUGMem::DeleteRow(long row)
     // the row.
     if (!HasRow(row))
         return UG_SUCCESS;
-    FreeRow(RowAt(row));
     m_rows.erase(m_rows.begin() + (row - m_firstRow));
     if (m_rows.empty())
         m_firstRow = 0;
@@ -112,9 +139,22 @@ int CUGMem::InsertCol(int col)
             }
         }
     }
-    for (Row* r : m_rows) {
-        if (r && r->Has(pos))
-            r->cells.insert(r->cells.begin() + (pos - r->firstCol), nullptr);
+    for (Row& r : m_rows) {
+        if (!r.Has(pos))
+            continue;
+        // One more cell at the end; every cell from the position on moves
+        // one to the right and an empty one takes the position.
+        Reach(r, r.firstCol, r.LastCol() + 1);
+        for (int c = r.LastCol(); c > pos; c--) {
+            Slot& to = r.At(c);
+            Slot& from = r.At(c - 1);
+            Clear(to);
+            if (from.present) {
+                to.cell = from.cell;
+                to.present = true;
+            }
+        }
+        Clear(r.At(pos));
     }
     if (sheet) {
         for (UGColumnInfo& info : sheet->m_cols) {
@@ -129,18 +169,24 @@ int CUGMem::DeleteCol(int col)
 {
     if (m_rows.empty())
         return UG_ERROR;
-    for (Row* r : m_rows) {
-        if (!r || !r->Has(col))
+    for (Row& r : m_rows) {
+        if (!r.Has(col))
             continue;
-        CUGCell*& cell = r->At(col);
-        if (cell) {
-            cell->FreeExtraMemory();
-            delete cell;
-            cell = nullptr;
-        }
+        Clear(r.At(col));
         // The last cell of a row stays as an empty placeholder.
-        if (col != r->LastCol())
-            r->cells.erase(r->cells.begin() + (col - r->firstCol));
+        if (col == r.LastCol())
+            continue;
+        for (int c = col; c < r.LastCol(); c++) {
+            Slot& to = r.At(c);
+            const Slot& from = r.At(c + 1);
+            Clear(to);
+            if (from.present) {
+                to.cell = from.cell;
+                to.present = true;
+            }
+        }
+        Clear(r.At(r.LastCol()));
+        r.count--;
     }
     CUGGridInfo* sheet = m_ctrl ? m_ctrl->m_sheet : nullptr;
     if (sheet) {
@@ -156,22 +202,15 @@ int CUGMem::DeleteCell(int col, long row)
 {
     if (!HasRow(row))
         return UG_ERROR;
-    Row* r = RowAt(row);
-    if (!r || !r->Has(col))
+    Row& r = RowAt(row);
+    if (!r.Has(col))
         return UG_ERROR;
-    CUGCell*& cell = r->At(col);
-    if (cell) {
-        cell->FreeExtraMemory();
-        delete cell;
-        cell = nullptr;
-    }
+    Clear(r.At(col));
     return UG_SUCCESS;
 }
 
 int CUGMem::RemoveAll()
 {
-    for (Row* r : m_rows)
-        FreeRow(r);
     m_rows.clear();
     m_firstRow = 0;
     return UG_SUCCESS;
@@ -190,23 +229,14 @@ int CUGMem::SetCell(int col, long row, CUGCell* cell)
 {
     if (!cell)
         return UG_ERROR;
-    Row* r = MakeRow(row);
+    Row& r = MakeRow(row);
     // A row's cells always reach from column 0 (or the lowest heading
     // column) to the highest column stored.
-    if (r->cells.empty()) {
-        r->firstCol = 0;
-        r->cells.push_back(nullptr);
-    }
-    if (col < r->firstCol) {
-        r->cells.insert(r->cells.begin(), (size_t)(r->firstCol - col), nullptr);
-        r->firstCol = col;
-    }
-    if (col > r->LastCol())
-        r->cells.resize(r->cells.size() + (size_t)(col - r->LastCol()), nullptr);
-    CUGCell*& stored = r->At(col);
-    if (!stored)
-        stored = new CUGCell;
-    cell->CopyPropertiesTo(stored);
+    if (!r.Has(col))
+        Reach(r, std::min(col, 0), col);
+    Slot& slot = r.At(col);
+    slot.present = true;
+    cell->CopyPropertiesTo(&slot.cell);
     return UG_SUCCESS;
 }
 
@@ -214,20 +244,20 @@ int CUGMem::GetPrevNonBlankCol(int* col, long row)
 {
     if (!col || !HasRow(row))
         return UG_ERROR;
-    Row* r = RowAt(row);
-    if (!r || r->cells.empty() || *col < r->firstCol)
+    Row& r = RowAt(row);
+    if (r.count == 0 || *col < r.firstCol)
         return UG_ERROR;
     int start = *col;
-    if (start > r->LastCol()) {
-        start = r->LastCol();
-        if (!r->At(start))
+    if (start > r.LastCol()) {
+        start = r.LastCol();
+        if (!r.At(start).present)
             return UG_ERROR;
     }
-    for (int c = start; c >= 0 && c >= r->firstCol; c--) {
+    for (int c = start; c >= 0 && c >= r.firstCol; c--) {
         if (c == *col)
             continue;
-        CUGCell* cell = r->At(c);
-        if (cell && cell->GetTextLength() > 0) {
+        const Slot& slot = r.At(c);
+        if (slot.present && slot.cell.GetTextLength() > 0) {
             *col = c;
             return UG_SUCCESS;
         }
@@ -280,9 +310,9 @@ int CUGMem::FindNext(CString* text, int* col, long* row, int flags)
     } else {
         numRows = GetLastRowIndex() + 1;
         numCols = 0;
-        for (Row* r : m_rows)
-            if (r && r->LastCol() + 1 > numCols)
-                numCols = r->LastCol() + 1;
+        for (const Row& r : m_rows)
+            if (r.count > 0 && r.LastCol() + 1 > numCols)
+                numCols = r.LastCol() + 1;
     }
     if (numRows < 0)
         numRows = 0;
@@ -323,15 +353,14 @@ int CUGMem::FindNext(CString* text, int* col, long* row, int flags)
     step();
     rowSteps = 0;
     while (rowSteps <= numRows) {
-        Row* rowNode = HasRow(r) ? RowAt(r) : nullptr;
-        if (!rowNode) {
+        if (!HasRow(r) || RowAt(r).count == 0) {
             // Nothing stored in this row: on to the next row.
             if (allCols)
                 c = up ? numCols - 1 : 0;
             rowStep();
             continue;
         }
-        CUGCell* cell = rowNode->Has(c) ? rowNode->At(c) : nullptr;
+        CUGCell* cell = Find(c, r);
         if (cell) {
             LPCWSTR t = cell->GetText();
             CString cellText = t ? t : L"";
@@ -395,9 +424,8 @@ int CUGMem::SortRange(long startRow, long endRow, int* cols, int count, int flag
     const size_t k = (size_t)count;
     std::vector<CUGCell*> keys(n * k);
     for (size_t i = 0; i < n; i++) {
-        Row* r = m_rows[first + i];
         for (size_t c = 0; c < k; c++) {
-            CUGCell* cell = (r && r->Has(cols[c])) ? r->At(cols[c]) : nullptr;
+            CUGCell* cell = Find(cols[c], startRow + (long)i);
             keys[i * k + c] = cell ? cell : &missing;
         }
     }
@@ -435,11 +463,12 @@ int CUGMem::SortRange(long startRow, long endRow, int* cols, int count, int flag
         }
         order.swap(buffer);
     }
-    std::vector<Row*> sorted(n);
+    // Rows move, their cells stay where they are: the key pointers hold.
+    std::vector<Row> sorted(n);
     for (size_t i = 0; i < n; i++)
-        sorted[i] = m_rows[first + order[i]];
+        sorted[i] = std::move(m_rows[first + order[i]]);
     for (size_t i = 0; i < n; i++)
-        m_rows[first + i] = sorted[i];
+        m_rows[first + i] = std::move(sorted[i]);
     if (m_ctrl)
         m_ctrl->MoveRowHeightsWithRows(this, startRow, order);
     return UG_SUCCESS;

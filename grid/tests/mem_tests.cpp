@@ -96,6 +96,51 @@ TEST(UGMem, DeletingTheLastColumnLeavesAPlaceholder)
     EXPECT_EQ(UG_ERROR, mem.DeleteCell(5, 0));
 }
 
+TEST(UGMem, InsertingAColumnShiftsTheCellsFromItsPositionAndDeletingItShiftsThemBack)
+{
+    CUGMem mem;
+    Put(mem, -1, 0, L"side");
+    Put(mem, 0, 0, L"a");
+    Put(mem, 1, 0, L"b");
+    Put(mem, 2, 0, L"c");
+    Put(mem, 0, 1, L"x");    // row 1 reaches column 0 only
+    Put(mem, 3, 2, L"far");  // row 2 reaches column 3, all placeholders before it
+    struct Cell {
+        int col;
+        long row;
+        const wchar_t* text;
+    };
+    const Cell before[] = {{-1, 0, L"side"}, {0, 0, L"a"},      {1, 0, L"b"},   {2, 0, L"c"},     {3, 0, L"<none>"},
+                           {0, 1, L"x"},     {1, 1, L"<none>"}, {3, 2, L"far"}, {4, 2, L"<none>"}};
+    const Cell after[] = {{-1, 0, L"side"}, {0, 0, L"a"},      {1, 0, L"<none>"}, {2, 0, L"b"},  {3, 0, L"c"},
+                          {0, 1, L"x"},     {1, 1, L"<none>"}, {3, 2, L"<none>"}, {4, 2, L"far"}};
+    ASSERT_EQ(UG_SUCCESS, mem.InsertCol(1));
+    for (const Cell& c : after)
+        EXPECT_EQ(CString(c.text), TextAt(mem, c.col, c.row)) << c.col << "," << c.row;
+    ASSERT_EQ(UG_SUCCESS, mem.DeleteCol(1));
+    for (const Cell& c : before)
+        EXPECT_EQ(CString(c.text), TextAt(mem, c.col, c.row)) << c.col << "," << c.row;
+}
+
+TEST(UGMem, ACellStoredAfterADeleteCarriesNothingOfTheOldOne)
+{
+    CUGMem mem;
+    CUGCell old;
+    old.SetPropertyFlags(0);
+    old.SetText(L"old");
+    old.SetBackColor(RGB(1, 2, 3));
+    old.AllocExtraMemory(8);
+    ASSERT_EQ(UG_SUCCESS, mem.SetCell(1, 0, &old));
+    ASSERT_EQ(UG_SUCCESS, mem.DeleteCell(1, 0));
+    Put(mem, 1, 0, L"new");
+    CUGCell read;
+    read.SetPropertyFlags(0);
+    ASSERT_EQ(UG_SUCCESS, mem.GetCell(1, 0, &read));
+    EXPECT_STREQ(L"new", read.GetText());
+    EXPECT_FALSE(read.IsPropertySet(UGCP_BACKCOLOR));
+    EXPECT_EQ(nullptr, read.GetExtraMemory());
+}
+
 TEST(UGMem, DeleteRowMovesLaterRowsUp)
 {
     CUGMem mem;
