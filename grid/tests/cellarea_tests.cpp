@@ -70,6 +70,25 @@ protected:
     CUGNoteType note;
 };
 
+// A progress type that notes which DC, and which bitmap in it, each cell is
+// drawn into.
+class DrawSpy : public CUGProgressType {
+public:
+    struct Draw {
+        int col;
+        long row;
+        DWORD kind;      // OBJ_MEMDC or OBJ_DC
+        HGDIOBJ bitmap;  // the bitmap selected into a memory DC
+    };
+    void OnDraw(CDC* dc, RECT* rect, int col, long row, CUGCell* cell, int selected, int current) override
+    {
+        HDC hdc = dc->GetSafeHdc();
+        draws.push_back({col, row, GetObjectType(hdc), GetCurrentObject(hdc, OBJ_BITMAP)});
+        CUGProgressType::OnDraw(dc, rect, col, row, cell, selected, current);
+    }
+    std::vector<Draw> draws;
+};
+
 }  // namespace
 
 TEST_F(CellAreaTest, CellsOnScreenShowBordersChecksProgressAndNotes)
@@ -274,23 +293,43 @@ TEST_F(CellAreaTest, ScrollBarsAndTheWheelMoveTheView)
     EXPECT_EQ(3, grid.GetLeftCol());
 }
 
+// A scroll moves the pixels already shown and paints only the rows that came
+// into view (and the current row): the picture equals a full repaint, with
+// and without double buffering, by cell and by whole row as the file list.
 TEST_F(CellAreaTest, ScrolledPixelsMatchAFullRepaint)
 {
+    DrawSpy spy;  // the status column, to count the rows painted
+    grid.RegisterCellType(&spy);
     AddRows(60, 7);
-    grid.SetCurrentCell(1, 2);
-    for (int doubleBuffer : {0, 1}) {
-        grid.SetDoubleBuffering(doubleBuffer);
-        grid.SetTopRow(0);
-        Settle();
-        RECT client;
-        GetClientRect(CellArea(), &client);
-        for (int step : {1, 2, -1, 4}) {
-            grid.SetTopRow(grid.GetTopRow() + step);  // scrolls the pixels on screen
-            const Pixels scrolled = CaptureClient(CellArea());
-            grid.RedrawAll();  // paints every cell afresh
-            testsupport::PumpPending();
-            const Pixels full = CaptureClient(CellArea());
-            EXPECT_TRUE(scrolled.SameAs(full, client)) << "step " << step << " double buffer " << doubleBuffer;
+    for (long row = 0; row < 60; row++)
+        grid.SetCellTypeAt(4, row, spy.GetID());
+    SetFocus(CellArea());
+    for (int wholeRow : {0, 1}) {
+        grid.SetWholeRowSelection(wholeRow, wholeRow);
+        grid.SetCurrentCell(1, 3);
+        for (int doubleBuffer : {0, 1}) {
+            grid.SetDoubleBuffering(doubleBuffer);
+            grid.SetTopRow(0);
+            Settle();
+            RECT client;
+            GetClientRect(CellArea(), &client);
+            for (int step : {1, 2, -1, 4}) {
+                spy.draws.clear();
+                grid.SetTopRow(grid.GetTopRow() + step);  // scrolls the pixels on screen
+                const size_t scrolled = spy.draws.size();
+                const Pixels picture = CaptureClient(CellArea());
+                spy.draws.clear();
+                grid.RedrawAll();  // paints every cell afresh
+                testsupport::PumpPending();
+                const Pixels full = CaptureClient(CellArea());
+                SCOPED_TRACE("step " + std::to_string(step) + " double buffer " + std::to_string(doubleBuffer) +
+                             " whole row " + std::to_string(wholeRow));
+                EXPECT_TRUE(picture.SameAs(full, client));
+                // The rows that came into view, the one only partly shown
+                // before, and the current row at most.
+                EXPECT_LE(scrolled, (size_t)(step < 0 ? -step : step) + 2);
+                EXPECT_GT(spy.draws.size(), scrolled + 3);
+            }
         }
     }
 }
@@ -516,29 +555,6 @@ TEST_F(CellAreaTest, ACharacterOnADropListCellIsUsedUpOnlyForEnter)
     SendMessageW(CellArea(), WM_CHAR, L'\r', 1);
     EXPECT_EQ(Log({"OnGridChar(40,0)", "OnGridChar(13,1)"}), grid.Only({"OnGridChar"}));
 }
-
-namespace {
-
-// A progress type that notes which DC, and which bitmap in it, each cell is
-// drawn into.
-class DrawSpy : public CUGProgressType {
-public:
-    struct Draw {
-        int col;
-        long row;
-        DWORD kind;      // OBJ_MEMDC or OBJ_DC
-        HGDIOBJ bitmap;  // the bitmap selected into a memory DC
-    };
-    void OnDraw(CDC* dc, RECT* rect, int col, long row, CUGCell* cell, int selected, int current) override
-    {
-        HDC hdc = dc->GetSafeHdc();
-        draws.push_back({col, row, GetObjectType(hdc), GetCurrentObject(hdc, OBJ_BITMAP)});
-        CUGProgressType::OnDraw(dc, rect, col, row, cell, selected, current);
-    }
-    std::vector<Draw> draws;
-};
-
-}  // namespace
 
 // The file list's periodic refresh during a run: every row's status cell is
 // rewritten, then the status column is redrawn. With double buffering each
