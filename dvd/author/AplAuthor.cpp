@@ -132,7 +132,7 @@ void CollectTitles(AuthorContext& ctx, AuthorChainList& titles)
             }
             if (!chain.pColours) {
                 chain.pColours = std::make_shared<AuthorColourTable>();
-                chain.pColours->fill(0x1000000u);
+                chain.pColours->fill(kUnsetColour);
             }
         }
     }

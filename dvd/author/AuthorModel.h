@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "dvd/author/DvdLayout.h"
+
 namespace author {
 
 // One attribute of a VOB set: a vocabulary code (0 = unknown) and the last
@@ -37,6 +39,8 @@ struct AuthorSource {
 
 using AuthorCommand = std::array<uint8_t, 8>;
 using AuthorColourTable = std::array<uint32_t, 16>;
+// A colour-table entry never set: the chain writer writes it as black.
+constexpr uint32_t kUnsetColour = 0x1000000u;
 
 // One program chain; in this system one title.
 struct AuthorChain {
@@ -101,7 +105,7 @@ struct AuthorVobu {
     int nFieldCount = 0;
     int nRefCount = 0;
     uint32_t aRefSectors[3] = {0, 0, 0};
-    uint8_t header[38] = {};    // pack header and system header of the navigation pack
+    uint8_t header[kNavPackHeaderBytes] = {};  // pack header and system header of the navigation pack
 };
 
 struct AuthorVob {

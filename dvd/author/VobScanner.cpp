@@ -1,9 +1,11 @@
 #include "dvd/author/VobScanner.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 #include <vector>
 
+#include "dvd/author/DvdLayout.h"
 #include "dvd/author/DvdTables.h"
 
 #if defined(__SSE2__)
@@ -55,8 +57,9 @@ bool IsNavPack(const uint8_t* s)
 {
     static const uint8_t sys[4] = {0, 0, 1, 0xBB};
     static const uint8_t priv2[4] = {0, 0, 1, 0xBF};
-    return std::memcmp(s + 14, sys, 4) == 0 && std::memcmp(s + 38, priv2, 4) == 0 &&
-           std::memcmp(s + 1024, priv2, 4) == 0;
+    return std::memcmp(s + offsetof(NavPack, systemHeader), sys, 4) == 0 &&
+           std::memcmp(s + offsetof(NavPack, pciHeader), priv2, 4) == 0 &&
+           std::memcmp(s + offsetof(NavPack, dsiHeader), priv2, 4) == 0;
 }
 
 int64_t CeilDiv(int64_t a, int64_t b)

@@ -8,6 +8,7 @@
 
 #include "dvd/author/AuthorContext.h"
 #include "dvd/author/AuthorModel.h"
+#include "dvd/author/DvdLayout.h"
 #include "dvd/author/DvdTables.h"
 #include "dvd/author/IfoWriter.h"
 #include "dvd/author/NavPackWriter.h"
@@ -69,7 +70,7 @@ void RunOne(const uint8_t* data, size_t size)
         MarkCells(ctx, titles);
         SettleSetAttributes(ctx, set);
         std::vector<uint8_t> ifo = BuildTitleSetIfo(ctx, titles);
-        uint8_t pack[kSectorSize];
+        NavPack pack;
         for (const auto& vob : set.vobs) {
             NavIndex index(*vob);
             for (size_t i = 0; i < vob->vobus.size(); ++i)
@@ -78,7 +79,9 @@ void RunOne(const uint8_t* data, size_t size)
         TitleSetSummary summary;
         summary.chapters.assign(titles.chains.size(), 1);
         summary.nSectors = static_cast<uint32_t>(ifo.size() / kSectorSize) * 2 + kept;
-        std::memcpy(summary.attributes.data(), ifo.data() + 0x100, 768);
+        const VtsiMat mat = LoadRecord<VtsiMat>(ifo.data());
+        summary.menuAttributes = mat.menuAttributes;
+        summary.titleAttributes = mat.titleAttributes;
         BuildVmgIfo({summary});
     } catch (const AuthorError&) {
         // Bad input: the engine said so, which is all it must do.

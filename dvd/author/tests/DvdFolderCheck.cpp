@@ -8,6 +8,8 @@
 #include <map>
 #include <algorithm>
 
+#include "dvd/author/DvdLayout.h"
+
 #include <dvdread/dvd_reader.h>
 #include <dvdread/ifo_read.h>
 #include <dvdread/ifo_types.h>
@@ -386,10 +388,13 @@ void TitleSetChecker::Run(const tt_srpt_t* tt, uint32_t expectedStart, uint32_t*
         if (tt->title[i].title_set_nr == m_n && tt->title[i].title_set_sector != expectedStart)
             Fail(F("TT_SRPT puts the title set at %u, the files at %u", tt->title[i].title_set_sector, expectedStart));
     }
-    const unsigned char* raw = reinterpret_cast<const unsigned char*>(ifoBytes.data());
-    ts.nVideoAttributes = (raw[0x200] << 8) | raw[0x201];
-    for (int a = 0; a < raw[0x203] && a < 8; ++a)
-        ts.audio.emplace_back(raw + 0x204 + 8 * a, raw + 0x204 + 8 * a + 8);
+    const author::VtsiMat raw = author::LoadRecord<author::VtsiMat>(reinterpret_cast<const uint8_t*>(ifoBytes.data()));
+    ts.nVideoAttributes = raw.titleAttributes.nVideo.Get();
+    for (int a = 0; a < raw.titleAttributes.nAudio && a < 8; ++a) {
+        const author::AudioAttributes& attr = raw.titleAttributes.audio[a];
+        const unsigned char* bytes = reinterpret_cast<const unsigned char*>(&attr);
+        ts.audio.emplace_back(bytes, bytes + sizeof attr);
+    }
 
     ReadNavPacks(vobBlocks, static_cast<uint32_t>(smallest / 2048));
     const vobu_admap_t* admap = m_ifo->vts_vobu_admap;
@@ -464,15 +469,20 @@ DvdCheckReport CheckDvdFolder(const std::string& folder)
     for (int n = 1; n <= sets; ++n) {
         uint32_t size = 0;
         TitleSetChecker(r, dvd, videoTs, n).Run(vmg->tt_srpt, start, &size);
-        // The attribute record of the title set is a copy of its IFO's attribute area.
+        // The attribute record of the title set is a copy of its IFO's attribute areas.
+        using namespace author;
         const std::vector<char> vts = ReadFile(videoTs + F("/VTS_%02d_0.IFO", n));
-        const unsigned char* m = reinterpret_cast<const unsigned char*>(vmgBytes.data());
-        const size_t atrt = 2048 * static_cast<size_t>((m[0xD0] << 24) | (m[0xD1] << 16) | (m[0xD2] << 8) | m[0xD3]);
-        const size_t at = 8 + 4 * static_cast<size_t>(n - 1);
-        if (atrt + at + 4 <= vmgBytes.size() && vts.size() >= 0x400) {
-            const unsigned char* o = m + atrt + at;
-            const size_t record = atrt + ((o[0] << 24) | (o[1] << 16) | (o[2] << 8) | o[3]);
-            if (record + 776 > vmgBytes.size() || std::memcmp(m + record + 8, vts.data() + 0x100, 768) != 0)
+        const uint8_t* m = reinterpret_cast<const uint8_t*>(vmgBytes.data());
+        const size_t atrt = 2048 * static_cast<size_t>(LoadRecord<VmgiMat>(m).nVtsAtrtSector.Get());
+        const size_t at = sizeof(TableHeader) + sizeof(Be32) * static_cast<size_t>(n - 1);
+        if (atrt + at + sizeof(Be32) <= vmgBytes.size() && vts.size() >= sizeof(VtsiMat)) {
+            const size_t record = atrt + LoadRecord<Be32>(m + atrt + at).Get();
+            const VtsiMat mat = LoadRecord<VtsiMat>(reinterpret_cast<const uint8_t*>(vts.data()));
+            if (record + sizeof(TitleSetAttributes) > vmgBytes.size())
+                r.failures.push_back(F("VTS_ATRT record %d lies past the end of VIDEO_TS.IFO", n));
+            else if (const TitleSetAttributes a = LoadRecord<TitleSetAttributes>(m + record);
+                     std::memcmp(&a.menuAttributes, &mat.menuAttributes, sizeof a.menuAttributes) != 0 ||
+                     std::memcmp(&a.titleAttributes, &mat.titleAttributes, sizeof a.titleAttributes) != 0)
                 r.failures.push_back(F("VTS_ATRT record %d differs from VTS_%02d_0.IFO", n, n));
         } else {
             r.failures.push_back(F("VTS_ATRT record %d is missing", n));
