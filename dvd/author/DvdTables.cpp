@@ -39,13 +39,6 @@ const RateRow kRates[9] = {
     {90000, 30}, {90000, 50}, {90090, 60}, {90000, 60},
 };
 
-const char* Word(const Vocabulary& voc, int nCode)
-{
-    if (nCode >= 1 && nCode <= voc.nWords)
-        return voc.ppszWords[nCode - 1];
-    return "unknown";
-}
-
 // How many known attributes of a track equal the stream's; -1 on a contradiction.
 int Agreement(const AuthorAudioTrack& t, const AuthorAudioStream& s, int nFormat)
 {
@@ -79,6 +72,13 @@ const Vocabulary kVocLang = {"language", kLangWords, 2};
 const Vocabulary kVocChannels = {"audio channels", kChannelWords, 8};
 const Vocabulary kVocSampleRate = {"sampling rate", kSampleRateWords, 2};
 const Vocabulary kVocFrameRate = {"frame rate", kFrameRateWords, 8};
+
+const char* Word(const Vocabulary& voc, int nCode)
+{
+    if (nCode >= 1 && nCode <= voc.nWords)
+        return voc.ppszWords[nCode - 1];
+    return "unknown";
+}
 
 int RateDenominator(int nFrameRateCode)
 {

@@ -34,6 +34,9 @@ extern const Vocabulary kVocMpeg, kVocResolution, kVocTvSystem, kVocAspect, kVoc
     kVocAudioFormat, kVocQuant, kVocSurround, kVocLang, kVocChannels, kVocSampleRate,
     kVocFrameRate;
 
+// The text of a code; "unknown" outside the vocabulary.
+const char* Word(const Vocabulary& voc, int nCode);
+
 // Frame-rate table of the sequence-header code; code 0 reads as code 4.
 int RateDenominator(int nFrameRateCode);    // 90,000 or 90,090
 int FrameDuration(int nFrameRateCode);      // ticks per frame

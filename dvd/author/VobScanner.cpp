@@ -209,6 +209,7 @@ void VobScanner::BeginSource(AuthorVob& vob)
     m_bSeenNav = false;
     m_nLastScr = 0;
     m_nShift = 0;
+    m_bSourceVideo = false;
     m_bRefOpen = false;
     m_nFirstGop = 0;
     m_nFirstTempRef = -1;
@@ -375,8 +376,17 @@ bool VobScanner::WindowHasExtension(const uint8_t* p, size_t n) const
 
 void VobScanner::ScanVideo(uint8_t* p, size_t n, uint32_t nSector)
 {
-    if (m_set.mpeg.nValue == 0)
-        UpdateAttribute(m_ctx, m_set.mpeg, kVocMpeg, WindowHasExtension(p, n) ? kMpeg2 : kMpeg1);
+    if (!m_bSourceVideo) {
+        // Each source's coding is decided as the set's was, at its first video packet.
+        m_bSourceVideo = true;
+        const int version = WindowHasExtension(p, n) ? kMpeg2 : kMpeg1;
+        if (m_set.mpeg.nValue == 0) {
+            UpdateAttribute(m_ctx, m_set.mpeg, kVocMpeg, version);
+            m_videoSource = m_pVob->strFile;
+        } else if (version != m_set.mpeg.nValue) {
+            RefuseMix("video coding", Word(kVocMpeg, m_set.mpeg.nValue), Word(kVocMpeg, version));
+        }
+    }
 
     // Start codes that begin in the kept bytes of the previous packet. A code
     // at window position i needs the 8 bytes i..i+7; its byte 7 (the aspect
@@ -496,10 +506,21 @@ void VobScanner::SequenceHeader(const uint8_t* c, uint8_t* pAspect)
     const int aspect = c[7] >> 4;
     const int rate = c[7] & 15;
 
-    if (rate >= 1 && rate <= 8)
+    // One title set has one clock and one picture size: the time stamps, time
+    // codes and attributes of the set are reckoned with them.
+    if (rate >= 1 && rate <= 8) {
+        if (m_set.frameRate.nValue && rate != m_set.frameRate.nValue)
+            RefuseMix("frame rate", FrameRateName(m_set.frameRate.nValue), FrameRateName(rate));
         SetFrameRate(m_ctx, m_set, rate);
-    else
+    } else {
         m_ctx.Warn("unknown frame rate code %d in %s", rate, m_pVob->strFile.c_str());
+    }
+    if (!m_nWidth) {
+        m_nWidth = width;
+        m_nHeight = height;
+    } else if (width != m_nWidth || height != m_nHeight) {
+        RefuseMix("picture size", Format("%dx%d", m_nWidth, m_nHeight), Format("%dx%d", width, height));
+    }
     if (rate == 1 || rate == 4 || rate == 7)
         UpdateAttribute(m_ctx, m_set.tvSystem, kVocTvSystem, kNtsc);
     else if (rate == 3 || rate == 6)
@@ -517,25 +538,32 @@ void VobScanner::SequenceHeader(const uint8_t* c, uint8_t* pAspect)
             UpdateAttribute(m_ctx, m_set.tvSystem, kVocTvSystem, kPal);
     }
 
+    int dvdAspect = 0;
     if (m_set.mpeg.nValue == kMpeg1) {
         switch (aspect) {
-        case 3: UpdateAttribute(m_ctx, m_set.aspect, kVocAspect, kAspect169);
+        case 3: dvdAspect = kAspect169;
                 UpdateAttribute(m_ctx, m_set.tvSystem, kVocTvSystem, kPal); break;
-        case 6: UpdateAttribute(m_ctx, m_set.aspect, kVocAspect, kAspect169);
+        case 6: dvdAspect = kAspect169;
                 UpdateAttribute(m_ctx, m_set.tvSystem, kVocTvSystem, kNtsc); break;
-        case 8: UpdateAttribute(m_ctx, m_set.aspect, kVocAspect, kAspect43);
+        case 8: dvdAspect = kAspect43;
                 UpdateAttribute(m_ctx, m_set.tvSystem, kVocTvSystem, kPal); break;
-        case 12: UpdateAttribute(m_ctx, m_set.aspect, kVocAspect, kAspect43);
+        case 12: dvdAspect = kAspect43;
                  UpdateAttribute(m_ctx, m_set.tvSystem, kVocTvSystem, kNtsc); break;
         default: m_ctx.Warn("MPEG-1 aspect code %d is not a DVD aspect", aspect); break;
         }
     } else {
         if (aspect == 2)
-            UpdateAttribute(m_ctx, m_set.aspect, kVocAspect, kAspect43);
+            dvdAspect = kAspect43;
         else if (aspect == 3)
-            UpdateAttribute(m_ctx, m_set.aspect, kVocAspect, kAspect169);
+            dvdAspect = kAspect169;
         else
             m_ctx.Warn("MPEG-2 aspect code %d is not a DVD aspect", aspect);
+    }
+    if (dvdAspect) {
+        // A picture drawn for one aspect would be stretched under the other.
+        if (m_set.aspect.nValue && dvdAspect != m_set.aspect.nValue)
+            RefuseMix("aspect ratio", Word(kVocAspect, m_set.aspect.nValue), Word(kVocAspect, dvdAspect));
+        UpdateAttribute(m_ctx, m_set.aspect, kVocAspect, dvdAspect);
     }
     // A header without a DVD aspect would leave stream and IFO disagreeing:
     // the set settles on 4:3 here, as it would at the end.
@@ -556,6 +584,34 @@ void VobScanner::SequenceHeader(const uint8_t* c, uint8_t* pAspect)
     }
     if (code)
         *pAspect = static_cast<uint8_t>((code << 4) | (*pAspect & 15));
+}
+
+std::string VobScanner::Place() const
+{
+    const std::string& path = m_pVob->strFile;
+    uint64_t offset = (m_nSectorsSeen ? m_nSectorsSeen - 1 : 0) * kSectorSize;
+    // In split mode the stream runs on in the continuation files.
+    for (int part = 0; m_ctx.bSplit && part < 2; ++part) {
+        const std::string name = part ? Format("%s.part%d", path.c_str(), part) : path;
+        const int64_t size = AuthorFileSize(name);
+        const std::string next = Format("%s.part%d", path.c_str(), part + 1);
+        if (size < 0 || offset < static_cast<uint64_t>(size) || AuthorFileSize(next) < 0)
+            return Format("byte %llu of %s", static_cast<unsigned long long>(offset), name.c_str());
+        offset -= static_cast<uint64_t>(size);
+        if (part == 1)
+            return Format("byte %llu of %s", static_cast<unsigned long long>(offset), next.c_str());
+    }
+    return Format("byte %llu of %s", static_cast<unsigned long long>(offset), path.c_str());
+}
+
+void VobScanner::RefuseMix(const char* pszWhat, const std::string& was, const std::string& now) const
+{
+    if (m_videoSource == m_pVob->strFile)
+        Fail("%s changes its %s from %s to %s at %s: a title set holds video of one %s", m_pVob->strFile.c_str(),
+             pszWhat, was.c_str(), now.c_str(), Place().c_str(), pszWhat);
+    Fail("%s has the %s %s, but %s, earlier in the title set, has %s: a title set holds video of one %s; put the "
+         "title in a title set of its own",
+         m_pVob->strFile.c_str(), pszWhat, now.c_str(), m_videoSource.c_str(), was.c_str(), pszWhat);
 }
 
 // ---------------------------------------------------------------------------

@@ -68,6 +68,10 @@ private:
     void Record(int nStream, int64_t nPts, int64_t nEnd, uint32_t nSector, int64_t nPrevExtra);
     void SetTimes();
     AuthorVobu& Vobu() { return m_pVob->vobus.back(); }
+    // Where the sector being scanned lies: "byte N of FILE".
+    std::string Place() const;
+    // Video the title set cannot hold beside what it holds already.
+    [[noreturn]] void RefuseMix(const char* pszWhat, const std::string& was, const std::string& now) const;
 
     AuthorContext& m_ctx;
     AuthorVobSet& m_set;
@@ -80,7 +84,13 @@ private:
     uint64_t m_nLastScr = 0;
     uint64_t m_nShift = 0;
 
+    // What the title set's video is, and which source told it.
+    std::string m_videoSource;
+    int m_nWidth = 0;
+    int m_nHeight = 0;
+
     // Video scan state.
+    bool m_bSourceVideo = false;  // the source's first video packet was seen
     bool m_bRefOpen = false;
     int m_nFirstGop = 0;
     int m_nFirstTempRef = -1;

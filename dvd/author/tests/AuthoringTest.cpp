@@ -110,28 +110,60 @@ TEST(Authoring, SeveralTitlesInSeveralTitleSets)
         pal.push_back(TitleSpec{dir / name, 6});
     }
     pal.push_back(TitleSpec{MediaPath("pal43_ac3.mpg"), 6});
-    const std::vector<TitleSpec> ntsc = {{MediaPath("ntsc169_mp2.mpg"), 6}, {MediaPath("ntsc43_ac3_51.mpg"), 20}};
-    AuthorResult r = AuthorFolder(dir / "out", {pal, ntsc}, 2);
+    const std::vector<TitleSpec> wide = {{MediaPath("ntsc169_mp2.mpg"), 6}};
+    const std::vector<TitleSpec> narrow = {{MediaPath("ntsc43_ac3_51.mpg"), 20}};
+    AuthorResult r = AuthorFolder(dir / "out", {pal, wide, narrow}, 2);
     ASSERT_TRUE(r.Ok()) << r.strText;
 
     DvdCheckReport report = CheckDvdFolder(dir / "out");
     EXPECT_TRUE(report.Ok()) << report.Text();
-    ASSERT_EQ(report.titleSets.size(), 2u);
+    ASSERT_EQ(report.titleSets.size(), 3u);
     ASSERT_EQ(report.titles.size(), 5u);
-    const int sets[5] = {1, 1, 1, 2, 2}, numbers[5] = {1, 2, 3, 1, 2}, chapters[5] = {2, 2, 2, 2, 9};
+    const int sets[5] = {1, 1, 1, 2, 3}, numbers[5] = {1, 2, 3, 1, 1}, chapters[5] = {2, 2, 2, 2, 9};
     for (int i = 0; i < 5; ++i) {
         EXPECT_EQ(report.titles[static_cast<size_t>(i)].nTitleSet, sets[i]) << i;
         EXPECT_EQ(report.titles[static_cast<size_t>(i)].nVtsTitle, numbers[i]) << i;
         EXPECT_EQ(report.titles[static_cast<size_t>(i)].nChapters, chapters[i]) << i;
     }
-    // The second set keeps its first title's 16:9 and carries both audio streams.
+    // Each set describes its own video.
+    EXPECT_EQ(report.titleSets[0].nVideoAttributes, 0x5300u);
     EXPECT_EQ(report.titleSets[1].nVideoAttributes, 0x4C00u);
-    EXPECT_EQ(report.titleSets[1].audio.size(), 2u);
+    EXPECT_EQ(report.titleSets[2].nVideoAttributes, 0x4300u);
     EXPECT_EQ(LsdvdLengths(dir / "out").size(), 5u);
 
     EXPECT_EQ(ProbeVideoFrames(ConcatUrl(TitleVobs(dir / "out", 1))), 3 * ProbeVideoFrames(MediaPath("pal43_ac3.mpg")));
-    EXPECT_EQ(ProbeVideoFrames(ConcatUrl(TitleVobs(dir / "out", 2))),
-              ProbeVideoFrames(MediaPath("ntsc169_mp2.mpg")) + ProbeVideoFrames(MediaPath("ntsc43_ac3_51.mpg")));
+    EXPECT_EQ(ProbeVideoFrames(ConcatUrl(TitleVobs(dir / "out", 2))), ProbeVideoFrames(MediaPath("ntsc169_mp2.mpg")));
+}
+
+TEST(Authoring, StreamsOneTitleSetCannotHoldAreRefusedAndGoInTitleSetsOfTheirOwn)
+{
+    struct Case {
+        const char* first;
+        const char* second;
+        const char* what;  // named in the refusal
+    } const cases[] = {
+        {"pal43_ac3.mpg", "ntsc43_ac3_51.mpg", "frame rate"},         // PAL and NTSC
+        {"pal43_ac3.mpg", "pal_lpcm_halfd1.mpg", "picture size"},     // full and half D1
+        {"ntsc169_mp2.mpg", "ntsc43_ac3_51.mpg", "aspect ratio"},     // 16:9 and 4:3
+        {"pal43_ac3.mpg", "mpeg1_sif.mpg", "video coding"},           // MPEG-2 and MPEG-1
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.first) + " + " + c.second);
+        const TitleSpec first{MediaPath(c.first), static_cast<int>(ProbeSeconds(MediaPath(c.first)))};
+        const TitleSpec second{MediaPath(c.second), static_cast<int>(ProbeSeconds(MediaPath(c.second)))};
+        ScratchDir dir;
+        AuthorResult r = AuthorFolder(dir / "one", {{first, second}}, 2);
+        EXPECT_FALSE(r.Ok());
+        EXPECT_TRUE(Contains(r.strText, c.what)) << r.strText;
+        EXPECT_TRUE(Contains(r.strText, c.first) && Contains(r.strText, c.second)) << r.strText;
+        EXPECT_TRUE(ListFolder(dir / "one/VIDEO_TS").empty());
+
+        r = AuthorFolder(dir / "two", {{first}, {second}}, 2);
+        ASSERT_TRUE(r.Ok()) << r.strText;
+        DvdCheckReport report = CheckDvdFolder(dir / "two");
+        EXPECT_TRUE(report.Ok()) << report.Text();
+        LsdvdLengths(dir / "two");
+    }
 }
 
 TEST(Authoring, VobPartsAreCutAtTheLimitAndReadAsOne)

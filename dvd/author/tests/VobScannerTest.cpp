@@ -259,19 +259,73 @@ TEST(VobScanner, Mpeg1VideoIsRecognisedWithItsAspectAndTvSystem)
     EXPECT_EQ(scan.kept[0][2048 + 14 + 9 + 5 + 7] >> 4, 8);
 }
 
-TEST(VobScanner, LaterTitlesTakeTheAspectTheSetLearnedFirst)
+TEST(VobScanner, HeaderWithoutADvdAspectTakesTheAspectOfTheSet)
 {
-    StreamBuilder wide, narrow;
+    StreamBuilder wide, square;
     wide.Nav();
     wide.Video(ClosedGop(720, 576, 3, 3), 90000);
-    narrow.Nav();
-    narrow.Video(ClosedGop(720, 576, 2, 3), 90000);
+    square.Nav();
+    square.Video(ClosedGop(720, 576, 1, 3), 90000);  // aspect code 1: square pixels
     Scan scan;
-    scan.Run({wide.Data(), narrow.Data()});
+    scan.Run({wide.Data(), square.Data()});
     EXPECT_EQ(scan.set.aspect.nValue, kAspect169);
     // The second title's sequence header now says 16:9 too.
     EXPECT_EQ(scan.kept[1][2048 + 14 + 9 + 5 + 7] >> 4, 3);
     EXPECT_EQ(scan.warnings.size(), 1u) << Joined(scan.warnings);
+}
+
+TEST(VobScanner, TitleSetHoldsVideoOfOneKindOnly)
+{
+    // One title set has one set of video attributes: a title of another kind
+    // is refused, naming both titles, and a stream that changes its kind is
+    // refused with the place of the change.
+    struct Case {
+        const char* name;
+        Bytes second;                  // the second title's first GOP
+        const char* what;
+    };
+    const Bytes mpeg1 = Join({SequenceHeader(720, 576, 8, 3), Gop(), Picture(0, 1), Slice(40)});
+    const Case cases[] = {
+        {"other TV system", ClosedGop(720, 480, 2, 4), "frame rate"},
+        {"other frame rate", ClosedGop(720, 576, 2, 2), "frame rate"},
+        {"other picture size", ClosedGop(704, 576, 2, 3), "picture size"},
+        {"other aspect", ClosedGop(720, 576, 3, 3), "aspect ratio"},
+        {"MPEG-1 after MPEG-2", mpeg1, "video coding"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        StreamBuilder first, second;
+        first.Nav();
+        first.Video(ClosedGop(), 90000);
+        second.Nav();
+        second.Video(c.second, 90000);
+        Scan scan;
+        try {
+            scan.Run({first.Data(), second.Data()});
+            ADD_FAILURE() << "accepted";
+        } catch (const AuthorError& e) {
+            const std::string text = e.what();
+            EXPECT_NE(text.find(c.what), std::string::npos) << text;
+            EXPECT_NE(text.find("source1"), std::string::npos) << text;
+            EXPECT_NE(text.find("source2"), std::string::npos) << text;
+            EXPECT_NE(text.find("title set of its own"), std::string::npos) << text;
+        }
+    }
+
+    StreamBuilder changing;
+    changing.Nav();
+    changing.Video(ClosedGop(), 90000);
+    changing.Nav();
+    changing.Video(ClosedGop(352, 576, 2, 3), 90000 + 3 * 3600);  // sector 3
+    Scan scan;
+    try {
+        scan.Run(changing.Data());
+        ADD_FAILURE() << "a change of picture size inside a stream was accepted";
+    } catch (const AuthorError& e) {
+        EXPECT_NE(std::string(e.what()).find("picture size from 720x576 to 352x576 at byte 6144 of source1"),
+                  std::string::npos)
+            << e.what();
+    }
 }
 
 TEST(VobScanner, VobuWithoutVideoStartsOnTheFrameGridAfterThePreviousOne)
