@@ -90,6 +90,7 @@ struct AuthorVobu {
     uint32_t nLastSector = 0;
     uint32_t nFileSector = 0;   // inside its VOB part
     int nFileNumber = 0;        // part number (VTS_nn_<n>.VOB)
+    uint64_t nSourceSector = 0; // of the navigation pack in its source, for messages
     bool bCellStart = false;
     int nVobCellId = 0;         // VOB id * 256 + cell number
     int nCellFirstVobu = 0;

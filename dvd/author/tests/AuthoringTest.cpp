@@ -285,6 +285,117 @@ TEST(Authoring, BadInputGivesAClearErrorAndLeavesNothingBehind)
     }
 }
 
+namespace {
+
+bool IsNav(const std::vector<uint8_t>& b, size_t sector)
+{
+    const uint8_t* s = b.data() + 2048 * sector;
+    return s[14] == 0 && s[15] == 0 && s[16] == 1 && s[17] == 0xBB && s[41] == 0xBF && s[1027] == 0xBF;
+}
+
+// The first video packet after navigation pack number nNav, and the offset of
+// the first occurrence of the bytes in it after its header.
+struct VideoPacketHit {
+    size_t sector = 0;
+    size_t at = 0;
+};
+VideoPacketHit FindInVideoPacket(const std::vector<uint8_t>& b, int nNav, const std::vector<uint8_t>& bytes)
+{
+    int navs = -1;
+    for (size_t sector = 0; sector < b.size() / 2048; ++sector) {
+        if (IsNav(b, sector)) {
+            ++navs;
+            continue;
+        }
+        const uint8_t* s = b.data() + 2048 * sector;
+        if (navs < nNav || s[17] != 0xE0)
+            continue;
+        auto it = std::search(s + 23, s + 2048, bytes.begin(), bytes.end());
+        if (it != s + 2048)
+            return VideoPacketHit{sector, static_cast<size_t>(it - s)};
+    }
+    ADD_FAILURE() << "no such video packet";
+    return VideoPacketHit{};
+}
+
+}  // namespace
+
+TEST(Authoring, DamagedStreamIsMendedOrRefusedWithItsPlace)
+{
+    // Damage that leaves the packs readable but loses a picture is mended:
+    // the VOBU times close up and readers accept the folder. Damage to a
+    // pack, or time stamps that jump, is refused with the file and the byte.
+    const std::vector<uint8_t> good = ReadBytes(MediaPath("pal43_ac3.mpg"));
+    struct Case {
+        const char* name;
+        bool mended;
+    } const cases[] = {
+        {"packet start code", false},
+        {"picture coding extension start code", true},
+        {"video time stamp jumping ahead", false},
+        {"data search packet start code", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string name = c.name;
+        std::vector<uint8_t> b = good;
+        size_t damaged = 0;  // the byte the refusal must name
+        if (name == "packet start code") {
+            const VideoPacketHit hit = FindInVideoPacket(b, 3, {});
+            damaged = 2048 * hit.sector + 14;
+            b[damaged + 2] ^= 0x02;  // 00 00 01 E0 -> 00 00 03 E0
+        } else if (name == "picture coding extension start code") {
+            const VideoPacketHit hit = FindInVideoPacket(b, 3, {0, 0, 1, 0xB5, 0x8F});
+            b[2048 * hit.sector + hit.at + 2] ^= 0x02;
+        } else if (name == "video time stamp jumping ahead") {
+            const VideoPacketHit hit = FindInVideoPacket(b, 3, {});
+            uint8_t* pts = b.data() + 2048 * hit.sector + 23;
+            ASSERT_EQ(pts[0] & 0xE1, 0x21);
+            pts[1] = static_cast<uint8_t>(pts[1] + 4);  // + 2^24 ticks: 186 s
+            size_t nav = hit.sector;
+            while (!IsNav(b, nav))
+                --nav;
+            damaged = 2048 * nav;
+        } else {
+            std::vector<size_t> navs;
+            for (size_t sector = 0; sector < b.size() / 2048; ++sector) {
+                if (IsNav(b, sector))
+                    navs.push_back(sector);
+            }
+            ASSERT_GT(navs.size(), 3u);
+            damaged = 2048 * navs[3] + 1024;
+            b[damaged + 2] ^= 0x02;  // 00 00 01 BF -> 00 00 03 BF
+        }
+        ScratchDir dir;
+        const std::string source = dir / "damaged.mpg";
+        WriteBytes(source, b);
+        std::vector<std::string> notes;
+        AplAuthor author;
+        author.SetOutputFolder((dir / "out").c_str());
+        author.SetMessageSink([](void* p, int level, const char* text) {
+            if (level >= 2)
+                static_cast<std::vector<std::string>*>(p)->push_back(text);
+        }, &notes);
+        author.NewTitleSet();
+        author.AddVob(source.c_str(), 2, 6, 3, 0);
+        const AuthorResult r = author.Run();
+        if (c.mended) {
+            ASSERT_TRUE(r.Ok()) << r.strText;
+            DvdCheckReport report = CheckDvdFolder(dir / "out");
+            EXPECT_TRUE(report.Ok()) << report.Text();
+            LsdvdLengths(dir / "out");
+            bool told = false;
+            for (const std::string& note : notes)
+                told |= Contains(note, "closed up") && Contains(note, source);
+            EXPECT_TRUE(told) << "no note of the mended gap";
+        } else {
+            EXPECT_FALSE(r.Ok());
+            EXPECT_TRUE(Contains(r.strText, "byte " + std::to_string(damaged) + " of " + source)) << r.strText;
+            EXPECT_TRUE(ListFolder(dir / "out/VIDEO_TS").empty());
+        }
+    }
+}
+
 TEST(Authoring, DriverAuthorsAFolderAndReportsErrors)
 {
     ScratchDir dir;

@@ -211,10 +211,11 @@ TEST(VobScanner, OpenGopStartsAtItsFirstDisplayedPicture)
     b.Nav();
     b.Video(gop, 50000);
     b.Nav();
-    b.Video(gop, 80000);
+    b.Video(gop, 50000 + 3003 * 13 / 2);  // the next GOP follows without a gap
     Scan scan;
     const AuthorVob& vob = scan.Run(b.Data());
     ASSERT_EQ(vob.vobus.size(), 2u);
+    EXPECT_TRUE(scan.warnings.empty()) << Joined(scan.warnings);
     EXPECT_EQ(vob.vobus[0].nFieldsBefore, 4);
     EXPECT_EQ(vob.vobus[0].nFieldCount, 13);  // six frame pictures, one with a repeated field
     EXPECT_EQ(vob.vobus[0].nStart, 50000 - 3003 * 4 / 2);
@@ -344,6 +345,56 @@ TEST(VobScanner, VobuWithoutVideoStartsOnTheFrameGridAfterThePreviousOne)
     // 105000 is 4200 after 100800: two frames of 3600 from there.
     EXPECT_EQ(vob.vobus[1].nStart, 100800 + 2 * 3600);
     EXPECT_EQ(vob.vobus[0].nEnd, vob.vobus[1].nStart);
+    EXPECT_EQ(vob.vobus[1].nEnd, 120000);
+}
+
+TEST(VobScanner, VobuTimesCloseUpSmallGapsAndRefuseJumps)
+{
+    // The first VOBU shows 90000 .. 100800; the second's picture comes at the given time.
+    struct Case {
+        const char* name;
+        int64_t secondPts;
+        const char* error;  // nullptr: mended
+    } const cases[] = {
+        {"a frame missing", 100800 + 3600, nullptr},
+        {"a frame too many", 100800 - 3600, nullptr},
+        {"two seconds on", 100800 + 180000, "jump by 2.000 s at byte 4096 of source1"},
+        {"backwards", 80000, "go backwards at byte 4096 of source1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        StreamBuilder b;
+        b.Nav();
+        b.Video(ClosedGop(), 90000);
+        b.Nav();
+        b.Video(ClosedGop(), c.secondPts);
+        Scan scan;
+        try {
+            const AuthorVob& vob = scan.Run(b.Data());
+            EXPECT_EQ(c.error, nullptr) << "accepted";
+            EXPECT_EQ(vob.vobus[0].nEnd, c.secondPts);
+            EXPECT_EQ(vob.vobus[1].nStart, c.secondPts);
+            ASSERT_EQ(scan.warnings.size(), 1u);
+            EXPECT_NE(scan.warnings[0].find("closed up"), std::string::npos) << scan.warnings[0];
+        } catch (const AuthorError& e) {
+            ASSERT_NE(c.error, nullptr) << e.what();
+            EXPECT_NE(std::string(e.what()).find(c.error), std::string::npos) << e.what();
+        }
+    }
+
+    // A VOBU without video whose audio lies before the previous VOBU's end
+    // starts at that end, not before it.
+    StreamBuilder b;
+    b.Nav();
+    b.Video(ClosedGop(), 90000);
+    b.Nav();
+    b.MpegAudio(0, Mp2Frame(10), 95000);
+    b.Nav();
+    b.Video(ClosedGop(), 120000);
+    Scan scan;
+    const AuthorVob& vob = scan.Run(b.Data());
+    EXPECT_EQ(vob.vobus[1].nStart, 100800);
+    EXPECT_EQ(vob.vobus[0].nEnd, 100800);
     EXPECT_EQ(vob.vobus[1].nEnd, 120000);
 }
 
