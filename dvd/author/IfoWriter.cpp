@@ -99,16 +99,55 @@ std::vector<uint8_t> BuildPartOfTitleTable(const AuthorChainList& titles)
     return t;
 }
 
-std::vector<uint8_t> BuildChainTable(AuthorContext& ctx, const AuthorChainList& titles)
+// The lowest menu entry a chain serves, or 0.
+int LowestEntry(const AuthorChain& chain)
 {
-    const size_t count = titles.chains.size();
+    for (int entry = kMenuTitle; entry <= kMenuChapter; ++entry) {
+        if (chain.nEntries & EntryBit(entry))
+            return entry;
+    }
+    return 0;
+}
+
+// A chain table (PGCIT): the search pointers, then the chains. Title chains
+// are entered by their number, menu chains by the menu they serve.
+std::vector<uint8_t> BuildChainTable(AuthorContext& ctx, const AuthorChainList& list, bool bMenu)
+{
+    const size_t count = list.chains.size();
     std::vector<uint8_t> t(sizeof(TableHeader) + sizeof(ChainSearchPointer) * count, 0);
     for (size_t i = 0; i < count; ++i) {
         ChainSearchPointer pointer{};
-        pointer.nCategory = static_cast<uint8_t>(kEntryChain + i + 1);
+        if (!bMenu)
+            pointer.nCategory = static_cast<uint8_t>(kEntryChain + i + 1);
+        else if (const int entry = LowestEntry(*list.chains[i]))
+            pointer.nCategory = static_cast<uint8_t>(kEntryChain + entry);
         pointer.nOffset.Set(static_cast<uint32_t>(t.size()));
         StoreRecord(t, sizeof(TableHeader) + sizeof(ChainSearchPointer) * i, pointer);
-        WriteChain(ctx, t, t.size(), titles, i, false);
+        WriteChain(ctx, t, t.size(), list, i, bMenu);
+    }
+    TableHeader header{};
+    header.nCount.Set(static_cast<uint32_t>(count));
+    header.nEndByte.Set(static_cast<uint32_t>(t.size() - 1));
+    StoreRecord(t, 0, header);
+    return t;
+}
+
+// VTSM_PGCI_UT: one unit per menu language, each pointing at the language's
+// chain table; the tables follow the units.
+std::vector<uint8_t> BuildMenuChainTable(AuthorContext& ctx, const AuthorMenuSet& menus)
+{
+    const size_t count = menus.languages.size();
+    std::vector<uint8_t> t(sizeof(TableHeader) + sizeof(MenuLanguageUnit) * count, 0);
+    for (size_t i = 0; i < count; ++i) {
+        const AuthorMenuLanguage& language = menus.languages[i];
+        MenuLanguageUnit unit{};
+        unit.language[0] = static_cast<uint8_t>(language.szCode[0]);
+        unit.language[1] = static_cast<uint8_t>(language.szCode[1]);
+        unit.nMenus = kMenuUnitHasMenus;
+        unit.nOffset.Set(static_cast<uint32_t>(t.size()));
+        StoreRecord(t, sizeof(TableHeader) + sizeof(MenuLanguageUnit) * i, unit);
+        const std::vector<uint8_t> table = BuildChainTable(ctx, *language.pChains, true);
+        t.insert(t.end(), table.begin(), table.end());
     }
     FinishTable(t, count);
     return t;
@@ -210,6 +249,16 @@ std::vector<uint8_t> BuildVobuAddressMap(const AuthorVobSet& set)
 
 }  // namespace
 
+uint32_t VobSetSectors(const AuthorVobSet& set)
+{
+    uint32_t sectors = 0;
+    for (const auto& vob : set.vobs) {
+        if (!vob->vobus.empty())
+            sectors = vob->vobus.back().nLastSector + 1;
+    }
+    return sectors;
+}
+
 std::vector<ChainCell> ChainCells(const AuthorChain& chain)
 {
     std::vector<ChainCell> cells;
@@ -247,7 +296,6 @@ TimeMapShape TimeMapShapeFor(int64_t nTicks, int nRateDenominator)
 size_t WriteChain(AuthorContext& ctx, std::vector<uint8_t>& buf, size_t pos, const AuthorChainList& list,
                   size_t nIndex, bool bMenu)
 {
-    (void)bMenu;  // menu chains differ only in their buttons, which this system never has
     const AuthorChain& chain = *list.chains[nIndex];
     const AuthorVobSet& set = *list.pVobs;
     const std::vector<ChainCell> cells = ChainCells(chain);
@@ -282,6 +330,10 @@ size_t WriteChain(AuthorContext& ctx, std::vector<uint8_t>& buf, size_t pos, con
         const uint32_t stream = static_cast<uint32_t>(s);
         pgc.subpictureControl[i].Set(((kStreamAvailable + stream) << 24) | (stream << 16) | (stream << 8) | stream);
     }
+    // A menu may hold its picture at its end before its post-commands run; a
+    // title holds a still on its last cell instead.
+    if (bMenu)
+        pgc.nStillTime = static_cast<uint8_t>(chain.nStillTime);
     pgc.nPlaybackMode = static_cast<uint8_t>(chain.nPlaybackMode);
     for (size_t i = 0; i < std::size(pgc.palette); ++i) {
         const uint32_t colour = chain.pColours ? (*chain.pColours)[i] : kUnsetColour;
@@ -354,45 +406,51 @@ size_t WriteChain(AuthorContext& ctx, std::vector<uint8_t>& buf, size_t pos, con
     return size;
 }
 
-std::vector<uint8_t> BuildTitleSetIfo(AuthorContext& ctx, const AuthorChainList& titles)
+std::vector<uint8_t> BuildTitleSetIfo(AuthorContext& ctx, const AuthorChainList& titles, const AuthorMenuSet* pMenus)
 {
     const AuthorVobSet& set = *titles.pVobs;
+    std::vector<uint8_t> pgcit = BuildChainTable(ctx, titles, false);
+    PadToSector(pgcit);
+    // The tables in the order they lie in the file; the menu tables only with menus.
     const std::vector<uint8_t> ptt = BuildPartOfTitleTable(titles);
-    const std::vector<uint8_t> pgcit = BuildChainTable(ctx, titles);
+    const std::vector<uint8_t> menuPgciUt = pMenus ? BuildMenuChainTable(ctx, *pMenus) : std::vector<uint8_t>();
     const std::vector<uint8_t> tmap = BuildTimeMapTable(titles);
+    const std::vector<uint8_t> menuCadt = pMenus ? BuildCellAddressTable(*pMenus->pVobs) : std::vector<uint8_t>();
+    const std::vector<uint8_t> menuAdmap = pMenus ? BuildVobuAddressMap(*pMenus->pVobs) : std::vector<uint8_t>();
     const std::vector<uint8_t> cadt = BuildCellAddressTable(set);
     const std::vector<uint8_t> admap = BuildVobuAddressMap(set);
-
-    uint32_t vobSectors = 0;
-    for (const auto& vob : set.vobs) {
-        if (!vob->vobus.empty())
-            vobSectors = vob->vobus.back().nLastSector + 1;
+    const std::vector<uint8_t>* const tables[] = {&ptt, &pgcit, &menuPgciUt, &tmap, &menuCadt, &menuAdmap, &cadt, &admap};
+    uint32_t sectors[std::size(tables)];
+    uint32_t ifoSectors = 1;
+    for (size_t i = 0; i < std::size(tables); ++i) {
+        sectors[i] = tables[i]->empty() ? 0 : ifoSectors;
+        ifoSectors += static_cast<uint32_t>(tables[i]->size() / kSectorSize);
     }
-
-    const uint32_t pttSector = 1;
-    const uint32_t pgcitSector = pttSector + static_cast<uint32_t>(ptt.size() / kSectorSize);
-    const uint32_t tmapSector = pgcitSector + static_cast<uint32_t>(pgcit.size() / kSectorSize);
-    const uint32_t cadtSector = tmapSector + static_cast<uint32_t>(tmap.size() / kSectorSize);
-    const uint32_t admapSector = cadtSector + static_cast<uint32_t>(cadt.size() / kSectorSize);
-    const uint32_t ifoSectors = admapSector + static_cast<uint32_t>(admap.size() / kSectorSize);
+    const uint32_t menuVobSectors = pMenus ? VobSetSectors(*pMenus->pVobs) : 0;
 
     VtsiMat mat{};
     std::memcpy(mat.id, "DVDVIDEO-VTS", sizeof mat.id);
-    mat.nLastSector.Set(2 * ifoSectors + vobSectors - 1);
+    mat.nLastSector.Set(2 * ifoSectors + menuVobSectors + VobSetSectors(set) - 1);
     mat.nIfoLastSector.Set(ifoSectors - 1);
     mat.nVersion = kVersion11;
     mat.nMatEndByte.Set(kVtsiMatEndByte);
-    mat.nTitleVobSector.Set(ifoSectors);
-    mat.nPttSrptSector.Set(pttSector);
-    mat.nPgcitSector.Set(pgcitSector);
-    mat.nTmaptSector.Set(tmapSector);
-    mat.nCadtSector.Set(cadtSector);
-    mat.nVobuAdmapSector.Set(admapSector);
+    mat.nMenuVobSector.Set(pMenus ? ifoSectors : 0);
+    mat.nTitleVobSector.Set(ifoSectors + menuVobSectors);
+    mat.nPttSrptSector.Set(sectors[0]);
+    mat.nPgcitSector.Set(sectors[1]);
+    mat.nMenuPgciUtSector.Set(sectors[2]);
+    mat.nTmaptSector.Set(sectors[3]);
+    mat.nMenuCadtSector.Set(sectors[4]);
+    mat.nMenuVobuAdmapSector.Set(sectors[5]);
+    mat.nCadtSector.Set(sectors[6]);
+    mat.nVobuAdmapSector.Set(sectors[7]);
+    if (pMenus)
+        mat.menuAttributes = BuildMenuAttributes(*pMenus->pVobs);
     mat.titleAttributes = BuildTitleAttributes(set);
 
     std::vector<uint8_t> ifo;
     AppendRecord(ifo, mat);
-    for (const std::vector<uint8_t>* t : {&ptt, &pgcit, &tmap, &cadt, &admap})
+    for (const std::vector<uint8_t>* t : tables)
         ifo.insert(ifo.end(), t->begin(), t->end());
     return ifo;
 }
@@ -408,9 +466,10 @@ void WriteWholeFile(AuthorContext& ctx, const std::string& path, const std::vect
         Fail("Error writing %s: %s", path.c_str(), error.c_str());
 }
 
-void WriteTitleSetIfo(AuthorContext& ctx, const std::string& base, const AuthorChainList& titles)
+void WriteTitleSetIfo(AuthorContext& ctx, const std::string& base, const AuthorChainList& titles,
+                      const AuthorMenuSet* pMenus)
 {
-    const std::vector<uint8_t> ifo = BuildTitleSetIfo(ctx, titles);
+    const std::vector<uint8_t> ifo = BuildTitleSetIfo(ctx, titles, pMenus);
     WriteWholeFile(ctx, base + "_0.IFO", ifo);
     WriteWholeFile(ctx, base + "_0.BUP", ifo);
 }

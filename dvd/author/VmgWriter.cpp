@@ -13,8 +13,10 @@ namespace author {
 namespace {
 
 constexpr int kMaxTitleSets = 99;
-// JumpTT 1: the disc starts with title 1.
+// The disc starts with title 1 (JumpTT 1), or with the root menu of the first
+// title set when it has menus (JumpSS to that menu, title 1).
 const uint8_t kPlayTitle1[8] = {0x30, 0x02, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00};
+const uint8_t kShowRootMenu1[8] = {0x30, 0x06, 0x00, 0x01, 0x01, 0x83, 0x00, 0x00};
 
 std::vector<uint8_t> ReadWholeFile(const std::string& path)
 {
@@ -137,7 +139,8 @@ std::vector<uint8_t> BuildVmgIfo(const std::vector<TitleSetSummary>& sets)
     mat.firstPlay.nCommandTableOffset.Set(sizeof(ProgramChain));
     mat.firstPlayCommands.nPre.Set(commands);
     mat.firstPlayCommands.nEndByte.Set(sizeof(CommandTable) + 8 * commands - 1);
-    std::memcpy(mat.firstPlayCommandBytes, kPlayTitle1, sizeof kPlayTitle1);
+    const bool menus = !sets.empty() && sets.front().bMenus;
+    std::memcpy(mat.firstPlayCommandBytes, menus ? kShowRootMenu1 : kPlayTitle1, sizeof kPlayTitle1);
 
     std::vector<uint8_t> ifo;
     AppendRecord(ifo, mat);
