@@ -198,45 +198,41 @@ constexpr uint32_t kVideoCaptionField2 = 0x40;
 constexpr int kVideoPermittedShift = 8;
 constexpr int kVideoResolutionShift = 2;
 
-// The attributes of a menu VOB set: one audio and one subpicture stream at
-// most, the places of the others kept zero.
-struct MenuAttributeArea {
+// The attributes of a VOB set. A menu area holds one audio and one
+// subpicture stream at most (the places of the others stay zero) and ends
+// after 28 subpicture places; a title area has 32 and the multichannel
+// extension after them, which stays zero here.
+template <size_t nSubpictureSlots, size_t nTailBytes>
+struct AttributeArea {
     Be16 nVideo;
     uint8_t zero;
     uint8_t nAudio;
     AudioAttributes audio[8];
     uint8_t zero2[17];
     uint8_t nSubpictures;
-    SubpictureAttributes subpictures[28];
-    uint8_t zero3[2];
+    SubpictureAttributes subpictures[nSubpictureSlots];
+    uint8_t tail[nTailBytes];
 };
+using MenuAttributeArea = AttributeArea<28, 2>;
+using TitleAttributeArea = AttributeArea<32, 234>;
 
-// The attributes of the title VOBs.
-struct TitleAttributeArea {
-    Be16 nVideo;
-    uint8_t zero;
-    uint8_t nAudio;
-    AudioAttributes audio[8];
-    uint8_t zero2[17];
-    uint8_t nSubpictures;
-    SubpictureAttributes subpictures[32];
-    uint8_t zero3[2];
-    uint8_t multichannel[8][24];
-    uint8_t zero4[40];
-};
+// ---- the information files ----
 
-// ---- the title set's information file ----
-
-// VTSI_MAT: sector 0 of VTS_nn_0.IFO. Sector numbers count from the start of
-// the title set.
-struct VtsiMat {
-    char id[12];                 // "DVDVIDEO-VTS"
-    Be32 nLastSector;            // of the title set
+// The start of both information files' first sector.
+struct IfoHead {
+    char id[12];                 // "DVDVIDEO-VTS" or "DVDVIDEO-VMG"
+    Be32 nLastSector;            // of the title set or video manager
     uint8_t zero[12];
     Be32 nIfoLastSector;
     uint8_t zero2;
     uint8_t nVersion;            // kVersion11
     uint8_t category[4];
+};
+
+// VTSI_MAT: sector 0 of VTS_nn_0.IFO. Sector numbers count from the start of
+// the title set.
+struct VtsiMat {
+    IfoHead head;
     uint8_t zero3[90];
     Be32 nMatEndByte;            // kVtsiMatEndByte
     uint8_t zero4[60];
@@ -258,17 +254,9 @@ struct VtsiMat {
 constexpr uint8_t kVersion11 = 0x11;
 constexpr uint32_t kVtsiMatEndByte = 0x7FF;
 
-// ---- the video manager's information file ----
-
 // VMGI_MAT: sector 0 of VIDEO_TS.IFO, with the first-play chain inside.
 struct VmgiMat {
-    char id[12];                 // "DVDVIDEO-VMG"
-    Be32 nLastSector;            // of the video manager
-    uint8_t zero[12];
-    Be32 nIfoLastSector;
-    uint8_t zero2;
-    uint8_t nVersion;
-    uint8_t category[4];
+    IfoHead head;
     Be16 nVolumes;
     Be16 nVolume;
     uint8_t nSide;
@@ -459,6 +447,7 @@ static_assert(sizeof(CellPosition) == 4, "C_POSI");
 static_assert(sizeof(CellAddress) == 12, "C_ADT entry");
 static_assert(sizeof(TimeMap) == 4, "time map header");
 static_assert(sizeof(AudioAttributes) == 8 && sizeof(SubpictureAttributes) == 6, "stream attributes");
+static_assert(sizeof(IfoHead) == 0x26, "information file head");
 static_assert(sizeof(MenuAttributeArea) == 0x100, "menu attributes");
 static_assert(sizeof(TitleAttributeArea) == 0x200, "title attributes");
 static_assert(sizeof(VtsiMat) == 2048, "VTSI_MAT sector");
@@ -499,12 +488,12 @@ DVD_AT(MenuAttributeArea, nSubpictures, 0x55);
 DVD_AT(MenuAttributeArea, subpictures, 0x56);
 DVD_AT(TitleAttributeArea, nSubpictures, 0x55);
 DVD_AT(TitleAttributeArea, subpictures, 0x56);
-DVD_AT(TitleAttributeArea, multichannel, 0x118);
+DVD_AT(TitleAttributeArea, tail, 0x116);
 
-DVD_AT(VtsiMat, nLastSector, 0x0C);
-DVD_AT(VtsiMat, nIfoLastSector, 0x1C);
-DVD_AT(VtsiMat, nVersion, 0x21);
-DVD_AT(VtsiMat, category, 0x22);
+DVD_AT(IfoHead, nLastSector, 0x0C);
+DVD_AT(IfoHead, nIfoLastSector, 0x1C);
+DVD_AT(IfoHead, nVersion, 0x21);
+DVD_AT(IfoHead, category, 0x22);
 DVD_AT(VtsiMat, nMatEndByte, 0x80);
 DVD_AT(VtsiMat, nMenuVobSector, 0xC0);
 DVD_AT(VtsiMat, nTitleVobSector, 0xC4);
@@ -519,9 +508,6 @@ DVD_AT(VtsiMat, nVobuAdmapSector, 0xE4);
 DVD_AT(VtsiMat, menuAttributes, 0x100);
 DVD_AT(VtsiMat, titleAttributes, 0x200);
 
-DVD_AT(VmgiMat, nLastSector, 0x0C);
-DVD_AT(VmgiMat, nIfoLastSector, 0x1C);
-DVD_AT(VmgiMat, nVersion, 0x21);
 DVD_AT(VmgiMat, nVolumes, 0x26);
 DVD_AT(VmgiMat, nVolume, 0x28);
 DVD_AT(VmgiMat, nSide, 0x2A);

@@ -429,10 +429,10 @@ std::vector<uint8_t> BuildTitleSetIfo(AuthorContext& ctx, const AuthorChainList&
     const uint32_t menuVobSectors = pMenus ? VobSetSectors(*pMenus->pVobs) : 0;
 
     VtsiMat mat{};
-    std::memcpy(mat.id, "DVDVIDEO-VTS", sizeof mat.id);
-    mat.nLastSector.Set(2 * ifoSectors + menuVobSectors + VobSetSectors(set) - 1);
-    mat.nIfoLastSector.Set(ifoSectors - 1);
-    mat.nVersion = kVersion11;
+    std::memcpy(mat.head.id, "DVDVIDEO-VTS", sizeof mat.head.id);
+    mat.head.nLastSector.Set(2 * ifoSectors + menuVobSectors + VobSetSectors(set) - 1);
+    mat.head.nIfoLastSector.Set(ifoSectors - 1);
+    mat.head.nVersion = kVersion11;
     mat.nMatEndByte.Set(kVtsiMatEndByte);
     mat.nMenuVobSector.Set(pMenus ? ifoSectors : 0);
     mat.nTitleVobSector.Set(ifoSectors + menuVobSectors);

@@ -41,12 +41,12 @@ TitleSetSummary ScanTitleSetIfo(const std::string& path)
     if (ifo.size() < 2 * kSectorSize)
         Fail("%s is not a title-set IFO file", path.c_str());
     const VtsiMat mat = LoadRecord<VtsiMat>(ifo.data());
-    if (std::memcmp(mat.id, "DVDVIDEO-VTS", sizeof mat.id) != 0)
+    if (std::memcmp(mat.head.id, "DVDVIDEO-VTS", sizeof mat.head.id) != 0)
         Fail("%s is not a title-set IFO file", path.c_str());
     TitleSetSummary s;
     s.bMenus = mat.nMenuVobSector.Get() != 0;
-    s.nSectors = mat.nLastSector.Get() + 1;
-    std::memcpy(s.category, mat.category, sizeof s.category);
+    s.nSectors = mat.head.nLastSector.Get() + 1;
+    std::memcpy(s.category, mat.head.category, sizeof s.category);
     s.menuAttributes = mat.menuAttributes;
     s.titleAttributes = mat.titleAttributes;
 
@@ -120,10 +120,10 @@ std::vector<uint8_t> BuildVmgIfo(const std::vector<TitleSetSummary>& sets)
     }
 
     VmgiMat mat{};
-    std::memcpy(mat.id, "DVDVIDEO-VMG", sizeof mat.id);
-    mat.nLastSector.Set(2 * ifoSectors - 1);
-    mat.nIfoLastSector.Set(ifoSectors - 1);
-    mat.nVersion = kVersion11;
+    std::memcpy(mat.head.id, "DVDVIDEO-VMG", sizeof mat.head.id);
+    mat.head.nLastSector.Set(2 * ifoSectors - 1);
+    mat.head.nIfoLastSector.Set(ifoSectors - 1);
+    mat.head.nVersion = kVersion11;
     mat.nVolumes.Set(1);
     mat.nVolume.Set(1);
     mat.nSide = 1;

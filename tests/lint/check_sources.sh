@@ -18,8 +18,8 @@ if git rev-parse --is-inside-work-tree >/dev/null 2>&1; then
 else
     find . \( -name build -o -name 'build-*' -o -name .git \) -prune -o -type f -print0 >"$files"
 fi
-# This script names the patterns it looks for.
-others() { tr '\0' '\n' <"$files" | grep -v '^\(\./\)\{0,1\}tests/lint/check_sources\.sh$' | tr '\n' '\0'; }
+# The lint and its test name the patterns they look for.
+others() { tr '\0' '\n' <"$files" | grep -v '^\(\./\)\{0,1\}tests/lint/' | tr '\n' '\0'; }
 
 pe_dirs="framework core app editor dvd device shellctl widgets grid oxctl external/velmlog external/skinlib external/burnlib tests/support tests/e2e"
 existing=""
@@ -35,24 +35,21 @@ if [ -n "$hits" ]; then
     status=1
 fi
 
-# -I passes over binary files (icons, bitmaps).
-refs=$(others | xargs -0 -r grep -InE -i \
-    '(\bPart [0-9]\.[0-9]{2,3}\b|piece-0[0-9]|\bspecification\b|\b(the|per|in|see) spec\b|\bspec (says|requires|asks))' \
-    2>/dev/null || true)
-if [ -n "$refs" ]; then
-    echo "References to design documents in the sources (describe the behaviour instead):"
-    echo "$refs"
-    status=1
-fi
+# refuse TITLE GREP_OPTION REGEX: the lint fails when another tracked file matches.
+# grep -I passes over binary files (icons, bitmaps).
+refuse() {
+    hits=$(others | xargs -0 -r grep -In "$2" "$3" 2>/dev/null || true)
+    if [ -n "$hits" ]; then
+        echo "$1"
+        echo "$hits"
+        status=1
+    fi
+}
+refuse "References to design documents in the sources (describe the behaviour instead):" -iE \
+    '(\bPart [0-9]\.[0-9]{2,3}\b|piece-0[0-9]|\bspecification\b|\b(the|per|in|see) spec\b|\bspec (says|requires|asks))'
 # The design notes number their findings (F8, I3, A12): a reader of the tree has no such list.
-ids=$(others | xargs -0 -r grep -InE \
-    '\b([Nn]otes?|[Ff]aults?|[Ii]nconsistenc(y|ies)) [AFI][0-9]{1,2}\b|(^|[[:space:]])\([AFI][0-9]{1,2}(, ?[AFI][0-9]{1,2})*\)' \
-    2>/dev/null || true)
-if [ -n "$ids" ]; then
-    echo "Finding ids of design notes in the sources (say what the rule is instead):"
-    echo "$ids"
-    status=1
-fi
+refuse "Finding ids of design notes in the sources (say what the rule is instead):" -E \
+    '\b([Nn]otes?|[Ff]aults?|[Ii]nconsistenc(y|ies)) [AFI][0-9]{1,2}\b|(^|[[:space:]])\([AFI][0-9]{1,2}(, ?[AFI][0-9]{1,2})*\)'
 # File names speak of what the file holds, not of design documents.
 names=$(tr '\0' '\n' <"$files" | grep -iE 'spec|piece-' || true)
 if [ -n "$names" ]; then

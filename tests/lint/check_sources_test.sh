@@ -33,14 +33,14 @@ case_() {
     fi
 }
 
-case_ markdown-section 1 docs/guide.md "The writer follows Part 4.104 here."
-case_ markdown-finding 1 README.md "a wrapper must not wait in one state only (notes F8)."
+case_ markdown-section 1 docs/guide.md "The writer follows Part 9.999 here."
+case_ markdown-finding 1 README.md "a wrapper must not wait in one state only (notes F99)."
 case_ finding-list 1 core/Log.cpp "// Drops one line (F12, I3) rather than every later one."
 case_ data-file 1 data/Settings.ini "; as the specification says"
 case_ script 1 scripts/tool.py "# per spec"
 case_ file-name 1 docs/spec-notes.txt "nothing in it"
 case_ plain-words 0 docs/guide.md "F1 opens the help; Alt+F4 closes the window; Cube(F1) is a sum."
-case_ untracked 0 scratch.md "Part 4.104, notes F8" untracked
+case_ untracked 0 scratch.md "Part 9.999, notes F99" untracked
 
 if [ "$failures" -ne 0 ]; then
     echo "$failures case(s) failed"

@@ -132,13 +132,13 @@ TEST(IfoWriter, TitleSetIfoPointsAtEachTableOnItsSector)
     ASSERT_EQ(ifo.size() % 2048, 0u);
     const uint32_t sectors = static_cast<uint32_t>(ifo.size() / 2048);
     const VtsiMat mat = LoadRecord<VtsiMat>(ifo.data());
-    EXPECT_EQ(std::memcmp(mat.id, "DVDVIDEO-VTS", 12), 0);
-    EXPECT_EQ(mat.nIfoLastSector.Get(), sectors - 1);
-    EXPECT_EQ(mat.nLastSector.Get(), 2 * sectors + 90 - 1);
+    EXPECT_EQ(std::memcmp(mat.head.id, "DVDVIDEO-VTS", 12), 0);
+    EXPECT_EQ(mat.head.nIfoLastSector.Get(), sectors - 1);
+    EXPECT_EQ(mat.head.nLastSector.Get(), 2 * sectors + 90 - 1);
     EXPECT_EQ(mat.nTitleVobSector.Get(), sectors);
     EXPECT_EQ(mat.nPttSrptSector.Get(), 1u);
     EXPECT_EQ(mat.nMatEndByte.Get(), 0x7FFu);
-    EXPECT_EQ(mat.nVersion, 0x11);
+    EXPECT_EQ(mat.head.nVersion, 0x11);
     EXPECT_EQ(mat.nMenuVobSector.Get(), 0u);  // no menus
     auto table = [&](const Be32& sector) { return ifo.data() + 2048 * sector.Get(); };
 
@@ -184,10 +184,10 @@ TEST(IfoWriter, VideoManagerPlaysTitleOneAndListsEveryTitle)
     const std::vector<uint8_t> ifo = BuildVmgIfo({a, b});
     const VmgiMat mat = LoadRecord<VmgiMat>(ifo.data());
     const uint32_t f = static_cast<uint32_t>(ifo.size() / 2048);
-    EXPECT_EQ(std::memcmp(mat.id, "DVDVIDEO-VMG", 12), 0);
+    EXPECT_EQ(std::memcmp(mat.head.id, "DVDVIDEO-VMG", 12), 0);
     EXPECT_EQ(std::string(mat.provider, strnlen(mat.provider, sizeof mat.provider)), "Velm DVD Author");
-    EXPECT_EQ(mat.nLastSector.Get(), 2 * f - 1);
-    EXPECT_EQ(mat.nIfoLastSector.Get(), f - 1);
+    EXPECT_EQ(mat.head.nLastSector.Get(), 2 * f - 1);
+    EXPECT_EQ(mat.head.nIfoLastSector.Get(), f - 1);
     EXPECT_EQ(mat.nTitleSets.Get(), 2u);
     EXPECT_EQ(mat.nMatEndByte.Get(), 0x4FBu);
     EXPECT_EQ(mat.nFirstPlayOffset.Get(), 0x400u);
@@ -266,7 +266,7 @@ TEST(IfoWriter, TablesOfALongTitleGrowAsNeededAndChaptersStopAt99)
     const VtsiMat mat = LoadRecord<VtsiMat>(ifo.data());
     // The address map alone is 86 KB, far past one fixed table buffer.
     const uint8_t* admap = ifo.data() + 2048 * mat.nVobuAdmapSector.Get();
-    ASSERT_EQ(ifo.size(), 2048 * (mat.nIfoLastSector.Get() + 1));
+    ASSERT_EQ(ifo.size(), 2048 * (mat.head.nIfoLastSector.Get() + 1));
     EXPECT_EQ(LoadRecord<VobuAddressMapHeader>(admap).nEndByte.Get(), 4u * 21600 + 3);
     EXPECT_EQ(LoadRecord<Be32>(admap + 4 * 21600).Get(), 4u * 21599);
     EXPECT_EQ(ifo.size() - 2048 * mat.nVobuAdmapSector.Get(), 2048 * SectorsFor(4 + 4 * 21600));
