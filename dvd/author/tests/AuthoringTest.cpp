@@ -5,9 +5,11 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
+#include "dvd/author/DvdLayout.h"
 #include "dvd/author/tests/DvdFolderCheck.h"
 #include "dvd/author/tests/TestSupport.h"
 
@@ -289,8 +291,10 @@ namespace {
 
 bool IsNav(const std::vector<uint8_t>& b, size_t sector)
 {
-    const uint8_t* s = b.data() + 2048 * sector;
-    return s[14] == 0 && s[15] == 0 && s[16] == 1 && s[17] == 0xBB && s[41] == 0xBF && s[1027] == 0xBF;
+    static const uint8_t kSystemHeader[4] = {0, 0, 1, 0xBB};
+    const author::NavPack nav = author::LoadRecord<author::NavPack>(b.data() + 2048 * sector);
+    return std::memcmp(nav.systemHeader, kSystemHeader, 4) == 0 && std::memcmp(nav.pciHeader, author::kPciPacketHeader, 4) == 0 &&
+           std::memcmp(nav.dsiHeader, author::kDsiPacketHeader, 4) == 0;
 }
 
 // The first video packet after navigation pack number nNav, and the offset of
