@@ -425,8 +425,10 @@ void TitleSetChecker::Run(const tt_srpt_t* tt, uint32_t expectedStart, uint32_t*
 {
     const std::string base = m_videoTs + F("/VTS_%02d_", m_n);
     const std::vector<char> ifoBytes = ReadFile(base + "0.IFO");
-    if (ifoBytes.empty() || ifoBytes != ReadFile(base + "0.BUP"))
-        Fail("the BUP is not the IFO");
+    if (ifoBytes.size() < sizeof(author::VtsiMat) || ifoBytes != ReadFile(base + "0.BUP")) {
+        Fail("the IFO is too short or the BUP is not the IFO");
+        return;
+    }
     m_ifo = ifoOpen(m_dvd, m_n);
     if (!m_ifo || !m_ifo->vtsi_mat || !m_ifo->vts_c_adt || !m_ifo->vts_vobu_admap) {
         Fail("libdvdread cannot open the title-set IFO");
@@ -520,8 +522,11 @@ DvdCheckReport CheckDvdFolder(const std::string& folder)
         return r;
     }
     const std::vector<char> vmgBytes = ReadFile(videoTs + "/VIDEO_TS.IFO");
-    if (vmgBytes.empty() || vmgBytes != ReadFile(videoTs + "/VIDEO_TS.BUP"))
-        r.failures.push_back("VIDEO_TS.BUP is not VIDEO_TS.IFO");
+    if (vmgBytes.size() < sizeof(author::VmgiMat) || vmgBytes != ReadFile(videoTs + "/VIDEO_TS.BUP")) {
+        r.failures.push_back("VIDEO_TS.IFO is too short or VIDEO_TS.BUP is not VIDEO_TS.IFO");
+        DVDClose(dvd);
+        return r;
+    }
     ifo_handle_t* vmg = ifoOpen(dvd, 0);
     if (!vmg || !vmg->vmgi_mat || !vmg->tt_srpt || !vmg->vts_atrt) {
         r.failures.push_back("libdvdread cannot open VIDEO_TS.IFO");
