@@ -25,11 +25,14 @@ namespace {
 
 constexpr size_t kSector = 2048;
 
-// A folder of our own for the runs' files: in memory when the system has a
-// tmpfs, so a long run does not wear a disk.
+// A folder of our own for the runs' files: the one the run script made and
+// removes (libFuzzer ends without the exit handlers), else one made here, in
+// memory when the system has a tmpfs, so a long run does not wear a disk.
 const fs::path& ScratchRoot()
 {
     static const fs::path root = [] {
+        if (const char* given = std::getenv("DVDAUTHOR_FUZZ_SCRATCH"))
+            return fs::path(given);
         std::error_code ec;
         fs::path base = fs::is_directory("/dev/shm", ec) ? fs::path("/dev/shm") : fs::temp_directory_path();
         std::string pattern = (base / "dvdauthor-fuzz-XXXXXX").string();

@@ -7,6 +7,12 @@
 set -eu
 fuzzer=$1 media=$2 corpus=$3 runs=$4 seconds=${5:-0}
 seeds="$corpus/seeds"
+# The authored folders go to a scratch folder in memory where there is one.
+shm=/dev/shm
+[ -d "$shm" ] && [ -w "$shm" ] || shm=${TMPDIR:-/tmp}
+DVDAUTHOR_FUZZ_SCRATCH=$(mktemp -d "$shm/dvdauthor-fuzz.XXXXXX")
+export DVDAUTHOR_FUZZ_SCRATCH
+trap 'rm -rf "$DVDAUTHOR_FUZZ_SCRATCH"' EXIT
 mkdir -p "$seeds"
 for f in "$media"/*.mpg; do
     name=$(basename "$f" .mpg)
@@ -16,16 +22,15 @@ for f in "$media"/*.mpg; do
         { printf "\\$(printf '%03o' "$c")"; head -c 163840 "$f"; } > "$out.tmp" && mv "$out.tmp" "$out"
     done
 done
+if [ "$seconds" -gt 0 ]; then limit="-max_total_time=$seconds"; else limit="-runs=$runs"; fi
 if "$fuzzer" -help=1 >/dev/null 2>&1; then
     # libFuzzer: inputs it finds go to a fresh folder, so every run does the
     # same amount of work; a crashing input is kept in the corpus folder.
     found=$(mktemp -d "$corpus/found.XXXXXX")
     status=0
-    if [ "$seconds" -gt 0 ]; then limit="-max_total_time=$seconds"; else limit="-runs=$runs"; fi
     "$fuzzer" "$limit" -seed=1 -max_len=200000 -rss_limit_mb=2048 -artifact_prefix="$corpus/" \
         "$found" "$seeds" || status=$?
     rm -rf "$found"
     exit $status
 fi
-if [ "$seconds" -gt 0 ]; then exec "$fuzzer" -max_total_time="$seconds" "$seeds"/*; fi
-exec "$fuzzer" -runs="$runs" "$seeds"/*
+"$fuzzer" "$limit" "$seeds"/*
