@@ -6,13 +6,8 @@
 
 #include "dvd/author/AuthorFile.h"
 #include "dvd/author/AuthorModel.h"
-#include "dvd/author/DvdTables.h"
-#include "dvd/author/IfoWriter.h"
-#include "dvd/author/NavPackWriter.h"
+#include "dvd/author/TitleSetAuthor.h"
 #include "dvd/author/VmgWriter.h"
-#include "dvd/author/CellMarker.h"
-#include "dvd/author/VobScanner.h"
-#include "dvd/author/VobSetWriter.h"
 
 AuthorProgressFn g_pfnAuthorProgress = nullptr;
 
@@ -83,70 +78,6 @@ void RefuseLeftovers(const std::string& videoTs)
             Fail("The folder %s already holds DVD-Video files from an earlier run (%s); delete them first",
                  videoTs.c_str(), name.c_str());
     }
-}
-
-// Checks the chains of a title group and gives every distinct source file a VOB.
-void CollectTitles(AuthorContext& ctx, AuthorChainList& titles)
-{
-    AuthorVobSet& set = *titles.pVobs;
-    for (size_t c = 0; c < titles.chains.size(); ++c) {
-        AuthorChain& chain = *titles.chains[c];
-        AuthorSource* pFirst = nullptr;
-        AuthorSource* pLast = nullptr;
-        for (const auto& source : chain.sources) {
-            if (source->cells.empty()) {
-                ctx.Warn("source %s of pgc %zu has no cells; skipped", source->strFile.c_str(), c + 1);
-                continue;
-            }
-            if (!pFirst)
-                pFirst = source.get();
-            pLast = source.get();
-        }
-        if (chain.postCommands.empty() && pLast)
-            pLast->cells.back().nPause = 255;
-        if (pFirst && pFirst->cells.front().nKind != 1)
-            pFirst->cells.front().nKind = 1;
-        for (const auto& source : chain.sources) {
-            if (source->cells.empty())
-                continue;
-            for (const auto& vob : set.vobs) {
-                if (vob->strFile == source->strFile) {
-                    source->pVob = vob.get();
-                    break;
-                }
-            }
-            if (!source->pVob) {
-                set.vobs.push_back(std::make_unique<AuthorVob>());
-                set.vobs.back()->strFile = source->strFile;
-                set.vobs.back()->pChain = &chain;
-                source->pVob = set.vobs.back().get();
-            }
-        }
-        if (!chain.pColours) {
-            // Chains that share a VOB share one (unset) colour table.
-            for (size_t o = 0; o < c && !chain.pColours; ++o) {
-                for (const auto& a : titles.chains[o]->sources)
-                    for (const auto& b : chain.sources)
-                        if (a->pVob && a->pVob == b->pVob)
-                            chain.pColours = titles.chains[o]->pColours;
-            }
-            if (!chain.pColours) {
-                chain.pColours = std::make_shared<AuthorColourTable>();
-                chain.pColours->fill(0x1000000u);
-            }
-        }
-    }
-}
-
-void AuthorTitleSetFiles(AuthorContext& ctx, const std::string& base, AuthorChainList& titles)
-{
-    CollectTitles(ctx, titles);
-    AuthorVobSet& set = *titles.pVobs;
-    ScanVobs(ctx, base, set, 0);
-    MarkCells(ctx, titles);
-    SettleSetAttributes(ctx, set);
-    WriteTitleSetIfo(ctx, base, titles);
-    FixNavPacks(ctx, base, set, 0);
 }
 
 }  // namespace
@@ -227,7 +158,18 @@ int AplAuthor::AddVob(const char* pszFile, int nChapterSeconds, int nDurationSec
 
 int AplAuthor::FinishTitleSet()
 {
-    // Menu chains would be registered here under "en"; this facade never makes any.
+    if (m_titleSets.empty())
+        return 0;
+    AuthorTitleSet& ts = *m_titleSets.back();
+    if (!ts.pMenuChains)
+        return 0;
+    try {
+        RegisterMenuLanguage(*ts.pMenus, "en", std::move(ts.pMenuChains));
+    } catch (const AuthorError& e) {
+        if (m_strModelError.empty())
+            m_strModelError = e.what();
+        return -1;
+    }
     return 0;
 }
 
@@ -316,9 +258,8 @@ AuthorResult AplAuthor::Run()
 
         for (size_t k = 0; k < m_titleSets.size(); ++k) {
             const std::string base = AuthorJoinPath(videoTs, Format("VTS_%02zu", k + 1));
-            AuthorTitleSetFiles(ctx, base, *m_titleSets[k]->pTitles);
-            m_titleSets[k]->pTitles.reset();
-            m_titleSets[k]->pMenus.reset();
+            AuthorTitleSetFiles(ctx, base, *m_titleSets[k]);
+            m_titleSets[k].reset();
         }
         if (!m_pVmgMenus)
             m_pVmgMenus = std::make_unique<AuthorMenuSet>();

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "dvd/author/DvdLayout.h"
+
 namespace author {
 
 // One attribute of a VOB set: a vocabulary code (0 = unknown) and the last
@@ -37,11 +39,23 @@ struct AuthorSource {
 
 using AuthorCommand = std::array<uint8_t, 8>;
 using AuthorColourTable = std::array<uint32_t, 16>;
+// A colour-table entry never set: the chain writer writes it as black.
+constexpr uint32_t kUnsetColour = 0x1000000u;
 
-// One program chain; in this system one title.
+// Menu entries: the menus a chain can be reached as, one bit per entry
+// number (kMenuTitle .. kMenuChapter). Title menus belong to the video
+// manager, the others to a title set.
+enum MenuEntry { kMenuTitle = 2, kMenuRoot = 3, kMenuSubpicture = 4, kMenuAudio = 5, kMenuAngle = 6, kMenuChapter = 7 };
+constexpr int EntryBit(int nEntry)
+{
+    return 1 << nEntry;
+}
+
+// One program chain: a title, or a menu of a title set.
 struct AuthorChain {
     std::vector<std::unique_ptr<AuthorSource>> sources;
-    int nEntries = 0;
+    int nEntries = 0;                  // EntryBit()s of the menus it serves
+
     std::shared_ptr<AuthorColourTable> pColours;
     std::vector<AuthorCommand> preCommands;
     std::vector<AuthorCommand> postCommands;
@@ -86,6 +100,7 @@ struct AuthorVobu {
     uint32_t nLastSector = 0;
     uint32_t nFileSector = 0;   // inside its VOB part
     int nFileNumber = 0;        // part number (VTS_nn_<n>.VOB)
+    uint64_t nSourceSector = 0; // of the navigation pack in its source, for messages
     bool bCellStart = false;
     int nVobCellId = 0;         // VOB id * 256 + cell number
     int nCellFirstVobu = 0;
@@ -101,7 +116,7 @@ struct AuthorVobu {
     int nFieldCount = 0;
     int nRefCount = 0;
     uint32_t aRefSectors[3] = {0, 0, 0};
-    uint8_t header[38] = {};    // pack header and system header of the navigation pack
+    uint8_t header[kNavPackHeaderBytes] = {};  // pack header and system header of the navigation pack
 };
 
 struct AuthorVob {
@@ -123,15 +138,22 @@ struct AuthorVobSet {
     int nCaption = 0;                      // line-21 caption bits
 };
 
+// The chains of a title group, or of one language of a menu group. The
+// lists of a menu group's languages share the group's VOB set.
 struct AuthorChainList {
     std::vector<std::unique_ptr<AuthorChain>> chains;
-    int nEntries = 0;
-    std::unique_ptr<AuthorVobSet> pVobs = std::make_unique<AuthorVobSet>();
+    int nEntries = 0;                  // the entries its chains serve
+    std::shared_ptr<AuthorVobSet> pVobs = std::make_shared<AuthorVobSet>();
+};
+
+struct AuthorMenuLanguage {
+    char szCode[3] = {0, 0, 0};        // two lower-case letters
+    std::unique_ptr<AuthorChainList> pChains;
 };
 
 struct AuthorMenuSet {
-    std::vector<std::pair<std::string, AuthorChainList*>> languages;
-    AuthorVobSet vobs;
+    std::vector<AuthorMenuLanguage> languages;
+    std::shared_ptr<AuthorVobSet> pVobs = std::make_shared<AuthorVobSet>();
 };
 
 struct AuthorTitleSet {

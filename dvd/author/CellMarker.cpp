@@ -22,40 +22,53 @@ size_t FindVobu(const std::vector<AuthorVobu>& vobus, int64_t t)
 
 void MarkCells(AuthorContext& ctx, AuthorChainList& list)
 {
+    MarkCells(ctx, std::vector<AuthorChainList*>{&list});
+}
+
+void MarkCells(AuthorContext& ctx, const std::vector<AuthorChainList*>& lists)
+{
+    if (lists.empty())
+        return;
     struct Span {
         AuthorCell* pCell;
         AuthorVob* pVob;
         size_t first;
         size_t end;
     };
-    std::vector<std::vector<Span>> spans(list.chains.size());
-    for (size_t c = 0; c < list.chains.size(); ++c) {
-        for (const auto& source : list.chains[c]->sources) {
-            AuthorVob* vob = source->pVob;
-            if (!vob || vob->vobus.empty())
-                continue;
-            std::vector<AuthorVobu>& vobus = vob->vobus;
-            const int64_t base = vobus[0].nStart;
-            size_t previousEnd = static_cast<size_t>(-1);
-            for (size_t k = 0; k < source->cells.size(); ++k) {
-                AuthorCell& cell = source->cells[k];
-                size_t first = FindVobu(vobus, base + cell.nStart);
-                vobus[first].bCellStart = true;
-                if (first != previousEnd && vobus[first].nFieldsBefore > 0)
-                    ctx.Warn("GOP is not closed on cell %zu of source %s of pgc %zu", k + 1,
-                             source->strFile.c_str(), c + 1);
-                size_t end = vobus.size();
-                if (cell.nEnd >= 0) {
-                    end = FindVobu(vobus, base + cell.nEnd);
-                    vobus[end].bCellStart = true;
+    // Spans per chain, chains of all lists in order.
+    std::vector<AuthorChain*> chains;
+    std::vector<std::vector<Span>> spans;
+    for (AuthorChainList* pList : lists) {
+        for (size_t c = 0; c < pList->chains.size(); ++c) {
+            chains.push_back(pList->chains[c].get());
+            spans.emplace_back();
+            for (const auto& source : pList->chains[c]->sources) {
+                AuthorVob* vob = source->pVob;
+                if (!vob || vob->vobus.empty())
+                    continue;
+                std::vector<AuthorVobu>& vobus = vob->vobus;
+                const int64_t base = vobus[0].nStart;
+                size_t previousEnd = static_cast<size_t>(-1);
+                for (size_t k = 0; k < source->cells.size(); ++k) {
+                    AuthorCell& cell = source->cells[k];
+                    size_t first = FindVobu(vobus, base + cell.nStart);
+                    vobus[first].bCellStart = true;
+                    if (first != previousEnd && vobus[first].nFieldsBefore > 0)
+                        ctx.Warn("GOP is not closed on cell %zu of source %s of pgc %zu", k + 1,
+                                 source->strFile.c_str(), c + 1);
+                    size_t end = vobus.size();
+                    if (cell.nEnd >= 0) {
+                        end = FindVobu(vobus, base + cell.nEnd);
+                        vobus[end].bCellStart = true;
+                    }
+                    spans.back().push_back(Span{&cell, vob, first, end});
+                    previousEnd = end;
                 }
-                spans[c].push_back(Span{&cell, vob, first, end});
-                previousEnd = end;
             }
         }
     }
 
-    for (const auto& vob : list.pVobs->vobs) {
+    for (const auto& vob : lists.front()->pVobs->vobs) {
         std::vector<AuthorVobu>& vobus = vob->vobus;
         vob->cellVobus.clear();
         if (vobus.empty())
@@ -81,8 +94,8 @@ void MarkCells(AuthorContext& ctx, AuthorChainList& list)
         }
     }
 
-    for (size_t c = 0; c < list.chains.size(); ++c) {
-        AuthorChain& chain = *list.chains[c];
+    for (size_t c = 0; c < chains.size(); ++c) {
+        AuthorChain& chain = *chains[c];
         chain.nCells = chain.nPrograms = chain.nChapters = 0;
         for (const Span& s : spans[c]) {
             const std::vector<AuthorVobu>& vobus = s.pVob->vobus;

@@ -1,6 +1,7 @@
 #include "dvd/author/DvdTables.h"
 
 #include <cstring>
+#include <iterator>
 
 namespace author {
 
@@ -38,13 +39,6 @@ const RateRow kRates[9] = {
     {90000, 30}, {90000, 50}, {90090, 60}, {90000, 60},
 };
 
-const char* Word(const Vocabulary& voc, int nCode)
-{
-    if (nCode >= 1 && nCode <= voc.nWords)
-        return voc.ppszWords[nCode - 1];
-    return "unknown";
-}
-
 // How many known attributes of a track equal the stream's; -1 on a contradiction.
 int Agreement(const AuthorAudioTrack& t, const AuthorAudioStream& s, int nFormat)
 {
@@ -78,6 +72,13 @@ const Vocabulary kVocLang = {"language", kLangWords, 2};
 const Vocabulary kVocChannels = {"audio channels", kChannelWords, 8};
 const Vocabulary kVocSampleRate = {"sampling rate", kSampleRateWords, 2};
 const Vocabulary kVocFrameRate = {"frame rate", kFrameRateWords, 8};
+
+const char* Word(const Vocabulary& voc, int nCode)
+{
+    if (nCode >= 1 && nCode <= voc.nWords)
+        return voc.ppszWords[nCode - 1];
+    return "unknown";
+}
 
 int RateDenominator(int nFrameRateCode)
 {
@@ -138,7 +139,7 @@ uint32_t BuildTimeCode(int64_t nTicks, int nRateDenominator)
 {
     const int64_t r = nRateDenominator;
     const int64_t fps = r == 90090 ? 30 : 25;
-    const uint32_t flags = r == 90090 ? 0xC0 : 0x40;
+    const uint32_t flags = r == 90090 ? kTimeCode30Fps : kTimeCode25Fps;
     if (nTicks < 0)
         nTicks = 0;
     int64_t n = nTicks + r / (2 * fps) + 1;
@@ -299,57 +300,72 @@ void SettleSetAttributes(AuthorContext& ctx, AuthorVobSet& set)
         ctx.Message(kInfo, "INFO: subpicture stream %d", t.nStream);
 }
 
-void BuildAttributeBlock(const AuthorVobSet& set, uint8_t* pOut, size_t nSize)
+namespace {
+
+// The attribute areas of menus and titles differ only in how many
+// subpicture entries they hold.
+template <typename Area>
+Area BuildAttributeArea(const AuthorVobSet& set)
 {
-    std::memset(pOut, 0, nSize);
-    if (nSize < 0x56)
-        return;
+    Area area{};
     uint32_t video = 0;
     if (set.mpeg.nValue == kMpeg2)
-        video |= 0x4000;
+        video |= kVideoMpeg2;
     if (set.tvSystem.nValue == kPal)
-        video |= 0x1000;
+        video |= kVideoPal;
     if (set.aspect.nValue == kAspect169)
-        video |= 0x0C00;
-    video |= static_cast<uint32_t>(set.permitted.nValue & 3) << 8;
+        video |= kVideoWide;
+    video |= static_cast<uint32_t>(set.permitted.nValue & 3) << kVideoPermittedShift;
     if (set.nCaption & 1)
-        video |= 0x80;
+        video |= kVideoCaptionField1;
     if (set.nCaption & 2)
-        video |= 0x40;
+        video |= kVideoCaptionField2;
     if (set.resolution.nValue >= 1)
-        video |= static_cast<uint32_t>(set.resolution.nValue - 1) << 2;
-    Put16(pOut, video);
+        video |= static_cast<uint32_t>(set.resolution.nValue - 1) << kVideoResolutionShift;
+    area.nVideo.Set(video);
 
-    pOut[3] = static_cast<uint8_t>(set.audio.size());
-    for (size_t i = 0; i < set.audio.size() && i < 8; ++i) {
+    area.nAudio = static_cast<uint8_t>(set.audio.size());
+    for (size_t i = 0; i < set.audio.size() && i < std::size(area.audio); ++i) {
         const AuthorAudioTrack& t = set.audio[i];
-        uint8_t* a = pOut + 4 + 8 * i;
-        bool lang = t.lang.nValue == kLang;
-        bool surround = t.surround.nValue == kSurround;
-        a[0] = static_cast<uint8_t>((t.format.nValue > 0 ? (t.format.nValue - 1) * 0x40 : 0) +
-                                    (lang ? 4 : 0) + (surround ? 2 : 0));
-        int quant = t.quant.nValue > 0 ? t.quant.nValue - 1 : 0;
-        int rate = t.sampleRate.nValue > 0 ? t.sampleRate.nValue - 1 : 0;
-        int channels = t.channels.nValue > 0 ? t.channels.nValue - 1 : 0;
-        a[1] = static_cast<uint8_t>(((quant * 4 + rate) * 0x10) + channels);
+        AudioAttributes& a = area.audio[i];
+        const bool lang = t.lang.nValue == kLang;
+        const bool surround = t.surround.nValue == kSurround;
+        a.nCoding = static_cast<uint8_t>((t.format.nValue > 0 ? (t.format.nValue - 1) << kAudioFormatShift : 0) +
+                                         (lang ? kAudioHasLanguage : 0) + (surround ? kAudioSurround : 0));
+        const int quant = t.quant.nValue > 0 ? t.quant.nValue - 1 : 0;
+        const int rate = t.sampleRate.nValue > 0 ? t.sampleRate.nValue - 1 : 0;
+        const int channels = t.channels.nValue > 0 ? t.channels.nValue - 1 : 0;
+        a.nQuantRateChannels = static_cast<uint8_t>((quant << 6) | (rate << 4) | channels);
         if (lang) {
-            a[2] = static_cast<uint8_t>(t.szLanguage[0]);
-            a[3] = static_cast<uint8_t>(t.szLanguage[1]);
+            a.language[0] = static_cast<uint8_t>(t.szLanguage[0]);
+            a.language[1] = static_cast<uint8_t>(t.szLanguage[1]);
         }
         if (surround)
-            a[7] = 8;
+            a.nApplication = kAudioSurroundApplication;
     }
 
-    pOut[0x55] = static_cast<uint8_t>(set.subp.size());
-    for (size_t i = 0; i < set.subp.size() && 0x56 + 6 * i + 6 <= nSize; ++i) {
+    area.nSubpictures = static_cast<uint8_t>(set.subp.size());
+    for (size_t i = 0; i < set.subp.size() && i < std::size(area.subpictures); ++i) {
         const AuthorSubpTrack& t = set.subp[i];
-        uint8_t* s = pOut + 0x56 + 6 * i;
         if (t.lang.nValue == kLang) {
-            s[0] = 1;
-            s[2] = static_cast<uint8_t>(t.szLanguage[0]);
-            s[3] = static_cast<uint8_t>(t.szLanguage[1]);
+            area.subpictures[i].nCoding = kSubpictureHasLanguage;
+            area.subpictures[i].language[0] = static_cast<uint8_t>(t.szLanguage[0]);
+            area.subpictures[i].language[1] = static_cast<uint8_t>(t.szLanguage[1]);
         }
     }
+    return area;
+}
+
+}  // namespace
+
+TitleAttributeArea BuildTitleAttributes(const AuthorVobSet& set)
+{
+    return BuildAttributeArea<TitleAttributeArea>(set);
+}
+
+MenuAttributeArea BuildMenuAttributes(const AuthorVobSet& set)
+{
+    return BuildAttributeArea<MenuAttributeArea>(set);
 }
 
 }  // namespace author

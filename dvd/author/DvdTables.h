@@ -8,6 +8,7 @@
 
 #include "dvd/author/AuthorContext.h"
 #include "dvd/author/AuthorModel.h"
+#include "dvd/author/DvdLayout.h"
 
 namespace author {
 
@@ -33,6 +34,9 @@ extern const Vocabulary kVocMpeg, kVocResolution, kVocTvSystem, kVocAspect, kVoc
     kVocAudioFormat, kVocQuant, kVocSurround, kVocLang, kVocChannels, kVocSampleRate,
     kVocFrameRate;
 
+// The text of a code; "unknown" outside the vocabulary.
+const char* Word(const Vocabulary& voc, int nCode);
+
 // Frame-rate table of the sequence-header code; code 0 reads as code 4.
 int RateDenominator(int nFrameRateCode);    // 90,000 or 90,090
 int FrameDuration(int nFrameRateCode);      // ticks per frame
@@ -52,32 +56,20 @@ uint32_t BuildTimeCode(int64_t nTicks, int nRateDenominator);
 // Defaults for what the streams did not tell, and one track per stream found.
 void SettleSetAttributes(AuthorContext& ctx, AuthorVobSet& set);
 
-// The attribute area of VTSI_MAT from 0x200 (title) or 0x100 (menu): video
-// attributes, audio and subpicture tracks. Writes nSize bytes at pOut.
-constexpr size_t kAttributeBlockSize = 0x200;
-void BuildAttributeBlock(const AuthorVobSet& set, uint8_t* pOut, size_t nSize);
+// The attribute areas of the information files (VTSI_MAT, VMGI_MAT and the
+// video manager's VTS_ATRT): video attributes, audio and subpicture tracks.
+TitleAttributeArea BuildTitleAttributes(const AuthorVobSet& set);
+MenuAttributeArea BuildMenuAttributes(const AuthorVobSet& set);
 
-// Big-endian stores.
+// Big-endian stores for the program-stream headers the scan reads and mends.
 inline void Put16(uint8_t* p, uint32_t v)
 {
     p[0] = static_cast<uint8_t>(v >> 8);
     p[1] = static_cast<uint8_t>(v);
 }
-inline void Put32(uint8_t* p, uint32_t v)
-{
-    p[0] = static_cast<uint8_t>(v >> 24);
-    p[1] = static_cast<uint8_t>(v >> 16);
-    p[2] = static_cast<uint8_t>(v >> 8);
-    p[3] = static_cast<uint8_t>(v);
-}
 inline uint32_t Get16(const uint8_t* p)
 {
     return (static_cast<uint32_t>(p[0]) << 8) | p[1];
-}
-inline uint32_t Get32(const uint8_t* p)
-{
-    return (static_cast<uint32_t>(p[0]) << 24) | (static_cast<uint32_t>(p[1]) << 16) |
-           (static_cast<uint32_t>(p[2]) << 8) | p[3];
 }
 
 // Stream index of an audio format (kAudio...) and stream number 1..8.

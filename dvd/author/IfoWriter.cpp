@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 
 #include "dvd/author/AuthorFile.h"
+#include "dvd/author/DvdLayout.h"
 #include "dvd/author/DvdTables.h"
 
 namespace author {
@@ -24,6 +26,23 @@ const AuthorVobu& LastVobu(const ChainCell& c)
 void PadToSector(std::vector<uint8_t>& t)
 {
     t.resize(SectorsFor(std::max<size_t>(t.size(), 1)) * kSectorSize, 0);
+}
+
+// Writes the header of a table that starts with one (count and end byte
+// address) and pads the table to whole sectors.
+void FinishTable(std::vector<uint8_t>& t, size_t nCount)
+{
+    TableHeader header{};
+    header.nCount.Set(static_cast<uint32_t>(nCount));
+    header.nEndByte.Set(static_cast<uint32_t>(t.size() - 1));
+    StoreRecord(t, 0, header);
+    PadToSector(t);
+}
+
+// Entry i of the offsets (or sectors) that follow a table's header.
+void StoreOffset(std::vector<uint8_t>& t, size_t i, size_t nValue)
+{
+    StoreRecord(t, sizeof(TableHeader) + sizeof(Be32) * i, MakeBe32(static_cast<uint32_t>(nValue)));
 }
 
 bool AudioGap(AuthorContext& ctx, const AuthorVobSet& set, const ChainCell& p, const ChainCell& q)
@@ -57,44 +76,80 @@ bool AudioGap(AuthorContext& ctx, const AuthorVobSet& set, const ChainCell& p, c
 std::vector<uint8_t> BuildPartOfTitleTable(const AuthorChainList& titles)
 {
     const size_t count = titles.chains.size();
-    std::vector<uint8_t> t(8 + 4 * count, 0);
-    Put16(t.data(), static_cast<uint32_t>(count));
+    std::vector<uint8_t> t(sizeof(TableHeader) + sizeof(Be32) * count, 0);
     for (size_t i = 0; i < count; ++i) {
-        Put32(t.data() + 8 + 4 * i, static_cast<uint32_t>(t.size()));
+        StoreOffset(t, i, t.size());
         int program = 1;
         for (const auto& source : titles.chains[i]->sources) {
             for (const AuthorCell& cell : source->cells) {
                 if (cell.nLastCell <= cell.nFirstCell)
                     continue;
                 if (cell.nKind == 1) {
-                    const size_t at = t.size();
-                    t.resize(at + 4, 0);
-                    t[at + 1] = static_cast<uint8_t>(i + 1);
-                    t[at + 3] = static_cast<uint8_t>(program);
+                    PartOfTitle part{};
+                    part.nChain.Set(static_cast<uint32_t>(i + 1));
+                    part.nProgram.Set(static_cast<uint32_t>(program));
+                    AppendRecord(t, part);
                 }
                 if (cell.nKind == 1 || cell.nKind == 2)
                     ++program;
             }
         }
     }
-    Put32(t.data() + 4, static_cast<uint32_t>(t.size() - 1));
-    PadToSector(t);
+    FinishTable(t, count);
     return t;
 }
 
-std::vector<uint8_t> BuildChainTable(AuthorContext& ctx, const AuthorChainList& titles)
+// The lowest menu entry a chain serves, or 0.
+int LowestEntry(const AuthorChain& chain)
 {
-    const size_t count = titles.chains.size();
-    std::vector<uint8_t> t(8 + 8 * count, 0);
-    Put16(t.data(), static_cast<uint32_t>(count));
-    for (size_t i = 0; i < count; ++i) {
-        const size_t at = t.size();
-        t[8 + 8 * i] = static_cast<uint8_t>(0x80 + i + 1);
-        Put32(t.data() + 8 + 8 * i + 4, static_cast<uint32_t>(at));
-        WriteChain(ctx, t, at, titles, i, false);
+    for (int entry = kMenuTitle; entry <= kMenuChapter; ++entry) {
+        if (chain.nEntries & EntryBit(entry))
+            return entry;
     }
-    Put32(t.data() + 4, static_cast<uint32_t>(t.size() - 1));
-    PadToSector(t);
+    return 0;
+}
+
+// A chain table (PGCIT): the search pointers, then the chains. Title chains
+// are entered by their number, menu chains by the menu they serve.
+std::vector<uint8_t> BuildChainTable(AuthorContext& ctx, const AuthorChainList& list, bool bMenu)
+{
+    const size_t count = list.chains.size();
+    std::vector<uint8_t> t(sizeof(TableHeader) + sizeof(ChainSearchPointer) * count, 0);
+    for (size_t i = 0; i < count; ++i) {
+        ChainSearchPointer pointer{};
+        if (!bMenu)
+            pointer.nCategory = static_cast<uint8_t>(kEntryChain + i + 1);
+        else if (const int entry = LowestEntry(*list.chains[i]))
+            pointer.nCategory = static_cast<uint8_t>(kEntryChain + entry);
+        pointer.nOffset.Set(static_cast<uint32_t>(t.size()));
+        StoreRecord(t, sizeof(TableHeader) + sizeof(ChainSearchPointer) * i, pointer);
+        WriteChain(ctx, t, t.size(), list, i, bMenu);
+    }
+    TableHeader header{};
+    header.nCount.Set(static_cast<uint32_t>(count));
+    header.nEndByte.Set(static_cast<uint32_t>(t.size() - 1));
+    StoreRecord(t, 0, header);
+    return t;
+}
+
+// VTSM_PGCI_UT: one unit per menu language, each pointing at the language's
+// chain table; the tables follow the units.
+std::vector<uint8_t> BuildMenuChainTable(AuthorContext& ctx, const AuthorMenuSet& menus)
+{
+    const size_t count = menus.languages.size();
+    std::vector<uint8_t> t(sizeof(TableHeader) + sizeof(MenuLanguageUnit) * count, 0);
+    for (size_t i = 0; i < count; ++i) {
+        const AuthorMenuLanguage& language = menus.languages[i];
+        MenuLanguageUnit unit{};
+        unit.language[0] = static_cast<uint8_t>(language.szCode[0]);
+        unit.language[1] = static_cast<uint8_t>(language.szCode[1]);
+        unit.nMenus = kMenuUnitHasMenus;
+        unit.nOffset.Set(static_cast<uint32_t>(t.size()));
+        StoreRecord(t, sizeof(TableHeader) + sizeof(MenuLanguageUnit) * i, unit);
+        const std::vector<uint8_t> table = BuildChainTable(ctx, *language.pChains, true);
+        t.insert(t.end(), table.begin(), table.end());
+    }
+    FinishTable(t, count);
     return t;
 }
 
@@ -129,8 +184,7 @@ std::vector<uint8_t> BuildTimeMapTable(const AuthorChainList& titles)
     const int rate = RateDenominator(set.frameRate.nValue);
     const int frame = FrameDuration(set.frameRate.nValue);
     const size_t count = titles.chains.size();
-    std::vector<uint8_t> t(8 + 4 * count, 0);
-    Put16(t.data(), static_cast<uint32_t>(count));
+    std::vector<uint8_t> t(sizeof(TableHeader) + sizeof(Be32) * count, 0);
     for (size_t i = 0; i < count; ++i) {
         const AuthorChain& chain = *titles.chains[i];
         ChainClock clock;
@@ -141,11 +195,11 @@ std::vector<uint8_t> BuildTimeMapTable(const AuthorChainList& titles)
             total += ChainCellTicks(c);
         }
         const TimeMapShape shape = TimeMapShapeFor(total, rate);
-        const size_t at = t.size();
-        Put32(t.data() + 8 + 4 * i, static_cast<uint32_t>(at));
-        t.resize(at + 4 + 4 * static_cast<size_t>(shape.nEntries), 0);
-        t[at] = static_cast<uint8_t>(shape.nUnit);
-        Put16(t.data() + at + 2, static_cast<uint32_t>(shape.nEntries));
+        StoreOffset(t, i, t.size());
+        TimeMap map{};
+        map.nUnit = static_cast<uint8_t>(shape.nUnit);
+        map.nEntries.Set(static_cast<uint32_t>(shape.nEntries));
+        AppendRecord(t, map);
         std::vector<const AuthorVobu*> entries;
         for (int j = 1; j <= shape.nEntries; ++j)
             entries.push_back(VobuAt(clock, static_cast<int64_t>(j) * shape.nUnit * rate - frame));
@@ -153,53 +207,57 @@ std::vector<uint8_t> BuildTimeMapTable(const AuthorChainList& titles)
             uint32_t v = entries[j] ? entries[j]->nSector : 0;
             if (j + 1 < entries.size() && entries[j] && entries[j + 1] &&
                 entries[j + 1]->nVobCellId != entries[j]->nVobCellId)
-                v |= 0x80000000u;
-            Put32(t.data() + at + 4 + 4 * j, v);
+                v |= kTimeMapDiscontinuity;
+            AppendRecord(t, MakeBe32(v));
         }
     }
-    Put32(t.data() + 4, static_cast<uint32_t>(t.size() - 1));
-    PadToSector(t);
+    FinishTable(t, count);
     return t;
 }
 
 std::vector<uint8_t> BuildCellAddressTable(const AuthorVobSet& set)
 {
-    std::vector<uint8_t> t(8, 0);
-    // The count field holds the number of VOB ids, which readers check every entry against.
-    Put16(t.data(), static_cast<uint32_t>(set.vobs.size()));
+    std::vector<uint8_t> t(sizeof(TableHeader), 0);
     for (const auto& vob : set.vobs) {
         for (size_t c = 0; c < vob->cellVobus.size(); ++c) {
-            const AuthorVobu& first = vob->vobus[static_cast<size_t>(vob->cellVobus[c].first)];
-            const AuthorVobu& last = vob->vobus[static_cast<size_t>(vob->cellVobus[c].second)];
-            const size_t at = t.size();
-            t.resize(at + 12, 0);
-            Put16(t.data() + at, static_cast<uint32_t>(vob->nVobId));
-            t[at + 2] = static_cast<uint8_t>(c + 1);
-            Put32(t.data() + at + 4, first.nSector);
-            Put32(t.data() + at + 8, last.nLastSector);
+            CellAddress entry{};
+            entry.nVobId.Set(static_cast<uint32_t>(vob->nVobId));
+            entry.nCell = static_cast<uint8_t>(c + 1);
+            entry.nFirstSector.Set(vob->vobus[static_cast<size_t>(vob->cellVobus[c].first)].nSector);
+            entry.nLastSector.Set(vob->vobus[static_cast<size_t>(vob->cellVobus[c].second)].nLastSector);
+            AppendRecord(t, entry);
         }
     }
-    Put32(t.data() + 4, static_cast<uint32_t>(t.size() - 1));
-    PadToSector(t);
+    // The count is the number of VOB ids, which readers check every entry against.
+    FinishTable(t, set.vobs.size());
     return t;
 }
 
 std::vector<uint8_t> BuildVobuAddressMap(const AuthorVobSet& set)
 {
-    std::vector<uint8_t> t(4, 0);
+    std::vector<uint8_t> t(sizeof(VobuAddressMapHeader), 0);
     for (const auto& vob : set.vobs) {
-        for (const AuthorVobu& v : vob->vobus) {
-            const size_t at = t.size();
-            t.resize(at + 4);
-            Put32(t.data() + at, v.nSector);
-        }
+        for (const AuthorVobu& v : vob->vobus)
+            AppendRecord(t, MakeBe32(v.nSector));
     }
-    Put32(t.data(), static_cast<uint32_t>(t.size() - 1));
+    VobuAddressMapHeader header{};
+    header.nEndByte.Set(static_cast<uint32_t>(t.size() - 1));
+    StoreRecord(t, 0, header);
     PadToSector(t);
     return t;
 }
 
 }  // namespace
+
+uint32_t VobSetSectors(const AuthorVobSet& set)
+{
+    uint32_t sectors = 0;
+    for (const auto& vob : set.vobs) {
+        if (!vob->vobus.empty())
+            sectors = vob->vobus.back().nLastSector + 1;
+    }
+    return sectors;
+}
 
 std::vector<ChainCell> ChainCells(const AuthorChain& chain)
 {
@@ -238,65 +296,74 @@ TimeMapShape TimeMapShapeFor(int64_t nTicks, int nRateDenominator)
 size_t WriteChain(AuthorContext& ctx, std::vector<uint8_t>& buf, size_t pos, const AuthorChainList& list,
                   size_t nIndex, bool bMenu)
 {
-    (void)bMenu;  // menu chains differ only in their buttons, which this system never has
     const AuthorChain& chain = *list.chains[nIndex];
     const AuthorVobSet& set = *list.pVobs;
     const std::vector<ChainCell> cells = ChainCells(chain);
     const bool hasSources = !chain.sources.empty();
     const size_t commands = chain.preCommands.size() + chain.postCommands.size();
-    const size_t commandTable = 8 + 8 * commands;
-    const size_t programMap = 0xEC + commandTable;
+    const size_t commandTable = sizeof(CommandTable) + sizeof(DvdCommand) * commands;
+    const size_t programMap = sizeof(ProgramChain) + commandTable;
     const size_t programMapSize = (static_cast<size_t>(chain.nPrograms) + 1) & ~static_cast<size_t>(1);
     const size_t cellPlayback = programMap + programMapSize;
-    const size_t cellPosition = cellPlayback + 24 * cells.size();
-    const size_t size = hasSources ? cellPosition + 4 * cells.size() : programMap;
+    const size_t cellPosition = cellPlayback + sizeof(CellPlayback) * cells.size();
+    const size_t size = hasSources ? cellPosition + sizeof(CellPosition) * cells.size() : programMap;
 
     if (buf.size() < pos + size)
         buf.resize(pos + size, 0);
-    uint8_t* g = buf.data() + pos;
-    std::memset(g, 0, size);
-    g[2] = static_cast<uint8_t>(chain.nPrograms);
-    g[3] = static_cast<uint8_t>(cells.size());
+    std::memset(buf.data() + pos, 0, size);
+    ProgramChain pgc{};
+    pgc.nPrograms = static_cast<uint8_t>(chain.nPrograms);
+    pgc.nCells = static_cast<uint8_t>(cells.size());
     const int rate = RateDenominator(set.frameRate.nValue);
     int64_t total = 0;
     for (const ChainCell& c : cells)
         total += ChainCellTicks(c);
-    Put32(g + 4, BuildTimeCode(total, rate));
-    for (size_t i = 0; i < set.audio.size() && i < 8; ++i) {
+    pgc.nPlaybackTime.Set(BuildTimeCode(total, rate));
+    for (size_t i = 0; i < set.audio.size() && i < std::size(pgc.audioControl); ++i) {
         if (set.audio[i].nStream)
-            g[0x0C + 2 * i] = static_cast<uint8_t>(0x80 + set.audio[i].nStream - 1);
+            pgc.audioControl[i].Set(static_cast<uint32_t>(kStreamAvailable + set.audio[i].nStream - 1) << 8);
     }
-    for (size_t i = 0; i < set.subp.size() && i < 32; ++i) {
+    for (size_t i = 0; i < set.subp.size() && i < std::size(pgc.subpictureControl); ++i) {
         const int s = set.subp[i].nStream - 1;
         if (s < 0)
             continue;
-        g[0x1C + 4 * i] = static_cast<uint8_t>(0x80 + s);
-        g[0x1D + 4 * i] = g[0x1E + 4 * i] = g[0x1F + 4 * i] = static_cast<uint8_t>(s);
+        const uint32_t stream = static_cast<uint32_t>(s);
+        pgc.subpictureControl[i].Set(((kStreamAvailable + stream) << 24) | (stream << 16) | (stream << 8) | stream);
     }
-    g[0xA3] = static_cast<uint8_t>(chain.nPlaybackMode);
-    for (int i = 0; i < 16; ++i) {
-        uint32_t colour = chain.pColours ? (*chain.pColours)[static_cast<size_t>(i)] : 0x1000000u;
-        Put32(g + 0xA4 + 4 * i, colour > 0xFFFFFF ? 0x00108080u : colour);
+    // A menu may hold its picture at its end before its post-commands run; a
+    // title holds a still on its last cell instead.
+    if (bMenu)
+        pgc.nStillTime = static_cast<uint8_t>(chain.nStillTime);
+    pgc.nPlaybackMode = static_cast<uint8_t>(chain.nPlaybackMode);
+    for (size_t i = 0; i < std::size(pgc.palette); ++i) {
+        const uint32_t colour = chain.pColours ? (*chain.pColours)[i] : kUnsetColour;
+        pgc.palette[i].Set(colour >= kUnsetColour ? kBlackEntry : colour);
     }
-    Put16(g + 0xE4, 0xEC);
-    Put16(g + 0xEC, static_cast<uint32_t>(chain.preCommands.size()));
-    Put16(g + 0xEE, static_cast<uint32_t>(chain.postCommands.size()));
-    Put16(g + 0xF2, static_cast<uint32_t>(commandTable - 1));
-    uint8_t* cmd = g + 0xF4;
-    for (const AuthorCommand& c : chain.preCommands) {
-        std::memcpy(cmd, c.data(), 8);
-        cmd += 8;
+    pgc.nCommandTableOffset.Set(sizeof(ProgramChain));
+    CommandTable table{};
+    table.nPre.Set(static_cast<uint32_t>(chain.preCommands.size()));
+    table.nPost.Set(static_cast<uint32_t>(chain.postCommands.size()));
+    table.nEndByte.Set(static_cast<uint32_t>(commandTable - 1));
+    size_t at = pos + sizeof(ProgramChain);
+    StoreRecord(buf, at, table);
+    at += sizeof(CommandTable);
+    for (const std::vector<AuthorCommand>* pList : {&chain.preCommands, &chain.postCommands}) {
+        for (const AuthorCommand& c : *pList) {
+            DvdCommand command;
+            std::memcpy(command.bytes, c.data(), sizeof command.bytes);
+            StoreRecord(buf, at, command);
+            at += sizeof(DvdCommand);
+        }
     }
-    for (const AuthorCommand& c : chain.postCommands) {
-        std::memcpy(cmd, c.data(), 8);
-        cmd += 8;
-    }
-    if (!hasSources)
+    if (!hasSources) {
+        StoreRecord(buf, pos, pgc);
         return size;
+    }
 
-    Put16(g + 0xE6, static_cast<uint32_t>(programMap));
-    Put16(g + 0xE8, static_cast<uint32_t>(cellPlayback));
-    Put16(g + 0xEA, static_cast<uint32_t>(cellPosition));
+    pgc.nProgramMapOffset.Set(static_cast<uint32_t>(programMap));
+    pgc.nCellPlaybackOffset.Set(static_cast<uint32_t>(cellPlayback));
+    pgc.nCellPositionOffset.Set(static_cast<uint32_t>(cellPosition));
+    StoreRecord(buf, pos, pgc);
 
     int chainCell = 1;
     size_t program = 0;
@@ -304,7 +371,7 @@ size_t WriteChain(AuthorContext& ctx, std::vector<uint8_t>& buf, size_t pos, con
         for (const AuthorCell& cell : source->cells) {
             const int covered = cell.nLastCell - cell.nFirstCell;
             if (covered > 0 && cell.nKind != 0 && program < static_cast<size_t>(chain.nPrograms))
-                g[programMap + program++] = static_cast<uint8_t>(chainCell);
+                buf[pos + programMap + program++] = static_cast<uint8_t>(chainCell);
             if (covered > 0)
                 chainCell += covered;
         }
@@ -312,71 +379,78 @@ size_t WriteChain(AuthorContext& ctx, std::vector<uint8_t>& buf, size_t pos, con
 
     for (size_t i = 0; i < cells.size(); ++i) {
         const ChainCell& c = cells[i];
-        uint8_t* e = g + cellPlayback + 24 * i;
-        uint8_t category = 0;
+        CellPlayback e{};
         if (i == 0) {
-            category = 0x02;
+            e.nCategory = kCellStcDiscontinuity;
         } else {
             const ChainCell& p = cells[i - 1];
             if (!(p.pVob == c.pVob && c.nCell == p.nCell + 1))
-                category |= 0x02;
+                e.nCategory |= kCellStcDiscontinuity;
             if (p.nPause == 0 && !AudioGap(ctx, set, p, c))
-                category |= 0x08;
+                e.nCategory |= kCellSeamless;
         }
-        e[0] = category;
         if (c.nPause > 0)
-            e[2] = static_cast<uint8_t>(c.nPause);
+            e.nStillTime = static_cast<uint8_t>(c.nPause);
         const AuthorVobu& u = FirstVobu(c);
         const AuthorVobu& v = LastVobu(c);
-        Put32(e + 4, BuildTimeCode(v.nEnd - u.nStart, rate));
-        Put32(e + 8, u.nSector);
-        Put32(e + 16, v.nSector);
-        Put32(e + 20, v.nLastSector);
-        uint8_t* position = g + cellPosition + 4 * i;
-        Put16(position, static_cast<uint32_t>(c.pVob->nVobId));
-        position[3] = static_cast<uint8_t>(c.nCell);
+        e.nPlaybackTime.Set(BuildTimeCode(v.nEnd - u.nStart, rate));
+        e.nFirstSector.Set(u.nSector);
+        e.nLastVobuSector.Set(v.nSector);
+        e.nLastSector.Set(v.nLastSector);
+        StoreRecord(buf, pos + cellPlayback + sizeof(CellPlayback) * i, e);
+        CellPosition position{};
+        position.nVobId.Set(static_cast<uint32_t>(c.pVob->nVobId));
+        position.nCell = static_cast<uint8_t>(c.nCell);
+        StoreRecord(buf, pos + cellPosition + sizeof(CellPosition) * i, position);
     }
     return size;
 }
 
-std::vector<uint8_t> BuildTitleSetIfo(AuthorContext& ctx, const AuthorChainList& titles)
+std::vector<uint8_t> BuildTitleSetIfo(AuthorContext& ctx, const AuthorChainList& titles, const AuthorMenuSet* pMenus)
 {
     const AuthorVobSet& set = *titles.pVobs;
+    std::vector<uint8_t> pgcit = BuildChainTable(ctx, titles, false);
+    PadToSector(pgcit);
+    // The tables in the order they lie in the file; the menu tables only with menus.
     const std::vector<uint8_t> ptt = BuildPartOfTitleTable(titles);
-    const std::vector<uint8_t> pgcit = BuildChainTable(ctx, titles);
+    const std::vector<uint8_t> menuPgciUt = pMenus ? BuildMenuChainTable(ctx, *pMenus) : std::vector<uint8_t>();
     const std::vector<uint8_t> tmap = BuildTimeMapTable(titles);
+    const std::vector<uint8_t> menuCadt = pMenus ? BuildCellAddressTable(*pMenus->pVobs) : std::vector<uint8_t>();
+    const std::vector<uint8_t> menuAdmap = pMenus ? BuildVobuAddressMap(*pMenus->pVobs) : std::vector<uint8_t>();
     const std::vector<uint8_t> cadt = BuildCellAddressTable(set);
     const std::vector<uint8_t> admap = BuildVobuAddressMap(set);
-
-    uint32_t vobSectors = 0;
-    for (const auto& vob : set.vobs) {
-        if (!vob->vobus.empty())
-            vobSectors = vob->vobus.back().nLastSector + 1;
+    const std::vector<uint8_t>* const tables[] = {&ptt, &pgcit, &menuPgciUt, &tmap, &menuCadt, &menuAdmap, &cadt, &admap};
+    uint32_t sectors[std::size(tables)];
+    uint32_t ifoSectors = 1;
+    for (size_t i = 0; i < std::size(tables); ++i) {
+        sectors[i] = tables[i]->empty() ? 0 : ifoSectors;
+        ifoSectors += static_cast<uint32_t>(tables[i]->size() / kSectorSize);
     }
+    const uint32_t menuVobSectors = pMenus ? VobSetSectors(*pMenus->pVobs) : 0;
 
-    const uint32_t pttSector = 1;
-    const uint32_t pgcitSector = pttSector + static_cast<uint32_t>(ptt.size() / kSectorSize);
-    const uint32_t tmapSector = pgcitSector + static_cast<uint32_t>(pgcit.size() / kSectorSize);
-    const uint32_t cadtSector = tmapSector + static_cast<uint32_t>(tmap.size() / kSectorSize);
-    const uint32_t admapSector = cadtSector + static_cast<uint32_t>(cadt.size() / kSectorSize);
-    const uint32_t ifoSectors = admapSector + static_cast<uint32_t>(admap.size() / kSectorSize);
+    VtsiMat mat{};
+    std::memcpy(mat.head.id, "DVDVIDEO-VTS", sizeof mat.head.id);
+    mat.head.nLastSector.Set(2 * ifoSectors + menuVobSectors + VobSetSectors(set) - 1);
+    mat.head.nIfoLastSector.Set(ifoSectors - 1);
+    mat.head.nVersion = kVersion11;
+    mat.nMatEndByte.Set(kVtsiMatEndByte);
+    mat.nMenuVobSector.Set(pMenus ? ifoSectors : 0);
+    mat.nTitleVobSector.Set(ifoSectors + menuVobSectors);
+    mat.nPttSrptSector.Set(sectors[0]);
+    mat.nPgcitSector.Set(sectors[1]);
+    mat.nMenuPgciUtSector.Set(sectors[2]);
+    mat.nTmaptSector.Set(sectors[3]);
+    mat.nMenuCadtSector.Set(sectors[4]);
+    mat.nMenuVobuAdmapSector.Set(sectors[5]);
+    mat.nCadtSector.Set(sectors[6]);
+    mat.nVobuAdmapSector.Set(sectors[7]);
+    if (pMenus)
+        mat.menuAttributes = BuildMenuAttributes(*pMenus->pVobs);
+    mat.titleAttributes = BuildTitleAttributes(set);
 
-    std::vector<uint8_t> ifo(kSectorSize, 0);
-    uint8_t* h = ifo.data();
-    std::memcpy(h, "DVDVIDEO-VTS", 12);
-    Put32(h + 0x0C, 2 * ifoSectors + vobSectors - 1);
-    Put32(h + 0x1C, ifoSectors - 1);
-    h[0x21] = 0x11;
-    Put32(h + 0x80, 0x7FF);
-    Put32(h + 0xC4, ifoSectors);
-    Put32(h + 0xC8, pttSector);
-    Put32(h + 0xCC, pgcitSector);
-    Put32(h + 0xD4, tmapSector);
-    Put32(h + 0xE0, cadtSector);
-    Put32(h + 0xE4, admapSector);
-    BuildAttributeBlock(set, h + 0x200, kAttributeBlockSize);
-
-    for (const std::vector<uint8_t>* t : {&ptt, &pgcit, &tmap, &cadt, &admap})
+    std::vector<uint8_t> ifo;
+    AppendRecord(ifo, mat);
+    for (const std::vector<uint8_t>* t : tables)
         ifo.insert(ifo.end(), t->begin(), t->end());
     return ifo;
 }
@@ -392,9 +466,10 @@ void WriteWholeFile(AuthorContext& ctx, const std::string& path, const std::vect
         Fail("Error writing %s: %s", path.c_str(), error.c_str());
 }
 
-void WriteTitleSetIfo(AuthorContext& ctx, const std::string& base, const AuthorChainList& titles)
+void WriteTitleSetIfo(AuthorContext& ctx, const std::string& base, const AuthorChainList& titles,
+                      const AuthorMenuSet* pMenus)
 {
-    const std::vector<uint8_t> ifo = BuildTitleSetIfo(ctx, titles);
+    const std::vector<uint8_t> ifo = BuildTitleSetIfo(ctx, titles, pMenus);
     WriteWholeFile(ctx, base + "_0.IFO", ifo);
     WriteWholeFile(ctx, base + "_0.BUP", ifo);
 }

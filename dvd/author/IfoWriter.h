@@ -30,15 +30,21 @@ struct TimeMapShape {
 };
 TimeMapShape TimeMapShapeFor(int64_t nTicks, int nRateDenominator);
 
-// Appends one program chain at buf[pos...] and returns its size in bytes.
+// Appends one program chain at buf[pos...] and returns its size in bytes;
+// bMenu for the chain of a menu.
 size_t WriteChain(AuthorContext& ctx, std::vector<uint8_t>& buf, size_t pos, const AuthorChainList& list,
                   size_t nIndex, bool bMenu);
 
-// The bytes of the title set's IFO.
-std::vector<uint8_t> BuildTitleSetIfo(AuthorContext& ctx, const AuthorChainList& titles);
+// Sectors of a VOB set: the end of its last VOBU, 0 when it has none.
+uint32_t VobSetSectors(const AuthorVobSet& set);
+
+// The bytes of the title set's IFO; pMenus when the title set has menu VOBs.
+std::vector<uint8_t> BuildTitleSetIfo(AuthorContext& ctx, const AuthorChainList& titles,
+                                      const AuthorMenuSet* pMenus = nullptr);
 
 // Writes "<base>_0.IFO" and "<base>_0.BUP" with the same bytes.
-void WriteTitleSetIfo(AuthorContext& ctx, const std::string& base, const AuthorChainList& titles);
+void WriteTitleSetIfo(AuthorContext& ctx, const std::string& base, const AuthorChainList& titles,
+                      const AuthorMenuSet* pMenus);
 
 // Creates (or truncates) a file and writes the bytes; every step is checked.
 void WriteWholeFile(AuthorContext& ctx, const std::string& path, const std::vector<uint8_t>& bytes);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 
 #include "dvd/author/AuthorFile.h"
 #include "dvd/author/DvdTables.h"
@@ -13,15 +14,9 @@ const int kSearchSteps[19] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15,
 
 namespace {
 
-constexpr uint32_t kNoVobu = 0x3FFFFFFF;
-constexpr uint32_t kNoVideoVobu = 0xBFFFFFFF;
-
-const uint8_t kPciHeader[7] = {0x00, 0x00, 0x01, 0xBF, 0x03, 0xD4, 0x00};
-const uint8_t kDsiHeader[7] = {0x00, 0x00, 0x01, 0xBF, 0x03, 0xFA, 0x01};
-
-class SearchInfo {
+class SearchTargets {
 public:
-    SearchInfo(const AuthorVob& vob, const NavIndex& index, size_t c)
+    SearchTargets(const AuthorVob& vob, const NavIndex& index, size_t c)
         : m_vobus(vob.vobus), m_index(index), m_c(static_cast<int>(c))
     {
     }
@@ -37,7 +32,7 @@ public:
         const uint32_t b = Current().nSector;
         uint32_t v = a > b ? a - b : b - a;
         if (m_vobus[static_cast<size_t>(j)].bHasVideo)
-            v |= 0x80000000u;
+            v |= kSearchHasVideo;
         return v;
     }
 
@@ -50,7 +45,7 @@ public:
         const int lo = std::min(j, m_c) + 1;
         const int hi = std::max(j, m_c);  // exclusive
         if (hi > lo && m_index.videoBefore[static_cast<size_t>(hi)] - m_index.videoBefore[static_cast<size_t>(lo)] > 0)
-            v |= 0x40000000u;
+            v |= kSearchSkipsVideo;
         return v;
     }
 
@@ -97,19 +92,19 @@ uint32_t AudioSync(AuthorContext& ctx, const AuthorVob& vob, const AuthorVobu& v
 {
     const std::vector<AuthorPacket>& packets = vob.streams[static_cast<size_t>(nStream)].packets;
     if (packets.empty())
-        return 0x3FFF;
+        return kAudioSyncNone;
     auto it = std::upper_bound(packets.begin(), packets.end(), v.nStart,
                                [](int64_t t, const AuthorPacket& p) { return t < p.nStart; });
     const AuthorPacket& p = it == packets.begin() ? packets.front() : *(it - 1);
     if (p.nStart > v.nEnd)
-        return 0x3FFF;
+        return kAudioSyncNone;
     const int64_t diff = static_cast<int64_t>(p.nSector) - static_cast<int64_t>(v.nSector);
     if (diff >= 8192 || diff < -8191) {
         ctx.Warn("audio packet %lld sectors from its VOBU at sector %u; sync offset left 0",
                  static_cast<long long>(diff), v.nSector);
         return 0;
     }
-    return diff < 0 ? (0x8000u | static_cast<uint32_t>(-diff)) : static_cast<uint32_t>(diff);
+    return diff < 0 ? (kAudioSyncBackwards | static_cast<uint32_t>(-diff)) : static_cast<uint32_t>(diff);
 }
 
 uint32_t SubpictureSync(const AuthorVob& vob, const AuthorVobu& v, size_t c, int nStream)
@@ -125,19 +120,19 @@ uint32_t SubpictureSync(const AuthorVob& vob, const AuthorVobu& v, size_t c, int
     else if (it != packets.end() && it->nStart < v.nEnd)
         pInForce = &*it;
     if (!pInForce)
-        return 0x7FFFFFFF;
+        return kSubpictureSyncNone;
     // The VOBU that holds the packet.
     auto holder = std::upper_bound(vob.vobus.begin(), vob.vobus.end(), pInForce->nSector,
                                    [](uint32_t s, const AuthorVobu& u) { return s < u.nSector; });
     if (holder == vob.vobus.begin())
-        return 0x7FFFFFFF;
+        return kSubpictureSyncNone;
     const size_t k = static_cast<size_t>(holder - vob.vobus.begin()) - 1;
     const uint32_t a = vob.vobus[k].nSector;
-    uint32_t value = (a > v.nSector ? a - v.nSector : v.nSector - a) & 0x7FFFFFFF;
+    uint32_t value = (a > v.nSector ? a - v.nSector : v.nSector - a) & ~kSubpictureSyncBackwards;
     if (value == 0)
-        return 0x7FFFFFFF;
+        return kSubpictureSyncNone;
     if (k < c)
-        value |= 0x80000000u;
+        value |= kSubpictureSyncBackwards;
     return value;
 }
 
@@ -167,68 +162,71 @@ NavIndex::NavIndex(const AuthorVob& vob)
 }
 
 void BuildNavPack(AuthorContext& ctx, const AuthorVobSet& set, const AuthorVob& vob, const NavIndex& index,
-                  size_t nVobu, uint8_t* p)
+                  size_t nVobu, NavPack& pack)
 {
     const AuthorVobu& v = vob.vobus[nVobu];
     const int rate = RateDenominator(set.frameRate.nValue);
-    std::memset(p, 0, kSectorSize);
-    std::memcpy(p, v.header, sizeof v.header);
+    pack = NavPack{};
+    std::memcpy(pack.packHeader, v.header, sizeof pack.packHeader);
+    std::memcpy(pack.systemHeader, v.header + sizeof pack.packHeader, sizeof pack.systemHeader);
 
-    std::memcpy(p + 38, kPciHeader, sizeof kPciHeader);
-    Put32(p + 45, v.nSector);
-    Put32(p + 57, static_cast<uint32_t>(v.nStart));
-    Put32(p + 61, static_cast<uint32_t>(v.nEnd));
-    Put32(p + 65, v.bHasSeqEnd ? static_cast<uint32_t>(v.nVideoEnd) : 0);
+    std::memcpy(pack.pciHeader, kPciPacketHeader, sizeof pack.pciHeader);
+    PciGeneral& pci = pack.pci;
+    pci.nLbn.Set(v.nSector);
+    pci.nStart.Set(static_cast<uint32_t>(v.nStart));
+    pci.nEnd.Set(static_cast<uint32_t>(v.nEnd));
+    pci.nSequenceEnd.Set(v.bHasSeqEnd ? static_cast<uint32_t>(v.nVideoEnd) : 0);
     const int64_t cellStart = vob.vobus[static_cast<size_t>(v.nCellFirstVobu)].nStart;
-    const uint32_t elapsed = BuildTimeCode(v.nStart - cellStart, rate);
-    Put32(p + 69, elapsed);
+    pci.nCellElapsed.Set(BuildTimeCode(v.nStart - cellStart, rate));
 
-    std::memcpy(p + 1024, kDsiHeader, sizeof kDsiHeader);
-    Put32(p + 1031, PackScr(v.header));
-    Put32(p + 1035, v.nSector);
-    Put32(p + 1039, v.nLastSector - v.nSector);
+    std::memcpy(pack.dsiHeader, kDsiPacketHeader, sizeof pack.dsiHeader);
+    DsiGeneral& dsi = pack.dsi;
+    dsi.nScr.Set(PackScr(v.header));
+    dsi.nLbn.Set(v.nSector);
+    dsi.nEndAddress.Set(v.nLastSector - v.nSector);
     for (int r = 0; r < v.nRefCount && r < 3; ++r)
-        Put32(p + 1043 + 4 * r, v.aRefSectors[r] - v.nSector);
-    Put16(p + 1055, static_cast<uint32_t>(vob.nVobId));
-    p[1058] = static_cast<uint8_t>(v.nVobCellId & 255);
-    Put32(p + 1059, elapsed);
-    Put32(p + 1075, static_cast<uint32_t>(vob.vobus.front().nStart));
-    Put32(p + 1079, static_cast<uint32_t>(vob.vobus.back().nEnd));
+        dsi.referenceEnd[r].Set(v.aRefSectors[r] - v.nSector);
+    dsi.nVobId.Set(static_cast<uint32_t>(vob.nVobId));
+    dsi.nCell = static_cast<uint8_t>(v.nVobCellId & 255);
+    dsi.nCellElapsed = pci.nCellElapsed;
+    pack.seamless.nVobStart.Set(static_cast<uint32_t>(vob.vobus.front().nStart));
+    pack.seamless.nVobEnd.Set(static_cast<uint32_t>(vob.vobus.back().nEnd));
 
-    const SearchInfo search(vob, index, nVobu);
+    const SearchTargets search(vob, index, nVobu);
+    SearchInfo& sri = pack.search;
     const int c = static_cast<int>(nVobu);
-    Put32(p + 1265, search.Relative(index.nextVideo[nVobu], kNoVideoVobu));
+    sri.nNextVideo.Set(search.Relative(index.nextVideo[nVobu], kSearchNoVideo));
     int previous = c;
     for (int i = 0; i < 19; ++i) {
         const int step = kSearchSteps[i];
         const int target = search.Forward(step);
         const bool skip = step >= 20 && target - previous > 1;
-        Put32(p + 1341 - 4 * i, skip ? search.Skipping(target, kNoVobu) : search.Relative(target, kNoVobu));
+        sri.forward[18 - i].Set(skip ? search.Skipping(target, kSearchNone) : search.Relative(target, kSearchNone));
         previous = target;
     }
-    Put32(p + 1345, search.Relative(c + 1, kNoVobu));
-    Put32(p + 1349, search.Relative(c - 1, kNoVobu));
+    sri.nNext.Set(search.Relative(c + 1, kSearchNone));
+    sri.nPrevious.Set(search.Relative(c - 1, kSearchNone));
     previous = c;
     for (int i = 0; i < 19; ++i) {
         const int step = kSearchSteps[i];
         const int target = search.Backward(step);
         const bool skip = step >= 20 && previous - target > 1;
-        Put32(p + 1353 + 4 * i, skip ? search.Skipping(target, kNoVobu) : search.Relative(target, kNoVobu));
+        sri.backward[i].Set(skip ? search.Skipping(target, kSearchNone) : search.Relative(target, kSearchNone));
         previous = target;
     }
-    Put32(p + 1429, search.Relative(index.prevVideo[nVobu], kNoVideoVobu));
+    sri.nPreviousVideo.Set(search.Relative(index.prevVideo[nVobu], kSearchNoVideo));
 
-    for (size_t i = 0; i < set.audio.size() && i < 8; ++i) {
+    for (size_t i = 0; i < set.audio.size() && i < std::size(pack.sync.audio); ++i) {
         const AuthorAudioTrack& t = set.audio[i];
         const uint32_t sync = t.nStream && t.format.nValue
                                   ? AudioSync(ctx, vob, v, AudioStreamIndex(t.format.nValue, t.nStream))
-                                  : 0x3FFF;
-        Put16(p + 1433 + 2 * i, sync);
+                                  : kAudioSyncNone;
+        pack.sync.audio[i].Set(sync);
     }
-    for (size_t i = 0; i < set.subp.size() && i < 32; ++i) {
+    for (size_t i = 0; i < set.subp.size() && i < std::size(pack.sync.subpictures); ++i) {
         const int s = set.subp[i].nStream;
         if (s >= 1 && s <= 32)
-            Put32(p + 1449 + 4 * i, SubpictureSync(vob, v, nVobu, kFirstSubpStream + s - 1));
+            pack.sync.subpictures[i].Set(SubpictureSync(vob, v, nVobu, kFirstSubpStream + s - 1));
     }
 }
 
@@ -241,7 +239,7 @@ void FixNavPacks(AuthorContext& ctx, const std::string& base, const AuthorVobSet
     AuthorFile file;
     std::string name;
     int openPart = -2;
-    uint8_t pack[kSectorSize];
+    NavPack pack;
     std::string error;
     for (const auto& vob : set.vobs) {
         const NavIndex index(*vob);
@@ -256,7 +254,7 @@ void FixNavPacks(AuthorContext& ctx, const std::string& base, const AuthorVobSet
                 openPart = v.nFileNumber;
             }
             BuildNavPack(ctx, set, *vob, index, i, pack);
-            if (!file.WriteAt(pack, sizeof pack, static_cast<uint64_t>(v.nFileSector) * kSectorSize, &error))
+            if (!file.WriteAt(&pack, sizeof pack, static_cast<uint64_t>(v.nFileSector) * kSectorSize, &error))
                 Fail("Error writing %s: %s", name.c_str(), error.c_str());
             ++done;
             ctx.Progress(1, static_cast<int>(done * 100 / total));

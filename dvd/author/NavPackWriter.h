@@ -10,6 +10,7 @@
 
 #include "dvd/author/AuthorContext.h"
 #include "dvd/author/AuthorModel.h"
+#include "dvd/author/DvdLayout.h"
 
 namespace author {
 
@@ -21,9 +22,9 @@ struct NavIndex {
     explicit NavIndex(const AuthorVob& vob);
 };
 
-// Builds the 2,048-byte navigation pack of VOBU nVobu of the VOB.
+// Builds the navigation pack of VOBU nVobu of the VOB.
 void BuildNavPack(AuthorContext& ctx, const AuthorVobSet& set, const AuthorVob& vob, const NavIndex& index,
-                  size_t nVobu, uint8_t* pOut);
+                  size_t nVobu, NavPack& pack);
 
 // Writes every navigation pack of the set into its VOB part, in place.
 void FixNavPacks(AuthorContext& ctx, const std::string& base, const AuthorVobSet& set, int nKind);

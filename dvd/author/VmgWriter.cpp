@@ -1,8 +1,10 @@
 #include "dvd/author/VmgWriter.h"
 
+#include <cstddef>
 #include <cstring>
 
 #include "dvd/author/AuthorFile.h"
+#include "dvd/author/DvdLayout.h"
 #include "dvd/author/DvdTables.h"
 #include "dvd/author/IfoWriter.h"
 
@@ -11,8 +13,10 @@ namespace author {
 namespace {
 
 constexpr int kMaxTitleSets = 99;
-// JumpTT 1: the disc starts with title 1.
+// The disc starts with title 1 (JumpTT 1), or with the root menu of the first
+// title set when it has menus (JumpSS to that menu, title 1).
 const uint8_t kPlayTitle1[8] = {0x30, 0x02, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00};
+const uint8_t kShowRootMenu1[8] = {0x30, 0x06, 0x00, 0x01, 0x01, 0x83, 0x00, 0x00};
 
 std::vector<uint8_t> ReadWholeFile(const std::string& path)
 {
@@ -34,28 +38,35 @@ std::vector<uint8_t> ReadWholeFile(const std::string& path)
 TitleSetSummary ScanTitleSetIfo(const std::string& path)
 {
     const std::vector<uint8_t> ifo = ReadWholeFile(path);
-    if (ifo.size() < 2 * kSectorSize || std::memcmp(ifo.data(), "DVDVIDEO-VTS", 12) != 0)
+    if (ifo.size() < 2 * kSectorSize)
+        Fail("%s is not a title-set IFO file", path.c_str());
+    const VtsiMat mat = LoadRecord<VtsiMat>(ifo.data());
+    if (std::memcmp(mat.head.id, "DVDVIDEO-VTS", sizeof mat.head.id) != 0)
         Fail("%s is not a title-set IFO file", path.c_str());
     TitleSetSummary s;
-    s.bMenus = Get32(ifo.data() + 0xC0) != 0;
-    s.nSectors = Get32(ifo.data() + 0x0C) + 1;
-    std::memcpy(s.category.data(), ifo.data() + 0x22, 4);
-    std::memcpy(s.attributes.data(), ifo.data() + 0x100, 768);
+    s.bMenus = mat.nMenuVobSector.Get() != 0;
+    s.nSectors = mat.head.nLastSector.Get() + 1;
+    std::memcpy(s.category, mat.head.category, sizeof s.category);
+    s.menuAttributes = mat.menuAttributes;
+    s.titleAttributes = mat.titleAttributes;
 
-    const size_t at = static_cast<size_t>(Get32(ifo.data() + 0xC8)) * kSectorSize;
-    if (at == 0 || at + 8 > ifo.size())
+    const size_t at = static_cast<size_t>(mat.nPttSrptSector.Get()) * kSectorSize;
+    if (at == 0 || at + sizeof(TableHeader) > ifo.size())
         Fail("%s has no part-of-title table", path.c_str());
     const uint8_t* t = ifo.data() + at;
-    const size_t titles = Get16(t);
-    const size_t end = static_cast<size_t>(Get32(t + 4)) + 1;
-    if (titles == 0 || at + end > ifo.size() || 8 + 4 * titles > end)
+    const TableHeader header = LoadRecord<TableHeader>(t);
+    const size_t titles = header.nCount.Get();
+    const size_t end = static_cast<size_t>(header.nEndByte.Get()) + 1;
+    const size_t lists = sizeof(TableHeader) + sizeof(Be32) * titles;
+    if (titles == 0 || at + end > ifo.size() || lists > end)
         Fail("%s has a damaged part-of-title table", path.c_str());
-    size_t start = 8 + 4 * titles;
+    size_t start = lists;
     for (size_t k = 0; k < titles; ++k) {
-        const size_t next = k + 1 < titles ? Get32(t + 8 + 4 * (k + 1)) : end;
+        const size_t next =
+            k + 1 < titles ? LoadRecord<Be32>(t + sizeof(TableHeader) + sizeof(Be32) * (k + 1)).Get() : end;
         if (next < start || next > end)
             Fail("%s has a damaged part-of-title table", path.c_str());
-        s.chapters.push_back(static_cast<int>((next - start) / 4));
+        s.chapters.push_back(static_cast<int>((next - start) / sizeof(PartOfTitle)));
         start = next;
     }
     return s;
@@ -68,12 +79,9 @@ std::vector<uint8_t> BuildVmgIfo(const std::vector<TitleSetSummary>& sets)
         titles += s.chapters.size();
     const size_t n = sets.size();
 
-    std::vector<uint8_t> srpt(8 + 12 * titles, 0);
-    Put16(srpt.data(), static_cast<uint32_t>(titles));
-    Put32(srpt.data() + 4, static_cast<uint32_t>(srpt.size() - 1));
-    std::vector<uint8_t> atrt(8 + 4 * n + 776 * n, 0);
-    Put16(atrt.data(), static_cast<uint32_t>(n));
-    Put32(atrt.data() + 4, static_cast<uint32_t>(atrt.size() - 1));
+    std::vector<uint8_t> srpt(sizeof(TableHeader) + sizeof(TitleSearchPointer) * titles, 0);
+    const size_t records = sizeof(TableHeader) + sizeof(Be32) * n;
+    std::vector<uint8_t> atrt(records + sizeof(TitleSetAttributes) * n, 0);
 
     const uint32_t srptSectors = static_cast<uint32_t>(SectorsFor(srpt.size()));
     const uint32_t atrtSector = 1 + srptSectors;
@@ -84,48 +92,58 @@ std::vector<uint8_t> BuildVmgIfo(const std::vector<TitleSetSummary>& sets)
     for (size_t k = 0; k < n; ++k) {
         const TitleSetSummary& s = sets[k];
         for (size_t t = 0; t < s.chapters.size(); ++t, ++entry) {
-            uint8_t* e = srpt.data() + 8 + 12 * entry;
-            e[0] = 0x3C;
-            e[1] = 1;
-            Put16(e + 2, static_cast<uint32_t>(s.chapters[t]));
-            e[6] = static_cast<uint8_t>(k + 1);
-            e[7] = static_cast<uint8_t>(t + 1);
-            Put32(e + 8, start);
+            TitleSearchPointer e{};
+            e.nType = kTitleTypeCommandsEverywhere;
+            e.nAngles = 1;
+            e.nChapters.Set(static_cast<uint32_t>(s.chapters[t]));
+            e.nTitleSet = static_cast<uint8_t>(k + 1);
+            e.nVtsTitle = static_cast<uint8_t>(t + 1);
+            e.nTitleSetSector.Set(start);
+            StoreRecord(srpt, sizeof(TableHeader) + sizeof(TitleSearchPointer) * entry, e);
         }
         start += s.nSectors;
-        Put32(atrt.data() + 8 + 4 * k, static_cast<uint32_t>(4 * n + 8 + 776 * k));
-        uint8_t* r = atrt.data() + 4 * n + 8 + 776 * k;
-        Put32(r, 0x307);
-        std::memcpy(r + 4, s.category.data(), 4);
-        std::memcpy(r + 8, s.attributes.data(), 768);
+        const size_t record = records + sizeof(TitleSetAttributes) * k;
+        StoreRecord(atrt, sizeof(TableHeader) + sizeof(Be32) * k, MakeBe32(static_cast<uint32_t>(record)));
+        TitleSetAttributes r{};
+        r.nEndByte.Set(kTitleSetAttributesEndByte);
+        std::memcpy(r.category, s.category, sizeof r.category);
+        r.menuAttributes = s.menuAttributes;
+        r.titleAttributes = s.titleAttributes;
+        StoreRecord(atrt, record, r);
     }
-    srpt.resize(srptSectors * kSectorSize, 0);
-    atrt.resize(SectorsFor(atrt.size()) * kSectorSize, 0);
+    for (auto* pTable : {&srpt, &atrt}) {
+        TableHeader header{};
+        header.nCount.Set(static_cast<uint32_t>(pTable == &srpt ? titles : n));
+        header.nEndByte.Set(static_cast<uint32_t>(pTable->size() - 1));
+        StoreRecord(*pTable, 0, header);
+        pTable->resize(SectorsFor(pTable->size()) * kSectorSize, 0);
+    }
 
-    std::vector<uint8_t> ifo(kSectorSize, 0);
-    uint8_t* h = ifo.data();
-    std::memcpy(h, "DVDVIDEO-VMG", 12);
-    Put32(h + 0x0C, 2 * ifoSectors - 1);
-    Put32(h + 0x1C, ifoSectors - 1);
-    h[0x21] = 0x11;
-    Put16(h + 0x26, 1);
-    Put16(h + 0x28, 1);
-    h[0x2A] = 1;
-    Put16(h + 0x3E, static_cast<uint32_t>(n));
-    std::memcpy(h + 0x40, kProviderId, std::strlen(kProviderId));
-    const int commands = 1;
-    Put32(h + 0x80, 0x4F3 + 8 * commands);
-    Put32(h + 0x84, 0x400);
-    Put32(h + 0xC4, 1);
-    Put32(h + 0xD0, atrtSector);
+    VmgiMat mat{};
+    std::memcpy(mat.head.id, "DVDVIDEO-VMG", sizeof mat.head.id);
+    mat.head.nLastSector.Set(2 * ifoSectors - 1);
+    mat.head.nIfoLastSector.Set(ifoSectors - 1);
+    mat.head.nVersion = kVersion11;
+    mat.nVolumes.Set(1);
+    mat.nVolume.Set(1);
+    mat.nSide = 1;
+    mat.nTitleSets.Set(static_cast<uint32_t>(n));
+    std::memcpy(mat.provider, kProviderId, std::strlen(kProviderId));
     // First-play chain: no programs, no cells, one pre-command.
-    uint8_t* fp = h + 0x400;
-    Put32(fp + 4, BuildTimeCode(0, 90090));
-    Put16(fp + 0xE4, 0xEC);
-    Put16(fp + 0xEC, commands);
-    Put16(fp + 0xF2, 7 + 8 * commands);
-    std::memcpy(fp + 0xF4, kPlayTitle1, 8);
+    const uint32_t commands = 1;
+    mat.nMatEndByte.Set(static_cast<uint32_t>(offsetof(VmgiMat, firstPlayCommandBytes)) + 8 * commands - 1);
+    mat.nFirstPlayOffset.Set(offsetof(VmgiMat, firstPlay));
+    mat.nTtSrptSector.Set(1);
+    mat.nVtsAtrtSector.Set(atrtSector);
+    mat.firstPlay.nPlaybackTime.Set(BuildTimeCode(0, 90090));
+    mat.firstPlay.nCommandTableOffset.Set(sizeof(ProgramChain));
+    mat.firstPlayCommands.nPre.Set(commands);
+    mat.firstPlayCommands.nEndByte.Set(sizeof(CommandTable) + 8 * commands - 1);
+    const bool menus = !sets.empty() && sets.front().bMenus;
+    std::memcpy(mat.firstPlayCommandBytes, menus ? kShowRootMenu1 : kPlayTitle1, sizeof kPlayTitle1);
 
+    std::vector<uint8_t> ifo;
+    AppendRecord(ifo, mat);
     ifo.insert(ifo.end(), srpt.begin(), srpt.end());
     ifo.insert(ifo.end(), atrt.begin(), atrt.end());
     return ifo;

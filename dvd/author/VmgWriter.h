@@ -2,12 +2,12 @@
 // IFO files the run has written.
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "dvd/author/AuthorContext.h"
+#include "dvd/author/DvdLayout.h"
 
 namespace author {
 
@@ -16,8 +16,9 @@ struct TitleSetSummary {
     bool bMenus = false;
     std::vector<int> chapters;          // per title
     uint32_t nSectors = 0;              // the title set's size on the disc
-    std::array<uint8_t, 4> category{};
-    std::array<uint8_t, 768> attributes{};  // VTSI_MAT 0x100-0x3FF
+    uint8_t category[4] = {};
+    MenuAttributeArea menuAttributes{};
+    TitleAttributeArea titleAttributes{};
 };
 
 // Reads a title-set IFO; a file that is not one is an error.

@@ -1,9 +1,12 @@
 #include "dvd/author/VobScanner.h"
 
 #include <algorithm>
+#include <cstddef>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
+#include "dvd/author/DvdLayout.h"
 #include "dvd/author/DvdTables.h"
 
 #if defined(__SSE2__)
@@ -55,8 +58,9 @@ bool IsNavPack(const uint8_t* s)
 {
     static const uint8_t sys[4] = {0, 0, 1, 0xBB};
     static const uint8_t priv2[4] = {0, 0, 1, 0xBF};
-    return std::memcmp(s + 14, sys, 4) == 0 && std::memcmp(s + 38, priv2, 4) == 0 &&
-           std::memcmp(s + 1024, priv2, 4) == 0;
+    return std::memcmp(s + offsetof(NavPack, systemHeader), sys, 4) == 0 &&
+           std::memcmp(s + offsetof(NavPack, pciHeader), priv2, 4) == 0 &&
+           std::memcmp(s + offsetof(NavPack, dsiHeader), priv2, 4) == 0;
 }
 
 int64_t CeilDiv(int64_t a, int64_t b)
@@ -206,6 +210,7 @@ void VobScanner::BeginSource(AuthorVob& vob)
     m_bSeenNav = false;
     m_nLastScr = 0;
     m_nShift = 0;
+    m_bSourceVideo = false;
     m_bRefOpen = false;
     m_nFirstGop = 0;
     m_nFirstTempRef = -1;
@@ -249,28 +254,36 @@ bool VobScanner::ProcessSector(uint8_t* s, uint32_t nSector, uint32_t nFileSecto
         return true;
     Vobu().nLastSector = nSector;
 
+    // The packets of a pack fill it exactly; anything else is damage, and a
+    // packet the scan passed over would leave its pictures out of the times.
     size_t off = 14 + (s[13] & 7);
     size_t paddingAt = 0;
     bool afterPadding = false;
-    while (off + 4 <= kSectorSize && s[off] == 0 && s[off + 1] == 0 && s[off + 2] == 1) {
+    while (off < kSectorSize) {
+        if (off + 4 > kSectorSize || s[off] != 0 || s[off + 1] != 0 || s[off + 2] != 1)
+            RefuseDamage(index, off, "no packet starts there");
         const uint8_t id = s[off + 3];
-        if (id < 0xBD || id >= 0xF0 || off + 6 > kSectorSize) {
+        if (id == 0xB9) {
             // A program end code inside the stream would stop a player; it
             // becomes part of the padding before it.
-            if (id == 0xB9 && afterPadding) {
+            if (afterPadding) {
                 std::memset(s + off, 0, 4);
                 Put16(s + paddingAt + 4, Get16(s + paddingAt + 4) + 4);
             }
             break;
         }
+        if (id < 0xBB)
+            RefuseDamage(index, off, "no packet starts there");
+        if (off + 6 > kSectorSize)
+            RefuseDamage(index, off, "the packet header is cut off by the end of the pack");
         const size_t length = Get16(s + off + 4);
         if (off + 6 + length > kSectorSize)
-            break;
+            RefuseDamage(index, off, "the packet runs past the end of the pack");
         afterPadding = id == 0xBE;
         if (afterPadding)
             paddingAt = off;
-        else if (id != 0xBF)
-            HandlePes(s + off, length, nSector);
+        else if (id == 0xBD || (id >= 0xC0 && id <= 0xEF))
+            HandlePes(s + off, length, nSector, index, off);
         off += 6 + length;
     }
     return true;
@@ -284,6 +297,7 @@ void VobScanner::StartVobu(const uint8_t* s, uint32_t nSector, uint32_t nFileSec
     v.nLastSector = nSector;
     v.nFileSector = nFileSector;
     v.nFileNumber = nFileNumber;
+    v.nSourceSector = m_nSectorsSeen - 1;
     std::memcpy(v.header, s, sizeof v.header);
     m_nFirstGop = 1;
     if (m_pVob->vobus.size() % 16 == 0)
@@ -305,30 +319,25 @@ void VobScanner::FinishVobu()
     std::memset(m_carry, 0xFF, sizeof m_carry);
 }
 
-void VobScanner::HandlePes(uint8_t* p, size_t nLength, uint32_t nSector)
+void VobScanner::HandlePes(uint8_t* p, size_t nLength, uint32_t nSector, uint64_t nIndex, size_t nAt)
 {
     const uint8_t id = p[3];
-    const bool media = id == 0xBD || (id >= 0xC0 && id <= 0xEF);
-    if (!media)
-        return;
-    if (nLength < 3 || (p[6] & 0xC0) != 0x80) {
-        if (!m_bWarnedPes) {
-            m_ctx.Warn("PES packet 0x%02X without an MPEG-2 header in %s ignored", id,
-                       m_pVob->strFile.c_str());
-            m_bWarnedPes = true;
-        }
-        return;
-    }
+    // DVD packets carry the MPEG-2 header, whose flags must fit its length.
+    if (nLength < 3 || (p[6] & 0xC0) != 0x80)
+        RefuseDamage(nIndex, nAt, "the packet has no MPEG-2 header");
     const size_t headerLength = p[8];
     if (9 + headerLength > 6 + nLength)
-        return;
-    bool hasPts = (p[7] & 0x80) && headerLength >= 5;
+        RefuseDamage(nIndex, nAt, "the packet header is longer than the packet");
+    const int timeFlags = p[7] >> 6;
+    if (timeFlags == 1 || (timeFlags == 2 && headerLength < 5) || (timeFlags == 3 && headerLength < 10))
+        RefuseDamage(nIndex, nAt, "the packet's time stamps do not fit its header");
+    const bool hasPts = timeFlags >= 2;
     int64_t pts = 0;
     if (hasPts) {
         uint64_t v = (ReadPts33(p + 9) - m_nShift) & kMask33;
         WritePts33(p + 9, v);
         pts = Ticks32(v);
-        if ((p[7] & 0xC0) == 0xC0 && headerLength >= 10)
+        if (timeFlags == 3)
             WritePts33(p + 14, (ReadPts33(p + 14) - m_nShift) & kMask33);
     }
     uint8_t* payload = p + 9 + headerLength;
@@ -372,8 +381,17 @@ bool VobScanner::WindowHasExtension(const uint8_t* p, size_t n) const
 
 void VobScanner::ScanVideo(uint8_t* p, size_t n, uint32_t nSector)
 {
-    if (m_set.mpeg.nValue == 0)
-        UpdateAttribute(m_ctx, m_set.mpeg, kVocMpeg, WindowHasExtension(p, n) ? kMpeg2 : kMpeg1);
+    if (!m_bSourceVideo) {
+        // Each source's coding is decided as the set's was, at its first video packet.
+        m_bSourceVideo = true;
+        const int version = WindowHasExtension(p, n) ? kMpeg2 : kMpeg1;
+        if (m_set.mpeg.nValue == 0) {
+            UpdateAttribute(m_ctx, m_set.mpeg, kVocMpeg, version);
+            m_videoSource = m_pVob->strFile;
+        } else if (version != m_set.mpeg.nValue) {
+            RefuseMix("video coding", Word(kVocMpeg, m_set.mpeg.nValue), Word(kVocMpeg, version));
+        }
+    }
 
     // Start codes that begin in the kept bytes of the previous packet. A code
     // at window position i needs the 8 bytes i..i+7; its byte 7 (the aspect
@@ -493,10 +511,21 @@ void VobScanner::SequenceHeader(const uint8_t* c, uint8_t* pAspect)
     const int aspect = c[7] >> 4;
     const int rate = c[7] & 15;
 
-    if (rate >= 1 && rate <= 8)
+    // One title set has one clock and one picture size: the time stamps, time
+    // codes and attributes of the set are reckoned with them.
+    if (rate >= 1 && rate <= 8) {
+        if (m_set.frameRate.nValue && rate != m_set.frameRate.nValue)
+            RefuseMix("frame rate", FrameRateName(m_set.frameRate.nValue), FrameRateName(rate));
         SetFrameRate(m_ctx, m_set, rate);
-    else
+    } else {
         m_ctx.Warn("unknown frame rate code %d in %s", rate, m_pVob->strFile.c_str());
+    }
+    if (!m_nWidth) {
+        m_nWidth = width;
+        m_nHeight = height;
+    } else if (width != m_nWidth || height != m_nHeight) {
+        RefuseMix("picture size", Format("%dx%d", m_nWidth, m_nHeight), Format("%dx%d", width, height));
+    }
     if (rate == 1 || rate == 4 || rate == 7)
         UpdateAttribute(m_ctx, m_set.tvSystem, kVocTvSystem, kNtsc);
     else if (rate == 3 || rate == 6)
@@ -514,25 +543,32 @@ void VobScanner::SequenceHeader(const uint8_t* c, uint8_t* pAspect)
             UpdateAttribute(m_ctx, m_set.tvSystem, kVocTvSystem, kPal);
     }
 
+    int dvdAspect = 0;
     if (m_set.mpeg.nValue == kMpeg1) {
         switch (aspect) {
-        case 3: UpdateAttribute(m_ctx, m_set.aspect, kVocAspect, kAspect169);
+        case 3: dvdAspect = kAspect169;
                 UpdateAttribute(m_ctx, m_set.tvSystem, kVocTvSystem, kPal); break;
-        case 6: UpdateAttribute(m_ctx, m_set.aspect, kVocAspect, kAspect169);
+        case 6: dvdAspect = kAspect169;
                 UpdateAttribute(m_ctx, m_set.tvSystem, kVocTvSystem, kNtsc); break;
-        case 8: UpdateAttribute(m_ctx, m_set.aspect, kVocAspect, kAspect43);
+        case 8: dvdAspect = kAspect43;
                 UpdateAttribute(m_ctx, m_set.tvSystem, kVocTvSystem, kPal); break;
-        case 12: UpdateAttribute(m_ctx, m_set.aspect, kVocAspect, kAspect43);
+        case 12: dvdAspect = kAspect43;
                  UpdateAttribute(m_ctx, m_set.tvSystem, kVocTvSystem, kNtsc); break;
         default: m_ctx.Warn("MPEG-1 aspect code %d is not a DVD aspect", aspect); break;
         }
     } else {
         if (aspect == 2)
-            UpdateAttribute(m_ctx, m_set.aspect, kVocAspect, kAspect43);
+            dvdAspect = kAspect43;
         else if (aspect == 3)
-            UpdateAttribute(m_ctx, m_set.aspect, kVocAspect, kAspect169);
+            dvdAspect = kAspect169;
         else
             m_ctx.Warn("MPEG-2 aspect code %d is not a DVD aspect", aspect);
+    }
+    if (dvdAspect) {
+        // A picture drawn for one aspect would be stretched under the other.
+        if (m_set.aspect.nValue && dvdAspect != m_set.aspect.nValue)
+            RefuseMix("aspect ratio", Word(kVocAspect, m_set.aspect.nValue), Word(kVocAspect, dvdAspect));
+        UpdateAttribute(m_ctx, m_set.aspect, kVocAspect, dvdAspect);
     }
     // A header without a DVD aspect would leave stream and IFO disagreeing:
     // the set settles on 4:3 here, as it would at the end.
@@ -553,6 +589,39 @@ void VobScanner::SequenceHeader(const uint8_t* c, uint8_t* pAspect)
     }
     if (code)
         *pAspect = static_cast<uint8_t>((code << 4) | (*pAspect & 15));
+}
+
+std::string VobScanner::Place(uint64_t nIndex, size_t nByte) const
+{
+    const std::string& path = m_pVob->strFile;
+    uint64_t offset = nIndex * kSectorSize + nByte;
+    // In split mode the stream runs on in the continuation files.
+    for (int part = 0; m_ctx.bSplit && part < 2; ++part) {
+        const std::string name = part ? Format("%s.part%d", path.c_str(), part) : path;
+        const int64_t size = AuthorFileSize(name);
+        const std::string next = Format("%s.part%d", path.c_str(), part + 1);
+        if (size < 0 || offset < static_cast<uint64_t>(size) || AuthorFileSize(next) < 0)
+            return Format("byte %llu of %s", static_cast<unsigned long long>(offset), name.c_str());
+        offset -= static_cast<uint64_t>(size);
+        if (part == 1)
+            return Format("byte %llu of %s", static_cast<unsigned long long>(offset), next.c_str());
+    }
+    return Format("byte %llu of %s", static_cast<unsigned long long>(offset), path.c_str());
+}
+
+void VobScanner::RefuseDamage(uint64_t nIndex, size_t nByte, const char* pszWhat) const
+{
+    Fail("The packet at %s cannot be read (%s): the stream is damaged", Place(nIndex, nByte).c_str(), pszWhat);
+}
+
+void VobScanner::RefuseMix(const char* pszWhat, const std::string& was, const std::string& now) const
+{
+    if (m_videoSource == m_pVob->strFile)
+        Fail("%s changes its %s from %s to %s at %s: a title set holds video of one %s", m_pVob->strFile.c_str(),
+             pszWhat, was.c_str(), now.c_str(), Place(m_nSectorsSeen - 1, 0).c_str(), pszWhat);
+    Fail("%s has the %s %s, but %s, earlier in the title set, has %s: a title set holds video of one %s; put the "
+         "title in a title set of its own",
+         m_pVob->strFile.c_str(), pszWhat, now.c_str(), m_videoSource.c_str(), was.c_str(), pszWhat);
 }
 
 // ---------------------------------------------------------------------------
@@ -697,6 +766,7 @@ void VobScanner::EndSource()
              m_pVob->strFile.c_str());
     FinishVobu();
     SetTimes();
+    CheckTimes();
     m_ctx.Message(kStat, "STAT: %s: %zu VOBUs", m_pVob->strFile.c_str(), m_pVob->vobus.size());
 }
 
@@ -731,7 +801,8 @@ void VobScanner::SetTimes()
         if (ref < 0)
             ref = static_cast<int64_t>(PackScr(v.header)) + 588;
         AuthorVobu& prev = vobus[i - 1];
-        v.nStart = prev.nEnd + CeilDiv(ref - prev.nEnd, f) * f;
+        // On the frame grid from the previous VOBU's end, and never before it.
+        v.nStart = prev.nEnd + std::max<int64_t>(0, CeilDiv(ref - prev.nEnd, f)) * f;
         prev.nEnd = v.nStart;
         if (i + 1 == vobus.size()) {
             int64_t last = -1;
@@ -744,6 +815,51 @@ void VobScanner::SetTimes()
             v.nEnd = vobus[i + 1].nStart;
         }
     }
+}
+
+void VobScanner::CheckTimes()
+{
+    // Damage the pack checks cannot see shows in the times: every VOBU must
+    // start after the one before it, where that one ends. A gap or overlap of
+    // less than a second (a picture lost or added by a broken start code) is
+    // closed by moving the earlier VOBU's end; anything more is refused.
+    constexpr int64_t kLargestMend = 90000;
+    std::vector<AuthorVobu>& vobus = m_pVob->vobus;
+    const char* file = m_pVob->strFile.c_str();
+    int mended = 0;
+    int64_t largest = 0;
+    size_t largestAt = 0;
+    for (size_t i = 1; i < vobus.size(); ++i) {
+        AuthorVobu& prev = vobus[i - 1];
+        const AuthorVobu& v = vobus[i];
+        if (v.nStart <= prev.nStart)
+            Fail("The time stamps of %s go backwards at %s: the stream is damaged", file,
+                 Place(v.nSourceSector, 0).c_str());
+        const int64_t gap = v.nStart - prev.nEnd;
+        if (gap == 0)
+            continue;
+        if (gap > kLargestMend || gap < -kLargestMend)
+            Fail("The time stamps of %s jump by %.3f s at %s: the stream is damaged", file,
+                 static_cast<double>(gap) / 90000, Place(v.nSourceSector, 0).c_str());
+        if (std::abs(gap) > std::abs(largest)) {
+            largest = gap;
+            largestAt = i;
+        }
+        ++mended;
+        prev.nEnd = v.nStart;
+        prev.nVideoEnd = std::min(prev.nVideoEnd, prev.nEnd);
+    }
+    AuthorVobu& last = vobus.back();
+    if (last.nEnd <= last.nStart) {
+        last.nEnd = last.nStart + FrameDuration(m_set.frameRate.nValue);
+        m_ctx.Warn("The last VOBU of %s shows no picture; it is given one frame", file);
+    }
+    if (mended)
+        m_ctx.Warn("%d gaps between VOBU times in %s closed up; the largest, %lld ticks, at %s", mended, file,
+                   static_cast<long long>(largest), Place(vobus[largestAt].nSourceSector, 0).c_str());
+    // The tables keep times as 32-bit values from the start of the source.
+    if (vobus.front().nStart < 0 || last.nEnd > 0xFFFFFFFFll)
+        Fail("The time stamps of %s lie outside the 13 hours a DVD title can count", file);
 }
 
 }  // namespace author

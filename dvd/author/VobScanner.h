@@ -57,7 +57,8 @@ private:
 
     void StartVobu(const uint8_t* pSector, uint32_t nSector, uint32_t nFileSector, int nFileNumber);
     void FinishVobu();
-    void HandlePes(uint8_t* pPacket, size_t nLength, uint32_t nSector);
+    // nIndex and nAt: the packet's pack among the source's and its byte in it.
+    void HandlePes(uint8_t* pPacket, size_t nLength, uint32_t nSector, uint64_t nIndex, size_t nAt);
     void ScanVideo(uint8_t* pPayload, size_t n, uint32_t nSector);
     bool WindowHasExtension(const uint8_t* pPayload, size_t n) const;
     void HandleStartCode(const uint8_t* pCode, size_t nAvail, uint32_t nBegin, uint8_t* pAspect);
@@ -67,7 +68,13 @@ private:
     void PrivateStream(const uint8_t* pPayload, size_t n, int64_t nPts, uint32_t nSector);
     void Record(int nStream, int64_t nPts, int64_t nEnd, uint32_t nSector, int64_t nPrevExtra);
     void SetTimes();
+    void CheckTimes();
     AuthorVobu& Vobu() { return m_pVob->vobus.back(); }
+    // Where byte nByte of the source's sector nIndex lies: "byte N of FILE".
+    std::string Place(uint64_t nIndex, size_t nByte) const;
+    [[noreturn]] void RefuseDamage(uint64_t nIndex, size_t nByte, const char* pszWhat) const;
+    // Video the title set cannot hold beside what it holds already.
+    [[noreturn]] void RefuseMix(const char* pszWhat, const std::string& was, const std::string& now) const;
 
     AuthorContext& m_ctx;
     AuthorVobSet& m_set;
@@ -80,7 +87,13 @@ private:
     uint64_t m_nLastScr = 0;
     uint64_t m_nShift = 0;
 
+    // What the title set's video is, and which source told it.
+    std::string m_videoSource;
+    int m_nWidth = 0;
+    int m_nHeight = 0;
+
     // Video scan state.
+    bool m_bSourceVideo = false;  // the source's first video packet was seen
     bool m_bRefOpen = false;
     int m_nFirstGop = 0;
     int m_nFirstTempRef = -1;
@@ -88,7 +101,6 @@ private:
     uint8_t m_carry[7];
     uint32_t m_nCarrySector = 0;
     uint32_t m_nLastVideoSector = 0;
-    bool m_bWarnedPes = false;
 
     MpegAudioWalk m_mpegAudio[8];
 };

@@ -2,12 +2,24 @@
 # Source rules that no compiler checks.
 #  1. PE code never calls the C runtime's wide printf family directly: mingw gives those
 #     the C99 rule (%s narrow). Formatting goes through FormatWideV / CString::Format.
-#  2. The sources describe the program in its own words: no references to design
-#     documents by section number, and no file named after them.
+#  2. Every tracked file (code, scripts, build files, documents, data) describes the program
+#     in its own words: no references to design documents by section number or by the ids
+#     of their findings, and no file named after them.
 set -u
 root="${1:?source root}"
 cd "$root" || exit 2
 status=0
+
+# The files under version control; outside a git checkout, every file but build output.
+files=$(mktemp)
+trap 'rm -f "$files"' EXIT
+if git rev-parse --is-inside-work-tree >/dev/null 2>&1; then
+    git ls-files -z >"$files"
+else
+    find . \( -name build -o -name 'build-*' -o -name .git \) -prune -o -type f -print0 >"$files"
+fi
+# The lint and its test name the patterns they look for.
+others() { tr '\0' '\n' <"$files" | grep -v '^\(\./\)\{0,1\}tests/lint/' | tr '\n' '\0'; }
 
 pe_dirs="framework core app editor dvd device shellctl widgets grid oxctl external/velmlog external/skinlib external/burnlib tests/support tests/e2e"
 existing=""
@@ -23,18 +35,23 @@ if [ -n "$hits" ]; then
     status=1
 fi
 
-refs=$(grep -rn --include='*.cpp' --include='*.h' --include='*.rc' --include='*.txt' --include='*.sh' \
-    --include='*.py' --include='*.cmake' \
-    -iE '(\bPart [0-9]\.[0-9]{2,3}\b|piece-0[0-9]|\bspecification\b|\b(the|per|in|see) spec\b|\bspec (says|requires|asks))' \
-    --exclude-dir=build --exclude-dir='build-*' --exclude-dir=.git --exclude-dir=lint . 2>/dev/null || true)
-if [ -n "$refs" ]; then
-    echo "References to design documents in the sources (describe the behaviour instead):"
-    echo "$refs"
-    status=1
-fi
+# refuse TITLE GREP_OPTION REGEX: the lint fails when another tracked file matches.
+# grep -I passes over binary files (icons, bitmaps).
+refuse() {
+    hits=$(others | xargs -0 -r grep -In "$2" "$3" 2>/dev/null || true)
+    if [ -n "$hits" ]; then
+        echo "$1"
+        echo "$hits"
+        status=1
+    fi
+}
+refuse "References to design documents in the sources (describe the behaviour instead):" -iE \
+    '(\bPart [0-9]\.[0-9]{2,3}\b|piece-0[0-9]|\bspecification\b|\b(the|per|in|see) spec\b|\bspec (says|requires|asks))'
+# The design notes number their findings (F8, I3, A12): a reader of the tree has no such list.
+refuse "Finding ids of design notes in the sources (say what the rule is instead):" -E \
+    '\b([Nn]otes?|[Ff]aults?|[Ii]nconsistenc(y|ies)) [AFI][0-9]{1,2}\b|(^|[[:space:]])\([AFI][0-9]{1,2}(, ?[AFI][0-9]{1,2})*\)'
 # File names speak of what the file holds, not of design documents.
-names=$(find . \( -name build -o -name 'build-*' -o -name .git \) -prune -o \
-    \( -iname '*spec*' -o -iname '*piece-*' \) -print 2>/dev/null || true)
+names=$(tr '\0' '\n' <"$files" | grep -iE 'spec|piece-' || true)
 if [ -n "$names" ]; then
     echo "File names that refer to design documents:"
     echo "$names"

@@ -5,9 +5,11 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
+#include "dvd/author/DvdLayout.h"
 #include "dvd/author/tests/DvdFolderCheck.h"
 #include "dvd/author/tests/TestSupport.h"
 
@@ -110,28 +112,60 @@ TEST(Authoring, SeveralTitlesInSeveralTitleSets)
         pal.push_back(TitleSpec{dir / name, 6});
     }
     pal.push_back(TitleSpec{MediaPath("pal43_ac3.mpg"), 6});
-    const std::vector<TitleSpec> ntsc = {{MediaPath("ntsc169_mp2.mpg"), 6}, {MediaPath("ntsc43_ac3_51.mpg"), 20}};
-    AuthorResult r = AuthorFolder(dir / "out", {pal, ntsc}, 2);
+    const std::vector<TitleSpec> wide = {{MediaPath("ntsc169_mp2.mpg"), 6}};
+    const std::vector<TitleSpec> narrow = {{MediaPath("ntsc43_ac3_51.mpg"), 20}};
+    AuthorResult r = AuthorFolder(dir / "out", {pal, wide, narrow}, 2);
     ASSERT_TRUE(r.Ok()) << r.strText;
 
     DvdCheckReport report = CheckDvdFolder(dir / "out");
     EXPECT_TRUE(report.Ok()) << report.Text();
-    ASSERT_EQ(report.titleSets.size(), 2u);
+    ASSERT_EQ(report.titleSets.size(), 3u);
     ASSERT_EQ(report.titles.size(), 5u);
-    const int sets[5] = {1, 1, 1, 2, 2}, numbers[5] = {1, 2, 3, 1, 2}, chapters[5] = {2, 2, 2, 2, 9};
+    const int sets[5] = {1, 1, 1, 2, 3}, numbers[5] = {1, 2, 3, 1, 1}, chapters[5] = {2, 2, 2, 2, 9};
     for (int i = 0; i < 5; ++i) {
         EXPECT_EQ(report.titles[static_cast<size_t>(i)].nTitleSet, sets[i]) << i;
         EXPECT_EQ(report.titles[static_cast<size_t>(i)].nVtsTitle, numbers[i]) << i;
         EXPECT_EQ(report.titles[static_cast<size_t>(i)].nChapters, chapters[i]) << i;
     }
-    // The second set keeps its first title's 16:9 and carries both audio streams.
+    // Each set describes its own video.
+    EXPECT_EQ(report.titleSets[0].nVideoAttributes, 0x5300u);
     EXPECT_EQ(report.titleSets[1].nVideoAttributes, 0x4C00u);
-    EXPECT_EQ(report.titleSets[1].audio.size(), 2u);
+    EXPECT_EQ(report.titleSets[2].nVideoAttributes, 0x4300u);
     EXPECT_EQ(LsdvdLengths(dir / "out").size(), 5u);
 
     EXPECT_EQ(ProbeVideoFrames(ConcatUrl(TitleVobs(dir / "out", 1))), 3 * ProbeVideoFrames(MediaPath("pal43_ac3.mpg")));
-    EXPECT_EQ(ProbeVideoFrames(ConcatUrl(TitleVobs(dir / "out", 2))),
-              ProbeVideoFrames(MediaPath("ntsc169_mp2.mpg")) + ProbeVideoFrames(MediaPath("ntsc43_ac3_51.mpg")));
+    EXPECT_EQ(ProbeVideoFrames(ConcatUrl(TitleVobs(dir / "out", 2))), ProbeVideoFrames(MediaPath("ntsc169_mp2.mpg")));
+}
+
+TEST(Authoring, StreamsOneTitleSetCannotHoldAreRefusedAndGoInTitleSetsOfTheirOwn)
+{
+    struct Case {
+        const char* first;
+        const char* second;
+        const char* what;  // named in the refusal
+    } const cases[] = {
+        {"pal43_ac3.mpg", "ntsc43_ac3_51.mpg", "frame rate"},         // PAL and NTSC
+        {"pal43_ac3.mpg", "pal_lpcm_halfd1.mpg", "picture size"},     // full and half D1
+        {"ntsc169_mp2.mpg", "ntsc43_ac3_51.mpg", "aspect ratio"},     // 16:9 and 4:3
+        {"pal43_ac3.mpg", "mpeg1_sif.mpg", "video coding"},           // MPEG-2 and MPEG-1
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.first) + " + " + c.second);
+        const TitleSpec first{MediaPath(c.first), static_cast<int>(ProbeSeconds(MediaPath(c.first)))};
+        const TitleSpec second{MediaPath(c.second), static_cast<int>(ProbeSeconds(MediaPath(c.second)))};
+        ScratchDir dir;
+        AuthorResult r = AuthorFolder(dir / "one", {{first, second}}, 2);
+        EXPECT_FALSE(r.Ok());
+        EXPECT_TRUE(Contains(r.strText, c.what)) << r.strText;
+        EXPECT_TRUE(Contains(r.strText, c.first) && Contains(r.strText, c.second)) << r.strText;
+        EXPECT_TRUE(ListFolder(dir / "one/VIDEO_TS").empty());
+
+        r = AuthorFolder(dir / "two", {{first}, {second}}, 2);
+        ASSERT_TRUE(r.Ok()) << r.strText;
+        DvdCheckReport report = CheckDvdFolder(dir / "two");
+        EXPECT_TRUE(report.Ok()) << report.Text();
+        LsdvdLengths(dir / "two");
+    }
 }
 
 TEST(Authoring, VobPartsAreCutAtTheLimitAndReadAsOne)
@@ -250,6 +284,119 @@ TEST(Authoring, BadInputGivesAClearErrorAndLeavesNothingBehind)
         EXPECT_EQ(ReadBytes(source).empty(), name == "missing file" || name == "command line as source");
         const std::vector<std::string> names = ListFolder(dir.Path());
         EXPECT_TRUE(std::find(names.begin(), names.end(), "ran") == names.end());
+    }
+}
+
+namespace {
+
+bool IsNav(const std::vector<uint8_t>& b, size_t sector)
+{
+    static const uint8_t kSystemHeader[4] = {0, 0, 1, 0xBB};
+    const author::NavPack nav = author::LoadRecord<author::NavPack>(b.data() + 2048 * sector);
+    return std::memcmp(nav.systemHeader, kSystemHeader, 4) == 0 && std::memcmp(nav.pciHeader, author::kPciPacketHeader, 4) == 0 &&
+           std::memcmp(nav.dsiHeader, author::kDsiPacketHeader, 4) == 0;
+}
+
+// The first video packet after navigation pack number nNav, and the offset of
+// the first occurrence of the bytes in it after its header.
+struct VideoPacketHit {
+    size_t sector = 0;
+    size_t at = 0;
+};
+VideoPacketHit FindInVideoPacket(const std::vector<uint8_t>& b, int nNav, const std::vector<uint8_t>& bytes)
+{
+    int navs = -1;
+    for (size_t sector = 0; sector < b.size() / 2048; ++sector) {
+        if (IsNav(b, sector)) {
+            ++navs;
+            continue;
+        }
+        const uint8_t* s = b.data() + 2048 * sector;
+        if (navs < nNav || s[17] != 0xE0)
+            continue;
+        auto it = std::search(s + 23, s + 2048, bytes.begin(), bytes.end());
+        if (it != s + 2048)
+            return VideoPacketHit{sector, static_cast<size_t>(it - s)};
+    }
+    ADD_FAILURE() << "no such video packet";
+    return VideoPacketHit{};
+}
+
+}  // namespace
+
+TEST(Authoring, DamagedStreamIsMendedOrRefusedWithItsPlace)
+{
+    // Damage that leaves the packs readable but loses a picture is mended:
+    // the VOBU times close up and readers accept the folder. Damage to a
+    // pack, or time stamps that jump, is refused with the file and the byte.
+    const std::vector<uint8_t> good = ReadBytes(MediaPath("pal43_ac3.mpg"));
+    struct Case {
+        const char* name;
+        bool mended;
+    } const cases[] = {
+        {"packet start code", false},
+        {"picture coding extension start code", true},
+        {"video time stamp jumping ahead", false},
+        {"data search packet start code", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string name = c.name;
+        std::vector<uint8_t> b = good;
+        size_t damaged = 0;  // the byte the refusal must name
+        if (name == "packet start code") {
+            const VideoPacketHit hit = FindInVideoPacket(b, 3, {});
+            damaged = 2048 * hit.sector + 14;
+            b[damaged + 2] ^= 0x02;  // 00 00 01 E0 -> 00 00 03 E0
+        } else if (name == "picture coding extension start code") {
+            const VideoPacketHit hit = FindInVideoPacket(b, 3, {0, 0, 1, 0xB5, 0x8F});
+            b[2048 * hit.sector + hit.at + 2] ^= 0x02;
+        } else if (name == "video time stamp jumping ahead") {
+            const VideoPacketHit hit = FindInVideoPacket(b, 3, {});
+            uint8_t* pts = b.data() + 2048 * hit.sector + 23;
+            ASSERT_EQ(pts[0] & 0xE1, 0x21);
+            pts[1] = static_cast<uint8_t>(pts[1] + 4);  // + 2^24 ticks: 186 s
+            size_t nav = hit.sector;
+            while (!IsNav(b, nav))
+                --nav;
+            damaged = 2048 * nav;
+        } else {
+            std::vector<size_t> navs;
+            for (size_t sector = 0; sector < b.size() / 2048; ++sector) {
+                if (IsNav(b, sector))
+                    navs.push_back(sector);
+            }
+            ASSERT_GT(navs.size(), 3u);
+            damaged = 2048 * navs[3] + 1024;
+            b[damaged + 2] ^= 0x02;  // 00 00 01 BF -> 00 00 03 BF
+        }
+        ScratchDir dir;
+        const std::string source = dir / "damaged.mpg";
+        WriteBytes(source, b);
+        std::vector<std::string> notes;
+        AplAuthor author;
+        author.SetOutputFolder((dir / "out").c_str());
+        author.SetMessageSink([](void* p, int level, const char* text) {
+            if (level >= 2)
+                static_cast<std::vector<std::string>*>(p)->push_back(text);
+        }, &notes);
+        author.NewTitleSet();
+        author.AddVob(source.c_str(), 2, 6, 3, 0);
+        const AuthorResult r = author.Run();
+        if (c.mended) {
+            ASSERT_TRUE(r.Ok()) << r.strText;
+            DvdCheckReport report = CheckDvdFolder(dir / "out");
+            EXPECT_TRUE(report.Ok()) << report.Text();
+            LsdvdLengths(dir / "out");
+            bool told = false;
+            for (const std::string& note : notes)
+                told |= Contains(note, "closed up") && Contains(note, source);
+            EXPECT_TRUE(told) << "no note of the mended gap";
+        } else {
+            EXPECT_FALSE(r.Ok());
+            EXPECT_TRUE(Contains(r.strText, "byte " + std::to_string(damaged) + " of " + source)) << r.strText;
+            EXPECT_TRUE(ListFolder(dir / "out/VIDEO_TS").empty());
+        }
     }
 }
 

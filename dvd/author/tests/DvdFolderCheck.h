@@ -20,8 +20,13 @@ struct DvdTitleCheck {
 struct DvdTitleSetCheck {
     int nVobus = 0;
     int nVobFiles = 0;
-    unsigned nVideoAttributes = 0;   // the two bytes at VTSI_MAT 0x200
+    unsigned nVideoAttributes = 0;   // of the titles
     std::vector<std::vector<unsigned char>> audio;  // 8 attribute bytes per track
+    // Menus: their VOBUs, video attributes, languages and the entry byte of each chain.
+    int nMenuVobus = 0;
+    unsigned nMenuVideoAttributes = 0;
+    std::vector<std::string> menuLanguages;
+    std::vector<unsigned char> menuEntries;
 };
 
 struct DvdCheckReport {

@@ -102,13 +102,12 @@ TEST(DvdTables, AttributeBlockEncodesTheSettledVideoAndAudio)
         channels.nValue = c.channels;
         AddVobWithStream(set, c.stream, channels);
         SettleSetAttributes(ctx, set);
-        uint8_t block[kAttributeBlockSize];
-        BuildAttributeBlock(set, block, sizeof block);
-        EXPECT_EQ(Get16(block), c.video) << std::hex << c.video;
-        EXPECT_EQ(block[3], 1);
-        EXPECT_EQ(block[4], c.audio0) << std::hex << c.video;
-        EXPECT_EQ(block[5], c.audio1) << std::hex << c.video;
-        EXPECT_EQ(block[0x55], 0);
+        const TitleAttributeArea area = BuildTitleAttributes(set);
+        EXPECT_EQ(area.nVideo.Get(), c.video) << std::hex << c.video;
+        EXPECT_EQ(area.nAudio, 1);
+        EXPECT_EQ(area.audio[0].nCoding, c.audio0) << std::hex << c.video;
+        EXPECT_EQ(area.audio[0].nQuantRateChannels, c.audio1) << std::hex << c.video;
+        EXPECT_EQ(area.nSubpictures, 0);
     }
 }
 

@@ -162,9 +162,9 @@ TEST(Facade, ProgressRisesWithinEachStageAndEndsOnceAt100)
     ScratchDir dir;
     g_progress.clear();
     g_pfnAuthorProgress = [](int stage, int percent) { g_progress.emplace_back(stage, percent); };
-    AuthorResult r = AuthorFolder(dir.Path(),
-                                  {{{MediaPath("pal43_ac3.mpg"), 6}, {MediaPath("pal_lpcm_halfd1.mpg"), 4}},
-                                   {{MediaPath("ntsc169_mp2.mpg"), 6}}},
+    CopyFile(MediaPath("pal43_ac3.mpg"), dir / "again.mpg");
+    AuthorResult r = AuthorFolder(dir / "out", {{{MediaPath("pal43_ac3.mpg"), 6}, {dir / "again.mpg", 6}},
+                                                {{MediaPath("ntsc169_mp2.mpg"), 6}}},
                                   2);
     g_pfnAuthorProgress = nullptr;
     ASSERT_TRUE(r.Ok()) << r.strText;

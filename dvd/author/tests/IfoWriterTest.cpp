@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "dvd/author/DvdLayout.h"
 #include "dvd/author/DvdTables.h"
 #include "dvd/author/IfoWriter.h"
 #include "dvd/author/VmgWriter.h"
@@ -85,38 +86,42 @@ TEST(IfoWriter, ChainMapsChapterCellsToProgramsAndPlaysThemSeamlessly)
     std::vector<uint8_t> buf;
     const size_t size = WriteChain(t.ctx, buf, 0, t.titles, 0, false);
     ASSERT_EQ(size, buf.size());
-    const uint8_t* g = buf.data();
-    EXPECT_EQ(g[2], 3);
-    EXPECT_EQ(g[3], 3);
-    EXPECT_EQ(Get32(g + 4), BuildTimeCode(9 * 45000, 90000));
-    EXPECT_EQ(g[0x0C], 0x80);
-    EXPECT_EQ(Get32(g + 0xA4), 0x00108080u);  // unset colours are black
-    EXPECT_EQ(Get16(g + 0xE4), 0xECu);
-    EXPECT_EQ(Get16(g + 0xEC), 0u);
-    EXPECT_EQ(Get16(g + 0xEE), 1u);
-    EXPECT_EQ(Get16(g + 0xF2), 15u);
+    const ProgramChain pgc = LoadRecord<ProgramChain>(buf.data());
+    EXPECT_EQ(pgc.nPrograms, 3);
+    EXPECT_EQ(pgc.nCells, 3);
+    EXPECT_EQ(pgc.nPlaybackTime.Get(), BuildTimeCode(9 * 45000, 90000));
+    EXPECT_EQ(pgc.audioControl[0].Get(), 0x8000u);
+    EXPECT_EQ(pgc.palette[0].Get(), 0x00108080u);  // unset colours are black
+    EXPECT_EQ(pgc.nCommandTableOffset.Get(), sizeof(ProgramChain));
+    const CommandTable commands = LoadRecord<CommandTable>(buf.data() + pgc.nCommandTableOffset.Get());
+    EXPECT_EQ(commands.nPre.Get(), 0u);
+    EXPECT_EQ(commands.nPost.Get(), 1u);
+    EXPECT_EQ(commands.nEndByte.Get(), 15u);
     const uint8_t post[8] = {0x30, 0x03, 0, 0, 0, 2, 0, 0};
-    EXPECT_EQ(std::memcmp(g + 0xF4, post, 8), 0);
+    EXPECT_EQ(std::memcmp(buf.data() + pgc.nCommandTableOffset.Get() + sizeof(CommandTable), post, 8), 0);
 
-    const size_t map = Get16(g + 0xE6), playback = Get16(g + 0xE8), position = Get16(g + 0xEA);
+    const size_t map = pgc.nProgramMapOffset.Get(), playback = pgc.nCellPlaybackOffset.Get(),
+                 position = pgc.nCellPositionOffset.Get();
     EXPECT_EQ(map, 0xFCu);
-    EXPECT_EQ(g[map], 1);
-    EXPECT_EQ(g[map + 1], 2);
-    EXPECT_EQ(g[map + 2], 3);
+    EXPECT_EQ(buf[map], 1);
+    EXPECT_EQ(buf[map + 1], 2);
+    EXPECT_EQ(buf[map + 2], 3);
     EXPECT_EQ(playback, map + 4);  // the program map is padded to an even length
-    EXPECT_EQ(position, playback + 3 * 24);
-    const uint8_t categories[3] = {0x02, 0x08, 0x08};
+    EXPECT_EQ(position, playback + 3 * sizeof(CellPlayback));
+    const uint8_t categories[3] = {kCellStcDiscontinuity, kCellSeamless, kCellSeamless};
     const uint32_t firsts[3] = {0, 20, 40}, lasts[3] = {10, 30, 80}, ends[3] = {19, 39, 89};
-    for (int c = 0; c < 3; ++c) {
-        const uint8_t* e = g + playback + 24 * c;
-        EXPECT_EQ(e[0], categories[c]) << c;
-        EXPECT_EQ(Get32(e + 8), firsts[c]) << c;
-        EXPECT_EQ(Get32(e + 16), lasts[c]) << c;
-        EXPECT_EQ(Get32(e + 20), ends[c]) << c;
-        EXPECT_EQ(Get16(g + position + 4 * c), 1u);
-        EXPECT_EQ(g[position + 4 * c + 3], c + 1);
+    for (size_t c = 0; c < 3; ++c) {
+        const CellPlayback e = LoadRecord<CellPlayback>(buf.data() + playback + sizeof(CellPlayback) * c);
+        EXPECT_EQ(e.nCategory, categories[c]) << c;
+        EXPECT_EQ(e.nFirstSector.Get(), firsts[c]) << c;
+        EXPECT_EQ(e.nLastVobuSector.Get(), lasts[c]) << c;
+        EXPECT_EQ(e.nLastSector.Get(), ends[c]) << c;
+        const CellPosition p = LoadRecord<CellPosition>(buf.data() + position + sizeof(CellPosition) * c);
+        EXPECT_EQ(p.nVobId.Get(), 1u);
+        EXPECT_EQ(p.nCell, c + 1);
     }
-    EXPECT_EQ(Get32(g + playback + 2 * 24 + 4), BuildTimeCode(5 * 45000, 90000));
+    EXPECT_EQ(LoadRecord<CellPlayback>(buf.data() + playback + 2 * sizeof(CellPlayback)).nPlaybackTime.Get(),
+              BuildTimeCode(5 * 45000, 90000));
 }
 
 TEST(IfoWriter, TitleSetIfoPointsAtEachTableOnItsSector)
@@ -126,43 +131,46 @@ TEST(IfoWriter, TitleSetIfoPointsAtEachTableOnItsSector)
     const std::vector<uint8_t> ifo = BuildTitleSetIfo(t.ctx, t.titles);
     ASSERT_EQ(ifo.size() % 2048, 0u);
     const uint32_t sectors = static_cast<uint32_t>(ifo.size() / 2048);
-    const uint8_t* h = ifo.data();
-    EXPECT_EQ(std::memcmp(h, "DVDVIDEO-VTS", 12), 0);
-    EXPECT_EQ(Get32(h + 0x1C), sectors - 1);
-    EXPECT_EQ(Get32(h + 0x0C), 2 * sectors + 90 - 1);
-    EXPECT_EQ(Get32(h + 0xC4), sectors);
-    EXPECT_EQ(Get32(h + 0xC8), 1u);
-    EXPECT_EQ(Get32(h + 0x80), 0x7FFu);
-    EXPECT_EQ(h[0x21], 0x11);
+    const VtsiMat mat = LoadRecord<VtsiMat>(ifo.data());
+    EXPECT_EQ(std::memcmp(mat.head.id, "DVDVIDEO-VTS", 12), 0);
+    EXPECT_EQ(mat.head.nIfoLastSector.Get(), sectors - 1);
+    EXPECT_EQ(mat.head.nLastSector.Get(), 2 * sectors + 90 - 1);
+    EXPECT_EQ(mat.nTitleVobSector.Get(), sectors);
+    EXPECT_EQ(mat.nPttSrptSector.Get(), 1u);
+    EXPECT_EQ(mat.nMatEndByte.Get(), 0x7FFu);
+    EXPECT_EQ(mat.head.nVersion, 0x11);
+    EXPECT_EQ(mat.nMenuVobSector.Get(), 0u);  // no menus
+    auto table = [&](const Be32& sector) { return ifo.data() + 2048 * sector.Get(); };
 
-    const uint8_t* ptt = h + 2048;
-    EXPECT_EQ(Get16(ptt), 1u);
-    EXPECT_EQ(Get32(ptt + 4), 12u + 3 * 4 - 1);
-    EXPECT_EQ(ptt[12 + 3 + 4 * 2], 3);  // chapter 3 starts program 3
+    const uint8_t* ptt = table(mat.nPttSrptSector);
+    EXPECT_EQ(LoadRecord<TableHeader>(ptt).nCount.Get(), 1u);
+    EXPECT_EQ(LoadRecord<TableHeader>(ptt).nEndByte.Get(), 12u + 3 * 4 - 1);
+    EXPECT_EQ(LoadRecord<PartOfTitle>(ptt + 12 + 4 * 2).nProgram.Get(), 3u);  // chapter 3 starts program 3
 
-    const uint8_t* cadt = h + 2048 * Get32(h + 0xE0);
-    EXPECT_EQ(Get16(cadt), 1u);  // one VOB id
-    EXPECT_EQ(Get32(cadt + 4), 8u + 3 * 12 - 1);
-    EXPECT_EQ(Get32(cadt + 8 + 2 * 12 + 4), 40u);
-    EXPECT_EQ(Get32(cadt + 8 + 2 * 12 + 8), 89u);
+    const uint8_t* cadt = table(mat.nCadtSector);
+    EXPECT_EQ(LoadRecord<TableHeader>(cadt).nCount.Get(), 1u);  // one VOB id
+    EXPECT_EQ(LoadRecord<TableHeader>(cadt).nEndByte.Get(), 8u + 3 * 12 - 1);
+    const CellAddress third = LoadRecord<CellAddress>(cadt + 8 + 2 * 12);
+    EXPECT_EQ(third.nFirstSector.Get(), 40u);
+    EXPECT_EQ(third.nLastSector.Get(), 89u);
 
-    const uint8_t* admap = h + 2048 * Get32(h + 0xE4);
-    EXPECT_EQ(Get32(admap), 4u * 9 + 3);
-    for (int i = 0; i < 9; ++i)
-        EXPECT_EQ(Get32(admap + 4 + 4 * i), 10u * i);
+    const uint8_t* admap = table(mat.nVobuAdmapSector);
+    EXPECT_EQ(LoadRecord<VobuAddressMapHeader>(admap).nEndByte.Get(), 4u * 9 + 3);
+    for (uint32_t i = 0; i < 9; ++i)
+        EXPECT_EQ(LoadRecord<Be32>(admap + 4 + 4 * i).Get(), 10u * i);
 
-    const uint8_t* tmap = h + 2048 * Get32(h + 0xD4);
-    EXPECT_EQ(Get16(tmap), 1u);
-    const uint8_t* m = tmap + Get32(tmap + 8);
-    EXPECT_EQ(m[0], 1);
-    EXPECT_EQ(Get16(m + 2), 4u);  // 4.5 s: entries for 1 to 4 s
+    const uint8_t* tmap = table(mat.nTmaptSector);
+    EXPECT_EQ(LoadRecord<TableHeader>(tmap).nCount.Get(), 1u);
+    const uint8_t* m = tmap + LoadRecord<Be32>(tmap + 8).Get();
+    EXPECT_EQ(LoadRecord<TimeMap>(m).nUnit, 1);
+    EXPECT_EQ(LoadRecord<TimeMap>(m).nEntries.Get(), 4u);  // 4.5 s: entries for 1 to 4 s
     // Entry 2 is the VOBU playing one frame before 2 s, the last of cell 1.
-    EXPECT_EQ(Get32(m + 4 + 4), 0x80000000u | 30u);
-    EXPECT_EQ(Get32(m + 4 + 8), 50u);
+    EXPECT_EQ(LoadRecord<Be32>(m + 4 + 4).Get(), kTimeMapDiscontinuity | 30u);
+    EXPECT_EQ(LoadRecord<Be32>(m + 4 + 8).Get(), 50u);
 
-    EXPECT_EQ(Get16(h + 0x200), 0x5300u);
-    EXPECT_TRUE(Get32(h + 0xCC) < Get32(h + 0xD4) && Get32(h + 0xD4) < Get32(h + 0xE0) &&
-                Get32(h + 0xE0) < Get32(h + 0xE4));
+    EXPECT_EQ(mat.titleAttributes.nVideo.Get(), 0x5300u);
+    EXPECT_TRUE(mat.nPgcitSector.Get() < mat.nTmaptSector.Get() && mat.nTmaptSector.Get() < mat.nCadtSector.Get() &&
+                mat.nCadtSector.Get() < mat.nVobuAdmapSector.Get());
 }
 
 TEST(IfoWriter, VideoManagerPlaysTitleOneAndListsEveryTitle)
@@ -170,46 +178,47 @@ TEST(IfoWriter, VideoManagerPlaysTitleOneAndListsEveryTitle)
     TitleSetSummary a, b;
     a.chapters = {2, 1, 4};
     a.nSectors = 100;
-    a.attributes[0x100] = 0x53;
+    a.titleAttributes.nVideo.Set(0x5300);
     b.chapters = {5};
     b.nSectors = 40;
     const std::vector<uint8_t> ifo = BuildVmgIfo({a, b});
-    const uint8_t* h = ifo.data();
+    const VmgiMat mat = LoadRecord<VmgiMat>(ifo.data());
     const uint32_t f = static_cast<uint32_t>(ifo.size() / 2048);
-    EXPECT_EQ(std::memcmp(h, "DVDVIDEO-VMG", 12), 0);
-    EXPECT_EQ(std::string(reinterpret_cast<const char*>(h + 0x40)), "Velm DVD Author");
-    EXPECT_EQ(Get32(h + 0x0C), 2 * f - 1);
-    EXPECT_EQ(Get32(h + 0x1C), f - 1);
-    EXPECT_EQ(Get16(h + 0x3E), 2u);
-    EXPECT_EQ(Get32(h + 0x80), 0x4FBu);
-    EXPECT_EQ(Get32(h + 0x84), 0x400u);
+    EXPECT_EQ(std::memcmp(mat.head.id, "DVDVIDEO-VMG", 12), 0);
+    EXPECT_EQ(std::string(mat.provider, strnlen(mat.provider, sizeof mat.provider)), "Velm DVD Author");
+    EXPECT_EQ(mat.head.nLastSector.Get(), 2 * f - 1);
+    EXPECT_EQ(mat.head.nIfoLastSector.Get(), f - 1);
+    EXPECT_EQ(mat.nTitleSets.Get(), 2u);
+    EXPECT_EQ(mat.nMatEndByte.Get(), 0x4FBu);
+    EXPECT_EQ(mat.nFirstPlayOffset.Get(), 0x400u);
     const uint8_t jumpTitle1[8] = {0x30, 0x02, 0, 0, 0, 0x01, 0, 0};
-    EXPECT_EQ(std::memcmp(h + 0x4F4, jumpTitle1, 8), 0);
-    EXPECT_EQ(Get16(h + 0x4EC), 1u);
-    EXPECT_EQ(Get32(h + 0x404), 0xC0u);
+    EXPECT_EQ(std::memcmp(mat.firstPlayCommandBytes, jumpTitle1, 8), 0);
+    EXPECT_EQ(mat.firstPlayCommands.nPre.Get(), 1u);
+    EXPECT_EQ(mat.firstPlay.nPlaybackTime.Get(), 0xC0u);
 
-    const uint8_t* tt = h + 2048 * Get32(h + 0xC4);
-    ASSERT_EQ(Get16(tt), 4u);
-    EXPECT_EQ(Get32(tt + 4), 8u + 4 * 12 - 1);
-    const int chapters[4] = {2, 1, 4, 5}, sets[4] = {1, 1, 1, 2}, numbers[4] = {1, 2, 3, 1};
+    const uint8_t* tt = ifo.data() + 2048 * mat.nTtSrptSector.Get();
+    ASSERT_EQ(LoadRecord<TableHeader>(tt).nCount.Get(), 4u);
+    EXPECT_EQ(LoadRecord<TableHeader>(tt).nEndByte.Get(), 8u + 4 * 12 - 1);
+    const uint32_t chapters[4] = {2, 1, 4, 5}, sets[4] = {1, 1, 1, 2}, numbers[4] = {1, 2, 3, 1};
     const uint32_t starts[4] = {2 * f, 2 * f, 2 * f, 2 * f + 100};
-    for (int i = 0; i < 4; ++i) {
-        const uint8_t* e = tt + 8 + 12 * i;
-        EXPECT_EQ(e[0], 0x3C);
-        EXPECT_EQ(e[1], 1);
-        EXPECT_EQ(Get16(e + 2), static_cast<uint32_t>(chapters[i]));
-        EXPECT_EQ(e[6], sets[i]);
-        EXPECT_EQ(e[7], numbers[i]);
-        EXPECT_EQ(Get32(e + 8), starts[i]);
+    for (size_t i = 0; i < 4; ++i) {
+        const TitleSearchPointer e = LoadRecord<TitleSearchPointer>(tt + 8 + sizeof(TitleSearchPointer) * i);
+        EXPECT_EQ(e.nType, 0x3C);
+        EXPECT_EQ(e.nAngles, 1);
+        EXPECT_EQ(e.nChapters.Get(), chapters[i]);
+        EXPECT_EQ(e.nTitleSet, sets[i]);
+        EXPECT_EQ(e.nVtsTitle, numbers[i]);
+        EXPECT_EQ(e.nTitleSetSector.Get(), starts[i]);
     }
 
-    const uint8_t* atrt = h + 2048 * Get32(h + 0xD0);
-    EXPECT_EQ(Get16(atrt), 2u);
-    EXPECT_EQ(Get32(atrt + 4), 780u * 2 + 7);
-    EXPECT_EQ(Get32(atrt + 8), 16u);
-    EXPECT_EQ(Get32(atrt + 12), 16u + 776);
-    EXPECT_EQ(Get32(atrt + 16), 0x307u);
-    EXPECT_EQ(atrt[16 + 8 + 0x100], 0x53);
+    const uint8_t* atrt = ifo.data() + 2048 * mat.nVtsAtrtSector.Get();
+    EXPECT_EQ(LoadRecord<TableHeader>(atrt).nCount.Get(), 2u);
+    EXPECT_EQ(LoadRecord<TableHeader>(atrt).nEndByte.Get(), 780u * 2 + 7);
+    EXPECT_EQ(LoadRecord<Be32>(atrt + 8).Get(), 16u);
+    EXPECT_EQ(LoadRecord<Be32>(atrt + 12).Get(), 16u + 776);
+    const TitleSetAttributes first = LoadRecord<TitleSetAttributes>(atrt + 16);
+    EXPECT_EQ(first.nEndByte.Get(), 0x307u);
+    EXPECT_EQ(first.titleAttributes.nVideo.Get(), 0x5300u);
 }
 
 namespace {
@@ -254,20 +263,20 @@ TEST(IfoWriter, TablesOfALongTitleGrowAsNeededAndChaptersStopAt99)
     MarkLongTitle(ctx, titles, 120);
     SettleSetAttributes(ctx, *titles.pVobs);
     const std::vector<uint8_t> ifo = BuildTitleSetIfo(ctx, titles);
-    const uint8_t* h = ifo.data();
+    const VtsiMat mat = LoadRecord<VtsiMat>(ifo.data());
     // The address map alone is 86 KB, far past one fixed table buffer.
-    const uint8_t* admap = h + 2048 * Get32(h + 0xE4);
-    ASSERT_EQ(ifo.size(), 2048 * (Get32(h + 0x1C) + 1));
-    EXPECT_EQ(Get32(admap), 4u * 21600 + 3);
-    EXPECT_EQ(Get32(admap + 4 * 21600), 4u * 21599);
-    EXPECT_EQ(ifo.size() - 2048 * Get32(h + 0xE4), 2048 * SectorsFor(4 + 4 * 21600));
-    const uint8_t* cadt = h + 2048 * Get32(h + 0xE0);
-    EXPECT_EQ(Get32(cadt + 4), 8u + 90 * 12 - 1);  // 90 chapter cells
-    EXPECT_EQ(Get32(cadt + 8 + 89 * 12 + 8), 4u * 21600 - 1);
-    const uint8_t* tmap = h + 2048 * Get32(h + 0xD4);
-    const uint8_t* m = tmap + Get32(tmap + 8);
-    EXPECT_EQ(m[0], 6);              // 10,800 s in at most 2,040 entries
-    EXPECT_EQ(Get16(m + 2), 1800u);
+    const uint8_t* admap = ifo.data() + 2048 * mat.nVobuAdmapSector.Get();
+    ASSERT_EQ(ifo.size(), 2048 * (mat.head.nIfoLastSector.Get() + 1));
+    EXPECT_EQ(LoadRecord<VobuAddressMapHeader>(admap).nEndByte.Get(), 4u * 21600 + 3);
+    EXPECT_EQ(LoadRecord<Be32>(admap + 4 * 21600).Get(), 4u * 21599);
+    EXPECT_EQ(ifo.size() - 2048 * mat.nVobuAdmapSector.Get(), 2048 * SectorsFor(4 + 4 * 21600));
+    const uint8_t* cadt = ifo.data() + 2048 * mat.nCadtSector.Get();
+    EXPECT_EQ(LoadRecord<TableHeader>(cadt).nEndByte.Get(), 8u + 90 * 12 - 1);  // 90 chapter cells
+    EXPECT_EQ(LoadRecord<CellAddress>(cadt + 8 + 89 * 12).nLastSector.Get(), 4u * 21600 - 1);
+    const uint8_t* tmap = ifo.data() + 2048 * mat.nTmaptSector.Get();
+    const uint8_t* m = tmap + LoadRecord<Be32>(tmap + 8).Get();
+    EXPECT_EQ(LoadRecord<TimeMap>(m).nUnit, 6);  // 10,800 s in at most 2,040 entries
+    EXPECT_EQ(LoadRecord<TimeMap>(m).nEntries.Get(), 1800u);
 
     // One chapter every 100 seconds would make 108.
     AuthorContext ctx2;

@@ -1,8 +1,10 @@
 // Navigation packs built from VOBU tables made in the test.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <vector>
 
+#include "dvd/author/DvdLayout.h"
 #include "dvd/author/DvdTables.h"
 #include "dvd/author/NavPackWriter.h"
 
@@ -40,10 +42,9 @@ std::unique_ptr<AuthorVob> MakeVob(const std::vector<int>& cellSizes)
 }
 
 struct Pack {
-    uint8_t bytes[2048];
-    uint32_t At(size_t offset) const { return Get32(bytes + offset); }
-    uint32_t Forward(int step) const { return At(1341 - 4 * Index(step)); }
-    uint32_t Backward(int step) const { return At(1353 + 4 * Index(step)); }
+    NavPack nav;
+    uint32_t Forward(int step) const { return nav.search.forward[18 - Index(step)].Get(); }
+    uint32_t Backward(int step) const { return nav.search.backward[Index(step)].Get(); }
     static int Index(int step)
     {
         for (int i = 0; i < 19; ++i)
@@ -58,7 +59,7 @@ Pack Build(AuthorVobSet& set, const AuthorVob& vob, size_t vobu)
     AuthorContext ctx;
     NavIndex index(vob);
     Pack p;
-    BuildNavPack(ctx, set, vob, index, vobu, p.bytes);
+    BuildNavPack(ctx, set, vob, index, vobu, p.nav);
     return p;
 }
 
@@ -73,11 +74,11 @@ TEST(NavPack, VobuAloneInItsCellPointsNowhere)
         EXPECT_EQ(p.Forward(step), 0x3FFFFFFFu) << step;
         EXPECT_EQ(p.Backward(step), 0x3FFFFFFFu) << step;
     }
-    EXPECT_EQ(p.At(1345), 0x3FFFFFFFu);
-    EXPECT_EQ(p.At(1349), 0x3FFFFFFFu);
-    EXPECT_EQ(p.At(1265), 0xBFFFFFFFu);
-    EXPECT_EQ(p.At(1429), 0xBFFFFFFFu);
-    EXPECT_EQ(p.bytes[1058], 2);
+    EXPECT_EQ(p.nav.search.nNext.Get(), 0x3FFFFFFFu);
+    EXPECT_EQ(p.nav.search.nPrevious.Get(), 0x3FFFFFFFu);
+    EXPECT_EQ(p.nav.search.nNextVideo.Get(), 0xBFFFFFFFu);
+    EXPECT_EQ(p.nav.search.nPreviousVideo.Get(), 0xBFFFFFFFu);
+    EXPECT_EQ(p.nav.dsi.nCell, 2);
 }
 
 TEST(NavPack, SearchStepsPointAtTheLastVobuByTheirTime)
@@ -95,10 +96,10 @@ TEST(NavPack, SearchStepsPointAtTheLastVobuByTheirTime)
     EXPECT_EQ(p.Forward(240), video | skipped | 2400u);
     EXPECT_EQ(p.Backward(60), video | skipped | 600u);
     EXPECT_EQ(p.Backward(120), 0x3FFFFFFFu);  // before the cell
-    EXPECT_EQ(p.At(1345), video | 10u);
-    EXPECT_EQ(p.At(1349), video | 10u);
-    EXPECT_EQ(p.At(1265), video | 10u);
-    EXPECT_EQ(p.At(1429), video | 10u);
+    EXPECT_EQ(p.nav.search.nNext.Get(), video | 10u);
+    EXPECT_EQ(p.nav.search.nPrevious.Get(), video | 10u);
+    EXPECT_EQ(p.nav.search.nNextVideo.Get(), video | 10u);
+    EXPECT_EQ(p.nav.search.nPreviousVideo.Get(), video | 10u);
 
     // Near the end of the cell the far steps fall off it; its last VOBU has no next.
     const Pack nearEnd = Build(set, *vob, 590);
@@ -106,8 +107,8 @@ TEST(NavPack, SearchStepsPointAtTheLastVobuByTheirTime)
     EXPECT_EQ(nearEnd.Forward(10), 0x3FFFFFFFu);
     const Pack last = Build(set, *vob, 599);
     EXPECT_EQ(last.Forward(1), 0x3FFFFFFFu);
-    EXPECT_EQ(last.At(1345), 0x3FFFFFFFu);
-    EXPECT_EQ(last.At(1265), 0xBFFFFFFFu);
+    EXPECT_EQ(last.nav.search.nNext.Get(), 0x3FFFFFFFu);
+    EXPECT_EQ(last.nav.search.nNextVideo.Get(), 0xBFFFFFFFu);
 }
 
 TEST(NavPack, AudioSyncPointsAtThePacketPlayingAtTheVobuStart)
@@ -123,12 +124,12 @@ TEST(NavPack, AudioSyncPointsAtThePacketPlayingAtTheVobuStart)
     packets.push_back(AuthorPacket{440000, 446000, 97});
     packets.push_back(AuthorPacket{452000, 458000, 103});
     // VOBU 10 starts at 450000 in sector 100: the packet playing then lies 3 sectors before.
-    EXPECT_EQ(Get16(Build(set, *vob, 10).bytes + 1433), 0x8003u);
+    EXPECT_EQ(Build(set, *vob, 10).nav.sync.audio[0].Get(), 0x8003u);
     // VOBU 9 (405000-450000, sector 90) starts before all packets: the first one, 7 sectors on.
-    EXPECT_EQ(Get16(Build(set, *vob, 9).bytes + 1433), 7u);
+    EXPECT_EQ(Build(set, *vob, 9).nav.sync.audio[0].Get(), 7u);
     // VOBU 8 ends before the first packet.
-    EXPECT_EQ(Get16(Build(set, *vob, 8).bytes + 1433), 0x3FFFu);
-    EXPECT_EQ(Get16(Build(set, *vob, 10).bytes + 1435), 0x3FFFu);  // no packets of the track
+    EXPECT_EQ(Build(set, *vob, 8).nav.sync.audio[0].Get(), 0x3FFFu);
+    EXPECT_EQ(Build(set, *vob, 10).nav.sync.audio[1].Get(), 0x3FFFu);  // no packets of the track
 }
 
 TEST(NavPack, PackCarriesAddressesTimesAndCellElapsedTime)
@@ -149,26 +150,27 @@ TEST(NavPack, PackCarriesAddressesTimesAndCellElapsedTime)
         const uint8_t flags = rate == 3 ? 0x40 : 0xC0;
 
         const Pack first = Build(set, *vob, 4);
-        EXPECT_EQ(first.At(69), static_cast<uint32_t>(flags)) << "rate " << rate;
+        EXPECT_EQ(first.nav.pci.nCellElapsed.Get(), static_cast<uint32_t>(flags)) << "rate " << rate;
         const Pack p = Build(set, *vob, 6);
-        EXPECT_EQ(p.bytes[0], 0xAB);
-        EXPECT_EQ(p.At(38), 0x000001BFu);
-        EXPECT_EQ(p.At(1024), 0x000001BFu);
-        EXPECT_EQ(p.At(45), 60u);
-        EXPECT_EQ(p.At(1035), 60u);
-        EXPECT_EQ(p.At(57), 6u * 45000);
-        EXPECT_EQ(p.At(61), 7u * 45000);
-        EXPECT_EQ(p.At(1039), 9u);
-        EXPECT_EQ(p.At(1043), 2u);
-        EXPECT_EQ(p.At(1047), 5u);
-        EXPECT_EQ(p.At(1051), 0u);
-        EXPECT_EQ(Get16(p.bytes + 1055), 2u);
-        EXPECT_EQ(p.bytes[1058], 2);
+        const NavPack& n = p.nav;
+        EXPECT_EQ(n.packHeader[0], 0xAB);
+        EXPECT_EQ(std::memcmp(n.pciHeader, kPciPacketHeader, 7), 0);
+        EXPECT_EQ(std::memcmp(n.dsiHeader, kDsiPacketHeader, 7), 0);
+        EXPECT_EQ(n.pci.nLbn.Get(), 60u);
+        EXPECT_EQ(n.dsi.nLbn.Get(), 60u);
+        EXPECT_EQ(n.pci.nStart.Get(), 6u * 45000);
+        EXPECT_EQ(n.pci.nEnd.Get(), 7u * 45000);
+        EXPECT_EQ(n.dsi.nEndAddress.Get(), 9u);
+        EXPECT_EQ(n.dsi.referenceEnd[0].Get(), 2u);
+        EXPECT_EQ(n.dsi.referenceEnd[1].Get(), 5u);
+        EXPECT_EQ(n.dsi.referenceEnd[2].Get(), 0u);
+        EXPECT_EQ(n.dsi.nVobId.Get(), 2u);
+        EXPECT_EQ(n.dsi.nCell, 2);
         // One second into the cell.
-        EXPECT_EQ(p.At(69), BuildTimeCode(90000, RateDenominator(rate)));
-        EXPECT_EQ(p.At(69) & 0xFFFF00u, 0x000100u);
-        EXPECT_EQ(p.At(1059), p.At(69));
-        EXPECT_EQ(p.At(1075), 0u);
-        EXPECT_EQ(p.At(1079), 8u * 45000);
+        EXPECT_EQ(n.pci.nCellElapsed.Get(), BuildTimeCode(90000, RateDenominator(rate)));
+        EXPECT_EQ(n.pci.nCellElapsed.Get() & 0xFFFF00u, 0x000100u);
+        EXPECT_EQ(n.dsi.nCellElapsed.Get(), n.pci.nCellElapsed.Get());
+        EXPECT_EQ(n.seamless.nVobStart.Get(), 0u);
+        EXPECT_EQ(n.seamless.nVobEnd.Get(), 8u * 45000);
     }
 }

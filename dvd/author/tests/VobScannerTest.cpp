@@ -211,10 +211,11 @@ TEST(VobScanner, OpenGopStartsAtItsFirstDisplayedPicture)
     b.Nav();
     b.Video(gop, 50000);
     b.Nav();
-    b.Video(gop, 80000);
+    b.Video(gop, 50000 + 3003 * 13 / 2);  // the next GOP follows without a gap
     Scan scan;
     const AuthorVob& vob = scan.Run(b.Data());
     ASSERT_EQ(vob.vobus.size(), 2u);
+    EXPECT_TRUE(scan.warnings.empty()) << Joined(scan.warnings);
     EXPECT_EQ(vob.vobus[0].nFieldsBefore, 4);
     EXPECT_EQ(vob.vobus[0].nFieldCount, 13);  // six frame pictures, one with a repeated field
     EXPECT_EQ(vob.vobus[0].nStart, 50000 - 3003 * 4 / 2);
@@ -259,19 +260,73 @@ TEST(VobScanner, Mpeg1VideoIsRecognisedWithItsAspectAndTvSystem)
     EXPECT_EQ(scan.kept[0][2048 + 14 + 9 + 5 + 7] >> 4, 8);
 }
 
-TEST(VobScanner, LaterTitlesTakeTheAspectTheSetLearnedFirst)
+TEST(VobScanner, HeaderWithoutADvdAspectTakesTheAspectOfTheSet)
 {
-    StreamBuilder wide, narrow;
+    StreamBuilder wide, square;
     wide.Nav();
     wide.Video(ClosedGop(720, 576, 3, 3), 90000);
-    narrow.Nav();
-    narrow.Video(ClosedGop(720, 576, 2, 3), 90000);
+    square.Nav();
+    square.Video(ClosedGop(720, 576, 1, 3), 90000);  // aspect code 1: square pixels
     Scan scan;
-    scan.Run({wide.Data(), narrow.Data()});
+    scan.Run({wide.Data(), square.Data()});
     EXPECT_EQ(scan.set.aspect.nValue, kAspect169);
     // The second title's sequence header now says 16:9 too.
     EXPECT_EQ(scan.kept[1][2048 + 14 + 9 + 5 + 7] >> 4, 3);
     EXPECT_EQ(scan.warnings.size(), 1u) << Joined(scan.warnings);
+}
+
+TEST(VobScanner, TitleSetHoldsVideoOfOneKindOnly)
+{
+    // One title set has one set of video attributes: a title of another kind
+    // is refused, naming both titles, and a stream that changes its kind is
+    // refused with the place of the change.
+    struct Case {
+        const char* name;
+        Bytes second;                  // the second title's first GOP
+        const char* what;
+    };
+    const Bytes mpeg1 = Join({SequenceHeader(720, 576, 8, 3), Gop(), Picture(0, 1), Slice(40)});
+    const Case cases[] = {
+        {"other TV system", ClosedGop(720, 480, 2, 4), "frame rate"},
+        {"other frame rate", ClosedGop(720, 576, 2, 2), "frame rate"},
+        {"other picture size", ClosedGop(704, 576, 2, 3), "picture size"},
+        {"other aspect", ClosedGop(720, 576, 3, 3), "aspect ratio"},
+        {"MPEG-1 after MPEG-2", mpeg1, "video coding"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        StreamBuilder first, second;
+        first.Nav();
+        first.Video(ClosedGop(), 90000);
+        second.Nav();
+        second.Video(c.second, 90000);
+        Scan scan;
+        try {
+            scan.Run({first.Data(), second.Data()});
+            ADD_FAILURE() << "accepted";
+        } catch (const AuthorError& e) {
+            const std::string text = e.what();
+            EXPECT_NE(text.find(c.what), std::string::npos) << text;
+            EXPECT_NE(text.find("source1"), std::string::npos) << text;
+            EXPECT_NE(text.find("source2"), std::string::npos) << text;
+            EXPECT_NE(text.find("title set of its own"), std::string::npos) << text;
+        }
+    }
+
+    StreamBuilder changing;
+    changing.Nav();
+    changing.Video(ClosedGop(), 90000);
+    changing.Nav();
+    changing.Video(ClosedGop(352, 576, 2, 3), 90000 + 3 * 3600);  // sector 3
+    Scan scan;
+    try {
+        scan.Run(changing.Data());
+        ADD_FAILURE() << "a change of picture size inside a stream was accepted";
+    } catch (const AuthorError& e) {
+        EXPECT_NE(std::string(e.what()).find("picture size from 720x576 to 352x576 at byte 6144 of source1"),
+                  std::string::npos)
+            << e.what();
+    }
 }
 
 TEST(VobScanner, VobuWithoutVideoStartsOnTheFrameGridAfterThePreviousOne)
@@ -290,6 +345,56 @@ TEST(VobScanner, VobuWithoutVideoStartsOnTheFrameGridAfterThePreviousOne)
     // 105000 is 4200 after 100800: two frames of 3600 from there.
     EXPECT_EQ(vob.vobus[1].nStart, 100800 + 2 * 3600);
     EXPECT_EQ(vob.vobus[0].nEnd, vob.vobus[1].nStart);
+    EXPECT_EQ(vob.vobus[1].nEnd, 120000);
+}
+
+TEST(VobScanner, VobuTimesCloseUpSmallGapsAndRefuseJumps)
+{
+    // The first VOBU shows 90000 .. 100800; the second's picture comes at the given time.
+    struct Case {
+        const char* name;
+        int64_t secondPts;
+        const char* error;  // nullptr: mended
+    } const cases[] = {
+        {"a frame missing", 100800 + 3600, nullptr},
+        {"a frame too many", 100800 - 3600, nullptr},
+        {"two seconds on", 100800 + 180000, "jump by 2.000 s at byte 4096 of source1"},
+        {"backwards", 80000, "go backwards at byte 4096 of source1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        StreamBuilder b;
+        b.Nav();
+        b.Video(ClosedGop(), 90000);
+        b.Nav();
+        b.Video(ClosedGop(), c.secondPts);
+        Scan scan;
+        try {
+            const AuthorVob& vob = scan.Run(b.Data());
+            EXPECT_EQ(c.error, nullptr) << "accepted";
+            EXPECT_EQ(vob.vobus[0].nEnd, c.secondPts);
+            EXPECT_EQ(vob.vobus[1].nStart, c.secondPts);
+            ASSERT_EQ(scan.warnings.size(), 1u);
+            EXPECT_NE(scan.warnings[0].find("closed up"), std::string::npos) << scan.warnings[0];
+        } catch (const AuthorError& e) {
+            ASSERT_NE(c.error, nullptr) << e.what();
+            EXPECT_NE(std::string(e.what()).find(c.error), std::string::npos) << e.what();
+        }
+    }
+
+    // A VOBU without video whose audio lies before the previous VOBU's end
+    // starts at that end, not before it.
+    StreamBuilder b;
+    b.Nav();
+    b.Video(ClosedGop(), 90000);
+    b.Nav();
+    b.MpegAudio(0, Mp2Frame(10), 95000);
+    b.Nav();
+    b.Video(ClosedGop(), 120000);
+    Scan scan;
+    const AuthorVob& vob = scan.Run(b.Data());
+    EXPECT_EQ(vob.vobus[1].nStart, 100800);
+    EXPECT_EQ(vob.vobus[0].nEnd, 100800);
     EXPECT_EQ(vob.vobus[1].nEnd, 120000);
 }
 
