@@ -493,7 +493,15 @@ bool ConvertTask::BuildVideoGraph(Part& part, const AVFrame* first, std::string*
                 || !chain.Append("setpts", FormatUtf8("PTS-%.6f/TB", part.start)))
                 return false;
         }
-        if (m_job.deinterlace && !chain.Append("yadif", ""))
+        // Interlaced pictures (a broadcast's, a camcorder's) hold two fields
+        // taken at two moments; scaled as they are, both would show at once,
+        // as a double image. Pictures marked interlaced are made whole first,
+        // whether or not the profile asks for it; the profile's choice makes
+        // every picture whole.
+        const AVFieldOrder order = st->codecpar->field_order;
+        const bool interlaced =
+            first->interlaced_frame || (order != AV_FIELD_PROGRESSIVE && order != AV_FIELD_UNKNOWN);
+        if ((m_job.deinterlace || interlaced) && !chain.Append("yadif", m_job.deinterlace ? "" : "deint=interlaced"))
             return false;
         // Turned as players show it, before the crop (whose corner the program
         // took from the turned picture), the scale and the pad.
