@@ -148,6 +148,20 @@ TEST_F(EncoderProxyTest, ASoundFileIsProbedWithoutAPicture)
     EXPECT_EQ(1, info.detail.nAudioEntries);
 }
 
+TEST_F(EncoderProxyTest, AClipTurnedByItsDisplayMatrixIsProbedAndGrabbedAsShown)
+{
+    // Stored 640x360, shown turned a quarter.
+    ProxyCommand reply = Probe(Clip(L"portrait.mp4"));
+    const ProxyMediaInfoBody& info = reply.mediaInfo;
+    ASSERT_EQ(1, info.bSupported) << proxy.LogText();
+    EXPECT_EQ(360, info.nWidth);
+    EXPECT_EQ(640, info.nHeight);
+    EXPECT_NEAR(0.5625, info.fAspect, 0.001);
+    EXPECT_EQ(L"360 pixels", std::wstring(info.detail.video[0].szWidth));
+    EXPECT_EQ(L"640 pixels", std::wstring(info.detail.video[0].szHeight));
+    EXPECT_EQ(L"9:16", std::wstring(info.detail.video[0].szAspect));
+}
+
 TEST_F(EncoderProxyTest, ProbeAnswersUnreadableFilesAsUnsupported)
 {
     for (const wchar_t* name : {L"truncated.mp4", L"notvideo.avi", L"no-such-file.mp4"}) {
@@ -540,6 +554,100 @@ TEST_F(Outputs, SplitOutputsAreCutIntoPieces)
     ExpectOutput("file=splitvob.vob pieces=2 vcodec=mpeg2video acodec=ac3 duration=4.0 nav=1");
 }
 
+// A shipped profile's current values, as make_clips.py read them.
+struct ShippedProfile {
+    std::wstring file, format, ext, videoCodec, size, frameRate, aspect, audioCodec, audioBitrate, sampleRate,
+        channels;
+};
+
+std::vector<ShippedProfile> ReadShippedProfiles()
+{
+    std::vector<ShippedProfile> profiles;
+    std::ifstream in(Narrow(ClipFolder() + L"profiles.txt"));
+    std::string line;
+    while (std::getline(in, line)) {
+        std::vector<std::wstring> f;
+        size_t at = 0;
+        for (;;) {
+            size_t bar = line.find('|', at);
+            std::string field = line.substr(at, bar == std::string::npos ? std::string::npos : bar - at);
+            f.push_back(std::wstring(field.begin(), field.end()));
+            if (bar == std::string::npos)
+                break;
+            at = bar + 1;
+        }
+        if (f.size() == 11)
+            profiles.push_back({f[0], f[1], f[2], f[3], f[4], f[5], f[6], f[7], f[8], f[9], f[10]});
+    }
+    return profiles;
+}
+
+TEST_F(Outputs, ASilentVideoConvertsWithEveryShippedVideoProfile)
+{
+    // Disc and console formats get silence of the profile's sound; the
+    // others take the picture alone.
+    const std::vector<std::wstring> needSound = {L"psp", L"dvd", L"vob", L"vcd", L"svcd"};
+    std::vector<ShippedProfile> profiles = ReadShippedProfiles();
+    ASSERT_GT(profiles.size(), 40u) << "profiles.txt is missing";
+    int converted = 0;
+    for (const ShippedProfile& p : profiles) {
+        if (p.videoCodec.empty())
+            continue;  // a sound profile
+        SCOPED_TRACE(Narrow(p.file));
+        Convert c;
+        c.sources = {Clip(L"videoonly.avi")};
+        std::wstring name = L"silent_" + p.file.substr(0, p.file.size() - 4) + L"." + p.ext;
+        c.output = Output(name);
+        c.format = p.format;
+        c.videoCodec = p.videoCodec;
+        c.audioCodec = p.audioCodec;
+        c.audioBitrate = p.audioBitrate;
+        c.sampleRate = p.sampleRate;
+        c.channels = p.channels;
+        c.aspect = p.aspect;
+        c.frameRate = p.frameRate;
+        if (p.size != L"Original") {
+            ASSERT_EQ(2, swscanf(p.size.c_str(), L"%dx%d", &c.width, &c.height)) << Narrow(p.size);
+        }
+        c.end = 1.0;
+        RunToCompletion(c);
+        bool sound = std::find(needSound.begin(), needSound.end(), p.format) != needSound.end();
+        ExpectOutput("file=" + Narrow(name) + (sound ? " kinds=video,audio silent=1" : " kinds=video") +
+                     " duration=1.0");
+        ++converted;
+    }
+    EXPECT_GT(converted, 40);
+}
+
+TEST_F(Outputs, EverySoundEncoderMixesFiveOneDownAlike)
+{
+    // The centre and the surrounds at -3 dB in each; check_outputs.py compares
+    // the centre's level with the source's.
+    const struct {
+        const wchar_t *output, *format, *audio;
+        const wchar_t* rate;
+    } cases[] = {
+        {L"mix_aac.mp4", L"MP4", L"AAC", L"48000"},       {L"mix_mp3.mp3", L"MP3", L"MP3", L"44100"},
+        {L"mix_ac3.ac3", L"AC3", L"AC3", L"48000"},       {L"mix_mp2.mpg", L"MPEG", L"MP2", L"48000"},
+        {L"mix_pcm.wav", L"WAV", L"PCM", L"44100"},       {L"mix_wma.wma", L"WMA", L"WMA", L"44100"},
+        {L"mix_vorbis.ogg", L"OGA", L"Vorbis", L"44100"}, {L"mix_flac.mkv", L"MKV", L"FLAC", L"48000"},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(Narrow(k.output));
+        Convert c;
+        c.sources = {Clip(L"surround51.mkv")};
+        c.output = Output(k.output);
+        c.format = k.format;
+        c.videoCodec = L"None";
+        c.audioCodec = k.audio;
+        c.sampleRate = k.rate;
+        c.audioBitrate = L"192k";
+        c.channels = L"2";
+        RunToCompletion(c);
+        ExpectOutput("file=" + Narrow(k.output) + " channels=2 centre=-3");
+    }
+}
+
 // ---------------------------------------------------------------- failures
 
 TEST_F(EncoderProxyTest, AValueTheTableCannotServeFailsTheTaskWithALogLine)
@@ -571,6 +679,32 @@ TEST_F(EncoderProxyTest, AValueTheTableCannotServeFailsTheTaskWithALogLine)
         EXPECT_FALSE(FileExists(c.output));
     }
     EXPECT_EQ(1, Probe(Clip(L"h264_aac.mp4")).mediaInfo.bSupported);
+}
+
+TEST_F(EncoderProxyTest, AFileWithoutTheStreamAProfileLivesOnFailsWithTheReason)
+{
+    const struct {
+        const wchar_t *clip, *format, *video, *audio;
+        const char* logged;
+    } cases[] = {
+        {L"videoonly.avi", L"MP3", L"None", L"MP3", "videoonly.avi has no sound track"},
+        {L"tone.wav", L"PSP", L"MPEG-4", L"AAC", "tone.wav has no picture, and the PSP format needs one"},
+        {L"tone.wav", L"DVD", L"MPEG-2", L"AC3", "tone.wav has no picture, and the DVD format needs one"},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(Narrow(k.clip) + " " + Narrow(k.format));
+        Convert c;
+        c.sources = {Clip(k.clip)};
+        c.output = Output(L"refused.out");
+        c.format = k.format;
+        c.videoCodec = k.video;
+        c.audioCodec = k.audio;
+        std::unique_ptr<ProxyCommand> cmd = c.Build();
+        ASSERT_TRUE(proxy.Send(*cmd));
+        ASSERT_EQ(ProxyHarness::Wait::Got, proxy.WaitForCode(PROXY_REPLY_EXCEPTION, kProbeLimitMs));
+        EXPECT_NE(std::string::npos, proxy.LogText().find(k.logged)) << proxy.LogText();
+        EXPECT_FALSE(FileExists(c.output));
+    }
 }
 
 // ---------------------------------------------------------------- stop, pause, kill
@@ -736,6 +870,30 @@ TEST_F(EncoderProxyTest, GrabWritesTheFrameAtThePosition)
     SetText(bad->grab.szPictureFile, Output(L"grab-bad.bmp"));
     ASSERT_TRUE(proxy.Send(*bad));
     EXPECT_EQ(ProxyHarness::Wait::Got, proxy.WaitForCode(PROXY_REPLY_EXCEPTION, kProbeLimitMs));
+}
+
+TEST_F(EncoderProxyTest, APortraitClipIsGrabbedUpright)
+{
+    std::wstring picture = Output(L"grab-portrait.bmp");
+    DeleteFileW(picture.c_str());
+    std::unique_ptr<ProxyCommand> cmd(new ProxyCommand());
+    cmd->nEventType = PROXY_CMD_GRAB_IMAGE;
+    SetText(cmd->grab.szMediaFile, Clip(L"portrait.mp4"));
+    SetText(cmd->grab.szPictureFile, picture);
+    SetText(cmd->grab.szTempFolder, OutputFolder());
+    cmd->grab.dPosition = 1.0;
+    ASSERT_TRUE(proxy.Send(*cmd));
+    ASSERT_EQ(ProxyHarness::Wait::Got, proxy.WaitForCode(PROXY_REPLY_GRAB_DONE, kProbeLimitMs)) << proxy.LogText();
+    Bmp bmp;
+    ASSERT_TRUE(ReadBmp(picture, &bmp));
+    EXPECT_EQ(360, bmp.width);
+    EXPECT_EQ(640, bmp.height);
+    // Yellow above cyan, as players show it.
+    int r, g, b;
+    bmp.Pixel(180, 100, &r, &g, &b);
+    EXPECT_TRUE(r > 200 && g > 200 && b < 60) << r << "," << g << "," << b;
+    bmp.Pixel(180, 540, &r, &g, &b);
+    EXPECT_TRUE(r < 60 && g > 200 && b > 200) << r << "," << g << "," << b;
 }
 
 // ---------------------------------------------------------------- player
