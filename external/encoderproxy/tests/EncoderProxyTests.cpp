@@ -148,7 +148,7 @@ TEST_F(EncoderProxyTest, ASoundFileIsProbedWithoutAPicture)
     EXPECT_EQ(1, info.detail.nAudioEntries);
 }
 
-TEST_F(EncoderProxyTest, AClipTurnedByItsDisplayMatrixIsProbedAndGrabbedAsShown)
+TEST_F(EncoderProxyTest, AClipTurnedByItsDisplayMatrixIsProbedInItsShownSize)
 {
     // Stored 640x360, shown turned a quarter.
     ProxyCommand reply = Probe(Clip(L"portrait.mp4"));
@@ -667,6 +667,7 @@ TEST_F(EncoderProxyTest, AValueTheTableCannotServeFailsTheTaskWithALogLine)
         Convert c;
         c.sources = {Clip(L"h264_aac.mp4")};
         c.output = Output(L"refused.out");
+        DeleteFileW(c.output.c_str());
         c.format = k.format;
         c.videoCodec = k.video;
         c.audioCodec = k.audio;
@@ -696,6 +697,7 @@ TEST_F(EncoderProxyTest, AFileWithoutTheStreamAProfileLivesOnFailsWithTheReason)
         Convert c;
         c.sources = {Clip(k.clip)};
         c.output = Output(L"refused.out");
+        DeleteFileW(c.output.c_str());
         c.format = k.format;
         c.videoCodec = k.video;
         c.audioCodec = k.audio;
@@ -826,20 +828,43 @@ bool ReadBmp(const std::wstring& path, Bmp* bmp)
     return bits == 24 && bmp->bytes.size() >= 54 + size_t(stride) * bmp->height;
 }
 
-TEST_F(EncoderProxyTest, GrabWritesTheFrameAtThePosition)
+// Whether a pixel is near one of the test pictures' colours.
+bool IsColour(char colour, int r, int g, int b)
 {
-    // The clip is red for two seconds, then blue.
+    switch (colour) {
+    case 'R': return r > 200 && g < 60 && b < 60;
+    case 'B': return r < 60 && g < 60 && b > 200;
+    case 'Y': return r > 200 && g > 200 && b < 60;
+    case 'C': return r < 60 && g > 200 && b > 200;
+    default: return false;
+    }
+}
+
+TEST_F(EncoderProxyTest, GrabWritesTheFrameAtThePositionAsShown)
+{
+    // mpeg2.mpg is red for two seconds, then blue; portrait.mp4 is stored on
+    // its side and shown upright, yellow above cyan.
     const struct {
+        const wchar_t* clip;
         double position;
-        bool red;
-    } cases[] = {{0.5, true}, {3.0, false}, {60.0, false}};
+        int width, height;
+        struct {
+            int x, y;
+            char colour;
+        } points[2];
+    } cases[] = {
+        {L"mpeg2.mpg", 0.5, 352, 288, {{176, 144, 'R'}, {10, 10, 'R'}}},
+        {L"mpeg2.mpg", 3.0, 352, 288, {{176, 144, 'B'}, {10, 10, 'B'}}},
+        {L"mpeg2.mpg", 60.0, 352, 288, {{176, 144, 'B'}, {10, 10, 'B'}}},
+        {L"portrait.mp4", 1.0, 360, 640, {{180, 100, 'Y'}, {180, 540, 'C'}}},
+    };
     for (const auto& k : cases) {
-        SCOPED_TRACE(k.position);
+        SCOPED_TRACE(Narrow(k.clip) + " at " + std::to_string(k.position));
         std::wstring picture = Output(L"grab.bmp");
         DeleteFileW(picture.c_str());
         std::unique_ptr<ProxyCommand> cmd(new ProxyCommand());
         cmd->nEventType = PROXY_CMD_GRAB_IMAGE;
-        SetText(cmd->grab.szMediaFile, Clip(L"mpeg2.mpg"));
+        SetText(cmd->grab.szMediaFile, Clip(k.clip));
         SetText(cmd->grab.szPictureFile, picture);
         SetText(cmd->grab.szTempFolder, OutputFolder());
         cmd->grab.dPosition = k.position;
@@ -851,16 +876,13 @@ TEST_F(EncoderProxyTest, GrabWritesTheFrameAtThePosition)
         ASSERT_EQ(PROXY_REPLY_GRAB_DONE, reply.nEventType) << proxy.LogText();
         Bmp bmp;
         ASSERT_TRUE(ReadBmp(picture, &bmp));
-        EXPECT_EQ(352, bmp.width);
-        EXPECT_EQ(288, bmp.height);
-        int r, g, b;
-        bmp.Pixel(176, 144, &r, &g, &b);
-        if (k.red) {
-            EXPECT_GT(r, 200);
-            EXPECT_LT(b, 60);
-        } else {
-            EXPECT_GT(b, 200);
-            EXPECT_LT(r, 60);
+        EXPECT_EQ(k.width, bmp.width);
+        EXPECT_EQ(k.height, bmp.height);
+        for (const auto& point : k.points) {
+            int r, g, b;
+            bmp.Pixel(point.x, point.y, &r, &g, &b);
+            EXPECT_TRUE(IsColour(point.colour, r, g, b))
+                << point.x << "," << point.y << ": " << r << "," << g << "," << b << " is not " << point.colour;
         }
     }
     // A file that cannot be read fails the grab.
@@ -870,30 +892,6 @@ TEST_F(EncoderProxyTest, GrabWritesTheFrameAtThePosition)
     SetText(bad->grab.szPictureFile, Output(L"grab-bad.bmp"));
     ASSERT_TRUE(proxy.Send(*bad));
     EXPECT_EQ(ProxyHarness::Wait::Got, proxy.WaitForCode(PROXY_REPLY_EXCEPTION, kProbeLimitMs));
-}
-
-TEST_F(EncoderProxyTest, APortraitClipIsGrabbedUpright)
-{
-    std::wstring picture = Output(L"grab-portrait.bmp");
-    DeleteFileW(picture.c_str());
-    std::unique_ptr<ProxyCommand> cmd(new ProxyCommand());
-    cmd->nEventType = PROXY_CMD_GRAB_IMAGE;
-    SetText(cmd->grab.szMediaFile, Clip(L"portrait.mp4"));
-    SetText(cmd->grab.szPictureFile, picture);
-    SetText(cmd->grab.szTempFolder, OutputFolder());
-    cmd->grab.dPosition = 1.0;
-    ASSERT_TRUE(proxy.Send(*cmd));
-    ASSERT_EQ(ProxyHarness::Wait::Got, proxy.WaitForCode(PROXY_REPLY_GRAB_DONE, kProbeLimitMs)) << proxy.LogText();
-    Bmp bmp;
-    ASSERT_TRUE(ReadBmp(picture, &bmp));
-    EXPECT_EQ(360, bmp.width);
-    EXPECT_EQ(640, bmp.height);
-    // Yellow above cyan, as players show it.
-    int r, g, b;
-    bmp.Pixel(180, 100, &r, &g, &b);
-    EXPECT_TRUE(r > 200 && g > 200 && b < 60) << r << "," << g << "," << b;
-    bmp.Pixel(180, 540, &r, &g, &b);
-    EXPECT_TRUE(r < 60 && g > 200 && b > 200) << r << "," << g << "," << b;
 }
 
 // ---------------------------------------------------------------- player
