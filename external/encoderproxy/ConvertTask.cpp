@@ -11,6 +11,7 @@ extern "C" {
 #include <libavfilter/buffersrc.h>
 #include <libavutil/opt.h>
 #include <libavutil/pixdesc.h>
+#include <libswresample/swresample.h>
 }
 
 #include "external/encoderproxy/FontName.h"
@@ -104,6 +105,16 @@ std::string LayoutText(const AVChannelLayout& layout)
 }
 
 int EvenUp(int v) { return (v + 1) & ~1; }
+
+void FreeResampler(SwrContext** c) { swr_free(c); }
+using SwrPtr = AvOwner<SwrContext, FreeResampler>;
+
+// Whether two frames hold sound of one rate, sample format and channel layout.
+bool SameSound(const AVFrame* a, const AVFrame* b)
+{
+    return a && b && a->sample_rate == b->sample_rate && a->format == b->format
+           && av_channel_layout_compare(&a->ch_layout, &b->ch_layout) == 0;
+}
 int EvenDown(int v) { return v < 2 ? 2 : v & ~1; }
 
 }  // namespace
@@ -126,6 +137,11 @@ struct ConvertTask::Part {
     int64_t nextVideoTs = AV_NOPTS_VALUE, nextAudioTs = AV_NOPTS_VALUE;
     double fedVideo = -1, fedAudio = -1;
     int64_t videoEndPts = 0, audioEndPts = 0;  // where the last frame fed ends
+    // The sound's rate, sample format and channels the graph was built for. A
+    // broadcast's sound changes them between programmes (stereo, then 5.1),
+    // which the filters cannot take, so later frames are converted to them.
+    FramePtr audioShape, audioConformed, audioConvertedFrom;
+    SwrPtr audioConverter;
 };
 
 ConvertTask::ConvertTask(ReplyChannel* replies, const ProxyConvertBody& body)
@@ -323,9 +339,11 @@ bool ConvertTask::ChooseEncoders(std::string* reason)
     // Disc and console players take pictures with sound: a silent video gets
     // silence of the profile's sound settings, a sound without pictures has
     // nothing such a player could show.
+    // The format as people call it: the first of its table texts ("DVD" for "dvd").
+    const std::string formatName = std::string(m_job.container->texts).substr(0, std::strcspn(m_job.container->texts, "|"));
     const bool bothNeeded = m_job.container->pictureAndSound && m_job.video && m_job.audio;
     if (bothNeeded && !videoSource) {
-        *reason = m_job.inputNames[0] + " has no picture, and the " + m_job.formatText +
+        *reason = m_job.inputNames[0] + " has no picture, and the " + formatName +
                   " format needs one: choose a sound profile for it";
         return false;
     }
@@ -338,7 +356,7 @@ bool ConvertTask::ChooseEncoders(std::string* reason)
             par = audioSource->Context()->streams[audioStream]->codecpar;
         } else {
             m_replies->Log("%s has no sound; the %s format takes silence in its place", m_job.inputNames[0].c_str(),
-                           m_job.formatText.c_str());
+                           formatName.c_str());
         }
         if (!ChooseAudio(par, reason))
             return false;
@@ -346,7 +364,7 @@ bool ConvertTask::ChooseEncoders(std::string* reason)
 
     if (!s.videoCodec && !s.audioCodec) {
         if (!m_job.video && m_job.audio)
-            *reason = m_job.inputNames[0] + " has no sound track, and the " + m_job.formatText +
+            *reason = m_job.inputNames[0] + " has no sound track, and the " + formatName +
                       " profile keeps only the sound";
         else
             *reason = "the sources have no stream that the profile asks for";
@@ -676,6 +694,13 @@ bool ConvertTask::BuildAudioGraph(Part& part, const AVFrame* first, std::string*
             return false;
         }
         const bool remix = av_channel_layout_compare(&layout, &s.channelLayout) != 0;
+        part.audioShape.Reset(av_frame_alloc());
+        if (!part.audioShape || (ret = av_channel_layout_copy(&part.audioShape->ch_layout, &layout)) < 0) {
+            *reason = "out of memory for the sound of " + part.name;
+            return false;
+        }
+        part.audioShape->sample_rate = first->sample_rate;
+        part.audioShape->format = first->format;
         part.audioSource = chain.Create(
             "abuffer", FormatUtf8("time_base=%d/%d:sample_rate=%d:sample_fmt=%s:channel_layout=%s", st->time_base.num,
                                   st->time_base.den, first->sample_rate,
@@ -821,6 +846,67 @@ bool ConvertTask::Emit(Queued& item, std::string* reason)
     return m_segment->WriteAudio(frame, reason);
 }
 
+bool ConvertTask::ConformSound(Part& part, AVFrame* frame, AVFrame** fed, std::string* reason)
+{
+    const AVFrame* shape = part.audioShape.Get();
+    if (!shape)
+        return true;
+    // A layout of no named order with the shape's channel count is the one
+    // the graph was built with (the default layout of that count).
+    if (frame->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC && frame->ch_layout.nb_channels == shape->ch_layout.nb_channels) {
+        av_channel_layout_uninit(&frame->ch_layout);
+        if (av_channel_layout_copy(&frame->ch_layout, &shape->ch_layout) < 0) {
+            *reason = "out of memory for the sound of " + part.name;
+            return false;
+        }
+    }
+    if (SameSound(frame, shape))
+        return true;
+    AVFrame* out = part.audioConformed.Get();
+    int ret = 0;
+    if (!part.audioConverter || !SameSound(frame, part.audioConvertedFrom.Get())) {
+        // A new shape of sound: the converter is set up for it.
+        part.audioConformed.Reset(av_frame_alloc());
+        part.audioConvertedFrom.Reset(av_frame_alloc());
+        part.audioConverter.Reset(swr_alloc());
+        out = part.audioConformed.Get();
+        AVFrame* from = part.audioConvertedFrom.Get();
+        if (!out || !from || !part.audioConverter) {
+            *reason = "out of memory for the sound of " + part.name;
+            return false;
+        }
+        out->sample_rate = shape->sample_rate;
+        out->format = shape->format;
+        from->sample_rate = frame->sample_rate;
+        from->format = frame->format;
+        ret = av_channel_layout_copy(&out->ch_layout, &shape->ch_layout);
+        if (ret >= 0)
+            ret = av_channel_layout_copy(&from->ch_layout, &frame->ch_layout);
+        if (ret >= 0)
+            ret = swr_config_frame(part.audioConverter.Get(), out, frame);
+        if (ret >= 0)
+            ret = swr_init(part.audioConverter.Get());
+    }
+    if (ret >= 0) {
+        // The conformed frame keeps its shape; only its samples are new.
+        av_frame_unref(out);
+        out->sample_rate = shape->sample_rate;
+        out->format = shape->format;
+        ret = av_channel_layout_copy(&out->ch_layout, &shape->ch_layout);
+    }
+    if (ret >= 0)
+        ret = swr_convert_frame(part.audioConverter.Get(), out, frame);
+    if (ret < 0) {
+        *reason = FormatUtf8("cannot convert the sound of %s from %d Hz, %d channels to %d Hz, %d channels: %s",
+                             part.name.c_str(), frame->sample_rate, frame->ch_layout.nb_channels, shape->sample_rate,
+                             shape->ch_layout.nb_channels, AvError(ret).c_str());
+        return false;
+    }
+    out->pts = frame->pts;
+    *fed = out;
+    return true;
+}
+
 bool ConvertTask::RunPart(size_t index, std::string* reason)
 {
     Part part;
@@ -914,9 +1000,14 @@ bool ConvertTask::RunPart(size_t index, std::string* reason)
                 return false;
             if (!video && !part.audioGraph && !BuildAudioGraph(part, f, reason))
                 return false;
+            AVFrame* fed = f;
+            if (!video && !ConformSound(part, f, &fed, reason))
+                return false;
             AVFilterContext* src = video ? part.videoSource : part.audioSource;
-            ret = av_buffersrc_add_frame_flags(src, f, AV_BUFFERSRC_FLAG_KEEP_REF);
+            ret = av_buffersrc_add_frame_flags(src, fed, AV_BUFFERSRC_FLAG_KEEP_REF);
             av_frame_unref(f);
+            if (fed != f)
+                av_frame_unref(fed);
             if (ret < 0 && ret != AVERROR_EOF) {
                 *reason = std::string("cannot filter ") + part.name + ": " + AvError(ret);
                 return false;

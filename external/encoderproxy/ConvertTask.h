@@ -54,6 +54,9 @@ private:
     bool BuildVideoGraph(Part& part, const AVFrame* first, std::string* reason);
     bool BuildAudioGraph(Part& part, const AVFrame* first, std::string* reason);
     bool PullFrames(Part& part, bool video, std::string* reason);
+    // The decoded sound as the graph takes it: `frame` itself, or, after a
+    // change of rate, sample format or channels, a converted copy in *fed.
+    bool ConformSound(Part& part, AVFrame* frame, AVFrame** fed, std::string* reason);
     bool EmitQueued(bool all, std::string* reason);
     bool Emit(Queued& item, std::string* reason);
     bool OpenSegment(std::string* reason);

@@ -112,6 +112,24 @@ clip("broadcast_1080i.ts", 3, "interlaced MPEG-2 1080i TS, AC-3 5.1 (deu) and MP
      "-c:a:0", "ac3", "-b:a:0", "384k", "-c:a:1", "mp2", "-b:a:1", "192k", "-ac:a:1", "2",
      "-metadata:s:a:0", "language=deu", "-metadata:s:a:1", "language=eng", "-f", "mpegts")
 
+# A recording across a change of programme: 2 s of 720x576 16:9 with stereo
+# sound, then 2 s of 1920x1080 with 5.1, in one transport stream (the second
+# half's time stamps go on from the first's).
+halves = []
+for n, (size, layout, offset) in enumerate([("720x576", "stereo", 0), ("1920x1080", "5.1", 2)]):
+    half = path(f"half{n}.ts")
+    ffmpeg(*lavfi(f"testsrc2=size={size}:rate=25:duration=2"),
+           *lavfi("sine=frequency=440:sample_rate=48000:duration=2"), "-filter_complex",
+           f"[1:a]pan={layout}|c0=c0|c1=c0[a]", "-map", "0:v", "-map", "[a]", "-aspect", "16:9",
+           "-c:v", "mpeg2video", "-b:v", "6M", "-c:a", "ac3", "-output_ts_offset", str(offset), "-f", "mpegts", half)
+    halves.append(half)
+with open(path("programme_change.ts"), "wb") as joined:
+    for half in halves:
+        with open(half, "rb") as f:
+            joined.write(f.read())
+        os.remove(half)
+listed.append("programme_change.ts|4|MPEG-2 TS that changes from 720x576 stereo to 1080 lines 5.1 midway")
+
 # A PAL camcorder's DV: interlaced, bottom field first, 16:15 pixels.
 clip("camcorder_dv.avi", 3, "DV 720x576 interlaced with PCM",
      *lavfi("testsrc=size=720x576:rate=25:duration=3,setsar=16/15"), *tone(3, 48000), "-c:v", "dvvideo",
