@@ -328,7 +328,8 @@ bool ConvertTask::ChooseEncoders(std::string* reason)
         // profile asks for another): square pixels are no TV shape, and a DVD's
         // tables would say 4:3 while the stream says otherwise. A DVD's titles
         // share one shape, so "keep" cannot choose it per item.
-        const double frameAspect = m_job.frameAspect > 0 ? m_job.frameAspect : m_job.container->tvShape ? 4.0 / 3.0 : 0.0;
+        const double frameAspect =
+            m_job.frameAspect > 0 ? m_job.frameAspect : m_job.container->tvShape ? 4.0 / 3.0 : 0.0;
         if (frameAspect > 0) {
             AVRational sar = av_d2q(frameAspect * s.height / s.width, 255);
             s.sampleAspect = sar.num > 0 ? sar : AVRational{1, 1};
@@ -336,11 +337,12 @@ bool ConvertTask::ChooseEncoders(std::string* reason)
         s.videoBitrate = m_job.videoBitrate;
     }
 
+    // The format as people call it: the first of its table texts ("DVD" for "dvd").
+    const char* texts = m_job.container->texts;
+    const std::string formatName(texts, std::strcspn(texts, "|"));
     // Disc and console players take pictures with sound: a silent video gets
     // silence of the profile's sound settings, a sound without pictures has
     // nothing such a player could show.
-    // The format as people call it: the first of its table texts ("DVD" for "dvd").
-    const std::string formatName = std::string(m_job.container->texts).substr(0, std::strcspn(m_job.container->texts, "|"));
     const bool bothNeeded = m_job.container->pictureAndSound && m_job.video && m_job.audio;
     if (bothNeeded && !videoSource) {
         *reason = m_job.inputNames[0] + " has no picture, and the " + formatName +
@@ -853,7 +855,8 @@ bool ConvertTask::ConformSound(Part& part, AVFrame* frame, AVFrame** fed, std::s
         return true;
     // A layout of no named order with the shape's channel count is the one
     // the graph was built with (the default layout of that count).
-    if (frame->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC && frame->ch_layout.nb_channels == shape->ch_layout.nb_channels) {
+    if (frame->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC
+        && frame->ch_layout.nb_channels == shape->ch_layout.nb_channels) {
         av_channel_layout_uninit(&frame->ch_layout);
         if (av_channel_layout_copy(&frame->ch_layout, &shape->ch_layout) < 0) {
             *reason = "out of memory for the sound of " + part.name;

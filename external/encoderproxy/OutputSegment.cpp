@@ -109,12 +109,17 @@ void OutputSegment::Close()
     }
 }
 
-static AVDictionary* ParseOptions(const std::string& text)
+// The table's "key=value:key=value" options of an encoder or a muxer.
+static bool ParseOptions(const std::string& text, const char* whose, AVDictionary** dict, std::string* error)
 {
-    AVDictionary* dict = nullptr;
-    if (!text.empty())
-        av_dict_parse_string(&dict, text.c_str(), "=", ":", 0);
-    return dict;
+    *dict = nullptr;
+    int ret = text.empty() ? 0 : av_dict_parse_string(dict, text.c_str(), "=", ":", 0);
+    if (ret < 0) {
+        av_dict_free(dict);
+        *error = std::string("cannot read the ") + whose + " options \"" + text + "\": " + AvError(ret);
+        return false;
+    }
+    return true;
 }
 
 AVStream* OutputSegment::AddStream(const AVCodecContext* enc, std::string* error)
@@ -168,7 +173,9 @@ bool OutputSegment::OpenVideo(const EncoderSetup& s, std::string* error)
     }
     if (m_oc->oformat->flags & AVFMT_GLOBALHEADER)
         c->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-    AVDictionary* opts = ParseOptions(s.videoOptions);
+    AVDictionary* opts = nullptr;
+    if (!ParseOptions(s.videoOptions, s.videoCodec->name, &opts, error))
+        return false;
     int ret = avcodec_open2(c, s.videoCodec, &opts);
     av_dict_free(&opts);
     if (ret < 0) {
@@ -207,7 +214,9 @@ bool OutputSegment::OpenAudio(const EncoderSetup& s, std::string* error)
         c->bit_rate = s.audioBitrate;
     if (m_oc->oformat->flags & AVFMT_GLOBALHEADER)
         c->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-    AVDictionary* opts = ParseOptions(s.audioOptions);
+    AVDictionary* opts = nullptr;
+    if (!ParseOptions(s.audioOptions, s.audioCodec->name, &opts, error))
+        return false;
     ret = avcodec_open2(c, s.audioCodec, &opts);
     av_dict_free(&opts);
     if (ret < 0) {
@@ -270,7 +279,9 @@ bool OutputSegment::Open(const EncoderSetup& s, const std::string& path, const W
             return false;
         }
     }
-    AVDictionary* opts = ParseOptions(s.muxerOptions);
+    AVDictionary* opts = nullptr;
+    if (!ParseOptions(s.muxerOptions, s.format->name, &opts, error))
+        return false;
     ret = avformat_write_header(m_oc, &opts);
     av_dict_free(&opts);
     if (ret < 0) {

@@ -937,11 +937,11 @@ protected:
         return count;
     }
 
-    void Play()
+    void Play(const wchar_t* clip = L"h264_aac.mp4")
     {
         std::unique_ptr<ProxyCommand> cmd(new ProxyCommand());
         cmd->nEventType = PROXY_CMD_PLAY;
-        SetText(cmd->play.szMediaFile, Clip(L"h264_aac.mp4"));
+        SetText(cmd->play.szMediaFile, Clip(clip));
         cmd->play.nWindow = int32_t(HandleToLong(screen));
         SetText(cmd->play.szScreenshotFolder, OutputFolder());
         cmd->play.nAudioStreamId = -1;
@@ -1031,6 +1031,28 @@ TEST_F(PlayerTest, CaptureSeekPauseAndStop)
     EXPECT_EQ(1, Probe(Clip(L"h264_aac.mp4")).mediaInfo.bSupported);
     for (const auto& r : proxy.Replies())
         EXPECT_FALSE(IsStatus(*r, PROXY_PLAYER_ENDED));
+}
+
+TEST_F(PlayerTest, APortraitClipPlaysUprightBetweenBars)
+{
+    Play(L"portrait.mp4");
+    // Shown upright in the 320x240 window: 135 pixels wide, yellow above
+    // cyan, black bars at the sides.
+    auto at = [&](int x, int y) {
+        HDC dc = GetDC(nullptr);
+        POINT p = {x, y};
+        ClientToScreen(screen, &p);
+        COLORREF c = GetPixel(dc, p.x, p.y);
+        ReleaseDC(nullptr, dc);
+        return c;
+    };
+    auto shown = [&] {
+        COLORREF top = at(160, 40), bottom = at(160, 200), side = at(20, 120);
+        return GetRValue(top) > 200 && GetGValue(top) > 200 && GetBValue(top) < 60 && GetRValue(bottom) < 60 &&
+               GetGValue(bottom) > 200 && GetBValue(bottom) > 200 && side == RGB(0, 0, 0);
+    };
+    EXPECT_TRUE(proxy.PumpUntil(shown, 10000)) << "top " << std::hex << at(160, 40) << ", bottom " << at(160, 200)
+                                               << ", side " << at(20, 120) << proxy.LogText();
 }
 
 TEST_F(PlayerTest, AFileThatCannotPlayIsReportedAsAnException)
