@@ -3,11 +3,11 @@
 them into probe-expected.txt, which the Windows test program compares with the
 encoder's probe replies (it may not start ffprobe itself).
 
-It also lists the shipped profiles' current values in profiles.txt, one line
-per profile: "<file name>|<format>|<ext>|<video codec>|<size>|<frame rate>|
+Given the profile folder, it also lists the shipped profiles' current values
+in profiles.txt, one line per profile: "<file name>|<format>|<ext>|<video codec>|<size>|<frame rate>|
 <aspect>|<audio codec>|<audio bit rate>|<sample rate>|<channels>".
 
-usage: make_clips.py OUTDIR PROFILE_FOLDER
+usage: make_clips.py OUTDIR [PROFILE_FOLDER]
 """
 import glob
 import json
@@ -152,7 +152,7 @@ with open(path("probe-expected.txt"), "w") as f:
 
 # The shipped profiles' current values, for the test that converts with each.
 rows = []
-for name in sorted(glob.glob(os.path.join(sys.argv[2], "*", "*.xml"))):
+for name in sorted(glob.glob(os.path.join(sys.argv[2], "*", "*.xml"))) if len(sys.argv) > 2 else []:
     root = ElementTree.parse(name).getroot()
     fmt = root.find("format")
     parameters = root.find("parameters")
@@ -165,5 +165,6 @@ for name in sorted(glob.glob(os.path.join(sys.argv[2], "*", "*.xml"))):
                           current("video", "codec"), current("video", "size"), current("video", "framerate"),
                           current("audio", "aspectrate"), current("audio", "codec"), current("audio", "bitrate"),
                           current("audio", "samplerate"), current("audio", "channel")]))
-with open(path("profiles.txt"), "w") as f:
-    f.write("\n".join(rows) + "\n")
+if rows:
+    with open(path("profiles.txt"), "w") as f:
+        f.write("\n".join(rows) + "\n")
