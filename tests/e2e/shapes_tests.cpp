@@ -79,24 +79,6 @@ protected:
         ASSERT_NO_FATAL_FAILURE(CloseProgram());
     }
 
-    // The program's log, its ASCII letters.
-    std::string LogText()
-    {
-        std::string log;
-        HANDLE file = CreateFileW((folder + L"Log\\VelmLog.txt").c_str(), GENERIC_READ,
-                                  FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
-        if (file == INVALID_HANDLE_VALUE)
-            return log;
-        std::string bytes(GetFileSize(file, nullptr), '\0');
-        DWORD read = 0;
-        ReadFile(file, &bytes[0], static_cast<DWORD>(bytes.size()), &read, nullptr);
-        CloseHandle(file);
-        for (char c : bytes)
-            if (c != 0)
-                log += c;
-        return log;
-    }
-
     int RowOf(const std::vector<Shape>& shapes, const wchar_t* name)
     {
         for (size_t i = 0; i < shapes.size(); ++i)

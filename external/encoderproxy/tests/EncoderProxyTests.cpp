@@ -650,22 +650,27 @@ TEST_F(Outputs, EverySoundEncoderMixesFiveOneDownAlike)
 
 // ---------------------------------------------------------------- failures
 
-TEST_F(EncoderProxyTest, AValueTheTableCannotServeFailsTheTaskWithALogLine)
+TEST_F(EncoderProxyTest, ATaskThatCannotBeServedFailsWithALogLine)
 {
+    // Values the table cannot serve, and files without the stream the profile
+    // lives on (a sound profile's sound, a disc's or console's picture).
     const struct {
-        const wchar_t *format, *video, *audio;
+        const wchar_t *clip, *format, *video, *audio;
         const char* logged;
     } cases[] = {
-        {L"Betamax", L"H.264", L"AAC", "Betamax"},
-        {L"3GP", L"H.263", L"AMR-NB", "AMR-NB"},
-        {L"MP4", L"Cinepak", L"AAC", "Cinepak"},
-        {L"WMV", L"WMV9", L"WMA", "WMV9"},
-        {L"MP4", L"WMV2", L"AAC", "wmv2"},
+        {L"h264_aac.mp4", L"Betamax", L"H.264", L"AAC", "Betamax"},
+        {L"h264_aac.mp4", L"3GP", L"H.263", L"AMR-NB", "AMR-NB"},
+        {L"h264_aac.mp4", L"MP4", L"Cinepak", L"AAC", "Cinepak"},
+        {L"h264_aac.mp4", L"WMV", L"WMV9", L"WMA", "WMV9"},
+        {L"h264_aac.mp4", L"MP4", L"WMV2", L"AAC", "wmv2"},
+        {L"videoonly.avi", L"MP3", L"None", L"MP3", "videoonly.avi has no sound track"},
+        {L"tone.wav", L"PSP", L"MPEG-4", L"AAC", "tone.wav has no picture, and the PSP format needs one"},
+        {L"tone.wav", L"DVD", L"MPEG-2", L"AC3", "tone.wav has no picture, and the DVD format needs one"},
     };
     for (const auto& k : cases) {
-        SCOPED_TRACE(Narrow(k.format) + " " + Narrow(k.video) + " " + Narrow(k.audio));
+        SCOPED_TRACE(Narrow(k.clip) + " " + Narrow(k.format) + " " + Narrow(k.video) + " " + Narrow(k.audio));
         Convert c;
-        c.sources = {Clip(L"h264_aac.mp4")};
+        c.sources = {Clip(k.clip)};
         c.output = Output(L"refused.out");
         DeleteFileW(c.output.c_str());
         c.format = k.format;
@@ -680,33 +685,6 @@ TEST_F(EncoderProxyTest, AValueTheTableCannotServeFailsTheTaskWithALogLine)
         EXPECT_FALSE(FileExists(c.output));
     }
     EXPECT_EQ(1, Probe(Clip(L"h264_aac.mp4")).mediaInfo.bSupported);
-}
-
-TEST_F(EncoderProxyTest, AFileWithoutTheStreamAProfileLivesOnFailsWithTheReason)
-{
-    const struct {
-        const wchar_t *clip, *format, *video, *audio;
-        const char* logged;
-    } cases[] = {
-        {L"videoonly.avi", L"MP3", L"None", L"MP3", "videoonly.avi has no sound track"},
-        {L"tone.wav", L"PSP", L"MPEG-4", L"AAC", "tone.wav has no picture, and the PSP format needs one"},
-        {L"tone.wav", L"DVD", L"MPEG-2", L"AC3", "tone.wav has no picture, and the DVD format needs one"},
-    };
-    for (const auto& k : cases) {
-        SCOPED_TRACE(Narrow(k.clip) + " " + Narrow(k.format));
-        Convert c;
-        c.sources = {Clip(k.clip)};
-        c.output = Output(L"refused.out");
-        DeleteFileW(c.output.c_str());
-        c.format = k.format;
-        c.videoCodec = k.video;
-        c.audioCodec = k.audio;
-        std::unique_ptr<ProxyCommand> cmd = c.Build();
-        ASSERT_TRUE(proxy.Send(*cmd));
-        ASSERT_EQ(ProxyHarness::Wait::Got, proxy.WaitForCode(PROXY_REPLY_EXCEPTION, kProbeLimitMs));
-        EXPECT_NE(std::string::npos, proxy.LogText().find(k.logged)) << proxy.LogText();
-        EXPECT_FALSE(FileExists(c.output));
-    }
 }
 
 // ---------------------------------------------------------------- stop, pause, kill
