@@ -1,5 +1,6 @@
 #include "external/encoderproxy/BmpWriter.h"
 
+#include <cstring>
 #include <vector>
 
 extern "C" {
@@ -7,7 +8,40 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
-bool WriteFrameAsBmp(const AVFrame* frame, int width, int height, const WCHAR* path, std::string* error)
+std::vector<uint8_t> TurnPixels(const std::vector<uint8_t>& pixels, int bytesPerPixel, int* width, int* height,
+                                int rotation)
+{
+    const int w = *width, h = *height;
+    if (rotation != 90 && rotation != 180 && rotation != 270)
+        return pixels;
+    std::vector<uint8_t> turned(pixels.size());
+    const int tw = rotation == 180 ? w : h;
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            int tx, ty;
+            if (rotation == 90) {
+                tx = h - 1 - y;
+                ty = x;
+            } else if (rotation == 270) {
+                tx = y;
+                ty = w - 1 - x;
+            } else {
+                tx = w - 1 - x;
+                ty = h - 1 - y;
+            }
+            std::memcpy(&turned[(size_t(ty) * tw + tx) * bytesPerPixel], &pixels[(size_t(y) * w + x) * bytesPerPixel],
+                        size_t(bytesPerPixel));
+        }
+    }
+    if (rotation != 180) {
+        *width = h;
+        *height = w;
+    }
+    return turned;
+}
+
+bool WriteFrameAsBmp(const AVFrame* frame, int width, int height, int rotation, const WCHAR* path,
+                     std::string* error)
 {
     if (width <= 0 || height <= 0) {
         width = frame->width;
@@ -19,13 +53,18 @@ bool WriteFrameAsBmp(const AVFrame* frame, int width, int height, const WCHAR* p
         *error = "cannot convert the picture";
         return false;
     }
-    const int stride = (width * 3 + 3) & ~3;  // BMP rows are padded to 4 bytes
-    std::vector<uint8_t> pixels(size_t(stride) * height);
-    // Bottom-up: start at the last row and walk backwards.
-    uint8_t* dst[4] = {pixels.data() + size_t(stride) * (height - 1), nullptr, nullptr, nullptr};
-    int dstStride[4] = {-stride, 0, 0, 0};
+    std::vector<uint8_t> packed(size_t(width) * 3 * height);
+    uint8_t* dst[4] = {packed.data(), nullptr, nullptr, nullptr};
+    int dstStride[4] = {width * 3, 0, 0, 0};
     sws_scale(sws, frame->data, frame->linesize, 0, frame->height, dst, dstStride);
     sws_freeContext(sws);
+    packed = TurnPixels(packed, 3, &width, &height, rotation);
+
+    // Bottom-up rows, each padded to 4 bytes.
+    const int stride = (width * 3 + 3) & ~3;
+    std::vector<uint8_t> pixels(size_t(stride) * height);
+    for (int y = 0; y < height; ++y)
+        std::memcpy(&pixels[size_t(stride) * (height - 1 - y)], &packed[size_t(y) * width * 3], size_t(width) * 3);
 
     BITMAPFILEHEADER fh = {};
     BITMAPINFOHEADER ih = {};

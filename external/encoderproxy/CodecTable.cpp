@@ -4,34 +4,37 @@ namespace {
 
 // Containers. DVD and VOB both use FFmpeg's "dvd" muxer: with 2,048-byte packs
 // and the DVD mux rate it starts every VOBU with a navigation pack (PCI and DSI),
-// which DVD authoring needs.
+// which DVD authoring needs. "both": the handheld console's muxer refuses a file
+// without sound, and disc players expect pictures with sound; a silent video gets
+// silence, a sound without pictures is refused. "TV": disc formats are shown at a
+// TV's shape, so their pixels are not square.
 const ContainerFormat kContainers[] = {
-    // texts                                   muxer       muxer options                          audio  dvd    avi    PCM encoder
-    {"MP4|MPEG-4|M4V",                         "mp4",      "",                                    false, false, false, "pcm_s16le"},
-    {"PSP",                                    "psp",      "",                                    false, false, false, "pcm_s16le"},
-    {"iPod",                                   "ipod",     "",                                    false, false, false, "pcm_s16le"},
-    {"M4A",                                    "ipod",     "",                                    true,  false, false, "pcm_s16le"},
-    {"AVI|DivX|XviD",                          "avi",      "",                                    false, false, true,  "pcm_s16le"},
-    {"WMV|ASF|Windows Media",                  "asf",      "",                                    false, false, false, "pcm_s16le"},
-    {"WMA",                                    "asf",      "",                                    true,  false, false, "pcm_s16le"},
-    {"MOV|QuickTime|QT",                       "mov",      "",                                    false, false, false, "pcm_s16le"},
-    {"MKV|Matroska",                           "matroska", "",                                    false, false, false, "pcm_s16le"},
-    {"FLV|Flash|Flash Video",                  "flv",      "",                                    false, false, false, "pcm_s16le"},
-    {"3GP|3GPP",                               "3gp",      "",                                    false, false, false, "pcm_s16le"},
-    {"3G2|3GPP2",                              "3g2",      "",                                    false, false, false, "pcm_s16le"},
-    {"MPEG|MPG|MPEG-PS|PS|MPEG-1|MPEG-2",      "mpeg",     "",                                    false, false, false, "pcm_dvd"},
-    {"VCD",                                    "vcd",      "muxrate=1411200:packetsize=2324",     false, false, false, "pcm_dvd"},
-    {"SVCD",                                   "svcd",     "packetsize=2324",                     false, false, false, "pcm_dvd"},
-    {"DVD|DVD-Video",                          "dvd",      "muxrate=10080000:packetsize=2048",    false, true,  false, "pcm_dvd"},
-    {"VOB",                                    "dvd",      "muxrate=10080000:packetsize=2048",    false, true,  false, "pcm_dvd"},
-    {"TS|MPEG-TS|M2T",                         "mpegts",   "",                                    false, false, false, "pcm_bluray"},
-    {"M2TS|MTS|AVCHD",                         "mpegts",   "mpegts_m2ts_mode=1",                  false, false, false, "pcm_bluray"},
-    {"MP3",                                    "mp3",      "",                                    true,  false, false, "pcm_s16le"},
-    {"AAC|ADTS",                               "adts",     "",                                    true,  false, false, "pcm_s16le"},
-    {"AC3|AC-3",                               "ac3",      "",                                    true,  false, false, "pcm_s16le"},
-    {"WAV|WAVE",                               "wav",      "",                                    true,  false, false, "pcm_s16le"},
-    {"OGG|OGV",                                "ogg",      "",                                    false, false, false, "pcm_s16le"},
-    {"OGA",                                    "ogg",      "",                                    true,  false, false, "pcm_s16le"},
+    // texts                                   muxer       muxer options                          audio  dvd    avi    PCM encoder   both   TV
+    {"MP4|MPEG-4|M4V",                         "mp4",      "",                                    false, false, false, "pcm_s16le",  false, false},
+    {"PSP",                                    "psp",      "",                                    false, false, false, "pcm_s16le",  true,  false},
+    {"iPod",                                   "ipod",     "",                                    false, false, false, "pcm_s16le",  false, false},
+    {"M4A",                                    "ipod",     "",                                    true,  false, false, "pcm_s16le",  false, false},
+    {"AVI|DivX|XviD",                          "avi",      "",                                    false, false, true,  "pcm_s16le",  false, false},
+    {"WMV|ASF|Windows Media",                  "asf",      "",                                    false, false, false, "pcm_s16le",  false, false},
+    {"WMA",                                    "asf",      "",                                    true,  false, false, "pcm_s16le",  false, false},
+    {"MOV|QuickTime|QT",                       "mov",      "",                                    false, false, false, "pcm_s16le",  false, false},
+    {"MKV|Matroska",                           "matroska", "",                                    false, false, false, "pcm_s16le",  false, false},
+    {"FLV|Flash|Flash Video",                  "flv",      "",                                    false, false, false, "pcm_s16le",  false, false},
+    {"3GP|3GPP",                               "3gp",      "",                                    false, false, false, "pcm_s16le",  false, false},
+    {"3G2|3GPP2",                              "3g2",      "",                                    false, false, false, "pcm_s16le",  false, false},
+    {"MPEG|MPG|MPEG-PS|PS|MPEG-1|MPEG-2",      "mpeg",     "",                                    false, false, false, "pcm_dvd",    false, false},
+    {"VCD",                                    "vcd",      "muxrate=1411200:packetsize=2324",     false, false, false, "pcm_dvd",    true,  true},
+    {"SVCD",                                   "svcd",     "packetsize=2324",                     false, false, false, "pcm_dvd",    true,  true},
+    {"DVD|DVD-Video",                          "dvd",      "muxrate=10080000:packetsize=2048",    false, true,  false, "pcm_dvd",    true,  true},
+    {"VOB",                                    "dvd",      "muxrate=10080000:packetsize=2048",    false, true,  false, "pcm_dvd",    true,  true},
+    {"TS|MPEG-TS|M2T",                         "mpegts",   "",                                    false, false, false, "pcm_bluray", false, false},
+    {"M2TS|MTS|AVCHD",                         "mpegts",   "mpegts_m2ts_mode=1",                  false, false, false, "pcm_bluray", false, false},
+    {"MP3",                                    "mp3",      "",                                    true,  false, false, "pcm_s16le",  false, false},
+    {"AAC|ADTS",                               "adts",     "",                                    true,  false, false, "pcm_s16le",  false, false},
+    {"AC3|AC-3",                               "ac3",      "",                                    true,  false, false, "pcm_s16le",  false, false},
+    {"WAV|WAVE",                               "wav",      "",                                    true,  false, false, "pcm_s16le",  false, false},
+    {"OGG|OGV",                                "ogg",      "",                                    false, false, false, "pcm_s16le",  false, false},
+    {"OGA",                                    "ogg",      "",                                    true,  false, false, "pcm_s16le",  false, false},
 };
 
 // Codecs. A row whose encoders this FFmpeg lacks (Debian's has none for WMV3,

@@ -21,6 +21,9 @@ struct ContainerFormat {
     bool dvdVideo;            // DVD-Video rules for MPEG-2 (GOP, VBV, rates)
     bool aviTags;             // the codec's AVI four-character code is written
     const char* pcmEncoder;   // the encoder a "PCM" profile text means here
+    bool pictureAndSound;     // its players take a picture with a sound track, never one alone
+    bool tvShape;             // frames are shown at a TV's shape (4:3, or the 16:9 a profile
+                              // states), whatever their pixel count
 };
 
 struct CodecFormat {

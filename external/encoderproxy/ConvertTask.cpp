@@ -11,10 +11,12 @@ extern "C" {
 #include <libavfilter/buffersrc.h>
 #include <libavutil/opt.h>
 #include <libavutil/pixdesc.h>
+#include <libswresample/swresample.h>
 }
 
 #include "external/encoderproxy/FontName.h"
 #include "external/encoderproxy/MediaInput.h"
+#include "external/encoderproxy/PictureFit.h"
 #include "external/encoderproxy/ReplyChannel.h"
 #include "external/encoderproxy/Text.h"
 
@@ -103,19 +105,29 @@ std::string LayoutText(const AVChannelLayout& layout)
 }
 
 int EvenUp(int v) { return (v + 1) & ~1; }
+
+void FreeResampler(SwrContext** c) { swr_free(c); }
+using SwrPtr = AvOwner<SwrContext, FreeResampler>;
+
+// Whether two frames hold sound of one rate, sample format and channel layout.
+bool SameSound(const AVFrame* a, const AVFrame* b)
+{
+    return a && b && a->sample_rate == b->sample_rate && a->format == b->format
+           && av_channel_layout_compare(&a->ch_layout, &b->ch_layout) == 0;
+}
 int EvenDown(int v) { return v < 2 ? 2 : v & ~1; }
 
 }  // namespace
 
 struct ConvertTask::Part {
     MediaInput* input = nullptr;
+    std::string name;               // the source, for messages
     bool edits = false;             // the command's trim, crop and subtitles apply
     double start = 0, end = 0;      // trim, seconds from the origin; end 0: none
     double length = 0;              // seconds this part lasts on the output; 0: unknown
     int videoStream = -1, audioStream = -1;
     CodecContextPtr videoDecoder, audioDecoder;
-    AVFilterGraph* videoGraph = nullptr;
-    AVFilterGraph* audioGraph = nullptr;
+    FilterGraphPtr videoGraph, audioGraph;
     AVFilterContext* videoSource = nullptr;
     AVFilterContext* overlaySource = nullptr;
     AVFilterContext* videoSink = nullptr;
@@ -125,12 +137,11 @@ struct ConvertTask::Part {
     int64_t nextVideoTs = AV_NOPTS_VALUE, nextAudioTs = AV_NOPTS_VALUE;
     double fedVideo = -1, fedAudio = -1;
     int64_t videoEndPts = 0, audioEndPts = 0;  // where the last frame fed ends
-
-    ~Part()
-    {
-        avfilter_graph_free(&videoGraph);
-        avfilter_graph_free(&audioGraph);
-    }
+    // The sound's rate, sample format and channels the graph was built for. A
+    // broadcast's sound changes them between programmes (stereo, then 5.1),
+    // which the filters cannot take, so later frames are converted to them.
+    FramePtr audioShape, audioConformed, audioConvertedFrom;
+    SwrPtr audioConverter;
 };
 
 ConvertTask::ConvertTask(ReplyChannel* replies, const ProxyConvertBody& body)
@@ -141,10 +152,6 @@ ConvertTask::ConvertTask(ReplyChannel* replies, const ProxyConvertBody& body)
 
 ConvertTask::~ConvertTask()
 {
-    for (Queued& q : m_videoQueue)
-        av_frame_free(&q.frame);
-    for (Queued& q : m_audioQueue)
-        av_frame_free(&q.frame);
     CloseHandle(m_control);
 }
 
@@ -317,10 +324,12 @@ bool ConvertTask::ChooseEncoders(std::string* reason)
         }
         if (const AVRational* rates = s.videoCodec->supported_framerates)
             s.frameRate = rates[av_find_nearest_q_idx(s.frameRate, rates)];
-        // A DVD stream always names its display shape (4:3 unless the profile
-        // asks for another): square pixels are no DVD aspect, and the disc's
-        // tables would say 4:3 while the stream says otherwise.
-        const double frameAspect = m_job.frameAspect > 0 ? m_job.frameAspect : s.dvdVideo ? 4.0 / 3.0 : 0.0;
+        // A disc's stream always names its display shape (4:3 unless the
+        // profile asks for another): square pixels are no TV shape, and a DVD's
+        // tables would say 4:3 while the stream says otherwise. A DVD's titles
+        // share one shape, so "keep" cannot choose it per item.
+        const double frameAspect =
+            m_job.frameAspect > 0 ? m_job.frameAspect : m_job.container->tvShape ? 4.0 / 3.0 : 0.0;
         if (frameAspect > 0) {
             AVRational sar = av_d2q(frameAspect * s.height / s.width, 255);
             s.sampleAspect = sar.num > 0 ? sar : AVRational{1, 1};
@@ -328,66 +337,102 @@ bool ConvertTask::ChooseEncoders(std::string* reason)
         s.videoBitrate = m_job.videoBitrate;
     }
 
-    if (m_job.audio && audioSource) {
-        std::string tried;
-        const char* encoders = IsContainerPcm(*m_job.audio) ? m_job.container->pcmEncoder : m_job.audio->encoders;
-        s.audioCodec = FindEncoder(encoders, &tried);
-        if (!s.audioCodec) {
-            *reason = "no encoder for the audio codec \"" + m_job.audioText + "\" in this FFmpeg (wanted " + tried + ")";
+    // The format as people call it: the first of its table texts ("DVD" for "dvd").
+    const char* texts = m_job.container->texts;
+    const std::string formatName(texts, std::strcspn(texts, "|"));
+    // Disc and console players take pictures with sound: a silent video gets
+    // silence of the profile's sound settings, a sound without pictures has
+    // nothing such a player could show.
+    const bool bothNeeded = m_job.container->pictureAndSound && m_job.video && m_job.audio;
+    if (bothNeeded && !videoSource) {
+        *reason = m_job.inputNames[0] + " has no picture, and the " + formatName +
+                  " format needs one: choose a sound profile for it";
+        return false;
+    }
+    if (m_job.audio && (audioSource || bothNeeded)) {
+        const AVCodecParameters* par = nullptr;
+        if (audioSource) {
+            int audioStream = audioSource == m_inputs[0].get() ? audioSource->AudioStreamById(m_job.audioStreamId) : -1;
+            if (audioStream < 0)
+                audioStream = audioSource->DefaultAudioStream();
+            par = audioSource->Context()->streams[audioStream]->codecpar;
+        } else {
+            m_replies->Log("%s has no sound; the %s format takes silence in its place", m_job.inputNames[0].c_str(),
+                           formatName.c_str());
+        }
+        if (!ChooseAudio(par, reason))
             return false;
-        }
-        if (avformat_query_codec(s.format, s.audioCodec->id, FF_COMPLIANCE_NORMAL) == 0) {
-            *reason = "the format \"" + m_job.formatText + "\" cannot hold " + s.audioCodec->name + " audio";
-            return false;
-        }
-        s.audioOptions = m_job.audio->options ? m_job.audio->options : "";
-        int audioStream = audioSource == m_inputs[0].get() ? audioSource->AudioStreamById(m_job.audioStreamId) : -1;
-        if (audioStream < 0)
-            audioStream = audioSource->DefaultAudioStream();
-        AVCodecParameters* par = audioSource->Context()->streams[audioStream]->codecpar;
-
-        int rate = m_job.sampleRate > 0 ? m_job.sampleRate : par->sample_rate;
-        if (rate <= 0)
-            rate = 44100;
-        if (const int* rates = s.audioCodec->supported_samplerates) {
-            int best = rates[0];
-            for (const int* r = rates; *r; ++r)
-                if (std::abs(*r - rate) < std::abs(best - rate))
-                    best = *r;
-            if (best != rate)
-                m_replies->Log("%s takes no %d Hz; %d Hz instead", s.audioCodec->name, rate, best);
-            rate = best;
-        }
-        s.sampleRate = rate;
-
-        int channels = m_job.channels > 0 ? m_job.channels : par->ch_layout.nb_channels;
-        if (channels <= 0)
-            channels = 2;
-        av_channel_layout_uninit(&s.channelLayout);
-        av_channel_layout_default(&s.channelLayout, channels);
-        if (const AVChannelLayout* layouts = s.audioCodec->ch_layouts) {
-            // The encoder's layout with the wanted count, else its largest below it.
-            const AVChannelLayout* pick = nullptr;
-            for (const AVChannelLayout* l = layouts; l->nb_channels; ++l)
-                if (l->nb_channels == channels) {
-                    pick = l;
-                    break;
-                }
-            for (const AVChannelLayout* l = layouts; !pick && l->nb_channels; ++l)
-                if (l->nb_channels < channels && (!pick || l->nb_channels > pick->nb_channels))
-                    pick = l;
-            if (!pick)
-                pick = layouts;
-            av_channel_layout_copy(&s.channelLayout, pick);
-        }
-        s.sampleFormat = s.audioCodec->sample_fmts ? s.audioCodec->sample_fmts[0] : AV_SAMPLE_FMT_S16;
-        s.audioBitrate = m_job.audioBitrate > 0 ? m_job.audioBitrate : (s.dvdVideo ? 448000 : 128000);
     }
 
     if (!s.videoCodec && !s.audioCodec) {
-        *reason = "the sources have no stream that the profile asks for";
+        if (!m_job.video && m_job.audio)
+            *reason = m_job.inputNames[0] + " has no sound track, and the " + formatName +
+                      " profile keeps only the sound";
+        else
+            *reason = "the sources have no stream that the profile asks for";
         return false;
     }
+    return true;
+}
+
+// The sound encoder and its settings: the profile's, else the source's
+// (`source` is null when silence is written).
+bool ConvertTask::ChooseAudio(const AVCodecParameters* source, std::string* reason)
+{
+    EncoderSetup& s = m_setup;
+    std::string tried;
+    const char* encoders = IsContainerPcm(*m_job.audio) ? m_job.container->pcmEncoder : m_job.audio->encoders;
+    s.audioCodec = FindEncoder(encoders, &tried);
+    if (!s.audioCodec) {
+        *reason = "no encoder for the audio codec \"" + m_job.audioText + "\" in this FFmpeg (wanted " + tried + ")";
+        return false;
+    }
+    if (avformat_query_codec(s.format, s.audioCodec->id, FF_COMPLIANCE_NORMAL) == 0) {
+        *reason = "the format \"" + m_job.formatText + "\" cannot hold " + s.audioCodec->name + " audio";
+        return false;
+    }
+    s.audioOptions = m_job.audio->options ? m_job.audio->options : "";
+    int rate = m_job.sampleRate > 0 ? m_job.sampleRate : source ? source->sample_rate : 0;
+    if (rate <= 0)
+        rate = s.dvdVideo ? 48000 : 44100;
+    if (const int* rates = s.audioCodec->supported_samplerates) {
+        int best = rates[0];
+        for (const int* r = rates; *r; ++r)
+            if (std::abs(*r - rate) < std::abs(best - rate))
+                best = *r;
+        if (best != rate)
+            m_replies->Log("%s takes no %d Hz; %d Hz instead", s.audioCodec->name, rate, best);
+        rate = best;
+    }
+    s.sampleRate = rate;
+
+    int channels = m_job.channels > 0 ? m_job.channels : source ? source->ch_layout.nb_channels : 0;
+    if (channels <= 0)
+        channels = 2;
+    av_channel_layout_uninit(&s.channelLayout);
+    av_channel_layout_default(&s.channelLayout, channels);
+    if (const AVChannelLayout* layouts = s.audioCodec->ch_layouts) {
+        // The encoder's layout with the wanted count, else its largest below it.
+        const AVChannelLayout* pick = nullptr;
+        for (const AVChannelLayout* l = layouts; l->nb_channels; ++l)
+            if (l->nb_channels == channels) {
+                pick = l;
+                break;
+            }
+        for (const AVChannelLayout* l = layouts; !pick && l->nb_channels; ++l)
+            if (l->nb_channels < channels && (!pick || l->nb_channels > pick->nb_channels))
+                pick = l;
+        if (!pick)
+            pick = layouts;
+        int ret = av_channel_layout_copy(&s.channelLayout, pick);
+        if (ret < 0) {
+            *reason = "cannot take the " + LayoutText(*pick) + " layout of the " + s.audioCodec->name +
+                      " encoder: " + AvError(ret);
+            return false;
+        }
+    }
+    s.sampleFormat = s.audioCodec->sample_fmts ? s.audioCodec->sample_fmts[0] : AV_SAMPLE_FMT_S16;
+    s.audioBitrate = m_job.audioBitrate > 0 ? m_job.audioBitrate : (s.dvdVideo ? 448000 : 128000);
     return true;
 }
 
@@ -441,8 +486,12 @@ bool ConvertTask::OpenSegment(std::string* reason)
 bool ConvertTask::BuildVideoGraph(Part& part, const AVFrame* first, std::string* reason)
 {
     const EncoderSetup& s = m_setup;
-    part.videoGraph = avfilter_graph_alloc();
-    FilterChain chain(part.videoGraph, reason);
+    part.videoGraph.Reset(avfilter_graph_alloc());
+    if (!part.videoGraph) {
+        *reason = "out of memory for the picture filters";
+        return false;
+    }
+    FilterChain chain(part.videoGraph.Get(), reason);
     const int ow = s.width, oh = s.height;
     AVRational frameSar = s.sampleAspect;
     double seconds = part.length;
@@ -464,9 +513,29 @@ bool ConvertTask::BuildVideoGraph(Part& part, const AVFrame* first, std::string*
                 || !chain.Append("setpts", FormatUtf8("PTS-%.6f/TB", part.start)))
                 return false;
         }
-        if (m_job.deinterlace && !chain.Append("yadif", ""))
+        // Interlaced pictures (a broadcast's, a camcorder's) hold two fields
+        // taken at two moments; scaled as they are, both would show at once,
+        // as a double image. Pictures marked interlaced are made whole first,
+        // whether or not the profile asks for it; the profile's choice makes
+        // every picture whole.
+        const AVFieldOrder order = st->codecpar->field_order;
+        const bool interlaced =
+            first->interlaced_frame || (order != AV_FIELD_PROGRESSIVE && order != AV_FIELD_UNKNOWN);
+        if ((m_job.deinterlace || interlaced) && !chain.Append("yadif", m_job.deinterlace ? "" : "deint=interlaced"))
             return false;
+        // Turned as players show it, before the crop (whose corner the program
+        // took from the turned picture), the scale and the pad.
         int sw = first->width, sh = first->height;
+        const int rotation = part.input->VideoRotation();
+        if (rotation == 90 || rotation == 270) {
+            if (!chain.Append("transpose", rotation == 90 ? "dir=clock" : "dir=cclock"))
+                return false;
+            std::swap(sw, sh);
+            std::swap(sar.num, sar.den);
+        } else if (rotation == 180) {
+            if (!chain.Append("hflip", "") || !chain.Append("vflip", ""))
+                return false;
+        }
         if (part.edits && m_job.crop) {
             int cw = std::min(m_job.cropWidth, sw), ch = std::min(m_job.cropHeight, sh);
             int cx = std::min(m_job.cropLeft, sw - cw), cy = std::min(m_job.cropTop, sh - ch);
@@ -477,25 +546,15 @@ bool ConvertTask::BuildVideoGraph(Part& part, const AVFrame* first, std::string*
                 sh = ch;
             }
         }
-        int pw, ph;
-        if (part.edits && m_job.picWidth > 0 && m_job.picHeight > 0) {
-            pw = m_job.picWidth;
-            ph = m_job.picHeight;
-        } else {
-            // Fit the picture's display shape into the frame's display shape.
-            double pictureAspect = double(sw) * sar.num / (double(sh) * sar.den);
-            double pixelShape = av_q2d(frameSar);
-            double frameAspect = ow * pixelShape / oh;
-            if (pictureAspect > frameAspect) {
-                pw = ow;
-                ph = int(ow * pixelShape / pictureAspect + 0.5);
-            } else {
-                ph = oh;
-                pw = int(oh * pictureAspect / pixelShape + 0.5);
-            }
+        const double pictureAspect = double(sw) * sar.num / (double(sh) * sar.den);
+        PictureSize asked;
+        if (part.edits) {
+            asked.width = m_job.picWidth;
+            asked.height = m_job.picHeight;
         }
-        pw = EvenDown(pw);
-        ph = EvenDown(ph);
+        PictureSize picture =
+            ChoosePictureSize(asked, m_job.frameAspect <= 0, pictureAspect, ow, oh, av_q2d(frameSar));
+        int pw = EvenDown(picture.width), ph = EvenDown(picture.height);
         if (!chain.Append("scale", FormatUtf8("w=%d:h=%d:flags=bicubic", pw, ph)))
             return false;
         if (pw > ow || ph > oh) {
@@ -514,9 +573,11 @@ bool ConvertTask::BuildVideoGraph(Part& part, const AVFrame* first, std::string*
             double shift = part.end > 0 ? part.start : 0;
             if (shift > 0 && !chain.Append("setpts", FormatUtf8("PTS+%.6f/TB", shift)))
                 return false;
-            AVFilterContext* subs = avfilter_graph_alloc_filter(part.videoGraph, avfilter_get_by_name("subtitles"), "subtitles");
+            const AVFilter* subtitles = avfilter_get_by_name("subtitles");
+            AVFilterContext* subs =
+                subtitles ? avfilter_graph_alloc_filter(part.videoGraph.Get(), subtitles, "subtitles") : nullptr;
             if (!subs) {
-                *reason = "FFmpeg has no subtitles filter";
+                *reason = subtitles ? "out of memory for the subtitles filter" : "FFmpeg has no subtitles filter";
                 return false;
             }
             std::string family = m_job.fontFile[0] ? FontFamilyName(m_job.fontFile) : std::string();
@@ -528,10 +589,18 @@ bool ConvertTask::BuildVideoGraph(Part& part, const AVFrame* first, std::string*
                                            m_job.subGreen, m_job.subRed);
             if (!family.empty())
                 style = "FontName=" + family + "," + style;
-            av_opt_set(subs, "filename", m_job.subtitlePath.c_str(), AV_OPT_SEARCH_CHILDREN);
-            if (!m_job.fontFolder.empty())
-                av_opt_set(subs, "fontsdir", m_job.fontFolder.c_str(), AV_OPT_SEARCH_CHILDREN);
-            av_opt_set(subs, "force_style", style.c_str(), AV_OPT_SEARCH_CHILDREN);
+            const std::pair<const char*, std::string> options[] = {
+                {"filename", m_job.subtitlePath}, {"fontsdir", m_job.fontFolder}, {"force_style", style}};
+            for (const auto& option : options) {
+                if (option.second.empty())
+                    continue;
+                int ret = av_opt_set(subs, option.first, option.second.c_str(), AV_OPT_SEARCH_CHILDREN);
+                if (ret < 0) {
+                    *reason = std::string("cannot set the subtitles filter's ") + option.first + " to " +
+                              option.second + ": " + AvError(ret);
+                    return false;
+                }
+            }
             int ret = avfilter_init_str(subs, nullptr);
             if (ret < 0) {
                 *reason = "cannot read the subtitle file " + m_job.subtitlePath + ": " + AvError(ret);
@@ -571,25 +640,28 @@ bool ConvertTask::BuildVideoGraph(Part& part, const AVFrame* first, std::string*
     part.videoSink = chain.Create("buffersink", "");
     if (!chain.Link(part.videoSink))
         return false;
-    int ret = avfilter_graph_config(part.videoGraph, nullptr);
+    int ret = avfilter_graph_config(part.videoGraph.Get(), nullptr);
     if (ret < 0) {
         *reason = "cannot set up the picture filters: " + AvError(ret);
         return false;
     }
     if (part.overlaySource) {
-        AVFrame* picture = av_frame_alloc();
+        FramePtr picture(av_frame_alloc());
+        if (!picture) {
+            *reason = "out of memory for the overlay picture";
+            return false;
+        }
         picture->format = AV_PIX_FMT_BGRA;
         picture->width = m_job.outWidth;
         picture->height = m_job.outHeight;
         picture->pts = 0;
-        ret = av_frame_get_buffer(picture, 0);
+        ret = av_frame_get_buffer(picture.Get(), 0);
         if (ret >= 0) {
             for (int y = 0; y < picture->height; ++y)
                 std::memcpy(picture->data[0] + size_t(y) * picture->linesize[0],
                             m_overlay.data() + size_t(y) * picture->width * 4, size_t(picture->width) * 4);
-            ret = av_buffersrc_add_frame(part.overlaySource, picture);
+            ret = av_buffersrc_add_frame(part.overlaySource, picture.Get());
         }
-        av_frame_free(&picture);
         if (ret >= 0)
             ret = av_buffersrc_add_frame(part.overlaySource, nullptr);
         if (ret < 0) {
@@ -604,16 +676,33 @@ bool ConvertTask::BuildVideoGraph(Part& part, const AVFrame* first, std::string*
 bool ConvertTask::BuildAudioGraph(Part& part, const AVFrame* first, std::string* reason)
 {
     const EncoderSetup& s = m_setup;
-    part.audioGraph = avfilter_graph_alloc();
-    FilterChain chain(part.audioGraph, reason);
+    part.audioGraph.Reset(avfilter_graph_alloc());
+    if (!part.audioGraph) {
+        *reason = "out of memory for the sound filters";
+        return false;
+    }
+    FilterChain chain(part.audioGraph.Get(), reason);
     std::string target = LayoutText(s.channelLayout);
     if (first) {
         AVStream* st = part.input->Context()->streams[part.audioStream];
-        AVChannelLayout layout;
+        AVChannelLayout layout = {};
+        int ret = 0;
         if (first->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC || first->ch_layout.nb_channels <= 0)
             av_channel_layout_default(&layout, first->ch_layout.nb_channels > 0 ? first->ch_layout.nb_channels : 2);
         else
-            av_channel_layout_copy(&layout, &first->ch_layout);
+            ret = av_channel_layout_copy(&layout, &first->ch_layout);
+        if (ret < 0) {
+            *reason = "cannot read the channel layout of " + part.name + ": " + AvError(ret);
+            return false;
+        }
+        const bool remix = av_channel_layout_compare(&layout, &s.channelLayout) != 0;
+        part.audioShape.Reset(av_frame_alloc());
+        if (!part.audioShape || (ret = av_channel_layout_copy(&part.audioShape->ch_layout, &layout)) < 0) {
+            *reason = "out of memory for the sound of " + part.name;
+            return false;
+        }
+        part.audioShape->sample_rate = first->sample_rate;
+        part.audioShape->format = first->format;
         part.audioSource = chain.Create(
             "abuffer", FormatUtf8("time_base=%d/%d:sample_rate=%d:sample_fmt=%s:channel_layout=%s", st->time_base.num,
                                   st->time_base.den, first->sample_rate,
@@ -628,6 +717,14 @@ bool ConvertTask::BuildAudioGraph(Part& part, const AVFrame* first, std::string*
         }
         // Silence fills a late start, so sound and pictures stay together.
         if (!chain.Append("aresample", "async=1:first_pts=0"))
+            return false;
+        // One downmix for every encoder: the standard one, centre and
+        // surrounds at -3 dB, no LFE, mixed in floating point. Mixed straight
+        // into an encoder's integer samples, the resampler would scale the
+        // whole mix down to rule out clipping, and a centre voice would come
+        // out 8 dB quieter in some formats than in others.
+        if (remix && !chain.Append("aresample", FormatUtf8("ochl=%s:osf=fltp:clev=%.6f:slev=%.6f:lfe_mix_level=0",
+                                                           target.c_str(), M_SQRT1_2, M_SQRT1_2)))
             return false;
         if (m_job.volume != 1.0 && !chain.Append("volume", FormatUtf8("volume=%.4f", m_job.volume)))
             return false;
@@ -646,7 +743,7 @@ bool ConvertTask::BuildAudioGraph(Part& part, const AVFrame* first, std::string*
     part.audioSink = chain.Create("abuffersink", "");
     if (!chain.Link(part.audioSink))
         return false;
-    int ret = avfilter_graph_config(part.audioGraph, nullptr);
+    int ret = avfilter_graph_config(part.audioGraph.Get(), nullptr);
     if (ret < 0) {
         *reason = "cannot set up the sound filters: " + AvError(ret);
         return false;
@@ -663,23 +760,27 @@ bool ConvertTask::PullFrames(Part& part, bool video, std::string* reason)
     bool& ended = video ? part.videoEnded : part.audioEnded;
     if (!sink || ended)
         return true;
+    const char* kind = video ? "picture" : "sound";
     for (;;) {
-        AVFrame* frame = av_frame_alloc();
+        FramePtr owned(av_frame_alloc());
+        if (!owned) {
+            *reason = std::string("out of memory for a filtered ") + kind + " frame";
+            return false;
+        }
+        AVFrame* frame = owned.Get();
         int ret = av_buffersink_get_frame(sink, frame);
         if (ret == AVERROR(EAGAIN) || ret == AVERROR_EOF) {
-            av_frame_free(&frame);
             if (ret == AVERROR_EOF)
                 ended = true;
             return true;
         }
         if (ret < 0) {
-            av_frame_free(&frame);
-            *reason = std::string("the ") + (video ? "picture" : "sound") + " filters failed: " + AvError(ret);
+            *reason = std::string("the ") + kind + " filters failed: " + AvError(ret);
             return false;
         }
         AVRational tb = av_buffersink_get_time_base(sink);
         Queued item;
-        item.frame = frame;
+        item.frame = std::move(owned);
         item.video = video;
         if (video) {
             AVRational out = {m_setup.frameRate.den, m_setup.frameRate.num};
@@ -687,14 +788,14 @@ bool ConvertTask::PullFrames(Part& part, bool video, std::string* reason)
             frame->pts = m_partVideoOffset + pts;
             m_partVideoEnd = std::max(m_partVideoEnd, frame->pts + 1);
             item.seconds = frame->pts * av_q2d(out);
-            m_videoQueue.push_back(item);
+            m_videoQueue.push_back(std::move(item));
         } else {
             AVRational out = {1, m_setup.sampleRate};
             int64_t pts = frame->pts == AV_NOPTS_VALUE ? 0 : av_rescale_q(frame->pts, tb, out);
             frame->pts = m_partAudioOffset + pts;
             m_partAudioEnd = std::max(m_partAudioEnd, frame->pts + frame->nb_samples);
             item.seconds = frame->pts / double(m_setup.sampleRate);
-            m_audioQueue.push_back(item);
+            m_audioQueue.push_back(std::move(item));
         }
     }
 }
@@ -714,11 +815,9 @@ bool ConvertTask::EmitQueued(bool all, std::string* reason)
         else
             return true;  // wait for the other stream to catch up
         std::deque<Queued>& queue = takeVideo ? m_videoQueue : m_audioQueue;
-        Queued item = queue.front();
+        Queued item = std::move(queue.front());
         queue.pop_front();
-        bool ok = Emit(item, reason);
-        av_frame_free(&item.frame);
-        if (!ok)
+        if (!Emit(item, reason))
             return false;
     }
 }
@@ -739,7 +838,7 @@ bool ConvertTask::Emit(Queued& item, std::string* reason)
     }
     m_seeking = false;
     m_doneSeconds = std::max(m_doneSeconds, item.seconds);
-    AVFrame* frame = item.frame;
+    AVFrame* frame = item.frame.Get();
     if (item.video) {
         frame->pts -= m_segmentVideoOrigin;
         ++m_frames;
@@ -749,10 +848,73 @@ bool ConvertTask::Emit(Queued& item, std::string* reason)
     return m_segment->WriteAudio(frame, reason);
 }
 
+bool ConvertTask::ConformSound(Part& part, AVFrame* frame, AVFrame** fed, std::string* reason)
+{
+    const AVFrame* shape = part.audioShape.Get();
+    if (!shape)
+        return true;
+    // A layout of no named order with the shape's channel count is the one
+    // the graph was built with (the default layout of that count).
+    if (frame->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC
+        && frame->ch_layout.nb_channels == shape->ch_layout.nb_channels) {
+        av_channel_layout_uninit(&frame->ch_layout);
+        if (av_channel_layout_copy(&frame->ch_layout, &shape->ch_layout) < 0) {
+            *reason = "out of memory for the sound of " + part.name;
+            return false;
+        }
+    }
+    if (SameSound(frame, shape))
+        return true;
+    AVFrame* out = part.audioConformed.Get();
+    int ret = 0;
+    if (!part.audioConverter || !SameSound(frame, part.audioConvertedFrom.Get())) {
+        // A new shape of sound: the converter is set up for it.
+        part.audioConformed.Reset(av_frame_alloc());
+        part.audioConvertedFrom.Reset(av_frame_alloc());
+        part.audioConverter.Reset(swr_alloc());
+        out = part.audioConformed.Get();
+        AVFrame* from = part.audioConvertedFrom.Get();
+        if (!out || !from || !part.audioConverter) {
+            *reason = "out of memory for the sound of " + part.name;
+            return false;
+        }
+        out->sample_rate = shape->sample_rate;
+        out->format = shape->format;
+        from->sample_rate = frame->sample_rate;
+        from->format = frame->format;
+        ret = av_channel_layout_copy(&out->ch_layout, &shape->ch_layout);
+        if (ret >= 0)
+            ret = av_channel_layout_copy(&from->ch_layout, &frame->ch_layout);
+        if (ret >= 0)
+            ret = swr_config_frame(part.audioConverter.Get(), out, frame);
+        if (ret >= 0)
+            ret = swr_init(part.audioConverter.Get());
+    }
+    if (ret >= 0) {
+        // The conformed frame keeps its shape; only its samples are new.
+        av_frame_unref(out);
+        out->sample_rate = shape->sample_rate;
+        out->format = shape->format;
+        ret = av_channel_layout_copy(&out->ch_layout, &shape->ch_layout);
+    }
+    if (ret >= 0)
+        ret = swr_convert_frame(part.audioConverter.Get(), out, frame);
+    if (ret < 0) {
+        *reason = FormatUtf8("cannot convert the sound of %s from %d Hz, %d channels to %d Hz, %d channels: %s",
+                             part.name.c_str(), frame->sample_rate, frame->ch_layout.nb_channels, shape->sample_rate,
+                             shape->ch_layout.nb_channels, AvError(ret).c_str());
+        return false;
+    }
+    out->pts = frame->pts;
+    *fed = out;
+    return true;
+}
+
 bool ConvertTask::RunPart(size_t index, std::string* reason)
 {
     Part part;
     part.input = m_inputs[index].get();
+    part.name = m_job.inputNames[index];
     part.edits = index == 0;
     MediaInput& input = *part.input;
     double duration = input.DurationSeconds();
@@ -779,16 +941,16 @@ bool ConvertTask::RunPart(size_t index, std::string* reason)
         }
     }
     if (part.videoStream >= 0) {
-        part.videoDecoder.c = input.OpenDecoder(part.videoStream, 0, reason);
-        if (!part.videoDecoder.c)
+        part.videoDecoder = input.OpenDecoder(part.videoStream, 0, reason);
+        if (!part.videoDecoder)
             return false;
         part.videoEnded = false;
     } else if (m_setup.videoCodec && part.length > 0 && !BuildVideoGraph(part, nullptr, reason)) {
         return false;
     }
     if (part.audioStream >= 0) {
-        part.audioDecoder.c = input.OpenDecoder(part.audioStream, 0, reason);
-        if (!part.audioDecoder.c)
+        part.audioDecoder = input.OpenDecoder(part.audioStream, 0, reason);
+        if (!part.audioDecoder)
             return false;
         part.audioEnded = false;
     } else if (m_setup.audioCodec && part.length > 0 && !BuildAudioGraph(part, nullptr, reason)) {
@@ -798,24 +960,33 @@ bool ConvertTask::RunPart(size_t index, std::string* reason)
     if (part.start > 0) {
         m_seeking = true;
         int64_t target = input.OriginUs() + int64_t(part.start * AV_TIME_BASE);
-        avformat_seek_file(input.Context(), -1, INT64_MIN, target, target, 0);
+        int ret = avformat_seek_file(input.Context(), -1, INT64_MIN, target, target, 0);
+        // The trim filters cut at the start all the same: reading from the
+        // beginning costs time, not the result.
+        if (ret < 0)
+            m_replies->Log("cannot seek in %s to %.3f s (%s); it is read from its start", part.name.c_str(),
+                           part.start, AvError(ret).c_str());
     }
     ReportProgress(true);
 
-    PacketPtr packet;
-    FramePtr decoded;
+    PacketPtr packet(av_packet_alloc());
+    FramePtr decoded(av_frame_alloc());
+    if (!packet || !decoded) {
+        *reason = "out of memory for reading " + part.name;
+        return false;
+    }
     auto feed = [&](bool video) -> bool {
-        AVCodecContext* dec = video ? part.videoDecoder.c : part.audioDecoder.c;
+        AVCodecContext* dec = video ? part.videoDecoder.Get() : part.audioDecoder.Get();
         int stream = video ? part.videoStream : part.audioStream;
         for (;;) {
-            int ret = avcodec_receive_frame(dec, decoded.f);
+            int ret = avcodec_receive_frame(dec, decoded.Get());
             if (ret == AVERROR(EAGAIN) || ret == AVERROR_EOF)
                 return true;
             if (ret < 0) {
-                *reason = std::string("cannot decode ") + m_job.inputNames[index] + ": " + AvError(ret);
+                *reason = std::string("cannot decode ") + part.name + ": " + AvError(ret);
                 return false;
             }
-            AVFrame* f = decoded.f;
+            AVFrame* f = decoded.Get();
             int64_t& next = video ? part.nextVideoTs : part.nextAudioTs;
             int64_t ts = f->best_effort_timestamp;
             if (ts == AV_NOPTS_VALUE)
@@ -832,11 +1003,16 @@ bool ConvertTask::RunPart(size_t index, std::string* reason)
                 return false;
             if (!video && !part.audioGraph && !BuildAudioGraph(part, f, reason))
                 return false;
+            AVFrame* fed = f;
+            if (!video && !ConformSound(part, f, &fed, reason))
+                return false;
             AVFilterContext* src = video ? part.videoSource : part.audioSource;
-            ret = av_buffersrc_add_frame_flags(src, f, AV_BUFFERSRC_FLAG_KEEP_REF);
+            ret = av_buffersrc_add_frame_flags(src, fed, AV_BUFFERSRC_FLAG_KEEP_REF);
             av_frame_unref(f);
+            if (fed != f)
+                av_frame_unref(fed);
             if (ret < 0 && ret != AVERROR_EOF) {
-                *reason = std::string("cannot filter ") + m_job.inputNames[index] + ": " + AvError(ret);
+                *reason = std::string("cannot filter ") + part.name + ": " + AvError(ret);
                 return false;
             }
             if (!PullFrames(part, video, reason))
@@ -850,24 +1026,24 @@ bool ConvertTask::RunPart(size_t index, std::string* reason)
             stopped = true;
             break;
         }
-        int ret = av_read_frame(input.Context(), packet.p);
+        int ret = av_read_frame(input.Context(), packet.Get());
         if (ret < 0)
             break;  // the end, or a damaged tail: what was read is kept
-        bool video = packet.p->stream_index == part.videoStream;
-        bool audio = packet.p->stream_index == part.audioStream;
+        bool video = packet->stream_index == part.videoStream;
+        bool audio = packet->stream_index == part.audioStream;
         if (video || audio) {
-            AVCodecContext* dec = video ? part.videoDecoder.c : part.audioDecoder.c;
-            ret = avcodec_send_packet(dec, packet.p);
-            av_packet_unref(packet.p);
+            AVCodecContext* dec = video ? part.videoDecoder.Get() : part.audioDecoder.Get();
+            ret = avcodec_send_packet(dec, packet.Get());
+            av_packet_unref(packet.Get());
             // A damaged packet is skipped as players do; the decoder goes on.
             if (ret < 0 && ret != AVERROR(EAGAIN) && ret != AVERROR_INVALIDDATA) {
-                *reason = std::string("cannot decode ") + m_job.inputNames[index] + ": " + AvError(ret);
+                *reason = std::string("cannot decode ") + part.name + ": " + AvError(ret);
                 return false;
             }
             if (!feed(video))
                 return false;
         } else {
-            av_packet_unref(packet.p);
+            av_packet_unref(packet.Get());
         }
         if (!PullFrames(part, true, reason) || !PullFrames(part, false, reason) || !EmitQueued(false, reason))
             return false;
@@ -883,14 +1059,18 @@ bool ConvertTask::RunPart(size_t index, std::string* reason)
     }
 
     if (!stopped) {
-        if (part.videoDecoder.c) {
-            avcodec_send_packet(part.videoDecoder.c, nullptr);
-            if (!feed(true))
+        // The decoders give out the pictures and sound they hold.
+        for (bool video : {true, false}) {
+            AVCodecContext* dec = video ? part.videoDecoder.Get() : part.audioDecoder.Get();
+            if (!dec)
+                continue;
+            int ret = avcodec_send_packet(dec, nullptr);
+            if (ret < 0 && ret != AVERROR_EOF) {
+                *reason = std::string("cannot finish decoding the ") + (video ? "picture" : "sound") + " of " +
+                          part.name + ": " + AvError(ret);
                 return false;
-        }
-        if (part.audioDecoder.c) {
-            avcodec_send_packet(part.audioDecoder.c, nullptr);
-            if (!feed(false))
+            }
+            if (!feed(video))
                 return false;
         }
         // Ending the inputs lets the filters give out what they hold. The end is

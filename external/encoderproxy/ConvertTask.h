@@ -18,13 +18,10 @@
 #include <vector>
 
 #include "external/encoderproxy/ConvertJob.h"
+#include "external/encoderproxy/MediaInput.h"
 #include "external/encoderproxy/OutputSegment.h"
 
-class MediaInput;
 class ReplyChannel;
-struct AVFrame;
-struct AVFilterContext;
-struct AVFilterGraph;
 
 class ConvertTask {
 public:
@@ -45,17 +42,21 @@ public:
 private:
     struct Part;
     struct Queued {
-        AVFrame* frame;
+        FramePtr frame;
         bool video;
         double seconds;  // on the output's time line
     };
 
     bool Prepare(std::string* reason);
     bool ChooseEncoders(std::string* reason);
+    bool ChooseAudio(const AVCodecParameters* source, std::string* reason);
     bool RunPart(size_t index, std::string* reason);
     bool BuildVideoGraph(Part& part, const AVFrame* first, std::string* reason);
     bool BuildAudioGraph(Part& part, const AVFrame* first, std::string* reason);
     bool PullFrames(Part& part, bool video, std::string* reason);
+    // The decoded sound as the graph takes it: `frame` itself, or, after a
+    // change of rate, sample format or channels, a converted copy in *fed.
+    bool ConformSound(Part& part, AVFrame* frame, AVFrame** fed, std::string* reason);
     bool EmitQueued(bool all, std::string* reason);
     bool Emit(Queued& item, std::string* reason);
     bool OpenSegment(std::string* reason);

@@ -1,5 +1,42 @@
 #include "external/encoderproxy/MediaInput.h"
 
+#include <cmath>
+
+extern "C" {
+#include <libavutil/display.h>
+}
+
+namespace {
+
+// The clockwise turn the stream's display matrix asks for, to the nearest
+// quarter; 0 without a matrix.
+int RotationOf(const AVStream* st)
+{
+    const uint8_t* matrix = nullptr;
+#if LIBAVCODEC_VERSION_INT >= AV_VERSION_INT(60, 31, 100)
+    const AVPacketSideData* side =
+        av_packet_side_data_get(st->codecpar->coded_side_data, st->codecpar->nb_coded_side_data,
+                                AV_PKT_DATA_DISPLAYMATRIX);
+    if (side && side->size >= 9 * sizeof(int32_t))
+        matrix = side->data;
+#else
+    size_t size = 0;
+    matrix = av_stream_get_side_data(st, AV_PKT_DATA_DISPLAYMATRIX, &size);
+    if (size < 9 * sizeof(int32_t))
+        matrix = nullptr;
+#endif
+    if (!matrix)
+        return 0;
+    // FFmpeg gives the turn counter-clockwise.
+    double degrees = -av_display_rotation_get(reinterpret_cast<const int32_t*>(matrix));
+    if (std::isnan(degrees))
+        return 0;
+    int quarter = int(std::lround(degrees / 90.0)) % 4;
+    return (quarter < 0 ? quarter + 4 : quarter) * 90;
+}
+
+}  // namespace
+
 std::string AvError(int code)
 {
     char text[AV_ERROR_MAX_STRING_SIZE] = {0};
@@ -36,6 +73,7 @@ bool MediaInput::Open(const std::string& path, std::string* error)
         m_video = video;
     int audio = av_find_best_stream(m_ctx, AVMEDIA_TYPE_AUDIO, -1, m_video, nullptr, 0);
     m_defaultAudio = audio >= 0 ? audio : -1;
+    m_rotation = m_video >= 0 ? RotationOf(m_ctx->streams[m_video]) : 0;
     return true;
 }
 
@@ -89,29 +127,29 @@ double MediaInput::StreamToSeconds(int stream, int64_t ts) const
     return (us - OriginUs()) / double(AV_TIME_BASE);
 }
 
-AVCodecContext* MediaInput::OpenDecoder(int stream, int threads, std::string* error) const
+CodecContextPtr MediaInput::OpenDecoder(int stream, int threads, std::string* error) const
 {
     AVStream* st = m_ctx->streams[stream];
     const AVCodec* codec = avcodec_find_decoder(st->codecpar->codec_id);
     if (!codec) {
         *error = std::string("no decoder for ") + avcodec_get_name(st->codecpar->codec_id);
-        return nullptr;
+        return CodecContextPtr();
     }
-    AVCodecContext* c = avcodec_alloc_context3(codec);
+    CodecContextPtr c(avcodec_alloc_context3(codec));
     if (!c) {
-        *error = "out of memory";
-        return nullptr;
+        *error = std::string("out of memory for the ") + codec->name + " decoder";
+        return c;
     }
-    int ret = avcodec_parameters_to_context(c, st->codecpar);
+    int ret = avcodec_parameters_to_context(c.Get(), st->codecpar);
     if (ret >= 0) {
         c->pkt_timebase = st->time_base;
         c->thread_count = threads;
-        ret = avcodec_open2(c, codec, nullptr);
+        ret = avcodec_open2(c.Get(), codec, nullptr);
     }
     if (ret < 0) {
         *error = std::string("cannot open the ") + codec->name + " decoder: " + AvError(ret);
-        avcodec_free_context(&c);
-        return nullptr;
+        c.Reset();
+        return c;
     }
     st->discard = AVDISCARD_DEFAULT;
     return c;

@@ -4,6 +4,7 @@
 
 extern "C" {
 #include <libavcodec/avcodec.h>
+#include <libavfilter/avfilter.h>
 #include <libavformat/avformat.h>
 #include <libavutil/avutil.h>
 }
@@ -12,6 +13,50 @@ extern "C" {
 
 // FFmpeg's text for an error code.
 std::string AvError(int code);
+
+// The owner of one FFmpeg object: it frees the object once, is moved but never
+// copied, and starts empty when the allocation it is given failed (callers test
+// it and name what could not be made).
+template <class T, void (*Free)(T**)>
+class AvOwner {
+public:
+    AvOwner() = default;
+    explicit AvOwner(T* object) : m_object(object) {}
+    ~AvOwner() { Reset(); }
+    AvOwner(AvOwner&& other) noexcept : m_object(other.Release()) {}
+    AvOwner& operator=(AvOwner&& other) noexcept
+    {
+        if (this != &other)
+            Reset(other.Release());
+        return *this;
+    }
+    AvOwner(const AvOwner&) = delete;
+    AvOwner& operator=(const AvOwner&) = delete;
+
+    T* Get() const { return m_object; }
+    T* operator->() const { return m_object; }
+    explicit operator bool() const { return m_object != nullptr; }
+    T* Release()
+    {
+        T* object = m_object;
+        m_object = nullptr;
+        return object;
+    }
+    void Reset(T* object = nullptr)
+    {
+        if (m_object)
+            Free(&m_object);
+        m_object = object;
+    }
+
+private:
+    T* m_object = nullptr;
+};
+
+using PacketPtr = AvOwner<AVPacket, av_packet_free>;
+using FramePtr = AvOwner<AVFrame, av_frame_free>;
+using CodecContextPtr = AvOwner<AVCodecContext, avcodec_free_context>;
+using FilterGraphPtr = AvOwner<AVFilterGraph, avfilter_graph_free>;
 
 class MediaInput {
 public:
@@ -44,25 +89,18 @@ public:
     // A stream time stamp as seconds from the origin.
     double StreamToSeconds(int stream, int64_t ts) const;
 
-    // Opens a decoder for a stream; threads 0 lets FFmpeg choose.
-    AVCodecContext* OpenDecoder(int stream, int threads, std::string* error) const;
+    // Opens a decoder for a stream; threads 0 lets FFmpeg choose. Empty, with
+    // the reason, when it cannot.
+    CodecContextPtr OpenDecoder(int stream, int threads, std::string* error) const;
+
+    // How a player turns the video stream to show it: 0, 90, 180 or 270
+    // degrees clockwise, from the stream's display matrix (phones store
+    // portrait video as landscape pictures with a turn to apply).
+    int VideoRotation() const { return m_rotation; }
 
 private:
     AVFormatContext* m_ctx = nullptr;
     int m_video = -1;
     int m_defaultAudio = -1;
-};
-
-// Small owners for FFmpeg objects.
-struct PacketPtr {
-    AVPacket* p = av_packet_alloc();
-    ~PacketPtr() { av_packet_free(&p); }
-};
-struct FramePtr {
-    AVFrame* f = av_frame_alloc();
-    ~FramePtr() { av_frame_free(&f); }
-};
-struct CodecContextPtr {
-    AVCodecContext* c = nullptr;
-    ~CodecContextPtr() { avcodec_free_context(&c); }
+    int m_rotation = 0;
 };

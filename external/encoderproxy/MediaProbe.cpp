@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 extern "C" {
 #include <libavutil/channel_layout.h>
@@ -43,30 +44,50 @@ std::string KbPerSecond(int64_t bits)
 // header says.
 bool DecodesAFrame(MediaInput& input, int stream, std::string* reason)
 {
-    CodecContextPtr dec;
-    dec.c = input.OpenDecoder(stream, 1, reason);
-    if (!dec.c)
+    CodecContextPtr dec = input.OpenDecoder(stream, 1, reason);
+    if (!dec)
         return false;
-    PacketPtr pkt;
-    FramePtr frame;
+    PacketPtr pkt(av_packet_alloc());
+    FramePtr frame(av_frame_alloc());
+    if (!pkt || !frame) {
+        *reason = "out of memory for decoding a frame";
+        return false;
+    }
     // A bounded read: a few hundred packets reach the first picture of any sane file.
     for (int packets = 0; packets < 2000;) {
-        int ret = av_read_frame(input.Context(), pkt.p);
+        int ret = av_read_frame(input.Context(), pkt.Get());
         bool eof = ret < 0;
-        if (!eof && pkt.p->stream_index != stream) {
-            av_packet_unref(pkt.p);
+        if (!eof && pkt->stream_index != stream) {
+            av_packet_unref(pkt.Get());
             continue;
         }
         ++packets;
-        ret = avcodec_send_packet(dec.c, eof ? nullptr : pkt.p);
-        av_packet_unref(pkt.p);
-        while (avcodec_receive_frame(dec.c, frame.f) >= 0)
+        // A packet the decoder refuses is skipped, as in the conversion.
+        avcodec_send_packet(dec.Get(), eof ? nullptr : pkt.Get());
+        av_packet_unref(pkt.Get());
+        while (avcodec_receive_frame(dec.Get(), frame.Get()) >= 0)
             return true;
         if (eof)
             break;
     }
     *reason = input.VideoStream() >= 0 ? "no picture could be decoded" : "no sound could be decoded";
     return false;
+}
+
+// The picture's size and pixel shape as shown: a turned stream (a phone's
+// portrait video) swaps its sides and its pixel shape.
+void ShownShape(const MediaInput& input, int stream, int* width, int* height, AVRational* sar)
+{
+    AVStream* st = input.Context()->streams[stream];
+    *width = st->codecpar->width;
+    *height = st->codecpar->height;
+    *sar = av_guess_sample_aspect_ratio(input.Context(), st, nullptr);
+    if (sar->num <= 0 || sar->den <= 0)
+        *sar = AVRational{1, 1};
+    if (stream == input.VideoStream() && input.VideoRotation() % 180) {
+        std::swap(*width, *height);
+        std::swap(sar->num, sar->den);
+    }
 }
 
 void FillVideoDetail(const MediaInput& input, int stream, ProxyVideoDetail* d, int number)
@@ -79,13 +100,13 @@ void FillVideoDetail(const MediaInput& input, int stream, ProxyVideoDetail* d, i
     const char* profile = avcodec_profile_name(par->codec_id, par->profile);
     Put(d->szProfile, profile ? profile : "");
     Put(d->szBitRate, KbPerSecond(par->bit_rate));
-    Put(d->szWidth, FormatUtf8("%d pixels", par->width));
-    Put(d->szHeight, FormatUtf8("%d pixels", par->height));
-    AVRational sar = av_guess_sample_aspect_ratio(input.Context(), st, nullptr);
-    if (sar.num <= 0 || sar.den <= 0)
-        sar = AVRational{1, 1};
+    int width = 0, height = 0;
+    AVRational sar;
+    ShownShape(input, stream, &width, &height, &sar);
+    Put(d->szWidth, FormatUtf8("%d pixels", width));
+    Put(d->szHeight, FormatUtf8("%d pixels", height));
     AVRational dar;
-    av_reduce(&dar.num, &dar.den, (int64_t)par->width * sar.num, (int64_t)par->height * sar.den, 1024 * 1024);
+    av_reduce(&dar.num, &dar.den, (int64_t)width * sar.num, (int64_t)height * sar.den, 1024 * 1024);
     Put(d->szAspect, FormatUtf8("%d:%d", dar.num, dar.den));
     AVRational rate = st->avg_frame_rate.num > 0 ? st->avg_frame_rate : st->r_frame_rate;
     Put(d->szFrameRate, rate.num > 0 && rate.den > 0 ? FormatUtf8("%.3f fps", av_q2d(rate)) : std::string("Unknown"));
@@ -177,15 +198,11 @@ bool ProbeMedia(const WCHAR* path, ProxyMediaInfoBody* info, std::string* reason
     // The player seeks with the demuxer's index; files without one still play.
     info->nPreviewFlag = (ctx->pb && (ctx->pb->seekable & AVIO_SEEKABLE_NORMAL) && info->dDuration > 0) ? 1 : 0;
     if (video) {
-        AVCodecParameters* vpar = video->codecpar;
-        info->nWidth = vpar->width;
-        info->nHeight = vpar->height;
-        AVRational sar = av_guess_sample_aspect_ratio(ctx, video, nullptr);
-        if (sar.num <= 0 || sar.den <= 0)
-            sar = AVRational{1, 1};
-        if (vpar->width > 0 && vpar->height > 0)
-            info->fAspect = float(double(vpar->width) * sar.num / (double(vpar->height) * sar.den));
-        PutAnsi(info->szVideoCodec, avcodec_get_name(vpar->codec_id));
+        AVRational sar;
+        ShownShape(input, input.VideoStream(), &info->nWidth, &info->nHeight, &sar);
+        if (info->nWidth > 0 && info->nHeight > 0)
+            info->fAspect = float(double(info->nWidth) * sar.num / (double(info->nHeight) * sar.den));
+        PutAnsi(info->szVideoCodec, avcodec_get_name(video->codecpar->codec_id));
     }
     info->nFileFormat = FileFormatCode(ctx->iformat->name);
     info->fProbeExtra = info->fStartTime;

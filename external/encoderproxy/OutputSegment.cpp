@@ -89,9 +89,9 @@ OutputSegment::~OutputSegment()
 
 void OutputSegment::Close()
 {
-    avcodec_free_context(&m_video);
-    avcodec_free_context(&m_audio);
-    av_packet_free(&m_packet);
+    m_video.Reset();
+    m_audio.Reset();
+    m_packet.Reset();
     if (m_oc) {
         if (m_split) {
             av_freep(&m_oc->pb->buffer);
@@ -109,18 +109,43 @@ void OutputSegment::Close()
     }
 }
 
-static AVDictionary* ParseOptions(const std::string& text)
+// The table's "key=value:key=value" options of an encoder or a muxer.
+static bool ParseOptions(const std::string& text, const char* whose, AVDictionary** dict, std::string* error)
 {
-    AVDictionary* dict = nullptr;
-    if (!text.empty())
-        av_dict_parse_string(&dict, text.c_str(), "=", ":", 0);
-    return dict;
+    *dict = nullptr;
+    int ret = text.empty() ? 0 : av_dict_parse_string(dict, text.c_str(), "=", ":", 0);
+    if (ret < 0) {
+        av_dict_free(dict);
+        *error = std::string("cannot read the ") + whose + " options \"" + text + "\": " + AvError(ret);
+        return false;
+    }
+    return true;
+}
+
+AVStream* OutputSegment::AddStream(const AVCodecContext* enc, std::string* error)
+{
+    AVStream* st = avformat_new_stream(m_oc, nullptr);
+    if (!st) {
+        *error = std::string("cannot add the ") + enc->codec->name + " stream to " + m_name + ": out of memory";
+        return nullptr;
+    }
+    int ret = avcodec_parameters_from_context(st->codecpar, enc);
+    if (ret < 0) {
+        *error = std::string("cannot describe the ") + enc->codec->name + " stream of " + m_name + ": " + AvError(ret);
+        return nullptr;
+    }
+    st->time_base = enc->time_base;
+    return st;
 }
 
 bool OutputSegment::OpenVideo(const EncoderSetup& s, std::string* error)
 {
-    m_video = avcodec_alloc_context3(s.videoCodec);
-    AVCodecContext* c = m_video;
+    m_video.Reset(avcodec_alloc_context3(s.videoCodec));
+    if (!m_video) {
+        *error = std::string("out of memory for the ") + s.videoCodec->name + " encoder";
+        return false;
+    }
+    AVCodecContext* c = m_video.Get();
     c->width = s.width;
     c->height = s.height;
     c->pix_fmt = s.pixelFormat;
@@ -148,7 +173,9 @@ bool OutputSegment::OpenVideo(const EncoderSetup& s, std::string* error)
     }
     if (m_oc->oformat->flags & AVFMT_GLOBALHEADER)
         c->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-    AVDictionary* opts = ParseOptions(s.videoOptions);
+    AVDictionary* opts = nullptr;
+    if (!ParseOptions(s.videoOptions, s.videoCodec->name, &opts, error))
+        return false;
     int ret = avcodec_open2(c, s.videoCodec, &opts);
     av_dict_free(&opts);
     if (ret < 0) {
@@ -156,9 +183,9 @@ bool OutputSegment::OpenVideo(const EncoderSetup& s, std::string* error)
                             s.frameRate.num, s.frameRate.den, AvError(ret).c_str());
         return false;
     }
-    m_videoStream = avformat_new_stream(m_oc, nullptr);
-    avcodec_parameters_from_context(m_videoStream->codecpar, c);
-    m_videoStream->time_base = c->time_base;
+    m_videoStream = AddStream(c, error);
+    if (!m_videoStream)
+        return false;
     m_videoStream->avg_frame_rate = s.frameRate;
     m_videoStream->sample_aspect_ratio = s.sampleAspect;
     if (s.videoTag)
@@ -168,47 +195,65 @@ bool OutputSegment::OpenVideo(const EncoderSetup& s, std::string* error)
 
 bool OutputSegment::OpenAudio(const EncoderSetup& s, std::string* error)
 {
-    m_audio = avcodec_alloc_context3(s.audioCodec);
-    AVCodecContext* c = m_audio;
+    m_audio.Reset(avcodec_alloc_context3(s.audioCodec));
+    if (!m_audio) {
+        *error = std::string("out of memory for the ") + s.audioCodec->name + " encoder";
+        return false;
+    }
+    AVCodecContext* c = m_audio.Get();
     c->sample_fmt = s.sampleFormat;
     c->sample_rate = s.sampleRate;
-    av_channel_layout_copy(&c->ch_layout, &s.channelLayout);
+    int ret = av_channel_layout_copy(&c->ch_layout, &s.channelLayout);
+    if (ret < 0) {
+        *error = std::string("cannot give the ") + s.audioCodec->name + " encoder its channels: " + AvError(ret);
+        return false;
+    }
     c->time_base = AVRational{1, s.sampleRate};
     c->thread_count = s.threads;
     if (s.audioBitrate > 0)
         c->bit_rate = s.audioBitrate;
     if (m_oc->oformat->flags & AVFMT_GLOBALHEADER)
         c->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-    AVDictionary* opts = ParseOptions(s.audioOptions);
-    int ret = avcodec_open2(c, s.audioCodec, &opts);
+    AVDictionary* opts = nullptr;
+    if (!ParseOptions(s.audioOptions, s.audioCodec->name, &opts, error))
+        return false;
+    ret = avcodec_open2(c, s.audioCodec, &opts);
     av_dict_free(&opts);
     if (ret < 0) {
         *error = FormatUtf8("the %s encoder refuses %d Hz, %d channels: %s", s.audioCodec->name, s.sampleRate,
                             s.channelLayout.nb_channels, AvError(ret).c_str());
         return false;
     }
-    m_audioStream = avformat_new_stream(m_oc, nullptr);
-    avcodec_parameters_from_context(m_audioStream->codecpar, c);
-    m_audioStream->time_base = c->time_base;
-    return true;
+    m_audioStream = AddStream(c, error);
+    return m_audioStream != nullptr;
 }
 
 bool OutputSegment::Open(const EncoderSetup& s, const std::string& path, const WCHAR* windowsPath, int64_t splitBytes,
                          std::string* error)
 {
     lstrcpynW(m_windowsPath, windowsPath, MAX_PATH);
+    m_name = WideToUtf8(windowsPath);
     int ret = avformat_alloc_output_context2(&m_oc, s.format, nullptr, path.c_str());
     if (ret < 0 || !m_oc) {
-        *error = "cannot set up the " + std::string(s.format->name) + " muxer: " + AvError(ret);
+        *error = "cannot set up the " + std::string(s.format->name) + " muxer for " + m_name + ": " + AvError(ret);
         return false;
     }
-    m_packet = av_packet_alloc();
+    m_packet.Reset(av_packet_alloc());
+    if (!m_packet) {
+        *error = "out of memory for writing " + m_name;
+        return false;
+    }
     if (s.videoCodec && !OpenVideo(s, error))
         return false;
     if (s.audioCodec && !OpenAudio(s, error))
         return false;
-    for (const auto& tag : s.metadata)
-        av_dict_set(&m_oc->metadata, tag.first.c_str(), tag.second.c_str(), 0);
+    for (const auto& tag : s.metadata) {
+        ret = av_dict_set(&m_oc->metadata, tag.first.c_str(), tag.second.c_str(), 0);
+        if (ret < 0) {
+            *error = "cannot tag " + m_name + " with its " + tag.first + ": " + AvError(ret);
+            return false;
+        }
+    }
 
     if (splitBytes > 0) {
         m_split = new SplitWriter();
@@ -220,19 +265,27 @@ bool OutputSegment::Open(const EncoderSetup& s, const std::string& path, const W
         }
         const int bufferSize = 64 * 1024;
         uint8_t* buffer = static_cast<uint8_t*>(av_malloc(bufferSize));
-        m_oc->pb = avio_alloc_context(buffer, bufferSize, 1, m_split, nullptr, &SplitWriter::Write, nullptr);
+        if (buffer)
+            m_oc->pb = avio_alloc_context(buffer, bufferSize, 1, m_split, nullptr, &SplitWriter::Write, nullptr);
+        if (!m_oc->pb) {
+            av_free(buffer);
+            *error = "out of memory for writing " + m_name;
+            return false;
+        }
     } else {
         ret = avio_open(&m_oc->pb, path.c_str(), AVIO_FLAG_WRITE);
         if (ret < 0) {
-            *error = "cannot create the output file: " + AvError(ret);
+            *error = "cannot create the output file " + m_name + ": " + AvError(ret);
             return false;
         }
     }
-    AVDictionary* opts = ParseOptions(s.muxerOptions);
+    AVDictionary* opts = nullptr;
+    if (!ParseOptions(s.muxerOptions, s.format->name, &opts, error))
+        return false;
     ret = avformat_write_header(m_oc, &opts);
     av_dict_free(&opts);
     if (ret < 0) {
-        *error = "cannot write the " + std::string(s.format->name) + " header: " + AvError(ret);
+        *error = "cannot write the " + std::string(s.format->name) + " header of " + m_name + ": " + AvError(ret);
         return false;
     }
     m_headerWritten = true;
@@ -249,18 +302,18 @@ int OutputSegment::AudioFrameSize() const
 bool OutputSegment::Drain(AVCodecContext* enc, AVStream* st, std::string* error)
 {
     for (;;) {
-        int ret = avcodec_receive_packet(enc, m_packet);
+        int ret = avcodec_receive_packet(enc, m_packet.Get());
         if (ret == AVERROR(EAGAIN) || ret == AVERROR_EOF)
             return true;
         if (ret < 0) {
             *error = std::string("the ") + enc->codec->name + " encoder failed: " + AvError(ret);
             return false;
         }
-        av_packet_rescale_ts(m_packet, enc->time_base, st->time_base);
+        av_packet_rescale_ts(m_packet.Get(), enc->time_base, st->time_base);
         m_packet->stream_index = st->index;
-        ret = av_interleaved_write_frame(m_oc, m_packet);
+        ret = av_interleaved_write_frame(m_oc, m_packet.Get());
         if (ret < 0) {
-            *error = "cannot write the output: " + (m_split && m_split->failed ? m_split->error : AvError(ret));
+            *error = "cannot write " + m_name + ": " + (m_split && m_split->failed ? m_split->error : AvError(ret));
             return false;
         }
     }
@@ -269,23 +322,33 @@ bool OutputSegment::Drain(AVCodecContext* enc, AVStream* st, std::string* error)
 bool OutputSegment::WriteVideo(AVFrame* frame, std::string* error)
 {
     frame->pict_type = AV_PICTURE_TYPE_NONE;
-    int ret = avcodec_send_frame(m_video, frame);
+    int ret = avcodec_send_frame(m_video.Get(), frame);
     if (ret < 0) {
         *error = std::string("the ") + m_video->codec->name + " encoder failed: " + AvError(ret);
         return false;
     }
     ++m_videoFrames;
-    return Drain(m_video, m_videoStream, error);
+    return Drain(m_video.Get(), m_videoStream, error);
 }
 
 bool OutputSegment::WriteAudio(AVFrame* frame, std::string* error)
 {
-    int ret = avcodec_send_frame(m_audio, frame);
+    int ret = avcodec_send_frame(m_audio.Get(), frame);
     if (ret < 0) {
         *error = std::string("the ") + m_audio->codec->name + " encoder failed: " + AvError(ret);
         return false;
     }
-    return Drain(m_audio, m_audioStream, error);
+    return Drain(m_audio.Get(), m_audioStream, error);
+}
+
+bool OutputSegment::Flush(AVCodecContext* enc, AVStream* st, std::string* error)
+{
+    int ret = avcodec_send_frame(enc, nullptr);
+    if (ret < 0 && ret != AVERROR_EOF) {
+        *error = std::string("cannot finish the ") + enc->codec->name + " stream of " + m_name + ": " + AvError(ret);
+        return false;
+    }
+    return Drain(enc, st, error);
 }
 
 bool OutputSegment::Finish(std::string* error)
@@ -295,18 +358,14 @@ bool OutputSegment::Finish(std::string* error)
         return false;
     }
     bool ok = true;
-    if (m_video) {
-        avcodec_send_frame(m_video, nullptr);
-        ok = Drain(m_video, m_videoStream, error);
-    }
-    if (ok && m_audio) {
-        avcodec_send_frame(m_audio, nullptr);
-        ok = Drain(m_audio, m_audioStream, error);
-    }
+    if (m_video)
+        ok = Flush(m_video.Get(), m_videoStream, error);
+    if (ok && m_audio)
+        ok = Flush(m_audio.Get(), m_audioStream, error);
     if (ok) {
         int ret = av_write_trailer(m_oc);
         if (ret < 0) {
-            *error = "cannot finish the output: " + AvError(ret);
+            *error = "cannot finish " + m_name + ": " + AvError(ret);
             ok = false;
         }
     }

@@ -14,6 +14,8 @@ extern "C" {
 #include <libavutil/channel_layout.h>
 }
 
+#include "external/encoderproxy/MediaInput.h"
+
 // What every segment of a task is encoded with; decided once per task.
 struct EncoderSetup {
     const AVOutputFormat* format = nullptr;
@@ -69,15 +71,18 @@ public:
 private:
     bool OpenVideo(const EncoderSetup& setup, std::string* error);
     bool OpenAudio(const EncoderSetup& setup, std::string* error);
+    // The stream an opened encoder writes to.
+    AVStream* AddStream(const AVCodecContext* enc, std::string* error);
     bool Drain(AVCodecContext* enc, AVStream* st, std::string* error);
+    bool Flush(AVCodecContext* enc, AVStream* st, std::string* error);
     void Close();
 
     AVFormatContext* m_oc = nullptr;
-    AVCodecContext* m_video = nullptr;
-    AVCodecContext* m_audio = nullptr;
+    CodecContextPtr m_video, m_audio;
     AVStream* m_videoStream = nullptr;
     AVStream* m_audioStream = nullptr;
-    AVPacket* m_packet = nullptr;
+    PacketPtr m_packet;
+    std::string m_name;                  // the output file, for messages
     struct SplitWriter* m_split = nullptr;
     WCHAR m_windowsPath[MAX_PATH] = {0};
     bool m_headerWritten = false;

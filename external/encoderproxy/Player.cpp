@@ -1,6 +1,7 @@
 #include "external/encoderproxy/Player.h"
 
 #include <string>
+#include <utility>
 #include <vector>
 
 extern "C" {
@@ -40,7 +41,6 @@ Player::Player(ReplyChannel* replies, const ProxyPlayBody& body) : m_replies(rep
 
 Player::~Player()
 {
-    av_frame_free(&m_shown);
     sws_freeContext(m_sws);
     DeleteCriticalSection(&m_lock);
     CloseHandle(m_wake);
@@ -75,7 +75,8 @@ void Player::Draw(const AVFrame* frame)
     int cw = client.right - client.left, ch = client.bottom - client.top;
     if (cw <= 0 || ch <= 0)
         return;
-    // The largest rectangle of the video's display shape inside the window.
+    // The largest rectangle of the video's display shape inside the window;
+    // a turned video is scaled to it on its side, then turned.
     int w = cw, h = int(cw / m_aspect + 0.5);
     if (h > ch) {
         h = ch;
@@ -83,6 +84,8 @@ void Player::Draw(const AVFrame* frame)
     }
     w = w < 1 ? 1 : w;
     h = h < 1 ? 1 : h;
+    if (m_rotation % 180)
+        std::swap(w, h);
     if (!m_sws || w != m_swsWidth || h != m_swsHeight || frame->format != m_swsFormat || frame->width != m_swsSrcW
         || frame->height != m_swsSrcH) {
         sws_freeContext(m_sws);
@@ -100,6 +103,7 @@ void Player::Draw(const AVFrame* frame)
     uint8_t* dst[4] = {pixels.data(), nullptr, nullptr, nullptr};
     int stride[4] = {w * 4, 0, 0, 0};
     sws_scale(m_sws, frame->data, frame->linesize, 0, frame->height, dst, stride);
+    pixels = TurnPixels(pixels, 4, &w, &h, m_rotation);
 
     BITMAPINFO bi = {};
     bi.bmiHeader.biSize = sizeof bi.bmiHeader;
@@ -160,7 +164,7 @@ bool Player::Capture(WCHAR* path, std::string* error)
         }
         if (GetFileAttributesW(name) == INVALID_FILE_ATTRIBUTES) {
             lstrcpynW(path, name, MAX_PATH);
-            return WriteFrameAsBmp(m_shown, 0, 0, path, error);
+            return WriteFrameAsBmp(m_shown.Get(), 0, 0, m_rotation, path, error);
         }
     }
     *error = "the screenshot folder is full";
@@ -183,9 +187,15 @@ void Player::Run()
         if (stream < 0)
             error = "the file has no video";
         else
-            decoder.c = input.OpenDecoder(stream, 0, &error);
+            decoder = input.OpenDecoder(stream, 0, &error);
     }
-    if (!decoder.c) {
+    PacketPtr packet(av_packet_alloc());
+    FramePtr pending(av_frame_alloc());
+    if (decoder && (!packet || !pending)) {
+        error = "out of memory for playing";
+        decoder.Reset();
+    }
+    if (!decoder) {
         m_replies->Log("Play %s failed: %s", WideToUtf8(file).c_str(), error.c_str());
         m_replies->SendCode(PROXY_REPLY_EXCEPTION);
         InterlockedExchange(&m_finished, 1);
@@ -198,9 +208,9 @@ void Player::Run()
     m_aspect = double(st->codecpar->width) * sar.num / (double(st->codecpar->height) * sar.den);
     if (m_aspect <= 0.01 || m_aspect > 100)
         m_aspect = 4.0 / 3.0;
-
-    PacketPtr packet;
-    FramePtr pending;
+    m_rotation = input.VideoRotation();
+    if (m_rotation % 180)
+        m_aspect = 1.0 / m_aspect;
     bool havePending = false, endOfFile = false, paused = false;
     double clockWall = 0, clockMedia = 0;  // wall time at which clockMedia is shown
     bool clockSet = false;
@@ -227,8 +237,16 @@ void Player::Run()
                 }
             } else if (request.type == PLAY_SEEK) {
                 double target = request.value < 0 ? 0 : request.value;
-                av_seek_frame(input.Context(), stream, input.SecondsToStream(stream, target), AVSEEK_FLAG_BACKWARD);
-                avcodec_flush_buffers(decoder.c);
+                int ret =
+                    av_seek_frame(input.Context(), stream, input.SecondsToStream(stream, target), AVSEEK_FLAG_BACKWARD);
+                if (ret < 0) {
+                    // The picture stays where it was; playing goes on from there.
+                    m_replies->Log("Play %s: cannot seek to %.3f s: %s", WideToUtf8(file).c_str(), target,
+                                   AvError(ret).c_str());
+                    paused = false;
+                    continue;
+                }
+                avcodec_flush_buffers(decoder.Get());
                 havePending = false;
                 endOfFile = false;
                 dropBefore = target;
@@ -264,15 +282,16 @@ void Player::Run()
                 m_replies->PlayerStatus(PROXY_PLAYER_ENDED, endPosition > position ? endPosition : position, nullptr);
                 break;
             }
-            int ret = av_read_frame(input.Context(), packet.p);
+            int ret = av_read_frame(input.Context(), packet.Get());
+            // A packet the decoder refuses is skipped, as in the conversion.
             if (ret < 0) {
-                avcodec_send_packet(decoder.c, nullptr);
-            } else if (packet.p->stream_index == stream) {
-                avcodec_send_packet(decoder.c, packet.p);
+                avcodec_send_packet(decoder.Get(), nullptr);
+            } else if (packet->stream_index == stream) {
+                avcodec_send_packet(decoder.Get(), packet.Get());
             }
             bool readEnded = ret < 0;
-            av_packet_unref(packet.p);
-            ret = avcodec_receive_frame(decoder.c, pending.f);
+            av_packet_unref(packet.Get());
+            ret = avcodec_receive_frame(decoder.Get(), pending.Get());
             if (ret == AVERROR_EOF || (ret < 0 && readEnded && ret != AVERROR(EAGAIN))) {
                 endOfFile = true;
                 continue;
@@ -282,15 +301,15 @@ void Player::Run()
                     endOfFile = true;
                 continue;
             }
-            double t = input.StreamToSeconds(stream, pending.f->best_effort_timestamp);
+            double t = input.StreamToSeconds(stream, pending->best_effort_timestamp);
             if (dropBefore >= 0 && t < dropBefore - 0.001) {
-                av_frame_unref(pending.f);
+                av_frame_unref(pending.Get());
                 continue;
             }
             dropBefore = -1;
             havePending = true;
         }
-        double t = input.StreamToSeconds(stream, pending.f->best_effort_timestamp);
+        double t = input.StreamToSeconds(stream, pending->best_effort_timestamp);
         if (!clockSet) {
             clockWall = Now();
             clockMedia = t;
@@ -306,11 +325,16 @@ void Player::Run()
             continue;
         }
         if (Now() - due < kLateSeconds || !m_shown)
-            Draw(pending.f);
+            Draw(pending.Get());
         position = t;
-        av_frame_free(&m_shown);
-        m_shown = av_frame_clone(pending.f);
-        av_frame_unref(pending.f);
+        // The shown picture takes the decoded one's buffers; the next is
+        // decoded into a fresh frame.
+        m_shown = std::move(pending);
+        pending.Reset(av_frame_alloc());
+        if (!pending) {
+            m_replies->Log("Play %s: out of memory for the next picture", WideToUtf8(file).c_str());
+            break;
+        }
         havePending = false;
         DWORD tick = GetTickCount();
         if (tick - lastReport >= kPositionIntervalMs) {

@@ -11,9 +11,8 @@ bool DecodePictureAt(MediaInput& input, double seconds, AVFrame* out, std::strin
         *error = "the file has no video";
         return false;
     }
-    CodecContextPtr dec;
-    dec.c = input.OpenDecoder(stream, 0, error);
-    if (!dec.c)
+    CodecContextPtr dec = input.OpenDecoder(stream, 0, error);
+    if (!dec)
         return false;
     if (seconds < 0)
         seconds = 0;
@@ -21,35 +20,45 @@ bool DecodePictureAt(MediaInput& input, double seconds, AVFrame* out, std::strin
     if (duration > 0 && seconds > duration)
         seconds = duration;
     int64_t target = input.SecondsToStream(stream, seconds);
-    PacketPtr pkt;
-    FramePtr frame;
-    bool have = false;
-    // A seek near the end may land past the last picture; then the file is
-    // read from its start and the last picture is taken.
+    PacketPtr pkt(av_packet_alloc());
+    FramePtr frame(av_frame_alloc());
+    if (!pkt || !frame) {
+        *error = "out of memory for decoding a picture";
+        return false;
+    }
+    bool have = false, readAny = false;
+    // A seek near the end may land past the last picture, and a file without
+    // an index may not seek at all; then the file is read from its start and
+    // the last picture before the position is taken.
     for (int attempt = seconds > 0 ? 0 : 1; attempt < 2 && !have; ++attempt) {
-        if (attempt == 0)
-            av_seek_frame(input.Context(), stream, target, AVSEEK_FLAG_BACKWARD);
-        else if (seconds > 0)
-            av_seek_frame(input.Context(), stream, input.SecondsToStream(stream, 0), AVSEEK_FLAG_BACKWARD);
-        avcodec_flush_buffers(dec.c);
+        if (attempt == 0 && av_seek_frame(input.Context(), stream, target, AVSEEK_FLAG_BACKWARD) < 0)
+            continue;
+        if (attempt == 1 && readAny
+            && av_seek_frame(input.Context(), stream, input.SecondsToStream(stream, 0), AVSEEK_FLAG_BACKWARD) < 0) {
+            *error = "cannot seek to the start of the file";
+            return false;
+        }
+        avcodec_flush_buffers(dec.Get());
         bool eof = false;
         while (!eof) {
-            int ret = av_read_frame(input.Context(), pkt.p);
+            int ret = av_read_frame(input.Context(), pkt.Get());
             eof = ret < 0;
-            if (!eof && pkt.p->stream_index != stream) {
-                av_packet_unref(pkt.p);
+            readAny = true;
+            if (!eof && pkt->stream_index != stream) {
+                av_packet_unref(pkt.Get());
                 continue;
             }
-            avcodec_send_packet(dec.c, eof ? nullptr : pkt.p);
-            av_packet_unref(pkt.p);
-            while (avcodec_receive_frame(dec.c, frame.f) >= 0) {
-                int64_t ts = frame.f->best_effort_timestamp;
+            // A packet the decoder refuses is skipped, as players do.
+            avcodec_send_packet(dec.Get(), eof ? nullptr : pkt.Get());
+            av_packet_unref(pkt.Get());
+            while (avcodec_receive_frame(dec.Get(), frame.Get()) >= 0) {
+                int64_t ts = frame->best_effort_timestamp;
                 // Keep the latest picture that starts at or before the target; the
                 // first picture after it ends the search.
                 if (have && ts != AV_NOPTS_VALUE && ts > target)
                     return true;
                 av_frame_unref(out);
-                av_frame_move_ref(out, frame.f);
+                av_frame_move_ref(out, frame.Get());
                 have = true;
                 if (ts != AV_NOPTS_VALUE && ts >= target)
                     return true;
@@ -66,8 +75,12 @@ bool GrabStill(const WCHAR* mediaFile, const WCHAR* pictureFile, double seconds,
     MediaInput input;
     if (!input.Open(FfmpegPath(mediaFile), error))
         return false;
-    FramePtr frame;
-    if (!DecodePictureAt(input, seconds, frame.f, error))
+    FramePtr frame(av_frame_alloc());
+    if (!frame) {
+        *error = "out of memory for a picture";
         return false;
-    return WriteFrameAsBmp(frame.f, 0, 0, pictureFile, error);
+    }
+    if (!DecodePictureAt(input, seconds, frame.Get(), error))
+        return false;
+    return WriteFrameAsBmp(frame.Get(), 0, 0, input.VideoRotation(), pictureFile, error);
 }

@@ -61,6 +61,24 @@ protected:
         return value;
     }
 
+    // The program's log file, its ASCII letters (it is UTF-16 or UTF-8).
+    std::string LogText()
+    {
+        std::string log;
+        HANDLE file = CreateFileW((folder + L"Log\\VelmLog.txt").c_str(), GENERIC_READ,
+                                  FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+        if (file == INVALID_HANDLE_VALUE)
+            return log;
+        std::string bytes(GetFileSize(file, nullptr), '\0');
+        DWORD read = 0;
+        ReadFile(file, &bytes[0], static_cast<DWORD>(bytes.size()), &read, nullptr);
+        CloseHandle(file);
+        for (char c : bytes)
+            if (c != 0)
+                log += c;
+        return log;
+    }
+
     void TearDown() override
     {
         if (app.IsRunning()) {

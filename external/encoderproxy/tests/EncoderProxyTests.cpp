@@ -148,6 +148,20 @@ TEST_F(EncoderProxyTest, ASoundFileIsProbedWithoutAPicture)
     EXPECT_EQ(1, info.detail.nAudioEntries);
 }
 
+TEST_F(EncoderProxyTest, AClipTurnedByItsDisplayMatrixIsProbedInItsShownSize)
+{
+    // Stored 640x360, shown turned a quarter.
+    ProxyCommand reply = Probe(Clip(L"portrait.mp4"));
+    const ProxyMediaInfoBody& info = reply.mediaInfo;
+    ASSERT_EQ(1, info.bSupported) << proxy.LogText();
+    EXPECT_EQ(360, info.nWidth);
+    EXPECT_EQ(640, info.nHeight);
+    EXPECT_NEAR(0.5625, info.fAspect, 0.001);
+    EXPECT_EQ(L"360 pixels", std::wstring(info.detail.video[0].szWidth));
+    EXPECT_EQ(L"640 pixels", std::wstring(info.detail.video[0].szHeight));
+    EXPECT_EQ(L"9:16", std::wstring(info.detail.video[0].szAspect));
+}
+
 TEST_F(EncoderProxyTest, ProbeAnswersUnreadableFilesAsUnsupported)
 {
     for (const wchar_t* name : {L"truncated.mp4", L"notvideo.avi", L"no-such-file.mp4"}) {
@@ -540,25 +554,125 @@ TEST_F(Outputs, SplitOutputsAreCutIntoPieces)
     ExpectOutput("file=splitvob.vob pieces=2 vcodec=mpeg2video acodec=ac3 duration=4.0 nav=1");
 }
 
-// ---------------------------------------------------------------- failures
+// A shipped profile's current values, as make_clips.py read them.
+struct ShippedProfile {
+    std::wstring file, format, ext, videoCodec, size, frameRate, aspect, audioCodec, audioBitrate, sampleRate,
+        channels;
+};
 
-TEST_F(EncoderProxyTest, AValueTheTableCannotServeFailsTheTaskWithALogLine)
+std::vector<ShippedProfile> ReadShippedProfiles()
 {
+    std::vector<ShippedProfile> profiles;
+    std::ifstream in(Narrow(ClipFolder() + L"profiles.txt"));
+    std::string line;
+    while (std::getline(in, line)) {
+        std::vector<std::wstring> f;
+        size_t at = 0;
+        for (;;) {
+            size_t bar = line.find('|', at);
+            std::string field = line.substr(at, bar == std::string::npos ? std::string::npos : bar - at);
+            f.push_back(std::wstring(field.begin(), field.end()));
+            if (bar == std::string::npos)
+                break;
+            at = bar + 1;
+        }
+        if (f.size() == 11)
+            profiles.push_back({f[0], f[1], f[2], f[3], f[4], f[5], f[6], f[7], f[8], f[9], f[10]});
+    }
+    return profiles;
+}
+
+TEST_F(Outputs, ASilentVideoConvertsWithEveryShippedVideoProfile)
+{
+    // Disc and console formats get silence of the profile's sound; the
+    // others take the picture alone.
+    const std::vector<std::wstring> needSound = {L"psp", L"dvd", L"vob", L"vcd", L"svcd"};
+    std::vector<ShippedProfile> profiles = ReadShippedProfiles();
+    ASSERT_GT(profiles.size(), 40u) << "profiles.txt is missing";
+    int converted = 0;
+    for (const ShippedProfile& p : profiles) {
+        if (p.videoCodec.empty())
+            continue;  // a sound profile
+        SCOPED_TRACE(Narrow(p.file));
+        Convert c;
+        c.sources = {Clip(L"videoonly.avi")};
+        std::wstring name = L"silent_" + p.file.substr(0, p.file.size() - 4) + L"." + p.ext;
+        c.output = Output(name);
+        c.format = p.format;
+        c.videoCodec = p.videoCodec;
+        c.audioCodec = p.audioCodec;
+        c.audioBitrate = p.audioBitrate;
+        c.sampleRate = p.sampleRate;
+        c.channels = p.channels;
+        c.aspect = p.aspect;
+        c.frameRate = p.frameRate;
+        if (p.size != L"Original") {
+            ASSERT_EQ(2, swscanf(p.size.c_str(), L"%dx%d", &c.width, &c.height)) << Narrow(p.size);
+        }
+        c.end = 1.0;
+        RunToCompletion(c);
+        bool sound = std::find(needSound.begin(), needSound.end(), p.format) != needSound.end();
+        ExpectOutput("file=" + Narrow(name) + (sound ? " kinds=video,audio silent=1" : " kinds=video") +
+                     " duration=1.0");
+        ++converted;
+    }
+    EXPECT_GT(converted, 40);
+}
+
+TEST_F(Outputs, EverySoundEncoderMixesFiveOneDownAlike)
+{
+    // The centre and the surrounds at -3 dB in each; check_outputs.py compares
+    // the centre's level with the source's.
     const struct {
-        const wchar_t *format, *video, *audio;
-        const char* logged;
+        const wchar_t *output, *format, *audio;
+        const wchar_t* rate;
     } cases[] = {
-        {L"Betamax", L"H.264", L"AAC", "Betamax"},
-        {L"3GP", L"H.263", L"AMR-NB", "AMR-NB"},
-        {L"MP4", L"Cinepak", L"AAC", "Cinepak"},
-        {L"WMV", L"WMV9", L"WMA", "WMV9"},
-        {L"MP4", L"WMV2", L"AAC", "wmv2"},
+        {L"mix_aac.mp4", L"MP4", L"AAC", L"48000"},       {L"mix_mp3.mp3", L"MP3", L"MP3", L"44100"},
+        {L"mix_ac3.ac3", L"AC3", L"AC3", L"48000"},       {L"mix_mp2.mpg", L"MPEG", L"MP2", L"48000"},
+        {L"mix_pcm.wav", L"WAV", L"PCM", L"44100"},       {L"mix_wma.wma", L"WMA", L"WMA", L"44100"},
+        {L"mix_vorbis.ogg", L"OGA", L"Vorbis", L"44100"}, {L"mix_flac.mkv", L"MKV", L"FLAC", L"48000"},
     };
     for (const auto& k : cases) {
-        SCOPED_TRACE(Narrow(k.format) + " " + Narrow(k.video) + " " + Narrow(k.audio));
+        SCOPED_TRACE(Narrow(k.output));
         Convert c;
-        c.sources = {Clip(L"h264_aac.mp4")};
+        c.sources = {Clip(L"surround51.mkv")};
+        c.output = Output(k.output);
+        c.format = k.format;
+        c.videoCodec = L"None";
+        c.audioCodec = k.audio;
+        c.sampleRate = k.rate;
+        c.audioBitrate = L"192k";
+        c.channels = L"2";
+        RunToCompletion(c);
+        ExpectOutput("file=" + Narrow(k.output) + " channels=2 centre=-3");
+    }
+}
+
+// ---------------------------------------------------------------- failures
+
+TEST_F(EncoderProxyTest, ATaskThatCannotBeServedFailsWithALogLine)
+{
+    // Values the table cannot serve, and files without the stream the profile
+    // lives on (a sound profile's sound, a disc's or console's picture).
+    const struct {
+        const wchar_t *clip, *format, *video, *audio;
+        const char* logged;
+    } cases[] = {
+        {L"h264_aac.mp4", L"Betamax", L"H.264", L"AAC", "Betamax"},
+        {L"h264_aac.mp4", L"3GP", L"H.263", L"AMR-NB", "AMR-NB"},
+        {L"h264_aac.mp4", L"MP4", L"Cinepak", L"AAC", "Cinepak"},
+        {L"h264_aac.mp4", L"WMV", L"WMV9", L"WMA", "WMV9"},
+        {L"h264_aac.mp4", L"MP4", L"WMV2", L"AAC", "wmv2"},
+        {L"videoonly.avi", L"MP3", L"None", L"MP3", "videoonly.avi has no sound track"},
+        {L"tone.wav", L"PSP", L"MPEG-4", L"AAC", "tone.wav has no picture, and the PSP format needs one"},
+        {L"tone.wav", L"DVD", L"MPEG-2", L"AC3", "tone.wav has no picture, and the DVD format needs one"},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(Narrow(k.clip) + " " + Narrow(k.format) + " " + Narrow(k.video) + " " + Narrow(k.audio));
+        Convert c;
+        c.sources = {Clip(k.clip)};
         c.output = Output(L"refused.out");
+        DeleteFileW(c.output.c_str());
         c.format = k.format;
         c.videoCodec = k.video;
         c.audioCodec = k.audio;
@@ -692,20 +806,43 @@ bool ReadBmp(const std::wstring& path, Bmp* bmp)
     return bits == 24 && bmp->bytes.size() >= 54 + size_t(stride) * bmp->height;
 }
 
-TEST_F(EncoderProxyTest, GrabWritesTheFrameAtThePosition)
+// Whether a pixel is near one of the test pictures' colours.
+bool IsColour(char colour, int r, int g, int b)
 {
-    // The clip is red for two seconds, then blue.
+    switch (colour) {
+    case 'R': return r > 200 && g < 60 && b < 60;
+    case 'B': return r < 60 && g < 60 && b > 200;
+    case 'Y': return r > 200 && g > 200 && b < 60;
+    case 'C': return r < 60 && g > 200 && b > 200;
+    default: return false;
+    }
+}
+
+TEST_F(EncoderProxyTest, GrabWritesTheFrameAtThePositionAsShown)
+{
+    // mpeg2.mpg is red for two seconds, then blue; portrait.mp4 is stored on
+    // its side and shown upright, yellow above cyan.
     const struct {
+        const wchar_t* clip;
         double position;
-        bool red;
-    } cases[] = {{0.5, true}, {3.0, false}, {60.0, false}};
+        int width, height;
+        struct {
+            int x, y;
+            char colour;
+        } points[2];
+    } cases[] = {
+        {L"mpeg2.mpg", 0.5, 352, 288, {{176, 144, 'R'}, {10, 10, 'R'}}},
+        {L"mpeg2.mpg", 3.0, 352, 288, {{176, 144, 'B'}, {10, 10, 'B'}}},
+        {L"mpeg2.mpg", 60.0, 352, 288, {{176, 144, 'B'}, {10, 10, 'B'}}},
+        {L"portrait.mp4", 1.0, 360, 640, {{180, 100, 'Y'}, {180, 540, 'C'}}},
+    };
     for (const auto& k : cases) {
-        SCOPED_TRACE(k.position);
+        SCOPED_TRACE(Narrow(k.clip) + " at " + std::to_string(k.position));
         std::wstring picture = Output(L"grab.bmp");
         DeleteFileW(picture.c_str());
         std::unique_ptr<ProxyCommand> cmd(new ProxyCommand());
         cmd->nEventType = PROXY_CMD_GRAB_IMAGE;
-        SetText(cmd->grab.szMediaFile, Clip(L"mpeg2.mpg"));
+        SetText(cmd->grab.szMediaFile, Clip(k.clip));
         SetText(cmd->grab.szPictureFile, picture);
         SetText(cmd->grab.szTempFolder, OutputFolder());
         cmd->grab.dPosition = k.position;
@@ -717,16 +854,13 @@ TEST_F(EncoderProxyTest, GrabWritesTheFrameAtThePosition)
         ASSERT_EQ(PROXY_REPLY_GRAB_DONE, reply.nEventType) << proxy.LogText();
         Bmp bmp;
         ASSERT_TRUE(ReadBmp(picture, &bmp));
-        EXPECT_EQ(352, bmp.width);
-        EXPECT_EQ(288, bmp.height);
-        int r, g, b;
-        bmp.Pixel(176, 144, &r, &g, &b);
-        if (k.red) {
-            EXPECT_GT(r, 200);
-            EXPECT_LT(b, 60);
-        } else {
-            EXPECT_GT(b, 200);
-            EXPECT_LT(r, 60);
+        EXPECT_EQ(k.width, bmp.width);
+        EXPECT_EQ(k.height, bmp.height);
+        for (const auto& point : k.points) {
+            int r, g, b;
+            bmp.Pixel(point.x, point.y, &r, &g, &b);
+            EXPECT_TRUE(IsColour(point.colour, r, g, b))
+                << point.x << "," << point.y << ": " << r << "," << g << "," << b << " is not " << point.colour;
         }
     }
     // A file that cannot be read fails the grab.
@@ -781,11 +915,11 @@ protected:
         return count;
     }
 
-    void Play()
+    void Play(const wchar_t* clip = L"h264_aac.mp4")
     {
         std::unique_ptr<ProxyCommand> cmd(new ProxyCommand());
         cmd->nEventType = PROXY_CMD_PLAY;
-        SetText(cmd->play.szMediaFile, Clip(L"h264_aac.mp4"));
+        SetText(cmd->play.szMediaFile, Clip(clip));
         cmd->play.nWindow = int32_t(HandleToLong(screen));
         SetText(cmd->play.szScreenshotFolder, OutputFolder());
         cmd->play.nAudioStreamId = -1;
@@ -875,6 +1009,28 @@ TEST_F(PlayerTest, CaptureSeekPauseAndStop)
     EXPECT_EQ(1, Probe(Clip(L"h264_aac.mp4")).mediaInfo.bSupported);
     for (const auto& r : proxy.Replies())
         EXPECT_FALSE(IsStatus(*r, PROXY_PLAYER_ENDED));
+}
+
+TEST_F(PlayerTest, APortraitClipPlaysUprightBetweenBars)
+{
+    Play(L"portrait.mp4");
+    // Shown upright in the 320x240 window: 135 pixels wide, yellow above
+    // cyan, black bars at the sides.
+    auto at = [&](int x, int y) {
+        HDC dc = GetDC(nullptr);
+        POINT p = {x, y};
+        ClientToScreen(screen, &p);
+        COLORREF c = GetPixel(dc, p.x, p.y);
+        ReleaseDC(nullptr, dc);
+        return c;
+    };
+    auto shown = [&] {
+        COLORREF top = at(160, 40), bottom = at(160, 200), side = at(20, 120);
+        return GetRValue(top) > 200 && GetGValue(top) > 200 && GetBValue(top) < 60 && GetRValue(bottom) < 60 &&
+               GetGValue(bottom) > 200 && GetBValue(bottom) > 200 && side == RGB(0, 0, 0);
+    };
+    EXPECT_TRUE(proxy.PumpUntil(shown, 10000)) << "top " << std::hex << at(160, 40) << ", bottom " << at(160, 200)
+                                               << ", side " << at(20, 120) << proxy.LogText();
 }
 
 TEST_F(PlayerTest, AFileThatCannotPlayIsReportedAsAnException)

@@ -19,12 +19,18 @@ The Windows test program lists each output in expected-outputs.txt as
   dar              the display aspect ratio ("4:3")
   artist           the file's artist tag
   crop=red         the whole picture is red (the blue half was cut away)
+  kinds=K,K        exactly these kinds of picture and sound stream ("video,audio")
+  silent=1         the sound is silence
+  centre=DB        made from the clips' surround51.mkv: the centre's tone comes
+                   out in the left channel at DB of its level in the source,
+                   within 1 dB, and the front left's at 0 dB
   pieces=N         the output continues in NAME.part1 .. (N-1 pieces), each a
                    whole number of 2,048-byte packs; they are checked as one file
 
 usage: check_outputs.py OUTDIR
 """
 import json
+import math
 import os
 import struct
 import subprocess
@@ -94,6 +100,23 @@ def level(path):
     return (sum(s * s for s in body) / len(body)) ** 0.5 if body else 0.0
 
 
+def tone_amplitude(path, channel, freq):
+    """The amplitude of a tone in one channel of the first sound stream, over
+    one second from 1 s in (Goertzel)."""
+    info = probe(path)
+    audio = next(s for s in info["streams"] if s["codec_type"] == "audio")
+    rate, channels = int(audio["sample_rate"]), int(audio["channels"])
+    result = subprocess.run(["ffmpeg", "-v", "error", "-ss", "1", "-i", path, "-vn", "-t", "1",
+                             "-f", "s16le", "-acodec", "pcm_s16le", "-"], capture_output=True)
+    count = len(result.stdout) // 2
+    samples = struct.unpack(f"<{count}h", result.stdout[: count * 2])[channel::channels]
+    k = 2 * math.cos(2 * math.pi * freq / rate)
+    s1 = s2 = 0.0
+    for x in samples:
+        s1, s2 = x / 32768.0 + k * s1 - s2, s1
+    return 2 * math.sqrt(max(s1 * s1 + s2 * s2 - k * s1 * s2, 0.0)) / max(len(samples), 1)
+
+
 def nav_packs(data):
     """VOBUs of a DVD program stream: packs that start with a pack header, a
     system header and the PCI packet of a navigation pack."""
@@ -154,6 +177,20 @@ def check(line):
         for key, got in (("arate", audio.get("sample_rate")), ("channels", audio.get("channels"))):
             if key in fields and str(got) != fields[key]:
                 fail(name, f"{key} {got}, expected {fields[key]}")
+    if "kinds" in fields:
+        kinds = sorted(s["codec_type"] for s in streams if s["codec_type"] in ("video", "audio"))
+        if kinds != sorted(fields["kinds"].split(",")):
+            fail(name, f"streams {kinds}, expected {fields['kinds']}")
+    if "silent" in fields and audio and level(path) > 1.0:
+        fail(name, f"the sound is not silence (level {level(path):.1f})")
+    if "centre" in fields:
+        source = os.path.join(folder, "..", "clips", "surround51.mkv")
+        for freq, channel, want in ((500, 2, float(fields["centre"])), (300, 0, 0.0)):
+            was = tone_amplitude(source, channel, freq)
+            got = tone_amplitude(path, 0, freq)
+            db = 20 * math.log10(max(got, 1e-9) / was)
+            if abs(db - want) > 1.0:
+                fail(name, f"the {freq} Hz tone comes out at {db:+.1f} dB, expected {want:+.1f} dB")
     if "dar" in fields and video and video.get("display_aspect_ratio") != fields["dar"]:
         fail(name, f"display aspect {video.get('display_aspect_ratio')}, expected {fields['dar']}")
     if "artist" in fields:

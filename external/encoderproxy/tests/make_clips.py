@@ -3,12 +3,18 @@
 them into probe-expected.txt, which the Windows test program compares with the
 encoder's probe replies (it may not start ffprobe itself).
 
-usage: make_clips.py OUTDIR
+Given the profile folder, it also lists the shipped profiles' current values
+in profiles.txt, one line per profile: "<file name>|<format>|<ext>|<video codec>|<size>|<frame rate>|
+<aspect>|<audio codec>|<audio bit rate>|<sample rate>|<channels>".
+
+usage: make_clips.py OUTDIR [PROFILE_FOLDER]
 """
+import glob
 import json
 import os
 import subprocess
 import sys
+import xml.etree.ElementTree as ElementTree
 
 out = sys.argv[1]
 os.makedirs(out, exist_ok=True)
@@ -79,6 +85,26 @@ os.remove(path("whole.mp4"))
 with open(path("notvideo.avi"), "w") as f:
     f.write("This is a plain text file, not a video.\n" * 20)
 
+# A phone's portrait clip: a 640x360 picture turned a quarter by the display
+# matrix; shown upright it is yellow above cyan.
+ffmpeg(*lavfi("color=c=yellow:size=360x320:rate=30:duration=2"), *lavfi("color=c=cyan:size=360x320:rate=30:duration=2"),
+       "-filter_complex", "[0:v][1:v]vstack,transpose=clock[v]", "-map", "[v]", "-c:v", "libx264",
+       "-preset", "veryfast", "-pix_fmt", "yuv420p", path("upright.mp4"))
+ffmpeg("-i", path("upright.mp4"), "-c", "copy", "-metadata:s:v:0", "rotate=90", path("portrait.mp4"))
+os.remove(path("upright.mp4"))
+
+# 5.1 sound, one tone per channel at one level: front left 300 Hz, front
+# right 400, centre 500, LFE 60, surrounds 700 and 800.
+tones = [("FL", 300), ("FR", 400), ("FC", 500), ("LFE", 60), ("SL", 700), ("SR", 800)]
+inputs = []
+for _, freq in tones:
+    inputs += lavfi(f"sine=frequency={freq}:sample_rate=48000:duration=3")
+ffmpeg(*lavfi("testsrc2=size=320x240:rate=25:duration=3"), *inputs, "-filter_complex",
+       "".join(f"[{i + 1}:a]" for i in range(6)) + "join=inputs=6:channel_layout=5.1(side):map="
+       + "|".join(f"{i}.0-{name}" for i, (name, _) in enumerate(tones)) + ",volume=0.25[a]",
+       "-map", "0:v", "-map", "[a]", "-c:v", "libx264", "-preset", "veryfast", "-pix_fmt", "yuv420p",
+       "-c:a", "ac3", "-b:a", "448k", path("surround51.mkv"))
+
 # Subtitles for the subtitle test.
 with open(path("subs.srt"), "w") as f:
     f.write("1\n00:00:00,000 --> 00:00:04,000\nWWWWWWWW\n")
@@ -123,3 +149,22 @@ for name in ["h264_aac.mp4", "mpeg2.mpg", "twotone.mp4", "videoonly.avi", "long.
     lines.append("end")
 with open(path("probe-expected.txt"), "w") as f:
     f.write("\n".join(lines) + "\n")
+
+# The shipped profiles' current values, for the test that converts with each.
+rows = []
+for name in sorted(glob.glob(os.path.join(sys.argv[2], "*", "*.xml"))) if len(sys.argv) > 2 else []:
+    root = ElementTree.parse(name).getroot()
+    fmt = root.find("format")
+    parameters = root.find("parameters")
+
+    def current(section, tag):
+        node = parameters.find(f"{section}/{tag}")
+        return node.get("value", "") if node is not None else ""
+
+    rows.append("|".join([os.path.basename(name), fmt.get("format", ""), fmt.get("ext", ""),
+                          current("video", "codec"), current("video", "size"), current("video", "framerate"),
+                          current("audio", "aspectrate"), current("audio", "codec"), current("audio", "bitrate"),
+                          current("audio", "samplerate"), current("audio", "channel")]))
+if rows:
+    with open(path("profiles.txt"), "w") as f:
+        f.write("\n".join(rows) + "\n")

@@ -1,0 +1,49 @@
+#include "external/encoderproxy/PictureFit.h"
+
+#include <cmath>
+#include <cstdlib>
+
+namespace {
+
+int EvenDown(double v)
+{
+    int n = int(v + 0.5);
+    return n < 2 ? 2 : n & ~1;
+}
+
+// Whether two sizes differ by no more than the program's rounding (its sides
+// are cut and rounded up to multiples of 4) and a probe's aspect error.
+bool Near(PictureSize a, PictureSize b)
+{
+    auto close = [](int x, int y) { return std::abs(x - y) <= 4 + (x > y ? x : y) / 64; };
+    return close(a.width, b.width) && close(a.height, b.height);
+}
+
+}  // namespace
+
+PictureSize FitPicture(double pictureAspect, int frameWidth, int frameHeight, double frameSampleAspect)
+{
+    PictureSize fit{frameWidth, frameHeight};
+    if (pictureAspect <= 0 || frameWidth <= 0 || frameHeight <= 0 || frameSampleAspect <= 0)
+        return fit;
+    const double frameAspect = frameWidth * frameSampleAspect / frameHeight;
+    if (pictureAspect > frameAspect)
+        fit.height = EvenDown(frameWidth * frameSampleAspect / pictureAspect);
+    else
+        fit.width = EvenDown(frameHeight * pictureAspect / frameSampleAspect);
+    fit.width = fit.width > frameWidth ? frameWidth & ~1 : fit.width;
+    fit.height = fit.height > frameHeight ? frameHeight & ~1 : fit.height;
+    return fit;
+}
+
+PictureSize ChoosePictureSize(PictureSize asked, bool keepShape, double pictureAspect, int frameWidth,
+                              int frameHeight, double frameSampleAspect)
+{
+    const PictureSize display = FitPicture(pictureAspect, frameWidth, frameHeight, frameSampleAspect);
+    if (asked.width <= 0 || asked.height <= 0)
+        return display;
+    const bool square = std::fabs(frameSampleAspect - 1.0) < 0.005;
+    if (!square && keepShape && Near(asked, FitPicture(pictureAspect, frameWidth, frameHeight, 1.0)))
+        return display;
+    return asked;
+}
