@@ -19,8 +19,8 @@ export AR := $(HOST)-ar
 export RANLIB := $(HOST)-ranlib
 export NM := $(HOST)-nm
 export STRIP := $(HOST)-strip
-# Optimised, without debug information (the libraries' own optimisation flags
-# come after these and win).
+# Optimised, without debug information. x264 and FFmpeg choose their own
+# (stronger) flags: they get none of these.
 export CFLAGS := -O2
 export CXXFLAGS := -O2
 export CPPFLAGS := -I$(P)/include
@@ -75,7 +75,7 @@ $(T)/vo-amrwbenc:
 	$(call steps, $(AUTOTOOLS) --disable-examples && $(MAKE) && $(MAKE) install, COPYING)
 
 $(T)/x264:
-	$(call steps, ./configure --host=$(HOST) --cross-prefix=$(HOST)- --prefix=$(P) \
+	$(call steps, CFLAGS= ./configure --host=$(HOST) --cross-prefix=$(HOST)- --prefix=$(P) \
 	  --enable-static --disable-cli --bit-depth=8 --disable-opencl \
 	  --disable-avs --disable-swscale --disable-lavf --disable-ffms --disable-gpac --disable-lsmash \
 	  && $(MAKE) && $(MAKE) install-lib-static, COPYING)
@@ -127,7 +127,7 @@ list = $(subst $(space),$(comma),$(strip $(1)))
 
 $(T)/ffmpeg: $(T)/zlib $(T)/libvorbis $(T)/libtheora $(T)/lame $(T)/opencore-amr $(T)/vo-amrwbenc \
              $(T)/x264 $(T)/libass
-	$(call steps, ./configure --prefix=$(P) --target-os=mingw32 --arch=x86_64 \
+	$(call steps, CFLAGS= CXXFLAGS= ./configure --prefix=$(P) --target-os=mingw32 --arch=x86_64 \
 	  --cross-prefix=$(HOST)- --cc=$(CC) --cxx=$(CXX) --pkg-config=pkg-config --pkg-config-flags=--static \
 	  --enable-static --disable-shared --disable-debug --disable-programs --disable-doc \
 	  --disable-network --disable-autodetect --enable-w32threads --disable-avdevice --disable-postproc \
