@@ -28,8 +28,7 @@ export LDFLAGS := -L$(P)/lib
 # Only our own prefix: nothing of the Linux host may leak into a Windows build.
 export PKG_CONFIG_LIBDIR := $(P)/lib/pkgconfig
 export PKG_CONFIG_PATH :=
-# The host's ccache and locale must not change what is built.
-unexport CCACHE_DIR
+# The host's locale must not change what is built.
 export LC_ALL := C
 
 AUTOTOOLS = ./configure --host=$(HOST) --build=$(shell uname -m)-linux-gnu --prefix=$(P) \
