@@ -50,7 +50,7 @@ protected:
     void SetUp() override
     {
         const std::wstring exe = EncoderDistFolder() + L"EncoderProxy.exe";
-        ASSERT_TRUE(FileExists(exe)) << Narrow(exe) << " is missing: build the winelib tree (scripts/build)";
+        ASSERT_TRUE(FileExists(exe)) << Narrow(exe) << " is missing: build the mingw tree (scripts/build)";
         ASSERT_TRUE(FileExists(EncoderClip(L"long.mp4"))) << "the test clips are missing";
         EncoderProxyPool::SetProgramFolder(EncoderDistFolder().c_str());
         EncoderProxyClient::SetLimits(TestLimits());

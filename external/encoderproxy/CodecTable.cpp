@@ -37,8 +37,8 @@ const ContainerFormat kContainers[] = {
     {"OGA",                                    "ogg",      "",                                    true,  false, false, "pcm_s16le",  false, false},
 };
 
-// Codecs. A row whose encoders this FFmpeg lacks (Debian's has none for WMV3,
-// VC-1 and AMR) is known but cannot be served: a task asking for it fails with a
+// Codecs. A row whose encoders this FFmpeg lacks (none has one for WMV3 and
+// VC-1; Debian's has none for AMR) is known but cannot be served: a task asking for it fails with a
 // log line that names the missing encoder.
 const CodecFormat kCodecs[] = {
     // texts                                              kind               encoders                 AVI code  encoder options

@@ -95,19 +95,6 @@ void CopyFixedWide(WCHAR* out, int outChars, const WCHAR* in, int inChars)
 
 std::string FfmpegPath(const WCHAR* windowsPath)
 {
-    // Wine maps Windows paths to host paths; FFmpeg's file protocol opens host
-    // paths. Looked up at run time so that the source also builds as a PE.
-    typedef char*(CDECL * UnixNameFn)(const WCHAR*);
-    static UnixNameFn unixName = reinterpret_cast<UnixNameFn>(
-        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
-    if (unixName) {
-        char* host = unixName(windowsPath);
-        if (host) {
-            std::string path(host);
-            HeapFree(GetProcessHeap(), 0, host);
-            return path;
-        }
-    }
     return WideToUtf8(windowsPath);
 }
 

@@ -1,6 +1,5 @@
-// Text helpers of the encoder process. Winelib compiles with a 16-bit wchar_t
-// while the C library's wide functions expect 32 bits, so wide text goes only
-// through Win32 calls and these helpers, never through wcs* or std::wstring.
+// Text helpers of the encoder process: wide text goes through Win32 calls and
+// these helpers; FFmpeg's side takes UTF-8.
 #pragma once
 
 #include <windows.h>
@@ -20,8 +19,8 @@ std::string FormatUtf8(const char* format, ...) __attribute__((format(printf, 1,
 // always terminated (records from outside may lack the terminator).
 void CopyFixedWide(WCHAR* out, int outChars, const WCHAR* in, int inChars);
 
-// The path FFmpeg's own file functions understand for a Windows path: the
-// host path under Wine, the path itself (as UTF-8) elsewhere.
+// The path FFmpeg's own file functions understand for a Windows path: the path
+// itself as UTF-8 (FFmpeg opens it with the wide Win32 functions).
 std::string FfmpegPath(const WCHAR* windowsPath);
 
 // The folder part of a path, with its trailing backslash; empty when none.

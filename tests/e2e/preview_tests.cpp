@@ -121,9 +121,10 @@ TEST_F(Preview, PlaysPausesSeeksSnapsAndStopsAtTheEnd)
 
     // Pause holds the position and the picture; the second click resumes.
     SendCommand(main, kPlay);
-    WaitFor([] { return false; }, 700, 50);
+    // Paused once the picture holds still: on a loaded machine the pause takes
+    // a while to reach the player.
+    const std::vector<DWORD> still = SettledPixels(main, kPreview);
     const int held = TrackPos(main);
-    const std::vector<DWORD> still = Pixels(main, kPreview);
     WaitFor([] { return false; }, 1500, 50);
     EXPECT_EQ(TrackPos(main), held) << "the position moved while paused";
     EXPECT_EQ(Pixels(main, kPreview), still) << "the picture moved while paused";

@@ -1,13 +1,20 @@
 // The profile texts the encoder understands: the table rows name muxers and
 // encoders that exist, and the value texts read as a profile author means them.
+// Built twice: against Debian's FFmpeg (native tree) and against the encoder
+// process's own static FFmpeg (mingw tree), whose configure line must keep up
+// with the table and the filter graph.
 #include <gtest/gtest.h>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
+#include <libavfilter/avfilter.h>
 #include <libavformat/avformat.h>
 }
 
+#include <fstream>
+#include <regex>
 #include <set>
+#include <sstream>
 #include <string>
 
 #include "external/encoderproxy/CodecTable.h"
@@ -25,11 +32,14 @@ TEST(CodecTable, EveryContainerRowNamesAMuxerOfThisFfmpeg)
     }
 }
 
-TEST(CodecTable, EveryCodecRowIsServedExceptTheOnesDebianLacks)
+TEST(CodecTable, EveryCodecRowIsServedExceptTheOnesThisFfmpegLacks)
 {
-    // Debian's FFmpeg has no encoder for these; a task asking for them fails
-    // with a log line instead.
-    const std::set<std::string> lacking = {"wmv3,vc1", "libopencore_amrnb", "libvo_amrwbenc"};
+    // No FFmpeg has an encoder for WMV3 or VC-1, and Debian's has none for
+    // AMR; a task asking for them fails with a log line instead.
+    std::set<std::string> lacking = {"wmv3,vc1"};
+#ifndef _WIN32
+    lacking.insert({"libopencore_amrnb", "libvo_amrwbenc"});
+#endif
     size_t count = 0;
     const CodecFormat* rows = CodecRows(&count);
     for (size_t i = 0; i < count; ++i) {
@@ -39,6 +49,31 @@ TEST(CodecTable, EveryCodecRowIsServedExceptTheOnesDebianLacks)
         std::string first = encoders.substr(0, encoders.find(','));
         EXPECT_TRUE(avcodec_find_encoder_by_name(first.c_str()) != nullptr) << rows[i].texts;
     }
+}
+
+TEST(CodecTable, EveryFilterTheEncoderNamesIsInThisFfmpeg)
+{
+    // The filter graph names its filters in the sources; one missing from the
+    // library would fail every task that needs it, at run time.
+    std::string folder = ENCODER_SOURCE_DIR;
+#ifdef _WIN32
+    if (!folder.empty() && folder[0] == '/')
+        folder = "Z:" + folder;
+#endif
+    const std::regex named(R"re((?:Append|Create|avfilter_get_by_name)\("([a-z0-9_]+)")re");
+    std::set<std::string> filters;
+    for (const char* file : {"ConvertTask.cpp", "StillGrabber.cpp", "Player.cpp", "MediaProbe.cpp"}) {
+        std::ifstream in(folder + "/" + file);
+        ASSERT_TRUE(in.good()) << folder << "/" << file;
+        std::stringstream text;
+        text << in.rdbuf();
+        std::string source = text.str();
+        for (std::sregex_iterator m(source.begin(), source.end(), named), end; m != end; ++m)
+            filters.insert((*m)[1]);
+    }
+    EXPECT_TRUE(filters.count("scale") && filters.count("subtitles")) << "the sources were not read";
+    for (const std::string& name : filters)
+        EXPECT_TRUE(avfilter_get_by_name(name.c_str()) != nullptr) << name;
 }
 
 TEST(CodecTable, TextsMatchWithoutRegardToCaseAndPunctuation)

@@ -324,6 +324,10 @@ TEST_F(Outputs, ProfilesGiveTheAskedSizeRateCodecsAndLength)
          "vcodec=flv1 acodec=mp3 width=320 height=240 rate=25 duration=2.0 arate=22050 channels=1"},
         {L"mobile.3gp", L"h264_aac.mp4", L"3GP", L"H.263", L"AAC", 176, 144, L"15", L"22050", L"1", 1.0, 3.0,
          "vcodec=h263 acodec=aac width=176 height=144 rate=15 duration=2.0 arate=22050 channels=1"},
+        {L"mobile_amr.3gp", L"h264_aac.mp4", L"3GP", L"H.263", L"AMR-NB", 176, 144, L"15", L"8000", L"1", 1.0, 3.0,
+         "vcodec=h263 acodec=amr_nb duration=2.0 arate=8000 channels=1"},
+        {L"mobile_amrwb.3gp", L"h264_aac.mp4", L"3GP", L"H.263", L"AMR-WB", 176, 144, L"15", L"16000", L"1", 1.0, 3.0,
+         "vcodec=h263 acodec=amr_wb duration=2.0 arate=16000 channels=1"},
         {L"music.mp3", L"twotone.mp4", L"MP3", L"None", L"MP3", 320, 240, L"25", L"44100", L"2", 1.0, 3.0,
          "vcodec=- acodec=mp3 duration=2.0 tone=440 arate=44100 channels=2 artist=MovaltoTests"},
         // A sound file has no picture: a sound profile, and a video profile, take its sound alone.
@@ -659,7 +663,6 @@ TEST_F(EncoderProxyTest, ATaskThatCannotBeServedFailsWithALogLine)
         const char* logged;
     } cases[] = {
         {L"h264_aac.mp4", L"Betamax", L"H.264", L"AAC", "Betamax"},
-        {L"h264_aac.mp4", L"3GP", L"H.263", L"AMR-NB", "AMR-NB"},
         {L"h264_aac.mp4", L"MP4", L"Cinepak", L"AAC", "Cinepak"},
         {L"h264_aac.mp4", L"WMV", L"WMV9", L"WMA", "WMV9"},
         {L"h264_aac.mp4", L"MP4", L"WMV2", L"AAC", "wmv2"},
