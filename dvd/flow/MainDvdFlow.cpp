@@ -1,6 +1,9 @@
 // The main window's DVD branch: Start's checks of the writer, the disc and the
 // DVD folder, the authoring of a finished run, its burning, and the burner's
-// start-up and messages.
+// start-up and messages. Members of the main dialog: compiled into the
+// application's library, beside the pure rules of DvdFlow.cpp.
+#include "dvd/flow/MainDvdFlow.h"
+
 #include "app/MovaltoDlg.h"
 #include "app/ProgressDlg.h"
 #include "app/SourceInfo.h"
@@ -104,6 +107,29 @@ int CountWriteSpeeds(const CStringList& speeds)
 }
 
 }  // namespace
+
+void AuthorProgressCallback(int stage, int percent)
+{
+    static int calls = 0;
+    static int lastShown = -1;
+    if (++calls >= 100) {
+        PumpMessages();
+        calls = 0;
+    }
+    if (percent == lastShown && (stage == 0 || stage == 1))
+        return;
+    percent = percent < 0 ? -percent : percent;
+    lastShown = percent;
+    CString text;
+    CString stageText = stage == 0 ? GetLanguageSectionString(L"MainDialog", 7044, L"Generating DVD movie...")
+                                   : GetLanguageSectionString(L"MainDialog", 7045, L"Fixing DVD movie...");
+    text.Format(L"%s%d%%", (const wchar_t*)stageText, percent);
+    if (text.GetLength() > 127)
+        text = text.Left(127);
+    if (g_pProgressDlg != nullptr && g_pProgressDlg->IsOpen())
+        g_pProgressDlg->SetProgress(percent, text);
+    PumpMessages();
+}
 
 // -- start-up ---------------------------------------------------------------
 
@@ -390,13 +416,20 @@ bool CMovaltoDlg::CheckDvdStart()
 bool CMovaltoDlg::AuthorDvd(CString* note)
 {
     DvdWorkScope busy;
-    std::vector<struCSourceInfo*> checked;
+    const CString completedText = StatusText(7037);
+    std::vector<DvdTitleCandidate> checked;
     for (int i = 0; i < GetItemCount(); ++i) {
         struCSourceInfo* item = GetItem(i);
-        if (item != nullptr && item->bChecked)
-            checked.push_back(item);
+        if (item == nullptr || !item->bChecked)
+            continue;
+        DvdTitleCandidate candidate;
+        candidate.strOutputFile = item->strOutputFile;
+        candidate.bCompleted = item->strStatus.Compare(completedText) == 0;
+        candidate.dDuration = item->dDuration;
+        candidate.dDecodeLength = item->dDecodeLength;
+        checked.push_back(candidate);
     }
-    std::vector<DvdTitleSource> titles = CollectDvdTitles(checked, g_AppSettings.bCombine != 0, StatusText(7037));
+    std::vector<DvdTitleSource> titles = CollectDvdTitles(checked, g_AppSettings.bCombine != 0);
     int expected = g_AppSettings.bCombine ? (checked.empty() ? 0 : 1) : static_cast<int>(checked.size());
     if (titles.empty()) {
         Log(1, L"[author] No converted file to author: no DVD made.\n");

@@ -6,16 +6,15 @@
 
 #include <windows.h>
 
-#include <memory>
 #include <string>
 #include <vector>
 
 #include "app/MovaltoDlg.h"
 #include "app/ProgressDlg.h"
-#include "app/SourceInfo.h"
 #include "app/tests/AppTestSupport.h"
 #include "core/InstanceChecker.h"
 #include "dvd/flow/DvdFlow.h"
+#include "dvd/flow/MainDvdFlow.h"
 #include "tests/support/folders.h"
 
 // The program defines its guard with the application object, which tests do not link.
@@ -189,7 +188,6 @@ TEST(DvdFilesInFolder, TheWalkFindsAFileBehindMissingTitleSetsAndDeletesOnlyDvdF
 TEST(DvdTitles, OnlyConvertedItemsWithTheirConvertedLengthBecomeTitles)
 {
     TempFolder folder(L"titles");
-    const CString done = L"Completed";
     struct Item {
         const wchar_t* file;
         bool exists;
@@ -203,20 +201,18 @@ TEST(DvdTitles, OnlyConvertedItemsWithTheirConvertedLengthBecomeTitles)
         {L"d.mpg", false, L"Completed", 30.0, 30.0},   // reported done, file gone
         {L"e.mpg", true, L"Completed", 45.5, 0.0},     // no decode length: the duration
     };
-    std::vector<std::unique_ptr<struCSourceInfo>> owned;
-    std::vector<struCSourceInfo*> checked;
+    std::vector<DvdTitleCandidate> checked;
     for (const Item& it : items) {
         if (it.exists)
             folder.File(it.file, 4096);
-        owned.emplace_back(new struCSourceInfo());
-        owned.back()->strOutputFile = (folder.path + it.file).c_str();
-        owned.back()->strStatus = it.status;
-        owned.back()->dDuration = it.duration;
-        owned.back()->dDecodeLength = it.decoded;
-        owned.back()->bChecked = 1;
-        checked.push_back(owned.back().get());
+        DvdTitleCandidate candidate;
+        candidate.strOutputFile = (folder.path + it.file).c_str();
+        candidate.bCompleted = wcscmp(it.status, L"Completed") == 0;
+        candidate.dDuration = it.duration;
+        candidate.dDecodeLength = it.decoded;
+        checked.push_back(candidate);
     }
-    std::vector<DvdTitleSource> titles = CollectDvdTitles(checked, false, done);
+    std::vector<DvdTitleSource> titles = CollectDvdTitles(checked, false);
     ASSERT_EQ(titles.size(), 3u);
     EXPECT_EQ(std::wstring(titles[0].strFile), folder.path + L"a.mpg");
     EXPECT_EQ(titles[0].nSeconds, 599);
@@ -225,12 +221,12 @@ TEST(DvdTitles, OnlyConvertedItemsWithTheirConvertedLengthBecomeTitles)
     EXPECT_EQ(titles[2].nSeconds, 45);
 
     // Combine mode: the first item's file holds them all.
-    titles = CollectDvdTitles(checked, true, done);
+    titles = CollectDvdTitles(checked, true);
     ASSERT_EQ(titles.size(), 1u);
     EXPECT_EQ(std::wstring(titles[0].strFile), folder.path + L"a.mpg");
     EXPECT_EQ(titles[0].nSeconds, static_cast<int>(599.9 + 120.0 + 601.0 + 30.0 + 45.5));
-    owned[0]->strStatus = L"Failed";
-    EXPECT_TRUE(CollectDvdTitles(checked, true, done).empty());
+    checked[0].bCompleted = false;
+    EXPECT_TRUE(CollectDvdTitles(checked, true).empty());
 
     // Split output's continuation files go with their file.
     folder.File(L"a.mpg.part1", 10);
