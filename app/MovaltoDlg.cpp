@@ -81,17 +81,6 @@ CString FolderOf(const CString& path)
     return path.Left(path.ReverseFind(L'\\') + 1);
 }
 
-CString FileNameOf(const CString& path)
-{
-    return path.Mid(path.ReverseFind(L'\\') + 1);
-}
-
-void CopyText(wchar_t* target, size_t capacity, const CString& text)
-{
-    wcsncpy(target, text, capacity - 1);
-    target[capacity - 1] = 0;
-}
-
 CString ReadyText()
 {
     return GetLanguageSectionString(L"MainDialog", 7036, L"Ready");
@@ -837,10 +826,10 @@ bool CMovaltoDlg::AddFile(const CString& path, int showNotice)
     LeaveCriticalSection(&m_sourceLock);
 
     AddSourceRowBlock* block = new AddSourceRowBlock();
-    CopyText(block->szInputFile, 260, FileNameOf(path));
-    CopyText(block->szMediaInfo, 200, BuildItemInformation(*item));
-    CopyText(block->szOutputFile, 260, FileNameOf(item->strOutputFile));
-    CopyText(block->szStatus, 100, item->strStatus);
+    lstrcpynW(block->szInputFile, GetFileNameFromPath(path), 260);
+    lstrcpynW(block->szMediaInfo, BuildItemInformation(*item), 200);
+    lstrcpynW(block->szOutputFile, GetFileNameFromPath(item->strOutputFile), 260);
+    lstrcpynW(block->szStatus, item->strStatus, 100);
     SendMessage(WM_ADD_SOURCE_ROW, reinterpret_cast<WPARAM>(block), index);
 
     SetCursor(LoadCursor(NULL, IDC_ARROW));
@@ -1074,10 +1063,10 @@ SourceRowRecord CMovaltoDlg::MakeRowRecord(struCSourceInfo& item)
 {
     SourceRowRecord record;
     record.checked = item.bChecked;
-    record.inputFile = FileNameOf(item.strSourceFile);
+    record.inputFile = GetFileNameFromPath(item.strSourceFile);
     record.mediaInfo = BuildItemInformation(item);
     record.mediaInfoNote = item.strMediaInfoNote;
-    record.outputFile = FileNameOf(item.strOutputFile);
+    record.outputFile = GetFileNameFromPath(item.strOutputFile);
     record.status = item.strStatus;
     record.percent = item.nPercent;
     return record;
@@ -1130,10 +1119,10 @@ LRESULT CMovaltoDlg::OnOutputFolderChanged(WPARAM, LPARAM)
 {
     CString folder;
     GetDlgItemText(IDC_OUTPUT_FOLDER, folder);
-    CopyText(g_AppSettings.szOutputFolder, MAX_PATH, folder);
+    lstrcpynW(g_AppSettings.szOutputFolder, folder, MAX_PATH);
     CString dvd = DvdFolderFor(g_AppSettings.szOutputFolder);
     wmemset(g_AppSettings.szDVDFolder, 0, MAX_PATH);
-    CopyText(g_AppSettings.szDVDFolder, MAX_PATH, dvd);
+    lstrcpynW(g_AppSettings.szDVDFolder, dvd, MAX_PATH);
     RebuildOutputNames();
     RefreshAllRows();
     return 0;
@@ -1198,7 +1187,7 @@ void CMovaltoDlg::OnLanguageSelected()
     name.MakeLower();
     name += L".ini";
     wmemset(g_szLanguageFile, 0, 512);
-    CopyText(g_szLanguageFile, 512, name);
+    lstrcpynW(g_szLanguageFile, name, 512);
     ApplyLanguageTexts();
     Invalidate();
 }
@@ -1388,24 +1377,6 @@ CString DriveRootOf(const CString& folder)
     return root;
 }
 
-CString WithTrailingBackslash(const wchar_t* folder)
-{
-    CString text = folder;
-    if (text.IsEmpty() || text[text.GetLength() - 1] != L'\\')
-        text += L"\\";
-    return text;
-}
-
-// The worker's own messages (a window it may own, such as a setup-error box).
-void PumpThreadMessages()
-{
-    MSG msg;
-    while (PeekMessageW(&msg, NULL, 0, 0, PM_REMOVE)) {
-        TranslateMessage(&msg);
-        DispatchMessageW(&msg);
-    }
-}
-
 } // namespace
 
 ConversionTiming& CMovaltoDlg::RunTiming()
@@ -1566,11 +1537,7 @@ void CMovaltoDlg::OnStartStop()
         waitingForAdding = true;
         DWORD since = GetTickCount();
         while (IsAddingFiles() && GetTickCount() - since < 120000) {
-            MSG msg;
-            while (PeekMessageW(&msg, NULL, 0, 0, PM_REMOVE)) {
-                TranslateMessage(&msg);
-                DispatchMessageW(&msg);
-            }
+            PumpMessages();
             MsgWaitForMultipleObjects(0, NULL, FALSE, 50, QS_ALLINPUT);
         }
         waitingForAdding = false;
@@ -1610,7 +1577,7 @@ void CMovaltoDlg::OnStartStop()
         return;
     }
     CString outputFolder = WithTrailingBackslash(g_AppSettings.szOutputFolder);
-    CopyText(g_AppSettings.szOutputFolder, MAX_PATH, outputFolder);
+    lstrcpynW(g_AppSettings.szOutputFolder, outputFolder, MAX_PATH);
     CreateDirectoryTree(outputFolder);
     if (GetPathKind(outputFolder) != 2) {
         Log(1, L"temp Folder '%s' is not a valid folder, convert process quit\n", (const wchar_t*)outputFolder);
@@ -1682,7 +1649,7 @@ bool CMovaltoDlg::WaitForIdleClient(EncoderProxyClient** client)
             return false;
         if (m_bRunPaused) {
             quietSince = GetTickCount();
-            PumpThreadMessages();
+            PumpMessages();
             Sleep(timing.idlePollMs);
             continue;
         }
@@ -1694,7 +1661,7 @@ bool CMovaltoDlg::WaitForIdleClient(EncoderProxyClient** client)
             quietSince = GetTickCount();
         else if (GetTickCount() - quietSince > timing.idleGraceMs)
             return false;
-        PumpThreadMessages();
+        PumpMessages();
         Sleep(timing.idlePollMs);
     }
 }
@@ -1726,7 +1693,7 @@ void CMovaltoDlg::RunConversions()
             Log(0, L"Encoder loop break by has free encoder task\n");
         } else {
             while (m_encoderPool.AnyProxyConverting()) {
-                PumpThreadMessages();
+                PumpMessages();
                 if (i < count - 1 && m_encoderPool.HasIdleProxy())
                     break;
                 Sleep(timing.pollMs);

@@ -5,6 +5,7 @@
 
 #include "core/AppSettings.h"
 #include "core/Log.h"
+#include "core/Utility.h"
 
 namespace {
 
@@ -22,16 +23,6 @@ void CloseHandleAndClear(HANDLE& handle)
     if (handle != NULL) {
         CloseHandle(handle);
         handle = NULL;
-    }
-}
-
-// Dispatches what the calling thread has queued, without blocking.
-void DispatchPendingMessages()
-{
-    MSG msg;
-    while (PeekMessageW(&msg, NULL, 0, 0, PM_REMOVE)) {
-        TranslateMessage(&msg);
-        DispatchMessageW(&msg);
     }
 }
 
@@ -271,7 +262,7 @@ bool EncoderProxyClient::WaitForRequest(HANDLE event, DWORD limitMs, const wchar
     for (;;) {
         // The reply is handled on the owner's thread; when that is this
         // thread, it is handled by the dispatch below.
-        DispatchPendingMessages();
+        PumpMessages();
         if (m_bAnswered.load())
             return true;
         if (m_bRequestFailed.load()) {
@@ -279,7 +270,7 @@ bool EncoderProxyClient::WaitForRequest(HANDLE event, DWORD limitMs, const wchar
             return false;
         }
         if (HasProcessEnded()) {
-            DispatchPendingMessages();
+            PumpMessages();
             if (m_bAnswered.load())
                 return true;
             Log(1, L"Encoder proxy id:%d ended during the %s\n", m_nEncoderId, what);

@@ -144,6 +144,13 @@ CString GetFileNameFromPath(const CString& path)
     return slash < 0 ? path : path.Mid(slash + 1);
 }
 
+CString WithTrailingBackslash(const CString& folder)
+{
+    if (!folder.IsEmpty() && folder[folder.GetLength() - 1] == L'\\')
+        return folder;
+    return folder + L"\\";
+}
+
 CString GetExeLogFolder()
 {
     wchar_t folder[MAX_PATH];

@@ -40,6 +40,10 @@ int PumpMessages();
 // The part after the last backslash; the whole text when there is none.
 CString GetFileNameFromPath(const CString& path);
 
+// The folder path ending in a backslash: one is added when it is missing (an
+// empty path becomes "\").
+CString WithTrailingBackslash(const CString& folder);
+
 // The executable's folder followed by "log\".
 CString GetExeLogFolder();
 

@@ -122,8 +122,7 @@ CString BurnerAppName()
         return name;
     wchar_t path[MAX_PATH] = {};
     ::GetModuleFileNameW(nullptr, path, MAX_PATH);
-    name = path;
-    name = name.Mid(name.ReverseFind(L'\\') + 1);
+    name = GetFileNameFromPath(path);
     int dot = name.ReverseFind(L'.');
     return dot > 0 ? name.Left(dot) : name;
 }

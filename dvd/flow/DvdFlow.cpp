@@ -39,10 +39,7 @@ int GetDriveFileSystemType(const CString& path)
 
 double GetFolderSizeMB(const CString& folder)
 {
-    CString pattern = folder;
-    if (pattern.IsEmpty() || pattern[pattern.GetLength() - 1] != L'\\')
-        pattern += L"\\";
-    pattern += L"*.*";
+    CString pattern = WithTrailingBackslash(folder) + L"*.*";
     WIN32_FIND_DATAW data;
     HANDLE find = FindFirstFileW(pattern, &data);
     if (find == INVALID_HANDLE_VALUE)

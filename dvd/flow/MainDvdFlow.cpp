@@ -91,10 +91,7 @@ void AuthorMessageToLog(void*, int, const char* text)
 
 CString DvdFolderWithBackslash()
 {
-    CString folder = g_AppSettings.szDVDFolder;
-    if (folder.IsEmpty() || folder[folder.GetLength() - 1] != L'\\')
-        folder += L"\\";
-    return folder;
+    return WithTrailingBackslash(g_AppSettings.szDVDFolder);
 }
 
 // Disc speeds the burner listed; a list holding only its "not available" mark has none.
