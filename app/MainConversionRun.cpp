@@ -34,15 +34,14 @@ namespace {
 
 bool RealShutdown(UINT flags)
 {
-    HANDLE token = NULL;
-    if (OpenProcessToken(GetCurrentProcess(), TOKEN_ADJUST_PRIVILEGES | TOKEN_QUERY, &token)) {
+    FwHandle token;
+    if (OpenProcessToken(GetCurrentProcess(), TOKEN_ADJUST_PRIVILEGES | TOKEN_QUERY, token.Receive())) {
         TOKEN_PRIVILEGES privileges = {};
         if (LookupPrivilegeValueW(NULL, L"SeShutdownPrivilege", &privileges.Privileges[0].Luid)) {
             privileges.PrivilegeCount = 1;
             privileges.Privileges[0].Attributes = SE_PRIVILEGE_ENABLED;
-            AdjustTokenPrivileges(token, FALSE, &privileges, 0, NULL, NULL);
+            AdjustTokenPrivileges(token.Get(), FALSE, &privileges, 0, NULL, NULL);
         }
-        CloseHandle(token);
     }
     return ExitWindowsEx(flags, 0) != FALSE;
 }

@@ -40,10 +40,9 @@ void ShowHelpTopic()
     CString topic;
     topic.Format(L"%s%s", folder, L"help.chm::overview.htm");
     CStringA topicA = VelmWideCharToMultiByte(topic);
-    HMODULE hhctrl = LoadLibraryW(L"hhctrl.ocx");
-    if (hhctrl == NULL)
-        return;
-    HtmlHelpAFn htmlHelp = reinterpret_cast<HtmlHelpAFn>(GetProcAddress(hhctrl, "HtmlHelpA"));
+    // Loaded for good: the help window it opens lives on after the call.
+    static HMODULE hhctrl = LoadLibraryW(L"hhctrl.ocx");
+    HtmlHelpAFn htmlHelp = FwGetProcAddress<HtmlHelpAFn>(hhctrl, "HtmlHelpA");
     if (htmlHelp != NULL)
         htmlHelp(NULL, topicA, HH_DISPLAY_TOPIC, 0);
 }
@@ -54,10 +53,10 @@ typedef HRESULT (WINAPI* WMCreateProfileManagerFn)(IUnknown**);
 
 bool MediaFormatRuntimePresent()
 {
-    HMODULE wmvcore = LoadLibraryW(L"wmvcore.dll");
-    if (wmvcore == NULL)
+    FwModule wmvcore(LoadLibraryW(L"wmvcore.dll"));
+    if (!wmvcore)
         return false;
-    auto create = reinterpret_cast<WMCreateProfileManagerFn>(GetProcAddress(wmvcore, "WMCreateProfileManager"));
+    auto create = FwGetProcAddress<WMCreateProfileManagerFn>(wmvcore.Get(), "WMCreateProfileManager");
     bool present = false;
     if (create != NULL) {
         IUnknown* manager = NULL;
@@ -80,19 +79,18 @@ bool IsOurLeftoverProcess(DWORD pid)
 {
     if (pid == 0 || pid == GetCurrentProcessId())
         return false;
-    HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION | PROCESS_TERMINATE, FALSE, pid);
-    if (process == NULL)
+    FwHandle process(OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION | PROCESS_TERMINATE, FALSE, pid));
+    if (!process)
         return false;
     wchar_t image[MAX_PATH * 2] = {};
     DWORD size = MAX_PATH * 2;
     bool ours = false;
-    if (QueryFullProcessImageNameW(process, 0, image, &size)) {
+    if (QueryFullProcessImageNameW(process.Get(), 0, image, &size)) {
         wchar_t folder[MAX_PATH];
         GetExeFolder(folder);
         CString imageFolder = FolderOf(CString(image));
         ours = imageFolder.CompareNoCase(folder) == 0;
     }
-    CloseHandle(process);
     return ours;
 }
 
@@ -304,13 +302,12 @@ void CMovaltoDlg::EndLeftoverWindow(const wchar_t* title)
     // another copy of the program, elsewhere, may be using its own.
     if (!IsOurLeftoverProcess(pid))
         return;
-    HANDLE process = OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, pid);
-    if (process == NULL)
+    FwHandle process(OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, pid));
+    if (!process)
         return;
     Log(1, L"Ending the leftover window %s of process %lu\n", title, pid);
-    TerminateProcess(process, 1);
-    WaitForSingleObject(process, 5000);
-    CloseHandle(process);
+    TerminateProcess(process.Get(), 1);
+    WaitForSingleObject(process.Get(), 5000);
 }
 
 LRESULT CMovaltoDlg::OnStartLogProcess(WPARAM, LPARAM)

@@ -18,14 +18,6 @@ HANDLE CreateNamedClientEvent(const wchar_t* prefix, int encoderId)
     return CreateEventW(NULL, FALSE, FALSE, name);
 }
 
-void CloseHandleAndClear(HANDLE& handle)
-{
-    if (handle != NULL) {
-        CloseHandle(handle);
-        handle = NULL;
-    }
-}
-
 template <size_t N>
 void Terminate(WireChar (&text)[N])
 {
@@ -61,13 +53,13 @@ void EncoderProxyClient::SetLimits(const EncoderProxyLimits& limits)
 
 EncoderProxyClient::EncoderProxyClient(CWnd* owner, int encoderId) : m_pOwner(owner), m_nEncoderId(encoderId)
 {
-    m_hInitEvent = CreateEventW(NULL, FALSE, FALSE, PROXY_INIT_EVENT_NAME);
-    m_hErrorEvent = CreateNamedClientEvent(PROXY_ERROR_EVENT_PREFIX, encoderId);
-    m_hCheckMediaEvent = CreateNamedClientEvent(PROXY_CHECK_MEDIA_EVENT_PREFIX, encoderId);
-    m_hScreenShotEvent = CreateNamedClientEvent(PROXY_SCREENSHOT_EVENT_PREFIX, encoderId);
-    m_hGrabEvent = CreateNamedClientEvent(PROXY_GRAB_EVENT_PREFIX, encoderId);
-    if (m_hInitEvent != NULL)
-        ResetEvent(m_hInitEvent);
+    m_hInitEvent.Reset(CreateEventW(NULL, FALSE, FALSE, PROXY_INIT_EVENT_NAME));
+    m_hErrorEvent.Reset(CreateNamedClientEvent(PROXY_ERROR_EVENT_PREFIX, encoderId));
+    m_hCheckMediaEvent.Reset(CreateNamedClientEvent(PROXY_CHECK_MEDIA_EVENT_PREFIX, encoderId));
+    m_hScreenShotEvent.Reset(CreateNamedClientEvent(PROXY_SCREENSHOT_EVENT_PREFIX, encoderId));
+    m_hGrabEvent.Reset(CreateNamedClientEvent(PROXY_GRAB_EVENT_PREFIX, encoderId));
+    if (m_hInitEvent)
+        ResetEvent(m_hInitEvent.Get());
     memset(&m_record, 0, sizeof m_record);
 }
 
@@ -78,19 +70,17 @@ EncoderProxyClient::~EncoderProxyClient()
 
 void EncoderProxyClient::Reset()
 {
-    if (m_processInfo.hProcess != NULL)
-        TerminateProcess(m_processInfo.hProcess, 0);
+    if (m_process.hProcess)
+        TerminateProcess(m_process.hProcess.Get(), 0);
     memset(&m_record, 0, sizeof m_record);
-    CloseHandleAndClear(m_processInfo.hProcess);
-    CloseHandleAndClear(m_processInfo.hThread);
-    memset(&m_processInfo, 0, sizeof m_processInfo);
+    m_process.Reset();
     m_pProxyWnd = nullptr;
     m_hProxyWnd = NULL;
-    CloseHandleAndClear(m_hCheckMediaEvent);
-    CloseHandleAndClear(m_hInitEvent);
-    CloseHandleAndClear(m_hScreenShotEvent);
-    CloseHandleAndClear(m_hErrorEvent);
-    CloseHandleAndClear(m_hGrabEvent);
+    m_hCheckMediaEvent.Reset();
+    m_hInitEvent.Reset();
+    m_hScreenShotEvent.Reset();
+    m_hErrorEvent.Reset();
+    m_hGrabEvent.Reset();
     m_nJobRow.store(-1);
     m_strPicturePath.Empty();
 }
@@ -123,32 +113,17 @@ bool EncoderProxyClient::IsStopOverdue() const
 
 bool EncoderProxyClient::HasProcessEnded() const
 {
-    return m_processInfo.hProcess == NULL || WaitForSingleObject(m_processInfo.hProcess, 0) == WAIT_OBJECT_0;
+    return !m_process.hProcess || WaitForSingleObject(m_process.hProcess.Get(), 0) == WAIT_OBJECT_0;
 }
 
 // ---------------------------------------------------------------- starting
 
 bool EncoderProxyClient::CreateProxyProcess(const wchar_t* commandLine)
 {
-    STARTUPINFOW startup = {};
-    GetStartupInfoW(&startup);
-    startup.cb = sizeof startup;
-    startup.dwFlags |= STARTF_USESHOWWINDOW | STARTF_USESTDHANDLES;
-    startup.wShowWindow = SW_HIDE;
-    startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
-    startup.hStdOutput = GetStdHandle(STD_OUTPUT_HANDLE);
-    startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
-
     // A signal left by an earlier process must not count for this one.
-    if (m_hInitEvent != NULL)
-        ResetEvent(m_hInitEvent);
-    // CreateProcessW may write into its command line: give it a copy.
-    CString writable(commandLine);
-    PROCESS_INFORMATION info = {};
-    if (!CreateProcessW(NULL, writable.GetBuffer(), NULL, NULL, TRUE, 0, NULL, NULL, &startup, &info))
-        return false;
-    m_processInfo = info;
-    return true;
+    if (m_hInitEvent)
+        ResetEvent(m_hInitEvent.Get());
+    return StartHiddenProcess(commandLine, &m_process);
 }
 
 BOOL CALLBACK EncoderProxyClient::FindProxyWindowProc(HWND hwnd, LPARAM lParam)
@@ -156,7 +131,7 @@ BOOL CALLBACK EncoderProxyClient::FindProxyWindowProc(HWND hwnd, LPARAM lParam)
     EncoderProxyClient* self = reinterpret_cast<EncoderProxyClient*>(lParam);
     DWORD processId = 0;
     GetWindowThreadProcessId(hwnd, &processId);
-    if (processId != self->m_processInfo.dwProcessId)
+    if (processId != self->m_process.dwProcessId)
         return TRUE;
     wchar_t title[64] = {};
     GetWindowTextW(hwnd, title, 64);
@@ -169,7 +144,7 @@ BOOL CALLBACK EncoderProxyClient::FindProxyWindowProc(HWND hwnd, LPARAM lParam)
 
 bool EncoderProxyClient::FindProxyWindow(DWORD limitMs)
 {
-    if (m_processInfo.hProcess == NULL)
+    if (!m_process.hProcess)
         return false;
     // The init event's name is shared by every encoder process of the
     // desktop, so another process may signal it, or take our signal: the
@@ -178,9 +153,9 @@ bool EncoderProxyClient::FindProxyWindow(DWORD limitMs)
     // dispatched here: replies of other processes wait until the start is done.
     const DWORD start = GetTickCount();
     for (;;) {
-        HANDLE handles[2] = {m_processInfo.hProcess, m_hInitEvent};
-        WaitForMultipleObjects(m_hInitEvent != NULL ? 2 : 1, handles, FALSE, 50);
-        EnumThreadWindows(m_processInfo.dwThreadId, &EncoderProxyClient::FindProxyWindowProc,
+        HANDLE handles[2] = {m_process.hProcess.Get(), m_hInitEvent.Get()};
+        WaitForMultipleObjects(m_hInitEvent ? 2 : 1, handles, FALSE, 50);
+        EnumThreadWindows(m_process.dwThreadId, &EncoderProxyClient::FindProxyWindowProc,
                           reinterpret_cast<LPARAM>(this));
         if (m_hProxyWnd != NULL)
             return true;
@@ -232,9 +207,9 @@ bool EncoderProxyClient::SendRecord()
 // preview stops, a request fails).
 void EncoderProxyClient::EndUnresponsiveProcess()
 {
-    if (m_processInfo.hProcess != NULL && !HasProcessEnded()) {
-        TerminateProcess(m_processInfo.hProcess, 1);
-        WaitForSingleObject(m_processInfo.hProcess, 1000);
+    if (m_process.hProcess && !HasProcessEnded()) {
+        TerminateProcess(m_process.hProcess.Get(), 1);
+        WaitForSingleObject(m_process.hProcess.Get(), 1000);
     }
 }
 
@@ -246,8 +221,8 @@ void EncoderProxyClient::BeginRequest(Request request, HANDLE event)
     m_bRequestFailed.store(false);
     if (event != NULL)
         ResetEvent(event);
-    if (m_hErrorEvent != NULL)
-        ResetEvent(m_hErrorEvent);
+    if (m_hErrorEvent)
+        ResetEvent(m_hErrorEvent.Get());
     m_nRequest.store(request);
 }
 
@@ -282,15 +257,15 @@ bool EncoderProxyClient::WaitForRequest(HANDLE event, DWORD limitMs, const wchar
         }
         HANDLE handles[3];
         DWORD count = 0;
-        handles[count++] = m_processInfo.hProcess;
+        handles[count++] = m_process.hProcess.Get();
         if (event != NULL)
             handles[count++] = event;
         const DWORD errorIndex = count;
-        if (m_hErrorEvent != NULL)
-            handles[count++] = m_hErrorEvent;
+        if (m_hErrorEvent)
+            handles[count++] = m_hErrorEvent.Get();
         // The process may signal the error event itself.
         if (MsgWaitForMultipleObjects(count, handles, FALSE, 50, QS_ALLINPUT) == WAIT_OBJECT_0 + errorIndex &&
-            m_hErrorEvent != NULL)
+            m_hErrorEvent)
             m_bRequestFailed.store(true);
     }
 }
@@ -298,12 +273,12 @@ bool EncoderProxyClient::WaitForRequest(HANDLE event, DWORD limitMs, const wchar
 bool EncoderProxyClient::ProbeMediaFile(const wchar_t* path, const wchar_t* secondPath, ProxyMediaInfoBody** info)
 {
     SetState(PROXY_STATE_BUSY);
-    BeginRequest(REQUEST_PROBE, m_hCheckMediaEvent);
+    BeginRequest(REQUEST_PROBE, m_hCheckMediaEvent.Get());
     ClearRecord(PROXY_CMD_CHECK_MEDIA);
     lstrcpynW(m_record.checkMedia.szMediaFile, path != nullptr ? path : L"", PROXY_PATH_CHARS);
     lstrcpynW(m_record.checkMedia.szOutputFolder, g_AppSettings.szOutputFolder, PROXY_PATH_CHARS);
     lstrcpynW(m_record.checkMedia.szSecondPath, secondPath != nullptr ? secondPath : L"", PROXY_PATH_CHARS);
-    bool ok = SendRecord() && WaitForRequest(m_hCheckMediaEvent, g_limits.probeMs, L"media check");
+    bool ok = SendRecord() && WaitForRequest(m_hCheckMediaEvent.Get(), g_limits.probeMs, L"media check");
     EndRequest();
     if (ok && info != nullptr)
         *info = &m_record.mediaInfo;
@@ -313,14 +288,14 @@ bool EncoderProxyClient::ProbeMediaFile(const wchar_t* path, const wchar_t* seco
 bool EncoderProxyClient::GrabMediaImage(const wchar_t* path, const wchar_t* pictureFile, double position)
 {
     SetState(PROXY_STATE_BUSY);
-    BeginRequest(REQUEST_GRAB, m_hGrabEvent);
+    BeginRequest(REQUEST_GRAB, m_hGrabEvent.Get());
     Log(0, L"GrabMediaImage temp folder %s.\n", static_cast<LPCWSTR>(g_AppSettings.strTempFolder));
     ClearRecord(PROXY_CMD_GRAB_IMAGE);
     lstrcpynW(m_record.grab.szMediaFile, path != nullptr ? path : L"", PROXY_PATH_CHARS);
     lstrcpynW(m_record.grab.szPictureFile, pictureFile != nullptr ? pictureFile : L"", PROXY_PATH_CHARS);
     lstrcpynW(m_record.grab.szTempFolder, g_AppSettings.strTempFolder, PROXY_PATH_CHARS);
     m_record.grab.dPosition = position;
-    bool ok = SendRecord() && WaitForRequest(m_hGrabEvent, g_limits.grabMs, L"still grab");
+    bool ok = SendRecord() && WaitForRequest(m_hGrabEvent.Get(), g_limits.grabMs, L"still grab");
     EndRequest();
     if (!ok)
         Log(1, L"Grab media file image:%s, proxy crashed\n", path != nullptr ? path : L"");
@@ -329,12 +304,12 @@ bool EncoderProxyClient::GrabMediaImage(const wchar_t* path, const wchar_t* pict
 
 bool EncoderProxyClient::CaptureScreenShot(CString& path)
 {
-    BeginRequest(REQUEST_CAPTURE, m_hScreenShotEvent);
+    BeginRequest(REQUEST_CAPTURE, m_hScreenShotEvent.Get());
     ClearRecord(PROXY_CMD_PLAY_CONTROL);
     m_record.playControl.nControlType = PLAY_CAPTURE;
     m_record.playControl.fValue = 0.0f;
     SetState(PROXY_STATE_PLAYING);
-    bool ok = SendRecord() && WaitForRequest(m_hScreenShotEvent, g_limits.captureMs, L"screenshot");
+    bool ok = SendRecord() && WaitForRequest(m_hScreenShotEvent.Get(), g_limits.captureMs, L"screenshot");
     EndRequest();
     path = m_strPicturePath;
     return ok;
@@ -431,8 +406,8 @@ void EncoderProxyClient::HandleProxyReply(const ProxyCommand& record)
         SanitiseMediaInfo(m_record.mediaInfo, m_nEncoderId);
         if (m_nRequest.load() == REQUEST_PROBE)
             m_bAnswered.store(true);
-        if (m_hCheckMediaEvent != NULL)
-            SetEvent(m_hCheckMediaEvent);
+        if (m_hCheckMediaEvent)
+            SetEvent(m_hCheckMediaEvent.Get());
         break;
 
     case PROXY_REPLY_PROGRESS: {
@@ -497,8 +472,8 @@ void EncoderProxyClient::HandleProxyReply(const ProxyCommand& record)
         // never comes.
         if (m_nRequest.load() != REQUEST_NONE || state == PROXY_STATE_BUSY) {
             m_bRequestFailed.store(true);
-            if (m_hErrorEvent != NULL)
-                SetEvent(m_hErrorEvent);
+            if (m_hErrorEvent)
+                SetEvent(m_hErrorEvent.Get());
         }
         if (state == PROXY_STATE_BUSY)
             break;
@@ -526,8 +501,8 @@ void EncoderProxyClient::HandleProxyReply(const ProxyCommand& record)
     case PROXY_REPLY_GRAB_DONE:
         if (m_nRequest.load() == REQUEST_GRAB)
             m_bAnswered.store(true);
-        if (m_hGrabEvent != NULL)
-            SetEvent(m_hGrabEvent);
+        if (m_hGrabEvent)
+            SetEvent(m_hGrabEvent.Get());
         break;
 
     case PROXY_REPLY_PLAYER_STATUS: {
@@ -549,8 +524,8 @@ void EncoderProxyClient::HandleProxyReply(const ProxyCommand& record)
             m_strPicturePath = notice.szPicturePath;
             if (m_nRequest.load() == REQUEST_CAPTURE)
                 m_bAnswered.store(true);
-            if (m_hScreenShotEvent != NULL)
-                SetEvent(m_hScreenShotEvent);
+            if (m_hScreenShotEvent)
+                SetEvent(m_hScreenShotEvent.Get());
         }
         break;
     }

@@ -82,9 +82,9 @@ public:
     // The process's window "VelmEncoderProxy"; NULL until found.
     CWnd* GetProxyWnd() const { return m_pProxyWnd; }
     HWND GetProxyWindow() const { return m_hProxyWnd; }
-    HANDLE GetProcessHandle() const { return m_processInfo.hProcess; }
-    HANDLE GetThreadHandle() const { return m_processInfo.hThread; }
-    DWORD GetProcessId() const { return m_processInfo.dwProcessId; }
+    HANDLE GetProcessHandle() const { return m_process.hProcess.Get(); }
+    HANDLE GetThreadHandle() const { return m_process.hThread.Get(); }
+    DWORD GetProcessId() const { return m_process.dwProcessId; }
     // Whether the process has ended (or was never started).
     bool HasProcessEnded() const;
     const CString& GetPicturePath() const { return m_strPicturePath; }
@@ -117,12 +117,12 @@ private:
     static void SanitiseMediaInfo(ProxyMediaInfoBody& info, int encoderId);
 
     ProxyCommand m_record;
-    HANDLE m_hCheckMediaEvent = NULL;
-    HANDLE m_hInitEvent = NULL;
-    HANDLE m_hScreenShotEvent = NULL;
-    HANDLE m_hErrorEvent = NULL;
-    HANDLE m_hGrabEvent = NULL;
-    PROCESS_INFORMATION m_processInfo = {};
+    FwHandle m_hCheckMediaEvent;
+    FwHandle m_hInitEvent;
+    FwHandle m_hScreenShotEvent;
+    FwHandle m_hErrorEvent;
+    FwHandle m_hGrabEvent;
+    FwProcess m_process;
     CWnd* m_pProxyWnd = nullptr;
     HWND m_hProxyWnd = NULL;
     std::atomic<int> m_nState{PROXY_STATE_IDLE};

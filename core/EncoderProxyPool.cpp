@@ -115,8 +115,8 @@ void EncoderProxyPool::RetireLocked(EncoderProxyClient* client)
     }
     // A call still uses it: end the process now, so that call's wait ends,
     // and delete the client when the call is done.
-    if (client->m_processInfo.hProcess != NULL)
-        TerminateProcess(client->m_processInfo.hProcess, 0);
+    if (client->m_process.hProcess)
+        TerminateProcess(client->m_process.hProcess.Get(), 0);
     client->m_bRetired = true;
     m_retired.push_back(client);
 }

@@ -4,6 +4,7 @@
 
 #include <windows.h>
 
+#include "framework/handle.h"
 #include "framework/str.h"
 
 // Fills buffer (at least MAX_PATH characters) with the executable's folder,
@@ -32,6 +33,11 @@ CString GetSpecialFolderText(const CString& label, int csidl);
 // The text in the system's ANSI code page; characters without an equivalent
 // become the code page's default character.
 CStringA VelmWideCharToMultiByte(const CString& text);
+
+// Starts a program hidden, with inherited handles and this process's standard
+// handles, for the processes this one talks to (log, encoder). False when it
+// could not be created; *process then holds nothing.
+bool StartHiddenProcess(const wchar_t* commandLine, FwProcess* process);
 
 // Dispatches the calling thread's pending messages and returns when the queue
 // is empty; never blocks. Handlers run re-entrantly inside the caller's wait.
