@@ -209,17 +209,16 @@ void CMovaltoDlg::OnStartStop()
     }
     // Adding probes through the same pool: Start waits (with a limit) for it
     // to end rather than dropping the click.
-    static bool waitingForAdding = false;
     if (IsAddingFiles()) {
-        if (waitingForAdding)
+        if (m_bWaitingForAdding)
             return;
-        waitingForAdding = true;
+        m_bWaitingForAdding = true;
         DWORD since = GetTickCount();
         while (IsAddingFiles() && GetTickCount() - since < 120000) {
             PumpMessages();
             MsgWaitForMultipleObjects(0, NULL, FALSE, 50, QS_ALLINPUT);
         }
-        waitingForAdding = false;
+        m_bWaitingForAdding = false;
         if (IsAddingFiles())
             return;
     }

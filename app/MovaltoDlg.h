@@ -168,6 +168,9 @@ public:
     static void BurnerInitThread(void* dialog);
     // Starts the burner's start-up thread (and reads the target disc type).
     void StartBurnerInit();
+    // Waits for the start-up thread while the UI thread's messages flow.
+    // False when it is still running after the limit.
+    bool WaitForBurnerInit();
     // Waits, with a limit, for the start-up thread to end.
     void EndBurnerInit();
 
@@ -308,6 +311,11 @@ protected:
     CStringArray m_arrDroppedFiles;
     CButtonST m_lookButtons[kLookButtonCount];
     COXMaskedEdit m_editPreviewTime;   // the player's position and length
+    // The burner's start-up thread: every use of the burner from the UI thread
+    // waits for it first, so that no two threads call the library at once.
+    FwHandle m_hBurnerInitThread;
+    bool m_bBurnerInitialised = false; // the start-up thread started the library
+    bool m_bWaitingForAdding = false;  // Start waits for the add-files thread to end
     bool m_bStopLook;                  // the Start button shows Stop (a run is on)
     bool m_bEnding;                    // the settings could not be loaded: the dialog ends
     int m_nPreviewDuration = 0;        // the previewed item's length, tenths of a second

@@ -22,33 +22,7 @@
 
 namespace {
 
-// The start-up thread of the burner; every use of the burner from the UI
-// thread waits for it first, so that no two threads call the library at once.
-HANDLE g_hBurnerInitThread = NULL;
-bool g_bBurnerInitialised = false;
 const DWORD kBurnerInitWaitMs = 60000;
-
-// Waits for the start-up thread while the UI thread's messages flow. False
-// when it is still running after the limit.
-bool WaitForBurnerInit()
-{
-    if (g_hBurnerInitThread == NULL)
-        return true;
-    DWORD start = GetTickCount();
-    for (;;) {
-        DWORD wait = MsgWaitForMultipleObjects(1, &g_hBurnerInitThread, FALSE, 100, QS_ALLINPUT);
-        if (wait == WAIT_OBJECT_0) {
-            CloseHandle(g_hBurnerInitThread);
-            g_hBurnerInitThread = NULL;
-            return true;
-        }
-        if (GetTickCount() - start >= kBurnerInitWaitMs) {
-            Log(1, L"The burner's start-up has not ended after %u ms\n", static_cast<unsigned>(kBurnerInitWaitMs));
-            return false;
-        }
-        PumpMessages();
-    }
-}
 
 unsigned __stdcall BurnerInitEntry(void* dialog)
 {
@@ -133,13 +107,33 @@ void AuthorProgressCallback(int stage, int percent)
 void CMovaltoDlg::StartBurnerInit()
 {
     m_nDiscType = ReadDvdDiscTypeSetting();
-    if (g_bBurnerInitialised || g_hBurnerInitThread != NULL)
+    if (m_bBurnerInitialised || m_hBurnerInitThread)
         return;
     // Not ready until the library has started.
     g_AppSettings.bBurnerReady = 0;
-    g_hBurnerInitThread = reinterpret_cast<HANDLE>(_beginthreadex(NULL, 0, &BurnerInitEntry, this, 0, NULL));
-    if (g_hBurnerInitThread == NULL)
+    m_hBurnerInitThread.Reset(reinterpret_cast<HANDLE>(_beginthreadex(NULL, 0, &BurnerInitEntry, this, 0, NULL)));
+    if (!m_hBurnerInitThread)
         Log(1, L"The burner's start-up thread could not start\n");
+}
+
+bool CMovaltoDlg::WaitForBurnerInit()
+{
+    if (!m_hBurnerInitThread)
+        return true;
+    DWORD start = GetTickCount();
+    for (;;) {
+        HANDLE thread = m_hBurnerInitThread.Get();
+        DWORD wait = MsgWaitForMultipleObjects(1, &thread, FALSE, 100, QS_ALLINPUT);
+        if (wait == WAIT_OBJECT_0) {
+            m_hBurnerInitThread.Reset();
+            return true;
+        }
+        if (GetTickCount() - start >= kBurnerInitWaitMs) {
+            Log(1, L"The burner's start-up has not ended after %u ms\n", static_cast<unsigned>(kBurnerInitWaitMs));
+            return false;
+        }
+        PumpMessages();
+    }
 }
 
 void CMovaltoDlg::EndBurnerInit()
@@ -163,7 +157,7 @@ void CMovaltoDlg::InitBurnerAtStartup()
         g_AppSettings.bBurnerReady = 0;
         return;
     }
-    g_bBurnerInitialised = true;
+    m_bBurnerInitialised = true;
     g_AppSettings.nBurnEngine = 0;
     g_FoxBurner.SetOwner(this);
     g_FoxBurner.SearchDevice();
