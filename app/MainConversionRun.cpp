@@ -79,15 +79,24 @@ bool CMovaltoDlg::ShutdownComputer(UINT flags)
 CString CMovaltoDlg::StatusText(int id)
 {
     switch (id) {
-    case 7036: return GetLanguageSectionString(L"MainDialog", 7036, L"Ready");
-    case 7037: return GetLanguageSectionString(L"MainDialog", 7037, L"Completed");
-    case 7038: return GetLanguageSectionString(L"MainDialog", 7038, L"Stopped");
-    case 7039: return GetLanguageSectionString(L"MainDialog", 7039, L"Failed");
-    case 7040: return GetLanguageSectionString(L"MainDialog", 7040, L"Seeking");
-    case 7041: return GetLanguageSectionString(L"MainDialog", 7041, L"Converting");
-    case 7042: return GetLanguageSectionString(L"MainDialog", 7042, L"Remuxing");
-    case 7043: return GetLanguageSectionString(L"MainDialog", 7043, L"Paused");
-    case 7062: return GetLanguageSectionString(L"MainDialog", 7062, L"remain:");
+    case kMainReady:
+        return GetLanguageSectionString(L"MainDialog", kMainReady, L"Ready");
+    case kMainCompleted:
+        return GetLanguageSectionString(L"MainDialog", kMainCompleted, L"Completed");
+    case kMainStopped:
+        return GetLanguageSectionString(L"MainDialog", kMainStopped, L"Stopped");
+    case kMainFailed:
+        return GetLanguageSectionString(L"MainDialog", kMainFailed, L"Failed");
+    case kMainSeeking:
+        return GetLanguageSectionString(L"MainDialog", kMainSeeking, L"Seeking");
+    case kMainConverting:
+        return GetLanguageSectionString(L"MainDialog", kMainConverting, L"Converting");
+    case kMainRemuxing:
+        return GetLanguageSectionString(L"MainDialog", kMainRemuxing, L"Remuxing");
+    case kMainPaused:
+        return GetLanguageSectionString(L"MainDialog", kMainPaused, L"Paused");
+    case kMainRemaining:
+        return GetLanguageSectionString(L"MainDialog", kMainRemaining, L"remain:");
     default: return CString();
     }
 }
@@ -122,14 +131,14 @@ void CMovaltoDlg::RefuseStart(const CString& text, UINT type)
 
 void CMovaltoDlg::ResetStatuses()
 {
-    CString ready = StatusText(7036);
+    CString ready = StatusText(kMainReady);
     int count = GetItemCount();
     for (int i = 0; i < count; ++i) {
         struCSourceInfo* item = GetItem(i);
         if (!item->bChecked)
             continue;
         item->strStatus = ready;
-        item->nStatusKey = 7036;
+        item->nStatusKey = kMainReady;
         item->nPercent = 0;
         item->nFrames = 0;
     }
@@ -177,18 +186,21 @@ bool CMovaltoDlg::CheckFreeSpace()
         ULARGE_INTEGER available = {};
         if (!GetDiskFreeSpaceExW(drive.root, &available, NULL, NULL)) {
             CString text;
-            text.Format(L"%s %s %s", (const wchar_t*)GetLanguageString(7025, L"Infinite"),
-                        (const wchar_t*)drive.root, (const wchar_t*)GetLanguageString(4075, L"Capability"));
+            text.Format(L"%s %s %s", (const wchar_t*)GetLanguageString(kStrInfinite, L"Infinite"),
+                        (const wchar_t*)drive.root, (const wchar_t*)GetLanguageString(kStrCapability, L"Capability"));
             SkinMessageBox(text, MB_OK);
             return false;
         }
         double freeMb = static_cast<double>(available.QuadPart >> 20);
         if (freeMb < drive.needMb) {
             CString text;
-            text.Format(L"%s %dm, \n%s %dm.\n%s", (const wchar_t*)GetLanguageString(4076, L"Need free space:"),
+            text.Format(L"%s %dm, \n%s %dm.\n%s",
+                        (const wchar_t*)GetLanguageString(kStrNeedFreeSpace, L"Need free space:"),
                         static_cast<int>(std::min(drive.needMb, 2147483647.0)),
-                        (const wchar_t*)GetLanguageString(4077, L"but output folder only have free space:"),
-                        static_cast<int>(std::min(freeMb, 2147483647.0)), (const wchar_t*)GetLanguageString(4043, L"Do you want to continue?"));
+                        (const wchar_t*)GetLanguageString(kStrOutputFolderFreeSpace,
+                                                          L"but output folder only have free space:"),
+                        static_cast<int>(std::min(freeMb, 2147483647.0)),
+                        (const wchar_t*)GetLanguageString(kStrContinueQuestion, L"Do you want to continue?"));
             if (SkinMessageBox(text, MB_YESNO | MB_ICONQUESTION) != IDYES)
                 return false;
         }
@@ -243,25 +255,29 @@ void CMovaltoDlg::OnStartStop()
 
     if (g_AppSettings.bCombine && GetItemCount() > 50) {
         CString text;
-        text.Format(L"%s\n%s",
-                    (const wchar_t*)GetLanguageSectionString(L"MainDialog", 7047,
-                                                             L"Input file number is more then Max Combine file number 50!"),
-                    (const wchar_t*)GetLanguageSectionString(L"MainDialog", 7048, L"Please remove some files and try again."));
+        text.Format(
+            L"%s\n%s",
+            (const wchar_t*)GetLanguageSectionString(L"MainDialog", kMainTooManyToCombine,
+                                                     L"Input file number is more then Max Combine file number 50!"),
+            (const wchar_t*)GetLanguageSectionString(L"MainDialog", kMainRemoveSomeFiles,
+                                                     L"Please remove some files and try again."));
         RefuseStart(text, MB_OK);
         return;
     }
     if (g_AppSettings.szOutputFolder[0] == 0) {
-        RefuseStart(GetLanguageSectionString(L"MainDialog", 7049, L"Please select a output folder."), MB_OK);
+        RefuseStart(GetLanguageSectionString(L"MainDialog", kMainNoOutputFolder, L"Please select a output folder."),
+                    MB_OK);
         return;
     }
     CString outputFolder = WithTrailingBackslash(g_AppSettings.szOutputFolder);
     lstrcpynW(g_AppSettings.szOutputFolder, outputFolder, MAX_PATH);
     CreateDirectoryTree(outputFolder);
-    if (GetPathKind(outputFolder) != 2) {
+    if (GetPathKind(outputFolder) != kPathFolder) {
         Log(1, L"temp Folder '%s' is not a valid folder, convert process quit\n", (const wchar_t*)outputFolder);
         CString text;
-        text.Format(L"%s %s", (const wchar_t*)outputFolder,
-                    (const wchar_t*)GetLanguageSectionString(L"MainDialog", 4050, L"is not a valid folder!"));
+        text.Format(
+            L"%s %s", (const wchar_t*)outputFolder,
+            (const wchar_t*)GetLanguageSectionString(L"MainDialog", kMainNotAValidFolder, L"is not a valid folder!"));
         RefuseStart(text, MB_OK | MB_ICONINFORMATION);
         return;
     }
@@ -426,8 +442,8 @@ LRESULT CMovaltoDlg::OnTaskNotStarted(WPARAM wParam, LPARAM lParam)
 {
     struCSourceInfo* item = GetItem(static_cast<int>(wParam));
     if (item != nullptr) {
-        item->strStatus = StatusText(7039);
-        item->nStatusKey = 7039;
+        item->strStatus = StatusText(kMainFailed);
+        item->nStatusKey = kMainFailed;
         item->nPercent = 0;
         item->nFrames = 0;
     }
@@ -469,7 +485,7 @@ LRESULT CMovaltoDlg::OnEncoderProgress(WPARAM wParam, LPARAM)
         item->nFrames = notice->nFrames;
         item->nStatusKey = 0;
         if (notice->nSubState == PROXY_SUBSTATE_SEEKING) {
-            line.Format(L"%s %d%%", (const wchar_t*)StatusText(7040), percent);
+            line.Format(L"%s %d%%", (const wchar_t*)StatusText(kMainSeeking), percent);
             item->strStatus = line;
         } else if (notice->nSubState == PROXY_SUBSTATE_CONVERTING) {
             int remaining = 0;
@@ -479,34 +495,34 @@ LRESULT CMovaltoDlg::OnEncoderProgress(WPARAM wParam, LPARAM)
                 long long total = static_cast<long long>(elapsed / p * 100.0);
                 remaining = static_cast<int>((100.0 - p) * total / 100000.0);
             }
-            line.Format(L"Frames: %d, %s %d%% %s%s", notice->nFrames, (const wchar_t*)StatusText(7041), percent,
-                        (const wchar_t*)StatusText(7062), (const wchar_t*)FormatHMS(remaining));
+            line.Format(L"Frames: %d, %s %d%% %s%s", notice->nFrames, (const wchar_t*)StatusText(kMainConverting),
+                        percent, (const wchar_t*)StatusText(kMainRemaining), (const wchar_t*)FormatHMS(remaining));
             item->strStatus = line;
         } else if (notice->nSubState == PROXY_SUBSTATE_REMUXING) {
-            line.Format(L"%s %d%%", (const wchar_t*)StatusText(7042), percent);
+            line.Format(L"%s %d%%", (const wchar_t*)StatusText(kMainRemuxing), percent);
             item->strStatus = line;
         }
         break;
     }
     case PROXY_STATE_PAUSED:
-        item->strStatus = StatusText(7043);
-        item->nStatusKey = 7043;
+        item->strStatus = StatusText(kMainPaused);
+        item->nStatusKey = kMainPaused;
         break;
     case PROXY_STATE_STOPPING:
-        ended(7038);
+        ended(kMainStopped);
         deleteOverlay();
         break;
     case PROXY_STATE_FINISHED:
-        ended(7037);
+        ended(kMainCompleted);
         Log(0, L"Encoder id:%d, complete convert\n", notice->nEncoderId);
         deleteOverlay();
         m_encoderPool.ReplaceEncoderProxy(notice->nEncoderId);
         break;
     case PROXY_STATE_PART_COMPLETE:
-        ended(7037);
+        ended(kMainCompleted);
         break;
     case PROXY_STATE_FAILED:
-        ended(7039);
+        ended(kMainFailed);
         deleteOverlay();
         m_encoderPool.ReplaceEncoderProxy(notice->nEncoderId);
         break;
@@ -551,12 +567,12 @@ LRESULT CMovaltoDlg::OnConversionComplete(WPARAM, LPARAM)
         ShutdownComputer(EWX_SHUTDOWN);
     } else if (m_nSessionState != WTS_SESSION_LOCK) {
         if (stopped) {
-            SkinMessageBox(GetLanguageString(4033, L"Mission Stopped"), MB_OK);
+            SkinMessageBox(GetLanguageString(kStrMissionStopped, L"Mission Stopped"), MB_OK);
         } else {
             // Items that failed are named in the result, never passed off as done;
             // with nothing completed there is no folder worth opening.
             int failed = 0, completed = 0;
-            CString failedText = StatusText(7039), completedText = StatusText(7037);
+            CString failedText = StatusText(kMainFailed), completedText = StatusText(kMainCompleted);
             for (int i = 0; i < GetItemCount(); ++i) {
                 struCSourceInfo* item = GetItem(i);
                 if (!item->bChecked)
@@ -566,7 +582,8 @@ LRESULT CMovaltoDlg::OnConversionComplete(WPARAM, LPARAM)
             }
             // A DVD that was not made or not burned is the run's result, never
             // passed off as accomplished.
-            CString text = dvd.bSucceeded ? GetLanguageString(4031, L"Mission accomplished!") : dvd.strText;
+            CString text =
+                dvd.bSucceeded ? GetLanguageString(kStrMissionAccomplished, L"Mission accomplished!") : dvd.strText;
             if (dvd.bSucceeded && !dvd.strText.IsEmpty())
                 text += L"\n" + dvd.strText;
             if (failed > 0) {
@@ -577,7 +594,7 @@ LRESULT CMovaltoDlg::OnConversionComplete(WPARAM, LPARAM)
             SkinMessageBox(text, MB_OK | (failed > 0 || !dvd.bSucceeded ? MB_ICONWARNING : MB_ICONINFORMATION));
             if (completed > 0) {
                 CString folder = IsDvdProfile() ? g_AppSettings.szDVDFolder : g_AppSettings.szOutputFolder;
-                ShellExecuteW(m_hWnd, GetLanguageString(4008, L"open"), folder, NULL, NULL, SW_SHOWNORMAL);
+                ShellExecuteW(m_hWnd, GetLanguageString(kStrOpenVerb, L"open"), folder, NULL, NULL, SW_SHOWNORMAL);
             }
         }
     }

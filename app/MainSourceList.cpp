@@ -25,7 +25,7 @@ namespace {
 
 CString ReadyText()
 {
-    return GetLanguageSectionString(L"MainDialog", 7036, L"Ready");
+    return GetLanguageSectionString(L"MainDialog", kMainReady, L"Ready");
 }
 
 const wchar_t kOpenFilter[] =
@@ -46,8 +46,8 @@ const DWORD kOpenBufferAnnounced = 130000;
 bool RunOpenDialog(HWND owner, CStringArray& paths)
 {
     CString filter;
-    filter.Format(kOpenFilter,
-                  (const wchar_t*)GetLanguageSectionString(L"MainDialog", 7050, L"All Supported Video Media Format"));
+    filter.Format(kOpenFilter, (const wchar_t*)GetLanguageSectionString(L"MainDialog", kMainAllVideoFormats,
+                                                                        L"All Supported Video Media Format"));
     if (filter.GetLength() > 1023)
         filter = filter.Left(1023);
     // The framework's filter form: '|' separators become NULs.
@@ -148,14 +148,14 @@ void CMovaltoDlg::ReadCheckColumn()
     }
 }
 
-int CMovaltoDlg::GetPathKind(const CString& path)
+CMovaltoDlg::PathKind CMovaltoDlg::GetPathKind(const CString& path)
 {
     DWORD attributes = GetFileAttributesW(path);
     if (attributes == INVALID_FILE_ATTRIBUTES) {
         DWORD error = GetLastError();
-        return (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) ? 0 : -1;
+        return (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) ? kPathMissing : kPathUnreadable;
     }
-    return (attributes & FILE_ATTRIBUTE_DIRECTORY) ? 2 : 1;
+    return (attributes & FILE_ATTRIBUTE_DIRECTORY) ? kPathFolder : kPathFile;
 }
 
 long CMovaltoDlg::CurrentRow()
@@ -189,7 +189,7 @@ void CMovaltoDlg::ShowUnsupportedNotice(const CString& path, int show)
         if (RegQueryValueExW(key, L"path", NULL, &type, reinterpret_cast<BYTE*>(value), &size) == ERROR_SUCCESS &&
             type == REG_SZ) {
             value[512] = 0;
-            addOnInstalled = value[0] != 0 && GetPathKind(value) == 1;
+            addOnInstalled = value[0] != 0 && GetPathKind(value) == kPathFile;
         }
         RegCloseKey(key);
     }
@@ -278,8 +278,9 @@ bool CMovaltoDlg::BeginAddingFiles(void (*thread)(void*))
     // Stops the preview first (it shares the pool) once the player exists.
     if (!m_encoderPool.RestartEncoderProxy()) {
         CString text;
-        text.Format(L"%s\n%s", (const wchar_t*)GetLanguageString(4010, L"Encoder Proxy setup error!"),
-                    (const wchar_t*)GetLanguageString(4012, L"Please reinstalled this software, or contact Support."));
+        text.Format(L"%s\n%s", (const wchar_t*)GetLanguageString(kStrEncoderSetupError, L"Encoder Proxy setup error!"),
+                    (const wchar_t*)GetLanguageString(kStrReinstallOrContactSupport,
+                                                      L"Please reinstalled this software, or contact Support."));
         SkinMessageBox(text, MB_OK);
         return false;
     }
@@ -577,7 +578,8 @@ double CMovaltoDlg::EstimateTotalOutputSize()
 {
     AVOutputProfile* profile = g_ProfileManager.GetCurrentProfile();
     if (profile == nullptr) {
-        SkinMessageBox(GetLanguageString(5007, L"Failed of Getting current profile, Please restart software!"));
+        SkinMessageBox(
+            GetLanguageString(kStrNoCurrentProfile, L"Failed of Getting current profile, Please restart software!"));
         return 0;
     }
     EnterCriticalSection(&m_sourceLock);

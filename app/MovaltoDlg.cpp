@@ -320,8 +320,9 @@ void CMovaltoDlg::StartLogProcess()
 {
     if (!GetLogProcess().StartLogProcess(m_hWnd)) {
         CString text;
-        text.Format(L"%s\n%s", (const wchar_t*)GetLanguageString(4011, L"Error on Create Velm Log App!"),
-                    (const wchar_t*)GetLanguageString(4012, L"Please reinstalled this software, or contact Support."));
+        text.Format(L"%s\n%s", (const wchar_t*)GetLanguageString(kStrLogProcessError, L"Error on Create Velm Log App!"),
+                    (const wchar_t*)GetLanguageString(kStrReinstallOrContactSupport,
+                                                      L"Please reinstalled this software, or contact Support."));
         SkinMessageBox(text, MB_OK);
     }
 }
@@ -401,11 +402,11 @@ void CMovaltoDlg::ApplyLanguageTexts()
         const wchar_t* english;
     };
     const Text texts[] = {
-        {IDC_GROUP_OUTPUT_SETTINGS, L"PROFILE CUSTOM", 10500, L"Output Settings"},
-        {IDC_LABEL_OUTPUT_FORMAT, L"PROFILE CUSTOM", 10525, L"Output Format:"},
-        {IDC_LABEL_PROFILE_SETTINGS, L"PROFILE CUSTOM", 10502, L"Profile Settings:"},
-        {IDC_OUTPUT_SETTINGS, L"MainDialog", 7053, L"Setting"},
-        {IDC_LABEL_OUTPUT_FOLDER, L"MainDialog", 7059, L"Output Folder:"},
+        {IDC_GROUP_OUTPUT_SETTINGS, L"PROFILE CUSTOM", kProfileOutputSettings, L"Output Settings"},
+        {IDC_LABEL_OUTPUT_FORMAT, L"PROFILE CUSTOM", kProfileOutputFormat, L"Output Format:"},
+        {IDC_LABEL_PROFILE_SETTINGS, L"PROFILE CUSTOM", kProfileProfileSettings, L"Profile Settings:"},
+        {IDC_OUTPUT_SETTINGS, L"MainDialog", kMainSettings, L"Setting"},
+        {IDC_LABEL_OUTPUT_FOLDER, L"MainDialog", kMainOutputFolder, L"Output Folder:"},
     };
     ApplyButtonTooltips();
     for (const Text& text : texts)
@@ -519,7 +520,7 @@ void CMovaltoDlg::OnClose()
     if (IsAddingFiles() || IsDvdWorkRunning())
         return;
     if (g_AppSettings.bConverting) {
-        PlainMessageBox(GetLanguageString(4070, L"Please stop convert process first."), MB_OK);
+        PlainMessageBox(GetLanguageString(kStrStopConversionFirst, L"Please stop convert process first."), MB_OK);
         return;
     }
     SkinWindow(m_hWnd);
@@ -757,7 +758,7 @@ void CMovaltoDlg::OnOpenOutputFolder()
     DWORD attributes = GetFileAttributesW(folder);
     if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY))
         CreateDirectoryTree(folder);
-    CString verb = GetLanguageString(4008, L"open");
+    CString verb = GetLanguageString(kStrOpenVerb, L"open");
     WidgetShell().shellExecute(NULL, verb, folder, NULL, NULL, SW_SHOWNORMAL);
 }
 

@@ -90,7 +90,9 @@ public:
     int CountCheckedItems();
     int IndexOfCheckedItem(int n);
     void ReadCheckColumn();
-    static int GetPathKind(const CString& path);
+    // What a path names on disk.
+    enum PathKind { kPathUnreadable = -1, kPathMissing = 0, kPathFile = 1, kPathFolder = 2 };
+    static PathKind GetPathKind(const CString& path);
     void ShowUnsupportedNotice(const CString& path, int show);
     bool IsAddingFiles() const { return m_bAddingFiles != 0; }
 

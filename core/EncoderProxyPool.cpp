@@ -177,9 +177,10 @@ bool EncoderProxyPool::StartEncoderProxy()
         // Shown by the calling thread, without the skin bracket, and after
         // the start lock is free: the box's own loop may start processes.
         CString text;
-        text.Format(L"%s,\n%s", static_cast<LPCWSTR>(GetLanguageString(4010, L"Encoder Proxy setup error!")),
-                    static_cast<LPCWSTR>(
-                        GetLanguageString(4012, L"Please reinstalled this software, or contact Support.")));
+        text.Format(L"%s,\n%s",
+                    static_cast<LPCWSTR>(GetLanguageString(kStrEncoderSetupError, L"Encoder Proxy setup error!")),
+                    static_cast<LPCWSTR>(GetLanguageString(kStrReinstallOrContactSupport,
+                                                           L"Please reinstalled this software, or contact Support.")));
         PlainMessageBox(text);
         return false;
     }

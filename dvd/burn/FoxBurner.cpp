@@ -981,18 +981,19 @@ void FOXSDK_CALL CFoxBurner::OnProcess(float percent, float, float, double, doub
     bool changed = true;
     if (state == kBurning) {
         AppendFormat(text, kStatusChars, L"%s %s; ",
-                     (LPCWSTR)GetLanguageString(4065, L"Writing Data / Total time:"), (LPCWSTR)FormatHMS(total));
+                     (LPCWSTR)GetLanguageString(kStrWritingData, L"Writing Data / Total time:"),
+                     (LPCWSTR)FormatHMS(total));
     } else if (state == kErasing) {
-        AppendFormat(text, kStatusChars, L"%s", (LPCWSTR)GetLanguageString(4061, L"Erase Disc"));
-        AppendFormat(text, kStatusChars, L"%s %s; ", (LPCWSTR)GetLanguageString(4062, L"Total Time:"),
+        AppendFormat(text, kStatusChars, L"%s", (LPCWSTR)GetLanguageString(kStrEraseDisc, L"Erase Disc"));
+        AppendFormat(text, kStatusChars, L"%s %s; ", (LPCWSTR)GetLanguageString(kStrTotalTime, L"Total Time:"),
                      (LPCWSTR)FormatHMS(total));
     } else {
         changed = false;
     }
     if (changed) {
-        AppendFormat(text, kStatusChars, L"%s %s; ", (LPCWSTR)GetLanguageString(4063, L"Elapsed Time:"),
+        AppendFormat(text, kStatusChars, L"%s %s; ", (LPCWSTR)GetLanguageString(kStrElapsedTime, L"Elapsed Time:"),
                      (LPCWSTR)FormatHMS(elapsed));
-        AppendFormat(text, kStatusChars, L"%s %.2f%%", (LPCWSTR)GetLanguageString(4064, L"Finished:"),
+        AppendFormat(text, kStatusChars, L"%s %.2f%%", (LPCWSTR)GetLanguageString(kStrFinished, L"Finished:"),
                      static_cast<double>(percent));
     }
 

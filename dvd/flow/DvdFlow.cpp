@@ -1,5 +1,6 @@
 #include "dvd/flow/DvdFlow.h"
 
+#include "core/LanguageIds.h"
 #include "core/Utility.h"
 
 namespace {
@@ -72,11 +73,11 @@ bool IsDvdVideoFolder(CString& folder)
 int DvdFolderSizeRefusal(double sizeMB, int discType)
 {
     if (sizeMB < 1.0)
-        return 4029;
+        return kStrDvdFolderTooSmall;
     if (sizeMB > kDvd5LimitMB && discType == 0)
-        return 4048;
+        return kStrDvdOverDvd5;
     if (sizeMB > kDvd9LimitMB)
-        return 4030;
+        return kStrDvdOverDvd9;
     return 0;
 }
 

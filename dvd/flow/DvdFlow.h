@@ -27,8 +27,8 @@ const double kDvd9LimitMB = 8100.0;
 const int kMaxDvdTitles = 99;
 
 // The language string that refuses burning a folder of sizeMB for the target
-// disc (0 DVD-5, otherwise DVD-9): 4029 too small, 4048 over DVD-5, 4030 over
-// DVD-9; 0 when it may be burned.
+// disc (0 DVD-5, otherwise DVD-9): kStrDvdFolderTooSmall, kStrDvdOverDvd5 or
+// kStrDvdOverDvd9; 0 when it may be burned.
 int DvdFolderSizeRefusal(double sizeMB, int discType);
 // The write-speed index to burn with, given the stored one (-1: the fastest,
 // the last of the disc's list) and the number of speeds the disc offers.

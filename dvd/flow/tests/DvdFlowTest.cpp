@@ -13,6 +13,7 @@
 #include "app/ProgressDlg.h"
 #include "app/tests/AppTestSupport.h"
 #include "core/InstanceChecker.h"
+#include "core/LanguageIds.h"
 #include "dvd/flow/DvdFlow.h"
 #include "dvd/flow/MainDvdFlow.h"
 #include "tests/support/folders.h"
@@ -103,8 +104,16 @@ TEST(DvdFolderSize, LimitsOfTheTargetDisc)
         int discType;
         int refusal;
     } cases[] = {
-        {0.0, 0, 4029},    {0.9, 1, 4029},    {1.0, 0, 0},       {4250.0, 0, 0},    {4250.4, 0, 4048},
-        {4250.4, 1, 0},    {8100.0, 1, 0},    {8100.5, 1, 4030}, {8100.5, 0, 4048}, {9000.0, 2, 4030},
+        {0.0, 0, kStrDvdFolderTooSmall},
+        {0.9, 1, kStrDvdFolderTooSmall},
+        {1.0, 0, 0},
+        {4250.0, 0, 0},
+        {4250.4, 0, kStrDvdOverDvd5},
+        {4250.4, 1, 0},
+        {8100.0, 1, 0},
+        {8100.5, 1, kStrDvdOverDvd9},
+        {8100.5, 0, kStrDvdOverDvd5},
+        {9000.0, 2, kStrDvdOverDvd9},
     };
     for (const Case& c : cases)
         EXPECT_EQ(DvdFolderSizeRefusal(c.sizeMB, c.discType), c.refusal) << c.sizeMB << " MB, disc " << c.discType;
