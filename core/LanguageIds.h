@@ -117,6 +117,7 @@ enum MainDialogText {
     kMainRemaining = 7062,
     kMainAudioStreams = 7063,
     kMainCurrentAudio = 7064,
+    kMainTooManyDvdTitles = 7065,
 };
 
 // Section "PROFILE CUSTOM".

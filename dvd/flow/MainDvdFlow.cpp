@@ -369,7 +369,11 @@ bool CMovaltoDlg::CheckDvdStart()
     int titles = g_AppSettings.bCombine ? 1 : CountCheckedItems();
     if (titles > kMaxDvdTitles) {
         CString text;
-        text.Format(L"A DVD holds at most %d titles, but %d items are checked.\n%s", kMaxDvdTitles, titles,
+        // The count is added after the text: a translated text is never a format.
+        text.Format(L"%s %d.\n%s",
+                    (const wchar_t*)GetLanguageSectionString(L"MainDialog", kMainTooManyDvdTitles,
+                                                             L"A DVD holds at most 99 titles. Checked items:"),
+                    titles,
                     (const wchar_t*)GetLanguageSectionString(L"MainDialog", kMainRemoveSomeFiles,
                                                              L"Please remove some files and try again."));
         RefuseStart(text, MB_OK | MB_ICONINFORMATION);

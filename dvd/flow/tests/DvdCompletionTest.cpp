@@ -116,7 +116,17 @@ TEST_F(DvdCompletion, StartRefusesMoreTitlesOrMegabytesThanADvdHolds)
         AddItem((L"clip" + std::to_wstring(i) + L".mpg").c_str(), L"Ready", nullptr);
     EXPECT_FALSE(dialog->CheckDvdStart());
     ASSERT_EQ(boxes.shown.size(), 1u);
-    EXPECT_EQ(boxes.shown[0].rfind(L"A DVD holds at most 99 titles, but 100 items are checked.", 0), 0u);
+    EXPECT_EQ(boxes.shown[0], L"A DVD holds at most 99 titles. Checked items: 100.\n"
+                              L"Please remove some files and try again.");
+    // The refusal speaks the language of the program, like every other one.
+    boxes.shown.clear();
+    lstrcpynW(g_szLanguageFile, L"Deutsch.ini", 512);
+    EXPECT_FALSE(dialog->CheckDvdStart());
+    lstrcpynW(g_szLanguageFile, L"English.ini", 512);
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_EQ(
+        boxes.shown[0].rfind(L"Eine DVD fasst h\u00f6chstens 99 Titel. Ausgew\u00e4hlte Eintr\u00e4ge: 100.\n", 0), 0u)
+        << testing::PrintToString(boxes.shown[0]);
 
     // Combined, they are one title.
     boxes.shown.clear();
