@@ -162,6 +162,8 @@ CMovaltoDlg::CMovaltoDlg(CWnd* pParent)
 
 CMovaltoDlg::~CMovaltoDlg()
 {
+    // The burner's start-up thread uses the dialog: it must have ended.
+    EndBurnerInit();
     if (m_bSessionNotifications && ::IsWindow(m_hWnd))
         WTSUnRegisterSessionNotification(m_hWnd);
     m_bSessionNotifications = false;

@@ -173,7 +173,8 @@ public:
     // Waits for the start-up thread while the UI thread's messages flow.
     // False when it is still running after the limit.
     bool WaitForBurnerInit();
-    // Waits, with a limit, for the start-up thread to end.
+    // Waits, with a limit, for the start-up thread to end, then shuts the
+    // burning library down (once, and only when the thread has ended).
     void EndBurnerInit();
 
     // The crash filter's last word to the log process.
@@ -316,7 +317,7 @@ protected:
     // The burner's start-up thread: every use of the burner from the UI thread
     // waits for it first, so that no two threads call the library at once.
     FwHandle m_hBurnerInitThread;
-    bool m_bBurnerInitialised = false; // the start-up thread started the library
+    bool m_bBurnerStarted = false;     // the start-up thread ran: the library is shut down at the end
     bool m_bWaitingForAdding = false;  // Start waits for the add-files thread to end
     bool m_bStopLook;                  // the Start button shows Stop (a run is on)
     bool m_bEnding;                    // the settings could not be loaded: the dialog ends

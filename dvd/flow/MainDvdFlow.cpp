@@ -108,13 +108,14 @@ void AuthorProgressCallback(int stage, int percent)
 void CMovaltoDlg::StartBurnerInit()
 {
     m_nDiscType = ReadDvdDiscTypeSetting();
-    if (m_bBurnerInitialised || m_hBurnerInitThread)
+    if (m_bBurnerStarted)
         return;
     // Not ready until the library has started.
     g_AppSettings.bBurnerReady = 0;
     m_hBurnerInitThread.Reset(reinterpret_cast<HANDLE>(_beginthreadex(NULL, 0, &BurnerInitEntry, this, 0, NULL)));
     if (!m_hBurnerInitThread)
         Log(1, L"The burner's start-up thread could not start\n");
+    m_bBurnerStarted = m_hBurnerInitThread.IsValid();
 }
 
 bool CMovaltoDlg::WaitForBurnerInit()
@@ -139,9 +140,21 @@ bool CMovaltoDlg::WaitForBurnerInit()
 
 void CMovaltoDlg::EndBurnerInit()
 {
-    WaitForBurnerInit();
+    const bool threadEnded = WaitForBurnerInit();
     // Nothing may post to a window that is going away.
     g_FoxBurner.SetOwner(nullptr);
+    if (!m_bBurnerStarted)
+        return;
+    // The library's callbacks must not outlive the program's windows. It is
+    // shut down once, and never under a start-up that is still using it
+    // (even a failed start-up may have initialised it part way).
+    if (!threadEnded) {
+        Log(1, L"The burner is not shut down: its start-up thread is still running\n");
+        return;
+    }
+    g_FoxBurner.DeInit();
+    m_bBurnerStarted = false;
+    g_AppSettings.bBurnerReady = 0;
 }
 
 void CMovaltoDlg::BurnerInitThread(void* dialog)
@@ -158,7 +171,6 @@ void CMovaltoDlg::InitBurnerAtStartup()
         g_AppSettings.bBurnerReady = 0;
         return;
     }
-    m_bBurnerInitialised = true;
     g_AppSettings.nBurnEngine = 0;
     g_FoxBurner.SetOwner(this);
     g_FoxBurner.SearchDevice();

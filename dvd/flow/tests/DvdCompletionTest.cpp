@@ -18,6 +18,7 @@
 #include "core/AppSettings.h"
 #include "core/LanguageFile.h"
 #include "core/Utility.h"
+#include "dvd/burn/FoxBurner.h"
 #include "dvd/flow/DvdFlow.h"
 #include "tests/support/pump.h"
 
@@ -26,6 +27,29 @@ namespace {
 bool Exists(const std::wstring& path)
 {
     return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+std::string ReadAll(const std::wstring& path)
+{
+    std::string text;
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                              nullptr, OPEN_EXISTING, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return text;
+    char buffer[4096];
+    DWORD read = 0;
+    while (ReadFile(file, buffer, sizeof buffer, &read, nullptr) && read > 0)
+        text.append(buffer, read);
+    CloseHandle(file);
+    return text;
+}
+
+size_t CountOf(const std::string& text, const std::string& what)
+{
+    size_t count = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+        ++count;
+    return count;
 }
 
 class DvdCompletion : public apptest::MainDialogFixture {
@@ -145,4 +169,40 @@ TEST_F(DvdCompletion, StartRefusesMoreTitlesOrMegabytesThanADvdHolds)
     EXPECT_FALSE(dialog->CheckDvdStart());
     ASSERT_EQ(boxes.shown.size(), 1u);
     EXPECT_EQ(boxes.shown[0], L"Selected DVD File size is over DVD9_SIZE! It can not be burned.");
+}
+
+class BurnerLifetime : public apptest::MainDialogFixture {
+protected:
+    void TearDown() override
+    {
+        MainDialogFixture::TearDown();
+        SetEnvironmentVariableW(L"FOXIMG_CALLLOG", nullptr);
+    }
+};
+
+TEST_F(BurnerLifetime, TheLibraryIsShutDownOnceWhenTheMainWindowEndsAfterItsStartUp)
+{
+    ASSERT_NO_FATAL_FAILURE(UseProgramFolder(L"movalto_burner_lifetime", L"dvdflow_tests"));
+    // The image recorder writes every call it takes to this log.
+    const std::wstring calls = folder + L"\\calls.log";
+    SetEnvironmentVariableW(L"FOXIMG_CALLLOG", calls.c_str());
+    ASSERT_NO_FATAL_FAILURE(OpenDialog());
+    // Closed at once, while the start-up thread may still be using the library.
+    dialog->DestroyWindow();
+
+    EXPECT_FALSE(g_FoxBurner.m_eventBurnProcess.IsValid());
+    EXPECT_FALSE(g_FoxBurner.m_eventEraseProcess.IsValid());
+    const std::string log = ReadAll(calls);
+    ASSERT_NE(log.find("call Initialize("), std::string::npos) << log;
+    EXPECT_EQ(CountOf(log, "call DeInitialize("), 1u) << log;
+    // Last of all: after the start-up's device scan and after the callbacks
+    // were unregistered.
+    const size_t last = log.rfind("call ");
+    EXPECT_EQ(log.compare(last, 18, "call DeInitialize("), 0) << log;
+    EXPECT_LT(log.rfind("call GetDevices("), last) << log;
+    EXPECT_NE(log.find("call SetEraseDoneEventCallback(fn=null"), std::string::npos) << log;
+
+    // The dialog's destructor finds nothing left to shut down.
+    dialog.reset();
+    EXPECT_EQ(CountOf(ReadAll(calls), "call DeInitialize("), 1u);
 }
