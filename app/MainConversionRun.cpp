@@ -18,6 +18,7 @@
 #include "core/Utility.h"
 #include "dvd/flow/DvdFlow.h"
 #include "resources/resource.h"
+#include "widgets/WidgetHooks.h"
 
 #include <process.h>
 #include <shellapi.h>
@@ -563,7 +564,12 @@ LRESULT CMovaltoDlg::OnConversionComplete(WPARAM, LPARAM)
     DvdRunOutcome dvd;
     if (IsDvdProfile() && !stopped)
         dvd = FinishDvdRun();
-    if (g_AppSettings.bShutdownComputer && !stopped) {
+    // A DVD that was not made, not burned or whose burn was cancelled is
+    // something the user must see: the computer is never shut down over it.
+    const bool shutdownRefused = g_AppSettings.bShutdownComputer && !stopped && !dvd.bSucceeded;
+    if (shutdownRefused)
+        Log(1, L"No shutdown: the DVD step did not succeed (%s)\n", (const wchar_t*)dvd.strText);
+    if (g_AppSettings.bShutdownComputer && !stopped && dvd.bSucceeded) {
         ShutdownComputer(EWX_SHUTDOWN);
     } else if (m_nSessionState != WTS_SESSION_LOCK) {
         if (stopped) {
@@ -591,10 +597,14 @@ LRESULT CMovaltoDlg::OnConversionComplete(WPARAM, LPARAM)
                 line.Format(L"\n%s: %d", (const wchar_t*)failedText, failed);
                 text += line;
             }
+            if (shutdownRefused)
+                text += L"\n" +
+                        GetLanguageSectionString(L"MainDialog", kMainNotShutDown, L"The computer was not shut down.");
             SkinMessageBox(text, MB_OK | (failed > 0 || !dvd.bSucceeded ? MB_ICONWARNING : MB_ICONINFORMATION));
             if (completed > 0) {
                 CString folder = IsDvdProfile() ? g_AppSettings.szDVDFolder : g_AppSettings.szOutputFolder;
-                ShellExecuteW(m_hWnd, GetLanguageString(kStrOpenVerb, L"open"), folder, NULL, NULL, SW_SHOWNORMAL);
+                WidgetShell().shellExecute(m_hWnd, GetLanguageString(kStrOpenVerb, L"open"), folder, NULL, NULL,
+                                           SW_SHOWNORMAL);
             }
         }
     }

@@ -118,6 +118,7 @@ enum MainDialogText {
     kMainAudioStreams = 7063,
     kMainCurrentAudio = 7064,
     kMainTooManyDvdTitles = 7065,
+    kMainNotShutDown = 7066,
 };
 
 // Section "PROFILE CUSTOM".

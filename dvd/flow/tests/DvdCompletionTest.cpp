@@ -21,6 +21,7 @@
 #include "dvd/burn/FoxBurner.h"
 #include "dvd/flow/DvdFlow.h"
 #include "tests/support/pump.h"
+#include "widgets/WidgetHooks.h"
 
 namespace {
 
@@ -42,6 +43,20 @@ std::string ReadAll(const std::wstring& path)
         text.append(buffer, read);
     CloseHandle(file);
     return text;
+}
+
+int g_shutdowns = 0;
+bool CountShutdown(UINT)
+{
+    ++g_shutdowns;
+    return true;
+}
+
+std::vector<std::wstring> g_opened;
+HINSTANCE RecordOpen(HWND, LPCWSTR, LPCWSTR file, LPCWSTR, LPCWSTR, INT)
+{
+    g_opened.push_back(file != nullptr ? file : L"");
+    return reinterpret_cast<HINSTANCE>(static_cast<INT_PTR>(42));
 }
 
 size_t CountOf(const std::string& text, const std::string& what)
@@ -130,6 +145,44 @@ TEST_F(DvdCompletion, NothingConvertedMeansNoDvdAndNoAuthoring)
     EXPECT_EQ(std::wstring(outcome.strText), L"No item was converted: no DVD was made.");
     EXPECT_TRUE(boxes.shown.empty());
     EXPECT_FALSE(Exists(output + L"DVD\\VIDEO_TS"));
+}
+
+TEST_F(DvdCompletion, ADvdThatWasNotMadeNeverShutsTheComputerDownAndSaysWhy)
+{
+    ShutdownFn previousShutdown = CMovaltoDlg::SetShutdownFunction(&CountShutdown);
+    WidgetShellCalls shell = {};
+    shell.shellExecute = &RecordOpen;
+    WidgetShellCalls previousShell = WidgetSetShellCalls(shell);
+    g_ProfileManager.SelectByListIndex(10);
+    g_AppSettings.bShutdownComputer = 1;
+    g_shutdowns = 0;
+
+    // Authoring fails: the converted files are no DVD program streams.
+    AddItem(L"a.mpg", L"Completed", "this is not an MPEG program stream\n");
+    dialog->SendMessage(WM_CONVERT_COMPLETE, 0, 0);
+    EXPECT_EQ(g_shutdowns, 0);
+    ASSERT_EQ(boxes.shown.size(), 2u);
+    EXPECT_EQ(boxes.shown[0].rfind(L"DVD authoring failed: ", 0), 0u);
+    EXPECT_EQ(boxes.shown[1], L"DVD authoring failed.\nThe computer was not shut down.");
+
+    // Nothing converted: no DVD, and no shutdown either.
+    boxes.shown.clear();
+    dialog->GetItem(0)->strStatus = L"Failed";
+    dialog->SendMessage(WM_CONVERT_COMPLETE, 0, 0);
+    EXPECT_EQ(g_shutdowns, 0);
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_EQ(boxes.shown[0], L"No item was converted: no DVD was made.\nFailed: 1\nThe computer was not shut down.");
+
+    // A run the user stopped never reaches the DVD step and is told as before.
+    boxes.shown.clear();
+    g_AppSettings.bStopRequested = 1;
+    dialog->SendMessage(WM_CONVERT_COMPLETE, 0, 0);
+    EXPECT_EQ(g_shutdowns, 0);
+    EXPECT_EQ(boxes.shown, std::vector<std::wstring>{L"Mission Stopped"});
+
+    g_AppSettings.bShutdownComputer = 0;
+    WidgetSetShellCalls(previousShell);
+    CMovaltoDlg::SetShutdownFunction(previousShutdown);
 }
 
 TEST_F(DvdCompletion, StartRefusesMoreTitlesOrMegabytesThanADvdHolds)
