@@ -24,6 +24,7 @@
 #include <shellapi.h>
 #include <wtsapi32.h>
 
+#include <algorithm>
 #include <ctime>
 #include <vector>
 
@@ -48,6 +49,9 @@ bool RealShutdown(UINT flags)
 }
 
 ShutdownFn g_shutdown = &RealShutdown;
+
+// 99:59:59, the longest remaining time a status shows.
+const double kMaxRemainingSeconds = 99 * 3600 + 59 * 60 + 59;
 
 // The drive root of a folder: up to and including its first backslash.
 CString DriveRootOf(const CString& folder)
@@ -489,12 +493,15 @@ LRESULT CMovaltoDlg::OnEncoderProgress(WPARAM wParam, LPARAM)
             line.Format(L"%s %d%%", (const wchar_t*)StatusText(kMainSeeking), percent);
             item->strStatus = line;
         } else if (notice->nSubState == PROXY_SUBSTATE_CONVERTING) {
+            // Seconds left at the pace so far (clock ticks are milliseconds).
+            // A tiny fraction makes the estimate huge: it is kept in double and
+            // shown as at most the longest time the field can show.
             int remaining = 0;
             double p = notice->fPercent;
             if (p > 0) {
-                long long elapsed = static_cast<long long>(clock()) - item->nStartClock;
-                long long total = static_cast<long long>(elapsed / p * 100.0);
-                remaining = static_cast<int>((100.0 - p) * total / 100000.0);
+                const double elapsed = static_cast<double>(clock()) - item->nStartClock;
+                const double seconds = elapsed / p * (100.0 - p) / 1000.0;
+                remaining = seconds > 0 ? static_cast<int>(std::min(seconds, kMaxRemainingSeconds)) : 0;
             }
             line.Format(L"Frames: %d, %s %d%% %s%s", notice->nFrames, (const wchar_t*)StatusText(kMainConverting),
                         percent, (const wchar_t*)StatusText(kMainRemaining), (const wchar_t*)FormatHMS(remaining));

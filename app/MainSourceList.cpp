@@ -18,6 +18,7 @@
 #include <process.h>
 #include <shellapi.h>
 
+#include <memory>
 #include <vector>
 
 namespace {
@@ -206,8 +207,9 @@ bool CMovaltoDlg::AddFile(const CString& path, int showNotice)
 {
     HCURSOR oldCursor = SetCursor(LoadCursor(NULL, IDC_WAIT));
 
-    ProxyMediaInfoBody* info = nullptr;
-    if (!m_encoderPool.ProbeMediaFile(path, L"", &info) || info == nullptr) {
+    // The probe's own copy: the client's record is used by its next command.
+    std::unique_ptr<ProxyMediaInfoBody> info(new ProxyMediaInfoBody());
+    if (!m_encoderPool.ProbeMediaFile(path, L"", info.get())) {
         Log(1, L"Add File:%s Failed encoder proxy crashed\n", (const wchar_t*)path);
         SetCursor(oldCursor);
         ShowUnsupportedNotice(path, showNotice);

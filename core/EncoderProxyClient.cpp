@@ -1,6 +1,7 @@
 #include "core/EncoderProxyClient.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 #include "core/AppSettings.h"
@@ -37,6 +38,34 @@ void Clamp(T& value, T low, T high)
         value = low;
     else if (value > high)
         value = high;
+}
+
+// What a media file can be at most. Beyond it a number is a fault of the
+// process, and later arithmetic and casts to int would be undefined.
+const double kMaxSeconds = 1000000.0;  // durations, start times, positions
+const double kMaxFrameRate = 1000.0;
+const double kMaxAspect = 100.0;
+const double kMaxFileBytes = 1e15;
+const int kMaxFrameSide = 16384;
+const int kMaxBitRate = 1000000000;
+
+// A number of a reply: not a number or an infinity is no value (0); the rest
+// is held within [low, high] (low <= 0 <= high). What changed is logged.
+template <typename T>
+void CheckNumber(T& value, double low, double high, const wchar_t* what, int encoderId)
+{
+    const double given = static_cast<double>(value);
+    double checked = given;
+    if (!std::isfinite(checked))
+        checked = 0;
+    else if (checked < low)
+        checked = low;
+    else if (checked > high)
+        checked = high;
+    if (checked == given)
+        return;
+    Log(1, L"Encoder proxy id:%d reported %s %g; read as %g\n", encoderId, what, given, checked);
+    value = static_cast<T>(checked);
 }
 
 }  // namespace
@@ -270,7 +299,7 @@ bool EncoderProxyClient::WaitForRequest(HANDLE event, DWORD limitMs, const wchar
     }
 }
 
-bool EncoderProxyClient::ProbeMediaFile(const wchar_t* path, const wchar_t* secondPath, ProxyMediaInfoBody** info)
+bool EncoderProxyClient::ProbeMediaFile(const wchar_t* path, const wchar_t* secondPath, ProxyMediaInfoBody* info)
 {
     SetState(PROXY_STATE_BUSY);
     BeginRequest(REQUEST_PROBE, m_hCheckMediaEvent.Get());
@@ -281,7 +310,7 @@ bool EncoderProxyClient::ProbeMediaFile(const wchar_t* path, const wchar_t* seco
     bool ok = SendRecord() && WaitForRequest(m_hCheckMediaEvent.Get(), g_limits.probeMs, L"media check");
     EndRequest();
     if (ok && info != nullptr)
-        *info = &m_record.mediaInfo;
+        CopyProbeResult(info);
     return ok;
 }
 
@@ -325,11 +354,30 @@ void EncoderProxyClient::SendNotice(ProxyProgressNotice& notice)
         ::SendMessageW(owner, WM_ENCODER_PROGRESS, reinterpret_cast<WPARAM>(&notice), 0);
 }
 
+void EncoderProxyClient::CopyProbeResult(ProxyMediaInfoBody* info) const
+{
+    AcquireSRWLockShared(&m_probeLock);
+    memcpy(info, &m_probeResult, sizeof *info);
+    ReleaseSRWLockShared(&m_probeLock);
+}
+
 // The counts of a media-information reply index fixed arrays: each is cut to
 // what the record holds, and every text is cut inside its array, so readers
-// can trust them.
-void EncoderProxyClient::SanitiseMediaInfo(ProxyMediaInfoBody& info, int encoderId)
+// can trust them. Its numbers become durations, sizes and rates of an item,
+// which the program casts to int and divides by.
+void EncoderProxyClient::CheckMediaInfo(ProxyMediaInfoBody& info, int encoderId)
 {
+    CheckNumber(info.fFileSize, 0, kMaxFileBytes, L"file size", encoderId);
+    CheckNumber(info.dDuration, 0, kMaxSeconds, L"duration", encoderId);
+    // Some containers start a little before 0.
+    CheckNumber(info.fStartTime, -kMaxSeconds, kMaxSeconds, L"start time", encoderId);
+    CheckNumber(info.nBitRate, 0, kMaxBitRate, L"bit rate", encoderId);
+    CheckNumber(info.fFrameRate, 0, kMaxFrameRate, L"frame rate", encoderId);
+    CheckNumber(info.nWidth, 0, kMaxFrameSide, L"width", encoderId);
+    CheckNumber(info.nHeight, 0, kMaxFrameSide, L"height", encoderId);
+    CheckNumber(info.fAspect, 0, kMaxAspect, L"aspect", encoderId);
+    CheckNumber(info.fProbeExtra, -kMaxSeconds, kMaxSeconds, L"probe value", encoderId);
+
     const int audioStreams = info.nAudioStreams;
     const int defaultStream = info.nDefaultAudioStream;
     Clamp(info.nAudioStreams, 0, PROXY_MAX_AUDIO_IDS);
@@ -380,6 +428,18 @@ void EncoderProxyClient::SanitiseMediaInfo(ProxyMediaInfoBody& info, int encoder
     }
 }
 
+void EncoderProxyClient::CheckProgress(ProxyProgressBody& progress, int encoderId)
+{
+    CheckNumber(progress.fFraction, 0, 1, L"progress", encoderId);
+    CheckNumber(progress.nFrames, 0, INT32_MAX, L"frames", encoderId);
+}
+
+void EncoderProxyClient::CheckPlayerStatus(ProxyPlayerStatusBody& status, int encoderId)
+{
+    CheckNumber(status.dPosition, 0, kMaxSeconds, L"position", encoderId);
+    Terminate(status.szPicturePath);
+}
+
 // The process's worker reports progress on its own, so a progress record may
 // have been sent before the process took the last pause, resume or stop
 // command and be handled after it. Taken, it would undo the command: a
@@ -402,8 +462,10 @@ void EncoderProxyClient::HandleProxyReply(const ProxyCommand& record)
 {
     switch (record.nEventType) {
     case PROXY_REPLY_MEDIA_INFO:
-        memcpy(&m_record, &record, sizeof m_record);
-        SanitiseMediaInfo(m_record.mediaInfo, m_nEncoderId);
+        AcquireSRWLockExclusive(&m_probeLock);
+        memcpy(&m_probeResult, &record.mediaInfo, sizeof m_probeResult);
+        CheckMediaInfo(m_probeResult, m_nEncoderId);
+        ReleaseSRWLockExclusive(&m_probeLock);
         if (m_nRequest.load() == REQUEST_PROBE)
             m_bAnswered.store(true);
         if (m_hCheckMediaEvent)
@@ -411,7 +473,8 @@ void EncoderProxyClient::HandleProxyReply(const ProxyCommand& record)
         break;
 
     case PROXY_REPLY_PROGRESS: {
-        const ProxyProgressBody& p = record.progress;
+        ProxyProgressBody p = record.progress;
+        CheckProgress(p, m_nEncoderId);
         // Reply 10 carries only these states; another value would make a
         // running task look idle or busy for good.
         if (p.nState != PROXY_STATE_CONVERTING && p.nState != PROXY_STATE_PAUSED && p.nState != PROXY_STATE_STOPPING &&
@@ -423,11 +486,6 @@ void EncoderProxyClient::HandleProxyReply(const ProxyCommand& record)
             break;
         SetState(p.nState);
         m_nSubState.store(p.nSubState);
-        float fraction = p.fFraction;
-        if (!(fraction >= 0.0f))  // also NaN
-            fraction = 0.0f;
-        else if (fraction > 1.0f)
-            fraction = 1.0f;
         ProxyProgressNotice notice = {};
         if (p.nPartIndex == -1 || p.nPartIndex == -2) {
             notice.nRow = GetJobRow();
@@ -438,8 +496,8 @@ void EncoderProxyClient::HandleProxyReply(const ProxyCommand& record)
         }
         notice.nState = p.nState;
         notice.nSubState = p.nSubState;
-        notice.fPercent = fraction * 100.0f;
-        notice.nFrames = p.nFrames > 0 ? p.nFrames : 0;
+        notice.fPercent = p.fFraction * 100.0f;
+        notice.nFrames = p.nFrames;
         SendNotice(notice);
         break;
     }
@@ -506,11 +564,8 @@ void EncoderProxyClient::HandleProxyReply(const ProxyCommand& record)
         break;
 
     case PROXY_REPLY_PLAYER_STATUS: {
-        memcpy(&m_record, &record, sizeof m_record);
-        ProxyPlayerStatusBody& s = m_record.playerStatus;
-        Terminate(s.szPicturePath);
-        if (!std::isfinite(s.dPosition))
-            s.dPosition = 0.0;
+        ProxyPlayerStatusBody s = record.playerStatus;
+        CheckPlayerStatus(s, m_nEncoderId);
         ProxyScreenShotNotice notice = {};
         notice.nJobRow = GetJobRow();
         notice.nEncoderId = m_nEncoderId;

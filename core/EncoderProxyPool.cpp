@@ -473,7 +473,7 @@ bool EncoderProxyPool::CaptureScreenShot(CString& path)
     return pin.client->CaptureScreenShot(path);
 }
 
-bool EncoderProxyPool::ProbeMediaFile(const wchar_t* path, const wchar_t* secondPath, ProxyMediaInfoBody** info)
+bool EncoderProxyPool::ProbeMediaFile(const wchar_t* path, const wchar_t* secondPath, ProxyMediaInfoBody* info)
 {
     bool ok = false;
     {
