@@ -84,24 +84,15 @@ bool CMovaltoDlg::ShutdownComputer(UINT flags)
 CString CMovaltoDlg::StatusText(int id)
 {
     switch (id) {
-    case kMainReady:
-        return GetLanguageSectionString(L"MainDialog", kMainReady, L"Ready");
-    case kMainCompleted:
-        return GetLanguageSectionString(L"MainDialog", kMainCompleted, L"Completed");
-    case kMainStopped:
-        return GetLanguageSectionString(L"MainDialog", kMainStopped, L"Stopped");
-    case kMainFailed:
-        return GetLanguageSectionString(L"MainDialog", kMainFailed, L"Failed");
-    case kMainSeeking:
-        return GetLanguageSectionString(L"MainDialog", kMainSeeking, L"Seeking");
-    case kMainConverting:
-        return GetLanguageSectionString(L"MainDialog", kMainConverting, L"Converting");
-    case kMainRemuxing:
-        return GetLanguageSectionString(L"MainDialog", kMainRemuxing, L"Remuxing");
-    case kMainPaused:
-        return GetLanguageSectionString(L"MainDialog", kMainPaused, L"Paused");
-    case kMainRemaining:
-        return GetLanguageSectionString(L"MainDialog", kMainRemaining, L"remain:");
+    case kMainReady: return GetLanguageSectionString(L"MainDialog", kMainReady, L"Ready");
+    case kMainCompleted: return GetLanguageSectionString(L"MainDialog", kMainCompleted, L"Completed");
+    case kMainStopped: return GetLanguageSectionString(L"MainDialog", kMainStopped, L"Stopped");
+    case kMainFailed: return GetLanguageSectionString(L"MainDialog", kMainFailed, L"Failed");
+    case kMainSeeking: return GetLanguageSectionString(L"MainDialog", kMainSeeking, L"Seeking");
+    case kMainConverting: return GetLanguageSectionString(L"MainDialog", kMainConverting, L"Converting");
+    case kMainRemuxing: return GetLanguageSectionString(L"MainDialog", kMainRemuxing, L"Remuxing");
+    case kMainPaused: return GetLanguageSectionString(L"MainDialog", kMainPaused, L"Paused");
+    case kMainRemaining: return GetLanguageSectionString(L"MainDialog", kMainRemaining, L"remain:");
     default: return CString();
     }
 }

@@ -20,6 +20,7 @@
 #include "core/Utility.h"
 #include "dvd/burn/FoxBurner.h"
 #include "dvd/flow/DvdFlow.h"
+#include "tests/support/folders.h"
 #include "tests/support/pump.h"
 #include "widgets/WidgetHooks.h"
 
@@ -28,21 +29,6 @@ namespace {
 bool Exists(const std::wstring& path)
 {
     return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
-}
-
-std::string ReadAll(const std::wstring& path)
-{
-    std::string text;
-    HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                              nullptr, OPEN_EXISTING, 0, nullptr);
-    if (file == INVALID_HANDLE_VALUE)
-        return text;
-    char buffer[4096];
-    DWORD read = 0;
-    while (ReadFile(file, buffer, sizeof buffer, &read, nullptr) && read > 0)
-        text.append(buffer, read);
-    CloseHandle(file);
-    return text;
 }
 
 int g_shutdowns = 0;
@@ -245,7 +231,7 @@ TEST_F(BurnerLifetime, TheLibraryIsShutDownOnceWhenTheMainWindowEndsAfterItsStar
 
     EXPECT_FALSE(g_FoxBurner.m_eventBurnProcess.IsValid());
     EXPECT_FALSE(g_FoxBurner.m_eventEraseProcess.IsValid());
-    const std::string log = ReadAll(calls);
+    const std::string log = testsupport::ReadFileBytes(calls);
     ASSERT_NE(log.find("call Initialize("), std::string::npos) << log;
     EXPECT_EQ(CountOf(log, "call DeInitialize("), 1u) << log;
     // Last of all: after the start-up's device scan and after the callbacks
@@ -257,5 +243,5 @@ TEST_F(BurnerLifetime, TheLibraryIsShutDownOnceWhenTheMainWindowEndsAfterItsStar
 
     // The dialog's destructor finds nothing left to shut down.
     dialog.reset();
-    EXPECT_EQ(CountOf(ReadAll(calls), "call DeInitialize("), 1u);
+    EXPECT_EQ(CountOf(testsupport::ReadFileBytes(calls), "call DeInitialize("), 1u);
 }
