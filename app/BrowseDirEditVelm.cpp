@@ -74,7 +74,7 @@ void COXBrowseDirEditVelm::OnDropButton()
 {
     wchar_t folder[MAX_PATH] = {};
     ::lstrcpynW(folder, GetPath(), MAX_PATH);
-    const CString title = GetLanguageSectionString(L"MainDialog", 7016, L"Select output folder");
+    const CString title = GetLanguageSectionString(L"MainDialog", kMainSelectOutputFolder, L"Select output folder");
     if (g_folderChooser(m_hWnd, title, folder)) {
         wchar_t path[MAX_PATH] = {};
         if (MakeFolderPath(folder, path)) {
@@ -85,8 +85,9 @@ void COXBrowseDirEditVelm::OnDropButton()
             Invalidate();
         } else {
             CString message;
-            message.Format(L"%s %s", folder,
-                           (LPCWSTR)GetLanguageSectionString(L"MainDialog", 4050, L"is not a valid folder!"));
+            message.Format(
+                L"%s %s", folder,
+                (LPCWSTR)GetLanguageSectionString(L"MainDialog", kMainNotAValidFolder, L"is not a valid folder!"));
             SkinMessageBox(message, MB_OK | MB_ICONINFORMATION);
         }
     }

@@ -13,8 +13,11 @@ struct Heading {
     int key;
     const wchar_t* english;
 };
-const Heading kHeadings[CCellTypeGrid::kColumns] = {
-    {7026, L"Index"}, {7027, L"Input File"}, {7028, L"Media Information"}, {7029, L"Output File"}, {7030, L"Status"}};
+const Heading kHeadings[CCellTypeGrid::kColumns] = {{kMainIndexHeading, L"Index"},
+                                                    {kMainInputFileHeading, L"Input File"},
+                                                    {kMainMediaInfoHeading, L"Media Information"},
+                                                    {kMainOutputFileHeading, L"Output File"},
+                                                    {kMainStatusHeading, L"Status"}};
 
 } // namespace
 

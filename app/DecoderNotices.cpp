@@ -15,7 +15,7 @@ CDisplayUnsupportInfo::CDisplayUnsupportInfo(const CString& text, CWnd* parent)
 BOOL CDisplayUnsupportInfo::OnInitDialog()
 {
     CDialog::OnInitDialog();
-    SetDlgItemText(IDC_LABEL, GetLanguageString(5000, L"Cannot support file:"));
+    SetDlgItemText(IDC_LABEL, GetLanguageString(kStrCannotSupportFile, L"Cannot support file:"));
     SetDlgItemText(IDC_FILE, m_strText);
     return TRUE;
 }
@@ -59,10 +59,11 @@ BOOL CDownloadDecoderDlg::OnInitDialog()
     CDownloadNoticeDlg::OnInitDialog();
     SetupLink(L"Download decoder");
     SetDlgItemText(IDC_FILE, m_strText);
-    SetDlgItemText(IDC_CONFIRM, GetLanguageString(4000, L"OK"));
-    SetDlgItemText(IDC_NO_DECODER, GetLanguageString(5001, L"No decoder to decode file:"));
-    SetDlgItemText(IDC_SOLVE, GetLanguageString(5002, L"To solve this problem, please download Kodarix"));
-    SetDlgItemText(IDC_INSTALL, GetLanguageString(5003, L"And then install it. "));
+    SetDlgItemText(IDC_CONFIRM, GetLanguageString(kStrOk, L"OK"));
+    SetDlgItemText(IDC_NO_DECODER, GetLanguageString(kStrNoDecoder, L"No decoder to decode file:"));
+    SetDlgItemText(IDC_SOLVE,
+                   GetLanguageString(kStrDownloadDecoder, L"To solve this problem, please download Kodarix"));
+    SetDlgItemText(IDC_INSTALL, GetLanguageString(kStrInstallDecoder, L"And then install it. "));
     return TRUE;
 }
 

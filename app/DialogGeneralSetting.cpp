@@ -59,8 +59,8 @@ BOOL CDialogGeneralSetting::OnInitDialog()
     m_outputFolder.SetPath(g_AppSettings.szOutputFolder);
     m_shutdown.SetCheck(g_AppSettings.bShutdownComputer ? BST_CHECKED : BST_UNCHECKED);
 
-    g_strVideoAspectTexts[0] = GetLanguageSectionString(L"MainDialog", 7023, L"Keep Original Asepct");
-    g_strVideoAspectTexts[1] = GetLanguageSectionString(L"MainDialog", 7024, L"Zoom To Full Screen");
+    g_strVideoAspectTexts[0] = GetLanguageSectionString(L"MainDialog", kMainKeepAspect, L"Keep Original Asepct");
+    g_strVideoAspectTexts[1] = GetLanguageSectionString(L"MainDialog", kMainZoomToFullScreen, L"Zoom To Full Screen");
     m_aspect.ResetContent();
     for (const CString& text : g_strVideoAspectTexts)
         m_aspect.AddString(text);
@@ -84,14 +84,14 @@ BOOL CDialogGeneralSetting::OnInitDialog()
     m_multiThread.SetCurSel(
         Clamp(g_AppSettings.nMultiThread, AppSettings::kMinThreads, AppSettings::kMaxThreads) - 1);
 
-    m_multiTaskLabel.SetWindowText(GetLanguageSectionString(L"MainDialog", 7054, L"Max Multi-Task:"));
-    m_multiThreadLabel.SetWindowText(GetLanguageSectionString(L"MainDialog", 7055, L"Max Multi-Thread:"));
-    m_aspectLabel.SetWindowText(GetLanguageSectionString(L"PROFILE CUSTOM", 10511, L"Aspect:"));
+    m_multiTaskLabel.SetWindowText(GetLanguageSectionString(L"MainDialog", kMainMaxTasks, L"Max Multi-Task:"));
+    m_multiThreadLabel.SetWindowText(GetLanguageSectionString(L"MainDialog", kMainMaxThreads, L"Max Multi-Thread:"));
+    m_aspectLabel.SetWindowText(GetLanguageSectionString(L"PROFILE CUSTOM", kProfileAspect, L"Aspect:"));
 
-    g_strSplitOptionTexts[0] = GetLanguageSectionString(L"MainDialog", 7025, L"Infinite");
+    g_strSplitOptionTexts[0] = GetLanguageSectionString(L"MainDialog", kMainInfinite, L"Infinite");
     m_split.ResetContent();
     m_split.AddString(g_strSplitOptionTexts[0]);
-    const CString custom = GetLanguageSectionString(L"MainDialog", 7060, L"Custom time");
+    const CString custom = GetLanguageSectionString(L"MainDialog", kMainCustomTime, L"Custom time");
     for (int i = 1; i < 4; ++i) {
         CString item;
         item.Format(L"%s %s", (LPCWSTR)custom, (LPCWSTR)g_strSplitOptionTexts[i]);

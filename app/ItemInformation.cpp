@@ -35,11 +35,11 @@ CString BuildItemInformation(struCSourceInfo& item, const AVOutputProfile* profi
     bool trimmed = std::fabs(item.dDuration - item.dDecodeLength) > 0.1;
     double size = EstimateOutputSize(item, profile);
 
-    CString total = Label(7031, L"Total:");
-    CString trimmedLabel = Label(7032, L"Trimed duration:");
-    CString sizeLabel = Label(7033, L"Size:");
-    CString outputLabel = Label(7034, L"Output File:");
-    CString notTrimmed = Label(7035, L"Not Trimed");
+    CString total = Label(kMainTotal, L"Total:");
+    CString trimmedLabel = Label(kMainTrimmedDuration, L"Trimed duration:");
+    CString sizeLabel = Label(kMainSize, L"Size:");
+    CString outputLabel = Label(kMainOutputSize, L"Output File:");
+    CString notTrimmed = Label(kMainNotTrimmed, L"Not Trimed");
 
     CString line;
     CString note;
@@ -49,7 +49,7 @@ CString BuildItemInformation(struCSourceInfo& item, const AVOutputProfile* profi
                     (const wchar_t*)outputLabel, size);
         note.Format(L"%s %s;\n%s;\n%s%dx%d;\n%s%.2fM;\n%s %d;\n", (const wchar_t*)total, (const wchar_t*)duration,
                     (const wchar_t*)notTrimmed, (const wchar_t*)sizeLabel, item.nWidth, item.nHeight,
-                    (const wchar_t*)outputLabel, size, (const wchar_t*)Label(7063, L"Audio Streams:"),
+                    (const wchar_t*)outputLabel, size, (const wchar_t*)Label(kMainAudioStreams, L"Audio Streams:"),
                     item.nAudioStreams);
     } else {
         line.Format(L"%s %s; %s %s; %s%dx%d; %s%.2fM;", (const wchar_t*)total, (const wchar_t*)duration,
@@ -58,7 +58,7 @@ CString BuildItemInformation(struCSourceInfo& item, const AVOutputProfile* profi
         note.Format(L"%s %s;\n%s%s;\n%s%dx%d;\n%s%.2fM;\n%s %d;\n", (const wchar_t*)total, (const wchar_t*)duration,
                     (const wchar_t*)trimmedLabel, (const wchar_t*)decoded, (const wchar_t*)sizeLabel, item.nWidth,
                     item.nHeight, (const wchar_t*)outputLabel, size,
-                    (const wchar_t*)Label(7063, L"Audio Streams:"), item.nAudioStreams);
+                    (const wchar_t*)Label(kMainAudioStreams, L"Audio Streams:"), item.nAudioStreams);
     }
 
     int streams = item.mediaInfo.nAudioEntries;
@@ -76,7 +76,7 @@ CString BuildItemInformation(struCSourceInfo& item, const AVOutputProfile* profi
         note += stream;
     }
     CString current;
-    current.Format(L"%s %d;", (const wchar_t*)Label(7064, L"Current Audio:"), item.nSelectedStream);
+    current.Format(L"%s %d;", (const wchar_t*)Label(kMainCurrentAudio, L"Current Audio:"), item.nSelectedStream);
     note += current;
 
     item.strMediaInfoNote = note;

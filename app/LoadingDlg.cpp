@@ -39,7 +39,8 @@ void CLoadingDlg::Show(const CString& text)
     EnableWindowOf(m_pParent, FALSE);
     m_bShowing = TRUE;
     ShowWindow(SW_SHOW);
-    m_text.SetWindowText(text.IsEmpty() ? GetLanguageString(4056, L"Loading media files,please wait...") : text);
+    m_text.SetWindowText(text.IsEmpty() ? GetLanguageString(kStrLoadingMedia, L"Loading media files,please wait...")
+                                        : text);
     Invalidate();
 }
 

@@ -27,33 +27,33 @@ struct ButtonLook {
 // In the order the buttons are set up. The snapshot's tooltip has a second
 // line (see SnapshotTooltip).
 const ButtonLook kButtonLooks[] = {
-    {IDC_ADD_FILES, IDI_ADD_FILES, 0, 0, 0, 0, false, false, L"MainDialog", 7011, L"Add Video File(s)"},
-    {IDC_DELETE_FILE, IDI_DELETE_FILE, 0, 0, 0, 0, false, false, L"MainDialog", 7012, L"Delete Video File"},
-    {IDC_MOVE_UP, IDI_MOVE_UP, 0, 0, 0, 0, false, false, L"MainDialog", 7013, L"Move up"},
-    {IDC_MOVE_DOWN, IDI_MOVE_DOWN, 0, 0, 0, 0, false, false, L"MainDialog", 7014, L"Move down"},
-    {IDC_EDIT_MOVIE, IDI_EDIT_MOVIE, 0, 0, 0, 0, false, false, L"MainDialog", 7061, L"Edit Movie"},
-    {IDC_OPEN_OUTPUT_FOLDER, IDI_OUTPUT_FOLDER, 0, 0, 0, 0, false, false, L"MainDialog", 7016,
+    {IDC_ADD_FILES, IDI_ADD_FILES, 0, 0, 0, 0, false, false, L"MainDialog", kMainAddFiles, L"Add Video File(s)"},
+    {IDC_DELETE_FILE, IDI_DELETE_FILE, 0, 0, 0, 0, false, false, L"MainDialog", kMainDeleteFile, L"Delete Video File"},
+    {IDC_MOVE_UP, IDI_MOVE_UP, 0, 0, 0, 0, false, false, L"MainDialog", kMainMoveUp, L"Move up"},
+    {IDC_MOVE_DOWN, IDI_MOVE_DOWN, 0, 0, 0, 0, false, false, L"MainDialog", kMainMoveDown, L"Move down"},
+    {IDC_EDIT_MOVIE, IDI_EDIT_MOVIE, 0, 0, 0, 0, false, false, L"MainDialog", kMainEditMovie, L"Edit Movie"},
+    {IDC_OPEN_OUTPUT_FOLDER, IDI_OUTPUT_FOLDER, 0, 0, 0, 0, false, false, L"MainDialog", kMainSelectOutputFolder,
      L"Select output folder"},
-    {IDC_ABOUT, 0, IDB_ABOUT_OVER, IDB_ABOUT_NORMAL, IDB_ABOUT_PRESSED, kKeyBlue, true, true, L"MainDialog", 7000,
+    {IDC_ABOUT, 0, IDB_ABOUT_OVER, IDB_ABOUT_NORMAL, IDB_ABOUT_PRESSED, kKeyBlue, true, true, L"MainDialog", kMainAbout,
      L"About"},
-    {IDC_HELP_BUTTON, 0, IDB_HELP_OVER, IDB_HELP_NORMAL, IDB_HELP_PRESSED, kKeyBlue, true, true, L"MainDialog", 7001,
-     L"Help"},
-    {IDC_HOME_PAGE, 0, IDB_HOME_OVER, IDB_HOME_NORMAL, IDB_HOME_PRESSED, kKeyBlue, true, true, L"MainDialog", 7002,
-     L"Visit Our Homepage"},
+    {IDC_HELP_BUTTON, 0, IDB_HELP_OVER, IDB_HELP_NORMAL, IDB_HELP_PRESSED, kKeyBlue, true, true, L"MainDialog",
+     kMainHelp, L"Help"},
+    {IDC_HOME_PAGE, 0, IDB_HOME_OVER, IDB_HOME_NORMAL, IDB_HOME_PRESSED, kKeyBlue, true, true, L"MainDialog",
+     kMainHomePage, L"Visit Our Homepage"},
     {IDC_CONSOLE_FILES, 0, IDB_CONSOLE_OVER, IDB_CONSOLE_NORMAL, IDB_CONSOLE_PRESSED, kKeyBlue, true, true,
-     L"MainDialog", 7046, L"PSP Movie Manger"},
-    {IDC_START, 0, IDB_START_OVER, IDB_START_NORMAL, IDB_START_PRESSED, kKeyMagenta, true, true, L"MainDialog", 7017,
-     L"Start now"},
+     L"MainDialog", kMainConsoleMovieManager, L"PSP Movie Manger"},
+    {IDC_START, 0, IDB_START_OVER, IDB_START_NORMAL, IDB_START_PRESSED, kKeyMagenta, true, true, L"MainDialog",
+     kMainStartNow, L"Start now"},
     {IDC_PREVIEW_PLAY, 0, IDB_PREVIEW_PLAY, IDB_PREVIEW_PLAY, IDB_PREVIEW_PLAY, kKeyMagenta, true, true,
-     L"Movie Editor", 10004, L"Play"},
+     L"Movie Editor", kEditorPlay, L"Play"},
     {IDC_PREVIEW_STOP, 0, IDB_PREVIEW_STOP, IDB_PREVIEW_STOP, IDB_PREVIEW_STOP, kKeyMagenta, false, true,
-     L"Movie Editor", 10006, L"Stop"},
-    {IDC_SNAPSHOT, 0, IDB_SNAPSHOT, IDB_SNAPSHOT, IDB_SNAPSHOT, kKeyMagenta, false, true, L"MainDialog", 7018,
+     L"Movie Editor", kEditorStop, L"Stop"},
+    {IDC_SNAPSHOT, 0, IDB_SNAPSHOT, IDB_SNAPSHOT, IDB_SNAPSHOT, kKeyMagenta, false, true, L"MainDialog", kMainSnapshot,
      L"Snapshot, grab imag and save to output folder."},
-    {IDC_OUTPUT_SETTINGS, 0, 0, 0, 0, 0, false, true, L"MainDialog", 7020,
+    {IDC_OUTPUT_SETTINGS, 0, 0, 0, 0, 0, false, true, L"MainDialog", kMainCustomiseProfile,
      L"Customize profile, such as video size, video codec and so on."},
-    {IDC_BURN_DVD, 0, IDB_BURN_OVER, IDB_BURN_NORMAL, IDB_BURN_PRESSED, kKeyBlue, true, true, L"MainDialog", 7021,
-     L"Burn Exist DVD File"},
+    {IDC_BURN_DVD, 0, IDB_BURN_OVER, IDB_BURN_NORMAL, IDB_BURN_PRESSED, kKeyBlue, true, true, L"MainDialog",
+     kMainBurnExistingDvd, L"Burn Exist DVD File"},
     {IDC_GENERAL_SETTINGS, 0, IDB_SETTINGS_OVER, IDB_SETTINGS_NORMAL, IDB_SETTINGS_PRESSED, kKeyBlue, true, true,
      nullptr, 0, nullptr},
 };
@@ -66,7 +66,8 @@ CString TooltipOf(const ButtonLook& look)
     if (look.id == IDC_SNAPSHOT) {
         CString both;
         both.Format(L"%s\n%s", (const wchar_t*)text,
-                    (const wchar_t*)GetLanguageSectionString(L"MainDialog", 7019, L"Grabbing image when playback movie."));
+                    (const wchar_t*)GetLanguageSectionString(L"MainDialog", kMainSnapshotNeedsPlayback,
+                                                             L"Grabbing image when playback movie."));
         return both;
     }
     return text;
@@ -120,7 +121,7 @@ void CMovaltoDlg::ApplyButtonTooltips()
             continue;
         // During a run the Start button is the Stop button and says so.
         if (look.id == IDC_START && m_bStopLook)
-            m_lookButtons[i].SetTooltipText(GetLanguageSectionString(L"Movie Editor", 10006, L"Stop"), TRUE);
+            m_lookButtons[i].SetTooltipText(GetLanguageSectionString(L"Movie Editor", kEditorStop, L"Stop"), TRUE);
         else
             m_lookButtons[i].SetTooltipText(TooltipOf(look), TRUE);
     }
@@ -135,11 +136,11 @@ void CMovaltoDlg::SetStartButtonLook(bool stop)
     if (stop) {
         button->SetBitmapResources(IDB_STOP_OVER, kKeyMagenta, IDB_STOP_NORMAL, kKeyMagenta, IDB_STOP_PRESSED,
                                    kKeyMagenta);
-        button->SetTooltipText(GetLanguageSectionString(L"Movie Editor", 10006, L"Stop"), TRUE);
+        button->SetTooltipText(GetLanguageSectionString(L"Movie Editor", kEditorStop, L"Stop"), TRUE);
     } else {
         button->SetBitmapResources(IDB_START_OVER, kKeyMagenta, IDB_START_NORMAL, kKeyMagenta, IDB_START_PRESSED,
                                    kKeyMagenta);
-        button->SetTooltipText(GetLanguageSectionString(L"MainDialog", 7017, L"Start now"), TRUE);
+        button->SetTooltipText(GetLanguageSectionString(L"MainDialog", kMainStartNow, L"Start now"), TRUE);
     }
     // Still drawn over the parent's background, which it took at its first
     // paint: taking it again now would take the Start picture on the screen

@@ -90,8 +90,9 @@ void CMovaltoDlg::OnPreviewPlay()
         return;
     if (!m_encoderPool.RestartEncoderProxy()) {
         CString text;
-        text.Format(L"%s\n%s", (LPCWSTR)GetLanguageString(4010, L"Encoder Proxy setup error!"),
-                    (LPCWSTR)GetLanguageString(4012, L"Please reinstalled this software, or contact Support."));
+        text.Format(L"%s\n%s", (LPCWSTR)GetLanguageString(kStrEncoderSetupError, L"Encoder Proxy setup error!"),
+                    (LPCWSTR)GetLanguageString(kStrReinstallOrContactSupport,
+                                               L"Please reinstalled this software, or contact Support."));
         SkinMessageBox(text, MB_OK);
         return;
     }

@@ -90,7 +90,9 @@ public:
     int CountCheckedItems();
     int IndexOfCheckedItem(int n);
     void ReadCheckColumn();
-    static int GetPathKind(const CString& path);
+    // What a path names on disk.
+    enum PathKind { kPathUnreadable = -1, kPathMissing = 0, kPathFile = 1, kPathFolder = 2 };
+    static PathKind GetPathKind(const CString& path);
     void ShowUnsupportedNotice(const CString& path, int show);
     bool IsAddingFiles() const { return m_bAddingFiles != 0; }
 
@@ -168,7 +170,11 @@ public:
     static void BurnerInitThread(void* dialog);
     // Starts the burner's start-up thread (and reads the target disc type).
     void StartBurnerInit();
-    // Waits, with a limit, for the start-up thread to end.
+    // Waits for the start-up thread while the UI thread's messages flow.
+    // False when it is still running after the limit.
+    bool WaitForBurnerInit();
+    // Waits, with a limit, for the start-up thread to end, then shuts the
+    // burning library down (once, and only when the thread has ended).
     void EndBurnerInit();
 
     // The crash filter's last word to the log process.
@@ -308,6 +314,11 @@ protected:
     CStringArray m_arrDroppedFiles;
     CButtonST m_lookButtons[kLookButtonCount];
     COXMaskedEdit m_editPreviewTime;   // the player's position and length
+    // The burner's start-up thread: every use of the burner from the UI thread
+    // waits for it first, so that no two threads call the library at once.
+    FwHandle m_hBurnerInitThread;
+    bool m_bBurnerStarted = false;     // the start-up thread ran: the library is shut down at the end
+    bool m_bWaitingForAdding = false;  // Start waits for the add-files thread to end
     bool m_bStopLook;                  // the Start button shows Stop (a run is on)
     bool m_bEnding;                    // the settings could not be loaded: the dialog ends
     int m_nPreviewDuration = 0;        // the previewed item's length, tenths of a second

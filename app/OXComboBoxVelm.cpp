@@ -240,8 +240,8 @@ void COXComboBoxVelm::DrawDropDownArrow(CDC* dc, UINT itemState, const CRect& ar
     else if (m_bHot)
         rect.OffsetRect(m_ptHotOffset);
 
-    const HFONT font = MakeArrowFont();
-    const HGDIOBJ oldFont = dc->SelectObject(font);
+    const FwGdiObject<HFONT> font(MakeArrowFont());
+    const HGDIOBJ oldFont = dc->SelectObject(font.Get());
     const int oldMode = dc->SetBkMode(TRANSPARENT);
     const BOOL disabled = (itemState & ODS_DISABLED) != 0;
     const COLORREF oldColour = dc->SetTextColor(disabled ? ::GetSysColor(COLOR_BTNSHADOW) : RGB(0, 0, 0));
@@ -249,5 +249,4 @@ void COXComboBoxVelm::DrawDropDownArrow(CDC* dc, UINT itemState, const CRect& ar
     dc->SetTextColor(oldColour);
     dc->SetBkMode(oldMode);
     dc->SelectObject(oldFont);
-    ::DeleteObject(font);
 }

@@ -6,6 +6,7 @@
 
 #include "app/SourceInfo.h"
 #include "core/AVOutputProfile.h"
+#include "core/Utility.h"
 
 namespace {
 
@@ -40,7 +41,7 @@ bool OutputPathExists(const wchar_t* path)
 
 CString OutputBaseName(const CString& sourcePath)
 {
-    CString name = sourcePath.Mid(sourcePath.ReverseFind(L'\\') + 1);
+    CString name = GetFileNameFromPath(sourcePath);
     int dot = name.ReverseFind(L'.');
     return dot < 0 ? name : name.Left(dot);
 }

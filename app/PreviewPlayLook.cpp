@@ -13,8 +13,8 @@ void CMovaltoDlg::SetPreviewPlayLook(bool playing)
     const UINT bitmap = playing ? IDB_PREVIEW_PAUSE : IDB_PREVIEW_PLAY;
     const COLORREF key = RGB(0xFF, 0x00, 0xFF);
     button->SetBitmapResources(bitmap, key, bitmap, key, bitmap, key);
-    button->SetTooltipText(playing ? GetLanguageSectionString(L"Movie Editor", 10005, L"Pause")
-                                   : GetLanguageSectionString(L"Movie Editor", 10004, L"Play"),
+    button->SetTooltipText(playing ? GetLanguageSectionString(L"Movie Editor", kEditorPause, L"Pause")
+                                   : GetLanguageSectionString(L"Movie Editor", kEditorPlay, L"Play"),
                            TRUE);
     // Drawn over the parent's background taken at the first paint (taking it
     // again would take the old picture as background).

@@ -105,7 +105,7 @@ void CProgressDlg::Show(const CString& title, int mode, CWnd* owner)
     CenterWindow();
 
     HWND cancel = ::GetDlgItem(m_hWnd, IDC_CANCEL_BUTTON);
-    ::SetWindowTextW(cancel, GetLanguageString(4002, L"Cancel"));
+    ::SetWindowTextW(cancel, GetLanguageString(kStrCancel, L"Cancel"));
     ::EnableWindow(cancel, mode != MODE_AUTHORING && mode != MODE_ERASING);
     Invalidate();
 }
@@ -160,9 +160,9 @@ void CProgressDlg::AskToCancel()
     } else {
         return;
     }
-    int key = m_nMode == MODE_BURNING ? 5005 : 5004;
+    int key = m_nMode == MODE_BURNING ? kStrCancelBurningQuestion : kStrCancelConvertingQuestion;
     SkinRemoveDialogSkin();
-    int answer = MessageBox(GetLanguageString(key, question), GetLanguageString(4005, L"Query"), MB_YESNO);
+    int answer = MessageBox(GetLanguageString(key, question), GetLanguageString(kStrQuery, L"Query"), MB_YESNO);
     SkinSetDialogSkin("GenDialog");
     if (answer == IDYES && m_pOwner != nullptr && ::IsWindow(m_pOwner->GetSafeHwnd()))
         ::SendMessageW(m_pOwner->GetSafeHwnd(), message, 0, 0);

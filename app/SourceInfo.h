@@ -7,6 +7,7 @@
 
 #include "core/CommonImageData.h"
 #include "core/CommonTextData.h"
+#include "core/LanguageIds.h"
 #include "external/wire/ProxyCommand.h"
 #include "framework/str.h"
 
@@ -30,7 +31,7 @@ struct struCSourceInfo {
     int nOutputWidth = 0;               // of the last convert command
     int nOutputHeight = 0;
     CString strStatus;
-    int nStatusKey = 7036;              // language key of a fixed status text; 0 while it shows progress
+    int nStatusKey = kMainReady;        // language key of a fixed status text; 0 while it shows progress
     CString strMediaInfoNote;
     float fAspect = 0;
     int nFileFMT = 0;

@@ -34,13 +34,13 @@ BOOL CVelmAbout::OnInitDialog()
     SetWindowText(GetLanguageValue(L"AboutDialog", L"Caption", L"Movalto"));
 
     CString version;
-    version.Format(L"%s %s", (LPCWSTR)GetLanguageSectionString(L"AboutDialog", 8000, L"Version"),
+    version.Format(L"%s %s", (LPCWSTR)GetLanguageSectionString(L"AboutDialog", kAboutVersion, L"Version"),
                    (LPCWSTR)LinkValue(L"Version"));
     m_version.SetWindowText(version);
 
-    m_homePage.SetWindowText(GetLanguageSectionString(L"AboutDialog", 8001, L"Home page"));
-    m_support.SetWindowText(GetLanguageSectionString(L"AboutDialog", 8003, L"Technical support"));
-    SetDlgItemText(IDOK, GetLanguageString(4000, L"OK"));
+    m_homePage.SetWindowText(GetLanguageSectionString(L"AboutDialog", kAboutHomePage, L"Home page"));
+    m_support.SetWindowText(GetLanguageSectionString(L"AboutDialog", kAboutSupport, L"Technical support"));
+    SetDlgItemText(IDOK, GetLanguageString(kStrOk, L"OK"));
 
     m_homePage.SetURL(LinkValue(L"Home page"));
     m_homePage.SetUnderline(1);

@@ -146,14 +146,13 @@ BOOL IsXmlFile(const CString& path)
 BOOL ReadProfileText(const CString& path, CString& text)
 {
     text.Empty();
-    HANDLE file = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, NULL, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, NULL);
-    if (file == INVALID_HANDLE_VALUE) {
+    FwHandle file(CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, NULL, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, NULL));
+    if (!file) {
         Log(1, L"Cannot open file:%s ", (LPCWSTR)path);
         return FALSE;
     }
     LARGE_INTEGER size = {};
-    if (!GetFileSizeEx(file, &size) || size.QuadPart > kMaxProfileFileBytes) {
-        CloseHandle(file);
+    if (!GetFileSizeEx(file.Get(), &size) || size.QuadPart > kMaxProfileFileBytes) {
         Log(1, L"Cannot open file:%s (too large)", (LPCWSTR)path);
         return FALSE;
     }
@@ -161,8 +160,8 @@ BOOL ReadProfileText(const CString& path, CString& text)
     // Two zero bytes after the content terminate it as either kind of text.
     std::vector<char> buffer(static_cast<size_t>(bytes) + 2, '\0');
     DWORD read = 0;
-    const BOOL ok = ReadFile(file, buffer.data(), bytes, &read, NULL);
-    CloseHandle(file);
+    const BOOL ok = ReadFile(file.Get(), buffer.data(), bytes, &read, NULL);
+    file.Reset();
     if (!ok) {
         Log(1, L"Cannot open file:%s ", (LPCWSTR)path);
         return FALSE;

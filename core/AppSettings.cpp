@@ -421,7 +421,7 @@ int ReadLinkIni(const wchar_t* key, wchar_t* value)
     HANDLE file = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, NULL, OPEN_EXISTING,
                               FILE_ATTRIBUTE_NORMAL, NULL);
     if (file == INVALID_HANDLE_VALUE) {
-        message.Format(L"%s %s!", (LPCWSTR)GetLanguageString(5008, L"Could not find file"), (LPCWSTR)path);
+        message.Format(L"%s %s!", (LPCWSTR)GetLanguageString(kStrFileNotFound, L"Could not find file"), (LPCWSTR)path);
     } else {
         CloseHandle(file);
         wchar_t buffer[256] = {};
@@ -429,7 +429,7 @@ int ReadLinkIni(const wchar_t* key, wchar_t* value)
             wcscpy(value, buffer);
             return 0;
         }
-        message.Format(L"%s %s!", (LPCWSTR)GetLanguageString(5009, L"is incorrect File"), (LPCWSTR)path);
+        message.Format(L"%s %s!", (LPCWSTR)GetLanguageString(kStrFileIncorrect, L"is incorrect File"), (LPCWSTR)path);
     }
     SkinMessageBox(message.Left(511), MB_OK);
     return 1;

@@ -61,17 +61,16 @@ void BlitBitmapToDC(CDC* pDC, Gdiplus::Bitmap* pBitmap)
 {
     if (pDC == nullptr || pDC->GetSafeHdc() == nullptr || pBitmap == nullptr)
         return;
-    HBITMAP hBitmap = nullptr;
-    if (pBitmap->GetHBITMAP(Gdiplus::Color(0xFF000000), &hBitmap) != Gdiplus::Ok || hBitmap == nullptr)
+    FwGdiObject<HBITMAP> bitmap;
+    if (pBitmap->GetHBITMAP(Gdiplus::Color(0xFF000000), bitmap.Receive()) != Gdiplus::Ok || !bitmap)
         return;
     BITMAP info = {};
-    ::GetObjectW(hBitmap, sizeof(info), &info);
+    ::GetObjectW(bitmap.Get(), sizeof(info), &info);
     HDC memory = ::CreateCompatibleDC(pDC->GetSafeHdc());
     if (memory != nullptr) {
-        HGDIOBJ previous = ::SelectObject(memory, hBitmap);
+        HGDIOBJ previous = ::SelectObject(memory, bitmap.Get());
         ::BitBlt(pDC->GetSafeHdc(), 0, 0, info.bmWidth, info.bmHeight, memory, 0, 0, SRCCOPY);
         ::SelectObject(memory, previous);
         ::DeleteDC(memory);
     }
-    ::DeleteObject(hBitmap);
 }

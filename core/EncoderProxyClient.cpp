@@ -1,10 +1,12 @@
 #include "core/EncoderProxyClient.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 #include "core/AppSettings.h"
 #include "core/Log.h"
+#include "core/Utility.h"
 
 namespace {
 
@@ -15,24 +17,6 @@ HANDLE CreateNamedClientEvent(const wchar_t* prefix, int encoderId)
     CString name;
     name.Format(L"%s%d", prefix, encoderId);
     return CreateEventW(NULL, FALSE, FALSE, name);
-}
-
-void CloseHandleAndClear(HANDLE& handle)
-{
-    if (handle != NULL) {
-        CloseHandle(handle);
-        handle = NULL;
-    }
-}
-
-// Dispatches what the calling thread has queued, without blocking.
-void DispatchPendingMessages()
-{
-    MSG msg;
-    while (PeekMessageW(&msg, NULL, 0, 0, PM_REMOVE)) {
-        TranslateMessage(&msg);
-        DispatchMessageW(&msg);
-    }
 }
 
 template <size_t N>
@@ -56,6 +40,34 @@ void Clamp(T& value, T low, T high)
         value = high;
 }
 
+// What a media file can be at most. Beyond it a number is a fault of the
+// process, and later arithmetic and casts to int would be undefined.
+const double kMaxSeconds = 1000000.0;  // durations, start times, positions
+const double kMaxFrameRate = 1000.0;
+const double kMaxAspect = 100.0;
+const double kMaxFileBytes = 1e15;
+const int kMaxFrameSide = 16384;
+const int kMaxBitRate = 1000000000;
+
+// A number of a reply: not a number or an infinity is no value (0); the rest
+// is held within [low, high] (low <= 0 <= high). What changed is logged.
+template <typename T>
+void CheckNumber(T& value, double low, double high, const wchar_t* what, int encoderId)
+{
+    const double given = static_cast<double>(value);
+    double checked = given;
+    if (!std::isfinite(checked))
+        checked = 0;
+    else if (checked < low)
+        checked = low;
+    else if (checked > high)
+        checked = high;
+    if (checked == given)
+        return;
+    Log(1, L"Encoder proxy id:%d reported %s %g; read as %g\n", encoderId, what, given, checked);
+    value = static_cast<T>(checked);
+}
+
 }  // namespace
 
 const EncoderProxyLimits& EncoderProxyClient::GetLimits()
@@ -70,13 +82,13 @@ void EncoderProxyClient::SetLimits(const EncoderProxyLimits& limits)
 
 EncoderProxyClient::EncoderProxyClient(CWnd* owner, int encoderId) : m_pOwner(owner), m_nEncoderId(encoderId)
 {
-    m_hInitEvent = CreateEventW(NULL, FALSE, FALSE, PROXY_INIT_EVENT_NAME);
-    m_hErrorEvent = CreateNamedClientEvent(PROXY_ERROR_EVENT_PREFIX, encoderId);
-    m_hCheckMediaEvent = CreateNamedClientEvent(PROXY_CHECK_MEDIA_EVENT_PREFIX, encoderId);
-    m_hScreenShotEvent = CreateNamedClientEvent(PROXY_SCREENSHOT_EVENT_PREFIX, encoderId);
-    m_hGrabEvent = CreateNamedClientEvent(PROXY_GRAB_EVENT_PREFIX, encoderId);
-    if (m_hInitEvent != NULL)
-        ResetEvent(m_hInitEvent);
+    m_hInitEvent.Reset(CreateEventW(NULL, FALSE, FALSE, PROXY_INIT_EVENT_NAME));
+    m_hErrorEvent.Reset(CreateNamedClientEvent(PROXY_ERROR_EVENT_PREFIX, encoderId));
+    m_hCheckMediaEvent.Reset(CreateNamedClientEvent(PROXY_CHECK_MEDIA_EVENT_PREFIX, encoderId));
+    m_hScreenShotEvent.Reset(CreateNamedClientEvent(PROXY_SCREENSHOT_EVENT_PREFIX, encoderId));
+    m_hGrabEvent.Reset(CreateNamedClientEvent(PROXY_GRAB_EVENT_PREFIX, encoderId));
+    if (m_hInitEvent)
+        ResetEvent(m_hInitEvent.Get());
     memset(&m_record, 0, sizeof m_record);
 }
 
@@ -87,19 +99,17 @@ EncoderProxyClient::~EncoderProxyClient()
 
 void EncoderProxyClient::Reset()
 {
-    if (m_processInfo.hProcess != NULL)
-        TerminateProcess(m_processInfo.hProcess, 0);
+    if (m_process.hProcess)
+        TerminateProcess(m_process.hProcess.Get(), 0);
     memset(&m_record, 0, sizeof m_record);
-    CloseHandleAndClear(m_processInfo.hProcess);
-    CloseHandleAndClear(m_processInfo.hThread);
-    memset(&m_processInfo, 0, sizeof m_processInfo);
+    m_process.Reset();
     m_pProxyWnd = nullptr;
     m_hProxyWnd = NULL;
-    CloseHandleAndClear(m_hCheckMediaEvent);
-    CloseHandleAndClear(m_hInitEvent);
-    CloseHandleAndClear(m_hScreenShotEvent);
-    CloseHandleAndClear(m_hErrorEvent);
-    CloseHandleAndClear(m_hGrabEvent);
+    m_hCheckMediaEvent.Reset();
+    m_hInitEvent.Reset();
+    m_hScreenShotEvent.Reset();
+    m_hErrorEvent.Reset();
+    m_hGrabEvent.Reset();
     m_nJobRow.store(-1);
     m_strPicturePath.Empty();
 }
@@ -132,32 +142,17 @@ bool EncoderProxyClient::IsStopOverdue() const
 
 bool EncoderProxyClient::HasProcessEnded() const
 {
-    return m_processInfo.hProcess == NULL || WaitForSingleObject(m_processInfo.hProcess, 0) == WAIT_OBJECT_0;
+    return !m_process.hProcess || WaitForSingleObject(m_process.hProcess.Get(), 0) == WAIT_OBJECT_0;
 }
 
 // ---------------------------------------------------------------- starting
 
 bool EncoderProxyClient::CreateProxyProcess(const wchar_t* commandLine)
 {
-    STARTUPINFOW startup = {};
-    GetStartupInfoW(&startup);
-    startup.cb = sizeof startup;
-    startup.dwFlags |= STARTF_USESHOWWINDOW | STARTF_USESTDHANDLES;
-    startup.wShowWindow = SW_HIDE;
-    startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
-    startup.hStdOutput = GetStdHandle(STD_OUTPUT_HANDLE);
-    startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
-
     // A signal left by an earlier process must not count for this one.
-    if (m_hInitEvent != NULL)
-        ResetEvent(m_hInitEvent);
-    // CreateProcessW may write into its command line: give it a copy.
-    CString writable(commandLine);
-    PROCESS_INFORMATION info = {};
-    if (!CreateProcessW(NULL, writable.GetBuffer(), NULL, NULL, TRUE, 0, NULL, NULL, &startup, &info))
-        return false;
-    m_processInfo = info;
-    return true;
+    if (m_hInitEvent)
+        ResetEvent(m_hInitEvent.Get());
+    return StartHiddenProcess(commandLine, &m_process);
 }
 
 BOOL CALLBACK EncoderProxyClient::FindProxyWindowProc(HWND hwnd, LPARAM lParam)
@@ -165,7 +160,7 @@ BOOL CALLBACK EncoderProxyClient::FindProxyWindowProc(HWND hwnd, LPARAM lParam)
     EncoderProxyClient* self = reinterpret_cast<EncoderProxyClient*>(lParam);
     DWORD processId = 0;
     GetWindowThreadProcessId(hwnd, &processId);
-    if (processId != self->m_processInfo.dwProcessId)
+    if (processId != self->m_process.dwProcessId)
         return TRUE;
     wchar_t title[64] = {};
     GetWindowTextW(hwnd, title, 64);
@@ -178,7 +173,7 @@ BOOL CALLBACK EncoderProxyClient::FindProxyWindowProc(HWND hwnd, LPARAM lParam)
 
 bool EncoderProxyClient::FindProxyWindow(DWORD limitMs)
 {
-    if (m_processInfo.hProcess == NULL)
+    if (!m_process.hProcess)
         return false;
     // The init event's name is shared by every encoder process of the
     // desktop, so another process may signal it, or take our signal: the
@@ -187,9 +182,9 @@ bool EncoderProxyClient::FindProxyWindow(DWORD limitMs)
     // dispatched here: replies of other processes wait until the start is done.
     const DWORD start = GetTickCount();
     for (;;) {
-        HANDLE handles[2] = {m_processInfo.hProcess, m_hInitEvent};
-        WaitForMultipleObjects(m_hInitEvent != NULL ? 2 : 1, handles, FALSE, 50);
-        EnumThreadWindows(m_processInfo.dwThreadId, &EncoderProxyClient::FindProxyWindowProc,
+        HANDLE handles[2] = {m_process.hProcess.Get(), m_hInitEvent.Get()};
+        WaitForMultipleObjects(m_hInitEvent ? 2 : 1, handles, FALSE, 50);
+        EnumThreadWindows(m_process.dwThreadId, &EncoderProxyClient::FindProxyWindowProc,
                           reinterpret_cast<LPARAM>(this));
         if (m_hProxyWnd != NULL)
             return true;
@@ -241,9 +236,9 @@ bool EncoderProxyClient::SendRecord()
 // preview stops, a request fails).
 void EncoderProxyClient::EndUnresponsiveProcess()
 {
-    if (m_processInfo.hProcess != NULL && !HasProcessEnded()) {
-        TerminateProcess(m_processInfo.hProcess, 1);
-        WaitForSingleObject(m_processInfo.hProcess, 1000);
+    if (m_process.hProcess && !HasProcessEnded()) {
+        TerminateProcess(m_process.hProcess.Get(), 1);
+        WaitForSingleObject(m_process.hProcess.Get(), 1000);
     }
 }
 
@@ -255,8 +250,8 @@ void EncoderProxyClient::BeginRequest(Request request, HANDLE event)
     m_bRequestFailed.store(false);
     if (event != NULL)
         ResetEvent(event);
-    if (m_hErrorEvent != NULL)
-        ResetEvent(m_hErrorEvent);
+    if (m_hErrorEvent)
+        ResetEvent(m_hErrorEvent.Get());
     m_nRequest.store(request);
 }
 
@@ -271,7 +266,7 @@ bool EncoderProxyClient::WaitForRequest(HANDLE event, DWORD limitMs, const wchar
     for (;;) {
         // The reply is handled on the owner's thread; when that is this
         // thread, it is handled by the dispatch below.
-        DispatchPendingMessages();
+        PumpMessages();
         if (m_bAnswered.load())
             return true;
         if (m_bRequestFailed.load()) {
@@ -279,7 +274,7 @@ bool EncoderProxyClient::WaitForRequest(HANDLE event, DWORD limitMs, const wchar
             return false;
         }
         if (HasProcessEnded()) {
-            DispatchPendingMessages();
+            PumpMessages();
             if (m_bAnswered.load())
                 return true;
             Log(1, L"Encoder proxy id:%d ended during the %s\n", m_nEncoderId, what);
@@ -291,45 +286,45 @@ bool EncoderProxyClient::WaitForRequest(HANDLE event, DWORD limitMs, const wchar
         }
         HANDLE handles[3];
         DWORD count = 0;
-        handles[count++] = m_processInfo.hProcess;
+        handles[count++] = m_process.hProcess.Get();
         if (event != NULL)
             handles[count++] = event;
         const DWORD errorIndex = count;
-        if (m_hErrorEvent != NULL)
-            handles[count++] = m_hErrorEvent;
+        if (m_hErrorEvent)
+            handles[count++] = m_hErrorEvent.Get();
         // The process may signal the error event itself.
         if (MsgWaitForMultipleObjects(count, handles, FALSE, 50, QS_ALLINPUT) == WAIT_OBJECT_0 + errorIndex &&
-            m_hErrorEvent != NULL)
+            m_hErrorEvent)
             m_bRequestFailed.store(true);
     }
 }
 
-bool EncoderProxyClient::ProbeMediaFile(const wchar_t* path, const wchar_t* secondPath, ProxyMediaInfoBody** info)
+bool EncoderProxyClient::ProbeMediaFile(const wchar_t* path, const wchar_t* secondPath, ProxyMediaInfoBody* info)
 {
     SetState(PROXY_STATE_BUSY);
-    BeginRequest(REQUEST_PROBE, m_hCheckMediaEvent);
+    BeginRequest(REQUEST_PROBE, m_hCheckMediaEvent.Get());
     ClearRecord(PROXY_CMD_CHECK_MEDIA);
     lstrcpynW(m_record.checkMedia.szMediaFile, path != nullptr ? path : L"", PROXY_PATH_CHARS);
     lstrcpynW(m_record.checkMedia.szOutputFolder, g_AppSettings.szOutputFolder, PROXY_PATH_CHARS);
     lstrcpynW(m_record.checkMedia.szSecondPath, secondPath != nullptr ? secondPath : L"", PROXY_PATH_CHARS);
-    bool ok = SendRecord() && WaitForRequest(m_hCheckMediaEvent, g_limits.probeMs, L"media check");
+    bool ok = SendRecord() && WaitForRequest(m_hCheckMediaEvent.Get(), g_limits.probeMs, L"media check");
     EndRequest();
     if (ok && info != nullptr)
-        *info = &m_record.mediaInfo;
+        CopyProbeResult(info);
     return ok;
 }
 
 bool EncoderProxyClient::GrabMediaImage(const wchar_t* path, const wchar_t* pictureFile, double position)
 {
     SetState(PROXY_STATE_BUSY);
-    BeginRequest(REQUEST_GRAB, m_hGrabEvent);
+    BeginRequest(REQUEST_GRAB, m_hGrabEvent.Get());
     Log(0, L"GrabMediaImage temp folder %s.\n", static_cast<LPCWSTR>(g_AppSettings.strTempFolder));
     ClearRecord(PROXY_CMD_GRAB_IMAGE);
     lstrcpynW(m_record.grab.szMediaFile, path != nullptr ? path : L"", PROXY_PATH_CHARS);
     lstrcpynW(m_record.grab.szPictureFile, pictureFile != nullptr ? pictureFile : L"", PROXY_PATH_CHARS);
     lstrcpynW(m_record.grab.szTempFolder, g_AppSettings.strTempFolder, PROXY_PATH_CHARS);
     m_record.grab.dPosition = position;
-    bool ok = SendRecord() && WaitForRequest(m_hGrabEvent, g_limits.grabMs, L"still grab");
+    bool ok = SendRecord() && WaitForRequest(m_hGrabEvent.Get(), g_limits.grabMs, L"still grab");
     EndRequest();
     if (!ok)
         Log(1, L"Grab media file image:%s, proxy crashed\n", path != nullptr ? path : L"");
@@ -338,12 +333,12 @@ bool EncoderProxyClient::GrabMediaImage(const wchar_t* path, const wchar_t* pict
 
 bool EncoderProxyClient::CaptureScreenShot(CString& path)
 {
-    BeginRequest(REQUEST_CAPTURE, m_hScreenShotEvent);
+    BeginRequest(REQUEST_CAPTURE, m_hScreenShotEvent.Get());
     ClearRecord(PROXY_CMD_PLAY_CONTROL);
     m_record.playControl.nControlType = PLAY_CAPTURE;
     m_record.playControl.fValue = 0.0f;
     SetState(PROXY_STATE_PLAYING);
-    bool ok = SendRecord() && WaitForRequest(m_hScreenShotEvent, g_limits.captureMs, L"screenshot");
+    bool ok = SendRecord() && WaitForRequest(m_hScreenShotEvent.Get(), g_limits.captureMs, L"screenshot");
     EndRequest();
     path = m_strPicturePath;
     return ok;
@@ -359,11 +354,30 @@ void EncoderProxyClient::SendNotice(ProxyProgressNotice& notice)
         ::SendMessageW(owner, WM_ENCODER_PROGRESS, reinterpret_cast<WPARAM>(&notice), 0);
 }
 
+void EncoderProxyClient::CopyProbeResult(ProxyMediaInfoBody* info) const
+{
+    AcquireSRWLockShared(&m_probeLock);
+    memcpy(info, &m_probeResult, sizeof *info);
+    ReleaseSRWLockShared(&m_probeLock);
+}
+
 // The counts of a media-information reply index fixed arrays: each is cut to
 // what the record holds, and every text is cut inside its array, so readers
-// can trust them.
-void EncoderProxyClient::SanitiseMediaInfo(ProxyMediaInfoBody& info, int encoderId)
+// can trust them. Its numbers become durations, sizes and rates of an item,
+// which the program casts to int and divides by.
+void EncoderProxyClient::CheckMediaInfo(ProxyMediaInfoBody& info, int encoderId)
 {
+    CheckNumber(info.fFileSize, 0, kMaxFileBytes, L"file size", encoderId);
+    CheckNumber(info.dDuration, 0, kMaxSeconds, L"duration", encoderId);
+    // Some containers start a little before 0.
+    CheckNumber(info.fStartTime, -kMaxSeconds, kMaxSeconds, L"start time", encoderId);
+    CheckNumber(info.nBitRate, 0, kMaxBitRate, L"bit rate", encoderId);
+    CheckNumber(info.fFrameRate, 0, kMaxFrameRate, L"frame rate", encoderId);
+    CheckNumber(info.nWidth, 0, kMaxFrameSide, L"width", encoderId);
+    CheckNumber(info.nHeight, 0, kMaxFrameSide, L"height", encoderId);
+    CheckNumber(info.fAspect, 0, kMaxAspect, L"aspect", encoderId);
+    CheckNumber(info.fProbeExtra, -kMaxSeconds, kMaxSeconds, L"probe value", encoderId);
+
     const int audioStreams = info.nAudioStreams;
     const int defaultStream = info.nDefaultAudioStream;
     Clamp(info.nAudioStreams, 0, PROXY_MAX_AUDIO_IDS);
@@ -414,6 +428,18 @@ void EncoderProxyClient::SanitiseMediaInfo(ProxyMediaInfoBody& info, int encoder
     }
 }
 
+void EncoderProxyClient::CheckProgress(ProxyProgressBody& progress, int encoderId)
+{
+    CheckNumber(progress.fFraction, 0, 1, L"progress", encoderId);
+    CheckNumber(progress.nFrames, 0, INT32_MAX, L"frames", encoderId);
+}
+
+void EncoderProxyClient::CheckPlayerStatus(ProxyPlayerStatusBody& status, int encoderId)
+{
+    CheckNumber(status.dPosition, 0, kMaxSeconds, L"position", encoderId);
+    Terminate(status.szPicturePath);
+}
+
 // The process's worker reports progress on its own, so a progress record may
 // have been sent before the process took the last pause, resume or stop
 // command and be handled after it. Taken, it would undo the command: a
@@ -436,16 +462,19 @@ void EncoderProxyClient::HandleProxyReply(const ProxyCommand& record)
 {
     switch (record.nEventType) {
     case PROXY_REPLY_MEDIA_INFO:
-        memcpy(&m_record, &record, sizeof m_record);
-        SanitiseMediaInfo(m_record.mediaInfo, m_nEncoderId);
+        AcquireSRWLockExclusive(&m_probeLock);
+        memcpy(&m_probeResult, &record.mediaInfo, sizeof m_probeResult);
+        CheckMediaInfo(m_probeResult, m_nEncoderId);
+        ReleaseSRWLockExclusive(&m_probeLock);
         if (m_nRequest.load() == REQUEST_PROBE)
             m_bAnswered.store(true);
-        if (m_hCheckMediaEvent != NULL)
-            SetEvent(m_hCheckMediaEvent);
+        if (m_hCheckMediaEvent)
+            SetEvent(m_hCheckMediaEvent.Get());
         break;
 
     case PROXY_REPLY_PROGRESS: {
-        const ProxyProgressBody& p = record.progress;
+        ProxyProgressBody p = record.progress;
+        CheckProgress(p, m_nEncoderId);
         // Reply 10 carries only these states; another value would make a
         // running task look idle or busy for good.
         if (p.nState != PROXY_STATE_CONVERTING && p.nState != PROXY_STATE_PAUSED && p.nState != PROXY_STATE_STOPPING &&
@@ -457,11 +486,6 @@ void EncoderProxyClient::HandleProxyReply(const ProxyCommand& record)
             break;
         SetState(p.nState);
         m_nSubState.store(p.nSubState);
-        float fraction = p.fFraction;
-        if (!(fraction >= 0.0f))  // also NaN
-            fraction = 0.0f;
-        else if (fraction > 1.0f)
-            fraction = 1.0f;
         ProxyProgressNotice notice = {};
         if (p.nPartIndex == -1 || p.nPartIndex == -2) {
             notice.nRow = GetJobRow();
@@ -472,8 +496,8 @@ void EncoderProxyClient::HandleProxyReply(const ProxyCommand& record)
         }
         notice.nState = p.nState;
         notice.nSubState = p.nSubState;
-        notice.fPercent = fraction * 100.0f;
-        notice.nFrames = p.nFrames > 0 ? p.nFrames : 0;
+        notice.fPercent = p.fFraction * 100.0f;
+        notice.nFrames = p.nFrames;
         SendNotice(notice);
         break;
     }
@@ -506,8 +530,8 @@ void EncoderProxyClient::HandleProxyReply(const ProxyCommand& record)
         // never comes.
         if (m_nRequest.load() != REQUEST_NONE || state == PROXY_STATE_BUSY) {
             m_bRequestFailed.store(true);
-            if (m_hErrorEvent != NULL)
-                SetEvent(m_hErrorEvent);
+            if (m_hErrorEvent)
+                SetEvent(m_hErrorEvent.Get());
         }
         if (state == PROXY_STATE_BUSY)
             break;
@@ -535,16 +559,13 @@ void EncoderProxyClient::HandleProxyReply(const ProxyCommand& record)
     case PROXY_REPLY_GRAB_DONE:
         if (m_nRequest.load() == REQUEST_GRAB)
             m_bAnswered.store(true);
-        if (m_hGrabEvent != NULL)
-            SetEvent(m_hGrabEvent);
+        if (m_hGrabEvent)
+            SetEvent(m_hGrabEvent.Get());
         break;
 
     case PROXY_REPLY_PLAYER_STATUS: {
-        memcpy(&m_record, &record, sizeof m_record);
-        ProxyPlayerStatusBody& s = m_record.playerStatus;
-        Terminate(s.szPicturePath);
-        if (!std::isfinite(s.dPosition))
-            s.dPosition = 0.0;
+        ProxyPlayerStatusBody s = record.playerStatus;
+        CheckPlayerStatus(s, m_nEncoderId);
         ProxyScreenShotNotice notice = {};
         notice.nJobRow = GetJobRow();
         notice.nEncoderId = m_nEncoderId;
@@ -558,8 +579,8 @@ void EncoderProxyClient::HandleProxyReply(const ProxyCommand& record)
             m_strPicturePath = notice.szPicturePath;
             if (m_nRequest.load() == REQUEST_CAPTURE)
                 m_bAnswered.store(true);
-            if (m_hScreenShotEvent != NULL)
-                SetEvent(m_hScreenShotEvent);
+            if (m_hScreenShotEvent)
+                SetEvent(m_hScreenShotEvent.Get());
         }
         break;
     }

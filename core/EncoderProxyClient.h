@@ -43,10 +43,10 @@ public:
     // while it waits, and fails when the process reports an exception, ends,
     // stops taking commands, or does not answer within its limit.
     //
-    // On success *info points at the media information in the client's record
-    // (valid until the client's next command); counts and texts in it are
-    // already cut to what the record holds.
-    bool ProbeMediaFile(const wchar_t* path, const wchar_t* secondPath, ProxyMediaInfoBody** info);
+    // On success *info holds a copy of the media information of the reply,
+    // taken before the call returns, so no later command or reply can change
+    // it; its counts, texts and numbers are checked (see CheckMediaInfo).
+    bool ProbeMediaFile(const wchar_t* path, const wchar_t* secondPath, ProxyMediaInfoBody* info);
     bool GrabMediaImage(const wchar_t* path, const wchar_t* pictureFile, double position);
     // The preview's frame in view, saved by the process; path receives the
     // picture path the client holds, in both outcomes.
@@ -54,6 +54,15 @@ public:
 
     // One reply of this client's process (on the owner's thread).
     void HandleProxyReply(const ProxyCommand& record);
+    // The media information of the last media-information reply, as checked.
+    void CopyProbeResult(ProxyMediaInfoBody* info) const;
+
+    // Where each reply record's values from the process are checked, once:
+    // counts and indexes cut to what the record holds, texts ended inside
+    // their arrays, numbers finite and in range. What had to change is logged.
+    static void CheckMediaInfo(ProxyMediaInfoBody& info, int encoderId);
+    static void CheckProgress(ProxyProgressBody& progress, int encoderId);
+    static void CheckPlayerStatus(ProxyPlayerStatusBody& status, int encoderId);
 
     // The command being built: the caller fills it (the convert command) and
     // sends it with SendRecord.
@@ -82,9 +91,9 @@ public:
     // The process's window "VelmEncoderProxy"; NULL until found.
     CWnd* GetProxyWnd() const { return m_pProxyWnd; }
     HWND GetProxyWindow() const { return m_hProxyWnd; }
-    HANDLE GetProcessHandle() const { return m_processInfo.hProcess; }
-    HANDLE GetThreadHandle() const { return m_processInfo.hThread; }
-    DWORD GetProcessId() const { return m_processInfo.dwProcessId; }
+    HANDLE GetProcessHandle() const { return m_process.hProcess.Get(); }
+    HANDLE GetThreadHandle() const { return m_process.hThread.Get(); }
+    DWORD GetProcessId() const { return m_process.dwProcessId; }
     // Whether the process has ended (or was never started).
     bool HasProcessEnded() const;
     const CString& GetPicturePath() const { return m_strPicturePath; }
@@ -114,15 +123,20 @@ private:
     // The pool's watch: whether a stop has waited past its limit for the end.
     bool IsStopOverdue() const;
     void EndUnresponsiveProcess();
-    static void SanitiseMediaInfo(ProxyMediaInfoBody& info, int encoderId);
 
+    // The command being built and sent. Replies never write into it: another
+    // thread may be filling it.
     ProxyCommand m_record;
-    HANDLE m_hCheckMediaEvent = NULL;
-    HANDLE m_hInitEvent = NULL;
-    HANDLE m_hScreenShotEvent = NULL;
-    HANDLE m_hErrorEvent = NULL;
-    HANDLE m_hGrabEvent = NULL;
-    PROCESS_INFORMATION m_processInfo = {};
+    // The last media information, under its lock: written by the reply on the
+    // owner's thread, copied out by the probing thread.
+    ProxyMediaInfoBody m_probeResult = {};
+    mutable SRWLOCK m_probeLock = SRWLOCK_INIT;
+    FwHandle m_hCheckMediaEvent;
+    FwHandle m_hInitEvent;
+    FwHandle m_hScreenShotEvent;
+    FwHandle m_hErrorEvent;
+    FwHandle m_hGrabEvent;
+    FwProcess m_process;
     CWnd* m_pProxyWnd = nullptr;
     HWND m_hProxyWnd = NULL;
     std::atomic<int> m_nState{PROXY_STATE_IDLE};

@@ -115,8 +115,8 @@ void EncoderProxyPool::RetireLocked(EncoderProxyClient* client)
     }
     // A call still uses it: end the process now, so that call's wait ends,
     // and delete the client when the call is done.
-    if (client->m_processInfo.hProcess != NULL)
-        TerminateProcess(client->m_processInfo.hProcess, 0);
+    if (client->m_process.hProcess)
+        TerminateProcess(client->m_process.hProcess.Get(), 0);
     client->m_bRetired = true;
     m_retired.push_back(client);
 }
@@ -177,9 +177,10 @@ bool EncoderProxyPool::StartEncoderProxy()
         // Shown by the calling thread, without the skin bracket, and after
         // the start lock is free: the box's own loop may start processes.
         CString text;
-        text.Format(L"%s,\n%s", static_cast<LPCWSTR>(GetLanguageString(4010, L"Encoder Proxy setup error!")),
-                    static_cast<LPCWSTR>(
-                        GetLanguageString(4012, L"Please reinstalled this software, or contact Support.")));
+        text.Format(L"%s,\n%s",
+                    static_cast<LPCWSTR>(GetLanguageString(kStrEncoderSetupError, L"Encoder Proxy setup error!")),
+                    static_cast<LPCWSTR>(GetLanguageString(kStrReinstallOrContactSupport,
+                                                           L"Please reinstalled this software, or contact Support.")));
         PlainMessageBox(text);
         return false;
     }
@@ -472,7 +473,7 @@ bool EncoderProxyPool::CaptureScreenShot(CString& path)
     return pin.client->CaptureScreenShot(path);
 }
 
-bool EncoderProxyPool::ProbeMediaFile(const wchar_t* path, const wchar_t* secondPath, ProxyMediaInfoBody** info)
+bool EncoderProxyPool::ProbeMediaFile(const wchar_t* path, const wchar_t* secondPath, ProxyMediaInfoBody* info)
 {
     bool ok = false;
     {

@@ -90,7 +90,7 @@ public:
     bool CaptureScreenShot(CString& path);
     // The first client's probe. On failure the pool's processes are replaced
     // by one new one. False, too, when the pool is empty.
-    bool ProbeMediaFile(const wchar_t* path, const wchar_t* secondPath, ProxyMediaInfoBody** info);
+    bool ProbeMediaFile(const wchar_t* path, const wchar_t* secondPath, ProxyMediaInfoBody* info);
     // A new single process grabs one still picture.
     bool GrabMediaImage(const wchar_t* path, const wchar_t* pictureFile, double position);
     // PROXY_CMD_HELLO with the owner's process id and the client's id, while

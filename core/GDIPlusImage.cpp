@@ -78,7 +78,7 @@ void CGDIPlusImage::ReportBitmapError()
 {
     Log(1, L"[error] Load Image Error!\n");
     if (m_bReportErrors)
-        PlainMessageBox(GetLanguageString(4009, L"Load Image Error!"), MB_OK | MB_ICONINFORMATION);
+        PlainMessageBox(GetLanguageString(kStrLoadImageError, L"Load Image Error!"), MB_OK | MB_ICONINFORMATION);
 }
 
 int CGDIPlusImage::HitTest(int px, int py)

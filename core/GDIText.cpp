@@ -189,24 +189,22 @@ void CGDIText::Draw(CDC* pDC, int dx, int dy)
     if (pDC == nullptr || pDC->GetSafeHdc() == nullptr)
         return;
     HDC dc = pDC->GetSafeHdc();
-    HFONT font = ::CreateFontIndirectW(&m_logFont);
-    if (font == nullptr) {
+    FwGdiObject<HFONT> font(::CreateFontIndirectW(&m_logFont));
+    if (!font) {
         SetFace(m_logFont, L"Arial");
         m_logFont.lfHeight = 24;
         m_logFont.lfWeight = FW_NORMAL;
         m_logFont.lfCharSet = DEFAULT_CHARSET;
-        font = ::CreateFontIndirectW(&m_logFont);
+        font.Reset(::CreateFontIndirectW(&m_logFont));
     }
     const int previousMode = ::SetBkMode(dc, TRANSPARENT);
     // GDI reads the high byte of a COLORREF as a palette flag: plain RGB only.
     const COLORREF previousColour = ::SetTextColor(dc, m_crColor & 0x00FFFFFF);
-    HGDIOBJ previousFont = font != nullptr ? ::SelectObject(dc, font) : nullptr;
+    HGDIOBJ previousFont = font ? ::SelectObject(dc, font.Get()) : nullptr;
     RECT rect = {m_nX + dx, m_nY + dy, m_nX + m_nWidth + dx, m_nY + m_nHeight + dy};
     ::DrawTextW(dc, m_strText, -1, &rect, kGdiTextFlags);
-    if (font != nullptr) {
+    if (font)
         ::SelectObject(dc, previousFont);
-        ::DeleteObject(font);
-    }
     ::SetTextColor(dc, previousColour);
     ::SetBkMode(dc, previousMode);
 }

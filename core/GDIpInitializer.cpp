@@ -1,9 +1,11 @@
 #include "core/GDIpInitializer.h"
 
+#include <utility>
+
 int g_nGdiplusRefCount = 0;
 
 CGDIpInitializer::CGDIpInitializer(bool bStartAtOnce)
-    : m_hMarker(NULL), m_bStarted(false), m_bStartAtOnce(bStartAtOnce), m_token(0)
+    : m_bStarted(false), m_bStartAtOnce(bStartAtOnce), m_token(0)
 {
     m_input.GdiplusVersion = 1;
     m_input.DebugEventCallback = NULL;
@@ -24,17 +26,13 @@ bool CGDIpInitializer::Initialize()
     if (!m_bStarted) {
         CString name;
         name.Format(L"GDIPlusInitID=%x", GetCurrentProcessId());
-        HANDLE h = CreateFileMappingW(INVALID_HANDLE_VALUE, NULL, PAGE_READWRITE | SEC_COMMIT, 0, 4, name);
-        if (h != NULL) {
-            if (GetLastError() != ERROR_ALREADY_EXISTS) {
-                m_hMarker = h;
-                m_bStarted = true;
-                if (Gdiplus::GdiplusStartup(&m_token, &m_input, NULL) != Gdiplus::Ok) {
-                    // Keep the count honest; drawing code checks its own results.
-                    m_token = 0;
-                }
-            } else {
-                CloseHandle(h);
+        FwHandle marker(CreateFileMappingW(INVALID_HANDLE_VALUE, NULL, PAGE_READWRITE | SEC_COMMIT, 0, 4, name));
+        if (marker && GetLastError() != ERROR_ALREADY_EXISTS) {
+            m_hMarker = std::move(marker);
+            m_bStarted = true;
+            if (Gdiplus::GdiplusStartup(&m_token, &m_input, NULL) != Gdiplus::Ok) {
+                // Keep the count honest; drawing code checks its own results.
+                m_token = 0;
             }
         }
     }
@@ -49,9 +47,7 @@ void CGDIpInitializer::Deinitialize()
         if (m_token != 0)
             Gdiplus::GdiplusShutdown(m_token);
         m_token = 0;
-        if (m_hMarker != NULL)
-            CloseHandle(m_hMarker);
-        m_hMarker = NULL;
+        m_hMarker.Reset();
         m_bStarted = false;
     }
 }

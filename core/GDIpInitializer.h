@@ -14,7 +14,7 @@ public:
     bool IsStarter() const { return m_bStarted; }
 
 private:
-    HANDLE m_hMarker;        // per-process marker: "GDI+ was started by an initialiser"
+    FwHandle m_hMarker;      // per-process marker: "GDI+ was started by an initialiser"
     bool m_bStarted;
     bool m_bStartAtOnce;
     ULONG_PTR m_token;

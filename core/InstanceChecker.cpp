@@ -21,16 +21,11 @@ struct InstanceMappingCloser
 } // namespace
 
 CInstanceChecker::CInstanceChecker()
-    : m_mutex(FALSE, NULL), m_hMapping(NULL)
+    : m_mutex(FALSE, NULL)
 {
 }
 
-CInstanceChecker::~CInstanceChecker()
-{
-    if (m_hMapping != NULL)
-        CloseHandle(m_hMapping);
-    m_hMapping = NULL;
-}
+CInstanceChecker::~CInstanceChecker() = default;
 
 CString CInstanceChecker::BuildMappingName() const
 {
@@ -43,22 +38,15 @@ CString CInstanceChecker::BuildMappingName() const
 
 bool CInstanceChecker::IsAnotherInstanceRunning()
 {
-    if (m_hMapping != NULL) {
-        CloseHandle(m_hMapping);
-        m_hMapping = NULL;
-    }
-    m_hMapping = OpenFileMappingW(FILE_MAP_ALL_ACCESS, FALSE, BuildMappingName());
-    return m_hMapping != NULL;
+    m_hMapping.Reset(OpenFileMappingW(FILE_MAP_ALL_ACCESS, FALSE, BuildMappingName()));
+    return m_hMapping.IsValid();
 }
 
 bool CInstanceChecker::RegisterFirstInstance()
 {
     CString name = BuildMappingName();
-    HANDLE hOther = OpenFileMappingW(FILE_MAP_ALL_ACCESS, FALSE, name);
-    if (hOther != NULL) {
-        CloseHandle(hOther);
+    if (FwHandle(OpenFileMappingW(FILE_MAP_ALL_ACCESS, FALSE, name)))
         return false;
-    }
     if (g_hInstanceMapping == NULL) {
         g_hInstanceMapping = CreateFileMappingW(INVALID_HANDLE_VALUE, NULL, PAGE_READWRITE, 0, kMappingSize, name);
         if (g_hInstanceMapping == NULL)
@@ -79,12 +67,11 @@ bool CInstanceChecker::RegisterFirstInstance()
 
 HWND CInstanceChecker::BringPreviousInstanceToFront()
 {
-    if (m_hMapping == NULL)
+    if (!m_hMapping)
         return NULL;
-    void* view = MapViewOfFile(m_hMapping, FILE_MAP_ALL_ACCESS, 0, 0, kMappingSize);
+    void* view = MapViewOfFile(m_hMapping.Get(), FILE_MAP_ALL_ACCESS, 0, 0, kMappingSize);
     if (view == NULL) {
-        CloseHandle(m_hMapping);
-        m_hMapping = NULL;
+        m_hMapping.Reset();
         return NULL;
     }
     HWND hWnd;
@@ -99,7 +86,6 @@ HWND CInstanceChecker::BringPreviousInstanceToFront()
         SetForegroundWindow(GetLastActivePopup(hWnd));
     }
     UnmapViewOfFile(view);
-    CloseHandle(m_hMapping);
-    m_hMapping = NULL;
+    m_hMapping.Reset();
     return hWnd;
 }

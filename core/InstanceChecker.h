@@ -16,7 +16,7 @@ public:
 
 private:
     CMutex m_mutex;          // orders accesses to the shared word within this process
-    HANDLE m_hMapping;       // as opened by IsAnotherInstanceRunning
+    FwHandle m_hMapping;     // as opened by IsAnotherInstanceRunning
 };
 
 // The mapping made by the first instance; it lives as long as this process.

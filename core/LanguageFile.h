@@ -7,6 +7,7 @@
 
 #include <windows.h>
 
+#include "core/LanguageIds.h"
 #include "framework/str.h"
 
 // File name of the current language file in the "language" folder beside the

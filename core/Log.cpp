@@ -5,6 +5,8 @@
 #include <cstring>
 #include <cwchar>
 
+#include "core/Utility.h"
+
 namespace {
 
 // Constant-initialised, so that a hook set by a test is seen by lines written
@@ -69,11 +71,11 @@ BOOL CLogProcess::IsConnected() const
 
 BOOL CLogProcess::CreateEvents()
 {
-    if (m_hLogInitEvent == NULL)
-        m_hLogInitEvent = CreateEventW(NULL, FALSE, FALSE, LOG_INIT_EVENT_NAME);
-    if (m_hLogEndEvent == NULL)
-        m_hLogEndEvent = CreateEventW(NULL, FALSE, FALSE, LOG_END_EVENT_NAME);
-    return m_hLogInitEvent != NULL && m_hLogEndEvent != NULL;
+    if (!m_hLogInitEvent)
+        m_hLogInitEvent.Reset(CreateEventW(NULL, FALSE, FALSE, LOG_INIT_EVENT_NAME));
+    if (!m_hLogEndEvent)
+        m_hLogEndEvent.Reset(CreateEventW(NULL, FALSE, FALSE, LOG_END_EVENT_NAME));
+    return m_hLogInitEvent && m_hLogEndEvent;
 }
 
 BOOL CALLBACK CLogProcess::FindLogWindow(HWND hwnd, LPARAM lParam)
@@ -81,7 +83,7 @@ BOOL CALLBACK CLogProcess::FindLogWindow(HWND hwnd, LPARAM lParam)
     CLogProcess* self = reinterpret_cast<CLogProcess*>(lParam);
     DWORD processId = 0;
     GetWindowThreadProcessId(hwnd, &processId);
-    if (processId != self->m_logProcessInfo.dwProcessId)
+    if (processId != self->m_logProcess.dwProcessId)
         return TRUE;
     wchar_t title[64] = {};
     GetWindowTextW(hwnd, title, 64);
@@ -100,26 +102,14 @@ BOOL CLogProcess::StartLogProcess(HWND owner, const wchar_t* commandLine)
     m_hOwner = owner;
     memset(&m_logRecord, 0, sizeof m_logRecord);
     Unlock();
-    memset(&m_logProcessInfo, 0, sizeof m_logProcessInfo);
+    m_logProcess.Reset();
     CreateEvents();
     // A signal left over from an earlier log process must not count as ours.
-    if (m_hLogInitEvent != NULL)
-        ResetEvent(m_hLogInitEvent);
+    if (m_hLogInitEvent)
+        ResetEvent(m_hLogInitEvent.Get());
 
-    STARTUPINFOW startup = {};
-    GetStartupInfoW(&startup);
-    startup.dwFlags |= STARTF_USESHOWWINDOW | STARTF_USESTDHANDLES;
-    startup.wShowWindow = SW_HIDE;
-    startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
-    startup.hStdOutput = GetStdHandle(STD_OUTPUT_HANDLE);
-    startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
-
-    // CreateProcessW may write into the command line: give it a copy.
-    CString writable(commandLine != nullptr ? commandLine : L"VelmLog.exe");
-    PROCESS_INFORMATION info = {};
-    if (!CreateProcessW(NULL, writable.GetBuffer(), NULL, NULL, TRUE, 0, NULL, NULL, &startup, &info))
+    if (!StartHiddenProcess(commandLine != nullptr ? commandLine : L"VelmLog.exe", &m_logProcess))
         return FALSE;
-    m_logProcessInfo = info;
 
     // The log process makes its window first and signals afterwards. The
     // event's name is shared by every program on the desktop, so another log
@@ -128,9 +118,9 @@ BOOL CLogProcess::StartLogProcess(HWND owner, const wchar_t* commandLine)
     // limit, ends the wait.
     const DWORD start = GetTickCount();
     for (;;) {
-        WaitForEventOrExit(m_hLogInitEvent, m_logProcessInfo.hProcess, kInitSliceMs);
-        EnumThreadWindows(m_logProcessInfo.dwThreadId, FindLogWindow, reinterpret_cast<LPARAM>(this));
-        if (IsConnected() || WaitForSingleObject(m_logProcessInfo.hProcess, 0) == WAIT_OBJECT_0 ||
+        WaitForEventOrExit(m_hLogInitEvent.Get(), m_logProcess.hProcess.Get(), kInitSliceMs);
+        EnumThreadWindows(m_logProcess.dwThreadId, FindLogWindow, reinterpret_cast<LPARAM>(this));
+        if (IsConnected() || WaitForSingleObject(m_logProcess.hProcess.Get(), 0) == WAIT_OBJECT_0 ||
             GetTickCount() - start >= kInitWaitMs)
             break;
     }
@@ -139,23 +129,20 @@ BOOL CLogProcess::StartLogProcess(HWND owner, const wchar_t* commandLine)
 
 void CLogProcess::EndLogProcess(const wchar_t* closingLine)
 {
-    if (m_logProcessInfo.hProcess == NULL)
+    if (!m_logProcess.hProcess)
         return;
-    if (m_hLogEndEvent != NULL)
-        ResetEvent(m_hLogEndEvent);
+    if (m_hLogEndEvent)
+        ResetEvent(m_hLogEndEvent.Get());
     Log(LOG_LEVEL_END, L"%s", closingLine != nullptr ? closingLine : L"");
     // The end event comes only when the closing line arrived; after a failed
     // send there is nothing to wait for.
     if (IsConnected())
-        WaitForEventOrExit(m_hLogEndEvent, m_logProcessInfo.hProcess, kEndWaitMs);
+        WaitForEventOrExit(m_hLogEndEvent.Get(), m_logProcess.hProcess.Get(), kEndWaitMs);
 
     Lock();
     m_hLogWnd = NULL;
     Unlock();
-    CloseHandle(m_logProcessInfo.hProcess);
-    if (m_logProcessInfo.hThread != NULL)
-        CloseHandle(m_logProcessInfo.hThread);
-    memset(&m_logProcessInfo, 0, sizeof m_logProcessInfo);
+    m_logProcess.Reset();
 }
 
 void CLogProcess::SendLogToLogApp(int level, const wchar_t* text)

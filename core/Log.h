@@ -9,6 +9,7 @@
 #include <windows.h>
 
 #include "external/wire/LogRecord.h"
+#include "framework/handle.h"
 #include "framework/str.h"
 
 // printf-style, Windows rule (%s is a wide string). The line is cut at 5,119
@@ -53,8 +54,8 @@ public:
     void SendLogToLogApp(int level, const wchar_t* text);
 
     BOOL IsConnected() const;
-    HANDLE GetProcessHandle() const { return m_logProcessInfo.hProcess; }
-    HANDLE GetThreadHandle() const { return m_logProcessInfo.hThread; }
+    HANDLE GetProcessHandle() const { return m_logProcess.hProcess.Get(); }
+    HANDLE GetThreadHandle() const { return m_logProcess.hThread.Get(); }
 
     // The enumeration callback that picks the log window among the windows of
     // the log process's first thread.
@@ -64,9 +65,9 @@ private:
     void Lock();
     void Unlock();
 
-    HANDLE m_hLogInitEvent = NULL;
-    HANDLE m_hLogEndEvent = NULL;
-    PROCESS_INFORMATION m_logProcessInfo = {};
+    FwHandle m_hLogInitEvent;
+    FwHandle m_hLogEndEvent;
+    FwProcess m_logProcess;
     HWND m_hOwner = NULL;
     HWND volatile m_hLogWnd = NULL;
     SRWLOCK m_recordLock = SRWLOCK_INIT;

@@ -128,6 +128,26 @@ CStringA VelmWideCharToMultiByte(const CString& text)
     return result;
 }
 
+bool StartHiddenProcess(const wchar_t* commandLine, FwProcess* process)
+{
+    process->Reset();
+    STARTUPINFOW startup = {};
+    GetStartupInfoW(&startup);
+    startup.cb = sizeof startup;
+    startup.dwFlags |= STARTF_USESHOWWINDOW | STARTF_USESTDHANDLES;
+    startup.wShowWindow = SW_HIDE;
+    startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+    startup.hStdOutput = GetStdHandle(STD_OUTPUT_HANDLE);
+    startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
+    // CreateProcessW may write into its command line: give it a copy.
+    CString writable(commandLine);
+    PROCESS_INFORMATION info = {};
+    if (!CreateProcessW(NULL, writable.GetBuffer(), NULL, NULL, TRUE, 0, NULL, NULL, &startup, &info))
+        return false;
+    process->Adopt(info);
+    return true;
+}
+
 int PumpMessages()
 {
     MSG msg;
@@ -142,6 +162,13 @@ CString GetFileNameFromPath(const CString& path)
 {
     const int slash = path.ReverseFind(L'\\');
     return slash < 0 ? path : path.Mid(slash + 1);
+}
+
+CString WithTrailingBackslash(const CString& folder)
+{
+    if (!folder.IsEmpty() && folder[folder.GetLength() - 1] == L'\\')
+        return folder;
+    return folder + L"\\";
 }
 
 CString GetExeLogFolder()

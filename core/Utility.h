@@ -4,6 +4,7 @@
 
 #include <windows.h>
 
+#include "framework/handle.h"
 #include "framework/str.h"
 
 // Fills buffer (at least MAX_PATH characters) with the executable's folder,
@@ -33,12 +34,21 @@ CString GetSpecialFolderText(const CString& label, int csidl);
 // become the code page's default character.
 CStringA VelmWideCharToMultiByte(const CString& text);
 
+// Starts a program hidden, with inherited handles and this process's standard
+// handles, for the processes this one talks to (log, encoder). False when it
+// could not be created; *process then holds nothing.
+bool StartHiddenProcess(const wchar_t* commandLine, FwProcess* process);
+
 // Dispatches the calling thread's pending messages and returns when the queue
 // is empty; never blocks. Handlers run re-entrantly inside the caller's wait.
 int PumpMessages();
 
 // The part after the last backslash; the whole text when there is none.
 CString GetFileNameFromPath(const CString& path);
+
+// The folder path ending in a backslash: one is added when it is missing (an
+// empty path becomes "\").
+CString WithTrailingBackslash(const CString& folder);
 
 // The executable's folder followed by "log\".
 CString GetExeLogFolder();

@@ -1,8 +1,9 @@
-// The whole framework layer: strings, collections, files, synchronisation,
-// GDI, command targets and the application, windows and menus, controls,
-// dialogs, OLE drag and drop, and control bars.
+// The whole framework layer: owned handles, strings, collections, files,
+// synchronisation, GDI, command targets and the application, windows and
+// menus, controls, dialogs, OLE drag and drop, and control bars.
 #pragma once
 
+#include "framework/handle.h"
 #include "framework/str.h"
 #include "framework/coll.h"
 #include "framework/file.h"

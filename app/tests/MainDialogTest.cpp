@@ -9,6 +9,7 @@
 #include <wtsapi32.h>
 
 #include <cstring>
+#include <ctime>
 #include <memory>
 #include <string>
 #include <vector>
@@ -317,6 +318,7 @@ TEST_F(MainDialog, ProgressNoticesBecomeTheRowsStatuses)
         // The middle item is not checked: part 1 of a combined task is row 2.
         dialog->AppendItem(MakeItem(name, i != 1));
     }
+    dialog->GetItem(0)->nStartClock = static_cast<int>(clock()) - 60000;
     struct Case {
         int row, part, state, subState;
         float percent;
@@ -331,6 +333,9 @@ TEST_F(MainDialog, ProgressNoticesBecomeTheRowsStatuses)
          50},
         // A converting notice without any progress changes nothing.
         {0, 0, PROXY_STATE_CONVERTING, PROXY_SUBSTATE_CONVERTING, 0.0f, 0, 0, L"Frames: 120, Converting 50%", 50},
+        // A tiny fraction after a minute: the estimate is huge, and shown as the longest the field holds.
+        {0, 0, PROXY_STATE_CONVERTING, PROXY_SUBSTATE_CONVERTING, 1e-30f, 121, 0,
+         L"Frames: 121, Converting 0% remain:99:59:59", 0},
         {0, 0, PROXY_STATE_CONVERTING, PROXY_SUBSTATE_REMUXING, 99.5f, 130, 0, L"Remuxing 99%", 99},
         {0, 0, PROXY_STATE_PAUSED, 0, 0, 0, 0, L"Paused", 99},
         {0, 0, PROXY_STATE_STOPPING, 0, 0, 0, 0, L"Stopped", 0},

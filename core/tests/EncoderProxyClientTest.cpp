@@ -93,6 +93,8 @@ TEST_F(ReplyHandling, ProgressBecomesANoticeForTheJobRowOrForThePart)
         {-1, PROXY_STATE_CONVERTING, PROXY_SUBSTATE_CONVERTING, 1.7f, -4, kRow, 0, 100.0f, 0},
         {-1, PROXY_STATE_CONVERTING, PROXY_SUBSTATE_CONVERTING, -0.5f, 3, kRow, 0, 0.0f, 3},
         {-1, PROXY_STATE_CONVERTING, PROXY_SUBSTATE_CONVERTING, nan, 3, kRow, 0, 0.0f, 3},
+        {-1, PROXY_STATE_CONVERTING, PROXY_SUBSTATE_CONVERTING, std::numeric_limits<float>::infinity(), 3, kRow, 0,
+         0.0f, 3},
     };
     for (const auto& k : cases) {
         SCOPED_TRACE(k.part);
@@ -281,7 +283,9 @@ TEST_F(ReplyHandling, MediaInformationCountsAndTextsAreCutToWhatTheRecordHolds)
         for (WireChar& ch : in.detail.audio[8].szLanguage)
             ch = L'l';
         client->HandleProxyReply(*reply);
-        const ProxyMediaInfoBody& out = client->GetRecord().mediaInfo;
+        std::unique_ptr<ProxyMediaInfoBody> copy(new ProxyMediaInfoBody());
+        client->CopyProbeResult(copy.get());
+        const ProxyMediaInfoBody& out = *copy;
         EXPECT_EQ(1, out.bSupported);
         EXPECT_EQ(320, out.nWidth);
         EXPECT_EQ(k.wantStreams, out.nAudioStreams);
@@ -307,6 +311,9 @@ TEST_F(ReplyHandling, PlayerNewsGoesToTheOwnerAndASavedPictureIsKept)
     } cases[] = {
         {PROXY_PLAYER_POSITION, 1.5, 1.5, L""},
         {PROXY_PLAYER_POSITION, nan, 0.0, L""},
+        {PROXY_PLAYER_POSITION, std::numeric_limits<double>::infinity(), 0.0, L""},
+        {PROXY_PLAYER_POSITION, -3.0, 0.0, L""},
+        {PROXY_PLAYER_POSITION, 1e300, 1e6, L""},
         {PROXY_PLAYER_PICTURE_SAVED, 2.0, 2.0, L"C:\\out\\shot 1.bmp"},
         {PROXY_PLAYER_ENDED, 4.0, 4.0, L""},
     };
@@ -365,9 +372,8 @@ TEST(ReplyRouting, AProbeOnAnEmptyPoolFailsWithoutStartingAnything)
     ProxyOwnerWnd owner;
     EncoderProxyPool pool(&owner);
     LogCapture log;
-    ProxyMediaInfoBody* info = nullptr;
-    EXPECT_FALSE(pool.ProbeMediaFile(L"C:\\clip.mp4", L"", &info));
-    EXPECT_EQ(nullptr, info);
+    std::unique_ptr<ProxyMediaInfoBody> info(new ProxyMediaInfoBody());
+    EXPECT_FALSE(pool.ProbeMediaFile(L"C:\\clip.mp4", L"", info.get()));
     EXPECT_EQ(0, pool.GetCount());
     EXPECT_TRUE(log.Contains(L"No encoder proxy to check media file:C:\\clip.mp4"));
     // Nothing plays, nothing converts.

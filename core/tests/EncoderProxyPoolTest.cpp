@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -149,9 +151,8 @@ TEST_F(RealPool, StartsGreetsProbesAndConvertsWithProgressThenDone)
     // The first client probes; the answer carries what ffprobe said.
     ClipFacts facts;
     ASSERT_TRUE(ReadClipFacts("h264_aac.mp4", &facts));
-    ProxyMediaInfoBody* info = nullptr;
-    ASSERT_TRUE(pool->ProbeMediaFile(EncoderClip(L"h264_aac.mp4").c_str(), L"", &info));
-    ASSERT_NE(nullptr, info);
+    std::unique_ptr<ProxyMediaInfoBody> info(new ProxyMediaInfoBody());
+    ASSERT_TRUE(pool->ProbeMediaFile(EncoderClip(L"h264_aac.mp4").c_str(), L"", info.get()));
     EXPECT_EQ(1, info->bSupported);
     EXPECT_NEAR(facts.duration, info->dDuration, 0.01);
     EXPECT_EQ(facts.width, info->nWidth);
@@ -163,6 +164,12 @@ TEST_F(RealPool, StartsGreetsProbesAndConvertsWithProgressThenDone)
     EXPECT_EQ(EncoderClip(L"h264_aac.mp4"), std::wstring(info->detail.szPath));
     EXPECT_EQ(int(std::lround(facts.duration * 1000)), info->detail.nDurationMs);
     EXPECT_EQ(PROXY_STATE_BUSY, pool->FindClient(0)->GetState());
+    // The answer is the caller's own: the client's next probe leaves it alone.
+    std::unique_ptr<ProxyMediaInfoBody> next(new ProxyMediaInfoBody());
+    ASSERT_TRUE(pool->ProbeMediaFile(EncoderClip(L"videoonly.avi").c_str(), L"", next.get()));
+    EXPECT_EQ(EncoderClip(L"videoonly.avi"), std::wstring(next->detail.szPath));
+    EXPECT_EQ(EncoderClip(L"h264_aac.mp4"), std::wstring(info->detail.szPath));
+    EXPECT_EQ(1, info->nAudioStreams);
 
     // A client that has probed is never handed a task.
     EncoderProxyClient* idle = nullptr;
@@ -332,8 +339,8 @@ TEST_F(RealPool, EveryShippedProfileConvertsAClip)
         EXPECT_GT(attributes.nFileSizeLow, 1000u);
         if (!job.video)
             continue;  // the probe takes only files with pictures
-        ProxyMediaInfoBody* info = nullptr;
-        ASSERT_TRUE(pool->ProbeMediaFile(job.output.c_str(), L"", &info));
+        std::unique_ptr<ProxyMediaInfoBody> info(new ProxyMediaInfoBody());
+        ASSERT_TRUE(pool->ProbeMediaFile(job.output.c_str(), L"", info.get()));
         ASSERT_EQ(1, info->bSupported);
         EXPECT_EQ(job.width, info->nWidth);
         EXPECT_EQ(job.height, info->nHeight);
@@ -369,8 +376,8 @@ unsigned __stdcall ProbeThread(void* argument)
         if (job->cancel != 0)
             break;
         ProbeResult result;
-        ProxyMediaInfoBody* info = nullptr;
-        result.ok = job->pool->ProbeMediaFile(path.c_str(), L"", &info);
+        std::unique_ptr<ProxyMediaInfoBody> info(new ProxyMediaInfoBody());
+        result.ok = job->pool->ProbeMediaFile(path.c_str(), L"", info.get());
         if (result.ok) {
             result.supported = info->bSupported;
             result.streams = info->nAudioStreams;
@@ -426,13 +433,68 @@ TEST_F(RealPool, AnExceptionDuringAProbeFailsItAndANewProcessTakesOver)
         if (reply.nEventType == PROXY_REPLY_MEDIA_INFO)
             reply.nEventType = PROXY_REPLY_EXCEPTION;
     };
-    ProxyMediaInfoBody* info = nullptr;
-    EXPECT_FALSE(pool->ProbeMediaFile(EncoderClip(L"h264_aac.mp4").c_str(), L"", &info));
-    EXPECT_EQ(nullptr, info);
+    std::unique_ptr<ProxyMediaInfoBody> info(new ProxyMediaInfoBody());
+    EXPECT_FALSE(pool->ProbeMediaFile(EncoderClip(L"h264_aac.mp4").c_str(), L"", info.get()));
     EXPECT_EQ(std::vector<int>({1}), Ids());
     owner.rewriteReply = nullptr;
-    ASSERT_TRUE(pool->ProbeMediaFile(EncoderClip(L"h264_aac.mp4").c_str(), L"", &info));
+    ASSERT_TRUE(pool->ProbeMediaFile(EncoderClip(L"h264_aac.mp4").c_str(), L"", info.get()));
     EXPECT_EQ(1, info->bSupported);
+}
+
+TEST_F(RealPool, ProbeNumbersNoFileCanHaveAreReadAsNoValueOrAsTheirLimit)
+{
+    ASSERT_TRUE(pool->RestartEncoderProxy());
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    const float nanF = std::numeric_limits<float>::quiet_NaN();
+    const float infF = std::numeric_limits<float>::infinity();
+    // Every number of the answer gets the value of the row, through the real
+    // process and its WM_COPYDATA reply. Not a number and infinities are no
+    // value; the rest is held within what a media file can be.
+    const struct {
+        const char* name;
+        double real;
+        float realF;
+        int32_t integer;
+        double duration;
+        float start, rate, aspect, size;
+        int side, bitRate;
+    } rows[] = {
+        {"not a number", nan, nanF, INT32_MIN, 0, 0, 0, 0, 0, 0, 0},
+        {"infinity", inf, infF, INT32_MAX, 0, 0, 0, 0, 0, 16384, 1000000000},
+        {"minus infinity", -inf, -infF, INT32_MIN, 0, 0, 0, 0, 0, 0, 0},
+        // A container may start a little before 0.
+        {"negative", -5.0, -5.0f, -5, 0, -5.0f, 0, 0, 0, 0, 0},
+        {"huge", 1e300, 1e30f, 2000000000, 1e6, 1e6f, 1000.0f, 100.0f, 1e15f, 16384, 1000000000},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        owner.rewriteReply = [&row](ProxyCommand& reply) {
+            if (reply.nEventType != PROXY_REPLY_MEDIA_INFO)
+                return;
+            ProxyMediaInfoBody& m = reply.mediaInfo;
+            m.dDuration = row.real;
+            m.fStartTime = m.fFrameRate = m.fAspect = m.fFileSize = m.fProbeExtra = row.realF;
+            m.nWidth = m.nHeight = m.nBitRate = row.integer;
+        };
+        LogCapture log;
+        std::unique_ptr<ProxyMediaInfoBody> info(new ProxyMediaInfoBody());
+        ASSERT_TRUE(pool->ProbeMediaFile(EncoderClip(L"h264_aac.mp4").c_str(), L"", info.get()));
+        EXPECT_EQ(row.duration, info->dDuration);
+        EXPECT_EQ(row.start, info->fStartTime);
+        EXPECT_EQ(row.start, info->fProbeExtra);
+        EXPECT_EQ(row.rate, info->fFrameRate);
+        EXPECT_EQ(row.aspect, info->fAspect);
+        EXPECT_EQ(row.size, info->fFileSize);
+        EXPECT_EQ(row.side, info->nWidth);
+        EXPECT_EQ(row.side, info->nHeight);
+        EXPECT_EQ(row.bitRate, info->nBitRate);
+        // The rest of the answer is read as it came.
+        EXPECT_EQ(1, info->bSupported);
+        EXPECT_EQ(1, info->nAudioStreams);
+        EXPECT_TRUE(log.Contains(L"reported duration "));
+    }
+    owner.rewriteReply = nullptr;
 }
 
 TEST_F(RealPool, StopAndThePauseToggleActOnRunningTasks)
@@ -522,11 +584,11 @@ TEST_F(RealPool, AHungOrDeadEncoderNeverStallsItsCaller)
     // probe gives up, and a new process takes over.
     EncoderProxyClient* hung = pool->FindClient(0);
     ASSERT_NE(DWORD(-1), SuspendThread(hung->GetThreadHandle()));
-    ProxyMediaInfoBody* info = nullptr;
-    EXPECT_FALSE(pool->ProbeMediaFile(EncoderClip(L"h264_aac.mp4").c_str(), L"", &info));
+    std::unique_ptr<ProxyMediaInfoBody> info(new ProxyMediaInfoBody());
+    EXPECT_FALSE(pool->ProbeMediaFile(EncoderClip(L"h264_aac.mp4").c_str(), L"", info.get()));
     EXPECT_TRUE(log.Contains(L"did not take command 1 within 1500 ms"));
     EXPECT_EQ(std::vector<int>({2}), Ids());
-    ASSERT_TRUE(pool->ProbeMediaFile(EncoderClip(L"h264_aac.mp4").c_str(), L"", &info));
+    ASSERT_TRUE(pool->ProbeMediaFile(EncoderClip(L"h264_aac.mp4").c_str(), L"", info.get()));
     EXPECT_EQ(1, info->bSupported);
 
     // A task whose process hangs: Stop comes back, the process is ended and
@@ -571,9 +633,9 @@ TEST_F(RealPool, AHungOrDeadEncoderNeverStallsItsCaller)
     ASSERT_NE(nullptr, dead);
     ASSERT_TRUE(TerminateProcess(dead->GetProcessHandle(), 5));
     WaitForSingleObject(dead->GetProcessHandle(), 10000);
-    EXPECT_FALSE(pool->ProbeMediaFile(EncoderClip(L"h264_aac.mp4").c_str(), L"", &info));
+    EXPECT_FALSE(pool->ProbeMediaFile(EncoderClip(L"h264_aac.mp4").c_str(), L"", info.get()));
     EXPECT_EQ(std::vector<int>({mute + 2}), Ids());
-    EXPECT_TRUE(pool->ProbeMediaFile(EncoderClip(L"h264_aac.mp4").c_str(), L"", &info));
+    EXPECT_TRUE(pool->ProbeMediaFile(EncoderClip(L"h264_aac.mp4").c_str(), L"", info.get()));
 }
 
 TEST_F(RealPool, AnIdleProcessThatEndsIsReplaced)
@@ -633,8 +695,8 @@ TEST_F(RealPool, ShortOrMalformedRecordsAreNeverRead)
         return n;
     }());
     // The client still works.
-    ProxyMediaInfoBody* info = nullptr;
-    ASSERT_TRUE(pool->ProbeMediaFile(EncoderClip(L"h264_aac.mp4").c_str(), L"", &info));
+    std::unique_ptr<ProxyMediaInfoBody> info(new ProxyMediaInfoBody());
+    ASSERT_TRUE(pool->ProbeMediaFile(EncoderClip(L"h264_aac.mp4").c_str(), L"", info.get()));
     EXPECT_EQ(1, info->bSupported);
 }
 

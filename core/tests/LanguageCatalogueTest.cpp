@@ -1,7 +1,8 @@
 // The shipped English.ini must hold every text the program looks up, with the
 // English text of its call site. The test reads the program's sources, finds
-// every call of the three lookups whose arguments are literals, and compares
-// each (section, key, English text) with the file.
+// every call of the three lookups whose arguments are literals or key names of
+// core/LanguageIds.h, and compares each (section, key, English text) with the
+// file. A key name must belong to the section it is looked up in.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -9,6 +10,7 @@
 #include <algorithm>
 #include <iostream>
 #include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -24,7 +26,22 @@ struct CallSite {
     std::wstring section;
     std::wstring key;
     std::wstring english;  // as the language file must hold it ("\n" for a line feed)
+    bool bareNumber = false;   // the key is written as a number
+    std::string keyName;       // the key's name when it is given by name, else empty
+    std::wstring keySection;   // the section the name belongs to
 };
+
+// A key name of core/LanguageIds.h: the section its enum names and its value.
+struct NamedKey {
+    std::wstring section;
+    std::wstring key;
+};
+using KeyNames = std::map<std::string, NamedKey>;
+
+std::wstring Widen(const std::string& text)
+{
+    return std::wstring(text.begin(), text.end());
+}
 
 std::vector<std::wstring> CppFilesUnder(const std::wstring& folder)
 {
@@ -193,12 +210,53 @@ bool DecodeStringLiteral(const std::string& argument, std::wstring& text)
     return true;
 }
 
-bool DecodeInteger(const std::string& argument, std::wstring& key)
+// Each enum of the header follows a comment that names its section; each of
+// its lines "kName = 1234," names one key.
+KeyNames ReadKeyNames(const std::wstring& header)
+{
+    KeyNames names;
+    std::istringstream lines(ReadBytes(header));
+    const std::string marker = "// Section \"";
+    std::wstring section;
+    std::string line;
+    while (std::getline(lines, line)) {
+        const size_t at = line.find(marker);
+        if (at != std::string::npos) {
+            const size_t start = at + marker.size();
+            section = Widen(line.substr(start, line.find('"', start) - start));
+            continue;
+        }
+        const std::string text = Trim(line);
+        if (text == "};") {
+            section.clear();
+            continue;
+        }
+        const size_t equals = text.find(" = ");
+        if (section.empty() || text.empty() || text[0] != 'k' || equals == std::string::npos)
+            continue;
+        const std::string value = text.substr(equals + 3, text.find(',') - equals - 3);
+        names[text.substr(0, equals)] = NamedKey{section, Widen(value)};
+    }
+    return names;
+}
+
+// A key given as a number, or by its name in core/LanguageIds.h.
+bool DecodeKey(const std::string& argument, const KeyNames& names, CallSite& site)
 {
     const std::string text = Trim(argument);
-    if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos)
+    if (text.empty())
         return false;
-    key = std::wstring(text.begin(), text.end());
+    if (text.find_first_not_of("0123456789") == std::string::npos) {
+        site.key = Widen(text);
+        site.bareNumber = true;
+        return true;
+    }
+    auto named = names.find(text);
+    if (named == names.end())
+        return false;
+    site.key = named->second.key;
+    site.keyName = text;
+    site.keySection = named->second.section;
     return true;
 }
 
@@ -209,7 +267,7 @@ bool IsIdentifierChar(char ch)
 
 // Every call of the three lookups with literal arguments; calls built from
 // variables are counted in `others`.
-void CollectCallSites(const std::wstring& path, std::vector<CallSite>& sites, int& others)
+void CollectCallSites(const std::wstring& path, const KeyNames& names, std::vector<CallSite>& sites, int& others)
 {
     const std::string source = WithoutComments(ReadBytes(path));
     static const char* const kNames[] = {"GetLanguageString", "GetLanguageSectionString", "GetLanguageValue"};
@@ -232,9 +290,9 @@ void CollectCallSites(const std::wstring& path, std::vector<CallSite>& sites, in
             bool literal = false;
             if (std::string(name) == "GetLanguageString" && arguments.size() == 2) {
                 site.section = L"StringTable";
-                literal = DecodeInteger(arguments[0], site.key) && DecodeStringLiteral(arguments[1], site.english);
+                literal = DecodeKey(arguments[0], names, site) && DecodeStringLiteral(arguments[1], site.english);
             } else if (std::string(name) == "GetLanguageSectionString" && arguments.size() == 3) {
-                literal = DecodeStringLiteral(arguments[0], site.section) && DecodeInteger(arguments[1], site.key) &&
+                literal = DecodeStringLiteral(arguments[0], site.section) && DecodeKey(arguments[1], names, site) &&
                           DecodeStringLiteral(arguments[2], site.english);
             } else if (std::string(name) == "GetLanguageValue" && arguments.size() == 3) {
                 literal = DecodeStringLiteral(arguments[0], site.section) &&
@@ -255,11 +313,13 @@ TEST(LanguageCatalogue, EnglishIniHoldsTheTextOfEveryCallSite)
     const std::wstring english = root + L"data\\language\\English.ini";
     ASSERT_TRUE(FileExists(english)) << Narrow(english);
 
+    const KeyNames names = ReadKeyNames(root + L"core\\LanguageIds.h");
+    ASSERT_FALSE(names.empty());
     std::vector<CallSite> sites;
     int others = 0;
     for (const wchar_t* folder : {L"core", L"app", L"editor", L"dvd", L"device"}) {
         for (const std::wstring& file : CppFilesUnder(root + folder))
-            CollectCallSites(file, sites, others);
+            CollectCallSites(file, names, sites, others);
     }
     // The lookups' own callers in core exist already, so a scanner that finds
     // nothing is broken, not done.
@@ -272,6 +332,12 @@ TEST(LanguageCatalogue, EnglishIniHoldsTheTextOfEveryCallSite)
         GetPrivateProfileStringW(site.section.c_str(), site.key.c_str(), kMissing, value, 1024, english.c_str());
         const std::string where = Narrow(site.file) + ":" + std::to_string(site.line) + " [" + Narrow(site.section) +
                                   "] " + Narrow(site.key);
+        // Keys are named, so that a reader sees which text is meant.
+        EXPECT_FALSE(site.bareNumber) << where << " gives its key as a bare number: name it in core/LanguageIds.h";
+        if (!site.keyName.empty()) {
+            EXPECT_EQ(Narrow(site.section), Narrow(site.keySection))
+                << where << ": " << site.keyName << " is a key of another section";
+        }
         EXPECT_STRNE(kMissing, value) << where << " is missing from English.ini; add: " << Narrow(site.key) << "="
                                       << Narrow(site.english);
         if (wcscmp(value, kMissing) != 0) {

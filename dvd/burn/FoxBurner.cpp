@@ -4,6 +4,7 @@
 #include <cstring>
 #include <ctime>
 #include <cwchar>
+#include <utility>
 
 #include "core/Constants.h"
 #include "core/LanguageFile.h"
@@ -122,8 +123,7 @@ CString BurnerAppName()
         return name;
     wchar_t path[MAX_PATH] = {};
     ::GetModuleFileNameW(nullptr, path, MAX_PATH);
-    name = path;
-    name = name.Mid(name.ReverseFind(L'\\') + 1);
+    name = GetFileNameFromPath(path);
     int dot = name.ReverseFind(L'.');
     return dot > 0 ? name.Left(dot) : name;
 }
@@ -190,8 +190,6 @@ CFoxBurner::CFoxBurner(CWnd* owner)
       m_nDeviceCount(0),
       m_chCurrentDevice(0),
       m_nSpeedIndex(0),
-      m_eventEraseProcess(nullptr),
-      m_eventBurnProcess(nullptr),
       m_bJobSucceeded(0),
       m_bJobEnded(false),
       m_bInJob(false),
@@ -301,7 +299,7 @@ int CFoxBurner::InitBurner(int projectType)
 int CFoxBurner::CreateEvents()
 {
     struct Named {
-        HANDLE* handle;
+        FwHandle* handle;
         const wchar_t* suffix;
         const wchar_t* error;
     } events[] = {
@@ -323,7 +321,7 @@ int CFoxBurner::CreateEvents()
             return 0;
         }
         Locked l(m_lock);
-        *e.handle = h;
+        e.handle->Reset(h);
     }
     return 1;
 }
@@ -385,19 +383,16 @@ void CFoxBurner::RestoreEvents()
 void CFoxBurner::DeInit()
 {
     RestoreEvents();
-    HANDLE burn, erase;
+    FwHandle burn, erase;
     {
         // A callback already under way sets the events under the lock: it
-        // finds them gone rather than closed.
+        // finds them gone rather than closed. They are closed outside it.
         Locked l(m_lock);
-        burn = m_eventBurnProcess;
-        erase = m_eventEraseProcess;
-        m_eventBurnProcess = m_eventEraseProcess = nullptr;
+        burn = std::move(m_eventBurnProcess);
+        erase = std::move(m_eventEraseProcess);
     }
-    if (burn)
-        ::CloseHandle(burn);
-    if (erase)
-        ::CloseHandle(erase);
+    burn.Reset();
+    erase.Reset();
     ::DeInitialize();
 }
 
@@ -686,9 +681,9 @@ bool CFoxBurner::BeginJob(const wchar_t* who)
     Locked l(m_lock);
     m_nPercent = 0;
     if (m_eventBurnProcess)
-        ::ResetEvent(m_eventBurnProcess);
+        ::ResetEvent(m_eventBurnProcess.Get());
     if (m_eventEraseProcess)
-        ::ResetEvent(m_eventEraseProcess);
+        ::ResetEvent(m_eventEraseProcess.Get());
     return true;
 }
 
@@ -721,7 +716,7 @@ int CFoxBurner::Burn()
 
     m_nStartClock = static_cast<int>(clock());
     int result = RunJob(kBurning, []() -> int { return ::Burn(); }, L"[CFoxBurner]::Burn -> Burn",
-                        blank ? L"Starting Burn..." : L"Erasing...", m_eventBurnProcess);
+                        blank ? L"Starting Burn..." : L"Erasing...", m_eventBurnProcess.Get());
     if (result == kJobFailed)
         SaveJobLog(L"Burn");
     return result == kJobSucceeded ? 1 : 0;
@@ -736,7 +731,7 @@ int CFoxBurner::EraseDisc()
         return 0;
     m_nStartClock = static_cast<int>(clock());
     int result = RunJob(kErasing, []() -> int { return ::Erase(1, 1); }, L"[CFoxBurner]::EraseDisc -> Erase",
-                        L"Erasing...", m_eventEraseProcess);
+                        L"Erasing...", m_eventEraseProcess.Get());
     if (result == kJobFailed)
         SaveJobLog(L"EraseDisc");
     return result == kJobSucceeded ? 1 : 0;
@@ -913,7 +908,7 @@ void CFoxBurner::JobEnded(const wchar_t* error, bool erase)
     // Whatever the state: a burn that verifies reports its end after the
     // start-verify callback, and the end may come before Burn() returned.
     m_bJobEnded = true;
-    HANDLE event = erase ? m_eventEraseProcess : m_eventBurnProcess;
+    HANDLE event = erase ? m_eventEraseProcess.Get() : m_eventBurnProcess.Get();
     if (event)
         ::SetEvent(event);
 }
@@ -948,9 +943,9 @@ void FOXSDK_CALL CFoxBurner::OnJobDone(void* user)
     if (!self->m_bJobEnded) {
         self->m_bJobEnded = true;
         if (self->m_eventBurnProcess)
-            ::SetEvent(self->m_eventBurnProcess);
+            ::SetEvent(self->m_eventBurnProcess.Get());
         if (self->m_eventEraseProcess)
-            ::SetEvent(self->m_eventEraseProcess);
+            ::SetEvent(self->m_eventEraseProcess.Get());
     }
 }
 
@@ -986,18 +981,19 @@ void FOXSDK_CALL CFoxBurner::OnProcess(float percent, float, float, double, doub
     bool changed = true;
     if (state == kBurning) {
         AppendFormat(text, kStatusChars, L"%s %s; ",
-                     (LPCWSTR)GetLanguageString(4065, L"Writing Data / Total time:"), (LPCWSTR)FormatHMS(total));
+                     (LPCWSTR)GetLanguageString(kStrWritingData, L"Writing Data / Total time:"),
+                     (LPCWSTR)FormatHMS(total));
     } else if (state == kErasing) {
-        AppendFormat(text, kStatusChars, L"%s", (LPCWSTR)GetLanguageString(4061, L"Erase Disc"));
-        AppendFormat(text, kStatusChars, L"%s %s; ", (LPCWSTR)GetLanguageString(4062, L"Total Time:"),
+        AppendFormat(text, kStatusChars, L"%s", (LPCWSTR)GetLanguageString(kStrEraseDisc, L"Erase Disc"));
+        AppendFormat(text, kStatusChars, L"%s %s; ", (LPCWSTR)GetLanguageString(kStrTotalTime, L"Total Time:"),
                      (LPCWSTR)FormatHMS(total));
     } else {
         changed = false;
     }
     if (changed) {
-        AppendFormat(text, kStatusChars, L"%s %s; ", (LPCWSTR)GetLanguageString(4063, L"Elapsed Time:"),
+        AppendFormat(text, kStatusChars, L"%s %s; ", (LPCWSTR)GetLanguageString(kStrElapsedTime, L"Elapsed Time:"),
                      (LPCWSTR)FormatHMS(elapsed));
-        AppendFormat(text, kStatusChars, L"%s %.2f%%", (LPCWSTR)GetLanguageString(4064, L"Finished:"),
+        AppendFormat(text, kStatusChars, L"%s %.2f%%", (LPCWSTR)GetLanguageString(kStrFinished, L"Finished:"),
                      static_cast<double>(percent));
     }
 

@@ -23,6 +23,7 @@
 
 #include "external/burnlib/FoxBurnerApi.h"
 #include "framework/coll.h"
+#include "framework/handle.h"
 #include "framework/str.h"
 
 class CWnd;
@@ -160,8 +161,8 @@ public:
     int m_nDeviceCount;
     wchar_t m_chCurrentDevice;
     int m_nSpeedIndex;
-    HANDLE m_eventEraseProcess;
-    HANDLE m_eventBurnProcess;
+    FwHandle m_eventEraseProcess;
+    FwHandle m_eventBurnProcess;
     int m_bJobSucceeded;
 
 private:

@@ -1,8 +1,6 @@
 #include "dvd/flow/DvdFlow.h"
 
-#include "app/ProgressDlg.h"
-#include "app/SourceInfo.h"
-#include "core/LanguageFile.h"
+#include "core/LanguageIds.h"
 #include "core/Utility.h"
 
 namespace {
@@ -42,10 +40,7 @@ int GetDriveFileSystemType(const CString& path)
 
 double GetFolderSizeMB(const CString& folder)
 {
-    CString pattern = folder;
-    if (pattern.IsEmpty() || pattern[pattern.GetLength() - 1] != L'\\')
-        pattern += L"\\";
-    pattern += L"*.*";
+    CString pattern = WithTrailingBackslash(folder) + L"*.*";
     WIN32_FIND_DATAW data;
     HANDLE find = FindFirstFileW(pattern, &data);
     if (find == INVALID_HANDLE_VALUE)
@@ -75,37 +70,14 @@ bool IsDvdVideoFolder(CString& folder)
     return GetFileAttributesW(given + L"VIDEO_TS") != INVALID_FILE_ATTRIBUTES;
 }
 
-void AuthorProgressCallback(int stage, int percent)
-{
-    static int calls = 0;
-    static int lastShown = -1;
-    if (++calls >= 100) {
-        PumpMessages();
-        calls = 0;
-    }
-    if (percent == lastShown && (stage == 0 || stage == 1))
-        return;
-    percent = percent < 0 ? -percent : percent;
-    lastShown = percent;
-    CString text;
-    CString stageText = stage == 0 ? GetLanguageSectionString(L"MainDialog", 7044, L"Generating DVD movie...")
-                                   : GetLanguageSectionString(L"MainDialog", 7045, L"Fixing DVD movie...");
-    text.Format(L"%s%d%%", (const wchar_t*)stageText, percent);
-    if (text.GetLength() > 127)
-        text = text.Left(127);
-    if (g_pProgressDlg != nullptr && g_pProgressDlg->IsOpen())
-        g_pProgressDlg->SetProgress(percent, text);
-    PumpMessages();
-}
-
 int DvdFolderSizeRefusal(double sizeMB, int discType)
 {
     if (sizeMB < 1.0)
-        return 4029;
+        return kStrDvdFolderTooSmall;
     if (sizeMB > kDvd5LimitMB && discType == 0)
-        return 4048;
+        return kStrDvdOverDvd5;
     if (sizeMB > kDvd9LimitMB)
-        return 4030;
+        return kStrDvdOverDvd9;
     return 0;
 }
 
@@ -116,29 +88,27 @@ bool PickWriteSpeedIndex(int* index, int speedCount)
     return *index >= 0 && *index < speedCount;
 }
 
-std::vector<DvdTitleSource> CollectDvdTitles(const std::vector<struCSourceInfo*>& checkedItems, bool combine,
-                                             const CString& completedText)
+std::vector<DvdTitleSource> CollectDvdTitles(const std::vector<DvdTitleCandidate>& checkedItems, bool combine)
 {
-    auto converted = [&](const struCSourceInfo* item) {
-        return item->strStatus.Compare(completedText) == 0 &&
-               GetFileAttributesW(item->strOutputFile) != INVALID_FILE_ATTRIBUTES;
+    auto converted = [](const DvdTitleCandidate& item) {
+        return item.bCompleted && GetFileAttributesW(item.strOutputFile) != INVALID_FILE_ATTRIBUTES;
     };
-    auto length = [](const struCSourceInfo* item) {
-        return item->dDecodeLength > 0 ? item->dDecodeLength : item->dDuration;
+    auto length = [](const DvdTitleCandidate& item) {
+        return item.dDecodeLength > 0 ? item.dDecodeLength : item.dDuration;
     };
     std::vector<DvdTitleSource> titles;
     if (combine) {
         if (checkedItems.empty() || !converted(checkedItems[0]))
             return titles;
         double seconds = 0;
-        for (const struCSourceInfo* item : checkedItems)
+        for (const DvdTitleCandidate& item : checkedItems)
             seconds += length(item);
-        titles.push_back({checkedItems[0]->strOutputFile, static_cast<int>(seconds)});
+        titles.push_back({checkedItems[0].strOutputFile, static_cast<int>(seconds)});
         return titles;
     }
-    for (const struCSourceInfo* item : checkedItems) {
+    for (const DvdTitleCandidate& item : checkedItems) {
         if (converted(item))
-            titles.push_back({item->strOutputFile, static_cast<int>(length(item))});
+            titles.push_back({item.strOutputFile, static_cast<int>(length(item))});
     }
     return titles;
 }

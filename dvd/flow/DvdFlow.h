@@ -1,6 +1,7 @@
 // The main window's DVD branch: the free helpers its checks, authoring and
 // burning use, and the pure rules behind them (kept apart so that tests can
-// pin them without a window).
+// pin them without a window). Nothing here knows the main dialog or its items:
+// the dialog's DVD members (MainDvdFlow.cpp) hand in plain values.
 #pragma once
 
 #include <windows.h>
@@ -8,8 +9,6 @@
 #include <vector>
 
 #include "framework/str.h"
-
-struct struCSourceInfo;
 
 // 1 "FAT", 2 "FAT32", 3 "NTFS", 0 anything else or a path whose volume cannot be read.
 int GetDriveFileSystemType(const CString& path);
@@ -21,8 +20,6 @@ double GetFolderSizeMB(const CString& folder);
 // the second case the folder becomes that VIDEO_TS folder's path (even when
 // there is none).
 bool IsDvdVideoFolder(CString& folder);
-// The authoring's progress, shown in g_pProgressDlg.
-void AuthorProgressCallback(int stage, int percent);
 
 // Limits of a DVD folder, in megabytes, and of a DVD's titles.
 const double kDvd5LimitMB = 4250.0;
@@ -30,8 +27,8 @@ const double kDvd9LimitMB = 8100.0;
 const int kMaxDvdTitles = 99;
 
 // The language string that refuses burning a folder of sizeMB for the target
-// disc (0 DVD-5, otherwise DVD-9): 4029 too small, 4048 over DVD-5, 4030 over
-// DVD-9; 0 when it may be burned.
+// disc (0 DVD-5, otherwise DVD-9): kStrDvdFolderTooSmall, kStrDvdOverDvd5 or
+// kStrDvdOverDvd9; 0 when it may be burned.
 int DvdFolderSizeRefusal(double sizeMB, int discType);
 // The write-speed index to burn with, given the stored one (-1: the fastest,
 // the last of the disc's list) and the number of speeds the disc offers.
@@ -43,13 +40,19 @@ struct DvdTitleSource {
     CString strFile;
     int nSeconds;
 };
+// What the title collection needs of one checked item of a finished run.
+struct DvdTitleCandidate {
+    CString strOutputFile;
+    bool bCompleted = false;     // its conversion reported completion
+    double dDuration = 0;        // seconds of the source
+    double dDecodeLength = 0;    // seconds converted; 0 when not known
+};
 // The titles of a finished run, in list order. Only items whose conversion
 // completed and whose file exists become titles; their length is the length
 // converted (a trimmed item is shorter than its source). In combine mode the
 // first checked item's output holds every checked item, one title of their
 // summed lengths.
-std::vector<DvdTitleSource> CollectDvdTitles(const std::vector<struCSourceInfo*>& checkedItems, bool combine,
-                                             const CString& completedText);
+std::vector<DvdTitleSource> CollectDvdTitles(const std::vector<DvdTitleCandidate>& checkedItems, bool combine);
 // Deletes a converted file with the continuation files split output adds.
 void DeleteConvertedFile(const CString& path);
 

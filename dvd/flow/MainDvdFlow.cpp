@@ -1,6 +1,9 @@
 // The main window's DVD branch: Start's checks of the writer, the disc and the
 // DVD folder, the authoring of a finished run, its burning, and the burner's
-// start-up and messages.
+// start-up and messages. Members of the main dialog: compiled into the
+// application's library, beside the pure rules of DvdFlow.cpp.
+#include "dvd/flow/MainDvdFlow.h"
+
 #include "app/MovaltoDlg.h"
 #include "app/ProgressDlg.h"
 #include "app/SourceInfo.h"
@@ -19,33 +22,7 @@
 
 namespace {
 
-// The start-up thread of the burner; every use of the burner from the UI
-// thread waits for it first, so that no two threads call the library at once.
-HANDLE g_hBurnerInitThread = NULL;
-bool g_bBurnerInitialised = false;
 const DWORD kBurnerInitWaitMs = 60000;
-
-// Waits for the start-up thread while the UI thread's messages flow. False
-// when it is still running after the limit.
-bool WaitForBurnerInit()
-{
-    if (g_hBurnerInitThread == NULL)
-        return true;
-    DWORD start = GetTickCount();
-    for (;;) {
-        DWORD wait = MsgWaitForMultipleObjects(1, &g_hBurnerInitThread, FALSE, 100, QS_ALLINPUT);
-        if (wait == WAIT_OBJECT_0) {
-            CloseHandle(g_hBurnerInitThread);
-            g_hBurnerInitThread = NULL;
-            return true;
-        }
-        if (GetTickCount() - start >= kBurnerInitWaitMs) {
-            Log(1, L"The burner's start-up has not ended after %u ms\n", static_cast<unsigned>(kBurnerInitWaitMs));
-            return false;
-        }
-        PumpMessages();
-    }
-}
 
 unsigned __stdcall BurnerInitEntry(void* dialog)
 {
@@ -88,10 +65,7 @@ void AuthorMessageToLog(void*, int, const char* text)
 
 CString DvdFolderWithBackslash()
 {
-    CString folder = g_AppSettings.szDVDFolder;
-    if (folder.IsEmpty() || folder[folder.GetLength() - 1] != L'\\')
-        folder += L"\\";
-    return folder;
+    return WithTrailingBackslash(g_AppSettings.szDVDFolder);
 }
 
 // Disc speeds the burner listed; a list holding only its "not available" mark has none.
@@ -105,25 +79,82 @@ int CountWriteSpeeds(const CStringList& speeds)
 
 }  // namespace
 
+void AuthorProgressCallback(int stage, int percent)
+{
+    static int calls = 0;
+    static int lastShown = -1;
+    if (++calls >= 100) {
+        PumpMessages();
+        calls = 0;
+    }
+    if (percent == lastShown && (stage == 0 || stage == 1))
+        return;
+    percent = percent < 0 ? -percent : percent;
+    lastShown = percent;
+    CString text;
+    CString stageText = stage == 0
+                            ? GetLanguageSectionString(L"MainDialog", kMainGeneratingDvd, L"Generating DVD movie...")
+                            : GetLanguageSectionString(L"MainDialog", kMainFixingDvd, L"Fixing DVD movie...");
+    text.Format(L"%s%d%%", (const wchar_t*)stageText, percent);
+    if (text.GetLength() > 127)
+        text = text.Left(127);
+    if (g_pProgressDlg != nullptr && g_pProgressDlg->IsOpen())
+        g_pProgressDlg->SetProgress(percent, text);
+    PumpMessages();
+}
+
 // -- start-up ---------------------------------------------------------------
 
 void CMovaltoDlg::StartBurnerInit()
 {
     m_nDiscType = ReadDvdDiscTypeSetting();
-    if (g_bBurnerInitialised || g_hBurnerInitThread != NULL)
+    if (m_bBurnerStarted)
         return;
     // Not ready until the library has started.
     g_AppSettings.bBurnerReady = 0;
-    g_hBurnerInitThread = reinterpret_cast<HANDLE>(_beginthreadex(NULL, 0, &BurnerInitEntry, this, 0, NULL));
-    if (g_hBurnerInitThread == NULL)
+    m_hBurnerInitThread.Reset(reinterpret_cast<HANDLE>(_beginthreadex(NULL, 0, &BurnerInitEntry, this, 0, NULL)));
+    if (!m_hBurnerInitThread)
         Log(1, L"The burner's start-up thread could not start\n");
+    m_bBurnerStarted = m_hBurnerInitThread.IsValid();
+}
+
+bool CMovaltoDlg::WaitForBurnerInit()
+{
+    if (!m_hBurnerInitThread)
+        return true;
+    DWORD start = GetTickCount();
+    for (;;) {
+        HANDLE thread = m_hBurnerInitThread.Get();
+        DWORD wait = MsgWaitForMultipleObjects(1, &thread, FALSE, 100, QS_ALLINPUT);
+        if (wait == WAIT_OBJECT_0) {
+            m_hBurnerInitThread.Reset();
+            return true;
+        }
+        if (GetTickCount() - start >= kBurnerInitWaitMs) {
+            Log(1, L"The burner's start-up has not ended after %u ms\n", static_cast<unsigned>(kBurnerInitWaitMs));
+            return false;
+        }
+        PumpMessages();
+    }
 }
 
 void CMovaltoDlg::EndBurnerInit()
 {
-    WaitForBurnerInit();
+    const bool threadEnded = WaitForBurnerInit();
     // Nothing may post to a window that is going away.
     g_FoxBurner.SetOwner(nullptr);
+    if (!m_bBurnerStarted)
+        return;
+    // The library's callbacks must not outlive the program's windows. It is
+    // shut down once, and never under a start-up that is still using it
+    // (even a failed start-up may have initialised it part way).
+    if (!threadEnded) {
+        Log(1, L"The burner is not shut down: its start-up thread is still running\n");
+        return;
+    }
+    g_FoxBurner.DeInit();
+    m_bBurnerStarted = false;
+    g_AppSettings.bBurnerReady = 0;
 }
 
 void CMovaltoDlg::BurnerInitThread(void* dialog)
@@ -140,7 +171,6 @@ void CMovaltoDlg::InitBurnerAtStartup()
         g_AppSettings.bBurnerReady = 0;
         return;
     }
-    g_bBurnerInitialised = true;
     g_AppSettings.nBurnEngine = 0;
     g_FoxBurner.SetOwner(this);
     g_FoxBurner.SearchDevice();
@@ -242,8 +272,8 @@ int CMovaltoDlg::CheckExistingDvdFiles(int flag)
     if (!DeleteDvdFiles(folder, flag == 0 ? 1 : 0))
         return 1;
     CString text;
-    text.Format(L"%s %s, %s", (const wchar_t*)GetLanguageString(4041, L"Found vob or ifo files in folder"),
-                (const wchar_t*)folder, (const wchar_t*)GetLanguageString(4042, L"delete all of them!"));
+    text.Format(L"%s %s, %s", (const wchar_t*)GetLanguageString(kStrFoundDvdFiles, L"Found vob or ifo files in folder"),
+                (const wchar_t*)folder, (const wchar_t*)GetLanguageString(kStrDeleteThemAll, L"delete all of them!"));
     if (text.GetLength() > 255)
         text = text.Left(255);
     if (SkinMessageBox(text, MB_OKCANCEL | MB_ICONQUESTION) != IDOK)
@@ -267,7 +297,7 @@ int CMovaltoDlg::CheckWriterReady(int needDvd9, int neededMB)
     }
     Log(0, L"PreduceDialog Check Writer ready resault:%d\n", result != 0 ? 1 : 0);
     if (result == 0) {
-        SkinMessageBox(GetLanguageString(4013, L"No DVD Writer detected! Cannot burn DVD Disk!"),
+        SkinMessageBox(GetLanguageString(kStrNoDvdWriter, L"No DVD Writer detected! Cannot burn DVD Disk!"),
                        MB_OK | MB_ICONINFORMATION);
         return 0;
     }
@@ -280,7 +310,7 @@ int CMovaltoDlg::CheckWriterReady(int needDvd9, int neededMB)
         info.SupportDVDPlusRDL, (const wchar_t*)info.type, (const wchar_t*)info.totleSpace, info.m_bD9 ? 1 : 0,
         info.DiscIsInserted ? 1 : 0, info.CanSupport ? 1 : 0, info.CanErase ? 1 : 0, info.isEmpty ? 1 : 0);
     if (!info.DiscIsInserted) {
-        SkinMessageBox(GetLanguageString(4014, L"No inserted disk! Please insert writable DVD!"),
+        SkinMessageBox(GetLanguageString(kStrNoDisc, L"No inserted disk! Please insert writable DVD!"),
                        MB_OK | MB_ICONINFORMATION);
         return 0;
     }
@@ -288,47 +318,56 @@ int CMovaltoDlg::CheckWriterReady(int needDvd9, int neededMB)
     // burner counts it as unsupported, which would hide why).
     bool writtenOnce = !info.CanSupport && !info.CanErase && _wtof(info.usedSpace) > 0.0;
     if (!info.CanSupport && !writtenOnce) {
-        SkinMessageBox(GetLanguageString(4020, L"The inserted disk is invalid! Please inserted writable DVD!"),
-                       MB_OK | MB_ICONINFORMATION);
+        SkinMessageBox(
+            GetLanguageString(kStrDiscNotWritable, L"The inserted disk is invalid! Please inserted writable DVD!"),
+            MB_OK | MB_ICONINFORMATION);
         return 0;
     }
     if (!info.isEmpty) {
         CString text;
         if (info.CanErase) {
             text.Format(L"%s\n%s",
-                        (const wchar_t*)GetLanguageString(4017, L"The inserted media is rewritable disk, and is not blank!"),
+                        (const wchar_t*)GetLanguageString(kStrRewritableDiscNotBlank,
+                                                          L"The inserted media is rewritable disk, and is not blank!"),
                         (const wchar_t*)GetLanguageString(
-                            4018, L"The disk would be erased first, and all data will lost. Do you want to Continue?"));
+                            kStrEraseFirstQuestion,
+                            L"The disk would be erased first, and all data will lost. Do you want to Continue?"));
             if (SkinMessageBox(text, MB_YESNO | MB_ICONQUESTION) != IDYES)
                 return 0;
         } else {
-            text.Format(L"%s\n%s",
-                        (const wchar_t*)GetLanguageString(
-                            4015, L"The inserted media is writable disk, but it is not blank, and is not erasable!"),
-                        (const wchar_t*)GetLanguageString(4016, L"Please Inserted blank writable DVD Disk!"));
+            text.Format(
+                L"%s\n%s",
+                (const wchar_t*)GetLanguageString(
+                    kStrDiscNotBlankNotErasable,
+                    L"The inserted media is writable disk, but it is not blank, and is not erasable!"),
+                (const wchar_t*)GetLanguageString(kStrInsertBlankDisc, L"Please Inserted blank writable DVD Disk!"));
             SkinMessageBox(text, MB_OK | MB_ICONINFORMATION);
             return 0;
         }
     }
     if (needDvd9 && !info.m_bD9) {
-        SkinMessageBox(
-            GetLanguageString(4023, L"Need a DVD9 type writable DVD Disk. The inserted disk is not DVD9 type!"),
-            MB_OK | MB_ICONINFORMATION);
+        SkinMessageBox(GetLanguageString(kStrNeedDvd9Disc,
+                                         L"Need a DVD9 type writable DVD Disk. The inserted disk is not DVD9 type!"),
+                       MB_OK | MB_ICONINFORMATION);
         return 0;
     }
     if (neededMB > info.nCapacityMB) {
         CString text;
-        text.Format(L"%s %dM %s %dM.\n%s", (const wchar_t*)GetLanguageString(4024, L"Inserted dvd disk volume:"),
-                    info.nCapacityMB, (const wchar_t*)GetLanguageString(4025, L"is lower then video dvd file volume:"),
-                    neededMB, (const wchar_t*)GetLanguageString(4026, L"So cannot burn. Please remove some file in dvd."));
+        text.Format(L"%s %dM %s %dM.\n%s",
+                    (const wchar_t*)GetLanguageString(kStrDiscVolume, L"Inserted dvd disk volume:"), info.nCapacityMB,
+                    (const wchar_t*)GetLanguageString(kStrLowerThanDvdFiles, L"is lower then video dvd file volume:"),
+                    neededMB,
+                    (const wchar_t*)GetLanguageString(kStrRemoveSomeDvdFiles,
+                                                      L"So cannot burn. Please remove some file in dvd."));
         SkinMessageBox(text, MB_OK | MB_ICONINFORMATION);
         Log(0, L"Inserted dvd disk volume:%dM is lower then video dvd file volume:%dM.\n", info.nCapacityMB, neededMB);
         return 0;
     }
     if (!PickWriteSpeedIndex(&g_AppSettings.nBurnSpeed, CountWriteSpeeds(info.WriteSpeed))) {
-        SkinMessageBox(GetLanguageString(
-                           5006, L"Please select a valid write speeds in profile custumoize dialog and then try again"),
-                       MB_OK | MB_ICONINFORMATION);
+        SkinMessageBox(
+            GetLanguageString(kStrInvalidWriteSpeed,
+                              L"Please select a valid write speeds in profile custumoize dialog and then try again"),
+            MB_OK | MB_ICONINFORMATION);
         Log(0, L"Invalid write speeds.\n");
         return 0;
     }
@@ -342,8 +381,12 @@ bool CMovaltoDlg::CheckDvdStart()
     int titles = g_AppSettings.bCombine ? 1 : CountCheckedItems();
     if (titles > kMaxDvdTitles) {
         CString text;
-        text.Format(L"A DVD holds at most %d titles, but %d items are checked.\n%s", kMaxDvdTitles, titles,
-                    (const wchar_t*)GetLanguageSectionString(L"MainDialog", 7048,
+        // The count is added after the text: a translated text is never a format.
+        text.Format(L"%s %d.\n%s",
+                    (const wchar_t*)GetLanguageSectionString(L"MainDialog", kMainTooManyDvdTitles,
+                                                             L"A DVD holds at most 99 titles. Checked items:"),
+                    titles,
+                    (const wchar_t*)GetLanguageSectionString(L"MainDialog", kMainRemoveSomeFiles,
                                                              L"Please remove some files and try again."));
         RefuseStart(text, MB_OK | MB_ICONINFORMATION);
         return false;
@@ -352,15 +395,17 @@ bool CMovaltoDlg::CheckDvdStart()
     Log(0, L"DVD run: %d titles, about %d MB, target %s\n", titles, static_cast<int>(estimateMB),
         m_nDiscType == 0 ? L"DVD-5" : L"DVD-9");
     if (estimateMB > kDvd9LimitMB) {
-        RefuseStart(GetLanguageString(4030, L"Selected DVD File size is over DVD9_SIZE! It can not be burned."),
-                    MB_OK | MB_ICONINFORMATION);
+        RefuseStart(
+            GetLanguageString(kStrDvdOverDvd9, L"Selected DVD File size is over DVD9_SIZE! It can not be burned."),
+            MB_OK | MB_ICONINFORMATION);
         return false;
     }
     if (g_AppSettings.bBurnToDVD) {
         if (estimateMB > kDvd5LimitMB && m_nDiscType == 0) {
-            RefuseStart(GetLanguageString(
-                            4048, L"DVD file volume is over DVD5_SIZE! Please Set target to DVD_9 and burn again."),
-                        MB_OK | MB_ICONINFORMATION);
+            RefuseStart(
+                GetLanguageString(kStrDvdOverDvd5,
+                                  L"DVD file volume is over DVD5_SIZE! Please Set target to DVD_9 and burn again."),
+                MB_OK | MB_ICONINFORMATION);
             return false;
         }
         CloseLoadingWindow();
@@ -371,10 +416,11 @@ bool CMovaltoDlg::CheckDvdStart()
     wcsncpy(g_AppSettings.szDVDFolder, dvdFolder, MAX_PATH - 1);
     g_AppSettings.szDVDFolder[MAX_PATH - 1] = 0;
     CreateDirectoryTree(dvdFolder);
-    if (GetPathKind(dvdFolder) != 2) {
+    if (GetPathKind(dvdFolder) != kPathFolder) {
         CString text;
-        text.Format(L"%s %s", (const wchar_t*)dvdFolder,
-                    (const wchar_t*)GetLanguageSectionString(L"MainDialog", 4050, L"is not a valid folder!"));
+        text.Format(
+            L"%s %s", (const wchar_t*)dvdFolder,
+            (const wchar_t*)GetLanguageSectionString(L"MainDialog", kMainNotAValidFolder, L"is not a valid folder!"));
         RefuseStart(text, MB_OK);
         return false;
     }
@@ -390,13 +436,20 @@ bool CMovaltoDlg::CheckDvdStart()
 bool CMovaltoDlg::AuthorDvd(CString* note)
 {
     DvdWorkScope busy;
-    std::vector<struCSourceInfo*> checked;
+    const CString completedText = StatusText(kMainCompleted);
+    std::vector<DvdTitleCandidate> checked;
     for (int i = 0; i < GetItemCount(); ++i) {
         struCSourceInfo* item = GetItem(i);
-        if (item != nullptr && item->bChecked)
-            checked.push_back(item);
+        if (item == nullptr || !item->bChecked)
+            continue;
+        DvdTitleCandidate candidate;
+        candidate.strOutputFile = item->strOutputFile;
+        candidate.bCompleted = item->strStatus.Compare(completedText) == 0;
+        candidate.dDuration = item->dDuration;
+        candidate.dDecodeLength = item->dDecodeLength;
+        checked.push_back(candidate);
     }
-    std::vector<DvdTitleSource> titles = CollectDvdTitles(checked, g_AppSettings.bCombine != 0, StatusText(7037));
+    std::vector<DvdTitleSource> titles = CollectDvdTitles(checked, g_AppSettings.bCombine != 0);
     int expected = g_AppSettings.bCombine ? (checked.empty() ? 0 : 1) : static_cast<int>(checked.size());
     if (titles.empty()) {
         Log(1, L"[author] No converted file to author: no DVD made.\n");
@@ -404,7 +457,7 @@ bool CMovaltoDlg::AuthorDvd(CString* note)
         return false;
     }
 
-    OpenProgressWindow(GetLanguageString(4079, L"DVD authoring"), CProgressDlg::MODE_AUTHORING, this);
+    OpenProgressWindow(GetLanguageString(kStrDvdAuthoring, L"DVD authoring"), CProgressDlg::MODE_AUTHORING, this);
     AplAuthor author;
     author.SetMessageSink(&AuthorMessageToLog, nullptr);
     CString folder = DvdFolderWithBackslash();
@@ -439,10 +492,10 @@ bool CMovaltoDlg::AuthorDvd(CString* note)
         CString reason = WideFromUtf8(result.strText);
         Log(1, L"[author] DVD authoring failed: %s\n", (const wchar_t*)reason);
         CString text;
-        text.Format(L"%s failed: %s\n%s %s", (const wchar_t*)GetLanguageString(4079, L"DVD authoring"),
+        text.Format(L"%s failed: %s\n%s %s", (const wchar_t*)GetLanguageString(kStrDvdAuthoring, L"DVD authoring"),
                     (const wchar_t*)reason, L"The converted files are kept in", g_AppSettings.szOutputFolder);
         SkinMessageBox(text, MB_OK | MB_ICONWARNING);
-        *note = GetLanguageString(4079, L"DVD authoring") + L" failed.";
+        *note = GetLanguageString(kStrDvdAuthoring, L"DVD authoring") + L" failed.";
         return false;
     }
     for (const DvdTitleSource& title : titles) {
@@ -457,7 +510,7 @@ bool CMovaltoDlg::AuthorDvd(CString* note)
 int CMovaltoDlg::BurnDvd()
 {
     DvdWorkScope busy;
-    OpenProgressWindow(GetLanguageString(4073, L"Burning Disc..."), CProgressDlg::MODE_BURNING, this);
+    OpenProgressWindow(GetLanguageString(kStrBurningDisc, L"Burning Disc..."), CProgressDlg::MODE_BURNING, this);
     int outcome = kDvdBurnRefused;
     CString path = DvdFolderWithBackslash();
     double sizeMB = 0;
@@ -465,7 +518,7 @@ int CMovaltoDlg::BurnDvd()
     if (!IsDvdVideoFolder(path)) {
         CString text;
         text.Format(L"%s %s", (const wchar_t*)path,
-                    (const wchar_t*)GetLanguageString(4028, L"is Invalid! Please select valid Folder"));
+                    (const wchar_t*)GetLanguageString(kStrFolderInvalid, L"is Invalid! Please select valid Folder"));
         SkinMessageBox(text, MB_OK | MB_ICONINFORMATION);
         Log(0, L"Check DVD Folder '%s' failed\n", (const wchar_t*)path);
         goto end;
@@ -473,23 +526,26 @@ int CMovaltoDlg::BurnDvd()
     Log(0, L"Check DVD Folder '%s' successful\n", (const wchar_t*)path);
     sizeMB = GetFolderSizeMB(path);
     refusal = DvdFolderSizeRefusal(sizeMB, m_nDiscType);
-    if (refusal == 4029) {
-        SkinMessageBox(GetLanguageString(4029, L"Selected DVD File System is too small! Please check it and try again."),
+    if (refusal == kStrDvdFolderTooSmall) {
+        SkinMessageBox(GetLanguageString(kStrDvdFolderTooSmall,
+                                         L"Selected DVD File System is too small! Please check it and try again."),
                        MB_OK | MB_ICONINFORMATION);
         Log(0, L"Selected DVD File System is too small!\n");
         goto end;
     }
-    if (refusal == 4048) {
+    if (refusal == kStrDvdOverDvd5) {
         Log(0, L"Target is DVD_5 DVD Folder space:%f is over DVD_5 burn quit\n", sizeMB);
         SkinMessageBox(
-            GetLanguageString(4048, L"DVD file volume is over DVD5_SIZE! Please Set target to DVD_9 and burn again."),
+            GetLanguageString(kStrDvdOverDvd5,
+                              L"DVD file volume is over DVD5_SIZE! Please Set target to DVD_9 and burn again."),
             MB_OK | MB_ICONINFORMATION);
         goto end;
     }
-    if (refusal == 4030) {
+    if (refusal == kStrDvdOverDvd9) {
         Log(0, L"DVD Folder space:%f is over DVD_9 burn quit\n", sizeMB);
-        SkinMessageBox(GetLanguageString(4030, L"Selected DVD File size is over DVD9_SIZE! It can not be burned."),
-                       MB_OK | MB_ICONINFORMATION);
+        SkinMessageBox(
+            GetLanguageString(kStrDvdOverDvd9, L"Selected DVD File size is over DVD9_SIZE! It can not be burned."),
+            MB_OK | MB_ICONINFORMATION);
         goto end;
     }
     Log(0, L"Target is %d, DVD Folder space:%f, burn core:%d writer:%d\n", m_nDiscType, sizeMB,
@@ -534,14 +590,14 @@ DvdRunOutcome CMovaltoDlg::FinishDvdRun()
         Log(0, L"End DVD Burn\n");
         switch (burn) {
         case kDvdBurnDone:
-            burnNote = GetLanguageString(4067, L"Burn successful");
+            burnNote = GetLanguageString(kStrBurnSuccessful, L"Burn successful");
             break;
         case kDvdBurnCancelled:
-            burnNote = GetLanguageString(4066, L"Burn cancelled");
+            burnNote = GetLanguageString(kStrBurnCancelled, L"Burn cancelled");
             outcome.bSucceeded = false;
             break;
         default:
-            burnNote = GetLanguageString(4068, L"Burn failed");
+            burnNote = GetLanguageString(kStrBurnFailed, L"Burn failed");
             outcome.bSucceeded = false;
             break;
         }

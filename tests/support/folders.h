@@ -1,4 +1,5 @@
-// Folder trees for tests that lay out a program or output folder of their own.
+// Folder trees and files for tests that lay out a program or output folder of
+// their own.
 #pragma once
 
 #include <string>
@@ -12,5 +13,9 @@ bool CopyTree(const std::wstring& from, const std::wstring& to);
 // backslash is allowed. A drive root is never touched, and a linked folder
 // is unlinked, not emptied.
 void DeleteTree(const std::wstring& path);
+
+// The bytes of a file, read while others may still write it; empty when it
+// cannot be opened.
+std::string ReadFileBytes(const std::wstring& path);
 
 }  // namespace testsupport

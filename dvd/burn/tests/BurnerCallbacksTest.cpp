@@ -40,15 +40,15 @@ protected:
         owner = new BurnerOwner(&burner);
         ASSERT_TRUE(owner->CreateOwner());
         burner.SetOwner(owner);
-        burner.m_eventBurnProcess = CreateEventW(nullptr, FALSE, FALSE, nullptr);
-        burner.m_eventEraseProcess = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+        burner.m_eventBurnProcess.Reset(CreateEventW(nullptr, FALSE, FALSE, nullptr));
+        burner.m_eventEraseProcess.Reset(CreateEventW(nullptr, FALSE, FALSE, nullptr));
     }
     void TearDown() override
     {
         testsupport::PumpPending();
         delete owner;
-        CloseHandle(burner.m_eventBurnProcess);
-        CloseHandle(burner.m_eventEraseProcess);
+        burner.m_eventBurnProcess.Reset();
+        burner.m_eventEraseProcess.Reset();
     }
 
     // Dispatches what the callbacks posted and returns the statuses since `from`.
@@ -150,9 +150,9 @@ TEST_F(BurnerCallbacks, DoneCallbacksGiveTheResultAndEndTheWaitInEveryState)
             else
                 CFoxBurner::OnBurnDone(c.error, &burner);
             EXPECT_EQ(c.succeeded, burner.m_bJobSucceeded);
-            EXPECT_TRUE(Signalled(c.erase ? burner.m_eventEraseProcess : burner.m_eventBurnProcess))
+            EXPECT_TRUE(Signalled(c.erase ? burner.m_eventEraseProcess.Get() : burner.m_eventBurnProcess.Get()))
                 << "state " << state;
-            EXPECT_FALSE(Signalled(c.erase ? burner.m_eventBurnProcess : burner.m_eventEraseProcess));
+            EXPECT_FALSE(Signalled(c.erase ? burner.m_eventBurnProcess.Get() : burner.m_eventEraseProcess.Get()));
             EXPECT_EQ(0, burner.m_nPercent);
             auto posted = Posted(before);
             ASSERT_EQ(1u, posted.size());
@@ -232,7 +232,7 @@ TEST_F(BurnerCallbacks, JobDoneEndsAWaitWhoseDoneCallbackNeverCame)
     burner.m_nState = CFoxBurner::kBurning;
     CFoxBurner::OnJobDone(&burner);
     EXPECT_EQ(CFoxBurner::kIdle, burner.m_nState);
-    EXPECT_TRUE(Signalled(burner.m_eventBurnProcess));
+    EXPECT_TRUE(Signalled(burner.m_eventBurnProcess.Get()));
     EXPECT_TRUE(Posted().empty());
 }
 

@@ -53,17 +53,7 @@ uint64_t FileSize(const std::wstring& path)
 
 std::string ReadText(const std::wstring& path)
 {
-    HANDLE h = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
-                           nullptr);
-    if (h == INVALID_HANDLE_VALUE)
-        return std::string();
-    std::string s(size_t(FileSize(path)), '\0');
-    DWORD got = 0;
-    if (!s.empty())
-        ReadFile(h, &s[0], DWORD(s.size()), &got, nullptr);
-    CloseHandle(h);
-    s.resize(got);
-    return s;
+    return testsupport::ReadFileBytes(path);
 }
 
 void WriteText(const std::wstring& path, const std::string& text)

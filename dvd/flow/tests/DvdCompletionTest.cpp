@@ -18,14 +18,39 @@
 #include "core/AppSettings.h"
 #include "core/LanguageFile.h"
 #include "core/Utility.h"
+#include "dvd/burn/FoxBurner.h"
 #include "dvd/flow/DvdFlow.h"
+#include "tests/support/folders.h"
 #include "tests/support/pump.h"
+#include "widgets/WidgetHooks.h"
 
 namespace {
 
 bool Exists(const std::wstring& path)
 {
     return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+int g_shutdowns = 0;
+bool CountShutdown(UINT)
+{
+    ++g_shutdowns;
+    return true;
+}
+
+std::vector<std::wstring> g_opened;
+HINSTANCE RecordOpen(HWND, LPCWSTR, LPCWSTR file, LPCWSTR, LPCWSTR, INT)
+{
+    g_opened.push_back(file != nullptr ? file : L"");
+    return reinterpret_cast<HINSTANCE>(static_cast<INT_PTR>(42));
+}
+
+size_t CountOf(const std::string& text, const std::string& what)
+{
+    size_t count = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+        ++count;
+    return count;
 }
 
 class DvdCompletion : public apptest::MainDialogFixture {
@@ -108,6 +133,44 @@ TEST_F(DvdCompletion, NothingConvertedMeansNoDvdAndNoAuthoring)
     EXPECT_FALSE(Exists(output + L"DVD\\VIDEO_TS"));
 }
 
+TEST_F(DvdCompletion, ADvdThatWasNotMadeNeverShutsTheComputerDownAndSaysWhy)
+{
+    ShutdownFn previousShutdown = CMovaltoDlg::SetShutdownFunction(&CountShutdown);
+    WidgetShellCalls shell = {};
+    shell.shellExecute = &RecordOpen;
+    WidgetShellCalls previousShell = WidgetSetShellCalls(shell);
+    g_ProfileManager.SelectByListIndex(10);
+    g_AppSettings.bShutdownComputer = 1;
+    g_shutdowns = 0;
+
+    // Authoring fails: the converted files are no DVD program streams.
+    AddItem(L"a.mpg", L"Completed", "this is not an MPEG program stream\n");
+    dialog->SendMessage(WM_CONVERT_COMPLETE, 0, 0);
+    EXPECT_EQ(g_shutdowns, 0);
+    ASSERT_EQ(boxes.shown.size(), 2u);
+    EXPECT_EQ(boxes.shown[0].rfind(L"DVD authoring failed: ", 0), 0u);
+    EXPECT_EQ(boxes.shown[1], L"DVD authoring failed.\nThe computer was not shut down.");
+
+    // Nothing converted: no DVD, and no shutdown either.
+    boxes.shown.clear();
+    dialog->GetItem(0)->strStatus = L"Failed";
+    dialog->SendMessage(WM_CONVERT_COMPLETE, 0, 0);
+    EXPECT_EQ(g_shutdowns, 0);
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_EQ(boxes.shown[0], L"No item was converted: no DVD was made.\nFailed: 1\nThe computer was not shut down.");
+
+    // A run the user stopped never reaches the DVD step and is told as before.
+    boxes.shown.clear();
+    g_AppSettings.bStopRequested = 1;
+    dialog->SendMessage(WM_CONVERT_COMPLETE, 0, 0);
+    EXPECT_EQ(g_shutdowns, 0);
+    EXPECT_EQ(boxes.shown, std::vector<std::wstring>{L"Mission Stopped"});
+
+    g_AppSettings.bShutdownComputer = 0;
+    WidgetSetShellCalls(previousShell);
+    CMovaltoDlg::SetShutdownFunction(previousShutdown);
+}
+
 TEST_F(DvdCompletion, StartRefusesMoreTitlesOrMegabytesThanADvdHolds)
 {
     g_ProfileManager.SelectByListIndex(10);
@@ -116,7 +179,17 @@ TEST_F(DvdCompletion, StartRefusesMoreTitlesOrMegabytesThanADvdHolds)
         AddItem((L"clip" + std::to_wstring(i) + L".mpg").c_str(), L"Ready", nullptr);
     EXPECT_FALSE(dialog->CheckDvdStart());
     ASSERT_EQ(boxes.shown.size(), 1u);
-    EXPECT_EQ(boxes.shown[0].rfind(L"A DVD holds at most 99 titles, but 100 items are checked.", 0), 0u);
+    EXPECT_EQ(boxes.shown[0], L"A DVD holds at most 99 titles. Checked items: 100.\n"
+                              L"Please remove some files and try again.");
+    // The refusal speaks the language of the program, like every other one.
+    boxes.shown.clear();
+    lstrcpynW(g_szLanguageFile, L"Deutsch.ini", 512);
+    EXPECT_FALSE(dialog->CheckDvdStart());
+    lstrcpynW(g_szLanguageFile, L"English.ini", 512);
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_EQ(
+        boxes.shown[0].rfind(L"Eine DVD fasst h\u00f6chstens 99 Titel. Ausgew\u00e4hlte Eintr\u00e4ge: 100.\n", 0), 0u)
+        << testing::PrintToString(boxes.shown[0]);
 
     // Combined, they are one title.
     boxes.shown.clear();
@@ -135,4 +208,40 @@ TEST_F(DvdCompletion, StartRefusesMoreTitlesOrMegabytesThanADvdHolds)
     EXPECT_FALSE(dialog->CheckDvdStart());
     ASSERT_EQ(boxes.shown.size(), 1u);
     EXPECT_EQ(boxes.shown[0], L"Selected DVD File size is over DVD9_SIZE! It can not be burned.");
+}
+
+class BurnerLifetime : public apptest::MainDialogFixture {
+protected:
+    void TearDown() override
+    {
+        MainDialogFixture::TearDown();
+        SetEnvironmentVariableW(L"FOXIMG_CALLLOG", nullptr);
+    }
+};
+
+TEST_F(BurnerLifetime, TheLibraryIsShutDownOnceWhenTheMainWindowEndsAfterItsStartUp)
+{
+    ASSERT_NO_FATAL_FAILURE(UseProgramFolder(L"movalto_burner_lifetime", L"dvdflow_tests"));
+    // The image recorder writes every call it takes to this log.
+    const std::wstring calls = folder + L"\\calls.log";
+    SetEnvironmentVariableW(L"FOXIMG_CALLLOG", calls.c_str());
+    ASSERT_NO_FATAL_FAILURE(OpenDialog());
+    // Closed at once, while the start-up thread may still be using the library.
+    dialog->DestroyWindow();
+
+    EXPECT_FALSE(g_FoxBurner.m_eventBurnProcess.IsValid());
+    EXPECT_FALSE(g_FoxBurner.m_eventEraseProcess.IsValid());
+    const std::string log = testsupport::ReadFileBytes(calls);
+    ASSERT_NE(log.find("call Initialize("), std::string::npos) << log;
+    EXPECT_EQ(CountOf(log, "call DeInitialize("), 1u) << log;
+    // Last of all: after the start-up's device scan and after the callbacks
+    // were unregistered.
+    const size_t last = log.rfind("call ");
+    EXPECT_EQ(log.compare(last, 18, "call DeInitialize("), 0) << log;
+    EXPECT_LT(log.rfind("call GetDevices("), last) << log;
+    EXPECT_NE(log.find("call SetEraseDoneEventCallback(fn=null"), std::string::npos) << log;
+
+    // The dialog's destructor finds nothing left to shut down.
+    dialog.reset();
+    EXPECT_EQ(CountOf(testsupport::ReadFileBytes(calls), "call DeInitialize("), 1u);
 }

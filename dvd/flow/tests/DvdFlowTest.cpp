@@ -6,16 +6,16 @@
 
 #include <windows.h>
 
-#include <memory>
 #include <string>
 #include <vector>
 
 #include "app/MovaltoDlg.h"
 #include "app/ProgressDlg.h"
-#include "app/SourceInfo.h"
 #include "app/tests/AppTestSupport.h"
 #include "core/InstanceChecker.h"
+#include "core/LanguageIds.h"
 #include "dvd/flow/DvdFlow.h"
+#include "dvd/flow/MainDvdFlow.h"
 #include "tests/support/folders.h"
 
 // The program defines its guard with the application object, which tests do not link.
@@ -104,8 +104,16 @@ TEST(DvdFolderSize, LimitsOfTheTargetDisc)
         int discType;
         int refusal;
     } cases[] = {
-        {0.0, 0, 4029},    {0.9, 1, 4029},    {1.0, 0, 0},       {4250.0, 0, 0},    {4250.4, 0, 4048},
-        {4250.4, 1, 0},    {8100.0, 1, 0},    {8100.5, 1, 4030}, {8100.5, 0, 4048}, {9000.0, 2, 4030},
+        {0.0, 0, kStrDvdFolderTooSmall},
+        {0.9, 1, kStrDvdFolderTooSmall},
+        {1.0, 0, 0},
+        {4250.0, 0, 0},
+        {4250.4, 0, kStrDvdOverDvd5},
+        {4250.4, 1, 0},
+        {8100.0, 1, 0},
+        {8100.5, 1, kStrDvdOverDvd9},
+        {8100.5, 0, kStrDvdOverDvd5},
+        {9000.0, 2, kStrDvdOverDvd9},
     };
     for (const Case& c : cases)
         EXPECT_EQ(DvdFolderSizeRefusal(c.sizeMB, c.discType), c.refusal) << c.sizeMB << " MB, disc " << c.discType;
@@ -189,7 +197,6 @@ TEST(DvdFilesInFolder, TheWalkFindsAFileBehindMissingTitleSetsAndDeletesOnlyDvdF
 TEST(DvdTitles, OnlyConvertedItemsWithTheirConvertedLengthBecomeTitles)
 {
     TempFolder folder(L"titles");
-    const CString done = L"Completed";
     struct Item {
         const wchar_t* file;
         bool exists;
@@ -203,20 +210,18 @@ TEST(DvdTitles, OnlyConvertedItemsWithTheirConvertedLengthBecomeTitles)
         {L"d.mpg", false, L"Completed", 30.0, 30.0},   // reported done, file gone
         {L"e.mpg", true, L"Completed", 45.5, 0.0},     // no decode length: the duration
     };
-    std::vector<std::unique_ptr<struCSourceInfo>> owned;
-    std::vector<struCSourceInfo*> checked;
+    std::vector<DvdTitleCandidate> checked;
     for (const Item& it : items) {
         if (it.exists)
             folder.File(it.file, 4096);
-        owned.emplace_back(new struCSourceInfo());
-        owned.back()->strOutputFile = (folder.path + it.file).c_str();
-        owned.back()->strStatus = it.status;
-        owned.back()->dDuration = it.duration;
-        owned.back()->dDecodeLength = it.decoded;
-        owned.back()->bChecked = 1;
-        checked.push_back(owned.back().get());
+        DvdTitleCandidate candidate;
+        candidate.strOutputFile = (folder.path + it.file).c_str();
+        candidate.bCompleted = wcscmp(it.status, L"Completed") == 0;
+        candidate.dDuration = it.duration;
+        candidate.dDecodeLength = it.decoded;
+        checked.push_back(candidate);
     }
-    std::vector<DvdTitleSource> titles = CollectDvdTitles(checked, false, done);
+    std::vector<DvdTitleSource> titles = CollectDvdTitles(checked, false);
     ASSERT_EQ(titles.size(), 3u);
     EXPECT_EQ(std::wstring(titles[0].strFile), folder.path + L"a.mpg");
     EXPECT_EQ(titles[0].nSeconds, 599);
@@ -225,12 +230,12 @@ TEST(DvdTitles, OnlyConvertedItemsWithTheirConvertedLengthBecomeTitles)
     EXPECT_EQ(titles[2].nSeconds, 45);
 
     // Combine mode: the first item's file holds them all.
-    titles = CollectDvdTitles(checked, true, done);
+    titles = CollectDvdTitles(checked, true);
     ASSERT_EQ(titles.size(), 1u);
     EXPECT_EQ(std::wstring(titles[0].strFile), folder.path + L"a.mpg");
     EXPECT_EQ(titles[0].nSeconds, static_cast<int>(599.9 + 120.0 + 601.0 + 30.0 + 45.5));
-    owned[0]->strStatus = L"Failed";
-    EXPECT_TRUE(CollectDvdTitles(checked, true, done).empty());
+    checked[0].bCompleted = false;
+    EXPECT_TRUE(CollectDvdTitles(checked, true).empty());
 
     // Split output's continuation files go with their file.
     folder.File(L"a.mpg.part1", 10);

@@ -1,0 +1,613 @@
+// The main window's conversion run: Start's checks, the worker that hands the
+// checked items to the encoders one by one, the encoders' progress in the
+// rows, Pause and Stop, and the run's end (the DVD work, the result, the
+// shutdown).
+#include "app/MovaltoDlg.h"
+
+#include "app/ConvertCommand.h"
+#include "app/LoadingDlg.h"
+#include "app/ProgressDlg.h"
+#include "app/SourceInfo.h"
+#include "core/AVOutputProfileManager.h"
+#include "core/AppSettings.h"
+#include "core/EncoderProxyNotices.h"
+#include "core/LanguageFile.h"
+#include "core/Log.h"
+#include "core/SkinBox.h"
+#include "core/TimeFormat.h"
+#include "core/Utility.h"
+#include "dvd/flow/DvdFlow.h"
+#include "resources/resource.h"
+#include "widgets/WidgetHooks.h"
+
+#include <process.h>
+#include <shellapi.h>
+#include <wtsapi32.h>
+
+#include <algorithm>
+#include <ctime>
+#include <vector>
+
+
+// ---------------------------------------------------------------------------
+// The conversion run
+
+namespace {
+
+bool RealShutdown(UINT flags)
+{
+    FwHandle token;
+    if (OpenProcessToken(GetCurrentProcess(), TOKEN_ADJUST_PRIVILEGES | TOKEN_QUERY, token.Receive())) {
+        TOKEN_PRIVILEGES privileges = {};
+        if (LookupPrivilegeValueW(NULL, L"SeShutdownPrivilege", &privileges.Privileges[0].Luid)) {
+            privileges.PrivilegeCount = 1;
+            privileges.Privileges[0].Attributes = SE_PRIVILEGE_ENABLED;
+            AdjustTokenPrivileges(token.Get(), FALSE, &privileges, 0, NULL, NULL);
+        }
+    }
+    return ExitWindowsEx(flags, 0) != FALSE;
+}
+
+ShutdownFn g_shutdown = &RealShutdown;
+
+// 99:59:59, the longest remaining time a status shows.
+const double kMaxRemainingSeconds = 99 * 3600 + 59 * 60 + 59;
+
+// The drive root of a folder: up to and including its first backslash.
+CString DriveRootOf(const CString& folder)
+{
+    CString root = folder.Left(folder.Find(L'\\') + 1);
+    root.MakeLower();
+    return root;
+}
+
+} // namespace
+
+ConversionTiming& CMovaltoDlg::RunTiming()
+{
+    static ConversionTiming timing;
+    return timing;
+}
+
+ShutdownFn CMovaltoDlg::SetShutdownFunction(ShutdownFn shutdown)
+{
+    ShutdownFn previous = g_shutdown;
+    g_shutdown = shutdown != nullptr ? shutdown : &RealShutdown;
+    return previous;
+}
+
+bool CMovaltoDlg::ShutdownComputer(UINT flags)
+{
+    return g_shutdown(flags);
+}
+
+CString CMovaltoDlg::StatusText(int id)
+{
+    switch (id) {
+    case kMainReady: return GetLanguageSectionString(L"MainDialog", kMainReady, L"Ready");
+    case kMainCompleted: return GetLanguageSectionString(L"MainDialog", kMainCompleted, L"Completed");
+    case kMainStopped: return GetLanguageSectionString(L"MainDialog", kMainStopped, L"Stopped");
+    case kMainFailed: return GetLanguageSectionString(L"MainDialog", kMainFailed, L"Failed");
+    case kMainSeeking: return GetLanguageSectionString(L"MainDialog", kMainSeeking, L"Seeking");
+    case kMainConverting: return GetLanguageSectionString(L"MainDialog", kMainConverting, L"Converting");
+    case kMainRemuxing: return GetLanguageSectionString(L"MainDialog", kMainRemuxing, L"Remuxing");
+    case kMainPaused: return GetLanguageSectionString(L"MainDialog", kMainPaused, L"Paused");
+    case kMainRemaining: return GetLanguageSectionString(L"MainDialog", kMainRemaining, L"remain:");
+    default: return CString();
+    }
+}
+
+int CMovaltoDlg::AppendItem(struCSourceInfo* item)
+{
+    EnterCriticalSection(&m_sourceLock);
+    int index = static_cast<int>(m_arrSourceInfo.Add(item));
+    LeaveCriticalSection(&m_sourceLock);
+    if (::IsWindow(m_grid.GetSafeHwnd()))
+        m_grid.AddSourceRow(MakeRowRecord(*item));
+    ShowListOrPicture();
+    return index;
+}
+
+bool CMovaltoDlg::IsDvdProfile()
+{
+    AVOutputProfile* profile = g_ProfileManager.GetCurrentProfile();
+    return profile != nullptr && profile->list_index == 10;
+}
+
+void CMovaltoDlg::CloseLoadingWindow()
+{
+    OnCloseLoading(0, 0);
+}
+
+void CMovaltoDlg::RefuseStart(const CString& text, UINT type)
+{
+    CloseLoadingWindow();
+    SkinMessageBox(text, type);
+}
+
+void CMovaltoDlg::ResetStatuses()
+{
+    CString ready = StatusText(kMainReady);
+    int count = GetItemCount();
+    for (int i = 0; i < count; ++i) {
+        struCSourceInfo* item = GetItem(i);
+        if (!item->bChecked)
+            continue;
+        item->strStatus = ready;
+        item->nStatusKey = kMainReady;
+        item->nPercent = 0;
+        item->nFrames = 0;
+    }
+    RefreshAllRows();
+}
+
+void CMovaltoDlg::EnableControls(bool enable)
+{
+    static const int ids[] = {IDC_ADD_FILES,     IDC_DELETE_FILE,      IDC_MOVE_UP,        IDC_MOVE_DOWN,
+                              IDC_EDIT_MOVIE,    IDC_ABOUT,            IDC_HELP_BUTTON,    IDC_HOME_PAGE,
+                              IDC_CONSOLE_FILES, IDC_BURN_DVD,         IDC_GENERAL_SETTINGS, IDC_PREVIEW_PLAY,
+                              IDC_PREVIEW_STOP,  IDC_SNAPSHOT,         IDC_OUTPUT_SETTINGS, IDC_PROFILE_PICKER,
+                              IDC_QUICK_SETTINGS, IDC_LANGUAGE,        IDC_AUDIO_TRACK,    IDC_OUTPUT_FOLDER,
+                              IDC_PREVIEW_SLIDER};
+    for (int id : ids) {
+        HWND control = ::GetDlgItem(m_hWnd, id);
+        if (control != NULL)
+            ::EnableWindow(control, enable ? TRUE : FALSE);
+    }
+    if (::IsWindow(m_grid.GetSafeHwnd()))
+        m_grid.SetCheckColumn(enable ? FALSE : TRUE);
+    Invalidate();
+}
+
+bool CMovaltoDlg::CheckFreeSpace()
+{
+    // Each drive that receives output is compared with what goes onto it; a
+    // DVD run writes its titles to the output folder and its disc files to the
+    // DVD folder, which may share a drive.
+    double estimate = EstimateTotalOutputSize();
+    struct Drive {
+        CString root;
+        double needMb;
+    };
+    std::vector<Drive> drives;
+    drives.push_back({DriveRootOf(g_AppSettings.szOutputFolder), estimate});
+    if (IsDvdProfile()) {
+        CString dvdRoot = DriveRootOf(g_AppSettings.szDVDFolder);
+        if (dvdRoot.Compare(drives[0].root) == 0)
+            drives[0].needMb += estimate;
+        else
+            drives.push_back({dvdRoot, estimate});
+    }
+    for (const Drive& drive : drives) {
+        ULARGE_INTEGER available = {};
+        if (!GetDiskFreeSpaceExW(drive.root, &available, NULL, NULL)) {
+            CString text;
+            text.Format(L"%s %s %s", (const wchar_t*)GetLanguageString(kStrInfinite, L"Infinite"),
+                        (const wchar_t*)drive.root, (const wchar_t*)GetLanguageString(kStrCapability, L"Capability"));
+            SkinMessageBox(text, MB_OK);
+            return false;
+        }
+        double freeMb = static_cast<double>(available.QuadPart >> 20);
+        if (freeMb < drive.needMb) {
+            CString text;
+            text.Format(L"%s %dm, \n%s %dm.\n%s",
+                        (const wchar_t*)GetLanguageString(kStrNeedFreeSpace, L"Need free space:"),
+                        static_cast<int>(std::min(drive.needMb, 2147483647.0)),
+                        (const wchar_t*)GetLanguageString(kStrOutputFolderFreeSpace,
+                                                          L"but output folder only have free space:"),
+                        static_cast<int>(std::min(freeMb, 2147483647.0)),
+                        (const wchar_t*)GetLanguageString(kStrContinueQuestion, L"Do you want to continue?"));
+            if (SkinMessageBox(text, MB_YESNO | MB_ICONQUESTION) != IDYES)
+                return false;
+        }
+    }
+    return true;
+}
+
+void CMovaltoDlg::OnStartStop()
+{
+    if (IsDvdWorkRunning())
+        return;
+    if (g_AppSettings.bConverting) {
+        if (!g_AppSettings.bStopRequested) {
+            g_AppSettings.bStopRequested = 1;
+            m_encoderPool.StopAllConversions();
+        }
+        return;
+    }
+    // Adding probes through the same pool: Start waits (with a limit) for it
+    // to end rather than dropping the click.
+    if (IsAddingFiles()) {
+        if (m_bWaitingForAdding)
+            return;
+        m_bWaitingForAdding = true;
+        DWORD since = GetTickCount();
+        while (IsAddingFiles() && GetTickCount() - since < 120000) {
+            PumpMessages();
+            MsgWaitForMultipleObjects(0, NULL, FALSE, 50, QS_ALLINPUT);
+        }
+        m_bWaitingForAdding = false;
+        if (IsAddingFiles())
+            return;
+    }
+    // The preview shares the pool that the run is about to fill.
+    OnPreviewStop();
+    // Progress windows of this run (authoring, burning) show until the user minimises them.
+    ResetProgressShowState();
+    g_AppSettings.bSplitVob = 0;
+    g_AppSettings.bDeinterlace = 0;
+    g_AppSettings.bStopRequested = 0;
+    InterlockedExchange(&m_bRunPaused, 0);
+
+    ReadCheckColumn();
+    if (CountCheckedItems() == 0)
+        return;
+    ResetStatuses();
+
+    delete m_pLoadingDlg;
+    m_pLoadingDlg = new CLoadingDlg(nullptr);
+    m_pLoadingDlg->Show(CString());
+    Log(0, L"Begin Make convert process\n");
+
+    if (g_AppSettings.bCombine && GetItemCount() > 50) {
+        CString text;
+        text.Format(
+            L"%s\n%s",
+            (const wchar_t*)GetLanguageSectionString(L"MainDialog", kMainTooManyToCombine,
+                                                     L"Input file number is more then Max Combine file number 50!"),
+            (const wchar_t*)GetLanguageSectionString(L"MainDialog", kMainRemoveSomeFiles,
+                                                     L"Please remove some files and try again."));
+        RefuseStart(text, MB_OK);
+        return;
+    }
+    if (g_AppSettings.szOutputFolder[0] == 0) {
+        RefuseStart(GetLanguageSectionString(L"MainDialog", kMainNoOutputFolder, L"Please select a output folder."),
+                    MB_OK);
+        return;
+    }
+    CString outputFolder = WithTrailingBackslash(g_AppSettings.szOutputFolder);
+    lstrcpynW(g_AppSettings.szOutputFolder, outputFolder, MAX_PATH);
+    CreateDirectoryTree(outputFolder);
+    if (GetPathKind(outputFolder) != kPathFolder) {
+        Log(1, L"temp Folder '%s' is not a valid folder, convert process quit\n", (const wchar_t*)outputFolder);
+        CString text;
+        text.Format(
+            L"%s %s", (const wchar_t*)outputFolder,
+            (const wchar_t*)GetLanguageSectionString(L"MainDialog", kMainNotAValidFolder, L"is not a valid folder!"));
+        RefuseStart(text, MB_OK | MB_ICONINFORMATION);
+        return;
+    }
+    if (IsDvdProfile() && !CheckDvdStart())
+        return;
+    RenameExistingOutputs();
+    if (!CheckFreeSpace()) {
+        CloseLoadingWindow();
+        return;
+    }
+
+    Log(0, L"Start Convert Process\n");
+    EnableControls(false);
+    m_encoderPool.StartEncoderProxies(g_AppSettings.nMultiTask);
+    Log(0, L"Current Version: %s\n", g_AppSettings.szTitle);
+
+    SetStartButtonLook(true);
+
+    // The timer belongs to this thread: the worker cannot set it on our window.
+    if (m_nRefreshTimer != 0)
+        KillTimer(m_nRefreshTimer);
+    m_nRefreshTimer = SetTimer(kRefreshTimerId, RunTiming().refreshMs, NULL);
+
+    g_AppSettings.bConverting = true;
+    if (_beginthread(&CMovaltoDlg::ConversionThread, 0, this) == static_cast<uintptr_t>(-1)) {
+        Log(1, L"[error] the conversion thread could not start\n");
+        g_AppSettings.bConverting = false;
+        PostMessage(WM_CONVERT_COMPLETE, 0, 0);
+    }
+    CloseLoadingWindow();
+}
+
+void CMovaltoDlg::OnPause()
+{
+    if (!g_AppSettings.bConverting)
+        return;
+    // The run follows the tasks: while they are held, an encoder that comes
+    // free is given no new item.
+    const int state = m_encoderPool.PauseConversions();
+    InterlockedExchange(&m_bRunPaused, state == PROXY_STATE_PAUSED ? 1 : 0);
+}
+
+void CMovaltoDlg::OnStop()
+{
+    if (!g_AppSettings.bConverting)
+        return;
+    g_AppSettings.bStopRequested = 1;
+    InterlockedExchange(&m_bRunPaused, 0);
+    m_encoderPool.StopAllConversions();
+}
+
+void CMovaltoDlg::ConversionThread(void* dialog)
+{
+    static_cast<CMovaltoDlg*>(dialog)->RunConversions();
+}
+
+bool CMovaltoDlg::WaitForIdleClient(EncoderProxyClient** client)
+{
+    const ConversionTiming& timing = RunTiming();
+    DWORD quietSince = GetTickCount();
+    for (;;) {
+        if (g_AppSettings.bStopRequested)
+            return false;
+        if (m_bRunPaused) {
+            quietSince = GetTickCount();
+            PumpMessages();
+            Sleep(timing.idlePollMs);
+            continue;
+        }
+        if (m_encoderPool.GetIdleProxy(client))
+            return true;
+        // Tasks that still run free their encoders sooner or later; with none
+        // running only a replacement that is starting can bring one.
+        if (m_encoderPool.AnyProxyConverting())
+            quietSince = GetTickCount();
+        else if (GetTickCount() - quietSince > timing.idleGraceMs)
+            return false;
+        PumpMessages();
+        Sleep(timing.idlePollMs);
+    }
+}
+
+void CMovaltoDlg::RunConversions()
+{
+    const ConversionTiming& timing = RunTiming();
+    int count = g_AppSettings.bCombine ? 1 : CountCheckedItems();
+    Log(0, L"Begin convert each media file\n");
+    for (int i = 0; i < count; ++i) {
+        int row = IndexOfCheckedItem(i);
+        if (row < 0)
+            break;
+        EncoderProxyClient* client = nullptr;
+        if (!WaitForIdleClient(&client)) {
+            if (g_AppSettings.bStopRequested)
+                break;
+            // Never reported done: an item nobody converted has failed.
+            Log(1, L"Get valid encoder task error!\n");
+            SendMessage(WM_TASK_NOT_STARTED, row, -1);
+            continue;
+        }
+        Log(0, L"Encoder proxy id:%d, Begin convert file:%s\n", client->GetEncoderId(),
+            (const wchar_t*)GetItem(row)->strSourceFile);
+        BuildEncoderTask(row, client);
+
+        if (m_encoderPool.HasIdleProxy() && i < count - 1) {
+            Sleep(timing.handOutPauseMs);
+            Log(0, L"Encoder loop break by has free encoder task\n");
+        } else {
+            while (m_encoderPool.AnyProxyConverting()) {
+                PumpMessages();
+                if (i < count - 1 && m_encoderPool.HasIdleProxy())
+                    break;
+                Sleep(timing.pollMs);
+            }
+            Sleep(timing.handOutPauseMs);
+            Log(0, L"Encoder loop break by encoder is not converting state\n");
+        }
+        if (g_AppSettings.bStopRequested)
+            break;
+    }
+    PostMessage(WM_REFRESH_LIST, 0, 0);
+    Log(0, L"Convert file: complete all files convert stop code:%d, computer state:%d\n",
+        g_AppSettings.bStopRequested ? 1 : 0, m_nSessionState);
+    g_AppSettings.bConverting = false;
+    PostMessage(WM_CONVERT_COMPLETE, 0, 0);
+}
+
+bool CMovaltoDlg::BuildEncoderTask(int row, EncoderProxyClient* client)
+{
+    struCSourceInfo* item = GetItem(row);
+    AVOutputProfile* profile = g_ProfileManager.GetCurrentProfile();
+    if (item == nullptr || profile == nullptr || client == nullptr) {
+        SendMessage(WM_TASK_NOT_STARTED, row, -1);
+        return false;
+    }
+    // The list lock is not held: the fill renders overlay files and the send
+    // waits for the encoder process, and the UI thread needs the list meanwhile.
+    std::vector<CString> combinePaths;
+    if (g_AppSettings.bCombine) {
+        for (int i = 0; i < GetItemCount(); ++i) {
+            struCSourceInfo* checked = GetItem(i);
+            if (checked != nullptr && checked->bChecked)
+                combinePaths.push_back(checked->strSourceFile);
+        }
+    }
+    CString error;
+    if (!FillConvertCommand(client->GetRecord(), *item, combinePaths, *profile, g_AppSettings, RealOverlayRenderer(),
+                            &error)) {
+        Log(1, L"Convert task of row %d refused: %s\n", row, (const wchar_t*)error);
+        SendMessage(WM_TASK_NOT_STARTED, row, -1);
+        return false;
+    }
+    if (!SendConvertCommand(*client, row)) {
+        Log(1, L"Encoder id:%d did not take the task of row %d\n", client->GetEncoderId(), row);
+        SendMessage(WM_TASK_NOT_STARTED, row, client->GetEncoderId());
+        return false;
+    }
+    return true;
+}
+
+LRESULT CMovaltoDlg::OnTaskNotStarted(WPARAM wParam, LPARAM lParam)
+{
+    struCSourceInfo* item = GetItem(static_cast<int>(wParam));
+    if (item != nullptr) {
+        item->strStatus = StatusText(kMainFailed);
+        item->nStatusKey = kMainFailed;
+        item->nPercent = 0;
+        item->nFrames = 0;
+    }
+    int encoderId = static_cast<int>(lParam);
+    if (encoderId >= 0)
+        m_encoderPool.ReplaceEncoderProxy(encoderId);
+    return 0;
+}
+
+LRESULT CMovaltoDlg::OnEncoderProgress(WPARAM wParam, LPARAM)
+{
+    const ProxyProgressNotice* notice = reinterpret_cast<const ProxyProgressNotice*>(wParam);
+    if (notice == nullptr)
+        return 0;
+    int index = notice->nRow == PROXY_ROW_BY_PART ? IndexOfCheckedItem(notice->nPartIndex) : notice->nRow;
+    struCSourceInfo* item = GetItem(index);
+    if (item == nullptr)
+        return 0;
+    auto deleteOverlay = [item] {
+        if (!item->strWatermarkFile.IsEmpty()) {
+            Log(0, L"Delete watermark File:%s;\n", (const wchar_t*)item->strWatermarkFile);
+            DeleteFileW(item->strWatermarkFile);
+        }
+    };
+    auto ended = [item](int statusId) {
+        item->nPercent = 0;
+        item->nFrames = 0;
+        item->strStatus = StatusText(statusId);
+        item->nStatusKey = statusId;
+    };
+    CString line;
+    switch (notice->nState) {
+    case PROXY_STATE_CONVERTING: {
+        int percent = static_cast<int>(notice->fPercent);
+        if (notice->nSubState == PROXY_SUBSTATE_CONVERTING && percent == 0 && notice->fPercent == 0.0f &&
+            notice->nFrames == 0)
+            break;
+        item->nPercent = percent;
+        item->nFrames = notice->nFrames;
+        item->nStatusKey = 0;
+        if (notice->nSubState == PROXY_SUBSTATE_SEEKING) {
+            line.Format(L"%s %d%%", (const wchar_t*)StatusText(kMainSeeking), percent);
+            item->strStatus = line;
+        } else if (notice->nSubState == PROXY_SUBSTATE_CONVERTING) {
+            // Seconds left at the pace so far (clock ticks are milliseconds).
+            // A tiny fraction makes the estimate huge: it is kept in double and
+            // shown as at most the longest time the field can show.
+            int remaining = 0;
+            double p = notice->fPercent;
+            if (p > 0) {
+                const double elapsed = static_cast<double>(clock()) - item->nStartClock;
+                const double seconds = elapsed / p * (100.0 - p) / 1000.0;
+                remaining = seconds > 0 ? static_cast<int>(std::min(seconds, kMaxRemainingSeconds)) : 0;
+            }
+            line.Format(L"Frames: %d, %s %d%% %s%s", notice->nFrames, (const wchar_t*)StatusText(kMainConverting),
+                        percent, (const wchar_t*)StatusText(kMainRemaining), (const wchar_t*)FormatHMS(remaining));
+            item->strStatus = line;
+        } else if (notice->nSubState == PROXY_SUBSTATE_REMUXING) {
+            line.Format(L"%s %d%%", (const wchar_t*)StatusText(kMainRemuxing), percent);
+            item->strStatus = line;
+        }
+        break;
+    }
+    case PROXY_STATE_PAUSED:
+        item->strStatus = StatusText(kMainPaused);
+        item->nStatusKey = kMainPaused;
+        break;
+    case PROXY_STATE_STOPPING:
+        ended(kMainStopped);
+        deleteOverlay();
+        break;
+    case PROXY_STATE_FINISHED:
+        ended(kMainCompleted);
+        Log(0, L"Encoder id:%d, complete convert\n", notice->nEncoderId);
+        deleteOverlay();
+        m_encoderPool.ReplaceEncoderProxy(notice->nEncoderId);
+        break;
+    case PROXY_STATE_PART_COMPLETE:
+        ended(kMainCompleted);
+        break;
+    case PROXY_STATE_FAILED:
+        ended(kMainFailed);
+        deleteOverlay();
+        m_encoderPool.ReplaceEncoderProxy(notice->nEncoderId);
+        break;
+    default:
+        break;
+    }
+    return 0;
+}
+
+void CMovaltoDlg::OnTimer(UINT_PTR nIDEvent)
+{
+    if (nIDEvent == kRefreshTimerId)
+        PostMessage(WM_REFRESH_LIST, 0, 0);
+    CDialog::OnTimer(nIDEvent);
+}
+
+LRESULT CMovaltoDlg::OnRefreshList(WPARAM, LPARAM)
+{
+    if (!::IsWindow(m_grid.GetSafeHwnd()))
+        return 0;
+    int count = GetItemCount();
+    for (int i = 0; i < count && i < m_grid.GetRowCount(); ++i)
+        m_grid.SetRowStatus(i, MakeRowRecord(*GetItem(i)));
+    m_grid.RedrawCol(4);
+    return 0;
+}
+
+LRESULT CMovaltoDlg::OnConversionComplete(WPARAM, LPARAM)
+{
+    if (m_nRefreshTimer != 0) {
+        KillTimer(m_nRefreshTimer);
+        m_nRefreshTimer = 0;
+    }
+    OnRefreshList(0, 0);
+    Log(0, L"Completed Convert Process, window state:%d\n", m_nSessionState);
+    m_encoderPool.StopAllEncoderProxies();
+    bool stopped = g_AppSettings.bStopRequested != 0;
+    DvdRunOutcome dvd;
+    if (IsDvdProfile() && !stopped)
+        dvd = FinishDvdRun();
+    // A DVD that was not made, not burned or whose burn was cancelled is
+    // something the user must see: the computer is never shut down over it.
+    const bool shutdownRefused = g_AppSettings.bShutdownComputer && !stopped && !dvd.bSucceeded;
+    if (shutdownRefused)
+        Log(1, L"No shutdown: the DVD step did not succeed (%s)\n", (const wchar_t*)dvd.strText);
+    if (g_AppSettings.bShutdownComputer && !stopped && dvd.bSucceeded) {
+        ShutdownComputer(EWX_SHUTDOWN);
+    } else if (m_nSessionState != WTS_SESSION_LOCK) {
+        if (stopped) {
+            SkinMessageBox(GetLanguageString(kStrMissionStopped, L"Mission Stopped"), MB_OK);
+        } else {
+            // Items that failed are named in the result, never passed off as done;
+            // with nothing completed there is no folder worth opening.
+            int failed = 0, completed = 0;
+            CString failedText = StatusText(kMainFailed), completedText = StatusText(kMainCompleted);
+            for (int i = 0; i < GetItemCount(); ++i) {
+                struCSourceInfo* item = GetItem(i);
+                if (!item->bChecked)
+                    continue;
+                failed += item->strStatus.Compare(failedText) == 0 ? 1 : 0;
+                completed += item->strStatus.Compare(completedText) == 0 ? 1 : 0;
+            }
+            // A DVD that was not made or not burned is the run's result, never
+            // passed off as accomplished.
+            CString text =
+                dvd.bSucceeded ? GetLanguageString(kStrMissionAccomplished, L"Mission accomplished!") : dvd.strText;
+            if (dvd.bSucceeded && !dvd.strText.IsEmpty())
+                text += L"\n" + dvd.strText;
+            if (failed > 0) {
+                CString line;
+                line.Format(L"\n%s: %d", (const wchar_t*)failedText, failed);
+                text += line;
+            }
+            if (shutdownRefused)
+                text += L"\n" +
+                        GetLanguageSectionString(L"MainDialog", kMainNotShutDown, L"The computer was not shut down.");
+            SkinMessageBox(text, MB_OK | (failed > 0 || !dvd.bSucceeded ? MB_ICONWARNING : MB_ICONINFORMATION));
+            if (completed > 0) {
+                CString folder = IsDvdProfile() ? g_AppSettings.szDVDFolder : g_AppSettings.szOutputFolder;
+                WidgetShell().shellExecute(m_hWnd, GetLanguageString(kStrOpenVerb, L"open"), folder, NULL, NULL,
+                                           SW_SHOWNORMAL);
+            }
+        }
+    }
+    EnableControls(true);
+    SetStartButtonLook(false);
+    g_AppSettings.bStopRequested = 0;
+    return 0;
+}

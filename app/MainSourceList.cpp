@@ -1,0 +1,591 @@
+// The main window's source list: adding files (on a thread of their own, with
+// the open dialog or a drop), the items and their rows, moving and deleting
+// them, and the output names the items will be converted to.
+#include "app/MovaltoDlg.h"
+
+#include "app/DecoderNotices.h"
+#include "app/ItemInformation.h"
+#include "app/SourceInfo.h"
+#include "core/AVOutputProfileManager.h"
+#include "core/AppSettings.h"
+#include "core/LanguageFile.h"
+#include "core/Log.h"
+#include "core/SkinBox.h"
+#include "core/Utility.h"
+#include "resources/resource.h"
+
+#include <commdlg.h>
+#include <process.h>
+#include <shellapi.h>
+
+#include <memory>
+#include <vector>
+
+namespace {
+
+
+CString ReadyText()
+{
+    return GetLanguageSectionString(L"MainDialog", kMainReady, L"Ready");
+}
+
+const wchar_t kOpenFilter[] =
+    L"%s|*.avi; *.divx; *.div; *.xvid; *.mpeg; *.mpg; *.wmv; *.asf; *.asx; *.rm; *.rmvb; *.dat; *.mov; *.flv;*.vob; "
+    L"*.mp4; *.3gp;*.3gpp;*.3gp2; *.nsv;*.mp4;*.mpeg4;*.3g2;*.dvr-ms;*.mkv;*.mts; *.m2ts; *.ts; *.xwmv|"
+    L"AVI (*.avi)|*.avi|DivX (*.divx; *.div)|*.divx; *.div|Xvid (*.xvid)|*.xvid|MPEG (*.mpeg; *.mpg)|*.mpeg; *mpg|"
+    L"WMV (*.wmv)|*.wmv|ASF (*.asf)|*.asf|ASX (*.asx)|*.asx|Real Video(*.rm;*.rmvb)|*.rm; *.rmvb|"
+    L"VCD Format (*.dat)|*.dat|Quick Time Format (*.mov)|*.mov|FLV (*.flv)|*.flv|MP4 (*.mp4; *.mpeg4)|*.mp4;*.mpeg4|"
+    L"3GP (*.3gp;*.3gpp;*.3gp2;*.3g2)|*.3gp;*.3gpp;*.3gp2;*.3g2|Decrypted VOB(*.vob)|*.vob|"
+    L"Nullsoft Video(*.NSV)|*.nsv|DVR-MS Files(*.dvr-ms)|*.dvr-ms|MKV (*.mkv)|*.mkv|"
+    L"MTS (*.mts *.m2ts)|*.mts; *.m2ts|TS (*.ts)|*.ts|All(*.*)|*.*||";
+
+// The open dialog's file-name buffer: room for many files at once.
+const DWORD kOpenBufferChars = 260000;
+const DWORD kOpenBufferAnnounced = 130000;
+
+// Runs the open dialog on the calling thread; the chosen paths in order.
+bool RunOpenDialog(HWND owner, CStringArray& paths)
+{
+    CString filter;
+    filter.Format(kOpenFilter, (const wchar_t*)GetLanguageSectionString(L"MainDialog", kMainAllVideoFormats,
+                                                                        L"All Supported Video Media Format"));
+    if (filter.GetLength() > 1023)
+        filter = filter.Left(1023);
+    // The framework's filter form: '|' separators become NULs.
+    std::vector<wchar_t> filterBuffer(filter.GetLength() + 2, 0);
+    for (int i = 0; i < filter.GetLength(); ++i)
+        filterBuffer[i] = filter[i] == L'|' ? 0 : filter[i];
+
+    std::vector<wchar_t> names(kOpenBufferChars, 0);
+    OPENFILENAMEW ofn = {};
+    ofn.lStructSize = sizeof(ofn);
+    ofn.hwndOwner = owner;
+    ofn.lpstrFilter = filterBuffer.data();
+    ofn.lpstrFile = names.data();
+    ofn.nMaxFile = kOpenBufferAnnounced;
+    ofn.Flags = OFN_ENABLESIZING | OFN_ALLOWMULTISELECT | OFN_HIDEREADONLY | OFN_EXPLORER | OFN_FILEMUSTEXIST;
+    if (!GetOpenFileNameW(&ofn))
+        return false;
+
+    // One path, or a folder followed by names, each ended by a NUL.
+    const wchar_t* p = names.data();
+    CString first = p;
+    p += first.GetLength() + 1;
+    if (*p == 0) {
+        paths.Add(first);
+        return true;
+    }
+    CString folder = first;
+    if (folder.GetLength() > 0 && folder[folder.GetLength() - 1] != L'\\')
+        folder += L"\\";
+    while (*p != 0) {
+        CString name = p;
+        paths.Add(folder + name);
+        p += name.GetLength() + 1;
+    }
+    return true;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// The source list
+
+int CMovaltoDlg::GetItemCount()
+{
+    EnterCriticalSection(&m_sourceLock);
+    int count = static_cast<int>(m_arrSourceInfo.GetSize());
+    LeaveCriticalSection(&m_sourceLock);
+    return count;
+}
+
+struCSourceInfo* CMovaltoDlg::GetItem(int index)
+{
+    EnterCriticalSection(&m_sourceLock);
+    struCSourceInfo* item = (index >= 0 && index < m_arrSourceInfo.GetSize()) ? m_arrSourceInfo[index] : nullptr;
+    LeaveCriticalSection(&m_sourceLock);
+    return item;
+}
+
+void CMovaltoDlg::FreeAllItems()
+{
+    EnterCriticalSection(&m_sourceLock);
+    while (m_arrSourceInfo.GetSize() > 0) {
+        delete m_arrSourceInfo[0];
+        m_arrSourceInfo.RemoveAt(0);
+    }
+    LeaveCriticalSection(&m_sourceLock);
+}
+
+int CMovaltoDlg::CountCheckedItems()
+{
+    int count = 0;
+    for (int i = 0; i < GetItemCount(); ++i)
+        if (GetItem(i)->bChecked)
+            ++count;
+    return count;
+}
+
+int CMovaltoDlg::IndexOfCheckedItem(int n)
+{
+    int seen = 0;
+    for (int i = 0; i < GetItemCount(); ++i) {
+        if (!GetItem(i)->bChecked)
+            continue;
+        if (seen == n)
+            return i;
+        ++seen;
+    }
+    return -1;
+}
+
+void CMovaltoDlg::ReadCheckColumn()
+{
+    int count = GetItemCount();
+    for (int i = 0; i < count && i < m_grid.GetRowCount(); ++i) {
+        CString text;
+        m_grid.CopyTextAt(0, i, &text);
+        GetItem(i)->bChecked = _wtoi(text) != 0;
+    }
+}
+
+CMovaltoDlg::PathKind CMovaltoDlg::GetPathKind(const CString& path)
+{
+    DWORD attributes = GetFileAttributesW(path);
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+        DWORD error = GetLastError();
+        return (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) ? kPathMissing : kPathUnreadable;
+    }
+    return (attributes & FILE_ATTRIBUTE_DIRECTORY) ? kPathFolder : kPathFile;
+}
+
+long CMovaltoDlg::CurrentRow()
+{
+    if (!::IsWindow(m_grid.GetSafeHwnd()))
+        return -1;
+    long row = m_grid.GetCurrentItemRow();
+    return row < GetItemCount() ? row : -1;
+}
+
+void CMovaltoDlg::ShowListOrPicture()
+{
+    bool any = GetItemCount() > 0;
+    if (::IsWindow(m_grid.GetSafeHwnd()))
+        m_grid.ShowWindow(any ? SW_SHOW : SW_HIDE);
+    HWND picture = ::GetDlgItem(m_hWnd, IDC_EMPTY_LIST_PICTURE);
+    if (picture != NULL)
+        ::ShowWindow(picture, any ? SW_HIDE : SW_SHOW);
+}
+
+void CMovaltoDlg::ShowUnsupportedNotice(const CString& path, int show)
+{
+    if (!show)
+        return;
+    bool addOnInstalled = false;
+    HKEY key = NULL;
+    if (RegOpenKeyExW(HKEY_CURRENT_USER, L"Software\\Movalto\\codec\\path", 0, KEY_READ, &key) == ERROR_SUCCESS) {
+        wchar_t value[513] = {};
+        DWORD size = 1024;
+        DWORD type = 0;
+        if (RegQueryValueExW(key, L"path", NULL, &type, reinterpret_cast<BYTE*>(value), &size) == ERROR_SUCCESS &&
+            type == REG_SZ) {
+            value[512] = 0;
+            addOnInstalled = value[0] != 0 && GetPathKind(value) == kPathFile;
+        }
+        RegCloseKey(key);
+    }
+    if (addOnInstalled) {
+        CDisplayUnsupportInfo notice(path, nullptr);
+        notice.DoModal();
+    } else {
+        CDownloadDecoderDlg notice(path, nullptr);
+        notice.DoModal();
+    }
+}
+
+bool CMovaltoDlg::AddFile(const CString& path, int showNotice)
+{
+    HCURSOR oldCursor = SetCursor(LoadCursor(NULL, IDC_WAIT));
+
+    // The probe's own copy: the client's record is used by its next command.
+    std::unique_ptr<ProxyMediaInfoBody> info(new ProxyMediaInfoBody());
+    if (!m_encoderPool.ProbeMediaFile(path, L"", info.get())) {
+        Log(1, L"Add File:%s Failed encoder proxy crashed\n", (const wchar_t*)path);
+        SetCursor(oldCursor);
+        ShowUnsupportedNotice(path, showNotice);
+        return false;
+    }
+    if (info->bSupported == 0) {
+        Log(0, L"Add File:%s Failed the file is not supported\n", (const wchar_t*)path);
+        SetCursor(oldCursor);
+        ShowUnsupportedNotice(path, showNotice);
+        return false;
+    }
+    CString videoCodec(info->szVideoCodec);
+    Log(0, L"Add File:%s Successful, filetype:%d, codec:%s\n", (const wchar_t*)path, info->nFileFormat,
+        (const wchar_t*)videoCodec);
+
+    AVOutputProfile* profile = g_ProfileManager.GetCurrentProfile();
+    CString ext = profile != nullptr ? profile->ext : CString(L"mp4");
+    struCSourceInfo* item = new struCSourceInfo();
+    FillSourceItemFromProbe(*item, path, *info, MakeOutputPath(g_AppSettings.szOutputFolder, path, ext),
+                            g_AppSettings.strFontFile, ReadyText());
+    Log(0, L"Add media, audio tracks:%d, default:%d.\n", info->nAudioStreams, info->nDefaultAudioStream);
+    Log(0, L"Add media, audio tracks:%d, default:%d.\n", item->nAudioStreams, item->nSelectedStream);
+    Log(0,
+        L"Get Media info, fps:%f, size:%dx%d, duration:%f, bitrate:%d,\nSupport:%d, fileSize:%f, aspect:%f, audio "
+        L"streams:%d, default streams:%d,\nfileFMT:%d, VC:%s, AC:%s;\n",
+        item->fFps, item->nWidth, item->nHeight, item->dDuration, info->nBitRate, info->bSupported, info->fFileSize,
+        item->fAspect, item->nAudioStreams, item->nDefaultStream, item->nFileFMT, (const wchar_t*)videoCodec,
+        (const wchar_t*)CString(item->szAudioCodec));
+
+    EnterCriticalSection(&m_sourceLock);
+    item->strOutputFile = ::MakeUniqueOutputName(item->strOutputFile, m_arrSourceInfo, -1);
+    int index = static_cast<int>(m_arrSourceInfo.Add(item));
+    LeaveCriticalSection(&m_sourceLock);
+
+    AddSourceRowBlock* block = new AddSourceRowBlock();
+    lstrcpynW(block->szInputFile, GetFileNameFromPath(path), 260);
+    lstrcpynW(block->szMediaInfo, BuildItemInformation(*item), 200);
+    lstrcpynW(block->szOutputFile, GetFileNameFromPath(item->strOutputFile), 260);
+    lstrcpynW(block->szStatus, item->strStatus, 100);
+    SendMessage(WM_ADD_SOURCE_ROW, reinterpret_cast<WPARAM>(block), index);
+
+    SetCursor(LoadCursor(NULL, IDC_ARROW));
+    return true;
+}
+
+LRESULT CMovaltoDlg::OnAddSourceRow(WPARAM wParam, LPARAM lParam)
+{
+    AddSourceRowBlock* block = reinterpret_cast<AddSourceRowBlock*>(wParam);
+    struCSourceInfo* item = GetItem(static_cast<int>(lParam));
+    if (block != nullptr && item != nullptr) {
+        SourceRowRecord record;
+        record.checked = item->bChecked;
+        record.inputFile = block->szInputFile;
+        record.mediaInfo = block->szMediaInfo;
+        record.mediaInfoNote = item->strMediaInfoNote;
+        record.outputFile = block->szOutputFile;
+        record.status = ReadyText();
+        record.percent = item->nPercent;
+        m_grid.AddSourceRow(record);
+    }
+    delete block;
+    ShowListOrPicture();
+    return 0;
+}
+
+bool CMovaltoDlg::BeginAddingFiles(void (*thread)(void*))
+{
+    // Stops the preview first (it shares the pool) once the player exists.
+    if (!m_encoderPool.RestartEncoderProxy()) {
+        CString text;
+        text.Format(L"%s\n%s", (const wchar_t*)GetLanguageString(kStrEncoderSetupError, L"Encoder Proxy setup error!"),
+                    (const wchar_t*)GetLanguageString(kStrReinstallOrContactSupport,
+                                                      L"Please reinstalled this software, or contact Support."));
+        SkinMessageBox(text, MB_OK);
+        return false;
+    }
+    if (_beginthread(thread, 0, this) == static_cast<uintptr_t>(-1)) {
+        Log(1, L"[error] the add-files thread could not start\n");
+        m_encoderPool.StopAllEncoderProxies();
+        return false;
+    }
+    return true;
+}
+
+void CMovaltoDlg::OnOpenFiles()
+{
+    // Adding restarts the pool, which would end the run's encoders.
+    if (g_AppSettings.bConverting)
+        return;
+    // The flag is taken here, before the thread exists, so that a second
+    // command or drop cannot start another thread on the same pool.
+    if (InterlockedCompareExchange(&m_bAddingFiles, 1, 0) != 0)
+        return;
+    // Adding probes through the pool the preview plays in.
+    OnPreviewStop();
+    if (!BeginAddingFiles(&CMovaltoDlg::OpenFilesThread))
+        InterlockedExchange(&m_bAddingFiles, 0);
+}
+
+void CMovaltoDlg::OnDropFiles(HDROP hDropInfo)
+{
+    CStringArray dropped;
+    UINT count = DragQueryFileW(hDropInfo, 0xFFFFFFFF, NULL, 0);
+    for (UINT i = 0; i < count; ++i) {
+        wchar_t path[MAX_PATH] = {};
+        if (DragQueryFileW(hDropInfo, i, path, MAX_PATH) > 0)
+            dropped.Add(path);
+    }
+    DragFinish(hDropInfo);
+    if (dropped.GetSize() == 0)
+        return;
+    if (g_AppSettings.bConverting) {
+        // Adding restarts the pool, which would end the run's encoders.
+        Log(0, L"Drop of %d file(s) refused while converting\n", static_cast<int>(dropped.GetSize()));
+        return;
+    }
+
+    EnterCriticalSection(&m_sourceLock);
+    bool busy = m_bAddingFiles != 0;
+    if (busy) {
+        // A drop while files are being added joins the running work rather
+        // than being lost: the thread adds these paths before it ends.
+        for (INT_PTR i = 0; i < dropped.GetSize(); ++i)
+            m_arrDroppedFiles.Add(dropped[i]);
+    } else {
+        m_bAddingFiles = 1;
+        m_arrDroppedFiles.RemoveAll();
+        for (INT_PTR i = 0; i < dropped.GetSize(); ++i)
+            m_arrDroppedFiles.Add(dropped[i]);
+    }
+    LeaveCriticalSection(&m_sourceLock);
+    if (busy) {
+        Log(0, L"Drop of %d file(s) queued while files are being added\n", static_cast<int>(dropped.GetSize()));
+        return;
+    }
+    // Adding probes through the pool the preview plays in.
+    OnPreviewStop();
+    if (!BeginAddingFiles(&CMovaltoDlg::DropFilesThread)) {
+        EnterCriticalSection(&m_sourceLock);
+        m_arrDroppedFiles.RemoveAll();
+        m_bAddingFiles = 0;
+        LeaveCriticalSection(&m_sourceLock);
+    }
+}
+
+void CMovaltoDlg::AddPaths(const CStringArray& paths)
+{
+    if (paths.GetSize() == 0)
+        return;
+    SendMessage(WM_SHOW_LOADING, 0, 0);
+    for (INT_PTR i = 0; i < paths.GetSize(); ++i)
+        AddFile(paths[i], 1);
+    SendMessage(WM_CLOSE_LOADING, 0, 0);
+}
+
+void CMovaltoDlg::FinishAddingFiles()
+{
+    for (;;) {
+        CStringArray more;
+        EnterCriticalSection(&m_sourceLock);
+        for (INT_PTR i = 0; i < m_arrDroppedFiles.GetSize(); ++i)
+            more.Add(m_arrDroppedFiles[i]);
+        m_arrDroppedFiles.RemoveAll();
+        LeaveCriticalSection(&m_sourceLock);
+        if (more.GetSize() > 0) {
+            AddPaths(more);
+            continue;
+        }
+        // The pool is emptied outside the lock (the UI thread takes it to
+        // read the list); a drop that came meanwhile is picked up below.
+        m_encoderPool.StopAllEncoderProxies();
+        EnterCriticalSection(&m_sourceLock);
+        bool late = m_arrDroppedFiles.GetSize() > 0;
+        if (!late)
+            m_bAddingFiles = 0;
+        LeaveCriticalSection(&m_sourceLock);
+        if (!late)
+            return;
+        if (!m_encoderPool.RestartEncoderProxy()) {
+            EnterCriticalSection(&m_sourceLock);
+            Log(1, L"[error] %d dropped file(s) not added: no encoder process\n",
+                static_cast<int>(m_arrDroppedFiles.GetSize()));
+            m_arrDroppedFiles.RemoveAll();
+            m_bAddingFiles = 0;
+            LeaveCriticalSection(&m_sourceLock);
+            return;
+        }
+    }
+}
+
+void CMovaltoDlg::OpenFilesThread(void* dialog)
+{
+    CMovaltoDlg* self = static_cast<CMovaltoDlg*>(dialog);
+    CStringArray paths;
+    if (RunOpenDialog(self->m_hWnd, paths))
+        self->AddPaths(paths);
+    self->FinishAddingFiles();
+    _endthread();
+}
+
+void CMovaltoDlg::DropFilesThread(void* dialog)
+{
+    CMovaltoDlg* self = static_cast<CMovaltoDlg*>(dialog);
+    self->FinishAddingFiles();
+    _endthread();
+}
+
+LRESULT CMovaltoDlg::OnGetAudioCount(WPARAM wParam, LPARAM)
+{
+    struCSourceInfo* item = GetItem(static_cast<int>(wParam));
+    return item != nullptr ? item->nAudioStreams : 0;
+}
+
+void CMovaltoDlg::OnDeleteItem()
+{
+    if (IsAddingFiles())
+        return;
+    long row = CurrentRow();
+    if (row < 0)
+        return;
+    EnterCriticalSection(&m_sourceLock);
+    struCSourceInfo* item = m_arrSourceInfo[row];
+    m_arrSourceInfo.RemoveAt(row);
+    LeaveCriticalSection(&m_sourceLock);
+    delete item;
+    m_grid.RemoveRow(row);
+    ShowListOrPicture();
+}
+
+void CMovaltoDlg::OnMoveUp()
+{
+    if (IsAddingFiles())
+        return;
+    long row = CurrentRow();
+    if (row < 1)
+        return;
+    EnterCriticalSection(&m_sourceLock);
+    struCSourceInfo* item = m_arrSourceInfo[row];
+    m_arrSourceInfo[row] = m_arrSourceInfo[row - 1];
+    m_arrSourceInfo[row - 1] = item;
+    LeaveCriticalSection(&m_sourceLock);
+    RefreshAllRows();
+    m_grid.SelectRowAbove(row);
+}
+
+void CMovaltoDlg::OnMoveDown()
+{
+    if (IsAddingFiles())
+        return;
+    long row = CurrentRow();
+    if (row < 0 || row >= GetItemCount() - 1)
+        return;
+    EnterCriticalSection(&m_sourceLock);
+    struCSourceInfo* item = m_arrSourceInfo[row];
+    m_arrSourceInfo[row] = m_arrSourceInfo[row + 1];
+    m_arrSourceInfo[row + 1] = item;
+    LeaveCriticalSection(&m_sourceLock);
+    RefreshAllRows();
+    m_grid.SelectRowBelow(row);
+}
+
+// ---------------------------------------------------------------------------
+// Rows
+
+CString CMovaltoDlg::BuildItemInformation(struCSourceInfo& item)
+{
+    return ::BuildItemInformation(item, g_ProfileManager.GetCurrentProfile());
+}
+
+SourceRowRecord CMovaltoDlg::MakeRowRecord(struCSourceInfo& item)
+{
+    SourceRowRecord record;
+    record.checked = item.bChecked;
+    record.inputFile = GetFileNameFromPath(item.strSourceFile);
+    record.mediaInfo = BuildItemInformation(item);
+    record.mediaInfoNote = item.strMediaInfoNote;
+    record.outputFile = GetFileNameFromPath(item.strOutputFile);
+    record.status = item.strStatus;
+    record.percent = item.nPercent;
+    return record;
+}
+
+void CMovaltoDlg::RefreshAllRows()
+{
+    if (!::IsWindow(m_grid.GetSafeHwnd()))
+        return;
+    int count = GetItemCount();
+    for (int i = 0; i < count && i < m_grid.GetRowCount(); ++i)
+        m_grid.SetSourceRow(i, MakeRowRecord(*GetItem(i)));
+}
+
+// ---------------------------------------------------------------------------
+// Output names
+
+CString CMovaltoDlg::MakeUniqueOutputName(const CString& candidate, int excludeIndex)
+{
+    EnterCriticalSection(&m_sourceLock);
+    CString path = ::MakeUniqueOutputName(candidate, m_arrSourceInfo, excludeIndex);
+    LeaveCriticalSection(&m_sourceLock);
+    return path;
+}
+
+void CMovaltoDlg::RebuildOutputNames()
+{
+    AVOutputProfile* profile = g_ProfileManager.GetCurrentProfile();
+    CString ext = profile != nullptr ? profile->ext : CString(L"mp4");
+    int count = GetItemCount();
+    for (int i = 0; i < count; ++i) {
+        struCSourceInfo* item = GetItem(i);
+        item->strOutputFile = MakeOutputPath(g_AppSettings.szOutputFolder, item->strSourceFile, ext);
+    }
+    // Two items of the same name from different folders would otherwise
+    // write one file: keep the names apart among the items (files that
+    // already exist are renamed at Start).
+    for (int i = 1; i < count; ++i) {
+        struCSourceInfo* item = GetItem(i);
+        CString name = item->strOutputFile;
+        bool clash = false;
+        for (int j = 0; j < i; ++j)
+            clash = clash || GetItem(j)->strOutputFile.Compare(name) == 0;
+        if (clash)
+            item->strOutputFile = MakeUniqueOutputName(name, i);
+    }
+}
+
+LRESULT CMovaltoDlg::OnOutputFolderChanged(WPARAM, LPARAM)
+{
+    CString folder;
+    GetDlgItemText(IDC_OUTPUT_FOLDER, folder);
+    lstrcpynW(g_AppSettings.szOutputFolder, folder, MAX_PATH);
+    CString dvd = DvdFolderFor(g_AppSettings.szOutputFolder);
+    wmemset(g_AppSettings.szDVDFolder, 0, MAX_PATH);
+    lstrcpynW(g_AppSettings.szDVDFolder, dvd, MAX_PATH);
+    RebuildOutputNames();
+    RefreshAllRows();
+    return 0;
+}
+
+void CMovaltoDlg::ChangeOutputExtensions()
+{
+    AVOutputProfile* profile = g_ProfileManager.GetCurrentProfile();
+    if (profile == nullptr)
+        return;
+    int count = GetItemCount();
+    for (int i = 0; i < count; ++i) {
+        struCSourceInfo* item = GetItem(i);
+        CString path = item->strOutputFile;
+        int dot = path.ReverseFind(L'.');
+        int slash = path.ReverseFind(L'\\');
+        CString stem = dot > slash ? path.Left(dot) : path;
+        item->strOutputFile = MakeUniqueOutputName(stem + L"." + profile->ext, i);
+    }
+}
+
+int CMovaltoDlg::RenameExistingOutputs()
+{
+    int count = GetItemCount();
+    for (int i = 0; i < count; ++i) {
+        struCSourceInfo* item = GetItem(i);
+        if (item->bChecked && OutputPathExists(item->strOutputFile))
+            item->strOutputFile = MakeUniqueOutputName(item->strOutputFile, i);
+    }
+    RefreshAllRows();
+    return 1;
+}
+
+double CMovaltoDlg::EstimateTotalOutputSize()
+{
+    AVOutputProfile* profile = g_ProfileManager.GetCurrentProfile();
+    if (profile == nullptr) {
+        SkinMessageBox(
+            GetLanguageString(kStrNoCurrentProfile, L"Failed of Getting current profile, Please restart software!"));
+        return 0;
+    }
+    EnterCriticalSection(&m_sourceLock);
+    double total = ::EstimateTotalOutputSize(m_arrSourceInfo, profile);
+    LeaveCriticalSection(&m_sourceLock);
+    return total;
+}
