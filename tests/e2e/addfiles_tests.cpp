@@ -113,18 +113,7 @@ TEST_F(AddFiles, DroppedAndOpenedClipsAreListedWithTheirInformation)
     EXPECT_EQ(SettingsValue(L"General Setting", L"Output Folder"), output);
 
     // The log process received the program's lines and wrote them down.
-    std::string log;
-    HANDLE file = CreateFileW((folder + L"Log\\VelmLog.txt").c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                              nullptr, OPEN_EXISTING, 0, nullptr);
-    if (file != INVALID_HANDLE_VALUE) {
-        std::string bytes(GetFileSize(file, nullptr), '\0');
-        DWORD read = 0;
-        ReadFile(file, &bytes[0], static_cast<DWORD>(bytes.size()), &read, nullptr);
-        CloseHandle(file);
-        for (char c : bytes)
-            if (c != 0)
-                log += c;  // UTF-16 or UTF-8: the ASCII letters are enough here
-    }
+    const std::string log = ProgramLog(folder);
     EXPECT_NE(log.find("clip_two.avi Successful"), std::string::npos) << "log: " << log.substr(0, 2000);
     EXPECT_NE(log.find("notes.mp4 Failed"), std::string::npos);
 }

@@ -124,18 +124,23 @@ TEST_F(DvdRun, TwoClipsAreAuthoredAndBurnedAfterTheOldDiscAndFilesAreCleared)
     EXPECT_EQ(Answer(IDYES), L"The inserted media is rewritable disk, and is not blank!\n"
                              L"The disk would be erased first, and all data will lost. Do you want to Continue?");
     EXPECT_EQ(Answer(IDOK), L"Found vob or ifo files in folder " + dvd + L"VIDEO_TS\\, delete all of them!");
-    bool sawAuthoring = false, sawBurning = false;
+    // A picture of the burning window when the poll catches it; whether each
+    // window was shown is read from the program's log, which no poll can miss.
+    bool shot = false;
     auto watch = [&] {
-        sawAuthoring = sawAuthoring || FindProgress(L"DVD authoring") != nullptr;
-        HWND burning = sawBurning ? nullptr : FindProgress(L"Burning Disc...");
+        HWND burning = shot ? nullptr : FindProgress(L"Burning Disc...");
         if (burning != nullptr)
-            sawBurning = SaveScreenshot(burning, ShotFolder() + L"dvd_burn_progress.png") || true;
+            shot = SaveScreenshot(burning, ShotFolder() + L"dvd_burn_progress.png") || true;
     };
     std::wstring result = Answer(IDOK, kRunLimitMs, watch);
     EndFolderWindows(app.Id());
     EXPECT_EQ(result, L"Mission accomplished!\nBurn successful");
-    EXPECT_TRUE(sawAuthoring);
-    EXPECT_TRUE(sawBurning);
+    const std::string log = ProgramLog(folder);
+    const size_t authoring = log.find("[progress] DVD authoring");
+    const size_t burning = log.find("[progress] Burning Disc...");
+    EXPECT_NE(authoring, std::string::npos) << "no authoring window";
+    EXPECT_NE(burning, std::string::npos) << "no burning window";
+    EXPECT_LT(authoring, burning);
 
     for (int row = 0; row < 2; ++row) {
         EXPECT_EQ(StatusOf(main, row), L"Completed") << row;
