@@ -15,6 +15,7 @@ import xml.etree.ElementTree as ET
 
 CASES = [
     ("greater-than in a value", '<a x="1 > 0" y=\'2>1\'><b z="3"/></a>'),
+    ("greater-than in an empty element's value", '<r><a x="a>b"/><c d="e>"/></r>'),
     ("empty-tag mark in a value", '<a x="/>"><b/><c y="/"/></a>'),
     ("numeric references", '<a t="&#65;&#x41;&#x3C;b/&#x3e;" n="&#10;&#9;&#13;" e="&#xE9;&#x1F600;"/>'),
     ("white space in values", '<a t="one\ttwo\nthree\r\nfour\rfive" u="  kept  "/>'),
