@@ -218,7 +218,8 @@ TEST_F(VelmLogProcess, IgnoresRecordsOfAnyOtherSize)
         record.text[i] = L'x';
     EXPECT_EQ(TRUE, Send(window_, owner_, &record, sizeof record));
     EXPECT_EQ(TRUE, SendLine(window_, owner_, LOG_LEVEL_END, L"Abort Normal"));
-    ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(endEvent_, 10000));
+    // The end of the process, not the end event (whose name every log process
+    // shares), says the file is complete.
     ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(process_.hProcess, 10000));
 
     const std::string file = ReadFile(folder_ + L"Log\\VelmLog.txt");
