@@ -48,10 +48,28 @@ protected:
             << RowCount(main) << " rows";
     }
 
-    void CloseProgram()
+    // The main window ignores a close while files are still being added (the
+    // last row can come before the adding has ended): the close is given
+    // again, as a user would, until the program ends.
+    void CloseProgram(DWORD* exitCode = nullptr)
     {
-        PostMessageW(main, WM_CLOSE, 0, 0);
-        ASSERT_TRUE(app.WaitExit(kStartLimitMs)) << "the program did not end";
+        const DWORD start = GetTickCount();
+        bool ended = false;
+        while (!ended && GetTickCount() - start < kAddLimitMs) {
+            PostMessageW(main, WM_CLOSE, 0, 0);
+            ended = app.WaitExit(2000, exitCode);
+        }
+        ASSERT_TRUE(ended) << "the program did not end; " << ProgramState();
+    }
+
+    // What the program shows and the end of its log, for a failure message.
+    std::string ProgramState()
+    {
+        std::string state = "its windows:";
+        for (HWND window : TopLevelWindows(app.Id()))
+            state += " \"" + Narrow(WindowText(window)) + "\"";
+        const std::string log = ProgramLog(folder);
+        return state + "; the end of its log:\n" + log.substr(log.size() > 3000 ? log.size() - 3000 : 0);
     }
 
     std::wstring SettingsValue(const wchar_t* section, const wchar_t* key)

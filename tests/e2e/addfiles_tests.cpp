@@ -105,9 +105,8 @@ TEST_F(AddFiles, DroppedAndOpenedClipsAreListedWithTheirInformation)
 
     SaveScreenshot(main, ShotFolder() + L"addfiles_main_window.png");
 
-    PostMessageW(main, WM_CLOSE, 0, 0);
     DWORD code = 1234;
-    ASSERT_TRUE(app.WaitExit(kStartLimitMs, &code));
+    CloseProgram(&code);
     EXPECT_EQ(code, 0u);
     // The settings were written back, with the output folder the test gave.
     EXPECT_EQ(SettingsValue(L"General Setting", L"Output Folder"), output);
