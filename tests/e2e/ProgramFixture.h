@@ -62,6 +62,14 @@ protected:
         ASSERT_TRUE(ended) << "the program did not end; " << ProgramState();
     }
 
+    // The row's status, within a limit: the notice that sets it can be
+    // handled after the box that ends the run was answered.
+    void ExpectStatus(int row, const std::wstring& status)
+    {
+        EXPECT_TRUE(WaitFor([&] { return StatusOf(main, row) == status; }, 10000))
+            << "row " << row << ": " << Narrow(StatusOf(main, row)) << " instead of " << Narrow(status);
+    }
+
     // What the program shows and the end of its log, for a failure message.
     std::string ProgramState()
     {

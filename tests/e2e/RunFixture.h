@@ -125,7 +125,7 @@ protected:
     // with the length of its source.
     void ExpectCompleted(int row)
     {
-        EXPECT_EQ(StatusOf(main, row), L"Completed") << "row " << row;
+        ExpectStatus(row, L"Completed");
         EXPECT_TRUE(FileExists(OutputOf(row))) << "no output of row " << row;
         AddOutput(OutputOf(row), sources[row].seconds);
     }

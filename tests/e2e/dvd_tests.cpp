@@ -143,7 +143,7 @@ TEST_F(DvdRun, TwoClipsAreAuthoredAndBurnedAfterTheOldDiscAndFilesAreCleared)
     EXPECT_LT(authoring, burning);
 
     for (int row = 0; row < 2; ++row) {
-        EXPECT_EQ(StatusOf(main, row), L"Completed") << row;
+        ExpectStatus(row, L"Completed");
         EXPECT_FALSE(Exists(outputs[row])) << "converted file left: " << Narrow(outputs[row]);
     }
     EXPECT_FALSE(Exists(dvd + L"VIDEO_TS\\VTS_03_2.VOB")) << "the old file was not deleted";
@@ -231,8 +231,8 @@ TEST_F(DvdRun, AFailedItemIsLeftOutAndACancelledBurnIsNeverASuccess)
     std::wstring result = Answer(IDOK, kRunLimitMs);
     EndFolderWindows(app.Id());
     EXPECT_EQ(result, L"Burn cancelled\nThe DVD holds 1 of 2 items.\nFailed: 1");
-    EXPECT_EQ(StatusOf(main, 0), L"Completed");
-    EXPECT_EQ(StatusOf(main, 1), L"Failed");
+    ExpectStatus(0, L"Completed");
+    ExpectStatus(1, L"Failed");
     ExpectDvdMade(L"2", false);
     CloseProgram();
 }
