@@ -1,10 +1,9 @@
 #include "app/MovaltoApp.h"
 
+#include "app/AppStartup.h"
 #include "app/MovaltoDlg.h"
 #include "core/GDIpInitializer.h"
 #include "core/InstanceChecker.h"
-#include "core/Utility.h"
-#include "external/skinlib/SkinMagicApi.h"
 
 #include <objbase.h>
 
@@ -42,13 +41,7 @@ BOOL CMovaltoApp::InitInstance()
 
     g_gdiplusInitializer.Initialize();
 
-    SkinInitLibrary(m_hInstance, "Movalto", "Movalto skin", 0);
-    wchar_t folder[MAX_PATH];
-    GetExeFolder(folder);
-    CString skinFile;
-    skinFile.Format(L"%s%s", folder, L"skelvo.smf");
-    CStringA skinFileA = VelmWideCharToMultiByte(skinFile);
-    SkinLoadFile(skinFileA);
+    StartSkin(m_hInstance);
 
     {
         CMovaltoDlg dlg;

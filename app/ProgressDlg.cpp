@@ -1,6 +1,7 @@
 #include "app/ProgressDlg.h"
 
 #include "core/LanguageFile.h"
+#include "core/Log.h"
 #include "external/skinlib/SkinMagicApi.h"
 
 CProgressDlg* g_pProgressDlg = nullptr;
@@ -100,6 +101,9 @@ void CProgressDlg::Show(const CString& title, int mode, CWnd* owner)
 
     m_bShowing = TRUE;
     SetWindowText(title);
+    // Work of a few seconds opens and closes the window faster than anyone
+    // looking for it: the log keeps that it was shown.
+    Log(0, L"[progress] %s\n", (LPCWSTR)title);
     if (g_nProgressShowState == SW_SHOW)
         ShowWindow(SW_SHOW);
     CenterWindow();

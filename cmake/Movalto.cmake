@@ -40,8 +40,13 @@ endmacro()
 #              [RESOURCE_LOCK ...] [NO_GTEST_MAIN] [DESKTOP] [WORKING_DIRECTORY d])
 # A test program. In the mingw tree it embeds the common-controls manifest and
 # runs under Wine through the cross-compiling emulator. DESKTOP marks a program
-# whose windows rely on the keyboard focus, the foreground window or the cursor:
-# those are one per desktop, so such programs never run at the same time.
+# whose windows rely on the keyboard focus, the foreground window or the cursor,
+# or that shows a window or reads the screen: those are one per desktop, so
+# such programs never run at the same time.
+# Every program of one Wine server shares named kernel objects: a test that
+# uses one holds the lock of all the tests that use it (velmlog_events: the log
+# process's init and end events; encoder_events: the encoder clients' events,
+# named by encoder id), or waits for its own condition instead of the signal.
 function(movalto_test)
   cmake_parse_arguments(T "NO_GTEST_MAIN;DESKTOP" "NAME;TIMEOUT;WORKING_DIRECTORY" "SOURCES;LIBS;LABELS;RESOURCE_LOCK;ARGS" ${ARGN})
   movalto_use_gtest()

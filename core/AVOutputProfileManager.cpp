@@ -174,8 +174,20 @@ CString AVOutputProfileManager::GetLoadProblem() const
             return problem;
         }
     }
-    if (GetProfileCount() == 0)
+    if (GetProfileCount() == 0) {
         problem = L"No output profile could be loaded from the profile folder. Please reinstall the software.";
+        return problem;
+    }
+    // Categories that all came out empty (names that no profile carries) leave
+    // nothing to choose from: the file is as good as missing.
+    bool anyFilled = false;
+    for (int i = 0; i < GetCategoryCount(); ++i) {
+        if (i != kRecentCategoryId && i != kAllProfilesCategoryId && m_arrCategories[i]->bHasProfiles)
+            anyFilled = true;
+    }
+    if (!anyFilled)
+        problem = L"The profile category file profile\\ProfileConfig.xml is missing or damaged: none of its "
+                  L"categories holds a profile. Please reinstall the software.";
     return problem;
 }
 

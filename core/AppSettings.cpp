@@ -8,6 +8,7 @@
 #include <cwchar>
 
 #include "core/AVOutputProfileManager.h"
+#include "core/IniFile.h"
 #include "core/LanguageFile.h"
 #include "core/Log.h"
 #include "core/SkinBox.h"
@@ -34,9 +35,9 @@ const wchar_t kRecent[] = L"RecentProfile";
 const wchar_t kLanguage[] = L"MultiLanguage";
 const wchar_t kDefaultLanguageFile[] = L"English.ini";
 
-// Texts are read into a buffer larger than any field, so that an over-long
-// value is seen as such instead of being cut into a different one.
-const DWORD kReadChars = 1024;
+// The ID3 genre list has 148 names; 13 is "Pop".
+const int kGenreCount = 148;
+const int kDefaultGenre = 13;
 
 void SetText(wchar_t* field, const wchar_t* text)
 {
@@ -53,14 +54,14 @@ class SettingsReader {
 public:
     explicit SettingsReader(const CString& path) : m_path(path) {}
 
-    // FALSE when the key is missing or empty: the field keeps its value.
+    // FALSE when the key is missing or empty: the field keeps its value. The
+    // file may be UTF-16, UTF-8 or ANSI.
     BOOL ReadRaw(const wchar_t* section, const wchar_t* key, CString& value) const
     {
-        wchar_t buffer[kReadChars] = {};
-        const DWORD length = GetPrivateProfileStringW(section, key, L"", buffer, kReadChars, m_path);
-        if (length == 0)
+        CString read;
+        if (!ReadIniValue(m_path, section, key, read) || read.IsEmpty())
             return FALSE;
-        value = buffer;
+        value = read;
         return TRUE;
     }
 
@@ -98,6 +99,23 @@ public:
         if (!IsNumber(value))
             Log(1, L"[Settings] %s/%s \"%s\" is not a number; read as %I64d\n", section, key, (LPCWSTR)value,
                 field);
+        return TRUE;
+    }
+
+    // An on/off setting: only "0" and "1" count (the program writes nothing
+    // else); any other text keeps the field and is logged.
+    BOOL ReadFlag(const wchar_t* section, const wchar_t* key, int& field) const
+    {
+        CString value;
+        if (!ReadRaw(section, key, value))
+            return FALSE;
+        CString trimmed = value;
+        trimmed.Trim();
+        if (trimmed != L"0" && trimmed != L"1") {
+            Log(1, L"[Settings] %s/%s \"%s\" is not 0 or 1; kept %d\n", section, key, (LPCWSTR)value, field);
+            return FALSE;
+        }
+        field = trimmed == L"1" ? 1 : 0;
         return TRUE;
     }
 
@@ -272,9 +290,7 @@ void LoadAppSettings()
     GetExeFolder(folder);
     g_ProfileManager.LoadProfiles(folder);
 
-    int number = 0;
-    if (ini.ReadInt(kGeneral, L"Shutdown Computer", number))
-        s.bShutdownComputer = number > 0;
+    ini.ReadFlag(kGeneral, L"Shutdown Computer", s.bShutdownComputer);
     ini.ReadText(kGeneral, L"Output Folder", s.szOutputFolder);
     const size_t length = wcslen(s.szOutputFolder);
     CString dvd;
@@ -283,10 +299,8 @@ void LoadAppSettings()
     else
         dvd.Format(L"%s\\%s", s.szOutputFolder, L"DVD");
     SetText(s.szDVDFolder, dvd);
-    if (ini.ReadInt(kGeneral, L"Preview quality info", number))
-        s.bPreviewQualityInfo = number == 1;
-    if (ini.ReadInt(kGeneral, L"Disable screen saver", number))
-        s.bDisableScreenSaver = number == 1;
+    ini.ReadFlag(kGeneral, L"Preview quality info", s.bPreviewQualityInfo);
+    ini.ReadFlag(kGeneral, L"Disable screen saver", s.bDisableScreenSaver);
     __int64 lastCheck = 0;
     if (ini.ReadInt64(kGeneral, L"Auto Update Last Check Date", lastCheck)) {
         struct tm check = {};
@@ -308,15 +322,12 @@ void LoadAppSettings()
 
     ini.ReadInt(kOutput, L"Profiles Index", s.nProfileIndex);
     g_ProfileManager.SelectByListIndex(s.nProfileIndex);
-    if (ini.ReadInt(kOutput, L"Combine Setting", number))
-        s.bCombine = number == 1;
-    if (ini.ReadInt(kOutput, L"Burn To DVD", number))
-        s.bBurnToDVD = number == 1;
+    ini.ReadFlag(kOutput, L"Combine Setting", s.bCombine);
+    ini.ReadFlag(kOutput, L"Burn To DVD", s.bBurnToDVD);
     ini.ReadText(kOutput, L"Burn Label String", s.szBurnLabel);
     ini.ReadRanged(kOutput, L"Split Option", s.nSplitOption, 0, 3, 0);
     ini.ReadRanged(kOutput, L"Video Aspect", s.nVideoAspect, 0, 1, 0);
-    if (ini.ReadInt(kOutput, L"Deinterlace", number))
-        s.bDeinterlace = number == 1;
+    ini.ReadFlag(kOutput, L"Deinterlace", s.bDeinterlace);
     // No task or thread at all would convert nothing, and a huge count would
     // start processes without end: both are brought inside the offered range.
     ini.ReadRanged(kOutput, L"MultiTask", s.nMultiTask, AppSettings::kMinTasks, AppSettings::kMaxTasks,
@@ -327,7 +338,7 @@ void LoadAppSettings()
     ini.ReadText(kID3, L"Author", s.szID3Author);
     ini.ReadText(kID3, L"Album", s.szID3Album);
     ini.ReadText(kID3, L"Genre", s.szID3Genre);
-    ini.ReadInt(kID3, L"GenreIndex", s.nID3GenreIndex);
+    ini.ReadRanged(kID3, L"GenreIndex", s.nID3GenreIndex, 0, kGenreCount - 1, kDefaultGenre);
     ini.ReadText(kID3, L"Year", s.szID3Year);
     ini.ReadText(kID3, L"Comment", s.szID3Comment);
 
@@ -345,8 +356,11 @@ void LoadAppSettings()
 
     ini.ReadText(kID3, L"Track", s.szID3Track);
 
+    CString languageValue;
+    if (!ReadIniValue(path, kLanguage, kLanguage, languageValue))
+        languageValue = kDefaultLanguageFile;
     wchar_t language[256] = {};
-    GetPrivateProfileStringW(kLanguage, kLanguage, kDefaultLanguageFile, language, 256, path);
+    wcsncpy(language, languageValue, 255);
     memset(g_szLanguageFile, 0, sizeof g_szLanguageFile);
     if (language[0] == L'\0') {
         wcscpy(g_szLanguageFile, kDefaultLanguageFile);
@@ -365,10 +379,15 @@ void SaveAppSettings()
     const CString path = SettingsPath();
 
     // A file that starts with the UTF-16 mark makes the profile functions keep
-    // it UTF-16, so every text survives whatever the code page.
+    // it UTF-16, so every text survives whatever the code page. A UTF-8 or
+    // ANSI file (edited by hand) is made UTF-16 first, keeping what it holds.
     HANDLE file = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, NULL, OPEN_EXISTING,
                               FILE_ATTRIBUTE_NORMAL, NULL);
-    if (file == INVALID_HANDLE_VALUE) {
+    if (file != INVALID_HANDLE_VALUE) {
+        CloseHandle(file);
+        file = INVALID_HANDLE_VALUE;
+        MakeIniFileUtf16(path);
+    } else {
         file = CreateFileW(path, GENERIC_WRITE, 0, NULL, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, NULL);
         if (file != INVALID_HANDLE_VALUE) {
             static const BYTE mark[2] = {0xFF, 0xFE};

@@ -2,14 +2,15 @@
 
 #include <cwchar>
 
+#include "core/IniFile.h"
 #include "core/Utility.h"
 
 wchar_t g_szLanguageFile[512] = L"English.ini";
 
 namespace {
 
-// Values are at most 511 characters, as the profile functions read them into
-// 512-character buffers.
+// Values are at most 511 characters, as the profile functions would read them
+// into 512-character buffers.
 const DWORD kValueChars = 512;
 
 CString LanguageFilePath()
@@ -23,9 +24,10 @@ CString LanguageFilePath()
 
 CString ReadValue(const wchar_t* section, const wchar_t* key, const wchar_t* defaultText)
 {
-    wchar_t value[kValueChars] = {};
-    GetPrivateProfileStringW(section, key, defaultText, value, kValueChars, LanguageFilePath());
-    return CString(value);
+    CString value;
+    if (!ReadIniValue(LanguageFilePath(), section, key, value))
+        value = defaultText;
+    return value.Left(kValueChars - 1);
 }
 
 CString NumberKey(int id)

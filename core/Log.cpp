@@ -157,17 +157,35 @@ void CLogProcess::SendLogToLogApp(int level, const wchar_t* text)
     if (text != nullptr)
         wcsncpy(reinterpret_cast<wchar_t*>(m_logRecord.text), text, kTextChars - 1);
 
+    // SMTO_BLOCK: while this thread waits it runs no other sent message, so no
+    // handler can log into the record being sent. A line the log process did
+    // not take in time is dropped and counted, and the next line tries again:
+    // a slow moment costs one line, not the rest of the log. Only a log window
+    // that is gone ends the connection. Each try is bounded, and a hung log
+    // process fails the next ones at once.
+    if (!SendRecord()) {
+        ++m_droppedLines;
+        if (!IsWindow(m_hLogWnd))
+            m_hLogWnd = NULL;
+    } else if (m_droppedLines > m_reportedDrops) {
+        const LONG dropped = m_droppedLines - m_reportedDrops;
+        m_reportedDrops = m_droppedLines;
+        m_logRecord.level = LOG_LEVEL_ERROR;
+        _snwprintf(reinterpret_cast<wchar_t*>(m_logRecord.text), kTextChars - 1,
+                   L"[Log] %ld line(s) lost: the log process did not take them in time\n", dropped);
+        SendRecord();
+    }
+    Unlock();
+}
+
+BOOL CLogProcess::SendRecord()
+{
     COPYDATASTRUCT data = {};
     data.dwData = 0;
     data.cbData = sizeof m_logRecord;
     data.lpData = &m_logRecord;
     DWORD_PTR result = 0;
-    // SMTO_BLOCK: while this thread waits it runs no other sent message, so no
-    // handler can log into the record being sent. A log process that ended,
-    // hangs or takes too long is dropped: later lines are lost, not delayed.
-    if (!SendMessageTimeoutW(m_hLogWnd, WM_COPYDATA, reinterpret_cast<WPARAM>(m_hOwner),
-                             reinterpret_cast<LPARAM>(&data), SMTO_BLOCK | SMTO_ABORTIFHUNG,
-                             kSendTimeoutMs, &result))
-        m_hLogWnd = NULL;
-    Unlock();
+    return SendMessageTimeoutW(m_hLogWnd, WM_COPYDATA, reinterpret_cast<WPARAM>(m_hOwner),
+                               reinterpret_cast<LPARAM>(&data), SMTO_BLOCK | SMTO_ABORTIFHUNG, kSendTimeoutMs,
+                               &result) != 0;
 }

@@ -2,8 +2,9 @@
 // each one as a fixed-size WM_COPYDATA record to the log process VelmLog.exe.
 //
 // Lines written while no log window is known are dropped. Log never blocks
-// for long: a log process that ended or stopped answering is dropped after one
-// bounded send, and later lines are lost rather than delayed.
+// for long: each send is bounded; a line the log process does not take in
+// time is lost and counted, and the next line is sent again. A log process
+// whose window is gone is dropped for the rest of the run.
 #pragma once
 
 #include <windows.h>
@@ -50,10 +51,14 @@ public:
     void EndLogProcess(const wchar_t* closingLine);
 
     // Fills the record and sends it to the log window under the record's
-    // lock; a send that fails or times out disconnects the log window.
+    // lock. A send that fails or times out loses that line only (counted, and
+    // told in the log with the next line that arrives); a log window that no
+    // longer exists disconnects.
     void SendLogToLogApp(int level, const wchar_t* text);
 
     BOOL IsConnected() const;
+    // Lines lost to failed or late sends since the program started.
+    LONG GetDroppedLines() const { return m_droppedLines; }
     HANDLE GetProcessHandle() const { return m_logProcess.hProcess.Get(); }
     HANDLE GetThreadHandle() const { return m_logProcess.hThread.Get(); }
 
@@ -64,6 +69,7 @@ public:
 private:
     void Lock();
     void Unlock();
+    BOOL SendRecord();
 
     FwHandle m_hLogInitEvent;
     FwHandle m_hLogEndEvent;
@@ -72,6 +78,8 @@ private:
     HWND volatile m_hLogWnd = NULL;
     SRWLOCK m_recordLock = SRWLOCK_INIT;
     LogRecord m_logRecord = {};
+    LONG volatile m_droppedLines = 0;
+    LONG m_reportedDrops = 0;
 };
 
 // The one log connection of the process (constructed on first use, so that

@@ -120,6 +120,19 @@ CString CMarkup::GetTokenText(const Token& token) const
     return m_strDoc.Mid(token.first, last - token.first + 1);
 }
 
+// The '>' that closes the tag whose tokens start at `from`; a '>' (or "/>")
+// inside a quoted attribute value belongs to the value. -1 when there is none.
+int CMarkup::FindTagClose(int from) const
+{
+    Token token;
+    token.next = from;
+    while (NextToken(token)) {
+        if (TokenIsChar(token, L'>'))
+            return token.first;
+    }
+    return -1;
+}
+
 // Returns the position after a declaration, comment, CDATA section or
 // document type starting at `position` (a '<'), or 0 when it is malformed.
 int CMarkup::SkipSpecialNode(int position) const
@@ -209,6 +222,12 @@ int CMarkup::ParseElement(int parent, int depth)
             continue;
         }
         if (first == L'/') {
+            // An end tag before any element closes nothing.
+            if (parent == 0) {
+                Token endName = token;
+                NextToken(endName);
+                return SetParseError(L"End tag %s without a start tag", GetTokenText(endName));
+            }
             // The parent's end tag: no further child.
             --m_iPosFree;
             return 0;
@@ -216,7 +235,7 @@ int CMarkup::ParseElement(int parent, int depth)
         break;
     }
     const CString name = GetTokenText(token);
-    const int close = FindChar(L'>', token.next);
+    const int close = FindTagClose(token.next);
     if (close < 0)
         return SetParseError(L"End of tag not found");
     m_aPos[index].startTagClose = close;
@@ -415,6 +434,64 @@ CString CMarkup::GetAttribute(const wchar_t* name) const
     return GetAttributeAt(m_iPos, name);
 }
 
+namespace {
+
+// A character that a reference may stand for in XML 1.0.
+bool IsXmlChar(unsigned long code)
+{
+    return code == 0x9 || code == 0xA || code == 0xD || (code >= 0x20 && code <= 0xD7FF) ||
+           (code >= 0xE000 && code <= 0xFFFD) || (code >= 0x10000 && code <= 0x10FFFF);
+}
+
+// The numeric character reference "&#...;" or "&#x...;" at text[i] (the '&'),
+// read no further than text[to]: its character and its length, or 0 when
+// there is none or it names no legal character.
+int ReadCharReference(const wchar_t* text, int i, int to, unsigned long& code)
+{
+    int j = i + 2;
+    if (j > to || text[i + 1] != L'#')
+        return 0;
+    const bool hex = text[j] == L'x';
+    if (hex)
+        ++j;
+    const int digitsStart = j;
+    code = 0;
+    for (; j <= to && text[j] != L';'; ++j) {
+        const wchar_t ch = text[j];
+        int digit = -1;
+        if (ch >= L'0' && ch <= L'9')
+            digit = ch - L'0';
+        else if (hex && ch >= L'a' && ch <= L'f')
+            digit = ch - L'a' + 10;
+        else if (hex && ch >= L'A' && ch <= L'F')
+            digit = ch - L'A' + 10;
+        if (digit < 0)
+            return 0;
+        code = code * (hex ? 16 : 10) + static_cast<unsigned long>(digit);
+        if (code > 0x10FFFF)
+            return 0;
+    }
+    if (j > to || j == digitsStart || !IsXmlChar(code))
+        return 0;
+    return j - i + 1;
+}
+
+void AppendCodePoint(CString& result, unsigned long code)
+{
+    if (code >= 0x10000) {
+        code -= 0x10000;
+        result += static_cast<wchar_t>(0xD800 + (code >> 10));
+        result += static_cast<wchar_t>(0xDC00 + (code & 0x3FF));
+    } else {
+        result += static_cast<wchar_t>(code);
+    }
+}
+
+}  // namespace
+
+// An attribute value as an XML processor reports it: entity and character
+// references replaced, and each line end, tab or line feed written in the
+// text read as one space (a reference to such a character keeps it).
 CString CMarkup::DecodeText(int from, int to) const
 {
     struct Entity {
@@ -431,7 +508,8 @@ CString CMarkup::DecodeText(int from, int to) const
     const wchar_t* text = m_strDoc;
     int i = from;
     while (i <= to) {
-        if (text[i] == L'&') {
+        const wchar_t ch = text[i];
+        if (ch == L'&') {
             bool replaced = false;
             for (const Entity& entity : kEntities) {
                 if (i + entity.length <= to && wcsncmp(text + i + 1, entity.name, entity.length) == 0) {
@@ -443,8 +521,18 @@ CString CMarkup::DecodeText(int from, int to) const
             }
             if (replaced)
                 continue;
+            unsigned long code = 0;
+            if (const int length = ReadCharReference(text, i, to, code)) {
+                AppendCodePoint(result, code);
+                i += length;
+                continue;
+            }
+        } else if (ch == L'\r' || ch == L'\n' || ch == L'\t') {
+            result += L' ';
+            i += (ch == L'\r' && i < to && text[i + 1] == L'\n') ? 2 : 1;
+            continue;
         }
-        result += text[i];
+        result += ch;
         ++i;
     }
     return result;

@@ -47,7 +47,9 @@ public:
     bool LeaveElement();
 
     CString GetElementName() const;
-    // The decoded value of the attribute; empty when missing or unquoted.
+    // The attribute's value as an XML processor reports it (references
+    // replaced, line ends and tabs read as spaces); empty when missing or
+    // unquoted.
     CString GetAttribute(const wchar_t* name) const;
     // Why the last SetDocument failed; empty after a success.
     CString GetError() const { return m_strError; }
@@ -71,6 +73,7 @@ private:
     bool TokenMatches(const Token& token, const wchar_t* name) const;
     bool TokenIsChar(const Token& token, wchar_t ch) const;
     CString GetTokenText(const Token& token) const;
+    int FindTagClose(int from) const;
     int SkipSpecialNode(int position) const;
     int ParseElement(int parent, int depth);
     int SetParseError(const wchar_t* format, const CString& name = CString());

@@ -6,11 +6,14 @@
 #include <memory>
 #include <string>
 
+#include "app/AppStartup.h"
 #include "app/DecoderNotices.h"
 #include "app/VelmAbout.h"
 #include "app/tests/AppTestSupport.h"
 #include "core/LanguageFile.h"
 #include "tests/support/support.h"
+#include "widgets/HyperLink.h"
+#include "widgets/WidgetHooks.h"
 
 using apptest::ItemText;
 using apptest::ModalDriver;
@@ -130,6 +133,59 @@ TEST_F(Notices, TheDecoderNoticeTakesItsTextsFromTheLanguageFile)
     });
     EXPECT_EQ(IDOK, driver.Run());
     EXPECT_EQ(expected, shown);
+}
+
+// The application's start-up puts the skin's bracket around a widget's box:
+// the hyperlink's failure box shows unskinned, and the dialog skin is set
+// again after it, as around the program's own boxes.
+TEST(StartUp, BracketsTheHyperlinksFailureBoxWithTheSkinCalls)
+{
+    wchar_t temp[MAX_PATH];
+    GetTempPathW(MAX_PATH, temp);
+    wchar_t name[64];
+    wsprintfW(name, L"startup_skin_%lu_%lu.log", GetCurrentProcessId(), GetTickCount());
+    const std::wstring skinLog = std::wstring(temp) + name;
+    DeleteFileW(skinLog.c_str());
+    auto readLog = [&] {
+        std::string text;
+        HANDLE file = CreateFileW(skinLog.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                  OPEN_EXISTING, 0, nullptr);
+        if (file != INVALID_HANDLE_VALUE) {
+            char buffer[4096];
+            DWORD got = 0;
+            ReadFile(file, buffer, sizeof(buffer), &got, nullptr);
+            CloseHandle(file);
+            text.assign(buffer, got);
+        }
+        return text;
+    };
+    const WidgetMessageBoxBracket before = WidgetSetMessageBoxBracket(WidgetMessageBoxBracket{nullptr, nullptr});
+    SetEnvironmentVariableW(L"MOVALTO_SKINLOG", skinLog.c_str());
+    StartSkin(GetModuleHandleW(nullptr));
+
+    std::string whileShown;
+    {
+        testsupport::MessageBoxAnswers boxes;
+        boxes.Expect(L"Unable to open hyperlink", IDOK);
+        boxes.OnShow([&](const testsupport::ShownBox&) { whileShown = readLog(); });
+        ReportOpenError(SE_ERR_NOASSOC);
+        EXPECT_TRUE(boxes.Unmet().empty());
+    }
+    SetEnvironmentVariableW(L"MOVALTO_SKINLOG", nullptr);
+    const std::string after = readLog();
+    WidgetSetMessageBoxBracket(before);
+    DeleteFileW(skinLog.c_str());
+
+    // The skin library's log: one call a line ("removeskin" carries no text).
+    auto lastCall = [](std::string text) {
+        while (!text.empty() && (text.back() == ' ' || text.back() == '\r' || text.back() == '\n'))
+            text.pop_back();
+        return text.substr(text.rfind('\n') + 1);  // the whole text when it is one line
+    };
+    EXPECT_NE(std::string::npos, whileShown.find("init Movalto")) << whileShown;
+    EXPECT_EQ("removeskin", lastCall(whileShown)) << "the skin was still on: " << whileShown;
+    EXPECT_EQ(0u, after.find(whileShown));
+    EXPECT_EQ("dialogskin GenDialog", lastCall(after)) << "the skin was not set again: " << after;
 }
 
 }  // namespace

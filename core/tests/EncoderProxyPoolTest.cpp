@@ -730,9 +730,11 @@ TEST_F(RealPool, StillGrabPreviewPauseAndCapture)
     EXPECT_EQ(1, pool->GetCount());
     EXPECT_FALSE(pool->HasIdleProxy());
 
+    // Shown off the screen and never active: the programs that hold the
+    // desktop run beside this one.
     CWnd screen;
-    ASSERT_TRUE(screen.CreateEx(0, AfxRegisterWndClass(0), L"preview", WS_POPUP | WS_VISIBLE, 0, 0, 320, 240,
-                                nullptr, nullptr));
+    ASSERT_TRUE(screen.CreateEx(WS_EX_NOACTIVATE | WS_EX_TOOLWINDOW, AfxRegisterWndClass(0), L"preview",
+                                WS_POPUP | WS_VISIBLE, -2000, -2000, 320, 240, nullptr, nullptr));
     ASSERT_TRUE(pool->RestartEncoderProxy());
     ASSERT_TRUE(pool->PlayPreview(2, EncoderClip(L"h264_aac.mp4").c_str(), screen.m_hWnd, out.Path().c_str(), 1, 0,
                                   "h264", -1));

@@ -85,6 +85,28 @@ TEST_F(LanguageFile, ReadsUtf16FilesAndFollowsTheCurrentFileName)
     EXPECT_STREQ(L"Gut \u00fcbernommen", GetLanguageString(4000, L"x"));
 }
 
+TEST_F(LanguageFile, Utf8FilesWithOrWithoutTheirMarkReadLikeUtf16Ones)
+{
+    const std::wstring text = L"[StringTable]\r\n4000=Fichier cr\u00e9\u00e9\\nT\u00e2che \u5b8c\u4e86\r\n"
+                              L"[MainDialog]\r\nCaption = \"  Entr\u00e9e  \"\r\n";
+    struct Case {
+        const char* name;
+        std::string bytes;
+    };
+    std::string utf16 = "\xFF\xFE";
+    utf16.append(reinterpret_cast<const char*>(text.data()), text.size() * sizeof(wchar_t));
+    const Case cases[] = {
+        {"UTF-8", Narrow(text)},
+        {"UTF-8 with its mark", "\xEF\xBB\xBF" + Narrow(text)},
+        {"UTF-16", utf16},
+    };
+    for (const Case& c : cases) {
+        WriteBytes(folder_ + L"language\\Test.ini", c.bytes);
+        EXPECT_STREQ(L"Fichier cr\u00e9\u00e9\nT\u00e2che \u5b8c\u4e86", GetLanguageString(4000, L"x")) << c.name;
+        EXPECT_STREQ(L"  Entr\u00e9e  ", GetLanguageValue(L"MainDialog", L"caption", L"x")) << c.name;
+    }
+}
+
 TEST_F(LanguageFile, ValuesAreCutAt511Characters)
 {
     const std::wstring longValue(700, L'v');

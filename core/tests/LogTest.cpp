@@ -188,6 +188,33 @@ TEST_F(LogProcess, AKilledLogProcessIsDroppedWithoutWaiting)
     GetLogProcess().EndLogProcess(L"Abort Normal");  // returns: the process is gone
 }
 
+struct WindowSearch {
+    DWORD processId;
+    HWND found;
+};
+
+BOOL CALLBACK FindProcessWindow(HWND hwnd, LPARAM lParam)
+{
+    WindowSearch* search = reinterpret_cast<WindowSearch*>(lParam);
+    DWORD processId = 0;
+    GetWindowThreadProcessId(hwnd, &processId);
+    wchar_t title[64] = {};
+    GetWindowTextW(hwnd, title, 64);
+    if (processId == search->processId && wcscmp(title, LOG_WINDOW_TITLE) == 0) {
+        search->found = hwnd;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+// The log window of one process, never another program's.
+HWND FindWindowOfProcess(DWORD processId)
+{
+    WindowSearch search = {processId, NULL};
+    EnumWindows(FindProcessWindow, reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
 unsigned __stdcall WriteThreeLines(void*)
 {
     for (int i = 0; i < 3; ++i)
@@ -195,8 +222,9 @@ unsigned __stdcall WriteThreeLines(void*)
     return 0;
 }
 
-TEST_F(LogProcess, AHungLogProcessCostsOneBoundedSendThenIsDropped)
+TEST_F(LogProcess, AHungLogProcessLosesOnlyTheLinesItCouldNotTake)
 {
+    const LONG droppedBefore = GetLogProcess().GetDroppedLines();
     HANDLE logThread = GetLogProcess().GetThreadHandle();
     ASSERT_NE(static_cast<DWORD>(-1), SuspendThread(logThread));
     HANDLE writer = reinterpret_cast<HANDLE>(_beginthreadex(nullptr, 0, WriteThreeLines, nullptr, 0, nullptr));
@@ -204,10 +232,22 @@ TEST_F(LogProcess, AHungLogProcessCostsOneBoundedSendThenIsDropped)
     const DWORD finished = WaitForSingleObject(writer, kBoundMs);
     CloseHandle(writer);
     ResumeThread(logThread);
-    EXPECT_EQ(WAIT_OBJECT_0, finished) << "logging stalled on a hung log process";
-    EXPECT_FALSE(GetLogProcess().IsConnected());
-    // Dropped, it would live on until this program ends: end it here.
-    TerminateProcess(process_, 4);
+    ASSERT_EQ(WAIT_OBJECT_0, finished) << "logging stalled on a hung log process";
+    EXPECT_GE(GetLogProcess().GetDroppedLines() - droppedBefore, 1);
+    EXPECT_TRUE(GetLogProcess().IsConnected()) << "one late line cut the log off";
+
+    // Once the log process answers again (its own answer, not a time), the
+    // next line arrives, with word of what was lost.
+    HWND window = FindWindowOfProcess(GetProcessId(process_));
+    ASSERT_NE(nullptr, window);
+    DWORD_PTR answer = 0;
+    ASSERT_TRUE(SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_BLOCK, kBoundMs, &answer));
+    Log(0, L"after the hang\n");
+    GetLogProcess().EndLogProcess(L"Abort Normal");
+    ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(process_, kBoundMs));
+    const std::wstring file = LogFileText();
+    EXPECT_NE(std::wstring::npos, file.find(L"after the hang")) << Narrow(file);
+    EXPECT_NE(std::wstring::npos, file.find(L"line(s) lost: the log process did not take them in time"));
 }
 
 }  // namespace

@@ -110,6 +110,9 @@ TEST(Markup, MalformedDocumentsFailWithAReason)
         {L"<a></a", L"End tag not completed for element a"},
         {L"<a>text</>", L"End tag does not correspond to a"},
         {L"<a><b/>x", L"End tag of a element not found"},
+        {L"</a></b>", L"End tag a without a start tag"},
+        {L"<?xml version='1.0'?></a>", L"End tag a without a start tag"},
+        {L"<a x='1>", L"End of tag not found"},
     };
     for (const Case& c : cases) {
         CMarkup xml;

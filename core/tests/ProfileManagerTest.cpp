@@ -196,11 +196,15 @@ TEST_F(ProfileFolders, CategoryFileProblemsGiveOneClearMessage)
     };
     std::wstring wrongIds = CategoryXml(Starts());
     wrongIds = Replace(wrongIds, L"id=\"5\"", L"id=\"50\"");
+    std::wstring nameless = CategoryXml(Starts());
+    while (nameless.find(L"name=\"C") != std::wstring::npos)
+        nameless = Replace(nameless, L"name=\"C", L"name=\"");
     const Case cases[] = {
         {"17 categories", CategoryXml(Starts(17)), L"17 of the 18 categories"},
         {"not xml", L"\x01\x02 garbage", L"0 of the 18"},
         {"wrong root", L"<config><profile_item id='0'/></config>", L"0 of the 18"},
         {"id not its position", wrongIds, L"category 5 has the id 50"},
+        {"every category empty", nameless, L"missing or damaged: none of its categories holds a profile"},
     };
     for (const Case& c : cases) {
         AVOutputProfileManager manager;

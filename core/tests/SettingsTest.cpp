@@ -214,11 +214,11 @@ TEST_F(Settings, AHostileFileLoadsSoundValuesAndLogsWhatWasReplaced)
                L"MultiLanguage=..\\..\\evil.ini\r\n");
     LoadAppSettings();
     const AppSettings& s = g_AppSettings;
-    EXPECT_EQ(1, s.bShutdownComputer);  // any value above 0 is on
+    EXPECT_EQ(0, s.bShutdownComputer);  // only 0 and 1 are read
     EXPECT_STREQ(L"C:\\Movalto\\", s.szOutputFolder);
     EXPECT_EQ(1, s.bUpdateDue);
     EXPECT_EQ(0, s.nProfileIndex);
-    EXPECT_EQ(0, s.bCombine);  // only 1 is on
+    EXPECT_EQ(0, s.bCombine);
     EXPECT_STREQ(L"Movalto", s.szBurnLabel);  // an empty value keeps the default
     EXPECT_EQ(0, s.nSplitOption);
     EXPECT_EQ(0, s.nVideoAspect);
@@ -230,6 +230,8 @@ TEST_F(Settings, AHostileFileLoadsSoundValuesAndLogsWhatWasReplaced)
     EXPECT_STREQ(L"English.ini", g_szLanguageFile);
 
     const wchar_t* replaced[] = {
+        L"Shutdown Computer \"2\" is not 0 or 1; kept 0",
+        L"Combine Setting \"2\" is not 0 or 1; kept 0",
         L"Output Folder is longer than 259",
         L"Auto Update Last Check Date 99999999999999999 is not a date",
         L"Profiles Index \"abc\" is not a number",
@@ -244,6 +246,77 @@ TEST_F(Settings, AHostileFileLoadsSoundValuesAndLogsWhatWasReplaced)
     };
     for (const wchar_t* line : replaced)
         EXPECT_TRUE(log_.Contains(line)) << Narrow(line) << "\n" << log_.Dump();
+}
+
+TEST_F(Settings, FlagsAreOnlyZeroOrOneAndTheGenreIndexStaysInItsList)
+{
+    struct Case {
+        const wchar_t* section;
+        const wchar_t* key;
+        const wchar_t* text;
+        int AppSettings::*field;
+        int expected;
+    };
+    const Case cases[] = {
+        {L"Output Setting", L"Deinterlace", L"1e99", &AppSettings::bDeinterlace, 0},
+        {L"Output Setting", L"Deinterlace", L"1", &AppSettings::bDeinterlace, 1},
+        {L"Output Setting", L"Deinterlace", L"0x1", &AppSettings::bDeinterlace, 0},
+        {L"Output Setting", L"Burn To DVD", L"01", &AppSettings::bBurnToDVD, 0},
+        {L"General Setting", L"Shutdown Computer", L"1", &AppSettings::bShutdownComputer, 1},
+        {L"General Setting", L"Preview quality info", L"0", &AppSettings::bPreviewQualityInfo, 0},
+        {L"General Setting", L"Disable screen saver", L"yes", &AppSettings::bDisableScreenSaver, 1},
+        {L"ID3", L"GenreIndex", L"148", &AppSettings::nID3GenreIndex, 13},
+        {L"ID3", L"GenreIndex", L"-1", &AppSettings::nID3GenreIndex, 13},
+        {L"ID3", L"GenreIndex", L"147", &AppSettings::nID3GenreIndex, 147},
+        {L"ID3", L"GenreIndex", L"0", &AppSettings::nID3GenreIndex, 0},
+    };
+    for (const Case& c : cases) {
+        Reset();
+        WriteUtf16(SettingsPath(), std::wstring(L"[") + c.section + L"]\r\n" + c.key + L"=" + c.text + L"\r\n");
+        LoadAppSettings();
+        EXPECT_EQ(c.expected, g_AppSettings.*c.field) << Narrow(c.key) << "=" << Narrow(c.text);
+    }
+}
+
+TEST_F(Settings, Utf8AndUtf16FilesReadAlikeAndAreSavedAsUtf16)
+{
+    const std::wstring text = L"[General Setting]\r\n"
+                              L"Output Folder=D:\\V\u00eddeo \u65e5\u672c\\\r\n"
+                              L"[Output Setting]\r\n"
+                              L"Burn Label String=\u00c9t\u00e9 \U0001F600\r\n"
+                              L"[Mine]\r\n"
+                              L"Note=\u00e7a reste\r\n";
+    struct Case {
+        const char* name;
+        std::string bytes;
+    };
+    const std::string utf16 = [&] {
+        std::string b = "\xFF\xFE";
+        b.append(reinterpret_cast<const char*>(text.data()), text.size() * sizeof(wchar_t));
+        return b;
+    }();
+    const Case cases[] = {
+        {"UTF-8", Narrow(text)},
+        {"UTF-8 with its mark", "\xEF\xBB\xBF" + Narrow(text)},
+        {"UTF-16", utf16},
+    };
+    for (const Case& c : cases) {
+        Reset();
+        WriteBytes(SettingsPath(), c.bytes);
+        LoadAppSettings();
+        EXPECT_STREQ(L"D:\\V\u00eddeo \u65e5\u672c\\", g_AppSettings.szOutputFolder) << c.name;
+        EXPECT_STREQ(L"\u00c9t\u00e9 \U0001F600", g_AppSettings.szBurnLabel) << c.name;
+
+        SaveAppSettings();
+        const std::string saved = ReadBytes(SettingsPath());
+        ASSERT_GE(saved.size(), 2u) << c.name;
+        EXPECT_EQ("\xFF\xFE", saved.substr(0, 2)) << c.name;
+        const std::wstring back = ReadText(SettingsPath());
+        EXPECT_NE(std::wstring::npos, back.find(L"Note=\u00e7a reste")) << c.name << ": a key of the user's is lost";
+        Reset();
+        LoadAppSettings();
+        EXPECT_STREQ(L"\u00c9t\u00e9 \U0001F600", g_AppSettings.szBurnLabel) << c.name;
+    }
 }
 
 TEST_F(Settings, DvdFolderFollowsTheOutputFolder)

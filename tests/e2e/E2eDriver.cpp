@@ -115,6 +115,22 @@ bool WriteTextFile(const std::wstring& path, const std::wstring& text, bool utf1
     return ok != FALSE;
 }
 
+std::string ProgramLog(const std::wstring& folder)
+{
+    std::string bytes;
+    HANDLE file = CreateFileW((folder + L"Log\\VelmLog.txt").c_str(), GENERIC_READ,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return bytes;
+    bytes.resize(GetFileSize(file, nullptr));
+    DWORD read = 0;
+    if (!bytes.empty())
+        ReadFile(file, &bytes[0], static_cast<DWORD>(bytes.size()), &read, nullptr);
+    bytes.resize(read);
+    CloseHandle(file);
+    return bytes;
+}
+
 Process::~Process()
 {
     if (IsRunning())

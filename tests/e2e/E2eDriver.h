@@ -19,6 +19,8 @@ std::wstring MakeProgramFolder(const std::wstring& name);
 bool CopyFolder(const std::wstring& from, const std::wstring& to);
 bool DeleteFolder(const std::wstring& path);
 bool WriteTextFile(const std::wstring& path, const std::wstring& text, bool utf16);
+// The program's log (Log\VelmLog.txt of its folder) as UTF-8; empty when none.
+std::string ProgramLog(const std::wstring& folder);
 
 class Process
 {

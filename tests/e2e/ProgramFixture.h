@@ -48,10 +48,36 @@ protected:
             << RowCount(main) << " rows";
     }
 
-    void CloseProgram()
+    // The main window ignores a close while files are still being added (the
+    // last row can come before the adding has ended): the close is given
+    // again, as a user would, until the program ends.
+    void CloseProgram(DWORD* exitCode = nullptr)
     {
-        PostMessageW(main, WM_CLOSE, 0, 0);
-        ASSERT_TRUE(app.WaitExit(kStartLimitMs)) << "the program did not end";
+        const DWORD start = GetTickCount();
+        bool ended = false;
+        while (!ended && GetTickCount() - start < kAddLimitMs) {
+            PostMessageW(main, WM_CLOSE, 0, 0);
+            ended = app.WaitExit(2000, exitCode);
+        }
+        ASSERT_TRUE(ended) << "the program did not end; " << ProgramState();
+    }
+
+    // The row's status, within a limit: the notice that sets it can be
+    // handled after the box that ends the run was answered.
+    void ExpectStatus(int row, const std::wstring& status)
+    {
+        EXPECT_TRUE(WaitFor([&] { return StatusOf(main, row) == status; }, 10000))
+            << "row " << row << ": " << Narrow(StatusOf(main, row)) << " instead of " << Narrow(status);
+    }
+
+    // What the program shows and the end of its log, for a failure message.
+    std::string ProgramState()
+    {
+        std::string state = "its windows:";
+        for (HWND window : TopLevelWindows(app.Id()))
+            state += " \"" + Narrow(WindowText(window)) + "\"";
+        const std::string log = ProgramLog(folder);
+        return state + "; the end of its log:\n" + log.substr(log.size() > 3000 ? log.size() - 3000 : 0);
     }
 
     std::wstring SettingsValue(const wchar_t* section, const wchar_t* key)
@@ -65,15 +91,7 @@ protected:
     std::string LogText()
     {
         std::string log;
-        HANDLE file = CreateFileW((folder + L"Log\\VelmLog.txt").c_str(), GENERIC_READ,
-                                  FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
-        if (file == INVALID_HANDLE_VALUE)
-            return log;
-        std::string bytes(GetFileSize(file, nullptr), '\0');
-        DWORD read = 0;
-        ReadFile(file, &bytes[0], static_cast<DWORD>(bytes.size()), &read, nullptr);
-        CloseHandle(file);
-        for (char c : bytes)
+        for (char c : ProgramLog(folder))
             if (c != 0)
                 log += c;
         return log;

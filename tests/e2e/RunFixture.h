@@ -81,9 +81,18 @@ protected:
     }
 
     // Opens the general settings dialog with its button on the main window.
+    // The last row can come before the adding of files has ended, and until
+    // then the main window takes no click: a click handled at once did not
+    // open the dialog and is given again; one still being handled after a
+    // while runs the dialog.
     HWND OpenGeneralSettings()
     {
-        Click(main, 1121);
+        HWND button = GetDlgItem(main, 1121);
+        const DWORD start = GetTickCount();
+        DWORD_PTR result = 0;
+        while (SendMessageTimeoutW(button, BM_CLICK, 0, 0, SMTO_NORMAL, 10000, &result) &&
+               FindDialogTitled(app.Id(), L"General Setting") == nullptr && GetTickCount() - start < kAddLimitMs)
+            Sleep(200);
         HWND dialog = nullptr;
         WaitFor([&] { return (dialog = FindDialogTitled(app.Id(), L"General Setting")) != nullptr; }, 10000);
         return dialog;
@@ -116,7 +125,7 @@ protected:
     // with the length of its source.
     void ExpectCompleted(int row)
     {
-        EXPECT_EQ(StatusOf(main, row), L"Completed") << "row " << row;
+        ExpectStatus(row, L"Completed");
         EXPECT_TRUE(FileExists(OutputOf(row))) << "no output of row " << row;
         AddOutput(OutputOf(row), sources[row].seconds);
     }

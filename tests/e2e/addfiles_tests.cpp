@@ -105,15 +105,14 @@ TEST_F(AddFiles, DroppedAndOpenedClipsAreListedWithTheirInformation)
 
     SaveScreenshot(main, ShotFolder() + L"addfiles_main_window.png");
 
-    PostMessageW(main, WM_CLOSE, 0, 0);
     DWORD code = 1234;
-    ASSERT_TRUE(app.WaitExit(kStartLimitMs, &code));
+    CloseProgram(&code);
     EXPECT_EQ(code, 0u);
     // The settings were written back, with the output folder the test gave.
     EXPECT_EQ(SettingsValue(L"General Setting", L"Output Folder"), output);
 
     // The log process received the program's lines and wrote them down.
-    std::string log = LogText();
+    const std::string log = LogText();
     EXPECT_NE(log.find("clip_two.avi Successful"), std::string::npos) << "log: " << log.substr(0, 2000);
     EXPECT_NE(log.find("notes.mp4 Failed"), std::string::npos);
 }

@@ -82,7 +82,7 @@ TEST_F(ConvertRun, TwoTasksRunAtOnceAndEndWithPlayableOutputs)
     std::wstring list;
     for (int row = 0; row < 2; ++row) {
         SCOPED_TRACE(row);
-        EXPECT_EQ(StatusOf(main, row), L"Completed");
+        ExpectStatus(row, L"Completed");
         std::wstring path = output + CellText(main, 3, row);
         WIN32_FILE_ATTRIBUTE_DATA data = {};
         ASSERT_TRUE(GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data)) << "no output file";

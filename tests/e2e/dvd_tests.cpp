@@ -124,21 +124,26 @@ TEST_F(DvdRun, TwoClipsAreAuthoredAndBurnedAfterTheOldDiscAndFilesAreCleared)
     EXPECT_EQ(Answer(IDYES), L"The inserted media is rewritable disk, and is not blank!\n"
                              L"The disk would be erased first, and all data will lost. Do you want to Continue?");
     EXPECT_EQ(Answer(IDOK), L"Found vob or ifo files in folder " + dvd + L"VIDEO_TS\\, delete all of them!");
-    bool sawAuthoring = false, sawBurning = false;
+    // A picture of the burning window when the poll catches it; whether each
+    // window was shown is read from the program's log, which no poll can miss.
+    bool shot = false;
     auto watch = [&] {
-        sawAuthoring = sawAuthoring || FindProgress(L"DVD authoring") != nullptr;
-        HWND burning = sawBurning ? nullptr : FindProgress(L"Burning Disc...");
+        HWND burning = shot ? nullptr : FindProgress(L"Burning Disc...");
         if (burning != nullptr)
-            sawBurning = SaveScreenshot(burning, ShotFolder() + L"dvd_burn_progress.png") || true;
+            shot = SaveScreenshot(burning, ShotFolder() + L"dvd_burn_progress.png") || true;
     };
     std::wstring result = Answer(IDOK, kRunLimitMs, watch);
     EndFolderWindows(app.Id());
     EXPECT_EQ(result, L"Mission accomplished!\nBurn successful");
-    EXPECT_TRUE(sawAuthoring);
-    EXPECT_TRUE(sawBurning);
+    const std::string log = ProgramLog(folder);
+    const size_t authoring = log.find("[progress] DVD authoring");
+    const size_t burning = log.find("[progress] Burning Disc...");
+    EXPECT_NE(authoring, std::string::npos) << "no authoring window";
+    EXPECT_NE(burning, std::string::npos) << "no burning window";
+    EXPECT_LT(authoring, burning);
 
     for (int row = 0; row < 2; ++row) {
-        EXPECT_EQ(StatusOf(main, row), L"Completed") << row;
+        ExpectStatus(row, L"Completed");
         EXPECT_FALSE(Exists(outputs[row])) << "converted file left: " << Narrow(outputs[row]);
     }
     EXPECT_FALSE(Exists(dvd + L"VIDEO_TS\\VTS_03_2.VOB")) << "the old file was not deleted";
@@ -226,8 +231,8 @@ TEST_F(DvdRun, AFailedItemIsLeftOutAndACancelledBurnIsNeverASuccess)
     std::wstring result = Answer(IDOK, kRunLimitMs);
     EndFolderWindows(app.Id());
     EXPECT_EQ(result, L"Burn cancelled\nThe DVD holds 1 of 2 items.\nFailed: 1");
-    EXPECT_EQ(StatusOf(main, 0), L"Completed");
-    EXPECT_EQ(StatusOf(main, 1), L"Failed");
+    ExpectStatus(0, L"Completed");
+    ExpectStatus(1, L"Failed");
     ExpectDvdMade(L"2", false);
     CloseProgram();
 }

@@ -71,7 +71,7 @@ TEST_F(Run, StopWhilePausedEndsTheRunAsStopped)
     Click(main, 1031);
     std::wstring text = AnswerEndOfRun(30000);
     EXPECT_EQ(text, L"Mission Stopped");
-    EXPECT_EQ(StatusOf(main, 0), L"Stopped");
+    ExpectStatus(0, L"Stopped");
     EXPECT_TRUE(IsWindowEnabled(GetDlgItem(main, 1001))) << "the controls were not given back";
     CloseProgram();
 }
@@ -125,7 +125,7 @@ TEST_F(Run, AnEncoderThatDiesFailsItsOwnItemAndTheOthersFinish)
     EXPECT_NE(text.find(L"Failed: 1"), std::wstring::npos) << "the message hides the failure: " << Narrow(text);
     for (int row = 0; row < 3; ++row) {
         if (row == failedRow) {
-            EXPECT_EQ(StatusOf(main, row), L"Failed");
+            ExpectStatus(row, L"Failed");
         } else {
             ExpectCompleted(row);
         }

@@ -17,8 +17,8 @@ TEST_F(Run, CombineSetInTheGeneralSettingsMakesOneFileOfBothItems)
     std::wstring text = AnswerEndOfRun(kRunLimitMs);
     EndFolderWindows(app.Id());
     ASSERT_EQ(text, L"Mission accomplished!");
-    EXPECT_EQ(StatusOf(main, 0), L"Completed");
-    EXPECT_EQ(StatusOf(main, 1), L"Completed");
+    ExpectStatus(0, L"Completed");
+    ExpectStatus(1, L"Completed");
     ASSERT_TRUE(FileExists(first)) << "no combined output";
     EXPECT_FALSE(FileExists(second)) << "the second item was converted on its own";
     AddOutput(first, kShortA.seconds + kShortB.seconds);

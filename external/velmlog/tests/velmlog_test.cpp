@@ -50,6 +50,52 @@ BOOL CALLBACK FindTitled(HWND hwnd, LPARAM lParam)
     return TRUE;
 }
 
+// The log window of one process on its first thread, looked for until it is
+// there, the process ends or the limit passes: the init event's name is
+// shared by every log process, so its signal may be another's.
+HWND WaitForOwnWindow(const PROCESS_INFORMATION& process, DWORD limitMs)
+{
+    const DWORD start = GetTickCount();
+    for (;;) {
+        EnumState state = {process.dwProcessId, NULL};
+        EnumThreadWindows(process.dwThreadId, FindTitled, reinterpret_cast<LPARAM>(&state));
+        if (state.found != NULL)
+            return state.found;
+        if (WaitForSingleObject(process.hProcess, 50) == WAIT_OBJECT_0 || GetTickCount() - start >= limitMs)
+            return NULL;
+    }
+}
+
+// The log window of the process started from exe (a copy of our own), among
+// every window on the desktop.
+struct ExeWindow {
+    std::wstring exe;
+    HWND found;
+};
+
+BOOL CALLBACK FindWindowOfExe(HWND hwnd, LPARAM lParam)
+{
+    ExeWindow* search = reinterpret_cast<ExeWindow*>(lParam);
+    wchar_t title[64] = {};
+    GetWindowTextW(hwnd, title, 64);
+    if (wcscmp(title, LOG_WINDOW_TITLE) != 0)
+        return TRUE;
+    DWORD processId = 0;
+    GetWindowThreadProcessId(hwnd, &processId);
+    HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, processId);
+    if (process == NULL)
+        return TRUE;
+    wchar_t path[MAX_PATH] = {};
+    DWORD length = MAX_PATH;
+    const BOOL named = QueryFullProcessImageNameW(process, 0, path, &length);
+    CloseHandle(process);
+    if (named && lstrcmpiW(path, search->exe.c_str()) == 0) {
+        search->found = hwnd;
+        return FALSE;
+    }
+    return TRUE;
+}
+
 LRESULT Send(HWND target, HWND owner, const void* data, DWORD size)
 {
     COPYDATASTRUCT copy = {};
@@ -99,11 +145,12 @@ protected:
         std::wstring commandLine = L"\"" + exe_ + L"\"";
         ASSERT_TRUE(CreateProcessW(NULL, &commandLine[0], NULL, NULL, FALSE, 0, NULL, folder_.c_str(), &startup,
                                    &process_));
+        // The test programs that use the log events hold one lock, so the
+        // signal is this log process's; its window is still looked for by
+        // itself.
         HANDLE waits[2] = {initEvent_, process_.hProcess};
         ASSERT_EQ(WAIT_OBJECT_0, WaitForMultipleObjects(2, waits, FALSE, 20000)) << "no init event";
-        EnumState state = {process_.dwProcessId, NULL};
-        EnumThreadWindows(process_.dwThreadId, FindTitled, reinterpret_cast<LPARAM>(&state));
-        window_ = state.found;
+        window_ = WaitForOwnWindow(process_, 20000);
         ASSERT_NE(nullptr, window_) << "window \"VelmLogAPP\" not on the first thread";
     }
 
@@ -171,7 +218,8 @@ TEST_F(VelmLogProcess, IgnoresRecordsOfAnyOtherSize)
         record.text[i] = L'x';
     EXPECT_EQ(TRUE, Send(window_, owner_, &record, sizeof record));
     EXPECT_EQ(TRUE, SendLine(window_, owner_, LOG_LEVEL_END, L"Abort Normal"));
-    ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(endEvent_, 10000));
+    // The end of the process, not the end event (whose name every log process
+    // shares), says the file is complete.
     ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(process_.hProcess, 10000));
 
     const std::string file = ReadFile(folder_ + L"Log\\VelmLog.txt");
@@ -197,7 +245,12 @@ TEST(VelmLogOrphan, EndsWhenTheProcessThatStartedItIsGone)
     ASSERT_TRUE(CreateProcessW(NULL, &commandLine[0], NULL, NULL, FALSE, CREATE_NO_WINDOW, NULL, folder.c_str(),
                                &startup, &shell));
     ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(initEvent, 20000)) << "no init event";
-    HWND window = FindWindowW(NULL, LOG_WINDOW_TITLE);
+    // Our copy's window, not another program's log window.
+    ExeWindow search = {exe, NULL};
+    const DWORD start = GetTickCount();
+    while (EnumWindows(FindWindowOfExe, reinterpret_cast<LPARAM>(&search)) && GetTickCount() - start < 20000)
+        Sleep(50);
+    HWND window = search.found;
     ASSERT_NE(nullptr, window);
     DWORD logId = 0;
     GetWindowThreadProcessId(window, &logId);
