@@ -488,8 +488,10 @@ void CMovaltoDlg::ApplyLanguageTexts()
         {IDC_LABEL_PROFILE_SETTINGS, L"PROFILE CUSTOM", 10502, L"Profile Settings:"},
         {IDC_OUTPUT_SETTINGS, L"MainDialog", 7053, L"Setting"},
         {IDC_LABEL_OUTPUT_FOLDER, L"MainDialog", 7059, L"Output Folder:"},
+        {IDC_LABEL_AUDIO_STREAM, L"MainDialog", 7065, L"Select Audio Stream:"},
     };
     ApplyButtonTooltips();
+    ApplyQuickSettingNames();
     for (const Text& text : texts)
         SetDlgItemText(text.id, GetLanguageSectionString(text.section, text.key, text.english));
     m_grid.SetColumnHeadings();
@@ -770,30 +772,10 @@ void CMovaltoDlg::ShowListOrPicture()
         ::ShowWindow(picture, any ? SW_HIDE : SW_SHOW);
 }
 
-void CMovaltoDlg::ShowUnsupportedNotice(const CString& path, int show)
+void CMovaltoDlg::ShowUnsupportedNotice(const CString& path, int show, bool needsDecoder)
 {
-    if (!show)
-        return;
-    bool addOnInstalled = false;
-    HKEY key = NULL;
-    if (RegOpenKeyExW(HKEY_CURRENT_USER, L"Software\\Movalto\\codec\\path", 0, KEY_READ, &key) == ERROR_SUCCESS) {
-        wchar_t value[513] = {};
-        DWORD size = 1024;
-        DWORD type = 0;
-        if (RegQueryValueExW(key, L"path", NULL, &type, reinterpret_cast<BYTE*>(value), &size) == ERROR_SUCCESS &&
-            type == REG_SZ) {
-            value[512] = 0;
-            addOnInstalled = value[0] != 0 && GetPathKind(value) == 1;
-        }
-        RegCloseKey(key);
-    }
-    if (addOnInstalled) {
-        CDisplayUnsupportInfo notice(path, nullptr);
-        notice.DoModal();
-    } else {
-        CDownloadDecoderDlg notice(path, nullptr);
-        notice.DoModal();
-    }
+    if (show)
+        ShowAddFileNotice(path, needsDecoder);
 }
 
 bool CMovaltoDlg::AddFile(const CString& path, int showNotice)
@@ -810,7 +792,7 @@ bool CMovaltoDlg::AddFile(const CString& path, int showNotice)
     if (info->bSupported == 0) {
         Log(0, L"Add File:%s Failed the file is not supported\n", (const wchar_t*)path);
         SetCursor(oldCursor);
-        ShowUnsupportedNotice(path, showNotice);
+        ShowUnsupportedNotice(path, showNotice, info->bNeedsDecoder != 0);
         return false;
     }
     CString videoCodec(info->szVideoCodec);
@@ -1218,7 +1200,7 @@ void CMovaltoDlg::FillQuickSettingsCombo()
         return;
     m_comboQuickSettings.ResetContent();
     for (int i = 0; i < profile->quicksettings.GetCount(); ++i)
-        m_comboQuickSettings.AddString(profile->quicksettings.GetItem(i)->name);
+        m_comboQuickSettings.AddString(GetQuickSettingName(profile->quicksettings.GetItem(i)->name));
     m_comboQuickSettings.SetCurSel(profile->quicksettings.current.id);
     if (profile->quicksettings.style == 1)
         m_comboQuickSettings.EnableWindow(FALSE);

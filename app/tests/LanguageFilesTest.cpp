@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/tests/AppTestSupport.h"
+#include "core/AVOutputProfileManager.h"
 
 namespace {
 
@@ -47,21 +48,6 @@ Keys ReadKeys(const std::wstring& path)
     return keys;
 }
 
-std::vector<std::wstring> LanguageFiles(const std::wstring& folder)
-{
-    std::vector<std::wstring> files;
-    WIN32_FIND_DATAW data;
-    HANDLE find = ::FindFirstFileW((folder + L"*.ini").c_str(), &data);
-    if (find == INVALID_HANDLE_VALUE)
-        return files;
-    do {
-        if ((data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0)
-            files.emplace_back(data.cFileName);
-    } while (::FindNextFileW(find, &data));
-    ::FindClose(find);
-    return files;
-}
-
 std::string Narrow(const std::wstring& text)
 {
     const int n = ::WideCharToMultiByte(CP_UTF8, 0, text.c_str(), -1, nullptr, 0, nullptr, nullptr);
@@ -76,7 +62,7 @@ TEST(LanguageFiles, EveryShippedLanguageHasEveryEnglishKey)
     const std::wstring folder = apptest::DataFolder() + L"language\\";
     const Keys english = ReadKeys(folder + L"English.ini");
     ASSERT_GT(english.size(), 5u);
-    const std::vector<std::wstring> files = LanguageFiles(folder);
+    const std::vector<std::wstring> files = apptest::ShippedLanguageFiles();
     // A second language ships with the program.
     ASSERT_GE(files.size(), 2u);
     for (const std::wstring& file : files) {
@@ -105,6 +91,36 @@ TEST(LanguageFiles, EveryShippedLanguageHasEveryEnglishKey)
                 << Narrow(file) << " has section [" << Narrow(section.first) << "], which English.ini does not";
         }
     }
+}
+
+}  // namespace
+
+namespace {
+
+// The quality names come from the profiles, in English; the language files
+// name each under its English name, so that every shipped one has its text.
+TEST(LanguageFiles, EveryQualityNameOfTheShippedProfilesIsInEnglishIni)
+{
+    apptest::LoadShippedProfiles();
+    ASSERT_GT(g_ProfileManager.GetProfileCount(), 0);
+    const Keys english = ReadKeys(apptest::DataFolder() + L"language\\English.ini");
+    const auto section = english.find(L"Quick Settings");
+    ASSERT_TRUE(section != english.end());
+    std::set<std::wstring> names;
+    for (int i = 0; i < g_ProfileManager.GetProfileCount(); ++i) {
+        const AVOutputProfile* profile = g_ProfileManager.GetProfileAt(i);
+        for (int q = 0; q < profile->quicksettings.GetCount(); ++q)
+            names.insert(static_cast<LPCWSTR>(profile->quicksettings.GetItem(q)->name));
+    }
+    ASSERT_FALSE(names.empty());
+    for (const std::wstring& name : names) {
+        const auto found = section->second.find(name);
+        EXPECT_TRUE(found != section->second.end()) << "no [Quick Settings] " << Narrow(name);
+        if (found != section->second.end()) {
+            EXPECT_EQ(Narrow(name), Narrow(found->second)) << "English.ini renames a quality";
+        }
+    }
+    g_ProfileManager.RemoveAll();
 }
 
 }  // namespace
