@@ -1,5 +1,6 @@
 #include "tests/e2e/E2eDriver.h"
 
+#include <commctrl.h>
 #include <gdiplus.h>
 #include <shellapi.h>
 #include <shlobj.h>
@@ -658,6 +659,83 @@ void EndFolderWindows(DWORD parent, DWORD limitMs)
     WaitFor([&] { return !(shells = ChildProcesses(parent, L"explorer.exe")).empty(); }, limitMs, 100);
     for (DWORD pid : shells)
         EndProcessById(pid);
+}
+
+namespace {
+
+// A tooltip window of another process holding a tool for the button: its
+// tooltip window is asked with a record written into that process's memory.
+struct RemoteTooltip {
+    HANDLE process = nullptr;
+    BYTE* memory = nullptr;
+    static const size_t kChars = 1024;
+
+    explicit RemoteTooltip(DWORD pid)
+    {
+        process = OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_READ | PROCESS_VM_WRITE, FALSE, pid);
+        if (process != nullptr)
+            memory = static_cast<BYTE*>(VirtualAllocEx(process, nullptr, sizeof(TOOLINFOW) + kChars * sizeof(wchar_t),
+                                                       MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE));
+    }
+    ~RemoteTooltip()
+    {
+        if (memory != nullptr)
+            VirtualFreeEx(process, memory, 0, MEM_RELEASE);
+        if (process != nullptr)
+            CloseHandle(process);
+    }
+
+    // Sends `message` to the tooltip with a record for (button, 1) whose text
+    // buffer is in the other process; false when it failed or answered 0.
+    bool Ask(HWND tooltip, UINT message, HWND button, std::wstring* text)
+    {
+        if (memory == nullptr)
+            return false;
+        TOOLINFOW info = {};
+        info.cbSize = sizeof(info);
+        info.hwnd = button;
+        info.uId = 1;
+        info.lpszText = reinterpret_cast<LPWSTR>(memory + sizeof(TOOLINFOW));
+        wchar_t empty = 0;
+        WriteProcessMemory(process, memory, &info, sizeof(info), nullptr);
+        WriteProcessMemory(process, info.lpszText, &empty, sizeof(empty), nullptr);
+        DWORD_PTR result = 0;
+        if (!SendMessageTimeoutW(tooltip, message, kChars, reinterpret_cast<LPARAM>(memory), SMTO_ABORTIFHUNG, 5000,
+                                 &result))
+            return false;
+        if (text != nullptr) {
+            std::wstring buffer(kChars, L'\0');
+            if (!ReadProcessMemory(process, info.lpszText, &buffer[0], kChars * sizeof(wchar_t), nullptr))
+                return false;
+            *text = buffer.c_str();
+        }
+        return message == TTM_GETTEXTW || result != 0;
+    }
+};
+
+} // namespace
+
+std::wstring TooltipText(DWORD pid, HWND button)
+{
+    RemoteTooltip remote(pid);
+    for (HWND window : TopLevelWindows(pid, false)) {
+        if (ClassName(window).find(L"tooltips_class32") == std::wstring::npos ||
+            !remote.Ask(window, TTM_GETTOOLINFOW, button, nullptr))
+            continue;
+        std::wstring text = L"(not read)";
+        remote.Ask(window, TTM_GETTEXTW, button, &text);
+        return text;
+    }
+    return L"(no tooltip)";
+}
+
+std::wstring ComboEntry(HWND combo, int index)
+{
+    wchar_t text[256] = {};
+    if (SendMessageW(combo, CB_GETLBTEXTLEN, index, 0) >= 256)
+        return L"";
+    SendMessageW(combo, CB_GETLBTEXT, index, reinterpret_cast<LPARAM>(text));
+    return text;
 }
 
 } // namespace e2e

@@ -48,6 +48,20 @@ protected:
             << RowCount(main) << " rows";
     }
 
+    // Drops the file until the program answers with a dialog that holds the
+    // control: a drop while an earlier adding still ends is ignored, and
+    // nothing shows when that adding has ended. NULL when none came.
+    HWND DropUntilDialogWith(const std::wstring& path, int controlId)
+    {
+        HWND dialog = nullptr;
+        const DWORD start = GetTickCount();
+        while (dialog == nullptr && GetTickCount() - start < kAddLimitMs) {
+            DropFiles(main, {path});
+            WaitFor([&] { return (dialog = FindDialogWith(app.Id(), main, controlId)) != nullptr; }, 5000);
+        }
+        return dialog;
+    }
+
     void CloseProgram()
     {
         PostMessageW(main, WM_CLOSE, 0, 0);
