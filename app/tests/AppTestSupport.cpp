@@ -206,8 +206,6 @@ LRESULT RecordingHost::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 
 // ---------------------------------------------------------------------------
 
-namespace {
-
 std::string Utf8(const std::wstring& text)
 {
     const int n = ::WideCharToMultiByte(CP_UTF8, 0, text.c_str(), -1, nullptr, 0, nullptr, nullptr);
@@ -216,6 +214,8 @@ std::string Utf8(const std::wstring& text)
         ::WideCharToMultiByte(CP_UTF8, 0, text.c_str(), -1, &out[0], n, nullptr, nullptr);
     return out;
 }
+
+namespace {
 
 // The room a control leaves its text, in pixels, and how it lays it out;
 // false for controls whose text is no label (edits, lists, pictures, owner

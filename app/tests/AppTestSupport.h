@@ -99,6 +99,9 @@ private:
     std::vector<Message> m_messages;
 };
 
+// The text as UTF-8, for messages.
+std::string Utf8(const std::wstring& text);
+
 // Where a control's text does not show whole: measured in the control's own
 // font the way the control lays it out (wrapped at word ends for a plain
 // label, on one line for buttons, check boxes and one-line labels), against

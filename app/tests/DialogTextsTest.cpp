@@ -19,13 +19,6 @@
 
 namespace {
 
-std::string Narrow(const std::wstring& text)
-{
-    std::string out;
-    for (wchar_t ch : text)
-        out += ch < 128 ? static_cast<char>(ch) : '?';
-    return out;
-}
 
 // Shows the window, then checks and photographs it.
 void CheckTexts(HWND window, const std::string& name, const std::wstring& language)
@@ -35,7 +28,7 @@ void CheckTexts(HWND window, const std::string& name, const std::wstring& langua
     const std::wstring base = language.substr(0, language.rfind(L'.'));
     testsupport::SaveWindowPng(window, std::wstring(name.begin(), name.end()) + L"_" + base);
     for (const std::string& cut : apptest::TextsThatDoNotFit(window))
-        ADD_FAILURE() << name << " in " << Narrow(language) << ": " << cut;
+        ADD_FAILURE() << name << " in " << apptest::Utf8(language) << ": " << cut;
 }
 
 class DialogTexts : public ::testing::Test {

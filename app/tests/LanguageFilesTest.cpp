@@ -13,6 +13,7 @@
 
 namespace {
 
+using apptest::Utf8;
 using Keys = std::map<std::wstring, std::map<std::wstring, std::wstring>>;
 
 std::vector<std::wstring> SplitDoubleNull(const std::vector<wchar_t>& buffer)
@@ -48,15 +49,6 @@ Keys ReadKeys(const std::wstring& path)
     return keys;
 }
 
-std::string Narrow(const std::wstring& text)
-{
-    const int n = ::WideCharToMultiByte(CP_UTF8, 0, text.c_str(), -1, nullptr, 0, nullptr, nullptr);
-    std::string out(static_cast<size_t>(n > 0 ? n - 1 : 0), '\0');
-    if (n > 1)
-        ::WideCharToMultiByte(CP_UTF8, 0, text.c_str(), -1, &out[0], n, nullptr, nullptr);
-    return out;
-}
-
 TEST(LanguageFiles, EveryShippedLanguageHasEveryEnglishKey)
 {
     const std::wstring folder = apptest::DataFolder() + L"language\\";
@@ -71,24 +63,24 @@ TEST(LanguageFiles, EveryShippedLanguageHasEveryEnglishKey)
         const Keys other = ReadKeys(folder + file);
         for (const auto& section : english) {
             auto found = other.find(section.first);
-            ASSERT_TRUE(found != other.end()) << Narrow(file) << " lacks section [" << Narrow(section.first) << "]";
+            ASSERT_TRUE(found != other.end()) << Utf8(file) << " lacks section [" << Utf8(section.first) << "]";
             for (const auto& key : section.second) {
                 auto value = found->second.find(key.first);
                 EXPECT_TRUE(value != found->second.end())
-                    << Narrow(file) << " lacks [" << Narrow(section.first) << "] " << Narrow(key.first);
+                    << Utf8(file) << " lacks [" << Utf8(section.first) << "] " << Utf8(key.first);
                 if (value != found->second.end() && !key.second.empty())
                     EXPECT_FALSE(value->second.empty())
-                        << Narrow(file) << " has no text for [" << Narrow(section.first) << "] " << Narrow(key.first);
+                        << Utf8(file) << " has no text for [" << Utf8(section.first) << "] " << Utf8(key.first);
             }
             for (const auto& key : found->second) {
                 EXPECT_TRUE(section.second.count(key.first) == 1)
-                    << Narrow(file) << " has [" << Narrow(section.first) << "] " << Narrow(key.first)
+                    << Utf8(file) << " has [" << Utf8(section.first) << "] " << Utf8(key.first)
                     << ", which English.ini does not";
             }
         }
         for (const auto& section : other) {
             EXPECT_TRUE(english.count(section.first) == 1)
-                << Narrow(file) << " has section [" << Narrow(section.first) << "], which English.ini does not";
+                << Utf8(file) << " has section [" << Utf8(section.first) << "], which English.ini does not";
         }
     }
 }
@@ -115,9 +107,9 @@ TEST(LanguageFiles, EveryQualityNameOfTheShippedProfilesIsInEnglishIni)
     ASSERT_FALSE(names.empty());
     for (const std::wstring& name : names) {
         const auto found = section->second.find(name);
-        EXPECT_TRUE(found != section->second.end()) << "no [Quick Settings] " << Narrow(name);
+        EXPECT_TRUE(found != section->second.end()) << "no [Quick Settings] " << Utf8(name);
         if (found != section->second.end()) {
-            EXPECT_EQ(Narrow(name), Narrow(found->second)) << "English.ini renames a quality";
+            EXPECT_EQ(Utf8(name), Utf8(found->second)) << "English.ini renames a quality";
         }
     }
     g_ProfileManager.RemoveAll();
