@@ -391,12 +391,20 @@ void DropFiles(HWND target, const std::vector<std::wstring>& paths)
     GetWindowThreadProcessId(target, &pid);
     HANDLE process = OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_WRITE, FALSE, pid);
     ASSERT_NE(process, nullptr);
-    void* remote = VirtualAllocEx(process, nullptr, block.size(), MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE);
+    // The program ends the drop with DragFinish, which hands the block to its
+    // heap to free. A heap looks at the bytes just before a block for its
+    // header: zeros there make it refuse the block. Without them it would
+    // read whatever lies before the allocation, and a stray header could make
+    // it "free" memory it does not own.
+    const size_t kHeader = 64;
+    BYTE* remote = static_cast<BYTE*>(
+        VirtualAllocEx(process, nullptr, kHeader + block.size(), MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE));
     SIZE_T written = 0;
-    const bool ok = remote != nullptr && WriteProcessMemory(process, remote, block.data(), block.size(), &written);
+    const bool ok =
+        remote != nullptr && WriteProcessMemory(process, remote + kHeader, block.data(), block.size(), &written);
     CloseHandle(process);
     ASSERT_TRUE(ok) << "the drop block could not be written into the program";
-    PostMessageW(target, WM_DROPFILES, reinterpret_cast<WPARAM>(remote), 0);
+    PostMessageW(target, WM_DROPFILES, reinterpret_cast<WPARAM>(remote + kHeader), 0);
 }
 
 } // namespace e2e

@@ -48,17 +48,14 @@ protected:
             << RowCount(main) << " rows";
     }
 
-    // Drops the file until the program answers with a dialog that holds the
-    // control: a drop while an earlier adding still ends is ignored, and
-    // nothing shows when that adding has ended. NULL when none came.
-    HWND DropUntilDialogWith(const std::wstring& path, int controlId)
+    // Drops the file and waits for the dialog holding the control that the
+    // program answers with; NULL when none came. A drop while files are
+    // still being added joins that work, so one drop is enough.
+    HWND DropAndWaitForDialogWith(const std::wstring& path, int controlId)
     {
+        DropFiles(main, {path});
         HWND dialog = nullptr;
-        const DWORD start = GetTickCount();
-        while (dialog == nullptr && GetTickCount() - start < kAddLimitMs) {
-            DropFiles(main, {path});
-            WaitFor([&] { return (dialog = FindDialogWith(app.Id(), main, controlId)) != nullptr; }, 5000);
-        }
+        WaitFor([&] { return (dialog = FindDialogWith(app.Id(), main, controlId)) != nullptr; }, kAddLimitMs);
         return dialog;
     }
 

@@ -170,7 +170,7 @@ TEST_F(AddFiles, EachFileThatCannotBeAddedGetsTheNoticeThatFitsIt)
     for (const Case& c : cases) {
         SCOPED_TRACE(Narrow(c.file) + (c.addOnInstalled ? " with the add-on" : ""));
         ASSERT_NO_FATAL_FAILURE(SetAddOnInstalled(c.addOnInstalled, folder + L"link.ini"));
-        HWND notice = DropUntilDialogWith(ClipsFolder() + c.file, 1123);
+        HWND notice = DropAndWaitForDialogWith(ClipsFolder() + c.file, 1123);
         ASSERT_NE(notice, nullptr) << "no notice";
         EXPECT_NE(GetDlgItem(notice, c.notice), nullptr)
             << "the " << (c.notice == kUnsupported ? "unsupported-file notice" : "decoder offer") << " did not come";

@@ -125,7 +125,7 @@ protected:
             int control;
         } notices[] = {{"unsupported", L"notes.mp4", 1231}, {"decoder", L"nodecoder.avi", 1232}};
         for (const auto& n : notices) {
-            HWND notice = DropUntilDialogWith(clips + n.file, n.control);
+            HWND notice = DropAndWaitForDialogWith(clips + n.file, n.control);
             ASSERT_NE(notice, nullptr) << n.name;
             AddWindowTexts(pid, notice, n.name, texts);
             SaveScreenshot(notice, shots + std::wstring(n.name, n.name + strlen(n.name)) + L".png");
