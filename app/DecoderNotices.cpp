@@ -64,6 +64,7 @@ BOOL CDownloadDecoderDlg::OnInitDialog()
     SetDlgItemText(IDC_SOLVE,
                    GetLanguageString(kStrDownloadDecoder, L"To solve this problem, please download Kodarix"));
     SetDlgItemText(IDC_INSTALL, GetLanguageString(kStrInstallDecoder, L"And then install it. "));
+    SetDlgItemText(IDC_FROM, GetLanguageString(kStrFrom, L"from:"));
     return TRUE;
 }
 
@@ -74,4 +75,37 @@ BOOL CDownloadWMFSDKDlg::OnInitDialog()
     CDownloadNoticeDlg::OnInitDialog();
     SetupLink(L"wmfsdk");
     return TRUE;
+}
+
+// ---------------------------------------------------------------------------
+// Which notice
+
+bool IsDecoderAddOnInstalled()
+{
+    bool installed = false;
+    HKEY key = NULL;
+    if (RegOpenKeyExW(HKEY_CURRENT_USER, L"Software\\Movalto\\codec\\path", 0, KEY_READ, &key) == ERROR_SUCCESS) {
+        wchar_t value[513] = {};
+        DWORD size = 1024;
+        DWORD type = 0;
+        if (RegQueryValueExW(key, L"path", NULL, &type, reinterpret_cast<BYTE*>(value), &size) == ERROR_SUCCESS &&
+            type == REG_SZ) {
+            value[512] = 0;
+            const DWORD attributes = value[0] != 0 ? GetFileAttributesW(value) : INVALID_FILE_ATTRIBUTES;
+            installed = attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+        }
+        RegCloseKey(key);
+    }
+    return installed;
+}
+
+void ShowAddFileNotice(const CString& path, bool needsDecoder)
+{
+    if (needsDecoder && !IsDecoderAddOnInstalled()) {
+        CDownloadDecoderDlg notice(path, nullptr);
+        notice.DoModal();
+    } else {
+        CDisplayUnsupportInfo notice(path, nullptr);
+        notice.DoModal();
+    }
 }

@@ -44,7 +44,7 @@ protected:
 class CDownloadDecoderDlg : public CDownloadNoticeDlg {
 public:
     enum { IDD = 160 };
-    enum { IDC_FILE = 1123, IDC_NO_DECODER = 1232, IDC_SOLVE = 1233, IDC_INSTALL = 1234 };
+    enum { IDC_FILE = 1123, IDC_NO_DECODER = 1232, IDC_SOLVE = 1233, IDC_INSTALL = 1234, IDC_FROM = 1060 };
 
     // `text`: the file that could not be decoded.
     CDownloadDecoderDlg(const CString& text, CWnd* parent = nullptr);
@@ -64,3 +64,14 @@ public:
 protected:
     BOOL OnInitDialog() override;
 };
+
+// Whether the decoder add-on is installed: its registry value names an
+// existing file.
+bool IsDecoderAddOnInstalled();
+
+// The notice for a file that could not be added, shown modally. Only media
+// whose stream no decoder reads (`needsDecoder`) is offered the add-on, or
+// told it is not supported when the add-on is there already; a file that is
+// no media at all, or whose probe failed, gets the unsupported-file notice,
+// since no add-on would help.
+void ShowAddFileNotice(const CString& path, bool needsDecoder);

@@ -100,6 +100,17 @@ BOOL CDialogGeneralSetting::OnInitDialog()
     m_split.SetCurSel(Clamp(g_AppSettings.nSplitOption, 0, 3));
 
     m_combine.SetCheck(g_AppSettings.bCombine ? BST_CHECKED : BST_UNCHECKED);
+
+    // The template's own texts follow the language too, so that no label of
+    // the dialog stays English in another language.
+    SetWindowText(GetLanguageSectionString(L"MainDialog", kMainGeneralSettingTitle, L"General Setting"));
+    m_folderLabel.SetWindowText(GetLanguageSectionString(L"MainDialog", kMainOutputFolder, L"Output Folder:"));
+    m_combine.SetWindowText(GetLanguageSectionString(L"MainDialog", kMainCombineOutput, L"Combine output to one file"));
+    m_splitLabel.SetWindowText(GetLanguageSectionString(L"MainDialog", kMainSplitVideo, L"Split Video:"));
+    m_shutdown.SetWindowText(
+        GetLanguageSectionString(L"MainDialog", kMainShutdownWhenDone, L"Showdown computer when complete converting."));
+    SetDlgItemText(IDOK, GetLanguageSectionString(L"MainDialog", kMainSave, L"Save"));
+    SetDlgItemText(IDCANCEL, GetLanguageString(kStrCancel, L"Cancel"));
     return TRUE;
 }
 

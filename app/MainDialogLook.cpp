@@ -127,6 +127,22 @@ void CMovaltoDlg::ApplyButtonTooltips()
     }
 }
 
+void CMovaltoDlg::ApplyQuickSettingNames()
+{
+    AVOutputProfile* profile = g_ProfileManager.GetCurrentProfile();
+    if (profile == nullptr || !::IsWindow(m_comboQuickSettings.GetSafeHwnd()) ||
+        m_comboQuickSettings.GetCount() != profile->quicksettings.GetCount())
+        return;
+    // Renamed in place: refilling the list would also clear the combine
+    // choice, which only a change of profile may do.
+    const int selected = m_comboQuickSettings.GetCurSel();
+    for (int i = 0; i < profile->quicksettings.GetCount(); ++i) {
+        m_comboQuickSettings.DeleteString(i);
+        m_comboQuickSettings.InsertString(i, GetQuickSettingName(profile->quicksettings.GetItem(i)->name));
+    }
+    m_comboQuickSettings.SetCurSel(selected);
+}
+
 void CMovaltoDlg::SetStartButtonLook(bool stop)
 {
     CButtonST* button = LookButton(IDC_START);

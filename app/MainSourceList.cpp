@@ -177,30 +177,10 @@ void CMovaltoDlg::ShowListOrPicture()
         ::ShowWindow(picture, any ? SW_HIDE : SW_SHOW);
 }
 
-void CMovaltoDlg::ShowUnsupportedNotice(const CString& path, int show)
+void CMovaltoDlg::ShowUnsupportedNotice(const CString& path, int show, bool needsDecoder)
 {
-    if (!show)
-        return;
-    bool addOnInstalled = false;
-    HKEY key = NULL;
-    if (RegOpenKeyExW(HKEY_CURRENT_USER, L"Software\\Movalto\\codec\\path", 0, KEY_READ, &key) == ERROR_SUCCESS) {
-        wchar_t value[513] = {};
-        DWORD size = 1024;
-        DWORD type = 0;
-        if (RegQueryValueExW(key, L"path", NULL, &type, reinterpret_cast<BYTE*>(value), &size) == ERROR_SUCCESS &&
-            type == REG_SZ) {
-            value[512] = 0;
-            addOnInstalled = value[0] != 0 && GetPathKind(value) == kPathFile;
-        }
-        RegCloseKey(key);
-    }
-    if (addOnInstalled) {
-        CDisplayUnsupportInfo notice(path, nullptr);
-        notice.DoModal();
-    } else {
-        CDownloadDecoderDlg notice(path, nullptr);
-        notice.DoModal();
-    }
+    if (show)
+        ShowAddFileNotice(path, needsDecoder);
 }
 
 bool CMovaltoDlg::AddFile(const CString& path, int showNotice)
@@ -218,7 +198,7 @@ bool CMovaltoDlg::AddFile(const CString& path, int showNotice)
     if (info->bSupported == 0) {
         Log(0, L"Add File:%s Failed the file is not supported\n", (const wchar_t*)path);
         SetCursor(oldCursor);
-        ShowUnsupportedNotice(path, showNotice);
+        ShowUnsupportedNotice(path, showNotice, info->bNeedsDecoder != 0);
         return false;
     }
     CString videoCodec(info->szVideoCodec);

@@ -409,8 +409,10 @@ void CMovaltoDlg::ApplyLanguageTexts()
         {IDC_LABEL_PROFILE_SETTINGS, L"PROFILE CUSTOM", kProfileProfileSettings, L"Profile Settings:"},
         {IDC_OUTPUT_SETTINGS, L"MainDialog", kMainSettings, L"Setting"},
         {IDC_LABEL_OUTPUT_FOLDER, L"MainDialog", kMainOutputFolder, L"Output Folder:"},
+        {IDC_LABEL_AUDIO_STREAM, L"MainDialog", kMainSelectAudioStream, L"Select Audio Stream:"},
     };
     ApplyButtonTooltips();
+    ApplyQuickSettingNames();
     for (const Text& text : texts)
         SetDlgItemText(text.id, GetLanguageSectionString(text.section, text.key, text.english));
     m_grid.SetColumnHeadings();
@@ -640,7 +642,7 @@ void CMovaltoDlg::FillQuickSettingsCombo()
         return;
     m_comboQuickSettings.ResetContent();
     for (int i = 0; i < profile->quicksettings.GetCount(); ++i)
-        m_comboQuickSettings.AddString(profile->quicksettings.GetItem(i)->name);
+        m_comboQuickSettings.AddString(GetQuickSettingName(profile->quicksettings.GetItem(i)->name));
     m_comboQuickSettings.SetCurSel(profile->quicksettings.current.id);
     if (profile->quicksettings.style == 1)
         m_comboQuickSettings.EnableWindow(FALSE);

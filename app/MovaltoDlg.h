@@ -93,7 +93,8 @@ public:
     // What a path names on disk.
     enum PathKind { kPathUnreadable = -1, kPathMissing = 0, kPathFile = 1, kPathFolder = 2 };
     static PathKind GetPathKind(const CString& path);
-    void ShowUnsupportedNotice(const CString& path, int show);
+    // `needsDecoder`: the probe found media that only lacks a decoder.
+    void ShowUnsupportedNotice(const CString& path, int show, bool needsDecoder = false);
     bool IsAddingFiles() const { return m_bAddingFiles != 0; }
 
     // -- output names and size estimates ----------------------------------------
@@ -267,6 +268,8 @@ protected:
     void SetupButtons();
     // Every button's tooltip from the current language file.
     void ApplyButtonTooltips();
+    // The quality list's entries in the current language, the choice kept.
+    void ApplyQuickSettingNames();
     // Ends a window of an earlier run of this program that is still there.
     void EndLeftoverWindow(const wchar_t* title);
     // Starts an add-files thread; the adding flag is set before it runs.

@@ -55,3 +55,8 @@ CString GetLanguageValue(const CString& section, const CString& key, const CStri
 {
     return ReadValue(section, key, defaultText);
 }
+
+CString GetQuickSettingName(const CString& name)
+{
+    return ReadValue(L"Quick Settings", name, name);
+}

@@ -22,3 +22,8 @@ CString GetLanguageSectionString(const CString& section, int id, const CString& 
 
 // A named key of the given section, as read.
 CString GetLanguageValue(const CString& section, const CString& key, const CString& defaultText);
+
+// The name of a profile's quick setting in the current language: the value of
+// the name itself as a key of section "Quick Settings", else the name as the
+// profile gives it. Profiles name their quick settings in English.
+CString GetQuickSettingName(const CString& name);

@@ -60,6 +60,7 @@ enum StringTableText {
     kStrNoCurrentProfile = 5007,
     kStrFileNotFound = 5008,
     kStrFileIncorrect = 5009,
+    kStrFrom = 5010,
     kStrInfinite = 7025,
 };
 
@@ -119,6 +120,12 @@ enum MainDialogText {
     kMainCurrentAudio = 7064,
     kMainTooManyDvdTitles = 7065,
     kMainNotShutDown = 7066,
+    kMainSelectAudioStream = 7067,
+    kMainGeneralSettingTitle = 7068,
+    kMainCombineOutput = 7069,
+    kMainSplitVideo = 7070,
+    kMainShutdownWhenDone = 7071,
+    kMainSave = 7072,
 };
 
 // Section "PROFILE CUSTOM".

@@ -58,6 +58,7 @@
 
 // About box and notices
 #define IDC_NOTICE_OK               107
+#define IDC_DOWNLOAD_FROM           1060
 #define IDC_DOWNLOAD_LINK           1061
 #define IDC_ABOUT_VERSION           1076
 #define IDC_ABOUT_SUPPORT           1078

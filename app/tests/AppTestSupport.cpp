@@ -56,6 +56,21 @@ std::wstring DataFolder()
     return path + L"data\\";
 }
 
+std::vector<std::wstring> ShippedLanguageFiles()
+{
+    std::vector<std::wstring> files;
+    WIN32_FIND_DATAW data;
+    HANDLE find = ::FindFirstFileW((DataFolder() + L"language\\*.ini").c_str(), &data);
+    if (find == INVALID_HANDLE_VALUE)
+        return files;
+    do {
+        if ((data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0)
+            files.emplace_back(data.cFileName);
+    } while (::FindNextFileW(find, &data));
+    ::FindClose(find);
+    return files;
+}
+
 ShippedDataFolder::ShippedDataFolder() : m_language(g_szLanguageFile)
 {
     SetExeFolderOverride(DataFolder().c_str());
@@ -190,6 +205,99 @@ LRESULT RecordingHost::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 }
 
 // ---------------------------------------------------------------------------
+
+std::string Utf8(const std::wstring& text)
+{
+    const int n = ::WideCharToMultiByte(CP_UTF8, 0, text.c_str(), -1, nullptr, 0, nullptr, nullptr);
+    std::string out(static_cast<size_t>(n > 0 ? n - 1 : 0), '\0');
+    if (n > 1)
+        ::WideCharToMultiByte(CP_UTF8, 0, text.c_str(), -1, &out[0], n, nullptr, nullptr);
+    return out;
+}
+
+namespace {
+
+// The room a control leaves its text, in pixels, and how it lays it out;
+// false for controls whose text is no label (edits, lists, pictures, owner
+// drawing).
+bool TextRoom(HWND control, const RECT& client, int* width, UINT* format)
+{
+    wchar_t className[64] = L"";
+    ::GetClassNameW(control, className, 64);
+    const LONG style = ::GetWindowLongW(control, GWL_STYLE);
+    *width = client.right - client.left;
+    *format = DT_CALCRECT | DT_EXPANDTABS;
+    if (_wcsicmp(className, L"Static") == 0) {
+        const LONG kind = style & SS_TYPEMASK;
+        if (kind != SS_LEFT && kind != SS_CENTER && kind != SS_RIGHT && kind != SS_LEFTNOWORDWRAP && kind != SS_SIMPLE)
+            return false;
+        if (style & SS_NOPREFIX)
+            *format |= DT_NOPREFIX;
+        // A centred-image label shows one line.
+        if (kind == SS_LEFTNOWORDWRAP || kind == SS_SIMPLE || (style & SS_CENTERIMAGE))
+            *format |= DT_SINGLELINE;
+        else
+            *format |= DT_WORDBREAK;
+        return true;
+    }
+    if (_wcsicmp(className, L"Button") == 0) {
+        const LONG kind = style & BS_TYPEMASK;
+        if (kind == BS_OWNERDRAW)
+            return false;
+        *format |= (style & BS_MULTILINE) ? DT_WORDBREAK : DT_SINGLELINE;
+        if (kind == BS_CHECKBOX || kind == BS_AUTOCHECKBOX || kind == BS_3STATE || kind == BS_AUTO3STATE ||
+            kind == BS_RADIOBUTTON || kind == BS_AUTORADIOBUTTON)
+            *width -= ::GetSystemMetrics(SM_CXMENUCHECK) + 4;  // the box and the gap after it
+        else if (kind == BS_GROUPBOX)
+            *width -= 2 * 8;  // the frame's corners on either side of the heading
+        else
+            *width -= 2 * 4;  // a push button's edges
+        return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+std::vector<std::string> TextsThatDoNotFit(HWND window)
+{
+    std::vector<std::string> cut;
+    for (HWND control = ::GetWindow(window, GW_CHILD); control != nullptr;
+         control = ::GetWindow(control, GW_HWNDNEXT)) {
+        if (!::IsWindowVisible(control))
+            continue;
+        wchar_t text[1024] = L"";
+        ::GetWindowTextW(control, text, 1024);
+        RECT client{};
+        int width = 0;
+        UINT format = 0;
+        if (text[0] == 0 || !::GetClientRect(control, &client) || !TextRoom(control, client, &width, &format))
+            continue;
+        HDC dc = ::GetDC(control);
+        HGDIOBJ old = ::SelectObject(dc, reinterpret_cast<HFONT>(::SendMessageW(control, WM_GETFONT, 0, 0)));
+        RECT need{0, 0, width, 0};
+        ::DrawTextW(dc, text, -1, &need, format);
+        ::SelectObject(dc, old);
+        ::ReleaseDC(control, dc);
+        const int height = client.bottom - client.top;
+        // And the control itself must lie within the window, or the window cuts it.
+        RECT inWindow{};
+        RECT windowClient{};
+        ::GetWindowRect(control, &inWindow);
+        ::MapWindowPoints(nullptr, window, reinterpret_cast<POINT*>(&inWindow), 2);
+        ::GetClientRect(window, &windowClient);
+        const bool inside = inWindow.left >= 0 && inWindow.top >= 0 && inWindow.right <= windowClient.right &&
+                            inWindow.bottom <= windowClient.bottom;
+        const bool fits = inside && need.right <= width && need.bottom <= height;
+        if (!fits) {
+            cut.push_back("control " + std::to_string(::GetDlgCtrlID(control)) + " \"" + Utf8(text) + "\" needs " +
+                          std::to_string(need.right) + " x " + std::to_string(need.bottom) +
+                          " pixels, has " + std::to_string(width) + " x " + std::to_string(height) +
+                          (inside ? "" : ", and reaches past the window's edge"));
+        }
+    }
+    return cut;
+}
 
 std::wstring SaveScreenAreaPng(const std::vector<HWND>& windows, const std::wstring& name)
 {

@@ -30,6 +30,9 @@ private:
     std::wstring m_language;
 };
 
+// The file names of the shipped language files ("English.ini", ...).
+std::vector<std::wstring> ShippedLanguageFiles();
+
 // Loads the shipped profiles into g_ProfileManager with an empty recent list
 // and the first profile current.
 void LoadShippedProfiles();
@@ -95,6 +98,16 @@ private:
     std::vector<UINT> m_watched;
     std::vector<Message> m_messages;
 };
+
+// The text as UTF-8, for messages.
+std::string Utf8(const std::wstring& text);
+
+// Where a control's text does not show whole: measured in the control's own
+// font the way the control lays it out (wrapped at word ends for a plain
+// label, on one line for buttons, check boxes and one-line labels), against
+// the control's client area. One line per control that cuts its text; empty
+// when every visible text of the window fits.
+std::vector<std::string> TextsThatDoNotFit(HWND window);
 
 // Saves the screen area covering all the windows (their union) as a PNG for
 // review; returns its path, empty when it could not be written.

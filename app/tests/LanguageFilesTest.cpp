@@ -9,9 +9,11 @@
 #include <vector>
 
 #include "app/tests/AppTestSupport.h"
+#include "core/AVOutputProfileManager.h"
 
 namespace {
 
+using apptest::Utf8;
 using Keys = std::map<std::wstring, std::map<std::wstring, std::wstring>>;
 
 std::vector<std::wstring> SplitDoubleNull(const std::vector<wchar_t>& buffer)
@@ -47,36 +49,12 @@ Keys ReadKeys(const std::wstring& path)
     return keys;
 }
 
-std::vector<std::wstring> LanguageFiles(const std::wstring& folder)
-{
-    std::vector<std::wstring> files;
-    WIN32_FIND_DATAW data;
-    HANDLE find = ::FindFirstFileW((folder + L"*.ini").c_str(), &data);
-    if (find == INVALID_HANDLE_VALUE)
-        return files;
-    do {
-        if ((data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0)
-            files.emplace_back(data.cFileName);
-    } while (::FindNextFileW(find, &data));
-    ::FindClose(find);
-    return files;
-}
-
-std::string Narrow(const std::wstring& text)
-{
-    const int n = ::WideCharToMultiByte(CP_UTF8, 0, text.c_str(), -1, nullptr, 0, nullptr, nullptr);
-    std::string out(static_cast<size_t>(n > 0 ? n - 1 : 0), '\0');
-    if (n > 1)
-        ::WideCharToMultiByte(CP_UTF8, 0, text.c_str(), -1, &out[0], n, nullptr, nullptr);
-    return out;
-}
-
 TEST(LanguageFiles, EveryShippedLanguageHasEveryEnglishKey)
 {
     const std::wstring folder = apptest::DataFolder() + L"language\\";
     const Keys english = ReadKeys(folder + L"English.ini");
     ASSERT_GT(english.size(), 5u);
-    const std::vector<std::wstring> files = LanguageFiles(folder);
+    const std::vector<std::wstring> files = apptest::ShippedLanguageFiles();
     // A second language ships with the program.
     ASSERT_GE(files.size(), 2u);
     for (const std::wstring& file : files) {
@@ -85,26 +63,56 @@ TEST(LanguageFiles, EveryShippedLanguageHasEveryEnglishKey)
         const Keys other = ReadKeys(folder + file);
         for (const auto& section : english) {
             auto found = other.find(section.first);
-            ASSERT_TRUE(found != other.end()) << Narrow(file) << " lacks section [" << Narrow(section.first) << "]";
+            ASSERT_TRUE(found != other.end()) << Utf8(file) << " lacks section [" << Utf8(section.first) << "]";
             for (const auto& key : section.second) {
                 auto value = found->second.find(key.first);
                 EXPECT_TRUE(value != found->second.end())
-                    << Narrow(file) << " lacks [" << Narrow(section.first) << "] " << Narrow(key.first);
+                    << Utf8(file) << " lacks [" << Utf8(section.first) << "] " << Utf8(key.first);
                 if (value != found->second.end() && !key.second.empty())
                     EXPECT_FALSE(value->second.empty())
-                        << Narrow(file) << " has no text for [" << Narrow(section.first) << "] " << Narrow(key.first);
+                        << Utf8(file) << " has no text for [" << Utf8(section.first) << "] " << Utf8(key.first);
             }
             for (const auto& key : found->second) {
                 EXPECT_TRUE(section.second.count(key.first) == 1)
-                    << Narrow(file) << " has [" << Narrow(section.first) << "] " << Narrow(key.first)
+                    << Utf8(file) << " has [" << Utf8(section.first) << "] " << Utf8(key.first)
                     << ", which English.ini does not";
             }
         }
         for (const auto& section : other) {
             EXPECT_TRUE(english.count(section.first) == 1)
-                << Narrow(file) << " has section [" << Narrow(section.first) << "], which English.ini does not";
+                << Utf8(file) << " has section [" << Utf8(section.first) << "], which English.ini does not";
         }
     }
+}
+
+}  // namespace
+
+namespace {
+
+// The quality names come from the profiles, in English; the language files
+// name each under its English name, so that every shipped one has its text.
+TEST(LanguageFiles, EveryQualityNameOfTheShippedProfilesIsInEnglishIni)
+{
+    apptest::LoadShippedProfiles();
+    ASSERT_GT(g_ProfileManager.GetProfileCount(), 0);
+    const Keys english = ReadKeys(apptest::DataFolder() + L"language\\English.ini");
+    const auto section = english.find(L"Quick Settings");
+    ASSERT_TRUE(section != english.end());
+    std::set<std::wstring> names;
+    for (int i = 0; i < g_ProfileManager.GetProfileCount(); ++i) {
+        const AVOutputProfile* profile = g_ProfileManager.GetProfileAt(i);
+        for (int q = 0; q < profile->quicksettings.GetCount(); ++q)
+            names.insert(static_cast<LPCWSTR>(profile->quicksettings.GetItem(q)->name));
+    }
+    ASSERT_FALSE(names.empty());
+    for (const std::wstring& name : names) {
+        const auto found = section->second.find(name);
+        EXPECT_TRUE(found != section->second.end()) << "no [Quick Settings] " << Utf8(name);
+        if (found != section->second.end()) {
+            EXPECT_EQ(Utf8(name), Utf8(found->second)) << "English.ini renames a quality";
+        }
+    }
+    g_ProfileManager.RemoveAll();
 }
 
 }  // namespace

@@ -237,8 +237,13 @@ bool ProbeMedia(const WCHAR* path, ProxyMediaInfoBody* info, std::string* reason
         FillAudioDetail(input, input.AudioStreamAt(n), &detail.audio[n], n);
     detail.nAudioEntries = audioEntries;
 
-    if (!DecodesAFrame(input, hasVideo ? input.VideoStream() : input.DefaultAudioStream(), reason))
+    const int stream = hasVideo ? input.VideoStream() : input.DefaultAudioStream();
+    if (!DecodesAFrame(input, stream, reason)) {
+        // Only a stream that no decoder here reads is worth a decoder add-on;
+        // a damaged stream of a known kind is not.
+        info->bNeedsDecoder = avcodec_find_decoder(ctx->streams[stream]->codecpar->codec_id) == nullptr;
         return false;
+    }
     info->bSupported = 1;
     return true;
 }

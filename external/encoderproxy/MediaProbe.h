@@ -14,7 +14,8 @@
 #include "external/wire/ProxyCommand.h"
 
 // Fills `info` (cleared first). False with a reason when the file cannot be
-// read as media: the reply then says "not supported".
+// read as media: the reply then says "not supported", and bNeedsDecoder tells
+// media that only lacks a decoder from files that are no media at all.
 bool ProbeMedia(const WCHAR* path, ProxyMediaInfoBody* info, std::string* reason);
 
 // The file-format code of an FFmpeg demuxer name.

@@ -234,7 +234,11 @@ struct ProxyMediaDetail {
 
 struct ProxyMediaInfoBody {                  // reply 9
     uint8_t bSupported;                      // 0: not supported, whatever else is set
-    uint8_t reserved1[523];
+    // With bSupported 0: 1 when the file is media whose picture or sound no
+    // decoder of the encoder reads (a decoder add-on may help); 0 when it is
+    // no media at all (no header, no stream) or cannot be read.
+    uint8_t bNeedsDecoder;
+    uint8_t reserved1[522];
     float fFileSize;                         // bytes
     double dDuration;                        // seconds
     float fStartTime;                        // seconds
@@ -382,6 +386,7 @@ PROXY_AT(playControl.nControlType, 8);
 PROXY_AT(playControl.fValue, 12);
 
 PROXY_AT(mediaInfo.bSupported, 8);
+PROXY_AT(mediaInfo.bNeedsDecoder, 9);
 PROXY_AT(mediaInfo.fFileSize, 532);
 PROXY_AT(mediaInfo.dDuration, 536);
 PROXY_AT(mediaInfo.fStartTime, 544);

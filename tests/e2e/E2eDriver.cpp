@@ -1,5 +1,6 @@
 #include "tests/e2e/E2eDriver.h"
 
+#include <commctrl.h>
 #include <gdiplus.h>
 #include <shellapi.h>
 #include <shlobj.h>
@@ -406,12 +407,20 @@ void DropFiles(HWND target, const std::vector<std::wstring>& paths)
     GetWindowThreadProcessId(target, &pid);
     HANDLE process = OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_WRITE, FALSE, pid);
     ASSERT_NE(process, nullptr);
-    void* remote = VirtualAllocEx(process, nullptr, block.size(), MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE);
+    // The program ends the drop with DragFinish, which hands the block to its
+    // heap to free. A heap looks at the bytes just before a block for its
+    // header: zeros there make it refuse the block. Without them it would
+    // read whatever lies before the allocation, and a stray header could make
+    // it "free" memory it does not own.
+    const size_t kHeader = 64;
+    BYTE* remote = static_cast<BYTE*>(
+        VirtualAllocEx(process, nullptr, kHeader + block.size(), MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE));
     SIZE_T written = 0;
-    const bool ok = remote != nullptr && WriteProcessMemory(process, remote, block.data(), block.size(), &written);
+    const bool ok =
+        remote != nullptr && WriteProcessMemory(process, remote + kHeader, block.data(), block.size(), &written);
     CloseHandle(process);
     ASSERT_TRUE(ok) << "the drop block could not be written into the program";
-    PostMessageW(target, WM_DROPFILES, reinterpret_cast<WPARAM>(remote), 0);
+    PostMessageW(target, WM_DROPFILES, reinterpret_cast<WPARAM>(remote + kHeader), 0);
 }
 
 } // namespace e2e
@@ -674,6 +683,83 @@ void EndFolderWindows(DWORD parent, DWORD limitMs)
     WaitFor([&] { return !(shells = ChildProcesses(parent, L"explorer.exe")).empty(); }, limitMs, 100);
     for (DWORD pid : shells)
         EndProcessById(pid);
+}
+
+namespace {
+
+// A tooltip window of another process holding a tool for the button: its
+// tooltip window is asked with a record written into that process's memory.
+struct RemoteTooltip {
+    HANDLE process = nullptr;
+    BYTE* memory = nullptr;
+    static const size_t kChars = 1024;
+
+    explicit RemoteTooltip(DWORD pid)
+    {
+        process = OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_READ | PROCESS_VM_WRITE, FALSE, pid);
+        if (process != nullptr)
+            memory = static_cast<BYTE*>(VirtualAllocEx(process, nullptr, sizeof(TOOLINFOW) + kChars * sizeof(wchar_t),
+                                                       MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE));
+    }
+    ~RemoteTooltip()
+    {
+        if (memory != nullptr)
+            VirtualFreeEx(process, memory, 0, MEM_RELEASE);
+        if (process != nullptr)
+            CloseHandle(process);
+    }
+
+    // Sends `message` to the tooltip with a record for (button, 1) whose text
+    // buffer is in the other process; false when it failed or answered 0.
+    bool Ask(HWND tooltip, UINT message, HWND button, std::wstring* text)
+    {
+        if (memory == nullptr)
+            return false;
+        TOOLINFOW info = {};
+        info.cbSize = sizeof(info);
+        info.hwnd = button;
+        info.uId = 1;
+        info.lpszText = reinterpret_cast<LPWSTR>(memory + sizeof(TOOLINFOW));
+        wchar_t empty = 0;
+        WriteProcessMemory(process, memory, &info, sizeof(info), nullptr);
+        WriteProcessMemory(process, info.lpszText, &empty, sizeof(empty), nullptr);
+        DWORD_PTR result = 0;
+        if (!SendMessageTimeoutW(tooltip, message, kChars, reinterpret_cast<LPARAM>(memory), SMTO_ABORTIFHUNG, 5000,
+                                 &result))
+            return false;
+        if (text != nullptr) {
+            std::wstring buffer(kChars, L'\0');
+            if (!ReadProcessMemory(process, info.lpszText, &buffer[0], kChars * sizeof(wchar_t), nullptr))
+                return false;
+            *text = buffer.c_str();
+        }
+        return message == TTM_GETTEXTW || result != 0;
+    }
+};
+
+} // namespace
+
+std::wstring TooltipText(DWORD pid, HWND button)
+{
+    RemoteTooltip remote(pid);
+    for (HWND window : TopLevelWindows(pid, false)) {
+        if (ClassName(window).find(L"tooltips_class32") == std::wstring::npos ||
+            !remote.Ask(window, TTM_GETTOOLINFOW, button, nullptr))
+            continue;
+        std::wstring text = L"(not read)";
+        remote.Ask(window, TTM_GETTEXTW, button, &text);
+        return text;
+    }
+    return L"(no tooltip)";
+}
+
+std::wstring ComboEntry(HWND combo, int index)
+{
+    wchar_t text[256] = {};
+    if (SendMessageW(combo, CB_GETLBTEXTLEN, index, 0) >= 256)
+        return L"";
+    SendMessageW(combo, CB_GETLBTEXT, index, reinterpret_cast<LPARAM>(text));
+    return text;
 }
 
 } // namespace e2e

@@ -163,4 +163,10 @@ void EndFolderWindows(DWORD parent, DWORD limitMs = 10000);
 // What the screen shows of the rectangle, top-down 32-bit rows (empty for an empty one).
 std::vector<DWORD> CaptureScreenPixels(const RECT& rc);
 
+// The tooltip text that the process shows for the button (a tool with id 1
+// of any of its tooltip windows); "(no tooltip)" when none has one.
+std::wstring TooltipText(DWORD pid, HWND button);
+// An entry of a combo box of another process; empty when it is too long.
+std::wstring ComboEntry(HWND combo, int index);
+
 } // namespace e2e

@@ -48,6 +48,17 @@ protected:
             << RowCount(main) << " rows";
     }
 
+    // Drops the file and waits for the dialog holding the control that the
+    // program answers with; NULL when none came. A drop while files are
+    // still being added joins that work, so one drop is enough.
+    HWND DropAndWaitForDialogWith(const std::wstring& path, int controlId)
+    {
+        DropFiles(main, {path});
+        HWND dialog = nullptr;
+        WaitFor([&] { return (dialog = FindDialogWith(app.Id(), main, controlId)) != nullptr; }, kAddLimitMs);
+        return dialog;
+    }
+
     // The main window ignores a close while files are still being added (the
     // last row can come before the adding has ended): the close is given
     // again, as a user would, until the program ends.

@@ -117,28 +117,58 @@ TEST_F(AddFiles, DroppedAndOpenedClipsAreListedWithTheirInformation)
     EXPECT_NE(log.find("notes.mp4 Failed"), std::string::npos);
 }
 
-TEST_F(AddFiles, WithTheCodecAddOnInstalledAnUnreadableFileGetsTheUnsupportedNotice)
+namespace {
+
+// The decoder add-on counts as installed while its registry value names an
+// existing file.
+void SetAddOnInstalled(bool installed, const std::wstring& file)
 {
-    // The add-on's registry value names an existing file.
-    StartProgram(L"addfiles_unsupported");
-    const std::wstring addOn = folder + L"link.ini";
+    RegDeleteKeyW(HKEY_CURRENT_USER, L"Software\\Movalto\\codec\\path");
+    if (!installed)
+        return;
     HKEY key = nullptr;
     ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, L"Software\\Movalto\\codec\\path", 0, nullptr, 0, KEY_WRITE,
                               nullptr, &key, nullptr),
               ERROR_SUCCESS);
-    RegSetValueExW(key, L"path", 0, REG_SZ, reinterpret_cast<const BYTE*>(addOn.c_str()),
-                   static_cast<DWORD>((addOn.size() + 1) * sizeof(wchar_t)));
+    RegSetValueExW(key, L"path", 0, REG_SZ, reinterpret_cast<const BYTE*>(file.c_str()),
+                   static_cast<DWORD>((file.size() + 1) * sizeof(wchar_t)));
     RegCloseKey(key);
+}
 
-    DropFiles(main, {ClipsFolder() + L"notes.mp4"});
-    HWND notice = nullptr;
-    bool shown = WaitFor([&] { return (notice = FindDialogWith(app.Id(), main, 1231)) != nullptr; }, kAddLimitMs);
-    RegDeleteKeyW(HKEY_CURRENT_USER, L"Software\\Movalto\\codec\\path");
-    ASSERT_TRUE(shown) << "no unsupported-file notice";
-    EXPECT_EQ(FindDialogWith(app.Id(), main, 1232), nullptr) << "the decoder notice came too";
-    SaveScreenshot(notice, ShotFolder() + L"addfiles_unsupported.png");
-    PostMessageW(notice, WM_CLOSE, 0, 0);
-    ASSERT_TRUE(WaitFor([&] { return !IsWindow(notice) && IsWindowEnabled(main); }, kStartLimitMs));
+} // namespace
+
+// A file that is no media at all gets the unsupported-file notice: no decoder
+// would help. Only media whose picture no decoder reads is offered the decoder,
+// unless the add-on is there already.
+TEST_F(AddFiles, EachFileThatCannotBeAddedGetsTheNoticeThatFitsIt)
+{
+    StartProgram(L"addfiles_notices");
+    const int kUnsupported = 1231;
+    const int kDecoderOffer = 1232;
+    struct Case {
+        const wchar_t* file;
+        bool addOnInstalled;
+        int notice;
+    };
+    const Case cases[] = {
+        {L"notes.mp4", false, kUnsupported},     {L"empty.mp4", false, kUnsupported},
+        {L"truncated.mp4", false, kUnsupported}, {L"nodecoder.avi", false, kDecoderOffer},
+        {L"nodecoder.avi", true, kUnsupported},  {L"notes.mp4", true, kUnsupported},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(Narrow(c.file) + (c.addOnInstalled ? " with the add-on" : ""));
+        ASSERT_NO_FATAL_FAILURE(SetAddOnInstalled(c.addOnInstalled, folder + L"link.ini"));
+        HWND notice = DropAndWaitForDialogWith(ClipsFolder() + c.file, 1123);
+        ASSERT_NE(notice, nullptr) << "no notice";
+        EXPECT_NE(GetDlgItem(notice, c.notice), nullptr)
+            << "the " << (c.notice == kUnsupported ? "unsupported-file notice" : "decoder offer") << " did not come";
+        wchar_t shownFile[MAX_PATH] = {};
+        GetDlgItemTextW(notice, 1123, shownFile, MAX_PATH);
+        EXPECT_NE(std::wstring(shownFile).find(c.file), std::wstring::npos) << Narrow(shownFile);
+        PostMessageW(notice, WM_CLOSE, 0, 0);
+        ASSERT_TRUE(WaitFor([&] { return !IsWindow(notice) && IsWindowEnabled(main); }, kStartLimitMs));
+    }
+    SetAddOnInstalled(false, L"");
     EXPECT_EQ(RowCount(main), 0);
     CloseProgram();
 }

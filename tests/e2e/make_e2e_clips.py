@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
-"""Makes the end-to-end tests' media with ffmpeg: three short clips of
-different kinds and a text file named like a video.
+"""Makes the end-to-end tests' media with ffmpeg: short clips of different
+kinds, files that are no video, and a video that no decoder reads.
 
 usage: make_e2e_clips.py OUTDIR
 """
@@ -66,8 +66,22 @@ ffmpeg(*lavfi("smptebars=size=320x240:rate=25:duration=3"),
        *lavfi("sine=frequency=880:sample_rate=44100:duration=3"),
        "-c:v", "libx264", "-preset", "veryfast", "-pix_fmt", "yuv420p",
        "-c:a", "aac", "-b:a", "96k", "-shortest", path("short_a.mp4"))
-# Not a video at all.
+# Not a video at all: text, nothing, and an MP4 cut in half (its index is at
+# the end, so no stream can be found).
 with open(path("notes.mp4"), "w") as f:
     f.write("This is a text file with a video's name.\n" * 20)
+open(path("empty.mp4"), "wb").close()
+with open(path("clip_one.mp4"), "rb") as f:
+    whole = f.read()
+with open(path("truncated.mp4"), "wb") as f:
+    f.write(whole[: len(whole) // 2])
+# A video that no decoder reads: an AVI whose picture is marked with a code of
+# no known kind.
+ffmpeg(*lavfi("testsrc=size=320x240:rate=25:duration=2"), "-c:v", "mpeg4", "-vtag", "XVID", path("known.avi"))
+with open(path("known.avi"), "rb") as f:
+    known = f.read()
+with open(path("nodecoder.avi"), "wb") as f:
+    f.write(known.replace(b"XVID", b"QZQZ"))
+os.remove(path("known.avi"))
 with open(path("stamp.txt"), "w") as f:
     f.write("ok\n")

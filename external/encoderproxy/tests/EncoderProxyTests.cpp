@@ -168,7 +168,13 @@ TEST_F(EncoderProxyTest, ProbeAnswersUnreadableFilesAsUnsupported)
         SCOPED_TRACE(Narrow(name));
         ProxyCommand reply = Probe(Clip(name));
         EXPECT_EQ(0, reply.mediaInfo.bSupported);
+        EXPECT_EQ(0, reply.mediaInfo.bNeedsDecoder) << "no decoder would read these";
     }
+    // Media of a kind that no decoder reads is told apart.
+    ProxyCommand reply = Probe(Clip(L"nodecoder.avi"));
+    EXPECT_EQ(0, reply.mediaInfo.bSupported);
+    EXPECT_EQ(1, reply.mediaInfo.bNeedsDecoder);
+    EXPECT_EQ(1, reply.mediaInfo.detail.nVideoEntries);
     // The process is still there and answers.
     EXPECT_EQ(1, Probe(Clip(L"h264_aac.mp4")).mediaInfo.bSupported);
 }

@@ -84,6 +84,14 @@ with open(path("truncated.mp4"), "wb") as f:
 os.remove(path("whole.mp4"))
 with open(path("notvideo.avi"), "w") as f:
     f.write("This is a plain text file, not a video.\n" * 20)
+# Media that no decoder reads: an AVI whose picture is marked with a code of
+# no known kind.
+ffmpeg(*lavfi("testsrc=size=320x240:rate=25:duration=2"), "-c:v", "mpeg4", "-vtag", "XVID", path("known.avi"))
+with open(path("known.avi"), "rb") as f:
+    data = f.read()
+with open(path("nodecoder.avi"), "wb") as f:
+    f.write(data.replace(b"XVID", b"QZQZ"))
+os.remove(path("known.avi"))
 
 # A phone's portrait clip: a 640x360 picture turned a quarter by the display
 # matrix; shown upright it is yellow above cyan.
