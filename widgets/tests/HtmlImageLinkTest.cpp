@@ -16,14 +16,6 @@ namespace {
 
 const DWORD kWhite = 0xFFFFFF, kRed = 0xFF0000, kBlue = 0x0000FF;
 
-SIZE Lay(HtmlProbe& drawer, Canvas& canvas, const std::wstring& text)
-{
-    SIZE size = {0, 0};
-    drawer.MeasureHtml(canvas.dc(), text.c_str(), size);
-    drawer.DrawMeasuredHtml(canvas.dc(), RECT{0, 0, size.cx, size.cy});
-    return size;
-}
-
 // Records the messages sent to it; a link message's wParam is read as text.
 class MessageSink {
 public:

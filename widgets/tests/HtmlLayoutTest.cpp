@@ -15,17 +15,6 @@ namespace {
 
 const DWORD kWhite = 0xFFFFFF, kRed = 0xFF0000, kBlue = 0x0000FF;
 
-// Measures and draws `text` at (0, 0) in a rectangle of its measured size
-// (or `width` wide).
-SIZE Lay(HtmlProbe& drawer, Canvas& canvas, const std::wstring& text, int width = 0)
-{
-    SIZE size = {0, 0};
-    drawer.MeasureHtml(canvas.dc(), text.c_str(), size);
-    const RECT rect = {0, 0, width ? width : size.cx, size.cy};
-    drawer.DrawMeasuredHtml(canvas.dc(), rect);
-    return size;
-}
-
 std::vector<std::wstring> Words(const std::wstring& text)
 {
     std::vector<std::wstring> words;
@@ -333,6 +322,13 @@ TEST(HtmlTable, MissingEndTagsEndTheTableAndTextOutsideCellsIsNotDrawn)
     EXPECT_EQ(after.Tables()[0].rowHeights[0], 2 * font.Metrics().tmHeight);
     ASSERT_EQ(after.Links().size(), 1u);
     EXPECT_EQ(after.Links()[0].rect.top, 2 * font.Metrics().tmHeight);
+
+    // A tag a cell leaves open ends with the cell.
+    HtmlProbe unbalanced;
+    Lay(unbalanced, canvas, L"<table><tr><td><b><i>bold</td><td><a msg=p>plain</a></td></tr></table>");
+    ASSERT_EQ(unbalanced.Links().size(), 1u);
+    EXPECT_EQ(unbalanced.Links()[0].rect.right - unbalanced.Links()[0].rect.left, font.Width(L"plain"));
+    EXPECT_EQ(unbalanced.StyleDepth(), 0);
 }
 
 TEST(HtmlTable, BordersFrameTheTableRaisedAndTheCellsSunken)

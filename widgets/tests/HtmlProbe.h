@@ -6,6 +6,8 @@
 
 #include <string>
 
+#include "widgets/tests/Canvas.h"
+
 // Tahoma is in the test prefix; 12 pixels is its cell height.
 #define PINNED_BODY L"body {font-size: 12px; font-family: Tahoma}\r\n"
 const wchar_t* const kPinnedSheet = PINNED_BODY L"a:hover {text-decoration:underline; color:blue}\r\n";
@@ -66,3 +68,13 @@ private:
     HDC m_dc;
     HGDIOBJ m_old;
 };
+
+// Measures `text` and draws it at (0, 0) in a rectangle of its measured size
+// (or `width` wide). Answers the measured size.
+inline SIZE Lay(CPPHtmlDrawer& drawer, Canvas& canvas, const std::wstring& text, int width = 0)
+{
+    SIZE size = {0, 0};
+    drawer.MeasureHtml(canvas.dc(), text.c_str(), size);
+    drawer.DrawMeasuredHtml(canvas.dc(), RECT{0, 0, width ? width : size.cx, size.cy});
+    return size;
+}

@@ -335,6 +335,15 @@ int CPPHtmlDrawer::LookupTag(const CString& name, BOOL& closing, CString& styleN
     return found->second.id;
 }
 
+void CPPHtmlDrawer::ForEachAttribute(const CString& attributes,
+                                     const std::function<void(const CString&, const CString&)>& visit)
+{
+    int pos = 0;
+    CString name, value;
+    while (NextAttribute(attributes, pos, name, value))
+        visit(name, value);
+}
+
 BOOL CPPHtmlDrawer::NextAttribute(const CString& attributes, int& pos, CString& name, CString& value)
 {
     const wchar_t* s = attributes;
@@ -532,21 +541,33 @@ void CPPHtmlDrawer::ParseDeclarations(LPCWSTR text, HtmlStyle& style)
         } else if (property == L"border-color") {
             style.borderLightColor = style.borderDarkColor = ParseColor(value, style.borderLightColor);
         } else if (property == L"border-width" || property == L"size") {
-            style.borderWidth = std::clamp(ParseBorderWidth(value, style.borderWidth), 0, kMaxBorder);
-            if (style.borderWidth == 0)
-                style.borderStyle = 0;
-            else if (style.borderStyle == 0)
-                style.borderStyle = 1;
+            SetBorderWidth(style, ParseBorderWidth(value, style.borderWidth));
         } else if (property == L"border-style") {
-            style.borderStyle = ParseBorderStyle(value, style.borderStyle);
-            if (style.borderStyle != 0 && style.borderWidth == 0)
-                style.borderWidth = 1;
+            SetBorderStyle(style, ParseBorderStyle(value, style.borderStyle));
         } else if (property == L"margin") {
             style.cssMargin = std::clamp(ParseLength(value, style.cssMargin, FALSE), 0, kMaxExtent);
         } else if (property == L"padding") {
             style.cssPadding = std::clamp(ParseLength(value, style.cssPadding, FALSE), 0, kMaxExtent);
         }
     }
+}
+
+void CPPHtmlDrawer::SetBorderWidth(HtmlStyle& style, int width)
+{
+    // No width is no border; a width makes a border that had no style solid.
+    style.borderWidth = std::clamp(width, 0, kMaxBorder);
+    if (style.borderWidth == 0)
+        style.borderStyle = 0;
+    else if (style.borderStyle == 0)
+        style.borderStyle = 1;
+}
+
+void CPPHtmlDrawer::SetBorderStyle(HtmlStyle& style, int borderStyle)
+{
+    // A style without a width gets one pixel.
+    style.borderStyle = borderStyle;
+    if (style.borderStyle != 0 && style.borderWidth == 0)
+        style.borderWidth = 1;
 }
 
 void CPPHtmlDrawer::SetDefaultStyle(HtmlStyle& style) const
@@ -650,78 +671,65 @@ int CPPHtmlDrawer::ParseLength(const CString& value, int defaultValue, BOOL font
     return negative ? -plain : plain;
 }
 
+namespace {
+
+struct Keyword {
+    const wchar_t* word;
+    int value;
+};
+
+// The value of a listed word; an empty text is the first word, an unlisted
+// one the default.
+template <size_t N>
+int KeywordValue(const CString& text, int defaultValue, const Keyword (&words)[N])
+{
+    if (text.IsEmpty())
+        return words[0].value;
+    for (const Keyword& k : words)
+        if (text == k.word)
+            return k.value;
+    return defaultValue;
+}
+
+} // namespace
+
 int CPPHtmlDrawer::ParseFontStyle(const CString& value, int defaultValue)
 {
-    if (value.IsEmpty() || value == L"normal")
-        return 0;
-    if (value == L"italic" || value == L"oblique")
-        return 1;
-    return defaultValue;
+    static const Keyword words[] = {{L"normal", 0}, {L"italic", 1}, {L"oblique", 1}};
+    return KeywordValue(value, defaultValue, words);
 }
 
 int CPPHtmlDrawer::ParseFontWeight(const CString& value, int)
 {
-    if (value.IsEmpty() || value == L"normal")
-        return 400;
-    if (value == L"bold")
-        return 700;
-    if (value == L"bolder")
-        return 900;
-    if (value == L"lighter")
-        return 100;
-    return std::clamp(static_cast<int>(std::wcstol(value, nullptr, 10)), 0, 1000);
+    static const Keyword words[] = {{L"normal", 400}, {L"bold", 700}, {L"bolder", 900}, {L"lighter", 100}};
+    const int notListed = -1;
+    const int weight = KeywordValue(value, notListed, words);
+    // Any other text is a number; one that is none weighs 0.
+    return weight != notListed ? weight : std::clamp(static_cast<int>(std::wcstol(value, nullptr, 10)), 0, 1000);
 }
 
 int CPPHtmlDrawer::ParseTextAlign(const CString& value, int defaultValue)
 {
-    if (value.IsEmpty() || value == L"left")
-        return 0;
-    if (value == L"center")
-        return 1;
-    if (value == L"right")
-        return 2;
-    return defaultValue;
+    static const Keyword words[] = {{L"left", 0}, {L"center", 1}, {L"right", 2}};
+    return KeywordValue(value, defaultValue, words);
 }
 
 int CPPHtmlDrawer::ParseVerticalAlign(const CString& value, int defaultValue)
 {
-    if (value.IsEmpty() || value == L"baseline")
-        return 3;
-    if (value == L"middle" || value == L"vcenter")
-        return 1;
-    if (value == L"top")
-        return 0;
-    if (value == L"bottom")
-        return 2;
-    return defaultValue;
+    static const Keyword words[] = {{L"baseline", 3}, {L"middle", 1}, {L"vcenter", 1}, {L"top", 0}, {L"bottom", 2}};
+    return KeywordValue(value, defaultValue, words);
 }
 
 int CPPHtmlDrawer::ParseTextTransform(const CString& value, int defaultValue)
 {
-    if (value.IsEmpty() || value == L"none")
-        return 0;
-    if (value == L"uppercase")
-        return 1;
-    if (value == L"lowercase")
-        return 2;
-    if (value == L"capitalize")
-        return 3;
-    return defaultValue;
+    static const Keyword words[] = {{L"none", 0}, {L"uppercase", 1}, {L"lowercase", 2}, {L"capitalize", 3}};
+    return KeywordValue(value, defaultValue, words);
 }
 
 int CPPHtmlDrawer::ParseBorderStyle(const CString& value, int defaultValue)
 {
-    if (value.IsEmpty() || value == L"none")
-        return 0;
-    if (value == L"solid")
-        return 1;
-    if (value == L"dotted")
-        return 3;
-    if (value == L"dashed")
-        return 2;
-    if (value == L"double")
-        return 6;
-    return defaultValue;
+    static const Keyword words[] = {{L"none", 0}, {L"solid", 1}, {L"dotted", 3}, {L"dashed", 2}, {L"double", 6}};
+    return KeywordValue(value, defaultValue, words);
 }
 
 int CPPHtmlDrawer::ParseBorderWidth(const CString& value, int defaultValue)

@@ -17,6 +17,7 @@
 
 #include <windows.h>
 
+#include <functional>
 #include <map>
 #include <vector>
 
@@ -165,6 +166,8 @@ public:
     static int ParseBorderStyle(const CString& value, int defaultValue);
     int ParseBorderWidth(const CString& value, int defaultValue);
     static void ParseTextDecoration(const CString& value, HtmlStyle& style);
+    static void SetBorderWidth(HtmlStyle& style, int width);
+    static void SetBorderStyle(HtmlStyle& style, int borderStyle);
     static void ParseFontFlags(const CString& value, HtmlStyle& style);
     int ParseFillEffect(const CString& value, int defaultValue);
     DWORD ParseImageStyle(const CString& value) const;
@@ -180,6 +183,9 @@ public:
     int LookupTag(const CString& name, BOOL& closing, CString& styleName);
     // One attribute from `pos`; FALSE at the end.
     static BOOL NextAttribute(const CString& attributes, int& pos, CString& name, CString& value);
+    // Every attribute, in order: visit(name, value).
+    static void ForEachAttribute(const CString& attributes,
+                                 const std::function<void(const CString&, const CString&)>& visit);
     // What follows "=" right after a tag's name ("<br=3>").
     static CString BareValue(const CString& attributes);
     // Saves (opening) or restores (closing) the current style.
@@ -265,6 +271,15 @@ protected:
     void ParseTableAttributes(const CString& attributes, HtmlStyle& style, BOOL isTable, int& colspan,
                               int& rowspan);
     void CountTableGrid(const CString& text, int& columns, int& rows);
+    // Reads the tag a table part's text starts with into `style`; answers
+    // the position after it.
+    int ReadPartTag(const CString& text, HtmlStyle& style, BOOL isTable, int& colspan, int& rowspan);
+    // A table, row or cell saves the style under its name and applies its
+    // rule; closing it restores the style saved at `depth`.
+    int OpenTablePart(const wchar_t* name);
+    void CloseTablePart(int depth);
+    // Column widths (or row heights) from the measured cells.
+    static void ShareSpans(HtmlTableInfo& table, bool columns);
     // Position of the first `tag` ("<tr", "<td", "</table" ...) at or after
     // `from` on this level: nested tables are stepped over. -1 when none.
     int FindOnLevel(const CString& text, int from, const wchar_t* tag);

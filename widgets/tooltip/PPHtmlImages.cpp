@@ -111,13 +111,11 @@ DWORD CPPHtmlDrawer::ParseImageStyle(const CString& value) const
 
 void CPPHtmlDrawer::ParseImageAttributes(const CString& attributes, HtmlImageSpec& spec)
 {
-    int pos = 0;
-    CString name, value;
-    auto length = [&](int& out, BOOL& percent) {
-        percent = !value.IsEmpty() && value[value.GetLength() - 1] == L'%';
-        out = ParseLength(value, percent ? 100 : out, FALSE);
-    };
-    while (NextAttribute(attributes, pos, name, value)) {
+    ForEachAttribute(attributes, [&](const CString& name, const CString& value) {
+        auto length = [&](int& out, BOOL& percent) {
+            percent = !value.IsEmpty() && value[value.GetLength() - 1] == L'%';
+            out = ParseLength(value, percent ? 100 : out, FALSE);
+        };
         if (name == L"index") {
             spec.index = ParseLength(value, spec.index, FALSE);
         } else if (name == L"idres") {
@@ -157,7 +155,7 @@ void CPPHtmlDrawer::ParseImageAttributes(const CString& attributes, HtmlImageSpe
         } else if (name == L"speed") {
             spec.speed = std::max(ParseLength(value, 0, FALSE), 0);
         }
-    }
+    });
 }
 
 void CPPHtmlDrawer::DrawImage(int id, const CString& attributes, int& x, int& y, SIZE& size)
@@ -370,15 +368,14 @@ void CPPHtmlDrawer::StartLink(const CString& attributes)
 {
     m_style.linkType = 2;
     m_style.linkTarget.Empty();
-    int pos = 0;
-    CString name, value;
-    while (NextAttribute(attributes, pos, name, value)) {
+    // "href" opens an address, "msg" goes to the owner; the later one wins.
+    ForEachAttribute(attributes, [&](const CString& name, const CString& value) {
         if (name == L"href" || name == L"msg") {
             m_style.linkType = name == L"href" ? 1 : 2;
             if (!value.IsEmpty())
                 m_style.linkTarget = value;
         }
-    }
+    });
     ++m_linkCounter;
     ApplyStyleRule(m_linkCounter == m_hotLinkId ? L"a:hover" : L"a:link", m_style);
 }

@@ -412,11 +412,10 @@ void CPPHtmlDrawer::ApplyTagEffect(int id, const CString& name, const CString& a
         break;
     case TAG_INDENT: {
         s.indent = 10;
-        int pos = 0;
-        CString attr, value;
-        while (NextAttribute(attributes, pos, attr, value))
+        ForEachAttribute(attributes, [&](const CString& attr, const CString& value) {
             if (attr == L"size")
                 s.indent = std::clamp(ParseLength(value, 10, TRUE), 0, kMaxExtent);
+        });
         break;
     }
     case TAG_ITALIC:
@@ -428,10 +427,8 @@ void CPPHtmlDrawer::ApplyTagEffect(int id, const CString& name, const CString& a
     case TAG_STRIKEOUT:
         s.strikeout = !s.strikeout;
         break;
-    case TAG_FONT: {
-        int pos = 0;
-        CString attr, value;
-        while (NextAttribute(attributes, pos, attr, value)) {
+    case TAG_FONT:
+        ForEachAttribute(attributes, [&](const CString& attr, const CString& value) {
             if (attr == L"face") {
                 if (!value.IsEmpty())
                     s.fontFace = value;
@@ -446,9 +443,8 @@ void CPPHtmlDrawer::ApplyTagEffect(int id, const CString& name, const CString& a
             } else if (attr == L"bkgnd") {
                 ParseDeclarations(L"background-color:" + value, s);
             }
-        }
+        });
         break;
-    }
     case TAG_LEFT:
     case TAG_CENTER:
     case TAG_RIGHT:
@@ -470,14 +466,12 @@ void CPPHtmlDrawer::ApplyTagEffect(int id, const CString& name, const CString& a
     case TAG_STYLE:
         ApplyStyleRule(name, s);
         break;
-    case TAG_SPAN: {
-        int pos = 0;
-        CString attr, value;
-        while (NextAttribute(attributes, pos, attr, value))
+    case TAG_SPAN:
+        ForEachAttribute(attributes, [&](const CString& attr, const CString& value) {
             if (attr == L"class")
                 ApplyStyleRule(L"." + value, s);
+        });
         break;
-    }
     case TAG_LINK:
         StartLink(attributes);
         break;
@@ -526,9 +520,7 @@ void CPPHtmlDrawer::DrawRule(const CString& attributes, int& x, int& y)
     BOOL isPercent = TRUE;
     int thickness = rule.borderWidth;
     COLORREF color = rule.textColor;
-    int pos = 0;
-    CString attr, value;
-    while (NextAttribute(attributes, pos, attr, value)) {
+    ForEachAttribute(attributes, [&](const CString& attr, const CString& value) {
         if (attr == L"width") {
             isPercent = !value.IsEmpty() && value[value.GetLength() - 1] == L'%';
             if (isPercent)
@@ -540,7 +532,7 @@ void CPPHtmlDrawer::DrawRule(const CString& attributes, int& x, int& y)
         } else if (attr == L"color") {
             color = ParseColor(value, rule.textColor);
         }
-    }
+    });
     thickness = std::clamp(thickness, 0, kMaxBorder);
     const int areaWidth = m_area.right - m_area.left;
     if (m_measuring) {
@@ -565,11 +557,10 @@ void CPPHtmlDrawer::DrawRule(const CString& attributes, int& x, int& y)
 void CPPHtmlDrawer::DrawResourceString(const CString& attributes, int& x, int& y)
 {
     int id = 0;
-    int pos = 0;
-    CString attr, value;
-    while (NextAttribute(attributes, pos, attr, value))
+    ForEachAttribute(attributes, [&](const CString& attr, const CString& value) {
         if (attr == L"idres" || attr == L"iddll")
             id = ParseLength(value, 0, FALSE);
+    });
     if (id <= 0)
         return;
     const CString text = LoadResourceString(static_cast<UINT>(id));

@@ -105,9 +105,7 @@ void CPPHtmlDrawer::ParseTableAttributes(const CString& attributes, HtmlStyle& s
                                          int& rowspan)
 {
     colspan = rowspan = 1;
-    int pos = 0;
-    CString name, value;
-    while (NextAttribute(attributes, pos, name, value)) {
+    ForEachAttribute(attributes, [&](const CString& name, const CString& value) {
         if (isTable && name == L"cellpadding") {
             style.cssMargin = std::clamp(ParseLength(value, style.cssMargin, FALSE), 0, kMaxExtent);
         } else if (isTable && name == L"cellspacing") {
@@ -119,15 +117,9 @@ void CPPHtmlDrawer::ParseTableAttributes(const CString& attributes, HtmlStyle& s
         } else if (name == L"rowspan") {
             rowspan = ParseLength(value, 1, FALSE);
         } else if (name == L"border") {
-            style.borderWidth = std::clamp(ParseLength(value, 1, FALSE), 0, kMaxBorder);
-            if (style.borderWidth == 0)
-                style.borderStyle = 0;
-            else if (style.borderStyle == 0)
-                style.borderStyle = 1;
+            SetBorderWidth(style, ParseLength(value, 1, FALSE));
         } else if (name == L"borderstyle") {
-            style.borderStyle = ParseBorderStyle(value, style.borderStyle);
-            if (style.borderStyle != 0 && style.borderWidth == 0)
-                style.borderWidth = 1;
+            SetBorderStyle(style, ParseBorderStyle(value, style.borderStyle));
         } else if (name == L"bordercolor") {
             style.borderLightColor = style.borderDarkColor = ParseColor(value, style.borderLightColor);
         } else if (name == L"bordercolorlight") {
@@ -153,7 +145,7 @@ void CPPHtmlDrawer::ParseTableAttributes(const CString& attributes, HtmlStyle& s
         } else if (name == L"height") {
             style.height = std::clamp(ParseLength(value, style.height, FALSE), 0, kMaxExtent);
         }
-    }
+    });
     if (style.borderStyle == 0 || style.borderWidth == 0)
         style.borderStyle = style.borderWidth = 0;
     else if (style.borderStyle != 1)
@@ -165,13 +157,44 @@ void CPPHtmlDrawer::ParseTableAttributes(const CString& attributes, HtmlStyle& s
     rowspan = std::clamp(rowspan, 1, kMaxRows);
 }
 
+int CPPHtmlDrawer::ReadPartTag(const CString& text, HtmlStyle& style, BOOL isTable, int& colspan, int& rowspan)
+{
+    int pos = 0;
+    CString run, tag, name, attributes;
+    NextToken(text, pos, run, tag);
+    SplitTagName(tag, name, attributes);
+    ParseTableAttributes(attributes, style, isTable, colspan, rowspan);
+    return pos;
+}
+
+int CPPHtmlDrawer::OpenTablePart(const wchar_t* name)
+{
+    m_style.name = name;
+    const int depth = StyleDepth();
+    PushOrPopStyle(FALSE);
+    ApplyStyleRule(name, m_style);
+    return depth;
+}
+
+void CPPHtmlDrawer::CloseTablePart(int depth)
+{
+    // The style saved when the part opened comes back, and whatever its
+    // contents left open goes with it: unbalanced markup in a cell does not
+    // leak into the next cell.
+    if (depth < StyleDepth()) {
+        m_style = m_styleStack[depth];
+        m_styleStack.resize(depth);
+    }
+    m_style.name.Empty();
+    ApplyFont();
+}
+
 void CPPHtmlDrawer::CountTableGrid(const CString& text, int& columns, int& rows)
 {
     columns = rows = 0;
-    int pos = 0;
-    CString run, tag;
-    NextToken(text, pos, run, tag);
     HtmlStyle scratch;
+    int colspan, rowspan;
+    int pos = ReadPartTag(text, scratch, TRUE, colspan, rowspan);
     while (rows < kMaxRows) {
         const int tr = FindOnLevel(text, pos, L"<tr");
         if (tr < 0)
@@ -187,18 +210,52 @@ void CPPHtmlDrawer::CountTableGrid(const CString& text, int& columns, int& rows)
                 break;
             // The cell's own text, read as DrawTableCell reads it.
             const int cellEnd = FindCellEnd(row, td);
-            const CString cellText = row.Mid(td, cellEnd - td);
-            int tagPos = 0;
-            NextToken(cellText, tagPos, run, tag);
-            CString name, attributes;
-            SplitTagName(tag, name, attributes);
             int colspan, rowspan;
-            ParseTableAttributes(attributes, scratch, FALSE, colspan, rowspan);
+            ReadPartTag(row.Mid(td, cellEnd - td), scratch, FALSE, colspan, rowspan);
             sum = std::min(sum + colspan, kMaxColumns);
             cellPos = cellEnd + 1;
         }
         columns = std::max(columns, sum);
         pos = rowEnd + 5;
+    }
+}
+
+void CPPHtmlDrawer::ShareSpans(HtmlTableInfo& table, bool columns)
+{
+    // Narrow spans first, cells in reading order. A span of one sets its
+    // column's width (row's height) to at least the cell's; a wider span
+    // shares what its columns (rows) lack equally, the remainder going to the
+    // last column (the first row).
+    std::vector<int>& sizes = columns ? table.colWidths : table.rowHeights;
+    const int count = static_cast<int>(sizes.size());
+    auto spanOf = [columns](const HtmlTableCell& cell) { return columns ? cell.colspan : cell.rowspan; };
+    std::vector<std::pair<int, int>> cells;   // (row, column)
+    for (int r = 0; r < table.Rows(); ++r)
+        for (int c = 0; c < table.Columns(); ++c)
+            if (spanOf(table.rows[r][c]) > 0)
+                cells.emplace_back(r, c);
+    std::stable_sort(cells.begin(), cells.end(), [&](const auto& a, const auto& b) {
+        return spanOf(table.rows[a.first][a.second]) < spanOf(table.rows[b.first][b.second]);
+    });
+    for (const auto& rc : cells) {
+        const HtmlTableCell& cell = table.rows[rc.first][rc.second];
+        const int first = columns ? rc.second : rc.first;
+        const int span = std::min(spanOf(cell), count - first);
+        const int wanted = columns ? cell.width : cell.height;
+        if (span == 1) {
+            sizes[first] = std::max(sizes[first], wanted);
+        } else {
+            const long long sum = SumPlus(sizes, first, first + span, 0);
+            if (sum < wanted) {
+                const int excess = static_cast<int>(wanted - sum);
+                for (int i = 0; i < span; ++i)
+                    sizes[first + i] += excess / span;
+                sizes[columns ? first + span - 1 : first] += excess % span;
+            }
+        }
+        if (columns && cell.fixedWidth)
+            for (int i = 0; i < span; ++i)
+                table.fixedCols[first + i] = 1;
     }
 }
 
@@ -241,15 +298,9 @@ void CPPHtmlDrawer::DrawTable(SIZE& size, const CString& text, RECT area)
     HtmlTableInfo table = m_tables[index];
     ++m_tableDepth;
 
-    m_style.name = L"table";
-    PushOrPopStyle(FALSE);
-    ApplyStyleRule(L"table", m_style);
-    int pos = 0;
-    CString run, tag, name, attributes;
-    NextToken(text, pos, run, tag);
-    SplitTagName(tag, name, attributes);
+    const int depth = OpenTablePart(L"table");
     int colspan, rowspan;
-    ParseTableAttributes(attributes, m_style, TRUE, colspan, rowspan);
+    int pos = ReadPartTag(text, m_style, TRUE, colspan, rowspan);
     ApplyFont();
 
     const int columns = table.Columns(), rows = table.Rows();
@@ -308,80 +359,22 @@ void CPPHtmlDrawer::DrawTable(SIZE& size, const CString& text, RECT area)
     }
 
     if (m_measuring) {
-        // Column widths, narrow spans first; a wider span shares what its
-        // columns lack, the remainder going to its last column.
-        std::vector<std::pair<int, int>> cells;   // (row, column) in reading order
-        for (int r = 0; r < rows; ++r)
-            for (int c = 0; c < columns; ++c)
-                if (table.rows[r][c].colspan > 0)
-                    cells.emplace_back(r, c);
-        std::stable_sort(cells.begin(), cells.end(), [&](const auto& a, const auto& b) {
-            return table.rows[a.first][a.second].colspan < table.rows[b.first][b.second].colspan;
-        });
-        for (const auto& rc : cells) {
-            const HtmlTableCell& cell = table.rows[rc.first][rc.second];
-            const int span = std::min(cell.colspan, columns - rc.second);
-            if (span == 1) {
-                table.colWidths[rc.second] = std::max(table.colWidths[rc.second], cell.width);
-            } else {
-                const long long sum = SumPlus(table.colWidths, rc.second, rc.second + span, 0);
-                if (sum < cell.width) {
-                    const int excess = static_cast<int>(cell.width - sum);
-                    for (int i = 0; i < span; ++i)
-                        table.colWidths[rc.second + i] += excess / span;
-                    table.colWidths[rc.second + span - 1] += excess % span;
-                }
-            }
-            if (cell.fixedWidth)
-                for (int i = 0; i < span; ++i)
-                    table.fixedCols[rc.second + i] = 1;
-        }
-        // Row heights likewise; the remainder goes to the first spanned row.
-        cells.clear();
-        for (int r = 0; r < rows; ++r)
-            for (int c = 0; c < columns; ++c)
-                if (table.rows[r][c].rowspan > 0)
-                    cells.emplace_back(r, c);
-        std::stable_sort(cells.begin(), cells.end(), [&](const auto& a, const auto& b) {
-            return table.rows[a.first][a.second].rowspan < table.rows[b.first][b.second].rowspan;
-        });
-        for (const auto& rc : cells) {
-            const HtmlTableCell& cell = table.rows[rc.first][rc.second];
-            const int span = std::min(cell.rowspan, rows - rc.first);
-            if (span == 1) {
-                table.rowHeights[rc.first] = std::max(table.rowHeights[rc.first], cell.height);
-            } else {
-                const long long sum = SumPlus(table.rowHeights, rc.first, rc.first + span, 0);
-                if (sum < cell.height) {
-                    const int excess = static_cast<int>(cell.height - sum);
-                    for (int i = 0; i < span; ++i)
-                        table.rowHeights[rc.first + i] += excess / span;
-                    table.rowHeights[rc.first] += excess % span;
-                }
-            }
-        }
+        ShareSpans(table, true);
+        ShareSpans(table, false);
         size.cx = ClampLayout((columns - 1) + spacing + SumPlus(table.colWidths, 0, columns, spacing) + 2 * frame);
         size.cy = ClampLayout((rows - 1) + spacing + SumPlus(table.rowHeights, 0, rows, spacing) + 2 * frame);
     }
 
     m_tables[index] = std::move(table);
-    m_style.name = L"table";
-    if (PushOrPopStyle(TRUE))
-        ApplyFont();
+    CloseTablePart(depth);
     --m_tableDepth;
 }
 
 void CPPHtmlDrawer::DrawTableRow(const CString& text, const RECT& inner, HtmlTableInfo& table, int row)
 {
-    m_style.name = L"tr";
-    PushOrPopStyle(FALSE);
-    ApplyStyleRule(L"tr", m_style);
-    int pos = 0;
-    CString run, tag, name, attributes;
-    NextToken(text, pos, run, tag);
-    SplitTagName(tag, name, attributes);
+    const int depth = OpenTablePart(L"tr");
     int colspan, rowspan;
-    ParseTableAttributes(attributes, m_style, FALSE, colspan, rowspan);
+    int pos = ReadPartTag(text, m_style, FALSE, colspan, rowspan);
     ApplyFont();
 
     const int columns = table.Columns(), rows = table.Rows();
@@ -426,25 +419,17 @@ void CPPHtmlDrawer::DrawTableRow(const CString& text, const RECT& inner, HtmlTab
         pos = end + 1;
     }
 
-    m_style.name = L"tr";
-    PushOrPopStyle(TRUE);
-    ApplyFont();
+    CloseTablePart(depth);
 }
 
 void CPPHtmlDrawer::DrawTableCell(const CString& text, const RECT& cellRect, HtmlTableCell& cell)
 {
     if (m_measuring)
         cell.contentWidth = cell.contentHeight = 0;
-    m_style.name = L"td";
-    PushOrPopStyle(FALSE);
-    ApplyStyleRule(L"td", m_style);
+    const int depth = OpenTablePart(L"td");
     m_style.width = m_style.height = 0;
-    int pos = 0;
-    CString run, tag, name, attributes;
-    NextToken(text, pos, run, tag);
-    SplitTagName(tag, name, attributes);
     int colspan, rowspan;
-    ParseTableAttributes(attributes, m_style, FALSE, colspan, rowspan);
+    int pos = ReadPartTag(text, m_style, FALSE, colspan, rowspan);
 
     const int inset = m_style.cssMargin + m_style.borderWidth;
     RECT content;
@@ -498,7 +483,5 @@ void CPPHtmlDrawer::DrawTableCell(const CString& text, const RECT& cellRect, Htm
         cell.height = ClampLayout(static_cast<long long>(std::max(cell.contentHeight, m_style.height)) +
                                   2LL * m_style.cssMargin + 2LL * m_style.borderWidth);
     }
-    m_style.name = L"td";
-    PushOrPopStyle(TRUE);
-    ApplyFont();
+    CloseTablePart(depth);
 }
