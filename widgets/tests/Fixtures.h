@@ -61,3 +61,9 @@ const COLORREF kTileDark = RGB(40, 40, 120), kTileLight = RGB(230, 230, 250);
 #define IDC_G_COMBO 0x640D
 #define IDC_G_DRAWING 0x640E
 #define IDC_G_MENU 0x640F
+
+// The card dialog: a folder edit and a Browse button with a card each, as the
+// burn dialog has them.
+#define IDD_CARDS 0x6600
+#define IDC_CARD_FOLDER 1133
+#define IDC_CARD_BROWSE 1134

@@ -3,6 +3,8 @@
 #include "widgets/tooltip/PPHtmlDrawer.h"
 
 #include <algorithm>
+#include <climits>
+#include <cwchar>
 #include <cwctype>
 
 namespace {
