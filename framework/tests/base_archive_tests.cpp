@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/guarded.h"
+
 #include <cstdlib>
 #include <vector>
 
@@ -60,40 +62,12 @@ Bytes Store(F write)
     return out;
 }
 
-// Bytes that end exactly where an inaccessible page begins: any read past
-// the end faults instead of passing silently.
-class GuardedBytes {
-public:
-    explicit GuardedBytes(const Bytes& bytes)
-    {
-        SYSTEM_INFO info;
-        GetSystemInfo(&info);
-        const size_t page = info.dwPageSize;
-        const size_t pages = (bytes.size() + page - 1) / page + 1;
-        m_base = static_cast<BYTE*>(VirtualAlloc(nullptr, pages * page, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE));
-        BYTE* guard = m_base + (pages - 1) * page;
-        DWORD old = 0;
-        VirtualProtect(guard, page, PAGE_NOACCESS, &old);
-        data = guard - bytes.size();
-        if (!bytes.empty())
-            memcpy(data, bytes.data(), bytes.size());
-        size = static_cast<UINT>(bytes.size());
-    }
-    ~GuardedBytes() { VirtualFree(m_base, 0, MEM_RELEASE); }
-
-    BYTE* data;
-    UINT size;
-
-private:
-    BYTE* m_base;
-};
-
 // Loads from `bytes`; returns the archive exception's cause, or -1 when the
 // read succeeded.
 template <class F>
 int LoadCause(const Bytes& bytes, F read)
 {
-    GuardedBytes guarded(bytes);
+    testsupport::GuardedBytes guarded(bytes);
     CMemFile file(guarded.data, guarded.size);
     CArchive ar(&file, CArchive::load);
     try {

@@ -6,27 +6,6 @@
 #include "widgets/tests/Fixtures.h"
 #include "widgets/tests/ShellFake.h"
 
-namespace {
-
-// Pumps through the framework's own dispatch (the pre-translation walk), as
-// the dialogs' modal loop does.
-bool PumpFramework(const std::function<bool()>& done, DWORD timeoutMs = 3000)
-{
-    const ULONGLONG deadline = GetTickCount64() + timeoutMs;
-    while (!done()) {
-        MSG msg;
-        if (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-            FwProcessMessage(msg);
-            continue;
-        }
-        if (GetTickCount64() >= deadline)
-            return done();
-        MsgWaitForMultipleObjectsEx(0, nullptr, 20, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
-    }
-    return true;
-}
-
-} // namespace
 
 TEST(ButtonSTMessages, HoverTracking)
 {

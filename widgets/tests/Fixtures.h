@@ -20,6 +20,15 @@
 #define ID_CMD_FIRST 0x6210
 #define ID_CMD_SECOND 0x6211
 
+// Pictures and a string of the HTML drawer tests.
+#define IDB_MARK_RED 0x6501
+#define IDB_MARK_BLUE 0x6502
+#define IDB_STRIP4 0x6503
+#define IDB_TILE 0x6504
+#define IDB_CARD_BODY 0x6505
+#define IDB_CARD_STRIP 0x6506
+#define IDS_TIP_TEXT 0x6510
+
 #ifndef RC_INVOKED
 #include <windows.h>
 // State bitmaps: 20 x 12, the first 4 columns magenta (the key), the rest solid.
@@ -28,6 +37,11 @@ const COLORREF kOverColour = RGB(255, 0, 0), kNormalColour = RGB(0, 160, 0), kPr
 const COLORREF kKey = RGB(255, 0, 255);
 // Icons: 16 x 16, the 8 x 8 square at (4, 4) opaque.
 const COLORREF kOrange = RGB(255, 128, 0), kAzure = RGB(0, 128, 255);
+// Markers: 10 x 10 solid. Strip: four 16 x 16 cells. Tile: 8 x 8, its
+// top-left quarter dark.
+const int kMarker = 10;
+const COLORREF kStripColours[4] = {RGB(255, 0, 0), RGB(0, 255, 0), RGB(0, 0, 255), RGB(255, 255, 0)};
+const COLORREF kTileDark = RGB(40, 40, 120), kTileLight = RGB(230, 230, 250);
 #endif
 
 // The gallery dialog (every widget in one dialog, for the screenshot).
@@ -47,3 +61,9 @@ const COLORREF kOrange = RGB(255, 128, 0), kAzure = RGB(0, 128, 255);
 #define IDC_G_COMBO 0x640D
 #define IDC_G_DRAWING 0x640E
 #define IDC_G_MENU 0x640F
+
+// The card dialog: a folder edit and a Browse button with a card each, as the
+// burn dialog has them.
+#define IDD_CARDS 0x6600
+#define IDC_CARD_FOLDER 1133
+#define IDC_CARD_BROWSE 1134

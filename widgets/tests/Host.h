@@ -95,6 +95,24 @@ protected:
     DECLARE_MESSAGE_MAP()
 };
 
+// Pumps through the framework's own dispatch (the pre-translation walk), as
+// the dialogs' modal loop does, until `done` holds or the time is up.
+inline bool PumpFramework(const std::function<bool()>& done, DWORD timeoutMs = 5000)
+{
+    const ULONGLONG deadline = GetTickCount64() + timeoutMs;
+    while (!done()) {
+        MSG msg;
+        if (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            FwProcessMessage(msg);
+            continue;
+        }
+        if (GetTickCount64() >= deadline)
+            return done();
+        MsgWaitForMultipleObjectsEx(0, nullptr, 20, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
+    }
+    return true;
+}
+
 // Moves the real pointer to a corner of the screen, away from every window
 // of the tests, so that only the tests' own messages reach the widgets.
 inline void ParkCursor()

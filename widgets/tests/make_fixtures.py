@@ -89,6 +89,29 @@ def icon_file(size, colour, opaque, cursor=False, hot=(0, 0)):
     return struct.pack("<HHH", 0, kind, 1) + entry + image
 
 
+STRIP4 = [(255, 0, 0), (0, 255, 0), (0, 0, 255), (255, 255, 0)]
+
+
+def card_body(x, y):
+    """A yellow folder with a darker tab, on white."""
+    if 4 <= x < 14 and 6 <= y < 10:
+        return (214, 160, 40)
+    if 4 <= x < 28 and 9 <= y < 26:
+        return (214, 160, 40) if x in (4, 27) or y in (9, 25) else (250, 204, 80)
+    return (255, 255, 255)
+
+
+def card_strip(x, y):
+    """Two 16 x 16 cells on magenta: a blue disc with a white mark, then a grey one."""
+    cx, cy = x % 16 - 7.5, y - 7.5
+    inside = cx * cx + cy * cy <= 49
+    if not inside:
+        return MAGENTA
+    if -1 <= cx <= 1 and (-5 <= cy <= 1 or 3 <= cy <= 5):
+        return (255, 255, 255)
+    return (30, 90, 200) if x < 16 else (128, 128, 128)
+
+
 def main():
     out = sys.argv[1]
     os.makedirs(out, exist_ok=True)
@@ -107,6 +130,17 @@ def main():
         "icon.ico": icon_file(16, (255, 128, 0), lambda x, y: 4 <= x < 12 and 4 <= y < 12),
         "icon2.ico": icon_file(16, (0, 128, 255), lambda x, y: 4 <= x < 12 and 4 <= y < 12),
         "cursor.cur": icon_file(32, (0, 0, 0), lambda x, y: x < 8 and y < 8, cursor=True, hot=(1, 1)),
+        # Markers for the HTML layout tests: 10 x 10, one colour each.
+        "marker_red.bmp": bmp24(10, 10, lambda x, y: (255, 0, 0)),
+        "marker_blue.bmp": bmp24(10, 10, lambda x, y: (0, 0, 255)),
+        # A strip of four 16 x 16 cells: red, green, blue, yellow.
+        "strip4.bmp": bmp24(64, 16, lambda x, y: STRIP4[x // 16]),
+        # An 8 x 8 tile: its top-left 4 x 4 quarter dark, the rest light.
+        "tile.bmp": bmp24(8, 8, lambda x, y: (40, 40, 120) if x < 4 and y < 4 else (230, 230, 250)),
+        # The card pictures: a 32 x 32 folder beside the body text, and a
+        # strip of two 16 x 16 help signs on a magenta key for the footer.
+        "card_body.bmp": bmp24(32, 32, card_body),
+        "card_strip.bmp": bmp24(32, 16, card_strip),
     }
     for name, data in files.items():
         with open(os.path.join(out, name), "wb") as f:
