@@ -274,10 +274,10 @@ private:
             if (inSector + rec > kSectorSize) used += kSectorSize - inSector;
             used += uint32_t(isoRecord(out + used, id, extent, length, flags, mtime));
         };
-        const ImageItem& parent = m_.items[d.parent];
+        const ImageItem& parent = m_.items[d.isoParent];
         add(std::string(1, '\0'), d.isoSector, dirDataLength(d), 0x02, d.mtime);
         add(std::string(1, '\1'), parent.isoSector, dirDataLength(parent), 0x02, parent.mtime);
-        for (int c : d.children) {
+        for (int c : d.isoChildren) {
             const ImageItem& it = m_.items[c];
             if (it.isDir) {
                 add(it.isoIdentifier(), it.isoSector, dirDataLength(it), 0x02, it.mtime);
@@ -297,12 +297,12 @@ private:
 
     void pathTable(uint8_t* out, bool bigEndian) const {
         size_t o = 0;
-        for (int d : m_.dirOrder) {
+        for (int d : m_.isoDirOrder) {
             const ImageItem& it = m_.items[d];
             std::string id = d == 0 ? std::string(1, '\0') : it.isoBase;
             out[o] = uint8_t(id.size());
             out[o + 1] = 0;
-            int parentNumber = m_.items[it.parent].pathNumber;
+            int parentNumber = m_.items[it.isoParent].pathNumber;
             if (bigEndian) {
                 put32be(out + o + 2, it.isoSector);
                 put16be(out + o + 6, uint32_t(parentNumber));
@@ -519,7 +519,7 @@ std::vector<Piece> piecesOf(const ImagePlan::Impl& m) {
     for (int f : m.dataOrder) v.push_back({Piece::FileEntry, kPartitionStart + m.items[f].feLbn, 1, f});
     v.push_back({Piece::PathL, m.pathTableL, sectorsFor(m.pathTableBytes), 0});
     v.push_back({Piece::PathM, m.pathTableM, sectorsFor(m.pathTableBytes), 0});
-    for (int d : m.dirOrder) v.push_back({Piece::IsoDir, m.items[d].isoSector, sectorsFor(m.items[d].isoBytes), d});
+    for (int d : m.isoDirOrder) v.push_back({Piece::IsoDir, m.items[d].isoSector, sectorsFor(m.items[d].isoBytes), d});
     for (int f : m.dataOrder) v.push_back({Piece::FileData, m.items[f].dataSector, sectorsFor(m.items[f].size), f});
     v.push_back({Piece::Anchor, m.lastAnchor, 1, 0});
     std::stable_sort(v.begin(), v.end(), [](const Piece& a, const Piece& b) { return a.start < b.start; });

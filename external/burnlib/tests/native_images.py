@@ -72,6 +72,10 @@ def main():
         write(os.path.join(src, "MEDIA", "CLIP.BIN"), rnd.randbytes(3 * 1024 * 1024 + 123))
         write(os.path.join(src, "MEDIA", "EMPTY.BIN"), b"")
         os.makedirs(os.path.join(src, "EMPTYDIR"))
+        deep = os.path.join(src, *["LEVEL%d" % k for k in range(2, 12)])
+        write(os.path.join(deep, "BOTTOM.TXT"), b"eleven levels down\n")
+        write(os.path.join(src, "LEVEL2", "LEVEL3", "LEVEL4", "LEVEL5", "LEVEL6", "LEVEL7", "LEVEL8", "LAST.TXT"),
+              b"in the deepest folder ISO 9660 holds\n")
         burn(tool, ["--data", "-V", "Data Disc", "--verify", "-o", image, "--contents", src])
         rc = check(["--image", image, "--folder", src, "--label", "Data Disc"])
 
