@@ -1,24 +1,53 @@
 // burnimage: writes an ISO 9660 + UDF 1.02 image of folders (native driver
 // for the tests and the benchmark).
-//   burnimage [-V label] [--data] [--sparse] [--verify] [--buffer KiB] -o image
-//             [--contents] folder...
+//   burnimage [-V label] [--data] [--sparse] [--verify] [--buffer KiB] [--plan-only]
+//             -o image [--contents] folder...
 // Each folder is added by its own name at the root; after --contents the
-// folders that follow add their contents instead.
+// folders that follow add their contents instead. The image is written under
+// "<image>.partial" and takes its name only when complete: a failed write
+// (a full disk, a size limit) leaves nothing under the image's name and keeps
+// an older image there as it was. --plan-only lays the image out and writes
+// nothing.
 #include "PosixFiles.h"
 
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <unistd.h>
 
 using namespace burnimage;
 
+namespace {
+
+void writeImage(const ImagePlan& plan, SourceReader& reader, const std::string& out, bool sparse, size_t buffer) {
+    const std::string partial = out + ".partial";
+    try {
+        PosixFileSink sink(partial, sparse);
+        WriteObserver quiet;
+        plan.write(reader, sink, quiet, buffer);
+        sink.close();
+        if (rename(partial.c_str(), out.c_str()) != 0)
+            throw ImageError("cannot rename the image to \"" + out + "\": " + strerror(errno));
+    } catch (...) {
+        unlink(partial.c_str());
+        throw;
+    }
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
+    // Past a file size limit, write() then fails with EFBIG instead of the
+    // signal ending the tool before it can clean up.
+    signal(SIGXFSZ, SIG_IGN);
     VolumeOptions opt;
     opt.label = "DVD";
     opt.recordingTime = time(nullptr);
     std::string out;
-    bool sparse = false, verify = false, contents = false;
+    bool sparse = false, verify = false, contents = false, planOnly = false;
     size_t buffer = 1 << 20;
     SourceNode root;
     root.isDir = true;
@@ -32,6 +61,7 @@ int main(int argc, char** argv) {
             else if (a == "--sparse") sparse = true;
             else if (a == "--verify") verify = true;
             else if (a == "--contents") contents = true;
+            else if (a == "--plan-only") planOnly = true;
             else if (a == "--buffer" && i + 1 < argc) buffer = size_t(strtoul(argv[++i], nullptr, 10)) * 1024;
             else if (!a.empty() && a[0] == '-') {
                 fprintf(stderr, "burnimage: unknown option %s\n", a.c_str());
@@ -46,17 +76,17 @@ int main(int argc, char** argv) {
             }
         }
         if (out.empty()) {
-            fprintf(stderr, "usage: burnimage [-V label] [--data] [--sparse] [--verify] -o image [--contents] folder...\n");
+            fprintf(stderr, "usage: burnimage [-V label] [--data] [--sparse] [--verify] [--buffer KiB] [--plan-only] "
+                            "-o image [--contents] folder...\n");
             return 2;
         }
         ImagePlan plan = ImagePlan::make(root, opt);
-        PosixReader reader;
-        {
-            PosixFileSink sink(out, sparse);
-            WriteObserver quiet;
-            plan.write(reader, sink, quiet, buffer);
-            sink.close();
+        if (planOnly) {
+            printf("%u sectors, %zu files\n", plan.sectorCount(), plan.files().size());
+            return 0;
         }
+        PosixReader reader;
+        writeImage(plan, reader, out, sparse, buffer);
         if (verify) {
             PosixImageSource img(out);
             struct Report : VerifyObserver {
