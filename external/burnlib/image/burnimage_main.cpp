@@ -1,13 +1,12 @@
 // burnimage: writes an ISO 9660 + UDF 1.02 image of folders (native driver
 // for the tests and the benchmark).
-//   burnimage [-V label] [--data] [--sparse] [--verify] [--buffer KiB] [--plan-only]
-//             -o image [--contents] folder...
+//   burnimage [-V label] [--data] [--sparse] [--verify] [--buffer KiB] -o image
+//             [--contents] folder...
 // Each folder is added by its own name at the root; after --contents the
 // folders that follow add their contents instead. The image is written under
 // "<image>.partial" and takes its name only when complete: a failed write
 // (a full disk, a size limit) leaves nothing under the image's name and keeps
-// an older image there as it was. --plan-only lays the image out and writes
-// nothing.
+// an older image there as it was.
 #include "PosixFiles.h"
 
 #include <cerrno>
@@ -47,7 +46,7 @@ int main(int argc, char** argv) {
     opt.label = "DVD";
     opt.recordingTime = time(nullptr);
     std::string out;
-    bool sparse = false, verify = false, contents = false, planOnly = false;
+    bool sparse = false, verify = false, contents = false;
     size_t buffer = 1 << 20;
     SourceNode root;
     root.isDir = true;
@@ -61,7 +60,6 @@ int main(int argc, char** argv) {
             else if (a == "--sparse") sparse = true;
             else if (a == "--verify") verify = true;
             else if (a == "--contents") contents = true;
-            else if (a == "--plan-only") planOnly = true;
             else if (a == "--buffer" && i + 1 < argc) buffer = size_t(strtoul(argv[++i], nullptr, 10)) * 1024;
             else if (!a.empty() && a[0] == '-') {
                 fprintf(stderr, "burnimage: unknown option %s\n", a.c_str());
@@ -76,15 +74,11 @@ int main(int argc, char** argv) {
             }
         }
         if (out.empty()) {
-            fprintf(stderr, "usage: burnimage [-V label] [--data] [--sparse] [--verify] [--buffer KiB] [--plan-only] "
-                            "-o image [--contents] folder...\n");
+            fprintf(stderr, "usage: burnimage [-V label] [--data] [--sparse] [--verify] [--buffer KiB] -o image "
+                            "[--contents] folder...\n");
             return 2;
         }
         ImagePlan plan = ImagePlan::make(root, opt);
-        if (planOnly) {
-            printf("%u sectors, %zu files\n", plan.sectorCount(), plan.files().size());
-            return 0;
-        }
         PosixReader reader;
         writeImage(plan, reader, out, sparse, buffer);
         if (verify) {
