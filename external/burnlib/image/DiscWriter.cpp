@@ -543,13 +543,13 @@ private:
     size_t n_;
 };
 
-// The sink gets the image in writes of 32 KiB that start 4 KiB past a
+// The sink gets the image in writes of at most 32 KiB, split 4 KiB past each
 // 32 KiB boundary. A file system that caches in large folios gives a write
 // folios as large as its length and alignment allow; large ones come from
 // high-order free memory, which a loaded machine must compact for and a
 // virtual machine may have handed back to its host, and copying into them cost
 // up to four times more. Starting on an odd page keeps every folio at 16 KiB or
-// less, in few calls. The buffer itself stays large: reads cost the same.
+// less, in few calls.
 constexpr uint64_t kWriteChunk = 32 * 1024;
 constexpr uint64_t kWriteSkew = 4 * 1024;
 

@@ -23,10 +23,14 @@ namespace {
 
 void writeImage(const ImagePlan& plan, SourceReader& reader, const std::string& out, bool sparse, size_t buffer) {
     const std::string partial = out + ".partial";
+    // A new file, not an emptied one: ext4 writes a truncated file out in full
+    // when it is closed, and the tool would wait for the disk.
+    unlink(partial.c_str());
     try {
         PosixFileSink sink(partial, sparse);
         WriteObserver quiet;
-        plan.write(reader, sink, quiet, buffer);
+        if (buffer) plan.write(reader, sink, quiet, buffer);
+        else plan.write(reader, sink, quiet);
         sink.close();
         if (rename(partial.c_str(), out.c_str()) != 0)
             throw ImageError("cannot rename the image to \"" + out + "\": " + strerror(errno));
@@ -47,7 +51,7 @@ int main(int argc, char** argv) {
     opt.recordingTime = time(nullptr);
     std::string out;
     bool sparse = false, verify = false, contents = false;
-    size_t buffer = 1 << 20;
+    size_t buffer = 0;  // the builder's defaults
     SourceNode root;
     root.isDir = true;
     root.mtime = opt.recordingTime;
@@ -88,7 +92,7 @@ int main(int argc, char** argv) {
                     fprintf(stderr, "burnimage: verify: %s: %s\n", f.discPath.c_str(), why.c_str());
                 }
             } report;
-            int bad = plan.verify(img, reader, report, buffer);
+            int bad = buffer ? plan.verify(img, reader, report, buffer) : plan.verify(img, reader, report);
             if (bad) return 1;
         }
         printf("%u sectors, %zu files\n", plan.sectorCount(), plan.files().size());
