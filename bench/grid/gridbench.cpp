@@ -1,5 +1,4 @@
-// Times the grid's data paths at two sizes and prints the ratio of the large
-// to the small one (linear growth gives 10):
+// Times the grid's data paths at one size (bench/grid/run.sh compares two):
 //   append  - rows appended one by one, each filled like a file-list row
 //             (five cells, a row height)
 //   access  - as many full cell reads at random rows as there are rows
@@ -97,27 +96,20 @@ void RunOnce(long rows, Figures& best)
 
 }  // namespace
 
+// gridbench ROWS [RUNS]: the best of RUNS (default 3) at ROWS rows, as
+// "figure NAME SECONDS" lines for bench/pair, which compares two sizes.
 int wmain(int argc, wchar_t** argv)
 {
-    int runs = 3;
-    if (argc > 1)
-        runs = _wtoi(argv[1]) > 0 ? _wtoi(argv[1]) : 3;
-    const long sizes[2] = {10000, 100000};
-    Figures figures[2];
-    for (int k = 0; k < 2; k++)
-        for (int run = 0; run < runs; run++)
-            RunOnce(sizes[k], figures[k]);
-    std::printf("%-8s %14s %14s %8s\n", "", "10,000 rows", "100,000 rows", "ratio");
-    auto line = [&](const char* name, double small, double large) {
-        std::printf("%-8s %11.1f ms %11.1f ms %8.1f\n", name, small * 1000, large * 1000, large / small);
-    };
-    line("append", figures[0].append, figures[1].append);
-    line("access", figures[0].access, figures[1].access);
-    line("sort", figures[0].sort, figures[1].sort);
-    std::printf("%-8s %14lld %14lld %8.1f\n", "compares", figures[0].compares, figures[1].compares,
-                (double)figures[1].compares / (double)figures[0].compares);
-    std::printf("%-8s %11.1f ns %11.1f ns %8.1f\n", "per cmp", figures[0].sort * 1e9 / (double)figures[0].compares,
-                figures[1].sort * 1e9 / (double)figures[1].compares,
-                (figures[1].sort / (double)figures[1].compares) / (figures[0].sort / (double)figures[0].compares));
+    const long rows = argc > 1 ? _wtol(argv[1]) : 0;
+    const int runs = argc > 2 && _wtoi(argv[2]) > 0 ? _wtoi(argv[2]) : 3;
+    if (rows < 1) {
+        std::fprintf(stderr, "usage: gridbench ROWS [RUNS]\n");
+        return 2;
+    }
+    Figures best;
+    for (int run = 0; run < runs; run++)
+        RunOnce(rows, best);
+    std::printf("figure append %.9f\nfigure access %.9f\nfigure sort %.9f\n", best.append, best.access, best.sort);
+    std::printf("sort: %lld comparisons, %.1f ns each\n", best.compares, best.sort * 1e9 / (double)best.compares);
     return 0;
 }
