@@ -1,6 +1,6 @@
 // burnbench <folder> <image> [verify]: burns a DVD-Video folder (its VIDEO_TS
 // is added as the wrapper adds it) through FoxSDKU32w.dll and waits for the
-// job, printing the result and the wall time.
+// job, printing the time from Prepare to the job's end.
 #include <windows.h>
 
 #include <cstdio>
@@ -77,7 +77,7 @@ int wmain(int argc, wchar_t** argv) {
         fwprintf(stderr, L"burnbench: burn failed: %ls\n", g_error.c_str());
         return 1;
     }
-    wprintf(L"burnbench: %.3f s%ls\n", double(t1.QuadPart - t0.QuadPart) / double(f.QuadPart),
-            verify ? L" (with verify)" : L"");
+    // The time from Prepare to the job's end, for bench/pair's --figure burn.
+    wprintf(L"figure burn %.6f\n", double(t1.QuadPart - t0.QuadPart) / double(f.QuadPart));
     return 0;
 }

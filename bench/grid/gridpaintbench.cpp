@@ -1,14 +1,12 @@
 // Times the grid's cell area on screen with rows like the main window's file
 // list (a check box, three note columns, a progress bar; 30-pixel rows;
-// double buffering on; 680 x 195 pixels), at 100 and at 10,000 rows:
+// double buffering on; 680 x 195 pixels), at one number of rows
+// (bench/grid/run.sh compares two):
 //   paint  - one full screen painted (invalidate, then the paint message)
 //   page   - the view scrolled by a page (down, then back up)
 //   line   - the view scrolled by one row (pixels moved, one strip painted)
-// Each step includes the messages it leaves queued (the paints it asks for).
-// The two grids are measured in alternating rounds, so that load from other
-// processes falls on both alike, and each figure is the median of all the
-// steps timed. The ratio 10,000 : 100 shows whether the cost grows with the
-// number of rows.
+// Each step includes the messages it leaves queued (the paints it asks for);
+// each figure is the median of all the steps timed.
 #include <windows.h>
 
 #include <algorithm>
@@ -154,29 +152,23 @@ double Median(std::vector<double> v)
 
 }  // namespace
 
+// gridpaintbench ROWS [ROUNDS]: the median of ROUNDS (default 5) rounds of
+// 40 steps each at ROWS rows, as "figure NAME SECONDS" lines for bench/pair.
 int wmain(int argc, wchar_t** argv)
 {
-    int rounds = 5;
-    if (argc > 1 && _wtoi(argv[1]) > 0)
-        rounds = _wtoi(argv[1]);
-    const int repeats = 40;
-    std::unique_ptr<Bench> small(new Bench), large(new Bench);
-    small->Create(100, 20);
-    large->Create(10000, 40);
-    for (int round = 0; round < rounds; round++) {
-        small->Round(repeats);
-        large->Round(repeats);
+    const long rows = argc > 1 ? _wtol(argv[1]) : 0;
+    const int rounds = argc > 2 && _wtoi(argv[2]) > 0 ? _wtoi(argv[2]) : 5;
+    if (rows < 1) {
+        std::fprintf(stderr, "usage: gridpaintbench ROWS [ROUNDS]\n");
+        return 2;
     }
-    std::printf("%-8s %12s %14s %8s   (median of %d steps)\n", "", "100 rows", "10,000 rows", "ratio",
-                rounds * repeats);
-    auto line = [](const char* name, const std::vector<double>& a, const std::vector<double>& b) {
-        const double m = Median(a), n = Median(b);
-        std::printf("%-8s %9.3f ms %11.3f ms %8.2f\n", name, m * 1000, n * 1000, n / m);
-    };
-    line("paint", small->paint, large->paint);
-    line("page", small->pageScroll, large->pageScroll);
-    line("line", small->lineScroll, large->lineScroll);
-    small->Destroy();
-    large->Destroy();
+    const int repeats = 40;
+    std::unique_ptr<Bench> bench(new Bench);
+    bench->Create(rows, 20);
+    for (int round = 0; round < rounds; round++)
+        bench->Round(repeats);
+    std::printf("figure paint %.9f\nfigure page %.9f\nfigure line %.9f\n", Median(bench->paint),
+                Median(bench->pageScroll), Median(bench->lineScroll));
+    bench->Destroy();
     return 0;
 }

@@ -1,24 +1,18 @@
 #!/bin/sh
-# Grid benchmarks:
-#   data paths - appending rows, reading cells (at random, in order, and
-#                within 1,000 rows that stay in the caches) and sorting at
-#                1,000 to 1,000,000 rows, with the ratio of the largest size
-#                to the smallest (per row or read: no growth gives 1);
-#   on screen  - painting one screen and scrolling a page or a row at 100 and
-#                10,000 rows, with the ratio (no growth with the rows gives 1).
-#   bench/grid/run.sh [runs] [largest rows]   (after scripts/build mingw; MOVALTO_BUILD as for the build)
-set -eu
-root=$(CDPATH= cd -- "$(dirname -- "$0")/../.." && pwd)
-: "${MOVALTO_BUILD:=$root/build}"
-export MOVALTO_BUILD
+# Grid benchmarks, each size against another in turn (bench/pair):
+#   data paths - appending rows, random row access and sorting at 100,000
+#                rows against 10,000 (linear growth gives 10, constant 1)
+#   on screen  - one full paint, scrolling a page and scrolling one row at
+#                10,000 rows against 100 (no growth with the rows gives 1)
+#   bench/grid/run.sh    (after scripts/build mingw; BENCH_RUNS pairs, default 5)
+. "$(dirname -- "$0")/../common.sh"
 data="$MOVALTO_BUILD/mingw/bench/grid/gridbench.exe"
 paint="$MOVALTO_BUILD/mingw/bench/grid/gridpaintbench.exe"
-[ -f "$data" ] && [ -f "$paint" ] || { echo "run.sh: build the mingw tree first (gridbench.exe missing)" >&2; exit 1; }
-MOVALTO_SCRIPTS="$root/scripts/wineenv"
-. "$MOVALTO_SCRIPTS"
-movalto_prefix_ready
-movalto_display
-trap '[ -n "${MOVALTO_XVFB_PID:-}" ] && kill "$MOVALTO_XVFB_PID" 2>/dev/null || true' EXIT
-wine "$data" "${1:-3}" "${2:-1000000}"
-echo
-wine "$paint" "${1:-5}"
+[ -f "$data" ] && [ -f "$paint" ] || { echo "run.sh: build the mingw tree first (gridbench.exe missing)" >&2; exit 2; }
+bench_wine
+bench_machine
+bench_pair "grid data paths, 100,000 : 10,000 rows" --figure access --figure sort --figure append --goal 1.0 \
+    "100,000 rows" "wine '$data' 100000" "10,000 rows" "wine '$data' 10000"
+bench_pair "grid on screen, 10,000 : 100 rows" --figure line --figure page --figure paint --goal 1.0 \
+    "10,000 rows" "wine '$paint' 10000" "100 rows" "wine '$paint' 100"
+bench_summary

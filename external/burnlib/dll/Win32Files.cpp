@@ -190,7 +190,11 @@ std::unique_ptr<burnimage::SourceStream> Win32Reader::open(const std::string& so
 }
 
 Win32FileSink::Win32FileSink(const std::wstring& path) : path_(path) {
-    h_ = CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS, FILE_FLAG_SEQUENTIAL_SCAN,
+    // A new file, not an emptied one: under Wine, CREATE_ALWAYS truncates, and
+    // a file system asked to truncate a file (ext4) writes all of it out when
+    // it is closed, so that the burn would end only once the disk had it.
+    DeleteFileW(path.c_str());
+    h_ = CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW, FILE_FLAG_SEQUENTIAL_SCAN,
                      nullptr);
     if (h_ == INVALID_HANDLE_VALUE)
         throw ImageError("cannot create \"" + toUtf8(path) + "\": " + win32Message(GetLastError()));

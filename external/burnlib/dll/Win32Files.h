@@ -37,7 +37,7 @@ public:
 
 class Win32FileSink : public burnimage::ImageSink {
 public:
-    explicit Win32FileSink(const std::wstring& path);  // throws ImageError
+    explicit Win32FileSink(const std::wstring& path);  // a new file in its place; throws ImageError
     ~Win32FileSink() override;
     void write(const uint8_t* buf, size_t n) override;
     void close();

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 #include <deque>
+#include <map>
 #include <set>
 
 namespace burnimage {
@@ -68,6 +69,26 @@ bool isoLess(const ImageItem& a, const ImageItem& b) {
     int c = cmpPadded(a.isoBase, b.isoBase);
     if (c != 0) return c < 0;
     return cmpPadded(a.isoExt, b.isoExt) < 0;
+}
+
+// A free "stem~n" for a base that clashes, n counting up per shortened stem,
+// extension and width of n. Only names made here hold '~', and each belongs to
+// one such counter, so the counter never meets a taken name: many similar
+// names cost one step each.
+std::string freeVariant(const std::string& base, const std::string& ext, const std::set<std::string>& used,
+                        std::map<std::string, uint32_t>& next) {
+    for (uint32_t digits = 1, low = 1; digits <= 7; ++digits, low *= 10) {
+        const std::string stem = base.substr(0, 7 - digits);
+        uint32_t& n = next[stem + "." + ext + "/" + std::to_string(digits)];
+        for (n = std::max(n, low); n < low * 10; ++n) {
+            std::string variant = stem + "~" + std::to_string(n);
+            if (!used.count(variant + "." + ext)) {
+                ++n;
+                return variant;
+            }
+        }
+    }
+    throw ImageError("too many similar names in one folder");
 }
 
 uint32_t fidSize(size_t nameBytes) { return uint32_t((38 + nameBytes + 3) / 4 * 4); }
@@ -174,7 +195,7 @@ uint32_t ImagePlan::Impl::isoDirBytesOf(const ImageItem& dir) const {
     };
     add(isoRecordSize(1));  // "."
     add(isoRecordSize(1));  // ".."
-    for (int c : dir.children) {
+    for (int c : dir.isoChildren) {
         const ImageItem& it = items[c];
         uint32_t rec = isoRecordSize(it.isoIdentifier().size());
         uint64_t extents = it.isDir || it.size == 0 ? 1 : (it.size + kIsoMaxExtent - 1) / kIsoMaxExtent;
@@ -265,41 +286,76 @@ ImagePlan ImagePlan::make(const SourceNode& root, const VolumeOptions& options) 
         }
     }
 
+    // The ISO 9660 tree: the real one, but a folder deeper than its levels
+    // allow goes into the relocation folder at the root, its own subtree
+    // following it there.
+    for (ImageItem& it : m.items) {
+        it.isoParent = it.parent;
+        it.isoChildren.clear();
+    }
+    {
+        int relocation = -1;
+        std::deque<std::pair<int, int>> queue{{0, 1}};  // folder, its ISO 9660 level
+        while (!queue.empty()) {
+            const int d = queue.front().first, level = queue.front().second;
+            queue.pop_front();
+            const std::vector<int> children = m.items[d].children;  // items may grow below
+            for (int c : children) {
+                if (!m.items[c].isDir || level < kIsoMaxLevels) {
+                    m.items[d].isoChildren.push_back(c);
+                    if (m.items[c].isDir) queue.push_back({c, level + 1});
+                    continue;
+                }
+                if (relocation < 0) {
+                    ImageItem r;
+                    r.name = kIsoRelocationFolder;
+                    r.isDir = true;
+                    r.isoOnly = true;
+                    r.mtime = options.recordingTime;
+                    m.items.push_back(r);
+                    relocation = int(m.items.size()) - 1;
+                    m.items[0].isoChildren.push_back(relocation);
+                }
+                m.items[c].isoParent = relocation;
+                m.items[relocation].isoChildren.push_back(c);
+                queue.push_back({c, 3});  // below the relocation folder, itself on level 2
+            }
+        }
+    }
+
     // ISO 9660 names: mangled to 8.3 d-characters, made unique per folder.
     for (size_t d = 0; d < m.items.size(); ++d) {
         if (!m.items[d].isDir) continue;
         std::set<std::string> used;
-        for (int c : m.items[d].children) {
+        std::map<std::string, uint32_t> next;
+        for (int c : m.items[d].isoChildren) {
             ImageItem& it = m.items[c];
             splitIsoName(it.name, it.isDir, it.isoBase, it.isoExt);
-            const std::string base = it.isoBase;
-            std::string key = it.isoBase + "." + it.isoExt;
-            for (int n = 1; used.count(key); ++n) {
-                if (n > 9999999) throw ImageError("too many similar names in one folder");
-                std::string tail = "~" + std::to_string(n);
-                it.isoBase = base.substr(0, 8 - tail.size()) + tail;
-                key = it.isoBase + "." + it.isoExt;
-            }
-            used.insert(key);
+            if (used.count(it.isoBase + "." + it.isoExt)) it.isoBase = freeVariant(it.isoBase, it.isoExt, used, next);
+            used.insert(it.isoBase + "." + it.isoExt);
         }
-        std::vector<int>& ch = m.items[d].children;
+        std::vector<int>& ch = m.items[d].isoChildren;
         std::stable_sort(ch.begin(), ch.end(), [&](int a, int b) { return isoLess(m.items[a], m.items[b]); });
     }
 
-    // Folders breadth first: the path table's order and numbering.
-    std::deque<int> queue{0};
-    while (!queue.empty()) {
-        int d = queue.front();
-        queue.pop_front();
-        m.dirOrder.push_back(d);
-        m.items[d].pathNumber = int(m.dirOrder.size());
-        for (int c : m.items[d].children)
-            if (m.items[c].isDir) {
-                queue.push_back(c);
-                m.items[d].subdirs++;
-            }
-    }
-    if (m.dirOrder.size() > 0xFFFF) throw ImageError("too many folders for the path table");
+    // Folders breadth first: UDF's, and ISO 9660's in the path table's order
+    // and numbering.
+    auto breadthFirst = [&m](std::vector<int> ImageItem::*children, std::vector<int>& order) {
+        std::deque<int> queue{0};
+        while (!queue.empty()) {
+            int d = queue.front();
+            queue.pop_front();
+            order.push_back(d);
+            for (int c : m.items[d].*children)
+                if (m.items[c].isDir) queue.push_back(c);
+        }
+    };
+    breadthFirst(&ImageItem::children, m.dirOrder);
+    breadthFirst(&ImageItem::isoChildren, m.isoDirOrder);
+    for (size_t i = 0; i < m.isoDirOrder.size(); ++i) m.items[m.isoDirOrder[i]].pathNumber = int(i + 1);
+    for (int d : m.dirOrder)
+        for (int c : m.items[d].children) m.items[d].subdirs += m.items[c].isDir ? 1 : 0;
+    if (m.isoDirOrder.size() > 0xFFFF) throw ImageError("too many folders for the path table");
     m.dirCount = m.dirOrder.size();
 
     // Data order: VIDEO_TS first in DVD-Video order, then the tree depth first.
@@ -332,12 +388,13 @@ ImagePlan ImagePlan::make(const SourceNode& root, const VolumeOptions& options) 
 
     // Unique ids: 0 for the root, then from 16 (1-15 are reserved).
     uint64_t uid = 16;
-    for (size_t i = 1; i < m.items.size(); ++i) m.items[i].uniqueId = uid++;
+    for (size_t i = 1; i < m.items.size(); ++i)
+        if (!m.items[i].isoOnly) m.items[i].uniqueId = uid++;
     m.nextUniqueId = uid;
 
     // Path table size.
     uint32_t pt = 0;
-    for (int d : m.dirOrder) {
+    for (int d : m.isoDirOrder) {
         size_t len = d == 0 ? 1 : m.items[d].isoBase.size();
         pt += uint32_t(8 + len + (len % 2));
     }
@@ -359,7 +416,7 @@ ImagePlan ImagePlan::make(const SourceNode& root, const VolumeOptions& options) 
     p += sectorsFor(pt);
     m.pathTableM = uint32_t(p);
     p += sectorsFor(pt);
-    for (int d : m.dirOrder) {
+    for (int d : m.isoDirOrder) {
         ImageItem& it = m.items[d];
         it.isoBytes = m.isoDirBytesOf(it);
         it.isoSector = uint32_t(p);
@@ -378,10 +435,8 @@ ImagePlan ImagePlan::make(const SourceNode& root, const VolumeOptions& options) 
     // Paths of the placed files.
     for (int f : m.dataOrder) {
         std::string disc, iso;
-        for (int i = f; i != 0; i = m.items[i].parent) {
-            disc = "/" + m.items[i].name + disc;
-            iso = "/" + m.items[i].isoIdentifier() + iso;
-        }
+        for (int i = f; i != 0; i = m.items[i].parent) disc = "/" + m.items[i].name + disc;
+        for (int i = f; i != 0; i = m.items[i].isoParent) iso = "/" + m.items[i].isoIdentifier() + iso;
         const ImageItem& it = m.items[f];
         m.files.push_back(PlacedFile{disc, iso, it.source, it.size, it.dataSector});
     }

@@ -128,9 +128,11 @@ public:
     std::string isoLabel() const;
 
     // Streams the whole image into sink. Memory stays bounded by bufferBytes
-    // plus the largest single directory. Throws ImageError or Cancelled.
+    // plus the largest single directory. Throws ImageError or Cancelled. The
+    // default buffer keeps each piece of data in the processor's first-level
+    // cache between its read and its write.
     void write(SourceReader& sources, ImageSink& sink, WriteObserver& observer,
-               size_t bufferBytes = 1 << 20) const;
+               size_t bufferBytes = 32 << 10) const;
 
     // Re-reads every file's data from the image and compares it with the
     // sources. Returns the number of files that differ or cannot be read.

@@ -26,6 +26,11 @@ constexpr uint64_t kIsoMaxExtent = 0xFFFFF800ull;
 constexpr uint64_t kUdfMaxExtent = 0x3FFFF800ull;
 constexpr size_t kFileEntryHeader = 176;
 constexpr size_t kMaxShortAds = (kSectorSize - kFileEntryHeader) / 8;
+// ISO 9660 holds at most 8 levels of folders, the root being the first. UDF
+// keeps the real tree; on the ISO 9660 side a folder that would lie deeper is
+// moved into a folder of this name at the root.
+constexpr int kIsoMaxLevels = 8;
+constexpr const char* kIsoRelocationFolder = "DEEPDIRS";
 
 struct ImageItem {
     std::string name;     // UDF name, UTF-8
@@ -35,8 +40,11 @@ struct ImageItem {
     uint64_t size = 0;
     int64_t mtime = 0;
     std::string source;
-    int parent = 0;
-    std::vector<int> children;  // in ISO 9660 order
+    int parent = 0;             // the UDF tree (the real one)
+    std::vector<int> children;
+    int isoParent = 0;          // the ISO 9660 tree: the same but for relocated folders
+    std::vector<int> isoChildren;  // in ISO 9660 order
+    bool isoOnly = false;       // the relocation folder: no UDF entry
     uint64_t uniqueId = 0;
     uint32_t feLbn = 0;
     // Folders.
@@ -55,7 +63,8 @@ struct ImageItem {
 struct ImagePlan::Impl {
     VolumeOptions options;
     std::vector<ImageItem> items;  // 0 is the root
-    std::vector<int> dirOrder;     // path-table order (breadth first)
+    std::vector<int> dirOrder;     // UDF folders, breadth first
+    std::vector<int> isoDirOrder;  // ISO 9660 folders in path-table order (breadth first)
     std::vector<int> dataOrder;    // file items in the order of their data
     std::vector<PlacedFile> files; // parallel to dataOrder
     uint32_t pathTableBytes = 0;

@@ -274,10 +274,10 @@ private:
             if (inSector + rec > kSectorSize) used += kSectorSize - inSector;
             used += uint32_t(isoRecord(out + used, id, extent, length, flags, mtime));
         };
-        const ImageItem& parent = m_.items[d.parent];
+        const ImageItem& parent = m_.items[d.isoParent];
         add(std::string(1, '\0'), d.isoSector, dirDataLength(d), 0x02, d.mtime);
         add(std::string(1, '\1'), parent.isoSector, dirDataLength(parent), 0x02, parent.mtime);
-        for (int c : d.children) {
+        for (int c : d.isoChildren) {
             const ImageItem& it = m_.items[c];
             if (it.isDir) {
                 add(it.isoIdentifier(), it.isoSector, dirDataLength(it), 0x02, it.mtime);
@@ -297,12 +297,12 @@ private:
 
     void pathTable(uint8_t* out, bool bigEndian) const {
         size_t o = 0;
-        for (int d : m_.dirOrder) {
+        for (int d : m_.isoDirOrder) {
             const ImageItem& it = m_.items[d];
             std::string id = d == 0 ? std::string(1, '\0') : it.isoBase;
             out[o] = uint8_t(id.size());
             out[o + 1] = 0;
-            int parentNumber = m_.items[it.parent].pathNumber;
+            int parentNumber = m_.items[it.isoParent].pathNumber;
             if (bigEndian) {
                 put32be(out + o + 2, it.isoSector);
                 put16be(out + o + 6, uint32_t(parentNumber));
@@ -519,7 +519,7 @@ std::vector<Piece> piecesOf(const ImagePlan::Impl& m) {
     for (int f : m.dataOrder) v.push_back({Piece::FileEntry, kPartitionStart + m.items[f].feLbn, 1, f});
     v.push_back({Piece::PathL, m.pathTableL, sectorsFor(m.pathTableBytes), 0});
     v.push_back({Piece::PathM, m.pathTableM, sectorsFor(m.pathTableBytes), 0});
-    for (int d : m.dirOrder) v.push_back({Piece::IsoDir, m.items[d].isoSector, sectorsFor(m.items[d].isoBytes), d});
+    for (int d : m.isoDirOrder) v.push_back({Piece::IsoDir, m.items[d].isoSector, sectorsFor(m.items[d].isoBytes), d});
     for (int f : m.dataOrder) v.push_back({Piece::FileData, m.items[f].dataSector, sectorsFor(m.items[f].size), f});
     v.push_back({Piece::Anchor, m.lastAnchor, 1, 0});
     std::stable_sort(v.begin(), v.end(), [](const Piece& a, const Piece& b) { return a.start < b.start; });
@@ -542,6 +542,16 @@ private:
     uint8_t* p_;
     size_t n_;
 };
+
+// The sink gets the image in writes of at most 32 KiB, split 4 KiB past each
+// 32 KiB boundary. A file system that caches in large folios gives a write
+// folios as large as its length and alignment allow; large ones come from
+// high-order free memory, which a loaded machine must compact for and a
+// virtual machine may have handed back to its host, and copying into them cost
+// up to four times more. Starting on an odd page keeps every folio at 16 KiB or
+// less, in few calls.
+constexpr uint64_t kWriteChunk = 32 * 1024;
+constexpr uint64_t kWriteSkew = 4 * 1024;
 
 // Collects the image in one buffer and hands it to the sink when full.
 class OutBuffer {
@@ -574,7 +584,13 @@ public:
     }
     void flush() {
         if (obs_.cancelled()) throw Cancelled();
-        if (len_) sink_.write(buf_.data(), len_);
+        for (size_t at = 0; at < len_;) {
+            const uint64_t pos = done_ + at;
+            const uint64_t end = (pos + kWriteChunk - kWriteSkew) / kWriteChunk * kWriteChunk + kWriteSkew;
+            const size_t n = size_t(std::min<uint64_t>(end - pos, len_ - at));
+            sink_.write(buf_.data() + at, n);
+            at += n;
+        }
         done_ += len_;
         len_ = 0;
         obs_.progress(done_, total_);

@@ -3,23 +3,55 @@
 //   burnimage [-V label] [--data] [--sparse] [--verify] [--buffer KiB] -o image
 //             [--contents] folder...
 // Each folder is added by its own name at the root; after --contents the
-// folders that follow add their contents instead.
+// folders that follow add their contents instead. The image is written under
+// "<image>.partial" and takes its name only when complete: a failed write
+// (a full disk, a size limit) leaves nothing under the image's name and keeps
+// an older image there as it was.
 #include "PosixFiles.h"
 
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <unistd.h>
 
 using namespace burnimage;
 
+namespace {
+
+void writeImage(const ImagePlan& plan, SourceReader& reader, const std::string& out, bool sparse, size_t buffer) {
+    const std::string partial = out + ".partial";
+    // A new file, not an emptied one: ext4 writes a truncated file out in full
+    // when it is closed, and the tool would wait for the disk.
+    unlink(partial.c_str());
+    try {
+        PosixFileSink sink(partial, sparse);
+        WriteObserver quiet;
+        if (buffer) plan.write(reader, sink, quiet, buffer);
+        else plan.write(reader, sink, quiet);
+        sink.close();
+        if (rename(partial.c_str(), out.c_str()) != 0)
+            throw ImageError("cannot rename the image to \"" + out + "\": " + strerror(errno));
+    } catch (...) {
+        unlink(partial.c_str());
+        throw;
+    }
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
+    // Past a file size limit, write() then fails with EFBIG instead of the
+    // signal ending the tool before it can clean up.
+    signal(SIGXFSZ, SIG_IGN);
     VolumeOptions opt;
     opt.label = "DVD";
     opt.recordingTime = time(nullptr);
     std::string out;
     bool sparse = false, verify = false, contents = false;
-    size_t buffer = 1 << 20;
+    size_t buffer = 0;  // the builder's defaults
     SourceNode root;
     root.isDir = true;
     root.mtime = opt.recordingTime;
@@ -46,17 +78,13 @@ int main(int argc, char** argv) {
             }
         }
         if (out.empty()) {
-            fprintf(stderr, "usage: burnimage [-V label] [--data] [--sparse] [--verify] -o image [--contents] folder...\n");
+            fprintf(stderr, "usage: burnimage [-V label] [--data] [--sparse] [--verify] [--buffer KiB] -o image "
+                            "[--contents] folder...\n");
             return 2;
         }
         ImagePlan plan = ImagePlan::make(root, opt);
         PosixReader reader;
-        {
-            PosixFileSink sink(out, sparse);
-            WriteObserver quiet;
-            plan.write(reader, sink, quiet, buffer);
-            sink.close();
-        }
+        writeImage(plan, reader, out, sparse, buffer);
         if (verify) {
             PosixImageSource img(out);
             struct Report : VerifyObserver {
@@ -64,7 +92,7 @@ int main(int argc, char** argv) {
                     fprintf(stderr, "burnimage: verify: %s: %s\n", f.discPath.c_str(), why.c_str());
                 }
             } report;
-            int bad = plan.verify(img, reader, report, buffer);
+            int bad = buffer ? plan.verify(img, reader, report, buffer) : plan.verify(img, reader, report);
             if (bad) return 1;
         }
         printf("%u sectors, %zu files\n", plan.sectorCount(), plan.files().size());

@@ -64,6 +64,26 @@ def iso_exact(path, tree):
     return True
 
 
+RELOCATION = "DEEPDIRS"
+
+
+def iso_side(want):
+    """The tree as ISO 9660 holds it: a folder below its 8 levels (the root is
+    the first) moves into RELOCATION at the root, its subtree with it."""
+    moved = {}
+    for path in sorted(want, key=lambda p: p.count("/")):
+        parent, _, name = path.rpartition("/")
+        at = moved.get(parent, parent) if parent else ""
+        level = at.count("/") + 2 if at else 1  # the level of the folder the entry is in
+        if want[path] is None and level + 1 > 8:
+            at = RELOCATION
+        moved[path] = (at + "/" if at else "") + name
+    tree = {moved[p]: v for p, v in want.items()}
+    if any(p.startswith(RELOCATION + "/") for p in tree):
+        tree[RELOCATION] = None
+    return tree, moved
+
+
 def isoinfo_listing(image):
     """path -> (size, first LBA, extents); folders have size None."""
     out = run(["isoinfo", "-l", "-i", image])
@@ -284,12 +304,13 @@ def main():
     if os.path.getsize(a.image) % SECTOR:
         fail("the image is not a whole number of sectors")
     want = expected_tree(a.folder, a.dvd)
+    want_iso, iso_path = iso_side(want)
     iso = isoinfo_listing(a.image)
-    compare_iso("isoinfo", {k: v[0] for k, v in iso.items()}, want)
-    compare_iso("xorriso", xorriso_listing(a.image), want)
+    compare_iso("isoinfo", {k: v[0] for k, v in iso.items()}, want_iso)
+    compare_iso("xorriso", xorriso_listing(a.image), want_iso)
     compare_exact("UDF (7z)", udf_listing(a.image), want)
     check_udfinfo(a.image, a.label)
-    check_udf_bridge(a.image, iso, want)
+    check_udf_bridge(a.image, {p: iso[q] for p, q in iso_path.items() if q in iso}, want)
     if a.dvd:
         check_dvd_order(iso)
         check_lsdvd(a.image, a.folder, a.label)

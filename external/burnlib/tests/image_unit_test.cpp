@@ -141,6 +141,62 @@ TEST(ImagePlan, NamesThatClashOnceCutGetUniqueIsoNames) {
     EXPECT_EQ(std::count_if(iso.begin(), iso.end(), [](const std::string& s) { return s.find('~') != s.npos; }), 1);
 }
 
+TEST(ImagePlan, ClashingNamesCountUpPerShortenedStem) {
+    MemoryReader r;
+    // Eleven names that all cut to HOLIDAY_.JPG (the counter widens at ten),
+    // and two that cut to HOLIDAYS.JPG, whose shortened stem is the same.
+    std::vector<SourceNode> files;
+    for (int i = 1; i <= 11; ++i) files.push_back(file(r, "holiday " + std::to_string(i) + ".jpg", 1, uint32_t(i)));
+    files.push_back(file(r, "holidays.jpg", 1, 20));
+    files.push_back(file(r, "holidays 2.jpg", 1, 21));
+    ImagePlan plan = ImagePlan::make(dir("", files), VolumeOptions());
+    std::vector<std::string> iso;
+    for (const PlacedFile& f : plan.files()) iso.push_back(f.isoPath);
+    std::sort(iso.begin(), iso.end());
+    // The second HOLIDAYS.JPG takes the first number its stem has left.
+    const std::vector<std::string> want = {
+        "/HOLIDAYS.JPG;1", "/HOLIDAY_.JPG;1", "/HOLIDA~1.JPG;1", "/HOLIDA~2.JPG;1", "/HOLIDA~3.JPG;1",
+        "/HOLIDA~4.JPG;1", "/HOLIDA~5.JPG;1", "/HOLIDA~6.JPG;1", "/HOLIDA~7.JPG;1", "/HOLIDA~8.JPG;1",
+        "/HOLIDA~9.JPG;1", "/HOLID~10.JPG;1", "/HOLID~11.JPG;1"};
+    EXPECT_EQ(want, iso);
+}
+
+TEST(ImagePlan, FoldersBelowEightIsoLevelsMoveToTheRelocationFolder) {
+    MemoryReader r;
+    // D2 .. D21 nested, D<k> on ISO 9660 level k (the root is level 1), a file in each.
+    SourceNode chain = dir("D21", {file(r, "F.TXT", 1, 21)});
+    for (int k = 20; k >= 2; --k) chain = dir("D" + std::to_string(k), {file(r, "F.TXT", 1, uint32_t(k)), chain});
+    struct Case {
+        bool userFolderNamedLikeIt;
+        const char* relocation;
+    } cases[] = {{false, "/DEEPDIRS"}, {true, "/DEEPDI~1"}};
+    for (const Case& c : cases) {
+        SourceNode root = dir("", {chain});
+        if (c.userFolderNamedLikeIt) root.children.push_back(dir("deepdirs", {}));
+        ImagePlan plan = ImagePlan::make(root, VolumeOptions());
+        std::map<std::string, std::string> isoOf;  // real path -> ISO 9660 path
+        for (const PlacedFile& f : plan.files()) isoOf[f.discPath] = f.isoPath;
+        auto real = [](int level) {
+            std::string p;
+            for (int k = 2; k <= level; ++k) p += "/D" + std::to_string(k);
+            return p + "/F.TXT";
+        };
+        const std::string reloc = c.relocation;
+        EXPECT_EQ("/D2/D3/D4/D5/D6/D7/D8/F.TXT;1", isoOf[real(8)]);
+        EXPECT_EQ(reloc + "/D9/F.TXT;1", isoOf[real(9)]);
+        EXPECT_EQ(reloc + "/D9/D10/D11/D12/D13/D14/F.TXT;1", isoOf[real(14)]);
+        EXPECT_EQ(reloc + "/D15/F.TXT;1", isoOf[real(15)]);
+        EXPECT_EQ(reloc + "/D21/F.TXT;1", isoOf[real(21)]);
+        // The real tree keeps its folders; the relocation folder is ISO 9660's alone.
+        EXPECT_EQ(21u + (c.userFolderNamedLikeIt ? 1 : 0), plan.directoryCount());
+        MemorySink img;
+        WriteObserver quiet;
+        plan.write(r, img, quiet);
+        Failures none;
+        EXPECT_EQ(0, plan.verify(img, r, none));
+    }
+}
+
 TEST(ImagePlan, RefusesWhatTheFileSystemsCannotHold) {
     MemoryReader r;
     EXPECT_THROW(ImagePlan::make(dir("", {file(r, "a/b", 1)}), VolumeOptions()), ImageError);

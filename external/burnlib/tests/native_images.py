@@ -2,18 +2,22 @@
 """Burns a folder with the native image builder and checks the image with
 check_image.py.
 
-  native_images.py dvd|engine|data|large <burnimage> <fixtures> <out> [<author_driver>]
+  native_images.py dvd|engine|data|large|failure <burnimage> <fixtures> <out> [<author_driver>]
 
 dvd:   the fixture's VIDEO_TS, with an empty AUDIO_TS added
 engine: the folder our own authoring engine (author_driver) makes of the
        fixture's two program streams: two title sets, chapters every 2 s
 data:  a data folder: long, lower-case and non-Latin names, names that clash
-       once cut to 8.3, nested and empty folders, empty and odd-sized files
+       once cut to 8.3, nested and empty folders, folders deeper than ISO 9660's
+       8 levels, empty and odd-sized files
 large: more than 4 GiB of sparse files (five VOB-sized ones and one of 4.5 GiB
-       that ISO 9660 stores in two extents), with markers past the 4 GiB mark"""
+       that ISO 9660 stores in two extents), with markers past the 4 GiB mark
+failure: writes that fail (a file size limit) leave nothing under the image's
+       name, keep an older image there as it was, and leave no partial file"""
 
 import os
 import random
+import resource
 import shutil
 import subprocess
 import sys
@@ -36,6 +40,45 @@ def write(path, data):
     os.makedirs(os.path.dirname(path), exist_ok=True)
     with open(path, "wb") as f:
         f.write(data)
+
+
+def check_failed_writes(tool, out):
+    src = os.path.join(out, "src")
+    write(os.path.join(src, "CLIP.BIN"), random.Random(3).randbytes(600 * 1024))
+    image = os.path.join(out, "disc.iso")
+    failures = []
+
+    def limited():
+        # The writes fail past 256 KiB, as on a full disk.
+        resource.setrlimit(resource.RLIMIT_FSIZE, (256 * 1024, 256 * 1024))
+
+    for older in (None, b"an image from before\n"):
+        if older is None:
+            if os.path.exists(image):
+                os.remove(image)
+        else:
+            write(image, older)
+        p = subprocess.run([tool, "--data", "-o", image, src], stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                           text=True, preexec_fn=limited)
+        what = "with an older image" if older else "without an older image"
+        if p.returncode == 0:
+            failures.append("%s: the write past the limit reported success" % what)
+        if "File too large" not in p.stderr:
+            failures.append("%s: the error does not say why: %r" % (what, p.stderr))
+        kept = open(image, "rb").read() if os.path.exists(image) else None
+        if kept != older:
+            failures.append("%s: the image's name holds %s" % (what, "a partial image" if kept else "nothing"))
+        left = sorted(set(os.listdir(out)) - {"src", "disc.iso"})
+        if left:
+            failures.append("%s: files left behind: %s" % (what, left))
+
+    burn(tool, ["--data", "-o", image, src])
+    left = sorted(set(os.listdir(out)) - {"src", "disc.iso"})
+    if left or os.path.getsize(image) < 600 * 1024:
+        failures.append("a write that succeeds leaves %s and an image of %d bytes" % (left, os.path.getsize(image)))
+    for f in failures:
+        print("FAIL: " + f, file=sys.stderr)
+    return 1 if failures else 0
 
 
 def main():
@@ -72,6 +115,10 @@ def main():
         write(os.path.join(src, "MEDIA", "CLIP.BIN"), rnd.randbytes(3 * 1024 * 1024 + 123))
         write(os.path.join(src, "MEDIA", "EMPTY.BIN"), b"")
         os.makedirs(os.path.join(src, "EMPTYDIR"))
+        deep = os.path.join(src, *["LEVEL%d" % k for k in range(2, 12)])
+        write(os.path.join(deep, "BOTTOM.TXT"), b"eleven levels down\n")
+        write(os.path.join(src, "LEVEL2", "LEVEL3", "LEVEL4", "LEVEL5", "LEVEL6", "LEVEL7", "LEVEL8", "LAST.TXT"),
+              b"in the deepest folder ISO 9660 holds\n")
         burn(tool, ["--data", "-V", "Data Disc", "--verify", "-o", image, "--contents", src])
         rc = check(["--image", image, "--folder", src, "--label", "Data Disc"])
 
@@ -103,6 +150,9 @@ def main():
         if size <= 4 * 1024 ** 3 * 2:
             print("FAIL: the image should hold more than 8 GiB", file=sys.stderr)
             rc = 1
+    elif kind == "failure":
+        rc = check_failed_writes(tool, out)
+
     else:
         raise SystemExit("unknown kind " + kind)
 

@@ -1,17 +1,16 @@
 #!/bin/sh
 # DVD authoring benchmark: the same ~1 GB program stream authored by our
-# driver and copied through user space with dd bs=1M (the I/O limit: the
-# engine must read and write every byte), side by side in one hyperfine run.
-# Prints the ratio.
-#   run_bench.sh [NATIVE_TREE]      (default $MOVALTO_BUILD/native)
-# Goal: at most 1.2 x the copy.
-set -eu
-root=$(CDPATH= cd -- "$(dirname -- "$0")/../.." && pwd)
-: "${MOVALTO_BUILD:=$root/build}"
+# driver against copies of it (the engine reads and writes every byte), in
+# turn (bench/pair):
+#   cat       a user-space copy (the floor for a program that reads and writes)
+#   dd bs=1M  the copy the figures were first given against
+#   run.sh [NATIVE_TREE]      (default $MOVALTO_BUILD/native)
+# Goal: at most 1.2 x the copy. BENCH_RUNS sets the number of pairs (default 5).
+. "$(dirname -- "$0")/../common.sh"
 tree=${1:-$MOVALTO_BUILD/native}
 driver=$(find "$tree" -name author_driver -type f | head -n 1)
 [ -x "$driver" ] || { echo "bench: author_driver not built in $tree" >&2; exit 2; }
-for tool in ffmpeg ffprobe hyperfine python3; do
+for tool in ffmpeg ffprobe python3; do
     command -v $tool >/dev/null || { echo "bench: $tool missing (scripts/setup)" >&2; exit 2; }
 done
 
@@ -45,21 +44,15 @@ if [ ! -s "$input" ]; then
     rm -f "$base" "$list" "$log"
 fi
 seconds=$(ffprobe -v error -show_entries format=duration -of csv=p=0 "$input" | cut -d. -f1)
-bytes=$(stat -c %s "$input")
-echo "bench: input $input, $bytes bytes, $seconds s"
+echo "bench: input $input, $(stat -c %s "$input") bytes, $seconds s"
+bench_machine
 
 ours="$work/ours" copy="$work/copy"
-hyperfine --warmup 1 --runs "${BENCH_RUNS:-5}" --export-json "$work/result.json" \
-    --prepare "rm -rf '$ours' '$copy'; mkdir -p '$copy'" \
-    -n ours "'$driver' -o '$ours' -c 300 '$input@$seconds'" \
-    -n copy "dd if='$input' of='$copy/copy.vob' bs=1M status=none"
-
-python3 - "$work/result.json" <<'PY'
-import json, sys
-r = {x["command"]: x for x in json.load(open(sys.argv[1]))["results"]}
-for stat in ("mean", "median", "min"):
-    ours, copy = (r[k][stat] for k in ("ours", "copy"))
-    print("bench: %-6s ours %.3f s  dd copy %.3f s  ->  ours/copy %.2f (goal <= 1.2)"
-          % (stat, ours, copy, ours / copy))
-PY
+prepare="rm -rf '$ours' '$copy'; mkdir -p '$copy'"
+author="'$driver' -o '$ours' -c 300 '$input@$seconds'"
+bench_pair "authoring against dd bs=1M" --prepare "$prepare" --goal 1.2 \
+    author_driver "$author" "dd bs=1M" "dd if='$input' of='$copy/copy.vob' bs=1M status=none"
+bench_pair "authoring against cat" --prepare "$prepare" --goal 1.2 \
+    author_driver "$author" cat "cat '$input' > '$copy/copy.vob'"
 rm -rf "$ours" "$copy"
+bench_summary

@@ -1,0 +1,108 @@
+# Sourced by the benchmark scripts (bench/*/run.sh):
+#   . "$(dirname -- "$0")/../common.sh"
+#
+#   bench_pair LABEL [bench/pair options] NAME_A CMD_A NAME_B CMD_B
+#       compares two commands with bench/pair (A and B in turn, warm-up
+#       dropped, medians, the median ratio) and keeps the ratio line under
+#       LABEL for bench_summary
+#   bench_summary        prints every kept ratio line; the last one last
+#   bench_wine           our own Wine prefix, a display (Xvfb when there is
+#                        none) and a persistent Wine server for the runs; what
+#                        it started ends with the script
+#   bench_winpath PATH   the Windows form (Z:\...) of a Linux path
+#   bench_load GIB       starts bench/memload beside the runs and waits until it
+#                        holds its memory; bench_unload ends it
+#
+# Sets BENCH_ROOT, MOVALTO_BUILD and BENCH_PAIR. BENCH_RUNS sets the number of
+# measured pairs (default 5).
+set -eu
+BENCH_ROOT=$(CDPATH= cd -- "$(dirname -- "$0")/../.." && pwd)
+: "${MOVALTO_BUILD:=$BENCH_ROOT/build}"
+export MOVALTO_BUILD
+BENCH_PAIR="$BENCH_ROOT/bench/pair"
+_bench_summary=$(mktemp)
+_bench_started_server=""
+_bench_load_pid=""
+_bench_xvfb=""
+
+_bench_exit() {
+    [ -n "$_bench_load_pid" ] && kill "$_bench_load_pid" 2>/dev/null
+    [ -n "$_bench_started_server" ] && wineserver -k >/dev/null 2>&1
+    [ -n "$_bench_xvfb" ] && kill "$_bench_xvfb" 2>/dev/null
+    rm -f "$_bench_summary"
+    true
+}
+trap _bench_exit EXIT
+trap 'exit 130' INT TERM
+
+bench_pair() {
+    label=$1
+    shift
+    echo
+    echo "== $label"
+    out=$(mktemp)
+    if ! "$BENCH_PAIR" "$@" | tee "$out"; then
+        rm -f "$out"
+        echo "bench: $label failed" >&2
+        exit 1
+    fi
+    printf '%s: %s\n' "$label" "$(tail -n 1 "$out")" >> "$_bench_summary"
+    rm -f "$out"
+}
+
+bench_summary() {
+    echo
+    echo "== summary"
+    cat "$_bench_summary"
+}
+
+bench_wine() {
+    [ -n "${_bench_wine_ready:-}" ] && return 0
+    _bench_wine_ready=1
+    MOVALTO_SCRIPTS="$BENCH_ROOT/scripts/wineenv"
+    . "$MOVALTO_SCRIPTS"
+    movalto_prefix_ready
+    movalto_display
+    _bench_xvfb=${MOVALTO_XVFB_PID:-}
+    # A persistent server keeps its start and stop out of the runs; one that
+    # already runs for the prefix refuses a second and is used as it is.
+    if wineserver -p 2>/dev/null; then
+        _bench_started_server=1
+    fi
+    wine cmd /c exit >/dev/null 2>&1 || true
+}
+
+bench_winpath() {
+    echo "Z:$1" | tr '/' '\\'
+}
+
+bench_load() {
+    fifo=$(mktemp -u)
+    mkfifo "$fifo"
+    "$BENCH_ROOT/bench/memload" "$1" 7200 > "$fifo" &
+    _bench_load_pid=$!
+    # The first line says it holds its memory (or why it refused).
+    if ! IFS= read -r line < "$fifo" || [ "${line#ready}" = "$line" ]; then
+        rm -f "$fifo"
+        echo "bench: the memory load did not start: ${line:-}" >&2
+        exit 1
+    fi
+    rm -f "$fifo"
+    echo "bench: memory load (pid $_bench_load_pid) $line"
+}
+
+bench_unload() {
+    if [ -n "$_bench_load_pid" ]; then
+        kill "$_bench_load_pid" 2>/dev/null || true
+        wait "$_bench_load_pid" 2>/dev/null || true
+        _bench_load_pid=""
+    fi
+}
+
+# What else runs: the figures are only as quiet as the machine.
+bench_machine() {
+    printf 'bench: %s; load average %s; memory available %s MiB of %s MiB\n' "$(date '+%F %T')" \
+        "$(cut -d' ' -f1-3 /proc/loadavg)" \
+        "$(awk '/MemAvailable/ {print int($2 / 1024)}' /proc/meminfo)" \
+        "$(awk '/MemTotal/ {print int($2 / 1024)}' /proc/meminfo)"
+}
