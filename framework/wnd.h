@@ -27,6 +27,11 @@ struct CCreateContext;
 // framework's dispatch (a window without an object gets DefWindowProc).
 LRESULT CALLBACK FwWndProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam);
 
+// Whether `child` lies below `parent`: through the parents of a child
+// window, through the owners of a top-level one. A window is not its own
+// descendant.
+BOOL AfxIsDescendant(HWND parent, HWND child);
+
 // The window of an object, NULL for a NULL object (declared in gdi.h too).
 HWND FwHwndOf(const CWnd* wnd);
 
@@ -247,6 +252,10 @@ public:
     BOOL SetMenu(CMenu* menu);
     void DrawMenuBar();
     CMenu* GetSystemMenu(BOOL revert) const;
+    // Updates every child control with an id through target's command
+    // routing (CN_UPDATE_COMMAND_UI); with the flag, a control nobody
+    // handles is disabled. Static labels (id 0xFFFF) are left alone.
+    void UpdateDialogControls(CCmdTarget* target, BOOL disableIfNoHandler);
 
     // -- framework internals -------------------------------------------------
     // The drop target registered on this window; revoked at WM_NCDESTROY.

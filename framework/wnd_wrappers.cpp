@@ -39,6 +39,21 @@ HWND ParentOrOwner(HWND hWnd)
 }
 }  // namespace
 
+BOOL AfxIsDescendant(HWND parent, HWND child)
+{
+    if (parent == nullptr || child == nullptr)
+        return FALSE;
+    // Bounded: a broken chain of owners must not hang the caller.
+    for (int depth = 0; depth < 1024; ++depth) {
+        child = ParentOrOwner(child);
+        if (child == nullptr)
+            return FALSE;
+        if (child == parent)
+            return TRUE;
+    }
+    return FALSE;
+}
+
 CWnd* CWnd::GetParentOwner() const
 {
     if (m_hWnd == nullptr)
@@ -715,4 +730,19 @@ void CWnd::DrawMenuBar()
 CMenu* CWnd::GetSystemMenu(BOOL revert) const
 {
     return m_hWnd != nullptr ? CMenu::FromHandle(::GetSystemMenu(m_hWnd, revert)) : nullptr;
+}
+
+void CWnd::UpdateDialogControls(CCmdTarget* target, BOOL disableIfNoHandler)
+{
+    if (m_hWnd == nullptr || target == nullptr)
+        return;
+    CCmdUI state;
+    for (HWND child = ::GetTopWindow(m_hWnd); child != nullptr; child = ::GetWindow(child, GW_HWNDNEXT)) {
+        const UINT id = static_cast<UINT>(::GetDlgCtrlID(child));
+        if (id == 0 || id == 0xFFFF)
+            continue;
+        state.m_pOther = FromHandle(child);
+        state.m_nID = id;
+        state.DoUpdate(target, disableIfNoHandler);
+    }
 }
