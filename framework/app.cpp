@@ -1,6 +1,6 @@
 #include "framework/app.h"
 
-#include "framework/wnd.h"
+#include "framework/ctrl.h"
 
 #include <process.h>
 
@@ -42,6 +42,10 @@ FwThreadState& FwGetThreadState()
 
 FwThreadState::~FwThreadState()
 {
+    // Its window's end still finds this state: let go of the pointer first.
+    CToolTipCtrl* tip = toolTip;
+    toolTip = nullptr;
+    delete tip;
     if (cbtHook != nullptr)
         ::UnhookWindowsHookEx(cbtHook);
     if (oleState == 1)

@@ -38,6 +38,7 @@ class CCmdTarget;
 class CCmdUI;
 class CWnd;
 class CMenu;
+class CToolTipCtrl;
 class CWinApp;
 
 // ---------------------------------------------------------------------------
@@ -585,6 +586,11 @@ struct FwThreadState {
     HMENU trackingMenu = nullptr;          // the popup in TrackPopupMenu
     int oleState = 0;                      // 0 untried, 1 we initialised, 2 was ready, -1 failed
     UINT reflectCount = 0;                 // reflect entries run so far (the D4 result rule)
+    CToolTipCtrl* toolTip = nullptr;       // the framework's tooltip, made on first use
+    TOOLINFOW tool{};                      // the tool it holds (hwnd NULL: none)
+    INT_PTR toolHit = -1;                  // what OnToolHitTest answered for it
+    BOOL toolClicked = FALSE;              // a click hid the tip of this tool
+    BOOL toolNotButton = FALSE;            // the tool said it is not a button
     ~FwThreadState();
 };
 FwThreadState& FwGetThreadState();

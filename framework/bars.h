@@ -119,6 +119,8 @@ public:
 
     BOOL IsVisible() const;
     BOOL IsFloating() const { return (m_dwStyle & CBRS_FLOATING) != 0; }
+    // A bar's tips are its control's own.
+    BOOL FwHasOwnToolTips() const override { return TRUE; }
 
 protected:
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;

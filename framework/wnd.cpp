@@ -261,6 +261,7 @@ void CWnd::FwEndWindow()
     ::RemovePropW(hWnd, kSuperProp);
     if (m_pDropTarget != nullptr)
         m_pDropTarget->Revoke();
+    FwForgetToolTipWindow(hWnd);
     PermanentMap().Remove(hWnd, this);
     m_hWnd = nullptr;
     m_pfnSuper = nullptr;
@@ -629,6 +630,7 @@ BOOL PASCAL CWnd::WalkPreTranslateTree(MSG* msg)
     HWND hWnd = msg->hwnd;
     if (hWnd == nullptr)
         return FALSE;
+    FwRelayToolTipMessage(msg);
     const HWND top = ::GetAncestor(hWnd, GA_ROOT);
     while (hWnd != nullptr) {
         CWnd* wnd = FromHandlePermanent(hWnd);

@@ -20,7 +20,19 @@
 #include "framework/gdi.h"
 
 class CScrollBar;
+class CToolTipCtrl;
 class COleDropTarget;
+
+// Framework-private TOOLINFO flags that OnToolHitTest may set; they never
+// reach the tooltip control. "Not a button": a click hides the tip only
+// until the pointer moves again. "Always tip": shown even when the window
+// is not active.
+#ifndef TTF_NOTBUTTON
+#define TTF_NOTBUTTON 0x80000000u
+#endif
+#ifndef TTF_ALWAYSTIP
+#define TTF_ALWAYSTIP 0x40000000u
+#endif
 struct CCreateContext;
 
 // The framework's window procedure; classes registered with it get the
@@ -242,10 +254,24 @@ public:
     BOOL EnableScrollBar(int bar, UINT arrows = ESB_ENABLE_BOTH);
     void ScrollWindow(int dx, int dy, LPCRECT scrollRect = nullptr, LPCRECT clipRect = nullptr);
 
-    // -- tooltips (first wave: the flag; control bars switch their own) -----
+    // -- tooltips ------------------------------------------------------------
+    // With tooltips enabled, the pre-translation walk hands the mouse and key
+    // messages of this window and of its children to FilterToolTipMessage.
+    // It asks OnToolHitTest for the tool under the pointer and shows it with
+    // the thread's tooltip control; the tool's window then gets TTN_NEEDTEXT
+    // from that control (control id 0, idFrom the tool id). A click or a key
+    // hides the tip. Control bars switch their control's own tooltips.
     virtual BOOL EnableToolTips(BOOL enable = TRUE);
     BOOL IsToolTipsEnabled() const { return m_bToolTipsEnabled; }
+    void FilterToolTipMessage(MSG* msg);
+    // Hides the thread's tip and forgets its tool.
     static void PASCAL CancelToolTips(BOOL keys = FALSE);
+    // The thread's tooltip control (for TTM_SETDELAYTIME and the like); NULL
+    // before the thread's first tool.
+    static CToolTipCtrl* PASCAL FwGetThreadToolTip();
+    // TRUE for windows whose tips are their control's own (control bars):
+    // the framework's tooltip leaves them alone.
+    virtual BOOL FwHasOwnToolTips() const;
 
     // -- menus -------------------------------------------------------------
     CMenu* GetMenu() const;
@@ -628,3 +654,9 @@ private:
 // window (dialogs). FwEndCreate answers the record's final state.
 void FwBeginCreate(CWnd* wnd, LPCWSTR className, HWND parent);
 int FwEndCreate();
+
+// Framework tooltips, from the pre-translation walk: hands a mouse or key
+// message to the nearest window that enabled tooltips.
+void FwRelayToolTipMessage(MSG* msg);
+// A window of this thread ends: the tooltip forgets its tool.
+void FwForgetToolTipWindow(HWND hWnd);

@@ -1,5 +1,5 @@
 // CWnd wrappers over the window calls: family, geometry, state, painting,
-// text, input, messages, scrolling, tooltips and menus.
+// text, input, messages, scrolling and menus.
 #include "framework/wnd.h"
 
 #include "framework/ctrl.h"
@@ -701,15 +701,6 @@ void CWnd::ScrollWindow(int dx, int dy, LPCRECT scrollRect, LPCRECT clipRect)
     if (m_hWnd != nullptr)
         ::ScrollWindow(m_hWnd, dx, dy, scrollRect, clipRect);
 }
-
-BOOL CWnd::EnableToolTips(BOOL enable)
-{
-    const BOOL old = m_bToolTipsEnabled;
-    m_bToolTipsEnabled = enable;
-    return old;
-}
-
-void PASCAL CWnd::CancelToolTips(BOOL) {}
 
 CMenu* CWnd::GetMenu() const
 {
