@@ -156,11 +156,6 @@ BOOL COleDataObject::GetNextFormat(FORMATETC* formatEtc)
 }
 
 // ---------------------------------------------------------------------------
-// COleDataSource
-
-IMPLEMENT_DYNAMIC(COleDataSource, CCmdTarget)
-
-// ---------------------------------------------------------------------------
 // COleDropTarget and its IDropTarget
 
 // The system's calls arrive here; exceptions stop at this boundary.
@@ -188,6 +183,10 @@ public:
     HRESULT STDMETHODCALLTYPE DragEnter(IDataObject* data, DWORD keyState, POINTL point, DWORD* effect) override
     {
         TakeData(data);
+        m_owner->m_lpDataObject = &m_data;
+        m_owner->m_nTimerID = 0xFFFF;
+        m_owner->m_dwLastTick = ::GetTickCount();
+        m_owner->m_nScrollDelay = COleDropTarget::nScrollDelay;
         return Guard(effect, [&] {
             m_lastEffect = m_owner->OnDragEnter(m_owner->m_pWnd, &m_data, keyState, ClientPoint(point));
             return m_lastEffect;
@@ -215,7 +214,7 @@ public:
             m_owner->OnDragLeave(m_owner->m_pWnd);
             return static_cast<DROPEFFECT>(DROPEFFECT_NONE);
         });
-        m_data.Release();
+        EndDrag();
         return hr;
     }
 
@@ -232,12 +231,19 @@ public:
                 result = m_owner->OnDrop(m_owner->m_pWnd, &m_data, chosen, client) ? chosen : DROPEFFECT_NONE;
             return result;
         });
-        m_data.Release();
-        m_lastEffect = DROPEFFECT_NONE;
+        EndDrag();
         return hr;
     }
 
 private:
+    void EndDrag()
+    {
+        m_owner->m_lpDataObject = nullptr;
+        m_owner->m_nTimerID = 0xFFFF;
+        m_data.Release();
+        m_lastEffect = DROPEFFECT_NONE;
+    }
+
     void TakeData(IDataObject* data)
     {
         if (data == nullptr || m_data.GetIDataObject(FALSE) == data)
@@ -282,7 +288,13 @@ private:
 
 IMPLEMENT_DYNAMIC(COleDropTarget, CCmdTarget)
 
-COleDropTarget::COleDropTarget() : m_adapter(new Adapter(this)) {}
+// Constant-initialised (static objects may be made before any code runs);
+// the system's own settings are read at the first registration.
+int COleDropTarget::nScrollInset = DD_DEFSCROLLINSET;
+UINT COleDropTarget::nScrollDelay = DD_DEFSCROLLDELAY;
+UINT COleDropTarget::nScrollInterval = DD_DEFSCROLLINTERVAL;
+
+COleDropTarget::COleDropTarget() : m_nScrollDelay(nScrollDelay), m_adapter(new Adapter(this)) {}
 
 COleDropTarget::~COleDropTarget()
 {
@@ -302,6 +314,13 @@ BOOL COleDropTarget::Register(CWnd* wnd)
     // so the initialisation's own answer decides.
     if (!FwOleInitThread())
         return FALSE;
+    static const bool settingsRead = [] {
+        nScrollInset = static_cast<int>(::GetProfileIntW(L"windows", L"DragScrollInset", DD_DEFSCROLLINSET));
+        nScrollDelay = ::GetProfileIntW(L"windows", L"DragScrollDelay", DD_DEFSCROLLDELAY);
+        nScrollInterval = ::GetProfileIntW(L"windows", L"DragScrollInterval", DD_DEFSCROLLINTERVAL);
+        return true;
+    }();
+    (void)settingsRead;
     if (FAILED(::RegisterDragDrop(wnd->m_hWnd, m_adapter)))
         return FALSE;
     m_pWnd = wnd;
