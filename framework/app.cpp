@@ -1,6 +1,7 @@
 #include "framework/app.h"
 
 #include "framework/ctrl.h"
+#include "framework/thread_slot.h"
 
 #include <process.h>
 
@@ -17,28 +18,14 @@ namespace {
 
 std::atomic<long> g_liveStates{0};
 
-// Made on first use; its destructor runs when the thread ends (thread_local
-// destructors run for _beginthread threads too).
-struct ThreadStateHolder {
-    FwThreadState* state = nullptr;
-    ~ThreadStateHolder()
-    {
-        delete state;
-        state = nullptr;
-    }
-};
-thread_local ThreadStateHolder t_state;
+// Made on first use on any thread; deleted when the thread ends.
+FwThreadSlot<FwThreadState> g_states;
 
 }  // namespace
 
-FwThreadState& FwGetThreadState()
-{
-    if (t_state.state == nullptr) {
-        t_state.state = new FwThreadState();
-        ++g_liveStates;
-    }
-    return *t_state.state;
-}
+FwThreadState& FwGetThreadState() { return g_states.Get(); }
+
+FwThreadState::FwThreadState() { ++g_liveStates; }
 
 FwThreadState::~FwThreadState()
 {

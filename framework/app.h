@@ -591,6 +591,7 @@ struct FwThreadState {
     INT_PTR toolHit = -1;                  // what OnToolHitTest answered for it
     BOOL toolClicked = FALSE;              // a click hid the tip of this tool
     BOOL toolNotButton = FALSE;            // the tool said it is not a button
+    FwThreadState();
     ~FwThreadState();
 };
 FwThreadState& FwGetThreadState();
