@@ -34,21 +34,6 @@ T* TypedFromHandle(HWND hWnd)
     return result;
 }
 
-// WM_DRAWITEM handed back to a control's DrawItem when no reflect entry
-// took it.
-template <class T>
-BOOL DrawItemNotify(T* control, UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult)
-{
-    if (control->CWnd::OnChildNotify(message, wParam, lParam, pResult))
-        return TRUE;
-    if (message != WM_DRAWITEM)
-        return FALSE;
-    control->DrawItem(reinterpret_cast<LPDRAWITEMSTRUCT>(lParam));
-    if (pResult != nullptr)
-        *pResult = TRUE;
-    return TRUE;
-}
-
 }  // namespace
 
 CScrollBar* FwScrollBarFromHandle(HWND hWnd) { return TypedFromHandle<CScrollBar>(hWnd); }
@@ -67,7 +52,7 @@ void CButton::DrawItem(LPDRAWITEMSTRUCT) {}
 
 BOOL CButton::OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult)
 {
-    return DrawItemNotify(this, message, wParam, lParam, pResult);
+    return FwReflectDrawItem(this, message, wParam, lParam, pResult);
 }
 
 // ---------------------------------------------------------------------------
@@ -564,7 +549,7 @@ void CHeaderCtrl::DrawItem(LPDRAWITEMSTRUCT) {}
 
 BOOL CHeaderCtrl::OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult)
 {
-    return DrawItemNotify(this, message, wParam, lParam, pResult);
+    return FwReflectDrawItem(this, message, wParam, lParam, pResult);
 }
 
 // ---------------------------------------------------------------------------
@@ -786,7 +771,7 @@ void CListCtrl::DrawItem(LPDRAWITEMSTRUCT) {}
 
 BOOL CListCtrl::OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult)
 {
-    return DrawItemNotify(this, message, wParam, lParam, pResult);
+    return FwReflectDrawItem(this, message, wParam, lParam, pResult);
 }
 
 // ---------------------------------------------------------------------------
@@ -847,7 +832,7 @@ void CTabCtrl::DrawItem(LPDRAWITEMSTRUCT) {}
 
 BOOL CTabCtrl::OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult)
 {
-    return DrawItemNotify(this, message, wParam, lParam, pResult);
+    return FwReflectDrawItem(this, message, wParam, lParam, pResult);
 }
 
 IMPLEMENT_DYNAMIC(CComboBoxEx, CComboBox)

@@ -35,6 +35,20 @@ class COleDropTarget;
 #endif
 struct CCreateContext;
 
+// RepositionBars: place the bars and the pane (reposDefault), only compute
+// the pane's rectangle (reposQuery), or place them inside extra borders
+// (reposExtra).
+enum { reposDefault = 0, reposQuery = 1, reposExtra = 2 };
+
+// What WM_SIZEPARENT carries in lParam: the rectangle still free, from which
+// each visible bar takes its room, and the moves deferred so far.
+struct FwSizeParentParams {
+    HDWP hDWP;        // NULL while only computing: nothing moves
+    RECT rect;        // the room still free
+    SIZE sizeTotal;   // the room the bars took
+    BOOL bStretch;    // bars span the whole side
+};
+
 // The framework's window procedure; classes registered with it get the
 // framework's dispatch (a window without an object gets DefWindowProc).
 LRESULT CALLBACK FwWndProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam);
@@ -174,6 +188,13 @@ public:
     int SetWindowRgn(HRGN region, BOOL redraw);
     int GetWindowRgn(HRGN region) const;
     void BringWindowToTop();
+    // Sends WM_SIZEPARENT to the children whose ids lie in [idFirst, idLast]
+    // (bars take their room from the client area, or from rectClient), then
+    // gives the rest to the child idLeftOver. With reposQuery nothing moves
+    // and rectParam receives the rest; with reposExtra rectParam holds
+    // borders kept free around the rest.
+    void RepositionBars(UINT idFirst, UINT idLast, UINT idLeftOver, UINT flags = reposDefault,
+                        LPRECT rectParam = nullptr, LPCRECT rectClient = nullptr, BOOL stretch = TRUE);
 
     // -- state -------------------------------------------------------------
     BOOL ShowWindow(int command);
@@ -654,6 +675,21 @@ private:
 // window (dialogs). FwEndCreate answers the record's final state.
 void FwBeginCreate(CWnd* wnd, LPCWSTR className, HWND parent);
 int FwEndCreate();
+
+// A WM_DRAWITEM handed back to a control (the owner-draw virtual of the
+// control classes) when none of its reflect entries took it.
+template <class T>
+BOOL FwReflectDrawItem(T* control, UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult)
+{
+    if (control->CWnd::OnChildNotify(message, wParam, lParam, pResult))
+        return TRUE;
+    if (message != WM_DRAWITEM)
+        return FALSE;
+    control->DrawItem(reinterpret_cast<LPDRAWITEMSTRUCT>(lParam));
+    if (pResult != nullptr)
+        *pResult = TRUE;
+    return TRUE;
+}
 
 // Framework tooltips, from the pre-translation walk: hands a mouse or key
 // message to the nearest window that enabled tooltips.

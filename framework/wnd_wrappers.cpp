@@ -338,6 +338,46 @@ void CWnd::BringWindowToTop()
         ::BringWindowToTop(m_hWnd);
 }
 
+void CWnd::RepositionBars(UINT idFirst, UINT idLast, UINT idLeftOver, UINT flags, LPRECT rectParam,
+                          LPCRECT rectClient, BOOL stretch)
+{
+    if (m_hWnd == nullptr)
+        return;
+    const bool query = (flags & reposQuery) != 0;
+    FwSizeParentParams layout{};
+    layout.bStretch = stretch;
+    layout.hDWP = query ? nullptr : ::BeginDeferWindowPos(8);
+    if (rectClient != nullptr)
+        layout.rect = *rectClient;
+    else
+        ::GetClientRect(m_hWnd, &layout.rect);
+    for (HWND child = ::GetTopWindow(m_hWnd); child != nullptr; child = ::GetWindow(child, GW_HWNDNEXT)) {
+        const UINT id = static_cast<UINT>(::GetDlgCtrlID(child));
+        if (id >= idFirst && id <= idLast && id != idLeftOver && FromHandlePermanent(child) != nullptr)
+            ::SendMessageW(child, WM_SIZEPARENT, 0, reinterpret_cast<LPARAM>(&layout));
+    }
+    if (query) {
+        if (rectParam != nullptr)
+            *rectParam = layout.rect;
+        return;
+    }
+    if ((flags & reposExtra) != 0 && rectParam != nullptr) {
+        layout.rect.left += rectParam->left;
+        layout.rect.top += rectParam->top;
+        layout.rect.right -= rectParam->right;
+        layout.rect.bottom -= rectParam->bottom;
+    }
+    const HWND leftOver = idLeftOver != 0 ? ::GetDlgItem(m_hWnd, static_cast<int>(idLeftOver)) : nullptr;
+    if (leftOver != nullptr && layout.hDWP != nullptr) {
+        const RECT& r = layout.rect;
+        layout.hDWP = ::DeferWindowPos(layout.hDWP, leftOver, nullptr, r.left, r.top, r.right - r.left > 0 ? r.right - r.left : 0,
+                                       r.bottom - r.top > 0 ? r.bottom - r.top : 0, SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+    // A failed deferral already gave its moves up.
+    if (layout.hDWP != nullptr)
+        ::EndDeferWindowPos(layout.hDWP);
+}
+
 BOOL CWnd::ShowWindow(int command) { return m_hWnd != nullptr && ::ShowWindow(m_hWnd, command); }
 BOOL CWnd::IsWindowVisible() const { return m_hWnd != nullptr && ::IsWindowVisible(m_hWnd); }
 BOOL CWnd::IsWindowEnabled() const { return m_hWnd != nullptr && ::IsWindowEnabled(m_hWnd); }
