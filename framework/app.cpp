@@ -206,18 +206,12 @@ unsigned __stdcall ThreadEntry(void* raw)
     t_thread = thread;
     UINT code = static_cast<UINT>(-1);
     // C++ exceptions must not leave the thread's entry.
-    try {
+    FwCallGuarded([&] {
         if (thread->m_pfnThreadProc != nullptr)
             code = thread->m_pfnThreadProc(thread->m_pThreadParams);
         else
             code = static_cast<UINT>(thread->InitInstance() ? thread->Run() : thread->ExitInstance());
-    } catch (CException* e) {
-        FwReportException(e, nullptr, 0);
-    } catch (const std::exception& e) {
-        FwReportStdException(e.what(), nullptr, 0);
-    } catch (...) {
-        FwReportStdException(nullptr, nullptr, 0);
-    }
+    });
     t_thread = nullptr;
     thread->Delete();
     return code;

@@ -28,6 +28,7 @@
 
 #include <commctrl.h>
 
+#include <exception>
 #include <vector>
 
 #ifndef afx_msg
@@ -546,6 +547,24 @@ void FwLog(LPCWSTR format, ...);
 // and `message` say where it happened.
 void FwReportException(CException* e, HWND window, UINT message);
 void FwReportStdException(const char* what, HWND window, UINT message);
+
+// Runs `body` at such a boundary: an exception is reported as above, and the
+// answer is false.
+template <class F>
+bool FwCallGuarded(F&& body, HWND window = nullptr, UINT message = 0)
+{
+    try {
+        body();
+        return true;
+    } catch (CException* e) {
+        FwReportException(e, window, message);
+    } catch (const std::exception& e) {
+        FwReportStdException(e.what(), window, message);
+    } catch (...) {
+        FwReportStdException(nullptr, window, message);
+    }
+    return false;
+}
 
 // ---------------------------------------------------------------------------
 // Per-thread state and message loops

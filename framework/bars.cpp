@@ -251,14 +251,18 @@ CToolTipCtrl* CToolBarCtrl::GetToolTips() const
 
 void CToolBarCtrl::SaveState(HKEY root, LPCWSTR subKey, LPCWSTR valueName)
 {
-    TBSAVEPARAMSW params{root, subKey, valueName};
-    SendMessage(TB_SAVERESTOREW, TRUE, reinterpret_cast<LPARAM>(&params));
+    SaveRestore(TRUE, root, subKey, valueName);
 }
 
 void CToolBarCtrl::RestoreState(HKEY root, LPCWSTR subKey, LPCWSTR valueName)
 {
+    SaveRestore(FALSE, root, subKey, valueName);
+}
+
+void CToolBarCtrl::SaveRestore(BOOL save, HKEY root, LPCWSTR subKey, LPCWSTR valueName)
+{
     TBSAVEPARAMSW params{root, subKey, valueName};
-    SendMessage(TB_SAVERESTOREW, FALSE, reinterpret_cast<LPARAM>(&params));
+    SendMessage(TB_SAVERESTOREW, save, reinterpret_cast<LPARAM>(&params));
 }
 
 // ---------------------------------------------------------------------------

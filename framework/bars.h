@@ -194,6 +194,9 @@ public:
     // TBN_GETBUTTONINFOW): a button it gives no image is left out.
     void SaveState(HKEY root, LPCWSTR subKey, LPCWSTR valueName);
     void RestoreState(HKEY root, LPCWSTR subKey, LPCWSTR valueName);
+
+private:
+    void SaveRestore(BOOL save, HKEY root, LPCWSTR subKey, LPCWSTR valueName);
 };
 
 class CToolBar : public CControlBar {

@@ -241,6 +241,19 @@ bool HoldsItem(HMENU menu, UINT id)
     return false;
 }
 
+bool TreeHoldsItem(HMENU menu, UINT id, int depth)
+{
+    if (menu == nullptr || depth > 16)
+        return false;
+    if (HoldsItem(menu, id))
+        return true;
+    const int count = ::GetMenuItemCount(menu);
+    for (int i = 0; i < count; ++i)
+        if (TreeHoldsItem(::GetSubMenu(menu, i), id, depth + 1))
+            return true;
+    return false;
+}
+
 CMenu* SearchFrom(HMENU menu, UINT id, int depth)
 {
     if (menu == nullptr || depth > 16)
@@ -256,6 +269,8 @@ CMenu* SearchFrom(HMENU menu, UINT id, int depth)
     return nullptr;
 }
 }  // namespace
+
+BOOL PASCAL CMenu::FwMenuTreeHoldsItem(HMENU start, UINT id) { return TreeHoldsItem(start, id, 0); }
 
 CMenu* PASCAL CMenu::FwFindMenuOfItem(HMENU start, UINT id)
 {

@@ -15,6 +15,35 @@
 
 typedef DWORD DROPEFFECT;
 
+// An interface that a framework object implements and owns: references only
+// count, the owner decides when it goes. Readers must not keep it longer.
+template <class Interface, const IID* iid>
+class FwOwnedInterface : public Interface {
+public:
+    virtual ~FwOwnedInterface() = default;
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** object) override
+    {
+        if (object == nullptr)
+            return E_POINTER;
+        if (IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, *iid)) {
+            *object = static_cast<Interface*>(this);
+            this->AddRef();
+            return S_OK;
+        }
+        *object = nullptr;
+        return E_NOINTERFACE;
+    }
+    ULONG STDMETHODCALLTYPE AddRef() override { return static_cast<ULONG>(::InterlockedIncrement(&m_refs)); }
+    ULONG STDMETHODCALLTYPE Release() override { return static_cast<ULONG>(::InterlockedDecrement(&m_refs)); }
+
+private:
+    LONG m_refs = 0;
+};
+
+// The FORMATETC of `format`: `given` with that format, else global memory
+// (or `tymed`) for the content.
+FORMATETC FwMakeFormatEtc(CLIPFORMAT format, const FORMATETC* given, DWORD tymed);
+
 // OleInitialize on the calling thread, once per thread (undone at thread
 // exit). TRUE when OLE is usable on this thread.
 BOOL FwOleInitThread();

@@ -29,37 +29,14 @@ HGLOBAL CopyGlobal(HGLOBAL from)
     return copy;
 }
 
-FORMATETC FormatFor(CLIPFORMAT format, const FORMATETC* given, DWORD tymed)
-{
-    if (given != nullptr) {
-        FORMATETC copy = *given;
-        copy.cfFormat = format;
-        copy.ptd = nullptr;    // target devices are not kept
-        return copy;
-    }
-    FORMATETC fe{};
-    fe.cfFormat = format;
-    fe.dwAspect = DVASPECT_CONTENT;
-    fe.lindex = -1;
-    fe.tymed = tymed;
-    return fe;
-}
-
 // Runs an interface method's body; an exception becomes E_UNEXPECTED and a
 // log line, never an unwind into the system.
 template <class F>
 HRESULT Guarded(F body)
 {
-    try {
-        return body();
-    } catch (CException* e) {
-        FwReportException(e, nullptr, 0);
-    } catch (const std::exception& e) {
-        FwReportStdException(e.what(), nullptr, 0);
-    } catch (...) {
-        FwReportStdException(nullptr, nullptr, 0);
-    }
-    return E_UNEXPECTED;
+    HRESULT hr = E_UNEXPECTED;
+    FwCallGuarded([&] { hr = body(); });
+    return hr;
 }
 
 // The formats of a data source, in cache order, for EnumFormatEtc.
@@ -136,25 +113,9 @@ private:
 
 // The source owns this object; references only count. Readers that keep
 // the interface must not outlive the source.
-class COleDataSource::Adapter : public IDataObject {
+class COleDataSource::Adapter : public FwOwnedInterface<IDataObject, &IID_IDataObject> {
 public:
     explicit Adapter(COleDataSource* owner) : m_owner(owner) {}
-    virtual ~Adapter() = default;
-
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** object) override
-    {
-        if (object == nullptr)
-            return E_POINTER;
-        if (IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, IID_IDataObject)) {
-            *object = static_cast<IDataObject*>(this);
-            AddRef();
-            return S_OK;
-        }
-        *object = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG STDMETHODCALLTYPE AddRef() override { return static_cast<ULONG>(::InterlockedIncrement(&m_refs)); }
-    ULONG STDMETHODCALLTYPE Release() override { return static_cast<ULONG>(::InterlockedDecrement(&m_refs)); }
 
     HRESULT STDMETHODCALLTYPE GetData(FORMATETC* format, STGMEDIUM* medium) override
     {
@@ -260,7 +221,6 @@ public:
 
 private:
     COleDataSource* m_owner;
-    LONG m_refs = 0;
 };
 
 IMPLEMENT_DYNAMIC(COleDataSource, CCmdTarget)
@@ -294,7 +254,8 @@ void COleDataSource::CacheData(CLIPFORMAT format, LPSTGMEDIUM medium, LPFORMATET
 {
     if (medium == nullptr)
         return;
-    const FORMATETC fe = FormatFor(format, formatEtc, medium->tymed);
+    FORMATETC fe = FwMakeFormatEtc(format, formatEtc, medium->tymed);
+    fe.ptd = nullptr;    // target devices are not kept
     for (Entry& entry : m_cache) {
         if (entry.format.cfFormat == fe.cfFormat && entry.format.dwAspect == fe.dwAspect &&
             entry.format.lindex == fe.lindex) {
@@ -368,25 +329,9 @@ DROPEFFECT COleDataSource::DoDragDrop(DWORD effects, LPCRECT startRect, COleDrop
 // ---------------------------------------------------------------------------
 // COleDropSource and its IDropSource
 
-class COleDropSource::Adapter : public IDropSource {
+class COleDropSource::Adapter : public FwOwnedInterface<IDropSource, &IID_IDropSource> {
 public:
     explicit Adapter(COleDropSource* owner) : m_owner(owner) {}
-    virtual ~Adapter() = default;
-
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** object) override
-    {
-        if (object == nullptr)
-            return E_POINTER;
-        if (IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, IID_IDropSource)) {
-            *object = static_cast<IDropSource*>(this);
-            AddRef();
-            return S_OK;
-        }
-        *object = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG STDMETHODCALLTYPE AddRef() override { return static_cast<ULONG>(::InterlockedIncrement(&m_refs)); }
-    ULONG STDMETHODCALLTYPE Release() override { return static_cast<ULONG>(::InterlockedDecrement(&m_refs)); }
 
     HRESULT STDMETHODCALLTYPE QueryContinueDrag(BOOL escapePressed, DWORD keyState) override
     {
@@ -402,7 +347,6 @@ public:
 
 private:
     COleDropSource* m_owner;
-    LONG m_refs = 0;
 };
 
 IMPLEMENT_DYNAMIC(COleDropSource, CCmdTarget)

@@ -713,10 +713,21 @@ void CWnd::OnMeasureItem(int idCtl, LPMEASUREITEMSTRUCT mis)
 {
     const LPARAM lParam = reinterpret_cast<LPARAM>(mis);
     if (mis->CtlType == ODT_MENU) {
-        CMenu* menu = CMenu::FwFindMenuOfItem(CMenu::FwGetTrackingMenu(), mis->itemID);
-        if (menu == nullptr && m_hWnd != nullptr)
-            menu = CMenu::FwFindMenuOfItem(::GetMenu(m_hWnd), mis->itemID);
-        if (menu == nullptr)
+        // The menu being tracked, then the window's menu bar. An item they
+        // hold without an object is the window's own to measure: another
+        // menu that happens to use the same id must not answer for it.
+        CMenu* menu = nullptr;
+        bool heldWithoutObject = false;
+        for (const HMENU start : {CMenu::FwGetTrackingMenu(), m_hWnd != nullptr ? ::GetMenu(m_hWnd) : nullptr}) {
+            menu = CMenu::FwFindMenuOfItem(start, mis->itemID);
+            if (menu != nullptr)
+                break;
+            if (start != nullptr && CMenu::FwMenuTreeHoldsItem(start, mis->itemID)) {
+                heldWithoutObject = true;
+                break;
+            }
+        }
+        if (menu == nullptr && !heldWithoutObject)
             menu = CMenu::FwFindMenuOfItem(nullptr, mis->itemID);
         if (menu != nullptr) {
             menu->MeasureItem(mis);

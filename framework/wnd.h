@@ -661,6 +661,8 @@ public:
     // `start` (its sub-menus included) or, without one, among every
     // permanent menu. NULL when none does.
     static CMenu* PASCAL FwFindMenuOfItem(HMENU start, UINT id);
+    // Whether `start` or one of its sub-menus holds command `id`.
+    static BOOL PASCAL FwMenuTreeHoldsItem(HMENU start, UINT id);
     // The popup menu this thread is tracking, NULL outside TrackPopupMenu.
     static HMENU PASCAL FwGetTrackingMenu();
 

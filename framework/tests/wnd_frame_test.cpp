@@ -30,12 +30,23 @@ public:
     }
 };
 
+// Records its owner-drawn panes and paints them.
+class PaneBar : public CStatusBar {
+public:
+    std::vector<UINT> drawn;
+    void DrawItem(LPDRAWITEMSTRUCT dis) override
+    {
+        drawn.push_back(dis->itemID);
+        ::FillRect(dis->hDC, &dis->rcItem, ::GetSysColorBrush(COLOR_HIGHLIGHT));
+    }
+};
+
 // A frame held as a member: a toolbar, a status bar with three panes, a tab
 // control as its pane, and an owner-drawn report list in the tab's area.
 class TestFrame : public CFrameWnd {
 public:
     CToolBar toolBar;
-    CStatusBar statusBar;
+    PaneBar statusBar;
     CTabCtrl tabs;
     OwnerDrawnList list;
     bool withStatusBar = true;
@@ -169,6 +180,12 @@ TEST_F(FrameTest, BarsTakeTheirRoomAndThePaneGetsTheRest)
     testsupport::PumpPending();
     const std::wstring shot = testsupport::SaveWindowPng(host.m_hWnd, L"framework_child_frame");
     EXPECT_FALSE(shot.empty());
+
+    // An owner-drawn pane comes back to the bar, with its index.
+    frame.statusBar.SetPaneStyle(2, SBPS_OWNERDRAW);
+    frame.statusBar.RedrawWindow();
+    EXPECT_TRUE(testsupport::PumpUntil([&] { return !frame.statusBar.drawn.empty(); }, 3000));
+    EXPECT_EQ(2u, frame.statusBar.drawn.front());
 
     // A query computes the rest without moving anything.
     CRect rest;
