@@ -1,8 +1,12 @@
 #include "framework/app.h"
 
-#include "framework/wnd.h"
+#include "framework/ctrl.h"
+#include "framework/thread_slot.h"
+
+#include <process.h>
 
 #include <atomic>
+#include <cerrno>
 #include <exception>
 #include <set>
 #include <string>
@@ -14,31 +18,21 @@ namespace {
 
 std::atomic<long> g_liveStates{0};
 
-// Made on first use; its destructor runs when the thread ends (thread_local
-// destructors run for _beginthread threads too).
-struct ThreadStateHolder {
-    FwThreadState* state = nullptr;
-    ~ThreadStateHolder()
-    {
-        delete state;
-        state = nullptr;
-    }
-};
-thread_local ThreadStateHolder t_state;
+// Made on first use on any thread; deleted when the thread ends.
+FwThreadSlot<FwThreadState> g_states;
 
 }  // namespace
 
-FwThreadState& FwGetThreadState()
-{
-    if (t_state.state == nullptr) {
-        t_state.state = new FwThreadState();
-        ++g_liveStates;
-    }
-    return *t_state.state;
-}
+FwThreadState& FwGetThreadState() { return g_states.Get(); }
+
+FwThreadState::FwThreadState() { ++g_liveStates; }
 
 FwThreadState::~FwThreadState()
 {
+    // Its window's end still finds this state: let go of the pointer first.
+    CToolTipCtrl* tip = toolTip;
+    toolTip = nullptr;
+    delete tip;
     if (cbtHook != nullptr)
         ::UnhookWindowsHookEx(cbtHook);
     if (oleState == 1)
@@ -200,6 +194,150 @@ BOOL CCmdUI::DoUpdate(CCmdTarget* target, BOOL disableIfNoHandler)
 }
 
 // ---------------------------------------------------------------------------
+// Threads
+
+namespace {
+// The CWinThread running on this thread (none on threads started otherwise).
+thread_local CWinThread* t_thread = nullptr;
+
+unsigned __stdcall ThreadEntry(void* raw)
+{
+    auto* thread = static_cast<CWinThread*>(raw);
+    t_thread = thread;
+    UINT code = static_cast<UINT>(-1);
+    // C++ exceptions must not leave the thread's entry.
+    FwCallGuarded([&] {
+        if (thread->m_pfnThreadProc != nullptr)
+            code = thread->m_pfnThreadProc(thread->m_pThreadParams);
+        else
+            code = static_cast<UINT>(thread->InitInstance() ? thread->Run() : thread->ExitInstance());
+    });
+    t_thread = nullptr;
+    thread->Delete();
+    return code;
+}
+}  // namespace
+
+IMPLEMENT_DYNAMIC(CWinThread, CCmdTarget)
+
+CWinThread::CWinThread(AFX_THREADPROC proc, LPVOID param) : m_pfnThreadProc(proc), m_pThreadParams(param) {}
+
+CWinThread::~CWinThread()
+{
+    if (m_hThread != nullptr)
+        ::CloseHandle(m_hThread);
+}
+
+BOOL CWinThread::CreateThread(DWORD flags, UINT stackSize, LPSECURITY_ATTRIBUTES security)
+{
+    if (m_hThread != nullptr)
+        return FALSE;
+    unsigned id = 0;
+    const uintptr_t handle = ::_beginthreadex(security, stackSize, &ThreadEntry, this,
+                                              flags & (CREATE_SUSPENDED | STACK_SIZE_PARAM_IS_A_RESERVATION), &id);
+    if (handle == 0) {
+        FwLog(L"CreateThread: the thread could not start (errno %d)", errno);
+        return FALSE;
+    }
+    m_hThread = reinterpret_cast<HANDLE>(handle);
+    m_nThreadID = id;
+    return TRUE;
+}
+
+DWORD CWinThread::ResumeThread() { return m_hThread != nullptr ? ::ResumeThread(m_hThread) : static_cast<DWORD>(-1); }
+DWORD CWinThread::SuspendThread() { return m_hThread != nullptr ? ::SuspendThread(m_hThread) : static_cast<DWORD>(-1); }
+
+int CWinThread::GetThreadPriority()
+{
+    return m_hThread != nullptr ? ::GetThreadPriority(m_hThread) : THREAD_PRIORITY_ERROR_RETURN;
+}
+
+BOOL CWinThread::SetThreadPriority(int priority)
+{
+    return m_hThread != nullptr && ::SetThreadPriority(m_hThread, priority);
+}
+
+CWnd* CWinThread::GetMainWnd() { return m_pMainWnd != nullptr ? m_pMainWnd : FwGetMainWnd(); }
+
+BOOL CWinThread::InitInstance() { return FALSE; }
+int CWinThread::ExitInstance() { return static_cast<int>(m_msgCur.wParam); }
+
+BOOL CWinThread::OnIdle(LONG count)
+{
+    if (count == 0)
+        FwIdle(FwHwndOf(m_pMainWnd), TRUE);
+    return FALSE;
+}
+
+BOOL CWinThread::PumpMessage()
+{
+    const BOOL got = ::GetMessageW(&m_msgCur, nullptr, 0, 0);
+    if (got == 0 || got == -1)
+        return FALSE;
+    FwProcessMessage(m_msgCur);
+    return TRUE;
+}
+
+int CWinThread::Run()
+{
+    BOOL idle = TRUE;
+    LONG count = 0;
+    MSG peek{};
+    for (;;) {
+        while (idle && !::PeekMessageW(&peek, nullptr, 0, 0, PM_NOREMOVE)) {
+            if (!OnIdle(count++))
+                idle = FALSE;
+        }
+        if (!PumpMessage())
+            break;
+        if (FwIsIdleMessage(m_msgCur)) {
+            idle = TRUE;
+            count = 0;
+        }
+    }
+    int code = static_cast<int>(m_msgCur.wParam);
+    try {
+        const int exitCode = ExitInstance();
+        if (exitCode != 0)
+            code = exitCode;
+    } catch (CException* e) {
+        FwReportException(e, nullptr, 0);
+    } catch (const std::exception& e) {
+        FwReportStdException(e.what(), nullptr, 0);
+    }
+    return code;
+}
+
+void CWinThread::Delete()
+{
+    if (m_bAutoDelete)
+        delete this;
+}
+
+CWinThread* AfxBeginThread(AFX_THREADPROC proc, LPVOID param, int priority, UINT stackSize, DWORD flags,
+                           LPSECURITY_ATTRIBUTES security)
+{
+    if (proc == nullptr)
+        return nullptr;
+    auto* thread = new CWinThread(proc, param);
+    // Suspended until the priority is set, so the procedure never runs at
+    // the wrong one.
+    if (!thread->CreateThread(flags | CREATE_SUSPENDED, stackSize, security)) {
+        delete thread;
+        return nullptr;
+    }
+    thread->SetThreadPriority(priority);
+    if ((flags & CREATE_SUSPENDED) == 0)
+        thread->ResumeThread();
+    return thread;
+}
+
+CWinThread* AfxGetThread()
+{
+    return t_thread != nullptr ? t_thread : FwGetApp();
+}
+
+// ---------------------------------------------------------------------------
 // The application object
 
 namespace {
@@ -208,9 +346,9 @@ namespace {
 std::atomic<CWinApp*> g_app{nullptr};
 }  // namespace
 
-IMPLEMENT_DYNAMIC(CWinApp, CCmdTarget)
+IMPLEMENT_DYNAMIC(CWinApp, CWinThread)
 
-BEGIN_MESSAGE_MAP(CWinApp, CCmdTarget)
+BEGIN_MESSAGE_MAP(CWinApp, CWinThread)
     ON_COMMAND(ID_HELP, &CWinApp::OnHelp)
 END_MESSAGE_MAP()
 
@@ -235,48 +373,10 @@ CWinApp* CWinApp::FwSetApp(CWinApp* app) { return g_app.exchange(app); }
 BOOL CWinApp::InitInstance() { return TRUE; }
 int CWinApp::ExitInstance() { return 0; }
 
-BOOL CWinApp::OnIdle(LONG count)
-{
-    if (count == 0)
-        FwIdle(FwHwndOf(m_pMainWnd), TRUE);
-    return FALSE;
-}
-
-int CWinApp::Run()
-{
-    BOOL idle = TRUE;
-    LONG count = 0;
-    MSG msg{};
-    for (;;) {
-        while (idle && !::PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE)) {
-            if (!OnIdle(count++))
-                idle = FALSE;
-        }
-        const BOOL got = ::GetMessageW(&msg, nullptr, 0, 0);
-        if (got == 0 || got == -1)
-            break;
-        FwProcessMessage(msg);
-        if (FwIsIdleMessage(msg)) {
-            idle = TRUE;
-            count = 0;
-        }
-    }
-    int code = static_cast<int>(msg.wParam);
-    try {
-        const int exitCode = ExitInstance();
-        if (exitCode != 0)
-            code = exitCode;
-    } catch (CException* e) {
-        FwReportException(e, nullptr, 0);
-    } catch (const std::exception& e) {
-        FwReportStdException(e.what(), nullptr, 0);
-    }
-    return code;
-}
-
 int CWinApp::FwStart(HINSTANCE instance, LPWSTR commandLine, int show)
 {
     m_hInstance = instance;
+    m_nThreadID = ::GetCurrentThreadId();
     m_lpCmdLine = commandLine;
     m_nCmdShow = show;
     if (m_strAppName.IsEmpty()) {
@@ -451,6 +551,45 @@ BOOL CWinApp::WriteProfileString(LPCWSTR section, LPCWSTR entry, LPCWSTR value)
         status = ::RegSetValueExW(key, entry, 0, REG_SZ, reinterpret_cast<const BYTE*>(value),
                                   static_cast<DWORD>((lstrlenW(value) + 1) * sizeof(wchar_t)));
     }
+    ::RegCloseKey(key);
+    return status == ERROR_SUCCESS;
+}
+
+BOOL CWinApp::GetProfileBinary(LPCWSTR section, LPCWSTR entry, LPBYTE* data, UINT* bytes)
+{
+    *data = nullptr;
+    *bytes = 0;
+    HKEY key = OpenSectionForRead(this, section);
+    if (key == nullptr)
+        return FALSE;
+    DWORD type = 0;
+    DWORD size = 0;
+    LONG status = ::RegQueryValueExW(key, entry, nullptr, &type, nullptr, &size);
+    BYTE* block = nullptr;
+    if (status == ERROR_SUCCESS && type == REG_BINARY) {
+        // The value may change between the two reads: the second answers
+        // how much it really wrote, and a grown value is refused.
+        block = new BYTE[size > 0 ? size : 1];
+        status = ::RegQueryValueExW(key, entry, nullptr, &type, block, &size);
+    }
+    ::RegCloseKey(key);
+    if (status != ERROR_SUCCESS || type != REG_BINARY) {
+        delete[] block;
+        return FALSE;
+    }
+    *data = block;
+    *bytes = size;
+    return TRUE;
+}
+
+BOOL CWinApp::WriteProfileBinary(LPCWSTR section, LPCWSTR entry, LPBYTE data, UINT bytes)
+{
+    if (section == nullptr || entry == nullptr || (data == nullptr && bytes != 0))
+        return FALSE;
+    HKEY key = GetSectionKey(section);
+    if (key == nullptr)
+        return FALSE;
+    const LONG status = ::RegSetValueExW(key, entry, 0, REG_BINARY, data, bytes);
     ::RegCloseKey(key);
     return status == ERROR_SUCCESS;
 }

@@ -28,6 +28,7 @@
 
 #include <commctrl.h>
 
+#include <exception>
 #include <vector>
 
 #ifndef afx_msg
@@ -38,6 +39,7 @@ class CCmdTarget;
 class CCmdUI;
 class CWnd;
 class CMenu;
+class CToolTipCtrl;
 class CWinApp;
 
 // ---------------------------------------------------------------------------
@@ -357,24 +359,80 @@ public:
 };
 
 // ---------------------------------------------------------------------------
+// Threads
+
+// A worker's procedure; its answer is the thread's exit code.
+typedef UINT(__cdecl* AFX_THREADPROC)(LPVOID);
+
+// A thread of the program: a worker that runs a procedure, or (the
+// application) a thread with a message loop.
+//
+// An object with m_bAutoDelete deletes itself when its thread ends. To keep
+// it, start the thread suspended, clear the flag, then resume: a worker that
+// ends at once could otherwise delete the object before the flag is cleared.
+// m_hThread stays a handle to wait on until the object is deleted.
+class CWinThread : public CCmdTarget {
+    DECLARE_DYNAMIC(CWinThread)
+public:
+    CWinThread() = default;
+    CWinThread(AFX_THREADPROC proc, LPVOID param);
+    // Closes the thread's handle; the thread itself is not stopped.
+    ~CWinThread() override;
+    CWinThread(const CWinThread&) = delete;
+    CWinThread& operator=(const CWinThread&) = delete;
+
+    HANDLE m_hThread = nullptr;
+    DWORD m_nThreadID = 0;
+    BOOL m_bAutoDelete = TRUE;
+    CWnd* m_pMainWnd = nullptr;
+    AFX_THREADPROC m_pfnThreadProc = nullptr;
+    LPVOID m_pThreadParams = nullptr;
+
+    // Starts the thread (CREATE_SUSPENDED holds it until ResumeThread).
+    BOOL CreateThread(DWORD flags = 0, UINT stackSize = 0, LPSECURITY_ATTRIBUTES security = nullptr);
+    DWORD ResumeThread();
+    DWORD SuspendThread();
+    int GetThreadPriority();
+    BOOL SetThreadPriority(int priority);
+    operator HANDLE() const { return m_hThread; }
+    virtual CWnd* GetMainWnd();
+
+    virtual BOOL InitInstance();
+    virtual int ExitInstance();
+    // The message loop: runs until WM_QUIT, then ExitInstance.
+    virtual int Run();
+    // One message through the framework's dispatch; FALSE at WM_QUIT.
+    virtual BOOL PumpMessage();
+    // Idle work of Run's loop; TRUE asks for more idle time.
+    virtual BOOL OnIdle(LONG count);
+    // Deletes the object when m_bAutoDelete is set (the thread has ended).
+    virtual void Delete();
+
+    // The message PumpMessage took last.
+    MSG m_msgCur{};
+};
+
+// Starts a worker running `proc(param)`. The object deletes itself when the
+// procedure returns, unless its m_bAutoDelete is cleared first (start it
+// with CREATE_SUSPENDED for that). NULL when the thread cannot start.
+CWinThread* AfxBeginThread(AFX_THREADPROC proc, LPVOID param, int priority = THREAD_PRIORITY_NORMAL,
+                           UINT stackSize = 0, DWORD flags = 0, LPSECURITY_ATTRIBUTES security = nullptr);
+// This thread's CWinThread; the application object on threads without one.
+CWinThread* AfxGetThread();
+
+// ---------------------------------------------------------------------------
 // The application object
 
-class CWinApp : public CCmdTarget {
+class CWinApp : public CWinThread {
     DECLARE_DYNAMIC(CWinApp)
 public:
     // Registers this object as the application (FwGetApp).
     explicit CWinApp(LPCWSTR appName = nullptr);
     ~CWinApp() override;
 
-    virtual BOOL InitInstance();
-    virtual int ExitInstance();
-    // The message loop of a program whose InitInstance returns TRUE: runs
-    // until WM_QUIT, then ExitInstance.
-    virtual int Run();
-    // Idle work of Run's loop; TRUE asks for more idle time.
-    virtual BOOL OnIdle(LONG count);
+    BOOL InitInstance() override;
+    int ExitInstance() override;
 
-    CWnd* m_pMainWnd = nullptr;
     HINSTANCE m_hInstance = nullptr;
     LPCWSTR m_pszAppName = nullptr;      // the executable's name without extension
     LPCWSTR m_pszRegistryKey = nullptr;
@@ -391,6 +449,10 @@ public:
     BOOL WriteProfileInt(LPCWSTR section, LPCWSTR entry, int value);
     // A NULL entry deletes the section; a NULL value deletes the entry.
     BOOL WriteProfileString(LPCWSTR section, LPCWSTR entry, LPCWSTR value);
+    // A REG_BINARY value in a new[] block the caller delete[]s. FALSE, with
+    // *data NULL and *bytes 0, when there is none (or no registry key).
+    BOOL GetProfileBinary(LPCWSTR section, LPCWSTR entry, LPBYTE* data, UINT* bytes);
+    BOOL WriteProfileBinary(LPCWSTR section, LPCWSTR entry, LPBYTE data, UINT bytes);
     // Open keys the caller closes; NULL without a registry key.
     HKEY GetAppRegistryKey();
     HKEY GetSectionKey(LPCWSTR section);
@@ -486,6 +548,24 @@ void FwLog(LPCWSTR format, ...);
 void FwReportException(CException* e, HWND window, UINT message);
 void FwReportStdException(const char* what, HWND window, UINT message);
 
+// Runs `body` at such a boundary: an exception is reported as above, and the
+// answer is false.
+template <class F>
+bool FwCallGuarded(F&& body, HWND window = nullptr, UINT message = 0)
+{
+    try {
+        body();
+        return true;
+    } catch (CException* e) {
+        FwReportException(e, window, message);
+    } catch (const std::exception& e) {
+        FwReportStdException(e.what(), window, message);
+    } catch (...) {
+        FwReportStdException(nullptr, window, message);
+    }
+    return false;
+}
+
 // ---------------------------------------------------------------------------
 // Per-thread state and message loops
 
@@ -525,6 +605,12 @@ struct FwThreadState {
     HMENU trackingMenu = nullptr;          // the popup in TrackPopupMenu
     int oleState = 0;                      // 0 untried, 1 we initialised, 2 was ready, -1 failed
     UINT reflectCount = 0;                 // reflect entries run so far (the D4 result rule)
+    CToolTipCtrl* toolTip = nullptr;       // the framework's tooltip, made on first use
+    TOOLINFOW tool{};                      // the tool it holds (hwnd NULL: none)
+    INT_PTR toolHit = -1;                  // what OnToolHitTest answered for it
+    BOOL toolClicked = FALSE;              // a click hid the tip of this tool
+    BOOL toolNotButton = FALSE;            // the tool said it is not a button
+    FwThreadState();
     ~FwThreadState();
 };
 FwThreadState& FwGetThreadState();

@@ -5,6 +5,9 @@
 
 CWinApp::CWinApp(LPCWSTR appName)
 {
+    // The application object lives as long as the program, never deleted
+    // by its thread's end.
+    m_bAutoDelete = FALSE;
     if (appName != nullptr) {
         m_strAppName = appName;
         m_pszAppName = m_strAppName;

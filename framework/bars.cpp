@@ -10,6 +10,7 @@ IMPLEMENT_DYNAMIC(CControlBar, CWnd)
 
 BEGIN_MESSAGE_MAP(CControlBar, CWnd)
     ON_MESSAGE(WM_IDLEUPDATECMDUI, &CControlBar::OnIdleUpdateCmdUI)
+    ON_MESSAGE(WM_SIZEPARENT, &CControlBar::OnSizeParent)
 END_MESSAGE_MAP()
 
 CControlBar::~CControlBar() = default;
@@ -43,8 +44,15 @@ CRect CControlBar::GetBorders() const
     return CRect(m_cxLeftBorder, m_cyTopBorder, m_cxRightBorder, m_cyBottomBorder);
 }
 
-void CControlBar::CalcInsideRect(CRect& rect, BOOL) const
+void CControlBar::CalcInsideRect(CRect& rect, BOOL horizontal) const
 {
+    // A docked bar's gripper stands before its first item.
+    if ((m_dwStyle & CBRS_GRIPPER) != 0 && !IsFloating()) {
+        if (horizontal)
+            rect.left += 7;
+        else
+            rect.top += 7;
+    }
     const int line = (m_dwStyle & CBRS_BORDER_3D) != 0 ? 2 : 1;
     if ((m_dwStyle & CBRS_BORDER_LEFT) != 0)
         rect.left += line;
@@ -151,6 +159,62 @@ void CControlBar::PostNcDestroy()
         delete this;
 }
 
+LRESULT CControlBar::OnSizeParent(WPARAM, LPARAM lParam)
+{
+    auto* layout = reinterpret_cast<FwSizeParentParams*>(lParam);
+    const DWORD align = m_dwStyle & CBRS_ALIGN_ANY;
+    // A hidden or unaligned bar takes no room.
+    if (layout == nullptr || !IsVisible() || align == 0)
+        return 0;
+    CRect free(layout->rect);
+    const BOOL horizontal = (align & CBRS_ORIENT_HORZ) != 0;
+    CSize size;
+    if ((m_dwStyle & CBRS_SIZE_DYNAMIC) != 0) {
+        const DWORD mode = (horizontal ? LM_HORZ | LM_HORZDOCK : LM_VERTDOCK) | (layout->bStretch ? LM_STRETCH : 0);
+        size = CalcDynamicLayout(horizontal ? free.Width() : free.Height(), mode);
+    } else {
+        size = CalcFixedLayout(layout->bStretch, horizontal);
+    }
+    if (size.cx > free.Width())
+        size.cx = free.Width();
+    if (size.cy > free.Height())
+        size.cy = free.Height();
+    CRect bar = free;
+    switch (align & CBRS_ALIGN_ANY) {
+    case CBRS_ALIGN_TOP:
+        bar.bottom = bar.top + size.cy;
+        layout->rect.top += size.cy;
+        break;
+    case CBRS_ALIGN_BOTTOM:
+        bar.top = bar.bottom - size.cy;
+        layout->rect.bottom -= size.cy;
+        break;
+    case CBRS_ALIGN_LEFT:
+        bar.right = bar.left + size.cx;
+        layout->rect.left += size.cx;
+        break;
+    case CBRS_ALIGN_RIGHT:
+        bar.left = bar.right - size.cx;
+        layout->rect.right -= size.cx;
+        break;
+    default:
+        return 0;
+    }
+    if (horizontal) {
+        layout->sizeTotal.cy += size.cy;
+        if (size.cx > layout->sizeTotal.cx)
+            layout->sizeTotal.cx = size.cx;
+    } else {
+        layout->sizeTotal.cx += size.cx;
+        if (size.cy > layout->sizeTotal.cy)
+            layout->sizeTotal.cy = size.cy;
+    }
+    if (layout->hDWP != nullptr)
+        layout->hDWP = ::DeferWindowPos(layout->hDWP, m_hWnd, nullptr, bar.left, bar.top, bar.Width(), bar.Height(),
+                                        SWP_NOZORDER | SWP_NOACTIVATE);
+    return 0;
+}
+
 LRESULT CControlBar::OnIdleUpdateCmdUI(WPARAM wParam, LPARAM)
 {
     // A hidden bar does no update work.
@@ -185,10 +249,33 @@ CToolTipCtrl* CToolBarCtrl::GetToolTips() const
     return dynamic_cast<CToolTipCtrl*>(CWnd::FromHandlePermanent(tips));
 }
 
+void CToolBarCtrl::SaveState(HKEY root, LPCWSTR subKey, LPCWSTR valueName)
+{
+    SaveRestore(TRUE, root, subKey, valueName);
+}
+
+void CToolBarCtrl::RestoreState(HKEY root, LPCWSTR subKey, LPCWSTR valueName)
+{
+    SaveRestore(FALSE, root, subKey, valueName);
+}
+
+void CToolBarCtrl::SaveRestore(BOOL save, HKEY root, LPCWSTR subKey, LPCWSTR valueName)
+{
+    TBSAVEPARAMSW params{root, subKey, valueName};
+    SendMessage(TB_SAVERESTOREW, save, reinterpret_cast<LPARAM>(&params));
+}
+
 // ---------------------------------------------------------------------------
 // CToolBar
 
 IMPLEMENT_DYNAMIC(CToolBar, CControlBar)
+
+BEGIN_MESSAGE_MAP(CToolBar, CControlBar)
+    ON_WM_NCCREATE()
+    ON_WM_NCCALCSIZE()
+    ON_WM_NCPAINT()
+    ON_WM_WINDOWPOSCHANGING()
+END_MESSAGE_MAP()
 
 namespace {
 
@@ -589,6 +676,81 @@ INT_PTR CToolBar::OnToolHitTest(CPoint point, TOOLINFOW* info) const
         info->lpszText = LPSTR_TEXTCALLBACKW;
     }
     return static_cast<INT_PTR>(id);
+}
+
+BOOL CToolBar::OnNcCreate(LPCREATESTRUCTW cs)
+{
+    // The frame places the bar: the control must not align itself to its
+    // parent or size itself.
+    const DWORD layoutStyles = CCS_NOPARENTALIGN | CCS_NOMOVEY | CCS_NORESIZE;
+    if ((GetStyle() & layoutStyles) != layoutStyles) {
+        ModifyStyle(0, layoutStyles);
+        cs->style |= layoutStyles;
+    }
+    return static_cast<BOOL>(DefWindowProc(WM_NCCREATE, 0, reinterpret_cast<LPARAM>(cs)));
+}
+
+void CToolBar::OnNcCalcSize(BOOL calcValidRects, NCCALCSIZE_PARAMS* params)
+{
+    // The borders, the border lines and the gripper, around the client area.
+    CRect inside(0, 0, 0, 0);
+    CalcInsideRect(inside, (m_dwStyle & CBRS_ORIENT_HORZ) != 0);
+    RECT& client = params->rgrc[0];
+    client.left += inside.left;
+    client.top += inside.top;
+    client.right += inside.right;
+    client.bottom += inside.bottom;
+    if (client.right < client.left)
+        client.right = client.left;
+    if (client.bottom < client.top)
+        client.bottom = client.top;
+    (void)calcValidRects;
+}
+
+void CToolBar::OnNcPaint()
+{
+    if (m_hWnd == nullptr)
+        return;
+    CWindowDC dc(this);
+    CRect window, client;
+    GetWindowRect(&window);
+    GetClientRect(&client);
+    ClientToScreen(&client);
+    client.OffsetRect(-window.left, -window.top);
+    window.OffsetRect(-window.left, -window.top);
+    // Only the frame around the client area: the control paints the rest.
+    dc.ExcludeClipRect(&client);
+    dc.FillSolidRect(&window, ::GetSysColor(COLOR_BTNFACE));
+    CRect lines = window;
+    DrawBorders(&dc, lines);
+    DrawGripper(&dc, window);
+}
+
+void CToolBar::DrawGripper(CDC* dc, const CRect& rect)
+{
+    if ((m_dwStyle & CBRS_GRIPPER) == 0 || IsFloating())
+        return;
+    const bool horizontal = (m_dwStyle & CBRS_ORIENT_HORZ) != 0;
+    CRect grip = rect;
+    if (horizontal) {
+        grip.left += m_cxLeftBorder > 2 ? 2 : m_cxLeftBorder;
+        grip.right = grip.left + 3;
+        grip.DeflateRect(0, m_cyTopBorder + 1, 0, m_cyBottomBorder + 1);
+    } else {
+        grip.top += m_cyTopBorder > 2 ? 2 : m_cyTopBorder;
+        grip.bottom = grip.top + 3;
+        grip.DeflateRect(m_cxLeftBorder + 1, 0, m_cxRightBorder + 1, 0);
+    }
+    dc->Draw3dRect(&grip, ::GetSysColor(COLOR_BTNHIGHLIGHT), ::GetSysColor(COLOR_BTNSHADOW));
+}
+
+void CToolBar::OnWindowPosChanging(WINDOWPOS* pos)
+{
+    Default();
+    // A new size moves the border lines: the frame is laid out and painted
+    // again with the window.
+    if ((pos->flags & SWP_NOSIZE) == 0)
+        pos->flags |= SWP_FRAMECHANGED;
 }
 
 LRESULT CToolBar::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)

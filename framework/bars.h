@@ -1,6 +1,5 @@
-// Control bars: CControlBar and CToolBar (first wave: creation, toolbar
-// resources, buttons, fixed layout, borders, bar style, idle update of the
-// buttons, forwarding to the owner, tooltips; no docking yet).
+// Control bars and frames: CControlBar, CToolBar and CStatusBar, and
+// CFrameWnd as the layout host of its bars (no docking yet).
 //
 // A bar hands every WM_COMMAND and every WM_NOTIFY its own map does not take
 // to its owner (SetOwner, else the parent). A toolbar's control sends its
@@ -8,10 +7,16 @@
 // (TTN_NEEDTEXTW with idFrom the command id) reach the owner the same way.
 // At idle a visible bar updates its buttons through the owner when the owner
 // answers IsFrameWnd, else through the parent frame.
+//
+// Layout: a frame's RecalcLayout sends WM_SIZEPARENT to its bars; each
+// visible bar takes its room at the side its CBRS_ALIGN_* bit names (a
+// hidden bar takes none), and the rest goes to the frame's pane.
 #pragma once
 
 #include "framework/dlg.h"
 #include "framework/ole.h"
+
+#include <vector>
 
 // Bar styles (the low word and CBRS_GRIPPER; the rest of a style is the
 // window's own).
@@ -61,7 +66,6 @@
 #define MFS_BLOCKSYSMENU 0x1000L
 
 #define FWS_ADDTOTITLE 0x00008000L
-enum { reposDefault = 0, reposQuery = 1, reposExtra = 2 };
 
 // Toolbar button styles as GetButtonStyle answers them: the control's style
 // in the low word, its state in the high word with "enabled" inverted, so
@@ -119,11 +123,14 @@ public:
 
     BOOL IsVisible() const;
     BOOL IsFloating() const { return (m_dwStyle & CBRS_FLOATING) != 0; }
+    // A bar's tips are its control's own.
+    BOOL FwHasOwnToolTips() const override { return TRUE; }
 
 protected:
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
     void PostNcDestroy() override;
     afx_msg LRESULT OnIdleUpdateCmdUI(WPARAM wParam, LPARAM lParam);
+    afx_msg LRESULT OnSizeParent(WPARAM wParam, LPARAM lParam);
     // Where WM_COMMAND and unhandled WM_NOTIFY go: the owner, never the bar itself.
     HWND FwForwardTarget() const;
 
@@ -182,6 +189,14 @@ public:
     int GetHotItem() const { return static_cast<int>(SendMessage(TB_GETHOTITEM)); }
     int SetHotItem(int index) { return static_cast<int>(SendMessage(TB_SETHOTITEM, static_cast<WPARAM>(index))); }
     int HitTest(LPPOINT point) const { return static_cast<int>(SendMessage(TB_HITTEST, 0, reinterpret_cast<LPARAM>(point))); }
+    // The buttons' order and state in a registry value (TB_SAVERESTOREW).
+    // Restoring asks the owner for each button (TBN_RESTORE,
+    // TBN_GETBUTTONINFOW): a button it gives no image is left out.
+    void SaveState(HKEY root, LPCWSTR subKey, LPCWSTR valueName);
+    void RestoreState(HKEY root, LPCWSTR subKey, LPCWSTR valueName);
+
+private:
+    void SaveRestore(BOOL save, HKEY root, LPCWSTR subKey, LPCWSTR valueName);
 };
 
 class CToolBar : public CControlBar {
@@ -243,7 +258,135 @@ protected:
 
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
+    // The toolbar's own window handlers, which derived bars fall back to.
+    // The bar's borders, border lines and gripper lie outside the control's
+    // client area and are painted here; the frame positions the bar, so the
+    // control never aligns itself to its parent.
+    afx_msg BOOL OnNcCreate(LPCREATESTRUCTW cs);
+    afx_msg void OnNcCalcSize(BOOL calcValidRects, NCCALCSIZE_PARAMS* params);
+    afx_msg void OnNcPaint();
+    afx_msg void OnWindowPosChanging(WINDOWPOS* pos);
+    void DrawGripper(CDC* dc, const CRect& rect);
+
+    DECLARE_MESSAGE_MAP()
+
 private:
     mutable CToolBarCtrl m_ctrl;
     CString m_tipText;
+};
+
+// ---------------------------------------------------------------------------
+// CStatusBar
+
+// Pane styles: the control's own text styles, and two of ours.
+#define SBPS_NORMAL 0x0000
+#define SBPS_NOBORDERS SBT_NOBORDERS
+#define SBPS_POPOUT SBT_POPOUT
+#define SBPS_OWNERDRAW SBT_OWNERDRAW
+#define SBPS_DISABLED 0x04000000    // the pane shows no text
+#define SBPS_STRETCH 0x08000000     // the pane takes the width the others leave
+// Pane flags.
+#define SBPF_UPDATE 0x0001          // the text waits to be sent to the control
+
+// One pane of a status bar.
+struct FwStatusPane {
+    UINT nID;       // its indicator's id (ID_SEPARATOR for a plain pane)
+    int cxText;     // the width of its text
+    UINT nStyle;    // SBPS_*
+    UINT nFlags;    // SBPF_*
+    CString strText;
+};
+
+class CStatusBar : public CControlBar {
+    DECLARE_DYNAMIC(CStatusBar)
+public:
+    CStatusBar();
+    ~CStatusBar() override;
+
+    BOOL Create(CWnd* parent, DWORD style = WS_CHILD | WS_VISIBLE | CBRS_BOTTOM, UINT id = AFX_IDW_STATUS_BAR);
+    // style carries the window style and the CBRS_* bar style together.
+    BOOL CreateEx(CWnd* parent, DWORD controlStyle = 0, DWORD style = WS_CHILD | WS_VISIBLE | CBRS_BOTTOM,
+                  UINT id = AFX_IDW_STATUS_BAR);
+
+    // One pane per id. A pane's text is the string of its id, and the pane
+    // is as wide as that text; a first ID_SEPARATOR pane is the message
+    // pane, which stretches and has no border.
+    BOOL SetIndicators(const UINT* ids, int count);
+    int GetCount() const { return static_cast<int>(m_panes.size()); }
+    UINT GetItemID(int index) const;
+    int CommandToIndex(UINT id) const;
+    void GetItemRect(int index, LPRECT rect) const;
+    void GetPaneInfo(int index, UINT& id, UINT& style, int& width) const;
+    void SetPaneInfo(int index, UINT id, UINT style, int width);
+    UINT GetPaneStyle(int index) const;
+    void SetPaneStyle(int index, UINT style);
+    CString GetPaneText(int index) const;
+    void GetPaneText(int index, CString& text) const { text = GetPaneText(index); }
+    // Without update the text waits (SBPF_UPDATE) for UpdateAllPanes.
+    BOOL SetPaneText(int index, LPCWSTR text, BOOL update = TRUE);
+    // The pane's record; NULL for an index outside the panes.
+    FwStatusPane* GetPanePtr(int index) const;
+    // Sets the parts from the pane records (stretching panes share the room
+    // left) and sends the texts that wait.
+    void UpdateAllPanes(BOOL updateRects, BOOL updateTexts);
+    void SetMinHeight(int height);
+
+    CSize CalcFixedLayout(BOOL stretch, BOOL horizontal) override;
+    void OnUpdateCmdUI(CWnd* target, BOOL disableIfNoHandler) override;
+    // Owner-drawn panes (SBPS_OWNERDRAW), reached by reflection: itemID is
+    // the pane's index.
+    virtual void DrawItem(LPDRAWITEMSTRUCT dis);
+
+    int m_nMinHeight = 0;
+
+protected:
+    BOOL OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult) override;
+    afx_msg void OnSize(UINT type, int cx, int cy);
+    afx_msg LRESULT OnSetText(WPARAM wParam, LPARAM lParam);
+
+    DECLARE_MESSAGE_MAP()
+
+private:
+    void SendPaneText(int index);
+    mutable std::vector<FwStatusPane> m_panes;
+};
+
+// ---------------------------------------------------------------------------
+// CFrameWnd
+
+// A frame without view or menu: the layout host of its bars. Its WM_SIZE
+// lays the bars out (RecalcLayout) before a derived handler does its own.
+// It deletes itself after its window ends unless a derived PostNcDestroy
+// says otherwise (a frame held as a member).
+class CFrameWnd : public CWnd {
+    DECLARE_DYNCREATE(CFrameWnd)
+public:
+    CFrameWnd() = default;
+
+    static const CRect rectDefault;    // the system's default position and size
+
+    // A child frame takes WS_CHILD and a parent; a top-level one neither.
+    virtual BOOL Create(LPCWSTR className, LPCWSTR windowName, DWORD style = WS_OVERLAPPEDWINDOW,
+                        const RECT& rect = rectDefault, CWnd* parent = nullptr, LPCWSTR menuName = nullptr,
+                        DWORD exStyle = 0, CCreateContext* context = nullptr);
+    // Places the bars and gives the rest to the pane AFX_IDW_PANE_FIRST;
+    // does nothing while a layout is under way.
+    virtual void RecalcLayout(BOOL notify = TRUE);
+    BOOL IsFrameWnd() const override { return TRUE; }
+    BOOL PreTranslateMessage(MSG* msg) override;
+
+protected:
+    // Adds WS_EX_CLIENTEDGE, which a derived frame may take away; without a
+    // class name the frame's background is the face colour.
+    BOOL PreCreateWindow(CREATESTRUCTW& cs) override;
+    void PostNcDestroy() override;
+    afx_msg void OnSize(UINT type, int cx, int cy);
+    // A prompt for the status bar's first pane: a command's string (up to
+    // its line feed) in wParam, or a text in lParam. Without a status bar
+    // it is dropped.
+    afx_msg LRESULT OnSetMessageString(WPARAM wParam, LPARAM lParam);
+
+    BOOL m_bInRecalcLayout = FALSE;
+
+    DECLARE_MESSAGE_MAP()
 };

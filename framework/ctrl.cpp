@@ -52,14 +52,7 @@ void CButton::DrawItem(LPDRAWITEMSTRUCT) {}
 
 BOOL CButton::OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult)
 {
-    if (CWnd::OnChildNotify(message, wParam, lParam, pResult))
-        return TRUE;
-    if (message != WM_DRAWITEM)
-        return FALSE;
-    DrawItem(reinterpret_cast<LPDRAWITEMSTRUCT>(lParam));
-    if (pResult != nullptr)
-        *pResult = TRUE;
-    return TRUE;
+    return FwReflectDrawItem(this, message, wParam, lParam, pResult);
 }
 
 // ---------------------------------------------------------------------------
@@ -511,6 +504,361 @@ CToolTipCtrl* CTreeCtrl::GetToolTips() const
     return TypedFromHandle<CToolTipCtrl>(reinterpret_cast<HWND>(SendMessage(TVM_GETTOOLTIPS)));
 }
 
+namespace {
+// A new image list holding a control's drag image, or NULL.
+CImageList* OwnedImageList(HIMAGELIST handle)
+{
+    if (handle == nullptr)
+        return nullptr;
+    auto* list = new CImageList();
+    list->Attach(handle);
+    return list;
+}
+
+CImageList* ImageListOf(LRESULT handle) { return CImageList::FromHandle(reinterpret_cast<HIMAGELIST>(handle)); }
+
+LPARAM ImageListHandle(CImageList* list)
+{
+    return reinterpret_cast<LPARAM>(list != nullptr ? list->m_hImageList : nullptr);
+}
+}  // namespace
+
+CImageList* CTreeCtrl::CreateDragImage(HTREEITEM item)
+{
+    return OwnedImageList(reinterpret_cast<HIMAGELIST>(SendMessage(TVM_CREATEDRAGIMAGE, 0, reinterpret_cast<LPARAM>(item))));
+}
+
+// ---------------------------------------------------------------------------
+// CHeaderCtrl
+
+IMPLEMENT_DYNAMIC(CHeaderCtrl, CWnd)
+
+BOOL CHeaderCtrl::Create(DWORD style, const RECT& rect, CWnd* parent, UINT id)
+{
+    return CWnd::Create(WC_HEADERW, nullptr, style, rect, parent, id);
+}
+
+CImageList* CHeaderCtrl::SetImageList(CImageList* list)
+{
+    return ImageListOf(SendMessage(HDM_SETIMAGELIST, 0, ImageListHandle(list)));
+}
+
+CImageList* CHeaderCtrl::GetImageList() const { return ImageListOf(SendMessage(HDM_GETIMAGELIST)); }
+
+void CHeaderCtrl::DrawItem(LPDRAWITEMSTRUCT) {}
+
+BOOL CHeaderCtrl::OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult)
+{
+    return FwReflectDrawItem(this, message, wParam, lParam, pResult);
+}
+
+// ---------------------------------------------------------------------------
+// CListCtrl
+
+IMPLEMENT_DYNAMIC(CListCtrl, CWnd)
+
+BOOL CListCtrl::Create(DWORD style, const RECT& rect, CWnd* parent, UINT id)
+{
+    return CWnd::Create(WC_LISTVIEWW, nullptr, style, rect, parent, id);
+}
+
+BOOL CListCtrl::CreateEx(DWORD exStyle, DWORD style, const RECT& rect, CWnd* parent, UINT id)
+{
+    return CWnd::CreateEx(exStyle, WC_LISTVIEWW, nullptr, style | WS_CHILD, rect, parent, id);
+}
+
+int CListCtrl::InsertItem(int index, LPCWSTR text) { return InsertItem(LVIF_TEXT, index, text, 0, 0, 0, 0); }
+
+int CListCtrl::InsertItem(int index, LPCWSTR text, int image)
+{
+    return InsertItem(LVIF_TEXT | LVIF_IMAGE, index, text, 0, 0, image, 0);
+}
+
+int CListCtrl::InsertItem(UINT mask, int index, LPCWSTR text, UINT state, UINT stateMask, int image, LPARAM param)
+{
+    LVITEMW item{};
+    item.mask = mask;
+    item.iItem = index;
+    item.pszText = const_cast<LPWSTR>(text);
+    item.state = state;
+    item.stateMask = stateMask;
+    item.iImage = image;
+    item.lParam = param;
+    return InsertItem(&item);
+}
+
+BOOL CListCtrl::SetItem(int index, int subItem, UINT mask, LPCWSTR text, int image, UINT state, UINT stateMask,
+                        LPARAM param)
+{
+    LVITEMW item{};
+    item.mask = mask;
+    item.iItem = index;
+    item.iSubItem = subItem;
+    item.pszText = const_cast<LPWSTR>(text);
+    item.iImage = image;
+    item.state = state;
+    item.stateMask = stateMask;
+    item.lParam = param;
+    return SetItem(&item);
+}
+
+CString CListCtrl::GetItemText(int index, int subItem) const
+{
+    // Grow the buffer until the text fits: the control cuts silently.
+    CString text;
+    for (int capacity = 256; capacity <= (1 << 20); capacity *= 4) {
+        const int got = GetItemText(index, subItem, text.GetBuffer(capacity), capacity);
+        text.ReleaseBuffer(got);
+        if (got < capacity - 1)
+            break;
+    }
+    return text;
+}
+
+int CListCtrl::GetItemText(int index, int subItem, LPWSTR buffer, int capacity) const
+{
+    if (buffer == nullptr || capacity <= 0)
+        return 0;
+    buffer[0] = L'\0';
+    LVITEMW item{};
+    item.iSubItem = subItem;
+    item.pszText = buffer;
+    item.cchTextMax = capacity;
+    const int got = static_cast<int>(
+        SendMessage(LVM_GETITEMTEXTW, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&item)));
+    // The control may point the record at its own storage instead.
+    if (item.pszText != buffer && item.pszText != nullptr && item.pszText != LPSTR_TEXTCALLBACKW)
+        lstrcpynW(buffer, item.pszText, capacity);
+    return got < 0 ? 0 : (got < capacity ? got : capacity - 1);
+}
+
+BOOL CListCtrl::SetItemText(int index, int subItem, LPCWSTR text)
+{
+    LVITEMW item{};
+    item.iSubItem = subItem;
+    item.pszText = const_cast<LPWSTR>(text);
+    return static_cast<BOOL>(SendMessage(LVM_SETITEMTEXTW, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&item)));
+}
+
+DWORD_PTR CListCtrl::GetItemData(int index) const
+{
+    LVITEMW item{};
+    item.mask = LVIF_PARAM;
+    item.iItem = index;
+    return GetItem(&item) ? static_cast<DWORD_PTR>(item.lParam) : 0;
+}
+
+BOOL CListCtrl::SetItemData(int index, DWORD_PTR data)
+{
+    return SetItem(index, 0, LVIF_PARAM, nullptr, 0, 0, 0, static_cast<LPARAM>(data));
+}
+
+BOOL CListCtrl::SetItemState(int index, UINT state, UINT mask)
+{
+    LVITEMW item{};
+    item.state = state;
+    item.stateMask = mask;
+    return SetItemState(index, &item);
+}
+
+int CListCtrl::InsertColumn(int index, LPCWSTR heading, int format, int width, int subItem)
+{
+    LVCOLUMNW column{};
+    column.mask = LVCF_TEXT | LVCF_FMT;
+    column.pszText = const_cast<LPWSTR>(heading);
+    column.fmt = format;
+    if (width != -1) {
+        column.mask |= LVCF_WIDTH;
+        column.cx = width;
+    }
+    if (subItem != -1) {
+        column.mask |= LVCF_SUBITEM;
+        column.iSubItem = subItem;
+    }
+    return InsertColumn(index, &column);
+}
+
+BOOL CListCtrl::GetColumnOrderArray(LPINT order, int count) const
+{
+    if (count == -1) {
+        const CHeaderCtrl* header = GetHeaderCtrl();
+        count = header != nullptr ? header->GetItemCount() : 0;
+    }
+    if (count <= 0)
+        return FALSE;
+    return static_cast<BOOL>(SendMessage(LVM_GETCOLUMNORDERARRAY, static_cast<WPARAM>(count), reinterpret_cast<LPARAM>(order)));
+}
+
+BOOL CListCtrl::GetItemRect(int index, LPRECT rect, UINT code) const
+{
+    rect->left = static_cast<LONG>(code);
+    if (SendMessage(LVM_GETITEMRECT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(rect)))
+        return TRUE;
+    ::SetRectEmpty(rect);
+    return FALSE;
+}
+
+BOOL CListCtrl::GetSubItemRect(int index, int subItem, int area, LPRECT rect) const
+{
+    rect->top = subItem;
+    rect->left = area;
+    if (SendMessage(LVM_GETSUBITEMRECT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(rect)))
+        return TRUE;
+    ::SetRectEmpty(rect);
+    return FALSE;
+}
+
+int CListCtrl::HitTest(CPoint point, UINT* flags) const
+{
+    LVHITTESTINFO info{};
+    info.pt = point;
+    const int index = HitTest(&info);
+    if (flags != nullptr)
+        *flags = info.flags;
+    return index;
+}
+
+CImageList* CListCtrl::GetImageList(int kind) const
+{
+    return ImageListOf(SendMessage(LVM_GETIMAGELIST, static_cast<WPARAM>(kind)));
+}
+
+CImageList* CListCtrl::SetImageList(CImageList* list, int kind)
+{
+    return ImageListOf(SendMessage(LVM_SETIMAGELIST, static_cast<WPARAM>(kind), ImageListHandle(list)));
+}
+
+CHeaderCtrl* CListCtrl::GetHeaderCtrl() const
+{
+    return TypedFromHandle<CHeaderCtrl>(reinterpret_cast<HWND>(SendMessage(LVM_GETHEADER)));
+}
+
+CEdit* CListCtrl::GetEditControl() const
+{
+    return TypedFromHandle<CEdit>(reinterpret_cast<HWND>(SendMessage(LVM_GETEDITCONTROL)));
+}
+
+CEdit* CListCtrl::EditLabel(int index)
+{
+    return TypedFromHandle<CEdit>(reinterpret_cast<HWND>(SendMessage(LVM_EDITLABELW, static_cast<WPARAM>(index))));
+}
+
+CToolTipCtrl* CListCtrl::GetToolTips() const
+{
+    return TypedFromHandle<CToolTipCtrl>(reinterpret_cast<HWND>(SendMessage(LVM_GETTOOLTIPS)));
+}
+
+BOOL CListCtrl::SortItems(PFNLVCOMPARE compare, DWORD_PTR data)
+{
+    return compare != nullptr &&
+           SendMessage(LVM_SORTITEMS, static_cast<WPARAM>(data), reinterpret_cast<LPARAM>(compare)) != 0;
+}
+
+BOOL CListCtrl::SortItemsEx(PFNLVCOMPARE compare, DWORD_PTR data)
+{
+    return compare != nullptr &&
+           SendMessage(LVM_SORTITEMSEX, static_cast<WPARAM>(data), reinterpret_cast<LPARAM>(compare)) != 0;
+}
+
+CImageList* CListCtrl::CreateDragImage(int index, LPPOINT upperLeft)
+{
+    POINT ignored{};
+    return OwnedImageList(reinterpret_cast<HIMAGELIST>(SendMessage(
+        LVM_CREATEDRAGIMAGE, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(upperLeft != nullptr ? upperLeft : &ignored))));
+}
+
+void CListCtrl::DrawItem(LPDRAWITEMSTRUCT) {}
+
+BOOL CListCtrl::OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult)
+{
+    return FwReflectDrawItem(this, message, wParam, lParam, pResult);
+}
+
+// ---------------------------------------------------------------------------
+// CTabCtrl, CComboBoxEx
+
+IMPLEMENT_DYNAMIC(CTabCtrl, CWnd)
+
+BOOL CTabCtrl::Create(DWORD style, const RECT& rect, CWnd* parent, UINT id)
+{
+    return CWnd::Create(WC_TABCONTROLW, nullptr, style, rect, parent, id);
+}
+
+int CTabCtrl::InsertItem(int index, LPCWSTR text, int image)
+{
+    TCITEMW item{};
+    item.mask = TCIF_TEXT | (image >= 0 ? TCIF_IMAGE : 0);
+    item.pszText = const_cast<LPWSTR>(text);
+    item.iImage = image;
+    return InsertItem(index, &item);
+}
+
+DWORD CTabCtrl::GetItemState(int index, DWORD mask) const
+{
+    TCITEMW item{};
+    item.mask = TCIF_STATE;
+    item.dwStateMask = mask;
+    return GetItem(index, &item) ? item.dwState : 0;
+}
+
+BOOL CTabCtrl::SetItemState(int index, DWORD mask, DWORD state)
+{
+    TCITEMW item{};
+    item.mask = TCIF_STATE;
+    item.dwStateMask = mask;
+    item.dwState = state;
+    return SetItem(index, &item);
+}
+
+CSize CTabCtrl::SetItemSize(CSize size)
+{
+    const DWORD old = static_cast<DWORD>(SendMessage(TCM_SETITEMSIZE, 0, MAKELPARAM(size.cx, size.cy)));
+    return CSize(LOWORD(old), HIWORD(old));
+}
+
+CImageList* CTabCtrl::GetImageList() const { return ImageListOf(SendMessage(TCM_GETIMAGELIST)); }
+
+CImageList* CTabCtrl::SetImageList(CImageList* list)
+{
+    return ImageListOf(SendMessage(TCM_SETIMAGELIST, 0, ImageListHandle(list)));
+}
+
+CToolTipCtrl* CTabCtrl::GetToolTips() const
+{
+    return TypedFromHandle<CToolTipCtrl>(reinterpret_cast<HWND>(SendMessage(TCM_GETTOOLTIPS)));
+}
+
+void CTabCtrl::DrawItem(LPDRAWITEMSTRUCT) {}
+
+BOOL CTabCtrl::OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult)
+{
+    return FwReflectDrawItem(this, message, wParam, lParam, pResult);
+}
+
+IMPLEMENT_DYNAMIC(CComboBoxEx, CComboBox)
+
+BOOL CComboBoxEx::Create(DWORD style, const RECT& rect, CWnd* parent, UINT id)
+{
+    return CWnd::Create(WC_COMBOBOXEXW, nullptr, style, rect, parent, id);
+}
+
+CComboBox* CComboBoxEx::GetComboBoxCtrl() const
+{
+    return TypedFromHandle<CComboBox>(reinterpret_cast<HWND>(SendMessage(CBEM_GETCOMBOCONTROL)));
+}
+
+CEdit* CComboBoxEx::GetEditCtrl() const
+{
+    return TypedFromHandle<CEdit>(reinterpret_cast<HWND>(SendMessage(CBEM_GETEDITCONTROL)));
+}
+
+CImageList* CComboBoxEx::GetImageList() const { return ImageListOf(SendMessage(CBEM_GETIMAGELIST)); }
+
+CImageList* CComboBoxEx::SetImageList(CImageList* list)
+{
+    return ImageListOf(SendMessage(CBEM_SETIMAGELIST, 0, ImageListHandle(list)));
+}
+
 // ---------------------------------------------------------------------------
 // CImageList
 
@@ -663,4 +1011,32 @@ COLORREF CImageList::GetBkColor() const
 BOOL CImageList::SetOverlayImage(int image, int overlay)
 {
     return m_hImageList != nullptr && ::ImageList_SetOverlayImage(m_hImageList, image, overlay);
+}
+
+BOOL CImageList::BeginDrag(int image, CPoint hotSpot)
+{
+    return m_hImageList != nullptr && ::ImageList_BeginDrag(m_hImageList, image, hotSpot.x, hotSpot.y);
+}
+
+BOOL PASCAL CImageList::DragEnter(CWnd* lockWnd, CPoint point)
+{
+    return ::ImageList_DragEnter(FwHwndOf(lockWnd), point.x, point.y);
+}
+
+BOOL PASCAL CImageList::DragMove(CPoint point) { return ::ImageList_DragMove(point.x, point.y); }
+BOOL PASCAL CImageList::DragLeave(CWnd* lockWnd) { return ::ImageList_DragLeave(FwHwndOf(lockWnd)); }
+void PASCAL CImageList::EndDrag() { ::ImageList_EndDrag(); }
+BOOL PASCAL CImageList::DragShowNolock(BOOL show) { return ::ImageList_DragShowNolock(show); }
+
+BOOL CImageList::SetDragCursorImage(int image, CPoint hotSpot)
+{
+    return m_hImageList != nullptr && ::ImageList_SetDragCursorImage(m_hImageList, image, hotSpot.x, hotSpot.y);
+}
+
+CImageList* PASCAL CImageList::GetDragImage(LPPOINT point, LPPOINT hotSpot)
+{
+    POINT ignoredPoint{}, ignoredHotSpot{};
+    const HIMAGELIST list = ::ImageList_GetDragImage(point != nullptr ? point : &ignoredPoint,
+                                                     hotSpot != nullptr ? hotSpot : &ignoredHotSpot);
+    return list != nullptr ? FromHandle(list) : nullptr;
 }

@@ -499,6 +499,297 @@ public:
     COLORREF SetBkColor(COLORREF colour) { return static_cast<COLORREF>(SendMessage(TVM_SETBKCOLOR, 0, colour)); }
     COLORREF SetTextColor(COLORREF colour) { return static_cast<COLORREF>(SendMessage(TVM_SETTEXTCOLOR, 0, colour)); }
     CToolTipCtrl* GetToolTips() const;
+    // The item's drag image in a new list that the caller deletes; NULL
+    // when the control makes none.
+    CImageList* CreateDragImage(HTREEITEM item);
+};
+
+// ---------------------------------------------------------------------------
+// List view and its header
+
+class CHeaderCtrl : public CWnd {
+    DECLARE_DYNAMIC(CHeaderCtrl)
+public:
+    BOOL Create(DWORD style, const RECT& rect, CWnd* parent, UINT id);
+
+    int GetItemCount() const { return static_cast<int>(SendMessage(HDM_GETITEMCOUNT)); }
+    BOOL GetItem(int index, HDITEMW* item) const
+    {
+        return static_cast<BOOL>(SendMessage(HDM_GETITEMW, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(item)));
+    }
+    BOOL SetItem(int index, HDITEMW* item)
+    {
+        return static_cast<BOOL>(SendMessage(HDM_SETITEMW, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(item)));
+    }
+    int InsertItem(int index, HDITEMW* item)
+    {
+        return static_cast<int>(SendMessage(HDM_INSERTITEMW, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(item)));
+    }
+    BOOL DeleteItem(int index) { return static_cast<BOOL>(SendMessage(HDM_DELETEITEM, static_cast<WPARAM>(index))); }
+    BOOL GetItemRect(int index, LPRECT rect) const
+    {
+        return static_cast<BOOL>(SendMessage(HDM_GETITEMRECT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(rect)));
+    }
+    int HitTest(LPHDHITTESTINFO info) const
+    {
+        return static_cast<int>(SendMessage(HDM_HITTEST, 0, reinterpret_cast<LPARAM>(info)));
+    }
+    BOOL GetOrderArray(LPINT order, int count) const
+    {
+        return static_cast<BOOL>(SendMessage(HDM_GETORDERARRAY, static_cast<WPARAM>(count), reinterpret_cast<LPARAM>(order)));
+    }
+    BOOL SetOrderArray(int count, LPINT order)
+    {
+        return static_cast<BOOL>(SendMessage(HDM_SETORDERARRAY, static_cast<WPARAM>(count), reinterpret_cast<LPARAM>(order)));
+    }
+    int OrderToIndex(int order) const { return static_cast<int>(SendMessage(HDM_ORDERTOINDEX, static_cast<WPARAM>(order))); }
+    BOOL Layout(HDLAYOUT* layout) { return static_cast<BOOL>(SendMessage(HDM_LAYOUT, 0, reinterpret_cast<LPARAM>(layout))); }
+    CImageList* SetImageList(CImageList* list);
+    CImageList* GetImageList() const;
+
+    // Items with HDF_OWNERDRAW: the list view that holds the header hands
+    // their WM_DRAWITEM here.
+    virtual void DrawItem(LPDRAWITEMSTRUCT dis);
+
+protected:
+    BOOL OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult) override;
+};
+
+class CListCtrl : public CWnd {
+    DECLARE_DYNAMIC(CListCtrl)
+public:
+    BOOL Create(DWORD style, const RECT& rect, CWnd* parent, UINT id);
+    BOOL CreateEx(DWORD exStyle, DWORD style, const RECT& rect, CWnd* parent, UINT id);
+
+    // -- items ---------------------------------------------------------------
+    int GetItemCount() const { return static_cast<int>(SendMessage(LVM_GETITEMCOUNT)); }
+    BOOL SetItemCount(int count) { return static_cast<BOOL>(SendMessage(LVM_SETITEMCOUNT, static_cast<WPARAM>(count))); }
+    int InsertItem(const LVITEMW* item)
+    {
+        return static_cast<int>(SendMessage(LVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(item)));
+    }
+    // `text` may be LPSTR_TEXTCALLBACK; it is passed on untouched.
+    int InsertItem(int index, LPCWSTR text);
+    int InsertItem(int index, LPCWSTR text, int image);
+    int InsertItem(UINT mask, int index, LPCWSTR text, UINT state, UINT stateMask, int image, LPARAM param);
+    BOOL DeleteItem(int index) { return static_cast<BOOL>(SendMessage(LVM_DELETEITEM, static_cast<WPARAM>(index))); }
+    BOOL DeleteAllItems() { return static_cast<BOOL>(SendMessage(LVM_DELETEALLITEMS)); }
+    BOOL GetItem(LVITEMW* item) const { return static_cast<BOOL>(SendMessage(LVM_GETITEMW, 0, reinterpret_cast<LPARAM>(item))); }
+    BOOL SetItem(const LVITEMW* item) { return static_cast<BOOL>(SendMessage(LVM_SETITEMW, 0, reinterpret_cast<LPARAM>(item))); }
+    BOOL SetItem(int index, int subItem, UINT mask, LPCWSTR text, int image, UINT state, UINT stateMask, LPARAM param);
+    // The whole text, however long.
+    CString GetItemText(int index, int subItem) const;
+    int GetItemText(int index, int subItem, LPWSTR buffer, int capacity) const;
+    BOOL SetItemText(int index, int subItem, LPCWSTR text);
+    DWORD_PTR GetItemData(int index) const;
+    BOOL SetItemData(int index, DWORD_PTR data);
+    UINT GetItemState(int index, UINT mask) const
+    {
+        return static_cast<UINT>(SendMessage(LVM_GETITEMSTATE, static_cast<WPARAM>(index), mask));
+    }
+    BOOL SetItemState(int index, UINT state, UINT mask);
+    BOOL SetItemState(int index, LVITEMW* item)
+    {
+        return static_cast<BOOL>(SendMessage(LVM_SETITEMSTATE, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(item)));
+    }
+    int FindItem(LVFINDINFOW* find, int start = -1) const
+    {
+        return static_cast<int>(SendMessage(LVM_FINDITEMW, static_cast<WPARAM>(start), reinterpret_cast<LPARAM>(find)));
+    }
+    int GetNextItem(int index, int flags) const
+    {
+        return static_cast<int>(SendMessage(LVM_GETNEXTITEM, static_cast<WPARAM>(index), MAKELPARAM(flags, 0)));
+    }
+    UINT GetSelectedCount() const { return static_cast<UINT>(SendMessage(LVM_GETSELECTEDCOUNT)); }
+    int GetSelectionMark() const { return static_cast<int>(SendMessage(LVM_GETSELECTIONMARK)); }
+    int SetSelectionMark(int index) { return static_cast<int>(SendMessage(LVM_SETSELECTIONMARK, 0, index)); }
+    BOOL RedrawItems(int first, int last)
+    {
+        return static_cast<BOOL>(SendMessage(LVM_REDRAWITEMS, static_cast<WPARAM>(first), last));
+    }
+    BOOL Update(int index) { return static_cast<BOOL>(SendMessage(LVM_UPDATE, static_cast<WPARAM>(index))); }
+
+    // -- columns -------------------------------------------------------------
+    int InsertColumn(int index, const LVCOLUMNW* column)
+    {
+        return static_cast<int>(SendMessage(LVM_INSERTCOLUMNW, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(column)));
+    }
+    int InsertColumn(int index, LPCWSTR heading, int format = LVCFMT_LEFT, int width = -1, int subItem = -1);
+    BOOL DeleteColumn(int index) { return static_cast<BOOL>(SendMessage(LVM_DELETECOLUMN, static_cast<WPARAM>(index))); }
+    BOOL GetColumn(int index, LVCOLUMNW* column) const
+    {
+        return static_cast<BOOL>(SendMessage(LVM_GETCOLUMNW, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(column)));
+    }
+    BOOL SetColumn(int index, const LVCOLUMNW* column)
+    {
+        return static_cast<BOOL>(SendMessage(LVM_SETCOLUMNW, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(column)));
+    }
+    int GetColumnWidth(int index) const { return static_cast<int>(SendMessage(LVM_GETCOLUMNWIDTH, static_cast<WPARAM>(index))); }
+    BOOL SetColumnWidth(int index, int width)
+    {
+        return static_cast<BOOL>(SendMessage(LVM_SETCOLUMNWIDTH, static_cast<WPARAM>(index), MAKELPARAM(width, 0)));
+    }
+    BOOL GetColumnOrderArray(LPINT order, int count = -1) const;
+    BOOL SetColumnOrderArray(int count, LPINT order)
+    {
+        return static_cast<BOOL>(SendMessage(LVM_SETCOLUMNORDERARRAY, static_cast<WPARAM>(count), reinterpret_cast<LPARAM>(order)));
+    }
+
+    // -- geometry and scrolling ----------------------------------------------
+    int GetTopIndex() const { return static_cast<int>(SendMessage(LVM_GETTOPINDEX)); }
+    int GetCountPerPage() const { return static_cast<int>(SendMessage(LVM_GETCOUNTPERPAGE)); }
+    BOOL GetItemRect(int index, LPRECT rect, UINT code) const;
+    BOOL GetSubItemRect(int index, int subItem, int area, LPRECT rect) const;
+    BOOL GetItemPosition(int index, LPPOINT point) const
+    {
+        return static_cast<BOOL>(SendMessage(LVM_GETITEMPOSITION, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(point)));
+    }
+    int HitTest(CPoint point, UINT* flags = nullptr) const;
+    int HitTest(LVHITTESTINFO* info) const
+    {
+        return static_cast<int>(SendMessage(LVM_HITTEST, 0, reinterpret_cast<LPARAM>(info)));
+    }
+    int SubItemHitTest(LVHITTESTINFO* info)
+    {
+        return static_cast<int>(SendMessage(LVM_SUBITEMHITTEST, 0, reinterpret_cast<LPARAM>(info)));
+    }
+    BOOL EnsureVisible(int index, BOOL partialOk)
+    {
+        return static_cast<BOOL>(SendMessage(LVM_ENSUREVISIBLE, static_cast<WPARAM>(index), MAKELPARAM(partialOk, 0)));
+    }
+    BOOL Scroll(CSize size) { return static_cast<BOOL>(SendMessage(LVM_SCROLL, static_cast<WPARAM>(size.cx), size.cy)); }
+    int GetStringWidth(LPCWSTR text) const
+    {
+        return static_cast<int>(SendMessage(LVM_GETSTRINGWIDTHW, 0, reinterpret_cast<LPARAM>(text)));
+    }
+    BOOL GetViewRect(LPRECT rect) const { return static_cast<BOOL>(SendMessage(LVM_GETVIEWRECT, 0, reinterpret_cast<LPARAM>(rect))); }
+    BOOL GetOrigin(LPPOINT point) const { return static_cast<BOOL>(SendMessage(LVM_GETORIGIN, 0, reinterpret_cast<LPARAM>(point))); }
+
+    // -- look ----------------------------------------------------------------
+    CImageList* GetImageList(int kind) const;
+    CImageList* SetImageList(CImageList* list, int kind);
+    COLORREF GetBkColor() const { return static_cast<COLORREF>(SendMessage(LVM_GETBKCOLOR)); }
+    BOOL SetBkColor(COLORREF colour) { return static_cast<BOOL>(SendMessage(LVM_SETBKCOLOR, 0, colour)); }
+    COLORREF GetTextColor() const { return static_cast<COLORREF>(SendMessage(LVM_GETTEXTCOLOR)); }
+    BOOL SetTextColor(COLORREF colour) { return static_cast<BOOL>(SendMessage(LVM_SETTEXTCOLOR, 0, colour)); }
+    COLORREF GetTextBkColor() const { return static_cast<COLORREF>(SendMessage(LVM_GETTEXTBKCOLOR)); }
+    BOOL SetTextBkColor(COLORREF colour) { return static_cast<BOOL>(SendMessage(LVM_SETTEXTBKCOLOR, 0, colour)); }
+    DWORD GetExtendedStyle() const { return static_cast<DWORD>(SendMessage(LVM_GETEXTENDEDLISTVIEWSTYLE)); }
+    // Answers the previous extended style.
+    DWORD SetExtendedStyle(DWORD style)
+    {
+        return static_cast<DWORD>(SendMessage(LVM_SETEXTENDEDLISTVIEWSTYLE, 0, style));
+    }
+
+    // -- children, editing, sorting, dragging --------------------------------
+    // The header of a report view: its permanent object when it is
+    // subclassed, else a wrapper kept until exit.
+    CHeaderCtrl* GetHeaderCtrl() const;
+    CEdit* GetEditControl() const;
+    CEdit* EditLabel(int index);
+    CToolTipCtrl* GetToolTips() const;
+    // The callback compares two items' lParam values.
+    BOOL SortItems(PFNLVCOMPARE compare, DWORD_PTR data);
+    // The callback compares two items by index.
+    BOOL SortItemsEx(PFNLVCOMPARE compare, DWORD_PTR data);
+    // The item's drag image in a new list that the caller deletes.
+    CImageList* CreateDragImage(int index, LPPOINT upperLeft);
+
+    // Owner-drawn report views (LVS_OWNERDRAWFIXED), reached by reflection.
+    virtual void DrawItem(LPDRAWITEMSTRUCT dis);
+
+protected:
+    BOOL OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult) override;
+};
+
+// ---------------------------------------------------------------------------
+// Tabs and the extended combo box
+
+class CTabCtrl : public CWnd {
+    DECLARE_DYNAMIC(CTabCtrl)
+public:
+    BOOL Create(DWORD style, const RECT& rect, CWnd* parent, UINT id);
+
+    int GetItemCount() const { return static_cast<int>(SendMessage(TCM_GETITEMCOUNT)); }
+    BOOL GetItem(int index, TCITEMW* item) const
+    {
+        return static_cast<BOOL>(SendMessage(TCM_GETITEMW, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(item)));
+    }
+    BOOL SetItem(int index, TCITEMW* item)
+    {
+        return static_cast<BOOL>(SendMessage(TCM_SETITEMW, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(item)));
+    }
+    int InsertItem(int index, TCITEMW* item)
+    {
+        return static_cast<int>(SendMessage(TCM_INSERTITEMW, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(item)));
+    }
+    int InsertItem(int index, LPCWSTR text, int image = -1);
+    BOOL DeleteItem(int index) { return static_cast<BOOL>(SendMessage(TCM_DELETEITEM, static_cast<WPARAM>(index))); }
+    BOOL DeleteAllItems() { return static_cast<BOOL>(SendMessage(TCM_DELETEALLITEMS)); }
+    int GetCurSel() const { return static_cast<int>(SendMessage(TCM_GETCURSEL)); }
+    int SetCurSel(int index) { return static_cast<int>(SendMessage(TCM_SETCURSEL, static_cast<WPARAM>(index))); }
+    int GetCurFocus() const { return static_cast<int>(SendMessage(TCM_GETCURFOCUS)); }
+    void SetCurFocus(int index) { SendMessage(TCM_SETCURFOCUS, static_cast<WPARAM>(index)); }
+    BOOL GetItemRect(int index, LPRECT rect) const
+    {
+        return static_cast<BOOL>(SendMessage(TCM_GETITEMRECT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(rect)));
+    }
+    DWORD GetItemState(int index, DWORD mask) const;
+    BOOL SetItemState(int index, DWORD mask, DWORD state);
+    BOOL HighlightItem(int index, BOOL highlight = TRUE)
+    {
+        return static_cast<BOOL>(SendMessage(TCM_HIGHLIGHTITEM, static_cast<WPARAM>(index), MAKELPARAM(highlight, 0)));
+    }
+    // larger: the window rectangle for a display area; else the display
+    // area of a window rectangle.
+    void AdjustRect(BOOL larger, LPRECT rect) { SendMessage(TCM_ADJUSTRECT, larger, reinterpret_cast<LPARAM>(rect)); }
+    int HitTest(TCHITTESTINFO* info) const { return static_cast<int>(SendMessage(TCM_HITTEST, 0, reinterpret_cast<LPARAM>(info))); }
+    int GetRowCount() const { return static_cast<int>(SendMessage(TCM_GETROWCOUNT)); }
+    CSize SetItemSize(CSize size);
+    void SetPadding(CSize size) { SendMessage(TCM_SETPADDING, 0, MAKELPARAM(size.cx, size.cy)); }
+    int SetMinTabWidth(int width) { return static_cast<int>(SendMessage(TCM_SETMINTABWIDTH, 0, width)); }
+    void DeselectAll(BOOL excludeFocus) { SendMessage(TCM_DESELECTALL, excludeFocus); }
+    CImageList* GetImageList() const;
+    CImageList* SetImageList(CImageList* list);
+    CToolTipCtrl* GetToolTips() const;
+
+    // Owner-drawn tabs (TCS_OWNERDRAWFIXED), reached by reflection.
+    virtual void DrawItem(LPDRAWITEMSTRUCT dis);
+
+protected:
+    BOOL OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult) override;
+};
+
+// The combo box's own CB_ messages (selection, count, texts) work on it too.
+class CComboBoxEx : public CComboBox {
+    DECLARE_DYNAMIC(CComboBoxEx)
+public:
+    BOOL Create(DWORD style, const RECT& rect, CWnd* parent, UINT id);
+
+    int InsertItem(const COMBOBOXEXITEMW* item)
+    {
+        return static_cast<int>(SendMessage(CBEM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(item)));
+    }
+    int DeleteItem(int index) { return static_cast<int>(SendMessage(CBEM_DELETEITEM, static_cast<WPARAM>(index))); }
+    BOOL GetItem(COMBOBOXEXITEMW* item) const
+    {
+        return static_cast<BOOL>(SendMessage(CBEM_GETITEMW, 0, reinterpret_cast<LPARAM>(item)));
+    }
+    BOOL SetItem(const COMBOBOXEXITEMW* item)
+    {
+        return static_cast<BOOL>(SendMessage(CBEM_SETITEMW, 0, reinterpret_cast<LPARAM>(item)));
+    }
+    // The inner combo box and its edit (an edit only with CBS_DROPDOWN).
+    CComboBox* GetComboBoxCtrl() const;
+    CEdit* GetEditCtrl() const;
+    CImageList* GetImageList() const;
+    CImageList* SetImageList(CImageList* list);
+    DWORD GetExtendedStyle() const { return static_cast<DWORD>(SendMessage(CBEM_GETEXTENDEDSTYLE)); }
+    DWORD SetExtendedStyle(DWORD mask, DWORD style)
+    {
+        return static_cast<DWORD>(SendMessage(CBEM_SETEXTENDEDSTYLE, mask, style));
+    }
+    BOOL HasEditChanged() const { return static_cast<BOOL>(SendMessage(CBEM_HASEDITCHANGED)); }
 };
 
 // ---------------------------------------------------------------------------
@@ -542,6 +833,20 @@ public:
     COLORREF SetBkColor(COLORREF colour);
     COLORREF GetBkColor() const;
     BOOL SetOverlayImage(int image, int overlay);
+
+    // Drag images: one drag at a time per thread. Points are in the
+    // locked window's coordinates (its window rectangle, not its client
+    // area); a NULL window locks the desktop.
+    BOOL BeginDrag(int image, CPoint hotSpot);
+    static BOOL PASCAL DragEnter(CWnd* lockWnd, CPoint point);
+    static BOOL PASCAL DragMove(CPoint point);
+    static BOOL PASCAL DragLeave(CWnd* lockWnd);
+    static void PASCAL EndDrag();
+    static BOOL PASCAL DragShowNolock(BOOL show);
+    BOOL SetDragCursorImage(int image, CPoint hotSpot);
+    // The list being dragged (a temporary wrapper), with the drag position
+    // and the hot spot; NULL outside a drag.
+    static CImageList* PASCAL GetDragImage(LPPOINT point, LPPOINT hotSpot);
 
 private:
     friend void FwReleaseTemporaryImageList(CObject*);

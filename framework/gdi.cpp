@@ -1,5 +1,7 @@
 #include "framework/gdi.h"
 
+#include "framework/thread_slot.h"
+
 #include <atomic>
 #include <cstdlib>
 #include <map>
@@ -18,8 +20,8 @@ struct Temporary {
 std::atomic<LONG> g_liveTemporaries{0};
 
 // One table per thread: handle values churn too fast for a process-wide table,
-// and no temporary outlives the message that asked for it. The destructor runs
-// at thread exit, for _beginthread threads too.
+// and no temporary outlives the message that asked for it. The table goes at
+// thread exit, for _beginthread threads too.
 struct ThreadTemporaries {
     std::map<std::pair<int, HANDLE>, Temporary> live;
     std::vector<Temporary> retired;    // replaced wrappers, still owed to their callers
@@ -46,28 +48,30 @@ struct ThreadTemporaries {
     }
 };
 
-thread_local ThreadTemporaries t_temporaries;
+FwThreadSlot<ThreadTemporaries> g_temporaries;
 
 }  // namespace
 
 CObject* FwLookupTemporary(FwTemporaryKind kind, HANDLE handle)
 {
-    auto found = t_temporaries.live.find(std::make_pair(static_cast<int>(kind), handle));
-    return found == t_temporaries.live.end() ? nullptr : found->second.wrapper;
+    ThreadTemporaries& table = g_temporaries.Get();
+    auto found = table.live.find(std::make_pair(static_cast<int>(kind), handle));
+    return found == table.live.end() ? nullptr : found->second.wrapper;
 }
 
 void FwAddTemporary(FwTemporaryKind kind, HANDLE handle, CObject* wrapper, void (*release)(CObject*))
 {
     g_liveTemporaries.fetch_add(1);
-    Temporary& slot = t_temporaries.live[std::make_pair(static_cast<int>(kind), handle)];
+    ThreadTemporaries& table = g_temporaries.Get();
+    Temporary& slot = table.live[std::make_pair(static_cast<int>(kind), handle)];
     if (slot.wrapper != nullptr)
-        t_temporaries.retired.push_back(slot);
+        table.retired.push_back(slot);
     slot = Temporary{wrapper, release};
 }
 
 void FwFreeThreadTemporaries()
 {
-    t_temporaries.FreeAll();
+    g_temporaries.Get().FreeAll();
 }
 
 LONG FwLiveTemporaries()

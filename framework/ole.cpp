@@ -69,25 +69,25 @@ IDataObject* COleDataObject::GetIDataObject(BOOL addRef)
     return m_dataObject;
 }
 
-namespace {
-FORMATETC MakeFormat(CLIPFORMAT format, const FORMATETC* given, DWORD tymed)
+FORMATETC FwMakeFormatEtc(CLIPFORMAT format, const FORMATETC* given, DWORD tymed)
 {
-    if (given != nullptr)
-        return *given;
     FORMATETC fe{};
+    if (given != nullptr) {
+        fe = *given;
+    } else {
+        fe.dwAspect = DVASPECT_CONTENT;
+        fe.lindex = -1;
+        fe.tymed = tymed;
+    }
     fe.cfFormat = format;
-    fe.dwAspect = DVASPECT_CONTENT;
-    fe.lindex = -1;
-    fe.tymed = tymed;
     return fe;
 }
-}  // namespace
 
 BOOL COleDataObject::IsDataAvailable(CLIPFORMAT format, FORMATETC* formatEtc)
 {
     if (m_dataObject == nullptr)
         return FALSE;
-    FORMATETC fe = MakeFormat(format, formatEtc, TYMED_HGLOBAL | TYMED_FILE | TYMED_ISTREAM | TYMED_ISTORAGE);
+    FORMATETC fe = FwMakeFormatEtc(format, formatEtc, TYMED_HGLOBAL | TYMED_FILE | TYMED_ISTREAM | TYMED_ISTORAGE);
     return m_dataObject->QueryGetData(&fe) == S_OK;
 }
 
@@ -95,7 +95,7 @@ BOOL COleDataObject::GetData(CLIPFORMAT format, STGMEDIUM* medium, FORMATETC* fo
 {
     if (m_dataObject == nullptr || medium == nullptr)
         return FALSE;
-    FORMATETC fe = MakeFormat(format, formatEtc, TYMED_HGLOBAL | TYMED_FILE | TYMED_ISTREAM | TYMED_ISTORAGE);
+    FORMATETC fe = FwMakeFormatEtc(format, formatEtc, TYMED_HGLOBAL | TYMED_FILE | TYMED_ISTREAM | TYMED_ISTORAGE);
     *medium = STGMEDIUM{};
     return SUCCEEDED(m_dataObject->GetData(&fe, medium));
 }
@@ -104,7 +104,7 @@ HGLOBAL COleDataObject::GetGlobalData(CLIPFORMAT format, FORMATETC* formatEtc)
 {
     if (m_dataObject == nullptr)
         return nullptr;
-    FORMATETC fe = MakeFormat(format, formatEtc, TYMED_HGLOBAL);
+    FORMATETC fe = FwMakeFormatEtc(format, formatEtc, TYMED_HGLOBAL);
     fe.tymed = TYMED_HGLOBAL;
     STGMEDIUM medium{};
     if (FAILED(m_dataObject->GetData(&fe, &medium)))
@@ -156,38 +156,20 @@ BOOL COleDataObject::GetNextFormat(FORMATETC* formatEtc)
 }
 
 // ---------------------------------------------------------------------------
-// COleDataSource
-
-IMPLEMENT_DYNAMIC(COleDataSource, CCmdTarget)
-
-// ---------------------------------------------------------------------------
 // COleDropTarget and its IDropTarget
 
 // The system's calls arrive here; exceptions stop at this boundary.
-class COleDropTarget::Adapter : public IDropTarget {
+class COleDropTarget::Adapter : public FwOwnedInterface<IDropTarget, &IID_IDropTarget> {
 public:
     explicit Adapter(COleDropTarget* owner) : m_owner(owner) {}
-    virtual ~Adapter() = default;
-
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** object) override
-    {
-        if (object == nullptr)
-            return E_POINTER;
-        if (IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, IID_IDropTarget)) {
-            *object = static_cast<IDropTarget*>(this);
-            AddRef();
-            return S_OK;
-        }
-        *object = nullptr;
-        return E_NOINTERFACE;
-    }
-    // The drop target owns this object; references only count.
-    ULONG STDMETHODCALLTYPE AddRef() override { return static_cast<ULONG>(::InterlockedIncrement(&m_refs)); }
-    ULONG STDMETHODCALLTYPE Release() override { return static_cast<ULONG>(::InterlockedDecrement(&m_refs)); }
 
     HRESULT STDMETHODCALLTYPE DragEnter(IDataObject* data, DWORD keyState, POINTL point, DWORD* effect) override
     {
         TakeData(data);
+        m_owner->m_lpDataObject = &m_data;
+        m_owner->m_nTimerID = 0xFFFF;
+        m_owner->m_dwLastTick = ::GetTickCount();
+        m_owner->m_nScrollDelay = COleDropTarget::nScrollDelay;
         return Guard(effect, [&] {
             m_lastEffect = m_owner->OnDragEnter(m_owner->m_pWnd, &m_data, keyState, ClientPoint(point));
             return m_lastEffect;
@@ -215,7 +197,7 @@ public:
             m_owner->OnDragLeave(m_owner->m_pWnd);
             return static_cast<DROPEFFECT>(DROPEFFECT_NONE);
         });
-        m_data.Release();
+        EndDrag();
         return hr;
     }
 
@@ -232,12 +214,19 @@ public:
                 result = m_owner->OnDrop(m_owner->m_pWnd, &m_data, chosen, client) ? chosen : DROPEFFECT_NONE;
             return result;
         });
-        m_data.Release();
-        m_lastEffect = DROPEFFECT_NONE;
+        EndDrag();
         return hr;
     }
 
 private:
+    void EndDrag()
+    {
+        m_owner->m_lpDataObject = nullptr;
+        m_owner->m_nTimerID = 0xFFFF;
+        m_data.Release();
+        m_lastEffect = DROPEFFECT_NONE;
+    }
+
     void TakeData(IDataObject* data)
     {
         if (data == nullptr || m_data.GetIDataObject(FALSE) == data)
@@ -257,32 +246,27 @@ private:
     template <class F>
     HRESULT Guard(DWORD* effect, F call)
     {
-        try {
-            const DROPEFFECT result = call();
-            if (effect != nullptr)
-                *effect = result;
-            return S_OK;
-        } catch (CException* e) {
-            FwReportException(e, m_owner->m_hWndRegistered, 0);
-        } catch (const std::exception& e) {
-            FwReportStdException(e.what(), m_owner->m_hWndRegistered, 0);
-        } catch (...) {
-            FwReportStdException(nullptr, m_owner->m_hWndRegistered, 0);
-        }
+        DROPEFFECT result = DROPEFFECT_NONE;
+        const bool ok = FwCallGuarded([&] { result = call(); }, m_owner->m_hWndRegistered);
         if (effect != nullptr)
-            *effect = DROPEFFECT_NONE;
-        return E_UNEXPECTED;
+            *effect = ok ? result : DROPEFFECT_NONE;
+        return ok ? S_OK : E_UNEXPECTED;
     }
 
     COleDropTarget* m_owner;
-    LONG m_refs = 0;
     COleDataObject m_data;
     DROPEFFECT m_lastEffect = DROPEFFECT_NONE;
 };
 
 IMPLEMENT_DYNAMIC(COleDropTarget, CCmdTarget)
 
-COleDropTarget::COleDropTarget() : m_adapter(new Adapter(this)) {}
+// Constant-initialised (static objects may be made before any code runs);
+// the system's own settings are read at the first registration.
+int COleDropTarget::nScrollInset = DD_DEFSCROLLINSET;
+UINT COleDropTarget::nScrollDelay = DD_DEFSCROLLDELAY;
+UINT COleDropTarget::nScrollInterval = DD_DEFSCROLLINTERVAL;
+
+COleDropTarget::COleDropTarget() : m_nScrollDelay(nScrollDelay), m_adapter(new Adapter(this)) {}
 
 COleDropTarget::~COleDropTarget()
 {
@@ -302,6 +286,13 @@ BOOL COleDropTarget::Register(CWnd* wnd)
     // so the initialisation's own answer decides.
     if (!FwOleInitThread())
         return FALSE;
+    static const bool settingsRead = [] {
+        nScrollInset = static_cast<int>(::GetProfileIntW(L"windows", L"DragScrollInset", DD_DEFSCROLLINSET));
+        nScrollDelay = ::GetProfileIntW(L"windows", L"DragScrollDelay", DD_DEFSCROLLDELAY);
+        nScrollInterval = ::GetProfileIntW(L"windows", L"DragScrollInterval", DD_DEFSCROLLINTERVAL);
+        return true;
+    }();
+    (void)settingsRead;
     if (FAILED(::RegisterDragDrop(wnd->m_hWnd, m_adapter)))
         return FALSE;
     m_pWnd = wnd;

@@ -20,12 +20,43 @@
 #include "framework/gdi.h"
 
 class CScrollBar;
+class CToolTipCtrl;
 class COleDropTarget;
+
+// Framework-private TOOLINFO flags that OnToolHitTest may set; they never
+// reach the tooltip control. "Not a button": a click hides the tip only
+// until the pointer moves again. "Always tip": shown even when the window
+// is not active.
+#ifndef TTF_NOTBUTTON
+#define TTF_NOTBUTTON 0x80000000u
+#endif
+#ifndef TTF_ALWAYSTIP
+#define TTF_ALWAYSTIP 0x40000000u
+#endif
 struct CCreateContext;
+
+// RepositionBars: place the bars and the pane (reposDefault), only compute
+// the pane's rectangle (reposQuery), or place them inside extra borders
+// (reposExtra).
+enum { reposDefault = 0, reposQuery = 1, reposExtra = 2 };
+
+// What WM_SIZEPARENT carries in lParam: the rectangle still free, from which
+// each visible bar takes its room, and the moves deferred so far.
+struct FwSizeParentParams {
+    HDWP hDWP;        // NULL while only computing: nothing moves
+    RECT rect;        // the room still free
+    SIZE sizeTotal;   // the room the bars took
+    BOOL bStretch;    // bars span the whole side
+};
 
 // The framework's window procedure; classes registered with it get the
 // framework's dispatch (a window without an object gets DefWindowProc).
 LRESULT CALLBACK FwWndProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam);
+
+// Whether `child` lies below `parent`: through the parents of a child
+// window, through the owners of a top-level one. A window is not its own
+// descendant.
+BOOL AfxIsDescendant(HWND parent, HWND child);
 
 // The window of an object, NULL for a NULL object (declared in gdi.h too).
 HWND FwHwndOf(const CWnd* wnd);
@@ -157,6 +188,13 @@ public:
     int SetWindowRgn(HRGN region, BOOL redraw);
     int GetWindowRgn(HRGN region) const;
     void BringWindowToTop();
+    // Sends WM_SIZEPARENT to the children whose ids lie in [idFirst, idLast]
+    // (bars take their room from the client area, or from rectClient), then
+    // gives the rest to the child idLeftOver. With reposQuery nothing moves
+    // and rectParam receives the rest; with reposExtra rectParam holds
+    // borders kept free around the rest.
+    void RepositionBars(UINT idFirst, UINT idLast, UINT idLeftOver, UINT flags = reposDefault,
+                        LPRECT rectParam = nullptr, LPCRECT rectClient = nullptr, BOOL stretch = TRUE);
 
     // -- state -------------------------------------------------------------
     BOOL ShowWindow(int command);
@@ -237,16 +275,34 @@ public:
     BOOL EnableScrollBar(int bar, UINT arrows = ESB_ENABLE_BOTH);
     void ScrollWindow(int dx, int dy, LPCRECT scrollRect = nullptr, LPCRECT clipRect = nullptr);
 
-    // -- tooltips (first wave: the flag; control bars switch their own) -----
+    // -- tooltips ------------------------------------------------------------
+    // With tooltips enabled, the pre-translation walk hands the mouse and key
+    // messages of this window and of its children to FilterToolTipMessage.
+    // It asks OnToolHitTest for the tool under the pointer and shows it with
+    // the thread's tooltip control; the tool's window then gets TTN_NEEDTEXT
+    // from that control (control id 0, idFrom the tool id). A click or a key
+    // hides the tip. Control bars switch their control's own tooltips.
     virtual BOOL EnableToolTips(BOOL enable = TRUE);
     BOOL IsToolTipsEnabled() const { return m_bToolTipsEnabled; }
+    void FilterToolTipMessage(MSG* msg);
+    // Hides the thread's tip and forgets its tool.
     static void PASCAL CancelToolTips(BOOL keys = FALSE);
+    // The thread's tooltip control (for TTM_SETDELAYTIME and the like); NULL
+    // before the thread's first tool.
+    static CToolTipCtrl* PASCAL FwGetThreadToolTip();
+    // TRUE for windows whose tips are their control's own (control bars):
+    // the framework's tooltip leaves them alone.
+    virtual BOOL FwHasOwnToolTips() const;
 
     // -- menus -------------------------------------------------------------
     CMenu* GetMenu() const;
     BOOL SetMenu(CMenu* menu);
     void DrawMenuBar();
     CMenu* GetSystemMenu(BOOL revert) const;
+    // Updates every child control with an id through target's command
+    // routing (CN_UPDATE_COMMAND_UI); with the flag, a control nobody
+    // handles is disabled. Static labels (id 0xFFFF) are left alone.
+    void UpdateDialogControls(CCmdTarget* target, BOOL disableIfNoHandler);
 
     // -- framework internals -------------------------------------------------
     // The drop target registered on this window; revoked at WM_NCDESTROY.
@@ -605,6 +661,8 @@ public:
     // `start` (its sub-menus included) or, without one, among every
     // permanent menu. NULL when none does.
     static CMenu* PASCAL FwFindMenuOfItem(HMENU start, UINT id);
+    // Whether `start` or one of its sub-menus holds command `id`.
+    static BOOL PASCAL FwMenuTreeHoldsItem(HMENU start, UINT id);
     // The popup menu this thread is tracking, NULL outside TrackPopupMenu.
     static HMENU PASCAL FwGetTrackingMenu();
 
@@ -619,3 +677,24 @@ private:
 // window (dialogs). FwEndCreate answers the record's final state.
 void FwBeginCreate(CWnd* wnd, LPCWSTR className, HWND parent);
 int FwEndCreate();
+
+// A WM_DRAWITEM handed back to a control (the owner-draw virtual of the
+// control classes) when none of its reflect entries took it.
+template <class T>
+BOOL FwReflectDrawItem(T* control, UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult)
+{
+    if (control->CWnd::OnChildNotify(message, wParam, lParam, pResult))
+        return TRUE;
+    if (message != WM_DRAWITEM)
+        return FALSE;
+    control->DrawItem(reinterpret_cast<LPDRAWITEMSTRUCT>(lParam));
+    if (pResult != nullptr)
+        *pResult = TRUE;
+    return TRUE;
+}
+
+// Framework tooltips, from the pre-translation walk: hands a mouse or key
+// message to the nearest window that enabled tooltips.
+void FwRelayToolTipMessage(MSG* msg);
+// A window of this thread ends: the tooltip forgets its tool.
+void FwForgetToolTipWindow(HWND hWnd);

@@ -51,6 +51,13 @@ TEST(AppTest, ProfileValuesNeedARegistryKeyAndLiveUnderIt)
     EXPECT_FALSE(app.WriteProfileInt(L"Section", L"Number", 3));
     EXPECT_STREQ(L"fallback", app.GetProfileString(L"Section", L"Text", L"fallback"));
     EXPECT_EQ(nullptr, app.GetAppRegistryKey());
+    BYTE stored[] = {0, 1, 0, 0xFF, 7};
+    LPBYTE read = reinterpret_cast<LPBYTE>(1);
+    UINT readBytes = 99;
+    EXPECT_FALSE(app.WriteProfileBinary(L"Section", L"Blob", stored, sizeof(stored)));
+    EXPECT_FALSE(app.GetProfileBinary(L"Section", L"Blob", &read, &readBytes));
+    EXPECT_EQ(nullptr, read);
+    EXPECT_EQ(0u, readBytes);
 
     CString key;
     key.Format(L"MovaltoFrameworkTest%lu", ::GetCurrentProcessId());
@@ -62,12 +69,33 @@ TEST(AppTest, ProfileValuesNeedARegistryKeyAndLiveUnderIt)
     EXPECT_EQ(static_cast<UINT>(-3), app.GetProfileInt(L"Section", L"Number", 7));
     EXPECT_STREQ(L"written", app.GetProfileString(L"Section", L"Text"));
 
+    // Binary values come back byte for byte, zeros included, in a block the
+    // caller frees; an empty one is a value too; another type is refused.
+    EXPECT_TRUE(app.WriteProfileBinary(L"Section", L"Blob", stored, sizeof(stored)));
+    ASSERT_TRUE(app.GetProfileBinary(L"Section", L"Blob", &read, &readBytes));
+    ASSERT_EQ(sizeof(stored), readBytes);
+    EXPECT_EQ(0, std::memcmp(stored, read, sizeof(stored)));
+    delete[] read;
+    EXPECT_TRUE(app.WriteProfileBinary(L"Section", L"Empty", nullptr, 0));
+    ASSERT_TRUE(app.GetProfileBinary(L"Section", L"Empty", &read, &readBytes));
+    EXPECT_EQ(0u, readBytes);
+    delete[] read;
+    EXPECT_FALSE(app.GetProfileBinary(L"Section", L"Number", &read, &readBytes));
+    EXPECT_EQ(nullptr, read);
+    EXPECT_FALSE(app.GetProfileBinary(L"Section", L"Missing", &read, &readBytes));
+    // The empty section is the application's own key.
+    EXPECT_TRUE(app.WriteProfileInt(L"", L"Top", 5));
+
     CString path(L"Software\\");
     path += key;
     path += L"\\FwProfile\\Section";
     HKEY opened = nullptr;
     ASSERT_EQ(ERROR_SUCCESS, ::RegOpenKeyExW(HKEY_CURRENT_USER, path, 0, KEY_READ, &opened));
     ::RegCloseKey(opened);
+    DWORD top = 0, topSize = sizeof(top);
+    EXPECT_EQ(ERROR_SUCCESS, ::RegGetValueW(HKEY_CURRENT_USER, path.Left(path.GetLength() - 8), L"Top",
+                                            RRF_RT_REG_DWORD, nullptr, &top, &topSize));
+    EXPECT_EQ(5u, top);
 
     EXPECT_TRUE(app.WriteProfileString(L"Section", L"Text", nullptr));    // deletes the value
     EXPECT_STREQ(L"gone", app.GetProfileString(L"Section", L"Text", L"gone"));

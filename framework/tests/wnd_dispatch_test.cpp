@@ -442,4 +442,52 @@ TEST(CommandUiTest, BaseCommandUiDrivesAWindowAndAMenuItem)
     top.DestroyWindow();
 }
 
+TEST(CommandUiTest, DialogControlsFollowTheTargetsHandlers)
+{
+    UpdateTarget target;
+    CWnd host;
+    ASSERT_TRUE(wndtest::CreateTopLevel(host, L"dialog controls"));
+    const struct {
+        UINT id;
+        BOOL enabledAfter;
+    } cases[] = {
+        {6001, FALSE},    // nobody handles it
+        {6002, TRUE},     // a command handler
+        {6003, FALSE},    // the update handler disables it
+        {0xFFFF, TRUE},   // a static label is never updated
+    };
+    CButton controls[4];
+    for (int i = 0; i < 4; ++i)
+        ASSERT_TRUE(controls[i].Create(L"c", WS_CHILD | WS_VISIBLE | BS_CHECKBOX, CRect(0, 20 * i, 50, 20 * i + 18),
+                                       &host, cases[i].id));
+    host.UpdateDialogControls(&target, TRUE);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(cases[i].enabledAfter, controls[i].IsWindowEnabled()) << "id " << cases[i].id;
+    EXPECT_EQ(BST_CHECKED, controls[2].GetCheck());
+    // Without the flag an unhandled control keeps its state.
+    controls[0].EnableWindow(TRUE);
+    host.UpdateDialogControls(&target, FALSE);
+    EXPECT_TRUE(controls[0].IsWindowEnabled());
+    host.DestroyWindow();
+}
+
+TEST(FamilyTest, DescendantsFollowParentsAndTheOwnersOfTopLevelWindows)
+{
+    CWnd owner, owned, child, grandchild, stranger;
+    ASSERT_TRUE(wndtest::CreateTopLevel(owner, L"owner"));
+    ASSERT_TRUE(owned.CreateEx(0, nullptr, L"owned", WS_POPUP, 0, 0, 50, 50, owner.m_hWnd, nullptr));
+    ASSERT_TRUE(wndtest::CreateChild(child, owned, 1));
+    ASSERT_TRUE(wndtest::CreateChild(grandchild, child, 2));
+    ASSERT_TRUE(wndtest::CreateTopLevel(stranger, L"stranger"));
+    EXPECT_TRUE(AfxIsDescendant(owner.m_hWnd, grandchild.m_hWnd));
+    EXPECT_TRUE(AfxIsDescendant(owner.m_hWnd, owned.m_hWnd));
+    EXPECT_TRUE(AfxIsDescendant(owned.m_hWnd, grandchild.m_hWnd));
+    EXPECT_FALSE(AfxIsDescendant(grandchild.m_hWnd, owner.m_hWnd));
+    EXPECT_FALSE(AfxIsDescendant(owner.m_hWnd, owner.m_hWnd));
+    EXPECT_FALSE(AfxIsDescendant(stranger.m_hWnd, grandchild.m_hWnd));
+    EXPECT_FALSE(AfxIsDescendant(nullptr, grandchild.m_hWnd));
+    stranger.DestroyWindow();
+    owner.DestroyWindow();
+}
+
 }  // namespace

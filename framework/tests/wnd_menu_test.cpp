@@ -1,5 +1,6 @@
-// Menus: the permanent menu map, owner-drawn items routed to their CMenu,
-// temporary wrappers, and popup tracking.
+// Menus: the permanent menu map, owner-drawn items routed to their CMenu or,
+// for a menu without an object, to the window; temporary wrappers, and
+// popup tracking.
 #include "framework/tests/wnd_probe.h"
 
 namespace {
@@ -127,6 +128,81 @@ TEST(MenuTest, TrackPopupMenuRoutesMeasuringAndReturnsWhenEnded)
     EXPECT_EQ(menu.m_hMenu, host.trackingSeen);
     EXPECT_EQ(nullptr, CMenu::FwGetTrackingMenu());
     EXPECT_EQ((std::vector<UINT>{704}), menu.measured);
+    host.DestroyWindow();
+}
+
+// Draws the owner-drawn items of menus that have no object of their own,
+// and ends the tracking once they were drawn. Like the windows that draw
+// some menus themselves, it also hands every item to the base handler,
+// which finds the menus that have objects.
+class OwnerDrawHost : public CWnd {
+public:
+    std::vector<UINT> measured;
+    std::vector<UINT> drawn;
+    int ticks = 0;
+
+protected:
+    afx_msg void OnMeasureItem(int id, LPMEASUREITEMSTRUCT mis)
+    {
+        if (mis->CtlType != ODT_MENU) {
+            CWnd::OnMeasureItem(id, mis);
+            return;
+        }
+        CWnd::OnMeasureItem(id, mis);
+        measured.push_back(mis->itemID);
+        mis->itemWidth = 120;
+        mis->itemHeight = 22;
+    }
+    afx_msg void OnDrawItem(int id, LPDRAWITEMSTRUCT dis)
+    {
+        if (dis->CtlType != ODT_MENU) {
+            CWnd::OnDrawItem(id, dis);
+            return;
+        }
+        drawn.push_back(dis->itemID);
+        ::FillRect(dis->hDC, &dis->rcItem, ::GetSysColorBrush(COLOR_MENU));
+    }
+    afx_msg void OnTimer(UINT_PTR)
+    {
+        // Bounded: the menu ends after its items were drawn, or after 5 s.
+        if (drawn.size() >= 2 || ++ticks > 100) {
+            KillTimer(2);
+            ::EndMenu();
+        }
+    }
+    DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(OwnerDrawHost, CWnd)
+    ON_WM_MEASUREITEM()
+    ON_WM_DRAWITEM()
+    ON_WM_TIMER()
+END_MESSAGE_MAP()
+
+TEST(MenuTest, OwnerDrawnItemsOfAMenuWithoutAnObjectReachTheWindowInARealTrack)
+{
+    OwnerDrawHost host;
+    ASSERT_TRUE(wndtest::CreateTopLevel(host, L"owner-drawn popup"));
+    testsupport::ActivateForTest(host.m_hWnd);
+    const HMENU raw = ::CreatePopupMenu();
+    ::AppendMenuW(raw, MF_OWNERDRAW, 801, reinterpret_cast<LPCWSTR>(static_cast<ULONG_PTR>(1)));
+    ::AppendMenuW(raw, MF_OWNERDRAW, 802, reinterpret_cast<LPCWSTR>(static_cast<ULONG_PTR>(2)));
+    CMenu* menu = CMenu::FromHandle(raw);
+    ASSERT_EQ(nullptr, CMenu::FromHandlePermanent(raw));
+    // Another menu with an object uses the same id: it must not be asked.
+    OwnerMenu other;
+    ASSERT_TRUE(other.CreatePopupMenu());
+    other.AppendMenu(MF_OWNERDRAW, 801, nullptr);
+    host.SetTimer(2, 50);
+    CRect rect;
+    host.GetWindowRect(&rect);
+    EXPECT_EQ(0, menu->TrackPopupMenu(TPM_RETURNCMD | TPM_LEFTALIGN, rect.left + 30, rect.top + 50, &host));
+    EXPECT_EQ((std::vector<UINT>{801, 802}), host.measured);
+    ASSERT_GE(host.drawn.size(), 2u);
+    EXPECT_EQ(801u, host.drawn[0]);
+    EXPECT_EQ(802u, host.drawn[1]);
+    EXPECT_TRUE(other.measured.empty());
+    ::DestroyMenu(raw);
     host.DestroyWindow();
 }
 

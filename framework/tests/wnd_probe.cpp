@@ -20,6 +20,28 @@ unsigned __stdcall ThreadMain(void* raw)
 }
 }  // namespace
 
+bool PumpFramework(const std::function<bool()>& done, DWORD timeoutMs)
+{
+    const ULONGLONG deadline = ::GetTickCount64() + timeoutMs;
+    while (!done()) {
+        MSG msg;
+        if (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            if (msg.message == WM_QUIT) {
+                ::PostQuitMessage(static_cast<int>(msg.wParam));
+                return done();
+            }
+            FwProcessMessage(msg);
+            continue;
+        }
+        const ULONGLONG now = ::GetTickCount64();
+        if (now >= deadline)
+            return done();
+        ::MsgWaitForMultipleObjectsEx(0, nullptr, static_cast<DWORD>(deadline - now < 50 ? deadline - now : 50),
+                                      QS_ALLINPUT, MWMO_INPUTAVAILABLE);
+    }
+    return true;
+}
+
 bool RunOnThread(void (*body)(void*), void* context, DWORD timeoutMs)
 {
     ThreadCall call{body, context};

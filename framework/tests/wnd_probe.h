@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -73,6 +74,10 @@ public:
 private:
     CWinApp* m_previous;
 };
+
+// Dispatches this thread's messages the way the framework's loops do (the
+// pre-translation walk first) until `done` holds; bounded.
+bool PumpFramework(const std::function<bool()>& done, DWORD timeoutMs = 5000);
 
 // Runs `body` on a new thread (a _beginthreadex thread, as the program's
 // workers are) while this thread keeps pumping; bounded.
