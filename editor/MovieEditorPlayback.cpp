@@ -333,14 +333,16 @@ LRESULT CMovieEditorDlg::OnStillGrabbed(WPARAM, LPARAM)
 {
     EndGrabThread();
     m_bStillGrabDone = true;
+    if (!m_bClosing) {
+        // The still is in view before the buttons that waited for it come back.
+        m_preview.SetBackImage(m_strShownStill);
+        m_preview.Invalidate(FALSE);
+        m_preview.UpdateWindow();
+        SetForegroundWindow();
+    }
     m_ok.EnableWindow(TRUE);
     for (CWnd* control : {static_cast<CWnd*>(&m_play), static_cast<CWnd*>(&m_stop), static_cast<CWnd*>(&m_capture)})
         control->EnableWindow(TRUE);
-    if (m_bClosing)
-        return 0;
-    m_preview.SetBackImage(m_strShownStill);
-    m_preview.Invalidate(FALSE);
-    SetForegroundWindow();
     return 0;
 }
 
