@@ -123,6 +123,14 @@ int SubtitleTransparency(float alpha)
     return static_cast<int>(std::lround(180.0 - 180.0 * static_cast<double>(alpha)));
 }
 
+void CMovieEditorDlg::ShowEncoderSetupError()
+{
+    CString text;
+    text.Format(L"%s\n%s", static_cast<LPCWSTR>(GetLanguageString(4010, L"Encoder Proxy setup error!")),
+                static_cast<LPCWSTR>(GetLanguageString(4012, L"Please reinstalled this software, or contact Support.")));
+    SkinMessageBox(text, MB_OK);
+}
+
 bool CMovieEditorDlg::CreatePages()
 {
     m_tabs.SetWindowPos(nullptr, 10, 7, 204, 30, SWP_NOZORDER | SWP_NOACTIVATE);
@@ -158,11 +166,7 @@ BOOL CMovieEditorDlg::OnInitDialog()
         return FALSE;
     }
     if (!m_pool.RestartEncoderProxy()) {
-        CString text;
-        text.Format(L"%s\n%s", static_cast<LPCWSTR>(GetLanguageString(4010, L"Encoder Proxy setup error!")),
-                    static_cast<LPCWSTR>(
-                        GetLanguageString(4012, L"Please reinstalled this software, or contact Support.")));
-        SkinMessageBox(text, MB_OK);
+        ShowEncoderSetupError();
         return FALSE;
     }
 

@@ -112,6 +112,8 @@ protected:
     static bool IsImageFileLoadable(const CString& path);
 
     bool CreatePages();
+    // The two-line box that says no encoder process could be started.
+    static void ShowEncoderSetupError();
     void InitTexts();
     void InitButtons();
     void ApplyEdits();

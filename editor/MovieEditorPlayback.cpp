@@ -95,11 +95,7 @@ void CMovieEditorDlg::OnPlayPause()
         return;
     }
     if (!m_pool.RestartEncoderProxy()) {
-        CString text;
-        text.Format(L"%s\n%s", static_cast<LPCWSTR>(GetLanguageString(4010, L"Encoder Proxy setup error!")),
-                    static_cast<LPCWSTR>(
-                        GetLanguageString(4012, L"Please reinstalled this software, or contact Support.")));
-        SkinMessageBox(text, MB_OK);
+        ShowEncoderSetupError();
         return;
     }
     const struCSourceInfo& item = *m_pItem;

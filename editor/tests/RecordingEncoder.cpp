@@ -9,6 +9,7 @@
 #include <cstring>
 #include <cwchar>
 
+#include "editor/tests/EditorTestFiles.h"
 #include "external/wire/ProxyCommand.h"
 
 namespace {
@@ -59,40 +60,11 @@ void Reply(int code)
     SendMessageTimeoutW(g_replyTo, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&data), SMTO_NORMAL, 10000, &result);
 }
 
-// A 64 x 48 picture, dark blue, as a 24-bit BMP.
-void WritePicture(const wchar_t* path)
-{
-    const int width = 64, height = 48, stride = width * 3;
-    BITMAPFILEHEADER file = {};
-    BITMAPINFOHEADER info = {};
-    info.biSize = sizeof info;
-    info.biWidth = width;
-    info.biHeight = height;
-    info.biPlanes = 1;
-    info.biBitCount = 24;
-    file.bfType = 0x4D42;
-    file.bfOffBits = sizeof file + sizeof info;
-    file.bfSize = file.bfOffBits + stride * height;
-    HANDLE out = CreateFileW(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (out == INVALID_HANDLE_VALUE)
-        return;
-    DWORD written = 0;
-    WriteFile(out, &file, sizeof file, &written, nullptr);
-    WriteFile(out, &info, sizeof info, &written, nullptr);
-    static unsigned char pixels[64 * 3 * 48];
-    for (int i = 0; i < stride * height; i += 3) {
-        pixels[i] = 0x80;
-        pixels[i + 1] = 0x20;
-        pixels[i + 2] = 0x10;
-    }
-    WriteFile(out, pixels, stride * height, &written, nullptr);
-    CloseHandle(out);
-}
-
 void FinishGrab()
 {
     g_grabPending = false;
-    WritePicture(g_picture);
+    // A 64 x 48 picture, dark blue.
+    editortest::WriteBmp(g_picture, 64, 48, RGB(0x10, 0x20, 0x80));
     Reply(PROXY_REPLY_GRAB_DONE);
     char number[16];
     snprintf(number, sizeof number, "%d", g_encoderId);

@@ -120,8 +120,9 @@ protected:
         ASSERT_TRUE(editor->Create(IDD_MOVIE_EDITOR, dialog.get()));
         editor->ShowWindow(SW_SHOW);
         ewnd = editor->GetSafeHwnd();
-        if (waitForStill)
+        if (waitForStill) {
             ASSERT_TRUE(testsupport::PumpUntil([&] { return StillShown(); }, 60000)) << "no still";
+        }
     }
 
     bool StillShown() { return editor->IsStillGrabDone() && ::IsWindowEnabled(::GetDlgItem(ewnd, IDC_ME_OK)); }
