@@ -1,7 +1,7 @@
 // A stand-in encoder process for the editor's window tests. It takes the
 // handshake as the real one does, appends every command it gets to
 // "commands.txt" beside itself, and answers a still grab by writing a small
-// picture. While a file "hold_grab" lies beside it, a grab is held unanswered,
+// picture; playback commands it takes without a word. While a file "hold_grab" lies beside it, a grab is held unanswered,
 // so a test can act while the grab runs.
 #include <windows.h>
 
@@ -96,6 +96,8 @@ LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPara
             snprintf(line, sizeof line, "grab %.4f %s", command.grab.dPosition, media);
             lstrcpynW(g_picture, command.grab.szPictureFile, MAX_PATH);
             g_grabPending = true;
+        } else if (command.nEventType == PROXY_CMD_PLAY_CONTROL) {
+            snprintf(line, sizeof line, "control %d", command.playControl.nControlType);
         } else {
             snprintf(line, sizeof line, "command %d", command.nEventType);
         }

@@ -38,8 +38,9 @@ const std::wstring& EncoderFolder()
     return folder;
 }
 
-// The grab commands the stand-in got, as it wrote them ("grab 5.0000 <path>").
-std::vector<std::string> GrabLines()
+// The commands the stand-in got that begin with `prefix`, as it wrote them
+// ("grab 5.0000 <path>", "control 25").
+std::vector<std::string> CommandLines(const char* prefix)
 {
     std::vector<std::string> lines;
     HANDLE file = ::CreateFileW((EncoderFolder() + L"commands.txt").c_str(), GENERIC_READ,
@@ -54,10 +55,15 @@ std::vector<std::string> GrabLines()
     std::istringstream in(text);
     std::string line;
     while (std::getline(in, line)) {
-        if (line.rfind("grab ", 0) == 0)
+        if (line.rfind(prefix, 0) == 0)
             lines.push_back(line);
     }
     return lines;
+}
+
+std::vector<std::string> GrabLines()
+{
+    return CommandLines("grab ");
 }
 
 // What the editor may write into an item, to compare before and after.
@@ -303,7 +309,12 @@ TEST_F(EditorTest, OkUntouchedWritesTheWholeLengthAndCancelWritesNothing)
 {
     struCSourceInfo* item = AddItem(10000);
     item->dDecodeLength = 2.5;
+    // A subtitle font whose names cannot be read still gives the sample a face.
+    wcscpy(item->szSubtitleFont, L"C:\\no such folder\\font.ttf");
     ASSERT_NO_FATAL_FAILURE(OpenEditor(item));
+    ASSERT_EQ(editor->GetSubtitleSample().GetSize(), 1);
+    EXPECT_EQ(editor->GetSubtitleSample().GetAt(0)->strFace, L"Arial");
+    EXPECT_NEAR(editor->GetSubtitleSample().GetAt(0)->fAlpha, 1.0f - 20.0f / 180.0f, 1e-6);
     apptest::ClickButton(ewnd, IDC_ME_OK);
     EXPECT_DOUBLE_EQ(item->dStartTime, 0.0);
     EXPECT_DOUBLE_EQ(item->dEndTime, 10.0);
@@ -334,4 +345,23 @@ TEST_F(EditorTest, OkUntouchedWritesTheWholeLengthAndCancelWritesNothing)
     apptest::ClickButton(ewnd, IDC_ME_CANCEL);
     EXPECT_EQ(editor->m_bClosing, 1);
     EXPECT_EQ(ItemEdits(*item), before);
+}
+
+TEST_F(EditorTest, StopsCaptureWaitCannotBeEnteredAgainAndClosingEndsIt)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenEditor(AddItem(10000)));
+    apptest::ClickButton(ewnd, IDC_ME_PLAY);
+    ASSERT_EQ(editor->GetPool().GetPreviewState(), PROXY_STATE_PLAYING);
+    // The stand-in never answers a capture: Stop waits for it, dispatching
+    // what comes meanwhile: a second Stop, a Capture, and then the close box.
+    editor->PostMessage(WM_COMMAND, MAKEWPARAM(IDC_ME_STOP, BN_CLICKED),
+                        reinterpret_cast<LPARAM>(::GetDlgItem(ewnd, IDC_ME_STOP)));
+    editor->PostMessage(WM_COMMAND, MAKEWPARAM(IDC_ME_CAPTURE, BN_CLICKED),
+                        reinterpret_cast<LPARAM>(::GetDlgItem(ewnd, IDC_ME_CAPTURE)));
+    editor->PostMessage(WM_CLOSE);
+    apptest::ClickButton(ewnd, IDC_ME_STOP);
+    EXPECT_EQ(CommandLines("control 25").size(), 1u) << "one capture, not one per press";
+    EXPECT_EQ(editor->m_bClosing, 1);
+    EXPECT_EQ(editor->GetPool().GetCount(), 0) << "closing ended the process the capture waited on";
+    EXPECT_EQ(editor->GetPool().GetPreviewState(), PROXY_STATE_NONE);
 }
