@@ -392,6 +392,29 @@ void FillValues(ProxyConvertBody& c, const struCSourceInfo& item, const AVOutput
     PutCodecName(c.szSrcAudioCodec, item.szAudioCodec);
 }
 
+// Where the encoder puts the picture inside the output frame: centred, its
+// sides and offsets even, never larger than the frame. The whole frame when
+// the picture size cannot be read.
+RECT PictureRectangle(const ProxyConvertBody& c)
+{
+    const int ow = c.nOutputWidth;
+    const int oh = c.nOutputHeight;
+    const RECT whole = {0, 0, ow, oh};
+    WireChar text[30];
+    memcpy(text, c.szPictureSize, sizeof text);
+    text[29] = 0;
+    const Size picture = ParseSizeText(CString(text));
+    int pw = picture.w & ~1;
+    int ph = picture.h & ~1;
+    if (pw <= 0 || ph <= 0 || ow <= 0 || oh <= 0)
+        return whole;
+    pw = std::min(pw, ow);
+    ph = std::min(ph, oh);
+    const int x = ((ow - pw) / 2) & ~1;
+    const int y = ((oh - ph) / 2) & ~1;
+    return RECT{x, y, x + pw, y + ph};
+}
+
 // Renders the overlays when they are on. A render that fails, or a file name
 // the record cannot hold, sends no overlay: the task converts without it
 // rather than naming a missing or partial file.
@@ -402,9 +425,12 @@ void FillOverlay(ProxyConvertBody& c, struCSourceInfo& item, const OverlayRender
         item.strWatermarkFile.Empty();
         return;
     }
-    // The overlay is cut like the video: whenever the crop reaches the encoder.
+    // The overlay is cut like the video: whenever the crop reaches the
+    // encoder. It lies over the picture, not over bars around it.
     const BOOL applyCrop = c.szCrop[0] != 0 ? TRUE : FALSE;
-    const BOOL rendered = renderOverlay ? renderOverlay(item, c.nOutputWidth, c.nOutputHeight, applyCrop) : FALSE;
+    const RECT picture = PictureRectangle(c);
+    const BOOL rendered =
+        renderOverlay ? renderOverlay(item, c.nOutputWidth, c.nOutputHeight, applyCrop, picture) : FALSE;
     if (!rendered || item.strWatermarkFile.IsEmpty()) {
         Log(1, L"[error] The overlays of %s could not be rendered; it is converted without them.\n",
             static_cast<LPCWSTR>(item.strSourceFile));
@@ -426,8 +452,8 @@ void FillOverlay(ProxyConvertBody& c, struCSourceInfo& item, const OverlayRender
 
 OverlayRenderFn RealOverlayRenderer()
 {
-    return [](struCSourceInfo& item, int outputWidth, int outputHeight, BOOL applyCrop) {
-        return RenderOverlayImage(&item, outputWidth, outputHeight, applyCrop);
+    return [](struCSourceInfo& item, int outputWidth, int outputHeight, BOOL applyCrop, const RECT& picture) {
+        return RenderOverlayImage(&item, outputWidth, outputHeight, applyCrop, &picture);
     };
 }
 

@@ -17,11 +17,11 @@ class AVOutputProfile;
 class EncoderProxyClient;
 
 // Renders the item's captions and pictures into a pixel file of the output
-// size and names it in the item's strWatermarkFile; FALSE when no file was
-// made. The program's is RenderOverlayImage (app/OverlayRenderer.h); tests
-// replace it.
+// size, over the picture's rectangle inside the frame, and names it in the
+// item's strWatermarkFile; FALSE when no file was made. The program's is
+// RenderOverlayImage (app/OverlayRenderer.h); tests replace it.
 using OverlayRenderFn = std::function<BOOL(struCSourceInfo& item, int outputWidth, int outputHeight,
-                                           BOOL applyCrop)>;
+                                           BOOL applyCrop, const RECT& picture)>;
 
 // RenderOverlayImage as an OverlayRenderFn.
 OverlayRenderFn RealOverlayRenderer();

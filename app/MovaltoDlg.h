@@ -17,6 +17,7 @@
 class CButtonST;
 class CLoadingDlg;
 class CDisableScreenSave;
+class CMovieEditorDlg;
 struct struCSourceInfo;
 struct DvdRunOutcome;
 
@@ -224,6 +225,7 @@ protected:
     afx_msg void OnDeleteItem();
     afx_msg void OnMoveUp();
     afx_msg void OnMoveDown();
+    afx_msg void OnEditMovie();
     afx_msg void OnLanguageSelected();
     afx_msg void OnQualitySelected();
     afx_msg void OnStartStop();
@@ -313,6 +315,7 @@ protected:
     volatile LONG m_bRunPaused = 0;    // Pause holds the run: no item is handed out
     EncoderProxyPool m_encoderPool;
     EditorReplyRoute m_editorRoute;
+    CMovieEditorDlg* m_pMovieEditor = nullptr;  // the open movie editor
     UINT_PTR m_nRefreshTimer;
     CStringArray m_arrDroppedFiles;
     CButtonST m_lookButtons[kLookButtonCount];

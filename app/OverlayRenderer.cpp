@@ -88,7 +88,8 @@ BOOL WritePixelFile(const CString& path, const std::vector<BYTE>& pixels)
 
 }  // namespace
 
-BOOL RenderOverlayImage(struCSourceInfo* pItem, int nOutputWidth, int nOutputHeight, BOOL bApplyCrop)
+BOOL RenderOverlayImage(struCSourceInfo* pItem, int nOutputWidth, int nOutputHeight, BOOL bApplyCrop,
+                        const RECT* pPicture)
 {
     if (pItem == nullptr)
         return FALSE;
@@ -146,8 +147,13 @@ BOOL RenderOverlayImage(struCSourceInfo* pItem, int nOutputWidth, int nOutputHei
                                           {0, 0, 0, 1, 0},
                                           {0, 0, 0, 0, 1}}};
         attributes.SetColorMatrix(&identity);
-        graphics.DrawImage(overlay.get(), Gdiplus::Rect(0, 0, nOutputWidth, nOutputHeight), source.X, source.Y,
-                           source.Width, source.Height, Gdiplus::UnitPixel, &attributes);
+        Gdiplus::Rect target(0, 0, nOutputWidth, nOutputHeight);
+        if (pPicture != nullptr && pPicture->left >= 0 && pPicture->top >= 0 && pPicture->right > pPicture->left &&
+            pPicture->bottom > pPicture->top && pPicture->right <= nOutputWidth && pPicture->bottom <= nOutputHeight)
+            target = Gdiplus::Rect(pPicture->left, pPicture->top, pPicture->right - pPicture->left,
+                                   pPicture->bottom - pPicture->top);
+        graphics.DrawImage(overlay.get(), target, source.X, source.Y, source.Width, source.Height,
+                           Gdiplus::UnitPixel, &attributes);
     }
 
     std::vector<BYTE> pixels(static_cast<size_t>(fileBytes));

@@ -31,6 +31,7 @@ enum StringTableText {
     kStrDvdOverDvd9 = 4030,
     kStrMissionAccomplished = 4031,
     kStrMissionStopped = 4033,
+    kStrStartEqualsEnd = 4036,
     kStrFoundDvdFiles = 4041,
     kStrDeleteThemAll = 4042,
     kStrContinueQuestion = 4043,
@@ -148,4 +149,16 @@ enum MovieEditorText {
     kEditorPlay = 10004,
     kEditorPause = 10005,
     kEditorStop = 10006,
+};
+
+// Section "Text Editor".
+enum TextEditorText {
+    kTextPreview = 11050,
+    kTextFontAndEffect = 11051,
+    kTextFont = 11052,
+    kTextStyle = 11053,
+    kTextRegular = 11054,  // the four style names follow: Italic, Bold, Bold Italic
+    kTextSize = 11058,
+    kTextStrike = 11059,
+    kTextUnderline = 11060,
 };

@@ -406,6 +406,33 @@ INT_PTR CFileDialog::DoModal()
     return chosen ? IDOK : IDCANCEL;
 }
 
+IMPLEMENT_DYNAMIC(CColorDialog, CDialog)
+
+CColorDialog::CColorDialog(COLORREF initial, DWORD flags, CWnd* parent) : CDialog(0u, parent)
+{
+    memset(&m_cc, 0, sizeof m_cc);
+    for (COLORREF& custom : m_customColors)
+        custom = RGB(255, 255, 255);
+    m_cc.lStructSize = sizeof m_cc;
+    m_cc.rgbResult = initial;
+    m_cc.lpCustColors = m_customColors;
+    m_cc.Flags = flags | CC_RGBINIT;
+}
+
+INT_PTR CColorDialog::DoModal()
+{
+    const HWND owner = FwDialogOwner();
+    const bool ownerWasDisabled = owner != nullptr && !::IsWindowEnabled(owner);
+    m_cc.hwndOwner = owner;
+    const BOOL chosen = ::ChooseColorW(&m_cc);
+    if (!chosen && ::CommDlgExtendedError() != 0)
+        FwLog(L"colour dialog failed: error 0x%04lX", ::CommDlgExtendedError());
+    // As with the file dialogs: an owner that was disabled stays so.
+    if (ownerWasDisabled && ::IsWindow(owner) && ::IsWindowEnabled(owner))
+        ::EnableWindow(owner, FALSE);
+    return chosen ? IDOK : IDCANCEL;
+}
+
 POSITION CFileDialog::GetStartPosition() const
 {
     if (m_ofn.lpstrFile == nullptr || m_ofn.lpstrFile[0] == L'\0')

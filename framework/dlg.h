@@ -133,6 +133,22 @@ private:
     wchar_t m_fileTitle[MAX_PATH] = L"";
 };
 
+// The system's colour dialog. CC_RGBINIT is always set, so it opens on the
+// colour given; GetColor is the chosen one after IDOK.
+class CColorDialog : public CDialog {
+    DECLARE_DYNAMIC(CColorDialog)
+public:
+    explicit CColorDialog(COLORREF initial = 0, DWORD flags = 0, CWnd* parent = nullptr);
+
+    CHOOSECOLORW m_cc;
+
+    INT_PTR DoModal() override;
+    COLORREF GetColor() const { return m_cc.rgbResult; }
+
+private:
+    COLORREF m_customColors[16];
+};
+
 // Modeless find or replace box. Create it with new: it deletes itself when
 // its window is destroyed.
 class CFindReplaceDialog : public CDialog {

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <functional>
 #include <memory>
 #include <string>
@@ -46,6 +48,7 @@ struct RenderCall {
     int width;
     int height;
     BOOL applyCrop;
+    RECT picture;
 };
 
 class ConvertCommand : public ::testing::Test {
@@ -67,8 +70,8 @@ public:  // the table cases below change the fixture through a reference
         item_->nWidth = 720;
         item_->nHeight = 480;
         item_->fAspect = 1.5f;
-        render_ = [this](struCSourceInfo& item, int width, int height, BOOL applyCrop) {
-            calls_.push_back({width, height, applyCrop});
+        render_ = [this](struCSourceInfo& item, int width, int height, BOOL applyCrop, const RECT& picture) {
+            calls_.push_back({width, height, applyCrop, picture});
             if (!renderSucceeds_)
                 return FALSE;
             item.strWatermarkFile = L"C:\\Out\\Temp_image_0.Data";
@@ -189,6 +192,17 @@ TEST_F(ConvertCommand, SizeModesDecidePictureFrameOutputAndCrop)
         EXPECT_EQ(c.outWidth, calls_[0].width);
         EXPECT_EQ(c.outHeight, calls_[0].height);
         EXPECT_EQ(c.cropText[0] != 0, calls_[0].applyCrop != FALSE);
+        // The overlay lies over the picture, centred in the frame as the encoder pads it.
+        const RECT& p = calls_[0].picture;
+        const wchar_t* x = wcschr(c.picture, L'x');
+        int pw = _wtoi(c.picture);
+        int ph = x != nullptr ? _wtoi(x + 1) : 0;
+        pw = std::min(pw & ~1, c.outWidth);
+        ph = std::min(ph & ~1, c.outHeight);
+        EXPECT_EQ(p.right - p.left, pw);
+        EXPECT_EQ(p.bottom - p.top, ph);
+        EXPECT_EQ(p.left, ((c.outWidth - pw) / 2) & ~1);
+        EXPECT_EQ(p.top, ((c.outHeight - ph) / 2) & ~1);
     }
 }
 

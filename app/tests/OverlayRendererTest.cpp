@@ -268,6 +268,33 @@ TEST_F(OverlayRenderer, CropSelectsThePartOfTheOverlayOnlyWhenAsked)
     EXPECT_TRUE(IsColour(whole.At(150, 50), 255, 0, 0, 255, 0));
 }
 
+TEST_F(OverlayRenderer, ALetterboxedPictureGetsTheOverlayAndTheBarsStayClear)
+{
+    // A cropped item converted to a fixed size: the crop's part of the
+    // overlay goes over the picture, 200 x 60 in the middle of a 200 x 100 frame.
+    m_item.nOverlayWidth = 360;
+    m_item.nOverlayHeight = 240;
+    AddPicture(L"left.png", 180, 240, 0xFFFF0000, 0, 0);
+    AddPicture(L"right.png", 180, 240, 0xFF0000FF, 180, 0);
+    m_item.isCroped = 1;
+    m_item.rcCrop = {360, 0, 720, 480};
+    const RECT picture = {0, 20, 200, 80};
+    ASSERT_TRUE(RenderOverlayImage(&m_item, 200, 100, TRUE, &picture));
+    const std::vector<BYTE> bytes = ReadAll(Rendered(0));
+    ASSERT_EQ(200u * 100u * 4u, bytes.size());
+    FilePixels pixels{bytes, 200};
+    for (int x = 2; x < 198; x += 7) {
+        EXPECT_EQ(pixels.At(x, 10).a, 0) << "the top bar, at x " << x;
+        EXPECT_TRUE(IsColour(pixels.At(x, 50), 255, 0, 0, 255, 0)) << "the picture, at x " << x;
+        EXPECT_EQ(pixels.At(x, 90).a, 0) << "the bottom bar, at x " << x;
+    }
+    // A rectangle outside the frame is no picture: the whole frame is used.
+    const RECT outside = {0, 20, 300, 80};
+    ASSERT_TRUE(RenderOverlayImage(&m_item, 200, 100, TRUE, &outside));
+    const std::vector<BYTE> whole = ReadAll(Rendered(1));
+    EXPECT_TRUE(IsColour(FilePixels{whole, 200}.At(100, 5), 255, 0, 0, 255, 0));
+}
+
 TEST_F(OverlayRenderer, UnreadablePictureIsSkippedAndTheRestDrawn)
 {
     m_item.arrImageData.Add(new CCommonImageData((m_files + L"missing.png").c_str()));

@@ -9,10 +9,12 @@ mixed with the dialog face, since a key colour is all or nothing.
 
 Files written (names are what the resource scripts refer to):
   Movalto.ico                  the program icon
-  icon_<id>.ico                24 x 24 icons of the file-list buttons
+  icon_<id>.ico                24 x 24 icons of the file-list buttons, 16 x 16 crop arrows (1198 to 1201)
   bmp_<id>.bmp                 three-state button bitmaps (24-bit, keyed)
   notifier_214.bmp             the taskbar notifier's skin (240 x 100)
   hand_133.cur                 the hand cursor
+  caption_212.cur              the movie editor's cursor over a caption
+  tabs_<id>.bmp                the movie editor's tab strip, one per selected tab (203 to 205)
   category_<n>.png             16 x 16 category icons (n = icon index 0..17)
   profile_<n>.png              35 x 35 profile icons (n = icon index 0..71)
   menu_arrow.png               10 x 10 arrow of the category list
@@ -430,6 +432,99 @@ def screen_guide():
 
 
 # ---------------------------------------------------------------------------
+# Movie editor
+
+def editor_button(kind, state, width=24, height=22):
+    """The editor's playback and mark buttons: the glyph on a pale plate under
+    the mouse and a deeper one while pressed."""
+    cv = Canvas(width, height)
+    dy = 1 if state == "pressed" else 0
+    if state in ("over", "pressed"):
+        plate = ACCENT_PALE if state == "over" else lighter(ACCENT, 0.62)
+        cv.rect((1, 1, width - 1, height - 1), plate, radius=4)
+        cv.frame((1, 1, width - 1, height - 1), lighter(ACCENT, 0.45), width=1, radius=4)
+    c = ACCENT_DEEP if state == "pressed" else (ACCENT if state == "over" else ACCENT_DARK)
+    cx, cy = width / 2, height / 2 + dy
+    if kind == "play":
+        cv.polygon([(cx - 5, cy - 7), (cx - 5, cy + 7), (cx + 7, cy)], c)
+    elif kind == "pause":
+        cv.rect((cx - 6, cy - 7, cx - 1.5, cy + 7), c, radius=1.2)
+        cv.rect((cx + 1.5, cy - 7, cx + 6, cy + 7), c, radius=1.2)
+    elif kind == "mark_in":
+        # A bracket opening to the right, with a small arrow into it.
+        cv.rect((cx - 7, cy - 8, cx - 4.5, cy + 8), c)
+        cv.rect((cx - 7, cy - 8, cx - 1, cy - 5.5), c)
+        cv.rect((cx - 7, cy + 5.5, cx - 1, cy + 8), c)
+        cv.polygon([(cx, cy - 4.5), (cx, cy + 4.5), (cx + 7, cy)], c)
+    elif kind == "mark_out":
+        cv.rect((cx + 4.5, cy - 8, cx + 7, cy + 8), c)
+        cv.rect((cx + 1, cy - 8, cx + 7, cy - 5.5), c)
+        cv.rect((cx + 1, cy + 5.5, cx + 7, cy + 8), c)
+        cv.polygon([(cx - 7, cy - 4.5), (cx - 7, cy + 4.5), (cx, cy)], c)
+    elif kind == "capture":
+        g.camera(cv, cx - 9, cy - 9, 18, c, plate if state in ("over", "pressed") else FACE)
+    return cv.result()
+
+
+TAB_NAMES = ("Trim", "Crop", "Watermark")
+
+
+def tab_strip(selected, width=204, height=30):
+    """The whole strip with one tab raised in the accent colour."""
+    cv = Canvas(width, height)
+    tab_w = width / len(TAB_NAMES)
+    cv.rect((0, height - 2, width, height), ACCENT_DARK)
+    for i, name in enumerate(TAB_NAMES):
+        x0, x1 = i * tab_w + 1, (i + 1) * tab_w - 1
+        if i == selected:
+            box = (x0, 2, x1, height - 1)
+            cv.rect(box, cv.gradient(lighter(ACCENT, 0.1), ACCENT_DARK, box), radius=5)
+            cv.rect((x0, height - 8, x1, height - 1), ACCENT_DARK)
+            colour = WHITE
+        else:
+            box = (x0, 6, x1, height - 2)
+            cv.rect(box, lighter(ACCENT, 0.78), radius=5)
+            cv.frame(box, lighter(ACCENT, 0.45), width=1, radius=5)
+            colour = ACCENT_DARK
+        cv.text((x0 + x1) / 2, (box[1] + box[3]) / 2 + 1, name, colour, 12, bold=True, max_width=tab_w - 8)
+    return cv.result()
+
+
+def crop_arrow(direction, size=16):
+    cv = Canvas(size, size)
+    s = size
+    c = ACCENT_DARK
+    if direction == "up":
+        cv.polygon([(s * 0.5, s * 0.15), (s * 0.9, s * 0.72), (s * 0.1, s * 0.72)], c)
+    elif direction == "down":
+        cv.polygon([(s * 0.5, s * 0.85), (s * 0.9, s * 0.28), (s * 0.1, s * 0.28)], c)
+    elif direction == "left":
+        cv.polygon([(s * 0.15, s * 0.5), (s * 0.72, s * 0.1), (s * 0.72, s * 0.9)], c)
+    else:
+        cv.polygon([(s * 0.85, s * 0.5), (s * 0.28, s * 0.1), (s * 0.28, s * 0.9)], c)
+    return cv.result()
+
+
+def caption_cursor():
+    """A four-way move cross with a small "T": a caption is dragged here.
+    Hot spot in the centre."""
+    size = 32
+    cv = Canvas(size, size)
+    c = 16
+    for colour, w in ((WHITE, 4.5), (INK, 2)):
+        cv.line([(c, 4), (c, 28)], colour, w)
+        cv.line([(4, c), (28, c)], colour, w)
+    for colour, grow in ((WHITE, 1.6), (INK, 0)):
+        cv.polygon([(c, 1 - grow), (c - 5 - grow, 7), (c + 5 + grow, 7)], colour)
+        cv.polygon([(c, 31 + grow), (c - 5 - grow, 25), (c + 5 + grow, 25)], colour)
+        cv.polygon([(1 - grow, c), (7, c - 5 - grow), (7, c + 5 + grow)], colour)
+        cv.polygon([(31 + grow, c), (25, c - 5 - grow), (25, c + 5 + grow)], colour)
+    cv.rect((19, 19, 29, 21.5), ACCENT_DARK)
+    cv.rect((22.8, 19, 25.2, 30), ACCENT_DARK)
+    return cv.result(), (16, 16)
+
+
+# ---------------------------------------------------------------------------
 # Output
 
 def contact_sheet(entries, path):
@@ -523,6 +618,29 @@ def main():
         img = keyed(preview_button(kind), KEY_MAGENTA)
         save_bmp24(img, os.path.join(out, "bmp_%d.bmp" % ident))
         put("bmp %d" % ident, img, KEY_MAGENTA)
+
+    # Movie editor: (over, normal, pressed) ids per button; the normal
+    # pictures 169, 168 and 175 are the main window's.
+    editor_buttons = [((196, None, 195), "play"), ((192, None, 198), "pause"), ((194, 189, 193), "mark_in"),
+                      ((190, 188, 191), "mark_out"), ((199, None, None), "capture")]
+    for ids, kind in editor_buttons:
+        for ident, state in zip(ids, ("over", "normal", "pressed")):
+            if ident is None:
+                continue
+            img = keyed(editor_button(kind, state), KEY_MAGENTA)
+            save_bmp24(img, os.path.join(out, "bmp_%d.bmp" % ident))
+            put("bmp %d" % ident, img, KEY_MAGENTA)
+    for i in range(3):
+        img = keyed(tab_strip(i), KEY_MAGENTA)
+        save_bmp24(img, os.path.join(out, "tabs_%d.bmp" % (203 + i)))
+        put("tabs %d" % (203 + i), img, KEY_MAGENTA)
+    for ident, direction in ((1198, "up"), (1199, "down"), (1200, "left"), (1201, "right")):
+        img = crop_arrow(direction)
+        save_ico([img], os.path.join(out, "icon_%d.ico" % ident))
+        put("icon %d" % ident, img)
+    cursor, hotspot = caption_cursor()
+    save_cur(cursor, hotspot, os.path.join(out, "caption_212.cur"))
+    put("cursor 212", cursor)
 
     img = notifier_skin()
     save_bmp24(img, os.path.join(out, "notifier_214.bmp"))

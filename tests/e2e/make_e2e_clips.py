@@ -66,6 +66,21 @@ ffmpeg(*lavfi("smptebars=size=320x240:rate=25:duration=3"),
        *lavfi("sine=frequency=880:sample_rate=44100:duration=3"),
        "-c:v", "libx264", "-preset", "veryfast", "-pix_fmt", "yuv420p",
        "-c:a", "aac", "-b:a", "96k", "-shortest", path("short_a.mp4"))
+# The movie editor's clip: 10 s of four quadrants of solid colours (top-left
+# red, top-right green, bottom-left blue, bottom-right yellow) with the frame
+# number moving in the bottom-right one, and a tone; and ffmpeg's own picture
+# of it at 5 s, which the editor's still must match.
+COUNTER_FONT = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf"
+quadrants = ("color=c=black:s=640x480:r=25:d=10,"
+             "drawbox=x=0:y=0:w=320:h=240:color=0xC83232@1:t=fill,"
+             "drawbox=x=320:y=0:w=320:h=240:color=0x32B432@1:t=fill,"
+             "drawbox=x=0:y=240:w=320:h=240:color=0x3250C8@1:t=fill,"
+             "drawbox=x=320:y=240:w=320:h=240:color=0xD2C83C@1:t=fill,"
+             "drawtext=fontfile=%s:text='%%{frame_num}':x=420+n/5:y=340:fontsize=48:fontcolor=black" % COUNTER_FONT)
+ffmpeg(*lavfi(quadrants), *lavfi("sine=frequency=440:sample_rate=44100:duration=10"),
+       "-c:v", "libx264", "-preset", "veryfast", "-pix_fmt", "yuv420p",
+       "-c:a", "aac", "-b:a", "96k", "-shortest", path("quadrants.mp4"))
+ffmpeg("-ss", "5", "-i", path("quadrants.mp4"), "-frames:v", "1", path("quadrants_5s.bmp"))
 # Not a video at all: text, nothing, and an MP4 cut in half (its index is at
 # the end, so no stream can be found).
 with open(path("notes.mp4"), "w") as f:

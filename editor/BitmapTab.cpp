@@ -1,0 +1,90 @@
+#include "editor/BitmapTab.h"
+
+namespace {
+const COLORREF kMagenta = 0xFF00FF;
+}
+
+BEGIN_MESSAGE_MAP(CBitmapTab, CButtonST)
+    ON_WM_CREATE()
+    ON_CONTROL_REFLECT_EX(BN_CLICKED, &CBitmapTab::OnTabClicked)
+END_MESSAGE_MAP()
+
+void CBitmapTab::SetTabBitmaps(UINT firstId, COLORREF transparent, UINT overId, COLORREF overTransparent,
+                               UINT pressedId, COLORREF pressedTransparent, int tabCount)
+{
+    SetBitmapResources(firstId, transparent, overId, overTransparent, pressedId, pressedTransparent);
+    m_nFirstBitmap = firstId;
+    m_nTabCount = tabCount;
+}
+
+void CBitmapTab::AddPage(CWnd* page)
+{
+    m_pages.Add(page);
+    m_nPageCount = static_cast<int>(m_pages.GetSize());
+}
+
+void CBitmapTab::SetPagesRect(const RECT& rect)
+{
+    for (INT_PTR i = 0; i < m_pages.GetSize(); ++i) {
+        CWnd* page = m_pages[i];
+        if (page == nullptr)
+            continue;
+        page->ShowWindow(SW_HIDE);
+        page->SetWindowPos(nullptr, rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top,
+                           SWP_NOZORDER | SWP_HIDEWINDOW | SWP_NOACTIVATE);
+    }
+}
+
+void CBitmapTab::ShowPage(int index, int show)
+{
+    if (index < 0 || index >= m_pages.GetSize() || m_pages[index] == nullptr)
+        return;
+    m_pages[index]->ShowWindow(show);
+}
+
+void CBitmapTab::SetCurSel(int index)
+{
+    if (index < 0 || index >= m_nPageCount || index == m_nCurSel)
+        return;
+    if (m_nCurSel < 0)
+        m_nCurSel = index;
+    ShowPage(m_nCurSel, SW_HIDE);
+    m_nCurSel = index;
+    const UINT bitmap = m_nFirstBitmap + static_cast<UINT>(index);
+    SetBitmapResources(bitmap, kMagenta, bitmap, kMagenta, bitmap, kMagenta);
+    ShowPage(index, SW_SHOW);
+}
+
+int CBitmapTab::TabAtX(int x, int width, int tabCount)
+{
+    // No tabs, or tabs narrower than a pixel: nothing can be hit.
+    if (tabCount <= 0 || width <= 0 || x < 0 || x >= width || width / tabCount == 0)
+        return -1;
+    return x / (width / tabCount);
+}
+
+BOOL CBitmapTab::OnTabClicked()
+{
+    const DWORD pos = ::GetMessagePos();
+    POINT point = {static_cast<short>(LOWORD(pos)), static_cast<short>(HIWORD(pos))};
+    ScreenToClient(&point);
+    CRect client;
+    GetClientRect(&client);
+    if (client.PtInRect(point)) {
+        const int tab = TabAtX(point.x - client.left, client.Width(), m_nTabCount);
+        if (tab >= 0)
+            SetCurSel(tab);
+    }
+    Invalidate();
+    ShowPage(m_nCurSel, SW_SHOW);
+    return FALSE;  // the parent gets the click as well
+}
+
+int CBitmapTab::OnCreate(LPCREATESTRUCT create)
+{
+    if (CButtonST::OnCreate(create) == -1)
+        return -1;
+    SetTransparentBackground(FALSE);
+    SetDrawBorder(FALSE, TRUE);
+    return 0;
+}

@@ -1,0 +1,367 @@
+// The movie editor on an item, with the main window routing the encoder's
+// replies and a stand-in encoder process that records the commands it gets:
+// the still's position, closing during the still grab, the crop nudges with
+// the preview's red frame, and what OK and Cancel write.
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "app/SourceInfo.h"
+#include "app/tests/AppTestSupport.h"
+#include "app/tests/MainDialogFixture.h"
+#include "core/AppSettings.h"
+#include "core/InstanceChecker.h"
+#include "editor/EditorMessages.h"
+#include "editor/EditorResource.h"
+#include "editor/MovieEditorDlg.h"
+#include "editor/tests/EditorTestFiles.h"
+#include "tests/support/pump.h"
+#include "tests/support/screenshot.h"
+
+// The program's single-instance check lives in its start-up file; the main
+// window uses it.
+CInstanceChecker g_instanceChecker;
+
+namespace {
+
+std::wstring WinePath(const char* unixPath)
+{
+    std::wstring path = L"Z:";
+    for (const char* p = unixPath; *p; ++p)
+        path += *p == '/' ? L'\\' : static_cast<wchar_t>(*p);
+    return path + L"\\";
+}
+
+const std::wstring& EncoderFolder()
+{
+    static const std::wstring folder = WinePath(EDITOR_RECORDING_ENCODER_DIR);
+    return folder;
+}
+
+// The commands the stand-in got that begin with `prefix`, as it wrote them
+// ("grab 5.0000 <path>", "control 25").
+std::vector<std::string> CommandLines(const char* prefix)
+{
+    std::vector<std::string> lines;
+    HANDLE file = ::CreateFileW((EncoderFolder() + L"commands.txt").c_str(), GENERIC_READ,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return lines;
+    std::string text(::GetFileSize(file, nullptr), '\0');
+    DWORD read = 0;
+    if (!text.empty())
+        ::ReadFile(file, &text[0], static_cast<DWORD>(text.size()), &read, nullptr);
+    ::CloseHandle(file);
+    std::istringstream in(text);
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.rfind(prefix, 0) == 0)
+            lines.push_back(line);
+    }
+    return lines;
+}
+
+std::vector<std::string> GrabLines()
+{
+    return CommandLines("grab ");
+}
+
+// What the editor may write into an item, to compare before and after.
+std::string ItemEdits(const struCSourceInfo& item)
+{
+    std::ostringstream out;
+    out << item.dStartTime << ' ' << item.dEndTime << ' ' << item.dDecodeLength << ' ' << item.rcCrop.left << ' '
+        << item.rcCrop.top << ' ' << item.rcCrop.right << ' ' << item.rcCrop.bottom << ' ' << item.isCroped << ' '
+        << item.arrTextData.GetSize() << ' ' << item.arrImageData.GetSize() << ' ' << item.nSubTransparency << ' '
+        << item.bEnableCut << ' ' << item.bEnableCrop << ' ' << item.bWatermark;
+    return out.str();
+}
+
+class EditorTest : public apptest::MainDialogFixture {
+protected:
+    void SetUp() override
+    {
+        ASSERT_NO_FATAL_FAILURE(UseProgramFolder(L"movalto_editor"));
+        ASSERT_NO_FATAL_FAILURE(OpenDialog());
+        EncoderProxyPool::SetProgramFolder(EncoderFolder().c_str());
+        ::DeleteFileW((EncoderFolder() + L"commands.txt").c_str());
+        ::DeleteFileW((EncoderFolder() + L"hold_grab").c_str());
+        boxes.shown.clear();
+    }
+    void TearDown() override
+    {
+        CloseEditor();
+        ::DeleteFileW((EncoderFolder() + L"hold_grab").c_str());
+        EncoderProxyPool::SetProgramFolder(nullptr);
+        MainDialogFixture::TearDown();
+    }
+
+    struCSourceInfo* AddItem(int durationMs, int width = 720, int height = 480)
+    {
+        auto* item = new struCSourceInfo();
+        item->strSourceFile = L"C:\\clips\\clip.mp4";
+        item->strOutputFile = L"C:\\out\\clip.avi";
+        item->dDuration = durationMs / 1000.0;
+        item->dEndTime = item->dDuration;
+        item->dDecodeLength = item->dDuration;
+        item->mediaInfo.nDurationMs = durationMs;
+        item->nWidth = width;
+        item->nHeight = height;
+        item->rcCrop = RECT{0, 0, width, height};
+        item->nSubTransparency = 20;
+        item->strStatus = L"Ready";
+        dialog->AppendItem(item);
+        return item;
+    }
+
+    // Opens the editor (modeless here, so the test can act while it is up)
+    // and, unless told not to, waits for its still.
+    void OpenEditor(struCSourceInfo* item, bool waitForStill = true)
+    {
+        editor.reset(new CMovieEditorDlg(item, dialog.get()));
+        editor->SetReplyRouteSink([this](const EditorReplyRoute* route) {
+            if (route != nullptr)
+                dialog->SetEditorReplyRoute(*route);
+        });
+        ASSERT_TRUE(editor->Create(IDD_MOVIE_EDITOR, dialog.get()));
+        editor->ShowWindow(SW_SHOW);
+        ewnd = editor->GetSafeHwnd();
+        if (waitForStill) {
+            ASSERT_TRUE(testsupport::PumpUntil([&] { return StillShown(); }, 60000)) << "no still";
+        }
+    }
+
+    bool StillShown() { return editor->IsStillGrabDone() && ::IsWindowEnabled(::GetDlgItem(ewnd, IDC_ME_OK)); }
+
+    void CloseEditor()
+    {
+        if (!editor)
+            return;
+        if (::IsWindow(editor->GetSafeHwnd()))
+            editor->DestroyWindow();
+        editor.reset();
+        dialog->ClearEditorReplyRoute();
+    }
+
+    std::unique_ptr<CMovieEditorDlg> editor;
+    HWND ewnd = nullptr;
+};
+
+}  // namespace
+
+TEST(StillPosition, FiveSecondsOrHalfAShortItem)
+{
+    EXPECT_DOUBLE_EQ(StillGrabPosition(4000), 2.0);
+    EXPECT_DOUBLE_EQ(StillGrabPosition(5999), 2.9995);
+    EXPECT_DOUBLE_EQ(StillGrabPosition(6000), 5.0);
+    EXPECT_DOUBLE_EQ(StillGrabPosition(0), 0.0);
+    for (int transparency = 0; transparency <= 180; ++transparency)
+        EXPECT_EQ(SubtitleTransparency(SubtitleSampleAlpha(transparency)), transparency);
+}
+
+TEST_F(EditorTest, TheStillIsAskedAtFiveSecondsOrHalfTheLength)
+{
+    const struct {
+        int durationMs;
+        const char* position;
+    } cases[] = {{4000, "grab 2.0000 "}, {5999, "grab 2.9995 "}, {6000, "grab 5.0000 "}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.durationMs);
+        ::DeleteFileW((EncoderFolder() + L"commands.txt").c_str());
+        ASSERT_NO_FATAL_FAILURE(OpenEditor(AddItem(c.durationMs)));
+        const std::vector<std::string> grabs = GrabLines();
+        ASSERT_EQ(grabs.size(), 1u);
+        EXPECT_EQ(grabs[0].rfind(c.position, 0), 0u) << grabs[0];
+        EXPECT_NE(grabs[0].find("clip.mp4"), std::string::npos);
+        CloseEditor();
+    }
+    EXPECT_TRUE(boxes.shown.empty() || boxes.shown[0].find(L"Load Image") != std::wstring::npos);
+}
+
+TEST_F(EditorTest, CancelOrCloseDuringTheStillGrabEndsItsThreadAndLeavesTheItem)
+{
+    for (int how : {0, 1}) {
+        SCOPED_TRACE(how == 0 ? "Cancel" : "close");
+        struCSourceInfo* item = AddItem(10000);
+        const std::string before = ItemEdits(*item);
+        HANDLE hold = ::CreateFileW((EncoderFolder() + L"hold_grab").c_str(), GENERIC_WRITE, 0, nullptr,
+                                    CREATE_ALWAYS, 0, nullptr);
+        ::CloseHandle(hold);
+        ::DeleteFileW((EncoderFolder() + L"commands.txt").c_str());
+        ASSERT_NO_FATAL_FAILURE(OpenEditor(item, false));
+        ASSERT_TRUE(testsupport::PumpUntil([&] { return GrabLines().size() == 1; }, 60000)) << "no grab";
+        EXPECT_TRUE(editor->IsGrabRunning());
+        EXPECT_FALSE(::IsWindowEnabled(::GetDlgItem(ewnd, IDC_ME_OK)));
+        EXPECT_TRUE(::IsWindowEnabled(::GetDlgItem(ewnd, IDC_ME_CANCEL)));
+        if (how == 0)
+            apptest::ClickButton(ewnd, IDC_ME_CANCEL);
+        else
+            editor->SendMessage(WM_CLOSE);
+        EXPECT_EQ(editor->m_bClosing, 1);
+        EXPECT_FALSE(::IsWindowVisible(ewnd));
+        // The window goes while the grab still waits: its thread is ended
+        // and joined, its process ended.
+        editor->DestroyWindow();
+        EXPECT_FALSE(editor->IsGrabRunning());
+        EXPECT_EQ(editor->GetPool().GetCount(), 0);
+        EXPECT_EQ(ItemEdits(*item), before);
+        editor.reset();
+        dialog->ClearEditorReplyRoute();
+        ::DeleteFileW((EncoderFolder() + L"hold_grab").c_str());
+    }
+}
+
+TEST_F(EditorTest, CropNudgesMoveOneEdgeByFourPixelsWithinTheFrameAndTheRedFrameFollows)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenEditor(AddItem(10000)));
+    editor->NudgeCrop(8);
+    struct Step {
+        int k;
+        CRect expected;
+    };
+    const Step steps[] = {
+        {0, CRect(0, 0, 720, 480)},    // left edge out at 0: refused
+        {1, CRect(4, 0, 720, 480)},    // left edge in
+        {0, CRect(0, 0, 720, 480)},    // and out again
+        {3, CRect(0, 0, 720, 480)},    // right edge out at the frame: refused
+        {2, CRect(0, 0, 716, 480)},    // right edge in
+        {3, CRect(0, 0, 720, 480)},
+        {4, CRect(0, 0, 720, 480)},    // top edge up at 0: refused
+        {5, CRect(0, 4, 720, 480)},    // top edge down
+        {6, CRect(0, 4, 720, 476)},    // bottom edge up
+        {7, CRect(0, 4, 720, 480)},    // bottom edge down
+        {7, CRect(0, 4, 720, 480)},    // at the frame: refused
+        {9, CRect(0, 4, 720, 480)},    // no such edge
+        {8, CRect(0, 0, 720, 480)},    // reset
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.k);
+        editor->SendMessage(WM_CROP_NUDGE, static_cast<WPARAM>(s.k));
+        EXPECT_EQ(editor->GetCropRect(), s.expected);
+    }
+    // A rectangle four pixels wide refuses the last step inwards from either side.
+    for (int i = 0; i < 179; ++i)
+        editor->NudgeCrop(2);
+    EXPECT_EQ(editor->GetCropRect(), CRect(0, 0, 4, 480));
+    editor->NudgeCrop(1);
+    editor->NudgeCrop(2);
+    EXPECT_EQ(editor->GetCropRect(), CRect(0, 0, 4, 480));
+
+    // The top-left quadrant: the preview draws the red frame there.
+    editor->NudgeCrop(8);
+    for (int i = 0; i < 90; ++i)
+        editor->NudgeCrop(2);
+    for (int i = 0; i < 60; ++i)
+        editor->NudgeCrop(6);
+    ASSERT_EQ(editor->GetCropRect(), CRect(0, 0, 360, 240));
+    HWND preview = ::GetDlgItem(ewnd, IDC_ME_PREVIEW);
+    ::UpdateWindow(preview);
+    testsupport::PumpPending();
+    RECT client;
+    ::GetClientRect(preview, &client);
+    const int right = static_cast<int>(360 * editor->GetScaleX());
+    const int bottom = static_cast<int>(240 * editor->GetScaleY());
+    ASSERT_GT(right, 20);
+    HDC dc = ::GetDC(preview);
+    auto isRed = [&](int x, int y) {
+        const COLORREF c = ::GetPixel(dc, x, y);
+        return GetRValue(c) > 200 && GetGValue(c) < 80 && GetBValue(c) < 80;
+    };
+    EXPECT_TRUE(isRed(right, bottom / 2)) << "the frame's right edge";
+    EXPECT_TRUE(isRed(right / 2, bottom)) << "the frame's bottom edge";
+    EXPECT_FALSE(isRed(right + 6, bottom / 2)) << "outside the frame";
+    EXPECT_FALSE(isRed(right / 2, bottom / 2)) << "inside the frame";
+    EXPECT_FALSE(isRed(client.right - 3, bottom / 2)) << "where the whole frame's edge was";
+    ::ReleaseDC(preview, dc);
+    testsupport::SaveWindowPng(ewnd, L"editor_crop_quadrant");
+}
+
+TEST_F(EditorTest, OkWithStartEqualToEndIsRefusedAndTheEditorKeepsItsEncoder)
+{
+    struCSourceInfo* item = AddItem(10000);
+    ASSERT_NO_FATAL_FAILURE(OpenEditor(item));
+    CMovieEditSlider& slider = editor->GetSlider();
+    slider.m_dStart = 30;
+    slider.m_dEnd = 30;
+    editor->SendMessage(WM_RANGE_CHANGED, SLIDER_START | SLIDER_END);
+    EXPECT_EQ(apptest::ItemText(editor->GetTrimPage().GetSafeHwnd(), IDC_TRIM_LENGTH), L"00:00:00");
+    apptest::ClickButton(ewnd, IDC_ME_OK);
+    ASSERT_FALSE(boxes.shown.empty());
+    EXPECT_EQ(boxes.shown.back(), L"Invalid, Start time = End time!");
+    EXPECT_EQ(editor->m_bClosing, 0) << "replies still reach the editor";
+    EXPECT_EQ(editor->GetPool().GetCount(), 1) << "its process was not ended";
+    EXPECT_TRUE(::IsWindowVisible(ewnd));
+    EXPECT_EQ(item->dEndTime, 10.0);
+
+    slider.m_dEnd = 60;
+    editor->SendMessage(WM_RANGE_CHANGED, SLIDER_END);
+    apptest::ClickButton(ewnd, IDC_ME_OK);
+    EXPECT_EQ(editor->m_bClosing, 1);
+    EXPECT_DOUBLE_EQ(item->dStartTime, 3.0);
+    EXPECT_DOUBLE_EQ(item->dEndTime, 6.0);
+    EXPECT_DOUBLE_EQ(item->dDecodeLength, 3.0);
+    EXPECT_EQ(item->bEnableCut, 1) << "moving the marks switched trimming on";
+    EXPECT_EQ(item->isCroped, 0) << "the whole frame is no crop";
+    EXPECT_EQ(item->nSubTransparency, 20);
+}
+
+TEST_F(EditorTest, OkUntouchedWritesTheWholeLengthAndCancelWritesNothing)
+{
+    struCSourceInfo* item = AddItem(10000);
+    item->dDecodeLength = 2.5;
+    // A subtitle font whose names cannot be read still gives the sample a face.
+    wcscpy(item->szSubtitleFont, L"C:\\no such folder\\font.ttf");
+    ASSERT_NO_FATAL_FAILURE(OpenEditor(item));
+    ASSERT_EQ(editor->GetSubtitleSample().GetSize(), 1);
+    EXPECT_EQ(editor->GetSubtitleSample().GetAt(0)->strFace, L"Arial");
+    EXPECT_NEAR(editor->GetSubtitleSample().GetAt(0)->fAlpha, 1.0f - 20.0f / 180.0f, 1e-6);
+    apptest::ClickButton(ewnd, IDC_ME_OK);
+    EXPECT_DOUBLE_EQ(item->dStartTime, 0.0);
+    EXPECT_DOUBLE_EQ(item->dEndTime, 10.0);
+    EXPECT_DOUBLE_EQ(item->dDecodeLength, 10.0);
+    EXPECT_EQ(item->bEnableCut, 0);
+    EXPECT_EQ(item->nOverlayWidth, 0) << "the watermark page was never shown";
+    CloseEditor();
+
+    // Every kind of edit, then Cancel: the item stays as it was, except the
+    // still's size, which the watermark page stores at once.
+    const std::string before = ItemEdits(*item);
+    ASSERT_NO_FATAL_FAILURE(OpenEditor(item));
+    editor->NudgeCrop(1);
+    CMovieEditSlider& slider = editor->GetSlider();
+    slider.m_dStart = 20;
+    editor->SendMessage(WM_RANGE_CHANGED, SLIDER_START);
+    ::SendDlgItemMessageW(editor->GetCropPage().GetSafeHwnd(), IDC_CROP_ENABLE, BM_CLICK, 0, 0);
+    CBitmapTab* tabs = dynamic_cast<CBitmapTab*>(CWnd::FromHandlePermanent(::GetDlgItem(ewnd, IDC_ME_TABS)));
+    ASSERT_NE(tabs, nullptr);
+    tabs->SetCurSel(2);
+    apptest::ClickButton(ewnd, IDC_ME_TABS);
+    EXPECT_TRUE(::IsWindowVisible(::GetDlgItem(ewnd, IDC_ME_PANEL)));
+    EXPECT_FALSE(::IsWindowVisible(::GetDlgItem(ewnd, IDC_ME_PREVIEW)));
+    editor->SendMessage(WM_ADD_TEXT);
+    EXPECT_EQ(editor->GetTextList().GetSize(), 1);
+    EXPECT_EQ(item->nOverlayWidth, 64) << "the stand-in's still is 64 x 48";
+    EXPECT_EQ(item->nOverlayHeight, 48);
+    apptest::ClickButton(ewnd, IDC_ME_CANCEL);
+    EXPECT_EQ(editor->m_bClosing, 1);
+    EXPECT_EQ(ItemEdits(*item), before);
+}
+
+TEST_F(EditorTest, StopsCaptureWaitCannotBeEnteredAgainAndClosingEndsIt)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenEditor(AddItem(10000)));
+    apptest::ClickButton(ewnd, IDC_ME_PLAY);
+    ASSERT_EQ(editor->GetPool().GetPreviewState(), PROXY_STATE_PLAYING);
+    // The stand-in never answers a capture: Stop waits for it, dispatching
+    // what comes meanwhile: a second Stop, a Capture, and then the close box.
+    editor->PostMessage(WM_COMMAND, MAKEWPARAM(IDC_ME_STOP, BN_CLICKED),
+                        reinterpret_cast<LPARAM>(::GetDlgItem(ewnd, IDC_ME_STOP)));
+    editor->PostMessage(WM_COMMAND, MAKEWPARAM(IDC_ME_CAPTURE, BN_CLICKED),
+                        reinterpret_cast<LPARAM>(::GetDlgItem(ewnd, IDC_ME_CAPTURE)));
+    editor->PostMessage(WM_CLOSE);
+    apptest::ClickButton(ewnd, IDC_ME_STOP);
+    EXPECT_EQ(CommandLines("control 25").size(), 1u) << "one capture, not one per press";
+    EXPECT_EQ(editor->m_bClosing, 1);
+    EXPECT_EQ(editor->GetPool().GetCount(), 0) << "closing ended the process the capture waited on";
+    EXPECT_EQ(editor->GetPool().GetPreviewState(), PROXY_STATE_NONE);
+}

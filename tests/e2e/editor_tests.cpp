@@ -1,0 +1,426 @@
+// The movie editor in the real program, with the real encoder process, on a
+// clip of four coloured quadrants: the still at 5 s, playing, pausing,
+// seeking and stopping, the trim marks, a crop to the top-left quadrant, a
+// half-transparent picture and a caption dragged into place, and the edited
+// item converted to a fixed size. What the run wrote is read back by
+// check_editor_outputs.py with ffprobe and a decoded frame.
+#include "tests/e2e/ProgramFixture.h"
+
+#include <gtest/gtest.h>
+#include <gdiplus.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+using namespace e2e;
+
+namespace {
+
+const DWORD kPlayLimitMs = 60000;
+const int kMp4Of1280x720 = 32;  // MP4 H.264 720p: a fixed frame of 1280 x 720
+
+// Editor controls.
+const int kPreview = 1082, kSlider = 1089, kPlay = 1161, kStop = 1165, kMarkIn = 1162, kMarkOut = 1163;
+const int kTime = 1164, kTabs = 1236, kPanel = 1247, kOk = 1086, kCancel = 1075;
+// Controls of the pages.
+const int kTrimStart = 1092, kTrimEnd = 1093, kTrimLength = 1165;
+const int kCropEnable = 1243, kCropRightIn = 1191, kCropBottomUp = 1186;
+const int kWatermarkEnable = 1245, kAddText = 1236, kAddImage = 1237;
+
+// The quadrants' colours (red, green, blue as drawn by make_e2e_clips.py).
+struct Rgb {
+    int r, g, b;
+};
+const Rgb kTopLeft = {200, 50, 50}, kTopRight = {50, 180, 50}, kBottomLeft = {50, 80, 200},
+          kBottomRight = {210, 200, 60};
+
+Rgb ToRgb(DWORD pixel)
+{
+    return {static_cast<int>((pixel >> 16) & 0xFF), static_cast<int>((pixel >> 8) & 0xFF),
+            static_cast<int>(pixel & 0xFF)};
+}
+
+bool Near(Rgb a, Rgb b, int tolerance)
+{
+    return std::abs(a.r - b.r) <= tolerance && std::abs(a.g - b.g) <= tolerance && std::abs(a.b - b.b) <= tolerance;
+}
+
+std::vector<DWORD> WindowPixels(HWND window, int* width = nullptr)
+{
+    RECT rc;
+    GetWindowRect(window, &rc);
+    if (width != nullptr)
+        *width = rc.right - rc.left;
+    return CaptureScreenPixels(rc);
+}
+
+Rgb PixelAt(HWND window, int x, int y)
+{
+    int width = 0;
+    std::vector<DWORD> pixels = WindowPixels(window, &width);
+    const size_t at = static_cast<size_t>(y) * width + x;
+    return at < pixels.size() ? ToRgb(pixels[at]) : Rgb{-1, -1, -1};
+}
+
+// The thumb's anchor x: the middle of its light grey body in the slider's row 6.
+int ThumbX(HWND slider)
+{
+    int width = 0;
+    std::vector<DWORD> pixels = WindowPixels(slider, &width);
+    int first = -1, last = -1;
+    for (int x = 0; x < width; ++x) {
+        const Rgb p = ToRgb(pixels[static_cast<size_t>(6 * width + x)]);
+        if (Near(p, {0xD3, 0xD3, 0xD3}, 6) || Near(p, {0x80, 0x80, 0x80}, 6)) {
+            if (first < 0)
+                first = x;
+            last = x;
+        }
+    }
+    return first < 0 ? -1 : (first + last + 1) / 2;
+}
+
+// A press on the slider at (fromX, y), a move to toX and the release, as the
+// mouse gives them.
+void DragSlider(HWND slider, int fromX, int y, int toX)
+{
+    PostMessageW(slider, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(fromX, y));
+    PostMessageW(slider, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(toX, y));
+    PostMessageW(slider, WM_LBUTTONUP, 0, MAKELPARAM(toX, y));
+}
+
+// The page of the editor (a child dialog) that holds the control.
+HWND PageWith(HWND editor, int id)
+{
+    for (HWND child = GetWindow(editor, GW_CHILD); child != nullptr; child = GetWindow(child, GW_HWNDNEXT)) {
+        if (ClassName(child) == L"#32770" && GetDlgItem(child, id) != nullptr)
+            return child;
+    }
+    return nullptr;
+}
+
+std::wstring PageText(HWND editor, int id)
+{
+    HWND page = PageWith(editor, id);
+    return page != nullptr ? WindowText(GetDlgItem(page, id)) : L"";
+}
+
+bool FileExists(const std::wstring& path)
+{
+    return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+// A PNG of one colour with straight alpha, written through GDI+.
+bool WritePng(const std::wstring& path, int width, int height, Gdiplus::ARGB colour)
+{
+    ULONG_PTR token = 0;
+    Gdiplus::GdiplusStartupInput input;
+    if (Gdiplus::GdiplusStartup(&token, &input, nullptr) != Gdiplus::Ok)
+        return false;
+    bool saved = false;
+    {
+        Gdiplus::Bitmap bitmap(width, height, PixelFormat32bppARGB);
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+                bitmap.SetPixel(x, y, Gdiplus::Color(colour));
+        UINT count = 0, size = 0;
+        Gdiplus::GetImageEncodersSize(&count, &size);
+        std::vector<BYTE> buffer(size);
+        auto* encoders = reinterpret_cast<Gdiplus::ImageCodecInfo*>(buffer.data());
+        Gdiplus::GetImageEncoders(count, size, encoders);
+        for (UINT i = 0; i < count; ++i) {
+            if (wcscmp(encoders[i].MimeType, L"image/png") == 0)
+                saved = bitmap.Save(path.c_str(), &encoders[i].Clsid, nullptr) == Gdiplus::Ok;
+        }
+    }
+    Gdiplus::GdiplusShutdown(token);
+    return saved;
+}
+
+class Editor : public ProgramTest {
+protected:
+    void Open(const wchar_t* name)
+    {
+        ASSERT_NO_FATAL_FAILURE(
+            StartProgram(name, L"Profiles Index=" + std::to_wstring(kMp4Of1280x720) + L"\r\n"));
+        ASSERT_NO_FATAL_FAILURE(DropAndWait({ClipsFolder() + L"quadrants.mp4"}));
+        ClickRow(main, 0);
+        information = CellText(main, 2, 0);
+    }
+
+    // Opens the editor on the first row; waitForStill waits until its still
+    // is shown and the buttons that wait for it are enabled.
+    void OpenEditor(bool waitForStill = true)
+    {
+        DeleteFileW((folder + L"grabimage.bmp").c_str());
+        PostCommand(main, 1005);
+        editor = WaitWindow([&] { return FindDialogWith(app.Id(), main, kSlider); }, kStartLimitMs);
+        ASSERT_NE(editor, nullptr) << "no editor";
+        if (waitForStill) {
+            ASSERT_TRUE(WaitFor([&] { return StillShown(); }, kPlayLimitMs, 50)) << "no still";
+        }
+    }
+
+    bool StillShown()
+    {
+        return FileExists(folder + L"grabimage.bmp") && IsWindowEnabled(GetDlgItem(editor, kOk)) &&
+               IsWindowEnabled(GetDlgItem(editor, kPlay));
+    }
+
+    bool EditorGone() { return WaitFor([&] { return !IsWindow(editor); }, kStartLimitMs); }
+
+    std::wstring TimeText() { return WindowText(GetDlgItem(editor, kTime)); }
+    HWND Slider() { return GetDlgItem(editor, kSlider); }
+    HWND Preview() { return GetDlgItem(editor, kPreview); }
+
+    // The preview's quadrant centres show the clip's four colours (once the
+    // picture has been painted).
+    void ExpectQuadrants(const char* when)
+    {
+        SCOPED_TRACE(when);
+        RECT rc;
+        GetClientRect(Preview(), &rc);
+        const int w = rc.right, h = rc.bottom;
+        auto shown = [&] {
+            return Near(PixelAt(Preview(), w / 4, h / 4), kTopLeft, 40) &&
+                   Near(PixelAt(Preview(), 3 * w / 4, h / 8), kTopRight, 40) &&
+                   Near(PixelAt(Preview(), w / 4, 3 * h / 4), kBottomLeft, 40) &&
+                   Near(PixelAt(Preview(), 3 * w / 4 + w / 10, 7 * h / 8), kBottomRight, 40);
+        };
+        EXPECT_TRUE(WaitFor(shown, 5000, 50)) << "the quadrants are not in view";
+    }
+
+    // Clicks tab n of the strip with the mouse (the strip reads the pointer).
+    void ClickTab(int n)
+    {
+        HWND tabs = GetDlgItem(editor, kTabs);
+        RECT rc;
+        GetClientRect(tabs, &rc);
+        ASSERT_TRUE(BringToFront(editor));
+        MouseClickAt(ScreenPoint(tabs, rc.right * (2 * n + 1) / 6, rc.bottom / 2));
+    }
+
+    std::wstring information;
+    HWND editor = nullptr;
+};
+
+}  // namespace
+
+TEST_F(Editor, EditsTheQuadrantClipAndTheConversionCarriesTheEdits)
+{
+    ASSERT_NO_FATAL_FAILURE(Open(L"editor_convert"));
+    ASSERT_NO_FATAL_FAILURE(OpenEditor());
+    // The still at 5 s, at the clip's own size, in the preview.
+    ASSERT_TRUE(CopyFileW((folder + L"grabimage.bmp").c_str(), (output + L"still_5s.bmp").c_str(), FALSE));
+    ExpectQuadrants("the still");
+    EXPECT_EQ(TimeText(), L"00:00:00//00:00:10");
+    EXPECT_EQ(PageText(editor, kTrimEnd), L"00:00:10");
+    const int idleThumb = ThumbX(Slider());
+    EXPECT_EQ(idleThumb, 15) << "the thumb starts at the track's start";
+    std::vector<DWORD> stillShown = WindowPixels(Preview());
+
+    // Play moves the time and the thumb.
+    SendCommand(editor, kPlay);
+    ASSERT_TRUE(WaitFor([&] { return TimeText() >= L"00:00:02//00:00:10"; }, kPlayLimitMs, 50)) << Narrow(TimeText());
+    EXPECT_GT(ThumbX(Slider()), idleThumb);
+    SaveScreenshot(editor, ShotFolder() + L"editor_trim_playing.png");
+    // Pause holds, Play resumes.
+    SendCommand(editor, kPlay);
+    WaitFor([] { return false; }, 700, 50);
+    const std::wstring held = TimeText();
+    const int heldThumb = ThumbX(Slider());
+    WaitFor([] { return false; }, 1500, 50);
+    EXPECT_EQ(TimeText(), held) << "the time moved while paused";
+    EXPECT_EQ(ThumbX(Slider()), heldThumb);
+    SendCommand(editor, kPlay);
+    EXPECT_TRUE(WaitFor([&] { return TimeText() > held; }, kPlayLimitMs, 50)) << "resume did not play on";
+    // A thumb drag seeks to 7 s.
+    RECT sliderRect;
+    GetClientRect(Slider(), &sliderRect);
+    const int track = sliderRect.right - 30;
+    const int thumb = ThumbX(Slider());
+    DragSlider(Slider(), thumb, 6, 15 + track * 7 / 10);
+    EXPECT_TRUE(WaitFor([&] { return TimeText() >= L"00:00:07//00:00:10"; }, kPlayLimitMs, 50))
+        << "the drag did not seek: " << Narrow(TimeText());
+    // Stop: the frame in view becomes the still (its counter is not the 5 s one).
+    SendCommand(editor, kStop);
+    EXPECT_EQ(TimeText(), L"00:00:00//00:00:10");
+    WaitFor([] { return false; }, 500, 50);
+    ExpectQuadrants("the stopped frame");
+    EXPECT_NE(WindowPixels(Preview()), stillShown) << "the stopped frame is not the still";
+    EXPECT_EQ(ThumbX(Slider()), 15);
+
+    // Mark-in at 2 s and Mark-out at 6 s, the thumb placed by dragging.
+    const int at2 = 15 + static_cast<int>(std::ceil(track * 20 / 100.0));
+    DragSlider(Slider(), 15, 6, at2);
+    ASSERT_TRUE(WaitFor([&] { return TimeText() == L"00:00:02//00:00:10"; }, 10000, 50)) << Narrow(TimeText());
+    SendCommand(editor, kMarkIn);
+    EXPECT_EQ(PageText(editor, kTrimStart), L"00:00:02");
+    // Four seconds past the first place (the marks are whole pixels apart).
+    const int at6 = at2 + static_cast<int>(std::ceil(track * 40 / 100.0));
+    DragSlider(Slider(), ThumbX(Slider()), 6, at6);
+    ASSERT_TRUE(WaitFor([&] { return TimeText() == L"00:00:06//00:00:10"; }, 10000, 50)) << Narrow(TimeText());
+    SendCommand(editor, kMarkOut);
+    EXPECT_EQ(PageText(editor, kTrimEnd), L"00:00:06");
+    EXPECT_EQ(PageText(editor, kTrimLength), L"00:00:04");
+
+    // The crop page: the top-left quadrant by the arrows (4 source pixels a step).
+    ASSERT_NO_FATAL_FAILURE(ClickTab(1));
+    HWND crop = PageWith(editor, kCropEnable);
+    ASSERT_TRUE(WaitFor([&] { return crop != nullptr && IsWindowVisible(crop); }, 10000)) << "no crop page";
+    SendMessageW(GetDlgItem(crop, kCropEnable), BM_CLICK, 0, 0);
+    for (int i = 0; i < 80; ++i)
+        SendCommand(crop, kCropRightIn);
+    for (int i = 0; i < 60; ++i)
+        SendCommand(crop, kCropBottomUp);
+    RECT previewRect;
+    GetClientRect(Preview(), &previewRect);
+    WaitFor([] { return false; }, 300, 50);
+    const Rgb red = {255, 0, 0};
+    EXPECT_TRUE(Near(PixelAt(Preview(), previewRect.right / 2, previewRect.bottom / 4), red, 60))
+        << "the red frame's right edge";
+    EXPECT_FALSE(Near(PixelAt(Preview(), previewRect.right - 2, previewRect.bottom / 4), red, 60))
+        << "the frame left the preview's edge";
+    SaveScreenshot(editor, ShotFolder() + L"editor_crop.png");
+
+    // The watermark page: a half-transparent white picture and a caption,
+    // each dragged into the top-left quadrant on the panel.
+    ASSERT_NO_FATAL_FAILURE(ClickTab(2));
+    HWND panel = GetDlgItem(editor, kPanel);
+    ASSERT_TRUE(WaitFor([&] { return IsWindowVisible(panel); }, 10000)) << "no placement panel";
+    EXPECT_FALSE(IsWindowVisible(Preview()));
+    HWND watermark = PageWith(editor, kWatermarkEnable);
+    ASSERT_NE(watermark, nullptr);
+    SendMessageW(GetDlgItem(watermark, kWatermarkEnable), BM_CLICK, 0, 0);
+    const std::wstring png = output + L"half_white.png";
+    ASSERT_TRUE(WritePng(png, 80, 60, 0x80FFFFFF));
+    PostCommand(watermark, kAddImage);
+    HWND open = nullptr;
+    ASSERT_TRUE(WaitFor([&] { return (open = FindDialogWith(app.Id(), main, 0x47C)) != nullptr; }, kStartLimitMs))
+        << "no open dialog";
+    SetDlgItemTextW(open, 0x47C, png.c_str());
+    PostMessageW(open, WM_COMMAND, IDOK, 0);
+    ASSERT_TRUE(WaitFor([&] { return !IsWindow(open); }, kStartLimitMs));
+    RECT panelRect;
+    GetClientRect(panel, &panelRect);
+    const float zoomX = static_cast<float>(panelRect.right) / 640.0f;
+    const float zoomY = static_cast<float>(panelRect.bottom) / 480.0f;
+    // Model (still) pixels from panel pixels, truncated as the overlay objects do.
+    auto modelX = [&](int panelX) { return static_cast<int>(static_cast<float>(panelX) / zoomX); };
+    auto modelY = [&](int panelY) { return static_cast<int>(static_cast<float>(panelY) / zoomY); };
+    WaitFor([] { return false; }, 500, 50);
+    const int pictureDx = static_cast<int>(std::lround(40 * zoomX));
+    const int pictureDy = static_cast<int>(std::lround(40 * zoomY));
+    PostMessageW(panel, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 5));
+    PostMessageW(panel, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(5 + pictureDx, 5 + pictureDy));
+    PostMessageW(panel, WM_LBUTTONUP, 0, MAKELPARAM(5 + pictureDx, 5 + pictureDy));
+    SendCommand(watermark, kAddText);
+    const int captionDx = static_cast<int>(std::lround(120 * zoomX));
+    const int captionDy = static_cast<int>(std::lround(150 * zoomY));
+    PostMessageW(panel, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(4, 4));
+    PostMessageW(panel, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(4 + captionDx, 4 + captionDy));
+    PostMessageW(panel, WM_LBUTTONUP, 0, MAKELPARAM(4 + captionDx, 4 + captionDy));
+    WaitFor([] { return false; }, 800, 50);
+    // The caption stays selected: the panel frames its rectangle in yellow.
+    int width = 0;
+    std::vector<DWORD> pixels = WindowPixels(panel, &width);
+    const int height = width > 0 ? static_cast<int>(pixels.size()) / width : 0;
+    int frameLeft = 100000, frameTop = 100000, frameRight = -1, frameBottom = -1;
+    for (int y = 0; y < height / 2; ++y) {
+        for (int x = 0; x < width / 2; ++x) {
+            const Rgb p = ToRgb(pixels[static_cast<size_t>(y * width + x)]);
+            if (p.r > 230 && p.g > 230 && p.b < 60) {
+                frameLeft = std::min(frameLeft, x);
+                frameTop = std::min(frameTop, y);
+                frameRight = std::max(frameRight, x + 1);
+                frameBottom = std::max(frameBottom, y + 1);
+            }
+        }
+    }
+    ASSERT_GT(frameRight, frameLeft) << "no selected caption on the panel";
+    SaveScreenshot(editor, ShotFolder() + L"editor_watermark.png");
+
+    SendCommand(editor, kOk);
+    ASSERT_TRUE(EditorGone());
+    EXPECT_NE(CellText(main, 2, 0), information) << "the item's information did not take the trim";
+
+    PostCommand(main, 1031);
+    EXPECT_EQ(AnswerMessageBox(app.Id(), 300000), L"Mission accomplished!");
+    EndFolderWindows(app.Id());
+    const std::wstring converted = output + CellText(main, 3, 0);
+    EXPECT_TRUE(FileExists(converted)) << Narrow(converted);
+    // What check_editor_outputs.py reads: the output, the still and its
+    // reference, the trim, the crop, and where the picture and the caption
+    // were dropped, in the still's pixels.
+    std::wstring facts;
+    facts += L"output=" + converted + L"\n";
+    facts += L"still=" + output + L"still_5s.bmp\n";
+    facts += L"reference=" + ClipsFolder() + L"quadrants_5s.bmp\n";
+    facts += L"trim=2,6\n";
+    facts += L"crop=0,0,320,240\n";
+    facts += L"frame=1280,720\n";
+    // The picture's size goes through the panel and back, truncated each way,
+    // and is drawn at that size in the overlay.
+    auto roundTrip = [](int size, float zoom) {
+        const int panelSize = static_cast<int>(static_cast<float>(size) * zoom);
+        const int model = static_cast<int>(static_cast<float>(panelSize) / zoom);
+        const float factor = static_cast<float>(model) / static_cast<float>(size);
+        return static_cast<int>(factor * static_cast<float>(size));
+    };
+    facts += L"picture=" + std::to_wstring(modelX(pictureDx)) + L"," + std::to_wstring(modelY(pictureDy)) + L"," +
+             std::to_wstring(roundTrip(80, zoomX)) + L"," + std::to_wstring(roundTrip(60, zoomY)) + L"\n";
+    facts += L"caption=" + std::to_wstring(modelX(frameLeft)) + L"," + std::to_wstring(modelY(frameTop)) + L"," +
+             std::to_wstring(modelX(frameRight) + 1) + L"," + std::to_wstring(modelY(frameBottom) + 1) + L"\n";
+    EXPECT_TRUE(WriteTextFile(folder + L"editor_outputs.txt", facts, false));
+    CloseProgram();
+}
+
+TEST_F(Editor, CancelAndCloseLeaveTheItemAlsoDuringTheStillGrab)
+{
+    ASSERT_NO_FATAL_FAILURE(Open(L"editor_cancel"));
+    for (int how : {0, 1}) {
+        SCOPED_TRACE(how == 0 ? "Cancel" : "close");
+        ASSERT_NO_FATAL_FAILURE(OpenEditor(false));
+        // While the still is grabbed OK waits; Cancel and closing do not.
+        WaitFor([&] { return !IsWindowEnabled(GetDlgItem(editor, kOk)); }, 10000, 10);
+        if (how == 0)
+            SendCommand(editor, kCancel);
+        else
+            PostMessageW(editor, WM_CLOSE, 0, 0);
+        ASSERT_TRUE(EditorGone()) << "the editor did not end";
+        EXPECT_EQ(CellText(main, 2, 0), information);
+    }
+    // After edits too: marks, then Cancel.
+    ASSERT_NO_FATAL_FAILURE(OpenEditor());
+    DragSlider(Slider(), 15, 6, 100);
+    ASSERT_TRUE(WaitFor([&] { return TimeText() != L"00:00:00//00:00:10"; }, 10000, 50));
+    SendCommand(editor, kMarkIn);
+    EXPECT_NE(PageText(editor, kTrimStart), L"00:00:00");
+    SendCommand(editor, kCancel);
+    ASSERT_TRUE(EditorGone());
+    EXPECT_EQ(CellText(main, 2, 0), information);
+    // Only the main window's own process, if any, is left.
+    EXPECT_LE(ChildProcesses(app.Id(), L"EncoderProxy.exe").size(), 1u);
+    CloseProgram();
+}
+
+TEST_F(Editor, OkWithStartEqualToEndIsRefusedAndPlayingStillWorksAfterwards)
+{
+    ASSERT_NO_FATAL_FAILURE(Open(L"editor_refuse"));
+    ASSERT_NO_FATAL_FAILURE(OpenEditor());
+    // The start mark dragged onto the end mark.
+    DragSlider(Slider(), 12, 30, 1000);
+    ASSERT_TRUE(WaitFor([&] { return PageText(editor, kTrimStart) == L"00:00:10"; }, 10000, 50))
+        << Narrow(PageText(editor, kTrimStart));
+    PostCommand(editor, kOk);
+    EXPECT_EQ(AnswerMessageBox(app.Id(), kStartLimitMs), L"Invalid, Start time = End time!");
+    EXPECT_TRUE(IsWindow(editor));
+    SendCommand(editor, kPlay);
+    EXPECT_TRUE(WaitFor([&] { return TimeText() >= L"00:00:01//00:00:10"; }, kPlayLimitMs, 50))
+        << "a preview after the refusal does not play: " << Narrow(TimeText());
+    SendCommand(editor, kCancel);
+    ASSERT_TRUE(EditorGone());
+    EXPECT_EQ(CellText(main, 2, 0), information);
+    CloseProgram();
+}
