@@ -184,7 +184,7 @@ protected:
         ::ClientToScreen(*s_dialog, &at);
         SetCursorPos(at.x, at.y);
         PostMessageW(*s_dialog, WM_MOUSEMOVE, 0, MAKELPARAM(10, client.bottom - 10));
-        ASSERT_TRUE(PumpFramework([&] { return !IsWindowVisible(Tip()); }, 5000));
+        ASSERT_TRUE(PumpFramework([&] { return !IsWindowVisible(Tip()); }, 20000));
     }
     // The mouse rests on a control until its card shows.
     void ShowCard(int id)
@@ -194,7 +194,7 @@ protected:
         const POINT at = Centre(r);
         SetCursorPos(at.x, at.y);
         PostMessageW(control, WM_MOUSEMOVE, 0, MAKELPARAM(at.x - r.left, at.y - r.top));
-        ASSERT_TRUE(PumpFramework([&] { return Shown() && !GetUpdateRect(Tip(), nullptr, FALSE); }, 5000))
+        ASSERT_TRUE(PumpFramework([&] { return Shown() && !GetUpdateRect(Tip(), nullptr, FALSE); }, 20000))
             << "the card of " << id << " did not show";
     }
     // The expected size of the Browse card's window: text, margins (and

@@ -97,7 +97,9 @@ protected:
 
 // Pumps through the framework's own dispatch (the pre-translation walk), as
 // the dialogs' modal loop does, until `done` holds or the time is up.
-inline bool PumpFramework(const std::function<bool()>& done, DWORD timeoutMs = 5000)
+// The limit only ends a failing wait: a loaded machine can starve a test
+// program for seconds.
+inline bool PumpFramework(const std::function<bool()>& done, DWORD timeoutMs = 20000)
 {
     const ULONGLONG deadline = GetTickCount64() + timeoutMs;
     while (!done()) {
