@@ -437,23 +437,7 @@ void COXMenuSkinXP::DrawImage(CDC* dc, UINT flags, MenuItemImageInfo* info, CRec
         ::ImageList_Draw(list, index, dc->GetSafeHdc(), image.left, image.top, ILD_TRANSPARENT);
         return;
     }
-    IMAGELISTDRAWPARAMS params{};
-    params.cbSize = sizeof(params);
-    params.himl = list;
-    params.i = index;
-    params.hdcDst = dc->GetSafeHdc();
-    params.x = image.left + 1;
-    params.y = image.top + 1;
-    params.rgbBk = CLR_NONE;
-    params.rgbFg = ::GetSysColor(COLOR_BTNSHADOW);
-    params.fStyle = ILD_ROP | ILD_MASK;
-    params.dwRop = 0xB8074A;
-    const COLORREF back = dc->SetBkColor(RGB(255, 255, 255));
-    CBrush shadow(::GetSysColor(COLOR_BTNSHADOW));
-    CBrush* oldBrush = dc->SelectObject(&shadow);
-    ::ImageList_DrawIndirect(&params);
-    dc->SelectObject(oldBrush);
-    dc->SetBkColor(back);
+    OXDrawImageShadow(dc, list, index, image.left + 1, image.top + 1, ::GetSysColor(COLOR_BTNSHADOW));
     ::ImageList_Draw(list, index, dc->GetSafeHdc(), image.left - 1, image.top - 1, ILD_TRANSPARENT);
 }
 

@@ -717,6 +717,32 @@ void COXSkinnedApp::ApplySkinToWindow(CWnd* window)
         ApplySkinToWindow(CWnd::FromHandle(child));
 }
 
+void OXDrawImageShadow(CDC* dc, HIMAGELIST list, int index, int x, int y, COLORREF colour)
+{
+    int w = 0;
+    int h = 0;
+    if (list == nullptr || !::ImageList_GetIconSize(list, &w, &h) || w <= 0 || h <= 0)
+        return;
+    CDC mask;
+    mask.CreateCompatibleDC(dc);
+    CBitmap maskBitmap;
+    maskBitmap.Attach(::CreateBitmap(w, h, 1, 1, nullptr));
+    CBitmap* oldMask = mask.SelectObject(&maskBitmap);
+    // White where the image is transparent, black where it has pixels.
+    ::PatBlt(mask.GetSafeHdc(), 0, 0, w, h, WHITENESS);
+    ::ImageList_Draw(list, index, mask.GetSafeHdc(), 0, 0, ILD_MASK);
+    CBrush brush(colour);
+    CBrush* oldBrush = dc->SelectObject(&brush);
+    const COLORREF back = dc->SetBkColor(RGB(255, 255, 255));
+    const COLORREF text = dc->SetTextColor(RGB(0, 0, 0));
+    // Pattern where the mask is black, the destination where it is white.
+    dc->BitBlt(x, y, w, h, &mask, 0, 0, 0xB8074A);
+    dc->SetTextColor(text);
+    dc->SetBkColor(back);
+    dc->SelectObject(oldBrush);
+    mask.SelectObject(oldMask);
+}
+
 COXSkin* OXGetCurrentSkin()
 {
     CWinApp* app = FwGetApp();

@@ -215,6 +215,11 @@ private:
     COXSkin* m_pCurrentSkin = nullptr;
 };
 
+// The shape of image `index` of `list` in one colour at (x, y): the shadow
+// under a raised image. Built from the list's mask, so it needs no
+// ILD_ROP support from the image list.
+void OXDrawImageShadow(CDC* dc, HIMAGELIST list, int index, int x, int y, COLORREF colour);
+
 // The rule every widget uses: the current skin of a skinned application, or
 // null (the widget then uses its own classic sub-skin).
 COXSkin* OXGetCurrentSkin();

@@ -405,6 +405,12 @@ void COXToolbarSkinXP::OnCustomDraw(NMHDR* nmhdr, LRESULT* result, CToolBar* bar
     if (SendCustomDrawNotice(nmhdr, result, bar))
         return;
     NMTBCUSTOMDRAW* draw = reinterpret_cast<NMTBCUSTOMDRAW*>(nmhdr);
+    if (draw->nmcd.dwDrawStage == CDDS_ITEMPREPAINT) {
+        // The whole bar is drawn at the pre-paint stage; a control that asks
+        // per item anyway must leave that picture alone.
+        *result = CDRF_SKIPDEFAULT;
+        return;
+    }
     if (draw->nmcd.dwDrawStage != CDDS_PREPAINT) {
         *result = 0;
         return;
@@ -442,7 +448,8 @@ void COXToolbarSkinXP::OnCustomDraw(NMHDR* nmhdr, LRESULT* result, CToolBar* bar
     dc.BitBlt(0, 0, client.Width(), client.Height(), &memory, 0, 0, SRCCOPY);
     memory.SelectObject(oldBitmap);
     dc.Detach();
-    *result = CDRF_SKIPDEFAULT;
+    // Item notices are asked for only so that they can be skipped as well.
+    *result = CDRF_SKIPDEFAULT | CDRF_NOTIFYITEMDRAW;
 }
 
 void COXToolbarSkinXP::DrawInsertMark(CDC* dc, CToolBar* bar)
@@ -622,23 +629,7 @@ void COXToolbarSkinXP::DrawButtonImage(CDC* dc, TBBUTTON* button, DWORD exStyle,
     if (list == nullptr)
         return;
     if (raised) {
-        IMAGELISTDRAWPARAMS params{};
-        params.cbSize = sizeof(params);
-        params.himl = list;
-        params.i = button->iBitmap;
-        params.hdcDst = dc->GetSafeHdc();
-        params.x = x + 1;
-        params.y = y + 1;
-        params.rgbBk = CLR_NONE;
-        params.rgbFg = ::GetSysColor(COLOR_BTNSHADOW);
-        params.fStyle = ILD_ROP | ILD_MASK;
-        params.dwRop = 0xB8074A;
-        const COLORREF back = dc->SetBkColor(RGB(255, 255, 255));
-        CBrush shadow(::GetSysColor(COLOR_BTNSHADOW));
-        CBrush* oldBrush = dc->SelectObject(&shadow);
-        ::ImageList_DrawIndirect(&params);
-        dc->SelectObject(oldBrush);
-        dc->SetBkColor(back);
+        OXDrawImageShadow(dc, list, button->iBitmap, x + 1, y + 1, ::GetSysColor(COLOR_BTNSHADOW));
         ::ImageList_Draw(list, button->iBitmap, dc->GetSafeHdc(), x - 1, y - 1, ILD_TRANSPARENT);
     } else {
         ::ImageList_Draw(list, button->iBitmap, dc->GetSafeHdc(), x, y, ILD_TRANSPARENT);
