@@ -84,6 +84,29 @@ TEST(ToolbarSkin, XPInsertMarkAfterTheLastButtonIsAThreePixelBarAtItsRightEdge)
     EXPECT_EQ(400 * 30, none.Count(kPaper));
 }
 
+TEST(ToolbarSkin, TheDroppedButtonIsDrawnAsBackgroundOnce)
+{
+    Host host;
+    SkinnedBar bar;
+    ASSERT_TRUE(MakeBar(bar, host, 2));
+    bar.SendMessage(TB_CHECKBUTTON, 101, TRUE);
+    COXSkinXP skin;
+    COXToolbarSkinXP* painter = static_cast<COXToolbarSkinXP*>(skin.GetToolbarSkin());
+    TBBUTTON button{};
+    bar.SendMessage(TB_GETBUTTON, 1, reinterpret_cast<LPARAM>(&button));
+    CRect item;
+    bar.GetItemRect(1, item);
+    bar.m_nDroppedButton = 101;
+    Canvas first(400, 30, kPaper);
+    painter->DrawButton(&first.dc, &button, item, &bar, TRUE);
+    EXPECT_EQ(-1, bar.m_nDroppedButton);
+    EXPECT_TRUE(first.All(item, skin.GetToolbarColor()));
+    Canvas second(400, 30, kPaper);
+    painter->DrawButton(&second.dc, &button, item, &bar, TRUE);
+    EXPECT_EQ(skin.GetHotBorderColor(), second.At(item.left, item.top));
+    EXPECT_EQ(skin.GetCheckedColor(), second.At(item.left + 1, item.top + 1));
+}
+
 // A frame that answers the skins' custom-draw notice.
 class NoticeHost : public CWnd {
 public:
