@@ -257,6 +257,31 @@ TEST(StatusbarSkin, PaneImagesKeepTheirTransparentPixelsAndTheGripFollowsTheFram
     noGrip.DestroyWindow();
 }
 
+// The 2003 status bar's background with the plain (no visual style) colours.
+class Plain2003 : public COXSkin2003 {
+protected:
+    BOOL GetStyleColors(COLORREF*, COLORREF*) override { return FALSE; }
+};
+
+class OpenStatusSkin : public COXStatusbarSkin2003 {
+public:
+    using COXStatusbarSkin2003::COXStatusbarSkin2003;
+    using COXStatusbarSkin2003::DrawBackground;
+};
+
+TEST(StatusbarSkin, Office2003BackgroundBands)
+{
+    Plain2003 skin;
+    skin.FwForgetGradientFill();
+    OpenStatusSkin status(&skin);
+    Canvas canvas(10, 20, kPaper);
+    status.DrawBackground(&canvas.dc, CRect(0, 0, 10, 20));
+    EXPECT_EQ(skin.GetStatusBarTopColor(), canvas.At(0, 0));
+    EXPECT_TRUE(canvas.All(CRect(0, 3, 10, 15), skin.GetStatusBarMiddleColor()));
+    EXPECT_EQ(skin.GetStatusBarMiddleColor(), canvas.At(5, 15));
+    EXPECT_NE(kPaper, canvas.At(9, 19));
+}
+
 // A shortcut bar with three groups as its skins see it.
 class TestShortcutBar : public CWnd, public COXShortcutBarSkinState {
 public:
