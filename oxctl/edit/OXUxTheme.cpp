@@ -52,6 +52,14 @@ HTHEME COXUxTheme::OpenThemeData(HWND hwnd, LPCWSTR classList)
     return proc(hwnd, classes);
 }
 
+void COXUxTheme::CloseThemeData(HTHEME theme)
+{
+    typedef HRESULT(WINAPI * CloseThemeDataProc)(HTHEME);
+    CloseThemeDataProc proc = reinterpret_cast<CloseThemeDataProc>(Function("CloseThemeData"));
+    if (proc != nullptr && theme != NULL)
+        proc(theme);
+}
+
 HTHEME COXUxTheme::GetWindowTheme(HWND hwnd)
 {
     GetWindowThemeProc proc = reinterpret_cast<GetWindowThemeProc>(Function("GetWindowTheme"));

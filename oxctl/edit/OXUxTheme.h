@@ -20,6 +20,8 @@ public:
     // NULL without the library: the caller then draws the classic way.
     HTHEME OpenThemeData(HWND hwnd, LPCWSTR classList);
     HTHEME GetWindowTheme(HWND hwnd);
+    // Releases what OpenThemeData gave; nothing for NULL or without the library.
+    void CloseThemeData(HTHEME theme);
     // TRUE exactly when the library's call returns S_OK.
     BOOL DrawThemeBackground(HTHEME theme, HDC dc, int partId, int stateId, const RECT* rect, const RECT* clipRect);
     BOOL DrawThemeText(HTHEME theme, HDC dc, int partId, int stateId, LPCWSTR text, int charCount, DWORD textFlags,
