@@ -26,8 +26,10 @@ protected:
     afx_msg void OnKillFocus(CWnd* newWnd);
     DECLARE_MESSAGE_MAP()
 
-private:
+public:
     ~CInPlaceEdit() override = default;
+
+private:
     // Widens the box to its text, up to the parent's right edge.
     void FitToText();
 
