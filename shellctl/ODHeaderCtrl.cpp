@@ -2,6 +2,37 @@
 
 IMPLEMENT_DYNAMIC(CODHeaderCtrl, CHeaderCtrl)
 
+BEGIN_MESSAGE_MAP(CODHeaderCtrl, CHeaderCtrl)
+    ON_WM_PAINT()
+END_MESSAGE_MAP()
+
+void CODHeaderCtrl::OnPaint()
+{
+    Default();
+    // A themed header may paint its item background over an owner-drawn
+    // item after asking for it (Wine's does): the sort column is drawn once
+    // more over the finished header.
+    if (m_sortColumn < 0)
+        return;
+    HDITEMW item = {};
+    item.mask = HDI_FORMAT;
+    if (!GetItem(m_sortColumn, &item) || (item.fmt & HDF_OWNERDRAW) == 0)
+        return;
+    DRAWITEMSTRUCT dis = {};
+    dis.CtlType = ODT_HEADER;
+    dis.CtlID = static_cast<UINT>(GetDlgCtrlID());
+    dis.itemID = static_cast<UINT>(m_sortColumn);
+    dis.itemAction = ODA_DRAWENTIRE;
+    dis.hwndItem = m_hWnd;
+    if (!GetItemRect(m_sortColumn, &dis.rcItem))
+        return;
+    dis.hDC = ::GetDC(m_hWnd);
+    if (dis.hDC == nullptr)
+        return;
+    DrawItem(&dis);
+    ::ReleaseDC(m_hWnd, dis.hDC);
+}
+
 int CODHeaderCtrl::SetSortArrow(int column, BOOL ascending)
 {
     if (m_hWnd == nullptr)

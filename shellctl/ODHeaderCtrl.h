@@ -22,6 +22,9 @@ public:
                            std::vector<POINT>& dark);
 
 protected:
+    afx_msg void OnPaint();
+    DECLARE_MESSAGE_MAP()
+
     int m_sortColumn = -1;
     int m_sortAscending = 1;
 };

@@ -212,6 +212,18 @@ COLORREF HeaderPixel(ListProbe& list, int column, POINT p)
     return c;
 }
 
+// What the header shows at a point after it has painted.
+COLORREF ScreenPixel(ListProbe& list, POINT p)
+{
+    CHeaderCtrl* header = list.GetHeaderCtrl();
+    header->RedrawWindow();
+    testsupport::PumpPending();
+    HDC dc = GetDC(header->m_hWnd);
+    const COLORREF c = GetPixel(dc, p.x, p.y);
+    ReleaseDC(header->m_hWnd, dc);
+    return c;
+}
+
 // The arrow's lines of a header item, as the header draws them.
 void ArrowOf(ListProbe& list, int column, BOOL ascending, std::vector<POINT>& light, std::vector<POINT>& dark)
 {
@@ -252,6 +264,7 @@ TEST(ListWindow, SubclassedFromATemplateAndSortedByHeaderClicks)
     ArrowOf(list, 2, TRUE, light, dark);
     const POINT mid = {(dark[0].x + dark[1].x) / 2, (dark[0].y + dark[1].y) / 2};
     EXPECT_EQ(HeaderPixel(list, 2, mid), GetSysColor(COLOR_BTNSHADOW)) << "the up arrow's dark side";
+    EXPECT_EQ(ScreenPixel(list, mid), GetSysColor(COLOR_BTNSHADOW)) << "and on the screen";
 
     ClickHeader(list, 2);
     EXPECT_FALSE(list.IsSortAscending());
