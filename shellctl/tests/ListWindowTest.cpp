@@ -475,3 +475,64 @@ TEST(ListWindow, Screenshot)
     const std::wstring path = testsupport::SaveWindowPng(dialog.m_hWnd, L"shellctl_list");
     EXPECT_FALSE(path.empty());
 }
+
+namespace {
+
+std::string g_image, g_text, g_right;
+
+DROPEFFECT RecordListDrag(COleDataSource* source, DROPEFFECT allowed)
+{
+    IDataObject* data = source->GetInterface();
+    auto read = [&](CLIPFORMAT format) {
+        FORMATETC fmt = {format, nullptr, DVASPECT_CONTENT, -1, TYMED_HGLOBAL};
+        STGMEDIUM medium = {};
+        std::string bytes;
+        if (SUCCEEDED(data->GetData(&fmt, &medium))) {
+            bytes.assign(static_cast<const char*>(GlobalLock(medium.hGlobal)), GlobalSize(medium.hGlobal));
+            GlobalUnlock(medium.hGlobal);
+            ReleaseStgMedium(&medium);
+        }
+        return bytes;
+    };
+    g_image = read(static_cast<CLIPFORMAT>(RegisterClipboardFormatW(L"APP_CF_DD_LISTCTRL_IMAGE")));
+    g_text = read(CF_TEXT);
+    g_right = read(static_cast<CLIPFORMAT>(RegisterClipboardFormatW(L"CF_WD_RIGHTMENU")));
+    return allowed;
+}
+
+} // namespace
+
+TEST(ListWindow, DragStartRendersTheRowsPicture)
+{
+    ListDialog& dialog = Dialog();
+    ListProbe& list = dialog.m_list;
+    Fill(list);
+    list.SetItemState(-1, 0, LVIS_SELECTED);
+    list.SetItemState(0, LVIS_SELECTED, LVIS_SELECTED);
+    list.SetItemState(2, LVIS_SELECTED, LVIS_SELECTED);
+    NMLISTVIEW notify = {};
+    notify.hdr.hwndFrom = list.m_hWnd;
+    notify.hdr.code = LVN_BEGINRDRAG;
+    notify.iItem = 2;
+    notify.ptAction = POINT{30, 40};
+    auto saved = CUIODListCtrl::s_doDragDrop;
+    CUIODListCtrl::s_doDragDrop = &RecordListDrag;
+    list.BeginDrag(&notify, TRUE);
+    CUIODListCtrl::s_doDragDrop = saved;
+
+    ASSERT_EQ(g_image.size(), 24u + 40u * 2u);
+    const INT32* values = reinterpret_cast<const INT32*>(g_image.data());
+    EXPECT_EQ(values[0], LVS_REPORT);
+    EXPECT_EQ(values[1], 2);
+    CRect label;
+    list.GetItemRect(0, &label, LVIR_LABEL);
+    EXPECT_EQ(values[2], label.left);
+    EXPECT_EQ(values[3], label.top);
+    EXPECT_EQ(values[10], 30);
+    EXPECT_EQ(values[11], 40);
+    EXPECT_EQ(g_text, std::string(CStringA(list.GetItemText(2, 0))) + std::string(1, '\0'));
+    EXPECT_EQ(g_right, std::string("\x01", 1));
+    IDataObject* after = list.GetDataSource().GetInterface();
+    FORMATETC fmt = {CF_TEXT, nullptr, DVASPECT_CONTENT, -1, TYMED_HGLOBAL};
+    EXPECT_NE(after->QueryGetData(&fmt), S_OK) << "the source is emptied after the drag";
+}
