@@ -187,3 +187,71 @@ TEST(MenuManager, ConvertRestoreAndPlainShellItems)
     EXPECT_EQ(shellMenu.refs, 1) << "the shell's object is let go with its record";
     DestroyMenu(menu);
 }
+
+namespace {
+
+std::wstring g_status;
+int g_statusCount = 0;
+
+LRESULT CALLBACK StatusOwner(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == WM_SETMESSAGESTRING) {
+        g_status = reinterpret_cast<LPCWSTR>(lParam);
+        ++g_statusCount;
+        return 0;
+    }
+    return DefWindowProcW(hwnd, message, wParam, lParam);
+}
+
+struct HelpMenu : IContextMenu {
+    LONG refs = 1;
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** out) override
+    {
+        *out = IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, IID_IContextMenu) ? this : nullptr;
+        if (*out == nullptr)
+            return E_NOINTERFACE;
+        AddRef();
+        return S_OK;
+    }
+    ULONG STDMETHODCALLTYPE AddRef() override { return ++refs; }
+    ULONG STDMETHODCALLTYPE Release() override { return --refs; }
+    HRESULT STDMETHODCALLTYPE QueryContextMenu(HMENU, UINT, UINT, UINT, UINT) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE InvokeCommand(CMINVOKECOMMANDINFO*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE GetCommandString(UINT_PTR offset, UINT type, UINT*, LPSTR name, UINT chars) override
+    {
+        if (type != GCS_HELPTEXTW || offset != 3)
+            return E_FAIL;
+        lstrcpynW(reinterpret_cast<LPWSTR>(name), L"Opens the item", static_cast<int>(chars));
+        return S_OK;
+    }
+};
+
+} // namespace
+
+TEST(MenuManager, MenuHelpGoesToTheOwner)
+{
+    WNDCLASSW wc = {};
+    wc.lpfnWndProc = StatusOwner;
+    wc.hInstance = GetModuleHandleW(nullptr);
+    wc.lpszClassName = L"ShellctlStatusOwner";
+    RegisterClassW(&wc);
+    HWND owner = CreateWindowExW(0, L"ShellctlStatusOwner", L"", WS_CHILD, 0, 0, 10, 10, SharedHost().m_hWnd, nullptr,
+                                 nullptr, nullptr);
+    CCoolMenuManager manager;
+    manager.Install(CWnd::FromHandle(owner));
+    HelpMenu help;
+    manager.SetHelpSource(&help, 20000, 29999);
+    HMENU menu = CreatePopupMenu();
+    SendMessageW(owner, WM_MENUSELECT, MAKEWPARAM(20003, MF_STRING), reinterpret_cast<LPARAM>(menu));
+    EXPECT_EQ(g_status, L"Opens the item");
+    SendMessageW(owner, WM_MENUSELECT, MAKEWPARAM(20004, MF_STRING), reinterpret_cast<LPARAM>(menu));
+    EXPECT_EQ(g_status, L"") << "no help for this command";
+    const int before = g_statusCount;
+    SendMessageW(owner, WM_MENUSELECT, MAKEWPARAM(100, MF_STRING), reinterpret_cast<LPARAM>(menu));
+    EXPECT_EQ(g_statusCount, before) << "outside the shell's range nothing is said";
+    SendMessageW(owner, WM_MENUSELECT, MAKEWPARAM(0, 0xFFFF), 0);
+    EXPECT_EQ(help.refs, 1) << "the help source is let go when the menu closes";
+    manager.Uninstall();
+    DestroyMenu(menu);
+    DestroyWindow(owner);
+}
