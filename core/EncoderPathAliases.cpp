@@ -132,8 +132,6 @@ CString EncoderPathAliases::PathForEncoder(const CString& path, CString* error)
                 if (made) {
                     m_made.push_back(alias);
                     given = alias;
-                    Log(0, L"The encoder reads %s as %s\n", static_cast<const wchar_t*>(path),
-                        static_cast<const wchar_t*>(alias));
                 } else {
                     reason.Format(L"No name the encoder can open could be made for %s in %s (error %u)",
                                   static_cast<const wchar_t*>(path), static_cast<const wchar_t*>(m_tempFolder),
@@ -144,8 +142,11 @@ CString EncoderPathAliases::PathForEncoder(const CString& path, CString* error)
         if (given.IsEmpty() && reason.IsEmpty())
             reason.Format(L"The source path has characters outside the system's code page and no other name: %s",
                           static_cast<const wchar_t*>(path));
-        if (!given.IsEmpty())
+        if (!given.IsEmpty()) {
             m_given[path] = given;
+            Log(0, L"The encoder reads %s as %s\n", static_cast<const wchar_t*>(path),
+                static_cast<const wchar_t*>(given));
+        }
     }
     LeaveCriticalSection(&m_lock);
     if (given.IsEmpty()) {

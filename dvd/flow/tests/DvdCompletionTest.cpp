@@ -167,7 +167,8 @@ TEST_F(DvdCompletion, ADvdThatWasNotMadeNeverShutsTheComputerDownAndSaysWhy)
     EXPECT_EQ(g_shutdowns, 0);
     ASSERT_EQ(boxes.shown.size(), 2u);
     EXPECT_EQ(boxes.shown[0].rfind(L"DVD authoring failed: ", 0), 0u);
-    EXPECT_EQ(boxes.shown[1], L"DVD authoring failed.\nThe computer was not shut down.");
+    // The row is on no disc: it does not read "Completed".
+    EXPECT_EQ(boxes.shown[1], L"DVD authoring failed.\nFailed: 1\nThe computer was not shut down.");
 
     // Nothing converted: no DVD, and no shutdown either.
     boxes.shown.clear();
