@@ -8,8 +8,8 @@
 //   tests/e2e/check_shape_outputs.py build/mingw/tests/e2e/cases/shapes.txt \
 //       build/mingw/tests/e2e/cases_{console,dvd,mp3}/shape_outputs.txt
 // A DVD run that holds sound-only items is refused at Start with one message
-// naming them; those rows are listed as "Refused" and the run goes on without
-// them.
+// naming them; those rows are listed as "Refused" and the run is made again
+// without them.
 #include "tests/e2e/ProgramFixture.h"
 
 #include <gtest/gtest.h>
@@ -25,7 +25,6 @@ namespace {
 
 const DWORD kRunLimitMs = 900000;
 const int kStart = 1031;
-const int kDeleteItem = 1002;
 const wchar_t kNoPicture[] = L"These items have no picture and cannot go onto a DVD:";
 
 struct Shape {
@@ -64,38 +63,41 @@ protected:
     {
         const std::vector<Shape> shapes = ReadCases();
         ASSERT_FALSE(shapes.empty()) << "no list of cases";
-        ASSERT_NO_FATAL_FAILURE(
-            StartProgram(run, L"MultiTask=2\r\nProfiles Index=" + std::to_wstring(profileId) + L"\r\n"));
         const std::wstring cases = WinePath(E2E_CASES_DIR) + L"\\";
-        std::vector<std::wstring> paths;
-        for (const Shape& shape : shapes)
-            paths.push_back(cases + shape.name);
-        ASSERT_NO_FATAL_FAILURE(DropAndWait(paths));
-        std::vector<std::wstring> outputs, statuses(shapes.size());
-        for (int row = 0; row < static_cast<int>(shapes.size()); ++row)
-            outputs.push_back(output + CellText(main, 3, row));
-
-        PostCommand(main, kStart);
-        std::wstring box = AnswerMessageBox(app.Id(), kRunLimitMs);
-        std::vector<size_t> rows;  // the list's rows, by case
+        std::vector<std::wstring> outputs(shapes.size()), statuses(shapes.size());
+        std::vector<size_t> rows;  // the cases in the list, in its order
         for (size_t i = 0; i < shapes.size(); ++i)
             rows.push_back(i);
-        if (box.rfind(kNoPicture, 0) == 0) {
-            // The refused items are named one a line: they leave the list.
-            for (size_t i = shapes.size(); i-- > 0;) {
-                if (box.find(L"\n" + shapes[i].name + L"\n") == std::wstring::npos)
-                    continue;
-                statuses[i] = L"Refused";
-                ClickRow(main, static_cast<int>(i));
-                SendCommand(main, kDeleteItem);
-                rows.erase(rows.begin() + static_cast<long>(i));
-            }
-            ASSERT_EQ(RowCount(main), static_cast<int>(rows.size()));
+        std::wstring box;
+        // A refused Start names the refused items one a line; the run is
+        // then made again, in a new program, without them.
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            ASSERT_NO_FATAL_FAILURE(
+                StartProgram(run, L"MultiTask=2\r\nProfiles Index=" + std::to_wstring(profileId) + L"\r\n"));
+            std::vector<std::wstring> paths;
+            for (size_t i : rows)
+                paths.push_back(cases + shapes[i].name);
+            ASSERT_NO_FATAL_FAILURE(DropAndWait(paths));
+            for (size_t row = 0; row < rows.size(); ++row)
+                outputs[rows[row]] = output + CellText(main, 3, static_cast<int>(row));
             PostCommand(main, kStart);
             box = AnswerMessageBox(app.Id(), kRunLimitMs);
+            if (attempt > 0 || box.rfind(kNoPicture, 0) != 0)
+                break;
+            std::vector<size_t> kept;
+            for (size_t i : rows) {
+                if (box.find(L"\n" + shapes[i].name + L"\n") != std::wstring::npos)
+                    statuses[i] = L"Refused";
+                else
+                    kept.push_back(i);
+            }
+            ASSERT_LT(kept.size(), rows.size()) << "the refusal names no case: " << Narrow(box);
+            rows = kept;
+            ASSERT_NO_FATAL_FAILURE(CloseProgram());
         }
         EndFolderWindows(app.Id(), 3000);
         EXPECT_NE(box, L"") << "the run did not end";
+        EXPECT_NE(box.rfind(kNoPicture, 0), 0u) << "refused again: " << Narrow(box);
         for (size_t row = 0; row < rows.size(); ++row)
             statuses[rows[row]] = StatusOf(main, static_cast<int>(row));
 
