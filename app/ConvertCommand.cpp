@@ -282,7 +282,8 @@ int SplitSeconds(int option)
 // The profile texts, paths and values that can be refused; no side effects
 // beyond the record.
 bool FillFields(ProxyConvertBody& c, struCSourceInfo& item, const std::vector<CString>& combinePaths,
-                const AVOutputProfile& profile, const AppSettings& settings, CString& error)
+                const CString& sourcePath, const AVOutputProfile& profile, const AppSettings& settings,
+                CString& error)
 {
     if (settings.bCombine) {
         if (combinePaths.empty() || combinePaths.size() > static_cast<size_t>(PROXY_SOURCE_SLOTS)) {
@@ -294,7 +295,7 @@ bool FillFields(ProxyConvertBody& c, struCSourceInfo& item, const std::vector<CS
             if (!PutSourcePath(c.szSourceFiles[i], combinePaths[i], error))
                 return false;
         }
-    } else if (!PutSourcePath(c.szSourceFiles[0], item.strSourceFile, error)) {
+    } else if (!PutSourcePath(c.szSourceFiles[0], sourcePath, error)) {
         return false;
     }
 
@@ -459,7 +460,7 @@ OverlayRenderFn RealOverlayRenderer()
 
 bool FillConvertCommand(ProxyCommand& record, struCSourceInfo& item, const std::vector<CString>& combinePaths,
                         const AVOutputProfile& profile, const AppSettings& settings,
-                        const OverlayRenderFn& renderOverlay, CString* error)
+                        const OverlayRenderFn& renderOverlay, CString* error, const CString* sourcePath)
 {
     memset(&record, 0, sizeof record);
     record.nEventType = PROXY_CMD_CONVERT;
@@ -467,7 +468,8 @@ bool FillConvertCommand(ProxyCommand& record, struCSourceInfo& item, const std::
 
     ProxyConvertBody& c = record.convert;
     CString reason;
-    if (!FillFields(c, item, combinePaths, profile, settings, reason)) {
+    if (!FillFields(c, item, combinePaths, sourcePath != nullptr ? *sourcePath : item.strSourceFile, profile,
+                    settings, reason)) {
         Log(1, L"[error] No convert command for %s: %s\n", static_cast<LPCWSTR>(item.strSourceFile),
             static_cast<LPCWSTR>(reason));
         memset(&record, 0, sizeof record);

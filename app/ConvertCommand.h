@@ -43,9 +43,13 @@ OverlayRenderFn RealOverlayRenderer();
 // in the ANSI code page) not representable there; a profile text too long for
 // its field; or a combine list that is empty or holds more than 50 paths.
 // Nothing is rendered then.
+//
+// sourcePath: the name the encoder is to open the item's file by (an ANSI-safe
+// alias of it, EncoderPathAliases); null for the item's own path.
 bool FillConvertCommand(ProxyCommand& record, struCSourceInfo& item, const std::vector<CString>& combinePaths,
                         const AVOutputProfile& profile, const AppSettings& settings,
-                        const OverlayRenderFn& renderOverlay, CString* error = nullptr);
+                        const OverlayRenderFn& renderOverlay, CString* error = nullptr,
+                        const CString* sourcePath = nullptr);
 
 // Hands the client's record, filled by FillConvertCommand, to its process as
 // the task of grid row `row`: the client becomes converting with that job row,

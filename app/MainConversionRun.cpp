@@ -286,6 +286,7 @@ void CMovaltoDlg::OnStartStop()
     }
 
     Log(0, L"Start Convert Process\n");
+    m_encoderInputs.reset(new EncoderPathAliases(g_AppSettings.strTempFolder));
     EnableControls(false);
     m_encoderPool.StartEncoderProxies(g_AppSettings.nMultiTask);
     Log(0, L"Current Version: %s\n", g_AppSettings.szTitle);
@@ -411,17 +412,31 @@ bool CMovaltoDlg::BuildEncoderTask(int row, EncoderProxyClient* client)
     }
     // The list lock is not held: the fill renders overlay files and the send
     // waits for the encoder process, and the UI thread needs the list meanwhile.
+    // The encoder opens each file by a name of the ANSI code page: a name
+    // outside it is handed over as an alias of the file.
+    CString error;
+    auto forEncoder = [this, &error](const CString& path) {
+        return m_encoderInputs ? m_encoderInputs->PathForEncoder(path, &error) : path;
+    };
     std::vector<CString> combinePaths;
+    bool named = true;
     if (g_AppSettings.bCombine) {
-        for (int i = 0; i < GetItemCount(); ++i) {
+        for (int i = 0; i < GetItemCount() && named; ++i) {
             struCSourceInfo* checked = GetItem(i);
-            if (checked != nullptr && checked->bChecked)
-                combinePaths.push_back(checked->strSourceFile);
+            if (checked != nullptr && checked->bChecked) {
+                combinePaths.push_back(forEncoder(checked->strSourceFile));
+                named = !combinePaths.back().IsEmpty();
+            }
         }
     }
-    CString error;
+    const CString sourcePath = named ? forEncoder(item->strSourceFile) : CString();
+    if (sourcePath.IsEmpty() || !named) {
+        Log(1, L"Convert task of row %d refused: %s\n", row, (const wchar_t*)error);
+        SendMessage(WM_TASK_NOT_STARTED, row, -1);
+        return false;
+    }
     if (!FillConvertCommand(client->GetRecord(), *item, combinePaths, *profile, g_AppSettings, RealOverlayRenderer(),
-                            &error)) {
+                            &error, &sourcePath)) {
         Log(1, L"Convert task of row %d refused: %s\n", row, (const wchar_t*)error);
         SendMessage(WM_TASK_NOT_STARTED, row, -1);
         return false;
@@ -558,6 +573,11 @@ LRESULT CMovaltoDlg::OnConversionComplete(WPARAM, LPARAM)
     OnRefreshList(0, 0);
     Log(0, L"Completed Convert Process, window state:%d\n", m_nSessionState);
     m_encoderPool.StopAllEncoderProxies();
+    // The encoders are gone: nothing reads the aliases of the sources now.
+    if (m_encoderInputs) {
+        m_encoderInputs->RemoveAll();
+        m_encoderInputs.reset();
+    }
     bool stopped = g_AppSettings.bStopRequested != 0;
     DvdRunOutcome dvd;
     if (IsDvdProfile() && !stopped)

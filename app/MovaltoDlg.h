@@ -9,10 +9,14 @@
 #include "app/EditorReplyRoute.h"
 #include "app/OXComboBoxVelm.h"
 #include "app/OutputNames.h"
+#include "core/EncoderPathAliases.h"
 #include "core/EncoderProxyPool.h"
 #include "oxctl/edit/OXMaskedEdit.h"
 #include "widgets/ButtonST.h"
 #include "widgets/XTipComboBox.h"
+
+#include <memory>
+#include <vector>
 
 class CButtonST;
 class CLoadingDlg;
@@ -166,6 +170,11 @@ public:
     // Start's DVD checks (limits, writer and disc, folder, existing files,
     // split mode); false when one refused (it said why).
     bool CheckDvdStart();
+    // Refuses a DVD run that holds checked items without a picture, naming
+    // them in one message; true when there are none.
+    bool CheckDvdItemsHavePictures();
+    // Rows whose output did not make it onto the disc read "Failed".
+    void FailRowsNotOnDisc(const std::vector<int>& rows);
     // The DVD work of a finished run: authoring, then burning when asked.
     DvdRunOutcome FinishDvdRun();
     void InitBurnerAtStartup();
@@ -314,6 +323,9 @@ protected:
     volatile LONG m_bAddingFiles;
     volatile LONG m_bRunPaused = 0;    // Pause holds the run: no item is handed out
     EncoderProxyPool m_encoderPool;
+    // The run's names for sources the encoder cannot open by their own path;
+    // made at Start, removed when the run ends.
+    std::unique_ptr<EncoderPathAliases> m_encoderInputs;
     EditorReplyRoute m_editorRoute;
     CMovieEditorDlg* m_pMovieEditor = nullptr;  // the open movie editor
     UINT_PTR m_nRefreshTimer;

@@ -127,6 +127,7 @@ enum MainDialogText {
     kMainSplitVideo = 7070,
     kMainShutdownWhenDone = 7071,
     kMainSave = 7072,
+    kMainNoPictureForDvd = 7073,
 };
 
 // Section "PROFILE CUSTOM".

@@ -361,6 +361,20 @@ TEST_F(ConvertCommand, CombineSendsEveryCheckedPathInOrder)
     }
 }
 
+// A source the encoder cannot open by its own name goes out under the alias
+// given for it; the item keeps its name, and the output keeps its own.
+TEST_F(ConvertCommand, AnAliasOfTheSourceIsSentInItsPlace)
+{
+    item_->strSourceFile = L"C:\\Clips\\\u4e2d\u6587.avi";
+    item_->strOutputFile = L"C:\\Out\\\u4e2d\u6587.mp4";
+    const CString alias = L"C:\\temp\\encoder_input_1_1.avi";
+    ASSERT_TRUE(FillConvertCommand(record_, *item_, combine_, *profile_, *settings_, render_, &error_, &alias))
+        << Narrow(static_cast<const wchar_t*>(error_));
+    EXPECT_STREQ("C:\\temp\\encoder_input_1_1.avi", C().szSourceFiles[0]);
+    EXPECT_EQ(L"C:\\Out\\\u4e2d\u6587.mp4", W(C().szOutputFile));
+    EXPECT_STREQ(L"C:\\Clips\\\u4e2d\u6587.avi", item_->strSourceFile);
+}
+
 // What the encoder could not open, or would open as another file, is refused
 // before anything is rendered, and the cleared record cannot be sent.
 TEST_F(ConvertCommand, RefusesTasksTheEncoderCannotBeTold)

@@ -103,14 +103,38 @@ std::vector<DvdTitleSource> CollectDvdTitles(const std::vector<DvdTitleCandidate
         double seconds = 0;
         for (const DvdTitleCandidate& item : checkedItems)
             seconds += length(item);
-        titles.push_back({checkedItems[0].strOutputFile, static_cast<int>(seconds)});
+        titles.push_back({checkedItems[0].strOutputFile, static_cast<int>(seconds), checkedItems[0].nRow});
         return titles;
     }
     for (const DvdTitleCandidate& item : checkedItems) {
         if (converted(item))
-            titles.push_back({item.strOutputFile, static_cast<int>(length(item))});
+            titles.push_back({item.strOutputFile, static_cast<int>(length(item)), item.nRow});
     }
     return titles;
+}
+
+bool IsProgramStreamWithoutVideo(const CString& path)
+{
+    // The multiplexer puts a picture within the first second; a file that
+    // holds none in its first 4 MB holds no picture worth a title.
+    const DWORD kLookBytes = 4u << 20;
+    HANDLE file = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, NULL, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, NULL);
+    if (file == INVALID_HANDLE_VALUE)
+        return false;
+    std::vector<unsigned char> data(kLookBytes);
+    DWORD read = 0;
+    const BOOL ok = ReadFile(file, data.data(), kLookBytes, &read, NULL);
+    CloseHandle(file);
+    // A program stream begins with a pack header: 00 00 01 BA.
+    if (!ok || read < 4 || data[0] != 0 || data[1] != 0 || data[2] != 1 || data[3] != 0xBA)
+        return false;
+    // A video elementary stream's packet: start code 00 00 01 and a stream id E0 to EF.
+    for (DWORD i = 0; i + 3 < read; ++i) {
+        if (data[i] == 0 && data[i + 1] == 0 && data[i + 2] == 1 && (data[i + 3] & 0xF0) == 0xE0)
+            return false;
+    }
+    return true;
 }
 
 void DeleteConvertedFile(const CString& path)

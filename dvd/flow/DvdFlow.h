@@ -39,6 +39,7 @@ bool PickWriteSpeedIndex(int* index, int speedCount);
 struct DvdTitleSource {
     CString strFile;
     int nSeconds;
+    int nRow = -1;               // the candidate's row
 };
 // What the title collection needs of one checked item of a finished run.
 struct DvdTitleCandidate {
@@ -46,6 +47,7 @@ struct DvdTitleCandidate {
     bool bCompleted = false;     // its conversion reported completion
     double dDuration = 0;        // seconds of the source
     double dDecodeLength = 0;    // seconds converted; 0 when not known
+    int nRow = -1;               // the item's row, handed on to its title
 };
 // The titles of a finished run, in list order. Only items whose conversion
 // completed and whose file exists become titles; their length is the length
@@ -53,6 +55,10 @@ struct DvdTitleCandidate {
 // first checked item's output holds every checked item, one title of their
 // summed lengths.
 std::vector<DvdTitleSource> CollectDvdTitles(const std::vector<DvdTitleCandidate>& checkedItems, bool combine);
+// Whether a converted file is an MPEG program stream without pictures (no
+// video packet among its first megabytes): as a title it would fail the
+// authoring of the whole disc. Anything else is left to the authoring.
+bool IsProgramStreamWithoutVideo(const CString& path);
 // Deletes a converted file with the continuation files split output adds.
 void DeleteConvertedFile(const CString& path);
 

@@ -374,8 +374,60 @@ int CMovaltoDlg::CheckWriterReady(int needDvd9, int neededMB)
     return result;
 }
 
+bool CMovaltoDlg::CheckDvdItemsHavePictures()
+{
+    // A sound-only item would become a title without pictures, which no DVD
+    // can hold: refused here with the others' refusals, before any converting.
+    const int kMaxNamed = 10;
+    CString names;
+    int count = 0;
+    for (int i = 0; i < GetItemCount(); ++i) {
+        const struCSourceInfo* item = GetItem(i);
+        if (item == nullptr || !item->bChecked)
+            continue;
+        if (item->szVideoCodec[0] != 0 && item->nWidth > 0 && item->nHeight > 0)
+            continue;
+        if (++count <= kMaxNamed) {
+            const int slash = item->strSourceFile.ReverseFind(L'\\');
+            names += L"\n" + item->strSourceFile.Mid(slash + 1);
+        }
+    }
+    if (count == 0)
+        return true;
+    if (count > kMaxNamed) {
+        CString more;
+        more.Format(L"\n(+%d)", count - kMaxNamed);
+        names += more;
+    }
+    Log(1, L"DVD run refused: %d checked items have no picture%s\n", count, (const wchar_t*)names);
+    CString text;
+    text.Format(L"%s%s\n%s",
+                (const wchar_t*)GetLanguageSectionString(L"MainDialog", kMainNoPictureForDvd,
+                                                         L"These items have no picture and cannot go onto a DVD:"),
+                (const wchar_t*)names,
+                (const wchar_t*)GetLanguageSectionString(L"MainDialog", kMainRemoveSomeFiles,
+                                                         L"Please remove some files and try again."));
+    RefuseStart(text, MB_OK | MB_ICONINFORMATION);
+    return false;
+}
+
+void CMovaltoDlg::FailRowsNotOnDisc(const std::vector<int>& rows)
+{
+    const CString completedText = StatusText(kMainCompleted);
+    for (int row : rows) {
+        struCSourceInfo* item = GetItem(row);
+        if (item == nullptr || item->strStatus.Compare(completedText) != 0)
+            continue;
+        item->strStatus = StatusText(kMainFailed);
+        item->nStatusKey = kMainFailed;
+    }
+    OnRefreshList(0, 0);
+}
+
 bool CMovaltoDlg::CheckDvdStart()
 {
+    if (!CheckDvdItemsHavePictures())
+        return false;
     // A DVD holds at most 99 titles and 8,100 MB: refused here, before hours
     // of converting, rather than after.
     int titles = g_AppSettings.bCombine ? 1 : CountCheckedItems();
@@ -438,6 +490,7 @@ bool CMovaltoDlg::AuthorDvd(CString* note)
     DvdWorkScope busy;
     const CString completedText = StatusText(kMainCompleted);
     std::vector<DvdTitleCandidate> checked;
+    std::vector<int> checkedRows;
     for (int i = 0; i < GetItemCount(); ++i) {
         struCSourceInfo* item = GetItem(i);
         if (item == nullptr || !item->bChecked)
@@ -447,11 +500,32 @@ bool CMovaltoDlg::AuthorDvd(CString* note)
         candidate.bCompleted = item->strStatus.Compare(completedText) == 0;
         candidate.dDuration = item->dDuration;
         candidate.dDecodeLength = item->dDecodeLength;
+        candidate.nRow = i;
         checked.push_back(candidate);
+        checkedRows.push_back(i);
     }
-    std::vector<DvdTitleSource> titles = CollectDvdTitles(checked, g_AppSettings.bCombine != 0);
+    std::vector<DvdTitleSource> collected = CollectDvdTitles(checked, g_AppSettings.bCombine != 0);
+    // A file without pictures would fail every title: it is left out and
+    // the others are authored.
+    std::vector<DvdTitleSource> titles;
+    for (const DvdTitleSource& title : collected) {
+        if (!IsProgramStreamWithoutVideo(title.strFile))
+            titles.push_back(title);
+        else
+            Log(1, L"[author] %s holds no video: it is left out of the DVD.\n", (const wchar_t*)title.strFile);
+    }
+    // Rows whose output is not on the disc must not read "Completed".
+    std::vector<int> notOnDisc;
+    for (int row : checkedRows) {
+        bool onDisc = g_AppSettings.bCombine != 0 && !titles.empty();
+        for (const DvdTitleSource& title : titles)
+            onDisc = onDisc || title.nRow == row;
+        if (!onDisc)
+            notOnDisc.push_back(row);
+    }
     int expected = g_AppSettings.bCombine ? (checked.empty() ? 0 : 1) : static_cast<int>(checked.size());
     if (titles.empty()) {
+        FailRowsNotOnDisc(checkedRows);
         Log(1, L"[author] No converted file to author: no DVD made.\n");
         *note = L"No item was converted: no DVD was made.";
         return false;
@@ -496,8 +570,10 @@ bool CMovaltoDlg::AuthorDvd(CString* note)
                     (const wchar_t*)reason, L"The converted files are kept in", g_AppSettings.szOutputFolder);
         SkinMessageBox(text, MB_OK | MB_ICONWARNING);
         *note = GetLanguageString(kStrDvdAuthoring, L"DVD authoring") + L" failed.";
+        FailRowsNotOnDisc(checkedRows);
         return false;
     }
+    FailRowsNotOnDisc(notOnDisc);
     for (const DvdTitleSource& title : titles) {
         Log(0, L"[author] Delele output File:%s;\n", (const wchar_t*)title.strFile);
         DeleteConvertedFile(title.strFile);

@@ -9,7 +9,9 @@ Each line of a RUN_LIST: <run>|<file>|<row status>|<Windows path of the output>|
 and for a DVD run one line <run>|DVD|folder|<Windows path of the DVD folder>|0.
 
 What is checked:
-- every row completes, but a silent video with the MP3 profile, which fails;
+- every row completes, but a silent video with the MP3 profile, which fails,
+  sound alone with the console profile, which fails, and sound alone with the
+  DVD profile, which Start refuses ("Refused");
 - the console profile gives MPEG-4 320x240 with AAC sound (silence for a silent
   video); the MP3 profile MP3 alone; the MP4 profile H.264 1280x720;
 - the DVD holds one title per converted row, each with sound, of its length;
@@ -350,6 +352,9 @@ def main():
     folder = os.path.dirname(sys.argv[1])
     silent = {name for name in shapes
               if not any(s["codec_type"] == "audio" for s in probe(os.path.join(folder, name))["streams"])}
+    # Sound alone: a DVD has nothing to make of it, and refuses it at Start.
+    pictureless = {name for name in shapes
+                   if not any(s["codec_type"] == "video" for s in probe(os.path.join(folder, name))["streams"])}
 
     source_centre = None
     surround = os.path.join(os.path.dirname(sys.argv[1]), "surround51.mkv")
@@ -364,6 +369,17 @@ def main():
             name = row["file"]
             cell = row["status"]
             must_fail = run_name == "shapes_mp3" and name in silent
+            if run_name == "shapes_console" and name in pictureless:
+                # The console plays pictures with sound: the encoder refuses sound alone, with a reason.
+                if row["status"] != "Failed":
+                    problems.append(f"{run_name} {name}: {row['status']}, not Failed")
+                table[(name, run_name)] = f"refused: {row['status']}"
+                continue
+            if run_name == "shapes_dvd" and name in pictureless:
+                if row["status"] != "Refused":
+                    problems.append(f"{run_name} {name}: {row['status']}, not refused at Start")
+                table[(name, run_name)] = f"refused at Start: {row['status']}"
+                continue
             if must_fail:
                 if row["status"] != "Failed":
                     problems.append(f"{run_name} {name}: {row['status']}, not Failed")

@@ -93,8 +93,26 @@ protected:
         item->strOutputFile = path.c_str();
         item->dDuration = item->dDecodeLength = 10.0;
         item->bChecked = 1;
+        // A video item unless a test takes its picture away.
+        item->nWidth = 720;
+        item->nHeight = 576;
+        strcpy(item->szVideoCodec, "mpeg2video");
         dialog->AppendItem(item);
         item->strStatus = status;
+    }
+
+    // A converted file made by ffmpeg, copied into the output folder as `name`.
+    void AddConverted(const wchar_t* made, const wchar_t* name, double seconds)
+    {
+        // The build folder as Wine shows it: Z: is the Linux root.
+        std::wstring media = L"Z:";
+        for (const char* c = DVDFLOW_MEDIA_DIR; *c; ++c)
+            media += *c == '/' ? L'\\' : static_cast<wchar_t>(*c);
+        media += L"\\";
+        ASSERT_TRUE(CopyFileW((media + made).c_str(), (output + name).c_str(), FALSE)) << made;
+        AddItem(name, L"Completed", nullptr);
+        struCSourceInfo* item = dialog->GetItem(dialog->GetItemCount() - 1);
+        item->dDuration = item->dDecodeLength = seconds;
     }
 
     std::wstring output;
@@ -149,7 +167,8 @@ TEST_F(DvdCompletion, ADvdThatWasNotMadeNeverShutsTheComputerDownAndSaysWhy)
     EXPECT_EQ(g_shutdowns, 0);
     ASSERT_EQ(boxes.shown.size(), 2u);
     EXPECT_EQ(boxes.shown[0].rfind(L"DVD authoring failed: ", 0), 0u);
-    EXPECT_EQ(boxes.shown[1], L"DVD authoring failed.\nThe computer was not shut down.");
+    // The row is on no disc: it does not read "Completed".
+    EXPECT_EQ(boxes.shown[1], L"DVD authoring failed.\nFailed: 1\nThe computer was not shut down.");
 
     // Nothing converted: no DVD, and no shutdown either.
     boxes.shown.clear();
@@ -208,6 +227,74 @@ TEST_F(DvdCompletion, StartRefusesMoreTitlesOrMegabytesThanADvdHolds)
     EXPECT_FALSE(dialog->CheckDvdStart());
     ASSERT_EQ(boxes.shown.size(), 1u);
     EXPECT_EQ(boxes.shown[0], L"Selected DVD File size is over DVD9_SIZE! It can not be burned.");
+}
+
+TEST_F(DvdCompletion, StartRefusesItemsWithoutAPictureNamingThemInOneMessage)
+{
+    g_ProfileManager.SelectByListIndex(10);
+    g_AppSettings.bBurnToDVD = 0;
+    AddItem(L"film.mpg", L"Ready", nullptr);
+    AddItem(L"song.mp3", L"Ready", nullptr);
+    AddItem(L"talk.wav", L"Ready", nullptr);
+    for (int row : {1, 2}) {
+        struCSourceInfo* item = dialog->GetItem(row);
+        item->nWidth = item->nHeight = 0;
+        item->szVideoCodec[0] = 0;
+    }
+    EXPECT_FALSE(dialog->CheckDvdStart());
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_EQ(boxes.shown[0], L"These items have no picture and cannot go onto a DVD:\nsong.mp3\ntalk.wav\n"
+                              L"Please remove some files and try again.");
+    boxes.shown.clear();
+    lstrcpynW(g_szLanguageFile, L"Deutsch.ini", 512);
+    EXPECT_FALSE(dialog->CheckDvdStart());
+    lstrcpynW(g_szLanguageFile, L"English.ini", 512);
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_EQ(boxes.shown[0].rfind(L"Diese Eintr\u00e4ge haben kein Bild", 0), 0u)
+        << testing::PrintToString(boxes.shown[0]);
+
+    // Combined, or unchecked, they are still no picture for a DVD, or no
+    // part of the run.
+    boxes.shown.clear();
+    g_AppSettings.bCombine = 1;
+    EXPECT_FALSE(dialog->CheckDvdStart());
+    g_AppSettings.bCombine = 0;
+    dialog->GetItem(1)->bChecked = dialog->GetItem(2)->bChecked = 0;
+    boxes.shown.clear();
+    EXPECT_TRUE(dialog->CheckDvdStart());
+    EXPECT_TRUE(boxes.shown.empty()) << testing::PrintToString(boxes.shown);
+}
+
+// A converted file without pictures would fail the whole disc: it is left
+// out, the others are authored, and its row does not read "Completed".
+TEST_F(DvdCompletion, AFileWithoutPicturesIsLeftOutAndTheOthersMakeTheDvd)
+{
+    g_AppSettings.bBurnToDVD = 0;
+    AddConverted(L"title.mpg", L"one.mpg", 2.0);
+    AddConverted(L"sound.mpg", L"song.mpg", 2.0);
+    AddConverted(L"title.mpg", L"two.mpg", 2.0);
+    DvdRunOutcome outcome = dialog->FinishDvdRun();
+
+    EXPECT_TRUE(outcome.bSucceeded) << testing::PrintToString(std::wstring(outcome.strText));
+    EXPECT_EQ(std::wstring(outcome.strText), L"The DVD holds 2 of 3 items.");
+    EXPECT_TRUE(boxes.shown.empty()) << testing::PrintToString(boxes.shown);
+    EXPECT_TRUE(Exists(output + L"DVD\\VIDEO_TS\\VTS_01_0.IFO"));
+    EXPECT_EQ(std::wstring(dialog->GetItem(0)->strStatus), L"Completed");
+    EXPECT_EQ(std::wstring(dialog->GetItem(1)->strStatus), L"Failed");
+    EXPECT_EQ(std::wstring(dialog->GetItem(2)->strStatus), L"Completed");
+    EXPECT_FALSE(Exists(output + L"one.mpg")) << "a title's file goes once on the disc";
+    EXPECT_TRUE(Exists(output + L"song.mpg")) << "the file left out is kept";
+
+    // When authoring fails, no row is on a disc.
+    for (int row = 0; row < 3; ++row)
+        dialog->GetItem(row)->strStatus = L"Completed";
+    AddItem(L"bad.mpg", L"Completed", "this is not an MPEG program stream\n");
+    dialog->GetItem(0)->bChecked = dialog->GetItem(2)->bChecked = 0;
+    boxes.shown.clear();
+    outcome = dialog->FinishDvdRun();
+    EXPECT_FALSE(outcome.bSucceeded);
+    EXPECT_EQ(std::wstring(dialog->GetItem(1)->strStatus), L"Failed");
+    EXPECT_EQ(std::wstring(dialog->GetItem(3)->strStatus), L"Failed");
 }
 
 class BurnerLifetime : public apptest::MainDialogFixture {

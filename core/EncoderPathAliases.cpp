@@ -1,0 +1,186 @@
+#include "core/EncoderPathAliases.h"
+
+#include "core/Log.h"
+#include "core/Utility.h"
+
+namespace {
+
+// A link or copy that the encoder has only just closed may still be held for
+// a moment; the removal tries again this often, this far apart.
+const int kRemoveTries = 20;
+const DWORD kRemovePauseMs = 50;
+
+CString WithBackslash(const CString& folder)
+{
+    if (folder.IsEmpty() || folder[folder.GetLength() - 1] == L'\\')
+        return folder;
+    return folder + L"\\";
+}
+
+// The name's extension (with its dot) when it is a plain short one: the
+// encoder reads some formats by their extension.
+CString PlainExtension(const CString& path)
+{
+    const int dot = path.ReverseFind(L'.');
+    const int slash = path.ReverseFind(L'\\');
+    if (dot < 0 || dot < slash || path.GetLength() - dot > 8)
+        return CString();
+    CString extension = path.Mid(dot);
+    for (int i = 1; i < extension.GetLength(); ++i) {
+        const wchar_t c = extension[i];
+        if (!((c >= L'a' && c <= L'z') || (c >= L'A' && c <= L'Z') || (c >= L'0' && c <= L'9')))
+            return CString();
+    }
+    return extension;
+}
+
+}  // namespace
+
+bool IsAnsiSafePath(const CString& path)
+{
+    if (path.IsEmpty())
+        return true;
+    BOOL usedDefault = FALSE;
+    const int bytes =
+        WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, path, path.GetLength(), NULL, 0, NULL, &usedDefault);
+    if (bytes <= 0 || usedDefault)
+        return false;
+    std::vector<char> ansi(static_cast<size_t>(bytes));
+    WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, path, path.GetLength(), ansi.data(), bytes, NULL,
+                        &usedDefault);
+    if (usedDefault)
+        return false;
+    // The way back must give the same characters: a best fit or a code page
+    // without the character would name another file.
+    const int chars = MultiByteToWideChar(CP_ACP, 0, ansi.data(), bytes, NULL, 0);
+    if (chars != path.GetLength())
+        return false;
+    std::vector<wchar_t> wide(static_cast<size_t>(chars));
+    MultiByteToWideChar(CP_ACP, 0, ansi.data(), bytes, wide.data(), chars);
+    return CString(wide.data(), chars).Compare(path) == 0;
+}
+
+EncoderPathAliases::EncoderPathAliases(const CString& tempFolder, unsigned ways)
+    : m_tempFolder(WithBackslash(tempFolder)), m_ways(ways)
+{
+    InitializeCriticalSection(&m_lock);
+}
+
+EncoderPathAliases::~EncoderPathAliases()
+{
+    RemoveAll();
+    DeleteCriticalSection(&m_lock);
+}
+
+CString EncoderPathAliases::ShortName(const CString& path) const
+{
+    const DWORD needed = GetShortPathNameW(path, NULL, 0);
+    if (needed == 0)
+        return CString();
+    CString shortName;
+    wchar_t* buffer = shortName.GetBuffer(static_cast<int>(needed) + 1);
+    const DWORD written = GetShortPathNameW(path, buffer, needed + 1);
+    shortName.ReleaseBuffer(written > 0 && written <= needed ? static_cast<int>(written) : 0);
+    return shortName;
+}
+
+CString EncoderPathAliases::NewAliasName(const CString& path)
+{
+    const CString extension = PlainExtension(path);
+    for (int tries = 0; tries < 1000; ++tries) {
+        CString name;
+        name.Format(L"%sencoder_input_%u_%u%s", static_cast<const wchar_t*>(m_tempFolder),
+                    static_cast<unsigned>(GetCurrentProcessId()), ++m_counter,
+                    static_cast<const wchar_t*>(extension));
+        if (GetFileAttributesW(name) == INVALID_FILE_ATTRIBUTES)
+            return name;
+    }
+    return CString();
+}
+
+CString EncoderPathAliases::PathForEncoder(const CString& path, CString* error)
+{
+    if (IsAnsiSafePath(path))
+        return path;
+    EnterCriticalSection(&m_lock);
+    CString given;
+    CString reason;
+    auto known = m_given.find(path);
+    if (known != m_given.end() && GetFileAttributesW(known->second) != INVALID_FILE_ATTRIBUTES) {
+        given = known->second;
+    } else if (GetFileAttributesW(path) == INVALID_FILE_ATTRIBUTES) {
+        reason.Format(L"The source file cannot be found: %s", static_cast<const wchar_t*>(path));
+    } else {
+        if (m_ways & kShortName) {
+            const CString shortName = ShortName(path);
+            if (!shortName.IsEmpty() && IsAnsiSafePath(shortName))
+                given = shortName;
+        }
+        if (given.IsEmpty() && (m_ways & (kHardLink | kCopy))) {
+            if (!IsAnsiSafePath(m_tempFolder)) {
+                reason.Format(L"The temp folder's own name has characters outside the system's code page: %s",
+                              static_cast<const wchar_t*>(m_tempFolder));
+            } else {
+                CreateDirectoryTree(m_tempFolder);
+                const CString alias = NewAliasName(path);
+                bool made = false;
+                if (!alias.IsEmpty() && (m_ways & kHardLink))
+                    made = CreateHardLinkW(alias, path, NULL) != FALSE;
+                // Another volume, or a file system without links: a copy.
+                if (!alias.IsEmpty() && !made && (m_ways & kCopy))
+                    made = CopyFileW(path, alias, TRUE) != FALSE;
+                if (made) {
+                    m_made.push_back(alias);
+                    given = alias;
+                } else {
+                    reason.Format(L"No name the encoder can open could be made for %s in %s (error %u)",
+                                  static_cast<const wchar_t*>(path), static_cast<const wchar_t*>(m_tempFolder),
+                                  static_cast<unsigned>(GetLastError()));
+                }
+            }
+        }
+        if (given.IsEmpty() && reason.IsEmpty())
+            reason.Format(L"The source path has characters outside the system's code page and no other name: %s",
+                          static_cast<const wchar_t*>(path));
+        if (!given.IsEmpty()) {
+            m_given[path] = given;
+            Log(0, L"The encoder reads %s as %s\n", static_cast<const wchar_t*>(path),
+                static_cast<const wchar_t*>(given));
+        }
+    }
+    LeaveCriticalSection(&m_lock);
+    if (given.IsEmpty()) {
+        Log(1, L"[error] %s\n", static_cast<const wchar_t*>(reason));
+        if (error != nullptr)
+            *error = reason;
+    }
+    return given;
+}
+
+void EncoderPathAliases::RemoveAll()
+{
+    EnterCriticalSection(&m_lock);
+    std::vector<CString> made;
+    made.swap(m_made);
+    m_given.clear();
+    LeaveCriticalSection(&m_lock);
+    for (const CString& file : made) {
+        bool removed = false;
+        for (int tries = 0; tries < kRemoveTries && !removed; ++tries) {
+            removed = DeleteFileW(file) != FALSE || GetFileAttributesW(file) == INVALID_FILE_ATTRIBUTES;
+            if (!removed)
+                Sleep(kRemovePauseMs);
+        }
+        if (!removed)
+            Log(1, L"[error] The encoder's input %s could not be removed (error %u)\n",
+                static_cast<const wchar_t*>(file), static_cast<unsigned>(GetLastError()));
+    }
+}
+
+std::vector<CString> EncoderPathAliases::MadeFiles() const
+{
+    EnterCriticalSection(&m_lock);
+    std::vector<CString> made = m_made;
+    LeaveCriticalSection(&m_lock);
+    return made;
+}

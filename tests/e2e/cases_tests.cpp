@@ -1,0 +1,134 @@
+// The case table: the shapes of file that make_case_clips.py makes (the ones
+// the everyday-shapes runs leave out) converted by the real program with the
+// handheld console's profile, the DVD profile and the MP3 profile. It takes
+// some minutes, so it runs only when asked, after its clips are made:
+//   cmake --build build/mingw --target e2e_case_clips
+//   MOVALTO_CASE_TABLE=1 scripts/test -R e2e_cases_tests
+// and the table is then printed by
+//   tests/e2e/check_shape_outputs.py build/mingw/tests/e2e/cases/shapes.txt \
+//       build/mingw/tests/e2e/cases_{console,dvd,mp3}/shape_outputs.txt
+// A DVD run that holds sound-only items is refused at Start with one message
+// naming them; those rows are listed as "Refused" and the run is made again
+// without them.
+#include "tests/e2e/ProgramFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <vector>
+
+using namespace e2e;
+
+namespace {
+
+const DWORD kRunLimitMs = 900000;
+const int kStart = 1031;
+const wchar_t kNoPicture[] = L"These items have no picture and cannot go onto a DVD:";
+
+struct Shape {
+    std::wstring name;
+    std::wstring seconds;
+};
+
+std::vector<Shape> ReadCases()
+{
+    std::vector<Shape> shapes;
+    std::ifstream in(E2E_CASES_DIR "/shapes.txt");
+    std::string line;
+    while (std::getline(in, line)) {
+        size_t bar = line.find('|'), second = line.find('|', bar + 1);
+        if (bar == std::string::npos || second == std::string::npos)
+            continue;
+        const std::string seconds = line.substr(bar + 1, second - bar - 1);
+        shapes.push_back({std::wstring(line.begin(), line.begin() + bar),
+                          std::wstring(seconds.begin(), seconds.end())});
+    }
+    return shapes;
+}
+
+class Cases : public ProgramTest {
+protected:
+    void SetUp() override
+    {
+        if (std::getenv("MOVALTO_CASE_TABLE") == nullptr)
+            GTEST_SKIP() << "the case table runs with MOVALTO_CASE_TABLE=1";
+    }
+
+    // Converts every case with the profile in the program folder `run`, and
+    // lists each row's end as check_shape_outputs.py reads it, under the run
+    // name `listedAs`.
+    void Convert(const wchar_t* run, const wchar_t* listedAs, int profileId)
+    {
+        const std::vector<Shape> shapes = ReadCases();
+        ASSERT_FALSE(shapes.empty()) << "no list of cases";
+        const std::wstring cases = WinePath(E2E_CASES_DIR) + L"\\";
+        std::vector<std::wstring> outputs(shapes.size()), statuses(shapes.size());
+        std::vector<size_t> rows;  // the cases in the list, in its order
+        for (size_t i = 0; i < shapes.size(); ++i)
+            rows.push_back(i);
+        std::wstring box;
+        // A refused Start names the refused items one a line; the run is
+        // then made again, in a new program, without them.
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            ASSERT_NO_FATAL_FAILURE(
+                StartProgram(run, L"MultiTask=2\r\nProfiles Index=" + std::to_wstring(profileId) + L"\r\n"));
+            std::vector<std::wstring> paths;
+            for (size_t i : rows)
+                paths.push_back(cases + shapes[i].name);
+            ASSERT_NO_FATAL_FAILURE(DropAndWait(paths));
+            for (size_t row = 0; row < rows.size(); ++row)
+                outputs[rows[row]] = output + CellText(main, 3, static_cast<int>(row));
+            PostCommand(main, kStart);
+            box = AnswerMessageBox(app.Id(), kRunLimitMs);
+            if (attempt > 0 || box.rfind(kNoPicture, 0) != 0)
+                break;
+            std::vector<size_t> kept;
+            for (size_t i : rows) {
+                if (box.find(L"\n" + shapes[i].name + L"\n") != std::wstring::npos)
+                    statuses[i] = L"Refused";
+                else
+                    kept.push_back(i);
+            }
+            ASSERT_LT(kept.size(), rows.size()) << "the refusal names no case: " << Narrow(box);
+            rows = kept;
+            ASSERT_NO_FATAL_FAILURE(CloseProgram());
+        }
+        EndFolderWindows(app.Id(), 3000);
+        EXPECT_NE(box, L"") << "the run did not end";
+        EXPECT_NE(box.rfind(kNoPicture, 0), 0u) << "refused again: " << Narrow(box);
+        for (size_t row = 0; row < rows.size(); ++row)
+            statuses[rows[row]] = StatusOf(main, static_cast<int>(row));
+
+        std::wstring list;
+        for (size_t i = 0; i < shapes.size(); ++i)
+            list += std::wstring(listedAs) + L"|" + shapes[i].name + L"|" + statuses[i] + L"|" + outputs[i] + L"|" +
+                    shapes[i].seconds + L"\n";
+        if (profileId == kDvdProfile)
+            list += std::wstring(listedAs) + L"|DVD|folder|" + output + L"DVD\\|0\n";
+        EXPECT_TRUE(WriteTextFile(folder + L"shape_outputs.txt", list, false));
+        ASSERT_NO_FATAL_FAILURE(CloseProgram());
+    }
+
+    static const int kConsoleProfile = 0;
+    static const int kDvdProfile = 10;
+    static const int kMp3Profile = 302;
+};
+
+}  // namespace
+
+TEST_F(Cases, WithTheConsoleProfile)
+{
+    Convert(L"cases_console", L"shapes_console", kConsoleProfile);
+}
+
+TEST_F(Cases, WithTheDvdProfile)
+{
+    Convert(L"cases_dvd", L"shapes_dvd", kDvdProfile);
+}
+
+TEST_F(Cases, WithTheMp3Profile)
+{
+    Convert(L"cases_mp3", L"shapes_mp3", kMp3Profile);
+}
