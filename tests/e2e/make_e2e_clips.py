@@ -98,5 +98,8 @@ with open(path("known.avi"), "rb") as f:
 with open(path("nodecoder.avi"), "wb") as f:
     f.write(known.replace(b"XVID", b"QZQZ"))
 os.remove(path("known.avi"))
+# A long, tiny clip whose DVD estimate is a round figure: 6,581 s at the DVD
+# profile's 6,000 + 224 kbit/s is 5,000 MB. One picture a second, no sound.
+ffmpeg(*lavfi("color=c=blue:size=64x48:rate=1"), "-t", "6581", "-c:v", "mpeg4", "-q:v", "31", path("long_dvd.mp4"))
 with open(path("stamp.txt"), "w") as f:
     f.write("ok\n")
