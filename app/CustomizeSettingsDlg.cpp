@@ -13,8 +13,10 @@ const wchar_t kProfileSection[] = L"PROFILE CUSTOM";
 const wchar_t kBurnSection[] = L"Burn DVD Disc";
 
 // The controls LayoutControls hides for every profile before it shows the
-// ones the profile's kind needs.
-const int kDvdControls[] = {1130, 1109, 1018, 1110, 1019, 1129, 1111, 1125, 1112, 1126, 1131, 1133, 1132};
+// ones the profile's kind needs. The write-speed row and the note are among
+// them: left shown below a shorter window, Tab would still reach them.
+const int kDvdControls[] = {1130, 1109, 1018, 1110, 1019, 1129, 1111, 1125, 1112, 1126, 1131, 1133, 1132,
+                            1113, 1020, 1251};
 const int kMetadataControls[] = {1171, 1172, 1173, 1174, 1175, 1176, 1177, 1178, 1179, 1180, 1181, 1182};
 
 }  // namespace
@@ -316,6 +318,7 @@ void CCustomizeSettingsDlg::LayoutControls()
             row({1113, 1020}, 432);
             row({1111, 1125}, 461);
             row({1112, 1126, 1131}, 494);
+            ShowControl(1251, true);
         } else if (kind == 6) {
             row({1108, 1037}, 215);
             ShowControl(1107, false);

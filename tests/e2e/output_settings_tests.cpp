@@ -108,7 +108,7 @@ TEST_F(Settings, TheLayoutFollowsTheKindOfProfile)
         int volumeTop;
     };
     const std::set<int> allDvd = {1141, 1130, 1109, 1018, 1110, 1019, 1132, 1129, 1113, 1020,
-                                  1111, 1125, 1112, 1126, 1131, 1133, 1166, 1142};
+                                  1111, 1125, 1112, 1126, 1131, 1133, 1166, 1142, 1251};
     const std::set<int> metadata = {1171, 1172, 1173, 1174, 1175, 1176, 1177, 1178, 1179, 1180, 1181, 1182};
     const std::set<int> video = {1098, 1015, 1102, 1033, 1099, 1034, 1103, 1017};
     const std::set<int> audio = {1100, 1022, 1104, 1035, 1101, 1016, 1106, 1027};
@@ -151,10 +151,8 @@ TEST_F(Settings, TheLayoutFollowsTheKindOfProfile)
             GetWindowRect(GetDlgItem(dialog, 1037), &aspect);
             EXPECT_GT(label.left, aspect.right) << "the volume is not beside the aspect";
         }
-        if (c.profile == kDvdProfile || c.profile == kMp3Profile) {
-            Sleep(500);  // the disc's refresh and its loading box
-            SaveScreenshot(dialog, ShotFolder() + L"settings_profile_" + std::to_wstring(c.profile) + L".png");
-        }
+        if (c.profile == kMp3Profile)
+            SaveScreenshot(dialog, ShotFolder() + L"settings_profile_302.png");
         if (c.profile == kDvdProfile) {
             EXPECT_EQ(Top(dialog, 1133), 324);
             EXPECT_EQ(Top(dialog, 1126), 494);
@@ -314,6 +312,8 @@ TEST_F(Settings, TheDvdGroupMetersTheListAndItsChoicesReachTheBurn)
 
     SendDlgItemMessageW(dialog, 1130, BM_SETCHECK, BST_CHECKED, 0);
     Type(dialog, 1125, L"MY DVD LABEL");
+    RedrawWindow(dialog, nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+    SaveScreenshot(dialog, ShotFolder() + L"settings_profile_10.png");
     EndDialog(dialog, IDOK);
 
     // A DVD run of another item burns with the label and the speed chosen.
