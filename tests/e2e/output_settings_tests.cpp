@@ -215,7 +215,7 @@ TEST_F(Settings, CombosMoveTogetherAndDefaultAndCancelRestore)
 
 TEST_F(Settings, OkReachesTheConvertedVideo)
 {
-    StartProgram(L"settings_mp4", L"Profiles Index=30\r\n", {kShortA});
+    StartProgram(L"settings_mp4", L"Profiles Index=30\r\n", {Clip{L"noise.mp4", 8.0}});
     HWND dialog = OpenSettings();
     ASSERT_NE(dialog, nullptr) << ProgramState();
     Choose(dialog, 1034, 1);  // 320x240
