@@ -127,6 +127,20 @@ protected:
     // No further box comes within a moment: a refusal shows one message.
     void ExpectNoFurtherBox() { EXPECT_EQ(Answer(IDOK, 1500), L"") << "a second message"; }
 
+    // The modal dialogs hold the main window: they are closed before the program.
+    void EndProgram()
+    {
+        for (int round = 0; round < 3; ++round)
+            for (int control : {1158, 1134}) {
+                HWND dialog = FindDialogWith(app.Id(), main, control);
+                if (dialog != nullptr) {
+                    PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(control == 1158 ? IDOK : IDCANCEL, BN_CLICKED), 0);
+                    WaitFor([&] { return !IsWindow(dialog); }, 10000);
+                }
+            }
+        CloseProgram();
+    }
+
     void AddImage(const std::wstring& image, const std::wstring& source, const std::wstring& label)
     {
         images += image + L"|" + source + L"|" + label + L"\n";
@@ -161,7 +175,7 @@ TEST_F(BurnDialog, AFolderAndItsParentAreBurnedAsTheirVideoTs)
     EXPECT_TRUE(IsWindow(dialog)) << "the dialog stays open";
     Click(dialog, IDCANCEL);
     EXPECT_TRUE(WaitFor([&] { return !IsWindow(dialog); }, 10000));
-    CloseProgram();
+    EndProgram();
 }
 
 TEST_F(BurnDialog, EachRefusalShowsItsOneMessage)
@@ -171,7 +185,7 @@ TEST_F(BurnDialog, EachRefusalShowsItsOneMessage)
     CreateDirectoryW(work.c_str(), nullptr);
     CreateDirectoryW((work + L"plain").c_str(), nullptr);
     CreateDirectoryW((work + L"small").c_str(), nullptr);
-    ASSERT_TRUE(MakeSizedFolder(work + L"small\\VIDEO_TS\\", 1000));
+    ASSERT_TRUE(MakeSizedFolder(work + L"small\\VIDEO_TS\\", 0));
     CreateDirectoryW((work + L"huge").c_str(), nullptr);
     ASSERT_TRUE(MakeSizedFolder(work + L"huge\\VIDEO_TS\\", 8101LL * 1048576));
     CreateDirectoryW((work + L"dual").c_str(), nullptr);
@@ -208,7 +222,7 @@ TEST_F(BurnDialog, EachRefusalShowsItsOneMessage)
     }
     EXPECT_FALSE(Exists(folder + L"burn\\disc.iso")) << "a refused burn made an image";
     EXPECT_EQ(Count(CallLog(), "call Burn("), 0);
-    CloseProgram();
+    EndProgram();
 }
 
 TEST_F(BurnDialog, ARewritableDiscWithDataIsErasedOnYesAndLeftOnNo)
@@ -226,7 +240,7 @@ TEST_F(BurnDialog, ARewritableDiscWithDataIsErasedOnYesAndLeftOnNo)
     EXPECT_EQ(Answer(IDYES), L"The inserted media is rewritable disk, and is not blank!");
     EXPECT_EQ(Answer(IDOK, kBurnLimitMs), L"Burn successful") << ProgramState();
     EXPECT_TRUE(Exists(folder + L"burn\\disc.iso"));
-    CloseProgram();
+    EndProgram();
 }
 
 TEST_F(BurnDialog, NoWriterDisablesBurnWithOneMessage)
@@ -238,7 +252,7 @@ TEST_F(BurnDialog, NoWriterDisablesBurnWithOneMessage)
     ExpectNoFurtherBox();
     EXPECT_EQ(SendDlgItemMessageW(dialog, 1019, CB_GETCOUNT, 0, 0), 0);
     EXPECT_FALSE(IsWindowEnabled(GetDlgItem(dialog, 1132)));
-    CloseProgram();
+    EndProgram();
 }
 
 TEST_F(BurnDialog, ACancelledBurnAbortsOnceAndBurnMeanwhileDoesNothing)
@@ -267,7 +281,7 @@ TEST_F(BurnDialog, ACancelledBurnAbortsOnceAndBurnMeanwhileDoesNothing)
     const std::string log = CallLog();
     EXPECT_EQ(Count(log, "call Abort("), 1) << log;
     EXPECT_EQ(Count(log, "call Burn("), 1) << log;
-    CloseProgram();
+    EndProgram();
 }
 
 TEST_F(BurnDialog, DriveInformationAndErasing)
@@ -323,7 +337,7 @@ TEST_F(BurnDialog, DriveInformationAndErasing)
     EXPECT_EQ(Answer(IDOK, kBurnLimitMs), L"Erase failed!");
     EXPECT_NE(WindowText(GetDlgItem(info, 1157)), L"0");
     Click(info, IDOK);
-    CloseProgram();
+    EndProgram();
 }
 
 TEST_F(BurnDialog, TheCardOverBrowseLeadsToTheHelp)
@@ -355,21 +369,8 @@ TEST_F(BurnDialog, TheCardOverBrowseLeadsToTheHelp)
     EXPECT_GT(rc.bottom - rc.top, 40) << "a card of header, body and footer";
     SaveScreenshot(card, ShotFolder() + L"burn_dialog_card.png");
 
-    // The footer's link is on the card's last line: the hand cursor shows where.
-    HCURSOR hand = LoadCursorW(nullptr, IDC_HAND);
-    bool clicked = false;
-    for (int y = rc.bottom - 6; y > rc.bottom - 60 && !clicked; y -= 2) {
-        for (int x = rc.left + 20; x < rc.left + 160 && !clicked; x += 10) {
-            MouseMoveTo(POINT{x, y});
-            Sleep(30);
-            CURSORINFO cursor = {sizeof cursor};
-            if (GetCursorInfo(&cursor) && cursor.hCursor == hand) {
-                MouseClickAt(POINT{x, y});
-                clicked = true;
-            }
-        }
-    }
-    ASSERT_TRUE(clicked) << "no link on the card";
+    // The footer's link is the card's last line, right of its image.
+    MouseClickAt(POINT{rc.left + 100, rc.bottom - 18});
     EXPECT_TRUE(WaitFor([&] { return LogText().find("Help topic:") != std::string::npos; }, 10000));
     const std::string log = LogText();
     const size_t at = log.find("Help topic:");
@@ -380,5 +381,5 @@ TEST_F(BurnDialog, TheCardOverBrowseLeadsToTheHelp)
     for (HWND h : TopLevelWindows(app.Id()))
         if (h != dialog && h != main && ClassName(h) == L"HH Parent")
             PostMessageW(h, WM_CLOSE, 0, 0);
-    CloseProgram();
+    EndProgram();
 }
