@@ -314,6 +314,8 @@ TEST_F(BurnDialog, DriveInformationAndErasing)
         }
         EXPECT_EQ(IsWindowEnabled(GetDlgItem(info, 1158)) != FALSE, c.eraseEnabled);
         if (c.eraseEnabled) {
+            BringToFront(info);
+            RedrawWindow(info, nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_UPDATENOW);
             SaveScreenshot(info, ShotFolder() + L"drive_info.png");
             PostMessageW(info, WM_COMMAND, MAKEWPARAM(1158, BN_CLICKED), 0);
             EXPECT_EQ(Answer(IDOK, kBurnLimitMs), L"Erase accomplished!");

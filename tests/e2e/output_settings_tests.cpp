@@ -312,6 +312,7 @@ TEST_F(Settings, TheDvdGroupMetersTheListAndItsChoicesReachTheBurn)
 
     SendDlgItemMessageW(dialog, 1130, BM_SETCHECK, BST_CHECKED, 0);
     Type(dialog, 1125, L"MY DVD LABEL");
+    BringToFront(dialog);
     RedrawWindow(dialog, nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_UPDATENOW);
     SaveScreenshot(dialog, ShotFolder() + L"settings_profile_10.png");
     EndDialog(dialog, IDOK);
