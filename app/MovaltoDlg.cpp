@@ -1,8 +1,10 @@
 #include "app/MovaltoDlg.h"
 
 #include "app/DecoderNotices.h"
+#include "app/CustomizeSettingsDlg.h"
 #include "app/DialogGeneralSetting.h"
 #include "app/VelmAbout.h"
+#include "app/HelpTopic.h"
 #include "app/LoadingDlg.h"
 #include "app/MovaltoApp.h"
 #include "app/ProgressDlg.h"
@@ -29,23 +31,6 @@
 #include <wtsapi32.h>
 
 namespace {
-
-// HTML Help's display-topic entry, loaded at run time: the program runs without it.
-typedef HWND (WINAPI* HtmlHelpAFn)(HWND, LPCSTR, UINT, DWORD_PTR);
-
-void ShowHelpTopic()
-{
-    wchar_t folder[MAX_PATH];
-    GetExeFolder(folder);
-    CString topic;
-    topic.Format(L"%s%s", folder, L"help.chm::overview.htm");
-    CStringA topicA = VelmWideCharToMultiByte(topic);
-    // Loaded for good: the help window it opens lives on after the call.
-    static HMODULE hhctrl = LoadLibraryW(L"hhctrl.ocx");
-    HtmlHelpAFn htmlHelp = FwGetProcAddress<HtmlHelpAFn>(hhctrl, "HtmlHelpA");
-    if (htmlHelp != NULL)
-        htmlHelp(NULL, topicA, HH_DISPLAY_TOPIC, 0);
-}
 
 // The Windows Media Format runtime is only tested for; its entry is looked up
 // at run time so that the program starts where it is missing.
@@ -118,6 +103,7 @@ BEGIN_MESSAGE_MAP(CMovaltoDlg, CDialog)
     ON_MESSAGE(WM_SELECT_AUDIO, &CMovaltoDlg::OnSelectAudio)
     ON_CBN_SELCHANGE(IDC_AUDIO_TRACK, &CMovaltoDlg::OnAudioComboSelected)
     ON_BN_CLICKED(IDC_GENERAL_SETTINGS, &CMovaltoDlg::OnGeneralSettings)
+    ON_BN_CLICKED(IDC_OUTPUT_SETTINGS, &CMovaltoDlg::OnOutputSettings)
     ON_BN_CLICKED(IDC_ABOUT, &CMovaltoDlg::OnAbout)
     ON_BN_CLICKED(IDC_HELP_BUTTON, &CMovaltoDlg::OnHelp)
     ON_BN_CLICKED(IDC_HOME_PAGE, &CMovaltoDlg::OnHomePage)
@@ -652,6 +638,43 @@ void CMovaltoDlg::FillQuickSettingsCombo()
     g_AppSettings.bCombine = 0;
     if (profile->list_index == 10)
         g_AppSettings.nSplitOption = 0;
+}
+
+void CMovaltoDlg::OnOutputSettings()
+{
+    // The DVD group talks to the burner: not while its start-up still runs.
+    WaitForBurnerInit();
+    double total = EstimateTotalOutputSize();
+    CCustomizeSettingsDlg dialog(m_nDiscType, total, this);
+    dialog.m_bBurnToDVD = g_AppSettings.bBurnToDVD;
+    dialog.m_strDVDFolder = g_AppSettings.szDVDFolder;
+    dialog.m_strBurnLabel = g_AppSettings.szBurnLabel;
+    dialog.m_bBurnerReady = g_AppSettings.bBurnerReady;
+    dialog.m_nBurnEngine = g_AppSettings.nBurnEngine;
+    dialog.m_nWriterIndex = g_AppSettings.nWriterIndex;
+    INT_PTR result = dialog.DoModal();
+    // The main window owns the burner again.
+    g_FoxBurner.SetOwner(this);
+    if (result != IDOK)
+        return;
+    AVOutputProfile* profile = g_ProfileManager.GetCurrentProfile();
+    int videoBitrate = profile != nullptr ? profile->video_bitrate.current.list_index : -1;
+    int audioBitrate = profile != nullptr ? profile->audio_bitrate.current.list_index : -1;
+    m_nDiscType = dialog.m_nDiscSize;
+    FillQuickSettingsCombo();
+    if (profile != nullptr)
+        m_comboQuickSettings.SetCurSel(profile->quicksettings.current.id);
+    g_ProfileManager.SetVideoBitrateIndex(videoBitrate);
+    g_ProfileManager.SetAudioBitrateIndex(audioBitrate);
+    g_AppSettings.bBurnToDVD = dialog.m_bBurnToDVD;
+    wmemset(g_AppSettings.szDVDFolder, 0, MAX_PATH);
+    lstrcpynW(g_AppSettings.szDVDFolder, dialog.m_strDVDFolder, MAX_PATH);
+    wmemset(g_AppSettings.szBurnLabel, 0, MAX_PATH);
+    lstrcpynW(g_AppSettings.szBurnLabel, dialog.m_strBurnLabel, MAX_PATH);
+    g_AppSettings.bBurnerReady = dialog.m_bBurnerReady;
+    g_AppSettings.nBurnEngine = dialog.m_nBurnEngine;
+    g_AppSettings.nWriterIndex = dialog.m_nWriterIndex;
+    RefreshAllRows();
 }
 
 LRESULT CMovaltoDlg::OnProfileChanged(WPARAM, LPARAM)

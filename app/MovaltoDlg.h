@@ -226,6 +226,7 @@ protected:
     afx_msg LRESULT OnSelectAudio(WPARAM wParam, LPARAM lParam);
     afx_msg void OnAudioComboSelected();
     afx_msg void OnGeneralSettings();
+    afx_msg void OnOutputSettings();
     afx_msg void OnAbout();
     afx_msg void OnHelp();
     afx_msg void OnHomePage();

@@ -211,6 +211,13 @@ void CFoxBurner::SetOwner(CWnd* owner)
     m_pOwner = owner;
 }
 
+void CFoxBurner::ReleaseOwner(CWnd* owner)
+{
+    Locked l(m_lock);
+    if (m_pOwner == owner)
+        m_pOwner = nullptr;
+}
+
 CString CFoxBurner::GetStatusText() const
 {
     Locked l(m_lock);

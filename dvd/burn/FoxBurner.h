@@ -72,6 +72,9 @@ public:
     // The window that receives the posted messages. Set it before every
     // operation that posts.
     void SetOwner(CWnd* owner);
+    // A closing window stops being the owner (when it still is), so that
+    // nothing is posted to it any more.
+    void ReleaseOwner(CWnd* owner);
 
     // Initialises the library, registers the callbacks and creates the project
     // (the program passes 5, a DVD-Video project). 1 on success, 0 on failure.

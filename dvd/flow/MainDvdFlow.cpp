@@ -13,6 +13,7 @@
 #include "core/SkinBox.h"
 #include "core/Utility.h"
 #include "dvd/author/AplAuthor.h"
+#include "dvd/burn/BurnDVDMovieDlg.h"
 #include "dvd/burn/FoxBurner.h"
 #include "dvd/flow/DvdFlow.h"
 
@@ -189,7 +190,15 @@ void CMovaltoDlg::OnBurnDvdButton()
 {
     if (IsDvdWorkRunning() || g_AppSettings.bConverting)
         return;
-    Log(0, L"Burn DVD button: the burn dialog is not part of this build\n");
+    // The dialog talks to the burner: not while its start-up still runs.
+    if (!WaitForBurnerInit())
+        return;
+    {
+        DvdWorkScope busy;
+        CBurnDVDMovieDlg dialog(g_AppSettings.nBurnEngine, g_AppSettings.nWriterIndex, nullptr);
+        dialog.DoModal();
+    }
+    g_FoxBurner.SetOwner(this);
 }
 
 LRESULT CMovaltoDlg::OnBurnerStatus(WPARAM, LPARAM lParam)

@@ -326,6 +326,38 @@ def list_icon(kind, size=24):
     return cv.result()
 
 
+def burn_icon(kind, size):
+    """The burn dialog's button icons: burn, cancel, browse, information, refresh."""
+    cv = Canvas(size, size)
+    s = size
+    if kind == "burn":
+        g.disc(cv, 0, 0, s, ACCENT, WHITE, ring=True)
+        g.bolt(cv, s * 0.5, s * 0.42, s * 0.55, WARM)
+    elif kind == "cancel":
+        cv.circle(s / 2, s / 2, s * 0.46, WARM)
+        cv.line([(s * 0.32, s * 0.32), (s * 0.68, s * 0.68)], WHITE, s * 0.12)
+        cv.line([(s * 0.68, s * 0.32), (s * 0.32, s * 0.68)], WHITE, s * 0.12)
+    elif kind == "browse":
+        g.folder(cv, 0, s * 0.02, s, ACCENT_DARK, ACCENT_LIGHT)
+        g.disc(cv, s * 0.42, s * 0.42, s * 0.56, INK_SOFT, WHITE)
+    elif kind == "info":
+        g.info(cv, 0, 0, s, ACCENT, WHITE)
+    elif kind == "refresh":
+        cv.circle(s / 2, s / 2, s * 0.46, ACCENT)
+        cv.arc((s * 0.24, s * 0.24, s * 0.76, s * 0.76), 20, 300, WHITE, s * 0.11)
+        cv.polygon([(s * 0.8, s * 0.22), (s * 0.8, s * 0.5), (s * 0.54, s * 0.38)], WHITE)
+    return cv.result()
+
+
+def help_strip():
+    """The card footer's image strip: 16 x 16 cells, a question mark and an
+    information mark, magenta where nothing is drawn."""
+    cv = Canvas(32, 16)
+    g.question(cv, 0, 0, 16, ACCENT, WHITE)
+    g.info(cv, 16, 0, 16, ACCENT, WHITE)
+    return cv.result()
+
+
 # ---------------------------------------------------------------------------
 # Cursor
 
@@ -638,6 +670,15 @@ def main():
         img = crop_arrow(direction)
         save_ico([img], os.path.join(out, "icon_%d.ico" % ident))
         put("icon %d" % ident, img)
+    # One size each, the size the button shows: the large buttons take 32, the two small ones 16.
+    for ident, kind, size in ((180, "burn", 32), (181, "cancel", 32), (182, "browse", 32), (895, "info", 16),
+                              (896, "refresh", 16)):
+        img = burn_icon(kind, size)
+        save_ico([img], os.path.join(out, "icon_%d.ico" % ident))
+        put("icon %d" % ident, img)
+    img = keyed(help_strip(), KEY_MAGENTA)
+    save_bmp24(img, os.path.join(out, "bmp_187.bmp"))
+    put("bmp 187", img, KEY_MAGENTA)
     cursor, hotspot = caption_cursor()
     save_cur(cursor, hotspot, os.path.join(out, "caption_212.cur"))
     put("cursor 212", cursor)

@@ -98,5 +98,14 @@ with open(path("known.avi"), "rb") as f:
 with open(path("nodecoder.avi"), "wb") as f:
     f.write(known.replace(b"XVID", b"QZQZ"))
 os.remove(path("known.avi"))
+# A grainy picture, 8 s: enough detail that an encoder spends the bit rate it
+# is given, so a converted file's rate shows the rate asked for.
+ffmpeg(*lavfi("testsrc2=size=320x240:rate=25:duration=8"),
+       *lavfi("anoisesrc=sample_rate=44100:duration=8:amplitude=0.5"),
+       "-vf", "noise=alls=15:allf=t+u", "-c:v", "libx264", "-preset", "veryfast", "-crf", "18", "-pix_fmt", "yuv420p",
+       "-c:a", "aac", "-b:a", "128k", "-shortest", path("noise.mp4"))
+# A long, tiny clip whose DVD estimate is a round figure: 6,581 s at the DVD
+# profile's 6,000 + 224 kbit/s is 5,000 MB. One picture a second, no sound.
+ffmpeg(*lavfi("color=c=blue:size=64x48:rate=1"), "-t", "6581", "-c:v", "mpeg4", "-q:v", "31", path("long_dvd.mp4"))
 with open(path("stamp.txt"), "w") as f:
     f.write("ok\n")
