@@ -568,8 +568,10 @@ void CBurnDVDMovieDlg::OnBurn()
         return;
     }
     Log(0, L"Check DVD Folder '%s' successful\n", (const wchar_t*)folder);
+    // The size in whole megabytes is rounded up for the limits above; a folder
+    // under one megabyte holds no playable title.
     const double sizeMB = GetFolderSizeMB(folder);
-    if (sizeMB < 1.0) {
+    if (GetFolderSizeBytes(folder) < 1024ull * 1024ull) {
         refuse(GetLanguageString(kStrDvdFolderTooSmall,
                                  L"Selected DVD File System is too small! Please check it and try again."));
         return;

@@ -38,13 +38,13 @@ int GetDriveFileSystemType(const CString& path)
     return 0;
 }
 
-double GetFolderSizeMB(const CString& folder)
+unsigned long long GetFolderSizeBytes(const CString& folder)
 {
     CString pattern = WithTrailingBackslash(folder) + L"*.*";
     WIN32_FIND_DATAW data;
     HANDLE find = FindFirstFileW(pattern, &data);
     if (find == INVALID_HANDLE_VALUE)
-        return 0.0;
+        return 0;
     unsigned long long bytes = 0;
     do {
         if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
@@ -52,8 +52,13 @@ double GetFolderSizeMB(const CString& folder)
         bytes += (static_cast<unsigned long long>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
     } while (FindNextFileW(find, &data));
     FindClose(find);
+    return bytes;
+}
+
+double GetFolderSizeMB(const CString& folder)
+{
     const unsigned long long mb = 1024ull * 1024ull;
-    return static_cast<double>((bytes + mb - 1) / mb);
+    return static_cast<double>((GetFolderSizeBytes(folder) + mb - 1) / mb);
 }
 
 bool IsDvdVideoFolder(CString& folder)

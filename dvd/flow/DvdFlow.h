@@ -13,8 +13,9 @@
 // 1 "FAT", 2 "FAT32", 3 "NTFS", 0 anything else or a path whose volume cannot be read.
 int GetDriveFileSystemType(const CString& path);
 // The bytes of the folder's files (sub-folders are not entered), added in 64
-// bits and rounded up to whole megabytes, so that a capacity check never
-// passes a folder that does not fit.
+// bits; in megabytes rounded up, so that a capacity check never passes a
+// folder that does not fit.
+unsigned long long GetFolderSizeBytes(const CString& folder);
 double GetFolderSizeMB(const CString& folder);
 // The folder (ending in a backslash) is a VIDEO_TS folder, or holds one; in
 // the second case the folder becomes that VIDEO_TS folder's path (even when

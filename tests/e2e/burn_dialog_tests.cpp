@@ -185,7 +185,7 @@ TEST_F(BurnDialog, EachRefusalShowsItsOneMessage)
     CreateDirectoryW(work.c_str(), nullptr);
     CreateDirectoryW((work + L"plain").c_str(), nullptr);
     CreateDirectoryW((work + L"small").c_str(), nullptr);
-    ASSERT_TRUE(MakeSizedFolder(work + L"small\\VIDEO_TS\\", 0));
+    ASSERT_TRUE(MakeSizedFolder(work + L"small\\VIDEO_TS\\", 512 * 1024));
     CreateDirectoryW((work + L"huge").c_str(), nullptr);
     ASSERT_TRUE(MakeSizedFolder(work + L"huge\\VIDEO_TS\\", 8101LL * 1048576));
     CreateDirectoryW((work + L"dual").c_str(), nullptr);
