@@ -1,0 +1,114 @@
+// COXCoolToolBar: the flat toolbar of the widget set. It keeps the common
+// toolbar control and draws its frame, gripper, separators and buttons
+// through a toolbar skin; adds drop-down arrows, button texts from command
+// strings or menus, per-state colours, customisation by the user with a
+// popup menu, and its state saved in the application profile.
+#pragma once
+
+#include "oxctl/skin/OXToolbarSkin.h"
+#include "oxctl/toolbar/MFCToolBar.h"
+#include "oxctl/toolbar/OXCoolToolBarData.h"
+#include "oxctl/toolbar/OXCoolToolBarResource.h"
+
+#include <map>
+
+// Sent (WM_NOTIFY) to the notify window before each customise command and,
+// with ID_OXCUSTOMIZE_SELECTION, after the selected button changed. A nonzero
+// answer means the owner did the command.
+#define NOTIFY_COOLTOOLBAR_COMMAND 0x8083
+struct NMCOOLTOOLBARCOMMAND {
+    NMHDR hdr;
+    int nCommand;
+    int nValue;
+};
+
+class COXCoolToolBar : public CMFCToolBar, public COXToolbarSkinState {
+    DECLARE_DYNCREATE(COXCoolToolBar)
+public:
+    COXCoolToolBar();
+    ~COXCoolToolBar() override;
+
+    // With comctl32 4.71 or later flat, transparent (not in an MDI child),
+    // borderless and with drop-down arrows; older: flat only.
+    BOOL Create(CWnd* parent, DWORD style = WS_CHILD | WS_VISIBLE | CBRS_TOP, UINT id = AFX_IDW_TOOLBAR);
+    static HRESULT GetComCtlVersion(int* major, int* minor) { return OXQueryComCtlVersion(major, minor); }
+
+    BOOL IsDropDownArrows() const;
+    void SetDropDownArrows(BOOL arrows);
+    BOOL SetButtonsMinMaxWidth(int minWidth, int maxWidth);
+    void UpdateSizes();
+    // 0 the string up to its line feed, 1 after it, 2 the main menu's text,
+    // 3 leave texts alone, 4 (or anything else) no text.
+    void SetButtonTextType(UINT firstId, UINT lastId, UINT type);
+    UINT GetTextType() const { return m_nTextType; }
+    COXToolbarSkin* GetToolbarSkin();
+    void RedrawToolBar(BOOL recalculate = TRUE, BOOL frame = TRUE);
+    void RedrawButton(int index);
+
+    // Customisation.
+    virtual BOOL IsCustomizable(BOOL stored = TRUE) const;
+    void SetCustomizable(BOOL customizable = TRUE, BOOL own = TRUE);
+    void SetCustomizeMode(BOOL on) { m_bCustomizing = on; }
+    BOOL IsInCustomizeMode() const { return m_bCustomizing; }
+    void SetCustomizableCommands(const UINT* commands, int count);
+    int SetSelectedButton(int index);
+    int GetSelectedButton() const { return m_nSelectedButton; }
+    LRESULT NotifyCustomizeCommand(int command, int value);
+    void SetNotifyWindow(HWND window) { m_hwndNotify = window; }
+    virtual BOOL DisplayCustomizeMenu(int index, int x, int y);
+    // The popup the customise menu shows for a button (the caller destroys it).
+    HMENU BuildCustomizeMenu(int index);
+    // Runs a customise command on the selected button; FALSE when not one.
+    BOOL DoCustomizeCommand(UINT command);
+    CString GetButtonText(UINT command) const;
+    using CToolBar::GetButtonText;
+
+    // State in the application profile.
+    virtual BOOL SaveBarState(LPCWSTR section, LPCWSTR name, BOOL properties = TRUE);
+    virtual BOOL LoadBarState(LPCWSTR section, LPCWSTR name, BOOL properties = TRUE);
+    // Forget that the once-per-process registry block was saved or loaded.
+    static void ResetProcessState();
+
+    // Layout.
+    CSize CalcFixedLayout(BOOL stretch, BOOL horizontal) override;
+    CSize CalcDynamicLayout(int length, DWORD mode) override;
+    virtual CSize CalcLayout(DWORD mode, int length = -1);
+    virtual CSize CalcSize(TBBUTTON* buttons, int count);
+    virtual int WrapToolBar(TBBUTTON* buttons, int count, int width);
+    virtual void SizeToolBar(TBBUTTON* buttons, int count, int length, BOOL vertical = FALSE);
+    virtual void GetExtraBorders(CRect* rect, int orientation) {}
+    virtual void CalcInsideRectEx(CRect& rect, BOOL horizontal);
+    OXToolBarMetrics GetMetrics() const;
+
+    void DrawBorders(CDC* dc, CRect& rect) override;
+    virtual void DrawGripper(CDC* dc, CRect& rect);
+    virtual void DrawIcon(CDC* dc, CRect& rect);
+    void SetIcon(HICON icon) { m_hIcon = icon; }
+
+    BOOL IsCustomButton(int) const override { return FALSE; }
+    int GetArrowWidth() const override { return m_nArrowWidth; }
+
+    int m_nIndent = 0;
+    int m_nMRUWidth = 32767;   // the floating width last used
+    BOOL m_bEmptyAreaClicks = TRUE;
+
+protected:
+    BOOL OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) override;
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+    void OnNcPaintCool();
+    CString CommandString(UINT command) const;
+
+    UINT m_nTextType = 3;
+    int m_nArrowWidth = 12;
+    int m_nMinWidth = -1;
+    int m_nMaxWidth = -1;
+    HICON m_hIcon = nullptr;
+    CRect m_rectIcon;
+    BOOL m_bCustomizable = FALSE;
+    BOOL m_bCustomizing = FALSE;
+    HWND m_hwndNotify = nullptr;
+    std::vector<UINT> m_customizableCommands;
+    std::map<UINT, CString> m_hiddenTexts;
+    BOOL m_bUpdating = FALSE;
+    COXToolbarSkin* m_pOwnSkin = nullptr;
+};
