@@ -9,6 +9,7 @@
 #include "oxctl/toolbar/MFCToolBar.h"
 #include "oxctl/toolbar/OXCoolToolBarData.h"
 #include "oxctl/toolbar/OXCoolToolBarResource.h"
+#include "oxctl/toolbar/OXSHBDropTarget.h"
 
 #include <map>
 
@@ -85,6 +86,24 @@ public:
     virtual void DrawIcon(CDC* dc, CRect& rect);
     void SetIcon(HICON icon) { m_hIcon = icon; }
 
+    // Button drag and drop.
+    virtual COXSHBDropSource* GetDropSource();
+    virtual COXSHBDropTarget* GetDropTarget() { return &m_dropTarget; }
+    // A data source offering the button (and its menu) as command-button
+    // records; the caller deletes it.
+    COleDataSource* MakeButtonDataSource(LPCWSTR text, int image, int command, BYTE style, HMENU menu);
+    DROPEFFECT DoButtonDragDrop(COleDataSource* data, COleDropSource* source);
+    virtual BOOL OnDragEnter(OleDropTargetInfo* info);
+    virtual BOOL OnDragOver(OleDropTargetInfo* info);
+    virtual BOOL OnDragLeave(OleDropTargetInfo* info);
+    virtual BOOL OnDrop(OleDropTargetInfo* info);
+    virtual BOOL DeleteButton(int index);
+    BOOL MoveButton(int from, int to);
+    // After a drag of an own button: a move onto a toolbar, or a release over
+    // no toolbar at all, takes the button away; a drop some toolbar refused
+    // keeps it.
+    static BOOL ShouldDeleteDraggedButton(DROPEFFECT effect, BOOL released, BOOL dragEntered, HWND underCursor);
+
     BOOL IsCustomButton(int) const override { return FALSE; }
     int GetArrowWidth() const override { return m_nArrowWidth; }
 
@@ -111,4 +130,14 @@ protected:
     std::map<UINT, CString> m_hiddenTexts;
     BOOL m_bUpdating = FALSE;
     COXToolbarSkin* m_pOwnSkin = nullptr;
+    COXSHBDropSource m_dropSource;
+    COXSHBDropTarget m_dropTarget;
+    BOOL m_bOwnDrag = FALSE;
+    BOOL m_bDragEntered = FALSE;
+    int m_nDraggedButton = -1;
+
+    // 1 with the records, 0 without the format, -1 for malformed data.
+    static int ReadDragData(COleDataObject* data, OXCommandButtonData& button);
+    BOOL IsPlainSeparator(int index) const;
+    LRESULT OnBeginDrag(NMTOOLBARW* info);
 };
