@@ -56,6 +56,176 @@ COXCoolToolBar::COXCoolToolBar()
     m_dwComCtlVersion = OXEnsureComCtlVersion();
 }
 
+namespace {
+std::map<int, OXCUSTOMBUTTONDESCRIPTOR>& Registry()
+{
+    static std::map<int, OXCUSTOMBUTTONDESCRIPTOR> registry;
+    return registry;
+}
+std::vector<int>& RegistryIds()
+{
+    static std::vector<int> ids;
+    return ids;
+}
+}  // namespace
+
+void OXRegisterCustomButton(const OXCUSTOMBUTTONDESCRIPTOR& descriptor)
+{
+    if (!Registry().count(descriptor.m_nID))
+        RegistryIds().push_back(descriptor.m_nID);
+    Registry()[descriptor.m_nID] = descriptor;
+}
+
+void OXClearCustomButtonRegistry()
+{
+    Registry().clear();
+    RegistryIds().clear();
+}
+
+int COXCoolToolBar::FindCustomButtonType(int id)
+{
+    const auto& ids = RegistryIds();
+    for (size_t i = 0; i < ids.size(); ++i)
+        if (ids[i] == id)
+            return static_cast<int>(i);
+    return -1;
+}
+
+BOOL COXCoolToolBar::MakeCustomButton(int position, OXCUSTOMBUTTONDESCRIPTOR& descriptor, DWORD style, DWORD value,
+                                      LPCWSTR className, LPCWSTR text)
+{
+    if (position < 0 || static_cast<size_t>(position) >= RegistryIds().size())
+        return FALSE;
+    OXCUSTOMBUTTONDESCRIPTOR& registered = Registry()[RegistryIds()[static_cast<size_t>(position)]];
+    if (!registered.m_pCBTemplate)
+        return FALSE;
+    CWnd* existing = registered.m_pCBTemplate->CBGetWindow();
+    if (existing && existing->GetSafeHwnd()) {
+        COXCustomButtonWnd* clone = registered.m_pCBTemplate->CBClone(this);
+        if (!clone)
+            return FALSE;
+        descriptor = registered;
+        descriptor.m_pCBTemplate = clone;
+        return TRUE;
+    }
+    if (!registered.m_pCBTemplate->CBCreate(registered.m_nID, this, style, value, className, text))
+        return FALSE;
+    descriptor = registered;
+    return TRUE;
+}
+
+BOOL COXCoolToolBar::InsertCustomButton(int index, int position, DWORD style, DWORD value, LPCWSTR className,
+                                        LPCWSTR text)
+{
+    if (index < 0 || index > GetCount() || position < 0 || static_cast<size_t>(position) >= RegistryIds().size())
+        return FALSE;
+    TBBUTTON sep = {};
+    sep.iBitmap = -1;
+    sep.fsStyle = TBSTYLE_SEP;
+    sep.iString = -1;
+    const BOOL updating = m_bUpdating;
+    m_bUpdating = TRUE;
+    const BOOL inserted =
+        SendMessage(TB_INSERTBUTTONA, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&sep)) != 0;
+    m_bUpdating = updating;
+    if (!inserted)
+        return FALSE;
+    OXCUSTOMBUTTONDESCRIPTOR descriptor;
+    if (MakeCustomButton(position, descriptor, style, value, className, text)) {
+        m_customButtons[index] = descriptor;
+        PlaceCustomButton(index);
+        RedrawToolBar(TRUE, TRUE);
+        return TRUE;
+    }
+    m_bUpdating = TRUE;
+    SendMessage(TB_DELETEBUTTON, static_cast<WPARAM>(index));
+    m_bUpdating = updating;
+    return FALSE;
+}
+
+BOOL COXCoolToolBar::PlaceCustomButton(int index)
+{
+    auto it = m_customButtons.find(index);
+    if (it == m_customButtons.end() || !it->second.m_pCBTemplate)
+        return FALSE;
+    const OXCUSTOMBUTTONDESCRIPTOR& d = it->second;
+    CWnd* window = d.m_pCBTemplate->CBGetWindow();
+    if (!window || !window->GetSafeHwnd())
+        return FALSE;
+    const BOOL visible = (GetStyle() & WS_VISIBLE) != 0;
+    const int state = IsFloating() ? 4 : ((m_dwStyle & CBRS_ORIENT_HORZ) ? 2 : 1);
+    const bool wanted = d.m_nFlags == 7 || (d.m_nFlags & state) != 0;
+    const int id = window->GetDlgCtrlID();
+    UINT oldId = 0;
+    UINT oldStyle = 0;
+    int oldImage = 0;
+    GetButtonInfo(index, oldId, oldStyle, oldImage);
+    if (wanted) {
+        if (!(oldStyle & TBSTYLE_SEP) || oldImage != d.m_nWidth || static_cast<int>(oldId) != id)
+            SetButtonInfo(index, static_cast<UINT>(id), TBSTYLE_SEP, d.m_nWidth);
+        CRect rect;
+        CToolBar::GetItemRect(index, &rect);
+        rect.DeflateRect(2, 0);
+        if (d.m_nHeight > 0) {
+            const int row = rect.Height();
+            if (d.m_nHeight < row)
+                rect.top += (row - d.m_nHeight) / 2;
+            rect.bottom = rect.top + d.m_nHeight;
+        }
+        if (window->IsKindOf(RUNTIME_CLASS(CComboBox))) {
+            CRect first;
+            CToolBar::GetItemRect(0, &first);
+            rect.OffsetRect(0, (first.bottom - 22) / 2 + 1);
+        }
+        window->SetWindowPos(nullptr, rect.left, rect.top, rect.Width(), rect.Height(),
+                             SWP_NOZORDER | SWP_NOACTIVATE | (visible ? 0 : SWP_NOREDRAW));
+        window->ShowWindow(SW_SHOWNA);
+    } else {
+        if ((oldStyle & TBSTYLE_SEP) || static_cast<int>(oldId) != id) {
+            SetButtonInfo(index, static_cast<UINT>(id), TBBS_BUTTON, d.m_nImageIndex);
+            TBBUTTONINFOW info = {};
+            info.cbSize = sizeof(info);
+            info.dwMask = TBIF_STYLE;
+            BYTE style = TBSTYLE_AUTOSIZE;
+            if (SendMessage(TB_GETBUTTONINFOW, static_cast<WPARAM>(id), reinterpret_cast<LPARAM>(&info)) >= 0)
+                style = static_cast<BYTE>(info.fsStyle | TBSTYLE_AUTOSIZE);
+            info.fsStyle = style;
+            SendMessage(TB_SETBUTTONINFOW, static_cast<WPARAM>(id), reinterpret_cast<LPARAM>(&info));
+        }
+        window->ShowWindow(SW_HIDE);
+    }
+    if (((GetStyle() & WS_VISIBLE) != 0) != (visible != FALSE))
+        ModifyStyle(visible ? 0 : WS_VISIBLE, visible ? WS_VISIBLE : 0);
+    return TRUE;
+}
+
+void COXCoolToolBar::PlaceCustomButtons(int first, int last)
+{
+    if (last < 0)
+        last = GetCount() - 1;
+    for (const auto& entry : m_customButtons)
+        if (entry.first >= first && entry.first <= last)
+            PlaceCustomButton(entry.first);
+}
+
+CWnd* COXCoolToolBar::GetCustomButtonWindow(int index) const
+{
+    auto it = m_customButtons.find(index);
+    if (it == m_customButtons.end() || !it->second.m_pCBTemplate)
+        return nullptr;
+    return it->second.m_pCBTemplate->CBGetWindow();
+}
+
+int COXCoolToolBar::CustomButtonIndexFromId(int id) const
+{
+    for (const auto& entry : m_customButtons) {
+        CWnd* window = entry.second.m_pCBTemplate ? entry.second.m_pCBTemplate->CBGetWindow() : nullptr;
+        if (window && window->GetSafeHwnd() && window->GetDlgCtrlID() == id)
+            return entry.first;
+    }
+    return -1;
+}
+
 COXCoolToolBar::~COXCoolToolBar()
 {
     delete m_pOwnSkin;
@@ -171,7 +341,10 @@ COXToolbarSkin* COXCoolToolBar::GetToolbarSkin()
 
 void COXCoolToolBar::RedrawToolBar(BOOL recalculate, BOOL frame)
 {
-    if (m_bUpdating || !GetSafeHwnd() || !IsWindowVisible())
+    if (m_bUpdating || !GetSafeHwnd())
+        return;
+    PlaceCustomButtons();
+    if (!IsWindowVisible())
         return;
     if (recalculate) {
         if (CWnd* parent = GetParentFrame())
@@ -454,6 +627,79 @@ LRESULT COXCoolToolBar::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     case WM_NCPAINT:
         OnNcPaintCool();
         return 0;
+    case TB_INSERTBUTTONA: {
+        const LRESULT r = CMFCToolBar::WindowProc(message, wParam, lParam);
+        const int index = static_cast<int>(wParam);
+        if (r) {
+            ValidateRect(nullptr);
+            if (m_nSelectedButton >= index)
+                ++m_nSelectedButton;
+            if (m_nDraggedButton >= index)
+                ++m_nDraggedButton;
+            std::map<int, OXCUSTOMBUTTONDESCRIPTOR> moved;
+            for (const auto& entry : m_customButtons)
+                moved[entry.first >= index ? entry.first + 1 : entry.first] = entry.second;
+            m_customButtons.swap(moved);
+        }
+        RedrawToolBar(TRUE, TRUE);
+        return r;
+    }
+    case TB_DELETEBUTTON: {
+        const int index = static_cast<int>(wParam);
+        const int before = GetCount();
+        const LRESULT r = CMFCToolBar::WindowProc(message, wParam, lParam);
+        if (r) {
+            ValidateRect(nullptr);
+            auto it = m_customButtons.find(index);
+            if (it != m_customButtons.end()) {
+                if (it->second.m_pCBTemplate)
+                    it->second.m_pCBTemplate->CBDelete();
+                m_customButtons.erase(it);
+            }
+            std::map<int, OXCUSTOMBUTTONDESCRIPTOR> moved;
+            for (const auto& entry : m_customButtons)
+                moved[entry.first > index ? entry.first - 1 : entry.first] = entry.second;
+            m_customButtons.swap(moved);
+            for (int* mark : {&m_nSelectedButton, &m_nDraggedButton}) {
+                if (*mark == index)
+                    *mark = -1;
+                else if (*mark > index)
+                    --*mark;
+            }
+            // No separator is left dangling at either end.
+            const int count = GetCount();
+            const BOOL updating = m_bUpdating;
+            m_bUpdating = TRUE;
+            if (index == before - 1 && count > 0 && IsPlainSeparator(count - 1))
+                SendMessage(TB_DELETEBUTTON, static_cast<WPARAM>(count - 1));
+            else if (index == 0 && count > 0 && IsPlainSeparator(0))
+                SendMessage(TB_DELETEBUTTON, 0);
+            m_bUpdating = updating;
+        }
+        RedrawToolBar(TRUE, TRUE);
+        return r;
+    }
+    case TB_MOVEBUTTON: {
+        const int from = static_cast<int>(wParam);
+        const int to = static_cast<int>(lParam);
+        const LRESULT r = CMFCToolBar::WindowProc(message, wParam, lParam);
+        if (!r || from == to)
+            return r;
+        std::map<int, OXCUSTOMBUTTONDESCRIPTOR> moved;
+        for (const auto& entry : m_customButtons) {
+            int i = entry.first;
+            if (i == from)
+                i = to;
+            else if (from < to && i > from && i <= to)
+                --i;
+            else if (from > to && i >= to && i < from)
+                ++i;
+            moved[i] = entry.second;
+        }
+        m_customButtons.swap(moved);
+        PlaceCustomButtons(std::min(from, to), std::max(from, to));
+        return r;
+    }
     case WM_OLEDROP_DRAGENTER:
         return OnDragEnter(reinterpret_cast<OleDropTargetInfo*>(lParam));
     case WM_OLEDROP_DRAGOVER:
@@ -1206,9 +1452,11 @@ BOOL COXCoolToolBar::DeleteButton(int index)
 
 BOOL COXCoolToolBar::MoveButton(int from, int to)
 {
-    if (from < 0 || from >= GetCount() || to < 0 || to >= GetCount())
+    if (!SendMessage(TB_MOVEBUTTON, static_cast<WPARAM>(from), static_cast<LPARAM>(to)))
         return FALSE;
-    return SendMessage(TB_MOVEBUTTON, static_cast<WPARAM>(from), static_cast<LPARAM>(to)) != 0;
+    if (IsCustomButton(to))
+        RedrawToolBar(FALSE, TRUE);
+    return TRUE;
 }
 
 BOOL COXCoolToolBar::ShouldDeleteDraggedButton(DROPEFFECT effect, BOOL released, BOOL dragEntered, HWND underCursor)

@@ -23,6 +23,43 @@ struct NMCOOLTOOLBARCOMMAND {
     int nValue;
 };
 
+class COXCoolToolBar;
+
+// What a window hosted in a toolbar button must offer the toolbar; the window
+// class derives from its CWnd class and from this.
+class COXCustomButtonWnd {
+public:
+    virtual ~COXCustomButtonWnd() = default;
+    virtual CWnd* CBGetWindow() = 0;
+    virtual BOOL CBCreate(int id, COXCoolToolBar* parent, DWORD style, DWORD value, LPCWSTR className,
+                          LPCWSTR text) = 0;
+    // A new object with its window on another toolbar; null on failure.
+    virtual COXCustomButtonWnd* CBClone(COXCoolToolBar* parent) = 0;
+    // The button was deleted from its toolbar.
+    virtual void CBDelete() = 0;
+    virtual void CBSetCustomizing(BOOL customizing) { m_bCustomizing = customizing; }
+    // Nonzero: not kept when the toolbar reloads its state.
+    virtual BOOL CBIsTemporary() { return FALSE; }
+    virtual void CBSaveState(OXByteWriter&) {}
+    virtual bool CBLoadState(OXByteReader&) { return true; }
+    BOOL m_bCustomizing = FALSE;
+};
+
+struct _tagOXCUSTOMBUTTONDESCRIPTOR {
+    COXCustomButtonWnd* m_pCBTemplate = nullptr;
+    int m_nID = 0;
+    int m_nWidth = -1;
+    int m_nHeight = -1;
+    int m_nFlags = 7;   // 1 docked vertically, 2 docked horizontally, 4 floating
+    int m_nImageIndex = -1;
+};
+typedef _tagOXCUSTOMBUTTONDESCRIPTOR OXCUSTOMBUTTONDESCRIPTOR;
+
+// The process-wide kinds of custom buttons: key (command id) to descriptor,
+// and the list of keys whose positions name the kinds.
+void OXRegisterCustomButton(const OXCUSTOMBUTTONDESCRIPTOR& descriptor);
+void OXClearCustomButtonRegistry();
+
 class COXCoolToolBar : public CMFCToolBar, public COXToolbarSkinState {
     DECLARE_DYNCREATE(COXCoolToolBar)
 public:
@@ -104,7 +141,18 @@ public:
     // keeps it.
     static BOOL ShouldDeleteDraggedButton(DROPEFFECT effect, BOOL released, BOOL dragEntered, HWND underCursor);
 
-    BOOL IsCustomButton(int) const override { return FALSE; }
+    // Windows hosted in buttons.
+    static int FindCustomButtonType(int id);
+    BOOL MakeCustomButton(int position, OXCUSTOMBUTTONDESCRIPTOR& descriptor, DWORD style, DWORD value,
+                          LPCWSTR className, LPCWSTR text);
+    BOOL InsertCustomButton(int index, int position, DWORD style = WS_CHILD | WS_VISIBLE, DWORD value = 0,
+                            LPCWSTR className = nullptr, LPCWSTR text = nullptr);
+    BOOL PlaceCustomButton(int index);
+    void PlaceCustomButtons(int first = 0, int last = -1);
+    CWnd* GetCustomButtonWindow(int index) const;
+    int CustomButtonIndexFromId(int id) const;
+    BOOL IsCustomButtonId(int id) const { return CustomButtonIndexFromId(id) >= 0; }
+    BOOL IsCustomButton(int index) const override { return m_customButtons.count(index) != 0; }
     int GetArrowWidth() const override { return m_nArrowWidth; }
 
     int m_nIndent = 0;
@@ -130,6 +178,7 @@ protected:
     std::map<UINT, CString> m_hiddenTexts;
     BOOL m_bUpdating = FALSE;
     COXToolbarSkin* m_pOwnSkin = nullptr;
+    std::map<int, OXCUSTOMBUTTONDESCRIPTOR> m_customButtons;
     COXSHBDropSource m_dropSource;
     COXSHBDropTarget m_dropTarget;
     BOOL m_bOwnDrag = FALSE;

@@ -215,14 +215,14 @@ TEST(CoolToolBarWindow, CustomizeMenuStatesAndCommands)
     EXPECT_TRUE(bar.GetButtonStyle(3) & TBSTYLE_SEP);
     bar.SetSelectedButton(4);
     ASSERT_TRUE(bar.DoCustomizeCommand(ID_OXCUSTOMIZE_DELETE));
-    EXPECT_EQ(4, bar.GetCount());
+    EXPECT_EQ(3, bar.GetCount()) << "the separator left at the end goes with it";
     EXPECT_EQ(-1, bar.CommandToIndex(kPlain));
 
     // An owner that answers does the command itself.
     sink.answer = 1;
     bar.SetSelectedButton(0);
     ASSERT_TRUE(bar.DoCustomizeCommand(ID_OXCUSTOMIZE_DELETE));
-    EXPECT_EQ(4, bar.GetCount());
+    EXPECT_EQ(3, bar.GetCount());
     EXPECT_FALSE(bar.DoCustomizeCommand(kOpen)) << "not a customise command";
     sink.DestroyWindow();
 }
