@@ -874,6 +874,57 @@ void COXCoolToolBar::DrawBorders(CDC* dc, CRect& rect)
         rect.right -= cx;
 }
 
+// ---- command updating ----
+
+void COXCoolToolBarCmdUI::Update(BYTE clear, BYTE set)
+{
+    HWND bar = m_pOther ? m_pOther->GetSafeHwnd() : nullptr;
+    if (!bar)
+        return;
+    TBBUTTON button = {};
+    if (!::SendMessageW(bar, TB_GETBUTTON, m_nIndex, reinterpret_cast<LPARAM>(&button)))
+        return;
+    const BYTE state = static_cast<BYTE>((button.fsState & ~clear) | set);
+    if (state == button.fsState)
+        return;
+    TBBUTTONINFOW info = {};
+    info.cbSize = sizeof(info);
+    info.dwMask = TBIF_BYINDEX | TBIF_STATE;
+    info.fsState = state;
+    ::SendMessageW(bar, TB_SETBUTTONINFOW, m_nIndex, reinterpret_cast<LPARAM>(&info));
+}
+
+void COXCoolToolBarCmdUI::Enable(BOOL on)
+{
+    m_bEnableChanged = TRUE;
+    Update(on ? 0 : TBSTATE_ENABLED, on ? TBSTATE_ENABLED : 0);
+}
+
+void COXCoolToolBarCmdUI::SetCheck(int check)
+{
+    Update(TBSTATE_CHECKED | TBSTATE_INDETERMINATE,
+           check == 1 ? TBSTATE_CHECKED : (check == 2 ? TBSTATE_INDETERMINATE : 0));
+}
+
+void COXCoolToolBar::OnUpdateCmdUI(CWnd* target, BOOL disableIfNoHandler)
+{
+    COXCoolToolBarCmdUI state;
+    state.m_pOther = this;
+    state.m_nIndexMax = static_cast<UINT>(GetCount());
+    for (UINT index = 0; index < state.m_nIndexMax; ++index) {
+        TBBUTTON b = {};
+        SendMessage(TB_GETBUTTON, index, reinterpret_cast<LPARAM>(&b));
+        if ((b.fsStyle & TBSTYLE_SEP) && !IsCustomButton(static_cast<int>(index)))
+            continue;
+        state.m_nIndex = index;
+        state.m_nID = static_cast<UINT>(b.idCommand);
+        // The bar's own routing first, then the target's.
+        if (OnCmdMsg(state.m_nID, CN_UPDATE_COMMAND_UI, &state, nullptr))
+            continue;
+        state.DoUpdate(target, disableIfNoHandler);
+    }
+}
+
 // ---- layout ----
 
 OXToolBarMetrics COXCoolToolBar::GetMetrics() const

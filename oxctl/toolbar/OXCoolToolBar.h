@@ -60,6 +60,17 @@ typedef _tagOXCUSTOMBUTTONDESCRIPTOR OXCUSTOMBUTTONDESCRIPTOR;
 void OXRegisterCustomButton(const OXCUSTOMBUTTONDESCRIPTOR& descriptor);
 void OXClearCustomButtonRegistry();
 
+// Command updating of a cool toolbar's buttons, hosted ones included: the
+// state byte is written only when it changes.
+class COXCoolToolBarCmdUI : public CCmdUI {
+public:
+    void Enable(BOOL on = TRUE) override;
+    void SetCheck(int check = 1) override;
+
+private:
+    void Update(BYTE clear, BYTE set);
+};
+
 class COXCoolToolBar : public CMFCToolBar, public COXToolbarSkinState {
     DECLARE_DYNCREATE(COXCoolToolBar)
 public:
@@ -119,6 +130,7 @@ public:
     OXToolBarMetrics GetMetrics() const;
 
     void DrawBorders(CDC* dc, CRect& rect) override;
+    void OnUpdateCmdUI(CWnd* target, BOOL disableIfNoHandler) override;
     virtual void DrawGripper(CDC* dc, CRect& rect);
     virtual void DrawIcon(CDC* dc, CRect& rect);
     void SetIcon(HICON icon) { m_hIcon = icon; }

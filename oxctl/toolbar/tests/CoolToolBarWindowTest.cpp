@@ -371,3 +371,44 @@ TEST(CoolToolBarWindow, NotCustomizableSavesPropertiesAndLoadsThemAnsweringZero)
     CWinApp::FwSetApp(previous);
     RegDeleteTreeW(HKEY_CURRENT_USER, CString(L"Software\\") + key);
 }
+
+namespace {
+
+// Enables Open and checks it, leaves Save indeterminate, and knows nothing of
+// the third command.
+class UpdateTarget : public CWnd {
+public:
+    BOOL OnCmdMsg(UINT id, int code, void* extra, FwHandlerInfo* info) override
+    {
+        if (code != CN_UPDATE_COMMAND_UI)
+            return FALSE;
+        auto* ui = static_cast<CCmdUI*>(extra);
+        if (id == kOpen) {
+            ui->Enable(TRUE);
+            ui->SetCheck(1);
+            return TRUE;
+        }
+        if (id == kSave) {
+            ui->Enable(TRUE);
+            ui->SetCheck(2);
+            return TRUE;
+        }
+        return FALSE;
+    }
+};
+
+}  // namespace
+
+TEST(CoolToolBarWindow, CommandUpdatingThroughATarget)
+{
+    Host host;
+    COXCoolToolBar bar;
+    ASSERT_TRUE(bar.Create(&host.top));
+    ASSERT_TRUE(Fill(bar));
+    UpdateTarget target;
+    bar.OnUpdateCmdUI(&target, TRUE);
+    auto state = [&](UINT id) { return bar.GetToolBarCtrl().GetState(static_cast<int>(id)); };
+    EXPECT_EQ(TBSTATE_ENABLED | TBSTATE_CHECKED, state(kOpen));
+    EXPECT_EQ(TBSTATE_ENABLED | TBSTATE_INDETERMINATE, state(kSave));
+    EXPECT_EQ(0, state(kPlain) & TBSTATE_ENABLED) << "no handler: disabled";
+}
