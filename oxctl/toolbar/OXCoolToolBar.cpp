@@ -1002,6 +1002,18 @@ CSize COXCoolToolBar::CalcLayout(DWORD mode, int length)
         for (int i = 0; i < count; ++i)
             GetButton(i, &buttons[static_cast<size_t>(i)]);
         TBBUTTON* data = buttons.data();
+        // A hosted window not shown in this orientation is laid out as the
+        // image button that stands in for it.
+        const int orientation = (mode & LM_HORZDOCK) ? 2 : ((mode & LM_VERTDOCK) ? 1 : 4);
+        std::map<int, TBBUTTON> aside;
+        for (const auto& entry : m_customButtons) {
+            const int i = entry.first;
+            if (i >= count || entry.second.m_nFlags == 7 || (entry.second.m_nFlags & orientation))
+                continue;
+            aside[i] = buttons[static_cast<size_t>(i)];
+            buttons[static_cast<size_t>(i)].fsStyle &= static_cast<BYTE>(~TBSTYLE_SEP);
+            buttons[static_cast<size_t>(i)].iBitmap = entry.second.m_nImageIndex;
+        }
         if (!(m_dwStyle & CBRS_SIZE_FIXED)) {
             if (!(m_dwStyle & CBRS_SIZE_DYNAMIC)) {
                 SizeToolBar(data, count, (mode & LM_HORZ) ? 32767 : 0);
@@ -1027,8 +1039,15 @@ CSize COXCoolToolBar::CalcLayout(DWORD mode, int length)
         if (mode & LM_COMMIT) {
             if ((m_dwStyle & CBRS_FLOATING) && (m_dwStyle & CBRS_SIZE_DYNAMIC))
                 m_nMRUWidth = size.cx;
+            for (auto& entry : aside) {
+                TBBUTTON& laid = buttons[static_cast<size_t>(entry.first)];
+                entry.second.fsState = static_cast<BYTE>((entry.second.fsState & ~TBSTATE_WRAP) |
+                                                         (laid.fsState & TBSTATE_WRAP));
+                laid = entry.second;
+            }
             for (int i = 0; i < count; ++i)
                 SetButton(i, &buttons[static_cast<size_t>(i)]);
+            PlaceCustomButtons();
         }
     } else {
         const DWORD packed = GetSafeHwnd() ? static_cast<DWORD>(SendMessage(TB_GETBUTTONSIZE)) : 0;

@@ -170,3 +170,46 @@ TEST(CoolToolBarCustomButton, SecondToolbarGetsACloneOrNothing)
     EXPECT_TRUE(second.IsCustomButton(1));
     second.DestroyWindow();
 }
+
+TEST(CoolToolBarCustomButton, LayoutMeasuresAHiddenWindowAsItsImageButton)
+{
+    Fixture f;
+    ASSERT_TRUE(f.bar.InsertCustomButton(1, 0));
+    const CSize everywhere = f.bar.CalcLayout(LM_HORZ, -1);
+
+    COXCoolToolBar second;
+    ASSERT_TRUE(second.Create(&f.top, WS_CHILD | WS_VISIBLE | CBRS_TOP, AFX_IDW_TOOLBAR + 1));
+    const UINT ids[] = {kA, kB};
+    second.SetButtons(ids, 2);
+    OXClearCustomButtonRegistry();
+    OXCUSTOMBUTTONDESCRIPTOR d;
+    d.m_pCBTemplate = &f.combo;
+    d.m_nID = kComboId;
+    d.m_nWidth = 90;
+    d.m_nFlags = 3;   // docked only
+    d.m_nImageIndex = 1;
+    OXRegisterCustomButton(d);
+    ASSERT_TRUE(second.InsertCustomButton(1, 0));
+    const CSize floating = second.CalcLayout(LM_HORZ, -1);
+    const CSize docked = second.CalcLayout(LM_HORZ | LM_HORZDOCK, -1);
+    EXPECT_EQ(everywhere.cx, docked.cx);
+    EXPECT_EQ(everywhere.cx - 90 + second.m_sizeButton.cx, floating.cx);
+
+    // Committed, the button stays the separator that carries the window.
+    second.CalcLayout(LM_HORZ | LM_COMMIT, -1);
+    EXPECT_TRUE(second.GetButtonStyle(1) & TBSTYLE_SEP);
+    second.m_nIndent = 11;
+    EXPECT_EQ(docked.cx + 11, second.CalcLayout(LM_HORZ | LM_HORZDOCK, -1).cx) << "the indent widens the layout";
+    second.DestroyWindow();
+}
+
+TEST(CoolToolBarCustomButton, EmptyBarHasASizeOfItsOwn)
+{
+    Fixture f;
+    COXCoolToolBar empty;
+    ASSERT_TRUE(empty.Create(&f.top, WS_CHILD | WS_VISIBLE | CBRS_ALIGN_TOP, AFX_IDW_TOOLBAR + 2));   // no border lines
+    const CSize button = empty.GetToolBarCtrl().GetButtonSize();
+    EXPECT_EQ(CSize(button.cx / 2, button.cy), empty.CalcLayout(LM_HORZ, -1));
+    EXPECT_EQ(CSize(button.cx, button.cy / 2), empty.CalcLayout(0, -1));
+    empty.DestroyWindow();
+}
