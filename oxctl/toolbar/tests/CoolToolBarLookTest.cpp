@@ -146,6 +146,8 @@ TEST(CoolToolBarLook, ThreeLooksWithTextsArrowsAndAHostedCombo)
         bar.SetButtonStyle(4, TBSTYLE_DROPDOWN);   // the state word is the disabled mark
         if (i < 2)
             bar.SetButtonText(4, texts[4]);
+        // The layout lays rows out at the control's own button size.
+        bar.m_sizeButton = bar.GetToolBarCtrl().GetButtonSize();
         if (i == 2)
             ASSERT_TRUE(bar.InsertCustomButton(5, 0));
         bar.SendMessage(TB_AUTOSIZE);
