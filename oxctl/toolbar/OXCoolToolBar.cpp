@@ -7,6 +7,19 @@
 IMPLEMENT_DYNCREATE(COXCoolToolBar, CMFCToolBar)
 
 namespace {
+std::map<int, OXCUSTOMBUTTONDESCRIPTOR>& Registry()
+{
+    static std::map<int, OXCUSTOMBUTTONDESCRIPTOR> registry;
+    return registry;
+}
+std::vector<int>& RegistryIds()
+{
+    static std::vector<int> ids;
+    return ids;
+}
+}  // namespace
+
+namespace {
 
 // The once-per-process registry block of the custom buttons.
 bool g_registrySaved = false;
@@ -56,18 +69,6 @@ COXCoolToolBar::COXCoolToolBar()
     m_dwComCtlVersion = OXEnsureComCtlVersion();
 }
 
-namespace {
-std::map<int, OXCUSTOMBUTTONDESCRIPTOR>& Registry()
-{
-    static std::map<int, OXCUSTOMBUTTONDESCRIPTOR> registry;
-    return registry;
-}
-std::vector<int>& RegistryIds()
-{
-    static std::vector<int> ids;
-    return ids;
-}
-}  // namespace
 
 void OXRegisterCustomButton(const OXCUSTOMBUTTONDESCRIPTOR& descriptor)
 {
@@ -1105,7 +1106,13 @@ BOOL COXCoolToolBar::SaveBarState(LPCWSTR section, LPCWSTR name, BOOL properties
         app->WriteProfileBinary(section, value, blob.data(), static_cast<UINT>(blob.size()));
         app->WriteProfileInt(section, value + L"_Size", static_cast<int>(blob.size()));
 
-        blob = OXWriteCustomButtonsPositions({});
+        std::vector<OXCustomButtonPosition> positions;
+        for (const auto& entry : m_customButtons) {
+            CWnd* window = entry.second.m_pCBTemplate ? entry.second.m_pCBTemplate->CBGetWindow() : nullptr;
+            if (window && window->GetSafeHwnd())
+                positions.push_back({entry.first, window->GetDlgCtrlID()});
+        }
+        blob = OXWriteCustomButtonsPositions(positions);
         value = Format(L"%s_CustomButtonsPositions", name);
         app->WriteProfileBinary(section, value, blob.data(), static_cast<UINT>(blob.size()));
         app->WriteProfileInt(section, value + L"_Size", static_cast<int>(blob.size()));
@@ -1118,7 +1125,16 @@ BOOL COXCoolToolBar::SaveBarState(LPCWSTR section, LPCWSTR name, BOOL properties
     }
     if (!g_registrySaved) {
         g_registrySaved = true;
-        std::vector<BYTE> blob = OXWriteCustomButtonsSettings({}, nullptr);
+        std::vector<OXCustomButtonSetting> entries;
+        for (int key : RegistryIds()) {
+            const OXCUSTOMBUTTONDESCRIPTOR& d = Registry()[key];
+            entries.push_back({key, d.m_nWidth, d.m_nHeight, d.m_nFlags, d.m_nImageIndex});
+        }
+        std::vector<BYTE> blob = OXWriteCustomButtonsSettings(entries, [](const OXCustomButtonSetting& e,
+                                                                          OXByteWriter& w) {
+            if (COXCustomButtonWnd* object = Registry()[e.key].m_pCBTemplate)
+                object->CBSaveState(w);
+        });
         app->WriteProfileBinary(section, L"Toolbars_CustomButtonsSettings", blob.data(),
                                 static_cast<UINT>(blob.size()));
         app->WriteProfileInt(section, L"Toolbars_CustomButtonsSettings_Size", static_cast<int>(blob.size()));
@@ -1203,8 +1219,26 @@ BOOL COXCoolToolBar::LoadBarState(LPCWSTR section, LPCWSTR name, BOOL properties
         LPBYTE data = nullptr;
         UINT bytes = 0;
         if (app->GetProfileBinary(section, L"Toolbars_CustomButtonsSettings", &data, &bytes)) {
+            // An entry without a registered kind has no object to read its
+            // own bytes: the block is not taken at all.
             std::vector<OXCustomButtonSetting> entries;
-            OXReadCustomButtonsSettings(data, bytes, entries, nullptr);
+            auto readOwn = [](const OXCustomButtonSetting& e, OXByteReader& r) {
+                auto it = Registry().find(e.key);
+                if (it == Registry().end() || !it->second.m_pCBTemplate)
+                    return false;
+                return it->second.m_pCBTemplate->CBLoadState(r);
+            };
+            const int declared =
+                static_cast<int>(app->GetProfileInt(section, L"Toolbars_CustomButtonsSettings_Size", -1));
+            if (declared == static_cast<int>(bytes) && OXReadCustomButtonsSettings(data, bytes, entries, readOwn)) {
+                for (const auto& e : entries) {
+                    OXCUSTOMBUTTONDESCRIPTOR& d = Registry()[e.key];
+                    d.m_nWidth = e.width;
+                    d.m_nHeight = e.height;
+                    d.m_nFlags = e.visibility;
+                    d.m_nImageIndex = e.image;
+                }
+            }
             delete[] data;
         }
     }
@@ -1245,6 +1279,23 @@ BOOL COXCoolToolBar::LoadBarState(LPCWSTR section, LPCWSTR name, BOOL properties
     }
 
     m_bUpdating = TRUE;
+    // Hosted windows come out before the control's own state comes back and
+    // go in again at their saved places.
+    std::map<int, OXCUSTOMBUTTONDESCRIPTOR> removed;
+    if (hasPositions && !positionsBlob.empty() && positionsBlob.size() > 4) {
+        std::vector<int> indexes;
+        for (const auto& entry : m_customButtons)
+            indexes.push_back(entry.first);
+        for (auto it = indexes.rbegin(); it != indexes.rend(); ++it) {
+            OXCUSTOMBUTTONDESCRIPTOR d = m_customButtons[*it];
+            CWnd* window = d.m_pCBTemplate ? d.m_pCBTemplate->CBGetWindow() : nullptr;
+            if (window && window->GetSafeHwnd() && !d.m_pCBTemplate->CBIsTemporary())
+                removed[window->GetDlgCtrlID()] = d;
+            // Forgotten first, so the deletion does not end the window.
+            m_customButtons.erase(*it);
+            SendMessage(TB_DELETEBUTTON, static_cast<WPARAM>(*it));
+        }
+    }
     GetToolBarCtrl().RestoreState(root, section, name);
     ::RegCloseKey(root);
     for (const auto& s : settings) {
@@ -1259,8 +1310,30 @@ BOOL COXCoolToolBar::LoadBarState(LPCWSTR section, LPCWSTR name, BOOL properties
         else if (!s.text.IsEmpty())
             m_hiddenTexts[static_cast<UINT>(s.idCommand)] = s.text;
     }
+    for (const auto& p : positions) {
+        auto it = removed.find(p.windowId);
+        CWnd* window = it != removed.end() && it->second.m_pCBTemplate ? it->second.m_pCBTemplate->CBGetWindow()
+                                                                        : nullptr;
+        if (window && window->GetSafeHwnd()) {
+            if (p.index > GetCount())
+                continue;
+            TBBUTTON sep = {};
+            sep.iBitmap = -1;
+            sep.fsStyle = TBSTYLE_SEP;
+            sep.iString = -1;
+            if (SendMessage(TB_INSERTBUTTONA, static_cast<WPARAM>(p.index), reinterpret_cast<LPARAM>(&sep))) {
+                OXCUSTOMBUTTONDESCRIPTOR d = Registry().count(p.windowId) ? Registry()[p.windowId] : it->second;
+                d.m_pCBTemplate = it->second.m_pCBTemplate;
+                m_customButtons[p.index] = d;
+            }
+            removed.erase(it);
+        } else {
+            InsertCustomButton(p.index, FindCustomButtonType(p.windowId));
+        }
+    }
     SetButtonTextType(0, 0xFFFF, m_nTextType);
     m_bUpdating = FALSE;
+    PlaceCustomButtons();
     if (resize) {
         if (SendMessage(TB_GETTEXTROWS))
             UpdateSizes();

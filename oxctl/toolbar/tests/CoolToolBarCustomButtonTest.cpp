@@ -213,3 +213,40 @@ TEST(CoolToolBarCustomButton, EmptyBarHasASizeOfItsOwn)
     EXPECT_EQ(CSize(button.cx, button.cy / 2), empty.CalcLayout(0, -1));
     empty.DestroyWindow();
 }
+
+TEST(CoolToolBarCustomButton, SavedPositionsBringTheHostedWindowBack)
+{
+    CWinApp app(L"oxctl_toolbar_tests");
+    CWinApp* previous = CWinApp::FwSetApp(&app);
+    CString key;
+    key.Format(L"MovaltoCoolToolBarHosted%lu", GetCurrentProcessId());
+    app.SetRegistryKey(key);
+    COXCoolToolBar::ResetProcessState();
+    {
+        Fixture f;
+        const UINT commands[] = {kA, kB};
+        f.bar.SetCustomizableCommands(commands, 2);
+        f.bar.SetCustomizable(TRUE, TRUE);
+        ASSERT_TRUE(f.bar.InsertCustomButton(1, 0));
+        ASSERT_TRUE(f.bar.SaveBarState(L"Hosted", L"Bar"));
+        f.bar.DestroyWindow();   // the combo goes with its toolbar
+
+        COXCoolToolBar again;
+        ASSERT_TRUE(again.Create(&f.top, WS_CHILD | WS_VISIBLE | CBRS_TOP, AFX_IDW_TOOLBAR + 3));
+        again.SetButtons(commands, 2);
+        again.SetCustomizableCommands(commands, 2);
+        again.SetCustomizable(TRUE, TRUE);
+        ASSERT_TRUE(again.LoadBarState(L"Hosted", L"Bar"));
+        int hosted = 0;
+        for (int i = 0; i < again.GetCount(); ++i)
+            hosted += again.IsCustomButton(i) ? 1 : 0;
+        EXPECT_EQ(1, hosted);
+        EXPECT_EQ(3, again.GetCount()) << "no second separator for it";
+        EXPECT_TRUE(again.IsCustomButton(1));
+        ASSERT_NE(nullptr, again.GetCustomButtonWindow(1));
+        EXPECT_EQ(again.GetSafeHwnd(), ::GetParent(again.GetCustomButtonWindow(1)->GetSafeHwnd()));
+        again.DestroyWindow();
+    }
+    CWinApp::FwSetApp(previous);
+    RegDeleteTreeW(HKEY_CURRENT_USER, CString(L"Software\\") + key);
+}
