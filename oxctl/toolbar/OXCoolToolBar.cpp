@@ -6,6 +6,11 @@
 
 IMPLEMENT_DYNCREATE(COXCoolToolBar, CMFCToolBar)
 
+const UINT g_nPopupBarOk = ::RegisterWindowMessageW(L"_POPUPBAR_OK_");
+const UINT g_nPopupBarCancel = ::RegisterWindowMessageW(L"_POPUPBAR_CANCEL_");
+const UINT g_nPopupBarCustomButtonPicked = ::RegisterWindowMessageW(L"_POPUPBAR_CUSTOMBUTTONPICKED_");
+const UINT g_nPopupBarTearOff = ::RegisterWindowMessageW(L"_POPUPBAR_TEAROFF_");
+
 namespace {
 std::map<int, OXCUSTOMBUTTONDESCRIPTOR>& Registry()
 {
@@ -701,6 +706,35 @@ LRESULT COXCoolToolBar::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         PlaceCustomButtons(std::min(from, to), std::max(from, to));
         return r;
     }
+    case WM_WINDOWPOSCHANGED: {
+        const LRESULT r = CMFCToolBar::WindowProc(message, wParam, lParam);
+        const int floating = IsFloating() ? 1 : 0;
+        const DWORD alignment = m_dwStyle & CBRS_ALIGN_ANY;
+        if (floating != m_nLastFloating) {
+            m_nLastFloating = floating;
+            OnFloatingChanged(floating);
+            if (!m_customButtons.empty())
+                RedrawToolBar(TRUE, TRUE);
+        } else if (alignment != m_dwLastAlignment) {
+            m_dwLastAlignment = alignment;
+            OnAlignmentChanged(alignment);
+            if (!m_customButtons.empty())
+                m_dwPending |= 1;
+        }
+        m_dwPending |= 2;
+        SendMessage(WM_NCPAINT);
+        return r;
+    }
+    case WM_IDLEUPDATECMDUI:
+        if (IsWindowVisible()) {
+            const DWORD pending = m_dwPending;
+            m_dwPending = 0;
+            if (pending & 1)
+                RedrawToolBar(TRUE, TRUE);
+            if (pending & 2)
+                PlaceCustomButtons();
+        }
+        break;
     case WM_OLEDROP_DRAGENTER:
         return OnDragEnter(reinterpret_cast<OleDropTargetInfo*>(lParam));
     case WM_OLEDROP_DRAGOVER:

@@ -25,6 +25,12 @@ struct NMCOOLTOOLBARCOMMAND {
 
 class COXCoolToolBar;
 
+// Registered at start-up for popup bars; no window of this program sends them.
+extern const UINT g_nPopupBarOk;
+extern const UINT g_nPopupBarCancel;
+extern const UINT g_nPopupBarCustomButtonPicked;
+extern const UINT g_nPopupBarTearOff;
+
 // What a window hosted in a toolbar button must offer the toolbar; the window
 // class derives from its CWnd class and from this.
 class COXCustomButtonWnd {
@@ -134,6 +140,8 @@ public:
     virtual void DrawGripper(CDC* dc, CRect& rect);
     virtual void DrawIcon(CDC* dc, CRect& rect);
     void SetIcon(HICON icon) { m_hIcon = icon; }
+    virtual void OnFloatingChanged(BOOL) {}
+    virtual void OnAlignmentChanged(DWORD) {}
 
     // Button drag and drop.
     virtual COXSHBDropSource* GetDropSource();
@@ -201,4 +209,7 @@ protected:
     static int ReadDragData(COleDataObject* data, OXCommandButtonData& button);
     BOOL IsPlainSeparator(int index) const;
     LRESULT OnBeginDrag(NMTOOLBARW* info);
+    int m_nLastFloating = 3;         // 3: no state seen yet
+    DWORD m_dwLastAlignment = static_cast<DWORD>(-1);
+    DWORD m_dwPending = 0;           // 1 full recalculation, 2 placing hosted windows
 };

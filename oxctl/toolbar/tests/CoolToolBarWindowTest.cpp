@@ -412,3 +412,36 @@ TEST(CoolToolBarWindow, CommandUpdatingThroughATarget)
     EXPECT_EQ(TBSTATE_ENABLED | TBSTATE_INDETERMINATE, state(kSave));
     EXPECT_EQ(0, state(kPlain) & TBSTATE_ENABLED) << "no handler: disabled";
 }
+
+namespace {
+
+class StateBar : public COXCoolToolBar {
+public:
+    std::vector<int> floating;
+    std::vector<DWORD> alignments;
+    void OnFloatingChanged(BOOL now) override { floating.push_back(now); }
+    void OnAlignmentChanged(DWORD now) override { alignments.push_back(now); }
+};
+
+}  // namespace
+
+TEST(CoolToolBarWindow, PositionChangesReportFloatingBeforeAlignment)
+{
+    Host host;
+    StateBar bar;
+    ASSERT_TRUE(bar.Create(&host.top));
+    bar.floating.clear();
+    bar.alignments.clear();
+    auto move = [&]() { bar.SetWindowPos(nullptr, 0, 0, 200, 30, SWP_NOZORDER | SWP_NOACTIVATE); };
+    move();
+    EXPECT_TRUE(bar.floating.empty()) << "the first state was seen at creation";
+    bar.m_dwStyle = (bar.m_dwStyle & ~static_cast<DWORD>(CBRS_ALIGN_ANY)) | CBRS_ALIGN_LEFT;
+    move();
+    ASSERT_FALSE(bar.alignments.empty());
+    EXPECT_EQ(static_cast<DWORD>(CBRS_ALIGN_LEFT), bar.alignments.back());
+    const size_t alignmentsSeen = bar.alignments.size();
+    bar.m_dwStyle |= CBRS_FLOATING;
+    move();
+    EXPECT_EQ(std::vector<int>({1}), bar.floating);
+    EXPECT_EQ(alignmentsSeen, bar.alignments.size()) << "a floating change is reported alone";
+}
