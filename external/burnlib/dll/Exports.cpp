@@ -15,14 +15,14 @@ enum Needs : unsigned { kNone = 0, kInit = 1, kDevice = 2, kIdle = 4 };
 // One call: its log line and its preconditions.
 class Call {
 public:
-    Call(const char* name, std::string args) : name_(name), args_(std::move(args)) {}
+    Call(const char* name, std::string args) : m_name(name), m_args(std::move(args)) {}
 
     // Settings, injected failure, initialisation, device, no running job.
     int32_t begin(unsigned needs) {
         Recorder& r = Recorder::get();
         r.loadConfig();
         if (!r.cfgProblems.empty()) return fail(FOX_E_SETTINGS, toUtf8(r.settingsPath()) + ": " + r.cfgProblems);
-        if (!r.cfg.failCall.empty() && _stricmp(r.cfg.failCall.c_str(), name_) == 0)
+        if (!r.cfg.failCall.empty() && _stricmp(r.cfg.failCall.c_str(), m_name) == 0)
             return fail(r.cfg.failCode, "injected by FailCall");
         if ((needs & kInit) && !r.initialized) return fail(FOX_E_NOT_INITIALIZED);
         if ((needs & kDevice) && !r.cfg.devicePresent) return fail(FOX_E_NO_DEVICE);
@@ -31,29 +31,29 @@ public:
     }
 
     int32_t fail(int32_t code, const std::string& detail = std::string()) {
-        detail_ = detail;
+        m_detail = detail;
         return code;
     }
 
-    void note(const std::string& detail) { detail_ = detail; }
+    void note(const std::string& detail) { m_detail = detail; }
 
     int32_t ret(int32_t rc) {
-        std::string l = format("call %s(%s) = ", name_, args_.c_str());
+        std::string l = format("call %s(%s) = ", m_name, m_args.c_str());
         if (rc == 0) {
             l += "0";
         } else {
             const char* t = errorText(rc);
             l += format("0x%X (%s)", unsigned(rc), t ? t : "?");
         }
-        if (!detail_.empty()) l += ": " + detail_;
+        if (!m_detail.empty()) l += ": " + m_detail;
         Recorder::get().log.line(l);
         return rc;
     }
 
 private:
-    const char* name_;
-    std::string args_;
-    std::string detail_;
+    const char* m_name;
+    std::string m_args;
+    std::string m_detail;
 };
 
 bool validDevice(int32_t device) { return device == -1 || device == 0; }

@@ -101,22 +101,22 @@ const char* errorText(int32_t code);
 
 class Lock {
 public:
-    Lock() : cs_(&Recorder::get().cs) { EnterCriticalSection(cs_); }
+    Lock() : m_cs(&Recorder::get().cs) { EnterCriticalSection(m_cs); }
     ~Lock() {
-        if (held_) LeaveCriticalSection(cs_);
+        if (m_held) LeaveCriticalSection(m_cs);
     }
     void unlock() {
-        LeaveCriticalSection(cs_);
-        held_ = false;
+        LeaveCriticalSection(m_cs);
+        m_held = false;
     }
     void relock() {
-        EnterCriticalSection(cs_);
-        held_ = true;
+        EnterCriticalSection(m_cs);
+        m_held = true;
     }
 
 private:
-    CRITICAL_SECTION* cs_;
-    bool held_ = true;
+    CRITICAL_SECTION* m_cs;
+    bool m_held = true;
 };
 
 // Starts the job thread (the caller holds the lock and has set jobKind).
