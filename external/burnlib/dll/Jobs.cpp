@@ -14,10 +14,10 @@ namespace {
 
 Callbacks callbacks() {
     Lock l;
-    return Recorder::get().cb;
+    return Recorder::get().m_cb;
 }
 
-void event(const std::string& text) { Recorder::get().log.line("event " + text); }
+void event(const std::string& text) { Recorder::get().m_log.line("event " + text); }
 
 std::wstring discPath(const PlacedFile& f) {
     std::wstring p = fromUtf8(f.discPath);
@@ -55,8 +55,8 @@ private:
         {
             Lock l;
             Recorder& r = Recorder::get();
-            if (!r.abortRequested) return false;
-            since = GetTickCount() - r.abortTick;
+            if (!r.m_abortRequested) return false;
+            since = GetTickCount() - r.m_abortTick;
         }
         if (since < m_order.cfg.slowAbortMs) Sleep(m_order.cfg.slowAbortMs - since);
         return true;
@@ -82,12 +82,12 @@ private:
         if (!m_held && m_order.cfg.holdAtPercent >= 0 && percent >= float(m_order.cfg.holdAtPercent)) {
             m_held = true;
             event(format("Hold(percent=%d)", m_order.cfg.holdAtPercent));
-            WaitForSingleObject(Recorder::get().abortEvent, m_order.cfg.holdMaxMs);
+            WaitForSingleObject(Recorder::get().m_abortEvent, m_order.cfg.holdMaxMs);
         }
         if (m_order.cfg.paceKBps) {
             double due = double(done) / (double(m_order.cfg.paceKBps) * 1024.0) * 1000.0;
             DWORD elapsed = GetTickCount() - m_start;
-            if (due > elapsed) WaitForSingleObject(Recorder::get().abortEvent, DWORD(due - elapsed));
+            if (due > elapsed) WaitForSingleObject(Recorder::get().m_abortEvent, DWORD(due - elapsed));
         }
     }
 
@@ -121,7 +121,7 @@ private:
 
     void setPhase(JobPhase p) {
         Lock l;
-        Recorder::get().phase = p;
+        Recorder::get().m_phase = p;
     }
 
     void saveMedium(const MediumState& m) {
@@ -186,8 +186,8 @@ private:
                 // An Abort accepted before this point wins, even if the data is all written.
                 Lock l;
                 Recorder& r = Recorder::get();
-                if (r.abortRequested) throw Cancelled();
-                r.phase = JobPhase::Closing;
+                if (r.m_abortRequested) throw Cancelled();
+                r.m_phase = JobPhase::Closing;
             }
             event("Finalize()");
             Callbacks c = callbacks();
@@ -264,10 +264,10 @@ DWORD WINAPI jobThread(void* p) {
     }
     Lock l;
     Recorder& r = Recorder::get();
-    r.jobKind = JobKind::None;
-    r.phase = JobPhase::Idle;
-    r.abortRequested = false;
-    ResetEvent(r.abortEvent);
+    r.m_jobKind = JobKind::None;
+    r.m_phase = JobPhase::Idle;
+    r.m_abortRequested = false;
+    ResetEvent(r.m_abortEvent);
     return 0;
 }
 
@@ -275,20 +275,20 @@ DWORD WINAPI jobThread(void* p) {
 
 bool startJob(JobOrder* order) {
     Recorder& r = Recorder::get();
-    r.abortRequested = false;
-    ResetEvent(r.abortEvent);
-    r.jobKind = order->kind;
-    r.phase = JobPhase::Writing;
+    r.m_abortRequested = false;
+    ResetEvent(r.m_abortEvent);
+    r.m_jobKind = order->kind;
+    r.m_phase = JobPhase::Writing;
     DWORD id = 0;
     HANDLE h = CreateThread(nullptr, 0, jobThread, order, 0, &id);
     if (!h) {
         delete order;
-        r.jobKind = JobKind::None;
-        r.phase = JobPhase::Idle;
+        r.m_jobKind = JobKind::None;
+        r.m_phase = JobPhase::Idle;
         return false;
     }
-    r.worker = h;
-    r.workerId = id;
+    r.m_worker = h;
+    r.m_workerId = id;
     return true;
 }
 
