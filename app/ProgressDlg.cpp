@@ -187,7 +187,7 @@ LRESULT CProgressDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     return CDialog::WindowProc(message, wParam, lParam);
 }
 
-void CProgressDlg::OnSysCommand(UINT nID, LPARAM lParam)
+void CProgressDlg::OnSysCommand(UINT nID, LPARAM /*lParam*/)
 {
     CWnd* main = AppMainWindow();
     bool ownedByMain = main != nullptr && m_pOwner != nullptr && m_pOwner->GetSafeHwnd() == main->GetSafeHwnd();

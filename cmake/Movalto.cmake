@@ -10,10 +10,12 @@ set(MOVALTO_ROOT ${CMAKE_SOURCE_DIR})
 # Where scripts/build lays out the program folder.
 set(MOVALTO_DIST ${CMAKE_BINARY_DIR}/../dist CACHE PATH "program folder")
 
-# Flags every target of ours takes (not GoogleTest's).
+# Flags every target of ours takes (not GoogleTest's, nor the libraries built
+# from Debian's sources). A warning fails the build, so none accumulate.
+set(MOVALTO_WARNINGS -Wall -Wextra -Werror -Wno-unknown-pragmas)
 add_library(movalto_options INTERFACE)
 target_include_directories(movalto_options INTERFACE ${MOVALTO_ROOT})
-target_compile_options(movalto_options INTERFACE -Wall -Wno-unknown-pragmas)
+target_compile_options(movalto_options INTERFACE ${MOVALTO_WARNINGS})
 if(MOVALTO_TREE STREQUAL "mingw")
   target_compile_definitions(movalto_options INTERFACE UNICODE _UNICODE NOMINMAX
     _WIN32_WINNT=0x0601 WINVER=0x0601 _WIN32_IE=0x0800)

@@ -13,6 +13,7 @@
 #include "core/Log.h"
 #include "core/SkinBox.h"
 #include "core/Utility.h"
+#include "framework/handle.h"
 #include "oxctl/edit/OXSysInfo.h"
 
 // Defined before g_AppSettings: objects of one source file are built in the
@@ -381,22 +382,17 @@ void SaveAppSettings()
     // A file that starts with the UTF-16 mark makes the profile functions keep
     // it UTF-16, so every text survives whatever the code page. A UTF-8 or
     // ANSI file (edited by hand) is made UTF-16 first, keeping what it holds.
-    HANDLE file = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, NULL, OPEN_EXISTING,
-                              FILE_ATTRIBUTE_NORMAL, NULL);
-    if (file != INVALID_HANDLE_VALUE) {
-        CloseHandle(file);
-        file = INVALID_HANDLE_VALUE;
+    if (FwHandle(CreateFileW(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, NULL, OPEN_EXISTING,
+                             FILE_ATTRIBUTE_NORMAL, NULL))) {
         MakeIniFileUtf16(path);
     } else {
-        file = CreateFileW(path, GENERIC_WRITE, 0, NULL, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, NULL);
-        if (file != INVALID_HANDLE_VALUE) {
+        FwHandle file(CreateFileW(path, GENERIC_WRITE, 0, NULL, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, NULL));
+        if (file) {
             static const BYTE mark[2] = {0xFF, 0xFE};
             DWORD written = 0;
-            WriteFile(file, mark, sizeof mark, &written, NULL);
+            WriteFile(file.Get(), mark, sizeof mark, &written, NULL);
         }
     }
-    if (file != INVALID_HANDLE_VALUE)
-        CloseHandle(file);
 
     WriteInt(kGeneral, L"Shutdown Computer", s.bShutdownComputer != 0, path);
     WriteText(kGeneral, L"Output Folder", s.szOutputFolder, path);
@@ -437,12 +433,12 @@ int ReadLinkIni(const wchar_t* key, wchar_t* value)
     const CString path = CString(folder) + L"link.ini";
 
     CString message;
-    HANDLE file = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, NULL, OPEN_EXISTING,
-                              FILE_ATTRIBUTE_NORMAL, NULL);
-    if (file == INVALID_HANDLE_VALUE) {
+    const bool exists = FwHandle(CreateFileW(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, NULL,
+                                             OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, NULL))
+                            .IsValid();
+    if (!exists) {
         message.Format(L"%s %s!", (LPCWSTR)GetLanguageString(kStrFileNotFound, L"Could not find file"), (LPCWSTR)path);
     } else {
-        CloseHandle(file);
         wchar_t buffer[256] = {};
         if (GetPrivateProfileStringW(L"Link", key, L"", buffer, 256, path) > 0) {
             wcscpy(value, buffer);

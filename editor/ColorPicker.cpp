@@ -157,7 +157,7 @@ void PostToPicker(const Palette& p, UINT message, WPARAM wParam, LPARAM lParam)
         ::PostMessageW(p.picker, message, wParam, lParam);
 }
 
-void Release(HWND hwnd, Palette& p, POINT screen)
+void Release(HWND /*hwnd*/, Palette& p, POINT screen)
 {
     if (p.moved || (screen.x == p.press.x && screen.y == p.press.y))
         PostToPicker(p, WM_PALETTE_COMMIT, p.shown, 0);
@@ -408,7 +408,7 @@ void CColorPicker::DrawItem(LPDRAWITEMSTRUCT dis)
     PaintSwatch(dc);
 }
 
-void CColorPicker::OnLButtonDown(UINT flags, CPoint point)
+void CColorPicker::OnLButtonDown(UINT /*flags*/, CPoint point)
 {
     Default();
     if (m_bPaletteOpen)

@@ -4,6 +4,8 @@
 #include <memory>
 #include <string>
 
+#include "framework/handle.h"
+
 bool CUGThemeHelper::g_themesEnabled = false;
 int CUGThemeHelper::g_themeStyleSet = 0;
 HMODULE CUGThemeHelper::g_uxThemeModule = nullptr;
@@ -123,13 +125,12 @@ bool CUGThemeHelper::LoadLibraryOnce()
     return g_uxThemeModule != nullptr;
 }
 
-FARPROC CUGThemeHelper::Function(const char* name, bool loadIfNeeded)
+template <typename Fn>
+Fn CUGThemeHelper::Function(const char* name, bool loadIfNeeded)
 {
     if (loadIfNeeded)
         LoadLibraryOnce();
-    if (!g_uxThemeModule)
-        return nullptr;
-    return GetProcAddress(g_uxThemeModule, name);
+    return FwGetProcAddress<Fn>(g_uxThemeModule, name);
 }
 
 // --- wrappers ------------------------------------------------------------------
@@ -138,7 +139,7 @@ HRESULT CUGThemeHelper::DrawThemeBackground(UGHTHEME theme, HDC dc, int part, in
                                             const RECT* clip)
 {
     typedef HRESULT(WINAPI * Fn)(UGHTHEME, HDC, int, int, const RECT*, const RECT*);
-    Fn fn = reinterpret_cast<Fn>(Function("DrawThemeBackground"));
+    Fn fn = Function<Fn>("DrawThemeBackground");
     return fn ? fn(theme, dc, part, state, rect, clip) : E_FAIL;
 }
 
@@ -146,7 +147,7 @@ HRESULT CUGThemeHelper::DrawThemeText(UGHTHEME theme, HDC dc, int part, int stat
                                       DWORD flags, DWORD flags2, const RECT* rect)
 {
     typedef HRESULT(WINAPI * Fn)(UGHTHEME, HDC, int, int, LPCWSTR, int, DWORD, DWORD, const RECT*);
-    Fn fn = reinterpret_cast<Fn>(Function("DrawThemeText"));
+    Fn fn = Function<Fn>("DrawThemeText");
     return fn ? fn(theme, dc, part, state, text, length, flags, flags2, rect) : E_FAIL;
 }
 
@@ -154,14 +155,14 @@ HRESULT CUGThemeHelper::DrawThemeEdge(UGHTHEME theme, HDC dc, int part, int stat
                                       UINT flags, RECT* content)
 {
     typedef HRESULT(WINAPI * Fn)(UGHTHEME, HDC, int, int, const RECT*, UINT, UINT, RECT*);
-    Fn fn = reinterpret_cast<Fn>(Function("DrawThemeEdge"));
+    Fn fn = Function<Fn>("DrawThemeEdge");
     return fn ? fn(theme, dc, part, state, rect, edge, flags, content) : E_FAIL;
 }
 
 BOOL CUGThemeHelper::IsThemeBackgroundPartiallyTransparent(UGHTHEME theme, int part, int state)
 {
     typedef BOOL(WINAPI * Fn)(UGHTHEME, int, int);
-    Fn fn = reinterpret_cast<Fn>(Function("IsThemeBackgroundPartiallyTransparent"));
+    Fn fn = Function<Fn>("IsThemeBackgroundPartiallyTransparent");
     return fn ? fn(theme, part, state) : FALSE;
 }
 
@@ -170,21 +171,21 @@ HRESULT CUGThemeHelper::GetThemeTextExtent(UGHTHEME theme, HDC dc, int part, int
 {
     typedef HRESULT(WINAPI * Fn)(UGHTHEME, HDC, int, int, LPCWSTR, int, DWORD, const RECT*, RECT*);
     // Only measured with a library that drawing has loaded already.
-    Fn fn = reinterpret_cast<Fn>(Function("GetThemeTextExtent", false));
+    Fn fn = Function<Fn>("GetThemeTextExtent", false);
     return fn ? fn(theme, dc, part, state, text, length, flags, bounding, extent) : E_FAIL;
 }
 
 UGHTHEME CUGThemeHelper::OpenThemeData(HWND wnd, LPCWSTR classList)
 {
     typedef UGHTHEME(WINAPI * Fn)(HWND, LPCWSTR);
-    Fn fn = reinterpret_cast<Fn>(Function("OpenThemeData"));
+    Fn fn = Function<Fn>("OpenThemeData");
     return fn ? fn(wnd, classList) : nullptr;
 }
 
 HRESULT CUGThemeHelper::CloseThemeData(UGHTHEME theme)
 {
     typedef HRESULT(WINAPI * Fn)(UGHTHEME);
-    Fn fn = reinterpret_cast<Fn>(Function("CloseThemeData", false));
+    Fn fn = Function<Fn>("CloseThemeData", false);
     return fn ? fn(theme) : E_FAIL;
 }
 
@@ -202,22 +203,19 @@ bool CUGThemeHelper::IsThemeAvailable()
     if (!LoadLibraryOnce())
         return false;
     typedef BOOL(WINAPI * Flag)();
-    Flag appThemed = reinterpret_cast<Flag>(Function("IsAppThemed"));
-    Flag themeActive = reinterpret_cast<Flag>(Function("IsThemeActive"));
+    Flag appThemed = Function<Flag>("IsAppThemed");
+    Flag themeActive = Function<Flag>("IsThemeActive");
     if (!appThemed || !themeActive || !appThemed() || !themeActive())
         return false;
-    HMODULE comctl = LoadLibraryW(L"comctl32.dll");
+    FwModule comctl(LoadLibraryW(L"comctl32.dll"));
     if (!comctl)
         return false;
     struct VersionInfo {
         DWORD cbSize, major, minor, build, platform;
     } info = {sizeof(VersionInfo), 0, 0, 0, 0};
     typedef HRESULT(CALLBACK * GetVersionFn)(VersionInfo*);
-    GetVersionFn getVersion =
-        reinterpret_cast<GetVersionFn>(GetProcAddress(comctl, "DllGetVersion"));
-    const bool ok = getVersion && getVersion(&info) == S_OK;
-    FreeLibrary(comctl);
-    return ok;
+    GetVersionFn getVersion = FwGetProcAddress<GetVersionFn>(comctl.Get(), "DllGetVersion");
+    return getVersion && getVersion(&info) == S_OK;
 }
 
 int CUGThemeHelper::GetState(bool selected, bool current)

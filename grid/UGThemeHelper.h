@@ -90,5 +90,7 @@ private:
     static const Style* LookUp(int classCode, int state);
     static UGHTHEME ThemeOf(LPCWSTR className);
     static bool LoadLibraryOnce();
-    static FARPROC Function(const char* name, bool loadIfNeeded = true);
+    // The library's function `name` as the pointer type Fn; NULL without it.
+    template <typename Fn>
+    static Fn Function(const char* name, bool loadIfNeeded = true);
 };

@@ -314,7 +314,7 @@ void BCMenu::DrawItem(LPDRAWITEMSTRUCT dis)
         DrawItemClassic(dis);
 }
 
-CImageList* BCMenu::ImageOf(const BCMenuData* data, UINT state, int* index, int* faded, int* shadow) const
+CImageList* BCMenu::ImageOf(const BCMenuData* data, UINT /*state*/, int* index, int* faded, int* shadow) const
 {
     *index = *faded = *shadow = -1;
     if (data->m_iconIndex >= 0 && data->m_imageList && data->m_imageList->GetSafeHandle()) {

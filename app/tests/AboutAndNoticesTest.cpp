@@ -43,7 +43,7 @@ bool TopMost(HWND window) { return (::GetWindowLongW(window, GWL_EXSTYLE) & WS_E
 
 class Notices : public ::testing::Test {
 protected:
-    apptest::ShippedDataFolder data_;
+    apptest::ShippedDataFolder m_data;
 };
 
 TEST_F(Notices, AboutBoxShowsTheVersionAndBothLinks)

@@ -57,22 +57,22 @@ public:  // the table cases below change the fixture through a reference
 
     void SetUp() override
     {
-        profile_ = std::make_unique<AVOutputProfile>(ProfilePath().c_str());
-        settings_ = std::make_unique<AppSettings>();
-        item_ = std::make_unique<struCSourceInfo>();
-        profile_->list_index = 34;
+        m_profile = std::make_unique<AVOutputProfile>(ProfilePath().c_str());
+        m_settings = std::make_unique<AppSettings>();
+        m_item = std::make_unique<struCSourceInfo>();
+        m_profile->list_index = 34;
         Choose(L"Original", L"Keep original aspect rate");
-        settings_->nVideoAspect = 0;
-        settings_->nMultiThread = 2;
-        wcscpy(settings_->szOutputFolder, L"C:\\Out\\");
-        item_->strSourceFile = L"C:\\Clips\\holiday.avi";
-        item_->strOutputFile = L"C:\\Out\\holiday.mp4";
-        item_->nWidth = 720;
-        item_->nHeight = 480;
-        item_->fAspect = 1.5f;
-        render_ = [this](struCSourceInfo& item, int width, int height, BOOL applyCrop, const RECT& picture) {
-            calls_.push_back({width, height, applyCrop, picture});
-            if (!renderSucceeds_)
+        m_settings->nVideoAspect = 0;
+        m_settings->nMultiThread = 2;
+        wcscpy(m_settings->szOutputFolder, L"C:\\Out\\");
+        m_item->strSourceFile = L"C:\\Clips\\holiday.avi";
+        m_item->strOutputFile = L"C:\\Out\\holiday.mp4";
+        m_item->nWidth = 720;
+        m_item->nHeight = 480;
+        m_item->fAspect = 1.5f;
+        m_render = [this](struCSourceInfo& item, int width, int height, BOOL applyCrop, const RECT& picture) {
+            m_calls.push_back({width, height, applyCrop, picture});
+            if (!m_renderSucceeds)
                 return FALSE;
             item.strWatermarkFile = L"C:\\Out\\Temp_image_0.Data";
             return TRUE;
@@ -81,36 +81,36 @@ public:  // the table cases below change the fixture through a reference
 
     void Choose(const wchar_t* size, const wchar_t* aspect)
     {
-        profile_->video_size.current.value = size;
-        profile_->aspectrate.current.value = aspect;
+        m_profile->video_size.current.value = size;
+        m_profile->aspectrate.current.value = aspect;
     }
     void Crop(int left, int top, int right, int bottom)
     {
-        item_->isCroped = 1;
-        item_->rcCrop = {left, top, right, bottom};
+        m_item->isCroped = 1;
+        m_item->rcCrop = {left, top, right, bottom};
     }
-    bool Fill() { return FillConvertCommand(record_, *item_, combine_, *profile_, *settings_, render_, &error_); }
-    const ProxyConvertBody& C() const { return record_.convert; }
+    bool Fill() { return FillConvertCommand(m_record, *m_item, m_combine, *m_profile, *m_settings, m_render, &m_error); }
+    const ProxyConvertBody& C() const { return m_record.convert; }
     bool RecordIsClear() const
     {
-        const BYTE* bytes = reinterpret_cast<const BYTE*>(&record_);
-        for (size_t i = 0; i < sizeof record_; ++i) {
+        const BYTE* bytes = reinterpret_cast<const BYTE*>(&m_record);
+        for (size_t i = 0; i < sizeof m_record; ++i) {
             if (bytes[i] != 0)
                 return false;
         }
         return true;
     }
 
-    coretest::LogCapture log_;
-    std::unique_ptr<AVOutputProfile> profile_;
-    std::unique_ptr<AppSettings> settings_;
-    std::unique_ptr<struCSourceInfo> item_;
-    std::vector<CString> combine_;
-    OverlayRenderFn render_;
-    std::vector<RenderCall> calls_;
-    bool renderSucceeds_ = true;
-    ProxyCommand record_;
-    CString error_;
+    coretest::LogCapture m_log;
+    std::unique_ptr<AVOutputProfile> m_profile;
+    std::unique_ptr<AppSettings> m_settings;
+    std::unique_ptr<struCSourceInfo> m_item;
+    std::vector<CString> m_combine;
+    OverlayRenderFn m_render;
+    std::vector<RenderCall> m_calls;
+    bool m_renderSucceeds = true;
+    ProxyCommand m_record;
+    CString m_error;
 };
 
 std::wstring W(const WireChar* text)
@@ -170,30 +170,30 @@ TEST_F(ConvertCommand, SizeModesDecidePictureFrameOutputAndCrop)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         SetUp();
-        calls_.clear();
-        settings_->nVideoAspect = c.videoAspect;
-        profile_->list_index = c.profileId;
+        m_calls.clear();
+        m_settings->nVideoAspect = c.videoAspect;
+        m_profile->list_index = c.profileId;
         Choose(c.size, c.aspect);
-        item_->nWidth = c.width;
-        item_->nHeight = c.height;
-        item_->fAspect = c.sourceAspect;
-        item_->isCroped = c.crop.right > c.crop.left ? 1 : 0;
-        item_->rcCrop = c.crop;
-        item_->bWatermark = 1;
-        ASSERT_TRUE(Fill()) << Narrow(std::wstring(error_));
+        m_item->nWidth = c.width;
+        m_item->nHeight = c.height;
+        m_item->fAspect = c.sourceAspect;
+        m_item->isCroped = c.crop.right > c.crop.left ? 1 : 0;
+        m_item->rcCrop = c.crop;
+        m_item->bWatermark = 1;
+        ASSERT_TRUE(Fill()) << Narrow(std::wstring(m_error));
         EXPECT_EQ(c.picture, W(C().szPictureSize));
         EXPECT_EQ(c.frame, W(C().szFrameSize));
         EXPECT_EQ(c.cropText, W(C().szCrop));
         EXPECT_EQ(c.outWidth, C().nOutputWidth);
         EXPECT_EQ(c.outHeight, C().nOutputHeight);
-        EXPECT_EQ(c.outWidth, item_->nOutputWidth);
-        EXPECT_EQ(c.outHeight, item_->nOutputHeight);
-        ASSERT_EQ(1u, calls_.size());
-        EXPECT_EQ(c.outWidth, calls_[0].width);
-        EXPECT_EQ(c.outHeight, calls_[0].height);
-        EXPECT_EQ(c.cropText[0] != 0, calls_[0].applyCrop != FALSE);
+        EXPECT_EQ(c.outWidth, m_item->nOutputWidth);
+        EXPECT_EQ(c.outHeight, m_item->nOutputHeight);
+        ASSERT_EQ(1u, m_calls.size());
+        EXPECT_EQ(c.outWidth, m_calls[0].width);
+        EXPECT_EQ(c.outHeight, m_calls[0].height);
+        EXPECT_EQ(c.cropText[0] != 0, m_calls[0].applyCrop != FALSE);
         // The overlay lies over the picture, centred in the frame as the encoder pads it.
-        const RECT& p = calls_[0].picture;
+        const RECT& p = m_calls[0].picture;
         const wchar_t* x = wcschr(c.picture, L'x');
         int pw = _wtoi(c.picture);
         int ph = x != nullptr ? _wtoi(x + 1) : 0;
@@ -220,9 +220,9 @@ TEST_F(ConvertCommand, TrimmedStartsGainALeadInOfThreeTenths)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.cut << " " << c.start << "-" << c.end);
-        item_->bEnableCut = c.cut;
-        item_->dStartTime = c.start;
-        item_->dEndTime = c.end;
+        m_item->bEnableCut = c.cut;
+        m_item->dStartTime = c.start;
+        m_item->dEndTime = c.end;
         ASSERT_TRUE(Fill());
         EXPECT_DOUBLE_EQ(c.sentStart, C().dStart);
         EXPECT_DOUBLE_EQ(c.sentEnd, C().dEnd);
@@ -232,20 +232,20 @@ TEST_F(ConvertCommand, TrimmedStartsGainALeadInOfThreeTenths)
 
 TEST_F(ConvertCommand, CarriesProfileSettingsAndItemValues)
 {
-    profile_->volume = 150.0f;
-    profile_->tvmode.current.list_index = 1;
-    wcscpy(settings_->szID3Author, L"Ann");
-    wcscpy(settings_->szID3Comment, std::wstring(300, L'c').c_str());
-    settings_->bSplitVob = 1;
-    settings_->bDeinterlace = 1;
-    item_->nFileFMT = 35;
-    item_->fProbeExtra = 0.25f;
-    item_->fFps = 29.97f;
-    strcpy(item_->szVideoCodec, "mpeg4");
-    strcpy(item_->szAudioCodec, "mp3");
+    m_profile->volume = 150.0f;
+    m_profile->tvmode.current.list_index = 1;
+    wcscpy(m_settings->szID3Author, L"Ann");
+    wcscpy(m_settings->szID3Comment, std::wstring(300, L'c').c_str());
+    m_settings->bSplitVob = 1;
+    m_settings->bDeinterlace = 1;
+    m_item->nFileFMT = 35;
+    m_item->fProbeExtra = 0.25f;
+    m_item->fFps = 29.97f;
+    strcpy(m_item->szVideoCodec, "mpeg4");
+    strcpy(m_item->szAudioCodec, "mp3");
     ASSERT_TRUE(Fill());
 
-    EXPECT_EQ(PROXY_CMD_CONVERT, record_.nEventType);
+    EXPECT_EQ(PROXY_CMD_CONVERT, m_record.nEventType);
     EXPECT_STREQ("C:\\Clips\\holiday.avi", C().szSourceFiles[0]);
     EXPECT_STREQ("", C().szSourceFiles[1]);
     EXPECT_EQ(L"C:\\Out\\holiday.mp4", W(C().szOutputFile));
@@ -278,8 +278,8 @@ TEST_F(ConvertCommand, CarriesProfileSettingsAndItemValues)
     EXPECT_EQ(L"", W(C().szSubtitleFile));
     EXPECT_EQ(L"", W(C().szOverlayFile));
     EXPECT_EQ(0, C().nOverlayHeight);
-    const BYTE* bytes = reinterpret_cast<const BYTE*>(&record_);
-    for (size_t i = 18592; i < sizeof record_; ++i)
+    const BYTE* bytes = reinterpret_cast<const BYTE*>(&m_record);
+    for (size_t i = 18592; i < sizeof m_record; ++i)
         ASSERT_EQ(0, bytes[i]) << "byte " << i << " behind the convert body";
 }
 
@@ -291,7 +291,7 @@ TEST_F(ConvertCommand, SplitOptionsAudioTracksAndSubtitles)
         int seconds;
     } splits[] = {{0, 0, 0}, {1, 1, 600}, {2, 1, 1200}, {3, 1, 2400}, {7, 0, 0}};
     for (const auto& s : splits) {
-        settings_->nSplitOption = s.option;
+        m_settings->nSplitOption = s.option;
         ASSERT_TRUE(Fill());
         EXPECT_EQ(s.on, C().bSplit) << "option " << s.option;
         EXPECT_EQ(s.seconds, C().nSplitSeconds) << "option " << s.option;
@@ -299,38 +299,38 @@ TEST_F(ConvertCommand, SplitOptionsAudioTracksAndSubtitles)
 
     // The default track is -1 even when the probe gave it an id; a track that
     // does not exist falls back to the default.
-    item_->nAudioStreams = 3;
-    item_->nDefaultStream = 1;
-    item_->arrAudioStreamId[0] = 10;
-    item_->arrAudioStreamId[1] = 11;
-    item_->arrAudioStreamId[2] = 12;
+    m_item->nAudioStreams = 3;
+    m_item->nDefaultStream = 1;
+    m_item->arrAudioStreamId[0] = 10;
+    m_item->arrAudioStreamId[1] = 11;
+    m_item->arrAudioStreamId[2] = 12;
     const struct {
         int selected;
         int id;
     } tracks[] = {{1, -1}, {2, 12}, {0, 10}, {-1, -1}, {3, -1}};
     for (const auto& t : tracks) {
-        item_->nSelectedStream = t.selected;
+        m_item->nSelectedStream = t.selected;
         ASSERT_TRUE(Fill());
         EXPECT_EQ(t.id, C().nAudioStreamId) << "track " << t.selected;
     }
 
-    item_->bSubtitle = 1;
-    wcscpy(item_->szSubtitleFile, L"C:\\Clips\\holiday.srt");
-    wcscpy(item_->szSubtitleFont, L"C:\\Fonts\\sans.ttf");
-    item_->nSubTransparency = 90;
-    item_->nSubSize = 18;
-    item_->crSubColor = 0xFF0000;  // blue
+    m_item->bSubtitle = 1;
+    wcscpy(m_item->szSubtitleFile, L"C:\\Clips\\holiday.srt");
+    wcscpy(m_item->szSubtitleFont, L"C:\\Fonts\\sans.ttf");
+    m_item->nSubTransparency = 90;
+    m_item->nSubSize = 18;
+    m_item->crSubColor = 0xFF0000;  // blue
     ASSERT_TRUE(Fill());
     EXPECT_EQ(L"C:\\Clips\\holiday.srt", W(C().szSubtitleFile));
     EXPECT_EQ(L"C:\\Fonts\\sans.ttf", W(C().szSubtitleFont));
     EXPECT_EQ(L"90", W(C().szSubTransparency));
     EXPECT_EQ(L"24", W(C().szSubSize));
     EXPECT_EQ(L"0000ff00", W(C().szSubColor));
-    item_->crSubColor = RGB(0x12, 0xAB, 0x05);
+    m_item->crSubColor = RGB(0x12, 0xAB, 0x05);
     ASSERT_TRUE(Fill());
     EXPECT_EQ(L"12ab0500", W(C().szSubColor));
 
-    item_->bSubtitle = 0;
+    m_item->bSubtitle = 0;
     ASSERT_TRUE(Fill());
     for (const WireChar* field : {C().szSubtitleFile, C().szSubtitleFont, C().szSubTransparency, C().szSubSize,
                                   C().szSubColor})
@@ -339,23 +339,23 @@ TEST_F(ConvertCommand, SplitOptionsAudioTracksAndSubtitles)
 
 TEST_F(ConvertCommand, CombineSendsEveryCheckedPathInOrder)
 {
-    combine_ = {L"C:\\Clips\\a.avi", L"C:\\Clips\\b.mpg", L"C:\\Clips\\c.mov"};
+    m_combine = {L"C:\\Clips\\a.avi", L"C:\\Clips\\b.mpg", L"C:\\Clips\\c.mov"};
     ASSERT_TRUE(Fill());
     EXPECT_STREQ("C:\\Clips\\holiday.avi", C().szSourceFiles[0]) << "not combining: the item's own path";
     EXPECT_STREQ("", C().szSourceFiles[1]);
 
-    settings_->bCombine = 1;
+    m_settings->bCombine = 1;
     ASSERT_TRUE(Fill());
     EXPECT_STREQ("C:\\Clips\\a.avi", C().szSourceFiles[0]);
     EXPECT_STREQ("C:\\Clips\\b.mpg", C().szSourceFiles[1]);
     EXPECT_STREQ("C:\\Clips\\c.mov", C().szSourceFiles[2]);
     EXPECT_STREQ("", C().szSourceFiles[3]);
 
-    combine_.assign(PROXY_SOURCE_SLOTS, L"C:\\Clips\\a.avi");
+    m_combine.assign(PROXY_SOURCE_SLOTS, L"C:\\Clips\\a.avi");
     ASSERT_TRUE(Fill());
     EXPECT_STREQ("C:\\Clips\\a.avi", C().szSourceFiles[PROXY_SOURCE_SLOTS - 1]);
     for (size_t count : {size_t(0), size_t(PROXY_SOURCE_SLOTS + 1)}) {
-        combine_.assign(count, L"C:\\Clips\\a.avi");
+        m_combine.assign(count, L"C:\\Clips\\a.avi");
         EXPECT_FALSE(Fill()) << count << " paths";
         EXPECT_TRUE(RecordIsClear());
     }
@@ -381,8 +381,8 @@ TEST_F(ConvertCommand, RefusesTasksTheEncoderCannotBeTold)
 {
     const std::wstring longPath = L"C:\\" + std::wstring(250, L'd') + L"\\v.avi";  // 259 characters
     ASSERT_EQ(259u, longPath.size());
-    item_->strSourceFile = longPath.c_str();
-    item_->bWatermark = 1;
+    m_item->strSourceFile = longPath.c_str();
+    m_item->bWatermark = 1;
     ASSERT_TRUE(Fill()) << "259 characters fit";
     EXPECT_STREQ(Narrow(longPath).c_str(), C().szSourceFiles[0]);
 
@@ -390,33 +390,33 @@ TEST_F(ConvertCommand, RefusesTasksTheEncoderCannotBeTold)
         const char* name;
         std::function<void(ConvertCommand&)> change;
     } cases[] = {
-        {"empty source", [](ConvertCommand& t) { t.item_->strSourceFile = L""; }},
-        {"source of 260 characters", [&](ConvertCommand& t) { t.item_->strSourceFile = (longPath + L"x").c_str(); }},
+        {"empty source", [](ConvertCommand& t) { t.m_item->strSourceFile = L""; }},
+        {"source of 260 characters", [&](ConvertCommand& t) { t.m_item->strSourceFile = (longPath + L"x").c_str(); }},
         {"source outside the code page",
-         [](ConvertCommand& t) { t.item_->strSourceFile = L"C:\\Clips\\\u4e2d\u6587.avi"; }},
+         [](ConvertCommand& t) { t.m_item->strSourceFile = L"C:\\Clips\\\u4e2d\u6587.avi"; }},
         {"output of 260 characters",
-         [&](ConvertCommand& t) { t.item_->strOutputFile = (longPath + L"x").c_str(); }},
+         [&](ConvertCommand& t) { t.m_item->strOutputFile = (longPath + L"x").c_str(); }},
         {"subtitle file too long",
          [&](ConvertCommand& t) {
-             t.item_->bSubtitle = 1;
-             wcscpy(t.item_->szSubtitleFile, (longPath + L"x").c_str());
+             t.m_item->bSubtitle = 1;
+             wcscpy(t.m_item->szSubtitleFile, (longPath + L"x").c_str());
          }},
         {"profile value too long",
-         [](ConvertCommand& t) { t.profile_->video_codec.current.value = std::wstring(30, L'v').c_str(); }},
+         [](ConvertCommand& t) { t.m_profile->video_codec.current.value = std::wstring(30, L'v').c_str(); }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         if (std::string(c.name) == "source outside the code page" && ::GetACP() == CP_UTF8)
             continue;
         SetUp();
-        item_->bWatermark = 1;
-        calls_.clear();
+        m_item->bWatermark = 1;
+        m_calls.clear();
         c.change(*this);
         EXPECT_FALSE(Fill());
-        EXPECT_FALSE(error_.IsEmpty());
+        EXPECT_FALSE(m_error.IsEmpty());
         EXPECT_TRUE(RecordIsClear());
-        EXPECT_TRUE(calls_.empty()) << "nothing rendered for a refused task";
-        EXPECT_TRUE(log_.Contains(L"No convert command")) << log_.Dump();
+        EXPECT_TRUE(m_calls.empty()) << "nothing rendered for a refused task";
+        EXPECT_TRUE(m_log.Contains(L"No convert command")) << m_log.Dump();
     }
 }
 
@@ -435,15 +435,15 @@ TEST_F(ConvertCommand, OverlayIsRenderedOnlyWhenOnAndAFailureNamesNone)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(::testing::Message() << "watermark " << c.watermark << ", render " << c.succeeds);
-        calls_.clear();
-        renderSucceeds_ = c.succeeds;
-        item_->bWatermark = c.watermark;
-        item_->strWatermarkFile = L"C:\\Out\\Temp_image_7.Data";  // left from an earlier task
+        m_calls.clear();
+        m_renderSucceeds = c.succeeds;
+        m_item->bWatermark = c.watermark;
+        m_item->strWatermarkFile = L"C:\\Out\\Temp_image_7.Data";  // left from an earlier task
         ASSERT_TRUE(Fill());
-        EXPECT_EQ(c.calls, calls_.size());
+        EXPECT_EQ(c.calls, m_calls.size());
         EXPECT_EQ(c.file, W(C().szOverlayFile));
         EXPECT_EQ(c.height, C().nOverlayHeight);
-        EXPECT_EQ(c.file, std::wstring(item_->strWatermarkFile));
+        EXPECT_EQ(c.file, std::wstring(m_item->strWatermarkFile));
     }
 }
 
@@ -451,14 +451,14 @@ TEST_F(ConvertCommand, SendingWithoutAProcessWindowFailsTheClient)
 {
     EncoderProxyClient client(nullptr, 7701);
     // A refused task leaves a cleared record: nothing is handed out.
-    item_->strSourceFile = L"";
-    ASSERT_FALSE(FillConvertCommand(client.GetRecord(), *item_, combine_, *profile_, *settings_, render_));
+    m_item->strSourceFile = L"";
+    ASSERT_FALSE(FillConvertCommand(client.GetRecord(), *m_item, m_combine, *m_profile, *m_settings, m_render));
     EXPECT_FALSE(SendConvertCommand(client, 3));
     EXPECT_EQ(PROXY_STATE_IDLE, client.GetState());
     EXPECT_EQ(-1, client.GetJobRow());
 
-    item_->strSourceFile = L"C:\\Clips\\holiday.avi";
-    ASSERT_TRUE(FillConvertCommand(client.GetRecord(), *item_, combine_, *profile_, *settings_, render_));
+    m_item->strSourceFile = L"C:\\Clips\\holiday.avi";
+    ASSERT_TRUE(FillConvertCommand(client.GetRecord(), *m_item, m_combine, *m_profile, *m_settings, m_render));
     EXPECT_FALSE(SendConvertCommand(client, 3));
     EXPECT_EQ(PROXY_STATE_FAILED, client.GetState()) << "never left converting with nobody to answer";
     EXPECT_EQ(3, client.GetJobRow());

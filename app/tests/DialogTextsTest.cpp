@@ -39,7 +39,7 @@ protected:
         g_strVideoAspectTexts[0] = L"Keep Original Asepct";
         g_strVideoAspectTexts[1] = L"Zoom To Full Screen";
     }
-    apptest::ShippedDataFolder data_;
+    apptest::ShippedDataFolder m_data;
 };
 
 TEST_F(DialogTexts, EveryTextShowsWholeInEveryShippedLanguage)

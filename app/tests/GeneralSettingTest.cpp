@@ -57,10 +57,10 @@ class GeneralSettings : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        previous_ = COXBrowseDirEditVelm::SetFolderChooser(&FakeChooser);
+        m_previous = COXBrowseDirEditVelm::SetFolderChooser(&FakeChooser);
         g_chosenFolder.clear();
         g_folderDialogs = 0;
-        saved_ = Snapshot();
+        m_saved = Snapshot();
         ::lstrcpynW(g_AppSettings.szOutputFolder, L"C:\\Movalto\\", MAX_PATH);
         g_AppSettings.bShutdownComputer = FALSE;
         g_AppSettings.nVideoAspect = 0;
@@ -71,8 +71,8 @@ protected:
     }
     void TearDown() override
     {
-        COXBrowseDirEditVelm::SetFolderChooser(previous_);
-        Restore(saved_);
+        COXBrowseDirEditVelm::SetFolderChooser(m_previous);
+        Restore(m_saved);
     }
 
     struct Values {
@@ -101,9 +101,9 @@ protected:
         g_AppSettings.bCombine = v.combine;
     }
 
-    apptest::ShippedDataFolder data_;
-    COXBrowseDirEditVelm::FolderChooser previous_ = nullptr;
-    Values saved_{};
+    apptest::ShippedDataFolder m_data;
+    COXBrowseDirEditVelm::FolderChooser m_previous = nullptr;
+    Values m_saved{};
 };
 
 TEST_F(GeneralSettings, EditsEveryValueAndSaveStoresThem)

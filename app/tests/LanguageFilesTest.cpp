@@ -68,9 +68,10 @@ TEST(LanguageFiles, EveryShippedLanguageHasEveryEnglishKey)
                 auto value = found->second.find(key.first);
                 EXPECT_TRUE(value != found->second.end())
                     << Utf8(file) << " lacks [" << Utf8(section.first) << "] " << Utf8(key.first);
-                if (value != found->second.end() && !key.second.empty())
+                if (value != found->second.end() && !key.second.empty()) {
                     EXPECT_FALSE(value->second.empty())
                         << Utf8(file) << " has no text for [" << Utf8(section.first) << "] " << Utf8(key.first);
+                }
             }
             for (const auto& key : found->second) {
                 EXPECT_TRUE(section.second.count(key.first) == 1)

@@ -263,12 +263,14 @@ TEST_F(Windows, CancelAsksAndYesTellsTheOwnerOnceWithoutClosing)
         boxes.answer = IDYES;
         apptest::ClickButton(dialog.GetSafeHwnd(), CProgressDlg::IDC_CANCEL_BUTTON);
         EXPECT_EQ(boxes.shown.size(), 2 * c.questions);
-        if (c.questions)
+        if (c.questions) {
             EXPECT_EQ(boxes.shown[0].rfind(L"Query: Are you sure to cancel", 0), 0u) << boxes.shown[0];
+        }
         EXPECT_TRUE(dialog.IsOpen()) << "closed by the close box or Cancel";
         EXPECT_EQ(owner.Count(WM_CANCEL_CONVERT) + owner.Count(WM_BURNER_ABORT), c.questions);
-        if (c.message != 0)
+        if (c.message != 0) {
             EXPECT_EQ(owner.Count(c.message), 1u);
+        }
         dialog.Close();
     }
 }

@@ -398,8 +398,9 @@ TEST_F(MainDialog, TheRunsEndIsToldOrShutsDownAndGivesTheControlsBack)
             EXPECT_EQ(boxes.shown[0], c.box);
         }
         EXPECT_EQ(g_shutdownCalled, c.shutsDown);
-        if (c.shutsDown)
+        if (c.shutsDown) {
             EXPECT_EQ(g_shutdownFlags, static_cast<UINT>(EWX_SHUTDOWN));
+        }
         EXPECT_EQ(g_AppSettings.bStopRequested, 0);
         EXPECT_TRUE(IsWindowEnabled(GetDlgItem(dialog->GetSafeHwnd(), 1001)));
     }

@@ -29,14 +29,14 @@ const int kPickerId = 1250;
 class IsolatedFromOtherPrograms {
 public:
     IsolatedFromOtherPrograms()
-        : cbt_(::SetWindowsHookExW(WH_CBT, KeepActivation, nullptr, ::GetCurrentThreadId())),
-          mouse_(::SetWindowsHookExW(WH_MOUSE, DropInput, nullptr, ::GetCurrentThreadId())),
-          keyboard_(::SetWindowsHookExW(WH_KEYBOARD, DropInput, nullptr, ::GetCurrentThreadId()))
+        : m_cbt(::SetWindowsHookExW(WH_CBT, KeepActivation, nullptr, ::GetCurrentThreadId())),
+          m_mouse(::SetWindowsHookExW(WH_MOUSE, DropInput, nullptr, ::GetCurrentThreadId())),
+          m_keyboard(::SetWindowsHookExW(WH_KEYBOARD, DropInput, nullptr, ::GetCurrentThreadId()))
     {
     }
     ~IsolatedFromOtherPrograms()
     {
-        for (HHOOK hook : {cbt_, mouse_, keyboard_}) {
+        for (HHOOK hook : {m_cbt, m_mouse, m_keyboard}) {
             if (hook != nullptr)
                 ::UnhookWindowsHookEx(hook);
         }
@@ -44,7 +44,7 @@ public:
     IsolatedFromOtherPrograms(const IsolatedFromOtherPrograms&) = delete;
     IsolatedFromOtherPrograms& operator=(const IsolatedFromOtherPrograms&) = delete;
 
-    bool Active() const { return cbt_ != nullptr && mouse_ != nullptr && keyboard_ != nullptr; }
+    bool Active() const { return m_cbt != nullptr && m_mouse != nullptr && m_keyboard != nullptr; }
 
 private:
     static LRESULT CALLBACK KeepActivation(int code, WPARAM wParam, LPARAM lParam)
@@ -64,35 +64,35 @@ private:
         return ::CallNextHookEx(nullptr, code, wParam, lParam);
     }
 
-    HHOOK cbt_;
-    HHOOK mouse_;
-    HHOOK keyboard_;
+    HHOOK m_cbt;
+    HHOOK m_mouse;
+    HHOOK m_keyboard;
 };
 
 class ProfilePicker : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(isolation_.Active());
+        ASSERT_TRUE(m_isolation.Active());
         apptest::LoadShippedProfiles();
         ASSERT_GT(g_ProfileManager.GetProfileCount(), 0);
-        host_.reset(new RecordingHost({WM_PROFILE_CHANGED}, 380, 420, 420, 130));
-        ASSERT_NE(nullptr, host_->GetSafeHwnd());
+        m_host.reset(new RecordingHost({WM_PROFILE_CHANGED}, 380, 420, 420, 130));
+        ASSERT_NE(nullptr, m_host->GetSafeHwnd());
         const HWND button = ::CreateWindowExW(0, L"BUTTON", L"", WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_OWNERDRAW,
-                                              20, 20, 340, 24, host_->GetSafeHwnd(),
+                                              20, 20, 340, 24, m_host->GetSafeHwnd(),
                                               reinterpret_cast<HMENU>(static_cast<INT_PTR>(kPickerId)),
                                               ::GetModuleHandleW(nullptr), nullptr);
-        other_ = ::CreateWindowExW(0, L"EDIT", L"", WS_CHILD | WS_VISIBLE | WS_BORDER | WS_TABSTOP, 20, 56, 120, 20,
-                                   host_->GetSafeHwnd(), nullptr, ::GetModuleHandleW(nullptr), nullptr);
-        ASSERT_TRUE(picker_.SubclassWindow(button));
+        m_other = ::CreateWindowExW(0, L"EDIT", L"", WS_CHILD | WS_VISIBLE | WS_BORDER | WS_TABSTOP, 20, 56, 120, 20,
+                                   m_host->GetSafeHwnd(), nullptr, ::GetModuleHandleW(nullptr), nullptr);
+        ASSERT_TRUE(m_picker.SubclassWindow(button));
         const AVOutputProfile* current = g_ProfileManager.GetCurrentProfile();
-        picker_.SetProfileText(current->desc_s, g_ProfileManager.GetCategoryIconIndex(current->category_id));
+        m_picker.SetProfileText(current->desc_s, g_ProfileManager.GetCategoryIconIndex(current->category_id));
         PumpPending();
     }
     void TearDown() override
     {
-        picker_.DestroyWindow();
-        host_.reset();
+        m_picker.DestroyWindow();
+        m_host.reset();
         PumpPending();
     }
 
@@ -102,9 +102,9 @@ protected:
         target.SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(point.x, point.y));
     }
 
-    void ClickPicker() { Click(picker_, CPoint(40, 12)); }
+    void ClickPicker() { Click(m_picker, CPoint(40, 12)); }
 
-    CDialogProfileMenu& Menu() { return picker_.GetMenu(); }
+    CDialogProfileMenu& Menu() { return m_picker.GetMenu(); }
 
     bool MenuVisible() { return Menu().GetSafeHwnd() != nullptr && Menu().IsWindowVisible(); }
 
@@ -142,22 +142,22 @@ protected:
         return titles;
     }
 
-    IsolatedFromOtherPrograms isolation_;
-    std::unique_ptr<RecordingHost> host_;
-    HWND other_ = nullptr;
-    COXComboBoxVelm picker_;
+    IsolatedFromOtherPrograms m_isolation;
+    std::unique_ptr<RecordingHost> m_host;
+    HWND m_other = nullptr;
+    COXComboBoxVelm m_picker;
 };
 
 TEST_F(ProfilePicker, ShowsTheCategoriesAndProfilesWithTheirPictures)
 {
     ClickPicker();
     ASSERT_TRUE(MenuVisible());
-    EXPECT_TRUE(picker_.IsMenuShown());
+    EXPECT_TRUE(m_picker.IsMenuShown());
     PaintLists();
 
     // Above the picker: right edges 2 pixels apart, 2 pixels of air.
     CRect button;
-    picker_.GetWindowRect(&button);
+    m_picker.GetWindowRect(&button);
     CRect popup;
     Menu().GetWindowRect(&popup);
     EXPECT_EQ(button.right - 2, popup.right);
@@ -212,7 +212,7 @@ TEST_F(ProfilePicker, ShowsTheCategoriesAndProfilesWithTheirPictures)
         }
     }
     for (int i = 0; i < COXComboBoxVelm::kIconCount; ++i)
-        EXPECT_TRUE(picker_.HasIcon(i)) << "picker icon " << i;
+        EXPECT_TRUE(m_picker.HasIcon(i)) << "picker icon " << i;
 
     // For review: the open picker over its button, on the Mobile Phones
     // category with the current profile's look.
@@ -220,10 +220,10 @@ TEST_F(ProfilePicker, ShowsTheCategoriesAndProfilesWithTheirPictures)
                        IndexOfTitle(categories, L"Mobile Phones"));
     Menu().m_listProfiles.SetSelectedItem(1);
     Menu().SetWindowPos(&CWnd::wndTopMost, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
-    host_->SetWindowPos(&CWnd::wndTopMost, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    m_host->SetWindowPos(&CWnd::wndTopMost, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
     PaintLists();
-    picker_.UpdateWindow();
-    const std::wstring shot = apptest::SaveScreenAreaPng({host_->GetSafeHwnd(), Menu().GetSafeHwnd()}, L"profile_picker_open");
+    m_picker.UpdateWindow();
+    const std::wstring shot = apptest::SaveScreenAreaPng({m_host->GetSafeHwnd(), Menu().GetSafeHwnd()}, L"profile_picker_open");
     EXPECT_FALSE(shot.empty());
 }
 
@@ -250,20 +250,20 @@ TEST_F(ProfilePicker, ChoosingTheConsoleProfileMakesItCurrentAndMostRecent)
 
     ClickItem(Menu().m_listProfiles, position);
     EXPECT_FALSE(MenuVisible());
-    EXPECT_FALSE(picker_.IsMenuShown());
+    EXPECT_FALSE(m_picker.IsMenuShown());
     EXPECT_EQ(ps3, g_ProfileManager.GetCurrentIndex());
     EXPECT_EQ(ps3Id, g_ProfileManager.GetRecentId(0));
     EXPECT_EQ(otherId, g_ProfileManager.GetRecentId(1));
     CString text;
-    picker_.GetWindowText(text);
+    m_picker.GetWindowText(text);
     EXPECT_TRUE(text == L"PS3 H.264 Video (*.mp4)");
     EXPECT_EQ(g_ProfileManager.GetCategoryIconIndex(g_ProfileManager.GetProfileAt(ps3)->category_id),
-              picker_.GetIconIndex());
-    ASSERT_TRUE(PumpUntil([&] { return host_->Count(WM_PROFILE_CHANGED) > 0; }));
+              m_picker.GetIconIndex());
+    ASSERT_TRUE(PumpUntil([&] { return m_host->Count(WM_PROFILE_CHANGED) > 0; }));
     PumpFor(100);
-    ASSERT_EQ(1u, host_->Count(WM_PROFILE_CHANGED));
-    EXPECT_EQ(0u, host_->Received(WM_PROFILE_CHANGED)[0].wParam);
-    EXPECT_EQ(0, host_->Received(WM_PROFILE_CHANGED)[0].lParam);
+    ASSERT_EQ(1u, m_host->Count(WM_PROFILE_CHANGED));
+    EXPECT_EQ(0u, m_host->Received(WM_PROFILE_CHANGED)[0].wParam);
+    EXPECT_EQ(0, m_host->Received(WM_PROFILE_CHANGED)[0].lParam);
 
     // Opened again, it stands on the chosen profile; choosing it from the
     // recent list keeps the recent order.
@@ -279,7 +279,7 @@ TEST_F(ProfilePicker, ChoosingTheConsoleProfileMakesItCurrentAndMostRecent)
     EXPECT_EQ(ps3Id, g_ProfileManager.GetRecentId(0));
     EXPECT_EQ(otherId, g_ProfileManager.GetRecentId(1));
     EXPECT_EQ(-1, g_ProfileManager.GetRecentId(2));
-    ASSERT_TRUE(PumpUntil([&] { return host_->Count(WM_PROFILE_CHANGED) == 2; }));
+    ASSERT_TRUE(PumpUntil([&] { return m_host->Count(WM_PROFILE_CHANGED) == 2; }));
 }
 
 TEST_F(ProfilePicker, ASecondClickClosesAndTheNextOpensOnTheCurrentProfile)
@@ -290,7 +290,7 @@ TEST_F(ProfilePicker, ASecondClickClosesAndTheNextOpensOnTheCurrentProfile)
     Menu().SendMessage(WM_PROFILE_MENU_CLICK, CDialogProfileMenu::IDC_CATEGORIES, 5);
     ClickPicker();
     EXPECT_FALSE(MenuVisible());
-    EXPECT_FALSE(picker_.IsMenuShown());
+    EXPECT_FALSE(m_picker.IsMenuShown());
 
     ClickPicker();
     ASSERT_TRUE(MenuVisible());
@@ -299,7 +299,7 @@ TEST_F(ProfilePicker, ASecondClickClosesAndTheNextOpensOnTheCurrentProfile)
     g_ProfileManager.LocateCurrentProfile(&category, &position);
     EXPECT_EQ(category, Menu().m_listCategories.GetSelectedItem());
     EXPECT_EQ(position, Menu().m_listProfiles.GetSelectedItem());
-    EXPECT_EQ(0u, host_->Count(WM_PROFILE_CHANGED));
+    EXPECT_EQ(0u, m_host->Count(WM_PROFILE_CHANGED));
 }
 
 TEST_F(ProfilePicker, ClosesWhenTheFocusLeavesThePopup)
@@ -311,22 +311,22 @@ TEST_F(ProfilePicker, ClosesWhenTheFocusLeavesThePopup)
 
     // Between its own windows, and to the picker, it stays open.
     for (HWND gaining : {profiles.GetSafeHwnd(), categories.GetSafeHwnd(), Menu().GetSafeHwnd(),
-                         picker_.GetSafeHwnd()}) {
+                         m_picker.GetSafeHwnd()}) {
         categories.SendMessage(WM_KILLFOCUS, reinterpret_cast<WPARAM>(gaining), 0);
         PumpPending();
         EXPECT_TRUE(MenuVisible());
     }
     // Anywhere else in the main window it closes.
-    profiles.SendMessage(WM_KILLFOCUS, reinterpret_cast<WPARAM>(other_), 0);
+    profiles.SendMessage(WM_KILLFOCUS, reinterpret_cast<WPARAM>(m_other), 0);
     ASSERT_TRUE(PumpUntil([&] { return !MenuVisible(); }));
-    EXPECT_FALSE(picker_.IsMenuShown());
+    EXPECT_FALSE(m_picker.IsMenuShown());
 
     // The same through the real focus.
     ClickPicker();
     ASSERT_TRUE(MenuVisible());
-    ::SetFocus(other_);
+    ::SetFocus(m_other);
     ASSERT_TRUE(PumpUntil([&] { return !MenuVisible(); }));
-    EXPECT_FALSE(picker_.IsMenuShown());
+    EXPECT_FALSE(m_picker.IsMenuShown());
 
     // And when another program takes the focus (the fixture keeps real ones
     // away, so the list is told directly).
@@ -334,8 +334,8 @@ TEST_F(ProfilePicker, ClosesWhenTheFocusLeavesThePopup)
     ASSERT_TRUE(MenuVisible());
     categories.SendMessage(WM_KILLFOCUS, 0, 0);
     ASSERT_TRUE(PumpUntil([&] { return !MenuVisible(); }));
-    EXPECT_FALSE(picker_.IsMenuShown());
-    EXPECT_EQ(0u, host_->Count(WM_PROFILE_CHANGED));
+    EXPECT_FALSE(m_picker.IsMenuShown());
+    EXPECT_EQ(0u, m_host->Count(WM_PROFILE_CHANGED));
 }
 
 TEST_F(ProfilePicker, OnlyTheCategoryListRefillsAndOnlyTheProfileListChooses)
@@ -376,25 +376,25 @@ TEST_F(ProfilePicker, ARecentEntryWithoutItsProfileEndsTheRecentList)
     EXPECT_TRUE(Menu().m_listProfiles.GetItem(0)->strTitle == g_ProfileManager.GetProfileAt(3)->desc_s);
     // Escape closes it like a lost focus.
     Menu().SendMessage(WM_COMMAND, IDCANCEL, 0);
-    ASSERT_TRUE(PumpUntil([&] { return !MenuVisible() && !picker_.IsMenuShown(); }));
+    ASSERT_TRUE(PumpUntil([&] { return !MenuVisible() && !m_picker.IsMenuShown(); }));
 }
 
 TEST_F(ProfilePicker, IgnoresClicksWhileItsLookIsDisabledAndKeepsIconsInRange)
 {
-    picker_.EnableWindow(FALSE);
+    m_picker.EnableWindow(FALSE);
     ClickPicker();
     EXPECT_FALSE(MenuVisible());
-    EXPECT_FALSE(picker_.IsMenuShown());
-    picker_.EnableWindow(TRUE);
+    EXPECT_FALSE(m_picker.IsMenuShown());
+    m_picker.EnableWindow(TRUE);
 
     for (int index : {-1, 18, 1000})  {
-        picker_.SetProfileText(L"Some profile", index);
-        EXPECT_EQ(0, picker_.GetIconIndex()) << index;
+        m_picker.SetProfileText(L"Some profile", index);
+        EXPECT_EQ(0, m_picker.GetIconIndex()) << index;
     }
-    picker_.SetProfileText(L"Audio", 16);
-    EXPECT_EQ(16, picker_.GetIconIndex());
+    m_picker.SetProfileText(L"Audio", 16);
+    EXPECT_EQ(16, m_picker.GetIconIndex());
     CString text;
-    picker_.GetWindowText(text);
+    m_picker.GetWindowText(text);
     EXPECT_TRUE(text == L"Audio");
 }
 

@@ -13,8 +13,8 @@ class LanguageFile : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        MakeFolder(folder_ + L"language");
-        SetExeFolderOverride(folder_.Path().c_str());
+        MakeFolder(m_folder + L"language");
+        SetExeFolderOverride(m_folder.Path().c_str());
         wcscpy(g_szLanguageFile, L"Test.ini");
     }
     void TearDown() override
@@ -24,14 +24,14 @@ protected:
     }
     void WriteLanguage(const wchar_t* name, const std::wstring& text, bool utf16 = false)
     {
-        const std::wstring path = folder_ + L"language\\" + name;
+        const std::wstring path = m_folder + L"language\\" + name;
         if (utf16)
             WriteUtf16(path, text);
         else
             WriteAnsi(path, text);
     }
 
-    TempFolder folder_;
+    TempFolder m_folder;
 };
 
 TEST_F(LanguageFile, StringTableTurnsEachBackslashNIntoALineFeed)
@@ -101,7 +101,7 @@ TEST_F(LanguageFile, Utf8FilesWithOrWithoutTheirMarkReadLikeUtf16Ones)
         {"UTF-16", utf16},
     };
     for (const Case& c : cases) {
-        WriteBytes(folder_ + L"language\\Test.ini", c.bytes);
+        WriteBytes(m_folder + L"language\\Test.ini", c.bytes);
         EXPECT_STREQ(L"Fichier cr\u00e9\u00e9\nT\u00e2che \u5b8c\u4e86", GetLanguageString(4000, L"x")) << c.name;
         EXPECT_STREQ(L"  Entr\u00e9e  ", GetLanguageValue(L"MainDialog", L"caption", L"x")) << c.name;
     }

@@ -92,33 +92,33 @@ class LogProcess : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        exe_ = folder_ + L"VelmLog.exe";
-        ASSERT_TRUE(CopyFileW(VelmLogExe().c_str(), exe_.c_str(), FALSE));
-        owner_ = CreateWindowExW(0, L"STATIC", L"log owner", WS_OVERLAPPED, 0, 0, 10, 10, NULL, NULL, NULL, NULL);
+        m_exe = m_folder + L"VelmLog.exe";
+        ASSERT_TRUE(CopyFileW(VelmLogExe().c_str(), m_exe.c_str(), FALSE));
+        m_owner = CreateWindowExW(0, L"STATIC", L"log owner", WS_OVERLAPPED, 0, 0, 10, 10, NULL, NULL, NULL, NULL);
         CLogProcess& client = GetLogProcess();
         ASSERT_TRUE(client.CreateEvents());
-        const std::wstring command = L"\"" + exe_ + L"\"";
-        ASSERT_TRUE(client.StartLogProcess(owner_, command.c_str()));
+        const std::wstring command = L"\"" + m_exe + L"\"";
+        ASSERT_TRUE(client.StartLogProcess(m_owner, command.c_str()));
         ASSERT_TRUE(client.IsConnected()) << "the log window was not found";
         // Our own handle, so that a log process left running is ended here.
-        DuplicateHandle(GetCurrentProcess(), client.GetProcessHandle(), GetCurrentProcess(), &process_, 0, FALSE,
+        DuplicateHandle(GetCurrentProcess(), client.GetProcessHandle(), GetCurrentProcess(), &m_process, 0, FALSE,
                         DUPLICATE_SAME_ACCESS);
     }
     void TearDown() override
     {
         GetLogProcess().EndLogProcess(L"Abort Normal");
-        if (process_ != NULL) {
-            if (WaitForSingleObject(process_, 10000) != WAIT_OBJECT_0)
-                TerminateProcess(process_, 1);
-            WaitForSingleObject(process_, 10000);
-            CloseHandle(process_);
+        if (m_process != NULL) {
+            if (WaitForSingleObject(m_process, 10000) != WAIT_OBJECT_0)
+                TerminateProcess(m_process, 1);
+            WaitForSingleObject(m_process, 10000);
+            CloseHandle(m_process);
         }
-        if (owner_ != NULL)
-            DestroyWindow(owner_);
+        if (m_owner != NULL)
+            DestroyWindow(m_owner);
     }
     std::wstring LogFileText() const
     {
-        const std::string bytes = ReadBytes(folder_ + L"Log\\VelmLog.txt");
+        const std::string bytes = ReadBytes(m_folder + L"Log\\VelmLog.txt");
         const int n = MultiByteToWideChar(CP_UTF8, 0, bytes.data(), static_cast<int>(bytes.size()), NULL, 0);
         std::wstring text(static_cast<size_t>(n > 0 ? n : 0), L'\0');
         if (n > 0)
@@ -126,10 +126,10 @@ protected:
         return text;
     }
 
-    TempFolder folder_;
-    std::wstring exe_;
-    HWND owner_ = NULL;
-    HANDLE process_ = NULL;
+    TempFolder m_folder;
+    std::wstring m_exe;
+    HWND m_owner = NULL;
+    HANDLE m_process = NULL;
 };
 
 TEST_F(LogProcess, LinesFromManyThreadsArriveWholeAndInEachThreadsOrder)
@@ -152,7 +152,7 @@ TEST_F(LogProcess, LinesFromManyThreadsArriveWholeAndInEachThreadsOrder)
     GetLogProcess().EndLogProcess(L"Abort Normal");  // a second ending sends nothing
     EXPECT_EQ(1, log.CountLevel(2));
     // The log process quits once the closing line is written.
-    EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(process_, kBoundMs));
+    EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(m_process, kBoundMs));
 
     const std::wstring file = LogFileText();
     std::map<int, int> next;
@@ -180,8 +180,8 @@ TEST_F(LogProcess, LinesFromManyThreadsArriveWholeAndInEachThreadsOrder)
 TEST_F(LogProcess, AKilledLogProcessIsDroppedWithoutWaiting)
 {
     Log(0, L"before the end\n");
-    TerminateProcess(process_, 3);
-    ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(process_, kBoundMs));
+    TerminateProcess(m_process, 3);
+    ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(m_process, kBoundMs));
     for (int i = 0; i < 50; ++i)
         Log(0, L"into the void %d\n", i);
     EXPECT_FALSE(GetLogProcess().IsConnected());
@@ -238,13 +238,13 @@ TEST_F(LogProcess, AHungLogProcessLosesOnlyTheLinesItCouldNotTake)
 
     // Once the log process answers again (its own answer, not a time), the
     // next line arrives, with word of what was lost.
-    HWND window = FindWindowOfProcess(GetProcessId(process_));
+    HWND window = FindWindowOfProcess(GetProcessId(m_process));
     ASSERT_NE(nullptr, window);
     DWORD_PTR answer = 0;
     ASSERT_TRUE(SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_BLOCK, kBoundMs, &answer));
     Log(0, L"after the hang\n");
     GetLogProcess().EndLogProcess(L"Abort Normal");
-    ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(process_, kBoundMs));
+    ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(m_process, kBoundMs));
     const std::wstring file = LogFileText();
     EXPECT_NE(std::wstring::npos, file.find(L"after the hang")) << Narrow(file);
     EXPECT_NE(std::wstring::npos, file.find(L"line(s) lost: the log process did not take them in time"));

@@ -25,34 +25,34 @@ std::vector<int> Starts(int count = 18)
 
 class ProfileFolders : public ::testing::Test {
 protected:
-    void SetUp() override { MakeFolder(folder_ + L"profile"); }
-    void Categories(const std::wstring& text) { WriteAnsi(folder_ + L"profile\\ProfileConfig.xml", text); }
+    void SetUp() override { MakeFolder(m_folder + L"profile"); }
+    void Categories(const std::wstring& text) { WriteAnsi(m_folder + L"profile\\ProfileConfig.xml", text); }
     void Profile(const wchar_t* subfolder, const wchar_t* file, const std::wstring& text)
     {
-        MakeFolder(folder_ + L"profile\\" + subfolder);
-        WriteAnsi(folder_ + L"profile\\" + subfolder + L"\\" + file, text);
+        MakeFolder(m_folder + L"profile\\" + subfolder);
+        WriteAnsi(m_folder + L"profile\\" + subfolder + L"\\" + file, text);
     }
-    void Load() { manager_.LoadProfiles(folder_.Path().c_str()); }
+    void Load() { m_manager.LoadProfiles(m_folder.Path().c_str()); }
     std::vector<int> Ids() const
     {
         std::vector<int> ids;
-        for (int i = 0; i < manager_.GetProfileCount(); ++i)
-            ids.push_back(manager_.GetProfileAt(i)->list_index);
+        for (int i = 0; i < m_manager.GetProfileCount(); ++i)
+            ids.push_back(m_manager.GetProfileAt(i)->list_index);
         return ids;
     }
     std::vector<std::wstring> Names(int shownIndex) const
     {
         AVOutputProfileArray list;
-        manager_.GetCategoryProfiles(shownIndex, &list);
+        m_manager.GetCategoryProfiles(shownIndex, &list);
         std::vector<std::wstring> names;
         for (INT_PTR i = 0; i < list.GetSize(); ++i)
             names.push_back(list[i] != nullptr ? std::wstring(list[i]->desc_s) : L"(none)");
         return names;
     }
 
-    TempFolder folder_;
-    AVOutputProfileManager manager_;
-    LogCapture log_;
+    TempFolder m_folder;
+    AVOutputProfileManager m_manager;
+    LogCapture m_log;
 };
 
 TEST_F(ProfileFolders, LinksSortsAndListsByCategory)
@@ -62,37 +62,37 @@ TEST_F(ProfileFolders, LinksSortsAndListsByCategory)
     Profile(L"b", L"y.xml", ProfileXml(0, L"C3", L"c3-0"));
     Profile(L"a", L"z.xml", ProfileXml(2, L"C1", L"c1-2"));
     Profile(L"a", L"notes.txt", L"not a profile");
-    WriteAnsi(folder_ + L"profile\\loose.xml", ProfileXml(0, L"C2", L"loose"));  // not in a subfolder
+    WriteAnsi(m_folder + L"profile\\loose.xml", ProfileXml(0, L"C2", L"loose"));  // not in a subfolder
     Load();
 
-    EXPECT_EQ(L"", std::wstring(manager_.GetLoadProblem()));
-    EXPECT_TRUE(manager_.ReportLoadProblem());  // and no message box
+    EXPECT_EQ(L"", std::wstring(m_manager.GetLoadProblem()));
+    EXPECT_TRUE(m_manager.ReportLoadProblem());  // and no message box
     EXPECT_EQ((std::vector<int>{102, 300, 301}), Ids());
-    EXPECT_EQ(1, manager_.GetProfileAt(0)->category_id);
-    EXPECT_EQ(3, manager_.GetProfileAt(2)->category_id);
+    EXPECT_EQ(1, m_manager.GetProfileAt(0)->category_id);
+    EXPECT_EQ(3, m_manager.GetProfileAt(2)->category_id);
     // Shown: C0 (recent, always), C1, C3; never C17.
     EXPECT_EQ((std::vector<std::wstring>{L"c1-2"}), Names(1));
     EXPECT_EQ((std::vector<std::wstring>{L"c3-0", L"c3-1"}), Names(2));
     EXPECT_TRUE(Names(0).empty());
     EXPECT_TRUE(Names(9).empty());  // past the last shown: the (empty) recent list
-    EXPECT_EQ(1, manager_.GetCategoryIconIndex(5));
-    EXPECT_EQ(0, manager_.GetCategoryIconIndex(99));
+    EXPECT_EQ(1, m_manager.GetCategoryIconIndex(5));
+    EXPECT_EQ(0, m_manager.GetCategoryIconIndex(99));
 
-    manager_.SelectByListIndex(301);
-    EXPECT_EQ(2, manager_.GetCurrentIndex());
-    EXPECT_EQ(301, manager_.GetCurrentProfileId());
-    EXPECT_EQ(1, manager_.GetCurrentQuickSettingId());
+    m_manager.SelectByListIndex(301);
+    EXPECT_EQ(2, m_manager.GetCurrentIndex());
+    EXPECT_EQ(301, m_manager.GetCurrentProfileId());
+    EXPECT_EQ(1, m_manager.GetCurrentQuickSettingId());
     int shown = -5, position = -5;
-    manager_.LocateCurrentProfile(&shown, &position);
+    m_manager.LocateCurrentProfile(&shown, &position);
     EXPECT_EQ(2, shown);
     EXPECT_EQ(1, position);
 
-    manager_.SelectByListIndex(999);  // no such id: the lowest
-    EXPECT_EQ(102, manager_.GetCurrentProfileId());
-    manager_.SelectProfile(2, 0);
-    EXPECT_EQ(300, manager_.GetCurrentProfileId());
-    manager_.SelectProfile(2, 5);  // outside: no change
-    EXPECT_EQ(300, manager_.GetCurrentProfileId());
+    m_manager.SelectByListIndex(999);  // no such id: the lowest
+    EXPECT_EQ(102, m_manager.GetCurrentProfileId());
+    m_manager.SelectProfile(2, 0);
+    EXPECT_EQ(300, m_manager.GetCurrentProfileId());
+    m_manager.SelectProfile(2, 5);  // outside: no change
+    EXPECT_EQ(300, m_manager.GetCurrentProfileId());
 }
 
 TEST_F(ProfileFolders, RecentListKeepsTenMostRecentFirst)
@@ -102,20 +102,20 @@ TEST_F(ProfileFolders, RecentListKeepsTenMostRecentFirst)
     Profile(L"a", L"p7.xml", ProfileXml(7, L"C0", L"seven"));
     Load();
 
-    manager_.SetRecentId(0, 12);
-    manager_.SetRecentId(2, 99);  // no profile has it
+    m_manager.SetRecentId(0, 12);
+    m_manager.SetRecentId(2, 99);  // no profile has it
     EXPECT_EQ((std::vector<std::wstring>{L"twelve", L"(none)"}), Names(0));
 
     for (int id = 1; id <= 10; ++id)
-        manager_.AddRecent(id);
-    EXPECT_EQ(10, manager_.GetRecentId(0));
-    EXPECT_EQ(1, manager_.GetRecentId(9));
-    manager_.AddRecent(5);  // already there: keeps its place
-    EXPECT_EQ(10, manager_.GetRecentId(0));
-    EXPECT_EQ(5, manager_.GetRecentId(5));
-    manager_.AddRecent(12);  // new: first, the tenth drops out
-    EXPECT_EQ(12, manager_.GetRecentId(0));
-    EXPECT_EQ(2, manager_.GetRecentId(9));
+        m_manager.AddRecent(id);
+    EXPECT_EQ(10, m_manager.GetRecentId(0));
+    EXPECT_EQ(1, m_manager.GetRecentId(9));
+    m_manager.AddRecent(5);  // already there: keeps its place
+    EXPECT_EQ(10, m_manager.GetRecentId(0));
+    EXPECT_EQ(5, m_manager.GetRecentId(5));
+    m_manager.AddRecent(12);  // new: first, the tenth drops out
+    EXPECT_EQ(12, m_manager.GetRecentId(0));
+    EXPECT_EQ(2, m_manager.GetRecentId(9));
     EXPECT_EQ(L"twelve", Names(0)[0]);
     EXPECT_EQ(L"(none)", Names(0)[1]);  // id 10: no such profile
 }
@@ -130,9 +130,9 @@ TEST_F(ProfileFolders, EqualIdsKeepTheirLoadOrderWhichFollowsNames)
     Profile(L"AA", L"only.xml", ProfileXml(4, L"C2", L"first"));
     Load();
     EXPECT_EQ((std::vector<std::wstring>{L"first", L"second", L"third", L"fourth"}), Names(1));
-    manager_.SelectByListIndex(204);
-    EXPECT_STREQ(L"first", manager_.GetCurrentProfile()->desc_s);
-    manager_.AddRecent(204);
+    m_manager.SelectByListIndex(204);
+    EXPECT_STREQ(L"first", m_manager.GetCurrentProfile()->desc_s);
+    m_manager.AddRecent(204);
     EXPECT_EQ(L"fourth", Names(0)[0]);  // the recent list shows the last of equal ids
 }
 
@@ -143,39 +143,39 @@ TEST_F(ProfileFolders, ABadFileCostsOnlyItself)
     Profile(L"2", L"a.xml", ProfileXml(1, L"C1", L"two"));
     Profile(L"2", L"b.xml", L"<output_profile><broken>");
     Profile(L"2", L"c.xml", ProfileXml(2, L"C1", L"three"));
-    MakeFolder(folder_ + L"profile\\2\\folder.xml");  // a folder named like a profile
+    MakeFolder(m_folder + L"profile\\2\\folder.xml");  // a folder named like a profile
     Profile(L"3", L"a.xml", ProfileXml(3, L"C1", L"four"));
     Load();
     EXPECT_EQ((std::vector<int>{100, 101, 102, 103}), Ids());
-    EXPECT_TRUE(log_.Contains(L"Profile skipped: " + folder_.Path() + L"profile\\2\\b.xml")) << log_.Dump();
-    EXPECT_TRUE(log_.Contains(L"Profile skipped: " + folder_.Path() + L"profile\\2\\folder.xml")) << log_.Dump();
+    EXPECT_TRUE(m_log.Contains(L"Profile skipped: " + m_folder.Path() + L"profile\\2\\b.xml")) << m_log.Dump();
+    EXPECT_TRUE(m_log.Contains(L"Profile skipped: " + m_folder.Path() + L"profile\\2\\folder.xml")) << m_log.Dump();
 }
 
 TEST_F(ProfileFolders, ChoicesOutsideTheListsAreIgnored)
 {
     Categories(CategoryXml(Starts()));
     // Without a current profile nothing happens.
-    manager_.ApplyQuickSetting(0);
-    manager_.SetVideoBitrateIndex(0);
-    EXPECT_EQ(-1, manager_.GetCurrentQuickSettingId());
-    EXPECT_EQ(0, manager_.GetCurrentProfileId());
+    m_manager.ApplyQuickSetting(0);
+    m_manager.SetVideoBitrateIndex(0);
+    EXPECT_EQ(-1, m_manager.GetCurrentQuickSettingId());
+    EXPECT_EQ(0, m_manager.GetCurrentProfileId());
 
     Profile(L"a", L"a.xml", ProfileXml(0, L"C1"));
     Load();
-    AVOutputProfile* p = manager_.GetCurrentProfile();
+    AVOutputProfile* p = m_manager.GetCurrentProfile();
     ASSERT_NE(nullptr, p);
-    manager_.ApplyQuickSetting(0);
-    EXPECT_EQ(0, manager_.GetCurrentQuickSettingId());
+    m_manager.ApplyQuickSetting(0);
+    EXPECT_EQ(0, m_manager.GetCurrentQuickSettingId());
     for (int bad : {-1, 2, 1000}) {
-        manager_.ApplyQuickSetting(bad);
-        manager_.SetVideoBitrateIndex(bad);
-        manager_.SetAudioBitrateIndex(bad);
+        m_manager.ApplyQuickSetting(bad);
+        m_manager.SetVideoBitrateIndex(bad);
+        m_manager.SetAudioBitrateIndex(bad);
     }
-    EXPECT_EQ(0, manager_.GetCurrentQuickSettingId());
+    EXPECT_EQ(0, m_manager.GetCurrentQuickSettingId());
     EXPECT_STREQ(L"512", p->video_bitrate.current.value);
     EXPECT_STREQ(L"128", p->audio_bitrate.current.value);
-    manager_.SetVideoBitrateIndex(1);
-    manager_.SetAudioBitrateIndex(0);
+    m_manager.SetVideoBitrateIndex(1);
+    m_manager.SetAudioBitrateIndex(0);
     EXPECT_STREQ(L"1000", p->video_bitrate.current.value);
     EXPECT_EQ(1, p->video_bitrate.current.list_index);
     EXPECT_STREQ(L"96", p->audio_bitrate.current.value);
@@ -185,9 +185,9 @@ TEST_F(ProfileFolders, CategoryFileProblemsGiveOneClearMessage)
 {
     Profile(L"a", L"a.xml", ProfileXml(0, L"C1"));
     Load();  // no ProfileConfig.xml
-    const CString missing = manager_.GetLoadProblem();
+    const CString missing = m_manager.GetLoadProblem();
     EXPECT_NE(-1, missing.Find(L"0 of the 18 categories")) << Narrow((LPCWSTR)missing);
-    EXPECT_TRUE(log_.Contains(L"Cannot open file:")) << log_.Dump();
+    EXPECT_TRUE(m_log.Contains(L"Cannot open file:")) << m_log.Dump();
 
     struct Case {
         const char* what;
@@ -209,7 +209,7 @@ TEST_F(ProfileFolders, CategoryFileProblemsGiveOneClearMessage)
     for (const Case& c : cases) {
         AVOutputProfileManager manager;
         Categories(c.text);
-        manager.LoadProfiles(folder_.Path().c_str());
+        manager.LoadProfiles(m_folder.Path().c_str());
         const CString problem = manager.GetLoadProblem();
         EXPECT_NE(-1, problem.Find(c.problem)) << c.what << ": " << Narrow((LPCWSTR)problem);
     }
@@ -218,7 +218,7 @@ TEST_F(ProfileFolders, CategoryFileProblemsGiveOneClearMessage)
     {
         AVOutputProfileManager manager;
         Categories(CategoryXml(Starts(12)));
-        manager.LoadProfiles(folder_.Path().c_str());
+        manager.LoadProfiles(m_folder.Path().c_str());
         testsupport::MessageBoxAnswers boxes;
         boxes.Expect(L"12 of the 18 categories", IDOK);
         EXPECT_FALSE(manager.ReportLoadProblem());
@@ -228,8 +228,8 @@ TEST_F(ProfileFolders, CategoryFileProblemsGiveOneClearMessage)
 
     AVOutputProfileManager empty;
     Categories(CategoryXml(Starts()));
-    DeleteTree(folder_ + L"profile\\a");
-    empty.LoadProfiles(folder_.Path().c_str());
+    DeleteTree(m_folder + L"profile\\a");
+    empty.LoadProfiles(m_folder.Path().c_str());
     EXPECT_NE(-1, empty.GetLoadProblem().Find(L"No output profile")) << Narrow((LPCWSTR)empty.GetLoadProblem());
 }
 
@@ -239,19 +239,19 @@ TEST_F(ProfileFolders, AProfileOfNoCategoryIsFoundOnlyThroughTheRecentList)
     Profile(L"a", L"a.xml", ProfileXml(7, L"C2", L"known"));
     Profile(L"a", L"b.xml", ProfileXml(3, L"Nowhere", L"stray"));
     Load();
-    manager_.SelectByListIndex(3);  // not offset: no category start was added
-    ASSERT_STREQ(L"stray", manager_.GetCurrentProfile()->desc_s);
-    EXPECT_EQ(-1, manager_.GetCurrentProfile()->category_id);
+    m_manager.SelectByListIndex(3);  // not offset: no category start was added
+    ASSERT_STREQ(L"stray", m_manager.GetCurrentProfile()->desc_s);
+    EXPECT_EQ(-1, m_manager.GetCurrentProfile()->category_id);
     EXPECT_EQ((std::vector<std::wstring>{L"known"}), Names(1));
 
     // Not in a shown category: the picker's position is left as it was.
     int shown = 4, position = 5;
-    manager_.LocateCurrentProfile(&shown, &position);
+    m_manager.LocateCurrentProfile(&shown, &position);
     EXPECT_EQ(4, shown);
     EXPECT_EQ(5, position);
-    EXPECT_EQ(0, manager_.GetCategoryIconIndex(manager_.GetCurrentProfile()->category_id));
+    EXPECT_EQ(0, m_manager.GetCategoryIconIndex(m_manager.GetCurrentProfile()->category_id));
 
-    manager_.AddRecent(3);
+    m_manager.AddRecent(3);
     EXPECT_EQ((std::vector<std::wstring>{L"stray"}), Names(0));
 }
 
@@ -260,11 +260,11 @@ TEST_F(ProfileFolders, CategoryValuesAreKeptInRange)
     Categories(L"<profile_config><profile_item id='-3' name='N' profileIDStart='-10' profileIconIndex='19'/>"
                L"<profile_item id='1' name='M' profileIDStart='5' profileIconIndex='18'/></profile_config>");
     Load();
-    ASSERT_EQ(2, manager_.GetCategoryCount());
-    EXPECT_EQ(0, manager_.GetCategoryAt(0)->id);
-    EXPECT_EQ(0, manager_.GetCategoryAt(0)->profileIDStart);
-    EXPECT_EQ(0, manager_.GetCategoryIconIndex(0));
-    EXPECT_EQ(18, manager_.GetCategoryIconIndex(1));
+    ASSERT_EQ(2, m_manager.GetCategoryCount());
+    EXPECT_EQ(0, m_manager.GetCategoryAt(0)->id);
+    EXPECT_EQ(0, m_manager.GetCategoryAt(0)->profileIDStart);
+    EXPECT_EQ(0, m_manager.GetCategoryIconIndex(0));
+    EXPECT_EQ(18, m_manager.GetCategoryIconIndex(1));
 }
 
 }  // namespace

@@ -15,7 +15,7 @@ class ProfileFile : public ::testing::Test {
 protected:
     std::wstring Write(const std::wstring& text, bool utf16 = false, const wchar_t* name = L"p.xml")
     {
-        const std::wstring path = folder_ + name;
+        const std::wstring path = m_folder + name;
         if (utf16)
             WriteUtf16(path, text);
         else
@@ -34,8 +34,8 @@ protected:
         }
     }
 
-    TempFolder folder_;
-    LogCapture log_;
+    TempFolder m_folder;
+    LogCapture m_log;
 };
 
 TEST_F(ProfileFile, Utf16AndAnsiFilesGiveEqualProfiles)
@@ -117,8 +117,8 @@ TEST_F(ProfileFile, RefusesFilesThatBreakTheLayout)
     };
     for (const Case& c : cases)
         EXPECT_TRUE(Refused(c.text)) << c.what;
-    EXPECT_TRUE(log_.Contains(L"Invalid profile file")) << log_.Dump();
-    EXPECT_TRUE(log_.Contains(L"Set Doc error, file name:")) << log_.Dump();
+    EXPECT_TRUE(m_log.Contains(L"Invalid profile file")) << m_log.Dump();
+    EXPECT_TRUE(m_log.Contains(L"Set Doc error, file name:")) << m_log.Dump();
 }
 
 TEST_F(ProfileFile, PresetsAreOptionalAndAnOutOfRangeDefaultDropsThem)
@@ -134,27 +134,27 @@ TEST_F(ProfileFile, PresetsAreOptionalAndAnOutOfRangeDefaultDropsThem)
                                           L"style=\"5\" list_index=\"7\" value_list_count=\"2\""))
                                 .c_str());
     EXPECT_EQ(0, outside.quicksettings.GetCount());
-    EXPECT_TRUE(log_.Contains(L"Quick setting list_index 7 is outside its 2 presets")) << log_.Dump();
+    EXPECT_TRUE(m_log.Contains(L"Quick setting list_index 7 is outside its 2 presets")) << m_log.Dump();
 }
 
 TEST_F(ProfileFile, UnreadableAndBinaryFilesAreRefusedWithTheirName)
 {
     try {
-        AVOutputProfile missing((folder_ + L"missing.xml").c_str());
+        AVOutputProfile missing((m_folder + L"missing.xml").c_str());
         ADD_FAILURE() << "a missing file loaded";
     } catch (int) {
     }
-    EXPECT_TRUE(log_.Contains(L"Cannot open file:" + folder_.Path() + L"missing.xml")) << log_.Dump();
+    EXPECT_TRUE(m_log.Contains(L"Cannot open file:" + m_folder.Path() + L"missing.xml")) << m_log.Dump();
 
     std::string binary("\x01\x02<output_profile>", 18);
     binary += std::string(200, '\0');
-    WriteBytes(folder_ + L"bin.xml", binary);
+    WriteBytes(m_folder + L"bin.xml", binary);
     try {
-        AVOutputProfile bin((folder_ + L"bin.xml").c_str());
+        AVOutputProfile bin((m_folder + L"bin.xml").c_str());
         ADD_FAILURE() << "binary data loaded";
     } catch (int) {
     }
-    EXPECT_TRUE(log_.Contains(L"Error converting file to string (may contain binary data) file name:")) << log_.Dump();
+    EXPECT_TRUE(m_log.Contains(L"Error converting file to string (may contain binary data) file name:")) << m_log.Dump();
 }
 
 TEST_F(ProfileFile, SetSelectionsStoresWhatLiesInsideEachList)

@@ -45,17 +45,17 @@ protected:
             g_startValues.splitText0 = (LPCWSTR)g_strSplitOptionTexts[0];
             g_startValues.aspectText1 = (LPCWSTR)g_strVideoAspectTexts[1];
         }
-        SetExeFolderOverride(folder_.Path().c_str());
+        SetExeFolderOverride(m_folder.Path().c_str());
         // A small profile set: ids 0, 1 (category C1) and 300 (C3).
-        MakeFolder(folder_ + L"profile");
-        WriteAnsi(folder_ + L"profile\\ProfileConfig.xml",
+        MakeFolder(m_folder + L"profile");
+        WriteAnsi(m_folder + L"profile\\ProfileConfig.xml",
                   CategoryXml({0, 0, 0, 300, 400, 500, 600, 700, 800, 900, 1000, 1100, 1200, 1300, 1400, 1500,
                                1600, 0}));
-        MakeFolder(folder_ + L"profile\\p");
-        WriteAnsi(folder_ + L"profile\\p\\a.xml", ProfileXml(0, L"C1", L"zero"));
-        WriteAnsi(folder_ + L"profile\\p\\b.xml", ProfileXml(1, L"C1", L"one"));
-        WriteAnsi(folder_ + L"profile\\p\\c.xml", ProfileXml(0, L"C3", L"audio"));
-        WriteAnsi(folder_ + L"link.ini", L"[Link]\r\nTitle=Movalto Test\r\nVersion=1.0.1\r\n");
+        MakeFolder(m_folder + L"profile\\p");
+        WriteAnsi(m_folder + L"profile\\p\\a.xml", ProfileXml(0, L"C1", L"zero"));
+        WriteAnsi(m_folder + L"profile\\p\\b.xml", ProfileXml(1, L"C1", L"one"));
+        WriteAnsi(m_folder + L"profile\\p\\c.xml", ProfileXml(0, L"C3", L"audio"));
+        WriteAnsi(m_folder + L"link.ini", L"[Link]\r\nTitle=Movalto Test\r\nVersion=1.0.1\r\n");
         Reset();
     }
     void TearDown() override
@@ -71,11 +71,11 @@ protected:
         g_ProfileManager.RemoveAll();
         wcscpy(g_szLanguageFile, L"English.ini");
     }
-    std::wstring SettingsPath() const { return folder_ + L"Settings.ini"; }
+    std::wstring SettingsPath() const { return m_folder + L"Settings.ini"; }
 
-    TempFolder folder_;
-    testsupport::MessageBoxAnswers boxes_;  // a box no test expects fails the test
-    LogCapture log_;
+    TempFolder m_folder;
+    testsupport::MessageBoxAnswers m_boxes;  // a box no test expects fails the test
+    LogCapture m_log;
 };
 
 TEST_F(Settings, StaticInitialisationLeavesEveryGlobalSet)
@@ -114,11 +114,11 @@ TEST_F(Settings, AMissingFileLeavesTheDefaults)
     EXPECT_EQ(0, g_ProfileManager.GetCurrentProfileId());
     EXPECT_EQ(3, g_ProfileManager.GetProfileCount());
     EXPECT_EQ(-1, g_ProfileManager.GetRecentId(0));
-    EXPECT_EQ(0u, boxes_.Count());
+    EXPECT_EQ(0u, m_boxes.Count());
     EXPECT_STREQ(L"Double", g_strDefaultOverlayText);
     EXPECT_FLOAT_EQ(1.0f, g_fZoomX);
     EXPECT_NE(-1, g_AppSettings.strLogFile.Find(L"Log\\VelmLog.txt"));
-    EXPECT_STREQ((folder_.Path() + L"temp\\").c_str(), g_AppSettings.strTempFolder);
+    EXPECT_STREQ((m_folder.Path() + L"temp\\").c_str(), g_AppSettings.strTempFolder);
 }
 
 TEST_F(Settings, EveryKeySurvivesASaveAndALoad)
@@ -185,7 +185,7 @@ TEST_F(Settings, EveryKeySurvivesASaveAndALoad)
     for (int slot = 0; slot < 10; ++slot)
         EXPECT_EQ(recent[slot], g_ProfileManager.GetRecentId(slot)) << slot;
     EXPECT_STREQ(L"deutsch.ini", g_szLanguageFile);
-    EXPECT_EQ(0, log_.CountLevel(1)) << log_.Dump();
+    EXPECT_EQ(0, m_log.CountLevel(1)) << m_log.Dump();
 }
 
 TEST_F(Settings, AHostileFileLoadsSoundValuesAndLogsWhatWasReplaced)
@@ -245,7 +245,7 @@ TEST_F(Settings, AHostileFileLoadsSoundValuesAndLogsWhatWasReplaced)
         L"MultiLanguage \"..\\..\\evil.ini\" is not a file name",
     };
     for (const wchar_t* line : replaced)
-        EXPECT_TRUE(log_.Contains(line)) << Narrow(line) << "\n" << log_.Dump();
+        EXPECT_TRUE(m_log.Contains(line)) << Narrow(line) << "\n" << m_log.Dump();
 }
 
 TEST_F(Settings, FlagsAreOnlyZeroOrOneAndTheGenreIndexStaysInItsList)
@@ -354,27 +354,27 @@ TEST_F(Settings, UpdateCheckIsDueUnlessItRanToday)
 
 TEST_F(Settings, AMissingLinkIniOrKeyIsToldOnceAndLeavesTheTitleEmpty)
 {
-    DeleteFileW((folder_ + L"link.ini").c_str());
-    boxes_.Expect(L"Could not find file", IDOK);
+    DeleteFileW((m_folder + L"link.ini").c_str());
+    m_boxes.Expect(L"Could not find file", IDOK);
     LoadAppSettings();
     EXPECT_STREQ(L"", g_AppSettings.szTitle);
-    ASSERT_EQ(1u, boxes_.Count());
-    EXPECT_EQ(L"Could not find file " + folder_.Path() + L"link.ini!", boxes_.Shown()[0].text);
+    ASSERT_EQ(1u, m_boxes.Count());
+    EXPECT_EQ(L"Could not find file " + m_folder.Path() + L"link.ini!", m_boxes.Shown()[0].text);
 
-    WriteAnsi(folder_ + L"link.ini", L"[Link]\r\nVersion=1.0.1\r\nTitle=\r\n");
+    WriteAnsi(m_folder + L"link.ini", L"[Link]\r\nVersion=1.0.1\r\nTitle=\r\n");
     wchar_t value[256] = L"untouched";
-    boxes_.Expect(L"is incorrect File", IDOK);
+    m_boxes.Expect(L"is incorrect File", IDOK);
     EXPECT_EQ(1, ReadLinkIni(L"Title", value));
     EXPECT_STREQ(L"untouched", value);
-    ASSERT_EQ(2u, boxes_.Count());
-    EXPECT_EQ(L"is incorrect File " + folder_.Path() + L"link.ini!", boxes_.Shown()[1].text);
+    ASSERT_EQ(2u, m_boxes.Count());
+    EXPECT_EQ(L"is incorrect File " + m_folder.Path() + L"link.ini!", m_boxes.Shown()[1].text);
     EXPECT_EQ(0, ReadLinkIni(L"Version", value));
     EXPECT_STREQ(L"1.0.1", value);
 }
 
 TEST_F(Settings, TheShippedLinkIniHasEveryKey)
 {
-    CopyFileW((SourceFolder() + L"data\\link.ini").c_str(), (folder_ + L"link.ini").c_str(), FALSE);
+    CopyFileW((SourceFolder() + L"data\\link.ini").c_str(), (m_folder + L"link.ini").c_str(), FALSE);
     for (const wchar_t* key : {L"Title", L"Version", L"Home page", L"Support", L"Download decoder", L"wmfsdk"}) {
         wchar_t value[256] = {};
         EXPECT_EQ(0, ReadLinkIni(key, value)) << Narrow(key);
@@ -391,20 +391,20 @@ TEST_F(Settings, TheShippedLinkIniHasEveryKey)
             EXPECT_TRUE(*p >= L'0' && *p <= L'9') << Narrow(version);
     }
     EXPECT_LE(groups, 4);
-    EXPECT_EQ(0u, boxes_.Count());
+    EXPECT_EQ(0u, m_boxes.Count());
 }
 
 TEST_F(Settings, BuildingTheSettingsEmptiesTheTempFolderAndKeepsItsFolders)
 {
-    MakeFolder(folder_ + L"temp");
-    MakeFolder(folder_ + L"temp\\sub");
-    WriteAnsi(folder_ + L"temp\\a.bmp", L"x");
-    WriteAnsi(folder_ + L"temp\\sub\\b.bmp", L"y");
+    MakeFolder(m_folder + L"temp");
+    MakeFolder(m_folder + L"temp\\sub");
+    WriteAnsi(m_folder + L"temp\\a.bmp", L"x");
+    WriteAnsi(m_folder + L"temp\\sub\\b.bmp", L"y");
     Reset();
-    EXPECT_FALSE(FileExists(folder_ + L"temp\\a.bmp"));
-    EXPECT_FALSE(FileExists(folder_ + L"temp\\sub\\b.bmp"));
-    EXPECT_TRUE(FileExists(folder_ + L"temp\\sub"));
-    EXPECT_TRUE(log_.Contains(L"[DeleteDirectroy] Delete File:")) << log_.Dump();
+    EXPECT_FALSE(FileExists(m_folder + L"temp\\a.bmp"));
+    EXPECT_FALSE(FileExists(m_folder + L"temp\\sub\\b.bmp"));
+    EXPECT_TRUE(FileExists(m_folder + L"temp\\sub"));
+    EXPECT_TRUE(m_log.Contains(L"[DeleteDirectroy] Delete File:")) << m_log.Dump();
 }
 
 }  // namespace

@@ -38,49 +38,49 @@ class ShippedProfiles : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        manager_ = new AVOutputProfileManager;
+        m_manager = new AVOutputProfileManager;
         LogCapture log;
-        manager_->LoadProfiles(DataFolder().c_str());
-        loadLog_ = new std::string(log.Dump());
+        m_manager->LoadProfiles(DataFolder().c_str());
+        m_loadLog = new std::string(log.Dump());
     }
     static void TearDownTestSuite()
     {
-        delete manager_;
-        delete loadLog_;
+        delete m_manager;
+        delete m_loadLog;
     }
     static const AVOutputProfile* ById(int id)
     {
-        for (int i = 0; i < manager_->GetProfileCount(); ++i) {
-            if (manager_->GetProfileAt(i)->list_index == id)
-                return manager_->GetProfileAt(i);
+        for (int i = 0; i < m_manager->GetProfileCount(); ++i) {
+            if (m_manager->GetProfileAt(i)->list_index == id)
+                return m_manager->GetProfileAt(i);
         }
         return nullptr;
     }
 
-    static AVOutputProfileManager* manager_;
-    static std::string* loadLog_;
+    static AVOutputProfileManager* m_manager;
+    static std::string* m_loadLog;
 };
 
-AVOutputProfileManager* ShippedProfiles::manager_ = nullptr;
-std::string* ShippedProfiles::loadLog_ = nullptr;
+AVOutputProfileManager* ShippedProfiles::m_manager = nullptr;
+std::string* ShippedProfiles::m_loadLog = nullptr;
 
 TEST_F(ShippedProfiles, LoadWithoutAnErrorAndLetTheProgramStart)
 {
-    EXPECT_EQ("", *loadLog_);
-    EXPECT_STREQ(L"", manager_->GetLoadProblem());
-    EXPECT_GE(manager_->GetCategoryCount(), 18);
-    EXPECT_GE(manager_->GetProfileCount(), 40);
+    EXPECT_EQ("", *m_loadLog);
+    EXPECT_STREQ(L"", m_manager->GetLoadProblem());
+    EXPECT_GE(m_manager->GetCategoryCount(), 18);
+    EXPECT_GE(m_manager->GetProfileCount(), 40);
 }
 
 TEST_F(ShippedProfiles, IdsAreUniqueAndKeepTheirMeanings)
 {
     std::set<int> ids;
-    for (int id : LoadedIds(*manager_))
+    for (int id : LoadedIds(*m_manager))
         EXPECT_TRUE(ids.insert(id).second) << "duplicate id " << id;
 
     // Video below 300, audio only from 300 on.
-    for (int i = 0; i < manager_->GetProfileCount(); ++i) {
-        const AVOutputProfile* p = manager_->GetProfileAt(i);
+    for (int i = 0; i < m_manager->GetProfileCount(); ++i) {
+        const AVOutputProfile* p = m_manager->GetProfileAt(i);
         const bool audioOnly = p->video_codec.GetCount() == 0;
         EXPECT_EQ(p->list_index >= 300, audioOnly) << p->list_index;
         if (audioOnly) {
@@ -116,20 +116,20 @@ TEST_F(ShippedProfiles, IdsAreUniqueAndKeepTheirMeanings)
 
 TEST_F(ShippedProfiles, CategoriesFollowTheirRules)
 {
-    for (int c = 0; c < manager_->GetCategoryCount(); ++c) {
-        const AVOutputProfileTypeData* category = manager_->GetCategoryAt(c);
+    for (int c = 0; c < m_manager->GetCategoryCount(); ++c) {
+        const AVOutputProfileTypeData* category = m_manager->GetCategoryAt(c);
         EXPECT_EQ(c, category->id);
         EXPECT_LE(category->profileIconIndex, 17) << "the picker shows icons 0 to 17";
         if (c != AVOutputProfileManager::kRecentCategoryId && c != AVOutputProfileManager::kAllProfilesCategoryId) {
             EXPECT_EQ(1, category->bHasProfiles) << "empty category " << c;
         }
     }
-    EXPECT_EQ(1, manager_->GetCategoryAt(0)->bHasProfiles);
-    EXPECT_EQ(0, manager_->GetCategoryAt(17)->bHasProfiles);
+    EXPECT_EQ(1, m_manager->GetCategoryAt(0)->bHasProfiles);
+    EXPECT_EQ(0, m_manager->GetCategoryAt(17)->bHasProfiles);
     // The handheld console comes first: the first shown category after the
     // recent list, and profile id 0.
     AVOutputProfileArray first;
-    manager_->GetCategoryProfiles(1, &first);
+    m_manager->GetCategoryProfiles(1, &first);
     ASSERT_GT(first.GetSize(), 0);
     EXPECT_STREQ(L"PSP", first[0]->ProfileType);
     EXPECT_EQ(0, first[0]->list_index);
@@ -138,8 +138,8 @@ TEST_F(ShippedProfiles, CategoriesFollowTheirRules)
 
 TEST_F(ShippedProfiles, PresetsAndChoicesPointInsideTheirLists)
 {
-    for (int i = 0; i < manager_->GetProfileCount(); ++i) {
-        const AVOutputProfile* p = manager_->GetProfileAt(i);
+    for (int i = 0; i < m_manager->GetProfileCount(); ++i) {
+        const AVOutputProfile* p = m_manager->GetProfileAt(i);
         const int id = p->list_index;
         ASSERT_GT(p->quicksettings.GetCount(), 0) << id;
         for (int q = 0; q < p->quicksettings.GetCount(); ++q) {
@@ -191,16 +191,16 @@ TEST_F(ShippedProfiles, LoadTheSameWayFromACopyMadeInAnotherOrder)
 
     AVOutputProfileManager again;
     again.LoadProfiles(copy.Path().c_str());
-    EXPECT_EQ(LoadedIds(*manager_), LoadedIds(again));
-    for (int i = 0; i < again.GetProfileCount() && i < manager_->GetProfileCount(); ++i)
-        EXPECT_STREQ(manager_->GetProfileAt(i)->desc_s, again.GetProfileAt(i)->desc_s);
+    EXPECT_EQ(LoadedIds(*m_manager), LoadedIds(again));
+    for (int i = 0; i < again.GetProfileCount() && i < m_manager->GetProfileCount(); ++i)
+        EXPECT_STREQ(m_manager->GetProfileAt(i)->desc_s, again.GetProfileAt(i)->desc_s);
 }
 
 #ifdef CORE_TESTS_ENCODER_TABLE
 TEST_F(ShippedProfiles, HoldOnlyValuesTheEncoderServes)
 {
-    for (int i = 0; i < manager_->GetProfileCount(); ++i) {
-        const AVOutputProfile* p = manager_->GetProfileAt(i);
+    for (int i = 0; i < m_manager->GetProfileCount(); ++i) {
+        const AVOutputProfile* p = m_manager->GetProfileAt(i);
         const int id = p->list_index;
         EXPECT_NE(nullptr, FindContainer(Narrow((LPCWSTR)p->format))) << id << " format " << Narrow((LPCWSTR)p->format);
         auto each = [](const struValueList& list, auto check) {

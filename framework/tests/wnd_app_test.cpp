@@ -31,7 +31,8 @@ public:
 
 TEST(AppTest, StartRunsInitThenExitWithTheProgramsName)
 {
-    for (BOOL answer : {FALSE, TRUE}) {
+    // Twice: a second application on the same thread starts as the first did.
+    for (int run = 0; run < 2; ++run) {
         StartApp app;
         wndtest::ScopedApp scoped(&app);
         EXPECT_EQ(&app, FwGetApp());

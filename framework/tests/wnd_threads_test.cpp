@@ -252,8 +252,9 @@ TEST(FileDialogTest, FilterAndMultiSelectionAreReadAsTheSystemWritesThem)
     EXPECT_STREQ(L"C:\\clips\\b b.mkv", paths[1]);
     EXPECT_STREQ(L"C:\\clips\\c.mp4", paths[2]);
 
+    // The literal's own terminator after the written one ends the list.
     static const wchar_t kOne[] = L"C:\\x.avi\0";
-    memcpy(buffer.data(), kOne, sizeof(kOne) + sizeof(wchar_t));
+    memcpy(buffer.data(), kOne, sizeof(kOne));
     POSITION pos = dlg.GetStartPosition();
     EXPECT_STREQ(L"C:\\x.avi", dlg.GetNextPathName(pos));
     EXPECT_EQ(nullptr, pos);

@@ -272,7 +272,7 @@ TEST_F(CellAreaTest, ScrollBarsAndTheWheelMoveTheView)
     SendMessageW(grid.GetSafeHwnd(), WM_VSCROLL, MAKEWPARAM(SB_PAGEDOWN, 0), (LPARAM)vbar);
     const long page = grid.m_sheet->m_gridHeight / 30;
     EXPECT_EQ(1 + page, grid.GetTopRow());
-    SCROLLINFO si = {sizeof(si), SIF_ALL};
+    SCROLLINFO si = {sizeof(si), SIF_ALL, 0, 0, 0, 0, 0};
     GetScrollInfo(vbar, SB_CTL, &si);
     EXPECT_EQ(1 + page, si.nPos);
     // A wheel notch away from the user scrolls three rows down; towards, up.

@@ -250,8 +250,9 @@ TEST_F(HeadingTest, HelpIsRequestedOnlyForAHelpIdOtherThanZero)
             const int before = app.m_nHelpRequests;
             SendMessageW(wnd, WM_HELP, 0, reinterpret_cast<LPARAM>(&info));
             EXPECT_EQ(id != 0 ? before + 1 : before, app.m_nHelpRequests);
-            if (id != 0)
+            if (id != 0) {
                 EXPECT_EQ(7u, app.m_dwLastHelpData);
+            }
         }
     }
     CWinApp::FwSetApp(previous);

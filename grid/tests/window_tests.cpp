@@ -184,7 +184,7 @@ TEST_F(GridWindowTest, MovesNotifyInOrderAndScrollTheBar)
                    "Type::OnKillFocus(1,13)", "Type::OnSetFocus(1,14)", "OnScrolled(6,0->1)",
                    "Type::OnViewChange(1,14)"}),
               grid.Only({"OnColChange", "OnRowChange", "OnCellChange", "OnTopRowChange", "OnScrolled", "Type::"}));
-    SCROLLINFO si = {sizeof(si), SIF_ALL};
+    SCROLLINFO si = {sizeof(si), SIF_ALL, 0, 0, 0, 0, 0};
     GetScrollInfo(Child(UG_VSCROLL_ID), SB_CTL, &si);
     EXPECT_EQ(1, si.nPos);
 }
@@ -200,7 +200,7 @@ TEST_F(GridWindowTest, ScrollingThroughTheControlsCalls)
     ASSERT_EQ(UG_SUCCESS, grid.SetLeftCol(2));
     EXPECT_EQ(Log({"OnLeftColChange(0,2)", "OnScrolled(5,0->2)", "Type::OnViewChange(0,0)"}),
               grid.Only({"OnTopRowChange", "OnLeftColChange", "OnScrolled", "Type::"}));
-    SCROLLINFO si = {sizeof(si), SIF_ALL};
+    SCROLLINFO si = {sizeof(si), SIF_ALL, 0, 0, 0, 0, 0};
     GetScrollInfo(Child(UG_HSCROLL_ID), SB_CTL, &si);
     EXPECT_EQ(2, si.nPos);
     GetScrollInfo(Child(UG_VSCROLL_ID), SB_CTL, &si);
@@ -241,7 +241,7 @@ TEST_F(GridWindowTest, ManyRowsScaleTheVerticalBar)
     grid.SetRowCount(5014, TRUE);
     testsupport::PumpPending();
     EXPECT_EQ(5000, grid.m_sheet->m_maxTopRow);
-    SCROLLINFO si = {sizeof(si), SIF_ALL};
+    SCROLLINFO si = {sizeof(si), SIF_ALL, 0, 0, 0, 0, 0};
     GetScrollInfo(Child(UG_VSCROLL_ID), SB_CTL, &si);
     EXPECT_EQ(0, si.nMin);
     EXPECT_EQ(1000, si.nMax);

@@ -2,6 +2,8 @@
 
 #include <oleauto.h>
 
+#include "framework/handle.h"
+
 namespace {
 
 typedef HTHEME(WINAPI* OpenThemeDataProc)(HWND, LPCWSTR);
@@ -38,14 +40,15 @@ COXUxTheme::~COXUxTheme()
         FreeLibrary(m_hThemeLib);
 }
 
-FARPROC COXUxTheme::Function(const char* name) const
+template <typename Fn>
+Fn COXUxTheme::Function(const char* name) const
 {
-    return m_hThemeLib != NULL ? GetProcAddress(m_hThemeLib, name) : nullptr;
+    return FwGetProcAddress<Fn>(m_hThemeLib, name);
 }
 
 HTHEME COXUxTheme::OpenThemeData(HWND hwnd, LPCWSTR classList)
 {
-    OpenThemeDataProc proc = reinterpret_cast<OpenThemeDataProc>(Function("OpenThemeData"));
+    OpenThemeDataProc proc = Function<OpenThemeDataProc>("OpenThemeData");
     if (proc == nullptr)
         return NULL;
     BstrCopy classes(classList);
@@ -62,14 +65,14 @@ void COXUxTheme::CloseThemeData(HTHEME theme)
 
 HTHEME COXUxTheme::GetWindowTheme(HWND hwnd)
 {
-    GetWindowThemeProc proc = reinterpret_cast<GetWindowThemeProc>(Function("GetWindowTheme"));
+    GetWindowThemeProc proc = Function<GetWindowThemeProc>("GetWindowTheme");
     return proc != nullptr ? proc(hwnd) : NULL;
 }
 
 BOOL COXUxTheme::DrawThemeBackground(HTHEME theme, HDC dc, int partId, int stateId, const RECT* rect,
                                      const RECT* clipRect)
 {
-    DrawThemeBackgroundProc proc = reinterpret_cast<DrawThemeBackgroundProc>(Function("DrawThemeBackground"));
+    DrawThemeBackgroundProc proc = Function<DrawThemeBackgroundProc>("DrawThemeBackground");
     if (proc == nullptr)
         return FALSE;
     return proc(theme, dc, partId, stateId, rect, clipRect) == S_OK;
@@ -78,7 +81,7 @@ BOOL COXUxTheme::DrawThemeBackground(HTHEME theme, HDC dc, int partId, int state
 BOOL COXUxTheme::DrawThemeText(HTHEME theme, HDC dc, int partId, int stateId, LPCWSTR text, int charCount,
                                DWORD textFlags, DWORD textFlags2, const RECT* rect)
 {
-    DrawThemeTextProc proc = reinterpret_cast<DrawThemeTextProc>(Function("DrawThemeText"));
+    DrawThemeTextProc proc = Function<DrawThemeTextProc>("DrawThemeText");
     if (proc == nullptr)
         return FALSE;
     BstrCopy copy(text);
@@ -87,6 +90,6 @@ BOOL COXUxTheme::DrawThemeText(HTHEME theme, HDC dc, int partId, int stateId, LP
 
 COLORREF COXUxTheme::GetThemeSysColor(HTHEME theme, int colorId)
 {
-    GetThemeSysColorProc proc = reinterpret_cast<GetThemeSysColorProc>(Function("GetThemeSysColor"));
+    GetThemeSysColorProc proc = Function<GetThemeSysColorProc>("GetThemeSysColor");
     return proc != nullptr ? proc(theme, colorId) : 0;
 }

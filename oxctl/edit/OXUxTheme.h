@@ -30,7 +30,9 @@ public:
     COLORREF GetThemeSysColor(HTHEME theme, int colorId);
 
 private:
-    FARPROC Function(const char* name) const;
+    // The library's function `name` as the pointer type Fn; NULL without it.
+    template <typename Fn>
+    Fn Function(const char* name) const;
 
     HINSTANCE m_hThemeLib = NULL;
 };

@@ -146,7 +146,8 @@ bool Process::Start(const std::wstring& exePath, const std::wstring& args)
 {
     std::wstring folder = exePath.substr(0, exePath.find_last_of(L'\\'));
     std::wstring cmd = L"\"" + exePath + L"\"" + (args.empty() ? L"" : L" " + args);
-    STARTUPINFOW si = { sizeof(si) };
+    STARTUPINFOW si = {};
+    si.cb = sizeof(si);
     return CreateProcessW(exePath.c_str(), &cmd[0], nullptr, nullptr, FALSE, 0, nullptr, folder.c_str(), &si, &m_pi)
         != FALSE;
 }

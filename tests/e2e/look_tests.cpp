@@ -77,8 +77,9 @@ TEST_F(Look, ChoosingDeutschSwitchesTextsHeadingsAndTooltipsAndIsKept)
         const std::wstring german = IniText(deutsch, text.section, text.key);
         ASSERT_FALSE(german.empty());
         // ("Status" is German too.)
-        if (text.id >= 0)
+        if (text.id >= 0) {
             EXPECT_NE(german, IniText(english, text.section, text.key)) << "the same in both languages: " << text.id;
+        }
         EXPECT_EQ(Shown(main, text.id), german) << "control " << text.id;
     }
     EXPECT_EQ(TooltipText(app.Id(), GetDlgItem(main, 1001)), IniText(deutsch, L"MainDialog", L"7011"));
@@ -132,8 +133,9 @@ TEST_F(Look, EveryPictureTheMainWindowNamesIsInTheProgram)
         HANDLE image = LoadImageW(module, MAKEINTRESOURCEW(id), IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION);
         EXPECT_NE(image, nullptr) << "bitmap " << id;
         BITMAP info = {};
-        if (image != nullptr && GetObjectW(image, sizeof(info), &info) != 0)
+        if (image != nullptr && GetObjectW(image, sizeof(info), &info) != 0) {
             EXPECT_GE(info.bmWidth, 16) << "bitmap " << id;
+        }
         if (image != nullptr)
             DeleteObject(image);
     }

@@ -264,7 +264,7 @@ TEST(HtmlTable, SpansCoverSlotsAndStayInsideTheGrid)
 {
     const struct {
         const wchar_t* rows;
-        int columns, rows_;
+        int columns, m_rows;
         std::vector<int> colspans;   // row by row
     } cases[] = {
         // A 2 x 2 block keeps the next row's cell out of both its columns.
@@ -284,7 +284,7 @@ TEST(HtmlTable, SpansCoverSlotsAndStayInsideTheGrid)
         ASSERT_EQ(drawer.Tables().size(), 1u) << c.rows;
         const HtmlTableInfo& t = drawer.Tables()[0];
         EXPECT_EQ(t.Columns(), c.columns) << c.rows;
-        EXPECT_EQ(t.Rows(), c.rows_) << c.rows;
+        EXPECT_EQ(t.Rows(), c.m_rows) << c.rows;
         std::vector<int> spans;
         for (const auto& row : t.rows)
             for (const auto& cell : row)

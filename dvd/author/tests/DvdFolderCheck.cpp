@@ -122,8 +122,8 @@ private:
     std::string m_videoTs;
     int m_n;
     ifo_handle_t* m_ifo = nullptr;
-    Domain m_titles{"titles", DVD_READ_TITLE_VOBS};
-    Domain m_menus{"menus", DVD_READ_MENU_VOBS};
+    Domain m_titles{"titles", DVD_READ_TITLE_VOBS, nullptr, nullptr, {}, {}};
+    Domain m_menus{"menus", DVD_READ_MENU_VOBS, nullptr, nullptr, {}, {}};
     Domain* m_d = &m_titles;
 };
 

@@ -12,55 +12,55 @@ namespace {
 constexpr size_t kMaxJobLines = 100000;
 }
 
-CallLog::CallLog() { InitializeCriticalSection(&cs_); }
+CallLog::CallLog() { InitializeCriticalSection(&m_cs); }
 
 CallLog::~CallLog() {
     close();
-    DeleteCriticalSection(&cs_);
+    DeleteCriticalSection(&m_cs);
 }
 
 void CallLog::open(const std::wstring& path) {
-    EnterCriticalSection(&cs_);
-    if (file_ != INVALID_HANDLE_VALUE) CloseHandle(file_);
-    file_ = INVALID_HANDLE_VALUE;
+    EnterCriticalSection(&m_cs);
+    if (m_file != INVALID_HANDLE_VALUE) CloseHandle(m_file);
+    m_file = INVALID_HANDLE_VALUE;
     if (!path.empty())
-        file_ = CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+        m_file = CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                             nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    LeaveCriticalSection(&cs_);
+    LeaveCriticalSection(&m_cs);
 }
 
 void CallLog::close() {
-    EnterCriticalSection(&cs_);
-    if (file_ != INVALID_HANDLE_VALUE) CloseHandle(file_);
-    file_ = INVALID_HANDLE_VALUE;
-    LeaveCriticalSection(&cs_);
+    EnterCriticalSection(&m_cs);
+    if (m_file != INVALID_HANDLE_VALUE) CloseHandle(m_file);
+    m_file = INVALID_HANDLE_VALUE;
+    LeaveCriticalSection(&m_cs);
 }
 
 void CallLog::line(const std::string& text) {
-    EnterCriticalSection(&cs_);
-    if (file_ != INVALID_HANDLE_VALUE) {
+    EnterCriticalSection(&m_cs);
+    if (m_file != INVALID_HANDLE_VALUE) {
         std::string l = text + "\r\n";
         DWORD put = 0;
-        WriteFile(file_, l.data(), DWORD(l.size()), &put, nullptr);
+        WriteFile(m_file, l.data(), DWORD(l.size()), &put, nullptr);
     }
-    if (jobOpen_) {
-        if (job_.size() >= kMaxJobLines) job_.erase(job_.begin() + 100);
-        job_.push_back(text);
+    if (m_jobOpen) {
+        if (m_job.size() >= kMaxJobLines) m_job.erase(m_job.begin() + 100);
+        m_job.push_back(text);
     }
-    LeaveCriticalSection(&cs_);
+    LeaveCriticalSection(&m_cs);
 }
 
 void CallLog::startJob() {
-    EnterCriticalSection(&cs_);
-    job_.clear();
-    jobOpen_ = true;
-    LeaveCriticalSection(&cs_);
+    EnterCriticalSection(&m_cs);
+    m_job.clear();
+    m_jobOpen = true;
+    LeaveCriticalSection(&m_cs);
 }
 
 std::vector<std::string> CallLog::jobLines() {
-    EnterCriticalSection(&cs_);
-    std::vector<std::string> v = job_;
-    LeaveCriticalSection(&cs_);
+    EnterCriticalSection(&m_cs);
+    std::vector<std::string> v = m_job;
+    LeaveCriticalSection(&m_cs);
     return v;
 }
 

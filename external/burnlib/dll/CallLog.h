@@ -21,10 +21,10 @@ public:
     std::vector<std::string> jobLines();
 
 private:
-    CRITICAL_SECTION cs_;
-    HANDLE file_ = INVALID_HANDLE_VALUE;
-    std::vector<std::string> job_;
-    bool jobOpen_ = false;
+    CRITICAL_SECTION m_cs;
+    HANDLE m_file = INVALID_HANDLE_VALUE;
+    std::vector<std::string> m_job;
+    bool m_jobOpen = false;
 };
 
 // printf into a std::string.

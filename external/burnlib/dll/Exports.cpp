@@ -15,45 +15,45 @@ enum Needs : unsigned { kNone = 0, kInit = 1, kDevice = 2, kIdle = 4 };
 // One call: its log line and its preconditions.
 class Call {
 public:
-    Call(const char* name, std::string args) : name_(name), args_(std::move(args)) {}
+    Call(const char* name, std::string args) : m_name(name), m_args(std::move(args)) {}
 
     // Settings, injected failure, initialisation, device, no running job.
     int32_t begin(unsigned needs) {
         Recorder& r = Recorder::get();
         r.loadConfig();
-        if (!r.cfgProblems.empty()) return fail(FOX_E_SETTINGS, toUtf8(r.settingsPath()) + ": " + r.cfgProblems);
-        if (!r.cfg.failCall.empty() && _stricmp(r.cfg.failCall.c_str(), name_) == 0)
-            return fail(r.cfg.failCode, "injected by FailCall");
-        if ((needs & kInit) && !r.initialized) return fail(FOX_E_NOT_INITIALIZED);
-        if ((needs & kDevice) && !r.cfg.devicePresent) return fail(FOX_E_NO_DEVICE);
-        if ((needs & kIdle) && r.jobKind != JobKind::None && r.phase != JobPhase::Ending) return fail(FOX_E_BUSY);
+        if (!r.m_cfgProblems.empty()) return fail(FOX_E_SETTINGS, toUtf8(r.settingsPath()) + ": " + r.m_cfgProblems);
+        if (!r.m_cfg.failCall.empty() && _stricmp(r.m_cfg.failCall.c_str(), m_name) == 0)
+            return fail(r.m_cfg.failCode, "injected by FailCall");
+        if ((needs & kInit) && !r.m_initialized) return fail(FOX_E_NOT_INITIALIZED);
+        if ((needs & kDevice) && !r.m_cfg.devicePresent) return fail(FOX_E_NO_DEVICE);
+        if ((needs & kIdle) && r.m_jobKind != JobKind::None && r.m_phase != JobPhase::Ending) return fail(FOX_E_BUSY);
         return 0;
     }
 
     int32_t fail(int32_t code, const std::string& detail = std::string()) {
-        detail_ = detail;
+        m_detail = detail;
         return code;
     }
 
-    void note(const std::string& detail) { detail_ = detail; }
+    void note(const std::string& detail) { m_detail = detail; }
 
     int32_t ret(int32_t rc) {
-        std::string l = format("call %s(%s) = ", name_, args_.c_str());
+        std::string l = format("call %s(%s) = ", m_name, m_args.c_str());
         if (rc == 0) {
             l += "0";
         } else {
             const char* t = errorText(rc);
             l += format("0x%X (%s)", unsigned(rc), t ? t : "?");
         }
-        if (!detail_.empty()) l += ": " + detail_;
-        Recorder::get().log.line(l);
+        if (!m_detail.empty()) l += ": " + m_detail;
+        Recorder::get().m_log.line(l);
         return rc;
     }
 
 private:
-    const char* name_;
-    std::string args_;
-    std::string detail_;
+    const char* m_name;
+    std::string m_args;
+    std::string m_detail;
 };
 
 bool validDevice(int32_t device) { return device == -1 || device == 0; }
@@ -92,7 +92,7 @@ int64_t isoDateOr(const FoxIsoDate& d, int64_t fallback) {
 }
 
 // Anything that changes what Prepare built makes it stale.
-void unprepare() { Recorder::get().prepared.reset(); }
+void unprepare() { Recorder::get().m_prepared.reset(); }
 
 bool sameMedium(const MediumState& a, const MediumState& b) {
     return a.signature == b.signature && a.type == b.type && a.status == b.status && a.capacity == b.capacity &&
@@ -107,8 +107,8 @@ int32_t registerCallback(const char* name, Fn fn, void* user, Fn Callbacks::*slo
     if (fn)
         if (int32_t rc = c.begin(kNone)) return c.ret(rc);
     Recorder& r = Recorder::get();
-    r.cb.*slot = fn;
-    r.cb.*userSlot = fn ? user : nullptr;
+    r.m_cb.*slot = fn;
+    r.m_cb.*userSlot = fn ? user : nullptr;
     return c.ret(0);
 }
 
@@ -124,18 +124,18 @@ FOXSDK_API int32_t FOXSDK_CALL Initialize(const wchar_t* initString, int32_t res
     Recorder& r = Recorder::get();
     r.loadConfig();
     // A new session starts a new call log.
-    if (!r.initialized) r.log.open(r.callLogPath());
+    if (!r.m_initialized) r.m_log.open(r.callLogPath());
     Call c("Initialize", format("initString=%s, reserved=%d, eventsOnOwnThread=%d", quote(initString).c_str(),
                                 reserved, eventsOnOwnThread));
     if (int32_t rc = c.begin(kNone)) return c.ret(rc);
     if (!initString || wcscmp(initString, FOXSDK_INIT_STRING) != 0) return c.ret(c.fail(FOX_E_BAD_INIT_STRING));
     if (reserved != 0) return c.ret(c.fail(FOX_E_INVALID_ARGUMENT, "reserved must be 0"));
-    if (r.initialized) {
+    if (r.m_initialized) {
         c.note("already initialised");
         return c.ret(0);
     }
     r.defaults();
-    r.initialized = true;
+    r.m_initialized = true;
     return c.ret(0);
 }
 
@@ -143,28 +143,28 @@ FOXSDK_API int32_t FOXSDK_CALL DeInitialize() {
     Lock l;
     Recorder& r = Recorder::get();
     Call c("DeInitialize", "");
-    if (r.jobKind != JobKind::None) {
+    if (r.m_jobKind != JobKind::None) {
         // Stop the job and wait for its thread, within a limit.
-        r.abortRequested = true;
-        r.abortTick = GetTickCount() - r.cfg.slowAbortMs;
-        SetEvent(r.abortEvent);
+        r.m_abortRequested = true;
+        r.m_abortTick = GetTickCount() - r.m_cfg.slowAbortMs;
+        SetEvent(r.m_abortEvent);
     }
-    if (r.worker && !reapWorker(l, 0)) {
-        HANDLE h = r.worker;
+    if (r.m_worker && !reapWorker(l, 0)) {
+        HANDLE h = r.m_worker;
         l.unlock();
         DWORD w = WaitForSingleObject(h, 30000);
         l.relock();
         if (w != WAIT_OBJECT_0) c.note("the job thread did not end within 30 s");
-        else if (r.worker == h) {
+        else if (r.m_worker == h) {
             CloseHandle(h);
-            r.worker = nullptr;
+            r.m_worker = nullptr;
         }
     }
     r.defaults();
-    r.cb = Callbacks();  // the caller's callback functions may go away with it
-    r.initialized = false;
+    r.m_cb = Callbacks();  // the caller's callback functions may go away with it
+    r.m_initialized = false;
     int32_t rc = c.ret(0);
-    r.log.close();
+    r.m_log.close();
     return rc;
 }
 
@@ -190,8 +190,8 @@ FOXSDK_API int32_t FOXSDK_CALL CreateProject(int32_t projectType, int32_t device
     if (int32_t rc = c.begin(kInit | kIdle)) return c.ret(rc);
     if (projectType < 0 || projectType > 15 || !validDevice(device)) return c.ret(c.fail(FOX_E_INVALID_ARGUMENT));
     Recorder& r = Recorder::get();
-    r.projectType = projectType;
-    r.added.clear();
+    r.m_projectType = projectType;
+    r.m_added.clear();
     unprepare();
     return c.ret(0);
 }
@@ -203,8 +203,8 @@ FOXSDK_API int32_t FOXSDK_CALL GetDevices(FoxDeviceEntry* table, int32_t* count,
     if (!table || !count) return c.ret(c.fail(FOX_E_INVALID_ARGUMENT));
     Recorder& r = Recorder::get();
     *count = 0;
-    if (r.cfg.devicePresent) {
-        std::string text = format("%c: %s %s", char(r.cfg.driveLetter), r.cfg.vendor.c_str(), r.cfg.product.c_str());
+    if (r.m_cfg.devicePresent) {
+        std::string text = format("%c: %s %s", char(r.m_cfg.driveLetter), r.m_cfg.vendor.c_str(), r.m_cfg.product.c_str());
         memset(&table[0], 0, sizeof table[0]);
         copyText(table[0].szName, 50, text);
         *count = 1;
@@ -225,7 +225,7 @@ FOXSDK_API int32_t FOXSDK_CALL GetBurnDevice(wchar_t* letter) {
     Call c("GetBurnDevice", "");
     if (int32_t rc = c.begin(kInit | kDevice)) return c.ret(rc);
     if (!letter) return c.ret(c.fail(FOX_E_INVALID_ARGUMENT));
-    *letter = wchar_t(Recorder::get().cfg.driveLetter);
+    *letter = wchar_t(Recorder::get().m_cfg.driveLetter);
     return c.ret(0);
 }
 
@@ -233,7 +233,7 @@ FOXSDK_API int32_t FOXSDK_CALL SetBurnDevice(wchar_t letter) {
     Lock l;
     Call c("SetBurnDevice", format("letter='%c'", char(letter)));
     if (int32_t rc = c.begin(kInit | kDevice)) return c.ret(rc);
-    if (towupper(letter) != wchar_t(Recorder::get().cfg.driveLetter)) return c.ret(c.fail(FOX_E_NO_DEVICE));
+    if (towupper(letter) != wchar_t(Recorder::get().m_cfg.driveLetter)) return c.ret(c.fail(FOX_E_NO_DEVICE));
     return c.ret(0);
 }
 
@@ -244,7 +244,7 @@ FOXSDK_API int32_t FOXSDK_CALL IsDeviceReady(int32_t device, uint8_t* ready) {
     if (int32_t rc = c.begin(kInit)) return c.ret(rc);
     if (!validDevice(device)) return c.ret(c.fail(FOX_E_INVALID_ARGUMENT));
     Recorder& r = Recorder::get();
-    uint8_t yes = r.cfg.devicePresent && r.cfg.medium.present ? 1 : 0;
+    uint8_t yes = r.m_cfg.devicePresent && r.m_cfg.medium.present ? 1 : 0;
     if (ready) *ready = yes;
     c.note(format("ready=%d", yes));
     return c.ret(0);
@@ -256,7 +256,7 @@ FOXSDK_API int32_t FOXSDK_CALL GetDeviceInformation(int32_t device, wchar_t* ven
     Call c("GetDeviceInformation", format("device=%d", device));
     if (int32_t rc = c.begin(kInit | kDevice)) return c.ret(rc);
     if (!validDevice(device) || !vendor9 || !product17 || !revision5) return c.ret(c.fail(FOX_E_INVALID_ARGUMENT));
-    const RecorderConfig& cfg = Recorder::get().cfg;
+    const RecorderConfig& cfg = Recorder::get().m_cfg;
     copyText(vendor9, 9, cfg.vendor);
     copyText(product17, 17, cfg.product);
     copyText(revision5, 5, cfg.revision);
@@ -274,8 +274,8 @@ FOXSDK_API int32_t FOXSDK_CALL GetDeviceCapabilitiesHandle(int32_t device, FoxCa
     Call c("GetDeviceCapabilitiesHandle", format("device=%d", device));
     if (int32_t rc = c.begin(kInit | kDevice)) return c.ret(rc);
     if (!validDevice(device) || !handle) return c.ret(c.fail(FOX_E_INVALID_ARGUMENT));
-    g_caps.low = Recorder::get().cfg.capsLow;
-    g_caps.high = Recorder::get().cfg.capsHigh;
+    g_caps.low = Recorder::get().m_cfg.capsLow;
+    g_caps.high = Recorder::get().m_cfg.capsHigh;
     *handle = &g_caps;
     return c.ret(0);
 }
@@ -323,7 +323,7 @@ FOXSDK_API int32_t FOXSDK_CALL GetMaxReadSpeed(int32_t device, int32_t* kbPerSec
     Call c("GetMaxReadSpeed", format("device=%d", device));
     if (int32_t rc = c.begin(kInit | kDevice)) return c.ret(rc);
     if (!validDevice(device) || !kbPerSecond) return c.ret(c.fail(FOX_E_INVALID_ARGUMENT));
-    *kbPerSecond = Recorder::get().cfg.maxReadKB;
+    *kbPerSecond = Recorder::get().m_cfg.maxReadKB;
     c.note(format("speed=%d", *kbPerSecond));
     return c.ret(0);
 }
@@ -342,7 +342,7 @@ FOXSDK_API int32_t FOXSDK_CALL GetPossibleBurnSpeeds(int32_t device, FoxSpeedEnt
         return c.ret(0);
     }
     std::string list;
-    for (int32_t kb : r.cfg.medium.speedsKB) {
+    for (int32_t kb : r.m_cfg.medium.speedsKB) {
         if (*count >= room) break;
         speeds[*count].fFactor = float(kb) / float(FOXSDK_DVD_1X_KBPS);
         speeds[*count].nSpeed = kb;
@@ -368,7 +368,7 @@ FOXSDK_API int32_t FOXSDK_CALL SetBurnSpeed(int32_t device, int32_t speed) {
     Call c("SetBurnSpeed", format("device=%d, speed=%d", device, speed));
     if (int32_t rc = c.begin(kInit | kDevice)) return c.ret(rc);
     if (!validDevice(device) || speed < 0) return c.ret(c.fail(FOX_E_INVALID_ARGUMENT));
-    Recorder::get().burnSpeed = speed;  // 0: the fastest
+    Recorder::get().m_burnSpeed = speed;  // 0: the fastest
     return c.ret(0);
 }
 
@@ -377,7 +377,7 @@ FOXSDK_API int32_t FOXSDK_CALL GetOptions(FoxOptions* options) {
     Call c("GetOptions", "");
     if (int32_t rc = c.begin(kInit)) return c.ret(rc);
     if (!options) return c.ret(c.fail(FOX_E_INVALID_ARGUMENT));
-    *options = Recorder::get().options;
+    *options = Recorder::get().m_options;
     return c.ret(0);
 }
 
@@ -394,7 +394,7 @@ FOXSDK_API int32_t FOXSDK_CALL SetOptions(const FoxOptions* options) {
     if (int32_t rc = c.begin(kInit | kIdle)) return c.ret(rc);
     if (!options || !terminated(options->szVolumeLabel, 128))
         return c.ret(c.fail(FOX_E_INVALID_ARGUMENT, "the label needs its terminator within 128 characters"));
-    Recorder::get().options = *options;
+    Recorder::get().m_options = *options;
     unprepare();
     return c.ret(0);
 }
@@ -404,7 +404,7 @@ FOXSDK_API int32_t FOXSDK_CALL GetISOInfoEx(FoxIsoInfo* info) {
     Call c("GetISOInfoEx", "");
     if (int32_t rc = c.begin(kInit)) return c.ret(rc);
     if (!info) return c.ret(c.fail(FOX_E_INVALID_ARGUMENT));
-    *info = Recorder::get().iso;
+    *info = Recorder::get().m_iso;
     return c.ret(0);
 }
 
@@ -417,7 +417,7 @@ FOXSDK_API int32_t FOXSDK_CALL SetISOInfoEx(const FoxIsoInfo* info) {
     Call c("SetISOInfoEx", args);
     if (int32_t rc = c.begin(kInit | kIdle)) return c.ret(rc);
     if (!info) return c.ret(c.fail(FOX_E_INVALID_ARGUMENT));
-    Recorder::get().iso = *info;
+    Recorder::get().m_iso = *info;
     unprepare();
     return c.ret(0);
 }
@@ -426,7 +426,7 @@ FOXSDK_API int32_t FOXSDK_CALL ClearAll() {
     Lock l;
     Call c("ClearAll", "");
     if (int32_t rc = c.begin(kInit | kIdle)) return c.ret(rc);
-    Recorder::get().added.clear();
+    Recorder::get().m_added.clear();
     unprepare();
     return c.ret(0);
 }
@@ -439,7 +439,7 @@ FOXSDK_API int32_t FOXSDK_CALL AddDir(FoxDirEntry dir) {
                             dir.nAddMode));
     if (int32_t rc = c.begin(kInit | kIdle)) return c.ret(rc);
     Recorder& r = Recorder::get();
-    if (r.projectType < 0) return c.ret(c.fail(FOX_E_NO_PROJECT));
+    if (r.m_projectType < 0) return c.ret(c.fail(FOX_E_NO_PROJECT));
     if (!dir.lpszSourceDir || !*dir.lpszSourceDir || (dir.nAddMode != FOX_ADD_CONTENTS && dir.nAddMode != FOX_ADD_FOLDER))
         return c.ret(c.fail(FOX_E_INVALID_ARGUMENT));
     AddedDir a;
@@ -453,7 +453,7 @@ FOXSDK_API int32_t FOXSDK_CALL AddDir(FoxDirEntry dir) {
     a.attributeMask = dir.nAttributeMask;
     a.recursive = dir.bRecursive != 0;
     a.mode = dir.nAddMode;
-    r.added.push_back(a);
+    r.m_added.push_back(a);
     unprepare();
     return c.ret(0);
 }
@@ -464,33 +464,33 @@ FOXSDK_API int32_t FOXSDK_CALL Prepare() {
     if (int32_t rc = c.begin(kInit | kDevice | kIdle)) return c.ret(rc);
     Recorder& r = Recorder::get();
     unprepare();
-    if (r.projectType < 0) return c.ret(c.fail(FOX_E_NO_PROJECT));
+    if (r.m_projectType < 0) return c.ret(c.fail(FOX_E_NO_PROJECT));
     MediumState m = r.medium();
     if (m.type == 0) return c.ret(c.fail(FOX_E_NO_MEDIUM));
     bool eraseFirst = false;
     if (m.status != FOX_STATUS_BLANK || m.used > 0) {
         if (!isRewritable(m.type)) return c.ret(c.fail(FOX_E_MEDIUM_FULL));
-        if (!r.options.bAutoErase) return c.ret(c.fail(FOX_E_NOT_BLANK));
+        if (!r.m_options.bAutoErase) return c.ret(c.fail(FOX_E_NOT_BLANK));
         eraseFirst = true;
     }
-    if (r.added.empty()) return c.ret(c.fail(FOX_E_EMPTY_PROJECT));
+    if (r.m_added.empty()) return c.ret(c.fail(FOX_E_EMPTY_PROJECT));
 
     burnimage::SourceNode root;
     root.isDir = true;
     root.mtime = time(nullptr);
     try {
-        for (const AddedDir& a : r.added) addToTree(root, a);
+        for (const AddedDir& a : r.m_added) addToTree(root, a);
     } catch (const std::exception& e) {
         return c.ret(c.fail(FOX_E_SOURCE, e.what()));
     }
     burnimage::VolumeOptions vo;
-    vo.label = toUtf8(std::wstring(r.options.szVolumeLabel, wcsnlen(r.options.szVolumeLabel, 128)));
-    vo.volumeSet = isoText(r.iso.szVolumeSet, 128);
-    vo.publisher = isoText(r.iso.szPublisher, 128);
-    vo.preparer = isoText(r.iso.szPreparer, 128);
-    vo.application = isoText(r.iso.szApplication, 128);
-    vo.recordingTime = isoDateOr(r.iso.creation, int64_t(time(nullptr)));
-    vo.dvdVideo = r.projectType == FOX_PROJECT_DVD_VIDEO;
+    vo.label = toUtf8(std::wstring(r.m_options.szVolumeLabel, wcsnlen(r.m_options.szVolumeLabel, 128)));
+    vo.volumeSet = isoText(r.m_iso.szVolumeSet, 128);
+    vo.publisher = isoText(r.m_iso.szPublisher, 128);
+    vo.preparer = isoText(r.m_iso.szPreparer, 128);
+    vo.application = isoText(r.m_iso.szApplication, 128);
+    vo.recordingTime = isoDateOr(r.m_iso.creation, int64_t(time(nullptr)));
+    vo.dvdVideo = r.m_projectType == FOX_PROJECT_DVD_VIDEO;
     auto p = std::make_shared<Prepared>();
     try {
         p->plan = burnimage::ImagePlan::make(root, vo);
@@ -505,31 +505,31 @@ FOXSDK_API int32_t FOXSDK_CALL Prepare() {
     p->eraseFirst = eraseFirst;
     c.note(format("%u files, %llu bytes%s", unsigned(p->plan.files().size()), (unsigned long long)p->plan.byteSize(),
                   eraseFirst ? ", erasing first" : ""));
-    r.prepared = p;
+    r.m_prepared = p;
     return c.ret(0);
 }
 
 FOXSDK_API int32_t FOXSDK_CALL Burn() {
     Lock l;
     Recorder& r = Recorder::get();
-    r.log.startJob();
+    r.m_log.startJob();
     Call c("Burn", "");
     if (int32_t rc = c.begin(kInit | kDevice | kIdle)) return c.ret(rc);
     if (!reapWorker(l, 5000)) return c.ret(c.fail(FOX_E_BUSY));
-    if (!r.prepared) return c.ret(c.fail(FOX_E_NOT_PREPARED));
+    if (!r.m_prepared) return c.ret(c.fail(FOX_E_NOT_PREPARED));
     MediumState m = r.medium();
     if (m.type == 0) return c.ret(c.fail(FOX_E_NO_MEDIUM));
-    if (!sameMedium(m, r.prepared->medium)) return c.ret(c.fail(FOX_E_NOT_PREPARED, "the disc changed"));
+    if (!sameMedium(m, r.m_prepared->medium)) return c.ret(c.fail(FOX_E_NOT_PREPARED, "the disc changed"));
     JobOrder* order = new JobOrder;
     order->kind = JobKind::Burn;
-    order->prepared = r.prepared;
-    order->cfg = r.cfg;
-    order->options = r.options;
+    order->prepared = r.m_prepared;
+    order->cfg = r.m_cfg;
+    order->options = r.m_options;
     order->imagePath = r.imagePath();
     order->medium = m;
-    order->eraseFirst = r.prepared->eraseFirst;
+    order->eraseFirst = r.m_prepared->eraseFirst;
     // The disc is about to change: a second Burn needs a new Prepare.
-    r.prepared.reset();
+    r.m_prepared.reset();
     std::string image = toUtf8(order->imagePath);
     if (!startJob(order)) return c.ret(c.fail(FOX_E_BUSY, "cannot start the job thread"));
     c.note("image " + image);
@@ -539,7 +539,7 @@ FOXSDK_API int32_t FOXSDK_CALL Burn() {
 FOXSDK_API int32_t FOXSDK_CALL Erase(int32_t quick, int32_t eject) {
     Lock l;
     Recorder& r = Recorder::get();
-    r.log.startJob();
+    r.m_log.startJob();
     Call c("Erase", format("quick=%d, eject=%d", quick, eject));
     if (int32_t rc = c.begin(kInit | kDevice | kIdle)) return c.ret(rc);
     if (!reapWorker(l, 5000)) return c.ret(c.fail(FOX_E_BUSY));
@@ -548,8 +548,8 @@ FOXSDK_API int32_t FOXSDK_CALL Erase(int32_t quick, int32_t eject) {
     if (!r.erasable(m.type)) return c.ret(c.fail(FOX_E_NOT_ERASABLE, r.mediumName(m)));
     JobOrder* order = new JobOrder;
     order->kind = JobKind::Erase;
-    order->cfg = r.cfg;
-    order->options = r.options;
+    order->cfg = r.m_cfg;
+    order->options = r.m_options;
     order->imagePath = r.imagePath();
     order->medium = m;
     unprepare();
@@ -562,15 +562,15 @@ FOXSDK_API int32_t FOXSDK_CALL Abort() {
     Call c("Abort", "");
     if (int32_t rc = c.begin(kInit)) return c.ret(rc);
     Recorder& r = Recorder::get();
-    if (r.jobKind != JobKind::Burn) return c.ret(c.fail(FOX_E_NOT_RUNNING));
-    if (r.abortRequested) {
+    if (r.m_jobKind != JobKind::Burn) return c.ret(c.fail(FOX_E_NOT_RUNNING));
+    if (r.m_abortRequested) {
         c.note("already requested");
         return c.ret(0);
     }
-    if (r.phase != JobPhase::Writing) return c.ret(c.fail(FOX_E_TOO_LATE));
-    r.abortRequested = true;
-    r.abortTick = GetTickCount();
-    SetEvent(r.abortEvent);
+    if (r.m_phase != JobPhase::Writing) return c.ret(c.fail(FOX_E_TOO_LATE));
+    r.m_abortRequested = true;
+    r.m_abortTick = GetTickCount();
+    SetEvent(r.m_abortEvent);
     return c.ret(0);
 }
 
@@ -599,7 +599,7 @@ FOXSDK_API int32_t FOXSDK_CALL SaveLogToFile(const wchar_t* path) {
     if (!path || !*path) return c.ret(c.fail(FOX_E_INVALID_ARGUMENT));
     Recorder& r = Recorder::get();
     std::string text = "Image recorder job log\r\n";
-    for (const std::string& line : r.log.jobLines()) text += line + "\r\n";
+    for (const std::string& line : r.m_log.jobLines()) text += line + "\r\n";
     // The folder is the caller's: a missing one is an error, not made here.
     HANDLE h = CreateFileW(path, GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS, 0, nullptr);
     if (h == INVALID_HANDLE_VALUE) return c.ret(c.fail(FOX_E_WRITE, win32Message(GetLastError())));
@@ -629,9 +629,9 @@ FOXSDK_API int32_t FOXSDK_CALL SetInfoTextEventCallback(FoxInfoTextEvent fn, int
     if (fn)
         if (int32_t rc = c.begin(kNone)) return c.ret(rc);
     Recorder& r = Recorder::get();
-    r.cb.infoText = fn;
-    r.cb.infoMinLevel = minimumLevel;
-    r.cb.infoTextUser = fn ? user : nullptr;
+    r.m_cb.infoText = fn;
+    r.m_cb.infoMinLevel = minimumLevel;
+    r.m_cb.infoTextUser = fn ? user : nullptr;
     return c.ret(0);
 }
 FOXSDK_API int32_t FOXSDK_CALL SetStartVerifyEventCallback(FoxStartVerifyEvent fn, void* user) {

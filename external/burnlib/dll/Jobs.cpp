@@ -14,10 +14,10 @@ namespace {
 
 Callbacks callbacks() {
     Lock l;
-    return Recorder::get().cb;
+    return Recorder::get().m_cb;
 }
 
-void event(const std::string& text) { Recorder::get().log.line("event " + text); }
+void event(const std::string& text) { Recorder::get().m_log.line("event " + text); }
 
 std::wstring discPath(const PlacedFile& f) {
     std::wstring p = fromUtf8(f.discPath);
@@ -34,9 +34,9 @@ void info(int32_t level, const std::string& text) {
 
 class Job {
 public:
-    explicit Job(JobOrder* order) : s_(*order), start_(GetTickCount()) {}
+    explicit Job(JobOrder* order) : m_order(*order), m_start(GetTickCount()) {}
     void run() {
-        if (s_.kind == JobKind::Burn) burn();
+        if (m_order.kind == JobKind::Burn) burn();
         else erase();
         event("JobDone()");
         Callbacks c = callbacks();
@@ -44,10 +44,10 @@ public:
     }
 
 private:
-    JobOrder s_;
-    DWORD start_;
-    float lastPercent_ = -1.0f;
-    bool held_ = false;
+    JobOrder m_order;
+    DWORD m_start;
+    float m_lastPercent = -1.0f;
+    bool m_held = false;
 
     // An accepted Abort takes effect here, SlowAbortMs after it was asked for.
     bool abortDue() {
@@ -55,16 +55,16 @@ private:
         {
             Lock l;
             Recorder& r = Recorder::get();
-            if (!r.abortRequested) return false;
-            since = GetTickCount() - r.abortTick;
+            if (!r.m_abortRequested) return false;
+            since = GetTickCount() - r.m_abortTick;
         }
-        if (since < s_.cfg.slowAbortMs) Sleep(s_.cfg.slowAbortMs - since);
+        if (since < m_order.cfg.slowAbortMs) Sleep(m_order.cfg.slowAbortMs - since);
         return true;
     }
 
     void process(float percent, uint64_t done, uint64_t total) {
-        lastPercent_ = percent;
-        double elapsed = (GetTickCount() - start_) / 1000.0;
+        m_lastPercent = percent;
+        double elapsed = (GetTickCount() - m_start) / 1000.0;
         int32_t remaining = percent > 0 ? int32_t(elapsed * (100.0 - percent) / percent) : -1;
         event(format("Process(percent=%.2f, written=%llu, total=%llu)", percent, (unsigned long long)done,
                      (unsigned long long)total));
@@ -77,17 +77,17 @@ private:
     // Progress of the writing: paced, held and failed as the settings ask.
     void progress(uint64_t done, uint64_t total) {
         float percent = total ? float(double(done) * 100.0 / double(total)) : 100.0f;
-        if (s_.cfg.failAtPercent >= 0 && percent >= float(s_.cfg.failAtPercent)) throw ImageError(s_.cfg.failText);
-        if (percent >= lastPercent_ + 0.25f || (done == total && lastPercent_ < 100.0f)) process(percent, done, total);
-        if (!held_ && s_.cfg.holdAtPercent >= 0 && percent >= float(s_.cfg.holdAtPercent)) {
-            held_ = true;
-            event(format("Hold(percent=%d)", s_.cfg.holdAtPercent));
-            WaitForSingleObject(Recorder::get().abortEvent, s_.cfg.holdMaxMs);
+        if (m_order.cfg.failAtPercent >= 0 && percent >= float(m_order.cfg.failAtPercent)) throw ImageError(m_order.cfg.failText);
+        if (percent >= m_lastPercent + 0.25f || (done == total && m_lastPercent < 100.0f)) process(percent, done, total);
+        if (!m_held && m_order.cfg.holdAtPercent >= 0 && percent >= float(m_order.cfg.holdAtPercent)) {
+            m_held = true;
+            event(format("Hold(percent=%d)", m_order.cfg.holdAtPercent));
+            WaitForSingleObject(Recorder::get().m_abortEvent, m_order.cfg.holdMaxMs);
         }
-        if (s_.cfg.paceKBps) {
-            double due = double(done) / (double(s_.cfg.paceKBps) * 1024.0) * 1000.0;
-            DWORD elapsed = GetTickCount() - start_;
-            if (due > elapsed) WaitForSingleObject(Recorder::get().abortEvent, DWORD(due - elapsed));
+        if (m_order.cfg.paceKBps) {
+            double due = double(done) / (double(m_order.cfg.paceKBps) * 1024.0) * 1000.0;
+            DWORD elapsed = GetTickCount() - m_start;
+            if (due > elapsed) WaitForSingleObject(Recorder::get().m_abortEvent, DWORD(due - elapsed));
         }
     }
 
@@ -121,7 +121,7 @@ private:
 
     void setPhase(JobPhase p) {
         Lock l;
-        Recorder::get().phase = p;
+        Recorder::get().m_phase = p;
     }
 
     void saveMedium(const MediumState& m) {
@@ -139,7 +139,7 @@ private:
     void corrupt(const std::wstring& image, int n) {
         HANDLE h = CreateFileW(image.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
         if (h == INVALID_HANDLE_VALUE) return;
-        for (const PlacedFile& f : s_.prepared->plan.files()) {
+        for (const PlacedFile& f : m_order.prepared->plan.files()) {
             if (n <= 0) break;
             if (f.size == 0) continue;
             OVERLAPPED ov = {};
@@ -158,14 +158,14 @@ private:
     }
 
     void burn() {
-        const burnimage::ImagePlan& plan = s_.prepared->plan;
-        std::wstring image = s_.imagePath, temp = s_.imagePath + L".partial";
+        const burnimage::ImagePlan& plan = m_order.prepared->plan;
+        std::wstring image = m_order.imagePath, temp = m_order.imagePath + L".partial";
         std::wstring error;
         try {
             info(FOX_INFO_NOTE, format("Writing %u files (%llu bytes) to %s", unsigned(plan.files().size()),
                                        (unsigned long long)plan.byteSize(), toUtf8(image).c_str()));
-            MediumState m = s_.medium;
-            if (s_.eraseFirst) {
+            MediumState m = m_order.medium;
+            if (m_order.eraseFirst) {
                 info(FOX_INFO_NOTE, "Erasing the disc before writing");
                 DeleteFileW(image.c_str());
                 m.status = FOX_STATUS_BLANK;
@@ -186,8 +186,8 @@ private:
                 // An Abort accepted before this point wins, even if the data is all written.
                 Lock l;
                 Recorder& r = Recorder::get();
-                if (r.abortRequested) throw Cancelled();
-                r.phase = JobPhase::Closing;
+                if (r.m_abortRequested) throw Cancelled();
+                r.m_phase = JobPhase::Closing;
             }
             event("Finalize()");
             Callbacks c = callbacks();
@@ -198,11 +198,11 @@ private:
             // Disc at once: a write-once disc is closed; a rewritable one holds data.
             m.used = plan.byteSize();
             m.status = isRewritable(m.type) ? FOX_STATUS_APPENDABLE : FOX_STATUS_COMPLETE;
-            m.label = toUtf8(std::wstring(s_.options.szVolumeLabel,
-                                          wcsnlen(s_.options.szVolumeLabel, 128)));
+            m.label = toUtf8(std::wstring(m_order.options.szVolumeLabel,
+                                          wcsnlen(m_order.options.szVolumeLabel, 128)));
             saveMedium(m);
-            if (s_.options.bVerify) {
-                if (s_.cfg.verifyErrors > 0) corrupt(image, s_.cfg.verifyErrors);
+            if (m_order.options.bVerify) {
+                if (m_order.cfg.verifyErrors > 0) corrupt(image, m_order.cfg.verifyErrors);
                 event("StartVerify()");
                 c = callbacks();
                 if (c.startVerify) c.startVerify(c.startVerifyUser);
@@ -232,12 +232,12 @@ private:
         std::wstring error;
         try {
             for (int step = 0; step <= 10; ++step) {
-                if (s_.cfg.failAtPercent >= 0 && step * 10 >= s_.cfg.failAtPercent) throw ImageError(s_.cfg.failText);
+                if (m_order.cfg.failAtPercent >= 0 && step * 10 >= m_order.cfg.failAtPercent) throw ImageError(m_order.cfg.failText);
                 process(float(step * 10), 0, 0);
-                if (s_.cfg.eraseMs && step < 10) Sleep(s_.cfg.eraseMs / 10);
+                if (m_order.cfg.eraseMs && step < 10) Sleep(m_order.cfg.eraseMs / 10);
             }
-            DeleteFileW(s_.imagePath.c_str());
-            MediumState m = s_.medium;
+            DeleteFileW(m_order.imagePath.c_str());
+            MediumState m = m_order.medium;
             m.status = FOX_STATUS_BLANK;
             m.used = 0;
             m.label.clear();
@@ -264,10 +264,10 @@ DWORD WINAPI jobThread(void* p) {
     }
     Lock l;
     Recorder& r = Recorder::get();
-    r.jobKind = JobKind::None;
-    r.phase = JobPhase::Idle;
-    r.abortRequested = false;
-    ResetEvent(r.abortEvent);
+    r.m_jobKind = JobKind::None;
+    r.m_phase = JobPhase::Idle;
+    r.m_abortRequested = false;
+    ResetEvent(r.m_abortEvent);
     return 0;
 }
 
@@ -275,20 +275,20 @@ DWORD WINAPI jobThread(void* p) {
 
 bool startJob(JobOrder* order) {
     Recorder& r = Recorder::get();
-    r.abortRequested = false;
-    ResetEvent(r.abortEvent);
-    r.jobKind = order->kind;
-    r.phase = JobPhase::Writing;
+    r.m_abortRequested = false;
+    ResetEvent(r.m_abortEvent);
+    r.m_jobKind = order->kind;
+    r.m_phase = JobPhase::Writing;
     DWORD id = 0;
     HANDLE h = CreateThread(nullptr, 0, jobThread, order, 0, &id);
     if (!h) {
         delete order;
-        r.jobKind = JobKind::None;
-        r.phase = JobPhase::Idle;
+        r.m_jobKind = JobKind::None;
+        r.m_phase = JobPhase::Idle;
         return false;
     }
-    r.worker = h;
-    r.workerId = id;
+    r.m_worker = h;
+    r.m_workerId = id;
     return true;
 }
 

@@ -42,57 +42,57 @@ Recorder& Recorder::get() {
 }
 
 Recorder::Recorder() {
-    InitializeCriticalSection(&cs);
-    abortEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-    folder = libraryFolder();
+    InitializeCriticalSection(&m_cs);
+    m_abortEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    m_folder = libraryFolder();
     defaults();
 }
 
 void Recorder::defaults() {
-    memset(&options, 0, sizeof options);
-    options.bFinalize = 1;
-    options.nWriteMethod = 0x400000;
-    options.bEject = 1;
-    memset(&iso, 0, sizeof iso);
-    iso.bIsoLevel = 1;
-    iso.nCharacterSet = 1;
-    projectType = -1;
-    burnSpeed = 0;
-    added.clear();
-    prepared.reset();
+    memset(&m_options, 0, sizeof m_options);
+    m_options.bFinalize = 1;
+    m_options.nWriteMethod = 0x400000;
+    m_options.bEject = 1;
+    memset(&m_iso, 0, sizeof m_iso);
+    m_iso.bIsoLevel = 1;
+    m_iso.nCharacterSet = 1;
+    m_projectType = -1;
+    m_burnSpeed = 0;
+    m_added.clear();
+    m_prepared.reset();
 }
 
 std::wstring Recorder::settingsPath() const {
     wchar_t buf[2048];
     DWORD n = GetEnvironmentVariableW(L"FOXIMG_SETTINGS", buf, 2048);
     if (n > 0 && n < 2048) return std::wstring(buf, n);
-    return folder + L"ImageRecorder.ini";
+    return m_folder + L"ImageRecorder.ini";
 }
 
 std::wstring Recorder::resolve(const std::string& configured, const wchar_t* fallback) const {
-    if (configured.empty()) return folder + fallback;
+    if (configured.empty()) return m_folder + fallback;
     std::wstring p = fromUtf8(configured);
     bool absolute = (p.size() > 1 && p[1] == L':') || (!p.empty() && (p[0] == L'\\' || p[0] == L'/'));
-    return absolute ? p : folder + p;
+    return absolute ? p : m_folder + p;
 }
 
 void Recorder::loadConfig() {
     std::string text;
     readFileText(settingsPath(), text);  // a missing file means the defaults
-    cfg = parseRecorderConfig(text, [](const std::string& key, std::string& value) {
+    m_cfg = parseRecorderConfig(text, [](const std::string& key, std::string& value) {
         wchar_t buf[2048];
         DWORD n = GetEnvironmentVariableW((L"FOXIMG_" + fromUtf8(key)).c_str(), buf, 2048);
         if (n == 0 || n >= 2048) return false;
         value = toUtf8(std::wstring(buf, n));
         return true;
     });
-    cfgProblems.clear();
-    for (const std::string& p : cfg.problems) cfgProblems += (cfgProblems.empty() ? "" : "; ") + p;
+    m_cfgProblems.clear();
+    for (const std::string& p : m_cfg.problems) m_cfgProblems += (m_cfgProblems.empty() ? "" : "; ") + p;
 }
 
 MediumState Recorder::medium() const {
     MediumState s;
-    const MediumSpec& m = cfg.medium;
+    const MediumSpec& m = m_cfg.medium;
     s.signature = m.signature();
     if (!m.present) return s;
     std::string text;
@@ -119,13 +119,13 @@ void Recorder::saveMedium(const MediumState& m) {
         ok = CloseHandle(h) && ok;
     }
     if (!ok || !MoveFileExW(temp.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-        log.line("warning: cannot write the medium state to " + toUtf8(path) + ": " + win32Message(GetLastError()));
+        m_log.line("warning: cannot write the medium state to " + toUtf8(path) + ": " + win32Message(GetLastError()));
         DeleteFileW(temp.c_str());
     }
 }
 
 std::string Recorder::mediumName(const MediumState& m) const {
-    if (!cfg.medium.name.empty()) return cfg.medium.name;
+    if (!m_cfg.medium.name.empty()) return m_cfg.medium.name;
     const MediumKind* k = mediumKindByCode(m.type);
     return k ? k->name : "DVD";
 }
@@ -135,8 +135,8 @@ bool Recorder::erasable(uint16_t type) const {
     case FOX_MEDIUM_DVD_RAM:
     case FOX_MEDIUM_DVD_RW_RO:
     case FOX_MEDIUM_DVD_PLUS_RW: return true;
-    case FOX_MEDIUM_DVD_RW: return (cfg.capsLow & FOX_CAP_LOW_DVD_RW) != 0;
-    case FOX_MEDIUM_DVD_PLUS_RW_DL: return (cfg.capsLow & FOX_CAP_LOW_DVD_PLUS_RW) != 0;
+    case FOX_MEDIUM_DVD_RW: return (m_cfg.capsLow & FOX_CAP_LOW_DVD_RW) != 0;
+    case FOX_MEDIUM_DVD_PLUS_RW_DL: return (m_cfg.capsLow & FOX_CAP_LOW_DVD_PLUS_RW) != 0;
     default: return false;
     }
 }
@@ -184,18 +184,18 @@ const char* errorText(int32_t code) {
 
 bool reapWorker(Lock& lock, DWORD waitMs) {
     Recorder& r = Recorder::get();
-    if (!r.worker) return true;
-    if (r.jobKind != JobKind::None && r.phase != JobPhase::Ending) return false;
-    if (GetCurrentThreadId() == r.workerId) return false;  // called from a callback of that job
-    HANDLE h = r.worker;
+    if (!r.m_worker) return true;
+    if (r.m_jobKind != JobKind::None && r.m_phase != JobPhase::Ending) return false;
+    if (GetCurrentThreadId() == r.m_workerId) return false;  // called from a callback of that job
+    HANDLE h = r.m_worker;
     lock.unlock();
     DWORD w = WaitForSingleObject(h, waitMs);
     lock.relock();
     if (w != WAIT_OBJECT_0) return false;
-    if (r.worker == h) {
+    if (r.m_worker == h) {
         CloseHandle(h);
-        r.worker = nullptr;
-        r.workerId = 0;
+        r.m_worker = nullptr;
+        r.m_workerId = 0;
     }
     return true;
 }

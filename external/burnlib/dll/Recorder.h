@@ -56,34 +56,34 @@ class Recorder {
 public:
     static Recorder& get();
 
-    CRITICAL_SECTION cs;
-    CallLog log;
-    std::wstring folder;  // the library's folder, with a trailing backslash
-    bool initialized = false;
-    RecorderConfig cfg;
-    std::string cfgProblems;
-    int32_t projectType = -1;
-    int32_t burnSpeed = 0;
-    FoxOptions options;
-    FoxIsoInfo iso;
-    std::vector<AddedDir> added;
-    std::shared_ptr<Prepared> prepared;
-    Callbacks cb;
+    CRITICAL_SECTION m_cs;
+    CallLog m_log;
+    std::wstring m_folder;  // the library's folder, with a trailing backslash
+    bool m_initialized = false;
+    RecorderConfig m_cfg;
+    std::string m_cfgProblems;
+    int32_t m_projectType = -1;
+    int32_t m_burnSpeed = 0;
+    FoxOptions m_options;
+    FoxIsoInfo m_iso;
+    std::vector<AddedDir> m_added;
+    std::shared_ptr<Prepared> m_prepared;
+    Callbacks m_cb;
 
-    HANDLE worker = nullptr;
-    DWORD workerId = 0;
-    JobKind jobKind = JobKind::None;
-    JobPhase phase = JobPhase::Idle;
-    bool abortRequested = false;
-    DWORD abortTick = 0;
-    HANDLE abortEvent = nullptr;  // manual reset; wakes a paced or held job
+    HANDLE m_worker = nullptr;
+    DWORD m_workerId = 0;
+    JobKind m_jobKind = JobKind::None;
+    JobPhase m_phase = JobPhase::Idle;
+    bool m_abortRequested = false;
+    DWORD m_abortTick = 0;
+    HANDLE m_abortEvent = nullptr;  // manual reset; wakes a paced or held job
 
     void loadConfig();
     std::wstring settingsPath() const;
     std::wstring resolve(const std::string& configured, const wchar_t* fallback) const;
-    std::wstring imagePath() const { return resolve(cfg.imagePath, L"burn\\disc.iso"); }
-    std::wstring statePath() const { return resolve(cfg.stateFile, L"ImageRecorder.state"); }
-    std::wstring callLogPath() const { return cfg.callLogOff ? std::wstring() : resolve(cfg.callLog, L"ImageRecorder.log"); }
+    std::wstring imagePath() const { return resolve(m_cfg.imagePath, L"burn\\disc.iso"); }
+    std::wstring statePath() const { return resolve(m_cfg.stateFile, L"ImageRecorder.state"); }
+    std::wstring callLogPath() const { return m_cfg.callLogOff ? std::wstring() : resolve(m_cfg.callLog, L"ImageRecorder.log"); }
 
     MediumState medium() const;  // type 0: no medium
     void saveMedium(const MediumState& m);
@@ -101,22 +101,22 @@ const char* errorText(int32_t code);
 
 class Lock {
 public:
-    Lock() : cs_(&Recorder::get().cs) { EnterCriticalSection(cs_); }
+    Lock() : m_cs(&Recorder::get().m_cs) { EnterCriticalSection(m_cs); }
     ~Lock() {
-        if (held_) LeaveCriticalSection(cs_);
+        if (m_held) LeaveCriticalSection(m_cs);
     }
     void unlock() {
-        LeaveCriticalSection(cs_);
-        held_ = false;
+        LeaveCriticalSection(m_cs);
+        m_held = false;
     }
     void relock() {
-        EnterCriticalSection(cs_);
-        held_ = true;
+        EnterCriticalSection(m_cs);
+        m_held = true;
     }
 
 private:
-    CRITICAL_SECTION* cs_;
-    bool held_ = true;
+    CRITICAL_SECTION* m_cs;
+    bool m_held = true;
 };
 
 // Starts the job thread (the caller holds the lock and has set jobKind).

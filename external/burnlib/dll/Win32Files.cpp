@@ -103,19 +103,19 @@ void mergeInto(SourceNode& parent, SourceNode&& node) {
 
 class Win32Stream : public burnimage::SourceStream {
 public:
-    Win32Stream(HANDLE h, std::string path) : h_(h), path_(std::move(path)) {}
-    ~Win32Stream() override { CloseHandle(h_); }
+    Win32Stream(HANDLE h, std::string path) : m_handle(h), m_path(std::move(path)) {}
+    ~Win32Stream() override { CloseHandle(m_handle); }
     size_t read(uint8_t* buf, size_t n) override {
         DWORD got = 0;
         DWORD want = DWORD(std::min<size_t>(n, 1u << 30));
-        if (!ReadFile(h_, buf, want, &got, nullptr))
-            throw ImageError("cannot read \"" + path_ + "\": " + win32Message(GetLastError()));
+        if (!ReadFile(m_handle, buf, want, &got, nullptr))
+            throw ImageError("cannot read \"" + m_path + "\": " + win32Message(GetLastError()));
         return got;
     }
 
 private:
-    HANDLE h_;
-    std::string path_;
+    HANDLE m_handle;
+    std::string m_path;
 };
 
 }  // namespace
@@ -189,48 +189,48 @@ std::unique_ptr<burnimage::SourceStream> Win32Reader::open(const std::string& so
     return std::unique_ptr<burnimage::SourceStream>(new Win32Stream(h, source));
 }
 
-Win32FileSink::Win32FileSink(const std::wstring& path) : path_(path) {
+Win32FileSink::Win32FileSink(const std::wstring& path) : m_path(path) {
     // A new file, not an emptied one: under Wine, CREATE_ALWAYS truncates, and
     // a file system asked to truncate a file (ext4) writes all of it out when
     // it is closed, so that the burn would end only once the disk had it.
     DeleteFileW(path.c_str());
-    h_ = CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW, FILE_FLAG_SEQUENTIAL_SCAN,
+    m_handle = CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW, FILE_FLAG_SEQUENTIAL_SCAN,
                      nullptr);
-    if (h_ == INVALID_HANDLE_VALUE)
+    if (m_handle == INVALID_HANDLE_VALUE)
         throw ImageError("cannot create \"" + toUtf8(path) + "\": " + win32Message(GetLastError()));
 }
 
 Win32FileSink::~Win32FileSink() {
-    if (h_ != INVALID_HANDLE_VALUE) CloseHandle(h_);
+    if (m_handle != INVALID_HANDLE_VALUE) CloseHandle(m_handle);
 }
 
 void Win32FileSink::write(const uint8_t* buf, size_t n) {
     while (n) {
         DWORD put = 0;
         DWORD want = DWORD(std::min<size_t>(n, 1u << 30));
-        if (!WriteFile(h_, buf, want, &put, nullptr) || put == 0)
-            throw ImageError("cannot write \"" + toUtf8(path_) + "\": " + win32Message(GetLastError()));
+        if (!WriteFile(m_handle, buf, want, &put, nullptr) || put == 0)
+            throw ImageError("cannot write \"" + toUtf8(m_path) + "\": " + win32Message(GetLastError()));
         buf += put;
         n -= put;
     }
 }
 
 void Win32FileSink::close() {
-    if (h_ == INVALID_HANDLE_VALUE) return;
-    BOOL ok = CloseHandle(h_);
-    h_ = INVALID_HANDLE_VALUE;
-    if (!ok) throw ImageError("cannot close \"" + toUtf8(path_) + "\": " + win32Message(GetLastError()));
+    if (m_handle == INVALID_HANDLE_VALUE) return;
+    BOOL ok = CloseHandle(m_handle);
+    m_handle = INVALID_HANDLE_VALUE;
+    if (!ok) throw ImageError("cannot close \"" + toUtf8(m_path) + "\": " + win32Message(GetLastError()));
 }
 
 Win32ImageSource::Win32ImageSource(const std::wstring& path) {
-    h_ = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN,
+    m_handle = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN,
                      nullptr);
-    if (h_ == INVALID_HANDLE_VALUE)
+    if (m_handle == INVALID_HANDLE_VALUE)
         throw ImageError("cannot open \"" + toUtf8(path) + "\": " + win32Message(GetLastError()));
 }
 
 Win32ImageSource::~Win32ImageSource() {
-    if (h_ != INVALID_HANDLE_VALUE) CloseHandle(h_);
+    if (m_handle != INVALID_HANDLE_VALUE) CloseHandle(m_handle);
 }
 
 size_t Win32ImageSource::readAt(uint64_t offset, uint8_t* buf, size_t n) {
@@ -242,7 +242,7 @@ size_t Win32ImageSource::readAt(uint64_t offset, uint8_t* buf, size_t n) {
         ov.OffsetHigh = DWORD(at >> 32);
         DWORD k = 0;
         DWORD want = DWORD(std::min<size_t>(n - got, 1u << 30));
-        if (!ReadFile(h_, buf + got, want, &k, &ov) || k == 0) break;
+        if (!ReadFile(m_handle, buf + got, want, &k, &ov) || k == 0) break;
         got += k;
     }
     return got;

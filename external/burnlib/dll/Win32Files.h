@@ -43,8 +43,8 @@ public:
     void close();
 
 private:
-    std::wstring path_;
-    HANDLE h_ = INVALID_HANDLE_VALUE;
+    std::wstring m_path;
+    HANDLE m_handle = INVALID_HANDLE_VALUE;
 };
 
 class Win32ImageSource : public burnimage::ImageSource {
@@ -54,7 +54,7 @@ public:
     size_t readAt(uint64_t offset, uint8_t* buf, size_t n) override;
 
 private:
-    HANDLE h_ = INVALID_HANDLE_VALUE;
+    HANDLE m_handle = INVALID_HANDLE_VALUE;
 };
 
 }  // namespace burnlib

@@ -204,23 +204,23 @@ uint32_t ImagePlan::Impl::isoDirBytesOf(const ImageItem& dir) const {
     return used;
 }
 
-ImagePlan::ImagePlan() : impl_(new Impl) {}
+ImagePlan::ImagePlan() : m_impl(new Impl) {}
 ImagePlan::ImagePlan(ImagePlan&&) noexcept = default;
 ImagePlan& ImagePlan::operator=(ImagePlan&&) noexcept = default;
 ImagePlan::~ImagePlan() = default;
 
-uint32_t ImagePlan::sectorCount() const { return impl_->total; }
-const std::vector<PlacedFile>& ImagePlan::files() const { return impl_->files; }
-size_t ImagePlan::directoryCount() const { return impl_->dirCount; }
+uint32_t ImagePlan::sectorCount() const { return m_impl->total; }
+const std::vector<PlacedFile>& ImagePlan::files() const { return m_impl->files; }
+size_t ImagePlan::directoryCount() const { return m_impl->dirCount; }
 
 std::string ImagePlan::isoLabel() const {
-    std::string l = dChars(impl_->options.label, 32);
+    std::string l = dChars(m_impl->options.label, 32);
     return l;
 }
 
 ImagePlan ImagePlan::make(const SourceNode& root, const VolumeOptions& options) {
     ImagePlan plan;
-    Impl& m = *plan.impl_;
+    Impl& m = *plan.m_impl;
     m.options = options;
 
     // Copy the tree; children are indexes into one vector.

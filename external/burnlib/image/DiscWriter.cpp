@@ -181,7 +181,7 @@ struct Piece {
 
 class Generator {
 public:
-    explicit Generator(const ImagePlan::Impl& m) : m_(m) {}
+    explicit Generator(const ImagePlan::Impl& m) : m_plan(m) {}
 
     void make(const Piece& pc, uint8_t* out) const {
         switch (pc.kind) {
@@ -204,19 +204,19 @@ public:
         case Piece::Anchor: anchor(out, pc.start); break;
         case Piece::FileSet: fileSet(out); break;
         case Piece::DirEntry:
-        case Piece::FileEntry: fileEntry(out, m_.items[pc.item]); break;
-        case Piece::DirData: fids(out, m_.items[pc.item]); break;
+        case Piece::FileEntry: fileEntry(out, m_plan.items[pc.item]); break;
+        case Piece::DirData: fids(out, m_plan.items[pc.item]); break;
         case Piece::PathL: pathTable(out, false); break;
         case Piece::PathM: pathTable(out, true); break;
-        case Piece::IsoDir: isoDir(out, m_.items[pc.item]); break;
+        case Piece::IsoDir: isoDir(out, m_plan.items[pc.item]); break;
         case Piece::FileData: break;
         }
     }
 
 private:
-    const ImagePlan::Impl& m_;
+    const ImagePlan::Impl& m_plan;
 
-    int64_t now() const { return m_.options.recordingTime; }
+    int64_t now() const { return m_plan.options.recordingTime; }
 
     static size_t isoRecord(uint8_t* p, const std::string& id, uint32_t extent, uint32_t length,
                             uint8_t flags, int64_t mtime) {
@@ -242,20 +242,20 @@ private:
         memcpy(p + 1, "CD001", 5);
         p[6] = 1;
         isoText(p + 8, 32, "", false);
-        isoText(p + 40, 32, m_.options.label, true);
-        putBoth32(p + 80, m_.total);
+        isoText(p + 40, 32, m_plan.options.label, true);
+        putBoth32(p + 80, m_plan.total);
         putBoth16(p + 120, 1);
         putBoth16(p + 124, 1);
         putBoth16(p + 128, kSectorSize);
-        putBoth32(p + 132, m_.pathTableBytes);
-        put32le(p + 140, m_.pathTableL);
-        put32be(p + 148, m_.pathTableM);
-        const ImageItem& root = m_.items[0];
+        putBoth32(p + 132, m_plan.pathTableBytes);
+        put32le(p + 140, m_plan.pathTableL);
+        put32be(p + 148, m_plan.pathTableM);
+        const ImageItem& root = m_plan.items[0];
         isoRecord(p + 156, std::string(1, '\0'), root.isoSector, dirDataLength(root), 0x02, now());
-        isoText(p + 190, 128, m_.options.volumeSet, false);
-        isoText(p + 318, 128, m_.options.publisher, false);
-        isoText(p + 446, 128, m_.options.preparer, false);
-        isoText(p + 574, 128, m_.options.application, false);
+        isoText(p + 190, 128, m_plan.options.volumeSet, false);
+        isoText(p + 318, 128, m_plan.options.publisher, false);
+        isoText(p + 446, 128, m_plan.options.preparer, false);
+        isoText(p + 574, 128, m_plan.options.application, false);
         isoText(p + 702, 37, "", true);
         isoText(p + 739, 37, "", true);
         isoText(p + 776, 37, "", true);
@@ -274,11 +274,11 @@ private:
             if (inSector + rec > kSectorSize) used += kSectorSize - inSector;
             used += uint32_t(isoRecord(out + used, id, extent, length, flags, mtime));
         };
-        const ImageItem& parent = m_.items[d.isoParent];
+        const ImageItem& parent = m_plan.items[d.isoParent];
         add(std::string(1, '\0'), d.isoSector, dirDataLength(d), 0x02, d.mtime);
         add(std::string(1, '\1'), parent.isoSector, dirDataLength(parent), 0x02, parent.mtime);
         for (int c : d.isoChildren) {
-            const ImageItem& it = m_.items[c];
+            const ImageItem& it = m_plan.items[c];
             if (it.isDir) {
                 add(it.isoIdentifier(), it.isoSector, dirDataLength(it), 0x02, it.mtime);
                 continue;
@@ -297,12 +297,12 @@ private:
 
     void pathTable(uint8_t* out, bool bigEndian) const {
         size_t o = 0;
-        for (int d : m_.isoDirOrder) {
-            const ImageItem& it = m_.items[d];
+        for (int d : m_plan.isoDirOrder) {
+            const ImageItem& it = m_plan.items[d];
             std::string id = d == 0 ? std::string(1, '\0') : it.isoBase;
             out[o] = uint8_t(id.size());
             out[o + 1] = 0;
-            int parentNumber = m_.items[it.isoParent].pathNumber;
+            int parentNumber = m_plan.items[it.isoParent].pathNumber;
             if (bigEndian) {
                 put32be(out + o + 2, it.isoSector);
                 put16be(out + o + 6, uint32_t(parentNumber));
@@ -318,8 +318,8 @@ private:
     std::string volumeSetId() const {
         // The first 16 characters should be unique: the recording time and the size.
         char buf[40];
-        snprintf(buf, sizeof buf, "%08X%08X", uint32_t(now()), m_.total);
-        return std::string(buf) + " " + m_.options.label;
+        snprintf(buf, sizeof buf, "%08X%08X", uint32_t(now()), m_plan.total);
+        return std::string(buf) + " " + m_plan.options.label;
     }
 
     void vds(uint8_t* out, uint32_t base) const {
@@ -327,7 +327,7 @@ private:
         uint8_t* d = out;
         put32le(d + 16, 0);
         put32le(d + 20, 0);
-        dstring(d + 24, 32, m_.options.label);
+        dstring(d + 24, 32, m_plan.options.label);
         put16le(d + 56, 1);
         put16le(d + 58, 1);
         put16le(d + 60, 2);
@@ -347,7 +347,7 @@ private:
         put32le(d + 16, 1);
         regid(d + 20, "*UDF LV Info", kUdfSuffix, 4);
         charspec(d + 52);
-        dstring(d + 116, 128, m_.options.label);
+        dstring(d + 116, 128, m_plan.options.label);
         implRegid(d + 352);
         finishTag(d, 4, base + 1, 512);
 
@@ -359,7 +359,7 @@ private:
         regid(d + 24, "+NSR02", nullptr, 0);
         put32le(d + 184, 1);
         put32le(d + 188, kPartitionStart);
-        put32le(d + 192, m_.partitionLength());
+        put32le(d + 192, m_plan.partitionLength());
         implRegid(d + 196);
         finishTag(d, 5, base + 2, 512);
 
@@ -367,7 +367,7 @@ private:
         d = out + 3 * kSectorSize;
         put32le(d + 16, 3);
         charspec(d + 20);
-        dstring(d + 84, 128, m_.options.label);
+        dstring(d + 84, 128, m_plan.options.label);
         put32le(d + 212, kSectorSize);
         domainRegid(d + 216);
         longAd(d + 248, kSectorSize, 0);  // file set descriptor
@@ -396,14 +396,14 @@ private:
         uint8_t* d = out;
         udfTimestamp(d + 16, now());
         put32le(d + 28, 1);  // closed
-        put64le(d + 40, m_.nextUniqueId);
+        put64le(d + 40, m_plan.nextUniqueId);
         put32le(d + 72, 1);
         put32le(d + 76, 46);
         put32le(d + 80, 0);  // free blocks
-        put32le(d + 84, m_.partitionLength());
+        put32le(d + 84, m_plan.partitionLength());
         implRegid(d + 88);
-        put32le(d + 120, uint32_t(m_.fileCount));
-        put32le(d + 124, uint32_t(m_.dirCount));
+        put32le(d + 120, uint32_t(m_plan.fileCount));
+        put32le(d + 124, uint32_t(m_plan.dirCount));
         put16le(d + 128, 0x0102);
         put16le(d + 130, 0x0102);
         put16le(d + 132, 0x0102);
@@ -427,10 +427,10 @@ private:
         put32le(d + 32, 1);
         put32le(d + 36, 1);
         charspec(d + 48);
-        dstring(d + 112, 128, m_.options.label);
+        dstring(d + 112, 128, m_plan.options.label);
         charspec(d + 240);
-        dstring(d + 304, 32, m_.options.label);
-        longAd(d + 400, kSectorSize, m_.items[0].feLbn);
+        dstring(d + 304, 32, m_plan.options.label);
+        longAd(d + 400, kSectorSize, m_plan.items[0].feLbn);
         domainRegid(d + 416);
         finishTag(d, 256, 0, 512);
         finishTag(out + kSectorSize, 8, 1, 512);
@@ -493,9 +493,9 @@ private:
             finishTag(d, 257, dir.fidLbn + o / kSectorSize, len);
             o += len;
         };
-        one(&m_.items[dir.parent], std::string(), 0x0A);  // parent, a folder
+        one(&m_plan.items[dir.parent], std::string(), 0x0A);  // parent, a folder
         for (int c : dir.children) {
-            const ImageItem& it = m_.items[c];
+            const ImageItem& it = m_plan.items[c];
             one(&it, encodeCs0(decodeUtf8(it.name), 255), it.isDir ? 0x02 : 0x00);
         }
     }
@@ -530,17 +530,17 @@ std::vector<Piece> piecesOf(const ImagePlan::Impl& m) {
 class PageBuffer {
 public:
     explicit PageBuffer(size_t n)
-        : p_(static_cast<uint8_t*>(::operator new(n, std::align_val_t(4096)))), n_(n) {}
-    ~PageBuffer() { ::operator delete(p_, std::align_val_t(4096)); }
+        : m_data(static_cast<uint8_t*>(::operator new(n, std::align_val_t(4096)))), m_size(n) {}
+    ~PageBuffer() { ::operator delete(m_data, std::align_val_t(4096)); }
     PageBuffer(const PageBuffer&) = delete;
     PageBuffer& operator=(const PageBuffer&) = delete;
-    uint8_t* data() { return p_; }
-    size_t size() const { return n_; }
-    uint8_t& operator[](size_t i) { return p_[i]; }
+    uint8_t* data() { return m_data; }
+    size_t size() const { return m_size; }
+    uint8_t& operator[](size_t i) { return m_data[i]; }
 
 private:
-    uint8_t* p_;
-    size_t n_;
+    uint8_t* m_data;
+    size_t m_size;
 };
 
 // The sink gets the image in writes of at most 32 KiB, split 4 KiB past each
@@ -557,13 +557,13 @@ constexpr uint64_t kWriteSkew = 4 * 1024;
 class OutBuffer {
 public:
     OutBuffer(ImageSink& sink, WriteObserver& obs, size_t bytes, uint64_t total)
-        : sink_(sink), obs_(obs), buf_(bytes), total_(total) {}
+        : m_sink(sink), m_obs(obs), m_buf(bytes), m_total(total) {}
 
-    uint8_t* tail() { return buf_.data() + len_; }
-    size_t room() const { return buf_.size() - len_; }
+    uint8_t* tail() { return m_buf.data() + m_len; }
+    size_t room() const { return m_buf.size() - m_len; }
     void advance(size_t n) {
-        len_ += n;
-        if (len_ == buf_.size()) flush();
+        m_len += n;
+        if (m_len == m_buf.size()) flush();
     }
     void append(const uint8_t* p, size_t n) {
         while (n) {
@@ -583,27 +583,27 @@ public:
         }
     }
     void flush() {
-        if (obs_.cancelled()) throw Cancelled();
-        for (size_t at = 0; at < len_;) {
-            const uint64_t pos = done_ + at;
+        if (m_obs.cancelled()) throw Cancelled();
+        for (size_t at = 0; at < m_len;) {
+            const uint64_t pos = m_done + at;
             const uint64_t end = (pos + kWriteChunk - kWriteSkew) / kWriteChunk * kWriteChunk + kWriteSkew;
-            const size_t n = size_t(std::min<uint64_t>(end - pos, len_ - at));
-            sink_.write(buf_.data() + at, n);
+            const size_t n = size_t(std::min<uint64_t>(end - pos, m_len - at));
+            m_sink.write(m_buf.data() + at, n);
             at += n;
         }
-        done_ += len_;
-        len_ = 0;
-        obs_.progress(done_, total_);
+        m_done += m_len;
+        m_len = 0;
+        m_obs.progress(m_done, m_total);
     }
-    uint64_t position() const { return done_ + len_; }
+    uint64_t position() const { return m_done + m_len; }
 
 private:
-    ImageSink& sink_;
-    WriteObserver& obs_;
-    PageBuffer buf_;
-    size_t len_ = 0;
-    uint64_t done_ = 0;
-    uint64_t total_;
+    ImageSink& m_sink;
+    WriteObserver& m_obs;
+    PageBuffer m_buf;
+    size_t m_len = 0;
+    uint64_t m_done = 0;
+    uint64_t m_total;
 };
 
 size_t readFull(SourceStream& s, uint8_t* buf, size_t n) {
@@ -619,7 +619,7 @@ size_t readFull(SourceStream& s, uint8_t* buf, size_t n) {
 }  // namespace
 
 void ImagePlan::write(SourceReader& sources, ImageSink& sink, WriteObserver& observer, size_t bufferBytes) const {
-    const Impl& m = *impl_;
+    const Impl& m = *m_impl;
     bufferBytes = std::max<size_t>(bufferBytes / kSectorSize * kSectorSize, 16 * kSectorSize);
     OutBuffer out(sink, observer, bufferBytes, byteSize());
     Generator gen(m);
@@ -655,7 +655,7 @@ void ImagePlan::write(SourceReader& sources, ImageSink& sink, WriteObserver& obs
 }
 
 int ImagePlan::verify(ImageSource& image, SourceReader& sources, VerifyObserver& observer, size_t bufferBytes) const {
-    const Impl& m = *impl_;
+    const Impl& m = *m_impl;
     bufferBytes = std::max<size_t>(bufferBytes, 64 * 1024);
     PageBuffer a(bufferBytes), b(bufferBytes);
     uint64_t total = 0, done = 0;

@@ -18,19 +18,19 @@ std::string sysError(const std::string& what, const std::string& path) {
 
 class PosixStream : public SourceStream {
 public:
-    PosixStream(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
-    ~PosixStream() override { ::close(fd_); }
+    PosixStream(int fd, std::string path) : m_fd(fd), m_path(std::move(path)) {}
+    ~PosixStream() override { ::close(m_fd); }
     size_t read(uint8_t* buf, size_t n) override {
         for (;;) {
-            ssize_t k = ::read(fd_, buf, n);
+            ssize_t k = ::read(m_fd, buf, n);
             if (k >= 0) return size_t(k);
-            if (errno != EINTR) throw ImageError(sysError("cannot read", path_));
+            if (errno != EINTR) throw ImageError(sysError("cannot read", m_path));
         }
     }
 
 private:
-    int fd_;
-    std::string path_;
+    int m_fd;
+    std::string m_path;
 };
 
 void scanInto(SourceNode& node, const std::string& path) {
@@ -88,17 +88,17 @@ std::unique_ptr<SourceStream> PosixReader::open(const std::string& source) {
     return std::unique_ptr<SourceStream>(new PosixStream(fd, source));
 }
 
-PosixFileSink::PosixFileSink(const std::string& path, bool sparse) : path_(path), sparse_(sparse) {
-    fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd_ < 0) throw ImageError(sysError("cannot create", path));
+PosixFileSink::PosixFileSink(const std::string& path, bool sparse) : m_path(path), m_sparse(sparse) {
+    m_fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (m_fd < 0) throw ImageError(sysError("cannot create", path));
 }
 
 PosixFileSink::~PosixFileSink() {
-    if (fd_ >= 0) ::close(fd_);
+    if (m_fd >= 0) ::close(m_fd);
 }
 
 void PosixFileSink::write(const uint8_t* buf, size_t n) {
-    if (sparse_) {
+    if (m_sparse) {
         bool zero = true;
         for (size_t i = 0; i < n && zero; i += 8) {
             uint64_t v = 0;
@@ -106,45 +106,45 @@ void PosixFileSink::write(const uint8_t* buf, size_t n) {
             zero = v == 0;
         }
         if (zero) {
-            pos_ += n;
-            if (lseek(fd_, off_t(pos_), SEEK_SET) < 0) throw ImageError(sysError("cannot seek in", path_));
+            m_pos += n;
+            if (lseek(m_fd, off_t(m_pos), SEEK_SET) < 0) throw ImageError(sysError("cannot seek in", m_path));
             return;
         }
     }
     while (n) {
-        ssize_t k = ::write(fd_, buf, n);
+        ssize_t k = ::write(m_fd, buf, n);
         if (k < 0) {
             if (errno == EINTR) continue;
-            throw ImageError(sysError("cannot write", path_));
+            throw ImageError(sysError("cannot write", m_path));
         }
         buf += k;
         n -= size_t(k);
-        pos_ += uint64_t(k);
+        m_pos += uint64_t(k);
     }
 }
 
 void PosixFileSink::close() {
-    if (fd_ < 0) return;
+    if (m_fd < 0) return;
     // A trailing hole needs the length set explicitly.
-    if (sparse_ && ftruncate(fd_, off_t(pos_)) != 0) throw ImageError(sysError("cannot size", path_));
-    int rc = ::close(fd_);
-    fd_ = -1;
-    if (rc != 0) throw ImageError(sysError("cannot close", path_));
+    if (m_sparse && ftruncate(m_fd, off_t(m_pos)) != 0) throw ImageError(sysError("cannot size", m_path));
+    int rc = ::close(m_fd);
+    m_fd = -1;
+    if (rc != 0) throw ImageError(sysError("cannot close", m_path));
 }
 
 PosixImageSource::PosixImageSource(const std::string& path) {
-    fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd_ < 0) throw ImageError(sysError("cannot open", path));
+    m_fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (m_fd < 0) throw ImageError(sysError("cannot open", path));
 }
 
 PosixImageSource::~PosixImageSource() {
-    if (fd_ >= 0) ::close(fd_);
+    if (m_fd >= 0) ::close(m_fd);
 }
 
 size_t PosixImageSource::readAt(uint64_t offset, uint8_t* buf, size_t n) {
     size_t got = 0;
     while (got < n) {
-        ssize_t k = pread(fd_, buf + got, n - got, off_t(offset + got));
+        ssize_t k = pread(m_fd, buf + got, n - got, off_t(offset + got));
         if (k < 0 && errno == EINTR) continue;
         if (k <= 0) break;
         got += size_t(k);

@@ -23,10 +23,10 @@ public:
     void close();
 
 private:
-    std::string path_;
-    int fd_ = -1;
-    bool sparse_;
-    uint64_t pos_ = 0;
+    std::string m_path;
+    int m_fd = -1;
+    bool m_sparse;
+    uint64_t m_pos = 0;
 };
 
 class PosixImageSource : public ImageSource {
@@ -36,7 +36,7 @@ public:
     size_t readAt(uint64_t offset, uint8_t* buf, size_t n) override;
 
 private:
-    int fd_ = -1;
+    int m_fd = -1;
 };
 
 }  // namespace burnimage

@@ -200,19 +200,19 @@ const char* const kDvdOrder[] = {"VIDEO_TS.IFO", "VIDEO_TS.BUP", "VTS_01_0.IFO",
 
 class Burnlib : public ::testing::Test {
 protected:
-    std::wstring dir_;
-    Recorded rec_;
+    std::wstring m_dir;
+    Recorded m_rec;
 
     void SetUp() override {
         const ::testing::TestInfo* t = ::testing::UnitTest::GetInstance()->current_test_info();
         std::string name = std::string(t->test_suite_name()) + "_" + t->name();
         std::replace(name.begin(), name.end(), '/', '_');
-        dir_ = envPath("BURNLIB_OUT");
-        ASSERT_FALSE(dir_.empty()) << "BURNLIB_OUT is not set";
-        if (std::string(t->test_suite_name()) != "Produce") dir_ += L"\\" + widen(name);
-        removeTree(dir_);
-        makeDirs(dir_);
-        SetEnvironmentVariableW(L"FOXIMG_SETTINGS", (dir_ + L"\\ImageRecorder.ini").c_str());
+        m_dir = envPath("BURNLIB_OUT");
+        ASSERT_FALSE(m_dir.empty()) << "BURNLIB_OUT is not set";
+        if (std::string(t->test_suite_name()) != "Produce") m_dir += L"\\" + widen(name);
+        removeTree(m_dir);
+        makeDirs(m_dir);
+        SetEnvironmentVariableW(L"FOXIMG_SETTINGS", (m_dir + L"\\ImageRecorder.ini").c_str());
         SetEnvironmentVariableW(L"FOXIMG_FAILCALL", nullptr);
         settings("");
     }
@@ -223,19 +223,19 @@ protected:
     }
 
     void settings(const std::string& extra) {
-        std::string d = narrow(dir_);
-        writeText(dir_ + L"\\ImageRecorder.ini", "[Output]\r\nImagePath=" + d + "\\disc.iso\r\nStateFile=" + d +
+        std::string d = narrow(m_dir);
+        writeText(m_dir + L"\\ImageRecorder.ini", "[Output]\r\nImagePath=" + d + "\\disc.iso\r\nStateFile=" + d +
                                                      "\\medium.state\r\nCallLog=" + d + "\\calls.log\r\n" + extra);
     }
 
-    std::wstring image() const { return dir_ + L"\\disc.iso"; }
-    std::string callLog() const { return readText(dir_ + L"\\calls.log"); }
+    std::wstring image() const { return m_dir + L"\\disc.iso"; }
+    std::string callLog() const { return readText(m_dir + L"\\calls.log"); }
     std::wstring dvdFolder() const { return envPath("BURNLIB_FIXTURES") + L"\\dvd\\VIDEO_TS"; }
 
     // InitBurner's sequence.
     void init(int32_t projectType = FOX_PROJECT_DVD_VIDEO) {
         ASSERT_EQ(0, Initialize(FOXSDK_INIT_STRING, 0, 1));
-        registerAll(&rec_);
+        registerAll(&m_rec);
         ASSERT_EQ(0, SetLanguage(L"Default", L"Burning.lng"));
         ASSERT_EQ(0, EnableImageDevice(0));
         ASSERT_EQ(0, CreateProject(projectType, -1));
@@ -278,7 +278,7 @@ protected:
         return m;
     }
 
-    bool waitJob(DWORD ms = 120000) { return WaitForSingleObject(rec_.jobDone, ms) == WAIT_OBJECT_0; }
+    bool waitJob(DWORD ms = 120000) { return WaitForSingleObject(m_rec.jobDone, ms) == WAIT_OBJECT_0; }
 
     std::wstring text(int32_t code) {
         wchar_t buf[2048];
@@ -456,9 +456,9 @@ TEST_F(Produce, DvdVideoFolderBurnsWithCallbacksInOrder) {
     ASSERT_EQ(0, Burn());
     ASSERT_TRUE(waitJob());
 
-    EXPECT_EQ(std::vector<std::wstring>{L"(null)"}, rec_.doneErrors);
+    EXPECT_EQ(std::vector<std::wstring>{L"(null)"}, m_rec.doneErrors);
     std::vector<std::string> files, verified, order;
-    for (const std::string& n : rec_.names) {
+    for (const std::string& n : m_rec.names) {
         if (n.compare(0, 9, "BurnFile:") == 0) files.push_back(n.substr(9));
         else if (n.compare(0, 11, "VerifyFile:") == 0) verified.push_back(n.substr(11));
         else if (n != "Process" && n != "InfoText") order.push_back(n);
@@ -468,19 +468,19 @@ TEST_F(Produce, DvdVideoFolderBurnsWithCallbacksInOrder) {
     EXPECT_EQ(want, files);
     EXPECT_EQ(want, verified);
     EXPECT_EQ((std::vector<std::string>{"Finalize", "StartVerify", "VerifyDone", "BurnDone", "JobDone"}), order);
-    EXPECT_EQ(0, rec_.verifyErrors);
+    EXPECT_EQ(0, m_rec.verifyErrors);
     // Progress only grows, reaches 100 and ends before Finalize.
-    EXPECT_TRUE(std::is_sorted(rec_.percents.begin(), rec_.percents.end()));
-    EXPECT_FLOAT_EQ(100.0f, rec_.percents.back());
+    EXPECT_TRUE(std::is_sorted(m_rec.percents.begin(), m_rec.percents.end()));
+    EXPECT_FLOAT_EQ(100.0f, m_rec.percents.back());
     size_t lastProcess = 0, finalize = 0;
-    for (size_t i = 0; i < rec_.names.size(); ++i) {
-        if (rec_.names[i] == "Process") lastProcess = i;
-        if (rec_.names[i] == "Finalize") finalize = i;
+    for (size_t i = 0; i < m_rec.names.size(); ++i) {
+        if (m_rec.names[i] == "Process") lastProcess = i;
+        if (m_rec.names[i] == "Finalize") finalize = i;
     }
     EXPECT_LT(lastProcess, finalize);
     // All on the library's one thread, not ours.
-    for (DWORD t : rec_.threads) {
-        EXPECT_EQ(rec_.threads[0], t);
+    for (DWORD t : m_rec.threads) {
+        EXPECT_EQ(m_rec.threads[0], t);
         EXPECT_NE(GetCurrentThreadId(), t);
     }
     std::string log = callLog();
@@ -509,10 +509,10 @@ TEST_F(Burnlib, RewritableDiscWithDataIsErasedFirstOnlyWithAutoErase) {
     ASSERT_EQ(0, Prepare());
     ASSERT_EQ(0, Burn());
     ASSERT_TRUE(waitJob());
-    EXPECT_EQ(std::vector<std::wstring>{L"(null)"}, rec_.doneErrors);
-    EXPECT_EQ(0, rec_.count("StartVerify"));  // verify off
-    ASSERT_FALSE(rec_.infoTexts.empty());
-    EXPECT_NE(rec_.infoTexts.end(), std::find(rec_.infoTexts.begin(), rec_.infoTexts.end(),
+    EXPECT_EQ(std::vector<std::wstring>{L"(null)"}, m_rec.doneErrors);
+    EXPECT_EQ(0, m_rec.count("StartVerify"));  // verify off
+    ASSERT_FALSE(m_rec.infoTexts.empty());
+    EXPECT_NE(m_rec.infoTexts.end(), std::find(m_rec.infoTexts.begin(), m_rec.infoTexts.end(),
                                               std::wstring(L"Erasing the disc before writing")));
     FoxMediumInfo m = medium();
     EXPECT_EQ(FOX_STATUS_APPENDABLE, m.nStatus);
@@ -525,10 +525,10 @@ TEST_F(Burnlib, EraseBlanksARewritableDisc) {
     init();
     ASSERT_EQ(0, Erase(1, 1));
     ASSERT_TRUE(waitJob());
-    EXPECT_EQ(std::vector<std::wstring>{L"(null)"}, rec_.doneErrors);
-    EXPECT_EQ(1, rec_.count("EraseDone"));
-    EXPECT_EQ("JobDone", rec_.names.back());
-    EXPECT_FLOAT_EQ(100.0f, rec_.percents.back());
+    EXPECT_EQ(std::vector<std::wstring>{L"(null)"}, m_rec.doneErrors);
+    EXPECT_EQ(1, m_rec.count("EraseDone"));
+    EXPECT_EQ("JobDone", m_rec.names.back());
+    EXPECT_FLOAT_EQ(100.0f, m_rec.percents.back());
     FoxMediumInfo m = medium();
     EXPECT_EQ(FOX_STATUS_BLANK, m.nStatus);
     EXPECT_EQ(0.0, m.dUsedBytes);
@@ -537,12 +537,12 @@ TEST_F(Burnlib, EraseBlanksARewritableDisc) {
     // Without callbacks the job still runs and changes the disc.
     registerAll(nullptr);
     settings("Medium=DVD-RW\r\nStatus=1\r\nUsedBytes=5000\r\n");
-    ResetEvent(rec_.jobDone);
-    size_t seen = rec_.names.size();
+    ResetEvent(m_rec.jobDone);
+    size_t seen = m_rec.names.size();
     ASSERT_EQ(0, Erase(1, 1));
     for (int i = 0; i < 1200 && medium().nStatus != FOX_STATUS_BLANK; ++i) Sleep(50);  // bounded poll
     EXPECT_EQ(FOX_STATUS_BLANK, medium().nStatus);
-    EXPECT_EQ(seen, rec_.names.size());
+    EXPECT_EQ(seen, m_rec.names.size());
 
     struct Case {
         const char* settings;
@@ -565,7 +565,7 @@ class AbortTest : public Burnlib, public ::testing::WithParamInterface<const cha
 
 TEST_P(AbortTest, MidBurnGivesOneCancelledResultAndNoImage) {
     settings(std::string("Medium=DVD+R\r\nHoldAtPercent=30\r\n") + GetParam());
-    std::wstring src = dir_ + L"\\src";
+    std::wstring src = m_dir + L"\\src";
     makeDirs(src);
     sparseFile(src + L"\\BIG.BIN", 64ull << 20);
     init(FOX_PROJECT_DATA);
@@ -573,19 +573,19 @@ TEST_P(AbortTest, MidBurnGivesOneCancelledResultAndNoImage) {
     ASSERT_EQ(0, addFolder(src, FOX_ADD_CONTENTS));
     ASSERT_EQ(0, Prepare());
     ASSERT_EQ(0, Burn());
-    for (int i = 0; i < 600 && rec_.maxPercent() < 30.0f; ++i) WaitForSingleObject(rec_.progress, 100);
-    ASSERT_GE(rec_.maxPercent(), 30.0f);
+    for (int i = 0; i < 600 && m_rec.maxPercent() < 30.0f; ++i) WaitForSingleObject(m_rec.progress, 100);
+    ASSERT_GE(m_rec.maxPercent(), 30.0f);
     // Held at 30 %: the writing goes to the temporary name only.
     EXPECT_TRUE(exists(image() + L".partial"));
     EXPECT_FALSE(exists(image()));
     EXPECT_EQ(0, Abort());
     ASSERT_TRUE(waitJob());
 
-    EXPECT_EQ(std::vector<std::wstring>{L"Aborted by user"}, rec_.doneErrors);
-    EXPECT_EQ(1, rec_.count("BurnDone"));
-    EXPECT_EQ(1, rec_.count("JobDone"));
-    EXPECT_EQ(0, rec_.count("Finalize"));
-    EXPECT_LT(rec_.maxPercent(), 100.0f);
+    EXPECT_EQ(std::vector<std::wstring>{L"Aborted by user"}, m_rec.doneErrors);
+    EXPECT_EQ(1, m_rec.count("BurnDone"));
+    EXPECT_EQ(1, m_rec.count("JobDone"));
+    EXPECT_EQ(0, m_rec.count("Finalize"));
+    EXPECT_LT(m_rec.maxPercent(), 100.0f);
     EXPECT_FALSE(exists(image()));
     EXPECT_FALSE(exists(image() + L".partial"));
     EXPECT_EQ(FOX_STATUS_BLANK, medium().nStatus);
@@ -598,25 +598,25 @@ INSTANTIATE_TEST_SUITE_P(Burnlib, AbortTest, ::testing::Values("", "SlowAbortMs=
 
 TEST_F(Burnlib, DeInitializeStopsARunningBurnBeforeItReturns) {
     settings("Medium=DVD+R\r\nHoldAtPercent=10\r\n");
-    std::wstring src = dir_ + L"\\src";
+    std::wstring src = m_dir + L"\\src";
     makeDirs(src);
     sparseFile(src + L"\\BIG.BIN", 32ull << 20);
     init(FOX_PROJECT_DATA);
     ASSERT_EQ(0, addFolder(src, FOX_ADD_CONTENTS));
     ASSERT_EQ(0, Prepare());
     ASSERT_EQ(0, Burn());
-    for (int i = 0; i < 600 && rec_.maxPercent() < 10.0f; ++i) WaitForSingleObject(rec_.progress, 100);
+    for (int i = 0; i < 600 && m_rec.maxPercent() < 10.0f; ++i) WaitForSingleObject(m_rec.progress, 100);
     ASSERT_EQ(0, DeInitialize());
     // The job has ended: its last callbacks came before DeInitialize returned.
-    EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(rec_.jobDone, 0));
-    EXPECT_EQ(std::vector<std::wstring>{L"Aborted by user"}, rec_.doneErrors);
+    EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(m_rec.jobDone, 0));
+    EXPECT_EQ(std::vector<std::wstring>{L"Aborted by user"}, m_rec.doneErrors);
     EXPECT_FALSE(exists(image() + L".partial"));
     EXPECT_EQ(FOX_E_NOT_INITIALIZED, Prepare());
 }
 
 TEST_F(Burnlib, FailedBurnLeavesNoImageAndWritesItsLog) {
     settings("Medium=DVD-R\r\nFailAtPercent=40\r\nFailText=Simulated write error\r\n");
-    std::wstring src = dir_ + L"\\src";
+    std::wstring src = m_dir + L"\\src";
     makeDirs(src);
     sparseFile(src + L"\\DATA.BIN", 8ull << 20);
     init(FOX_PROJECT_DATA);
@@ -625,12 +625,12 @@ TEST_F(Burnlib, FailedBurnLeavesNoImageAndWritesItsLog) {
     ASSERT_EQ(0, Prepare());
     ASSERT_EQ(0, Burn());
     ASSERT_TRUE(waitJob());
-    EXPECT_EQ(std::vector<std::wstring>{L"Simulated write error"}, rec_.doneErrors);
+    EXPECT_EQ(std::vector<std::wstring>{L"Simulated write error"}, m_rec.doneErrors);
     EXPECT_FALSE(exists(image()));
     EXPECT_FALSE(exists(image() + L".partial"));
     EXPECT_EQ(FOX_STATUS_BLANK, medium().nStatus);
 
-    std::wstring logDir = dir_ + L"\\log";
+    std::wstring logDir = m_dir + L"\\log";
     EXPECT_EQ(FOX_E_WRITE, SaveLogToFile((logDir + L"\\2026_01_01_00_00_00_0.txt").c_str()));
     ASSERT_TRUE(CreateDirectoryW(logDir.c_str(), nullptr));
     ASSERT_EQ(0, SaveLogToFile((logDir + L"\\2026_01_01_00_00_00_0.txt").c_str()));
@@ -648,14 +648,14 @@ TEST_F(Burnlib, VerifyReportsRealDifferences) {
     ASSERT_EQ(0, Prepare());
     ASSERT_EQ(0, Burn());
     ASSERT_TRUE(waitJob());
-    EXPECT_EQ(1, rec_.verifyErrors);
-    EXPECT_EQ(1, rec_.count("VerifyError:\\VIDEO_TS\\VIDEO_TS.IFO"));
-    ASSERT_EQ(1u, rec_.doneErrors.size());
-    EXPECT_EQ(L"Verification failed: 1 file(s) differ from their sources", rec_.doneErrors[0]);
+    EXPECT_EQ(1, m_rec.verifyErrors);
+    EXPECT_EQ(1, m_rec.count("VerifyError:\\VIDEO_TS\\VIDEO_TS.IFO"));
+    ASSERT_EQ(1u, m_rec.doneErrors.size());
+    EXPECT_EQ(L"Verification failed: 1 file(s) differ from their sources", m_rec.doneErrors[0]);
 }
 
 TEST_F(Burnlib, PrepareRefusesWhatCannotBeBurned) {
-    std::wstring src = dir_ + L"\\src";
+    std::wstring src = m_dir + L"\\src";
     makeDirs(src);
     init();
     struct Case {
@@ -683,7 +683,7 @@ TEST_F(Burnlib, PrepareRefusesWhatCannotBeBurned) {
     ASSERT_EQ(0, ClearAll());
     EXPECT_EQ(FOX_E_EMPTY_PROJECT, Prepare());
     EXPECT_EQ(FOX_E_NOT_PREPARED, Burn());
-    EXPECT_EQ(FOX_E_SOURCE, addFolder(dir_ + L"\\missing"));
+    EXPECT_EQ(FOX_E_SOURCE, addFolder(m_dir + L"\\missing"));
     EXPECT_EQ(FOX_E_NOT_RUNNING, Abort());
 }
 
@@ -696,7 +696,7 @@ TEST_F(Burnlib, InjectedCallFailuresComeFromSettingsOrEnvironment) {
     EXPECT_EQ(L"Unknown error code 0x2222.", text(0x2222));
 
     SetEnvironmentVariableW(L"FOXIMG_FAILCALL", L"SetBurnDoneEventCallback");
-    EXPECT_EQ(0x2222, SetBurnDoneEventCallback(onBurnDone, &rec_));
+    EXPECT_EQ(0x2222, SetBurnDoneEventCallback(onBurnDone, &m_rec));
     EXPECT_EQ(0, SetOptions(&o));  // the environment replaced the settings' call
     SetEnvironmentVariableW(L"FOXIMG_FAILCALL", nullptr);
     EXPECT_NE(std::string::npos, callLog().find("= 0x2222 (?): injected by FailCall"));

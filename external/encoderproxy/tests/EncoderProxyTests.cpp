@@ -512,9 +512,10 @@ TEST_F(Outputs, CombinedSourcesMakeOneOutputOfTheSummedLength)
     for (const auto& r : proxy.Replies()) {
         if (r->nEventType == PROXY_REPLY_PART_COMPLETE)
             done.push_back(r->partComplete.nPartIndex);
-        else if (r->nEventType == PROXY_REPLY_PROGRESS)
+        else if (r->nEventType == PROXY_REPLY_PROGRESS) {
             EXPECT_EQ(std::count(done.begin(), done.end(), r->progress.nPartIndex), 0)
                 << "progress of part " << r->progress.nPartIndex << " after its completion";
+        }
     }
     ExpectOutput("file=combined.mp4 vcodec=h264 acodec=aac width=320 height=240 rate=25 duration=7.0");
 }

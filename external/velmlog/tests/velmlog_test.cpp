@@ -129,67 +129,67 @@ class VelmLogProcess : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        folder_ = MakeTempFolder();
-        exe_ = folder_ + L"VelmLog.exe";
-        ASSERT_TRUE(CopyFileW(WinePath(VELMLOG_EXE).c_str(), exe_.c_str(), FALSE));
-        initEvent_ = CreateEventW(NULL, FALSE, FALSE, LOG_INIT_EVENT_NAME);
-        endEvent_ = CreateEventW(NULL, FALSE, FALSE, LOG_END_EVENT_NAME);
-        ResetEvent(initEvent_);
-        ResetEvent(endEvent_);
-        owner_ = CreateWindowExW(0, L"STATIC", L"owner", WS_OVERLAPPED, 0, 0, 10, 10, NULL, NULL, NULL, NULL);
+        m_folder = MakeTempFolder();
+        m_exe = m_folder + L"VelmLog.exe";
+        ASSERT_TRUE(CopyFileW(WinePath(VELMLOG_EXE).c_str(), m_exe.c_str(), FALSE));
+        m_initEvent = CreateEventW(NULL, FALSE, FALSE, LOG_INIT_EVENT_NAME);
+        m_endEvent = CreateEventW(NULL, FALSE, FALSE, LOG_END_EVENT_NAME);
+        ResetEvent(m_initEvent);
+        ResetEvent(m_endEvent);
+        m_owner = CreateWindowExW(0, L"STATIC", L"owner", WS_OVERLAPPED, 0, 0, 10, 10, NULL, NULL, NULL, NULL);
 
         STARTUPINFOW startup = {};
         startup.cb = sizeof startup;
         startup.dwFlags = STARTF_USESHOWWINDOW;
         startup.wShowWindow = SW_HIDE;
-        std::wstring commandLine = L"\"" + exe_ + L"\"";
-        ASSERT_TRUE(CreateProcessW(NULL, &commandLine[0], NULL, NULL, FALSE, 0, NULL, folder_.c_str(), &startup,
-                                   &process_));
+        std::wstring commandLine = L"\"" + m_exe + L"\"";
+        ASSERT_TRUE(CreateProcessW(NULL, &commandLine[0], NULL, NULL, FALSE, 0, NULL, m_folder.c_str(), &startup,
+                                   &m_process));
         // The test programs that use the log events hold one lock, so the
         // signal is this log process's; its window is still looked for by
         // itself.
-        HANDLE waits[2] = {initEvent_, process_.hProcess};
+        HANDLE waits[2] = {m_initEvent, m_process.hProcess};
         ASSERT_EQ(WAIT_OBJECT_0, WaitForMultipleObjects(2, waits, FALSE, 20000)) << "no init event";
-        window_ = WaitForOwnWindow(process_, 20000);
-        ASSERT_NE(nullptr, window_) << "window \"VelmLogAPP\" not on the first thread";
+        m_window = WaitForOwnWindow(m_process, 20000);
+        ASSERT_NE(nullptr, m_window) << "window \"VelmLogAPP\" not on the first thread";
     }
 
     void TearDown() override
     {
-        if (process_.hProcess != NULL) {
-            if (WaitForSingleObject(process_.hProcess, 0) != WAIT_OBJECT_0)
-                TerminateProcess(process_.hProcess, 1);
-            WaitForSingleObject(process_.hProcess, 10000);
-            CloseHandle(process_.hProcess);
-            CloseHandle(process_.hThread);
+        if (m_process.hProcess != NULL) {
+            if (WaitForSingleObject(m_process.hProcess, 0) != WAIT_OBJECT_0)
+                TerminateProcess(m_process.hProcess, 1);
+            WaitForSingleObject(m_process.hProcess, 10000);
+            CloseHandle(m_process.hProcess);
+            CloseHandle(m_process.hThread);
         }
-        if (owner_ != NULL)
-            DestroyWindow(owner_);
-        CloseHandle(initEvent_);
-        CloseHandle(endEvent_);
+        if (m_owner != NULL)
+            DestroyWindow(m_owner);
+        CloseHandle(m_initEvent);
+        CloseHandle(m_endEvent);
     }
 
-    std::wstring folder_;
-    std::wstring exe_;
-    HANDLE initEvent_ = NULL;
-    HANDLE endEvent_ = NULL;
-    HWND owner_ = NULL;
-    HWND window_ = NULL;
-    PROCESS_INFORMATION process_ = {};
+    std::wstring m_folder;
+    std::wstring m_exe;
+    HANDLE m_initEvent = NULL;
+    HANDLE m_endEvent = NULL;
+    HWND m_owner = NULL;
+    HWND m_window = NULL;
+    PROCESS_INFORMATION m_process = {};
 };
 
 TEST_F(VelmLogProcess, WritesEveryLineInOrderThenSignalsTheEndAndQuits)
 {
-    EXPECT_EQ(TRUE, SendLine(window_, owner_, LOG_LEVEL_INFO, L"first line 100% done\n"));
-    EXPECT_EQ(TRUE, SendLine(window_, owner_, LOG_LEVEL_ERROR, L"second line\n"));
-    EXPECT_EQ(TRUE, SendLine(window_, owner_, LOG_LEVEL_ENCODER, L"encoder says \u00e9t\u00e9"));
-    EXPECT_EQ(TRUE, SendLine(window_, owner_, LOG_LEVEL_END, L"Abort Normal"));
+    EXPECT_EQ(TRUE, SendLine(m_window, m_owner, LOG_LEVEL_INFO, L"first line 100% done\n"));
+    EXPECT_EQ(TRUE, SendLine(m_window, m_owner, LOG_LEVEL_ERROR, L"second line\n"));
+    EXPECT_EQ(TRUE, SendLine(m_window, m_owner, LOG_LEVEL_ENCODER, L"encoder says \u00e9t\u00e9"));
+    EXPECT_EQ(TRUE, SendLine(m_window, m_owner, LOG_LEVEL_END, L"Abort Normal"));
 
-    HANDLE waits[1] = {endEvent_};
+    HANDLE waits[1] = {m_endEvent};
     ASSERT_EQ(WAIT_OBJECT_0, WaitForMultipleObjects(1, waits, FALSE, 10000)) << "no end event";
-    ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(process_.hProcess, 10000)) << "did not quit after the end";
+    ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(m_process.hProcess, 10000)) << "did not quit after the end";
 
-    const std::string file = ReadFile(folder_ + L"Log\\VelmLog.txt");
+    const std::string file = ReadFile(m_folder + L"Log\\VelmLog.txt");
     const size_t first = file.find("first line 100% done");
     const size_t second = file.find("second line");
     const size_t third = file.find("encoder says \xC3\xA9t\xC3\xA9");
@@ -209,20 +209,20 @@ TEST_F(VelmLogProcess, IgnoresRecordsOfAnyOtherSize)
     LogRecord record = {};
     record.level = LOG_LEVEL_INFO;
     wcscpy(reinterpret_cast<wchar_t*>(record.text), L"short record");
-    EXPECT_EQ(FALSE, Send(window_, owner_, &record, sizeof record - 2));
-    EXPECT_EQ(FALSE, Send(window_, owner_, &record, 4));
-    EXPECT_EQ(FALSE, Send(window_, owner_, nullptr, 0));
+    EXPECT_EQ(FALSE, Send(m_window, m_owner, &record, sizeof record - 2));
+    EXPECT_EQ(FALSE, Send(m_window, m_owner, &record, 4));
+    EXPECT_EQ(FALSE, Send(m_window, m_owner, nullptr, 0));
 
     // A record without a terminator is cut, not read past its end.
     for (int i = 0; i < LOG_TEXT_CHARS; ++i)
         record.text[i] = L'x';
-    EXPECT_EQ(TRUE, Send(window_, owner_, &record, sizeof record));
-    EXPECT_EQ(TRUE, SendLine(window_, owner_, LOG_LEVEL_END, L"Abort Normal"));
+    EXPECT_EQ(TRUE, Send(m_window, m_owner, &record, sizeof record));
+    EXPECT_EQ(TRUE, SendLine(m_window, m_owner, LOG_LEVEL_END, L"Abort Normal"));
     // The end of the process, not the end event (whose name every log process
     // shares), says the file is complete.
-    ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(process_.hProcess, 10000));
+    ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(m_process.hProcess, 10000));
 
-    const std::string file = ReadFile(folder_ + L"Log\\VelmLog.txt");
+    const std::string file = ReadFile(m_folder + L"Log\\VelmLog.txt");
     EXPECT_EQ(std::string::npos, file.find("short record"));
     EXPECT_NE(std::string::npos, file.find(std::string(LOG_TEXT_CHARS - 1, 'x') + "\r\n"));
     EXPECT_EQ(std::string::npos, file.find(std::string(LOG_TEXT_CHARS, 'x')));
