@@ -365,14 +365,14 @@ TEST_F(ConvertCommand, CombineSendsEveryCheckedPathInOrder)
 // given for it; the item keeps its name, and the output keeps its own.
 TEST_F(ConvertCommand, AnAliasOfTheSourceIsSentInItsPlace)
 {
-    item_->strSourceFile = L"C:\\Clips\\\u4e2d\u6587.avi";
-    item_->strOutputFile = L"C:\\Out\\\u4e2d\u6587.mp4";
+    m_item->strSourceFile = L"C:\\Clips\\\u4e2d\u6587.avi";
+    m_item->strOutputFile = L"C:\\Out\\\u4e2d\u6587.mp4";
     const CString alias = L"C:\\temp\\encoder_input_1_1.avi";
-    ASSERT_TRUE(FillConvertCommand(record_, *item_, combine_, *profile_, *settings_, render_, &error_, &alias))
-        << Narrow(static_cast<const wchar_t*>(error_));
+    ASSERT_TRUE(FillConvertCommand(m_record, *m_item, m_combine, *m_profile, *m_settings, m_render, &m_error, &alias))
+        << Narrow(static_cast<const wchar_t*>(m_error));
     EXPECT_STREQ("C:\\temp\\encoder_input_1_1.avi", C().szSourceFiles[0]);
     EXPECT_EQ(L"C:\\Out\\\u4e2d\u6587.mp4", W(C().szOutputFile));
-    EXPECT_STREQ(L"C:\\Clips\\\u4e2d\u6587.avi", item_->strSourceFile);
+    EXPECT_STREQ(L"C:\\Clips\\\u4e2d\u6587.avi", m_item->strSourceFile);
 }
 
 // What the encoder could not open, or would open as another file, is refused

@@ -71,11 +71,13 @@ TEST_F(EncoderPathAliasesTest, EachWayNamesTheSameFileAndLeavesNothingBehind)
             EXPECT_TRUE(IsAnsiSafePath(given)) << Narrow(static_cast<const wchar_t*>(given));
             EXPECT_EQ(bytes, ReadBytes(static_cast<const wchar_t*>(given)));
             EXPECT_STREQ(given, aliases.PathForEncoder(source.c_str()));
-            if (way != EncoderPathAliases::kAllWays)
+            if (way != EncoderPathAliases::kAllWays) {
                 EXPECT_EQ(0, given.Find(temp.Path().c_str())) << Narrow(static_cast<const wchar_t*>(given));
+            }
         }
-        if (way != EncoderPathAliases::kAllWays)
+        if (way != EncoderPathAliases::kAllWays) {
             EXPECT_EQ(3u, aliases.MadeFiles().size());
+        }
         const std::vector<CString> made = aliases.MadeFiles();
         aliases.RemoveAll();
         for (const CString& file : made)

@@ -58,7 +58,7 @@ HTHEME COXUxTheme::OpenThemeData(HWND hwnd, LPCWSTR classList)
 void COXUxTheme::CloseThemeData(HTHEME theme)
 {
     typedef HRESULT(WINAPI * CloseThemeDataProc)(HTHEME);
-    CloseThemeDataProc proc = reinterpret_cast<CloseThemeDataProc>(Function("CloseThemeData"));
+    CloseThemeDataProc proc = Function<CloseThemeDataProc>("CloseThemeData");
     if (proc != nullptr && theme != NULL)
         proc(theme);
 }

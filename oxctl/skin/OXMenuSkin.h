@@ -77,7 +77,7 @@ public:
     virtual LRESULT MenuWindowProc(WNDPROC previous, HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
     virtual void DrawPopupWindowFrame(CWnd* window);
     virtual void PaintDroppedItemWindow(CWnd* window);
-    virtual void AdjustItemHeight(UINT* height, void* unused = nullptr) {}
+    virtual void AdjustItemHeight(UINT* /*height*/, void* /*unused*/ = nullptr) {}
     virtual void CalcItemLayout(void* unused, MenuItemImageInfo* info, CRect item, CRect& frame, CRect& image,
                                 CRect& label, CRect& shortcut, COXBitmapMenu* menu) = 0;
 

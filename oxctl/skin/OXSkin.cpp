@@ -320,7 +320,7 @@ void COXSkin2003::Build()
 {
     m_hMsimg32 = ::LoadLibraryW(L"Msimg32.dll");
     if (m_hMsimg32 != nullptr)
-        m_pfnGradientFill = reinterpret_cast<GradientFillProc>(::GetProcAddress(m_hMsimg32, "GradientFill"));
+        m_pfnGradientFill = FwGetProcAddress<GradientFillProc>(m_hMsimg32, "GradientFill");
     m_strName = L"Office 2003";
     m_pToolbarSkin = new COXToolbarSkin2003(this);
     m_pMenuSkin = new COXMenuSkin2003(this);

@@ -83,8 +83,8 @@ public:
     virtual COLORREF GetGroupHeaderBkColor(ShortcutGroupHandle group) const = 0;
     virtual COLORREF GetGroupHeaderTextColor(ShortcutGroupHandle group) const = 0;
     virtual BOOL GetGroupHeaderFont(ShortcutGroupHandle group, LOGFONTW* font) const = 0;
-    virtual UINT GetGroupHeaderTextFormat(ShortcutGroupHandle group) const { return 0x8025; }
-    virtual COLORREF GetGroupListBkColor(ShortcutGroupHandle group) const { return ::GetSysColor(COLOR_BTNSHADOW); }
+    virtual UINT GetGroupHeaderTextFormat(ShortcutGroupHandle /*group*/) const { return 0x8025; }
+    virtual COLORREF GetGroupListBkColor(ShortcutGroupHandle /*group*/) const { return ::GetSysColor(COLOR_BTNSHADOW); }
 };
 
 // A shortcut-bar list: its group and bar (for its background colour).

@@ -109,8 +109,8 @@ BOOL COXTabSkinClassic::IsXPThemeActive()
     HMODULE theme = ::LoadLibraryW(L"uxtheme.dll");
     if (theme != nullptr) {
         typedef BOOL(WINAPI * BoolProc)();
-        BoolProc appThemed = reinterpret_cast<BoolProc>(::GetProcAddress(theme, "IsAppThemed"));
-        BoolProc themeActive = reinterpret_cast<BoolProc>(::GetProcAddress(theme, "IsThemeActive"));
+        BoolProc appThemed = FwGetProcAddress<BoolProc>(theme, "IsAppThemed");
+        BoolProc themeActive = FwGetProcAddress<BoolProc>(theme, "IsThemeActive");
         active = appThemed != nullptr && themeActive != nullptr && appThemed() && themeActive();
         ::FreeLibrary(theme);
     }
@@ -120,7 +120,7 @@ BOOL COXTabSkinClassic::IsXPThemeActive()
     if (comctl == nullptr)
         return FALSE;
     typedef HRESULT(CALLBACK * VersionProc)(DLLVERSIONINFO*);
-    VersionProc getVersion = reinterpret_cast<VersionProc>(::GetProcAddress(comctl, "DllGetVersion"));
+    VersionProc getVersion = FwGetProcAddress<VersionProc>(comctl, "DllGetVersion");
     DLLVERSIONINFO info{};
     info.cbSize = sizeof(info);
     const BOOL modern = getVersion != nullptr && SUCCEEDED(getVersion(&info)) && info.dwMajorVersion > 5;

@@ -38,7 +38,7 @@ public:
     virtual void DrawDragRect(CDC* dc, CRect rect, CToolBar* bar) = 0;
     virtual void OnCustomDraw(NMHDR* nmhdr, LRESULT* result, CToolBar* bar) = 0;
     virtual void DefaultPaint(CWnd* window) = 0;
-    virtual void PaintControl(CWnd* window) {}
+    virtual void PaintControl(CWnd* /*window*/) {}
     virtual void DrawComboBox(CComboBox* combo) = 0;
     virtual void DrawEditFrame(CEdit* edit) = 0;
     virtual void DrawMenuBarSystemButtons(CDC* dc, COXMenuBar* menuBar) = 0;

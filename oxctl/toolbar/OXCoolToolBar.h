@@ -131,7 +131,7 @@ public:
     virtual CSize CalcSize(TBBUTTON* buttons, int count);
     virtual int WrapToolBar(TBBUTTON* buttons, int count, int width);
     virtual void SizeToolBar(TBBUTTON* buttons, int count, int length, BOOL vertical = FALSE);
-    virtual void GetExtraBorders(CRect* rect, int orientation) {}
+    virtual void GetExtraBorders(CRect* /*rect*/, int /*orientation*/) {}
     virtual void CalcInsideRectEx(CRect& rect, BOOL horizontal);
     OXToolBarMetrics GetMetrics() const;
 

@@ -464,8 +464,9 @@ TEST(DragDrop, DragStartRendersWhatTheShellReads)
     EXPECT_EQ(lstrcmpiW(shellIds[0].c_str(), f.plain.c_str()), 0);
     EXPECT_EQ(lstrcmpiW(shellIds[1].c_str(), f.wide.c_str()), 0);
     const auto shellDrop = shelltest::PathsOfHDrop(shellData);
-    if (!shellDrop.empty())
+    if (!shellDrop.empty()) {
         EXPECT_EQ(shellDrop, expected);
+    }
     shellData->Release();
     parent->Release();
     for (LPITEMIDLIST p : {folder, plain, wide, plainChild, wideChild})

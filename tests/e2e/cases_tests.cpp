@@ -5,7 +5,7 @@
 //   cmake --build build/mingw --target e2e_case_clips
 //   MOVALTO_CASE_TABLE=1 scripts/test -R e2e_cases_tests
 // and the table is then printed by
-//   tests/e2e/check_shape_outputs.py build/mingw/tests/e2e/cases/shapes.txt \
+//   tests/e2e/check_shape_outputs.py build/mingw/tests/e2e/cases/shapes.txt
 //       build/mingw/tests/e2e/cases_{console,dvd,mp3}/shape_outputs.txt
 // A DVD run that holds sound-only items is refused at Start with one message
 // naming them; those rows are listed as "Refused" and the run is made again

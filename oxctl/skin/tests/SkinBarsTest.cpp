@@ -354,8 +354,9 @@ TEST(MiniFrameSkin, BordersCaptionAndTheCloseButtonHotArea)
     OXAdjustForBorders(size, CBRS_BORDER_LEFT | CBRS_BORDER_RIGHT | CBRS_BORDER_TOP | CBRS_BORDER_BOTTOM);
     EXPECT_EQ(300 + 4 * ::GetSystemMetrics(SM_CXBORDER), size.Width());
     EXPECT_EQ(200 + 4 * ::GetSystemMetrics(SM_CYBORDER), size.Height());
-    if (::GetSystemMetrics(SM_CXBORDER) == 1 && ::GetSystemMetrics(SM_CYBORDER) == 1)
+    if (::GetSystemMetrics(SM_CXBORDER) == 1 && ::GetSystemMetrics(SM_CYBORDER) == 1) {
         EXPECT_EQ(CSize(304, 204), size.Size());
+    }
 
     CWnd frame;
     ASSERT_TRUE(frame.CreateEx(WS_EX_TOOLWINDOW, nullptr, L"Floating", WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_VISIBLE,

@@ -478,10 +478,11 @@ TEST(SkinShowcase, EveryWidgetRepaintsInTheLookChosenAtRunTime)
         status.GetWindowRect(statusRect);
         const COLORREF statusBody = ScreenPixel(statusRect.left + 300, statusRect.top + 8);
         COXSkin* skin = app->GetCurrentSkin();
-        if (COXSkin2003* office = dynamic_cast<COXSkin2003*>(skin))
+        if (COXSkin2003* office = dynamic_cast<COXSkin2003*>(skin)) {
             EXPECT_EQ(office->GetStatusBarMiddleColor(), statusBody);
-        else if (skin->GetType() == OXSkinXP)
+        } else if (skin->GetType() == OXSkinXP) {
             EXPECT_EQ(::GetSysColor(COLOR_BTNFACE), statusBody);
+        }
         // The toolbar's empty end: the flat looks' toolbar colour; 2003 a gradient.
         CRect barRect;
         bar.GetWindowRect(barRect);

@@ -148,8 +148,9 @@ TEST(CoolToolBarLook, ThreeLooksWithTextsArrowsAndAHostedCombo)
             bar.SetButtonText(4, texts[4]);
         // The layout lays rows out at the control's own button size.
         bar.m_sizeButton = bar.GetToolBarCtrl().GetButtonSize();
-        if (i == 2)
+        if (i == 2) {
             ASSERT_TRUE(bar.InsertCustomButton(5, 0));
+        }
         bar.SendMessage(TB_AUTOSIZE);
         bar.SendMessage(TB_CHECKBUTTON, 0x7102, TRUE);
         const CSize size = bar.CalcFixedLayout(FALSE, TRUE);

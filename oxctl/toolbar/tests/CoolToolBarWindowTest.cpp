@@ -378,7 +378,7 @@ namespace {
 // the third command.
 class UpdateTarget : public CWnd {
 public:
-    BOOL OnCmdMsg(UINT id, int code, void* extra, FwHandlerInfo* info) override
+    BOOL OnCmdMsg(UINT id, int code, void* extra, FwHandlerInfo* /*info*/) override
     {
         if (code != CN_UPDATE_COMMAND_UI)
             return FALSE;
