@@ -86,7 +86,7 @@ int Add(std::wstring folder, const std::vector<std::wstring>& files)
             app.Kill();
             return 1;
         }
-        Sleep(2);
+        Sleep(5);
     }
     std::printf("figure add %.4f\nfigure per_file %.6f\nfigure first_tenth %.4f\nfigure last_tenth %.4f\n",
                 end - start, (end - start) / n, firstTenth - start, end - lastTenthStart);
