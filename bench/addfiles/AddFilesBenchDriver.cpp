@@ -106,7 +106,8 @@ int Add(std::wstring folder, const std::vector<std::wstring>& files)
 
 int Probe(const std::wstring& folder, const std::vector<std::wstring>& files)
 {
-    SetEnvironmentVariableW(L"MOVALTO_DIST_DIR", folder.c_str());
+    // The harness starts EncoderProxy.exe of MOVALTO_DIST_DIR (run.sh sets
+    // it to the program folder).
     const double start = Now();
     ProxyHarness proxy;
     std::string why;

@@ -35,7 +35,8 @@ done
 
 unset DISPLAY
 bench_wine
-export MOVALTO_DIST_DIR="$MOVALTO_BUILD/dist"
+# The probe side starts EncoderProxy.exe of the program folder.
+export MOVALTO_DIST_DIR="$program"
 p=$(bench_winpath "$program")
 f=$(bench_winpath "$files")
 # The program's log of one run is not the next one's.
