@@ -169,7 +169,8 @@ bool EncoderProxyPool::StartSideBySide(int count)
     // for: they start side by side, where one after the other each would
     // wait for the one before. Ids go in start order, and the clients join
     // the pool in that order up to the first that fails, as if started one
-    // by one: the ids after a failure are given out again.
+    // by one: the ids after a failure are given out again (but for a failed
+    // hello, which comes after the start lock is free).
     AcquireSRWLockExclusive(&g_startLock);
     const int firstId = g_nNextEncoderId;
     std::vector<std::unique_ptr<EncoderProxyClient>> batch;
@@ -227,38 +228,39 @@ bool EncoderProxyPool::StartSideBySide(int count)
         WaitForMultipleObjects(waitCount, waits, FALSE, 50);
     }
 
-    // In start order: the window, then the hello.
-    size_t joined = 0;
-    for (; joined < good; ++joined) {
-        EncoderProxyClient* client = batch[joined].get();
-        if (!found[joined]) {
-            // A process without its window can take no command: it is ended
-            // (the client's destructor terminates it) rather than left running.
-            Log(1, L"Encoder proxy id:%d showed no window within %u ms; ended\n", client->GetEncoderId(),
-                limits.initMs);
-            break;
-        }
-        if (!SendHello(client)) {
-            Log(1, L"Encoder proxy id:%d did not take the hello; ended\n", client->GetEncoderId());
-            break;
-        }
-        client->SetState(PROXY_STATE_IDLE);
-    }
-    // The id of the client that failed is spent; the ones after it are not.
-    const bool allJoined = joined == batch.size();
-    g_nNextEncoderId = firstId + static_cast<int>(joined) + (allJoined ? 0 : 1);
-    // The clients after the first failure end here (their destructors
-    // terminate their processes).
-    for (size_t i = joined; i < batch.size(); ++i)
+    // In start order, up to the first process without its window. A process
+    // without its window can take no command: it is ended (the client's
+    // destructor terminates it) rather than left running, and so are the
+    // ones after it. The id of the one that failed is spent, the later ones
+    // are given out again.
+    size_t shown = 0;
+    while (shown < good && found[shown])
+        ++shown;
+    if (shown < good)
+        Log(1, L"Encoder proxy id:%d showed no window within %u ms; ended\n", batch[shown]->GetEncoderId(),
+            limits.initMs);
+    const bool allShown = shown == batch.size();
+    g_nNextEncoderId = firstId + static_cast<int>(shown) + (allShown ? 0 : 1);
+    for (size_t i = shown; i < batch.size(); ++i)
         batch[i].reset();
     ReleaseSRWLockExclusive(&g_startLock);
 
-    Lock();
-    for (size_t i = 0; i < joined; ++i)
+    // The hellos go out after the start lock is free: while one waits, the
+    // thread handles replies sent to it, and a task that ends there starts
+    // a process of its own.
+    for (size_t i = 0; i < shown; ++i) {
+        EncoderProxyClient* client = batch[i].get();
+        if (!SendHello(client)) {
+            Log(1, L"Encoder proxy id:%d did not take the hello; ended\n", client->GetEncoderId());
+            return false;
+        }
+        client->SetState(PROXY_STATE_IDLE);
+        Lock();
         m_clients.push_back(batch[i].release());
-    Unlock();
+        Unlock();
+    }
 
-    if (createFailed && joined == good) {
+    if (createFailed && shown == good) {
         Log(1, L"Cannot start %s, error %lu\n", static_cast<LPCWSTR>(commandLine), createError);
         // Shown by the calling thread, without the skin bracket, and after
         // the start lock is free: the box's own loop may start processes.
@@ -269,7 +271,7 @@ bool EncoderProxyPool::StartSideBySide(int count)
                                                            L"Please reinstalled this software, or contact Support.")));
         PlainMessageBox(text);
     }
-    return allJoined;
+    return allShown;
 }
 
 bool EncoderProxyPool::StartEncoderProxies(int n)
