@@ -104,11 +104,28 @@ void CCellTypeGrid::FillRow(long row, const SourceRowRecord& record)
     FillStatus(row, record);
 }
 
-void CCellTypeGrid::AddSourceRow(const SourceRowRecord& record)
+void CCellTypeGrid::AddSourceRow(const SourceRowRecord& record, bool drawNow)
 {
+    const BOOL redraw = m_redrawEnabled;
+    if (!drawNow)
+        m_redrawEnabled = FALSE;
     AppendRow();
     FillRow(GetRowCount() - 1, record);
-    Rehighlight();
+    RedrawAll();
+    HighlightAfterAppend();
+    RedrawAll();
+    if (!drawNow) {
+        m_redrawEnabled = redraw;
+        if (redraw && GetSafeHwnd()) {
+            // Scroll ranges now; pixels when the window thread is idle.
+            m_vScroll->Moved();
+            m_hScroll->Moved();
+            m_grid->Invalidate(TRUE);
+            m_sideHdg->Invalidate(TRUE);
+            m_topHdg->Invalidate(TRUE);
+            m_cnrBtn->Invalidate(TRUE);
+        }
+    }
 }
 
 void CCellTypeGrid::SetSourceRow(long row, const SourceRowRecord& record)
@@ -181,14 +198,46 @@ void CCellTypeGrid::HighlightCurrentRow()
         current = -1;
     }
     long rows = GetRowCount();
-    for (long row = 0; row < rows; ++row) {
-        for (int c = 0; c < kColumns; ++c) {
-            CUGCell cell;
-            GetCellRaw(c, row, &cell);
-            cell.SetBackColor(row == current ? kCurrentRowColor : kRowColor);
-            SetCell(c, row, &cell);
-        }
+    for (long row = 0; row < rows; ++row)
+        ColourRow(row, row == current);
+    m_nColouredRows = rows;
+    m_nColouredCurrent = current;
+    PostToParent(WM_FILL_AUDIO_COMBO, static_cast<WPARAM>(current), 0);
+}
+
+void CCellTypeGrid::ColourRow(long row, bool current)
+{
+    for (int c = 0; c < kColumns; ++c) {
+        CUGCell cell;
+        GetCellRaw(c, row, &cell);
+        cell.SetBackColor(current ? kCurrentRowColor : kRowColor);
+        SetCell(c, row, &cell);
     }
+}
+
+void CCellTypeGrid::HighlightAfterAppend()
+{
+    const long rows = GetRowCount();
+    if (m_nColouredRows != rows - 1) {
+        HighlightCurrentRow();
+        return;
+    }
+    // Colouring every row made each added file cost more than the one
+    // before; the rows before the new one keep their colours unless the
+    // current row moved.
+    int col = -1;
+    long current = -1;
+    if (GetFirstSelected(&col, &current) != UG_SUCCESS)
+        current = -1;
+    ColourRow(rows - 1, rows - 1 == current);
+    if (current != m_nColouredCurrent) {
+        if (m_nColouredCurrent >= 0 && m_nColouredCurrent < rows - 1)
+            ColourRow(m_nColouredCurrent, false);
+        if (current >= 0 && current < rows - 1)
+            ColourRow(current, true);
+    }
+    m_nColouredRows = rows;
+    m_nColouredCurrent = current;
     PostToParent(WM_FILL_AUDIO_COMBO, static_cast<WPARAM>(current), 0);
 }
 

@@ -38,7 +38,9 @@ public:
     CCellTypeGrid();
     ~CCellTypeGrid() override;
 
-    void AddSourceRow(const SourceRowRecord& record);
+    // drawNow false: more rows follow at once (a batch of added files); the
+    // row is drawn with the grid's next paint instead of three times now.
+    void AddSourceRow(const SourceRowRecord& record, bool drawNow = true);
     void SetSourceRow(long row, const SourceRowRecord& record);
     void SetRowStatus(long row, const SourceRowRecord& record);
     void SetCheckColumn(BOOL readOnly);
@@ -69,6 +71,12 @@ private:
     void FillRow(long row, const SourceRowRecord& record);
     void FillStatus(long row, const SourceRowRecord& record);
     void Rehighlight();
+    // What HighlightCurrentRow gives after one row was appended to rows it
+    // had coloured: only the new row and the rows whose colour changes are
+    // set. Falls back to the whole list when the last colouring was of a
+    // list of another length.
+    void HighlightAfterAppend();
+    void ColourRow(long row, bool current);
     void PostToParent(UINT message, WPARAM wParam, LPARAM lParam);
 
     CUGProgressType m_progressType;
@@ -76,4 +84,7 @@ private:
     int m_nProgressType = -1;
     int m_nNoteType = -1;
     CFont m_font;
+    // The row count and the current row of the last colouring of every row.
+    long m_nColouredRows = -1;
+    long m_nColouredCurrent = -1;
 };

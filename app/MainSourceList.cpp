@@ -248,7 +248,7 @@ LRESULT CMovaltoDlg::OnAddSourceRow(WPARAM wParam, LPARAM lParam)
         record.outputFile = block->szOutputFile;
         record.status = ReadyText();
         record.percent = item->nPercent;
-        m_grid.AddSourceRow(record);
+        m_grid.AddSourceRow(record, m_bMoreRowsFollow == 0);
     }
     delete block;
     ShowListOrPicture();
@@ -340,8 +340,11 @@ void CMovaltoDlg::AddPaths(const CStringArray& paths)
     if (paths.GetSize() == 0)
         return;
     SendMessage(WM_SHOW_LOADING, 0, 0);
-    for (INT_PTR i = 0; i < paths.GetSize(); ++i)
+    for (INT_PTR i = 0; i < paths.GetSize(); ++i) {
+        InterlockedExchange(&m_bMoreRowsFollow, i + 1 < paths.GetSize() ? 1 : 0);
         AddFile(paths[i], 1);
+    }
+    InterlockedExchange(&m_bMoreRowsFollow, 0);
     SendMessage(WM_CLOSE_LOADING, 0, 0);
 }
 

@@ -322,6 +322,9 @@ protected:
     SourceInfoArray m_arrSourceInfo;
     CRITICAL_SECTION m_sourceLock;     // the list and the dropped paths
     volatile LONG m_bAddingFiles;
+    // Set by the add-files thread before each file: more files of its batch
+    // follow, so the file's row need not be drawn before the next is probed.
+    volatile LONG m_bMoreRowsFollow = 0;
     volatile LONG m_bRunPaused = 0;    // Pause holds the run: no item is handed out
     EncoderProxyPool m_encoderPool;
     // The run's names for sources the encoder cannot open by their own path;

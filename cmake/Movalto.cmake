@@ -92,6 +92,12 @@ function(movalto_dist target)
   if(D_SUBDIR)
     set(dest ${MOVALTO_DIST}/${D_SUBDIR})
   endif()
+  if(MOVALTO_TREE STREQUAL "mingw")
+    # Sections on page boundaries in the file too: Wine maps such an image
+    # straight from the page cache, where a 512-byte alignment makes it read
+    # and copy every section at each start.
+    target_link_options(${target} PRIVATE -Wl,--file-alignment,4096 -Wl,--section-alignment,4096)
+  endif()
   add_custom_command(TARGET ${target} POST_BUILD
     COMMAND ${CMAKE_COMMAND} -E make_directory ${dest}
     COMMAND ${CMAKE_COMMAND} -E copy_if_different $<TARGET_FILE:${target}> ${dest}/

@@ -147,10 +147,10 @@ bool EncoderProxyClient::HasProcessEnded() const
 
 // ---------------------------------------------------------------- starting
 
-bool EncoderProxyClient::CreateProxyProcess(const wchar_t* commandLine)
+bool EncoderProxyClient::CreateProxyProcess(const wchar_t* commandLine, bool resetInitEvent)
 {
     // A signal left by an earlier process must not count for this one.
-    if (m_hInitEvent)
+    if (m_hInitEvent && resetInitEvent)
         ResetEvent(m_hInitEvent.Get());
     return StartHiddenProcess(commandLine, &m_process);
 }
@@ -184,13 +184,19 @@ bool EncoderProxyClient::FindProxyWindow(DWORD limitMs)
     for (;;) {
         HANDLE handles[2] = {m_process.hProcess.Get(), m_hInitEvent.Get()};
         WaitForMultipleObjects(m_hInitEvent ? 2 : 1, handles, FALSE, 50);
-        EnumThreadWindows(m_process.dwThreadId, &EncoderProxyClient::FindProxyWindowProc,
-                          reinterpret_cast<LPARAM>(this));
-        if (m_hProxyWnd != NULL)
+        if (LookForProxyWindow())
             return true;
         if (HasProcessEnded() || GetTickCount() - start >= limitMs)
             return false;
     }
+}
+
+bool EncoderProxyClient::LookForProxyWindow()
+{
+    if (m_hProxyWnd == NULL && m_process.hProcess)
+        EnumThreadWindows(m_process.dwThreadId, &EncoderProxyClient::FindProxyWindowProc,
+                          reinterpret_cast<LPARAM>(this));
+    return m_hProxyWnd != NULL;
 }
 
 // ---------------------------------------------------------------- sending

@@ -101,8 +101,12 @@ public:
     // Starting, for the pool: creates the process hidden, with inherited
     // handles; then looks for its window among the windows of its first
     // thread until it appears, the process ends or the limit passes.
-    bool CreateProxyProcess(const wchar_t* commandLine);
+    // resetInitEvent false: processes started together share the one init
+    // event, and one started later must not clear an earlier one's signal.
+    bool CreateProxyProcess(const wchar_t* commandLine, bool resetInitEvent = true);
     bool FindProxyWindow(DWORD limitMs);
+    // One look for the window, without waiting: true once it is known.
+    bool LookForProxyWindow();
     static BOOL CALLBACK FindProxyWindowProc(HWND hwnd, LPARAM lParam);
 
     static const EncoderProxyLimits& GetLimits();

@@ -155,25 +155,113 @@ EncoderProxyClient* EncoderProxyPool::PinWhere(bool (*match)(const EncoderProxyC
 
 bool EncoderProxyPool::StartEncoderProxy()
 {
+    return StartSideBySide(1);
+}
+
+bool EncoderProxyPool::StartSideBySide(int count)
+{
+    if (count <= 0)
+        return true;
     const EncoderProxyLimits& limits = EncoderProxyClient::GetLimits();
     const CString commandLine = EncoderProxyCommandLine();
 
+    // Every process of the batch is created first and then each is waited
+    // for: they start side by side, where one after the other each would
+    // wait for the one before. Ids go in start order, and the clients join
+    // the pool in that order up to the first that fails, as if started one
+    // by one: the ids after a failure are given out again (but for a failed
+    // hello, which comes after the start lock is free).
     AcquireSRWLockExclusive(&g_startLock);
-    const int id = g_nNextEncoderId++;
-    std::unique_ptr<EncoderProxyClient> client(new EncoderProxyClient(m_pOwner, id));
-    bool created = client->CreateProxyProcess(commandLine);
-    if (!created) {
-        // Under heavy load Wine can fail a process start that works a moment
-        // later: one more try before the user is told the program is broken.
-        Log(1, L"Cannot start %s, error %lu; trying once more\n", static_cast<LPCWSTR>(commandLine), GetLastError());
-        Sleep(500);
-        created = client->CreateProxyProcess(commandLine);
+    const int firstId = g_nNextEncoderId;
+    std::vector<std::unique_ptr<EncoderProxyClient>> batch;
+    for (int i = 0; i < count; ++i)
+        batch.emplace_back(new EncoderProxyClient(m_pOwner, firstId + i));
+    size_t good = 0;  // clients before this index may join
+    bool createFailed = false;
+    DWORD createError = 0;
+    for (; good < batch.size(); ++good) {
+        EncoderProxyClient* client = batch[good].get();
+        // Only the first start clears the shared init event: a later one
+        // would clear the signal of a process started a moment before.
+        bool created = client->CreateProxyProcess(commandLine, good == 0);
+        if (!created) {
+            // Under heavy load Wine can fail a process start that works a
+            // moment later: one more try before the user is told the
+            // program is broken.
+            Log(1, L"Cannot start %s, error %lu; trying once more\n", static_cast<LPCWSTR>(commandLine),
+                GetLastError());
+            Sleep(500);
+            created = client->CreateProxyProcess(commandLine, good == 0);
+        }
+        if (!created) {
+            createError = GetLastError();
+            createFailed = true;
+            break;
+        }
     }
-    if (!created) {
-        const DWORD error = GetLastError();
-        ReleaseSRWLockExclusive(&g_startLock);
-        client.reset();
-        Log(1, L"Cannot start %s, error %lu\n", static_cast<LPCWSTR>(commandLine), error);
+
+    // The windows, each among its own process's first thread: the one init
+    // event says only that some process has made its window.
+    std::vector<bool> found(good, false);
+    std::vector<bool> gone(good, false);
+    const DWORD start = GetTickCount();
+    for (;;) {
+        HANDLE waits[MAXIMUM_WAIT_OBJECTS];
+        DWORD waitCount = 0;
+        if (good > 0 && batch[0]->m_hInitEvent)
+            waits[waitCount++] = batch[0]->m_hInitEvent.Get();
+        for (size_t i = 0; i < good; ++i) {
+            if (found[i] || gone[i])
+                continue;
+            if (batch[i]->LookForProxyWindow())
+                found[i] = true;
+            else if (batch[i]->HasProcessEnded())
+                gone[i] = true;
+            else if (waitCount < MAXIMUM_WAIT_OBJECTS)
+                waits[waitCount++] = batch[i]->GetProcessHandle();
+        }
+        const bool waiting = waitCount > (good > 0 && batch[0]->m_hInitEvent ? 1u : 0u);
+        if (!waiting || GetTickCount() - start >= limits.initMs)
+            break;
+        // No messages are dispatched here: replies of other processes wait
+        // until the start is done.
+        WaitForMultipleObjects(waitCount, waits, FALSE, 50);
+    }
+
+    // In start order, up to the first process without its window. A process
+    // without its window can take no command: it is ended (the client's
+    // destructor terminates it) rather than left running, and so are the
+    // ones after it. The id of the one that failed is spent, the later ones
+    // are given out again.
+    size_t shown = 0;
+    while (shown < good && found[shown])
+        ++shown;
+    if (shown < good)
+        Log(1, L"Encoder proxy id:%d showed no window within %u ms; ended\n", batch[shown]->GetEncoderId(),
+            limits.initMs);
+    const bool allShown = shown == batch.size();
+    g_nNextEncoderId = firstId + static_cast<int>(shown) + (allShown ? 0 : 1);
+    for (size_t i = shown; i < batch.size(); ++i)
+        batch[i].reset();
+    ReleaseSRWLockExclusive(&g_startLock);
+
+    // The hellos go out after the start lock is free: while one waits, the
+    // thread handles replies sent to it, and a task that ends there starts
+    // a process of its own.
+    for (size_t i = 0; i < shown; ++i) {
+        EncoderProxyClient* client = batch[i].get();
+        if (!SendHello(client)) {
+            Log(1, L"Encoder proxy id:%d did not take the hello; ended\n", client->GetEncoderId());
+            return false;
+        }
+        client->SetState(PROXY_STATE_IDLE);
+        Lock();
+        m_clients.push_back(batch[i].release());
+        Unlock();
+    }
+
+    if (createFailed && shown == good) {
+        Log(1, L"Cannot start %s, error %lu\n", static_cast<LPCWSTR>(commandLine), createError);
         // Shown by the calling thread, without the skin bracket, and after
         // the start lock is free: the box's own loop may start processes.
         CString text;
@@ -182,25 +270,8 @@ bool EncoderProxyPool::StartEncoderProxy()
                     static_cast<LPCWSTR>(GetLanguageString(kStrReinstallOrContactSupport,
                                                            L"Please reinstalled this software, or contact Support.")));
         PlainMessageBox(text);
-        return false;
     }
-    const bool found = client->FindProxyWindow(limits.initMs);
-    ReleaseSRWLockExclusive(&g_startLock);
-    if (!found) {
-        // A process without its window can take no command: it is ended
-        // (the client's destructor terminates it) rather than left running.
-        Log(1, L"Encoder proxy id:%d showed no window within %u ms; ended\n", id, limits.initMs);
-        return false;
-    }
-    if (!SendHello(client.get())) {
-        Log(1, L"Encoder proxy id:%d did not take the hello; ended\n", id);
-        return false;
-    }
-    client->SetState(PROXY_STATE_IDLE);
-    Lock();
-    m_clients.push_back(client.release());
-    Unlock();
-    return true;
+    return allShown;
 }
 
 bool EncoderProxyPool::StartEncoderProxies(int n)
@@ -209,11 +280,7 @@ bool EncoderProxyPool::StartEncoderProxies(int n)
     m_nWantedCount = n;
     Unlock();
     StopAllEncoderProxies();
-    for (int i = 0; i < n; ++i) {
-        if (!StartEncoderProxy())
-            return false;
-    }
-    return true;
+    return StartSideBySide(n);
 }
 
 bool EncoderProxyPool::RestartEncoderProxy()
@@ -261,11 +328,7 @@ void EncoderProxyPool::RemoveEncoderProxyById(int encoderId)
 bool EncoderProxyPool::ReplaceEncoderProxy(int encoderId)
 {
     RemoveEncoderProxyById(encoderId);
-    while (GetCount() < GetWantedCount()) {
-        if (!StartEncoderProxy())
-            return false;
-    }
-    return true;
+    return StartSideBySide(GetWantedCount() - GetCount());
 }
 
 // ---------------------------------------------------------------- finding

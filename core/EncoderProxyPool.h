@@ -41,7 +41,8 @@ public:
     // overlap (every process signals the one init event).
     bool StartEncoderProxy();
     // Wanted count = n; removes every client; starts n, stopping at the first
-    // failure (the clients started so far stay).
+    // failure (the clients started so far stay). The n processes start side
+    // by side; their clients get their ids and places in start order.
     bool StartEncoderProxies(int n);
     // Removes every client, then starts one.
     bool RestartEncoderProxy();
@@ -112,6 +113,10 @@ public:
 
 private:
     struct Pin;
+
+    // Starts count processes together and appends the clients in id order
+    // up to the first that fails; false when one failed.
+    bool StartSideBySide(int count);
 
     void Lock() { EnterCriticalSection(&m_lock); }
     void Unlock() { LeaveCriticalSection(&m_lock); }

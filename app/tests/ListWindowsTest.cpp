@@ -130,6 +130,36 @@ TEST_F(FileGrid, RowsShowTheirRecordsAndTheCurrentRowIsYellow)
     EXPECT_EQ(Text(1, 0), L"b.avi");
 }
 
+TEST_F(FileGrid, RowsAddedInABatchAreColouredAsAWholeListColouringWouldColourThem)
+{
+    // Appending colours only the new row and the rows whose colour changes;
+    // the result must be what colouring every row gives, also when the
+    // current row moved between appends without a colouring of its own.
+    auto colours = [&] {
+        std::vector<COLORREF> all;
+        for (long row = 0; row < grid.GetRowCount(); ++row)
+            for (int col = 0; col < CCellTypeGrid::kColumns; ++col)
+                all.push_back(BackColor(col, row));
+        return all;
+    };
+    for (int i = 0; i < 7; ++i) {
+        if (i == 3)
+            grid.SetCurrentRow(1);
+        if (i == 5)
+            grid.SetCurrentRow(3);
+        grid.AddSourceRow(Row(L"x.avi"), i == 6);
+    }
+    const std::vector<COLORREF> appended = colours();
+    grid.HighlightCurrentRow();
+    EXPECT_EQ(appended, colours());
+    // Only the current row is yellow, and the batch's rows were drawn.
+    EXPECT_EQ(grid.GetCurrentItemRow(), 3);
+    EXPECT_EQ(BackColor(1, 3), CCellTypeGrid::kCurrentRowColor);
+    EXPECT_EQ(BackColor(1, 4), CCellTypeGrid::kRowColor);
+    PumpPending();
+    EXPECT_FALSE(GetUpdateRect(grid.m_grid->GetSafeHwnd(), nullptr, FALSE)) << "the grid was left undrawn";
+}
+
 TEST_F(FileGrid, CheckBoxesAreLockedDuringARun)
 {
     grid.AddSourceRow(Row(L"a.avi"));

@@ -1,16 +1,77 @@
-// Starts one encoder process per clip, as the program's pool does, sends each
-// a convert command, and waits until every task has ended.
+// Starts one encoder process per clip through the program's own pool
+// (EncoderProxyPool::StartEncoderProxies, as a conversion run does), sends
+// each a convert command, and waits until every task has ended.
 //   encoder_bench_driver THREADS SOURCE OUTPUT [SOURCE OUTPUT ...]   (Windows paths)
 // The settings match the ffmpeg command in run.sh. Exit code 0 when every task
-// completed.
+// completed. Prints "figure first_progress SECONDS": from the start of the
+// pool to the first progress reply (what starting the processes costs).
 #include <windows.h>
 
 #include <cstdio>
-#include <memory>
 #include <string>
 #include <vector>
 
-#include "external/encoderproxy/tests/ProxyHarness.h"
+#include "core/EncoderProxyPool.h"
+
+namespace {
+
+double Now()
+{
+    LARGE_INTEGER f, t;
+    QueryPerformanceFrequency(&f);
+    QueryPerformanceCounter(&t);
+    return double(t.QuadPart) / double(f.QuadPart);
+}
+
+// A hidden window owning the pool, as the main window does: replies go to
+// the pool, the notices are kept.
+class BenchOwner : public CWnd {
+public:
+    BenchOwner()
+    {
+        CreateEx(0, AfxRegisterWndClass(0), L"encoder bench owner", WS_OVERLAPPEDWINDOW, 0, 0, 200, 120, nullptr,
+                 nullptr);
+    }
+    ~BenchOwner() override { DestroyWindow(); }
+
+    EncoderProxyPool* pool = nullptr;
+    std::vector<int> ended;  // per encoder id: 0 running, 1 completed, 2 failed
+    double firstProgress = 0;
+
+protected:
+    afx_msg BOOL OnCopyData(CWnd*, COPYDATASTRUCT* data)
+    {
+        return pool != nullptr && pool->DispatchProxyReply(data) ? TRUE : FALSE;
+    }
+    afx_msg LRESULT OnEncoderProgress(WPARAM wParam, LPARAM)
+    {
+        const ProxyProgressNotice& notice = *reinterpret_cast<const ProxyProgressNotice*>(wParam);
+        if (firstProgress == 0)
+            firstProgress = Now();
+        const int id = notice.nEncoderId;
+        if (id >= 0 && id < static_cast<int>(ended.size()) && ended[id] == 0) {
+            if (notice.nState == PROXY_STATE_FINISHED)
+                ended[id] = 1;
+            else if (notice.nState == PROXY_STATE_FAILED)
+                ended[id] = 2;
+        }
+        return 0;
+    }
+    DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(BenchOwner, CWnd)
+    ON_WM_COPYDATA()
+    ON_MESSAGE(WM_ENCODER_PROGRESS, &BenchOwner::OnEncoderProgress)
+END_MESSAGE_MAP()
+
+template <int N>
+void SetText(WireChar (&field)[N], const wchar_t* text)
+{
+    lstrcpynW(field, text, N);
+}
+
+}  // namespace
 
 int wmain(int argc, wchar_t** argv)
 {
@@ -18,22 +79,35 @@ int wmain(int argc, wchar_t** argv)
         std::fprintf(stderr, "usage: encoder_bench_driver THREADS SOURCE OUTPUT [SOURCE OUTPUT ...]\n");
         return 2;
     }
-    int threads = _wtoi(argv[1]);
-    std::vector<std::unique_ptr<ProxyHarness>> proxies;
-    for (int i = 2; i + 1 < argc; i += 2) {
-        std::unique_ptr<ProxyHarness> proxy(new ProxyHarness());
-        std::string why;
-        if (!proxy->Start(int(proxies.size()), &why)) {
-            std::fprintf(stderr, "%s\n", why.c_str());
+    const int threads = _wtoi(argv[1]);
+    const int tasks = (argc - 2) / 2;
+    // EncoderProxy.exe of the program folder (MOVALTO_DIST_DIR, a Linux path).
+    wchar_t dist[MAX_PATH] = {};
+    if (GetEnvironmentVariableW(L"MOVALTO_DIST_DIR", dist, MAX_PATH) > 0 && dist[0] == L'/') {
+        std::wstring folder = std::wstring(L"Z:") + dist;
+        for (wchar_t& c : folder)
+            c = c == L'/' ? L'\\' : c;
+        EncoderProxyPool::SetProgramFolder(folder.c_str());
+    }
+    const double start = Now();
+    BenchOwner owner;
+    EncoderProxyPool pool(&owner);
+    owner.pool = &pool;
+    owner.ended.assign(tasks, 0);
+    if (!pool.StartEncoderProxies(tasks) || pool.GetCount() != tasks) {
+        std::fprintf(stderr, "encoder_bench_driver: %d of %d encoder processes started\n", pool.GetCount(), tasks);
+        return 1;
+    }
+    for (int n = 0; n < tasks; ++n) {
+        EncoderProxyClient* client = pool.FindClient(n);
+        if (client == nullptr) {
+            std::fprintf(stderr, "encoder_bench_driver: no encoder with id %d\n", n);
             return 1;
         }
-        proxies.push_back(std::move(proxy));
-    }
-    for (size_t n = 0; n < proxies.size(); ++n) {
-        std::unique_ptr<ProxyCommand> cmd(new ProxyCommand());
-        cmd->nEventType = PROXY_CMD_CONVERT;
-        ProxyConvertBody& b = cmd->convert;
-        SetAnsi(b.szSourceFiles[0], argv[2 + 2 * n]);
+        client->ClearRecord(PROXY_CMD_CONVERT);
+        ProxyConvertBody& b = client->GetRecord().convert;
+        WideCharToMultiByte(CP_ACP, 0, argv[2 + 2 * n], -1, b.szSourceFiles[0], PROXY_SOURCE_SLOT_BYTES - 2, nullptr,
+                            nullptr);
         SetText(b.szOutputFile, argv[3 + 2 * n]);
         SetText(b.szFormat, L"MP4");
         SetText(b.szVideoCodec, L"H.264");
@@ -52,21 +126,38 @@ int wmain(int argc, wchar_t** argv)
         b.nConstantOne = 1;
         b.nThreads = threads;
         b.nAudioStreamId = -1;
-        if (!proxies[n]->Send(*cmd)) {
-            std::fprintf(stderr, "encoder %d took no command\n", int(n));
+        client->SetState(PROXY_STATE_CONVERTING);
+        if (!client->SendRecord()) {
+            std::fprintf(stderr, "encoder %d took no command\n", n);
             return 1;
         }
     }
+    const DWORD limit = GetTickCount();
+    for (;;) {
+        int running = 0;
+        for (int e : owner.ended)
+            running += e == 0;
+        if (running == 0)
+            break;
+        if (GetTickCount() - limit > 30 * 60 * 1000) {
+            std::fprintf(stderr, "encoder_bench_driver: %d task(s) did not end\n", running);
+            return 1;
+        }
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 100, QS_ALLINPUT);
+        MSG msg;
+        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            TranslateMessage(&msg);
+            DispatchMessageW(&msg);
+        }
+    }
     int failed = 0;
-    for (size_t n = 0; n < proxies.size(); ++n) {
-        ProxyCommand end = {};
-        ProxyHarness::Wait w = proxies[n]->WaitFor([](const ProxyCommand& r) {
-            return r.nEventType == PROXY_REPLY_COMPLETE || r.nEventType == PROXY_REPLY_EXCEPTION;
-        }, 30 * 60 * 1000, &end);
-        if (w != ProxyHarness::Wait::Got || end.nEventType != PROXY_REPLY_COMPLETE) {
-            std::fprintf(stderr, "task %d failed: %s\n", int(n), proxies[n]->LogText().c_str());
+    for (int n = 0; n < tasks; ++n) {
+        if (owner.ended[n] != 1) {
+            std::fprintf(stderr, "task %d failed\n", n);
             ++failed;
         }
     }
+    if (owner.firstProgress > 0)
+        std::printf("figure first_progress %.4f\n", owner.firstProgress - start);
     return failed ? 1 : 0;
 }

@@ -1,7 +1,8 @@
 #!/bin/sh
 # Conversion benchmark: N clips converted through N EncoderProxy processes (the
-# PE driver starts them as the program's pool does) against the same ffmpeg
-# jobs run directly in parallel with the same settings, in turn (bench/pair).
+# PE driver starts them through the program's own pool, as a conversion run
+# does) against the same ffmpeg jobs run directly in parallel with the same
+# settings, in turn (bench/pair).
 # The encoder side's CPU time counts its Wine processes and the Wine server.
 #   bench/encoder/run.sh [N] [SECONDS]     (after scripts/build; defaults 4 and 60)
 # Goal: at most 1.0 x ffmpeg (1.5 x for clips of a second, where starting the

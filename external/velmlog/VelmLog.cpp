@@ -29,6 +29,12 @@ HWND g_edit = NULL;
 HANDLE g_file = INVALID_HANDLE_VALUE;
 HANDLE g_owner = NULL;  // the sender's process, watched so that we do not outlive it
 bool g_ended = false;
+// Lines written to the file but not yet shown, and whether the timer that
+// shows them runs.
+std::wstring g_pendingShown;
+bool g_showTimer = false;
+const UINT_PTR kShowTimer = 2;
+const UINT kShowDelayMs = 100;
 
 std::wstring ExeFolder()
 {
@@ -126,6 +132,15 @@ void AppendToWindow(const std::wstring& line)
     SendMessageW(g_edit, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(shown.c_str()));
 }
 
+void FlushShown()
+{
+    if (g_pendingShown.empty())
+        return;
+    std::wstring text;
+    text.swap(g_pendingShown);
+    AppendToWindow(text);
+}
+
 void SignalEnd()
 {
     if (g_file != INVALID_HANDLE_VALUE)
@@ -180,14 +195,25 @@ LRESULT OnCopyData(HWND hwnd, HWND sender, const COPYDATASTRUCT* data)
     memcpy(&record, data->lpData, sizeof record);
     record.text[kTextChars - 1] = 0;
     WatchOwner(hwnd, sender);
+    // The record is ours now: the sender goes on while the line is written.
+    // Lines still come in order, one message after the other.
+    ReplyMessage(TRUE);
 
     const std::wstring line = FormatLine(record.level, reinterpret_cast<const wchar_t*>(record.text));
     AppendToFile(line);
-    AppendToWindow(line);
     if (record.level == LOG_LEVEL_END) {
+        FlushShown();
+        AppendToWindow(line);
         g_ended = true;
         SignalEnd();
         PostMessageW(hwnd, WM_CLOSE, 0, 0);
+    } else {
+        // The window takes the lines of a burst at once: an edit control's
+        // cost grows with its text, so one append per line would make each
+        // line slower than the one before.
+        g_pendingShown += line;
+        if (!g_showTimer)
+            g_showTimer = SetTimer(hwnd, kShowTimer, kShowDelayMs, NULL) != 0;
     }
     return TRUE;
 }
@@ -212,6 +238,12 @@ LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPara
     case WM_COPYDATA:
         return OnCopyData(hwnd, reinterpret_cast<HWND>(wParam), reinterpret_cast<const COPYDATASTRUCT*>(lParam));
     case WM_TIMER:
+        if (wParam == kShowTimer) {
+            KillTimer(hwnd, kShowTimer);
+            g_showTimer = false;
+            FlushShown();
+            return 0;
+        }
         if (wParam == kOwnerTimer && g_owner != NULL && WaitForSingleObject(g_owner, 0) == WAIT_OBJECT_0) {
             // The program ended without its closing line (killed or crashed).
             KillTimer(hwnd, kOwnerTimer);
