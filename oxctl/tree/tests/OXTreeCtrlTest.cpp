@@ -1,0 +1,301 @@
+// The tree control: its rows follow the shown items through a table of
+// operations; navigation; item records; and the drawing geometry.
+#include "oxctl/tree/OXTreeCtrl.h"
+#include "tests/support/support.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace {
+
+// A top-level window that counts the tree's notifications.
+class Host : public CWnd {
+public:
+    std::vector<UINT> codes;
+    UINT vetoExpand = 0;  // an item's lParam whose expanding is refused
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
+    {
+        if (message == WM_NOTIFY) {
+            auto* hdr = reinterpret_cast<NMHDR*>(lParam);
+            // Only the tree's own: the list view underneath reports too.
+            if (static_cast<int>(hdr->code) <= static_cast<int>(TVN_FIRST) &&
+                static_cast<int>(hdr->code) >= static_cast<int>(TVN_LAST))
+                codes.push_back(hdr->code);
+            if (hdr->code == TVN_ITEMEXPANDINGW && vetoExpand != 0) {
+                auto* nm = reinterpret_cast<NMTREEVIEWW*>(lParam);
+                if (nm->itemNew.lParam == static_cast<LPARAM>(vetoExpand))
+                    return 1;
+            }
+            return 0;
+        }
+        return CWnd::WindowProc(message, wParam, lParam);
+    }
+};
+
+struct TreeFixture : ::testing::Test {
+    Host host;
+    COXTreeCtrl tree;
+    std::map<std::wstring, HTREEITEM> items;
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(host.CreateEx(0, nullptr, L"Tree host", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 40, 40, 400, 300,
+                                  nullptr, nullptr));
+        ASSERT_TRUE(tree.Create(WS_CHILD | WS_VISIBLE | TVS_HASBUTTONS | TVS_HASLINES | TVS_LINESATROOT,
+                                CRect(0, 0, 380, 260), &host, 5, TVOXS_COLUMNHDR));
+        tree.InsertColumn(1, L"Value", LVCFMT_LEFT, 120);
+    }
+    void TearDown() override
+    {
+        if (tree.m_hWnd != nullptr)
+            tree.DestroyWindow();
+        host.DestroyWindow();
+    }
+    HTREEITEM Add(const wchar_t* text, const wchar_t* parent = nullptr, HTREEITEM after = TVI_LAST)
+    {
+        HTREEITEM h = tree.InsertItem(text, parent != nullptr ? items.at(parent) : TVI_ROOT, after);
+        items[text] = h;
+        return h;
+    }
+    // The list view's rows by label.
+    std::wstring Rows()
+    {
+        std::wstring out;
+        for (int r = 0; r < tree.GetItemCount(); ++r) {
+            auto* item = reinterpret_cast<COXTreeItem*>(tree.GetItemData(r));
+            out += (out.empty() ? L"" : L" ") + std::wstring(item->GetLabel());
+        }
+        return out;
+    }
+    // What the rows must be: the shown items in pre-order.
+    std::wstring Shown()
+    {
+        std::wstring out;
+        COXTreeItem* root = tree.GetItemFromHandle(TVI_ROOT);
+        for (COXTreeItem* i = root->GetNextInOrder(); i != nullptr; i = i->GetNextInOrder())
+            if (i->IsShown())
+                out += (out.empty() ? L"" : L" ") + std::wstring(i->GetLabel());
+        return out;
+    }
+};
+
+TEST_F(TreeFixture, RowsFollowTheShownItemsThroughATableOfOperations)
+{
+    struct Step {
+        const char* what;
+        std::function<BOOL()> run;
+        BOOL answer;
+        const wchar_t* rows;
+    };
+    const Step steps[] = {
+        {"top-level inserts", [&] { return Add(L"b") && Add(L"d") && Add(L"a", nullptr, TVI_FIRST) != nullptr; },
+         TRUE, L"a b d"},
+        {"insert after a sibling", [&] { return Add(L"c", nullptr, items[L"b"]) != nullptr; }, TRUE, L"a b c d"},
+        {"insert under a collapsed parent", [&] { return Add(L"b1", L"b") && Add(L"b2", L"b") != nullptr; }, TRUE,
+         L"a b c d"},
+        {"expand", [&] { return tree.Expand(items[L"b"], TVE_EXPAND); }, TRUE, L"a b b1 b2 c d"},
+        {"insert under an expanded parent", [&] { return Add(L"b0", L"b", TVI_FIRST) != nullptr; }, TRUE,
+         L"a b b0 b1 b2 c d"},
+        {"deep insert", [&] { return Add(L"b11", L"b1") != nullptr; }, TRUE, L"a b b0 b1 b2 c d"},
+        {"expand a child", [&] { return tree.Expand(items[L"b1"], TVE_EXPAND); }, TRUE, L"a b b0 b1 b11 b2 c d"},
+        {"hide an expanded item", [&] { return tree.HideItem(items[L"b1"], TRUE); }, TRUE, L"a b b0 b2 c d"},
+        {"hide again", [&] { return tree.HideItem(items[L"b1"], TRUE); }, TRUE, L"a b b0 b2 c d"},
+        {"show it", [&] { return tree.HideItem(items[L"b1"], FALSE); }, TRUE, L"a b b0 b1 b11 b2 c d"},
+        {"collapse", [&] { return tree.Expand(items[L"b"], TVE_COLLAPSE); }, TRUE, L"a b c d"},
+        {"hide a collapsed parent", [&] { return tree.HideItem(items[L"b"], TRUE); }, TRUE, L"a c d"},
+        {"show it", [&] { return tree.HideItem(items[L"b"], FALSE); }, TRUE, L"a b c d"},
+        {"move into its own subtree", [&] { return tree.MoveItem(items[L"b"], items[L"b11"]); }, FALSE, L"a b c d"},
+        {"move onto itself", [&] { return tree.MoveItem(items[L"b"], items[L"b"]); }, FALSE, L"a b c d"},
+        {"move under another parent", [&] { return tree.MoveItem(items[L"d"], items[L"b1"], TVI_FIRST); }, TRUE,
+         L"a b c"},
+        {"expand all", [&] {
+             return tree.Expand(items[L"b"], TVE_EXPAND) && tree.Expand(items[L"b1"], TVE_EXPAND);
+         }, TRUE, L"a b b0 b1 d b11 b2 c"},
+        {"sort the root descending", [&] { return tree.SortChildren(nullptr, 0, FALSE); }, TRUE,
+         L"c b b2 b1 d b11 b0 a"},
+        {"sort one level ascending", [&] { return tree.SortChildren(items[L"b"], 0, TRUE); }, TRUE,
+         L"c b b0 b1 d b11 b2 a"},
+        {"delete the last child", [&] { return tree.DeleteItem(items[L"b0"]) && tree.DeleteItem(items[L"b2"]); },
+         TRUE, L"c b b1 d b11 a"},
+        {"delete the last child of an expanded parent",
+         [&] { return tree.DeleteItem(items[L"b11"]) && tree.DeleteItem(items[L"d"]); }, TRUE, L"c b b1 a"},
+        {"toggle", [&] { return tree.Expand(items[L"b"], TVE_TOGGLE); }, TRUE, L"c b a"},
+        {"ensure visible", [&] { return tree.EnsureVisible(items[L"b1"]); }, TRUE, L"c b b1 a"},
+        {"collapse all", [&] {
+             return tree.Expand(items[L"b"], TVE_COLLAPSE) && tree.Expand(items[L"c"], TVE_COLLAPSE);
+         }, TRUE, L"c b a"},
+        {"delete everything", [&] { return tree.DeleteAllItems(); }, TRUE, L""},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.what);
+        EXPECT_EQ(s.run(), s.answer);
+        EXPECT_EQ(Rows(), s.rows);
+        EXPECT_EQ(Rows(), Shown());
+    }
+}
+
+TEST_F(TreeFixture, ParentsGetAndLoseTheirChildFlags)
+{
+    HTREEITEM a = Add(L"a");
+    Add(L"a1", L"a");
+    COXTreeItem* item = tree.GetItemFromHandle(a);
+    EXPECT_EQ(item->m_item.cChildren, 1);  // a button under a collapsed parent
+    EXPECT_TRUE(item->NeedsButton());
+    ASSERT_TRUE(tree.Expand(a, TVE_EXPAND));
+    EXPECT_TRUE(tree.DeleteItem(items[L"a1"]));
+    EXPECT_EQ(item->m_item.cChildren, 0);
+    EXPECT_FALSE(item->m_expanded);  // the last child took the expansion with it
+    EXPECT_FALSE(item->m_expandedOnce);
+    EXPECT_FALSE(item->NeedsButton());
+}
+
+TEST_F(TreeFixture, ExpandingTellsTheParentAndMayBeRefused)
+{
+    HTREEITEM a = Add(L"a");
+    Add(L"a1", L"a");
+    tree.GetItemFromHandle(a)->m_item.lParam = 77;
+    host.codes.clear();
+    EXPECT_TRUE(tree.Expand(a, TVE_EXPAND));
+    EXPECT_EQ(host.codes, (std::vector<UINT>{TVN_ITEMEXPANDINGW, TVN_ITEMEXPANDEDW}));
+    host.vetoExpand = 77;
+    EXPECT_FALSE(tree.Expand(a, TVE_COLLAPSE));
+    EXPECT_EQ(Rows(), L"a a1");
+    // Through the state of an item record as well.
+    host.vetoExpand = 0;
+    host.codes.clear();
+    EXPECT_TRUE(tree.SetItemState(a, 0, TVIS_EXPANDED));
+    EXPECT_EQ(Rows(), L"a");
+    EXPECT_EQ(host.codes, (std::vector<UINT>{TVN_ITEMEXPANDINGW, TVN_ITEMEXPANDEDW}));
+    host.codes.clear();
+    EXPECT_TRUE(tree.DeleteItem(a));
+    EXPECT_EQ(host.codes, (std::vector<UINT>{TVN_DELETEITEMW}));  // one for the subtree
+}
+
+TEST_F(TreeFixture, NavigatesByCode)
+{
+    HTREEITEM a = Add(L"a");
+    HTREEITEM b = Add(L"b");
+    HTREEITEM b1 = Add(L"b1", L"b");
+    HTREEITEM b2 = Add(L"b2", L"b");
+    const struct {
+        HTREEITEM from;
+        UINT code;
+        HTREEITEM to;
+    } cases[] = {
+        {b2, TVGN_ROOT, b1},         {b, TVGN_ROOT, a},          {TVI_ROOT, TVGN_ROOT, nullptr},
+        {a, TVGN_NEXT, b},           {b, TVGN_NEXT, nullptr},    {b2, TVGN_PREVIOUS, b1},
+        {b1, TVGN_PARENT, b},        {a, TVGN_PARENT, tree.GetRootItem()},
+        {b, TVGN_CHILD, b1},         {a, TVGN_CHILD, nullptr},   {a, TVGN_NEXTVISIBLE, b},
+        {b, TVGN_NEXTVISIBLE, nullptr},  // b1 has no row while b is collapsed
+        {b, TVGN_PREVIOUSVISIBLE, a},    {nullptr, TVGN_NEXT, nullptr}, {a, 0x77, nullptr},
+        {a, TVGN_FIRSTVISIBLE, a},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.code);
+        EXPECT_EQ(tree.GetNextItem(c.from, c.code), c.to);
+    }
+    // Selection by caret, the caret code and the selection walk.
+    EXPECT_EQ(tree.GetSelectedItem(), nullptr);
+    EXPECT_TRUE(tree.SelectItem(b));
+    EXPECT_EQ(tree.GetSelectedItem(), b);
+    EXPECT_EQ(tree.GetFirstSelectedItem(), b);
+    EXPECT_EQ(tree.GetNextItem(b, TVGN_OXNEXTSELECTED), nullptr);
+    EXPECT_TRUE(tree.Select(nullptr, TVGN_CARET));
+    EXPECT_EQ(tree.GetFirstSelectedItem(), nullptr);
+    EXPECT_FALSE(tree.Select(b, TVGN_FIRSTVISIBLE));
+    EXPECT_FALSE(tree.SelectItem(b1));  // no row
+    // The drop highlight: set, then cleared by the root, which still refuses.
+    EXPECT_TRUE(tree.Select(a, TVGN_DROPHILITE));
+    EXPECT_EQ(tree.GetItemState(a, TVIS_DROPHILITED), UINT(TVIS_DROPHILITED));
+    EXPECT_FALSE(tree.Select(TVI_ROOT, TVGN_DROPHILITE));
+    EXPECT_EQ(tree.GetItemState(a, TVIS_DROPHILITED), 0u);
+}
+
+TEST_F(TreeFixture, ItemRecordsAndCallbacks)
+{
+    HTREEITEM a = Add(L"a");
+    // A long label is cut to the caller's buffer, never lost.
+    const std::wstring longText(400, L'x');
+    ASSERT_TRUE(tree.SetItemText(a, longText.c_str()));
+    WCHAR small[8];
+    TVITEMW record{};
+    record.mask = TVIF_TEXT | TVIF_HANDLE;
+    record.hItem = a;
+    record.pszText = small;
+    record.cchTextMax = 8;
+    ASSERT_TRUE(tree.GetItem(record));
+    EXPECT_STREQ(small, L"xxxxxxx");
+    EXPECT_EQ(tree.GetItemText(a).GetLength(), 299);
+
+    // A callback label asks the parent, with the item's value.
+    ASSERT_TRUE(tree.SetItemText(a, LPSTR_TEXTCALLBACK));
+    host.codes.clear();
+    tree.GetItemText(a);
+    EXPECT_EQ(host.codes, (std::vector<UINT>{TVN_GETDISPINFOW}));
+
+    // Cells and their colours.
+    EXPECT_FALSE(tree.SetSubItem(a, 0, COXTreeItem::SUB_TEXT, L"no"));
+    EXPECT_TRUE(tree.SetSubItem(a, 1, COXTreeItem::SUB_TEXT, L"value"));
+    EXPECT_STREQ(static_cast<LPCWSTR>(tree.GetItemText(a, 1)), L"value");
+    EXPECT_FALSE(tree.SetItemBackColor(a, RGB(1, 2, 3), 2));
+    EXPECT_TRUE(tree.SetItemBackColor(a, RGB(1, 2, 3), 1));
+    EXPECT_EQ(tree.GetItemFromHandle(a)->GetBackColor(1), RGB(1, 2, 3));
+    EXPECT_EQ(tree.GetColumnCount(), 2);
+}
+
+TEST(COXTreeCtrlGeometry, ButtonRectangles)
+{
+    const struct {
+        RECT cell;
+        RECT box;
+    } cases[] = {
+        {{0, 0, 15, 16}, {3, 4, 12, 13}},     // 8 would be too small: 9
+        {{0, 0, 15, 30}, {0, 8, 15, 23}},     // half the height
+        {{30, 10, 45, 27}, {33, 14, 42, 23}}, // offset cell
+    };
+    for (const auto& c : cases) {
+        const CRect box = COXTreeCtrl::GetButtonRect(c.cell);
+        EXPECT_EQ(box, CRect(c.box));
+    }
+}
+
+TEST(COXTreeCtrlGeometry, LineShapesAndTheirSegments)
+{
+    EXPECT_EQ(COXTreeCtrl::GetLineShape(TRUE, 0), 0);
+    EXPECT_EQ(COXTreeCtrl::GetLineShape(FALSE, 0), 4);
+    EXPECT_EQ(COXTreeCtrl::GetLineShape(TRUE, 3), 2);
+    EXPECT_EQ(COXTreeCtrl::GetLineShape(FALSE, 3), 3);
+
+    const RECT cell = {15, 16, 30, 32};  // cx 22, cy 24
+    const struct {
+        int shape;
+        std::vector<std::vector<POINT>> lines;
+    } cases[] = {
+        {0, {{{21, 24}, {30, 24}}}},
+        {1, {{{22, 15}, {22, 32}}}},
+        {2, {{{22, 15}, {22, 24}, {30, 24}}}},
+        {3, {{{22, 15}, {22, 32}}, {{22, 24}, {30, 24}}}},
+        {4, {{{22, 33}, {22, 24}, {30, 24}}}},
+        {5, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.shape);
+        POINT segments[2][3];
+        int counts[2];
+        const int n = COXTreeCtrl::GetTreeLineSegments(cell, c.shape, segments, counts);
+        ASSERT_EQ(n, static_cast<int>(c.lines.size()));
+        for (int i = 0; i < n; ++i) {
+            ASSERT_EQ(counts[i], static_cast<int>(c.lines[i].size()));
+            for (int k = 0; k < counts[i]; ++k) {
+                EXPECT_EQ(segments[i][k].x, c.lines[i][k].x);
+                EXPECT_EQ(segments[i][k].y, c.lines[i][k].y);
+            }
+        }
+    }
+}
+
+}  // namespace
