@@ -1,6 +1,7 @@
 // The tree control: its rows follow the shown items through a table of
 // operations; navigation; item records; and the drawing geometry.
 #include "oxctl/tree/OXTreeCtrl.h"
+#include "tests/support/screenshot.h"
 #include "tests/support/support.h"
 
 #include <gtest/gtest.h>
@@ -36,9 +37,20 @@ public:
     }
 };
 
+// Notes the row rectangles the list view hands the drawing.
+class RecordingTree : public COXTreeCtrl {
+public:
+    std::map<int, CRect> drawn;
+    void DrawItem(LPDRAWITEMSTRUCT dis) override
+    {
+        drawn[static_cast<int>(dis->itemID)] = CRect(dis->rcItem);
+        COXTreeCtrl::DrawItem(dis);
+    }
+};
+
 struct TreeFixture : ::testing::Test {
     Host host;
-    COXTreeCtrl tree;
+    RecordingTree tree;
     std::map<std::wstring, HTREEITEM> items;
 
     void SetUp() override
@@ -295,6 +307,69 @@ TEST(COXTreeCtrlGeometry, LineShapesAndTheirSegments)
                 EXPECT_EQ(segments[i][k].y, c.lines[i][k].y);
             }
         }
+    }
+}
+
+}  // namespace
+
+namespace {
+
+COLORREF Pixel(HWND window, int x, int y)
+{
+    HDC dc = GetDC(window);
+    const COLORREF c = GetPixel(dc, x, y);
+    ReleaseDC(window, dc);
+    return c;
+}
+
+TEST_F(TreeFixture, ButtonsLinesAndGridAtTheirRectangles)
+{
+    tree.DestroyWindow();
+    ASSERT_TRUE(tree.Create(WS_CHILD | WS_VISIBLE | TVS_HASBUTTONS | TVS_HASLINES | TVS_LINESATROOT,
+                            CRect(0, 0, 380, 260), &host, 5, TVOXS_COLUMNHDR | TVOXS_HGRID | TVOXS_VGRID));
+    tree.InsertColumn(1, L"Value", LVCFMT_LEFT, 120);
+    tree.SetColumnWidth(0, 200);
+    tree.SetHorzGridColor(RGB(255, 0, 0));
+    tree.SetVertGridColor(RGB(0, 0, 255));
+    HTREEITEM a = Add(L"Expanded");
+    Add(L"Child", L"Expanded");
+    Add(L"Collapsed");
+    Add(L"Hidden child", L"Collapsed");
+    tree.SetSubItem(a, 1, COXTreeItem::SUB_TEXT, L"value");
+    ASSERT_TRUE(tree.Expand(a, TVE_EXPAND));
+    host.SetForegroundWindow();
+    tree.RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ERASE | RDW_ALLCHILDREN);
+    testsupport::SaveWindowPng(host.m_hWnd, L"oxctl_tree_lines");
+
+    const COLORREF shadow = GetSysColor(COLOR_BTNSHADOW) & 0xFFFFFF;
+    const COLORREF text = GetSysColor(COLOR_WINDOWTEXT) & 0xFFFFFF;
+    const COLORREF back = GetSysColor(COLOR_WINDOW) & 0xFFFFFF;
+    for (int row = 0; row < 3; ++row) {
+        SCOPED_TRACE(row);
+        ASSERT_EQ(tree.drawn.count(row), 1u);
+        const CRect bounds = tree.drawn[row];
+        auto* item = tree.GetItemAtRow(row);
+        const int indent = tree.GetItemIndent(item);
+        const CRect cell(bounds.left + indent - tree.GetIndent(), bounds.top, bounds.left + indent, bounds.bottom);
+        // The red horizontal grid line along the row's bottom, right of the tree area.
+        EXPECT_EQ(Pixel(tree.m_hWnd, bounds.left + indent + 30, bounds.bottom - 1), RGB(255, 0, 0));
+        // The blue vertical grid line at the right of column 1.
+        EXPECT_EQ(Pixel(tree.m_hWnd, bounds.left + 200 + 120 - 1, bounds.top + 2), RGB(0, 0, 255));
+        if (row == 1) {  // the child: no button, a dotted line with a horizontal arm
+            const int cy = cell.top + cell.Height() / 2;
+            bool arm = false;
+            for (int x = cell.left + cell.Width() / 2; x < cell.right; ++x)
+                arm = arm || Pixel(tree.m_hWnd, x, cy) == shadow;
+            EXPECT_TRUE(arm);
+            continue;
+        }
+        const CRect box = COXTreeCtrl::GetButtonRect(cell);
+        const int midX = box.left + box.Width() / 2;
+        const int midY = box.top + box.Height() / 2;
+        EXPECT_EQ(Pixel(tree.m_hWnd, box.left, midY), shadow);        // outline
+        EXPECT_EQ(Pixel(tree.m_hWnd, box.right - 1, midY), shadow);
+        EXPECT_EQ(Pixel(tree.m_hWnd, box.left + 2, midY), text);      // the minus
+        EXPECT_EQ(Pixel(tree.m_hWnd, midX, box.top + 2), row == 0 ? back : text);  // the plus' bar
     }
 }
 
