@@ -109,6 +109,26 @@ public:
     BOOL RedrawItemRange(HTREEITEM first, HTREEITEM last);
     BOOL GetItemRect(HTREEITEM h, LPRECT rect, BOOL textOnly);
 
+    // -- interaction -----------------------------------------------------------
+    // The row at a client point, with TVHT_ flags.
+    int HitTest(CPoint point, UINT* flags = nullptr) const;
+    // Part 0 button, 1 image, 2 state image, 3 label; `indent` -1 computes it.
+    BOOL GetItemPartRect(int part, COXTreeItem* item, CRect& rect, int indent = -1) const;
+    int GetColumnFitWidth(int column);
+    BOOL AutoFitColumn(int column);
+    LRESULT FitColumns();
+
+    // The list view's hit flags as tree-view flags, for a point on no row.
+    static UINT TranslateListHitFlags(UINT listFlags);
+    // The type-ahead match: the first row from the focused one (itself first
+    // when the search has two characters or more, else the next), wrapping
+    // when there is a focused row, whose label starts with the search in any
+    // case; -1 when none does.
+    static int FindTypeAheadRow(const CStringArray& labels, int focused, const CString& search);
+    // Widths of columns fitted to a client width: overflowing columns shrink
+    // (down to 0) and the last one takes what is left.
+    static void FitColumnWidths(int clientWidth, int* widths, int count);
+
     // -- drawing geometry (pure) ---------------------------------------------
     // The plus/minus box in an indent cell: half the cell height, at least 9.
     static CRect GetButtonRect(const RECT& cell);
@@ -131,6 +151,9 @@ protected:
 
     LRESULT SendTreeNotify(UINT code, NMHDR* header);
     LRESULT NotifyItem(UINT code, COXTreeItem* item, UINT action);
+    BOOL OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* pResult) override;
+    void OnKeyDown(UINT key);
+    void OnTypeAhead(WCHAR ch);
     void LockRedraw();
     void UnlockRedraw();
     void DeleteRowsBelow(COXTreeItem* item);
@@ -149,4 +172,9 @@ protected:
     CMap<int, int, OXTREE_COMPARE, OXTREE_COMPARE> m_columnCompares;
     int m_redrawLock = 0;
     WCHAR m_textBuffer[300] = {};
+    CPoint m_lastClick = CPoint(0, 0);
+    UINT_PTR m_searchTimer = 0;
+    CString m_searchText;
+
+    enum { SEARCH_TIMER = 237 };
 };

@@ -374,3 +374,120 @@ TEST_F(TreeFixture, ButtonsLinesAndGridAtTheirRectangles)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(COXTreeCtrlInteraction, ListHitFlagsTranslateInOrder)
+{
+    const struct {
+        UINT list;
+        UINT tree;
+    } cases[] = {
+        {LVHT_ABOVE, TVHT_ABOVE},
+        {LVHT_BELOW, TVHT_BELOW},
+        {LVHT_TOLEFT, TVHT_TOLEFT},
+        {LVHT_TORIGHT, TVHT_TORIGHT},
+        {LVHT_ABOVE | LVHT_TOLEFT, TVHT_ABOVE},
+        {LVHT_NOWHERE, TVHT_NOWHERE},
+        {0, TVHT_NOWHERE},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(COXTreeCtrl::TranslateListHitFlags(c.list), c.tree) << c.list;
+}
+
+TEST(COXTreeCtrlInteraction, TypeAheadMatchesFromTheFocusedRow)
+{
+    CStringArray labels;
+    for (const wchar_t* l : {L"Alpha", L"abacus", L"Beta", L"aardvark", L"ab"})
+        labels.Add(l);
+    const struct {
+        int focused;
+        const wchar_t* search;
+        int row;
+    } cases[] = {
+        {0, L"A", 1},    // one letter: from the next row
+        {1, L"AB", 1},   // two or more: the focused row itself first
+        {2, L"AB", 4},
+        {4, L"A", 0},    // wraps
+        {3, L"AA", 3},
+        {-1, L"B", 2},   // no focus: from the top
+        {0, L"ZZ", -1},
+        {0, L"", -1},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(COXTreeCtrl::FindTypeAheadRow(labels, c.focused, c.search), c.row) << c.search << " " << c.focused;
+}
+
+TEST(COXTreeCtrlInteraction, ColumnsFitTheWidth)
+{
+    const struct {
+        int client;
+        std::vector<int> before;
+        std::vector<int> after;
+    } cases[] = {
+        {300, {100, 100}, {100, 200}},        // the last takes the rest
+        {150, {100, 100}, {100, 50}},         // the overflow shrinks
+        {80, {100, 100, 50}, {80, 0, 0}},     // down to 0 from the left overflow on
+        {300, {100, 200}, {100, 200}},
+        {0, {10}, {0}},
+    };
+    for (const auto& c : cases) {
+        std::vector<int> widths = c.before;
+        COXTreeCtrl::FitColumnWidths(c.client, widths.data(), static_cast<int>(widths.size()));
+        EXPECT_EQ(widths, c.after) << c.client;
+    }
+}
+
+TEST_F(TreeFixture, MouseAndKeysExpandSelectAndSearch)
+{
+    HTREEITEM a = Add(L"alpha");
+    Add(L"child", L"alpha");
+    HTREEITEM b = Add(L"beta");
+    HTREEITEM bb = Add(L"bravo");
+    host.SetForegroundWindow();
+    tree.SetFocus();
+    tree.UpdateWindow();
+
+    // A click on the button toggles without selecting.
+    CRect button;
+    ASSERT_TRUE(tree.GetItemPartRect(0, tree.GetItemFromHandle(a), button));
+    const CPoint centre = button.CenterPoint();
+    UINT flags = 0;
+    EXPECT_EQ(tree.HitTest(centre, &flags), 0);
+    EXPECT_TRUE(flags & TVHT_ONITEMBUTTON);
+    tree.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(centre.x, centre.y));
+    tree.SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(centre.x, centre.y));
+    EXPECT_EQ(Rows(), L"alpha child beta bravo");
+    EXPECT_EQ(tree.GetFirstSelectedItem(), nullptr);
+    // Far right on the row: on the row but on none of its parts.
+    CRect bounds;
+    tree.CListCtrl::GetItemRect(2, &bounds, LVIR_BOUNDS);
+    EXPECT_EQ(tree.HitTest(CPoint(bounds.left + tree.GetColumnWidth(0) - 5, bounds.top + 2), &flags), 2);
+    EXPECT_EQ(flags, UINT(TVHT_ONITEM | TVHT_TORIGHT));
+
+    // Left collapses, right expands and then goes to the first child.
+    ASSERT_TRUE(tree.SelectItem(a));
+    tree.SendMessage(WM_KEYDOWN, VK_LEFT, 0);
+    EXPECT_EQ(Rows(), L"alpha beta bravo");
+    tree.SendMessage(WM_KEYDOWN, VK_RIGHT, 0);
+    EXPECT_EQ(Rows(), L"alpha child beta bravo");
+    tree.SendMessage(WM_KEYDOWN, VK_RIGHT, 0);
+    EXPECT_EQ(tree.GetFirstSelectedItem(), items[L"child"]);
+
+    // Characters search: "b" then "r" finds bravo; arrow keys add nothing.
+    tree.SendMessage(WM_CHAR, L'b', 0);
+    EXPECT_EQ(tree.GetFirstSelectedItem(), b);
+    tree.SendMessage(WM_KEYDOWN, VK_LEFT, 0);  // a key, not a character
+    tree.SendMessage(WM_CHAR, L'R', 0);
+    EXPECT_EQ(tree.GetFirstSelectedItem(), bb);
+    tree.SendMessage(WM_TIMER, 237, 0);  // the pause empties the search
+    tree.SendMessage(WM_CHAR, L'a', 0);
+    EXPECT_EQ(tree.GetFirstSelectedItem(), a);
+
+    // Fit width of an empty list, and of a filled one.
+    EXPECT_GT(tree.GetColumnFitWidth(0), tree.GetIndent());
+    tree.DeleteAllItems();
+    EXPECT_EQ(tree.GetColumnFitWidth(1), 6);
+}
+
+}  // namespace
