@@ -1,6 +1,7 @@
 #include "oxctl/tree/OXTreeCtrl.h"
 
 #include <windowsx.h>
+#undef SubclassWindow
 
 #include <cwchar>
 
@@ -94,8 +95,19 @@ BOOL COXTreeCtrl::InitTree()
     SetBkColor(GetSysColor(COLOR_WINDOW));
     SetTextBkColor(GetSysColor(COLOR_WINDOW));
     SetTextColor(GetSysColor(COLOR_WINDOWTEXT));
+    AttachHeader();
     m_initialised = TRUE;
     return TRUE;
+}
+
+void COXTreeCtrl::AttachHeader()
+{
+    if (m_header.m_hWnd != nullptr)
+        return;
+    HWND header = ::GetDlgItem(m_hWnd, 0);
+    WCHAR name[32] = {};
+    if (header != nullptr && ::GetClassNameW(header, name, 32) > 0 && _wcsicmp(name, WC_HEADERW) == 0)
+        m_header.SubclassWindow(header);
 }
 
 void COXTreeCtrl::PostNcDestroy()
@@ -451,6 +463,8 @@ BOOL COXTreeCtrl::SortChildren(HTREEITEM h, int column, BOOL ascending, OXTREE_C
         item->m_expanded = FALSE;
         item->RemoveChildRows(*this);
     }
+    m_header.SetSortIndicator(column, ascending ? 1 : -1);
+    HCURSOR oldCursor = ::SetCursor(::LoadCursorW(nullptr, IDC_WAIT));
     OXTREE_COMPARE callback = compare;
     if (callback == nullptr && !m_columnCompares.Lookup(column, callback))
         callback = m_defaultCompare;
@@ -462,6 +476,7 @@ BOOL COXTreeCtrl::SortChildren(HTREEITEM h, int column, BOOL ascending, OXTREE_C
             item->InsertChildRows(*this, FindRow(item) + 1);
     }
     UnlockRedraw();
+    ::SetCursor(oldCursor);
     return TRUE;
 }
 
@@ -984,7 +999,15 @@ LRESULT COXTreeCtrl::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
             return 0;
         }
         break;
+    case WM_PARENTNOTIFY: {
+        const LRESULT result = CListCtrl::WindowProc(message, wParam, lParam);
+        if (LOWORD(wParam) == WM_CREATE)
+            AttachHeader();
+        return result;
+    }
     case WM_DESTROY:
+        if (m_header.m_hWnd != nullptr)
+            m_header.UnsubclassWindow();
         if (m_searchTimer != 0) {
             KillTimer(m_searchTimer);
             m_searchTimer = 0;

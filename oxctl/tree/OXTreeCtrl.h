@@ -5,6 +5,7 @@
 #pragma once
 
 #include "framework/framework.h"
+#include "oxctl/tree/OXTreeHeader.h"
 #include "oxctl/tree/OXTreeItem.h"
 
 // The control's own extended style bits.
@@ -68,6 +69,7 @@ public:
     BOOL IsPropertyMode() const;
     int GetItemIndent(const COXTreeItem* item) const;
     int GetIndent() const { return m_indent; }
+    COXTreeHeader& GetTreeHeader() { return m_header; }
 
     // -- items ---------------------------------------------------------------
     HTREEITEM InsertItem(LPCWSTR text, HTREEITEM parent = TVI_ROOT, HTREEITEM after = TVI_LAST);
@@ -158,7 +160,10 @@ protected:
     void UnlockRedraw();
     void DeleteRowsBelow(COXTreeItem* item);
 
+    void AttachHeader();
+
     BOOL m_initialised = FALSE;
+    COXTreeHeader m_header;
     DWORD m_treeStyle = 0;
     CPen m_linePen;
     DWORD m_exStyle = 0;

@@ -491,3 +491,74 @@ TEST_F(TreeFixture, MouseAndKeysExpandSelectAndSearch)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(TreeFixture, HeaderClicksCycleTheSortAndADividerFitsItsColumn)
+{
+    Add(L"b");
+    Add(L"c");
+    Add(L"a");
+    tree.SetSubItem(items[L"a"], 1, COXTreeItem::SUB_TEXT, L"a rather long value for the column");
+    COXTreeHeader& header = tree.GetTreeHeader();
+    ASSERT_NE(header.m_hWnd, nullptr);
+    EXPECT_GE(COXTreeHeader::HookUsers(), 1);
+    host.SetForegroundWindow();
+    tree.SetFocus();
+
+    CRect first;
+    header.SendMessage(HDM_GETITEMRECT, 0, reinterpret_cast<LPARAM>(&first));
+    const LPARAM at = MAKELPARAM(first.left + 20, first.top + first.Height() / 2);
+    const struct {
+        const wchar_t* rows;
+        int direction;
+    } clicks[] = {{L"a b c", 1}, {L"c b a", -1}, {L"a b c", 1}};
+    for (const auto& c : clicks) {
+        header.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, at);
+        header.SendMessage(WM_LBUTTONUP, 0, at);
+        EXPECT_EQ(Rows(), c.rows);
+        EXPECT_EQ(header.GetSortColumn(), 0);
+        EXPECT_EQ(header.GetSortDirection(), c.direction);
+    }
+    HDITEMW item{};
+    item.mask = HDI_FORMAT;
+    header.SendMessage(HDM_GETITEMW, 0, reinterpret_cast<LPARAM>(&item));
+    EXPECT_TRUE(item.fmt & HDF_OWNERDRAW);  // the sorted column draws its mark
+
+    // The divider of column 1: a double-click fits it to its widest text.
+    tree.SetColumnWidth(0, 100);
+    tree.SetColumnWidth(1, 30);
+    CRect second;
+    header.SendMessage(HDM_GETITEMRECT, 1, reinterpret_cast<LPARAM>(&second));
+    header.SendMessage(WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELPARAM(second.right, second.top + 3));
+    EXPECT_EQ(tree.GetColumnWidth(1), tree.GetColumnFitWidth(1));
+    EXPECT_GT(tree.GetColumnWidth(1), 100);
+    testsupport::SaveWindowPng(host.m_hWnd, L"oxctl_tree_header");
+}
+
+TEST_F(TreeFixture, HeaderOfANoSortTreeSortsNothingAndTheHookOutlivesOneHeader)
+{
+    Host otherHost;
+    ASSERT_TRUE(otherHost.CreateEx(0, nullptr, L"Tree host 2", WS_OVERLAPPEDWINDOW, 40, 40, 300, 200, nullptr,
+                                   nullptr));
+    const int users = COXTreeHeader::HookUsers();
+    {
+        COXTreeCtrl second;
+        ASSERT_TRUE(second.Create(WS_CHILD | WS_VISIBLE, CRect(0, 0, 200, 100), &otherHost, 6,
+                                  TVOXS_COLUMNHDR | TVOXS_NOSORTHEADER));
+        EXPECT_EQ(COXTreeHeader::HookUsers(), users + 1);
+        second.InsertItem(L"b");
+        second.InsertItem(L"a");
+        second.SetFocus();
+        COXTreeHeader& header = second.GetTreeHeader();
+        header.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(10, 5));
+        header.SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(10, 5));
+        EXPECT_EQ(header.GetSortDirection(), 0);
+        second.DestroyWindow();
+    }
+    EXPECT_EQ(COXTreeHeader::HookUsers(), users);  // ours still holds it
+    EXPECT_GE(users, 1);
+    otherHost.DestroyWindow();
+}
+
+}  // namespace
