@@ -999,6 +999,14 @@ LRESULT COXTreeCtrl::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
             return 0;
         }
         break;
+    case WM_DRAWITEM: {
+        auto* dis = reinterpret_cast<LPDRAWITEMSTRUCT>(lParam);
+        if (dis != nullptr && dis->hwndItem == m_header.m_hWnd && m_header.m_hWnd != nullptr) {
+            m_header.DrawItem(dis);
+            return TRUE;
+        }
+        break;
+    }
     case WM_PARENTNOTIFY: {
         const LRESULT result = CListCtrl::WindowProc(message, wParam, lParam);
         if (LOWORD(wParam) == WM_CREATE)

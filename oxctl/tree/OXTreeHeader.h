@@ -22,11 +22,13 @@ public:
     // How many headers hold the mouse hook (for checks).
     static int HookUsers();
 
+    // Only the sorted column is owner-drawn; the tree hands its items here.
+    void DrawItem(LPDRAWITEMSTRUCT dis);
+
 protected:
     void PreSubclassWindow() override;
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
     BOOL OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult) override;
-    void DrawItem(LPDRAWITEMSTRUCT dis);
 
 private:
     COXTreeCtrl* Tree() const;

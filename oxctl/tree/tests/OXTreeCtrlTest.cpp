@@ -533,6 +533,7 @@ TEST_F(TreeFixture, HeaderClicksCycleTheSortAndADividerFitsItsColumn)
     header.SendMessage(WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELPARAM(second.right, second.top + 3));
     EXPECT_EQ(tree.GetColumnWidth(1), tree.GetColumnFitWidth(1));
     EXPECT_GT(tree.GetColumnWidth(1), 100);
+    host.RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ERASE | RDW_ALLCHILDREN);
     testsupport::SaveWindowPng(host.m_hWnd, L"oxctl_tree_header");
 }
 
