@@ -1029,6 +1029,24 @@ LRESULT COXTreeCtrl::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 
 BOOL COXTreeCtrl::OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult)
 {
+    if (message == WM_NOTIFY) {
+        auto* hdr = reinterpret_cast<NMHDR*>(lParam);
+        if (hdr->hwndFrom == m_hWnd && hdr->code == LVN_BEGINLABELEDITW)
+            return OnBeginLabelEdit(reinterpret_cast<NMLVDISPINFOW*>(lParam), pResult);
+        if (hdr->hwndFrom == m_hWnd && hdr->code == LVN_ENDLABELEDITW) {
+            OnEndLabelEdit(reinterpret_cast<NMLVDISPINFOW*>(lParam));
+            return FALSE;  // the parent hears of it too
+        }
+        if (hdr->hwndFrom == m_hWnd && (hdr->code == NM_SETFOCUS || hdr->code == NM_KILLFOCUS)) {
+            // Selection colours depend on the focus.
+            for (int row = CListCtrl::GetNextItem(-1, LVNI_SELECTED); row >= 0;
+                 row = CListCtrl::GetNextItem(row, LVNI_SELECTED))
+                RedrawItems(row, row);
+            if (pResult != nullptr)
+                *pResult = 0;
+            return FALSE;
+        }
+    }
     if (message == WM_MEASUREITEM) {
         auto* mis = reinterpret_cast<MEASUREITEMSTRUCT*>(lParam);
         if (m_itemHeight == 0)
@@ -1553,4 +1571,169 @@ BOOL COXTreeCtrl::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* pResult)
         }
     }
     return CListCtrl::OnNotify(wParam, lParam, pResult);
+}
+
+// ---------------------------------------------------------------------------
+// In-place editing
+
+int COXTreeCtrl::HitTestColumn(COXTreeItem* item, CRect& rect)
+{
+    const int row = FindRow(item);
+    CRect bounds;
+    if (row < 0 || !CListCtrl::GetItemRect(row, &bounds, LVIR_BOUNDS))
+        return -1;
+    const int columns = GetColumnCount();
+    int x = bounds.left;
+    for (int column = 0; column < columns; ++column) {
+        LVCOLUMNW col{};
+        col.mask = LVCF_FMT | LVCF_WIDTH;
+        GetColumn(column, &col);
+        if (!(x <= m_lastClick.x && m_lastClick.x < x + col.cx)) {
+            x += col.cx;
+            continue;
+        }
+        if (column > 0 && item->FindSubItem(column) == nullptr)
+            return -1;
+        int lead = column == 0 ? GetItemIndent(item) : 0;
+        CImageList* images = CListCtrl::GetImageList(LVSIL_SMALL);
+        int cx = 0, cy = 0;
+        if (images != nullptr && item->GetItemImage(column, 0) != -1 &&
+            ImageList_GetIconSize(images->m_hImageList, &cx, &cy))
+            lead += cx;
+        CImageList* states = CListCtrl::GetImageList(LVSIL_STATE);
+        if (column == 0 && states != nullptr && (item->m_item.state & TVIS_STATEIMAGEMASK) != 0 &&
+            ImageList_GetIconSize(states->m_hImageList, &cx, &cy))
+            lead += cx;
+        const int width = col.cx - lead;
+        switch (col.fmt & LVCFMT_JUSTIFYMASK) {
+        case LVCFMT_RIGHT:
+            rect.SetRect(x + col.cx - width, bounds.top, x + col.cx, bounds.bottom);
+            break;
+        case LVCFMT_CENTER:
+            rect.SetRect(x + lead, bounds.top, x + lead + width, bounds.bottom);
+            break;
+        default:
+            rect.SetRect(x + lead, bounds.top, x + lead + width, bounds.bottom);
+            break;
+        }
+        CRect test = rect;
+        if (test.Width() < 6)
+            test.InflateRect(4, 4);
+        return test.PtInRect(m_lastClick) ? column : -1;
+    }
+    return -1;
+}
+
+BOOL COXTreeCtrl::OnBeginLabelEdit(NMLVDISPINFOW* info, LRESULT* pResult)
+{
+    const int row = info->item.iItem;
+    COXTreeItem* item = row >= 0 ? GetItemAtRow(row) : nullptr;
+    // The parent hears of it as a tree notification naming the item.
+    NMTVDISPINFOW begin{};
+    begin.item.mask = TVIF_HANDLE | TVIF_PARAM;
+    if (item != nullptr) {
+        begin.item.hItem = item->Handle();
+        begin.item.lParam = item->m_item.lParam;
+    }
+    LRESULT result = SendTreeNotify(TVN_BEGINLABELEDITW, &begin.hdr);
+    if (m_currentEditor != nullptr && ::IsWindow(m_currentEditor->m_hWnd)) {
+        *pResult = result;
+        return FALSE;
+    }
+    CRect cell;
+    const int column = item != nullptr ? HitTestColumn(item, cell) : -1;
+    if (item == nullptr || item->IsDisabled() || column < 0 || item->GetEditMode(column) == OXTREE_EDIT_NONE ||
+        result != 0) {
+        *pResult = 1;
+        return TRUE;
+    }
+    m_editColumn = column;
+    HWND edit = reinterpret_cast<HWND>(SendMessage(LVM_GETEDITCONTROL));
+    m_currentEditor = EditSubItem(edit, item, cell, column, result);
+    *pResult = result;
+    return !IsPropertyMode();
+}
+
+CWnd* COXTreeCtrl::EditSubItem(HWND editWindow, COXTreeItem* item, const CRect& cell, int column, LRESULT& result)
+{
+    CRect client;
+    GetClientRect(&client);
+    LVCOLUMNW col{};
+    col.mask = LVCF_FMT;
+    GetColumn(column, &col);
+    const int row = FindRow(item);
+    switch (item->GetEditMode(column)) {
+    case OXTREE_EDIT_FIELD: {
+        if (editWindow == nullptr)
+            return nullptr;
+        m_edit.Reset();
+        int x = cell.left;
+        int alignment = ES_LEFT;
+        if ((col.fmt & LVCFMT_JUSTIFYMASK) == LVCFMT_RIGHT) {
+            x = cell.right;
+            alignment = ES_RIGHT;
+        } else if ((col.fmt & LVCFMT_JUSTIFYMASK) == LVCFMT_CENTER) {
+            x = cell.left + cell.Width() / 2;
+            alignment = ES_CENTER;
+        }
+        // A cell cut off on the left scrolls into view at the left edge,
+        // one cut off on the right at the right edge.
+        if (x < 0) {
+            Scroll(CSize(x, 0));
+            x = 0;
+        } else if (x > client.right) {
+            Scroll(CSize(x - client.right, 0));
+            x = client.right;
+        }
+        if (m_edit.m_hWnd != nullptr)
+            m_edit.UnsubclassWindow();
+        m_edit.SubclassWindow(editWindow);
+        m_edit.SetPosition(x, cell.top, alignment);
+        if (m_exStyle & TVOXS_ITEMEDITBOUNDS)
+            m_edit.SetCellBounds(cell.right, cell.bottom);
+        else
+            m_edit.SetClientBounds(client.Width(), client.Height());
+        m_edit.SetWindowText(GetItemText(item->Handle(), column));
+        return &m_edit;
+    }
+    case OXTREE_EDIT_LIST: {
+        int x = -GetScrollPos(SB_HORZ);
+        for (int i = 0; i < column; ++i)
+            x += GetColumnWidth(i);
+        CRect box(x, cell.top, x + GetColumnWidth(column), cell.bottom);
+        if (column == 0)
+            box.left += GetItemIndent(item);
+        if (box.right > client.right) {
+            const int excess = box.right - client.right;
+            Scroll(CSize(excess, 0));
+            box.OffsetRect(-excess, 0);
+        }
+        result = 1;
+        if (m_combo.m_hWnd != nullptr)
+            m_combo.DestroyWindow();
+        box.bottom += 5 * cell.Height();
+        if (!m_combo.Create(WS_CHILD | WS_VISIBLE | WS_VSCROLL | WS_HSCROLL | CBS_DROPDOWNLIST, box, this, 100))
+            return nullptr;
+        m_combo.SetFont(GetFont());
+        m_combo.Init(item, row, column);
+        m_combo.SetFocus();
+        return &m_combo;
+    }
+    default:
+        // Date cells wait for the date field; a cell without an editor is not edited.
+        result = 1;
+        return nullptr;
+    }
+}
+
+void COXTreeCtrl::OnEndLabelEdit(NMLVDISPINFOW* info)
+{
+    if (m_edit.m_hWnd != nullptr && m_edit.m_hWnd == reinterpret_cast<HWND>(SendMessage(LVM_GETEDITCONTROL)))
+        m_edit.UnsubclassWindow();
+    if (info->item.pszText == nullptr || info->item.iItem == -1)
+        return;
+    COXTreeItem* item = GetItemAtRow(info->item.iItem);
+    if (item == nullptr || item == &m_root || m_editColumn < 0)
+        return;
+    SetItemText(item->Handle(), info->item.pszText, m_editColumn);
 }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "framework/framework.h"
+#include "oxctl/tree/OXTreeEditors.h"
 #include "oxctl/tree/OXTreeHeader.h"
 #include "oxctl/tree/OXTreeItem.h"
 
@@ -70,6 +71,14 @@ public:
     int GetItemIndent(const COXTreeItem* item) const;
     int GetIndent() const { return m_indent; }
     COXTreeHeader& GetTreeHeader() { return m_header; }
+    COXTreeCombo& GetListEditor() { return m_combo; }
+    COXTreeEdit& GetTextEditor() { return m_edit; }
+    CWnd* GetCurrentEditor() const { return m_currentEditor; }
+
+    // The cell of the item's row under the last click, with its editable
+    // rectangle; -1 when there is none.
+    int HitTestColumn(COXTreeItem* item, CRect& rect);
+    virtual CWnd* EditSubItem(HWND editWindow, COXTreeItem* item, const CRect& cell, int column, LRESULT& result);
 
     // -- items ---------------------------------------------------------------
     HTREEITEM InsertItem(LPCWSTR text, HTREEITEM parent = TVI_ROOT, HTREEITEM after = TVI_LAST);
@@ -162,8 +171,15 @@ protected:
 
     void AttachHeader();
 
+    BOOL OnBeginLabelEdit(NMLVDISPINFOW* info, LRESULT* pResult);
+    void OnEndLabelEdit(NMLVDISPINFOW* info);
+
     BOOL m_initialised = FALSE;
+    COXTreeCombo m_combo;
     COXTreeHeader m_header;
+    int m_editColumn = -1;
+    CWnd* m_currentEditor = nullptr;
+    COXTreeEdit m_edit;
     DWORD m_treeStyle = 0;
     CPen m_linePen;
     DWORD m_exStyle = 0;

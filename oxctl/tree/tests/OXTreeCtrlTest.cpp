@@ -17,6 +17,7 @@ namespace {
 class Host : public CWnd {
 public:
     std::vector<UINT> codes;
+    std::vector<int> ends;  // rows of LVN_ENDLABELEDITW
     UINT vetoExpand = 0;  // an item's lParam whose expanding is refused
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
     {
@@ -26,12 +27,15 @@ public:
             if (static_cast<int>(hdr->code) <= static_cast<int>(TVN_FIRST) &&
                 static_cast<int>(hdr->code) >= static_cast<int>(TVN_LAST))
                 codes.push_back(hdr->code);
+            if (hdr->code == LVN_ENDLABELEDITW)
+                ends.push_back(reinterpret_cast<NMLVDISPINFOW*>(lParam)->item.iItem);
             if (hdr->code == TVN_ITEMEXPANDINGW && vetoExpand != 0) {
                 auto* nm = reinterpret_cast<NMTREEVIEWW*>(lParam);
                 if (nm->itemNew.lParam == static_cast<LPARAM>(vetoExpand))
                     return 1;
             }
-            return 0;
+            // The default hands the tree its own notifications back.
+            return CWnd::WindowProc(message, wParam, lParam);
         }
         return CWnd::WindowProc(message, wParam, lParam);
     }
@@ -560,6 +564,110 @@ TEST_F(TreeFixture, HeaderOfANoSortTreeSortsNothingAndTheHookOutlivesOneHeader)
     EXPECT_EQ(COXTreeHeader::HookUsers(), users);  // ours still holds it
     EXPECT_GE(users, 1);
     otherHost.DestroyWindow();
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(TreeFixture, TheListEditorEndsOnceAndEscapeCancels)
+{
+    tree.ModifyTreeStyle(0, TVS_EDITLABELS);
+    tree.SetColumnWidth(0, 150);
+    tree.SetColumnWidth(1, 120);
+    HTREEITEM a = Add(L"a");
+    ASSERT_TRUE(tree.SetSubItem(a, 1, COXTreeItem::SUB_TEXT, L"two"));
+    CStringArray choices;
+    for (const wchar_t* c : {L"one", L"two", L"three"})
+        choices.Add(c);
+    tree.SetEditList(a, OXTREE_EDIT_LIST, choices, 1);
+    host.SetForegroundWindow();
+    tree.SetFocus();
+    CRect bounds;
+    tree.CListCtrl::GetItemRect(0, &bounds, LVIR_BOUNDS);
+    const LPARAM inCell = MAKELPARAM(bounds.left + 150 + 30, bounds.top + 2);
+
+    auto begin = [&] {
+        tree.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, inCell);
+        tree.SendMessage(WM_LBUTTONUP, 0, inCell);
+        tree.SendMessage(LVM_EDITLABELW, 0, 0);
+        return tree.GetCurrentEditor() == &tree.GetListEditor() && tree.GetListEditor().m_hWnd != nullptr;
+    };
+    auto key = [&](WPARAM vk) {
+        MSG msg{};
+        msg.hwnd = tree.GetListEditor().m_hWnd;
+        msg.message = WM_KEYDOWN;
+        msg.wParam = vk;
+        return tree.GetListEditor().PreTranslateMessage(&msg);
+    };
+
+    // Enter commits the chosen entry: one end, with the row.
+    ASSERT_TRUE(begin());
+    EXPECT_EQ(tree.GetListEditor().GetCurSel(), 1);  // the cell's text
+    tree.GetListEditor().SetCurSel(2);
+    EXPECT_TRUE(key(VK_RETURN));
+    EXPECT_EQ(host.ends, std::vector<int>{0});
+    EXPECT_EQ(tree.GetListEditor().m_hWnd, nullptr);
+    EXPECT_STREQ(static_cast<LPCWSTR>(tree.GetItemText(a, 1)), L"three");
+
+    // Escape: one end with row -1, even though the focus moves on after it.
+    host.ends.clear();
+    ASSERT_TRUE(begin());
+    tree.GetListEditor().SetCurSel(0);
+    EXPECT_TRUE(key(VK_ESCAPE));
+    EXPECT_EQ(host.ends, std::vector<int>{-1});
+    EXPECT_STREQ(static_cast<LPCWSTR>(tree.GetItemText(a, 1)), L"three");
+
+    // Leaving the list commits.
+    host.ends.clear();
+    ASSERT_TRUE(begin());
+    tree.GetListEditor().SetCurSel(0);
+    tree.SetFocus();
+    EXPECT_EQ(host.ends, std::vector<int>{0});
+    EXPECT_STREQ(static_cast<LPCWSTR>(tree.GetItemText(a, 1)), L"one");
+
+    // A cell without an editor opens none, and the parent heard of each start.
+    host.codes.clear();
+    tree.SetEditList(a, OXTREE_EDIT_NONE, choices, 1);
+    EXPECT_FALSE(begin());
+    EXPECT_EQ(host.codes, std::vector<UINT>{TVN_BEGINLABELEDITW});
+}
+
+TEST(COXTreeEditPlacement, AutoAndFixedSizes)
+{
+    struct Case {
+        const char* what;
+        BOOL autoSize;
+        int align;
+        int bound;  // 0 none, 1 cell, 2 client
+        WINDOWPOS in;
+        SIZE text;
+        int x, y, cx;
+    };
+    const Case cases[] = {
+        {"auto left", TRUE, ES_LEFT, 0, {nullptr, nullptr, 0, 0, 40, 16, 0}, {20, 13}, 100, 50, 34},
+        {"auto right", TRUE, ES_RIGHT, 0, {nullptr, nullptr, 0, 0, 40, 16, 0}, {20, 13}, 66, 50, 34},
+        {"auto centre", TRUE, ES_CENTER, 0, {nullptr, nullptr, 0, 0, 40, 16, 0}, {20, 13}, 83, 50, 34},
+        {"auto to the cell", TRUE, ES_LEFT, 1, {nullptr, nullptr, 0, 0, 40, 16, 0}, {20, 13}, 100, 50, 80},
+        {"auto cut at the client", TRUE, ES_LEFT, 2, {nullptr, nullptr, 0, 0, 40, 16, 0}, {200, 13}, 100, 50, 150},
+        {"fixed left", FALSE, ES_LEFT, 0, {nullptr, nullptr, 0, 60, 40, 16, 0}, {20, 13}, 98, 59, 40},
+        {"fixed widened", FALSE, ES_LEFT, 2, {nullptr, nullptr, 0, 60, 40, 16, 0}, {20, 13}, 98, 59, 250},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        COXTreeEdit edit;
+        edit.SetAutoSize(c.autoSize);
+        edit.SetPosition(100, 50, c.align);
+        if (c.bound == 1)
+            edit.SetCellBounds(180, 66);
+        else if (c.bound == 2)
+            edit.SetClientBounds(250, 200);
+        WINDOWPOS pos = c.in;
+        edit.Place(pos, c.text);
+        EXPECT_EQ(pos.x, c.x);
+        EXPECT_EQ(pos.y, c.y);
+        EXPECT_EQ(pos.cx, c.cx);
+    }
 }
 
 }  // namespace
