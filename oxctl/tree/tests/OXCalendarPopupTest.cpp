@@ -39,6 +39,10 @@ TEST_F(PopupFixture, EndsOnAPickAndOnEachWayOfCancelling)
     const COleDateTime start = D(2026, 12, 8);
     const CRect cell = CellOf(start, D(2026, 12, 17), nullptr, nullptr);
     ASSERT_FALSE(cell.IsRectEmpty());
+    popup.ShowWindow(SW_SHOWNA);
+    popup.RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ERASE | RDW_ALLCHILDREN);
+    testsupport::SaveWindowPng(popup.m_hWnd, L"oxctl_calendar_popup");
+    popup.ShowWindow(SW_HIDE);
 
     COleDateTime date = start;
     PostClick(cell.CenterPoint());
