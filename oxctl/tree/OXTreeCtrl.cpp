@@ -1719,8 +1719,29 @@ CWnd* COXTreeCtrl::EditSubItem(HWND editWindow, COXTreeItem* item, const CRect& 
         m_combo.SetFocus();
         return &m_combo;
     }
+    case OXTREE_EDIT_DATE: {
+        int x = -GetScrollPos(SB_HORZ);
+        for (int i = 0; i < column; ++i)
+            x += GetColumnWidth(i);
+        CRect box(x, cell.top, x + GetColumnWidth(column), cell.bottom);
+        if (column == 0)
+            box.left += GetItemIndent(item);
+        if (box.right > client.right) {
+            const int excess = box.right - client.right;
+            Scroll(CSize(excess, 0));
+            box.OffsetRect(-excess, 0);
+        }
+        result = 1;
+        if (m_cal.m_hWnd != nullptr)
+            m_cal.DestroyWindow();
+        if (!m_cal.CreateEx(0, nullptr, L"", WS_CHILD | WS_VISIBLE | WS_BORDER, box, this, 7) ||
+            !m_cal.CreateChildren())
+            return nullptr;
+        m_cal.Init(item, row, column);
+        m_cal.SetFocus();
+        return &m_cal;
+    }
     default:
-        // Date cells wait for the date field; a cell without an editor is not edited.
         result = 1;
         return nullptr;
     }

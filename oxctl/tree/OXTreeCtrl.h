@@ -72,6 +72,7 @@ public:
     int GetIndent() const { return m_indent; }
     COXTreeHeader& GetTreeHeader() { return m_header; }
     COXTreeCombo& GetListEditor() { return m_combo; }
+    COXTreeCal& GetDateEditor() { return m_cal; }
     COXTreeEdit& GetTextEditor() { return m_edit; }
     CWnd* GetCurrentEditor() const { return m_currentEditor; }
 
@@ -175,6 +176,7 @@ protected:
     void OnEndLabelEdit(NMLVDISPINFOW* info);
 
     BOOL m_initialised = FALSE;
+    COXTreeCal m_cal;
     COXTreeCombo m_combo;
     COXTreeHeader m_header;
     int m_editColumn = -1;

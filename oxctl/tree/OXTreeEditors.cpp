@@ -4,6 +4,7 @@
 
 IMPLEMENT_DYNAMIC(COXTreeEdit, CEdit)
 IMPLEMENT_DYNAMIC(COXTreeCombo, CComboBox)
+IMPLEMENT_DYNAMIC(COXTreeCal, COXCalendar)
 
 // ---------------------------------------------------------------------------
 // COXTreeEdit
@@ -161,4 +162,108 @@ LRESULT COXTreeCombo::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         return result;
     }
     return CComboBox::WindowProc(message, wParam, lParam);
+}
+
+// ---------------------------------------------------------------------------
+// COXTreeCal
+
+namespace {
+
+void SendEnd(HWND editor, int row, int column, const CString& text)
+{
+    HWND tree = ::GetParent(editor);
+    NMLVDISPINFOW info{};
+    info.hdr.hwndFrom = tree;
+    info.hdr.idFrom = static_cast<UINT_PTR>(::GetDlgCtrlID(editor));
+    info.hdr.code = LVN_ENDLABELEDITW;
+    info.item.mask = LVIF_TEXT;
+    info.item.iItem = row;
+    info.item.iSubItem = column;
+    info.item.pszText = const_cast<LPWSTR>(static_cast<LPCWSTR>(text));
+    info.item.cchTextMax = text.GetLength();
+    HWND parent = tree != nullptr ? ::GetParent(tree) : nullptr;
+    if (parent != nullptr)
+        ::SendMessageW(parent, WM_NOTIFY, static_cast<WPARAM>(::GetDlgCtrlID(tree)), reinterpret_cast<LPARAM>(&info));
+}
+
+}  // namespace
+
+void COXTreeCal::Init(COXTreeItem* item, int row, int column)
+{
+    m_row = row;
+    m_column = column;
+    m_ended = FALSE;
+    const CString current = column == 0 ? CString(item->IsLabelCallback() ? L"" : item->GetLabel())
+                                        : item->GetSubItemText(column);
+    m_edit.SetWindowText(current);
+    CStringArray* list = item->GetEditList(column);
+    if (list != nullptr && list->GetSize() > 0) {
+        COleDateTime lo(100, 1, 1, 0, 0, 0), hi(9999, 12, 31, 0, 0, 0);
+        COleDateTime parsed;
+        if (parsed.ParseDateTime((*list)[0]))
+            lo = parsed;
+        if (list->GetSize() > 1 && parsed.ParseDateTime((*list)[1]))
+            hi = parsed;
+        SetRange(lo, hi);
+    }
+}
+
+void COXTreeCal::EndEdit(BOOL commit)
+{
+    if (m_ended || m_hWnd == nullptr)
+        return;
+    m_ended = TRUE;  // before the destruction moves the focus
+    CString text;
+    m_edit.GetWindowText(text);
+    SendEnd(m_hWnd, commit ? m_row : -1, m_column, text);
+    DestroyWindow();
+}
+
+BOOL COXTreeCal::PreTranslateMessage(MSG* msg)
+{
+    if (msg->message == WM_KEYDOWN && (msg->wParam == VK_RETURN || msg->wParam == VK_ESCAPE)) {
+        const bool commit = msg->wParam == VK_RETURN;
+        if (commit && msg->hwnd == m_edit.m_hWnd) {
+            // The field's own check: the date is read, clamped and written back.
+            GetDate();
+            ClampDate();
+            if (m_date.GetStatus() == COleDateTime::valid) {
+                CString text;
+                FormatDate(&text);
+                m_edit.SetWindowText(text);
+            }
+        }
+        ::TranslateMessage(msg);
+        ::DispatchMessageW(msg);
+        EndEdit(commit);
+        return TRUE;
+    }
+    return COXCalendar::PreTranslateMessage(msg);
+}
+
+void COXTreeCal::OnEditKillFocus()
+{
+    if (m_ended)
+        return;
+    COXCalendar::OnEditKillFocus();
+    HWND focus = ::GetFocus();
+    if (focus == m_hWnd || (GetPopup().m_hWnd != nullptr && focus == GetPopup().m_hWnd))
+        return;
+    // A typed text that is no date is dropped; an empty one is committed.
+    CString text;
+    m_edit.GetWindowText(text);
+    const bool invalid = !text.IsEmpty() && GetDate().GetStatus() != COleDateTime::valid;
+    EndEdit(!invalid);
+}
+
+LRESULT COXTreeCal::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == WM_KILLFOCUS) {
+        const LRESULT result = COXCalendar::WindowProc(message, wParam, lParam);
+        HWND to = reinterpret_cast<HWND>(wParam);
+        if (!m_ended && to != nullptr && to != m_edit.m_hWnd && to != GetPopup().m_hWnd)
+            EndEdit(TRUE);
+        return result;
+    }
+    return COXCalendar::WindowProc(message, wParam, lParam);
 }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "framework/framework.h"
+#include "oxctl/tree/OXCalendar.h"
 
 class COXTreeItem;
 
@@ -48,6 +49,28 @@ public:
 
 protected:
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+
+    BOOL m_ended = FALSE;
+    int m_column = 0;
+    int m_row = 0;
+};
+
+// The date editor: a date field over the cell. A cell's choice list gives the
+// range (entry 0 the minimum, entry 1 the maximum).
+class COXTreeCal : public COXCalendar {
+    DECLARE_DYNAMIC(COXTreeCal)
+public:
+    void Init(COXTreeItem* item, int row, int column);
+    // Sends the end of the edit once and destroys the window once: a cancel
+    // never turns into a commit through the focus change it causes.
+    void EndEdit(BOOL commit);
+    BOOL HasEnded() const { return m_ended; }
+
+    BOOL PreTranslateMessage(MSG* msg) override;
+
+protected:
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+    void OnEditKillFocus() override;
 
     BOOL m_ended = FALSE;
     int m_column = 0;

@@ -671,3 +671,64 @@ TEST(COXTreeEditPlacement, AutoAndFixedSizes)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(TreeFixture, TheDateEditorEndsOnceAndEscapeNeverCommits)
+{
+    if (GetUserDefaultLangID() != MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US))
+        GTEST_SKIP() << "needs a US English user locale";
+    tree.ModifyTreeStyle(0, TVS_EDITLABELS);
+    tree.SetColumnWidth(0, 150);
+    tree.SetColumnWidth(1, 160);
+    HTREEITEM a = Add(L"a");
+    ASSERT_TRUE(tree.SetSubItem(a, 1, COXTreeItem::SUB_TEXT, L"12/8/2026"));
+    CStringArray range;
+    range.Add(L"1/1/2026");
+    range.Add(L"12/31/2026");
+    tree.SetEditList(a, OXTREE_EDIT_DATE, range, 1);
+    host.SetForegroundWindow();
+    tree.SetFocus();
+    CRect bounds;
+    tree.CListCtrl::GetItemRect(0, &bounds, LVIR_BOUNDS);
+    const LPARAM inCell = MAKELPARAM(bounds.left + 150 + 30, bounds.top + 2);
+    auto begin = [&] {
+        tree.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, inCell);
+        tree.SendMessage(WM_LBUTTONUP, 0, inCell);
+        tree.SendMessage(LVM_EDITLABELW, 0, 0);
+        return tree.GetCurrentEditor() == &tree.GetDateEditor() && tree.GetDateEditor().m_hWnd != nullptr;
+    };
+    auto key = [&](WPARAM vk) {
+        MSG msg{};
+        msg.hwnd = tree.GetDateEditor().GetEdit().m_hWnd;
+        msg.message = WM_KEYDOWN;
+        msg.wParam = vk;
+        return tree.GetDateEditor().PreTranslateMessage(&msg);
+    };
+
+    // Escape with a changed text: one end, row -1, the cell as it was.
+    ASSERT_TRUE(begin());
+    EXPECT_EQ(tree.GetDateEditor().GetMaximum(), COleDateTime(2026, 12, 31, 0, 0, 0));
+    tree.GetDateEditor().GetEdit().SetWindowText(L"3/3/2026");
+    EXPECT_TRUE(key(VK_ESCAPE));
+    EXPECT_EQ(host.ends, std::vector<int>{-1});
+    EXPECT_STREQ(static_cast<LPCWSTR>(tree.GetItemText(a, 1)), L"12/8/2026");
+
+    // Enter: the date is clamped into the range and written with its weekday.
+    host.ends.clear();
+    ASSERT_TRUE(begin());
+    tree.GetDateEditor().GetEdit().SetWindowText(L"3/3/2030");
+    EXPECT_TRUE(key(VK_RETURN));
+    EXPECT_EQ(host.ends, std::vector<int>{0});
+    EXPECT_STREQ(static_cast<LPCWSTR>(tree.GetItemText(a, 1)), L"Thu 12/31/2026");
+
+    // Leaving with a text that is no date drops it.
+    host.ends.clear();
+    ASSERT_TRUE(begin());
+    tree.GetDateEditor().GetEdit().SetWindowText(L"13/45/2026");
+    tree.SetFocus();
+    EXPECT_EQ(host.ends, std::vector<int>{-1});
+    EXPECT_STREQ(static_cast<LPCWSTR>(tree.GetItemText(a, 1)), L"Thu 12/31/2026");
+}
+
+}  // namespace
