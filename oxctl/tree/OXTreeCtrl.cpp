@@ -184,10 +184,22 @@ int COXTreeCtrl::FindRow(const COXTreeItem* item) const
 {
     if (item == nullptr || item == &m_root)
         return -1;
+    // Row work walks neighbouring rows: look near the last row found before
+    // searching the whole list.
+    const int count = GetItemCount();
+    for (int guess : {m_rowHint, m_rowHint + 1, m_rowHint - 1, m_rowHint + 2}) {
+        if (guess >= 0 && guess < count && GetItemData(guess) == reinterpret_cast<DWORD_PTR>(item)) {
+            m_rowHint = guess;
+            return guess;
+        }
+    }
     LVFINDINFOW find{};
     find.flags = LVFI_PARAM;
     find.lParam = reinterpret_cast<LPARAM>(item);
-    return FindItem(&find, -1);
+    const int row = FindItem(&find, -1);
+    if (row >= 0)
+        m_rowHint = row;
+    return row;
 }
 
 COXTreeItem* COXTreeCtrl::GetItemAtRow(int row) const

@@ -194,6 +194,7 @@ protected:
     OXTREE_COMPARE m_defaultCompare = nullptr;
     CMap<int, int, OXTREE_COMPARE, OXTREE_COMPARE> m_columnCompares;
     int m_redrawLock = 0;
+    mutable int m_rowHint = 0;
     WCHAR m_textBuffer[300] = {};
     CPoint m_lastClick = CPoint(0, 0);
     UINT_PTR m_searchTimer = 0;
