@@ -1,0 +1,1772 @@
+#include "oxctl/tree/OXTreeCtrl.h"
+
+#include <windowsx.h>
+#undef SubclassWindow
+
+#include <cwchar>
+
+IMPLEMENT_DYNAMIC(COXTreeCtrl, CListCtrl)
+
+COXTreeCtrl::COXTreeCtrl()
+{
+    m_root.m_expanded = TRUE;
+    m_root.m_expandedOnce = TRUE;
+}
+
+COXTreeCtrl::~COXTreeCtrl()
+{
+    m_root.DeleteChildren();
+}
+
+// ---------------------------------------------------------------------------
+// Creation and styles
+
+BOOL COXTreeCtrl::Create(DWORD style, const RECT& rect, CWnd* parent, UINT id, DWORD exStyle)
+{
+    m_treeStyle = LOWORD(style);
+    m_exStyle = exStyle;
+    DWORD list = LVS_REPORT | LVS_OWNERDRAWFIXED;
+    if (style & TVS_SHOWSELALWAYS)
+        list |= LVS_SHOWSELALWAYS;
+    if (style & TVS_EDITLABELS)
+        list |= LVS_EDITLABELS;
+    if (!(exStyle & TVOXS_MULTISEL))
+        list |= LVS_SINGLESEL;
+    if (!(exStyle & TVOXS_COLUMNHDR))
+        list |= LVS_NOCOLUMNHEADER;
+    if (exStyle & TVOXS_NOSCROLL)
+        list |= LVS_NOSCROLL;
+    if (exStyle & TVOXS_NOSORTHEADER)
+        list |= LVS_NOSORTHEADER;
+    if (exStyle & TVOXS_SHAREIMAGELISTS)
+        list |= LVS_SHAREIMAGELISTS;
+    DWORD window = style & 0xFFFF0000;
+    if (!(exStyle & TVOXS_NOSCROLL))
+        window |= WS_HSCROLL | WS_VSCROLL;
+    if (!CListCtrl::Create(window | list, rect, parent, id))
+        return FALSE;
+    m_treeStyle = (m_treeStyle & 0xFFFF) | (GetStyle() & 0xFFFF0000);
+    return InitTree();
+}
+
+void COXTreeCtrl::PreSubclassWindow()
+{
+    CListCtrl::PreSubclassWindow();
+    if (IsCreatingThisWindow())
+        return;
+    InitTree();
+    const DWORD style = GetStyle();
+    m_treeStyle |= style & 0xFFFF0000;
+    if (style & LVS_SHOWSELALWAYS)
+        m_treeStyle |= TVS_SHOWSELALWAYS;
+    if (style & LVS_EDITLABELS)
+        m_treeStyle |= TVS_EDITLABELS;
+    if (!(style & LVS_NOCOLUMNHEADER))
+        m_exStyle |= TVOXS_COLUMNHDR;
+    if (!(style & LVS_SINGLESEL))
+        m_exStyle |= TVOXS_MULTISEL;
+    if (style & LVS_NOSCROLL)
+        m_exStyle |= TVOXS_NOSCROLL;
+    if (style & LVS_NOSORTHEADER)
+        m_exStyle |= TVOXS_NOSORTHEADER;
+    if (style & LVS_SHAREIMAGELISTS)
+        m_exStyle |= TVOXS_SHAREIMAGELISTS;
+    else
+        m_exStyle &= ~TVOXS_SHAREIMAGELISTS;
+    m_exStyle |= TVOXS_ITEMTIPS;
+}
+
+BOOL COXTreeCtrl::InitTree()
+{
+    if (m_initialised)
+        return TRUE;
+    if (m_linePen.m_hObject == nullptr) {
+        LOGBRUSH brush = {BS_SOLID, GetSysColor(COLOR_BTNSHADOW), 0};
+        if (!m_linePen.CreatePen(PS_COSMETIC | PS_ALTERNATE, 1, &brush) &&
+            !m_linePen.CreatePen(PS_SOLID, 1, GetSysColor(COLOR_BTNSHADOW)))
+            return FALSE;
+    }
+    if (GetColumnCount() == 0) {
+        CRect client;
+        GetClientRect(&client);
+        if (CListCtrl::InsertColumn(0, L"", LVCFMT_LEFT, client.Width()) < 0)
+            return FALSE;
+    }
+    SetBkColor(GetSysColor(COLOR_WINDOW));
+    SetTextBkColor(GetSysColor(COLOR_WINDOW));
+    SetTextColor(GetSysColor(COLOR_WINDOWTEXT));
+    AttachHeader();
+    m_initialised = TRUE;
+    return TRUE;
+}
+
+void COXTreeCtrl::AttachHeader()
+{
+    if (m_header.m_hWnd != nullptr)
+        return;
+    HWND header = ::GetDlgItem(m_hWnd, 0);
+    WCHAR name[32] = {};
+    if (header != nullptr && ::GetClassNameW(header, name, 32) > 0 && _wcsicmp(name, WC_HEADERW) == 0)
+        m_header.SubclassWindow(header);
+}
+
+void COXTreeCtrl::PostNcDestroy()
+{
+    m_initialised = FALSE;
+    CListCtrl::PostNcDestroy();
+}
+
+BOOL COXTreeCtrl::ModifyTreeStyle(DWORD remove, DWORD add, UINT flags)
+{
+    DWORD listRemove = remove & 0xFFFF0000, listAdd = add & 0xFFFF0000;
+    if (remove & TVS_EDITLABELS)
+        listRemove |= LVS_EDITLABELS;
+    if (remove & TVS_SHOWSELALWAYS)
+        listRemove |= LVS_SHOWSELALWAYS;
+    if (add & TVS_EDITLABELS)
+        listAdd |= LVS_EDITLABELS;
+    if (add & TVS_SHOWSELALWAYS)
+        listAdd |= LVS_SHOWSELALWAYS;
+    if ((listRemove | listAdd) != 0 && !ModifyStyle(listRemove, listAdd, flags))
+        return FALSE;
+    const DWORD old = m_treeStyle;
+    m_treeStyle = (m_treeStyle | add) & ~remove;
+    if (old != m_treeStyle)
+        Invalidate();
+    return TRUE;
+}
+
+DWORD COXTreeCtrl::GetTreeStyle() const
+{
+    return (IsWindowVisible() ? WS_VISIBLE : 0) | m_treeStyle;
+}
+
+int COXTreeCtrl::GetColumnCount() const
+{
+    int n = 0;
+    LVCOLUMNW column{};
+    column.mask = LVCF_FMT;
+    while (GetColumn(n, &column))
+        ++n;
+    return n;
+}
+
+BOOL COXTreeCtrl::IsPropertyMode() const
+{
+    CWnd* parent = GetParent();
+    return parent != nullptr && parent->SendMessage(WM_TREE_ISPROPERTYWND, 0, 0) != 0;
+}
+
+int COXTreeCtrl::GetItemIndent(const COXTreeItem* item) const
+{
+    const bool rootLines = (m_treeStyle & (TVS_HASLINES | TVS_HASBUTTONS)) != 0 && HasLinesAtRoot();
+    if (IsPropertyMode())
+        return rootLines ? m_indent : 0;
+    int level = item->GetLevel();
+    if (!rootLines)
+        --level;
+    return m_indent * level;
+}
+
+// ---------------------------------------------------------------------------
+// Handles and rows
+
+COXTreeItem* COXTreeCtrl::GetItemFromHandle(HTREEITEM h) const
+{
+    if (h == TVI_ROOT)
+        return const_cast<COXTreeItem*>(&m_root);
+    if (h == TVI_FIRST || h == TVI_LAST || h == nullptr)
+        return nullptr;
+    return COXTreeItem::FromHandle(h);
+}
+
+int COXTreeCtrl::FindRow(const COXTreeItem* item) const
+{
+    if (item == nullptr || item == &m_root)
+        return -1;
+    // Row work walks neighbouring rows: look near the last row found before
+    // searching the whole list.
+    const int count = GetItemCount();
+    for (int guess : {m_rowHint, m_rowHint + 1, m_rowHint - 1, m_rowHint + 2}) {
+        if (guess >= 0 && guess < count && GetItemData(guess) == reinterpret_cast<DWORD_PTR>(item)) {
+            m_rowHint = guess;
+            return guess;
+        }
+    }
+    LVFINDINFOW find{};
+    find.flags = LVFI_PARAM;
+    find.lParam = reinterpret_cast<LPARAM>(item);
+    const int row = FindItem(&find, -1);
+    if (row >= 0)
+        m_rowHint = row;
+    return row;
+}
+
+COXTreeItem* COXTreeCtrl::GetItemAtRow(int row) const
+{
+    if (row == -1)
+        return const_cast<COXTreeItem*>(&m_root);
+    return reinterpret_cast<COXTreeItem*>(GetItemData(row));
+}
+
+int COXTreeCtrl::InsertRow(int row, COXTreeItem* item)
+{
+    LVITEMW lv{};
+    lv.mask = LVIF_TEXT | LVIF_PARAM;
+    lv.iItem = row;
+    lv.pszText = LPSTR_TEXTCALLBACK;
+    lv.lParam = reinterpret_cast<LPARAM>(item);
+    row = CListCtrl::InsertItem(&lv);
+    if (row < 0)
+        return -1;
+    for (int i = 1; i < item->m_subItems.GetSize(); ++i)
+        CListCtrl::SetItemText(row, i, LPSTR_TEXTCALLBACK);
+    TVITEMW record{};
+    if (item->m_item.iImage >= 0) {
+        record.mask |= TVIF_IMAGE;
+        record.iImage = item->m_item.iImage;
+    }
+    if (item->m_item.iSelectedImage >= 0) {
+        record.mask |= TVIF_SELECTEDIMAGE;
+        record.iSelectedImage = item->m_item.iSelectedImage;
+    }
+    if ((item->m_item.state & TVIS_STATEIMAGEMASK) != 0) {
+        record.mask |= TVIF_STATE;
+        record.state = record.stateMask = item->m_item.state & TVIS_STATEIMAGEMASK;
+    }
+    if (record.mask != 0) {
+        record.mask |= TVIF_HANDLE;
+        record.hItem = item->Handle();
+        SetItem(record);
+    }
+    return row;
+}
+
+BOOL COXTreeCtrl::InsertItemRow(COXTreeItem* item)
+{
+    if (item->m_parent != nullptr && item->m_parent->m_item.cChildren == 0)
+        item->m_parent->m_item.cChildren = 1;
+    if (item->HasCollapsedAncestor() || !item->IsShown())
+        return TRUE;
+    COXTreeItem* before = item->GetPrevInOrder();
+    while (before != nullptr && before != &m_root && !before->IsShown())
+        before = before->GetPrevInOrder();
+    if (before == nullptr)
+        return FALSE;
+    const int row = before == &m_root ? 0 : FindRow(before) + 1;
+    return InsertRow(row, item) >= 0;
+}
+
+void COXTreeCtrl::LockRedraw()
+{
+    if (m_redrawLock++ == 0 && m_hWnd != nullptr)
+        SendMessage(WM_SETREDRAW, FALSE, 0);
+}
+
+void COXTreeCtrl::UnlockRedraw()
+{
+    if (m_redrawLock > 0 && --m_redrawLock == 0 && m_hWnd != nullptr) {
+        SendMessage(WM_SETREDRAW, TRUE, 0);
+        Invalidate();
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Notifications
+
+LRESULT COXTreeCtrl::SendTreeNotify(UINT code, NMHDR* header)
+{
+    header->hwndFrom = m_hWnd;
+    header->idFrom = static_cast<UINT_PTR>(GetDlgCtrlID());
+    header->code = code;
+    HWND parent = ::GetParent(m_hWnd);
+    if (parent == nullptr)
+        return 0;
+    return ::SendMessageW(parent, WM_NOTIFY, header->idFrom, reinterpret_cast<LPARAM>(header));
+}
+
+LRESULT COXTreeCtrl::NotifyItem(UINT code, COXTreeItem* item, UINT action)
+{
+    NMTREEVIEWW nm{};
+    nm.action = action;
+    nm.itemNew = item->m_item;
+    nm.itemNew.mask |= TVIF_HANDLE;
+    nm.itemNew.hItem = item->Handle();
+    if (code == TVN_DELETEITEMW) {
+        nm.itemOld = nm.itemNew;
+        nm.itemNew = TVITEMW{};
+    }
+    return SendTreeNotify(code, &nm.hdr);
+}
+
+// ---------------------------------------------------------------------------
+// Insertion, deletion, hiding, moving, expanding
+
+HTREEITEM COXTreeCtrl::InsertItem(LPCWSTR text, HTREEITEM parent, HTREEITEM after)
+{
+    COXTreeItem* owner = GetItemFromHandle(parent == nullptr ? TVI_ROOT : parent);
+    if (owner == nullptr)
+        return nullptr;
+    HTREEITEM position = after;
+    if (after == TVI_SORT)
+        position = owner->FindSortedInsertPosition(text, TRUE);
+    else if (after != TVI_FIRST && after != TVI_LAST && after != nullptr) {
+        COXTreeItem* sibling = GetItemFromHandle(after);
+        if (sibling == nullptr || sibling->m_parent != owner)
+            position = TVI_LAST;  // not a child of this parent: append
+    }
+    auto* item = new COXTreeItem(text);
+    const BOOL hadButton = owner->NeedsButton();
+    owner->AddChild(item, position);
+    InsertItemRow(item);
+    if (owner->NeedsButton() != hadButton && HasButtons()) {
+        const int row = FindRow(owner);
+        if (row >= 0)
+            RedrawItems(row, row);
+    }
+    return item->Handle();
+}
+
+void COXTreeCtrl::DeleteRowsBelow(COXTreeItem* item)
+{
+    for (COXTreeItem* child = item->m_firstChild; child != nullptr; child = child->m_next) {
+        DeleteRowsBelow(child);
+        const int row = FindRow(child);
+        if (row >= 0)
+            CListCtrl::DeleteItem(row);
+    }
+}
+
+BOOL COXTreeCtrl::DeleteItem(HTREEITEM h)
+{
+    COXTreeItem* item = GetItemFromHandle(h);
+    if (item == nullptr)
+        return FALSE;
+    if (item == &m_root) {
+        NMTREEVIEWW nm{};
+        nm.itemOld.hItem = m_root.Handle();
+        SendTreeNotify(TVN_DELETEITEMW, &nm.hdr);
+        const BOOL done = m_hWnd != nullptr ? CListCtrl::DeleteAllItems() : TRUE;
+        m_root.DeleteChildren();
+        m_root.m_item.cChildren = 0;
+        m_dropHighlighted = nullptr;
+        return done;
+    }
+    if (!HideItem(h, TRUE))
+        return FALSE;
+    COXTreeItem* parent = item->m_parent;
+    if (parent != nullptr && parent->m_firstChild == item && item->m_next == nullptr &&
+        parent->m_item.cChildren == 1) {
+        parent->m_item.cChildren = 0;
+        if (parent != &m_root) {
+            parent->m_expanded = FALSE;
+            parent->m_expandedOnce = FALSE;
+        }
+    }
+    NotifyItem(TVN_DELETEITEMW, item, 0);
+    LockRedraw();
+    DeleteRowsBelow(item);
+    UnlockRedraw();
+    if (m_dropHighlighted != nullptr && item->IsSelfOrAncestorOf(COXTreeItem::FromHandle(m_dropHighlighted)))
+        m_dropHighlighted = nullptr;
+    delete item;
+    if (parent != nullptr && parent->m_firstChild == nullptr) {
+        const int row = FindRow(parent);
+        if (row >= 0)
+            RedrawItems(row, row);
+    }
+    return TRUE;
+}
+
+BOOL COXTreeCtrl::HideItem(HTREEITEM h, BOOL hide)
+{
+    COXTreeItem* item = GetItemFromHandle(h);
+    if (item == nullptr || item == &m_root)
+        return FALSE;
+    if ((item->IsHidden() != FALSE) == (hide != FALSE))
+        return TRUE;
+    LockRedraw();
+    HTREEITEM prevVisible = GetPrevVisibleItem(h);
+    COXTreeItem* prevSibling = item->m_prev;
+    item->SetHidden(hide);
+    BOOL result = TRUE;
+    bool changed = false;
+    if (hide) {
+        const int row = FindRow(item);
+        if (row >= 0) {
+            if (item->m_expanded)
+                item->RemoveChildRows(*this);
+            result = CListCtrl::DeleteItem(FindRow(item));
+            changed = result != FALSE;
+        }
+    } else if (item->IsShown()) {
+        result = InsertItemRow(item);
+        if (result && item->m_expanded)
+            item->InsertChildRows(*this, FindRow(item) + 1);
+        changed = result != FALSE;
+    }
+    if (changed && prevSibling != nullptr && prevVisible != nullptr)
+        RedrawItemRange(prevSibling->Handle(), prevVisible);
+    UnlockRedraw();
+    return result;
+}
+
+BOOL COXTreeCtrl::MoveItem(HTREEITEM h, HTREEITEM newParent, HTREEITEM after, COXTreeCtrl* other)
+{
+    if (h == after)
+        return TRUE;
+    COXTreeCtrl* target = other != nullptr ? other : this;
+    COXTreeItem* item = GetItemFromHandle(h);
+    COXTreeItem* parent = target->GetItemFromHandle(newParent == nullptr ? TVI_ROOT : newParent);
+    if (item == nullptr || item == &m_root || parent == nullptr || item->IsSelfOrAncestorOf(parent))
+        return FALSE;
+    HTREEITEM position = after;
+    if (after != TVI_FIRST && after != TVI_LAST && after != nullptr) {
+        COXTreeItem* sibling = target->GetItemFromHandle(after);
+        if (sibling == nullptr || sibling->m_parent != parent)
+            position = TVI_LAST;
+    }
+    LockRedraw();
+    if (target != this)
+        target->LockRedraw();
+    const BOOL wasHidden = item->IsHidden();
+    if (!wasHidden)
+        HideItem(h, TRUE);
+    COXTreeItem* oldParent = item->m_parent;
+    item->Unlink();
+    if (oldParent != nullptr && oldParent->m_firstChild == nullptr && oldParent->m_item.cChildren == 1)
+        oldParent->m_item.cChildren = 0;
+    parent->AddChild(item, position);
+    if (parent->m_item.cChildren == 0)
+        parent->m_item.cChildren = 1;
+    item->SetHidden(TRUE);
+    target->HideItem(h, FALSE);
+    if (target != this)
+        target->UnlockRedraw();
+    UnlockRedraw();
+    return TRUE;
+}
+
+BOOL COXTreeCtrl::ExpandItem(HTREEITEM h, UINT code)
+{
+    COXTreeItem* item = GetItemFromHandle(h);
+    if (item == nullptr)
+        return FALSE;
+    if (NotifyItem(TVN_ITEMEXPANDINGW, item, code) != 0)
+        return FALSE;
+    LockRedraw();
+    const BOOL result = item->Expand(code, *this);
+    UnlockRedraw();
+    const int row = FindRow(item);
+    if (row >= 0)
+        RedrawItems(row, row);
+    NotifyItem(TVN_ITEMEXPANDEDW, item, code);
+    return result;
+}
+
+BOOL COXTreeCtrl::SortChildren(HTREEITEM h, int column, BOOL ascending, OXTREE_COMPARE compare, LPARAM sortParam)
+{
+    COXTreeItem* item = GetItemFromHandle(h == nullptr ? TVI_ROOT : h);
+    if (item == nullptr)
+        return FALSE;
+    LockRedraw();
+    const BOOL wasExpanded = item->m_expanded;
+    if (wasExpanded) {
+        item->m_expanded = FALSE;
+        item->RemoveChildRows(*this);
+    }
+    m_header.SetSortIndicator(column, ascending ? 1 : -1);
+    HCURSOR oldCursor = ::SetCursor(::LoadCursorW(nullptr, IDC_WAIT));
+    OXTREE_COMPARE callback = compare;
+    if (callback == nullptr && !m_columnCompares.Lookup(column, callback))
+        callback = m_defaultCompare;
+    item->SortChildren(column, item != &m_root, ascending, callback, sortParam);
+    if (wasExpanded) {
+        item->m_expanded = TRUE;
+        item->m_expandedOnce = TRUE;
+        if (item == &m_root || item->IsShown())
+            item->InsertChildRows(*this, FindRow(item) + 1);
+    }
+    UnlockRedraw();
+    ::SetCursor(oldCursor);
+    return TRUE;
+}
+
+// ---------------------------------------------------------------------------
+// Item records
+
+BOOL COXTreeCtrl::SetItem(TVITEMW& record)
+{
+    COXTreeItem* item = GetItemFromHandle(record.hItem);
+    if (item == nullptr || item == &m_root)
+        return FALSE;
+    const UINT mask = record.mask;  // the row follows what the caller asked
+    TVITEMW& own = item->m_item;
+    if (mask & TVIF_IMAGE)
+        own.iImage = record.iImage;
+    if (mask & TVIF_TEXT)
+        item->SetLabel(record.pszText);
+    if (mask & TVIF_STATE) {
+        own.state = (own.state & ~record.stateMask) | (record.state & record.stateMask);
+        if ((record.stateMask & TVIS_OVERLAYMASK) && (record.state & TVIS_OVERLAYMASK))
+            own.state |= TVIS_OVERLAYMASK;
+    }
+    if (mask & TVIF_PARAM)
+        own.lParam = record.lParam;
+    if (mask & TVIF_SELECTEDIMAGE)
+        own.iSelectedImage = record.iSelectedImage;
+    if (mask & TVIF_CHILDREN)
+        own.cChildren = record.cChildren;
+    UINT callbacks = 0;
+    if ((mask & TVIF_TEXT) && record.pszText == LPSTR_TEXTCALLBACK)
+        callbacks |= TVIF_TEXT;
+    if ((mask & TVIF_IMAGE) && record.iImage == I_IMAGECALLBACK)
+        callbacks |= TVIF_IMAGE;
+    if ((mask & TVIF_SELECTEDIMAGE) && record.iSelectedImage == I_IMAGECALLBACK)
+        callbacks |= TVIF_SELECTEDIMAGE;
+    if (callbacks != 0) {
+        record.mask = callbacks;
+        NMTVDISPINFOW nm{};
+        nm.item = record;
+        SendTreeNotify(TVN_SETDISPINFOW, &nm.hdr);
+    }
+    const int row = FindRow(item);
+    if (row >= 0 && (mask & (TVIF_IMAGE | TVIF_STATE))) {
+        LVITEMW lv{};
+        lv.iItem = row;
+        if (mask & TVIF_IMAGE) {
+            lv.mask |= LVIF_IMAGE;
+            lv.iImage = record.iImage;
+        }
+        if (mask & TVIF_STATE) {
+            const UINT carried = TVIS_STATEIMAGEMASK | TVIS_SELECTED | TVIS_OVERLAYMASK | TVIS_CUT | TVIS_DROPHILITED;
+            lv.mask |= LVIF_STATE;
+            lv.stateMask = record.stateMask & carried;
+            lv.state = own.state & lv.stateMask;
+        }
+        if (!CListCtrl::SetItem(&lv))
+            return FALSE;
+    }
+    if ((mask & TVIF_STATE) && (record.stateMask & TVIS_EXPANDED))
+        ExpandItem(item->Handle(), (record.state & TVIS_EXPANDED) ? TVE_EXPAND : TVE_COLLAPSE);
+    if ((mask & TVIF_STATE) && (record.stateMask & record.state & TVIS_DROPHILITED) && row >= 0 &&
+        m_dropHighlighted != item->Handle()) {
+        if (COXTreeItem* old = GetItemFromHandle(m_dropHighlighted))
+            SetItemState(old->Handle(), 0, TVIS_DROPHILITED);
+        m_dropHighlighted = item->Handle();
+        UpdateWindow();
+    }
+    return TRUE;
+}
+
+BOOL COXTreeCtrl::GetItem(TVITEMW& record)
+{
+    COXTreeItem* item = GetItemFromHandle(record.hItem);
+    if (item == nullptr)
+        return FALSE;
+    const TVITEMW& own = item->m_item;
+    UINT callbacks = 0;
+    if (record.mask & TVIF_TEXT) {
+        if (own.pszText == LPSTR_TEXTCALLBACK)
+            callbacks |= TVIF_TEXT;
+        else if (own.pszText != nullptr && record.pszText != nullptr && record.cchTextMax > 0) {
+            // A label longer than the buffer is cut, not lost.
+            wcsncpy(record.pszText, own.pszText, static_cast<size_t>(record.cchTextMax - 1));
+            record.pszText[record.cchTextMax - 1] = 0;
+        }
+    }
+    if (record.mask & TVIF_IMAGE) {
+        record.iImage = own.iImage;
+        if (own.iImage == I_IMAGECALLBACK)
+            callbacks |= TVIF_IMAGE;
+    }
+    if (record.mask & TVIF_SELECTEDIMAGE) {
+        record.iSelectedImage = own.iSelectedImage;
+        if (own.iSelectedImage == I_IMAGECALLBACK)
+            callbacks |= TVIF_SELECTEDIMAGE;
+    }
+    if (record.mask & TVIF_PARAM)
+        record.lParam = own.lParam;
+    if (record.mask & TVIF_STATE) {
+        UINT state = own.state & ~0x63u;
+        const int row = FindRow(item);
+        if (row >= 0) {
+            const UINT lv = CListCtrl::GetItemState(row, LVIS_SELECTED | LVIS_FOCUSED);
+            if (lv & LVIS_SELECTED)
+                state |= TVIS_SELECTED;
+            if (lv & LVIS_FOCUSED)
+                state |= 0x1;
+        }
+        if (item->m_expanded)
+            state |= TVIS_EXPANDED;
+        if (item->m_expandedOnce)
+            state |= TVIS_EXPANDEDONCE;
+        item->m_item.state = state;
+        record.state = state & record.stateMask;
+    }
+    if (record.mask & TVIF_CHILDREN)
+        record.cChildren = own.cChildren;
+    if (callbacks != 0) {
+        record.mask = callbacks;
+        record.lParam = own.lParam;
+        NMTVDISPINFOW nm{};
+        nm.item = record;
+        SendTreeNotify(TVN_GETDISPINFOW, &nm.hdr);
+        record = nm.item;
+    }
+    return TRUE;
+}
+
+UINT COXTreeCtrl::GetItemState(HTREEITEM h, UINT mask)
+{
+    TVITEMW record{};
+    record.mask = TVIF_STATE | TVIF_HANDLE;
+    record.hItem = h;
+    record.stateMask = mask;
+    return GetItem(record) ? record.state : 0;
+}
+
+BOOL COXTreeCtrl::SetItemState(HTREEITEM h, UINT state, UINT mask)
+{
+    TVITEMW record{};
+    record.mask = TVIF_STATE | TVIF_HANDLE;
+    record.hItem = h;
+    record.state = state;
+    record.stateMask = mask;
+    return SetItem(record);
+}
+
+CString COXTreeCtrl::GetItemText(HTREEITEM h, int column)
+{
+    COXTreeItem* item = GetItemFromHandle(h);
+    if (item == nullptr)
+        return CString();
+    if (column > 0)
+        return item->GetSubItemText(column);
+    TVITEMW record{};
+    record.mask = TVIF_TEXT | TVIF_HANDLE;
+    record.hItem = h;
+    m_textBuffer[0] = 0;
+    record.pszText = m_textBuffer;
+    record.cchTextMax = static_cast<int>(sizeof(m_textBuffer) / sizeof(m_textBuffer[0]));
+    GetItem(record);
+    if (record.pszText == nullptr || record.pszText == LPSTR_TEXTCALLBACK)
+        return CString();
+    return CString(record.pszText);
+}
+
+BOOL COXTreeCtrl::SetItemText(HTREEITEM h, LPCWSTR text, int column)
+{
+    COXTreeItem* item = GetItemFromHandle(h);
+    if (item == nullptr)
+        return FALSE;
+    if (column > 0) {
+        const BOOL done = item->SetSubItemText(text, column);
+        const int row = FindRow(item);
+        if (done && row >= 0)
+            RedrawItems(row, row);
+        return done;
+    }
+    TVITEMW record{};
+    record.mask = TVIF_TEXT | TVIF_HANDLE;
+    record.hItem = h;
+    record.pszText = const_cast<LPWSTR>(text);
+    const BOOL done = SetItem(record);
+    const int row = FindRow(item);
+    if (done && row >= 0)
+        RedrawItems(row, row);
+    return done;
+}
+
+BOOL COXTreeCtrl::SetSubItem(HTREEITEM h, int column, UINT mask, LPCWSTR text, int image, CFont* font,
+                             COLORREF textColor, COLORREF backColor)
+{
+    COXTreeItem* item = GetItemFromHandle(h);
+    if (item == nullptr || item == &m_root || column <= 0)
+        return FALSE;
+    if (!item->SetSubItem(column, mask, text, image, font, textColor, backColor))
+        return FALSE;
+    const int row = FindRow(item);
+    if (row >= 0)
+        RedrawItems(row, row);
+    return TRUE;
+}
+
+BOOL COXTreeCtrl::SetItemBackColor(HTREEITEM h, COLORREF colour, int column)
+{
+    COXTreeItem* item = GetItemFromHandle(h);
+    if (item == nullptr)
+        return FALSE;
+    if (column == 0) {
+        item->SetBackColor(colour);
+    } else {
+        COXTreeSubItem* sub = item->FindSubItem(column);
+        if (sub == nullptr)
+            return FALSE;
+        sub->SetBackColor(colour);
+    }
+    const int row = FindRow(item);
+    if (row >= 0)
+        RedrawItems(row, row);
+    return TRUE;
+}
+
+void COXTreeCtrl::SetEditList(HTREEITEM h, int mode, const CStringArray& list, int column)
+{
+    if (COXTreeItem* item = GetItemFromHandle(h))
+        item->SetEditList(mode, list, column);
+}
+
+CStringArray* COXTreeCtrl::GetEditList(HTREEITEM h, int column)
+{
+    COXTreeItem* item = GetItemFromHandle(h);
+    return item != nullptr ? item->GetEditList(column) : nullptr;
+}
+
+// ---------------------------------------------------------------------------
+// Navigation and selection
+
+BOOL COXTreeCtrl::ItemHasChildren(HTREEITEM h) const
+{
+    const COXTreeItem* item = GetItemFromHandle(h);
+    return item != nullptr && item->HasChildren();
+}
+
+HTREEITEM COXTreeCtrl::GetChildItem(HTREEITEM h) const
+{
+    return GetNextItem(h, TVGN_CHILD);
+}
+
+HTREEITEM COXTreeCtrl::GetPrevSiblingItem(HTREEITEM h) const
+{
+    return GetNextItem(h, TVGN_PREVIOUS);
+}
+
+HTREEITEM COXTreeCtrl::GetParentItem(HTREEITEM h) const
+{
+    return GetNextItem(h, TVGN_PARENT);
+}
+
+HTREEITEM COXTreeCtrl::GetNextItem(HTREEITEM h, UINT code) const
+{
+    const COXTreeItem* item = GetItemFromHandle(h);
+    auto handle = [](const COXTreeItem* i) { return i != nullptr ? i->Handle() : nullptr; };
+    auto rowItem = [this](int row) { return row >= 0 ? GetItemAtRow(row)->Handle() : nullptr; };
+    switch (code) {
+    case TVGN_ROOT:
+        return (item == nullptr || item->m_parent == nullptr) ? nullptr : handle(item->m_parent->m_firstChild);
+    case TVGN_NEXT:
+        return item != nullptr ? handle(item->m_next) : nullptr;
+    case TVGN_PREVIOUS:
+        return item != nullptr ? handle(item->m_prev) : nullptr;
+    case TVGN_PARENT:
+        return item != nullptr ? handle(item->m_parent) : nullptr;
+    case TVGN_CHILD:
+        return item != nullptr ? handle(item->m_firstChild) : nullptr;
+    case TVGN_FIRSTVISIBLE:
+        return GetItemCount() > 0 ? rowItem(GetTopIndex()) : nullptr;
+    case TVGN_NEXTVISIBLE:
+        return GetNextVisibleItem(h, FALSE);
+    case TVGN_PREVIOUSVISIBLE:
+        return GetPrevVisibleItem(h, FALSE);
+    case TVGN_DROPHILITE:
+        return rowItem(CListCtrl::GetNextItem(FindRow(item), LVNI_DROPHILITED));
+    case TVGN_CARET: {
+        const int row = CListCtrl::GetNextItem(-1, LVNI_FOCUSED);
+        if (row < 0 || !(CListCtrl::GetItemState(row, LVIS_SELECTED) & LVIS_SELECTED))
+            return nullptr;
+        return rowItem(row);
+    }
+    case TVGN_OXFIRSTSELECTED:
+        return rowItem(CListCtrl::GetNextItem(-1, LVNI_SELECTED));
+    case TVGN_OXNEXTSELECTED:
+        return rowItem(CListCtrl::GetNextItem(FindRow(item), LVNI_SELECTED));
+    default:
+        return nullptr;
+    }
+}
+
+HTREEITEM COXTreeCtrl::GetNextVisibleItem(HTREEITEM h, BOOL onScreen) const
+{
+    const COXTreeItem* item = GetItemFromHandle(h);
+    if (item == nullptr)
+        return nullptr;
+    for (COXTreeItem* next = item->GetNextInOrder(); next != nullptr; next = next->GetNextInOrder()) {
+        const int row = FindRow(next);
+        if (row < 0)
+            continue;
+        if (onScreen) {
+            CRect r, top, client;
+            CListCtrl::GetItemRect(row, &r, LVIR_BOUNDS);
+            CListCtrl::GetItemRect(GetTopIndex(), &top, LVIR_BOUNDS);
+            GetClientRect(&client);
+            const bool in = (r.top >= top.top && r.top <= client.bottom) ||
+                            (r.bottom >= top.top && r.bottom <= client.bottom);
+            return in ? next->Handle() : nullptr;
+        }
+        return next->Handle();
+    }
+    return nullptr;
+}
+
+HTREEITEM COXTreeCtrl::GetPrevVisibleItem(HTREEITEM h, BOOL onScreen) const
+{
+    const COXTreeItem* item = GetItemFromHandle(h);
+    if (item == nullptr)
+        return nullptr;
+    for (COXTreeItem* prev = item->GetPrevInOrder(); prev != nullptr; prev = prev->GetPrevInOrder()) {
+        const int row = FindRow(prev);
+        if (row < 0)
+            continue;
+        if (onScreen) {
+            CRect r, top, client;
+            CListCtrl::GetItemRect(row, &r, LVIR_BOUNDS);
+            CListCtrl::GetItemRect(GetTopIndex(), &top, LVIR_BOUNDS);
+            GetClientRect(&client);
+            const bool in = (r.top >= top.top && r.top <= client.bottom) ||
+                            (r.bottom >= top.top && r.bottom <= client.bottom);
+            return in ? prev->Handle() : nullptr;
+        }
+        return prev->Handle();
+    }
+    return nullptr;
+}
+
+BOOL COXTreeCtrl::Select(HTREEITEM h, UINT code)
+{
+    if (code == TVGN_FIRSTVISIBLE)
+        return FALSE;
+    auto clearDrop = [this] {
+        if (COXTreeItem* old = GetItemFromHandle(m_dropHighlighted))
+            SetItemState(old->Handle(), 0, TVIS_DROPHILITED);
+        m_dropHighlighted = nullptr;
+        UpdateWindow();
+    };
+    if (h == nullptr) {
+        if (code == TVGN_DROPHILITE)
+            clearDrop();
+        else if (code == TVGN_CARET)
+            for (HTREEITEM s = GetFirstSelectedItem(); s != nullptr; s = GetFirstSelectedItem())
+                if (!SetItemState(s, 0, TVIS_SELECTED))
+                    break;
+        return TRUE;
+    }
+    if (h == TVI_ROOT) {
+        if (code == TVGN_DROPHILITE)
+            clearDrop();
+        return FALSE;
+    }
+    COXTreeItem* item = GetItemFromHandle(h);
+    if (code == TVGN_DROPHILITE)
+        return SetItemState(h, TVIS_DROPHILITED, TVIS_DROPHILITED);
+    if (code == TVGN_CARET) {
+        const int row = FindRow(item);
+        if (row < 0)
+            return FALSE;
+        return CListCtrl::SetItemState(row, LVIS_FOCUSED, LVIS_FOCUSED) &&
+               SetItemState(h, TVIS_SELECTED, TVIS_SELECTED);
+    }
+    return FALSE;
+}
+
+BOOL COXTreeCtrl::EnsureVisible(HTREEITEM h)
+{
+    COXTreeItem* item = GetItemFromHandle(h);
+    if (item == nullptr || item == &m_root)
+        return FALSE;
+    if (!item->IsShown()) {
+        if (item->IsHidden())
+            item->SetHidden(FALSE);
+        CArray<COXTreeItem*, COXTreeItem*> collapsed;
+        for (COXTreeItem* up = item->m_parent; up != nullptr && up != &m_root; up = up->m_parent) {
+            if (up->IsShown() && up->m_expanded)
+                break;
+            if (up->IsHidden())
+                up->SetHidden(FALSE);
+            if (!up->m_expanded)
+                collapsed.Add(up);
+        }
+        for (INT_PTR i = collapsed.GetSize() - 1; i >= 0; --i)
+            ExpandItem(collapsed[i]->Handle(), TVE_EXPAND);
+        // An item that was only hidden gets its row back too.
+        if (item->IsShown() && FindRow(item) < 0) {
+            InsertItemRow(item);
+            if (item->m_expanded)
+                item->InsertChildRows(*this, FindRow(item) + 1);
+        }
+    }
+    const int row = FindRow(item);
+    return row >= 0 ? CListCtrl::EnsureVisible(row, FALSE) : FALSE;
+}
+
+BOOL COXTreeCtrl::RedrawItemRange(HTREEITEM first, HTREEITEM last)
+{
+    const int a = FindRow(GetItemFromHandle(first));
+    const int b = FindRow(GetItemFromHandle(last));
+    if (a < 0 || b < 0)
+        return FALSE;
+    return RedrawItems(a < b ? a : b, a < b ? b : a);
+}
+
+BOOL COXTreeCtrl::GetItemRect(HTREEITEM h, LPRECT rect, BOOL textOnly)
+{
+    COXTreeItem* item = GetItemFromHandle(h);
+    const int row = FindRow(item);
+    if (row < 0)
+        return FALSE;
+    if (!CListCtrl::GetItemRect(row, rect, LVIR_BOUNDS))
+        return FALSE;
+    if (textOnly) {
+        const int width = GetColumnWidth(0);
+        rect->left += GetItemIndent(item) + (item->GetItemImage(0, TRUE) >= 0 ? GetSystemMetrics(SM_CXSMICON) : 0);
+        rect->right = rect->left + width;
+    }
+    return TRUE;
+}
+
+// ---------------------------------------------------------------------------
+// Messages
+
+LRESULT COXTreeCtrl::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    switch (message) {
+    case WM_HSCROLL:
+    case WM_VSCROLL:
+        if (::GetFocus() != m_hWnd)
+            SetFocus();
+        break;
+    case WM_STYLECHANGED:
+        if (wParam == static_cast<WPARAM>(GWL_STYLE)) {
+            const auto* change = reinterpret_cast<const STYLESTRUCT*>(lParam);
+            m_treeStyle = (m_treeStyle & 0xFFFF) | (change->styleNew & 0xFFFF0000);
+        }
+        break;
+    case WM_TREE_FITCOLUMNS:
+        return FitColumns();
+    case WM_SIZE: {
+        const LRESULT result = CListCtrl::WindowProc(message, wParam, lParam);
+        if (m_exStyle & TVOXS_KEEPCOLUMNSIZE)
+            PostMessage(WM_TREE_FITCOLUMNS, 0, 0);
+        return result;
+    }
+    case WM_LBUTTONDOWN: {
+        if (::GetFocus() != m_hWnd)
+            SetFocus();
+        const CPoint point(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));
+        m_lastClick = point;
+        UINT flags = 0;
+        const int row = HitTest(point, &flags);
+        if (row < 0) {
+            if (m_exStyle & TVOXS_MULTISEL)
+                return CListCtrl::WindowProc(message, wParam, lParam);
+            return 0;
+        }
+        if (flags & TVHT_ONITEMBUTTON) {
+            ExpandItem(GetItemAtRow(row)->Handle(), TVE_TOGGLE);
+            return 0;
+        }
+        return CListCtrl::WindowProc(message, wParam, lParam);
+    }
+    case WM_LBUTTONDBLCLK: {
+        if (::GetFocus() != m_hWnd)
+            SetFocus();
+        const CPoint point(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));
+        UINT flags = 0;
+        const int row = HitTest(point, &flags);
+        if (row >= 0 && (flags & (TVHT_ONITEM | TVHT_ONITEMBUTTON | TVHT_TORIGHT))) {
+            ExpandItem(GetItemAtRow(row)->Handle(), TVE_TOGGLE);
+            return CListCtrl::WindowProc(message, wParam, lParam);
+        }
+        return 0;
+    }
+    case WM_RBUTTONDOWN:
+    case WM_MBUTTONDOWN: {
+        UINT flags = 0;
+        if (HitTest(CPoint(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)), &flags) >= 0)
+            return CListCtrl::WindowProc(message, wParam, lParam);
+        return 0;
+    }
+    case WM_KEYDOWN:
+        switch (wParam) {
+        case VK_CONTROL:
+        case VK_MENU:
+            return 0;
+        case VK_PRIOR:
+        case VK_NEXT:
+        case VK_END:
+        case VK_HOME:
+        case VK_UP:
+        case VK_DOWN:
+            return CListCtrl::WindowProc(message, wParam, lParam);
+        default:
+            OnKeyDown(static_cast<UINT>(wParam));
+            return 0;
+        }
+    case WM_CHAR:
+        OnTypeAhead(static_cast<WCHAR>(wParam));
+        return 0;
+    case WM_TIMER:
+        if (wParam == SEARCH_TIMER) {
+            m_searchText.Empty();
+            return 0;
+        }
+        break;
+    case WM_DRAWITEM: {
+        auto* dis = reinterpret_cast<LPDRAWITEMSTRUCT>(lParam);
+        if (dis != nullptr && dis->hwndItem == m_header.m_hWnd && m_header.m_hWnd != nullptr) {
+            m_header.DrawItem(dis);
+            return TRUE;
+        }
+        break;
+    }
+    case WM_PARENTNOTIFY: {
+        const LRESULT result = CListCtrl::WindowProc(message, wParam, lParam);
+        if (LOWORD(wParam) == WM_CREATE)
+            AttachHeader();
+        return result;
+    }
+    case WM_DESTROY:
+        if (m_header.m_hWnd != nullptr)
+            m_header.UnsubclassWindow();
+        if (m_searchTimer != 0) {
+            KillTimer(m_searchTimer);
+            m_searchTimer = 0;
+        }
+        break;
+    default:
+        break;
+    }
+    return CListCtrl::WindowProc(message, wParam, lParam);
+}
+
+BOOL COXTreeCtrl::OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult)
+{
+    if (message == WM_NOTIFY) {
+        auto* hdr = reinterpret_cast<NMHDR*>(lParam);
+        if (hdr->hwndFrom == m_hWnd && hdr->code == LVN_BEGINLABELEDITW)
+            return OnBeginLabelEdit(reinterpret_cast<NMLVDISPINFOW*>(lParam), pResult);
+        if (hdr->hwndFrom == m_hWnd && hdr->code == LVN_ENDLABELEDITW) {
+            OnEndLabelEdit(reinterpret_cast<NMLVDISPINFOW*>(lParam));
+            return FALSE;  // the parent hears of it too
+        }
+        if (hdr->hwndFrom == m_hWnd && (hdr->code == NM_SETFOCUS || hdr->code == NM_KILLFOCUS)) {
+            // Selection colours depend on the focus.
+            for (int row = CListCtrl::GetNextItem(-1, LVNI_SELECTED); row >= 0;
+                 row = CListCtrl::GetNextItem(row, LVNI_SELECTED))
+                RedrawItems(row, row);
+            if (pResult != nullptr)
+                *pResult = 0;
+            return FALSE;
+        }
+    }
+    if (message == WM_MEASUREITEM) {
+        auto* mis = reinterpret_cast<MEASUREITEMSTRUCT*>(lParam);
+        if (m_itemHeight == 0)
+            m_itemHeight = static_cast<int>(mis->itemHeight);
+        else if (static_cast<int>(mis->itemHeight) < m_itemHeight)
+            mis->itemHeight = static_cast<UINT>(m_itemHeight);
+        if (pResult != nullptr)
+            *pResult = TRUE;
+        return TRUE;
+    }
+    return CListCtrl::OnChildNotify(message, wParam, lParam, pResult);
+}
+
+// ---------------------------------------------------------------------------
+// Drawing
+
+CRect COXTreeCtrl::GetButtonRect(const RECT& cell)
+{
+    const int height = cell.bottom - cell.top;
+    const int width = cell.right - cell.left;
+    int side = height * 5 / 10;
+    if (side < 9)
+        side = 9;
+    const int top = cell.top + (height - side + 1) / 2;
+    const int left = cell.left + (width - side + 1) / 2;
+    return CRect(left, top, left + side, top + side);
+}
+
+int COXTreeCtrl::GetLineShape(BOOL lastVisibleSibling, int row)
+{
+    if (row == 0)
+        return lastVisibleSibling ? 0 : 4;
+    return lastVisibleSibling ? 2 : 3;
+}
+
+int COXTreeCtrl::GetTreeLineSegments(const RECT& cell, int shape, POINT segments[2][3], int counts[2])
+{
+    const int cx = cell.left + (cell.right - cell.left) / 2;
+    const int cy = cell.top + (cell.bottom - cell.top) / 2;
+    counts[0] = counts[1] = 0;
+    auto put = [&](int line, std::initializer_list<POINT> points) {
+        for (const POINT& p : points)
+            segments[line][counts[line]++] = p;
+    };
+    switch (shape) {
+    case 0:
+        put(0, {{cx - 1, cy}, {cell.right, cy}});
+        return 1;
+    case 1:
+        put(0, {{cx, cell.top - 1}, {cx, cell.bottom}});
+        return 1;
+    case 2:
+        put(0, {{cx, cell.top - 1}, {cx, cy}, {cell.right, cy}});
+        return 1;
+    case 3:
+        put(0, {{cx, cell.top - 1}, {cx, cell.bottom}});
+        put(1, {{cx, cy}, {cell.right, cy}});
+        return 2;
+    case 4:
+        put(0, {{cx, cell.bottom + 1}, {cx, cy}, {cell.right, cy}});
+        return 1;
+    default:
+        return 0;
+    }
+}
+
+void COXTreeCtrl::DrawTreeLine(CDC* dc, CPen* pen, const CRect& cell, int shape)
+{
+    POINT segments[2][3];
+    int counts[2];
+    const int lines = GetTreeLineSegments(cell, shape, segments, counts);
+    if (lines == 0)
+        return;
+    CPen* old = dc->SelectObject(pen);
+    for (int i = 0; i < lines; ++i) {
+        dc->MoveTo(segments[i][0]);
+        for (int k = 1; k < counts[i]; ++k)
+            dc->LineTo(segments[i][k]);
+    }
+    dc->SelectObject(old);
+}
+
+void COXTreeCtrl::DrawExpandButton(CDC* dc, const CRect& rect, BOOL expanded)
+{
+    dc->Rectangle(&rect);
+    CRect inside = rect;
+    inside.DeflateRect(1, 1);
+    dc->FillSolidRect(&inside, IsWindowEnabled() ? GetTextBkColor() : GetSysColor(COLOR_BTNFACE));
+    CPen pen(PS_SOLID, 1, GetSysColor(COLOR_WINDOWTEXT));
+    CPen* old = dc->SelectObject(&pen);
+    const int midX = rect.left + rect.Width() / 2;
+    const int midY = rect.top + rect.Height() / 2;
+    dc->MoveTo(rect.left + 2, midY);
+    dc->LineTo(rect.right - 2, midY);
+    if (!expanded) {
+        dc->MoveTo(midX, rect.top + 2);
+        dc->LineTo(midX, rect.bottom - 2);
+    }
+    dc->SelectObject(old);
+}
+
+void COXTreeCtrl::DrawTreeLinesAndButton(CDC* dc, const CRect& rect, COXTreeItem* item, int level, int row)
+{
+    CPen shadow(PS_SOLID, 1, GetSysColor(COLOR_BTNSHADOW));
+    COLORREF back = GetTextBkColor();
+    if (item->HasBackColor(0))
+        back = IsWindowEnabled() ? item->GetBackColor(0) : GetSysColor(COLOR_BTNFACE);
+    else if (IsPropertyMode())
+        back = GetSysColor(COLOR_BTNFACE);
+    else if (!IsWindowEnabled())
+        back = GetSysColor(COLOR_BTNFACE);
+    dc->FillSolidRect(&rect, back);
+    if (rect.Width() <= 0)
+        return;
+    CRect cell(rect.right - m_indent, rect.top, rect.right, rect.bottom);
+    if (HasLines())
+        DrawTreeLine(dc, &m_linePen, cell, GetLineShape(item->IsLastVisibleSibling(), row));
+    if (HasButtons() && item->NeedsButton()) {
+        CPen* old = dc->SelectObject(&shadow);
+        DrawExpandButton(dc, GetButtonRect(cell), item->m_expanded);
+        dc->SelectObject(old);
+    }
+    if (HasLines()) {
+        COXTreeItem* up = item;
+        for (int i = 0; i < level && up->m_parent != nullptr; ++i) {
+            up = up->m_parent;
+            cell.OffsetRect(-m_indent, 0);
+            if (cell.right <= rect.left)
+                break;
+            if (up != &m_root && !up->IsLastVisibleSibling())
+                DrawTreeLine(dc, &m_linePen, cell, 1);
+        }
+    }
+}
+
+void COXTreeCtrl::DrawItem(LPDRAWITEMSTRUCT dis)
+{
+    if (dis->itemID == static_cast<UINT>(-1) || dis->itemData == 0 ||
+        !(dis->itemAction & (ODA_DRAWENTIRE | ODA_SELECT)))
+        return;
+    CDC* dc = CDC::FromHandle(dis->hDC);
+    auto* item = reinterpret_cast<COXTreeItem*>(dis->itemData);
+    const int row = static_cast<int>(dis->itemID);
+    const int level = item->GetLevel();
+    const int indent = GetItemIndent(item);
+    const CRect rowRect(dis->rcItem);
+    const bool focus = ::GetFocus() == m_hWnd;
+    const bool showSel = (m_treeStyle & TVS_SHOWSELALWAYS) != 0 || focus;
+    const bool highlighted =
+        showSel && ((dis->itemState & ODS_SELECTED) != 0 || (item->m_item.state & TVIS_DROPHILITED) != 0);
+    const bool fullRow = (m_exStyle & TVOXS_ROWSEL) != 0;
+    const bool enabled = IsWindowEnabled() != FALSE;
+
+    DrawTreeLinesAndButton(dc, CRect(rowRect.left, rowRect.top, rowRect.left + indent, rowRect.bottom), item,
+                           level, row);
+    int x = rowRect.left + indent;
+    int textStart = x;
+    const int columns = GetColumnCount();
+    const int oldMode = dc->SetBkMode(TRANSPARENT);
+    for (int i = 0; i < columns; ++i) {
+        LVCOLUMNW col{};
+        col.mask = LVCF_FMT | LVCF_WIDTH;
+        GetColumn(i, &col);
+        const int right = x + col.cx - (i == 0 ? indent : 0);
+        CRect cell(x, rowRect.top, right, rowRect.bottom);
+        if (cell.Width() > 0 && dc->RectVisible(&cell)) {
+            COLORREF normalBack = !enabled              ? GetSysColor(COLOR_BTNFACE)
+                                  : item->HasBackColor(i) ? item->GetBackColor(i)
+                                                          : GetTextBkColor();
+            COLORREF normalText = item->IsDisabled()     ? GetSysColor(COLOR_BTNSHADOW)
+                                  : item->HasTextColor(i) ? item->GetTextColor(i)
+                                                          : CListCtrl::GetTextColor();
+            const bool hl = highlighted && (i == 0 || fullRow);
+            const COLORREF highlightBack = focus ? GetSysColor(COLOR_HIGHLIGHT) : GetSysColor(COLOR_BTNFACE);
+            dc->FillSolidRect(&cell, (hl && fullRow) ? highlightBack : normalBack);
+            CRect text = cell;
+            // State image and image.
+            CImageList* images = CListCtrl::GetImageList(LVSIL_SMALL);
+            const int image = item->GetItemImage(i, !(dis->itemState & ODS_SELECTED));
+            if (i == 0) {
+                CImageList* states = CListCtrl::GetImageList(LVSIL_STATE);
+                const int state = static_cast<int>((item->m_item.state & TVIS_STATEIMAGEMASK) >> 12);
+                if (states != nullptr && state > 0) {
+                    states->Draw(dc, state - 1, CPoint(text.left, text.top), ILD_TRANSPARENT);
+                    IMAGEINFO info{};
+                    if (states->GetImageInfo(state - 1, &info))
+                        text.left += info.rcImage.right - info.rcImage.left;
+                }
+            }
+            if (images != nullptr && image >= 0) {
+                images->Draw(dc, image, CPoint(text.left, text.top), ILD_TRANSPARENT);
+                IMAGEINFO info{};
+                if (images->GetImageInfo(image, &info))
+                    text.left += info.rcImage.right - info.rcImage.left;
+            }
+            if (i == 0)
+                textStart = text.left;
+            else
+                text.left += 1;
+            const CString label = GetItemText(item->Handle(), i);
+            CFont* font = item->GetFont(i);
+            CFont* oldFont = font != nullptr ? dc->SelectObject(font) : nullptr;
+            const UINT format = DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | item->GetDrawFormat(i);
+            if (hl && !fullRow) {
+                // Only the label is highlighted, as in a tree view.
+                CRect measure = text;
+                dc->DrawText(label, &measure, format | DT_CALCRECT);
+                CRect mark(text.left, text.top, text.left + measure.Width() + 4, text.bottom);
+                mark.right = mark.right < cell.right ? mark.right : cell.right;
+                dc->FillSolidRect(&mark, highlightBack);
+                if ((dis->itemState & ODS_FOCUS) && focus && !(m_exStyle & TVOXS_NOFOCUSRECT))
+                    dc->DrawFocusRect(&mark);
+            }
+            dc->SetTextColor(hl && focus ? GetSysColor(COLOR_HIGHLIGHTTEXT) : normalText);
+            CRect inner = text;
+            inner.left += 2;
+            inner.right -= 2;
+            dc->DrawText(label, &inner, format);
+            if (oldFont != nullptr)
+                dc->SelectObject(oldFont);
+            if (m_exStyle & TVOXS_VGRID) {
+                CPen pen(PS_SOLID, 1, m_vertGridColor);
+                CPen* old = dc->SelectObject(&pen);
+                dc->MoveTo(cell.right - 1, cell.top);
+                dc->LineTo(cell.right - 1, cell.bottom);
+                dc->SelectObject(old);
+            }
+        }
+        x = right;
+    }
+    dc->SetBkMode(oldMode);
+    if (m_exStyle & TVOXS_HGRID) {
+        CPen pen(PS_SOLID, 1, m_horzGridColor);
+        CPen* old = dc->SelectObject(&pen);
+        CRect client;
+        GetClientRect(&client);
+        const int left = (m_exStyle & TVOXS_FLGRID) ? client.left : rowRect.left + indent;
+        const int right = (m_exStyle & TVOXS_FLGRID) ? client.right : rowRect.right;
+        dc->MoveTo(left, rowRect.bottom - 1);
+        dc->LineTo(right, rowRect.bottom - 1);
+        dc->SelectObject(old);
+    }
+    if (fullRow && (dis->itemState & ODS_FOCUS) && focus && !(m_exStyle & TVOXS_NOFOCUSRECT)) {
+        CRect r(textStart, rowRect.top, rowRect.right, rowRect.bottom);
+        dc->DrawFocusRect(&r);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Interaction
+
+UINT COXTreeCtrl::TranslateListHitFlags(UINT listFlags)
+{
+    if (listFlags & LVHT_ABOVE)
+        return TVHT_ABOVE;
+    if (listFlags & LVHT_BELOW)
+        return TVHT_BELOW;
+    if (listFlags & LVHT_TOLEFT)
+        return TVHT_TOLEFT;
+    if (listFlags & LVHT_TORIGHT)
+        return TVHT_TORIGHT;
+    return TVHT_NOWHERE;
+}
+
+BOOL COXTreeCtrl::GetItemPartRect(int part, COXTreeItem* item, CRect& rect, int indent) const
+{
+    const int row = FindRow(item);
+    CRect bounds;
+    if (row < 0 || !CListCtrl::GetItemRect(row, &bounds, LVIR_BOUNDS))
+        return FALSE;
+    if (indent == -1)
+        indent = GetItemIndent(item);
+    rect.SetRectEmpty();
+    CImageList* states = CListCtrl::GetImageList(LVSIL_STATE);
+    CImageList* images = CListCtrl::GetImageList(LVSIL_SMALL);
+    const bool hasState = states != nullptr && (item->m_item.state & TVIS_STATEIMAGEMASK) != 0;
+    auto imageSize = [](CImageList* list) {
+        int cx = 0, cy = 0;
+        if (list != nullptr)
+            ImageList_GetIconSize(list->m_hImageList, &cx, &cy);
+        return CSize(cx, cy);
+    };
+    const CSize stateSize = hasState ? imageSize(states) : CSize(0, 0);
+    switch (part) {
+    case 0:
+        if (HasButtons() && indent > 0)
+            rect = GetButtonRect(CRect(bounds.left + indent - m_indent, bounds.top, bounds.left + indent, bounds.bottom));
+        return TRUE;
+    case 1:
+        if (images != nullptr) {
+            const CSize size = imageSize(images);
+            const int left = bounds.left + indent + stateSize.cx;
+            rect.SetRect(left, bounds.bottom - size.cy, left + size.cx, bounds.bottom);
+        }
+        return TRUE;
+    case 2:
+        if (states != nullptr) {
+            const CSize size = imageSize(states);
+            rect.SetRect(bounds.left + indent, bounds.bottom - size.cy, bounds.left + indent + size.cx, bounds.bottom);
+        }
+        return TRUE;
+    case 3: {
+        const int left = bounds.left + indent + (images != nullptr ? imageSize(images).cx : 0) + stateSize.cx;
+        CClientDC dc(const_cast<COXTreeCtrl*>(this));
+        CFont* font = item->GetFont(0) != nullptr ? item->GetFont(0) : GetFont();
+        CFont* old = font != nullptr ? dc.SelectObject(font) : nullptr;
+        const CString text = const_cast<COXTreeCtrl*>(this)->GetItemText(item->Handle(), 0);
+        const int width = dc.GetTextExtent(text).cx + 4;
+        if (old != nullptr)
+            dc.SelectObject(old);
+        const int columnRight = bounds.left + GetColumnWidth(0);
+        rect.SetRect(left, bounds.top, left + width < columnRight ? left + width : columnRight, bounds.bottom);
+        return TRUE;
+    }
+    default:
+        return FALSE;
+    }
+}
+
+int COXTreeCtrl::HitTest(CPoint point, UINT* flags) const
+{
+    LVHITTESTINFO info{};
+    info.pt = point;
+    const int row = static_cast<int>(SendMessage(LVM_HITTEST, 0, reinterpret_cast<LPARAM>(&info)));
+    if (flags == nullptr)
+        return row;
+    if (row < 0) {
+        *flags = TranslateListHitFlags(info.flags);
+        return row;
+    }
+    CRect bounds;
+    CListCtrl::GetItemRect(row, &bounds, LVIR_BOUNDS);
+    if (!bounds.PtInRect(point)) {
+        *flags = TVHT_NOWHERE;
+        return row;
+    }
+    COXTreeItem* item = GetItemAtRow(row);
+    *flags = TVHT_ONITEM;
+    CRect part;
+    bool onPart = false;
+    for (int p : {3, 1, 2}) {
+        if (GetItemPartRect(p, item, part) && part.PtInRect(point))
+            onPart = true;
+    }
+    if (HasButtons() && item->NeedsButton() && GetItemPartRect(0, item, part) && part.PtInRect(point)) {
+        *flags |= TVHT_ONITEMBUTTON;
+        onPart = true;
+    }
+    if (!onPart)
+        *flags |= TVHT_TORIGHT;
+    return row;
+}
+
+int COXTreeCtrl::FindTypeAheadRow(const CStringArray& labels, int focused, const CString& search)
+{
+    const int count = static_cast<int>(labels.GetSize());
+    if (count == 0 || search.IsEmpty())
+        return -1;
+    CString key = search;
+    key.MakeUpper();
+    auto matches = [&](int row) {
+        CString label = labels[row];
+        label.MakeUpper();
+        return label.Left(key.GetLength()) == key;
+    };
+    if (focused < 0) {
+        for (int row = 0; row < count; ++row)
+            if (matches(row))
+                return row;
+        return -1;
+    }
+    int row = key.GetLength() >= 2 ? focused : (focused + 1) % count;
+    for (int visited = 0; visited < count; ++visited, row = (row + 1) % count)
+        if (matches(row))
+            return row;
+    return -1;
+}
+
+void COXTreeCtrl::FitColumnWidths(int clientWidth, int* widths, int count)
+{
+    int sum = 0;
+    for (int i = 0; i < count; ++i) {
+        if (sum + widths[i] > clientWidth) {
+            widths[i] = clientWidth - sum > 0 ? clientWidth - sum : 0;
+        } else if (i == count - 1 && sum + widths[i] < clientWidth) {
+            widths[i] = clientWidth - sum;
+        }
+        sum += widths[i];
+    }
+}
+
+LRESULT COXTreeCtrl::FitColumns()
+{
+    const int count = GetColumnCount();
+    if (!m_initialised || count == 0)
+        return 0;
+    CRect client;
+    GetClientRect(&client);
+    CArray<int, int> widths;
+    for (int i = 0; i < count; ++i)
+        widths.Add(GetColumnWidth(i));
+    CArray<int, int> fitted;
+    fitted.Copy(widths);
+    FitColumnWidths(client.Width(), fitted.GetData(), count);
+    for (int i = 0; i < count; ++i)
+        if (fitted[i] != widths[i])
+            SetColumnWidth(i, fitted[i]);
+    if (CWnd* parent = GetParent())
+        parent->SendMessage(WM_TREE_FITCOLUMNS, 0, 0);
+    return 0;
+}
+
+int COXTreeCtrl::GetColumnFitWidth(int column)
+{
+    const int rows = GetItemCount();
+    if (rows == 0)
+        return 6;
+    CClientDC dc(this);
+    CImageList* images = CListCtrl::GetImageList(LVSIL_SMALL);
+    CImageList* states = CListCtrl::GetImageList(LVSIL_STATE);
+    auto width = [](CImageList* list) {
+        int cx = 0, cy = 0;
+        if (list != nullptr)
+            ImageList_GetIconSize(list->m_hImageList, &cx, &cy);
+        return cx;
+    };
+    int best = 0;
+    for (int row = 0; row < rows; ++row) {
+        COXTreeItem* item = GetItemAtRow(row);
+        int images_ = 0;
+        if (column == 0) {
+            images_ = GetItemIndent(item) + width(images);
+            if (states != nullptr && (item->m_item.state & TVIS_STATEIMAGEMASK) != 0)
+                images_ += width(states);
+        } else if (item->GetSubItemImage(column) >= 0) {
+            images_ = width(images);
+        }
+        CFont* font = item->GetFont(column) != nullptr ? item->GetFont(column) : GetFont();
+        CFont* old = font != nullptr ? dc.SelectObject(font) : nullptr;
+        const int text = dc.GetTextExtent(GetItemText(item->Handle(), column)).cx;
+        if (old != nullptr)
+            dc.SelectObject(old);
+        if (images_ + text + 6 > best)
+            best = images_ + text + 6;
+    }
+    return best;
+}
+
+BOOL COXTreeCtrl::AutoFitColumn(int column)
+{
+    if (column < 0 || column >= GetColumnCount())
+        return FALSE;
+    return SetColumnWidth(column, GetColumnFitWidth(column));
+}
+
+void COXTreeCtrl::OnKeyDown(UINT key)
+{
+    COXTreeItem* item = GetItemFromHandle(GetFirstSelectedItem());
+    if (key == VK_RIGHT && item != nullptr) {
+        if (!item->m_expanded)
+            ExpandItem(item->Handle(), TVE_EXPAND);
+        else if (item->m_firstChild != nullptr) {
+            Select(nullptr, TVGN_CARET);
+            SelectItem(item->m_firstChild->Handle());
+        }
+    } else if (key == VK_LEFT && item != nullptr) {
+        if (item->m_expanded)
+            ExpandItem(item->Handle(), TVE_COLLAPSE);
+        else if (item->m_parent != nullptr) {
+            Select(nullptr, TVGN_CARET);
+            SelectItem(item->m_parent->Handle());
+        }
+    }
+}
+
+// Fed by characters, not key codes: digits of the keypad and punctuation come
+// as what they type, and arrow keys add nothing.
+void COXTreeCtrl::OnTypeAhead(WCHAR ch)
+{
+    if (ch < L' ' || GetItemCount() <= 1)
+        return;
+    if (m_searchTimer != 0) {
+        KillTimer(m_searchTimer);
+        m_searchTimer = 0;
+    }
+    m_searchText += CString(ch);
+    m_searchText.MakeUpper();
+    CStringArray labels;
+    for (int row = 0; row < GetItemCount(); ++row)
+        labels.Add(GetItemText(GetItemAtRow(row)->Handle(), 0));
+    const int match = FindTypeAheadRow(labels, CListCtrl::GetNextItem(-1, LVNI_FOCUSED), m_searchText);
+    if (match >= 0) {
+        HTREEITEM h = GetItemAtRow(match)->Handle();
+        Select(nullptr, TVGN_CARET);
+        SelectItem(h);
+        EnsureVisible(h);
+    }
+    m_searchTimer = SetTimer(SEARCH_TIMER, 500, nullptr);
+}
+
+BOOL COXTreeCtrl::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* pResult)
+{
+    const auto* hdr = reinterpret_cast<const NMHDR*>(lParam);
+    if ((m_exStyle & TVOXS_KEEPCOLUMNSIZE) && hdr != nullptr) {
+        const auto* header = reinterpret_cast<const NMHEADERW*>(lParam);
+        switch (hdr->code) {
+        case HDN_BEGINTRACKA:
+        case HDN_BEGINTRACKW:
+            if (header->iItem == GetColumnCount() - 1) {
+                *pResult = 1;
+                return TRUE;
+            }
+            break;
+        case HDN_TRACKW:
+        case HDN_ITEMCHANGINGW:
+        case HDN_TRACKA:
+        case HDN_ITEMCHANGINGA:
+            PostMessage(WM_TREE_FITCOLUMNS, 0, 0);
+            break;
+        default:
+            break;
+        }
+    }
+    return CListCtrl::OnNotify(wParam, lParam, pResult);
+}
+
+// ---------------------------------------------------------------------------
+// In-place editing
+
+int COXTreeCtrl::HitTestColumn(COXTreeItem* item, CRect& rect)
+{
+    const int row = FindRow(item);
+    CRect bounds;
+    if (row < 0 || !CListCtrl::GetItemRect(row, &bounds, LVIR_BOUNDS))
+        return -1;
+    const int columns = GetColumnCount();
+    int x = bounds.left;
+    for (int column = 0; column < columns; ++column) {
+        LVCOLUMNW col{};
+        col.mask = LVCF_FMT | LVCF_WIDTH;
+        GetColumn(column, &col);
+        if (!(x <= m_lastClick.x && m_lastClick.x < x + col.cx)) {
+            x += col.cx;
+            continue;
+        }
+        if (column > 0 && item->FindSubItem(column) == nullptr)
+            return -1;
+        int lead = column == 0 ? GetItemIndent(item) : 0;
+        CImageList* images = CListCtrl::GetImageList(LVSIL_SMALL);
+        int cx = 0, cy = 0;
+        if (images != nullptr && item->GetItemImage(column, 0) != -1 &&
+            ImageList_GetIconSize(images->m_hImageList, &cx, &cy))
+            lead += cx;
+        CImageList* states = CListCtrl::GetImageList(LVSIL_STATE);
+        if (column == 0 && states != nullptr && (item->m_item.state & TVIS_STATEIMAGEMASK) != 0 &&
+            ImageList_GetIconSize(states->m_hImageList, &cx, &cy))
+            lead += cx;
+        const int width = col.cx - lead;
+        switch (col.fmt & LVCFMT_JUSTIFYMASK) {
+        case LVCFMT_RIGHT:
+            rect.SetRect(x + col.cx - width, bounds.top, x + col.cx, bounds.bottom);
+            break;
+        case LVCFMT_CENTER:
+            rect.SetRect(x + lead, bounds.top, x + lead + width, bounds.bottom);
+            break;
+        default:
+            rect.SetRect(x + lead, bounds.top, x + lead + width, bounds.bottom);
+            break;
+        }
+        CRect test = rect;
+        if (test.Width() < 6)
+            test.InflateRect(4, 4);
+        return test.PtInRect(m_lastClick) ? column : -1;
+    }
+    return -1;
+}
+
+BOOL COXTreeCtrl::OnBeginLabelEdit(NMLVDISPINFOW* info, LRESULT* pResult)
+{
+    const int row = info->item.iItem;
+    COXTreeItem* item = row >= 0 ? GetItemAtRow(row) : nullptr;
+    // The parent hears of it as a tree notification naming the item.
+    NMTVDISPINFOW begin{};
+    begin.item.mask = TVIF_HANDLE | TVIF_PARAM;
+    if (item != nullptr) {
+        begin.item.hItem = item->Handle();
+        begin.item.lParam = item->m_item.lParam;
+    }
+    LRESULT result = SendTreeNotify(TVN_BEGINLABELEDITW, &begin.hdr);
+    if (m_currentEditor != nullptr && ::IsWindow(m_currentEditor->m_hWnd)) {
+        *pResult = result;
+        return FALSE;
+    }
+    CRect cell;
+    const int column = item != nullptr ? HitTestColumn(item, cell) : -1;
+    if (item == nullptr || item->IsDisabled() || column < 0 || item->GetEditMode(column) == OXTREE_EDIT_NONE ||
+        result != 0) {
+        *pResult = 1;
+        return TRUE;
+    }
+    m_editColumn = column;
+    HWND edit = reinterpret_cast<HWND>(SendMessage(LVM_GETEDITCONTROL));
+    m_currentEditor = EditSubItem(edit, item, cell, column, result);
+    *pResult = result;
+    return !IsPropertyMode();
+}
+
+CWnd* COXTreeCtrl::EditSubItem(HWND editWindow, COXTreeItem* item, const CRect& cell, int column, LRESULT& result)
+{
+    CRect client;
+    GetClientRect(&client);
+    LVCOLUMNW col{};
+    col.mask = LVCF_FMT;
+    GetColumn(column, &col);
+    const int row = FindRow(item);
+    switch (item->GetEditMode(column)) {
+    case OXTREE_EDIT_FIELD: {
+        if (editWindow == nullptr)
+            return nullptr;
+        m_edit.Reset();
+        int x = cell.left;
+        int alignment = ES_LEFT;
+        if ((col.fmt & LVCFMT_JUSTIFYMASK) == LVCFMT_RIGHT) {
+            x = cell.right;
+            alignment = ES_RIGHT;
+        } else if ((col.fmt & LVCFMT_JUSTIFYMASK) == LVCFMT_CENTER) {
+            x = cell.left + cell.Width() / 2;
+            alignment = ES_CENTER;
+        }
+        // A cell cut off on the left scrolls into view at the left edge,
+        // one cut off on the right at the right edge.
+        if (x < 0) {
+            Scroll(CSize(x, 0));
+            x = 0;
+        } else if (x > client.right) {
+            Scroll(CSize(x - client.right, 0));
+            x = client.right;
+        }
+        if (m_edit.m_hWnd != nullptr)
+            m_edit.UnsubclassWindow();
+        m_edit.SubclassWindow(editWindow);
+        m_edit.SetPosition(x, cell.top, alignment);
+        if (m_exStyle & TVOXS_ITEMEDITBOUNDS)
+            m_edit.SetCellBounds(cell.right, cell.bottom);
+        else
+            m_edit.SetClientBounds(client.Width(), client.Height());
+        m_edit.SetWindowText(GetItemText(item->Handle(), column));
+        return &m_edit;
+    }
+    case OXTREE_EDIT_LIST: {
+        int x = -GetScrollPos(SB_HORZ);
+        for (int i = 0; i < column; ++i)
+            x += GetColumnWidth(i);
+        CRect box(x, cell.top, x + GetColumnWidth(column), cell.bottom);
+        if (column == 0)
+            box.left += GetItemIndent(item);
+        if (box.right > client.right) {
+            const int excess = box.right - client.right;
+            Scroll(CSize(excess, 0));
+            box.OffsetRect(-excess, 0);
+        }
+        result = 1;
+        if (m_combo.m_hWnd != nullptr)
+            m_combo.DestroyWindow();
+        box.bottom += 5 * cell.Height();
+        if (!m_combo.Create(WS_CHILD | WS_VISIBLE | WS_VSCROLL | WS_HSCROLL | CBS_DROPDOWNLIST, box, this, 100))
+            return nullptr;
+        m_combo.SetFont(GetFont());
+        m_combo.Init(item, row, column);
+        m_combo.SetFocus();
+        return &m_combo;
+    }
+    case OXTREE_EDIT_DATE: {
+        int x = -GetScrollPos(SB_HORZ);
+        for (int i = 0; i < column; ++i)
+            x += GetColumnWidth(i);
+        CRect box(x, cell.top, x + GetColumnWidth(column), cell.bottom);
+        if (column == 0)
+            box.left += GetItemIndent(item);
+        if (box.right > client.right) {
+            const int excess = box.right - client.right;
+            Scroll(CSize(excess, 0));
+            box.OffsetRect(-excess, 0);
+        }
+        result = 1;
+        if (m_cal.m_hWnd != nullptr)
+            m_cal.DestroyWindow();
+        if (!m_cal.CreateEx(0, nullptr, L"", WS_CHILD | WS_VISIBLE | WS_BORDER, box, this, 7) ||
+            !m_cal.CreateChildren())
+            return nullptr;
+        m_cal.Init(item, row, column);
+        m_cal.SetFocus();
+        return &m_cal;
+    }
+    default:
+        result = 1;
+        return nullptr;
+    }
+}
+
+void COXTreeCtrl::OnEndLabelEdit(NMLVDISPINFOW* info)
+{
+    if (m_edit.m_hWnd != nullptr && m_edit.m_hWnd == reinterpret_cast<HWND>(SendMessage(LVM_GETEDITCONTROL)))
+        m_edit.UnsubclassWindow();
+    if (info->item.pszText == nullptr || info->item.iItem == -1)
+        return;
+    COXTreeItem* item = GetItemAtRow(info->item.iItem);
+    if (item == nullptr || item == &m_root || m_editColumn < 0)
+        return;
+    SetItemText(item->Handle(), info->item.pszText, m_editColumn);
+}

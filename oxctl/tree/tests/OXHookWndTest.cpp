@@ -1,0 +1,83 @@
+// Window hooks: chained on one window, newest first, the window's procedure
+// last; one removed from the middle leaves the others working; the procedure
+// comes back with the last hook; all go when the window is destroyed.
+#include "oxctl/tree/OXHookWnd.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include <string>
+
+namespace {
+
+std::string g_trace;
+
+class TracingHook : public COXHookWnd {
+public:
+    explicit TracingHook(char name) : m_name(name) {}
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
+    {
+        if (message == WM_APP)
+            g_trace += m_name;
+        return COXHookWnd::WindowProc(message, wParam, lParam);
+    }
+    char m_name;
+};
+
+LRESULT CALLBACK Own(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == WM_APP) {
+        g_trace += 'w';
+        return 42;
+    }
+    return DefWindowProcW(window, message, wParam, lParam);
+}
+
+TEST(COXHookWnd, ChainsNewestFirstAndRestoresTheProcedure)
+{
+    WNDCLASSW wc{};
+    wc.lpfnWndProc = Own;
+    wc.hInstance = GetModuleHandleW(nullptr);
+    wc.lpszClassName = L"OXHookWndTest";
+    RegisterClassW(&wc);
+    HWND window = CreateWindowExW(0, L"OXHookWndTest", L"", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr,
+                                  GetModuleHandleW(nullptr), nullptr);
+    ASSERT_NE(window, nullptr);
+    const LONG_PTR own = GetWindowLongPtrW(window, GWLP_WNDPROC);
+
+    TracingHook a('a'), b('b'), c('c');
+    a.HookWindow(window);
+    b.HookWindow(window);
+    c.HookWindow(window);
+    const struct {
+        const char* what;
+        std::function<void()> step;
+        const char* trace;
+    } steps[] = {
+        {"three hooks", [] {}, "cbaw"},
+        {"middle one gone", [&] { b.Unhook(); }, "caw"},
+        {"newest gone", [&] { c.Unhook(); }, "aw"},
+        {"hooked again", [&] { b.HookWindow(window); }, "baw"},
+    };
+    for (const auto& s : steps) {
+        SCOPED_TRACE(s.what);
+        s.step();
+        g_trace.clear();
+        EXPECT_EQ(SendMessageW(window, WM_APP, 0, 0), 42);
+        EXPECT_EQ(g_trace, s.trace);
+    }
+    a.Unhook();
+    b.Unhook();
+    EXPECT_EQ(GetWindowLongPtrW(window, GWLP_WNDPROC), own);
+
+    // Destroying the window unhooks everything.
+    a.HookWindow(window);
+    c.HookWindow(window);
+    DestroyWindow(window);
+    EXPECT_FALSE(a.IsHooked());
+    EXPECT_FALSE(c.IsHooked());
+    EXPECT_EQ(COXHookWnd::Lookup(window), nullptr);
+}
+
+}  // namespace

@@ -1,0 +1,734 @@
+// The tree control: its rows follow the shown items through a table of
+// operations; navigation; item records; and the drawing geometry.
+#include "oxctl/tree/OXTreeCtrl.h"
+#include "tests/support/screenshot.h"
+#include "tests/support/support.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace {
+
+// A top-level window that counts the tree's notifications.
+class Host : public CWnd {
+public:
+    std::vector<UINT> codes;
+    std::vector<int> ends;  // rows of LVN_ENDLABELEDITW
+    UINT vetoExpand = 0;  // an item's lParam whose expanding is refused
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
+    {
+        if (message == WM_NOTIFY) {
+            auto* hdr = reinterpret_cast<NMHDR*>(lParam);
+            // Only the tree's own: the list view underneath reports too.
+            if (static_cast<int>(hdr->code) <= static_cast<int>(TVN_FIRST) &&
+                static_cast<int>(hdr->code) >= static_cast<int>(TVN_LAST))
+                codes.push_back(hdr->code);
+            if (hdr->code == LVN_ENDLABELEDITW)
+                ends.push_back(reinterpret_cast<NMLVDISPINFOW*>(lParam)->item.iItem);
+            if (hdr->code == TVN_ITEMEXPANDINGW && vetoExpand != 0) {
+                auto* nm = reinterpret_cast<NMTREEVIEWW*>(lParam);
+                if (nm->itemNew.lParam == static_cast<LPARAM>(vetoExpand))
+                    return 1;
+            }
+            // The default hands the tree its own notifications back.
+            return CWnd::WindowProc(message, wParam, lParam);
+        }
+        return CWnd::WindowProc(message, wParam, lParam);
+    }
+};
+
+// Notes the row rectangles the list view hands the drawing.
+class RecordingTree : public COXTreeCtrl {
+public:
+    std::map<int, CRect> drawn;
+    void DrawItem(LPDRAWITEMSTRUCT dis) override
+    {
+        drawn[static_cast<int>(dis->itemID)] = CRect(dis->rcItem);
+        COXTreeCtrl::DrawItem(dis);
+    }
+};
+
+struct TreeFixture : ::testing::Test {
+    Host host;
+    RecordingTree tree;
+    std::map<std::wstring, HTREEITEM> items;
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(host.CreateEx(0, nullptr, L"Tree host", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 40, 40, 400, 300,
+                                  nullptr, nullptr));
+        ASSERT_TRUE(tree.Create(WS_CHILD | WS_VISIBLE | TVS_HASBUTTONS | TVS_HASLINES | TVS_LINESATROOT,
+                                CRect(0, 0, 380, 260), &host, 5, TVOXS_COLUMNHDR));
+        tree.InsertColumn(1, L"Value", LVCFMT_LEFT, 120);
+    }
+    void TearDown() override
+    {
+        if (tree.m_hWnd != nullptr)
+            tree.DestroyWindow();
+        host.DestroyWindow();
+    }
+    HTREEITEM Add(const wchar_t* text, const wchar_t* parent = nullptr, HTREEITEM after = TVI_LAST)
+    {
+        HTREEITEM h = tree.InsertItem(text, parent != nullptr ? items.at(parent) : TVI_ROOT, after);
+        items[text] = h;
+        return h;
+    }
+    // The list view's rows by label.
+    std::wstring Rows()
+    {
+        std::wstring out;
+        for (int r = 0; r < tree.GetItemCount(); ++r) {
+            auto* item = reinterpret_cast<COXTreeItem*>(tree.GetItemData(r));
+            out += (out.empty() ? L"" : L" ") + std::wstring(item->GetLabel());
+        }
+        return out;
+    }
+    // What the rows must be: the shown items in pre-order.
+    std::wstring Shown()
+    {
+        std::wstring out;
+        COXTreeItem* root = tree.GetItemFromHandle(TVI_ROOT);
+        for (COXTreeItem* i = root->GetNextInOrder(); i != nullptr; i = i->GetNextInOrder())
+            if (i->IsShown())
+                out += (out.empty() ? L"" : L" ") + std::wstring(i->GetLabel());
+        return out;
+    }
+};
+
+TEST_F(TreeFixture, RowsFollowTheShownItemsThroughATableOfOperations)
+{
+    struct Step {
+        const char* what;
+        std::function<BOOL()> run;
+        BOOL answer;
+        const wchar_t* rows;
+    };
+    const Step steps[] = {
+        {"top-level inserts", [&] { return Add(L"b") && Add(L"d") && Add(L"a", nullptr, TVI_FIRST) != nullptr; },
+         TRUE, L"a b d"},
+        {"insert after a sibling", [&] { return Add(L"c", nullptr, items[L"b"]) != nullptr; }, TRUE, L"a b c d"},
+        {"insert under a collapsed parent", [&] { return Add(L"b1", L"b") && Add(L"b2", L"b") != nullptr; }, TRUE,
+         L"a b c d"},
+        {"expand", [&] { return tree.Expand(items[L"b"], TVE_EXPAND); }, TRUE, L"a b b1 b2 c d"},
+        {"insert under an expanded parent", [&] { return Add(L"b0", L"b", TVI_FIRST) != nullptr; }, TRUE,
+         L"a b b0 b1 b2 c d"},
+        {"deep insert", [&] { return Add(L"b11", L"b1") != nullptr; }, TRUE, L"a b b0 b1 b2 c d"},
+        {"expand a child", [&] { return tree.Expand(items[L"b1"], TVE_EXPAND); }, TRUE, L"a b b0 b1 b11 b2 c d"},
+        {"hide an expanded item", [&] { return tree.HideItem(items[L"b1"], TRUE); }, TRUE, L"a b b0 b2 c d"},
+        {"hide again", [&] { return tree.HideItem(items[L"b1"], TRUE); }, TRUE, L"a b b0 b2 c d"},
+        {"show it", [&] { return tree.HideItem(items[L"b1"], FALSE); }, TRUE, L"a b b0 b1 b11 b2 c d"},
+        {"collapse", [&] { return tree.Expand(items[L"b"], TVE_COLLAPSE); }, TRUE, L"a b c d"},
+        {"hide a collapsed parent", [&] { return tree.HideItem(items[L"b"], TRUE); }, TRUE, L"a c d"},
+        {"show it", [&] { return tree.HideItem(items[L"b"], FALSE); }, TRUE, L"a b c d"},
+        {"move into its own subtree", [&] { return tree.MoveItem(items[L"b"], items[L"b11"]); }, FALSE, L"a b c d"},
+        {"move onto itself", [&] { return tree.MoveItem(items[L"b"], items[L"b"]); }, FALSE, L"a b c d"},
+        {"move under another parent", [&] { return tree.MoveItem(items[L"d"], items[L"b1"], TVI_FIRST); }, TRUE,
+         L"a b c"},
+        {"expand all", [&] {
+             return tree.Expand(items[L"b"], TVE_EXPAND) && tree.Expand(items[L"b1"], TVE_EXPAND);
+         }, TRUE, L"a b b0 b1 d b11 b2 c"},
+        {"sort the root descending", [&] { return tree.SortChildren(nullptr, 0, FALSE); }, TRUE,
+         L"c b b2 b1 d b11 b0 a"},
+        {"sort one level ascending", [&] { return tree.SortChildren(items[L"b"], 0, TRUE); }, TRUE,
+         L"c b b0 b1 d b11 b2 a"},
+        {"delete the last child", [&] { return tree.DeleteItem(items[L"b0"]) && tree.DeleteItem(items[L"b2"]); },
+         TRUE, L"c b b1 d b11 a"},
+        {"delete the last child of an expanded parent",
+         [&] { return tree.DeleteItem(items[L"b11"]) && tree.DeleteItem(items[L"d"]); }, TRUE, L"c b b1 a"},
+        {"toggle", [&] { return tree.Expand(items[L"b"], TVE_TOGGLE); }, TRUE, L"c b a"},
+        {"ensure visible", [&] { return tree.EnsureVisible(items[L"b1"]); }, TRUE, L"c b b1 a"},
+        {"collapse all", [&] {
+             return tree.Expand(items[L"b"], TVE_COLLAPSE) && tree.Expand(items[L"c"], TVE_COLLAPSE);
+         }, TRUE, L"c b a"},
+        {"delete everything", [&] { return tree.DeleteAllItems(); }, TRUE, L""},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.what);
+        EXPECT_EQ(s.run(), s.answer);
+        EXPECT_EQ(Rows(), s.rows);
+        EXPECT_EQ(Rows(), Shown());
+    }
+}
+
+TEST_F(TreeFixture, ParentsGetAndLoseTheirChildFlags)
+{
+    HTREEITEM a = Add(L"a");
+    Add(L"a1", L"a");
+    COXTreeItem* item = tree.GetItemFromHandle(a);
+    EXPECT_EQ(item->m_item.cChildren, 1);  // a button under a collapsed parent
+    EXPECT_TRUE(item->NeedsButton());
+    ASSERT_TRUE(tree.Expand(a, TVE_EXPAND));
+    EXPECT_TRUE(tree.DeleteItem(items[L"a1"]));
+    EXPECT_EQ(item->m_item.cChildren, 0);
+    EXPECT_FALSE(item->m_expanded);  // the last child took the expansion with it
+    EXPECT_FALSE(item->m_expandedOnce);
+    EXPECT_FALSE(item->NeedsButton());
+}
+
+TEST_F(TreeFixture, ExpandingTellsTheParentAndMayBeRefused)
+{
+    HTREEITEM a = Add(L"a");
+    Add(L"a1", L"a");
+    tree.GetItemFromHandle(a)->m_item.lParam = 77;
+    host.codes.clear();
+    EXPECT_TRUE(tree.Expand(a, TVE_EXPAND));
+    EXPECT_EQ(host.codes, (std::vector<UINT>{TVN_ITEMEXPANDINGW, TVN_ITEMEXPANDEDW}));
+    host.vetoExpand = 77;
+    EXPECT_FALSE(tree.Expand(a, TVE_COLLAPSE));
+    EXPECT_EQ(Rows(), L"a a1");
+    // Through the state of an item record as well.
+    host.vetoExpand = 0;
+    host.codes.clear();
+    EXPECT_TRUE(tree.SetItemState(a, 0, TVIS_EXPANDED));
+    EXPECT_EQ(Rows(), L"a");
+    EXPECT_EQ(host.codes, (std::vector<UINT>{TVN_ITEMEXPANDINGW, TVN_ITEMEXPANDEDW}));
+    host.codes.clear();
+    EXPECT_TRUE(tree.DeleteItem(a));
+    EXPECT_EQ(host.codes, (std::vector<UINT>{TVN_DELETEITEMW}));  // one for the subtree
+}
+
+TEST_F(TreeFixture, NavigatesByCode)
+{
+    HTREEITEM a = Add(L"a");
+    HTREEITEM b = Add(L"b");
+    HTREEITEM b1 = Add(L"b1", L"b");
+    HTREEITEM b2 = Add(L"b2", L"b");
+    const struct {
+        HTREEITEM from;
+        UINT code;
+        HTREEITEM to;
+    } cases[] = {
+        {b2, TVGN_ROOT, b1},         {b, TVGN_ROOT, a},          {TVI_ROOT, TVGN_ROOT, nullptr},
+        {a, TVGN_NEXT, b},           {b, TVGN_NEXT, nullptr},    {b2, TVGN_PREVIOUS, b1},
+        {b1, TVGN_PARENT, b},        {a, TVGN_PARENT, tree.GetRootItem()},
+        {b, TVGN_CHILD, b1},         {a, TVGN_CHILD, nullptr},   {a, TVGN_NEXTVISIBLE, b},
+        {b, TVGN_NEXTVISIBLE, nullptr},  // b1 has no row while b is collapsed
+        {b, TVGN_PREVIOUSVISIBLE, a},    {nullptr, TVGN_NEXT, nullptr}, {a, 0x77, nullptr},
+        {a, TVGN_FIRSTVISIBLE, a},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.code);
+        EXPECT_EQ(tree.GetNextItem(c.from, c.code), c.to);
+    }
+    // Selection by caret, the caret code and the selection walk.
+    EXPECT_EQ(tree.GetSelectedItem(), nullptr);
+    EXPECT_TRUE(tree.SelectItem(b));
+    EXPECT_EQ(tree.GetSelectedItem(), b);
+    EXPECT_EQ(tree.GetFirstSelectedItem(), b);
+    EXPECT_EQ(tree.GetNextItem(b, TVGN_OXNEXTSELECTED), nullptr);
+    EXPECT_TRUE(tree.Select(nullptr, TVGN_CARET));
+    EXPECT_EQ(tree.GetFirstSelectedItem(), nullptr);
+    EXPECT_FALSE(tree.Select(b, TVGN_FIRSTVISIBLE));
+    EXPECT_FALSE(tree.SelectItem(b1));  // no row
+    // The drop highlight: set, then cleared by the root, which still refuses.
+    EXPECT_TRUE(tree.Select(a, TVGN_DROPHILITE));
+    EXPECT_EQ(tree.GetItemState(a, TVIS_DROPHILITED), UINT(TVIS_DROPHILITED));
+    EXPECT_FALSE(tree.Select(TVI_ROOT, TVGN_DROPHILITE));
+    EXPECT_EQ(tree.GetItemState(a, TVIS_DROPHILITED), 0u);
+}
+
+TEST_F(TreeFixture, ItemRecordsAndCallbacks)
+{
+    HTREEITEM a = Add(L"a");
+    // A long label is cut to the caller's buffer, never lost.
+    const std::wstring longText(400, L'x');
+    ASSERT_TRUE(tree.SetItemText(a, longText.c_str()));
+    WCHAR small[8];
+    TVITEMW record{};
+    record.mask = TVIF_TEXT | TVIF_HANDLE;
+    record.hItem = a;
+    record.pszText = small;
+    record.cchTextMax = 8;
+    ASSERT_TRUE(tree.GetItem(record));
+    EXPECT_STREQ(small, L"xxxxxxx");
+    EXPECT_EQ(tree.GetItemText(a).GetLength(), 299);
+
+    // A callback label asks the parent, with the item's value.
+    ASSERT_TRUE(tree.SetItemText(a, LPSTR_TEXTCALLBACK));
+    host.codes.clear();
+    tree.GetItemText(a);
+    EXPECT_EQ(host.codes, (std::vector<UINT>{TVN_GETDISPINFOW}));
+
+    // Cells and their colours.
+    EXPECT_FALSE(tree.SetSubItem(a, 0, COXTreeItem::SUB_TEXT, L"no"));
+    EXPECT_TRUE(tree.SetSubItem(a, 1, COXTreeItem::SUB_TEXT, L"value"));
+    EXPECT_STREQ(static_cast<LPCWSTR>(tree.GetItemText(a, 1)), L"value");
+    EXPECT_FALSE(tree.SetItemBackColor(a, RGB(1, 2, 3), 2));
+    EXPECT_TRUE(tree.SetItemBackColor(a, RGB(1, 2, 3), 1));
+    EXPECT_EQ(tree.GetItemFromHandle(a)->GetBackColor(1), RGB(1, 2, 3));
+    EXPECT_EQ(tree.GetColumnCount(), 2);
+}
+
+TEST(COXTreeCtrlGeometry, ButtonRectangles)
+{
+    const struct {
+        RECT cell;
+        RECT box;
+    } cases[] = {
+        {{0, 0, 15, 16}, {3, 4, 12, 13}},     // 8 would be too small: 9
+        {{0, 0, 15, 30}, {0, 8, 15, 23}},     // half the height
+        {{30, 10, 45, 27}, {33, 14, 42, 23}}, // offset cell
+    };
+    for (const auto& c : cases) {
+        const CRect box = COXTreeCtrl::GetButtonRect(c.cell);
+        EXPECT_EQ(box, CRect(c.box));
+    }
+}
+
+TEST(COXTreeCtrlGeometry, LineShapesAndTheirSegments)
+{
+    EXPECT_EQ(COXTreeCtrl::GetLineShape(TRUE, 0), 0);
+    EXPECT_EQ(COXTreeCtrl::GetLineShape(FALSE, 0), 4);
+    EXPECT_EQ(COXTreeCtrl::GetLineShape(TRUE, 3), 2);
+    EXPECT_EQ(COXTreeCtrl::GetLineShape(FALSE, 3), 3);
+
+    const RECT cell = {15, 16, 30, 32};  // cx 22, cy 24
+    const struct {
+        int shape;
+        std::vector<std::vector<POINT>> lines;
+    } cases[] = {
+        {0, {{{21, 24}, {30, 24}}}},
+        {1, {{{22, 15}, {22, 32}}}},
+        {2, {{{22, 15}, {22, 24}, {30, 24}}}},
+        {3, {{{22, 15}, {22, 32}}, {{22, 24}, {30, 24}}}},
+        {4, {{{22, 33}, {22, 24}, {30, 24}}}},
+        {5, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.shape);
+        POINT segments[2][3];
+        int counts[2];
+        const int n = COXTreeCtrl::GetTreeLineSegments(cell, c.shape, segments, counts);
+        ASSERT_EQ(n, static_cast<int>(c.lines.size()));
+        for (int i = 0; i < n; ++i) {
+            ASSERT_EQ(counts[i], static_cast<int>(c.lines[i].size()));
+            for (int k = 0; k < counts[i]; ++k) {
+                EXPECT_EQ(segments[i][k].x, c.lines[i][k].x);
+                EXPECT_EQ(segments[i][k].y, c.lines[i][k].y);
+            }
+        }
+    }
+}
+
+}  // namespace
+
+namespace {
+
+COLORREF Pixel(HWND window, int x, int y)
+{
+    HDC dc = GetDC(window);
+    const COLORREF c = GetPixel(dc, x, y);
+    ReleaseDC(window, dc);
+    return c;
+}
+
+TEST_F(TreeFixture, ButtonsLinesAndGridAtTheirRectangles)
+{
+    tree.DestroyWindow();
+    ASSERT_TRUE(tree.Create(WS_CHILD | WS_VISIBLE | TVS_HASBUTTONS | TVS_HASLINES | TVS_LINESATROOT,
+                            CRect(0, 0, 380, 260), &host, 5, TVOXS_COLUMNHDR | TVOXS_HGRID | TVOXS_VGRID));
+    tree.InsertColumn(1, L"Value", LVCFMT_LEFT, 120);
+    tree.SetColumnWidth(0, 200);
+    tree.SetHorzGridColor(RGB(255, 0, 0));
+    tree.SetVertGridColor(RGB(0, 0, 255));
+    HTREEITEM a = Add(L"Expanded");
+    Add(L"Child", L"Expanded");
+    Add(L"Collapsed");
+    Add(L"Hidden child", L"Collapsed");
+    tree.SetSubItem(a, 1, COXTreeItem::SUB_TEXT, L"value");
+    ASSERT_TRUE(tree.Expand(a, TVE_EXPAND));
+    host.SetForegroundWindow();
+    tree.RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ERASE | RDW_ALLCHILDREN);
+    testsupport::SaveWindowPng(host.m_hWnd, L"oxctl_tree_lines");
+
+    const COLORREF shadow = GetSysColor(COLOR_BTNSHADOW) & 0xFFFFFF;
+    const COLORREF text = GetSysColor(COLOR_WINDOWTEXT) & 0xFFFFFF;
+    const COLORREF back = GetSysColor(COLOR_WINDOW) & 0xFFFFFF;
+    for (int row = 0; row < 3; ++row) {
+        SCOPED_TRACE(row);
+        ASSERT_EQ(tree.drawn.count(row), 1u);
+        const CRect bounds = tree.drawn[row];
+        auto* item = tree.GetItemAtRow(row);
+        const int indent = tree.GetItemIndent(item);
+        const CRect cell(bounds.left + indent - tree.GetIndent(), bounds.top, bounds.left + indent, bounds.bottom);
+        // The red horizontal grid line along the row's bottom, right of the tree area.
+        EXPECT_EQ(Pixel(tree.m_hWnd, bounds.left + indent + 30, bounds.bottom - 1), RGB(255, 0, 0));
+        // The blue vertical grid line at the right of column 1.
+        EXPECT_EQ(Pixel(tree.m_hWnd, bounds.left + 200 + 120 - 1, bounds.top + 2), RGB(0, 0, 255));
+        if (row == 1) {  // the child: no button, a dotted line with a horizontal arm
+            const int cy = cell.top + cell.Height() / 2;
+            bool arm = false;
+            for (int x = cell.left + cell.Width() / 2; x < cell.right; ++x)
+                arm = arm || Pixel(tree.m_hWnd, x, cy) == shadow;
+            EXPECT_TRUE(arm);
+            continue;
+        }
+        const CRect box = COXTreeCtrl::GetButtonRect(cell);
+        const int midX = box.left + box.Width() / 2;
+        const int midY = box.top + box.Height() / 2;
+        EXPECT_EQ(Pixel(tree.m_hWnd, box.left, midY), shadow);        // outline
+        EXPECT_EQ(Pixel(tree.m_hWnd, box.right - 1, midY), shadow);
+        EXPECT_EQ(Pixel(tree.m_hWnd, box.left + 2, midY), text);      // the minus
+        EXPECT_EQ(Pixel(tree.m_hWnd, midX, box.top + 2), row == 0 ? back : text);  // the plus' bar
+    }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(COXTreeCtrlInteraction, ListHitFlagsTranslateInOrder)
+{
+    const struct {
+        UINT list;
+        UINT tree;
+    } cases[] = {
+        {LVHT_ABOVE, TVHT_ABOVE},
+        {LVHT_BELOW, TVHT_BELOW},
+        {LVHT_TOLEFT, TVHT_TOLEFT},
+        {LVHT_TORIGHT, TVHT_TORIGHT},
+        {LVHT_ABOVE | LVHT_TOLEFT, TVHT_ABOVE},
+        {LVHT_NOWHERE, TVHT_NOWHERE},
+        {0, TVHT_NOWHERE},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(COXTreeCtrl::TranslateListHitFlags(c.list), c.tree) << c.list;
+}
+
+TEST(COXTreeCtrlInteraction, TypeAheadMatchesFromTheFocusedRow)
+{
+    CStringArray labels;
+    for (const wchar_t* l : {L"Alpha", L"abacus", L"Beta", L"aardvark", L"ab"})
+        labels.Add(l);
+    const struct {
+        int focused;
+        const wchar_t* search;
+        int row;
+    } cases[] = {
+        {0, L"A", 1},    // one letter: from the next row
+        {1, L"AB", 1},   // two or more: the focused row itself first
+        {2, L"AB", 4},
+        {4, L"A", 0},    // wraps
+        {3, L"AA", 3},
+        {-1, L"B", 2},   // no focus: from the top
+        {0, L"ZZ", -1},
+        {0, L"", -1},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(COXTreeCtrl::FindTypeAheadRow(labels, c.focused, c.search), c.row) << c.search << " " << c.focused;
+}
+
+TEST(COXTreeCtrlInteraction, ColumnsFitTheWidth)
+{
+    const struct {
+        int client;
+        std::vector<int> before;
+        std::vector<int> after;
+    } cases[] = {
+        {300, {100, 100}, {100, 200}},        // the last takes the rest
+        {150, {100, 100}, {100, 50}},         // the overflow shrinks
+        {80, {100, 100, 50}, {80, 0, 0}},     // down to 0 from the left overflow on
+        {300, {100, 200}, {100, 200}},
+        {0, {10}, {0}},
+    };
+    for (const auto& c : cases) {
+        std::vector<int> widths = c.before;
+        COXTreeCtrl::FitColumnWidths(c.client, widths.data(), static_cast<int>(widths.size()));
+        EXPECT_EQ(widths, c.after) << c.client;
+    }
+}
+
+TEST_F(TreeFixture, MouseAndKeysExpandSelectAndSearch)
+{
+    HTREEITEM a = Add(L"alpha");
+    Add(L"child", L"alpha");
+    HTREEITEM b = Add(L"beta");
+    HTREEITEM bb = Add(L"bravo");
+    host.SetForegroundWindow();
+    tree.SetFocus();
+    tree.UpdateWindow();
+
+    // A click on the button toggles without selecting.
+    CRect button;
+    ASSERT_TRUE(tree.GetItemPartRect(0, tree.GetItemFromHandle(a), button));
+    const CPoint centre = button.CenterPoint();
+    UINT flags = 0;
+    EXPECT_EQ(tree.HitTest(centre, &flags), 0);
+    EXPECT_TRUE(flags & TVHT_ONITEMBUTTON);
+    tree.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(centre.x, centre.y));
+    tree.SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(centre.x, centre.y));
+    EXPECT_EQ(Rows(), L"alpha child beta bravo");
+    EXPECT_EQ(tree.GetFirstSelectedItem(), nullptr);
+    // Far right on the row: on the row but on none of its parts.
+    CRect bounds;
+    tree.CListCtrl::GetItemRect(2, &bounds, LVIR_BOUNDS);
+    EXPECT_EQ(tree.HitTest(CPoint(bounds.left + tree.GetColumnWidth(0) - 5, bounds.top + 2), &flags), 2);
+    EXPECT_EQ(flags, UINT(TVHT_ONITEM | TVHT_TORIGHT));
+
+    // Left collapses, right expands and then goes to the first child.
+    ASSERT_TRUE(tree.SelectItem(a));
+    tree.SendMessage(WM_KEYDOWN, VK_LEFT, 0);
+    EXPECT_EQ(Rows(), L"alpha beta bravo");
+    tree.SendMessage(WM_KEYDOWN, VK_RIGHT, 0);
+    EXPECT_EQ(Rows(), L"alpha child beta bravo");
+    tree.SendMessage(WM_KEYDOWN, VK_RIGHT, 0);
+    EXPECT_EQ(tree.GetFirstSelectedItem(), items[L"child"]);
+
+    // Characters search: "b" then "r" finds bravo; arrow keys add nothing.
+    tree.SendMessage(WM_CHAR, L'b', 0);
+    EXPECT_EQ(tree.GetFirstSelectedItem(), b);
+    tree.SendMessage(WM_KEYDOWN, VK_LEFT, 0);  // a key, not a character
+    tree.SendMessage(WM_CHAR, L'R', 0);
+    EXPECT_EQ(tree.GetFirstSelectedItem(), bb);
+    tree.SendMessage(WM_TIMER, 237, 0);  // the pause empties the search
+    tree.SendMessage(WM_CHAR, L'a', 0);
+    EXPECT_EQ(tree.GetFirstSelectedItem(), a);
+
+    // Fit width of an empty list, and of a filled one.
+    EXPECT_GT(tree.GetColumnFitWidth(0), tree.GetIndent());
+    tree.DeleteAllItems();
+    EXPECT_EQ(tree.GetColumnFitWidth(1), 6);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(TreeFixture, HeaderClicksCycleTheSortAndADividerFitsItsColumn)
+{
+    Add(L"b");
+    Add(L"c");
+    Add(L"a");
+    tree.SetSubItem(items[L"a"], 1, COXTreeItem::SUB_TEXT, L"a rather long value for the column");
+    COXTreeHeader& header = tree.GetTreeHeader();
+    ASSERT_NE(header.m_hWnd, nullptr);
+    EXPECT_GE(COXTreeHeader::HookUsers(), 1);
+    host.SetForegroundWindow();
+    tree.SetFocus();
+
+    CRect first;
+    header.SendMessage(HDM_GETITEMRECT, 0, reinterpret_cast<LPARAM>(&first));
+    const LPARAM at = MAKELPARAM(first.left + 20, first.top + first.Height() / 2);
+    const struct {
+        const wchar_t* rows;
+        int direction;
+    } clicks[] = {{L"a b c", 1}, {L"c b a", -1}, {L"a b c", 1}};
+    for (const auto& c : clicks) {
+        header.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, at);
+        header.SendMessage(WM_LBUTTONUP, 0, at);
+        EXPECT_EQ(Rows(), c.rows);
+        EXPECT_EQ(header.GetSortColumn(), 0);
+        EXPECT_EQ(header.GetSortDirection(), c.direction);
+    }
+    HDITEMW item{};
+    item.mask = HDI_FORMAT;
+    header.SendMessage(HDM_GETITEMW, 0, reinterpret_cast<LPARAM>(&item));
+    EXPECT_TRUE(item.fmt & HDF_OWNERDRAW);  // the sorted column draws its mark
+
+    // The divider of column 1: a double-click fits it to its widest text.
+    tree.SetColumnWidth(0, 100);
+    tree.SetColumnWidth(1, 30);
+    CRect second;
+    header.SendMessage(HDM_GETITEMRECT, 1, reinterpret_cast<LPARAM>(&second));
+    header.SendMessage(WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELPARAM(second.right, second.top + 3));
+    EXPECT_EQ(tree.GetColumnWidth(1), tree.GetColumnFitWidth(1));
+    EXPECT_GT(tree.GetColumnWidth(1), 100);
+    host.RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ERASE | RDW_ALLCHILDREN);
+    testsupport::SaveWindowPng(host.m_hWnd, L"oxctl_tree_header");
+}
+
+TEST_F(TreeFixture, HeaderOfANoSortTreeSortsNothingAndTheHookOutlivesOneHeader)
+{
+    Host otherHost;
+    ASSERT_TRUE(otherHost.CreateEx(0, nullptr, L"Tree host 2", WS_OVERLAPPEDWINDOW, 40, 40, 300, 200, nullptr,
+                                   nullptr));
+    const int users = COXTreeHeader::HookUsers();
+    {
+        COXTreeCtrl second;
+        ASSERT_TRUE(second.Create(WS_CHILD | WS_VISIBLE, CRect(0, 0, 200, 100), &otherHost, 6,
+                                  TVOXS_COLUMNHDR | TVOXS_NOSORTHEADER));
+        EXPECT_EQ(COXTreeHeader::HookUsers(), users + 1);
+        second.InsertItem(L"b");
+        second.InsertItem(L"a");
+        second.SetFocus();
+        COXTreeHeader& header = second.GetTreeHeader();
+        header.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(10, 5));
+        header.SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(10, 5));
+        EXPECT_EQ(header.GetSortDirection(), 0);
+        second.DestroyWindow();
+    }
+    EXPECT_EQ(COXTreeHeader::HookUsers(), users);  // ours still holds it
+    EXPECT_GE(users, 1);
+    otherHost.DestroyWindow();
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(TreeFixture, TheListEditorEndsOnceAndEscapeCancels)
+{
+    tree.ModifyTreeStyle(0, TVS_EDITLABELS);
+    tree.SetColumnWidth(0, 150);
+    tree.SetColumnWidth(1, 120);
+    HTREEITEM a = Add(L"a");
+    ASSERT_TRUE(tree.SetSubItem(a, 1, COXTreeItem::SUB_TEXT, L"two"));
+    CStringArray choices;
+    for (const wchar_t* c : {L"one", L"two", L"three"})
+        choices.Add(c);
+    tree.SetEditList(a, OXTREE_EDIT_LIST, choices, 1);
+    host.SetForegroundWindow();
+    tree.SetFocus();
+    CRect bounds;
+    tree.CListCtrl::GetItemRect(0, &bounds, LVIR_BOUNDS);
+    const LPARAM inCell = MAKELPARAM(bounds.left + 150 + 30, bounds.top + 2);
+
+    auto begin = [&] {
+        tree.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, inCell);
+        tree.SendMessage(WM_LBUTTONUP, 0, inCell);
+        tree.SendMessage(LVM_EDITLABELW, 0, 0);
+        return tree.GetCurrentEditor() == &tree.GetListEditor() && tree.GetListEditor().m_hWnd != nullptr;
+    };
+    auto key = [&](WPARAM vk) {
+        MSG msg{};
+        msg.hwnd = tree.GetListEditor().m_hWnd;
+        msg.message = WM_KEYDOWN;
+        msg.wParam = vk;
+        return tree.GetListEditor().PreTranslateMessage(&msg);
+    };
+
+    // Enter commits the chosen entry: one end, with the row.
+    ASSERT_TRUE(begin());
+    EXPECT_EQ(tree.GetListEditor().GetCurSel(), 1);  // the cell's text
+    tree.GetListEditor().SetCurSel(2);
+    EXPECT_TRUE(key(VK_RETURN));
+    EXPECT_EQ(host.ends, std::vector<int>{0});
+    EXPECT_EQ(tree.GetListEditor().m_hWnd, nullptr);
+    EXPECT_STREQ(static_cast<LPCWSTR>(tree.GetItemText(a, 1)), L"three");
+
+    // Escape: one end with row -1, even though the focus moves on after it.
+    host.ends.clear();
+    ASSERT_TRUE(begin());
+    tree.GetListEditor().SetCurSel(0);
+    EXPECT_TRUE(key(VK_ESCAPE));
+    EXPECT_EQ(host.ends, std::vector<int>{-1});
+    EXPECT_STREQ(static_cast<LPCWSTR>(tree.GetItemText(a, 1)), L"three");
+
+    // Leaving the list commits.
+    host.ends.clear();
+    ASSERT_TRUE(begin());
+    tree.GetListEditor().SetCurSel(0);
+    tree.SetFocus();
+    EXPECT_EQ(host.ends, std::vector<int>{0});
+    EXPECT_STREQ(static_cast<LPCWSTR>(tree.GetItemText(a, 1)), L"one");
+
+    // A cell without an editor opens none, and the parent heard of each start.
+    host.codes.clear();
+    tree.SetEditList(a, OXTREE_EDIT_NONE, choices, 1);
+    EXPECT_FALSE(begin());
+    EXPECT_EQ(host.codes, std::vector<UINT>{TVN_BEGINLABELEDITW});
+}
+
+TEST(COXTreeEditPlacement, AutoAndFixedSizes)
+{
+    struct Case {
+        const char* what;
+        BOOL autoSize;
+        int align;
+        int bound;  // 0 none, 1 cell, 2 client
+        WINDOWPOS in;
+        SIZE text;
+        int x, y, cx;
+    };
+    const Case cases[] = {
+        {"auto left", TRUE, ES_LEFT, 0, {nullptr, nullptr, 0, 0, 40, 16, 0}, {20, 13}, 100, 50, 34},
+        {"auto right", TRUE, ES_RIGHT, 0, {nullptr, nullptr, 0, 0, 40, 16, 0}, {20, 13}, 66, 50, 34},
+        {"auto centre", TRUE, ES_CENTER, 0, {nullptr, nullptr, 0, 0, 40, 16, 0}, {20, 13}, 83, 50, 34},
+        {"auto to the cell", TRUE, ES_LEFT, 1, {nullptr, nullptr, 0, 0, 40, 16, 0}, {20, 13}, 100, 50, 80},
+        {"auto cut at the client", TRUE, ES_LEFT, 2, {nullptr, nullptr, 0, 0, 40, 16, 0}, {200, 13}, 100, 50, 150},
+        {"fixed left", FALSE, ES_LEFT, 0, {nullptr, nullptr, 0, 60, 40, 16, 0}, {20, 13}, 98, 59, 40},
+        {"fixed widened", FALSE, ES_LEFT, 2, {nullptr, nullptr, 0, 60, 40, 16, 0}, {20, 13}, 98, 59, 250},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        COXTreeEdit edit;
+        edit.SetAutoSize(c.autoSize);
+        edit.SetPosition(100, 50, c.align);
+        if (c.bound == 1)
+            edit.SetCellBounds(180, 66);
+        else if (c.bound == 2)
+            edit.SetClientBounds(250, 200);
+        WINDOWPOS pos = c.in;
+        edit.Place(pos, c.text);
+        EXPECT_EQ(pos.x, c.x);
+        EXPECT_EQ(pos.y, c.y);
+        EXPECT_EQ(pos.cx, c.cx);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(TreeFixture, TheDateEditorEndsOnceAndEscapeNeverCommits)
+{
+    if (GetUserDefaultLangID() != MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US))
+        GTEST_SKIP() << "needs a US English user locale";
+    tree.ModifyTreeStyle(0, TVS_EDITLABELS);
+    tree.SetColumnWidth(0, 150);
+    tree.SetColumnWidth(1, 160);
+    HTREEITEM a = Add(L"a");
+    ASSERT_TRUE(tree.SetSubItem(a, 1, COXTreeItem::SUB_TEXT, L"12/8/2026"));
+    CStringArray range;
+    range.Add(L"1/1/2026");
+    range.Add(L"12/31/2026");
+    tree.SetEditList(a, OXTREE_EDIT_DATE, range, 1);
+    host.SetForegroundWindow();
+    tree.SetFocus();
+    CRect bounds;
+    tree.CListCtrl::GetItemRect(0, &bounds, LVIR_BOUNDS);
+    const LPARAM inCell = MAKELPARAM(bounds.left + 150 + 30, bounds.top + 2);
+    auto begin = [&] {
+        tree.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, inCell);
+        tree.SendMessage(WM_LBUTTONUP, 0, inCell);
+        tree.SendMessage(LVM_EDITLABELW, 0, 0);
+        return tree.GetCurrentEditor() == &tree.GetDateEditor() && tree.GetDateEditor().m_hWnd != nullptr;
+    };
+    auto key = [&](WPARAM vk) {
+        MSG msg{};
+        msg.hwnd = tree.GetDateEditor().GetEdit().m_hWnd;
+        msg.message = WM_KEYDOWN;
+        msg.wParam = vk;
+        return tree.GetDateEditor().PreTranslateMessage(&msg);
+    };
+
+    // Escape with a changed text: one end, row -1, the cell as it was.
+    ASSERT_TRUE(begin());
+    EXPECT_EQ(tree.GetDateEditor().GetMaximum(), COleDateTime(2026, 12, 31, 0, 0, 0));
+    tree.GetDateEditor().GetEdit().SetWindowText(L"3/3/2026");
+    EXPECT_TRUE(key(VK_ESCAPE));
+    EXPECT_EQ(host.ends, std::vector<int>{-1});
+    EXPECT_STREQ(static_cast<LPCWSTR>(tree.GetItemText(a, 1)), L"12/8/2026");
+
+    // Enter: the date is clamped into the range and written with its weekday.
+    host.ends.clear();
+    ASSERT_TRUE(begin());
+    tree.GetDateEditor().GetEdit().SetWindowText(L"3/3/2030");
+    EXPECT_TRUE(key(VK_RETURN));
+    EXPECT_EQ(host.ends, std::vector<int>{0});
+    EXPECT_STREQ(static_cast<LPCWSTR>(tree.GetItemText(a, 1)), L"Thu 12/31/2026");
+
+    // Leaving with a text that is no date drops it.
+    host.ends.clear();
+    ASSERT_TRUE(begin());
+    tree.GetDateEditor().GetEdit().SetWindowText(L"13/45/2026");
+    tree.SetFocus();
+    EXPECT_EQ(host.ends, std::vector<int>{-1});
+    EXPECT_STREQ(static_cast<LPCWSTR>(tree.GetItemText(a, 1)), L"Thu 12/31/2026");
+}
+
+}  // namespace
