@@ -42,21 +42,21 @@ void ReleaseIf(IUnknown* unknown)
 
 int CALLBACK CompareShellRows(LPARAM first, LPARAM second, LPARAM context)
 {
-    auto* list = reinterpret_cast<CIEShellListCtrl*>(context);
+    auto* sort = reinterpret_cast<CUIODListCtrlSortInfo*>(context);
     auto* a = reinterpret_cast<CUIListCtrlData*>(first);
     auto* b = reinterpret_cast<CUIListCtrlData*>(second);
-    if (list == nullptr || a == nullptr || b == nullptr)
+    if (sort == nullptr || a == nullptr || b == nullptr)
         return 0;
     auto* ia = reinterpret_cast<ShellItemData*>(a->m_userData);
     auto* ib = reinterpret_cast<ShellItemData*>(b->m_userData);
     if (ia == nullptr || ib == nullptr || ia->folder == nullptr)
         return 0;
-    const HRESULT hr = ia->folder->CompareIDs(static_cast<LPARAM>(list->GetSortColumn() < 0 ? 0 : list->GetSortColumn()),
+    const HRESULT hr = ia->folder->CompareIDs(static_cast<LPARAM>(sort->m_column < 0 ? 0 : sort->m_column),
                                               ia->relative, ib->relative);
     if (FAILED(hr))
         return 0;
     const int order = static_cast<short>(HRESULT_CODE(hr));
-    return list->IsSortAscending() ? order : -order;
+    return sort->m_ascending ? order : -order;
 }
 
 // Paths in one double-NUL buffer for the shell's file operation.

@@ -75,6 +75,7 @@ TEST(FileBrowserDlg, ShowsBothSidesAndUploadsKeepingCollidingFiles)
         EXPECT_TRUE(testsupport::PumpUntil([&] {
             return dialog.ConsoleList().GetItemCount() == 2 && dialog.ComputerList().GetItemCount() == 2;
         }));
+        EXPECT_EQ(dialog.ConsoleList().GetItemPath(0), CString(L"C:\\VIDEO\\a.mp4")) << "sorted by name";
         ::RedrawWindow(dialog.m_hWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
         testsupport::PumpFor(300);
         testsupport::SaveWindowPng(dialog.m_hWnd, L"console_file_dialog");
