@@ -1,5 +1,6 @@
 #include "app/MovaltoDlg.h"
 
+#include "device/FileBrowserDlg.h"
 #include "app/DecoderNotices.h"
 #include "app/CustomizeSettingsDlg.h"
 #include "app/DialogGeneralSetting.h"
@@ -9,6 +10,7 @@
 #include "app/MovaltoApp.h"
 #include "app/ProgressDlg.h"
 #include "app/SourceInfo.h"
+#include "device/FileBrowserDlg.h"
 #include "core/AVOutputProfileManager.h"
 #include "core/AppSettings.h"
 #include "core/DisableScreenSave.h"
@@ -108,6 +110,7 @@ BEGIN_MESSAGE_MAP(CMovaltoDlg, CDialog)
     ON_BN_CLICKED(IDC_HELP_BUTTON, &CMovaltoDlg::OnHelp)
     ON_BN_CLICKED(IDC_HOME_PAGE, &CMovaltoDlg::OnHomePage)
     ON_BN_CLICKED(IDC_OPEN_OUTPUT_FOLDER, &CMovaltoDlg::OnOpenOutputFolder)
+    ON_BN_CLICKED(IDC_CONSOLE_FILES, &CMovaltoDlg::OnConsoleFiles)
     ON_COMMAND(216, &CMovaltoDlg::OnOpenFiles)
     ON_BN_CLICKED(IDC_ADD_FILES, &CMovaltoDlg::OnOpenFiles)
     ON_BN_CLICKED(IDC_DELETE_FILE, &CMovaltoDlg::OnDeleteItem)
@@ -788,6 +791,12 @@ void CMovaltoDlg::OnOpenOutputFolder()
         CreateDirectoryTree(folder);
     CString verb = GetLanguageString(kStrOpenVerb, L"open");
     WidgetShell().shellExecute(NULL, verb, folder, NULL, NULL, SW_SHOWNORMAL);
+}
+
+void CMovaltoDlg::OnConsoleFiles()
+{
+    CFileBrowserDlg dialog(g_AppSettings.szOutputFolder, this);
+    dialog.DoModal();
 }
 
 void CMovaltoDlg::OnQualitySelected()

@@ -231,6 +231,7 @@ protected:
     afx_msg void OnHelp();
     afx_msg void OnHomePage();
     afx_msg void OnOpenOutputFolder();
+    afx_msg void OnConsoleFiles();
     afx_msg void OnOpenFiles();
     afx_msg void OnDeleteItem();
     afx_msg void OnMoveUp();

@@ -627,6 +627,10 @@ def main():
         img = list_icon(kind)
         save_ico([img], os.path.join(out, "icon_%d.ico" % ident))
         put("icon %d" % ident, img)
+    # The console file dialog's browse button.
+    img = list_icon("folder", 16)
+    save_ico([img], os.path.join(out, "icon_174.ico"))
+    put("icon 174", img)
 
     # Three states: (over, normal, pressed) ids, glyph, key.
     toolbar = [((135, 134, 136), glyph_about), ((144, 143, 145), glyph_help), ((147, 146, 148), glyph_home),

@@ -1,0 +1,160 @@
+#include "shellctl/IEShellListCtrl.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "TestHost.h"
+#include "shellctl/tests/ShellFixture.h"
+
+namespace {
+
+std::vector<std::wstring> Names(CIEShellListCtrl& list)
+{
+    std::vector<std::wstring> names;
+    for (int row = 0; row < list.GetItemCount(); ++row) {
+        const CString path = list.GetItemPath(row);
+        const int slash = path.ReverseFind(L'\\');
+        names.emplace_back(static_cast<const wchar_t*>(path.Mid(slash + 1)));
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+bool Lists(CIEShellListCtrl& list, std::vector<std::wstring> expected)
+{
+    std::sort(expected.begin(), expected.end());
+    return Names(list) == expected;
+}
+
+struct ListUnderTest {
+    CIEShellListCtrl list;
+    explicit ListUnderTest(UINT id)
+    {
+        TestHost& host = SharedHost();
+        EXPECT_TRUE(list.Create(WS_CHILD | WS_VISIBLE | WS_BORDER | LVS_REPORT | LVS_SHAREIMAGELISTS,
+                                CRect(240, 10, 470, 210), &host, id));
+    }
+    ~ListUnderTest() { list.DestroyWindow(); }
+};
+
+// Answers the shell's delete confirmation on the UI thread with Yes.
+class ConfirmYes {
+public:
+    ConfirmYes() : m_ui(::GetCurrentThreadId()), m_worker([this] { Run(); }) {}
+    ~ConfirmYes()
+    {
+        m_done = true;
+        m_worker.join();
+    }
+
+private:
+    void Run()
+    {
+        for (int i = 0; i < 200 && !m_done; ++i) {
+            ::EnumThreadWindows(m_ui, [](HWND hwnd, LPARAM) -> BOOL {
+                wchar_t cls[16] = {};
+                ::GetClassNameW(hwnd, cls, 16);
+                if (::IsWindowVisible(hwnd) && wcscmp(cls, L"#32770") == 0) {
+                    ::PostMessageW(hwnd, WM_COMMAND, IDYES, 0);
+                    ::PostMessageW(hwnd, WM_COMMAND, IDOK, 0);
+                }
+                return TRUE;
+            }, 0);
+            ::Sleep(50);
+        }
+    }
+    DWORD m_ui;
+    std::atomic<bool> m_done{false};
+    std::thread m_worker;
+};
+
+}  // namespace
+
+TEST(ShellList, FilterListsMatchingFilesOnlyAndNeverFolders)
+{
+    const std::wstring base = shelltest::MakeSubFolder(L"list_filter");
+    for (const wchar_t* name : {L"a.mp4", L"b.thm", L"c.avi"})
+        shelltest::WriteFile(base + L"\\" + name, "data");
+    ::CreateDirectoryW((base + L"\\sub.mp4").c_str(), nullptr);
+
+    ListUnderTest under(2301);
+    CIEShellListCtrl& list = under.list;
+    const struct { const wchar_t* filter; std::vector<std::wstring> names; } cases[] = {
+        {L"*.mp4,*.thm", {L"a.mp4", L"b.thm"}},
+        {L"*.avi;*.mp4", {L"a.mp4", L"c.avi"}},
+        {L"*.*", {L"a.mp4", L"b.thm", L"c.avi"}},
+        {L"*", {L"a.mp4", L"b.thm", L"c.avi"}},
+        {L"", {L"a.mp4", L"b.thm", L"c.avi"}},
+        {L"*.mkv", {}},
+    };
+    for (const auto& c : cases) {
+        list.SetFilter(c.filter);
+        ASSERT_TRUE(list.ShowFolderPath(base.c_str(), TRUE));
+        EXPECT_EQ(Names(list), c.names) << "filter " << std::wstring(c.filter).size();
+    }
+    EXPECT_FALSE(list.ShowFolderPath((base + L"\\missing").c_str(), TRUE));
+}
+
+TEST(ShellList, WatcherFollowsFilesMadeRenamedAndDeletedKeepingTheSelectedRow)
+{
+    const std::wstring base = shelltest::MakeSubFolder(L"list_watch");
+    shelltest::WriteFile(base + L"\\a.mp4", "a");
+    shelltest::WriteFile(base + L"\\b.mp4", "b");
+    ListUnderTest under(2302);
+    CIEShellListCtrl& list = under.list;
+    list.SetFilter(L"*.mp4,*.thm");
+    ASSERT_TRUE(list.ShowFolderPath(base.c_str(), TRUE));
+    EXPECT_EQ(list.GetWatcherCount(), 1);
+    list.SelectRow(1);
+
+    shelltest::WriteFile(base + L"\\c.mp4", "c");
+    EXPECT_TRUE(testsupport::PumpUntil([&] { return Lists(list, {L"a.mp4", L"b.mp4", L"c.mp4"}); }, 10000));
+    EXPECT_EQ(list.GetNextItem(-1, LVNI_SELECTED), 1) << "the selected row stays";
+
+    ASSERT_TRUE(::MoveFileW((base + L"\\c.mp4").c_str(), (base + L"\\d.thm").c_str()));
+    EXPECT_TRUE(testsupport::PumpUntil([&] { return Lists(list, {L"a.mp4", L"b.mp4", L"d.thm"}); }, 10000));
+    ASSERT_TRUE(::DeleteFileW((base + L"\\a.mp4").c_str()));
+    EXPECT_TRUE(testsupport::PumpUntil([&] { return Lists(list, {L"b.mp4", L"d.thm"}); }, 10000));
+}
+
+TEST(ShellList, DeleteFromTheListShowsTheFolderAtOnceAndLaterChangesStillArrive)
+{
+    const std::wstring base = shelltest::MakeSubFolder(L"list_delete");
+    shelltest::WriteFile(base + L"\\a.mp4", "a");
+    shelltest::WriteFile(base + L"\\b.mp4", "b");
+    ListUnderTest under(2303);
+    CIEShellListCtrl& list = under.list;
+    ASSERT_TRUE(list.ShowFolderPath(base.c_str(), TRUE));
+    ASSERT_EQ(list.GetItemCount(), 2);
+    list.SelectRow(0);
+    {
+        ConfirmYes confirm;
+        list.SendMessage(WM_UI_KEY_DELETE);
+    }
+    EXPECT_EQ(list.GetItemCount(), 1) << "reloaded without waiting for a notice";
+    EXPECT_TRUE(list.IsChangeRefreshOn());
+    testsupport::PumpFor(200);
+    shelltest::WriteFile(base + L"\\c.mp4", "c");
+    EXPECT_TRUE(testsupport::PumpUntil([&] { return list.GetItemCount() == 2; }, 10000));
+}
+
+TEST(ShellList, OpeningAndClosingWhileFilesChangeNeverHangsNorLeavesWatchers)
+{
+    const std::wstring base = shelltest::MakeSubFolder(L"list_churn");
+    for (int i = 0; i < 50; ++i) {
+        {
+            ListUnderTest under(2304);
+            ASSERT_TRUE(under.list.ShowFolderPath(base.c_str(), TRUE));
+            shelltest::WriteFile(base + L"\\f" + std::to_wstring(i) + L".mp4", "x");
+            if (i % 2 == 0)
+                testsupport::PumpPending();
+            under.list.DestroyWindow();
+            EXPECT_EQ(under.list.GetWatcherCount(), 0);
+        }
+    }
+}

@@ -1,0 +1,132 @@
+#include "shellctl/IEShellTreeCtrl.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "TestHost.h"
+#include "shellctl/tests/ShellFixture.h"
+
+namespace {
+
+std::vector<std::wstring> ChildTexts(CTreeCtrl& tree, HTREEITEM item)
+{
+    std::vector<std::wstring> texts;
+    for (HTREEITEM child = tree.GetChildItem(item); child != nullptr; child = tree.GetNextSiblingItem(child))
+        texts.emplace_back(static_cast<const wchar_t*>(tree.GetItemText(child)));
+    return texts;
+}
+
+bool HasChild(CTreeCtrl& tree, HTREEITEM item, const wchar_t* name)
+{
+    for (const auto& text : ChildTexts(tree, item))
+        if (text == name)
+            return true;
+    return false;
+}
+
+// The watchers look at the test's folder only, not at the machine's drives.
+struct WatchOnly {
+    explicit WatchOnly(const std::wstring& root)
+    {
+        saved = CIEShellTreeCtrl::s_watchedRoots;
+        CIEShellTreeCtrl::s_watchedRoots = [root] { return std::vector<CString>{CString(root.c_str())}; };
+    }
+    ~WatchOnly() { CIEShellTreeCtrl::s_watchedRoots = saved; }
+    std::function<std::vector<CString>()> saved;
+};
+
+}  // namespace
+
+TEST(ShellTree, FillsFromAPathSortedAndTellsTheLinkedWindowOfTheRoot)
+{
+    const std::wstring base = shelltest::MakeSubFolder(L"tree_fill");
+    ::CreateDirectoryW((base + L"\\beta").c_str(), nullptr);
+    ::CreateDirectoryW((base + L"\\alpha").c_str(), nullptr);
+    ::CreateDirectoryW((base + L"\\alpha\\inner").c_str(), nullptr);
+    shelltest::WriteFile(base + L"\\file.mp4", "x");
+    WatchOnly watch(base);
+
+    TestHost& host = SharedHost();
+    std::vector<std::wstring> shown;
+    host.m_onMessage = [&](UINT message, WPARAM wParam, LPARAM lParam) -> LRESULT {
+        if (message == WM_UI_LIST_NOTIFY && wParam == kTreeSelection) {
+            auto* refresh = reinterpret_cast<CRefreshShellFolder*>(lParam);
+            wchar_t path[MAX_PATH] = {};
+            ::SHGetPathFromIDListW(refresh->GetData()->absolute, path);
+            shown.emplace_back(path);
+        }
+        return 0;
+    };
+    {
+        CIEShellTreeCtrl tree;
+        ASSERT_TRUE(tree.Create(WS_CHILD | WS_VISIBLE | WS_BORDER, CRect(10, 10, 230, 210), &host, 2201));
+        tree.SetLinkedList(host.m_hWnd);
+        ASSERT_TRUE(tree.FillFromPath(base.c_str()));
+        HTREEITEM root = tree.GetRootItem();
+        ASSERT_NE(root, nullptr);
+        EXPECT_EQ(ChildTexts(tree, root), (std::vector<std::wstring>{L"alpha", L"beta"})) << "folders only, sorted";
+        ASSERT_TRUE(testsupport::PumpUntil([&] { return !shown.empty(); }));
+        EXPECT_EQ(shown.back(), base);
+        EXPECT_EQ(tree.GetItemPath(root), CString(base.c_str()));
+
+        // A level is read when it is first expanded.
+        HTREEITEM alpha = tree.GetChildItem(root);
+        EXPECT_TRUE(ChildTexts(tree, alpha).empty());
+        tree.Expand(alpha, TVE_EXPAND);
+        EXPECT_EQ(ChildTexts(tree, alpha), (std::vector<std::wstring>{L"inner"}));
+
+        EXPECT_FALSE(tree.FillFromPath((base + L"\\missing").c_str()));
+        EXPECT_EQ(tree.GetRootItem(), nullptr);
+        tree.DestroyWindow();
+    }
+    host.m_onMessage = nullptr;
+}
+
+TEST(ShellTree, WatchersBringFoldersMadeAndRemovedOnDiskIntoTheTree)
+{
+    const std::wstring base = shelltest::MakeSubFolder(L"tree_watch");
+    ::CreateDirectoryW((base + L"\\first").c_str(), nullptr);
+    WatchOnly watch(base);
+    TestHost& host = SharedHost();
+    CIEShellTreeCtrl tree;
+    ASSERT_TRUE(tree.Create(WS_CHILD | WS_VISIBLE | WS_BORDER, CRect(10, 10, 230, 210), &host, 2202));
+    tree.EnableWatchers(TRUE);
+    EXPECT_EQ(tree.GetWatcherCount(), 1);
+    ASSERT_TRUE(tree.FillFromPath(base.c_str()));
+    HTREEITEM root = tree.GetRootItem();
+    testsupport::PumpPending();
+
+    ASSERT_TRUE(::CreateDirectoryW((base + L"\\second").c_str(), nullptr));
+    EXPECT_TRUE(testsupport::PumpUntil([&] { return HasChild(tree, root, L"second"); }, 10000));
+    ASSERT_TRUE(::RemoveDirectoryW((base + L"\\first").c_str()));
+    EXPECT_TRUE(testsupport::PumpUntil([&] { return !HasChild(tree, root, L"first"); }, 10000));
+    EXPECT_EQ(ChildTexts(tree, root), (std::vector<std::wstring>{L"second"}));
+
+    tree.DestroyWindow();
+    EXPECT_EQ(tree.GetWatcherCount(), 0) << "closing the tree stops its watchers";
+}
+
+TEST(ShellTree, RenameChangesOnlyTheLastComponentAndAThirtyThirdWatcherIsRefused)
+{
+    const std::wstring base = shelltest::MakeSubFolder(L"tree_same");
+    ::CreateDirectoryW((base + L"\\same").c_str(), nullptr);
+    WatchOnly watch(base);
+    TestHost& host = SharedHost();
+    CIEShellTreeCtrl tree;
+    ASSERT_TRUE(tree.Create(WS_CHILD | WS_VISIBLE | WS_BORDER, CRect(10, 10, 230, 210), &host, 2203));
+    ASSERT_TRUE(tree.FillFromPath(base.c_str()));
+    HTREEITEM same = tree.GetChildItem(tree.GetRootItem());
+    ASSERT_NE(same, nullptr);
+    EXPECT_TRUE(tree.RenameItem(same, L"other"));
+    EXPECT_NE(::GetFileAttributesW((base + L"\\other").c_str()), INVALID_FILE_ATTRIBUTES);
+    EXPECT_EQ(::GetFileAttributesW((base + L"\\same").c_str()), INVALID_FILE_ATTRIBUTES);
+
+    for (int i = 0; i < CIEShellTreeCtrl::kMaxWatchers + 1; ++i)
+        tree.StartWatcher(base.c_str());
+    EXPECT_EQ(tree.GetWatcherCount(), CIEShellTreeCtrl::kMaxWatchers);
+    tree.StopWatchers();
+    EXPECT_EQ(tree.GetWatcherCount(), 0);
+    tree.DestroyWindow();
+}
