@@ -5,6 +5,7 @@
 #  2. Every tracked file (code, scripts, build files, documents, data) describes the program
 #     in its own words: no references to design documents by section number or by the ids
 #     of their findings, and no file named after them.
+#  3. C and C++ sources keep the format of the tree's .clang-format.
 set -u
 root="${1:?source root}"
 cd "$root" || exit 2
@@ -57,4 +58,22 @@ if [ -n "$names" ]; then
     echo "$names"
     status=1
 fi
+# 3. C and C++ sources keep the tree's format (.clang-format at the root); a tree without
+#    one has no format to keep.
+if [ -f .clang-format ]; then
+    if ! command -v clang-format >/dev/null 2>&1; then
+        echo "clang-format is missing: the format of the sources cannot be checked"
+        status=1
+    else
+        unformatted=$(others | tr '\0' '\n' | grep -E '\.(c|cc|cpp|h|hpp)$' | tr '\n' '\0' |
+            xargs -0 -r clang-format --dry-run --Werror --style=file --fallback-style=none 2>&1 |
+            grep -oE '^[^:]+:[0-9]+:[0-9]+: error' | cut -d: -f1 | sort -u)
+        if [ -n "$unformatted" ]; then
+            echo "Sources not in the tree's format (clang-format -i them):"
+            echo "$unformatted"
+            status=1
+        fi
+    fi
+fi
+
 exit $status

@@ -8,6 +8,23 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 failures=0
 
+# judge NAME EXPECTED_STATUS FILE: runs the lint on $work/NAME; a refusal must name FILE.
+judge() {
+    out=$(sh "$lint" "$work/$1" 2>&1)
+    status=$?
+    if [ "$status" -ne "$2" ]; then
+        echo "FAIL $1: exit $status, expected $2"
+        echo "$out"
+        failures=$((failures + 1))
+    elif [ "$2" -ne 0 ] && ! printf '%s' "$out" | grep -qF "$3"; then
+        echo "FAIL $1: the report does not name $3"
+        echo "$out"
+        failures=$((failures + 1))
+    else
+        echo "ok   $1"
+    fi
+}
+
 # case NAME EXPECTED_STATUS FILE TEXT [tracked|untracked]
 case_() {
     name=$1 expected=$2 file=$3 text=$4 tracking=${5:-tracked}
@@ -18,19 +35,7 @@ case_() {
     git -C "$tree" add main.cpp
     printf '%s\n' "$text" >"$tree/$file"
     [ "$tracking" = tracked ] && git -C "$tree" add "$file"
-    out=$(sh "$lint" "$tree" 2>&1)
-    status=$?
-    if [ "$status" -ne "$expected" ]; then
-        echo "FAIL $name: exit $status, expected $expected"
-        echo "$out"
-        failures=$((failures + 1))
-    elif [ "$expected" -ne 0 ] && ! printf '%s' "$out" | grep -qF "$file"; then
-        echo "FAIL $name: the report does not name $file"
-        echo "$out"
-        failures=$((failures + 1))
-    else
-        echo "ok   $name"
-    fi
+    judge "$name" "$expected" "$file"
 }
 
 case_ markdown-section 1 docs/guide.md "The writer follows Part 9.999 here."
@@ -41,6 +46,20 @@ case_ script 1 scripts/tool.py "# per spec"
 case_ file-name 1 docs/spec-notes.txt "nothing in it"
 case_ plain-words 0 docs/guide.md "F1 opens the help; Alt+F4 closes the window; Cube(F1) is a sum."
 case_ untracked 0 scratch.md "Part 9.999, notes F99" untracked
+
+# A tree with a .clang-format keeps its format; a tree without one is not checked.
+format_case() {
+    name=$1 expected=$2 text=$3
+    tree="$work/$name"
+    mkdir -p "$tree/core"
+    git -C "$tree" init -q
+    printf 'BasedOnStyle: LLVM\n' >"$tree/.clang-format"
+    printf '%s\n' "$text" >"$tree/core/Log.cpp"
+    git -C "$tree" add .clang-format core/Log.cpp
+    judge "$name" "$expected" core/Log.cpp
+}
+format_case unformatted 1 "int  f( ){return 1;}"
+format_case formatted 0 "int f() { return 1; }"
 
 if [ "$failures" -ne 0 ]; then
     echo "$failures case(s) failed"
