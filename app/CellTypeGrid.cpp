@@ -19,7 +19,7 @@ const Heading kHeadings[CCellTypeGrid::kColumns] = {{kMainIndexHeading, L"Index"
                                                     {kMainOutputFileHeading, L"Output File"},
                                                     {kMainStatusHeading, L"Status"}};
 
-} // namespace
+}  // namespace
 
 CCellTypeGrid::CCellTypeGrid() = default;
 

@@ -19,12 +19,12 @@ const UINT WM_FILL_AUDIO_COMBO = WM_APP + 0x8D;
 
 struct SourceRowRecord {
     int checked = 1;
-    CString inputFile;       // the source's file name
-    CString mediaInfo;       // the one-line information text
-    CString mediaInfoNote;   // its multi-line note
-    CString outputFile;      // the output's file name
+    CString inputFile;      // the source's file name
+    CString mediaInfo;      // the one-line information text
+    CString mediaInfoNote;  // its multi-line note
+    CString outputFile;     // the output's file name
     CString status;
-    int percent = 0;         // 0..100
+    int percent = 0;  // 0..100
 };
 
 class CCellTypeGrid : public CUGCtrl {

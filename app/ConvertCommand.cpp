@@ -121,9 +121,9 @@ Size ForceRatio(double ratio, Size picture, Size frame)
 }
 
 struct SizeDecision {
-    CString picture;   // the picture inside the frame
-    CString frame;     // the frame, or "Original"
-    CString crop;      // "w:h:left:top", or empty
+    CString picture;  // the picture inside the frame
+    CString frame;    // the frame, or "Original"
+    CString crop;     // "w:h:left:top", or empty
     Size output;
 };
 
@@ -224,8 +224,8 @@ bool PutText(WireChar (&field)[N], const wchar_t* text, const wchar_t* what, CSt
 {
     const size_t length = wcslen(text);
     if (length >= N) {
-        error.Format(L"%s is too long for the encoder (%d characters, at most %d): %s", what,
-                     static_cast<int>(length), static_cast<int>(N - 1), text);
+        error.Format(L"%s is too long for the encoder (%d characters, at most %d): %s", what, static_cast<int>(length),
+                     static_cast<int>(N - 1), text);
         return false;
     }
     memcpy(field, text, (length + 1) * sizeof(WireChar));
@@ -248,8 +248,10 @@ bool PutSourcePath(char* slot, const CString& path, CString& error)
     }
     const CStringA ansi = VelmWideCharToMultiByte(path);
     if (CString(static_cast<const char*>(ansi)).Compare(path) != 0) {
-        error.Format(L"The source path cannot be passed to the encoder: it has characters outside the system's "
-                     L"code page: %s", static_cast<LPCWSTR>(path));
+        error.Format(
+            L"The source path cannot be passed to the encoder: it has characters outside the system's "
+            L"code page: %s",
+            static_cast<LPCWSTR>(path));
         return false;
     }
     if (ansi.GetLength() > kSourcePathBytes) {
@@ -282,8 +284,7 @@ int SplitSeconds(int option)
 // The profile texts, paths and values that can be refused; no side effects
 // beyond the record.
 bool FillFields(ProxyConvertBody& c, struCSourceInfo& item, const std::vector<CString>& combinePaths,
-                const CString& sourcePath, const AVOutputProfile& profile, const AppSettings& settings,
-                CString& error)
+                const CString& sourcePath, const AVOutputProfile& profile, const AppSettings& settings, CString& error)
 {
     if (settings.bCombine) {
         if (combinePaths.empty() || combinePaths.size() > static_cast<size_t>(PROXY_SOURCE_SLOTS)) {
@@ -468,8 +469,8 @@ bool FillConvertCommand(ProxyCommand& record, struCSourceInfo& item, const std::
 
     ProxyConvertBody& c = record.convert;
     CString reason;
-    if (!FillFields(c, item, combinePaths, sourcePath != nullptr ? *sourcePath : item.strSourceFile, profile,
-                    settings, reason)) {
+    if (!FillFields(c, item, combinePaths, sourcePath != nullptr ? *sourcePath : item.strSourceFile, profile, settings,
+                    reason)) {
         Log(1, L"[error] No convert command for %s: %s\n", static_cast<LPCWSTR>(item.strSourceFile),
             static_cast<LPCWSTR>(reason));
         memset(&record, 0, sizeof record);

@@ -20,8 +20,8 @@ class EncoderProxyClient;
 // size, over the picture's rectangle inside the frame, and names it in the
 // item's strWatermarkFile; FALSE when no file was made. The program's is
 // RenderOverlayImage (app/OverlayRenderer.h); tests replace it.
-using OverlayRenderFn = std::function<BOOL(struCSourceInfo& item, int outputWidth, int outputHeight,
-                                           BOOL applyCrop, const RECT& picture)>;
+using OverlayRenderFn =
+    std::function<BOOL(struCSourceInfo& item, int outputWidth, int outputHeight, BOOL applyCrop, const RECT& picture)>;
 
 // RenderOverlayImage as an OverlayRenderFn.
 OverlayRenderFn RealOverlayRenderer();

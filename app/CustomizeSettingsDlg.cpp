@@ -15,8 +15,8 @@ const wchar_t kBurnSection[] = L"Burn DVD Disc";
 // The controls LayoutControls hides for every profile before it shows the
 // ones the profile's kind needs. The write-speed row and the note are among
 // them: left shown below a shorter window, Tab would still reach them.
-const int kDvdControls[] = {1130, 1109, 1018, 1110, 1019, 1129, 1111, 1125, 1112, 1126, 1131, 1133, 1132,
-                            1113, 1020, 1251};
+const int kDvdControls[] = {1130, 1109, 1018, 1110, 1019, 1129, 1111, 1125,
+                            1112, 1126, 1131, 1133, 1132, 1113, 1020, 1251};
 const int kMetadataControls[] = {1171, 1172, 1173, 1174, 1175, 1176, 1177, 1178, 1179, 1180, 1181, 1182};
 
 }  // namespace
@@ -53,8 +53,7 @@ END_MESSAGE_MAP()
 
 CCustomizeSettingsDlg::CCustomizeSettingsDlg(int discSize, double dvdSizeMB, CWnd* parent)
     : CDialog(IDD, parent), m_nDiscSize(discSize), m_dDvdSizeMB(dvdSizeMB), m_nWriteSpeed(g_AppSettings.nBurnSpeed)
-{
-}
+{}
 
 CCustomizeSettingsDlg::~CCustomizeSettingsDlg() = default;
 
@@ -356,14 +355,38 @@ void CCustomizeSettingsDlg::LayoutControls()
 
 // -- selection changes ---------------------------------------------------------
 
-void CCustomizeSettingsDlg::OnSelchangeVideoCodec() { m_nVideoCodec = m_comboVideoCodec.GetCurSel(); }
-void CCustomizeSettingsDlg::OnSelchangeSampleRate() { m_nSampleRate = m_comboSampleRate.GetCurSel(); }
-void CCustomizeSettingsDlg::OnSelchangeFrameRate() { m_nFrameRate = m_comboFrameRate.GetCurSel(); }
-void CCustomizeSettingsDlg::OnSelchangeAudioCodec() { m_nAudioCodec = m_comboAudioCodec.GetCurSel(); }
-void CCustomizeSettingsDlg::OnSelchangeChannel() { m_nChannel = m_comboChannel.GetCurSel(); }
-void CCustomizeSettingsDlg::OnSelchangeVideoSize() { m_nVideoSize = m_comboVideoSize.GetCurSel(); }
-void CCustomizeSettingsDlg::OnSelchangeAspect() { m_nAspect = m_comboAspect.GetCurSel(); }
-void CCustomizeSettingsDlg::OnSelchangeWriteSpeed() { m_nWriteSpeed = m_comboSpeed.GetCurSel(); }
+void CCustomizeSettingsDlg::OnSelchangeVideoCodec()
+{
+    m_nVideoCodec = m_comboVideoCodec.GetCurSel();
+}
+void CCustomizeSettingsDlg::OnSelchangeSampleRate()
+{
+    m_nSampleRate = m_comboSampleRate.GetCurSel();
+}
+void CCustomizeSettingsDlg::OnSelchangeFrameRate()
+{
+    m_nFrameRate = m_comboFrameRate.GetCurSel();
+}
+void CCustomizeSettingsDlg::OnSelchangeAudioCodec()
+{
+    m_nAudioCodec = m_comboAudioCodec.GetCurSel();
+}
+void CCustomizeSettingsDlg::OnSelchangeChannel()
+{
+    m_nChannel = m_comboChannel.GetCurSel();
+}
+void CCustomizeSettingsDlg::OnSelchangeVideoSize()
+{
+    m_nVideoSize = m_comboVideoSize.GetCurSel();
+}
+void CCustomizeSettingsDlg::OnSelchangeAspect()
+{
+    m_nAspect = m_comboAspect.GetCurSel();
+}
+void CCustomizeSettingsDlg::OnSelchangeWriteSpeed()
+{
+    m_nWriteSpeed = m_comboSpeed.GetCurSel();
+}
 
 void CCustomizeSettingsDlg::OnSelchangeVideoQuality()
 {
@@ -470,8 +493,8 @@ void CCustomizeSettingsDlg::ApplyProfileSettings()
         return;
     if (profile->list_index == 302)
         ApplyMetadata();
-    profile->SetSelections(m_nVideoCodec, m_nVideoSize, m_nVideoBitrate, m_nFrameRate, m_nAudioBitrate,
-                           m_nAudioCodec, m_nSampleRate, m_nChannel, m_nAspect, m_fVolume, m_nTVMode);
+    profile->SetSelections(m_nVideoCodec, m_nVideoSize, m_nVideoBitrate, m_nFrameRate, m_nAudioBitrate, m_nAudioCodec,
+                           m_nSampleRate, m_nChannel, m_nAspect, m_fVolume, m_nTVMode);
     // A profile without quick settings leaves the combo without a selection:
     // there is no preset to apply then.
     const int quick = m_comboQuick.GetCurSel();

@@ -7,10 +7,8 @@
 // ---------------------------------------------------------------------------
 // Unsupported file
 
-CDisplayUnsupportInfo::CDisplayUnsupportInfo(const CString& text, CWnd* parent)
-    : CDialog(IDD, parent), m_strText(text)
-{
-}
+CDisplayUnsupportInfo::CDisplayUnsupportInfo(const CString& text, CWnd* parent) : CDialog(IDD, parent), m_strText(text)
+{}
 
 BOOL CDisplayUnsupportInfo::OnInitDialog()
 {
@@ -47,12 +45,14 @@ void CDownloadNoticeDlg::SetupLink(const wchar_t* key)
     SkinWindow(m_link.GetSafeHwnd());
 }
 
-void CDownloadNoticeDlg::OnConfirm() { EndDialog(IDOK); }
+void CDownloadNoticeDlg::OnConfirm()
+{
+    EndDialog(IDOK);
+}
 
 CDownloadDecoderDlg::CDownloadDecoderDlg(const CString& text, CWnd* parent)
     : CDownloadNoticeDlg(IDD, parent), m_strText(text)
-{
-}
+{}
 
 BOOL CDownloadDecoderDlg::OnInitDialog()
 {

@@ -8,7 +8,10 @@
 
 namespace {
 
-int Clamp(int value, int low, int high) { return std::min(std::max(value, low), high); }
+int Clamp(int value, int low, int high)
+{
+    return std::min(std::max(value, low), high);
+}
 
 // The combo's item, or `fallback` when nothing is selected.
 int SelectionOr(const CComboBox& combo, int fallback)
@@ -30,8 +33,7 @@ END_MESSAGE_MAP()
 
 CDialogGeneralSetting::CDialogGeneralSetting(CWnd* parent)
     : CDialog(IDD, parent), m_outputFolder(COXBrowseDirEditVelm::kCaptionId)
-{
-}
+{}
 
 void CDialogGeneralSetting::DoDataExchange(CDataExchange* dx)
 {
@@ -81,8 +83,7 @@ BOOL CDialogGeneralSetting::OnInitDialog()
         number.Format(L"%d", i);
         m_multiThread.AddString(number);
     }
-    m_multiThread.SetCurSel(
-        Clamp(g_AppSettings.nMultiThread, AppSettings::kMinThreads, AppSettings::kMaxThreads) - 1);
+    m_multiThread.SetCurSel(Clamp(g_AppSettings.nMultiThread, AppSettings::kMinThreads, AppSettings::kMaxThreads) - 1);
 
     m_multiTaskLabel.SetWindowText(GetLanguageSectionString(L"MainDialog", kMainMaxTasks, L"Max Multi-Task:"));
     m_multiThreadLabel.SetWindowText(GetLanguageSectionString(L"MainDialog", kMainMaxThreads, L"Max Multi-Thread:"));
@@ -137,11 +138,17 @@ void CDialogGeneralSetting::OnSave()
     CDialog::OnOK();
 }
 
-void CDialogGeneralSetting::OnCancelButton() { CDialog::OnCancel(); }
+void CDialogGeneralSetting::OnCancelButton()
+{
+    CDialog::OnCancel();
+}
 
 void CDialogGeneralSetting::OnBrowseButton() {}
 
-LRESULT CDialogGeneralSetting::OnOutputFolderChanged(WPARAM, LPARAM) { return 0; }
+LRESULT CDialogGeneralSetting::OnOutputFolderChanged(WPARAM, LPARAM)
+{
+    return 0;
+}
 
 void CDialogGeneralSetting::OnCombineClicked()
 {

@@ -106,4 +106,7 @@ void CDialogProfileMenu::OnKillFocus(CWnd* newWnd)
 
 void CDialogProfileMenu::OnOK() {}
 
-void CDialogProfileMenu::OnCancel() { AskOwnerToClose(); }
+void CDialogProfileMenu::OnCancel()
+{
+    AskOwnerToClose();
+}

@@ -9,7 +9,7 @@
 namespace {
 
 // HTML Help's display-topic entry, loaded at run time: the program runs without it.
-typedef HWND (WINAPI* HtmlHelpAFn)(HWND, LPCSTR, UINT, DWORD_PTR);
+typedef HWND(WINAPI* HtmlHelpAFn)(HWND, LPCSTR, UINT, DWORD_PTR);
 
 }  // namespace
 

@@ -23,7 +23,7 @@ CString WireText(const WireChar* text, size_t capacity)
     return CString(reinterpret_cast<const wchar_t*>(text), static_cast<int>(n));
 }
 
-} // namespace
+}  // namespace
 
 CString BuildItemInformation(struCSourceInfo& item, const AVOutputProfile* profile)
 {

@@ -4,9 +4,7 @@
 #include "core/LanguageFile.h"
 #include "external/skinlib/SkinMagicApi.h"
 
-CLoadingDlg::CLoadingDlg(CWnd* parent) : CDialog(IDD, parent)
-{
-}
+CLoadingDlg::CLoadingDlg(CWnd* parent) : CDialog(IDD, parent) {}
 
 CLoadingDlg::~CLoadingDlg()
 {

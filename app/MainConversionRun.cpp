@@ -28,7 +28,6 @@
 #include <ctime>
 #include <vector>
 
-
 // ---------------------------------------------------------------------------
 // The conversion run
 
@@ -61,7 +60,7 @@ CString DriveRootOf(const CString& folder)
     return root;
 }
 
-} // namespace
+}  // namespace
 
 ConversionTiming& CMovaltoDlg::RunTiming()
 {
@@ -143,11 +142,11 @@ void CMovaltoDlg::ResetStatuses()
 
 void CMovaltoDlg::EnableControls(bool enable)
 {
-    static const int ids[] = {IDC_ADD_FILES,     IDC_DELETE_FILE,      IDC_MOVE_UP,        IDC_MOVE_DOWN,
-                              IDC_EDIT_MOVIE,    IDC_ABOUT,            IDC_HELP_BUTTON,    IDC_HOME_PAGE,
-                              IDC_CONSOLE_FILES, IDC_BURN_DVD,         IDC_GENERAL_SETTINGS, IDC_PREVIEW_PLAY,
-                              IDC_PREVIEW_STOP,  IDC_SNAPSHOT,         IDC_OUTPUT_SETTINGS, IDC_PROFILE_PICKER,
-                              IDC_QUICK_SETTINGS, IDC_LANGUAGE,        IDC_AUDIO_TRACK,    IDC_OUTPUT_FOLDER,
+    static const int ids[] = {IDC_ADD_FILES,      IDC_DELETE_FILE, IDC_MOVE_UP,          IDC_MOVE_DOWN,
+                              IDC_EDIT_MOVIE,     IDC_ABOUT,       IDC_HELP_BUTTON,      IDC_HOME_PAGE,
+                              IDC_CONSOLE_FILES,  IDC_BURN_DVD,    IDC_GENERAL_SETTINGS, IDC_PREVIEW_PLAY,
+                              IDC_PREVIEW_STOP,   IDC_SNAPSHOT,    IDC_OUTPUT_SETTINGS,  IDC_PROFILE_PICKER,
+                              IDC_QUICK_SETTINGS, IDC_LANGUAGE,    IDC_AUDIO_TRACK,      IDC_OUTPUT_FOLDER,
                               IDC_PREVIEW_SLIDER};
     for (int id : ids) {
         HWND control = ::GetDlgItem(m_hWnd, id);
@@ -532,16 +531,13 @@ LRESULT CMovaltoDlg::OnEncoderProgress(WPARAM wParam, LPARAM)
         deleteOverlay();
         m_encoderPool.ReplaceEncoderProxy(notice->nEncoderId);
         break;
-    case PROXY_STATE_PART_COMPLETE:
-        ended(kMainCompleted);
-        break;
+    case PROXY_STATE_PART_COMPLETE: ended(kMainCompleted); break;
     case PROXY_STATE_FAILED:
         ended(kMainFailed);
         deleteOverlay();
         m_encoderPool.ReplaceEncoderProxy(notice->nEncoderId);
         break;
-    default:
-        break;
+    default: break;
     }
     return 0;
 }

@@ -14,12 +14,12 @@ const COLORREF kKeyMagenta = RGB(255, 0, 255);  // 0xFF00FF
 
 struct ButtonLook {
     int id;
-    UINT icon;                       // one icon for every state, or 0
-    UINT over, normal, pressed;      // three bitmaps, or 0
+    UINT icon;                   // one icon for every state, or 0
+    UINT over, normal, pressed;  // three bitmaps, or 0
     COLORREF key;
     bool noBorder;
     bool hand;
-    const wchar_t* section;          // tooltip; NULL: none
+    const wchar_t* section;  // tooltip; NULL: none
     int textKey;
     const wchar_t* english;
 };
@@ -73,7 +73,7 @@ CString TooltipOf(const ButtonLook& look)
     return text;
 }
 
-} // namespace
+}  // namespace
 
 int CMovaltoDlg::LookButtonId(int index)
 {

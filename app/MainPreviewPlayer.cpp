@@ -36,9 +36,8 @@ CString WithTimeSeparators(const CString& digits)
     if (digits.GetLength() != 14)
         return digits;
     CString text;
-    text.Format(L"%s:%s:%s//%s:%s:%s", (LPCWSTR)digits.Mid(0, 2), (LPCWSTR)digits.Mid(2, 2),
-                (LPCWSTR)digits.Mid(4, 2), (LPCWSTR)digits.Mid(8, 2), (LPCWSTR)digits.Mid(10, 2),
-                (LPCWSTR)digits.Mid(12, 2));
+    text.Format(L"%s:%s:%s//%s:%s:%s", (LPCWSTR)digits.Mid(0, 2), (LPCWSTR)digits.Mid(2, 2), (LPCWSTR)digits.Mid(4, 2),
+                (LPCWSTR)digits.Mid(8, 2), (LPCWSTR)digits.Mid(10, 2), (LPCWSTR)digits.Mid(12, 2));
     return text;
 }
 
@@ -52,7 +51,7 @@ int WholeSeconds(double seconds)
     return static_cast<int>(std::trunc(seconds));
 }
 
-} // namespace
+}  // namespace
 
 int CMovaltoDlg::GetPreviewTrackbarPos()
 {
@@ -107,8 +106,8 @@ void CMovaltoDlg::OnPreviewPlay()
         selected < static_cast<int>(sizeof(item->arrAudioStreamId) / sizeof(item->arrAudioStreamId[0])))
         audioTrack = item->arrAudioStreamId[selected];
     if (!m_encoderPool.PlayPreview(static_cast<int>(row), item->strSourceFile, m_previewWindow.GetSafeHwnd(),
-                                   g_AppSettings.szOutputFolder, item->nPreviewFlag, item->nFileFMT,
-                                   item->szVideoCodec, audioTrack)) {
+                                   g_AppSettings.szOutputFolder, item->nPreviewFlag, item->nFileFMT, item->szVideoCodec,
+                                   audioTrack)) {
         // A command the process did not take is reported as a failed play
         // (WM_PLAY_FAILED, already posted), which stops the preview.
         Log(1, L"Preview of %s not started\n", (LPCWSTR)item->strSourceFile);
@@ -195,8 +194,7 @@ LRESULT CMovaltoDlg::OnPlayerStatus(WPARAM wParam, LPARAM)
         // The Stop command runs after this notice is handled.
         PostMessage(WM_COMMAND, MAKEWPARAM(IDC_PREVIEW_STOP, BN_CLICKED), reinterpret_cast<LPARAM>(m_hWnd));
         break;
-    default:
-        break;
+    default: break;
     }
     return 0;
 }

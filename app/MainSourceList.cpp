@@ -23,7 +23,6 @@
 
 namespace {
 
-
 CString ReadyText()
 {
     return GetLanguageSectionString(L"MainDialog", kMainReady, L"Ready");
@@ -86,7 +85,7 @@ bool RunOpenDialog(HWND owner, CStringArray& paths)
     return true;
 }
 
-} // namespace
+}  // namespace
 
 // ---------------------------------------------------------------------------
 // The source list

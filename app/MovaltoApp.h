@@ -3,8 +3,7 @@
 #pragma once
 #include "framework/framework.h"
 
-class CMovaltoApp : public CWinApp
-{
+class CMovaltoApp : public CWinApp {
 public:
     CMovaltoApp();
     ~CMovaltoApp() override;

@@ -36,7 +36,7 @@ namespace {
 
 // The Windows Media Format runtime is only tested for; its entry is looked up
 // at run time so that the program starts where it is missing.
-typedef HRESULT (WINAPI* WMCreateProfileManagerFn)(IUnknown**);
+typedef HRESULT(WINAPI* WMCreateProfileManagerFn)(IUnknown**);
 
 bool MediaFormatRuntimePresent()
 {
@@ -81,7 +81,7 @@ bool IsOurLeftoverProcess(DWORD pid)
     return ours;
 }
 
-} // namespace
+}  // namespace
 
 BEGIN_MESSAGE_MAP(CMovaltoDlg, CDialog)
     ON_WM_CREATE()
@@ -141,9 +141,9 @@ BEGIN_MESSAGE_MAP(CMovaltoDlg, CDialog)
 END_MESSAGE_MAP()
 
 CMovaltoDlg::CMovaltoDlg(CWnd* pParent)
-    : CDialog(IDD, pParent), m_nSessionState(8), m_nDiscType(0), m_bSessionNotifications(false),
-      m_pLoadingDlg(nullptr), m_pDisableScreenSave(nullptr), m_bAddingFiles(0), m_encoderPool(this),
-      m_nRefreshTimer(0), m_bStopLook(false), m_bEnding(false)
+    : CDialog(IDD, pParent), m_nSessionState(8), m_nDiscType(0), m_bSessionNotifications(false), m_pLoadingDlg(nullptr),
+      m_pDisableScreenSave(nullptr), m_bAddingFiles(0), m_encoderPool(this), m_nRefreshTimer(0), m_bStopLook(false),
+      m_bEnding(false)
 {
     InitializeCriticalSection(&m_sourceLock);
     m_hIcon = FwGetApp() != nullptr ? FwGetApp()->LoadIcon(IDR_MAINFRAME) : NULL;
@@ -485,14 +485,9 @@ LRESULT CMovaltoDlg::AnswerGridQuery(WPARAM wParam, LPARAM lParam)
 BOOL CMovaltoDlg::OnCopyData(CWnd*, COPYDATASTRUCT* pCopyDataStruct)
 {
     switch (RouteOfReply(m_editorRoute)) {
-    case REPLY_TO_MAIN_POOL:
-        m_encoderPool.DispatchProxyReply(pCopyDataStruct);
-        break;
-    case REPLY_TO_EDITOR_POOL:
-        m_editorRoute.pPool->DispatchProxyReply(pCopyDataStruct);
-        break;
-    default:
-        break;  // the editor is gone or closing: its late replies are dropped
+    case REPLY_TO_MAIN_POOL: m_encoderPool.DispatchProxyReply(pCopyDataStruct); break;
+    case REPLY_TO_EDITOR_POOL: m_editorRoute.pPool->DispatchProxyReply(pCopyDataStruct); break;
+    default: break;  // the editor is gone or closing: its late replies are dropped
     }
     return FALSE;
 }
@@ -707,7 +702,7 @@ CString DetailText(const WireChar* text, size_t capacity)
     return CString(reinterpret_cast<const wchar_t*>(text), static_cast<int>(n));
 }
 
-} // namespace
+}  // namespace
 
 LRESULT CMovaltoDlg::OnFillAudioCombo(WPARAM wParam, LPARAM)
 {
@@ -804,8 +799,7 @@ void CMovaltoDlg::OnQualitySelected()
     AVOutputProfile* profile = g_ProfileManager.GetCurrentProfile();
     if (profile == nullptr)
         return;
-    int selection =
-        static_cast<int>(::SendMessageW(::GetDlgItem(m_hWnd, IDC_QUICK_SETTINGS), CB_GETCURSEL, 0, 0));
+    int selection = static_cast<int>(::SendMessageW(::GetDlgItem(m_hWnd, IDC_QUICK_SETTINGS), CB_GETCURSEL, 0, 0));
     if (selection < 0)
         return;
     g_ProfileManager.ApplyQuickSetting(selection);

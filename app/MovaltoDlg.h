@@ -55,11 +55,11 @@ const UINT_PTR kRefreshTimerId = 2030;
 
 // The waits of a conversion run, kept together so that tests can shorten them.
 struct ConversionTiming {
-    DWORD handOutPauseMs = 1000;   // after a task is handed out
-    DWORD pollMs = 2000;           // while the last tasks convert
-    UINT refreshMs = 1500;         // the grid's refresh timer
-    DWORD idlePollMs = 250;        // while waiting for an idle encoder
-    DWORD idleGraceMs = 20000;     // no encoder idle and none converting: a replacement may be starting
+    DWORD handOutPauseMs = 1000;  // after a task is handed out
+    DWORD pollMs = 2000;          // while the last tasks convert
+    UINT refreshMs = 1500;        // the grid's refresh timer
+    DWORD idlePollMs = 250;       // while waiting for an idle encoder
+    DWORD idleGraceMs = 20000;    // no encoder idle and none converting: a replacement may be starting
 };
 
 // Shuts the machine down with ExitWindowsEx flags; tests put a stand-in here.
@@ -74,8 +74,7 @@ struct AddSourceRowBlock {
 };
 static_assert(sizeof(AddSourceRowBlock) == 1640, "the row block is 1,640 bytes");
 
-class CMovaltoDlg : public CDialog
-{
+class CMovaltoDlg : public CDialog {
 public:
     explicit CMovaltoDlg(CWnd* pParent = NULL);
     ~CMovaltoDlg() override;
@@ -191,8 +190,8 @@ public:
     // The crash filter's last word to the log process.
     void EndLogProcessOnCrash();
 
-    int m_nSessionState;     // 8, or 7 while the workstation is locked
-    int m_nDiscType;         // 0 DVD-5, otherwise DVD-9
+    int m_nSessionState;  // 8, or 7 while the workstation is locked
+    int m_nDiscType;      // 0 DVD-5, otherwise DVD-9
 
     // Test seam of the end-to-end tests: a registered message whose wParam is a
     // column and lParam a row; the result is a global atom holding the cell's
@@ -321,12 +320,12 @@ protected:
     CLoadingDlg* m_pLoadingDlg;
     CDisableScreenSave* m_pDisableScreenSave;
     SourceInfoArray m_arrSourceInfo;
-    CRITICAL_SECTION m_sourceLock;     // the list and the dropped paths
+    CRITICAL_SECTION m_sourceLock;  // the list and the dropped paths
     volatile LONG m_bAddingFiles;
     // Set by the add-files thread before each file: more files of its batch
     // follow, so the file's row need not be drawn before the next is probed.
     volatile LONG m_bMoreRowsFollow = 0;
-    volatile LONG m_bRunPaused = 0;    // Pause holds the run: no item is handed out
+    volatile LONG m_bRunPaused = 0;  // Pause holds the run: no item is handed out
     EncoderProxyPool m_encoderPool;
     // The run's names for sources the encoder cannot open by their own path;
     // made at Start, removed when the run ends.
@@ -336,7 +335,7 @@ protected:
     UINT_PTR m_nRefreshTimer;
     CStringArray m_arrDroppedFiles;
     CButtonST m_lookButtons[kLookButtonCount];
-    COXMaskedEdit m_editPreviewTime;   // the player's position and length
+    COXMaskedEdit m_editPreviewTime;  // the player's position and length
     // The burner's start-up thread: every use of the burner from the UI thread
     // waits for it first, so that no two threads call the library at once.
     FwHandle m_hBurnerInitThread;

@@ -30,7 +30,10 @@ BEGIN_MESSAGE_MAP(COXComboBoxVelm, COXBitmapButton)
     ON_MESSAGE(WM_PROFILE_CHANGED, &COXComboBoxVelm::OnProfileChanged)
 END_MESSAGE_MAP()
 
-COXComboBoxVelm::COXComboBoxVelm() { ChangeAttrib(OXBB_DROPDOWN, TRUE); }
+COXComboBoxVelm::COXComboBoxVelm()
+{
+    ChangeAttrib(OXBB_DROPDOWN, TRUE);
+}
 
 COXComboBoxVelm::~COXComboBoxVelm()
 {
@@ -46,7 +49,10 @@ void COXComboBoxVelm::PreSubclassWindow()
     COXBitmapButton::PreSubclassWindow();
 }
 
-int COXComboBoxVelm::OnCreate(LPCREATESTRUCTW) { return static_cast<int>(Default()); }
+int COXComboBoxVelm::OnCreate(LPCREATESTRUCTW)
+{
+    return static_cast<int>(Default());
+}
 
 void COXComboBoxVelm::SetProfileText(const CString& text, int iconIndex)
 {
@@ -128,7 +134,10 @@ void COXComboBoxVelm::OnDropDown()
     Invalidate(FALSE);
 }
 
-BOOL COXComboBoxVelm::OnClicked() { return TRUE; }
+BOOL COXComboBoxVelm::OnClicked()
+{
+    return TRUE;
+}
 
 LRESULT COXComboBoxVelm::OnProfileMenuClose(WPARAM, LPARAM)
 {
@@ -204,10 +213,9 @@ void COXComboBoxVelm::DrawItem(LPDRAWITEMSTRUCT dis)
         format.SetFormatFlags(Gdiplus::StringFormatFlagsNoWrap);
         format.SetTrimming(Gdiplus::StringTrimmingEllipsisCharacter);
         const int textWidth = std::min(width - (arrowSpace.cx - 5), width - 26 - arrowSpace.cx);
-        const Gdiplus::RectF box(static_cast<Gdiplus::REAL>(item.left + 26),
-                                 static_cast<Gdiplus::REAL>(item.top + (height - 8) * 0.5 - 3),
-                                 static_cast<Gdiplus::REAL>(std::max(0, textWidth)),
-                                 static_cast<Gdiplus::REAL>(height));
+        const Gdiplus::RectF box(
+            static_cast<Gdiplus::REAL>(item.left + 26), static_cast<Gdiplus::REAL>(item.top + (height - 8) * 0.5 - 3),
+            static_cast<Gdiplus::REAL>(std::max(0, textWidth)), static_cast<Gdiplus::REAL>(height));
         Gdiplus::SolidBrush ink{Gdiplus::Color(0xFF000000)};
         graphics->DrawString(text, text.GetLength(), &font, box, &format, &ink);
     }
@@ -220,8 +228,8 @@ void COXComboBoxVelm::DrawItem(LPDRAWITEMSTRUCT dis)
         CRect content;
         CRect imageRect;
         CRect textRect;
-        LayoutImageAndText(state, item.left, item.top, item.right - arrowSpace.cx, item.bottom - arrowSpace.cy,
-                           content, imageRect, textRect);
+        LayoutImageAndText(state, item.left, item.top, item.right - arrowSpace.cx, item.bottom - arrowSpace.cy, content,
+                           imageRect, textRect);
         const CRect arrowRect(content.right, item.top - m_nArrowVerticalInset, content.right + m_nArrowWidth,
                               content.bottom + m_nArrowVerticalInset);
         DrawDropDownArrow(itemDC, state, arrowRect);

@@ -32,7 +32,7 @@ double ListRate(const struValueList& list)
     return list.GetCount() > 0 ? LeadingNumber(list.current.value) : 0.0;
 }
 
-} // namespace
+}  // namespace
 
 bool OutputPathExists(const wchar_t* path)
 {

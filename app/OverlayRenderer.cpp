@@ -51,9 +51,9 @@ Gdiplus::Rect SourceRectangle(const struCSourceInfo& item, BOOL bApplyCrop)
     Log(0,
         L"Watermark info: zoomx:%f, zoomy:%f, image width:%d, height:%dwatermark original width:%d, height:%d, "
         L"trim:%d,%d,%d,%d, final:%d, %d,%d,%d;\n",
-        zoomX, zoomY, item.nWidth, item.nHeight, item.nOverlayWidth, item.nOverlayHeight,
-        static_cast<int>(crop.left), static_cast<int>(crop.top), static_cast<int>(crop.right),
-        static_cast<int>(crop.bottom), source.X, source.Y, source.Width, source.Height);
+        zoomX, zoomY, item.nWidth, item.nHeight, item.nOverlayWidth, item.nOverlayHeight, static_cast<int>(crop.left),
+        static_cast<int>(crop.top), static_cast<int>(crop.right), static_cast<int>(crop.bottom), source.X, source.Y,
+        source.Width, source.Height);
     if (source.Width <= 0 || source.Height <= 0) {
         Log(1, L"[error] Watermark crop skipped: the crop rectangle is empty.\n");
         return whole;
@@ -77,9 +77,8 @@ BOOL WritePixelFile(const CString& path, const std::vector<BYTE>& pixels)
     const DWORD error = ok ? 0 : ::GetLastError();
     const BOOL closed = ::CloseHandle(file);
     if (!ok || !closed) {
-        Log(1, L"[error] Can not write watermark file %s (%u of %u bytes), error %u.\n",
-            static_cast<LPCWSTR>(path), static_cast<unsigned>(written), static_cast<unsigned>(size),
-            static_cast<unsigned>(error));
+        Log(1, L"[error] Can not write watermark file %s (%u of %u bytes), error %u.\n", static_cast<LPCWSTR>(path),
+            static_cast<unsigned>(written), static_cast<unsigned>(size), static_cast<unsigned>(error));
         ::DeleteFileW(path);
         return FALSE;
     }
@@ -141,19 +140,16 @@ BOOL RenderOverlayImage(struCSourceInfo* pItem, int nOutputWidth, int nOutputHei
         Gdiplus::Graphics graphics(output.get());
         graphics.Clear(Gdiplus::Color(0x00000000));
         Gdiplus::ImageAttributes attributes;
-        Gdiplus::ColorMatrix identity = {{{1, 0, 0, 0, 0},
-                                          {0, 1, 0, 0, 0},
-                                          {0, 0, 1, 0, 0},
-                                          {0, 0, 0, 1, 0},
-                                          {0, 0, 0, 0, 1}}};
+        Gdiplus::ColorMatrix identity = {
+            {{1, 0, 0, 0, 0}, {0, 1, 0, 0, 0}, {0, 0, 1, 0, 0}, {0, 0, 0, 1, 0}, {0, 0, 0, 0, 1}}};
         attributes.SetColorMatrix(&identity);
         Gdiplus::Rect target(0, 0, nOutputWidth, nOutputHeight);
         if (pPicture != nullptr && pPicture->left >= 0 && pPicture->top >= 0 && pPicture->right > pPicture->left &&
             pPicture->bottom > pPicture->top && pPicture->right <= nOutputWidth && pPicture->bottom <= nOutputHeight)
             target = Gdiplus::Rect(pPicture->left, pPicture->top, pPicture->right - pPicture->left,
                                    pPicture->bottom - pPicture->top);
-        graphics.DrawImage(overlay.get(), target, source.X, source.Y, source.Width, source.Height,
-                           Gdiplus::UnitPixel, &attributes);
+        graphics.DrawImage(overlay.get(), target, source.X, source.Y, source.Width, source.Height, Gdiplus::UnitPixel,
+                           &attributes);
     }
 
     std::vector<BYTE> pixels(static_cast<size_t>(fileBytes));
@@ -164,8 +160,8 @@ BOOL RenderOverlayImage(struCSourceInfo* pItem, int nOutputWidth, int nOutputHei
     data.PixelFormat = PixelFormat32bppARGB;
     data.Scan0 = pixels.data();
     Gdiplus::Rect whole(0, 0, nOutputWidth, nOutputHeight);
-    if (output->LockBits(&whole, Gdiplus::ImageLockModeRead | Gdiplus::ImageLockModeUserInputBuf,
-                         PixelFormat32bppARGB, &data) != Gdiplus::Ok) {
+    if (output->LockBits(&whole, Gdiplus::ImageLockModeRead | Gdiplus::ImageLockModeUserInputBuf, PixelFormat32bppARGB,
+                         &data) != Gdiplus::Ok) {
         Log(1, L"[error] Can not read the watermark pixels.\n");
         return FALSE;
     }

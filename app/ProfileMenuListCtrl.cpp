@@ -35,7 +35,10 @@ BEGIN_MESSAGE_MAP(CProfileMenuListCtrl, CWnd)
     ON_WM_TIMER()
 END_MESSAGE_MAP()
 
-CProfileMenuListCtrl::CProfileMenuListCtrl() { m_itemMap.InitHashTable(17); }
+CProfileMenuListCtrl::CProfileMenuListCtrl()
+{
+    m_itemMap.InitHashTable(17);
+}
 
 CProfileMenuListCtrl::~CProfileMenuListCtrl()
 {
@@ -58,8 +61,8 @@ void CProfileMenuListCtrl::MakeGraphicsObjects()
     if (m_fontFamily->GetLastStatus() != Gdiplus::Ok)
         family = Gdiplus::FontFamily::GenericSansSerif();
     m_textFont.reset(new Gdiplus::Font(family, 11.0f, Gdiplus::FontStyleRegular, Gdiplus::UnitPixel));
-    m_titleFont.reset(new Gdiplus::Font(family, 12.0f, Gdiplus::FontStyleBold | Gdiplus::FontStyleUnderline,
-                                        Gdiplus::UnitPixel));
+    m_titleFont.reset(
+        new Gdiplus::Font(family, 12.0f, Gdiplus::FontStyleBold | Gdiplus::FontStyleUnderline, Gdiplus::UnitPixel));
     m_framePen.reset(new Gdiplus::Pen(Gdiplus::Color(kFrameColour), 1.0f));
 }
 
@@ -111,8 +114,8 @@ int CProfileMenuListCtrl::CalculateItemHeight(const HTMLLIST_ITEM* item)
         Gdiplus::RectF bound;
         INT fitted = 0;
         INT lines = 0;
-        graphics.MeasureString(item->strDetail, item->strDetail.GetLength(), m_textFont.get(), layout, &format,
-                               &bound, &fitted, &lines);
+        graphics.MeasureString(item->strDetail, item->strDetail.GetLength(), m_textFont.get(), layout, &format, &bound,
+                               &fitted, &lines);
         int measured = static_cast<int>(bound.Height + 22.0f);
         if (lines == 2)
             measured += 2;
@@ -261,14 +264,9 @@ void CProfileMenuListCtrl::OnVScroll(UINT code, UINT pos, CScrollBar*)
         if (position > 0)
             SetScrollPos(SB_VERT, position - std::min(kScrollStep, position), TRUE);
         break;
-    case SB_THUMBPOSITION:
-        SetScrollPos(SB_VERT, static_cast<int>(pos), TRUE);
-        break;
-    case SB_THUMBTRACK:
-        SetScrollPos(SB_VERT, static_cast<int>(pos), FALSE);
-        break;
-    default:
-        break;
+    case SB_THUMBPOSITION: SetScrollPos(SB_VERT, static_cast<int>(pos), TRUE); break;
+    case SB_THUMBTRACK: SetScrollPos(SB_VERT, static_cast<int>(pos), FALSE); break;
+    default: break;
     }
     Invalidate();
     UpdateWindow();
@@ -370,7 +368,10 @@ void CProfileMenuListCtrl::OnPaint()
     m_canvas.Paint(&dc);
 }
 
-BOOL CProfileMenuListCtrl::OnEraseBkgnd(CDC*) { return TRUE; }
+BOOL CProfileMenuListCtrl::OnEraseBkgnd(CDC*)
+{
+    return TRUE;
+}
 
 void CProfileMenuListCtrl::InvalidateItem(int index)
 {
@@ -397,7 +398,10 @@ void CProfileMenuListCtrl::StopHoverTimer()
     m_nHoverItem = -1;
 }
 
-BOOL CProfileMenuListCtrl::QueryCursorPos(POINT* point) const { return ::GetCursorPos(point); }
+BOOL CProfileMenuListCtrl::QueryCursorPos(POINT* point) const
+{
+    return ::GetCursorPos(point);
+}
 
 void CProfileMenuListCtrl::OnMouseMove(UINT, CPoint point)
 {
@@ -458,7 +462,10 @@ void CProfileMenuListCtrl::OnLButtonDown(UINT, CPoint point)
         Invalidate(FALSE);
 }
 
-UINT CProfileMenuListCtrl::OnGetDlgCode() { return DLGC_WANTARROWS | DLGC_WANTCHARS; }
+UINT CProfileMenuListCtrl::OnGetDlgCode()
+{
+    return DLGC_WANTARROWS | DLGC_WANTCHARS;
+}
 
 void CProfileMenuListCtrl::OnKeyDown(UINT ch, UINT, UINT)
 {

@@ -25,16 +25,16 @@ const UINT WM_PROFILE_CHANGED = WM_APP + 0x93;
 
 // One list entry.
 struct HTMLLIST_ITEM {
-    int nIndex = -1;           // position in the list; -1 until inserted
-    int nHeight = 0;           // pixels
-    int nStyle = 2;            // 4 a category, 5 a profile (always replaced)
-    CString strDetail;         // a profile's long description; empty for a category
-    CString strTitle;          // a category's name or a profile's short description
+    int nIndex = -1;    // position in the list; -1 until inserted
+    int nHeight = 0;    // pixels
+    int nStyle = 2;     // 4 a category, 5 a profile (always replaced)
+    CString strDetail;  // a profile's long description; empty for a category
+    CString strTitle;   // a category's name or a profile's short description
     int lParam = 0;
     RECT rcItem = {0, 0, 0, 0};  // where it was painted last (client, scrolled)
     BOOL bChecked = FALSE;
-    BOOL bFixedHeight = FALSE;   // the height was given, not measured
-    UINT nImage = 0;             // index into the category or the profile icons
+    BOOL bFixedHeight = FALSE;  // the height was given, not measured
+    UINT nImage = 0;            // index into the category or the profile icons
 };
 
 class CProfileMenuListCtrl : public CWnd {

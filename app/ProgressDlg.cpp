@@ -51,9 +51,7 @@ BEGIN_MESSAGE_MAP(CProgressDlg, CDialog)
     ON_BN_CLICKED(CProgressDlg::IDC_CANCEL_BUTTON, &CProgressDlg::OnCancelButton)
 END_MESSAGE_MAP()
 
-CProgressDlg::CProgressDlg(CWnd* parent) : CDialog(IDD, parent)
-{
-}
+CProgressDlg::CProgressDlg(CWnd* parent) : CDialog(IDD, parent) {}
 
 CProgressDlg::~CProgressDlg()
 {

@@ -22,16 +22,16 @@ struct struCSourceInfo {
     CString strOutputFile;
     float fFps = 0;
     int bEnableCut = 0;
-    double dDuration = 0;               // seconds
-    double dDecodeLength = 0;           // seconds to convert
-    double dStartTime = 0;              // trim start, seconds
-    double dEndTime = 0;                // trim end, seconds
-    int nWidth = 0;                     // source frame size
+    double dDuration = 0;      // seconds
+    double dDecodeLength = 0;  // seconds to convert
+    double dStartTime = 0;     // trim start, seconds
+    double dEndTime = 0;       // trim end, seconds
+    int nWidth = 0;            // source frame size
     int nHeight = 0;
-    int nOutputWidth = 0;               // of the last convert command
+    int nOutputWidth = 0;  // of the last convert command
     int nOutputHeight = 0;
     CString strStatus;
-    int nStatusKey = kMainReady;        // language key of a fixed status text; 0 while it shows progress
+    int nStatusKey = kMainReady;  // language key of a fixed status text; 0 while it shows progress
     CString strMediaInfoNote;
     float fAspect = 0;
     int nFileFMT = 0;
@@ -41,12 +41,12 @@ struct struCSourceInfo {
     int nFrames = 0;
     int nPreviewFlag = 0;
     int bEnableCrop = 0;
-    int isCroped = 0;                   // the crop differs from the full frame
-    RECT rcCrop = {};                   // source pixels: left, top, right, bottom
+    int isCroped = 0;  // the crop differs from the full frame
+    RECT rcCrop = {};  // source pixels: left, top, right, bottom
     int bSubtitle = 0;
     wchar_t szSubtitleFile[260] = {};
     wchar_t szSubtitleFont[260] = {};
-    int nSubTransparency = 0;           // 0 to 180
+    int nSubTransparency = 0;  // 0 to 180
     int nSubSize = 0;
     COLORREF crSubColor = 0;
     int nStartClock = 0;
@@ -62,7 +62,7 @@ struct struCSourceInfo {
     int arrAudioStreamId[256] = {};
     char szVideoCodec[100] = {};
     char szAudioCodec[100] = {};
-    ProxyMediaDetail mediaInfo = {};    // the probe's detail block, kept whole
+    ProxyMediaDetail mediaInfo = {};  // the probe's detail block, kept whole
 };
 
 // The frame rate stored for a WMV file the encoder reads through its VC-1

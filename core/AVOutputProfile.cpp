@@ -237,10 +237,15 @@ void AVOutputProfile::Read(const CString& path)
         const wchar_t* name;
         struValueList* list;
     };
-    const Parameter video[] = {{L"codec", &video_codec}, {L"size", &video_size}, {L"bitrate", &video_bitrate},
-                               {L"framerate", &framerate}, {L"tvmode", &tvmode}};
-    const Parameter audio[] = {{L"codec", &audio_codec}, {L"bitrate", &audio_bitrate},
-                               {L"samplerate", &samplerate}, {L"channel", &channel},
+    const Parameter video[] = {{L"codec", &video_codec},
+                               {L"size", &video_size},
+                               {L"bitrate", &video_bitrate},
+                               {L"framerate", &framerate},
+                               {L"tvmode", &tvmode}};
+    const Parameter audio[] = {{L"codec", &audio_codec},
+                               {L"bitrate", &audio_bitrate},
+                               {L"samplerate", &samplerate},
+                               {L"channel", &channel},
                                {L"aspectrate", &aspectrate}};
     struct Group {
         const wchar_t* name;

@@ -43,10 +43,10 @@ struct struValueList {
 
 // One named preset of bit rates.
 struct struQuickSettingItem {
-    int id = 0;     // its number; also used as its position among the presets
-    CString name;   // shown in the quality choice
-    int vb = 0;     // position in the video bit-rate list
-    int ab = 0;     // position in the audio bit-rate list
+    int id = 0;    // its number; also used as its position among the presets
+    CString name;  // shown in the quality choice
+    int vb = 0;    // position in the video bit-rate list
+    int ab = 0;    // position in the audio bit-rate list
 };
 
 // The presets of a profile.
@@ -104,10 +104,10 @@ public:
     CString ext;
     CString desc_l;
     CString desc_s;
-    int list_index = 0;   // position in its category; made absolute by the manager: the profile's id
+    int list_index = 0;    // position in its category; made absolute by the manager: the profile's id
     int category_id = -1;  // set by the manager; -1 while its ProfileType names no category
-    CString ProfileType;  // name of its category
-    int ProfileIcon = 0;  // icon number in the picker
+    CString ProfileType;   // name of its category
+    int ProfileIcon = 0;   // icon number in the picker
 
 private:
     void Read(const CString& path);

@@ -161,16 +161,18 @@ CString AVOutputProfileManager::GetLoadProblem() const
 {
     CString problem;
     if (GetCategoryCount() < kRequiredCategories) {
-        problem.Format(L"The profile category file profile\\ProfileConfig.xml is missing or damaged: it defines %d of "
-                       L"the %d categories the program needs. Please reinstall the software.",
-                       GetCategoryCount(), kRequiredCategories);
+        problem.Format(
+            L"The profile category file profile\\ProfileConfig.xml is missing or damaged: it defines %d of "
+            L"the %d categories the program needs. Please reinstall the software.",
+            GetCategoryCount(), kRequiredCategories);
         return problem;
     }
     for (int i = 0; i < GetCategoryCount(); ++i) {
         if (m_arrCategories[i]->id != i) {
-            problem.Format(L"The profile category file profile\\ProfileConfig.xml is damaged: category %d has the "
-                           L"id %d. Please reinstall the software.",
-                           i, m_arrCategories[i]->id);
+            problem.Format(
+                L"The profile category file profile\\ProfileConfig.xml is damaged: category %d has the "
+                L"id %d. Please reinstall the software.",
+                i, m_arrCategories[i]->id);
             return problem;
         }
     }
@@ -186,8 +188,9 @@ CString AVOutputProfileManager::GetLoadProblem() const
             anyFilled = true;
     }
     if (!anyFilled)
-        problem = L"The profile category file profile\\ProfileConfig.xml is missing or damaged: none of its "
-                  L"categories holds a profile. Please reinstall the software.";
+        problem =
+            L"The profile category file profile\\ProfileConfig.xml is missing or damaged: none of its "
+            L"categories holds a profile. Please reinstall the software.";
     return problem;
 }
 

@@ -72,8 +72,7 @@ public:
         if (!ReadRaw(section, key, value))
             return FALSE;
         if (value.GetLength() > MAX_PATH - 1) {
-            Log(1, L"[Settings] %s/%s is longer than %d characters; kept \"%s\"\n", section, key, MAX_PATH - 1,
-                field);
+            Log(1, L"[Settings] %s/%s is longer than %d characters; kept \"%s\"\n", section, key, MAX_PATH - 1, field);
             return FALSE;
         }
         SetText(field, value);
@@ -98,8 +97,7 @@ public:
             return FALSE;
         field = _wtoi64(value);
         if (!IsNumber(value))
-            Log(1, L"[Settings] %s/%s \"%s\" is not a number; read as %I64d\n", section, key, (LPCWSTR)value,
-                field);
+            Log(1, L"[Settings] %s/%s \"%s\" is not a number; read as %I64d\n", section, key, (LPCWSTR)value, field);
         return TRUE;
     }
 
@@ -122,15 +120,13 @@ public:
 
     // Reads a number and keeps it inside low..high; a value outside becomes
     // `replacement`, and the replacement is logged.
-    BOOL ReadRanged(const wchar_t* section, const wchar_t* key, int& field, int low, int high,
-                    int replacement) const
+    BOOL ReadRanged(const wchar_t* section, const wchar_t* key, int& field, int low, int high, int replacement) const
     {
         int value = 0;
         if (!ReadInt(section, key, value))
             return FALSE;
         if (value < low || value > high) {
-            Log(1, L"[Settings] %s/%s %d is outside %d..%d; using %d\n", section, key, value, low, high,
-                replacement);
+            Log(1, L"[Settings] %s/%s %d is outside %d..%d; using %d\n", section, key, value, low, high, replacement);
             value = replacement;
         }
         field = value;
@@ -156,8 +152,7 @@ private:
     {
         const __int64 wide = _wtoi64(text);
         if (!IsNumber(text))
-            Log(1, L"[Settings] %s/%s \"%s\" is not a number; read as %I64d\n", section, key, (LPCWSTR)text,
-                wide);
+            Log(1, L"[Settings] %s/%s \"%s\" is not a number; read as %I64d\n", section, key, (LPCWSTR)text, wide);
         if (wide < INT_MIN || wide > INT_MAX) {
             Log(1, L"[Settings] %s/%s \"%s\" is out of range; read as %d\n", section, key, (LPCWSTR)text,
                 wide < 0 ? INT_MIN : INT_MAX);
@@ -331,8 +326,7 @@ void LoadAppSettings()
     ini.ReadFlag(kOutput, L"Deinterlace", s.bDeinterlace);
     // No task or thread at all would convert nothing, and a huge count would
     // start processes without end: both are brought inside the offered range.
-    ini.ReadRanged(kOutput, L"MultiTask", s.nMultiTask, AppSettings::kMinTasks, AppSettings::kMaxTasks,
-                   s.nMultiTask);
+    ini.ReadRanged(kOutput, L"MultiTask", s.nMultiTask, AppSettings::kMinTasks, AppSettings::kMaxTasks, s.nMultiTask);
     ini.ReadRanged(kOutput, L"MultiThread", s.nMultiThread, AppSettings::kMinThreads, AppSettings::kMaxThreads,
                    s.nMultiThread);
 

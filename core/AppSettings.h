@@ -18,12 +18,12 @@ struct AppSettings {
     int bDisableScreenSaver;
     wchar_t szTitle[MAX_PATH];
     int bPreviewQualityInfo;
-    int nProfileIndex;        // absolute id of the current output profile
-    int nSplitOption;         // 0 none, 1/2/3: every 600/1,200/2,400 s
+    int nProfileIndex;  // absolute id of the current output profile
+    int nSplitOption;   // 0 none, 1/2/3: every 600/1,200/2,400 s
     int bBurnToDVD;
     wchar_t szBurnLabel[MAX_PATH];
     int bCombine;
-    int nVideoAspect;         // 0 keep the original aspect, 1 zoom to full screen
+    int nVideoAspect;  // 0 keep the original aspect, 1 zoom to full screen
     int bDeinterlace;
     wchar_t szID3Author[MAX_PATH];
     wchar_t szID3Album[MAX_PATH];
@@ -33,13 +33,13 @@ struct AppSettings {
     wchar_t szID3Comment[MAX_PATH];
     wchar_t szID3Track[MAX_PATH];
     int bSplitVob;
-    int nMultiTask;           // parallel encoder tasks, kMinTasks..kMaxTasks
-    int nMultiThread;         // threads per task, kMinThreads..kMaxThreads
+    int nMultiTask;    // parallel encoder tasks, kMinTasks..kMaxTasks
+    int nMultiThread;  // threads per task, kMinThreads..kMaxThreads
     bool bConverting;
     int bStopRequested;
     CString strFontsFolder;
     CString strFontFile;
-    int nBurnSpeed;           // -1: the maximum
+    int nBurnSpeed;  // -1: the maximum
     CString strTempFolder;
     CString strLogFile;
     int bBurnerReady;

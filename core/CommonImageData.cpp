@@ -1,8 +1,6 @@
 #include "core/CommonImageData.h"
 
-CCommonImageData::CCommonImageData(const CString& path) : strPath(path)
-{
-}
+CCommonImageData::CCommonImageData(const CString& path) : strPath(path) {}
 
 CCommonImageDataList& CCommonImageDataList::operator=(const CCommonImageDataList& other)
 {

@@ -11,7 +11,7 @@ public:
 
     int nX = 0;
     int nY = 0;
-    int nWidth = 0;   // 0: never placed; the picture's own size applies
+    int nWidth = 0;  // 0: never placed; the picture's own size applies
     int nHeight = 0;
     float fAlpha = 1.0f;  // opacity, 1.0 opaque
     float fZoom = 1.0f;   // size relative to the picture's own size

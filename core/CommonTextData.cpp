@@ -2,9 +2,7 @@
 
 #include "core/AppSettings.h"  // g_strDefaultOverlayText
 
-CCommonTextData::CCommonTextData() : strFace(L"SimHei"), strText(g_strDefaultOverlayText)
-{
-}
+CCommonTextData::CCommonTextData() : strFace(L"SimHei"), strText(g_strDefaultOverlayText) {}
 
 CCommonTextDataList& CCommonTextDataList::operator=(const CCommonTextDataList& other)
 {

@@ -13,13 +13,13 @@ public:
     int nY = 0;
     int nWidth = 100;
     int nHeight = 20;
-    int nSize = 32;                  // font height, vertical model units
-    COLORREF crColor = 0xFFFFFF;     // white
+    int nSize = 32;               // font height, vertical model units
+    COLORREF crColor = 0xFFFFFF;  // white
     int bBold = 0;
     int bItalic = 0;
     int bStrikeOut = 0;
     int bUnderline = 0;
-    CString strFace;                 // at most 31 characters are used
+    CString strFace;  // at most 31 characters are used
     CString strText;
     // Kept by the editor for its subtitle sample only; a list copy drops it.
     float fAlpha = 1.0f;

@@ -3,12 +3,11 @@
 CDisableScreenSave::SystemParametersFn CDisableScreenSave::s_pfnSystemParametersInfo = &SystemParametersInfoW;
 
 namespace {
-const UINT kGet[3] = { SPI_GETLOWPOWERTIMEOUT, SPI_GETPOWEROFFTIMEOUT, SPI_GETSCREENSAVETIMEOUT };
-const UINT kSet[3] = { SPI_SETLOWPOWERTIMEOUT, SPI_SETPOWEROFFTIMEOUT, SPI_SETSCREENSAVETIMEOUT };
-}
+const UINT kGet[3] = {SPI_GETLOWPOWERTIMEOUT, SPI_GETPOWEROFFTIMEOUT, SPI_GETSCREENSAVETIMEOUT};
+const UINT kSet[3] = {SPI_SETLOWPOWERTIMEOUT, SPI_SETPOWEROFFTIMEOUT, SPI_SETSCREENSAVETIMEOUT};
+}  // namespace
 
-CDisableScreenSave::CDisableScreenSave()
-    : m_pSaved(new UINT[3])
+CDisableScreenSave::CDisableScreenSave() : m_pSaved(new UINT[3])
 {
     for (int i = 0; i < 3; ++i) {
         m_pSaved[i] = 0;

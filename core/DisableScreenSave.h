@@ -2,16 +2,15 @@
 #pragma once
 #include <windows.h>
 
-class CDisableScreenSave
-{
+class CDisableScreenSave {
 public:
     CDisableScreenSave();
     virtual ~CDisableScreenSave();
 
     // Tests replace this so that they never change the machine's settings.
-    typedef BOOL (WINAPI* SystemParametersFn)(UINT, UINT, PVOID, UINT);
+    typedef BOOL(WINAPI* SystemParametersFn)(UINT, UINT, PVOID, UINT);
     static SystemParametersFn s_pfnSystemParametersInfo;
 
 private:
-    UINT* m_pSaved;          // low-power, power-off and screen-saver time-outs, in this order
+    UINT* m_pSaved;  // low-power, power-off and screen-saver time-outs, in this order
 };

@@ -46,8 +46,7 @@ bool IsAnsiSafePath(const CString& path)
     if (bytes <= 0 || usedDefault)
         return false;
     std::vector<char> ansi(static_cast<size_t>(bytes));
-    WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, path, path.GetLength(), ansi.data(), bytes, NULL,
-                        &usedDefault);
+    WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, path, path.GetLength(), ansi.data(), bytes, NULL, &usedDefault);
     if (usedDefault)
         return false;
     // The way back must give the same characters: a best fit or a code page
@@ -90,8 +89,7 @@ CString EncoderPathAliases::NewAliasName(const CString& path)
     for (int tries = 0; tries < 1000; ++tries) {
         CString name;
         name.Format(L"%sencoder_input_%u_%u%s", static_cast<const wchar_t*>(m_tempFolder),
-                    static_cast<unsigned>(GetCurrentProcessId()), ++m_counter,
-                    static_cast<const wchar_t*>(extension));
+                    static_cast<unsigned>(GetCurrentProcessId()), ++m_counter, static_cast<const wchar_t*>(extension));
         if (GetFileAttributesW(name) == INVALID_FILE_ATTRIBUTES)
             return name;
     }

@@ -591,7 +591,6 @@ void EncoderProxyClient::HandleProxyReply(const ProxyCommand& record)
         break;
     }
 
-    default:
-        break;
+    default: break;
     }
 }

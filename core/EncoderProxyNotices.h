@@ -20,12 +20,12 @@ const int PROXY_ROW_BY_PART = -3;
 // A task's progress, end or failure (replies 10 to 13, and the end of a
 // process that dies during a task). Every field is cleared before filling.
 struct ProxyProgressNotice {
-    int nRow;           // the client's job row, or PROXY_ROW_BY_PART
-    int nPartIndex;     // 0 for a whole task; the part with PROXY_ROW_BY_PART
-    int nEncoderId;     // always the sending client's id
-    int nState;         // ProxyState; 5 = one part of a combined task is done
-    int nSubState;      // ProxySubState while converting
-    float fPercent;     // 0 to 100
+    int nRow;        // the client's job row, or PROXY_ROW_BY_PART
+    int nPartIndex;  // 0 for a whole task; the part with PROXY_ROW_BY_PART
+    int nEncoderId;  // always the sending client's id
+    int nState;      // ProxyState; 5 = one part of a combined task is done
+    int nSubState;   // ProxySubState while converting
+    float fPercent;  // 0 to 100
     int nFrames;
 };
 
@@ -33,8 +33,8 @@ struct ProxyProgressNotice {
 struct ProxyScreenShotNotice {
     int nJobRow;
     int nEncoderId;
-    int nStatus;        // ProxyPlayerStatus: 0 position, 1 picture saved, 2 ended
-    double dPosition;   // seconds
+    int nStatus;       // ProxyPlayerStatus: 0 position, 1 picture saved, 2 ended
+    double dPosition;  // seconds
     wchar_t szPicturePath[MAX_PATH];
 };
 

@@ -38,8 +38,14 @@ CString EncoderProxyCommandLine()
     return line;
 }
 
-bool MatchAny(const EncoderProxyClient*, int) { return true; }
-bool MatchId(const EncoderProxyClient* c, int id) { return c->GetEncoderId() == id; }
+bool MatchAny(const EncoderProxyClient*, int)
+{
+    return true;
+}
+bool MatchId(const EncoderProxyClient* c, int id)
+{
+    return c->GetEncoderId() == id;
+}
 bool MatchPreview(const EncoderProxyClient* c, int)
 {
     return c->GetState() == PROXY_STATE_PLAYING || c->GetState() == PROXY_STATE_PLAY_PAUSED;
@@ -587,8 +593,7 @@ void EncoderProxyPool::DispatchProxyReply(const ProxyCommand& record)
     {
         Pin pin(this, PinWhere(&MatchId, record.nEncoderId));
         if (pin.client == nullptr) {
-            Log(0, L"Get Bad encoder proxy info encoder id:%d, event type:%d\n", record.nEncoderId,
-                record.nEventType);
+            Log(0, L"Get Bad encoder proxy info encoder id:%d, event type:%d\n", record.nEncoderId, record.nEventType);
             return;
         }
         stateBefore = pin.client->GetState();
@@ -698,8 +703,8 @@ void EncoderProxyPool::HandleProcessEnd(EncoderProxyClient* client)
     const int state = client->GetState();
     DWORD exitCode = 0;
     GetExitCodeProcess(client->GetProcessHandle(), &exitCode);
-    Log(1, L"Encoder proxy id:%d ended by itself, exit code:%lu, encoderstate:%d\n", client->GetEncoderId(),
-        exitCode, state);
+    Log(1, L"Encoder proxy id:%d ended by itself, exit code:%lu, encoderstate:%d\n", client->GetEncoderId(), exitCode,
+        state);
     switch (state) {
     case PROXY_STATE_CONVERTING:
     case PROXY_STATE_PAUSED: {

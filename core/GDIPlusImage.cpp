@@ -61,8 +61,7 @@ CGDIPlusImage::CGDIPlusImage(CCommonImageData* pData, BOOL bReportErrors)
     Log(0,
         L"Init Image, alpha value:%f, orgw:%d, orgh:%d, x:%d, y:%d, cx:%d, cy:%d, m_fImageSize:%f, "
         L"zoom:%f,%f;\n",
-        m_fAlpha, m_nPictureWidth, m_nPictureHeight, m_nX, m_nY, m_nWidth, m_nHeight, m_fImageSize,
-        g_fZoomX, g_fZoomY);
+        m_fAlpha, m_nPictureWidth, m_nPictureHeight, m_nX, m_nY, m_nWidth, m_nHeight, m_fImageSize, g_fZoomX, g_fZoomY);
     // Our own copy, so the file is not held open while the object lives.
     m_pBitmap = CopyPicture(picture.get(), m_nPictureWidth, m_nPictureHeight);
     if (m_pBitmap == nullptr)
@@ -220,11 +219,8 @@ void CGDIPlusImage::DrawWithAlpha(Gdiplus::Graphics* pGraphics)
 {
     if (pGraphics == nullptr || m_pBitmap == nullptr)
         return;
-    Gdiplus::ColorMatrix matrix = {{{1, 0, 0, 0, 0},
-                                    {0, 1, 0, 0, 0},
-                                    {0, 0, 1, 0, 0},
-                                    {0, 0, 0, m_fAlpha, 0},
-                                    {0, 0, 0, 0, 1}}};
+    Gdiplus::ColorMatrix matrix = {
+        {{1, 0, 0, 0, 0}, {0, 1, 0, 0, 0}, {0, 0, 1, 0, 0}, {0, 0, 0, m_fAlpha, 0}, {0, 0, 0, 0, 1}}};
     Gdiplus::ImageAttributes attributes;
     attributes.SetColorMatrix(&matrix, Gdiplus::ColorMatrixFlagsDefault, Gdiplus::ColorAdjustTypeBitmap);
     pGraphics->DrawImage(m_pBitmap, Gdiplus::Rect(m_nX, m_nY, m_nWidth, m_nHeight), 0, 0, m_nPictureWidth,

@@ -48,7 +48,7 @@ public:
     CCommonImageData* m_pData = nullptr;   // the linked record, not owned
     float m_fAlpha = 1.0f;
     float m_fImageSize = 1.0f;
-    int m_nPictureWidth = 0;   // the picture file's own size
+    int m_nPictureWidth = 0;  // the picture file's own size
     int m_nPictureHeight = 0;
 
 private:

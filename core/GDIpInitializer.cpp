@@ -4,8 +4,7 @@
 
 int g_nGdiplusRefCount = 0;
 
-CGDIpInitializer::CGDIpInitializer(bool bStartAtOnce)
-    : m_bStarted(false), m_bStartAtOnce(bStartAtOnce), m_token(0)
+CGDIpInitializer::CGDIpInitializer(bool bStartAtOnce) : m_bStarted(false), m_bStartAtOnce(bStartAtOnce), m_token(0)
 {
     m_input.GdiplusVersion = 1;
     m_input.DebugEventCallback = NULL;

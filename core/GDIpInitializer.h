@@ -3,8 +3,7 @@
 #include "framework/framework.h"
 #include <gdiplus.h>
 
-class CGDIpInitializer
-{
+class CGDIpInitializer {
 public:
     explicit CGDIpInitializer(bool bStartAtOnce);
     virtual ~CGDIpInitializer();
@@ -14,7 +13,7 @@ public:
     bool IsStarter() const { return m_bStarted; }
 
 private:
-    FwHandle m_hMarker;      // per-process marker: "GDI+ was started by an initialiser"
+    FwHandle m_hMarker;  // per-process marker: "GDI+ was started by an initialiser"
     bool m_bStarted;
     bool m_bStartAtOnce;
     ULONG_PTR m_token;

@@ -164,7 +164,8 @@ void MakeIniFileUtf16(const CString& path)
     std::string bytes;
     if (!ReadBytes(path, bytes))
         return;
-    if (bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0xFF && static_cast<unsigned char>(bytes[1]) == 0xFE)
+    if (bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0xFF &&
+        static_cast<unsigned char>(bytes[1]) == 0xFE)
         return;
     const std::wstring text = Decode(bytes);
     // Written beside it and then put in its place: a failed write leaves the

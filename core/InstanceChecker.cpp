@@ -4,11 +4,10 @@ HANDLE g_hInstanceMapping = NULL;
 
 namespace {
 
-const DWORD kMappingSize = 4;   // one window handle as a 32-bit value
+const DWORD kMappingSize = 4;  // one window handle as a 32-bit value
 
 // Closed by the run-time's exit handlers, so the mapping ends with the process.
-struct InstanceMappingCloser
-{
+struct InstanceMappingCloser {
     ~InstanceMappingCloser()
     {
         if (g_hInstanceMapping != NULL) {
@@ -18,12 +17,9 @@ struct InstanceMappingCloser
     }
 } g_instanceMappingCloser;
 
-} // namespace
+}  // namespace
 
-CInstanceChecker::CInstanceChecker()
-    : m_mutex(FALSE, NULL)
-{
-}
+CInstanceChecker::CInstanceChecker() : m_mutex(FALSE, NULL) {}
 
 CInstanceChecker::~CInstanceChecker() = default;
 

@@ -3,8 +3,7 @@
 #pragma once
 #include "framework/framework.h"
 
-class CInstanceChecker
-{
+class CInstanceChecker {
 public:
     CInstanceChecker();
     virtual ~CInstanceChecker();
@@ -15,8 +14,8 @@ public:
     HWND BringPreviousInstanceToFront();
 
 private:
-    CMutex m_mutex;          // orders accesses to the shared word within this process
-    FwHandle m_hMapping;     // as opened by IsAnotherInstanceRunning
+    CMutex m_mutex;       // orders accesses to the shared word within this process
+    FwHandle m_hMapping;  // as opened by IsAnotherInstanceRunning
 };
 
 // The mapping made by the first instance; it lives as long as this process.

@@ -11,8 +11,8 @@ bool IsWhitespace(wchar_t ch)
 
 bool IsDelimiter(wchar_t ch)
 {
-    return IsWhitespace(ch) || ch == L'<' || ch == L'>' || ch == L'=' || ch == L'\\' || ch == L'/' ||
-           ch == L'?' || ch == L'!';
+    return IsWhitespace(ch) || ch == L'<' || ch == L'>' || ch == L'=' || ch == L'\\' || ch == L'/' || ch == L'?' ||
+           ch == L'!';
 }
 
 bool IsNameTerminator(wchar_t ch)

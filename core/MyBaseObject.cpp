@@ -4,9 +4,7 @@ IMPLEMENT_DYNAMIC(CMyBaseObject, CObject)
 
 CMyBaseObject::~CMyBaseObject() = default;
 
-void CMyBaseObject::Draw(CDC*, int, int)
-{
-}
+void CMyBaseObject::Draw(CDC*, int, int) {}
 
 int CMyBaseObject::IntersectsRect(CRect rc)
 {
@@ -24,7 +22,7 @@ int CMyBaseObject::HitTestHandle(CPoint pt)
     const int bottom = ZoomTimes(static_cast<float>(m_nY + m_nHeight), g_fZoomY);
     const int midX = left + (right - left) / 2;
     const int midY = top + (bottom - top) / 2;
-    const POINT centres[8] = {{left, top},     {midX, top},    {right, top},    {right, midY},
+    const POINT centres[8] = {{left, top},     {midX, top},    {right, top},   {right, midY},
                               {right, bottom}, {midX, bottom}, {left, bottom}, {left, midY}};
     for (int i = 0; i < 8; ++i) {
         const CRect handle(centres[i].x - 3, centres[i].y - 3, centres[i].x + 3, centres[i].y + 3);

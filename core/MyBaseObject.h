@@ -46,5 +46,11 @@ protected:
 };
 
 // value × zoom (or value / zoom), truncated toward zero as the model requires.
-inline int ZoomTimes(float value, float zoom) { return static_cast<int>(value * zoom); }
-inline int ZoomDivide(float value, float zoom) { return static_cast<int>(value / zoom); }
+inline int ZoomTimes(float value, float zoom)
+{
+    return static_cast<int>(value * zoom);
+}
+inline int ZoomDivide(float value, float zoom)
+{
+    return static_cast<int>(value / zoom);
+}

@@ -25,4 +25,3 @@ CString GetUniqueTempImageName()
     Log(1, L"[error] No free overlay file name in %s.\n", folder);
     return CString();
 }
-

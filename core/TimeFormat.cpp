@@ -39,4 +39,3 @@ const wchar_t* FormatTimeRange(int first, int second)
                 (second % 3600) / 60, second % 60);
     return Keep(g_timeRange, text);
 }
-

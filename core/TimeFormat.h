@@ -14,4 +14,3 @@ const wchar_t* FormatTimeCode(int seconds);
 
 // "hhmmss//hhmmss" of two second counts, in a shared buffer like FormatTimeCode.
 const wchar_t* FormatTimeRange(int first, int second);
-

@@ -60,4 +60,3 @@ CString GetAppNameString();
 // output folder setting gets its trailing backslash (kept and saved). Creates
 // nothing: the caller writes the file before asking again.
 CString GetUniqueTempImageName();
-

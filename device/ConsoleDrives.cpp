@@ -14,7 +14,10 @@ int CreateFolderWithParent(const wchar_t* path)
     return ::CreateDirectoryW(full, nullptr) ? 0 : -1;
 }
 
-UINT DriveProbe::DriveType(const wchar_t* root) { return ::GetDriveTypeW(root); }
+UINT DriveProbe::DriveType(const wchar_t* root)
+{
+    return ::GetDriveTypeW(root);
+}
 
 bool DriveProbe::VolumeName(const wchar_t* root, CString& name)
 {
@@ -29,9 +32,15 @@ bool DriveProbe::VolumeName(const wchar_t* root, CString& name)
     return true;
 }
 
-bool DriveProbe::Exists(const wchar_t* path) { return ::GetFileAttributesW(path) != INVALID_FILE_ATTRIBUTES; }
+bool DriveProbe::Exists(const wchar_t* path)
+{
+    return ::GetFileAttributesW(path) != INVALID_FILE_ATTRIBUTES;
+}
 
-int DriveProbe::CreateFolder(const wchar_t* path) { return CreateFolderWithParent(path); }
+int DriveProbe::CreateFolder(const wchar_t* path)
+{
+    return CreateFolderWithParent(path);
+}
 
 std::vector<ConsoleDrive> ScanConsoleDrives(DriveProbe& probe, bool newer)
 {

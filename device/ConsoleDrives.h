@@ -24,9 +24,9 @@ public:
 };
 
 struct ConsoleDrive {
-    CString root;      // "E:\"
-    CString label;     // "E:\ (CONSOLE)" or "E:\"
-    CString folder;    // "E:\VIDEO" or "E:\MP_ROOT\100MNV01"
+    CString root;    // "E:\"
+    CString label;   // "E:\ (CONSOLE)" or "E:\"
+    CString folder;  // "E:\VIDEO" or "E:\MP_ROOT\100MNV01"
     bool exists = false;
 };
 
@@ -35,9 +35,9 @@ struct ConsoleDrive {
 std::vector<ConsoleDrive> ScanConsoleDrives(DriveProbe& probe, bool newer);
 
 struct ConsoleChoice {
-    std::vector<CString> entries;   // the combo's texts
-    int selection = -1;             // combo index, -1 for none
-    CString folder;                 // the console folder; empty when none
+    std::vector<CString> entries;  // the combo's texts
+    int selection = -1;            // combo index, -1 for none
+    CString folder;                // the console folder; empty when none
 };
 
 // The detect button: a drive with the folder lists it, one without lists its

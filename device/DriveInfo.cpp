@@ -43,8 +43,10 @@ Pie LayOutPie(const RECT& client, uint64_t used, uint64_t capacity, uint64_t fre
 
     POINT start = {pie.centre.x + r, pie.centre.y};
     double cumulative = 0.0;
-    const struct { COLORREF colour; double fraction; } parts[] = {{kUsedColour, usedFraction},
-                                                                  {kFreeColour, freeFraction}};
+    const struct {
+        COLORREF colour;
+        double fraction;
+    } parts[] = {{kUsedColour, usedFraction}, {kFreeColour, freeFraction}};
     for (const auto& part : parts) {
         cumulative += part.fraction;
         const double angle = cumulative * 2 * 3.141592;

@@ -21,16 +21,16 @@ CString SizeText(const wchar_t* caption, uint64_t bytes);
 
 struct Slice {
     COLORREF colour;
-    bool whole;        // the slice is the whole disc: draw a circle
+    bool whole;  // the slice is the whole disc: draw a circle
     POINT start;
     POINT end;
 };
 
 struct Pie {
-    RECT area;         // the client rectangle shrunk by 1, filled with kBackground
+    RECT area;  // the client rectangle shrunk by 1, filled with kBackground
     POINT centre;
     int radius = 0;
-    std::vector<Slice> slices;   // used, then free; empty ones left out
+    std::vector<Slice> slices;  // used, then free; empty ones left out
 };
 
 // The pie for a client rectangle. Nothing but the background when the

@@ -94,11 +94,15 @@ BOOL CFileBrowserDlg::OnInitDialog()
 
 void CFileBrowserDlg::LocalizeTexts()
 {
-    const struct { int control; int id; const wchar_t* text; } texts[] = {
-        {1109, 11002, L"Upload to PSP"},  {1110, 11003, L"Detect PSP connection"},
-        {1111, 11004, L"Driver info"},    {1228, 11006, L"Video folder:"},
-        {1229, 11007, L"PSP Folder:"},    {1230, 11008, L"PSP Version"},
-        {1121, 11009, L"3.0 or later"},   {1122, 11010, L"Pre 3.0"},
+    const struct {
+        int control;
+        int id;
+        const wchar_t* text;
+    } texts[] = {
+        {1109, 11002, L"Upload to PSP"},        {1110, 11003, L"Detect PSP connection"},
+        {1111, 11004, L"Driver info"},          {1228, 11006, L"Video folder:"},
+        {1229, 11007, L"PSP Folder:"},          {1230, 11008, L"PSP Version"},
+        {1121, 11009, L"3.0 or later"},         {1122, 11010, L"Pre 3.0"},
         {1118, 11005, L"Download to Computer"},
     };
     for (const auto& text : texts)
@@ -130,8 +134,9 @@ void CFileBrowserDlg::InitConsoleFolders()
     if (m_consoleFolder.IsEmpty()) {
         CString text;
         if (::GetFileAttributesW(m_videoFolder) == INVALID_FILE_ATTRIBUTES)
-            text.Format(L"%s %s", static_cast<const wchar_t*>(m_videoFolder),
-                        static_cast<const wchar_t*>(GetLanguageString(4028, L"is Invalid! Please select valid Folder")));
+            text.Format(
+                L"%s %s", static_cast<const wchar_t*>(m_videoFolder),
+                static_cast<const wchar_t*>(GetLanguageString(4028, L"is Invalid! Please select valid Folder")));
         else
             text = GetLanguageSectionString(kSection, 11001, L"Please confirm you have connected PSP successfully.");
         ShowMessage(text);
@@ -189,7 +194,8 @@ void CFileBrowserDlg::Copy(CIEShellListCtrl& source, const CString& destination)
         return;
     }
     ShellFileOperation operation;
-    operation.SetOperation(FO_COPY, this, FOF_NOCONFIRMMKDIR | FOF_FILESONLY | FOF_NOCONFIRMATION | FOF_RENAMEONCOLLISION);
+    operation.SetOperation(FO_COPY, this,
+                           FOF_NOCONFIRMMKDIR | FOF_FILESONLY | FOF_NOCONFIRMATION | FOF_RENAMEONCOLLISION);
     for (int row = 0; row < count; ++row) {
         if (source.GetItemState(row, LVIS_SELECTED) != LVIS_SELECTED)
             continue;
@@ -204,7 +210,10 @@ void CFileBrowserDlg::Copy(CIEShellListCtrl& source, const CString& destination)
     operation.Go(nullptr, nullptr, nullptr);
 }
 
-void CFileBrowserDlg::OnUpload() { Copy(m_computerList, m_consoleFolder); }
+void CFileBrowserDlg::OnUpload()
+{
+    Copy(m_computerList, m_consoleFolder);
+}
 
 void CFileBrowserDlg::OnDownload()
 {
@@ -240,7 +249,10 @@ void CFileBrowserDlg::OnBrowseVideoFolder()
     m_computerTree.FillFromPath(buffer);
 }
 
-void CFileBrowserDlg::OnClose() { CDialog::OnCancel(); }
+void CFileBrowserDlg::OnClose()
+{
+    CDialog::OnCancel();
+}
 
 void CFileBrowserDlg::OnPaint()
 {

@@ -4,7 +4,10 @@
 
 namespace {
 
-int RunShell(SHFILEOPSTRUCTW* operation) { return ::SHFileOperationW(operation); }
+int RunShell(SHFILEOPSTRUCTW* operation)
+{
+    return ::SHFileOperationW(operation);
+}
 
 // Every path followed by its NUL, then one more NUL.
 std::vector<wchar_t> PackPaths(const CStringList& paths)

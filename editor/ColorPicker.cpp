@@ -10,8 +10,8 @@ const wchar_t kPaletteClass[] = L"ColorPalette";
 const int kColumns = 19;
 const int kRows = 12;
 const int kCell = 10;
-const int kGridWidth = kColumns * kCell;   // x 0 to 189
-const int kGridHeight = kRows * kCell;     // y 0 to 119
+const int kGridWidth = kColumns * kCell;  // x 0 to 189
+const int kGridHeight = kRows * kCell;    // y 0 to 119
 const RECT kSwatch = {5, 125, 40, 143};
 const RECT kMoreColors = {167, 126, 183, 142};
 const int kGreys[kRows] = {255, 232, 209, 186, 163, 140, 117, 94, 71, 48, 23, 0};
@@ -175,9 +175,8 @@ LRESULT CALLBACK PaletteWndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM l
         p->font = ::CreateFontW(-12, 0, 0, 0, FW_NORMAL, 0, 0, 0, GB2312_CHARSET, OUT_DEFAULT_PRECIS,
                                 CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH, L"\x5B8B\x4F53");
         ::SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(p));
-        ::CreateWindowExW(0, L"BUTTON", L"", WS_CHILD | WS_VISIBLE | BS_OWNERDRAW, kMoreColors.left,
-                          kMoreColors.top, 16, 16, hwnd,
-                          reinterpret_cast<HMENU>(static_cast<INT_PTR>(CColorPicker::kMoreColorsId)),
+        ::CreateWindowExW(0, L"BUTTON", L"", WS_CHILD | WS_VISIBLE | BS_OWNERDRAW, kMoreColors.left, kMoreColors.top,
+                          16, 16, hwnd, reinterpret_cast<HMENU>(static_cast<INT_PTR>(CColorPicker::kMoreColorsId)),
                           create->hInstance, nullptr);
         return 0;
     }
@@ -253,8 +252,7 @@ LRESULT CALLBACK PaletteWndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM l
             return TRUE;
         }
         break;
-    case WM_ERASEBKGND:
-        return TRUE;
+    case WM_ERASEBKGND: return TRUE;
     case WM_PAINT: {
         PAINTSTRUCT ps;
         HDC dc = ::BeginPaint(hwnd, &ps);
@@ -271,8 +269,7 @@ LRESULT CALLBACK PaletteWndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM l
             delete p;
         }
         return 0;
-    default:
-        break;
+    default: break;
     }
     return ::DefWindowProcW(hwnd, message, wParam, lParam);
 }
@@ -425,10 +422,9 @@ void CColorPicker::OnLButtonDown(UINT /*flags*/, CPoint point)
         AfxThrowResourceException();
     CRect button;
     GetWindowRect(&button);
-    const POINT at =
-        PalettePosition(button, ::GetSystemMetrics(SM_CXSCREEN), ::GetSystemMetrics(SM_CYSCREEN));
-    m_hPalette = ::CreateWindowExW(WS_EX_TOPMOST, kPaletteClass, L"Palatte", WS_POPUP | WS_VISIBLE | WS_BORDER,
-                                   at.x, at.y, kPaletteWidth, kPaletteHeight, m_hWnd, nullptr, instance, m_hWnd);
+    const POINT at = PalettePosition(button, ::GetSystemMetrics(SM_CXSCREEN), ::GetSystemMetrics(SM_CYSCREEN));
+    m_hPalette = ::CreateWindowExW(WS_EX_TOPMOST, kPaletteClass, L"Palatte", WS_POPUP | WS_VISIBLE | WS_BORDER, at.x,
+                                   at.y, kPaletteWidth, kPaletteHeight, m_hWnd, nullptr, instance, m_hWnd);
     if (m_hPalette == nullptr) {
         Log(1, L"[error] The colour palette could not be opened, error %lu.\n", ::GetLastError());
         ::UnregisterClassW(kPaletteClass, instance);

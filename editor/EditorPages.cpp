@@ -83,11 +83,11 @@ void CDialogStartEndTimeSetting::LayoutControls()
         field->ChangePromptChar(L'0');
     }
     PlaceControl(m_enable, 10, 10, 150, 24);
-    for (CWnd* label : {static_cast<CWnd*>(&m_startLabel), static_cast<CWnd*>(&m_endLabel),
-                        static_cast<CWnd*>(&m_lengthLabel)})
+    for (CWnd* label :
+         {static_cast<CWnd*>(&m_startLabel), static_cast<CWnd*>(&m_endLabel), static_cast<CWnd*>(&m_lengthLabel)})
         PlaceControl(*label, 30);
-    for (CWnd* control : {static_cast<CWnd*>(&m_start), static_cast<CWnd*>(&m_end),
-                          static_cast<CWnd*>(&m_length), static_cast<CWnd*>(&m_reset)})
+    for (CWnd* control : {static_cast<CWnd*>(&m_start), static_cast<CWnd*>(&m_end), static_cast<CWnd*>(&m_length),
+                          static_cast<CWnd*>(&m_reset)})
         PlaceControl(*control, 50);
 }
 
@@ -103,8 +103,8 @@ void CDialogStartEndTimeSetting::InitTexts()
 void CDialogStartEndTimeSetting::SetTrimEnabled(int on)
 {
     SetCheckState(m_enable, on);
-    for (CWnd* control : {static_cast<CWnd*>(&m_start), static_cast<CWnd*>(&m_end),
-                          static_cast<CWnd*>(&m_length), static_cast<CWnd*>(&m_reset)})
+    for (CWnd* control : {static_cast<CWnd*>(&m_start), static_cast<CWnd*>(&m_end), static_cast<CWnd*>(&m_length),
+                          static_cast<CWnd*>(&m_reset)})
         control->EnableWindow(on ? TRUE : FALSE);
 }
 
@@ -289,8 +289,8 @@ BOOL CDialogWatermarkSetting::OnInitDialog()
     m_alpha.SetRange(0, 100);
     m_size.SetRange(0, 100);
     PlaceControl(m_enable, 10, 10, 150, 24);
-    for (CWnd* control : {static_cast<CWnd*>(&m_addText), static_cast<CWnd*>(&m_addImage),
-                          static_cast<CWnd*>(&m_alpha), static_cast<CWnd*>(&m_size)})
+    for (CWnd* control : {static_cast<CWnd*>(&m_addText), static_cast<CWnd*>(&m_addImage), static_cast<CWnd*>(&m_alpha),
+                          static_cast<CWnd*>(&m_size)})
         PlaceControl(*control, 30);
     PlaceControl(m_delText, 100);
     PlaceControl(m_delImage, 100);
@@ -309,9 +309,9 @@ BOOL CDialogWatermarkSetting::OnInitDialog()
 void CDialogWatermarkSetting::SetWatermarkEnabled(BOOL on)
 {
     SetCheckState(m_enable, on);
-    for (CWnd* control : {static_cast<CWnd*>(&m_addText), static_cast<CWnd*>(&m_delText),
-                          static_cast<CWnd*>(&m_addImage), static_cast<CWnd*>(&m_delImage),
-                          static_cast<CWnd*>(&m_alpha), static_cast<CWnd*>(&m_size)})
+    for (CWnd* control :
+         {static_cast<CWnd*>(&m_addText), static_cast<CWnd*>(&m_delText), static_cast<CWnd*>(&m_addImage),
+          static_cast<CWnd*>(&m_delImage), static_cast<CWnd*>(&m_alpha), static_cast<CWnd*>(&m_size)})
         control->EnableWindow(on ? TRUE : FALSE);
 }
 

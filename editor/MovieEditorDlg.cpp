@@ -126,8 +126,10 @@ int SubtitleTransparency(float alpha)
 void CMovieEditorDlg::ShowEncoderSetupError()
 {
     CString text;
-    text.Format(L"%s\n%s", static_cast<LPCWSTR>(GetLanguageString(kStrEncoderSetupError, L"Encoder Proxy setup error!")),
-                static_cast<LPCWSTR>(GetLanguageString(kStrReinstallOrContactSupport, L"Please reinstalled this software, or contact Support.")));
+    text.Format(L"%s\n%s",
+                static_cast<LPCWSTR>(GetLanguageString(kStrEncoderSetupError, L"Encoder Proxy setup error!")),
+                static_cast<LPCWSTR>(GetLanguageString(kStrReinstallOrContactSupport,
+                                                       L"Please reinstalled this software, or contact Support.")));
     SkinMessageBox(text, MB_OK);
 }
 
@@ -141,8 +143,8 @@ bool CMovieEditorDlg::CreatePages()
         CDialog* dialog;
         UINT id;
     };
-    const Page pages[] = {{&m_trimPage, IDD_TRIM_PAGE}, {&m_cropPage, IDD_CROP_PAGE},
-                          {&m_watermarkPage, IDD_WATERMARK_PAGE}};
+    const Page pages[] = {
+        {&m_trimPage, IDD_TRIM_PAGE}, {&m_cropPage, IDD_CROP_PAGE}, {&m_watermarkPage, IDD_WATERMARK_PAGE}};
     for (const Page& page : pages) {
         if (!page.dialog->Create(page.id, this))
             return false;
@@ -184,8 +186,7 @@ BOOL CMovieEditorDlg::OnInitDialog()
 
     if (m_pItem != nullptr)
         Log(0, L"MovieEdit Begin fileName:%s;\n    starttime:%0.1f endtime:%0.1f duration:%0.1f;\n",
-            static_cast<LPCWSTR>(m_pItem->strSourceFile), m_pItem->dStartTime, m_pItem->dEndTime,
-            m_pItem->dDuration);
+            static_cast<LPCWSTR>(m_pItem->strSourceFile), m_pItem->dStartTime, m_pItem->dEndTime, m_pItem->dDuration);
 
     ResetSliderRange();
     m_slider.SetPos(0.0);
@@ -301,7 +302,8 @@ void CMovieEditorDlg::ApplyEdits()
     // Refused before anything stops: a preview started afterwards must
     // still get its replies.
     if (m_dEnd == m_dStart) {
-        SkinMessageBox(GetLanguageString(kStrStartEqualsEnd, L"Invalid, Start time = End time!"), MB_OK | MB_ICONINFORMATION);
+        SkinMessageBox(GetLanguageString(kStrStartEqualsEnd, L"Invalid, Start time = End time!"),
+                       MB_OK | MB_ICONINFORMATION);
         return;
     }
     m_bClosing = 1;
@@ -385,8 +387,8 @@ void CMovieEditorDlg::OnTabClicked()
 void CMovieEditorDlg::ShowPreviewControls(int show)
 {
     for (CWnd* control : {static_cast<CWnd*>(&m_preview), static_cast<CWnd*>(&m_play), static_cast<CWnd*>(&m_stop),
-                          static_cast<CWnd*>(&m_markIn), static_cast<CWnd*>(&m_markOut),
-                          static_cast<CWnd*>(&m_capture), static_cast<CWnd*>(&m_slider), static_cast<CWnd*>(&m_time)})
+                          static_cast<CWnd*>(&m_markIn), static_cast<CWnd*>(&m_markOut), static_cast<CWnd*>(&m_capture),
+                          static_cast<CWnd*>(&m_slider), static_cast<CWnd*>(&m_time)})
         control->ShowWindow(show);
 }
 
@@ -405,15 +407,48 @@ void CMovieEditorDlg::NudgeCrop(int k)
     int x = m_nCropX, y = m_nCropY, w = m_nCropWidth, h = m_nCropHeight;
     bool refused = false;
     switch (k) {
-    case 0: x -= kCropStep; w += kCropStep; refused = x < 0; break;
-    case 1: x += kCropStep; w -= kCropStep; refused = w <= 0; break;
-    case 2: w -= kCropStep; refused = w <= 0; break;
-    case 3: w += kCropStep; refused = x + w > m_nFrameWidth; break;
-    case 4: y -= kCropStep; h += kCropStep; refused = y < 0; break;
-    case 5: y += kCropStep; h -= kCropStep; refused = h <= 0; break;
-    case 6: h -= kCropStep; refused = h <= 0; break;
-    case 7: h += kCropStep; refused = y + h > m_nFrameHeight; break;
-    case 8: x = 0; y = 0; w = m_nFrameWidth; h = m_nFrameHeight; break;
+    case 0:
+        x -= kCropStep;
+        w += kCropStep;
+        refused = x < 0;
+        break;
+    case 1:
+        x += kCropStep;
+        w -= kCropStep;
+        refused = w <= 0;
+        break;
+    case 2:
+        w -= kCropStep;
+        refused = w <= 0;
+        break;
+    case 3:
+        w += kCropStep;
+        refused = x + w > m_nFrameWidth;
+        break;
+    case 4:
+        y -= kCropStep;
+        h += kCropStep;
+        refused = y < 0;
+        break;
+    case 5:
+        y += kCropStep;
+        h -= kCropStep;
+        refused = h <= 0;
+        break;
+    case 6:
+        h -= kCropStep;
+        refused = h <= 0;
+        break;
+    case 7:
+        h += kCropStep;
+        refused = y + h > m_nFrameHeight;
+        break;
+    case 8:
+        x = 0;
+        y = 0;
+        w = m_nFrameWidth;
+        h = m_nFrameHeight;
+        break;
     default: refused = true; break;
     }
     if (!refused) {

@@ -302,8 +302,8 @@ LRESULT CMovieEditorDlg::OnGrabStill(WPARAM, LPARAM)
     m_ok.EnableWindow(FALSE);
     for (CWnd* control : {static_cast<CWnd*>(&m_play), static_cast<CWnd*>(&m_stop), static_cast<CWnd*>(&m_capture)})
         control->EnableWindow(FALSE);
-    m_hGrabThread = reinterpret_cast<HANDLE>(_beginthreadex(nullptr, 0, &CMovieEditorDlg::GrabStillThread, this, 0,
-                                                            nullptr));
+    m_hGrabThread =
+        reinterpret_cast<HANDLE>(_beginthreadex(nullptr, 0, &CMovieEditorDlg::GrabStillThread, this, 0, nullptr));
     if (m_hGrabThread == nullptr) {
         Log(1, L"[error] The still-grab thread could not start.\n");
         PostMessage(WM_STILL_GRABBED, 0, 0);

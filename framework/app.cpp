@@ -23,9 +23,15 @@ FwThreadSlot<FwThreadState> g_states;
 
 }  // namespace
 
-FwThreadState& FwGetThreadState() { return g_states.Get(); }
+FwThreadState& FwGetThreadState()
+{
+    return g_states.Get();
+}
 
-FwThreadState::FwThreadState() { ++g_liveStates; }
+FwThreadState::FwThreadState()
+{
+    ++g_liveStates;
+}
 
 FwThreadState::~FwThreadState()
 {
@@ -40,7 +46,10 @@ FwThreadState::~FwThreadState()
     --g_liveStates;
 }
 
-long FwLiveThreadStates() { return g_liveStates.load(); }
+long FwLiveThreadStates()
+{
+    return g_liveStates.load();
+}
 
 // ---------------------------------------------------------------------------
 // CCmdTarget
@@ -55,11 +64,15 @@ const FwMessageMap* CCmdTarget::FwGetThisMessageMap()
     return &map;
 }
 
-const FwMessageMap* CCmdTarget::GetMessageMap() const { return FwGetThisMessageMap(); }
+const FwMessageMap* CCmdTarget::GetMessageMap() const
+{
+    return FwGetThisMessageMap();
+}
 
 const FwMsgEntry* CCmdTarget::FwFindEntry(UINT kind, UINT message, UINT code, UINT id) const
 {
-    for (const FwMessageMap* map = GetMessageMap(); map != nullptr; map = map->base != nullptr ? map->base() : nullptr) {
+    for (const FwMessageMap* map = GetMessageMap(); map != nullptr;
+         map = map->base != nullptr ? map->base() : nullptr) {
         for (const FwMsgEntry* e = map->entries; e->kind != FwEntryEnd; ++e) {
             switch (kind) {
             case FwEntryMessage:
@@ -82,8 +95,7 @@ const FwMsgEntry* CCmdTarget::FwFindEntry(UINT kind, UINT message, UINT code, UI
                 if (e->kind == kind && message >= e->message && message <= e->messageLast)
                     return e;
                 break;
-            default:
-                break;
+            default: break;
             }
         }
     }
@@ -165,13 +177,17 @@ void CCmdUI::SetCheck(int check)
     }
 }
 
-void CCmdUI::SetRadio(BOOL on) { SetCheck(on ? 1 : 0); }
+void CCmdUI::SetRadio(BOOL on)
+{
+    SetCheck(on ? 1 : 0);
+}
 
 void CCmdUI::SetText(LPCWSTR text)
 {
     if (m_pMenu != nullptr) {
         const UINT state = m_pMenu->GetMenuState(m_nIndex, MF_BYPOSITION);
-        m_pMenu->ModifyMenu(m_nIndex, MF_BYPOSITION | MF_STRING | (state & ~(MF_OWNERDRAW | MF_BITMAP | MF_SEPARATOR | 0xFF00)),
+        m_pMenu->ModifyMenu(m_nIndex,
+                            MF_BYPOSITION | MF_STRING | (state & ~(MF_OWNERDRAW | MF_BITMAP | MF_SEPARATOR | 0xFF00)),
                             m_nID, text);
     } else if (m_pOther != nullptr) {
         m_pOther->SetWindowText(text);
@@ -244,8 +260,14 @@ BOOL CWinThread::CreateThread(DWORD flags, UINT stackSize, LPSECURITY_ATTRIBUTES
     return TRUE;
 }
 
-DWORD CWinThread::ResumeThread() { return m_hThread != nullptr ? ::ResumeThread(m_hThread) : static_cast<DWORD>(-1); }
-DWORD CWinThread::SuspendThread() { return m_hThread != nullptr ? ::SuspendThread(m_hThread) : static_cast<DWORD>(-1); }
+DWORD CWinThread::ResumeThread()
+{
+    return m_hThread != nullptr ? ::ResumeThread(m_hThread) : static_cast<DWORD>(-1);
+}
+DWORD CWinThread::SuspendThread()
+{
+    return m_hThread != nullptr ? ::SuspendThread(m_hThread) : static_cast<DWORD>(-1);
+}
 
 int CWinThread::GetThreadPriority()
 {
@@ -257,10 +279,19 @@ BOOL CWinThread::SetThreadPriority(int priority)
     return m_hThread != nullptr && ::SetThreadPriority(m_hThread, priority);
 }
 
-CWnd* CWinThread::GetMainWnd() { return m_pMainWnd != nullptr ? m_pMainWnd : FwGetMainWnd(); }
+CWnd* CWinThread::GetMainWnd()
+{
+    return m_pMainWnd != nullptr ? m_pMainWnd : FwGetMainWnd();
+}
 
-BOOL CWinThread::InitInstance() { return FALSE; }
-int CWinThread::ExitInstance() { return static_cast<int>(m_msgCur.wParam); }
+BOOL CWinThread::InitInstance()
+{
+    return FALSE;
+}
+int CWinThread::ExitInstance()
+{
+    return static_cast<int>(m_msgCur.wParam);
+}
 
 BOOL CWinThread::OnIdle(LONG count)
 {
@@ -352,7 +383,10 @@ BEGIN_MESSAGE_MAP(CWinApp, CWinThread)
     ON_COMMAND(ID_HELP, &CWinApp::OnHelp)
 END_MESSAGE_MAP()
 
-CWinApp* FwGetApp() { return g_app.load(); }
+CWinApp* FwGetApp()
+{
+    return g_app.load();
+}
 
 CWnd* FwGetMainWnd()
 {
@@ -360,7 +394,10 @@ CWnd* FwGetMainWnd()
     return app != nullptr ? app->m_pMainWnd : nullptr;
 }
 
-HINSTANCE FwGetResourceHandle() { return ::GetModuleHandleW(nullptr); }
+HINSTANCE FwGetResourceHandle()
+{
+    return ::GetModuleHandleW(nullptr);
+}
 
 CWinApp::~CWinApp()
 {
@@ -368,10 +405,19 @@ CWinApp::~CWinApp()
     g_app.compare_exchange_strong(self, nullptr);
 }
 
-CWinApp* CWinApp::FwSetApp(CWinApp* app) { return g_app.exchange(app); }
+CWinApp* CWinApp::FwSetApp(CWinApp* app)
+{
+    return g_app.exchange(app);
+}
 
-BOOL CWinApp::InitInstance() { return TRUE; }
-int CWinApp::ExitInstance() { return 0; }
+BOOL CWinApp::InitInstance()
+{
+    return TRUE;
+}
+int CWinApp::ExitInstance()
+{
+    return 0;
+}
 
 int CWinApp::FwStart(HINSTANCE instance, LPWSTR commandLine, int show)
 {
@@ -451,8 +497,8 @@ HKEY CWinApp::GetSectionKey(LPCWSTR section)
     if (app == nullptr)
         return nullptr;
     HKEY key = nullptr;
-    const LONG status = ::RegCreateKeyExW(app, section != nullptr ? section : L"", 0, nullptr,
-                                          REG_OPTION_NON_VOLATILE, KEY_READ | KEY_WRITE, nullptr, &key, nullptr);
+    const LONG status = ::RegCreateKeyExW(app, section != nullptr ? section : L"", 0, nullptr, REG_OPTION_NON_VOLATILE,
+                                          KEY_READ | KEY_WRITE, nullptr, &key, nullptr);
     ::RegCloseKey(app);
     return status == ERROR_SUCCESS ? key : nullptr;
 }
@@ -594,12 +640,30 @@ BOOL CWinApp::WriteProfileBinary(LPCWSTR section, LPCWSTR entry, LPBYTE data, UI
     return status == ERROR_SUCCESS;
 }
 
-HICON CWinApp::LoadIcon(UINT id) const { return ::LoadIconW(FwGetResourceHandle(), MAKEINTRESOURCEW(id)); }
-HICON CWinApp::LoadIcon(LPCWSTR name) const { return ::LoadIconW(FwGetResourceHandle(), name); }
-HCURSOR CWinApp::LoadCursor(UINT id) const { return ::LoadCursorW(FwGetResourceHandle(), MAKEINTRESOURCEW(id)); }
-HCURSOR CWinApp::LoadCursor(LPCWSTR name) const { return ::LoadCursorW(FwGetResourceHandle(), name); }
-HCURSOR CWinApp::LoadStandardCursor(LPCWSTR name) const { return ::LoadCursorW(nullptr, name); }
-HICON CWinApp::LoadStandardIcon(LPCWSTR name) const { return ::LoadIconW(nullptr, name); }
+HICON CWinApp::LoadIcon(UINT id) const
+{
+    return ::LoadIconW(FwGetResourceHandle(), MAKEINTRESOURCEW(id));
+}
+HICON CWinApp::LoadIcon(LPCWSTR name) const
+{
+    return ::LoadIconW(FwGetResourceHandle(), name);
+}
+HCURSOR CWinApp::LoadCursor(UINT id) const
+{
+    return ::LoadCursorW(FwGetResourceHandle(), MAKEINTRESOURCEW(id));
+}
+HCURSOR CWinApp::LoadCursor(LPCWSTR name) const
+{
+    return ::LoadCursorW(FwGetResourceHandle(), name);
+}
+HCURSOR CWinApp::LoadStandardCursor(LPCWSTR name) const
+{
+    return ::LoadCursorW(nullptr, name);
+}
+HICON CWinApp::LoadStandardIcon(LPCWSTR name) const
+{
+    return ::LoadIconW(nullptr, name);
+}
 
 void CWinApp::WinHelp(DWORD_PTR data, UINT command)
 {
@@ -609,7 +673,10 @@ void CWinApp::WinHelp(DWORD_PTR data, UINT command)
     FwLog(L"help requested: data %Iu, command %u (no help file; nothing started)", static_cast<size_t>(data), command);
 }
 
-void CWinApp::OnHelp() { WinHelp(0, HELP_FINDER); }
+void CWinApp::OnHelp()
+{
+    WinHelp(0, HELP_FINDER);
+}
 
 void CWinApp::DoWaitCursor(int change)
 {
@@ -654,7 +721,10 @@ void ShowErrorBox(const wchar_t* text)
 }
 }  // namespace
 
-FwLogSink FwSetLogSink(FwLogSink sink) { return g_logSink.exchange(sink); }
+FwLogSink FwSetLogSink(FwLogSink sink)
+{
+    return g_logSink.exchange(sink);
+}
 
 void FwLog(LPCWSTR format, ...)
 {
@@ -703,7 +773,10 @@ namespace {
 std::atomic<FwMessageBoxHook*> g_boxHook{nullptr};
 }  // namespace
 
-FwMessageBoxHook* FwSetMessageBoxHook(FwMessageBoxHook* hook) { return g_boxHook.exchange(hook); }
+FwMessageBoxHook* FwSetMessageBoxHook(FwMessageBoxHook* hook)
+{
+    return g_boxHook.exchange(hook);
+}
 
 int FwMessageBox(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type)
 {
@@ -842,4 +915,7 @@ void FwIdle(HWND top, BOOL kickIdle)
     FwFreeTemporaries();
 }
 
-void FwFreeTemporaries() { FwFreeThreadTemporaries(); }
+void FwFreeTemporaries()
+{
+    FwFreeThreadTemporaries();
+}

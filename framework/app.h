@@ -45,10 +45,10 @@ class CWinApp;
 // ---------------------------------------------------------------------------
 // Framework-private messages and ids (one definition each)
 
-#define WM_SIZEPARENT 0x0370          // bars take their room from the layout rectangle
-#define WM_SETMESSAGESTRING 0x0362    // status prompt for a command id (wParam) or text (lParam)
-#define WM_IDLEUPDATECMDUI 0x0371     // idle update of command UI; wParam: disable if no handler
-#define WM_KICKIDLE 0x0372            // the modal loop went idle
+#define WM_SIZEPARENT 0x0370        // bars take their room from the layout rectangle
+#define WM_SETMESSAGESTRING 0x0362  // status prompt for a command id (wParam) or text (lParam)
+#define WM_IDLEUPDATECMDUI 0x0371   // idle update of command UI; wParam: disable if no handler
+#define WM_KICKIDLE 0x0372          // the modal loop went idle
 #define WM_COMMANDHELP 0x0365
 #define WM_HELPHITTEST 0x0373
 #define WM_FLOATSTATUS 0x0374
@@ -58,7 +58,7 @@ class CWinApp;
 // OnCmdMsg codes: WM_COMMAND codes are 0..0xFFFF; these lie outside.
 #define CN_COMMAND 0
 #define CN_UPDATE_COMMAND_UI ((int)0xFFFFFFFF)
-#define FW_CN_NOTIFY ((int)0x004E0000)   // a WM_NOTIFY; pExtra is an FwNotify*
+#define FW_CN_NOTIFY ((int)0x004E0000)  // a WM_NOTIFY; pExtra is an FwNotify*
 
 #define ID_HELP 57670
 #define ID_WINDOW_NEW 0xE130
@@ -117,9 +117,9 @@ enum FwEntryKind : UINT {
 
 struct FwMsgEntry {
     UINT kind;
-    UINT message;        // first message of the range
-    UINT messageLast;    // last message of the range
-    UINT code;           // command or notification code
+    UINT message;      // first message of the range
+    UINT messageLast;  // last message of the range
+    UINT code;         // command or notification code
     UINT idFirst;
     UINT idLast;
     const UINT* registered;
@@ -137,60 +137,77 @@ struct FwHandlerInfo {
     const FwMsgEntry* pEntry;
 };
 
-#define DECLARE_MESSAGE_MAP()                                  \
-protected:                                                     \
-    static const FwMessageMap* FwGetThisMessageMap();          \
+#define DECLARE_MESSAGE_MAP()                         \
+protected:                                            \
+    static const FwMessageMap* FwGetThisMessageMap(); \
     const FwMessageMap* GetMessageMap() const override;
 
-#define FW_MESSAGE_MAP_BODY(theClass, baseClass)               \
-    typedef theClass ThisClass;                                \
-    typedef baseClass TheBaseClass;                            \
+#define FW_MESSAGE_MAP_BODY(theClass, baseClass) \
+    typedef theClass ThisClass;                  \
+    typedef baseClass TheBaseClass;              \
     static const FwMsgEntry fwEntries[] = {
-
-#define BEGIN_MESSAGE_MAP(theClass, baseClass)                                       \
-    const FwMessageMap* theClass::GetMessageMap() const { return FwGetThisMessageMap(); } \
-    const FwMessageMap* theClass::FwGetThisMessageMap()                              \
-    {                                                                                \
+#define BEGIN_MESSAGE_MAP(theClass, baseClass)          \
+    const FwMessageMap* theClass::GetMessageMap() const \
+    {                                                   \
+        return FwGetThisMessageMap();                   \
+    }                                                   \
+    const FwMessageMap* theClass::FwGetThisMessageMap() \
+    {                                                   \
         FW_MESSAGE_MAP_BODY(theClass, baseClass)
 
-#define BEGIN_TEMPLATE_MESSAGE_MAP(theClass, typeName, baseClass)                    \
-    template <typename typeName>                                                     \
-    const FwMessageMap* theClass<typeName>::GetMessageMap() const                    \
-    {                                                                                \
-        return FwGetThisMessageMap();                                                \
-    }                                                                                \
-    template <typename typeName>                                                     \
-    const FwMessageMap* theClass<typeName>::FwGetThisMessageMap()                    \
-    {                                                                                \
+#define BEGIN_TEMPLATE_MESSAGE_MAP(theClass, typeName, baseClass) \
+    template <typename typeName>                                  \
+    const FwMessageMap* theClass<typeName>::GetMessageMap() const \
+    {                                                             \
+        return FwGetThisMessageMap();                             \
+    }                                                             \
+    template <typename typeName>                                  \
+    const FwMessageMap* theClass<typeName>::FwGetThisMessageMap() \
+    {                                                             \
         FW_MESSAGE_MAP_BODY(theClass<typeName>, baseClass)
 
-#define END_MESSAGE_MAP()                                                            \
-        {FwEntryEnd, 0, 0, 0, 0, 0, nullptr, nullptr}                                \
-        };                                                                           \
-        static const FwMessageMap fwMap = {&TheBaseClass::FwGetThisMessageMap, fwEntries}; \
-        return &fwMap;                                                               \
+#define END_MESSAGE_MAP()                                                              \
+    {                                                                                  \
+        FwEntryEnd, 0, 0, 0, 0, 0, nullptr, nullptr                                    \
+    }                                                                                  \
+    }                                                                                  \
+    ;                                                                                  \
+    static const FwMessageMap fwMap = {&TheBaseClass::FwGetThisMessageMap, fwEntries}; \
+    return &fwMap;                                                                     \
     }
 
 // An entry whose thunk runs `...` with fwS (this object, typed), fwC (the
 // call) and returns TRUE.
-#define FW_ENTRY(kind, msg, msgLast, code, id1, id2, ...)                            \
-    {(kind), (UINT)(msg), (UINT)(msgLast), (UINT)(code), (UINT)(id1), (UINT)(id2), nullptr, \
-     [](CCmdTarget* fwT, FwCall& fwC) -> BOOL {                                       \
-         ThisClass* fwS = static_cast<ThisClass*>(fwT);                              \
-         (void)fwS;                                                                  \
-         (void)fwC;                                                                  \
-         __VA_ARGS__;                                                                \
-         return TRUE;                                                                \
+#define FW_ENTRY(kind, msg, msgLast, code, id1, id2, ...) \
+    {(kind),                                              \
+     (UINT)(msg),                                         \
+     (UINT)(msgLast),                                     \
+     (UINT)(code),                                        \
+     (UINT)(id1),                                         \
+     (UINT)(id2),                                         \
+     nullptr,                                             \
+     [](CCmdTarget* fwT, FwCall& fwC) -> BOOL {           \
+         ThisClass* fwS = static_cast<ThisClass*>(fwT);   \
+         (void)fwS;                                       \
+         (void)fwC;                                       \
+         __VA_ARGS__;                                     \
+         return TRUE;                                     \
      }},
 
 // The same, but the body decides the answer with its own return statement.
-#define FW_ENTRY_EX(kind, msg, msgLast, code, id1, id2, ...)                         \
-    {(kind), (UINT)(msg), (UINT)(msgLast), (UINT)(code), (UINT)(id1), (UINT)(id2), nullptr, \
-     [](CCmdTarget* fwT, FwCall& fwC) -> BOOL {                                       \
-         ThisClass* fwS = static_cast<ThisClass*>(fwT);                              \
-         (void)fwS;                                                                  \
-         (void)fwC;                                                                  \
-         __VA_ARGS__;                                                                \
+#define FW_ENTRY_EX(kind, msg, msgLast, code, id1, id2, ...) \
+    {(kind),                                                 \
+     (UINT)(msg),                                            \
+     (UINT)(msgLast),                                        \
+     (UINT)(code),                                           \
+     (UINT)(id1),                                            \
+     (UINT)(id2),                                            \
+     nullptr,                                                \
+     [](CCmdTarget* fwT, FwCall& fwC) -> BOOL {              \
+         ThisClass* fwS = static_cast<ThisClass*>(fwT);      \
+         (void)fwS;                                          \
+         (void)fwC;                                          \
+         __VA_ARGS__;                                        \
      }},
 
 #define FW_MSG(msg, ...) FW_ENTRY(FwEntryMessage, msg, msg, 0, 0, 0, __VA_ARGS__)
@@ -200,12 +217,11 @@ protected:                                                     \
     FW_MSG(msg, fwC.result = static_cast<LRESULT>((fwS->*(memberFxn))(fwC.wParam, fwC.lParam)))
 
 // `var` holds the value of RegisterWindowMessage; it is read at dispatch time.
-#define ON_REGISTERED_MESSAGE(var, memberFxn)                                        \
-    {FwEntryRegistered, 0, 0, 0, 0, 0, &(var),                                       \
-     [](CCmdTarget* fwT, FwCall& fwC) -> BOOL {                                       \
-         ThisClass* fwS = static_cast<ThisClass*>(fwT);                              \
-         fwC.result = static_cast<LRESULT>((fwS->*(memberFxn))(fwC.wParam, fwC.lParam)); \
-         return TRUE;                                                                \
+#define ON_REGISTERED_MESSAGE(var, memberFxn)                                             \
+    {FwEntryRegistered, 0, 0, 0, 0, 0, &(var), [](CCmdTarget* fwT, FwCall& fwC) -> BOOL { \
+         ThisClass* fwS = static_cast<ThisClass*>(fwT);                                   \
+         fwC.result = static_cast<LRESULT>((fwS->*(memberFxn))(fwC.wParam, fwC.lParam));  \
+         return TRUE;                                                                     \
      }},
 
 // Commands: void handler().
@@ -214,15 +230,15 @@ protected:                                                     \
 #define ON_COMMAND_RANGE(id1, id2, memberFxn) \
     FW_ENTRY(FwEntryCommand, WM_COMMAND, WM_COMMAND, CN_COMMAND, id1, id2, (fwS->*(memberFxn))(fwC.id))
 // BOOL handler(UINT id): FALSE means "not handled".
-#define ON_COMMAND_EX(id, memberFxn) \
+#define ON_COMMAND_EX(id, memberFxn)                                        \
     FW_ENTRY_EX(FwEntryCommand, WM_COMMAND, WM_COMMAND, CN_COMMAND, id, id, \
                 return static_cast<BOOL>((fwS->*(memberFxn))(fwC.id)))
-#define ON_COMMAND_EX_RANGE(id1, id2, memberFxn) \
+#define ON_COMMAND_EX_RANGE(id1, id2, memberFxn)                              \
     FW_ENTRY_EX(FwEntryCommand, WM_COMMAND, WM_COMMAND, CN_COMMAND, id1, id2, \
                 return static_cast<BOOL>((fwS->*(memberFxn))(fwC.id)))
 // void handler(CCmdUI*).
-#define ON_UPDATE_COMMAND_UI(id, memberFxn)                                          \
-    FW_ENTRY(FwEntryCommand, WM_COMMAND, WM_COMMAND, CN_UPDATE_COMMAND_UI, id, id,   \
+#define ON_UPDATE_COMMAND_UI(id, memberFxn)                                        \
+    FW_ENTRY(FwEntryCommand, WM_COMMAND, WM_COMMAND, CN_UPDATE_COMMAND_UI, id, id, \
              (fwS->*(memberFxn))(static_cast<CCmdUI*>(fwC.extra)))
 #define ON_UPDATE_COMMAND_UI_RANGE(id1, id2, memberFxn)                              \
     FW_ENTRY(FwEntryCommand, WM_COMMAND, WM_COMMAND, CN_UPDATE_COMMAND_UI, id1, id2, \
@@ -264,43 +280,40 @@ protected:                                                     \
 // Notifications by WM_NOTIFY. The id is the control id of hwndFrom (idFrom
 // only when hwndFrom is NULL), so a tooltip popup's notifications match id 0.
 // void handler(NMHDR*, LRESULT*).
-#define ON_NOTIFY(code, id, memberFxn)                                               \
-    FW_ENTRY(FwEntryNotify, WM_NOTIFY, WM_NOTIFY, code, id, id,                      \
-             (fwS->*(memberFxn))(static_cast<FwNotify*>(fwC.extra)->pNMHDR,           \
-                                 static_cast<FwNotify*>(fwC.extra)->pResult))
+#define ON_NOTIFY(code, id, memberFxn)                     \
+    FW_ENTRY(                                              \
+        FwEntryNotify, WM_NOTIFY, WM_NOTIFY, code, id, id, \
+        (fwS->*(memberFxn))(static_cast<FwNotify*>(fwC.extra)->pNMHDR, static_cast<FwNotify*>(fwC.extra)->pResult))
 // void handler(UINT id, NMHDR*, LRESULT*).
-#define ON_NOTIFY_RANGE(code, id1, id2, memberFxn)                                   \
-    FW_ENTRY(FwEntryNotify, WM_NOTIFY, WM_NOTIFY, code, id1, id2,                    \
-             (fwS->*(memberFxn))(fwC.id, static_cast<FwNotify*>(fwC.extra)->pNMHDR,   \
+#define ON_NOTIFY_RANGE(code, id1, id2, memberFxn)                                  \
+    FW_ENTRY(FwEntryNotify, WM_NOTIFY, WM_NOTIFY, code, id1, id2,                   \
+             (fwS->*(memberFxn))(fwC.id, static_cast<FwNotify*>(fwC.extra)->pNMHDR, \
                                  static_cast<FwNotify*>(fwC.extra)->pResult))
 // BOOL handler(UINT id, NMHDR*, LRESULT*): FALSE means "not handled".
-#define ON_NOTIFY_EX(code, id, memberFxn)                                            \
-    FW_ENTRY_EX(FwEntryNotify, WM_NOTIFY, WM_NOTIFY, code, id, id,                   \
-                return static_cast<BOOL>((fwS->*(memberFxn))(                         \
-                    fwC.id, static_cast<FwNotify*>(fwC.extra)->pNMHDR,                \
-                    static_cast<FwNotify*>(fwC.extra)->pResult)))
-#define ON_NOTIFY_EX_RANGE(code, id1, id2, memberFxn)                                \
-    FW_ENTRY_EX(FwEntryNotify, WM_NOTIFY, WM_NOTIFY, code, id1, id2,                 \
-                return static_cast<BOOL>((fwS->*(memberFxn))(                         \
-                    fwC.id, static_cast<FwNotify*>(fwC.extra)->pNMHDR,                \
-                    static_cast<FwNotify*>(fwC.extra)->pResult)))
+#define ON_NOTIFY_EX(code, id, memberFxn)                                                                       \
+    FW_ENTRY_EX(FwEntryNotify, WM_NOTIFY, WM_NOTIFY, code, id, id,                                              \
+                return static_cast<BOOL>((fwS->*(memberFxn))(fwC.id, static_cast<FwNotify*>(fwC.extra)->pNMHDR, \
+                                                             static_cast<FwNotify*>(fwC.extra)->pResult)))
+#define ON_NOTIFY_EX_RANGE(code, id1, id2, memberFxn)                                                           \
+    FW_ENTRY_EX(FwEntryNotify, WM_NOTIFY, WM_NOTIFY, code, id1, id2,                                            \
+                return static_cast<BOOL>((fwS->*(memberFxn))(fwC.id, static_cast<FwNotify*>(fwC.extra)->pNMHDR, \
+                                                             static_cast<FwNotify*>(fwC.extra)->pResult)))
 
 // Reflection: the parent hands a child's notification back to the child's
 // own map first. A plain entry consumes it; an _EX entry's FALSE lets the
 // parent's entries run as well.
 #define ON_CONTROL_REFLECT(code, memberFxn) \
     FW_ENTRY(FwEntryReflectCommand, WM_COMMAND, WM_COMMAND, code, 0, 0, (fwS->*(memberFxn))())
-#define ON_CONTROL_REFLECT_EX(code, memberFxn)                                       \
-    FW_ENTRY_EX(FwEntryReflectCommand, WM_COMMAND, WM_COMMAND, code, 0, 0,           \
+#define ON_CONTROL_REFLECT_EX(code, memberFxn)                             \
+    FW_ENTRY_EX(FwEntryReflectCommand, WM_COMMAND, WM_COMMAND, code, 0, 0, \
                 return static_cast<BOOL>((fwS->*(memberFxn))()))
-#define ON_NOTIFY_REFLECT(code, memberFxn)                                           \
-    FW_ENTRY(FwEntryReflectNotify, WM_NOTIFY, WM_NOTIFY, code, 0, 0,                 \
-             (fwS->*(memberFxn))(reinterpret_cast<NMHDR*>(fwC.lParam),                \
-                                 static_cast<LRESULT*>(fwC.extra)))
-#define ON_NOTIFY_REFLECT_EX(code, memberFxn)                                        \
-    FW_ENTRY_EX(FwEntryReflectNotify, WM_NOTIFY, WM_NOTIFY, code, 0, 0,              \
-                return static_cast<BOOL>((fwS->*(memberFxn))(                         \
-                    reinterpret_cast<NMHDR*>(fwC.lParam), static_cast<LRESULT*>(fwC.extra))))
+#define ON_NOTIFY_REFLECT(code, memberFxn)                           \
+    FW_ENTRY(FwEntryReflectNotify, WM_NOTIFY, WM_NOTIFY, code, 0, 0, \
+             (fwS->*(memberFxn))(reinterpret_cast<NMHDR*>(fwC.lParam), static_cast<LRESULT*>(fwC.extra)))
+#define ON_NOTIFY_REFLECT_EX(code, memberFxn)                           \
+    FW_ENTRY_EX(FwEntryReflectNotify, WM_NOTIFY, WM_NOTIFY, code, 0, 0, \
+                return static_cast<BOOL>(                               \
+                    (fwS->*(memberFxn))(reinterpret_cast<NMHDR*>(fwC.lParam), static_cast<LRESULT*>(fwC.extra))))
 
 // ---------------------------------------------------------------------------
 // CCmdTarget
@@ -341,8 +354,8 @@ public:
     UINT m_nID = 0;
     UINT m_nIndex = 0;
     UINT m_nIndexMax = 0;
-    CMenu* m_pMenu = nullptr;      // a menu item at m_nIndex, or
-    CWnd* m_pOther = nullptr;      // a window (button, bar, ...)
+    CMenu* m_pMenu = nullptr;  // a menu item at m_nIndex, or
+    CWnd* m_pOther = nullptr;  // a window (button, bar, ...)
     BOOL m_bEnableChanged = FALSE;
     BOOL m_bContinueRouting = FALSE;
 
@@ -415,8 +428,8 @@ public:
 // Starts a worker running `proc(param)`. The object deletes itself when the
 // procedure returns, unless its m_bAutoDelete is cleared first (start it
 // with CREATE_SUSPENDED for that). NULL when the thread cannot start.
-CWinThread* AfxBeginThread(AFX_THREADPROC proc, LPVOID param, int priority = THREAD_PRIORITY_NORMAL,
-                           UINT stackSize = 0, DWORD flags = 0, LPSECURITY_ATTRIBUTES security = nullptr);
+CWinThread* AfxBeginThread(AFX_THREADPROC proc, LPVOID param, int priority = THREAD_PRIORITY_NORMAL, UINT stackSize = 0,
+                           DWORD flags = 0, LPSECURITY_ATTRIBUTES security = nullptr);
 // This thread's CWinThread; the application object on threads without one.
 CWinThread* AfxGetThread();
 
@@ -434,7 +447,7 @@ public:
     int ExitInstance() override;
 
     HINSTANCE m_hInstance = nullptr;
-    LPCWSTR m_pszAppName = nullptr;      // the executable's name without extension
+    LPCWSTR m_pszAppName = nullptr;  // the executable's name without extension
     LPCWSTR m_pszRegistryKey = nullptr;
     LPCWSTR m_pszProfileName = nullptr;
     LPWSTR m_lpCmdLine = nullptr;
@@ -527,8 +540,7 @@ int AfxMessageBox(UINT promptId, UINT type = MB_OK, UINT helpId = (UINT)-1);
 // Window classes, resources and small globals
 
 // A class name for this combination of arguments, registered once.
-LPCWSTR AfxRegisterWndClass(UINT style, HCURSOR cursor = nullptr, HBRUSH background = nullptr,
-                            HICON icon = nullptr);
+LPCWSTR AfxRegisterWndClass(UINT style, HCURSOR cursor = nullptr, HBRUSH background = nullptr, HICON icon = nullptr);
 // RegisterClass that treats "already registered" as success.
 BOOL FwRegisterClass(WNDCLASSW* wndClass);
 // A toolbar bitmap with its four button colours mapped to the system colours.
@@ -590,9 +602,9 @@ long FwLiveThreadStates();
 // A CreateEx or dialog creation in progress on this thread.
 struct FwCreateRecord {
     CWnd* wnd;
-    LPCWSTR className;    // as given to CreateWindowEx (string or atom); NULL for dialogs
+    LPCWSTR className;  // as given to CreateWindowEx (string or atom); NULL for dialogs
     HWND parent;
-    int state;            // FwCreateWaiting, FwCreateAttaching, FwCreateDone
+    int state;  // FwCreateWaiting, FwCreateAttaching, FwCreateDone
 };
 enum { FwCreateWaiting, FwCreateAttaching, FwCreateDone };
 
@@ -602,14 +614,14 @@ struct FwThreadState {
     MSG currentMessage{};                  // the framework procedure's message
     std::vector<FwCreateRecord> creating;  // nested creations, innermost last
     HHOOK cbtHook = nullptr;
-    HMENU trackingMenu = nullptr;          // the popup in TrackPopupMenu
-    int oleState = 0;                      // 0 untried, 1 we initialised, 2 was ready, -1 failed
-    UINT reflectCount = 0;                 // reflect entries run so far (the D4 result rule)
-    CToolTipCtrl* toolTip = nullptr;       // the framework's tooltip, made on first use
-    TOOLINFOW tool{};                      // the tool it holds (hwnd NULL: none)
-    INT_PTR toolHit = -1;                  // what OnToolHitTest answered for it
-    BOOL toolClicked = FALSE;              // a click hid the tip of this tool
-    BOOL toolNotButton = FALSE;            // the tool said it is not a button
+    HMENU trackingMenu = nullptr;     // the popup in TrackPopupMenu
+    int oleState = 0;                 // 0 untried, 1 we initialised, 2 was ready, -1 failed
+    UINT reflectCount = 0;            // reflect entries run so far (the D4 result rule)
+    CToolTipCtrl* toolTip = nullptr;  // the framework's tooltip, made on first use
+    TOOLINFOW tool{};                 // the tool it holds (hwnd NULL: none)
+    INT_PTR toolHit = -1;             // what OnToolHitTest answered for it
+    BOOL toolClicked = FALSE;         // a click hid the tip of this tool
+    BOOL toolNotButton = FALSE;       // the tool said it is not a button
     FwThreadState();
     ~FwThreadState();
 };

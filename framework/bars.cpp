@@ -106,7 +106,10 @@ void CControlBar::DrawBorders(CDC* dc, CRect& rect)
     rect = inside;
 }
 
-BOOL CControlBar::IsVisible() const { return (GetStyle() & WS_VISIBLE) != 0; }
+BOOL CControlBar::IsVisible() const
+{
+    return (GetStyle() & WS_VISIBLE) != 0;
+}
 
 HWND CControlBar::FwForwardTarget() const
 {
@@ -197,8 +200,7 @@ LRESULT CControlBar::OnSizeParent(WPARAM, LPARAM lParam)
         bar.left = bar.right - size.cx;
         layout->rect.right -= size.cx;
         break;
-    default:
-        return 0;
+    default: return 0;
     }
     if (horizontal) {
         layout->sizeTotal.cy += size.cy;
@@ -340,8 +342,8 @@ BOOL CToolBar::CreateEx(CWnd* parent, DWORD controlStyle, DWORD style, CRect bor
     m_dwStyle = style & CBRS_ALL;
     // The control always makes its tooltip; CBRS_TOOLTIPS decides whether
     // it is active. It positions nothing itself: layout is the bar's.
-    const DWORD windowStyle = (style & ~CBRS_ALL) | controlStyle | TBSTYLE_TOOLTIPS | CCS_NOPARENTALIGN |
-                              CCS_NOMOVEY | CCS_NODIVIDER | CCS_NORESIZE;
+    const DWORD windowStyle = (style & ~CBRS_ALL) | controlStyle | TBSTYLE_TOOLTIPS | CCS_NOPARENTALIGN | CCS_NOMOVEY |
+                              CCS_NODIVIDER | CCS_NORESIZE;
     if (!CWnd::CreateEx(0, TOOLBARCLASSNAMEW, nullptr, windowStyle, CRect(0, 0, 0, 0), parent, id))
         return FALSE;
     SendMessage(TB_BUTTONSTRUCTSIZE, sizeof(TBBUTTON));
@@ -367,7 +369,10 @@ BOOL CToolBar::EnableToolTips(BOOL enable)
     return old;
 }
 
-BOOL CToolBar::LoadToolBar(UINT id) { return LoadToolBar(MAKEINTRESOURCEW(id)); }
+BOOL CToolBar::LoadToolBar(UINT id)
+{
+    return LoadToolBar(MAKEINTRESOURCEW(id));
+}
 
 BOOL CToolBar::LoadToolBar(LPCWSTR name)
 {
@@ -384,7 +389,8 @@ BOOL CToolBar::LoadToolBar(LPCWSTR name)
     // as the count says.
     if (data == nullptr || size < 4 * sizeof(WORD) || data[0] != 1 || data[1] == 0 || data[2] == 0 ||
         size < (4u + data[3]) * sizeof(WORD)) {
-        FwLog(L"LoadToolBar: toolbar resource %u is malformed", static_cast<unsigned>(reinterpret_cast<ULONG_PTR>(name)));
+        FwLog(L"LoadToolBar: toolbar resource %u is malformed",
+              static_cast<unsigned>(reinterpret_cast<ULONG_PTR>(name)));
         return FALSE;
     }
     const int width = data[1];
@@ -399,7 +405,10 @@ BOOL CToolBar::LoadToolBar(LPCWSTR name)
     return SetButtons(ids.data(), count);
 }
 
-BOOL CToolBar::LoadBitmap(UINT id) { return LoadBitmap(MAKEINTRESOURCEW(id)); }
+BOOL CToolBar::LoadBitmap(UINT id)
+{
+    return LoadBitmap(MAKEINTRESOURCEW(id));
+}
 
 BOOL CToolBar::LoadBitmap(LPCWSTR name)
 {
@@ -465,12 +474,13 @@ BOOL CToolBar::SetButtons(const UINT* ids, int count)
             b.fsStyle = TBSTYLE_BUTTON;
         } else {
             b.idCommand = 0;
-            b.iBitmap = 8;    // separator width
+            b.iBitmap = 8;  // separator width
             b.fsStyle = TBSTYLE_SEP;
         }
         b.iString = -1;
     }
-    return static_cast<BOOL>(SendMessage(TB_ADDBUTTONSW, static_cast<WPARAM>(count), reinterpret_cast<LPARAM>(buttons.data())));
+    return static_cast<BOOL>(
+        SendMessage(TB_ADDBUTTONSW, static_cast<WPARAM>(count), reinterpret_cast<LPARAM>(buttons.data())));
 }
 
 void CToolBar::SetSizes(SIZE button, SIZE image)
@@ -484,7 +494,10 @@ void CToolBar::SetSizes(SIZE button, SIZE image)
     Invalidate();
 }
 
-int CToolBar::GetCount() const { return static_cast<int>(SendMessage(TB_BUTTONCOUNT)); }
+int CToolBar::GetCount() const
+{
+    return static_cast<int>(SendMessage(TB_BUTTONCOUNT));
+}
 
 UINT CToolBar::GetItemID(int index) const
 {
@@ -494,7 +507,10 @@ UINT CToolBar::GetItemID(int index) const
     return (b.fsStyle & TBSTYLE_SEP) != 0 ? ID_SEPARATOR : static_cast<UINT>(b.idCommand);
 }
 
-int CToolBar::CommandToIndex(UINT id) const { return static_cast<int>(SendMessage(TB_COMMANDTOINDEX, id)); }
+int CToolBar::CommandToIndex(UINT id) const
+{
+    return static_cast<int>(SendMessage(TB_COMMANDTOINDEX, id));
+}
 
 void CToolBar::GetItemRect(int index, LPRECT rect) const
 {
@@ -595,7 +611,8 @@ BOOL CToolBar::SetButtonText(int index, LPCWSTR text)
     info.cbSize = sizeof(info);
     info.dwMask = TBIF_TEXT | TBIF_BYINDEX;
     info.pszText = const_cast<LPWSTR>(text != nullptr ? text : L"");
-    return static_cast<BOOL>(SendMessage(TB_SETBUTTONINFOW, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&info)));
+    return static_cast<BOOL>(
+        SendMessage(TB_SETBUTTONINFOW, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&info)));
 }
 
 CToolBarCtrl& CToolBar::GetToolBarCtrl() const
@@ -761,9 +778,8 @@ LRESULT CToolBar::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     // part of the command's string after "\n".
     auto* info = reinterpret_cast<NMTTDISPINFOW*>(lParam);
     const LRESULT result = CControlBar::WindowProc(message, wParam, lParam);
-    const bool empty = info->hinst == nullptr &&
-                       (info->lpszText == nullptr || info->lpszText == LPSTR_TEXTCALLBACKW ||
-                        (!IS_INTRESOURCE(info->lpszText) && info->lpszText[0] == L'\0'));
+    const bool empty = info->hinst == nullptr && (info->lpszText == nullptr || info->lpszText == LPSTR_TEXTCALLBACKW ||
+                                                  (!IS_INTRESOURCE(info->lpszText) && info->lpszText[0] == L'\0'));
     if (empty && (info->uFlags & TTF_IDISHWND) == 0 && info->hdr.idFrom != 0) {
         CString text;
         if (text.LoadString(static_cast<UINT>(info->hdr.idFrom))) {

@@ -97,7 +97,7 @@ public:
     CControlBar() = default;
     ~CControlBar() override;
 
-    DWORD m_dwStyle = 0;        // CBRS_* bits
+    DWORD m_dwStyle = 0;         // CBRS_* bits
     BOOL m_bAutoDelete = FALSE;  // member bars must not delete themselves
     int m_cxLeftBorder = 6;
     int m_cxRightBorder = 6;
@@ -145,7 +145,8 @@ public:
     int GetButtonCount() const { return static_cast<int>(SendMessage(TB_BUTTONCOUNT)); }
     BOOL GetButton(int index, TBBUTTON* button) const
     {
-        return static_cast<BOOL>(SendMessage(TB_GETBUTTON, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(button)));
+        return static_cast<BOOL>(
+            SendMessage(TB_GETBUTTON, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(button)));
     }
     BOOL EnableButton(int id, BOOL enable = TRUE)
     {
@@ -163,19 +164,41 @@ public:
     {
         return static_cast<BOOL>(SendMessage(TB_HIDEBUTTON, static_cast<WPARAM>(id), MAKELONG(hide, 0)));
     }
-    BOOL IsButtonEnabled(int id) const { return static_cast<BOOL>(SendMessage(TB_ISBUTTONENABLED, static_cast<WPARAM>(id))); }
-    BOOL IsButtonChecked(int id) const { return static_cast<BOOL>(SendMessage(TB_ISBUTTONCHECKED, static_cast<WPARAM>(id))); }
-    BOOL IsButtonPressed(int id) const { return static_cast<BOOL>(SendMessage(TB_ISBUTTONPRESSED, static_cast<WPARAM>(id))); }
-    BOOL IsButtonHidden(int id) const { return static_cast<BOOL>(SendMessage(TB_ISBUTTONHIDDEN, static_cast<WPARAM>(id))); }
+    BOOL IsButtonEnabled(int id) const
+    {
+        return static_cast<BOOL>(SendMessage(TB_ISBUTTONENABLED, static_cast<WPARAM>(id)));
+    }
+    BOOL IsButtonChecked(int id) const
+    {
+        return static_cast<BOOL>(SendMessage(TB_ISBUTTONCHECKED, static_cast<WPARAM>(id)));
+    }
+    BOOL IsButtonPressed(int id) const
+    {
+        return static_cast<BOOL>(SendMessage(TB_ISBUTTONPRESSED, static_cast<WPARAM>(id)));
+    }
+    BOOL IsButtonHidden(int id) const
+    {
+        return static_cast<BOOL>(SendMessage(TB_ISBUTTONHIDDEN, static_cast<WPARAM>(id)));
+    }
     int GetState(int id) const { return static_cast<int>(SendMessage(TB_GETSTATE, static_cast<WPARAM>(id))); }
-    BOOL SetState(int id, UINT state) { return static_cast<BOOL>(SendMessage(TB_SETSTATE, static_cast<WPARAM>(id), MAKELONG(state, 0))); }
+    BOOL SetState(int id, UINT state)
+    {
+        return static_cast<BOOL>(SendMessage(TB_SETSTATE, static_cast<WPARAM>(id), MAKELONG(state, 0)));
+    }
     BOOL GetItemRect(int index, LPRECT rect) const
     {
-        return static_cast<BOOL>(SendMessage(TB_GETITEMRECT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(rect)));
+        return static_cast<BOOL>(
+            SendMessage(TB_GETITEMRECT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(rect)));
     }
     UINT CommandToIndex(UINT id) const { return static_cast<UINT>(SendMessage(TB_COMMANDTOINDEX, id)); }
-    BOOL SetButtonSize(CSize size) { return static_cast<BOOL>(SendMessage(TB_SETBUTTONSIZE, 0, MAKELONG(size.cx, size.cy))); }
-    BOOL SetBitmapSize(CSize size) { return static_cast<BOOL>(SendMessage(TB_SETBITMAPSIZE, 0, MAKELONG(size.cx, size.cy))); }
+    BOOL SetButtonSize(CSize size)
+    {
+        return static_cast<BOOL>(SendMessage(TB_SETBUTTONSIZE, 0, MAKELONG(size.cx, size.cy)));
+    }
+    BOOL SetBitmapSize(CSize size)
+    {
+        return static_cast<BOOL>(SendMessage(TB_SETBITMAPSIZE, 0, MAKELONG(size.cx, size.cy)));
+    }
     CSize GetButtonSize() const
     {
         const DWORD size = static_cast<DWORD>(SendMessage(TB_GETBUTTONSIZE));
@@ -188,7 +211,10 @@ public:
     DWORD SetExtendedStyle(DWORD style) { return static_cast<DWORD>(SendMessage(TB_SETEXTENDEDSTYLE, 0, style)); }
     int GetHotItem() const { return static_cast<int>(SendMessage(TB_GETHOTITEM)); }
     int SetHotItem(int index) { return static_cast<int>(SendMessage(TB_SETHOTITEM, static_cast<WPARAM>(index))); }
-    int HitTest(LPPOINT point) const { return static_cast<int>(SendMessage(TB_HITTEST, 0, reinterpret_cast<LPARAM>(point))); }
+    int HitTest(LPPOINT point) const
+    {
+        return static_cast<int>(SendMessage(TB_HITTEST, 0, reinterpret_cast<LPARAM>(point)));
+    }
     // The buttons' order and state in a registry value (TB_SAVERESTOREW).
     // Restoring asks the owner for each button (TBN_RESTORE,
     // TBN_GETBUTTONINFOW): a button it gives no image is left out.
@@ -283,17 +309,17 @@ private:
 #define SBPS_NOBORDERS SBT_NOBORDERS
 #define SBPS_POPOUT SBT_POPOUT
 #define SBPS_OWNERDRAW SBT_OWNERDRAW
-#define SBPS_DISABLED 0x04000000    // the pane shows no text
-#define SBPS_STRETCH 0x08000000     // the pane takes the width the others leave
+#define SBPS_DISABLED 0x04000000  // the pane shows no text
+#define SBPS_STRETCH 0x08000000   // the pane takes the width the others leave
 // Pane flags.
-#define SBPF_UPDATE 0x0001          // the text waits to be sent to the control
+#define SBPF_UPDATE 0x0001  // the text waits to be sent to the control
 
 // One pane of a status bar.
 struct FwStatusPane {
-    UINT nID;       // its indicator's id (ID_SEPARATOR for a plain pane)
-    int cxText;     // the width of its text
-    UINT nStyle;    // SBPS_*
-    UINT nFlags;    // SBPF_*
+    UINT nID;     // its indicator's id (ID_SEPARATOR for a plain pane)
+    int cxText;   // the width of its text
+    UINT nStyle;  // SBPS_*
+    UINT nFlags;  // SBPF_*
     CString strText;
 };
 
@@ -363,7 +389,7 @@ class CFrameWnd : public CWnd {
 public:
     CFrameWnd() = default;
 
-    static const CRect rectDefault;    // the system's default position and size
+    static const CRect rectDefault;  // the system's default position and size
 
     // A child frame takes WS_CHILD and a parent; a top-level one neither.
     virtual BOOL Create(LPCWSTR className, LPCWSTR windowName, DWORD style = WS_OVERLAPPEDWINDOW,

@@ -8,8 +8,14 @@
 // CObject's record is written out by hand: it has no base.
 CRuntimeClass CObject::fwClassCObject = {"CObject", sizeof(CObject), 0xFFFF, nullptr, nullptr, nullptr};
 
-CRuntimeClass* CObject::GetThisClass() { return &fwClassCObject; }
-CRuntimeClass* CObject::GetRuntimeClass() const { return &fwClassCObject; }
+CRuntimeClass* CObject::GetThisClass()
+{
+    return &fwClassCObject;
+}
+CRuntimeClass* CObject::GetRuntimeClass() const
+{
+    return &fwClassCObject;
+}
 
 BOOL CObject::IsKindOf(const CRuntimeClass* cls) const
 {
@@ -151,11 +157,26 @@ BOOL CArchiveException::GetErrorMessage(LPWSTR buffer, UINT capacity, PUINT help
     return CopyMessage(what, buffer, capacity, helpContext, m_strFileName);
 }
 
-void AfxThrowMemoryException() { throw new CMemoryException; }
-void AfxThrowNotSupportedException() { throw new CNotSupportedException; }
-void AfxThrowInvalidArgException() { throw new CInvalidArgException; }
-void AfxThrowResourceException() { throw new CResourceException; }
-void AfxThrowArchiveException(int cause, LPCWSTR fileName) { throw new CArchiveException(cause, fileName); }
+void AfxThrowMemoryException()
+{
+    throw new CMemoryException;
+}
+void AfxThrowNotSupportedException()
+{
+    throw new CNotSupportedException;
+}
+void AfxThrowInvalidArgException()
+{
+    throw new CInvalidArgException;
+}
+void AfxThrowResourceException()
+{
+    throw new CResourceException;
+}
+void AfxThrowArchiveException(int cause, LPCWSTR fileName)
+{
+    throw new CArchiveException(cause, fileName);
+}
 
 // ---------------------------------------------------------------------------
 // Collections

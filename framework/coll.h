@@ -23,12 +23,12 @@ class CArchive;
 struct CRuntimeClass {
     LPCSTR m_lpszClassName;
     int m_nObjectSize;
-    UINT m_wSchema;                              // 0xFFFF unless serial
-    CObject* (*m_pfnCreateObject)();             // NULL unless dynamically creatable
-    CRuntimeClass* (*m_pfnGetBaseClass)();       // NULL for CObject
-    CRuntimeClass* m_pNextClass;                 // the list of serial classes
+    UINT m_wSchema;                         // 0xFFFF unless serial
+    CObject* (*m_pfnCreateObject)();        // NULL unless dynamically creatable
+    CRuntimeClass* (*m_pfnGetBaseClass)();  // NULL for CObject
+    CRuntimeClass* m_pNextClass;            // the list of serial classes
 
-    CObject* CreateObject() const;               // NULL when the class cannot create objects
+    CObject* CreateObject() const;  // NULL when the class cannot create objects
     BOOL IsDerivedFrom(const CRuntimeClass* base) const;
     CRuntimeClass* GetBaseClass() const { return m_pfnGetBaseClass ? m_pfnGetBaseClass() : nullptr; }
 
@@ -54,45 +54,56 @@ inline CRuntimeClass* FwRuntimeClassOf()
 }
 #define RUNTIME_CLASS(cls) (FwRuntimeClassOf<cls>())
 
-#define DECLARE_DYNAMIC(cls)                                    \
-public:                                                         \
-    typedef cls FwDeclaredClass;                                \
-    static CRuntimeClass fwClass##cls;                          \
-    static CRuntimeClass* GetThisClass();                       \
+#define DECLARE_DYNAMIC(cls)              \
+public:                                   \
+    typedef cls FwDeclaredClass;          \
+    static CRuntimeClass fwClass##cls;    \
+    static CRuntimeClass* GetThisClass(); \
     CRuntimeClass* GetRuntimeClass() const override;
 
-#define DECLARE_DYNCREATE(cls)                                  \
-    DECLARE_DYNAMIC(cls)                                        \
+#define DECLARE_DYNCREATE(cls) \
+    DECLARE_DYNAMIC(cls)       \
     static CObject* CreateObject();
 
-#define DECLARE_SERIAL(cls)                                     \
-    DECLARE_DYNCREATE(cls)                                      \
+#define DECLARE_SERIAL(cls) \
+    DECLARE_DYNCREATE(cls)  \
     friend CArchive& operator>>(CArchive& ar, cls*& object);
 
 // The base is reached through its GetThisClass, an address constant, so the
 // record needs no code to run; a base without a record of its own answers its
 // nearest declared ancestor.
-#define FW_IMPLEMENT_RUNTIMECLASS(cls, base, schema, create)                               \
-    CRuntimeClass cls::fwClass##cls = {#cls, sizeof(cls), schema, create, &base::GetThisClass, \
-                                       nullptr};                                           \
-    [[maybe_unused]] CRuntimeClass* cls::GetThisClass() { return &cls::fwClass##cls; }     \
-    [[maybe_unused]] CRuntimeClass* cls::GetRuntimeClass() const { return &cls::fwClass##cls; }
+#define FW_IMPLEMENT_RUNTIMECLASS(cls, base, schema, create)                                             \
+    CRuntimeClass cls::fwClass##cls = {#cls, sizeof(cls), schema, create, &base::GetThisClass, nullptr}; \
+    [[maybe_unused]] CRuntimeClass* cls::GetThisClass()                                                  \
+    {                                                                                                    \
+        return &cls::fwClass##cls;                                                                       \
+    }                                                                                                    \
+    [[maybe_unused]] CRuntimeClass* cls::GetRuntimeClass() const                                         \
+    {                                                                                                    \
+        return &cls::fwClass##cls;                                                                       \
+    }
 
 #define IMPLEMENT_DYNAMIC(cls, base) FW_IMPLEMENT_RUNTIMECLASS(cls, base, 0xFFFF, nullptr)
 
-#define IMPLEMENT_DYNCREATE(cls, base)                                    \
-    [[maybe_unused]] CObject* cls::CreateObject() { return new cls; } \
+#define IMPLEMENT_DYNCREATE(cls, base)            \
+    [[maybe_unused]] CObject* cls::CreateObject() \
+    {                                             \
+        return new cls;                           \
+    }                                             \
     FW_IMPLEMENT_RUNTIMECLASS(cls, base, 0xFFFF, &cls::CreateObject)
 
 // The translation unit must include "framework/file.h" (CArchive).
-#define IMPLEMENT_SERIAL(cls, base, schema)                                           \
-    [[maybe_unused]] CObject* cls::CreateObject() { return new cls; }                 \
-    FW_IMPLEMENT_RUNTIMECLASS(cls, base, schema, &cls::CreateObject)                  \
-    static const FwClassRegistration fwRegister##cls(&cls::fwClass##cls);             \
-    CArchive& operator>>(CArchive& ar, cls*& object)                                  \
-    {                                                                                 \
-        object = static_cast<cls*>(ar.ReadObject(RUNTIME_CLASS(cls)));                \
-        return ar;                                                                    \
+#define IMPLEMENT_SERIAL(cls, base, schema)                               \
+    [[maybe_unused]] CObject* cls::CreateObject()                         \
+    {                                                                     \
+        return new cls;                                                   \
+    }                                                                     \
+    FW_IMPLEMENT_RUNTIMECLASS(cls, base, schema, &cls::CreateObject)      \
+    static const FwClassRegistration fwRegister##cls(&cls::fwClass##cls); \
+    CArchive& operator>>(CArchive& ar, cls*& object)                      \
+    {                                                                     \
+        object = static_cast<cls*>(ar.ReadObject(RUNTIME_CLASS(cls)));    \
+        return ar;                                                        \
     }
 
 // ---------------------------------------------------------------------------
@@ -181,8 +192,8 @@ public:
         badSchema,
         bufferFull,
     };
-    explicit CArchiveException(int cause = none, LPCWSTR fileName = nullptr)
-        : m_cause(cause), m_strFileName(fileName) {}
+    explicit CArchiveException(int cause = none, LPCWSTR fileName = nullptr) : m_cause(cause), m_strFileName(fileName)
+    {}
     BOOL GetErrorMessage(LPWSTR buffer, UINT capacity, PUINT helpContext = nullptr) const override;
 
     int m_cause;
@@ -236,7 +247,7 @@ public:
     {
         if (i < 0)
             AfxThrowInvalidArgException();
-        TYPE copy(value);    // value may refer into this array
+        TYPE copy(value);  // value may refer into this array
         if (i >= GetSize())
             SetSize(i + 1);
         m_data[static_cast<size_t>(i)] = copy;
@@ -549,11 +560,20 @@ inline UINT HashKey(ARG_KEY key)
 }
 UINT FwHashText(const wchar_t* text);
 template <>
-inline UINT HashKey<LPCWSTR>(LPCWSTR key) { return FwHashText(key); }
+inline UINT HashKey<LPCWSTR>(LPCWSTR key)
+{
+    return FwHashText(key);
+}
 template <>
-inline UINT HashKey<const CString&>(const CString& key) { return FwHashText(key); }
+inline UINT HashKey<const CString&>(const CString& key)
+{
+    return FwHashText(key);
+}
 template <>
-inline UINT HashKey<CString>(CString key) { return FwHashText(key); }
+inline UINT HashKey<CString>(CString key)
+{
+    return FwHashText(key);
+}
 
 // Hash map that iterates in insertion order: removing a key keeps the order of
 // the others, and setting an existing key keeps its place. The hash-table size
@@ -562,7 +582,7 @@ template <class KEY, class ARG_KEY, class VALUE, class ARG_VALUE>
 class CMap : public CObject {
     struct Assoc {
         Assoc* nextInBucket;
-        Assoc* prev;    // insertion order
+        Assoc* prev;  // insertion order
         Assoc* next;
         UINT hash;
         KEY key;
@@ -657,10 +677,7 @@ private:
                 return a;
         return nullptr;
     }
-    Assoc* Find(ARG_KEY key, UINT hash)
-    {
-        return const_cast<Assoc*>(static_cast<const CMap*>(this)->Find(key, hash));
-    }
+    Assoc* Find(ARG_KEY key, UINT hash) { return const_cast<Assoc*>(static_cast<const CMap*>(this)->Find(key, hash)); }
     Assoc* Add(ARG_KEY key, UINT hash)
     {
         if (m_buckets.empty() || static_cast<size_t>(m_count) >= 2 * m_buckets.size())

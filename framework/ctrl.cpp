@@ -36,7 +36,10 @@ T* TypedFromHandle(HWND hWnd)
 
 }  // namespace
 
-CScrollBar* FwScrollBarFromHandle(HWND hWnd) { return TypedFromHandle<CScrollBar>(hWnd); }
+CScrollBar* FwScrollBarFromHandle(HWND hWnd)
+{
+    return TypedFromHandle<CScrollBar>(hWnd);
+}
 
 // ---------------------------------------------------------------------------
 // CButton
@@ -102,7 +105,10 @@ BOOL CComboBox::GetComboBoxInfo(PCOMBOBOXINFO info) const
 
 void CComboBox::DrawItem(LPDRAWITEMSTRUCT) {}
 void CComboBox::MeasureItem(LPMEASUREITEMSTRUCT) {}
-int CComboBox::CompareItem(LPCOMPAREITEMSTRUCT) { return 0; }
+int CComboBox::CompareItem(LPCOMPAREITEMSTRUCT)
+{
+    return 0;
+}
 void CComboBox::DeleteItem(LPDELETEITEMSTRUCT) {}
 
 namespace {
@@ -113,20 +119,11 @@ BOOL OwnerDrawNotify(T* control, UINT message, LPARAM lParam, LRESULT* pResult)
 {
     LRESULT result = TRUE;
     switch (message) {
-    case WM_DRAWITEM:
-        control->DrawItem(reinterpret_cast<LPDRAWITEMSTRUCT>(lParam));
-        break;
-    case WM_MEASUREITEM:
-        control->MeasureItem(reinterpret_cast<LPMEASUREITEMSTRUCT>(lParam));
-        break;
-    case WM_COMPAREITEM:
-        result = control->CompareItem(reinterpret_cast<LPCOMPAREITEMSTRUCT>(lParam));
-        break;
-    case WM_DELETEITEM:
-        control->DeleteItem(reinterpret_cast<LPDELETEITEMSTRUCT>(lParam));
-        break;
-    default:
-        return FALSE;
+    case WM_DRAWITEM: control->DrawItem(reinterpret_cast<LPDRAWITEMSTRUCT>(lParam)); break;
+    case WM_MEASUREITEM: control->MeasureItem(reinterpret_cast<LPMEASUREITEMSTRUCT>(lParam)); break;
+    case WM_COMPAREITEM: result = control->CompareItem(reinterpret_cast<LPCOMPAREITEMSTRUCT>(lParam)); break;
+    case WM_DELETEITEM: control->DeleteItem(reinterpret_cast<LPDELETEITEMSTRUCT>(lParam)); break;
+    default: return FALSE;
     }
     if (pResult != nullptr)
         *pResult = result;
@@ -170,7 +167,10 @@ UINT CListBox::ItemFromPoint(CPoint point, BOOL& outside) const
 
 void CListBox::DrawItem(LPDRAWITEMSTRUCT) {}
 void CListBox::MeasureItem(LPMEASUREITEMSTRUCT) {}
-int CListBox::CompareItem(LPCOMPAREITEMSTRUCT) { return 0; }
+int CListBox::CompareItem(LPCOMPAREITEMSTRUCT)
+{
+    return 0;
+}
 void CListBox::DeleteItem(LPDELETEITEMSTRUCT) {}
 
 BOOL CListBox::OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult)
@@ -204,20 +204,44 @@ BOOL CScrollBar::Create(DWORD style, const RECT& rect, CWnd* parent, UINT id)
     return CWnd::Create(L"SCROLLBAR", nullptr, style, rect, parent, id);
 }
 
-int CScrollBar::GetScrollPos() const { return m_hWnd != nullptr ? ::GetScrollPos(m_hWnd, SB_CTL) : 0; }
+int CScrollBar::GetScrollPos() const
+{
+    return m_hWnd != nullptr ? ::GetScrollPos(m_hWnd, SB_CTL) : 0;
+}
 
 int CScrollBar::SetScrollPos(int pos, BOOL redraw)
 {
     return m_hWnd != nullptr ? ::SetScrollPos(m_hWnd, SB_CTL, pos, redraw) : 0;
 }
 
-void CScrollBar::GetScrollRange(LPINT minPos, LPINT maxPos) const { CWnd::GetScrollRange(SB_CTL, minPos, maxPos); }
-void CScrollBar::SetScrollRange(int minPos, int maxPos, BOOL redraw) { CWnd::SetScrollRange(SB_CTL, minPos, maxPos, redraw); }
-BOOL CScrollBar::SetScrollInfo(LPSCROLLINFO info, BOOL redraw) { return CWnd::SetScrollInfo(SB_CTL, info, redraw); }
-BOOL CScrollBar::GetScrollInfo(LPSCROLLINFO info, UINT mask) const { return CWnd::GetScrollInfo(SB_CTL, info, mask); }
-int CScrollBar::GetScrollLimit() const { return const_cast<CScrollBar*>(this)->CWnd::GetScrollLimit(SB_CTL); }
-void CScrollBar::ShowScrollBar(BOOL show) { CWnd::ShowScrollBar(SB_CTL, show); }
-BOOL CScrollBar::EnableScrollBar(UINT arrows) { return CWnd::EnableScrollBar(SB_CTL, arrows); }
+void CScrollBar::GetScrollRange(LPINT minPos, LPINT maxPos) const
+{
+    CWnd::GetScrollRange(SB_CTL, minPos, maxPos);
+}
+void CScrollBar::SetScrollRange(int minPos, int maxPos, BOOL redraw)
+{
+    CWnd::SetScrollRange(SB_CTL, minPos, maxPos, redraw);
+}
+BOOL CScrollBar::SetScrollInfo(LPSCROLLINFO info, BOOL redraw)
+{
+    return CWnd::SetScrollInfo(SB_CTL, info, redraw);
+}
+BOOL CScrollBar::GetScrollInfo(LPSCROLLINFO info, UINT mask) const
+{
+    return CWnd::GetScrollInfo(SB_CTL, info, mask);
+}
+int CScrollBar::GetScrollLimit() const
+{
+    return const_cast<CScrollBar*>(this)->CWnd::GetScrollLimit(SB_CTL);
+}
+void CScrollBar::ShowScrollBar(BOOL show)
+{
+    CWnd::ShowScrollBar(SB_CTL, show);
+}
+BOOL CScrollBar::EnableScrollBar(UINT arrows)
+{
+    return CWnd::EnableScrollBar(SB_CTL, arrows);
+}
 
 IMPLEMENT_DYNAMIC(CSpinButtonCtrl, CWnd)
 
@@ -250,7 +274,7 @@ BOOL CToolTipCtrl::Create(CWnd* parent, DWORD style)
 void CToolTipCtrl::FillInfo(TOOLINFOW& info, CWnd* wnd, UINT_PTR id) const
 {
     info = TOOLINFOW{};
-    info.cbSize = sizeof(TOOLINFOW);    // never a fixed number: the record is larger on x86_64
+    info.cbSize = sizeof(TOOLINFOW);  // never a fixed number: the record is larger on x86_64
     info.hwnd = FwHwndOf(wnd);
     if (id == 0) {
         info.uFlags = TTF_IDISHWND;
@@ -271,7 +295,7 @@ BOOL CToolTipCtrl::AddTool(CWnd* wnd, LPCWSTR text, LPCRECT rect, UINT_PTR id)
     if (id == 0)
         info.uFlags |= TTF_SUBCLASS;
     info.hinst = nullptr;
-    info.lpszText = const_cast<LPWSTR>(text);    // LPSTR_TEXTCALLBACK passes through
+    info.lpszText = const_cast<LPWSTR>(text);  // LPSTR_TEXTCALLBACK passes through
     return static_cast<BOOL>(SendMessage(TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&info)));
 }
 
@@ -480,7 +504,8 @@ BOOL CTreeCtrl::GetItemRect(HTREEITEM item, LPRECT rect, BOOL textOnly) const
 
 CEdit* CTreeCtrl::EditLabel(HTREEITEM item)
 {
-    return TypedFromHandle<CEdit>(reinterpret_cast<HWND>(SendMessage(TVM_EDITLABELW, 0, reinterpret_cast<LPARAM>(item))));
+    return TypedFromHandle<CEdit>(
+        reinterpret_cast<HWND>(SendMessage(TVM_EDITLABELW, 0, reinterpret_cast<LPARAM>(item))));
 }
 
 CEdit* CTreeCtrl::GetEditControl() const
@@ -491,12 +516,14 @@ CEdit* CTreeCtrl::GetEditControl() const
 CImageList* CTreeCtrl::SetImageList(CImageList* list, int kind)
 {
     return CImageList::FromHandle(reinterpret_cast<HIMAGELIST>(
-        SendMessage(TVM_SETIMAGELIST, static_cast<WPARAM>(kind), reinterpret_cast<LPARAM>(list != nullptr ? list->m_hImageList : nullptr))));
+        SendMessage(TVM_SETIMAGELIST, static_cast<WPARAM>(kind),
+                    reinterpret_cast<LPARAM>(list != nullptr ? list->m_hImageList : nullptr))));
 }
 
 CImageList* CTreeCtrl::GetImageList(int kind) const
 {
-    return CImageList::FromHandle(reinterpret_cast<HIMAGELIST>(SendMessage(TVM_GETIMAGELIST, static_cast<WPARAM>(kind))));
+    return CImageList::FromHandle(
+        reinterpret_cast<HIMAGELIST>(SendMessage(TVM_GETIMAGELIST, static_cast<WPARAM>(kind))));
 }
 
 CToolTipCtrl* CTreeCtrl::GetToolTips() const
@@ -515,7 +542,10 @@ CImageList* OwnedImageList(HIMAGELIST handle)
     return list;
 }
 
-CImageList* ImageListOf(LRESULT handle) { return CImageList::FromHandle(reinterpret_cast<HIMAGELIST>(handle)); }
+CImageList* ImageListOf(LRESULT handle)
+{
+    return CImageList::FromHandle(reinterpret_cast<HIMAGELIST>(handle));
+}
 
 LPARAM ImageListHandle(CImageList* list)
 {
@@ -525,7 +555,8 @@ LPARAM ImageListHandle(CImageList* list)
 
 CImageList* CTreeCtrl::CreateDragImage(HTREEITEM item)
 {
-    return OwnedImageList(reinterpret_cast<HIMAGELIST>(SendMessage(TVM_CREATEDRAGIMAGE, 0, reinterpret_cast<LPARAM>(item))));
+    return OwnedImageList(
+        reinterpret_cast<HIMAGELIST>(SendMessage(TVM_CREATEDRAGIMAGE, 0, reinterpret_cast<LPARAM>(item))));
 }
 
 // ---------------------------------------------------------------------------
@@ -543,7 +574,10 @@ CImageList* CHeaderCtrl::SetImageList(CImageList* list)
     return ImageListOf(SendMessage(HDM_SETIMAGELIST, 0, ImageListHandle(list)));
 }
 
-CImageList* CHeaderCtrl::GetImageList() const { return ImageListOf(SendMessage(HDM_GETIMAGELIST)); }
+CImageList* CHeaderCtrl::GetImageList() const
+{
+    return ImageListOf(SendMessage(HDM_GETIMAGELIST));
+}
 
 void CHeaderCtrl::DrawItem(LPDRAWITEMSTRUCT) {}
 
@@ -567,7 +601,10 @@ BOOL CListCtrl::CreateEx(DWORD exStyle, DWORD style, const RECT& rect, CWnd* par
     return CWnd::CreateEx(exStyle, WC_LISTVIEWW, nullptr, style | WS_CHILD, rect, parent, id);
 }
 
-int CListCtrl::InsertItem(int index, LPCWSTR text) { return InsertItem(LVIF_TEXT, index, text, 0, 0, 0, 0); }
+int CListCtrl::InsertItem(int index, LPCWSTR text)
+{
+    return InsertItem(LVIF_TEXT, index, text, 0, 0, 0, 0);
+}
 
 int CListCtrl::InsertItem(int index, LPCWSTR text, int image)
 {
@@ -624,8 +661,8 @@ int CListCtrl::GetItemText(int index, int subItem, LPWSTR buffer, int capacity) 
     item.iSubItem = subItem;
     item.pszText = buffer;
     item.cchTextMax = capacity;
-    const int got = static_cast<int>(
-        SendMessage(LVM_GETITEMTEXTW, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&item)));
+    const int got =
+        static_cast<int>(SendMessage(LVM_GETITEMTEXTW, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&item)));
     // The control may point the record at its own storage instead.
     if (item.pszText != buffer && item.pszText != nullptr && item.pszText != LPSTR_TEXTCALLBACKW)
         lstrcpynW(buffer, item.pszText, capacity);
@@ -637,7 +674,8 @@ BOOL CListCtrl::SetItemText(int index, int subItem, LPCWSTR text)
     LVITEMW item{};
     item.iSubItem = subItem;
     item.pszText = const_cast<LPWSTR>(text);
-    return static_cast<BOOL>(SendMessage(LVM_SETITEMTEXTW, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&item)));
+    return static_cast<BOOL>(
+        SendMessage(LVM_SETITEMTEXTW, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&item)));
 }
 
 DWORD_PTR CListCtrl::GetItemData(int index) const
@@ -686,7 +724,8 @@ BOOL CListCtrl::GetColumnOrderArray(LPINT order, int count) const
     }
     if (count <= 0)
         return FALSE;
-    return static_cast<BOOL>(SendMessage(LVM_GETCOLUMNORDERARRAY, static_cast<WPARAM>(count), reinterpret_cast<LPARAM>(order)));
+    return static_cast<BOOL>(
+        SendMessage(LVM_GETCOLUMNORDERARRAY, static_cast<WPARAM>(count), reinterpret_cast<LPARAM>(order)));
 }
 
 BOOL CListCtrl::GetItemRect(int index, LPRECT rect, UINT code) const
@@ -763,8 +802,9 @@ BOOL CListCtrl::SortItemsEx(PFNLVCOMPARE compare, DWORD_PTR data)
 CImageList* CListCtrl::CreateDragImage(int index, LPPOINT upperLeft)
 {
     POINT ignored{};
-    return OwnedImageList(reinterpret_cast<HIMAGELIST>(SendMessage(
-        LVM_CREATEDRAGIMAGE, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(upperLeft != nullptr ? upperLeft : &ignored))));
+    return OwnedImageList(reinterpret_cast<HIMAGELIST>(
+        SendMessage(LVM_CREATEDRAGIMAGE, static_cast<WPARAM>(index),
+                    reinterpret_cast<LPARAM>(upperLeft != nullptr ? upperLeft : &ignored))));
 }
 
 void CListCtrl::DrawItem(LPDRAWITEMSTRUCT) {}
@@ -816,7 +856,10 @@ CSize CTabCtrl::SetItemSize(CSize size)
     return CSize(LOWORD(old), HIWORD(old));
 }
 
-CImageList* CTabCtrl::GetImageList() const { return ImageListOf(SendMessage(TCM_GETIMAGELIST)); }
+CImageList* CTabCtrl::GetImageList() const
+{
+    return ImageListOf(SendMessage(TCM_GETIMAGELIST));
+}
 
 CImageList* CTabCtrl::SetImageList(CImageList* list)
 {
@@ -852,7 +895,10 @@ CEdit* CComboBoxEx::GetEditCtrl() const
     return TypedFromHandle<CEdit>(reinterpret_cast<HWND>(SendMessage(CBEM_GETEDITCONTROL)));
 }
 
-CImageList* CComboBoxEx::GetImageList() const { return ImageListOf(SendMessage(CBEM_GETIMAGELIST)); }
+CImageList* CComboBoxEx::GetImageList() const
+{
+    return ImageListOf(SendMessage(CBEM_GETIMAGELIST));
+}
 
 CImageList* CComboBoxEx::SetImageList(CImageList* list)
 {
@@ -925,8 +971,8 @@ BOOL CImageList::Create(UINT bitmapId, int cx, int grow, COLORREF mask)
 
 BOOL CImageList::Create(LPCWSTR bitmapName, int cx, int grow, COLORREF mask)
 {
-    return Attach(::ImageList_LoadImageW(FwGetResourceHandle(), bitmapName, cx, grow, mask, IMAGE_BITMAP,
-                                         LR_CREATEDIBSECTION));
+    return Attach(
+        ::ImageList_LoadImageW(FwGetResourceHandle(), bitmapName, cx, grow, mask, IMAGE_BITMAP, LR_CREATEDIBSECTION));
 }
 
 int CImageList::Add(CBitmap* bitmap, CBitmap* mask)
@@ -962,7 +1008,10 @@ int CImageList::Replace(int index, HICON icon)
     return m_hImageList != nullptr ? ::ImageList_ReplaceIcon(m_hImageList, index, icon) : -1;
 }
 
-BOOL CImageList::Remove(int index) { return m_hImageList != nullptr && ::ImageList_Remove(m_hImageList, index); }
+BOOL CImageList::Remove(int index)
+{
+    return m_hImageList != nullptr && ::ImageList_Remove(m_hImageList, index);
+}
 
 BOOL CImageList::Draw(CDC* dc, int index, POINT point, UINT style)
 {
@@ -985,7 +1034,10 @@ HICON CImageList::ExtractIcon(int index)
     return m_hImageList != nullptr ? ::ImageList_GetIcon(m_hImageList, index, ILD_NORMAL) : nullptr;
 }
 
-int CImageList::GetImageCount() const { return m_hImageList != nullptr ? ::ImageList_GetImageCount(m_hImageList) : 0; }
+int CImageList::GetImageCount() const
+{
+    return m_hImageList != nullptr ? ::ImageList_GetImageCount(m_hImageList) : 0;
+}
 
 BOOL CImageList::GetImageInfo(int index, IMAGEINFO* info) const
 {
@@ -1023,10 +1075,22 @@ BOOL PASCAL CImageList::DragEnter(CWnd* lockWnd, CPoint point)
     return ::ImageList_DragEnter(FwHwndOf(lockWnd), point.x, point.y);
 }
 
-BOOL PASCAL CImageList::DragMove(CPoint point) { return ::ImageList_DragMove(point.x, point.y); }
-BOOL PASCAL CImageList::DragLeave(CWnd* lockWnd) { return ::ImageList_DragLeave(FwHwndOf(lockWnd)); }
-void PASCAL CImageList::EndDrag() { ::ImageList_EndDrag(); }
-BOOL PASCAL CImageList::DragShowNolock(BOOL show) { return ::ImageList_DragShowNolock(show); }
+BOOL PASCAL CImageList::DragMove(CPoint point)
+{
+    return ::ImageList_DragMove(point.x, point.y);
+}
+BOOL PASCAL CImageList::DragLeave(CWnd* lockWnd)
+{
+    return ::ImageList_DragLeave(FwHwndOf(lockWnd));
+}
+void PASCAL CImageList::EndDrag()
+{
+    ::ImageList_EndDrag();
+}
+BOOL PASCAL CImageList::DragShowNolock(BOOL show)
+{
+    return ::ImageList_DragShowNolock(show);
+}
 
 BOOL CImageList::SetDragCursorImage(int image, CPoint hotSpot)
 {

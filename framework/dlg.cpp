@@ -10,7 +10,10 @@ struct DataExchangeFailure {};
 // The dialog procedure given to the system. The framework procedure handles
 // every message first and uses the dialog class's procedure (DefDlgProc) as
 // the default, so this only answers "not handled" to it.
-INT_PTR CALLBACK StubDialogProc(HWND, UINT, WPARAM, LPARAM) { return FALSE; }
+INT_PTR CALLBACK StubDialogProc(HWND, UINT, WPARAM, LPARAM)
+{
+    return FALSE;
+}
 
 }  // namespace
 
@@ -43,7 +46,10 @@ void FwProcessMessage(MSG& msg)
 // ---------------------------------------------------------------------------
 // CDataExchange and DDX
 
-void CDataExchange::Fail() { throw DataExchangeFailure(); }
+void CDataExchange::Fail()
+{
+    throw DataExchangeFailure();
+}
 
 void DDX_Control(CDataExchange* dx, int id, CWnd& control)
 {
@@ -86,8 +92,9 @@ void DDX_CBStringExact(CDataExchange* dx, int id, CString& value)
             if (index != CB_ERR) {
                 const LRESULT length = ::SendMessageW(combo, CB_GETLBTEXTLEN, static_cast<WPARAM>(index), 0);
                 if (length != CB_ERR) {
-                    const LRESULT got = ::SendMessageW(combo, CB_GETLBTEXT, static_cast<WPARAM>(index),
-                                                       reinterpret_cast<LPARAM>(value.GetBuffer(static_cast<int>(length))));
+                    const LRESULT got =
+                        ::SendMessageW(combo, CB_GETLBTEXT, static_cast<WPARAM>(index),
+                                       reinterpret_cast<LPARAM>(value.GetBuffer(static_cast<int>(length))));
                     value.ReleaseBuffer(got != CB_ERR ? static_cast<int>(got) : 0);
                 }
             }
@@ -121,8 +128,7 @@ END_MESSAGE_MAP()
 
 CDialog::CDialog(UINT templateId, CWnd* parent)
     : m_pParentWnd(parent), m_lpszTemplateName(MAKEINTRESOURCEW(templateId)), m_nIDHelp(templateId)
-{
-}
+{}
 
 CDialog::CDialog(LPCWSTR templateName, CWnd* parent) : m_pParentWnd(parent), m_lpszTemplateName(templateName) {}
 
@@ -170,7 +176,10 @@ BOOL CDialog::CreateFromTemplate(LPCDLGTEMPLATEW dialogTemplate, HWND parent)
     return hWnd != nullptr;
 }
 
-BOOL CDialog::Create(UINT templateId, CWnd* parent) { return Create(MAKEINTRESOURCEW(templateId), parent); }
+BOOL CDialog::Create(UINT templateId, CWnd* parent)
+{
+    return Create(MAKEINTRESOURCEW(templateId), parent);
+}
 
 BOOL CDialog::Create(LPCWSTR templateName, CWnd* parent)
 {
@@ -256,7 +265,7 @@ INT_PTR CDialog::DoModal()
                 idle = TRUE;
         }
         if (!m_bEndModal && !quit && m_nModalResult == -1)
-            m_nModalResult = IDCANCEL;    // the window went away without EndDialog
+            m_nModalResult = IDCANCEL;  // the window went away without EndDialog
     }
     m_bInModal = FALSE;
 
@@ -305,7 +314,10 @@ void CDialog::OnOK()
     EndDialog(IDOK);
 }
 
-void CDialog::OnCancel() { EndDialog(IDCANCEL); }
+void CDialog::OnCancel()
+{
+    EndDialog(IDCANCEL);
+}
 
 void CDialog::DoDataExchange(CDataExchange*) {}
 
@@ -322,8 +334,14 @@ BOOL CDialog::UpdateData(BOOL saveAndValidate)
     return TRUE;
 }
 
-void CDialog::NextDlgCtrl() const { SendMessage(WM_NEXTDLGCTL, 0, 0); }
-void CDialog::PrevDlgCtrl() const { SendMessage(WM_NEXTDLGCTL, 1, 0); }
+void CDialog::NextDlgCtrl() const
+{
+    SendMessage(WM_NEXTDLGCTL, 0, 0);
+}
+void CDialog::PrevDlgCtrl() const
+{
+    SendMessage(WM_NEXTDLGCTL, 1, 0);
+}
 
 void CDialog::GotoDlgCtrl(CWnd* control)
 {
@@ -331,8 +349,14 @@ void CDialog::GotoDlgCtrl(CWnd* control)
         SendMessage(WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(control->m_hWnd), TRUE);
 }
 
-void CDialog::SetDefID(UINT id) { SendMessage(DM_SETDEFID, id); }
-DWORD CDialog::GetDefID() const { return static_cast<DWORD>(SendMessage(DM_GETDEFID)); }
+void CDialog::SetDefID(UINT id)
+{
+    SendMessage(DM_SETDEFID, id);
+}
+DWORD CDialog::GetDefID() const
+{
+    return static_cast<DWORD>(SendMessage(DM_GETDEFID));
+}
 
 void CDialog::MapDialogRect(LPRECT rect) const
 {
@@ -351,8 +375,8 @@ const size_t kMultiSelectChars = 65536;
 const size_t kSingleChars = 4096;
 }  // namespace
 
-CFileDialog::CFileDialog(BOOL openFileDialog, LPCWSTR defaultExtension, LPCWSTR fileName, DWORD flags,
-                         LPCWSTR filter, CWnd* parent)
+CFileDialog::CFileDialog(BOOL openFileDialog, LPCWSTR defaultExtension, LPCWSTR fileName, DWORD flags, LPCWSTR filter,
+                         CWnd* parent)
     : CDialog(0u, parent), m_ofn(), m_bOpenFileDialog(openFileDialog)
 {
     m_lpszTemplateName = nullptr;
@@ -515,8 +539,7 @@ CFindReplaceDialog::CFindReplaceDialog() : m_fr()
     m_fr.lCustData = reinterpret_cast<LPARAM>(this);
 }
 
-BOOL CFindReplaceDialog::Create(BOOL findDialogOnly, LPCWSTR findWhat, LPCWSTR replaceWith, DWORD flags,
-                                CWnd* parent)
+BOOL CFindReplaceDialog::Create(BOOL findDialogOnly, LPCWSTR findWhat, LPCWSTR replaceWith, DWORD flags, CWnd* parent)
 {
     if (findWhat != nullptr)
         lstrcpynW(m_findWhat, findWhat, static_cast<int>(m_fr.wFindWhatLen));
@@ -539,7 +562,16 @@ CFindReplaceDialog* PASCAL CFindReplaceDialog::GetNotifier(LPARAM lParam)
 }
 
 // The system's dialog procedure handles its own buttons (Find Next is IDOK).
-void CFindReplaceDialog::OnOK() { Default(); }
-void CFindReplaceDialog::OnCancel() { Default(); }
+void CFindReplaceDialog::OnOK()
+{
+    Default();
+}
+void CFindReplaceDialog::OnCancel()
+{
+    Default();
+}
 
-void CFindReplaceDialog::PostNcDestroy() { delete this; }
+void CFindReplaceDialog::PostNcDestroy()
+{
+    delete this;
+}

@@ -208,7 +208,7 @@ BOOL CFile::Open(LPCWSTR fileName, UINT openFlags, CFileException* error)
     case shareDenyWrite: share = FILE_SHARE_READ; break;
     case shareDenyRead: share = FILE_SHARE_WRITE; break;
     case shareDenyNone: share = FILE_SHARE_READ | FILE_SHARE_WRITE; break;
-    default: share = 0; break;    // exclusive and compatibility
+    default: share = 0; break;  // exclusive and compatibility
     }
     SECURITY_ATTRIBUTES security = {sizeof security, nullptr, (openFlags & modeNoInherit) == 0};
     DWORD creation = OPEN_EXISTING;
@@ -360,9 +360,18 @@ BYTE* CMemFile::Detach()
     return buffer;
 }
 
-BYTE* CMemFile::Alloc(SIZE_T bytes) { return static_cast<BYTE*>(std::malloc(bytes)); }
-BYTE* CMemFile::Realloc(BYTE* memory, SIZE_T bytes) { return static_cast<BYTE*>(std::realloc(memory, bytes)); }
-void CMemFile::Free(BYTE* memory) { std::free(memory); }
+BYTE* CMemFile::Alloc(SIZE_T bytes)
+{
+    return static_cast<BYTE*>(std::malloc(bytes));
+}
+BYTE* CMemFile::Realloc(BYTE* memory, SIZE_T bytes)
+{
+    return static_cast<BYTE*>(std::realloc(memory, bytes));
+}
+void CMemFile::Free(BYTE* memory)
+{
+    std::free(memory);
+}
 
 void CMemFile::GrowTo(SIZE_T bytes)
 {
@@ -401,7 +410,7 @@ void CMemFile::Write(const void* buffer, UINT count)
         return;
     const SIZE_T endAt = m_position + count;
     GrowTo(endAt);
-    if (m_position > m_fileSize)    // after a seek past the end: the gap reads as zeros
+    if (m_position > m_fileSize)  // after a seek past the end: the gap reads as zeros
         std::memset(m_buffer + m_fileSize, 0, m_position - m_fileSize);
     std::memcpy(m_buffer + m_position, buffer, count);
     m_position = endAt;
@@ -465,7 +474,7 @@ BYTE* CSharedFile::Realloc(BYTE*, SIZE_T bytes)
     ::GlobalUnlock(m_hGlobal);
     HGLOBAL grown = ::GlobalReAlloc(m_hGlobal, bytes, m_allocFlags);
     if (grown == nullptr) {
-        ::GlobalLock(m_hGlobal);    // keep the old block usable
+        ::GlobalLock(m_hGlobal);  // keep the old block usable
         return nullptr;
     }
     m_hGlobal = grown;
@@ -509,10 +518,8 @@ void CSharedFile::SetHandle(HGLOBAL memory, BOOL allowGrow)
 // CArchive
 
 CArchive::CArchive(CFile* file, UINT mode, int bufferSize, void*)
-    : m_pFile(file), m_nMode(mode),
-      m_buffer(static_cast<size_t>(bufferSize > 16 ? bufferSize : 16))
-{
-}
+    : m_pFile(file), m_nMode(mode), m_buffer(static_cast<size_t>(bufferSize > 16 ? bufferSize : 16))
+{}
 
 CArchive::~CArchive()
 {
@@ -647,7 +654,7 @@ void CArchive::ReadString(CString& text)
         *this >> w;
         if (w == 0xFFFE) {
             if (prefix > 0)
-                Fail(CArchiveException::genericException);    // a second mark
+                Fail(CArchiveException::genericException);  // a second mark
             wide = true;
             continue;
         }
@@ -702,7 +709,7 @@ void CArchive::WriteObject(const CObject* object)
     }
     const CRuntimeClass* cls = object->GetRuntimeClass();
     if (cls->m_wSchema == 0xFFFF)
-        AfxThrowNotSupportedException();    // not a serial class
+        AfxThrowNotSupportedException();  // not a serial class
     const DWORD number = static_cast<DWORD>(m_stored.size() + 1);
     m_stored[object] = number;
     const WORD nameLength = static_cast<WORD>(std::strlen(cls->m_lpszClassName));

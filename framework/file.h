@@ -20,16 +20,16 @@ public:
     CFileFind() = default;
     ~CFileFind() override { Close(); }
 
-    BOOL FindFile(LPCWSTR pattern = nullptr, DWORD unused = 0);    // NULL means "*.*"
+    BOOL FindFile(LPCWSTR pattern = nullptr, DWORD unused = 0);  // NULL means "*.*"
     BOOL FindNextFile();
     void Close();
 
     CString GetFileName() const;
-    CString GetFilePath() const;    // the folder of the pattern, a backslash, the name
-    CString GetRoot() const;        // the folder of the pattern, without a trailing backslash
+    CString GetFilePath() const;  // the folder of the pattern, a backslash, the name
+    CString GetRoot() const;      // the folder of the pattern, without a trailing backslash
     ULONGLONG GetLength() const;
     BOOL MatchesMask(DWORD mask) const;
-    BOOL IsDots() const;            // "." or ".."
+    BOOL IsDots() const;  // "." or ".."
     BOOL IsDirectory() const { return MatchesMask(FILE_ATTRIBUTE_DIRECTORY); }
     BOOL IsReadOnly() const { return MatchesMask(FILE_ATTRIBUTE_READONLY); }
     BOOL IsHidden() const { return MatchesMask(FILE_ATTRIBUTE_HIDDEN); }
@@ -37,7 +37,7 @@ public:
 
 private:
     HANDLE m_find = INVALID_HANDLE_VALUE;
-    WIN32_FIND_DATAW m_next = {};        // read ahead
+    WIN32_FIND_DATAW m_next = {};  // read ahead
     WIN32_FIND_DATAW m_current = {};
     BOOL m_hasNext = FALSE;
     BOOL m_hasCurrent = FALSE;
@@ -68,7 +68,8 @@ public:
         endOfFile,
     };
     explicit CFileException(int cause = none, LONG osError = -1, LPCWSTR fileName = nullptr)
-        : m_cause(cause), m_lOsError(osError), m_strFileName(fileName) {}
+        : m_cause(cause), m_lOsError(osError), m_strFileName(fileName)
+    {}
     BOOL GetErrorMessage(LPWSTR buffer, UINT capacity, PUINT helpContext = nullptr) const override;
     static int OsErrorToException(LONG osError);
 
@@ -96,14 +97,14 @@ public:
         modeNoInherit = 0x0080,
         modeCreate = 0x1000,
         modeNoTruncate = 0x2000,
-        typeText = 0x4000,      // accepted and ignored: files are binary
+        typeText = 0x4000,  // accepted and ignored: files are binary
         typeBinary = 0x8000,
     };
     enum SeekPosition { begin = 0x0, current = 0x1, end = 0x2 };
 
     CFile() = default;
     explicit CFile(HANDLE file) : m_hFile(file) {}
-    CFile(LPCWSTR fileName, UINT openFlags);    // throws CFileException
+    CFile(LPCWSTR fileName, UINT openFlags);  // throws CFileException
     ~CFile() override;
 
     HANDLE m_hFile = INVALID_HANDLE_VALUE;
@@ -121,7 +122,7 @@ public:
     virtual void SetLength(ULONGLONG length);
     virtual void Flush();
     virtual void Close();
-    virtual void Abort();    // Close without exceptions
+    virtual void Abort();  // Close without exceptions
     CString GetFileName() const;
     CString GetFilePath() const { return m_strFileName; }
 
@@ -142,7 +143,7 @@ public:
     ~CMemFile() override;
 
     void Attach(BYTE* buffer, UINT size, UINT growBytes = 0);
-    BYTE* Detach();    // the caller owns the buffer; the file is left empty
+    BYTE* Detach();  // the caller owns the buffer; the file is left empty
 
     UINT Read(void* buffer, UINT count) override;
     void Write(const void* buffer, UINT count) override;
@@ -208,7 +209,7 @@ public:
     enum Mode { store = 0, load = 1, bNoFlushOnDelete = 2 };
 
     CArchive(CFile* file, UINT mode, int bufferSize = 4096, void* buffer = nullptr);
-    ~CArchive();    // flushes a storing archive that was not closed
+    ~CArchive();  // flushes a storing archive that was not closed
     CArchive(const CArchive&) = delete;
     CArchive& operator=(const CArchive&) = delete;
 
@@ -281,9 +282,9 @@ private:
     CFile* m_pFile;
     UINT m_nMode;
     std::vector<BYTE> m_buffer;
-    size_t m_pos = 0;    // storing: bytes pending; loading: next byte to hand out
-    size_t m_end = 0;    // loading: bytes in the buffer
-    std::map<const CObject*, DWORD> m_stored;    // object -> its number (from 1)
+    size_t m_pos = 0;                          // storing: bytes pending; loading: next byte to hand out
+    size_t m_end = 0;                          // loading: bytes in the buffer
+    std::map<const CObject*, DWORD> m_stored;  // object -> its number (from 1)
     std::vector<CObject*> m_loaded;
 };
 

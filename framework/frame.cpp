@@ -23,9 +23,10 @@ BOOL CFrameWnd::Create(LPCWSTR className, LPCWSTR windowName, DWORD style, const
     }
     // rectDefault leaves the position and size to the system.
     const bool systemPlaced = rect.left == CW_USEDEFAULT;
-    const BOOL created = CreateEx(exStyle, className, windowName, style, rect.left, rect.top,
-                                  systemPlaced ? CW_USEDEFAULT : rect.right - rect.left,
-                                  systemPlaced ? CW_USEDEFAULT : rect.bottom - rect.top, FwHwndOf(parent), menu, context);
+    const BOOL created =
+        CreateEx(exStyle, className, windowName, style, rect.left, rect.top,
+                 systemPlaced ? CW_USEDEFAULT : rect.right - rect.left,
+                 systemPlaced ? CW_USEDEFAULT : rect.bottom - rect.top, FwHwndOf(parent), menu, context);
     if (!created && menu != nullptr)
         ::DestroyMenu(menu);
     return created;
@@ -41,9 +42,15 @@ BOOL CFrameWnd::PreCreateWindow(CREATESTRUCTW& cs)
     return CWnd::PreCreateWindow(cs);
 }
 
-void CFrameWnd::PostNcDestroy() { delete this; }
+void CFrameWnd::PostNcDestroy()
+{
+    delete this;
+}
 
-BOOL CFrameWnd::PreTranslateMessage(MSG* msg) { return CWnd::PreTranslateMessage(msg); }
+BOOL CFrameWnd::PreTranslateMessage(MSG* msg)
+{
+    return CWnd::PreTranslateMessage(msg);
+}
 
 void CFrameWnd::RecalcLayout(BOOL)
 {

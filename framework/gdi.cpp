@@ -24,7 +24,7 @@ std::atomic<LONG> g_liveTemporaries{0};
 // thread exit, for _beginthread threads too.
 struct ThreadTemporaries {
     std::map<std::pair<int, HANDLE>, Temporary> live;
-    std::vector<Temporary> retired;    // replaced wrappers, still owed to their callers
+    std::vector<Temporary> retired;  // replaced wrappers, still owed to their callers
 
     ~ThreadTemporaries() { FreeAll(); }
 
@@ -249,7 +249,10 @@ BOOL CPen::CreatePenIndirect(const LOGPEN* pen)
     return Attach(::CreatePenIndirect(pen));
 }
 
-CPen* CPen::FromHandle(HPEN pen) { return FwTemporaryGdiObject<CPen>(pen); }
+CPen* CPen::FromHandle(HPEN pen)
+{
+    return FwTemporaryGdiObject<CPen>(pen);
+}
 
 // Brushes
 
@@ -265,9 +268,15 @@ CBrush::CBrush(CBitmap* pattern)
         AfxThrowResourceException();
 }
 
-BOOL CBrush::CreateSolidBrush(COLORREF colour) { return Attach(::CreateSolidBrush(colour)); }
+BOOL CBrush::CreateSolidBrush(COLORREF colour)
+{
+    return Attach(::CreateSolidBrush(colour));
+}
 
-BOOL CBrush::CreateHatchBrush(int index, COLORREF colour) { return Attach(::CreateHatchBrush(index, colour)); }
+BOOL CBrush::CreateHatchBrush(int index, COLORREF colour)
+{
+    return Attach(::CreateHatchBrush(index, colour));
+}
 
 BOOL CBrush::CreatePatternBrush(CBitmap* pattern)
 {
@@ -279,7 +288,10 @@ BOOL CBrush::CreateDIBPatternBrushPt(const void* packedDib, UINT usage)
     return packedDib != nullptr && Attach(::CreateDIBPatternBrushPt(packedDib, usage));
 }
 
-BOOL CBrush::CreateBrushIndirect(const LOGBRUSH* brush) { return Attach(::CreateBrushIndirect(brush)); }
+BOOL CBrush::CreateBrushIndirect(const LOGBRUSH* brush)
+{
+    return Attach(::CreateBrushIndirect(brush));
+}
 
 BOOL CBrush::CreateSysColorBrush(int index)
 {
@@ -289,7 +301,10 @@ BOOL CBrush::CreateSysColorBrush(int index)
     return TRUE;
 }
 
-CBrush* CBrush::FromHandle(HBRUSH brush) { return FwTemporaryGdiObject<CBrush>(brush); }
+CBrush* CBrush::FromHandle(HBRUSH brush)
+{
+    return FwTemporaryGdiObject<CBrush>(brush);
+}
 
 // Fonts
 
@@ -298,12 +313,12 @@ BOOL CFont::CreateFontIndirect(const LOGFONTW* font)
     return font != nullptr && Attach(::CreateFontIndirectW(font));
 }
 
-BOOL CFont::CreateFont(int height, int width, int escapement, int orientation, int weight, BYTE italic,
-                       BYTE underline, BYTE strikeOut, BYTE charSet, BYTE outPrecision, BYTE clipPrecision,
-                       BYTE quality, BYTE pitchAndFamily, LPCWSTR faceName)
+BOOL CFont::CreateFont(int height, int width, int escapement, int orientation, int weight, BYTE italic, BYTE underline,
+                       BYTE strikeOut, BYTE charSet, BYTE outPrecision, BYTE clipPrecision, BYTE quality,
+                       BYTE pitchAndFamily, LPCWSTR faceName)
 {
-    return Attach(::CreateFontW(height, width, escapement, orientation, weight, italic, underline, strikeOut,
-                                charSet, outPrecision, clipPrecision, quality, pitchAndFamily, faceName));
+    return Attach(::CreateFontW(height, width, escapement, orientation, weight, italic, underline, strikeOut, charSet,
+                                outPrecision, clipPrecision, quality, pitchAndFamily, faceName));
 }
 
 BOOL CFont::CreatePointFont(int pointSizeTenths, LPCWSTR faceName, CDC* dc)
@@ -336,9 +351,15 @@ BOOL CFont::CreatePointFontIndirect(const LOGFONTW* font, CDC* dc)
     return CreateFontIndirect(&copy);
 }
 
-int CFont::GetLogFont(LOGFONTW* font) const { return GetObject(sizeof(LOGFONTW), font); }
+int CFont::GetLogFont(LOGFONTW* font) const
+{
+    return GetObject(sizeof(LOGFONTW), font);
+}
 
-CFont* CFont::FromHandle(HFONT font) { return FwTemporaryGdiObject<CFont>(font); }
+CFont* CFont::FromHandle(HFONT font)
+{
+    return FwTemporaryGdiObject<CFont>(font);
+}
 
 // Bitmaps
 
@@ -362,20 +383,32 @@ BOOL CBitmap::CreateBitmap(int width, int height, UINT planes, UINT bitsPerPixel
     return Attach(::CreateBitmap(width, height, planes, bitsPerPixel, bits));
 }
 
-BOOL CBitmap::CreateBitmapIndirect(const BITMAP* bitmap) { return Attach(::CreateBitmapIndirect(bitmap)); }
+BOOL CBitmap::CreateBitmapIndirect(const BITMAP* bitmap)
+{
+    return Attach(::CreateBitmapIndirect(bitmap));
+}
 
 BOOL CBitmap::CreateCompatibleBitmap(CDC* dc, int width, int height)
 {
     return dc != nullptr && Attach(::CreateCompatibleBitmap(dc->m_hDC, width, height));
 }
 
-int CBitmap::GetBitmap(BITMAP* bitmap) const { return GetObject(sizeof(BITMAP), bitmap); }
+int CBitmap::GetBitmap(BITMAP* bitmap) const
+{
+    return GetObject(sizeof(BITMAP), bitmap);
+}
 
-CBitmap* CBitmap::FromHandle(HBITMAP bitmap) { return FwTemporaryGdiObject<CBitmap>(bitmap); }
+CBitmap* CBitmap::FromHandle(HBITMAP bitmap)
+{
+    return FwTemporaryGdiObject<CBitmap>(bitmap);
+}
 
 // Palettes
 
-BOOL CPalette::CreatePalette(const LOGPALETTE* palette) { return Attach(::CreatePalette(palette)); }
+BOOL CPalette::CreatePalette(const LOGPALETTE* palette)
+{
+    return Attach(::CreatePalette(palette));
+}
 
 UINT CPalette::GetEntryCount() const
 {
@@ -383,13 +416,22 @@ UINT CPalette::GetEntryCount() const
     return m_hObject != nullptr && ::GetObjectW(m_hObject, sizeof count, &count) ? count : 0;
 }
 
-CPalette* CPalette::FromHandle(HPALETTE palette) { return FwTemporaryGdiObject<CPalette>(palette); }
+CPalette* CPalette::FromHandle(HPALETTE palette)
+{
+    return FwTemporaryGdiObject<CPalette>(palette);
+}
 
 // Regions
 
-BOOL CRgn::CreateRectRgn(int x1, int y1, int x2, int y2) { return Attach(::CreateRectRgn(x1, y1, x2, y2)); }
+BOOL CRgn::CreateRectRgn(int x1, int y1, int x2, int y2)
+{
+    return Attach(::CreateRectRgn(x1, y1, x2, y2));
+}
 
-BOOL CRgn::CreateRectRgnIndirect(LPCRECT rect) { return rect != nullptr && Attach(::CreateRectRgnIndirect(rect)); }
+BOOL CRgn::CreateRectRgnIndirect(LPCRECT rect)
+{
+    return rect != nullptr && Attach(::CreateRectRgnIndirect(rect));
+}
 
 BOOL CRgn::CreateEllipticRgn(int x1, int y1, int x2, int y2)
 {
@@ -418,7 +460,10 @@ int CRgn::CopyRgn(const CRgn* source)
     return source != nullptr && m_hObject != nullptr ? ::CombineRgn(*this, *source, nullptr, RGN_COPY) : ERROR;
 }
 
-int CRgn::OffsetRgn(int dx, int dy) { return m_hObject != nullptr ? ::OffsetRgn(*this, dx, dy) : ERROR; }
+int CRgn::OffsetRgn(int dx, int dy)
+{
+    return m_hObject != nullptr ? ::OffsetRgn(*this, dx, dy) : ERROR;
+}
 
 void CRgn::SetRectRgn(int x1, int y1, int x2, int y2)
 {
@@ -437,11 +482,20 @@ BOOL CRgn::RectInRegion(LPCRECT rect) const
     return m_hObject != nullptr && rect != nullptr && ::RectInRegion(*this, rect);
 }
 
-BOOL CRgn::PtInRegion(int x, int y) const { return m_hObject != nullptr && ::PtInRegion(*this, x, y); }
+BOOL CRgn::PtInRegion(int x, int y) const
+{
+    return m_hObject != nullptr && ::PtInRegion(*this, x, y);
+}
 
-int CRgn::GetRgnBox(LPRECT rect) const { return m_hObject != nullptr ? ::GetRgnBox(*this, rect) : ERROR; }
+int CRgn::GetRgnBox(LPRECT rect) const
+{
+    return m_hObject != nullptr ? ::GetRgnBox(*this, rect) : ERROR;
+}
 
-CRgn* CRgn::FromHandle(HRGN region) { return FwTemporaryGdiObject<CRgn>(region); }
+CRgn* CRgn::FromHandle(HRGN region)
+{
+    return FwTemporaryGdiObject<CRgn>(region);
+}
 
 // ---------------------------------------------------------------------------
 // Device contexts
@@ -508,9 +562,18 @@ BOOL CDC::DeleteDC()
     return m_hDC != nullptr && ::DeleteDC(Detach());
 }
 
-int CDC::SaveDC() { return ::SaveDC(m_hDC); }
-BOOL CDC::RestoreDC(int savedDC) { return ::RestoreDC(m_hDC, savedDC); }
-int CDC::GetDeviceCaps(int index) const { return ::GetDeviceCaps(m_hAttribDC, index); }
+int CDC::SaveDC()
+{
+    return ::SaveDC(m_hDC);
+}
+BOOL CDC::RestoreDC(int savedDC)
+{
+    return ::RestoreDC(m_hDC, savedDC);
+}
+int CDC::GetDeviceCaps(int index) const
+{
+    return ::GetDeviceCaps(m_hAttribDC, index);
+}
 
 // Objects
 
@@ -579,18 +642,45 @@ CPalette* CDC::SelectPalette(CPalette* palette, BOOL forceBackground)
     return CPalette::FromHandle(::SelectPalette(m_hDC, *palette, forceBackground));
 }
 
-UINT CDC::RealizePalette() { return ::RealizePalette(m_hDC); }
+UINT CDC::RealizePalette()
+{
+    return ::RealizePalette(m_hDC);
+}
 
 // Colours and modes
 
-COLORREF CDC::SetTextColor(COLORREF colour) { return ::SetTextColor(m_hDC, colour); }
-COLORREF CDC::GetTextColor() const { return ::GetTextColor(m_hAttribDC); }
-COLORREF CDC::SetBkColor(COLORREF colour) { return ::SetBkColor(m_hDC, colour); }
-COLORREF CDC::GetBkColor() const { return ::GetBkColor(m_hAttribDC); }
-int CDC::SetBkMode(int mode) { return ::SetBkMode(m_hDC, mode); }
-int CDC::GetBkMode() const { return ::GetBkMode(m_hAttribDC); }
-int CDC::SetROP2(int mode) { return ::SetROP2(m_hDC, mode); }
-int CDC::GetROP2() const { return ::GetROP2(m_hAttribDC); }
+COLORREF CDC::SetTextColor(COLORREF colour)
+{
+    return ::SetTextColor(m_hDC, colour);
+}
+COLORREF CDC::GetTextColor() const
+{
+    return ::GetTextColor(m_hAttribDC);
+}
+COLORREF CDC::SetBkColor(COLORREF colour)
+{
+    return ::SetBkColor(m_hDC, colour);
+}
+COLORREF CDC::GetBkColor() const
+{
+    return ::GetBkColor(m_hAttribDC);
+}
+int CDC::SetBkMode(int mode)
+{
+    return ::SetBkMode(m_hDC, mode);
+}
+int CDC::GetBkMode() const
+{
+    return ::GetBkMode(m_hAttribDC);
+}
+int CDC::SetROP2(int mode)
+{
+    return ::SetROP2(m_hDC, mode);
+}
+int CDC::GetROP2() const
+{
+    return ::GetROP2(m_hAttribDC);
+}
 
 // Text
 
@@ -604,7 +694,10 @@ int CDC::DrawText(const CString& text, LPRECT rect, UINT format)
     return ::DrawTextW(m_hDC, text, text.GetLength(), rect, format);
 }
 
-BOOL CDC::TextOut(int x, int y, LPCWSTR text, int count) { return ::TextOutW(m_hDC, x, y, text, count); }
+BOOL CDC::TextOut(int x, int y, LPCWSTR text, int count)
+{
+    return ::TextOutW(m_hDC, x, y, text, count);
+}
 
 BOOL CDC::TextOut(int x, int y, const CString& text)
 {
@@ -629,9 +722,15 @@ CSize CDC::GetTextExtent(LPCWSTR text, int count) const
     return size;
 }
 
-CSize CDC::GetTextExtent(const CString& text) const { return GetTextExtent(text, text.GetLength()); }
+CSize CDC::GetTextExtent(const CString& text) const
+{
+    return GetTextExtent(text, text.GetLength());
+}
 
-BOOL CDC::GetTextMetrics(LPTEXTMETRICW metrics) const { return ::GetTextMetricsW(m_hAttribDC, metrics); }
+BOOL CDC::GetTextMetrics(LPTEXTMETRICW metrics) const
+{
+    return ::GetTextMetricsW(m_hAttribDC, metrics);
+}
 
 BOOL CDC::GetCharWidth(UINT first, UINT last, LPINT widths) const
 {
@@ -643,11 +742,10 @@ int CDC::SetTextJustification(int breakExtra, int breakCount)
     return ::SetTextJustification(m_hDC, breakExtra, breakCount);
 }
 
-BOOL CDC::GrayString(CBrush* brush, GRAYSTRINGPROC output, LPARAM data, int count, int x, int y, int width,
-                     int height)
+BOOL CDC::GrayString(CBrush* brush, GRAYSTRINGPROC output, LPARAM data, int count, int x, int y, int width, int height)
 {
-    return ::GrayStringW(m_hDC, brush != nullptr ? static_cast<HBRUSH>(*brush) : nullptr, output, data, count, x,
-                         y, width, height);
+    return ::GrayStringW(m_hDC, brush != nullptr ? static_cast<HBRUSH>(*brush) : nullptr, output, data, count, x, y,
+                         width, height);
 }
 
 // Fills and frames
@@ -681,8 +779,7 @@ void CDC::FrameRect(LPCRECT rect, CBrush* brush)
 void CDC::Draw3dRect(LPCRECT rect, COLORREF topLeft, COLORREF bottomRight)
 {
     if (rect != nullptr)
-        Draw3dRect(rect->left, rect->top, rect->right - rect->left, rect->bottom - rect->top, topLeft,
-                   bottomRight);
+        Draw3dRect(rect->left, rect->top, rect->right - rect->left, rect->bottom - rect->top, topLeft, bottomRight);
 }
 
 void CDC::Draw3dRect(int x, int y, int cx, int cy, COLORREF topLeft, COLORREF bottomRight)
@@ -694,7 +791,10 @@ void CDC::Draw3dRect(int x, int y, int cx, int cy, COLORREF topLeft, COLORREF bo
     FillSolidRect(x, y + cy - 1, cx, 1, bottomRight);
 }
 
-BOOL CDC::DrawEdge(LPRECT rect, UINT edge, UINT flags) { return ::DrawEdge(m_hDC, rect, edge, flags); }
+BOOL CDC::DrawEdge(LPRECT rect, UINT edge, UINT flags)
+{
+    return ::DrawEdge(m_hDC, rect, edge, flags);
+}
 
 void CDC::DrawFocusRect(LPCRECT rect)
 {
@@ -744,7 +844,10 @@ BOOL CDC::DrawState(CPoint pt, CSize size, DRAWSTATEPROC draw, LPARAM data, UINT
     return DrawState(pt, size, draw, data, flags, brush != nullptr ? static_cast<HBRUSH>(*brush) : nullptr);
 }
 
-BOOL CDC::DrawIcon(int x, int y, HICON icon) { return ::DrawIcon(m_hDC, x, y, icon); }
+BOOL CDC::DrawIcon(int x, int y, HICON icon)
+{
+    return ::DrawIcon(m_hDC, x, y, icon);
+}
 
 // The frame of `rect`, `size` thick (clamped to the rectangle).
 static HRGN FrameRegion(const RECT& rect, SIZE size)
@@ -826,11 +929,26 @@ CPoint CDC::MoveTo(int x, int y)
     return previous;
 }
 
-BOOL CDC::LineTo(int x, int y) { return ::LineTo(m_hDC, x, y); }
-BOOL CDC::Polyline(const POINT* points, int count) { return ::Polyline(m_hDC, points, count); }
-BOOL CDC::Polygon(const POINT* points, int count) { return ::Polygon(m_hDC, points, count); }
-BOOL CDC::Rectangle(int x1, int y1, int x2, int y2) { return ::Rectangle(m_hDC, x1, y1, x2, y2); }
-BOOL CDC::Ellipse(int x1, int y1, int x2, int y2) { return ::Ellipse(m_hDC, x1, y1, x2, y2); }
+BOOL CDC::LineTo(int x, int y)
+{
+    return ::LineTo(m_hDC, x, y);
+}
+BOOL CDC::Polyline(const POINT* points, int count)
+{
+    return ::Polyline(m_hDC, points, count);
+}
+BOOL CDC::Polygon(const POINT* points, int count)
+{
+    return ::Polygon(m_hDC, points, count);
+}
+BOOL CDC::Rectangle(int x1, int y1, int x2, int y2)
+{
+    return ::Rectangle(m_hDC, x1, y1, x2, y2);
+}
+BOOL CDC::Ellipse(int x1, int y1, int x2, int y2)
+{
+    return ::Ellipse(m_hDC, x1, y1, x2, y2);
+}
 
 BOOL CDC::Arc(int x1, int y1, int x2, int y2, int x3, int y3, int x4, int y4)
 {
@@ -852,19 +970,36 @@ BOOL CDC::Pie(LPCRECT rect, POINT start, POINT end)
     return Pie(rect->left, rect->top, rect->right, rect->bottom, start.x, start.y, end.x, end.y);
 }
 
-BOOL CDC::BeginPath() { return ::BeginPath(m_hDC); }
-BOOL CDC::EndPath() { return ::EndPath(m_hDC); }
-BOOL CDC::FillPath() { return ::FillPath(m_hDC); }
-COLORREF CDC::SetPixel(int x, int y, COLORREF colour) { return ::SetPixel(m_hDC, x, y, colour); }
-BOOL CDC::SetPixelV(int x, int y, COLORREF colour) { return ::SetPixelV(m_hDC, x, y, colour); }
-COLORREF CDC::GetPixel(int x, int y) const { return ::GetPixel(m_hDC, x, y); }
+BOOL CDC::BeginPath()
+{
+    return ::BeginPath(m_hDC);
+}
+BOOL CDC::EndPath()
+{
+    return ::EndPath(m_hDC);
+}
+BOOL CDC::FillPath()
+{
+    return ::FillPath(m_hDC);
+}
+COLORREF CDC::SetPixel(int x, int y, COLORREF colour)
+{
+    return ::SetPixel(m_hDC, x, y, colour);
+}
+BOOL CDC::SetPixelV(int x, int y, COLORREF colour)
+{
+    return ::SetPixelV(m_hDC, x, y, colour);
+}
+COLORREF CDC::GetPixel(int x, int y) const
+{
+    return ::GetPixel(m_hDC, x, y);
+}
 
 // Blits
 
 BOOL CDC::BitBlt(int x, int y, int width, int height, CDC* source, int xSource, int ySource, DWORD rop)
 {
-    return ::BitBlt(m_hDC, x, y, width, height, source != nullptr ? source->m_hDC : nullptr, xSource, ySource,
-                    rop);
+    return ::BitBlt(m_hDC, x, y, width, height, source != nullptr ? source->m_hDC : nullptr, xSource, ySource, rop);
 }
 
 BOOL CDC::StretchBlt(int x, int y, int width, int height, CDC* source, int xSource, int ySource, int widthSource,
@@ -897,10 +1032,22 @@ int CDC::SelectClipRgn(CRgn* region, int mode)
     return ::ExtSelectClipRgn(m_hDC, region != nullptr ? static_cast<HRGN>(*region) : nullptr, mode);
 }
 
-int CDC::ExcludeClipRect(int x1, int y1, int x2, int y2) { return ::ExcludeClipRect(m_hDC, x1, y1, x2, y2); }
-int CDC::IntersectClipRect(int x1, int y1, int x2, int y2) { return ::IntersectClipRect(m_hDC, x1, y1, x2, y2); }
-int CDC::GetClipBox(LPRECT rect) const { return ::GetClipBox(m_hDC, rect); }
-BOOL CDC::RectVisible(LPCRECT rect) const { return ::RectVisible(m_hDC, rect); }
+int CDC::ExcludeClipRect(int x1, int y1, int x2, int y2)
+{
+    return ::ExcludeClipRect(m_hDC, x1, y1, x2, y2);
+}
+int CDC::IntersectClipRect(int x1, int y1, int x2, int y2)
+{
+    return ::IntersectClipRect(m_hDC, x1, y1, x2, y2);
+}
+int CDC::GetClipBox(LPRECT rect) const
+{
+    return ::GetClipBox(m_hDC, rect);
+}
+BOOL CDC::RectVisible(LPCRECT rect) const
+{
+    return ::RectVisible(m_hDC, rect);
+}
 
 CPoint CDC::SetWindowOrg(int x, int y)
 {
@@ -930,5 +1077,11 @@ CPoint CDC::GetViewportOrg() const
     return origin;
 }
 
-void CDC::DPtoLP(LPPOINT points, int count) const { ::DPtoLP(m_hAttribDC, points, count); }
-void CDC::LPtoDP(LPPOINT points, int count) const { ::LPtoDP(m_hAttribDC, points, count); }
+void CDC::DPtoLP(LPPOINT points, int count) const
+{
+    ::DPtoLP(m_hAttribDC, points, count);
+}
+void CDC::LPtoDP(LPPOINT points, int count) const
+{
+    ::LPtoDP(m_hAttribDC, points, count);
+}

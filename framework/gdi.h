@@ -59,13 +59,20 @@ public:
     CPoint(POINT pt) : POINT(pt) {}
     CPoint(SIZE size) : POINT{size.cx, size.cy} {}
     // From a packed mouse position: signed 16-bit x and y.
-    explicit CPoint(LPARAM packed)
-        : POINT{static_cast<short>(LOWORD(packed)), static_cast<short>(HIWORD(packed))} {}
+    explicit CPoint(LPARAM packed) : POINT{static_cast<short>(LOWORD(packed)), static_cast<short>(HIWORD(packed))} {}
 
-    void Offset(int dx, int dy) { x += dx; y += dy; }
+    void Offset(int dx, int dy)
+    {
+        x += dx;
+        y += dy;
+    }
     void Offset(POINT pt) { Offset(pt.x, pt.y); }
     void Offset(SIZE size) { Offset(size.cx, size.cy); }
-    void SetPoint(int x_, int y_) { x = x_; y = y_; }
+    void SetPoint(int x_, int y_)
+    {
+        x = x_;
+        y = y_;
+    }
 
     bool operator==(POINT pt) const { return x == pt.x && y == pt.y; }
     bool operator!=(POINT pt) const { return !(*this == pt); }
@@ -90,9 +97,21 @@ public:
 
     bool operator==(SIZE size) const { return cx == size.cx && cy == size.cy; }
     bool operator!=(SIZE size) const { return !(*this == size); }
-    void operator+=(SIZE size) { cx += size.cx; cy += size.cy; }
-    void operator-=(SIZE size) { cx -= size.cx; cy -= size.cy; }
-    void SetSize(int cx_, int cy_) { cx = cx_; cy = cy_; }
+    void operator+=(SIZE size)
+    {
+        cx += size.cx;
+        cy += size.cy;
+    }
+    void operator-=(SIZE size)
+    {
+        cx -= size.cx;
+        cy -= size.cy;
+    }
+    void SetSize(int cx_, int cy_)
+    {
+        cx = cx_;
+        cy = cy_;
+    }
 
     CSize operator+(SIZE size) const { return CSize(cx + size.cx, cy + size.cy); }
     CSize operator-(SIZE size) const { return CSize(cx - size.cx, cy - size.cy); }
@@ -101,7 +120,10 @@ public:
     CPoint operator-(POINT pt) const { return CPoint(cx - pt.x, cy - pt.y); }
 };
 
-inline CSize CPoint::operator-(POINT pt) const { return CSize(x - pt.x, y - pt.y); }
+inline CSize CPoint::operator-(POINT pt) const
+{
+    return CSize(x - pt.x, y - pt.y);
+}
 
 // A rectangle whose right and bottom edges are outside it (Win32's rule).
 class CRect : public RECT {
@@ -137,20 +159,60 @@ public:
         return rc != nullptr && left == rc->left && top == rc->top && right == rc->right && bottom == rc->bottom;
     }
 
-    void SetRect(int l, int t, int r, int b) { left = l; top = t; right = r; bottom = b; }
+    void SetRect(int l, int t, int r, int b)
+    {
+        left = l;
+        top = t;
+        right = r;
+        bottom = b;
+    }
     void SetRectEmpty() { SetRect(0, 0, 0, 0); }
-    void CopyRect(LPCRECT rc) { if (rc != nullptr) *static_cast<RECT*>(this) = *rc; }
+    void CopyRect(LPCRECT rc)
+    {
+        if (rc != nullptr)
+            *static_cast<RECT*>(this) = *rc;
+    }
     void NormalizeRect();
 
-    void InflateRect(int dx, int dy) { left -= dx; top -= dy; right += dx; bottom += dy; }
+    void InflateRect(int dx, int dy)
+    {
+        left -= dx;
+        top -= dy;
+        right += dx;
+        bottom += dy;
+    }
     void InflateRect(SIZE size) { InflateRect(size.cx, size.cy); }
-    void InflateRect(LPCRECT rc) { left -= rc->left; top -= rc->top; right += rc->right; bottom += rc->bottom; }
-    void InflateRect(int l, int t, int r, int b) { left -= l; top -= t; right += r; bottom += b; }
+    void InflateRect(LPCRECT rc)
+    {
+        left -= rc->left;
+        top -= rc->top;
+        right += rc->right;
+        bottom += rc->bottom;
+    }
+    void InflateRect(int l, int t, int r, int b)
+    {
+        left -= l;
+        top -= t;
+        right += r;
+        bottom += b;
+    }
     void DeflateRect(int dx, int dy) { InflateRect(-dx, -dy); }
     void DeflateRect(SIZE size) { InflateRect(-size.cx, -size.cy); }
-    void DeflateRect(LPCRECT rc) { left += rc->left; top += rc->top; right -= rc->right; bottom -= rc->bottom; }
+    void DeflateRect(LPCRECT rc)
+    {
+        left += rc->left;
+        top += rc->top;
+        right -= rc->right;
+        bottom -= rc->bottom;
+    }
     void DeflateRect(int l, int t, int r, int b) { InflateRect(-l, -t, -r, -b); }
-    void OffsetRect(int dx, int dy) { left += dx; top += dy; right += dx; bottom += dy; }
+    void OffsetRect(int dx, int dy)
+    {
+        left += dx;
+        top += dy;
+        right += dx;
+        bottom += dy;
+    }
     void OffsetRect(POINT pt) { OffsetRect(pt.x, pt.y); }
     void OffsetRect(SIZE size) { OffsetRect(size.cx, size.cy); }
     // As Win32: an empty result is (0, 0, 0, 0) and gives FALSE.
@@ -165,16 +227,64 @@ public:
     void operator-=(POINT pt) { OffsetRect(-pt.x, -pt.y); }
     void operator-=(SIZE size) { OffsetRect(-size.cx, -size.cy); }
     void operator-=(LPCRECT rc) { DeflateRect(rc); }
-    void operator&=(const RECT& rc) { CRect a(*this); IntersectRect(&a, &rc); }
-    void operator|=(const RECT& rc) { CRect a(*this); UnionRect(&a, &rc); }
-    CRect operator+(POINT pt) const { CRect r(*this); r.OffsetRect(pt); return r; }
-    CRect operator+(SIZE size) const { CRect r(*this); r.OffsetRect(size); return r; }
-    CRect operator+(LPCRECT rc) const { CRect r(*this); r.InflateRect(rc); return r; }
-    CRect operator-(POINT pt) const { CRect r(*this); r -= pt; return r; }
-    CRect operator-(SIZE size) const { CRect r(*this); r -= size; return r; }
-    CRect operator-(LPCRECT rc) const { CRect r(*this); r.DeflateRect(rc); return r; }
-    CRect operator&(const RECT& rc) const { CRect r; r.IntersectRect(this, &rc); return r; }
-    CRect operator|(const RECT& rc) const { CRect r; r.UnionRect(this, &rc); return r; }
+    void operator&=(const RECT& rc)
+    {
+        CRect a(*this);
+        IntersectRect(&a, &rc);
+    }
+    void operator|=(const RECT& rc)
+    {
+        CRect a(*this);
+        UnionRect(&a, &rc);
+    }
+    CRect operator+(POINT pt) const
+    {
+        CRect r(*this);
+        r.OffsetRect(pt);
+        return r;
+    }
+    CRect operator+(SIZE size) const
+    {
+        CRect r(*this);
+        r.OffsetRect(size);
+        return r;
+    }
+    CRect operator+(LPCRECT rc) const
+    {
+        CRect r(*this);
+        r.InflateRect(rc);
+        return r;
+    }
+    CRect operator-(POINT pt) const
+    {
+        CRect r(*this);
+        r -= pt;
+        return r;
+    }
+    CRect operator-(SIZE size) const
+    {
+        CRect r(*this);
+        r -= size;
+        return r;
+    }
+    CRect operator-(LPCRECT rc) const
+    {
+        CRect r(*this);
+        r.DeflateRect(rc);
+        return r;
+    }
+    CRect operator&(const RECT& rc) const
+    {
+        CRect r;
+        r.IntersectRect(this, &rc);
+        return r;
+    }
+    CRect operator|(const RECT& rc) const
+    {
+        CRect r;
+        r.UnionRect(this, &rc);
+        return r;
+    }
 };
 
 // ---------------------------------------------------------------------------
@@ -249,9 +359,9 @@ class CFont : public CGdiObject {
     DECLARE_DYNAMIC(CFont)
 public:
     BOOL CreateFontIndirect(const LOGFONTW* font);
-    BOOL CreateFont(int height, int width, int escapement, int orientation, int weight, BYTE italic,
-                    BYTE underline, BYTE strikeOut, BYTE charSet, BYTE outPrecision, BYTE clipPrecision,
-                    BYTE quality, BYTE pitchAndFamily, LPCWSTR faceName);
+    BOOL CreateFont(int height, int width, int escapement, int orientation, int weight, BYTE italic, BYTE underline,
+                    BYTE strikeOut, BYTE charSet, BYTE outPrecision, BYTE clipPrecision, BYTE quality,
+                    BYTE pitchAndFamily, LPCWSTR faceName);
     // Size in tenths of a point, measured against the DC (the screen when
     // NULL). The face name is used literally; GDI substitutes unknown faces.
     BOOL CreatePointFont(int pointSizeTenths, LPCWSTR faceName, CDC* dc = nullptr);
@@ -320,8 +430,8 @@ public:
     ~CDC() override;
 
     HDC m_hDC = nullptr;
-    HDC m_hAttribDC = nullptr;    // always equal to m_hDC
-    BOOL m_bPrinting = FALSE;     // no DC of this program prints
+    HDC m_hAttribDC = nullptr;  // always equal to m_hDC
+    BOOL m_bPrinting = FALSE;   // no DC of this program prints
 
     operator HDC() const { return m_hDC; }
     HDC GetSafeHdc() const { return m_hDC; }
@@ -343,7 +453,7 @@ public:
     CBitmap* SelectObject(CBitmap* bitmap);
     CGdiObject* SelectObject(CGdiObject* object);
     HGDIOBJ SelectObject(HGDIOBJ object);
-    int SelectObject(CRgn* region);    // the region type, as SelectClipRgn
+    int SelectObject(CRgn* region);  // the region type, as SelectClipRgn
     CGdiObject* SelectStockObject(int index);
     CPalette* SelectPalette(CPalette* palette, BOOL forceBackground);
     UINT RealizePalette();
@@ -370,8 +480,7 @@ public:
     BOOL GetTextMetrics(LPTEXTMETRICW metrics) const;
     BOOL GetCharWidth(UINT first, UINT last, LPINT widths) const;
     int SetTextJustification(int breakExtra, int breakCount);
-    BOOL GrayString(CBrush* brush, GRAYSTRINGPROC output, LPARAM data, int count, int x, int y, int width,
-                    int height);
+    BOOL GrayString(CBrush* brush, GRAYSTRINGPROC output, LPARAM data, int count, int x, int y, int width, int height);
 
     // Fills and frames
     void FillRect(LPCRECT rect, CBrush* brush);
@@ -404,7 +513,7 @@ public:
                       CBrush* lastBrush = nullptr);
 
     // Shapes
-    CPoint MoveTo(int x, int y);    // returns the previous position
+    CPoint MoveTo(int x, int y);  // returns the previous position
     CPoint MoveTo(POINT pt) { return MoveTo(pt.x, pt.y); }
     BOOL LineTo(int x, int y);
     BOOL LineTo(POINT pt) { return LineTo(pt.x, pt.y); }
@@ -436,15 +545,12 @@ public:
     BOOL ScrollDC(int dx, int dy, LPCRECT scroll, LPCRECT clip, CRgn* update, LPRECT updateRect);
 
     // Clipping and mapping
-    int SelectClipRgn(CRgn* region);    // NULL removes the clip region
+    int SelectClipRgn(CRgn* region);  // NULL removes the clip region
     int SelectClipRgn(CRgn* region, int mode);
     int ExcludeClipRect(int x1, int y1, int x2, int y2);
     int ExcludeClipRect(LPCRECT rect) { return ExcludeClipRect(rect->left, rect->top, rect->right, rect->bottom); }
     int IntersectClipRect(int x1, int y1, int x2, int y2);
-    int IntersectClipRect(LPCRECT rect)
-    {
-        return IntersectClipRect(rect->left, rect->top, rect->right, rect->bottom);
-    }
+    int IntersectClipRect(LPCRECT rect) { return IntersectClipRect(rect->left, rect->top, rect->right, rect->bottom); }
     int GetClipBox(LPRECT rect) const;
     BOOL RectVisible(LPCRECT rect) const;
     CPoint SetWindowOrg(int x, int y);

@@ -97,7 +97,10 @@ BOOL CMenu::CreatePopupMenu()
     return FALSE;
 }
 
-BOOL CMenu::LoadMenu(UINT id) { return LoadMenu(MAKEINTRESOURCEW(id)); }
+BOOL CMenu::LoadMenu(UINT id)
+{
+    return LoadMenu(MAKEINTRESOURCEW(id));
+}
 
 BOOL CMenu::LoadMenu(LPCWSTR name)
 {
@@ -133,9 +136,18 @@ BOOL CMenu::ModifyMenu(UINT position, UINT flags, UINT_PTR idOrPopup, LPCWSTR it
     return m_hMenu != nullptr && ::ModifyMenuW(m_hMenu, position, flags, idOrPopup, item);
 }
 
-BOOL CMenu::DeleteMenu(UINT position, UINT flags) { return m_hMenu != nullptr && ::DeleteMenu(m_hMenu, position, flags); }
-BOOL CMenu::RemoveMenu(UINT position, UINT flags) { return m_hMenu != nullptr && ::RemoveMenu(m_hMenu, position, flags); }
-int CMenu::GetMenuItemCount() const { return m_hMenu != nullptr ? ::GetMenuItemCount(m_hMenu) : -1; }
+BOOL CMenu::DeleteMenu(UINT position, UINT flags)
+{
+    return m_hMenu != nullptr && ::DeleteMenu(m_hMenu, position, flags);
+}
+BOOL CMenu::RemoveMenu(UINT position, UINT flags)
+{
+    return m_hMenu != nullptr && ::RemoveMenu(m_hMenu, position, flags);
+}
+int CMenu::GetMenuItemCount() const
+{
+    return m_hMenu != nullptr ? ::GetMenuItemCount(m_hMenu) : -1;
+}
 
 UINT CMenu::GetMenuItemID(int position) const
 {
@@ -225,7 +237,10 @@ BOOL CMenu::TrackPopupMenu(UINT flags, int x, int y, CWnd* wnd, LPCRECT rect)
 void CMenu::MeasureItem(LPMEASUREITEMSTRUCT) {}
 void CMenu::DrawItem(LPDRAWITEMSTRUCT) {}
 
-HMENU PASCAL CMenu::FwGetTrackingMenu() { return FwGetThreadState().trackingMenu; }
+HMENU PASCAL CMenu::FwGetTrackingMenu()
+{
+    return FwGetThreadState().trackingMenu;
+}
 
 namespace {
 // Whether `menu` itself (not a sub-menu) holds command `id`; a popup item is
@@ -270,7 +285,10 @@ CMenu* SearchFrom(HMENU menu, UINT id, int depth)
 }
 }  // namespace
 
-BOOL PASCAL CMenu::FwMenuTreeHoldsItem(HMENU start, UINT id) { return TreeHoldsItem(start, id, 0); }
+BOOL PASCAL CMenu::FwMenuTreeHoldsItem(HMENU start, UINT id)
+{
+    return TreeHoldsItem(start, id, 0);
+}
 
 CMenu* PASCAL CMenu::FwFindMenuOfItem(HMENU start, UINT id)
 {

@@ -19,17 +19,24 @@ BOOL FwOleInitThread()
         const HRESULT hr = ::OleInitialize(nullptr);
         ts.oleState = SUCCEEDED(hr) ? 1 : -1;
         if (FAILED(hr))
-            FwLog(L"OleInitialize failed on thread %lu: 0x%08lX", ::GetCurrentThreadId(), static_cast<unsigned long>(hr));
+            FwLog(L"OleInitialize failed on thread %lu: 0x%08lX", ::GetCurrentThreadId(),
+                  static_cast<unsigned long>(hr));
     }
     return ts.oleState > 0;
 }
 
-long FwOleInitializeCalls() { return g_oleInitializeCalls.load(); }
+long FwOleInitializeCalls()
+{
+    return g_oleInitializeCalls.load();
+}
 
 // ---------------------------------------------------------------------------
 // COleDataObject
 
-COleDataObject::~COleDataObject() { Release(); }
+COleDataObject::~COleDataObject()
+{
+    Release();
+}
 
 void COleDataObject::Attach(IDataObject* dataObject, BOOL autoRelease)
 {
@@ -274,7 +281,10 @@ COleDropTarget::~COleDropTarget()
     delete m_adapter;
 }
 
-IDropTarget* COleDropTarget::GetInterface() { return m_adapter; }
+IDropTarget* COleDropTarget::GetInterface()
+{
+    return m_adapter;
+}
 
 BOOL COleDropTarget::Register(CWnd* wnd)
 {
@@ -312,14 +322,26 @@ void COleDropTarget::Revoke()
     m_pWnd = nullptr;
 }
 
-DROPEFFECT COleDropTarget::OnDragEnter(CWnd*, COleDataObject*, DWORD, CPoint) { return DROPEFFECT_NONE; }
-DROPEFFECT COleDropTarget::OnDragOver(CWnd*, COleDataObject*, DWORD, CPoint) { return DROPEFFECT_NONE; }
+DROPEFFECT COleDropTarget::OnDragEnter(CWnd*, COleDataObject*, DWORD, CPoint)
+{
+    return DROPEFFECT_NONE;
+}
+DROPEFFECT COleDropTarget::OnDragOver(CWnd*, COleDataObject*, DWORD, CPoint)
+{
+    return DROPEFFECT_NONE;
+}
 void COleDropTarget::OnDragLeave(CWnd*) {}
-BOOL COleDropTarget::OnDrop(CWnd*, COleDataObject*, DROPEFFECT, CPoint) { return FALSE; }
+BOOL COleDropTarget::OnDrop(CWnd*, COleDataObject*, DROPEFFECT, CPoint)
+{
+    return FALSE;
+}
 
 DROPEFFECT COleDropTarget::OnDropEx(CWnd*, COleDataObject*, DROPEFFECT, DROPEFFECT, CPoint)
 {
     return static_cast<DROPEFFECT>(-1);
 }
 
-DROPEFFECT COleDropTarget::OnDragScroll(CWnd*, DWORD, CPoint) { return DROPEFFECT_NONE; }
+DROPEFFECT COleDropTarget::OnDragScroll(CWnd*, DWORD, CPoint)
+{
+    return DROPEFFECT_NONE;
+}

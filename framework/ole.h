@@ -144,7 +144,7 @@ public:
 
     IDropSource* GetInterface();
 
-    CRect m_rectStartDrag;       // screen coordinates
+    CRect m_rectStartDrag;  // screen coordinates
     BOOL m_bDragStarted = FALSE;
     DWORD m_dwButtonDrop = MK_LBUTTON;    // the button that drags
     DWORD m_dwButtonCancel = MK_RBUTTON;  // the button that cancels
@@ -177,8 +177,8 @@ public:
     virtual void OnDragLeave(CWnd* wnd);
     virtual BOOL OnDrop(CWnd* wnd, COleDataObject* dataObject, DROPEFFECT dropEffect, CPoint point);
     // (DROPEFFECT)-1 (the default) means "call OnDrop".
-    virtual DROPEFFECT OnDropEx(CWnd* wnd, COleDataObject* dataObject, DROPEFFECT dropDefault,
-                                DROPEFFECT dropList, CPoint point);
+    virtual DROPEFFECT OnDropEx(CWnd* wnd, COleDataObject* dataObject, DROPEFFECT dropDefault, DROPEFFECT dropList,
+                                CPoint point);
     virtual DROPEFFECT OnDragScroll(CWnd* wnd, DWORD keyState, CPoint point);
 
     // The IDropTarget the system calls (also for tests that drive it directly).
@@ -231,7 +231,7 @@ class COleDateTime {
 public:
     enum DateTimeStatus { error = -1, valid = 0, invalid = 1, null = 2 };
 
-    COleDateTime() = default;    // valid: 1899-12-30 00:00:00
+    COleDateTime() = default;  // valid: 1899-12-30 00:00:00
     COleDateTime(DATE date);
     COleDateTime(const SYSTEMTIME& time);
     // A file time is UTC; the date is the local time.

@@ -39,7 +39,10 @@ void CivilFromDays(long long days, int& year, int& month, int& day)
 
 const long long kBaseDay = DaysFromCivil(1899, 12, 30);
 
-bool IsLeap(int year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
+bool IsLeap(int year)
+{
+    return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+}
 
 int DaysInMonth(int year, int month)
 {
@@ -125,8 +128,8 @@ COleDateTime WINAPI COleDateTime::GetCurrentTime()
 
 int COleDateTime::SetDateTime(int year, int month, int day, int hour, int minute, int second)
 {
-    if (year < 100 || year > 9999 || month < 1 || month > 12 || day < 1 || day > DaysInMonth(year, month) ||
-        hour < 0 || hour > 23 || minute < 0 || minute > 59 || second < 0 || second > 59) {
+    if (year < 100 || year > 9999 || month < 1 || month > 12 || day < 1 || day > DaysInMonth(year, month) || hour < 0 ||
+        hour > 23 || minute < 0 || minute > 59 || second < 0 || second > 59) {
         m_dt = 0.0;
         m_status = invalid;
         return 1;
@@ -175,14 +178,38 @@ int COleDateTime::Part(int index) const
     return Split(parts) ? parts[index] : -1;
 }
 
-int COleDateTime::GetYear() const { return Part(0); }
-int COleDateTime::GetMonth() const { return Part(1); }
-int COleDateTime::GetDay() const { return Part(2); }
-int COleDateTime::GetHour() const { return Part(3); }
-int COleDateTime::GetMinute() const { return Part(4); }
-int COleDateTime::GetSecond() const { return Part(5); }
-int COleDateTime::GetDayOfWeek() const { return Part(6); }
-int COleDateTime::GetDayOfYear() const { return Part(7); }
+int COleDateTime::GetYear() const
+{
+    return Part(0);
+}
+int COleDateTime::GetMonth() const
+{
+    return Part(1);
+}
+int COleDateTime::GetDay() const
+{
+    return Part(2);
+}
+int COleDateTime::GetHour() const
+{
+    return Part(3);
+}
+int COleDateTime::GetMinute() const
+{
+    return Part(4);
+}
+int COleDateTime::GetSecond() const
+{
+    return Part(5);
+}
+int COleDateTime::GetDayOfWeek() const
+{
+    return Part(6);
+}
+int COleDateTime::GetDayOfYear() const
+{
+    return Part(7);
+}
 
 CString COleDateTime::Format(DWORD flags, LCID lcid) const
 {
@@ -226,7 +253,8 @@ CString COleDateTime::Format(LPCWSTR pattern) const
 BOOL COleDateTime::ParseDateTime(LPCWSTR text, DWORD flags, LCID lcid)
 {
     DATE parsed = 0.0;
-    if (text == nullptr || FAILED(::VarDateFromStr(const_cast<LPOLESTR>(text), lcid, flags, &parsed)) || !InRange(parsed)) {
+    if (text == nullptr || FAILED(::VarDateFromStr(const_cast<LPOLESTR>(text), lcid, flags, &parsed)) ||
+        !InRange(parsed)) {
         m_dt = 0.0;
         m_status = invalid;
         return FALSE;
@@ -260,14 +288,16 @@ COleDateTime COleDateTime::operator+(const COleDateTimeSpan& span) const
     return result;
 }
 
-COleDateTime COleDateTime::operator-(const COleDateTimeSpan& span) const { return *this + (-span); }
+COleDateTime COleDateTime::operator-(const COleDateTimeSpan& span) const
+{
+    return *this + (-span);
+}
 
 COleDateTimeSpan COleDateTime::operator-(const COleDateTime& other) const
 {
     COleDateTimeSpan span;
     if (m_status != valid || other.m_status != valid) {
-        span.SetStatus(m_status == null && other.m_status == null ? COleDateTimeSpan::null
-                                                                    : COleDateTimeSpan::invalid);
+        span.SetStatus(m_status == null && other.m_status == null ? COleDateTimeSpan::null : COleDateTimeSpan::invalid);
         return span;
     }
     span.m_span = Linear(m_dt) - Linear(other.m_dt);
@@ -289,13 +319,28 @@ void COleDateTimeSpan::SetDateTimeSpan(LONG days, int hours, int minutes, int se
 }
 
 namespace {
-long long TotalSeconds(double days) { return std::llround(days * kSecondsPerDay); }
+long long TotalSeconds(double days)
+{
+    return std::llround(days * kSecondsPerDay);
+}
 }  // namespace
 
-LONG COleDateTimeSpan::GetDays() const { return static_cast<LONG>(TotalSeconds(m_span) / kSecondsPerDay); }
-LONG COleDateTimeSpan::GetHours() const { return static_cast<LONG>(TotalSeconds(m_span) / 3600 % 24); }
-LONG COleDateTimeSpan::GetMinutes() const { return static_cast<LONG>(TotalSeconds(m_span) / 60 % 60); }
-LONG COleDateTimeSpan::GetSeconds() const { return static_cast<LONG>(TotalSeconds(m_span) % 60); }
+LONG COleDateTimeSpan::GetDays() const
+{
+    return static_cast<LONG>(TotalSeconds(m_span) / kSecondsPerDay);
+}
+LONG COleDateTimeSpan::GetHours() const
+{
+    return static_cast<LONG>(TotalSeconds(m_span) / 3600 % 24);
+}
+LONG COleDateTimeSpan::GetMinutes() const
+{
+    return static_cast<LONG>(TotalSeconds(m_span) / 60 % 60);
+}
+LONG COleDateTimeSpan::GetSeconds() const
+{
+    return static_cast<LONG>(TotalSeconds(m_span) % 60);
+}
 
 bool COleDateTimeSpan::operator==(const COleDateTimeSpan& other) const
 {
@@ -315,7 +360,10 @@ COleDateTimeSpan COleDateTimeSpan::operator+(const COleDateTimeSpan& other) cons
     return result;
 }
 
-COleDateTimeSpan COleDateTimeSpan::operator-(const COleDateTimeSpan& other) const { return *this + (-other); }
+COleDateTimeSpan COleDateTimeSpan::operator-(const COleDateTimeSpan& other) const
+{
+    return *this + (-other);
+}
 
 COleDateTimeSpan COleDateTimeSpan::operator-() const
 {

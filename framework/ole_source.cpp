@@ -44,8 +44,7 @@ class FormatEnumerator : public IEnumFORMATETC {
 public:
     explicit FormatEnumerator(std::vector<FORMATETC> formats, size_t next = 0)
         : m_formats(std::move(formats)), m_next(next)
-    {
-    }
+    {}
     virtual ~FormatEnumerator() = default;
 
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** object) override
@@ -255,7 +254,7 @@ void COleDataSource::CacheData(CLIPFORMAT format, LPSTGMEDIUM medium, LPFORMATET
     if (medium == nullptr)
         return;
     FORMATETC fe = FwMakeFormatEtc(format, formatEtc, medium->tymed);
-    fe.ptd = nullptr;    // target devices are not kept
+    fe.ptd = nullptr;  // target devices are not kept
     for (Entry& entry : m_cache) {
         if (entry.format.cfFormat == fe.cfFormat && entry.format.dwAspect == fe.dwAspect &&
             entry.format.lindex == fe.lindex) {
@@ -336,7 +335,8 @@ public:
     HRESULT STDMETHODCALLTYPE QueryContinueDrag(BOOL escapePressed, DWORD keyState) override
     {
         // A failure here cancels rather than drops.
-        const HRESULT hr = Guarded([&] { return static_cast<HRESULT>(m_owner->QueryContinueDrag(escapePressed, keyState)); });
+        const HRESULT hr =
+            Guarded([&] { return static_cast<HRESULT>(m_owner->QueryContinueDrag(escapePressed, keyState)); });
         return hr == E_UNEXPECTED ? DRAGDROP_S_CANCEL : hr;
     }
     HRESULT STDMETHODCALLTYPE GiveFeedback(DWORD effect) override
@@ -367,9 +367,15 @@ COleDropSource::COleDropSource() : m_adapter(new Adapter(this))
     m_nDragDelay = nDragDelay;
 }
 
-COleDropSource::~COleDropSource() { delete m_adapter; }
+COleDropSource::~COleDropSource()
+{
+    delete m_adapter;
+}
 
-IDropSource* COleDropSource::GetInterface() { return m_adapter; }
+IDropSource* COleDropSource::GetInterface()
+{
+    return m_adapter;
+}
 
 SCODE COleDropSource::QueryContinueDrag(BOOL escapePressed, DWORD keyState)
 {
@@ -380,7 +386,10 @@ SCODE COleDropSource::QueryContinueDrag(BOOL escapePressed, DWORD keyState)
     return S_OK;
 }
 
-SCODE COleDropSource::GiveFeedback(DROPEFFECT) { return DRAGDROP_S_USEDEFAULTCURSORS; }
+SCODE COleDropSource::GiveFeedback(DROPEFFECT)
+{
+    return DRAGDROP_S_USEDEFAULTCURSORS;
+}
 
 BOOL COleDropSource::OnBeginDrag(CWnd* wnd)
 {
@@ -427,8 +436,7 @@ BOOL COleDropSource::OnBeginDrag(CWnd* wnd)
             m_bDragStarted = TRUE;
             break;
         }
-        ::MsgWaitForMultipleObjectsEx(0, nullptr, static_cast<DWORD>(deadline - now), QS_ALLINPUT,
-                                      MWMO_INPUTAVAILABLE);
+        ::MsgWaitForMultipleObjectsEx(0, nullptr, static_cast<DWORD>(deadline - now), QS_ALLINPUT, MWMO_INPUTAVAILABLE);
     }
     if (holder != nullptr && ::GetCapture() == holder)
         ::ReleaseCapture();

@@ -57,13 +57,16 @@ CStatusBar::~CStatusBar()
         DestroyWindow();
 }
 
-BOOL CStatusBar::Create(CWnd* parent, DWORD style, UINT id) { return CreateEx(parent, 0, style, id); }
+BOOL CStatusBar::Create(CWnd* parent, DWORD style, UINT id)
+{
+    return CreateEx(parent, 0, style, id);
+}
 
 BOOL CStatusBar::CreateEx(CWnd* parent, DWORD controlStyle, DWORD style, UINT id)
 {
     m_dwStyle = style & CBRS_ALL;
-    DWORD windowStyle = (style & ~CBRS_ALL) | controlStyle | CCS_NOPARENTALIGN | CCS_NOMOVEY | CCS_NODIVIDER |
-                        CCS_NORESIZE;
+    DWORD windowStyle =
+        (style & ~CBRS_ALL) | controlStyle | CCS_NOPARENTALIGN | CCS_NOMOVEY | CCS_NODIVIDER | CCS_NORESIZE;
     // A size grip only where the frame can be sized.
     if (parent != nullptr && (parent->GetStyle() & WS_THICKFRAME) != 0 && (parent->GetStyle() & WS_MAXIMIZE) == 0)
         windowStyle |= SBARS_SIZEGRIP;
@@ -122,7 +125,8 @@ int CStatusBar::CommandToIndex(UINT id) const
 
 void CStatusBar::GetItemRect(int index, LPRECT rect) const
 {
-    if (GetPanePtr(index) == nullptr || !SendMessage(SB_GETRECT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(rect)))
+    if (GetPanePtr(index) == nullptr ||
+        !SendMessage(SB_GETRECT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(rect)))
         ::SetRectEmpty(rect);
 }
 
@@ -139,7 +143,8 @@ void CStatusBar::SetPaneInfo(int index, UINT id, UINT style, int width)
     FwStatusPane* pane = GetPanePtr(index);
     if (pane == nullptr)
         return;
-    const bool textStyleChanged = ((pane->nStyle ^ style) & (SBPS_NOBORDERS | SBPS_POPOUT | SBPS_OWNERDRAW | SBPS_DISABLED)) != 0;
+    const bool textStyleChanged =
+        ((pane->nStyle ^ style) & (SBPS_NOBORDERS | SBPS_POPOUT | SBPS_OWNERDRAW | SBPS_DISABLED)) != 0;
     const bool layoutChanged = pane->cxText != width || ((pane->nStyle ^ style) & SBPS_STRETCH) != 0;
     pane->nID = id;
     pane->nStyle = style;
@@ -191,10 +196,10 @@ void CStatusBar::SendPaneText(int index)
         return;
     const WPARAM kind = static_cast<WPARAM>(index) | (pane->nStyle & (SBPS_NOBORDERS | SBPS_POPOUT | SBPS_OWNERDRAW));
     // An owner-drawn pane carries its index; a disabled one shows nothing.
-    const LPARAM text = (pane->nStyle & SBPS_OWNERDRAW) != 0 ? static_cast<LPARAM>(index)
-                        : reinterpret_cast<LPARAM>((pane->nStyle & SBPS_DISABLED) != 0
-                                                       ? L""
-                                                       : static_cast<LPCWSTR>(pane->strText));
+    const LPARAM text =
+        (pane->nStyle & SBPS_OWNERDRAW) != 0
+            ? static_cast<LPARAM>(index)
+            : reinterpret_cast<LPARAM>((pane->nStyle & SBPS_DISABLED) != 0 ? L"" : static_cast<LPCWSTR>(pane->strText));
     DefWindowProc(SB_SETTEXTW, kind, text);
     pane->nFlags &= ~SBPF_UPDATE;
 }
@@ -209,7 +214,7 @@ void CStatusBar::UpdateAllPanes(BOOL updateRects, BOOL updateTexts)
         GetWindowRect(&inside);
         inside.OffsetRect(-inside.left, -inside.top);
         CalcInsideRect(inside, TRUE);
-        int borders[3] = {};    // horizontal, vertical, between parts
+        int borders[3] = {};  // horizontal, vertical, between parts
         SendMessage(SB_GETBORDERS, 0, reinterpret_cast<LPARAM>(borders));
         int extra = inside.Width() + borders[2];
         int stretching = 0;

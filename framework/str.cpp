@@ -87,7 +87,7 @@ static std::wstring WideFromAnsi(const char* text, int length)
     out.resize(static_cast<size_t>(needed));
     MultiByteToWideChar(CP_ACP, 0, text, length, &out[0], needed);
     if (length < 0 && !out.empty() && out.back() == L'\0')
-        out.pop_back();    // length -1 counts the terminator
+        out.pop_back();  // length -1 counts the terminator
     return out;
 }
 
@@ -138,7 +138,7 @@ CString::CString(wchar_t ch, int count)
 CString& CString::operator=(const wchar_t* text)
 {
     if (IsText(text))
-        m_text = text;    // std::wstring handles text pointing into itself
+        m_text = text;  // std::wstring handles text pointing into itself
     else if (text != nullptr && text != kTextCallback)
         LoadString(static_cast<UINT>(reinterpret_cast<UINT_PTR>(text)));
     else
@@ -159,11 +159,36 @@ CString& CString::operator+=(const wchar_t* text)
     return *this;
 }
 
-CString operator+(const CString& a, const CString& b) { CString r(a); r += b; return r; }
-CString operator+(const CString& a, const wchar_t* b) { CString r(a); r += b; return r; }
-CString operator+(const wchar_t* a, const CString& b) { CString r(a); r += b; return r; }
-CString operator+(const CString& a, wchar_t b) { CString r(a); r += b; return r; }
-CString operator+(wchar_t a, const CString& b) { CString r(a); r += b; return r; }
+CString operator+(const CString& a, const CString& b)
+{
+    CString r(a);
+    r += b;
+    return r;
+}
+CString operator+(const CString& a, const wchar_t* b)
+{
+    CString r(a);
+    r += b;
+    return r;
+}
+CString operator+(const wchar_t* a, const CString& b)
+{
+    CString r(a);
+    r += b;
+    return r;
+}
+CString operator+(const CString& a, wchar_t b)
+{
+    CString r(a);
+    r += b;
+    return r;
+}
+CString operator+(wchar_t a, const CString& b)
+{
+    CString r(a);
+    r += b;
+    return r;
+}
 
 // ---------------------------------------------------------------------------
 // Access and comparison
@@ -190,8 +215,7 @@ int CString::Compare(const wchar_t* text) const
 int CString::CompareNoCase(const wchar_t* text) const
 {
     // CSTR_LESS_THAN, CSTR_EQUAL, CSTR_GREATER_THAN are 1, 2, 3.
-    const int r = CompareStringOrdinal(m_text.c_str(), GetLength(), text != nullptr ? text : L"",
-                                       -1, TRUE);
+    const int r = CompareStringOrdinal(m_text.c_str(), GetLength(), text != nullptr ? text : L"", -1, TRUE);
     return r == 0 ? Compare(text) : r - CSTR_EQUAL;
 }
 
@@ -316,7 +340,7 @@ int CString::Insert(int index, wchar_t ch)
 int CString::Insert(int index, const wchar_t* text)
 {
     if (text != nullptr) {
-        const std::wstring copy(text);    // text may point into this string
+        const std::wstring copy(text);  // text may point into this string
         m_text.insert(static_cast<size_t>(Clamp(index, 0, GetLength())), copy);
     }
     return GetLength();
@@ -371,15 +395,48 @@ void TrimRightIf(std::wstring& s, Pred pred)
 }
 }  // namespace
 
-CString& CString::Trim() { return TrimRight().TrimLeft(); }
-CString& CString::Trim(wchar_t ch) { return TrimRight(ch).TrimLeft(ch); }
-CString& CString::Trim(const wchar_t* set) { return TrimRight(set).TrimLeft(set); }
-CString& CString::TrimLeft() { TrimLeftIf(m_text, IsSpace{}); return *this; }
-CString& CString::TrimLeft(wchar_t ch) { TrimLeftIf(m_text, IsChar{ch}); return *this; }
-CString& CString::TrimLeft(const wchar_t* set) { TrimLeftIf(m_text, InSet{set}); return *this; }
-CString& CString::TrimRight() { TrimRightIf(m_text, IsSpace{}); return *this; }
-CString& CString::TrimRight(wchar_t ch) { TrimRightIf(m_text, IsChar{ch}); return *this; }
-CString& CString::TrimRight(const wchar_t* set) { TrimRightIf(m_text, InSet{set}); return *this; }
+CString& CString::Trim()
+{
+    return TrimRight().TrimLeft();
+}
+CString& CString::Trim(wchar_t ch)
+{
+    return TrimRight(ch).TrimLeft(ch);
+}
+CString& CString::Trim(const wchar_t* set)
+{
+    return TrimRight(set).TrimLeft(set);
+}
+CString& CString::TrimLeft()
+{
+    TrimLeftIf(m_text, IsSpace{});
+    return *this;
+}
+CString& CString::TrimLeft(wchar_t ch)
+{
+    TrimLeftIf(m_text, IsChar{ch});
+    return *this;
+}
+CString& CString::TrimLeft(const wchar_t* set)
+{
+    TrimLeftIf(m_text, InSet{set});
+    return *this;
+}
+CString& CString::TrimRight()
+{
+    TrimRightIf(m_text, IsSpace{});
+    return *this;
+}
+CString& CString::TrimRight(wchar_t ch)
+{
+    TrimRightIf(m_text, IsChar{ch});
+    return *this;
+}
+CString& CString::TrimRight(const wchar_t* set)
+{
+    TrimRightIf(m_text, InSet{set});
+    return *this;
+}
 
 // ---------------------------------------------------------------------------
 // Resources and buffers
@@ -389,8 +446,7 @@ BOOL CString::LoadString(UINT id)
     // With a zero buffer size LoadStringW hands out a read-only pointer into
     // the resource and its length, so any length works.
     const wchar_t* resource = nullptr;
-    const int length = ::LoadStringW(GetModuleHandleW(nullptr), id,
-                                   reinterpret_cast<LPWSTR>(&resource), 0);
+    const int length = ::LoadStringW(GetModuleHandleW(nullptr), id, reinterpret_cast<LPWSTR>(&resource), 0);
     if (length <= 0 || resource == nullptr) {
         m_text.clear();
         return FALSE;

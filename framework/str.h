@@ -34,8 +34,8 @@ public:
     // NULL gives an empty string, and so does LPSTR_TEXTCALLBACK (-1), which
     // is no text at all; a resource id (MAKEINTRESOURCE) loads that string.
     CString(const wchar_t* text);
-    CString(const char* text);                          // from the ANSI code page; NULL gives empty
-    CString(const wchar_t* text, int length);           // the first `length` characters
+    CString(const char* text);                 // from the ANSI code page; NULL gives empty
+    CString(const wchar_t* text, int length);  // the first `length` characters
     explicit CString(wchar_t ch, int count = 1);
 
     CString& operator=(const CString&) = default;
@@ -43,16 +43,24 @@ public:
     CString& operator=(const wchar_t* text);
     CString& operator=(wchar_t ch);
 
-    CString& operator+=(const CString& text) { m_text += text.m_text; return *this; }
+    CString& operator+=(const CString& text)
+    {
+        m_text += text.m_text;
+        return *this;
+    }
     CString& operator+=(const wchar_t* text);
-    CString& operator+=(wchar_t ch) { m_text += ch; return *this; }
+    CString& operator+=(wchar_t ch)
+    {
+        m_text += ch;
+        return *this;
+    }
 
     // Access
     int GetLength() const { return static_cast<int>(m_text.size()); }
     BOOL IsEmpty() const { return m_text.empty(); }
     void Empty() { m_text.clear(); }
-    wchar_t GetAt(int index) const;                     // a bad index throws
-    void SetAt(int index, wchar_t ch);                  // a bad index throws
+    wchar_t GetAt(int index) const;     // a bad index throws
+    void SetAt(int index, wchar_t ch);  // a bad index throws
     wchar_t operator[](int index) const { return GetAt(index); }
     operator const wchar_t*() const { return m_text.c_str(); }
 
@@ -75,7 +83,7 @@ public:
     int Replace(wchar_t oldCh, wchar_t newCh);
     int Replace(const wchar_t* oldText, const wchar_t* newText);  // empty oldText: no change, 0
     int Remove(wchar_t ch);
-    int Insert(int index, wchar_t ch);                  // past the end appends; returns the new length
+    int Insert(int index, wchar_t ch);  // past the end appends; returns the new length
     int Insert(int index, const wchar_t* text);
     CString& MakeLower();
     CString& MakeUpper();
@@ -114,27 +122,63 @@ CString operator+(const wchar_t* a, const CString& b);
 CString operator+(const CString& a, wchar_t b);
 CString operator+(wchar_t a, const CString& b);
 
-inline bool operator==(const CString& a, const CString& b) { return a.Compare(b) == 0; }
-inline bool operator==(const CString& a, const wchar_t* b) { return a.Compare(b) == 0; }
-inline bool operator==(const wchar_t* a, const CString& b) { return b.Compare(a) == 0; }
-inline bool operator!=(const CString& a, const CString& b) { return a.Compare(b) != 0; }
-inline bool operator!=(const CString& a, const wchar_t* b) { return a.Compare(b) != 0; }
-inline bool operator!=(const wchar_t* a, const CString& b) { return b.Compare(a) != 0; }
-inline bool operator<(const CString& a, const CString& b) { return a.Compare(b) < 0; }
-inline bool operator<(const CString& a, const wchar_t* b) { return a.Compare(b) < 0; }
-inline bool operator<(const wchar_t* a, const CString& b) { return b.Compare(a) > 0; }
-inline bool operator>(const CString& a, const CString& b) { return a.Compare(b) > 0; }
-inline bool operator<=(const CString& a, const CString& b) { return a.Compare(b) <= 0; }
-inline bool operator>=(const CString& a, const CString& b) { return a.Compare(b) >= 0; }
+inline bool operator==(const CString& a, const CString& b)
+{
+    return a.Compare(b) == 0;
+}
+inline bool operator==(const CString& a, const wchar_t* b)
+{
+    return a.Compare(b) == 0;
+}
+inline bool operator==(const wchar_t* a, const CString& b)
+{
+    return b.Compare(a) == 0;
+}
+inline bool operator!=(const CString& a, const CString& b)
+{
+    return a.Compare(b) != 0;
+}
+inline bool operator!=(const CString& a, const wchar_t* b)
+{
+    return a.Compare(b) != 0;
+}
+inline bool operator!=(const wchar_t* a, const CString& b)
+{
+    return b.Compare(a) != 0;
+}
+inline bool operator<(const CString& a, const CString& b)
+{
+    return a.Compare(b) < 0;
+}
+inline bool operator<(const CString& a, const wchar_t* b)
+{
+    return a.Compare(b) < 0;
+}
+inline bool operator<(const wchar_t* a, const CString& b)
+{
+    return b.Compare(a) > 0;
+}
+inline bool operator>(const CString& a, const CString& b)
+{
+    return a.Compare(b) > 0;
+}
+inline bool operator<=(const CString& a, const CString& b)
+{
+    return a.Compare(b) <= 0;
+}
+inline bool operator>=(const CString& a, const CString& b)
+{
+    return a.Compare(b) >= 0;
+}
 
 // 8-bit text in the ANSI code page, for file names and paths handed to ANSI
 // interfaces.
 class CStringA {
 public:
     CStringA() = default;
-    CStringA(const char* text);                         // NULL gives empty
+    CStringA(const char* text);  // NULL gives empty
     CStringA(const char* text, int length);
-    CStringA(const CString& text);                      // converted to the ANSI code page
+    CStringA(const CString& text);  // converted to the ANSI code page
     CStringA(const wchar_t* text);
 
     CStringA& operator=(const char* text);
@@ -152,5 +196,11 @@ private:
     std::string m_text;
 };
 
-inline bool operator==(const CStringA& a, const char* b) { return std::strcmp(a, b ? b : "") == 0; }
-inline bool operator!=(const CStringA& a, const char* b) { return !(a == b); }
+inline bool operator==(const CStringA& a, const char* b)
+{
+    return std::strcmp(a, b ? b : "") == 0;
+}
+inline bool operator!=(const CStringA& a, const char* b)
+{
+    return !(a == b);
+}

@@ -85,9 +85,18 @@ CEvent::CEvent(BOOL initiallyOwn, BOOL manualReset, LPCWSTR name, LPSECURITY_ATT
     m_hObject = ::CreateEventW(security, manualReset, initiallyOwn, name);
 }
 
-BOOL CEvent::SetEvent() { return m_hObject != nullptr && ::SetEvent(m_hObject); }
-BOOL CEvent::ResetEvent() { return m_hObject != nullptr && ::ResetEvent(m_hObject); }
-BOOL CEvent::PulseEvent() { return m_hObject != nullptr && ::PulseEvent(m_hObject); }
+BOOL CEvent::SetEvent()
+{
+    return m_hObject != nullptr && ::SetEvent(m_hObject);
+}
+BOOL CEvent::ResetEvent()
+{
+    return m_hObject != nullptr && ::ResetEvent(m_hObject);
+}
+BOOL CEvent::PulseEvent()
+{
+    return m_hObject != nullptr && ::PulseEvent(m_hObject);
+}
 
 // Single lock
 

@@ -43,10 +43,10 @@ enum { reposDefault = 0, reposQuery = 1, reposExtra = 2 };
 // What WM_SIZEPARENT carries in lParam: the rectangle still free, from which
 // each visible bar takes its room, and the moves deferred so far.
 struct FwSizeParentParams {
-    HDWP hDWP;        // NULL while only computing: nothing moves
-    RECT rect;        // the room still free
-    SIZE sizeTotal;   // the room the bars took
-    BOOL bStretch;    // bars span the whole side
+    HDWP hDWP;       // NULL while only computing: nothing moves
+    RECT rect;       // the room still free
+    SIZE sizeTotal;  // the room the bars took
+    BOOL bStretch;   // bars span the whole side
 };
 
 // The framework's window procedure; classes registered with it get the
@@ -95,12 +95,12 @@ public:
     // -- creation ----------------------------------------------------------
     // A NULL class selects the framework's default class (double clicks, the
     // arrow cursor, a COLOR_WINDOW background, the framework procedure).
-    virtual BOOL Create(LPCWSTR className, LPCWSTR windowName, DWORD style, const RECT& rect,
-                        CWnd* parent, UINT id, CCreateContext* context = nullptr);
-    BOOL CreateEx(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD style, int x, int y,
-                  int width, int height, HWND parent, HMENU idOrMenu, LPVOID param = nullptr);
-    BOOL CreateEx(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD style,
-                  const RECT& rect, CWnd* parent, UINT id, LPVOID param = nullptr);
+    virtual BOOL Create(LPCWSTR className, LPCWSTR windowName, DWORD style, const RECT& rect, CWnd* parent, UINT id,
+                        CCreateContext* context = nullptr);
+    BOOL CreateEx(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD style, int x, int y, int width,
+                  int height, HWND parent, HMENU idOrMenu, LPVOID param = nullptr);
+    BOOL CreateEx(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD style, const RECT& rect, CWnd* parent,
+                  UINT id, LPVOID param = nullptr);
     virtual BOOL PreCreateWindow(CREATESTRUCTW& cs);
     virtual void PreSubclassWindow();
     virtual BOOL DestroyWindow();
@@ -258,8 +258,8 @@ public:
     LRESULT SendMessage(UINT message, WPARAM wParam = 0, LPARAM lParam = 0) const;
     BOOL PostMessage(UINT message, WPARAM wParam = 0, LPARAM lParam = 0) const;
     BOOL SendNotifyMessage(UINT message, WPARAM wParam, LPARAM lParam) const;
-    void SendMessageToDescendants(UINT message, WPARAM wParam = 0, LPARAM lParam = 0,
-                                  BOOL deep = TRUE, BOOL onlyPermanent = FALSE);
+    void SendMessageToDescendants(UINT message, WPARAM wParam = 0, LPARAM lParam = 0, BOOL deep = TRUE,
+                                  BOOL onlyPermanent = FALSE);
     // Through the message-box hook; the caption defaults to the application's name.
     int MessageBox(LPCWSTR text, LPCWSTR caption = nullptr, UINT type = MB_OK);
 
@@ -315,7 +315,7 @@ public:
     void FwInstallProc();
 
 protected:
-    CWnd(HWND sentinel, int);   // the insert-after sentinels
+    CWnd(HWND sentinel, int);  // the insert-after sentinels
 
     // Handlers of the base map: reflection of the messages a parent's default
     // handling hands back to the child, and menu routing.
@@ -422,8 +422,8 @@ private:
 // signature; the thunk cracks the message (points are signed 16-bit values,
 // CWnd* arguments come from FromHandle and may be NULL).
 
-#define FW_POINT_OF(lp) CPoint(static_cast<int>(static_cast<short>(LOWORD(lp))), \
-                               static_cast<int>(static_cast<short>(HIWORD(lp))))
+#define FW_POINT_OF(lp) \
+    CPoint(static_cast<int>(static_cast<short>(LOWORD(lp))), static_cast<int>(static_cast<short>(HIWORD(lp))))
 #define FW_WND_OF(x) CWnd::FromHandle(reinterpret_cast<HWND>(x))
 #define FW_LPARAM_AS(type) reinterpret_cast<type>(fwC.lParam)
 
@@ -432,23 +432,18 @@ private:
 #define ON_WM_DESTROY() FW_MSG(WM_DESTROY, fwS->OnDestroy())
 #define ON_WM_NCDESTROY() FW_MSG(WM_NCDESTROY, fwS->OnNcDestroy())
 #define ON_WM_CLOSE() FW_MSG(WM_CLOSE, fwS->OnClose())
-#define ON_WM_SIZE() \
-    FW_MSG(WM_SIZE, fwS->OnSize(static_cast<UINT>(fwC.wParam), LOWORD(fwC.lParam), HIWORD(fwC.lParam)))
-#define ON_WM_MOVE()                                                                  \
-    FW_MSG(WM_MOVE, fwS->OnMove(static_cast<short>(LOWORD(fwC.lParam)),               \
-                                static_cast<short>(HIWORD(fwC.lParam))))
-#define ON_WM_SYSCOMMAND() \
-    FW_MSG(WM_SYSCOMMAND, fwS->OnSysCommand(static_cast<UINT>(fwC.wParam), fwC.lParam))
+#define ON_WM_SIZE() FW_MSG(WM_SIZE, fwS->OnSize(static_cast<UINT>(fwC.wParam), LOWORD(fwC.lParam), HIWORD(fwC.lParam)))
+#define ON_WM_MOVE() \
+    FW_MSG(WM_MOVE, fwS->OnMove(static_cast<short>(LOWORD(fwC.lParam)), static_cast<short>(HIWORD(fwC.lParam))))
+#define ON_WM_SYSCOMMAND() FW_MSG(WM_SYSCOMMAND, fwS->OnSysCommand(static_cast<UINT>(fwC.wParam), fwC.lParam))
 #define ON_WM_PAINT() FW_MSG(WM_PAINT, fwS->OnPaint())
-#define ON_WM_ERASEBKGND()                                                            \
-    FW_MSG(WM_ERASEBKGND, fwC.result = static_cast<LRESULT>(                          \
-                              fwS->OnEraseBkgnd(CDC::FromHandle(reinterpret_cast<HDC>(fwC.wParam)))))
-#define ON_WM_QUERYDRAGICON() \
-    FW_MSG(WM_QUERYDRAGICON, fwC.result = reinterpret_cast<LRESULT>(fwS->OnQueryDragIcon()))
+#define ON_WM_ERASEBKGND() \
+    FW_MSG(WM_ERASEBKGND,  \
+           fwC.result = static_cast<LRESULT>(fwS->OnEraseBkgnd(CDC::FromHandle(reinterpret_cast<HDC>(fwC.wParam)))))
+#define ON_WM_QUERYDRAGICON() FW_MSG(WM_QUERYDRAGICON, fwC.result = reinterpret_cast<LRESULT>(fwS->OnQueryDragIcon()))
 #define ON_WM_TIMER() FW_MSG(WM_TIMER, fwS->OnTimer(static_cast<UINT_PTR>(fwC.wParam)))
 
-#define FW_MOUSE_ENTRY(msg, fn) \
-    FW_MSG(msg, fwS->fn(static_cast<UINT>(fwC.wParam), FW_POINT_OF(fwC.lParam)))
+#define FW_MOUSE_ENTRY(msg, fn) FW_MSG(msg, fwS->fn(static_cast<UINT>(fwC.wParam), FW_POINT_OF(fwC.lParam)))
 #define ON_WM_LBUTTONDOWN() FW_MOUSE_ENTRY(WM_LBUTTONDOWN, OnLButtonDown)
 #define ON_WM_LBUTTONUP() FW_MOUSE_ENTRY(WM_LBUTTONUP, OnLButtonUp)
 #define ON_WM_LBUTTONDBLCLK() FW_MOUSE_ENTRY(WM_LBUTTONDBLCLK, OnLButtonDblClk)
@@ -459,20 +454,19 @@ private:
 #define ON_WM_MBUTTONUP() FW_MOUSE_ENTRY(WM_MBUTTONUP, OnMButtonUp)
 #define ON_WM_MOUSEMOVE() FW_MOUSE_ENTRY(WM_MOUSEMOVE, OnMouseMove)
 // The point is in screen coordinates.
-#define ON_WM_MOUSEWHEEL()                                                            \
-    FW_MSG(WM_MOUSEWHEEL, fwC.result = static_cast<LRESULT>(fwS->OnMouseWheel(        \
-                              LOWORD(fwC.wParam), static_cast<short>(HIWORD(fwC.wParam)), \
-                              FW_POINT_OF(fwC.lParam))))
-#define ON_WM_MOUSEACTIVATE()                                                         \
-    FW_MSG(WM_MOUSEACTIVATE, fwC.result = static_cast<LRESULT>(fwS->OnMouseActivate(  \
-                                 FW_WND_OF(fwC.wParam), LOWORD(fwC.lParam), HIWORD(fwC.lParam))))
-#define ON_WM_SETCURSOR()                                                             \
-    FW_MSG(WM_SETCURSOR, fwC.result = static_cast<LRESULT>(fwS->OnSetCursor(          \
-                             FW_WND_OF(fwC.wParam), LOWORD(fwC.lParam), HIWORD(fwC.lParam))))
+#define ON_WM_MOUSEWHEEL()                                                     \
+    FW_MSG(WM_MOUSEWHEEL, fwC.result = static_cast<LRESULT>(fwS->OnMouseWheel( \
+                              LOWORD(fwC.wParam), static_cast<short>(HIWORD(fwC.wParam)), FW_POINT_OF(fwC.lParam))))
+#define ON_WM_MOUSEACTIVATE()                                   \
+    FW_MSG(WM_MOUSEACTIVATE, fwC.result = static_cast<LRESULT>( \
+                                 fwS->OnMouseActivate(FW_WND_OF(fwC.wParam), LOWORD(fwC.lParam), HIWORD(fwC.lParam))))
+#define ON_WM_SETCURSOR()                                   \
+    FW_MSG(WM_SETCURSOR, fwC.result = static_cast<LRESULT>( \
+                             fwS->OnSetCursor(FW_WND_OF(fwC.wParam), LOWORD(fwC.lParam), HIWORD(fwC.lParam))))
 #define ON_WM_SETFOCUS() FW_MSG(WM_SETFOCUS, fwS->OnSetFocus(FW_WND_OF(fwC.wParam)))
 #define ON_WM_KILLFOCUS() FW_MSG(WM_KILLFOCUS, fwS->OnKillFocus(FW_WND_OF(fwC.wParam)))
 
-#define FW_KEY_ENTRY(msg, fn)                                                         \
+#define FW_KEY_ENTRY(msg, fn) \
     FW_MSG(msg, fwS->fn(static_cast<UINT>(fwC.wParam), LOWORD(fwC.lParam), HIWORD(fwC.lParam)))
 #define ON_WM_KEYDOWN() FW_KEY_ENTRY(WM_KEYDOWN, OnKeyDown)
 #define ON_WM_KEYUP() FW_KEY_ENTRY(WM_KEYUP, OnKeyUp)
@@ -480,46 +474,42 @@ private:
 #define ON_WM_SYSKEYDOWN() FW_KEY_ENTRY(WM_SYSKEYDOWN, OnSysKeyDown)
 #define ON_WM_SYSKEYUP() FW_KEY_ENTRY(WM_SYSKEYUP, OnSysKeyUp)
 #define ON_WM_SYSCHAR() FW_KEY_ENTRY(WM_SYSCHAR, OnSysChar)
-#define ON_WM_GETDLGCODE() \
-    FW_MSG(WM_GETDLGCODE, fwC.result = static_cast<LRESULT>(fwS->OnGetDlgCode()))
+#define ON_WM_GETDLGCODE() FW_MSG(WM_GETDLGCODE, fwC.result = static_cast<LRESULT>(fwS->OnGetDlgCode()))
 
 // The scroll bar of lParam, NULL for the window's own bars; 16-bit position.
-#define FW_SCROLL_ENTRY(msg, fn)                                                      \
-    FW_MSG(msg, fwS->fn(LOWORD(fwC.wParam), HIWORD(fwC.wParam),                       \
-                        FwScrollBarFromHandle(reinterpret_cast<HWND>(fwC.lParam))))
+#define FW_SCROLL_ENTRY(msg, fn) \
+    FW_MSG(msg,                  \
+           fwS->fn(LOWORD(fwC.wParam), HIWORD(fwC.wParam), FwScrollBarFromHandle(reinterpret_cast<HWND>(fwC.lParam))))
 #define ON_WM_HSCROLL() FW_SCROLL_ENTRY(WM_HSCROLL, OnHScroll)
 #define ON_WM_VSCROLL() FW_SCROLL_ENTRY(WM_VSCROLL, OnVScroll)
 
 // The handler's answer is returned as it is.
-#define ON_WM_COPYDATA()                                                              \
-    FW_MSG(WM_COPYDATA, fwC.result = static_cast<LRESULT>(fwS->OnCopyData(            \
-                            FW_WND_OF(fwC.wParam), FW_LPARAM_AS(COPYDATASTRUCT*))))
+#define ON_WM_COPYDATA() \
+    FW_MSG(WM_COPYDATA,  \
+           fwC.result = static_cast<LRESULT>(fwS->OnCopyData(FW_WND_OF(fwC.wParam), FW_LPARAM_AS(COPYDATASTRUCT*))))
 #define ON_WM_DROPFILES() FW_MSG(WM_DROPFILES, fwS->OnDropFiles(reinterpret_cast<HDROP>(fwC.wParam)))
 // Every WM_CTLCOLOR* message; the kind comes from the message (CTLCOLOR_LISTBOX
 // for WM_CTLCOLORLISTBOX).
-#define ON_WM_CTLCOLOR()                                                              \
-    FW_ENTRY(FwEntryMessage, WM_CTLCOLORMSGBOX, WM_CTLCOLORSTATIC, 0, 0, 0,           \
-             fwC.result = reinterpret_cast<LRESULT>(fwS->OnCtlColor(                  \
-                 CDC::FromHandle(reinterpret_cast<HDC>(fwC.wParam)), FW_WND_OF(fwC.lParam), \
-                 fwC.message - WM_CTLCOLORMSGBOX)))
+#define ON_WM_CTLCOLOR()                                                                                       \
+    FW_ENTRY(FwEntryMessage, WM_CTLCOLORMSGBOX, WM_CTLCOLORSTATIC, 0, 0, 0,                                    \
+             fwC.result =                                                                                      \
+                 reinterpret_cast<LRESULT>(fwS->OnCtlColor(CDC::FromHandle(reinterpret_cast<HDC>(fwC.wParam)), \
+                                                           FW_WND_OF(fwC.lParam), fwC.message - WM_CTLCOLORMSGBOX)))
 #define ON_WM_SHOWWINDOW() \
     FW_MSG(WM_SHOWWINDOW, fwS->OnShowWindow(static_cast<BOOL>(fwC.wParam), static_cast<UINT>(fwC.lParam)))
-#define ON_WM_ACTIVATE()                                                              \
-    FW_MSG(WM_ACTIVATE, fwS->OnActivate(LOWORD(fwC.wParam), FW_WND_OF(fwC.lParam),     \
-                                        static_cast<BOOL>(HIWORD(fwC.wParam))))
-#define ON_WM_ACTIVATEAPP()                                                           \
-    FW_MSG(WM_ACTIVATEAPP, fwS->OnActivateApp(static_cast<BOOL>(fwC.wParam),          \
-                                              static_cast<DWORD>(fwC.lParam)))
+#define ON_WM_ACTIVATE() \
+    FW_MSG(WM_ACTIVATE,  \
+           fwS->OnActivate(LOWORD(fwC.wParam), FW_WND_OF(fwC.lParam), static_cast<BOOL>(HIWORD(fwC.wParam))))
+#define ON_WM_ACTIVATEAPP() \
+    FW_MSG(WM_ACTIVATEAPP, fwS->OnActivateApp(static_cast<BOOL>(fwC.wParam), static_cast<DWORD>(fwC.lParam)))
 #define ON_WM_ENABLE() FW_MSG(WM_ENABLE, fwS->OnEnable(static_cast<BOOL>(fwC.wParam)))
 #define ON_WM_CANCELMODE() FW_MSG(WM_CANCELMODE, fwS->OnCancelMode())
 #define ON_WM_SETTINGCHANGE() \
     FW_MSG(WM_SETTINGCHANGE, fwS->OnSettingChange(static_cast<UINT>(fwC.wParam), FW_LPARAM_AS(LPCWSTR)))
 #define ON_WM_SYSCOLORCHANGE() FW_MSG(WM_SYSCOLORCHANGE, fwS->OnSysColorChange())
-#define ON_WM_HELPINFO() \
-    FW_MSG(WM_HELP, fwC.result = static_cast<LRESULT>(fwS->OnHelpInfo(FW_LPARAM_AS(HELPINFO*))))
-#define ON_WM_NCCALCSIZE()                                                            \
-    FW_MSG(WM_NCCALCSIZE, fwS->OnNcCalcSize(static_cast<BOOL>(fwC.wParam),            \
-                                            FW_LPARAM_AS(NCCALCSIZE_PARAMS*)))
+#define ON_WM_HELPINFO() FW_MSG(WM_HELP, fwC.result = static_cast<LRESULT>(fwS->OnHelpInfo(FW_LPARAM_AS(HELPINFO*))))
+#define ON_WM_NCCALCSIZE() \
+    FW_MSG(WM_NCCALCSIZE, fwS->OnNcCalcSize(static_cast<BOOL>(fwC.wParam), FW_LPARAM_AS(NCCALCSIZE_PARAMS*)))
 #define ON_WM_NCPAINT() FW_MSG(WM_NCPAINT, fwS->OnNcPaint())
 #define ON_WM_NCHITTEST() \
     FW_MSG(WM_NCHITTEST, fwC.result = static_cast<LRESULT>(fwS->OnNcHitTest(FW_POINT_OF(fwC.lParam))))
@@ -527,80 +517,73 @@ private:
     FW_MSG(WM_NCACTIVATE, fwC.result = static_cast<LRESULT>(fwS->OnNcActivate(static_cast<BOOL>(fwC.wParam))))
 #define ON_WM_NCCREATE() \
     FW_MSG(WM_NCCREATE, fwC.result = static_cast<LRESULT>(fwS->OnNcCreate(FW_LPARAM_AS(LPCREATESTRUCTW))))
-#define FW_NCMOUSE_ENTRY(msg, fn) \
-    FW_MSG(msg, fwS->fn(static_cast<UINT>(fwC.wParam), FW_POINT_OF(fwC.lParam)))
+#define FW_NCMOUSE_ENTRY(msg, fn) FW_MSG(msg, fwS->fn(static_cast<UINT>(fwC.wParam), FW_POINT_OF(fwC.lParam)))
 #define ON_WM_NCLBUTTONDOWN() FW_NCMOUSE_ENTRY(WM_NCLBUTTONDOWN, OnNcLButtonDown)
 #define ON_WM_NCLBUTTONUP() FW_NCMOUSE_ENTRY(WM_NCLBUTTONUP, OnNcLButtonUp)
 #define ON_WM_NCLBUTTONDBLCLK() FW_NCMOUSE_ENTRY(WM_NCLBUTTONDBLCLK, OnNcLButtonDblClk)
 #define ON_WM_NCMOUSEMOVE() FW_NCMOUSE_ENTRY(WM_NCMOUSEMOVE, OnNcMouseMove)
 #define ON_WM_NCRBUTTONDOWN() FW_NCMOUSE_ENTRY(WM_NCRBUTTONDOWN, OnNcRButtonDown)
-#define ON_WM_WINDOWPOSCHANGING() \
-    FW_MSG(WM_WINDOWPOSCHANGING, fwS->OnWindowPosChanging(FW_LPARAM_AS(WINDOWPOS*)))
-#define ON_WM_WINDOWPOSCHANGED() \
-    FW_MSG(WM_WINDOWPOSCHANGED, fwS->OnWindowPosChanged(FW_LPARAM_AS(WINDOWPOS*)))
+#define ON_WM_WINDOWPOSCHANGING() FW_MSG(WM_WINDOWPOSCHANGING, fwS->OnWindowPosChanging(FW_LPARAM_AS(WINDOWPOS*)))
+#define ON_WM_WINDOWPOSCHANGED() FW_MSG(WM_WINDOWPOSCHANGED, fwS->OnWindowPosChanged(FW_LPARAM_AS(WINDOWPOS*)))
 #define ON_WM_GETMINMAXINFO() FW_MSG(WM_GETMINMAXINFO, fwS->OnGetMinMaxInfo(FW_LPARAM_AS(MINMAXINFO*)))
-#define ON_WM_PARENTNOTIFY() \
-    FW_MSG(WM_PARENTNOTIFY, fwS->OnParentNotify(LOWORD(fwC.wParam), fwC.lParam))
+#define ON_WM_PARENTNOTIFY() FW_MSG(WM_PARENTNOTIFY, fwS->OnParentNotify(LOWORD(fwC.wParam), fwC.lParam))
 #define ON_WM_CAPTURECHANGED() FW_MSG(WM_CAPTURECHANGED, fwS->OnCaptureChanged(FW_WND_OF(fwC.lParam)))
-#define ON_WM_MENUCHAR()                                                              \
-    FW_MSG(WM_MENUCHAR, fwC.result = static_cast<LRESULT>(fwS->OnMenuChar(            \
-                            LOWORD(fwC.wParam), HIWORD(fwC.wParam),                   \
-                            CMenu::FromHandle(reinterpret_cast<HMENU>(fwC.lParam)))))
-#define ON_WM_MEASUREITEM()                                                           \
-    FW_MSG(WM_MEASUREITEM, fwS->OnMeasureItem(static_cast<int>(fwC.wParam),           \
-                                              FW_LPARAM_AS(LPMEASUREITEMSTRUCT)))
+#define ON_WM_MENUCHAR()                                                                             \
+    FW_MSG(WM_MENUCHAR,                                                                              \
+           fwC.result = static_cast<LRESULT>(fwS->OnMenuChar(LOWORD(fwC.wParam), HIWORD(fwC.wParam), \
+                                                             CMenu::FromHandle(reinterpret_cast<HMENU>(fwC.lParam)))))
+#define ON_WM_MEASUREITEM() \
+    FW_MSG(WM_MEASUREITEM, fwS->OnMeasureItem(static_cast<int>(fwC.wParam), FW_LPARAM_AS(LPMEASUREITEMSTRUCT)))
 #define ON_WM_DRAWITEM() \
     FW_MSG(WM_DRAWITEM, fwS->OnDrawItem(static_cast<int>(fwC.wParam), FW_LPARAM_AS(LPDRAWITEMSTRUCT)))
-#define ON_WM_COMPAREITEM()                                                           \
-    FW_MSG(WM_COMPAREITEM, fwC.result = static_cast<LRESULT>(fwS->OnCompareItem(      \
-                               static_cast<int>(fwC.wParam), FW_LPARAM_AS(LPCOMPAREITEMSTRUCT))))
+#define ON_WM_COMPAREITEM()                                   \
+    FW_MSG(WM_COMPAREITEM, fwC.result = static_cast<LRESULT>( \
+                               fwS->OnCompareItem(static_cast<int>(fwC.wParam), FW_LPARAM_AS(LPCOMPAREITEMSTRUCT))))
 #define ON_WM_DELETEITEM() \
     FW_MSG(WM_DELETEITEM, fwS->OnDeleteItem(static_cast<int>(fwC.wParam), FW_LPARAM_AS(LPDELETEITEMSTRUCT)))
-#define ON_WM_INITMENUPOPUP()                                                         \
-    FW_MSG(WM_INITMENUPOPUP, fwS->OnInitMenuPopup(                                    \
-                                 CMenu::FromHandle(reinterpret_cast<HMENU>(fwC.wParam)), \
-                                 LOWORD(fwC.lParam), static_cast<BOOL>(HIWORD(fwC.lParam))))
-#define ON_WM_MENUSELECT()                                                            \
-    FW_MSG(WM_MENUSELECT, fwS->OnMenuSelect(LOWORD(fwC.wParam), HIWORD(fwC.wParam),    \
-                                            reinterpret_cast<HMENU>(fwC.lParam)))
+#define ON_WM_INITMENUPOPUP()                                                                             \
+    FW_MSG(WM_INITMENUPOPUP, fwS->OnInitMenuPopup(CMenu::FromHandle(reinterpret_cast<HMENU>(fwC.wParam)), \
+                                                  LOWORD(fwC.lParam), static_cast<BOOL>(HIWORD(fwC.lParam))))
+#define ON_WM_MENUSELECT() \
+    FW_MSG(WM_MENUSELECT,  \
+           fwS->OnMenuSelect(LOWORD(fwC.wParam), HIWORD(fwC.wParam), reinterpret_cast<HMENU>(fwC.lParam)))
 // (-1, -1) when the menu key asked for it.
-#define ON_WM_CONTEXTMENU() \
-    FW_MSG(WM_CONTEXTMENU, fwS->OnContextMenu(FW_WND_OF(fwC.wParam), FW_POINT_OF(fwC.lParam)))
-#define ON_WM_DEVICECHANGE()                                                          \
-    FW_MSG(WM_DEVICECHANGE, fwC.result = static_cast<LRESULT>(fwS->OnDeviceChange(    \
+#define ON_WM_CONTEXTMENU() FW_MSG(WM_CONTEXTMENU, fwS->OnContextMenu(FW_WND_OF(fwC.wParam), FW_POINT_OF(fwC.lParam)))
+#define ON_WM_DEVICECHANGE()                                                       \
+    FW_MSG(WM_DEVICECHANGE, fwC.result = static_cast<LRESULT>(fwS->OnDeviceChange( \
                                 static_cast<UINT>(fwC.wParam), static_cast<DWORD_PTR>(fwC.lParam))))
-#define ON_WM_MDIACTIVATE()                                                           \
-    FW_MSG(WM_MDIACTIVATE, fwS->OnMDIActivate(                                        \
-                               FW_WND_OF(fwC.lParam) == fwS, FW_WND_OF(fwC.lParam),   \
-                               FW_WND_OF(fwC.wParam)))
+#define ON_WM_MDIACTIVATE() \
+    FW_MSG(WM_MDIACTIVATE,  \
+           fwS->OnMDIActivate(FW_WND_OF(fwC.lParam) == fwS, FW_WND_OF(fwC.lParam), FW_WND_OF(fwC.wParam)))
 
 // Reflected window messages, handled by the child itself.
 // HBRUSH CtlColor(CDC*, UINT kind): NULL means "not handled" (default colours).
-#define ON_WM_CTLCOLOR_REFLECT()                                                      \
-    FW_ENTRY_EX(FwEntryReflectMessage, WM_CTLCOLORMSGBOX, WM_CTLCOLORSTATIC, 0, 0, 0, \
+#define ON_WM_CTLCOLOR_REFLECT()                                                                   \
+    FW_ENTRY_EX(FwEntryReflectMessage, WM_CTLCOLORMSGBOX, WM_CTLCOLORSTATIC, 0, 0, 0,              \
                 HBRUSH fwBrush = fwS->CtlColor(CDC::FromHandle(reinterpret_cast<HDC>(fwC.wParam)), \
-                                               fwC.message - WM_CTLCOLORMSGBOX);      \
-                if (fwBrush == nullptr) return FALSE;                                 \
-                fwC.result = reinterpret_cast<LRESULT>(fwBrush); return TRUE)
-#define ON_WM_DRAWITEM_REFLECT() \
-    FW_ENTRY(FwEntryReflectMessage, WM_DRAWITEM, WM_DRAWITEM, 0, 0, 0, \
-             fwS->DrawItem(FW_LPARAM_AS(LPDRAWITEMSTRUCT)); fwC.result = TRUE)
-#define ON_WM_MEASUREITEM_REFLECT() \
+                                               fwC.message - WM_CTLCOLORMSGBOX);                   \
+                if (fwBrush == nullptr) return FALSE; fwC.result = reinterpret_cast<LRESULT>(fwBrush); return TRUE)
+#define ON_WM_DRAWITEM_REFLECT()                                                                                      \
+    FW_ENTRY(FwEntryReflectMessage, WM_DRAWITEM, WM_DRAWITEM, 0, 0, 0, fwS->DrawItem(FW_LPARAM_AS(LPDRAWITEMSTRUCT)); \
+             fwC.result = TRUE)
+#define ON_WM_MEASUREITEM_REFLECT()                                          \
     FW_ENTRY(FwEntryReflectMessage, WM_MEASUREITEM, WM_MEASUREITEM, 0, 0, 0, \
-             fwS->MeasureItem(FW_LPARAM_AS(LPMEASUREITEMSTRUCT)); fwC.result = TRUE)
-#define ON_WM_COMPAREITEM_REFLECT() \
+             fwS->MeasureItem(FW_LPARAM_AS(LPMEASUREITEMSTRUCT));            \
+             fwC.result = TRUE)
+#define ON_WM_COMPAREITEM_REFLECT()                                          \
     FW_ENTRY(FwEntryReflectMessage, WM_COMPAREITEM, WM_COMPAREITEM, 0, 0, 0, \
              fwC.result = static_cast<LRESULT>(fwS->CompareItem(FW_LPARAM_AS(LPCOMPAREITEMSTRUCT))))
-#define ON_WM_DELETEITEM_REFLECT() \
+#define ON_WM_DELETEITEM_REFLECT()                                         \
     FW_ENTRY(FwEntryReflectMessage, WM_DELETEITEM, WM_DELETEITEM, 0, 0, 0, \
-             fwS->DeleteItem(FW_LPARAM_AS(LPDELETEITEMSTRUCT)); fwC.result = TRUE)
-#define ON_WM_HSCROLL_REFLECT() \
+             fwS->DeleteItem(FW_LPARAM_AS(LPDELETEITEMSTRUCT));            \
+             fwC.result = TRUE)
+#define ON_WM_HSCROLL_REFLECT()                                      \
     FW_ENTRY(FwEntryReflectMessage, WM_HSCROLL, WM_HSCROLL, 0, 0, 0, \
              fwS->HScroll(LOWORD(fwC.wParam), HIWORD(fwC.wParam)))
-#define ON_WM_VSCROLL_REFLECT() \
+#define ON_WM_VSCROLL_REFLECT()                                      \
     FW_ENTRY(FwEntryReflectMessage, WM_VSCROLL, WM_VSCROLL, 0, 0, 0, \
              fwS->VScroll(LOWORD(fwC.wParam), HIWORD(fwC.wParam)))
-#define ON_WM_PARENTNOTIFY_REFLECT() \
+#define ON_WM_PARENTNOTIFY_REFLECT()                                           \
     FW_ENTRY(FwEntryReflectMessage, WM_PARENTNOTIFY, WM_PARENTNOTIFY, 0, 0, 0, \
              fwS->ParentNotify(LOWORD(fwC.wParam), fwC.lParam))
 

@@ -16,11 +16,20 @@ bool IsMouseMessage(UINT message)
            (message >= WM_NCMOUSEMOVE && message <= WM_NCXBUTTONDBLCLK);
 }
 
-bool IsMoveMessage(UINT message) { return message == WM_MOUSEMOVE || message == WM_NCMOUSEMOVE; }
+bool IsMoveMessage(UINT message)
+{
+    return message == WM_MOUSEMOVE || message == WM_NCMOUSEMOVE;
+}
 
-bool IsWheelMessage(UINT message) { return message == WM_MOUSEWHEEL || message == WM_MOUSEHWHEEL; }
+bool IsWheelMessage(UINT message)
+{
+    return message == WM_MOUSEWHEEL || message == WM_MOUSEHWHEEL;
+}
 
-bool IsKeyMessage(UINT message) { return message == WM_KEYDOWN || message == WM_SYSKEYDOWN; }
+bool IsKeyMessage(UINT message)
+{
+    return message == WM_KEYDOWN || message == WM_SYSKEYDOWN;
+}
 
 // The pointer of a mouse message in screen coordinates: client messages
 // carry client points, the non-client ones and the wheel screen points.
@@ -32,7 +41,10 @@ POINT ScreenPoint(const MSG& msg)
     return point;
 }
 
-bool HasTool(const FwThreadState& ts) { return ts.tool.hwnd != nullptr; }
+bool HasTool(const FwThreadState& ts)
+{
+    return ts.tool.hwnd != nullptr;
+}
 
 // Takes the current tool out of the control (a click may have done so).
 void DropTool(FwThreadState& ts)
@@ -87,7 +99,10 @@ BOOL CWnd::EnableToolTips(BOOL enable)
     return old;
 }
 
-BOOL CWnd::FwHasOwnToolTips() const { return FALSE; }
+BOOL CWnd::FwHasOwnToolTips() const
+{
+    return FALSE;
+}
 
 CToolTipCtrl* PASCAL CWnd::FwGetThreadToolTip()
 {
@@ -200,8 +215,7 @@ void FwForgetToolTipWindow(HWND hWnd)
         ts.toolClicked = FALSE;
         return;
     }
-    const HWND toolWindow =
-        (ts.tool.uFlags & TTF_IDISHWND) != 0 ? reinterpret_cast<HWND>(ts.tool.uId) : ts.tool.hwnd;
+    const HWND toolWindow = (ts.tool.uFlags & TTF_IDISHWND) != 0 ? reinterpret_cast<HWND>(ts.tool.uId) : ts.tool.hwnd;
     if (HasTool(ts) && (ts.tool.hwnd == hWnd || toolWindow == hWnd))
         DropTool(ts);
 }

@@ -124,7 +124,10 @@ void CWnd::GetDlgItem(int id, HWND* hWnd) const
     *hWnd = m_hWnd != nullptr ? ::GetDlgItem(m_hWnd, id) : nullptr;
 }
 
-int CWnd::GetDlgCtrlID() const { return m_hWnd != nullptr ? ::GetDlgCtrlID(m_hWnd) : 0; }
+int CWnd::GetDlgCtrlID() const
+{
+    return m_hWnd != nullptr ? ::GetDlgCtrlID(m_hWnd) : 0;
+}
 
 int CWnd::SetDlgCtrlID(int id)
 {
@@ -181,12 +184,30 @@ CWnd* CWnd::GetDescendantWindow(int id, BOOL onlyPermanent) const
     return m_hWnd != nullptr ? FromHandle(FindDescendant(m_hWnd, id, onlyPermanent)) : nullptr;
 }
 
-CWnd* PASCAL CWnd::WindowFromPoint(POINT point) { return FromHandle(::WindowFromPoint(point)); }
-CWnd* PASCAL CWnd::GetDesktopWindow() { return FromHandle(::GetDesktopWindow()); }
-CWnd* PASCAL CWnd::GetActiveWindow() { return FromHandle(::GetActiveWindow()); }
-CWnd* PASCAL CWnd::GetFocus() { return FromHandle(::GetFocus()); }
-CWnd* PASCAL CWnd::GetCapture() { return FromHandle(::GetCapture()); }
-CWnd* PASCAL CWnd::GetForegroundWindow() { return FromHandle(::GetForegroundWindow()); }
+CWnd* PASCAL CWnd::WindowFromPoint(POINT point)
+{
+    return FromHandle(::WindowFromPoint(point));
+}
+CWnd* PASCAL CWnd::GetDesktopWindow()
+{
+    return FromHandle(::GetDesktopWindow());
+}
+CWnd* PASCAL CWnd::GetActiveWindow()
+{
+    return FromHandle(::GetActiveWindow());
+}
+CWnd* PASCAL CWnd::GetFocus()
+{
+    return FromHandle(::GetFocus());
+}
+CWnd* PASCAL CWnd::GetCapture()
+{
+    return FromHandle(::GetCapture());
+}
+CWnd* PASCAL CWnd::GetForegroundWindow()
+{
+    return FromHandle(::GetForegroundWindow());
+}
 CWnd* PASCAL CWnd::FindWindow(LPCWSTR className, LPCWSTR windowName)
 {
     return FromHandle(::FindWindowW(className, windowName));
@@ -338,8 +359,8 @@ void CWnd::BringWindowToTop()
         ::BringWindowToTop(m_hWnd);
 }
 
-void CWnd::RepositionBars(UINT idFirst, UINT idLast, UINT idLeftOver, UINT flags, LPRECT rectParam,
-                          LPCRECT rectClient, BOOL stretch)
+void CWnd::RepositionBars(UINT idFirst, UINT idLast, UINT idLeftOver, UINT flags, LPRECT rectParam, LPCRECT rectClient,
+                          BOOL stretch)
 {
     if (m_hWnd == nullptr)
         return;
@@ -370,21 +391,43 @@ void CWnd::RepositionBars(UINT idFirst, UINT idLast, UINT idLeftOver, UINT flags
     const HWND leftOver = idLeftOver != 0 ? ::GetDlgItem(m_hWnd, static_cast<int>(idLeftOver)) : nullptr;
     if (leftOver != nullptr && layout.hDWP != nullptr) {
         const RECT& r = layout.rect;
-        layout.hDWP = ::DeferWindowPos(layout.hDWP, leftOver, nullptr, r.left, r.top, r.right - r.left > 0 ? r.right - r.left : 0,
-                                       r.bottom - r.top > 0 ? r.bottom - r.top : 0, SWP_NOZORDER | SWP_NOACTIVATE);
+        layout.hDWP =
+            ::DeferWindowPos(layout.hDWP, leftOver, nullptr, r.left, r.top, r.right - r.left > 0 ? r.right - r.left : 0,
+                             r.bottom - r.top > 0 ? r.bottom - r.top : 0, SWP_NOZORDER | SWP_NOACTIVATE);
     }
     // A failed deferral already gave its moves up.
     if (layout.hDWP != nullptr)
         ::EndDeferWindowPos(layout.hDWP);
 }
 
-BOOL CWnd::ShowWindow(int command) { return m_hWnd != nullptr && ::ShowWindow(m_hWnd, command); }
-BOOL CWnd::IsWindowVisible() const { return m_hWnd != nullptr && ::IsWindowVisible(m_hWnd); }
-BOOL CWnd::IsWindowEnabled() const { return m_hWnd != nullptr && ::IsWindowEnabled(m_hWnd); }
-BOOL CWnd::EnableWindow(BOOL enable) { return m_hWnd != nullptr && ::EnableWindow(m_hWnd, enable); }
-BOOL CWnd::IsIconic() const { return m_hWnd != nullptr && ::IsIconic(m_hWnd); }
-BOOL CWnd::IsZoomed() const { return m_hWnd != nullptr && ::IsZoomed(m_hWnd); }
-BOOL CWnd::IsWindow() const { return m_hWnd != nullptr && ::IsWindow(m_hWnd); }
+BOOL CWnd::ShowWindow(int command)
+{
+    return m_hWnd != nullptr && ::ShowWindow(m_hWnd, command);
+}
+BOOL CWnd::IsWindowVisible() const
+{
+    return m_hWnd != nullptr && ::IsWindowVisible(m_hWnd);
+}
+BOOL CWnd::IsWindowEnabled() const
+{
+    return m_hWnd != nullptr && ::IsWindowEnabled(m_hWnd);
+}
+BOOL CWnd::EnableWindow(BOOL enable)
+{
+    return m_hWnd != nullptr && ::EnableWindow(m_hWnd, enable);
+}
+BOOL CWnd::IsIconic() const
+{
+    return m_hWnd != nullptr && ::IsIconic(m_hWnd);
+}
+BOOL CWnd::IsZoomed() const
+{
+    return m_hWnd != nullptr && ::IsZoomed(m_hWnd);
+}
+BOOL CWnd::IsWindow() const
+{
+    return m_hWnd != nullptr && ::IsWindow(m_hWnd);
+}
 
 DWORD CWnd::GetStyle() const
 {
@@ -453,8 +496,14 @@ HICON CWnd::GetIcon(BOOL big) const
     return reinterpret_cast<HICON>(::SendMessageW(m_hWnd, WM_GETICON, big ? ICON_BIG : ICON_SMALL, 0));
 }
 
-BOOL CWnd::SetForegroundWindow() { return m_hWnd != nullptr && ::SetForegroundWindow(m_hWnd); }
-BOOL CWnd::FlashWindow(BOOL invert) { return m_hWnd != nullptr && ::FlashWindow(m_hWnd, invert); }
+BOOL CWnd::SetForegroundWindow()
+{
+    return m_hWnd != nullptr && ::SetForegroundWindow(m_hWnd);
+}
+BOOL CWnd::FlashWindow(BOOL invert)
+{
+    return m_hWnd != nullptr && ::FlashWindow(m_hWnd, invert);
+}
 
 // ---------------------------------------------------------------------------
 // CWnd: painting and text
@@ -502,8 +551,14 @@ BOOL CWnd::GetUpdateRect(LPRECT rect, BOOL erase)
     return m_hWnd != nullptr && ::GetUpdateRect(m_hWnd, rect, erase);
 }
 
-CDC* CWnd::GetDC() { return m_hWnd != nullptr ? CDC::FromHandle(::GetDC(m_hWnd)) : nullptr; }
-CDC* CWnd::GetWindowDC() { return m_hWnd != nullptr ? CDC::FromHandle(::GetWindowDC(m_hWnd)) : nullptr; }
+CDC* CWnd::GetDC()
+{
+    return m_hWnd != nullptr ? CDC::FromHandle(::GetDC(m_hWnd)) : nullptr;
+}
+CDC* CWnd::GetWindowDC()
+{
+    return m_hWnd != nullptr ? CDC::FromHandle(::GetWindowDC(m_hWnd)) : nullptr;
+}
 
 int CWnd::ReleaseDC(CDC* dc)
 {
@@ -538,7 +593,10 @@ void CWnd::GetWindowText(CString& text) const
     text.ReleaseBuffer();
 }
 
-int CWnd::GetWindowTextLength() const { return m_hWnd != nullptr ? ::GetWindowTextLengthW(m_hWnd) : 0; }
+int CWnd::GetWindowTextLength() const
+{
+    return m_hWnd != nullptr ? ::GetWindowTextLengthW(m_hWnd) : 0;
+}
 
 void CWnd::SetFont(CFont* font, BOOL redraw)
 {
@@ -605,7 +663,10 @@ void CWnd::CheckDlgButton(int id, UINT check)
         ::CheckDlgButton(m_hWnd, id, check);
 }
 
-UINT CWnd::IsDlgButtonChecked(int id) const { return m_hWnd != nullptr ? ::IsDlgButtonChecked(m_hWnd, id) : 0; }
+UINT CWnd::IsDlgButtonChecked(int id) const
+{
+    return m_hWnd != nullptr ? ::IsDlgButtonChecked(m_hWnd, id) : 0;
+}
 
 void CWnd::CheckRadioButton(int firstId, int lastId, int checkId)
 {
@@ -621,16 +682,28 @@ LRESULT CWnd::SendDlgItemMessage(int id, UINT message, WPARAM wParam, LPARAM lPa
 // ---------------------------------------------------------------------------
 // CWnd: input, messages, scrolling, menus
 
-CWnd* CWnd::SetFocus() { return m_hWnd != nullptr ? FromHandle(::SetFocus(m_hWnd)) : nullptr; }
-CWnd* CWnd::SetCapture() { return m_hWnd != nullptr ? FromHandle(::SetCapture(m_hWnd)) : nullptr; }
-BOOL PASCAL CWnd::ReleaseCapture() { return ::ReleaseCapture(); }
+CWnd* CWnd::SetFocus()
+{
+    return m_hWnd != nullptr ? FromHandle(::SetFocus(m_hWnd)) : nullptr;
+}
+CWnd* CWnd::SetCapture()
+{
+    return m_hWnd != nullptr ? FromHandle(::SetCapture(m_hWnd)) : nullptr;
+}
+BOOL PASCAL CWnd::ReleaseCapture()
+{
+    return ::ReleaseCapture();
+}
 
 UINT_PTR CWnd::SetTimer(UINT_PTR id, UINT elapse, TIMERPROC proc)
 {
     return m_hWnd != nullptr ? ::SetTimer(m_hWnd, id, elapse, proc) : 0;
 }
 
-BOOL CWnd::KillTimer(UINT_PTR id) { return m_hWnd != nullptr && ::KillTimer(m_hWnd, id); }
+BOOL CWnd::KillTimer(UINT_PTR id)
+{
+    return m_hWnd != nullptr && ::KillTimer(m_hWnd, id);
+}
 
 void CWnd::DragAcceptFiles(BOOL accept)
 {
@@ -682,7 +755,10 @@ int CWnd::SetScrollPos(int bar, int pos, BOOL redraw)
     return m_hWnd != nullptr ? ::SetScrollPos(m_hWnd, bar, pos, redraw) : 0;
 }
 
-int CWnd::GetScrollPos(int bar) const { return m_hWnd != nullptr ? ::GetScrollPos(m_hWnd, bar) : 0; }
+int CWnd::GetScrollPos(int bar) const
+{
+    return m_hWnd != nullptr ? ::GetScrollPos(m_hWnd, bar) : 0;
+}
 
 void CWnd::SetScrollRange(int bar, int minPos, int maxPos, BOOL redraw)
 {

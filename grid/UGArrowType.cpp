@@ -90,8 +90,14 @@ void CUGArrowType::OnDraw(CDC* dc, RECT* rect, int col, long row, CUGCell* cell,
         switch (glyph) {
         case kRight: DrawTriangle(dc, cx, cy, 1, w, h); break;
         case kLeft: DrawTriangle(dc, cx, cy, -1, w, h); break;
-        case kTwoRight: DrawTriangle(dc, cx - w / 2, cy, 1, w, h); DrawTriangle(dc, cx + w / 2, cy, 1, w, h); break;
-        case kTwoLeft: DrawTriangle(dc, cx - w / 2, cy, -1, w, h); DrawTriangle(dc, cx + w / 2, cy, -1, w, h); break;
+        case kTwoRight:
+            DrawTriangle(dc, cx - w / 2, cy, 1, w, h);
+            DrawTriangle(dc, cx + w / 2, cy, 1, w, h);
+            break;
+        case kTwoLeft:
+            DrawTriangle(dc, cx - w / 2, cy, -1, w, h);
+            DrawTriangle(dc, cx + w / 2, cy, -1, w, h);
+            break;
         default: break;
         }
     } else {
@@ -100,8 +106,14 @@ void CUGArrowType::OnDraw(CDC* dc, RECT* rect, int col, long row, CUGCell* cell,
         switch (glyph) {
         case kRight: DrawArrow(dc, cx, cy, 1); break;
         case kLeft: DrawArrow(dc, cx, cy, -1); break;
-        case kTwoRight: DrawArrow(dc, cx + 3, cy, 1); DrawArrow(dc, cx - 3, cy, 1); break;
-        case kTwoLeft: DrawArrow(dc, cx + 3, cy, -1); DrawArrow(dc, cx - 3, cy, -1); break;
+        case kTwoRight:
+            DrawArrow(dc, cx + 3, cy, 1);
+            DrawArrow(dc, cx - 3, cy, 1);
+            break;
+        case kTwoLeft:
+            DrawArrow(dc, cx + 3, cy, -1);
+            DrawArrow(dc, cx - 3, cy, -1);
+            break;
         default: break;
         }
     }

@@ -394,8 +394,7 @@ double CUGCell::GetNumber()
 {
     if (!(m_propFlags & UGCP_TEXT))
         return 0.0;
-    if (m_dataType == UG_DATA_NUMBER || m_dataType == UG_DATA_DATETIME ||
-        m_dataType == UG_DATA_CURRENCY)
+    if (m_dataType == UG_DATA_NUMBER || m_dataType == UG_DATA_DATETIME || m_dataType == UG_DATA_CURRENCY)
         return m_number;
     double value = 0.0;
     StringToNumber(m_text, &value);
@@ -452,8 +451,7 @@ int CUGCell::SetDataType(short type)
                 m_number = (double)cy.int64 / 10000.0;
             }
             break;
-        default:
-            break;
+        default: break;
         }
     }
     m_propFlags |= UGCP_DATATYPE;
@@ -512,49 +510,149 @@ LPCWSTR CUGCell::GetMask() const
 
 // --- appearance ------------------------------------------------------------
 
-int CUGCell::SetTextColor(COLORREF c) { m_textColor = c; m_propFlags |= UGCP_TEXTCOLOR; return UG_SUCCESS; }
+int CUGCell::SetTextColor(COLORREF c)
+{
+    m_textColor = c;
+    m_propFlags |= UGCP_TEXTCOLOR;
+    return UG_SUCCESS;
+}
 COLORREF CUGCell::GetTextColor() const
 {
     return (m_propFlags & UGCP_TEXTCOLOR) ? m_textColor : GetSysColor(COLOR_WINDOWTEXT);
 }
-int CUGCell::SetBackColor(COLORREF c) { m_backColor = c; m_propFlags |= UGCP_BACKCOLOR; return UG_SUCCESS; }
+int CUGCell::SetBackColor(COLORREF c)
+{
+    m_backColor = c;
+    m_propFlags |= UGCP_BACKCOLOR;
+    return UG_SUCCESS;
+}
 COLORREF CUGCell::GetBackColor() const
 {
     return (m_propFlags & UGCP_BACKCOLOR) ? m_backColor : GetSysColor(COLOR_WINDOW);
 }
-int CUGCell::SetHighlightTextColor(COLORREF c) { m_hTextColor = c; m_propFlags |= UGCP_HTEXTCOLOR; return UG_SUCCESS; }
+int CUGCell::SetHighlightTextColor(COLORREF c)
+{
+    m_hTextColor = c;
+    m_propFlags |= UGCP_HTEXTCOLOR;
+    return UG_SUCCESS;
+}
 COLORREF CUGCell::GetHighlightTextColor() const
 {
     return (m_propFlags & UGCP_HTEXTCOLOR) ? m_hTextColor : GetSysColor(COLOR_HIGHLIGHTTEXT);
 }
-int CUGCell::SetHighlightBackColor(COLORREF c) { m_hBackColor = c; m_propFlags |= UGCP_HBACKCOLOR; return UG_SUCCESS; }
+int CUGCell::SetHighlightBackColor(COLORREF c)
+{
+    m_hBackColor = c;
+    m_propFlags |= UGCP_HBACKCOLOR;
+    return UG_SUCCESS;
+}
 COLORREF CUGCell::GetHighlightBackColor() const
 {
     return (m_propFlags & UGCP_HBACKCOLOR) ? m_hBackColor : GetSysColor(COLOR_HIGHLIGHT);
 }
-int CUGCell::SetAlignment(short align) { m_alignment = align; m_propFlags |= UGCP_ALIGNMENT; return UG_SUCCESS; }
-short CUGCell::GetAlignment() const { return (m_propFlags & UGCP_ALIGNMENT) ? m_alignment : (short)0; }
-int CUGCell::SetBorder(short border) { m_border = border; m_propFlags |= UGCP_BORDERSTYLE; return UG_SUCCESS; }
-short CUGCell::GetBorder() const { return (m_propFlags & UGCP_BORDERSTYLE) ? m_border : (short)0; }
-int CUGCell::SetBorderPen(CPen* pen) { m_borderPen = pen; m_propFlags |= UGCP_BORDERPEN; return UG_SUCCESS; }
-CPen* CUGCell::GetBorderPen() const { return (m_propFlags & UGCP_BORDERPEN) ? m_borderPen : nullptr; }
-int CUGCell::SetFont(CFont* font) { m_font = font; m_propFlags |= UGCP_FONT; return UG_SUCCESS; }
-CFont* CUGCell::GetFont() const { return (m_propFlags & UGCP_FONT) ? m_font : nullptr; }
-int CUGCell::SetBitmap(CBitmap* bitmap) { m_bitmap = bitmap; m_propFlags |= UGCP_BITMAP; return UG_SUCCESS; }
-CBitmap* CUGCell::GetBitmap() const { return (m_propFlags & UGCP_BITMAP) ? m_bitmap : nullptr; }
-int CUGCell::SetXPStyle(int part) { m_xpStyle = part; m_propFlags |= UGCP_XPSTYLE; return UG_SUCCESS; }
-int CUGCell::GetXPStyle() const { return (m_propFlags & UGCP_XPSTYLE) ? m_xpStyle : (int)UG_XP_CELL; }
+int CUGCell::SetAlignment(short align)
+{
+    m_alignment = align;
+    m_propFlags |= UGCP_ALIGNMENT;
+    return UG_SUCCESS;
+}
+short CUGCell::GetAlignment() const
+{
+    return (m_propFlags & UGCP_ALIGNMENT) ? m_alignment : (short)0;
+}
+int CUGCell::SetBorder(short border)
+{
+    m_border = border;
+    m_propFlags |= UGCP_BORDERSTYLE;
+    return UG_SUCCESS;
+}
+short CUGCell::GetBorder() const
+{
+    return (m_propFlags & UGCP_BORDERSTYLE) ? m_border : (short)0;
+}
+int CUGCell::SetBorderPen(CPen* pen)
+{
+    m_borderPen = pen;
+    m_propFlags |= UGCP_BORDERPEN;
+    return UG_SUCCESS;
+}
+CPen* CUGCell::GetBorderPen() const
+{
+    return (m_propFlags & UGCP_BORDERPEN) ? m_borderPen : nullptr;
+}
+int CUGCell::SetFont(CFont* font)
+{
+    m_font = font;
+    m_propFlags |= UGCP_FONT;
+    return UG_SUCCESS;
+}
+CFont* CUGCell::GetFont() const
+{
+    return (m_propFlags & UGCP_FONT) ? m_font : nullptr;
+}
+int CUGCell::SetBitmap(CBitmap* bitmap)
+{
+    m_bitmap = bitmap;
+    m_propFlags |= UGCP_BITMAP;
+    return UG_SUCCESS;
+}
+CBitmap* CUGCell::GetBitmap() const
+{
+    return (m_propFlags & UGCP_BITMAP) ? m_bitmap : nullptr;
+}
+int CUGCell::SetXPStyle(int part)
+{
+    m_xpStyle = part;
+    m_propFlags |= UGCP_XPSTYLE;
+    return UG_SUCCESS;
+}
+int CUGCell::GetXPStyle() const
+{
+    return (m_propFlags & UGCP_XPSTYLE) ? m_xpStyle : (int)UG_XP_CELL;
+}
 
 // --- behaviour -------------------------------------------------------------
 
-int CUGCell::SetReadOnly(BOOL readOnly) { m_readOnly = readOnly ? 1 : 0; m_propFlags |= UGCP_READONLY; return UG_SUCCESS; }
-BOOL CUGCell::GetReadOnly() const { return (m_propFlags & UGCP_READONLY) ? m_readOnly : 0; }
-int CUGCell::SetCellType(int type) { m_cellType = type; m_propFlags |= UGCP_CELLTYPE; return UG_SUCCESS; }
-int CUGCell::GetCellType() const { return (m_propFlags & UGCP_CELLTYPE) ? m_cellType : 0; }
-int CUGCell::SetCellTypeOptions(long options) { m_cellTypeOptions = options; m_propFlags |= UGCP_CELLTYPEOPTIONS; return UG_SUCCESS; }
-long CUGCell::GetCellTypeOptions() const { return (m_propFlags & UGCP_CELLTYPEOPTIONS) ? m_cellTypeOptions : 0; }
-int CUGCell::SetParam(long param) { m_param = param; m_propFlags |= UGCP_PARAM; return UG_SUCCESS; }
-long CUGCell::GetParam() const { return (m_propFlags & UGCP_PARAM) ? m_param : -1; }
+int CUGCell::SetReadOnly(BOOL readOnly)
+{
+    m_readOnly = readOnly ? 1 : 0;
+    m_propFlags |= UGCP_READONLY;
+    return UG_SUCCESS;
+}
+BOOL CUGCell::GetReadOnly() const
+{
+    return (m_propFlags & UGCP_READONLY) ? m_readOnly : 0;
+}
+int CUGCell::SetCellType(int type)
+{
+    m_cellType = type;
+    m_propFlags |= UGCP_CELLTYPE;
+    return UG_SUCCESS;
+}
+int CUGCell::GetCellType() const
+{
+    return (m_propFlags & UGCP_CELLTYPE) ? m_cellType : 0;
+}
+int CUGCell::SetCellTypeOptions(long options)
+{
+    m_cellTypeOptions = options;
+    m_propFlags |= UGCP_CELLTYPEOPTIONS;
+    return UG_SUCCESS;
+}
+long CUGCell::GetCellTypeOptions() const
+{
+    return (m_propFlags & UGCP_CELLTYPEOPTIONS) ? m_cellTypeOptions : 0;
+}
+int CUGCell::SetParam(long param)
+{
+    m_param = param;
+    m_propFlags |= UGCP_PARAM;
+    return UG_SUCCESS;
+}
+long CUGCell::GetParam() const
+{
+    return (m_propFlags & UGCP_PARAM) ? m_param : -1;
+}
 
 int CUGCell::SetJoinInfo(BOOL isOrigin, int colOffset, long rowOffset)
 {
@@ -578,7 +676,23 @@ int CUGCell::GetJoinInfo(int* isOrigin, int* colOffset, long* rowOffset) const
     return UG_SUCCESS;
 }
 
-int CUGCell::SetStyleCell(CUGCell* style) { m_styleCell = style; m_propFlags |= UGCP_STYLECELL; return UG_SUCCESS; }
-CUGCell* CUGCell::GetStyleCell() const { return (m_propFlags & UGCP_STYLECELL) ? m_styleCell : nullptr; }
-int CUGCell::SetFormatHook(CUGCellFormat* hook) { m_formatHook = hook; m_propFlags |= UGCP_FORMATHOOK; return UG_SUCCESS; }
-CUGCellFormat* CUGCell::GetFormatHook() const { return (m_propFlags & UGCP_FORMATHOOK) ? m_formatHook : nullptr; }
+int CUGCell::SetStyleCell(CUGCell* style)
+{
+    m_styleCell = style;
+    m_propFlags |= UGCP_STYLECELL;
+    return UG_SUCCESS;
+}
+CUGCell* CUGCell::GetStyleCell() const
+{
+    return (m_propFlags & UGCP_STYLECELL) ? m_styleCell : nullptr;
+}
+int CUGCell::SetFormatHook(CUGCellFormat* hook)
+{
+    m_formatHook = hook;
+    m_propFlags |= UGCP_FORMATHOOK;
+    return UG_SUCCESS;
+}
+CUGCellFormat* CUGCell::GetFormatHook() const
+{
+    return (m_propFlags & UGCP_FORMATHOOK) ? m_formatHook : nullptr;
+}

@@ -46,18 +46,26 @@ public:
     int MergePropertiesFrom(const CUGCell* source);
     int SaveCopy();
     CUGCell* GetSavedCopy() const { return m_savedCopy; }
-    void DeleteSavedCopy() { delete m_savedCopy; m_savedCopy = nullptr; }
+    void DeleteSavedCopy()
+    {
+        delete m_savedCopy;
+        m_savedCopy = nullptr;
+    }
     int FreeExtraMemory();
 
     // Flags.
     int IsPropertySet(DWORD mask) const { return (m_propFlags & mask) != 0; }
-    int SetPropertyFlags(DWORD flags) { m_propFlags = flags; return UG_SUCCESS; }
+    int SetPropertyFlags(DWORD flags)
+    {
+        m_propFlags = flags;
+        return UG_SUCCESS;
+    }
     DWORD GetPropertyFlags() const { return m_propFlags; }
     void ClearPropertyFlags(DWORD mask) { m_propFlags &= ~mask; }
 
     // Value.
     int SetText(LPCWSTR text);
-    LPCWSTR GetText();            // a number is formatted anew and kept as text
+    LPCWSTR GetText();  // a number is formatted anew and kept as text
     int GetTextLength() const;
     int SetNumber(double number);
     double GetNumber();

@@ -165,10 +165,22 @@ void CUGCellType::DrawBorder(CDC* dc, RECT* rect, RECT* inner, CUGCell* cell)
         if (pen)
             dc->SelectObject(pen);
         // Left and top: one, two or three lines inward.
-        const int leftLines = (border & UG_BDR_LTHICK) ? 3 : (border & UG_BDR_LMEDIUM) ? 2 : (border & UG_BDR_LTHIN) ? 1 : 0;
-        const int topLines = (border & UG_BDR_TTHICK) ? 3 : (border & UG_BDR_TMEDIUM) ? 2 : (border & UG_BDR_TTHIN) ? 1 : 0;
-        const int rightLines = (border & UG_BDR_RTHICK) ? 3 : (border & UG_BDR_RMEDIUM) ? 2 : (border & UG_BDR_RTHIN) ? 1 : 0;
-        const int bottomLines = (border & UG_BDR_BTHICK) ? 3 : (border & UG_BDR_BMEDIUM) ? 2 : (border & UG_BDR_BTHIN) ? 1 : 0;
+        const int leftLines = (border & UG_BDR_LTHICK)    ? 3
+                              : (border & UG_BDR_LMEDIUM) ? 2
+                              : (border & UG_BDR_LTHIN)   ? 1
+                                                          : 0;
+        const int topLines = (border & UG_BDR_TTHICK)    ? 3
+                             : (border & UG_BDR_TMEDIUM) ? 2
+                             : (border & UG_BDR_TTHIN)   ? 1
+                                                         : 0;
+        const int rightLines = (border & UG_BDR_RTHICK)    ? 3
+                               : (border & UG_BDR_RMEDIUM) ? 2
+                               : (border & UG_BDR_RTHIN)   ? 1
+                                                           : 0;
+        const int bottomLines = (border & UG_BDR_BTHICK)    ? 3
+                                : (border & UG_BDR_BMEDIUM) ? 2
+                                : (border & UG_BDR_BTHIN)   ? 1
+                                                            : 0;
         for (int i = 0; i < leftLines; i++)
             Line(dc, outer.left + i, outer.top, outer.left + i, outer.bottom);
         for (int i = 0; i < topLines; i++)
@@ -199,8 +211,8 @@ void CUGCellType::DrawBorder(CDC* dc, RECT* rect, RECT* inner, CUGCell* cell)
         *inner = in;
 }
 
-void CUGCellType::DrawBackground(CDC* dc, RECT* rect, COLORREF color, long row, int col, CUGCell* cell,
-                                 int current, int selected)
+void CUGCellType::DrawBackground(CDC* dc, RECT* rect, COLORREF color, long row, int col, CUGCell* cell, int current,
+                                 int selected)
 {
     if (!dc || !rect)
         return;
@@ -218,8 +230,7 @@ void CUGCellType::DrawBackground(CDC* dc, RECT* rect, COLORREF color, long row, 
     dc->SetBkMode(TRANSPARENT);
 }
 
-void CUGCellType::DrawText(CDC* dc, RECT* rect, int offset, int col, long row, CUGCell* cell, int selected,
-                           int current)
+void CUGCellType::DrawText(CDC* dc, RECT* rect, int offset, int col, long row, CUGCell* cell, int selected, int current)
 {
     if (!dc || !rect || !cell)
         return;
@@ -368,8 +379,8 @@ int CUGCellType::DrawBitmap(CDC* dc, CBitmap* bitmap, RECT* rect, COLORREF back)
             const int colours = h.biBitCount <= 8 ? (1 << h.biBitCount) : 0;
             const BYTE* bits = reinterpret_cast<const BYTE*>(info) + h.biSize + colours * sizeof(RGBQUAD);
             const int top = rect->top + (cellHeight - height) / 2;
-            StretchDIBits(dc->GetSafeHdc(), rect->left + m, top, width, height, 0, 0, h.biWidth, h.biHeight, bits,
-                          info, DIB_RGB_COLORS, SRCCOPY);
+            StretchDIBits(dc->GetSafeHdc(), rect->left + m, top, width, height, 0, 0, h.biWidth, h.biHeight, bits, info,
+                          DIB_RGB_COLORS, SRCCOPY);
             GlobalUnlock(dib);
         }
         GlobalFree(dib);
@@ -581,8 +592,8 @@ HGLOBAL CUGCellType::CreateDIBFromBitmap(CBitmap* bitmap, CPalette* palette)
             info = static_cast<BITMAPINFO*>(GlobalLock(block));
             info->bmiHeader = filled;
             BYTE* pixels = reinterpret_cast<BYTE*>(info) + header.biSize + tableSize;
-            const int lines = GetDIBits(screen, (HBITMAP)bitmap->GetSafeHandle(), 0, (UINT)bm.bmHeight, pixels, info,
-                                        DIB_RGB_COLORS);
+            const int lines =
+                GetDIBits(screen, (HBITMAP)bitmap->GetSafeHandle(), 0, (UINT)bm.bmHeight, pixels, info, DIB_RGB_COLORS);
             GlobalUnlock(block);
             if (lines > 0)
                 result = block;
@@ -597,23 +608,56 @@ HGLOBAL CUGCellType::CreateDIBFromBitmap(CBitmap* bitmap, CPalette* palette)
 
 // --- events: the normal type ignores them ---------------------------------------
 
-int CUGCellType::OnLClicked(int, long, int, RECT*, POINT*) { return 0; }
-int CUGCellType::OnRClicked(int, long, int, RECT*, POINT*) { return 0; }
-int CUGCellType::OnDClicked(int, long, RECT*, POINT*) { return 0; }
-int CUGCellType::OnKeyDown(int, long, UINT*) { return 0; }
-int CUGCellType::OnKeyUp(int, long, UINT*) { return 0; }
-int CUGCellType::OnChar(int, long, UINT*) { return 0; }
-int CUGCellType::OnMouseMove(int, long, POINT*, UINT) { return 0; }
-int CUGCellType::OnDrawFocusRect(CDC*, RECT*, int, long) { return 0; }
+int CUGCellType::OnLClicked(int, long, int, RECT*, POINT*)
+{
+    return 0;
+}
+int CUGCellType::OnRClicked(int, long, int, RECT*, POINT*)
+{
+    return 0;
+}
+int CUGCellType::OnDClicked(int, long, RECT*, POINT*)
+{
+    return 0;
+}
+int CUGCellType::OnKeyDown(int, long, UINT*)
+{
+    return 0;
+}
+int CUGCellType::OnKeyUp(int, long, UINT*)
+{
+    return 0;
+}
+int CUGCellType::OnChar(int, long, UINT*)
+{
+    return 0;
+}
+int CUGCellType::OnMouseMove(int, long, POINT*, UINT)
+{
+    return 0;
+}
+int CUGCellType::OnDrawFocusRect(CDC*, RECT*, int, long)
+{
+    return 0;
+}
 void CUGCellType::OnSetFocus(int, long, CUGCell*) {}
 void CUGCellType::OnKillFocus(int, long, CUGCell*) {}
 void CUGCellType::OnColSized(int, long, int*) {}
 void CUGCellType::OnColSizing(int, long, int*) {}
 void CUGCellType::OnRowSized(int, long, int*) {}
 void CUGCellType::OnRowSizing(int, long, int*) {}
-int CUGCellType::OnViewChange(int, long, CUGCell*) { return 0; }
-int CUGCellType::OnSysColorChange() { return 0; }
-int CUGCellType::OnCellTypeMessage(LPARAM) { return 0; }
+int CUGCellType::OnViewChange(int, long, CUGCell*)
+{
+    return 0;
+}
+int CUGCellType::OnSysColorChange()
+{
+    return 0;
+}
+int CUGCellType::OnCellTypeMessage(LPARAM)
+{
+    return 0;
+}
 
 int CUGCellType::NotifyControl(int typeId, int col, long row, long msg, LPARAM param)
 {

@@ -18,10 +18,9 @@ public:
 
     virtual int DrawBitmap(CDC* dc, CBitmap* bitmap, RECT* rect, COLORREF back);
     virtual void DrawBorder(CDC* dc, RECT* rect, RECT* inner, CUGCell* cell);
-    virtual void DrawText(CDC* dc, RECT* rect, int offset, int col, long row, CUGCell* cell,
-                          int selected, int current);
-    virtual void DrawBackground(CDC* dc, RECT* rect, COLORREF color, long row, int col,
-                                CUGCell* cell, int current, int selected);
+    virtual void DrawText(CDC* dc, RECT* rect, int offset, int col, long row, CUGCell* cell, int selected, int current);
+    virtual void DrawBackground(CDC* dc, RECT* rect, COLORREF color, long row, int col, CUGCell* cell, int current,
+                                int selected);
     virtual int FindTextOverflow(CDC* dc, int col, long row, int* originCol, CUGCell* origin);
     virtual LPCWSTR GetName();
     virtual const GUID* GetTypeId();

@@ -42,8 +42,7 @@ HBRUSH MakeHatchBrush()
 }  // namespace
 
 CUGCheckBoxType::CUGCheckBoxType()
-    : m_darkPen(PS_SOLID, 1, RGB(0x3A, 0x3A, 0x3A)),
-      m_lightPen(PS_SOLID, 1, RGB(0xE1, 0xE1, 0xE1)),
+    : m_darkPen(PS_SOLID, 1, RGB(0x3A, 0x3A, 0x3A)), m_lightPen(PS_SOLID, 1, RGB(0xE1, 0xE1, 0xE1)),
       m_facePen(PS_SOLID, 1, GetSysColor(COLOR_BTNFACE))
 {
     m_canTextEdit = 0;
@@ -120,8 +119,8 @@ void CUGCheckBoxType::OnDraw(CDC* dc, RECT* rect, int col, long row, CUGCell* ce
     const RECT box = BoxRect(*rect, options, cell->GetAlignment(), scale, &size);
     const int value = cell->IsPropertySet(UGCP_TEXT) ? (int)cell->GetNumber() : 0;
     const bool readOnly = cell->GetReadOnly() != FALSE;
-    const bool circle = (options & (UGCT_CHECKBOX_SUNKEN | UGCT_CHECKBOX_RAISED)) == 0 &&
-                        (options & UGCT_CHECKBOX_CIRCLE) != 0;
+    const bool circle =
+        (options & (UGCT_CHECKBOX_SUNKEN | UGCT_CHECKBOX_RAISED)) == 0 && (options & UGCT_CHECKBOX_CIRCLE) != 0;
 
     bool themed = false;
     if (m_useThemes) {

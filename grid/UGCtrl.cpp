@@ -45,8 +45,8 @@ CUGCtrl::CUGCtrl()
     m_tab = new (std::nothrow) CUGTab;
     m_hint = new (std::nothrow) CUGHint;
     m_printSettings = new (std::nothrow) CUGPrintSettings;
-    if (!m_menu || !m_grid || !m_topHdg || !m_sideHdg || !m_vScroll || !m_hScroll || !m_cnrBtn ||
-        !m_tab || !m_hint || !m_printSettings) {
+    if (!m_menu || !m_grid || !m_topHdg || !m_sideHdg || !m_vScroll || !m_hScroll || !m_cnrBtn || !m_tab || !m_hint ||
+        !m_printSettings) {
         m_createFailed = 1;
         return;
     }
@@ -413,13 +413,11 @@ int CUGCtrl::SetWholeRowSelection(int on, int fullWidthFocus)
     CUGGridInfo* s = m_sheet;
     if (on) {
         s->m_wholeRowSelection = 1;
-        s->m_multiSelect->SetSelectMode((s->m_multiSelect->GetSelectMode() | UG_MULTISEL_ROWS) &
-                                        ~UG_MULTISEL_CELLS);
+        s->m_multiSelect->SetSelectMode((s->m_multiSelect->GetSelectMode() | UG_MULTISEL_ROWS) & ~UG_MULTISEL_CELLS);
         s->m_fullWidthRowFocus = fullWidthFocus;
     } else {
         s->m_wholeRowSelection = 0;
-        s->m_multiSelect->SetSelectMode((s->m_multiSelect->GetSelectMode() & ~UG_MULTISEL_ROWS) |
-                                        UG_MULTISEL_CELLS);
+        s->m_multiSelect->SetSelectMode((s->m_multiSelect->GetSelectMode() & ~UG_MULTISEL_ROWS) | UG_MULTISEL_CELLS);
     }
     return UG_SUCCESS;
 }
@@ -479,8 +477,8 @@ void CUGCtrl::OnPaint()
         return;
     CRect client;
     GetClientRect(&client);
-    const RECT corner = {client.right - m_sheet->m_vScrollWidth, client.bottom - m_sheet->m_hScrollHeight,
-                         client.right, client.bottom};
+    const RECT corner = {client.right - m_sheet->m_vScrollWidth, client.bottom - m_sheet->m_hScrollHeight, client.right,
+                         client.bottom};
     CBrush face(GetSysColor(COLOR_BTNFACE));
     dc.FillRect(&corner, &face);
     LayoutComponents();

@@ -236,8 +236,8 @@ public:
     virtual DROPEFFECT OnDragDrop(COleDataObject* data, int col, long row);
     virtual int OnCompareForSort(CUGCell* first, CUGCell* second, int flags);
     virtual void OnBeforePaint(CDC* dc, CDC* memDC, int section);
-    virtual void OnLayoutComponents(RECT* grid, RECT* topHdg, RECT* sideHdg, RECT* corner,
-                                    RECT* vScroll, RECT* hScroll, RECT* tab);
+    virtual void OnLayoutComponents(RECT* grid, RECT* topHdg, RECT* sideHdg, RECT* corner, RECT* vScroll, RECT* hScroll,
+                                    RECT* tab);
     virtual void OnTabSelected(long tabId);
     virtual COLORREF OnGetSectionBackColor(int section);
     virtual void OnDrawFocusRect(CDC* dc, RECT* rect);
@@ -258,7 +258,7 @@ public:
 
     // --- members -------------------------------------------------------------
     BOOL m_createFailed = 0;
-    BYTE m_backupEnabled = 0;  // creation saves sizes and cells (nothing sets it)
+    BYTE m_backupEnabled = 0;         // creation saves sizes and cells (nothing sets it)
     void* m_reservedBlock = nullptr;  // freed by the destructor
     void* m_reserved2 = nullptr;
     void* m_reserved3 = nullptr;

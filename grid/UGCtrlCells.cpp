@@ -57,8 +57,8 @@ int CUGCtrl::GetCell(int col, long row, CUGCell* cell)
 int CUGCtrl::SetCell(int col, long row, CUGCell* cell)
 {
     const CUGGridInfo* s = m_sheet;
-    if (!cell || col < -s->m_numberSideHdgCols || col >= s->m_numberCols ||
-        row < -(long)s->m_numberTopHdgRows || row >= s->m_numberRows)
+    if (!cell || col < -s->m_numberSideHdgCols || col >= s->m_numberCols || row < -(long)s->m_numberTopHdgRows ||
+        row >= s->m_numberRows)
         return UG_ERROR;
     OnCellStoring(col, row, cell);
     DataSourceOf(col)->SetCell(TranslateCol(col), row, cell);
@@ -129,12 +129,30 @@ int CUGCtrl::GetHeadingDefault(CUGCell* cell)
     return UG_SUCCESS;
 }
 
-int CUGCtrl::GetCurrentCol() const { return m_sheet->m_currentCol; }
-long CUGCtrl::GetCurrentRow() const { return m_sheet->m_currentRow; }
-int CUGCtrl::GetLeftCol() const { return m_sheet->m_leftCol; }
-int CUGCtrl::GetRightCol() const { return m_sheet->m_rightCol; }
-long CUGCtrl::GetTopRow() const { return m_sheet->m_topRow; }
-long CUGCtrl::GetBottomRow() const { return m_sheet->m_bottomRow; }
+int CUGCtrl::GetCurrentCol() const
+{
+    return m_sheet->m_currentCol;
+}
+long CUGCtrl::GetCurrentRow() const
+{
+    return m_sheet->m_currentRow;
+}
+int CUGCtrl::GetLeftCol() const
+{
+    return m_sheet->m_leftCol;
+}
+int CUGCtrl::GetRightCol() const
+{
+    return m_sheet->m_rightCol;
+}
+long CUGCtrl::GetTopRow() const
+{
+    return m_sheet->m_topRow;
+}
+long CUGCtrl::GetBottomRow() const
+{
+    return m_sheet->m_bottomRow;
+}
 
 // --- geometry --------------------------------------------------------------
 

@@ -346,9 +346,8 @@ LRESULT CUGCtrl::OnFindReplace(WPARAM wParam, LPARAM lParam)
     if (dialog->ReplaceCurrent() && s->m_currentCol >= 0 && s->m_currentRow >= 0)
         replaceIn(s->m_currentCol, s->m_currentRow);
 
-    int col = s->m_currentCol >= 0 && s->m_currentCol < s->m_numberCols
-                  ? s->m_cols[(size_t)s->m_currentCol].translation
-                  : s->m_currentCol;
+    int col = s->m_currentCol >= 0 && s->m_currentCol < s->m_numberCols ? s->m_cols[(size_t)s->m_currentCol].translation
+                                                                        : s->m_currentCol;
     long row = s->m_currentRow;
 
     if (dialog->ReplaceAll()) {

@@ -323,12 +323,8 @@ int CUGCtrl::RowPageForward(long from) const
 bool CUGCtrl::RowAfterStep(long from, int how, long* row) const
 {
     switch (how) {
-    case UG_STEP_BACK:
-        *row = from - 1;
-        break;
-    case UG_STEP_FORWARD:
-        *row = from + 1;
-        break;
+    case UG_STEP_BACK: *row = from - 1; break;
+    case UG_STEP_FORWARD: *row = from + 1; break;
     case UG_STEP_PAGEBACK: {
         // The row itself may be taller than a page: then one row back.
         long back = RowPageBack(from);
@@ -340,14 +336,9 @@ bool CUGCtrl::RowAfterStep(long from, int how, long* row) const
         *row = forward == from ? from + 1 : forward;
         break;
     }
-    case UG_STEP_FIRST:
-        *row = 0;
-        break;
-    case UG_STEP_LAST:
-        *row = m_sheet->m_numberRows - 1;
-        break;
-    default:
-        return false;
+    case UG_STEP_FIRST: *row = 0; break;
+    case UG_STEP_LAST: *row = m_sheet->m_numberRows - 1; break;
+    default: return false;
     }
     return true;
 }
@@ -410,26 +401,13 @@ int PageCol(const CUGGridInfo* s, int from, bool back)
 bool CUGCtrl::ColAfterStep(int from, int how, int* col) const
 {
     switch (how) {
-    case UG_STEP_BACK:
-        *col = from - 1;
-        break;
-    case UG_STEP_FORWARD:
-        *col = from + 1;
-        break;
-    case UG_STEP_PAGEBACK:
-        *col = PageCol(m_sheet, from, true);
-        break;
-    case UG_STEP_PAGEFORWARD:
-        *col = PageCol(m_sheet, from, false);
-        break;
-    case UG_STEP_FIRST:
-        *col = 0;
-        break;
-    case UG_STEP_LAST:
-        *col = m_sheet->m_numberCols - 1;
-        break;
-    default:
-        return false;
+    case UG_STEP_BACK: *col = from - 1; break;
+    case UG_STEP_FORWARD: *col = from + 1; break;
+    case UG_STEP_PAGEBACK: *col = PageCol(m_sheet, from, true); break;
+    case UG_STEP_PAGEFORWARD: *col = PageCol(m_sheet, from, false); break;
+    case UG_STEP_FIRST: *col = 0; break;
+    case UG_STEP_LAST: *col = m_sheet->m_numberCols - 1; break;
+    default: return false;
     }
     return true;
 }
@@ -464,20 +442,11 @@ int CUGCtrl::UpdateAfterMove()
         s->m_currentRow = s->m_dragRow;
     } else {
         switch (s->m_moveKind) {
-        case UG_MOVE_KEYBOARD:
-            sel->OnKeyMove(s->m_dragCol, s->m_dragRow);
-            break;
-        case UG_MOVE_LCLICK:
-            sel->OnLClick(s->m_dragCol, s->m_dragRow, s->m_moveKeyFlags);
-            break;
-        case UG_MOVE_RCLICK:
-            sel->OnRClick(s->m_dragCol, s->m_dragRow, s->m_moveKeyFlags);
-            break;
-        case UG_MOVE_DRAG:
-            sel->OnDragMove(s->m_dragCol, s->m_dragRow, s->m_moveKeyFlags);
-            break;
-        default:
-            break;
+        case UG_MOVE_KEYBOARD: sel->OnKeyMove(s->m_dragCol, s->m_dragRow); break;
+        case UG_MOVE_LCLICK: sel->OnLClick(s->m_dragCol, s->m_dragRow, s->m_moveKeyFlags); break;
+        case UG_MOVE_RCLICK: sel->OnRClick(s->m_dragCol, s->m_dragRow, s->m_moveKeyFlags); break;
+        case UG_MOVE_DRAG: sel->OnDragMove(s->m_dragCol, s->m_dragRow, s->m_moveKeyFlags); break;
+        default: break;
         }
         int c;
         long r;

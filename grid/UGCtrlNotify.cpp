@@ -8,22 +8,52 @@ void CUGCtrl::OnSetFocus(int) {}
 void CUGCtrl::OnInitialSetup() {}
 void CUGCtrl::OnSetupComplete() {}
 void CUGCtrl::OnSheetInit(int) {}
-int CUGCtrl::OnCanMoveCell(int, long, int, long) { return 1; }
-int CUGCtrl::OnCanViewMove(int, long, int, long) { return 1; }
+int CUGCtrl::OnCanMoveCell(int, long, int, long)
+{
+    return 1;
+}
+int CUGCtrl::OnCanViewMove(int, long, int, long)
+{
+    return 1;
+}
 void CUGCtrl::OnRowsPastEnd(long, long, long) {}
 void CUGCtrl::OnReserved1(long, long) {}
-int CUGCtrl::OnCanSizeCol(int) { return 1; }
+int CUGCtrl::OnCanSizeCol(int)
+{
+    return 1;
+}
 void CUGCtrl::OnColSizing(int, int*) {}
 void CUGCtrl::OnColSized(int, int*) {}
-int CUGCtrl::OnCanSizeRow(long) { return 1; }
+int CUGCtrl::OnCanSizeRow(long)
+{
+    return 1;
+}
 void CUGCtrl::OnRowSizing(long, int*) {}
 void CUGCtrl::OnRowSized(long, int*) {}
-int CUGCtrl::OnCanSizeTopHdg() { return 1; }
-int CUGCtrl::OnCanSizeSideHdg() { return 1; }
-int CUGCtrl::OnTopHdgSizing(int*) { return 1; }
-int CUGCtrl::OnSideHdgSizing(int*) { return 1; }
-int CUGCtrl::OnTopHdgSized(int*) { return 1; }
-int CUGCtrl::OnSideHdgSized(int*) { return 1; }
+int CUGCtrl::OnCanSizeTopHdg()
+{
+    return 1;
+}
+int CUGCtrl::OnCanSizeSideHdg()
+{
+    return 1;
+}
+int CUGCtrl::OnTopHdgSizing(int*)
+{
+    return 1;
+}
+int CUGCtrl::OnSideHdgSizing(int*)
+{
+    return 1;
+}
+int CUGCtrl::OnTopHdgSized(int*)
+{
+    return 1;
+}
+int CUGCtrl::OnSideHdgSized(int*)
+{
+    return 1;
+}
 void CUGCtrl::OnColChange(int, int) {}
 void CUGCtrl::OnRowChange(long, long) {}
 void CUGCtrl::OnCellChange(int, int, long, long) {}
@@ -50,26 +80,74 @@ void CUGCtrl::OnGridChar(UINT*, BOOL) {}
 void CUGCtrl::OnCellFetched(int, long, CUGCell*) {}
 void CUGCtrl::OnCellStoring(int, long, CUGCell*) {}
 void CUGCtrl::OnReserved2(int, long, long) {}
-int CUGCtrl::OnCellTypeEvent(int, int, long, long, LPARAM) { return 1; }
-int CUGCtrl::OnEditStart(int, long, CWnd**) { return 1; }
-int CUGCtrl::OnEditKey(int, long, CWnd*, UINT*) { return 1; }
-int CUGCtrl::OnEditFinish(int, long, CWnd*, LPCWSTR, BOOL) { return 1; }
-int CUGCtrl::OnEditContinue(int, long, int*, long*) { return 1; }
-int CUGCtrl::OnReserved3(int, long, int, long) { return 1; }
-int CUGCtrl::OnReserved4(int, long, int, long) { return 1; }
+int CUGCtrl::OnCellTypeEvent(int, int, long, long, LPARAM)
+{
+    return 1;
+}
+int CUGCtrl::OnEditStart(int, long, CWnd**)
+{
+    return 1;
+}
+int CUGCtrl::OnEditKey(int, long, CWnd*, UINT*)
+{
+    return 1;
+}
+int CUGCtrl::OnEditFinish(int, long, CWnd*, LPCWSTR, BOOL)
+{
+    return 1;
+}
+int CUGCtrl::OnEditContinue(int, long, int*, long*)
+{
+    return 1;
+}
+int CUGCtrl::OnReserved3(int, long, int, long)
+{
+    return 1;
+}
+int CUGCtrl::OnReserved4(int, long, int, long)
+{
+    return 1;
+}
 void CUGCtrl::OnMenuCommand(int, long, int, int) {}
-int CUGCtrl::OnCanShowPopup(int, long, int) { return 1; }
-int CUGCtrl::OnGetHelpId(int, long, int) { return 0; }
-int CUGCtrl::OnGetVScrollHint(long, CString*) { return 1; }
-int CUGCtrl::OnGetHScrollHint(int, CString*) { return 1; }
-DROPEFFECT CUGCtrl::OnDragEnter(COleDataObject*) { return DROPEFFECT_NONE; }
-DROPEFFECT CUGCtrl::OnDragOver(COleDataObject*, int, long) { return DROPEFFECT_NONE; }
-DROPEFFECT CUGCtrl::OnDragDrop(COleDataObject*, int, long) { return DROPEFFECT_NONE; }
+int CUGCtrl::OnCanShowPopup(int, long, int)
+{
+    return 1;
+}
+int CUGCtrl::OnGetHelpId(int, long, int)
+{
+    return 0;
+}
+int CUGCtrl::OnGetVScrollHint(long, CString*)
+{
+    return 1;
+}
+int CUGCtrl::OnGetHScrollHint(int, CString*)
+{
+    return 1;
+}
+DROPEFFECT CUGCtrl::OnDragEnter(COleDataObject*)
+{
+    return DROPEFFECT_NONE;
+}
+DROPEFFECT CUGCtrl::OnDragOver(COleDataObject*, int, long)
+{
+    return DROPEFFECT_NONE;
+}
+DROPEFFECT CUGCtrl::OnDragDrop(COleDataObject*, int, long)
+{
+    return DROPEFFECT_NONE;
+}
 void CUGCtrl::OnBeforePaint(CDC*, CDC*, int) {}
 void CUGCtrl::OnLayoutComponents(RECT*, RECT*, RECT*, RECT*, RECT*, RECT*, RECT*) {}
 void CUGCtrl::OnTabSelected(long) {}
-int CUGCtrl::OnCanStartColDrag(int) { return 1; }
-int CUGCtrl::OnCanMoveCol(int, int) { return 1; }
+int CUGCtrl::OnCanStartColDrag(int)
+{
+    return 1;
+}
+int CUGCtrl::OnCanMoveCol(int, int)
+{
+    return 1;
+}
 void CUGCtrl::OnColMoved(int, int) {}
 void CUGCtrl::OnTrackingWindowMove(RECT*, RECT*) {}
 

@@ -8,11 +8,7 @@
 // Results of grid operations. Most operations answer 0 for success and small
 // positive codes for failures; data-source slots that a source does not
 // implement answer UG_NOT_SUPPORTED.
-enum {
-    UG_SUCCESS = 0,
-    UG_ERROR = 1,
-    UG_NOT_SUPPORTED = -1
-};
+enum { UG_SUCCESS = 0, UG_ERROR = 1, UG_NOT_SUPPORTED = -1 };
 
 // Which window reported an action (passed to the notification operations).
 enum {
@@ -29,11 +25,11 @@ enum {
 enum class UGClick { Left, Right, Double };
 
 // Which properties a CUGCell carries (its property flag word).
-const DWORD UGCP_TEXT = 0x1;            // text and number: the cell has a value
+const DWORD UGCP_TEXT = 0x1;  // text and number: the cell has a value
 const DWORD UGCP_MASK = 0x2;
 const DWORD UGCP_LABEL = 0x4;
 const DWORD UGCP_DATATYPE = 0x8;
-const DWORD UGCP_PARAM = 0x10;          // spare integer, no meaning to the grid
+const DWORD UGCP_PARAM = 0x10;  // spare integer, no meaning to the grid
 const DWORD UGCP_CELLTYPE = 0x20;
 const DWORD UGCP_CELLTYPEOPTIONS = 0x40;
 const DWORD UGCP_TEXTCOLOR = 0x80;
@@ -98,18 +94,12 @@ enum {
 };
 
 // How the last move of the current cell was made (CUGGridInfo::m_moveKind).
-enum {
-    UG_MOVE_KEYBOARD = 0,
-    UG_MOVE_LCLICK = 1,
-    UG_MOVE_RCLICK = 2,
-    UG_MOVE_DRAG = 3,
-    UG_MOVE_SCROLL = 4
-};
+enum { UG_MOVE_KEYBOARD = 0, UG_MOVE_LCLICK = 1, UG_MOVE_RCLICK = 2, UG_MOVE_DRAG = 3, UG_MOVE_SCROLL = 4 };
 
 // Search flags of CUGDataSource::FindNext.
-const int UG_FIND_PARTIAL = 0x1;     // the text may occur anywhere in the cell
+const int UG_FIND_PARTIAL = 0x1;  // the text may occur anywhere in the cell
 const int UG_FIND_NOCASE = 0x2;
-const int UG_FIND_UP = 0x4;          // backwards
+const int UG_FIND_UP = 0x4;  // backwards
 const int UG_FIND_ALLCOLUMNS = 0x8;
 
 // Sort flags of CUGDataSource::SortBy and CUGCtrl::OnCompareForSort.
@@ -148,12 +138,7 @@ const long UGCT_BUTTON_ONCURRENT = 0x200;
 const UINT UG_CELLTYPE_MESSAGE = WM_USER + 100;
 
 // Built-in cell-type ids (registered by the control's constructor).
-enum {
-    UGCT_NORMAL = 0,
-    UGCT_DROPLIST = 1,
-    UGCT_CHECKBOX = 2,
-    UGCT_ARROW = 3
-};
+enum { UGCT_NORMAL = 0, UGCT_DROPLIST = 1, UGCT_CHECKBOX = 2, UGCT_ARROW = 3 };
 
 // Child window ids.
 enum {
@@ -176,4 +161,4 @@ const int UG_MAX_SHEETS = 1024;
 const int UG_MAX_COLS = 32000;
 const long UG_UNIFORM_ROW_LIMIT = 64000;  // beyond: one row height for all rows
 const int UG_MAX_HDG_SIZE = 1024;
-const UINT UG_FIRST_MENU_ID = 1000;       // popup-menu commands start here
+const UINT UG_FIRST_MENU_ID = 1000;  // popup-menu commands start here

@@ -11,8 +11,7 @@ const int kMaxVisibleChoices = 15;
 }  // namespace
 
 CUGDropListType::CUGDropListType()
-    : m_btnWidth(GetSystemMetrics(SM_CXVSCROLL)),
-      m_facePen(PS_SOLID, 1, GetSysColor(COLOR_BTNFACE)),
+    : m_btnWidth(GetSystemMetrics(SM_CXVSCROLL)), m_facePen(PS_SOLID, 1, GetSysColor(COLOR_BTNFACE)),
       m_faceBrush(GetSysColor(COLOR_BTNFACE))
 {
     m_canOverflow = 0;
@@ -80,8 +79,8 @@ void CUGDropListType::OnDraw(CDC* dc, RECT* rect, int col, long row, CUGCell* ce
     RECT button = *rect;
     button.left = button.right - buttonWidth;
     if (m_useThemes) {
-        const int state = (m_btnDown && current) ? UGTH_STATE_PRESSED
-                                                 : CUGThemeHelper::GetState(selected != 0, current != 0);
+        const int state =
+            (m_btnDown && current) ? UGTH_STATE_PRESSED : CUGThemeHelper::GetState(selected != 0, current != 0);
         themed = CUGThemeHelper::DrawThemeBg(dc->GetSafeHdc(), UGTH_CELL, state, &button, nullptr) &&
                  CUGThemeHelper::DrawThemeBg(dc->GetSafeHdc(), UGTH_DROPBUTTON, state, &button, nullptr);
     }
@@ -276,8 +275,8 @@ int CUGDropListType::StartDropList()
     CFont* font = cell.GetFont() ? cell.GetFont() : m_ctrl->m_sheet->m_defaultFont;
     LOGFONTW lf = {};
     int itemHeight = 12;
-    bool haveFont = font ? font->GetLogFont(&lf) != 0
-                         : GetObjectW(GetStockObject(SYSTEM_FONT), sizeof(lf), &lf) == (int)sizeof(lf);
+    bool haveFont =
+        font ? font->GetLogFont(&lf) != 0 : GetObjectW(GetStockObject(SYSTEM_FONT), sizeof(lf), &lf) == (int)sizeof(lf);
     if (haveFont) {
         itemHeight = lf.lfHeight;
         if (itemHeight < 0) {

@@ -88,8 +88,8 @@ void CUGEditBase::PaintThemed()
     CRect client;
     GetClientRect(&client);
     CUGCell& cell = m_ctrl->m_editCell;
-    if (!CUGThemeHelper::DrawThemeBg(dc.GetSafeHdc(), cell.GetXPStyle(), CUGThemeHelper::GetState(false, true),
-                                     &client, nullptr))
+    if (!CUGThemeHelper::DrawThemeBg(dc.GetSafeHdc(), cell.GetXPStyle(), CUGThemeHelper::GetState(false, true), &client,
+                                     nullptr))
         dc.FillSolidRect(&client, cell.GetBackColor());
     HFONT font = (HFONT)SendMessage(WM_GETFONT);
     HGDIOBJ oldFont = font ? dc.SelectObject((HGDIOBJ)font) : nullptr;
@@ -126,11 +126,8 @@ LRESULT CUGEditBase::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 {
     if (Themed()) {
         switch (message) {
-        case WM_PAINT:
-            PaintThemed();
-            return 0;
-        case WM_ERASEBKGND:
-            return 1;
+        case WM_PAINT: PaintThemed(); return 0;
+        case WM_ERASEBKGND: return 1;
         case WM_MOUSEMOVE:
         case WM_LBUTTONDOWN:
         case WM_LBUTTONUP:
@@ -141,14 +138,11 @@ LRESULT CUGEditBase::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
                 Invalidate(FALSE);
             return result;
         }
-        default:
-            break;
+        default: break;
         }
     }
     switch (message) {
-    case WM_CREATE:
-        TakeControl();
-        break;
+    case WM_CREATE: TakeControl(); break;
     case WM_SETFOCUS: {
         TakeControl();
         const LRESULT result = CEdit::WindowProc(message, wParam, lParam);
@@ -170,14 +164,10 @@ LRESULT CUGEditBase::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         OnFocusLost(reinterpret_cast<HWND>(wParam));
         return result;
     }
-    case WM_GETDLGCODE:
-        return DLGC_WANTARROWS | DLGC_WANTALLKEYS;
-    case WM_MOUSEACTIVATE:
-        return MA_ACTIVATE;
-    case WM_KEYDOWN:
-        return OnKeyDownMessage(wParam, lParam);
-    case WM_CHAR:
-        return OnCharMessage(wParam, lParam);
+    case WM_GETDLGCODE: return DLGC_WANTARROWS | DLGC_WANTALLKEYS;
+    case WM_MOUSEACTIVATE: return MA_ACTIVATE;
+    case WM_KEYDOWN: return OnKeyDownMessage(wParam, lParam);
+    case WM_CHAR: return OnCharMessage(wParam, lParam);
     default:
         if (message == g_refocusMessage) {
             if (m_ctrl && m_ctrl->IsEditing() && m_ctrl->m_editCtrlInUse == this && IsWindowVisible())
@@ -223,23 +213,15 @@ LRESULT CUGEditBase::OnKeyDownMessage(WPARAM wParam, LPARAM lParam)
     const int c = EditCol();
     const long r = EditRow();
     switch (key) {
-    case VK_TAB:
-        EndWithMove(GetKeyState(VK_SHIFT) < 0 ? c - 1 : c + 1, r);
-        return 0;
+    case VK_TAB: EndWithMove(GetKeyState(VK_SHIFT) < 0 ? c - 1 : c + 1, r); return 0;
     case VK_RETURN:
         if (GetKeyState(VK_CONTROL) < 0 && m_ctrl && (m_ctrl->m_editCell.GetCellTypeOptions() & 0x2))
             return 0;  // the character that follows adds a line
         EndWithMove(c, r + 1);
         return 0;
-    case VK_DOWN:
-        EndWithMove(c, r + 1);
-        return 0;
-    case VK_UP:
-        EndWithMove(c, r - 1);
-        return 0;
-    case VK_ESCAPE:
-        EndCancelled();
-        return 0;
+    case VK_DOWN: EndWithMove(c, r + 1); return 0;
+    case VK_UP: EndWithMove(c, r - 1); return 0;
+    case VK_ESCAPE: EndCancelled(); return 0;
     case VK_LEFT: {
         int start = 0, end = 0;
         GetSel(start, end);
@@ -265,8 +247,7 @@ LRESULT CUGEditBase::OnKeyDownMessage(WPARAM wParam, LPARAM lParam)
             return 0;
         break;
     }
-    default:
-        break;
+    default: break;
     }
     const LRESULT result = CEdit::WindowProc(WM_KEYDOWN, wParam, lParam);
     // A caret moved sideways may have moved the selection or the text.

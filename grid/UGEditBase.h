@@ -19,8 +19,8 @@ public:
     int m_cancel = 0;
     int m_continueFlag = 0;
     UINT m_lastKey = 0;
-    CBrush m_brush;              // the stock hollow brush while visual styles are in use
-    CUGCtrl* m_ctrl = nullptr;   // set by the control that builds the editor
+    CBrush m_brush;             // the stock hollow brush while visual styles are in use
+    CUGCtrl* m_ctrl = nullptr;  // set by the control that builds the editor
 
 protected:
     // Ends the edit by sending the focus to the control; the focus loss

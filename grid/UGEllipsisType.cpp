@@ -8,8 +8,7 @@ const GUID kEllipsisTypeId = {0x6a1d2e10, 0x3c5b, 0x4e2a, {0x9b, 0x0d, 0x1f, 0x7
 }  // namespace
 
 CUGEllipsisType::CUGEllipsisType()
-    : m_btnWidth(GetSystemMetrics(SM_CXVSCROLL)),
-      m_facePen(PS_SOLID, 1, GetSysColor(COLOR_BTNFACE)),
+    : m_btnWidth(GetSystemMetrics(SM_CXVSCROLL)), m_facePen(PS_SOLID, 1, GetSysColor(COLOR_BTNFACE)),
       m_faceBrush(GetSysColor(COLOR_BTNFACE))
 {
     m_canOverflow = 0;

@@ -378,8 +378,7 @@ void CUGGrid::DragSelect(UINT flags, CPoint point)
             }
         } else if (point.x > s->m_gridWidth || rightEdge) {
             if (p != 0) {
-                const long step =
-                    (long)Power((long double)((double)(point.x - s->m_gridWidth) / colWidth + 1.0), p);
+                const long step = (long)Power((long double)((double)(point.x - s->m_gridWidth) / colWidth + 1.0), p);
                 ctrl->SetCurrentCol((int)(s->m_dragCol + step));
                 if (step == 1)
                     Sleep((DWORD)s->m_dragScrollDelay);
@@ -479,12 +478,8 @@ void CUGGrid::Navigate(UINT key, int step)
     const long r = s->m_currentRow;
     const bool ctrlDown = GetKeyState(VK_CONTROL) < 0;
     switch (key) {
-    case VK_PRIOR:
-        ctrl->StepCurrentRow(UG_STEP_PAGEBACK);
-        break;
-    case VK_NEXT:
-        ctrl->StepCurrentRow(UG_STEP_PAGEFORWARD);
-        break;
+    case VK_PRIOR: ctrl->StepCurrentRow(UG_STEP_PAGEBACK); break;
+    case VK_NEXT: ctrl->StepCurrentRow(UG_STEP_PAGEFORWARD); break;
     case VK_HOME:
         if (ctrlDown)
             ctrl->StepCurrentRow(UG_STEP_FIRST);
@@ -530,8 +525,7 @@ void CUGGrid::Navigate(UINT key, int step)
         }
         break;
     }
-    default:
-        break;
+    default: break;
     }
 }
 

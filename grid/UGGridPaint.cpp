@@ -30,8 +30,8 @@ void CUGGrid::OnPaint()
     m_ctrl->HitTestCell(update.left, update.top, &startCol, &startRow);
     m_ctrl->HitTestCell(update.right, update.bottom, &endCol, &endRow);
     CUGCell end;
-    if (endCol < s->m_numberCols && endRow < s->m_numberRows && m_ctrl->GetCellRaw(endCol, endRow, &end) == UG_SUCCESS &&
-        end.IsPropertySet(UGCP_JOIN)) {
+    if (endCol < s->m_numberCols && endRow < s->m_numberRows &&
+        m_ctrl->GetCellRaw(endCol, endRow, &end) == UG_SUCCESS && end.IsPropertySet(UGCP_JOIN)) {
         int isOrigin = 0, colOffset = 0;
         long rowOffset = 0;
         end.GetJoinInfo(&isOrigin, &colOffset, &rowOffset);

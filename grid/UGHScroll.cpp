@@ -50,7 +50,6 @@ void CUGHScroll::OnScroll(UINT code, UINT pos)
         if (s->m_hScrollHintEnabled && m_ctrl->m_hint && GetSafeHwnd())
             ShowTrackHint(m_trackingCol);
         break;
-    default:
-        break;
+    default: break;
     }
 }

@@ -7,13 +7,13 @@
 
 struct UGLayout {
     // Inputs (of the current sheet).
-    int width = 0;           // client width W
-    int height = 0;          // client height H
-    int sideHdgWidth = 0;    // SW
-    int topHdgHeight = 0;    // TH
-    int vScrollWidth = 0;    // VW
-    int hScrollHeight = 0;   // HH
-    int tabWidth = 0;        // TW; 0 shows no tabs
+    int width = 0;          // client width W
+    int height = 0;         // client height H
+    int sideHdgWidth = 0;   // SW
+    int topHdgHeight = 0;   // TH
+    int vScrollWidth = 0;   // VW
+    int hScrollHeight = 0;  // HH
+    int tabWidth = 0;       // TW; 0 shows no tabs
     // Column widths summed from column 0 until the sum passes W - SW, and row
     // heights likewise against H - TH.
     long long colTotal = 0;

@@ -28,10 +28,8 @@ bool IsMaskCharacter(wchar_t ch)
     case L'A':
     case L'a':
     case L'&':
-    case L'C':
-        return true;
-    default:
-        return false;
+    case L'C': return true;
+    default: return false;
     }
 }
 
@@ -68,25 +66,16 @@ bool UGBuildMaskTemplates(LPCWSTR mask, CString* rules, CString* literals)
 bool UGMaskAccepts(wchar_t rule, wchar_t ch)
 {
     switch (rule) {
-    case L'0':
-        return IsDigit(ch);
-    case L'9':
-        return IsDigit(ch) || ch == L' ';
-    case L'#':
-        return IsDigit(ch) || ch == L' ' || ch == L'+' || ch == L'-';
-    case L'L':
-        return IsLetter(ch);
-    case L'?':
-        return IsLetter(ch) || ch == L' ';
-    case L'A':
-        return IsLetter(ch) || IsDigit(ch);
-    case L'a':
-        return IsLetter(ch) || IsDigit(ch) || ch == L' ';
+    case L'0': return IsDigit(ch);
+    case L'9': return IsDigit(ch) || ch == L' ';
+    case L'#': return IsDigit(ch) || ch == L' ' || ch == L'+' || ch == L'-';
+    case L'L': return IsLetter(ch);
+    case L'?': return IsLetter(ch) || ch == L' ';
+    case L'A': return IsLetter(ch) || IsDigit(ch);
+    case L'a': return IsLetter(ch) || IsDigit(ch) || ch == L' ';
     case L'&':
-    case L'C':
-        return UGMaskIsPrintable(ch);
-    default:
-        return true;
+    case L'C': return UGMaskIsPrintable(ch);
+    default: return true;
     }
 }
 

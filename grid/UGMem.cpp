@@ -434,7 +434,8 @@ int CUGMem::SortRange(long startRow, long endRow, int* cols, int count, int flag
         for (size_t c = 0; c < k; c++) {
             CUGCell* x = keys[a * k + c];
             CUGCell* y = keys[b * k + c];
-            const int result = m_ctrl ? m_ctrl->OnCompareForSort(x, y, flags) : CUGCtrl::CompareCellsForSort(x, y, flags);
+            const int result =
+                m_ctrl ? m_ctrl->OnCompareForSort(x, y, flags) : CUGCtrl::CompareCellsForSort(x, y, flags);
             if (result != 0)
                 return result;
         }

@@ -61,7 +61,7 @@ private:
     std::vector<Block> m_blocks;  // in creation order
     int m_startCol = -1;          // where the last block began (not read)
     long m_startRow = -1;
-    int m_current = -1;           // index of the current block, -1 none
+    int m_current = -1;  // index of the current block, -1 none
     int m_mode = 0;
     int m_active = 0;
     int m_newBlock = 0;

@@ -44,8 +44,7 @@ void CUGNoteType::OnDraw(CDC* dc, RECT* rect, int col, long row, CUGCell* cell, 
         m_useThemes = cell->UseThemes() ? 1 : 0;
     if (!m_noteCreated && m_ctrl && m_ctrl->m_grid && m_ctrl->m_grid->GetSafeHwnd()) {
         const RECT empty = {0, 0, 0, 0};
-        m_noteWnd.Create(WS_CHILD | WS_CLIPSIBLINGS | WS_BORDER | ES_MULTILINE, empty, m_ctrl->m_grid,
-                         UG_NOTEWND_ID);
+        m_noteWnd.Create(WS_CHILD | WS_CLIPSIBLINGS | WS_BORDER | ES_MULTILINE, empty, m_ctrl->m_grid, UG_NOTEWND_ID);
         m_noteCreated = 1;
     }
     RECT inner = *rect;
@@ -76,8 +75,8 @@ int CUGNoteType::OnMouseMove(int col, long row, POINT* point, UINT keyFlags)
         return 0;
     RECT cellRect;
     m_ctrl->GetCellRect(col, row, &cellRect);
-    const bool inside = point->x > cellRect.left && point->x < cellRect.right && point->y > cellRect.top &&
-                        point->y < cellRect.bottom;
+    const bool inside =
+        point->x > cellRect.left && point->x < cellRect.right && point->y > cellRect.top && point->y < cellRect.bottom;
     if (!inside) {
         m_noteWnd.ShowWindow(SW_HIDE);
         m_noteWnd.KillTimer(m_timerId);

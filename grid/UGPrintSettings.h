@@ -23,11 +23,11 @@ public:
     std::vector<Page> m_pages;
     int m_pageCount = 0;
     int m_currentPage = 0;
-    int m_pageWidth = 0;   // read by the cell types' printer drawing
+    int m_pageWidth = 0;  // read by the cell types' printer drawing
     int m_pageHeight = 0;
     int m_options = 7;
     int m_reserved = 0;
-    int m_scale = 100;     // percent
+    int m_scale = 100;  // percent
     int m_leftMargin = 25;
     int m_topMargin = 25;
     int m_rightMargin = 25;

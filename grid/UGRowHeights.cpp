@@ -1,7 +1,10 @@
 #include "grid/UGRowHeights.h"
 
 namespace {
-inline long LowBit(long i) { return i & -i; }
+inline long LowBit(long i)
+{
+    return i & -i;
+}
 }  // namespace
 
 long long CUGRowHeights::Prefix(long count) const

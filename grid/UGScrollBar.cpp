@@ -10,8 +10,7 @@ END_MESSAGE_MAP()
 
 CUGScrollBar::CUGScrollBar(bool horizontal)
     : m_horizontal(horizontal), m_section(horizontal ? UG_SECTION_HSCROLL : UG_SECTION_VSCROLL)
-{
-}
+{}
 
 bool CUGScrollBar::BeginScroll(UINT code)
 {
@@ -23,26 +22,13 @@ bool CUGScrollBar::BeginScroll(UINT code)
     // The codes of the two bars are the same numbers (SB_LINELEFT is SB_LINEUP...).
     int step;
     switch (code) {
-    case SB_LINEUP:
-        step = UG_STEP_BACK;
-        break;
-    case SB_LINEDOWN:
-        step = UG_STEP_FORWARD;
-        break;
-    case SB_PAGEUP:
-        step = UG_STEP_PAGEBACK;
-        break;
-    case SB_PAGEDOWN:
-        step = UG_STEP_PAGEFORWARD;
-        break;
-    case SB_TOP:
-        step = UG_STEP_FIRST;
-        break;
-    case SB_BOTTOM:
-        step = UG_STEP_LAST;
-        break;
-    default:
-        return true;
+    case SB_LINEUP: step = UG_STEP_BACK; break;
+    case SB_LINEDOWN: step = UG_STEP_FORWARD; break;
+    case SB_PAGEUP: step = UG_STEP_PAGEBACK; break;
+    case SB_PAGEDOWN: step = UG_STEP_PAGEFORWARD; break;
+    case SB_TOP: step = UG_STEP_FIRST; break;
+    case SB_BOTTOM: step = UG_STEP_LAST; break;
+    default: return true;
     }
     if (m_horizontal)
         m_ctrl->ScrollLeftCol(step);

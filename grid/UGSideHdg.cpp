@@ -19,9 +19,9 @@ BEGIN_MESSAGE_MAP(CUGSideHdg, CUGHdgWnd)
 END_MESSAGE_MAP()
 
 CUGSideHdg::CUGSideHdg()
-    : CUGHdgWnd(UG_SECTION_SIDEHDG, {&CUGCtrl::OnSideHdgLClicked, &CUGCtrl::OnSideHdgRClicked, &CUGCtrl::OnSideHdgDClicked})
-{
-}
+    : CUGHdgWnd(UG_SECTION_SIDEHDG,
+                {&CUGCtrl::OnSideHdgLClicked, &CUGCtrl::OnSideHdgRClicked, &CUGCtrl::OnSideHdgDClicked})
+{}
 
 CUGSideHdg::~CUGSideHdg() {}
 

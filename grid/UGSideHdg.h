@@ -26,7 +26,7 @@ public:
     long m_lastRowPainted = 0;
     int m_sizing = 0;
     int m_edgeArmed = 0;
-    int m_edgeKind = 0;       // 1 a row's bottom edge, 0 a heading column's right edge
+    int m_edgeKind = 0;  // 1 a row's bottom edge, 0 a heading column's right edge
     int m_edgeIndex = 0;
     int m_startSize = 0;
     int m_startPos = 0;

@@ -27,54 +27,42 @@ struct TableRow {
 
 // The default styles.
 const TableRow kDefaultTable[] = {
-    {16 | 1, L"TAB", 1, 1}, {16 | 2, L"TAB", 1, 3}, {16 | 4, L"TAB", 1, 2}, {16 | 6, L"TAB", 1, 5},
-    {16 | 8, L"TAB", 1, 4},
-    {32 | 1, L"TASKBAR", 3, 0}, {32 | 2, L"TASKBAR", 7, 0},
-    {64 | 1, L"TASKBAR", 4, 0}, {64 | 2, L"TASKBAR", 8, 0},
-    {128 | 1, L"WINDOW", 11, 0},
-    {0x100 | 1, L"COMBOBOX", 1, 0}, {0x100 | 2, L"COMBOBOX", 1, 0}, {0x100 | 4, L"COMBOBOX", 1, 0},
-    {0x100 | 6, L"COMBOBOX", 1, 0},
-    {0x40000 | 1, L"PROGRESS", 3, 0}, {0x40000 | 2, L"PROGRESS", 3, 0}, {0x40000 | 4, L"PROGRESS", 3, 0},
-    {0x40000 | 6, L"PROGRESS", 3, 0},
+    {16 | 1, L"TAB", 1, 1},           {16 | 2, L"TAB", 1, 3},           {16 | 4, L"TAB", 1, 2},
+    {16 | 6, L"TAB", 1, 5},           {16 | 8, L"TAB", 1, 4},           {32 | 1, L"TASKBAR", 3, 0},
+    {32 | 2, L"TASKBAR", 7, 0},       {64 | 1, L"TASKBAR", 4, 0},       {64 | 2, L"TASKBAR", 8, 0},
+    {128 | 1, L"WINDOW", 11, 0},      {0x100 | 1, L"COMBOBOX", 1, 0},   {0x100 | 2, L"COMBOBOX", 1, 0},
+    {0x100 | 4, L"COMBOBOX", 1, 0},   {0x100 | 6, L"COMBOBOX", 1, 0},   {0x40000 | 1, L"PROGRESS", 3, 0},
+    {0x40000 | 2, L"PROGRESS", 3, 0}, {0x40000 | 4, L"PROGRESS", 3, 0}, {0x40000 | 6, L"PROGRESS", 3, 0},
     {0x80000 | 1, L"PROGRESS", 1, 1}, {0x80000 | 2, L"PROGRESS", 1, 1}, {0x80000 | 4, L"PROGRESS", 1, 1},
-    {0x80000 | 6, L"PROGRESS", 1, 1},
-    {0x10000 | 1, L"SPIN", 1, 1}, {0x10000 | 2, L"SPIN", 1, 2}, {0x10000 | 4, L"SPIN", 1, 2},
-    {0x10000 | 16, L"SPIN", 1, 3},
-    {0x20000 | 1, L"SPIN", 2, 1}, {0x20000 | 2, L"SPIN", 2, 2}, {0x20000 | 4, L"SPIN", 2, 2},
-    {0x20000 | 16, L"SPIN", 2, 3},
+    {0x80000 | 6, L"PROGRESS", 1, 1}, {0x10000 | 1, L"SPIN", 1, 1},     {0x10000 | 2, L"SPIN", 1, 2},
+    {0x10000 | 4, L"SPIN", 1, 2},     {0x10000 | 16, L"SPIN", 1, 3},    {0x20000 | 1, L"SPIN", 2, 1},
+    {0x20000 | 2, L"SPIN", 2, 2},     {0x20000 | 4, L"SPIN", 2, 2},     {0x20000 | 16, L"SPIN", 2, 3},
 };
 
 // The alternative styles for the same classes.
 const TableRow kAlternativeTable[] = {
-    {16 | 1, L"LISTVIEW", 1, 1}, {16 | 2, L"LISTVIEW", 1, 3}, {16 | 4, L"LISTVIEW", 1, 2},
-    {16 | 6, L"LISTVIEW", 1, 5}, {16 | 8, L"LISTVIEW", 1, 4},
-    {32 | 1, L"EXPLORERBAR", 5, 0}, {32 | 2, L"EXPLORERBAR", 9, 0},
-    {64 | 1, L"EXPLORERBAR", 1, 0}, {64 | 2, L"EXPLORERBAR", 9, 0},
-    {128 | 1, L"EXPLORERBAR", 5, 0},
-    {0x100 | 1, L"EXPLORERBAR", 4, 1}, {0x100 | 2, L"EXPLORERBAR", 4, 2}, {0x100 | 4, L"EXPLORERBAR", 4, 3},
-    {0x100 | 6, L"EXPLORERBAR", 4, 3},
-    {0x40000 | 1, L"EXPLORERBAR", 12, 0}, {0x40000 | 2, L"EXPLORERBAR", 12, 0},
-    {0x40000 | 4, L"EXPLORERBAR", 12, 0}, {0x40000 | 6, L"EXPLORERBAR", 12, 0},
-    {0x80000 | 1, L"EXPLORERBAR", 1, 0}, {0x80000 | 2, L"EXPLORERBAR", 1, 0},
-    {0x80000 | 4, L"EXPLORERBAR", 1, 0}, {0x80000 | 6, L"EXPLORERBAR", 1, 0},
-    {0x10000 | 1, L"SCROLLBAR", 1, 1}, {0x10000 | 2, L"SCROLLBAR", 1, 2}, {0x10000 | 4, L"SCROLLBAR", 1, 2},
-    {0x10000 | 16, L"SCROLLBAR", 1, 3},
-    {0x20000 | 1, L"SCROLLBAR", 1, 5}, {0x20000 | 2, L"SCROLLBAR", 1, 6}, {0x20000 | 4, L"SCROLLBAR", 1, 6},
-    {0x20000 | 16, L"SCROLLBAR", 1, 7},
+    {16 | 1, L"LISTVIEW", 1, 1},          {16 | 2, L"LISTVIEW", 1, 3},          {16 | 4, L"LISTVIEW", 1, 2},
+    {16 | 6, L"LISTVIEW", 1, 5},          {16 | 8, L"LISTVIEW", 1, 4},          {32 | 1, L"EXPLORERBAR", 5, 0},
+    {32 | 2, L"EXPLORERBAR", 9, 0},       {64 | 1, L"EXPLORERBAR", 1, 0},       {64 | 2, L"EXPLORERBAR", 9, 0},
+    {128 | 1, L"EXPLORERBAR", 5, 0},      {0x100 | 1, L"EXPLORERBAR", 4, 1},    {0x100 | 2, L"EXPLORERBAR", 4, 2},
+    {0x100 | 4, L"EXPLORERBAR", 4, 3},    {0x100 | 6, L"EXPLORERBAR", 4, 3},    {0x40000 | 1, L"EXPLORERBAR", 12, 0},
+    {0x40000 | 2, L"EXPLORERBAR", 12, 0}, {0x40000 | 4, L"EXPLORERBAR", 12, 0}, {0x40000 | 6, L"EXPLORERBAR", 12, 0},
+    {0x80000 | 1, L"EXPLORERBAR", 1, 0},  {0x80000 | 2, L"EXPLORERBAR", 1, 0},  {0x80000 | 4, L"EXPLORERBAR", 1, 0},
+    {0x80000 | 6, L"EXPLORERBAR", 1, 0},  {0x10000 | 1, L"SCROLLBAR", 1, 1},    {0x10000 | 2, L"SCROLLBAR", 1, 2},
+    {0x10000 | 4, L"SCROLLBAR", 1, 2},    {0x10000 | 16, L"SCROLLBAR", 1, 3},   {0x20000 | 1, L"SCROLLBAR", 1, 5},
+    {0x20000 | 2, L"SCROLLBAR", 1, 6},    {0x20000 | 4, L"SCROLLBAR", 1, 6},    {0x20000 | 16, L"SCROLLBAR", 1, 7},
 };
 
 // The button classes are the same in both sets.
 const TableRow kButtonTable[] = {
-    {0x200 | 1, L"BUTTON", 3, 1}, {0x200 | 2, L"BUTTON", 3, 2}, {0x200 | 4, L"BUTTON", 3, 3},
-    {0x200 | 8, L"BUTTON", 3, 4},
-    {0x400 | 1, L"BUTTON", 3, 5}, {0x400 | 2, L"BUTTON", 3, 6}, {0x400 | 4, L"BUTTON", 3, 7},
-    {0x400 | 8, L"BUTTON", 3, 8},
-    {0x800 | 1, L"BUTTON", 3, 9}, {0x800 | 2, L"BUTTON", 3, 10}, {0x800 | 4, L"BUTTON", 3, 11},
-    {0x800 | 8, L"BUTTON", 3, 12},
-    {0x1000 | 1, L"BUTTON", 2, 1}, {0x1000 | 2, L"BUTTON", 2, 2}, {0x1000 | 4, L"BUTTON", 2, 3},
-    {0x2000 | 1, L"BUTTON", 2, 5}, {0x2000 | 2, L"BUTTON", 2, 6}, {0x2000 | 4, L"BUTTON", 2, 7},
-    {0x4000 | 1, L"BUTTON", 2, 5}, {0x4000 | 2, L"BUTTON", 2, 6}, {0x4000 | 4, L"BUTTON", 2, 7},
-    {0x8000 | 1, L"BUTTON", 1, 1}, {0x8000 | 2, L"BUTTON", 1, 2}, {0x8000 | 4, L"BUTTON", 1, 5},
+    {0x200 | 1, L"BUTTON", 3, 1},   {0x200 | 2, L"BUTTON", 3, 2},  {0x200 | 4, L"BUTTON", 3, 3},
+    {0x200 | 8, L"BUTTON", 3, 4},   {0x400 | 1, L"BUTTON", 3, 5},  {0x400 | 2, L"BUTTON", 3, 6},
+    {0x400 | 4, L"BUTTON", 3, 7},   {0x400 | 8, L"BUTTON", 3, 8},  {0x800 | 1, L"BUTTON", 3, 9},
+    {0x800 | 2, L"BUTTON", 3, 10},  {0x800 | 4, L"BUTTON", 3, 11}, {0x800 | 8, L"BUTTON", 3, 12},
+    {0x1000 | 1, L"BUTTON", 2, 1},  {0x1000 | 2, L"BUTTON", 2, 2}, {0x1000 | 4, L"BUTTON", 2, 3},
+    {0x2000 | 1, L"BUTTON", 2, 5},  {0x2000 | 2, L"BUTTON", 2, 6}, {0x2000 | 4, L"BUTTON", 2, 7},
+    {0x4000 | 1, L"BUTTON", 2, 5},  {0x4000 | 2, L"BUTTON", 2, 6}, {0x4000 | 4, L"BUTTON", 2, 7},
+    {0x8000 | 1, L"BUTTON", 1, 1},  {0x8000 | 2, L"BUTTON", 1, 2}, {0x8000 | 4, L"BUTTON", 1, 5},
     {0x8000 | 16, L"BUTTON", 1, 3},
 };
 
@@ -293,8 +281,8 @@ bool CUGThemeHelper::DrawThemeLabel(HDC dc, int classCode, int state, LPCWSTR te
     return true;
 }
 
-bool CUGThemeHelper::DrawThemeBorder(HDC dc, int classCode, int state, const RECT* rect, int borderBits,
-                                     UINT flags, RECT* content)
+bool CUGThemeHelper::DrawThemeBorder(HDC dc, int classCode, int state, const RECT* rect, int borderBits, UINT flags,
+                                     RECT* content)
 {
     if (!g_themesEnabled)
         return false;
@@ -313,8 +301,8 @@ bool CUGThemeHelper::DrawThemeBorder(HDC dc, int classCode, int state, const REC
     return true;
 }
 
-bool CUGThemeHelper::GetThemeLabelExtent(HDC dc, int classCode, int state, const char* text, int length,
-                                         DWORD flags, const RECT* bounding, RECT* extent)
+bool CUGThemeHelper::GetThemeLabelExtent(HDC dc, int classCode, int state, const char* text, int length, DWORD flags,
+                                         const RECT* bounding, RECT* extent)
 {
     if (!g_themesEnabled || !text)
         return false;

@@ -54,8 +54,8 @@ public:
     static bool IsThemeAvailable();
     static int GetState(bool selected, bool current);
     static bool DrawThemeBg(HDC dc, int classCode, int state, const RECT* rect, const RECT* clip);
-    static bool DrawThemeLabel(HDC dc, int classCode, int state, LPCWSTR text, int length, DWORD flags,
-                               DWORD flags2, const RECT* rect);
+    static bool DrawThemeLabel(HDC dc, int classCode, int state, LPCWSTR text, int length, DWORD flags, DWORD flags2,
+                               const RECT* rect);
     static bool DrawThemeBorder(HDC dc, int classCode, int state, const RECT* rect, int borderBits, UINT flags,
                                 RECT* content);
     static bool GetThemeLabelExtent(HDC dc, int classCode, int state, const char* text, int length, DWORD flags,
@@ -67,15 +67,14 @@ public:
     // Thin wrappers over the library's functions, looked up by name at every
     // call; E_FAIL (0 for the transparency test) when the library or the
     // function is missing.
-    static HRESULT DrawThemeBackground(UGHTHEME theme, HDC dc, int part, int state, const RECT* rect,
-                                        const RECT* clip);
-    static HRESULT DrawThemeText(UGHTHEME theme, HDC dc, int part, int state, LPCWSTR text, int length,
-                                  DWORD flags, DWORD flags2, const RECT* rect);
-    static HRESULT DrawThemeEdge(UGHTHEME theme, HDC dc, int part, int state, const RECT* rect, UINT edge,
-                                  UINT flags, RECT* content);
+    static HRESULT DrawThemeBackground(UGHTHEME theme, HDC dc, int part, int state, const RECT* rect, const RECT* clip);
+    static HRESULT DrawThemeText(UGHTHEME theme, HDC dc, int part, int state, LPCWSTR text, int length, DWORD flags,
+                                 DWORD flags2, const RECT* rect);
+    static HRESULT DrawThemeEdge(UGHTHEME theme, HDC dc, int part, int state, const RECT* rect, UINT edge, UINT flags,
+                                 RECT* content);
     static BOOL IsThemeBackgroundPartiallyTransparent(UGHTHEME theme, int part, int state);
     static HRESULT GetThemeTextExtent(UGHTHEME theme, HDC dc, int part, int state, LPCWSTR text, int length,
-                                       DWORD flags, const RECT* bounding, RECT* extent);
+                                      DWORD flags, const RECT* bounding, RECT* extent);
     static UGHTHEME OpenThemeData(HWND wnd, LPCWSTR classList);
     static HRESULT CloseThemeData(UGHTHEME theme);
 

@@ -8,7 +8,7 @@
 class CUGCtrl;
 
 struct UGTipState {
-    int col = -2;    // the cell of the previous hit test
+    int col = -2;  // the cell of the previous hit test
     long row = -2;
     wchar_t text[1024] = {};  // lives as long as the program
 };

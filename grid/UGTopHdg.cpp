@@ -19,8 +19,7 @@ END_MESSAGE_MAP()
 
 CUGTopHdg::CUGTopHdg()
     : CUGHdgWnd(UG_SECTION_TOPHDG, {&CUGCtrl::OnTopHdgLClicked, &CUGCtrl::OnTopHdgRClicked, &CUGCtrl::OnTopHdgDClicked})
-{
-}
+{}
 
 CUGTopHdg::~CUGTopHdg() {}
 

@@ -25,7 +25,7 @@ public:
 
     int m_sizing = 0;
     int m_edgeArmed = 0;
-    int m_edgeKind = 0;       // 0 a column's right edge, 1 a heading row's bottom edge
+    int m_edgeKind = 0;  // 0 a column's right edge, 1 a heading row's bottom edge
     int m_edgeIndex = 0;
     int m_startSize = 0;
     int m_startPos = 0;

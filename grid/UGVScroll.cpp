@@ -84,8 +84,7 @@ void CUGVScroll::OnScroll(UINT code, UINT pos)
         if (s->m_vScrollHintEnabled && m_ctrl->m_hint && GetSafeHwnd())
             ShowTrackHint(m_trackingRow);
         break;
-    default:
-        break;
+    default: break;
     }
     if (m_ctrl->m_sideHdg->GetSafeHwnd())
         m_ctrl->m_sideHdg->InvalidateRect(nullptr, TRUE);

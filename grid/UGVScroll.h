@@ -17,8 +17,8 @@ public:
     // The work of the control's WM_VSCROLL.
     void OnScroll(UINT code, UINT pos);
 
-    double m_posScale = 1.0;   // thumb units per row
-    double m_rowScale = 1.0;   // rows per thumb unit
+    double m_posScale = 1.0;  // thumb units per row
+    double m_rowScale = 1.0;  // rows per thumb unit
     long m_lastMaxTopRow = -2;
     int m_lastThumbMode = -2;
     long m_lastLockRows = -2;

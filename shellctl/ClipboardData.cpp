@@ -95,7 +95,7 @@ HGLOBAL StoreToGlobal(CObject* object)
     return memory;
 }
 
-} // namespace
+}  // namespace
 
 BOOL CWDClipboardData::RenderFormat(COleDataSource* source, CObject* object, int index, FORMATETC* formatEtc) const
 {
@@ -171,7 +171,7 @@ void SerializeOwnedList(CArchive& ar, CObList& list)
     ar >> count;
     for (DWORD i = 0; i < count; ++i) {
         T* element = new T;
-        list.AddTail(element);    // owned by the list before it can throw
+        list.AddTail(element);  // owned by the list before it can throw
         element->Serialize(ar);
     }
 }
@@ -182,7 +182,7 @@ void DeleteOwned(CObList& list)
         delete list.RemoveHead();
 }
 
-} // namespace
+}  // namespace
 
 IMPLEMENT_SERIAL(CCF_WebSites, CObject, 0)
 
@@ -333,7 +333,7 @@ UINT PidlSize(LPCITEMIDLIST pidl)
     return size;
 }
 
-} // namespace
+}  // namespace
 
 void CCF_ShellIDList::Serialize(CArchive& ar)
 {

@@ -16,15 +16,15 @@ class CWDClipboardData : public CObject {
     DECLARE_DYNAMIC(CWDClipboardData)
 public:
     enum {
-        Text,              // CF_TEXT
-        HDrop,             // CF_HDROP
-        Url,               // "UniformResourceLocator"
-        WebSite,           // "CF_WD_WEBSITE"
-        Html,              // "HTML Format"
-        WebSiteCategory,   // "CF_WD_WEBSITE_CATEGORY"
-        RightMenu,         // "CF_WD_RIGHTMENU"
-        FileGroup,         // "FileGroupDescriptorW"
-        ShellIdList,       // "Shell IDList Array"
+        Text,             // CF_TEXT
+        HDrop,            // CF_HDROP
+        Url,              // "UniformResourceLocator"
+        WebSite,          // "CF_WD_WEBSITE"
+        Html,             // "HTML Format"
+        WebSiteCategory,  // "CF_WD_WEBSITE_CATEGORY"
+        RightMenu,        // "CF_WD_RIGHTMENU"
+        FileGroup,        // "FileGroupDescriptorW"
+        ShellIdList,      // "Shell IDList Array"
         FormatCount
     };
 

@@ -31,7 +31,7 @@ void SetItemDataRaw(HMENU menu, int position, ULONG_PTR data)
     ::SetMenuItemInfoW(menu, static_cast<UINT>(position), TRUE, &info);
 }
 
-} // namespace
+}  // namespace
 
 CCoolMenuManager::CCoolMenuManager() = default;
 
@@ -186,7 +186,8 @@ void CCoolMenuManager::LoadAccel(HACCEL accelerators)
     m_accelerators.resize(static_cast<size_t>(count));
     ::CopyAcceleratorTableW(accelerators, m_accelerators.data(), count);
     for (int i = 0; i < count; ++i)
-        m_commandAccels.SetAt(m_accelerators[static_cast<size_t>(i)].cmd, reinterpret_cast<void*>(static_cast<INT_PTR>(i)));
+        m_commandAccels.SetAt(m_accelerators[static_cast<size_t>(i)].cmd,
+                              reinterpret_cast<void*>(static_cast<INT_PTR>(i)));
 }
 
 // ---------------------------------------------------------------------------
@@ -311,7 +312,7 @@ void CCoolMenuManager::ConvertItem(HMENU menu, int position, BOOL recurse, BOOL 
         ConvertMenu(info.hSubMenu, !restore);
     CoolMenuItem* record = RecordOf(info.dwItemData);
     if ((info.fType & MFT_OWNERDRAW) != 0 && record == nullptr)
-        return;    // drawn by someone else
+        return;  // drawn by someone else
     if ((info.fType & MFT_OWNERDRAW) == 0) {
         MENUITEMINFOW textInfo = {};
         textInfo.cbSize = sizeof textInfo;
@@ -338,7 +339,7 @@ void CCoolMenuManager::ConvertItem(HMENU menu, int position, BOOL recurse, BOOL 
         return;
     }
     if (record != nullptr)
-        return;    // already converted
+        return;  // already converted
     record = NewRecord();
     record->priorData = info.dwItemData;
     record->type = info.fType;
@@ -443,9 +444,7 @@ LRESULT CCoolMenuManager::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 {
     switch (message) {
     case WM_SYSCOLORCHANGE:
-    case WM_SETTINGCHANGE:
-        Refresh();
-        break;
+    case WM_SETTINGCHANGE: Refresh(); break;
     case WM_DRAWITEM:
         if (OnDrawItem(reinterpret_cast<LPDRAWITEMSTRUCT>(lParam)))
             return 1;
@@ -458,17 +457,14 @@ LRESULT CCoolMenuManager::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         CSubclassWnd::WindowProc(message, wParam, lParam);
         OnInitMenuPopup(reinterpret_cast<HMENU>(wParam), 0, HIWORD(lParam));
         return 0;
-    case WM_MENUSELECT:
-        OnMenuSelect(LOWORD(wParam), HIWORD(wParam), reinterpret_cast<HMENU>(lParam));
-        break;
+    case WM_MENUSELECT: OnMenuSelect(LOWORD(wParam), HIWORD(wParam), reinterpret_cast<HMENU>(lParam)); break;
     case WM_MENUCHAR: {
         const LRESULT answer = OnMenuChar(LOWORD(wParam), HIWORD(wParam), reinterpret_cast<HMENU>(lParam));
         if (answer != 0)
             return answer;
         break;
     }
-    default:
-        break;
+    default: break;
     }
     return CSubclassWnd::WindowProc(message, wParam, lParam);
 }
@@ -528,8 +524,7 @@ BOOL CCoolMenuManager::OnMeasureItem(LPMEASUREITEMSTRUCT mis)
     CoolMenuItem* record = RecordOf(mis->itemData);
     if (record == nullptr)
         return FALSE;
-    if (record->contextMenu != nullptr &&
-        ToShell(record, nullptr, 0, WM_MEASUREITEM, 0, reinterpret_cast<LPARAM>(mis)))
+    if (record->contextMenu != nullptr && ToShell(record, nullptr, 0, WM_MEASUREITEM, 0, reinterpret_cast<LPARAM>(mis)))
         return TRUE;
     if (record->type & MFT_SEPARATOR) {
         mis->itemHeight = static_cast<UINT>(::GetSystemMetrics(SM_CYMENU) / 2);
@@ -544,7 +539,8 @@ BOOL CCoolMenuManager::OnMeasureItem(LPMEASUREITEMSTRUCT mis)
     ::ReleaseDC(nullptr, dc);
     const int button = m_buttonSize.cx > 0 ? m_buttonSize.cx : 20;
     mis->itemHeight = static_cast<UINT>(std::max<int>(r.bottom - r.top, ::GetSystemMetrics(SM_CYMENU)));
-    mis->itemWidth = static_cast<UINT>(std::max<long>(0, 2 * button + (r.right - r.left) - ::GetSystemMetrics(SM_CXMENUCHECK) + 6));
+    mis->itemWidth =
+        static_cast<UINT>(std::max<long>(0, 2 * button + (r.right - r.left) - ::GetSystemMetrics(SM_CXMENUCHECK) + 6));
     return TRUE;
 }
 
@@ -576,7 +572,8 @@ void CCoolMenuManager::DrawPlain(LPDRAWITEMSTRUCT dis, CoolMenuItem* record)
         const int x = square.left + (square.Width() - cx) / 2, y = square.top + (square.Height() - cy) / 2;
         const UINT state = grayed ? DSS_DISABLED : DSS_NORMAL;
         if (record->image == -2 && record->icon != nullptr)
-            ::DrawStateW(dc, nullptr, nullptr, reinterpret_cast<LPARAM>(record->icon), 0, x, y, cx, cy, DST_ICON | state);
+            ::DrawStateW(dc, nullptr, nullptr, reinterpret_cast<LPARAM>(record->icon), 0, x, y, cx, cy,
+                         DST_ICON | state);
         else if (record->image >= 0 && m_images.GetSafeHandle() != nullptr)
             ImageList_Draw(m_images.GetSafeHandle(), record->image, dc, x, y, ILD_TRANSPARENT);
         drewImage = true;
@@ -681,8 +678,8 @@ void CCoolMenuManager::OnMenuSelect(UINT item, UINT flags, HMENU menu)
     if (m_helpSource == nullptr || (flags & (MF_POPUP | MF_SYSMENU)) != 0 || item < m_helpFirst || item > m_helpLast)
         return;
     WCHAR text[MAX_PATH] = {};
-    if (FAILED(m_helpSource->GetCommandString(item - m_helpFirst, GCS_HELPTEXTW, nullptr,
-                                              reinterpret_cast<LPSTR>(text), MAX_PATH)))
+    if (FAILED(m_helpSource->GetCommandString(item - m_helpFirst, GCS_HELPTEXTW, nullptr, reinterpret_cast<LPSTR>(text),
+                                              MAX_PATH)))
         text[0] = L'\0';
     CWnd* owner = m_owner != nullptr ? m_owner : FwGetMainWnd();
     if (owner != nullptr)

@@ -20,10 +20,10 @@ struct CoolMenuItem {
     DWORD magic = kMagic;
     CString text;
     UINT type = 0;
-    int image = -1;               // -1 none, -2 the icon
-    HICON icon = nullptr;         // destroyed with the record
+    int image = -1;        // -1 none, -2 the icon
+    HICON icon = nullptr;  // destroyed with the record
     ULONG_PTR priorData = 0;
-    IContextMenu* contextMenu = nullptr;    // held with a reference
+    IContextMenu* contextMenu = nullptr;  // held with a reference
     ~CoolMenuItem();
 };
 

@@ -18,17 +18,16 @@ class CDD_OleDropTargetInfo : public CObject {
 public:
     CDD_OleDropTargetInfo(HWND control, CPoint point, COleDataObject* dataObject)
         : m_hWnd(control), m_point(point), m_pDataObject(dataObject)
-    {
-    }
+    {}
 
     HWND GetHwnd() const { return m_hWnd; }
-    CPoint GetPoint() const { return m_point; }    // client coordinates of the control
+    CPoint GetPoint() const { return m_point; }  // client coordinates of the control
     DROPEFFECT GetDropEffect() const { return m_dropEffect; }
     void SetDropEffect(DROPEFFECT effect) { m_dropEffect = effect; }
-    COleDataObject* GetDataObject() const { return m_pDataObject; }    // null in an in-window drag
+    COleDataObject* GetDataObject() const { return m_pDataObject; }  // null in an in-window drag
     DWORD GetKeyState() const { return m_keyState; }
     void SetKeyState(DWORD keyState) { m_keyState = keyState; }
-    LPARAM GetItem() const { return m_item; }    // a tree item or a list row
+    LPARAM GetItem() const { return m_item; }  // a tree item or a list row
     void SetItem(LPARAM item) { m_item = item; }
     int GetItem2() const { return m_item2; }
     void SetItem2(int item) { m_item2 = item; }

@@ -32,14 +32,11 @@ CPoint MessagePoint()
     return CPoint(static_cast<short>(LOWORD(pos)), static_cast<short>(HIWORD(pos)));
 }
 
-} // namespace
+}  // namespace
 
 CUIDragDropTree::DoDragDropFn CUIDragDropTree::s_doDragDrop = &RunDoDragDrop;
 
-CUIDragDropTree::CUIDragDropTree(bool enabled)
-    : m_enabled(enabled), m_arrowHeight(::GetSystemMetrics(SM_CYHSCROLL))
-{
-}
+CUIDragDropTree::CUIDragDropTree(bool enabled) : m_enabled(enabled), m_arrowHeight(::GetSystemMetrics(SM_CYHSCROLL)) {}
 
 CUIDragDropTree::~CUIDragDropTree()
 {
@@ -68,9 +65,8 @@ void CUIDragDropTree::OnBeginDrag(NMHDR* notify, LRESULT* result)
     auto* tv = reinterpret_cast<NMTREEVIEWW*>(notify);
     if (!m_enabled || tv->itemNew.hItem == nullptr || tv->itemNew.hItem == GetRootItem())
         return;
-    const auto allowed = static_cast<DROPEFFECT>(
-        SendToControlOrParent(m_hWnd, WM_UI_BEGINDRAG, reinterpret_cast<WPARAM>(notify),
-                              reinterpret_cast<LPARAM>(&m_dataSource)));
+    const auto allowed = static_cast<DROPEFFECT>(SendToControlOrParent(
+        m_hWnd, WM_UI_BEGINDRAG, reinterpret_cast<WPARAM>(notify), reinterpret_cast<LPARAM>(&m_dataSource)));
     if (allowed != 0) {
         m_dragItem = tv->itemNew.hItem;
         CRect rect;
@@ -165,8 +161,8 @@ void CUIDragDropTree::OnRButtonUp(UINT flags, CPoint point)
                 // The image would stay over the menu.
                 if (m_dragImage != nullptr)
                     CImageList::DragShowNolock(FALSE);
-                const UINT chosen = static_cast<UINT>(popup->TrackPopupMenu(
-                    TPM_RETURNCMD | TPM_NONOTIFY | TPM_RIGHTBUTTON, screen.x, screen.y, this));
+                const UINT chosen = static_cast<UINT>(
+                    popup->TrackPopupMenu(TPM_RETURNCMD | TPM_NONOTIFY | TPM_RIGHTBUTTON, screen.x, screen.y, this));
                 drop = chosen == ID_UI_DROP_MOVE || chosen == ID_UI_DROP_COPY;
                 move = chosen == ID_UI_DROP_MOVE;
             } else {

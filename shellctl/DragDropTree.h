@@ -67,7 +67,7 @@ protected:
     BOOL m_acceptFiles = TRUE;
     CImageList* m_dragImage = nullptr;
     BOOL m_internalDrag = FALSE;
-    BOOL m_oleDrag = FALSE;    // an OLE drag is over this tree
+    BOOL m_oleDrag = FALSE;  // an OLE drag is over this tree
     HTREEITEM m_dragItem = nullptr;
     HTREEITEM m_dropItem = nullptr;
     UINT_PTR m_timer = 0;

@@ -34,8 +34,7 @@ CDragDropImage::~CDragDropImage()
 
 CUI_ImageDropTarget::CUI_ImageDropTarget()
     : m_format(static_cast<CLIPFORMAT>(::RegisterClipboardFormatW(L"APP_CF_DD_LISTCTRL_IMAGE")))
-{
-}
+{}
 
 CUI_ImageDropTarget::~CUI_ImageDropTarget()
 {

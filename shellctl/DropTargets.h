@@ -11,8 +11,8 @@ class CDragDropItem : public CObject {
     DECLARE_DYNAMIC(CDragDropItem)
 public:
     CDragDropItem(const CRect& first, const CRect& second) : m_first(first), m_second(second) {}
-    CRect m_first;     // the row's label
-    CRect m_second;    // the row's icon
+    CRect m_first;   // the row's label
+    CRect m_second;  // the row's icon
 };
 
 class CDragDropImage : public CCmdTarget {
@@ -23,7 +23,7 @@ public:
     void AddItem(const CRect& first, const CRect& second) { m_items.AddTail(new CDragDropItem(first, second)); }
 
     int m_count;
-    int m_viewType;    // the list view's LVS_TYPEMASK value
+    int m_viewType;  // the list view's LVS_TYPEMASK value
     CObList m_items{10};
 };
 

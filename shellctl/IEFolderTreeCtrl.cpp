@@ -92,8 +92,7 @@ DWORD CIEFolderTreeCtrl::EnumFlags() const
     return SHCONTF_FOLDERS | (m_settings.ShowAllObjects() ? SHCONTF_INCLUDEHIDDEN : 0);
 }
 
-ShellTreeItemData* CIEFolderTreeCtrl::NewData(LPSHELLFOLDER folder, LPITEMIDLIST relative,
-                                              LPITEMIDLIST absolute) const
+ShellTreeItemData* CIEFolderTreeCtrl::NewData(LPSHELLFOLDER folder, LPITEMIDLIST relative, LPITEMIDLIST absolute) const
 {
     auto* data = static_cast<ShellTreeItemData*>(::CoTaskMemAlloc(sizeof(ShellTreeItemData)));
     if (data == nullptr)
@@ -171,8 +170,8 @@ LPSHELLFOLDER CIEFolderTreeCtrl::GetItemFolder(HTREEITEM item)
             return bound;
         // The root has no containing folder: bind its whole list from the desktop.
         if (in == nullptr && data->absolute != nullptr && data->absolute->mkid.cb != 0 &&
-            SUCCEEDED(desktop->BindToObject(data->absolute, nullptr, IID_IShellFolder,
-                                            reinterpret_cast<void**>(&bound))) &&
+            SUCCEEDED(
+                desktop->BindToObject(data->absolute, nullptr, IID_IShellFolder, reinterpret_cast<void**>(&bound))) &&
             bound != nullptr)
             return bound;
     }
@@ -201,8 +200,7 @@ HTREEITEM CIEFolderTreeCtrl::InsertFolderItem(HTREEITEM parent, LPITEMIDLIST rel
         return nullptr;
     SFGAOF attributes = SFGAO_FOLDER | SFGAO_HASSUBFOLDER;
     LPCITEMIDLIST one = relative;
-    if (FAILED(folder->GetAttributesOf(1, &one, &attributes)) ||
-        !(attributes & (SFGAO_FOLDER | SFGAO_HASSUBFOLDER)))
+    if (FAILED(folder->GetAttributesOf(1, &one, &attributes)) || !(attributes & (SFGAO_FOLDER | SFGAO_HASSUBFOLDER)))
         return nullptr;
     CString name;
     STRRET str = {};
@@ -285,8 +283,8 @@ BOOL CIEFolderTreeCtrl::FillTree(LPCWSTR path, int specialFolder)
             desktop->BindToObject(rootList, nullptr, IID_IShellFolder, reinterpret_cast<void**>(&rootFolder));
     } else if (path != nullptr && *path != L'\0') {
         if (SUCCEEDED(m_pidl.ParsePath(path, &rootList, nullptr)) && rootList != nullptr) {
-            if (SUCCEEDED(desktop->BindToObject(rootList, nullptr, IID_IShellFolder,
-                                                reinterpret_cast<void**>(&rootFolder))))
+            if (SUCCEEDED(
+                    desktop->BindToObject(rootList, nullptr, IID_IShellFolder, reinterpret_cast<void**>(&rootFolder))))
                 m_rootPath = path;
             else {
                 m_pidl.Free(rootList);
@@ -308,8 +306,8 @@ BOOL CIEFolderTreeCtrl::FillTree(LPCWSTR path, int specialFolder)
         normal = normal < 0 ? 0 : normal;
         open = open < 0 ? 0 : open;
         ShellTreeItemData* data = NewData(nullptr, m_pidl.CopyLastItem(rootList), m_pidl.Copy(rootList));
-        HTREEITEM root = data != nullptr ? InsertItem(TVI_ROOT, info.szDisplayName,
-                                                      reinterpret_cast<DWORD_PTR>(data), TVI_LAST, normal, open)
+        HTREEITEM root = data != nullptr ? InsertItem(TVI_ROOT, info.szDisplayName, reinterpret_cast<DWORD_PTR>(data),
+                                                      TVI_LAST, normal, open)
                                          : nullptr;
         if (root != nullptr) {
             EnumerateChildren(root, rootFolder != nullptr ? rootFolder : desktop);

@@ -9,9 +9,9 @@
 
 // The value of every item of a shell tree (made with the shell allocator).
 struct ShellTreeItemData {
-    LPSHELLFOLDER folder;        // the folder holding the item (add-ref'd); null for the root
-    LPITEMIDLIST relative;       // owned
-    LPITEMIDLIST absolute;       // owned
+    LPSHELLFOLDER folder;   // the folder holding the item (add-ref'd); null for the root
+    LPITEMIDLIST relative;  // owned
+    LPITEMIDLIST absolute;  // owned
     LPARAM reserved;
 };
 

@@ -90,8 +90,8 @@ UINT ListWatcherThread(LPVOID raw)
             // (StopWatcher pumps sent messages), so this never deadlocks; a
             // window gone already leaves the path empty.
             DWORD_PTR answer = 0;
-            ::SendMessageTimeoutW(param->list, WM_UI_GET_WATCH_PATH, reinterpret_cast<WPARAM>(path), 0,
-                                  SMTO_NORMAL, 10000, &answer);
+            ::SendMessageTimeoutW(param->list, WM_UI_GET_WATCH_PATH, reinterpret_cast<WPARAM>(path), 0, SMTO_NORMAL,
+                                  10000, &answer);
             path[MAX_PATH - 1] = L'\0';
             // Every fill asks again; the same folder keeps its handle, so no
             // change falls between closing and opening one.
@@ -167,7 +167,10 @@ void CIEShellListCtrl::InitializeOnce()
     InitSystemImageLists();
 }
 
-BOOL CIEShellListCtrl::LoadShellSettings() { return m_settings.Refresh(); }
+BOOL CIEShellListCtrl::LoadShellSettings()
+{
+    return m_settings.Refresh();
+}
 
 BOOL CIEShellListCtrl::InitSystemImageLists()
 {
@@ -286,8 +289,8 @@ LRESULT CIEShellListCtrl::OnTreeNotify(WPARAM wParam, LPARAM lParam)
     ShellTreeItemData* data = refresh->GetData();
     if (data == nullptr)
         return 0;
-    const BOOL internet = m_internet != nullptr &&
-                          m_pidl.IsSamePidl(m_pidl.GetDesktopFolder(), data->absolute, m_internet);
+    const BOOL internet =
+        m_internet != nullptr && m_pidl.IsSamePidl(m_pidl.GetDesktopFolder(), data->absolute, m_internet);
     NotifyParent(1002, internet);
     if (!internet) {
         ShellFolderRecord record;
@@ -310,7 +313,7 @@ BOOL CIEShellListCtrl::ShowFolder(const ShellFolderRecord& record)
         folder = m_pidl.GetDesktopFolder();
         folder->AddRef();
     } else if (FAILED(m_pidl.GetDesktopFolder()->BindToObject(record.absolute, nullptr, IID_IShellFolder,
-                                                                reinterpret_cast<void**>(&folder)))) {
+                                                              reinterpret_cast<void**>(&folder)))) {
         folder = nullptr;
     }
     if (folder == nullptr)
@@ -327,7 +330,7 @@ BOOL CIEShellListCtrl::ShowFolderPath(LPCWSTR path, BOOL shellColumns)
         return FALSE;
     LPSHELLFOLDER folder = nullptr;
     if (FAILED(m_pidl.GetDesktopFolder()->BindToObject(full, nullptr, IID_IShellFolder,
-                                                         reinterpret_cast<void**>(&folder))) ||
+                                                       reinterpret_cast<void**>(&folder))) ||
         folder == nullptr) {
         m_pidl.Free(full);
         return FALSE;
@@ -441,7 +444,8 @@ BOOL CIEShellListCtrl::FillList(BOOL shellColumns)
 
     m_details.SetFolder(nullptr);
     IShellFolder2* folder2 = nullptr;
-    if (SUCCEEDED(folder->QueryInterface(IID_IShellFolder2, reinterpret_cast<void**>(&folder2))) && folder2 != nullptr) {
+    if (SUCCEEDED(folder->QueryInterface(IID_IShellFolder2, reinterpret_cast<void**>(&folder2))) &&
+        folder2 != nullptr) {
         m_details.SetFolder(folder2);
         folder2->Release();
     }
@@ -584,7 +588,10 @@ void CIEShellListCtrl::FreeItemData()
 // ---------------------------------------------------------------------------
 // Texts, icons and order of rows
 
-BOOL CIEShellListCtrl::GetCustomCellText(int, LPCITEMIDLIST, ShellItemData*, CString&) { return FALSE; }
+BOOL CIEShellListCtrl::GetCustomCellText(int, LPCITEMIDLIST, ShellItemData*, CString&)
+{
+    return FALSE;
+}
 
 BOOL CIEShellListCtrl::OnGetDispInfo(NMLVDISPINFOW* info)
 {
@@ -811,7 +818,10 @@ void CIEShellListCtrl::OnBackspace(int)
     ::MessageBoxW(m_hWnd, L"Needs to be implemented", L"", MB_OK);
 }
 
-void CIEShellListCtrl::ShowContextMenu(int, int, int x, int y) { ShowShellContextMenu(CPoint(x, y)); }
+void CIEShellListCtrl::ShowContextMenu(int, int, int x, int y)
+{
+    ShowShellContextMenu(CPoint(x, y));
+}
 
 void CIEShellListCtrl::ShowShellContextMenu(CPoint screenPoint)
 {

@@ -17,11 +17,11 @@ struct ShellItemDetails;
 
 // One listed item; the row's value.
 struct ShellItemData {
-    LPSHELLFOLDER folder;        // add-ref'd
-    LPITEMIDLIST relative;       // one item, owned
-    LPITEMIDLIST absolute;       // owned
+    LPSHELLFOLDER folder;   // add-ref'd
+    LPITEMIDLIST relative;  // one item, owned
+    LPITEMIDLIST absolute;  // owned
     ULONG attributes;
-    ShellItemDetails* details;   // null until first asked
+    ShellItemDetails* details;  // null until first asked
 };
 
 // The folder a list shows.

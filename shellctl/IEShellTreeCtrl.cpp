@@ -30,8 +30,7 @@ struct WatchParam {
 std::vector<wchar_t> DoubleTerminated(const CString& path)
 {
     std::vector<wchar_t> buffer(static_cast<size_t>(path.GetLength()) + 2, L'\0');
-    std::copy(static_cast<const wchar_t*>(path), static_cast<const wchar_t*>(path) + path.GetLength(),
-              buffer.begin());
+    std::copy(static_cast<const wchar_t*>(path), static_cast<const wchar_t*>(path) + path.GetLength(), buffer.begin());
     return buffer;
 }
 
@@ -183,7 +182,10 @@ void CIEShellTreeCtrl::Refresh()
 // ---------------------------------------------------------------------------
 // Filling, selection and the linked list
 
-BOOL CIEShellTreeCtrl::FillFromPath(LPCWSTR path) { return FillTree(path, 0); }
+BOOL CIEShellTreeCtrl::FillFromPath(LPCWSTR path)
+{
+    return FillTree(path, 0);
+}
 
 void CIEShellTreeCtrl::InitImageLists()
 {
@@ -230,7 +232,10 @@ HTREEITEM CIEShellTreeCtrl::SelectParentItem(HTREEITEM item)
     return parent;
 }
 
-void CIEShellTreeCtrl::GoToParent(HTREEITEM item) { SelectParentItem(item); }
+void CIEShellTreeCtrl::GoToParent(HTREEITEM item)
+{
+    SelectParentItem(item);
+}
 
 HTREEITEM CIEShellTreeCtrl::FindChildByPidl(HTREEITEM item, LPCITEMIDLIST pidl)
 {
@@ -361,8 +366,7 @@ BOOL CIEShellTreeCtrl::GetDisplayNames(HTREEITEM item, CString& name, CString& s
         return FALSE;
     m_pidl.GetDisplayName(data->absolute, name, nullptr, SHGDN_NORMAL);
     SHFILEINFOW info = {};
-    ::SHGetFileInfoW(reinterpret_cast<LPCWSTR>(data->relative), 0, &info, sizeof(info),
-                     SHGFI_PIDL | SHGFI_DISPLAYNAME);
+    ::SHGetFileInfoW(reinterpret_cast<LPCWSTR>(data->relative), 0, &info, sizeof(info), SHGFI_PIDL | SHGFI_DISPLAYNAME);
     second = info.szDisplayName;
     return TRUE;
 }
@@ -402,8 +406,14 @@ BOOL CIEShellTreeCtrl::ExecuteVerb(HTREEITEM item, LPCWSTR verb)
     return ::ShellExecuteExW(&info);
 }
 
-void CIEShellTreeCtrl::OnItemActivate(HTREEITEM item) { ExecuteVerb(item, nullptr); }
-void CIEShellTreeCtrl::ShowProperties(HTREEITEM item) { ExecuteVerb(item, L"properties"); }
+void CIEShellTreeCtrl::OnItemActivate(HTREEITEM item)
+{
+    ExecuteVerb(item, nullptr);
+}
+void CIEShellTreeCtrl::ShowProperties(HTREEITEM item)
+{
+    ExecuteVerb(item, L"properties");
+}
 
 BOOL CIEShellTreeCtrl::MoveFolder(HTREEITEM item, HTREEITEM newParent)
 {
@@ -421,7 +431,10 @@ BOOL CIEShellTreeCtrl::MoveFolder(HTREEITEM item, HTREEITEM newParent)
     return ::SHFileOperationW(&op) == 0;
 }
 
-BOOL CIEShellTreeCtrl::CopyItemTree(HTREEITEM item, HTREEITEM newParent) { return MoveFolder(item, newParent); }
+BOOL CIEShellTreeCtrl::CopyItemTree(HTREEITEM item, HTREEITEM newParent)
+{
+    return MoveFolder(item, newParent);
+}
 
 BOOL CIEShellTreeCtrl::RenameItem(HTREEITEM item, LPCWSTR text)
 {
@@ -468,8 +481,7 @@ void CIEShellTreeCtrl::ShowItemMenu(HTREEITEM item, int x, int y)
     m_menuItem = data;
     POINT point = {x, y};
     LPCITEMIDLIST one = data->relative;
-    m_pidl.ShowContextMenu(m_hWnd, data->folder != nullptr ? data->folder : m_pidl.GetDesktopFolder(), &one, 1,
-                           &point);
+    m_pidl.ShowContextMenu(m_hWnd, data->folder != nullptr ? data->folder : m_pidl.GetDesktopFolder(), &one, 1, &point);
     m_menuItem = nullptr;
 }
 

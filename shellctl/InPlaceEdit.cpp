@@ -12,8 +12,7 @@ END_MESSAGE_MAP()
 
 CInPlaceEdit::CInPlaceEdit(int row, int column, LPCWSTR text)
     : m_row(row), m_column(column), m_initialText(text != nullptr ? text : L"")
-{
-}
+{}
 
 BOOL CInPlaceEdit::PreTranslateMessage(MSG* msg)
 {

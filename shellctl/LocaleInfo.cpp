@@ -8,14 +8,14 @@ const struct {
     LPCWSTR picture;
     LPCWSTR format;
 } kTokens[] = {
-    {L"M", L"%#m"},  {L"MM", L"%m"},  {L"MMM", L"%b"},  {L"MMMM", L"%B"}, {L"d", L"%#d"},  {L"dd", L"%d"},
-    {L"dddd", L"%A"}, {L"yy", L"%y"},  {L"yyyy", L"%Y"}, {L"H", L"%#H"},  {L"HH", L"%H"},  {L"h", L"%#I"},
-    {L"hh", L"%I"},  {L"mm", L"%M"},  {L"ss", L"%S"},   {L"tt", L"%p"},
+    {L"M", L"%#m"},   {L"MM", L"%m"}, {L"MMM", L"%b"},  {L"MMMM", L"%B"}, {L"d", L"%#d"}, {L"dd", L"%d"},
+    {L"dddd", L"%A"}, {L"yy", L"%y"}, {L"yyyy", L"%Y"}, {L"H", L"%#H"},   {L"HH", L"%H"}, {L"h", L"%#I"},
+    {L"hh", L"%I"},   {L"mm", L"%M"}, {L"ss", L"%S"},   {L"tt", L"%p"},
 };
 
 const WCHAR kDelimiters[] = L" -/,.:";
 
-} // namespace
+}  // namespace
 
 // ---------------------------------------------------------------------------
 // CPictureTokenizer
@@ -123,9 +123,10 @@ void CLocaleInfo::Load()
         Value value;
         LCTYPE type;
     } order[] = {
-        {TimeFormat, LOCALE_STIMEFORMAT},      {ShortDate, LOCALE_SSHORTDATE},  {LongDate, LOCALE_SLONGDATE},
-        {DateSeparator, LOCALE_SDATE},         {TimeSeparator, LOCALE_STIME},   {NegativeSign, LOCALE_SNEGATIVESIGN},
-        {DecimalSeparator, LOCALE_SDECIMAL},   {ThousandSeparator, LOCALE_STHOUSAND},
+        {TimeFormat, LOCALE_STIMEFORMAT},    {ShortDate, LOCALE_SSHORTDATE},
+        {LongDate, LOCALE_SLONGDATE},        {DateSeparator, LOCALE_SDATE},
+        {TimeSeparator, LOCALE_STIME},       {NegativeSign, LOCALE_SNEGATIVESIGN},
+        {DecimalSeparator, LOCALE_SDECIMAL}, {ThousandSeparator, LOCALE_STHOUSAND},
     };
     for (const auto& entry : order) {
         m_values[entry.value].reset();

@@ -64,7 +64,7 @@ void RestoreTree(HMENU menu)
     CCoolMenuManager::Instance().RestoreMenu(menu);
 }
 
-} // namespace
+}  // namespace
 
 CShellContextMenu::DropTargetFn CShellContextMenu::s_dropTargetFor = &DropTargetOfItem;
 
@@ -247,8 +247,8 @@ void CShellContextMenu::RebuildSubmenus(HMENU popup)
             ::GetMenuStringW(popup, static_cast<UINT>(i), text, 519, MF_BYPOSITION);
             HMENU sendTo = ::CreatePopupMenu();
             // Replacing the item's sub-menu destroys the placeholder one.
-            if (!::ModifyMenuW(popup, static_cast<UINT>(i), MF_BYPOSITION | MF_POPUP, reinterpret_cast<UINT_PTR>(sendTo),
-                               text)) {
+            if (!::ModifyMenuW(popup, static_cast<UINT>(i), MF_BYPOSITION | MF_POPUP,
+                               reinterpret_cast<UINT_PTR>(sendTo), text)) {
                 ::DestroyMenu(sendTo);
                 continue;
             }
@@ -391,7 +391,8 @@ BOOL CShellContextMenu::GetApplicationInfo(LPCWSTR application, CString& friendl
             continue;
         WCHAR raw[520] = {};
         DWORD rawBytes = sizeof raw - sizeof(WCHAR);
-        if (::RegQueryValueExW(key, nullptr, nullptr, nullptr, reinterpret_cast<BYTE*>(raw), &rawBytes) == ERROR_SUCCESS) {
+        if (::RegQueryValueExW(key, nullptr, nullptr, nullptr, reinterpret_cast<BYTE*>(raw), &rawBytes) ==
+            ERROR_SUCCESS) {
             raw[rawBytes / sizeof(WCHAR)] = L'\0';
             WCHAR expanded[520] = {};
             ::ExpandEnvironmentStringsW(raw, expanded, 520);
@@ -426,7 +427,8 @@ void CShellContextMenu::DecorateOpenWith(HMENU submenu, LPCWSTR extension)
         return;
     WCHAR order[64] = {};
     DWORD bytes = sizeof order - sizeof(WCHAR);
-    if (::RegQueryValueExW(key, L"MRUList", nullptr, nullptr, reinterpret_cast<BYTE*>(order), &bytes) != ERROR_SUCCESS) {
+    if (::RegQueryValueExW(key, L"MRUList", nullptr, nullptr, reinterpret_cast<BYTE*>(order), &bytes) !=
+        ERROR_SUCCESS) {
         ::RegCloseKey(key);
         return;
     }
@@ -479,7 +481,8 @@ void CShellContextMenu::InvokeCommand(UINT id)
                                            nullptr, reinterpret_cast<void**>(&data))) ||
             data == nullptr)
             return;
-        const auto target = reinterpret_cast<LPCITEMIDLIST>(m_sendTo != nullptr ? manager.GetItemData(m_sendTo, id, FALSE) : 0);
+        const auto target =
+            reinterpret_cast<LPCITEMIDLIST>(m_sendTo != nullptr ? manager.GetItemData(m_sendTo, id, FALSE) : 0);
         IDropTarget* drop = nullptr;
         if (target != nullptr && manager.RecordOf(reinterpret_cast<ULONG_PTR>(target)) == nullptr &&
             SUCCEEDED(s_dropTargetFor(target, m_owner, &drop)) && drop != nullptr) {

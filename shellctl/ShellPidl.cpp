@@ -37,7 +37,7 @@ bool SameObject(IUnknown* a, IUnknown* b)
     return same;
 }
 
-} // namespace
+}  // namespace
 
 CShellPidl::CShellPidl()
 {
@@ -118,7 +118,7 @@ LPITEMIDLIST CShellPidl::CopyItem(LPCITEMIDLIST pidl, UINT n) const
     const UINT cb = item->mkid.cb;
     LPITEMIDLIST copy = Alloc(cb + sizeof(USHORT));
     if (copy != nullptr)
-        std::memcpy(copy, item, cb);    // the terminator is already zero
+        std::memcpy(copy, item, cb);  // the terminator is already zero
     return copy;
 }
 
@@ -347,8 +347,7 @@ HRESULT CShellPidl::StrRetToString(LPCITEMIDLIST pidl, STRRET* strRet, LPWSTR* t
         *text = copy;
         return S_OK;
     }
-    default:
-        return E_FAIL;
+    default: return E_FAIL;
     }
 }
 
@@ -399,8 +398,8 @@ HRESULT CShellPidl::GetUrlOfShortcut(LPCWSTR path, CString& url)
     if (path == nullptr)
         return E_INVALIDARG;
     IUniformResourceLocatorW* locator = nullptr;
-    HRESULT hr = ::CoCreateInstance(kClsidInternetShortcut, nullptr, CLSCTX_INPROC_SERVER,
-                                    kIidUniformResourceLocatorW, reinterpret_cast<void**>(&locator));
+    HRESULT hr = ::CoCreateInstance(kClsidInternetShortcut, nullptr, CLSCTX_INPROC_SERVER, kIidUniformResourceLocatorW,
+                                    reinterpret_cast<void**>(&locator));
     if (FAILED(hr))
         return hr;
     IPersistFile* file = nullptr;

@@ -58,12 +58,11 @@ public:
     // -- virtual operations --------------------------------------------------
     // The shell's context menu for `count` items of `folder`, tracked at `point`
     // (screen coordinates).
-    virtual HRESULT ShowContextMenu(HWND hwnd, LPSHELLFOLDER folder, LPCITEMIDLIST* pidls, int count,
-                                    LPPOINT point);
+    virtual HRESULT ShowContextMenu(HWND hwnd, LPSHELLFOLDER folder, LPCITEMIDLIST* pidls, int count, LPPOINT point);
     // Hands a menu message to the item's IContextMenu2; 1 when the menu
     // objects were obtained, 0 otherwise.
-    virtual int HandleMenuMsg(HWND hwnd, LPSHELLFOLDER folder, LPCITEMIDLIST pidl, UINT message,
-                              WPARAM wParam, LPARAM lParam);
+    virtual int HandleMenuMsg(HWND hwnd, LPSHELLFOLDER folder, LPCITEMIDLIST pidl, UINT message, WPARAM wParam,
+                              LPARAM lParam);
     // A new shell-allocated wide string of a STRRET.
     virtual HRESULT StrRetToString(LPCITEMIDLIST pidl, STRRET* strRet, LPWSTR* text);
     // The display name of a shortcut's target (shell-allocated).
@@ -122,6 +121,6 @@ public:
     DWORD GetFlags() const { return m_flags; }
 
 private:
-    DWORD m_flags = 128;    // the SHELLFLAGSTATE bits, untouched until the first refresh
+    DWORD m_flags = 128;  // the SHELLFLAGSTATE bits, untouched until the first refresh
     HMODULE m_shell32 = nullptr;
 };

@@ -16,7 +16,7 @@ public:
     CString GetDrive() const { return m_drive; }
     CString GetDir() const { return m_dir; }
     CString GetFileName() const { return m_fname; }
-    CString GetExtension() const { return m_ext; }   // with its '.'
+    CString GetExtension() const { return m_ext; }  // with its '.'
 
 private:
     wchar_t m_path[260] = {};

@@ -13,7 +13,7 @@ std::map<HWND, CSubclassWnd*>& HookMap()
     return map;
 }
 
-} // namespace
+}  // namespace
 
 LRESULT CALLBACK SubclassHookProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
 {

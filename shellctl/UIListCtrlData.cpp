@@ -72,7 +72,7 @@ void CUIListCtrlData::SetFont(int column, const LOGFONTW& font)
 ListCellObject* CUIListCtrlData::GetCellObject(int column) const
 {
     return column >= 0 && column < m_cellObjects.GetSize() ? static_cast<ListCellObject*>(m_cellObjects[column])
-                                                            : nullptr;
+                                                           : nullptr;
 }
 
 void CUIListCtrlData::SetCellObject(int column, ListCellObject* object)

@@ -15,13 +15,11 @@ namespace {
 const UINT kEmptyTextId = 42816;
 const wchar_t kProfilePrefix[] = L"UIODListControl\\";
 
-} // namespace
+}  // namespace
 
 CUIODListCtrl::CUIODListCtrl(bool dragDrop)
-    : m_bkColor(::GetSysColor(COLOR_WINDOW)),
-      m_textBkColor(::GetSysColor(COLOR_WINDOW)),
-      m_textColor(::GetSysColor(COLOR_WINDOWTEXT)),
-      m_dragDrop(dragDrop ? 1 : 0)
+    : m_bkColor(::GetSysColor(COLOR_WINDOW)), m_textBkColor(::GetSysColor(COLOR_WINDOW)),
+      m_textColor(::GetSysColor(COLOR_WINDOWTEXT)), m_dragDrop(dragDrop ? 1 : 0)
 {
     WCHAR text[512] = {};
     if (::LoadStringW(FwGetResourceHandle(), kEmptyTextId, text, 512) > 0)
@@ -69,12 +67,8 @@ int CUIODListCtrl::OnCreate(LPCREATESTRUCTW cs)
 void CUIODListCtrl::WatchMessage(UINT message, WPARAM wParam, LPARAM lParam)
 {
     switch (message) {
-    case LVM_DELETEITEM:
-        m_rowCount = std::max(0, m_rowCount - 1);
-        break;
-    case LVM_DELETECOLUMN:
-        m_columnCount = std::max(0, m_columnCount - 1);
-        break;
+    case LVM_DELETEITEM: m_rowCount = std::max(0, m_rowCount - 1); break;
+    case LVM_DELETECOLUMN: m_columnCount = std::max(0, m_columnCount - 1); break;
     case LVM_SETIMAGELIST:
         if (wParam == LVSIL_STATE) {
             int cx = 0, cy = 0;
@@ -82,25 +76,16 @@ void CUIODListCtrl::WatchMessage(UINT message, WPARAM wParam, LPARAM lParam)
                 lParam != 0 && ImageList_GetIconSize(reinterpret_cast<HIMAGELIST>(lParam), &cx, &cy) ? cx : 0;
         }
         break;
-    case LVM_SETTEXTCOLOR:
-        m_textColor = static_cast<COLORREF>(lParam);
-        break;
-    case LVM_SETTEXTBKCOLOR:
-        m_textBkColor = static_cast<COLORREF>(lParam);
-        break;
-    case LVM_SETBKCOLOR:
-        m_bkColor = static_cast<COLORREF>(lParam);
-        break;
-    case WM_SIZE:
-        m_clientWidth = LOWORD(lParam);
-        break;
+    case LVM_SETTEXTCOLOR: m_textColor = static_cast<COLORREF>(lParam); break;
+    case LVM_SETTEXTBKCOLOR: m_textBkColor = static_cast<COLORREF>(lParam); break;
+    case LVM_SETBKCOLOR: m_bkColor = static_cast<COLORREF>(lParam); break;
+    case WM_SIZE: m_clientWidth = LOWORD(lParam); break;
     case WM_HSCROLL:
     case WM_VSCROLL:
         if (::GetFocus() != m_hWnd)
             SetFocus();
         break;
-    default:
-        break;
+    default: break;
     }
 }
 
@@ -117,9 +102,7 @@ LRESULT CUIODListCtrl::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         m_records.DeleteAll();
         return TRUE;
     }
-    case LVM_SETCOLUMNWIDTH:
-        CListCtrl::WindowProc(message, wParam, lParam);
-        return TRUE;
+    case LVM_SETCOLUMNWIDTH: CListCtrl::WindowProc(message, wParam, lParam); return TRUE;
     case LVM_GETITEMTEXTW: {
         auto* item = reinterpret_cast<LVITEMW*>(lParam);
         if (item == nullptr || item->pszText == nullptr || item->cchTextMax <= 0)
@@ -156,8 +139,7 @@ LRESULT CUIODListCtrl::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         }
         break;
     }
-    default:
-        break;
+    default: break;
     }
     return CListCtrl::WindowProc(message, wParam, lParam);
 }
@@ -293,7 +275,7 @@ bool ListFont(HWND list, LOGFONTW& logFont)
     return ::GetObjectW(font, sizeof logFont, &logFont) == sizeof logFont;
 }
 
-} // namespace
+}  // namespace
 
 void CUIODListCtrl::SetRowBold(int row, BOOL bold)
 {
@@ -675,9 +657,11 @@ void CUIODListCtrl::FormatDuration(CString& text)
 void CUIODListCtrl::FormatNumber(CString& text)
 {
     const CLocaleInfo& locale = CLocaleInfo::Instance();
-    const CString decimal = locale.Get(CLocaleInfo::DecimalSeparator) ? locale.Get(CLocaleInfo::DecimalSeparator) : L".";
+    const CString decimal =
+        locale.Get(CLocaleInfo::DecimalSeparator) ? locale.Get(CLocaleInfo::DecimalSeparator) : L".";
     const CString negative = locale.Get(CLocaleInfo::NegativeSign) ? locale.Get(CLocaleInfo::NegativeSign) : L"-";
-    const CString thousands = locale.Get(CLocaleInfo::ThousandSeparator) ? locale.Get(CLocaleInfo::ThousandSeparator) : L",";
+    const CString thousands =
+        locale.Get(CLocaleInfo::ThousandSeparator) ? locale.Get(CLocaleInfo::ThousandSeparator) : L",";
     CString sign, integer, fraction;
     const int at = decimal.IsEmpty() ? -1 : text.Find(decimal);
     if (at != -1) {
@@ -726,11 +710,12 @@ void CUIODListCtrl::SaveProfile()
     CWinApp* app = FwGetApp();
     const CString section = m_profileSection;
     app->WriteProfileString(section, L"Headings", m_headings);
-    app->WriteProfileInt(section, L"Style", m_hWnd != nullptr ? static_cast<int>(GetExtendedStyle())
-                                                              : static_cast<int>(m_extendedStyle));
+    app->WriteProfileInt(section, L"Style",
+                         m_hWnd != nullptr ? static_cast<int>(GetExtendedStyle()) : static_cast<int>(m_extendedStyle));
     app->WriteProfileInt(section, L"RowSelection", m_rowSelection);
-    app->WriteProfileInt(section, L"ViewType", m_hWnd != nullptr ? static_cast<int>(GetStyle() & LVS_TYPEMASK)
-                                                                 : static_cast<int>(m_viewType));
+    app->WriteProfileInt(
+        section, L"ViewType",
+        m_hWnd != nullptr ? static_cast<int>(GetStyle() & LVS_TYPEMASK) : static_cast<int>(m_viewType));
     app->WriteProfileInt(section, L"ColumnSizing", m_columnSizing);
     app->WriteProfileInt(section, L"Columns", m_columnCount);
     app->WriteProfileInt(section, L"SortColumn", m_sortColumn);

@@ -30,8 +30,7 @@ class CUIODListCtrlSortInfo : public CObject {
 public:
     CUIODListCtrlSortInfo(BOOL ascending, int column, int type)
         : m_ascending(ascending ? 1 : 0), m_column(column), m_type(type)
-    {
-    }
+    {}
     int m_ascending;
     int m_column;
     int m_type;
@@ -178,7 +177,10 @@ public:
     // valid until the next call.
     static LPCWSTR EllipsizeText(CDC* dc, LPCWSTR text, int width, int margin);
     // The tooltip id of a cell, and back.
-    static INT_PTR CellToolId(int row, int column) { return ((static_cast<INT_PTR>(row) << 10) | (column & 0x3FF)) + 1; }
+    static INT_PTR CellToolId(int row, int column)
+    {
+        return ((static_cast<INT_PTR>(row) << 10) | (column & 0x3FF)) + 1;
+    }
 
     void Serialize(CArchive& ar) override;
     BOOL PreTranslateMessage(MSG* msg) override;

@@ -57,7 +57,7 @@ DROPEFFECT RunDoDragDrop(COleDataSource* source, DROPEFFECT allowed)
     return source->DoDragDrop(allowed);
 }
 
-} // namespace
+}  // namespace
 
 CUIODListCtrl::DoDragDropFn CUIODListCtrl::s_doDragDrop = &RunDoDragDrop;
 
@@ -86,15 +86,9 @@ int CALLBACK CompareItems(LPARAM record1, LPARAM record2, LPARAM sortInfo)
     auto sign = [](double d) { return d > 0 ? 1 : (d < 0 ? -1 : 0); };
     int result = 0;
     switch (sort->m_type) {
-    case UI_TYPE_INT:
-        result = _wtoi(a) - _wtoi(b);
-        break;
-    case UI_TYPE_INT_IN_TEXT:
-        result = _wtoi(KeepNumberChars(a, FALSE)) - _wtoi(KeepNumberChars(b, FALSE));
-        break;
-    case UI_TYPE_REAL:
-        result = sign(wcstod(a, nullptr) - wcstod(b, nullptr));
-        break;
+    case UI_TYPE_INT: result = _wtoi(a) - _wtoi(b); break;
+    case UI_TYPE_INT_IN_TEXT: result = _wtoi(KeepNumberChars(a, FALSE)) - _wtoi(KeepNumberChars(b, FALSE)); break;
+    case UI_TYPE_REAL: result = sign(wcstod(a, nullptr) - wcstod(b, nullptr)); break;
     case UI_TYPE_REAL_IN_TEXT:
         result = sign(wcstod(KeepNumberChars(a, TRUE), nullptr) - wcstod(KeepNumberChars(b, TRUE), nullptr));
         break;
@@ -106,9 +100,7 @@ int CALLBACK CompareItems(LPARAM record1, LPARAM record2, LPARAM sortInfo)
             result = da > db ? 1 : (da < db ? -1 : 0);
         break;
     }
-    default:
-        result = ::CompareStringW(LOCALE_USER_DEFAULT, NORM_IGNORECASE | SORT_STRINGSORT, a, -1, b, -1) - 2;
-        break;
+    default: result = ::CompareStringW(LOCALE_USER_DEFAULT, NORM_IGNORECASE | SORT_STRINGSORT, a, -1, b, -1) - 2; break;
     }
     return sort->m_ascending ? result : -result;
 }
@@ -424,8 +416,7 @@ BOOL CUIODListCtrl::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* pResult)
             *pResult = 1;
             return TRUE;
         }
-        default:
-            break;
+        default: break;
         }
     }
     return CListCtrl::OnNotify(wParam, lParam, pResult);
@@ -745,13 +736,26 @@ LRESULT CUIODListCtrl::OnBeginDragMessage(WPARAM wParam, LPARAM lParam)
 {
     if (!m_dragDrop)
         return 1;
-    return static_cast<LRESULT>(OnBeginDragData(reinterpret_cast<int*>(wParam), reinterpret_cast<COleDataSource*>(lParam)));
+    return static_cast<LRESULT>(
+        OnBeginDragData(reinterpret_cast<int*>(wParam), reinterpret_cast<COleDataSource*>(lParam)));
 }
 
-BOOL CUIODListCtrl::OnDrop(CDD_OleDropTargetInfo*) { return FALSE; }
-BOOL CUIODListCtrl::OnDragOverRow(CDD_OleDropTargetInfo*) { return FALSE; }
-BOOL CUIODListCtrl::OnDragEnter(CDD_OleDropTargetInfo*) { return FALSE; }
-BOOL CUIODListCtrl::OnDragLeave(CDD_OleDropTargetInfo*) { return FALSE; }
+BOOL CUIODListCtrl::OnDrop(CDD_OleDropTargetInfo*)
+{
+    return FALSE;
+}
+BOOL CUIODListCtrl::OnDragOverRow(CDD_OleDropTargetInfo*)
+{
+    return FALSE;
+}
+BOOL CUIODListCtrl::OnDragEnter(CDD_OleDropTargetInfo*)
+{
+    return FALSE;
+}
+BOOL CUIODListCtrl::OnDragLeave(CDD_OleDropTargetInfo*)
+{
+    return FALSE;
+}
 
 DROPEFFECT CUIODListCtrl::OnBeginDragData(int*, COleDataSource*)
 {
@@ -820,8 +824,8 @@ void CUIODListCtrl::BeginDrag(NMLISTVIEW* notify, BOOL rightButton)
         if ((hit.flags & (LVHT_ABOVE | LVHT_BELOW)) != 0 || entries >= static_cast<INT32>(selected))
             continue;
         INT32* entry = values + 2 + entries * 10;
-        const INT32 e[10] = {label.left, label.top, label.right, label.bottom, icon.left, icon.top,
-                             icon.right, icon.bottom, notify->ptAction.x, notify->ptAction.y};
+        const INT32 e[10] = {label.left, label.top,  label.right, label.bottom,       icon.left,
+                             icon.top,   icon.right, icon.bottom, notify->ptAction.x, notify->ptAction.y};
         std::copy(e, e + 10, entry);
         iconBottoms += icon.bottom;
         ++entries;

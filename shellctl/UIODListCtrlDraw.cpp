@@ -18,7 +18,7 @@ int TextWidth(HDC dc, LPCWSTR text, int length)
     return size.cx;
 }
 
-} // namespace
+}  // namespace
 
 LPCWSTR CUIODListCtrl::EllipsizeText(CDC* dc, LPCWSTR text, int width, int margin)
 {
@@ -53,20 +53,11 @@ BOOL CUIODListCtrl::OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LR
             result = CDRF_NOTIFYITEMDRAW;
             handled = TRUE;
             break;
-        case CDDS_ITEMPREPAINT:
-            handled = OnItemPrePaint(draw, &result);
-            break;
-        case CDDS_ITEMPOSTPAINT:
-            handled = OnItemPostPaint(draw, &result);
-            break;
-        case CDDS_ITEMPREPAINT | CDDS_SUBITEM:
-            handled = OnSubItemPrePaint(draw, &result);
-            break;
-        case CDDS_ITEMPOSTPAINT | CDDS_SUBITEM:
-            handled = OnSubItemPostPaint(draw, &result);
-            break;
-        default:
-            break;
+        case CDDS_ITEMPREPAINT: handled = OnItemPrePaint(draw, &result); break;
+        case CDDS_ITEMPOSTPAINT: handled = OnItemPostPaint(draw, &result); break;
+        case CDDS_ITEMPREPAINT | CDDS_SUBITEM: handled = OnSubItemPrePaint(draw, &result); break;
+        case CDDS_ITEMPOSTPAINT | CDDS_SUBITEM: handled = OnSubItemPostPaint(draw, &result); break;
+        default: break;
         }
         if (handled) {
             if (pResult != nullptr)

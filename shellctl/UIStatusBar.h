@@ -74,7 +74,7 @@ struct ShellControlsGlobals {
     CLIPFORMAT idListFormat = 0;
     CLIPFORMAT urlFormat = 0;
     int comCtlVersion = 0;
-    UINT wheelMessage = 0;    // only on systems that need the old wheel message
+    UINT wheelMessage = 0;  // only on systems that need the old wheel message
 };
 // Made on first use: the desktop folder and the allocator, the two
 // formats, the version, the run-time classes and the menu manager.

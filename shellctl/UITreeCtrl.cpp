@@ -100,8 +100,7 @@ void CUITreeCtrl::FreeItemData(DWORD_PTR) {}
 
 LRESULT CUITreeCtrl::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 {
-    if (!m_guard && (message == TVM_GETITEMW || message == TVM_SETITEMW || message == TVM_INSERTITEMW) &&
-        lParam != 0) {
+    if (!m_guard && (message == TVM_GETITEMW || message == TVM_SETITEMW || message == TVM_INSERTITEMW) && lParam != 0) {
         if (message == TVM_INSERTITEMW) {
             auto* insert = reinterpret_cast<TVINSERTSTRUCTW*>(lParam);
             if (insert->item.mask & TVIF_PARAM) {
@@ -186,7 +185,10 @@ LRESULT CUITreeCtrl::NotifySelected()
     return NotifySelectionChanged(item, GetItemValue(item));
 }
 
-CRefresh* CUITreeCtrl::CreateRefresh(HTREEITEM item, DWORD_PTR data) { return new CRefresh(data, item); }
+CRefresh* CUITreeCtrl::CreateRefresh(HTREEITEM item, DWORD_PTR data)
+{
+    return new CRefresh(data, item);
+}
 
 LRESULT CUITreeCtrl::NotifySelectionChanged(HTREEITEM item, DWORD_PTR data)
 {
@@ -311,8 +313,14 @@ BOOL CUITreeCtrl::OnNotifyExpanding(NMHDR* notify, LRESULT* result)
     return FALSE;
 }
 
-BOOL CUITreeCtrl::OnExpanding(NMTREEVIEWW*) { return FALSE; }
-BOOL CUITreeCtrl::OnCollapsing(NMTREEVIEWW*) { return TRUE; }
+BOOL CUITreeCtrl::OnExpanding(NMTREEVIEWW*)
+{
+    return FALSE;
+}
+BOOL CUITreeCtrl::OnCollapsing(NMTREEVIEWW*)
+{
+    return TRUE;
+}
 
 BOOL CUITreeCtrl::OnNotifyEndLabelEdit(NMHDR* notify, LRESULT* result)
 {
@@ -321,7 +329,10 @@ BOOL CUITreeCtrl::OnNotifyEndLabelEdit(NMHDR* notify, LRESULT* result)
     return FALSE;
 }
 
-BOOL CUITreeCtrl::RenameItem(HTREEITEM, LPCWSTR) { return FALSE; }
+BOOL CUITreeCtrl::RenameItem(HTREEITEM, LPCWSTR)
+{
+    return FALSE;
+}
 
 BOOL CUITreeCtrl::OnNotifyActivate(NMHDR*, LRESULT* result)
 {
@@ -486,9 +497,18 @@ BOOL CUITreeCtrl::OnDragOver(CDD_OleDropTargetInfo* info)
     return TRUE;
 }
 
-BOOL CUITreeCtrl::OnDragEnter(CDD_OleDropTargetInfo*) { return FALSE; }
-BOOL CUITreeCtrl::OnDragLeave(CDD_OleDropTargetInfo*) { return FALSE; }
-BOOL CUITreeCtrl::OnDrop(CDD_OleDropTargetInfo*) { return FALSE; }
+BOOL CUITreeCtrl::OnDragEnter(CDD_OleDropTargetInfo*)
+{
+    return FALSE;
+}
+BOOL CUITreeCtrl::OnDragLeave(CDD_OleDropTargetInfo*)
+{
+    return FALSE;
+}
+BOOL CUITreeCtrl::OnDrop(CDD_OleDropTargetInfo*)
+{
+    return FALSE;
+}
 
 DROPEFFECT CUITreeCtrl::OnBeginDragData(NMTREEVIEWW* notify, COleDataSource* source)
 {

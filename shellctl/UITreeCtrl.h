@@ -66,7 +66,11 @@ public:
 
     // The caller's value of an item (through the record).
     DWORD_PTR GetItemValue(HTREEITEM item) const;
-    void SetMenu(UINT menuId, CWnd* owner) { m_menuId = menuId; m_menuOwner = owner; }
+    void SetMenu(UINT menuId, CWnd* owner)
+    {
+        m_menuId = menuId;
+        m_menuOwner = owner;
+    }
     int GetDefaultImage() const { return m_defaultImage; }
 
     BOOL PreTranslateMessage(MSG* msg) override;

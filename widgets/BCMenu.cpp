@@ -102,8 +102,8 @@ BOOL BCMenu::IsClassicThemeName(LPCWSTR themeFile)
 {
     static const wchar_t suffix[] = L"Windows Classic.theme";
     const size_t n = themeFile ? wcslen(themeFile) : 0, m = wcslen(suffix);
-    return n >= m && CompareStringOrdinal(themeFile + n - m, static_cast<int>(m), suffix, static_cast<int>(m),
-                                          TRUE) == CSTR_EQUAL;
+    return n >= m && CompareStringOrdinal(themeFile + n - m, static_cast<int>(m), suffix, static_cast<int>(m), TRUE) ==
+                         CSTR_EQUAL;
 }
 
 BOOL BCMenu::IsClassicTheme()
@@ -291,7 +291,7 @@ std::vector<TemplateItem> ReadMenuTemplate(const void* data, size_t size)
     return items;
 }
 
-} // namespace
+}  // namespace
 
 BOOL BCMenu::LoadMenuTemplate(const void* data, size_t size)
 {
@@ -523,7 +523,7 @@ int TextWidth(HDC dc, const CString& text)
     return size.cx;
 }
 
-} // namespace
+}  // namespace
 
 void BCMenu::AlignAccelerators()
 {
@@ -670,7 +670,7 @@ HBITMAP LoadSystemColorBitmap(UINT id)
     return FwLoadSysColorBitmap(module, id);
 }
 
-} // namespace
+}  // namespace
 
 BOOL BCMenu::AddBitmapToImageList(CImageList* list, UINT_PTR id)
 {
@@ -813,7 +813,7 @@ void ChangeNonFacePixels(CBitmap* bitmap, F change)
     DeleteDC(mem);
 }
 
-} // namespace
+}  // namespace
 
 void BCMenu::MakeFadedBitmap(CBitmap* bitmap)
 {

@@ -25,7 +25,7 @@ public:
     int m_sharedIndex = -1;
     int m_iconIndex = -1;
     UINT m_flags = 0;
-    UINT_PTR m_id = 0;      // the command id, or the sub-menu handle of a popup
+    UINT_PTR m_id = 0;  // the command id, or the sub-menu handle of a popup
     UINT m_used = 0;
     CImageList* m_imageList = nullptr;
     void* m_context = nullptr;

@@ -61,7 +61,7 @@ void DrawItemText(HDC dc, const RECT& rect, const CString& text, int rightMargin
     }
 }
 
-} // namespace
+}  // namespace
 
 // ---------------------------------------------------------------------------
 // The off-screen DC
@@ -166,8 +166,7 @@ void BCMenu::DrawXPCheck(CDC* dc, RECT rect, BOOL radio, COLORREF highlight)
 // ---------------------------------------------------------------------------
 // Disabled images
 
-void BCMenu::DrawEmbossed(HDC target, int x, int y, int cx, int cy, HBITMAP source, int sx, int sy,
-                          COLORREF background)
+void BCMenu::DrawEmbossed(HDC target, int x, int y, int cx, int cy, HBITMAP source, int sx, int sy, COLORREF background)
 {
     if (!target || !source || cx <= 0 || cy <= 0)
         return;
@@ -416,7 +415,8 @@ void BCMenu::DrawItemClassic(LPDRAWITEMSTRUCT dis)
             ImageList_Draw(list->GetSafeHandle(), index, dc, imageX, imageY, ILD_TRANSPARENT);
         }
     } else if (checked) {
-        DrawClassicCheck(cdc, RECT{item.left + 1, item.top + e + 2, item.left + m_iconX + 1, item.top + e + m_iconY + 2},
+        DrawClassicCheck(cdc,
+                         RECT{item.left + 1, item.top + e + 2, item.left + m_iconX + 1, item.top + e + m_iconY + 2},
                          selected, HasRadioMark(dis));
     }
 

@@ -86,7 +86,7 @@ BOOL IconSizeOf(HICON icon, DWORD& width, DWORD& height)
     return TRUE;
 }
 
-} // namespace
+}  // namespace
 
 int CButtonST::SetIcons(HICON in, HICON out)
 {
@@ -116,8 +116,8 @@ int CButtonST::SetIcons(HICON in, HICON out)
 int CButtonST::SetIconResourcesSized(UINT inId, int inCx, int inCy, int outId, int outCx, int outCy)
 {
     HINSTANCE module = FwGetResourceHandle();
-    HICON in = static_cast<HICON>(
-        ::LoadImageW(module, MAKEINTRESOURCEW(inId), IMAGE_ICON, inCx, inCy, LR_DEFAULTCOLOR));
+    HICON in =
+        static_cast<HICON>(::LoadImageW(module, MAKEINTRESOURCEW(inId), IMAGE_ICON, inCx, inCy, LR_DEFAULTCOLOR));
     HICON out;
     if (outId == 0 || outId == BTNST_AUTO_GRAY || outId == BTNST_AUTO_DARKER)
         out = reinterpret_cast<HICON>(static_cast<INT_PTR>(outId));
@@ -132,8 +132,8 @@ int CButtonST::SetIconResources(UINT inId, int outId)
     return SetIconResourcesSized(inId, 0, 0, outId, 0, 0);
 }
 
-int CButtonST::SetBitmaps(HBITMAP in, COLORREF inTransparent, HBITMAP out, COLORREF outTransparent,
-                          HBITMAP pressed, COLORREF pressedTransparent)
+int CButtonST::SetBitmaps(HBITMAP in, COLORREF inTransparent, HBITMAP out, COLORREF outTransparent, HBITMAP pressed,
+                          COLORREF pressedTransparent)
 {
     m_pressedOffset = POINT{0, 0};
     FreeImages(TRUE);
@@ -509,7 +509,8 @@ namespace {
 
 COLORREF GrayOf(COLORREF pixel)
 {
-    const int g = static_cast<int>(GetGValue(pixel) * 0.587 + GetRValue(pixel) * 0.299 + GetBValue(pixel) * 0.114) & 0xFF;
+    const int g =
+        static_cast<int>(GetGValue(pixel) * 0.587 + GetRValue(pixel) * 0.299 + GetBValue(pixel) * 0.114) & 0xFF;
     return RGB(g, g, g);
 }
 
@@ -594,7 +595,7 @@ HICON ChangedIcon(HICON icon, F change)
     return result;
 }
 
-} // namespace
+}  // namespace
 
 HBITMAP CButtonST::CreateImageMask(HBITMAP source, DWORD width, DWORD height, COLORREF transparent)
 {

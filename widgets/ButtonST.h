@@ -74,14 +74,13 @@ protected:
                            BOOL disabled);
     virtual void PaintBitmap(CDC* dc, BOOL hasTitle, const RECT* itemRect, RECT* captionRect, BOOL pressed,
                              BOOL disabled);
-    virtual void PaintText(CDC* dc, LPCWSTR text, const RECT* itemRect, RECT* captionRect, BOOL pressed,
-                           BOOL disabled);
+    virtual void PaintText(CDC* dc, LPCWSTR text, const RECT* itemRect, RECT* captionRect, BOOL pressed, BOOL disabled);
     void PaintParentBackground(CDC* dc);
     // Lays the captured parent background over `area` at about 60%: the
     // disabled look of a see-through button's picture.
     void FadeIntoBackground(CDC* dc, const RECT& area);
-    void LayoutImage(BOOL hasTitle, const RECT* itemRect, RECT* captionRect, BOOL pressed, DWORD width,
-                     DWORD height, RECT* imageRect);
+    void LayoutImage(BOOL hasTitle, const RECT* itemRect, RECT* captionRect, BOOL pressed, DWORD width, DWORD height,
+                     RECT* imageRect);
     void CancelHover();
     // Index of the state image in m_icons (bitmaps: false) or m_bitmaps.
     int StateImage(bool bitmaps, BOOL pressed) const;

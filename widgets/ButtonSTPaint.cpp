@@ -14,7 +14,7 @@ void FillColour(HDC dc, const RECT& rect, COLORREF colour)
     ::DeleteObject(brush);
 }
 
-} // namespace
+}  // namespace
 
 void CButtonST::DrawItem(LPDRAWITEMSTRUCT dis)
 {
@@ -103,8 +103,7 @@ void CButtonST::LayoutImage(BOOL hasTitle, const RECT* itemRect, RECT* captionRe
         }
         break;
     }
-    default:
-        break;
+    default: break;
     }
     if (pressed && !m_checkBox)
         ::OffsetRect(imageRect, m_pressedOffset.x, m_pressedOffset.y);
@@ -123,8 +122,7 @@ int CButtonST::StateImage(bool bitmaps, BOOL pressed) const
     return index;
 }
 
-void CButtonST::PaintIcon(CDC* dc, BOOL hasTitle, const RECT* itemRect, RECT* captionRect, BOOL pressed,
-                          BOOL disabled)
+void CButtonST::PaintIcon(CDC* dc, BOOL hasTitle, const RECT* itemRect, RECT* captionRect, BOOL pressed, BOOL disabled)
 {
     const IconRecord& icon = m_icons[StateImage(false, pressed)];
     CRect image;
@@ -147,8 +145,8 @@ void CButtonST::FadeIntoBackground(CDC* dc, const RECT& area)
     if (!part.IntersectRect(&area, client))
         return;
     BLENDFUNCTION blend = {AC_SRC_OVER, 0, 150, 0};
-    ::AlphaBlend(dc->m_hDC, part.left, part.top, part.Width(), part.Height(), m_backgroundDC.m_hDC, part.left,
-                 part.top, part.Width(), part.Height(), blend);
+    ::AlphaBlend(dc->m_hDC, part.left, part.top, part.Width(), part.Height(), m_backgroundDC.m_hDC, part.left, part.top,
+                 part.Width(), part.Height(), blend);
 }
 
 void CButtonST::PaintBitmap(CDC* dc, BOOL hasTitle, const RECT* itemRect, RECT* captionRect, BOOL pressed,

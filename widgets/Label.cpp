@@ -3,10 +3,8 @@
 #include "widgets/WidgetHooks.h"
 
 CLabel::CLabel()
-    : m_textColor(::GetSysColor(COLOR_WINDOWTEXT)),
-      m_backBrush(::CreateSolidBrush(::GetSysColor(COLOR_BTNFACE))),
-      m_blinkBrush(::CreateSolidBrush(::GetSysColor(COLOR_BTNFACE))),
-      m_logFont()
+    : m_textColor(::GetSysColor(COLOR_WINDOWTEXT)), m_backBrush(::CreateSolidBrush(::GetSysColor(COLOR_BTNFACE))),
+      m_blinkBrush(::CreateSolidBrush(::GetSysColor(COLOR_BTNFACE))), m_logFont()
 {
     m_logFont.lfHeight = 14;
     m_logFont.lfWeight = 956;

@@ -28,15 +28,11 @@ UINT RunCommandWithoutShell(LPCWSTR commandLine, int show)
     case ERROR_FILE_NOT_FOUND:
     case ERROR_PATH_NOT_FOUND:
     case ERROR_ACCESS_DENIED:
-    case ERROR_NOT_ENOUGH_MEMORY:
-        return error;
-    case ERROR_SHARING_VIOLATION:
-        return SE_ERR_SHARE;
+    case ERROR_NOT_ENOUGH_MEMORY: return error;
+    case ERROR_SHARING_VIOLATION: return SE_ERR_SHARE;
     case ERROR_BAD_EXE_FORMAT:
-    case ERROR_BAD_FORMAT:
-        return ERROR_BAD_FORMAT;
-    default:
-        return 0;
+    case ERROR_BAD_FORMAT: return ERROR_BAD_FORMAT;
+    default: return 0;
     }
 }
 
@@ -67,7 +63,7 @@ WidgetMessageBoxBracket& Bracket()
     return bracket;
 }
 
-} // namespace
+}  // namespace
 
 const WidgetShellCalls& WidgetShell()
 {

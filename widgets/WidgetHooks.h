@@ -10,8 +10,7 @@
 
 struct WidgetShellCalls {
     // As ShellExecuteW: a result above 32 is success.
-    HINSTANCE (*shellExecute)(HWND window, LPCWSTR verb, LPCWSTR file, LPCWSTR parameters, LPCWSTR directory,
-                              INT show);
+    HINSTANCE (*shellExecute)(HWND window, LPCWSTR verb, LPCWSTR file, LPCWSTR parameters, LPCWSTR directory, INT show);
     // As ShellExecuteExW.
     BOOL (*shellExecuteEx)(SHELLEXECUTEINFOW* info);
     // Starts a program from a command line without any shell; a result above

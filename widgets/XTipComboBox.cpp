@@ -61,7 +61,7 @@ void HideTrackingTip(HWND tip, TOOLINFOW& tool)
         ::SendMessageW(tip, TTM_TRACKACTIVATE, FALSE, reinterpret_cast<LPARAM>(&tool));
 }
 
-} // namespace
+}  // namespace
 
 // ---------------------------------------------------------------------------
 // The drop-down list

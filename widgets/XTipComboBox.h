@@ -25,7 +25,7 @@ protected:
 
     HWND m_tipWindow = nullptr;
     TOOLINFOW m_toolInfo;
-    CString m_tipText;    // what m_toolInfo.lpszText points at
+    CString m_tipText;  // what m_toolInfo.lpszText points at
 };
 
 class CXTipComboBox : public CComboBox {

@@ -39,7 +39,10 @@ std::wstring Title(HWND window)
     return text;
 }
 
-bool TopMost(HWND window) { return (::GetWindowLongW(window, GWL_EXSTYLE) & WS_EX_TOPMOST) != 0; }
+bool TopMost(HWND window)
+{
+    return (::GetWindowLongW(window, GWL_EXSTYLE) & WS_EX_TOPMOST) != 0;
+}
 
 class Notices : public ::testing::Test {
 protected:
@@ -82,18 +85,25 @@ TEST_F(Notices, EachNoticeShowsItsTextsAndEndsByItsButtonOrCloseBox)
         std::wstring address;
     };
     const std::vector<Case> cases = {
-        {"unsupported", [&] { return new CDisplayUnsupportInfo(file); }, IDOK,
+        {"unsupported",
+         [&] { return new CDisplayUnsupportInfo(file); },
+         IDOK,
          {{CDisplayUnsupportInfo::IDC_LABEL, L"Cannot support file:"},
           {CDisplayUnsupportInfo::IDC_FILE, L"C:\\Clips\\broken.mp4"}},
          L""},
-        {"decoder", [&] { return new CDownloadDecoderDlg(file); }, CDownloadNoticeDlg::IDC_CONFIRM,
+        {"decoder",
+         [&] { return new CDownloadDecoderDlg(file); },
+         CDownloadNoticeDlg::IDC_CONFIRM,
          {{CDownloadDecoderDlg::IDC_NO_DECODER, L"No decoder to decode file:"},
           {CDownloadDecoderDlg::IDC_FILE, L"C:\\Clips\\broken.mp4"},
           {CDownloadDecoderDlg::IDC_SOLVE, L"To solve this problem, please download Kodarix"},
           {CDownloadDecoderDlg::IDC_INSTALL, L"And then install it. "},
           {CDownloadNoticeDlg::IDC_CONFIRM, L"OK"}},
          L"https://www.velm.example/movalto/decoder/"},
-        {"media runtime", [&] { return new CDownloadWMFSDKDlg(); }, CDownloadNoticeDlg::IDC_CONFIRM, {},
+        {"media runtime",
+         [&] { return new CDownloadWMFSDKDlg(); },
+         CDownloadNoticeDlg::IDC_CONFIRM,
+         {},
          L"https://www.velm.example/movalto/wmfsdk/"},
     };
     for (const Case& c : cases) {

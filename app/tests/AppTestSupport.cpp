@@ -25,7 +25,8 @@ private:
     std::unique_ptr<CGDIpInitializer> m_gdiplus;
 };
 
-[[maybe_unused]] ::testing::Environment* const g_gdiplusEnvironment = ::testing::AddGlobalTestEnvironment(new GdiplusEnvironment);
+[[maybe_unused]] ::testing::Environment* const g_gdiplusEnvironment =
+    ::testing::AddGlobalTestEnvironment(new GdiplusEnvironment);
 
 std::wstring Widen(const std::string& text)
 {
@@ -106,8 +107,7 @@ int FindProfile(const wchar_t* shortDescription)
 
 ModalDriver::ModalDriver(CDialog& dialog, std::function<void(CDialog&)> script, DWORD limitMs)
     : m_dialog(dialog), m_script(std::move(script)), m_limitMs(limitMs)
-{
-}
+{}
 
 ModalDriver::~ModalDriver()
 {
@@ -172,10 +172,10 @@ std::wstring ItemText(HWND dialog, int id)
 RecordingHost::RecordingHost(std::vector<UINT> watched, int x, int y, int width, int height)
     : m_watched(std::move(watched))
 {
-    LPCWSTR className = AfxRegisterWndClass(0, ::LoadCursorW(nullptr, IDC_ARROW),
-                                            reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1));
-    CreateEx(0, className, L"Movalto test host", WS_OVERLAPPED | WS_CAPTION | WS_VISIBLE | WS_CLIPCHILDREN, x, y,
-             width, height, nullptr, nullptr);
+    LPCWSTR className =
+        AfxRegisterWndClass(0, ::LoadCursorW(nullptr, IDC_ARROW), reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1));
+    CreateEx(0, className, L"Movalto test host", WS_OVERLAPPED | WS_CAPTION | WS_VISIBLE | WS_CLIPCHILDREN, x, y, width,
+             height, nullptr, nullptr);
 }
 
 RecordingHost::~RecordingHost()
@@ -291,8 +291,8 @@ std::vector<std::string> TextsThatDoNotFit(HWND window)
         const bool fits = inside && need.right <= width && need.bottom <= height;
         if (!fits) {
             cut.push_back("control " + std::to_string(::GetDlgCtrlID(control)) + " \"" + Utf8(text) + "\" needs " +
-                          std::to_string(need.right) + " x " + std::to_string(need.bottom) +
-                          " pixels, has " + std::to_string(width) + " x " + std::to_string(height) +
+                          std::to_string(need.right) + " x " + std::to_string(need.bottom) + " pixels, has " +
+                          std::to_string(width) + " x " + std::to_string(height) +
                           (inside ? "" : ", and reaches past the window's edge"));
         }
     }

@@ -89,7 +89,10 @@ public:  // the table cases below change the fixture through a reference
         m_item->isCroped = 1;
         m_item->rcCrop = {left, top, right, bottom};
     }
-    bool Fill() { return FillConvertCommand(m_record, *m_item, m_combine, *m_profile, *m_settings, m_render, &m_error); }
+    bool Fill()
+    {
+        return FillConvertCommand(m_record, *m_item, m_combine, *m_profile, *m_settings, m_render, &m_error);
+    }
     const ProxyConvertBody& C() const { return m_record.convert; }
     bool RecordIsClear() const
     {
@@ -139,20 +142,68 @@ TEST_F(ConvertCommand, SizeModesDecidePictureFrameOutputAndCrop)
         const wchar_t* cropText;
     };
     const Case cases[] = {
-        {"1: wider aspect stretches the width", 1, 34, L"Original", L"16:9", 720, 480, 1.7777778f, none,
-         L"853x480", L"853x480", 853, 480, L""},
-        {"1: narrower aspect stretches the height", 1, 34, L"Original", L"16:9", 720, 480, 1.25f, none,
-         L"720x576", L"720x576", 720, 576, L""},
-        {"1: aspect within 0.01 keeps the frame", 1, 34, L"Original", L"16:9", 720, 480, 1.505f, none,
-         L"720x480", L"720x480", 720, 480, L""},
-        {"1: a crop outside the frame is ignored", 1, 34, L"Original", L"16:9", 720, 480, 1.5f, {700, 0, 800, 480},
-         L"720x480", L"720x480", 720, 480, L""},
-        {"2: cropped, shown at its aspect, ceil4", 1, 34, L"Original", L"16:9", 720, 480, 1.7777778f,
-         {8, 10, 712, 470}, L"836x460", L"836x460", 836, 460, L"704:460:8:10"},
-        {"3: fixed size keeps the crop", 1, 34, L"320x240", L"4:3", 720, 480, 1.7777778f, {8, 10, 712, 470},
-         L"320x240", L"320x240", 320, 240, L"704:460:8:10"},
-        {"4: sound profile ignores size and crop", 0, 300, L"", L"", 720, 480, 1.7777778f, {8, 10, 712, 470},
-         L"720x480", L"Original", 720, 480, L""},
+        {"1: wider aspect stretches the width", 1, 34, L"Original", L"16:9", 720, 480, 1.7777778f, none, L"853x480",
+         L"853x480", 853, 480, L""},
+        {"1: narrower aspect stretches the height", 1, 34, L"Original", L"16:9", 720, 480, 1.25f, none, L"720x576",
+         L"720x576", 720, 576, L""},
+        {"1: aspect within 0.01 keeps the frame", 1, 34, L"Original", L"16:9", 720, 480, 1.505f, none, L"720x480",
+         L"720x480", 720, 480, L""},
+        {"1: a crop outside the frame is ignored",
+         1,
+         34,
+         L"Original",
+         L"16:9",
+         720,
+         480,
+         1.5f,
+         {700, 0, 800, 480},
+         L"720x480",
+         L"720x480",
+         720,
+         480,
+         L""},
+        {"2: cropped, shown at its aspect, ceil4",
+         1,
+         34,
+         L"Original",
+         L"16:9",
+         720,
+         480,
+         1.7777778f,
+         {8, 10, 712, 470},
+         L"836x460",
+         L"836x460",
+         836,
+         460,
+         L"704:460:8:10"},
+        {"3: fixed size keeps the crop",
+         1,
+         34,
+         L"320x240",
+         L"4:3",
+         720,
+         480,
+         1.7777778f,
+         {8, 10, 712, 470},
+         L"320x240",
+         L"320x240",
+         320,
+         240,
+         L"704:460:8:10"},
+        {"4: sound profile ignores size and crop",
+         0,
+         300,
+         L"",
+         L"",
+         720,
+         480,
+         1.7777778f,
+         {8, 10, 712, 470},
+         L"720x480",
+         L"Original",
+         720,
+         480,
+         L""},
         {"5: letterboxed inside the source frame", 0, 34, L"Original", L"Keep original aspect rate", 720, 480,
          1.7777778f, none, L"720x408", L"720x480", 720, 480, L""},
         {"5: ceil4 capped at the source size", 0, 34, L"Original", L"Keep original aspect rate", 718, 480, 1.4958f,
@@ -162,10 +213,22 @@ TEST_F(ConvertCommand, SizeModesDecidePictureFrameOutputAndCrop)
         {"6: forced 16:9", 0, 34, L"720x480", L"16:9", 720, 480, 1.5f, none, L"608x480", L"720x480", 720, 480, L""},
         {"6: forced 4:3", 0, 34, L"720x480", L"4:3", 1280, 720, 1.7777778f, none, L"720x360", L"720x480", 720, 480,
          L""},
-        {"6: original size of a crop", 0, 34, L"Original", L"Keep original aspect rate", 720, 480, 1.5f,
-         {0, 60, 720, 420}, L"720x360", L"720x360", 720, 360, L"720:360:0:60"},
-        {"6: an aspect naming no ratio keeps the shape", 0, 34, L"320x240", L"", 720, 480, 1.7777778f, none,
-         L"320x180", L"320x240", 320, 240, L""},
+        {"6: original size of a crop",
+         0,
+         34,
+         L"Original",
+         L"Keep original aspect rate",
+         720,
+         480,
+         1.5f,
+         {0, 60, 720, 420},
+         L"720x360",
+         L"720x360",
+         720,
+         360,
+         L"720:360:0:60"},
+        {"6: an aspect naming no ratio keeps the shape", 0, 34, L"320x240", L"", 720, 480, 1.7777778f, none, L"320x180",
+         L"320x240", 320, 240, L""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -332,8 +395,8 @@ TEST_F(ConvertCommand, SplitOptionsAudioTracksAndSubtitles)
 
     m_item->bSubtitle = 0;
     ASSERT_TRUE(Fill());
-    for (const WireChar* field : {C().szSubtitleFile, C().szSubtitleFont, C().szSubTransparency, C().szSubSize,
-                                  C().szSubColor})
+    for (const WireChar* field :
+         {C().szSubtitleFile, C().szSubtitleFont, C().szSubTransparency, C().szSubSize, C().szSubColor})
         EXPECT_EQ(L"", W(field));
 }
 
@@ -394,8 +457,7 @@ TEST_F(ConvertCommand, RefusesTasksTheEncoderCannotBeTold)
         {"source of 260 characters", [&](ConvertCommand& t) { t.m_item->strSourceFile = (longPath + L"x").c_str(); }},
         {"source outside the code page",
          [](ConvertCommand& t) { t.m_item->strSourceFile = L"C:\\Clips\\\u4e2d\u6587.avi"; }},
-        {"output of 260 characters",
-         [&](ConvertCommand& t) { t.m_item->strOutputFile = (longPath + L"x").c_str(); }},
+        {"output of 260 characters", [&](ConvertCommand& t) { t.m_item->strOutputFile = (longPath + L"x").c_str(); }},
         {"subtitle file too long",
          [&](ConvertCommand& t) {
              t.m_item->bSubtitle = 1;

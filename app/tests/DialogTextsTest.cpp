@@ -19,7 +19,6 @@
 
 namespace {
 
-
 // Shows the window, then checks and photographs it.
 void CheckTexts(HWND window, const std::string& name, const std::wstring& language)
 {

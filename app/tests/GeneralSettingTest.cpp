@@ -28,7 +28,10 @@ enum {
     kSplit = CDialogGeneralSetting::IDC_SPLIT,
 };
 
-int Selection(HWND dialog, int id) { return static_cast<int>(::SendDlgItemMessageW(dialog, id, CB_GETCURSEL, 0, 0)); }
+int Selection(HWND dialog, int id)
+{
+    return static_cast<int>(::SendDlgItemMessageW(dialog, id, CB_GETCURSEL, 0, 0));
+}
 
 std::wstring ComboItem(HWND dialog, int id, int index)
 {
@@ -37,7 +40,10 @@ std::wstring ComboItem(HWND dialog, int id, int index)
     return text;
 }
 
-bool Checked(HWND dialog, int id) { return ::IsDlgButtonChecked(dialog, id) == BST_CHECKED; }
+bool Checked(HWND dialog, int id)
+{
+    return ::IsDlgButtonChecked(dialog, id) == BST_CHECKED;
+}
 
 // The folder the fake folder dialog "chooses"; empty: the user cancels.
 std::wstring g_chosenFolder;
@@ -294,9 +300,9 @@ TEST(BrowseDirEditVelm, TheDropButtonSetsTheFolderAndTellsTheParent)
     testsupport::MessageBoxAnswers boxes;
     const auto previous = COXBrowseDirEditVelm::SetFolderChooser(&FakeChooser);
     apptest::RecordingHost host({WM_OUTPUT_FOLDER_CHANGED}, 60, 60, 320, 100);
-    const HWND editWindow = ::CreateWindowExW(WS_EX_CLIENTEDGE, L"EDIT", L"C:\\Start\\",
-                                              WS_CHILD | WS_VISIBLE | ES_AUTOHSCROLL, 10, 10, 280, 22,
-                                              host.GetSafeHwnd(), nullptr, ::GetModuleHandleW(nullptr), nullptr);
+    const HWND editWindow =
+        ::CreateWindowExW(WS_EX_CLIENTEDGE, L"EDIT", L"C:\\Start\\", WS_CHILD | WS_VISIBLE | ES_AUTOHSCROLL, 10, 10,
+                          280, 22, host.GetSafeHwnd(), nullptr, ::GetModuleHandleW(nullptr), nullptr);
     COXBrowseDirEditVelm edit;
     ASSERT_TRUE(edit.SubclassWindow(editWindow));
 

@@ -87,7 +87,7 @@ bool ExistsInSet(const wchar_t* path)
     return g_existing.count(path) != 0;
 }
 
-} // namespace
+}  // namespace
 
 TEST(OutputNames, UniqueNamesCountOnAndKeepApartFromItemsAndFiles)
 {
@@ -107,7 +107,8 @@ TEST(OutputNames, UniqueNamesCountOnAndKeepApartFromItemsAndFiles)
         {L"C:\\out\\x_1a.mp4", {L"C:\\out\\x_1a.mp4"}, L"C:\\out\\x_1a_0.mp4"},
         {L"C:\\out\\noext", {L"C:\\out\\noext"}, L"C:\\out\\noext_0"},
         // A counter too long for a number is not one of ours.
-        {L"C:\\out\\v_99999999999999999999.mp4", {L"C:\\out\\v_99999999999999999999.mp4"},
+        {L"C:\\out\\v_99999999999999999999.mp4",
+         {L"C:\\out\\v_99999999999999999999.mp4"},
          L"C:\\out\\v_99999999999999999999_0.mp4"},
         {L"C:\\out\\v_4294967296.mp4", {L"C:\\out\\v_4294967296.mp4"}, L"C:\\out\\v_4294967297.mp4"},
     };
@@ -140,8 +141,7 @@ TEST(OutputNames, AnItemsOwnNameIsNoConflict)
     items.Add(b.get());
     g_existing.clear();
     EXPECT_EQ(std::wstring(MakeUniqueOutputName(L"C:\\out\\clip.avi", items, 0, ExistsInSet)), L"C:\\out\\clip.avi");
-    EXPECT_EQ(std::wstring(MakeUniqueOutputName(L"C:\\out\\clip.avi", items, 1, ExistsInSet)),
-              L"C:\\out\\clip_0.avi");
+    EXPECT_EQ(std::wstring(MakeUniqueOutputName(L"C:\\out\\clip.avi", items, 1, ExistsInSet)), L"C:\\out\\clip_0.avi");
     // A real folder of that name counts as taken.
     wchar_t temp[MAX_PATH];
     GetTempPathW(MAX_PATH, temp);

@@ -24,8 +24,7 @@ public:
     GridHost()
         : RecordingHost({WM_SELECT_AUDIO, WM_SHOW_MEDIA_INFO, WM_FILL_AUDIO_COMBO, WM_GET_AUDIO_COUNT}, 20, 20, 760,
                         300)
-    {
-    }
+    {}
     int audioStreams = 0;
 
 protected:
@@ -77,7 +76,7 @@ protected:
     CCellTypeGrid grid;
 };
 
-} // namespace
+}  // namespace
 
 TEST_F(FileGrid, RowsShowTheirRecordsAndTheCurrentRowIsYellow)
 {
@@ -244,7 +243,7 @@ protected:
     FwMessageBoxHook* previousHook = nullptr;
 };
 
-} // namespace
+}  // namespace
 
 TEST_F(Windows, ProgressWindowDisablesItsOwnerAndTheMainWindowUntilClosed)
 {

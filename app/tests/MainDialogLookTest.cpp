@@ -103,7 +103,7 @@ protected:
     }
 };
 
-} // namespace
+}  // namespace
 
 TEST_F(MainDialogLook, TooltipsComeFromTheLanguageFileAndAMissingKeyKeepsTheEnglishText)
 {
@@ -130,8 +130,7 @@ TEST_F(MainDialogLook, TooltipsComeFromTheLanguageFileAndAMissingKeyKeepsTheEngl
     // The six icon buttons are skinned one by one; the picture buttons are not.
     for (int id : {1001, 1002, 1003, 1004, 1005, 1029, 1006, 1031}) {
         char line[32];
-        snprintf(line, sizeof(line), "window %08lx", static_cast<unsigned long>(
-                                                         HandleToULong(GetDlgItem(window, id))));
+        snprintf(line, sizeof(line), "window %08lx", static_cast<unsigned long>(HandleToULong(GetDlgItem(window, id))));
         EXPECT_EQ(skinned.find(line) != std::string::npos, id < 1006 || id == 1029) << "button " << id;
     }
     struct Case {
@@ -139,7 +138,7 @@ TEST_F(MainDialogLook, TooltipsComeFromTheLanguageFileAndAMissingKeyKeepsTheEngl
         const wchar_t* tooltip;
     };
     const Case cases[] = {
-        {1001, L"Add Video File(s)"},          // key missing: the English text
+        {1001, L"Add Video File(s)"},  // key missing: the English text
         {1002, L"Weg damit"},
         {1029, L"Select output folder"},
         {1006, L"About"},
@@ -147,7 +146,7 @@ TEST_F(MainDialogLook, TooltipsComeFromTheLanguageFileAndAMissingKeyKeepsTheEngl
         {1031, L"Start now"},
         {1044, L"Abspielen"},
         {1045, L"Stop"},
-        {1050, L"Foto\nBeim Abspielen"},       // two texts, one per line
+        {1050, L"Foto\nBeim Abspielen"},  // two texts, one per line
         {1043, L"Customize profile, such as video size, video codec and so on."},
         {1122, L"Burn Exist DVD File"},
         {1121, L"(none)"},

@@ -48,7 +48,7 @@ protected:
     }
 };
 
-} // namespace
+}  // namespace
 
 TEST_F(MainDialog, ClosingIsRefusedDuringARunAndTheSettingsAreWrittenBack)
 {
@@ -90,8 +90,11 @@ TEST_F(MainDialog, FollowsTheWorkstationLockAndIgnoresOtherSessionNews)
         WPARAM code;
         int state;
     };
-    const Step steps[] = {{WTS_SESSION_LOCK, 7}, {WTS_SESSION_LOGON, 7}, {WTS_REMOTE_CONNECT, 7},
-                          {WTS_SESSION_UNLOCK, 8}, {WTS_SESSION_LOGOFF, 8}};
+    const Step steps[] = {{WTS_SESSION_LOCK, 7},
+                          {WTS_SESSION_LOGON, 7},
+                          {WTS_REMOTE_CONNECT, 7},
+                          {WTS_SESSION_UNLOCK, 8},
+                          {WTS_SESSION_LOGOFF, 8}};
     for (const Step& step : steps) {
         dialog->SendMessage(WM_WTSSESSION_CHANGE, step.code, 0);
         EXPECT_EQ(dialog->m_nSessionState, step.state) << "code " << step.code;
@@ -122,7 +125,8 @@ TEST_F(MainDialog, DamagedProfilesEndTheProgramAfterOneMessageAndKeepTheSettings
     g_ProfileManager.RemoveAll();
     // As the program runs it: modally, and it must end by itself.
     dialog.reset(new CMovaltoDlg());
-    apptest::ModalDriver driver(*dialog, [](CDialog&) {}, 10000);
+    apptest::ModalDriver driver(
+        *dialog, [](CDialog&) {}, 10000);
     INT_PTR result = driver.Run();
     EXPECT_FALSE(driver.TimedOut()) << "the dialog went on without profiles";
     EXPECT_EQ(result, IDABORT);
@@ -157,7 +161,7 @@ BOOL ChooseVideos(HWND, LPCWSTR, wchar_t* folder)
     lstrcpynW(folder, L"D:\\Videos", MAX_PATH);
     return TRUE;
 }
-} // namespace
+}  // namespace
 
 TEST_F(MainDialog, ANewOutputFolderMovesTheDvdFolderWithIt)
 {
@@ -261,14 +265,14 @@ bool RecordShutdown(UINT flags)
     return true;
 }
 
-} // namespace
+}  // namespace
 
 TEST_F(MainDialog, StartRefusesRunsThatCannotGoWellAndStartsNoEncoder)
 {
     std::wstring output = folder + L"\\out\\";
     struct Case {
         const char* name;
-        int items;           // in the list; the first two are checked
+        int items;  // in the list; the first two are checked
         bool anyChecked;
         bool combine;
         const wchar_t* outputFolder;
@@ -358,7 +362,8 @@ TEST_F(MainDialog, ProgressNoticesBecomeTheRowsStatuses)
         dialog->SendMessage(WM_ENCODER_PROGRESS, reinterpret_cast<WPARAM>(&notice), 0);
         dialog->SendMessage(WM_REFRESH_LIST, 0, 0);
         std::wstring status = StatusOf(*dialog, c.shownRow);
-        EXPECT_EQ(status.rfind(c.status, 0), 0u) << "state " << c.state << " shows " << std::string(status.begin(), status.end());
+        EXPECT_EQ(status.rfind(c.status, 0), 0u)
+            << "state " << c.state << " shows " << std::string(status.begin(), status.end());
         EXPECT_EQ(PercentOf(*dialog, c.shownRow), c.shownPercent) << "state " << c.state;
     }
     EXPECT_EQ(dialog->GetEncoderPool().GetCount(), 0);
@@ -494,7 +499,7 @@ std::wstring OutputCell(CMovaltoDlg& dialog, long row)
     return std::wstring(text);
 }
 
-} // namespace
+}  // namespace
 
 TEST_F(MainDialog, AtStartThePickerAndTheQualityListShowTheCurrentProfile)
 {
@@ -587,7 +592,7 @@ struCSourceInfo* MakeTwoStreamItem(const wchar_t* name)
     return item;
 }
 
-} // namespace
+}  // namespace
 
 TEST_F(MainDialog, TheAudioListShowsTheItemsStreamsAndAChoiceIsStoredOnlyForAValidRow)
 {
@@ -648,7 +653,7 @@ HINSTANCE RecordShellExecute(HWND, LPCWSTR verb, LPCWSTR file, LPCWSTR, LPCWSTR,
     return reinterpret_cast<HINSTANCE>(static_cast<INT_PTR>(42));
 }
 
-} // namespace
+}  // namespace
 
 TEST_F(MainDialog, TheOutputFolderIsMadeBeforeItOpensAndTheHomePageComesFromTheLinkFile)
 {

@@ -89,8 +89,7 @@ protected:
     }
 
     // A solid picture file placed at model (x, y) at its own size.
-    void AddPicture(const wchar_t* name, int width, int height, Gdiplus::ARGB colour, int x, int y,
-                    float alpha = 1.0f)
+    void AddPicture(const wchar_t* name, int width, int height, Gdiplus::ARGB colour, int x, int y, float alpha = 1.0f)
     {
         const std::wstring path = m_files + name;
         WriteSolidPicture(path, width, height, colour);
@@ -249,8 +248,9 @@ TEST_F(OverlayRenderer, CropSelectsThePartOfTheOverlayOnlyWhenAsked)
 
     coretest::LogCapture log;
     ASSERT_TRUE(RenderOverlayImage(&m_item, 200, 100, TRUE));
-    EXPECT_TRUE(log.Contains(L"Watermark info: zoomx:0.500000, zoomy:0.500000, image width:720, height:480"
-                             L"watermark original width:360, height:240, trim:360,0,720,480, final:180, 0,180,240;"))
+    EXPECT_TRUE(
+        log.Contains(L"Watermark info: zoomx:0.500000, zoomy:0.500000, image width:720, height:480"
+                     L"watermark original width:360, height:240, trim:360,0,720,480, final:180, 0,180,240;"))
         << log.Dump();
     std::vector<BYTE> bytes = ReadAll(Rendered(0));
     ASSERT_EQ(200u * 100u * 4u, bytes.size());

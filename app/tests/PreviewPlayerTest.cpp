@@ -71,7 +71,7 @@ protected:
     std::wstring TimeText() { return apptest::ItemText(window, kTime); }
 };
 
-} // namespace
+}  // namespace
 
 TEST_F(PreviewPlayer, PlayStartsNothingWithoutASelectedRowOrWhileThePoolIsBusy)
 {
@@ -175,7 +175,7 @@ std::wstring EncoderFolder()
     return folder + L"\\";
 }
 
-} // namespace
+}  // namespace
 
 TEST_F(PreviewPlayer, AFailedPreviewDuringARunEndsOnlyThePreviewsProcess)
 {

@@ -90,9 +90,8 @@ protected:
             int x, y;
             COLORREF colour;
         } spots[] = {
-            {1, 1, kTopLeft},         {150, 80, kTopLeft},         {170, 1, kTopRight},
-            {318, 80, kTopRight},     {1, 100, kBottomLeft},       {150, 178, kBottomLeft},
-            {170, 100, kBottomRight}, {318, 178, kBottomRight},
+            {1, 1, kTopLeft},      {150, 80, kTopLeft},     {170, 1, kTopRight},      {318, 80, kTopRight},
+            {1, 100, kBottomLeft}, {150, 178, kBottomLeft}, {170, 100, kBottomRight}, {318, 178, kBottomRight},
         };
         for (const auto& spot : spots)
             EXPECT_TRUE(IsRgb(pixels.At(spot.x, spot.y), spot.colour, 4)) << "at (" << spot.x << ", " << spot.y << ")";

@@ -177,11 +177,9 @@ TEST_F(ProfileMenuList, ArrowKeysMoveTheSelection)
         bool reported;
     };
     const Step steps[] = {
-        {-1, VK_DOWN, 4, true},   // nothing selected: Down takes the last
-        {-1, VK_UP, 0, false},    // nothing selected: Up takes the first, silently
-        {2, VK_UP, 1, true},
-        {2, VK_DOWN, 3, true},
-        {0, VK_UP, 0, false},     // at the ends nothing moves
+        {-1, VK_DOWN, 4, true},  // nothing selected: Down takes the last
+        {-1, VK_UP, 0, false},   // nothing selected: Up takes the first, silently
+        {2, VK_UP, 1, true},    {2, VK_DOWN, 3, true}, {0, VK_UP, 0, false},  // at the ends nothing moves
         {4, VK_DOWN, 4, false},
     };
     for (const Step& step : steps) {

@@ -32,8 +32,7 @@ public:
         : m_cbt(::SetWindowsHookExW(WH_CBT, KeepActivation, nullptr, ::GetCurrentThreadId())),
           m_mouse(::SetWindowsHookExW(WH_MOUSE, DropInput, nullptr, ::GetCurrentThreadId())),
           m_keyboard(::SetWindowsHookExW(WH_KEYBOARD, DropInput, nullptr, ::GetCurrentThreadId()))
-    {
-    }
+    {}
     ~IsolatedFromOtherPrograms()
     {
         for (HHOOK hook : {m_cbt, m_mouse, m_keyboard}) {
@@ -78,12 +77,12 @@ protected:
         ASSERT_GT(g_ProfileManager.GetProfileCount(), 0);
         m_host.reset(new RecordingHost({WM_PROFILE_CHANGED}, 380, 420, 420, 130));
         ASSERT_NE(nullptr, m_host->GetSafeHwnd());
-        const HWND button = ::CreateWindowExW(0, L"BUTTON", L"", WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_OWNERDRAW,
-                                              20, 20, 340, 24, m_host->GetSafeHwnd(),
-                                              reinterpret_cast<HMENU>(static_cast<INT_PTR>(kPickerId)),
-                                              ::GetModuleHandleW(nullptr), nullptr);
+        const HWND button =
+            ::CreateWindowExW(0, L"BUTTON", L"", WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_OWNERDRAW, 20, 20, 340, 24,
+                              m_host->GetSafeHwnd(), reinterpret_cast<HMENU>(static_cast<INT_PTR>(kPickerId)),
+                              ::GetModuleHandleW(nullptr), nullptr);
         m_other = ::CreateWindowExW(0, L"EDIT", L"", WS_CHILD | WS_VISIBLE | WS_BORDER | WS_TABSTOP, 20, 56, 120, 20,
-                                   m_host->GetSafeHwnd(), nullptr, ::GetModuleHandleW(nullptr), nullptr);
+                                    m_host->GetSafeHwnd(), nullptr, ::GetModuleHandleW(nullptr), nullptr);
         ASSERT_TRUE(m_picker.SubclassWindow(button));
         const AVOutputProfile* current = g_ProfileManager.GetCurrentProfile();
         m_picker.SetProfileText(current->desc_s, g_ProfileManager.GetCategoryIconIndex(current->category_id));
@@ -223,7 +222,8 @@ TEST_F(ProfilePicker, ShowsTheCategoriesAndProfilesWithTheirPictures)
     m_host->SetWindowPos(&CWnd::wndTopMost, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
     PaintLists();
     m_picker.UpdateWindow();
-    const std::wstring shot = apptest::SaveScreenAreaPng({m_host->GetSafeHwnd(), Menu().GetSafeHwnd()}, L"profile_picker_open");
+    const std::wstring shot =
+        apptest::SaveScreenAreaPng({m_host->GetSafeHwnd(), Menu().GetSafeHwnd()}, L"profile_picker_open");
     EXPECT_FALSE(shot.empty());
 }
 
@@ -310,8 +310,8 @@ TEST_F(ProfilePicker, ClosesWhenTheFocusLeavesThePopup)
     CProfileMenuListCtrl& profiles = Menu().m_listProfiles;
 
     // Between its own windows, and to the picker, it stays open.
-    for (HWND gaining : {profiles.GetSafeHwnd(), categories.GetSafeHwnd(), Menu().GetSafeHwnd(),
-                         m_picker.GetSafeHwnd()}) {
+    for (HWND gaining :
+         {profiles.GetSafeHwnd(), categories.GetSafeHwnd(), Menu().GetSafeHwnd(), m_picker.GetSafeHwnd()}) {
         categories.SendMessage(WM_KILLFOCUS, reinterpret_cast<WPARAM>(gaining), 0);
         PumpPending();
         EXPECT_TRUE(MenuVisible());
@@ -387,7 +387,7 @@ TEST_F(ProfilePicker, IgnoresClicksWhileItsLookIsDisabledAndKeepsIconsInRange)
     EXPECT_FALSE(m_picker.IsMenuShown());
     m_picker.EnableWindow(TRUE);
 
-    for (int index : {-1, 18, 1000})  {
+    for (int index : {-1, 18, 1000}) {
         m_picker.SetProfileText(L"Some profile", index);
         EXPECT_EQ(0, m_picker.GetIconIndex()) << index;
     }

@@ -88,8 +88,8 @@ int Add(std::wstring folder, const std::vector<std::wstring>& files)
         }
         Sleep(5);
     }
-    std::printf("figure add %.4f\nfigure per_file %.6f\nfigure first_tenth %.4f\nfigure last_tenth %.4f\n",
-                end - start, (end - start) / n, firstTenth - start, end - lastTenthStart);
+    std::printf("figure add %.4f\nfigure per_file %.6f\nfigure first_tenth %.4f\nfigure last_tenth %.4f\n", end - start,
+                (end - start) / n, firstTenth - start, end - lastTenthStart);
     std::fflush(stdout);
     // The window ignores a close while the adding thread still ends.
     bool ended = false;

@@ -12,10 +12,17 @@
 namespace {
 HANDLE g_done;
 std::wstring g_error;
-void FOXSDK_CALL onBurnDone(const wchar_t* e, void*) { g_error = e ? e : L""; }
-void FOXSDK_CALL onJobDone(void*) { SetEvent(g_done); }
+void FOXSDK_CALL onBurnDone(const wchar_t* e, void*)
+{
+    g_error = e ? e : L"";
+}
+void FOXSDK_CALL onJobDone(void*)
+{
+    SetEvent(g_done);
+}
 
-int fail(const char* step, int32_t rc) {
+int fail(const char* step, int32_t rc)
+{
     wchar_t text[2048];
     int32_t size = 2048;
     GetText(rc, text, &size);
@@ -24,7 +31,8 @@ int fail(const char* step, int32_t rc) {
 }
 }  // namespace
 
-int wmain(int argc, wchar_t** argv) {
+int wmain(int argc, wchar_t** argv)
+{
     if (argc < 3) {
         fwprintf(stderr, L"usage: burnbench <folder with VIDEO_TS> <image> [verify]\n");
         return 2;
@@ -45,24 +53,30 @@ int wmain(int argc, wchar_t** argv) {
     g_done = CreateEventW(nullptr, TRUE, FALSE, nullptr);
 
     int32_t rc;
-    if ((rc = Initialize(FOXSDK_INIT_STRING, 0, 1))) return fail("Initialize", rc);
+    if ((rc = Initialize(FOXSDK_INIT_STRING, 0, 1)))
+        return fail("Initialize", rc);
     SetBurnDoneEventCallback(onBurnDone, nullptr);
     SetJobDoneEventCallback(onJobDone, nullptr);
-    if ((rc = CreateProject(FOX_PROJECT_DVD_VIDEO, -1))) return fail("CreateProject", rc);
+    if ((rc = CreateProject(FOX_PROJECT_DVD_VIDEO, -1)))
+        return fail("CreateProject", rc);
     FoxOptions o;
     GetOptions(&o);
     wcscpy(o.szVolumeLabel, L"BENCH");
     o.bVerify = verify ? 1 : 0;
     o.bAutoErase = 1;
-    if ((rc = SetOptions(&o))) return fail("SetOptions", rc);
+    if ((rc = SetOptions(&o)))
+        return fail("SetOptions", rc);
     std::wstring videoTs = folder + L"\\VIDEO_TS";
     FoxDirEntry d = {videoTs.c_str(), L"\\", L"*", 0x3F, 1, FOX_ADD_FOLDER};
-    if ((rc = AddDir(d))) return fail("AddDir", rc);
+    if ((rc = AddDir(d)))
+        return fail("AddDir", rc);
     LARGE_INTEGER f, t0, t1;
     QueryPerformanceFrequency(&f);
     QueryPerformanceCounter(&t0);
-    if ((rc = Prepare())) return fail("Prepare", rc);
-    if ((rc = Burn())) return fail("Burn", rc);
+    if ((rc = Prepare()))
+        return fail("Prepare", rc);
+    if ((rc = Burn()))
+        return fail("Burn", rc);
     if (WaitForSingleObject(g_done, 30 * 60 * 1000) != WAIT_OBJECT_0) {
         fwprintf(stderr, L"burnbench: no end of job within 30 minutes\n");
         return 1;

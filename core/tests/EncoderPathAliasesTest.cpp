@@ -12,14 +12,14 @@ using namespace coretest;
 namespace {
 
 const wchar_t* const kForeignNames[] = {
-    L"\u65e5\u672c\u8a9e\u306e\u52d5\u753b.mp4",                 // Japanese
+    L"\u65e5\u672c\u8a9e\u306e\u52d5\u753b.mp4",                     // Japanese
     L"\u041f\u0440\u0438\u0432\u0435\u0442 \u043c\u0438\u0440.avi",  // Cyrillic
-    L"party \U0001F389 clip.mkv",                                   // an emoji (a surrogate pair)
+    L"party \U0001F389 clip.mkv",                                    // an emoji (a surrogate pair)
 };
 
 // With UTF-8 as the ANSI code page every name is safe and no alias is made.
 #define SKIP_WHEN_EVERY_NAME_IS_SAFE() \
-    if (GetACP() == CP_UTF8)            \
+    if (GetACP() == CP_UTF8)           \
     GTEST_SKIP() << "the ANSI code page is UTF-8"
 
 class EncoderPathAliasesTest : public ::testing::Test {

@@ -158,8 +158,8 @@ TEST_F(ReplyHandling, CompleteFinishesUnlessStoppingAndAPartLeavesTheStateAlone)
 // or stop: handled after the command, that progress must not undo it.
 TEST_F(ReplyHandling, ProgressSentBeforeACommandWasTakenDoesNotUndoIt)
 {
-    const int C = PROXY_STATE_CONVERTING, P = PROXY_STATE_PAUSED, S = PROXY_STATE_STOPPING,
-              F = PROXY_STATE_FINISHED, X = PROXY_STATE_FAILED;
+    const int C = PROXY_STATE_CONVERTING, P = PROXY_STATE_PAUSED, S = PROXY_STATE_STOPPING, F = PROXY_STATE_FINISHED,
+              X = PROXY_STATE_FAILED;
     const struct {
         const char* what;
         int commanded;
@@ -167,10 +167,8 @@ TEST_F(ReplyHandling, ProgressSentBeforeACommandWasTakenDoesNotUndoIt)
         std::vector<int> noticed;   // states of the notices the owner gets
         int after;
     } cases[] = {
-        {"pause, then its answer", P, {C, C, P, C}, {P, C}, C},
-        {"resume, then its answer", C, {P, C, P}, {C, P}, P},
-        {"pause, then the task ends", P, {C, F}, {F}, F},
-        {"stop", S, {C, P, F, C}, {}, S},
+        {"pause, then its answer", P, {C, C, P, C}, {P, C}, C}, {"resume, then its answer", C, {P, C, P}, {C, P}, P},
+        {"pause, then the task ends", P, {C, F}, {F}, F},       {"stop", S, {C, P, F, C}, {}, S},
         {"stop, then the task fails", S, {C, X}, {X}, X},
     };
     for (const auto& k : cases) {
@@ -259,11 +257,8 @@ TEST_F(ReplyHandling, MediaInformationCountsAndTextsAreCutToWhatTheRecordHolds)
         int streams, defaultStream, videoEntries, audioEntries;
         int wantStreams, wantDefault, wantVideo, wantAudio;
     } cases[] = {
-        {2, 1, 1, 2, 2, 1, 1, 2},
-        {0, 0, 1, 0, 0, 0, 1, 0},
-        {1000, 700, 40, 50, 256, 255, 3, 9},
-        {3, 3, -1, -7, 3, 2, 0, 0},
-        {-5, -1, 0, 0, 0, 0, 0, 0},
+        {2, 1, 1, 2, 2, 1, 1, 2},   {0, 0, 1, 0, 0, 0, 1, 0},   {1000, 700, 40, 50, 256, 255, 3, 9},
+        {3, 3, -1, -7, 3, 2, 0, 0}, {-5, -1, 0, 0, 0, 0, 0, 0},
     };
     for (const auto& k : cases) {
         SCOPED_TRACE(k.streams);

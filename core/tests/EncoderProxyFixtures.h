@@ -45,8 +45,8 @@ protected:
 };
 
 // Folders as Wine sees them, each with a trailing backslash.
-std::wstring EncoderDistFolder();   // the program folder holding EncoderProxy.exe
-std::wstring EncoderClipFolder();   // the clips of make_clips.py
+std::wstring EncoderDistFolder();  // the program folder holding EncoderProxy.exe
+std::wstring EncoderClipFolder();  // the clips of make_clips.py
 std::wstring EncoderClip(const wchar_t* name);
 
 // The facts ffprobe gave of a clip when it was made (probe-expected.txt).

@@ -89,8 +89,8 @@ protected:
     // its first progress has arrived.
     int StartLongTask(int row)
     {
-        EncoderProxyClient* client = StartTask(row, L"long.mp4", out + (L"long" + std::to_wstring(row) + L".mp4"),
-                                               1280, 720);
+        EncoderProxyClient* client =
+            StartTask(row, L"long.mp4", out + (L"long" + std::to_wstring(row) + L".mp4"), 1280, 720);
         if (client == nullptr)
             return -1;
         const int id = client->GetEncoderId();
@@ -212,11 +212,11 @@ const char* ProbedCodecName(const std::wstring& profileText, const std::wstring&
         const wchar_t* text;
         const char* codec;
     } names[] = {
-        {L"H.264", "h264"},         {L"MPEG-4", "mpeg4"}, {L"DivX", "mpeg4"}, {L"XviD", "mpeg4"},
-        {L"MPEG-2", "mpeg2video"},  {L"MPEG-1", "mpeg1video"},
-        {L"MJPEG", "mjpeg"},        {L"WMV1", "wmv1"},    {L"WMV2", "wmv2"},  {L"FLV1", "flv1"},
-        {L"H.263", "h263"},         {L"AAC", "aac"},      {L"AC3", "ac3"},    {L"MP2", "mp2"},
-        {L"MP3", "mp3"},            {L"WMA", "wmav2"},    {L"Vorbis", "vorbis"},
+        {L"H.264", "h264"},        {L"MPEG-4", "mpeg4"},      {L"DivX", "mpeg4"},  {L"XviD", "mpeg4"},
+        {L"MPEG-2", "mpeg2video"}, {L"MPEG-1", "mpeg1video"}, {L"MJPEG", "mjpeg"}, {L"WMV1", "wmv1"},
+        {L"WMV2", "wmv2"},         {L"FLV1", "flv1"},         {L"H.263", "h263"},  {L"AAC", "aac"},
+        {L"AC3", "ac3"},           {L"MP2", "mp2"},           {L"MP3", "mp3"},     {L"WMA", "wmav2"},
+        {L"Vorbis", "vorbis"},
     };
     if (profileText == L"PCM")
         return format == L"avi" || format == L"wav" ? "pcm_s16le" : nullptr;
@@ -248,8 +248,12 @@ TEST_F(RealPool, EveryShippedProfileConvertsAClip)
     std::vector<Job> jobs;
     for (int i = 0; i < count; ++i) {
         const AVOutputProfile* p = profiles.GetProfileAt(i);
-        Job job = {p, out + (std::to_wstring(p->list_index) + L"." + static_cast<LPCWSTR>(p->ext)), 320, 240,
-                   p->list_index < 300, 0.0};
+        Job job = {p,
+                   out + (std::to_wstring(p->list_index) + L"." + static_cast<LPCWSTR>(p->ext)),
+                   320,
+                   240,
+                   p->list_index < 300,
+                   0.0};
         const std::wstring size = static_cast<LPCWSTR>(p->video_size.current.value);
         int w = 0, h = 0;
         if (job.video && size != L"Original") {
@@ -347,8 +351,10 @@ TEST_F(RealPool, EveryShippedProfileConvertsAClip)
         const double rate = job.rate > 0 ? job.rate : 25.0;
         EXPECT_NEAR(rate, info->fFrameRate, 0.02);
         EXPECT_NEAR(seconds, info->dDuration, 1.5 / rate + 0.1);
-        const char* video = ProbedCodecName(static_cast<LPCWSTR>(p.video_codec.current.value), static_cast<LPCWSTR>(p.format));
-        const char* audio = ProbedCodecName(static_cast<LPCWSTR>(p.audio_codec.current.value), static_cast<LPCWSTR>(p.format));
+        const char* video =
+            ProbedCodecName(static_cast<LPCWSTR>(p.video_codec.current.value), static_cast<LPCWSTR>(p.format));
+        const char* audio =
+            ProbedCodecName(static_cast<LPCWSTR>(p.audio_codec.current.value), static_cast<LPCWSTR>(p.format));
         ASSERT_TRUE(video != nullptr && audio != nullptr) << "add the profile's codec texts to ProbedCodecName";
         EXPECT_STREQ(video, info->szVideoCodec);
         EXPECT_STREQ(audio, info->szAudioCodec);
@@ -509,16 +515,21 @@ TEST_F(RealPool, StopAndThePauseToggleActOnRunningTasks)
     EXPECT_EQ(PROXY_STATE_PAUSED, pool->PauseConversions());
     EXPECT_EQ(PROXY_STATE_PAUSED, pool->FindClient(a)->GetState());
     EXPECT_TRUE(pool->AnyProxyConverting());
-    ASSERT_TRUE(PumpUntil([&] {
-        return owner.HasProgress(a, PROXY_STATE_PAUSED, mark) && owner.HasProgress(b, PROXY_STATE_PAUSED, mark);
-    }, kNoticeMs));
+    ASSERT_TRUE(PumpUntil(
+        [&] {
+            return owner.HasProgress(a, PROXY_STATE_PAUSED, mark) && owner.HasProgress(b, PROXY_STATE_PAUSED, mark);
+        },
+        kNoticeMs));
 
     // The second press resumes.
     mark = owner.progress.size();
     EXPECT_EQ(PROXY_STATE_CONVERTING, pool->PauseConversions());
-    ASSERT_TRUE(PumpUntil([&] {
-        return owner.HasProgress(a, PROXY_STATE_CONVERTING, mark) && owner.HasProgress(b, PROXY_STATE_CONVERTING, mark);
-    }, kNoticeMs));
+    ASSERT_TRUE(PumpUntil(
+        [&] {
+            return owner.HasProgress(a, PROXY_STATE_CONVERTING, mark) &&
+                   owner.HasProgress(b, PROXY_STATE_CONVERTING, mark);
+        },
+        kNoticeMs));
     EXPECT_EQ(PROXY_STATE_CONVERTING, pool->FindClient(b)->GetState());
 
     // Paused once more, Stop still ends both; a stopped task keeps its process.
@@ -527,9 +538,11 @@ TEST_F(RealPool, StopAndThePauseToggleActOnRunningTasks)
     pool->StopAllConversions();
     EXPECT_EQ(PROXY_STATE_STOPPING, pool->FindClient(a)->GetState());
     EXPECT_FALSE(pool->AnyProxyConverting());
-    ASSERT_TRUE(PumpUntil([&] {
-        return owner.HasProgress(a, PROXY_STATE_STOPPING, mark) && owner.HasProgress(b, PROXY_STATE_STOPPING, mark);
-    }, kTaskMs));
+    ASSERT_TRUE(PumpUntil(
+        [&] {
+            return owner.HasProgress(a, PROXY_STATE_STOPPING, mark) && owner.HasProgress(b, PROXY_STATE_STOPPING, mark);
+        },
+        kTaskMs));
     for (const ProxyProgressNotice& n : owner.progress) {
         EXPECT_NE(PROXY_STATE_FINISHED, n.nState);
         EXPECT_NE(PROXY_STATE_FAILED, n.nState);
@@ -740,10 +753,12 @@ TEST_F(RealPool, StillGrabPreviewPauseAndCapture)
                                   "h264", -1));
     EXPECT_EQ(PROXY_STATE_PLAYING, pool->GetPreviewState());
     EXPECT_EQ(1, pool->GetPreviewContext());
-    ASSERT_TRUE(PumpUntil([&] {
-        return !owner.player.empty() && owner.player.back().nStatus == PROXY_PLAYER_POSITION &&
-               owner.player.back().dPosition > 0.5;
-    }, kNoticeMs));
+    ASSERT_TRUE(PumpUntil(
+        [&] {
+            return !owner.player.empty() && owner.player.back().nStatus == PROXY_PLAYER_POSITION &&
+                   owner.player.back().dPosition > 0.5;
+        },
+        kNoticeMs));
     EXPECT_EQ(2, owner.player.back().nJobRow);
 
     pool->SendPlaybackControl(PLAY_PAUSE_TOGGLE, 0.0f);
@@ -754,9 +769,8 @@ TEST_F(RealPool, StillGrabPreviewPauseAndCapture)
     EXPECT_TRUE(FileExists(static_cast<LPCWSTR>(picture)));
     EXPECT_EQ(PROXY_STATE_PLAYING, pool->GetPreviewState());
 
-    ASSERT_TRUE(PumpUntil([&] {
-        return !owner.player.empty() && owner.player.back().nStatus == PROXY_PLAYER_ENDED;
-    }, kNoticeMs));
+    ASSERT_TRUE(PumpUntil([&] { return !owner.player.empty() && owner.player.back().nStatus == PROXY_PLAYER_ENDED; },
+                          kNoticeMs));
     double last = 0;
     for (const ProxyScreenShotNotice& n : owner.player) {
         if (n.nStatus != PROXY_PLAYER_POSITION)
@@ -778,8 +792,7 @@ TEST(MissingEncoderProxy, TheSetupErrorIsShownWithoutTheSkinBracketAndNothingSta
         ProxyOwnerWnd owner;
         EncoderProxyPool pool(&owner);
         testsupport::MessageBoxAnswers boxes;
-        boxes.Expect(L"Encoder Proxy setup error!,\nPlease reinstalled this software, or contact Support.", IDOK,
-                     true);
+        boxes.Expect(L"Encoder Proxy setup error!,\nPlease reinstalled this software, or contact Support.", IDOK, true);
         EXPECT_FALSE(pool.StartEncoderProxies(3));
         EXPECT_EQ(0, pool.GetCount());
         EXPECT_EQ(3, pool.GetWantedCount());

@@ -25,10 +25,10 @@ struct CallSite {
     int line = 0;
     std::wstring section;
     std::wstring key;
-    std::wstring english;  // as the language file must hold it ("\n" for a line feed)
-    bool bareNumber = false;   // the key is written as a number
-    std::string keyName;       // the key's name when it is given by name, else empty
-    std::wstring keySection;   // the section the name belongs to
+    std::wstring english;     // as the language file must hold it ("\n" for a line feed)
+    bool bareNumber = false;  // the key is written as a number
+    std::string keyName;      // the key's name when it is given by name, else empty
+    std::wstring keySection;  // the section the name belongs to
 };
 
 // A key name of core/LanguageIds.h: the section its enum names and its value.
@@ -330,8 +330,8 @@ TEST(LanguageCatalogue, EnglishIniHoldsTheTextOfEveryCallSite)
     for (const CallSite& site : sites) {
         wchar_t value[1024] = {};
         GetPrivateProfileStringW(site.section.c_str(), site.key.c_str(), kMissing, value, 1024, english.c_str());
-        const std::string where = Narrow(site.file) + ":" + std::to_string(site.line) + " [" + Narrow(site.section) +
-                                  "] " + Narrow(site.key);
+        const std::string where =
+            Narrow(site.file) + ":" + std::to_string(site.line) + " [" + Narrow(site.section) + "] " + Narrow(site.key);
         // Keys are named, so that a reader sees which text is meant.
         EXPECT_FALSE(site.bareNumber) << where << " gives its key as a bare number: name it in core/LanguageIds.h";
         if (!site.keyName.empty()) {

@@ -87,8 +87,9 @@ TEST_F(LanguageFile, ReadsUtf16FilesAndFollowsTheCurrentFileName)
 
 TEST_F(LanguageFile, Utf8FilesWithOrWithoutTheirMarkReadLikeUtf16Ones)
 {
-    const std::wstring text = L"[StringTable]\r\n4000=Fichier cr\u00e9\u00e9\\nT\u00e2che \u5b8c\u4e86\r\n"
-                              L"[MainDialog]\r\nCaption = \"  Entr\u00e9e  \"\r\n";
+    const std::wstring text =
+        L"[StringTable]\r\n4000=Fichier cr\u00e9\u00e9\\nT\u00e2che \u5b8c\u4e86\r\n"
+        L"[MainDialog]\r\nCaption = \"  Entr\u00e9e  \"\r\n";
     struct Case {
         const char* name;
         std::string bytes;

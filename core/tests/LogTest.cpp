@@ -57,8 +57,7 @@ unsigned __stdcall StartSilentLogProcess(void* result)
 TEST(LogLines, ALogProcessThatNeverAnswersCostsOnlyTheStartLimit)
 {
     BOOL started = FALSE;
-    HANDLE starter =
-        reinterpret_cast<HANDLE>(_beginthreadex(nullptr, 0, StartSilentLogProcess, &started, 0, nullptr));
+    HANDLE starter = reinterpret_cast<HANDLE>(_beginthreadex(nullptr, 0, StartSilentLogProcess, &started, 0, nullptr));
     ASSERT_NE(nullptr, starter);
     const DWORD waited = WaitForSingleObject(starter, CLogProcess::kInitWaitMs * 6);
     CloseHandle(starter);

@@ -22,9 +22,10 @@ TEST(Markup, EmptyOrTaglessTextIsNoDocument)
 TEST(Markup, SkipsDeclarationsCommentsAndDocumentTypes)
 {
     CMarkup xml;
-    ASSERT_TRUE(xml.SetDocument(L"<?xml version=\"1.0\" encoding=\"UTF-16\"?><!-- note -->"
-                                L"<!DOCTYPE profile_config [ <!ENTITY e \"a>b\"> <!ELEMENT x ANY> ]>"
-                                L"<profile_config><![CDATA[ <fake/> ]]><profile_item id='7'/></profile_config>"))
+    ASSERT_TRUE(
+        xml.SetDocument(L"<?xml version=\"1.0\" encoding=\"UTF-16\"?><!-- note -->"
+                        L"<!DOCTYPE profile_config [ <!ENTITY e \"a>b\"> <!ELEMENT x ANY> ]>"
+                        L"<profile_config><![CDATA[ <fake/> ]]><profile_item id='7'/></profile_config>"))
         << (LPCWSTR)xml.GetError();
     ASSERT_TRUE(xml.FindElement(L"profile_config"));
     ASSERT_TRUE(xml.EnterElement());

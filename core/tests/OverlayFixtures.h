@@ -30,7 +30,10 @@ inline Argb PixelOf(Gdiplus::Bitmap& bitmap, int x, int y)
     return {colour.GetA(), colour.GetR(), colour.GetG(), colour.GetB()};
 }
 
-inline bool Near(int value, int expected, int tolerance) { return std::abs(value - expected) <= tolerance; }
+inline bool Near(int value, int expected, int tolerance)
+{
+    return std::abs(value - expected) <= tolerance;
+}
 
 inline ::testing::AssertionResult IsColour(const Argb& p, int a, int r, int g, int b, int tolerance = 2)
 {

@@ -66,8 +66,8 @@ TEST_F(OverlayImage, PlacedRecordKeepsItsZoomAndPosition)
     CGDIPlusImage image(&record);
     EXPECT_EQ(20, image.m_nX);
     EXPECT_EQ(20, image.m_nY);
-    EXPECT_EQ(150, image.m_nWidth);   // 1.5 × 200 × 0.5
-    EXPECT_EQ(37, image.m_nHeight);   // 1.5 × 100 × 0.25, truncated
+    EXPECT_EQ(150, image.m_nWidth);  // 1.5 × 200 × 0.5
+    EXPECT_EQ(37, image.m_nHeight);  // 1.5 × 100 × 0.25, truncated
     EXPECT_FLOAT_EQ(1.5f, image.m_fImageSize);
     EXPECT_FLOAT_EQ(0.25f, image.m_fAlpha);
 }

@@ -38,9 +38,9 @@ TEST_F(OverlayModel, HandlesSitOnTheZoomedRectangleInTheirOrder)
         // Object (10, 20, 100, 50) at zoom 1: centres (10,20) (60,20) (110,20) (110,45)
         // (110,70) (60,70) (10,70) (10,45).
         {1, 1, {10, 20, 100, 50}, {10, 20}, 0},
-        {1, 1, {10, 20, 100, 50}, {7, 17}, 0},     // the square's left and top edges are in
-        {1, 1, {10, 20, 100, 50}, {13, 20}, -1},   // 3 pixels right of a centre is out
-        {1, 1, {10, 20, 100, 50}, {10, 23}, -1},   // and 3 below
+        {1, 1, {10, 20, 100, 50}, {7, 17}, 0},    // the square's left and top edges are in
+        {1, 1, {10, 20, 100, 50}, {13, 20}, -1},  // 3 pixels right of a centre is out
+        {1, 1, {10, 20, 100, 50}, {10, 23}, -1},  // and 3 below
         {1, 1, {10, 20, 100, 50}, {60, 20}, 1},
         {1, 1, {10, 20, 100, 50}, {112, 18}, 2},
         {1, 1, {10, 20, 100, 50}, {111, 44}, 3},
@@ -48,7 +48,7 @@ TEST_F(OverlayModel, HandlesSitOnTheZoomedRectangleInTheirOrder)
         {1, 1, {10, 20, 100, 50}, {60, 70}, 5},
         {1, 1, {10, 20, 100, 50}, {9, 71}, 6},
         {1, 1, {10, 20, 100, 50}, {10, 45}, 7},
-        {1, 1, {10, 20, 100, 50}, {50, 40}, -1},   // inside the object, on no handle
+        {1, 1, {10, 20, 100, 50}, {50, 40}, -1},  // inside the object, on no handle
         // Zoom 0.5 × 2: left 5, top 40, right 55, bottom 140, middles 30 and 90.
         {0.5f, 2, {10, 20, 100, 50}, {30, 40}, 1},
         {0.5f, 2, {10, 20, 100, 50}, {55, 140}, 4},
@@ -67,8 +67,8 @@ TEST_F(OverlayModel, HandlesSitOnTheZoomedRectangleInTheirOrder)
         g_fZoomY = c.zoomY;
         PlainObject object(c.object.left, c.object.top, c.object.right, c.object.bottom);
         EXPECT_EQ(c.expected, object.HitTestHandle(CPoint(c.point.x, c.point.y)))
-            << "zoom " << c.zoomX << "x" << c.zoomY << ", object width " << c.object.right << ", point ("
-            << c.point.x << ", " << c.point.y << ")";
+            << "zoom " << c.zoomX << "x" << c.zoomY << ", object width " << c.object.right << ", point (" << c.point.x
+            << ", " << c.point.y << ")";
     }
 }
 
@@ -138,7 +138,8 @@ TEST_F(OverlayModel, SelectionFrameIsADashDotYellowOutline)
     // Nothing but the outline: the inside and the surroundings stay clear.
     for (int y = 0; y < 50; ++y) {
         for (int x = 0; x < 60; ++x) {
-            const bool nearOutline = x >= 8 && x <= 42 && y >= 8 && y <= 32 && !(x >= 12 && x <= 38 && y >= 12 && y <= 28);
+            const bool nearOutline =
+                x >= 8 && x <= 42 && y >= 8 && y <= 32 && !(x >= 12 && x <= 38 && y >= 12 && y <= 28);
             if (!nearOutline) {
                 ASSERT_EQ(0, PixelOf(*canvas, x, y).a) << "at (" << x << ", " << y << ")";
             }

@@ -17,8 +17,8 @@ class OverlayText : public GdiplusTest {};
 struct Ink {
     int pixels = 0;
     int left = INT_MAX, top = INT_MAX, right = -1, bottom = -1;  // inclusive
-    int partial = 0;          // pixels with 0 < alpha < 255
-    int solidOffColour = 0;   // opaque pixels of another colour than the caption's
+    int partial = 0;                                             // pixels with 0 < alpha < 255
+    int solidOffColour = 0;                                      // opaque pixels of another colour than the caption's
 };
 
 Ink InkOf(Gdiplus::Bitmap& canvas, COLORREF colour)
@@ -171,8 +171,8 @@ TEST_F(OverlayText, StyleFlagsReachTheFontAndTheInk)
         record.bUnderline = c.underline;
         record.bStrikeOut = c.strikeOut;
         CGDIText caption(&record);
-        SCOPED_TRACE(testing::Message() << "bold " << c.bold << " italic " << c.italic << " underline "
-                                        << c.underline << " strike " << c.strikeOut);
+        SCOPED_TRACE(testing::Message() << "bold " << c.bold << " italic " << c.italic << " underline " << c.underline
+                                        << " strike " << c.strikeOut);
         EXPECT_EQ(c.style, caption.m_pFont->GetStyle());
         EXPECT_EQ(c.bold ? FW_BOLD : FW_NORMAL, caption.m_logFont.lfWeight);
         const Ink ink = DrawCaption(caption);

@@ -257,8 +257,9 @@ TEST_F(ProfileFolders, AProfileOfNoCategoryIsFoundOnlyThroughTheRecentList)
 
 TEST_F(ProfileFolders, CategoryValuesAreKeptInRange)
 {
-    Categories(L"<profile_config><profile_item id='-3' name='N' profileIDStart='-10' profileIconIndex='19'/>"
-               L"<profile_item id='1' name='M' profileIDStart='5' profileIconIndex='18'/></profile_config>");
+    Categories(
+        L"<profile_config><profile_item id='-3' name='N' profileIDStart='-10' profileIconIndex='19'/>"
+        L"<profile_item id='1' name='M' profileIDStart='5' profileIconIndex='18'/></profile_config>");
     Load();
     ASSERT_EQ(2, m_manager.GetCategoryCount());
     EXPECT_EQ(0, m_manager.GetCategoryAt(0)->id);

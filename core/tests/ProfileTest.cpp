@@ -110,9 +110,10 @@ TEST_F(ProfileFile, RefusesFilesThatBreakTheLayout)
         {"no format", Replace(good, L"<format ", L"<formats ")},
         {"not a profile", L"<profile_config/>"},
         {"unbalanced", Replace(good, L"</parameters>", L"")},
-        {"current choice outside its list", Replace(good, L"list_index=\"1\" value=\"320x240\"",
-                                                    L"list_index=\"2\" value=\"320x240\"")},
-        {"negative current choice", Replace(good, L"list_index=\"1\" value=\"128\"", L"list_index=\"-1\" value=\"128\"")},
+        {"current choice outside its list",
+         Replace(good, L"list_index=\"1\" value=\"320x240\"", L"list_index=\"2\" value=\"320x240\"")},
+        {"negative current choice",
+         Replace(good, L"list_index=\"1\" value=\"128\"", L"list_index=\"-1\" value=\"128\"")},
         {"choice in an empty list", Replace(good, L"<tvmode list_index=\"0\"", L"<tvmode list_index=\"1\"")},
     };
     for (const Case& c : cases)
@@ -142,8 +143,7 @@ TEST_F(ProfileFile, UnreadableAndBinaryFilesAreRefusedWithTheirName)
     try {
         AVOutputProfile missing((m_folder + L"missing.xml").c_str());
         ADD_FAILURE() << "a missing file loaded";
-    } catch (int) {
-    }
+    } catch (int) {}
     EXPECT_TRUE(m_log.Contains(L"Cannot open file:" + m_folder.Path() + L"missing.xml")) << m_log.Dump();
 
     std::string binary("\x01\x02<output_profile>", 18);
@@ -152,9 +152,9 @@ TEST_F(ProfileFile, UnreadableAndBinaryFilesAreRefusedWithTheirName)
     try {
         AVOutputProfile bin((m_folder + L"bin.xml").c_str());
         ADD_FAILURE() << "binary data loaded";
-    } catch (int) {
-    }
-    EXPECT_TRUE(m_log.Contains(L"Error converting file to string (may contain binary data) file name:")) << m_log.Dump();
+    } catch (int) {}
+    EXPECT_TRUE(m_log.Contains(L"Error converting file to string (may contain binary data) file name:"))
+        << m_log.Dump();
 }
 
 TEST_F(ProfileFile, SetSelectionsStoresWhatLiesInsideEachList)
@@ -187,8 +187,8 @@ TEST(ProfileNames, IsXmlFileLooksAtTheLastExtension)
         BOOL expected;
     };
     const Case cases[] = {
-        {L"a.XML", TRUE}, {L"C:\\p\\b.xml", TRUE}, {L"c.xml.bak", FALSE}, {L"d.xm", FALSE}, {L"xml", TRUE},
-        {L"noext", FALSE}, {L"e.", FALSE},
+        {L"a.XML", TRUE}, {L"C:\\p\\b.xml", TRUE}, {L"c.xml.bak", FALSE}, {L"d.xm", FALSE},
+        {L"xml", TRUE},   {L"noext", FALSE},       {L"e.", FALSE},
     };
     for (const Case& c : cases)
         EXPECT_EQ(c.expected, IsXmlFile(c.path)) << c.path;

@@ -48,9 +48,8 @@ protected:
         SetExeFolderOverride(m_folder.Path().c_str());
         // A small profile set: ids 0, 1 (category C1) and 300 (C3).
         MakeFolder(m_folder + L"profile");
-        WriteAnsi(m_folder + L"profile\\ProfileConfig.xml",
-                  CategoryXml({0, 0, 0, 300, 400, 500, 600, 700, 800, 900, 1000, 1100, 1200, 1300, 1400, 1500,
-                               1600, 0}));
+        WriteAnsi(m_folder + L"profile\\ProfileConfig.xml", CategoryXml({0, 0, 0, 300, 400, 500, 600, 700, 800, 900,
+                                                                         1000, 1100, 1200, 1300, 1400, 1500, 1600, 0}));
         MakeFolder(m_folder + L"profile\\p");
         WriteAnsi(m_folder + L"profile\\p\\a.xml", ProfileXml(0, L"C1", L"zero"));
         WriteAnsi(m_folder + L"profile\\p\\b.xml", ProfileXml(1, L"C1", L"one"));
@@ -195,23 +194,25 @@ TEST_F(Settings, AHostileFileLoadsSoundValuesAndLogsWhatWasReplaced)
     WriteUtf16(SettingsPath(),
                L"[General Setting]\r\n"
                L"Shutdown Computer=2\r\n"
-               L"Output Folder=" + std::wstring(400, L'o') + L"\r\n"
-               L"Auto Update Last Check Date=99999999999999999\r\n"
-               L"[Output Setting]\r\n"
-               L"Profiles Index=abc\r\n"
-               L"Combine Setting=2\r\n"
-               L"Burn Label String=\r\n"
-               L"Split Option=4\r\n"
-               L"Video Aspect=-1\r\n"
-               L"MultiTask=0\r\n"
-               L"MultiThread=99999999999\r\n"
-               L"[ID3]\r\n"
-               L"GenreIndex=12x\r\n"
-               L"[RecentProfile]\r\n"
-               L"00=-7\r\n"
-               L"01=1\r\n"
-               L"[MultiLanguage]\r\n"
-               L"MultiLanguage=..\\..\\evil.ini\r\n");
+               L"Output Folder=" +
+                   std::wstring(400, L'o') +
+                   L"\r\n"
+                   L"Auto Update Last Check Date=99999999999999999\r\n"
+                   L"[Output Setting]\r\n"
+                   L"Profiles Index=abc\r\n"
+                   L"Combine Setting=2\r\n"
+                   L"Burn Label String=\r\n"
+                   L"Split Option=4\r\n"
+                   L"Video Aspect=-1\r\n"
+                   L"MultiTask=0\r\n"
+                   L"MultiThread=99999999999\r\n"
+                   L"[ID3]\r\n"
+                   L"GenreIndex=12x\r\n"
+                   L"[RecentProfile]\r\n"
+                   L"00=-7\r\n"
+                   L"01=1\r\n"
+                   L"[MultiLanguage]\r\n"
+                   L"MultiLanguage=..\\..\\evil.ini\r\n");
     LoadAppSettings();
     const AppSettings& s = g_AppSettings;
     EXPECT_EQ(0, s.bShutdownComputer);  // only 0 and 1 are read
@@ -280,12 +281,13 @@ TEST_F(Settings, FlagsAreOnlyZeroOrOneAndTheGenreIndexStaysInItsList)
 
 TEST_F(Settings, Utf8AndUtf16FilesReadAlikeAndAreSavedAsUtf16)
 {
-    const std::wstring text = L"[General Setting]\r\n"
-                              L"Output Folder=D:\\V\u00eddeo \u65e5\u672c\\\r\n"
-                              L"[Output Setting]\r\n"
-                              L"Burn Label String=\u00c9t\u00e9 \U0001F600\r\n"
-                              L"[Mine]\r\n"
-                              L"Note=\u00e7a reste\r\n";
+    const std::wstring text =
+        L"[General Setting]\r\n"
+        L"Output Folder=D:\\V\u00eddeo \u65e5\u672c\\\r\n"
+        L"[Output Setting]\r\n"
+        L"Burn Label String=\u00c9t\u00e9 \U0001F600\r\n"
+        L"[Mine]\r\n"
+        L"Note=\u00e7a reste\r\n";
     struct Case {
         const char* name;
         std::string bytes;

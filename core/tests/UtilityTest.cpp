@@ -101,7 +101,6 @@ TEST(Utility, TheFontsFolderIsFound)
     EXPECT_TRUE(FileExists((LPCWSTR)fonts));
 }
 
-
 TEST(Utility, TimeCodesAndFileNames)
 {
     struct {

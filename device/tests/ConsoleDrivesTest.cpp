@@ -60,7 +60,7 @@ TableProbe TwoConsoles()
 {
     TableProbe probe;
     probe.drives[L"C:\\"] = {DRIVE_FIXED, true, L"SYSTEM"};
-    probe.drives[L"D:\\"] = {DRIVE_REMOVABLE, false, L""};   // no medium
+    probe.drives[L"D:\\"] = {DRIVE_REMOVABLE, false, L""};  // no medium
     probe.drives[L"E:\\"] = {DRIVE_REMOVABLE, true, L"CONSOLE"};
     probe.drives[L"G:\\"] = {DRIVE_REMOVABLE, true, L""};
     return probe;
@@ -112,8 +112,7 @@ TEST(ConsoleDrives, StartUpMakesOnlyTheSelectedDrivesFolder)
 {
     TableProbe probe = TwoConsoles();
     ConsoleChoice choice = ChooseStartUpConsole(ScanConsoleDrives(probe, false), probe);
-    EXPECT_EQ(Texts(choice.entries),
-              (std::vector<std::wstring>{L"E:\\MP_ROOT\\100MNV01", L"G:\\MP_ROOT\\100MNV01"}));
+    EXPECT_EQ(Texts(choice.entries), (std::vector<std::wstring>{L"E:\\MP_ROOT\\100MNV01", L"G:\\MP_ROOT\\100MNV01"}));
     EXPECT_EQ(choice.selection, 0);
     EXPECT_STREQ(choice.folder, L"E:\\MP_ROOT\\100MNV01");
     EXPECT_EQ(probe.created, (std::vector<std::wstring>{L"E:\\MP_ROOT\\100MNV01"}));

@@ -73,11 +73,14 @@ COLORREF PieColourAt(const Canvas& canvas, double degrees)
 
 TEST(DriveInfo, LegendTextsPickTheirUnitAboveEachThreshold)
 {
-    const struct { uint64_t bytes; const wchar_t* text; } cases[] = {
+    const struct {
+        uint64_t bytes;
+        const wchar_t* text;
+    } cases[] = {
         {512 * kMB, L"Capacity: 512.00 MB"},
-        {0x40000000ULL, L"Capacity: 1024.00 MB"},         // the GB text needs more
+        {0x40000000ULL, L"Capacity: 1024.00 MB"},  // the GB text needs more
         {0x40000000ULL + kMB, L"Capacity: 1.00 GB"},
-        {0x100000000ULL * 3, L"Capacity: 12.00 GB"},       // a high half counts
+        {0x100000000ULL * 3, L"Capacity: 12.00 GB"},  // a high half counts
         {0x100000ULL, L"Capacity: 1024.00 KB"},
         {0x100000ULL + 1024 * 512, L"Capacity: 1.50 MB"},
         {512, L"Capacity: 0.50 KB"},

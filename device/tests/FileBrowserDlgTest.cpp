@@ -72,9 +72,8 @@ TEST(FileBrowserDlg, ShowsBothSidesAndUploadsKeepingCollidingFiles)
         wchar_t comboText[64] = {};
         ::GetWindowTextW(dialog.Combo().m_hWnd, comboText, 64);
         EXPECT_STREQ(comboText, L"C:\\VIDEO");
-        EXPECT_TRUE(testsupport::PumpUntil([&] {
-            return dialog.ConsoleList().GetItemCount() == 2 && dialog.ComputerList().GetItemCount() == 2;
-        }));
+        EXPECT_TRUE(testsupport::PumpUntil(
+            [&] { return dialog.ConsoleList().GetItemCount() == 2 && dialog.ComputerList().GetItemCount() == 2; }));
         EXPECT_EQ(dialog.ConsoleList().GetItemPath(0), CString(L"C:\\VIDEO\\a.mp4")) << "sorted by name";
         ::RedrawWindow(dialog.m_hWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
         testsupport::PumpFor(300);

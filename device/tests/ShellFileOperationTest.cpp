@@ -11,7 +11,7 @@ struct Seen {
     int calls = 0;
     UINT func = 0;
     FILEOP_FLAGS flags = 0;
-    std::wstring from;       // the packed buffers, NULs included
+    std::wstring from;  // the packed buffers, NULs included
     std::wstring to;
     bool toNull = false;
 } g_seen;
@@ -42,7 +42,10 @@ int Record(SHFILEOPSTRUCTW* operation)
     return 0;
 }
 
-int Refuse(SHFILEOPSTRUCTW*) { return 0x75; }
+int Refuse(SHFILEOPSTRUCTW*)
+{
+    return 0x75;
+}
 
 }  // namespace
 

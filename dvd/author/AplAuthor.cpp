@@ -103,8 +103,7 @@ int AplAuthor::NewTitleSet()
     return 0;
 }
 
-int AplAuthor::AddVob(const char* pszFile, int nChapterSeconds, int nDurationSeconds, int nPostKind,
-                      int nNextTitle)
+int AplAuthor::AddVob(const char* pszFile, int nChapterSeconds, int nDurationSeconds, int nPostKind, int nNextTitle)
 {
     if (m_titleSets.empty()) {
         if (m_strModelError.empty())
@@ -198,8 +197,7 @@ int AplAuthor::SetOutputFolder(const wchar_t* pszFolder)
     return SetOutputFolder(AuthorUtf8FromWide(pszFolder).c_str());
 }
 
-int AplAuthor::AddVob(const wchar_t* pszFile, int nChapterSeconds, int nDurationSeconds, int nPostKind,
-                      int nNextTitle)
+int AplAuthor::AddVob(const wchar_t* pszFile, int nChapterSeconds, int nDurationSeconds, int nPostKind, int nNextTitle)
 {
     if (!pszFile)
         return AddVob(static_cast<const char*>(nullptr), nChapterSeconds, nDurationSeconds, nPostKind, nNextTitle);
@@ -242,8 +240,7 @@ AuthorResult AplAuthor::Run()
             for (size_t c = 0; c < pTitles->chains.size(); ++c) {
                 for (const AuthorCommand& cmd : pTitles->chains[c]->postCommands) {
                     if (cmd[0] == 0x30 && cmd[1] == 0x03 && cmd[5] > pTitles->chains.size())
-                        Fail("Title %zu jumps to title %d, which title set %zu does not have", c + 1, cmd[5],
-                             k + 1);
+                        Fail("Title %zu jumps to title %d, which title set %zu does not have", c + 1, cmd[5], k + 1);
                 }
             }
         }

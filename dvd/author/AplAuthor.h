@@ -23,8 +23,8 @@ struct AuthorChain;
 }  // namespace author
 
 struct AuthorResult {
-    int nError = 0;          // 0 when the folder was written
-    std::string strText;     // what went wrong (UTF-8), empty on success
+    int nError = 0;       // 0 when the folder was written
+    std::string strText;  // what went wrong (UTF-8), empty on success
     bool Ok() const { return nError == 0; }
 };
 

@@ -13,9 +13,9 @@ namespace author {
 class AuthorFile {
 public:
     enum Mode {
-        kRead,          // existing file, read only
-        kCreate,        // create or truncate, write only
-        kUpdate         // existing file, write only, no truncation
+        kRead,    // existing file, read only
+        kCreate,  // create or truncate, write only
+        kUpdate   // existing file, write only, no truncation
     };
 
     AuthorFile() = default;

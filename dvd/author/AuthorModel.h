@@ -21,11 +21,11 @@ struct AuthorAttr {
 };
 
 struct AuthorCell {
-    int32_t nStart = 0;      // 90 kHz ticks from the start of the source
-    int32_t nEnd = -1;       // negative: to the end of the source
-    int nKind = 1;           // 0 none, 1 chapter, 2 program
-    int nPause = 0;          // still time after the cell
-    int nFirstCell = 0;      // VOB cells [nFirstCell, nLastCell) after the cell marking
+    int32_t nStart = 0;  // 90 kHz ticks from the start of the source
+    int32_t nEnd = -1;   // negative: to the end of the source
+    int nKind = 1;       // 0 none, 1 chapter, 2 program
+    int nPause = 0;      // still time after the cell
+    int nFirstCell = 0;  // VOB cells [nFirstCell, nLastCell) after the cell marking
     int nLastCell = 0;
 };
 
@@ -54,7 +54,7 @@ constexpr int EntryBit(int nEntry)
 // One program chain: a title, or a menu of a title set.
 struct AuthorChain {
     std::vector<std::unique_ptr<AuthorSource>> sources;
-    int nEntries = 0;                  // EntryBit()s of the menus it serves
+    int nEntries = 0;  // EntryBit()s of the menus it serves
 
     std::shared_ptr<AuthorColourTable> pColours;
     std::vector<AuthorCommand> preCommands;
@@ -96,23 +96,23 @@ struct AuthorAudioStream {
 };
 
 struct AuthorVobu {
-    uint32_t nSector = 0;       // from the start of the set's title VOBs
+    uint32_t nSector = 0;  // from the start of the set's title VOBs
     uint32_t nLastSector = 0;
-    uint32_t nFileSector = 0;   // inside its VOB part
-    int nFileNumber = 0;        // part number (VTS_nn_<n>.VOB)
-    uint64_t nSourceSector = 0; // of the navigation pack in its source, for messages
+    uint32_t nFileSector = 0;    // inside its VOB part
+    int nFileNumber = 0;         // part number (VTS_nn_<n>.VOB)
+    uint64_t nSourceSector = 0;  // of the navigation pack in its source, for messages
     bool bCellStart = false;
-    int nVobCellId = 0;         // VOB id * 256 + cell number
+    int nVobCellId = 0;  // VOB id * 256 + cell number
     int nCellFirstVobu = 0;
     int nCellLastVobu = 0;
     bool bHasVideo = false;
     bool bHasSeqEnd = false;
-    int64_t nStart = 0;         // presentation interval, 90 kHz ticks
+    int64_t nStart = 0;  // presentation interval, 90 kHz ticks
     int64_t nEnd = 0;
     int64_t nVideoStart = 0;
     int64_t nVideoEnd = 0;
     int64_t nFirstVideoPts = -1;
-    int nFieldsBefore = 0;      // fields shown before the first decoded picture
+    int nFieldsBefore = 0;  // fields shown before the first decoded picture
     int nFieldCount = 0;
     int nRefCount = 0;
     uint32_t aRefSectors[3] = {0, 0, 0};
@@ -132,22 +132,22 @@ struct AuthorVob {
 
 struct AuthorVobSet {
     std::vector<std::unique_ptr<AuthorVob>> vobs;
-    std::vector<AuthorAudioTrack> audio;   // at most 8
-    std::vector<AuthorSubpTrack> subp;     // at most 32
+    std::vector<AuthorAudioTrack> audio;  // at most 8
+    std::vector<AuthorSubpTrack> subp;    // at most 32
     AuthorAttr mpeg, resolution, tvSystem, aspect, permitted, frameRate;
-    int nCaption = 0;                      // line-21 caption bits
+    int nCaption = 0;  // line-21 caption bits
 };
 
 // The chains of a title group, or of one language of a menu group. The
 // lists of a menu group's languages share the group's VOB set.
 struct AuthorChainList {
     std::vector<std::unique_ptr<AuthorChain>> chains;
-    int nEntries = 0;                  // the entries its chains serve
+    int nEntries = 0;  // the entries its chains serve
     std::shared_ptr<AuthorVobSet> pVobs = std::make_shared<AuthorVobSet>();
 };
 
 struct AuthorMenuLanguage {
-    char szCode[3] = {0, 0, 0};        // two lower-case letters
+    char szCode[3] = {0, 0, 0};  // two lower-case letters
     std::unique_ptr<AuthorChainList> pChains;
 };
 

@@ -64,16 +64,16 @@ struct TableHeader {
 // VTS_PTT_SRPT: after the header, one Be32 offset per title to its list of
 // chapters, each chapter a program of the title's chain.
 struct PartOfTitle {
-    Be16 nChain;     // PGCN
-    Be16 nProgram;   // PGN
+    Be16 nChain;    // PGCN
+    Be16 nProgram;  // PGN
 };
 
 // VTS_PGCIT (and each language's table of VTSM_PGCI_UT): one search pointer
 // per chain after the header, then the chains.
 struct ChainSearchPointer {
-    uint8_t nCategory;   // titles: kEntryChain + title number; menus: kEntryChain + menu entry, or 0
+    uint8_t nCategory;  // titles: kEntryChain + title number; menus: kEntryChain + menu entry, or 0
     uint8_t zero[3];
-    Be32 nOffset;        // of the chain, from the table start
+    Be32 nOffset;  // of the chain, from the table start
 };
 constexpr uint8_t kEntryChain = 0x80;
 
@@ -82,8 +82,8 @@ constexpr uint8_t kEntryChain = 0x80;
 struct MenuLanguageUnit {
     uint8_t language[2];  // ISO 639 code, lower case
     uint8_t zero;
-    uint8_t nMenus;       // which menus exist
-    Be32 nOffset;         // of the language's chain table, from the start of VTSM_PGCI_UT
+    uint8_t nMenus;  // which menus exist
+    Be32 nOffset;    // of the language's chain table, from the start of VTSM_PGCI_UT
 };
 constexpr uint8_t kMenuUnitHasMenus = 0x80;
 
@@ -93,16 +93,16 @@ struct ProgramChain {
     uint8_t zero[2];
     uint8_t nPrograms;
     uint8_t nCells;
-    Be32 nPlaybackTime;          // BCD time code
+    Be32 nPlaybackTime;  // BCD time code
     Be32 nProhibitedOps;
     Be16 audioControl[8];        // kStreamAvailable | (stream number - 1), in the high byte
     Be32 subpictureControl[32];  // kStreamAvailable | s in the high byte, s in the three others
     Be16 nNextChain;
     Be16 nPreviousChain;
     Be16 nUpChain;
-    uint8_t nStillTime;          // 255: until the viewer acts
+    uint8_t nStillTime;  // 255: until the viewer acts
     uint8_t nPlaybackMode;
-    Be32 palette[16];            // 0x00YYCrCb
+    Be32 palette[16];  // 0x00YYCrCb
     Be16 nCommandTableOffset;
     Be16 nProgramMapOffset;
     Be16 nCellPlaybackOffset;
@@ -115,20 +115,20 @@ struct CommandTable {
     Be16 nPre;
     Be16 nPost;
     Be16 nCell;
-    Be16 nEndByte;   // of the command table, from its start
+    Be16 nEndByte;  // of the command table, from its start
 };
 
 // C_PBI: how one cell of a chain plays.
 struct CellPlayback {
-    uint8_t nCategory;       // kCell... flags
+    uint8_t nCategory;  // kCell... flags
     uint8_t nRestriction;
-    uint8_t nStillTime;      // after the cell; 255: until the viewer acts
+    uint8_t nStillTime;  // after the cell; 255: until the viewer acts
     uint8_t nCellCommand;
-    Be32 nPlaybackTime;      // BCD time code
-    Be32 nFirstSector;       // of its first VOBU, from the start of its VOB set
+    Be32 nPlaybackTime;  // BCD time code
+    Be32 nFirstSector;   // of its first VOBU, from the start of its VOB set
     Be32 nFirstIlvuEnd;
-    Be32 nLastVobuSector;    // start of its last VOBU
-    Be32 nLastSector;        // end of its last VOBU
+    Be32 nLastVobuSector;  // start of its last VOBU
+    Be32 nLastSector;      // end of its last VOBU
 };
 // The cell does not continue the previous cell's time stamps.
 constexpr uint8_t kCellStcDiscontinuity = 0x02;
@@ -160,7 +160,7 @@ struct VobuAddressMapHeader {
 // VTS_TMAPTI: after the header, one Be32 offset per title chain to its map;
 // each map is this header and one Be32 VOBU sector per time unit.
 struct TimeMap {
-    uint8_t nUnit;     // seconds per entry
+    uint8_t nUnit;  // seconds per entry
     uint8_t zero;
     Be16 nEntries;
 };
@@ -170,19 +170,19 @@ constexpr uint32_t kTimeMapDiscontinuity = 0x80000000u;
 // ---- attributes ----
 
 struct AudioAttributes {
-    uint8_t nCoding;      // format << kAudioFormatShift | kAudioHasLanguage | kAudioSurround
+    uint8_t nCoding;             // format << kAudioFormatShift | kAudioHasLanguage | kAudioSurround
     uint8_t nQuantRateChannels;  // quantization << 6 | rate << 4 | channels - 1
     uint8_t language[2];
     uint8_t zero[3];
-    uint8_t nApplication; // kAudioSurroundApplication when surround
+    uint8_t nApplication;  // kAudioSurroundApplication when surround
 };
-constexpr int kAudioFormatShift = 6;   // 0 AC-3, 1 MPEG audio, 2 LPCM, 3 DTS
+constexpr int kAudioFormatShift = 6;  // 0 AC-3, 1 MPEG audio, 2 LPCM, 3 DTS
 constexpr uint8_t kAudioHasLanguage = 0x04;
 constexpr uint8_t kAudioSurround = 0x02;
 constexpr uint8_t kAudioSurroundApplication = 0x08;
 
 struct SubpictureAttributes {
-    uint8_t nCoding;      // kSubpictureHasLanguage
+    uint8_t nCoding;  // kSubpictureHasLanguage
     uint8_t zero;
     uint8_t language[2];
     uint8_t zero2[2];
@@ -220,12 +220,12 @@ using TitleAttributeArea = AttributeArea<32, 234>;
 
 // The start of both information files' first sector.
 struct IfoHead {
-    char id[12];                 // "DVDVIDEO-VTS" or "DVDVIDEO-VMG"
-    Be32 nLastSector;            // of the title set or video manager
+    char id[12];       // "DVDVIDEO-VTS" or "DVDVIDEO-VMG"
+    Be32 nLastSector;  // of the title set or video manager
     uint8_t zero[12];
     Be32 nIfoLastSector;
     uint8_t zero2;
-    uint8_t nVersion;            // kVersion11
+    uint8_t nVersion;  // kVersion11
     uint8_t category[4];
 };
 
@@ -234,9 +234,9 @@ struct IfoHead {
 struct VtsiMat {
     IfoHead head;
     uint8_t zero3[90];
-    Be32 nMatEndByte;            // kVtsiMatEndByte
+    Be32 nMatEndByte;  // kVtsiMatEndByte
     uint8_t zero4[60];
-    Be32 nMenuVobSector;         // 0 without menus
+    Be32 nMenuVobSector;  // 0 without menus
     Be32 nTitleVobSector;
     Be32 nPttSrptSector;
     Be32 nPgcitSector;
@@ -262,10 +262,10 @@ struct VmgiMat {
     uint8_t nSide;
     uint8_t zero3[19];
     Be16 nTitleSets;
-    char provider[32];           // zero-padded
+    char provider[32];  // zero-padded
     uint8_t posCode[8];
     uint8_t zero4[24];
-    Be32 nMatEndByte;            // the last byte of the first-play chain's command table
+    Be32 nMatEndByte;  // the last byte of the first-play chain's command table
     Be32 nFirstPlayOffset;
     uint8_t zero5[56];
     Be32 nMenuVobSector;
@@ -287,13 +287,13 @@ struct VmgiMat {
 
 // TT_SRPT entry: where a title of the disc is.
 struct TitleSearchPointer {
-    uint8_t nType;            // kTitleType...
+    uint8_t nType;  // kTitleType...
     uint8_t nAngles;
     Be16 nChapters;
     Be16 nParentalMask;
     uint8_t nTitleSet;
     uint8_t nVtsTitle;
-    Be32 nTitleSetSector;     // start of the title set on the disc
+    Be32 nTitleSetSector;  // start of the title set on the disc
 };
 // Jump, link and call commands may appear in cells, in pre- and
 // post-commands, in buttons and in the title domain.
@@ -301,7 +301,7 @@ constexpr uint8_t kTitleTypeCommandsEverywhere = 0x3C;
 
 // VMG_VTS_ATRT: after the header, one Be32 offset per title set to its record.
 struct TitleSetAttributes {
-    Be32 nEndByte;            // kTitleSetAttributesEndByte
+    Be32 nEndByte;  // kTitleSetAttributesEndByte
     uint8_t category[4];
     MenuAttributeArea menuAttributes;
     TitleAttributeArea titleAttributes;
@@ -312,27 +312,27 @@ constexpr uint32_t kTitleSetAttributesEndByte = sizeof(TitleSetAttributes) - 1;
 
 // PCI_GI: presentation control of one VOBU.
 struct PciGeneral {
-    Be32 nLbn;                // the pack's sector
+    Be32 nLbn;  // the pack's sector
     Be16 nCategory;
     uint8_t zero[2];
     Be32 nProhibitedOps;
-    Be32 nStart;              // VOBU_S_PTM
-    Be32 nEnd;                // VOBU_E_PTM
-    Be32 nSequenceEnd;        // VOBU_SE_E_PTM: video end when the VOBU ends a sequence, else 0
-    Be32 nCellElapsed;        // C_ELTM, BCD time code
+    Be32 nStart;        // VOBU_S_PTM
+    Be32 nEnd;          // VOBU_E_PTM
+    Be32 nSequenceEnd;  // VOBU_SE_E_PTM: video end when the VOBU ends a sequence, else 0
+    Be32 nCellElapsed;  // C_ELTM, BCD time code
     uint8_t isrc[32];
 };
 
 // DSI_GI: where the VOBU is and what it holds.
 struct DsiGeneral {
     Be32 nScr;
-    Be32 nLbn;                // the pack's sector
-    Be32 nEndAddress;         // VOBU_EA: last sector - first
-    Be32 referenceEnd[3];     // end of the first three reference pictures, from the first sector
+    Be32 nLbn;             // the pack's sector
+    Be32 nEndAddress;      // VOBU_EA: last sector - first
+    Be32 referenceEnd[3];  // end of the first three reference pictures, from the first sector
     Be16 nVobId;
     uint8_t zero;
     uint8_t nCell;
-    Be32 nCellElapsed;        // copy of the PCI's
+    Be32 nCellElapsed;  // copy of the PCI's
 };
 
 // SML_PBI: seamless playback; only the VOB's time span is written.
@@ -341,8 +341,8 @@ struct SeamlessPlayback {
     Be32 nIlvuEnd;
     Be32 nNextIlvuStart;
     Be16 nNextIlvuSize;
-    Be32 nVobStart;           // VOB_V_S_PTM: start of the VOB's first VOBU
-    Be32 nVobEnd;             // VOB_V_E_PTM: end of its last VOBU
+    Be32 nVobStart;  // VOB_V_S_PTM: start of the VOB's first VOBU
+    Be32 nVobEnd;    // VOB_V_E_PTM: end of its last VOBU
     uint8_t audioGaps[128];
 };
 
@@ -350,10 +350,10 @@ struct SeamlessPlayback {
 // forward steps are stored from the longest, the backward from the shortest.
 struct SearchInfo {
     Be32 nNextVideo;
-    Be32 forward[19];         // forward[18 - i]: kSearchSteps[i] half-seconds on
+    Be32 forward[19];  // forward[18 - i]: kSearchSteps[i] half-seconds on
     Be32 nNext;
     Be32 nPrevious;
-    Be32 backward[19];        // backward[i]: kSearchSteps[i] half-seconds back
+    Be32 backward[19];  // backward[i]: kSearchSteps[i] half-seconds back
     Be32 nPreviousVideo;
 };
 // Offset flags and values of VOBU_SRI.
@@ -364,8 +364,8 @@ constexpr uint32_t kSearchNoVideo = 0xBFFFFFFF;
 
 // SYNCI: where each audio and subpicture stream's packet for this VOBU is.
 struct SyncInfo {
-    Be16 audio[8];            // sector offset, kAudioSyncBackwards for an earlier one
-    Be32 subpictures[32];     // offset to the VOBU that holds the packet, kSubpictureSyncBackwards for an earlier one
+    Be16 audio[8];         // sector offset, kAudioSyncBackwards for an earlier one
+    Be32 subpictures[32];  // offset to the VOBU that holds the packet, kSubpictureSyncBackwards for an earlier one
 };
 constexpr uint32_t kAudioSyncBackwards = 0x8000;
 constexpr uint32_t kAudioSyncNone = 0x3FFF;
@@ -377,11 +377,11 @@ constexpr uint32_t kSubpictureSyncNone = 0x7FFFFFFF;
 struct NavPack {
     uint8_t packHeader[14];
     uint8_t systemHeader[24];
-    uint8_t pciHeader[7];     // kPciPacketHeader
+    uint8_t pciHeader[7];  // kPciPacketHeader
     PciGeneral pci;
     uint8_t nonSeamlessAngles[36];
     uint8_t highlight[883];
-    uint8_t dsiHeader[7];     // kDsiPacketHeader
+    uint8_t dsiHeader[7];  // kDsiPacketHeader
     DsiGeneral dsi;
     SeamlessPlayback seamless;
     uint8_t seamlessAngles[54];

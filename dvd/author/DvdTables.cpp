@@ -35,8 +35,7 @@ struct RateRow {
 };
 const RateRow kRates[9] = {
     {90090, 30},  // unknown: read as code 4
-    {90090, 24}, {90000, 24}, {90000, 25}, {90090, 30},
-    {90000, 30}, {90000, 50}, {90090, 60}, {90000, 60},
+    {90090, 24}, {90000, 24}, {90000, 25}, {90090, 30}, {90000, 30}, {90000, 50}, {90090, 60}, {90000, 60},
 };
 
 // How many known attributes of a track equal the stream's; -1 on a contradiction.
@@ -44,8 +43,10 @@ int Agreement(const AuthorAudioTrack& t, const AuthorAudioStream& s, int nFormat
 {
     int same = 0;
     const std::pair<const AuthorAttr*, int> pairs[] = {
-        {&t.format, nFormat},           {&t.quant, s.quant.nValue},
-        {&t.surround, s.surround.nValue}, {&t.channels, s.channels.nValue},
+        {&t.format, nFormat},
+        {&t.quant, s.quant.nValue},
+        {&t.surround, s.surround.nValue},
+        {&t.channels, s.channels.nValue},
         {&t.sampleRate, s.sampleRate.nValue},
     };
     for (const auto& p : pairs) {
@@ -108,14 +109,12 @@ void UpdateAttribute(AuthorContext& ctx, AuthorAttr& attr, const Vocabulary& voc
     if (attr.nValue == nCode)
         return;
     if (nCode != attr.nWarned) {
-        ctx.Warn("attempt to update %s from %s to %s; skipping", voc.pszName, Word(voc, attr.nValue),
-                 Word(voc, nCode));
+        ctx.Warn("attempt to update %s from %s to %s; skipping", voc.pszName, Word(voc, attr.nValue), Word(voc, nCode));
         attr.nWarned = nCode;
     }
 }
 
-void UpdateAttributeText(AuthorContext& ctx, AuthorAttr& attr, const Vocabulary& voc,
-                         const char* pszText)
+void UpdateAttributeText(AuthorContext& ctx, AuthorAttr& attr, const Vocabulary& voc, const char* pszText)
 {
     for (int i = 0; i < voc.nWords; ++i) {
         if (std::strcmp(voc.ppszWords[i], pszText) == 0) {
@@ -123,8 +122,8 @@ void UpdateAttributeText(AuthorContext& ctx, AuthorAttr& attr, const Vocabulary&
             return;
         }
     }
-    bool audio = &voc == &kVocAudioFormat || &voc == &kVocQuant || &voc == &kVocSurround ||
-                 &voc == &kVocChannels || &voc == &kVocSampleRate;
+    bool audio = &voc == &kVocAudioFormat || &voc == &kVocQuant || &voc == &kVocSurround || &voc == &kVocChannels ||
+                 &voc == &kVocSampleRate;
     Fail("Cannot parse %s option '%s'", audio ? "audio" : "video", pszText);
 }
 
@@ -146,8 +145,7 @@ uint32_t BuildTimeCode(int64_t nTicks, int nRateDenominator)
     int64_t s = n / r;
     int64_t frames = (n % r) * fps / r;
     auto bcd = [](int64_t v) { return static_cast<uint32_t>(v + 6 * (v / 10)) & 0xFF; };
-    return (bcd(s / 3600 % 100) << 24) | (bcd((s / 60) % 60) << 16) | (bcd(s % 60) << 8) |
-           (bcd(frames) + flags);
+    return (bcd(s / 3600 % 100) << 24) | (bcd((s / 60) % 60) << 16) | (bcd(s % 60) << 8) | (bcd(frames) + flags);
 }
 
 void SettleSetAttributes(AuthorContext& ctx, AuthorVobSet& set)
@@ -293,9 +291,9 @@ void SettleSetAttributes(AuthorContext& ctx, AuthorVobSet& set)
                 Word(kVocTvSystem, set.tvSystem.nValue), Word(kVocResolution, set.resolution.nValue),
                 Word(kVocAspect, set.aspect.nValue), FrameRateName(set.frameRate.nValue));
     for (const AuthorAudioTrack& t : set.audio)
-        ctx.Message(kInfo, "INFO: audio %s stream %d %s %s %s", Word(kVocAudioFormat, t.format.nValue),
-                    t.nStream, Word(kVocChannels, t.channels.nValue),
-                    Word(kVocQuant, t.quant.nValue), Word(kVocSampleRate, t.sampleRate.nValue));
+        ctx.Message(kInfo, "INFO: audio %s stream %d %s %s %s", Word(kVocAudioFormat, t.format.nValue), t.nStream,
+                    Word(kVocChannels, t.channels.nValue), Word(kVocQuant, t.quant.nValue),
+                    Word(kVocSampleRate, t.sampleRate.nValue));
     for (const AuthorSubpTrack& t : set.subp)
         ctx.Message(kInfo, "INFO: subpicture stream %d", t.nStream);
 }

@@ -30,23 +30,21 @@ struct Vocabulary {
     int nWords;
 };
 
-extern const Vocabulary kVocMpeg, kVocResolution, kVocTvSystem, kVocAspect, kVocPermitted,
-    kVocAudioFormat, kVocQuant, kVocSurround, kVocLang, kVocChannels, kVocSampleRate,
-    kVocFrameRate;
+extern const Vocabulary kVocMpeg, kVocResolution, kVocTvSystem, kVocAspect, kVocPermitted, kVocAudioFormat, kVocQuant,
+    kVocSurround, kVocLang, kVocChannels, kVocSampleRate, kVocFrameRate;
 
 // The text of a code; "unknown" outside the vocabulary.
 const char* Word(const Vocabulary& voc, int nCode);
 
 // Frame-rate table of the sequence-header code; code 0 reads as code 4.
-int RateDenominator(int nFrameRateCode);    // 90,000 or 90,090
-int FrameDuration(int nFrameRateCode);      // ticks per frame
+int RateDenominator(int nFrameRateCode);  // 90,000 or 90,090
+int FrameDuration(int nFrameRateCode);    // ticks per frame
 const char* FrameRateName(int nFrameRateCode);
 
 // First value wins: a conflicting update keeps the value and warns once per new value.
 void UpdateAttribute(AuthorContext& ctx, AuthorAttr& attr, const Vocabulary& voc, int nCode);
 // The same with a text of the vocabulary; a text outside it is an error.
-void UpdateAttributeText(AuthorContext& ctx, AuthorAttr& attr, const Vocabulary& voc,
-                         const char* pszText);
+void UpdateAttributeText(AuthorContext& ctx, AuthorAttr& attr, const Vocabulary& voc, const char* pszText);
 // Sets the set's frame rate; a first rate other than 25 or 29.97 fps warns.
 void SetFrameRate(AuthorContext& ctx, AuthorVobSet& set, int nCode);
 

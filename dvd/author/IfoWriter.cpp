@@ -163,8 +163,8 @@ const AuthorVobu* VobuAt(const ChainClock& clock, int64_t t)
 {
     if (clock.cells.empty())
         return nullptr;
-    size_t c = static_cast<size_t>(
-        std::upper_bound(clock.cellStart.begin(), clock.cellStart.end(), t) - clock.cellStart.begin());
+    size_t c = static_cast<size_t>(std::upper_bound(clock.cellStart.begin(), clock.cellStart.end(), t) -
+                                   clock.cellStart.begin());
     c = c == 0 ? 0 : c - 1;
     const ChainCell& cell = clock.cells[c];
     const auto& range = cell.pVob->cellVobus[static_cast<size_t>(cell.nCell - 1)];
@@ -173,8 +173,8 @@ const AuthorVobu* VobuAt(const ChainClock& clock, int64_t t)
     const int64_t local = origin + (t - clock.cellStart[c]);
     auto begin = vobus.begin() + range.first;
     auto end = vobus.begin() + range.second + 1;
-    auto it = std::upper_bound(begin + 1, end, local,
-                               [](int64_t time, const AuthorVobu& v) { return time < v.nStart; });
+    auto it =
+        std::upper_bound(begin + 1, end, local, [](int64_t time, const AuthorVobu& v) { return time < v.nStart; });
     return &*(it - 1);
 }
 
@@ -293,8 +293,8 @@ TimeMapShape TimeMapShapeFor(int64_t nTicks, int nRateDenominator)
     return TimeMapShape{static_cast<int>(unit), static_cast<int>(seconds / unit)};
 }
 
-size_t WriteChain(AuthorContext& ctx, std::vector<uint8_t>& buf, size_t pos, const AuthorChainList& list,
-                  size_t nIndex, bool bMenu)
+size_t WriteChain(AuthorContext& ctx, std::vector<uint8_t>& buf, size_t pos, const AuthorChainList& list, size_t nIndex,
+                  bool bMenu)
 {
     const AuthorChain& chain = *list.chains[nIndex];
     const AuthorVobSet& set = *list.pVobs;
@@ -419,7 +419,8 @@ std::vector<uint8_t> BuildTitleSetIfo(AuthorContext& ctx, const AuthorChainList&
     const std::vector<uint8_t> menuAdmap = pMenus ? BuildVobuAddressMap(*pMenus->pVobs) : std::vector<uint8_t>();
     const std::vector<uint8_t> cadt = BuildCellAddressTable(set);
     const std::vector<uint8_t> admap = BuildVobuAddressMap(set);
-    const std::vector<uint8_t>* const tables[] = {&ptt, &pgcit, &menuPgciUt, &tmap, &menuCadt, &menuAdmap, &cadt, &admap};
+    const std::vector<uint8_t>* const tables[] = {&ptt,      &pgcit,     &menuPgciUt, &tmap,
+                                                  &menuCadt, &menuAdmap, &cadt,       &admap};
     uint32_t sectors[std::size(tables)];
     uint32_t ifoSectors = 1;
     for (size_t i = 0; i < std::size(tables); ++i) {

@@ -15,8 +15,8 @@ namespace author {
 // One VOB cell as a chain plays it.
 struct ChainCell {
     const AuthorVob* pVob;
-    int nCell;    // cell number in its VOB, from 1
-    int nPause;   // still time after it
+    int nCell;   // cell number in its VOB, from 1
+    int nPause;  // still time after it
 };
 std::vector<ChainCell> ChainCells(const AuthorChain& chain);
 // Playing time of a chain cell: end of its last VOBU - start of its first.
@@ -32,8 +32,8 @@ TimeMapShape TimeMapShapeFor(int64_t nTicks, int nRateDenominator);
 
 // Appends one program chain at buf[pos...] and returns its size in bytes;
 // bMenu for the chain of a menu.
-size_t WriteChain(AuthorContext& ctx, std::vector<uint8_t>& buf, size_t pos, const AuthorChainList& list,
-                  size_t nIndex, bool bMenu);
+size_t WriteChain(AuthorContext& ctx, std::vector<uint8_t>& buf, size_t pos, const AuthorChainList& list, size_t nIndex,
+                  bool bMenu);
 
 // Sectors of a VOB set: the end of its last VOBU, 0 when it has none.
 uint32_t VobSetSectors(const AuthorVobSet& set);

@@ -18,8 +18,7 @@ class SearchTargets {
 public:
     SearchTargets(const AuthorVob& vob, const NavIndex& index, size_t c)
         : m_vobus(vob.vobus), m_index(index), m_c(static_cast<int>(c))
-    {
-    }
+    {}
 
     // Offset to VOBU j seen from c: the sector distance with bit 31 for a
     // VOBU with video; X when j is outside the VOB or in another cell.
@@ -79,7 +78,8 @@ private:
     {
         auto begin = m_vobus.begin() + lo;
         auto end = m_vobus.begin() + hi + 1;
-        auto it = std::upper_bound(begin + 1, end, t, [](int64_t time, const AuthorVobu& u) { return time < u.nStart; });
+        auto it =
+            std::upper_bound(begin + 1, end, t, [](int64_t time, const AuthorVobu& u) { return time < u.nStart; });
         return static_cast<int>(it - m_vobus.begin()) - 1;
     }
 

@@ -16,9 +16,9 @@ namespace author {
 
 // Per-VOB lookups the pack builder needs: where the nearest VOBUs with video are.
 struct NavIndex {
-    std::vector<int> nextVideo;      // first VOBU after i with video, or -1
-    std::vector<int> prevVideo;      // last VOBU before i with video, or -1
-    std::vector<int> videoBefore;    // VOBUs with video among 0..i-1
+    std::vector<int> nextVideo;    // first VOBU after i with video, or -1
+    std::vector<int> prevVideo;    // last VOBU before i with video, or -1
+    std::vector<int> videoBefore;  // VOBUs with video among 0..i-1
     explicit NavIndex(const AuthorVob& vob);
 };
 

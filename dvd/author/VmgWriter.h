@@ -14,8 +14,8 @@ namespace author {
 // What the video manager needs of one title set, read back from its IFO.
 struct TitleSetSummary {
     bool bMenus = false;
-    std::vector<int> chapters;          // per title
-    uint32_t nSectors = 0;              // the title set's size on the disc
+    std::vector<int> chapters;  // per title
+    uint32_t nSectors = 0;      // the title set's size on the disc
     uint8_t category[4] = {};
     MenuAttributeArea menuAttributes{};
     TitleAttributeArea titleAttributes{};

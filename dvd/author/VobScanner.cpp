@@ -89,8 +89,8 @@ void ForEachStartCode(const uint8_t* p, size_t n, F f)
     for (; i + 15 <= last; i += 16) {
         const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
         const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i + 1));
-        unsigned mask = static_cast<unsigned>(
-            _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(a, zero), _mm_cmpeq_epi8(b, zero))));
+        unsigned mask =
+            static_cast<unsigned>(_mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(a, zero), _mm_cmpeq_epi8(b, zero))));
         while (mask) {
             const uint8_t* c = p + i + static_cast<unsigned>(__builtin_ctz(mask));
             if (c[2] == 1 && !f(c))
@@ -122,10 +122,7 @@ std::string VobPartName(const std::string& base, int nKind, int nPart)
 // ---------------------------------------------------------------------------
 // Source files
 
-FileSectorSource::FileSectorSource(const std::string& path, bool bSplit)
-    : m_path(path), m_bSplit(bSplit)
-{
-}
+FileSectorSource::FileSectorSource(const std::string& path, bool bSplit) : m_path(path), m_bSplit(bSplit) {}
 
 uint64_t FileSectorSource::CountSectors(const std::string& path, bool bSplit)
 {
@@ -179,8 +176,8 @@ size_t FileSectorSource::ReadSectors(uint8_t* pDst, size_t nMax)
             Fail("Error reading %s: %s", m_current.c_str(), error.c_str());
         if (got % static_cast<int64_t>(kSectorSize)) {
             // A sector cut in two would shift every following pack; refuse rather than guess.
-            bool continued = m_bSplit && m_nPart < 2 &&
-                             AuthorFileSize(Format("%s.part%d", m_path.c_str(), m_nPart + 1)) >= 0;
+            bool continued =
+                m_bSplit && m_nPart < 2 && AuthorFileSize(Format("%s.part%d", m_path.c_str(), m_nPart + 1)) >= 0;
             if (continued)
                 Fail("%s is not cut on a 2,048-byte sector boundary; its continuation cannot be joined",
                      m_current.c_str());
@@ -301,8 +298,7 @@ void VobScanner::StartVobu(const uint8_t* s, uint32_t nSector, uint32_t nFileSec
     std::memcpy(v.header, s, sizeof v.header);
     m_nFirstGop = 1;
     if (m_pVob->vobus.size() % 16 == 0)
-        m_ctx.Message(kStat, "STAT: VOBU %zu at %u MB", m_pVob->vobus.size(),
-                      static_cast<unsigned>(nSector / 512));
+        m_ctx.Message(kStat, "STAT: VOBU %zu at %u MB", m_pVob->vobus.size(), static_cast<unsigned>(nSector / 512));
 }
 
 void VobScanner::FinishVobu()
@@ -499,8 +495,7 @@ void VobScanner::HandleStartCode(const uint8_t* c, size_t nAvail, uint32_t nBegi
             m_nFirstGop = 0;
         }
         break;
-    default:
-        break;
+    default: break;
     }
 }
 
@@ -533,8 +528,9 @@ void VobScanner::SequenceHeader(const uint8_t* c, uint8_t* pAspect)
     else
         m_ctx.Warn("frame rate code %d tells no TV system", rate);
 
-    int resolution = width >= 705 ? kRes720Full : width < 353 ? (height < 384 ? kRes352Half : kRes352Full)
-                                                              : kRes704Full;
+    int resolution = width >= 705  ? kRes720Full
+                     : width < 353 ? (height < 384 ? kRes352Half : kRes352Full)
+                                   : kRes704Full;
     UpdateAttribute(m_ctx, m_set.resolution, kVocResolution, resolution);
     if (!m_set.tvSystem.nValue) {
         if (height % 5 == 0)
@@ -546,14 +542,22 @@ void VobScanner::SequenceHeader(const uint8_t* c, uint8_t* pAspect)
     int dvdAspect = 0;
     if (m_set.mpeg.nValue == kMpeg1) {
         switch (aspect) {
-        case 3: dvdAspect = kAspect169;
-                UpdateAttribute(m_ctx, m_set.tvSystem, kVocTvSystem, kPal); break;
-        case 6: dvdAspect = kAspect169;
-                UpdateAttribute(m_ctx, m_set.tvSystem, kVocTvSystem, kNtsc); break;
-        case 8: dvdAspect = kAspect43;
-                UpdateAttribute(m_ctx, m_set.tvSystem, kVocTvSystem, kPal); break;
-        case 12: dvdAspect = kAspect43;
-                 UpdateAttribute(m_ctx, m_set.tvSystem, kVocTvSystem, kNtsc); break;
+        case 3:
+            dvdAspect = kAspect169;
+            UpdateAttribute(m_ctx, m_set.tvSystem, kVocTvSystem, kPal);
+            break;
+        case 6:
+            dvdAspect = kAspect169;
+            UpdateAttribute(m_ctx, m_set.tvSystem, kVocTvSystem, kNtsc);
+            break;
+        case 8:
+            dvdAspect = kAspect43;
+            UpdateAttribute(m_ctx, m_set.tvSystem, kVocTvSystem, kPal);
+            break;
+        case 12:
+            dvdAspect = kAspect43;
+            UpdateAttribute(m_ctx, m_set.tvSystem, kVocTvSystem, kNtsc);
+            break;
         default: m_ctx.Warn("MPEG-1 aspect code %d is not a DVD aspect", aspect); break;
         }
     } else {
@@ -619,9 +623,10 @@ void VobScanner::RefuseMix(const char* pszWhat, const std::string& was, const st
     if (m_videoSource == m_pVob->strFile)
         Fail("%s changes its %s from %s to %s at %s: a title set holds video of one %s", m_pVob->strFile.c_str(),
              pszWhat, was.c_str(), now.c_str(), Place(m_nSectorsSeen - 1, 0).c_str(), pszWhat);
-    Fail("%s has the %s %s, but %s, earlier in the title set, has %s: a title set holds video of one %s; put the "
-         "title in a title set of its own",
-         m_pVob->strFile.c_str(), pszWhat, now.c_str(), m_videoSource.c_str(), was.c_str(), pszWhat);
+    Fail(
+        "%s has the %s %s, but %s, earlier in the title set, has %s: a title set holds video of one %s; put the "
+        "title in a title set of its own",
+        m_pVob->strFile.c_str(), pszWhat, now.c_str(), m_videoSource.c_str(), was.c_str(), pszWhat);
 }
 
 // ---------------------------------------------------------------------------
@@ -643,8 +648,8 @@ void VobScanner::MpegAudio(int nId, const uint8_t* p, size_t n, bool bPts, int64
     while (pos <= len - 4) {
         const uint8_t b0 = at(pos), b1 = at(pos + 1), b2 = at(pos + 2), b3 = at(pos + 3);
         const int rateIndex = b2 >> 4;
-        const bool valid = b0 == 0xFF && (b1 == 0xFC || b1 == 0xFD) && rateIndex != 0 &&
-                           rateIndex != 15 && ((b2 >> 2) & 3) == 1 && (b3 & 3) != 2;
+        const bool valid = b0 == 0xFF && (b1 == 0xFC || b1 == 0xFD) && rateIndex != 0 && rateIndex != 15 &&
+                           ((b2 >> 2) & 3) == 1 && (b3 & 3) != 2;
         if (!valid) {
             ++pos;
             continue;
@@ -788,8 +793,7 @@ void VobScanner::SetTimes()
         if (timed(v))
             continue;
         if (i == 0)
-            Fail("Cannot infer the start time of the first VOBU of %s: it holds no video",
-                 m_pVob->strFile.c_str());
+            Fail("Cannot infer the start time of the first VOBU of %s: it holds no video", m_pVob->strFile.c_str());
         int64_t ref = -1;
         for (int s = 0; s < kFirstSubpStream; ++s) {
             const std::vector<AuthorPacket>& packets = m_pVob->streams[s].packets;

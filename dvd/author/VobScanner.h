@@ -31,7 +31,7 @@ private:
 
     std::string m_path;
     bool m_bSplit;
-    int m_nPart = -1;     // -1 nothing opened yet, 0 the file itself, 1 and 2 its continuations
+    int m_nPart = -1;  // -1 nothing opened yet, 0 the file itself, 1 and 2 its continuations
     bool m_bDone = false;
     std::string m_current;
     AuthorFile m_file;
@@ -51,7 +51,7 @@ public:
 
 private:
     struct MpegAudioWalk {
-        int nNext = 0;            // expected next header, from the packet start
+        int nNext = 0;  // expected next header, from the packet start
         uint8_t kept[3] = {0, 0, 0};
     };
 

@@ -31,8 +31,8 @@ public:
     struct Chunk {
         uint8_t* pData = nullptr;
         size_t nSectors = 0;
-        bool bEnd = false;       // the current source has no more sectors
-        std::string error;       // reading failed: the run's error text
+        bool bEnd = false;  // the current source has no more sectors
+        std::string error;  // reading failed: the run's error text
     };
 
     SourceReader(std::vector<std::string> files, bool bSplit) : m_files(std::move(files)), m_bSplit(bSplit)
@@ -210,7 +210,6 @@ private:
     std::string m_name;
     AuthorFile m_file;
 };
-
 
 // Writes the scanned buffers on a thread of its own, in order, and gives each
 // buffer back to the reader. After a failed write it only gives buffers back,

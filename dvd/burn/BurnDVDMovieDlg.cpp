@@ -59,9 +59,8 @@ void LogDiscInfo(const wchar_t* prefix, const struDeviceDiscInfo& info)
         prefix, (const wchar_t*)info.typeName, (const wchar_t*)info.ReadSpeed,
         static_cast<int>(info.WriteSpeed.GetCount()), info.SupportDVDR ? 1 : 0, info.SupportDVDRW ? 1 : 0,
         info.SupportDVDRDL ? 1 : 0, info.SupportDVDPlusR ? 1 : 0, info.SupportDVDPlusRW ? 1 : 0,
-        info.SupportDVDPlusRDL ? 1 : 0, (const wchar_t*)info.type, (const wchar_t*)info.totleSpace,
-        info.m_bD9 ? 1 : 0, info.DiscIsInserted ? 1 : 0, info.CanSupport ? 1 : 0, info.CanErase ? 1 : 0,
-        info.isEmpty ? 1 : 0);
+        info.SupportDVDPlusRDL ? 1 : 0, (const wchar_t*)info.type, (const wchar_t*)info.totleSpace, info.m_bD9 ? 1 : 0,
+        info.DiscIsInserted ? 1 : 0, info.CanSupport ? 1 : 0, info.CanErase ? 1 : 0, info.isEmpty ? 1 : 0);
 }
 
 }  // namespace
@@ -93,8 +92,7 @@ END_MESSAGE_MAP()
 CBurnDVDMovieDlg::CBurnDVDMovieDlg(int engineIndex, int writerIndex, CWnd* parent)
     : CDialog(IDD, parent), m_strLabel(g_AppSettings.szBurnLabel), m_nEngineIndex(engineIndex),
       m_nWriterIndex(writerIndex)
-{
-}
+{}
 
 CBurnDVDMovieDlg::~CBurnDVDMovieDlg()
 {
@@ -137,7 +135,10 @@ BOOL CBurnDVDMovieDlg::OnInitDialog()
     struct Icon {
         CButtonST* button;
         UINT icon;
-    } icons[] = {{&m_buttonBrowse, 182}, {&m_buttonCancel, 181}, {&m_buttonBurn, 180}, {&m_buttonInfo, 895},
+    } icons[] = {{&m_buttonBrowse, 182},
+                 {&m_buttonCancel, 181},
+                 {&m_buttonBurn, 180},
+                 {&m_buttonInfo, 895},
                  {&m_buttonRefresh, 896}};
     for (const Icon& i : icons) {
         i.button->SetIconResources(i.icon);
@@ -163,16 +164,16 @@ void CBurnDVDMovieDlg::LocalizeControls()
     SetWindowText(GetLanguageValue(L"Burn DVD Disc", L"Caption", L"Burn DVD Disc"));
     SetDlgItemText(IDC_BURN, GetLanguageSectionString(L"Burn DVD Disc", kBurnBurn, L"Burn"));
     SetDlgItemText(IDCANCEL, GetLanguageString(kStrCancel, L"Cancel"));
-    SetDlgItemText(IDC_SOURCE_LABEL,
-                   GetLanguageSectionString(L"Burn DVD Disc", kBurnSelectSource,
-                                            L"Select source DVD Movie on hard disk"));
+    SetDlgItemText(IDC_SOURCE_LABEL, GetLanguageSectionString(L"Burn DVD Disc", kBurnSelectSource,
+                                                              L"Select source DVD Movie on hard disk"));
     SetDlgItemText(IDC_BROWSE, GetLanguageSectionString(L"Burn DVD Disc", kBurnBrowse, L"Broswer"));
     SetDlgItemText(IDC_WRITER_LABEL, GetLanguageSectionString(L"Burn DVD Disc", kBurnWriter, L"DVD Writer:"));
     SetDlgItemText(IDC_LABEL_LABEL, GetLanguageSectionString(L"Burn DVD Disc", kBurnDiscLabel, L"DVD Disc Label:"));
     SetDlgItemText(IDC_ENGINE_LABEL, GetLanguageSectionString(L"Burn DVD Disc", kBurnEngine, L"Burn Engine:"));
     m_speedLabel.SetWindowText(GetLanguageString(kStrSpeedLabel, L"Speed:"));
-    m_attention.SetWindowText(L"Attention:\n    After insert new disk, please click 'refresh' button \n    to check "
-                              L"disk info, before start burning.");
+    m_attention.SetWindowText(
+        L"Attention:\n    After insert new disk, please click 'refresh' button \n    to check "
+        L"disk info, before start burning.");
 }
 
 void CBurnDVDMovieDlg::SetupHelpTooltip()
@@ -198,9 +199,8 @@ void CBurnDVDMovieDlg::SetupHelpTooltip()
                                              L"DVD Folder must contain two folders, one is 'VIDEO_TS', another is "
                                              L"'AUDIO_TS'. Please select the folder 'VIDEO_TS'");
     CString footer;
-    footer.Format(L"<a msg='F1'>%s</a>",
-                  (const wchar_t*)CXSuperTooltip::EscapeText(
-                      GetLanguageSectionString(L"Burn DVD Disc", kBurnMoreHelp, L"Click here to get more help")));
+    footer.Format(L"<a msg='F1'>%s</a>", (const wchar_t*)CXSuperTooltip::EscapeText(GetLanguageSectionString(
+                                             L"Burn DVD Disc", kBurnMoreHelp, L"Click here to get more help")));
     browse.m_footer = footer;
     browse.m_footerImage = 187;
     browse.m_helpKey = VK_F1;
@@ -231,7 +231,10 @@ void CBurnDVDMovieDlg::SetTransparentButtons()
         button->SetTransparentBackground(TRUE);
 }
 
-BOOL CBurnDVDMovieDlg::OnDeviceChange(UINT, DWORD_PTR) { return TRUE; }
+BOOL CBurnDVDMovieDlg::OnDeviceChange(UINT, DWORD_PTR)
+{
+    return TRUE;
+}
 
 void CBurnDVDMovieDlg::OnActivate(UINT state, CWnd* other, BOOL minimized)
 {
@@ -248,7 +251,10 @@ void CBurnDVDMovieDlg::OnPaint()
     CDialog::OnPaint();
 }
 
-void CBurnDVDMovieDlg::OnClose() { OnCancel(); }
+void CBurnDVDMovieDlg::OnClose()
+{
+    OnCancel();
+}
 
 void CBurnDVDMovieDlg::OnCancel()
 {
@@ -258,7 +264,10 @@ void CBurnDVDMovieDlg::OnCancel()
     CDialog::OnCancel();
 }
 
-void CBurnDVDMovieDlg::OnCancelButton() { OnCancel(); }
+void CBurnDVDMovieDlg::OnCancelButton()
+{
+    OnCancel();
+}
 
 BOOL CBurnDVDMovieDlg::DestroyWindow()
 {
@@ -325,8 +334,7 @@ LRESULT CBurnDVDMovieDlg::OnBurnerDeviceList(WPARAM wParam, LPARAM)
             m_nWriterIndex = 0;
         m_comboWriter.SetCurSel(m_nWriterIndex);
         m_buttonBurn.EnableWindow(!Busy());
-        Log(0, L"Burn DVD Movie Dialog Detected dvd writer Number: %d! name is: %s\n", count,
-            (const wchar_t*)names);
+        Log(0, L"Burn DVD Movie Dialog Detected dvd writer Number: %d! name is: %s\n", count, (const wchar_t*)names);
         if (m_comboEngine.GetCurSel() == 0)
             g_FoxBurner.SetCurrentDevice(m_nWriterIndex);
     }
@@ -414,10 +422,16 @@ LRESULT CBurnDVDMovieDlg::OnDiscInserted(WPARAM wParam, LPARAM)
     return 0;
 }
 
-void CBurnDVDMovieDlg::OnChangeLabel() { m_editLabel.GetWindowText(m_strLabel); }
+void CBurnDVDMovieDlg::OnChangeLabel()
+{
+    m_editLabel.GetWindowText(m_strLabel);
+}
 
 // The read-only edit shows the source folder: what it shows is what is burned.
-void CBurnDVDMovieDlg::OnChangeFolder() { m_editFolder.GetWindowText(m_strSourceFolder); }
+void CBurnDVDMovieDlg::OnChangeFolder()
+{
+    m_editFolder.GetWindowText(m_strSourceFolder);
+}
 
 void CBurnDVDMovieDlg::OnSelchangeEngine()
 {
@@ -432,7 +446,10 @@ void CBurnDVDMovieDlg::OnSelchangeWriter()
         g_FoxBurner.SetCurrentDevice(m_nWriterIndex);
 }
 
-void CBurnDVDMovieDlg::OnSelchangeSpeed() { m_nSpeedIndex = m_comboSpeed.GetCurSel(); }
+void CBurnDVDMovieDlg::OnSelchangeSpeed()
+{
+    m_nSpeedIndex = m_comboSpeed.GetCurSel();
+}
 
 LRESULT CBurnDVDMovieDlg::OnBurnerStatus(WPARAM, LPARAM lParam)
 {
@@ -516,9 +533,9 @@ int CBurnDVDMovieDlg::CheckWriterReady(bool needDvd9, int sizeMB)
             GetLanguageString(kStrDiscNotWritable, L"The inserted disk is invalid! Please inserted writable DVD!"));
     if (!info.isEmpty) {
         if (!info.CanErase)
-            return refuse(GetLanguageString(
-                kStrDiscNotBlankNotErasable,
-                L"The inserted media is writable disk, but it is not blank, and is not erasable!"));
+            return refuse(
+                GetLanguageString(kStrDiscNotBlankNotErasable,
+                                  L"The inserted media is writable disk, but it is not blank, and is not erasable!"));
         if (SkinMessageBox(GetLanguageString(kStrRewritableDiscNotBlank,
                                              L"The inserted media is rewritable disk, and is not blank!"),
                            MB_YESNO | MB_ICONQUESTION) != IDYES)
@@ -588,8 +605,8 @@ void CBurnDVDMovieDlg::OnBurn()
     if (!CheckWriterReady(needDvd9, static_cast<int>(sizeMB)))
         return;
 
-    Log(0, L"Burn DVD Movie Dialog burn core:%d, writer:%d, speed:%d, folder:%s, label:%s\n",
-        m_comboEngine.GetCurSel(), m_nWriterIndex, m_nSpeedIndex, (const wchar_t*)folder, (const wchar_t*)label);
+    Log(0, L"Burn DVD Movie Dialog burn core:%d, writer:%d, speed:%d, folder:%s, label:%s\n", m_comboEngine.GetCurSel(),
+        m_nWriterIndex, m_nSpeedIndex, (const wchar_t*)folder, (const wchar_t*)label);
     m_bBurning = true;
     for (int id : kBusyButtons)
         GetDlgItem(id)->EnableWindow(FALSE);

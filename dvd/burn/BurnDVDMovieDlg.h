@@ -22,10 +22,23 @@ class CBurnDVDMovieDlg : public CDialog {
 public:
     enum { IDD = 179 };
     enum {
-        IDC_BURN = 1132, IDC_FOLDER = 1133, IDC_BROWSE = 1134, IDC_LABEL = 1135, IDC_REFRESH = 1136,
-        IDC_INFO = 1159, IDC_ENGINE = 1018, IDC_WRITER = 1019, IDC_SPEED = 1205, IDC_SPEED_LABEL = 1204,
-        IDC_SOURCE_LABEL = 1206, IDC_WRITER_LABEL = 1110, IDC_LABEL_LABEL = 1111, IDC_ENGINE_LABEL = 1109,
-        IDC_DISC_LABEL = 1500, IDC_DISC_INFO = 1501, IDC_ATTENTION = 1502,
+        IDC_BURN = 1132,
+        IDC_FOLDER = 1133,
+        IDC_BROWSE = 1134,
+        IDC_LABEL = 1135,
+        IDC_REFRESH = 1136,
+        IDC_INFO = 1159,
+        IDC_ENGINE = 1018,
+        IDC_WRITER = 1019,
+        IDC_SPEED = 1205,
+        IDC_SPEED_LABEL = 1204,
+        IDC_SOURCE_LABEL = 1206,
+        IDC_WRITER_LABEL = 1110,
+        IDC_LABEL_LABEL = 1111,
+        IDC_ENGINE_LABEL = 1109,
+        IDC_DISC_LABEL = 1500,
+        IDC_DISC_INFO = 1501,
+        IDC_ATTENTION = 1502,
     };
 
     CBurnDVDMovieDlg(int engineIndex, int writerIndex, CWnd* parent);

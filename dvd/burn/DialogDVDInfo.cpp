@@ -10,8 +10,8 @@
 namespace {
 
 const wchar_t kSection[] = L"DVD Driver Info";
-const int kSupportBoxes[] = {CDialogDVDInfo::IDC_DVDR,     CDialogDVDInfo::IDC_DVDRW,
-                             CDialogDVDInfo::IDC_DVDRDL,   CDialogDVDInfo::IDC_DVDPLUSR,
+const int kSupportBoxes[] = {CDialogDVDInfo::IDC_DVDR,      CDialogDVDInfo::IDC_DVDRW,
+                             CDialogDVDInfo::IDC_DVDRDL,    CDialogDVDInfo::IDC_DVDPLUSR,
                              CDialogDVDInfo::IDC_DVDPLUSRW, CDialogDVDInfo::IDC_DVDPLUSRDL};
 
 }  // namespace
@@ -25,8 +25,7 @@ END_MESSAGE_MAP()
 
 CDialogDVDInfo::CDialogDVDInfo(int engineIndex, int writerIndex, CWnd* parent)
     : CDialog(IDD, parent), m_nEngineIndex(engineIndex), m_nWriterIndex(writerIndex)
-{
-}
+{}
 
 BOOL CDialogDVDInfo::OnInitDialog()
 {
@@ -42,11 +41,16 @@ BOOL CDialogDVDInfo::OnInitDialog()
         const wchar_t* text;
     };
     static const Text texts[] = {
-        {IDC_ERASE, kInfoErase, L"Erase Disc"},          {IDC_GROUP_DEVICE, kInfoDeviceGroup, L"Device Info"},
-        {IDC_GROUP_DISC, kInfoDiscGroup, L"Disc Info"},      {IDC_LABEL_TYPE, kInfoType, L"Type"},
-        {IDC_LABEL_DISC_TYPE, kInfoType, L"Type"},      {IDC_LABEL_READ, kInfoMaxRead, L"MaxRead"},
-        {IDC_LABEL_WRITE, kInfoMaxWrite, L"MaxWrite"},      {IDC_LABEL_SUPPORT, kInfoSupport, L"Support Disk Type:"},
-        {IDC_LABEL_FREE, kInfoFreeSize, L"Aviable Size(MB)"}, {IDC_LABEL_USED, kInfoUsedSize, L"Used Size(MB)"},
+        {IDC_ERASE, kInfoErase, L"Erase Disc"},
+        {IDC_GROUP_DEVICE, kInfoDeviceGroup, L"Device Info"},
+        {IDC_GROUP_DISC, kInfoDiscGroup, L"Disc Info"},
+        {IDC_LABEL_TYPE, kInfoType, L"Type"},
+        {IDC_LABEL_DISC_TYPE, kInfoType, L"Type"},
+        {IDC_LABEL_READ, kInfoMaxRead, L"MaxRead"},
+        {IDC_LABEL_WRITE, kInfoMaxWrite, L"MaxWrite"},
+        {IDC_LABEL_SUPPORT, kInfoSupport, L"Support Disk Type:"},
+        {IDC_LABEL_FREE, kInfoFreeSize, L"Aviable Size(MB)"},
+        {IDC_LABEL_USED, kInfoUsedSize, L"Used Size(MB)"},
     };
     for (const Text& t : texts)
         SetDlgItemText(t.id, GetLanguageSectionString(kSection, t.key, t.text));
@@ -58,7 +62,10 @@ BOOL CDialogDVDInfo::OnInitDialog()
 // Enter is not OK while an erase runs; the OK button itself ends the dialog.
 void CDialogDVDInfo::OnOK() {}
 
-void CDialogDVDInfo::OnOKButton() { OnCancel(); }
+void CDialogDVDInfo::OnOKButton()
+{
+    OnCancel();
+}
 
 void CDialogDVDInfo::OnCancel()
 {

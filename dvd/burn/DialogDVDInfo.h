@@ -11,13 +11,28 @@ class CDialogDVDInfo : public CDialog {
 public:
     enum { IDD = 186 };
     enum {
-        IDC_DRIVE = 1143, IDC_READ_SPEED = 1147, IDC_WRITE_SPEED = 1148,
-        IDC_DVDR = 1149, IDC_DVDRW = 1150, IDC_DVDRDL = 1151, IDC_DVDPLUSR = 1152, IDC_DVDPLUSRW = 1153,
+        IDC_DRIVE = 1143,
+        IDC_READ_SPEED = 1147,
+        IDC_WRITE_SPEED = 1148,
+        IDC_DVDR = 1149,
+        IDC_DVDRW = 1150,
+        IDC_DVDRDL = 1151,
+        IDC_DVDPLUSR = 1152,
+        IDC_DVDPLUSRW = 1153,
         IDC_DVDPLUSRDL = 1154,
-        IDC_DISC_TYPE = 1155, IDC_FREE_SIZE = 1156, IDC_USED_SIZE = 1157, IDC_ERASE = 1158,
-        IDC_GROUP_DEVICE = 1216, IDC_GROUP_DISC = 1217,
-        IDC_LABEL_TYPE = 1218, IDC_LABEL_READ = 1219, IDC_LABEL_WRITE = 1220, IDC_LABEL_SUPPORT = 1221,
-        IDC_LABEL_DISC_TYPE = 1222, IDC_LABEL_FREE = 1223, IDC_LABEL_USED = 1224,
+        IDC_DISC_TYPE = 1155,
+        IDC_FREE_SIZE = 1156,
+        IDC_USED_SIZE = 1157,
+        IDC_ERASE = 1158,
+        IDC_GROUP_DEVICE = 1216,
+        IDC_GROUP_DISC = 1217,
+        IDC_LABEL_TYPE = 1218,
+        IDC_LABEL_READ = 1219,
+        IDC_LABEL_WRITE = 1220,
+        IDC_LABEL_SUPPORT = 1221,
+        IDC_LABEL_DISC_TYPE = 1222,
+        IDC_LABEL_FREE = 1223,
+        IDC_LABEL_USED = 1224,
     };
     // Sent to the dialog itself: read the drive and disc again.
     static constexpr UINT kRefreshDiscInfo = WM_APP + 0x97;

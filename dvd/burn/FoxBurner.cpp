@@ -172,29 +172,10 @@ void struDeviceDiscInfo::Reset()
 // Construction, owner, results
 
 CFoxBurner::CFoxBurner(CWnd* owner)
-    : m_nState(kIdle),
-      m_pOwner(owner),
-      m_bOptionOn(0),
-      m_bRockRidge(0),
-      m_bFinalize(0),
-      m_bEject(0),
-      m_bOptionOff(0),
-      m_bAutoErase(0),
-      m_nIsoFlags{0, 0, 0, 0},
-      m_strDiscPath(L"\\"),
-      m_nStartClock(0),
-      m_szStatus{},
-      m_nPercent(0),
-      m_nProjectType(FOX_PROJECT_DATA),
-      m_Devices{},
-      m_nDeviceCount(0),
-      m_chCurrentDevice(0),
-      m_nSpeedIndex(0),
-      m_bJobSucceeded(0),
-      m_bJobEnded(false),
-      m_bInJob(false),
-      m_dwLastEvent(0),
-      m_dwStallMs(10 * 60 * 1000),
+    : m_nState(kIdle), m_pOwner(owner), m_bOptionOn(0), m_bRockRidge(0), m_bFinalize(0), m_bEject(0), m_bOptionOff(0),
+      m_bAutoErase(0), m_nIsoFlags{0, 0, 0, 0}, m_strDiscPath(L"\\"), m_nStartClock(0), m_szStatus{}, m_nPercent(0),
+      m_nProjectType(FOX_PROJECT_DATA), m_Devices{}, m_nDeviceCount(0), m_chCurrentDevice(0), m_nSpeedIndex(0),
+      m_bJobSucceeded(0), m_bJobEnded(false), m_bInJob(false), m_dwLastEvent(0), m_dwStallMs(10 * 60 * 1000),
       m_dwAbortGraceMs(60 * 1000)
 {
     InitializeCriticalSection(&m_lock);
@@ -322,8 +303,8 @@ int CFoxBurner::CreateEvents()
         if (!h) {
             DWORD code = ::GetLastError();
             wchar_t message[512] = {};
-            ::FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0, message,
-                             512, nullptr);
+            ::FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0, message, 512,
+                             nullptr);
             Log(1, L"%s, name:%s, error:%u, %s\n", e.error, (LPCWSTR)name, static_cast<unsigned>(code), message);
             return 0;
         }
@@ -559,18 +540,10 @@ int CFoxBurner::GetDeviceDiscInfo(struDeviceDiscInfo* info)
     switch (medium.wMediumType) {
     case 7:
     case 8:
-    case 10:
-        info->CanErase = 1;
-        break;
-    case 9:
-        info->CanErase = info->SupportDVDRW;
-        break;
-    case 16:
-        info->CanErase = info->SupportDVDPlusRW;
-        break;
-    default:
-        info->CanErase = 0;
-        break;
+    case 10: info->CanErase = 1; break;
+    case 9: info->CanErase = info->SupportDVDRW; break;
+    case 16: info->CanErase = info->SupportDVDPlusRW; break;
+    default: info->CanErase = 0; break;
     }
     return 1;
 }
@@ -722,8 +695,9 @@ int CFoxBurner::Burn()
         return 0;
 
     m_nStartClock = static_cast<int>(clock());
-    int result = RunJob(kBurning, []() -> int { return ::Burn(); }, L"[CFoxBurner]::Burn -> Burn",
-                        blank ? L"Starting Burn..." : L"Erasing...", m_eventBurnProcess.Get());
+    int result = RunJob(
+        kBurning, []() -> int { return ::Burn(); }, L"[CFoxBurner]::Burn -> Burn",
+        blank ? L"Starting Burn..." : L"Erasing...", m_eventBurnProcess.Get());
     if (result == kJobFailed)
         SaveJobLog(L"Burn");
     return result == kJobSucceeded ? 1 : 0;
@@ -737,8 +711,9 @@ int CFoxBurner::EraseDisc()
     if (!CheckResult(::SetBurnSpeed(-1, 0), L"[CFoxBurner]::EraseDisc -> SetBurnSpeed"))
         return 0;
     m_nStartClock = static_cast<int>(clock());
-    int result = RunJob(kErasing, []() -> int { return ::Erase(1, 1); }, L"[CFoxBurner]::EraseDisc -> Erase",
-                        L"Erasing...", m_eventEraseProcess.Get());
+    int result = RunJob(
+        kErasing, []() -> int { return ::Erase(1, 1); }, L"[CFoxBurner]::EraseDisc -> Erase", L"Erasing...",
+        m_eventEraseProcess.Get());
     if (result == kJobFailed)
         SaveJobLog(L"EraseDisc");
     return result == kJobSucceeded ? 1 : 0;
@@ -902,8 +877,9 @@ void CFoxBurner::JobEnded(const wchar_t* error, bool erase)
     } else {
         CopyText(text, kStatusChars, erase ? L"Erase Done With Errors, " : L"Burn Done With Errors, ");
         AppendFormat(text, kStatusChars, L"%s", error);
-        Log(0, erase ? L"[CFoxBurner] Erase Done Event Callback, error:%s.\n"
-                     : L"[CFoxBurner] Burn Done Event Callback, error:%s.\n",
+        Log(0,
+            erase ? L"[CFoxBurner] Erase Done Event Callback, error:%s.\n"
+                  : L"[CFoxBurner] Burn Done Event Callback, error:%s.\n",
             error);
     }
     Locked l(m_lock);

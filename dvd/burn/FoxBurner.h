@@ -34,22 +34,22 @@ class CWnd;
 
 // One drive and the disc in it, as GetDeviceDiscInfo reads them.
 struct struDeviceDiscInfo {
-    CString typeName;            // "<letter> <product> <vendor> <revision>"
-    CString ReadSpeed;           // "%.2fX"
-    CStringList WriteSpeed;      // "%.2fX" each, in the library's order (slowest first); "N/A" alone when none
+    CString typeName;        // "<letter> <product> <vendor> <revision>"
+    CString ReadSpeed;       // "%.2fX"
+    CStringList WriteSpeed;  // "%.2fX" each, in the library's order (slowest first); "N/A" alone when none
     int SupportDVDR;
     int SupportDVDRW;
     int SupportDVDRDL;
     int SupportDVDPlusR;
     int SupportDVDPlusRW;
     int SupportDVDPlusRDL;
-    CString type;                // the medium's name and a blank, or "No Medium "
-    CString totleSpace;          // free space, "%.2f MB"
-    int nCapacityMB;             // free space in whole megabytes
-    CString usedSpace;           // "%.2f MB"
-    int m_bD9;                   // dual-layer medium
+    CString type;        // the medium's name and a blank, or "No Medium "
+    CString totleSpace;  // free space, "%.2f MB"
+    int nCapacityMB;     // free space in whole megabytes
+    CString usedSpace;   // "%.2f MB"
+    int m_bD9;           // dual-layer medium
     int DiscIsInserted;
-    int CanSupport;              // the disc can be written now (blank, or rewritable)
+    int CanSupport;  // the disc can be written now (blank, or rewritable)
     int CanErase;
     int isEmpty;
 
@@ -132,8 +132,8 @@ public:
     static void FOXSDK_CALL OnFinalize(void* user);
     static void FOXSDK_CALL OnBurnDone(const wchar_t* error, void* user);
     static void FOXSDK_CALL OnJobDone(void* user);
-    static void FOXSDK_CALL OnProcess(float percent, float deviceBuffer, float cache, double written,
-                                      double total, int32_t elapsedSeconds, int32_t remainingSeconds, void* user);
+    static void FOXSDK_CALL OnProcess(float percent, float deviceBuffer, float cache, double written, double total,
+                                      int32_t elapsedSeconds, int32_t remainingSeconds, void* user);
     static void FOXSDK_CALL OnInfoText(const wchar_t* text, int32_t level, void* user);
     static void FOXSDK_CALL OnStartVerify(void* user);
     static void FOXSDK_CALL OnVerifyFile(const wchar_t* file, void* user);
@@ -147,13 +147,13 @@ public:
     // only under m_lock.
     int m_nState;
     CWnd* m_pOwner;
-    int m_bOptionOn;             // written to the options' verify byte
+    int m_bOptionOn;  // written to the options' verify byte
     int m_bRockRidge;
     int m_bFinalize;
     int m_bEject;
     int m_bOptionOff;
     int m_bAutoErase;
-    int m_nIsoFlags[4];          // the ISO record's flag bytes 0x51C, 0x51B, 0x51D, 0x51E
+    int m_nIsoFlags[4];  // the ISO record's flag bytes 0x51C, 0x51B, 0x51D, 0x51E
     CString m_strDiscPath;
     CString m_strVolumeLabel;
     int m_nStartClock;
@@ -189,9 +189,9 @@ private:
     void SaveJobLog(const wchar_t* operation);
 
     mutable CRITICAL_SECTION m_lock;
-    bool m_bJobEnded;            // the running job's done callback came
-    bool m_bInJob;               // Burn or EraseDisc is waiting (no second job meanwhile)
-    DWORD m_dwLastEvent;         // tick of the last callback
+    bool m_bJobEnded;     // the running job's done callback came
+    bool m_bInJob;        // Burn or EraseDisc is waiting (no second job meanwhile)
+    DWORD m_dwLastEvent;  // tick of the last callback
     DWORD m_dwStallMs;
     DWORD m_dwAbortGraceMs;
 };

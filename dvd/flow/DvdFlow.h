@@ -40,15 +40,15 @@ bool PickWriteSpeedIndex(int* index, int speedCount);
 struct DvdTitleSource {
     CString strFile;
     int nSeconds;
-    int nRow = -1;               // the candidate's row
+    int nRow = -1;  // the candidate's row
 };
 // What the title collection needs of one checked item of a finished run.
 struct DvdTitleCandidate {
     CString strOutputFile;
-    bool bCompleted = false;     // its conversion reported completion
-    double dDuration = 0;        // seconds of the source
-    double dDecodeLength = 0;    // seconds converted; 0 when not known
-    int nRow = -1;               // the item's row, handed on to its title
+    bool bCompleted = false;   // its conversion reported completion
+    double dDuration = 0;      // seconds of the source
+    double dDecodeLength = 0;  // seconds converted; 0 when not known
+    int nRow = -1;             // the item's row, handed on to its title
 };
 // The titles of a finished run, in list order. Only items whose conversion
 // completed and whose file exists become titles; their length is the length

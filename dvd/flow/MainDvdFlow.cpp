@@ -674,9 +674,7 @@ DvdRunOutcome CMovaltoDlg::FinishDvdRun()
         int burn = BurnDvd();
         Log(0, L"End DVD Burn\n");
         switch (burn) {
-        case kDvdBurnDone:
-            burnNote = GetLanguageString(kStrBurnSuccessful, L"Burn successful");
-            break;
+        case kDvdBurnDone: burnNote = GetLanguageString(kStrBurnSuccessful, L"Burn successful"); break;
         case kDvdBurnCancelled:
             burnNote = GetLanguageString(kStrBurnCancelled, L"Burn cancelled");
             outcome.bSucceeded = false;

@@ -20,7 +20,6 @@ bool g_grabPending = false;
 HWND g_replyTo = nullptr;
 wchar_t g_picture[MAX_PATH];
 
-
 // The folder of this program followed by a name.
 void Beside(const wchar_t* name, wchar_t (&path)[MAX_PATH])
 {
@@ -129,8 +128,8 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, LPWSTR, int)
     wc.hInstance = instance;
     wc.lpszClassName = L"RecordingEncoder";
     RegisterClassW(&wc);
-    HWND window = CreateWindowW(L"RecordingEncoder", PROXY_WINDOW_TITLE, WS_OVERLAPPED, 0, 0, 10, 10, nullptr,
-                                nullptr, instance, nullptr);
+    HWND window = CreateWindowW(L"RecordingEncoder", PROXY_WINDOW_TITLE, WS_OVERLAPPED, 0, 0, 10, 10, nullptr, nullptr,
+                                instance, nullptr);
     if (window == nullptr)
         return 1;
     SetTimer(window, 1, 50, nullptr);

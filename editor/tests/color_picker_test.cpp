@@ -37,8 +37,7 @@ protected:
     {
         host.reset(new apptest::RecordingHost({WM_COMMAND}, x, y, 120, 60));
         picker.reset(new CColorPicker());
-        ASSERT_TRUE(picker->Create(L"", WS_CHILD | WS_VISIBLE | BS_OWNERDRAW, CRect(10, 10, 40, 31), host.get(),
-                                   1255));
+        ASSERT_TRUE(picker->Create(L"", WS_CHILD | WS_VISIBLE | BS_OWNERDRAW, CRect(10, 10, 40, 31), host.get(), 1255));
         testsupport::PumpPending();
         host->Clear();
     }

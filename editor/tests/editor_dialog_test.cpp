@@ -184,8 +184,8 @@ TEST_F(EditorTest, CancelOrCloseDuringTheStillGrabEndsItsThreadAndLeavesTheItem)
         SCOPED_TRACE(how == 0 ? "Cancel" : "close");
         struCSourceInfo* item = AddItem(10000);
         const std::string before = ItemEdits(*item);
-        HANDLE hold = ::CreateFileW((EncoderFolder() + L"hold_grab").c_str(), GENERIC_WRITE, 0, nullptr,
-                                    CREATE_ALWAYS, 0, nullptr);
+        HANDLE hold = ::CreateFileW((EncoderFolder() + L"hold_grab").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                    0, nullptr);
         ::CloseHandle(hold);
         ::DeleteFileW((EncoderFolder() + L"commands.txt").c_str());
         ASSERT_NO_FATAL_FAILURE(OpenEditor(item, false));
@@ -220,19 +220,18 @@ TEST_F(EditorTest, CropNudgesMoveOneEdgeByFourPixelsWithinTheFrameAndTheRedFrame
         CRect expected;
     };
     const Step steps[] = {
-        {0, CRect(0, 0, 720, 480)},    // left edge out at 0: refused
-        {1, CRect(4, 0, 720, 480)},    // left edge in
-        {0, CRect(0, 0, 720, 480)},    // and out again
-        {3, CRect(0, 0, 720, 480)},    // right edge out at the frame: refused
-        {2, CRect(0, 0, 716, 480)},    // right edge in
-        {3, CRect(0, 0, 720, 480)},
-        {4, CRect(0, 0, 720, 480)},    // top edge up at 0: refused
-        {5, CRect(0, 4, 720, 480)},    // top edge down
-        {6, CRect(0, 4, 720, 476)},    // bottom edge up
-        {7, CRect(0, 4, 720, 480)},    // bottom edge down
-        {7, CRect(0, 4, 720, 480)},    // at the frame: refused
-        {9, CRect(0, 4, 720, 480)},    // no such edge
-        {8, CRect(0, 0, 720, 480)},    // reset
+        {0, CRect(0, 0, 720, 480)},                              // left edge out at 0: refused
+        {1, CRect(4, 0, 720, 480)},                              // left edge in
+        {0, CRect(0, 0, 720, 480)},                              // and out again
+        {3, CRect(0, 0, 720, 480)},                              // right edge out at the frame: refused
+        {2, CRect(0, 0, 716, 480)},                              // right edge in
+        {3, CRect(0, 0, 720, 480)}, {4, CRect(0, 0, 720, 480)},  // top edge up at 0: refused
+        {5, CRect(0, 4, 720, 480)},                              // top edge down
+        {6, CRect(0, 4, 720, 476)},                              // bottom edge up
+        {7, CRect(0, 4, 720, 480)},                              // bottom edge down
+        {7, CRect(0, 4, 720, 480)},                              // at the frame: refused
+        {9, CRect(0, 4, 720, 480)},                              // no such edge
+        {8, CRect(0, 0, 720, 480)},                              // reset
     };
     for (const Step& s : steps) {
         SCOPED_TRACE(s.k);

@@ -89,8 +89,8 @@ public:
     {
         const SIZE_T page = 4096;
         const SIZE_T pages = (bytes.size() + page - 1) / page + 1;
-        m_base = static_cast<unsigned char*>(::VirtualAlloc(nullptr, pages * page, MEM_RESERVE | MEM_COMMIT,
-                                                            PAGE_READWRITE));
+        m_base = static_cast<unsigned char*>(
+            ::VirtualAlloc(nullptr, pages * page, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE));
         DWORD old = 0;
         ::VirtualProtect(m_base + (pages - 1) * page, page, PAGE_NOACCESS, &old);
         m_data = m_base + (pages - 1) * page - bytes.size();
@@ -148,22 +148,20 @@ TEST(FontNames, SingleByteRecordsAreTakenAndTheFirstFamilyWins)
         const char* trademark;
     };
     const Case cases[] = {
-        {"a Macintosh family name", FontFile({{1, 0, 0, 1, "SimHei"}, {1, 0, 0, 4, "SimHei Regular"}}), 1, "SimHei",
-         "", ""},
-        {"Windows-only names in UTF-16",
-         FontFile({{3, 1, 0x409, 0, Utf16Be("(c) Someone")}, {3, 1, 0x409, 1, Utf16Be("Plain Sans")}}), 0, "", "",
+        {"a Macintosh family name", FontFile({{1, 0, 0, 1, "SimHei"}, {1, 0, 0, 4, "SimHei Regular"}}), 1, "SimHei", "",
          ""},
+        {"Windows-only names in UTF-16",
+         FontFile({{3, 1, 0x409, 0, Utf16Be("(c) Someone")}, {3, 1, 0x409, 1, Utf16Be("Plain Sans")}}), 0, "", "", ""},
         {"two family records keep the first",
          FontFile({{1, 0, 0, 0, "(c) One"}, {1, 0, 0, 1, "First"}, {1, 0, 0, 1, "Second"}, {1, 0, 0, 7, "TM"}}), 1,
          "First", "(c) One", "TM"},
         {"a CFF font (OTTO)", FontFile({{1, 0, 0, 1, "Outline"}}, "OTTO"), 0, "", "", ""},
         {"not a font", std::string("This is a text file, not a font at all."), 0, "", "", ""},
-        {"a string running past the end of the file",
-         FontFile({{1, 0, 0, 0, "Rights"}, {1, 0, 0, 1, "Cut", 4000}}), 0, "", "Rights", ""},
-        {"a naming table past the end of the file", FontFile({{1, 0, 0, 1, "Lost"}}, "\x00\x01\x00\x00", 100000),
-         0, "", "", ""},
-        {"a file that ends inside the table records", FontFile({{1, 0, 0, 1, "Short"}}).substr(0, 30), 0, "", "",
-         ""},
+        {"a string running past the end of the file", FontFile({{1, 0, 0, 0, "Rights"}, {1, 0, 0, 1, "Cut", 4000}}), 0,
+         "", "Rights", ""},
+        {"a naming table past the end of the file", FontFile({{1, 0, 0, 1, "Lost"}}, "\x00\x01\x00\x00", 100000), 0, "",
+         "", ""},
+        {"a file that ends inside the table records", FontFile({{1, 0, 0, 1, "Short"}}).substr(0, 30), 0, "", "", ""},
         {"a file that ends inside the name records", FontFile({{1, 0, 0, 1, "Short"}}).substr(0, 50), 0, "", "", ""},
     };
     for (const Case& c : cases) {

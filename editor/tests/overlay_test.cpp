@@ -34,8 +34,8 @@ protected:
         ASSERT_TRUE(editortest::WriteBmp(still, 720, 480, RGB(0, 60, 0)));
         ASSERT_TRUE(editortest::WriteBmp(picture, 100, 100, RGB(200, 0, 0)));
         host.reset(new apptest::RecordingHost({WM_OVERLAY_FRAME_SIZE, WM_IMAGE_SELECTED}, 60, 60, 400, 300));
-        ASSERT_TRUE(panel.Create(L"", WS_CHILD | WS_VISIBLE | SS_NOTIFY, CRect(0, 0, 360, 240), host.get(),
-                                 IDC_ME_PANEL));
+        ASSERT_TRUE(
+            panel.Create(L"", WS_CHILD | WS_VISIBLE | SS_NOTIFY, CRect(0, 0, 360, 240), host.get(), IDC_ME_PANEL));
         panel.InitPanel();
         CCommonTextData* caption = new CCommonTextData();
         caption->strText = L"Caption";
@@ -154,7 +154,8 @@ protected:
     INT_PTR Run(const std::function<void(HWND, CDialogTextEdit&)>& script)
     {
         CDialogTextEdit dialog(caption.get(), nullptr);
-        apptest::ModalDriver driver(dialog, [&](CDialog& d) { script(d.GetSafeHwnd(), static_cast<CDialogTextEdit&>(d)); });
+        apptest::ModalDriver driver(dialog,
+                                    [&](CDialog& d) { script(d.GetSafeHwnd(), static_cast<CDialogTextEdit&>(d)); });
         const INT_PTR result = driver.Run();
         EXPECT_TRUE(driver.ScriptRan());
         EXPECT_FALSE(driver.TimedOut());
@@ -165,9 +166,8 @@ protected:
     static void ChangeEverything(HWND w)
     {
         apptest::SelectComboItem(w, IDC_TE_STYLE, 3);
-        const int twenty = static_cast<int>(::SendDlgItemMessageW(w, IDC_TE_SIZE, CB_FINDSTRINGEXACT,
-                                                                  static_cast<WPARAM>(-1),
-                                                                  reinterpret_cast<LPARAM>(L"20")));
+        const int twenty = static_cast<int>(::SendDlgItemMessageW(
+            w, IDC_TE_SIZE, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(L"20")));
         apptest::SelectComboItem(w, IDC_TE_SIZE, twenty);
         ::SendDlgItemMessageW(w, IDC_TE_STRIKE, BM_CLICK, 0, 0);
         ::SendDlgItemMessageW(w, IDC_TE_UNDERLINE, BM_CLICK, 0, 0);

@@ -68,21 +68,21 @@ TEST_F(SliderTest, PressesAndDragsMoveTheirPartWithinItsLimits)
     struct Case {
         const char* name;
         int pressX, pressY, moveX;
-        WPARAM pressed;       // RANGE_CHANGING on the press
-        WPARAM changed;       // RANGE_CHANGING on the move
+        WPARAM pressed;  // RANGE_CHANGING on the press
+        WPARAM changed;  // RANGE_CHANGING on the move
         double start, end, pos;
     };
     const Case cases[] = {
         // A mark pressed takes the thumb onto it at once.
         {"start mark pressed", 72, 30, 72, SLIDER_START, 0, 20, 80, 20},
-        {"start mark dragged past the end stops at the end", 72, 30, 290, SLIDER_START, SLIDER_START | SLIDER_THUMB,
-         80, 80, 80},
+        {"start mark dragged past the end stops at the end", 72, 30, 290, SLIDER_START, SLIDER_START | SLIDER_THUMB, 80,
+         80, 80},
         {"start mark dragged left of the track stops at the minimum", 72, 30, 0, SLIDER_START,
          SLIDER_START | SLIDER_THUMB, 0, 80, 0},
-        {"end mark dragged below the start stops at the start", 258, 30, 20, SLIDER_END, SLIDER_END | SLIDER_THUMB,
-         20, 20, 20},
-        {"thumb dragged past the end of the track stops at the maximum", 165, 6, 400, SLIDER_THUMB, SLIDER_THUMB,
-         20, 80, 100},
+        {"end mark dragged below the start stops at the start", 258, 30, 20, SLIDER_END, SLIDER_END | SLIDER_THUMB, 20,
+         20, 20},
+        {"thumb dragged past the end of the track stops at the maximum", 165, 6, 400, SLIDER_THUMB, SLIDER_THUMB, 20,
+         80, 100},
         {"thumb dragged by 3 pixels moves one unit", 165, 6, 168, SLIDER_THUMB, SLIDER_THUMB, 20, 80, 51},
     };
     for (const Case& c : cases) {

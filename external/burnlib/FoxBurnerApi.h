@@ -48,22 +48,22 @@ enum FoxError : int32_t {
     FOX_E_NO_PROJECT = 0x1004,
     FOX_E_NO_DEVICE = 0x1005,
     FOX_E_NO_MEDIUM = 0x1006,
-    FOX_E_MEDIUM_FULL = 0x1007,       // a write-once disc that already holds data
-    FOX_E_NOT_BLANK = 0x1008,         // a rewritable disc with data and auto-erase off
+    FOX_E_MEDIUM_FULL = 0x1007,  // a write-once disc that already holds data
+    FOX_E_NOT_BLANK = 0x1008,    // a rewritable disc with data and auto-erase off
     FOX_E_NOT_ERASABLE = 0x1009,
-    FOX_E_TOO_LARGE = 0x100A,         // the project does not fit the medium
+    FOX_E_TOO_LARGE = 0x100A,  // the project does not fit the medium
     FOX_E_EMPTY_PROJECT = 0x100B,
-    FOX_E_SOURCE = 0x100C,            // a source folder or file cannot be read
-    FOX_E_BUSY = 0x100D,              // a burn or erase is running
+    FOX_E_SOURCE = 0x100C,  // a source folder or file cannot be read
+    FOX_E_BUSY = 0x100D,    // a burn or erase is running
     FOX_E_NOT_PREPARED = 0x100E,
-    FOX_E_NOT_RUNNING = 0x100F,       // Abort without a running burn
-    FOX_E_TOO_LATE = 0x1010,          // Abort once the data is written
-    FOX_E_WRITE = 0x1011,             // the image or a log file cannot be written
+    FOX_E_NOT_RUNNING = 0x100F,  // Abort without a running burn
+    FOX_E_TOO_LATE = 0x1010,     // Abort once the data is written
+    FOX_E_WRITE = 0x1011,        // the image or a log file cannot be written
     FOX_E_BUFFER_TOO_SMALL = 0x1012,
     FOX_E_UNKNOWN_CODE = 0x1013,
-    FOX_E_IMAGE_LIMIT = 0x1014,       // a name or size the disc's file systems cannot hold
-    FOX_E_SETTINGS = 0x1015,          // the recorder's settings file has a bad value
-    FOX_E_INJECTED = 0x10FF,          // failure injected by the settings
+    FOX_E_IMAGE_LIMIT = 0x1014,  // a name or size the disc's file systems cannot hold
+    FOX_E_SETTINGS = 0x1015,     // the recorder's settings file has a bad value
+    FOX_E_INJECTED = 0x10FF,     // failure injected by the settings
 };
 
 // Medium type codes (GetMediumInformation). Rewritable: 7, 8, 9, 10, 16;
@@ -73,7 +73,7 @@ enum FoxMediumType : uint16_t {
     FOX_MEDIUM_DVD_R = 1,
     FOX_MEDIUM_DVD_PLUS_R = 2,
     FOX_MEDIUM_DVD_RAM = 7,
-    FOX_MEDIUM_DVD_RW_RO = 8,         // DVD-RW in restricted overwrite
+    FOX_MEDIUM_DVD_RW_RO = 8,  // DVD-RW in restricted overwrite
     FOX_MEDIUM_DVD_RW = 9,
     FOX_MEDIUM_DVD_PLUS_RW = 10,
     FOX_MEDIUM_DVD_R_DL = 15,
@@ -110,8 +110,8 @@ struct FoxDeviceEntry {
 static_assert(sizeof(FoxDeviceEntry) == 100, "device entry");
 
 struct FoxSpeedEntry {
-    float fFactor;      // multiple of DVD 1x
-    int32_t nSpeed;     // speed value for SetBurnSpeed (KB/s)
+    float fFactor;   // multiple of DVD 1x
+    int32_t nSpeed;  // speed value for SetBurnSpeed (KB/s)
     uint8_t reserved[8];
 };
 static_assert(sizeof(FoxSpeedEntry) == 16, "speed entry");
@@ -127,7 +127,7 @@ struct FoxMediumInfo {
     int32_t nSessions;
     int32_t nTracks;
     uint8_t reserved[12];
-    uint16_t wMediumType;      // FoxMediumType
+    uint16_t wMediumType;  // FoxMediumType
 };
 static_assert(offsetof(FoxMediumInfo, szMediumName) == 0, "medium record");
 static_assert(offsetof(FoxMediumInfo, nStatus) == 0x32, "medium record");
@@ -139,17 +139,17 @@ static_assert(sizeof(FoxMediumInfo) == 0x64, "medium record");
 struct FoxOptions {
     wchar_t szVolumeLabel[128];  // with its terminator
     uint8_t reserved0[4];
-    uint8_t bVerify;             // re-read and compare after writing
+    uint8_t bVerify;  // re-read and compare after writing
     uint8_t reserved1[0x30E - 0x105];
-    uint8_t bFinalize;           // close the disc (a write-once disc becomes complete)
+    uint8_t bFinalize;  // close the disc (a write-once disc becomes complete)
     uint8_t bReserved30F;
     uint8_t bReserved310;
     uint8_t bReserved311;
-    int32_t nWriteMethod;        // 0x400000 = disc at once; recorded only
+    int32_t nWriteMethod;  // 0x400000 = disc at once; recorded only
     uint8_t bReserved316;
-    uint8_t bEject;              // recorded only
-    uint8_t bAutoErase;          // blank a rewritable disc with data before writing
-    uint8_t bRockRidge;          // recorded only: the image has no Rock Ridge
+    uint8_t bEject;      // recorded only
+    uint8_t bAutoErase;  // blank a rewritable disc with data before writing
+    uint8_t bRockRidge;  // recorded only: the image has no Rock Ridge
 };
 static_assert(offsetof(FoxOptions, szVolumeLabel) == 0, "options record");
 static_assert(offsetof(FoxOptions, bVerify) == 0x104, "options record");
@@ -182,9 +182,9 @@ struct FoxIsoInfo {
     wchar_t szAbstractFile[37];
     wchar_t szBibliographicFile[37];
     wchar_t szSystem[28];
-    uint8_t bIsoLevel;           // 1
-    int32_t nCharacterSet;       // 1
-    uint8_t bFlags[4];           // recorded only
+    uint8_t bIsoLevel;      // 1
+    int32_t nCharacterSet;  // 1
+    uint8_t bFlags[4];      // recorded only
     FoxIsoDate creation;
     FoxIsoDate modification;
     FoxIsoDate expiration;
@@ -201,12 +201,12 @@ static_assert(sizeof(FoxIsoInfo) == 0x55B, "ISO record");  // callers rely on 0x
 
 // AddDir's argument, passed by value.
 struct FoxDirEntry {
-    const wchar_t* lpszSourceDir;   // folder on the computer
-    const wchar_t* lpszDestination; // folder on the disc, "\" for the root
-    const wchar_t* lpszFileMask;    // "*" for every file; '*' and '?' match
-    int32_t nAttributeMask;         // hidden (2) and system (4) files only when set here
-    uint8_t bRecursive;             // 1: subfolders too
-    int32_t nAddMode;               // FOX_ADD_*
+    const wchar_t* lpszSourceDir;    // folder on the computer
+    const wchar_t* lpszDestination;  // folder on the disc, "\" for the root
+    const wchar_t* lpszFileMask;     // "*" for every file; '*' and '?' match
+    int32_t nAttributeMask;          // hidden (2) and system (4) files only when set here
+    uint8_t bRecursive;              // 1: subfolders too
+    int32_t nAddMode;                // FOX_ADD_*
 };
 enum : int32_t {
     FOX_ADD_CONTENTS = 0,  // the folder's contents go into the destination

@@ -54,7 +54,7 @@ struct RecorderConfig {
     uint32_t eraseMs = 0;
 
     // Failure injection.
-    std::string failCall;   // name of a library function that fails
+    std::string failCall;  // name of a library function that fails
     int32_t failCode = 0x10FF;
     int32_t failAtPercent = -1;  // a burn or erase ends with an error here
     std::string failText = "Write error at the injected position";

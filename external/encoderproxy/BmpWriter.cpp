@@ -40,8 +40,7 @@ std::vector<uint8_t> TurnPixels(const std::vector<uint8_t>& pixels, int bytesPer
     return turned;
 }
 
-bool WriteFrameAsBmp(const AVFrame* frame, int width, int height, int rotation, const WCHAR* path,
-                     std::string* error)
+bool WriteFrameAsBmp(const AVFrame* frame, int width, int height, int rotation, const WCHAR* path, std::string* error)
 {
     if (width <= 0 || height <= 0) {
         width = frame->width;
@@ -85,9 +84,9 @@ bool WriteFrameAsBmp(const AVFrame* frame, int width, int height, int rotation, 
         return false;
     }
     DWORD written = 0;
-    bool ok = WriteFile(file, &fh, sizeof fh, &written, nullptr) && written == sizeof fh
-        && WriteFile(file, &ih, sizeof ih, &written, nullptr) && written == sizeof ih
-        && WriteFile(file, pixels.data(), DWORD(pixels.size()), &written, nullptr) && written == pixels.size();
+    bool ok = WriteFile(file, &fh, sizeof fh, &written, nullptr) && written == sizeof fh &&
+              WriteFile(file, &ih, sizeof ih, &written, nullptr) && written == sizeof ih &&
+              WriteFile(file, pixels.data(), DWORD(pixels.size()), &written, nullptr) && written == pixels.size();
     CloseHandle(file);
     if (!ok) {
         DeleteFileW(path);

@@ -13,8 +13,7 @@ struct AVFrame;
 // Scales `frame` to width x height (0 keeps the frame's size), turns it
 // `rotation` degrees clockwise (0, 90, 180, 270) as players show it, and
 // writes it.
-bool WriteFrameAsBmp(const AVFrame* frame, int width, int height, int rotation, const WCHAR* path,
-                     std::string* error);
+bool WriteFrameAsBmp(const AVFrame* frame, int width, int height, int rotation, const WCHAR* path, std::string* error);
 
 // Tightly packed rows of `bytesPerPixel`-byte pixels, turned `rotation`
 // degrees clockwise; width and height become the turned picture's.

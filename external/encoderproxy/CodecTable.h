@@ -14,24 +14,24 @@
 enum class MediaKind { Video, Audio };
 
 struct ContainerFormat {
-    const char* texts;        // profile texts, separated by '|'
-    const char* muxer;        // FFmpeg muxer
-    const char* options;      // muxer options, "key=value:key=value"
-    bool audioOnly;           // no video stream even when the profile names a codec
-    bool dvdVideo;            // DVD-Video rules for MPEG-2 (GOP, VBV, rates)
-    bool aviTags;             // the codec's AVI four-character code is written
-    const char* pcmEncoder;   // the encoder a "PCM" profile text means here
-    bool pictureAndSound;     // its players take a picture with a sound track, never one alone
-    bool tvShape;             // frames are shown at a TV's shape (4:3, or the 16:9 a profile
-                              // states), whatever their pixel count
+    const char* texts;       // profile texts, separated by '|'
+    const char* muxer;       // FFmpeg muxer
+    const char* options;     // muxer options, "key=value:key=value"
+    bool audioOnly;          // no video stream even when the profile names a codec
+    bool dvdVideo;           // DVD-Video rules for MPEG-2 (GOP, VBV, rates)
+    bool aviTags;            // the codec's AVI four-character code is written
+    const char* pcmEncoder;  // the encoder a "PCM" profile text means here
+    bool pictureAndSound;    // its players take a picture with a sound track, never one alone
+    bool tvShape;            // frames are shown at a TV's shape (4:3, or the 16:9 a profile
+                             // states), whatever their pixel count
 };
 
 struct CodecFormat {
-    const char* texts;        // profile texts, separated by '|'
+    const char* texts;  // profile texts, separated by '|'
     MediaKind kind;
-    const char* encoders;     // FFmpeg encoders, first available wins; "" = no stream
-    const char* aviFourcc;    // four-character code in AVI, or nullptr for FFmpeg's own
-    const char* options;      // encoder options, "key=value:key=value"
+    const char* encoders;   // FFmpeg encoders, first available wins; "" = no stream
+    const char* aviFourcc;  // four-character code in AVI, or nullptr for FFmpeg's own
+    const char* options;    // encoder options, "key=value:key=value"
 };
 
 // Lower-case letters, digits and '+' of a text: the form texts are compared in.

@@ -136,9 +136,13 @@ bool ReadConvertJob(const ProxyConvertBody& body, ConvertJob* job, std::string* 
     if (body.bSplit && body.nSplitSeconds > 0 && job->inputs.size() == 1)
         job->splitSeconds = body.nSplitSeconds;
 
-    const struct { const WireChar* text; int chars; const char* key; } tags[] = {
+    const struct {
+        const WireChar* text;
+        int chars;
+        const char* key;
+    } tags[] = {
         {body.szMaker, 128, "encoded_by"}, {body.szId3Author, 128, "artist"}, {body.szId3Album, 128, "album"},
-        {body.szId3Genre, 128, "genre"}, {body.szId3Year, 128, "date"}, {body.szId3Comment, 128, "comment"},
+        {body.szId3Genre, 128, "genre"},   {body.szId3Year, 128, "date"},     {body.szId3Comment, 128, "comment"},
         {body.szId3Track, 128, "track"},
     };
     for (const auto& tag : tags) {

@@ -13,35 +13,35 @@
 
 struct ConvertJob {
     // Inputs: one, or several to be combined into one output (in order).
-    std::vector<std::string> inputs;        // FFmpeg paths
-    std::vector<std::string> inputNames;    // as given, for log lines
+    std::vector<std::string> inputs;      // FFmpeg paths
+    std::vector<std::string> inputNames;  // as given, for log lines
     WCHAR outputFile[MAX_PATH] = {0};
-    std::string outputPath;                 // FFmpeg path
-    std::string outputName;                 // as given, for log lines
+    std::string outputPath;  // FFmpeg path
+    std::string outputName;  // as given, for log lines
 
     const ContainerFormat* container = nullptr;
-    const CodecFormat* video = nullptr;     // nullptr: no video stream
-    const CodecFormat* audio = nullptr;     // nullptr: no audio stream
+    const CodecFormat* video = nullptr;  // nullptr: no video stream
+    const CodecFormat* audio = nullptr;  // nullptr: no audio stream
     std::string formatText, videoText, audioText;
 
-    int outWidth = 0, outHeight = 0;        // the output frame
-    int picWidth = 0, picHeight = 0;        // the picture inside it; 0 fits the source
+    int outWidth = 0, outHeight = 0;  // the output frame
+    int picWidth = 0, picHeight = 0;  // the picture inside it; 0 fits the source
     bool crop = false;
     int cropWidth = 0, cropHeight = 0, cropLeft = 0, cropTop = 0;
-    double frameAspect = 0;                 // display aspect of the frame; 0: square pixels
+    double frameAspect = 0;  // display aspect of the frame; 0: square pixels
     bool fixedRate = false;
-    int rateNum = 0, rateDen = 1;           // when fixedRate
-    double sourceFps = 0;                   // the probe's rate, used when the stream has none
+    int rateNum = 0, rateDen = 1;  // when fixedRate
+    double sourceFps = 0;          // the probe's rate, used when the stream has none
     int64_t videoBitrate = 0, audioBitrate = 0;
-    int sampleRate = 0, channels = 0;       // 0: the source's
+    int sampleRate = 0, channels = 0;  // 0: the source's
     double volume = 1.0;
     bool deinterlace = false;
     int threads = 0;
 
     bool trim = false;
-    double start = 0, end = 0;              // seconds from the file's origin
+    double start = 0, end = 0;  // seconds from the file's origin
 
-    WCHAR overlayFile[MAX_PATH] = {0};      // empty: no overlay
+    WCHAR overlayFile[MAX_PATH] = {0};  // empty: no overlay
 
     bool subtitles = false;
     std::string subtitlePath, fontFolder;

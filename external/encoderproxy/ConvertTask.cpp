@@ -104,27 +104,36 @@ std::string LayoutText(const AVChannelLayout& layout)
     return text;
 }
 
-int EvenUp(int v) { return (v + 1) & ~1; }
+int EvenUp(int v)
+{
+    return (v + 1) & ~1;
+}
 
-void FreeResampler(SwrContext** c) { swr_free(c); }
+void FreeResampler(SwrContext** c)
+{
+    swr_free(c);
+}
 using SwrPtr = AvOwner<SwrContext, FreeResampler>;
 
 // Whether two frames hold sound of one rate, sample format and channel layout.
 bool SameSound(const AVFrame* a, const AVFrame* b)
 {
-    return a && b && a->sample_rate == b->sample_rate && a->format == b->format
-           && av_channel_layout_compare(&a->ch_layout, &b->ch_layout) == 0;
+    return a && b && a->sample_rate == b->sample_rate && a->format == b->format &&
+           av_channel_layout_compare(&a->ch_layout, &b->ch_layout) == 0;
 }
-int EvenDown(int v) { return v < 2 ? 2 : v & ~1; }
+int EvenDown(int v)
+{
+    return v < 2 ? 2 : v & ~1;
+}
 
 }  // namespace
 
 struct ConvertTask::Part {
     MediaInput* input = nullptr;
-    std::string name;               // the source, for messages
-    bool edits = false;             // the command's trim, crop and subtitles apply
-    double start = 0, end = 0;      // trim, seconds from the origin; end 0: none
-    double length = 0;              // seconds this part lasts on the output; 0: unknown
+    std::string name;           // the source, for messages
+    bool edits = false;         // the command's trim, crop and subtitles apply
+    double start = 0, end = 0;  // trim, seconds from the origin; end 0: none
+    double length = 0;          // seconds this part lasts on the output; 0: unknown
     int videoStream = -1, audioStream = -1;
     CodecContextPtr videoDecoder, audioDecoder;
     FilterGraphPtr videoGraph, audioGraph;
@@ -231,9 +240,9 @@ bool ConvertTask::Prepare(std::string* reason)
             DWORD read = 0;
             ok = ReadFile(file, m_overlay.data(), DWORD(expected), &read, nullptr) && read == expected;
         } else {
-            *reason = FormatUtf8("the overlay file %s holds %lld bytes, not %dx%dx4",
-                                 WideToUtf8(m_job.overlayFile).c_str(), (long long)size.QuadPart, m_job.outWidth,
-                                 m_job.outHeight);
+            *reason =
+                FormatUtf8("the overlay file %s holds %lld bytes, not %dx%dx4", WideToUtf8(m_job.overlayFile).c_str(),
+                           (long long)size.QuadPart, m_job.outWidth, m_job.outHeight);
         }
         CloseHandle(file);
         if (!ok) {
@@ -284,7 +293,8 @@ bool ConvertTask::ChooseEncoders(std::string* reason)
         std::string tried;
         s.videoCodec = FindEncoder(m_job.video->encoders, &tried);
         if (!s.videoCodec) {
-            *reason = "no encoder for the video codec \"" + m_job.videoText + "\" in this FFmpeg (wanted " + tried + ")";
+            *reason =
+                "no encoder for the video codec \"" + m_job.videoText + "\" in this FFmpeg (wanted " + tried + ")";
             return false;
         }
         if (avformat_query_codec(s.format, s.videoCodec->id, FF_COMPLIANCE_NORMAL) == 0) {
@@ -317,7 +327,8 @@ bool ConvertTask::ChooseEncoders(std::string* reason)
             s.frameRate = AVRational{m_job.rateNum, m_job.rateDen};
         } else {
             AVStream* st = videoSource->Context()->streams[videoSource->VideoStream()];
-            AVRational rate = st->avg_frame_rate.num > 0 && st->avg_frame_rate.den > 0 ? st->avg_frame_rate : st->r_frame_rate;
+            AVRational rate =
+                st->avg_frame_rate.num > 0 && st->avg_frame_rate.den > 0 ? st->avg_frame_rate : st->r_frame_rate;
             if (rate.num <= 0 || rate.den <= 0 || av_q2d(rate) > 240)
                 rate = m_job.sourceFps > 0 ? av_d2q(m_job.sourceFps, 100000) : AVRational{25, 1};
             s.frameRate = rate;
@@ -328,8 +339,9 @@ bool ConvertTask::ChooseEncoders(std::string* reason)
         // profile asks for another): square pixels are no TV shape, and a DVD's
         // tables would say 4:3 while the stream says otherwise. A DVD's titles
         // share one shape, so "keep" cannot choose it per item.
-        const double frameAspect =
-            m_job.frameAspect > 0 ? m_job.frameAspect : m_job.container->tvShape ? 4.0 / 3.0 : 0.0;
+        const double frameAspect = m_job.frameAspect > 0      ? m_job.frameAspect
+                                   : m_job.container->tvShape ? 4.0 / 3.0
+                                                              : 0.0;
         if (frameAspect > 0) {
             AVRational sar = av_d2q(frameAspect * s.height / s.width, 255);
             s.sampleAspect = sar.num > 0 ? sar : AVRational{1, 1};
@@ -366,8 +378,8 @@ bool ConvertTask::ChooseEncoders(std::string* reason)
 
     if (!s.videoCodec && !s.audioCodec) {
         if (!m_job.video && m_job.audio)
-            *reason = m_job.inputNames[0] + " has no sound track, and the " + formatName +
-                      " profile keeps only the sound";
+            *reason =
+                m_job.inputNames[0] + " has no sound track, and the " + formatName + " profile keeps only the sound";
         else
             *reason = "the sources have no stream that the profile asks for";
         return false;
@@ -509,8 +521,8 @@ bool ConvertTask::BuildVideoGraph(Part& part, const AVFrame* first, std::string*
         if (!chain.Link(part.videoSource))
             return false;
         if (part.edits && part.end > 0) {
-            if (!chain.Append("trim", FormatUtf8("start=%.6f:end=%.6f", part.start, part.end))
-                || !chain.Append("setpts", FormatUtf8("PTS-%.6f/TB", part.start)))
+            if (!chain.Append("trim", FormatUtf8("start=%.6f:end=%.6f", part.start, part.end)) ||
+                !chain.Append("setpts", FormatUtf8("PTS-%.6f/TB", part.start)))
                 return false;
         }
         // Interlaced pictures (a broadcast's, a camcorder's) hold two fields
@@ -519,8 +531,7 @@ bool ConvertTask::BuildVideoGraph(Part& part, const AVFrame* first, std::string*
         // whether or not the profile asks for it; the profile's choice makes
         // every picture whole.
         const AVFieldOrder order = st->codecpar->field_order;
-        const bool interlaced =
-            first->interlaced_frame || (order != AV_FIELD_PROGRESSIVE && order != AV_FIELD_UNKNOWN);
+        const bool interlaced = first->interlaced_frame || (order != AV_FIELD_PROGRESSIVE && order != AV_FIELD_UNKNOWN);
         if ((m_job.deinterlace || interlaced) && !chain.Append("yadif", m_job.deinterlace ? "" : "deint=interlaced"))
             return false;
         // Turned as players show it, before the crop (whose corner the program
@@ -552,8 +563,7 @@ bool ConvertTask::BuildVideoGraph(Part& part, const AVFrame* first, std::string*
             asked.width = m_job.picWidth;
             asked.height = m_job.picHeight;
         }
-        PictureSize picture =
-            ChoosePictureSize(asked, m_job.frameAspect <= 0, pictureAspect, ow, oh, av_q2d(frameSar));
+        PictureSize picture = ChoosePictureSize(asked, m_job.frameAspect <= 0, pictureAspect, ow, oh, av_q2d(frameSar));
         int pw = EvenDown(picture.width), ph = EvenDown(picture.height);
         if (!chain.Append("scale", FormatUtf8("w=%d:h=%d:flags=bicubic", pw, ph)))
             return false;
@@ -563,8 +573,8 @@ bool ConvertTask::BuildVideoGraph(Part& part, const AVFrame* first, std::string*
             if (!chain.Append("crop", FormatUtf8("w=%d:h=%d", pw, ph)))
                 return false;
         }
-        if ((pw != ow || ph != oh)
-            && !chain.Append("pad", FormatUtf8("w=%d:h=%d:x=%d:y=%d:color=black", ow, oh, (ow - pw) / 2 & ~1, (oh - ph) / 2 & ~1)))
+        if ((pw != ow || ph != oh) && !chain.Append("pad", FormatUtf8("w=%d:h=%d:x=%d:y=%d:color=black", ow, oh,
+                                                                      (ow - pw) / 2 & ~1, (oh - ph) / 2 & ~1)))
             return false;
         if (!chain.Append("setsar", FormatUtf8("sar=%d/%d", frameSar.num, frameSar.den)))
             return false;
@@ -585,8 +595,8 @@ bool ConvertTask::BuildVideoGraph(Part& part, const AVFrame* first, std::string*
             // for in output pixels.
             int assSize = std::max(1, int(m_job.subSize * 288.0 / oh + 0.5));
             int alpha = m_job.subTransparency * 255 / 180;
-            std::string style = FormatUtf8("FontSize=%d,PrimaryColour=&H%02X%02X%02X%02X", assSize, alpha, m_job.subBlue,
-                                           m_job.subGreen, m_job.subRed);
+            std::string style = FormatUtf8("FontSize=%d,PrimaryColour=&H%02X%02X%02X%02X", assSize, alpha,
+                                           m_job.subBlue, m_job.subGreen, m_job.subRed);
             if (!family.empty())
                 style = "FontName=" + family + "," + style;
             const std::pair<const char*, std::string> options[] = {
@@ -616,8 +626,8 @@ bool ConvertTask::BuildVideoGraph(Part& part, const AVFrame* first, std::string*
     } else {
         // A part without pictures in an output with video: black for its length.
         if (!chain.Append("color", FormatUtf8("c=black:s=%dx%d:r=%d/%d:d=%.6f", ow, oh, s.frameRate.num,
-                                              s.frameRate.den, seconds))
-            || !chain.Append("setsar", FormatUtf8("sar=%d/%d", frameSar.num, frameSar.den)))
+                                              s.frameRate.den, seconds)) ||
+            !chain.Append("setsar", FormatUtf8("sar=%d/%d", frameSar.num, frameSar.den)))
             return false;
     }
     if (seconds > 0 && !chain.Append("trim", FormatUtf8("end=%.6f", seconds)))
@@ -711,8 +721,8 @@ bool ConvertTask::BuildAudioGraph(Part& part, const AVFrame* first, std::string*
         if (!chain.Link(part.audioSource))
             return false;
         if (part.edits && part.end > 0) {
-            if (!chain.Append("atrim", FormatUtf8("start=%.6f:end=%.6f", part.start, part.end))
-                || !chain.Append("asetpts", FormatUtf8("PTS-%.6f/TB", part.start)))
+            if (!chain.Append("atrim", FormatUtf8("start=%.6f:end=%.6f", part.start, part.end)) ||
+                !chain.Append("asetpts", FormatUtf8("PTS-%.6f/TB", part.start)))
                 return false;
         }
         // Silence fills a late start, so sound and pictures stay together.
@@ -736,8 +746,8 @@ bool ConvertTask::BuildAudioGraph(Part& part, const AVFrame* first, std::string*
                                             av_get_sample_fmt_name(s.sampleFormat), s.sampleRate, target.c_str())))
         return false;
     if (part.length > 0) {
-        if ((first && !chain.Append("apad", FormatUtf8("whole_dur=%.6f", part.length)))
-            || !chain.Append("atrim", FormatUtf8("end=%.6f", part.length)))
+        if ((first && !chain.Append("apad", FormatUtf8("whole_dur=%.6f", part.length))) ||
+            !chain.Append("atrim", FormatUtf8("end=%.6f", part.length)))
             return false;
     }
     part.audioSink = chain.Create("abuffersink", "");
@@ -809,8 +819,8 @@ bool ConvertTask::EmitQueued(bool all, std::string* reason)
         bool takeVideo;
         if (haveVideo && haveAudio)
             takeVideo = m_videoQueue.front().seconds <= m_audioQueue.front().seconds;
-        else if (all || (haveVideo ? m_videoQueue.size() : m_audioQueue.size()) > kQueueLimit
-                 || (haveVideo ? !m_setup.audioCodec : !m_setup.videoCodec))
+        else if (all || (haveVideo ? m_videoQueue.size() : m_audioQueue.size()) > kQueueLimit ||
+                 (haveVideo ? !m_setup.audioCodec : !m_setup.videoCodec))
             takeVideo = haveVideo;
         else
             return true;  // wait for the other stream to catch up
@@ -855,8 +865,8 @@ bool ConvertTask::ConformSound(Part& part, AVFrame* frame, AVFrame** fed, std::s
         return true;
     // A layout of no named order with the shape's channel count is the one
     // the graph was built with (the default layout of that count).
-    if (frame->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC
-        && frame->ch_layout.nb_channels == shape->ch_layout.nb_channels) {
+    if (frame->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC &&
+        frame->ch_layout.nb_channels == shape->ch_layout.nb_channels) {
         av_channel_layout_uninit(&frame->ch_layout);
         if (av_channel_layout_copy(&frame->ch_layout, &shape->ch_layout) < 0) {
             *reason = "out of memory for the sound of " + part.name;
@@ -964,8 +974,8 @@ bool ConvertTask::RunPart(size_t index, std::string* reason)
         // The trim filters cut at the start all the same: reading from the
         // beginning costs time, not the result.
         if (ret < 0)
-            m_replies->Log("cannot seek in %s to %.3f s (%s); it is read from its start", part.name.c_str(),
-                           part.start, AvError(ret).c_str());
+            m_replies->Log("cannot seek in %s to %.3f s (%s); it is read from its start", part.name.c_str(), part.start,
+                           AvError(ret).c_str());
     }
     ReportProgress(true);
 
@@ -1088,9 +1098,11 @@ bool ConvertTask::RunPart(size_t index, std::string* reason)
     // The next part starts where the longer stream of this one ended.
     if (m_setup.videoCodec && m_setup.audioCodec) {
         AVRational rate = m_setup.frameRate;
-        int64_t videoFromAudio = av_rescale_rnd(m_partAudioEnd, rate.num, int64_t(rate.den) * m_setup.sampleRate, AV_ROUND_UP);
+        int64_t videoFromAudio =
+            av_rescale_rnd(m_partAudioEnd, rate.num, int64_t(rate.den) * m_setup.sampleRate, AV_ROUND_UP);
         m_partVideoOffset = std::max(m_partVideoEnd, videoFromAudio);
-        m_partAudioOffset = std::max(m_partAudioEnd, av_rescale(m_partVideoOffset, int64_t(rate.den) * m_setup.sampleRate, rate.num));
+        m_partAudioOffset =
+            std::max(m_partAudioEnd, av_rescale(m_partVideoOffset, int64_t(rate.den) * m_setup.sampleRate, rate.num));
     } else {
         m_partVideoOffset = m_partVideoEnd;
         m_partAudioOffset = m_partAudioEnd;

@@ -68,29 +68,29 @@ private:
     ConvertJob m_job;
     EncoderSetup m_setup;
     std::vector<std::unique_ptr<MediaInput>> m_inputs;
-    std::vector<uint8_t> m_overlay;      // BGRA, the output size
+    std::vector<uint8_t> m_overlay;  // BGRA, the output size
 
     std::unique_ptr<OutputSegment> m_segment;
     int m_segmentIndex = 0;
-    int64_t m_segmentVideoOrigin = 0;    // in 1/frame rate
-    int64_t m_segmentAudioOrigin = 0;    // in 1/sample rate
+    int64_t m_segmentVideoOrigin = 0;  // in 1/frame rate
+    int64_t m_segmentAudioOrigin = 0;  // in 1/sample rate
     int m_audioFrameSize = 0;
 
     // The output time line: where the current part starts.
     int64_t m_partVideoOffset = 0;
     int64_t m_partAudioOffset = 0;
-    int64_t m_partVideoEnd = 0;          // one past the last video frame of this part
+    int64_t m_partVideoEnd = 0;  // one past the last video frame of this part
     int64_t m_partAudioEnd = 0;
     std::deque<Queued> m_videoQueue, m_audioQueue;
 
     double m_totalSeconds = 0;
     double m_doneSeconds = 0;
-    int m_partIndex = -1;                // reported part (-1 for a single input)
+    int m_partIndex = -1;  // reported part (-1 for a single input)
     bool m_seeking = false;
     DWORD m_lastReport = 0;
     int64_t m_frames = 0;
 
-    HANDLE m_control;                    // wakes a paused task
+    HANDLE m_control;  // wakes a paused task
     volatile LONG m_stop = 0;
     volatile LONG m_pauseToggles = 0;
     LONG m_seenToggles = 0;

@@ -47,9 +47,7 @@ public:
             if (!m_owner && command.hello.nProcessId > 0)
                 m_owner = OpenProcess(SYNCHRONIZE, FALSE, DWORD(command.hello.nProcessId));
             break;
-        case PROXY_CMD_CHECK_MEDIA:
-            StartWorker(&EncoderProxy::ProbeThread, new ProxyCommand(command));
-            break;
+        case PROXY_CMD_CHECK_MEDIA: StartWorker(&EncoderProxy::ProbeThread, new ProxyCommand(command)); break;
         case PROXY_CMD_CONVERT:
             // The last task's final reply can reach the program just before
             // its thread ends: wait that out (bounded) instead of refusing.
@@ -70,9 +68,7 @@ public:
             if (m_convert && !m_convert->Finished())
                 m_convert->TogglePause();
             break;
-        case PROXY_CMD_GRAB_IMAGE:
-            StartWorker(&EncoderProxy::GrabThread, new ProxyCommand(command));
-            break;
+        case PROXY_CMD_GRAB_IMAGE: StartWorker(&EncoderProxy::GrabThread, new ProxyCommand(command)); break;
         case PROXY_CMD_PLAY:
             StopPlayer();
             if (m_player && !m_player->Finished())
@@ -84,9 +80,7 @@ public:
             if (m_player && !m_player->Finished())
                 m_player->Control(command.playControl.nControlType, command.playControl.fValue);
             break;
-        default:
-            m_replies.Log("Unknown command %d ignored", command.nEventType);
-            break;
+        default: m_replies.Log("Unknown command %d ignored", command.nEventType); break;
         }
     }
 
@@ -235,14 +229,9 @@ LRESULT CALLBACK ProxyWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM 
         if (wParam == kOwnerTimer && g_proxy && g_proxy->OwnerGone())
             DestroyWindow(hwnd);
         return 0;
-    case WM_CLOSE:
-        DestroyWindow(hwnd);
-        return 0;
-    case WM_DESTROY:
-        PostQuitMessage(0);
-        return 0;
-    default:
-        return DefWindowProcW(hwnd, message, wParam, lParam);
+    case WM_CLOSE: DestroyWindow(hwnd); return 0;
+    case WM_DESTROY: PostQuitMessage(0); return 0;
+    default: return DefWindowProcW(hwnd, message, wParam, lParam);
     }
 }
 
@@ -267,8 +256,8 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, LPWSTR, int)
     cls.lpszClassName = L"MovaltoEncoderProxy";
     if (!RegisterClassW(&cls))
         return 1;
-    HWND window = CreateWindowExW(0, cls.lpszClassName, PROXY_WINDOW_TITLE, WS_OVERLAPPED, 0, 0, 0, 0, nullptr,
-                                  nullptr, instance, nullptr);
+    HWND window = CreateWindowExW(0, cls.lpszClassName, PROXY_WINDOW_TITLE, WS_OVERLAPPED, 0, 0, 0, 0, nullptr, nullptr,
+                                  instance, nullptr);
     if (!window)
         return 1;
     EncoderProxy proxy(window);

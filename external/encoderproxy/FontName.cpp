@@ -6,8 +6,14 @@
 
 namespace {
 
-uint32_t Be32(const std::vector<uint8_t>& d, size_t at) { return uint32_t(d[at]) << 24 | uint32_t(d[at + 1]) << 16 | uint32_t(d[at + 2]) << 8 | d[at + 3]; }
-uint16_t Be16(const std::vector<uint8_t>& d, size_t at) { return uint16_t(d[at] << 8 | d[at + 1]); }
+uint32_t Be32(const std::vector<uint8_t>& d, size_t at)
+{
+    return uint32_t(d[at]) << 24 | uint32_t(d[at + 1]) << 16 | uint32_t(d[at + 2]) << 8 | d[at + 3];
+}
+uint16_t Be16(const std::vector<uint8_t>& d, size_t at)
+{
+    return uint16_t(d[at] << 8 | d[at + 1]);
+}
 
 bool ReadWholeFile(const WCHAR* path, std::vector<uint8_t>* data)
 {

@@ -14,9 +14,8 @@ int RotationOf(const AVStream* st)
 {
     const uint8_t* matrix = nullptr;
 #if LIBAVCODEC_VERSION_INT >= AV_VERSION_INT(60, 31, 100)
-    const AVPacketSideData* side =
-        av_packet_side_data_get(st->codecpar->coded_side_data, st->codecpar->nb_coded_side_data,
-                                AV_PKT_DATA_DISPLAYMATRIX);
+    const AVPacketSideData* side = av_packet_side_data_get(st->codecpar->coded_side_data,
+                                                           st->codecpar->nb_coded_side_data, AV_PKT_DATA_DISPLAYMATRIX);
     if (side && side->size >= 9 * sizeof(int32_t))
         matrix = side->data;
 #else
@@ -68,8 +67,8 @@ bool MediaInput::Open(const std::string& path, std::string* error)
         st->discard = AVDISCARD_ALL;  // streams are switched on as they are used
     }
     int video = av_find_best_stream(m_ctx, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
-    if (video >= 0 && !(m_ctx->streams[video]->disposition & AV_DISPOSITION_ATTACHED_PIC)
-        && m_ctx->streams[video]->codecpar->width > 0 && m_ctx->streams[video]->codecpar->height > 0)
+    if (video >= 0 && !(m_ctx->streams[video]->disposition & AV_DISPOSITION_ATTACHED_PIC) &&
+        m_ctx->streams[video]->codecpar->width > 0 && m_ctx->streams[video]->codecpar->height > 0)
         m_video = video;
     int audio = av_find_best_stream(m_ctx, AVMEDIA_TYPE_AUDIO, -1, m_video, nullptr, 0);
     m_defaultAudio = audio >= 0 ? audio : -1;

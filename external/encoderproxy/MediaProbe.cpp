@@ -147,10 +147,14 @@ void FillAudioDetail(const MediaInput& input, int stream, ProxyAudioDetail* d, i
 
 int FileFormatCode(const char* name)
 {
-    static const struct { const char* demuxer; int code; } codes[] = {
-        {"avi", 1}, {"mpeg", 2}, {"mpegts", 3}, {"mov,mp4,m4a,3gp,3g2,mj2", 4}, {"flv", 5},
-        {"matroska,webm", 6}, {"ogg", 7}, {"rm", 8}, {"mp3", 9}, {"wav", 10}, {"mpegvideo", 11},
-        {"h264", 12}, {"dv", 13}, {"nsv", 14}, {"asf", 29},
+    static const struct {
+        const char* demuxer;
+        int code;
+    } codes[] = {
+        {"avi", 1}, {"mpeg", 2},          {"mpegts", 3},     {"mov,mp4,m4a,3gp,3g2,mj2", 4},
+        {"flv", 5}, {"matroska,webm", 6}, {"ogg", 7},        {"rm", 8},
+        {"mp3", 9}, {"wav", 10},          {"mpegvideo", 11}, {"h264", 12},
+        {"dv", 13}, {"nsv", 14},          {"asf", 29},
     };
     for (const auto& c : codes)
         if (std::strcmp(name, c.demuxer) == 0)
@@ -164,7 +168,8 @@ bool ProbeMedia(const WCHAR* path, ProxyMediaInfoBody* info, std::string* reason
     ProxyMediaDetail& detail = info->detail;
     lstrcpynW(detail.szPath, path, PROXY_PATH_CHARS);
 
-    HANDLE file = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+    HANDLE file =
+        CreateFileW(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
         *reason = "the file cannot be opened";
         return false;

@@ -26,7 +26,8 @@ struct SplitWriter {
             lstrcpynW(name, base, MAX_PATH);
         else
             wsprintfW(name, L"%s.part%d", base, piece);
-        file = CreateFileW(name, GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+        file =
+            CreateFileW(name, GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
         written = 0;
         if (file == INVALID_HANDLE_VALUE) {
             failed = true;

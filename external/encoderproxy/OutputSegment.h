@@ -22,17 +22,17 @@ struct EncoderSetup {
     std::string muxerOptions;
     std::vector<std::pair<std::string, std::string>> metadata;
 
-    const AVCodec* videoCodec = nullptr;    // nullptr: no video stream
+    const AVCodec* videoCodec = nullptr;  // nullptr: no video stream
     AVPixelFormat pixelFormat = AV_PIX_FMT_YUV420P;
     int width = 0, height = 0;
     AVRational frameRate = {25, 1};
     AVRational sampleAspect = {1, 1};
-    int64_t videoBitrate = 0;               // 0: quality-based where the encoder has it
+    int64_t videoBitrate = 0;  // 0: quality-based where the encoder has it
     bool dvdVideo = false;
     std::string videoOptions;
-    uint32_t videoTag = 0;                  // AVI four-character code, 0 for FFmpeg's
+    uint32_t videoTag = 0;  // AVI four-character code, 0 for FFmpeg's
 
-    const AVCodec* audioCodec = nullptr;    // nullptr: no audio stream
+    const AVCodec* audioCodec = nullptr;  // nullptr: no audio stream
     AVSampleFormat sampleFormat = AV_SAMPLE_FMT_FLTP;
     int sampleRate = 44100;
     AVChannelLayout channelLayout = AV_CHANNEL_LAYOUT_STEREO;
@@ -82,7 +82,7 @@ private:
     AVStream* m_videoStream = nullptr;
     AVStream* m_audioStream = nullptr;
     PacketPtr m_packet;
-    std::string m_name;                  // the output file, for messages
+    std::string m_name;  // the output file, for messages
     struct SplitWriter* m_split = nullptr;
     WCHAR m_windowsPath[MAX_PATH] = {0};
     bool m_headerWritten = false;

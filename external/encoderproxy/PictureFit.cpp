@@ -36,8 +36,8 @@ PictureSize FitPicture(double pictureAspect, int frameWidth, int frameHeight, do
     return fit;
 }
 
-PictureSize ChoosePictureSize(PictureSize asked, bool keepShape, double pictureAspect, int frameWidth,
-                              int frameHeight, double frameSampleAspect)
+PictureSize ChoosePictureSize(PictureSize asked, bool keepShape, double pictureAspect, int frameWidth, int frameHeight,
+                              double frameSampleAspect)
 {
     const PictureSize display = FitPicture(pictureAspect, frameWidth, frameHeight, frameSampleAspect);
     if (asked.width <= 0 || asked.height <= 0)

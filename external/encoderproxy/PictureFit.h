@@ -18,5 +18,5 @@ PictureSize FitPicture(double pictureAspect, int frameWidth, int frameHeight, do
 // whose profile keeps the source's shape, the square-pixel fit would squeeze
 // the picture, so the fit is made again in the frame's display shape; a size
 // the program chose otherwise (a zoom to the whole frame) stays as asked.
-PictureSize ChoosePictureSize(PictureSize asked, bool keepShape, double pictureAspect, int frameWidth,
-                              int frameHeight, double frameSampleAspect);
+PictureSize ChoosePictureSize(PictureSize asked, bool keepShape, double pictureAspect, int frameWidth, int frameHeight,
+                              double frameSampleAspect);

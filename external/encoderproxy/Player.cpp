@@ -86,8 +86,8 @@ void Player::Draw(const AVFrame* frame)
     h = h < 1 ? 1 : h;
     if (m_rotation % 180)
         std::swap(w, h);
-    if (!m_sws || w != m_swsWidth || h != m_swsHeight || frame->format != m_swsFormat || frame->width != m_swsSrcW
-        || frame->height != m_swsSrcH) {
+    if (!m_sws || w != m_swsWidth || h != m_swsHeight || frame->format != m_swsFormat || frame->width != m_swsSrcW ||
+        frame->height != m_swsSrcH) {
         sws_freeContext(m_sws);
         m_sws = sws_getContext(frame->width, frame->height, AVPixelFormat(frame->format), w, h, AV_PIX_FMT_BGRA,
                                SWS_BILINEAR, nullptr, nullptr, nullptr);

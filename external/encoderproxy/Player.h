@@ -47,10 +47,10 @@ private:
     HANDLE m_wake;
     CRITICAL_SECTION m_lock;
     std::deque<Request> m_requests;
-    FramePtr m_shown;                     // the picture in the window, for captures
+    FramePtr m_shown;  // the picture in the window, for captures
     SwsContext* m_sws = nullptr;
     int m_swsWidth = 0, m_swsHeight = 0, m_swsFormat = -1, m_swsSrcW = 0, m_swsSrcH = 0;
-    double m_aspect = 0;                  // display aspect of the video, as turned
-    int m_rotation = 0;                   // clockwise turn the video is shown with
+    double m_aspect = 0;  // display aspect of the video, as turned
+    int m_rotation = 0;   // clockwise turn the video is shown with
     volatile LONG m_finished = 0;
 };

@@ -72,8 +72,10 @@ bool ParseFrameRate(const std::string& text, int* num, int* den)
     }
     if (value > 240)
         return false;
-    static const struct { double rate; int num; } ntsc[] = {
-        {23.976, 24000}, {29.97, 30000}, {59.94, 60000}, {14.985, 15000}, {47.952, 48000}, {119.88, 120000}};
+    static const struct {
+        double rate;
+        int num;
+    } ntsc[] = {{23.976, 24000}, {29.97, 30000}, {59.94, 60000}, {14.985, 15000}, {47.952, 48000}, {119.88, 120000}};
     for (const auto& n : ntsc) {
         if (std::fabs(value - n.rate) < 0.01) {
             *num = n.num;

@@ -11,7 +11,7 @@ const UINT kProgressTimeoutMs = 10000;
 // A reply that ends a request must arrive even while the program's UI thread
 // starts another encoder process; a minute covers that and still ends.
 const UINT kFinalTimeoutMs = 60000;
-}
+}  // namespace
 
 ReplyChannel::ReplyChannel(HWND self) : m_self(self) {}
 ReplyChannel::~ReplyChannel() = default;
@@ -22,9 +22,18 @@ void ReplyChannel::SetOwner(HWND owner)
         m_owner = owner;
 }
 
-void ReplyChannel::SetEncoderId(int id) { InterlockedExchange(&m_encoderId, id); }
-int ReplyChannel::EncoderId() const { return m_encoderId; }
-bool ReplyChannel::HasOwner() const { return m_owner != nullptr; }
+void ReplyChannel::SetEncoderId(int id)
+{
+    InterlockedExchange(&m_encoderId, id);
+}
+int ReplyChannel::EncoderId() const
+{
+    return m_encoderId;
+}
+bool ReplyChannel::HasOwner() const
+{
+    return m_owner != nullptr;
+}
 
 bool ReplyChannel::Send(ProxyCommand& reply)
 {
@@ -36,12 +45,12 @@ bool ReplyChannel::Send(ProxyCommand& reply)
     data.dwData = 0;
     data.cbData = sizeof(ProxyCommand);
     data.lpData = &reply;
-    bool progress = reply.nEventType == PROXY_REPLY_PROGRESS || reply.nEventType == PROXY_REPLY_LOG
-        || (reply.nEventType == PROXY_REPLY_PLAYER_STATUS && reply.playerStatus.nStatus == PROXY_PLAYER_POSITION);
+    bool progress =
+        reply.nEventType == PROXY_REPLY_PROGRESS || reply.nEventType == PROXY_REPLY_LOG ||
+        (reply.nEventType == PROXY_REPLY_PLAYER_STATUS && reply.playerStatus.nStatus == PROXY_PLAYER_POSITION);
     DWORD_PTR result = 0;
-    return SendMessageTimeoutW(owner, WM_COPYDATA, reinterpret_cast<WPARAM>(m_self),
-                               reinterpret_cast<LPARAM>(&data), SMTO_NORMAL,
-                               progress ? kProgressTimeoutMs : kFinalTimeoutMs, &result) != 0;
+    return SendMessageTimeoutW(owner, WM_COPYDATA, reinterpret_cast<WPARAM>(m_self), reinterpret_cast<LPARAM>(&data),
+                               SMTO_NORMAL, progress ? kProgressTimeoutMs : kFinalTimeoutMs, &result) != 0;
 }
 
 bool ReplyChannel::SendCode(int code)
@@ -58,8 +67,10 @@ void ReplyChannel::Progress(int partIndex, int state, int subState, double fract
     reply->progress.nPartIndex = partIndex;
     reply->progress.nState = state;
     reply->progress.nSubState = subState;
-    if (fraction < 0) fraction = 0;
-    if (fraction > 1) fraction = 1;
+    if (fraction < 0)
+        fraction = 0;
+    if (fraction > 1)
+        fraction = 1;
     reply->progress.fFraction = float(fraction);
     reply->progress.nFrames = frames;
     Send(*reply);

@@ -33,8 +33,8 @@ bool DecodePictureAt(MediaInput& input, double seconds, AVFrame* out, std::strin
     for (int attempt = seconds > 0 ? 0 : 1; attempt < 2 && !have; ++attempt) {
         if (attempt == 0 && av_seek_frame(input.Context(), stream, target, AVSEEK_FLAG_BACKWARD) < 0)
             continue;
-        if (attempt == 1 && readAny
-            && av_seek_frame(input.Context(), stream, input.SecondsToStream(stream, 0), AVSEEK_FLAG_BACKWARD) < 0) {
+        if (attempt == 1 && readAny &&
+            av_seek_frame(input.Context(), stream, input.SecondsToStream(stream, 0), AVSEEK_FLAG_BACKWARD) < 0) {
             *error = "cannot seek to the start of the file";
             return false;
         }

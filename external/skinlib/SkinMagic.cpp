@@ -40,7 +40,7 @@ void RecordCall(const char* op, HWND hWnd, const char* text)
     Record(line);
 }
 
-} // namespace
+}  // namespace
 
 BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID)
 {

@@ -54,8 +54,8 @@ void OpenLogFile()
     const std::wstring folder = ExeFolder() + L"Log";
     CreateDirectoryW(folder.c_str(), NULL);
     const std::wstring path = folder + L"\\VelmLog.txt";
-    g_file = CreateFileW(path.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, NULL,
-                         OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, NULL);
+    g_file = CreateFileW(path.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, NULL, OPEN_ALWAYS,
+                         FILE_ATTRIBUTE_NORMAL, NULL);
     if (g_file == INVALID_HANDLE_VALUE)
         return;
     LARGE_INTEGER size = {};
@@ -84,8 +84,8 @@ std::wstring FormatLine(int level, const wchar_t* text)
     SYSTEMTIME now;
     GetLocalTime(&now);
     wchar_t head[64];
-    _snwprintf(head, 64, L"%04u-%02u-%02u %02u:%02u:%02u.%03u [%ls] ", now.wYear, now.wMonth, now.wDay,
-               now.wHour, now.wMinute, now.wSecond, now.wMilliseconds, LevelTag(level));
+    _snwprintf(head, 64, L"%04u-%02u-%02u %02u:%02u:%02u.%03u [%ls] ", now.wYear, now.wMonth, now.wDay, now.wHour,
+               now.wMinute, now.wSecond, now.wMilliseconds, LevelTag(level));
     head[63] = L'\0';
     std::wstring line = head;
     line += text;
@@ -99,8 +99,7 @@ void AppendToFile(const std::wstring& line)
 {
     if (g_file == INVALID_HANDLE_VALUE)
         return;
-    const int bytes = WideCharToMultiByte(CP_UTF8, 0, line.c_str(), static_cast<int>(line.size()), NULL, 0,
-                                          NULL, NULL);
+    const int bytes = WideCharToMultiByte(CP_UTF8, 0, line.c_str(), static_cast<int>(line.size()), NULL, 0, NULL, NULL);
     if (bytes <= 0)
         return;
     std::string utf8(static_cast<size_t>(bytes), '\0');
@@ -252,11 +251,8 @@ LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPara
             DestroyWindow(hwnd);
         }
         return 0;
-    case WM_DESTROY:
-        PostQuitMessage(0);
-        return 0;
-    default:
-        return DefWindowProcW(hwnd, message, wParam, lParam);
+    case WM_DESTROY: PostQuitMessage(0); return 0;
+    default: return DefWindowProcW(hwnd, message, wParam, lParam);
     }
 }
 
@@ -278,8 +274,8 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, LPWSTR, int showCommand)
 
     // The window belongs to this, the first thread: the program looks for it
     // among that thread's windows.
-    HWND hwnd = CreateWindowExW(0, kClassName, LOG_WINDOW_TITLE, WS_OVERLAPPEDWINDOW, CW_USEDEFAULT, CW_USEDEFAULT,
-                                720, 420, NULL, NULL, instance, NULL);
+    HWND hwnd = CreateWindowExW(0, kClassName, LOG_WINDOW_TITLE, WS_OVERLAPPEDWINDOW, CW_USEDEFAULT, CW_USEDEFAULT, 720,
+                                420, NULL, NULL, instance, NULL);
     if (hwnd == NULL)
         return 1;
     ShowWindow(hwnd, showCommand);

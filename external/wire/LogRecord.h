@@ -24,8 +24,8 @@ enum LogLevel : int32_t {
 const int LOG_TEXT_CHARS = 5120;  // at most 5,119 characters and the terminator
 
 struct LogRecord {
-    int32_t level;                    // LogLevel
-    WireChar text[LOG_TEXT_CHARS];    // zero-terminated, the rest zero
+    int32_t level;                  // LogLevel
+    WireChar text[LOG_TEXT_CHARS];  // zero-terminated, the rest zero
 };
 
 static_assert(sizeof(LogRecord) == 10244, "LogRecord is 10,244 bytes");

@@ -50,10 +50,10 @@ enum ProxyEventType : int32_t {
 
 // Control types of PROXY_CMD_PLAY_CONTROL.
 enum ProxyPlayControl : int32_t {
-    PLAY_SEEK = 2,           // value: position in seconds; resumes a paused player
-    PLAY_STOP = 4,           // value 0; no reply
-    PLAY_PAUSE_TOGGLE = 5,   // value 0
-    PLAY_CAPTURE = 25,       // value 0; answered by a player status 1
+    PLAY_SEEK = 2,          // value: position in seconds; resumes a paused player
+    PLAY_STOP = 4,          // value 0; no reply
+    PLAY_PAUSE_TOGGLE = 5,  // value 0
+    PLAY_CAPTURE = 25,      // value 0; answered by a player status 1
 };
 
 // States (reply 10 carries 1, 2, 3, 4 and 6; the client keeps the others).
@@ -92,38 +92,38 @@ const int PROXY_PATH_CHARS = 260;
 const int PROXY_SOURCE_SLOTS = 50;
 const int PROXY_SOURCE_SLOT_BYTES = 261;
 const int PROXY_MAX_AUDIO_IDS = 256;
-const int PROXY_DETAIL_VIDEO_ENTRIES = 3;   // all that fit in the detail block
+const int PROXY_DETAIL_VIDEO_ENTRIES = 3;  // all that fit in the detail block
 const int PROXY_DETAIL_AUDIO_ENTRIES = 9;
 
 // ---- command bodies ----
 
-struct ProxyHelloBody {                      // code 0
-    int32_t nProcessId;                      // the program's process id
-    int32_t nEncoderId;                      // carried in every reply
+struct ProxyHelloBody {  // code 0
+    int32_t nProcessId;  // the program's process id
+    int32_t nEncoderId;  // carried in every reply
 };
 
-struct ProxyCheckMediaBody {                 // code 1
+struct ProxyCheckMediaBody {  // code 1
     WireChar szMediaFile[PROXY_PATH_CHARS];
     WireChar szOutputFolder[PROXY_PATH_CHARS];
-    WireChar szSecondPath[PROXY_PATH_CHARS]; // sent empty
+    WireChar szSecondPath[PROXY_PATH_CHARS];  // sent empty
 };
 
-struct ProxyConvertBody {                    // code 2
+struct ProxyConvertBody {                                             // code 2
     char szSourceFiles[PROXY_SOURCE_SLOTS][PROXY_SOURCE_SLOT_BYTES];  // ANSI; several = combine
     WireChar szOutputFile[PROXY_PATH_CHARS];
-    WireChar szFormat[30];                   // the profile's format text
+    WireChar szFormat[30];  // the profile's format text
     WireChar szVideoCodec[30];
     WireChar szVideoBitrate[30];
-    WireChar szAspect[30];                   // "4:3", "16:9" or "Keep original aspect rate"
-    WireChar szPictureSize[30];              // "%dx%d": the picture inside the frame
-    WireChar szFrameSize[30];                // "%dx%d" or "Original"
-    WireChar szCrop[30];                     // "w:h:left:top" or empty
+    WireChar szAspect[30];       // "4:3", "16:9" or "Keep original aspect rate"
+    WireChar szPictureSize[30];  // "%dx%d": the picture inside the frame
+    WireChar szFrameSize[30];    // "%dx%d" or "Original"
+    WireChar szCrop[30];         // "w:h:left:top" or empty
     WireChar szFrameRate[30];
     WireChar szAudioCodec[30];
     WireChar szAudioBitrate[30];
     WireChar szSampleRate[30];
     WireChar szChannels[30];
-    WireChar szMaker[128];                   // "Velm"
+    WireChar szMaker[128];  // "Velm"
     WireChar szId3Author[128];
     WireChar szId3Album[128];
     WireChar szId3Genre[128];
@@ -131,57 +131,57 @@ struct ProxyConvertBody {                    // code 2
     WireChar szId3Comment[128];
     WireChar szId3Track[128];
     uint16_t reserved1;
-    int32_t nTvMode;                         // position in the profile's tvmode list
-    float fVolume;                           // 100.0 = unchanged
+    int32_t nTvMode;  // position in the profile's tvmode list
+    float fVolume;    // 100.0 = unchanged
     int32_t nOutputWidth;
     int32_t nOutputHeight;
     WireChar szOutputFolder[PROXY_PATH_CHARS];
-    int32_t nConstantOne;                    // 1
+    int32_t nConstantOne;  // 1
     int32_t nProfileId;
-    int32_t nFileFormat;                     // the probe's file-format code
-    float fProbeExtra;                       // the probe's value, passed back
-    int32_t bSplitVob;                       // continue in "<out>.part1", "<out>.part2"
+    int32_t nFileFormat;  // the probe's file-format code
+    float fProbeExtra;    // the probe's value, passed back
+    int32_t bSplitVob;    // continue in "<out>.part1", "<out>.part2"
     int32_t bDeinterlace;
     int32_t bSplit;
-    int32_t nSplitSeconds;                   // 600, 1200, 2400, or 0
+    int32_t nSplitSeconds;  // 600, 1200, 2400, or 0
     int32_t reserved2;
-    double dLength;                          // seconds to convert (end - start)
-    double dStart;                           // trim start in seconds; 0 with end 0 = no trim
+    double dLength;  // seconds to convert (end - start)
+    double dStart;   // trim start in seconds; 0 with end 0 = no trim
     double dEnd;
     WireChar szOverlayFile[PROXY_PATH_CHARS];  // raw BGRA, output width x height, or empty
     int32_t reserved3;
-    int32_t nOverlayHeight;                  // the output height when an overlay is given
+    int32_t nOverlayHeight;  // the output height when an overlay is given
     int32_t nThreads;
     WireChar szSubtitleFile[PROXY_PATH_CHARS];
-    WireChar szSubtitleFont[PROXY_PATH_CHARS]; // a font file
-    WireChar szSubTransparency[20];          // "%d", 0 (opaque) to 180
-    WireChar szSubSize[20];                  // "%d", font size
-    WireChar szSubColor[20];                 // "rrggbb00"
+    WireChar szSubtitleFont[PROXY_PATH_CHARS];  // a font file
+    WireChar szSubTransparency[20];             // "%d", 0 (opaque) to 180
+    WireChar szSubSize[20];                     // "%d", font size
+    WireChar szSubColor[20];                    // "rrggbb00"
     int32_t nFileFormat2;
-    int32_t nAudioStreamId;                  // -1: the file's default audio stream
-    float fFps;                              // the probe's frame rate
+    int32_t nAudioStreamId;  // -1: the file's default audio stream
+    float fFps;              // the probe's frame rate
     char szSrcVideoCodec[100];
     char szSrcAudioCodec[100];
 };
 
-struct ProxyGrabImageBody {                  // code 6
+struct ProxyGrabImageBody {  // code 6
     WireChar szMediaFile[PROXY_PATH_CHARS];
     WireChar szPictureFile[PROXY_PATH_CHARS];
     WireChar szTempFolder[PROXY_PATH_CHARS];
-    double dPosition;                        // seconds
+    double dPosition;  // seconds
 };
 
-struct ProxyPlayBody {                       // code 7
+struct ProxyPlayBody {  // code 7
     WireChar szMediaFile[PROXY_PATH_CHARS];
-    int32_t nWindow;                         // HWND as a 32-bit value
+    int32_t nWindow;  // HWND as a 32-bit value
     WireChar szScreenshotFolder[PROXY_PATH_CHARS];
     int32_t nFileFormat;
     char szVideoCodec[260];
-    int32_t nAudioStreamId;                  // -1: the default stream
+    int32_t nAudioStreamId;  // -1: the default stream
 };
 
-struct ProxyPlayControlBody {                // code 8
-    int32_t nControlType;                    // ProxyPlayControl
+struct ProxyPlayControlBody {  // code 8
+    int32_t nControlType;      // ProxyPlayControl
     float fValue;
 };
 
@@ -224,66 +224,66 @@ struct ProxyMediaDetail {
     WireChar szLength[100];
     int32_t nDurationMs;
     WireChar szBitRate[102];
-    int32_t nVideoEntries;                   // at most PROXY_DETAIL_VIDEO_ENTRIES
-    int32_t nAudioEntries;                   // at most PROXY_DETAIL_AUDIO_ENTRIES
+    int32_t nVideoEntries;  // at most PROXY_DETAIL_VIDEO_ENTRIES
+    int32_t nAudioEntries;  // at most PROXY_DETAIL_AUDIO_ENTRIES
     int32_t reserved;
     ProxyVideoDetail video[PROXY_DETAIL_VIDEO_ENTRIES];
     ProxyAudioDetail audio[PROXY_DETAIL_AUDIO_ENTRIES];
     uint8_t reservedTail[2428];
 };
 
-struct ProxyMediaInfoBody {                  // reply 9
-    uint8_t bSupported;                      // 0: not supported, whatever else is set
+struct ProxyMediaInfoBody {  // reply 9
+    uint8_t bSupported;      // 0: not supported, whatever else is set
     // With bSupported 0: 1 when the file is media whose picture or sound no
     // decoder of the encoder reads (a decoder add-on may help); 0 when it is
     // no media at all (no header, no stream) or cannot be read.
     uint8_t bNeedsDecoder;
     uint8_t reserved1[522];
-    float fFileSize;                         // bytes
-    double dDuration;                        // seconds
-    float fStartTime;                        // seconds
-    int32_t nBitRate;                        // bits per second
+    float fFileSize;   // bytes
+    double dDuration;  // seconds
+    float fStartTime;  // seconds
+    int32_t nBitRate;  // bits per second
     float fFrameRate;
-    int32_t nPreviewFlag;                    // non-zero: the player can seek in it
+    int32_t nPreviewFlag;  // non-zero: the player can seek in it
     int32_t nWidth;
     int32_t nHeight;
-    float fAspect;                           // display aspect ratio
-    int32_t nFileFormat;                     // file-format code (see the encoder)
-    float fProbeExtra;                       // passed back in the convert command
-    int32_t nAudioStreams;                   // may exceed what the detail block lists
-    int32_t nDefaultAudioStream;             // index into nAudioStreamIds
+    float fAspect;                // display aspect ratio
+    int32_t nFileFormat;          // file-format code (see the encoder)
+    float fProbeExtra;            // passed back in the convert command
+    int32_t nAudioStreams;        // may exceed what the detail block lists
+    int32_t nDefaultAudioStream;  // index into nAudioStreamIds
     int32_t nAudioStreamIds[PROXY_MAX_AUDIO_IDS];
     char szVideoCodec[100];
     char szAudioCodec[100];
     ProxyMediaDetail detail;
 };
 
-struct ProxyProgressBody {                   // reply 10
-    int32_t nPartIndex;                      // -1 or -2: the whole task; 0..: part of a combination
-    int32_t nState;                          // ProxyState
-    int32_t nSubState;                       // ProxySubState
-    float fFraction;                         // 0 to 1
+struct ProxyProgressBody {  // reply 10
+    int32_t nPartIndex;     // -1 or -2: the whole task; 0..: part of a combination
+    int32_t nState;         // ProxyState
+    int32_t nSubState;      // ProxySubState
+    float fFraction;        // 0 to 1
     int32_t nFrames;
 };
 
-struct ProxyPartCompleteBody {               // reply 12
+struct ProxyPartCompleteBody {  // reply 12
     int32_t nPartIndex;
 };
 
-struct ProxyLogBody {                        // reply 14
-    WireChar szText[18600];                  // zero-terminated
+struct ProxyLogBody {        // reply 14
+    WireChar szText[18600];  // zero-terminated
 };
 
-struct ProxyPlayerStatusBody {               // reply 16
-    int32_t nStatus;                         // ProxyPlayerStatus
+struct ProxyPlayerStatusBody {  // reply 16
+    int32_t nStatus;            // ProxyPlayerStatus
     int32_t reserved;
-    double dPosition;                        // seconds
+    double dPosition;  // seconds
     WireChar szPicturePath[PROXY_PATH_CHARS];
 };
 
 struct ProxyCommand {
-    int32_t nEventType;                      // ProxyEventType
-    int32_t nEncoderId;                      // 0 in commands; the process's id in replies
+    int32_t nEventType;  // ProxyEventType
+    int32_t nEncoderId;  // 0 in commands; the process's id in replies
     union {
         uint8_t payload[37200];
         ProxyHelloBody hello;
@@ -408,8 +408,7 @@ static_assert(sizeof(ProxyMediaDetail) == 35392, "the detail block is 35,392 byt
 static_assert(offsetof(ProxyCommand, mediaInfo.detail) + sizeof(ProxyMediaDetail) == 37204,
               "reply 9 fills the record but its last 4 bytes");
 
-#define PROXY_DETAIL_AT(field, offset) \
-    static_assert(offsetof(ProxyMediaDetail, field) == (offset), "detail " #field)
+#define PROXY_DETAIL_AT(field, offset) static_assert(offsetof(ProxyMediaDetail, field) == (offset), "detail " #field)
 PROXY_DETAIL_AT(szPath, 0);
 PROXY_DETAIL_AT(szType, 520);
 PROXY_DETAIL_AT(szSize, 720);
@@ -422,8 +421,7 @@ PROXY_DETAIL_AT(video, 1344);
 PROXY_DETAIL_AT(audio, 11076);
 #undef PROXY_DETAIL_AT
 
-#define PROXY_VIDEO_AT(field, offset) \
-    static_assert(offsetof(ProxyVideoDetail, field) == (offset), "video " #field)
+#define PROXY_VIDEO_AT(field, offset) static_assert(offsetof(ProxyVideoDetail, field) == (offset), "video " #field)
 static_assert(sizeof(ProxyVideoDetail) == 3244, "a video entry is 3,244 bytes");
 PROXY_VIDEO_AT(szIndex, 0);
 PROXY_VIDEO_AT(szId, 200);
@@ -438,8 +436,7 @@ PROXY_VIDEO_AT(szScanType, 2636);
 PROXY_VIDEO_AT(szScanOrder, 2836);
 #undef PROXY_VIDEO_AT
 
-#define PROXY_AUDIO_AT(field, offset) \
-    static_assert(offsetof(ProxyAudioDetail, field) == (offset), "audio " #field)
+#define PROXY_AUDIO_AT(field, offset) static_assert(offsetof(ProxyAudioDetail, field) == (offset), "audio " #field)
 static_assert(sizeof(ProxyAudioDetail) == 2432, "an audio entry is 2,432 bytes");
 PROXY_AUDIO_AT(szIndex, 0);
 PROXY_AUDIO_AT(szId, 200);

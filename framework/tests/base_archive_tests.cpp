@@ -14,7 +14,7 @@ class CArchiveNode : public CObject {
 public:
     int value = 0;
     CString name;
-    CObject* next = nullptr;    // not owned
+    CObject* next = nullptr;  // not owned
     void Serialize(CArchive& ar) override
     {
         if (ar.IsStoring()) {
@@ -106,7 +106,7 @@ TEST(ArchiveFormat, StringLengthPrefixes)
         EXPECT_EQ(row.prefix, Bytes(bytes.begin(), bytes.begin() + row.prefix.size()));
         if (row.length > 0) {
             EXPECT_EQ(0x41, bytes[row.prefix.size()]);
-            EXPECT_EQ(0x30, bytes[row.prefix.size() + 1]);    // 0x3041, little-endian
+            EXPECT_EQ(0x30, bytes[row.prefix.size() + 1]);  // 0x3041, little-endian
         }
         CString back;
         EXPECT_EQ(-1, LoadCause(bytes, [&](CArchive& ar) { ar >> back; }));
@@ -120,9 +120,9 @@ TEST(ArchiveFormat, IntegersAreLittleEndianAndEightBitTextIsAccepted)
         ar << static_cast<BYTE>(0x12) << static_cast<WORD>(0x3456) << -2 << static_cast<DWORD>(0x89ABCDEF)
            << static_cast<UINT>(7) << static_cast<LONG>(-1);
     });
-    EXPECT_EQ((Bytes{0x12, 0x56, 0x34, 0xFE, 0xFF, 0xFF, 0xFF, 0xEF, 0xCD, 0xAB, 0x89, 7, 0, 0, 0, 0xFF, 0xFF,
-                     0xFF, 0xFF}),
-              bytes);
+    EXPECT_EQ(
+        (Bytes{0x12, 0x56, 0x34, 0xFE, 0xFF, 0xFF, 0xFF, 0xEF, 0xCD, 0xAB, 0x89, 7, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF}),
+        bytes);
     BYTE b = 0;
     WORD w = 0;
     int i = 0;
@@ -177,10 +177,10 @@ TEST(ArchiveFormat, TruncatedAndLyingDataThrowsWithoutOverreading)
     EXPECT_EQ(CArchiveException::genericException, LoadCause(twoMarks, [&](CArchive& ar) { ar >> text; }));
 
     auto readObject = [](CArchive& ar) { delete ar.ReadObject(nullptr); };
-    EXPECT_EQ(CArchiveException::badIndex, LoadCause({7, 0}, readObject));                 // unknown tag
-    EXPECT_EQ(CArchiveException::badIndex, LoadCause({1, 0, 1, 0, 0, 0}, readObject));     // nothing read yet
-    EXPECT_EQ(CArchiveException::badClass, LoadCause({2, 0, 1, 0, 0, 1}, readObject));     // name too long
-    EXPECT_EQ(CArchiveException::badClass, LoadCause({2, 0, 1, 0, 0, 0}, readObject));     // no name
+    EXPECT_EQ(CArchiveException::badIndex, LoadCause({7, 0}, readObject));              // unknown tag
+    EXPECT_EQ(CArchiveException::badIndex, LoadCause({1, 0, 1, 0, 0, 0}, readObject));  // nothing read yet
+    EXPECT_EQ(CArchiveException::badClass, LoadCause({2, 0, 1, 0, 0, 1}, readObject));  // name too long
+    EXPECT_EQ(CArchiveException::badClass, LoadCause({2, 0, 1, 0, 0, 0}, readObject));  // no name
 }
 
 TEST(ArchiveFormat, ObjectsRoundTripAndRepeatsStayOne)
@@ -191,7 +191,7 @@ TEST(ArchiveFormat, ObjectsRoundTripAndRepeatsStayOne)
     a.name = L"first";
     a.next = &b;
     b.value = 2;
-    b.next = &a;    // a cycle: a is written once
+    b.next = &a;  // a cycle: a is written once
     leaf.tag = 0xBEEF;
     const Bytes bytes = Store([&](CArchive& ar) {
         ar << &a;
@@ -211,7 +211,7 @@ TEST(ArchiveFormat, ObjectsRoundTripAndRepeatsStayOne)
         none = ar.ReadObject(nullptr);
         again = ar.ReadObject(RUNTIME_CLASS(CArchiveNode));
         CArchiveLeaf* typed = nullptr;
-        ar >> typed;    // DECLARE_SERIAL's typed reader
+        ar >> typed;  // DECLARE_SERIAL's typed reader
         EXPECT_EQ(second, typed);
     }));
     ASSERT_TRUE(first != nullptr && first->IsKindOf(RUNTIME_CLASS(CArchiveNode)));
@@ -236,7 +236,7 @@ TEST(ArchiveFormat, ObjectsRoundTripAndRepeatsStayOne)
     EXPECT_EQ(CArchiveException::badClass,
               LoadCause(leafBytes, [](CArchive& ar) { delete ar.ReadObject(RUNTIME_CLASS(CArchiveNode)); }));
     Bytes unknown = leafBytes;
-    unknown[17] = 'X';    // "CArchiveLeaf" -> "CArchiveLeaX"
+    unknown[17] = 'X';  // "CArchiveLeaf" -> "CArchiveLeaX"
     EXPECT_EQ(CArchiveException::badClass, LoadCause(unknown, [](CArchive& ar) { delete ar.ReadObject(nullptr); }));
     Bytes otherSchema = leafBytes;
     otherSchema[2] = 4;
@@ -278,7 +278,7 @@ TEST(MemoryFiles, GrowSeekDetach)
     CMemFile file(16);
     file.Write("hello", 5);
     file.Seek(10, CFile::begin);
-    file.Write("!", 1);    // the gap reads as zeros
+    file.Write("!", 1);  // the gap reads as zeros
     EXPECT_EQ(11u, file.GetLength());
     char out[16] = {};
     file.SeekToBegin();
@@ -327,10 +327,10 @@ TEST(MemoryFiles, SharedFileHandsOverMovableMemory)
     HGLOBAL memory = file.Detach();
     ASSERT_NE(nullptr, memory);
     EXPECT_GE(GlobalSize(memory), length);
-    EXPECT_EQ(0u, GlobalFlags(memory) & GMEM_LOCKCOUNT);    // unlocked for its new owner
+    EXPECT_EQ(0u, GlobalFlags(memory) & GMEM_LOCKCOUNT);  // unlocked for its new owner
 
     CSharedFile reader;
-    reader.SetHandle(memory, FALSE);    // the reader now owns it
+    reader.SetHandle(memory, FALSE);  // the reader now owns it
     CArchive ar(&reader, CArchive::load);
     CString text;
     ar >> text;
@@ -360,7 +360,7 @@ TEST(DiskFiles, WriteReadAndErrors)
         EXPECT_STREQ(L"on disk", text);
         EXPECT_EQ(1234, number);
         ar.Flush();
-        EXPECT_EQ(22u, file.GetPosition());    // read-ahead given back
+        EXPECT_EQ(22u, file.GetPosition());  // read-ahead given back
         char extra[4];
         EXPECT_EQ(0u, file.Read(extra, 4));
     }

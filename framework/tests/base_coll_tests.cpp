@@ -39,8 +39,7 @@ struct StaticInitProbe {
         : dogIsAnimal(RUNTIME_CLASS(CDog)->IsDerivedFrom(RUNTIME_CLASS(CAnimal)) != FALSE),
           stringListIsObject(RUNTIME_CLASS(CStringList)->IsDerivedFrom(RUNTIME_CLASS(CObject)) != FALSE),
           exceptionChain(RUNTIME_CLASS(CInvalidArgException)->IsDerivedFrom(RUNTIME_CLASS(CException)) != FALSE)
-    {
-    }
+    {}
 };
 const StaticInitProbe g_probe;
 
@@ -120,8 +119,7 @@ TEST(Exceptions, ThrownAsHeapPointersAndDeleted)
         {[] { AfxThrowNotSupportedException(); }, RUNTIME_CLASS(CNotSupportedException)},
         {[] { AfxThrowMemoryException(); }, RUNTIME_CLASS(CMemoryException)},
         {[] { AfxThrowResourceException(); }, RUNTIME_CLASS(CResourceException)},
-        {[] { AfxThrowArchiveException(CArchiveException::endOfFile, L"a.bin"); },
-         RUNTIME_CLASS(CArchiveException)},
+        {[] { AfxThrowArchiveException(CArchiveException::endOfFile, L"a.bin"); }, RUNTIME_CLASS(CArchiveException)},
     };
     for (const auto& row : throwers) {
         SCOPED_TRACE(row.second->m_lpszClassName);
@@ -177,7 +175,7 @@ TEST(Arrays, SizeIsExactAndElementsLiveAndDie)
 {
     {
         CArray<Tracked> a;
-        a.SetSize(10, 1024);    // the growth step is a hint
+        a.SetSize(10, 1024);  // the growth step is a hint
         EXPECT_EQ(10, a.GetSize());
         EXPECT_EQ(10, Tracked::live);
         a.SetSize(3);
@@ -199,7 +197,7 @@ TEST(Arrays, SizeIsExactAndElementsLiveAndDie)
     numbers.SetSize(4);
     for (int i = 0; i < 4; ++i)
         EXPECT_EQ(0, numbers[i]);
-    numbers.InsertAt(6, 9);    // past the end: grows with zeros first
+    numbers.InsertAt(6, 9);  // past the end: grows with zeros first
     ASSERT_EQ(7, numbers.GetSize());
     EXPECT_EQ(0, numbers[5]);
     EXPECT_EQ(9, numbers[6]);
@@ -212,7 +210,7 @@ TEST(Arrays, ElementsFromTheArrayItself)
 {
     CStringArray s;
     s.Add(L"first");
-    for (int i = 0; i < 100; ++i)    // each Add may move the storage
+    for (int i = 0; i < 100; ++i)  // each Add may move the storage
         s.Add(s[0]);
     s.InsertAt(0, s[50], 3);
     s.SetAtGrow(200, s[1]);
@@ -354,12 +352,12 @@ TEST(Maps, IterateInInsertionOrder)
     CMap<int, int, int, int> map;
     std::vector<int> expected;
     for (int k = 0; k < 20; ++k)
-        map[k * 37 % 101] = k;    // keys far from sorted or hash order
+        map[k * 37 % 101] = k;  // keys far from sorted or hash order
     for (int k : {3, 8, 11, 15, 19})
         EXPECT_TRUE(map.RemoveKey(k * 37 % 101));
     EXPECT_FALSE(map.RemoveKey(1000));
     for (int k : {0, 5, 18})
-        map.SetAt(k * 37 % 101, 100 + k);    // keeps its place
+        map.SetAt(k * 37 % 101, 100 + k);  // keeps its place
     for (int k = 0; k < 20; ++k)
         if (k != 3 && k != 8 && k != 11 && k != 15 && k != 19)
             expected.push_back(k * 37 % 101);
@@ -417,11 +415,11 @@ TEST(Maps, LookupGrowthAndTextKeys)
         ordered = ordered && key == &cells[i];
     }
     EXPECT_TRUE(ordered);
-    pointers.InitHashTable(17);    // a rehash keeps everything
+    pointers.InitHashTable(17);  // a rehash keeps everything
     EXPECT_TRUE(pointers.Lookup(&cells[0], found));
 
     CMapWordToPtr words;
-    EXPECT_EQ(nullptr, words[7]);    // missing values are zero
+    EXPECT_EQ(nullptr, words[7]);  // missing values are zero
     CMapPtrToWord handles;
     handles[GetModuleHandleW(nullptr)] = 3;
     WORD w = 0;

@@ -13,10 +13,9 @@ TEST(DateTest, ValidRangeAndCalendar)
         int year, month, day;
         bool valid;
     } cases[] = {
-        {100, 1, 1, true},      {99, 12, 31, false},  {9999, 12, 31, true}, {10000, 1, 1, false},
-        {2024, 2, 29, true},    {2023, 2, 29, false}, {2024, 2, 30, false}, {1900, 2, 29, false},
-        {2000, 2, 29, true},    {2024, 4, 31, false}, {2024, 13, 1, false}, {2024, 0, 10, false},
-        {1899, 12, 30, true},
+        {100, 1, 1, true},    {99, 12, 31, false},  {9999, 12, 31, true}, {10000, 1, 1, false}, {2024, 2, 29, true},
+        {2023, 2, 29, false}, {2024, 2, 30, false}, {1900, 2, 29, false}, {2000, 2, 29, true},  {2024, 4, 31, false},
+        {2024, 13, 1, false}, {2024, 0, 10, false}, {1899, 12, 30, true},
     };
     for (const auto& c : cases) {
         COleDateTime date;
@@ -36,13 +35,13 @@ TEST(DateTest, ValidRangeAndCalendar)
     EXPECT_EQ(COleDateTime::invalid, (COleDateTime(9999, 12, 31, 23, 59, 59) + day).GetStatus());
     EXPECT_EQ(COleDateTime::invalid, COleDateTime(2024, 3, 5, 24, 0, 0).GetStatus());
     EXPECT_EQ(COleDateTime::invalid, COleDateTime(DATE(3000000.0)).GetStatus());
-    EXPECT_EQ(0.0, DATE(COleDateTime()));    // the base day, valid
+    EXPECT_EQ(0.0, DATE(COleDateTime()));  // the base day, valid
 }
 
 TEST(DateTest, WeekdaysArithmeticAndOrder)
 {
     const COleDateTime tuesday(2024, 3, 5, 14, 7, 0);
-    EXPECT_EQ(3, tuesday.GetDayOfWeek());    // Sunday is 1
+    EXPECT_EQ(3, tuesday.GetDayOfWeek());  // Sunday is 1
     EXPECT_EQ(65, tuesday.GetDayOfYear());
     EXPECT_EQ(7, COleDateTime(1899, 12, 30, 0, 0, 0).GetDayOfWeek());
     EXPECT_EQ(1, COleDateTime(100, 1, 3, 0, 0, 0).GetDayOfWeek());

@@ -91,9 +91,9 @@ TEST(FileFind, PathsDotsAndFolders)
     folder.AddFolder(L"VIDEO_TS");
 
     CFileFind find;
-    EXPECT_FALSE(find.FindNextFile());    // nothing found yet
+    EXPECT_FALSE(find.FindNextFile());  // nothing found yet
     ASSERT_TRUE(find.FindFile(folder.path + L"\\*.*"));
-    EXPECT_TRUE(find.GetFileName().IsEmpty());    // not current before FindNextFile
+    EXPECT_TRUE(find.GetFileName().IsEmpty());  // not current before FindNextFile
     int dots = 0, folders = 0, files = 0;
     BOOL more = TRUE;
     while (more) {

@@ -73,8 +73,8 @@ TEST(Geometry, PtInRectExcludesRightAndBottom)
         POINT pt;
         BOOL inside;
     } rows[] = {
-        {{10, 20}, TRUE}, {{29, 39}, TRUE}, {{30, 20}, FALSE}, {{10, 40}, FALSE},
-        {{9, 20}, FALSE}, {{10, 19}, FALSE}, {{20, 30}, TRUE}, {{30, 40}, FALSE},
+        {{10, 20}, TRUE}, {{29, 39}, TRUE},  {{30, 20}, FALSE}, {{10, 40}, FALSE},
+        {{9, 20}, FALSE}, {{10, 19}, FALSE}, {{20, 30}, TRUE},  {{30, 40}, FALSE},
     };
     for (const auto& row : rows)
         EXPECT_EQ(row.inside, r.PtInRect(row.pt)) << row.pt.x << "," << row.pt.y;
@@ -97,7 +97,7 @@ TEST(Geometry, RectangleArithmetic)
     CRect meet;
     EXPECT_TRUE(meet.IntersectRect(CRect(0, 0, 10, 10), CRect(5, 5, 20, 20)));
     EXPECT_EQ(CRect(5, 5, 10, 10), meet);
-    EXPECT_FALSE(meet.IntersectRect(CRect(0, 0, 10, 10), CRect(10, 0, 20, 10)));    // touching is empty
+    EXPECT_FALSE(meet.IntersectRect(CRect(0, 0, 10, 10), CRect(10, 0, 20, 10)));  // touching is empty
     EXPECT_TRUE(meet.IsRectNull());
     CRect all;
     all.UnionRect(CRect(0, 0, 1, 1), CRect(5, 5, 6, 7));
@@ -141,8 +141,8 @@ TEST(DeviceContext, FillSolidRectLeavesTheBackgroundColour)
     EXPECT_EQ(kRed, canvas.dc.GetBkColor());
     EXPECT_EQ(kRed, canvas.At(2, 2));
     EXPECT_EQ(kRed, canvas.At(5, 4));
-    EXPECT_EQ(kWhite, canvas.At(6, 4));    // right edge outside
-    EXPECT_EQ(kWhite, canvas.At(5, 5));    // bottom edge outside
+    EXPECT_EQ(kWhite, canvas.At(6, 4));  // right edge outside
+    EXPECT_EQ(kWhite, canvas.At(5, 5));  // bottom edge outside
 }
 
 TEST(DeviceContext, Draw3dRectColoursEachSide)
@@ -153,9 +153,8 @@ TEST(DeviceContext, Draw3dRectColoursEachSide)
         int x, y;
         COLORREF colour;
     } rows[] = {
-        {1, 1, kRed},   {9, 1, kRed},   {10, 1, kBlue}, {1, 7, kRed},   {1, 8, kBlue},
-        {10, 8, kBlue}, {5, 8, kBlue},  {10, 4, kBlue}, {5, 5, kWhite}, {11, 4, kWhite},
-        {5, 9, kWhite}, {0, 0, kWhite},
+        {1, 1, kRed},  {9, 1, kRed},   {10, 1, kBlue}, {1, 7, kRed},    {1, 8, kBlue},  {10, 8, kBlue},
+        {5, 8, kBlue}, {10, 4, kBlue}, {5, 5, kWhite}, {11, 4, kWhite}, {5, 9, kWhite}, {0, 0, kWhite},
     };
     for (const auto& row : rows)
         EXPECT_EQ(row.colour, canvas.At(row.x, row.y)) << row.x << "," << row.y;
@@ -273,7 +272,8 @@ TEST(GdiObjects, OwnershipOfHandles)
     EXPECT_EQ(static_cast<DWORD>(OBJ_BRUSH), GetObjectType(kept));
     DeleteObject(kept);
     LOGBRUSH stockBrush = {};
-    EXPECT_EQ(static_cast<int>(sizeof stockBrush), GetObjectW(GetStockObject(WHITE_BRUSH), sizeof stockBrush, &stockBrush));
+    EXPECT_EQ(static_cast<int>(sizeof stockBrush),
+              GetObjectW(GetStockObject(WHITE_BRUSH), sizeof stockBrush, &stockBrush));
     EXPECT_EQ(GetSysColorBrush(COLOR_BTNFACE), CBrush::FromHandle(GetSysColorBrush(COLOR_BTNFACE))->m_hObject);
     FwFreeThreadTemporaries();
     EXPECT_EQ(static_cast<DWORD>(OBJ_BRUSH), GetObjectType(GetSysColorBrush(COLOR_BTNFACE)));
@@ -310,13 +310,13 @@ TEST(Temporaries, OnePerHandleFreedAtIdle)
     FwFreeThreadTemporaries();
     const LONG baseline = FwLiveTemporaries();
 
-    CPen* first = canvas.dc.SelectObject(&pen);    // the DC's default pen
+    CPen* first = canvas.dc.SelectObject(&pen);  // the DC's default pen
     ASSERT_NE(nullptr, first);
     EXPECT_TRUE(first->IsKindOf(RUNTIME_CLASS(CPen)));
     EXPECT_EQ(GetStockObject(BLACK_PEN), first->m_hObject);
     CPen* back = canvas.dc.SelectObject(first);
     EXPECT_EQ(static_cast<HGDIOBJ>(pen), back->m_hObject);
-    EXPECT_NE(&pen, back);    // a temporary, not the owner
+    EXPECT_NE(&pen, back);  // a temporary, not the owner
 
     EXPECT_EQ(first, CPen::FromHandle(static_cast<HPEN>(GetStockObject(BLACK_PEN))));
     EXPECT_EQ(first, CGdiObject::FromHandle(GetStockObject(BLACK_PEN)));

@@ -78,8 +78,8 @@ TEST(OwnedHandle, ProcessModuleAndGdiObject)
 {
     FwProcess process;
     PROCESS_INFORMATION info = {};
-    ASSERT_TRUE(DuplicateHandle(GetCurrentProcess(), GetCurrentProcess(), GetCurrentProcess(), &info.hProcess, 0,
-                                FALSE, DUPLICATE_SAME_ACCESS));
+    ASSERT_TRUE(DuplicateHandle(GetCurrentProcess(), GetCurrentProcess(), GetCurrentProcess(), &info.hProcess, 0, FALSE,
+                                DUPLICATE_SAME_ACCESS));
     info.dwProcessId = GetCurrentProcessId();
     process.Adopt(info);
     EXPECT_EQ(info.hProcess, process.hProcess.Get());

@@ -129,11 +129,11 @@ TEST(CStringEdges, SlicesClampAndNeverThrow)
         CString got;
         const wchar_t* expected;
     } rows[] = {
-        {s.Left(-1), L""},      {s.Left(0), L""},         {s.Left(3), L"abc"},     {s.Left(100), L"abcdef"},
-        {s.Mid(-2), L"abcdef"}, {s.Mid(2), L"cdef"},      {s.Mid(6), L""},         {s.Mid(100), L""},
-        {s.Mid(2, 2), L"cd"},   {s.Mid(2, 100), L"cdef"}, {s.Mid(2, -1), L""},     {s.Mid(-1, 2), L"ab"},
-        {s.Right(-1), L""},     {s.Right(2), L"ef"},      {s.Right(100), L"abcdef"},
-        {CString().Left(1), L""}, {CString().Mid(0, 5), L""}, {CString().Right(3), L""},
+        {s.Left(-1), L""},          {s.Left(0), L""},          {s.Left(3), L"abc"},       {s.Left(100), L"abcdef"},
+        {s.Mid(-2), L"abcdef"},     {s.Mid(2), L"cdef"},       {s.Mid(6), L""},           {s.Mid(100), L""},
+        {s.Mid(2, 2), L"cd"},       {s.Mid(2, 100), L"cdef"},  {s.Mid(2, -1), L""},       {s.Mid(-1, 2), L"ab"},
+        {s.Right(-1), L""},         {s.Right(2), L"ef"},       {s.Right(100), L"abcdef"}, {CString().Left(1), L""},
+        {CString().Mid(0, 5), L""}, {CString().Right(3), L""},
     };
     for (const Row& row : rows)
         EXPECT_STREQ(row.expected, row.got);
@@ -165,7 +165,7 @@ TEST(CStringEdges, ReplaceRemoveInsert)
     EXPECT_EQ(0, s.Replace(L"", L"x"));
     EXPECT_STREQ(L"aaaa", s);
     EXPECT_EQ(0, s.Replace(nullptr, L"x"));
-    EXPECT_EQ(2, s.Replace(L"aa", L"a"));    // left to right, no overlaps
+    EXPECT_EQ(2, s.Replace(L"aa", L"a"));  // left to right, no overlaps
     EXPECT_STREQ(L"aa", s);
     EXPECT_EQ(2, s.Replace(L"a", nullptr));
     EXPECT_STREQ(L"", s);
@@ -182,7 +182,7 @@ TEST(CStringEdges, ReplaceRemoveInsert)
     EXPECT_EQ(6, s.Insert(-3, L">>"));
     EXPECT_EQ(7, s.Insert(3, L'-'));
     EXPECT_STREQ(L">>a-bc!", s);
-    s.Insert(0, static_cast<const wchar_t*>(s));    // text from the string itself
+    s.Insert(0, static_cast<const wchar_t*>(s));  // text from the string itself
     EXPECT_STREQ(L">>a-bc!>>a-bc!", s);
 }
 
@@ -217,7 +217,7 @@ TEST(CStringEdges, Trimming)
     EXPECT_STREQ(L"a", s.Trim(L"=-"));
     s = L"  ";
     EXPECT_STREQ(L"", s.TrimRight());
-    s = L"\u3000x";    // ideographic space counts as white space
+    s = L"\u3000x";  // ideographic space counts as white space
     EXPECT_STREQ(L"x", s.TrimLeft());
 }
 

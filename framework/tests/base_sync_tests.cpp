@@ -53,7 +53,7 @@ TEST(Sync, LocksWaitWithinTheirLimit)
 TEST(Sync, AbandonedMutexCountsAsAcquired)
 {
     CMutex mutex;
-    std::thread quitter([&] { mutex.Lock(10000); });    // ends while owning it
+    std::thread quitter([&] { mutex.Lock(10000); });  // ends while owning it
     quitter.join();
     CSingleLock lock(&mutex);
     EXPECT_TRUE(lock.Lock(10000));
@@ -63,7 +63,7 @@ TEST(Sync, CriticalSectionTimedLockAndScopedRelease)
 {
     CCriticalSection section;
     {
-        CSingleLock lock(&section, TRUE);    // uncontended
+        CSingleLock lock(&section, TRUE);  // uncontended
         EXPECT_TRUE(lock.IsLocked());
         BOOL other = TRUE;
         std::thread([&] { other = section.Lock(20); }).join();

@@ -90,9 +90,8 @@ TEST(WorkerThreadTest, ManyShortWorkersLeaveNoHandleOrThreadStateBehind)
     const long statesBefore = FwLiveThreadStates();
     g_deleted = 0;
     for (int i = 0; i < 200; ++i) {
-        CWinThread* thread =
-            AfxBeginThread(&ReturnAtOnce, reinterpret_cast<LPVOID>(static_cast<UINT_PTR>(i)), THREAD_PRIORITY_IDLE, 0,
-                           CREATE_SUSPENDED);
+        CWinThread* thread = AfxBeginThread(&ReturnAtOnce, reinterpret_cast<LPVOID>(static_cast<UINT_PTR>(i)),
+                                            THREAD_PRIORITY_IDLE, 0, CREATE_SUSPENDED);
         ASSERT_NE(nullptr, thread) << "thread " << i;
         EXPECT_EQ(THREAD_PRIORITY_IDLE, thread->GetThreadPriority());
         thread->m_bAutoDelete = FALSE;

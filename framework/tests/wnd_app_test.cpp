@@ -19,7 +19,7 @@ public:
         steps.push_back("init");
         nameAtInit = m_pszAppName;
         if (initAnswer)
-            ::PostQuitMessage(0);    // Run's loop ends at once
+            ::PostQuitMessage(0);  // Run's loop ends at once
         return initAnswer;
     }
     int ExitInstance() override
@@ -98,9 +98,9 @@ TEST(AppTest, ProfileValuesNeedARegistryKeyAndLiveUnderIt)
                                             RRF_RT_REG_DWORD, nullptr, &top, &topSize));
     EXPECT_EQ(5u, top);
 
-    EXPECT_TRUE(app.WriteProfileString(L"Section", L"Text", nullptr));    // deletes the value
+    EXPECT_TRUE(app.WriteProfileString(L"Section", L"Text", nullptr));  // deletes the value
     EXPECT_STREQ(L"gone", app.GetProfileString(L"Section", L"Text", L"gone"));
-    EXPECT_TRUE(app.WriteProfileString(L"Section", nullptr, nullptr));    // deletes the section
+    EXPECT_TRUE(app.WriteProfileString(L"Section", nullptr, nullptr));  // deletes the section
     EXPECT_EQ(9u, app.GetProfileInt(L"Section", L"Number", 9));
 
     CString root(L"Software\\");
@@ -152,7 +152,7 @@ TEST(AppTest, MessageBoxesTakeTheAppNameAndTheSafeOwnerOnEveryThread)
 
     // Help requests are recorded; nothing starts.
     main.WinHelp(0);
-    main.SendMessage(WM_COMMAND, ID_HELP);    // nobody routes it to the app here
+    main.SendMessage(WM_COMMAND, ID_HELP);  // nobody routes it to the app here
     app.OnCmdMsg(ID_HELP, CN_COMMAND, nullptr, nullptr);
     EXPECT_EQ(2, app.m_nHelpRequests);
     app.m_pMainWnd = nullptr;

@@ -47,12 +47,12 @@ TEST_F(BarTest, LoadToolBarReadsTheLayoutAndTheBitmap)
     EXPECT_EQ(CSize(16, 15), bar.m_sizeImage);
     EXPECT_EQ(CSize(23, 22), bar.m_sizeButton);
     EXPECT_EQ(3, bar.CommandToIndex(ID_TB_BROWSE));
-    EXPECT_EQ(0u, bar.GetButtonStyle(0));    // a plain, enabled button
+    EXPECT_EQ(0u, bar.GetButtonStyle(0));  // a plain, enabled button
     UINT id = 0, style = 0;
     int image = -1;
     bar.GetButtonInfo(3, id, style, image);
     EXPECT_EQ(static_cast<UINT>(ID_TB_BROWSE), id);
-    EXPECT_EQ(2, image);    // images count buttons, not separators
+    EXPECT_EQ(2, image);  // images count buttons, not separators
 
     // Changes through the framework's own access.
     bar.SetButtonStyle(0, TBBS_DISABLED);
@@ -143,8 +143,8 @@ TEST(HistoryComboBarTest, ToolbarOwnedByAFrameLikeComboFollowsItsHandlers)
     ASSERT_TRUE(dlg.Create(IDD_PROBE));
     HistoryCombo combo;
     ASSERT_TRUE(combo.SubclassDlgItem(IDC_DROPDOWN, &dlg));
-    ASSERT_TRUE(combo.bar.CreateEx(&dlg, TBSTYLE_FLAT, WS_CHILD | WS_VISIBLE | CBRS_TOOLTIPS, CRect(0, 0, 0, 0),
-                                   0xE800));
+    ASSERT_TRUE(
+        combo.bar.CreateEx(&dlg, TBSTYLE_FLAT, WS_CHILD | WS_VISIBLE | CBRS_TOOLTIPS, CRect(0, 0, 0, 0), 0xE800));
     combo.bar.SetOwner(&combo);
     ASSERT_TRUE(combo.bar.LoadToolBar(IDR_TOOLBAR));
     CToolBarCtrl& buttons = combo.bar.GetToolBarCtrl();
@@ -153,7 +153,7 @@ TEST(HistoryComboBarTest, ToolbarOwnedByAFrameLikeComboFollowsItsHandlers)
     FwIdle(dlg.m_hWnd, TRUE);
     EXPECT_TRUE(buttons.IsButtonEnabled(ID_TB_ADD));
     EXPECT_FALSE(buttons.IsButtonEnabled(ID_TB_DELETE));
-    EXPECT_FALSE(buttons.IsButtonEnabled(ID_TB_BROWSE));    // nobody handles it
+    EXPECT_FALSE(buttons.IsButtonEnabled(ID_TB_BROWSE));  // nobody handles it
     combo.canDelete = true;
     FwIdle(dlg.m_hWnd, TRUE);
     EXPECT_TRUE(buttons.IsButtonEnabled(ID_TB_DELETE));

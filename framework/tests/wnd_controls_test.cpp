@@ -154,7 +154,7 @@ TEST_F(ControlsTest, FindReplaceBoxReportsToItsOwnerAndDeletesItself)
     ASSERT_NE(nullptr, boxWindow);
     EXPECT_EQ(box, CWnd::FromHandlePermanent(boxWindow));
 
-    ::PostMessageW(boxWindow, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);    // "Find Next"
+    ::PostMessageW(boxWindow, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);  // "Find Next"
     ASSERT_TRUE(testsupport::PumpUntil([&] { return !owner.seen.empty(); }, 5000));
     EXPECT_EQ("find down", owner.seen[0]);
     EXPECT_STREQ(L"needle", owner.lastText);
@@ -163,7 +163,7 @@ TEST_F(ControlsTest, FindReplaceBoxReportsToItsOwnerAndDeletesItself)
     ::PostMessageW(boxWindow, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
     ASSERT_TRUE(testsupport::PumpUntil([&] { return !::IsWindow(boxWindow); }, 5000));
     EXPECT_EQ("terminating", owner.seen.back());
-    EXPECT_EQ(nullptr, CWnd::FromHandlePermanent(boxWindow));    // and the object deleted itself
+    EXPECT_EQ(nullptr, CWnd::FromHandlePermanent(boxWindow));  // and the object deleted itself
     owner.DestroyWindow();
 }
 

@@ -153,13 +153,13 @@ TEST_F(CreateTest, DefaultClassTakesDoubleClicksAndOurProcedureWorksWithoutAnObj
     wc.hCursor = ::LoadCursorW(nullptr, IDC_ARROW);
     wc.lpszClassName = L"FwTestOwnClass";
     ASSERT_TRUE(FwRegisterClass(&wc));
-    ASSERT_TRUE(FwRegisterClass(&wc));    // again: already there counts as success
+    ASSERT_TRUE(FwRegisterClass(&wc));  // again: already there counts as success
 
     CWnd attached;
     ASSERT_TRUE(attached.CreateEx(0, L"FwTestOwnClass", L"a", WS_CHILD | WS_VISIBLE, 0, 40, 50, 20, host.m_hWnd,
                                   reinterpret_cast<HMENU>(18)));
     EXPECT_EQ(&attached, CWnd::FromHandlePermanent(attached.m_hWnd));
-    EXPECT_EQ(nullptr, attached.m_pfnSuper);    // the class procedure is ours already
+    EXPECT_EQ(nullptr, attached.m_pfnSuper);  // the class procedure is ours already
 
     const HWND loose = ::CreateWindowExW(0, L"FwTestOwnClass", L"loose", WS_CHILD | WS_VISIBLE, 60, 40, 50, 20,
                                          host.m_hWnd, reinterpret_cast<HMENU>(19), FwGetResourceHandle(), nullptr);
@@ -237,8 +237,8 @@ TEST_F(CreateTest, ForeignHookOnTopKeepsWorkingAfterTheObjectLetsGo)
     CEdit object;
     ASSERT_TRUE(object.SubclassWindow(edit));
     g_hookSawNcDestroy = 0;
-    g_belowHook = reinterpret_cast<WNDPROC>(
-        ::SetWindowLongPtrW(edit, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&ForeignHook)));
+    g_belowHook =
+        reinterpret_cast<WNDPROC>(::SetWindowLongPtrW(edit, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&ForeignHook)));
     EXPECT_EQ(&FwWndProc, g_belowHook);
 
     EXPECT_EQ(edit, object.UnsubclassWindow());
@@ -377,7 +377,7 @@ public:
 protected:
     afx_msg void OnChar(UINT, UINT, UINT)
     {
-        relay->SendMessage(WM_APP + 1);    // another framework window in between
+        relay->SendMessage(WM_APP + 1);  // another framework window in between
         Default();
     }
     afx_msg void OnMouseMove(UINT, CPoint)

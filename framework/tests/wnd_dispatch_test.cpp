@@ -80,10 +80,10 @@ TEST(MessageMapTest, DispatchRunsWindowProcThenClassMapThenBaseMapThenDefault)
         LRESULT result;
         std::vector<std::string> events;
     } cases[] = {
-        {WM_PROBE_1, 111, {"windowproc", "derived 1"}},    // the derived entry hides the base one
-        {WM_PROBE_2, 22, {"windowproc", "base 2"}},        // found in the base map
-        {WM_PROBE_3, 33, {"windowproc"}},                  // WindowProc answered alone
-        {WM_PROBE_4, 0, {"windowproc", "default"}},        // nobody: the default procedure
+        {WM_PROBE_1, 111, {"windowproc", "derived 1"}},  // the derived entry hides the base one
+        {WM_PROBE_2, 22, {"windowproc", "base 2"}},      // found in the base map
+        {WM_PROBE_3, 33, {"windowproc"}},                // WindowProc answered alone
+        {WM_PROBE_4, 0, {"windowproc", "default"}},      // nobody: the default procedure
     };
     for (const Case& c : cases) {
         log.Clear();
@@ -94,7 +94,7 @@ TEST(MessageMapTest, DispatchRunsWindowProcThenClassMapThenBaseMapThenDefault)
     // Commands: a derived entry runs alone; a base-only id reaches the base.
     log.Clear();
     wnd.SendMessage(WM_COMMAND, 2001, 0);
-    wnd.SendMessage(WM_COMMAND, MAKEWPARAM(2002, 1), 0);    // an accelerator
+    wnd.SendMessage(WM_COMMAND, MAKEWPARAM(2002, 1), 0);  // an accelerator
     EXPECT_EQ((std::vector<std::string>{"derived command", "base only"}), log.Events());
     wnd.DestroyWindow();
 }
@@ -228,13 +228,16 @@ TEST(MessageMapTest, ThunksCrackMessagesAsHandlersExpect)
     const struct {
         UINT message;
         UINT kind;
-    } colours[] = {{WM_CTLCOLOREDIT, CTLCOLOR_EDIT}, {WM_CTLCOLORLISTBOX, CTLCOLOR_LISTBOX},
-                   {WM_CTLCOLORBTN, CTLCOLOR_BTN}, {WM_CTLCOLORSTATIC, CTLCOLOR_STATIC},
-                   {WM_CTLCOLORSCROLLBAR, CTLCOLOR_SCROLLBAR}, {WM_CTLCOLORDLG, CTLCOLOR_DLG}};
+    } colours[] = {{WM_CTLCOLOREDIT, CTLCOLOR_EDIT},
+                   {WM_CTLCOLORLISTBOX, CTLCOLOR_LISTBOX},
+                   {WM_CTLCOLORBTN, CTLCOLOR_BTN},
+                   {WM_CTLCOLORSTATIC, CTLCOLOR_STATIC},
+                   {WM_CTLCOLORSCROLLBAR, CTLCOLOR_SCROLLBAR},
+                   {WM_CTLCOLORDLG, CTLCOLOR_DLG}};
     CClientDC dc(&wnd);
     for (const auto& c : colours) {
-        const LRESULT brush = wnd.SendMessage(c.message, reinterpret_cast<WPARAM>(dc.m_hDC),
-                                              reinterpret_cast<LPARAM>(child.m_hWnd));
+        const LRESULT brush =
+            wnd.SendMessage(c.message, reinterpret_cast<WPARAM>(dc.m_hDC), reinterpret_cast<LPARAM>(child.m_hWnd));
         EXPECT_EQ(c.kind, wnd.ctlColorKind) << "message " << c.message;
         EXPECT_EQ(&child, wnd.ctlColorWnd);
         EXPECT_EQ(reinterpret_cast<LRESULT>(::GetStockObject(BLACK_BRUSH)), brush);
@@ -399,13 +402,13 @@ TEST(CommandUiTest, DoUpdateDisablesOnlyWhatNobodyHandles)
         BOOL enabled;
         int checked;
     } cases[] = {
-        {6001, TRUE, FALSE, 1, FALSE, -1},    // no handler at all: disabled
-        {6001, FALSE, FALSE, 0, -1, -1},      // unless the flag is off
-        {6002, TRUE, FALSE, 0, -1, -1},       // a command handler keeps it enabled
-        {6003, TRUE, TRUE, 1, FALSE, 1},      // the update handler's answers apply
+        {6001, TRUE, FALSE, 1, FALSE, -1},  // no handler at all: disabled
+        {6001, FALSE, FALSE, 0, -1, -1},    // unless the flag is off
+        {6002, TRUE, FALSE, 0, -1, -1},     // a command handler keeps it enabled
+        {6003, TRUE, TRUE, 1, FALSE, 1},    // the update handler's answers apply
     };
     for (const auto& c : cases) {
-        RecordingCmdUI ui;    // a subclass: its Enable is the one called
+        RecordingCmdUI ui;  // a subclass: its Enable is the one called
         ui.m_nID = c.id;
         EXPECT_EQ(c.handled, ui.DoUpdate(&target, c.disableIfNoHandler)) << "id " << c.id;
         EXPECT_EQ(c.enableCalls, ui.enableCalls) << "id " << c.id;
@@ -451,10 +454,10 @@ TEST(CommandUiTest, DialogControlsFollowTheTargetsHandlers)
         UINT id;
         BOOL enabledAfter;
     } cases[] = {
-        {6001, FALSE},    // nobody handles it
-        {6002, TRUE},     // a command handler
-        {6003, FALSE},    // the update handler disables it
-        {0xFFFF, TRUE},   // a static label is never updated
+        {6001, FALSE},   // nobody handles it
+        {6002, TRUE},    // a command handler
+        {6003, FALSE},   // the update handler disables it
+        {0xFFFF, TRUE},  // a static label is never updated
     };
     CButton controls[4];
     for (int i = 0; i < 4; ++i)

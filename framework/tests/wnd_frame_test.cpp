@@ -58,7 +58,8 @@ protected:
     {
         if (CFrameWnd::OnCreate(cs) == -1)
             return -1;
-        if (!toolBar.CreateEx(this, TBSTYLE_FLAT, WS_CHILD | WS_VISIBLE | CBRS_TOP | CBRS_TOOLTIPS, CRect(4, 2, 4, 2)) ||
+        if (!toolBar.CreateEx(this, TBSTYLE_FLAT, WS_CHILD | WS_VISIBLE | CBRS_TOP | CBRS_TOOLTIPS,
+                              CRect(4, 2, 4, 2)) ||
             !toolBar.LoadToolBar(IDR_TOOLBAR))
             return -1;
         toolBar.SetOwner(this);
@@ -73,7 +74,8 @@ protected:
         tabs.InsertItem(0, L"Files");
         tabs.InsertItem(1, L"Streams");
         tabs.InsertItem(2, L"Details");
-        if (!list.Create(WS_VISIBLE | LVS_REPORT | LVS_OWNERDRAWFIXED | LVS_SHOWSELALWAYS, CRect(0, 0, 0, 0), this, 400))
+        if (!list.Create(WS_VISIBLE | LVS_REPORT | LVS_OWNERDRAWFIXED | LVS_SHOWSELALWAYS, CRect(0, 0, 0, 0), this,
+                         400))
             return -1;
         list.SetFont(CFont::FromHandle(static_cast<HFONT>(::GetStockObject(DEFAULT_GUI_FONT))));
         list.InsertColumn(0, L"Name", LVCFMT_LEFT, 150);
@@ -92,7 +94,7 @@ protected:
     }
     afx_msg void OnSize(UINT type, int cx, int cy)
     {
-        CFrameWnd::OnSize(type, cx, cy);    // the bars and the pane first
+        CFrameWnd::OnSize(type, cx, cy);  // the bars and the pane first
         if (tabs.m_hWnd == nullptr || list.m_hWnd == nullptr)
             return;
         CRect area;
@@ -153,7 +155,7 @@ TEST_F(FrameTest, BarsTakeTheirRoomAndThePaneGetsTheRest)
     CRect barClient;
     frame.toolBar.GetClientRect(&barClient);
     EXPECT_EQ(bar.Width() - 4 - 4, barClient.Width());
-    EXPECT_EQ(bar.Height() - 2 - 2 - 1, barClient.Height());    // and CBRS_TOP's line below
+    EXPECT_EQ(bar.Height() - 2 - 2 - 1, barClient.Height());  // and CBRS_TOP's line below
 
     // Three panes: the message pane stretches, the indicators fit their text.
     ASSERT_EQ(3, frame.statusBar.GetCount());
@@ -215,7 +217,7 @@ TEST_F(FrameTest, PromptsWithoutAStatusBarAreHarmless)
     EXPECT_EQ(0, frame.SendMessage(WM_SETMESSAGESTRING, 0, reinterpret_cast<LPARAM>(L"Ready")));
     CRect client;
     frame.GetClientRect(&client);
-    EXPECT_EQ(client.bottom, ChildRect(frame, frame.tabs).bottom);    // nothing at the bottom
+    EXPECT_EQ(client.bottom, ChildRect(frame, frame.tabs).bottom);  // nothing at the bottom
     frame.DestroyWindow();
 }
 
@@ -300,8 +302,8 @@ TEST(SkinTest, DefaultCalledByAHelperInsideNonClientPaintPaintsTheFrame)
     FrameSkin skin;
     SkinnedWindow wnd;
     wnd.skin = &skin;
-    ASSERT_TRUE(wnd.CreateEx(0, nullptr, nullptr, WS_CHILD | WS_VISIBLE | WS_BORDER, 20, 20, 120, 80, host.m_hWnd,
-                             nullptr));
+    ASSERT_TRUE(
+        wnd.CreateEx(0, nullptr, nullptr, WS_CHILD | WS_VISIBLE | WS_BORDER, 20, 20, 120, 80, host.m_hWnd, nullptr));
     host.UpdateWindow();
     // Paint over the whole window, border included, then let the frame be
     // painted again.
@@ -315,7 +317,7 @@ TEST(SkinTest, DefaultCalledByAHelperInsideNonClientPaintPaintsTheFrame)
     wnd.RedrawWindow(nullptr, nullptr, RDW_FRAME | RDW_INVALIDATE | RDW_UPDATENOW);
     EXPECT_GE(skin.paints, 1);
     CWindowDC dc(&wnd);
-    EXPECT_NE(magenta, dc.GetPixel(0, 0));    // the border, drawn by the default procedure
+    EXPECT_NE(magenta, dc.GetPixel(0, 0));  // the border, drawn by the default procedure
     EXPECT_NE(magenta, dc.GetPixel(119, 79));
     host.DestroyWindow();
 }

@@ -117,7 +117,7 @@ TEST_F(ListTest, SortingColumnOrderTextsAndLabelEditing)
     int order[] = {2, 0, 1};
     ASSERT_TRUE(list.SetColumnOrderArray(3, order));
     int read[3] = {};
-    ASSERT_TRUE(list.GetColumnOrderArray(read));    // the count comes from the header
+    ASSERT_TRUE(list.GetColumnOrderArray(read));  // the count comes from the header
     EXPECT_EQ(2, read[0]);
     EXPECT_EQ(0, read[1]);
     EXPECT_EQ(1, read[2]);
@@ -131,7 +131,7 @@ TEST_F(ListTest, SortingColumnOrderTextsAndLabelEditing)
     ASSERT_TRUE(list.SetItemText(1, 1, LPSTR_TEXTCALLBACKW));
     EXPECT_STREQ(L"called back", list.GetItemText(1, 1));
     wchar_t buffer[8] = L"x";
-    EXPECT_EQ(0, list.GetItemText(5, 0, buffer, 8));    // a row that does not exist
+    EXPECT_EQ(0, list.GetItemText(5, 0, buffer, 8));  // a row that does not exist
     EXPECT_STREQ(L"", buffer);
 
     CRect row, cell;
@@ -160,7 +160,7 @@ TEST_F(ListTest, TabsAndTheExtendedComboAnswerTheirMessages)
     for (int i = 0; i < 3; ++i)
         ASSERT_EQ(i, tabs.InsertItem(i, i == 0 ? L"First" : L"Other"));
     EXPECT_EQ(3, tabs.GetItemCount());
-    EXPECT_EQ(0, tabs.SetCurSel(2));    // answers the previous selection
+    EXPECT_EQ(0, tabs.SetCurSel(2));  // answers the previous selection
     EXPECT_EQ(2, tabs.GetCurSel());
     CRect tab, inside(0, 0, 300, 150);
     EXPECT_TRUE(tabs.GetItemRect(0, &tab));
@@ -188,7 +188,7 @@ TEST_F(ListTest, TabsAndTheExtendedComboAnswerTheirMessages)
     CComboBox* inner = combo.GetComboBoxCtrl();
     ASSERT_NE(nullptr, inner);
     EXPECT_EQ(2, inner->GetCount());
-    EXPECT_EQ(nullptr, combo.GetEditCtrl());    // a drop-down list has no edit
+    EXPECT_EQ(nullptr, combo.GetEditCtrl());  // a drop-down list has no edit
 }
 
 TEST_F(ListTest, DragImageOfATreeItemFollowsTheDrag)

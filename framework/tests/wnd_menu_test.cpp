@@ -36,7 +36,7 @@ TEST(MenuTest, AttachedMenuIsFoundAgainFromItsHandleWithItsClass)
     menu.AppendMenu(MF_POPUP, reinterpret_cast<UINT_PTR>(sub.m_hMenu), L"more");
     EXPECT_EQ(&sub, menu.GetSubMenu(0));
     EXPECT_TRUE(menu.GetSubMenu(0)->IsKindOf(RUNTIME_CLASS(OwnerMenu)));
-    sub.Detach();    // the parent menu owns it now
+    sub.Detach();  // the parent menu owns it now
 }
 
 TEST(MenuTest, OwnerDrawnItemsReachTheirMenuFromAWindowWithoutHandlers)
@@ -73,7 +73,7 @@ TEST(MenuTest, TemporaryWrapperLeavesTheMenuAliveAndGoesAtIdle)
     EXPECT_EQ(temp, CMenu::FromHandle(raw));
     EXPECT_EQ(before + 1, FwLiveTemporaries());
     FwIdle(nullptr, FALSE);
-    EXPECT_LE(FwLiveTemporaries(), before);    // this thread's wrappers are gone
+    EXPECT_LE(FwLiveTemporaries(), before);  // this thread's wrappers are gone
     EXPECT_TRUE(::IsMenu(raw));
     ::DestroyMenu(raw);
 
@@ -124,7 +124,7 @@ TEST(MenuTest, TrackPopupMenuRoutesMeasuringAndReturnsWhenEnded)
     CRect rect;
     host.GetWindowRect(&rect);
     const BOOL chosen = menu.TrackPopupMenu(TPM_RETURNCMD | TPM_RIGHTBUTTON, rect.left + 20, rect.top + 40, &host);
-    EXPECT_EQ(0, chosen);    // ended without a choice
+    EXPECT_EQ(0, chosen);  // ended without a choice
     EXPECT_EQ(menu.m_hMenu, host.trackingSeen);
     EXPECT_EQ(nullptr, CMenu::FwGetTrackingMenu());
     EXPECT_EQ((std::vector<UINT>{704}), menu.measured);

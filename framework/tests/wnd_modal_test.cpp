@@ -199,9 +199,9 @@ TEST(ModalLoopTest, PreTranslationWalksFromTheTargetUpToTheDialogBeforeDialogKey
                        reinterpret_cast<HMENU>(2100));
         inner.CreateEx(0, nullptr, nullptr, WS_CHILD | WS_VISIBLE | WS_TABSTOP, 0, 0, 60, 20, outer.m_hWnd,
                        reinterpret_cast<HMENU>(2101));
-        plainEdit = ::CreateWindowExW(0, L"EDIT", L"", WS_CHILD | WS_VISIBLE | WS_TABSTOP, 70, 0, 60, 20,
-                                      outer.m_hWnd, reinterpret_cast<HMENU>(2102), FwGetResourceHandle(), nullptr);
-        d.initResult = FALSE;    // the focus is ours to set
+        plainEdit = ::CreateWindowExW(0, L"EDIT", L"", WS_CHILD | WS_VISIBLE | WS_TABSTOP, 70, 0, 60, 20, outer.m_hWnd,
+                                      reinterpret_cast<HMENU>(2102), FwGetResourceHandle(), nullptr);
+        d.initResult = FALSE;  // the focus is ours to set
         innerHwnd = inner.m_hWnd;
         inner.SetFocus();
         ::PostMessageW(inner.m_hWnd, WM_KEYDOWN, VK_F5, 1);
@@ -228,22 +228,20 @@ TEST(ModalLoopTest, PreTranslationWalksFromTheTargetUpToTheDialogBeforeDialogKey
             focusAfterTab = ::GetFocus();
             log.Add("--");
             break;
-        case WM_APP + 4:
-            d.EndDialog(IDOK);
-            break;
+        case WM_APP + 4: d.EndDialog(IDOK); break;
         }
     };
     ASSERT_EQ(IDOK, dlg.DoModal());
-    const std::vector<std::string> expected = {
-        "dialog create", "init",
-        // An ordinary key: B, then A, then the dialog; then B handles it.
-        "pretranslate B", "pretranslate A", "pretranslate dialog", "keydown B 116", "--",
-        // Tab eaten by A: the walk stops there, B never sees it.
-        "pretranslate B", "pretranslate A", "--",
-        // Tab nobody eats: the dialog's keys move the focus.
-        "pretranslate B", "pretranslate A", "pretranslate dialog", "--",
-        // A plain edit inside A: the walk starts at A.
-        "pretranslate A", "pretranslate dialog"};
+    const std::vector<std::string> expected = {"dialog create", "init",
+                                               // An ordinary key: B, then A, then the dialog; then B handles it.
+                                               "pretranslate B", "pretranslate A", "pretranslate dialog",
+                                               "keydown B 116", "--",
+                                               // Tab eaten by A: the walk stops there, B never sees it.
+                                               "pretranslate B", "pretranslate A", "--",
+                                               // Tab nobody eats: the dialog's keys move the focus.
+                                               "pretranslate B", "pretranslate A", "pretranslate dialog", "--",
+                                               // A plain edit inside A: the walk starts at A.
+                                               "pretranslate A", "pretranslate dialog"};
     EXPECT_EQ(expected, log.Events());
     EXPECT_EQ(innerHwnd, focusAfterEatenTab);
     EXPECT_NE(innerHwnd, focusAfterTab);
@@ -478,7 +476,7 @@ TEST(ModalLoopTest, IdleSendsKickAndUpdatesToFrameworkWindowsOnceAndFreesTempora
         ::CreateWindowExW(0, L"FwTestRawChild", L"", WS_CHILD | WS_VISIBLE, 100, 80, 20, 20, d.m_hWnd,
                           reinterpret_cast<HMENU>(2302), FwGetResourceHandle(), nullptr);
         temporariesBefore = FwLiveTemporaries();
-        CPen::FromHandle(pen);    // a temporary wrapper: it lives until the thread goes idle
+        CPen::FromHandle(pen);  // a temporary wrapper: it lives until the thread goes idle
         temporariesMade = FwLiveTemporaries();
         d.SetTimer(3, 300);
     };
@@ -490,7 +488,7 @@ TEST(ModalLoopTest, IdleSendsKickAndUpdatesToFrameworkWindowsOnceAndFreesTempora
     };
     ASSERT_EQ(IDOK, dlg.DoModal());
     EXPECT_GE(kicksAtEnd, 1);
-    EXPECT_LT(kicksAtEnd, 5);    // once per empty spell, not a spin
+    EXPECT_LT(kicksAtEnd, 5);  // once per empty spell, not a spin
     EXPECT_GE(dlg.idleUpdates, 1);
     EXPECT_GE(grandchild.updates, 1);
     EXPECT_EQ(0, g_rawIdleUpdates);
@@ -556,7 +554,7 @@ void DialogOnWorker(void* raw)
 
 TEST(ModalLoopTest, WorkerThreadStateIsFreedWhenTheThreadEnds)
 {
-    FwGetThreadState();    // this thread's own state exists already
+    FwGetThreadState();  // this thread's own state exists already
     const long before = FwLiveThreadStates();
     INT_PTR result = 0;
     ASSERT_TRUE(wndtest::RunOnThread(&DialogOnWorker, &result));
@@ -613,7 +611,7 @@ TEST(DataExchangeTest, DdxControlSubclassesOnceWithoutTheCreationRecord)
     dlg.controlForEdit1 = &edit;
     CString typed;
     dlg.onInit = [&](ProbeDialog& d) {
-        d.UpdateData(FALSE);    // a second exchange must not subclass again
+        d.UpdateData(FALSE);  // a second exchange must not subclass again
         testsupport::PostChar(::GetDlgItem(d.m_hWnd, IDC_EDIT1), L'k');
         d.PostMessage(WM_APP + 1);
     };
@@ -623,13 +621,13 @@ TEST(DataExchangeTest, DdxControlSubclassesOnceWithoutTheCreationRecord)
     };
     ASSERT_EQ(IDOK, dlg.DoModal());
     // The dialog was still being created, but the edit was not.
-    EXPECT_EQ((std::vector<std::string>{"dialog create", "edit presubclass", "init", "pretranslate dialog",
-                                        "edit char 107"}),
-              log.Events());
+    EXPECT_EQ(
+        (std::vector<std::string>{"dialog create", "edit presubclass", "init", "pretranslate dialog", "edit char 107"}),
+        log.Events());
     EXPECT_EQ(1, edit.initialisations);
     EXPECT_STREQ(L"k", typed);
     EXPECT_EQ(0u, logs.Count(L"DDX_Control"));
-    EXPECT_EQ(nullptr, edit.m_hWnd);    // gone with the dialog
+    EXPECT_EQ(nullptr, edit.m_hWnd);  // gone with the dialog
 }
 
 TEST(DataExchangeTest, CheckAndComboStringsRoundTrip)
@@ -798,7 +796,7 @@ TEST(ExceptionBoundaryTest, ThrowingHandlersAreCaughtLoggedOnceAndTheProgramGoes
     EXPECT_EQ(5, wnd.SendMessage(WM_APP + 3));
     EXPECT_EQ(2u, logs.Count(L"caught at the framework boundary"));
     EXPECT_EQ(1u, logs.Count(L"broken handler"));
-    EXPECT_EQ(1u, answers.Count());    // a box for the framework's own exception only
+    EXPECT_EQ(1u, answers.Count());  // a box for the framework's own exception only
 
     // Posted through a modal loop: the dialog keeps running.
     ProbeDialog dlg;

@@ -101,7 +101,7 @@ public:
         if (HGLOBAL copy = data->GetGlobalData(CF_UNICODETEXT)) {
             dropped = static_cast<const wchar_t*>(::GlobalLock(copy));
             ::GlobalUnlock(copy);
-            ::GlobalFree(copy);    // the copy is ours
+            ::GlobalFree(copy);  // the copy is ours
         }
         return dropAnswer;
     }
@@ -145,7 +145,7 @@ TEST(DropTargetTest, AdapterCallsTheVirtualsInOrderAndHonoursTheDropAnswer)
     sink->DragEnter(&data, MK_LBUTTON, at, &effect);
     sink->DragLeave();
     EXPECT_EQ((std::vector<std::string>{"enter", "dropex", "drop copy", "enter", "leave"}), target.log.Events());
-    EXPECT_EQ(1, data.m_refs);    // every reference taken was given back
+    EXPECT_EQ(1, data.m_refs);  // every reference taken was given back
     wnd.DestroyWindow();
 }
 
@@ -197,7 +197,7 @@ TEST(DropTargetTest, RegistrationFailsQuietlyWhereOleCannotStart)
     ASSERT_TRUE(wndtest::RunOnThread(&RegisterOnThread, &run));
     EXPECT_FALSE(run.first);
     EXPECT_FALSE(run.second);
-    EXPECT_EQ(run.callsBefore + 1, run.callsAfterTwo);    // tried once, not again
+    EXPECT_EQ(run.callsBefore + 1, run.callsAfterTwo);  // tried once, not again
     EXPECT_EQ(1u, logs.Count(L"OleInitialize failed"));
 }
 
@@ -253,7 +253,7 @@ TEST(DropTargetTest, DragScrollStateLivesFromEntryToLeave)
     EXPECT_EQ(COleDropTarget::nScrollInterval, target.m_nScrollDelay);
     effect = DROPEFFECT_COPY;
     sink->DragOver(MK_LBUTTON, POINTL{centre.x, centre.y}, &effect);
-    EXPECT_EQ(static_cast<DWORD>(DROPEFFECT_COPY), effect);    // OnDragOver's answer again
+    EXPECT_EQ(static_cast<DWORD>(DROPEFFECT_COPY), effect);  // OnDragOver's answer again
     sink->DragOver(MK_LBUTTON, POINTL{edge.x, edge.y}, &effect);
     sink->DragLeave();
     EXPECT_EQ((std::vector<std::string>{"enter", "scroll", "scroll", "over", "scroll", "leave"}), target.log.Events());
@@ -372,7 +372,7 @@ TEST(DataSourceTest, CachedMediaAreOwnedCopiedOutAndListedInOrder)
         EXPECT_EQ(DV_E_FORMATETC, data->QueryGetData(&unicode));
         source.CacheGlobalData(CF_UNICODETEXT, GlobalText(L"kept until the end"));
     }
-    EXPECT_EQ(1, owner.releases);    // the destructor released only what was left
+    EXPECT_EQ(1, owner.releases);  // the destructor released only what was left
     ::GlobalFree(ownersMemory);
 }
 
@@ -438,7 +438,7 @@ HGLOBAL IdListArrayOf(const std::vector<CString>& paths)
     auto* ida = reinterpret_cast<CIDA*>(base);
     ida->cidl = count;
     UINT offset = sizeof(UINT) * (count + 2);
-    ida->aoffset[0] = offset;    // the desktop's empty list
+    ida->aoffset[0] = offset;  // the desktop's empty list
     offset += sizeof(USHORT);
     for (UINT i = 0; i < count; ++i) {
         ida->aoffset[i + 1] = offset;
@@ -522,14 +522,14 @@ TEST(DragSourceTest, DragBeginsOnlyOutsideTheStartRectangleAndAnswersTheDropEffe
     COleDataSource source;
     source.CacheGlobalData(CF_UNICODETEXT, GlobalText(L"dragged text"));
     CountingDropSource drops;
-    drops.m_nDragDelay = 20000;    // only the pointer starts these drags
+    drops.m_nDragDelay = 20000;  // only the pointer starts these drags
 
     CRect client;
     host.GetClientRect(&client);
     const CPoint centre = client.CenterPoint();
     CPoint screen = centre;
     host.ClientToScreen(&screen);
-    ::SetCursorPos(screen.x, screen.y);    // the drop lands under the real pointer
+    ::SetCursorPos(screen.x, screen.y);  // the drop lands under the real pointer
     const CRect start(screen.x - 10, screen.y - 10, screen.x + 10, screen.y + 10);
 
     // A button released inside the rectangle: no drag at all.

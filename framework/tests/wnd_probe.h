@@ -54,8 +54,7 @@ private:
 // A visible top-level framework window of the default class.
 inline BOOL CreateTopLevel(CWnd& wnd, const wchar_t* title, int width = 320, int height = 240)
 {
-    return wnd.CreateEx(0, nullptr, title, WS_OVERLAPPEDWINDOW | WS_VISIBLE, 40, 40, width, height, nullptr,
-                        nullptr);
+    return wnd.CreateEx(0, nullptr, title, WS_OVERLAPPEDWINDOW | WS_VISIBLE, 40, 40, width, height, nullptr, nullptr);
 }
 
 // A child of the default class, at (x, y), 60 x 30.

@@ -25,10 +25,7 @@ protected:
         if (setCustomDrawResult)
             *result = CDRF_SKIPDEFAULT;
     }
-    afx_msg void OnTipFromPopup(NMHDR* nmhdr, LRESULT*)
-    {
-        log->Add("parent tip " + std::to_string(nmhdr->idFrom));
-    }
+    afx_msg void OnTipFromPopup(NMHDR* nmhdr, LRESULT*) { log->Add("parent tip " + std::to_string(nmhdr->idFrom)); }
     afx_msg void OnTipFromTool(NMHDR*, LRESULT*) { log->Add("parent tool 1027"); }
     afx_msg void OnVScroll(UINT code, UINT, CScrollBar* bar)
     {
@@ -102,11 +99,11 @@ protected:
         parent.log = &log;
         ASSERT_TRUE(wndtest::CreateTopLevel(parent, L"reflection"));
         button.log = &log;
-        ASSERT_TRUE(button.Create(L"button", WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON, CRect(5, 5, 80, 30), &parent,
-                                  kButtonId));
+        ASSERT_TRUE(
+            button.Create(L"button", WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON, CRect(5, 5, 80, 30), &parent, kButtonId));
         label.log = &log;
-        ASSERT_TRUE(label.Create(L"label", WS_CHILD | WS_VISIBLE | SS_NOTIFY, CRect(5, 40, 80, 60), &parent,
-                                 kStaticId));
+        ASSERT_TRUE(
+            label.Create(L"label", WS_CHILD | WS_VISIBLE | SS_NOTIFY, CRect(5, 40, 80, 60), &parent, kStaticId));
     }
     void TearDown() override { parent.DestroyWindow(); }
 
@@ -125,7 +122,7 @@ protected:
 TEST_F(ReflectTest, CommandReflectionExLetsTheParentRunUnlessTheChildConsumes)
 {
     button.consume = FALSE;
-    button.SendMessage(BM_CLICK);    // the button's own BN_CLICKED to its parent
+    button.SendMessage(BM_CLICK);  // the button's own BN_CLICKED to its parent
     EXPECT_EQ((std::vector<std::string>{"child clicked", "parent clicked"}), log.Events());
 
     log.Clear();
@@ -201,7 +198,7 @@ protected:
     afx_msg HBRUSH OnCtlColor(CDC* dc, CWnd* wnd, UINT kind)
     {
         ++asked;
-        return CWnd::OnCtlColor(dc, wnd, kind);    // the base handler reflects
+        return CWnd::OnCtlColor(dc, wnd, kind);  // the base handler reflects
     }
     DECLARE_MESSAGE_MAP()
 };
@@ -287,8 +284,8 @@ TEST_F(ReflectTest, OwnerDrawReachesTheControlsVirtuals)
 
     MeasuredList variable;
     variable.addInCreate = true;
-    ASSERT_TRUE(variable.Create(WS_CHILD | WS_VISIBLE | LBS_OWNERDRAWVARIABLE | LBS_HASSTRINGS, CRect(100, 40, 200, 120),
-                                &parent, 505));
+    ASSERT_TRUE(variable.Create(WS_CHILD | WS_VISIBLE | LBS_OWNERDRAWVARIABLE | LBS_HASSTRINGS,
+                                CRect(100, 40, 200, 120), &parent, 505));
     EXPECT_EQ((std::vector<UINT>{0, 1, 2}), variable.measured);
     EXPECT_EQ(18, variable.GetItemHeight(1));
 
@@ -381,7 +378,7 @@ TEST_F(ReflectTest, NotificationSentToAnUnknowingParentComesBackToTheSender)
     ASSERT_TRUE(wndtest::CreateChild(child, parent, 511));
     NMLVDISPINFOW info{};
     info.hdr.hwndFrom = child.m_hWnd;
-    info.hdr.idFrom = 999;    // the editor's id, not the list's
+    info.hdr.idFrom = 999;  // the editor's id, not the list's
     info.hdr.code = LVN_ENDLABELEDITW;
     EXPECT_EQ(TRUE, ::SendMessageW(parent.m_hWnd, WM_NOTIFY, 999, reinterpret_cast<LPARAM>(&info)));
     EXPECT_EQ(1, child.ended);

@@ -107,18 +107,18 @@ TEST(HandleMapThreadTest, WrapperOfAForeignWindowOutlivesIdleAndServesEveryThrea
     const HANDLE helper = testsupport::StartHelper("foreign-window");
     ASSERT_NE(nullptr, helper);
     HWND foreign = nullptr;
-    ASSERT_TRUE(testsupport::PumpUntil([&] { return (foreign = ::FindWindowW(L"STATIC", kForeignTitle)) != nullptr; },
-                                       15000));
+    ASSERT_TRUE(
+        testsupport::PumpUntil([&] { return (foreign = ::FindWindowW(L"STATIC", kForeignTitle)) != nullptr; }, 15000));
     DWORD process = 0;
     ::GetWindowThreadProcessId(foreign, &process);
     EXPECT_NE(::GetCurrentProcessId(), process);
 
     ForeignUse use{foreign};
-    ASSERT_TRUE(wndtest::RunOnThread(&TakeWrapper, &use));    // thread A makes it
+    ASSERT_TRUE(wndtest::RunOnThread(&TakeWrapper, &use));  // thread A makes it
     ASSERT_NE(nullptr, use.wrapper);
     for (int i = 0; i < 50; ++i)
-        FwIdle(nullptr, FALSE);    // the UI thread goes idle again and again
-    ASSERT_TRUE(wndtest::RunOnThread(&UseWrapper, &use));    // thread B uses it
+        FwIdle(nullptr, FALSE);                            // the UI thread goes idle again and again
+    ASSERT_TRUE(wndtest::RunOnThread(&UseWrapper, &use));  // thread B uses it
     EXPECT_EQ(foreign, use.seenHandle);
     EXPECT_STREQ(kForeignTitle, use.title);
     EXPECT_EQ(use.wrapper, CWnd::FromHandle(foreign));
@@ -215,7 +215,7 @@ TEST(HandleMapThreadTest, ConcurrentCreateDestroyAndLookupStayConsistent)
         ::CloseHandle(t);
 
     EXPECT_EQ(0, shared.wrong.load());
-    EXPECT_GT(shared.found.load(), 0);    // the lookups did meet live windows
+    EXPECT_GT(shared.found.load(), 0);  // the lookups did meet live windows
     EXPECT_EQ(1000u, shared.made[0].size());
     EXPECT_EQ(1000u, shared.made[1].size());
     int left = 0;
@@ -302,9 +302,9 @@ TEST(FileDialogTest, RunsOnAWorkerThreadAndReturnsTheChoice)
     const HANDLE thread = reinterpret_cast<HANDLE>(_beginthreadex(nullptr, 0, &OpenThread, &run, 0, nullptr));
     ASSERT_NE(nullptr, thread);
     HWND box = nullptr;
-    ASSERT_TRUE(testsupport::PumpUntil([&] { return (box = ::FindWindowW(nullptr, kFileDialogTitle)) != nullptr; },
-                                       15000));
-    testsupport::PumpFor(200);    // let the dialog finish its own start-up
+    ASSERT_TRUE(
+        testsupport::PumpUntil([&] { return (box = ::FindWindowW(nullptr, kFileDialogTitle)) != nullptr; }, 15000));
+    testsupport::PumpFor(200);  // let the dialog finish its own start-up
     ::PostMessageW(box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
     EXPECT_TRUE(testsupport::WaitPumping(thread, 15000));
     ::CloseHandle(thread);

@@ -74,7 +74,7 @@ TEST(FrameworkToolTipTest, ToolTextShowsAfterARestAndHidesOnAClick)
     CToolTipCtrl* tip = CWnd::FwGetThreadToolTip();
     EXPECT_GE(child.requests, 1);
     EXPECT_EQ(tip->m_hWnd, child.hwndFrom);
-    EXPECT_EQ(0, ::GetDlgCtrlID(child.hwndFrom));    // the popup: control id 0
+    EXPECT_EQ(0, ::GetDlgCtrlID(child.hwndFrom));  // the popup: control id 0
     EXPECT_EQ(42u, child.idFrom);
     EXPECT_EQ(300, tip->GetMaxTipWidth());
     wchar_t shown[64] = L"";
@@ -95,7 +95,7 @@ TEST(FrameworkToolTipTest, ToolTextShowsAfterARestAndHidesOnAClick)
     RestPointer(child, CPoint(40, 25));
     EXPECT_TRUE(wndtest::PumpFramework(&TipShown, 10000));
     host.DestroyWindow();
-    EXPECT_EQ(nullptr, CWnd::FwGetThreadToolTip());    // it went with its owner
+    EXPECT_EQ(nullptr, CWnd::FwGetThreadToolTip());  // it went with its owner
 }
 
 }  // namespace

@@ -174,11 +174,11 @@ TEST(UGCell, NumberText)
     const Case cases[] = {
         {5.0, -1, false, L"5"},
         {0.0, -1, false, L"0"},
-        {0.5, -1, true, L".5"},          // leading zero trimmed, no locale to restore it
-        {0.5, -1, false, L"0.5"},        // the locale's leading zero
+        {0.5, -1, true, L".5"},    // leading zero trimmed, no locale to restore it
+        {0.5, -1, false, L"0.5"},  // the locale's leading zero
         {3.0, 2, true, L"3.00"},
-        {0.1, -1, true, L".1"},          // no binary noise
-        {100.0, -1, true, L"100"},       // zeros of the integer part stay
+        {0.1, -1, true, L".1"},     // no binary noise
+        {100.0, -1, true, L"100"},  // zeros of the integer part stay
         {1234567.25, -1, false, L"1,234,567.25"},
         {-2.5, -1, true, L"-2.5"},
         {1.0 / 3.0, -1, true, L".333333333333333"},

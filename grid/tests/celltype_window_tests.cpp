@@ -197,9 +197,9 @@ TEST(MaskRules, EachMaskCharacterAcceptsItsClass)
         const wchar_t* accepted;
         const wchar_t* rejected;
     } cases[] = {
-        {L'0', L"0123456789", L" a+-"},     {L'9', L"09 ", L"a+"},   {L'#', L"09 +-", L"a."},
-        {L'L', L"aZ", L"0 "},              {L'?', L"aZ ", L"0-"},   {L'A', L"a0", L" -"},
-        {L'a', L"a0 ", L"-."},             {L'&', L"a0 -.", L"\t"}, {L'C', L"a .", L"\x01"},
+        {L'0', L"0123456789", L" a+-"}, {L'9', L"09 ", L"a+"},   {L'#', L"09 +-", L"a."},
+        {L'L', L"aZ", L"0 "},           {L'?', L"aZ ", L"0-"},   {L'A', L"a0", L" -"},
+        {L'a', L"a0 ", L"-."},          {L'&', L"a0 -.", L"\t"}, {L'C', L"a .", L"\x01"},
     };
     for (const Case& c : cases) {
         for (const wchar_t* p = c.accepted; *p; p++)
@@ -217,12 +217,8 @@ TEST(MaskRules, TextIsFilteredThroughTheMask)
         const wchar_t* text;
         const wchar_t* result;
     } cases[] = {
-        {L"00-00", L"12-34", L"12-34"},
-        {L"00-00", L"AB-12", L"12"},
-        {L"00-00", L"1234", L"12-34"},
-        {L"000", L"1234", L"123"},
-        {L"\\A0", L"x5", L"A5"},
-        {L"LL", L"1a2b", L"ab"},
+        {L"00-00", L"12-34", L"12-34"}, {L"00-00", L"AB-12", L"12"}, {L"00-00", L"1234", L"12-34"},
+        {L"000", L"1234", L"123"},      {L"\\A0", L"x5", L"A5"},     {L"LL", L"1a2b", L"ab"},
     };
     for (const Case& c : cases) {
         CString rules, literals;
@@ -410,8 +406,9 @@ TEST_F(NoteTest, ANoteThatWouldPassTheListsBottomMovesUpToShowWhole)
     const long rows = 40;
     grid.SetRowCount(rows, FALSE);
     const long last = grid.m_sheet->m_gridHeight / grid.GetRowHeight(0) - 1;
-    const wchar_t* label = L"Total: 00:00:02;\nNot Trimed;\nSize:320x240;\nOutput File:0.15M;\nAudio Streams: 1;\n"
-                           L"  Audio Stream #0: aac,\n    stereo,\n    eng;\nCurrent Audio: 0;";
+    const wchar_t* label =
+        L"Total: 00:00:02;\nNot Trimed;\nSize:320x240;\nOutput File:0.15M;\nAudio Streams: 1;\n"
+        L"  Audio Stream #0: aac,\n    stereo,\n    eng;\nCurrent Audio: 0;";
     for (long r : {0L, last}) {
         CUGCell cell;
         cell.SetCellType(note.GetID());

@@ -97,16 +97,46 @@ TEST(UGLayout, Rectangles)
     };
     // W 400, H 300, SW 40, TH 20, VW 16, HH 16: 360 x 280 for the cells.
     const Case cases[] = {
-        {"nothing to scroll: no bars", 0, 0, 0,
-         {40, 20, 400, 300}, {400, 0, 400, 300}, {0, 300, 400, 300}, {0, 300, 0, 300}},
-        {"rows overflow: vertical bar", 0, 100, 500,
-         {40, 20, 384, 300}, {384, 0, 400, 300}, {0, 300, 384, 300}, {0, 300, 0, 300}},
-        {"columns overflow: both bars, the horizontal one pushes the rows over", 0, 500, 270,
-         {40, 20, 384, 284}, {384, 0, 400, 284}, {0, 284, 384, 300}, {0, 284, 0, 300}},
-        {"tabs with columns that fit take the whole bottom line", 50, 100, 100,
-         {40, 20, 400, 284}, {400, 0, 400, 284}, {406, 284, 400, 300}, {0, 284, 406, 300}},
-        {"tabs wider than the room are clipped", 500, 500, 100,
-         {40, 20, 400, 284}, {400, 0, 400, 284}, {360, 284, 400, 300}, {0, 284, 360, 300}},
+        {"nothing to scroll: no bars",
+         0,
+         0,
+         0,
+         {40, 20, 400, 300},
+         {400, 0, 400, 300},
+         {0, 300, 400, 300},
+         {0, 300, 0, 300}},
+        {"rows overflow: vertical bar",
+         0,
+         100,
+         500,
+         {40, 20, 384, 300},
+         {384, 0, 400, 300},
+         {0, 300, 384, 300},
+         {0, 300, 0, 300}},
+        {"columns overflow: both bars, the horizontal one pushes the rows over",
+         0,
+         500,
+         270,
+         {40, 20, 384, 284},
+         {384, 0, 400, 284},
+         {0, 284, 384, 300},
+         {0, 284, 0, 300}},
+        {"tabs with columns that fit take the whole bottom line",
+         50,
+         100,
+         100,
+         {40, 20, 400, 284},
+         {400, 0, 400, 284},
+         {406, 284, 400, 300},
+         {0, 284, 406, 300}},
+        {"tabs wider than the room are clipped",
+         500,
+         500,
+         100,
+         {40, 20, 400, 284},
+         {400, 0, 400, 284},
+         {360, 284, 400, 300},
+         {0, 284, 360, 300}},
     };
     for (const Case& c : cases) {
         UGLayout l;
@@ -123,8 +153,8 @@ TEST(UGLayout, Rectangles)
         auto same = [](const RECT& a, const RECT& b) {
             return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
         };
-        EXPECT_TRUE(same(c.grid, l.grid)) << c.name << " grid " << l.grid.left << "," << l.grid.top << ","
-                                          << l.grid.right << "," << l.grid.bottom;
+        EXPECT_TRUE(same(c.grid, l.grid))
+            << c.name << " grid " << l.grid.left << "," << l.grid.top << "," << l.grid.right << "," << l.grid.bottom;
         EXPECT_TRUE(same(c.vScroll, l.vScroll)) << c.name << " vbar";
         EXPECT_TRUE(same(c.hScroll, l.hScroll)) << c.name << " hbar " << l.hScroll.left << "," << l.hScroll.right;
         EXPECT_TRUE(same(c.tab, l.tab)) << c.name << " tab " << l.tab.left << "," << l.tab.right;
@@ -504,16 +534,16 @@ protected:
 TEST_F(MoveTest, MovingTheCurrentCellNotifiesInOrder)
 {
     ASSERT_EQ(UG_SUCCESS, grid.SetCurrentCell(1, 1));
-    EXPECT_EQ(Log({"DS::OnColChange(0,1)", "OnColChange(0,1)", "DS::OnRowChange(0,1)", "OnRowChange(0,1)",
-                   "OnCellChange(0,1,0,1)", "Type::OnKillFocus(0,0)", "Type::OnSetFocus(1,1)",
-                   "Type::OnViewChange(1,1)"}),
-              grid.Only({"DS::On", "OnColChange", "OnRowChange", "OnCellChange", "OnTopRowChange",
-                         "OnLeftColChange", "Type::"}));
+    EXPECT_EQ(
+        Log({"DS::OnColChange(0,1)", "OnColChange(0,1)", "DS::OnRowChange(0,1)", "OnRowChange(0,1)",
+             "OnCellChange(0,1,0,1)", "Type::OnKillFocus(0,0)", "Type::OnSetFocus(1,1)", "Type::OnViewChange(1,1)"}),
+        grid.Only(
+            {"DS::On", "OnColChange", "OnRowChange", "OnCellChange", "OnTopRowChange", "OnLeftColChange", "Type::"}));
     // A move of the column alone sends the cell notice after the column's.
     grid.m_log.Clear();
     grid.SetCurrentCol(2);
-    EXPECT_EQ(Log({"DS::OnColChange(1,2)", "OnColChange(1,2)", "OnCellChange(1,2,1,1)",
-                   "Type::OnKillFocus(1,1)", "Type::OnSetFocus(2,1)", "Type::OnViewChange(2,1)"}),
+    EXPECT_EQ(Log({"DS::OnColChange(1,2)", "OnColChange(1,2)", "OnCellChange(1,2,1,1)", "Type::OnKillFocus(1,1)",
+                   "Type::OnSetFocus(2,1)", "Type::OnViewChange(2,1)"}),
               grid.Only({"DS::On", "OnColChange", "OnRowChange", "OnCellChange", "Type::"}));
 }
 
@@ -556,8 +586,7 @@ TEST_F(MoveTest, MovingPastTheLastRowAsksForMoreRows)
     grid.m_log.Clear();
     ASSERT_EQ(UG_SUCCESS, grid.SetCurrentRow(20));
     EXPECT_EQ(19, grid.GetCurrentRow());
-    EXPECT_EQ(Log({"DS::RequestMoreRows(20,1)", "OnRowsPastEnd(20,1)0"}),
-              grid.Only({"DS::Request", "OnRowsPastEnd"}));
+    EXPECT_EQ(Log({"DS::RequestMoreRows(20,1)", "OnRowsPastEnd(20,1)0"}), grid.Only({"DS::Request", "OnRowsPastEnd"}));
     EXPECT_EQ(UG_ERROR, grid.SetCurrentRow(20));  // already on the last row
     // A source that supplies rows grows the grid.
     grid.m_source.m_supplyRows = 5;

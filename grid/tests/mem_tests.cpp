@@ -34,7 +34,7 @@ TEST(UGMem, EmptyStoreAnswers)
     cell.SetBackColor(RGB(1, 1, 1));
     EXPECT_EQ(UG_ERROR, mem.GetCell(0, 0, &cell));
     EXPECT_EQ(RGB(1, 1, 1), cell.GetBackColor());  // left as it was
-    EXPECT_EQ(UG_SUCCESS, mem.DeleteRow(5));        // nothing stored, nothing to free
+    EXPECT_EQ(UG_SUCCESS, mem.DeleteRow(5));       // nothing stored, nothing to free
     EXPECT_EQ(UG_ERROR, mem.InsertRow(0));
     EXPECT_EQ(-1, mem.GetLastRowIndex());
     EXPECT_EQ(UG_SUCCESS, mem.AppendRow());
@@ -202,14 +202,14 @@ TEST_F(MemWithControl, FindNextFlags)
         long row;
     };
     const Case cases[] = {
-        {L"apple", 0, 0, 0, 0, 0},                                     // down the column, wraps to row 0
-        {L"apple", UG_FIND_ALLCOLUMNS, 0, 0, 0, 0},                    // exact, case matters: a full lap back to the start
-        {L"apple", UG_FIND_ALLCOLUMNS | UG_FIND_NOCASE, 0, 0, 2, 2},   // APPLE
-        {L"apple", UG_FIND_ALLCOLUMNS | UG_FIND_PARTIAL, 0, 0, 1, 2},  // apple pie
+        {L"apple", 0, 0, 0, 0, 0},                   // down the column, wraps to row 0
+        {L"apple", UG_FIND_ALLCOLUMNS, 0, 0, 0, 0},  // exact, case matters: a full lap back to the start
+        {L"apple", UG_FIND_ALLCOLUMNS | UG_FIND_NOCASE, 0, 0, 2, 2},                    // APPLE
+        {L"apple", UG_FIND_ALLCOLUMNS | UG_FIND_PARTIAL, 0, 0, 1, 2},                   // apple pie
         {L"APPLE", UG_FIND_ALLCOLUMNS | UG_FIND_PARTIAL | UG_FIND_NOCASE, 2, 2, 0, 0},  // wraps round
-        {L"pear", UG_FIND_ALLCOLUMNS | UG_FIND_UP, 0, 0, 2, 3},        // backwards from the first cell
+        {L"pear", UG_FIND_ALLCOLUMNS | UG_FIND_UP, 0, 0, 2, 3},                         // backwards from the first cell
         {L"kiwi", UG_FIND_ALLCOLUMNS | UG_FIND_PARTIAL, 0, 0, -1, 0},
-        {L"cherry", 0, 0, 3, 0, 3},                                    // only match is the start: found after a full lap
+        {L"cherry", 0, 0, 3, 0, 3},  // only match is the start: found after a full lap
     };
     for (const Case& c : cases) {
         CString text(c.text);

@@ -269,12 +269,8 @@ TEST_F(PaintTest, ProgressCaptionIsTheLabelWithOptionTwoElseThePercentage)
         bool hasValue;
         const wchar_t* caption;
     } cases[] = {
-        {0, nullptr, 50, true, L"% 50"},
-        {0, nullptr, 150, true, L"% 100"},
-        {0, nullptr, -5, true, L"% 0"},
-        {0, nullptr, 0, false, L"% 0"},
-        {2, L"Converting", 20, true, L"Converting"},
-        {2, nullptr, 20, true, L""},
+        {0, nullptr, 50, true, L"% 50"}, {0, nullptr, 150, true, L"% 100"},           {0, nullptr, -5, true, L"% 0"},
+        {0, nullptr, 0, false, L"% 0"},  {2, L"Converting", 20, true, L"Converting"}, {2, nullptr, 20, true, L""},
     };
     for (const Case& c : cases) {
         CUGCell cell;

@@ -29,8 +29,7 @@ inline std::string Args(long a, long b)
 
 inline std::string Args(long a, long b, long c, long d)
 {
-    return "(" + std::to_string(a) + "," + std::to_string(b) + "," + std::to_string(c) + "," +
-           std::to_string(d) + ")";
+    return "(" + std::to_string(a) + "," + std::to_string(b) + "," + std::to_string(c) + "," + std::to_string(d) + ")";
 }
 
 class RecordingSource : public CUGMem {
@@ -75,10 +74,7 @@ public:
 
 class RecordingGrid : public CUGCtrl {
 public:
-    RecordingGrid() : m_source(&m_log), m_type(&m_log)
-    {
-        m_source.m_ctrl = this;
-    }
+    RecordingGrid() : m_source(&m_log), m_type(&m_log) { m_source.m_ctrl = this; }
     ~RecordingGrid() override
     {
         // The sheet must not keep pointing at a source that is about to go.

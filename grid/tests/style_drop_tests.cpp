@@ -47,8 +47,8 @@ TEST(VisualStyles, WithTheSwitchOffNothingIsDrawnOrLoaded)
     EXPECT_FALSE(CUGThemeHelper::IsThemeAvailable());
     EXPECT_FALSE(CUGThemeHelper::DrawThemeBg(dc, UGTH_CHECK_TICK, UGTH_STATE_NORMAL, &r, nullptr));
     EXPECT_FALSE(CUGThemeHelper::DrawThemeLabel(dc, UGTH_CELL, UGTH_STATE_NORMAL, L"x", 1, 0, 0, &r));
-    EXPECT_FALSE(CUGThemeHelper::DrawThemeBorder(dc, UGTH_HEADING, UGTH_STATE_NORMAL, &r, UG_BDR_RAISED, BF_RECT,
-                                                 nullptr));
+    EXPECT_FALSE(
+        CUGThemeHelper::DrawThemeBorder(dc, UGTH_HEADING, UGTH_STATE_NORMAL, &r, UG_BDR_RAISED, BF_RECT, nullptr));
     RECT extent;
     EXPECT_FALSE(CUGThemeHelper::GetThemeLabelExtent(dc, UGTH_CELL, UGTH_STATE_NORMAL, "x", 1, 0, &r, &extent));
     EXPECT_EQ(nullptr, CUGThemeHelper::g_uxThemeModule);
@@ -67,8 +67,8 @@ TEST(VisualStyles, StateCodesAndMissingStyles)
     DibCanvas canvas(20, 20);
     RECT r = {0, 0, 20, 20};
     // No style for an option mark in the disabled state.
-    EXPECT_FALSE(CUGThemeHelper::DrawThemeBg(canvas.DC()->GetSafeHdc(), UGTH_OPTION_OFF, UGTH_STATE_DISABLED, &r,
-                                             nullptr));
+    EXPECT_FALSE(
+        CUGThemeHelper::DrawThemeBg(canvas.DC()->GetSafeHdc(), UGTH_OPTION_OFF, UGTH_STATE_DISABLED, &r, nullptr));
     // Only the system version the styles were made for counts as available.
     EXPECT_FALSE(CUGThemeHelper::IsThemeAvailable());
 }
@@ -84,13 +84,13 @@ TEST(VisualStyles, TheSwitchDrawsThemedAndFallsBackWithoutTheLibrary)
         EXPECT_FALSE(themed.SameAs(classic, kBoxArea));
         DibCanvas canvas(20, 20);
         RECT r = {0, 0, 20, 20};
-        EXPECT_TRUE(CUGThemeHelper::DrawThemeBg(canvas.DC()->GetSafeHdc(), UGTH_CHECK_TICK, UGTH_STATE_NORMAL, &r,
-                                                nullptr));
+        EXPECT_TRUE(
+            CUGThemeHelper::DrawThemeBg(canvas.DC()->GetSafeHdc(), UGTH_CHECK_TICK, UGTH_STATE_NORMAL, &r, nullptr));
         // The style library is gone: every call answers "not drawn" and the
         // cell looks exactly as the classic drawing makes it.
         CUGThemeHelper::SetLibraryName(L"movalto-missing-styles.dll");
-        EXPECT_FALSE(CUGThemeHelper::DrawThemeBg(canvas.DC()->GetSafeHdc(), UGTH_CHECK_TICK, UGTH_STATE_NORMAL, &r,
-                                                 nullptr));
+        EXPECT_FALSE(
+            CUGThemeHelper::DrawThemeBg(canvas.DC()->GetSafeHdc(), UGTH_CHECK_TICK, UGTH_STATE_NORMAL, &r, nullptr));
         const Pixels fallback = DrawCheckBox(ctrl, 1);
         EXPECT_TRUE(fallback.SameAs(classic, RECT{0, 0, 40, 30}));
         EXPECT_EQ(nullptr, CUGThemeHelper::g_uxThemeModule);
@@ -151,7 +151,8 @@ TEST_F(StyleWindowTest, WithStylesTheEditorDrawsOverTheThemedCell)
     ASSERT_EQ(UG_SUCCESS, grid.BeginEdit(1, 1, 0));
     HWND editor = grid.m_editCtrl.GetSafeHwnd();
     HDC dc = GetDC(editor);
-    EXPECT_NE((LRESULT)GetStockObject(HOLLOW_BRUSH), SendMessageW(CellArea(), WM_CTLCOLOREDIT, (WPARAM)dc, (LPARAM)editor));
+    EXPECT_NE((LRESULT)GetStockObject(HOLLOW_BRUSH),
+              SendMessageW(CellArea(), WM_CTLCOLOREDIT, (WPARAM)dc, (LPARAM)editor));
     ReleaseDC(editor, dc);
     SendMessageW(editor, WM_KEYDOWN, VK_ESCAPE, 1);
     testsupport::PumpPending();

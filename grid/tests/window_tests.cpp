@@ -21,8 +21,7 @@ bool SameRect(HWND child, HWND parent, const RECT& expected)
     RECT r;
     GetWindowRect(child, &r);
     MapWindowPoints(nullptr, parent, reinterpret_cast<POINT*>(&r), 2);
-    return r.left == expected.left && r.top == expected.top && r.right == expected.right &&
-           r.bottom == expected.bottom;
+    return r.left == expected.left && r.top == expected.top && r.right == expected.right && r.bottom == expected.bottom;
 }
 
 class GridWindowTest : public ::testing::Test {
@@ -32,8 +31,8 @@ protected:
     static void SetUpTestSuite()
     {
         sm_host = new CWnd;
-        if (!sm_host->CreateEx(0, nullptr, L"grid host", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 40, 40, 640, 420,
-                              nullptr, nullptr))
+        if (!sm_host->CreateEx(0, nullptr, L"grid host", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 40, 40, 640, 420, nullptr,
+                               nullptr))
             return;
         testsupport::ActivateForTest(sm_host->GetSafeHwnd());
     }
@@ -92,10 +91,14 @@ TEST_F(GridWindowTest, CreateGridMakesEveryChildWindowAndSetsUpInOrder)
         bool visible;
     };
     const Expected children[] = {
-        {UG_GRID_ID, grid.m_grid, true},      {UG_TOPHDG_ID, grid.m_topHdg, true},
-        {UG_SIDEHDG_ID, grid.m_sideHdg, true}, {UG_CNRBTN_ID, grid.m_cnrBtn, true},
-        {UG_TAB_ID, grid.m_tab, true},         {UG_VSCROLL_ID, grid.m_vScroll, true},
-        {UG_HSCROLL_ID, grid.m_hScroll, true}, {UG_EDIT_ID, &grid.m_editCtrl, false},
+        {UG_GRID_ID, grid.m_grid, true},
+        {UG_TOPHDG_ID, grid.m_topHdg, true},
+        {UG_SIDEHDG_ID, grid.m_sideHdg, true},
+        {UG_CNRBTN_ID, grid.m_cnrBtn, true},
+        {UG_TAB_ID, grid.m_tab, true},
+        {UG_VSCROLL_ID, grid.m_vScroll, true},
+        {UG_HSCROLL_ID, grid.m_hScroll, true},
+        {UG_EDIT_ID, &grid.m_editCtrl, false},
         {UG_MASKEDEDIT_ID, &grid.m_maskedEditCtrl, false},
     };
     for (const Expected& e : children) {
@@ -167,11 +170,10 @@ TEST_F(GridWindowTest, MovesNotifyInOrderAndScrollTheBar)
 {
     Fill(5, 30);  // 14 rows of 20 pixels are fully visible
     ASSERT_EQ(UG_SUCCESS, grid.SetCurrentCell(1, 1));
-    EXPECT_EQ(Log({"DS::OnColChange(0,1)", "OnColChange(0,1)", "DS::OnRowChange(0,1)", "OnRowChange(0,1)",
-                   "OnCellChange(0,1,0,1)", "Type::OnKillFocus(0,0)", "Type::OnSetFocus(1,1)",
-                   "Type::OnViewChange(1,1)"}),
-              grid.Only({"DS::On", "OnColChange", "OnRowChange", "OnCellChange", "OnTopRowChange", "OnScrolled",
-                         "Type::"}));
+    EXPECT_EQ(
+        Log({"DS::OnColChange(0,1)", "OnColChange(0,1)", "DS::OnRowChange(0,1)", "OnRowChange(0,1)",
+             "OnCellChange(0,1,0,1)", "Type::OnKillFocus(0,0)", "Type::OnSetFocus(1,1)", "Type::OnViewChange(1,1)"}),
+        grid.Only({"DS::On", "OnColChange", "OnRowChange", "OnCellChange", "OnTopRowChange", "OnScrolled", "Type::"}));
     EXPECT_EQ(14, grid.GetBottomRow());  // the first row that does not fit (set by painting)
 
     // Down past the last visible row: the view follows, and the vertical bar
@@ -180,9 +182,8 @@ TEST_F(GridWindowTest, MovesNotifyInOrderAndScrollTheBar)
     grid.m_log.Clear();
     ASSERT_EQ(UG_SUCCESS, grid.StepCurrentRow(UG_STEP_FORWARD));
     EXPECT_EQ(1, grid.GetTopRow());
-    EXPECT_EQ(Log({"OnRowChange(13,14)", "OnCellChange(1,1,13,14)", "OnTopRowChange(0,1)",
-                   "Type::OnKillFocus(1,13)", "Type::OnSetFocus(1,14)", "OnScrolled(6,0->1)",
-                   "Type::OnViewChange(1,14)"}),
+    EXPECT_EQ(Log({"OnRowChange(13,14)", "OnCellChange(1,1,13,14)", "OnTopRowChange(0,1)", "Type::OnKillFocus(1,13)",
+                   "Type::OnSetFocus(1,14)", "OnScrolled(6,0->1)", "Type::OnViewChange(1,14)"}),
               grid.Only({"OnColChange", "OnRowChange", "OnCellChange", "OnTopRowChange", "OnScrolled", "Type::"}));
     SCROLLINFO si = {sizeof(si), SIF_ALL, 0, 0, 0, 0, 0};
     GetScrollInfo(Child(UG_VSCROLL_ID), SB_CTL, &si);
@@ -193,9 +194,9 @@ TEST_F(GridWindowTest, ScrollingThroughTheControlsCalls)
 {
     Fill(8, 100);
     ASSERT_EQ(UG_SUCCESS, grid.SetTopRow(10));
-    EXPECT_EQ(Log({"OnCanViewMove(0,0,0,10)", "OnTopRowChange(0,10)", "OnScrolled(6,0->10)",
-                   "Type::OnViewChange(0,0)"}),
-              grid.Only({"OnCanViewMove", "OnTopRowChange", "OnLeftColChange", "OnScrolled", "Type::", "OnRowChange"}));
+    EXPECT_EQ(
+        Log({"OnCanViewMove(0,0,0,10)", "OnTopRowChange(0,10)", "OnScrolled(6,0->10)", "Type::OnViewChange(0,0)"}),
+        grid.Only({"OnCanViewMove", "OnTopRowChange", "OnLeftColChange", "OnScrolled", "Type::", "OnRowChange"}));
     grid.m_log.Clear();
     ASSERT_EQ(UG_SUCCESS, grid.SetLeftCol(2));
     EXPECT_EQ(Log({"OnLeftColChange(0,2)", "OnScrolled(5,0->2)", "Type::OnViewChange(0,0)"}),
@@ -286,8 +287,8 @@ TEST_F(GridWindowTest, BeginEditShowsTheEditorOverTheCell)
     EXPECT_EQ(CString(L"1002"), text);
     RECT cell;
     grid.GetCellRect(1, 2, &cell);
-    EXPECT_TRUE(SameRect(editor, grid.m_grid->GetSafeHwnd(),
-                         RECT{cell.left, cell.top, cell.right - 1, cell.bottom - 1}));
+    EXPECT_TRUE(
+        SameRect(editor, grid.m_grid->GetSafeHwnd(), RECT{cell.left, cell.top, cell.right - 1, cell.bottom - 1}));
     EXPECT_EQ(1, grid.FinishEdit(L"edited", FALSE, FALSE, 0, 0));
     EXPECT_FALSE(IsWindowVisible(editor));
     EXPECT_STREQ(L"edited", grid.GetTextAt(1, 2));
@@ -419,8 +420,8 @@ TEST_F(GridWindowTest, PaintingOffStillValidates)
 {
     // A window left invalid would be sent WM_PAINT over and over.
     grid.m_sheet->m_paintingEnabled = 0;
-    const HWND windows[] = {grid.GetSafeHwnd(), Child(UG_GRID_ID), Child(UG_TOPHDG_ID), Child(UG_SIDEHDG_ID),
-                            Child(UG_CNRBTN_ID), Child(UG_TAB_ID)};
+    const HWND windows[] = {grid.GetSafeHwnd(),   Child(UG_GRID_ID),   Child(UG_TOPHDG_ID),
+                            Child(UG_SIDEHDG_ID), Child(UG_CNRBTN_ID), Child(UG_TAB_ID)};
     for (HWND w : windows) {
         InvalidateRect(w, nullptr, TRUE);
         UpdateWindow(w);

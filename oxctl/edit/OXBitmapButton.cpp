@@ -13,7 +13,10 @@ CRect MakeRect(int x, int y, int width, int height)
     return CRect(x, y, x + width, y + height);
 }
 
-bool HasCell(const CSize& cell) { return cell.cx > 0 && cell.cy > 0; }
+bool HasCell(const CSize& cell)
+{
+    return cell.cx > 0 && cell.cy > 0;
+}
 
 // A cell larger than `room` shrinks to it, and so does the content inside
 // its margins.
@@ -87,7 +90,10 @@ BEGIN_MESSAGE_MAP(COXBitmapButton, CButton)
     ON_CONTROL_REFLECT_EX(BN_CLICKED, &COXBitmapButton::OnClickedReflect)
 END_MESSAGE_MAP()
 
-COXBitmapButton::COXBitmapButton() { m_nArrowWidth = GetArrowGlyphWidth(); }
+COXBitmapButton::COXBitmapButton()
+{
+    m_nArrowWidth = GetArrowGlyphWidth();
+}
 
 COXBitmapButton::~COXBitmapButton()
 {
@@ -139,12 +145,15 @@ CString COXBitmapButton::GetToolTipText() const
     return ExtractTextLine(text, 2);
 }
 
-BOOL COXBitmapButton::IsLookEnabled() const { return m_bLookOnlyMode ? m_bEnabledLook : IsWindowEnabled(); }
+BOOL COXBitmapButton::IsLookEnabled() const
+{
+    return m_bLookOnlyMode ? m_bEnabledLook : IsWindowEnabled();
+}
 
 BOOL COXBitmapButton::EnableLook(BOOL enable)
 {
     if (!m_bLookOnlyMode)
-        return !EnableWindow(enable);    // EnableWindow answers whether it was disabled
+        return !EnableWindow(enable);  // EnableWindow answers whether it was disabled
     const BOOL previous = m_bEnabledLook;
     m_bEnabledLook = enable;
     if (m_bTabStopWithLook)
@@ -412,8 +421,8 @@ BOOL COXBitmapButton::SizeToContent()
     return ::InvalidateRect(parent, &area, TRUE);
 }
 
-void COXBitmapButton::CalcLayout(DWORD style, const CRect& content, CSize imageSize, CSize textSize,
-                                 CRect& imageRect, CRect& textRect) const
+void COXBitmapButton::CalcLayout(DWORD style, const CRect& content, CSize imageSize, CSize textSize, CRect& imageRect,
+                                 CRect& textRect) const
 {
     const int mx = -m_ptImageOffset.x;
     const int my = -m_ptImageOffset.y;
@@ -553,7 +562,7 @@ void COXBitmapButton::DrawFrame(CDC* dc, UINT itemState, const CRect& itemRect)
         flags = DFCS_BUTTONPUSH | DFCS_PUSHED;
     } else if (IsChecked()) {
         flags = ((m_bHotTrackLook && m_bHot) || IsDropDown()) ? DFCS_BUTTONPUSH | DFCS_PUSHED
-                                                               : DFCS_BUTTONPUSH | DFCS_CHECKED;
+                                                              : DFCS_BUTTONPUSH | DFCS_CHECKED;
     } else if ((itemState & ODS_SELECTED) != 0) {
         flags = DFCS_BUTTONPUSH | DFCS_PUSHED;
     } else if (m_bHotTrackLook && (!m_bHot || disabled)) {
@@ -602,8 +611,8 @@ void COXBitmapButton::DrawText(CDC* dc, UINT itemState, const CString& caption, 
 
     if ((itemState & ODS_DISABLED) != 0 && !m_bTransparentLook) {
         CaptionDraw draw{&caption, format};
-        if (!::DrawStateW(dc->GetSafeHdc(), nullptr, &DrawCaptionState, reinterpret_cast<LPARAM>(&draw), 0,
-                          rect.left, rect.top, rect.Width(), rect.Height(), DST_COMPLEX | DSS_DISABLED)) {
+        if (!::DrawStateW(dc->GetSafeHdc(), nullptr, &DrawCaptionState, reinterpret_cast<LPARAM>(&draw), 0, rect.left,
+                          rect.top, rect.Width(), rect.Height(), DST_COMPLEX | DSS_DISABLED)) {
             CaptionDraw gray{&caption, static_cast<UINT>((style & BS_MULTILINE) != 0 ? DT_WORDBREAK : DT_SINGLELINE)};
             CBrush brush(::GetSysColor(COLOR_GRAYTEXT));
             ::GrayStringW(dc->GetSafeHdc(), brush, &GrayCaption, reinterpret_cast<LPARAM>(&gray), 0, rect.left,
@@ -867,7 +876,7 @@ void COXBitmapButton::OnLButtonUp(UINT, CPoint point)
     GetClientRect(&client);
     if (client.PtInRect(point) && (SendMessage(BM_GETSTATE) & BST_PUSHED) != 0)
         ToggleForClick();
-    Default();    // the system's BN_CLICKED comes from here
+    Default();  // the system's BN_CLICKED comes from here
     m_bClickToggled = FALSE;
     m_bMouseDown = FALSE;
     CheckLeave();
@@ -1037,7 +1046,10 @@ BOOL COXBitmapButton::PreTranslateMessage(MSG* msg)
 void COXBitmapButton::OnDropDown() {}
 void COXBitmapButton::OnToggle() {}
 
-BOOL COXBitmapButton::OnClickedReflect() { return OnClicked(); }
+BOOL COXBitmapButton::OnClickedReflect()
+{
+    return OnClicked();
+}
 
 BOOL COXBitmapButton::OnClicked()
 {

@@ -17,11 +17,11 @@
 #define WM_BITMAPBUTTON_CHECKHOVER 0x8065
 
 // Attributes
-#define OXBB_DROPDOWN 0x00000001L          // drop-down style
-#define OXBB_TOGGLE 0x00000002L            // toggle style
-#define OXBB_DROPDOWN_ARROW8 0x00010000L   // the arrow is Marlett "8" instead of "6"
-#define OXBB_NODROPDOWNARROW 0x00020000L   // drop-down style without the arrow
-#define OXBB_THREESTATE 0x00040000L        // toggle through an indeterminate state
+#define OXBB_DROPDOWN 0x00000001L         // drop-down style
+#define OXBB_TOGGLE 0x00000002L           // toggle style
+#define OXBB_DROPDOWN_ARROW8 0x00010000L  // the arrow is Marlett "8" instead of "6"
+#define OXBB_NODROPDOWNARROW 0x00020000L  // drop-down style without the arrow
+#define OXBB_THREESTATE 0x00040000L       // toggle through an indeterminate state
 // State
 #define OXBB_STATE_CHECKED 0x00000001L
 #define OXBB_STATE_INDETERMINATE 0x00000002L
@@ -148,9 +148,9 @@ protected:
     COLORREF m_textColor = RGB(0, 0, 0);
     CFont m_textFont;
     COXToolTipCtrl m_toolTip;
-    BOOL m_bHotTrackLook = FALSE;          // the flat look
+    BOOL m_bHotTrackLook = FALSE;  // the flat look
     BOOL m_bHot = FALSE;
-    BOOL m_bMouseDown = FALSE;             // left button held on the button
+    BOOL m_bMouseDown = FALSE;  // left button held on the button
     BOOL m_bTransparentLook = FALSE;
     CImageList m_backgroundImage;
     BOOL m_bBackgroundGrabbed = FALSE;

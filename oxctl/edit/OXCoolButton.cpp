@@ -259,8 +259,9 @@ void COXCoolComboBox::DrawItem(LPDRAWITEMSTRUCT dis)
     const HGDIOBJ font = reinterpret_cast<HGDIOBJ>(SendMessage(WM_GETFONT));
     const HGDIOBJ oldFont = font != nullptr ? dc->SelectObject(font) : nullptr;
     const int oldMode = dc->SetBkMode(TRANSPARENT);
-    const COLORREF oldColour =
-        dc->SetTextColor(::GetSysColor(marked ? COLOR_HIGHLIGHTTEXT : enabled ? COLOR_WINDOWTEXT : COLOR_BTNSHADOW));
+    const COLORREF oldColour = dc->SetTextColor(::GetSysColor(marked    ? COLOR_HIGHLIGHTTEXT
+                                                              : enabled ? COLOR_WINDOWTEXT
+                                                                        : COLOR_BTNSHADOW));
     rect.DeflateRect(1, 1);
     dc->DrawText(text, &rect, DT_NOPREFIX | DT_SINGLELINE | DT_VCENTER);
     dc->SetTextColor(oldColour);

@@ -329,8 +329,7 @@ protected:
             }
             return T::WindowProc(message, wParam, lParam);
         default:
-            if (((message >= 0x200 && message <= 0x20D) || (message >= 0xA0 && message <= 0xA9)) && !m_bHot &&
-                m_bCool)
+            if (((message >= 0x200 && message <= 0x20D) || (message >= 0xA0 && message <= 0xA9)) && !m_bHot && m_bCool)
                 UpdateHotState(TRUE);
             return T::WindowProc(message, wParam, lParam);
         }
@@ -365,13 +364,11 @@ protected:
         CRect hscroll;
         CRect vscroll;
         if ((style & WS_HSCROLL) != 0) {
-            hscroll.SetRect(client.left, client.bottom, client.right,
-                            client.bottom + ::GetSystemMetrics(SM_CYHSCROLL));
+            hscroll.SetRect(client.left, client.bottom, client.right, client.bottom + ::GetSystemMetrics(SM_CYHSCROLL));
             DrawFlatScrollBar(&dc, hscroll, TRUE, highlighted);
         }
         if ((style & WS_VSCROLL) != 0) {
-            vscroll.SetRect(client.right, client.top, client.right + ::GetSystemMetrics(SM_CXVSCROLL),
-                            client.bottom);
+            vscroll.SetRect(client.right, client.top, client.right + ::GetSystemMetrics(SM_CXVSCROLL), client.bottom);
             DrawFlatScrollBar(&dc, vscroll, FALSE, highlighted);
         }
 

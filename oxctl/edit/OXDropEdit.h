@@ -113,9 +113,7 @@ protected:
         }
 
         switch (message) {
-        case WM_DESTROY:
-            StopTimer();
-            return T::WindowProc(message, wParam, lParam);
+        case WM_DESTROY: StopTimer(); return T::WindowProc(message, wParam, lParam);
         case WM_NCCALCSIZE: {
             const LRESULT result = T::WindowProc(message, wParam, lParam);
             if (m_bButtonShown && lParam != 0) {
@@ -255,5 +253,5 @@ protected:
     UINT_PTR m_nTimerID = 0;
     CMenu* m_pDropMenu = nullptr;
     UINT m_nAccelKey = VK_RETURN;
-    UINT m_nAccelModifiers = 4;    // 1 Ctrl, 2 Shift, 4 Alt; other modifiers are not looked at
+    UINT m_nAccelModifiers = 4;  // 1 Ctrl, 2 Shift, 4 Alt; other modifiers are not looked at
 };

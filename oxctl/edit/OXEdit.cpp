@@ -6,7 +6,10 @@ namespace {
 // One brush serves every control of the class; it is made anew on each call.
 HBRUSH g_editBrush = nullptr;
 
-BOOL KeyDown(int vk) { return (::GetAsyncKeyState(vk) & 0x8000) != 0; }
+BOOL KeyDown(int vk)
+{
+    return (::GetAsyncKeyState(vk) & 0x8000) != 0;
+}
 
 CString ArrayText(const CArray<WCHAR, WCHAR>& array)
 {
@@ -38,11 +41,8 @@ BEGIN_MESSAGE_MAP(COXEdit, CEdit)
 END_MESSAGE_MAP()
 
 COXEdit::COXEdit()
-    : m_clrText(::GetSysColor(COLOR_WINDOWTEXT)),
-      m_clrBack(::GetSysColor(COLOR_WINDOW)),
-      m_sMask(L"#"),
-      m_clrReadOnlyBack(::GetSysColor(COLOR_BTNFACE)),
-      m_clrReadOnlyText(::GetSysColor(COLOR_GRAYTEXT))
+    : m_clrText(::GetSysColor(COLOR_WINDOWTEXT)), m_clrBack(::GetSysColor(COLOR_WINDOW)), m_sMask(L"#"),
+      m_clrReadOnlyBack(::GetSysColor(COLOR_BTNFACE)), m_clrReadOnlyText(::GetSysColor(COLOR_GRAYTEXT))
 {
     SetMask(L"#");
 }
@@ -52,9 +52,18 @@ COXEdit::~COXEdit() = default;
 // ---------------------------------------------------------------------------
 // The model
 
-CString COXEdit::GetInputText() const { return ArrayText(m_arrInputData); }
-CString COXEdit::GetLeftLiterals() const { return ArrayText(m_arrLeftLiterals); }
-CString COXEdit::GetRightLiterals() const { return ArrayText(m_arrRightLiterals); }
+CString COXEdit::GetInputText() const
+{
+    return ArrayText(m_arrInputData);
+}
+CString COXEdit::GetLeftLiterals() const
+{
+    return ArrayText(m_arrLeftLiterals);
+}
+CString COXEdit::GetRightLiterals() const
+{
+    return ArrayText(m_arrRightLiterals);
+}
 
 BOOL COXEdit::SetInputText(LPCWSTR text, int index)
 {
@@ -84,9 +93,15 @@ void COXEdit::EmptyData(BOOL inputOnly)
     UpdateWindowText(0);
 }
 
-void COXEdit::NotifyBadInput() { ::MessageBeep(MB_ICONEXCLAMATION); }
+void COXEdit::NotifyBadInput()
+{
+    ::MessageBeep(MB_ICONEXCLAMATION);
+}
 
-BOOL COXEdit::UpdateSettings() { return TRUE; }
+BOOL COXEdit::UpdateSettings()
+{
+    return TRUE;
+}
 
 BOOL COXEdit::InitControl()
 {
@@ -105,7 +120,10 @@ BOOL COXEdit::InitControl()
     return TRUE;
 }
 
-int COXEdit::ReformatInput() { return 0; }
+int COXEdit::ReformatInput()
+{
+    return 0;
+}
 
 void COXEdit::EmptyAll()
 {
@@ -171,8 +189,7 @@ int COXEdit::DeleteRange(int& start, int& end)
         m_arrInputData.RemoveAt(start - before);
         ++count;
     }
-    if (count > 0 && highest == L'\n' && IsInputPosition(start - 1) &&
-        m_arrInputData[start - 1 - before] == L'\r') {
+    if (count > 0 && highest == L'\n' && IsInputPosition(start - 1) && m_arrInputData[start - 1 - before] == L'\r') {
         m_arrInputData.RemoveAt(start - 1 - before);
         --start;
         ++count;
@@ -359,8 +376,7 @@ LRESULT COXEdit::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         if (!m_bSettingFont)
             CopyWindowFont();
         break;
-    default:
-        break;
+    default: break;
     }
     return result;
 }
@@ -463,9 +479,7 @@ void COXEdit::OnKeyDown(UINT ch, UINT, UINT)
         }
         Default();
         return;
-    default:
-        Default();
-        return;
+    default: Default(); return;
     }
 }
 
@@ -568,7 +582,10 @@ LRESULT COXEdit::OnCut(WPARAM, LPARAM)
     return 0;
 }
 
-LRESULT COXEdit::OnClear(WPARAM, LPARAM) { return OnCut(0, 0); }
+LRESULT COXEdit::OnClear(WPARAM, LPARAM)
+{
+    return OnCut(0, 0);
+}
 
 LRESULT COXEdit::OnCopy(WPARAM, LPARAM)
 {

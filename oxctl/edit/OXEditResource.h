@@ -27,9 +27,9 @@
 #define IDC_OXFP_REFRESH 26418
 
 // Strings.
-#define IDS_OX_BROWSEDIRCAPTION 26582     // "Browse for directory"
-#define IDS_OX_PICKERFOLDER 26622         // "Picker Folder"
-#define IDS_OX_SHELLNAMESPACE 26962       // "Shell Namespace"
-#define IDS_OX_ROOTFOLDER 26963           // " [ Root Folder - "
-#define IDS_OX_DESKTOPCAPTION 26964       // "Desktop"
-#define IDS_OX_DESKTOPITEM 27003          // "Desktop"
+#define IDS_OX_BROWSEDIRCAPTION 26582  // "Browse for directory"
+#define IDS_OX_PICKERFOLDER 26622      // "Picker Folder"
+#define IDS_OX_SHELLNAMESPACE 26962    // "Shell Namespace"
+#define IDS_OX_ROOTFOLDER 26963        // " [ Root Folder - "
+#define IDS_OX_DESKTOPCAPTION 26964    // "Desktop"
+#define IDS_OX_DESKTOPITEM 27003       // "Desktop"

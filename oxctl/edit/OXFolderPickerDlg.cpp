@@ -15,20 +15,14 @@ BEGIN_MESSAGE_MAP(COXFolderPickerDlg, CDialog)
     ON_NOTIFY(TVN_SELCHANGEDW, IDC_OXFP_TREE, &COXFolderPickerDlg::OnTreeSelChanged)
 END_MESSAGE_MAP()
 
-COXFolderPickerDlg::COXFolderPickerDlg(LPCWSTR initialFolder, LPCWSTR rootFolder, BOOL desktopItem,
-                                       BOOL contextMenu, BOOL fileSystemOnly, BOOL showFiles, LPCWSTR fileTypes,
-                                       BOOL notifyErrors, CWnd* parent, UINT titleId)
+COXFolderPickerDlg::COXFolderPickerDlg(LPCWSTR initialFolder, LPCWSTR rootFolder, BOOL desktopItem, BOOL contextMenu,
+                                       BOOL fileSystemOnly, BOOL showFiles, LPCWSTR fileTypes, BOOL notifyErrors,
+                                       CWnd* parent, UINT titleId)
     : CDialog(IDD_OXFOLDERPICKER, parent),
       m_historyCombo(COXHistoryCombo::TBPVerticalRightCenter, FALSE, IDR_OXHISTORYCOMBO_TOOLBAR),
-      m_folderTree(TRUE, TRUE, TRUE, TRUE, FALSE, L""),
-      m_bFileSystemOnly(fileSystemOnly),
-      m_bContextMenu(contextMenu),
-      m_sCurrentFolder(initialFolder),
-      m_bNotifyErrors(notifyErrors),
-      m_bDesktopItem(desktopItem),
-      m_bShowFiles(showFiles),
-      m_sFileTypes(fileTypes),
-      m_sRootFolder(rootFolder)
+      m_folderTree(TRUE, TRUE, TRUE, TRUE, FALSE, L""), m_bFileSystemOnly(fileSystemOnly), m_bContextMenu(contextMenu),
+      m_sCurrentFolder(initialFolder), m_bNotifyErrors(notifyErrors), m_bDesktopItem(desktopItem),
+      m_bShowFiles(showFiles), m_sFileTypes(fileTypes), m_sRootFolder(rootFolder)
 {
     CString title;
     if (title.LoadString(titleId))
@@ -127,7 +121,10 @@ void COXFolderPickerDlg::OnNotifyErrors()
     m_folderTree.SetNotifyErrors(m_bNotifyErrors);
 }
 
-void COXFolderPickerDlg::OnRefresh() { RefreshWholeTree(); }
+void COXFolderPickerDlg::OnRefresh()
+{
+    RefreshWholeTree();
+}
 
 void COXFolderPickerDlg::OnGoTo()
 {

@@ -12,8 +12,7 @@ class COXFolderPickerDlg : public CDialog {
 public:
     COXFolderPickerDlg(LPCWSTR initialFolder = L"", LPCWSTR rootFolder = L"", BOOL desktopItem = TRUE,
                        BOOL contextMenu = TRUE, BOOL fileSystemOnly = TRUE, BOOL showFiles = FALSE,
-                       LPCWSTR fileTypes = L"", BOOL notifyErrors = TRUE, CWnd* parent = nullptr,
-                       UINT titleId = 26622);
+                       LPCWSTR fileTypes = L"", BOOL notifyErrors = TRUE, CWnd* parent = nullptr, UINT titleId = 26622);
     ~COXFolderPickerDlg() override;
 
     CString GetSelectedFolder() const { return m_sCurrentFolder; }

@@ -20,9 +20,15 @@ COXFontComboBox::~COXFontComboBox()
         DestroyWindow();
 }
 
-BOOL COXFontComboBox::FilterFont(const OXLBFONTINFO&) { return TRUE; }
+BOOL COXFontComboBox::FilterFont(const OXLBFONTINFO&)
+{
+    return TRUE;
+}
 
-void COXFontComboBox::SetMRUPersistent(BOOL persistent) { m_listBox.SetMRUPersistent(persistent); }
+void COXFontComboBox::SetMRUPersistent(BOOL persistent)
+{
+    m_listBox.SetMRUPersistent(persistent);
+}
 
 BOOL COXFontComboBox::InitCombo()
 {
@@ -89,7 +95,10 @@ void COXFontComboBox::DrawItem(LPDRAWITEMSTRUCT dis)
 
 void COXFontComboBox::MeasureItem(LPMEASUREITEMSTRUCT) {}
 
-int COXFontComboBox::CompareItem(LPCOMPAREITEMSTRUCT cis) { return m_listBox.CompareItem(cis); }
+int COXFontComboBox::CompareItem(LPCOMPAREITEMSTRUCT cis)
+{
+    return m_listBox.CompareItem(cis);
+}
 
 CFont* COXFontComboBox::GetSelectedFont()
 {
@@ -118,7 +127,10 @@ int COXFontComboBox::SelectFontByFace(const LOGFONTW* logFont)
     return SelectString(logFont->lfFaceName);
 }
 
-BOOL COXFontComboBox::OnEraseBkgnd(CDC*) { return TRUE; }
+BOOL COXFontComboBox::OnEraseBkgnd(CDC*)
+{
+    return TRUE;
+}
 
 BOOL COXFontComboBox::OnCloseUp()
 {
@@ -140,4 +152,7 @@ BOOL COXFontComboBox::OnSelChange()
     return FALSE;
 }
 
-BOOL COXFontComboBox::OnSelEndOk() { return FALSE; }
+BOOL COXFontComboBox::OnSelEndOk()
+{
+    return FALSE;
+}

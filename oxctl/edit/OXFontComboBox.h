@@ -21,10 +21,7 @@ public:
     virtual PARENTLISTBOX* GetListBoxCtrl() { return &m_listBox; }
     virtual BOOL SubclassEditCtrl(CWnd* wnd) { return wnd != nullptr && m_edit.SubclassWindow(wnd->m_hWnd); }
     virtual BOOL IsEditSubclassed() const { return m_bEditSubclassed; }
-    virtual BOOL SubclassListBoxCtrl(CWnd* wnd)
-    {
-        return wnd != nullptr && m_listBox.SubclassWindow(wnd->m_hWnd);
-    }
+    virtual BOOL SubclassListBoxCtrl(CWnd* wnd) { return wnd != nullptr && m_listBox.SubclassWindow(wnd->m_hWnd); }
     virtual BOOL IsListBoxSubclassed() const { return m_bListBoxSubclassed; }
     virtual BOOL InitCombo() { return TRUE; }
 
@@ -61,8 +58,7 @@ protected:
             }
             return result;
         }
-        default:
-            return PARENTWND::WindowProc(message, wParam, lParam);
+        default: return PARENTWND::WindowProc(message, wParam, lParam);
         }
     }
 

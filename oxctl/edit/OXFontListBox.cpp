@@ -12,7 +12,7 @@ int CALLBACK EnumFontProc(const LOGFONTW* logFont, const TEXTMETRICW*, DWORD fon
 {
     if (logFont != nullptr)
         reinterpret_cast<COXFontListBox*>(data)->AddEnumeratedFont(*logFont, fontType);
-    return 1;    // always on to the next font
+    return 1;  // always on to the next font
 }
 
 }  // namespace
@@ -43,7 +43,10 @@ BOOL COXFontListBox::PreCreateWindow(CREATESTRUCTW& cs)
     return COXListBoxEx::PreCreateWindow(cs);
 }
 
-BOOL COXFontListBox::FilterFont(const OXLBFONTINFO&) { return TRUE; }
+BOOL COXFontListBox::FilterFont(const OXLBFONTINFO&)
+{
+    return TRUE;
+}
 
 BOOL COXFontListBox::IsSymbolFont(const LOGFONTW& logFont)
 {
@@ -228,9 +231,15 @@ BOOL COXFontListBox::FillFontsForInit(BOOL keepSelection)
     return TRUE;
 }
 
-BOOL COXFontListBox::InitListBox() { return FillFontsForInit(FALSE); }
+BOOL COXFontListBox::InitListBox()
+{
+    return FillFontsForInit(FALSE);
+}
 
-BOOL COXFontListBoxHelper::InitListBox() { return FillFontsForInit(TRUE); }
+BOOL COXFontListBoxHelper::InitListBox()
+{
+    return FillFontsForInit(TRUE);
+}
 
 BOOL COXFontListBoxHelper::FilterFont(const OXLBFONTINFO& info)
 {

@@ -11,9 +11,9 @@
 #include "oxctl/edit/OXListBoxEx.h"
 
 struct _tagOXLBFONTINFO {
-    LOGFONTW lf;          // as enumerated; lfHeight the sample height, lfWidth 0
-    DWORD dwType;         // RASTER_FONTTYPE, DEVICE_FONTTYPE, TRUETYPE_FONTTYPE
-    BOOL bSymbol;         // drawn and measured by name in brackets
+    LOGFONTW lf;   // as enumerated; lfHeight the sample height, lfWidth 0
+    DWORD dwType;  // RASTER_FONTTYPE, DEVICE_FONTTYPE, TRUETYPE_FONTTYPE
+    BOOL bSymbol;  // drawn and measured by name in brackets
 };
 typedef _tagOXLBFONTINFO OXLBFONTINFO;
 

@@ -26,9 +26,7 @@ BEGIN_MESSAGE_MAP(COXHistoryCombo, CComboBox)
 END_MESSAGE_MAP()
 
 COXHistoryCombo::COXHistoryCombo(int toolbarPosition, BOOL flush, int toolbarResource)
-    : m_nToolbarPosition(toolbarPosition),
-      m_bFlush(flush),
-      m_pToolbar(new CMFCToolBar),
+    : m_nToolbarPosition(toolbarPosition), m_bFlush(flush), m_pToolbar(new CMFCToolBar),
       m_nToolbarResource(toolbarResource)
 {
     for (int i = 0; i < BUTTON_COUNT; ++i)
@@ -112,10 +110,10 @@ BOOL COXHistoryCombo::DeleteHistoryItem(int index)
 
 BOOL COXHistoryCombo::Browse()
 {
-    CFileDialog dialog(m_bBrowseOpen, m_sBrowseDefaultExtension.IsEmpty() ? nullptr : static_cast<LPCWSTR>(m_sBrowseDefaultExtension),
-                       m_sBrowseFileName.IsEmpty() ? nullptr : static_cast<LPCWSTR>(m_sBrowseFileName),
-                       m_dwBrowseFlags, m_sBrowseFilter.IsEmpty() ? nullptr : static_cast<LPCWSTR>(m_sBrowseFilter),
-                       m_pBrowseParent);
+    CFileDialog dialog(m_bBrowseOpen,
+                       m_sBrowseDefaultExtension.IsEmpty() ? nullptr : static_cast<LPCWSTR>(m_sBrowseDefaultExtension),
+                       m_sBrowseFileName.IsEmpty() ? nullptr : static_cast<LPCWSTR>(m_sBrowseFileName), m_dwBrowseFlags,
+                       m_sBrowseFilter.IsEmpty() ? nullptr : static_cast<LPCWSTR>(m_sBrowseFilter), m_pBrowseParent);
     if (!m_sBrowseInitialDirectory.IsEmpty())
         dialog.m_ofn.lpstrInitialDir = m_sBrowseInitialDirectory;
     if (dialog.DoModal() != IDOK)
@@ -125,9 +123,18 @@ BOOL COXHistoryCombo::Browse()
     return TRUE;
 }
 
-BOOL COXHistoryCombo::CanAdd() { return GetWindowTextLength() > 0; }
-BOOL COXHistoryCombo::CanDelete() { return GetCurSel() != CB_ERR; }
-BOOL COXHistoryCombo::CanBrowse() { return TRUE; }
+BOOL COXHistoryCombo::CanAdd()
+{
+    return GetWindowTextLength() > 0;
+}
+BOOL COXHistoryCombo::CanDelete()
+{
+    return GetCurSel() != CB_ERR;
+}
+BOOL COXHistoryCombo::CanBrowse()
+{
+    return TRUE;
+}
 
 void COXHistoryCombo::NotifyParent(UINT code)
 {
@@ -333,30 +340,18 @@ CPoint COXHistoryCombo::CalcToolbarPosition(int position, const CRect& combo, CS
     const int width = combo.Width();
     const int height = combo.Height();
     switch (position) {
-    case TBPHorizontalTopLeft:
-        return CPoint(combo.left - left, combo.top - h + (flush ? 0 : top));
-    case TBPHorizontalTopCenter:
-        return CPoint(combo.left + (width - w) / 2, combo.top - h + (flush ? 0 : top));
-    case TBPHorizontalTopRight:
-        return CPoint(combo.right - w + right, combo.top - h + (flush ? 0 : top));
-    case TBPHorizontalBottomLeft:
-        return CPoint(combo.left - left, combo.bottom - (flush ? 0 : bottom));
-    case TBPHorizontalBottomCenter:
-        return CPoint(combo.left + (width - w) / 2, combo.bottom - (flush ? 0 : bottom));
-    case TBPHorizontalBottomRight:
-        return CPoint(combo.right - w + right, combo.bottom - (flush ? 0 : bottom));
-    case TBPVerticalLeftTop:
-        return CPoint(combo.left - w + (flush ? 0 : left), combo.top - top);
-    case TBPVerticalLeftCenter:
-        return CPoint(combo.left - w + (flush ? 0 : left), combo.top + (height - h) / 2);
-    case TBPVerticalLeftBottom:
-        return CPoint(combo.left - w + (flush ? 0 : left), combo.bottom - h + bottom);
-    case TBPVerticalRightTop:
-        return CPoint(combo.right - (flush ? 0 : right), combo.top - top);
-    case TBPVerticalRightCenter:
-        return CPoint(combo.right - (flush ? 0 : right), combo.top + (height - h) / 2);
-    case TBPVerticalRightBottom:
-        return CPoint(combo.right - (flush ? 0 : right), combo.bottom - h + bottom);
+    case TBPHorizontalTopLeft: return CPoint(combo.left - left, combo.top - h + (flush ? 0 : top));
+    case TBPHorizontalTopCenter: return CPoint(combo.left + (width - w) / 2, combo.top - h + (flush ? 0 : top));
+    case TBPHorizontalTopRight: return CPoint(combo.right - w + right, combo.top - h + (flush ? 0 : top));
+    case TBPHorizontalBottomLeft: return CPoint(combo.left - left, combo.bottom - (flush ? 0 : bottom));
+    case TBPHorizontalBottomCenter: return CPoint(combo.left + (width - w) / 2, combo.bottom - (flush ? 0 : bottom));
+    case TBPHorizontalBottomRight: return CPoint(combo.right - w + right, combo.bottom - (flush ? 0 : bottom));
+    case TBPVerticalLeftTop: return CPoint(combo.left - w + (flush ? 0 : left), combo.top - top);
+    case TBPVerticalLeftCenter: return CPoint(combo.left - w + (flush ? 0 : left), combo.top + (height - h) / 2);
+    case TBPVerticalLeftBottom: return CPoint(combo.left - w + (flush ? 0 : left), combo.bottom - h + bottom);
+    case TBPVerticalRightTop: return CPoint(combo.right - (flush ? 0 : right), combo.top - top);
+    case TBPVerticalRightCenter: return CPoint(combo.right - (flush ? 0 : right), combo.top + (height - h) / 2);
+    case TBPVerticalRightBottom: return CPoint(combo.right - (flush ? 0 : right), combo.bottom - h + bottom);
     default:
         // No place is given for other codes: beside the combo on the right.
         return CPoint(combo.right, combo.top);
@@ -482,12 +477,33 @@ BOOL COXHistoryCombo::OnCmdMsg(UINT id, int code, void* extra, FwHandlerInfo* ha
     return CComboBox::OnCmdMsg(id, code, extra, handlerInfo);
 }
 
-void COXHistoryCombo::OnAdd() { AddToHistory(L""); }
-void COXHistoryCombo::OnDelete() { DeleteHistoryItem(-1); }
-void COXHistoryCombo::OnBrowse() { Browse(); }
+void COXHistoryCombo::OnAdd()
+{
+    AddToHistory(L"");
+}
+void COXHistoryCombo::OnDelete()
+{
+    DeleteHistoryItem(-1);
+}
+void COXHistoryCombo::OnBrowse()
+{
+    Browse();
+}
 void COXHistoryCombo::OnReserved() {}
 
-void COXHistoryCombo::OnUpdateAdd(CCmdUI* ui) { ui->Enable(CanAdd() && IsWindowEnabled()); }
-void COXHistoryCombo::OnUpdateDelete(CCmdUI* ui) { ui->Enable(CanDelete() && IsWindowEnabled()); }
-void COXHistoryCombo::OnUpdateBrowse(CCmdUI* ui) { ui->Enable(CanBrowse() && IsWindowEnabled()); }
-void COXHistoryCombo::OnUpdateReserved(CCmdUI* ui) { ui->Enable(FALSE); }
+void COXHistoryCombo::OnUpdateAdd(CCmdUI* ui)
+{
+    ui->Enable(CanAdd() && IsWindowEnabled());
+}
+void COXHistoryCombo::OnUpdateDelete(CCmdUI* ui)
+{
+    ui->Enable(CanDelete() && IsWindowEnabled());
+}
+void COXHistoryCombo::OnUpdateBrowse(CCmdUI* ui)
+{
+    ui->Enable(CanBrowse() && IsWindowEnabled());
+}
+void COXHistoryCombo::OnUpdateReserved(CCmdUI* ui)
+{
+    ui->Enable(FALSE);
+}

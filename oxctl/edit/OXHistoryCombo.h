@@ -69,10 +69,8 @@ public:
     // bottom); a border on the side facing the combo counts 0 when flush.
     static CPoint CalcToolbarPosition(int toolbarPosition, const CRect& combo, CSize size, const CRect& borders,
                                       BOOL flush);
-    static BOOL WriteHistoryValue(HKEY root, LPCWSTR registryKey, LPCWSTR profileName, LPCWSTR valueName,
-                                  LPCWSTR text);
-    static BOOL ReadHistoryValue(HKEY root, LPCWSTR registryKey, LPCWSTR profileName, LPCWSTR valueName,
-                                 CString& text);
+    static BOOL WriteHistoryValue(HKEY root, LPCWSTR registryKey, LPCWSTR profileName, LPCWSTR valueName, LPCWSTR text);
+    static BOOL ReadHistoryValue(HKEY root, LPCWSTR registryKey, LPCWSTR profileName, LPCWSTR valueName, CString& text);
 
     // Browse settings for the file dialog.
     BOOL m_bBrowseOpen = TRUE;

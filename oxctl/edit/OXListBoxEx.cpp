@@ -64,7 +64,10 @@ END_MESSAGE_MAP()
 
 COXListBoxEx::COXListBoxEx() : m_clrBackground(::GetSysColor(COLOR_WINDOW)) {}
 
-COXListBoxEx::~COXListBoxEx() { FreeAllRecords(); }
+COXListBoxEx::~COXListBoxEx()
+{
+    FreeAllRecords();
+}
 
 // ---------------------------------------------------------------------------
 // Records
@@ -184,8 +187,8 @@ int COXListBoxEx::InsertString(int index, LPCWSTR text, UINT mask, CFont* font, 
                                COLORREF clrHighlightText, COLORREF clrHighlightBackground)
 {
     if (index == -1)
-        return AddString(text, mask, font, clrText, clrBackground, tooltipText, imageIndex, indent,
-                         clrHighlightText, clrHighlightBackground);
+        return AddString(text, mask, font, clrText, clrBackground, tooltipText, imageIndex, indent, clrHighlightText,
+                         clrHighlightBackground);
     const int inserted = CListBox::InsertString(index, text);
     if (inserted < 0)
         return inserted;
@@ -201,14 +204,19 @@ int COXListBoxEx::InsertString(int index, LPCWSTR text, UINT mask, const OXLISTB
     OXLISTBOXITEM empty;
     if (record == nullptr)
         record = &empty;
-    return InsertString(index, text, mask, record->pFont, record->clrText, record->clrBackground,
-                        record->sTooltipText, record->nImageIndex, record->nIndent, record->clrHighlightText,
-                        record->clrHighlightBackground);
+    return InsertString(index, text, mask, record->pFont, record->clrText, record->clrBackground, record->sTooltipText,
+                        record->nImageIndex, record->nIndent, record->clrHighlightText, record->clrHighlightBackground);
 }
 
-int COXListBoxEx::DeleteString(UINT index) { return CListBox::DeleteString(index); }
+int COXListBoxEx::DeleteString(UINT index)
+{
+    return CListBox::DeleteString(index);
+}
 
-void COXListBoxEx::ResetContent() { CListBox::ResetContent(); }
+void COXListBoxEx::ResetContent()
+{
+    CListBox::ResetContent();
+}
 
 LRESULT COXListBoxEx::OnDeleteStringMessage(WPARAM wParam, LPARAM)
 {
@@ -453,7 +461,7 @@ void COXListBoxEx::CalcItemRects(int index, CRect& item, CRect& visible, CRect& 
     const int itemHeight = std::max(th + 4, ih + 4);
     item.SetRect(0, 0, indent + gap + iw + tw + 4, itemHeight);
     if (index == m_nLastInMRU)
-        item.bottom += 4;    // the separator band
+        item.bottom += 4;  // the separator band
     image.SetRectEmpty();
     if (iw > 0) {
         const int top = (itemHeight - ih) / 2;
@@ -557,8 +565,7 @@ void COXListBoxEx::DrawItemImage(CDC* dc, const CRect& rect, UINT flags, const O
 {
     if (m_pImageList == nullptr || record == nullptr)
         return;
-    ::ImageList_Draw(m_pImageList->GetSafeHandle(), record->nImageIndex, dc->GetSafeHdc(), rect.left, rect.top,
-                     flags);
+    ::ImageList_Draw(m_pImageList->GetSafeHandle(), record->nImageIndex, dc->GetSafeHdc(), rect.left, rect.top, flags);
 }
 
 void COXListBoxEx::DrawItemText(CDC* dc, const CString& text, const CRect& rect, COLORREF colour, CFont* font)

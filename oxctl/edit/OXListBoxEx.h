@@ -24,18 +24,18 @@
 #define OXLISTBOXEX_MRU_SECTION L"OXLISTBOXEX_MRU"
 
 struct _tagOXLISTBOXITEM {
-    CFont* pFont = nullptr;               // not owned; NULL: the list box's font
+    CFont* pFont = nullptr;  // not owned; NULL: the list box's font
     COLORREF clrText = 0;
     COLORREF clrHighlightText = 0;
     COLORREF clrBackground = 0;
     COLORREF clrHighlightBackground = 0;
-    CString sTooltipText;                  // empty: no tool
+    CString sTooltipText;  // empty: no tool
     int nImageIndex = -1;
     int nIndent = 0;
-    CRect rectItem;                        // relative to the item's top-left
+    CRect rectItem;  // relative to the item's top-left
     CRect rectImage;
     CRect rectText;
-    int nMRUPos = -1;                      // position in the group; -1 outside it
+    int nMRUPos = -1;  // position in the group; -1 outside it
 };
 typedef _tagOXLISTBOXITEM OXLISTBOXITEM;
 
@@ -75,8 +75,8 @@ public:
 
     int AddString(LPCWSTR text, UINT mask = 0, CFont* font = nullptr,
                   COLORREF clrText = ::GetSysColor(COLOR_WINDOWTEXT),
-                  COLORREF clrBackground = ::GetSysColor(COLOR_WINDOW), LPCWSTR tooltipText = L"",
-                  int imageIndex = -1, int indent = 0, COLORREF clrHighlightText = ::GetSysColor(COLOR_HIGHLIGHTTEXT),
+                  COLORREF clrBackground = ::GetSysColor(COLOR_WINDOW), LPCWSTR tooltipText = L"", int imageIndex = -1,
+                  int indent = 0, COLORREF clrHighlightText = ::GetSysColor(COLOR_HIGHLIGHTTEXT),
                   COLORREF clrHighlightBackground = ::GetSysColor(COLOR_HIGHLIGHT));
     int AddString(LPCWSTR text, UINT mask, const OXLISTBOXITEM* record);
     int InsertString(int index, LPCWSTR text, UINT mask = 0, CFont* font = nullptr,

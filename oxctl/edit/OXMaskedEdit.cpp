@@ -5,7 +5,10 @@
 
 namespace {
 
-BOOL ShiftDown() { return (::GetAsyncKeyState(VK_SHIFT) & 0x8000) != 0; }
+BOOL ShiftDown()
+{
+    return (::GetAsyncKeyState(VK_SHIFT) & 0x8000) != 0;
+}
 
 // The first character of a locale value, or `fallback` when the locale gives none.
 WCHAR LocaleChar(LCTYPE type, WCHAR fallback)
@@ -24,18 +27,13 @@ IMPLEMENT_DYNAMIC(COXMaskedEdit, CEdit)
 BOOL CMaskData::IsValidInput(WCHAR ch) const
 {
     switch (m_eType) {
-    case MaskDataTypeDIGIT:
-        return std::iswdigit(ch) != 0;
-    case MaskDataTypeALPHANUMERIC:
-        return std::iswalnum(ch) != 0;
+    case MaskDataTypeDIGIT: return std::iswdigit(ch) != 0;
+    case MaskDataTypeALPHANUMERIC: return std::iswalnum(ch) != 0;
     case MaskDataTypeALPHABETIC:
     case MaskDataTypeALPHAETICUPPER:
-    case MaskDataTypeALPHAETICLOWER:
-        return std::iswalpha(ch) != 0;
-    case MaskDataTypeCHARACTER:
-        return (ch >= 0x20 && ch <= 0x7E) || (ch >= 0x80 && ch <= 0xFF);
-    default:
-        return FALSE;
+    case MaskDataTypeALPHAETICLOWER: return std::iswalpha(ch) != 0;
+    case MaskDataTypeCHARACTER: return (ch >= 0x20 && ch <= 0x7E) || (ch >= 0x80 && ch <= 0xFF);
+    default: return FALSE;
     }
 }
 
@@ -70,7 +68,10 @@ COXMaskedEdit::COXMaskedEdit(LPCWSTR mask)
     BuildMaskElements(mask);
 }
 
-COXMaskedEdit::~COXMaskedEdit() { DeleteElements(); }
+COXMaskedEdit::~COXMaskedEdit()
+{
+    DeleteElements();
+}
 
 void COXMaskedEdit::DeleteElements()
 {
@@ -103,9 +104,15 @@ void COXMaskedEdit::SetEditText(LPCWSTR text)
         SetWindowText(text);
 }
 
-void COXMaskedEdit::NotifyBadInput() { ::MessageBeep(MB_ICONEXCLAMATION); }
+void COXMaskedEdit::NotifyBadInput()
+{
+    ::MessageBeep(MB_ICONEXCLAMATION);
+}
 
-BOOL COXMaskedEdit::OnValidate() { return TRUE; }
+BOOL COXMaskedEdit::OnValidate()
+{
+    return TRUE;
+}
 
 void COXMaskedEdit::BuildMaskElements(LPCWSTR mask)
 {
@@ -135,24 +142,12 @@ void COXMaskedEdit::BuildMaskElements(LPCWSTR mask)
             element->m_eType = CMaskData::MaskDataTypeDATESEPARATOR;
             element->m_chValue = m_chIntlDate;
             break;
-        case L'#':
-            element->m_eType = CMaskData::MaskDataTypeDIGIT;
-            break;
-        case L'A':
-            element->m_eType = CMaskData::MaskDataTypeALPHANUMERIC;
-            break;
-        case L'?':
-            element->m_eType = CMaskData::MaskDataTypeALPHABETIC;
-            break;
-        case L'>':
-            element->m_eType = CMaskData::MaskDataTypeALPHAETICUPPER;
-            break;
-        case L'<':
-            element->m_eType = CMaskData::MaskDataTypeALPHAETICLOWER;
-            break;
-        case L'&':
-            element->m_eType = CMaskData::MaskDataTypeCHARACTER;
-            break;
+        case L'#': element->m_eType = CMaskData::MaskDataTypeDIGIT; break;
+        case L'A': element->m_eType = CMaskData::MaskDataTypeALPHANUMERIC; break;
+        case L'?': element->m_eType = CMaskData::MaskDataTypeALPHABETIC; break;
+        case L'>': element->m_eType = CMaskData::MaskDataTypeALPHAETICUPPER; break;
+        case L'<': element->m_eType = CMaskData::MaskDataTypeALPHAETICLOWER; break;
+        case L'&': element->m_eType = CMaskData::MaskDataTypeCHARACTER; break;
         case L'\\':
             // A trailing backslash has nothing to escape: it shows itself.
             element->m_eType = CMaskData::MaskDataTypeLITERALESCAPE;
@@ -492,12 +487,8 @@ void COXMaskedEdit::OnKeyDown(UINT ch, UINT, UINT)
             PlaceCaret(PrevInputPosition(start));
         }
         return;
-    case VK_INSERT:
-        m_bInsertMode = !m_bInsertMode;
-        return;
-    default:
-        Default();
-        return;
+    case VK_INSERT: m_bInsertMode = !m_bInsertMode; return;
+    default: Default(); return;
     }
 }
 
@@ -602,9 +593,15 @@ LRESULT COXMaskedEdit::OnCut(WPARAM, LPARAM)
     return 0;
 }
 
-LRESULT COXMaskedEdit::OnClear(WPARAM wParam, LPARAM lParam) { return OnCut(wParam, lParam); }
+LRESULT COXMaskedEdit::OnClear(WPARAM wParam, LPARAM lParam)
+{
+    return OnCut(wParam, lParam);
+}
 
-LRESULT COXMaskedEdit::OnCopy(WPARAM, LPARAM) { return Default(); }
+LRESULT COXMaskedEdit::OnCopy(WPARAM, LPARAM)
+{
+    return Default();
+}
 
 LRESULT COXMaskedEdit::OnPaste(WPARAM, LPARAM)
 {

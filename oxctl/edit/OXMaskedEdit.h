@@ -16,9 +16,9 @@
 
 struct MaskedEditValidateInfo {
     NMHDR hdr;
-    int bValid;                // the parent clears it to declare the content invalid
-    int bDefaultValidation;    // the parent clears it to skip OnValidate
-    int nPosition;             // element index for the caret when invalid
+    int bValid;              // the parent clears it to declare the content invalid
+    int bDefaultValidation;  // the parent clears it to skip OnValidate
+    int nPosition;           // element index for the caret when invalid
 };
 
 // One mask element.

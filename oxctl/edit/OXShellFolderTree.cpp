@@ -21,8 +21,7 @@ BOOL SameFirstItem(IShellFolder* folder, LPCITEMIDLIST relative, LPCITEMIDLIST p
         return FALSE;
     std::vector<BYTE> single(pidl->mkid.cb + sizeof(USHORT), 0);
     std::memcpy(single.data(), pidl, pidl->mkid.cb);
-    const HRESULT hr =
-        folder->CompareIDs(0, relative, reinterpret_cast<LPCITEMIDLIST>(single.data()));
+    const HRESULT hr = folder->CompareIDs(0, relative, reinterpret_cast<LPCITEMIDLIST>(single.data()));
     return SUCCEEDED(hr) && static_cast<short>(HRESULT_CODE(hr)) == 0;
 }
 
@@ -46,11 +45,8 @@ END_MESSAGE_MAP()
 
 COXShellFolderTree::COXShellFolderTree(BOOL contextMenu, BOOL fileSystemOnly, BOOL notifyErrors, BOOL desktopItem,
                                        BOOL showFiles, LPCWSTR fileTypes)
-    : m_bContextMenu(contextMenu),
-      m_bFileSystemOnly(fileSystemOnly),
-      m_bNotifyErrors(notifyErrors),
-      m_bShowDesktopItem(desktopItem),
-      m_bShowFiles(showFiles)
+    : m_bContextMenu(contextMenu), m_bFileSystemOnly(fileSystemOnly), m_bNotifyErrors(notifyErrors),
+      m_bShowDesktopItem(desktopItem), m_bShowFiles(showFiles)
 {
     SetFileTypes(fileTypes);
 }
@@ -64,11 +60,20 @@ COXShellFolderTree::~COXShellFolderTree()
     m_imageList.DeleteImageList();
 }
 
-void COXShellFolderTree::PreSubclassWindow() { CTreeCtrl::PreSubclassWindow(); }
+void COXShellFolderTree::PreSubclassWindow()
+{
+    CTreeCtrl::PreSubclassWindow();
+}
 
-BOOL COXShellFolderTree::PreCreateWindow(CREATESTRUCTW& cs) { return CTreeCtrl::PreCreateWindow(cs); }
+BOOL COXShellFolderTree::PreCreateWindow(CREATESTRUCTW& cs)
+{
+    return CTreeCtrl::PreCreateWindow(cs);
+}
 
-BOOL COXShellFolderTree::IsItemShown(const ShellItemRecord*) { return TRUE; }
+BOOL COXShellFolderTree::IsItemShown(const ShellItemRecord*)
+{
+    return TRUE;
+}
 
 BOOL COXShellFolderTree::IsFileShown(LPCWSTR name)
 {
@@ -259,10 +264,9 @@ BOOL COXShellFolderTree::PopulateChildren(HTREEITEM parent, IShellFolder* folder
         insert.item.pszText = record->szDisplayName;
         insert.item.iImage = TreeImageOf(record->nImageSmall);
         insert.item.iSelectedImage = TreeImageOf(record->nImageSmallOpen);
-        insert.item.cChildren = ((a & (SFGAO_HASSUBFOLDER | SFGAO_FILESYSANCESTOR)) != 0 ||
-                                 (m_bShowFiles && (a & SFGAO_FOLDER) != 0))
-                                    ? 1
-                                    : 0;
+        insert.item.cChildren =
+            ((a & (SFGAO_HASSUBFOLDER | SFGAO_FILESYSANCESTOR)) != 0 || (m_bShowFiles && (a & SFGAO_FOLDER) != 0)) ? 1
+                                                                                                                   : 0;
         insert.item.lParam = reinterpret_cast<LPARAM>(record);
         if (InsertItem(&insert) == nullptr)
             m_navigator.FreeItemRecord(record);
@@ -421,7 +425,7 @@ BOOL COXShellFolderTree::OnBeginLabelEdit(NMHDR* nmhdr, LRESULT* result)
     if (record != nullptr && (record->dwAttributes & SFGAO_CANRENAME) != 0) {
         m_bEditingLabel = TRUE;
         *result = 0;
-        return FALSE;    // the parent is told too
+        return FALSE;  // the parent is told too
     }
     *result = 1;
     return TRUE;

@@ -62,8 +62,7 @@ IShellFolder* COXShellNamespaceNavigator::GetShellFolderFromPath(LPCWSTR path) c
     wchar_t name[MAX_PATH] = L"";
     ::lstrcpynW(name, path, MAX_PATH);
     LPITEMIDLIST parsed = nullptr;
-    if (FAILED(desktop->ParseDisplayName(OwnerHandle(), nullptr, name, nullptr, &parsed, nullptr)) ||
-        parsed == nullptr)
+    if (FAILED(desktop->ParseDisplayName(OwnerHandle(), nullptr, name, nullptr, &parsed, nullptr)) || parsed == nullptr)
         return desktop;
     IShellFolder* folder = nullptr;
     const HRESULT hr = desktop->BindToObject(parsed, nullptr, IID_IShellFolder, reinterpret_cast<void**>(&folder));
@@ -208,13 +207,11 @@ CString COXShellNamespaceNavigator::GetDisplayName(IShellFolder* folder, LPCITEM
         wide[MAX_PATH - 1] = L'\0';
         return CString(wide);
     }
-    default:
-        return CString();
+    default: return CString();
     }
 }
 
-IContextMenu* COXShellNamespaceNavigator::GetContextMenuInterface(IShellFolder* folder,
-                                                                  LPCITEMIDLIST relative) const
+IContextMenu* COXShellNamespaceNavigator::GetContextMenuInterface(IShellFolder* folder, LPCITEMIDLIST relative) const
 {
     if (folder == nullptr || relative == nullptr)
         return nullptr;
@@ -251,8 +248,7 @@ CString COXShellNamespaceNavigator::GetCommandVerb(IShellFolder* folder, LPCITEM
     HMENU menu = ::CreatePopupMenu();
     if (menu != nullptr && SUCCEEDED(context->QueryContextMenu(menu, 0, 1, 0x7FFF, flags))) {
         wchar_t text[MAX_PATH] = L"";
-        if (SUCCEEDED(context->GetCommandString(id - 1, GCS_VERBW, nullptr, reinterpret_cast<LPSTR>(text),
-                                                MAX_PATH))) {
+        if (SUCCEEDED(context->GetCommandString(id - 1, GCS_VERBW, nullptr, reinterpret_cast<LPSTR>(text), MAX_PATH))) {
             text[MAX_PATH - 1] = L'\0';
             verb = text;
         }
@@ -263,8 +259,7 @@ CString COXShellNamespaceNavigator::GetCommandVerb(IShellFolder* folder, LPCITEM
     return verb;
 }
 
-BOOL COXShellNamespaceNavigator::InvokeCommand(IShellFolder* folder, LPCITEMIDLIST relative, UINT id,
-                                               UINT flags) const
+BOOL COXShellNamespaceNavigator::InvokeCommand(IShellFolder* folder, LPCITEMIDLIST relative, UINT id, UINT flags) const
 {
     IContextMenu* context = GetContextMenuInterface(folder, relative);
     if (context == nullptr)
@@ -294,8 +289,8 @@ BOOL COXShellNamespaceNavigator::InvokeDefaultCommand(IShellFolder* folder, LPCI
     HMENU menu = GetContextMenu(folder, relative, CMF_DEFAULTONLY);
     if (menu == nullptr)
         return FALSE;
-    const UINT id = ::GetMenuItemCount(menu) > 0 ? ::GetMenuDefaultItem(menu, FALSE, GMDI_GOINTOPOPUPS)
-                                                 : static_cast<UINT>(-1);
+    const UINT id =
+        ::GetMenuItemCount(menu) > 0 ? ::GetMenuDefaultItem(menu, FALSE, GMDI_GOINTOPOPUPS) : static_cast<UINT>(-1);
     ::DestroyMenu(menu);
     if (id == static_cast<UINT>(-1) || id == 0)
         return FALSE;
@@ -338,8 +333,8 @@ LPITEMIDLIST COXShellNamespaceNavigator::GetNextItemID(LPCITEMIDLIST pidl)
 {
     if (pidl == nullptr || pidl->mkid.cb == 0)
         return nullptr;
-    LPITEMIDLIST next = reinterpret_cast<LPITEMIDLIST>(reinterpret_cast<BYTE*>(const_cast<ITEMIDLIST*>(pidl)) +
-                                                       pidl->mkid.cb);
+    LPITEMIDLIST next =
+        reinterpret_cast<LPITEMIDLIST>(reinterpret_cast<BYTE*>(const_cast<ITEMIDLIST*>(pidl)) + pidl->mkid.cb);
     return next->mkid.cb == 0 ? nullptr : next;
 }
 

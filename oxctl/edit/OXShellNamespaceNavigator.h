@@ -15,12 +15,12 @@
 // One enumerated child. Allocated with the shell allocator; free it with
 // COXShellNamespaceNavigator::FreeItemRecord.
 struct ShellItemRecord {
-    IShellFolder* pParentFolder;      // with a reference added
-    LPITEMIDLIST pidlRelative;        // copy, relative to the folder
-    LPITEMIDLIST pidlFull;            // copy, absolute
-    ULONG dwAttributes;               // SFGAO bits
-    WCHAR szDisplayName[MAX_PATH];    // SHGDN_NORMAL
-    int nImage;                       // system image list indexes
+    IShellFolder* pParentFolder;    // with a reference added
+    LPITEMIDLIST pidlRelative;      // copy, relative to the folder
+    LPITEMIDLIST pidlFull;          // copy, absolute
+    ULONG dwAttributes;             // SFGAO bits
+    WCHAR szDisplayName[MAX_PATH];  // SHGDN_NORMAL
+    int nImage;                     // system image list indexes
     int nImageOpen;
     int nImageSmall;
     int nImageSmallOpen;

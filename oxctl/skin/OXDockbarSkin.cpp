@@ -509,7 +509,7 @@ void COXDockbarSkin2003::DrawGripper(CDC* dc, CControlBar* bar)
     bar->GetWindowText(title);
     const int oldMode = dc->SetBkMode(TRANSPARENT);
     const COLORREF oldColour = dc->SetTextColor(::GetSysColor(COLOR_BTNTEXT));
-    CRect button = !(state->m_dwOptions & BarOptNoExpandButton) ? state->m_rectExpandButton
+    CRect button = !(state->m_dwOptions & BarOptNoExpandButton)  ? state->m_rectExpandButton
                    : !(state->m_dwOptions & BarOptNoCloseButton) ? state->m_rectCloseButton
                                                                  : CRect(0, 0, 0, 0);
     if (IsHorz(bar)) {

@@ -9,7 +9,7 @@
 // A splitter between docked bars, in the coordinates of the dc it comes with.
 struct OXSplitterRecord {
     CRect rect;
-    WORD orientation;   // 1 vertical (bars side by side), 2 horizontal (rows)
+    WORD orientation;  // 1 vertical (bars side by side), 2 horizontal (rows)
 };
 
 class COXDockbarSkin {

@@ -156,9 +156,10 @@ void COXMenuSkin::DrawInsertMark(CDC* dc, CRect item, BOOL atTop)
         r.top = item.bottom - 2;
         r.bottom = item.bottom + 1;
     }
-    const POINT points[] = {{r.left, r.top},          {r.left + 1, r.top + 1},     {r.right - 1, r.top + 1},
-                            {r.right, r.top},         {r.right, r.bottom},         {r.right - 1, r.bottom - 1},
-                            {r.left + 1, r.bottom - 1}, {r.left, r.bottom},        {r.left, r.top}};
+    const POINT points[] = {
+        {r.left, r.top},     {r.left + 1, r.top + 1},     {r.right - 1, r.top + 1},   {r.right, r.top},
+        {r.right, r.bottom}, {r.right - 1, r.bottom - 1}, {r.left + 1, r.bottom - 1}, {r.left, r.bottom},
+        {r.left, r.top}};
     dc->Polyline(points, 9);
 }
 
@@ -201,8 +202,8 @@ void COXMenuSkin::CalcLabelAndShortcut(CRect item, CRect& label, CRect& shortcut
     shortcut.bottom = label.bottom;
 }
 
-void COXMenuSkin::DrawTextColoured(CDC* dc, UINT, const CString& text, CRect label, CRect shortcut,
-                                   COLORREF colour, BOOL emboss)
+void COXMenuSkin::DrawTextColoured(CDC* dc, UINT, const CString& text, CRect label, CRect shortcut, COLORREF colour,
+                                   BOOL emboss)
 {
     const int tab = text.Find(L'\t');
     const CString labelText = tab >= 0 ? text.Left(tab) : text;
@@ -215,9 +216,9 @@ void COXMenuSkin::DrawTextColoured(CDC* dc, UINT, const CString& text, CRect lab
     if (!shortcutText.IsEmpty()) {
         CRect size(0, 0, 0, 0);
         dc->DrawText(shortcutText, size, DT_CALCRECT | DT_SINGLELINE);
-        ::DrawStateW(dc->GetSafeHdc(), nullptr, nullptr,
-                     reinterpret_cast<LPARAM>(static_cast<LPCWSTR>(shortcutText)), shortcutText.GetLength(),
-                     shortcut.right - size.Width(), shortcut.top, size.Width(), size.Height(), state);
+        ::DrawStateW(dc->GetSafeHdc(), nullptr, nullptr, reinterpret_cast<LPARAM>(static_cast<LPCWSTR>(shortcutText)),
+                     shortcutText.GetLength(), shortcut.right - size.Width(), shortcut.top, size.Width(), size.Height(),
+                     state);
     }
     dc->SetBkMode(oldMode);
     dc->SetTextColor(oldColour);
@@ -262,8 +263,8 @@ void COXMenuSkinClassic::CalcItemLayout(void*, MenuItemImageInfo* info, CRect it
     CalcLabelAndShortcut(item, label, shortcut, menu);
 }
 
-void COXMenuSkinClassic::DrawItemBackground(CDC* dc, UINT flags, MenuItemImageInfo* info, CRect item,
-                                            CRect imageArea, COXBitmapMenu* menu)
+void COXMenuSkinClassic::DrawItemBackground(CDC* dc, UINT flags, MenuItemImageInfo* info, CRect item, CRect imageArea,
+                                            COXBitmapMenu* menu)
 {
     const bool selected = (flags & ODS_SELECTED) != 0;
     const bool checked = (flags & ODS_CHECKED) != 0;
@@ -335,8 +336,7 @@ void COXMenuSkinClassic::DrawSeparator(CDC* dc, CRect item, COXBitmapMenu*)
     CRect r = item;
     r.DeflateRect(2, 0);
     const int y = r.top + r.Height() / 2 - 1;
-    dc->Draw3dRect(CRect(r.left, y, r.right, y + 2), ::GetSysColor(COLOR_BTNSHADOW),
-                   ::GetSysColor(COLOR_BTNHIGHLIGHT));
+    dc->Draw3dRect(CRect(r.left, y, r.right, y + 2), ::GetSysColor(COLOR_BTNSHADOW), ::GetSysColor(COLOR_BTNHIGHLIGHT));
 }
 
 void COXMenuSkinClassic::DrawDragRect(CDC* dc, CRect rect, void*)
@@ -345,14 +345,13 @@ void COXMenuSkinClassic::DrawDragRect(CDC* dc, CRect rect, void*)
     dc->DrawDragRect(rect, CSize(2, 2), empty, CSize(0, 0));
 }
 
-void COXMenuSkinClassic::DrawItemContent(CDC* dc, UINT flags, const CString& text, MenuItemImageInfo* info,
-                                         CRect frame, CRect image, CRect label, CRect shortcut, COXBitmapMenu* menu)
+void COXMenuSkinClassic::DrawItemContent(CDC* dc, UINT flags, const CString& text, MenuItemImageInfo* info, CRect frame,
+                                         CRect image, CRect label, CRect shortcut, COXBitmapMenu* menu)
 {
     if (menu != nullptr)
         menu->DrawItemImage(dc, flags, info, frame, image, this);
     if (menu != nullptr && menu->m_bArrow)
-        DrawMarlett(dc, shortcut, L"8",
-                    (flags & ODS_DISABLED) ? ::GetSysColor(COLOR_BTNSHADOW) : dc->GetTextColor());
+        DrawMarlett(dc, shortcut, L"8", (flags & ODS_DISABLED) ? ::GetSysColor(COLOR_BTNSHADOW) : dc->GetTextColor());
     DrawItemText(dc, flags, text, label, shortcut, menu);
 }
 
@@ -373,8 +372,8 @@ COXMenuSkinXP::COXMenuSkinXP(COXSkinXP* skin) : m_pSkin(skin)
         m_metrics[i] = metrics[i];
 }
 
-void COXMenuSkinXP::CalcItemLayout(void*, MenuItemImageInfo* info, CRect item, CRect& frame, CRect& image,
-                                   CRect& label, CRect& shortcut, COXBitmapMenu* menu)
+void COXMenuSkinXP::CalcItemLayout(void*, MenuItemImageInfo* info, CRect item, CRect& frame, CRect& image, CRect& label,
+                                   CRect& shortcut, COXBitmapMenu* menu)
 {
     const int wmax = menu != nullptr ? menu->m_nMaxImageWidth : 0;
     if (HasImage(info)) {
@@ -390,8 +389,7 @@ void COXMenuSkinXP::CalcItemLayout(void*, MenuItemImageInfo* info, CRect item, C
     CalcLabelAndShortcut(item, label, shortcut, menu);
 }
 
-void COXMenuSkinXP::DrawItemBackground(CDC* dc, UINT flags, MenuItemImageInfo*, CRect item, CRect,
-                                       COXBitmapMenu* menu)
+void COXMenuSkinXP::DrawItemBackground(CDC* dc, UINT flags, MenuItemImageInfo*, CRect item, CRect, COXBitmapMenu* menu)
 {
     if (!(flags & ODS_SELECTED) || (flags & ODS_DISABLED)) {
         const int wmax = menu != nullptr ? menu->m_nMaxImageWidth : 0;
@@ -441,8 +439,7 @@ void COXMenuSkinXP::DrawImage(CDC* dc, UINT flags, MenuItemImageInfo* info, CRec
     ::ImageList_Draw(list, index, dc->GetSafeHdc(), image.left - 1, image.top - 1, ILD_TRANSPARENT);
 }
 
-void COXMenuSkinXP::DrawItemText(CDC* dc, UINT flags, const CString& text, CRect label, CRect shortcut,
-                                 COXBitmapMenu*)
+void COXMenuSkinXP::DrawItemText(CDC* dc, UINT flags, const CString& text, CRect label, CRect shortcut, COXBitmapMenu*)
 {
     const COLORREF colour =
         (flags & ODS_DISABLED) ? m_pSkin->GetDisabledMenuTextColor() : ::GetSysColor(COLOR_MENUTEXT);
@@ -472,8 +469,7 @@ void COXMenuSkinXP::DrawDragRect(CDC* dc, CRect rect, void*)
 
 void COXMenuSkinXP::DrawExpandArrow(CDC* dc, CRect rect, UINT flags)
 {
-    DrawMarlett(dc, rect, L"6",
-                (flags & ODS_DISABLED) ? m_pSkin->GetSeparatorColor() : ::GetSysColor(COLOR_MENUTEXT));
+    DrawMarlett(dc, rect, L"6", (flags & ODS_DISABLED) ? m_pSkin->GetSeparatorColor() : ::GetSysColor(COLOR_MENUTEXT));
 }
 
 void COXMenuSkinXP::FillImageMargin(CDC* dc, CRect rect)
@@ -498,8 +494,8 @@ void COXMenuSkinXP::SnapshotScreen(CDC* into, const CRect& screenRect)
     HDC screen = ::GetWindowDC(desktop);
     if (screen == nullptr)
         return;
-    ::BitBlt(into->GetSafeHdc(), 0, 0, screenRect.Width(), screenRect.Height(), screen, screenRect.left,
-             screenRect.top, SRCCOPY);
+    ::BitBlt(into->GetSafeHdc(), 0, 0, screenRect.Width(), screenRect.Height(), screen, screenRect.left, screenRect.top,
+             SRCCOPY);
     ::ReleaseDC(desktop, screen);
 }
 
@@ -521,7 +517,7 @@ std::vector<ShadowPixel> MenuShadowPixels(int w, int h)
         const int x = w - 1 - k;
         for (int y = 0; y < 4; ++y)
             pixels.push_back({x, y, 0});
-        const int topAlpha[4] = {3, 6, 9, 12};   // rows 4, 5, 6, 7
+        const int topAlpha[4] = {3, 6, 9, 12};  // rows 4, 5, 6, 7
         for (int y = 7; y >= 4; --y)
             pixels.push_back({x, y, topAlpha[y - 4] * f});
         for (int y = 8; y <= h - 5; ++y)
@@ -534,7 +530,7 @@ std::vector<ShadowPixel> MenuShadowPixels(int w, int h)
         const int y = h - 1 - m;
         for (int x = 3; x >= 0; --x)
             pixels.push_back({x, y, 0});
-        const int leftAlpha[4] = {3, 6, 9, 12};   // columns 4, 5, 6, 7
+        const int leftAlpha[4] = {3, 6, 9, 12};  // columns 4, 5, 6, 7
         for (int x = 7; x >= 4; --x)
             pixels.push_back({x, y, leftAlpha[x - 4] * f});
         for (int x = 8; x <= w - 5; ++x)
@@ -692,8 +688,8 @@ void COXMenuSkinXP::PaintPopupDecoration(CDC* dc, HWND hwnd, CRect r, int margin
                                          COXBitmapMenu* menu)
 {
     FillColour(dc, r, m_pSkin->GetMenuColor());
-    FillImageMargin(dc, CRect(r.left, r.top + 2, menu->m_nMaxImageWidth + m_metrics[ImageLeft] + r.left + 8,
-                              marginBottom));
+    FillImageMargin(dc,
+                    CRect(r.left, r.top + 2, menu->m_nMaxImageWidth + m_metrics[ImageLeft] + r.left + 8, marginBottom));
     FrameColour(dc, r, frame);
     DrawJoinSeam(dc, hwnd, r, menu);
 }
@@ -704,9 +700,7 @@ LRESULT COXMenuSkinXP::MenuWindowProc(WNDPROC previous, HWND hwnd, UINT message,
     if (menu == nullptr)
         return ::CallWindowProcW(previous, hwnd, message, wParam, lParam);
     switch (message) {
-    case WM_CREATE:
-        menu->AddPopupWindow(hwnd);
-        break;
+    case WM_CREATE: menu->AddPopupWindow(hwnd); break;
     case WM_DESTROY:
         menu->RemovePopupWindow(hwnd);
         m_mapPositions.RemoveKey(hwnd);
@@ -715,8 +709,7 @@ LRESULT COXMenuSkinXP::MenuWindowProc(WNDPROC previous, HWND hwnd, UINT message,
                 ::SendMessageW(below, WM_NCPAINT, 1, 0);
         }
         break;
-    case WM_ERASEBKGND:
-        return 0;
+    case WM_ERASEBKGND: return 0;
     case WM_WINDOWPOSCHANGING: {
         WINDOWPOS* pos = reinterpret_cast<WINDOWPOS*>(lParam);
         // Room for the shadow is added once per size the system asks for:
@@ -792,8 +785,7 @@ LRESULT COXMenuSkinXP::MenuWindowProc(WNDPROC previous, HWND hwnd, UINT message,
         target.Detach();
         return 0;
     }
-    default:
-        break;
+    default: break;
     }
     return ::CallWindowProcW(previous, hwnd, message, wParam, lParam);
 }
@@ -829,7 +821,8 @@ int DrawDroppedItemSides(CDC* dc, const CRect& c, int side, COLORREF colour)
         dc->Polyline(p, 4);
         type = 2;
     } else if (side & 8) {
-        const POINT p[] = {{c.left, c.top}, {c.left, c.bottom - 1}, {c.right - 1, c.bottom - 1}, {c.right - 1, c.top - 1}};
+        const POINT p[] = {
+            {c.left, c.top}, {c.left, c.bottom - 1}, {c.right - 1, c.bottom - 1}, {c.right - 1, c.top - 1}};
         dc->Polyline(p, 4);
         type = 4;
     } else if (side & 4) {
@@ -917,8 +910,7 @@ void COXMenuSkin2003::FillImageMargin(CDC* dc, CRect rect)
 
 void COXMenuSkin2003::DrawJoinEdge(CDC* dc, CRect rect)
 {
-    m_pSkin2003->DrawGradient(dc, rect, m_pSkin2003->GetMenuLightColor(), m_pSkin2003->GetMenuBarItemDarkColor(),
-                              TRUE);
+    m_pSkin2003->DrawGradient(dc, rect, m_pSkin2003->GetMenuLightColor(), m_pSkin2003->GetMenuBarItemDarkColor(), TRUE);
 }
 
 void COXMenuSkin2003::PaintDroppedItemWindow(CWnd* window)
@@ -941,8 +933,8 @@ void COXMenuSkin2003::PaintDroppedItemWindow(CWnd* window)
     }
     c.right -= 4;
     c.bottom -= 4;
-    const int type = DrawDroppedItemSides(&dc, c, item != nullptr ? item->m_nSide : 0,
-                                          m_pSkin2003->GetMenuBorderColor());
+    const int type =
+        DrawDroppedItemSides(&dc, c, item != nullptr ? item->m_nSide : 0, m_pSkin2003->GetMenuBorderColor());
     if (type != 0) {
         CRect w;
         window->GetWindowRect(w);

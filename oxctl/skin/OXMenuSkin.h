@@ -13,8 +13,8 @@
 struct MenuItemImageInfo {
     CImageList* pImageList = nullptr;
     int nImageIndex = -1;
-    BOOL bCheckOnly = FALSE;   // drawn only while the item is checked
-    int nHotImageIndex = -1;   // used while the item is selected
+    BOOL bCheckOnly = FALSE;  // drawn only while the item is checked
+    int nHotImageIndex = -1;  // used while the item is selected
 };
 
 // One popup window the menu has shown and the shadow colours recorded for it.
@@ -41,7 +41,7 @@ public:
     int m_nMaxShortcutWidth = 0;
     int m_nMaxLabelWidth = 0;
     BOOL m_bArrow = FALSE;
-    CRect m_rectJoin;   // screen rectangle of the item that opened the popup
+    CRect m_rectJoin;  // screen rectangle of the item that opened the popup
 
     // The menu's own image painter, run first by DrawItemContent.
     virtual void DrawItemImage(CDC* dc, UINT flags, MenuItemImageInfo* info, CRect frameRect, CRect imageRect,
@@ -81,8 +81,18 @@ public:
     virtual void CalcItemLayout(void* unused, MenuItemImageInfo* info, CRect item, CRect& frame, CRect& image,
                                 CRect& label, CRect& shortcut, COXBitmapMenu* menu) = 0;
 
-    enum { ImageLeft = 0, BandExtra, TextGap, Spacing4, ShortcutRight, Spacing6, Spacing7, Spacing8, Spacing9,
-           Spacing10 };
+    enum {
+        ImageLeft = 0,
+        BandExtra,
+        TextGap,
+        Spacing4,
+        ShortcutRight,
+        Spacing6,
+        Spacing7,
+        Spacing8,
+        Spacing9,
+        Spacing10
+    };
 
 protected:
     void CalcLabelAndShortcut(CRect item, CRect& label, CRect& shortcut, COXBitmapMenu* menu);
@@ -171,5 +181,5 @@ class COXDroppedItemWnd : public CWnd {
 public:
     CToolBar* m_pToolBar = nullptr;
     int m_nButton = -1;
-    int m_nSide = 1;   // 1 menu below, 2 right, 4 left, 8 above
+    int m_nSide = 1;  // 1 menu below, 2 right, 4 left, 8 above
 };

@@ -132,8 +132,8 @@ BOOL COXMiniFrameSkinXP::DrawCloseButton(CWnd* frame)
     } else {
         FillColour(&memory, CRect(0, 0, h, h), m_pSkin->GetMiniFrameCaptionColor());
     }
-    const COLORREF glyph = hot ? ::GetSysColor(pressed ? COLOR_HIGHLIGHTTEXT : COLOR_BTNTEXT)
-                               : m_pSkin->GetMiniFrameCaptionTextColor();
+    const COLORREF glyph =
+        hot ? ::GetSysColor(pressed ? COLOR_HIGHLIGHTTEXT : COLOR_BTNTEXT) : m_pSkin->GetMiniFrameCaptionTextColor();
     CPen pen(PS_SOLID, 1, glyph);
     CPen* oldPen = memory.SelectObject(&pen);
     CRect g(4, 4, h - 5, h - 5);

@@ -352,11 +352,11 @@ BOOL COXSkin2003::GetStyleColors(COLORREF* highlight, COLORREF* activeCaption)
     return TRUE;
 }
 
-#define OX_STYLED_TH                        \
-    COLORREF th = 0;                        \
+#define OX_STYLED_TH \
+    COLORREF th = 0; \
     const BOOL styled = GetStyleColors(&th, nullptr)
-#define OX_STYLED_TA                        \
-    COLORREF ta = 0;                        \
+#define OX_STYLED_TA \
+    COLORREF ta = 0; \
     const BOOL styled = GetStyleColors(nullptr, &ta)
 
 COLORREF COXSkin2003::GetHotColor()
@@ -439,14 +439,14 @@ COLORREF COXSkin2003::GetDisabledMenuTextColor()
     return GetStyleColors(nullptr, nullptr) ? RGB(141, 141, 141) : GetSeparatorColor();
 }
 
-#define OX_2003_PAIR(name, styledMix, plainMix)                \
-    COLORREF COXSkin2003::name()                               \
-    {                                                          \
-        const COLORREF w = Sys(COLOR_WINDOW);                  \
-        const COLORREF f = Sys(COLOR_BTNFACE);                 \
-        (void)f;                                               \
-        OX_STYLED_TH;                                          \
-        return styled ? (styledMix) : (plainMix);              \
+#define OX_2003_PAIR(name, styledMix, plainMix)   \
+    COLORREF COXSkin2003::name()                  \
+    {                                             \
+        const COLORREF w = Sys(COLOR_WINDOW);     \
+        const COLORREF f = Sys(COLOR_BTNFACE);    \
+        (void)f;                                  \
+        OX_STYLED_TH;                             \
+        return styled ? (styledMix) : (plainMix); \
     }
 
 OX_2003_PAIR(GetToolbarLightColor, ::MixColors(w, th, 0.95f, 0.05f), ::MixColors(w, f, 0.78f, 0.22f))
@@ -523,8 +523,7 @@ void COXSkin2003::DrawGradientByLines(CDC* dc, CRect rect, COLORREF from, COLORR
     const int dg = GetGValue(to) - g0;
     const int db = GetBValue(to) - b0;
     for (int i = 0; i < n; ++i) {
-        const COLORREF colour =
-            RGB((r0 + i * dr / n) & 0xFF, (g0 + i * dg / n) & 0xFF, (b0 + i * db / n) & 0xFF);
+        const COLORREF colour = RGB((r0 + i * dr / n) & 0xFF, (g0 + i * dg / n) & 0xFF, (b0 + i * db / n) & 0xFF);
         CPen pen(PS_SOLID, 1, colour);
         CPen* old = dc->SelectObject(&pen);
         if (vertical) {
@@ -547,8 +546,8 @@ void COXSkin2003::DrawCornerGradientByLines(CDC* dc, CRect rect, COLORREF topLef
         DrawGradientByLines(dc, rect, topLeft, bottomLeft, TRUE);
 }
 
-void COXSkin2003::FillFourColorGradient(CDC* dc, CRect rect, COLORREF topLeft, COLORREF topRight,
-                                        COLORREF bottomLeft, COLORREF bottomRight)
+void COXSkin2003::FillFourColorGradient(CDC* dc, CRect rect, COLORREF topLeft, COLORREF topRight, COLORREF bottomLeft,
+                                        COLORREF bottomRight)
 {
     if (m_pfnGradientFill == nullptr) {
         DrawCornerGradientByLines(dc, rect, topLeft, topRight, bottomLeft);

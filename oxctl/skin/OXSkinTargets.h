@@ -50,7 +50,7 @@ public:
     CRect m_rectCloseButton;
     CRect m_rectExpandButton;
     BOOL m_bCaptionLayoutPending = FALSE;
-    int m_nPressedButton = -1;   // -3 close, -2 expand, -1 none
+    int m_nPressedButton = -1;  // -3 close, -2 expand, -1 none
     BOOL m_bExpanded = FALSE;
     BOOL m_bActive = FALSE;
     BOOL m_bClientFrame = FALSE;
@@ -91,8 +91,8 @@ public:
 class COXShortcutListSkinState {
 public:
     virtual ~COXShortcutListSkinState() = default;
-    CWnd* m_pBarWnd = nullptr;                          // the bar window (null: no bar)
-    COXShortcutBarSkinState* m_pBar = nullptr;          // the bar's state
+    CWnd* m_pBarWnd = nullptr;                  // the bar window (null: no bar)
+    COXShortcutBarSkinState* m_pBar = nullptr;  // the bar's state
     ShortcutGroupHandle m_hGroup = nullptr;
 };
 

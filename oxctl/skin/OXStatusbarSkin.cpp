@@ -135,9 +135,7 @@ void COXPaneStatusBar::PlaceImage(const CRect& r, CSize size, int mode, CRect& d
     destination.SetRect(r.left, top, r.left + ww, top + hh);
     source = CSize(w, h);
     switch (mode) {
-    case 1:
-        destination = r;
-        break;
+    case 1: destination = r; break;
     case 3:
     case 6:
         if (dx > 0)
@@ -148,8 +146,7 @@ void COXPaneStatusBar::PlaceImage(const CRect& r, CSize size, int mode, CRect& d
         if (dx > 0)
             destination.OffsetRect(dx, 0);
         break;
-    default:
-        break;
+    default: break;
     }
     if (mode >= 5 && mode <= 7)
         source = destination.Size();
@@ -260,9 +257,8 @@ void COXPaneStatusBar::UpdateAllPanes(BOOL updateRects, BOOL updateTexts)
             if (progress->bCreated && GetPaneInnerRect(i, progress->rect, TRUE)) {
                 if (progress->bShowPercent)
                     progress->rect.left += percent;
-                progress->control.SetWindowPos(nullptr, progress->rect.left, progress->rect.top,
-                                               progress->rect.Width(), progress->rect.Height(),
-                                               SWP_NOZORDER | SWP_NOACTIVATE | SWP_SHOWWINDOW);
+                progress->control.SetWindowPos(nullptr, progress->rect.left, progress->rect.top, progress->rect.Width(),
+                                               progress->rect.Height(), SWP_NOZORDER | SWP_NOACTIVATE | SWP_SHOWWINDOW);
             }
         }
     }

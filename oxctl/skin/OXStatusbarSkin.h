@@ -4,14 +4,14 @@
 
 #include "oxctl/skin/OXSkin.h"
 
-#define SBPS_PROGRESS 0x02000000   // the pane holds a progress control
+#define SBPS_PROGRESS 0x02000000  // the pane holds a progress control
 
 // An image shown in a pane; pixels of the transparent colour are not drawn.
 struct COXPaneImage {
     CBitmap bitmap;
     int width = 0;
     int height = 0;
-    int mode = 2;   // 1 stretched, 2-4 left/centre/right squeezed, 5-7 cropped
+    int mode = 2;  // 1 stretched, 2-4 left/centre/right squeezed, 5-7 cropped
     COLORREF transparent = RGB(255, 0, 255);
 };
 

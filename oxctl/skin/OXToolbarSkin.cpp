@@ -280,8 +280,7 @@ void COXToolbarSkinClassic::OnCustomDraw(NMHDR* nmhdr, LRESULT* result, CToolBar
         }
         break;
     }
-    default:
-        break;
+    default: break;
     }
     dc.Detach();
     *result = out;
@@ -296,8 +295,7 @@ void COXToolbarSkinClassic::DrawMenuBarSystemButtons(CDC* dc, COXMenuBar* menuBa
 {
     CWnd* child = nullptr;
     if (menuBar->m_pMDIFrame != nullptr)
-        child = CWnd::FromHandle(reinterpret_cast<HWND>(
-            menuBar->m_pMDIFrame->SendMessage(WM_MDIGETACTIVE, 0, 0)));
+        child = CWnd::FromHandle(reinterpret_cast<HWND>(menuBar->m_pMDIFrame->SendMessage(WM_MDIGETACTIVE, 0, 0)));
     if (child == nullptr || !child->GetSafeHwnd() || !child->IsZoomed() || menuBar->m_rectCloseButton.IsRectEmpty())
         return;
     const DWORD style = child->GetStyle();
@@ -305,13 +303,15 @@ void COXToolbarSkinClassic::DrawMenuBarSystemButtons(CDC* dc, COXMenuBar* menuBa
     dc->DrawFrameControl(r, DFC_CAPTION, DFCS_CAPTIONCLOSE | (menuBar->m_nPressedSysButton == -4 ? DFCS_PUSHED : 0));
     if (!menuBar->m_rectRestoreButton.IsRectEmpty()) {
         r = menuBar->m_rectRestoreButton;
-        dc->DrawFrameControl(r, DFC_CAPTION, DFCS_CAPTIONRESTORE | ((style & WS_MAXIMIZEBOX) ? 0 : DFCS_INACTIVE) |
-                                                 (menuBar->m_nPressedSysButton == -3 ? DFCS_PUSHED : 0));
+        dc->DrawFrameControl(r, DFC_CAPTION,
+                             DFCS_CAPTIONRESTORE | ((style & WS_MAXIMIZEBOX) ? 0 : DFCS_INACTIVE) |
+                                 (menuBar->m_nPressedSysButton == -3 ? DFCS_PUSHED : 0));
     }
     if (!menuBar->m_rectMinimizeButton.IsRectEmpty()) {
         r = menuBar->m_rectMinimizeButton;
-        dc->DrawFrameControl(r, DFC_CAPTION, DFCS_CAPTIONMIN | ((style & WS_MINIMIZEBOX) ? 0 : DFCS_INACTIVE) |
-                                                 (menuBar->m_nPressedSysButton == -2 ? DFCS_PUSHED : 0));
+        dc->DrawFrameControl(r, DFC_CAPTION,
+                             DFCS_CAPTIONMIN | ((style & WS_MINIMIZEBOX) ? 0 : DFCS_INACTIVE) |
+                                 (menuBar->m_nPressedSysButton == -2 ? DFCS_PUSHED : 0));
     }
 }
 
@@ -796,15 +796,13 @@ void COXToolbarSkinXP::DrawMenuBarSystemButtons(CDC* dc, COXMenuBar* menuBar)
 {
     CWnd* child = nullptr;
     if (menuBar->m_pMDIFrame != nullptr)
-        child = CWnd::FromHandle(reinterpret_cast<HWND>(
-            menuBar->m_pMDIFrame->SendMessage(WM_MDIGETACTIVE, 0, 0)));
+        child = CWnd::FromHandle(reinterpret_cast<HWND>(menuBar->m_pMDIFrame->SendMessage(WM_MDIGETACTIVE, 0, 0)));
     if (child == nullptr || !child->GetSafeHwnd() || !child->IsZoomed() || menuBar->m_rectCloseButton.IsRectEmpty())
         return;
     const COLORREF face = ::GetSysColor(COLOR_BTNFACE);
     m_pSkin->DrawCaptionButton(dc, menuBar->m_rectCloseButton, DFCS_CAPTIONCLOSE, FALSE, FALSE, face, menuBar);
     if (!menuBar->m_rectRestoreButton.IsRectEmpty())
-        m_pSkin->DrawCaptionButton(dc, menuBar->m_rectRestoreButton, DFCS_CAPTIONRESTORE, FALSE, FALSE, face,
-                                   menuBar);
+        m_pSkin->DrawCaptionButton(dc, menuBar->m_rectRestoreButton, DFCS_CAPTIONRESTORE, FALSE, FALSE, face, menuBar);
     if (!menuBar->m_rectMinimizeButton.IsRectEmpty())
         m_pSkin->DrawCaptionButton(dc, menuBar->m_rectMinimizeButton, DFCS_CAPTIONMIN, FALSE, FALSE, face, menuBar);
 }
@@ -903,8 +901,8 @@ void COXToolbarSkin2003::DrawBackground(CDC* dc, CToolBar* bar)
     bar->GetWindowRect(window);
     if (!IsMenuBar(bar)) {
         bar->ScreenToClient(window);
-        m_pSkin2003->DrawGradient(dc, window, m_pSkin2003->GetToolbarLightColor(),
-                                  m_pSkin2003->GetToolbarDarkColor(), IsHorizontal(bar));
+        m_pSkin2003->DrawGradient(dc, window, m_pSkin2003->GetToolbarLightColor(), m_pSkin2003->GetToolbarDarkColor(),
+                                  IsHorizontal(bar));
         return;
     }
     CWnd* frame = bar->GetParentFrame();

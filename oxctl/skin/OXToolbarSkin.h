@@ -24,7 +24,7 @@ public:
     CRect m_rectCloseButton;
     CRect m_rectRestoreButton;
     CRect m_rectMinimizeButton;
-    int m_nPressedSysButton = 0;   // -4 close, -3 restore, -2 minimise
+    int m_nPressedSysButton = 0;  // -4 close, -3 restore, -2 minimise
     HMENU m_hMenu = nullptr;
     CString GetMenuItemText(int position) const;
 };
@@ -94,8 +94,8 @@ protected:
     void DrawGradientButtonBackground(CDC* dc, TBBUTTON* button, DWORD exStyle, CRect rect, COLORREF frame,
                                       COLORREF from, COLORREF to);
     void FrameButton(CDC* dc, TBBUTTON* button, DWORD exStyle, CRect rect, COLORREF frame);
-    void DrawButtonImage(CDC* dc, TBBUTTON* button, DWORD exStyle, CRect rect, BOOL raised, BOOL hot,
-                         BOOL disabled, CToolBar* bar);
+    void DrawButtonImage(CDC* dc, TBBUTTON* button, DWORD exStyle, CRect rect, BOOL raised, BOOL hot, BOOL disabled,
+                         CToolBar* bar);
     void DrawButtonText(CDC* dc, TBBUTTON* button, DWORD exStyle, CRect rect, COLORREF colour, CToolBar* bar);
     CSize GetButtonImageSize(TBBUTTON* button, CToolBar* bar);
     // The combo and edit backgrounds (the 2003 look lays the toolbar gradient).

@@ -11,9 +11,8 @@ public:
     ~CMFCToolBar() override = default;
 
     // The alignment bits of `style` become CBRS_ALIGN_TOP; the rest passes.
-    BOOL CreateEx(CWnd* parent, DWORD controlStyle = TBSTYLE_FLAT,
-                  DWORD style = WS_CHILD | WS_VISIBLE | CBRS_ALIGN_TOP, CRect borders = CRect(0, 0, 0, 0),
-                  UINT id = AFX_IDW_TOOLBAR) override;
+    BOOL CreateEx(CWnd* parent, DWORD controlStyle = TBSTYLE_FLAT, DWORD style = WS_CHILD | WS_VISIBLE | CBRS_ALIGN_TOP,
+                  CRect borders = CRect(0, 0, 0, 0), UINT id = AFX_IDW_TOOLBAR) override;
 
     // Not virtual: tooltips follow CBRS_TOOLTIPS on every call; the style is
     // stored and OnBarStyleChange runs only when it changed.

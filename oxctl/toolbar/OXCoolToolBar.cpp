@@ -74,7 +74,6 @@ COXCoolToolBar::COXCoolToolBar()
     m_dwComCtlVersion = OXEnsureComCtlVersion();
 }
 
-
 void OXRegisterCustomButton(const OXCUSTOMBUTTONDESCRIPTOR& descriptor)
 {
     if (!Registry().count(descriptor.m_nID))
@@ -425,8 +424,7 @@ int COXCoolToolBar::SetSelectedButton(int index)
         if (SendMessage(TB_GETBUTTON, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&button))) {
             const LRESULT state = SendMessage(TB_GETSTATE, static_cast<WPARAM>(button.idCommand));
             if (state != -1 && (state & TBSTATE_PRESSED))
-                SendMessage(TB_SETSTATE, static_cast<WPARAM>(button.idCommand),
-                            MAKELONG(state & ~TBSTATE_PRESSED, 0));
+                SendMessage(TB_SETSTATE, static_cast<WPARAM>(button.idCommand), MAKELONG(state & ~TBSTATE_PRESSED, 0));
             else
                 RedrawButton(index);
         }
@@ -558,8 +556,7 @@ BOOL COXCoolToolBar::DoCustomizeCommand(UINT command)
         RedrawToolBar(TRUE, TRUE);
         break;
     }
-    default:
-        break;
+    default: break;
     }
     return TRUE;
 }
@@ -580,17 +577,10 @@ BOOL COXCoolToolBar::OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, L
     LRESULT answer = 0;
     switch (header->code) {
     case TBN_QUERYINSERT:
-    case TBN_QUERYDELETE:
-        answer = TRUE;
-        break;
-    case TBN_TOOLBARCHANGE:
-        SetButtonTextType(0, 0xFFFF, m_nTextType);
-        break;
-    case TBN_ENDDRAG:
-        break;
-    case TBN_BEGINDRAG:
-        answer = OnBeginDrag(reinterpret_cast<NMTOOLBARW*>(lParam));
-        break;
+    case TBN_QUERYDELETE: answer = TRUE; break;
+    case TBN_TOOLBARCHANGE: SetButtonTextType(0, 0xFFFF, m_nTextType); break;
+    case TBN_ENDDRAG: break;
+    case TBN_BEGINDRAG: answer = OnBeginDrag(reinterpret_cast<NMTOOLBARW*>(lParam)); break;
     case TBN_DROPDOWN:
         m_nDroppedButton = reinterpret_cast<NMTOOLBARW*>(lParam)->iItem;
         answer = TBDDRET_DEFAULT;
@@ -615,11 +605,8 @@ BOOL COXCoolToolBar::OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, L
         answer = TRUE;
         break;
     }
-    case NM_CUSTOMDRAW:
-        GetToolbarSkin()->OnCustomDraw(header, &answer, this);
-        break;
-    default:
-        return CMFCToolBar::OnChildNotify(message, wParam, lParam, result);
+    case NM_CUSTOMDRAW: GetToolbarSkin()->OnCustomDraw(header, &answer, this); break;
+    default: return CMFCToolBar::OnChildNotify(message, wParam, lParam, result);
     }
     if (result)
         *result = answer;
@@ -630,9 +617,7 @@ LRESULT COXCoolToolBar::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 {
     const bool customizing = m_bCustomizing && IsCustomizable(TRUE);
     switch (message) {
-    case WM_NCPAINT:
-        OnNcPaintCool();
-        return 0;
+    case WM_NCPAINT: OnNcPaintCool(); return 0;
     case TB_INSERTBUTTONA: {
         const LRESULT r = CMFCToolBar::WindowProc(message, wParam, lParam);
         const int index = static_cast<int>(wParam);
@@ -735,14 +720,10 @@ LRESULT COXCoolToolBar::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
                 PlaceCustomButtons();
         }
         break;
-    case WM_OLEDROP_DRAGENTER:
-        return OnDragEnter(reinterpret_cast<OleDropTargetInfo*>(lParam));
-    case WM_OLEDROP_DRAGOVER:
-        return OnDragOver(reinterpret_cast<OleDropTargetInfo*>(lParam));
-    case WM_OLEDROP_DRAGLEAVE:
-        return OnDragLeave(reinterpret_cast<OleDropTargetInfo*>(lParam));
-    case WM_OLEDROP_DROP:
-        return OnDrop(reinterpret_cast<OleDropTargetInfo*>(lParam));
+    case WM_OLEDROP_DRAGENTER: return OnDragEnter(reinterpret_cast<OleDropTargetInfo*>(lParam));
+    case WM_OLEDROP_DRAGOVER: return OnDragOver(reinterpret_cast<OleDropTargetInfo*>(lParam));
+    case WM_OLEDROP_DRAGLEAVE: return OnDragLeave(reinterpret_cast<OleDropTargetInfo*>(lParam));
+    case WM_OLEDROP_DROP: return OnDrop(reinterpret_cast<OleDropTargetInfo*>(lParam));
     case WM_ERASEBKGND:
         if (!GetToolbarSkin()->EraseBackgroundNormally())
             return 0;
@@ -804,8 +785,7 @@ LRESULT COXCoolToolBar::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
             return 0;
         }
         break;
-    default:
-        break;
+    default: break;
     }
     return CMFCToolBar::WindowProc(message, wParam, lParam);
 }
@@ -1076,8 +1056,8 @@ CSize COXCoolToolBar::CalcLayout(DWORD mode, int length)
                 m_nMRUWidth = size.cx;
             for (auto& entry : aside) {
                 TBBUTTON& laid = buttons[static_cast<size_t>(entry.first)];
-                entry.second.fsState = static_cast<BYTE>((entry.second.fsState & ~TBSTATE_WRAP) |
-                                                         (laid.fsState & TBSTATE_WRAP));
+                entry.second.fsState =
+                    static_cast<BYTE>((entry.second.fsState & ~TBSTATE_WRAP) | (laid.fsState & TBSTATE_WRAP));
                 laid = entry.second;
             }
             for (int i = 0; i < count; ++i)
@@ -1164,11 +1144,11 @@ BOOL COXCoolToolBar::SaveBarState(LPCWSTR section, LPCWSTR name, BOOL properties
             const OXCUSTOMBUTTONDESCRIPTOR& d = Registry()[key];
             entries.push_back({key, d.m_nWidth, d.m_nHeight, d.m_nFlags, d.m_nImageIndex});
         }
-        std::vector<BYTE> blob = OXWriteCustomButtonsSettings(entries, [](const OXCustomButtonSetting& e,
-                                                                          OXByteWriter& w) {
-            if (COXCustomButtonWnd* object = Registry()[e.key].m_pCBTemplate)
-                object->CBSaveState(w);
-        });
+        std::vector<BYTE> blob =
+            OXWriteCustomButtonsSettings(entries, [](const OXCustomButtonSetting& e, OXByteWriter& w) {
+                if (COXCustomButtonWnd* object = Registry()[e.key].m_pCBTemplate)
+                    object->CBSaveState(w);
+            });
         app->WriteProfileBinary(section, L"Toolbars_CustomButtonsSettings", blob.data(),
                                 static_cast<UINT>(blob.size()));
         app->WriteProfileInt(section, L"Toolbars_CustomButtonsSettings_Size", static_cast<int>(blob.size()));
@@ -1248,7 +1228,8 @@ BOOL COXCoolToolBar::LoadBarState(LPCWSTR section, LPCWSTR name, BOOL properties
     }
 
     // The registry block: read whole before anything is applied.
-    if (!g_registryLoaded && static_cast<int>(app->GetProfileInt(section, L"Toolbars_CustomButtonsSettings_Size", -1)) != -1) {
+    if (!g_registryLoaded &&
+        static_cast<int>(app->GetProfileInt(section, L"Toolbars_CustomButtonsSettings_Size", -1)) != -1) {
         g_registryLoaded = true;
         LPBYTE data = nullptr;
         UINT bytes = 0;
@@ -1346,8 +1327,8 @@ BOOL COXCoolToolBar::LoadBarState(LPCWSTR section, LPCWSTR name, BOOL properties
     }
     for (const auto& p : positions) {
         auto it = removed.find(p.windowId);
-        CWnd* window = it != removed.end() && it->second.m_pCBTemplate ? it->second.m_pCBTemplate->CBGetWindow()
-                                                                        : nullptr;
+        CWnd* window =
+            it != removed.end() && it->second.m_pCBTemplate ? it->second.m_pCBTemplate->CBGetWindow() : nullptr;
         if (window && window->GetSafeHwnd()) {
             if (p.index > GetCount())
                 continue;
@@ -1676,8 +1657,8 @@ LRESULT COXCoolToolBar::OnBeginDrag(NMTOOLBARW* info)
         SetSelectedButton(index);
     m_nDraggedButton = index;
     m_bOwnDrag = TRUE;
-    COleDataSource* data = MakeButtonDataSource(CToolBar::GetButtonText(index), button.iBitmap, button.idCommand,
-                                                button.fsStyle, nullptr);
+    COleDataSource* data =
+        MakeButtonDataSource(CToolBar::GetButtonText(index), button.iBitmap, button.idCommand, button.fsStyle, nullptr);
     CRect window;
     GetWindowRect(&window);
     POINT cursor = {};

@@ -56,7 +56,7 @@ struct _tagOXCUSTOMBUTTONDESCRIPTOR {
     int m_nID = 0;
     int m_nWidth = -1;
     int m_nHeight = -1;
-    int m_nFlags = 7;   // 1 docked vertically, 2 docked horizontally, 4 floating
+    int m_nFlags = 7;  // 1 docked vertically, 2 docked horizontally, 4 floating
     int m_nImageIndex = -1;
 };
 typedef _tagOXCUSTOMBUTTONDESCRIPTOR OXCUSTOMBUTTONDESCRIPTOR;
@@ -176,7 +176,7 @@ public:
     int GetArrowWidth() const override { return m_nArrowWidth; }
 
     int m_nIndent = 0;
-    int m_nMRUWidth = 32767;   // the floating width last used
+    int m_nMRUWidth = 32767;  // the floating width last used
     BOOL m_bEmptyAreaClicks = TRUE;
 
 protected:
@@ -209,7 +209,7 @@ protected:
     static int ReadDragData(COleDataObject* data, OXCommandButtonData& button);
     BOOL IsPlainSeparator(int index) const;
     LRESULT OnBeginDrag(NMTOOLBARW* info);
-    int m_nLastFloating = 3;         // 3: no state seen yet
+    int m_nLastFloating = 3;  // 3: no state seen yet
     DWORD m_dwLastAlignment = static_cast<DWORD>(-1);
-    DWORD m_dwPending = 0;           // 1 full recalculation, 2 placing hosted windows
+    DWORD m_dwPending = 0;  // 1 full recalculation, 2 placing hosted windows
 };

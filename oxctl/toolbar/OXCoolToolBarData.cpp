@@ -11,9 +11,15 @@ namespace {
 DWORD g_comCtlVersion = 0;
 }
 
-DWORD OXGetCachedComCtlVersion() { return g_comCtlVersion; }
+DWORD OXGetCachedComCtlVersion()
+{
+    return g_comCtlVersion;
+}
 
-void OXSetCachedComCtlVersion(DWORD version) { g_comCtlVersion = version; }
+void OXSetCachedComCtlVersion(DWORD version)
+{
+    g_comCtlVersion = version;
+}
 
 DWORD OXEnsureComCtlVersion()
 {

@@ -84,7 +84,7 @@ struct OXButtonSetting {
     int image = -1;
     BYTE style = 0;
     BOOL hasText = FALSE;
-    CString text;   // the shown text, or the hidden one when hasText is 0
+    CString text;  // the shown text, or the hidden one when hasText is 0
 };
 std::vector<BYTE> OXWriteButtonsSettings(const std::vector<OXButtonSetting>& buttons);
 // FALSE, with `buttons` untouched, for a short, long or inconsistent blob.
@@ -119,9 +119,9 @@ BOOL OXReadCustomButtonsSettings(const BYTE* data, size_t size, std::vector<OXCu
 #define OX_MENU_TEXT_LIMIT 1024
 
 struct OXCommandMenuItem {
-    int id = 0;                 // 0 separator, -1 popup
+    int id = 0;  // 0 separator, -1 popup
     CString text;
-    std::vector<OXCommandMenuItem> items;   // a popup's submenu
+    std::vector<OXCommandMenuItem> items;  // a popup's submenu
 };
 
 struct OXCommandButtonData {

@@ -21,7 +21,7 @@ struct OleDropTargetInfo {
     DWORD dwKeyState;
     int x;
     int y;
-    DROPEFFECT dropEffect;   // the drop's effect, or the default one for a drop-ex
+    DROPEFFECT dropEffect;  // the drop's effect, or the default one for a drop-ex
     DROPEFFECT dropList;
     LRESULT lResult;
 };
@@ -36,7 +36,7 @@ struct OleDropSourceInfo {
 
 class COXSHBDropSource : public COleDropSource {
 public:
-    CWnd* m_pWnd = nullptr;   // the window served, set before each drag
+    CWnd* m_pWnd = nullptr;  // the window served, set before each drag
     SCODE QueryContinueDrag(BOOL escapePressed, DWORD keyState) override;
     SCODE GiveFeedback(DROPEFFECT effect) override;
     BOOL OnBeginDrag(CWnd* wnd) override;

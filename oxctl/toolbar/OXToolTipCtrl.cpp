@@ -274,9 +274,7 @@ void COXToolTipCtrl::RelayEvent(MSG* msg)
     case WM_NCRBUTTONDOWN:
     case WM_NCRBUTTONDBLCLK:
     case WM_NCMBUTTONDOWN:
-    case WM_NCMBUTTONDBLCLK:
-        Hide();
-        break;
+    case WM_NCMBUTTONDBLCLK: Hide(); break;
     default:
         if (msg->message >= WM_KEYDOWN && msg->message <= WM_UNICHAR)
             Hide();
@@ -329,7 +327,8 @@ CString COXToolTipCtrl::GetToolText(COXToolTipInfo* tool)
         ::SendMessageW(FwHwndOf(m_pParent), WM_NOTIFY, tool->nIDTool, reinterpret_cast<LPARAM>(&info));
         if (info.hinst != nullptr) {
             wchar_t buffer[512] = L"";
-            if (::LoadStringW(info.hinst, static_cast<UINT>(reinterpret_cast<UINT_PTR>(info.lpszText)), buffer, 512) > 0)
+            if (::LoadStringW(info.hinst, static_cast<UINT>(reinterpret_cast<UINT_PTR>(info.lpszText)), buffer, 512) >
+                0)
                 text = buffer;
         } else if (info.lpszText != nullptr) {
             text = info.lpszText;
@@ -540,7 +539,10 @@ void COXToolTipCtrl::OnLButtonDown(UINT, CPoint)
         ::SetFocus(m_hPrevFocus);
 }
 
-void COXToolTipCtrl::OnLButtonUp(UINT, CPoint) { Default(); }
+void COXToolTipCtrl::OnLButtonUp(UINT, CPoint)
+{
+    Default();
+}
 
 void COXToolTipCtrl::OnSetFocus(CWnd* oldWnd)
 {
@@ -562,7 +564,10 @@ void COXToolTipCtrl::OnSettingChange(UINT, LPCWSTR)
         SetTipFont(GetSystemTipFont(), TRUE);
 }
 
-int COXToolTipCtrl::OnMouseActivate(CWnd*, UINT, UINT) { return MA_NOACTIVATE; }
+int COXToolTipCtrl::OnMouseActivate(CWnd*, UINT, UINT)
+{
+    return MA_NOACTIVATE;
+}
 
 LRESULT COXToolTipCtrl::OnSetFont(WPARAM wParam, LPARAM)
 {

@@ -12,15 +12,15 @@
 class COXToolTipInfo : public CObject {
     DECLARE_DYNAMIC(COXToolTipInfo)
 public:
-    UINT nFlags = 0;            // copied into hit records, not interpreted
-    HWND hWnd = nullptr;        // window and id together name the tool
+    UINT nFlags = 0;      // copied into hit records, not interpreted
+    HWND hWnd = nullptr;  // window and id together name the tool
     UINT nIDTool = 0;
     CRect rectBounds;
-    int nCallback = 0;          // -1: the text is asked from the parent each time
+    int nCallback = 0;  // -1: the text is asked from the parent each time
     CString strText;
-    int nWidth = 0;             // text width limit; 0 means the widest line
-    COLORREF clrTextColor = 0xFF000000;    // 0xFF000000: COLOR_INFOTEXT
-    COLORREF clrBackColor = 0xFF000000;    // 0xFF000000: COLOR_INFOBK
+    int nWidth = 0;                      // text width limit; 0 means the widest line
+    COLORREF clrTextColor = 0xFF000000;  // 0xFF000000: COLOR_INFOTEXT
+    COLORREF clrBackColor = 0xFF000000;  // 0xFF000000: COLOR_INFOBK
     DWORD dwUser = 0;
 };
 
@@ -31,10 +31,10 @@ struct ToolHitInfo {
     HWND hwnd;
     UINT uId;
     RECT rect;
-    HINSTANCE hinst;            // the module's current resource instance
-    LPCWSTR lpszText;           // the text, or LPSTR_TEXTCALLBACKW
+    HINSTANCE hinst;   // the module's current resource instance
+    LPCWSTR lpszText;  // the text, or LPSTR_TEXTCALLBACKW
     DWORD dwUser;
-    void* lpReserved;           // never set
+    void* lpReserved;  // never set
     int nWidth;
     COLORREF clrText;
     COLORREF clrBack;

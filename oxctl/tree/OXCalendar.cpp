@@ -141,15 +141,10 @@ BOOL COXCalendar::OnCommand(WPARAM wParam, LPARAM lParam)
             PassToParent(EN_SETFOCUS);
             ShowDropButton(TRUE);
             return TRUE;
-        case EN_KILLFOCUS:
-            OnEditKillFocus();
-            return TRUE;
+        case EN_KILLFOCUS: OnEditKillFocus(); return TRUE;
         case EN_CHANGE:
-        case EN_UPDATE:
-            PassToParent(HIWORD(wParam));
-            return TRUE;
-        default:
-            break;
+        case EN_UPDATE: PassToParent(HIWORD(wParam)); return TRUE;
+        default: break;
         }
     }
     return CWnd::OnCommand(wParam, lParam);
@@ -170,9 +165,7 @@ LRESULT COXCalendar::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         ::EndPaint(m_hWnd, &ps);
         return 0;
     }
-    case WM_LBUTTONDOWN:
-        OpenPopup();
-        break;
+    case WM_LBUTTONDOWN: OpenPopup(); break;
     case WM_SETFOCUS: {
         const LRESULT result = CWnd::WindowProc(message, wParam, lParam);
         if (m_edit.m_hWnd != nullptr)
@@ -185,18 +178,13 @@ LRESULT COXCalendar::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
             return 1;
         }
         break;
-    case WM_CLOSE:
-        GetDate();
-        break;
-    case WM_SETTINGCHANGE:
-        LoadCalendarNames();
-        return 0;
+    case WM_CLOSE: GetDate(); break;
+    case WM_SETTINGCHANGE: LoadCalendarNames(); return 0;
     case WM_NCDESTROY:
         if (m_popup.m_hWnd != nullptr)
             m_popup.DestroyWindow();
         break;
-    default:
-        break;
+    default: break;
     }
     return CWnd::WindowProc(message, wParam, lParam);
 }

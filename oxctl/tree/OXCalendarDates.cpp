@@ -33,8 +33,7 @@ BOOL IsRangeAllowed(const COleDateTime& minimum, const COleDateTime& maximum)
 {
     if (minimum.GetStatus() == COleDateTime::invalid || maximum.GetStatus() == COleDateTime::invalid)
         return FALSE;
-    if (minimum.GetStatus() == COleDateTime::valid && maximum.GetStatus() == COleDateTime::valid &&
-        minimum > maximum)
+    if (minimum.GetStatus() == COleDateTime::valid && maximum.GetStatus() == COleDateTime::valid && minimum > maximum)
         return FALSE;
     return TRUE;
 }

@@ -225,8 +225,7 @@ int COXCalendarPopup::HitTestArrows(CPoint point) const
 
 void COXCalendarPopup::ScrollMonth(int direction)
 {
-    const COleDateTime next =
-        direction == 1 ? oxcal::PreviousMonth(m_displayed) : oxcal::NextMonth(m_displayed);
+    const COleDateTime next = direction == 1 ? oxcal::PreviousMonth(m_displayed) : oxcal::NextMonth(m_displayed);
     if (next != m_displayed && oxcal::CanShowMonth(next, m_firstDayOfWeek, m_minimum, m_maximum))
         m_displayed = next;
     Invalidate();
@@ -447,29 +446,18 @@ LRESULT COXCalendarPopup::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 {
     const CPoint point(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));
     switch (message) {
-    case WM_PAINT:
-        OnPaint();
-        return 0;
-    case WM_LBUTTONDOWN:
-        OnLButtonDown(point);
-        return 0;
-    case WM_LBUTTONUP:
-        OnLButtonUp(point);
-        return 0;
-    case WM_MOUSEMOVE:
-        OnMouseMove(point);
-        return 0;
+    case WM_PAINT: OnPaint(); return 0;
+    case WM_LBUTTONDOWN: OnLButtonDown(point); return 0;
+    case WM_LBUTTONUP: OnLButtonUp(point); return 0;
+    case WM_MOUSEMOVE: OnMouseMove(point); return 0;
     case WM_TIMER:
         if (wParam == 0 && m_scrollDirection != 0) {
             ScrollMonth(m_scrollDirection);
             return 0;
         }
         break;
-    case WM_SETTINGCHANGE:
-        LoadCalendarNames();
-        return 0;
-    default:
-        break;
+    case WM_SETTINGCHANGE: LoadCalendarNames(); return 0;
+    default: break;
     }
     return CWnd::WindowProc(message, wParam, lParam);
 }

@@ -355,8 +355,7 @@ BOOL COXTreeCtrl::DeleteItem(HTREEITEM h)
     if (!HideItem(h, TRUE))
         return FALSE;
     COXTreeItem* parent = item->m_parent;
-    if (parent != nullptr && parent->m_firstChild == item && item->m_next == nullptr &&
-        parent->m_item.cChildren == 1) {
+    if (parent != nullptr && parent->m_firstChild == item && item->m_next == nullptr && parent->m_item.cChildren == 1) {
         parent->m_item.cChildren = 0;
         if (parent != &m_root) {
             parent->m_expanded = FALSE;
@@ -755,34 +754,23 @@ HTREEITEM COXTreeCtrl::GetNextItem(HTREEITEM h, UINT code) const
     switch (code) {
     case TVGN_ROOT:
         return (item == nullptr || item->m_parent == nullptr) ? nullptr : handle(item->m_parent->m_firstChild);
-    case TVGN_NEXT:
-        return item != nullptr ? handle(item->m_next) : nullptr;
-    case TVGN_PREVIOUS:
-        return item != nullptr ? handle(item->m_prev) : nullptr;
-    case TVGN_PARENT:
-        return item != nullptr ? handle(item->m_parent) : nullptr;
-    case TVGN_CHILD:
-        return item != nullptr ? handle(item->m_firstChild) : nullptr;
-    case TVGN_FIRSTVISIBLE:
-        return GetItemCount() > 0 ? rowItem(GetTopIndex()) : nullptr;
-    case TVGN_NEXTVISIBLE:
-        return GetNextVisibleItem(h, FALSE);
-    case TVGN_PREVIOUSVISIBLE:
-        return GetPrevVisibleItem(h, FALSE);
-    case TVGN_DROPHILITE:
-        return rowItem(CListCtrl::GetNextItem(FindRow(item), LVNI_DROPHILITED));
+    case TVGN_NEXT: return item != nullptr ? handle(item->m_next) : nullptr;
+    case TVGN_PREVIOUS: return item != nullptr ? handle(item->m_prev) : nullptr;
+    case TVGN_PARENT: return item != nullptr ? handle(item->m_parent) : nullptr;
+    case TVGN_CHILD: return item != nullptr ? handle(item->m_firstChild) : nullptr;
+    case TVGN_FIRSTVISIBLE: return GetItemCount() > 0 ? rowItem(GetTopIndex()) : nullptr;
+    case TVGN_NEXTVISIBLE: return GetNextVisibleItem(h, FALSE);
+    case TVGN_PREVIOUSVISIBLE: return GetPrevVisibleItem(h, FALSE);
+    case TVGN_DROPHILITE: return rowItem(CListCtrl::GetNextItem(FindRow(item), LVNI_DROPHILITED));
     case TVGN_CARET: {
         const int row = CListCtrl::GetNextItem(-1, LVNI_FOCUSED);
         if (row < 0 || !(CListCtrl::GetItemState(row, LVIS_SELECTED) & LVIS_SELECTED))
             return nullptr;
         return rowItem(row);
     }
-    case TVGN_OXFIRSTSELECTED:
-        return rowItem(CListCtrl::GetNextItem(-1, LVNI_SELECTED));
-    case TVGN_OXNEXTSELECTED:
-        return rowItem(CListCtrl::GetNextItem(FindRow(item), LVNI_SELECTED));
-    default:
-        return nullptr;
+    case TVGN_OXFIRSTSELECTED: return rowItem(CListCtrl::GetNextItem(-1, LVNI_SELECTED));
+    case TVGN_OXNEXTSELECTED: return rowItem(CListCtrl::GetNextItem(FindRow(item), LVNI_SELECTED));
+    default: return nullptr;
     }
 }
 
@@ -800,8 +788,8 @@ HTREEITEM COXTreeCtrl::GetNextVisibleItem(HTREEITEM h, BOOL onScreen) const
             CListCtrl::GetItemRect(row, &r, LVIR_BOUNDS);
             CListCtrl::GetItemRect(GetTopIndex(), &top, LVIR_BOUNDS);
             GetClientRect(&client);
-            const bool in = (r.top >= top.top && r.top <= client.bottom) ||
-                            (r.bottom >= top.top && r.bottom <= client.bottom);
+            const bool in =
+                (r.top >= top.top && r.top <= client.bottom) || (r.bottom >= top.top && r.bottom <= client.bottom);
             return in ? next->Handle() : nullptr;
         }
         return next->Handle();
@@ -823,8 +811,8 @@ HTREEITEM COXTreeCtrl::GetPrevVisibleItem(HTREEITEM h, BOOL onScreen) const
             CListCtrl::GetItemRect(row, &r, LVIR_BOUNDS);
             CListCtrl::GetItemRect(GetTopIndex(), &top, LVIR_BOUNDS);
             GetClientRect(&client);
-            const bool in = (r.top >= top.top && r.top <= client.bottom) ||
-                            (r.bottom >= top.top && r.bottom <= client.bottom);
+            const bool in =
+                (r.top >= top.top && r.top <= client.bottom) || (r.bottom >= top.top && r.bottom <= client.bottom);
             return in ? prev->Handle() : nullptr;
         }
         return prev->Handle();
@@ -941,8 +929,7 @@ LRESULT COXTreeCtrl::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
             m_treeStyle = (m_treeStyle & 0xFFFF) | (change->styleNew & 0xFFFF0000);
         }
         break;
-    case WM_TREE_FITCOLUMNS:
-        return FitColumns();
+    case WM_TREE_FITCOLUMNS: return FitColumns();
     case WM_SIZE: {
         const LRESULT result = CListCtrl::WindowProc(message, wParam, lParam);
         if (m_exStyle & TVOXS_KEEPCOLUMNSIZE)
@@ -989,22 +976,16 @@ LRESULT COXTreeCtrl::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     case WM_KEYDOWN:
         switch (wParam) {
         case VK_CONTROL:
-        case VK_MENU:
-            return 0;
+        case VK_MENU: return 0;
         case VK_PRIOR:
         case VK_NEXT:
         case VK_END:
         case VK_HOME:
         case VK_UP:
-        case VK_DOWN:
-            return CListCtrl::WindowProc(message, wParam, lParam);
-        default:
-            OnKeyDown(static_cast<UINT>(wParam));
-            return 0;
+        case VK_DOWN: return CListCtrl::WindowProc(message, wParam, lParam);
+        default: OnKeyDown(static_cast<UINT>(wParam)); return 0;
         }
-    case WM_CHAR:
-        OnTypeAhead(static_cast<WCHAR>(wParam));
-        return 0;
+    case WM_CHAR: OnTypeAhead(static_cast<WCHAR>(wParam)); return 0;
     case WM_TIMER:
         if (wParam == SEARCH_TIMER) {
             m_searchText.Empty();
@@ -1033,8 +1014,7 @@ LRESULT COXTreeCtrl::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
             m_searchTimer = 0;
         }
         break;
-    default:
-        break;
+    default: break;
     }
     return CListCtrl::WindowProc(message, wParam, lParam);
 }
@@ -1104,24 +1084,15 @@ int COXTreeCtrl::GetTreeLineSegments(const RECT& cell, int shape, POINT segments
             segments[line][counts[line]++] = p;
     };
     switch (shape) {
-    case 0:
-        put(0, {{cx - 1, cy}, {cell.right, cy}});
-        return 1;
-    case 1:
-        put(0, {{cx, cell.top - 1}, {cx, cell.bottom}});
-        return 1;
-    case 2:
-        put(0, {{cx, cell.top - 1}, {cx, cy}, {cell.right, cy}});
-        return 1;
+    case 0: put(0, {{cx - 1, cy}, {cell.right, cy}}); return 1;
+    case 1: put(0, {{cx, cell.top - 1}, {cx, cell.bottom}}); return 1;
+    case 2: put(0, {{cx, cell.top - 1}, {cx, cy}, {cell.right, cy}}); return 1;
     case 3:
         put(0, {{cx, cell.top - 1}, {cx, cell.bottom}});
         put(1, {{cx, cy}, {cell.right, cy}});
         return 2;
-    case 4:
-        put(0, {{cx, cell.bottom + 1}, {cx, cy}, {cell.right, cy}});
-        return 1;
-    default:
-        return 0;
+    case 4: put(0, {{cx, cell.bottom + 1}, {cx, cy}, {cell.right, cy}}); return 1;
+    default: return 0;
     }
 }
 
@@ -1212,8 +1183,8 @@ void COXTreeCtrl::DrawItem(LPDRAWITEMSTRUCT dis)
     const bool fullRow = (m_exStyle & TVOXS_ROWSEL) != 0;
     const bool enabled = IsWindowEnabled() != FALSE;
 
-    DrawTreeLinesAndButton(dc, CRect(rowRect.left, rowRect.top, rowRect.left + indent, rowRect.bottom), item,
-                           level, row);
+    DrawTreeLinesAndButton(dc, CRect(rowRect.left, rowRect.top, rowRect.left + indent, rowRect.bottom), item, level,
+                           row);
     int x = rowRect.left + indent;
     int textStart = x;
     const int columns = GetColumnCount();
@@ -1225,10 +1196,10 @@ void COXTreeCtrl::DrawItem(LPDRAWITEMSTRUCT dis)
         const int right = x + col.cx - (i == 0 ? indent : 0);
         CRect cell(x, rowRect.top, right, rowRect.bottom);
         if (cell.Width() > 0 && dc->RectVisible(&cell)) {
-            COLORREF normalBack = !enabled              ? GetSysColor(COLOR_BTNFACE)
+            COLORREF normalBack = !enabled                ? GetSysColor(COLOR_BTNFACE)
                                   : item->HasBackColor(i) ? item->GetBackColor(i)
                                                           : GetTextBkColor();
-            COLORREF normalText = item->IsDisabled()     ? GetSysColor(COLOR_BTNSHADOW)
+            COLORREF normalText = item->IsDisabled()      ? GetSysColor(COLOR_BTNSHADOW)
                                   : item->HasTextColor(i) ? item->GetTextColor(i)
                                                           : CListCtrl::GetTextColor();
             const bool hl = highlighted && (i == 0 || fullRow);
@@ -1345,7 +1316,8 @@ BOOL COXTreeCtrl::GetItemPartRect(int part, COXTreeItem* item, CRect& rect, int 
     switch (part) {
     case 0:
         if (HasButtons() && indent > 0)
-            rect = GetButtonRect(CRect(bounds.left + indent - m_indent, bounds.top, bounds.left + indent, bounds.bottom));
+            rect =
+                GetButtonRect(CRect(bounds.left + indent - m_indent, bounds.top, bounds.left + indent, bounds.bottom));
         return TRUE;
     case 1:
         if (images != nullptr) {
@@ -1373,8 +1345,7 @@ BOOL COXTreeCtrl::GetItemPartRect(int part, COXTreeItem* item, CRect& rect, int 
         rect.SetRect(left, bounds.top, left + width < columnRight ? left + width : columnRight, bounds.bottom);
         return TRUE;
     }
-    default:
-        return FALSE;
+    default: return FALSE;
     }
 }
 
@@ -1575,11 +1546,8 @@ BOOL COXTreeCtrl::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* pResult)
         case HDN_TRACKW:
         case HDN_ITEMCHANGINGW:
         case HDN_TRACKA:
-        case HDN_ITEMCHANGINGA:
-            PostMessage(WM_TREE_FITCOLUMNS, 0, 0);
-            break;
-        default:
-            break;
+        case HDN_ITEMCHANGINGA: PostMessage(WM_TREE_FITCOLUMNS, 0, 0); break;
+        default: break;
         }
     }
     return CListCtrl::OnNotify(wParam, lParam, pResult);
@@ -1618,15 +1586,9 @@ int COXTreeCtrl::HitTestColumn(COXTreeItem* item, CRect& rect)
             lead += cx;
         const int width = col.cx - lead;
         switch (col.fmt & LVCFMT_JUSTIFYMASK) {
-        case LVCFMT_RIGHT:
-            rect.SetRect(x + col.cx - width, bounds.top, x + col.cx, bounds.bottom);
-            break;
-        case LVCFMT_CENTER:
-            rect.SetRect(x + lead, bounds.top, x + lead + width, bounds.bottom);
-            break;
-        default:
-            rect.SetRect(x + lead, bounds.top, x + lead + width, bounds.bottom);
-            break;
+        case LVCFMT_RIGHT: rect.SetRect(x + col.cx - width, bounds.top, x + col.cx, bounds.bottom); break;
+        case LVCFMT_CENTER: rect.SetRect(x + lead, bounds.top, x + lead + width, bounds.bottom); break;
+        default: rect.SetRect(x + lead, bounds.top, x + lead + width, bounds.bottom); break;
         }
         CRect test = rect;
         if (test.Width() < 6)
@@ -1753,9 +1715,7 @@ CWnd* COXTreeCtrl::EditSubItem(HWND editWindow, COXTreeItem* item, const CRect& 
         m_cal.SetFocus();
         return &m_cal;
     }
-    default:
-        result = 1;
-        return nullptr;
+    default: result = 1; return nullptr;
     }
 }
 

@@ -108,10 +108,10 @@ void COXTreeCombo::Init(COXTreeItem* item, int row, int column)
     if (CStringArray* list = item->GetEditList(column))
         for (INT_PTR i = 0; i < list->GetSize(); ++i)
             AddString((*list)[i]);
-    const CString current = column == 0 ? CString(item->IsLabelCallback() ? L"" : item->GetLabel())
-                                        : item->GetSubItemText(column);
-    const int found = static_cast<int>(SendMessage(CB_FINDSTRING, static_cast<WPARAM>(-1),
-                                                   reinterpret_cast<LPARAM>(static_cast<LPCWSTR>(current))));
+    const CString current =
+        column == 0 ? CString(item->IsLabelCallback() ? L"" : item->GetLabel()) : item->GetSubItemText(column);
+    const int found = static_cast<int>(
+        SendMessage(CB_FINDSTRING, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(static_cast<LPCWSTR>(current))));
     if (found != CB_ERR)
         SetCurSel(found);
 }
@@ -193,8 +193,8 @@ void COXTreeCal::Init(COXTreeItem* item, int row, int column)
     m_row = row;
     m_column = column;
     m_ended = FALSE;
-    const CString current = column == 0 ? CString(item->IsLabelCallback() ? L"" : item->GetLabel())
-                                        : item->GetSubItemText(column);
+    const CString current =
+        column == 0 ? CString(item->IsLabelCallback() ? L"" : item->GetLabel()) : item->GetSubItemText(column);
     m_edit.SetWindowText(current);
     CStringArray* list = item->GetEditList(column);
     if (list != nullptr && list->GetSize() > 0) {

@@ -96,7 +96,8 @@ BOOL COXTreeHeader::SetSortIndicator(int column, int direction)
             SetItem(m_sortColumn, &item);
         }
         if (column != -1 && GetItem(column, &item)) {
-            item.fmt = direction != 0 ? ((item.fmt & ~HDF_STRING) | HDF_OWNERDRAW) : ((item.fmt & ~HDF_OWNERDRAW) | HDF_STRING);
+            item.fmt = direction != 0 ? ((item.fmt & ~HDF_STRING) | HDF_OWNERDRAW)
+                                      : ((item.fmt & ~HDF_OWNERDRAW) | HDF_STRING);
             SetItem(column, &item);
         }
         Invalidate();
@@ -109,9 +110,7 @@ BOOL COXTreeHeader::SetSortIndicator(int column, int direction)
 LRESULT COXTreeHeader::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 {
     switch (message) {
-    case WM_DESTROY:
-        ReleaseHook();
-        break;
+    case WM_DESTROY: ReleaseHook(); break;
     case WM_LBUTTONDOWN: {
         Invalidate();
         COXTreeCtrl* tree = Tree();
@@ -123,8 +122,8 @@ LRESULT COXTreeHeader::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     case WM_LBUTTONUP: {
         const LRESULT result = CHeaderCtrl::WindowProc(message, wParam, lParam);
         COXTreeCtrl* tree = Tree();
-        if (m_pressed && tree != nullptr && ::GetFocus() == tree->m_hWnd &&
-            (tree->GetExStyle() & TVOXS_COLUMNHDR) && !(tree->GetExStyle() & TVOXS_NOSORTHEADER)) {
+        if (m_pressed && tree != nullptr && ::GetFocus() == tree->m_hWnd && (tree->GetExStyle() & TVOXS_COLUMNHDR) &&
+            !(tree->GetExStyle() & TVOXS_NOSORTHEADER)) {
             HDHITTESTINFO hit{};
             hit.pt.x = static_cast<short>(LOWORD(lParam));
             hit.pt.y = static_cast<short>(HIWORD(lParam));
@@ -150,8 +149,7 @@ LRESULT COXTreeHeader::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         }
         break;
     }
-    default:
-        break;
+    default: break;
     }
     return CHeaderCtrl::WindowProc(message, wParam, lParam);
 }

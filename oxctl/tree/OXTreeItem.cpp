@@ -27,8 +27,7 @@ LPCWSTR LabelOrEmpty(LPCWSTR text)
 
 COXTreeSubItem::COXTreeSubItem(int column)
     : m_column(column), m_textColor(GetSysColor(COLOR_WINDOWTEXT)), m_backColor(GetSysColor(COLOR_WINDOW))
-{
-}
+{}
 
 BOOL COXTreeSubItem::SetFont(CFont* font)
 {
@@ -482,9 +481,7 @@ BOOL COXTreeItem::Expand(UINT code, COXTreeRows& rows)
             return TRUE;
         m_expanded = TRUE;
         break;
-    case TVE_TOGGLE:
-        m_expanded = !m_expanded;
-        break;
+    case TVE_TOGGLE: m_expanded = !m_expanded; break;
     case TVE_COLLAPSERESET:
         DeleteDescendantRows(rows);
         DeleteChildren();
@@ -492,8 +489,7 @@ BOOL COXTreeItem::Expand(UINT code, COXTreeRows& rows)
         m_expandedOnce = FALSE;
         m_item.cChildren = 0;
         return TRUE;
-    default:
-        return FALSE;
+    default: return FALSE;
     }
     if (m_expanded)
         m_expandedOnce = TRUE;
@@ -509,8 +505,7 @@ BOOL COXTreeItem::Expand(UINT code, COXTreeRows& rows)
 // ---------------------------------------------------------------------------
 // Sorting
 
-BOOL COXTreeItem::SortChildren(int column, BOOL thisLevelOnly, BOOL ascending, OXTREE_COMPARE compare,
-                               LPARAM sortParam)
+BOOL COXTreeItem::SortChildren(int column, BOOL thisLevelOnly, BOOL ascending, OXTREE_COMPARE compare, LPARAM sortParam)
 {
     if (m_firstChild == nullptr)
         return TRUE;

@@ -46,15 +46,16 @@ void RoundTrip(T& stored, T& loaded)
     loaded.Serialize(ar);
 }
 
-} // namespace
+}  // namespace
 
 TEST(ClipboardData, FormatTable)
 {
     EXPECT_EQ(&Table(), &CWDClipboardData::Instance());
     EXPECT_EQ(Table().GetFormat(0), CF_TEXT);
     EXPECT_EQ(Table().GetFormat(1), CF_HDROP);
-    const wchar_t* names[] = {L"UniformResourceLocator", L"CF_WD_WEBSITE", L"HTML Format", L"CF_WD_WEBSITE_CATEGORY",
-                              L"CF_WD_RIGHTMENU", L"FileGroupDescriptorW", L"Shell IDList Array"};
+    const wchar_t* names[] = {L"UniformResourceLocator", L"CF_WD_WEBSITE",   L"HTML Format",
+                              L"CF_WD_WEBSITE_CATEGORY", L"CF_WD_RIGHTMENU", L"FileGroupDescriptorW",
+                              L"Shell IDList Array"};
     for (int i = 2; i < CWDClipboardData::FormatCount; ++i)
         EXPECT_EQ(Table().GetFormat(i), Registered(names[i - 2])) << i;
     EXPECT_EQ(Table().GetFormat(-1), 0);
@@ -187,9 +188,9 @@ TEST(ClipboardData, ObjectsReadBackWhatTheyStored)
     ASSERT_EQ(sitesLoaded.m_list.GetCount(), 1);
 
     // Each class is known to the run-time class list and can be made from it.
-    for (const char* name : {"CCF_App", "CCF_WebSites", "CCF_String", "CCF_WebSite", "CCF_FolderType",
-                             "CCF_DBFolderList", "CCF_RightMenu", "CCF_FileGroupDescriptor", "CCF_ShellIDList",
-                             "CCF_HDROP"}) {
+    for (const char* name :
+         {"CCF_App", "CCF_WebSites", "CCF_String", "CCF_WebSite", "CCF_FolderType", "CCF_DBFolderList", "CCF_RightMenu",
+          "CCF_FileGroupDescriptor", "CCF_ShellIDList", "CCF_HDROP"}) {
         CRuntimeClass* cls = CRuntimeClass::FromName(name);
         ASSERT_NE(cls, nullptr) << name;
         CObject* made = cls->CreateObject();

@@ -36,7 +36,10 @@ struct Items {
             folder->Release();
         shell.Free(folderList);
     }
-    LPCITEMIDLIST* Lists() { return const_cast<LPCITEMIDLIST*>(reinterpret_cast<LPITEMIDLIST const*>(children.data())); }
+    LPCITEMIDLIST* Lists()
+    {
+        return const_cast<LPCITEMIDLIST*>(reinterpret_cast<LPITEMIDLIST const*>(children.data()));
+    }
 };
 
 // A popup whose one item opens a sub-menu holding only `id`.
@@ -115,7 +118,7 @@ HRESULT RecordingTargetFor(LPCITEMIDLIST absolute, HWND, IDropTarget** target)
     return S_OK;
 }
 
-} // namespace
+}  // namespace
 
 TEST(ContextMenu, SendToRebuiltFromItsFolderHandsOverEverySelectedFile)
 {
@@ -203,13 +206,15 @@ TEST(ContextMenu, OpenWithDecoratedFromTheRegistry)
     const wchar_t* application = L"Applications\\movaltotest.exe";
     HKEY key = nullptr;
     ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, (std::wstring(fileExts) + L"\\OpenWithList").c_str(), 0, nullptr, 0,
-                              KEY_WRITE, nullptr, &key, nullptr), ERROR_SUCCESS);
+                              KEY_WRITE, nullptr, &key, nullptr),
+              ERROR_SUCCESS);
     RegSetValueExW(key, L"MRUList", 0, REG_SZ, reinterpret_cast<const BYTE*>(L"ba"), 6);
     RegSetValueExW(key, L"a", 0, REG_SZ, reinterpret_cast<const BYTE*>(L"movaltotest.exe"), 32);
     RegSetValueExW(key, L"b", 0, REG_SZ, reinterpret_cast<const BYTE*>(L"missing.exe"), 24);
     RegCloseKey(key);
     ASSERT_EQ(RegCreateKeyExW(HKEY_CLASSES_ROOT, (std::wstring(application) + L"\\shell\\open\\command").c_str(), 0,
-                              nullptr, 0, KEY_WRITE, nullptr, &key, nullptr), ERROR_SUCCESS);
+                              nullptr, 0, KEY_WRITE, nullptr, &key, nullptr),
+              ERROR_SUCCESS);
     const wchar_t command[] = L"\"%SystemRoot%\\system32\\notepad.exe\" \"%1\"";
     RegSetValueExW(key, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(command), sizeof command);
     RegCloseKey(key);
@@ -278,7 +283,7 @@ void CALLBACK ShootAndClose(HWND, UINT, UINT_PTR, DWORD)
     EndMenu();
 }
 
-} // namespace
+}  // namespace
 
 TEST(ContextMenu, TheShellsMenuOverAFile)
 {

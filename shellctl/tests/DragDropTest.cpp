@@ -70,7 +70,7 @@ public:
     void SetZone()
     {
         StartAutoScroll();
-        KillTimer(kScrollTimer);    // the test ticks by hand
+        KillTimer(kScrollTimer);  // the test ticks by hand
         m_timer = 0;
     }
 
@@ -88,9 +88,9 @@ struct TreeUnderTest {
     HTREEITEM root, a, a1, a2, b, c;
     explicit TreeUnderTest(TestHost& host, int extra = 0)
     {
-        EXPECT_TRUE(tree.Create(WS_CHILD | WS_VISIBLE | WS_BORDER | TVS_HASLINES | TVS_HASBUTTONS | TVS_LINESATROOT |
-                                    TVS_SHOWSELALWAYS,
-                                CRect(10, 10, 230, 210), &host, 2001));
+        EXPECT_TRUE(tree.Create(
+            WS_CHILD | WS_VISIBLE | WS_BORDER | TVS_HASLINES | TVS_HASBUTTONS | TVS_LINESATROOT | TVS_SHOWSELALWAYS,
+            CRect(10, 10, 230, 210), &host, 2001));
         root = tree.InsertItem(L"Root");
         a = tree.InsertItem(L"A", root);
         a1 = tree.InsertItem(L"A1", a);
@@ -128,13 +128,13 @@ IDataObject* NewDataWith(COleDataSource& source, CLIPFORMAT format, const std::s
 std::string ImageBlock(INT32 viewType, const RECT& label, const RECT& icon, POINT start)
 {
     std::string block(8 + 40, '\0');
-    INT32 values[2 + 10] = {viewType, 1, label.left, label.top, label.right, label.bottom,
-                            icon.left, icon.top, icon.right, icon.bottom, start.x, start.y};
+    INT32 values[2 + 10] = {viewType,  1,        label.left, label.top,   label.right, label.bottom,
+                            icon.left, icon.top, icon.right, icon.bottom, start.x,     start.y};
     std::memcpy(&block[0], values, sizeof values);
     return block;
 }
 
-} // namespace
+}  // namespace
 
 TEST(DragDrop, TreeTargetSendsTheMessagesInOrder)
 {
@@ -220,8 +220,7 @@ TEST(DragDrop, OutlineOfDraggedRows)
     // A list row's outline follows the pointer and goes with the drop.
     rec.seen.clear();
     COleDataSource good;
-    IDataObject* data =
-        NewDataWith(good, format, ImageBlock(1, {20, 0, 120, 16}, {0, 0, 100, 16}, {10, 8}));
+    IDataObject* data = NewDataWith(good, format, ImageBlock(1, {20, 0, 120, 16}, {0, 0, 100, 16}, {10, 8}));
     effect = 7;
     target->DragEnter(data, MK_LBUTTON, t.ScreenPointOf(t.b), &effect);
     ASSERT_NE(t.tree.GetDropTarget().GetImage(), nullptr);
@@ -323,11 +322,10 @@ TEST(DragDrop, InWindowDragDropsOnlyWhereItMeansSomething)
         BOOL move;
         bool drops;
     } cases[] = {
-        {t.a1, t.a, TRUE, false},     // onto its own parent
-        {t.a, t.a1, TRUE, false},     // onto its own child
-        {t.a, t.a, TRUE, false},      // onto itself
-        {t.a1, t.b, TRUE, true},
-        {t.a, t.c, FALSE, true},
+        {t.a1, t.a, TRUE, false},  // onto its own parent
+        {t.a, t.a1, TRUE, false},  // onto its own child
+        {t.a, t.a, TRUE, false},   // onto itself
+        {t.a1, t.b, TRUE, true},  {t.a, t.c, FALSE, true},
     };
     for (const auto& c : cases) {
         rec.seen.clear();
@@ -401,7 +399,7 @@ DROPEFFECT RecordingDoDragDrop(COleDataSource* source, DROPEFFECT allowed, LPCRE
     return allowed & DROPEFFECT_COPY;
 }
 
-} // namespace
+}  // namespace
 
 TEST(DragDrop, DragStartRendersWhatTheShellReads)
 {
@@ -457,8 +455,9 @@ TEST(DragDrop, DragStartRendersWhatTheShellReads)
     ASSERT_NE(parent, nullptr);
     LPCITEMIDLIST children[] = {plainChild, wideChild};
     IDataObject* shellData = nullptr;
-    ASSERT_EQ(parent->GetUIObjectOf(nullptr, 2, children, IID_IDataObject, nullptr,
-                                    reinterpret_cast<void**>(&shellData)), S_OK);
+    ASSERT_EQ(
+        parent->GetUIObjectOf(nullptr, 2, children, IID_IDataObject, nullptr, reinterpret_cast<void**>(&shellData)),
+        S_OK);
     const auto shellIds = shelltest::PathsOfIdList(shellData);
     ASSERT_EQ(shellIds.size(), 2u);
     EXPECT_EQ(lstrcmpiW(shellIds[0].c_str(), f.plain.c_str()), 0);

@@ -31,7 +31,7 @@ struct ListUnderTest {
     }
 };
 
-} // namespace
+}  // namespace
 
 TEST(InPlaceEdit, EnterKeepsEscapeDropsLeavingKeeps)
 {
@@ -48,7 +48,7 @@ TEST(InPlaceEdit, EnterKeepsEscapeDropsLeavingKeeps)
     SendMessageW(window, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
     EXPECT_EQ(start, 0u);
     EXPECT_EQ(end, 8u);
-    SendMessageW(window, WM_CHAR, L'n', 0);    // replaces the selected text
+    SendMessageW(window, WM_CHAR, L'n', 0);  // replaces the selected text
     SendMessageW(window, WM_CHAR, L'e', 0);
     SendMessageW(window, WM_CHAR, L'w', 0);
     SendMessageW(window, WM_CHAR, VK_RETURN, 0);

@@ -52,14 +52,14 @@ int Sign(int v)
     return v > 0 ? 1 : (v < 0 ? -1 : 0);
 }
 
-} // namespace
+}  // namespace
 
 TEST(ListLogic, CompareTable)
 {
     const struct {
         int type;
         LPCWSTR a, b;
-        int ascending;    // the sign of the result
+        int ascending;  // the sign of the result
     } cases[] = {
         {UI_TYPE_INT, L"9", L"10", -1},
         {UI_TYPE_TEXT, L"10", L"9", -1},
@@ -74,7 +74,7 @@ TEST(ListLogic, CompareTable)
         {UI_TYPE_DATE, L"3/1/2023", L"3/1/2024", -1},
         {UI_TYPE_DATE, L"not a date", L"3/1/2024", 0},
         {UI_TYPE_DATE, L"", L"3/1/2024", -1},
-        {UI_TYPE_NUMBER, L"1,234", L"999", -1},    // formatted numbers sort as text
+        {UI_TYPE_NUMBER, L"1,234", L"999", -1},  // formatted numbers sort as text
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << "type " << c.type);

@@ -78,13 +78,13 @@ std::vector<WORD> ListTemplate()
     };
     dword(WS_POPUP | WS_VISIBLE | WS_BORDER | DS_SETFONT);
     dword(0);
-    t.push_back(1);    // one control
-    t.push_back(0);    // x, y, cx, cy in dialog units
+    t.push_back(1);  // one control
+    t.push_back(0);  // x, y, cx, cy in dialog units
     t.push_back(0);
     t.push_back(260);
     t.push_back(150);
-    t.push_back(0);    // no menu
-    t.push_back(0);    // the dialog class
+    t.push_back(0);  // no menu
+    t.push_back(0);  // the dialog class
     text(L"List");
     t.push_back(8);
     text(L"MS Shell Dlg");
@@ -238,7 +238,7 @@ void ArrowOf(ListProbe& list, int column, BOOL ascending, std::vector<POINT>& li
     CODHeaderCtrl::ArrowLines(r, space.cx, ascending, light, dark);
 }
 
-} // namespace
+}  // namespace
 
 TEST(ListWindow, SubclassedFromATemplateAndSortedByHeaderClicks)
 {
@@ -316,7 +316,7 @@ TEST(ListWindow, InPlaceEditsOfACellAndACaption)
             captionEdit = e;
     ASSERT_NE(captionEdit, nullptr);
     EXPECT_EQ(list.GetMenuColumn(), -1);
-    SendMessageW(captionEdit->m_hWnd, WM_CHAR, L'B', 0);    // replaces the selected caption
+    SendMessageW(captionEdit->m_hWnd, WM_CHAR, L'B', 0);  // replaces the selected caption
     editAndEnd(static_cast<CEdit*>(captionEdit), L"ytes", VK_RETURN);
     WCHAR caption[64] = {};
     HDITEMW item = {};
@@ -428,7 +428,7 @@ TEST(ListWindow, ColumnProfileRoundTrip)
     EXPECT_EQ(first.InitColumns(L"Name|Size|Date", L"Sandbox"), 3);
     EXPECT_STREQ(first.GetProfileSection(), L"UIODListControl\\Sandbox");
     first.SetColumnWidth(1, 140);
-    first.SendMessage(WM_UI_COLUMN_TRACKED, 0, 1);    // as after a divider drag
+    first.SendMessage(WM_UI_COLUMN_TRACKED, 0, 1);  // as after a divider drag
     first.SetExtendedStyleBit(LVS_EX_GRIDLINES, FALSE);
     first.SaveProfile();
     EXPECT_EQ(app.GetProfileInt(L"UIODListControl\\Sandbox", L"ColumnWidths2", 0), 140u);
@@ -500,7 +500,7 @@ DROPEFFECT RecordListDrag(COleDataSource* source, DROPEFFECT allowed)
     return allowed;
 }
 
-} // namespace
+}  // namespace
 
 TEST(ListWindow, DragStartRendersTheRowsPicture)
 {

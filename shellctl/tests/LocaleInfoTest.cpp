@@ -21,7 +21,7 @@ FILETIME LocalFileTime(WORD year, WORD month, WORD day, WORD hour, WORD minute, 
     return utc;
 }
 
-} // namespace
+}  // namespace
 
 TEST(LocaleInfo, PictureTokensBecomeFormats)
 {
@@ -46,7 +46,8 @@ TEST(LocaleInfo, PictureTokensBecomeFormats)
         {L"d %", L"%#d %%"},
     };
     for (const auto& c : cases)
-        EXPECT_STREQ(LocaleToStrftime(c.picture), c.format) << "picture " << testing::PrintToString(std::wstring(c.picture));
+        EXPECT_STREQ(LocaleToStrftime(c.picture), c.format)
+            << "picture " << testing::PrintToString(std::wstring(c.picture));
 
     CString token = L"MMM";
     CLocaleInfo::MapToken(token);
@@ -88,12 +89,12 @@ TEST(LocaleInfo, UserValuesAreLoaded)
     CLocaleInfo& info = CLocaleInfo::Instance();
     EXPECT_EQ(&info, &CLocaleInfo::Instance());
     wchar_t expected[100];
-    for (auto [value, type] : {std::pair{CLocaleInfo::DecimalSeparator, LOCALE_SDECIMAL},
-                               std::pair{CLocaleInfo::ThousandSeparator, LOCALE_STHOUSAND},
-                               std::pair{CLocaleInfo::ShortDate, LOCALE_SSHORTDATE},
-                               std::pair{CLocaleInfo::LongDate, LOCALE_SLONGDATE},
-                               std::pair{CLocaleInfo::TimeFormat, LOCALE_STIMEFORMAT},
-                               std::pair{CLocaleInfo::NegativeSign, LOCALE_SNEGATIVESIGN}}) {
+    for (auto [value, type] :
+         {std::pair{CLocaleInfo::DecimalSeparator, LOCALE_SDECIMAL},
+          std::pair{CLocaleInfo::ThousandSeparator, LOCALE_STHOUSAND},
+          std::pair{CLocaleInfo::ShortDate, LOCALE_SSHORTDATE}, std::pair{CLocaleInfo::LongDate, LOCALE_SLONGDATE},
+          std::pair{CLocaleInfo::TimeFormat, LOCALE_STIMEFORMAT},
+          std::pair{CLocaleInfo::NegativeSign, LOCALE_SNEGATIVESIGN}}) {
         ASSERT_GT(GetLocaleInfoW(LOCALE_USER_DEFAULT, type, expected, 100), 0);
         ASSERT_NE(info.Get(value), nullptr);
         EXPECT_STREQ(info.Get(value), expected);

@@ -33,11 +33,11 @@ HWND PlainWindow()
     wc.hInstance = GetModuleHandleW(nullptr);
     wc.lpszClassName = L"ShellctlHookTest";
     RegisterClassW(&wc);
-    return CreateWindowExW(0, L"ShellctlHookTest", L"", WS_CHILD, 0, 0, 10, 10, SharedHost().m_hWnd, nullptr,
-                           nullptr, nullptr);
+    return CreateWindowExW(0, L"ShellctlHookTest", L"", WS_CHILD, 0, 0, 10, 10, SharedHost().m_hWnd, nullptr, nullptr,
+                           nullptr);
 }
 
-} // namespace
+}  // namespace
 
 TEST(MenuManager, TwoHooksRemovedInEitherOrder)
 {
@@ -91,7 +91,8 @@ TEST(MenuManager, MnemonicMatching)
     const std::vector<CString> texts = {L"&Open", L"&Close", L"Open &with", L"Pr&operties", L"&Save"};
     EXPECT_EQ(CCoolMenuManager::MatchMnemonic(texts, -1, L'c'), MAKELRESULT(1, MNC_EXECUTE)) << "one match executes";
     EXPECT_EQ(CCoolMenuManager::MatchMnemonic(texts, -1, L'O'), MAKELRESULT(0, MNC_SELECT));
-    EXPECT_EQ(CCoolMenuManager::MatchMnemonic(texts, 0, L'o'), MAKELRESULT(3, MNC_SELECT)) << "the next after the highlight";
+    EXPECT_EQ(CCoolMenuManager::MatchMnemonic(texts, 0, L'o'), MAKELRESULT(3, MNC_SELECT))
+        << "the next after the highlight";
     EXPECT_EQ(CCoolMenuManager::MatchMnemonic(texts, 3, L'o'), MAKELRESULT(0, MNC_SELECT)) << "wraps to the first";
     EXPECT_EQ(CCoolMenuManager::MatchMnemonic(texts, -1, L'z'), 0);
 }
@@ -226,7 +227,7 @@ struct HelpMenu : IContextMenu {
     }
 };
 
-} // namespace
+}  // namespace
 
 TEST(MenuManager, MenuHelpGoesToTheOwner)
 {

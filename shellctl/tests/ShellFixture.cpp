@@ -73,7 +73,7 @@ Folder Make()
     return f;
 }
 
-} // namespace
+}  // namespace
 
 const Folder& TestFolder()
 {

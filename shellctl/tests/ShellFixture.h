@@ -11,13 +11,13 @@
 namespace shelltest {
 
 struct Folder {
-    std::wstring path;        // without a trailing backslash
-    std::wstring plain;       // full paths of the items
+    std::wstring path;   // without a trailing backslash
+    std::wstring plain;  // full paths of the items
     std::wstring readOnly;
     std::wstring hidden;
-    std::wstring link;        // .lnk to `plain`
-    std::wstring internet;    // .url holding kUrl
-    std::wstring wide;        // a name with Cyrillic and CJK letters
+    std::wstring link;      // .lnk to `plain`
+    std::wstring internet;  // .url holding kUrl
+    std::wstring wide;      // a name with Cyrillic and CJK letters
 };
 
 extern const wchar_t kUrl[];

@@ -56,15 +56,18 @@ private:
     void Run()
     {
         for (int i = 0; i < 200 && !m_done; ++i) {
-            ::EnumThreadWindows(m_ui, [](HWND hwnd, LPARAM) -> BOOL {
-                wchar_t cls[16] = {};
-                ::GetClassNameW(hwnd, cls, 16);
-                if (::IsWindowVisible(hwnd) && wcscmp(cls, L"#32770") == 0) {
-                    ::PostMessageW(hwnd, WM_COMMAND, IDYES, 0);
-                    ::PostMessageW(hwnd, WM_COMMAND, IDOK, 0);
-                }
-                return TRUE;
-            }, 0);
+            ::EnumThreadWindows(
+                m_ui,
+                [](HWND hwnd, LPARAM) -> BOOL {
+                    wchar_t cls[16] = {};
+                    ::GetClassNameW(hwnd, cls, 16);
+                    if (::IsWindowVisible(hwnd) && wcscmp(cls, L"#32770") == 0) {
+                        ::PostMessageW(hwnd, WM_COMMAND, IDYES, 0);
+                        ::PostMessageW(hwnd, WM_COMMAND, IDOK, 0);
+                    }
+                    return TRUE;
+                },
+                0);
             ::Sleep(50);
         }
     }
@@ -84,13 +87,13 @@ TEST(ShellList, FilterListsMatchingFilesOnlyAndNeverFolders)
 
     ListUnderTest under(2301);
     CIEShellListCtrl& list = under.list;
-    const struct { const wchar_t* filter; std::vector<std::wstring> names; } cases[] = {
-        {L"*.mp4,*.thm", {L"a.mp4", L"b.thm"}},
-        {L"*.avi;*.mp4", {L"a.mp4", L"c.avi"}},
-        {L"*.*", {L"a.mp4", L"b.thm", L"c.avi"}},
-        {L"*", {L"a.mp4", L"b.thm", L"c.avi"}},
-        {L"", {L"a.mp4", L"b.thm", L"c.avi"}},
-        {L"*.mkv", {}},
+    const struct {
+        const wchar_t* filter;
+        std::vector<std::wstring> names;
+    } cases[] = {
+        {L"*.mp4,*.thm", {L"a.mp4", L"b.thm"}},   {L"*.avi;*.mp4", {L"a.mp4", L"c.avi"}},
+        {L"*.*", {L"a.mp4", L"b.thm", L"c.avi"}}, {L"*", {L"a.mp4", L"b.thm", L"c.avi"}},
+        {L"", {L"a.mp4", L"b.thm", L"c.avi"}},    {L"*.mkv", {}},
     };
     for (const auto& c : cases) {
         list.SetFilter(c.filter);

@@ -79,13 +79,13 @@ struct Item {
     }
 };
 
-} // namespace
+}  // namespace
 
 TEST(ShellPidl, ListArithmetic)
 {
     CShellPidl shell;
-    LPITEMIDLIST two = MakeList({"abcd", "efghij"});    // items of 6 and 8 bytes
-    LPITEMIDLIST one = MakeList({"xyz"});               // 5 bytes
+    LPITEMIDLIST two = MakeList({"abcd", "efghij"});  // items of 6 and 8 bytes
+    LPITEMIDLIST one = MakeList({"xyz"});             // 5 bytes
     LPITEMIDLIST empty = MakeList({});
 
     EXPECT_EQ(shell.GetSize(nullptr), 0u);
@@ -142,8 +142,7 @@ TEST(ShellPidl, NamesAndIconsAsTheShellGivesThem)
         CString inFolder;
         EXPECT_TRUE(shell.GetStrRetName(item.folder, item.child, SHGDN_INFOLDER, inFolder));
         SHFILEINFOW info = {};
-        SHGetFileInfoW(reinterpret_cast<LPCWSTR>(item.absolute), 0, &info, sizeof info,
-                       SHGFI_PIDL | SHGFI_DISPLAYNAME);
+        SHGetFileInfoW(reinterpret_cast<LPCWSTR>(item.absolute), 0, &info, sizeof info, SHGFI_PIDL | SHGFI_DISPLAYNAME);
         CString fileInfoName;
         EXPECT_TRUE(shell.GetFileInfoName(item.absolute, fileInfoName));
         EXPECT_STREQ(fileInfoName, info.szDisplayName);
@@ -255,7 +254,7 @@ TEST(ShellPidl, ShortcutsAndUrls)
     // The Internet shortcut object offers its address as data, in ANSI.
     COleDataSource source;
     const std::string ansi = "http://example.com/movalto/data";
-    HGLOBAL global = GlobalAlloc(GMEM_MOVEABLE, ansi.size());    // no terminator: the block's end ends it
+    HGLOBAL global = GlobalAlloc(GMEM_MOVEABLE, ansi.size());  // no terminator: the block's end ends it
     std::memcpy(GlobalLock(global), ansi.data(), ansi.size());
     GlobalUnlock(global);
     source.CacheGlobalData(static_cast<CLIPFORMAT>(RegisterClipboardFormatW(L"UniformResourceLocator")), global);
@@ -272,7 +271,8 @@ TEST(ShellPidl, ShortcutsAndUrls)
     IUnknown* object = nullptr;
     const CLSID internetShortcut = {0xFBF23B40, 0xE3F0, 0x101B, {0x84, 0x88, 0x00, 0xAA, 0x00, 0x3E, 0x56, 0xF8}};
     ASSERT_EQ(CoCreateInstance(internetShortcut, nullptr, CLSCTX_INPROC_SERVER, IID_IUnknown,
-                               reinterpret_cast<void**>(&object)), S_OK);
+                               reinterpret_cast<void**>(&object)),
+              S_OK);
     IPersistFile* file = nullptr;
     ASSERT_EQ(object->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&file)), S_OK);
     ASSERT_EQ(file->Load(f.internet.c_str(), STGM_READ), S_OK);

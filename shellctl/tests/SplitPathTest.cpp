@@ -6,8 +6,13 @@
 
 TEST(SplitPath, PartsOfTypicalAndOddPaths)
 {
-    const struct { const wchar_t* path; const wchar_t* drive; const wchar_t* dir; const wchar_t* name;
-                   const wchar_t* ext; } cases[] = {
+    const struct {
+        const wchar_t* path;
+        const wchar_t* drive;
+        const wchar_t* dir;
+        const wchar_t* name;
+        const wchar_t* ext;
+    } cases[] = {
         {L"E:\\VIDEO\\a.mp4", L"E:", L"\\VIDEO\\", L"a", L".mp4"},
         {L"E:\\VIDEO\\clip.part.thm", L"E:", L"\\VIDEO\\", L"clip.part", L".thm"},
         {L"C:\\no extension", L"C:", L"\\", L"no extension", L""},

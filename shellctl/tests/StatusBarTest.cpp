@@ -23,7 +23,7 @@ HICON SolidIcon(COLORREF colour)
     FillRect(dc, &r, brush);
     DeleteObject(brush);
     SelectObject(dc, mask);
-    PatBlt(dc, 0, 0, cx, cy, BLACKNESS);    // every pixel opaque
+    PatBlt(dc, 0, 0, cx, cy, BLACKNESS);  // every pixel opaque
     SelectObject(dc, old);
     DeleteDC(dc);
     ReleaseDC(nullptr, screen);
@@ -34,7 +34,7 @@ HICON SolidIcon(COLORREF colour)
     return icon;
 }
 
-} // namespace
+}  // namespace
 
 TEST(StatusBar, PaneIconsThenText)
 {

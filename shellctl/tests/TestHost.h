@@ -42,7 +42,7 @@ public:
     }
 
     std::vector<EndEdit> m_endEdits;
-    std::vector<UINT> m_messages;    // private messages that reached the host
+    std::vector<UINT> m_messages;  // private messages that reached the host
     std::function<LRESULT(UINT, WPARAM, LPARAM)> m_onMessage;
 
 protected:

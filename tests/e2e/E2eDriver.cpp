@@ -54,8 +54,8 @@ bool DeleteFolder(const std::wstring& path)
         } while (FindNextFileW(h, &fd));
         FindClose(h);
     }
-    return RemoveDirectoryW(path.c_str()) || GetLastError() == ERROR_FILE_NOT_FOUND
-        || GetLastError() == ERROR_PATH_NOT_FOUND;
+    return RemoveDirectoryW(path.c_str()) || GetLastError() == ERROR_FILE_NOT_FOUND ||
+           GetLastError() == ERROR_PATH_NOT_FOUND;
 }
 
 bool CopyFolder(const std::wstring& from, const std::wstring& to)
@@ -104,8 +104,8 @@ bool WriteTextFile(const std::wstring& path, const std::wstring& text, bool utf1
     BOOL ok;
     if (utf16) {
         const WORD bom = 0xFEFF;
-        ok = WriteFile(h, &bom, 2, &written, nullptr)
-            && WriteFile(h, text.data(), DWORD(text.size() * sizeof(wchar_t)), &written, nullptr);
+        ok = WriteFile(h, &bom, 2, &written, nullptr) &&
+             WriteFile(h, text.data(), DWORD(text.size() * sizeof(wchar_t)), &written, nullptr);
     } else {
         int n = WideCharToMultiByte(CP_UTF8, 0, text.c_str(), (int)text.size(), nullptr, 0, nullptr, nullptr);
         std::string s(n, '\0');
@@ -119,8 +119,8 @@ bool WriteTextFile(const std::wstring& path, const std::wstring& text, bool utf1
 std::string ProgramLog(const std::wstring& folder)
 {
     std::string bytes;
-    HANDLE file = CreateFileW((folder + L"Log\\VelmLog.txt").c_str(), GENERIC_READ,
-                              FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+    HANDLE file = CreateFileW((folder + L"Log\\VelmLog.txt").c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                              nullptr, OPEN_EXISTING, 0, nullptr);
     if (file == INVALID_HANDLE_VALUE)
         return bytes;
     bytes.resize(GetFileSize(file, nullptr));
@@ -148,8 +148,8 @@ bool Process::Start(const std::wstring& exePath, const std::wstring& args)
     std::wstring cmd = L"\"" + exePath + L"\"" + (args.empty() ? L"" : L" " + args);
     STARTUPINFOW si = {};
     si.cb = sizeof(si);
-    return CreateProcessW(exePath.c_str(), &cmd[0], nullptr, nullptr, FALSE, 0, nullptr, folder.c_str(), &si, &m_pi)
-        != FALSE;
+    return CreateProcessW(exePath.c_str(), &cmd[0], nullptr, nullptr, FALSE, 0, nullptr, folder.c_str(), &si, &m_pi) !=
+           FALSE;
 }
 
 bool Process::WaitExit(DWORD timeoutMs, DWORD* exitCode)
@@ -176,8 +176,7 @@ void Process::Kill()
 }
 
 namespace {
-struct EnumState
-{
+struct EnumState {
     DWORD pid;
     bool visibleOnly;
     std::vector<HWND> found;
@@ -192,11 +191,11 @@ BOOL CALLBACK CollectWindow(HWND hWnd, LPARAM lParam)
         st->found.push_back(hWnd);
     return TRUE;
 }
-} // namespace
+}  // namespace
 
 std::vector<HWND> TopLevelWindows(DWORD pid, bool visibleOnly)
 {
-    EnumState st { pid, visibleOnly, {} };
+    EnumState st{pid, visibleOnly, {}};
     EnumWindows(CollectWindow, reinterpret_cast<LPARAM>(&st));
     return st.found;
 }
@@ -252,8 +251,8 @@ bool PressButton(HWND hDialog, int id)
     if (!button)
         return false;
     DWORD_PTR result = 0;
-    return PostMessageW(hDialog, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(button)) != FALSE
-        || SendMessageTimeoutW(button, BM_CLICK, 0, 0, SMTO_ABORTIFHUNG, 2000, &result) != 0;
+    return PostMessageW(hDialog, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(button)) != FALSE ||
+           SendMessageTimeoutW(button, BM_CLICK, 0, 0, SMTO_ABORTIFHUNG, 2000, &result) != 0;
 }
 
 std::wstring ShotFolder()
@@ -286,7 +285,7 @@ bool PngEncoder(CLSID* clsid)
         }
     return false;
 }
-} // namespace
+}  // namespace
 
 std::vector<DWORD> CaptureScreenPixels(const RECT& rc)
 {
@@ -325,12 +324,14 @@ bool SaveScreenshot(HWND hWnd, const std::wstring& pngPath)
     GetWindowRect(hWnd, &settled);
     std::vector<DWORD> last = CaptureScreenPixels(settled);
     int same = 0;
-    WaitFor([&] {
-        std::vector<DWORD> now = CaptureScreenPixels(settled);
-        same = now == last ? same + 1 : 0;
-        last.swap(now);
-        return same >= 3;
-    }, 3000, 100);
+    WaitFor(
+        [&] {
+            std::vector<DWORD> now = CaptureScreenPixels(settled);
+            same = now == last ? same + 1 : 0;
+            last.swap(now);
+            return same >= 3;
+        },
+        3000, 100);
     RECT rc;
     if (!GetWindowRect(hWnd, &rc))
         return false;
@@ -424,7 +425,7 @@ void DropFiles(HWND target, const std::vector<std::wstring>& paths)
     PostMessageW(target, WM_DROPFILES, reinterpret_cast<WPARAM>(remote + kHeader), 0);
 }
 
-} // namespace e2e
+}  // namespace e2e
 
 #include <tlhelp32.h>
 
@@ -492,8 +493,11 @@ INPUT MouseInput(POINT screen, DWORD flags)
 }
 
 // Lets the other process take what was sent before the next step.
-void Settle() { WaitFor([] { return false; }, 60, 20); }
-} // namespace
+void Settle()
+{
+    WaitFor([] { return false; }, 60, 20);
+}
+}  // namespace
 
 void MouseMoveTo(POINT screen)
 {
@@ -564,7 +568,7 @@ bool FindCloseBox(HWND top, POINT* at)
     return false;
 }
 
-} // namespace e2e
+}  // namespace e2e
 
 namespace e2e {
 
@@ -609,7 +613,7 @@ BOOL CALLBACK CollectChild(HWND child, LPARAM lParam)
     reinterpret_cast<std::vector<HWND>*>(lParam)->push_back(child);
     return TRUE;
 }
-} // namespace
+}  // namespace
 
 void ClickRow(HWND main, int row)
 {
@@ -738,7 +742,7 @@ struct RemoteTooltip {
     }
 };
 
-} // namespace
+}  // namespace
 
 std::wstring TooltipText(DWORD pid, HWND button)
 {
@@ -763,4 +767,4 @@ std::wstring ComboEntry(HWND combo, int index)
     return text;
 }
 
-} // namespace e2e
+}  // namespace e2e

@@ -22,8 +22,7 @@ bool WriteTextFile(const std::wstring& path, const std::wstring& text, bool utf1
 // The program's log (Log\VelmLog.txt of its folder) as UTF-8; empty when none.
 std::string ProgramLog(const std::wstring& folder);
 
-class Process
-{
+class Process {
 public:
     Process() = default;
     ~Process();
@@ -43,7 +42,8 @@ private:
 };
 
 // Polls (pumping this thread's messages) until pred() holds or the limit passes.
-template <class Pred> bool WaitFor(Pred pred, DWORD timeoutMs, DWORD stepMs = 20)
+template <class Pred>
+bool WaitFor(Pred pred, DWORD timeoutMs, DWORD stepMs = 20)
 {
     DWORD start = GetTickCount();
     for (;;) {
@@ -86,7 +86,7 @@ int RowCount(HWND main);
 void DropFiles(HWND target, const std::vector<std::wstring>& paths);
 std::wstring CellText(HWND main, int col, int row);
 
-} // namespace e2e
+}  // namespace e2e
 
 namespace e2e {
 
@@ -115,7 +115,7 @@ HWND FindDialogTitled(DWORD pid, const std::wstring& title);
 // WM_NCHITTEST; false when it has none.
 bool FindCloseBox(HWND top, POINT* at);
 
-} // namespace e2e
+}  // namespace e2e
 
 namespace e2e {
 
@@ -169,4 +169,4 @@ std::wstring TooltipText(DWORD pid, HWND button);
 // An entry of a combo box of another process; empty when it is too long.
 std::wstring ComboEntry(HWND combo, int index);
 
-} // namespace e2e
+}  // namespace e2e

@@ -123,4 +123,4 @@ protected:
     HWND main = nullptr;
 };
 
-} // namespace e2e
+}  // namespace e2e

@@ -31,7 +31,10 @@ const Clip kShortB = {L"clip_one.mp4", 2.0};
 // seconds each, long enough to act on a task midway, on a shared machine too.
 const wchar_t kSlowTasks[] = L"Profiles Index=33\r\nMultiThread=1\r\n";
 
-inline bool IsConverting(HWND main, int row) { return StatusOf(main, row).find(L"Converting") != std::wstring::npos; }
+inline bool IsConverting(HWND main, int row)
+{
+    return StatusOf(main, row).find(L"Converting") != std::wstring::npos;
+}
 
 // A click on a button of a window of the program, handled by the button as
 // the mouse's would be.
@@ -147,5 +150,5 @@ protected:
     std::vector<Clip> sources;
 };
 
-} // namespace run
-} // namespace e2e
+}  // namespace run
+}  // namespace e2e

@@ -23,7 +23,7 @@ std::vector<std::wstring> Inputs(HWND main)
 
 class AddFiles : public ProgramTest {};
 
-} // namespace
+}  // namespace
 
 TEST_F(AddFiles, DroppedAndOpenedClipsAreListedWithTheirInformation)
 {
@@ -127,15 +127,15 @@ void SetAddOnInstalled(bool installed, const std::wstring& file)
     if (!installed)
         return;
     HKEY key = nullptr;
-    ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, L"Software\\Movalto\\codec\\path", 0, nullptr, 0, KEY_WRITE,
-                              nullptr, &key, nullptr),
+    ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, L"Software\\Movalto\\codec\\path", 0, nullptr, 0, KEY_WRITE, nullptr,
+                              &key, nullptr),
               ERROR_SUCCESS);
     RegSetValueExW(key, L"path", 0, REG_SZ, reinterpret_cast<const BYTE*>(file.c_str()),
                    static_cast<DWORD>((file.size() + 1) * sizeof(wchar_t)));
     RegCloseKey(key);
 }
 
-} // namespace
+}  // namespace
 
 // A file that is no media at all gets the unsupported-file notice: no decoder
 // would help. Only media whose picture no decoder reads is offered the decoder,

@@ -17,7 +17,10 @@ const int kProgressCancel = 1064;
 const DWORD kBoxLimitMs = 60000;
 const DWORD kBurnLimitMs = 300000;
 
-bool Exists(const std::wstring& path) { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+bool Exists(const std::wstring& path)
+{
+    return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
 
 // The DVD folder the engine authored for the burner's tests (two titles).
 std::wstring EngineDvd()

@@ -42,8 +42,8 @@ std::vector<Shape> ReadCases()
         if (bar == std::string::npos || second == std::string::npos)
             continue;
         const std::string seconds = line.substr(bar + 1, second - bar - 1);
-        shapes.push_back({std::wstring(line.begin(), line.begin() + bar),
-                          std::wstring(seconds.begin(), seconds.end())});
+        shapes.push_back(
+            {std::wstring(line.begin(), line.begin() + bar), std::wstring(seconds.begin(), seconds.end())});
     }
     return shapes;
 }

@@ -40,7 +40,7 @@ protected:
     }
 };
 
-} // namespace
+}  // namespace
 
 TEST_F(ConvertRun, TwoTasksRunAtOnceAndEndWithPlayableOutputs)
 {
@@ -113,7 +113,8 @@ TEST_F(ConvertRun, StopMidRunEndsWithMissionStopped)
     EXPECT_EQ(text, L"Mission Stopped");
     for (int row = 0; row < 2; ++row) {
         std::wstring status = StatusOf(main, row);
-        EXPECT_TRUE(status == L"Stopped" || status == L"Completed") << row << ": " << std::string(status.begin(), status.end());
+        EXPECT_TRUE(status == L"Stopped" || status == L"Completed")
+            << row << ": " << std::string(status.begin(), status.end());
     }
     EXPECT_TRUE(IsWindowEnabled(GetDlgItem(main, 1001)));
     CloseProgram();

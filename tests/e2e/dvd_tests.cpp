@@ -30,8 +30,10 @@ protected:
     // disc set in its settings, and the image recorder's disc described.
     void StartProgram(const wchar_t* name, int discType, const std::string& recorder)
     {
-        ASSERT_NO_FATAL_FAILURE(PrepareProgram(name, L"MultiTask=2\r\nProfiles Index=10\r\nBurn To DVD=1\r\n"
-                                                     L"DVD Disc Type=" + std::to_wstring(discType) + L"\r\n"));
+        ASSERT_NO_FATAL_FAILURE(PrepareProgram(name,
+                                               L"MultiTask=2\r\nProfiles Index=10\r\nBurn To DVD=1\r\n"
+                                               L"DVD Disc Type=" +
+                                                   std::to_wstring(discType) + L"\r\n"));
         dvd = output + L"DVD\\";
         ASSERT_NO_FATAL_FAILURE(Recorder(recorder));
         LaunchProgram();
@@ -110,7 +112,7 @@ protected:
     std::wstring dvd;
 };
 
-} // namespace
+}  // namespace
 
 TEST_F(DvdRun, TwoClipsAreAuthoredAndBurnedAfterTheOldDiscAndFilesAreCleared)
 {
@@ -121,8 +123,9 @@ TEST_F(DvdRun, TwoClipsAreAuthoredAndBurnedAfterTheOldDiscAndFilesAreCleared)
     std::wstring outputs[2] = {output + CellText(main, 3, 0), output + CellText(main, 3, 1)};
     PostCommand(main, kStart);
 
-    EXPECT_EQ(Answer(IDYES), L"The inserted media is rewritable disk, and is not blank!\n"
-                             L"The disk would be erased first, and all data will lost. Do you want to Continue?");
+    EXPECT_EQ(Answer(IDYES),
+              L"The inserted media is rewritable disk, and is not blank!\n"
+              L"The disk would be erased first, and all data will lost. Do you want to Continue?");
     EXPECT_EQ(Answer(IDOK), L"Found vob or ifo files in folder " + dvd + L"VIDEO_TS\\, delete all of them!");
     // A picture of the burning window when the poll catches it; whether each
     // window was shown is read from the program's log, which no poll can miss.
@@ -192,8 +195,7 @@ TEST_F(DvdRun, StartChecksRefuseWithTheirMessages)
     Recorder("Medium=DVD+R DL\r\nCapacityBytes=1048576\r\n");
     PostCommand(main, kStart);
     std::wstring text = Answer(IDOK);
-    EXPECT_EQ(text.rfind(L"Inserted dvd disk volume: 1M is lower then video dvd file volume: ", 0), 0u)
-        << Narrow(text);
+    EXPECT_EQ(text.rfind(L"Inserted dvd disk volume: 1M is lower then video dvd file volume: ", 0), 0u) << Narrow(text);
     EXPECT_NE(text.find(L"M.\nSo cannot burn. Please remove some file in dvd."), std::wstring::npos) << Narrow(text);
     ExpectNoRun(2);
 

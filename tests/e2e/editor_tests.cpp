@@ -142,8 +142,7 @@ class Editor : public ProgramTest {
 protected:
     void Open(const wchar_t* name)
     {
-        ASSERT_NO_FATAL_FAILURE(
-            StartProgram(name, L"Profiles Index=" + std::to_wstring(kMp4Of1280x720) + L"\r\n"));
+        ASSERT_NO_FATAL_FAILURE(StartProgram(name, L"Profiles Index=" + std::to_wstring(kMp4Of1280x720) + L"\r\n"));
         ASSERT_NO_FATAL_FAILURE(DropAndWait({ClipsFolder() + L"quadrants.mp4"}));
         ClickRow(main, 0);
         information = CellText(main, 2, 0);
@@ -168,7 +167,10 @@ protected:
                IsWindowEnabled(GetDlgItem(editor, kPlay));
     }
 
-    bool EditorGone() { return WaitFor([&] { return !IsWindow(editor); }, kStartLimitMs); }
+    bool EditorGone()
+    {
+        return WaitFor([&] { return !IsWindow(editor); }, kStartLimitMs);
+    }
 
     std::wstring TimeText() { return WindowText(GetDlgItem(editor, kTime)); }
     HWND Slider() { return GetDlgItem(editor, kSlider); }

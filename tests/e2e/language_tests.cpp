@@ -84,8 +84,7 @@ protected:
         // stopped.
         ASSERT_NO_FATAL_FAILURE(DropAndWait({clips + L"clip_one.mp4", clips + L"run_a.mp4"}));
         ClickRow(main, 0);
-        EXPECT_TRUE(
-            WaitFor([&] { return SendDlgItemMessageW(main, 1033, CB_GETCOUNT, 0, 0) > 0; }, kStartLimitMs))
+        EXPECT_TRUE(WaitFor([&] { return SendDlgItemMessageW(main, 1033, CB_GETCOUNT, 0, 0) > 0; }, kStartLimitMs))
             << "the audio list stayed empty";
         AddWindowTexts(pid, main, "main", texts);
         for (int col = 0; col < 5; ++col)
@@ -96,9 +95,9 @@ protected:
 
         struct Dialog {
             const char* name;
-            int command;      // opens it
-            int control;      // that it holds
-            int close;        // the button that closes it
+            int command;  // opens it
+            int control;  // that it holds
+            int close;    // the button that closes it
         };
         const Dialog dialogs[] = {{"general", 1121, 1040, IDCANCEL}, {"about", 1006, 1076, IDOK}};
         for (const Dialog& d : dialogs) {
@@ -152,7 +151,7 @@ protected:
     }
 };
 
-} // namespace
+}  // namespace
 
 TEST_F(Languages, InDeutschNoWindowShowsAnEnglishText)
 {

@@ -23,7 +23,7 @@ std::wstring IniText(const std::wstring& file, const wchar_t* section, const wch
 }
 
 struct Expected {
-    int id;            // control, or -1..-5 for grid heading column 0..4
+    int id;  // control, or -1..-5 for grid heading column 0..4
     const wchar_t* section;
     const wchar_t* key;
 };
@@ -43,7 +43,7 @@ std::wstring Shown(HWND main, int id)
 
 class Look : public ProgramTest {};
 
-} // namespace
+}  // namespace
 
 TEST_F(Look, ChoosingDeutschSwitchesTextsHeadingsAndTooltipsAndIsKept)
 {

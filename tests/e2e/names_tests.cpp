@@ -23,7 +23,7 @@ const int kSquareMp4Profile = 32;
 const int kDvdProfile = 10;
 
 struct NamedClip {
-    std::wstring name;   // relative to the names folder
+    std::wstring name;    // relative to the names folder
     const wchar_t* clip;  // the test clip it is a copy of
     const wchar_t* seconds;
 };
@@ -130,8 +130,8 @@ TEST_F(Names, FilesNamedOutsideTheCodePageBecomeTheTitlesOfADvd)
 TEST_F(Names, ADvdRunWithASoundOnlyItemIsRefusedNamingItAndTheOthersMakeTheDvdWithoutIt)
 {
     StartProgram(L"names_sound", L"MultiTask=2\r\nProfiles Index=" + std::to_wstring(kDvdProfile) + L"\r\n");
-    ASSERT_NO_FATAL_FAILURE(DropAndWait(
-        {ClipsFolder() + L"clip_one.mp4", ClipsFolder() + L"sound.mp3", ClipsFolder() + L"clip_two.avi"}));
+    ASSERT_NO_FATAL_FAILURE(
+        DropAndWait({ClipsFolder() + L"clip_one.mp4", ClipsFolder() + L"sound.mp3", ClipsFolder() + L"clip_two.avi"}));
 
     PostCommand(main, kStart);
     EXPECT_EQ(AnswerMessageBox(app.Id(), kBoxLimitMs),

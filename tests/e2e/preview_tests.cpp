@@ -87,13 +87,10 @@ protected:
         ClickRow(main, 0);
     }
 
-    bool IsIdle()
-    {
-        return TrackPos(main) == 0 && WindowText(GetDlgItem(main, kTime)) == L"00:00:00//00:00:00";
-    }
+    bool IsIdle() { return TrackPos(main) == 0 && WindowText(GetDlgItem(main, kTime)) == L"00:00:00//00:00:00"; }
 };
 
-} // namespace
+}  // namespace
 
 TEST_F(Preview, PlaysPausesSeeksSnapsAndStopsAtTheEnd)
 {

@@ -50,7 +50,7 @@ protected:
     HWND picker = nullptr;
 };
 
-} // namespace
+}  // namespace
 
 TEST_F(ProfilePicker, AConsoleProfileChosenInThePopupBecomesCurrentAndFirstOfTheRecentOnes)
 {

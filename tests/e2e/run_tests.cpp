@@ -16,8 +16,7 @@ TEST_F(Run, PauseHoldsTheTasksAndASecondPauseResumesThemToTheEnd)
     StartProgram(L"run_pause", kSlowTasks + std::wstring(L"MultiTask=2\r\n"), {kBusyA, kBusyB});
     Click(main, 1031);
     ASSERT_TRUE(WaitFor([&] { return IsConverting(main, 0) && IsConverting(main, 1); }, kRunLimitMs, 100))
-        << "the two tasks never converted at once: " << Narrow(StatusOf(main, 0)) << " / "
-        << Narrow(StatusOf(main, 1));
+        << "the two tasks never converted at once: " << Narrow(StatusOf(main, 0)) << " / " << Narrow(StatusOf(main, 1));
 
     // Pause and STOP are hidden buttons of the main window: their clicks are
     // sent to them.
@@ -37,8 +36,8 @@ TEST_F(Run, PauseHoldsTheTasksAndASecondPauseResumesThemToTheEnd)
             return moved || FindMessageBox(app.Id()) != nullptr;
         },
         5000, 200);
-    ASSERT_FALSE(moved) << "a paused task went on: " << Narrow(StatusOf(main, 0)) << " " << PercentOf(main, 0)
-                        << "% / " << Narrow(StatusOf(main, 1)) << " " << PercentOf(main, 1) << "%";
+    ASSERT_FALSE(moved) << "a paused task went on: " << Narrow(StatusOf(main, 0)) << " " << PercentOf(main, 0) << "% / "
+                        << Narrow(StatusOf(main, 1)) << " " << PercentOf(main, 1) << "%";
     EXPECT_EQ(FileSize(OutputOf(0)), written[0]) << "the first output grew while paused";
     EXPECT_EQ(FileSize(OutputOf(1)), written[1]) << "the second output grew while paused";
     EXPECT_EQ(FindMessageBox(app.Id()), nullptr) << "the run ended while paused";
@@ -83,8 +82,8 @@ TEST_F(Run, ARunThatEndsWhileTheWorkstationIsLockedShowsNothing)
     Click(main, 1031);
     HWND add = GetDlgItem(main, 1001);
     ASSERT_TRUE(WaitFor([&] { return !IsWindowEnabled(add); }, 10000)) << "the run did not start";
-    ASSERT_TRUE(WaitFor([&] { return IsWindowEnabled(add) != FALSE || FindMessageBox(app.Id()) != nullptr; },
-                        kRunLimitMs, 100))
+    ASSERT_TRUE(
+        WaitFor([&] { return IsWindowEnabled(add) != FALSE || FindMessageBox(app.Id()) != nullptr; }, kRunLimitMs, 100))
         << "the run did not end";
     // The message and the folder come before the controls are given back.
     HWND box = FindMessageBox(app.Id());

@@ -79,8 +79,8 @@ TEST_F(Run, TheTaskCountOfTheGeneralSettingsIsTheRunsParallelTasks)
         }
         if (!taskEnded) {
             std::vector<DWORD> encoders = ChildProcesses(app.Id(), L"EncoderProxy.exe");
-            most = std::max(most, static_cast<size_t>(std::count_if(encoders.begin(), encoders.end(),
-                                                                    IsProcessRunning)));
+            most =
+                std::max(most, static_cast<size_t>(std::count_if(encoders.begin(), encoders.end(), IsProcessRunning)));
         }
         mostConverting = std::max(mostConverting, converting);
     });

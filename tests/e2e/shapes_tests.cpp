@@ -25,7 +25,10 @@ struct Shape {
     double seconds;
 };
 
-std::wstring ShapesFolder() { return WinePath(E2E_SHAPES_DIR) + L"\\"; }
+std::wstring ShapesFolder()
+{
+    return WinePath(E2E_SHAPES_DIR) + L"\\";
+}
 
 // The files make_shape_clips.py made, from its list.
 std::vector<Shape> ReadShapes()
@@ -70,8 +73,8 @@ protected:
 
         std::wstring list;
         for (size_t row = 0; row < shapes.size(); ++row) {
-            list += std::wstring(run) + L"|" + shapes[row].name + L"|" + StatusOf(main, static_cast<int>(row)) +
-                    L"|" + outputs[row] + L"|" + std::to_wstring(shapes[row].seconds) + L"\n";
+            list += std::wstring(run) + L"|" + shapes[row].name + L"|" + StatusOf(main, static_cast<int>(row)) + L"|" +
+                    outputs[row] + L"|" + std::to_wstring(shapes[row].seconds) + L"\n";
         }
         if (profileId == kDvdProfile)
             list += std::wstring(run) + L"|DVD|folder|" + output + L"DVD\\|0\n";

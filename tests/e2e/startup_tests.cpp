@@ -12,7 +12,7 @@ HWND WaitMainWindow(Process& app)
     return WaitTopLevel(app.Id(), L"#32770", kStartLimitMs);
 }
 
-} // namespace
+}  // namespace
 
 TEST(Startup, MainWindowAppearsAndClosingEndsWithZero)
 {
@@ -24,9 +24,8 @@ TEST(Startup, MainWindowAppearsAndClosingEndsWithZero)
     ASSERT_NE(main, nullptr) << "no main window";
     EXPECT_NE(WindowText(main).find(L"Movalto"), std::wstring::npos);
     // Every control of the main dialog is there.
-    for (int id : { 1001, 1002, 1003, 1004, 1005, 1006, 1007, 1008, 1028, 1029, 1031, 1033, 1039, 1043, 1044,
-                    1045, 1047, 1048, 1050, 1096, 1097, 1120, 1121, 1122, 1125, 1127, 1128, 1167, 1168, 1169,
-                    1208, 1235, 1250 })
+    for (int id : {1001, 1002, 1003, 1004, 1005, 1006, 1007, 1008, 1028, 1029, 1031, 1033, 1039, 1043, 1044, 1045, 1047,
+                   1048, 1050, 1096, 1097, 1120, 1121, 1122, 1125, 1127, 1128, 1167, 1168, 1169, 1208, 1235, 1250})
         EXPECT_NE(GetDlgItem(main, id), nullptr) << "control " << id;
     SaveScreenshot(main, ShotFolder() + L"startup_main_window.png");
 

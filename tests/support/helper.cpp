@@ -16,7 +16,10 @@ std::map<std::string, HelperFunction>& Helpers()
 const wchar_t kFlag[] = L"--movalto-helper=";
 }  // namespace
 
-HelperRegistration::HelperRegistration(const char* name, HelperFunction function) { Helpers()[name] = function; }
+HelperRegistration::HelperRegistration(const char* name, HelperFunction function)
+{
+    Helpers()[name] = function;
+}
 
 bool RunHelperIfAsked(int* exitCode)
 {

@@ -12,20 +12,19 @@ int DefaultAnswer(UINT type)
     case MB_OKCANCEL:
     case MB_YESNOCANCEL:
     case MB_RETRYCANCEL:
-    case MB_CANCELTRYCONTINUE:
-        return IDCANCEL;
-    case MB_YESNO:
-        return IDNO;
-    case MB_ABORTRETRYIGNORE:
-        return IDABORT;
-    default:
-        return IDOK;
+    case MB_CANCELTRYCONTINUE: return IDCANCEL;
+    case MB_YESNO: return IDNO;
+    case MB_ABORTRETRYIGNORE: return IDABORT;
+    default: return IDOK;
     }
 }
 
 MessageBoxAnswers::MessageBoxAnswers() : m_previous(FwSetMessageBoxHook(this)) {}
 
-MessageBoxAnswers::~MessageBoxAnswers() { FwSetMessageBoxHook(m_previous); }
+MessageBoxAnswers::~MessageBoxAnswers()
+{
+    FwSetMessageBoxHook(m_previous);
+}
 
 void MessageBoxAnswers::Expect(const std::wstring& textPart, int answer, bool repeat)
 {
@@ -69,8 +68,8 @@ std::vector<std::wstring> MessageBoxAnswers::Unmet() const
 
 int MessageBoxAnswers::Show(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type)
 {
-    ShownBox box{owner, text != nullptr ? text : L"", caption != nullptr ? caption : L"", type,
-                 ::GetCurrentThreadId(), owner != nullptr && ::IsWindowEnabled(owner) != FALSE};
+    ShownBox box{owner, text != nullptr ? text : L"", caption != nullptr ? caption : L"",
+                 type,  ::GetCurrentThreadId(),       owner != nullptr && ::IsWindowEnabled(owner) != FALSE};
     int answer = 0;
     bool expected = false;
     std::function<void(const ShownBox&)> action;

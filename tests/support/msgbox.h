@@ -20,7 +20,7 @@ struct ShownBox {
     std::wstring caption;
     UINT type;
     DWORD thread;
-    bool ownerEnabled;    // the owner's state while the box was up
+    bool ownerEnabled;  // the owner's state while the box was up
 };
 
 class MessageBoxAnswers : public FwMessageBoxHook {

@@ -10,8 +10,14 @@
 
 namespace {
 
-DWORD Px(COLORREF c) { return Canvas::ToPixel(c); }
-DWORD Sys(int index) { return Px(GetSysColor(index)); }
+DWORD Px(COLORREF c)
+{
+    return Canvas::ToPixel(c);
+}
+DWORD Sys(int index)
+{
+    return Px(GetSysColor(index));
+}
 
 // Restores the process-wide look after a test chose another one.
 struct LookScope {
@@ -79,7 +85,7 @@ void DrawRecord(BCMenu& menu, const BCMenuData* data, Canvas& c, UINT state, HME
     menu.DrawItem(&dis);
 }
 
-} // namespace
+}  // namespace
 
 TEST(BCMenuLook, ColoursAndVersions)
 {
@@ -101,11 +107,11 @@ TEST(BCMenuLook, ColoursAndVersions)
         bool haveInfo;
         int type;
     } cases[] = {
-        {0x00000004, 4, 0, true, 5},   {0x00000005, 5, 0, true, 6}, {0x00000105, 5, 1, true, 7},
-        {0x00000006, 6, 0, true, 1},   {0x00000206, 6, 2, true, 1}, {0x0000000A, 10, 0, true, 1},
-        {0x00000205, 5, 2, true, 1},   {0x00000003, 3, 51, true, 1}, {0x00000004, 4, 0, false, 1},
-        {0x80000003, 3, 10, true, 0},  {0x80000A04, 4, 10, true, 3}, {0x80005A04, 4, 90, true, 4},
-        {0x80000004, 4, 0, true, 2},   {0x80000004, 4, 0, false, 2},
+        {0x00000004, 4, 0, true, 5},  {0x00000005, 5, 0, true, 6},  {0x00000105, 5, 1, true, 7},
+        {0x00000006, 6, 0, true, 1},  {0x00000206, 6, 2, true, 1},  {0x0000000A, 10, 0, true, 1},
+        {0x00000205, 5, 2, true, 1},  {0x00000003, 3, 51, true, 1}, {0x00000004, 4, 0, false, 1},
+        {0x80000003, 3, 10, true, 0}, {0x80000A04, 4, 10, true, 3}, {0x80005A04, 4, 90, true, 4},
+        {0x80000004, 4, 0, true, 2},  {0x80000004, 4, 0, false, 2},
     };
     for (const Case& k : cases) {
         const OSVERSIONINFOW v = info(k.major, k.minor);

@@ -73,7 +73,7 @@ COLORREF IconPixel(HICON icon, int x, int y)
     return c;
 }
 
-} // namespace
+}  // namespace
 
 TEST(ButtonImages, DarkenColorRule)
 {
@@ -221,8 +221,9 @@ TEST(ButtonImages, CursorResource)
     ASSERT_TRUE(button.Make(host, 100, RECT{10, 10, 60, 40}));
     EXPECT_EQ(button.SetCursorResource(IDC_CORNER, FALSE), 0);
     ASSERT_NE(button.m_cursor, nullptr);
-    EXPECT_EQ(button.SendMessage(WM_SETCURSOR, reinterpret_cast<WPARAM>(button.m_hWnd), MAKELPARAM(HTCLIENT, WM_MOUSEMOVE)),
-              TRUE);
+    EXPECT_EQ(
+        button.SendMessage(WM_SETCURSOR, reinterpret_cast<WPARAM>(button.m_hWnd), MAKELPARAM(HTCLIENT, WM_MOUSEMOVE)),
+        TRUE);
     EXPECT_EQ(GetCursor(), button.m_cursor);
     EXPECT_EQ(button.SetCursorResource(0x7777, FALSE), 1);
     EXPECT_EQ(button.m_cursor, nullptr);

@@ -6,7 +6,6 @@
 #include "widgets/tests/Fixtures.h"
 #include "widgets/tests/ShellFake.h"
 
-
 TEST(ButtonSTMessages, HoverTracking)
 {
     Host& host = TestHost();
@@ -106,12 +105,10 @@ TEST(ButtonSTMessages, SetStyleKeepsBitmapButtonsOwnerDrawn)
     bitmaps.SendMessage(BM_SETSTYLE, BS_DEFPUSHBUTTON, TRUE);
     EXPECT_TRUE(bitmaps.m_defaultButton);
     EXPECT_EQ(bitmaps.GetStyle() & 0x1F, static_cast<DWORD>(BS_OWNERDRAW));
-    EXPECT_EQ(bitmaps.SendMessage(WM_GETDLGCODE) & (DLGC_DEFPUSHBUTTON | DLGC_UNDEFPUSHBUTTON),
-              DLGC_DEFPUSHBUTTON);
+    EXPECT_EQ(bitmaps.SendMessage(WM_GETDLGCODE) & (DLGC_DEFPUSHBUTTON | DLGC_UNDEFPUSHBUTTON), DLGC_DEFPUSHBUTTON);
     bitmaps.SendMessage(BM_SETSTYLE, BS_PUSHBUTTON, TRUE);
     EXPECT_FALSE(bitmaps.m_defaultButton);
-    EXPECT_EQ(bitmaps.SendMessage(WM_GETDLGCODE) & (DLGC_DEFPUSHBUTTON | DLGC_UNDEFPUSHBUTTON),
-              DLGC_UNDEFPUSHBUTTON);
+    EXPECT_EQ(bitmaps.SendMessage(WM_GETDLGCODE) & (DLGC_DEFPUSHBUTTON | DLGC_UNDEFPUSHBUTTON), DLGC_UNDEFPUSHBUTTON);
 
     // An icon button: the state changes, the message goes no further.
     const DWORD style = icons.GetStyle();

@@ -8,8 +8,14 @@
 
 namespace {
 
-DWORD Px(COLORREF c) { return Canvas::ToPixel(c); }
-DWORD Sys(int index) { return Px(GetSysColor(index)); }
+DWORD Px(COLORREF c)
+{
+    return Canvas::ToPixel(c);
+}
+DWORD Sys(int index)
+{
+    return Px(GetSysColor(index));
+}
 const DWORD kGround = Px(0x684C49);
 
 // The bounding box of pixels in `area` that differ from `ground`.
@@ -36,7 +42,7 @@ struct ThreeBitmapButton : ::testing::Test {
     ButtonProbe button;
 };
 
-} // namespace
+}  // namespace
 
 TEST_F(ThreeBitmapButton, DrawsOnlyTheStateBitmapAtTheCorner)
 {
@@ -204,7 +210,8 @@ RECT CentredBlock(LPCWSTR text, RECT room)
     DrawTextW(dc, text, -1, &r, DT_WORDBREAK | DT_CENTER | DT_CALCRECT);
     SelectObject(dc, old);
     DeleteDC(dc);
-    OffsetRect(&r, ((room.right - room.left) - (r.right - r.left)) / 2, ((room.bottom - room.top) - (r.bottom - r.top)) / 2);
+    OffsetRect(&r, ((room.right - room.left) - (r.right - r.left)) / 2,
+               ((room.bottom - room.top) - (r.bottom - r.top)) / 2);
     return r;
 }
 
@@ -214,7 +221,7 @@ bool Inside(const RECT& inner, const RECT& outer)
            inner.bottom <= outer.bottom;
 }
 
-} // namespace
+}  // namespace
 
 TEST(ButtonSTPaint, CaptionIsCentredAndShiftedWhenPressed)
 {
@@ -227,8 +234,8 @@ TEST(ButtonSTPaint, CaptionIsCentredAndShiftedWhenPressed)
     const RECT a = InkBox(up, RECT{0, 0, W, H}, face);
     const RECT block = CentredBlock(L"Convert now", RECT{0, 0, W, H});
     ASSERT_LT(a.left, a.right) << "the caption is drawn";
-    EXPECT_TRUE(Inside(a, block)) << a.left << "," << a.top << "," << a.right << "," << a.bottom << " in "
-                                  << block.left << "," << block.top << "," << block.right << "," << block.bottom;
+    EXPECT_TRUE(Inside(a, block)) << a.left << "," << a.top << "," << a.right << "," << a.bottom << " in " << block.left
+                                  << "," << block.top << "," << block.right << "," << block.bottom;
 
     Canvas down(W, H);
     button.Paint(down, ODS_SELECTED, W, H);
@@ -372,26 +379,23 @@ TEST(ButtonSTPaint, LayoutImageAlignments)
         BYTE align;
         BOOL title;
         BOOL pressed;
-        RECT image;    // left, top (right and bottom stay the item's)
+        RECT image;  // left, top (right and bottom stay the item's)
         RECT caption;
     } cases[] = {
-        {0, FALSE, FALSE, {42, 12, 100, 40}, {0, 0, 100, 40}},
-        {0, TRUE, FALSE, {3, 12, 100, 40}, {19, 0, 100, 40}},
-        {0, TRUE, TRUE, {4, 13, 101, 41}, {19, 0, 100, 40}},
-        {1, TRUE, FALSE, {42, 3, 100, 40}, {0, 16, 100, 40}},
-        {1, FALSE, FALSE, {42, 12, 100, 40}, {0, 0, 100, 40}},
-        {2, TRUE, FALSE, {81, 12, 100, 40}, {3, 0, 81, 40}},
+        {0, FALSE, FALSE, {42, 12, 100, 40}, {0, 0, 100, 40}}, {0, TRUE, FALSE, {3, 12, 100, 40}, {19, 0, 100, 40}},
+        {0, TRUE, TRUE, {4, 13, 101, 41}, {19, 0, 100, 40}},   {1, TRUE, FALSE, {42, 3, 100, 40}, {0, 16, 100, 40}},
+        {1, FALSE, FALSE, {42, 12, 100, 40}, {0, 0, 100, 40}}, {2, TRUE, FALSE, {81, 12, 100, 40}, {3, 0, 81, 40}},
         {2, FALSE, FALSE, {42, 0, 100, 40}, {0, 0, 100, 40}},
     };
     for (const Case& k : cases) {
         button.m_align = k.align;
         RECT caption = item, image = {};
         button.LayoutImage(k.title, &item, &caption, k.pressed, 16, 16, &image);
-        EXPECT_TRUE(EqualRect(&image, &k.image)) << int(k.align) << " " << k.title << " " << k.pressed << ": "
-                                                 << image.left << "," << image.top << "," << image.right << ","
-                                                 << image.bottom;
-        EXPECT_TRUE(EqualRect(&caption, &k.caption)) << int(k.align) << " " << k.title << ": " << caption.left << ","
-                                                     << caption.top << "," << caption.right;
+        EXPECT_TRUE(EqualRect(&image, &k.image))
+            << int(k.align) << " " << k.title << " " << k.pressed << ": " << image.left << "," << image.top << ","
+            << image.right << "," << image.bottom;
+        EXPECT_TRUE(EqualRect(&caption, &k.caption))
+            << int(k.align) << " " << k.title << ": " << caption.left << "," << caption.top << "," << caption.right;
     }
     button.m_checkBox = TRUE;
     button.m_align = 0;

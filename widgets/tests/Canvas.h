@@ -72,10 +72,7 @@ public:
         return b;
     }
 
-    static DWORD ToPixel(COLORREF c)
-    {
-        return ((c & 0xFF) << 16) | (c & 0xFF00) | ((c >> 16) & 0xFF);
-    }
+    static DWORD ToPixel(COLORREF c) { return ((c & 0xFF) << 16) | (c & 0xFF00) | ((c >> 16) & 0xFF); }
 
 private:
     int m_w, m_h;

@@ -68,8 +68,9 @@ protected:
         browse.m_id = IDC_CARD_BROWSE;
         browse.m_width = 212;
         browse.m_header = L"Browse for a DVD folder";
-        browse.m_body = L"Choose the folder that holds VIDEO_TS, or the VIDEO_TS folder itself.\n"
-                        L"Its titles are written to the disc as they are.";
+        browse.m_body =
+            L"Choose the folder that holds VIDEO_TS, or the VIDEO_TS folder itself.\n"
+            L"Its titles are written to the disc as they are.";
         browse.m_footer = L"<a msg='F1'>" + CXSuperTooltip::EscapeText(L"Tell me more") + L"</a>";
         browse.m_footerImage = IDB_CARD_STRIP;
         browse.m_helpKey = VK_F1;
@@ -170,10 +171,7 @@ protected:
     static CardDialog& Dialog() { return *s_dialog; }
     HWND Tip() const { return s_dialog->m_tip.m_hWnd; }
     HWND Control(int id) const { return ::GetDlgItem(*s_dialog, id); }
-    bool Shown() const
-    {
-        return IsWindowVisible(Tip()) && s_dialog->m_tip.GetState() == CPPToolTip::STATE_SHOWN;
-    }
+    bool Shown() const { return IsWindowVisible(Tip()) && s_dialog->m_tip.GetState() == CPPToolTip::STATE_SHOWN; }
 
     // The cursor leaves every tool: the tip goes and forgets its tool.
     void HideCard()
@@ -214,7 +212,7 @@ protected:
 };
 CardDialog* CardDialogTest::s_dialog = nullptr;
 
-} // namespace
+}  // namespace
 
 TEST_F(CardDialogTest, ACardShowsUnderItsControlAfterTheMouseRestsAndStaysOnTheMonitor)
 {
@@ -295,7 +293,7 @@ TEST_F(CardDialogTest, TheFirstClickOnTheControlStillClicksIt)
 
 TEST_F(CardDialogTest, LinkAreasStayBoundedThroughFadesRepaintsAndLinkHovers)
 {
-    Dialog().m_tip.SetDelayTime(4, 20);   // fading in: five more frames
+    Dialog().m_tip.SetDelayTime(4, 20);  // fading in: five more frames
     Dialog().m_tip.SetHotLinkRepaint(TRUE);
     ShowCard(IDC_CARD_BROWSE);
     const auto& links = Dialog().m_tip.GetDrawer().Links();

@@ -4,7 +4,7 @@
 #define IDB_STATE_OVER 0x6101
 #define IDB_STATE_NORMAL 0x6102
 #define IDB_STATE_PRESSED 0x6103
-#define IDB_TOOLBAR 0x6110    // also the toolbar resource (type 241) listing its buttons
+#define IDB_TOOLBAR 0x6110  // also the toolbar resource (type 241) listing its buttons
 #define IDI_ORANGE 0x6120
 #define IDI_AZURE 0x6121
 #define IDC_CORNER 0x6130
@@ -16,7 +16,7 @@
 #define ID_CMD_ONE 0x6203
 #define ID_CMD_TWO 0x6204
 #define ID_CMD_ABOUT 0x6205
-#define ID_CMD_XP 0x6206    // only ever used in the XP look
+#define ID_CMD_XP 0x6206  // only ever used in the XP look
 #define ID_CMD_FIRST 0x6210
 #define ID_CMD_SECOND 0x6211
 

@@ -133,7 +133,7 @@ protected:
     void DoDataExchange(CDataExchange* dx) override
     {
         const int buttons[] = {IDC_G_BMP_NORMAL, IDC_G_BMP_HOT, IDC_G_BMP_PRESSED, IDC_G_BMP_DISABLED, IDC_G_ICON,
-                               IDC_G_ICON_HOT, IDC_G_3D, IDC_G_CHECK, IDC_G_TRANSPARENT};
+                               IDC_G_ICON_HOT,   IDC_G_3D,      IDC_G_CHECK,       IDC_G_TRANSPARENT};
         for (int i = 0; i < 9; ++i)
             DDX_Control(dx, buttons[i], m_buttons[i]);
         DDX_Control(dx, IDC_G_LINK, m_link);
@@ -211,7 +211,7 @@ BEGIN_MESSAGE_MAP(GalleryDialog, CDialog)
     ON_WM_TIMER()
 END_MESSAGE_MAP()
 
-} // namespace
+}  // namespace
 
 TEST(Gallery, EveryWidgetInOneDialog)
 {

@@ -60,9 +60,9 @@ public:
     }
 
     COLORREF m_background;
-    std::vector<UINT> m_clicked;     // ids of BN_CLICKED that reached this window's map
-    std::vector<UINT> m_commands;    // menu commands (WM_COMMAND with lParam 0)
-    int m_mouseMoves = 0;            // WM_BUTTONST_MOUSEMOVE posted by buttons
+    std::vector<UINT> m_clicked;   // ids of BN_CLICKED that reached this window's map
+    std::vector<UINT> m_commands;  // menu commands (WM_COMMAND with lParam 0)
+    int m_mouseMoves = 0;          // WM_BUTTONST_MOUSEMOVE posted by buttons
     std::function<void()> m_onTimer;
 
 protected:

@@ -32,20 +32,64 @@ const wchar_t* const kSeeds[] = {
 };
 
 const wchar_t* const kFragments[] = {
-    L"<table>", L"</table>", L"<tr>", L"</tr>", L"<td>", L"</td>", L"<td colspan=99999999>",
-    L"<td rowspan=-7>", L"<td colspan=0 rowspan=0>", L"<td width=-5 height=999999999>",
-    L"<td colspan=1000 rowspan=1000 bgeffect=noise bgcolor=red>", L"<font size=99999999px>", L"<font size=-3>",
-    L"<br=99999>", L"<t=-9>", L"<hr width=99999% size=-9>", L"<hr size=999>", L"<indent size=99999>",
-    L"<bmp idres=0x6501 width=99999% height=-50%>", L"<ilst idres=0x6503 cx=-16 index=99999 speed=-1>",
-    L"<ilst idres=0x6503 cx=1 cy=1 speed=1 index=1023>", L"<bmp handle=0>", L"<bmp handle=4294967295>",
-    L"<icon idres=0x6120 width=400%>", L"<a href=>", L"<a msg>", L"</a>", L"<b>", L"</b>", L"<i>", L"&", L"&am",
-    L"&lt", L"&lt;", L"&amp;lt;", L"<", L"<<", L">", L"<span class=>", L"<string idres=-1>", L"\n", L"\t",
+    L"<table>",
+    L"</table>",
+    L"<tr>",
+    L"</tr>",
+    L"<td>",
+    L"</td>",
+    L"<td colspan=99999999>",
+    L"<td rowspan=-7>",
+    L"<td colspan=0 rowspan=0>",
+    L"<td width=-5 height=999999999>",
+    L"<td colspan=1000 rowspan=1000 bgeffect=noise bgcolor=red>",
+    L"<font size=99999999px>",
+    L"<font size=-3>",
+    L"<br=99999>",
+    L"<t=-9>",
+    L"<hr width=99999% size=-9>",
+    L"<hr size=999>",
+    L"<indent size=99999>",
+    L"<bmp idres=0x6501 width=99999% height=-50%>",
+    L"<ilst idres=0x6503 cx=-16 index=99999 speed=-1>",
+    L"<ilst idres=0x6503 cx=1 cy=1 speed=1 index=1023>",
+    L"<bmp handle=0>",
+    L"<bmp handle=4294967295>",
+    L"<icon idres=0x6120 width=400%>",
+    L"<a href=>",
+    L"<a msg>",
+    L"</a>",
+    L"<b>",
+    L"</b>",
+    L"<i>",
+    L"&",
+    L"&am",
+    L"&lt",
+    L"&lt;",
+    L"&amp;lt;",
+    L"<",
+    L"<<",
+    L">",
+    L"<span class=>",
+    L"<string idres=-1>",
+    L"\n",
+    L"\t",
     L"<table cellpadding=-99 cellspacing=99999 border=99999 borderstyle=double>",
-    L"<table background=idres:0x6504>", L"<table background=file:>", L"<justify>", L"<center>", L"<right>",
-    L"<bmp srcdll=nowhere.dll iddll=1>", L"<font face=\"", L"<td", L"<table", L"</table", L"=\"'",
+    L"<table background=idres:0x6504>",
+    L"<table background=file:>",
+    L"<justify>",
+    L"<center>",
+    L"<right>",
+    L"<bmp srcdll=nowhere.dll iddll=1>",
+    L"<font face=\"",
+    L"<td",
+    L"<table",
+    L"</table",
+    L"=\"'",
 };
 
-const wchar_t* const kNumbers[] = {L"0", L"-1", L"-99999", L"2147483647", L"4294967296", L"99999999999999999999",
+const wchar_t* const kNumbers[] = {L"0",          L"-1",          L"-99999",
+                                   L"2147483647", L"4294967296",  L"99999999999999999999",
                                    L"0x7FFFFFFF", L"-2147483648", L"1e9"};
 
 class Mutator {
@@ -68,13 +112,11 @@ private:
     {
         const int at = Below(static_cast<int>(text.size()) + 1);
         switch (Below(8)) {
-        case 0:   // cut, often in the middle of a tag
+        case 0:  // cut, often in the middle of a tag
             text.resize(at);
             break;
         case 1:
-        case 2:
-            text.insert(at, kFragments[Below(sizeof(kFragments) / sizeof(kFragments[0]))]);
-            break;
+        case 2: text.insert(at, kFragments[Below(sizeof(kFragments) / sizeof(kFragments[0]))]); break;
         case 3: {  // a number becomes a hostile one
             size_t digit = text.find_first_of(L"0123456789", at);
             if (digit == std::wstring::npos)
@@ -91,7 +133,7 @@ private:
                 text.insert(at, slice);
             break;
         }
-        case 5:    // a slice removed
+        case 5:  // a slice removed
             text.erase(at, Below(60));
             break;
         case 6: {  // deep tables, closed or not
@@ -104,7 +146,7 @@ private:
             text = open + text + close;
             break;
         }
-        default: { // deep styles
+        default: {  // deep styles
             std::wstring open;
             for (int i = Below(300); i > 0; --i)
                 open += L"<b>";
@@ -133,7 +175,7 @@ void CheckTables(const CPPHtmlDrawer& drawer, const std::wstring& text)
     }
 }
 
-} // namespace
+}  // namespace
 
 TEST(HtmlHostileMarkup, MutatedTextsAreMeasuredAndDrawnSafely)
 {

@@ -33,8 +33,7 @@ public:
         wc.hInstance = GetModuleHandleW(nullptr);
         wc.lpszClassName = L"MovaltoHtmlMessageSink";
         RegisterClassW(&wc);
-        m_hwnd = CreateWindowExW(0, wc.lpszClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, wc.hInstance,
-                                 nullptr);
+        m_hwnd = CreateWindowExW(0, wc.lpszClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, wc.hInstance, nullptr);
         SetWindowLongPtrW(m_hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
     }
     ~MessageSink() { DestroyWindow(m_hwnd); }
@@ -78,7 +77,7 @@ std::wstring ExeFolder()
     return folder.substr(0, folder.find_last_of(L'\\') + 1);
 }
 
-} // namespace
+}  // namespace
 
 TEST(HtmlImages, BitmapsLieAtTheirLayoutRectanglesAndShadowsTakeRoom)
 {
@@ -156,10 +155,10 @@ TEST(HtmlImages, ALibraryNamedByMarkupIsReadAsDataAndHandlesMustBeLive)
     const std::wstring live = std::to_wstring(reinterpret_cast<INT_PTR>(bitmap));
     HtmlProbe handles;
     Canvas second(60, 20);
-    const SIZE size = Lay(handles, second,
-                          L"<bmp handle=" + live + L"><bmp handle=" +
-                              std::to_wstring(reinterpret_cast<INT_PTR>(brush)) + L"><bmp handle=123457>" +
-                              L"<icon handle=" + live + L">");
+    const SIZE size =
+        Lay(handles, second,
+            L"<bmp handle=" + live + L"><bmp handle=" + std::to_wstring(reinterpret_cast<INT_PTR>(brush)) +
+                L"><bmp handle=123457>" + L"<icon handle=" + live + L">");
     EXPECT_EQ(size.cx, 6 + 1);
     EXPECT_EQ(second.Pixel(2, 2), kRed);
     EXPECT_EQ(GetObjectType(bitmap), static_cast<DWORD>(OBJ_BITMAP)) << "a handed-over bitmap is not deleted";

@@ -29,7 +29,7 @@ std::vector<std::wstring> Words(const std::wstring& text)
     return words;
 }
 
-} // namespace
+}  // namespace
 
 TEST(HtmlLayout, WithoutAWrappingWidthALongTextStaysOnOneLine)
 {
@@ -48,8 +48,9 @@ TEST(HtmlLayout, WrapsAfterTheLastBreakThatFits)
     HtmlProbe drawer;
     drawer.SetMaxWidth(212);
     Canvas canvas(300, 300);
-    const std::wstring text = L"The quick brown fox jumps over the lazy dog while the cat watches from the warm "
-                              L"windowsill and nothing else happens in the quiet house today at all";
+    const std::wstring text =
+        L"The quick brown fox jumps over the lazy dog while the cat watches from the warm "
+        L"windowsill and nothing else happens in the quiet house today at all";
     const SIZE size = Lay(drawer, canvas, L"<a msg=t>" + text + L"</a>");
 
     // The lines a greedy wrap at 212 pixels makes of the words.
@@ -135,7 +136,7 @@ TEST(HtmlLayout, AlignmentBreaksTabsAndIndents)
     struct Case {
         const wchar_t* text;
         int width;
-        int secondLeft, secondTop;   // where the link numbered 1 lies
+        int secondLeft, secondTop;  // where the link numbered 1 lies
     } cases[] = {
         {L"<a msg=a>x</a><br><center><a msg=c>Hi</a></center>", 200, (200 - hi) / 2, height},
         {L"<a msg=a>x</a><br><right><a msg=c>Hi</a></right>", 200, 200 - hi, height},
@@ -245,15 +246,14 @@ TEST(HtmlTable, SpanExcessIsSharedAndTheRemainderPlaced)
     } cases[] = {
         {L"<tr><td width=10></td><td width=20></td></tr><tr><td colspan=2 width=60></td></tr>", {25, 35}, {0, 0}},
         {L"<tr><td width=10></td><td width=20></td></tr><tr><td colspan=2 width=61></td></tr>", {25, 36}, {0, 0}},
-        {L"<tr><td height=10></td><td rowspan=2 height=41></td></tr><tr><td height=20></td></tr>", {0, 0},
-         {16, 25}},
+        {L"<tr><td height=10></td><td rowspan=2 height=41></td></tr><tr><td height=20></td></tr>", {0, 0}, {16, 25}},
     };
     for (const auto& c : cases) {
         HtmlProbe drawer;
         Canvas canvas(100, 100);
         SIZE size;
-        drawer.MeasureHtml(canvas.dc(), (std::wstring(L"<table cellpadding=0 cellspacing=0>") + c.text + L"</table>").c_str(),
-                           size);
+        drawer.MeasureHtml(canvas.dc(),
+                           (std::wstring(L"<table cellpadding=0 cellspacing=0>") + c.text + L"</table>").c_str(), size);
         ASSERT_EQ(drawer.Tables().size(), 1u) << c.text;
         EXPECT_EQ(drawer.Tables()[0].colWidths, c.colWidths) << c.text;
         EXPECT_EQ(drawer.Tables()[0].rowHeights, c.rowHeights) << c.text;
@@ -265,12 +265,14 @@ TEST(HtmlTable, SpansCoverSlotsAndStayInsideTheGrid)
     const struct {
         const wchar_t* rows;
         int columns, m_rows;
-        std::vector<int> colspans;   // row by row
+        std::vector<int> colspans;  // row by row
     } cases[] = {
         // A 2 x 2 block keeps the next row's cell out of both its columns.
         {L"<tr><td colspan=2 rowspan=2>A</td><td>B</td></tr><tr><td>C</td></tr>", 3, 2, {2, -1, 1, -1, -1, 1}},
         // Spans of 0, below 0 and past the grid.
-        {L"<tr><td colspan=0>A</td><td colspan=-5>B</td></tr><tr><td rowspan=99>C</td><td>D</td></tr>", 2, 2,
+        {L"<tr><td colspan=0>A</td><td colspan=-5>B</td></tr><tr><td rowspan=99>C</td><td>D</td></tr>",
+         2,
+         2,
          {1, 1, 1, 1}},
         {L"<tr><td colspan=1000000>A</td></tr><tr><td>B</td><td>C</td></tr>", CPPHtmlDrawer::kMaxColumns, 2, {}},
         // More cells in a row than the grid has room for after a row span.
@@ -333,12 +335,13 @@ TEST(HtmlTable, MissingEndTagsEndTheTableAndTextOutsideCellsIsNotDrawn)
 
 TEST(HtmlTable, BordersFrameTheTableRaisedAndTheCellsSunken)
 {
-    const wchar_t* cells = L"cellpadding=0 cellspacing=2 bordercolorlight=#FF0000 bordercolordark=#0000FF>"
-                           L"<tr><td width=20 height=10></td></tr></table>";
+    const wchar_t* cells =
+        L"cellpadding=0 cellspacing=2 bordercolorlight=#FF0000 bordercolordark=#0000FF>"
+        L"<tr><td width=20 height=10></td></tr></table>";
     const struct {
         const wchar_t* border;
-        int extra;        // width the frame adds to the table
-        int cellLeft;     // the cell's left edge
+        int extra;     // width the frame adds to the table
+        int cellLeft;  // the cell's left edge
     } cases[] = {
         {L"<table border=1 ", 2, 1 + 2},
         {L"<table border=3 ", 6, 3 + 2},

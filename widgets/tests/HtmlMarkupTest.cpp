@@ -33,7 +33,7 @@ int ScreenDpi()
     return dpi;
 }
 
-} // namespace
+}  // namespace
 
 TEST(HtmlMarkup, TokensSplitRunsFromTagsAndKeepLiteralLessThanSigns)
 {
@@ -43,11 +43,11 @@ TEST(HtmlMarkup, TokensSplitRunsFromTagsAndKeepLiteralLessThanSigns)
         const wchar_t* tokens;
     } cases[] = {
         {L"ab<b>cd</b>", L"ab|b;cd|/b;"},
-        {L"<<b>", L"<|;b>|;"},                 // a doubled "<" is one literal "<"
-        {L"x<", L"x<|;"},                      // so is a "<" at the very end
-        {L"a<b c", L"ab c|;"},                 // without ">" the "<" is dropped
+        {L"<<b>", L"<|;b>|;"},  // a doubled "<" is one literal "<"
+        {L"x<", L"x<|;"},       // so is a "<" at the very end
+        {L"a<b c", L"ab c|;"},  // without ">" the "<" is dropped
         {L"a<b<c", L"abc|;"},
-        {L"<>z", L"|;z|;"},                    // an empty tag is no tag
+        {L"<>z", L"|;z|;"},  // an empty tag is no tag
         {L"<font color=red>A", L"|font color=red;A|;"},
     };
     for (const auto& c : cases)
@@ -145,12 +145,12 @@ TEST(HtmlMarkup, EntitiesAreReplacedInTheirOrderSoAnEscapedAmpersandDecodesTwice
         const wchar_t* prepared;
         const wchar_t* tokens;
     } cases[] = {
-        {L"&lt;b&gt;", L"<<b>", L"<|;b>|;"},           // the characters of a tag, as text
-        {L"&amp;lt;", L"<<", L"<|;"},                   // double decoding
+        {L"&lt;b&gt;", L"<<b>", L"<|;b>|;"},  // the characters of a tag, as text
+        {L"&amp;lt;", L"<<", L"<|;"},         // double decoding
         {L"&amp;amp;", L"&amp;", L"&amp;|;"},
         {L"a&nbsp;b&copy;&euro;&trade;", L"a b\x00A9\x20AC\x2122", L"a b\x00A9\x20AC\x2122|;"},
         {L"x\r\ny\tz", L"x<br>y<t>z", L"x|br;y|t;z|;"},
-        {L"cut &am", L"cut &am", L"cut &am|;"},         // an entity cut at the end stays text
+        {L"cut &am", L"cut &am", L"cut &am|;"},  // an entity cut at the end stays text
         {L"&bull", L"&bull", L"&bull|;"},
     };
     for (const auto& c : cases) {
@@ -171,10 +171,10 @@ TEST(HtmlMarkup, ColoursFromHexNumbersAndNames)
         {L"", def},
         {L"#FF8000", RGB(255, 128, 0)},
         {L"#ff8000", RGB(255, 128, 0)},
-        {L"#abc", def},              // three digits keep the previous colour
+        {L"#abc", def},  // three digits keep the previous colour
         {L"#GG0000", def},
         {L"#FF80001", def},
-        {L"255", RGB(255, 0, 0)},    // a number is a COLORREF: 255 is red
+        {L"255", RGB(255, 0, 0)},  // a number is a COLORREF: 255 is red
         {L"0xFF0000", RGB(0, 0, 255)},
         {L"Red", RGB(255, 0, 0)},
         {L"lightgrey", RGB(211, 211, 211)},
@@ -193,41 +193,180 @@ TEST(HtmlMarkup, ColoursFromHexNumbersAndNames)
         EXPECT_EQ(drawer.ParseColor(c.value, def), c.color) << c.value;
 
     // 140 colour keywords and 28 system colours, and nothing else.
-    static const wchar_t* const kKeywords[] = {
-        L"aqua", L"black", L"blue", L"brown", L"cyan", L"gold", L"gray", L"green", L"magenta", L"maroon", L"navy",
-        L"olive", L"orange", L"pink", L"purple", L"red", L"silver", L"snow", L"violet", L"white", L"yellow",
-        L"aliceblue", L"antiquewhite", L"aquamarine", L"azure", L"beige", L"bisque", L"blanchedalmond",
-        L"blueviolet", L"burlywood", L"cadetblue", L"chartreuse", L"chocolate", L"coral", L"cornflowerblue",
-        L"cornsilk", L"crimson", L"darkblue", L"darkcyan", L"darkgoldenrod", L"darkgray", L"darkgreen",
-        L"darkkhaki", L"darkmagenta", L"darkolivegreen", L"darkorange", L"darkorchid", L"darkred", L"darksalmon",
-        L"darkseagreen", L"darkslateblue", L"darkslategray", L"darkturquoise", L"darkviolet", L"deeppink",
-        L"deepskyblue", L"dimgray", L"dodgerblue", L"firebrick", L"floralwhite", L"forestgreen", L"fuchsia",
-        L"gainsboro", L"ghostwhite", L"goldenrod", L"greenyellow", L"honeydew", L"hotpink", L"indianred",
-        L"indigo", L"ivory", L"khaki", L"lavender", L"lavenderblush", L"lawngreen", L"lemonchiffon",
-        L"lightblue", L"lightcoral", L"lightcyan", L"lightgoldenrodyellow", L"lightgreen", L"lightgrey",
-        L"lightpink", L"lightsalmon", L"lightseagreen", L"lightskyblue", L"lightslategray", L"lightsteelblue",
-        L"lightyellow", L"lime", L"limegreen", L"linen", L"mediumaquamarine", L"mediumblue", L"mediumorchid",
-        L"mediumpurple", L"mediumseagreen", L"mediumslateblue", L"mediumspringgreen", L"mediumturquoise",
-        L"mediumvioletred", L"midnightblue", L"mintcream", L"mistyrose", L"moccasin", L"navajowhite", L"oldlace",
-        L"olivedrab", L"orangered", L"orchid", L"palegoldenrod", L"palegreen", L"paleturquoise",
-        L"palevioletred", L"papayawhip", L"peachpuff", L"peru", L"plum", L"powderblue", L"rosybrown",
-        L"royalblue", L"saddlebrown", L"salmon", L"sandybrown", L"seagreen", L"seashell", L"sienna", L"skyblue",
-        L"slateblue", L"slategray", L"springgreen", L"steelblue", L"tan", L"teal", L"thistle", L"tomato",
-        L"turquoise", L"wheat", L"whitesmoke", L"yellowgreen"};
+    static const wchar_t* const kKeywords[] = {L"aqua",
+                                               L"black",
+                                               L"blue",
+                                               L"brown",
+                                               L"cyan",
+                                               L"gold",
+                                               L"gray",
+                                               L"green",
+                                               L"magenta",
+                                               L"maroon",
+                                               L"navy",
+                                               L"olive",
+                                               L"orange",
+                                               L"pink",
+                                               L"purple",
+                                               L"red",
+                                               L"silver",
+                                               L"snow",
+                                               L"violet",
+                                               L"white",
+                                               L"yellow",
+                                               L"aliceblue",
+                                               L"antiquewhite",
+                                               L"aquamarine",
+                                               L"azure",
+                                               L"beige",
+                                               L"bisque",
+                                               L"blanchedalmond",
+                                               L"blueviolet",
+                                               L"burlywood",
+                                               L"cadetblue",
+                                               L"chartreuse",
+                                               L"chocolate",
+                                               L"coral",
+                                               L"cornflowerblue",
+                                               L"cornsilk",
+                                               L"crimson",
+                                               L"darkblue",
+                                               L"darkcyan",
+                                               L"darkgoldenrod",
+                                               L"darkgray",
+                                               L"darkgreen",
+                                               L"darkkhaki",
+                                               L"darkmagenta",
+                                               L"darkolivegreen",
+                                               L"darkorange",
+                                               L"darkorchid",
+                                               L"darkred",
+                                               L"darksalmon",
+                                               L"darkseagreen",
+                                               L"darkslateblue",
+                                               L"darkslategray",
+                                               L"darkturquoise",
+                                               L"darkviolet",
+                                               L"deeppink",
+                                               L"deepskyblue",
+                                               L"dimgray",
+                                               L"dodgerblue",
+                                               L"firebrick",
+                                               L"floralwhite",
+                                               L"forestgreen",
+                                               L"fuchsia",
+                                               L"gainsboro",
+                                               L"ghostwhite",
+                                               L"goldenrod",
+                                               L"greenyellow",
+                                               L"honeydew",
+                                               L"hotpink",
+                                               L"indianred",
+                                               L"indigo",
+                                               L"ivory",
+                                               L"khaki",
+                                               L"lavender",
+                                               L"lavenderblush",
+                                               L"lawngreen",
+                                               L"lemonchiffon",
+                                               L"lightblue",
+                                               L"lightcoral",
+                                               L"lightcyan",
+                                               L"lightgoldenrodyellow",
+                                               L"lightgreen",
+                                               L"lightgrey",
+                                               L"lightpink",
+                                               L"lightsalmon",
+                                               L"lightseagreen",
+                                               L"lightskyblue",
+                                               L"lightslategray",
+                                               L"lightsteelblue",
+                                               L"lightyellow",
+                                               L"lime",
+                                               L"limegreen",
+                                               L"linen",
+                                               L"mediumaquamarine",
+                                               L"mediumblue",
+                                               L"mediumorchid",
+                                               L"mediumpurple",
+                                               L"mediumseagreen",
+                                               L"mediumslateblue",
+                                               L"mediumspringgreen",
+                                               L"mediumturquoise",
+                                               L"mediumvioletred",
+                                               L"midnightblue",
+                                               L"mintcream",
+                                               L"mistyrose",
+                                               L"moccasin",
+                                               L"navajowhite",
+                                               L"oldlace",
+                                               L"olivedrab",
+                                               L"orangered",
+                                               L"orchid",
+                                               L"palegoldenrod",
+                                               L"palegreen",
+                                               L"paleturquoise",
+                                               L"palevioletred",
+                                               L"papayawhip",
+                                               L"peachpuff",
+                                               L"peru",
+                                               L"plum",
+                                               L"powderblue",
+                                               L"rosybrown",
+                                               L"royalblue",
+                                               L"saddlebrown",
+                                               L"salmon",
+                                               L"sandybrown",
+                                               L"seagreen",
+                                               L"seashell",
+                                               L"sienna",
+                                               L"skyblue",
+                                               L"slateblue",
+                                               L"slategray",
+                                               L"springgreen",
+                                               L"steelblue",
+                                               L"tan",
+                                               L"teal",
+                                               L"thistle",
+                                               L"tomato",
+                                               L"turquoise",
+                                               L"wheat",
+                                               L"whitesmoke",
+                                               L"yellowgreen"};
     static const struct {
         const wchar_t* name;
         int index;
-    } kSystem[] = {
-        {L"activeborder", 10}, {L"activecaption", 2}, {L"appworkspace", 12}, {L"background", 1},
-        {L"buttonface", 15}, {L"buttonhighlight", 20}, {L"buttonshadow", 16}, {L"buttontext", 18},
-        {L"captiontext", 9}, {L"graytext", 17}, {L"highlight", 13}, {L"highlighttext", 14},
-        {L"inactiveborder", 11}, {L"scrollbar", 0}, {L"inactivecaption", 3}, {L"inactivecaptiontext", 19},
-        {L"infobackground", 24}, {L"infotext", 23}, {L"menu", 4}, {L"menutext", 7}, {L"windowframe", 6},
-        {L"threeddarkshadow", 21}, {L"threedface", 15}, {L"threedhighlight", 20}, {L"threedlightshadow", 22},
-        {L"threedshadow", 16}, {L"window", 5}, {L"windowtext", 8}};
+    } kSystem[] = {{L"activeborder", 10},
+                   {L"activecaption", 2},
+                   {L"appworkspace", 12},
+                   {L"background", 1},
+                   {L"buttonface", 15},
+                   {L"buttonhighlight", 20},
+                   {L"buttonshadow", 16},
+                   {L"buttontext", 18},
+                   {L"captiontext", 9},
+                   {L"graytext", 17},
+                   {L"highlight", 13},
+                   {L"highlighttext", 14},
+                   {L"inactiveborder", 11},
+                   {L"scrollbar", 0},
+                   {L"inactivecaption", 3},
+                   {L"inactivecaptiontext", 19},
+                   {L"infobackground", 24},
+                   {L"infotext", 23},
+                   {L"menu", 4},
+                   {L"menutext", 7},
+                   {L"windowframe", 6},
+                   {L"threeddarkshadow", 21},
+                   {L"threedface", 15},
+                   {L"threedhighlight", 20},
+                   {L"threedlightshadow", 22},
+                   {L"threedshadow", 16},
+                   {L"window", 5},
+                   {L"windowtext", 8}};
     ASSERT_EQ(sizeof(kKeywords) / sizeof(kKeywords[0]), 140u);
     ASSERT_EQ(sizeof(kSystem) / sizeof(kSystem[0]), 28u);
-    const COLORREF missing = 0x01000000;   // no COLORREF of the table has a top byte
+    const COLORREF missing = 0x01000000;  // no COLORREF of the table has a top byte
     for (const wchar_t* name : kKeywords)
         EXPECT_NE(drawer.LookupColorName(name, missing), missing) << name;
     for (const auto& s : kSystem)
@@ -247,16 +386,16 @@ TEST(HtmlMarkup, LengthsInUnitsPercentagesAndTheFontSizeTable)
     } cases[] = {
         {L"", 7, FALSE, 7},
         {L"10pt", 16, TRUE, 13},
-        {L"3", 16, TRUE, 12},        // the 1..7 table
+        {L"3", 16, TRUE, 12},  // the 1..7 table
         {L"+2", 16, TRUE, 10},
-        {L"-2", 16, TRUE, 10},       // the table ignores the sign
+        {L"-2", 16, TRUE, 10},  // the table ignores the sign
         {L"8", 16, TRUE, 8},
         {L"3", 16, FALSE, 3},
         {L"-5", 0, FALSE, -5},
         {L"50%", 16, FALSE, 8},
         {L"125%", 16, TRUE, 20},
         {L"12px", 0, FALSE, 12},
-        {L"-12px", 0, FALSE, 12},    // signs are ignored with units
+        {L"-12px", 0, FALSE, 12},  // signs are ignored with units
         {L"1in", 0, FALSE, 96},
         {L"2cm", 0, FALSE, 75},
         {L"10mm", 0, FALSE, 37},
@@ -334,9 +473,10 @@ TEST(HtmlMarkup, DeclarationsLowerCaseTheirTextAndFollowTheirRules)
 {
     HtmlProbe drawer;
     HtmlStyle style;
-    drawer.ParseDeclarations(L"Font-Weight: Bold; COLOR: #00FF00; font-family: \"Courier New\"; "
-                             L"text-decoration: underline overline; margin: 5px; padding:3",
-                             style);
+    drawer.ParseDeclarations(
+        L"Font-Weight: Bold; COLOR: #00FF00; font-family: \"Courier New\"; "
+        L"text-decoration: underline overline; margin: 5px; padding:3",
+        style);
     EXPECT_EQ(style.fontWeight, 700);
     EXPECT_EQ(style.textColor, RGB(0, 255, 0));
     EXPECT_EQ(style.fontFace, L"courier new");

@@ -10,7 +10,10 @@
 
 namespace {
 
-DWORD Px(COLORREF c) { return Canvas::ToPixel(c); }
+DWORD Px(COLORREF c)
+{
+    return Canvas::ToPixel(c);
+}
 
 class LinkProbe : public CHyperLink {
 public:
@@ -79,7 +82,7 @@ RECT RectInParent(HWND h)
     return r;
 }
 
-} // namespace
+}  // namespace
 
 TEST(OpenUrl, BrowserCommandKeepsTheAddressOneArgument)
 {

@@ -7,7 +7,10 @@
 
 namespace {
 
-DWORD Px(COLORREF c) { return Canvas::ToPixel(c); }
+DWORD Px(COLORREF c)
+{
+    return Canvas::ToPixel(c);
+}
 
 class LabelProbe : public CLabel {
 public:
@@ -27,7 +30,7 @@ HWND MakeStatic(LPCWSTR text, const RECT& r, UINT id)
                            nullptr, nullptr);
 }
 
-} // namespace
+}  // namespace
 
 TEST(Label, DefaultLook)
 {
@@ -87,8 +90,9 @@ TEST(Label, ClickOpensItsText)
     EXPECT_EQ(ShellFake::verbs()[0], L"open");
 
     label.m_cursor = LoadCursorW(nullptr, IDC_HAND);
-    EXPECT_EQ(label.SendMessage(WM_SETCURSOR, reinterpret_cast<WPARAM>(label.m_hWnd), MAKELPARAM(HTCLIENT, WM_MOUSEMOVE)),
-              TRUE);
+    EXPECT_EQ(
+        label.SendMessage(WM_SETCURSOR, reinterpret_cast<WPARAM>(label.m_hWnd), MAKELPARAM(HTCLIENT, WM_MOUSEMOVE)),
+        TRUE);
     EXPECT_EQ(GetCursor(), label.m_cursor);
     label.m_cursor = nullptr;
 }

@@ -13,10 +13,22 @@ namespace {
 
 using DM = CPPDrawManager;
 
-DWORD Px(int r, int g, int b) { return (DWORD(r) << 16) | (DWORD(g) << 8) | DWORD(b); }
-int R(DWORD p) { return (p >> 16) & 0xFF; }
-int G(DWORD p) { return (p >> 8) & 0xFF; }
-int B(DWORD p) { return p & 0xFF; }
+DWORD Px(int r, int g, int b)
+{
+    return (DWORD(r) << 16) | (DWORD(g) << 8) | DWORD(b);
+}
+int R(DWORD p)
+{
+    return (p >> 16) & 0xFF;
+}
+int G(DWORD p)
+{
+    return (p >> 8) & 0xFF;
+}
+int B(DWORD p)
+{
+    return p & 0xFF;
+}
 
 // Colour of the band that covers offset `pos` of a gradient of `extent`
 // pixels: the last band with a positive extent whose span holds pos.
@@ -35,7 +47,7 @@ DWORD BandAt(COLORREF from, COLORREF to, int extent, int pos)
               ch(GetBValue(from), GetBValue(to)));
 }
 
-} // namespace
+}  // namespace
 
 TEST(DrawManagerColours, ArithmeticFollowsTheChannelRules)
 {
@@ -98,12 +110,9 @@ TEST(DrawManagerGradients, EffectsSplitAtTheMiddle)
         COLORREF f1, t1, f2, t2;
         bool halves;
     } cases[] = {
-        {DM::EFFECT_HGRADIENT, true, b, e, 0, 0, false},
-        {DM::EFFECT_VGRADIENT, false, b, e, 0, 0, false},
-        {DM::EFFECT_HCGRADIENT, true, b, e, e, b, true},
-        {DM::EFFECT_VCGRADIENT, false, b, e, e, b, true},
-        {DM::EFFECT_3HGRADIENT, true, b, m, m, e, true},
-        {DM::EFFECT_3VGRADIENT, false, b, m, m, e, true},
+        {DM::EFFECT_HGRADIENT, true, b, e, 0, 0, false}, {DM::EFFECT_VGRADIENT, false, b, e, 0, 0, false},
+        {DM::EFFECT_HCGRADIENT, true, b, e, e, b, true}, {DM::EFFECT_VCGRADIENT, false, b, e, e, b, true},
+        {DM::EFFECT_3HGRADIENT, true, b, m, m, e, true}, {DM::EFFECT_3VGRADIENT, false, b, m, m, e, true},
     };
     for (const Case& k : cases) {
         Canvas c(101, 101);
@@ -159,7 +168,7 @@ DWORD PaletteColour(COLORREF begin, COLORREF mid, COLORREF end, int i)
               mixCh(GetBValue(mid), GetBValue(begin), j));
 }
 
-} // namespace
+}  // namespace
 
 TEST(DrawManagerTextures, HShadeAtGranularityZeroCountsRowsFromTheBottom)
 {
@@ -211,8 +220,8 @@ TEST(DrawManagerTextures, IndexFormulas)
         }
         return -1;
     };
-    for (int effect : {DM::EFFECT_NOISE, DM::EFFECT_DIAGSHADE, DM::EFFECT_VSHADE, DM::EFFECT_HBUMP,
-                       DM::EFFECT_VBUMP, DM::EFFECT_SOFTBUMP}) {
+    for (int effect : {DM::EFFECT_NOISE, DM::EFFECT_DIAGSHADE, DM::EFFECT_VSHADE, DM::EFFECT_HBUMP, DM::EFFECT_VBUMP,
+                       DM::EFFECT_SOFTBUMP}) {
         CCeXDib dib;
         ASSERT_TRUE(dib.Allocate(w, h, 8));
         std::srand(seed);
@@ -273,8 +282,8 @@ TEST(DrawManagerTextures, TintAndSmallRectangles)
     // Colouring 100 moves every palette entry onto the begin colour.
     Canvas c(20, 20);
     DM dm;
-    dm.PaintBackground(c.dc(), DM::EFFECT_DIAGSHADE, RECT{0, 0, 20, 20}, RGB(1, 2, 3), RGB(200, 0, 0),
-                       RGB(0, 200, 0), 10, 100);
+    dm.PaintBackground(c.dc(), DM::EFFECT_DIAGSHADE, RECT{0, 0, 20, 20}, RGB(1, 2, 3), RGB(200, 0, 0), RGB(0, 200, 0),
+                       10, 100);
     for (int y = 0; y < 20; y += 3)
         for (int x = 0; x < 20; x += 3)
             ASSERT_EQ(c.Pixel(x, y), Px(1, 2, 3));
@@ -492,9 +501,8 @@ TEST(DrawManagerShadows, SoftShadowIsABoxBlurOfTheShrunkMask)
 TEST(DrawManagerImages, EffectBitmapFlags)
 {
     const DWORD magenta = Px(255, 0, 255);
-    HBITMAP src = MakeDib(3, 1, [&](int x, int) -> DWORD {
-        return x == 0 ? magenta : (x == 1 ? Px(200, 100, 40) : Px(0, 0, 0));
-    });
+    HBITMAP src = MakeDib(
+        3, 1, [&](int x, int) -> DWORD { return x == 0 ? magenta : (x == 1 ? Px(200, 100, 40) : Px(0, 0, 0)); });
     DM dm;
     struct Case {
         DWORD flags;
@@ -604,7 +612,7 @@ HICON MakeIcon(int size, DWORD colour, BOOL isIcon, DWORD hotX = 0, DWORD hotY =
     return icon;
 }
 
-} // namespace
+}  // namespace
 
 TEST(DrawManagerImages, IconsAreSizedByTheirHotSpot)
 {

@@ -31,7 +31,7 @@ SuperTooltipInfo Card(CWnd* window)
     return info;
 }
 
-} // namespace
+}  // namespace
 
 TEST(SuperTooltipCards, MarkupCharacterForCharacter)
 {
@@ -49,19 +49,18 @@ TEST(SuperTooltipCards, MarkupCharacterForCharacter)
              i.m_footer = L"F";
              i.m_footerImage = 187;
          },
-         font + L"<b>H</b><br><hr color=#C3C3C3>\r\nB</font><br><hr color=#9AA7B7>\r\n<table>\r\n<tr>\r\n"
-                L"<td width=20><ilst idres=187 mask cx=16 cy=16 width=100% height=100%></td><br>\r\n<td><b>" +
+         font +
+             L"<b>H</b><br><hr color=#C3C3C3>\r\nB</font><br><hr color=#9AA7B7>\r\n<table>\r\n<tr>\r\n"
+             L"<td width=20><ilst idres=187 mask cx=16 cy=16 width=100% height=100%></td><br>\r\n<td><b>" +
              font + L"F</b></td></font></tr></table>"},
-        {L"no rule, no footer", [](SuperTooltipInfo&) {},
-         font + L"<b>H</b>\r\n<indent>\r\nB</indent></font>"},
+        {L"no rule, no footer", [](SuperTooltipInfo&) {}, font + L"<b>H</b>\r\n<indent>\r\nB</indent></font>"},
         {L"two lines, no header",
          [](SuperTooltipInfo& i) {
              i.m_header.Empty();
              i.m_body = L"L1\nL2";
          },
          font + L"L1\r\n\r\nL2</font>"},
-        {L"two lines under a header",
-         [](SuperTooltipInfo& i) { i.m_body = L"L1\nL2"; },
+        {L"two lines under a header", [](SuperTooltipInfo& i) { i.m_body = L"L1\nL2"; },
          font + L"<b>H</b>\r\n<indent>\r\nL1</indent>\r\n<indent>\r\nL2</indent></font>"},
         {L"two lines under a header and a rule",
          [](SuperTooltipInfo& i) {
@@ -75,14 +74,11 @@ TEST(SuperTooltipCards, MarkupCharacterForCharacter)
              i.m_body = L"L1\n\nL2";
          },
          font + L"L1\r\n\r\n\r\nL2</font>"},
-        {L"a body of white space", [](SuperTooltipInfo& i) { i.m_body = L"  \t "; },
-         font + L"<b>H</b>\r\n</font>"},
-        {L"a body image, no footer",
-         [](SuperTooltipInfo& i) { i.m_bodyImage = 0x6505; },
+        {L"a body of white space", [](SuperTooltipInfo& i) { i.m_body = L"  \t "; }, font + L"<b>H</b>\r\n</font>"},
+        {L"a body image, no footer", [](SuperTooltipInfo& i) { i.m_bodyImage = 0x6505; },
          font + L"<b>H</b>\r\n<br><table><tr><td width=98><bmp idres=25861></td><td width=190>B</font>"
                 L"</td></tr></table>\r\n"},
-        {L"a footer without image",
-         [](SuperTooltipInfo& i) { i.m_footer = L"<a msg='F1'>More</a>"; },
+        {L"a footer without image", [](SuperTooltipInfo& i) { i.m_footer = L"<a msg='F1'>More</a>"; },
          font + L"<b>H</b>\r\n<indent>\r\nB</indent></font>\r\n\r\n<b><a msg='F1'>More</a></b>\r\n"},
         {L"texts with < and & show as themselves",
          [](SuperTooltipInfo& i) {
@@ -120,10 +116,10 @@ TEST(SuperTooltipCards, EachCardWrapsAtItsOwnWidthAndGetsTheCardLook)
 {
     CWnd host;
     ASSERT_TRUE(host.CreateEx(0, nullptr, L"cards", WS_POPUP, 0, 0, 100, 100, nullptr, nullptr));
-    CWnd* first = CWnd::FromHandle(
-        CreateWindowExW(0, L"STATIC", L"", WS_CHILD, 0, 0, 50, 20, host, nullptr, nullptr, nullptr));
-    CWnd* second = CWnd::FromHandle(
-        CreateWindowExW(0, L"STATIC", L"", WS_CHILD, 50, 0, 50, 20, host, nullptr, nullptr, nullptr));
+    CWnd* first =
+        CWnd::FromHandle(CreateWindowExW(0, L"STATIC", L"", WS_CHILD, 0, 0, 50, 20, host, nullptr, nullptr, nullptr));
+    CWnd* second =
+        CWnd::FromHandle(CreateWindowExW(0, L"STATIC", L"", WS_CHILD, 50, 0, 50, 20, host, nullptr, nullptr, nullptr));
     CardProbe tip;
     SuperTooltipInfo info = Card(first);
     info.m_bodyImage = 0x6505;

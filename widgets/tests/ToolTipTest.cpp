@@ -37,8 +37,8 @@ public:
     POINT cursor = {0, 0};
     bool visible = false;
     bool overTip = false;
-    std::vector<RECT> shown;     // where the tip was put, screen coordinates
-    std::vector<int> paints;     // transparencies of the frames drawn
+    std::vector<RECT> shown;  // where the tip was put, screen coordinates
+    std::vector<int> paints;  // transparencies of the frames drawn
     RECT screen = {0, 0, 1280, 1024};
 
     // Fires the timers that fall due within `ms`, in time order.
@@ -71,7 +71,7 @@ protected:
     {
         shown.push_back(RECT{x, y, x + width, y + height});
         visible = true;
-        AdoptNextTool();   // as the first paint does
+        AdoptNextTool();  // as the first paint does
     }
     void RedrawTip(int transparency) override { paints.push_back(transparency); }
     RECT VirtualScreen() const override { return screen; }
@@ -79,7 +79,10 @@ protected:
 
 const RECT kScreen = {0, 0, 1280, 1024};
 
-bool In(HRGN region, int x, int y) { return PtInRegion(region, x, y) != FALSE; }
+bool In(HRGN region, int x, int y)
+{
+    return PtInRegion(region, x, y) != FALSE;
+}
 
 // A hidden owner at (100, 100) with two hidden tools side by side.
 class TipClock : public ::testing::Test {
@@ -88,8 +91,7 @@ protected:
     {
         ASSERT_TRUE(m_owner.CreateEx(0, nullptr, L"tip owner", WS_POPUP, 100, 100, 400, 300, nullptr, nullptr));
         m_one = CreateWindowExW(0, L"STATIC", L"one", WS_CHILD, 20, 20, 100, 30, m_owner, nullptr, nullptr, nullptr);
-        m_two = CreateWindowExW(0, L"STATIC", L"two", WS_CHILD, 200, 20, 100, 30, m_owner, nullptr, nullptr,
-                                nullptr);
+        m_two = CreateWindowExW(0, L"STATIC", L"two", WS_CHILD, 200, 20, 100, 30, m_owner, nullptr, nullptr, nullptr);
         ASSERT_TRUE(m_tip.Create(&m_owner, TRUE));
         AddTool(m_one, L"Tip one", 0);
         AddTool(m_two, L"Tip two", 0);
@@ -126,7 +128,7 @@ protected:
     const POINT m_inOne = {100 + 50, 100 + 30}, m_inTwo = {100 + 250, 100 + 30}, m_outside = {100 + 50, 100 + 200};
 };
 
-} // namespace
+}  // namespace
 
 // ---------------------------------------------------------------------------
 // Placement and shape
@@ -266,7 +268,8 @@ TEST(ToolTipTools, RegistryLookupAndScrolledViews)
     part.m_text = L"part again";
     tip.AddTool(&host, part);
     EXPECT_EQ(tip.ToolCount(), 2) << "an equal rectangle replaces the tool";
-    EXPECT_FALSE(tip.FindToolAt(host, POINT{250, 150}, found)) << "with a second tool the empty rectangle matches nothing";
+    EXPECT_FALSE(tip.FindToolAt(host, POINT{250, 150}, found))
+        << "with a second tool the empty rectangle matches nothing";
     EXPECT_TRUE(tip.FindToolAt(host, POINT{20, 20}, found));
     EXPECT_EQ(found.m_text, L"part again");
     tip.RemoveAllTools();
@@ -274,8 +277,7 @@ TEST(ToolTipTools, RegistryLookupAndScrolledViews)
 
     // A scrolled view's rectangles lie in its contents.
     CScrollView view;
-    ASSERT_TRUE(view.CreateEx(0, nullptr, L"view", WS_CHILD | WS_HSCROLL | WS_VSCROLL, 0, 0, 200, 100, host,
-                              nullptr));
+    ASSERT_TRUE(view.CreateEx(0, nullptr, L"view", WS_CHILD | WS_HSCROLL | WS_VSCROLL, 0, 0, 200, 100, host, nullptr));
     view.SetScrollRange(SB_HORZ, 0, 500, FALSE);
     view.SetScrollRange(SB_VERT, 0, 500, FALSE);
     view.SetScrollPos(SB_HORZ, 95, FALSE);
@@ -330,8 +332,8 @@ TEST_F(TipClock, ShowsAfterTheRestAndHidesOnAMoveAClickAKeyOrTheTime)
     const struct {
         UINT message;
         WPARAM wParam;
-    } hiders[] = {{WM_LBUTTONDOWN, 0}, {WM_RBUTTONDOWN, 0}, {WM_KEYDOWN, 'A'}, {WM_MOUSEWHEEL, 0},
-                  {WM_NCLBUTTONDOWN, HTCAPTION}};
+    } hiders[] = {
+        {WM_LBUTTONDOWN, 0}, {WM_RBUTTONDOWN, 0}, {WM_KEYDOWN, 'A'}, {WM_MOUSEWHEEL, 0}, {WM_NCLBUTTONDOWN, HTCAPTION}};
     for (const auto& h : hiders) {
         Move(m_outside);
         Move(m_inTwo);

@@ -17,9 +17,9 @@ public:
 
 HWND MakeCombo(int width, UINT id)
 {
-    HWND h = CreateWindowExW(0, L"COMBOBOX", nullptr, WS_CHILD | WS_VISIBLE | WS_VSCROLL | CBS_DROPDOWNLIST, 10, 10,
-                             width, 200, TestHost().m_hWnd, reinterpret_cast<HMENU>(static_cast<UINT_PTR>(id)),
-                             nullptr, nullptr);
+    HWND h =
+        CreateWindowExW(0, L"COMBOBOX", nullptr, WS_CHILD | WS_VISIBLE | WS_VSCROLL | CBS_DROPDOWNLIST, 10, 10, width,
+                        200, TestHost().m_hWnd, reinterpret_cast<HMENU>(static_cast<UINT_PTR>(id)), nullptr, nullptr);
     SendMessageW(h, WM_SETFONT, reinterpret_cast<WPARAM>(GetStockObject(DEFAULT_GUI_FONT)), FALSE);
     SendMessageW(h, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(kShort));
     SendMessageW(h, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(kLong));
@@ -49,9 +49,12 @@ std::wstring TipText(HWND tip, HWND owner)
     return buffer;
 }
 
-bool Visible(HWND h) { return h && IsWindowVisible(h); }
+bool Visible(HWND h)
+{
+    return h && IsWindowVisible(h);
+}
 
-} // namespace
+}  // namespace
 
 TEST(XTipComboBox, TipShowsOnlyForATruncatedSelection)
 {

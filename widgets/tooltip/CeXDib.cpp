@@ -108,8 +108,8 @@ void CCeXDib::BlitTo(HDC hdc, int x, int y)
         return;
     if (!m_section) {
         void* bits = nullptr;
-        HBITMAP section = CreateDIBSection(hdc, reinterpret_cast<BITMAPINFO*>(m_block), DIB_RGB_COLORS,
-                                           &bits, nullptr, 0);
+        HBITMAP section =
+            CreateDIBSection(hdc, reinterpret_cast<BITMAPINFO*>(m_block), DIB_RGB_COLORS, &bits, nullptr, 0);
         if (!section)
             return;
         if (!bits) {

@@ -144,7 +144,7 @@ inline int Noise(int granularity)
     return std::rand() / (32767 / std::max(2 * granularity, 1));
 }
 
-} // namespace
+}  // namespace
 
 // --- colour arithmetic ------------------------------------------------------
 
@@ -209,8 +209,8 @@ void CPPDrawManager::PaintGradientBands(HDC hdc, const RECT& rect, COLORREF from
         const int stop = origin + (((l + 1) * extent) >> 6);
         if (stop - start <= 0)
             continue;
-        const COLORREF colour = RGB((fr * (64 - l) + tr * l) >> 6, (fg * (64 - l) + tg * l) >> 6,
-                                    (fb * (64 - l) + tb * l) >> 6);
+        const COLORREF colour =
+            RGB((fr * (64 - l) + tr * l) >> 6, (fg * (64 - l) + tg * l) >> 6, (fb * (64 - l) + tb * l) >> 6);
         RECT band = rect;
         if (horizontal) {
             band.left = start;
@@ -223,8 +223,8 @@ void CPPDrawManager::PaintGradientBands(HDC hdc, const RECT& rect, COLORREF from
     }
 }
 
-void CPPDrawManager::PaintBackground(HDC hdc, int effect, const RECT& rect, COLORREF begin, COLORREF mid,
-                                     COLORREF end, int granularity, int colouring)
+void CPPDrawManager::PaintBackground(HDC hdc, int effect, const RECT& rect, COLORREF begin, COLORREF mid, COLORREF end,
+                                     int granularity, int colouring)
 {
     // Two gradients, a to b then b to c, side by side or one above the other.
     auto halves = [&](BOOL horizontal, COLORREF a, COLORREF b, COLORREF c) {
@@ -237,24 +237,12 @@ void CPPDrawManager::PaintBackground(HDC hdc, int effect, const RECT& rect, COLO
         PaintGradientBands(hdc, second, b, c, horizontal);
     };
     switch (effect) {
-    case EFFECT_HGRADIENT:
-        PaintGradientBands(hdc, rect, begin, end, TRUE);
-        break;
-    case EFFECT_VGRADIENT:
-        PaintGradientBands(hdc, rect, begin, end, FALSE);
-        break;
-    case EFFECT_HCGRADIENT:
-        halves(TRUE, begin, end, begin);
-        break;
-    case EFFECT_VCGRADIENT:
-        halves(FALSE, begin, end, begin);
-        break;
-    case EFFECT_3HGRADIENT:
-        halves(TRUE, begin, mid, end);
-        break;
-    case EFFECT_3VGRADIENT:
-        halves(FALSE, begin, mid, end);
-        break;
+    case EFFECT_HGRADIENT: PaintGradientBands(hdc, rect, begin, end, TRUE); break;
+    case EFFECT_VGRADIENT: PaintGradientBands(hdc, rect, begin, end, FALSE); break;
+    case EFFECT_HCGRADIENT: halves(TRUE, begin, end, begin); break;
+    case EFFECT_VCGRADIENT: halves(FALSE, begin, end, begin); break;
+    case EFFECT_3HGRADIENT: halves(TRUE, begin, mid, end); break;
+    case EFFECT_3VGRADIENT: halves(FALSE, begin, mid, end); break;
     case EFFECT_NOISE:
     case EFFECT_DIAGSHADE:
     case EFFECT_HSHADE:
@@ -263,17 +251,13 @@ void CPPDrawManager::PaintBackground(HDC hdc, int effect, const RECT& rect, COLO
     case EFFECT_VBUMP:
     case EFFECT_SOFTBUMP:
     case EFFECT_HARDBUMP:
-    case EFFECT_METAL:
-        PaintTexture(hdc, effect, rect, begin, mid, end, granularity, colouring);
-        break;
-    default:
-        FillSolid(hdc, rect, begin);
-        break;
+    case EFFECT_METAL: PaintTexture(hdc, effect, rect, begin, mid, end, granularity, colouring); break;
+    default: FillSolid(hdc, rect, begin); break;
     }
 }
 
-void CPPDrawManager::PaintTexture(HDC hdc, int effect, const RECT& rect, COLORREF begin, COLORREF mid,
-                                  COLORREF end, int granularity, int colouring)
+void CPPDrawManager::PaintTexture(HDC hdc, int effect, const RECT& rect, COLORREF begin, COLORREF mid, COLORREF end,
+                                  int granularity, int colouring)
 {
     const int w = rect.right - rect.left, h = rect.bottom - rect.top;
     if (w <= 0 || h <= 0)
@@ -281,8 +265,8 @@ void CPPDrawManager::PaintTexture(HDC hdc, int effect, const RECT& rect, COLORRE
     // The formulas divide by the width, the height, their minimum (metal,
     // through rand() / (32767 / n)), by h * h / 4 and by min(w / 6, 16)
     // (hardbump): a rectangle too small or too large for them is filled plainly.
-    const bool tooSmall = (effect == EFFECT_HARDBUMP && (h < 2 || w < 6)) ||
-                          (effect == EFFECT_METAL && (w > 32767 || h > 32767));
+    const bool tooSmall =
+        (effect == EFFECT_HARDBUMP && (h < 2 || w < 6)) || (effect == EFFECT_METAL && (w > 32767 || h > 32767));
     if (tooSmall || !m_workDib.Allocate(w, h, 8)) {
         FillSolid(hdc, rect, begin);
         return;
@@ -415,8 +399,7 @@ void CPPDrawManager::ComputeTexture(CCeXDib& dib, int effect, int granularity)
                 at(r, x) = store(at(r, x) + E * (w - x) / w + r * E / h + Noise(A));
         break;
     }
-    default:
-        break;
+    default: break;
     }
 }
 
@@ -438,8 +421,8 @@ void CPPDrawManager::FrameRectangle(HDC hdc, int left, int top, int right, int b
     POINT topLeft[3] = {{left + hw, bottom - hw}, {left + hw, top + hw}, {right - hw, top + hw}};
     Polyline(hdc, topLeft, 3);
     if (dbl) {
-        POINT inner[3] = {{left + hw + c, bottom - hw - c}, {left + hw + c, top + hw + c},
-                          {right - hw - c, top + hw + c}};
+        POINT inner[3] = {
+            {left + hw + c, bottom - hw - c}, {left + hw + c, top + hw + c}, {right - hw - c, top + hw + c}};
         Polyline(hdc, inner, 3);
     }
     HPEN second = nullptr;
@@ -451,8 +434,8 @@ void CPPDrawManager::FrameRectangle(HDC hdc, int left, int top, int right, int b
     POINT bottomRight[3] = {{right - hw, top + hw}, {right - hw, bottom - hw}, {left + hw, bottom - hw}};
     Polyline(hdc, bottomRight, 3);
     if (dbl) {
-        POINT inner[3] = {{right - hw - c, top + hw + c}, {right - hw - c, bottom - hw - c},
-                          {left + hw + c, bottom - hw - c}};
+        POINT inner[3] = {
+            {right - hw - c, top + hw + c}, {right - hw - c, bottom - hw - c}, {left + hw + c, bottom - hw - c}};
         Polyline(hdc, inner, 3);
     }
     SelectObject(hdc, oldPen);
@@ -571,7 +554,7 @@ void BlurMask(int cx, int cy, const DWORD* mask, int depthX, int depthY, std::ve
     }
 }
 
-} // namespace
+}  // namespace
 
 void CPPDrawManager::CastShadow(HDC destDC, int x, int y, int cx, int cy, HBITMAP mask, BOOL soft, int depthX,
                                 int depthY)
@@ -619,8 +602,8 @@ void CPPDrawManager::CastShadow(HDC destDC, int x, int y, int cx, int cy, HBITMA
 
 // --- images ----------------------------------------------------------------------
 
-HBITMAP CPPDrawManager::MakeEffectBitmap(HBITMAP bitmap, int cx, int cy, DWORD flags, BOOL useMask,
-                                         COLORREF maskColour, COLORREF newColour)
+HBITMAP CPPDrawManager::MakeEffectBitmap(HBITMAP bitmap, int cx, int cy, DWORD flags, BOOL useMask, COLORREF maskColour,
+                                         COLORREF newColour)
 {
     if (!bitmap || cx <= 0 || cy <= 0)
         return nullptr;
@@ -665,8 +648,8 @@ HBITMAP CPPDrawManager::MakeEffectBitmap(HBITMAP bitmap, int cx, int cy, DWORD f
 namespace {
 
 // Draws an image at (x, y) either through its alpha or through an AND mask.
-void PutImage(CPPDrawManager& dm, HDC hdc, int x, int y, int cx, int cy, HBITMAP image, HBITMAP andMask,
-              bool alpha, bool monochromeMask)
+void PutImage(CPPDrawManager& dm, HDC hdc, int x, int y, int cx, int cy, HBITMAP image, HBITMAP andMask, bool alpha,
+              bool monochromeMask)
 {
     MemDC src(hdc);
     if (alpha) {
@@ -685,7 +668,7 @@ void PutImage(CPPDrawManager& dm, HDC hdc, int x, int y, int cx, int cy, HBITMAP
         SetTextColor(hdc, oldText);
 }
 
-} // namespace
+}  // namespace
 
 void CPPDrawManager::DrawBitmapImage(HDC hdc, int x, int y, int cx, int cy, HBITMAP bitmap, BOOL useMask,
                                      COLORREF maskColour, DWORD effects, BOOL shadow, int shadowDx, int shadowDy,
@@ -713,15 +696,15 @@ void CPPDrawManager::DrawBitmapImage(HDC hdc, int x, int y, int cx, int cy, HBIT
         }
         GdiFlush();
     }
-    HBITMAP andMask = MakeEffectBitmap(sized.bitmap, cx, cy, IMAGE_FX_MONOCHROME | IMAGE_FX_INVERT, useMask,
-                                       maskColour, RGB(255, 255, 255));
+    HBITMAP andMask = MakeEffectBitmap(sized.bitmap, cx, cy, IMAGE_FX_MONOCHROME | IMAGE_FX_INVERT, useMask, maskColour,
+                                       RGB(255, 255, 255));
     HBITMAP image = MakeEffectBitmap(sized.bitmap, cx, cy, effects, useMask, maskColour, shadowColour);
     if (andMask && image) {
         if (shadow) {
             if (effects & (IMAGE_FX_SHADOW | IMAGE_FX_SOFT_SHADOW)) {
-                HBITMAP shadowMask = MakeEffectBitmap(sized.bitmap, cx, cy, IMAGE_FX_MONOCHROME | IMAGE_FX_INVERT,
-                                                      useMask, maskColour,
-                                                      ToColorRef(InvertColor(ToPixel(shadowColour))));
+                HBITMAP shadowMask =
+                    MakeEffectBitmap(sized.bitmap, cx, cy, IMAGE_FX_MONOCHROME | IMAGE_FX_INVERT, useMask, maskColour,
+                                     ToColorRef(InvertColor(ToPixel(shadowColour))));
                 if (shadowMask) {
                     CastShadow(hdc, x + shadowDx, y + shadowDy, cx, cy, shadowMask,
                                (effects & IMAGE_FX_SOFT_SHADOW) != 0, depthX, depthY);
@@ -762,8 +745,8 @@ void CPPDrawManager::DrawIconImage(HDC hdc, int x, int y, int cx, int cy, HICON 
     if (image) {
         if (shadow) {
             if (effects & (IMAGE_FX_SHADOW | IMAGE_FX_SOFT_SHADOW)) {
-                HBITMAP shadowMask = MakeEffectBitmap(info.hbmMask, cx, cy, IMAGE_FX_MONOCHROME | IMAGE_FX_INVERT,
-                                                      TRUE, white, ToColorRef(InvertColor(ToPixel(shadowColour))));
+                HBITMAP shadowMask = MakeEffectBitmap(info.hbmMask, cx, cy, IMAGE_FX_MONOCHROME | IMAGE_FX_INVERT, TRUE,
+                                                      white, ToColorRef(InvertColor(ToPixel(shadowColour))));
                 if (shadowMask) {
                     CastShadow(hdc, x + shadowDx, y + shadowDy, cx, cy, shadowMask,
                                (effects & IMAGE_FX_SOFT_SHADOW) != 0, depthX, depthY);

@@ -79,8 +79,8 @@ public:
 
     void FrameRectangle(HDC hdc, int left, int top, int right, int bottom, COLORREF colourTopLeft,
                         COLORREF colourBottomRight, int style, int width);
-    void FrameRectangle(HDC hdc, const RECT& rect, COLORREF colourTopLeft, COLORREF colourBottomRight,
-                        int style, int width)
+    void FrameRectangle(HDC hdc, const RECT& rect, COLORREF colourTopLeft, COLORREF colourBottomRight, int style,
+                        int width)
     {
         FrameRectangle(hdc, rect.left, rect.top, rect.right, rect.bottom, colourTopLeft, colourBottomRight, style,
                        width);

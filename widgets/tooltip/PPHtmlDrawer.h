@@ -26,8 +26,8 @@
 
 // The state every drawing step reads; copied by value onto the style stack.
 struct HtmlStyle {
-    CString name;                  // style class of the element that set this state
-    int fontSize = 16;             // font height (positive: cell, negative: character)
+    CString name;       // style class of the element that set this state
+    int fontSize = 16;  // font height (positive: cell, negative: character)
     int fontWeight = 400;
     int italic = 0, underline = 0, strikeout = 0, overline = 0;
     CString fontFace = L"Verdana";
@@ -35,41 +35,41 @@ struct HtmlStyle {
     COLORREF bkColor = RGB(255, 255, 255);
     COLORREF borderLightColor = RGB(0, 0, 0), borderDarkColor = RGB(0, 0, 0);
     COLORREF bkMidColor = RGB(255, 255, 255), bkEndColor = RGB(255, 255, 255);
-    int bkMode = TRANSPARENT;      // or OPAQUE
-    int fillEffect = -1;           // -1 none, 0 solid, 1..15 effects
-    CString bkImage;               // tiled table background ("file:..." and the like)
-    int hAlign = 0;                // 0 left, 1 centre, 2 right, 3 justify
-    int vAlign = 3;                // 0 top, 1 middle, 2 bottom, 3 baseline
-    int borderStyle = 0;           // 0 none, 1 solid, 2 dashed, 3 dotted, 6 double
+    int bkMode = TRANSPARENT;  // or OPAQUE
+    int fillEffect = -1;       // -1 none, 0 solid, 1..15 effects
+    CString bkImage;           // tiled table background ("file:..." and the like)
+    int hAlign = 0;            // 0 left, 1 centre, 2 right, 3 justify
+    int vAlign = 3;            // 0 top, 1 middle, 2 bottom, 3 baseline
+    int borderStyle = 0;       // 0 none, 1 solid, 2 dashed, 3 dotted, 6 double
     int borderWidth = 0;
-    int width = 0, height = 0;     // from table and cell attributes
-    int textTransform = 0;         // 0 none, 1 upper, 2 lower, 3 capitalise
-    int cssMargin = 2;             // a cell's inner margin
-    int cssPadding = 0;            // a table's gap between cells
-    int indent = 0;                // added to the start of every following line
-    int linkType = 0;              // 0 none, 1 address to open, 2 message link
+    int width = 0, height = 0;  // from table and cell attributes
+    int textTransform = 0;      // 0 none, 1 upper, 2 lower, 3 capitalise
+    int cssMargin = 2;          // a cell's inner margin
+    int cssPadding = 0;         // a table's gap between cells
+    int indent = 0;             // added to the start of every following line
+    int linkType = 0;           // 0 none, 1 address to open, 2 message link
     CString linkTarget;
 };
 
 struct HtmlLineInfo {
-    int width = 0;     // natural width of the content
-    int ascent = 0;    // after the line ends: the line's height
+    int width = 0;   // natural width of the content
+    int ascent = 0;  // after the line ends: the line's height
     int descent = 0;
-    int percent = 0;   // sum of the percentages of rules on the line
+    int percent = 0;  // sum of the percentages of rules on the line
     int align = 0;
     int spaces = 0;
-    int notLast = 0;   // 1 when wrapping ended the line (justification applies)
+    int notLast = 0;  // 1 when wrapping ended the line (justification applies)
 };
 
 struct HtmlTableCell {
-    int colspan = 0, rowspan = 0;   // -1 for a slot that a spanning cell covers
+    int colspan = 0, rowspan = 0;  // -1 for a slot that a spanning cell covers
     int contentWidth = 0, contentHeight = 0;
-    int width = 0, height = 0;      // outer size: content, margins and border
+    int width = 0, height = 0;  // outer size: content, margins and border
     int fixedWidth = 0;
 };
 
 struct HtmlTableInfo {
-    std::vector<std::vector<HtmlTableCell>> rows;   // rows x columns
+    std::vector<std::vector<HtmlTableCell>> rows;  // rows x columns
     std::vector<int> colWidths, rowHeights, fixedCols;
     int Columns() const { return static_cast<int>(colWidths.size()); }
     int Rows() const { return static_cast<int>(rowHeights.size()); }
@@ -77,8 +77,8 @@ struct HtmlTableInfo {
 
 struct HtmlLinkArea {
     RECT rect;
-    int type;     // 1 address, 2 message
-    int id;       // the link's number in the text, from 0
+    int type;  // 1 address, 2 message
+    int id;    // the link's number in the text, from 0
     CString target;
 };
 
@@ -96,7 +96,7 @@ struct HtmlImageSpec {
     COLORREF maskColor = RGB(255, 0, 255);
     DWORD style = 0, hotStyle = 0;
     int cx = 0, cy = 0;
-    int width = 100, height = 100;          // percent unless the flags say pixels
+    int width = 100, height = 100;  // percent unless the flags say pixels
     BOOL widthPercent = TRUE, heightPercent = TRUE;
     int speed = 0;
 };
@@ -105,9 +105,31 @@ class CPPHtmlDrawer {
 public:
     // Tag ids; the handler of a tag is chosen by them.
     enum TagId {
-        TAG_NONE = 0, TAG_BOLD, TAG_INDENT, TAG_ITALIC, TAG_UNDERLINE, TAG_STRIKEOUT, TAG_FONT, TAG_HR, TAG_BR,
-        TAG_TAB, TAG_LEFT, TAG_CENTER, TAG_RIGHT, TAG_JUSTIFY, TAG_BASELINE, TAG_TOP, TAG_VCENTER, TAG_BOTTOM,
-        TAG_BMP, TAG_ICON, TAG_ILST, TAG_STRING, TAG_STYLE, TAG_SPAN, TAG_LINK,
+        TAG_NONE = 0,
+        TAG_BOLD,
+        TAG_INDENT,
+        TAG_ITALIC,
+        TAG_UNDERLINE,
+        TAG_STRIKEOUT,
+        TAG_FONT,
+        TAG_HR,
+        TAG_BR,
+        TAG_TAB,
+        TAG_LEFT,
+        TAG_CENTER,
+        TAG_RIGHT,
+        TAG_JUSTIFY,
+        TAG_BASELINE,
+        TAG_TOP,
+        TAG_VCENTER,
+        TAG_BOTTOM,
+        TAG_BMP,
+        TAG_ICON,
+        TAG_ILST,
+        TAG_STRING,
+        TAG_STYLE,
+        TAG_SPAN,
+        TAG_LINK,
     };
 
     // Limits on what markup can ask for; larger values are clamped, deeper
@@ -117,11 +139,11 @@ public:
     static constexpr int kMaxImageExtent = 1024;  // drawn size of an image
     static constexpr int kMaxBorder = 64;
     static constexpr int kMaxFontSize = 512;
-    static constexpr int kMaxRepeat = 100;        // line breaks or tab stops of one tag
+    static constexpr int kMaxRepeat = 100;  // line breaks or tab stops of one tag
     static constexpr int kMaxColumns = 100;
     static constexpr int kMaxRows = 1000;
     static constexpr int kMaxTableDepth = 16;
-    static constexpr int kMaxLayout = 1 << 24;    // any coordinate a pass reaches
+    static constexpr int kMaxLayout = 1 << 24;  // any coordinate a pass reaches
 
     CPPHtmlDrawer();
     virtual ~CPPHtmlDrawer();
@@ -268,8 +290,7 @@ protected:
     void DrawTable(SIZE& size, const CString& text, RECT area);
     void DrawTableRow(const CString& text, const RECT& inner, HtmlTableInfo& table, int row);
     void DrawTableCell(const CString& text, const RECT& cellRect, HtmlTableCell& cell);
-    void ParseTableAttributes(const CString& attributes, HtmlStyle& style, BOOL isTable, int& colspan,
-                              int& rowspan);
+    void ParseTableAttributes(const CString& attributes, HtmlStyle& style, BOOL isTable, int& colspan, int& rowspan);
     void CountTableGrid(const CString& text, int& columns, int& rows);
     // Reads the tag a table part's text starts with into `style`; answers
     // the position after it.
@@ -303,7 +324,7 @@ protected:
 
     // Tables of the markup.
     std::map<CString, TagInfo> m_tags;
-    std::map<CString, CString> m_entities;       // ordered by the entity text
+    std::map<CString, CString> m_entities;  // ordered by the entity text
     std::map<CString, COLORREF> m_colors;
     std::map<CString, CString> m_styleRules;
     CString m_styleSheetText;
@@ -325,10 +346,10 @@ protected:
     std::vector<FlowRecord> m_flows;
     int m_lineIndex = 0;
     int m_flowIndex = -1;
-    int m_flowEnd = 0;             // drawing: the first line past the current flow part
+    int m_flowEnd = 0;  // drawing: the first line past the current flow part
     HtmlLineInfo m_line;
     int m_lineStartX = 0;
-    int m_remainingWidth = 0;      // drawing: content still to come on this line
+    int m_remainingWidth = 0;  // drawing: content still to come on this line
     int m_remainingSpaces = 0;
     std::vector<HtmlTableInfo> m_tables;
     int m_tableIndex = -1;
@@ -336,7 +357,7 @@ protected:
     int m_linkCounter = -1;
     int m_animationIndex = -1;
     long long m_work = 0;
-    const wchar_t* m_noCloseText = nullptr;   // NextToken: no ">" follows m_noCloseFrom
+    const wchar_t* m_noCloseText = nullptr;  // NextToken: no ">" follows m_noCloseFrom
     int m_noCloseLength = 0;
     int m_noCloseFrom = 0;
     HGDIOBJ m_oldFont = nullptr;

@@ -86,7 +86,7 @@ int Scaled(int size, int value, BOOL percent)
     return std::clamp(scaled, 0, CPPHtmlDrawer::kMaxImageExtent);
 }
 
-} // namespace
+}  // namespace
 
 // ---------------------------------------------------------------------------
 // Images
@@ -270,8 +270,8 @@ void CPPHtmlDrawer::DrawImage(int id, const CString& attributes, int& x, int& y,
         if (RectVisible(m_hdc, &drawn)) {
             if (isIcon)
                 m_drawManager.DrawIconImage(m_hdc, x, top, drawnCx, drawnCy, image.Icon(), effects, shadow,
-                                            m_imageShadowDx, m_imageShadowDy, m_imageShadowDepthX,
-                                            m_imageShadowDepthY, m_imageShadowColor);
+                                            m_imageShadowDx, m_imageShadowDy, m_imageShadowDepthX, m_imageShadowDepthY,
+                                            m_imageShadowColor);
             else if (id == TAG_BMP)
                 m_drawManager.DrawBitmapImage(m_hdc, x, top, drawnCx, drawnCy, image.Bitmap(), spec.useMask,
                                               spec.maskColor, effects, shadow, m_imageShadowDx, m_imageShadowDy,
@@ -306,9 +306,9 @@ BOOL CPPHtmlDrawer::StepAnimations()
 
 int CPPHtmlDrawer::ParseFillEffect(const CString& value, int defaultValue)
 {
-    static const wchar_t* const kNames[] = {L"solid", L"hgradient", L"vgradient", L"hcgradient", L"vcgradient",
-                                            L"3hgradient", L"3vgradient", L"noise", L"diagshade", L"hshade",
-                                            L"vshade", L"hbump", L"vbump", L"softbump", L"hardbump", L"metal"};
+    static const wchar_t* const kNames[] = {
+        L"solid",     L"hgradient", L"vgradient", L"hcgradient", L"vcgradient", L"3hgradient", L"3vgradient", L"noise",
+        L"diagshade", L"hshade",    L"vshade",    L"hbump",      L"vbump",      L"softbump",   L"hardbump",   L"metal"};
     if (value.IsEmpty())
         return defaultValue;
     if (value == L"transparent")
@@ -337,8 +337,8 @@ void CPPHtmlDrawer::DrawBackgroundImage(HDC hdc, int x, int y, int width, int he
             bitmap = static_cast<HBITMAP>(
                 LoadImageW(FwGetResourceHandle(), MAKEINTRESOURCEW(id), IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION));
     } else if (name == L"file") {
-        bitmap = static_cast<HBITMAP>(
-            LoadImageW(nullptr, value, IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION | LR_LOADFROMFILE));
+        bitmap =
+            static_cast<HBITMAP>(LoadImageW(nullptr, value, IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION | LR_LOADFROMFILE));
     }
     if (!bitmap)
         return;
@@ -384,8 +384,8 @@ void CPPHtmlDrawer::AddLinkArea(int left, int top, int right, int bottom)
 {
     if (m_measuring || m_style.linkType == 0)
         return;
-    m_links.push_back(HtmlLinkArea{RECT{left, top, right, bottom}, m_style.linkType, m_linkCounter,
-                                   m_style.linkTarget});
+    m_links.push_back(
+        HtmlLinkArea{RECT{left, top, right, bottom}, m_style.linkType, m_linkCounter, m_style.linkTarget});
 }
 
 void CPPHtmlDrawer::SetRepaintCallback(HWND window, UINT message, LPARAM lParam)

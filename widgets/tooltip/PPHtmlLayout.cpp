@@ -27,7 +27,7 @@ bool IsBreakChar(wchar_t c)
     return std::wcschr(L" -.,!:;)}]?", c) != nullptr && c != L'\0';
 }
 
-} // namespace
+}  // namespace
 
 // ---------------------------------------------------------------------------
 // Passes
@@ -198,20 +198,15 @@ void CPPHtmlDrawer::HandleTag(const CString& tag, int& x, int& y, SIZE& size)
 void CPPHtmlDrawer::PlaceRun(CString run, int& x, int& y, SIZE& size)
 {
     switch (m_style.textTransform) {
-    case 1:
-        run.MakeUpper();
-        break;
-    case 2:
-        run.MakeLower();
-        break;
+    case 1: run.MakeUpper(); break;
+    case 2: run.MakeLower(); break;
     case 3:
         run.MakeLower();
         for (int i = 0; i < run.GetLength(); ++i)
             if (run[i] >= L'a' && run[i] <= L'z' && (i == 0 || run[i - 1] == L' '))
                 run.SetAt(i, static_cast<wchar_t>(run[i] - L'a' + L'A'));
         break;
-    default:
-        break;
+    default: break;
     }
     const int areaWidth = m_area.right - m_area.left;
     while (!run.IsEmpty()) {
@@ -409,9 +404,7 @@ void CPPHtmlDrawer::ApplyTagEffect(int id, const CString& name, const CString& a
 {
     HtmlStyle& s = m_style;
     switch (id) {
-    case TAG_BOLD:
-        s.fontWeight = std::min(s.fontWeight * 2, 900);
-        break;
+    case TAG_BOLD: s.fontWeight = std::min(s.fontWeight * 2, 900); break;
     case TAG_INDENT: {
         s.indent = 10;
         ForEachAttribute(attributes, [&](const CString& attr, const CString& value) {
@@ -420,15 +413,9 @@ void CPPHtmlDrawer::ApplyTagEffect(int id, const CString& name, const CString& a
         });
         break;
     }
-    case TAG_ITALIC:
-        s.italic = !s.italic;
-        break;
-    case TAG_UNDERLINE:
-        s.underline = !s.underline;
-        break;
-    case TAG_STRIKEOUT:
-        s.strikeout = !s.strikeout;
-        break;
+    case TAG_ITALIC: s.italic = !s.italic; break;
+    case TAG_UNDERLINE: s.underline = !s.underline; break;
+    case TAG_STRIKEOUT: s.strikeout = !s.strikeout; break;
     case TAG_FONT:
         ForEachAttribute(attributes, [&](const CString& attr, const CString& value) {
             if (attr == L"face") {
@@ -450,35 +437,20 @@ void CPPHtmlDrawer::ApplyTagEffect(int id, const CString& name, const CString& a
     case TAG_LEFT:
     case TAG_CENTER:
     case TAG_RIGHT:
-    case TAG_JUSTIFY:
-        s.hAlign = id - TAG_LEFT;
-        break;
-    case TAG_BASELINE:
-        s.vAlign = 3;
-        break;
-    case TAG_TOP:
-        s.vAlign = 0;
-        break;
-    case TAG_VCENTER:
-        s.vAlign = 1;
-        break;
-    case TAG_BOTTOM:
-        s.vAlign = 2;
-        break;
-    case TAG_STYLE:
-        ApplyStyleRule(name, s);
-        break;
+    case TAG_JUSTIFY: s.hAlign = id - TAG_LEFT; break;
+    case TAG_BASELINE: s.vAlign = 3; break;
+    case TAG_TOP: s.vAlign = 0; break;
+    case TAG_VCENTER: s.vAlign = 1; break;
+    case TAG_BOTTOM: s.vAlign = 2; break;
+    case TAG_STYLE: ApplyStyleRule(name, s); break;
     case TAG_SPAN:
         ForEachAttribute(attributes, [&](const CString& attr, const CString& value) {
             if (attr == L"class")
                 ApplyStyleRule(L"." + value, s);
         });
         break;
-    case TAG_LINK:
-        StartLink(attributes);
-        break;
-    default:
-        break;
+    case TAG_LINK: StartLink(attributes); break;
+    default: break;
     }
 }
 
@@ -497,19 +469,12 @@ void CPPHtmlDrawer::RunTag(int id, const CString& attributes, int& x, int& y, SI
         AdvanceTab(x, bare.IsEmpty() ? 1 : std::clamp(ParseLength(bare, 1, FALSE), 0, kMaxRepeat));
         break;
     }
-    case TAG_HR:
-        DrawRule(attributes, x, y);
-        break;
-    case TAG_STRING:
-        DrawResourceString(attributes, x, y);
-        break;
+    case TAG_HR: DrawRule(attributes, x, y); break;
+    case TAG_STRING: DrawResourceString(attributes, x, y); break;
     case TAG_BMP:
     case TAG_ICON:
-    case TAG_ILST:
-        DrawImage(id, attributes, x, y, size);
-        break;
-    default:
-        break;
+    case TAG_ILST: DrawImage(id, attributes, x, y, size); break;
+    default: break;
     }
 }
 
@@ -550,8 +515,8 @@ void CPPHtmlDrawer::DrawRule(const CString& attributes, int& x, int& y)
     y += 2;
     const int middle = y + m_line.ascent / 2;
     m_drawManager.StrokeLine(m_hdc, x, middle, x + width, middle, color, CPPDrawManager::PEN_SOLID, thickness);
-    m_drawManager.StrokeLine(m_hdc, x, middle + 1, x + width, middle + 1, RGB(255, 255, 255),
-                             CPPDrawManager::PEN_SOLID, thickness);
+    m_drawManager.StrokeLine(m_hdc, x, middle + 1, x + width, middle + 1, RGB(255, 255, 255), CPPDrawManager::PEN_SOLID,
+                             thickness);
     y += 1;
     x = ClampLayout(static_cast<long long>(x) + width);
 }

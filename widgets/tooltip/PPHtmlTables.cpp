@@ -27,7 +27,7 @@ long long SumPlus(const std::vector<int>& values, int first, int last, int extra
     return sum;
 }
 
-} // namespace
+}  // namespace
 
 // ---------------------------------------------------------------------------
 // Finding the parts
@@ -229,7 +229,7 @@ void CPPHtmlDrawer::ShareSpans(HtmlTableInfo& table, bool columns)
     std::vector<int>& sizes = columns ? table.colWidths : table.rowHeights;
     const int count = static_cast<int>(sizes.size());
     auto spanOf = [columns](const HtmlTableCell& cell) { return columns ? cell.colspan : cell.rowspan; };
-    std::vector<std::pair<int, int>> cells;   // (row, column)
+    std::vector<std::pair<int, int>> cells;  // (row, column)
     for (int r = 0; r < table.Rows(); ++r)
         for (int c = 0; c < table.Columns(); ++c)
             if (spanOf(table.rows[r][c]) > 0)

@@ -21,7 +21,7 @@ bool IsButtonDownMessage(UINT message)
            message == WM_RBUTTONDBLCLK || message == WM_MBUTTONDOWN || message == WM_MBUTTONDBLCLK;
 }
 
-} // namespace
+}  // namespace
 
 UINT ToolTipHelpMessage()
 {
@@ -291,9 +291,7 @@ BOOL CPPToolTip::RelayEvent(MSG* msg)
     if (!m_hWnd)
         return FALSE;
     switch (msg->message) {
-    case WM_MOUSEMOVE:
-        OnRelayedMouseMove(msg->pt);
-        break;
+    case WM_MOUSEMOVE: OnRelayedMouseMove(msg->pt); break;
     case WM_LBUTTONDOWN:
         if (CursorOverTip()) {
             POINT p = msg->pt;
@@ -316,11 +314,8 @@ BOOL CPPToolTip::RelayEvent(MSG* msg)
     case WM_RBUTTONDBLCLK:
     case WM_MBUTTONDOWN:
     case WM_MBUTTONDBLCLK:
-    case WM_MOUSEWHEEL:
-        HideTip();
-        break;
-    default:
-        break;
+    case WM_MOUSEWHEEL: HideTip(); break;
+    default: break;
     }
     return FALSE;
 }

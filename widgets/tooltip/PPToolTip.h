@@ -26,7 +26,7 @@
 // Which looks a tool brings itself; the others are the tooltip's defaults.
 enum ToolTipMask : UINT {
     TIP_MASK_STYLES = 0x01,
-    TIP_MASK_EFFECT = 0x02,        // effect and granularity
+    TIP_MASK_EFFECT = 0x02,  // effect and granularity
     TIP_MASK_COLORS = 0x04,
     TIP_MASK_DIRECTION = 0x08,
     TIP_MASK_BEHAVIOUR = 0x10,
@@ -34,31 +34,31 @@ enum ToolTipMask : UINT {
 };
 
 enum ToolTipBehaviour : UINT {
-    TIP_SHOW_AGAIN = 0x01,         // a move inside the tool shows the tip again once it has gone
-    TIP_TRACK_MOUSE = 0x02,        // the tip follows the cursor inside the tool
-    TIP_STAY_IN_TOOL = 0x04,       // a move inside the tool keeps the tip
-    TIP_STAY_OVER_TIP = 0x08,      // the cursor over the tip keeps it, and its links react
+    TIP_SHOW_AGAIN = 0x01,     // a move inside the tool shows the tip again once it has gone
+    TIP_TRACK_MOUSE = 0x02,    // the tip follows the cursor inside the tool
+    TIP_STAY_IN_TOOL = 0x04,   // a move inside the tool keeps the tip
+    TIP_STAY_OVER_TIP = 0x08,  // the cursor over the tip keeps it, and its links react
     TIP_NO_AUTO_HIDE = 0x10,
 };
 
 // One tool, copied by value.
 struct ToolTipInfo {
-    UINT m_id = 0;                 // handed to link clicks and posted with the help key
-    RECT m_rect = {};              // in the tool window's client coordinates; empty: the whole window
-    CString m_text;                // markup of the tip; empty shows nothing
+    UINT m_id = 0;     // handed to link clicks and posted with the help key
+    RECT m_rect = {};  // in the tool window's client coordinates; empty: the whole window
+    CString m_text;    // markup of the tip; empty shows nothing
     UINT m_mask = 0;
     UINT m_styles = 0;
-    UINT m_direction = 0;          // placement code
-    UINT m_effect = 0;             // background effect of the body
+    UINT m_direction = 0;  // placement code
+    UINT m_effect = 0;     // background effect of the body
     UINT m_behaviour = 0;
     BYTE m_granularity = 0;
-    BYTE m_transparency = 0;       // 0..100 once shown
+    BYTE m_transparency = 0;  // 0..100 once shown
     COLORREF m_beginColor = 0, m_midColor = 0, m_endColor = 0;
-    UINT m_helpKey = 0;            // virtual key that posts the help message while the tip shows
-    UINT m_helpValue = 0;          // its wParam
-    BOOL m_underControl = FALSE;   // placed under the control below the cursor, without anchor
+    UINT m_helpKey = 0;           // virtual key that posts the help message while the tip shows
+    UINT m_helpValue = 0;         // its wParam
+    BOOL m_underControl = FALSE;  // placed under the control below the cursor, without anchor
     UINT m_extra = 0;
-    int m_maxWidth = 0;            // wrapping width of this tool's tip; 0 does not wrap
+    int m_maxWidth = 0;  // wrapping width of this tool's tip; 0 does not wrap
 };
 
 // What the owner gets with NOTIFY_TOOLTIP_DISPLAY; it may change the point
@@ -85,8 +85,16 @@ public:
     enum State { STATE_HIDDEN = 0, STATE_APPEARING, STATE_SHOWN, STATE_DISAPPEARING };
     // Indexes of the geometry values (SetSize).
     enum SizeIndex {
-        SIZE_ROUNDED_CX = 0, SIZE_ROUNDED_CY, SIZE_MARGIN_CX, SIZE_MARGIN_CY, SIZE_ANCHOR_WIDTH,
-        SIZE_ANCHOR_HEIGHT, SIZE_ANCHOR_MARGIN, SIZE_RESERVED_1, SIZE_RESERVED_2, SIZE_COUNT,
+        SIZE_ROUNDED_CX = 0,
+        SIZE_ROUNDED_CY,
+        SIZE_MARGIN_CX,
+        SIZE_MARGIN_CY,
+        SIZE_ANCHOR_WIDTH,
+        SIZE_ANCHOR_HEIGHT,
+        SIZE_ANCHOR_MARGIN,
+        SIZE_RESERVED_1,
+        SIZE_RESERVED_2,
+        SIZE_COUNT,
     };
 
     CPPToolTip();
@@ -132,8 +140,7 @@ public:
     // Where a tip of `body` goes for the cursor point `p` on `screen`: fills
     // the window and anchor point, moves body and text past the anchor, and
     // answers the placement code it settled on.
-    UINT PlaceTip(UINT code, POINT p, POINT& anchor, RECT& body, RECT& window, RECT& text,
-                  const RECT& screen) const;
+    UINT PlaceTip(UINT code, POINT p, POINT& anchor, RECT& body, RECT& window, RECT& text, const RECT& screen) const;
     // The body with its rounded corners and the anchor's triangle (caller owns it).
     HRGN BuildTipRegion(UINT code, int anchorX, int anchorY, int width, int height) const;
     // Composes a frame with the given transparency (0..100) into `dc`, or
@@ -174,11 +181,11 @@ protected:
 
     // -- the state machine -------------------------------------------------------
     void ScheduleTip(HWND window, const ToolTipInfo& tool, BOOL withDelay);
-    void ShowStep();        // timer 256
-    void HideStep();        // timer 257
-    void FadeInStep();      // timer 258
-    void FadeOutStep();     // timer 259
-    void HideTip();         // at once, without fading
+    void ShowStep();     // timer 256
+    void HideStep();     // timer 257
+    void FadeInStep();   // timer 258
+    void FadeOutStep();  // timer 259
+    void HideTip();      // at once, without fading
     void StartHiding();
     void ArmAutoHide();
     void ForgetShownToolIfShownAgain();

@@ -11,10 +11,22 @@ namespace {
 const int kBalloonSizes[CPPToolTip::SIZE_COUNT] = {16, 16, 12, 12, 12, 16, 16, 0, 0};
 const int kPlainSizes[CPPToolTip::SIZE_COUNT] = {0, 0, 3, 1, 0, 0, 0, 0, 0};
 
-bool AnchorTop(UINT code) { return code <= 2; }
-bool AnchorBottom(UINT code) { return code >= 16 && code <= 18; }
-bool AnchorLeft(UINT code) { return code >= 32 && code <= 34; }
-bool AnchorRight(UINT code) { return code >= 48 && code <= 50; }
+bool AnchorTop(UINT code)
+{
+    return code <= 2;
+}
+bool AnchorBottom(UINT code)
+{
+    return code >= 16 && code <= 18;
+}
+bool AnchorLeft(UINT code)
+{
+    return code >= 32 && code <= 34;
+}
+bool AnchorRight(UINT code)
+{
+    return code >= 48 && code <= 50;
+}
 
 // A memory DC holding a bitmap, restored and deleted with it.
 class MemoryDC {
@@ -41,7 +53,7 @@ private:
     HGDIOBJ m_old = nullptr;
 };
 
-} // namespace
+}  // namespace
 
 // ---------------------------------------------------------------------------
 // Looks
@@ -59,8 +71,7 @@ int CPPToolTip::GetSize(int index) const
 
 void CPPToolTip::SetDefaultSizes(BOOL balloon)
 {
-    std::copy(balloon ? kBalloonSizes : kPlainSizes, (balloon ? kBalloonSizes : kPlainSizes) + SIZE_COUNT,
-              m_sizes);
+    std::copy(balloon ? kBalloonSizes : kPlainSizes, (balloon ? kBalloonSizes : kPlainSizes) + SIZE_COUNT, m_sizes);
 }
 
 void CPPToolTip::SetBorder(COLORREF color, int width, int height)
@@ -179,29 +190,43 @@ UINT CPPToolTip::PlaceTip(UINT code, POINT p, POINT& anchor, RECT& body, RECT& w
         return position;
     };
     switch (code) {
-    case 0: case 16: anchor.x = window.left + m; break;
-    case 1: case 17: anchor.x = w - m; break;
-    case 2: case 18: anchor.x = centred(w, p.x, left, right); break;
-    case 32: case 48: anchor.y = window.top + m; break;
-    case 33: case 49: anchor.y = h - m; break;
-    case 34: case 50: anchor.y = centred(h, p.y, top, bottom); break;
+    case 0:
+    case 16: anchor.x = window.left + m; break;
+    case 1:
+    case 17: anchor.x = w - m; break;
+    case 2:
+    case 18: anchor.x = centred(w, p.x, left, right); break;
+    case 32:
+    case 48: anchor.y = window.top + m; break;
+    case 33:
+    case 49: anchor.y = h - m; break;
+    case 34:
+    case 50: anchor.y = centred(h, p.y, top, bottom); break;
     default: break;
     }
     // The window stays on the screen.
     switch (code) {
-    case 0: case 2: case 16: case 18:
+    case 0:
+    case 2:
+    case 16:
+    case 18:
         if (p.x - anchor.x < left)
             anchor.x = p.x - left;
         break;
-    case 1: case 17:
+    case 1:
+    case 17:
         if (p.x - anchor.x + w > right)
             anchor.x = p.x - right + w;
         break;
-    case 32: case 34: case 48: case 50:
+    case 32:
+    case 34:
+    case 48:
+    case 50:
         if (p.y - anchor.y < top)
             anchor.y = p.y - top;
         break;
-    case 33: case 49:
+    case 33:
+    case 49:
         if (p.y - anchor.y + h > bottom)
             anchor.y = p.y - bottom + h;
         break;
@@ -238,9 +263,18 @@ HRGN CPPToolTip::BuildTipRegion(UINT code, int anchorX, int anchorY, int width, 
     // centred on the anchor's point.
     auto along = [&](int low, int high, int at, LONG& start, LONG& end) {
         switch (code % 16) {
-        case 0: start = low + m; end = start + aw; break;
-        case 1: start = high - m; end = start - aw; break;
-        default: start = at - aw / 2; end = start + aw; break;
+        case 0:
+            start = low + m;
+            end = start + aw;
+            break;
+        case 1:
+            start = high - m;
+            end = start - aw;
+            break;
+        default:
+            start = at - aw / 2;
+            end = start + aw;
+            break;
         }
     };
     if (AnchorTop(code) || AnchorBottom(code)) {

@@ -18,7 +18,7 @@ CString HexColor(COLORREF color, bool scaled)
     return text;
 }
 
-} // namespace
+}  // namespace
 
 BOOL CXSuperTooltip::Create(CWnd* parent, BOOL balloon)
 {
@@ -52,9 +52,9 @@ CString CXSuperTooltip::EscapeText(const CString& text)
     for (int i = 0; i < text.GetLength(); ++i) {
         const wchar_t c = text[i];
         if (c == L'<')
-            out += L"<<";          // the markup's own literal "<"
+            out += L"<<";  // the markup's own literal "<"
         else if (c == L'&')
-            out += L"&<>";         // an empty tag: no entity can start here
+            out += L"&<>";  // an empty tag: no entity can start here
         else
             out += c;
     }

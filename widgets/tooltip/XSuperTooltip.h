@@ -9,21 +9,21 @@
 
 struct SuperTooltipInfo {
     int m_tag = 1;
-    CWnd* m_window = nullptr;        // the control that gets the card
+    CWnd* m_window = nullptr;  // the control that gets the card
     int m_spare = 0;
-    UINT m_id = 0;                   // the tool's id (the control's)
+    UINT m_id = 0;  // the tool's id (the control's)
     int m_spare2[4] = {};
     UINT m_behaviour = TIP_SHOW_AGAIN | TIP_STAY_IN_TOOL | TIP_STAY_OVER_TIP;
-    int m_width = 0;                 // wrapping width in pixels; 0 is 212
-    CString m_header;                // plain text, bold on the first line
-    CString m_body = L"must not be empty";   // plain text, lines separated by line feeds
+    int m_width = 0;                        // wrapping width in pixels; 0 is 212
+    CString m_header;                       // plain text, bold on the first line
+    CString m_body = L"must not be empty";  // plain text, lines separated by line feeds
     // Markup on the last line, bold (it may hold a link). Plain text put into
     // it goes through CXSuperTooltip::EscapeText.
     CString m_footer;
-    BOOL m_headerRule = FALSE;       // a rule under the header
-    BOOL m_footerRule = FALSE;       // a rule above the footer
-    UINT m_bodyImage = 0;            // bitmap resource left of the body
-    UINT m_footerImage = 0;          // image strip whose first 16 x 16 cell goes left of the footer
+    BOOL m_headerRule = FALSE;  // a rule under the header
+    BOOL m_footerRule = FALSE;  // a rule above the footer
+    UINT m_bodyImage = 0;       // bitmap resource left of the body
+    UINT m_footerImage = 0;     // image strip whose first 16 x 16 cell goes left of the footer
     UINT m_helpKey = 0;
     UINT m_helpValue = 0;
     COLORREF m_beginColor = 0xFFFFFF;
@@ -50,5 +50,5 @@ public:
     // Text that shows as itself in markup: "<" and "&" lose their meaning.
     static CString EscapeText(const CString& text);
 
-    int m_mode = 0;    // 0 cards; 1 plain tips of the header alone
+    int m_mode = 0;  // 0 cards; 1 plain tips of the header alone
 };

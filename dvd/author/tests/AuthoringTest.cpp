@@ -65,7 +65,7 @@ TEST(Authoring, EveryKindOfStreamGivesAFolderThatReadersAccept)
 {
     struct Case {
         const char* file;
-        unsigned video;                // VTSI_MAT video attributes
+        unsigned video;                    // VTSI_MAT video attributes
         std::vector<unsigned char> audio;  // first two attribute bytes of the one track
     } const cases[] = {
         {"pal43_ac3.mpg", 0x5300, {0x00, 0xC1}},        // PAL 4:3, AC-3 stereo
@@ -87,8 +87,9 @@ TEST(Authoring, EveryKindOfStreamGivesAFolderThatReadersAccept)
         ASSERT_EQ(report.titleSets.size(), 1u);
         EXPECT_EQ(report.titleSets[0].nVideoAttributes, c.video);
         ASSERT_EQ(report.titleSets[0].audio.size(), 1u);
-        EXPECT_EQ(std::vector<unsigned char>(report.titleSets[0].audio[0].begin(),
-                                             report.titleSets[0].audio[0].begin() + 2), c.audio);
+        EXPECT_EQ(
+            std::vector<unsigned char>(report.titleSets[0].audio[0].begin(), report.titleSets[0].audio[0].begin() + 2),
+            c.audio);
         ASSERT_EQ(report.titles.size(), 1u);
         EXPECT_NEAR(report.titles[0].dSeconds, seconds, 0.1);
         EXPECT_GE(report.titles[0].nChapters, 2);
@@ -144,10 +145,10 @@ TEST(Authoring, StreamsOneTitleSetCannotHoldAreRefusedAndGoInTitleSetsOfTheirOwn
         const char* second;
         const char* what;  // named in the refusal
     } const cases[] = {
-        {"pal43_ac3.mpg", "ntsc43_ac3_51.mpg", "frame rate"},         // PAL and NTSC
-        {"pal43_ac3.mpg", "pal_lpcm_halfd1.mpg", "picture size"},     // full and half D1
-        {"ntsc169_mp2.mpg", "ntsc43_ac3_51.mpg", "aspect ratio"},     // 16:9 and 4:3
-        {"pal43_ac3.mpg", "mpeg1_sif.mpg", "video coding"},           // MPEG-2 and MPEG-1
+        {"pal43_ac3.mpg", "ntsc43_ac3_51.mpg", "frame rate"},      // PAL and NTSC
+        {"pal43_ac3.mpg", "pal_lpcm_halfd1.mpg", "picture size"},  // full and half D1
+        {"ntsc169_mp2.mpg", "ntsc43_ac3_51.mpg", "aspect ratio"},  // 16:9 and 4:3
+        {"pal43_ac3.mpg", "mpeg1_sif.mpg", "video coding"},        // MPEG-2 and MPEG-1
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.first) + " + " + c.second);
@@ -293,7 +294,8 @@ bool IsNav(const std::vector<uint8_t>& b, size_t sector)
 {
     static const uint8_t kSystemHeader[4] = {0, 0, 1, 0xBB};
     const author::NavPack nav = author::LoadRecord<author::NavPack>(b.data() + 2048 * sector);
-    return std::memcmp(nav.systemHeader, kSystemHeader, 4) == 0 && std::memcmp(nav.pciHeader, author::kPciPacketHeader, 4) == 0 &&
+    return std::memcmp(nav.systemHeader, kSystemHeader, 4) == 0 &&
+           std::memcmp(nav.pciHeader, author::kPciPacketHeader, 4) == 0 &&
            std::memcmp(nav.dsiHeader, author::kDsiPacketHeader, 4) == 0;
 }
 
@@ -376,10 +378,12 @@ TEST(Authoring, DamagedStreamIsMendedOrRefusedWithItsPlace)
         std::vector<std::string> notes;
         AplAuthor author;
         author.SetOutputFolder((dir / "out").c_str());
-        author.SetMessageSink([](void* p, int level, const char* text) {
-            if (level >= 2)
-                static_cast<std::vector<std::string>*>(p)->push_back(text);
-        }, &notes);
+        author.SetMessageSink(
+            [](void* p, int level, const char* text) {
+                if (level >= 2)
+                    static_cast<std::vector<std::string>*>(p)->push_back(text);
+            },
+            &notes);
         author.NewTitleSet();
         author.AddVob(source.c_str(), 2, 6, 3, 0);
         const AuthorResult r = author.Run();
@@ -405,24 +409,24 @@ TEST(Authoring, DriverAuthorsAFolderAndReportsErrors)
     ScratchDir dir;
     std::string out;
     const std::string driver = DVDAUTHOR_DRIVER;
-    int status = RunCommand(Quote(driver) + " -o " + Quote(dir / "ok") + " -c 2 " +
-                                Quote(MediaPath("pal43_ac3.mpg") + "@6") + " -T " +
-                                Quote(MediaPath("mpeg1_sif.mpg") + "@4") + " 2>&1",
-                            &out);
+    int status =
+        RunCommand(Quote(driver) + " -o " + Quote(dir / "ok") + " -c 2 " + Quote(MediaPath("pal43_ac3.mpg") + "@6") +
+                       " -T " + Quote(MediaPath("mpeg1_sif.mpg") + "@4") + " 2>&1",
+                   &out);
     EXPECT_EQ(status, 0) << out;
     DvdCheckReport report = CheckDvdFolder(dir / "ok");
     EXPECT_TRUE(report.Ok()) << report.Text();
     EXPECT_EQ(report.titleSets.size(), 2u);
 
-    status = RunCommand(Quote(driver) + " -o " + Quote(dir / "bad") + " " + Quote(MediaPath("no_nav.mpg")) + " 2>&1",
-                        &out);
+    status =
+        RunCommand(Quote(driver) + " -o " + Quote(dir / "bad") + " " + Quote(MediaPath("no_nav.mpg")) + " 2>&1", &out);
     EXPECT_EQ(status, 1);
     EXPECT_TRUE(Contains(out, "holds no DVD navigation packs")) << out;
 
     // A write that fails (here: a file-size limit of 300 KB) ends the run with
     // an error, and what it had written is gone.
-    const std::string limited = "trap '' XFSZ; ulimit -f 600; exec " + Quote(driver) + " -o " +
-                                Quote(dir / "full") + " " + Quote(MediaPath("pal43_ac3.mpg"));
+    const std::string limited = "trap '' XFSZ; ulimit -f 600; exec " + Quote(driver) + " -o " + Quote(dir / "full") +
+                                " " + Quote(MediaPath("pal43_ac3.mpg"));
     status = RunCommand("sh -c " + Quote(limited) + " 2>&1", &out);
     EXPECT_EQ(status, 1) << out;
     EXPECT_TRUE(Contains(out, "Error writing")) << out;

@@ -78,8 +78,8 @@ std::vector<char> ReadFile(const std::string& path)
 bool IsNavPack(const unsigned char* b)
 {
     return b[0] == 0 && b[1] == 0 && b[2] == 1 && b[3] == 0xBA && b[14] == 0 && b[15] == 0 && b[16] == 1 &&
-           b[17] == 0xBB && b[38] == 0 && b[39] == 0 && b[40] == 1 && b[41] == 0xBF && b[1024] == 0 &&
-           b[1025] == 0 && b[1026] == 1 && b[1027] == 0xBF;
+           b[17] == 0xBB && b[38] == 0 && b[39] == 0 && b[40] == 1 && b[41] == 0xBF && b[1024] == 0 && b[1025] == 0 &&
+           b[1026] == 1 && b[1027] == 0xBF;
 }
 
 struct Nav {
@@ -92,8 +92,7 @@ class TitleSetChecker {
 public:
     TitleSetChecker(DvdCheckReport& r, dvd_reader_t* dvd, const std::string& videoTs, int n)
         : m_r(r), m_dvd(dvd), m_videoTs(videoTs), m_n(n)
-    {
-    }
+    {}
 
     void Run(const tt_srpt_t* tt, uint32_t expectedStart, uint32_t* pSize);
 
@@ -225,8 +224,7 @@ void TitleSetChecker::CheckNav(size_t i)
     const uint32_t expNext = lastInCell ? kEndOfCell : ((next - s) | 0x80000000u);
     if (sri.next_vobu != expNext && !(expNext != kEndOfCell && (sri.next_vobu & 0x3FFFFFFF) == next - s))
         Fail(F("VOBU at %u: next VOBU %08x, expected %08x", s, sri.next_vobu, expNext));
-    if (firstInCell ? sri.prev_vobu != kEndOfCell
-                    : (sri.prev_vobu & 0x3FFFFFFF) != s - m_d->navs[i - 1].sector)
+    if (firstInCell ? sri.prev_vobu != kEndOfCell : (sri.prev_vobu & 0x3FFFFFFF) != s - m_d->navs[i - 1].sector)
         Fail(F("VOBU at %u: previous VOBU %08x", s, sri.prev_vobu));
     for (int k = 0; k < 19; ++k) {
         for (int dir = 0; dir < 2; ++dir) {
@@ -241,8 +239,8 @@ void TitleSetChecker::CheckNav(size_t i)
                        dir ? "back" : "forward", target));
                 continue;
             }
-            const long long want = static_cast<long long>(v.pci.pci_gi.vobu_s_ptm) +
-                                   (dir == 0 ? 1 : -1) * 45000LL * kSteps[k];
+            const long long want =
+                static_cast<long long>(v.pci.pci_gi.vobu_s_ptm) + (dir == 0 ? 1 : -1) * 45000LL * kSteps[k];
             const Nav& tn = m_d->navs[t->second];
             // The target starts by the wanted time, and the VOBU after it does not
             // (nearer than its own start), unless it is the cell's last.
@@ -281,8 +279,8 @@ long long TitleSetChecker::CheckCells(const pgc_t* pgc, const std::string& chain
         const cell_position_t& pos = pgc->cell_position[c];
         const cell_adr_t* a = CellOf(cp.first_sector);
         if (!a || a->vob_id != pos.vob_id_nr || a->cell_id != pos.cell_nr || a->start_sector != cp.first_sector)
-            Fail(F("%s cell %d: position VOB %u cell %u does not match C_ADT", name, c + 1, pos.vob_id_nr,
-                   pos.cell_nr));
+            Fail(
+                F("%s cell %d: position VOB %u cell %u does not match C_ADT", name, c + 1, pos.vob_id_nr, pos.cell_nr));
     }
     return sum;
 }
@@ -382,7 +380,8 @@ void TitleSetChecker::CheckChains(const tt_srpt_t* tt)
                 const long long origin = m_d->navs[start->second].pci.pci_gi.vobu_s_ptm;
                 const long long at = static_cast<long long>(m_d->navs[it->second].pci.pci_gi.vobu_s_ptm) - origin;
                 const long long want = (e + 1LL) * map.tmu * rate - frame;
-                const bool nextStartsLater = it->second + 1 >= m_d->navs.size() ||
+                const bool nextStartsLater =
+                    it->second + 1 >= m_d->navs.size() ||
                     static_cast<long long>(m_d->navs[it->second + 1].pci.pci_gi.vobu_s_ptm) - origin > want ||
                     m_d->navs[it->second + 1].sector > chainEnd;
                 if (at > want || !nextStartsLater)
@@ -404,8 +403,7 @@ void TitleSetChecker::CheckDomain(uint32_t blocks, uint32_t chunk)
         Fail(F("VOBU_ADMAP lists %zu VOBUs, the VOBs hold %zu NAV packs", entries, m_d->navs.size()));
     for (size_t i = 0; i < entries && i < m_d->navs.size(); ++i) {
         if (admap->vobu_start_sectors[i] != m_d->navs[i].sector) {
-            Fail(F("VOBU_ADMAP entry %zu is %u, NAV pack at %u", i, admap->vobu_start_sectors[i],
-                   m_d->navs[i].sector));
+            Fail(F("VOBU_ADMAP entry %zu is %u, NAV pack at %u", i, admap->vobu_start_sectors[i], m_d->navs[i].sector));
             break;
         }
     }
@@ -415,7 +413,8 @@ void TitleSetChecker::CheckDomain(uint32_t blocks, uint32_t chunk)
     for (size_t i = 0; i + 1 < m_d->navs.size(); ++i) {
         const Nav& a = m_d->navs[i];
         const Nav& b = m_d->navs[i + 1];
-        if (a.dsi.dsi_gi.vobu_vob_idn == b.dsi.dsi_gi.vobu_vob_idn && a.pci.pci_gi.vobu_e_ptm != b.pci.pci_gi.vobu_s_ptm)
+        if (a.dsi.dsi_gi.vobu_vob_idn == b.dsi.dsi_gi.vobu_vob_idn &&
+            a.pci.pci_gi.vobu_e_ptm != b.pci.pci_gi.vobu_s_ptm)
             Fail(F("VOBU at %u ends at %u, the next starts at %u", a.sector, a.pci.pci_gi.vobu_e_ptm,
                    b.pci.pci_gi.vobu_s_ptm));
     }
@@ -570,8 +569,8 @@ DvdCheckReport CheckDvdFolder(const std::string& folder)
         start += size;
     }
     if (static_cast<int>(r.titles.size()) != vmg->tt_srpt->nr_of_srpts)
-        r.failures.push_back(F("TT_SRPT lists %d titles, the title sets hold %zu", vmg->tt_srpt->nr_of_srpts,
-                               r.titles.size()));
+        r.failures.push_back(
+            F("TT_SRPT lists %d titles, the title sets hold %zu", vmg->tt_srpt->nr_of_srpts, r.titles.size()));
     ifoClose(vmg);
     DVDClose(dvd);
     return r;

@@ -12,15 +12,15 @@ struct DvdTitleCheck {
     int nVtsTitle = 0;
     int nChapters = 0;
     int nCells = 0;
-    double dSeconds = 0;          // chain playback time
-    std::vector<double> chapterStarts;  // seconds from the title start
+    double dSeconds = 0;                     // chain playback time
+    std::vector<double> chapterStarts;       // seconds from the title start
     std::vector<unsigned char> postCommand;  // first post-command of the chain
 };
 
 struct DvdTitleSetCheck {
     int nVobus = 0;
     int nVobFiles = 0;
-    unsigned nVideoAttributes = 0;   // of the titles
+    unsigned nVideoAttributes = 0;                  // of the titles
     std::vector<std::vector<unsigned char>> audio;  // 8 attribute bytes per track
     // Menus: their VOBUs, video attributes, languages and the entry byte of each chain.
     int nMenuVobus = 0;
@@ -30,8 +30,8 @@ struct DvdTitleSetCheck {
 };
 
 struct DvdCheckReport {
-    std::vector<std::string> failures;     // broken rules, one line each
-    std::vector<std::string> complaints;   // what libdvdread logged while reading
+    std::vector<std::string> failures;    // broken rules, one line each
+    std::vector<std::string> complaints;  // what libdvdread logged while reading
     std::vector<DvdTitleCheck> titles;
     std::vector<DvdTitleSetCheck> titleSets;
     std::string provider;

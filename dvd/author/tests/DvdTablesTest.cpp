@@ -20,8 +20,8 @@ TEST(DvdTables, TimeCodesRoundToTheNearestFrameAndCarryTheRateFlags)
         {90090LL * 61 + 3003 * 5, 90090, 0x000101C5},
         {90000LL * 3600, 90000, 0x01000040},
         {90000LL * 59 + 3600 * 24 + 1700, 90000, 0x00005924 + 0x40},  // 24.47 frames rounds down
-        {90000LL * 59 + 3600 * 24 + 1900, 90000, 0x00010040},          // 24.53 frames rounds up
-        {90090LL * 12 + 3003 * 29 + 1600, 90090, 0x000013C0},          // 29.53 frames carry a second
+        {90000LL * 59 + 3600 * 24 + 1900, 90000, 0x00010040},         // 24.53 frames rounds up
+        {90090LL * 12 + 3003 * 29 + 1600, 90090, 0x000013C0},         // 29.53 frames carry a second
     };
     for (const Case& c : cases)
         EXPECT_EQ(BuildTimeCode(c.ticks, c.rate), c.code) << c.ticks << " at " << c.rate;
@@ -80,7 +80,7 @@ TEST(DvdTables, AttributeBlockEncodesTheSettledVideoAndAudio)
 {
     struct Case {
         int mpeg, tv, resolution, aspect;
-        int stream;         // audio stream index, -1 none
+        int stream;  // audio stream index, -1 none
         int channels;
         uint32_t video;
         uint8_t audio0, audio1;

@@ -27,12 +27,9 @@ TEST(Facade, ChaptersStartAtEveryIntervalMoreThanOneIntervalBeforeTheEnd)
         int every, duration;
         std::vector<double> starts;
     } const cases[] = {
-        {5, 20, {0, 5, 10}},
-        {5, 21, {0, 5, 10, 15}},
-        {4, 20, {0, 4, 8, 12}},
-        {10, 20, {0}},   // twice the interval reaches the duration
-        {0, 20, {0}},
-        {300, 20, {0}},
+        {5, 20, {0, 5, 10}},    {5, 21, {0, 5, 10, 15}},
+        {4, 20, {0, 4, 8, 12}}, {10, 20, {0}},  // twice the interval reaches the duration
+        {0, 20, {0}},           {300, 20, {0}},
     };
     for (const Case& c : cases) {
         ScratchDir dir;
@@ -163,9 +160,9 @@ TEST(Facade, ProgressRisesWithinEachStageAndEndsOnceAt100)
     g_progress.clear();
     g_pfnAuthorProgress = [](int stage, int percent) { g_progress.emplace_back(stage, percent); };
     CopyFile(MediaPath("pal43_ac3.mpg"), dir / "again.mpg");
-    AuthorResult r = AuthorFolder(dir / "out", {{{MediaPath("pal43_ac3.mpg"), 6}, {dir / "again.mpg", 6}},
-                                                {{MediaPath("ntsc169_mp2.mpg"), 6}}},
-                                  2);
+    AuthorResult r = AuthorFolder(
+        dir / "out", {{{MediaPath("pal43_ac3.mpg"), 6}, {dir / "again.mpg", 6}}, {{MediaPath("ntsc169_mp2.mpg"), 6}}},
+        2);
     g_pfnAuthorProgress = nullptr;
     ASSERT_TRUE(r.Ok()) << r.strText;
     ASSERT_FALSE(g_progress.empty());

@@ -20,11 +20,9 @@ TEST(IfoWriter, TimeMapUnitKeepsAMapWithin2040Entries)
         int rate;
         int unit, entries;
     } const cases[] = {
-        {9000000, 90090, 1, 99},           // 100 s at 29.97 fps
-        {90000LL * 10800, 90000, 6, 1800}, // 3 hours at 25 fps
-        {90000LL * 2040, 90000, 1, 2040},
-        {90000LL * 2041, 90000, 2, 1020},
-        {0, 90000, 1, 0},
+        {9000000, 90090, 1, 99},            // 100 s at 29.97 fps
+        {90000LL * 10800, 90000, 6, 1800},  // 3 hours at 25 fps
+        {90000LL * 2040, 90000, 1, 2040},  {90000LL * 2041, 90000, 2, 1020}, {0, 90000, 1, 0},
     };
     for (const Case& c : cases) {
         const TimeMapShape s = TimeMapShapeFor(c.ticks, c.rate);

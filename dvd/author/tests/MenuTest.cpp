@@ -62,8 +62,7 @@ TEST(Menus, TitleSetWithMenusInTwoLanguagesIsReadByLibdvdread)
         // and chapters that holds its last picture.
         auto menus = std::make_unique<AuthorChainList>();
         menus->chains.push_back(Chain(dir / "root.mpg", EntryBit(kMenuRoot), 2 * 90000, {kPlayTitle1}));
-        menus->chains.push_back(
-            Chain(dir / "chapters.mpg", EntryBit(kMenuChapter) | EntryBit(kMenuAudio), 0, {}));
+        menus->chains.push_back(Chain(dir / "chapters.mpg", EntryBit(kMenuChapter) | EntryBit(kMenuAudio), 0, {}));
         RegisterMenuLanguage(*ts.pMenus, code, std::move(menus));
     }
     ts.pTitles = std::make_unique<AuthorChainList>();
@@ -95,13 +94,15 @@ TEST(Menus, MenuDeclarationsTheFormatCannotHoldAreRefused)
     struct Case {
         const char* name;
         const char* language;
-        int entries[2];       // of two menu chains
+        int entries[2];  // of two menu chains
         const char* error;
     } const cases[] = {
         {"three-letter language", "eng", {EntryBit(kMenuRoot), 0}, "Menu language 'eng' is not two letters"},
         {"digit in the language", "e1", {EntryBit(kMenuRoot), 0}, "Menu language 'e1' is not two letters"},
         {"title menu in a title set", "en", {EntryBit(kMenuTitle), 0}, "Entry title is not allowed for menu type VTSM"},
-        {"two root menus", "en", {EntryBit(kMenuRoot), EntryBit(kMenuRoot)},
+        {"two root menus",
+         "en",
+         {EntryBit(kMenuRoot), EntryBit(kMenuRoot)},
          "Multiple definitions for entry root, 2nd occurrence in PGC #2"},
     };
     for (const Case& c : cases) {

@@ -32,8 +32,8 @@ struct StreamShape {
     int nWidth, nHeight, nAspect, nRate;  // sequence header
     int nFrame;                           // ticks per frame
     int nVobus;
-    int nAudioOnlyVobu;                   // index of a VOBU without video, or -1
-    bool bAc3;                            // AC-3, else MPEG audio
+    int nAudioOnlyVobu;  // index of a VOBU without video, or -1
+    bool bAc3;           // AC-3, else MPEG audio
 };
 
 // VOBUs of one closed GOP (I P P) each, with audio packets beside the video.
@@ -43,8 +43,7 @@ Bytes MakeStream(const StreamShape& s)
     b.nScrStep = 1200;
     const Bytes gop = Join({SequenceHeader(s.nWidth, s.nHeight, s.nAspect, s.nRate), SequenceExtension(), Gop(),
                             Picture(0, 1), PictureCodingExtension(), Slice(700), Picture(1, 2),
-                            PictureCodingExtension(), Slice(300), Picture(2, 2), PictureCodingExtension(),
-                            Slice(300)});
+                            PictureCodingExtension(), Slice(300), Picture(2, 2), PictureCodingExtension(), Slice(300)});
     const int64_t vobuTicks = 3LL * s.nFrame;
     int64_t audio = 36000;
     for (int v = 0; v < s.nVobus; ++v) {
@@ -74,7 +73,7 @@ TEST(OutputBytes, SyntheticFolderKeepsItsBytes)
     const StreamShape shapes[] = {
         {720, 576, 2, 3, 3600, 30, -1, false},  // PAL 4:3, MPEG audio
         {720, 576, 2, 3, 3600, 9, 4, false},    // the same with a VOBU without video
-        {720, 480, 3, 4, 3003, 30, -1, true},    // NTSC 16:9, AC-3 5.1
+        {720, 480, 3, 4, 3003, 30, -1, true},   // NTSC 16:9, AC-3 5.1
     };
     std::vector<std::string> files;
     for (size_t i = 0; i < std::size(shapes); ++i) {
@@ -103,22 +102,14 @@ TEST(OutputBytes, SyntheticFolderKeepsItsBytes)
         EXPECT_EQ(report.titles[t].nChapters, chapters[t]) << "title " << t + 1;
 
     const std::map<std::string, uint64_t> expected = {
-        {"VIDEO_TS.BUP", 0xdcff91434fa02b77ull},
-        {"VIDEO_TS.IFO", 0xdcff91434fa02b77ull},
-        {"VTS_01_0.BUP", 0x07f1faeb7cbeb0f0ull},
-        {"VTS_01_0.IFO", 0x07f1faeb7cbeb0f0ull},
-        {"VTS_01_1.VOB", 0x36dbb0dec7287b98ull},
-        {"VTS_01_2.VOB", 0xee7a77f40a805771ull},
-        {"VTS_01_3.VOB", 0x0d99f78dae777373ull},
-        {"VTS_01_4.VOB", 0x74c94e9389c77dabull},
-        {"VTS_01_5.VOB", 0xd29f9c6c6bf609ceull},
-        {"VTS_01_6.VOB", 0xf55ee9165a4ec6c2ull},
-        {"VTS_01_7.VOB", 0xbf4332fb8dd4f5d5ull},
-        {"VTS_02_0.BUP", 0x8e4deabe10e50e2aull},
-        {"VTS_02_0.IFO", 0x8e4deabe10e50e2aull},
-        {"VTS_02_1.VOB", 0xf1c0edcfa26c7035ull},
-        {"VTS_02_2.VOB", 0xf8845d3229752f90ull},
-        {"VTS_02_3.VOB", 0x28ddad828c10736aull},
+        {"VIDEO_TS.BUP", 0xdcff91434fa02b77ull}, {"VIDEO_TS.IFO", 0xdcff91434fa02b77ull},
+        {"VTS_01_0.BUP", 0x07f1faeb7cbeb0f0ull}, {"VTS_01_0.IFO", 0x07f1faeb7cbeb0f0ull},
+        {"VTS_01_1.VOB", 0x36dbb0dec7287b98ull}, {"VTS_01_2.VOB", 0xee7a77f40a805771ull},
+        {"VTS_01_3.VOB", 0x0d99f78dae777373ull}, {"VTS_01_4.VOB", 0x74c94e9389c77dabull},
+        {"VTS_01_5.VOB", 0xd29f9c6c6bf609ceull}, {"VTS_01_6.VOB", 0xf55ee9165a4ec6c2ull},
+        {"VTS_01_7.VOB", 0xbf4332fb8dd4f5d5ull}, {"VTS_02_0.BUP", 0x8e4deabe10e50e2aull},
+        {"VTS_02_0.IFO", 0x8e4deabe10e50e2aull}, {"VTS_02_1.VOB", 0xf1c0edcfa26c7035ull},
+        {"VTS_02_2.VOB", 0xf8845d3229752f90ull}, {"VTS_02_3.VOB", 0x28ddad828c10736aull},
         {"VTS_02_4.VOB", 0x77204403660bed0dull},
     };
     std::map<std::string, uint64_t> actual;

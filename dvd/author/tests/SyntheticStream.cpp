@@ -20,8 +20,18 @@ void PutPts(Bytes& b, int64_t pts, uint8_t prefix)
 
 Bytes SequenceHeader(int w, int h, int aspect, int rate)
 {
-    return {0, 0, 1, 0xB3, static_cast<uint8_t>(w >> 4), static_cast<uint8_t>(((w & 15) << 4) | (h >> 8)),
-            static_cast<uint8_t>(h), static_cast<uint8_t>((aspect << 4) | rate), 0x12, 0x34, 0x20, 0x00};
+    return {0,
+            0,
+            1,
+            0xB3,
+            static_cast<uint8_t>(w >> 4),
+            static_cast<uint8_t>(((w & 15) << 4) | (h >> 8)),
+            static_cast<uint8_t>(h),
+            static_cast<uint8_t>((aspect << 4) | rate),
+            0x12,
+            0x34,
+            0x20,
+            0x00};
 }
 
 Bytes SequenceExtension()
@@ -41,14 +51,15 @@ Bytes Gop()
 
 Bytes Picture(int tref, int type)
 {
-    return {0, 0, 1, 0x00, static_cast<uint8_t>(tref >> 2), static_cast<uint8_t>(((tref & 3) << 6) | (type << 3)),
+    return {0,    0,   1, 0x00, static_cast<uint8_t>(tref >> 2), static_cast<uint8_t>(((tref & 3) << 6) | (type << 3)),
             0xFF, 0xF8};
 }
 
 Bytes PictureCodingExtension(int structure, bool rff)
 {
-    return {0, 0, 1, 0xB5, 0x8F, 0xFF, static_cast<uint8_t>(0xF0 | structure),
-            static_cast<uint8_t>(0x80 | (rff ? 2 : 0)), 0x80};
+    return {
+        0,   0, 1, 0xB5, 0x8F, 0xFF, static_cast<uint8_t>(0xF0 | structure), static_cast<uint8_t>(0x80 | (rff ? 2 : 0)),
+        0x80};
 }
 
 Bytes SequenceEnd()
@@ -85,7 +96,13 @@ Bytes Ac3Header(int acmod, int after, int count)
     uint32_t bits = (static_cast<uint32_t>(acmod) << count) | static_cast<uint32_t>(after);
     const int total = 3 + count;
     bits <<= (16 - total);
-    return {0x0B, 0x77, 0x00, 0x00, 0x1C, static_cast<uint8_t>(8 << 3), static_cast<uint8_t>(bits >> 8),
+    return {0x0B,
+            0x77,
+            0x00,
+            0x00,
+            0x1C,
+            static_cast<uint8_t>(8 << 3),
+            static_cast<uint8_t>(bits >> 8),
             static_cast<uint8_t>(bits)};
 }
 
@@ -110,7 +127,7 @@ Bytes StreamBuilder::PackHeader()
 void StreamBuilder::Nav()
 {
     Bytes s = PackHeader();
-    const Bytes sys = {0, 0, 1, 0xBB, 0x00, 0x12, 0x80, 0xC4, 0xE1, 0x04, 0xE1, 0x7F,
+    const Bytes sys = {0,    0,    1,    0xBB, 0x00, 0x12, 0x80, 0xC4, 0xE1, 0x04, 0xE1, 0x7F,
                        0xB9, 0xE0, 0xE8, 0xB8, 0xC0, 0x20, 0xBD, 0xE0, 0x3A, 0xBF, 0xE0, 0x02};
     s.insert(s.end(), sys.begin(), sys.end());
     const Bytes pci = {0, 0, 1, 0xBF, 0x03, 0xD4, 0x00};
@@ -187,9 +204,9 @@ uint64_t ReadScr(const uint8_t* p)
 
 int64_t ReadPts(const uint8_t* p)
 {
-    return static_cast<int64_t>((static_cast<uint64_t>((p[0] >> 1) & 7) << 30) |
-                                (static_cast<uint64_t>(p[1]) << 22) | (static_cast<uint64_t>(p[2] >> 1) << 15) |
-                                (static_cast<uint64_t>(p[3]) << 7) | (static_cast<uint64_t>(p[4]) >> 1));
+    return static_cast<int64_t>((static_cast<uint64_t>((p[0] >> 1) & 7) << 30) | (static_cast<uint64_t>(p[1]) << 22) |
+                                (static_cast<uint64_t>(p[2] >> 1) << 15) | (static_cast<uint64_t>(p[3]) << 7) |
+                                (static_cast<uint64_t>(p[4]) >> 1));
 }
 
 }  // namespace synth

@@ -18,7 +18,7 @@ Bytes Gop();
 Bytes Picture(int nTempRef, int nType);  // type 1 I, 2 P, 3 B
 Bytes PictureCodingExtension(int nStructure = 3, bool bRepeatFirstField = false);
 Bytes SequenceEnd();
-Bytes Slice(size_t nBytes);             // a slice start code and filler without start codes
+Bytes Slice(size_t nBytes);  // a slice start code and filler without start codes
 Bytes Join(const std::vector<Bytes>& parts);
 
 // An MPEG-1 Layer II frame header at 48 kHz (frame of 3 x kbit/s bytes).

@@ -70,7 +70,9 @@ long ProbeVideoFrames(const std::string& path)
 {
     std::string out;
     if (RunCommand("ffprobe -v error -count_frames -select_streams v:0 -show_entries stream=nb_read_frames "
-                   "-of csv=p=0 " + Quote(path), &out) != 0)
+                   "-of csv=p=0 " +
+                       Quote(path),
+                   &out) != 0)
         return -1;
     return std::atol(out.c_str());
 }
@@ -101,8 +103,8 @@ std::vector<std::string> ListFolder(const std::string& path)
     return names;
 }
 
-AuthorResult AuthorFolder(const std::string& folder, const std::vector<std::vector<TitleSpec>>& sets,
-                          int nChapter, bool bSplit, uint32_t nPartSectors)
+AuthorResult AuthorFolder(const std::string& folder, const std::vector<std::vector<TitleSpec>>& sets, int nChapter,
+                          bool bSplit, uint32_t nPartSectors)
 {
     AplAuthor author;
     author.SetOutputFolder(folder.c_str());

@@ -41,5 +41,5 @@ struct TitleSpec {
 
 // Authors the title sets as the DVD flow does: each title jumps to the next,
 // the last ends playback; chapters every nChapter seconds.
-AuthorResult AuthorFolder(const std::string& folder, const std::vector<std::vector<TitleSpec>>& sets,
-                          int nChapter, bool bSplit = false, uint32_t nPartSectors = 0);
+AuthorResult AuthorFolder(const std::string& folder, const std::vector<std::vector<TitleSpec>>& sets, int nChapter,
+                          bool bSplit = false, uint32_t nPartSectors = 0);

@@ -61,8 +61,8 @@ struct Scan {
 Bytes ClosedGop(int width = 720, int height = 576, int aspect = 2, int rate = 3)
 {
     return Join({SequenceHeader(width, height, aspect, rate), SequenceExtension(), Gop(), Picture(0, 1),
-                 PictureCodingExtension(), Slice(40), Picture(1, 2), PictureCodingExtension(), Slice(40),
-                 Picture(2, 2), PictureCodingExtension(), Slice(40)});
+                 PictureCodingExtension(), Slice(40), Picture(1, 2), PictureCodingExtension(), Slice(40), Picture(2, 2),
+                 PictureCodingExtension(), Slice(40)});
 }
 
 std::string Joined(const std::vector<std::string>& lines)
@@ -163,7 +163,10 @@ TEST(VobScanner, ProgramEndCodeAfterPaddingBecomesPadding)
     const int padding = (s[off + 4] << 8) | s[off + 5];
     s[off + 4] = static_cast<uint8_t>((padding - 4) >> 8);
     s[off + 5] = static_cast<uint8_t>(padding - 4);
-    s[2044] = 0; s[2045] = 0; s[2046] = 1; s[2047] = 0xB9;
+    s[2044] = 0;
+    s[2045] = 0;
+    s[2046] = 1;
+    s[2047] = 0xB9;
 
     Scan scan;
     scan.Run(d);
@@ -202,11 +205,27 @@ TEST(VobScanner, StartCodeSplitBetweenPacketsCountsAsInOnePacket)
 TEST(VobScanner, OpenGopStartsAtItsFirstDisplayedPicture)
 {
     // I2 B0 B1 P5 B3 B4: the two leading B pictures are shown before the I picture.
-    const Bytes gop = Join({SequenceHeader(720, 480, 3, 4), SequenceExtension(), Gop(), Picture(2, 1),
-                            PictureCodingExtension(), Slice(30), Picture(0, 3), PictureCodingExtension(),
-                            Slice(30), Picture(1, 3), PictureCodingExtension(), Slice(30), Picture(5, 2),
-                            PictureCodingExtension(), Slice(30), Picture(3, 3), PictureCodingExtension(),
-                            Slice(30), Picture(4, 3), PictureCodingExtension(3, true), Slice(30)});
+    const Bytes gop = Join({SequenceHeader(720, 480, 3, 4),
+                            SequenceExtension(),
+                            Gop(),
+                            Picture(2, 1),
+                            PictureCodingExtension(),
+                            Slice(30),
+                            Picture(0, 3),
+                            PictureCodingExtension(),
+                            Slice(30),
+                            Picture(1, 3),
+                            PictureCodingExtension(),
+                            Slice(30),
+                            Picture(5, 2),
+                            PictureCodingExtension(),
+                            Slice(30),
+                            Picture(3, 3),
+                            PictureCodingExtension(),
+                            Slice(30),
+                            Picture(4, 3),
+                            PictureCodingExtension(3, true),
+                            Slice(30)});
     StreamBuilder b;
     b.Nav();
     b.Video(gop, 50000);
@@ -228,12 +247,13 @@ TEST(VobScanner, ReferencePicturesEndWhereTheNextPictureStarts)
 {
     StreamBuilder b;
     b.Nav();
-    b.Video(Join({SequenceHeader(720, 576, 2, 3), SequenceExtension(), Gop(), Picture(0, 1),
-                  PictureCodingExtension(), Slice(1800)}), 90000);                              // sector 1
-    b.Video(Join({Slice(100), Picture(1, 2), PictureCodingExtension(), Slice(1800)}), -1);     // sector 2
-    b.Video(Join({Picture(2, 2), PictureCodingExtension(), Slice(500)}), -1);                  // sector 3
-    b.Video(Join({Picture(3, 3), PictureCodingExtension(), Slice(500)}), -1);                  // sector 4
-    b.Video(Join({Picture(4, 2), PictureCodingExtension(), Slice(500)}), -1);                  // sector 5
+    b.Video(Join({SequenceHeader(720, 576, 2, 3), SequenceExtension(), Gop(), Picture(0, 1), PictureCodingExtension(),
+                  Slice(1800)}),
+            90000);                                                                         // sector 1
+    b.Video(Join({Slice(100), Picture(1, 2), PictureCodingExtension(), Slice(1800)}), -1);  // sector 2
+    b.Video(Join({Picture(2, 2), PictureCodingExtension(), Slice(500)}), -1);               // sector 3
+    b.Video(Join({Picture(3, 3), PictureCodingExtension(), Slice(500)}), -1);               // sector 4
+    b.Video(Join({Picture(4, 2), PictureCodingExtension(), Slice(500)}), -1);               // sector 5
     Scan scan;
     const AuthorVob& vob = scan.Run(b.Data());
     ASSERT_EQ(vob.vobus[0].nRefCount, 3);
@@ -245,8 +265,7 @@ TEST(VobScanner, ReferencePicturesEndWhereTheNextPictureStarts)
 
 TEST(VobScanner, Mpeg1VideoIsRecognisedWithItsAspectAndTvSystem)
 {
-    const Bytes gop = Join({SequenceHeader(352, 288, 8, 3), Gop(), Picture(0, 1), Slice(40), Picture(1, 2),
-                            Slice(40)});
+    const Bytes gop = Join({SequenceHeader(352, 288, 8, 3), Gop(), Picture(0, 1), Slice(40), Picture(1, 2), Slice(40)});
     StreamBuilder b;
     b.Nav();
     b.Video(gop, 90000);
@@ -282,7 +301,7 @@ TEST(VobScanner, TitleSetHoldsVideoOfOneKindOnly)
     // refused with the place of the change.
     struct Case {
         const char* name;
-        Bytes second;                  // the second title's first GOP
+        Bytes second;  // the second title's first GOP
         const char* what;
     };
     const Bytes mpeg1 = Join({SequenceHeader(720, 576, 8, 3), Gop(), Picture(0, 1), Slice(40)});
@@ -333,9 +352,9 @@ TEST(VobScanner, VobuWithoutVideoStartsOnTheFrameGridAfterThePreviousOne)
 {
     StreamBuilder b;
     b.Nav();
-    b.Video(ClosedGop(), 90000);                 // 90000 .. 100800
+    b.Video(ClosedGop(), 90000);  // 90000 .. 100800
     b.Nav();
-    b.MpegAudio(0, Mp2Frame(10), 105000);        // audio only
+    b.MpegAudio(0, Mp2Frame(10), 105000);  // audio only
     b.Nav();
     b.Video(ClosedGop(), 120000);
     ASSERT_EQ(ReadScr(b.Data().data()), 0u);
@@ -425,11 +444,11 @@ TEST(VobScanner, Ac3HeaderTellsChannelsAndSurround)
         int channels;
         bool surround;
     } const cases[] = {
-        {1, 0b0, 1, 1, false},        // mono
-        {2, 0b100, 3, 2, true},       // stereo, Dolby Surround
-        {2, 0b011, 3, 3, false},      // stereo without surround, LFE
-        {6, 0b001, 3, 5, false},      // 2/2 and LFE
-        {7, 0b00001, 5, 6, false},    // 3/2 and LFE
+        {1, 0b0, 1, 1, false},      // mono
+        {2, 0b100, 3, 2, true},     // stereo, Dolby Surround
+        {2, 0b011, 3, 3, false},    // stereo without surround, LFE
+        {6, 0b001, 3, 5, false},    // 2/2 and LFE
+        {7, 0b00001, 5, 6, false},  // 3/2 and LFE
     };
     for (const Case& c : cases) {
         StreamBuilder b;

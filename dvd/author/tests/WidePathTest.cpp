@@ -23,7 +23,8 @@ using namespace synth;
 namespace {
 
 // Cyrillic, Greek and CJK: no single code page holds them all.
-const char* const kFolderName = u8"DVD \u0444\u0438\u043B\u044C\u043C \u03C4\u03B1\u03B9\u03BD\u03AF\u03B1 \u6620\u753B";
+const char* const kFolderName =
+    u8"DVD \u0444\u0438\u043B\u044C\u043C \u03C4\u03B1\u03B9\u03BD\u03AF\u03B1 \u6620\u753B";
 const char* const kSourceName = u8"\u043A\u043B\u0438\u043F \u03B1 \u6620\u753B.mpg";
 
 std::string Utf8(const fs::path& p)
@@ -95,7 +96,10 @@ public:
         std::error_code ec;
         fs::remove_all(m_path, ec);
     }
-    const fs::path& Path() const { return m_path; }
+    const fs::path& Path() const
+    {
+        return m_path;
+    }
 
 private:
     fs::path m_path;

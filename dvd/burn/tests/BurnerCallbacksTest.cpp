@@ -25,9 +25,8 @@ TEST(TimeFormat, ShowsHoursMinutesAndSecondsOfWholeSeconds)
         int seconds;
         const wchar_t* text;
     } cases[] = {
-        {0, L"00:00:00"},     {59, L"00:00:59"},    {60, L"00:01:00"},  {3599, L"00:59:59"},
-        {3725, L"01:02:05"},  {86399, L"23:59:59"}, {360000, L"100:00:00"},
-        {-5, L"00:00:00"},
+        {0, L"00:00:00"},    {59, L"00:00:59"},    {60, L"00:01:00"},      {3599, L"00:59:59"},
+        {3725, L"01:02:05"}, {86399, L"23:59:59"}, {360000, L"100:00:00"}, {-5, L"00:00:00"},
     };
     for (const Case& c : cases)
         EXPECT_STREQ(c.text, (LPCWSTR)FormatHMS(c.seconds)) << c.seconds;
@@ -137,7 +136,7 @@ TEST_F(BurnerCallbacks, DoneCallbacksGiveTheResultAndEndTheWaitInEveryState)
     };
     // The end of a job may come before Burn() set its state (idle), or after
     // verification started: the wait ends in every state.
-    const int states[] = {CFoxBurner::kIdle, CFoxBurner::kErasing, CFoxBurner::kBurning,
+    const int states[] = {CFoxBurner::kIdle,       CFoxBurner::kErasing,   CFoxBurner::kBurning,
                           CFoxBurner::kFinalizing, CFoxBurner::kVerifying, CFoxBurner::kAborting};
     for (const Case& c : cases) {
         for (int state : states) {

@@ -174,8 +174,8 @@ TEST_F(Burner, DescribesTheDriveAndEachKindOfDisc)
         {"Medium=DVD-R\r\n", L"DVD-R ", 1, 1, 1, 0, 0, 4482, L"0.00 MB", true},
         {"Medium=DVD-R\r\nStatus=2\r\nUsedBytes=4000000000\r\n", L"DVD-R ", 1, 0, 0, 0, 0, 0, L"3814.70 MB", true},
         {"Medium=DVD-RW\r\nStatus=1\r\nUsedBytes=104857600\r\n", L"DVD-RW ", 1, 1, 0, 1, 0, 4382, L"100.00 MB", true},
-        {"Medium=DVD-RW\r\nStatus=1\r\nUsedBytes=104857600\r\nCapabilities=DVD-R,DVD+RW\r\n", L"DVD-RW ", 1, 1,
-         0, 0, 0, 4382, L"100.00 MB", true},
+        {"Medium=DVD-RW\r\nStatus=1\r\nUsedBytes=104857600\r\nCapabilities=DVD-R,DVD+RW\r\n", L"DVD-RW ", 1, 1, 0, 0, 0,
+         4382, L"100.00 MB", true},
         {"Medium=DVD+RW\r\n", L"DVD+RW ", 1, 1, 1, 1, 0, 4482, L"0.00 MB", true},
         {"Medium=DVD+R DL\r\n", L"DVD+R DL ", 1, 1, 1, 0, 1, 8152, L"0.00 MB", true},
         {"Medium=none\r\n", L"No Medium ", 0, 0, 0, 0, 0, 0, L"N/A", false},
@@ -203,7 +203,8 @@ TEST_F(Burner, DescribesTheDriveAndEachKindOfDisc)
         else
             EXPECT_EQ(std::vector<std::wstring>{L"N/A"}, Texts(info.WriteSpeed));
         if (c.inserted)  // free space in MB with two decimals
-            EXPECT_EQ(0u, std::wstring(static_cast<LPCWSTR>(info.totleSpace)).find(std::to_wstring(c.capacityMB) + L"."))
+            EXPECT_EQ(0u,
+                      std::wstring(static_cast<LPCWSTR>(info.totleSpace)).find(std::to_wstring(c.capacityMB) + L"."))
                 << Narrow((LPCWSTR)info.totleSpace);
         else
             EXPECT_EQ(CString(L"N/A"), info.totleSpace);
@@ -242,8 +243,9 @@ TEST_F(Burner, WriteSpeedIndexOutsideTheListMeansTheMaximum)
         EXPECT_EQ(1, g_FoxBurner.GetCurSelWriteSpeed(&speed)) << c.index;
         EXPECT_EQ(c.speed, speed) << c.index;
     }
-    EXPECT_TRUE(log->Has(L"[CFoxBurner]::GetCurSelWriteSpeed, cur select speed index is 4, has problem, get "
-                         L"posible spped number:4. Set BS_MAX_SPEED."));
+    EXPECT_TRUE(
+        log->Has(L"[CFoxBurner]::GetCurSelWriteSpeed, cur select speed index is 4, has problem, get "
+                 L"posible spped number:4. Set BS_MAX_SPEED."));
 
     Settings("Medium=none\r\n");
     int speed = -7;
@@ -265,8 +267,11 @@ TEST_F(Burner, AbortOutsideABurnDoesNotCallTheLibrary)
     struct Case {
         int state;
         int result;
-    } cases[] = {{CFoxBurner::kIdle, 0},        {CFoxBurner::kErasing, 0},   {CFoxBurner::kFinalizing, 0},
-                 {CFoxBurner::kVerifying, 0},   {CFoxBurner::kAborting, 1}};
+    } cases[] = {{CFoxBurner::kIdle, 0},
+                 {CFoxBurner::kErasing, 0},
+                 {CFoxBurner::kFinalizing, 0},
+                 {CFoxBurner::kVerifying, 0},
+                 {CFoxBurner::kAborting, 1}};
     for (const Case& c : cases) {
         g_FoxBurner.m_nState = c.state;
         EXPECT_EQ(c.result, g_FoxBurner.Abort()) << c.state;
@@ -288,8 +293,9 @@ TEST_F(Burner, EraseBlanksARewritableDiscAndReportsItsProgress)
     EXPECT_EQ(L"Erasing...", owner->statuses.front().text);
     EXPECT_EQ(0, owner->statuses.front().percent);
     EXPECT_EQ(L"Erase Done", owner->statuses.back().text);
-    std::wregex progress(L"Erase DiscTotal Time: \\d\\d:\\d\\d:\\d\\d; Elapsed Time: \\d\\d:\\d\\d:\\d\\d; "
-                         L"Finished: \\d+\\.\\d\\d%");
+    std::wregex progress(
+        L"Erase DiscTotal Time: \\d\\d:\\d\\d:\\d\\d; Elapsed Time: \\d\\d:\\d\\d:\\d\\d; "
+        L"Finished: \\d+\\.\\d\\d%");
     int progressTexts = 0;
     int last = 0;
     for (const PostedStatus& s : owner->statuses) {
@@ -330,7 +336,8 @@ TEST_F(Burner, FailedEraseWritesTheLibraryLog)
     EXPECT_EQ(L"Erase Done With Errors, Erase stopped", owner->statuses.back().text);
     std::vector<std::wstring> files = FilesIn(LogFolder());
     ASSERT_EQ(1u, files.size());
-    EXPECT_NE(std::string::npos, ReadText(LogFolder() + L"\\" + files[0]).find("event EraseDone(error=\"Erase stopped\")"));
+    EXPECT_NE(std::string::npos,
+              ReadText(LogFolder() + L"\\" + files[0]).find("event EraseDone(error=\"Erase stopped\")"));
 }
 
 TEST_F(Burner, BurnChoosesAutoEraseAndTheFirstTextFromTheDisc)

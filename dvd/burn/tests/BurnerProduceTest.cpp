@@ -22,8 +22,9 @@ protected:
     // Every status the owner saw is one of the burner's whole texts.
     void ExpectWholeTexts()
     {
-        std::wregex progress(L"Writing Data / Total time: \\d\\d:\\d\\d:\\d\\d; Elapsed Time: "
-                             L"\\d\\d:\\d\\d:\\d\\d; Finished: \\d+\\.\\d\\d%");
+        std::wregex progress(
+            L"Writing Data / Total time: \\d\\d:\\d\\d:\\d\\d; Elapsed Time: "
+            L"\\d\\d:\\d\\d:\\d\\d; Finished: \\d+\\.\\d\\d%");
         int last = 0;
         for (const PostedStatus& s : owner->statuses) {
             EXPECT_TRUE(s.addressIsBuffer);

@@ -32,9 +32,9 @@ std::vector<std::wstring> FilesIn(const std::wstring& dir);
 size_t CountOf(const std::string& text, const std::string& part);
 
 struct PostedStatus {
-    std::wstring text;    // copied on arrival through GetStatusText
+    std::wstring text;  // copied on arrival through GetStatusText
     int percent;
-    bool addressIsBuffer; // wParam was the burner's own status buffer
+    bool addressIsBuffer;  // wParam was the burner's own status buffer
 };
 
 // The burner's owner: records the writer lists and the status messages. On

@@ -118,7 +118,7 @@ protected:
     std::wstring output;
 };
 
-} // namespace
+}  // namespace
 
 TEST_F(DvdCompletion, AFailedAuthoringKeepsTheConvertedFilesAndBurnsNothing)
 {
@@ -198,8 +198,9 @@ TEST_F(DvdCompletion, StartRefusesMoreTitlesOrMegabytesThanADvdHolds)
         AddItem((L"clip" + std::to_wstring(i) + L".mpg").c_str(), L"Ready", nullptr);
     EXPECT_FALSE(dialog->CheckDvdStart());
     ASSERT_EQ(boxes.shown.size(), 1u);
-    EXPECT_EQ(boxes.shown[0], L"A DVD holds at most 99 titles. Checked items: 100.\n"
-                              L"Please remove some files and try again.");
+    EXPECT_EQ(boxes.shown[0],
+              L"A DVD holds at most 99 titles. Checked items: 100.\n"
+              L"Please remove some files and try again.");
     // The refusal speaks the language of the program, like every other one.
     boxes.shown.clear();
     lstrcpynW(g_szLanguageFile, L"Deutsch.ini", 512);
@@ -243,8 +244,9 @@ TEST_F(DvdCompletion, StartRefusesItemsWithoutAPictureNamingThemInOneMessage)
     }
     EXPECT_FALSE(dialog->CheckDvdStart());
     ASSERT_EQ(boxes.shown.size(), 1u);
-    EXPECT_EQ(boxes.shown[0], L"These items have no picture and cannot go onto a DVD:\nsong.mp3\ntalk.wav\n"
-                              L"Please remove some files and try again.");
+    EXPECT_EQ(boxes.shown[0],
+              L"These items have no picture and cannot go onto a DVD:\nsong.mp3\ntalk.wav\n"
+              L"Please remove some files and try again.");
     boxes.shown.clear();
     lstrcpynW(g_szLanguageFile, L"Deutsch.ini", 512);
     EXPECT_FALSE(dialog->CheckDvdStart());

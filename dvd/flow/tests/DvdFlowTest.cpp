@@ -127,7 +127,7 @@ TEST(DvdWriteSpeed, TheFastestIsTheLastOfTheListAndOtherIndexesMustExist)
         bool valid;
         int chosen;
     } cases[] = {
-        {-1, 4, true, 3}, {0, 4, true, 0}, {3, 4, true, 3}, {4, 4, false, 4},
+        {-1, 4, true, 3}, {0, 4, true, 0},    {3, 4, true, 3},    {4, 4, false, 4},
         {7, 4, false, 7}, {-1, 0, false, -1}, {-2, 4, false, -2},
     };
     for (const Case& c : cases) {
@@ -204,8 +204,7 @@ TEST(DvdTitles, OnlyConvertedItemsWithTheirConvertedLengthBecomeTitles)
         double duration;
         double decoded;
     } items[] = {
-        {L"a.mpg", true, L"Completed", 599.9, 599.9},
-        {L"b.mpg", false, L"Failed", 120.0, 120.0},
+        {L"a.mpg", true, L"Completed", 599.9, 599.9}, {L"b.mpg", false, L"Failed", 120.0, 120.0},
         {L"c.mpg", true, L"Completed", 900.0, 601.0},  // trimmed in the editor
         {L"d.mpg", false, L"Completed", 30.0, 30.0},   // reported done, file gone
         {L"e.mpg", true, L"Completed", 45.5, 0.0},     // no decode length: the duration

@@ -6,10 +6,12 @@ namespace burnlib {
 
 namespace {
 
-bool readFileText(const std::wstring& path, std::string& out) {
+bool readFileText(const std::wstring& path, std::string& out)
+{
     HANDLE h = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                            OPEN_EXISTING, 0, nullptr);
-    if (h == INVALID_HANDLE_VALUE) return false;
+    if (h == INVALID_HANDLE_VALUE)
+        return false;
     LARGE_INTEGER size;
     bool ok = GetFileSizeEx(h, &size) && size.QuadPart < (1 << 20);
     if (ok) {
@@ -23,7 +25,8 @@ bool readFileText(const std::wstring& path, std::string& out) {
 
 const int kInsideTheLibrary = 0;
 
-std::wstring libraryFolder() {
+std::wstring libraryFolder()
+{
     HMODULE self = nullptr;
     GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
                        reinterpret_cast<LPCWSTR>(&kInsideTheLibrary), &self);
@@ -36,19 +39,22 @@ std::wstring libraryFolder() {
 
 }  // namespace
 
-Recorder& Recorder::get() {
+Recorder& Recorder::get()
+{
     static Recorder r;
     return r;
 }
 
-Recorder::Recorder() {
+Recorder::Recorder()
+{
     InitializeCriticalSection(&m_cs);
     m_abortEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
     m_folder = libraryFolder();
     defaults();
 }
 
-void Recorder::defaults() {
+void Recorder::defaults()
+{
     memset(&m_options, 0, sizeof m_options);
     m_options.bFinalize = 1;
     m_options.nWriteMethod = 0x400000;
@@ -62,42 +68,52 @@ void Recorder::defaults() {
     m_prepared.reset();
 }
 
-std::wstring Recorder::settingsPath() const {
+std::wstring Recorder::settingsPath() const
+{
     wchar_t buf[2048];
     DWORD n = GetEnvironmentVariableW(L"FOXIMG_SETTINGS", buf, 2048);
-    if (n > 0 && n < 2048) return std::wstring(buf, n);
+    if (n > 0 && n < 2048)
+        return std::wstring(buf, n);
     return m_folder + L"ImageRecorder.ini";
 }
 
-std::wstring Recorder::resolve(const std::string& configured, const wchar_t* fallback) const {
-    if (configured.empty()) return m_folder + fallback;
+std::wstring Recorder::resolve(const std::string& configured, const wchar_t* fallback) const
+{
+    if (configured.empty())
+        return m_folder + fallback;
     std::wstring p = fromUtf8(configured);
     bool absolute = (p.size() > 1 && p[1] == L':') || (!p.empty() && (p[0] == L'\\' || p[0] == L'/'));
     return absolute ? p : m_folder + p;
 }
 
-void Recorder::loadConfig() {
+void Recorder::loadConfig()
+{
     std::string text;
     readFileText(settingsPath(), text);  // a missing file means the defaults
     m_cfg = parseRecorderConfig(text, [](const std::string& key, std::string& value) {
         wchar_t buf[2048];
         DWORD n = GetEnvironmentVariableW((L"FOXIMG_" + fromUtf8(key)).c_str(), buf, 2048);
-        if (n == 0 || n >= 2048) return false;
+        if (n == 0 || n >= 2048)
+            return false;
         value = toUtf8(std::wstring(buf, n));
         return true;
     });
     m_cfgProblems.clear();
-    for (const std::string& p : m_cfg.problems) m_cfgProblems += (m_cfgProblems.empty() ? "" : "; ") + p;
+    for (const std::string& p : m_cfg.problems)
+        m_cfgProblems += (m_cfgProblems.empty() ? "" : "; ") + p;
 }
 
-MediumState Recorder::medium() const {
+MediumState Recorder::medium() const
+{
     MediumState s;
     const MediumSpec& m = m_cfg.medium;
     s.signature = m.signature();
-    if (!m.present) return s;
+    if (!m.present)
+        return s;
     std::string text;
     MediumState kept;
-    if (readFileText(statePath(), text) && parseMediumState(text, kept) && kept.signature == s.signature) return kept;
+    if (readFileText(statePath(), text) && parseMediumState(text, kept) && kept.signature == s.signature)
+        return kept;
     s.type = m.type;
     s.status = m.status;
     s.capacity = m.capacity;
@@ -105,10 +121,12 @@ MediumState Recorder::medium() const {
     return s;
 }
 
-void Recorder::saveMedium(const MediumState& m) {
+void Recorder::saveMedium(const MediumState& m)
+{
     MediumState s = m;
     for (char& c : s.label)
-        if (c == '\r' || c == '\n') c = ' ';
+        if (c == '\r' || c == '\n')
+            c = ' ';
     std::string text = formatMediumState(s);
     std::wstring path = statePath(), temp = path + L".new";
     HANDLE h = CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
@@ -124,13 +142,16 @@ void Recorder::saveMedium(const MediumState& m) {
     }
 }
 
-std::string Recorder::mediumName(const MediumState& m) const {
-    if (!m_cfg.medium.name.empty()) return m_cfg.medium.name;
+std::string Recorder::mediumName(const MediumState& m) const
+{
+    if (!m_cfg.medium.name.empty())
+        return m_cfg.medium.name;
     const MediumKind* k = mediumKindByCode(m.type);
     return k ? k->name : "DVD";
 }
 
-bool Recorder::erasable(uint16_t type) const {
+bool Recorder::erasable(uint16_t type) const
+{
     switch (type) {
     case FOX_MEDIUM_DVD_RAM:
     case FOX_MEDIUM_DVD_RW_RO:
@@ -141,19 +162,25 @@ bool Recorder::erasable(uint16_t type) const {
     }
 }
 
-bool isRewritable(uint16_t type) {
+bool isRewritable(uint16_t type)
+{
     const MediumKind* k = mediumKindByCode(type);
     return k && k->rewritable;
 }
 
-uint64_t freeBytes(const MediumState& m) {
-    if (m.type == 0) return 0;
-    if (m.status == FOX_STATUS_BLANK) return m.capacity;
-    if (m.status == FOX_STATUS_COMPLETE) return 0;
+uint64_t freeBytes(const MediumState& m)
+{
+    if (m.type == 0)
+        return 0;
+    if (m.status == FOX_STATUS_BLANK)
+        return m.capacity;
+    if (m.status == FOX_STATUS_COMPLETE)
+        return 0;
     return m.capacity - m.used;
 }
 
-const char* errorText(int32_t code) {
+const char* errorText(int32_t code)
+{
     switch (code) {
     case FOX_OK: return "The operation completed successfully.";
     case FOX_E_NOT_INITIALIZED: return "The burning library is not initialised.";
@@ -182,16 +209,21 @@ const char* errorText(int32_t code) {
     }
 }
 
-bool reapWorker(Lock& lock, DWORD waitMs) {
+bool reapWorker(Lock& lock, DWORD waitMs)
+{
     Recorder& r = Recorder::get();
-    if (!r.m_worker) return true;
-    if (r.m_jobKind != JobKind::None && r.m_phase != JobPhase::Ending) return false;
-    if (GetCurrentThreadId() == r.m_workerId) return false;  // called from a callback of that job
+    if (!r.m_worker)
+        return true;
+    if (r.m_jobKind != JobKind::None && r.m_phase != JobPhase::Ending)
+        return false;
+    if (GetCurrentThreadId() == r.m_workerId)
+        return false;  // called from a callback of that job
     HANDLE h = r.m_worker;
     lock.unlock();
     DWORD w = WaitForSingleObject(h, waitMs);
     lock.relock();
-    if (w != WAIT_OBJECT_0) return false;
+    if (w != WAIT_OBJECT_0)
+        return false;
     if (r.m_worker == h) {
         CloseHandle(h);
         r.m_worker = nullptr;

@@ -83,7 +83,10 @@ public:
     std::wstring resolve(const std::string& configured, const wchar_t* fallback) const;
     std::wstring imagePath() const { return resolve(m_cfg.imagePath, L"burn\\disc.iso"); }
     std::wstring statePath() const { return resolve(m_cfg.stateFile, L"ImageRecorder.state"); }
-    std::wstring callLogPath() const { return m_cfg.callLogOff ? std::wstring() : resolve(m_cfg.callLog, L"ImageRecorder.log"); }
+    std::wstring callLogPath() const
+    {
+        return m_cfg.callLogOff ? std::wstring() : resolve(m_cfg.callLog, L"ImageRecorder.log");
+    }
 
     MediumState medium() const;  // type 0: no medium
     void saveMedium(const MediumState& m);
@@ -102,14 +105,18 @@ const char* errorText(int32_t code);
 class Lock {
 public:
     Lock() : m_cs(&Recorder::get().m_cs) { EnterCriticalSection(m_cs); }
-    ~Lock() {
-        if (m_held) LeaveCriticalSection(m_cs);
+    ~Lock()
+    {
+        if (m_held)
+            LeaveCriticalSection(m_cs);
     }
-    void unlock() {
+    void unlock()
+    {
         LeaveCriticalSection(m_cs);
         m_held = false;
     }
-    void relock() {
+    void relock()
+    {
         EnterCriticalSection(m_cs);
         m_held = true;
     }

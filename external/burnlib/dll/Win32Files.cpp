@@ -7,28 +7,34 @@ using burnimage::SourceNode;
 
 namespace burnlib {
 
-std::string toUtf8(const std::wstring& w) {
-    if (w.empty()) return std::string();
+std::string toUtf8(const std::wstring& w)
+{
+    if (w.empty())
+        return std::string();
     int n = WideCharToMultiByte(CP_UTF8, 0, w.data(), int(w.size()), nullptr, 0, nullptr, nullptr);
     std::string s(size_t(n), '\0');
     WideCharToMultiByte(CP_UTF8, 0, w.data(), int(w.size()), &s[0], n, nullptr, nullptr);
     return s;
 }
 
-std::wstring fromUtf8(const std::string& s) {
-    if (s.empty()) return std::wstring();
+std::wstring fromUtf8(const std::string& s)
+{
+    if (s.empty())
+        return std::wstring();
     int n = MultiByteToWideChar(CP_UTF8, 0, s.data(), int(s.size()), nullptr, 0);
     std::wstring w(size_t(n), L'\0');
     MultiByteToWideChar(CP_UTF8, 0, s.data(), int(s.size()), &w[0], n);
     return w;
 }
 
-std::string win32Message(DWORD code) {
+std::string win32Message(DWORD code)
+{
     wchar_t* text = nullptr;
-    FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-                   nullptr, code, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+    FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+                   code, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
     std::wstring w = text ? text : L"";
-    if (text) LocalFree(text);
+    if (text)
+        LocalFree(text);
     while (!w.empty() && (w.back() == L'\n' || w.back() == L'\r' || w.back() == L' ' || w.back() == L'.'))
         w.pop_back();
     return toUtf8(w) + " (" + std::to_string(code) + ")";
@@ -36,45 +42,54 @@ std::string win32Message(DWORD code) {
 
 namespace {
 
-int64_t unixTime(const FILETIME& ft) {
+int64_t unixTime(const FILETIME& ft)
+{
     ULARGE_INTEGER u;
     u.LowPart = ft.dwLowDateTime;
     u.HighPart = ft.dwHighDateTime;
     return int64_t(u.QuadPart / 10000000ull) - 11644473600ll;
 }
 
-std::wstring lower(std::wstring s) {
+std::wstring lower(std::wstring s)
+{
     CharLowerBuffW(&s[0], DWORD(s.size()));
     return s;
 }
 
-void scanInto(SourceNode& node, const std::wstring& path, const AddedDir& dir, int depth) {
-    if (depth > 200) throw ImageError("folder tree too deep at \"" + toUtf8(path) + "\"");
+void scanInto(SourceNode& node, const std::wstring& path, const AddedDir& dir, int depth)
+{
+    if (depth > 200)
+        throw ImageError("folder tree too deep at \"" + toUtf8(path) + "\"");
     WIN32_FIND_DATAW fd;
     HANDLE h = FindFirstFileExW((path + L"\\*").c_str(), FindExInfoBasic, &fd, FindExSearchNameMatch, nullptr,
                                 FIND_FIRST_EX_LARGE_FETCH);
     if (h == INVALID_HANDLE_VALUE) {
         DWORD e = GetLastError();
-        if (e == ERROR_FILE_NOT_FOUND) return;  // an empty drive root
+        if (e == ERROR_FILE_NOT_FOUND)
+            return;  // an empty drive root
         throw ImageError("cannot list \"" + toUtf8(path) + "\": " + win32Message(e));
     }
     std::vector<SourceNode> found;
     do {
         std::wstring name = fd.cFileName;
-        if (name == L"." || name == L"..") continue;
+        if (name == L"." || name == L"..")
+            continue;
         // Hidden and system entries only when the mask asks for them.
         DWORD special = fd.dwFileAttributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM);
-        if (special & ~DWORD(dir.attributeMask)) continue;
+        if (special & ~DWORD(dir.attributeMask))
+            continue;
         SourceNode c;
         c.name = toUtf8(name);
         c.mtime = unixTime(fd.ftLastWriteTime);
         std::wstring full = path + L"\\" + name;
         if (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-            if (!dir.recursive) continue;
+            if (!dir.recursive)
+                continue;
             c.isDir = true;
             scanInto(c, full, dir, depth + 1);
         } else {
-            if (!matchMask(dir.mask, name)) continue;
+            if (!matchMask(dir.mask, name))
+                continue;
             c.size = (uint64_t(fd.nFileSizeHigh) << 32) | fd.nFileSizeLow;
             c.source = toUtf8(full);
         }
@@ -82,18 +97,23 @@ void scanInto(SourceNode& node, const std::wstring& path, const AddedDir& dir, i
     } while (FindNextFileW(h, &fd));
     DWORD e = GetLastError();
     FindClose(h);
-    if (e != ERROR_NO_MORE_FILES) throw ImageError("cannot list \"" + toUtf8(path) + "\": " + win32Message(e));
+    if (e != ERROR_NO_MORE_FILES)
+        throw ImageError("cannot list \"" + toUtf8(path) + "\": " + win32Message(e));
     std::sort(found.begin(), found.end(), [](const SourceNode& a, const SourceNode& b) { return a.name < b.name; });
-    for (SourceNode& c : found) node.children.push_back(std::move(c));
+    for (SourceNode& c : found)
+        node.children.push_back(std::move(c));
 }
 
 // Folders met twice (two AddDir calls into the same place) are merged.
-void mergeInto(SourceNode& parent, SourceNode&& node) {
+void mergeInto(SourceNode& parent, SourceNode&& node)
+{
     std::wstring key = lower(fromUtf8(node.name));
     for (SourceNode& c : parent.children) {
-        if (lower(fromUtf8(c.name)) != key) continue;
+        if (lower(fromUtf8(c.name)) != key)
+            continue;
         if (c.isDir && node.isDir) {
-            for (SourceNode& g : node.children) mergeInto(c, std::move(g));
+            for (SourceNode& g : node.children)
+                mergeInto(c, std::move(g));
             return;
         }
         throw ImageError("\"" + node.name + "\" is added twice");
@@ -105,7 +125,8 @@ class Win32Stream : public burnimage::SourceStream {
 public:
     Win32Stream(HANDLE h, std::string path) : m_handle(h), m_path(std::move(path)) {}
     ~Win32Stream() override { CloseHandle(m_handle); }
-    size_t read(uint8_t* buf, size_t n) override {
+    size_t read(uint8_t* buf, size_t n) override
+    {
         DWORD got = 0;
         DWORD want = DWORD(std::min<size_t>(n, 1u << 30));
         if (!ReadFile(m_handle, buf, want, &got, nullptr))
@@ -120,7 +141,8 @@ private:
 
 }  // namespace
 
-bool matchMask(const std::wstring& mask, const std::wstring& name) {
+bool matchMask(const std::wstring& mask, const std::wstring& name)
+{
     std::wstring m = lower(mask), n = lower(name);
     size_t mi = 0, ni = 0, star = std::wstring::npos, mark = 0;
     while (ni < n.size()) {
@@ -137,11 +159,13 @@ bool matchMask(const std::wstring& mask, const std::wstring& name) {
             return false;
         }
     }
-    while (mi < m.size() && m[mi] == L'*') ++mi;
+    while (mi < m.size() && m[mi] == L'*')
+        ++mi;
     return mi == m.size();
 }
 
-void addToTree(SourceNode& root, const AddedDir& dir) {
+void addToTree(SourceNode& root, const AddedDir& dir)
+{
     DWORD attr = GetFileAttributesW(dir.source.c_str());
     if (attr == INVALID_FILE_ATTRIBUTES || !(attr & FILE_ATTRIBUTE_DIRECTORY))
         throw ImageError("\"" + toUtf8(dir.source) + "\" is not a folder");
@@ -150,7 +174,8 @@ void addToTree(SourceNode& root, const AddedDir& dir) {
     size_t slash = dir.source.find_last_of(L"\\/");
     folder.name = toUtf8(slash == std::wstring::npos ? dir.source : dir.source.substr(slash + 1));
     WIN32_FILE_ATTRIBUTE_DATA fa;
-    if (GetFileAttributesExW(dir.source.c_str(), GetFileExInfoStandard, &fa)) folder.mtime = unixTime(fa.ftLastWriteTime);
+    if (GetFileAttributesExW(dir.source.c_str(), GetFileExInfoStandard, &fa))
+        folder.mtime = unixTime(fa.ftLastWriteTime);
     scanInto(folder, dir.source, dir, 0);
 
     // Walk (and make) the destination folders.
@@ -158,10 +183,12 @@ void addToTree(SourceNode& root, const AddedDir& dir) {
     size_t pos = 0;
     while (pos < dir.destination.size()) {
         size_t end = dir.destination.find_first_of(L"\\/", pos);
-        if (end == std::wstring::npos) end = dir.destination.size();
+        if (end == std::wstring::npos)
+            end = dir.destination.size();
         std::wstring part = dir.destination.substr(pos, end - pos);
         pos = end + 1;
-        if (part.empty()) continue;
+        if (part.empty())
+            continue;
         SourceNode made;
         made.isDir = true;
         made.name = toUtf8(part);
@@ -178,33 +205,40 @@ void addToTree(SourceNode& root, const AddedDir& dir) {
             throw ImageError("\"" + toUtf8(dir.source) + "\" has no folder name to add");
         mergeInto(*at, std::move(folder));
     } else {
-        for (SourceNode& c : folder.children) mergeInto(*at, std::move(c));
+        for (SourceNode& c : folder.children)
+            mergeInto(*at, std::move(c));
     }
 }
 
-std::unique_ptr<burnimage::SourceStream> Win32Reader::open(const std::string& source) {
+std::unique_ptr<burnimage::SourceStream> Win32Reader::open(const std::string& source)
+{
     HANDLE h = CreateFileW(fromUtf8(source).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
                            OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
-    if (h == INVALID_HANDLE_VALUE) throw ImageError("cannot open \"" + source + "\": " + win32Message(GetLastError()));
+    if (h == INVALID_HANDLE_VALUE)
+        throw ImageError("cannot open \"" + source + "\": " + win32Message(GetLastError()));
     return std::unique_ptr<burnimage::SourceStream>(new Win32Stream(h, source));
 }
 
-Win32FileSink::Win32FileSink(const std::wstring& path) : m_path(path) {
+Win32FileSink::Win32FileSink(const std::wstring& path) : m_path(path)
+{
     // A new file, not an emptied one: under Wine, CREATE_ALWAYS truncates, and
     // a file system asked to truncate a file (ext4) writes all of it out when
     // it is closed, so that the burn would end only once the disk had it.
     DeleteFileW(path.c_str());
     m_handle = CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW, FILE_FLAG_SEQUENTIAL_SCAN,
-                     nullptr);
+                           nullptr);
     if (m_handle == INVALID_HANDLE_VALUE)
         throw ImageError("cannot create \"" + toUtf8(path) + "\": " + win32Message(GetLastError()));
 }
 
-Win32FileSink::~Win32FileSink() {
-    if (m_handle != INVALID_HANDLE_VALUE) CloseHandle(m_handle);
+Win32FileSink::~Win32FileSink()
+{
+    if (m_handle != INVALID_HANDLE_VALUE)
+        CloseHandle(m_handle);
 }
 
-void Win32FileSink::write(const uint8_t* buf, size_t n) {
+void Win32FileSink::write(const uint8_t* buf, size_t n)
+{
     while (n) {
         DWORD put = 0;
         DWORD want = DWORD(std::min<size_t>(n, 1u << 30));
@@ -215,25 +249,32 @@ void Win32FileSink::write(const uint8_t* buf, size_t n) {
     }
 }
 
-void Win32FileSink::close() {
-    if (m_handle == INVALID_HANDLE_VALUE) return;
+void Win32FileSink::close()
+{
+    if (m_handle == INVALID_HANDLE_VALUE)
+        return;
     BOOL ok = CloseHandle(m_handle);
     m_handle = INVALID_HANDLE_VALUE;
-    if (!ok) throw ImageError("cannot close \"" + toUtf8(m_path) + "\": " + win32Message(GetLastError()));
+    if (!ok)
+        throw ImageError("cannot close \"" + toUtf8(m_path) + "\": " + win32Message(GetLastError()));
 }
 
-Win32ImageSource::Win32ImageSource(const std::wstring& path) {
-    m_handle = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN,
-                     nullptr);
+Win32ImageSource::Win32ImageSource(const std::wstring& path)
+{
+    m_handle = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                           FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
     if (m_handle == INVALID_HANDLE_VALUE)
         throw ImageError("cannot open \"" + toUtf8(path) + "\": " + win32Message(GetLastError()));
 }
 
-Win32ImageSource::~Win32ImageSource() {
-    if (m_handle != INVALID_HANDLE_VALUE) CloseHandle(m_handle);
+Win32ImageSource::~Win32ImageSource()
+{
+    if (m_handle != INVALID_HANDLE_VALUE)
+        CloseHandle(m_handle);
 }
 
-size_t Win32ImageSource::readAt(uint64_t offset, uint8_t* buf, size_t n) {
+size_t Win32ImageSource::readAt(uint64_t offset, uint8_t* buf, size_t n)
+{
     size_t got = 0;
     while (got < n) {
         OVERLAPPED ov = {};
@@ -242,7 +283,8 @@ size_t Win32ImageSource::readAt(uint64_t offset, uint8_t* buf, size_t n) {
         ov.OffsetHigh = DWORD(at >> 32);
         DWORD k = 0;
         DWORD want = DWORD(std::min<size_t>(n - got, 1u << 30));
-        if (!ReadFile(m_handle, buf + got, want, &k, &ov) || k == 0) break;
+        if (!ReadFile(m_handle, buf + got, want, &k, &ov) || k == 0)
+            break;
         got += k;
     }
     return got;

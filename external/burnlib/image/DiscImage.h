@@ -36,7 +36,7 @@ public:
 
 // One file or folder of the tree to burn, as the caller scanned it.
 struct SourceNode {
-    std::string name;    // UTF-8; empty for the root
+    std::string name;  // UTF-8; empty for the root
     bool isDir = false;
     uint64_t size = 0;   // files only
     int64_t mtime = 0;   // seconds since 1970-01-01 UTC
@@ -45,12 +45,12 @@ struct SourceNode {
 };
 
 struct VolumeOptions {
-    std::string label;         // UTF-8; ISO 9660 gets it upper-cased and cut to 32
-    std::string volumeSet;     // optional ISO 9660 texts
+    std::string label;      // UTF-8; ISO 9660 gets it upper-cased and cut to 32
+    std::string volumeSet;  // optional ISO 9660 texts
     std::string publisher;
     std::string preparer;
     std::string application;
-    int64_t recordingTime = 0; // seconds since 1970-01-01 UTC
+    int64_t recordingTime = 0;  // seconds since 1970-01-01 UTC
     // A root VIDEO_TS folder gets DVD-Video order and an empty AUDIO_TS beside it.
     bool dvdVideo = true;
 };
@@ -61,7 +61,7 @@ struct PlacedFile {
     std::string isoPath;   // "/VIDEO_TS/VTS_01_1.VOB;1"
     std::string source;
     uint64_t size = 0;
-    uint32_t sector = 0;   // first sector of its data
+    uint32_t sector = 0;  // first sector of its data
 };
 
 class SourceStream {
@@ -131,13 +131,11 @@ public:
     // plus the largest single directory. Throws ImageError or Cancelled. The
     // default buffer keeps each piece of data in the processor's first-level
     // cache between its read and its write.
-    void write(SourceReader& sources, ImageSink& sink, WriteObserver& observer,
-               size_t bufferBytes = 32 << 10) const;
+    void write(SourceReader& sources, ImageSink& sink, WriteObserver& observer, size_t bufferBytes = 32 << 10) const;
 
     // Re-reads every file's data from the image and compares it with the
     // sources. Returns the number of files that differ or cannot be read.
-    int verify(ImageSource& image, SourceReader& sources, VerifyObserver& observer,
-               size_t bufferBytes = 1 << 20) const;
+    int verify(ImageSource& image, SourceReader& sources, VerifyObserver& observer, size_t bufferBytes = 1 << 20) const;
 
     struct Impl;
 
@@ -147,7 +145,7 @@ private:
 
 // Helpers exposed for tests.
 std::string isoFileIdentifier(const std::string& name, bool isDir);  // "README.TXT;1"
-int dvdVideoRank(const std::string& name);  // order inside VIDEO_TS; large for others
+int dvdVideoRank(const std::string& name);                           // order inside VIDEO_TS; large for others
 uint16_t udfCrc(const uint8_t* data, size_t n);
 
 }  // namespace burnimage

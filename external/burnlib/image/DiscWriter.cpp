@@ -18,7 +18,8 @@ struct Civil {
     int year, month, day, hour, minute, second;
 };
 
-Civil civilFromUnix(int64_t t) {
+Civil civilFromUnix(int64_t t)
+{
     int64_t days = t >= 0 ? t / 86400 : -((-t + 86399) / 86400);
     int64_t secs = t - days * 86400;
     // Days since 1970-01-01 to a proleptic Gregorian date.
@@ -41,14 +42,18 @@ Civil civilFromUnix(int64_t t) {
     return c;
 }
 
-Civil clampedCivil(int64_t t, int minYear, int maxYear) {
+Civil clampedCivil(int64_t t, int minYear, int maxYear)
+{
     Civil c = civilFromUnix(t);
-    if (c.year < minYear) c = Civil{minYear, 1, 1, 0, 0, 0};
-    if (c.year > maxYear) c = Civil{maxYear, 12, 31, 23, 59, 59};
+    if (c.year < minYear)
+        c = Civil{minYear, 1, 1, 0, 0, 0};
+    if (c.year > maxYear)
+        c = Civil{maxYear, 12, 31, 23, 59, 59};
     return c;
 }
 
-void isoDate7(uint8_t* p, int64_t t) {
+void isoDate7(uint8_t* p, int64_t t)
+{
     Civil c = clampedCivil(t, 1900, 2155);
     p[0] = uint8_t(c.year - 1900);
     p[1] = uint8_t(c.month);
@@ -59,7 +64,8 @@ void isoDate7(uint8_t* p, int64_t t) {
     p[6] = 0;  // UTC
 }
 
-void isoDate17(uint8_t* p, int64_t t) {
+void isoDate17(uint8_t* p, int64_t t)
+{
     Civil c = clampedCivil(t, 1, 9999);
     char buf[32];
     snprintf(buf, sizeof buf, "%04d%02d%02d%02d%02d%02d00", c.year, c.month, c.day, c.hour, c.minute, c.second);
@@ -67,12 +73,14 @@ void isoDate17(uint8_t* p, int64_t t) {
     p[16] = 0;
 }
 
-void isoDateUnset(uint8_t* p) {
+void isoDateUnset(uint8_t* p)
+{
     memset(p, '0', 16);
     p[16] = 0;
 }
 
-void udfTimestamp(uint8_t* p, int64_t t) {
+void udfTimestamp(uint8_t* p, int64_t t)
+{
     Civil c = clampedCivil(t, 1, 9999);
     put16le(p, 0x1000);  // local time, offset 0 minutes
     put16le(p + 2, uint32_t(c.year));
@@ -85,26 +93,31 @@ void udfTimestamp(uint8_t* p, int64_t t) {
 
 // ---- ISO 9660 texts -----------------------------------------------------------
 
-void isoText(uint8_t* p, size_t len, const std::string& s, bool dOnly) {
+void isoText(uint8_t* p, size_t len, const std::string& s, bool dOnly)
+{
     memset(p, ' ', len);
     size_t o = 0;
     for (size_t i = 0; i < s.size() && o < len; ++i) {
         unsigned char c = static_cast<unsigned char>(s[i]);
         if (c >= 0x80) {
-            while (i + 1 < s.size() && (static_cast<unsigned char>(s[i + 1]) & 0xC0) == 0x80) ++i;
+            while (i + 1 < s.size() && (static_cast<unsigned char>(s[i + 1]) & 0xC0) == 0x80)
+                ++i;
             p[o++] = '_';
             continue;
         }
-        if (c >= 'a' && c <= 'z') c = uint8_t(c - 'a' + 'A');
+        if (c >= 'a' && c <= 'z')
+            c = uint8_t(c - 'a' + 'A');
         bool ok = (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
-        if (!dOnly && !ok) ok = c == ' ' || strchr("!\"%&'()*+,-./:;<=>?", c) != nullptr;
+        if (!dOnly && !ok)
+            ok = c == ' ' || strchr("!\"%&'()*+,-./:;<=>?", c) != nullptr;
         p[o++] = ok ? c : '_';
     }
 }
 
 // ---- UDF primitives -----------------------------------------------------------
 
-void finishTag(uint8_t* d, uint16_t id, uint32_t location, size_t length) {
+void finishTag(uint8_t* d, uint16_t id, uint32_t location, size_t length)
+{
     put16le(d, id);
     put16le(d + 2, 2);  // descriptor version of NSR02
     put16le(d + 6, 1);  // serial number
@@ -114,35 +127,48 @@ void finishTag(uint8_t* d, uint16_t id, uint32_t location, size_t length) {
     put32le(d + 12, location);
     uint8_t sum = 0;
     for (int i = 0; i < 16; ++i)
-        if (i != 4) sum = uint8_t(sum + d[i]);
+        if (i != 4)
+            sum = uint8_t(sum + d[i]);
     d[4] = sum;
 }
 
-void charspec(uint8_t* p) {
+void charspec(uint8_t* p)
+{
     p[0] = 0;  // CS0
     memcpy(p + 1, "OSTA Compressed Unicode", 23);
 }
 
-void dstring(uint8_t* p, size_t len, const std::string& utf8) {
+void dstring(uint8_t* p, size_t len, const std::string& utf8)
+{
     memset(p, 0, len);
     std::u32string cps = decodeUtf8(utf8);
-    if (cps.empty()) return;
+    if (cps.empty())
+        return;
     std::string enc = encodeCs0(cps, len - 1);
     memcpy(p, enc.data(), enc.size());
     p[len - 1] = uint8_t(enc.size());
 }
 
-void regid(uint8_t* p, const char* ident, const uint8_t* suffix, size_t suffixLen) {
+void regid(uint8_t* p, const char* ident, const uint8_t* suffix, size_t suffixLen)
+{
     memset(p, 0, 32);
     memcpy(p + 1, ident, std::min<size_t>(strlen(ident), 23));
-    if (suffix) memcpy(p + 24, suffix, std::min<size_t>(suffixLen, 8));
+    if (suffix)
+        memcpy(p + 24, suffix, std::min<size_t>(suffixLen, 8));
 }
 
 const uint8_t kUdfSuffix[] = {0x02, 0x01, 0, 0};  // UDF revision 1.02, no OS class
-void domainRegid(uint8_t* p) { regid(p, "*OSTA UDF Compliant", kUdfSuffix, 3); }
-void implRegid(uint8_t* p) { regid(p, "*Movalto", nullptr, 0); }
+void domainRegid(uint8_t* p)
+{
+    regid(p, "*OSTA UDF Compliant", kUdfSuffix, 3);
+}
+void implRegid(uint8_t* p)
+{
+    regid(p, "*Movalto", nullptr, 0);
+}
 
-void longAd(uint8_t* p, uint32_t length, uint32_t lbn, uint32_t uniqueId = 0) {
+void longAd(uint8_t* p, uint32_t length, uint32_t lbn, uint32_t uniqueId = 0)
+{
     put32le(p, length);
     put32le(p + 4, lbn);
     put16le(p + 8, 0);  // partition reference
@@ -152,19 +178,22 @@ void longAd(uint8_t* p, uint32_t length, uint32_t lbn, uint32_t uniqueId = 0) {
 
 }  // namespace
 
-uint16_t udfCrc(const uint8_t* data, size_t n) {
+uint16_t udfCrc(const uint8_t* data, size_t n)
+{
     static uint16_t table[256];
     static bool ready = [] {
         for (int i = 0; i < 256; ++i) {
             uint16_t c = uint16_t(i << 8);
-            for (int k = 0; k < 8; ++k) c = uint16_t((c & 0x8000) ? (c << 1) ^ 0x1021 : (c << 1));
+            for (int k = 0; k < 8; ++k)
+                c = uint16_t((c & 0x8000) ? (c << 1) ^ 0x1021 : (c << 1));
             table[i] = c;
         }
         return true;
     }();
     (void)ready;
     uint16_t crc = 0;
-    for (size_t i = 0; i < n; ++i) crc = uint16_t((crc << 8) ^ table[((crc >> 8) ^ data[i]) & 0xFF]);
+    for (size_t i = 0; i < n; ++i)
+        crc = uint16_t((crc << 8) ^ table[((crc >> 8) ^ data[i]) & 0xFF]);
     return crc;
 }
 
@@ -172,8 +201,23 @@ namespace {
 
 // One structure of the image: where it goes and how it is made.
 struct Piece {
-    enum Kind { IsoPvd, IsoTerminator, Vrs, MainVds, ReserveVds, Lvid, Anchor, FileSet, DirEntry,
-                DirData, FileEntry, PathL, PathM, IsoDir, FileData } kind;
+    enum Kind {
+        IsoPvd,
+        IsoTerminator,
+        Vrs,
+        MainVds,
+        ReserveVds,
+        Lvid,
+        Anchor,
+        FileSet,
+        DirEntry,
+        DirData,
+        FileEntry,
+        PathL,
+        PathM,
+        IsoDir,
+        FileData
+    } kind;
     uint32_t start;
     uint32_t count;
     int item;  // ImageItem index where it applies
@@ -183,7 +227,8 @@ class Generator {
 public:
     explicit Generator(const ImagePlan::Impl& m) : m_plan(m) {}
 
-    void make(const Piece& pc, uint8_t* out) const {
+    void make(const Piece& pc, uint8_t* out) const
+    {
         switch (pc.kind) {
         case Piece::IsoPvd: isoPvd(out); break;
         case Piece::IsoTerminator:
@@ -218,8 +263,9 @@ private:
 
     int64_t now() const { return m_plan.options.recordingTime; }
 
-    static size_t isoRecord(uint8_t* p, const std::string& id, uint32_t extent, uint32_t length,
-                            uint8_t flags, int64_t mtime) {
+    static size_t isoRecord(uint8_t* p, const std::string& id, uint32_t extent, uint32_t length, uint8_t flags,
+                            int64_t mtime)
+    {
         size_t len = isoRecordSize(id.size());
         memset(p, 0, len);
         p[0] = uint8_t(len);
@@ -237,7 +283,8 @@ private:
 
     uint32_t dirDataLength(const ImageItem& d) const { return sectorsFor(d.isoBytes) * kSectorSize; }
 
-    void isoPvd(uint8_t* p) const {
+    void isoPvd(uint8_t* p) const
+    {
         p[0] = 1;
         memcpy(p + 1, "CD001", 5);
         p[6] = 1;
@@ -266,12 +313,14 @@ private:
         p[881] = 1;
     }
 
-    void isoDir(uint8_t* out, const ImageItem& d) const {
+    void isoDir(uint8_t* out, const ImageItem& d) const
+    {
         uint32_t used = 0;
         auto add = [&](const std::string& id, uint32_t extent, uint32_t length, uint8_t flags, int64_t mtime) {
             size_t rec = isoRecordSize(id.size());
             uint32_t inSector = used % kSectorSize;
-            if (inSector + rec > kSectorSize) used += kSectorSize - inSector;
+            if (inSector + rec > kSectorSize)
+                used += kSectorSize - inSector;
             used += uint32_t(isoRecord(out + used, id, extent, length, flags, mtime));
         };
         const ImageItem& parent = m_plan.items[d.isoParent];
@@ -295,7 +344,8 @@ private:
         }
     }
 
-    void pathTable(uint8_t* out, bool bigEndian) const {
+    void pathTable(uint8_t* out, bool bigEndian) const
+    {
         size_t o = 0;
         for (int d : m_plan.isoDirOrder) {
             const ImageItem& it = m_plan.items[d];
@@ -315,14 +365,16 @@ private:
         }
     }
 
-    std::string volumeSetId() const {
+    std::string volumeSetId() const
+    {
         // The first 16 characters should be unique: the recording time and the size.
         char buf[40];
         snprintf(buf, sizeof buf, "%08X%08X", uint32_t(now()), m_plan.total);
         return std::string(buf) + " " + m_plan.options.label;
     }
 
-    void vds(uint8_t* out, uint32_t base) const {
+    void vds(uint8_t* out, uint32_t base) const
+    {
         // Primary volume descriptor.
         uint8_t* d = out;
         put32le(d + 16, 0);
@@ -392,7 +444,8 @@ private:
         finishTag(d, 8, base + 5, 512);
     }
 
-    void lvid(uint8_t* out) const {
+    void lvid(uint8_t* out) const
+    {
         uint8_t* d = out;
         udfTimestamp(d + 16, now());
         put32le(d + 28, 1);  // closed
@@ -411,7 +464,8 @@ private:
         finishTag(out + kSectorSize, 8, kLvidSector + 1, 512);
     }
 
-    void anchor(uint8_t* d, uint32_t sector) const {
+    void anchor(uint8_t* d, uint32_t sector) const
+    {
         put32le(d + 16, kVdsSectors * kSectorSize);
         put32le(d + 20, kMainVdsSector);
         put32le(d + 24, kVdsSectors * kSectorSize);
@@ -419,7 +473,8 @@ private:
         finishTag(d, 2, sector, 512);
     }
 
-    void fileSet(uint8_t* out) const {
+    void fileSet(uint8_t* out) const
+    {
         uint8_t* d = out;
         udfTimestamp(d + 16, now());
         put16le(d + 28, 3);
@@ -436,7 +491,8 @@ private:
         finishTag(out + kSectorSize, 8, 1, 512);
     }
 
-    void fileEntry(uint8_t* d, const ImageItem& it) const {
+    void fileEntry(uint8_t* d, const ImageItem& it) const
+    {
         // ICB tag: strategy 4, one entry, short allocation descriptors.
         put16le(d + 20, 4);
         put16le(d + 24, 1);
@@ -479,7 +535,8 @@ private:
         finishTag(d, 261, it.feLbn, kFileEntryHeader + nAds * 8);
     }
 
-    void fids(uint8_t* out, const ImageItem& dir) const {
+    void fids(uint8_t* out, const ImageItem& dir) const
+    {
         uint32_t o = 0;
         auto one = [&](const ImageItem* target, const std::string& name, uint8_t characteristics) {
             uint8_t* d = out + o;
@@ -501,7 +558,8 @@ private:
     }
 };
 
-std::vector<Piece> piecesOf(const ImagePlan::Impl& m) {
+std::vector<Piece> piecesOf(const ImagePlan::Impl& m)
+{
     std::vector<Piece> v;
     v.push_back({Piece::IsoPvd, kPvdSector, 1, 0});
     v.push_back({Piece::IsoTerminator, kTerminatorSector, 1, 0});
@@ -516,11 +574,14 @@ std::vector<Piece> piecesOf(const ImagePlan::Impl& m) {
         v.push_back({Piece::DirEntry, kPartitionStart + it.feLbn, 1, d});
         v.push_back({Piece::DirData, kPartitionStart + it.fidLbn, sectorsFor(it.fidBytes), d});
     }
-    for (int f : m.dataOrder) v.push_back({Piece::FileEntry, kPartitionStart + m.items[f].feLbn, 1, f});
+    for (int f : m.dataOrder)
+        v.push_back({Piece::FileEntry, kPartitionStart + m.items[f].feLbn, 1, f});
     v.push_back({Piece::PathL, m.pathTableL, sectorsFor(m.pathTableBytes), 0});
     v.push_back({Piece::PathM, m.pathTableM, sectorsFor(m.pathTableBytes), 0});
-    for (int d : m.isoDirOrder) v.push_back({Piece::IsoDir, m.items[d].isoSector, sectorsFor(m.items[d].isoBytes), d});
-    for (int f : m.dataOrder) v.push_back({Piece::FileData, m.items[f].dataSector, sectorsFor(m.items[f].size), f});
+    for (int d : m.isoDirOrder)
+        v.push_back({Piece::IsoDir, m.items[d].isoSector, sectorsFor(m.items[d].isoBytes), d});
+    for (int f : m.dataOrder)
+        v.push_back({Piece::FileData, m.items[f].dataSector, sectorsFor(m.items[f].size), f});
     v.push_back({Piece::Anchor, m.lastAnchor, 1, 0});
     std::stable_sort(v.begin(), v.end(), [](const Piece& a, const Piece& b) { return a.start < b.start; });
     return v;
@@ -529,8 +590,8 @@ std::vector<Piece> piecesOf(const ImagePlan::Impl& m) {
 // A page-aligned byte buffer: the kernel copies whole pages in and out of it.
 class PageBuffer {
 public:
-    explicit PageBuffer(size_t n)
-        : m_data(static_cast<uint8_t*>(::operator new(n, std::align_val_t(4096)))), m_size(n) {}
+    explicit PageBuffer(size_t n) : m_data(static_cast<uint8_t*>(::operator new(n, std::align_val_t(4096)))), m_size(n)
+    {}
     ~PageBuffer() { ::operator delete(m_data, std::align_val_t(4096)); }
     PageBuffer(const PageBuffer&) = delete;
     PageBuffer& operator=(const PageBuffer&) = delete;
@@ -557,15 +618,19 @@ constexpr uint64_t kWriteSkew = 4 * 1024;
 class OutBuffer {
 public:
     OutBuffer(ImageSink& sink, WriteObserver& obs, size_t bytes, uint64_t total)
-        : m_sink(sink), m_obs(obs), m_buf(bytes), m_total(total) {}
+        : m_sink(sink), m_obs(obs), m_buf(bytes), m_total(total)
+    {}
 
     uint8_t* tail() { return m_buf.data() + m_len; }
     size_t room() const { return m_buf.size() - m_len; }
-    void advance(size_t n) {
+    void advance(size_t n)
+    {
         m_len += n;
-        if (m_len == m_buf.size()) flush();
+        if (m_len == m_buf.size())
+            flush();
     }
-    void append(const uint8_t* p, size_t n) {
+    void append(const uint8_t* p, size_t n)
+    {
         while (n) {
             size_t k = std::min(n, room());
             memcpy(tail(), p, k);
@@ -574,7 +639,8 @@ public:
             advance(k);
         }
     }
-    void zeros(uint64_t n) {
+    void zeros(uint64_t n)
+    {
         while (n) {
             size_t k = size_t(std::min<uint64_t>(n, room()));
             memset(tail(), 0, k);
@@ -582,8 +648,10 @@ public:
             advance(k);
         }
     }
-    void flush() {
-        if (m_obs.cancelled()) throw Cancelled();
+    void flush()
+    {
+        if (m_obs.cancelled())
+            throw Cancelled();
         for (size_t at = 0; at < m_len;) {
             const uint64_t pos = m_done + at;
             const uint64_t end = (pos + kWriteChunk - kWriteSkew) / kWriteChunk * kWriteChunk + kWriteSkew;
@@ -606,11 +674,13 @@ private:
     uint64_t m_total;
 };
 
-size_t readFull(SourceStream& s, uint8_t* buf, size_t n) {
+size_t readFull(SourceStream& s, uint8_t* buf, size_t n)
+{
     size_t got = 0;
     while (got < n) {
         size_t k = s.read(buf + got, n - got);
-        if (k == 0) break;
+        if (k == 0)
+            break;
         got += k;
     }
     return got;
@@ -618,7 +688,8 @@ size_t readFull(SourceStream& s, uint8_t* buf, size_t n) {
 
 }  // namespace
 
-void ImagePlan::write(SourceReader& sources, ImageSink& sink, WriteObserver& observer, size_t bufferBytes) const {
+void ImagePlan::write(SourceReader& sources, ImageSink& sink, WriteObserver& observer, size_t bufferBytes) const
+{
     const Impl& m = *m_impl;
     bufferBytes = std::max<size_t>(bufferBytes / kSectorSize * kSectorSize, 16 * kSectorSize);
     OutBuffer out(sink, observer, bufferBytes, byteSize());
@@ -627,7 +698,8 @@ void ImagePlan::write(SourceReader& sources, ImageSink& sink, WriteObserver& obs
     size_t fileIndex = 0;
     for (const Piece& pc : piecesOf(m)) {
         uint64_t at = uint64_t(pc.start) * kSectorSize;
-        if (out.position() > at) throw ImageError("internal layout error: overlapping structures");
+        if (out.position() > at)
+            throw ImageError("internal layout error: overlapping structures");
         out.zeros(at - out.position());
         if (pc.kind != Piece::FileData) {
             meta.assign(size_t(pc.count) * kSectorSize, 0);
@@ -642,34 +714,40 @@ void ImagePlan::write(SourceReader& sources, ImageSink& sink, WriteObserver& obs
         while (left) {
             size_t want = size_t(std::min<uint64_t>(left, out.room()));
             size_t got = readFull(*in, out.tail(), want);
-            if (got == 0) throw ImageError("\"" + pf.source + "\" is shorter than when it was added");
+            if (got == 0)
+                throw ImageError("\"" + pf.source + "\" is shorter than when it was added");
             left -= got;
             out.advance(got);
         }
         uint8_t extra;
-        if (in->read(&extra, 1) != 0) throw ImageError("\"" + pf.source + "\" grew after it was added");
+        if (in->read(&extra, 1) != 0)
+            throw ImageError("\"" + pf.source + "\" grew after it was added");
         out.zeros((kSectorSize - pf.size % kSectorSize) % kSectorSize);
     }
     out.zeros(byteSize() - out.position());
     out.flush();
 }
 
-int ImagePlan::verify(ImageSource& image, SourceReader& sources, VerifyObserver& observer, size_t bufferBytes) const {
+int ImagePlan::verify(ImageSource& image, SourceReader& sources, VerifyObserver& observer, size_t bufferBytes) const
+{
     const Impl& m = *m_impl;
     bufferBytes = std::max<size_t>(bufferBytes, 64 * 1024);
     PageBuffer a(bufferBytes), b(bufferBytes);
     uint64_t total = 0, done = 0;
-    for (const PlacedFile& f : m.files) total += f.size;
+    for (const PlacedFile& f : m.files)
+        total += f.size;
     int failed = 0;
     for (const PlacedFile& f : m.files) {
-        if (observer.cancelled()) throw Cancelled();
+        if (observer.cancelled())
+            throw Cancelled();
         observer.fileStarted(f);
         std::string why;
         uint64_t off = 0;
         try {
             std::unique_ptr<SourceStream> in = sources.open(f.source);
             while (off < f.size && why.empty()) {
-                if (observer.cancelled()) throw Cancelled();
+                if (observer.cancelled())
+                    throw Cancelled();
                 size_t n = size_t(std::min<uint64_t>(f.size - off, bufferBytes));
                 size_t gotImage = image.readAt(uint64_t(f.sector) * kSectorSize + off, a.data(), n);
                 size_t gotSource = readFull(*in, b.data(), n);
@@ -679,7 +757,8 @@ int ImagePlan::verify(ImageSource& image, SourceReader& sources, VerifyObserver&
                     why = "the source file is shorter than the recorded one";
                 } else if (memcmp(a.data(), b.data(), n) != 0) {
                     size_t i = 0;
-                    while (a[i] == b[i]) ++i;
+                    while (a[i] == b[i])
+                        ++i;
                     why = "differs from the source at byte " + std::to_string(off + i);
                 }
                 off += n;

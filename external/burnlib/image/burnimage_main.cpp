@@ -21,7 +21,8 @@ using namespace burnimage;
 
 namespace {
 
-void writeImage(const ImagePlan& plan, SourceReader& reader, const std::string& out, bool sparse, size_t buffer) {
+void writeImage(const ImagePlan& plan, SourceReader& reader, const std::string& out, bool sparse, size_t buffer)
+{
     const std::string partial = out + ".partial";
     // A new file, not an emptied one: ext4 writes a truncated file out in full
     // when it is closed, and the tool would wait for the disk.
@@ -29,8 +30,10 @@ void writeImage(const ImagePlan& plan, SourceReader& reader, const std::string& 
     try {
         PosixFileSink sink(partial, sparse);
         WriteObserver quiet;
-        if (buffer) plan.write(reader, sink, quiet, buffer);
-        else plan.write(reader, sink, quiet);
+        if (buffer)
+            plan.write(reader, sink, quiet, buffer);
+        else
+            plan.write(reader, sink, quiet);
         sink.close();
         if (rename(partial.c_str(), out.c_str()) != 0)
             throw ImageError("cannot rename the image to \"" + out + "\": " + strerror(errno));
@@ -42,7 +45,8 @@ void writeImage(const ImagePlan& plan, SourceReader& reader, const std::string& 
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv)
+{
     // Past a file size limit, write() then fails with EFBIG instead of the
     // signal ending the tool before it can clean up.
     signal(SIGXFSZ, SIG_IGN);
@@ -58,28 +62,37 @@ int main(int argc, char** argv) {
     try {
         for (int i = 1; i < argc; ++i) {
             std::string a = argv[i];
-            if (a == "-V" && i + 1 < argc) opt.label = argv[++i];
-            else if (a == "-o" && i + 1 < argc) out = argv[++i];
-            else if (a == "--data") opt.dvdVideo = false;
-            else if (a == "--sparse") sparse = true;
-            else if (a == "--verify") verify = true;
-            else if (a == "--contents") contents = true;
-            else if (a == "--buffer" && i + 1 < argc) buffer = size_t(strtoul(argv[++i], nullptr, 10)) * 1024;
+            if (a == "-V" && i + 1 < argc)
+                opt.label = argv[++i];
+            else if (a == "-o" && i + 1 < argc)
+                out = argv[++i];
+            else if (a == "--data")
+                opt.dvdVideo = false;
+            else if (a == "--sparse")
+                sparse = true;
+            else if (a == "--verify")
+                verify = true;
+            else if (a == "--contents")
+                contents = true;
+            else if (a == "--buffer" && i + 1 < argc)
+                buffer = size_t(strtoul(argv[++i], nullptr, 10)) * 1024;
             else if (!a.empty() && a[0] == '-') {
                 fprintf(stderr, "burnimage: unknown option %s\n", a.c_str());
                 return 2;
             } else {
                 SourceNode n = scanPosixTree(a);
                 if (contents) {
-                    for (SourceNode& c : n.children) root.children.push_back(std::move(c));
+                    for (SourceNode& c : n.children)
+                        root.children.push_back(std::move(c));
                 } else {
                     root.children.push_back(std::move(n));
                 }
             }
         }
         if (out.empty()) {
-            fprintf(stderr, "usage: burnimage [-V label] [--data] [--sparse] [--verify] [--buffer KiB] -o image "
-                            "[--contents] folder...\n");
+            fprintf(stderr,
+                    "usage: burnimage [-V label] [--data] [--sparse] [--verify] [--buffer KiB] -o image "
+                    "[--contents] folder...\n");
             return 2;
         }
         ImagePlan plan = ImagePlan::make(root, opt);
@@ -88,12 +101,14 @@ int main(int argc, char** argv) {
         if (verify) {
             PosixImageSource img(out);
             struct Report : VerifyObserver {
-                void fileFailed(const PlacedFile& f, const std::string& why) override {
+                void fileFailed(const PlacedFile& f, const std::string& why) override
+                {
                     fprintf(stderr, "burnimage: verify: %s: %s\n", f.discPath.c_str(), why.c_str());
                 }
             } report;
             int bad = buffer ? plan.verify(img, reader, report, buffer) : plan.verify(img, reader, report);
-            if (bad) return 1;
+            if (bad)
+                return 1;
         }
         printf("%u sectors, %zu files\n", plan.sectorCount(), plan.files().size());
         return 0;

@@ -7,17 +7,20 @@
 using namespace burnlib;
 
 namespace {
-RecorderConfig parse(const std::string& text, std::map<std::string, std::string> env = {}) {
+RecorderConfig parse(const std::string& text, std::map<std::string, std::string> env = {})
+{
     return parseRecorderConfig(text, [&](const std::string& k, std::string& v) {
         auto it = env.find(k);
-        if (it == env.end()) return false;
+        if (it == env.end())
+            return false;
         v = it->second;
         return true;
     });
 }
 }  // namespace
 
-TEST(RecorderConfig, ReadsTheMediumAndLetsTheEnvironmentOverride) {
+TEST(RecorderConfig, ReadsTheMediumAndLetsTheEnvironmentOverride)
+{
     RecorderConfig c = parse(
         "[Medium]\nMedium = DVD-R\nStatus=1\nCapacityBytes=1000000\nUsedBytes=4096\nSpeedsKB=22160, 3324,5540\n"
         "[Test]\nFailCall=Prepare\nFailCode=0x1234\n",
@@ -33,19 +36,16 @@ TEST(RecorderConfig, ReadsTheMediumAndLetsTheEnvironmentOverride) {
     EXPECT_EQ(30, c.holdAtPercent);
 }
 
-TEST(RecorderConfig, BadValuesAreReportedAndKeepTheDefault) {
+TEST(RecorderConfig, BadValuesAreReportedAndKeepTheDefault)
+{
     struct Case {
         const char* text;
         const char* problem;
     } cases[] = {
-        {"Medium=floppy", "MEDIUM"},
-        {"Status=3", "STATUS"},
-        {"UsedBytes=-5", "USEDBYTES"},
-        {"SpeedsKB=fast", "SPEEDSKB"},
-        {"DriveLetter=12", "DRIVELETTER"},
-        {"Colour=blue", "unknown key COLOUR"},
-        {"Vendor=MUCHTOOLONGNAME", "VENDOR"},
-        {"just text", "no '='"},
+        {"Medium=floppy", "MEDIUM"},          {"Status=3", "STATUS"},
+        {"UsedBytes=-5", "USEDBYTES"},        {"SpeedsKB=fast", "SPEEDSKB"},
+        {"DriveLetter=12", "DRIVELETTER"},    {"Colour=blue", "unknown key COLOUR"},
+        {"Vendor=MUCHTOOLONGNAME", "VENDOR"}, {"just text", "no '='"},
     };
     RecorderConfig defaults = parse("");
     for (const Case& k : cases) {
@@ -56,7 +56,8 @@ TEST(RecorderConfig, BadValuesAreReportedAndKeepTheDefault) {
     }
 }
 
-TEST(RecorderConfig, MediumKindsAndNoMedium) {
+TEST(RecorderConfig, MediumKindsAndNoMedium)
+{
     EXPECT_FALSE(parse("Medium=none").medium.present);
     RecorderConfig dl = parse("Medium=DVD+R DL");
     EXPECT_EQ(17, dl.medium.type);
@@ -67,7 +68,8 @@ TEST(RecorderConfig, MediumKindsAndNoMedium) {
     EXPECT_NE(parse("Medium=DVD-R").medium.signature(), parse("Medium=DVD+R").medium.signature());
 }
 
-TEST(MediumState, RoundTripsAndRejectsBrokenFiles) {
+TEST(MediumState, RoundTripsAndRejectsBrokenFiles)
+{
     MediumState s;
     s.signature = "1/1/0/4700372992/0";
     s.type = 1;

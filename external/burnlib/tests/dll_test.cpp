@@ -14,14 +14,16 @@
 
 namespace {
 
-std::wstring widen(const std::string& s) {
+std::wstring widen(const std::string& s)
+{
     int n = MultiByteToWideChar(CP_UTF8, 0, s.data(), int(s.size()), nullptr, 0);
     std::wstring w(size_t(n), L'\0');
     MultiByteToWideChar(CP_UTF8, 0, s.data(), int(s.size()), &w[0], n);
     return w;
 }
 
-std::string narrow(const std::wstring& w) {
+std::string narrow(const std::wstring& w)
+{
     int n = WideCharToMultiByte(CP_UTF8, 0, w.data(), int(w.size()), nullptr, 0, nullptr, nullptr);
     std::string s(size_t(n), '\0');
     WideCharToMultiByte(CP_UTF8, 0, w.data(), int(w.size()), &s[0], n, nullptr, nullptr);
@@ -29,7 +31,8 @@ std::string narrow(const std::wstring& w) {
 }
 
 // ctest hands us Linux paths; Wine shows the Linux root as Z:.
-std::wstring envPath(const char* name) {
+std::wstring envPath(const char* name)
+{
     const char* v = getenv(name);
     std::string p = v ? v : "";
     if (!p.empty() && p[0] == '/') {
@@ -39,27 +42,36 @@ std::wstring envPath(const char* name) {
     return widen(p);
 }
 
-bool exists(const std::wstring& p) { return GetFileAttributesW(p.c_str()) != INVALID_FILE_ATTRIBUTES; }
+bool exists(const std::wstring& p)
+{
+    return GetFileAttributesW(p.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
 
-uint64_t fileSize(const std::wstring& p) {
+uint64_t fileSize(const std::wstring& p)
+{
     WIN32_FILE_ATTRIBUTE_DATA fa;
-    if (!GetFileAttributesExW(p.c_str(), GetFileExInfoStandard, &fa)) return 0;
+    if (!GetFileAttributesExW(p.c_str(), GetFileExInfoStandard, &fa))
+        return 0;
     return (uint64_t(fa.nFileSizeHigh) << 32) | fa.nFileSizeLow;
 }
 
-std::string readText(const std::wstring& p) {
-    HANDLE h = CreateFileW(p.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
-                           nullptr);
-    if (h == INVALID_HANDLE_VALUE) return std::string();
+std::string readText(const std::wstring& p)
+{
+    HANDLE h =
+        CreateFileW(p.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (h == INVALID_HANDLE_VALUE)
+        return std::string();
     std::string s(size_t(fileSize(p)), '\0');
     DWORD got = 0;
-    if (!s.empty()) ReadFile(h, &s[0], DWORD(s.size()), &got, nullptr);
+    if (!s.empty())
+        ReadFile(h, &s[0], DWORD(s.size()), &got, nullptr);
     CloseHandle(h);
     s.resize(got);
     return s;
 }
 
-void writeText(const std::wstring& p, const std::string& text) {
+void writeText(const std::wstring& p, const std::string& text)
+{
     HANDLE h = CreateFileW(p.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
     ASSERT_NE(INVALID_HANDLE_VALUE, h) << narrow(p);
     DWORD put = 0;
@@ -67,29 +79,36 @@ void writeText(const std::wstring& p, const std::string& text) {
     CloseHandle(h);
 }
 
-void removeTree(const std::wstring& dir) {
+void removeTree(const std::wstring& dir)
+{
     WIN32_FIND_DATAW fd;
     HANDLE h = FindFirstFileW((dir + L"\\*").c_str(), &fd);
     if (h != INVALID_HANDLE_VALUE) {
         do {
             std::wstring n = fd.cFileName;
-            if (n == L"." || n == L"..") continue;
+            if (n == L"." || n == L"..")
+                continue;
             std::wstring full = dir + L"\\" + n;
-            if (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) removeTree(full);
-            else DeleteFileW(full.c_str());
+            if (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+                removeTree(full);
+            else
+                DeleteFileW(full.c_str());
         } while (FindNextFileW(h, &fd));
         FindClose(h);
     }
     RemoveDirectoryW(dir.c_str());
 }
 
-void makeDirs(const std::wstring& path) {
+void makeDirs(const std::wstring& path)
+{
     for (size_t i = 3; i <= path.size(); ++i)
-        if (i == path.size() || path[i] == L'\\') CreateDirectoryW(path.substr(0, i).c_str(), nullptr);
+        if (i == path.size() || path[i] == L'\\')
+            CreateDirectoryW(path.substr(0, i).c_str(), nullptr);
 }
 
 // A sparse file: Wine sets the length without writing the bytes.
-void sparseFile(const std::wstring& p, uint64_t size) {
+void sparseFile(const std::wstring& p, uint64_t size)
+{
     HANDLE h = CreateFileW(p.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
     ASSERT_NE(INVALID_HANDLE_VALUE, h);
     LARGE_INTEGER at;
@@ -111,29 +130,34 @@ struct Recorded {
     HANDLE jobDone;
     HANDLE progress;
 
-    Recorded() {
+    Recorded()
+    {
         InitializeCriticalSection(&cs);
         jobDone = CreateEventW(nullptr, TRUE, FALSE, nullptr);
         progress = CreateEventW(nullptr, FALSE, FALSE, nullptr);
     }
-    ~Recorded() {
+    ~Recorded()
+    {
         CloseHandle(jobDone);
         CloseHandle(progress);
         DeleteCriticalSection(&cs);
     }
-    void add(const std::string& n) {
+    void add(const std::string& n)
+    {
         EnterCriticalSection(&cs);
         names.push_back(n);
         threads.push_back(GetCurrentThreadId());
         LeaveCriticalSection(&cs);
     }
-    int count(const std::string& n) {
+    int count(const std::string& n)
+    {
         EnterCriticalSection(&cs);
         int k = int(std::count(names.begin(), names.end(), n));
         LeaveCriticalSection(&cs);
         return k;
     }
-    float maxPercent() {
+    float maxPercent()
+    {
         EnterCriticalSection(&cs);
         float m = percents.empty() ? -1.0f : *std::max_element(percents.begin(), percents.end());
         LeaveCriticalSection(&cs);
@@ -141,46 +165,69 @@ struct Recorded {
     }
 };
 
-Recorded* rec(void* user) { return static_cast<Recorded*>(user); }
+Recorded* rec(void* user)
+{
+    return static_cast<Recorded*>(user);
+}
 
-void FOXSDK_CALL onFinalize(void* u) { rec(u)->add("Finalize"); }
-void FOXSDK_CALL onBurnDone(const wchar_t* e, void* u) {
+void FOXSDK_CALL onFinalize(void* u)
+{
+    rec(u)->add("Finalize");
+}
+void FOXSDK_CALL onBurnDone(const wchar_t* e, void* u)
+{
     rec(u)->add("BurnDone");
     rec(u)->doneErrors.push_back(e ? e : L"(null)");
 }
-void FOXSDK_CALL onJobDone(void* u) {
+void FOXSDK_CALL onJobDone(void* u)
+{
     rec(u)->add("JobDone");
     SetEvent(rec(u)->jobDone);
 }
-void FOXSDK_CALL onProcess(float p, float, float, double, double, int32_t, int32_t, void* u) {
+void FOXSDK_CALL onProcess(float p, float, float, double, double, int32_t, int32_t, void* u)
+{
     rec(u)->add("Process");
     EnterCriticalSection(&rec(u)->cs);
     rec(u)->percents.push_back(p);
     LeaveCriticalSection(&rec(u)->cs);
     SetEvent(rec(u)->progress);
 }
-void FOXSDK_CALL onInfoText(const wchar_t* t, int32_t, void* u) {
+void FOXSDK_CALL onInfoText(const wchar_t* t, int32_t, void* u)
+{
     rec(u)->add("InfoText");
     EnterCriticalSection(&rec(u)->cs);
     rec(u)->infoTexts.push_back(t ? t : L"");
     LeaveCriticalSection(&rec(u)->cs);
 }
-void FOXSDK_CALL onStartVerify(void* u) { rec(u)->add("StartVerify"); }
-void FOXSDK_CALL onVerifyFile(const wchar_t* f, void* u) { rec(u)->add("VerifyFile:" + narrow(f ? f : L"")); }
-void FOXSDK_CALL onVerifyError(const wchar_t* f, const wchar_t*, void* u) {
+void FOXSDK_CALL onStartVerify(void* u)
+{
+    rec(u)->add("StartVerify");
+}
+void FOXSDK_CALL onVerifyFile(const wchar_t* f, void* u)
+{
+    rec(u)->add("VerifyFile:" + narrow(f ? f : L""));
+}
+void FOXSDK_CALL onVerifyError(const wchar_t* f, const wchar_t*, void* u)
+{
     rec(u)->add("VerifyError:" + narrow(f ? f : L""));
 }
-void FOXSDK_CALL onVerifyDone(int32_t n, void* u) {
+void FOXSDK_CALL onVerifyDone(int32_t n, void* u)
+{
     rec(u)->add("VerifyDone");
     rec(u)->verifyErrors = n;
 }
-void FOXSDK_CALL onBurnFile(const wchar_t* f, void* u) { rec(u)->add("BurnFile:" + narrow(f ? f : L"")); }
-void FOXSDK_CALL onEraseDone(const wchar_t* e, void* u) {
+void FOXSDK_CALL onBurnFile(const wchar_t* f, void* u)
+{
+    rec(u)->add("BurnFile:" + narrow(f ? f : L""));
+}
+void FOXSDK_CALL onEraseDone(const wchar_t* e, void* u)
+{
     rec(u)->add("EraseDone");
     rec(u)->doneErrors.push_back(e ? e : L"(null)");
 }
 
-void registerAll(void* user) {
+void registerAll(void* user)
+{
     bool on = user != nullptr;
     ASSERT_EQ(0, SetFinalizeEventCallback(on ? onFinalize : nullptr, user));
     ASSERT_EQ(0, SetBurnDoneEventCallback(on ? onBurnDone : nullptr, user));
@@ -203,13 +250,15 @@ protected:
     std::wstring m_dir;
     Recorded m_rec;
 
-    void SetUp() override {
+    void SetUp() override
+    {
         const ::testing::TestInfo* t = ::testing::UnitTest::GetInstance()->current_test_info();
         std::string name = std::string(t->test_suite_name()) + "_" + t->name();
         std::replace(name.begin(), name.end(), '/', '_');
         m_dir = envPath("BURNLIB_OUT");
         ASSERT_FALSE(m_dir.empty()) << "BURNLIB_OUT is not set";
-        if (std::string(t->test_suite_name()) != "Produce") m_dir += L"\\" + widen(name);
+        if (std::string(t->test_suite_name()) != "Produce")
+            m_dir += L"\\" + widen(name);
         removeTree(m_dir);
         makeDirs(m_dir);
         SetEnvironmentVariableW(L"FOXIMG_SETTINGS", (m_dir + L"\\ImageRecorder.ini").c_str());
@@ -217,15 +266,17 @@ protected:
         settings("");
     }
 
-    void TearDown() override {
+    void TearDown() override
+    {
         registerAll(nullptr);
         DeInitialize();
     }
 
-    void settings(const std::string& extra) {
+    void settings(const std::string& extra)
+    {
         std::string d = narrow(m_dir);
         writeText(m_dir + L"\\ImageRecorder.ini", "[Output]\r\nImagePath=" + d + "\\disc.iso\r\nStateFile=" + d +
-                                                     "\\medium.state\r\nCallLog=" + d + "\\calls.log\r\n" + extra);
+                                                      "\\medium.state\r\nCallLog=" + d + "\\calls.log\r\n" + extra);
     }
 
     std::wstring image() const { return m_dir + L"\\disc.iso"; }
@@ -233,7 +284,8 @@ protected:
     std::wstring dvdFolder() const { return envPath("BURNLIB_FIXTURES") + L"\\dvd\\VIDEO_TS"; }
 
     // InitBurner's sequence.
-    void init(int32_t projectType = FOX_PROJECT_DVD_VIDEO) {
+    void init(int32_t projectType = FOX_PROJECT_DVD_VIDEO)
+    {
         ASSERT_EQ(0, Initialize(FOXSDK_INIT_STRING, 0, 1));
         registerAll(&m_rec);
         ASSERT_EQ(0, SetLanguage(L"Default", L"Burning.lng"));
@@ -241,7 +293,8 @@ protected:
         ASSERT_EQ(0, CreateProject(projectType, -1));
     }
 
-    void options(const wchar_t* label, uint8_t verify, uint8_t autoErase) {
+    void options(const wchar_t* label, uint8_t verify, uint8_t autoErase)
+    {
         FoxOptions o;
         ASSERT_EQ(0, GetOptions(&o));
         wcsncpy(o.szVolumeLabel, label, 127);
@@ -256,7 +309,8 @@ protected:
         ASSERT_EQ(0, SetOptions(&o));
     }
 
-    int32_t addFolder(const std::wstring& folder, int32_t mode = FOX_ADD_FOLDER) {
+    int32_t addFolder(const std::wstring& folder, int32_t mode = FOX_ADD_FOLDER)
+    {
         EXPECT_EQ(0, ClearAll());
         FoxDirEntry d;
         d.lpszSourceDir = folder.c_str();
@@ -269,7 +323,8 @@ protected:
     }
 
     // As the wrapper pre-fills it.
-    FoxMediumInfo medium() {
+    FoxMediumInfo medium()
+    {
         FoxMediumInfo m;
         memset(&m, 0xFF, sizeof m);
         wcscpy(m.szMediumName, FOXSDK_NO_MEDIUM);
@@ -280,7 +335,8 @@ protected:
 
     bool waitJob(DWORD ms = 120000) { return WaitForSingleObject(m_rec.jobDone, ms) == WAIT_OBJECT_0; }
 
-    std::wstring text(int32_t code) {
+    std::wstring text(int32_t code)
+    {
         wchar_t buf[2048];
         int32_t size = 2048;
         EXPECT_EQ(0, GetText(code, buf, &size));
@@ -288,7 +344,8 @@ protected:
     }
 };
 
-TEST_F(Burnlib, DescribesTheImageRecorder) {
+TEST_F(Burnlib, DescribesTheImageRecorder)
+{
     EXPECT_EQ(FOX_E_NOT_INITIALIZED, CreateProject(5, -1));
     EXPECT_EQ(FOX_E_BAD_INIT_STRING, Initialize(L"wrong", 0, 1));
     init();
@@ -334,7 +391,8 @@ TEST_F(Burnlib, DescribesTheImageRecorder) {
     EXPECT_FLOAT_EQ(16.0f, factor);
 
     FoxSpeedEntry speeds[FOXSDK_MAX_SPEEDS];
-    for (auto& s : speeds) s.fFactor = -1.0f, s.nSpeed = -1;
+    for (auto& s : speeds)
+        s.fFactor = -1.0f, s.nSpeed = -1;
     count = FOXSDK_MAX_SPEEDS;
     ASSERT_EQ(0, GetPossibleBurnSpeeds(-1, speeds, &count));
     ASSERT_EQ(4, count);
@@ -356,7 +414,8 @@ TEST_F(Burnlib, DescribesTheImageRecorder) {
     EXPECT_NE(std::string::npos, log.find("call SetBurnDevice(letter='J') = 0x1005 (No recorder is available.)"));
 }
 
-TEST_F(Burnlib, ReportsEachKindOfDisc) {
+TEST_F(Burnlib, ReportsEachKindOfDisc)
+{
     init();
     struct Case {
         const char* settings;
@@ -369,8 +428,8 @@ TEST_F(Burnlib, ReportsEachKindOfDisc) {
         {"Medium=DVD-R\r\n", L"DVD-R", 0, 1, 4700372992.0, 0.0, 4},
         {"Medium=DVD+RW\r\nStatus=1\r\nUsedBytes=1000000\r\n", L"DVD+RW", 1, 10, 4699372992.0, 1000000.0, 4},
         {"Medium=DVD+R\r\nStatus=2\r\nUsedBytes=4000000000\r\n", L"DVD+R", 2, 2, 0.0, 4000000000.0, 4},
-        {"Medium=DVD+R DL\r\nMediumName=DVD+R DL 8.5G\r\nSpeedsKB=5540\r\n", L"DVD+R DL 8.5G", 0, 17, 8547991552.0,
-         0.0, 1},
+        {"Medium=DVD+R DL\r\nMediumName=DVD+R DL 8.5G\r\nSpeedsKB=5540\r\n", L"DVD+R DL 8.5G", 0, 17, 8547991552.0, 0.0,
+         1},
     };
     for (const Case& c : cases) {
         settings(c.settings);
@@ -412,7 +471,8 @@ TEST_F(Burnlib, ReportsEachKindOfDisc) {
     EXPECT_NE(std::string::npos, callLog().find("bad value for MEDIUM"));
 }
 
-TEST_F(Burnlib, OptionsAndIsoRecordsRoundTripWhole) {
+TEST_F(Burnlib, OptionsAndIsoRecordsRoundTripWhole)
+{
     init();
     FoxOptions o;
     memset(&o, 0xAB, sizeof o);
@@ -440,7 +500,8 @@ TEST_F(Burnlib, OptionsAndIsoRecordsRoundTripWhole) {
 // image is checked on the Linux side afterwards (burnlib_dll_image_check).
 class Produce : public Burnlib {};
 
-TEST_F(Produce, DvdVideoFolderBurnsWithCallbacksInOrder) {
+TEST_F(Produce, DvdVideoFolderBurnsWithCallbacksInOrder)
+{
     settings("Medium=DVD-R\r\n");
     init();
     options(L"MOVALTO DVD", 1, 1);
@@ -459,12 +520,16 @@ TEST_F(Produce, DvdVideoFolderBurnsWithCallbacksInOrder) {
     EXPECT_EQ(std::vector<std::wstring>{L"(null)"}, m_rec.doneErrors);
     std::vector<std::string> files, verified, order;
     for (const std::string& n : m_rec.names) {
-        if (n.compare(0, 9, "BurnFile:") == 0) files.push_back(n.substr(9));
-        else if (n.compare(0, 11, "VerifyFile:") == 0) verified.push_back(n.substr(11));
-        else if (n != "Process" && n != "InfoText") order.push_back(n);
+        if (n.compare(0, 9, "BurnFile:") == 0)
+            files.push_back(n.substr(9));
+        else if (n.compare(0, 11, "VerifyFile:") == 0)
+            verified.push_back(n.substr(11));
+        else if (n != "Process" && n != "InfoText")
+            order.push_back(n);
     }
     std::vector<std::string> want;
-    for (const char* f : kDvdOrder) want.push_back(std::string("\\VIDEO_TS\\") + f);
+    for (const char* f : kDvdOrder)
+        want.push_back(std::string("\\VIDEO_TS\\") + f);
     EXPECT_EQ(want, files);
     EXPECT_EQ(want, verified);
     EXPECT_EQ((std::vector<std::string>{"Finalize", "StartVerify", "VerifyDone", "BurnDone", "JobDone"}), order);
@@ -474,8 +539,10 @@ TEST_F(Produce, DvdVideoFolderBurnsWithCallbacksInOrder) {
     EXPECT_FLOAT_EQ(100.0f, m_rec.percents.back());
     size_t lastProcess = 0, finalize = 0;
     for (size_t i = 0; i < m_rec.names.size(); ++i) {
-        if (m_rec.names[i] == "Process") lastProcess = i;
-        if (m_rec.names[i] == "Finalize") finalize = i;
+        if (m_rec.names[i] == "Process")
+            lastProcess = i;
+        if (m_rec.names[i] == "Finalize")
+            finalize = i;
     }
     EXPECT_LT(lastProcess, finalize);
     // All on the library's one thread, not ours.
@@ -499,7 +566,8 @@ TEST_F(Produce, DvdVideoFolderBurnsWithCallbacksInOrder) {
     EXPECT_EQ(FOX_E_NOT_PREPARED, Burn());
 }
 
-TEST_F(Burnlib, RewritableDiscWithDataIsErasedFirstOnlyWithAutoErase) {
+TEST_F(Burnlib, RewritableDiscWithDataIsErasedFirstOnlyWithAutoErase)
+{
     settings("Medium=DVD+RW\r\nStatus=1\r\nUsedBytes=1000000000\r\n");
     init();
     ASSERT_EQ(0, addFolder(dvdFolder()));
@@ -513,13 +581,14 @@ TEST_F(Burnlib, RewritableDiscWithDataIsErasedFirstOnlyWithAutoErase) {
     EXPECT_EQ(0, m_rec.count("StartVerify"));  // verify off
     ASSERT_FALSE(m_rec.infoTexts.empty());
     EXPECT_NE(m_rec.infoTexts.end(), std::find(m_rec.infoTexts.begin(), m_rec.infoTexts.end(),
-                                              std::wstring(L"Erasing the disc before writing")));
+                                               std::wstring(L"Erasing the disc before writing")));
     FoxMediumInfo m = medium();
     EXPECT_EQ(FOX_STATUS_APPENDABLE, m.nStatus);
     EXPECT_EQ(double(fileSize(image())), m.dUsedBytes);
 }
 
-TEST_F(Burnlib, EraseBlanksARewritableDisc) {
+TEST_F(Burnlib, EraseBlanksARewritableDisc)
+{
     settings("Medium=DVD+RW\r\nStatus=2\r\nUsedBytes=5000000\r\n");
     writeText(image(), std::string(4096, 'x'));  // what the disc held
     init();
@@ -540,7 +609,8 @@ TEST_F(Burnlib, EraseBlanksARewritableDisc) {
     ResetEvent(m_rec.jobDone);
     size_t seen = m_rec.names.size();
     ASSERT_EQ(0, Erase(1, 1));
-    for (int i = 0; i < 1200 && medium().nStatus != FOX_STATUS_BLANK; ++i) Sleep(50);  // bounded poll
+    for (int i = 0; i < 1200 && medium().nStatus != FOX_STATUS_BLANK; ++i)
+        Sleep(50);  // bounded poll
     EXPECT_EQ(FOX_STATUS_BLANK, medium().nStatus);
     EXPECT_EQ(seen, m_rec.names.size());
 
@@ -556,14 +626,16 @@ TEST_F(Burnlib, EraseBlanksARewritableDisc) {
         settings(c.settings);
         int32_t rc = FOX_OK;
         // A job thread from the erase above may still be on its way out.
-        for (int i = 0; i < 100 && (rc = Erase(1, 1)) == FOX_E_BUSY; ++i) Sleep(50);
+        for (int i = 0; i < 100 && (rc = Erase(1, 1)) == FOX_E_BUSY; ++i)
+            Sleep(50);
         EXPECT_EQ(c.result, rc) << c.settings;
     }
 }
 
 class AbortTest : public Burnlib, public ::testing::WithParamInterface<const char*> {};
 
-TEST_P(AbortTest, MidBurnGivesOneCancelledResultAndNoImage) {
+TEST_P(AbortTest, MidBurnGivesOneCancelledResultAndNoImage)
+{
     settings(std::string("Medium=DVD+R\r\nHoldAtPercent=30\r\n") + GetParam());
     std::wstring src = m_dir + L"\\src";
     makeDirs(src);
@@ -573,7 +645,8 @@ TEST_P(AbortTest, MidBurnGivesOneCancelledResultAndNoImage) {
     ASSERT_EQ(0, addFolder(src, FOX_ADD_CONTENTS));
     ASSERT_EQ(0, Prepare());
     ASSERT_EQ(0, Burn());
-    for (int i = 0; i < 600 && m_rec.maxPercent() < 30.0f; ++i) WaitForSingleObject(m_rec.progress, 100);
+    for (int i = 0; i < 600 && m_rec.maxPercent() < 30.0f; ++i)
+        WaitForSingleObject(m_rec.progress, 100);
     ASSERT_GE(m_rec.maxPercent(), 30.0f);
     // Held at 30 %: the writing goes to the temporary name only.
     EXPECT_TRUE(exists(image() + L".partial"));
@@ -590,13 +663,15 @@ TEST_P(AbortTest, MidBurnGivesOneCancelledResultAndNoImage) {
     EXPECT_FALSE(exists(image() + L".partial"));
     EXPECT_EQ(FOX_STATUS_BLANK, medium().nStatus);
     int32_t rc = FOX_OK;
-    for (int i = 0; i < 100 && (rc = Abort()) == FOX_OK; ++i) Sleep(50);
+    for (int i = 0; i < 100 && (rc = Abort()) == FOX_OK; ++i)
+        Sleep(50);
     EXPECT_EQ(FOX_E_NOT_RUNNING, rc);
 }
 
 INSTANTIATE_TEST_SUITE_P(Burnlib, AbortTest, ::testing::Values("", "SlowAbortMs=300\r\n"));
 
-TEST_F(Burnlib, DeInitializeStopsARunningBurnBeforeItReturns) {
+TEST_F(Burnlib, DeInitializeStopsARunningBurnBeforeItReturns)
+{
     settings("Medium=DVD+R\r\nHoldAtPercent=10\r\n");
     std::wstring src = m_dir + L"\\src";
     makeDirs(src);
@@ -605,7 +680,8 @@ TEST_F(Burnlib, DeInitializeStopsARunningBurnBeforeItReturns) {
     ASSERT_EQ(0, addFolder(src, FOX_ADD_CONTENTS));
     ASSERT_EQ(0, Prepare());
     ASSERT_EQ(0, Burn());
-    for (int i = 0; i < 600 && m_rec.maxPercent() < 10.0f; ++i) WaitForSingleObject(m_rec.progress, 100);
+    for (int i = 0; i < 600 && m_rec.maxPercent() < 10.0f; ++i)
+        WaitForSingleObject(m_rec.progress, 100);
     ASSERT_EQ(0, DeInitialize());
     // The job has ended: its last callbacks came before DeInitialize returned.
     EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(m_rec.jobDone, 0));
@@ -614,7 +690,8 @@ TEST_F(Burnlib, DeInitializeStopsARunningBurnBeforeItReturns) {
     EXPECT_EQ(FOX_E_NOT_INITIALIZED, Prepare());
 }
 
-TEST_F(Burnlib, FailedBurnLeavesNoImageAndWritesItsLog) {
+TEST_F(Burnlib, FailedBurnLeavesNoImageAndWritesItsLog)
+{
     settings("Medium=DVD-R\r\nFailAtPercent=40\r\nFailText=Simulated write error\r\n");
     std::wstring src = m_dir + L"\\src";
     makeDirs(src);
@@ -640,7 +717,8 @@ TEST_F(Burnlib, FailedBurnLeavesNoImageAndWritesItsLog) {
     EXPECT_EQ(std::string::npos, log.find("call Prepare"));  // the job's lines only
 }
 
-TEST_F(Burnlib, VerifyReportsRealDifferences) {
+TEST_F(Burnlib, VerifyReportsRealDifferences)
+{
     settings("Medium=DVD-R\r\nVerifyErrors=1\r\n");
     init();
     options(L"VERIFY", 1, 1);
@@ -654,7 +732,8 @@ TEST_F(Burnlib, VerifyReportsRealDifferences) {
     EXPECT_EQ(L"Verification failed: 1 file(s) differ from their sources", m_rec.doneErrors[0]);
 }
 
-TEST_F(Burnlib, PrepareRefusesWhatCannotBeBurned) {
+TEST_F(Burnlib, PrepareRefusesWhatCannotBeBurned)
+{
     std::wstring src = m_dir + L"\\src";
     makeDirs(src);
     init();
@@ -687,7 +766,8 @@ TEST_F(Burnlib, PrepareRefusesWhatCannotBeBurned) {
     EXPECT_EQ(FOX_E_NOT_RUNNING, Abort());
 }
 
-TEST_F(Burnlib, InjectedCallFailuresComeFromSettingsOrEnvironment) {
+TEST_F(Burnlib, InjectedCallFailuresComeFromSettingsOrEnvironment)
+{
     settings("FailCall=SetOptions\r\nFailCode=0x2222\r\n");
     init();
     FoxOptions o;

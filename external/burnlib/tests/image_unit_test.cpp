@@ -16,14 +16,17 @@ namespace {
 class MemoryReader : public SourceReader {
 public:
     std::map<std::string, std::vector<uint8_t>> files;
-    std::unique_ptr<SourceStream> open(const std::string& source) override {
+    std::unique_ptr<SourceStream> open(const std::string& source) override
+    {
         auto it = files.find(source);
-        if (it == files.end()) throw ImageError("cannot open \"" + source + "\"");
+        if (it == files.end())
+            throw ImageError("cannot open \"" + source + "\"");
         struct S : SourceStream {
             const std::vector<uint8_t>& d;
             size_t at = 0;
             explicit S(const std::vector<uint8_t>& v) : d(v) {}
-            size_t read(uint8_t* buf, size_t n) override {
+            size_t read(uint8_t* buf, size_t n) override
+            {
                 size_t k = std::min(n, d.size() - at);
                 memcpy(buf, d.data() + at, k);
                 at += k;
@@ -38,15 +41,18 @@ class MemorySink : public ImageSink, public ImageSource {
 public:
     std::vector<uint8_t> bytes;
     void write(const uint8_t* buf, size_t n) override { bytes.insert(bytes.end(), buf, buf + n); }
-    size_t readAt(uint64_t off, uint8_t* buf, size_t n) override {
-        if (off >= bytes.size()) return 0;
+    size_t readAt(uint64_t off, uint8_t* buf, size_t n) override
+    {
+        if (off >= bytes.size())
+            return 0;
         size_t k = std::min<size_t>(n, bytes.size() - size_t(off));
         memcpy(buf, bytes.data() + off, k);
         return k;
     }
 };
 
-SourceNode dir(const std::string& name, std::vector<SourceNode> children) {
+SourceNode dir(const std::string& name, std::vector<SourceNode> children)
+{
     SourceNode n;
     n.name = name;
     n.isDir = true;
@@ -54,10 +60,12 @@ SourceNode dir(const std::string& name, std::vector<SourceNode> children) {
     return n;
 }
 
-SourceNode file(MemoryReader& r, const std::string& name, size_t size, uint32_t seed = 1) {
+SourceNode file(MemoryReader& r, const std::string& name, size_t size, uint32_t seed = 1)
+{
     std::mt19937 g(seed);
     std::vector<uint8_t> data(size);
-    for (auto& b : data) b = uint8_t(g());
+    for (auto& b : data)
+        b = uint8_t(g());
     SourceNode n;
     n.name = name;
     n.size = size;
@@ -73,12 +81,14 @@ struct Failures : VerifyObserver {
 
 }  // namespace
 
-TEST(ImageNames, UdfCrcIsTheCcittCheckValue) {
+TEST(ImageNames, UdfCrcIsTheCcittCheckValue)
+{
     const char* s = "123456789";
     EXPECT_EQ(0x31C3, udfCrc(reinterpret_cast<const uint8_t*>(s), 9));
 }
 
-TEST(ImageNames, IsoIdentifiersAreEightDotThreeDCharacters) {
+TEST(ImageNames, IsoIdentifiersAreEightDotThreeDCharacters)
+{
     struct Case {
         const char* name;
         bool isDir;
@@ -93,25 +103,26 @@ TEST(ImageNames, IsoIdentifiersAreEightDotThreeDCharacters) {
         {"Some.Folder", true, "SOME_FOL"},
         {"VIDEO_TS", true, "VIDEO_TS"},
     };
-    for (const Case& c : cases) EXPECT_EQ(c.iso, isoFileIdentifier(c.name, c.isDir)) << c.name;
+    for (const Case& c : cases)
+        EXPECT_EQ(c.iso, isoFileIdentifier(c.name, c.isDir)) << c.name;
 }
 
-TEST(ImagePlan, VideoTsComesFirstInDvdVideoOrderAndContiguous) {
+TEST(ImagePlan, VideoTsComesFirstInDvdVideoOrderAndContiguous)
+{
     MemoryReader r;
     // Listed out of order, with sizes that are not whole sectors.
-    std::vector<SourceNode> v = {file(r, "VTS_02_1.VOB", 9000), file(r, "VTS_01_0.BUP", 4096),
-                                 file(r, "VIDEO_TS.BUP", 2048), file(r, "VTS_01_2.VOB", 5000),
-                                 file(r, "VTS_01_1.VOB", 7000), file(r, "VIDEO_TS.VOB", 3000),
-                                 file(r, "VTS_02_0.IFO", 4096), file(r, "VTS_01_0.VOB", 100),
-                                 file(r, "VIDEO_TS.IFO", 2048), file(r, "VTS_01_0.IFO", 4096),
-                                 file(r, "VTS_02_0.BUP", 4096)};
+    std::vector<SourceNode> v = {
+        file(r, "VTS_02_1.VOB", 9000), file(r, "VTS_01_0.BUP", 4096), file(r, "VIDEO_TS.BUP", 2048),
+        file(r, "VTS_01_2.VOB", 5000), file(r, "VTS_01_1.VOB", 7000), file(r, "VIDEO_TS.VOB", 3000),
+        file(r, "VTS_02_0.IFO", 4096), file(r, "VTS_01_0.VOB", 100),  file(r, "VIDEO_TS.IFO", 2048),
+        file(r, "VTS_01_0.IFO", 4096), file(r, "VTS_02_0.BUP", 4096)};
     SourceNode root = dir("", {file(r, "AAA.TXT", 10), dir("VIDEO_TS", v)});
     VolumeOptions o;
     o.label = "T";
     ImagePlan plan = ImagePlan::make(root, o);
-    const char* order[] = {"VIDEO_TS.IFO", "VIDEO_TS.VOB", "VIDEO_TS.BUP", "VTS_01_0.IFO", "VTS_01_0.VOB",
-                           "VTS_01_1.VOB", "VTS_01_2.VOB", "VTS_01_0.BUP", "VTS_02_0.IFO", "VTS_02_1.VOB",
-                           "VTS_02_0.BUP", "AAA.TXT"};
+    const char* order[] = {"VIDEO_TS.IFO", "VIDEO_TS.VOB", "VIDEO_TS.BUP", "VTS_01_0.IFO",
+                           "VTS_01_0.VOB", "VTS_01_1.VOB", "VTS_01_2.VOB", "VTS_01_0.BUP",
+                           "VTS_02_0.IFO", "VTS_02_1.VOB", "VTS_02_0.BUP", "AAA.TXT"};
     ASSERT_EQ(12u, plan.files().size());
     for (size_t i = 0; i < 12; ++i) {
         const PlacedFile& f = plan.files()[i];
@@ -129,56 +140,66 @@ TEST(ImagePlan, VideoTsComesFirstInDvdVideoOrderAndContiguous) {
     EXPECT_EQ("/AAA.TXT", data.files()[0].discPath);
 }
 
-TEST(ImagePlan, NamesThatClashOnceCutGetUniqueIsoNames) {
+TEST(ImagePlan, NamesThatClashOnceCutGetUniqueIsoNames)
+{
     MemoryReader r;
     SourceNode root = dir("", {file(r, "a very long file name.txt", 1), file(r, "a very long file name.txx", 1),
                                file(r, "A Very Long File Nameless.txt", 1)});
     ImagePlan plan = ImagePlan::make(root, VolumeOptions());
     std::vector<std::string> iso;
-    for (const PlacedFile& f : plan.files()) iso.push_back(f.isoPath);
+    for (const PlacedFile& f : plan.files())
+        iso.push_back(f.isoPath);
     std::sort(iso.begin(), iso.end());
     EXPECT_EQ(iso.end(), std::unique(iso.begin(), iso.end()));
     EXPECT_EQ(std::count_if(iso.begin(), iso.end(), [](const std::string& s) { return s.find('~') != s.npos; }), 1);
 }
 
-TEST(ImagePlan, ClashingNamesCountUpPerShortenedStem) {
+TEST(ImagePlan, ClashingNamesCountUpPerShortenedStem)
+{
     MemoryReader r;
     // Eleven names that all cut to HOLIDAY_.JPG (the counter widens at ten),
     // and two that cut to HOLIDAYS.JPG, whose shortened stem is the same.
     std::vector<SourceNode> files;
-    for (int i = 1; i <= 11; ++i) files.push_back(file(r, "holiday " + std::to_string(i) + ".jpg", 1, uint32_t(i)));
+    for (int i = 1; i <= 11; ++i)
+        files.push_back(file(r, "holiday " + std::to_string(i) + ".jpg", 1, uint32_t(i)));
     files.push_back(file(r, "holidays.jpg", 1, 20));
     files.push_back(file(r, "holidays 2.jpg", 1, 21));
     ImagePlan plan = ImagePlan::make(dir("", files), VolumeOptions());
     std::vector<std::string> iso;
-    for (const PlacedFile& f : plan.files()) iso.push_back(f.isoPath);
+    for (const PlacedFile& f : plan.files())
+        iso.push_back(f.isoPath);
     std::sort(iso.begin(), iso.end());
     // The second HOLIDAYS.JPG takes the first number its stem has left.
-    const std::vector<std::string> want = {
-        "/HOLIDAYS.JPG;1", "/HOLIDAY_.JPG;1", "/HOLIDA~1.JPG;1", "/HOLIDA~2.JPG;1", "/HOLIDA~3.JPG;1",
-        "/HOLIDA~4.JPG;1", "/HOLIDA~5.JPG;1", "/HOLIDA~6.JPG;1", "/HOLIDA~7.JPG;1", "/HOLIDA~8.JPG;1",
-        "/HOLIDA~9.JPG;1", "/HOLID~10.JPG;1", "/HOLID~11.JPG;1"};
+    const std::vector<std::string> want = {"/HOLIDAYS.JPG;1", "/HOLIDAY_.JPG;1", "/HOLIDA~1.JPG;1", "/HOLIDA~2.JPG;1",
+                                           "/HOLIDA~3.JPG;1", "/HOLIDA~4.JPG;1", "/HOLIDA~5.JPG;1", "/HOLIDA~6.JPG;1",
+                                           "/HOLIDA~7.JPG;1", "/HOLIDA~8.JPG;1", "/HOLIDA~9.JPG;1", "/HOLID~10.JPG;1",
+                                           "/HOLID~11.JPG;1"};
     EXPECT_EQ(want, iso);
 }
 
-TEST(ImagePlan, FoldersBelowEightIsoLevelsMoveToTheRelocationFolder) {
+TEST(ImagePlan, FoldersBelowEightIsoLevelsMoveToTheRelocationFolder)
+{
     MemoryReader r;
     // D2 .. D21 nested, D<k> on ISO 9660 level k (the root is level 1), a file in each.
     SourceNode chain = dir("D21", {file(r, "F.TXT", 1, 21)});
-    for (int k = 20; k >= 2; --k) chain = dir("D" + std::to_string(k), {file(r, "F.TXT", 1, uint32_t(k)), chain});
+    for (int k = 20; k >= 2; --k)
+        chain = dir("D" + std::to_string(k), {file(r, "F.TXT", 1, uint32_t(k)), chain});
     struct Case {
         bool userFolderNamedLikeIt;
         const char* relocation;
     } cases[] = {{false, "/DEEPDIRS"}, {true, "/DEEPDI~1"}};
     for (const Case& c : cases) {
         SourceNode root = dir("", {chain});
-        if (c.userFolderNamedLikeIt) root.children.push_back(dir("deepdirs", {}));
+        if (c.userFolderNamedLikeIt)
+            root.children.push_back(dir("deepdirs", {}));
         ImagePlan plan = ImagePlan::make(root, VolumeOptions());
         std::map<std::string, std::string> isoOf;  // real path -> ISO 9660 path
-        for (const PlacedFile& f : plan.files()) isoOf[f.discPath] = f.isoPath;
+        for (const PlacedFile& f : plan.files())
+            isoOf[f.discPath] = f.isoPath;
         auto real = [](int level) {
             std::string p;
-            for (int k = 2; k <= level; ++k) p += "/D" + std::to_string(k);
+            for (int k = 2; k <= level; ++k)
+                p += "/D" + std::to_string(k);
             return p + "/F.TXT";
         };
         const std::string reloc = c.relocation;
@@ -197,7 +218,8 @@ TEST(ImagePlan, FoldersBelowEightIsoLevelsMoveToTheRelocationFolder) {
     }
 }
 
-TEST(ImagePlan, RefusesWhatTheFileSystemsCannotHold) {
+TEST(ImagePlan, RefusesWhatTheFileSystemsCannotHold)
+{
     MemoryReader r;
     EXPECT_THROW(ImagePlan::make(dir("", {file(r, "a/b", 1)}), VolumeOptions()), ImageError);
     EXPECT_THROW(ImagePlan::make(dir("", {file(r, "same", 1), dir("same", {})}), VolumeOptions()), ImageError);
@@ -208,10 +230,11 @@ TEST(ImagePlan, RefusesWhatTheFileSystemsCannotHold) {
     EXPECT_THROW(ImagePlan::make(dir("", {huge}), VolumeOptions()), ImageError);
 }
 
-TEST(ImageWrite, VerifyFindsEveryDifferenceAndWriteRejectsChangedSources) {
+TEST(ImageWrite, VerifyFindsEveryDifferenceAndWriteRejectsChangedSources)
+{
     MemoryReader r;
-    SourceNode root = dir("", {file(r, "ONE.BIN", 3 * 1024 * 1024 + 17, 1), file(r, "TWO.BIN", 5000, 2),
-                               file(r, "ZERO.BIN", 0, 3)});
+    SourceNode root =
+        dir("", {file(r, "ONE.BIN", 3 * 1024 * 1024 + 17, 1), file(r, "TWO.BIN", 5000, 2), file(r, "ZERO.BIN", 0, 3)});
     ImagePlan plan = ImagePlan::make(root, VolumeOptions());
     MemorySink img;
     WriteObserver quiet;
@@ -240,7 +263,8 @@ TEST(ImageWrite, VerifyFindsEveryDifferenceAndWriteRejectsChangedSources) {
     EXPECT_THROW(plan.write(r, s2, quiet), ImageError);
 }
 
-TEST(ImageWrite, CancelStopsTheWrite) {
+TEST(ImageWrite, CancelStopsTheWrite)
+{
     MemoryReader r;
     ImagePlan plan = ImagePlan::make(dir("", {file(r, "BIG.BIN", 4 * 1024 * 1024)}), VolumeOptions());
     struct StopHalfway : WriteObserver {

@@ -83,15 +83,24 @@ TEST(CodecTable, TextsMatchWithoutRegardToCaseAndPunctuation)
         const char* text;
         const char* encoders;  // nullptr: not in the table
     } cases[] = {
-        {MediaKind::Video, "H.264", "libx264"},     {MediaKind::Video, "h264", "libx264"},
-        {MediaKind::Video, "AVC", "libx264"},       {MediaKind::Video, "MPEG-4", "mpeg4"},
-        {MediaKind::Video, "xvid", "mpeg4"},        {MediaKind::Video, "H.263", "h263"},
-        {MediaKind::Video, "H.263+", "h263p"},      {MediaKind::Video, "WMV2", "wmv2"},
-        {MediaKind::Video, "mpeg-2", "mpeg2video"}, {MediaKind::Video, "FLV1", "flv"},
-        {MediaKind::Video, "", ""},                 {MediaKind::Video, "Cinepak", nullptr},
-        {MediaKind::Audio, "AC-3", "ac3"},          {MediaKind::Audio, "aac", "aac"},
-        {MediaKind::Audio, "MP3", "libmp3lame"},    {MediaKind::Audio, "WMA", "wmav2"},
-        {MediaKind::Audio, "None", ""},             {MediaKind::Audio, "H.264", nullptr},
+        {MediaKind::Video, "H.264", "libx264"},
+        {MediaKind::Video, "h264", "libx264"},
+        {MediaKind::Video, "AVC", "libx264"},
+        {MediaKind::Video, "MPEG-4", "mpeg4"},
+        {MediaKind::Video, "xvid", "mpeg4"},
+        {MediaKind::Video, "H.263", "h263"},
+        {MediaKind::Video, "H.263+", "h263p"},
+        {MediaKind::Video, "WMV2", "wmv2"},
+        {MediaKind::Video, "mpeg-2", "mpeg2video"},
+        {MediaKind::Video, "FLV1", "flv"},
+        {MediaKind::Video, "", ""},
+        {MediaKind::Video, "Cinepak", nullptr},
+        {MediaKind::Audio, "AC-3", "ac3"},
+        {MediaKind::Audio, "aac", "aac"},
+        {MediaKind::Audio, "MP3", "libmp3lame"},
+        {MediaKind::Audio, "WMA", "wmav2"},
+        {MediaKind::Audio, "None", ""},
+        {MediaKind::Audio, "H.264", nullptr},
     };
     for (const auto& k : cases) {
         const CodecFormat* row = FindCodec(k.kind, k.text);
@@ -115,8 +124,8 @@ TEST(ProfileValues, BitratesReadAsTheProfileMeansThem)
         const char* text;
         int64_t bits;
     } cases[] = {
-        {"768", 768000}, {"768k", 768000}, {"768 kbps", 768000}, {"1.5M", 1500000}, {"128000", 128000},
-        {"64 Kbps", 64000}, {"", 0}, {"Auto", 0}, {"-5", 0}, {"12 furlongs", 0},
+        {"768", 768000},    {"768k", 768000}, {"768 kbps", 768000}, {"1.5M", 1500000}, {"128000", 128000},
+        {"64 Kbps", 64000}, {"", 0},          {"Auto", 0},          {"-5", 0},         {"12 furlongs", 0},
     };
     for (const auto& k : cases)
         EXPECT_EQ(k.bits, ParseBitrate(k.text)) << k.text;
@@ -129,9 +138,15 @@ TEST(ProfileValues, FrameRatesBecomeExactFractions)
         bool fixed;
         int num, den;
     } cases[] = {
-        {"25", true, 25, 1},        {"29.97", true, 30000, 1001}, {"23.976", true, 24000, 1001},
-        {"30000/1001", true, 30000, 1001}, {"12.5", true, 12500, 1000}, {"Original", false, 0, 0},
-        {"", false, 0, 0},          {"0", false, 0, 0},           {"1000", false, 0, 0},
+        {"25", true, 25, 1},
+        {"29.97", true, 30000, 1001},
+        {"23.976", true, 24000, 1001},
+        {"30000/1001", true, 30000, 1001},
+        {"12.5", true, 12500, 1000},
+        {"Original", false, 0, 0},
+        {"", false, 0, 0},
+        {"0", false, 0, 0},
+        {"1000", false, 0, 0},
     };
     for (const auto& k : cases) {
         int num = 0, den = 0;

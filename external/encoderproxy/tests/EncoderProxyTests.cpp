@@ -59,10 +59,19 @@ std::map<std::string, ClipFacts> ReadClipFacts()
     return clips;
 }
 
-std::wstring Clip(const wchar_t* name) { return ClipFolder() + name; }
-std::wstring Output(const std::wstring& name) { return OutputFolder() + name; }
+std::wstring Clip(const wchar_t* name)
+{
+    return ClipFolder() + name;
+}
+std::wstring Output(const std::wstring& name)
+{
+    return OutputFolder() + name;
+}
 
-bool FileExists(const std::wstring& path) { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+bool FileExists(const std::wstring& path)
+{
+    return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
 
 class EncoderProxyTest : public ::testing::Test {
 protected:
@@ -280,10 +289,12 @@ protected:
         std::unique_ptr<ProxyCommand> cmd = c.Build();
         ASSERT_TRUE(proxy.Send(*cmd));
         ProxyCommand end = {};
-        ASSERT_EQ(ProxyHarness::Wait::Got,
-                  proxy.WaitFor([](const ProxyCommand& r) {
-                      return r.nEventType == PROXY_REPLY_COMPLETE || r.nEventType == PROXY_REPLY_EXCEPTION;
-                  }, kConvertLimitMs, &end));
+        ASSERT_EQ(ProxyHarness::Wait::Got, proxy.WaitFor(
+                                               [](const ProxyCommand& r) {
+                                                   return r.nEventType == PROXY_REPLY_COMPLETE ||
+                                                          r.nEventType == PROXY_REPLY_EXCEPTION;
+                                               },
+                                               kConvertLimitMs, &end));
         ASSERT_EQ(PROXY_REPLY_COMPLETE, end.nEventType) << proxy.LogText();
         EXPECT_EQ(kEncoderId, end.nEncoderId);
         bool sawProgress = false;
@@ -556,10 +567,12 @@ TEST_F(Outputs, SplitOutputsAreCutIntoPieces)
     std::unique_ptr<ProxyCommand> cmd = d.Build();
     ASSERT_TRUE(small.Send(*cmd));
     ProxyCommand end = {};
-    ASSERT_EQ(ProxyHarness::Wait::Got,
-              small.WaitFor([](const ProxyCommand& r) {
-                  return r.nEventType == PROXY_REPLY_COMPLETE || r.nEventType == PROXY_REPLY_EXCEPTION;
-              }, kConvertLimitMs, &end));
+    ASSERT_EQ(ProxyHarness::Wait::Got, small.WaitFor(
+                                           [](const ProxyCommand& r) {
+                                               return r.nEventType == PROXY_REPLY_COMPLETE ||
+                                                      r.nEventType == PROXY_REPLY_EXCEPTION;
+                                           },
+                                           kConvertLimitMs, &end));
     ASSERT_EQ(PROXY_REPLY_COMPLETE, end.nEventType) << small.LogText();
     EXPECT_TRUE(FileExists(Output(L"splitvob.vob.part1")));
     ExpectOutput("file=splitvob.vob pieces=2 vcodec=mpeg2video acodec=ac3 duration=4.0 nav=1");
@@ -567,8 +580,7 @@ TEST_F(Outputs, SplitOutputsAreCutIntoPieces)
 
 // A shipped profile's current values, as make_clips.py read them.
 struct ShippedProfile {
-    std::wstring file, format, ext, videoCodec, size, frameRate, aspect, audioCodec, audioBitrate, sampleRate,
-        channels;
+    std::wstring file, format, ext, videoCodec, size, frameRate, aspect, audioCodec, audioBitrate, sampleRate, channels;
 };
 
 std::vector<ShippedProfile> ReadShippedProfiles()
@@ -738,10 +750,12 @@ TEST_F(RunningTask, StopEndsTheTaskWithCompleteAndAReadableFile)
     StartLongTask(L"stopped.mp4");
     SendCode(PROXY_CMD_STOP);
     ProxyCommand end = {};
-    ASSERT_EQ(ProxyHarness::Wait::Got,
-              proxy.WaitFor([](const ProxyCommand& r) {
-                  return r.nEventType == PROXY_REPLY_COMPLETE || r.nEventType == PROXY_REPLY_EXCEPTION;
-              }, kConvertLimitMs, &end));
+    ASSERT_EQ(ProxyHarness::Wait::Got, proxy.WaitFor(
+                                           [](const ProxyCommand& r) {
+                                               return r.nEventType == PROXY_REPLY_COMPLETE ||
+                                                      r.nEventType == PROXY_REPLY_EXCEPTION;
+                                           },
+                                           kConvertLimitMs, &end));
     EXPECT_EQ(PROXY_REPLY_COMPLETE, end.nEventType) << proxy.LogText();
     // Stopped early: the last progress is short of the whole.
     float last = 0;
@@ -858,9 +872,12 @@ TEST_F(EncoderProxyTest, GrabWritesTheFrameAtThePositionAsShown)
         cmd->grab.dPosition = k.position;
         ASSERT_TRUE(proxy.Send(*cmd));
         ProxyCommand reply = {};
-        ASSERT_EQ(ProxyHarness::Wait::Got, proxy.WaitFor([](const ProxyCommand& r) {
-            return r.nEventType == PROXY_REPLY_GRAB_DONE || r.nEventType == PROXY_REPLY_EXCEPTION;
-        }, kProbeLimitMs, &reply));
+        ASSERT_EQ(ProxyHarness::Wait::Got, proxy.WaitFor(
+                                               [](const ProxyCommand& r) {
+                                                   return r.nEventType == PROXY_REPLY_GRAB_DONE ||
+                                                          r.nEventType == PROXY_REPLY_EXCEPTION;
+                                               },
+                                               kProbeLimitMs, &reply));
         ASSERT_EQ(PROXY_REPLY_GRAB_DONE, reply.nEventType) << proxy.LogText();
         Bmp bmp;
         ASSERT_TRUE(ReadBmp(picture, &bmp));
@@ -902,8 +919,8 @@ protected:
         cls.hbrBackground = CreateSolidBrush(kMagenta);
         cls.lpszClassName = L"EncoderProxyTestScreen";
         RegisterClassW(&cls);
-        screen = CreateWindowExW(WS_EX_TOPMOST, cls.lpszClassName, L"preview", WS_POPUP | WS_VISIBLE, 40, 40, 320,
-                                 240, nullptr, nullptr, cls.hInstance, nullptr);
+        screen = CreateWindowExW(WS_EX_TOPMOST, cls.lpszClassName, L"preview", WS_POPUP | WS_VISIBLE, 40, 40, 320, 240,
+                                 nullptr, nullptr, cls.hInstance, nullptr);
         ASSERT_TRUE(screen != nullptr);
         UpdateWindow(screen);
         proxy.PumpUntil([] { return false; }, 200);
@@ -968,10 +985,12 @@ TEST_F(PlayerTest, PlaysIntoTheWindowReportingRisingPositionsThenTheEnd)
     EXPECT_TRUE(proxy.PumpUntil([&] { return CountMagenta() < before / 4; }, 10000)) << "the picture was not drawn";
 
     ProxyCommand end = {};
-    ASSERT_EQ(ProxyHarness::Wait::Got,
-              proxy.WaitFor([](const ProxyCommand& r) {
-                  return IsStatus(r, PROXY_PLAYER_ENDED) || r.nEventType == PROXY_REPLY_EXCEPTION;
-              }, kProbeLimitMs, &end));
+    ASSERT_EQ(ProxyHarness::Wait::Got, proxy.WaitFor(
+                                           [](const ProxyCommand& r) {
+                                               return IsStatus(r, PROXY_PLAYER_ENDED) ||
+                                                      r.nEventType == PROXY_REPLY_EXCEPTION;
+                                           },
+                                           kProbeLimitMs, &end));
     ASSERT_TRUE(IsStatus(end, PROXY_PLAYER_ENDED)) << proxy.LogText();
     // Played in real time, not as fast as it decodes.
     EXPECT_GE(GetTickCount() - started, DWORD((4.0 - firstPosition - 0.5) * 1000));
@@ -1008,10 +1027,12 @@ TEST_F(PlayerTest, CaptureSeekPauseAndStop)
     Control(PLAY_PAUSE_TOGGLE, 0);
     Control(PLAY_SEEK, 3.0f);
     ProxyCommand after = {};
-    ASSERT_EQ(ProxyHarness::Wait::Got,
-              proxy.WaitFor([](const ProxyCommand& r) {
-                  return IsStatus(r, PROXY_PLAYER_POSITION) && r.playerStatus.dPosition >= 2.99;
-              }, kProbeLimitMs, &after));
+    ASSERT_EQ(ProxyHarness::Wait::Got, proxy.WaitFor(
+                                           [](const ProxyCommand& r) {
+                                               return IsStatus(r, PROXY_PLAYER_POSITION) &&
+                                                      r.playerStatus.dPosition >= 2.99;
+                                           },
+                                           kProbeLimitMs, &after));
     EXPECT_LT(after.playerStatus.dPosition, 3.5);
 
     // Stop: no reply, and the process goes on answering.

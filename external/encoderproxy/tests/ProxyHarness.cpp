@@ -35,9 +35,18 @@ std::wstring ToWindowsPath(const std::string& hostPath)
     return out;
 }
 
-std::wstring DistFolder() { return ToWindowsPath(Narrow(Env(L"MOVALTO_DIST_DIR"))); }
-std::wstring ClipFolder() { return ToWindowsPath(Narrow(Env(L"ENCODER_TEST_CLIPS"))); }
-std::wstring OutputFolder() { return ToWindowsPath(Narrow(Env(L"ENCODER_TEST_OUTPUTS"))); }
+std::wstring DistFolder()
+{
+    return ToWindowsPath(Narrow(Env(L"MOVALTO_DIST_DIR")));
+}
+std::wstring ClipFolder()
+{
+    return ToWindowsPath(Narrow(Env(L"ENCODER_TEST_CLIPS")));
+}
+std::wstring OutputFolder()
+{
+    return ToWindowsPath(Narrow(Env(L"ENCODER_TEST_OUTPUTS")));
+}
 
 ProxyHarness::ProxyHarness()
 {

@@ -143,8 +143,8 @@ protected:
         startup.dwFlags = STARTF_USESHOWWINDOW;
         startup.wShowWindow = SW_HIDE;
         std::wstring commandLine = L"\"" + m_exe + L"\"";
-        ASSERT_TRUE(CreateProcessW(NULL, &commandLine[0], NULL, NULL, FALSE, 0, NULL, m_folder.c_str(), &startup,
-                                   &m_process));
+        ASSERT_TRUE(
+            CreateProcessW(NULL, &commandLine[0], NULL, NULL, FALSE, 0, NULL, m_folder.c_str(), &startup, &m_process));
         // The test programs that use the log events hold one lock, so the
         // signal is this log process's; its window is still looked for by
         // itself.

@@ -35,8 +35,8 @@ TEST(OXBitmapButtonModel, LayoutPlacesImageAndCaption)
         CRect image;
         CRect text;
         button.CalcLayout(c.style, c.content, c.image, c.text, image, text);
-        EXPECT_EQ(c.expectedImage, image) << c.name << " image " << image.left << "," << image.top << ","
-                                          << image.right << "," << image.bottom;
+        EXPECT_EQ(c.expectedImage, image)
+            << c.name << " image " << image.left << "," << image.top << "," << image.right << "," << image.bottom;
         EXPECT_EQ(c.expectedText, text) << c.name << " text " << text.left << "," << text.top << "," << text.right
                                         << "," << text.bottom;
     }
@@ -58,7 +58,7 @@ TEST(OXBitmapButtonModel, ToggleWalksTheCheckedStates)
     struct ToggleCase {
         const char* name;
         DWORD attrib;
-        DWORD states[4];    // after each of three clicks, from unchecked
+        DWORD states[4];  // after each of three clicks, from unchecked
     };
     const ToggleCase cases[] = {
         {"plain button", 0, {0, 0, 0, 0}},
@@ -85,10 +85,9 @@ TEST(OXBitmapButtonModel, ArrowSpaceFollowsTheDropDownAttributes)
     button.ChangeAttrib(OXBB_DROPDOWN, FALSE);
     EXPECT_TRUE(button.HasDropDownArrow());
     const CSize space = button.GetArrowSpace();
-    EXPECT_GT(space.cx, 2);    // the Marlett glyph's width plus the gap of 2
+    EXPECT_GT(space.cx, 2);  // the Marlett glyph's width plus the gap of 2
     EXPECT_EQ(0, space.cy);
-    EXPECT_EQ(CSize(73 + space.cx, 26),
-              button.CalcFitSize(0, CSize(16, 16), CSize(40, 13)) + button.GetArrowSpace());
+    EXPECT_EQ(CSize(73 + space.cx, 26), button.CalcFitSize(0, CSize(16, 16), CSize(40, 13)) + button.GetArrowSpace());
     button.ChangeAttrib(OXBB_DROPDOWN | OXBB_NODROPDOWNARROW, FALSE);
     EXPECT_TRUE(button.IsDropDown());
     EXPECT_FALSE(button.HasDropDownArrow());

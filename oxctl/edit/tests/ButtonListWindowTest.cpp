@@ -104,7 +104,7 @@ TEST(OXBitmapButtonWindow, TooltipFollowsTheWindowText)
     COXToolTipCtrl* tip = f.button.GetToolTip();
     ASSERT_NE(nullptr, tip->FindTool(f.button.m_hWnd, 1000));
     EXPECT_STREQ(L"Choose a profile", tip->FindTool(f.button.m_hWnd, 1000)->strText);
-    f.button.SetWindowText(L"Profile");    // no tooltip part: no tool
+    f.button.SetWindowText(L"Profile");  // no tooltip part: no tool
     EXPECT_EQ(nullptr, tip->FindTool(f.button.m_hWnd, 1000));
     f.button.SetWindowText(L"Profile\nAnother");
     EXPECT_STREQ(L"Another", tip->FindTool(f.button.m_hWnd, 1000)->strText);
@@ -208,7 +208,7 @@ TEST(OXListBoxExWindow, ShrinkingAndDeletingKeepTheGroupTogether)
     f.list.SetMaxMRU(4);
     f.list.MoveItemToMRU(f.list.FindStringExact(-1, L"Item 5"), 2, FALSE);
     EXPECT_STREQ(L"Item 0;Item 1;Item 5;", f.Group());
-    f.list.DeleteString(1);    // inside the group: the gap closes
+    f.list.DeleteString(1);  // inside the group: the gap closes
     EXPECT_STREQ(L"Item 0;Item 5;", f.Group());
     EXPECT_EQ(1, f.list.GetItemRecord(1)->nMRUPos);
     EXPECT_EQ(5, f.list.GetCount());
@@ -232,7 +232,7 @@ TEST(OXListBoxExWindow, GroupSurvivesTheProfileWithAMissingName)
 
     ListFixture f;
     ASSERT_TRUE(f.Make(6));
-    f.list.DeleteString(2);    // "Item 2" is gone
+    f.list.DeleteString(2);  // "Item 2" is gone
     EXPECT_TRUE(f.list.LoadMRU(L"Test"));
     EXPECT_EQ(6, f.list.GetMaxMRU());
     EXPECT_STREQ(L"Item 4;Item 0;", f.Group());

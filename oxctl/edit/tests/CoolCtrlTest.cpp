@@ -19,12 +19,11 @@ TEST(OXCoolCtrl, FlatThumbArithmetic)
         int offset, length;
     };
     const Case cases[] = {
-        {100, 0, 99, 10, 0, TRUE, 0, 10},
-        {100, 0, 99, 10, 90, TRUE, 90, 10},
-        {100, 0, 999, 10, 500, TRUE, 46, 8},     // at least 8 pixels
-        {100, 0, 9, 10, 0, FALSE, 0, 0},         // the page shows everything
-        {100, 0, 99, 0, 0, FALSE, 0, 0},         // no page
-        {7, 0, 99, 10, 0, FALSE, 0, 0},          // a track of 7 or less
+        {100, 0, 99, 10, 0, TRUE, 0, 10},    {100, 0, 99, 10, 90, TRUE, 90, 10},
+        {100, 0, 999, 10, 500, TRUE, 46, 8},  // at least 8 pixels
+        {100, 0, 9, 10, 0, FALSE, 0, 0},      // the page shows everything
+        {100, 0, 99, 0, 0, FALSE, 0, 0},      // no page
+        {7, 0, 99, 10, 0, FALSE, 0, 0},       // a track of 7 or less
         {100, 0, 19, 10, 10, TRUE, 50, 50},
     };
     for (const Case& c : cases) {
@@ -50,7 +49,7 @@ TEST(OXCoolComboBox, TooltipReachesThePartsAndCloseUpStaysInside)
     ASSERT_TRUE(host.Open());
     COXCoolComboBox combo;
     ASSERT_TRUE(combo.Create(WS_CHILD | WS_VISIBLE | WS_VSCROLL | CBS_DROPDOWN, CRect(10, 10, 200, 150), &host, 950));
-    ASSERT_NE(nullptr, combo.GetEditPart().GetSafeHwnd());    // the edit child became a cool part
+    ASSERT_NE(nullptr, combo.GetEditPart().GetSafeHwnd());  // the edit child became a cool part
     EXPECT_EQ(&combo, combo.GetEditPart().GetComboBox());
 
     EXPECT_TRUE(combo.SetTooltipText(L"Writer"));
@@ -59,8 +58,8 @@ TEST(OXCoolComboBox, TooltipReachesThePartsAndCloseUpStaysInside)
     EXPECT_STREQ(L"Writer", text);
     EXPECT_TRUE(combo.GetEditPart().GetTooltipText(text));
     EXPECT_STREQ(L"Writer", text);
-    EXPECT_TRUE(combo.SetTooltipText(L"Writer"));    // the same text keeps the tool
-    EXPECT_TRUE(combo.SetTooltipText(L""));          // an empty one removes it
+    EXPECT_TRUE(combo.SetTooltipText(L"Writer"));  // the same text keeps the tool
+    EXPECT_TRUE(combo.SetTooltipText(L""));        // an empty one removes it
     EXPECT_TRUE(combo.GetTooltipText(text));
     EXPECT_TRUE(text.IsEmpty());
 
@@ -87,7 +86,7 @@ TEST(OXCoolCtrl, InstancesOverTheToolkitsEditAndFontCombo)
 
     COXCoolCtrl<COXEdit> edit;
     ASSERT_TRUE(edit.Create(WS_CHILD | WS_VISIBLE | WS_BORDER, CRect(10, 10, 200, 34), &host, 960));
-    EXPECT_TRUE(edit.IsInitialized());    // the edit's own set-up ran as well as the cool one
+    EXPECT_TRUE(edit.IsInitialized());  // the edit's own set-up ran as well as the cool one
     ASSERT_TRUE(edit.SetMask(L"<#>"));
     edit.SetWindowText(L"abc");
     CString text;
@@ -99,16 +98,16 @@ TEST(OXCoolCtrl, InstancesOverTheToolkitsEditAndFontCombo)
     EXPECT_TRUE(edit.GetTooltipText(text));
     EXPECT_STREQ(L"Preview", text);
 
-    const HWND raw = ::CreateWindowExW(0, L"ComboBox", nullptr,
-                                       WS_CHILD | WS_VISIBLE | WS_VSCROLL | CBS_DROPDOWNLIST |
-                                           CBS_OWNERDRAWVARIABLE | CBS_HASSTRINGS,
-                                       10, 50, 250, 200, host.m_hWnd, reinterpret_cast<HMENU>(961), nullptr, nullptr);
+    const HWND raw = ::CreateWindowExW(
+        0, L"ComboBox", nullptr,
+        WS_CHILD | WS_VISIBLE | WS_VSCROLL | CBS_DROPDOWNLIST | CBS_OWNERDRAWVARIABLE | CBS_HASSTRINGS, 10, 50, 250,
+        200, host.m_hWnd, reinterpret_cast<HMENU>(961), nullptr, nullptr);
     ASSERT_NE(nullptr, raw);
     COXCoolCtrl<COXFontComboBox> fonts;
     fonts.SetMRUPersistent(TRUE);
     ASSERT_TRUE(fonts.SubclassWindow(raw));
     const int tahoma = fonts.FindStringExact(-1, L"Tahoma");
-    ASSERT_GE(tahoma, 0);    // filled at the takeover, before the list first shows
+    ASSERT_GE(tahoma, 0);  // filled at the takeover, before the list first shows
     EXPECT_TRUE(fonts.SetTooltipText(L"Font"));
     EXPECT_TRUE(fonts.GetTooltipText(text));
     EXPECT_STREQ(L"Font", text);
@@ -122,7 +121,7 @@ TEST(OXCoolCtrl, InstancesOverTheToolkitsEditAndFontCombo)
     EXPECT_EQ(1, host.CommandCount(961, CBN_SELCHANGE));
     CString first;
     fonts.GetLBText(0, first);
-    EXPECT_STREQ(L"Tahoma", first);    // the used font heads the list
+    EXPECT_STREQ(L"Tahoma", first);  // the used font heads the list
     LOGFONTW face{};
     ::lstrcpynW(face.lfFaceName, L"Tahoma", LF_FACESIZE);
     EXPECT_EQ(0, fonts.SelectFontByFace(&face));

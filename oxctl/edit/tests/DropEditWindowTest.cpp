@@ -40,7 +40,10 @@ private:
     BYTE m_saved[256];
 };
 
-LPARAM ScreenPoint(CPoint point) { return MAKELPARAM(point.x, point.y); }
+LPARAM ScreenPoint(CPoint point)
+{
+    return MAKELPARAM(point.x, point.y);
+}
 
 struct Fixture {
     TestHost host;
@@ -51,8 +54,8 @@ struct Fixture {
     {
         if (!host.Open())
             return false;
-        raw = ::CreateWindowExW(WS_EX_CLIENTEDGE, L"Edit", L"C:\\", WS_CHILD | WS_VISIBLE | ES_AUTOHSCROLL, 10, 10,
-                                220, 24, host.m_hWnd, reinterpret_cast<HMENU>(kEditId), nullptr, nullptr);
+        raw = ::CreateWindowExW(WS_EX_CLIENTEDGE, L"Edit", L"C:\\", WS_CHILD | WS_VISIBLE | ES_AUTOHSCROLL, 10, 10, 220,
+                                24, host.m_hWnd, reinterpret_cast<HMENU>(kEditId), nullptr, nullptr);
         return raw != nullptr && edit.SubclassWindow(raw);
     }
     // The middle of the button, in screen coordinates.
@@ -77,7 +80,7 @@ TEST(OXBrowseDirEditWindow, ShowsItsButtonBesideTheText)
     f.edit.GetClientRect(&client);
     CRect window;
     f.edit.GetWindowRect(&window);
-    EXPECT_EQ(220, window.Width());    // the control keeps its size
+    EXPECT_EQ(220, window.Width());  // the control keeps its size
     EXPECT_EQ(before.Width() - f.edit.ButtonWidth(), client.Width());
 
     const CRect button = f.edit.GetButtonRect();
@@ -140,14 +143,14 @@ TEST(OXBrowseDirEditWindow, AltEnterRunsTheDropOperation)
     ASSERT_TRUE(f.Make());
     f.edit.SetFocus();
     f.edit.SendMessage(WM_KEYDOWN, VK_RETURN, 1);
-    EXPECT_EQ(0, f.edit.drops);    // Enter alone
+    EXPECT_EQ(0, f.edit.drops);  // Enter alone
     {
         KeyState alt({VK_MENU});
         f.edit.SendMessage(WM_SYSKEYDOWN, VK_RETURN, 1 | (1 << 29));
         EXPECT_EQ(1, f.edit.drops);
     }
     {
-        KeyState controlAlt({VK_MENU, VK_CONTROL});    // extra modifiers are not refused
+        KeyState controlAlt({VK_MENU, VK_CONTROL});  // extra modifiers are not refused
         f.edit.SendMessage(WM_SYSKEYDOWN, VK_RETURN, 1 | (1 << 29));
         EXPECT_EQ(2, f.edit.drops);
     }

@@ -16,12 +16,10 @@ struct MaskCase {
 TEST(OXEditModel, MasksSplitIntoFixedTexts)
 {
     const MaskCase cases[] = {
-        {L"#", TRUE, L"", L""},
-        {L"Name: # kg", TRUE, L"Name: ", L" kg"},
-        {L"a##b#c", TRUE, L"a#b", L"c"},
-        {L"x#y#z", TRUE, L"x", L"yz"},      // a second single "#" adds nothing
-        {L"a###", TRUE, L"a#", L""},        // "##" then the input at the end
-        {L"##", FALSE, L"", L""},           // only pairs: refused, the old mask "#" back
+        {L"#", TRUE, L"", L""},          {L"Name: # kg", TRUE, L"Name: ", L" kg"},
+        {L"a##b#c", TRUE, L"a#b", L"c"}, {L"x#y#z", TRUE, L"x", L"yz"},  // a second single "#" adds nothing
+        {L"a###", TRUE, L"a#", L""},                                     // "##" then the input at the end
+        {L"##", FALSE, L"", L""},                                        // only pairs: refused, the old mask "#" back
         {L"####", FALSE, L"", L""},
     };
     for (const MaskCase& c : cases) {
@@ -50,15 +48,15 @@ TEST(OXEditModel, MaskWithoutHashChangesNothing)
 TEST(OXEditModel, InsertPositionsStayInsideTheInput)
 {
     COXEdit edit;
-    ASSERT_TRUE(edit.SetMask(L"Word # word"));    // B = 5
-    edit.SetInputText(L"abc", 0);                   // input at 5..8
+    ASSERT_TRUE(edit.SetMask(L"Word # word"));  // B = 5
+    edit.SetInputText(L"abc", 0);               // input at 5..8
     EXPECT_FALSE(edit.IsInsertPosition(4));
     EXPECT_TRUE(edit.IsInsertPosition(5));
     EXPECT_TRUE(edit.IsInsertPosition(8));
     EXPECT_FALSE(edit.IsInputPosition(8));
-    EXPECT_EQ(5, edit.NextInsertPosition(0));       // Home lands after "Word "
+    EXPECT_EQ(5, edit.NextInsertPosition(0));  // Home lands after "Word "
     EXPECT_EQ(8, edit.NextInsertPosition(12));
-    EXPECT_EQ(8, edit.PrevInsertPosition(13));      // End lands before " word"
+    EXPECT_EQ(8, edit.PrevInsertPosition(13));  // End lands before " word"
     EXPECT_EQ(5, edit.PrevInsertPosition(2));
 }
 
@@ -67,7 +65,7 @@ TEST(OXEditModel, InsertAndOverwriteModes)
     COXEdit edit;
     ASSERT_TRUE(edit.SetMask(L"[#]"));
     EXPECT_TRUE(edit.SetInputText(L"ac", 0));
-    EXPECT_EQ(2, edit.InsertChar(2, L'b'));         // before "c"
+    EXPECT_EQ(2, edit.InsertChar(2, L'b'));  // before "c"
     EXPECT_STREQ(L"abc", edit.GetInputText());
     // On the fixed "[": the character goes to the first insert position.
     EXPECT_EQ(1, edit.InsertChar(0, L'd'));
@@ -102,16 +100,16 @@ TEST(OXEditModel, DeletingHalfOfALineBreakDeletesBoth)
     COXEdit edit;
     edit.SetInputText(L"a\r\nb", 0);
     int start = 1;
-    int end = 2;    // the carriage return alone
+    int end = 2;  // the carriage return alone
     EXPECT_EQ(2, edit.DeleteRange(start, end));
     EXPECT_STREQ(L"ab", edit.GetInputText());
 
     edit.EmptyData(TRUE);
     edit.SetInputText(L"a\r\nb", 0);
     start = 2;
-    end = 3;        // the line feed alone
+    end = 3;  // the line feed alone
     EXPECT_EQ(2, edit.DeleteRange(start, end));
-    EXPECT_EQ(1, start);    // the range start moves back over the carriage return
+    EXPECT_EQ(1, start);  // the range start moves back over the carriage return
     EXPECT_STREQ(L"ab", edit.GetInputText());
 }
 

@@ -43,9 +43,8 @@ TEST(OXEditWindow, SubclassedEditKeepsFixedTextsAroundTheInput)
 {
     TestHost host;
     ASSERT_TRUE(host.Open());
-    const HWND raw = ::CreateWindowExW(WS_EX_CLIENTEDGE, L"Edit", L"abc", WS_CHILD | WS_VISIBLE | ES_AUTOHSCROLL,
-                                       10, 10, 200, 24, host.m_hWnd, reinterpret_cast<HMENU>(kEditId), nullptr,
-                                       nullptr);
+    const HWND raw = ::CreateWindowExW(WS_EX_CLIENTEDGE, L"Edit", L"abc", WS_CHILD | WS_VISIBLE | ES_AUTOHSCROLL, 10,
+                                       10, 200, 24, host.m_hWnd, reinterpret_cast<HMENU>(kEditId), nullptr, nullptr);
     ASSERT_NE(nullptr, raw);
     Quiet<COXEdit> edit;
     ASSERT_TRUE(edit.SubclassWindow(raw));
@@ -93,7 +92,7 @@ TEST(OXEditWindow, ProgramTextReplacesTheInputWithoutEnChange)
     ASSERT_TRUE(host.Open());
     COXEdit edit;
     ASSERT_TRUE(edit.Create(WS_CHILD | WS_VISIBLE | WS_BORDER, CRect(10, 10, 210, 34), &host, kEditId));
-    EXPECT_TRUE(edit.IsInitialized());    // a created edit initialises on WM_CREATE
+    EXPECT_TRUE(edit.IsInitialized());  // a created edit initialises on WM_CREATE
     ASSERT_TRUE(edit.SetMask(L"$#.00"));
     host.Clear();
 
@@ -124,16 +123,15 @@ CString LocaleTime(const wchar_t* digits)
     wchar_t separator[8] = L":";
     ::GetLocaleInfoW(LOCALE_USER_DEFAULT, LOCALE_STIME, separator, 8);
     CString text;
-    text.Format(L"%c%c%c%c%c%c%c%c", digits[0], digits[1], separator[0], digits[2], digits[3], separator[0],
-                digits[4], digits[5]);
+    text.Format(L"%c%c%c%c%c%c%c%c", digits[0], digits[1], separator[0], digits[2], digits[3], separator[0], digits[4],
+                digits[5]);
     return text;
 }
 
 // The time field as the application builds it.
 void MakeTimeField(COXMaskedEdit& edit, TestHost& host, UINT id, int top)
 {
-    ASSERT_TRUE(edit.Create(WS_CHILD | WS_VISIBLE | WS_BORDER | WS_TABSTOP, CRect(10, top, 150, top + 24), &host,
-                            id));
+    ASSERT_TRUE(edit.Create(WS_CHILD | WS_VISIBLE | WS_BORDER | WS_TABSTOP, CRect(10, top, 150, top + 24), &host, id));
     edit.BuildMaskElements(L"##:##:##");
     edit.ChangePromptChar(L'0');
 }
@@ -210,8 +208,7 @@ void ValidityOnFocusLoss()
     Quiet<COXMaskedEdit> edit;
     MakeTimeField(edit, host, kEditId, 10);
     CEdit other;
-    ASSERT_TRUE(other.Create(WS_CHILD | WS_VISIBLE | WS_BORDER | WS_TABSTOP, CRect(10, 50, 150, 74), &host,
-                             kOtherId));
+    ASSERT_TRUE(other.Create(WS_CHILD | WS_VISIBLE | WS_BORDER | WS_TABSTOP, CRect(10, 50, 150, 74), &host, kOtherId));
 
     // The parent declares the content invalid: the focus comes back.
     host.onValidate = [](MaskedEditValidateInfo* info) {
@@ -244,7 +241,10 @@ void ValidityOnFocusLoss()
     EXPECT_EQ(1, edit.beeps);
 }
 
-TEST(OXMaskedEditWindow, AsksTheParentAboutValidityOnFocusLoss) { OnOwnDesktop(&ValidityOnFocusLoss); }
+TEST(OXMaskedEditWindow, AsksTheParentAboutValidityOnFocusLoss)
+{
+    OnOwnDesktop(&ValidityOnFocusLoss);
+}
 
 bool PutOnClipboard(HWND owner, const wchar_t* text)
 {

@@ -125,10 +125,10 @@ TEST(OXShellFolderTree, FileTypeFilter)
     COXShellFolderTree tree(TRUE, TRUE, TRUE, TRUE, TRUE, L"txt|log||");
     EXPECT_TRUE(tree.IsFileShown(L"a.TXT"));
     EXPECT_TRUE(tree.IsFileShown(L"b.log"));
-    EXPECT_FALSE(tree.IsFileShown(L"x.tar.gz"));    // "tar.gz" against the list
+    EXPECT_FALSE(tree.IsFileShown(L"x.tar.gz"));  // "tar.gz" against the list
     EXPECT_FALSE(tree.IsFileShown(L".bashrc"));
     EXPECT_FALSE(tree.IsFileShown(L"README"));
-    EXPECT_TRUE(tree.IsFileShown(L"txt"));          // no dot: the whole name
+    EXPECT_TRUE(tree.IsFileShown(L"txt"));  // no dot: the whole name
     COXShellFolderTree all;
     EXPECT_TRUE(all.IsFileShown(L"anything.bin"));
 }
@@ -222,13 +222,12 @@ TEST(OXShellNamespaceNavigator, ContextMenuCommandsNameTheirVerbs)
     for (int i = 0; i < ::GetMenuItemCount(menu); ++i) {
         const UINT id = ::GetMenuItemID(menu, i);
         if (id == 0 || id == static_cast<UINT>(-1))
-            continue;    // separators and submenus
+            continue;  // separators and submenus
         ++commands;
         const CString verb = navigator.GetCommandVerb(parent, file, id, flags);
         EXPECT_FALSE(verb.IsEmpty()) << id;
         verbs.push_back(verb);
-        EXPECT_EQ(verb.CompareNoCase(L"rename") == 0 ? COXShellFolderTree::MenuRename
-                                                     : COXShellFolderTree::MenuInvoke,
+        EXPECT_EQ(verb.CompareNoCase(L"rename") == 0 ? COXShellFolderTree::MenuRename : COXShellFolderTree::MenuInvoke,
                   COXShellFolderTree::ActionOfVerb(verb))
             << static_cast<LPCWSTR>(verb);
     }
@@ -261,7 +260,7 @@ TEST(OXHistoryCombo, KeepsTheNewestTextsFirst)
     }
     EXPECT_EQ(6, combo.GetCount());
     EXPECT_STREQ(L"entry 7|entry 6|entry 5|entry 4|entry 3|entry 2", combo.GetHistoryText());
-    EXPECT_FALSE(combo.AddToHistory(L"entry 4"));    // moved up, not new
+    EXPECT_FALSE(combo.AddToHistory(L"entry 4"));  // moved up, not new
     EXPECT_STREQ(L"entry 4|entry 7|entry 6|entry 5|entry 3|entry 2", combo.GetHistoryText());
 
     // Deleting an earlier entry selects its successor and tells the parent;
@@ -302,18 +301,18 @@ TEST(OXHistoryCombo, KeepsTheNewestTextsFirst)
 
 TEST(OXHistoryCombo, PlacementTable)
 {
-    const CRect combo(100, 50, 200, 70);    // 100 x 20
+    const CRect combo(100, 50, 200, 70);  // 100 x 20
     const CSize bar(40, 30);
-    const CRect borders(6, 2, 5, 3);        // left, top, right, bottom
+    const CRect borders(6, 2, 5, 3);  // left, top, right, bottom
     struct Case {
         int position;
         BOOL flush;
         CPoint expected;
     };
     const Case cases[] = {
-        {2, FALSE, CPoint(94, 22)},  {3, FALSE, CPoint(130, 22)}, {4, FALSE, CPoint(165, 22)},
-        {2, TRUE, CPoint(94, 20)},   {5, FALSE, CPoint(94, 67)},  {6, TRUE, CPoint(130, 70)},
-        {8, FALSE, CPoint(66, 48)},  {9, TRUE, CPoint(60, 45)},   {10, FALSE, CPoint(66, 43)},
+        {2, FALSE, CPoint(94, 22)},   {3, FALSE, CPoint(130, 22)}, {4, FALSE, CPoint(165, 22)},
+        {2, TRUE, CPoint(94, 20)},    {5, FALSE, CPoint(94, 67)},  {6, TRUE, CPoint(130, 70)},
+        {8, FALSE, CPoint(66, 48)},   {9, TRUE, CPoint(60, 45)},   {10, FALSE, CPoint(66, 43)},
         {11, FALSE, CPoint(195, 48)}, {12, TRUE, CPoint(200, 45)}, {13, FALSE, CPoint(195, 43)},
     };
     for (const Case& c : cases)
@@ -346,7 +345,7 @@ TEST(OXHistoryCombo, SavingAnEmptyHistoryDeletesTheValue)
     EXPECT_EQ(ERROR_FILE_NOT_FOUND, ::RegQueryValueExW(key, L"Test", nullptr, nullptr, nullptr, nullptr));
     ::RegCloseKey(key);
 
-    EXPECT_FALSE(combo.SaveHistory(L""));    // no value name
+    EXPECT_FALSE(combo.SaveHistory(L""));  // no value name
     EXPECT_TRUE(combo.LoadHistory(L"Missing"));
     EXPECT_EQ(0, combo.GetCount());
 }

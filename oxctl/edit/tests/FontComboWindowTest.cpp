@@ -54,8 +54,8 @@ TEST(OXFontComboWindow, ListsTheInstalledFontsAndKeepsTheUsedOnes)
         const int tahoma = combo.FindStringExact(-1, L"Tahoma");
         ChooseFont(combo, host, tahoma);
         ASSERT_TRUE(combo.IsListBoxSubclassed());
-        EXPECT_GE(host.CommandCount(kComboId, CBN_SELCHANGE), 1);    // the parent hears it too
-        EXPECT_STREQ(L"Tahoma", ItemText(combo, 0));                  // heads the used group now
+        EXPECT_GE(host.CommandCount(kComboId, CBN_SELCHANGE), 1);  // the parent hears it too
+        EXPECT_STREQ(L"Tahoma", ItemText(combo, 0));               // heads the used group now
         EXPECT_EQ(combo.GetCount(), count + 0);
         CFont* font = combo.GetSelectedFont();
         ASSERT_NE(nullptr, font);

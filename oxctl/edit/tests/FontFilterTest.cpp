@@ -24,17 +24,12 @@ TEST(OXFontFilter, SymbolFacesByCharsetOrName)
         BOOL symbol;
     };
     const Case cases[] = {
-        {L"Arial", ANSI_CHARSET, FALSE},
-        {L"Whatever", SYMBOL_CHARSET, TRUE},
-        {L"Wingbats Pro", ANSI_CHARSET, TRUE},
-        {L"zapf dingbats", ANSI_CHARSET, TRUE},        // case does not matter
-        {L"Braille Six", ANSI_CHARSET, TRUE},
-        {L"Math Extras", ANSI_CHARSET, TRUE},
-        {L"MathExtras", ANSI_CHARSET, FALSE},          // " EXTRAS" needs the blank
-        {L"Line Draw Mono", ANSI_CHARSET, TRUE},
-        {L"Linear Mono", ANSI_CHARSET, FALSE},         // LINE without DRAW
-        {L"Drawing Pad", ANSI_CHARSET, FALSE},
-        {L"OpenSymbol", ANSI_CHARSET, TRUE},
+        {L"Arial", ANSI_CHARSET, FALSE},         {L"Whatever", SYMBOL_CHARSET, TRUE},
+        {L"Wingbats Pro", ANSI_CHARSET, TRUE},   {L"zapf dingbats", ANSI_CHARSET, TRUE},  // case does not matter
+        {L"Braille Six", ANSI_CHARSET, TRUE},    {L"Math Extras", ANSI_CHARSET, TRUE},
+        {L"MathExtras", ANSI_CHARSET, FALSE},                                            // " EXTRAS" needs the blank
+        {L"Line Draw Mono", ANSI_CHARSET, TRUE}, {L"Linear Mono", ANSI_CHARSET, FALSE},  // LINE without DRAW
+        {L"Drawing Pad", ANSI_CHARSET, FALSE},   {L"OpenSymbol", ANSI_CHARSET, TRUE},
     };
     for (const Case& c : cases)
         EXPECT_EQ(c.symbol, COXFontListBox::IsSymbolFont(Face(c.name, c.charset))) << static_cast<const void*>(c.name);
@@ -45,9 +40,9 @@ TEST(OXFontFilter, EnumeratedFontsAreSortedAndMerged)
     COXFontListBox list;
     list.AddEnumeratedFont(Face(L"Verdana"), TRUETYPE_FONTTYPE);
     list.AddEnumeratedFont(Face(L"courier"), RASTER_FONTTYPE);
-    list.AddEnumeratedFont(Face(L"Courier"), TRUETYPE_FONTTYPE);    // the TrueType one wins
+    list.AddEnumeratedFont(Face(L"Courier"), TRUETYPE_FONTTYPE);  // the TrueType one wins
     list.AddEnumeratedFont(Face(L"Arial"), TRUETYPE_FONTTYPE);
-    list.AddEnumeratedFont(Face(L"ARIAL"), DEVICE_FONTTYPE);        // the earlier one stays
+    list.AddEnumeratedFont(Face(L"ARIAL"), DEVICE_FONTTYPE);  // the earlier one stays
     list.AddEnumeratedFont(Face(L"Dingbats"), TRUETYPE_FONTTYPE);
     list.SortAndMergeFonts();
 

@@ -22,7 +22,10 @@ public:
 };
 
 // The application's time field: mask, then the prompt digit zero.
-void TimeField(LocaleEdit& edit) { edit.ChangePromptChar(L'0'); }
+void TimeField(LocaleEdit& edit)
+{
+    edit.ChangePromptChar(L'0');
+}
 
 TEST(OXMaskedEditModel, TimeFieldsShowZerosWithTheLocaleSeparators)
 {
@@ -101,7 +104,7 @@ TEST(OXMaskedEditModel, DeletingMovesTheLaterDigitsLeftAcrossSeparators)
     edit.FillInputPositions(L"123456", 0, TRUE);
     EXPECT_EQ(1, edit.DeleteRange(1, 2));
     EXPECT_STREQ(L"13:45:60", edit.GetDisplayText());
-    EXPECT_EQ(0, edit.DeleteRange(2, 3));    // a separator holds no input
+    EXPECT_EQ(0, edit.DeleteRange(2, 3));  // a separator holds no input
     EXPECT_EQ(4, edit.DeleteRange(0, 5));
     EXPECT_STREQ(L"60:00:00", edit.GetDisplayText());
 }
@@ -112,11 +115,11 @@ TEST(OXMaskedEditModel, PositionsAroundFixedElements)
     EXPECT_EQ(0, edit.NextInputPosition(-3));
     EXPECT_EQ(3, edit.NextInputPosition(2));
     EXPECT_EQ(5, edit.NextInputPosition(5));
-    EXPECT_EQ(2, edit.PrevInputPosition(2));    // just after the input before the separator
+    EXPECT_EQ(2, edit.PrevInputPosition(2));  // just after the input before the separator
     EXPECT_EQ(4, edit.PrevInputPosition(4));
     EXPECT_EQ(7, edit.PrevInputPosition(7));
     LocaleEdit lead(L"::#");
-    EXPECT_EQ(2, lead.PrevInputPosition(0));    // none before: the next one
+    EXPECT_EQ(2, lead.PrevInputPosition(0));  // none before: the next one
 }
 
 TEST(OXMaskedEditModel, StripLiteralsCutsOnlyRunsWhereTheMaskHasThem)

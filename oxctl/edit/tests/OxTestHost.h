@@ -30,12 +30,12 @@ inline std::vector<WORD> EmptyDialogTemplate(short cx, short cy)
     header->y = 10;
     header->cx = cx;
     header->cy = cy;
-    words.push_back(0);    // no menu
-    words.push_back(0);    // default class
+    words.push_back(0);  // no menu
+    words.push_back(0);  // default class
     for (const wchar_t* t = L"Test"; *t != 0; ++t)
         words.push_back(static_cast<WORD>(*t));
     words.push_back(0);
-    words.push_back(8);    // point size
+    words.push_back(8);  // point size
     for (const wchar_t* f = L"MS Shell Dlg"; *f != 0; ++f)
         words.push_back(static_cast<WORD>(*f));
     words.push_back(0);
@@ -221,7 +221,7 @@ class SandboxApp {
 public:
     explicit SandboxApp(LPCWSTR keyName) : m_key(keyName), m_previous(FwGetApp())
     {
-        m_app = new TestApp;    // registers itself as the application
+        m_app = new TestApp;  // registers itself as the application
         CWinApp::FwSetApp(m_app);
         Delete();
         m_app->SetRegistryKey(keyName);

@@ -28,8 +28,8 @@ TEST(OXControlsScreenshot, DialogWithEveryControl)
     auto place = [&](CWnd& control) { control.SendMessage(WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE); };
 
     COXCoolCtrl<CStatic> labels[6];
-    const wchar_t* labelTexts[6] = {L"Caption:", L"Start time:", L"Output folder:", L"Profile:", L"Cool edit:",
-                                    L"Engine:"};
+    const wchar_t* labelTexts[6] = {L"Caption:", L"Start time:", L"Output folder:",
+                                    L"Profile:", L"Cool edit:",  L"Engine:"};
     for (int i = 0; i < 6; ++i) {
         labels[i].Create(labelTexts[i], WS_CHILD | WS_VISIBLE, CRect(12, 14 + i * 34, 110, 32 + i * 34), &host);
         place(labels[i]);
@@ -89,14 +89,13 @@ TEST(OXControlsScreenshot, DialogWithEveryControl)
     history.AddToHistory(folder + L"\\Output");
 
     COXListBoxEx list;
-    list.Create(WS_CHILD | WS_VISIBLE | WS_BORDER | WS_VSCROLL | LBS_HASSTRINGS, CRect(12, 296, 300, 410), &host,
-                1010);
+    list.Create(WS_CHILD | WS_VISIBLE | WS_BORDER | WS_VSCROLL | LBS_HASSTRINGS, CRect(12, 296, 300, 410), &host, 1010);
     place(list);
     list.SetImageList(&marks);
     list.AddString(L"Plain item");
     list.AddString(L"Red on yellow", 0, nullptr, RGB(200, 0, 0), RGB(255, 255, 160), L"A coloured item", 0, 0);
-    list.AddString(L"Indented TrueType mark", 0, nullptr, ::GetSysColor(COLOR_WINDOWTEXT),
-                   ::GetSysColor(COLOR_WINDOW), L"", 1, 16);
+    list.AddString(L"Indented TrueType mark", 0, nullptr, ::GetSysColor(COLOR_WINDOWTEXT), ::GetSysColor(COLOR_WINDOW),
+                   L"", 1, 16);
     list.AddString(L"Most recently used");
     list.SetMaxMRU(3);
     list.MoveItemToMRU(3, 0, FALSE);

@@ -54,7 +54,8 @@ TEST(OXUxTheme, DrawsThroughTheLibraryWhenAThemeIsActive)
     RECT rect = {0, 0, 80, 24};
     EXPECT_TRUE(theme.DrawThemeBackground(data, dc, BP_PUSHBUTTON, PBS_NORMAL, &rect, nullptr));
     EXPECT_TRUE(theme.DrawThemeText(data, dc, BP_PUSHBUTTON, PBS_NORMAL, L"Text", -1, DT_CENTER, 0, &rect));
-    theme.DrawThemeText(data, dc, BP_PUSHBUTTON, PBS_NORMAL, L"", 0, DT_CENTER, 0, &rect);  // an empty text is passed on too
+    theme.DrawThemeText(data, dc, BP_PUSHBUTTON, PBS_NORMAL, L"", 0, DT_CENTER, 0,
+                        &rect);                   // an empty text is passed on too
     theme.GetThemeSysColor(data, COLOR_BTNTEXT);  // whatever the library answers; it must not fail to call
     SelectObject(dc, old);
     DeleteObject(bitmap);

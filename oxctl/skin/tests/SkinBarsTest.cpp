@@ -38,7 +38,7 @@ TEST(DockbarSkin, CaptionLayoutOfDockedAndFloatingBars)
 {
     Host host;
     TestDockBar bar;
-    ASSERT_TRUE(bar.Make(host, L"Bar", CBRS_ALIGN_LEFT));   // left/right docking: strip across the top
+    ASSERT_TRUE(bar.Make(host, L"Bar", CBRS_ALIGN_LEFT));  // left/right docking: strip across the top
     COXDockbarSkinClassic classic;
     classic.LayoutCaption(&bar);
     EXPECT_EQ(CRect(200 - 16, 5, 200 - 5, 16), bar.m_rectCloseButton);
@@ -73,7 +73,8 @@ TEST(DockbarSkin, CaptionLayoutOfDockedAndFloatingBars)
     classic.CalcClientRect(FALSE, inside, &floating);
     EXPECT_EQ(CRect(5, 5, 195, 115), inside);
     COXSkinXP xp;
-    for (COXDockbarSkin* skin : {static_cast<COXDockbarSkin*>(&classic), xp.GetDockbarSkin(), office.GetDockbarSkin()}) {
+    for (COXDockbarSkin* skin :
+         {static_cast<COXDockbarSkin*>(&classic), xp.GetDockbarSkin(), office.GetDockbarSkin()}) {
         Canvas canvas(200, 120, kPaper);
         skin->DrawGripper(&canvas.dc, &floating);
         skin->DrawCloseButton(&canvas.dc, &floating);
@@ -107,8 +108,7 @@ TEST(DockbarSkin, TitlesAreCutAndBarsNeedSixPixels)
     EXPECT_GT(barPixels(a, shortTitle.m_rectGripper), 40);
 
     TestDockBar longTitle;
-    ASSERT_TRUE(longTitle.Make(host, L"A title much longer than the strip it has to fit in", CBRS_ALIGN_LEFT, 200,
-                               60));
+    ASSERT_TRUE(longTitle.Make(host, L"A title much longer than the strip it has to fit in", CBRS_ALIGN_LEFT, 200, 60));
     longTitle.m_dwOptions = BarOptNoCloseButton | BarOptNoExpandButton;
     Canvas b(200, 60);
     paint(longTitle, b);
@@ -157,7 +157,8 @@ TEST(TabSkin, TabsAreCutAtTheSpin)
         tab.InsertItem(i, text);
     }
     HWND spinHandle = nullptr;
-    for (HWND child = ::GetWindow(tab.GetSafeHwnd(), GW_CHILD); child != nullptr; child = ::GetWindow(child, GW_HWNDNEXT)) {
+    for (HWND child = ::GetWindow(tab.GetSafeHwnd(), GW_CHILD); child != nullptr;
+         child = ::GetWindow(child, GW_HWNDNEXT)) {
         wchar_t name[16] = {};
         ::GetClassNameW(child, name, 16);
         if (lstrcmpW(name, L"msctls_updown32") == 0)
@@ -189,7 +190,7 @@ TEST(TabSkin, TabsAreCutAtTheSpin)
 
 TEST(StatusbarSkin, PaneImagePlacementInEveryMode)
 {
-    const CRect pane(10, 2, 50, 22);   // 40 x 20
+    const CRect pane(10, 2, 50, 22);  // 40 x 20
     struct Case {
         int mode;
         CSize image;
@@ -200,11 +201,11 @@ TEST(StatusbarSkin, PaneImagePlacementInEveryMode)
         {2, CSize(16, 16), CRect(10, 4, 26, 20), CSize(16, 16)},
         {3, CSize(16, 16), CRect(22, 4, 38, 20), CSize(16, 16)},
         {4, CSize(16, 16), CRect(34, 4, 50, 20), CSize(16, 16)},
-        {2, CSize(60, 30), CRect(10, 2, 50, 22), CSize(60, 30)},   // squeezed
-        {5, CSize(60, 30), CRect(10, 2, 50, 22), CSize(40, 20)},   // cropped
+        {2, CSize(60, 30), CRect(10, 2, 50, 22), CSize(60, 30)},  // squeezed
+        {5, CSize(60, 30), CRect(10, 2, 50, 22), CSize(40, 20)},  // cropped
         {6, CSize(16, 16), CRect(22, 4, 38, 20), CSize(16, 16)},
         {7, CSize(16, 30), CRect(34, 2, 50, 22), CSize(16, 20)},
-        {9, CSize(16, 16), CRect(10, 4, 26, 20), CSize(16, 16)},   // unknown modes act as 2
+        {9, CSize(16, 16), CRect(10, 4, 26, 20), CSize(16, 16)},  // unknown modes act as 2
     };
     for (const Case& c : cases) {
         CRect destination;
@@ -288,7 +289,10 @@ public:
     COLORREF header = RGB(255, 0, 0);
     int GetGroupImage(ShortcutGroupHandle) const override { return -1; }
     int GetGroupExpandedImage(ShortcutGroupHandle) const override { return -1; }
-    int GetGroupOrder(ShortcutGroupHandle group) const override { return static_cast<int>(reinterpret_cast<UINT_PTR>(group)); }
+    int GetGroupOrder(ShortcutGroupHandle group) const override
+    {
+        return static_cast<int>(reinterpret_cast<UINT_PTR>(group));
+    }
     CString GetGroupText(ShortcutGroupHandle) const override { return CString(); }
     COLORREF GetGroupHeaderBkColor(ShortcutGroupHandle) const override { return header; }
     COLORREF GetGroupHeaderTextColor(ShortcutGroupHandle) const override { return RGB(0, 0, 0); }
@@ -315,8 +319,8 @@ TEST(ShortcutBarSkin, DropArrowsAreBlueOnARedHeaderAndRedOtherwise)
     };
     Canvas red(120, 24, kPaper);
     draw(Group(1), red);
-    EXPECT_EQ(RGB(0, 0, 255), red.At(0, 0));                // the frame
-    EXPECT_EQ(RGB(0, 0, 255), red.At(4 + 3, 4));            // the left up-arrow's tip (group above the dragged one)
+    EXPECT_EQ(RGB(0, 0, 255), red.At(0, 0));      // the frame
+    EXPECT_EQ(RGB(0, 0, 255), red.At(4 + 3, 4));  // the left up-arrow's tip (group above the dragged one)
     EXPECT_GT(red.Count(RGB(0, 0, 255)), 40);
 
     bar.header = RGB(0, 160, 0);
@@ -359,8 +363,9 @@ TEST(MiniFrameSkin, BordersCaptionAndTheCloseButtonHotArea)
     }
 
     CWnd frame;
-    ASSERT_TRUE(frame.CreateEx(WS_EX_TOOLWINDOW, nullptr, L"Floating", WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_VISIBLE,
-                               200, 200, 220, 140, nullptr, nullptr));
+    ASSERT_TRUE(frame.CreateEx(WS_EX_TOOLWINDOW, nullptr, L"Floating",
+                               WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_VISIBLE, 200, 200, 220, 140,
+                               nullptr, nullptr));
     CRect window;
     frame.GetWindowRect(window);
     CPoint origin(0, 0);

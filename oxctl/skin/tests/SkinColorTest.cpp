@@ -14,8 +14,8 @@ TEST(SkinColor, MixColorsTruncatesAndNeverPassesWhite)
 {
     EXPECT_EQ(RGB(178, 178, 178), MixColors(kWhite, kBlack, kBlack, 0.7f, 0.3f, 0.0f));
     // Weight sets summing to 1.0 on white, as the getters use them.
-    const float sets[][3] = {{0.7f, 0.3f, 0}, {0.42f, 0.48f, 0.1f}, {0.86f, 0.14f, 0}, {0.16f, 0.84f, 0},
-                             {0.95f, 0.05f, 0}, {0.3f, 0.3f, 0.4f}, {0.55f, 0.45f, 0}, {0.93f, 0.07f, 0}};
+    const float sets[][3] = {{0.7f, 0.3f, 0},   {0.42f, 0.48f, 0.1f}, {0.86f, 0.14f, 0}, {0.16f, 0.84f, 0},
+                             {0.95f, 0.05f, 0}, {0.3f, 0.3f, 0.4f},   {0.55f, 0.45f, 0}, {0.93f, 0.07f, 0}};
     for (const auto& w : sets)
         EXPECT_EQ(kWhite, MixColors(kWhite, kWhite, kWhite, w[0], w[1], w[2])) << w[0] << " " << w[1];
     // Overweight sums clamp instead of wrapping.

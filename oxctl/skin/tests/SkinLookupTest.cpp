@@ -54,10 +54,11 @@ TEST(SkinLookup, AFreshSkinnedAppHoldsThreeSkinsWithOfficeXPCurrent)
         EXPECT_EQ(e.type, app->GetCurrentSkinType());
         EXPECT_EQ(typeid(*skin->GetToolbarSkin()), e.toolbar);
         EXPECT_EQ(typeid(*skin->GetMiniFrameSkin()), e.miniFrame);
-        for (const void* sub : {static_cast<const void*>(skin->GetMenuSkin()), static_cast<const void*>(skin->GetDockbarSkin()),
-                                static_cast<const void*>(skin->GetTabSkin()), static_cast<const void*>(skin->GetShortcutBarSkin()),
-                                static_cast<const void*>(skin->GetStatusbarSkin()), static_cast<const void*>(skin->GetFrameSkin()),
-                                static_cast<const void*>(skin->GetSecondToolbarSkin())})
+        for (const void* sub :
+             {static_cast<const void*>(skin->GetMenuSkin()), static_cast<const void*>(skin->GetDockbarSkin()),
+              static_cast<const void*>(skin->GetTabSkin()), static_cast<const void*>(skin->GetShortcutBarSkin()),
+              static_cast<const void*>(skin->GetStatusbarSkin()), static_cast<const void*>(skin->GetFrameSkin()),
+              static_cast<const void*>(skin->GetSecondToolbarSkin())})
             EXPECT_NE(nullptr, sub) << e.name;
     }
     // The shortcut bar's layout flag: the 2003 layout only in the 2003 look.
@@ -93,7 +94,7 @@ TEST(SkinLookup, APlainAppLeavesEachWidgetItsOwnClassicSkin)
     COXToolbarSkin* a = OXGetToolbarSkin(first);
     COXToolbarSkin* b = OXGetToolbarSkin(second);
     EXPECT_NE(a, b);
-    EXPECT_EQ(a, OXGetToolbarSkin(first));   // made once, then kept
+    EXPECT_EQ(a, OXGetToolbarSkin(first));  // made once, then kept
     EXPECT_EQ(typeid(*a), typeid(COXToolbarSkinClassic));
     delete first;
     delete second;

@@ -102,23 +102,23 @@ namespace {
 TEST(SkinPaint, CaptionButtonOutsideTheCursorAndInverted)
 {
     CWnd window;
-    ASSERT_TRUE(window.CreateEx(0, nullptr, L"Caption buttons", WS_POPUP | WS_VISIBLE, 300, 300, 60, 40, nullptr,
-                                nullptr));
+    ASSERT_TRUE(
+        window.CreateEx(0, nullptr, L"Caption buttons", WS_POPUP | WS_VISIBLE, 300, 300, 60, 40, nullptr, nullptr));
     CPoint saved;
     ::GetCursorPos(&saved);
-    ::SetCursorPos(2, 2);   // outside the window: neither hot nor pressed
+    ::SetCursorPos(2, 2);  // outside the window: neither hot nor pressed
     COXSkinXP skin;
     const COLORREF back = RGB(10, 20, 30);
     const CRect button(4, 4, 20, 20);
 
     Canvas plain(30, 30, kWhite);
     skin.DrawCaptionButton(&plain.dc, button, DFCS_CAPTIONCLOSE, FALSE, FALSE, back, &window);
-    EXPECT_EQ(back, plain.At(4, 4));       // no hot frame
+    EXPECT_EQ(back, plain.At(4, 4));  // no hot frame
     EXPECT_EQ(back, plain.At(19, 19));
-    EXPECT_EQ(kWhite, plain.At(3, 3));     // nothing outside the button
-    EXPECT_GT(plain.Count(kBlack), 0);     // the glyph
+    EXPECT_EQ(kWhite, plain.At(3, 3));  // nothing outside the button
+    EXPECT_GT(plain.Count(kBlack), 0);  // the glyph
     const int face = plain.Count(::GetSysColor(COLOR_BTNFACE));
-    EXPECT_EQ(0, face);                    // the glyph's face pixels stay transparent
+    EXPECT_EQ(0, face);  // the glyph's face pixels stay transparent
 
     Canvas inverted(30, 30, kWhite);
     skin.DrawCaptionButton(&inverted.dc, button, DFCS_CAPTIONCLOSE, FALSE, TRUE, back, &window);

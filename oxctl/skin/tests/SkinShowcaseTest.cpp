@@ -178,7 +178,10 @@ public:
     CImageList* images = nullptr;
     ~ShortcutPanel() override { delete own; }
 
-    int GetGroupImage(ShortcutGroupHandle g) const override { return static_cast<int>(reinterpret_cast<UINT_PTR>(g)) - 1; }
+    int GetGroupImage(ShortcutGroupHandle g) const override
+    {
+        return static_cast<int>(reinterpret_cast<UINT_PTR>(g)) - 1;
+    }
     int GetGroupExpandedImage(ShortcutGroupHandle g) const override { return GetGroupImage(g); }
     int GetGroupOrder(ShortcutGroupHandle g) const override { return static_cast<int>(reinterpret_cast<UINT_PTR>(g)); }
     CString GetGroupText(ShortcutGroupHandle g) const override
@@ -301,7 +304,8 @@ protected:
         COXDockbarSkin* skin = OXGetDockbarSkin(own);
         if (message == WM_NCCALCSIZE) {
             CControlBar::WindowProc(message, wParam, lParam);
-            RECT* rect = wParam ? &reinterpret_cast<NCCALCSIZE_PARAMS*>(lParam)->rgrc[0] : reinterpret_cast<RECT*>(lParam);
+            RECT* rect =
+                wParam ? &reinterpret_cast<NCCALCSIZE_PARAMS*>(lParam)->rgrc[0] : reinterpret_cast<RECT*>(lParam);
             CRect r(*rect);
             skin->CalcClientRect(static_cast<BOOL>(wParam), r, this);
             *rect = r;
@@ -411,7 +415,8 @@ TEST(SkinShowcase, EveryWidgetRepaintsInTheLookChosenAtRunTime)
     COXSkinnedTabCtrl tab;
     ASSERT_TRUE(tab.Create(WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS, CRect(4, 170, 400, 360), &frame, 4));
     tab.SendMessage(WM_SETFONT, reinterpret_cast<WPARAM>(::GetStockObject(DEFAULT_GUI_FONT)), FALSE);
-    const LPCWSTR pages[] = {L"General", L"Video", L"Audio", L"Subtitles", L"Chapters", L"Menus", L"Output", L"Burning"};
+    const LPCWSTR pages[] = {L"General",  L"Video", L"Audio",  L"Subtitles",
+                             L"Chapters", L"Menus", L"Output", L"Burning"};
     for (int i = 0; i < 8; ++i)
         tab.InsertItem(i, pages[i]);
     tab.SetCurSel(1);
@@ -454,8 +459,8 @@ TEST(SkinShowcase, EveryWidgetRepaintsInTheLookChosenAtRunTime)
     CRect window;
     frame.GetWindowRect(window);
     ASSERT_TRUE(floating.CreateEx(WS_EX_TOOLWINDOW, nullptr, L"Floating toolbar",
-                                  WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_VISIBLE,
-                                  window.left + 130, window.top + 290, 220, 90, frame.GetSafeHwnd(), nullptr));
+                                  WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_VISIBLE, window.left + 130,
+                                  window.top + 290, 220, 90, frame.GetSafeHwnd(), nullptr));
     ::SetWindowPos(floating.GetSafeHwnd(), HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
 
     struct Look {
@@ -467,7 +472,8 @@ TEST(SkinShowcase, EveryWidgetRepaintsInTheLookChosenAtRunTime)
         bar.SendMessage(TB_SETHOTITEM, 0);
         ::RedrawWindow(frame.GetSafeHwnd(), nullptr, nullptr,
                        RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW);
-        ::RedrawWindow(floating.GetSafeHwnd(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_UPDATENOW);
+        ::RedrawWindow(floating.GetSafeHwnd(), nullptr, nullptr,
+                       RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_UPDATENOW);
         testsupport::PumpPending();
         ::GdiFlush();
         EXPECT_GT(frame.customDraws, 0);

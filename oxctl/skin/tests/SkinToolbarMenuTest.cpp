@@ -39,7 +39,7 @@ bool MakeBar(SkinnedBar& bar, Host& host, int buttons)
 TEST(ToolbarSkin, ClassicSeparatorHoldsNoLineWhenWide)
 {
     COXToolbarSkinClassic skin;
-    CToolBar bar;   // only its bar style is read for a horizontal separator
+    CToolBar bar;  // only its bar style is read for a horizontal separator
     bar.m_dwStyle = CBRS_ALIGN_TOP | CBRS_ORIENT_HORZ;
     Canvas canvas(40, 20, kPaper);
     skin.DrawSeparator(&canvas.dc, CRect(5, 2, 14, 18), &bar);
@@ -133,8 +133,8 @@ protected:
 TEST(ToolbarSkin, ClassicCustomDrawColoursAStateAndReportsTheFlags)
 {
     NoticeHost host;
-    ASSERT_TRUE(host.CreateEx(0, nullptr, L"Notice host", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 40, 40, 420, 240,
-                              nullptr, nullptr));
+    ASSERT_TRUE(host.CreateEx(0, nullptr, L"Notice host", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 40, 40, 420, 240, nullptr,
+                              nullptr));
     SkinnedBar bar;
     ASSERT_TRUE(bar.CreateEx(&host, TBSTYLE_FLAT, WS_CHILD | WS_VISIBLE | CBRS_ALIGN_TOP));
     const UINT ids[] = {100, 101};
@@ -190,7 +190,8 @@ TEST(ToolbarSkin, AFloatingBarHasNoGripperInAnyLook)
     COXSkinClassic classic;
     COXSkinXP xp;
     COXSkin2003 office;
-    for (COXSkin* skin : {static_cast<COXSkin*>(&classic), static_cast<COXSkin*>(&xp), static_cast<COXSkin*>(&office)}) {
+    for (COXSkin* skin :
+         {static_cast<COXSkin*>(&classic), static_cast<COXSkin*>(&xp), static_cast<COXSkin*>(&office)}) {
         Canvas canvas(40, 30, kPaper);
         skin->GetToolbarSkin()->DrawGripper(&canvas.dc, CRect(0, 0, 40, 30), &bar);
         EXPECT_EQ(40 * 30, canvas.Count(kPaper)) << skin->GetType();
@@ -301,13 +302,13 @@ TEST(MenuDecoration, ShadowAlphasAndTheSameShadowAfterARepaint)
     Canvas first(w, h, kPaper);
     menuSkin.DrawMenuShadow(first.dc.GetSafeHdc(), window, CRect(0, 0, 0, 0), &recorded);
     const COLORREF g = menuSkin.screen;
-    EXPECT_EQ(DarkenColor(15, g), first.At(w - 1, 15));   // outermost column, middle
-    EXPECT_EQ(DarkenColor(3, g), first.At(w - 1, h - 1)); // its bottom pixel
-    EXPECT_EQ(DarkenColor(60, g), first.At(w - 4, 15));   // innermost column
+    EXPECT_EQ(DarkenColor(15, g), first.At(w - 1, 15));    // outermost column, middle
+    EXPECT_EQ(DarkenColor(3, g), first.At(w - 1, h - 1));  // its bottom pixel
+    EXPECT_EQ(DarkenColor(60, g), first.At(w - 4, 15));    // innermost column
     EXPECT_EQ(DarkenColor(12, g), first.At(w - 4, h - 1));
-    EXPECT_EQ(g, first.At(w - 1, 2));                     // the top rows are copied as they were
+    EXPECT_EQ(g, first.At(w - 1, 2));  // the top rows are copied as they were
     EXPECT_EQ(DarkenColor(12, g), first.At(w - 1, 7));
-    EXPECT_EQ(DarkenColor(15, g), first.At(20, h - 1));   // bottom strip
+    EXPECT_EQ(DarkenColor(15, g), first.At(20, h - 1));  // bottom strip
     EXPECT_EQ(g, first.At(1, h - 1));
     EXPECT_EQ(kPaper, first.At(20, 15));
     EXPECT_GT(recorded.GetSize(), 0);
@@ -373,9 +374,9 @@ TEST(MenuDecoration, TheHookGrowsAPopupOncePerSizeAndOnlyForABitmapMenu)
     menuSkin->MenuWindowProc(::DefWindowProcW, hwnd, WM_CREATE, 0, 0);
     EXPECT_EQ(hwnd, menu.GetFirstPopupWindow());
     EXPECT_EQ(CSize(104, 54), changing(100, 50, 0));
-    EXPECT_EQ(CSize(104, 54), changing(104, 54, 0));             // asked again: not grown twice
-    EXPECT_EQ(CSize(0, 0), changing(0, 0, SWP_NOSIZE));          // a move only
-    EXPECT_EQ(CSize(124, 64), changing(120, 60, 0));             // a new size
+    EXPECT_EQ(CSize(104, 54), changing(104, 54, 0));     // asked again: not grown twice
+    EXPECT_EQ(CSize(0, 0), changing(0, 0, SWP_NOSIZE));  // a move only
+    EXPECT_EQ(CSize(124, 64), changing(120, 60, 0));     // a new size
     EXPECT_EQ(0, menuSkin->MenuWindowProc(::DefWindowProcW, hwnd, WM_ERASEBKGND, 0, 0));
     menuSkin->MenuWindowProc(::DefWindowProcW, hwnd, WM_DESTROY, 0, 0);
     EXPECT_EQ(nullptr, menu.GetFirstPopupWindow());

@@ -186,7 +186,7 @@ TEST(CoolToolBarCustomButton, LayoutMeasuresAHiddenWindowAsItsImageButton)
     d.m_pCBTemplate = &f.combo;
     d.m_nID = kComboId;
     d.m_nWidth = 90;
-    d.m_nFlags = 3;   // docked only
+    d.m_nFlags = 3;  // docked only
     d.m_nImageIndex = 1;
     OXRegisterCustomButton(d);
     ASSERT_TRUE(second.InsertCustomButton(1, 0));
@@ -207,7 +207,7 @@ TEST(CoolToolBarCustomButton, EmptyBarHasASizeOfItsOwn)
 {
     Fixture f;
     COXCoolToolBar empty;
-    ASSERT_TRUE(empty.Create(&f.top, WS_CHILD | WS_VISIBLE | CBRS_ALIGN_TOP, AFX_IDW_TOOLBAR + 2));   // no border lines
+    ASSERT_TRUE(empty.Create(&f.top, WS_CHILD | WS_VISIBLE | CBRS_ALIGN_TOP, AFX_IDW_TOOLBAR + 2));  // no border lines
     const CSize button = empty.GetToolBarCtrl().GetButtonSize();
     EXPECT_EQ(CSize(button.cx / 2, button.cy), empty.CalcLayout(LM_HORZ, -1));
     EXPECT_EQ(CSize(button.cx, button.cy / 2), empty.CalcLayout(0, -1));
@@ -229,7 +229,7 @@ TEST(CoolToolBarCustomButton, SavedPositionsBringTheHostedWindowBack)
         f.bar.SetCustomizable(TRUE, TRUE);
         ASSERT_TRUE(f.bar.InsertCustomButton(1, 0));
         ASSERT_TRUE(f.bar.SaveBarState(L"Hosted", L"Bar"));
-        f.bar.DestroyWindow();   // the combo goes with its toolbar
+        f.bar.DestroyWindow();  // the combo goes with its toolbar
 
         COXCoolToolBar again;
         ASSERT_TRUE(again.Create(&f.top, WS_CHILD | WS_VISIBLE | CBRS_TOP, AFX_IDW_TOOLBAR + 3));

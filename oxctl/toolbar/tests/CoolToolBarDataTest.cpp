@@ -19,10 +19,16 @@ TBBUTTON Button(int id, BYTE style = TBSTYLE_BUTTON, int image = 0, BYTE state =
     return b;
 }
 
-TBBUTTON Separator(int width = 8) { return Button(0, TBSTYLE_SEP, width); }
+TBBUTTON Separator(int width = 8)
+{
+    return Button(0, TBSTYLE_SEP, width);
+}
 
 // A hosted window sits in a separator that carries its command id.
-TBBUTTON Hosted(int id, int width) { return Button(id, TBSTYLE_SEP, width); }
+TBBUTTON Hosted(int id, int width)
+{
+    return Button(id, TBSTYLE_SEP, width);
+}
 
 std::vector<int> Wraps(const std::vector<TBBUTTON>& buttons)
 {
@@ -66,8 +72,8 @@ TEST(CoolToolBarLayout, ButtonWidthsFollowStyleVersionAndArrows)
 TEST(CoolToolBarLayout, CalcSizeRowsSeparatorsAndIndent)
 {
     OXToolBarMetrics m = Metrics();
-    std::vector<TBBUTTON> b = {Button(1), Button(2), Separator(9), Button(3), Button(4, TBSTYLE_BUTTON, 0,
-                                                                                    TBSTATE_HIDDEN)};
+    std::vector<TBBUTTON> b = {Button(1), Button(2), Separator(9), Button(3),
+                               Button(4, TBSTYLE_BUTTON, 0, TBSTATE_HIDDEN)};
     EXPECT_EQ(CSize(69, 18), OXToolBarCalcSize(m, b.data(), 5));
     m.indent = 7;
     EXPECT_EQ(CSize(76, 18), OXToolBarCalcSize(m, b.data(), 5)) << "indent widens the layout";
@@ -105,15 +111,11 @@ TEST(CoolToolBarLayout, WrapPrefersSeparatorsAndNeverBreaksAfterHostedWindows)
         {"no separator: after the last button that fits", {Button(1), Button(2), Button(3)}, 45, 2, {1}},
         {"one per row at zero", {Button(1), Button(2), Button(3)}, 0, 3, {0, 1}},
         {"hosted windows only before: the row grows", {Hosted(100, 60), Button(1)}, 50, 1, {}},
-        {"hidden separator is no break",
-         {Button(1), Separator(8), Button(2), Button(3)},
-         45,
-         2,
-         {2}},
+        {"hidden separator is no break", {Button(1), Separator(8), Button(2), Button(3)}, 45, 2, {2}},
     };
     cases[5].buttons[1].fsState |= TBSTATE_HIDDEN;
     for (auto& c : cases) {
-        c.buttons.back().fsState |= TBSTATE_WRAP;   // a stale mark is cleared
+        c.buttons.back().fsState |= TBSTATE_WRAP;  // a stale mark is cleared
         EXPECT_EQ(c.rows, OXToolBarWrap(m, c.buttons.data(), static_cast<int>(c.buttons.size()), c.width)) << c.name;
         EXPECT_EQ(c.wraps, Wraps(c.buttons)) << c.name;
     }
@@ -206,11 +208,11 @@ TEST(CoolToolBarState, ButtonsSettingsRoundTripByteForByte)
     buttons[1].image = 8;
     buttons[1].style = TBSTYLE_SEP;
     const std::vector<BYTE> expected = {
-        2, 0, 0, 0,                                                  // count
-        0x01, 0x01, 0, 0, 2, 0, 0, 0, TBSTYLE_DROPDOWN, 1, 0, 0, 0,  // id, image, style, has text
-        0xFF, 0xFE, 0xFF, 2, 'G', 0, 'o', 0,                         // "Go"
-        0, 0, 0, 0, 8, 0, 0, 0, TBSTYLE_SEP, 0, 0, 0, 0,             // the separator
-        0xFF, 0xFE, 0xFF, 0,                                         // no text
+        2,    0,    0,    0,                                                // count
+        0x01, 0x01, 0,    0, 2,   0, 0,   0, TBSTYLE_DROPDOWN, 1, 0, 0, 0,  // id, image, style, has text
+        0xFF, 0xFE, 0xFF, 2, 'G', 0, 'o', 0,                                // "Go"
+        0,    0,    0,    0, 8,   0, 0,   0, TBSTYLE_SEP,      0, 0, 0, 0,  // the separator
+        0xFF, 0xFE, 0xFF, 0,                                                // no text
     };
     const std::vector<BYTE> bytes = OXWriteButtonsSettings(buttons);
     EXPECT_EQ(expected, bytes);
@@ -309,8 +311,8 @@ TEST(CoolToolBarState, CustomButtonBlobsRoundTripAndRefuseLies)
         return true;
     };
     const std::vector<BYTE> settings = OXWriteCustomButtonsSettings(entries, writeOwn);
-    const std::vector<BYTE> head = {2, 0, 0, 0, 0x01, 0x90, 0, 0, 120, 0, 0, 0, 22, 0, 0, 0, 7, 0, 0, 0, 3, 0, 0, 0,
-                                    0xFF, 0xFE, 0xFF, 5, 'c', 0};
+    const std::vector<BYTE> head = {2, 0, 0, 0, 0x01, 0x90, 0, 0, 120, 0,    0,    0,    22, 0,   0,
+                                    0, 7, 0, 0, 0,    3,    0, 0, 0,   0xFF, 0xFE, 0xFF, 5,  'c', 0};
     EXPECT_TRUE(std::equal(head.begin(), head.end(), settings.begin()));
     for (size_t cut = 0; cut < settings.size(); ++cut) {
         GuardedBytes g(settings.data(), cut);
@@ -352,8 +354,8 @@ TEST(CoolToolBarDrag, CommandButtonChainNestsPopupsAndEnds)
         expectedSize += 2 * wcslen(t) + 15;
     EXPECT_EQ(expectedSize, bytes.size()) << "the empty popup is left out";
     // The button record: id, "Tools", image, style, link 2 (a menu follows).
-    const std::vector<BYTE> head = {0, 2, 0, 0, 'T', 0, 'o', 0, 'o', 0, 'l', 0, 's', 0, 0, 0, 4, 0, 0, 0,
-                                    TBSTYLE_DROPDOWN, 2, 0, 0, 0};
+    const std::vector<BYTE> head = {
+        0, 2, 0, 0, 'T', 0, 'o', 0, 'o', 0, 'l', 0, 's', 0, 0, 0, 4, 0, 0, 0, TBSTYLE_DROPDOWN, 2, 0, 0, 0};
     EXPECT_TRUE(std::equal(head.begin(), head.end(), bytes.begin()));
     EXPECT_EQ(0, bytes[bytes.size() - 4]) << "the last record ends the block";
 

@@ -199,13 +199,13 @@ TEST(CoolToolBarDrop, ARefusedDropKeepsTheButton)
         HWND under;
         BOOL deleted;
     } cases[] = {
-        {DROPEFFECT_MOVE, TRUE, TRUE, plain.GetSafeHwnd(), TRUE},   // moved onto another toolbar
-        {DROPEFFECT_NONE, TRUE, TRUE, plain.GetSafeHwnd(), TRUE},   // dragged off every toolbar
+        {DROPEFFECT_MOVE, TRUE, TRUE, plain.GetSafeHwnd(), TRUE},  // moved onto another toolbar
+        {DROPEFFECT_NONE, TRUE, TRUE, plain.GetSafeHwnd(), TRUE},  // dragged off every toolbar
         {DROPEFFECT_NONE, TRUE, TRUE, nullptr, TRUE},
-        {DROPEFFECT_NONE, TRUE, TRUE, bar, FALSE},                  // a toolbar refused it
-        {DROPEFFECT_NONE, FALSE, TRUE, plain.GetSafeHwnd(), FALSE}, // cancelled with Escape
+        {DROPEFFECT_NONE, TRUE, TRUE, bar, FALSE},                   // a toolbar refused it
+        {DROPEFFECT_NONE, FALSE, TRUE, plain.GetSafeHwnd(), FALSE},  // cancelled with Escape
         {DROPEFFECT_COPY, TRUE, TRUE, plain.GetSafeHwnd(), FALSE},
-        {DROPEFFECT_MOVE, TRUE, FALSE, bar, FALSE},                 // moved within its own bar
+        {DROPEFFECT_MOVE, TRUE, FALSE, bar, FALSE},  // moved within its own bar
     };
     for (size_t i = 0; i < sizeof(cases) / sizeof(cases[0]); ++i) {
         const auto& c = cases[i];

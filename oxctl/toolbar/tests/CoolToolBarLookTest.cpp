@@ -112,11 +112,11 @@ TEST(CoolToolBarLook, ThreeLooksWithTextsArrowsAndAHostedCombo)
 {
     CWinApp* previous = CWinApp::FwSetApp(nullptr);
     COXSkinnedApp* app = new COXSkinnedApp;
-    ::SetCursorPos(2, 2);   // hot looks come only from the test
+    ::SetCursorPos(2, 2);  // hot looks come only from the test
 
     CWnd frame;
-    ASSERT_TRUE(frame.CreateEx(0, nullptr, L"Cool toolbars", WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN | WS_VISIBLE, 20,
-                               20, 520, 220, nullptr, nullptr));
+    ASSERT_TRUE(frame.CreateEx(0, nullptr, L"Cool toolbars", WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN | WS_VISIBLE, 20, 20,
+                               520, 220, nullptr, nullptr));
     app->m_pMainWnd = &frame;
 
     OXClearCustomButtonRegistry();
@@ -138,12 +138,12 @@ TEST(CoolToolBarLook, ThreeLooksWithTextsArrowsAndAHostedCombo)
         bar.SetBitmap(MakeImages());
         bar.SetButtons(ids, 5);
         if (i == 0)
-            bar.ModifyStyle(0, TBSTYLE_LIST);   // texts beside the images
+            bar.ModifyStyle(0, TBSTYLE_LIST);  // texts beside the images
         if (i < 2)
             for (int b = 0; b < 5; ++b)
                 if (*texts[b])
                     bar.SetButtonText(b, texts[b]);
-        bar.SetButtonStyle(4, TBSTYLE_DROPDOWN);   // the state word is the disabled mark
+        bar.SetButtonStyle(4, TBSTYLE_DROPDOWN);  // the state word is the disabled mark
         if (i < 2)
             bar.SetButtonText(4, texts[4]);
         // The layout lays rows out at the control's own button size.
@@ -162,8 +162,8 @@ TEST(CoolToolBarLook, ThreeLooksWithTextsArrowsAndAHostedCombo)
     struct Look {
         LPCWSTR name;
         LPCWSTR file;
-    } looks[] = {{L"Classic", L"cooltoolbar_classic"}, {L"Office XP", L"cooltoolbar_xp"},
-                 {L"Office 2003", L"cooltoolbar_2003"}};
+    } looks[] = {
+        {L"Classic", L"cooltoolbar_classic"}, {L"Office XP", L"cooltoolbar_xp"}, {L"Office 2003", L"cooltoolbar_2003"}};
     for (const Look& look : looks) {
         ASSERT_TRUE(app->SetCurrentSkin(look.name));
         bars[1].SendMessage(TB_SETHOTITEM, 0);

@@ -8,9 +8,9 @@
 
 namespace {
 
-const UINT kOpen = 0x7101;    // "Open a file\nOpen"
-const UINT kSave = 0x7102;    // "Save the file"
-const UINT kPlain = 0x7103;   // no string
+const UINT kOpen = 0x7101;   // "Open a file\nOpen"
+const UINT kSave = 0x7102;   // "Save the file"
+const UINT kPlain = 0x7103;  // no string
 
 struct Host {
     CWnd top;
@@ -168,10 +168,10 @@ TEST(CoolToolBarWindow, CustomizeMenuStatesAndCommands)
         UINT before;
         UINT after;
     } cases[] = {
-        {0, true, 0, MF_CHECKED, MF_GRAYED, MF_GRAYED},   // first; a separator after
-        {1, false, 0, 0, 0, 0},                           // a separator itself
-        {2, true, MF_CHECKED, 0, MF_GRAYED, 0},           // no text; a separator before
-        {3, true, MF_CHECKED, 0, 0, MF_GRAYED},           // last
+        {0, true, 0, MF_CHECKED, MF_GRAYED, MF_GRAYED},  // first; a separator after
+        {1, false, 0, 0, 0, 0},                          // a separator itself
+        {2, true, MF_CHECKED, 0, MF_GRAYED, 0},          // no text; a separator before
+        {3, true, MF_CHECKED, 0, 0, MF_GRAYED},          // last
     };
     for (const auto& c : cases) {
         HMENU menu = bar.BuildCustomizeMenu(c.index);
@@ -243,13 +243,10 @@ TEST(CoolToolBarWindow, ButtonInfoForTheCustomizeDialog)
         int item;
         int capacity;
         LRESULT answer;
-        const wchar_t* text;   // null: the buffer is untouched
+        const wchar_t* text;  // null: the buffer is untouched
     } cases[] = {
-        {0, 16, TRUE, L"Open"},
-        {0, 3, TRUE, L"Op"},
-        {0, 0, TRUE, nullptr},
-        {1, 16, TRUE, L"???"},    // no line feed
-        {2, 16, FALSE, nullptr},  // beyond the list
+        {0, 16, TRUE, L"Open"},  {0, 3, TRUE, L"Op"}, {0, 0, TRUE, nullptr}, {1, 16, TRUE, L"???"},  // no line feed
+        {2, 16, FALSE, nullptr},                                                                     // beyond the list
     };
     for (const auto& c : cases) {
         wmemset(buffer, L'#', 16);
@@ -292,9 +289,9 @@ TEST(CoolToolBarWindow, BarStateRoundTripsAndDamagedProfilesChangeNothing)
         bar.m_colors[OXToolbarStateHot][OXToolbarColorBack] = RGB(1, 2, 3);
         bar.m_nIndent = 5;
         ASSERT_TRUE(bar.SaveBarState(L"Bars", L"Main"));
-        EXPECT_EQ(RGB(1, 2, 3),
-                  static_cast<COLORREF>(app.GetProfileInt(L"Bars_Main", L"HotBkColor", -1)));
-        EXPECT_EQ(static_cast<int>(OX_SKIN_NOCOLOR), static_cast<int>(app.GetProfileInt(L"Bars_Main", L"CheckedBkColor", 0)))
+        EXPECT_EQ(RGB(1, 2, 3), static_cast<COLORREF>(app.GetProfileInt(L"Bars_Main", L"HotBkColor", -1)));
+        EXPECT_EQ(static_cast<int>(OX_SKIN_NOCOLOR),
+                  static_cast<int>(app.GetProfileInt(L"Bars_Main", L"CheckedBkColor", 0)))
             << "the skin's default colour";
         EXPECT_NE(-1, static_cast<int>(app.GetProfileInt(L"Bars", L"Toolbars_CustomButtonsSettings_Size", -1)));
     }

@@ -25,8 +25,8 @@ struct TipFixture {
 
     bool Make()
     {
-        if (!top.CreateEx(WS_EX_TOPMOST, nullptr, L"Tips", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 60, 60, 360, 240,
-                          nullptr, nullptr))
+        if (!top.CreateEx(WS_EX_TOPMOST, nullptr, L"Tips", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 60, 60, 360, 240, nullptr,
+                          nullptr))
             return false;
         testsupport::ActivateForTest(top.m_hWnd);
         if (!child.CreateEx(0, nullptr, nullptr, WS_CHILD | WS_VISIBLE, 20, 20, 120, 40, top.m_hWnd,

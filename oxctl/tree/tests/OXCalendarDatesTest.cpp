@@ -91,7 +91,7 @@ TEST(OXCalendarDates, FirstCellAlwaysBeforeTheFirst)
         EXPECT_EQ(oxcal::FirstCellDate(c.month, c.firstDay), c.cell);
         EXPECT_EQ(oxcal::MondayWeekday(oxcal::FirstCellDate(c.month, c.firstDay)), c.firstDay);
     }
-    EXPECT_EQ(oxcal::MondayWeekday(D(2026, 12, 8)), 1);  // a Tuesday
+    EXPECT_EQ(oxcal::MondayWeekday(D(2026, 12, 8)), 1);               // a Tuesday
     EXPECT_EQ(oxcal::FirstCellDate(D(100, 1, 20), 0), D(100, 1, 1));  // nothing before the limit
 }
 

@@ -54,7 +54,8 @@ TEST_F(PopupFixture, EndsOnAPickAndOnEachWayOfCancelling)
         const char* what;
         std::function<void()> post;
     } cancels[] = {
-        {"escape", [&] {
+        {"escape",
+         [&] {
              popup.PostMessage(WM_KEYDOWN, VK_RETURN, 0);
              popup.PostMessage(WM_KEYDOWN, VK_ESCAPE, 0);
          }},

@@ -34,8 +34,8 @@ TEST(COXCalendar, ClampsRewritesAndPassesNoticesOn)
     if (!IsEnUs())
         GTEST_SKIP() << "needs a US English user locale";
     FieldHost host;
-    ASSERT_TRUE(host.CreateEx(0, nullptr, L"Date host", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 40, 40, 300, 120, nullptr,
-                              nullptr));
+    ASSERT_TRUE(
+        host.CreateEx(0, nullptr, L"Date host", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 40, 40, 300, 120, nullptr, nullptr));
     CEdit other;
     ASSERT_TRUE(other.Create(WS_CHILD | WS_VISIBLE, CRect(10, 50, 100, 70), &host, 9));
     COXCalendar field;

@@ -18,7 +18,7 @@ class Host : public CWnd {
 public:
     std::vector<UINT> codes;
     std::vector<int> ends;  // rows of LVN_ENDLABELEDITW
-    UINT vetoExpand = 0;  // an item's lParam whose expanding is refused
+    UINT vetoExpand = 0;    // an item's lParam whose expanding is refused
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
     {
         if (message == WM_NOTIFY) {
@@ -59,8 +59,8 @@ struct TreeFixture : ::testing::Test {
 
     void SetUp() override
     {
-        ASSERT_TRUE(host.CreateEx(0, nullptr, L"Tree host", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 40, 40, 400, 300,
-                                  nullptr, nullptr));
+        ASSERT_TRUE(host.CreateEx(0, nullptr, L"Tree host", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 40, 40, 400, 300, nullptr,
+                                  nullptr));
         ASSERT_TRUE(tree.Create(WS_CHILD | WS_VISIBLE | TVS_HASBUTTONS | TVS_HASLINES | TVS_LINESATROOT,
                                 CRect(0, 0, 380, 260), &host, 5, TVOXS_COLUMNHDR));
         tree.InsertColumn(1, L"Value", LVCFMT_LEFT, 120);
@@ -108,8 +108,8 @@ TEST_F(TreeFixture, RowsFollowTheShownItemsThroughATableOfOperations)
         const wchar_t* rows;
     };
     const Step steps[] = {
-        {"top-level inserts", [&] { return Add(L"b") && Add(L"d") && Add(L"a", nullptr, TVI_FIRST) != nullptr; },
-         TRUE, L"a b d"},
+        {"top-level inserts", [&] { return Add(L"b") && Add(L"d") && Add(L"a", nullptr, TVI_FIRST) != nullptr; }, TRUE,
+         L"a b d"},
         {"insert after a sibling", [&] { return Add(L"c", nullptr, items[L"b"]) != nullptr; }, TRUE, L"a b c d"},
         {"insert under a collapsed parent", [&] { return Add(L"b1", L"b") && Add(L"b2", L"b") != nullptr; }, TRUE,
          L"a b c d"},
@@ -128,22 +128,21 @@ TEST_F(TreeFixture, RowsFollowTheShownItemsThroughATableOfOperations)
         {"move onto itself", [&] { return tree.MoveItem(items[L"b"], items[L"b"]); }, FALSE, L"a b c d"},
         {"move under another parent", [&] { return tree.MoveItem(items[L"d"], items[L"b1"], TVI_FIRST); }, TRUE,
          L"a b c"},
-        {"expand all", [&] {
-             return tree.Expand(items[L"b"], TVE_EXPAND) && tree.Expand(items[L"b1"], TVE_EXPAND);
-         }, TRUE, L"a b b0 b1 d b11 b2 c"},
+        {"expand all", [&] { return tree.Expand(items[L"b"], TVE_EXPAND) && tree.Expand(items[L"b1"], TVE_EXPAND); },
+         TRUE, L"a b b0 b1 d b11 b2 c"},
         {"sort the root descending", [&] { return tree.SortChildren(nullptr, 0, FALSE); }, TRUE,
          L"c b b2 b1 d b11 b0 a"},
         {"sort one level ascending", [&] { return tree.SortChildren(items[L"b"], 0, TRUE); }, TRUE,
          L"c b b0 b1 d b11 b2 a"},
-        {"delete the last child", [&] { return tree.DeleteItem(items[L"b0"]) && tree.DeleteItem(items[L"b2"]); },
-         TRUE, L"c b b1 d b11 a"},
+        {"delete the last child", [&] { return tree.DeleteItem(items[L"b0"]) && tree.DeleteItem(items[L"b2"]); }, TRUE,
+         L"c b b1 d b11 a"},
         {"delete the last child of an expanded parent",
          [&] { return tree.DeleteItem(items[L"b11"]) && tree.DeleteItem(items[L"d"]); }, TRUE, L"c b b1 a"},
         {"toggle", [&] { return tree.Expand(items[L"b"], TVE_TOGGLE); }, TRUE, L"c b a"},
         {"ensure visible", [&] { return tree.EnsureVisible(items[L"b1"]); }, TRUE, L"c b b1 a"},
-        {"collapse all", [&] {
-             return tree.Expand(items[L"b"], TVE_COLLAPSE) && tree.Expand(items[L"c"], TVE_COLLAPSE);
-         }, TRUE, L"c b a"},
+        {"collapse all",
+         [&] { return tree.Expand(items[L"b"], TVE_COLLAPSE) && tree.Expand(items[L"c"], TVE_COLLAPSE); }, TRUE,
+         L"c b a"},
         {"delete everything", [&] { return tree.DeleteAllItems(); }, TRUE, L""},
     };
     for (const Step& s : steps) {
@@ -202,12 +201,21 @@ TEST_F(TreeFixture, NavigatesByCode)
         UINT code;
         HTREEITEM to;
     } cases[] = {
-        {b2, TVGN_ROOT, b1},         {b, TVGN_ROOT, a},          {TVI_ROOT, TVGN_ROOT, nullptr},
-        {a, TVGN_NEXT, b},           {b, TVGN_NEXT, nullptr},    {b2, TVGN_PREVIOUS, b1},
-        {b1, TVGN_PARENT, b},        {a, TVGN_PARENT, tree.GetRootItem()},
-        {b, TVGN_CHILD, b1},         {a, TVGN_CHILD, nullptr},   {a, TVGN_NEXTVISIBLE, b},
+        {b2, TVGN_ROOT, b1},
+        {b, TVGN_ROOT, a},
+        {TVI_ROOT, TVGN_ROOT, nullptr},
+        {a, TVGN_NEXT, b},
+        {b, TVGN_NEXT, nullptr},
+        {b2, TVGN_PREVIOUS, b1},
+        {b1, TVGN_PARENT, b},
+        {a, TVGN_PARENT, tree.GetRootItem()},
+        {b, TVGN_CHILD, b1},
+        {a, TVGN_CHILD, nullptr},
+        {a, TVGN_NEXTVISIBLE, b},
         {b, TVGN_NEXTVISIBLE, nullptr},  // b1 has no row while b is collapsed
-        {b, TVGN_PREVIOUSVISIBLE, a},    {nullptr, TVGN_NEXT, nullptr}, {a, 0x77, nullptr},
+        {b, TVGN_PREVIOUSVISIBLE, a},
+        {nullptr, TVGN_NEXT, nullptr},
+        {a, 0x77, nullptr},
         {a, TVGN_FIRSTVISIBLE, a},
     };
     for (const auto& c : cases) {
@@ -269,9 +277,9 @@ TEST(COXTreeCtrlGeometry, ButtonRectangles)
         RECT cell;
         RECT box;
     } cases[] = {
-        {{0, 0, 15, 16}, {3, 4, 12, 13}},     // 8 would be too small: 9
-        {{0, 0, 15, 30}, {0, 8, 15, 23}},     // half the height
-        {{30, 10, 45, 27}, {33, 14, 42, 23}}, // offset cell
+        {{0, 0, 15, 16}, {3, 4, 12, 13}},      // 8 would be too small: 9
+        {{0, 0, 15, 30}, {0, 8, 15, 23}},      // half the height
+        {{30, 10, 45, 27}, {33, 14, 42, 23}},  // offset cell
     };
     for (const auto& c : cases) {
         const CRect box = COXTreeCtrl::GetButtonRect(c.cell);
@@ -291,12 +299,9 @@ TEST(COXTreeCtrlGeometry, LineShapesAndTheirSegments)
         int shape;
         std::vector<std::vector<POINT>> lines;
     } cases[] = {
-        {0, {{{21, 24}, {30, 24}}}},
-        {1, {{{22, 15}, {22, 32}}}},
-        {2, {{{22, 15}, {22, 24}, {30, 24}}}},
-        {3, {{{22, 15}, {22, 32}}, {{22, 24}, {30, 24}}}},
-        {4, {{{22, 33}, {22, 24}, {30, 24}}}},
-        {5, {}},
+        {0, {{{21, 24}, {30, 24}}}},           {1, {{{22, 15}, {22, 32}}}},
+        {2, {{{22, 15}, {22, 24}, {30, 24}}}}, {3, {{{22, 15}, {22, 32}}, {{22, 24}, {30, 24}}}},
+        {4, {{{22, 33}, {22, 24}, {30, 24}}}}, {5, {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.shape);
@@ -370,9 +375,9 @@ TEST_F(TreeFixture, ButtonsLinesAndGridAtTheirRectangles)
         const CRect box = COXTreeCtrl::GetButtonRect(cell);
         const int midX = box.left + box.Width() / 2;
         const int midY = box.top + box.Height() / 2;
-        EXPECT_EQ(Pixel(tree.m_hWnd, box.left, midY), shadow);        // outline
+        EXPECT_EQ(Pixel(tree.m_hWnd, box.left, midY), shadow);  // outline
         EXPECT_EQ(Pixel(tree.m_hWnd, box.right - 1, midY), shadow);
-        EXPECT_EQ(Pixel(tree.m_hWnd, box.left + 2, midY), text);      // the minus
+        EXPECT_EQ(Pixel(tree.m_hWnd, box.left + 2, midY), text);                   // the minus
         EXPECT_EQ(Pixel(tree.m_hWnd, midX, box.top + 2), row == 0 ? back : text);  // the plus' bar
     }
 }
@@ -409,14 +414,11 @@ TEST(COXTreeCtrlInteraction, TypeAheadMatchesFromTheFocusedRow)
         const wchar_t* search;
         int row;
     } cases[] = {
-        {0, L"A", 1},    // one letter: from the next row
-        {1, L"AB", 1},   // two or more: the focused row itself first
-        {2, L"AB", 4},
-        {4, L"A", 0},    // wraps
-        {3, L"AA", 3},
-        {-1, L"B", 2},   // no focus: from the top
-        {0, L"ZZ", -1},
-        {0, L"", -1},
+        {0, L"A", 1},                   // one letter: from the next row
+        {1, L"AB", 1},                  // two or more: the focused row itself first
+        {2, L"AB", 4},  {4, L"A", 0},   // wraps
+        {3, L"AA", 3},  {-1, L"B", 2},  // no focus: from the top
+        {0, L"ZZ", -1}, {0, L"", -1},
     };
     for (const auto& c : cases)
         EXPECT_EQ(COXTreeCtrl::FindTypeAheadRow(labels, c.focused, c.search), c.row) << c.search << " " << c.focused;
@@ -429,11 +431,10 @@ TEST(COXTreeCtrlInteraction, ColumnsFitTheWidth)
         std::vector<int> before;
         std::vector<int> after;
     } cases[] = {
-        {300, {100, 100}, {100, 200}},        // the last takes the rest
-        {150, {100, 100}, {100, 50}},         // the overflow shrinks
-        {80, {100, 100, 50}, {80, 0, 0}},     // down to 0 from the left overflow on
-        {300, {100, 200}, {100, 200}},
-        {0, {10}, {0}},
+        {300, {100, 100}, {100, 200}},     // the last takes the rest
+        {150, {100, 100}, {100, 50}},      // the overflow shrinks
+        {80, {100, 100, 50}, {80, 0, 0}},  // down to 0 from the left overflow on
+        {300, {100, 200}, {100, 200}},    {0, {10}, {0}},
     };
     for (const auto& c : cases) {
         std::vector<int> widths = c.before;
@@ -544,8 +545,8 @@ TEST_F(TreeFixture, HeaderClicksCycleTheSortAndADividerFitsItsColumn)
 TEST_F(TreeFixture, HeaderOfANoSortTreeSortsNothingAndTheHookOutlivesOneHeader)
 {
     Host otherHost;
-    ASSERT_TRUE(otherHost.CreateEx(0, nullptr, L"Tree host 2", WS_OVERLAPPEDWINDOW, 40, 40, 300, 200, nullptr,
-                                   nullptr));
+    ASSERT_TRUE(
+        otherHost.CreateEx(0, nullptr, L"Tree host 2", WS_OVERLAPPEDWINDOW, 40, 40, 300, 200, nullptr, nullptr));
     const int users = COXTreeHeader::HookUsers();
     {
         COXTreeCtrl second;

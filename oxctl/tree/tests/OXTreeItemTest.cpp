@@ -249,7 +249,7 @@ TEST(COXTreeItem, SortsStablyByCallbackTextAndColumn)
 
     EXPECT_TRUE(t.root.SortChildren(0, TRUE, TRUE, ByValue, 0));
     EXPECT_EQ(Children(&t.root), L"b a d c");  // 12,17 then 31,35: equal tens keep their order
-    EXPECT_EQ(Children(d), L"z y");             // this level only
+    EXPECT_EQ(Children(d), L"z y");            // this level only
     EXPECT_TRUE(t.root.SortChildren(0, TRUE, FALSE, ByValue, 0));
     EXPECT_EQ(Children(&t.root), L"d c b a");
     EXPECT_TRUE(t.root.SortChildren(0, FALSE, TRUE, nullptr, 0));
