@@ -93,16 +93,7 @@ BOOL CDialogDVDInfo::ReadInfo(struDeviceDiscInfo& info)
     } else {
         ok = g_FoxBurner.GetDeviceDiscInfo(&info) ? TRUE : FALSE;
         if (ok)
-            Log(0,
-                L"DVD Device Info Dialog Get Device info Successful \n        DeviceInfo: typename: %s, ReadSpeed:%s, "
-                L"WriteSpeed, number:%d, \n        support:%d%d%d%d%d%d\n        DiscInfo: type:%s, "
-                L"totleSpace:%s, m_bD9:%d, \n        DiscIsInserted:%d, CanSupport:%d, CanErase:%d, isEmpty:%d\n",
-                (const wchar_t*)info.typeName, (const wchar_t*)info.ReadSpeed,
-                static_cast<int>(info.WriteSpeed.GetCount()), info.SupportDVDR ? 1 : 0, info.SupportDVDRW ? 1 : 0,
-                info.SupportDVDRDL ? 1 : 0, info.SupportDVDPlusR ? 1 : 0, info.SupportDVDPlusRW ? 1 : 0,
-                info.SupportDVDPlusRDL ? 1 : 0, (const wchar_t*)info.type, (const wchar_t*)info.totleSpace,
-                info.m_bD9 ? 1 : 0, info.DiscIsInserted ? 1 : 0, info.CanSupport ? 1 : 0, info.CanErase ? 1 : 0,
-                info.isEmpty ? 1 : 0);
+            LogDeviceDiscInfo(info);
         else
             Log(0, L"DVD Device Info Dialog Get Device info failed\n");
     }

@@ -197,3 +197,6 @@ private:
 };
 
 extern CFoxBurner g_FoxBurner;
+
+// One log line with everything the writer and disc report, for the dialogs that read them.
+void LogDeviceDiscInfo(const struDeviceDiscInfo& info);

@@ -774,13 +774,18 @@ HTREEITEM COXTreeCtrl::GetNextItem(HTREEITEM h, UINT code) const
     }
 }
 
-HTREEITEM COXTreeCtrl::GetNextVisibleItem(HTREEITEM h, BOOL onScreen) const
+// The next (or previous) item in shown order that has a row; with onScreen,
+// only when that row shows in the client area.
+HTREEITEM COXTreeCtrl::VisibleNeighbour(HTREEITEM h, BOOL onScreen, bool forward) const
 {
     const COXTreeItem* item = GetItemFromHandle(h);
     if (item == nullptr)
         return nullptr;
-    for (COXTreeItem* next = item->GetNextInOrder(); next != nullptr; next = next->GetNextInOrder()) {
-        const int row = FindRow(next);
+    auto step = [forward](const COXTreeItem* from) {
+        return forward ? from->GetNextInOrder() : from->GetPrevInOrder();
+    };
+    for (COXTreeItem* other = step(item); other != nullptr; other = step(other)) {
+        const int row = FindRow(other);
         if (row < 0)
             continue;
         if (onScreen) {
@@ -790,34 +795,21 @@ HTREEITEM COXTreeCtrl::GetNextVisibleItem(HTREEITEM h, BOOL onScreen) const
             GetClientRect(&client);
             const bool in =
                 (r.top >= top.top && r.top <= client.bottom) || (r.bottom >= top.top && r.bottom <= client.bottom);
-            return in ? next->Handle() : nullptr;
+            return in ? other->Handle() : nullptr;
         }
-        return next->Handle();
+        return other->Handle();
     }
     return nullptr;
 }
 
+HTREEITEM COXTreeCtrl::GetNextVisibleItem(HTREEITEM h, BOOL onScreen) const
+{
+    return VisibleNeighbour(h, onScreen, true);
+}
+
 HTREEITEM COXTreeCtrl::GetPrevVisibleItem(HTREEITEM h, BOOL onScreen) const
 {
-    const COXTreeItem* item = GetItemFromHandle(h);
-    if (item == nullptr)
-        return nullptr;
-    for (COXTreeItem* prev = item->GetPrevInOrder(); prev != nullptr; prev = prev->GetPrevInOrder()) {
-        const int row = FindRow(prev);
-        if (row < 0)
-            continue;
-        if (onScreen) {
-            CRect r, top, client;
-            CListCtrl::GetItemRect(row, &r, LVIR_BOUNDS);
-            CListCtrl::GetItemRect(GetTopIndex(), &top, LVIR_BOUNDS);
-            GetClientRect(&client);
-            const bool in =
-                (r.top >= top.top && r.top <= client.bottom) || (r.bottom >= top.top && r.bottom <= client.bottom);
-            return in ? prev->Handle() : nullptr;
-        }
-        return prev->Handle();
-    }
-    return nullptr;
+    return VisibleNeighbour(h, onScreen, false);
 }
 
 BOOL COXTreeCtrl::Select(HTREEITEM h, UINT code)

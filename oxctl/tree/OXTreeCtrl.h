@@ -151,6 +151,7 @@ public:
     static int GetTreeLineSegments(const RECT& cell, int shape, POINT segments[2][3], int counts[2]);
 
 protected:
+    HTREEITEM VisibleNeighbour(HTREEITEM h, BOOL onScreen, bool forward) const;
     void DrawItem(LPDRAWITEMSTRUCT dis) override;
     virtual void DrawExpandButton(CDC* dc, const CRect& rect, BOOL expanded);
     void DrawTreeLinesAndButton(CDC* dc, const CRect& rect, COXTreeItem* item, int level, int row);
