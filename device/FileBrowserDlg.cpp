@@ -3,6 +3,7 @@
 #include "device/ShellFileOperation.h"
 
 #include "core/LanguageFile.h"
+#include "core/LanguageIds.h"
 #include "external/skinlib/SkinMagicApi.h"
 
 #include <shlobj.h>
@@ -134,9 +135,9 @@ void CFileBrowserDlg::InitConsoleFolders()
     if (m_consoleFolder.IsEmpty()) {
         CString text;
         if (::GetFileAttributesW(m_videoFolder) == INVALID_FILE_ATTRIBUTES)
-            text.Format(
-                L"%s %s", static_cast<const wchar_t*>(m_videoFolder),
-                static_cast<const wchar_t*>(GetLanguageString(4028, L"is Invalid! Please select valid Folder")));
+            text.Format(L"%s %s", static_cast<const wchar_t*>(m_videoFolder),
+                        static_cast<const wchar_t*>(
+                            GetLanguageString(kStrFolderInvalid, L"is Invalid! Please select valid Folder")));
         else
             text = GetLanguageSectionString(kSection, 11001, L"Please confirm you have connected PSP successfully.");
         ShowMessage(text);
