@@ -394,6 +394,16 @@ void CMovaltoDlg::RunConversions()
         if (g_AppSettings.bStopRequested)
             break;
     }
+    // A stopped task's end comes from its process, or from the pool ending it
+    // past the stop limit: the run ends after it, so that no row still reads
+    // Paused or Converting when its encoder is ended with the run.
+    const DWORD stopWaitMs = 2 * EncoderProxyClient::GetLimits().stopMs;
+    const DWORD stopSince = GetTickCount();
+    while (g_AppSettings.bStopRequested && m_encoderPool.AnyProxyStopping() &&
+           GetTickCount() - stopSince < stopWaitMs) {
+        PumpMessages();
+        Sleep(timing.pollMs);
+    }
     PostMessage(WM_REFRESH_LIST, 0, 0);
     Log(0, L"Convert file: complete all files convert stop code:%d, computer state:%d\n",
         g_AppSettings.bStopRequested ? 1 : 0, m_nSessionState);

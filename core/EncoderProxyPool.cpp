@@ -359,6 +359,16 @@ bool EncoderProxyPool::AnyProxyConverting()
     return found;
 }
 
+bool EncoderProxyPool::AnyProxyStopping()
+{
+    Lock();
+    bool found = false;
+    for (EncoderProxyClient* client : m_clients)
+        found = found || (client->GetState() == PROXY_STATE_STOPPING && client->m_bStopPending.load());
+    Unlock();
+    return found;
+}
+
 bool EncoderProxyPool::GetIdleProxy(EncoderProxyClient** client)
 {
     bool found = false;

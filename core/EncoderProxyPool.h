@@ -58,6 +58,8 @@ public:
     bool HasIdleProxy();
     // Some client is converting or paused.
     bool AnyProxyConverting();
+    // A task asked to stop whose end has not been reported yet.
+    bool AnyProxyStopping();
     // The first idle client whose process runs. The pointer stays valid until
     // the pool removes that client: only the pool's own calls and the
     // owner's handling of that client's notices do.
