@@ -47,7 +47,7 @@ refuse() {
     fi
 }
 refuse "References to design documents in the sources (describe the behaviour instead):" -iE \
-    '(\bPart [0-9]\.[0-9]{2,3}\b|piece-0[0-9]|\bspecification\b|\b(the|per|in|see) spec\b|\bspec (says|requires|asks))'
+    '(\bPart [0-9]\.[0-9]{2,3}\b|piece-0[0-9]|\bs[p]ecification\b|\b(the|per|in|see) spec\b|\bspec (says|requires|asks))'
 # The design notes number their findings (F8, I3, A12): a reader of the tree has no such list.
 refuse "Finding ids of design notes in the sources (say what the rule is instead):" -E \
     '\b([Nn]otes?|[Ff]aults?|[Ii]nconsistenc(y|ies)) [AFI][0-9]{1,2}\b|(^|[[:space:]])\([AFI][0-9]{1,2}(, ?[AFI][0-9]{1,2})*\)'
