@@ -4,8 +4,11 @@
 #pragma once
 #include "tests/e2e/E2eDriver.h"
 
+#include <commctrl.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cwctype>
 #include <string>
 #include <vector>
 
@@ -81,6 +84,41 @@ protected:
             << "row " << row << ": " << Narrow(StatusOf(main, row)) << " instead of " << Narrow(status);
     }
 
+    static int Count(const std::string& text, const std::string& what)
+    {
+        int n = 0;
+        for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size()))
+            ++n;
+        return n;
+    }
+
+    // The title of a window that asks to install or download something, or of
+    // a window of the program other than the viewer and `expected`; empty when none.
+    std::wstring PromptShown(HWND viewer, const std::vector<HWND>& expected)
+    {
+        for (HWND h : TopLevelWindows(app.Id()))
+            if (h != viewer && ClassName(h) == L"#32770" &&
+                std::find(expected.begin(), expected.end(), h) == expected.end())
+                return L"a window of the program: \"" + WindowText(h) + L"\"";
+        std::vector<HWND> all;
+        EnumWindows(
+            [](HWND h, LPARAM list) -> BOOL {
+                if (IsWindowVisible(h))
+                    reinterpret_cast<std::vector<HWND>*>(list)->push_back(h);
+                return TRUE;
+            },
+            reinterpret_cast<LPARAM>(&all));
+        for (HWND h : all) {
+            std::wstring title = WindowText(h);
+            for (wchar_t& c : title)
+                c = towlower(c);
+            for (const wchar_t* word : {L"install", L"download", L"gecko"})
+                if (title.find(word) != std::wstring::npos)
+                    return L"a prompt: \"" + WindowText(h) + L"\"";
+        }
+        return L"";
+    }
+
     // What the program shows and the end of its log, for a failure message.
     std::string ProgramState()
     {
@@ -106,6 +144,64 @@ protected:
             if (c != 0)
                 log += c;
         return log;
+    }
+
+    // How often the program has asked for its help topic: each time it logs the topic it opens.
+    int HelpRequests() { return Count(LogText(), "Help topic:"); }
+
+    // The HTML Help viewer of the program's process, found by the help file's
+    // title (the Title of resources/help/help.hhp); NULL when none is shown.
+    HWND FindHelpViewer()
+    {
+        for (HWND h : TopLevelWindows(app.Id()))
+            if (WindowText(h) == L"Movalto Help")
+                return h;
+        return nullptr;
+    }
+
+    // Expects the viewer that the `requests`-th help request opened: the request
+    // named help.chm::overview.htm of the program's folder, the viewer reads that
+    // file (its contents list holds the file's eight pages), and no installer or
+    // download prompt came on the way: no window of the program but `expected`
+    // and the viewer, and none on the desktop that speaks of installing. Returns
+    // the viewer, or NULL.
+    HWND ExpectHelpViewer(int requests, const std::vector<HWND>& expected)
+    {
+        HWND viewer = WaitWindow([&] { return FindHelpViewer(); }, kStartLimitMs);
+        if (viewer == nullptr) {
+            ADD_FAILURE() << "no help viewer; " << ProgramState();
+            return nullptr;
+        }
+        EXPECT_EQ(HelpRequests(), requests) << ProgramState();
+        const std::string log = LogText();
+        const size_t at = log.rfind("Help topic:");
+        const std::string line = at == std::string::npos ? "" : log.substr(at, log.find_first_of("\r\n", at) - at);
+        EXPECT_EQ(line, "Help topic: " + Narrow(folder) + "help.chm::overview.htm");
+        HWND tree = nullptr;
+        EnumChildWindows(
+            viewer,
+            [](HWND child, LPARAM found) -> BOOL {
+                if (ClassName(child) == L"SysTreeView32")
+                    *reinterpret_cast<HWND*>(found) = child;
+                return *reinterpret_cast<HWND*>(found) == nullptr;
+            },
+            reinterpret_cast<LPARAM>(&tree));
+        EXPECT_NE(tree, nullptr) << "the viewer has no contents list";
+        EXPECT_TRUE(WaitFor([&] { return SendMessageW(tree, TVM_GETCOUNT, 0, 0) == 8; }, 10000))
+            << SendMessageW(tree, TVM_GETCOUNT, 0, 0) << " entries in the contents";
+        // A prompt would come while the viewer loads its page: a moment is given for it.
+        std::wstring prompt;
+        EXPECT_FALSE(WaitFor([&] { return !(prompt = PromptShown(viewer, expected)).empty(); }, 2000))
+            << Narrow(prompt);
+        return viewer;
+    }
+
+    // The viewer closed as its close box would; the program goes on.
+    void CloseHelpViewer(HWND viewer)
+    {
+        PostMessageW(viewer, WM_CLOSE, 0, 0);
+        EXPECT_TRUE(WaitFor([&] { return !IsWindow(viewer); }, 10000)) << "the help viewer stayed";
+        EXPECT_TRUE(app.IsRunning());
     }
 
     void TearDown() override

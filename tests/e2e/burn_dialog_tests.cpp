@@ -76,14 +76,6 @@ protected:
         return log;
     }
 
-    static int Count(const std::string& text, const std::string& what)
-    {
-        int n = 0;
-        for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
-            ++n;
-        return n;
-    }
-
     // A message box of the program: its text control and none of the progress window's buttons.
     HWND FindBox()
     {
@@ -351,6 +343,7 @@ TEST_F(BurnDialog, TheCardOverBrowseLeadsToTheHelp)
     HWND dialog = OpenBurnDialog();
     ASSERT_NE(dialog, nullptr) << ProgramState();
     ASSERT_TRUE(BringToFront(dialog));
+    SaveScreenshot(dialog, ShotFolder() + L"burn_dialog_plain.png");
     HWND browse = GetDlgItem(dialog, 1134);
     POINT centre = CentreOf(browse);
     MouseMoveTo(POINT{centre.x - 3, centre.y - 3});
@@ -374,17 +367,13 @@ TEST_F(BurnDialog, TheCardOverBrowseLeadsToTheHelp)
     EXPECT_GT(rc.bottom - rc.top, 40) << "a card of header, body and footer";
     SaveScreenshot(card, ShotFolder() + L"burn_dialog_card.png");
 
-    // The footer's link is the card's last line, right of its image.
+    // The footer's link is the card's last line, right of its image: it opens
+    // the help viewer on the overview, over the dialog, which stays.
     MouseClickAt(POINT{rc.left + 100, rc.bottom - 18});
-    EXPECT_TRUE(WaitFor([&] { return LogText().find("Help topic:") != std::string::npos; }, 10000));
-    const std::string log = LogText();
-    const size_t at = log.find("Help topic:");
-    ASSERT_NE(at, std::string::npos);
-    const std::string line = log.substr(at, log.find('\n', at) - at);
-    EXPECT_NE(line.find("help.chm::overview.htm"), std::string::npos) << line;
-    EXPECT_NE(line.find(Narrow(folder)), std::string::npos) << line;
-    for (HWND h : TopLevelWindows(app.Id()))
-        if (h != dialog && h != main && ClassName(h) == L"HH Parent")
-            PostMessageW(h, WM_CLOSE, 0, 0);
+    HWND viewer = ExpectHelpViewer(1, {dialog, main});
+    ASSERT_NE(viewer, nullptr);
+    SaveScreenshot(viewer, ShotFolder() + L"burn_dialog_help.png");
+    CloseHelpViewer(viewer);
+    EXPECT_TRUE(IsWindowVisible(dialog));
     EndProgram();
 }
