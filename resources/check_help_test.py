@@ -1,0 +1,83 @@
+#!/usr/bin/env python3
+"""The help file check finds the faults it is there for: a help file compiled
+from a small broken set of pages (a missing page, a link to nowhere, an outside
+address, a missing picture, a picture that is no PNG, a misnested tag, a
+contents entry to nowhere) is refused with each fault named, and the same
+pages mended pass."""
+import os
+import subprocess
+import sys
+import tempfile
+
+sys.dont_write_bytecode = True  # nothing written beside the sources
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import check_help  # noqa: E402
+
+PNG = bytes.fromhex(
+    "89504e470d0a1a0a0000000d4948445200000001000000010806000000"
+    "1f15c4890000000d49444154789c6360000002000001e221bc330000000049454e44ae426082")
+
+PAGE = """<!DOCTYPE HTML PUBLIC "-//W3C//DTD HTML 4.01//EN" "http://www.w3.org/TR/html4/strict.dtd">
+<html><head><meta http-equiv="Content-Type" content="text/html; charset=utf-8"><title>%s</title></head>
+<body>%s</body></html>
+"""
+
+
+def make(folder, broken):
+    os.makedirs(os.path.join(folder, "images"))
+    with open(os.path.join(folder, "images", "shot.png"), "wb") as f:
+        f.write(PNG)
+    with open(os.path.join(folder, "images", "fake.png"), "wb") as f:
+        f.write(b"GIF89a not a png")
+    body = '<p><a href="second.htm#top">Second</a> <img src="images/shot.png" alt="shot"></p>'
+    if broken:
+        body += ('<p><a href="nowhere.htm">x</a> <a href="http://example.invalid/">y</a>'
+                 ' <img src="images/none.png" alt="none"> <img src="images/fake.png" alt="fake"></p>'
+                 '<h2>Title</h3>')
+    pages = {"overview.htm": PAGE % ("Overview", body), "second.htm": PAGE % ("Second", "<p>Second</p>"),
+             "third.htm": PAGE % ("Third", "<p>Third</p>")}
+    for name, text in pages.items():
+        with open(os.path.join(folder, name), "w", encoding="utf-8") as f:
+            f.write(text)
+    toc_target = "missing.htm" if broken else "second.htm"
+    with open(os.path.join(folder, "toc.hhc"), "w", encoding="utf-8") as f:
+        f.write('<html><body><ul><li><object type="text/sitemap"><param name="Name" value="A">'
+                '<param name="Local" value="overview.htm"></object><li><object type="text/sitemap">'
+                '<param name="Name" value="B"><param name="Local" value="%s"></object></ul></body></html>\n'
+                % toc_target)
+    # chmcmd takes in the pages that a page links to; a page nothing names is left out.
+    files = ["overview.htm", "second.htm", "images/shot.png", "images/fake.png"]
+    if not broken:
+        files.append("third.htm")
+    with open(os.path.join(folder, "help.hhp"), "w", encoding="utf-8") as f:
+        f.write("[OPTIONS]\nCompiled file=help.chm\nContents file=toc.hhc\nDefault topic=overview.htm\n"
+                "Title=Check Test\n\n[FILES]\n" + "\n".join(files) + "\n")
+    subprocess.run(["chmcmd", "help.hhp"], cwd=folder, capture_output=True, check=True, timeout=60)
+    return os.path.join(folder, "help.chm")
+
+
+def main():
+    failures = []
+    with tempfile.TemporaryDirectory() as work:
+        broken = check_help.check(make(os.path.join(work, "broken"), True), os.path.join(work, "broken"))
+        text = "\n".join(broken)
+        for expected in ["chmls does not list third.htm",
+                         "overview.htm: the link 'nowhere.htm' is not in the file",
+                         "overview.htm: the link 'http://example.invalid/' leads outside the file",
+                         "overview.htm: the picture 'images/none.png' is not in the file",
+                         "overview.htm: the picture images/fake.png is no PNG",
+                         "toc.hhc: the entry 'missing.htm' is not in the file",
+                         "xmllint on overview.htm"]:
+            if expected not in text:
+                failures.append("not reported: %s" % expected)
+        mended = check_help.check(make(os.path.join(work, "mended"), False), os.path.join(work, "mended"))
+        failures += ["reported for mended pages: %s" % fault for fault in mended]
+    for failure in failures:
+        print(failure)
+    if not failures:
+        print("the check reports each fault and passes mended pages")
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
