@@ -172,6 +172,8 @@ protected:
             ADD_FAILURE() << "no help viewer; " << ProgramState();
             return nullptr;
         }
+        // The line goes to the log process before the viewer opens; the file may follow a moment later.
+        EXPECT_TRUE(WaitFor([&] { return HelpRequests() >= requests; }, 10000)) << ProgramState();
         EXPECT_EQ(HelpRequests(), requests) << ProgramState();
         const std::string log = LogText();
         const size_t at = log.rfind("Help topic:");
