@@ -9,7 +9,9 @@
 namespace {
 
 // HTML Help's display-topic entry, loaded at run time: the program runs without it.
-typedef HWND(WINAPI* HtmlHelpAFn)(HWND, LPCSTR, UINT, DWORD_PTR);
+// The wide entry: a program folder named outside the ANSI code page has no ANSI
+// spelling, and the viewer would not find the file.
+typedef HWND(WINAPI* HtmlHelpWFn)(HWND, LPCWSTR, UINT, DWORD_PTR);
 
 }  // namespace
 
@@ -21,10 +23,9 @@ void ShowHelpTopic()
     topic.Format(L"%s%s", folder, L"help.chm::overview.htm");
     // The log line is the call's trace: the help window is not the program's to read back.
     Log(0, L"Help topic: %s\n", (const wchar_t*)topic);
-    CStringA topicA = VelmWideCharToMultiByte(topic);
     // Loaded for good: the help window it opens lives on after the call.
     static HMODULE hhctrl = LoadLibraryW(L"hhctrl.ocx");
-    HtmlHelpAFn htmlHelp = FwGetProcAddress<HtmlHelpAFn>(hhctrl, "HtmlHelpA");
+    HtmlHelpWFn htmlHelp = FwGetProcAddress<HtmlHelpWFn>(hhctrl, "HtmlHelpW");
     if (htmlHelp != NULL)
-        htmlHelp(NULL, topicA, HH_DISPLAY_TOPIC, 0);
+        htmlHelp(NULL, topic, HH_DISPLAY_TOPIC, 0);
 }

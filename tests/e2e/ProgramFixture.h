@@ -84,6 +84,15 @@ protected:
             << "row " << row << ": " << Narrow(StatusOf(main, row)) << " instead of " << Narrow(status);
     }
 
+    // The log is written in UTF-8.
+    static std::string Utf8(const std::wstring& text)
+    {
+        const int n = WideCharToMultiByte(CP_UTF8, 0, text.c_str(), (int)text.size(), nullptr, 0, nullptr, nullptr);
+        std::string bytes(n, '\0');
+        WideCharToMultiByte(CP_UTF8, 0, text.c_str(), (int)text.size(), &bytes[0], n, nullptr, nullptr);
+        return bytes;
+    }
+
     static int Count(const std::string& text, const std::string& what)
     {
         int n = 0;
@@ -178,7 +187,7 @@ protected:
         const std::string log = LogText();
         const size_t at = log.rfind("Help topic:");
         const std::string line = at == std::string::npos ? "" : log.substr(at, log.find_first_of("\r\n", at) - at);
-        EXPECT_EQ(line, "Help topic: " + Narrow(folder) + "help.chm::overview.htm");
+        EXPECT_EQ(line, "Help topic: " + Utf8(folder) + "help.chm::overview.htm");
         HWND tree = nullptr;
         EnumChildWindows(
             viewer,

@@ -39,4 +39,15 @@ TEST_F(Help, TheHelpButtonAndF1OpenTheOverviewOfTheProgramsHelpFile)
     CloseProgram();
 }
 
+// A program folder whose name the ANSI code page cannot spell still gets its help.
+TEST_F(Help, TheHelpOpensFromAFolderNamedOutsideTheCodePage)
+{
+    ASSERT_NO_FATAL_FAILURE(StartProgram(L"help_\u0416\u4e2d"));
+    PostCommand(main, kHelpButton);
+    HWND viewer = ExpectHelpViewer(1, {main});
+    ASSERT_NE(viewer, nullptr);
+    CloseHelpViewer(viewer);
+    CloseProgram();
+}
+
 }  // namespace
