@@ -799,7 +799,16 @@ HWND FwGetSafeOwner()
     if (active != nullptr && CWnd::FromHandlePermanent(active) != nullptr)
         return active;
     const HWND main = FwHwndOf(FwGetMainWnd());
-    return main != nullptr && ::IsWindow(main) ? main : nullptr;
+    if (main == nullptr || !::IsWindow(main))
+        return nullptr;
+    // While a modal dialog holds the main window (disabled), a box owned by
+    // the main window would re-enable it and bring it above the dialog when
+    // it closes: the box belongs to the dialog that was active last.
+    const HWND popup = ::GetLastActivePopup(::GetAncestor(main, GA_ROOT));
+    if (popup != nullptr && popup != main && ::IsWindowVisible(popup) && ::IsWindowEnabled(popup) &&
+        CWnd::FromHandlePermanent(popup) != nullptr)
+        return popup;
+    return main;
 }
 
 int AfxMessageBox(LPCWSTR text, UINT type, UINT)

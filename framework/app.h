@@ -529,7 +529,8 @@ FwMessageBoxHook* FwSetMessageBoxHook(FwMessageBoxHook* hook);
 // only when it was enabled, and stays as it was afterwards.
 int FwMessageBox(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type);
 // The safe owner: the calling thread's active window when it has a framework
-// object, else the application's main window.
+// object, else the popup of the main window that was active last (a modal
+// dialog over it), else the application's main window.
 HWND FwGetSafeOwner();
 
 // Caption: the application's name. Owner: the safe owner. Any thread.

@@ -129,7 +129,7 @@ RecorderConfig parseRecorderConfig(const std::string& iniText,
         "PRESENT",   "DRIVELETTER",  "VENDOR",       "PRODUCT",       "REVISION",  "MAXREADSPEEDKB", "CAPABILITIES",
         "MEDIUM",    "MEDIUMNAME",   "STATUS",       "CAPACITYBYTES", "USEDBYTES", "SPEEDSKB",       "IMAGEPATH",
         "STATEFILE", "CALLLOG",      "PACEKBPERSEC", "ERASEMS",       "FAILCALL",  "FAILCODE",       "FAILATPERCENT",
-        "FAILTEXT",  "VERIFYERRORS", "SLOWABORTMS",  "HOLDATPERCENT", "HOLDMAXMS"};
+        "FAILTEXT",  "VERIFYERRORS", "SLOWABORTMS",  "HOLDATPERCENT", "HOLDMAXMS", "HOLDINVERIFY"};
     for (const auto& e : kv) {
         bool known = false;
         for (const char* k : kKeys)
@@ -277,6 +277,7 @@ RecorderConfig parseRecorderConfig(const std::string& iniText,
     getU("SLOWABORTMS", 600000, c.slowAbortMs);
     getS("HOLDATPERCENT", -1, 100, c.holdAtPercent);
     getU("HOLDMAXMS", 600000, c.holdMaxMs);
+    getU("HOLDINVERIFY", 1, c.holdInVerify);
     return c;
 }
 

@@ -62,6 +62,7 @@ struct RecorderConfig {
     uint32_t slowAbortMs = 0;    // a requested abort takes effect this much later
     int32_t holdAtPercent = -1;  // a burn waits here for Abort (at most holdMaxMs)
     uint32_t holdMaxMs = 30000;
+    uint32_t holdInVerify = 0;  // 1: verifying waits at its start for <image>.release or Abort
 
     std::vector<std::string> problems;  // values that could not be used
 };

@@ -143,6 +143,19 @@ TEST(AppTest, MessageBoxesTakeTheAppNameAndTheSafeOwnerOnEveryThread)
     EXPECT_NE(shown[0].thread, shown[1].thread);
     EXPECT_TRUE(answers.Unmet().empty());
 
+    // A dialog holding the main window: a box from a thread without an active
+    // window of ours belongs to the dialog, not to the disabled main window.
+    CWnd dialog;
+    ASSERT_TRUE(dialog.CreateEx(0, AfxRegisterWndClass(0), L"modal over main", WS_POPUP | WS_VISIBLE | WS_CAPTION, 40,
+                                40, 200, 100, main.m_hWnd, nullptr));
+    main.EnableWindow(FALSE);
+    testsupport::ActivateForTest(dialog.m_hWnd);
+    answers.Expect(L"From a worker", IDOK);
+    ASSERT_TRUE(wndtest::RunOnThread(&BoxOnWorker, &run));
+    EXPECT_EQ(dialog.m_hWnd, answers.Shown().back().owner);
+    main.EnableWindow(TRUE);
+    dialog.DestroyWindow();
+
     // A window's own MessageBox: the window is the owner.
     CWnd child;
     ASSERT_TRUE(wndtest::CreateChild(child, main, 30));

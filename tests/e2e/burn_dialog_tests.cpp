@@ -279,6 +279,40 @@ TEST_F(BurnDialog, ACancelledBurnAbortsOnceAndBurnMeanwhileDoesNothing)
     EndProgram();
 }
 
+// The data is on the disc once verifying starts: a cancel then is too late,
+// and the dialog reports the finished burn, not a cancel.
+TEST_F(BurnDialog, ACancelWhileVerifyingKeepsTheWrittenDisc)
+{
+    StartWith(L"burn_verify_cancel", "Medium=DVD+R\r\nImagePath=burn\\verified.iso\r\nHoldInVerify=1\r\n");
+    HWND dialog = OpenBurnDialog();
+    ASSERT_NE(dialog, nullptr) << ProgramState();
+    SetDlgItemTextW(dialog, 1133, EngineDvd().c_str());
+    PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(1132, BN_CLICKED), 0);
+    HWND progress = nullptr;
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            for (HWND h : TopLevelWindows(app.Id()))
+                if (GetDlgItem(h, kProgressCancel) != nullptr && WindowText(h) == L"Burning Disc...")
+                    progress = h;
+            return progress != nullptr && CallLog().find("HoldVerify()") != std::string::npos;
+        },
+        kBurnLimitMs))
+        << ProgramState();
+    PostMessageW(progress, WM_COMMAND, MAKEWPARAM(kProgressCancel, BN_CLICKED), 0);
+    EXPECT_EQ(Answer(IDYES), L"Are you sure to cancel burning?");
+    // The dialog has taken the cancel before verifying goes on.
+    EXPECT_TRUE(WaitFor([&] { return LogText().find("User stop burn!") != std::string::npos; }, kBoxLimitMs))
+        << ProgramState();
+    ASSERT_TRUE(WriteTextFile(folder + L"burn\\verified.iso.release", L"", false));
+    EXPECT_EQ(Answer(IDOK, kBurnLimitMs), L"Burn successful") << ProgramState();
+    ExpectNoFurtherBox();
+    const std::string log = CallLog();
+    EXPECT_EQ(Count(log, "call Abort("), 0) << log;
+    EXPECT_EQ(Count(log, "VerifyDone(errors=0)"), 1) << log;
+    EXPECT_TRUE(Exists(folder + L"burn\\verified.iso"));
+    EndProgram();
+}
+
 TEST_F(BurnDialog, DriveInformationAndErasing)
 {
     StartWith(L"burn_info", "Medium=none\r\n");

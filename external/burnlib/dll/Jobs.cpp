@@ -110,6 +110,20 @@ private:
         }
     }
 
+    // Keeps the job in its verifying state until a test lets it go: the
+    // release file appears or an Abort comes (at most holdMaxMs).
+    void holdUntilReleased(const std::wstring& releaseFile)
+    {
+        event("HoldVerify()");
+        const DWORD start = GetTickCount();
+        while (GetFileAttributesW(releaseFile.c_str()) == INVALID_FILE_ATTRIBUTES &&
+               GetTickCount() - start < m_order.cfg.holdMaxMs) {
+            if (WaitForSingleObject(Recorder::get().m_abortEvent, 20) == WAIT_OBJECT_0)
+                break;
+        }
+        DeleteFileW(releaseFile.c_str());
+    }
+
     struct WriteObs : burnimage::WriteObserver {
         Job& job;
         explicit WriteObs(Job& j) : job(j) {}
@@ -243,6 +257,8 @@ private:
                 c = callbacks();
                 if (c.startVerify)
                     c.startVerify(c.startVerifyUser);
+                if (m_order.cfg.holdInVerify)
+                    holdUntilReleased(image + L".release");
                 Win32ImageSource img(image);
                 VerifyObs vobs;
                 int bad = plan.verify(img, reader, vobs);
