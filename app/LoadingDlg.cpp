@@ -34,7 +34,7 @@ void CLoadingDlg::Show(const CString& text)
     m_bShowing = FALSE;
     CenterWindow();
     Invalidate();
-    EnableWindowOf(m_pParent, FALSE);
+    m_held.Hold(m_pParent);
     m_bShowing = TRUE;
     ShowWindow(SW_SHOW);
     m_text.SetWindowText(text.IsEmpty() ? GetLanguageString(kStrLoadingMedia, L"Loading media files,please wait...")
@@ -45,7 +45,7 @@ void CLoadingDlg::Show(const CString& text)
 void CLoadingDlg::Close()
 {
     m_bShowing = FALSE;
-    EnableWindowOf(m_pParent, TRUE);
+    m_held.Release();
     ShowWindowOf(m_pParent);
     if (::IsWindow(m_hWnd))
         CDialog::DestroyWindow();
@@ -53,8 +53,7 @@ void CLoadingDlg::Close()
 
 BOOL CLoadingDlg::DestroyWindow()
 {
-    if (m_bShowing && m_pParent != nullptr)
-        EnableWindowOf(m_pParent, TRUE);
+    m_held.Release();
     m_bShowing = FALSE;
     return CDialog::DestroyWindow();
 }

@@ -3,6 +3,7 @@
 // While it is shown the main window is disabled.
 #pragma once
 
+#include "app/ProgressDlg.h"
 #include "framework/framework.h"
 
 class CLoadingDlg : public CDialog {
@@ -29,4 +30,5 @@ private:
     CStatic m_text;
     BOOL m_bShowing = FALSE;
     CWnd* m_pParent = nullptr;
+    CHeldWindows m_held;
 };

@@ -18,16 +18,34 @@ CWnd* AppMainWindow()
     return app != nullptr ? app->m_pMainWnd : nullptr;
 }
 
-void EnableWindowOf(CWnd* wnd, BOOL enable)
-{
-    if (wnd != nullptr && ::IsWindow(wnd->GetSafeHwnd()))
-        ::EnableWindow(wnd->GetSafeHwnd(), enable);
-}
-
 void ShowWindowOf(CWnd* wnd)
 {
-    if (wnd != nullptr && ::IsWindow(wnd->GetSafeHwnd()))
+    if (wnd != nullptr && ::IsWindow(wnd->GetSafeHwnd()) && !::IsWindowVisible(wnd->GetSafeHwnd()))
         ::ShowWindow(wnd->GetSafeHwnd(), SW_SHOW);
+}
+
+void CHeldWindows::Hold(CWnd* first, CWnd* second)
+{
+    Release();
+    CWnd* const windows[2] = {first, second};
+    for (int i = 0; i < 2; ++i) {
+        const HWND hwnd = windows[i] != nullptr ? windows[i]->GetSafeHwnd() : nullptr;
+        if (hwnd == nullptr || !::IsWindow(hwnd) || (i == 1 && hwnd == m_windows[0]))
+            continue;
+        m_windows[i] = hwnd;
+        m_enable[i] = ::IsWindowEnabled(hwnd) != FALSE;
+        ::EnableWindow(hwnd, FALSE);
+    }
+}
+
+void CHeldWindows::Release()
+{
+    for (int i = 0; i < 2; ++i) {
+        if (m_windows[i] != nullptr && m_enable[i] && ::IsWindow(m_windows[i]))
+            ::EnableWindow(m_windows[i], TRUE);
+        m_windows[i] = nullptr;
+        m_enable[i] = false;
+    }
 }
 
 void OpenProgressWindow(const CString& title, int mode, CWnd* owner)
@@ -94,8 +112,7 @@ void CProgressDlg::Show(const CString& title, int mode, CWnd* owner)
         ::SetWindowLongPtrW(m_hWnd, GWLP_HWNDPARENT, reinterpret_cast<LONG_PTR>(owner->GetSafeHwnd()));
     m_nMode = mode;
 
-    EnableWindowOf(owner, FALSE);
-    EnableWindowOf(AppMainWindow(), FALSE);
+    m_held.Hold(owner, AppMainWindow());
 
     m_bShowing = TRUE;
     SetWindowText(title);
@@ -129,8 +146,7 @@ void CProgressDlg::Close()
 {
     m_bShowing = FALSE;
     CWnd* main = AppMainWindow();
-    EnableWindowOf(m_pOwner, TRUE);
-    EnableWindowOf(main, TRUE);
+    m_held.Release();
     if (g_nProgressShowState != SC_MINIMIZE) {
         ShowWindowOf(main);
         ShowWindowOf(m_pOwner);
@@ -141,10 +157,7 @@ void CProgressDlg::Close()
 
 BOOL CProgressDlg::DestroyWindow()
 {
-    if (m_bShowing && m_pOwner != nullptr) {
-        EnableWindowOf(m_pOwner, TRUE);
-        EnableWindowOf(AppMainWindow(), TRUE);
-    }
+    m_held.Release();
     m_bShowing = FALSE;
     return CDialog::DestroyWindow();
 }

@@ -6,6 +6,20 @@
 
 #include "framework/framework.h"
 
+// The windows a progress or loading box disables while it shows. Each is
+// enabled again only when it was enabled before: a main window held by a
+// modal dialog (the burn or the settings dialog) stays held after the box,
+// or it would take clicks and come above that dialog.
+class CHeldWindows {
+public:
+    void Hold(CWnd* first, CWnd* second = nullptr);
+    void Release();
+
+private:
+    HWND m_windows[2] = {};
+    bool m_enable[2] = {};
+};
+
 // Sent to the owner when the user confirms cancelling a conversion (mode 3).
 const UINT WM_CANCEL_CONVERT = WM_APP + 0x94;
 // Sent to the owner when the user confirms cancelling a burn (mode 2).
@@ -48,6 +62,7 @@ private:
     CStatic m_status;
     BOOL m_bShowing = FALSE;
     CWnd* m_pOwner = nullptr;
+    CHeldWindows m_held;
     int m_nMode = 0;
 };
 
@@ -63,6 +78,7 @@ CWnd* AppMainWindow();
 // closing deletes it.
 void OpenProgressWindow(const CString& title, int mode, CWnd* owner);
 void CloseProgressWindow();
-// Enable or show a window that may be gone (null or destroyed: nothing happens).
-void EnableWindowOf(CWnd* wnd, BOOL enable);
+// Shows a window that may be gone (null or destroyed: nothing happens). A
+// visible window stays where it is (showing it again would activate it and
+// bring it above the dialogs it owns).
 void ShowWindowOf(CWnd* wnd);

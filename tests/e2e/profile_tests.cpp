@@ -98,3 +98,37 @@ TEST_F(ProfilePicker, AConsoleProfileChosenInThePopupBecomesCurrentAndFirstOfThe
     EXPECT_EQ(SettingsValue(L"Output Setting", L"Profiles Index"), kFirstConsoleProfileId);
     EXPECT_EQ(SettingsValue(L"RecentProfile", L"00"), kFirstConsoleProfileId);
 }
+
+namespace {
+// Whether `top` is drawn over `other`: the top-level windows come in z-order.
+bool IsAbove(HWND top, HWND other)
+{
+    for (HWND h = GetWindow(top, GW_HWNDNEXT); h != nullptr; h = GetWindow(h, GW_HWNDNEXT))
+        if (h == other)
+            return true;
+    return false;
+}
+}  // namespace
+
+// Choosing the DVD profile opens the output settings.
+TEST_F(ProfilePicker, TheDvdProfileOpensTheSettingsDialogOverTheMainWindow)
+{
+    ASSERT_TRUE(BringToFront(main));
+    MouseClickAt(CentreOf(picker));
+    HWND popup = nullptr;
+    ASSERT_TRUE(WaitFor([&] { return (popup = FindPopup(app.Id())) != nullptr && IsWindowVisible(popup); }, 10000));
+    MouseClickAt(ScreenPoint(GetDlgItem(popup, kProfiles), 120, 20));
+    HWND dialog = nullptr;
+    ASSERT_TRUE(WaitFor([&] { return (dialog = FindDialogWith(app.Id(), main, 1083)) != nullptr; }, 30000))
+        << Narrow(WindowText(picker));
+    // The dialog reads the disc with a loading box over the main window: once
+    // the speeds are listed the box is gone, and the main window stays held
+    // under its dialog.
+    ASSERT_TRUE(WaitFor([&] { return SendDlgItemMessageW(dialog, 1020, CB_GETCOUNT, 0, 0) > 0; }, 30000));
+    EXPECT_TRUE(IsAbove(dialog, main));
+    EXPECT_FALSE(IsWindowEnabled(main));
+    PostMessageW(GetDlgItem(dialog, IDCANCEL), BM_CLICK, 0, 0);
+    EXPECT_TRUE(WaitFor([&] { return !IsWindow(dialog); }, 30000)) << "the dialog stayed open";
+    EXPECT_TRUE(IsWindowEnabled(main));
+    ASSERT_NO_FATAL_FAILURE(CloseProgram());
+}
