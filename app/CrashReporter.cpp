@@ -256,8 +256,11 @@ void NTAPI ReserveOverflowStack(PVOID, DWORD reason, PVOID)
 
 void __cdecl TestCrashThread(void*)
 {
+    // Both sides unknown to the compiler, which would otherwise answer 1 / x
+    // without dividing.
+    volatile int dividend = 7;
     volatile int zero = 0;
-    volatile int result = 1 / zero;
+    volatile int result = dividend / zero;
     (void)result;
 }
 
