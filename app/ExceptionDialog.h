@@ -14,5 +14,6 @@ public:
     ExceptionDialog();
 
 protected:
+    BOOL OnInitDialog() override;
     void OnOK() override;
 };
