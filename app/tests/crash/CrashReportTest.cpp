@@ -143,6 +143,22 @@ TEST_F(CrashReport, StackOverflowOnAWorkerIsReported)
     ExpectLogClosed();
 }
 
+// Run by crash_unwind_tests, where Wine is told not to load IMAGEHLP.DLL.
+TEST_F(CrashReport, WithoutImageHelpTheCallStackComesFromTheUnwindData)
+{
+    if (HMODULE imageHelp = LoadLibraryW(L"IMAGEHLP.DLL")) {
+        FreeLibrary(imageHelp);
+        GTEST_SKIP() << "IMAGEHLP.DLL is there; crash_unwind_tests runs this without it";
+    }
+    ASSERT_NO_FATAL_FAILURE(StartProbe(L"crash_unwind", L"divide", "none"));
+    const std::string log = ProgramLog(folder);
+    for (const char* line : {"Exception code: C0000094 INT_DIVIDE_BY_ZERO",
+                             "R15:", "Address           Frame             Logical addr  Module"})
+        EXPECT_NE(log.find(line), std::string::npos) << line << " is missing from:\n" << log;
+    EXPECT_EQ(AnswerAndWaitExit(IDCANCEL), 0xC0000094u);
+    ExpectLogClosed();
+}
+
 TEST_F(CrashReport, SendEmailHandsTheLogFileAndSubjectToMapi)
 {
     ASSERT_NO_FATAL_FAILURE(StartProbe(L"crash_mail", L"divide", "recording"));
