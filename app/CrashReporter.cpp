@@ -243,7 +243,8 @@ DWORD WINAPI ReportThread(void* exception)
 // Every thread keeps this much of its stack for the handling of its own
 // overflow: the system's dispatch of the exception, with the processor's
 // whole register state, and the filter that starts the report's thread need
-// more than the page or two a thread keeps by itself.
+// more than the page or two a thread keeps by itself. (Wine 8.0 keeps a fixed
+// reserve of its own and ignores this.)
 const ULONG kOverflowReserve = 64 * 1024;
 
 void NTAPI ReserveOverflowStack(PVOID, DWORD reason, PVOID)

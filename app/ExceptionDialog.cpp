@@ -3,7 +3,7 @@
 #include "app/CrashReporter.h"
 
 // The desktop as parent: a dialog with no owner.
-ExceptionDialog::ExceptionDialog() : CDialog(IDD, CWnd::FromHandle(::GetDesktopWindow())) {}
+ExceptionDialog::ExceptionDialog() : CDialog(IDD, CWnd::GetDesktopWindow()) {}
 
 BOOL ExceptionDialog::OnInitDialog()
 {
