@@ -1,6 +1,7 @@
 #include "app/MovaltoApp.h"
 
 #include "app/AppStartup.h"
+#include "app/CrashReporter.h"
 #include "app/MovaltoDlg.h"
 #include "core/GDIpInitializer.h"
 #include "core/InstanceChecker.h"
@@ -9,6 +10,7 @@
 
 // Built by the static initialisers, in this order, before InitInstance runs.
 CMovaltoApp theApp;
+static CCrashReporter g_crashReporter;
 static CGDIpInitializer g_gdiplusInitializer(false);
 CInstanceChecker g_instanceChecker;
 

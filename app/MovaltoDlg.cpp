@@ -1,5 +1,7 @@
 #include "app/MovaltoDlg.h"
 
+#include "app/CrashReporter.h"
+
 #include "device/FileBrowserDlg.h"
 #include "app/DecoderNotices.h"
 #include "app/CustomizeSettingsDlg.h"
@@ -305,6 +307,7 @@ void CMovaltoDlg::EndLeftoverWindow(const wchar_t* title)
 LRESULT CMovaltoDlg::OnStartLogProcess(WPARAM, LPARAM)
 {
     StartLogProcess();
+    StartTestCrashIfAsked();
     return 0;
 }
 
@@ -378,11 +381,6 @@ void CMovaltoDlg::FillLanguageCombo()
             break;
         }
     }
-}
-
-void CMovaltoDlg::EndLogProcessOnCrash()
-{
-    GetLogProcess().EndLogProcess(L"Abort By Unknow Error");
 }
 
 void CMovaltoDlg::ApplyLanguageTexts()

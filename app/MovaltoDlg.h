@@ -187,8 +187,9 @@ public:
     // burning library down (once, and only when the thread has ended).
     void EndBurnerInit();
 
-    // The crash filter's last word to the log process.
-    void EndLogProcessOnCrash();
+    // The crash filter's last word to the log process. Static, and defined
+    // with the crash reporter, so that the reporter does not need the dialog.
+    static void EndLogProcessOnCrash();
 
     int m_nSessionState;  // 8, or 7 while the workstation is locked
     int m_nDiscType;      // 0 DVD-5, otherwise DVD-9

@@ -151,6 +151,11 @@ LPCDLGTEMPLATEW LoadTemplate(LPCWSTR name)
 
 HWND CDialog::FwDialogOwner() const
 {
+    // The desktop as parent asks for a dialog with no owner at all, as it
+    // does for CreateWindow: one shown while the main window's thread may be
+    // stopped, which neither owning nor disabling that window may wait on.
+    if (m_pParentWnd != nullptr && m_pParentWnd->m_hWnd == ::GetDesktopWindow())
+        return nullptr;
     if (m_pParentWnd != nullptr && m_pParentWnd->m_hWnd != nullptr)
         return ::GetAncestor(m_pParentWnd->m_hWnd, GA_ROOT);
     const HWND owner = FwGetSafeOwner();

@@ -49,6 +49,7 @@
 #define IDD_DOWNLOAD_WMFSDK 163
 #define IDD_PROFILE_MENU 216
 #define IDD_GENERAL_SETTING 219
+#define IDD_EXCEPTION_DIALOG 213
 
 // Loading and progress windows
 #define IDC_LOADING_TEXT 1058
@@ -130,3 +131,6 @@
 #define IDP_CATEGORY_FIRST 1261
 #define IDP_MENU_ARROW 1279
 #define IDP_PROFILE_FIRST 1300
+
+// Crash report dialog
+#define IDC_EXCEPTION_TEXT 1248

@@ -3,6 +3,8 @@
 #include "framework/tests/wnd_probe.h"
 #include "framework/tests/wnd_resource.h"
 
+#include <process.h>
+
 #include <functional>
 #include <stdexcept>
 
@@ -424,6 +426,53 @@ TEST(ModalLoopTest, ParentlessDialogTakesTheMainWindowAsOwnerOnAnyThread)
         }
     }
     main.EnableWindow(TRUE);
+    app.m_pMainWnd = nullptr;
+    main.DestroyWindow();
+}
+
+// The desktop as parent: no owner, and nothing is asked of the main window's
+// thread, which here waits without pumping (as a crashed thread does).
+void RunUnownedDialog(void* raw)
+{
+    auto* run = static_cast<OwnerRun*>(raw);
+    ProbeDialog dlg(CWnd::FromHandle(::GetDesktopWindow()));
+    dlg.onInit = [run](ProbeDialog& d) {
+        run->owner = ::GetWindow(d.m_hWnd, GW_OWNER);
+        run->mainEnabledInside = ::IsWindowEnabled(run->main);
+        d.PostMessage(WM_APP + 1);
+    };
+    dlg.onApp = [](ProbeDialog& d, UINT) { d.EndDialog(IDOK); };
+    run->result = dlg.DoModal();
+}
+
+unsigned __stdcall UnownedDialogThread(void* raw)
+{
+    RunUnownedDialog(raw);
+    return 0;
+}
+
+TEST(ModalLoopTest, DesktopAsParentGivesNoOwnerAndLeavesTheMainWindowAlone)
+{
+    CWinApp app(L"FwWndTests");
+    wndtest::ScopedApp scoped(&app);
+    CWnd main;
+    ASSERT_TRUE(wndtest::CreateTopLevel(main, L"main window"));
+    app.m_pMainWnd = &main;
+    testsupport::ActivateForTest(main.m_hWnd);
+
+    OwnerRun run;
+    run.main = main.m_hWnd;
+    run.owner = main.m_hWnd;
+    const HANDLE thread = reinterpret_cast<HANDLE>(_beginthreadex(nullptr, 0, &UnownedDialogThread, &run, 0, nullptr));
+    ASSERT_NE(thread, nullptr);
+    const bool endedWithoutPumping = ::WaitForSingleObject(thread, 15000) == WAIT_OBJECT_0;
+    // Should it wait on this thread after all, it must not be left running.
+    ASSERT_TRUE(endedWithoutPumping || testsupport::WaitPumping(thread, 60000));
+    ::CloseHandle(thread);
+    EXPECT_TRUE(endedWithoutPumping) << "the dialog waited on the main window's thread";
+    EXPECT_EQ(IDOK, run.result);
+    EXPECT_EQ(nullptr, run.owner);
+    EXPECT_TRUE(run.mainEnabledInside);
     app.m_pMainWnd = nullptr;
     main.DestroyWindow();
 }
