@@ -153,7 +153,7 @@ BOOL COXShortcutBar::IsValidGroupInfo(const SHB_GROUPINFO* info, BOOL inserting)
     }
     if ((info->nMask & SCB_GROUP_VIEW) && (info->nView < 0 || info->nView > 3))
         return FALSE;
-    if ((info->nMask & SCB_GROUP_CHILD) && info->hwndChild != nullptr && !IsValidChild(info->hwndChild))
+    if ((info->nMask & SCB_GROUP_CHILD) && !IsValidChild(info->hwndChild))
         return FALSE;
     return TRUE;
 }
