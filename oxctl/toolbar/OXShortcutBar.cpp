@@ -109,13 +109,14 @@ void COXShortcutBar::SetBarStyle(DWORD style)
 // ---------------------------------------------------------------------------
 // Records
 
-void COXShortcutBar::FreeInfoText(SHB_GROUPINFO* info)
+BOOL COXShortcutBar::FreeInfoText(SHB_GROUPINFO* info)
 {
-    if (info != nullptr && info->bOwnsText) {
-        delete[] info->pszText;
-        info->pszText = nullptr;
-        info->bOwnsText = FALSE;
-    }
+    if (info == nullptr || !info->bOwnsText || info->pszText == nullptr)
+        return FALSE;
+    delete[] info->pszText;
+    info->pszText = nullptr;
+    info->bOwnsText = FALSE;
+    return TRUE;
 }
 
 SHB_GROUPINFO* COXShortcutBar::Group(ShortcutGroupHandle group) const
@@ -866,14 +867,6 @@ void COXShortcutBar::OffsetHeadersBelow(int threshold, int offset)
             h.second.OffsetRect(0, offset);
 }
 
-BOOL COXShortcutBar::GetChildRect(LPRECT rect) const
-{
-    if (rect == nullptr)
-        return FALSE;
-    *rect = m_rectChild;
-    return !m_rectChild.IsRectEmpty();
-}
-
 BOOL COXShortcutBar::GetGroupHeaderRect(ShortcutGroupHandle group, LPRECT rect) const
 {
     auto it = m_headers.find(group);
@@ -996,7 +989,7 @@ ShortcutGroupHandle COXShortcutBar::ExpandGroup(ShortcutGroupHandle group)
         if (b != -1) {
             const bool up = b < a;
             CWnd* w = GetGroupWindow(old);
-            CRect r = m_rectChild;
+            CRect r = GetChildRect();
             const OXExpandPlan plan = OXShortcutBarExpandPlan(r.Height());
             m_animationSteps.clear();
             for (int s : plan.steps) {

@@ -207,7 +207,8 @@ public:
     ShortcutGroupHandle FindGroupByOrder(int order) const;
     int GetGroupCount() const { return static_cast<int>(m_groups.size()); }
     BOOL IsValidGroupInfo(const SHB_GROUPINFO* info, BOOL inserting) const;
-    static void FreeInfoText(SHB_GROUPINFO* info);
+    // FALSE when the record owns no text.
+    static BOOL FreeInfoText(SHB_GROUPINFO* info);
 
     CString GetGroupText(ShortcutGroupHandle group) const override;
     int GetGroupImage(ShortcutGroupHandle group) const override;
@@ -252,7 +253,6 @@ public:
     ShortcutGroupHandle GetHoverGroup() const { return m_hHoverGroup; }
     BOOL IsHeaderDragTimerRunning() const { return m_nPressTimer != 0; }
     CRect GetChildRect() const { return m_rectChild; }
-    BOOL GetChildRect(LPRECT rect) const;
     COXSHBEdit* GetEdit() { return &m_edit; }
     // The pixel steps of the last animated expansion.
     const std::vector<int>& GetLastAnimation() const { return m_animationSteps; }

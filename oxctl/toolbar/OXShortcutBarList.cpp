@@ -317,13 +317,13 @@ BOOL COXSHBListCtrl::GetScrollExtent(LPRECT rect, int first) const
     } else if (content <= m_ptOrigin.y + h) {
         e.bottom += m_ptOrigin.y + h - content;
     } else {
-        int i = first == -1 ? GetTopIndex() : first;
-        auto row = m_rows.find(i);
-        if (row != m_rows.end() && row->second.top < m_ptOrigin.y + c.top)
-            row = m_rows.find(i + 1);
         const int count = static_cast<int>(m_rows.size());
-        if (row != m_rows.end() && i < count - 1) {
-            const int rest = m_rows.rbegin()->second.bottom - row->second.top;
+        int i = first == -1 ? GetTopIndex() : first;
+        if (i >= 0 && i < count && m_rows.at(i).top < m_ptOrigin.y + c.top)
+            ++i;
+        // Row i must still be able to reach the top: room is added below.
+        if (i >= 0 && i < count - 1) {
+            const int rest = m_rows.rbegin()->second.bottom - m_rows.at(i).top;
             if (rest < h)
                 e.bottom += h - rest;
         }
@@ -1172,11 +1172,8 @@ LRESULT COXSHBListCtrl::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         if (r) {
             ShiftIndices(index, -1);
             RecalcLayout();
-            if (GetTopIndex() == -1 || m_ptOrigin.y > 0) {
-                CRect e;
-                if (m_rows.empty() || (GetViewRect(e, FALSE) && e.bottom <= m_ptOrigin.y))
-                    m_ptOrigin = CPoint(0, 0);
-            }
+            if (GetTopIndex() == -1)
+                m_ptOrigin = CPoint(0, 0);
             RecalcScrollButtons();
             if (!m_bDraggingOver)
                 RepaintAll();

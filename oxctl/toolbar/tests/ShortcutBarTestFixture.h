@@ -49,6 +49,7 @@ public:
     std::vector<BYTE> dropped;
     std::vector<BYTE> dragBytes;              // the item bytes of the last drag the owner ran
     std::vector<std::pair<UINT, UINT>> menu;  // id and state of each item offered
+    std::vector<CString> menuTexts;
 
     std::vector<UINT> Codes() const
     {
@@ -105,9 +106,13 @@ protected:
                 case SCBN_CONTEXT_MENU: {
                     SCBMenuInfo* m = reinterpret_cast<SCBMenuInfo*>(info->lParam);
                     menu.clear();
+                    menuTexts.clear();
                     for (int i = 0; i < m->pMenu->GetMenuItemCount(); ++i) {
                         const UINT id = m->pMenu->GetMenuItemID(i);
                         menu.push_back({id, m->pMenu->GetMenuState(static_cast<UINT>(i), MF_BYPOSITION)});
+                        CString text;
+                        m->pMenu->GetMenuString(static_cast<UINT>(i), text, MF_BYPOSITION);
+                        menuTexts.push_back(text);
                     }
                     break;
                 }

@@ -291,6 +291,9 @@ TEST(ShortcutBarWindow, ContextMenuActsOnTheGroupItNames)
     EXPECT_EQ(std::vector<UINT>({ID_SCB_ADD_GROUP, 0, ID_SCB_LARGE_ICONS, ID_SCB_SMALL_ICONS, 0, ID_SCB_REMOVE_GROUP,
                                  ID_SCB_RENAME_GROUP}),
               ids);
+    EXPECT_EQ((std::vector<CString>{L"Add New Group", L"", L"Large Icons", L"Small Icons", L"", L"Remove Group",
+                                    L"Rename Group"}),
+              f.owner.menuTexts);
     EXPECT_TRUE(f.owner.menu[2].second & MF_CHECKED) << "the expanded group shows large icons";
     EXPECT_FALSE(f.owner.menu[3].second & MF_CHECKED);
 
@@ -312,6 +315,8 @@ TEST(ShortcutBarWindow, ContextMenuActsOnTheGroupItNames)
     ASSERT_GE(f.owner.menu.size(), 3u);
     EXPECT_EQ(ID_SCB_RENAME_ITEM, f.owner.menu[f.owner.menu.size() - 2].first);
     EXPECT_EQ(ID_SCB_REMOVE_ITEM, f.owner.menu.back().first);
+    EXPECT_EQ(CString(L"Rename Item"), f.owner.menuTexts[f.owner.menu.size() - 2]);
+    EXPECT_EQ(CString(L"Remove Item"), f.owner.menuTexts.back());
     EXPECT_EQ(f.groups[0], f.bar.GetMenuGroup());
 
     // Rename Group opens the edit on the named header.
