@@ -1406,7 +1406,19 @@ void COXShortcutBar::OnContextMenu(CPoint screen)
     menu.DestroyMenu();
 }
 
-void COXShortcutBar::OnRenameItem(BOOL remove)
+BEGIN_MESSAGE_MAP(COXShortcutBar, CWnd)
+    ON_COMMAND(ID_SCB_LARGE_ICONS, &COXShortcutBar::OnLargeIcons)
+    ON_COMMAND(ID_SCB_SMALL_ICONS, &COXShortcutBar::OnSmallIcons)
+    ON_COMMAND(ID_SCB_ADD_GROUP, &COXShortcutBar::OnAddNewGroup)
+    ON_COMMAND(ID_SCB_REMOVE_GROUP, &COXShortcutBar::OnRemoveGroup)
+    ON_COMMAND(ID_SCB_RENAME_GROUP, &COXShortcutBar::OnRenameGroup)
+    ON_COMMAND(ID_SCB_REMOVE_ITEM, &COXShortcutBar::OnRemoveItem)
+    ON_COMMAND(ID_SCB_RENAME_ITEM, &COXShortcutBar::OnRenameItem)
+    ON_UPDATE_COMMAND_UI(ID_SCB_LARGE_ICONS, &COXShortcutBar::OnUpdateLargeIcons)
+    ON_UPDATE_COMMAND_UI(ID_SCB_SMALL_ICONS, &COXShortcutBar::OnUpdateSmallIcons)
+END_MESSAGE_MAP()
+
+void COXShortcutBar::ActOnHotItem(BOOL remove)
 {
     if (m_hExpandedGroup == nullptr || GetGroupChildWindow(m_hExpandedGroup) != nullptr)
         return;
@@ -1427,46 +1439,71 @@ void COXShortcutBar::OnRenameItem(BOOL remove)
         list->EditLabel(item);
 }
 
-BOOL COXShortcutBar::OnCommandId(UINT id)
+void COXShortcutBar::SetExpandedView(int view)
 {
-    switch (id) {
-    case ID_SCB_LARGE_ICONS:
-    case ID_SCB_SMALL_ICONS: {
-        const int view = id == ID_SCB_LARGE_ICONS ? SCB_VIEW_LARGE : SCB_VIEW_SMALL;
-        if (m_hExpandedGroup != nullptr && GetGroupView(m_hExpandedGroup) != view) {
-            SetGroupView(m_hExpandedGroup, view);
-            ShowGroupWindow(m_hExpandedGroup, TRUE);
-        }
-        return TRUE;
+    if (m_hExpandedGroup != nullptr && GetGroupView(m_hExpandedGroup) != view) {
+        SetGroupView(m_hExpandedGroup, view);
+        ShowGroupWindow(m_hExpandedGroup, TRUE);
     }
-    case ID_SCB_ADD_GROUP: {
-        SHB_GROUPINFO info{};
-        info.nMask = SCB_GROUP_TEXT;
-        ShortcutGroupHandle g = InsertGroup(&info);
-        if (g == nullptr)
-            return TRUE;
-        if (GetGroupCount() == 1) {
-            ExpandGroup(g);
-        } else {
-            RecalcLayout();
-            ShowGroupWindow(m_hExpandedGroup, FALSE);
-            RepaintBar();
-        }
-        EditGroupHeader(g);
-        return TRUE;
+}
+
+void COXShortcutBar::OnLargeIcons()
+{
+    SetExpandedView(SCB_VIEW_LARGE);
+}
+void COXShortcutBar::OnSmallIcons()
+{
+    SetExpandedView(SCB_VIEW_SMALL);
+}
+
+void COXShortcutBar::OnAddNewGroup()
+{
+    SHB_GROUPINFO info{};
+    info.nMask = SCB_GROUP_TEXT;
+    ShortcutGroupHandle g = InsertGroup(&info);
+    if (g == nullptr)
+        return;
+    if (GetGroupCount() == 1) {
+        ExpandGroup(g);
+    } else {
+        RecalcLayout();
+        ShowGroupWindow(m_hExpandedGroup, FALSE);
+        RepaintBar();
     }
-    case ID_SCB_REMOVE_GROUP:
-        if (m_hMenuGroup != nullptr)
-            DeleteGroup(m_hMenuGroup);
-        return TRUE;
-    case ID_SCB_RENAME_GROUP:
-        if (m_hMenuGroup != nullptr)
-            EditGroupHeader(m_hMenuGroup);
-        return TRUE;
-    case ID_SCB_REMOVE_ITEM: OnRenameItem(TRUE); return TRUE;
-    case ID_SCB_RENAME_ITEM: OnRenameItem(FALSE); return TRUE;
-    default: return FALSE;
-    }
+    EditGroupHeader(g);
+}
+
+void COXShortcutBar::OnRemoveGroup()
+{
+    if (m_hMenuGroup != nullptr)
+        DeleteGroup(m_hMenuGroup);
+}
+
+void COXShortcutBar::OnRenameGroup()
+{
+    if (m_hMenuGroup != nullptr)
+        EditGroupHeader(m_hMenuGroup);
+}
+
+void COXShortcutBar::OnRemoveItem()
+{
+    ActOnHotItem(TRUE);
+}
+void COXShortcutBar::OnRenameItem()
+{
+    ActOnHotItem(FALSE);
+}
+
+void COXShortcutBar::OnUpdateLargeIcons(CCmdUI* ui)
+{
+    if (m_hExpandedGroup != nullptr)
+        ui->SetCheck(GetGroupView(m_hExpandedGroup) == SCB_VIEW_LARGE);
+}
+
+void COXShortcutBar::OnUpdateSmallIcons(CCmdUI* ui)
+{
+    if (m_hExpandedGroup != nullptr)
+        ui->SetCheck(GetGroupView(m_hExpandedGroup) == SCB_VIEW_SMALL);
 }
 
 BOOL COXShortcutBar::OnCmdMsg(UINT id, int code, void* extra, FwHandlerInfo* handlerInfo)
@@ -1475,14 +1512,6 @@ BOOL COXShortcutBar::OnCmdMsg(UINT id, int code, void* extra, FwHandlerInfo* han
     if (parent != nullptr && dynamic_cast<COXShortcutBar*>(parent) == nullptr &&
         parent->OnCmdMsg(id, code, extra, handlerInfo))
         return TRUE;
-    if (code == CN_COMMAND && handlerInfo == nullptr && id >= ID_SCB_LARGE_ICONS && id <= ID_SCB_RENAME_ITEM)
-        return OnCommandId(id);
-    if (code == CN_UPDATE_COMMAND_UI && (id == ID_SCB_LARGE_ICONS || id == ID_SCB_SMALL_ICONS) && extra != nullptr) {
-        if (m_hExpandedGroup != nullptr)
-            static_cast<CCmdUI*>(extra)->SetCheck(GetGroupView(m_hExpandedGroup) ==
-                                                  (id == ID_SCB_LARGE_ICONS ? SCB_VIEW_LARGE : SCB_VIEW_SMALL));
-        return TRUE;
-    }
     if (CWnd::OnCmdMsg(id, code, extra, handlerInfo))
         return TRUE;
     if (CWnd* wnd = GetGroupWindow(m_hExpandedGroup))

@@ -181,6 +181,7 @@ protected:
 // ---------------------------------------------------------------------------
 class COXShortcutBar : public CWnd, public COXShortcutBarSkinState {
     DECLARE_DYNAMIC(COXShortcutBar)
+    DECLARE_MESSAGE_MAP()
 public:
     COXShortcutBar();
     ~COXShortcutBar() override;
@@ -306,8 +307,17 @@ protected:
     void OnTimer(UINT_PTR id);
     void OnContextMenu(CPoint screen);
     LRESULT OnEditEnd(const SCBEditEnd* end);
-    BOOL OnCommandId(UINT id);
-    void OnRenameItem(BOOL remove);
+    void OnLargeIcons();
+    void OnSmallIcons();
+    void OnAddNewGroup();
+    void OnRemoveGroup();
+    void OnRenameGroup();
+    void OnRemoveItem();
+    void OnRenameItem();
+    void OnUpdateLargeIcons(CCmdUI* ui);
+    void OnUpdateSmallIcons(CCmdUI* ui);
+    void SetExpandedView(int view);
+    void ActOnHotItem(BOOL remove);
     void StopHoverTimer();
     void RepaintBar();
     static int CALLBACK CompareGroupText(ShortcutGroupHandle a, ShortcutGroupHandle b, LPARAM bar);
