@@ -512,10 +512,12 @@ LRESULT COXSHBListCtrl::OnDrop(OleDropTargetInfo* info)
             }
         }
         LVITEMW lv{};
-        lv.mask = LVIF_TEXT | (hasImage ? LVIF_IMAGE : 0) | (m_bDragSource ? LVIF_PARAM : 0);
+        // Without a picture the item says so: a list view left to itself
+        // would give it picture 0.
+        lv.mask = LVIF_TEXT | LVIF_IMAGE | (m_bDragSource ? LVIF_PARAM : 0);
         lv.iItem = m_nInsertMark;
         lv.pszText = const_cast<LPWSTR>(static_cast<LPCWSTR>(data.text));
-        lv.iImage = image;
+        lv.iImage = hasImage ? image : -1;
         lv.lParam = static_cast<LPARAM>(data.value);
         const int at = m_nInsertMark;
         InsertItem(&lv);

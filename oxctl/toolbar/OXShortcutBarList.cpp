@@ -154,8 +154,13 @@ LRESULT COXSHBListCtrl::Notify(UINT code, int item, LPARAM value)
     info.hGroup = m_hGroup;
     info.nItem = item;
     info.lParam = value;
-    if (m_pShortcutBar != nullptr) {
-        const LRESULT r = m_pShortcutBar->Notify(&info);
+    // A list its bar is still creating is not attached yet; its notices
+    // (the drop target it asks for) go through the bar all the same.
+    COXShortcutBar* bar = m_pShortcutBar;
+    if (bar == nullptr && GetSafeHwnd() != nullptr)
+        bar = dynamic_cast<COXShortcutBar*>(CWnd::FromHandlePermanent(::GetParent(GetSafeHwnd())));
+    if (bar != nullptr) {
+        const LRESULT r = bar->Notify(&info);
         m_lastNotifyValue = info.lParam;
         return r;
     }

@@ -416,6 +416,22 @@ TEST(ShortcutBarWindow, ItemDropsGoIntoGaps)
         }
     }
 
+    // An item without a picture carries none and arrives without one.
+    list.InsertItem(LVIF_TEXT | LVIF_IMAGE, 0, L"Plain", 0, 0, -1, 0);
+    f.owner.dragBytes.clear();
+    list.BeginItemDrag(0);
+    ASSERT_TRUE(testsupport::PumpUntil([&] { return !f.owner.dragBytes.empty(); }));
+    OXShortcutItemData plain;
+    ASSERT_TRUE(OXReadShortcutItem(f.owner.dragBytes.data(), f.owner.dragBytes.size(), plain));
+    EXPECT_TRUE(plain.images.empty());
+    DragData plainData(f.owner.dragBytes);
+    OleDropTargetInfo plainDrop = Over(&other, &plainData.object, CPoint(20, 1));
+    other.OnDragOver(&plainDrop);
+    plainDrop.dropEffect = DROPEFFECT_COPY;
+    other.OnDrop(&plainDrop);
+    EXPECT_EQ(CString(L"Plain"), other.GetItemText(0, 0));
+    EXPECT_EQ(-1, other.GetItemImage(0));
+
     // Refused: data without the item format, and item data that lies.
     DragData text(std::vector<BYTE>{'h', 0, 'i', 0, 0, 0}, CF_UNICODETEXT);
     std::vector<BYTE> lying = f.owner.dragBytes;
@@ -452,7 +468,8 @@ TEST(ShortcutBarWindow, TheOwnerHearsEveryNoticeInOrder)
 
     const std::vector<UINT> expected = {SCBN_GROUP_EXPANDING,       SCBN_GROUP_EXPANDED,         SCBN_ITEM_INSERTED,
                                         SCBN_PRESSED_ITEM_CHANGING, SCBN_SELECTED_ITEM_CHANGING, SCBN_DELETING_ITEM,
-                                        SCBN_DELETING_ALL_ITEMS,    SCBN_INSERTING_GROUP,        SCBN_DELETING_GROUP};
+                                        SCBN_DELETING_ALL_ITEMS,    SCBN_INSERTING_GROUP,        SCBN_GET_DROP_TARGET,
+                                        SCBN_DELETING_GROUP};
     std::vector<UINT> codes;
     for (const Notice& n : f.owner.notices) {
         EXPECT_EQ(f.bar.GetSafeHwnd(), n.from) << std::hex << n.code;
