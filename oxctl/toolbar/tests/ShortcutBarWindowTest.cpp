@@ -216,6 +216,51 @@ TEST(ShortcutBarWindow, RenamingHeadersAndItems)
     EXPECT_EQ((std::vector<CString>{L"Renamed", L"Moved up", L"Item 4"}), f.Texts(0));
 }
 
+namespace {
+// A window beside the bar that keeps the mouse messages it gets.
+class Recorder : public CWnd {
+public:
+    std::vector<std::pair<UINT, WPARAM>> mouse;
+
+protected:
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
+    {
+        if (message == WM_MOUSEMOVE || message == WM_LBUTTONDOWN || message == WM_NCMOUSEMOVE)
+            mouse.push_back({message, wParam});
+        return CWnd::WindowProc(message, wParam, lParam);
+    }
+};
+}  // namespace
+
+TEST(ShortcutBarWindow, AnOpenEditHandsTheMouseOnWithItsKeys)
+{
+    Fixture f(SCBS_EDIT_GROUPS);
+    Recorder other;
+    ASSERT_TRUE(other.CreateEx(WS_EX_TOPMOST, nullptr, L"Beside the bar", WS_POPUP | WS_VISIBLE, 200, 10, 60, 60,
+                               nullptr, nullptr));
+    COXSHBEdit* edit = f.bar.EditGroupHeader(f.groups[1]);
+    ASSERT_NE(nullptr, edit);
+    edit->SetWindowText(L"Clicked away");
+    CPoint beside(230, 40);
+    edit->ScreenToClient(&beside);
+
+    // A plain move stays a plain move: no button appears pressed.
+    edit->SendMessage(WM_MOUSEMOVE, 0, Point(beside));
+    ASSERT_EQ(1u, other.mouse.size());
+    EXPECT_EQ(static_cast<UINT>(WM_MOUSEMOVE), other.mouse[0].first);
+    EXPECT_EQ(0u, other.mouse[0].second);
+    EXPECT_TRUE(edit->IsOpen());
+
+    // A click elsewhere accepts the edit and still reaches its window.
+    edit->SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, Point(beside));
+    EXPECT_FALSE(edit->IsOpen());
+    EXPECT_EQ(CString(L"Clicked away"), f.bar.GetGroupText(f.groups[1]));
+    ASSERT_EQ(2u, other.mouse.size());
+    EXPECT_EQ(static_cast<UINT>(WM_LBUTTONDOWN), other.mouse[1].first);
+    EXPECT_EQ(static_cast<WPARAM>(MK_LBUTTON), other.mouse[1].second);
+    other.DestroyWindow();
+}
+
 TEST(ShortcutBarWindow, ExpandingAnimatesInThePlannedSteps)
 {
     // Three 18-pixel headers and 5-pixel margins leave a 200-pixel child.
