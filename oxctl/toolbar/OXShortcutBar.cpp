@@ -238,7 +238,7 @@ BOOL COXShortcutBar::ApplyGroupInfo(SHB_GROUPINFO* target, const SHB_GROUPINFO* 
     }
     if (mask & SCB_GROUP_ORDER) {
         const int lowest = inserting ? SCB_ORDER_SORTED : 0;
-        if (source->nOrder < lowest || source->nOrder >= GetGroupCount() + (inserting ? 0 : 0))
+        if (source->nOrder < lowest || source->nOrder >= GetGroupCount())
             return FALSE;
         if (!inserting && source->nOrder != previousOrder && previousOrder >= 0) {
             for (auto& g : m_groups) {
