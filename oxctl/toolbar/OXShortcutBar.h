@@ -100,6 +100,7 @@ public:
     CPoint GetOrigin() const { return m_ptOrigin; }
     CRect GetUpButtonRect() const { return m_rectUp; }
     CRect GetDownButtonRect() const { return m_rectDown; }
+    BOOL IsScrolling() const { return m_nScrollTimer != 0; }
     BOOL RedrawItem(int item);
     int GetItemImage(int item) const;
     CRect CalcLabelRect(const CString& text, CRect& imageRect, int width);

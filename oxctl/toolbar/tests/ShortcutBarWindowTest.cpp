@@ -106,6 +106,23 @@ TEST(ShortcutBarWindow, ScrollButtonsFollowTheContent)
     CRect client;
     list.GetClientRect(client);
     EXPECT_LE(Row(list, 4).bottom, client.bottom - 2) << "the last row shows whole";
+    // Held on the down button, the list scrolls row by row and stops by
+    // itself when the button goes at the end.
+    for (int i = 0; i < 20 && !list.GetUpButtonRect().IsRectEmpty(); ++i) {
+        list.PressScrollButton(TRUE);
+        list.StopScrolling();
+    }
+    ASSERT_EQ(CPoint(0, 0), list.GetOrigin());
+    CPoint down = list.GetDownButtonRect().CenterPoint();
+    list.ClientToScreen(&down);
+    ::SetCursorPos(down.x, down.y);
+    list.PressScrollButton(FALSE);
+    EXPECT_TRUE(list.IsScrolling());
+    EXPECT_TRUE(testsupport::PumpUntil([&] { return !list.IsScrolling(); }, 10000));
+    EXPECT_TRUE(list.GetDownButtonRect().IsRectEmpty());
+    EXPECT_EQ(end, list.GetOrigin());
+    ::SetCursorPos(2, 2);
+
     // Back up again: the up button goes at the top.
     for (int i = 0; i < 20 && !list.GetUpButtonRect().IsRectEmpty(); ++i) {
         list.PressScrollButton(TRUE);
