@@ -342,6 +342,15 @@ bool OXByteReader::ReadZeroText(CString& text)
     return true;
 }
 
+bool OXByteReader::ReadBytes(size_t count, const BYTE*& bytes)
+{
+    if (count > Remaining())
+        return false;
+    bytes = m_data + m_pos;
+    m_pos += count;
+    return true;
+}
+
 void OXByteWriter::WriteWord(WORD value)
 {
     bytes.push_back(static_cast<BYTE>(value & 0xFF));

@@ -59,6 +59,8 @@ public:
     bool ReadArchiveString(CString& text);
     // A NUL-terminated UTF-16 text that must end inside the data.
     bool ReadZeroText(CString& text);
+    // `count` bytes in place; false (nothing read) when fewer remain.
+    bool ReadBytes(size_t count, const BYTE*& bytes);
     size_t Remaining() const { return m_size - m_pos; }
     bool AtEnd() const { return m_pos == m_size; }
 
