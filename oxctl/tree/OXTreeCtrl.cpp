@@ -1021,6 +1021,20 @@ BOOL COXTreeCtrl::OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRES
             OnEndLabelEdit(reinterpret_cast<NMLVDISPINFOW*>(lParam));
             return FALSE;  // the parent hears of it too
         }
+        if (hdr->hwndFrom == m_hWnd && hdr->code == LVN_GETDISPINFOW) {
+            // The rows' texts are the items': a reader of the list view
+            // (LVM_GETITEMTEXT, from this process or another) gets them too.
+            auto* info = reinterpret_cast<NMLVDISPINFOW*>(lParam);
+            COXTreeItem* item = GetItemAtRow(info->item.iItem);
+            if ((info->item.mask & LVIF_TEXT) && item != nullptr && info->item.pszText != nullptr &&
+                info->item.cchTextMax > 0) {
+                const CString text = GetItemText(item->Handle(), info->item.iSubItem);
+                wcsncpy_s(info->item.pszText, static_cast<size_t>(info->item.cchTextMax), text, _TRUNCATE);
+            }
+            if (pResult != nullptr)
+                *pResult = 0;
+            return TRUE;
+        }
         if (hdr->hwndFrom == m_hWnd && (hdr->code == NM_SETFOCUS || hdr->code == NM_KILLFOCUS)) {
             // Selection colours depend on the focus.
             for (int row = CListCtrl::GetNextItem(-1, LVNI_SELECTED); row >= 0;
