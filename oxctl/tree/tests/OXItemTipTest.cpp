@@ -1,6 +1,7 @@
 // Item tips on a report list view: a tip over a cut-off cell only, laid
 // over it and wide enough for the whole text; a parent can refuse it.
 #include "oxctl/tree/OXItemTip.h"
+#include "oxctl/tree/OXTreeCtrl.h"
 #include "tests/support/support.h"
 
 #include <gtest/gtest.h>
@@ -92,6 +93,48 @@ TEST_F(ItemTipFixture, AParentThatRefusesKeepsTheTipHidden)
     host.refuse = true;
     EXPECT_FALSE(TipShownOver(1));
     EXPECT_GT(host.asked, 0);
+}
+
+// The tree control's own tip, asked of the tree: the cut-off value gets it,
+// the fitting label does not.
+TEST(TreeItemTip, OnlyACutOffCellOfTheTreeGetsATip)
+{
+    CWnd host;
+    ASSERT_TRUE(host.CreateEx(0, nullptr, L"Tree tip host", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 60, 60, 300, 200, nullptr,
+                              nullptr));
+    testsupport::ActivateForTest(host.m_hWnd);
+    COXTreeCtrl tree;
+    ASSERT_TRUE(tree.Create(WS_CHILD | WS_VISIBLE | TVS_HASBUTTONS | TVS_LINESATROOT, CRect(0, 0, 280, 160), &host, 9,
+                            TVOXS_COLUMNHDR | TVOXS_ITEMTIPS));
+    tree.SetColumnWidth(0, 120);
+    tree.InsertColumn(1, L"Value", LVCFMT_LEFT, 70);
+    const wchar_t* longText = L"a value far wider than its column";
+    HTREEITEM item = tree.InsertItem(L"name");
+    tree.SetSubItem(item, 1, COXTreeItem::SUB_TEXT, longText);
+    testsupport::PumpPending();
+    ASSERT_TRUE(tree.GetItemTip().IsHooked());
+
+    auto shownOver = [&](int column) {
+        CRect cell;
+        tree.GetSubItemRect(0, column, LVIR_BOUNDS, cell);
+        if (column == 0)
+            cell.right = cell.left + tree.GetColumnWidth(0);
+        tree.ClientToScreen(&cell);
+        testsupport::SendMouseMoveInput(column == 0 ? cell.left + 40 : cell.left + 12, cell.CenterPoint().y);
+        return testsupport::PumpUntil([&] { return tree.GetItemTip().GetTipWindow().IsWindowVisible() != FALSE; },
+                                      1500);
+    };
+    EXPECT_FALSE(shownOver(0)) << "the fitting label got a tip";
+    ASSERT_TRUE(shownOver(1)) << "the cut-off value got no tip";
+    CRect shown;
+    tree.GetItemTip().GetTipWindow().GetWindowRect(&shown);
+    CRect cell;
+    tree.GetSubItemRect(0, 1, LVIR_BOUNDS, cell);
+    tree.ClientToScreen(&cell);
+    EXPECT_EQ(shown.left, cell.left);
+    EXPECT_GT(shown.Width(), cell.Width());
+    tree.DestroyWindow();
+    host.DestroyWindow();
 }
 
 TEST(ItemTipPlacement, ShiftedBackIntoTheScreenArea)
