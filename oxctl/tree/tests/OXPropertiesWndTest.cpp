@@ -246,6 +246,44 @@ TEST_F(PropertiesFixture, AnEditorOverTheValueCellEndsOnceWithEnterOrEscape)
     EXPECT_EQ(window.GetPropertyValue(row), CString(L"new"));
 }
 
+// A window that refuses one value.
+class Refusing : public COXPropertiesWnd {
+public:
+    BOOL OnPropertyChanged(HTREEITEM, LPCWSTR, LPCWSTR newValue) override { return wcscmp(newValue, L"bad") != 0; }
+};
+
+TEST_F(PropertiesFixture, TabCommitsAndMovesTheEditToTheNextRowUnlessRefused)
+{
+    window.DestroyWindow();
+    Refusing refusing;
+    CRect client;
+    host.GetClientRect(&client);
+    ASSERT_TRUE(refusing.Create(&host, client));
+    CEdit first, second;
+    HTREEITEM one = refusing.AddPropertyRow(L"artist", L"a", nullptr, L"Tags", &first);
+    HTREEITEM two = refusing.AddPropertyRow(L"title", L"t", nullptr, L"Tags", &second);
+    PumpFw();
+    refusing.GetTree()->SelectItem(one);
+    PumpFw();
+    ASSERT_EQ(refusing.GetCurrentEditor(), &first);
+    first.SetWindowText(L"b");
+    first.SetFocus();
+    PumpFw();
+    testsupport::PostKey(first.m_hWnd, VK_TAB);
+    PumpFw();
+    EXPECT_EQ(refusing.GetPropertyValue(one), CString(L"b"));
+    ASSERT_EQ(refusing.GetCurrentEditor(), &second);
+    EXPECT_EQ(refusing.GetCurrentProperty(), two);
+    EXPECT_EQ(::GetFocus(), second.m_hWnd);
+
+    second.SetWindowText(L"bad");
+    testsupport::PostKey(second.m_hWnd, VK_RETURN);
+    PumpFw();
+    EXPECT_EQ(refusing.GetPropertyValue(two), CString(L"t")) << "a refused value was stored";
+    EXPECT_EQ(refusing.GetCurrentEditor(), nullptr);
+    refusing.DestroyWindow();
+}
+
 TEST_F(PropertiesFixture, HiddenToolbarAndPaneGiveTheTreeAllTheHeight)
 {
     CRect client;
