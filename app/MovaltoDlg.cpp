@@ -4,6 +4,7 @@
 
 #include "device/FileBrowserDlg.h"
 #include "app/DecoderNotices.h"
+#include "app/DialogMediaInfo.h"
 #include "app/CustomizeSettingsDlg.h"
 #include "app/DialogGeneralSetting.h"
 #include "app/VelmAbout.h"
@@ -105,6 +106,7 @@ BEGIN_MESSAGE_MAP(CMovaltoDlg, CDialog)
     ON_MESSAGE(WM_PROFILE_CHANGED, &CMovaltoDlg::OnProfileChanged)
     ON_MESSAGE(WM_FILL_AUDIO_COMBO, &CMovaltoDlg::OnFillAudioCombo)
     ON_MESSAGE(WM_SELECT_AUDIO, &CMovaltoDlg::OnSelectAudio)
+    ON_MESSAGE(WM_SHOW_MEDIA_INFO, &CMovaltoDlg::OnShowMediaInfo)
     ON_CBN_SELCHANGE(IDC_AUDIO_TRACK, &CMovaltoDlg::OnAudioComboSelected)
     ON_BN_CLICKED(IDC_GENERAL_SETTINGS, &CMovaltoDlg::OnGeneralSettings)
     ON_BN_CLICKED(IDC_OUTPUT_SETTINGS, &CMovaltoDlg::OnOutputSettings)
@@ -731,6 +733,22 @@ void CMovaltoDlg::OnAudioComboSelected()
     if (item != nullptr && selection >= 0)
         item->nSelectedStream = selection;
     RefreshAllRows();
+}
+
+LRESULT CMovaltoDlg::OnShowMediaInfo(WPARAM wParam, LPARAM)
+{
+    // Compared unsigned: a negative row is no item.
+    if (static_cast<size_t>(wParam) >= static_cast<size_t>(m_arrSourceInfo.GetSize()))
+        return 0;
+    struCSourceInfo* item = GetItem(static_cast<int>(wParam));
+    if (item == nullptr)
+        return 0;
+    CDialogMediaInfo dialog(item, nullptr);
+    if (dialog.DoModal() == IDOK) {
+        RefreshAllRows();
+        PostMessage(WM_FILL_AUDIO_COMBO, static_cast<WPARAM>(m_grid.GetCurrentItemRow()), 0);
+    }
+    return 0;
 }
 
 LRESULT CMovaltoDlg::OnSelectAudio(WPARAM wParam, LPARAM lParam)

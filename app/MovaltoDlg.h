@@ -224,6 +224,7 @@ protected:
     afx_msg LRESULT OnProfileChanged(WPARAM wParam, LPARAM lParam);
     afx_msg LRESULT OnFillAudioCombo(WPARAM wParam, LPARAM lParam);
     afx_msg LRESULT OnSelectAudio(WPARAM wParam, LPARAM lParam);
+    afx_msg LRESULT OnShowMediaInfo(WPARAM wParam, LPARAM lParam);
     afx_msg void OnAudioComboSelected();
     afx_msg void OnGeneralSettings();
     afx_msg void OnOutputSettings();

@@ -3,6 +3,7 @@
 #include <windowsx.h>
 #undef SubclassWindow
 
+#include <algorithm>
 #include <cwchar>
 
 IMPLEMENT_DYNAMIC(COXTreeCtrl, CListCtrl)
@@ -112,6 +113,7 @@ void COXTreeCtrl::AttachHeader()
 
 void COXTreeCtrl::PostNcDestroy()
 {
+    m_itemTipPending = TRUE;
     m_initialised = FALSE;
     CListCtrl::PostNcDestroy();
 }
@@ -909,7 +911,14 @@ BOOL COXTreeCtrl::GetItemRect(HTREEITEM h, LPRECT rect, BOOL textOnly)
 
 LRESULT COXTreeCtrl::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 {
+    // Item tips go on with the first message after the style asks for them.
+    if (m_itemTipPending && (m_exStyle & TVOXS_ITEMTIPS) && !m_itemTip.IsHooked() && message != WM_NCDESTROY &&
+        message != WM_DESTROY) {
+        m_itemTipPending = FALSE;
+        m_itemTip.Attach(this);
+    }
     switch (message) {
+    case WM_ITEMTIP_GETINFO: return GetItemTipInfo(wParam, reinterpret_cast<COXItemTipInfo*>(lParam));
     case WM_HSCROLL:
     case WM_VSCROLL:
         if (::GetFocus() != m_hWnd)
@@ -1020,6 +1029,20 @@ BOOL COXTreeCtrl::OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRES
         if (hdr->hwndFrom == m_hWnd && hdr->code == LVN_ENDLABELEDITW) {
             OnEndLabelEdit(reinterpret_cast<NMLVDISPINFOW*>(lParam));
             return FALSE;  // the parent hears of it too
+        }
+        if (hdr->hwndFrom == m_hWnd && hdr->code == LVN_GETDISPINFOW) {
+            // The rows' texts are the items': a reader of the list view
+            // (LVM_GETITEMTEXT, from this process or another) gets them too.
+            auto* info = reinterpret_cast<NMLVDISPINFOW*>(lParam);
+            COXTreeItem* item = GetItemAtRow(info->item.iItem);
+            if ((info->item.mask & LVIF_TEXT) && item != nullptr && info->item.pszText != nullptr &&
+                info->item.cchTextMax > 0) {
+                const CString text = GetItemText(item->Handle(), info->item.iSubItem);
+                wcsncpy_s(info->item.pszText, static_cast<size_t>(info->item.cchTextMax), text, _TRUNCATE);
+            }
+            if (pResult != nullptr)
+                *pResult = 0;
+            return TRUE;
         }
         if (hdr->hwndFrom == m_hWnd && (hdr->code == NM_SETFOCUS || hdr->code == NM_KILLFOCUS)) {
             // Selection colours depend on the focus.
@@ -1721,4 +1744,115 @@ void COXTreeCtrl::OnEndLabelEdit(NMLVDISPINFOW* info)
     if (item == nullptr || item == &m_root || m_editColumn < 0)
         return;
     SetItemText(item->Handle(), info->item.pszText, m_editColumn);
+}
+
+// ---------------------------------------------------------------------------
+// Item tips
+
+LRESULT COXTreeCtrl::GetItemTipInfo(WPARAM /*wParam*/, COXItemTipInfo* info)
+{
+    if (info == nullptr || info->result == ITEMTIP_NOINFO || info->result == ITEMTIP_NOCELL)
+        return 0;
+    const CPoint point(info->point);
+    const int row = HitTest(point);
+    COXTreeItem* item = GetItemAtRow(row);
+    if (row < 0 || item == nullptr) {
+        info->result = ITEMTIP_NOCELL;
+        return 0;
+    }
+    info->row = row;
+    CRect bounds;
+    if (!CListCtrl::GetItemRect(row, &bounds, LVIR_BOUNDS)) {
+        info->result = ITEMTIP_NOCELL;
+        return 0;
+    }
+    int column = -1;
+    CRect cell;
+    int left = bounds.left;
+    for (int i = 0; i < GetColumnCount(); ++i) {
+        const int width = GetColumnWidth(i);
+        if (point.x >= left && point.x < left + width) {
+            column = i;
+            cell = CRect(left, bounds.top, left + width, bounds.bottom);
+            break;
+        }
+        left += width;
+    }
+    if (column < 0) {
+        info->result = ITEMTIP_NOCELL;
+        return 0;
+    }
+    if (column > 0 && item->FindSubItem(column) == nullptr) {
+        info->result = ITEMTIP_NOCONTENT;
+        return 0;
+    }
+    info->column = column;
+
+    int textStart = cell.left;
+    if (column == 0) {
+        CRect label;
+        if (GetItemPartRect(3, item, label))
+            textStart = label.left;
+    }
+    if (point.x < textStart) {
+        info->result = ITEMTIP_NOTONTEXT;
+        return 0;
+    }
+
+    info->textColor = item->IsDisabled()           ? ::GetSysColor(COLOR_BTNSHADOW)
+                      : item->HasTextColor(column) ? item->GetTextColor(column)
+                                                   : CListCtrl::GetTextColor();
+    info->backColor = static_cast<COLORREF>(-1);
+    const CString text = GetItemText(item->Handle(), column);
+    if (text.IsEmpty()) {
+        info->result = ITEMTIP_NOTHINGTOSHOW;
+        return 0;
+    }
+    wcsncpy_s(info->text, static_cast<size_t>(std::min(std::max(info->maxLength, 1), 300)), text, _TRUNCATE);
+    info->font = item->HasFont(column) ? item->GetFont(column) : GetFont();
+
+    CClientDC dc(this);
+    CFont* oldFont = info->font != nullptr ? dc.SelectObject(info->font) : nullptr;
+    CRect measured(0, 0, 0, 0);
+    dc.DrawText(info->text, &measured, DT_CALCRECT | DT_SINGLELINE | DT_NOPREFIX);
+    if (oldFont != nullptr)
+        dc.SelectObject(oldFont);
+    const int textWidth = measured.Width();
+
+    CRect area(textStart, cell.top, cell.right, cell.bottom);
+    area.DeflateRect(2, 0);
+    LVCOLUMNW format{};
+    format.mask = LVCF_FMT;
+    GetColumn(column, &format);
+    CRect placed = area;
+    switch (format.fmt & LVCFMT_JUSTIFYMASK) {
+    case LVCFMT_RIGHT:
+        info->alignment = DT_RIGHT;
+        placed.left = area.right - textWidth;
+        break;
+    case LVCFMT_CENTER:
+        info->alignment = DT_CENTER;
+        placed.left = area.left + (area.Width() - textWidth + 1) / 2;
+        placed.right = placed.left + textWidth;
+        break;
+    default:
+        info->alignment = DT_LEFT;
+        placed.right = area.left + textWidth;
+        break;
+    }
+    CRect client;
+    GetClientRect(&client);
+    if (textWidth <= area.Width()) {
+        if (placed.left >= client.left && placed.right <= client.right) {
+            info->result = ITEMTIP_NOTHINGTOSHOW;
+            return 0;
+        }
+    } else {
+        area.right = area.left + textWidth;
+    }
+    area.InflateRect(2, 0);
+    info->rect = area;
+    info->offset = 2;
+    info->result = ITEMTIP_SHOW;
+    return 0;
 }

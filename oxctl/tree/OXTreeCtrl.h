@@ -6,6 +6,7 @@
 
 #include "framework/framework.h"
 #include "oxctl/tree/OXTreeEditors.h"
+#include "oxctl/tree/OXItemTip.h"
 #include "oxctl/tree/OXTreeHeader.h"
 #include "oxctl/tree/OXTreeItem.h"
 
@@ -129,6 +130,10 @@ public:
     int GetColumnFitWidth(int column);
     BOOL AutoFitColumn(int column);
     LRESULT FitColumns();
+    // Completes an item tip's record for the cell under its point: the
+    // text from its start after the images, shown only when it is cut off.
+    virtual LRESULT GetItemTipInfo(WPARAM wParam, COXItemTipInfo* info);
+    COXItemTip& GetItemTip() { return m_itemTip; }
 
     // The list view's hit flags as tree-view flags, for a point on no row.
     static UINT TranslateListHitFlags(UINT listFlags);
@@ -199,6 +204,8 @@ protected:
     WCHAR m_textBuffer[300] = {};
     CPoint m_lastClick = CPoint(0, 0);
     UINT_PTR m_searchTimer = 0;
+    BOOL m_itemTipPending = TRUE;
+    COXItemTip m_itemTip;
     CString m_searchText;
 
     enum { SEARCH_TIMER = 237 };

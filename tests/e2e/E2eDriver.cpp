@@ -637,6 +637,82 @@ void ClickRow(HWND main, int row)
     SendMessageW(cells, WM_LBUTTONUP, 0, at);
 }
 
+void DoubleClickRow(HWND main, int row)
+{
+    HWND grid = GetDlgItem(main, 1000);
+    std::vector<HWND> children;
+    EnumChildWindows(grid, CollectChild, reinterpret_cast<LPARAM>(&children));
+    HWND cells = nullptr;
+    LONG largest = 0;
+    for (HWND child : children) {
+        RECT r{};
+        GetClientRect(child, &r);
+        if (GetParent(child) == grid && r.right * r.bottom > largest) {
+            largest = r.right * r.bottom;
+            cells = child;
+        }
+    }
+    ASSERT_NE(cells, nullptr);
+    LPARAM at = MAKELPARAM(110, 30 * row + 15);
+    SendMessageW(cells, WM_LBUTTONDOWN, MK_LBUTTON, at);
+    SendMessageW(cells, WM_LBUTTONUP, 0, at);
+    SendMessageW(cells, WM_LBUTTONDBLCLK, MK_LBUTTON, at);
+    SendMessageW(cells, WM_LBUTTONUP, 0, at);
+}
+
+HWND FindDescendant(HWND parent, const std::wstring& className)
+{
+    std::vector<HWND> children;
+    EnumChildWindows(parent, CollectChild, reinterpret_cast<LPARAM>(&children));
+    for (HWND child : children)
+        if (ClassName(child) == className)
+            return child;
+    return nullptr;
+}
+
+std::vector<std::vector<std::wstring>> ListViewRows(HWND list, int columns)
+{
+    std::vector<std::vector<std::wstring>> rows;
+    DWORD pid = 0;
+    GetWindowThreadProcessId(list, &pid);
+    HANDLE process = OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_READ | PROCESS_VM_WRITE, FALSE, pid);
+    if (process == nullptr)
+        return rows;
+    const size_t kChars = 1024;
+    BYTE* memory = static_cast<BYTE*>(VirtualAllocEx(process, nullptr, sizeof(LVITEMW) + kChars * sizeof(wchar_t),
+                                                     MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE));
+    if (memory != nullptr) {
+        const int count = static_cast<int>(SendMessageW(list, LVM_GETITEMCOUNT, 0, 0));
+        for (int row = 0; row < count; ++row) {
+            std::vector<std::wstring> cells;
+            for (int column = 0; column < columns; ++column) {
+                LVITEMW item = {};
+                item.mask = LVIF_TEXT;
+                item.iItem = row;
+                item.iSubItem = column;
+                item.pszText = reinterpret_cast<LPWSTR>(memory + sizeof(LVITEMW));
+                item.cchTextMax = static_cast<int>(kChars);
+                const wchar_t empty = 0;
+                WriteProcessMemory(process, memory, &item, sizeof(item), nullptr);
+                WriteProcessMemory(process, item.pszText, &empty, sizeof(empty), nullptr);
+                DWORD_PTR result = 0;
+                std::wstring text;
+                if (SendMessageTimeoutW(list, LVM_GETITEMTEXTW, static_cast<WPARAM>(row),
+                                        reinterpret_cast<LPARAM>(memory), SMTO_ABORTIFHUNG, 5000, &result)) {
+                    std::wstring buffer(kChars, L'\0');
+                    if (ReadProcessMemory(process, item.pszText, &buffer[0], kChars * sizeof(wchar_t), nullptr))
+                        text = buffer.c_str();
+                }
+                cells.push_back(text);
+            }
+            rows.push_back(cells);
+        }
+        VirtualFreeEx(process, memory, 0, MEM_RELEASE);
+    }
+    CloseHandle(process);
+    return rows;
+}
+
 HWND FindDialogWith(DWORD pid, HWND main, int controlId)
 {
     for (HWND w : TopLevelWindows(pid))

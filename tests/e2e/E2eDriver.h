@@ -140,6 +140,14 @@ void PostCommand(HWND dialog, int id);
 // A click on a row of the main window's file list, in its input-file column,
 // as the mouse gives it.
 void ClickRow(HWND main, int row);
+// A double click there, as the mouse gives it; the grid answers it with a
+// posted message, so this returns before a window it opens has ended.
+void DoubleClickRow(HWND main, int row);
+// The texts of a report list view of another process, row by row, columns
+// 0 to columns - 1 (asked with a record written into that process's memory).
+std::vector<std::vector<std::wstring>> ListViewRows(HWND list, int columns);
+// The first descendant window of the class, or NULL.
+HWND FindDescendant(HWND parent, const std::wstring& className);
 // A visible dialog of the process, other than the main window, that holds the control.
 HWND FindDialogWith(DWORD pid, HWND main, int controlId);
 

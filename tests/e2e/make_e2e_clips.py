@@ -4,6 +4,7 @@ kinds, files that are no video, and a video that no decoder reads.
 
 usage: make_e2e_clips.py OUTDIR
 """
+import json
 import os
 import subprocess
 import sys
@@ -107,5 +108,58 @@ ffmpeg(*lavfi("testsrc2=size=320x240:rate=25:duration=8"),
 # A long, tiny clip whose DVD estimate is a round figure: 6,581 s at the DVD
 # profile's 6,000 + 224 kbit/s is 5,000 MB. One picture a second, no sound.
 ffmpeg(*lavfi("color=c=blue:size=64x48:rate=1"), "-t", "6581", "-c:v", "mpeg4", "-q:v", "31", path("long_dvd.mp4"))
+# The media information dialog's files: two sound tracks of different tones,
+# rates, channels and languages; and three pictures of different sizes and
+# rates without sound. ffprobe's view of both goes to media_facts.txt, one
+# "file:key=value" a line, for the test to compare the dialog with.
+ffmpeg(*lavfi("testsrc2=size=320x240:rate=25:duration=3"),
+       *lavfi("sine=frequency=600:sample_rate=44100:duration=3"),
+       *lavfi("sine=frequency=1500:sample_rate=48000:duration=3"),
+       "-map", "0:v", "-map", "1:a", "-map", "2:a",
+       "-c:v", "libx264", "-preset", "veryfast", "-pix_fmt", "yuv420p",
+       "-c:a", "aac", "-b:a:0", "128k", "-b:a:1", "64k", "-ac:a:0", "2", "-ac:a:1", "1",
+       "-metadata:s:a:0", "language=eng", "-metadata:s:a:1", "language=deu", "-shortest", path("two_tracks.mp4"))
+ffmpeg(*lavfi("testsrc2=size=320x240:rate=25:duration=2"),
+       *lavfi("smptebars=size=160x120:rate=15:duration=2"),
+       *lavfi("mandelbrot=size=176x144:rate=10"),
+       "-map", "0:v", "-map", "1:v", "-map", "2:v", "-t", "2",
+       "-c:v", "libx264", "-preset", "veryfast", "-pix_fmt", "yuv420p", path("three_videos.mp4"))
+
+
+def facts(name):
+    probe = subprocess.run(
+        ["ffprobe", "-v", "error", "-of", "json", "-show_format", "-show_streams", path(name)],
+        capture_output=True, text=True, check=True)
+    info = json.loads(probe.stdout)
+    lines = []
+    fmt = info["format"]
+    lines.append(f"{name}:size={fmt['size']}")
+    lines.append(f"{name}:duration={fmt['duration']}")
+    lines.append(f"{name}:bit_rate={fmt.get('bit_rate', '')}")
+    counts = {"video": 0, "audio": 0}
+    for st in info["streams"]:
+        kind = st["codec_type"]
+        if kind not in counts:
+            continue
+        key = f"{name}:{kind}{counts[kind]}"
+        counts[kind] += 1
+        lines.append(f"{key}:codec={st['codec_name']}")
+        if kind == "video":
+            num, den = st["avg_frame_rate"].split("/")
+            lines.append(f"{key}:width={st['width']}")
+            lines.append(f"{key}:height={st['height']}")
+            lines.append(f"{key}:frame_rate={int(num) / int(den):.3f}")
+        else:
+            lines.append(f"{key}:sample_rate={st['sample_rate']}")
+            lines.append(f"{key}:channels={st['channels']}")
+            lines.append(f"{key}:language={st.get('tags', {}).get('language', '')}")
+        lines.append(f"{key}:bit_rate={st.get('bit_rate', '')}")
+    lines.append(f"{name}:videos={counts['video']}")
+    lines.append(f"{name}:audios={counts['audio']}")
+    return lines
+
+
+with open(path("media_facts.txt"), "w") as f:
+    f.write("\n".join(facts("two_tracks.mp4") + facts("three_videos.mp4")) + "\n")
 with open(path("stamp.txt"), "w") as f:
     f.write("ok\n")
