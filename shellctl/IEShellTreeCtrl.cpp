@@ -2,6 +2,8 @@
 
 #include "shellctl/ClipboardData.h"
 
+#include "framework/handle.h"
+
 #include <shellapi.h>
 
 #include <memory>
@@ -32,6 +34,24 @@ std::vector<wchar_t> DoubleTerminated(const CString& path)
     std::vector<wchar_t> buffer(static_cast<size_t>(path.GetLength()) + 2, L'\0');
     std::copy(static_cast<const wchar_t*>(path), static_cast<const wchar_t*>(path) + path.GetLength(), buffer.begin());
     return buffer;
+}
+
+// Under Wine a drive may be the host's root file system (Z: by default). A
+// subtree watcher there watches the whole host: every folder of it, slowly,
+// and up to the system's limit of watches. Such a drive is not watched.
+bool IsHostRoot(const wchar_t* root)
+{
+    using UnixFileName = char*(CDECL*)(const wchar_t*);
+    const auto unixName =
+        FwGetProcAddress<UnixFileName>(::GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name");
+    if (unixName == nullptr)
+        return false;
+    char* name = unixName(root);
+    if (name == nullptr)
+        return false;
+    const bool host = strcmp(name, "/") == 0;
+    ::HeapFree(::GetProcessHeap(), 0, name);
+    return host;
 }
 
 }  // namespace
@@ -68,7 +88,7 @@ std::vector<CString> CIEShellTreeCtrl::FixedDriveRoots()
         return roots;
     for (const wchar_t* root = buffer; *root != L'\0'; root += wcslen(root) + 1) {
         const UINT type = ::GetDriveTypeW(root);
-        if (type == DRIVE_FIXED || type == DRIVE_REMOTE || type == DRIVE_RAMDISK)
+        if ((type == DRIVE_FIXED || type == DRIVE_REMOTE || type == DRIVE_RAMDISK) && !IsHostRoot(root))
             roots.emplace_back(root);
     }
     return roots;

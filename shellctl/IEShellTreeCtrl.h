@@ -71,7 +71,8 @@ public:
     void SetNotifyParentOfChanges(bool on) { m_notifyChanges = on ? 1 : 0; }
 
     // The drive roots to watch. By default the machine's fixed, network and
-    // RAM drives; tests and test prefixes narrow it.
+    // RAM drives, less a drive that is Wine's view of the host's whole file
+    // system; tests narrow it.
     static std::function<std::vector<CString>()> s_watchedRoots;
     static std::vector<CString> FixedDriveRoots();
 
