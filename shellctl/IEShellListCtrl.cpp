@@ -413,6 +413,9 @@ void CIEShellListCtrl::InitShellColumns()
 void CIEShellListCtrl::BeginFill()
 {
     m_filling = 1;
+    // Each row added to a drawn list updates its scroll bars at once, which
+    // costs far more than the row: the list is drawn once, when it is full.
+    SetRedraw(FALSE);
     SendMessage(LVM_DELETEALLITEMS);
     m_pathEvent.SetEvent();
     if (!FilterIsAny())
@@ -424,6 +427,8 @@ void CIEShellListCtrl::EndFill()
     m_filling = 0;
     Sort();
     AutoSizeColumns();
+    SetRedraw(TRUE);
+    Invalidate();
 }
 
 void CIEShellListCtrl::AutoSizeColumns()
@@ -517,7 +522,7 @@ int CIEShellListCtrl::NextFilterToken(int position, CString& token) const
 
 void CIEShellListCtrl::BuildIncludeList()
 {
-    m_includeList.RemoveAll();
+    m_includeList.clear();
     CString base;
     if (FAILED(m_pidl.GetDisplayName(m_folderRecord.absolute, base, nullptr, SHGDN_FORPARSING)) || base.IsEmpty())
         return;
@@ -532,7 +537,7 @@ void CIEShellListCtrl::BuildIncludeList()
             if (find != INVALID_HANDLE_VALUE) {
                 do {
                     if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
-                        m_includeList.AddTail(base + found.cFileName);
+                        m_includeList.insert(static_cast<const wchar_t*>(base + found.cFileName));
                 } while (::FindNextFileW(find, &found));
                 ::FindClose(find);
             }
@@ -556,7 +561,7 @@ BOOL CIEShellListCtrl::IncludeItem(LPSHELLFOLDER folder, LPCITEMIDLIST relative,
             return FALSE;
         path = text;
         ::CoTaskMemFree(text);
-        if (m_includeList.Find(path) == nullptr)
+        if (m_includeList.count(static_cast<const wchar_t*>(path)) == 0)
             return FALSE;
     }
     if (!m_exclusionList.IsEmpty()) {

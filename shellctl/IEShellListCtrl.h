@@ -11,6 +11,8 @@
 #include "framework/sync.h"
 
 #include <atomic>
+#include <string>
+#include <unordered_set>
 #include <vector>
 
 struct ShellItemDetails;
@@ -120,7 +122,9 @@ protected:
     CShellSettings m_settings;
     CString m_defaultHeadings = L"Name|Size|Type|Modified";
     CString m_filter;
-    CStringList m_includeList{10};
+    // The paths the filter's patterns find: asked once for every enumerated
+    // file, so looked up by hash rather than walked.
+    std::unordered_set<std::wstring> m_includeList;
     CStringList m_exclusionList{10};
     int m_watcherCount = 0;
     BYTE m_shellColumns = 0;
