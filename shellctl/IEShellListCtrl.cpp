@@ -126,7 +126,8 @@ UINT ListWatcherThread(LPVOID raw)
     return 0;
 }
 
-CIEShellListCtrl::CIEShellListCtrl() : CUIODListCtrl(true), m_stopEvent(FALSE, FALSE), m_pathEvent(FALSE, FALSE)
+CIEShellListCtrl::CIEShellListCtrl()
+    : CUIODListCtrl(true), m_shellDragDrop(new CIEShellDragDrop), m_stopEvent(FALSE, FALSE), m_pathEvent(FALSE, FALSE)
 {
     m_acceptFiles = 0;
     m_cellEditing = 0;
@@ -501,6 +502,33 @@ BOOL CIEShellListCtrl::FillList(BOOL shellColumns)
     if (began)
         EndFill();
     return TRUE;
+}
+
+// A list shown from a path has no parent folder: its folder is then named
+// to the desktop by its absolute list, not by its last item alone.
+LPCITEMIDLIST CIEShellListCtrl::DropItem() const
+{
+    return m_folderRecord.parent != nullptr ? m_folderRecord.relative : m_folderRecord.absolute;
+}
+
+BOOL CIEShellListCtrl::OnDrop(CDD_OleDropTargetInfo* info)
+{
+    return m_shellDragDrop->Drop(info, m_folderRecord.parent, DropItem());
+}
+
+BOOL CIEShellListCtrl::OnDragOverRow(CDD_OleDropTargetInfo* info)
+{
+    return m_shellDragDrop->DragOver(info, m_folderRecord.parent, DropItem());
+}
+
+BOOL CIEShellListCtrl::OnDragEnter(CDD_OleDropTargetInfo* info)
+{
+    return m_shellDragDrop->DragEnter(info, m_folderRecord.parent, DropItem());
+}
+
+BOOL CIEShellListCtrl::OnDragLeave(CDD_OleDropTargetInfo* info)
+{
+    return m_shellDragDrop->DragLeave(info, m_folderRecord.parent, DropItem());
 }
 
 bool CIEShellListCtrl::FilterIsAny() const

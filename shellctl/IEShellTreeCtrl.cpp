@@ -192,6 +192,40 @@ LRESULT CIEShellTreeCtrl::OnTreeChanged(WPARAM, LPARAM)
     return 0;
 }
 
+// The folder holding the record's target item and the item's relative list;
+// false for an item without data.
+static bool DropPlace(CIEShellTreeCtrl& tree, CDD_OleDropTargetInfo* info, ShellTreeItemData*& data)
+{
+    data = info != nullptr ? tree.GetShellData(reinterpret_cast<HTREEITEM>(info->GetItem())) : nullptr;
+    return data != nullptr;
+}
+
+BOOL CIEShellTreeCtrl::OnDrop(CDD_OleDropTargetInfo* info)
+{
+    ShellTreeItemData* data = nullptr;
+    return DropPlace(*this, info, data) ? m_shellDragDrop->Drop(info, data->folder, data->relative) : FALSE;
+}
+
+BOOL CIEShellTreeCtrl::OnDragOver(CDD_OleDropTargetInfo* info)
+{
+    ShellTreeItemData* data = nullptr;
+    if (!DropPlace(*this, info, data))
+        return FALSE;
+    info->SetDropEffect(DROPEFFECT_NONE);
+    return m_shellDragDrop->DragOver(info, data->folder, data->relative);
+}
+
+BOOL CIEShellTreeCtrl::OnDragEnter(CDD_OleDropTargetInfo* info)
+{
+    ShellTreeItemData* data = nullptr;
+    return DropPlace(*this, info, data) ? m_shellDragDrop->DragEnter(info, data->folder, data->relative) : FALSE;
+}
+
+BOOL CIEShellTreeCtrl::OnDragLeave(CDD_OleDropTargetInfo* info)
+{
+    return m_shellDragDrop->DragLeave(info, nullptr, nullptr);
+}
+
 void CIEShellTreeCtrl::Refresh()
 {
     m_refreshAllowed = 0;
