@@ -126,7 +126,8 @@ UINT ListWatcherThread(LPVOID raw)
     return 0;
 }
 
-CIEShellListCtrl::CIEShellListCtrl() : CUIODListCtrl(true), m_stopEvent(FALSE, FALSE), m_pathEvent(FALSE, FALSE)
+CIEShellListCtrl::CIEShellListCtrl()
+    : CUIODListCtrl(true), m_shellDragDrop(new CIEShellDragDrop), m_stopEvent(FALSE, FALSE), m_pathEvent(FALSE, FALSE)
 {
     m_acceptFiles = 0;
     m_cellEditing = 0;
@@ -413,6 +414,9 @@ void CIEShellListCtrl::InitShellColumns()
 void CIEShellListCtrl::BeginFill()
 {
     m_filling = 1;
+    // Each row added to a drawn list updates its scroll bars at once, which
+    // costs far more than the row: the list is drawn once, when it is full.
+    SetRedraw(FALSE);
     SendMessage(LVM_DELETEALLITEMS);
     m_pathEvent.SetEvent();
     if (!FilterIsAny())
@@ -424,6 +428,8 @@ void CIEShellListCtrl::EndFill()
     m_filling = 0;
     Sort();
     AutoSizeColumns();
+    SetRedraw(TRUE);
+    Invalidate();
 }
 
 void CIEShellListCtrl::AutoSizeColumns()
@@ -498,6 +504,33 @@ BOOL CIEShellListCtrl::FillList(BOOL shellColumns)
     return TRUE;
 }
 
+// A list shown from a path has no parent folder: its folder is then named
+// to the desktop by its absolute list, not by its last item alone.
+LPCITEMIDLIST CIEShellListCtrl::DropItem() const
+{
+    return m_folderRecord.parent != nullptr ? m_folderRecord.relative : m_folderRecord.absolute;
+}
+
+BOOL CIEShellListCtrl::OnDrop(CDD_OleDropTargetInfo* info)
+{
+    return m_shellDragDrop->Drop(info, m_folderRecord.parent, DropItem());
+}
+
+BOOL CIEShellListCtrl::OnDragOverRow(CDD_OleDropTargetInfo* info)
+{
+    return m_shellDragDrop->DragOver(info, m_folderRecord.parent, DropItem());
+}
+
+BOOL CIEShellListCtrl::OnDragEnter(CDD_OleDropTargetInfo* info)
+{
+    return m_shellDragDrop->DragEnter(info, m_folderRecord.parent, DropItem());
+}
+
+BOOL CIEShellListCtrl::OnDragLeave(CDD_OleDropTargetInfo* info)
+{
+    return m_shellDragDrop->DragLeave(info, m_folderRecord.parent, DropItem());
+}
+
 bool CIEShellListCtrl::FilterIsAny() const
 {
     return m_filter.IsEmpty() || m_filter == L"*.*" || m_filter == L"*";
@@ -517,7 +550,7 @@ int CIEShellListCtrl::NextFilterToken(int position, CString& token) const
 
 void CIEShellListCtrl::BuildIncludeList()
 {
-    m_includeList.RemoveAll();
+    m_includeList.clear();
     CString base;
     if (FAILED(m_pidl.GetDisplayName(m_folderRecord.absolute, base, nullptr, SHGDN_FORPARSING)) || base.IsEmpty())
         return;
@@ -532,7 +565,7 @@ void CIEShellListCtrl::BuildIncludeList()
             if (find != INVALID_HANDLE_VALUE) {
                 do {
                     if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
-                        m_includeList.AddTail(base + found.cFileName);
+                        m_includeList.insert(static_cast<const wchar_t*>(base + found.cFileName));
                 } while (::FindNextFileW(find, &found));
                 ::FindClose(find);
             }
@@ -556,7 +589,7 @@ BOOL CIEShellListCtrl::IncludeItem(LPSHELLFOLDER folder, LPCITEMIDLIST relative,
             return FALSE;
         path = text;
         ::CoTaskMemFree(text);
-        if (m_includeList.Find(path) == nullptr)
+        if (m_includeList.count(static_cast<const wchar_t*>(path)) == 0)
             return FALSE;
     }
     if (!m_exclusionList.IsEmpty()) {

@@ -3,6 +3,7 @@
 // list when the folder changes.
 #pragma once
 
+#include "shellctl/IEShellDragDrop.h"
 #include "shellctl/IEShellTreeCtrl.h"
 #include "shellctl/ShellPidl.h"
 #include "shellctl/UIODListCtrl.h"
@@ -11,6 +12,9 @@
 #include "framework/sync.h"
 
 #include <atomic>
+#include <memory>
+#include <string>
+#include <unordered_set>
 #include <vector>
 
 struct ShellItemDetails;
@@ -80,6 +84,11 @@ public:
     BOOL CanEditCell(int row, int column, LPCWSTR text) override;
     void FreeItemData() override;
     void ShowContextMenu(int row, int column, int x, int y) override;
+    // A drop goes into the shown folder through the shell's own drop target.
+    BOOL OnDrop(CDD_OleDropTargetInfo* info) override;
+    BOOL OnDragOverRow(CDD_OleDropTargetInfo* info) override;
+    BOOL OnDragEnter(CDD_OleDropTargetInfo* info) override;
+    BOOL OnDragLeave(CDD_OleDropTargetInfo* info) override;
 
     // The full path of a row (-1: the first selected row); empty when none.
     CString GetItemPath(int row) const;
@@ -104,9 +113,11 @@ protected:
     DECLARE_MESSAGE_MAP()
 
     bool FilterIsAny() const;
+    LPCITEMIDLIST DropItem() const;
     std::vector<int> SelectedRows() const;
 
     std::vector<ShellItemData*> m_items;
+    std::unique_ptr<CIEShellDragDrop> m_shellDragDrop;
     mutable CShellPidl m_pidl;
     ShellFolderRecord m_folderRecord;
     LPITEMIDLIST m_internet = nullptr;
@@ -120,7 +131,9 @@ protected:
     CShellSettings m_settings;
     CString m_defaultHeadings = L"Name|Size|Type|Modified";
     CString m_filter;
-    CStringList m_includeList{10};
+    // The paths the filter's patterns find: asked once for every enumerated
+    // file, so looked up by hash rather than walked.
+    std::unordered_set<std::wstring> m_includeList;
     CStringList m_exclusionList{10};
     int m_watcherCount = 0;
     BYTE m_shellColumns = 0;

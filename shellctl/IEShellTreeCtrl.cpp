@@ -2,6 +2,8 @@
 
 #include "shellctl/ClipboardData.h"
 
+#include "framework/handle.h"
+
 #include <shellapi.h>
 
 #include <memory>
@@ -32,6 +34,24 @@ std::vector<wchar_t> DoubleTerminated(const CString& path)
     std::vector<wchar_t> buffer(static_cast<size_t>(path.GetLength()) + 2, L'\0');
     std::copy(static_cast<const wchar_t*>(path), static_cast<const wchar_t*>(path) + path.GetLength(), buffer.begin());
     return buffer;
+}
+
+// Under Wine a drive may be the host's root file system (Z: by default). A
+// subtree watcher there watches the whole host: every folder of it, slowly,
+// and up to the system's limit of watches. Such a drive is not watched.
+bool IsHostRoot(const wchar_t* root)
+{
+    using UnixFileName = char*(CDECL*)(const wchar_t*);
+    const auto unixName =
+        FwGetProcAddress<UnixFileName>(::GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name");
+    if (unixName == nullptr)
+        return false;
+    char* name = unixName(root);
+    if (name == nullptr)
+        return false;
+    const bool host = strcmp(name, "/") == 0;
+    ::HeapFree(::GetProcessHeap(), 0, name);
+    return host;
 }
 
 }  // namespace
@@ -68,7 +88,7 @@ std::vector<CString> CIEShellTreeCtrl::FixedDriveRoots()
         return roots;
     for (const wchar_t* root = buffer; *root != L'\0'; root += wcslen(root) + 1) {
         const UINT type = ::GetDriveTypeW(root);
-        if (type == DRIVE_FIXED || type == DRIVE_REMOTE || type == DRIVE_RAMDISK)
+        if ((type == DRIVE_FIXED || type == DRIVE_REMOTE || type == DRIVE_RAMDISK) && !IsHostRoot(root))
             roots.emplace_back(root);
     }
     return roots;
@@ -170,6 +190,40 @@ LRESULT CIEShellTreeCtrl::OnTreeChanged(WPARAM, LPARAM)
             ::SendMessageW(parent, WM_UI_LIST_NOTIFY, 1004, reinterpret_cast<LPARAM>(static_cast<LPCWSTR>(m_rootPath)));
     }
     return 0;
+}
+
+// The folder holding the record's target item and the item's relative list;
+// false for an item without data.
+static bool DropPlace(CIEShellTreeCtrl& tree, CDD_OleDropTargetInfo* info, ShellTreeItemData*& data)
+{
+    data = info != nullptr ? tree.GetShellData(reinterpret_cast<HTREEITEM>(info->GetItem())) : nullptr;
+    return data != nullptr;
+}
+
+BOOL CIEShellTreeCtrl::OnDrop(CDD_OleDropTargetInfo* info)
+{
+    ShellTreeItemData* data = nullptr;
+    return DropPlace(*this, info, data) ? m_shellDragDrop->Drop(info, data->folder, data->relative) : FALSE;
+}
+
+BOOL CIEShellTreeCtrl::OnDragOver(CDD_OleDropTargetInfo* info)
+{
+    ShellTreeItemData* data = nullptr;
+    if (!DropPlace(*this, info, data))
+        return FALSE;
+    info->SetDropEffect(DROPEFFECT_NONE);
+    return m_shellDragDrop->DragOver(info, data->folder, data->relative);
+}
+
+BOOL CIEShellTreeCtrl::OnDragEnter(CDD_OleDropTargetInfo* info)
+{
+    ShellTreeItemData* data = nullptr;
+    return DropPlace(*this, info, data) ? m_shellDragDrop->DragEnter(info, data->folder, data->relative) : FALSE;
+}
+
+BOOL CIEShellTreeCtrl::OnDragLeave(CDD_OleDropTargetInfo* info)
+{
+    return m_shellDragDrop->DragLeave(info, nullptr, nullptr);
 }
 
 void CIEShellTreeCtrl::Refresh()

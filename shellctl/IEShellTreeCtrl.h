@@ -4,11 +4,13 @@
 #pragma once
 
 #include "shellctl/IEFolderTreeCtrl.h"
+#include "shellctl/IEShellDragDrop.h"
 
 #include "framework/sync.h"
 
 #include <atomic>
 #include <functional>
+#include <memory>
 #include <vector>
 
 // The selection record a shell tree sends: the item's data and the item.
@@ -64,6 +66,11 @@ public:
     void ShowProperties(HTREEITEM item) override;
     void Refresh() override;
     void GoToParent(HTREEITEM item) override;
+    // A drop on an item goes into its folder through the shell's own drop target.
+    BOOL OnDrop(CDD_OleDropTargetInfo* info) override;
+    BOOL OnDragOver(CDD_OleDropTargetInfo* info) override;
+    BOOL OnDragEnter(CDD_OleDropTargetInfo* info) override;
+    BOOL OnDragLeave(CDD_OleDropTargetInfo* info) override;
 
     void SetLinkedList(HWND list) { m_linkedList = list; }
     HWND GetLinkedList() const { return m_linkedList; }
@@ -71,11 +78,14 @@ public:
     void SetNotifyParentOfChanges(bool on) { m_notifyChanges = on ? 1 : 0; }
 
     // The drive roots to watch. By default the machine's fixed, network and
-    // RAM drives; tests and test prefixes narrow it.
+    // RAM drives, less a drive that is Wine's view of the host's whole file
+    // system; tests narrow it.
     static std::function<std::vector<CString>()> s_watchedRoots;
     static std::vector<CString> FixedDriveRoots();
 
 protected:
+    std::unique_ptr<CIEShellDragDrop> m_shellDragDrop{new CIEShellDragDrop};
+
     void PreSubclassWindow() override;
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
     afx_msg void OnDestroy();

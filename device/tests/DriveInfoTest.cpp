@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 
 namespace {
 
@@ -111,7 +113,7 @@ TEST(DriveInfo, PieSlicesFollowTheUsedShareAndGuardEmptyFullAndTinyDrives)
     };
     for (const auto& c : cases) {
         FixedDriveInfo info(c.capacity, c.freeBytes);
-        info.SetPath(L"E:\\VIDEO");
+        info.SetPath(L"E:\\");
         Canvas canvas(200, 80);
         info.Draw(canvas.dc(), canvas.rect());
         for (int i = 0; i < 4; ++i)
@@ -141,10 +143,29 @@ TEST(DriveInfo, NothingIsDrawnWithoutAPathAndOnlyBackgroundWithoutCapacity)
 TEST(DriveInfo, LegendBoxesSitBesideTheUsedAndFreeLines)
 {
     FixedDriveInfo info(400 * kMB, 100 * kMB);
-    info.SetPath(L"E:\\VIDEO");
+    info.SetPath(L"E:\\");
     Canvas canvas(200, 80);
     info.Draw(canvas.dc(), canvas.rect());
     // x = 5 + (195 - 5) / 2 = 100.
     EXPECT_EQ(canvas.At(103, 30), driveinfo::kUsedColour);
     EXPECT_EQ(canvas.At(103, 49), driveinfo::kFreeColour);
+}
+
+// On the test prefix's console drive the control reads the numbers of the
+// host's file system that holds the drive's folder. They are written for the
+// host, where check_drive_numbers.py compares them with `stat -f`.
+TEST(DriveInfo, OnTheConsoleDriveReadsItsHostFileSystem)
+{
+    const char* folder = getenv("MOVALTO_CONSOLE_DRIVE");
+    const char* numbers = getenv("MOVALTO_DRIVE_NUMBERS");
+    ASSERT_TRUE(folder != nullptr && numbers != nullptr) << "run through tests/wine-run and ctest";
+    CDriveInfo info;
+    info.SetPath(L"E:\\");
+    ASSERT_GT(info.GetCapacity(), 0u) << "drive E: was not read";
+    EXPECT_EQ(info.GetUsed() + info.GetFree(), info.GetCapacity());
+    FILE* file = fopen(numbers, "w");
+    ASSERT_NE(file, nullptr);
+    fprintf(file, "%s|%llu|%llu\n", folder, static_cast<unsigned long long>(info.GetCapacity()),
+            static_cast<unsigned long long>(info.GetFree()));
+    fclose(file);
 }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -129,4 +130,16 @@ TEST(ShellTree, RenameChangesOnlyTheLastComponentAndAThirtyThirdWatcherIsRefused
     tree.StopWatchers();
     EXPECT_EQ(tree.GetWatcherCount(), 0);
     tree.DestroyWindow();
+}
+
+// The test prefix maps Z: to the host's root and E: to a removable folder:
+// neither gets a subtree watcher, the fixed C: does.
+TEST(ShellTree, WatchedDrivesAreTheFixedOnesLessTheHostRoot)
+{
+    std::vector<std::wstring> roots;
+    for (const CString& root : CIEShellTreeCtrl::FixedDriveRoots())
+        roots.emplace_back(static_cast<const wchar_t*>(root));
+    EXPECT_NE(std::find(roots.begin(), roots.end(), L"C:\\"), roots.end());
+    EXPECT_EQ(std::find(roots.begin(), roots.end(), L"Z:\\"), roots.end());
+    EXPECT_EQ(std::find(roots.begin(), roots.end(), L"E:\\"), roots.end());
 }

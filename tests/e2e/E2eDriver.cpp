@@ -844,3 +844,107 @@ std::wstring ComboEntry(HWND combo, int index)
 }
 
 }  // namespace e2e
+
+namespace e2e {
+
+namespace {
+
+// Memory in another process for the records a list view's messages point to:
+// the control reads and writes them in its own process.
+class RemoteMemory {
+public:
+    RemoteMemory(HWND window, size_t size)
+    {
+        DWORD pid = 0;
+        GetWindowThreadProcessId(window, &pid);
+        m_process = OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_READ | PROCESS_VM_WRITE, FALSE, pid);
+        if (m_process != nullptr)
+            m_memory =
+                static_cast<BYTE*>(VirtualAllocEx(m_process, nullptr, size, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE));
+    }
+    ~RemoteMemory()
+    {
+        if (m_memory != nullptr)
+            VirtualFreeEx(m_process, m_memory, 0, MEM_RELEASE);
+        if (m_process != nullptr)
+            CloseHandle(m_process);
+    }
+    RemoteMemory(const RemoteMemory&) = delete;
+    RemoteMemory& operator=(const RemoteMemory&) = delete;
+
+    BYTE* At(size_t offset) const { return m_memory != nullptr ? m_memory + offset : nullptr; }
+    bool Write(size_t offset, const void* data, size_t size)
+    {
+        return m_memory != nullptr && WriteProcessMemory(m_process, m_memory + offset, data, size, nullptr);
+    }
+    bool Read(size_t offset, void* data, size_t size)
+    {
+        return m_memory != nullptr && ReadProcessMemory(m_process, m_memory + offset, data, size, nullptr);
+    }
+
+private:
+    HANDLE m_process = nullptr;
+    BYTE* m_memory = nullptr;
+};
+
+LRESULT SendBounded(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    DWORD_PTR result = 0;
+    if (!SendMessageTimeoutW(window, message, wParam, lParam, SMTO_ABORTIFHUNG, 5000, &result))
+        return -1;
+    return static_cast<LRESULT>(result);
+}
+
+}  // namespace
+
+std::vector<std::wstring> ListTexts(HWND list)
+{
+    std::vector<std::wstring> texts;
+    const LRESULT count = SendBounded(list, LVM_GETITEMCOUNT, 0, 0);
+    const size_t kChars = 520;
+    RemoteMemory remote(list, sizeof(LVITEMW) + kChars * sizeof(wchar_t));
+    if (remote.At(0) == nullptr)
+        return texts;
+    for (int row = 0; row < count; ++row) {
+        LVITEMW item = {};
+        item.iSubItem = 0;
+        item.cchTextMax = static_cast<int>(kChars);
+        item.pszText = reinterpret_cast<LPWSTR>(remote.At(sizeof(LVITEMW)));
+        const wchar_t empty = 0;
+        remote.Write(0, &item, sizeof(item));
+        remote.Write(sizeof(LVITEMW), &empty, sizeof(empty));
+        SendBounded(list, LVM_GETITEMTEXTW, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(remote.At(0)));
+        std::wstring text(kChars, L'\0');
+        remote.Read(sizeof(LVITEMW), &text[0], kChars * sizeof(wchar_t));
+        texts.push_back(text.c_str());
+    }
+    return texts;
+}
+
+bool ClickListRow(HWND list, int row)
+{
+    RemoteMemory remote(list, sizeof(RECT));
+    RECT rect = {};
+    rect.left = LVIR_LABEL;
+    if (!remote.Write(0, &rect, sizeof(rect)) ||
+        SendBounded(list, LVM_GETITEMRECT, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(remote.At(0))) <= 0 ||
+        !remote.Read(0, &rect, sizeof(rect)))
+        return false;
+    MouseClickAt(ScreenPoint(list, rect.left + 8, (rect.top + rect.bottom) / 2));
+    return true;
+}
+
+void KeyPressWith(WORD modifier, WORD vk)
+{
+    INPUT input[4] = {};
+    const WORD keys[4] = {modifier, vk, vk, modifier};
+    for (int i = 0; i < 4; ++i) {
+        input[i].type = INPUT_KEYBOARD;
+        input[i].ki.wVk = keys[i];
+        input[i].ki.dwFlags = i < 2 ? 0 : KEYEVENTF_KEYUP;
+    }
+    SendInput(4, input, sizeof(INPUT));
+    Settle();
+}
+
+}  // namespace e2e

@@ -178,3 +178,14 @@ std::wstring TooltipText(DWORD pid, HWND button);
 std::wstring ComboEntry(HWND combo, int index);
 
 }  // namespace e2e
+
+namespace e2e {
+
+// The first column's texts of a list view of another process, row by row.
+std::vector<std::wstring> ListTexts(HWND list);
+// A row of a list view of another process clicked as the mouse gives it.
+bool ClickListRow(HWND list, int row);
+// A key pressed while a modifier (VK_SHIFT, VK_CONTROL) is held.
+void KeyPressWith(WORD modifier, WORD vk);
+
+}  // namespace e2e
