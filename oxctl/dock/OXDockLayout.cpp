@@ -302,6 +302,15 @@ bool InTabDropBand(const Rect& dockWindow, int x, int y)
     return band.Contains(x, y);
 }
 
+Size MoveSplitter(int a, int b, int delta, int minimum)
+{
+    if (delta > 0)
+        delta = std::min(delta, std::max(0, b - minimum));
+    else if (delta < 0)
+        delta = -std::min(-delta, std::max(0, a - minimum));
+    return {a + delta, b - delta};
+}
+
 Size AdjustForBorders(Size client, unsigned barStyle, int borderCx, int borderCy)
 {
     // CBRS_BORDER_LEFT, _TOP, _RIGHT, _BOTTOM.

@@ -180,6 +180,11 @@ Rect DefaultBarRect(int clientCx, int clientCy);
 // window in which a dragged bar may join its tab group.
 bool InTabDropBand(const Rect& dockWindow, int x, int y);
 
+// A splitter between two neighbouring bars of lengths a and b dragged by
+// `delta` pixels: a grows and b shrinks by the same amount, neither below
+// `minimum` (nor below its own length when it already is). Answers (a, b).
+Size MoveSplitter(int a, int b, int delta, int minimum);
+
 // The floating frame's client size grown by the borders of a bar style.
 Size AdjustForBorders(Size client, unsigned barStyle, int borderCx, int borderCy);
 

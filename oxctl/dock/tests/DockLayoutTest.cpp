@@ -265,6 +265,16 @@ TEST(DockOwnDrag, StartsOnlyAfterMoreThanThreePixels)
     EXPECT_TRUE(OwnDragMoved(down, {100, 96}));
 }
 
+TEST(DockRowLayout, DraggingAGapMovesLengthBetweenItsNeighboursDownToTheCollapsedLength)
+{
+    EXPECT_EQ((Size{130, 270}), MoveSplitter(100, 300, 30, kCollapsedLength));
+    EXPECT_EQ((Size{379, 21}), MoveSplitter(100, 300, 500, kCollapsedLength));
+    EXPECT_EQ((Size{21, 379}), MoveSplitter(100, 300, -500, kCollapsedLength));
+    // A bar already below the minimum gives nothing and is never made negative.
+    EXPECT_EQ((Size{10, 300}), MoveSplitter(10, 300, -5, kCollapsedLength));
+    EXPECT_EQ((Size{100, 300}), MoveSplitter(100, 300, 0, kCollapsedLength));
+}
+
 TEST(DockGeometry, DefaultRectangleFloatingBordersAndTabColumn)
 {
     EXPECT_EQ((Rect{401, 453, 801, 603}), DefaultBarRect(801, 603));
