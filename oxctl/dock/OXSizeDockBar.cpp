@@ -435,6 +435,20 @@ int COXSizeDockBar::CountBarsAtPosition(CControlBar* bar) const
     return count;
 }
 
+COXSizeControlBar* COXSizeDockBar::SizeBarUnder(CControlBar* bar, const CRect& screenRect) const
+{
+    for (INT_PTR i = 0; i < m_arrBars.GetSize(); ++i) {
+        COXSizeControlBar* other = DYNAMIC_DOWNCAST(COXSizeControlBar, GetBarAt(static_cast<int>(i), m_arrBars));
+        if (other == nullptr || other == bar || !other->IsVisible())
+            continue;
+        CRect r, overlap;
+        other->GetWindowRect(r);
+        if (overlap.IntersectRect(r, screenRect))
+            return other;
+    }
+    return nullptr;
+}
+
 int COXSizeDockBar::CountSizeBars(CControlBar* excluded) const
 {
     int count = 0;
@@ -516,7 +530,7 @@ void COXSizeDockBar::DockControlBar(CControlBar* bar, LPCRECT rect)
                 if (current != hit)
                     m_wndTab.MoveTab(current, hit, rect->left, rect->top);
                 tabbed = TRUE;
-            } else if (GetTabHeight() > 0 || CountBarsAtPosition(bar) > 1) {
+            } else if (GetTabHeight() > 0 || CountBarsAtPosition(bar) > 1 || SizeBarUnder(bar, *rect) != nullptr) {
                 m_wndTab.InsertBar(sizeBar, hit, TRUE);
                 tabbed = TRUE;
             }

@@ -56,6 +56,9 @@ public:
     void ToggleExpandInRow(COXSizeControlBar* bar, BOOL expand);
     int CountBarsAtPosition(CControlBar* bar) const;
     int CountSizeBars(CControlBar* excluded) const;
+    // A visible sizeable bar other than `bar` under a screen rectangle: a
+    // drop onto it in the tab band starts a group.
+    COXSizeControlBar* SizeBarUnder(CControlBar* bar, const CRect& screenRect) const;
     COXSizeControlBar* FindSizeBar(CControlBar* excluded) const;
     CControlBar* FindCoolToolBar(CControlBar* excluded) const;
     int GetTabHeight() const;

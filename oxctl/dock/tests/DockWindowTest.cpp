@@ -18,6 +18,12 @@ namespace {
 
 const UINT kMenuId = 300;
 
+// The test program's view: a plain window of the document.
+class ReportView : public CView {
+    DECLARE_DYNCREATE(ReportView)
+};
+IMPLEMENT_DYNCREATE(ReportView, CView)
+
 // The test program: a skinned application whose main window is a docking MDI
 // frame, each test with a fresh one.
 class DockProgram : public ::testing::Test {
@@ -404,6 +410,100 @@ TEST_F(DockProgram, AFloatAsMdiWindowBarLivesInAnMdiFloatWindowTitledByTheBar)
     ::ScreenToClient(m_frame->m_hWndMDIClient, reinterpret_cast<POINT*>(&placed.left));
     EXPECT_LE(placed.left + bar->m_FloatSize.cx, client.right);
     EXPECT_LE(placed.top + bar->m_FloatSize.cy, client.bottom);
+}
+
+TEST_F(DockProgram, TwoBarsDroppedOnTheTabStripBandFormAGroupThatDissolvesWhenOneLeaves)
+{
+    COXSizeControlBar* a = AddBar(L"Tree", 0xE901, WC_TREEVIEWW, BarOptAutoCleanup, AFX_IDW_DOCKBAR_LEFT);
+    ASSERT_NE(nullptr, a);
+    auto* b = new COXSizeControlBar(BarOptAutoCleanup);
+    ASSERT_TRUE(b->CreateBar(m_frame, L"Edit", 0xE902, WS_CHILD | WS_VISIBLE | CBRS_TOP, CRect(0, 0, 150, 120)));
+    b->EnableDocking(CBRS_ALIGN_ANY);
+    m_frame->FloatControlBar(b, CPoint(400, 300), CBRS_ALIGN_TOP);
+    COXSizeDockBar* left = DockBar(AFX_IDW_DOCKBAR_LEFT);
+    CRect dock;
+    left->GetWindowRect(dock);
+    // Above the band: no group; in the band beside the first bar: a group.
+    EXPECT_EQ(-1, left->m_wndTab.HitTestDrop(dock.left + 5, dock.bottom - 49, b));
+    CRect drop(a->m_hWnd ? dock.left : 0, dock.bottom - 30, dock.left + 150, dock.bottom + 90);
+    CRect aRect;
+    a->GetWindowRect(aRect);
+    drop.OffsetRect(aRect.left - drop.left, 0);
+    left->DockControlBar(b, drop);
+    m_frame->RecalcLayout();
+    testsupport::PumpPending();
+    ASSERT_EQ(2, left->m_wndTab.GetItemCount());
+    EXPECT_EQ(oxdock::kTabStripHeight, left->GetTabHeight());
+    EXPECT_EQ(&left->m_wndTab, a->GetTabGroup());
+    EXPECT_EQ(&left->m_wndTab, b->GetTabGroup());
+    // One bar of the group shows at a time.
+    m_frame->SendMessage(WM_IDLEUPDATECMDUI, TRUE);
+    testsupport::PumpPending();
+    EXPECT_NE(a->IsVisible() != FALSE, b->IsVisible() != FALSE);
+
+    // The other one leaves by floating: the group dissolves and the first shows.
+    left->m_wndTab.RemoveBar(b);
+    m_frame->FloatControlBar(b, CPoint(500, 300), CBRS_ALIGN_TOP);
+    m_frame->SendMessage(WM_IDLEUPDATECMDUI, TRUE);
+    testsupport::PumpPending();
+    EXPECT_EQ(0, left->m_wndTab.GetItemCount());
+    EXPECT_EQ(0, left->GetTabHeight());
+    EXPECT_TRUE(a->IsVisible());
+    EXPECT_EQ(nullptr, a->GetTabGroup());
+}
+
+TEST_F(DockProgram, ADockableChildDocksItsViewAsABarTitledLikeTheChildAndFloatsBack)
+{
+    auto* doc = new CDocument;
+    doc->m_bAutoDelete = FALSE;
+    doc->SetTitle(L"Report");
+    std::vector<COXMDIChildWndSizeDock*> children;
+    for (int i = 0; i < 2; ++i) {
+        CCreateContext context;
+        context.m_pNewViewClass = RUNTIME_CLASS(ReportView);
+        context.m_pCurrentDoc = doc;
+        auto* child = new COXMDIChildWndSizeDock;
+        ASSERT_TRUE(child->Create(nullptr, L"Report", WS_CHILD | WS_VISIBLE | WS_OVERLAPPEDWINDOW | FWS_ADDTOTITLE,
+                                  CFrameWnd::rectDefault, m_frame, &context));
+        child->InitialUpdateFrame(doc, TRUE);
+        children.push_back(child);
+    }
+    doc->UpdateFrameCounts();
+    COXMDIChildWndSizeDock* second = children[1];
+    second->OnUpdateFrameTitle(TRUE);
+    CString title;
+    second->GetWindowText(title);
+    EXPECT_EQ(CString(L"Report:2"), title);
+    // The dock command is in the child's system menu.
+    CMenu* sysMenu = second->GetSystemMenu(FALSE);
+    ASSERT_NE(nullptr, sysMenu);
+    EXPECT_NE(static_cast<UINT>(-1), ::GetMenuState(sysMenu->m_hMenu, oxdock::kDockMdiChildCommand, MF_BYCOMMAND));
+
+    CWnd* view = second->GetActiveView();
+    ASSERT_NE(nullptr, view);
+    ASSERT_TRUE(second->SetDocked(TRUE, CBRS_ALIGN_TOP, FALSE));
+    EXPECT_TRUE(second->m_bDocked);
+    EXPECT_FALSE(second->IsWindowVisible());
+    ASSERT_TRUE(second->m_wndViewBar.GetSafeHwnd());
+    EXPECT_EQ(DockBar(AFX_IDW_DOCKBAR_TOP), second->m_wndViewBar.m_pDockBar);
+    EXPECT_TRUE(::IsChild(second->m_wndViewBar.m_hWnd, view->m_hWnd));
+    CString barTitle;
+    second->m_wndViewBar.GetWindowText(barTitle);
+    EXPECT_EQ(CString(L"Report:2"), barTitle);
+    // Each view bar its own id.
+    EXPECT_NE(0, second->m_wndViewBar.GetDlgCtrlID());
+    ASSERT_TRUE(children[0]->SetDocked(TRUE, CBRS_ALIGN_LEFT, FALSE));
+    EXPECT_NE(children[0]->m_wndViewBar.GetDlgCtrlID(), second->m_wndViewBar.GetDlgCtrlID());
+
+    // Back: the view returns to its child, which shows again.
+    ASSERT_TRUE(second->SetDocked(FALSE, CBRS_ALIGN_TOP, FALSE));
+    EXPECT_FALSE(second->m_bDocked);
+    EXPECT_EQ(second->m_hWnd, ::GetParent(view->m_hWnd));
+    EXPECT_TRUE(second->IsWindowVisible());
+    ASSERT_TRUE(children[0]->SetDocked(FALSE, CBRS_ALIGN_TOP, FALSE));
+    for (COXMDIChildWndSizeDock* child : children)
+        child->DestroyWindow();
+    delete doc;
 }
 
 // Registered bars of one frame go with it; another frame's stay untouched.
