@@ -440,6 +440,10 @@ BOOL CFrameWnd::FloatControlBar(CControlBar* bar, CPoint point, DWORD style)
     frame->RecalcLayout();
     if (bar->IsVisible())
         frame->ShowWindow(SW_SHOWNA);
+    // Its caption looks active while this frame is.
+    CWnd* top = GetTopLevelParent();
+    if (top != nullptr && ::GetActiveWindow() == top->m_hWnd)
+        frame->SendMessage(WM_FLOATSTATUS, FS_ACTIVATE);
     frame->UpdateWindow();
     DelayRecalcLayout();
     return TRUE;

@@ -45,6 +45,24 @@ public:
         return CSize(width, 30);
     }
     void OnUpdateCmdUI(CWnd*, BOOL) override { ++updates; }
+
+protected:
+    // A face-coloured block with a frame and its title, to be seen in shots.
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
+    {
+        if (message != WM_PAINT)
+            return CControlBar::WindowProc(message, wParam, lParam);
+        CPaintDC dc(this);
+        CRect client;
+        GetClientRect(&client);
+        dc.FillSolidRect(&client, RGB(200, 215, 240));
+        dc.Draw3dRect(&client, RGB(90, 110, 160), RGB(90, 110, 160));
+        CString title;
+        GetWindowText(title);
+        dc.SetBkMode(TRANSPARENT);
+        dc.DrawText(title, &client, DT_SINGLELINE | DT_CENTER | DT_VCENTER);
+        return 0;
+    }
 };
 
 class TestMiniFrame : public CMiniDockFrameWnd {
