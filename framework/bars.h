@@ -475,6 +475,8 @@ public:
     virtual void RecalcLayout(BOOL notify = TRUE);
     // Asks for a layout at the next idle time.
     void DelayRecalcLayout(BOOL notify = TRUE);
+    // Grows a client rectangle to the window rectangle this frame would have.
+    void CalcWindowRect(LPRECT rect, UINT adjustType = 0);
     BOOL IsFrameWnd() const override { return TRUE; }
     BOOL PreTranslateMessage(MSG* msg) override;
     // Active view, then the frame, then the application.
@@ -766,6 +768,10 @@ protected:
 
     DECLARE_MESSAGE_MAP()
 };
+
+// Ends the modes of this thread that a click elsewhere ends: another
+// window's mouse capture and an open menu. `except` keeps its capture.
+void AfxCancelModes(HWND except);
 
 // A floating dock bar posts this to its frame when its last bar left.
 #define WM_FW_FLOATEMPTY (WM_USER + 0x7F1)

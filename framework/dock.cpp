@@ -524,8 +524,20 @@ void CDockContext::StartDrag(CPoint point)
     m_rectDragVert = CRect(rect.TopLeft(), vert);
     const CSize floatHorz = BarSize(m_pBar, LM_HORZ | LM_MRUWIDTH, TRUE);
     const CSize floatVert = BarSize(m_pBar, LM_MRUWIDTH, FALSE);
-    m_rectFrameDragHorz = FloatingWindowRect(CRect(rect.TopLeft(), floatHorz));
-    m_rectFrameDragVert = FloatingWindowRect(CRect(rect.TopLeft(), floatVert));
+    m_rectFrameDragHorz = CRect(rect.TopLeft(), floatHorz);
+    m_rectFrameDragVert = CRect(rect.TopLeft(), floatVert);
+    // The floating frame's own borders, from a frame of the class the dock
+    // site makes; without one, a plain tool window's.
+    CMiniDockFrameWnd* probe = nullptr;
+    FwCallGuarded([&] { probe = m_pDockSite->CreateFloatingFrame(CBRS_ALIGN_TOP); }, m_pBar->m_hWnd, 0);
+    if (probe != nullptr) {
+        probe->CalcWindowRect(&m_rectFrameDragHorz);
+        probe->CalcWindowRect(&m_rectFrameDragVert);
+        probe->DestroyWindow();
+    } else {
+        m_rectFrameDragHorz = FloatingWindowRect(m_rectFrameDragHorz);
+        m_rectFrameDragVert = FloatingWindowRect(m_rectFrameDragVert);
+    }
     // A floating bar's frame is where it is now.
     if (m_pBar->IsFloating()) {
         if (CWnd* frame = m_pBar->m_pDockBar != nullptr ? m_pBar->m_pDockBar->GetParent() : nullptr) {

@@ -13,7 +13,7 @@ BEGIN_MESSAGE_MAP(CFrameWnd, CWnd)
     ON_WM_SETFOCUS()
     ON_MESSAGE(WM_SETMESSAGESTRING, &CFrameWnd::OnSetMessageString)
     ON_MESSAGE(WM_IDLEUPDATECMDUI, &CFrameWnd::OnIdleUpdateCmdUI)
-    ON_COMMAND_EX_RANGE(ID_VIEW_STATUS_BAR, ID_VIEW_STATUS_BAR, &CFrameWnd::OnBarCheck)
+    ON_COMMAND_EX(ID_VIEW_STATUS_BAR, &CFrameWnd::OnBarCheck)
     ON_UPDATE_COMMAND_UI(ID_VIEW_STATUS_BAR, &CFrameWnd::OnUpdateControlBarMenu)
 END_MESSAGE_MAP()
 
@@ -136,7 +136,6 @@ int CFrameWnd::OnCreate(LPCREATESTRUCTW cs)
     }
     if (!OnCreateClient(cs, context))
         return -1;
-    DelayRecalcLayout();
     return 0;
 }
 
@@ -192,6 +191,17 @@ void CFrameWnd::RecalcLayout(BOOL)
     m_nIdleFlags &= ~(FwIdleLayout | FwIdleNotify);
     RepositionBars(0, 0xFFFF, AFX_IDW_PANE_FIRST, reposDefault);
     m_bInRecalcLayout = FALSE;
+}
+
+void CFrameWnd::CalcWindowRect(LPRECT rect, UINT /*adjustType*/)
+{
+    const DWORD style = GetStyle();
+    // The mini frame bits are not the system's.
+    const DWORD systemStyle =
+        IsKindOf(RUNTIME_CLASS(CMiniFrameWnd))
+            ? style & ~(MFS_SYNCACTIVE | MFS_4THICKFRAME | MFS_THICKFRAME | MFS_MOVEFRAME | MFS_BLOCKSYSMENU)
+            : style;
+    ::AdjustWindowRectEx(rect, systemStyle, (style & WS_CHILD) == 0 && ::GetMenu(m_hWnd) != nullptr, GetExStyle());
 }
 
 void CFrameWnd::DelayRecalcLayout(BOOL notify)
@@ -430,6 +440,10 @@ BOOL CFrameWnd::FloatControlBar(CControlBar* bar, CPoint point, DWORD style)
     frame->RecalcLayout();
     if (bar->IsVisible())
         frame->ShowWindow(SW_SHOWNA);
+    // Its caption looks active while this frame is.
+    CWnd* top = GetTopLevelParent();
+    if (top != nullptr && ::GetActiveWindow() == top->m_hWnd)
+        frame->SendMessage(WM_FLOATSTATUS, FS_ACTIVATE);
     frame->UpdateWindow();
     DelayRecalcLayout();
     return TRUE;

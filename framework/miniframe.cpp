@@ -250,3 +250,16 @@ LRESULT CMiniDockFrameWnd::OnCheckEmpty(WPARAM, LPARAM)
         DestroyWindow();
     return 0;
 }
+
+void AfxCancelModes(HWND except)
+{
+    const HWND capture = ::GetCapture();
+    if (capture != nullptr && capture != except)
+        ::SendMessageW(capture, WM_CANCELMODE, 0, 0);
+    // An open menu of this thread ends as well.
+    GUITHREADINFO info{};
+    info.cbSize = sizeof(info);
+    if (::GetGUIThreadInfo(::GetCurrentThreadId(), &info) && (info.flags & GUI_INMENUMODE) != 0 &&
+        info.hwndMenuOwner != nullptr && info.hwndMenuOwner != except)
+        ::SendMessageW(info.hwndMenuOwner, WM_CANCELMODE, 0, 0);
+}

@@ -45,6 +45,24 @@ public:
         return CSize(width, 30);
     }
     void OnUpdateCmdUI(CWnd*, BOOL) override { ++updates; }
+
+protected:
+    // A face-coloured block with a frame and its title, to be seen in shots.
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
+    {
+        if (message != WM_PAINT)
+            return CControlBar::WindowProc(message, wParam, lParam);
+        CPaintDC dc(this);
+        CRect client;
+        GetClientRect(&client);
+        dc.FillSolidRect(&client, RGB(200, 215, 240));
+        dc.Draw3dRect(&client, RGB(90, 110, 160), RGB(90, 110, 160));
+        CString title;
+        GetWindowText(title);
+        dc.SetBkMode(TRANSPARENT);
+        dc.DrawText(title, &client, DT_SINGLELINE | DT_CENTER | DT_VCENTER);
+        return 0;
+    }
 };
 
 class TestMiniFrame : public CMiniDockFrameWnd {
@@ -189,6 +207,29 @@ TEST_F(DockTest, BarsShareARowOrStartANewOne)
     EXPECT_EQ(3, top->GetDockedVisibleCount());
 }
 
+// For review: bars on three sides in two top rows, and one floating over
+// the pane.
+TEST_F(DockTest, ScreenshotOfDockedAndFloatingBars)
+{
+    TestBar second, left, bottom, floating;
+    ASSERT_TRUE(second.CreateBar(&frame, 0xE811, CBRS_ALIGN_TOP, L"Second"));
+    ASSERT_TRUE(left.CreateBar(&frame, 0xE812, CBRS_ALIGN_LEFT, L"Left"));
+    ASSERT_TRUE(bottom.CreateBar(&frame, 0xE813, CBRS_ALIGN_BOTTOM, L"Bottom"));
+    ASSERT_TRUE(floating.CreateBar(&frame, 0xE814, CBRS_ALIGN_TOP, L"Floating"));
+    frame.DockControlBar(&second, AFX_IDW_DOCKBAR_TOP);
+    frame.DockControlBar(&left, AFX_IDW_DOCKBAR_LEFT);
+    frame.DockControlBar(&bottom, AFX_IDW_DOCKBAR_BOTTOM);
+    CRect client;
+    frame.GetClientRect(&client);
+    frame.ClientToScreen(&client);
+    ASSERT_TRUE(frame.FloatControlBar(&floating, CPoint(client.left + 200, client.top + 150)));
+    frame.RecalcLayout();
+    RunIdle(frame);
+    wndtest::PumpFramework([] { return false; }, 300);
+    EXPECT_EQ(CRect(24, 48, client.Width(), client.Height() - 24), Pane());
+    EXPECT_FALSE(testsupport::SaveWindowPng(frame.m_hWnd, L"framework_docking").empty());
+}
+
 TEST_F(DockTest, FloatKeepsAPlaceholderAndToggleReturnsToIt)
 {
     CDockBar* top = DockBar(AFX_IDW_DOCKBAR_TOP);
@@ -262,6 +303,23 @@ TEST_F(DockTest, DelayedShowAndLayoutWaitForIdle)
     frame.ShowControlBar(&bar, FALSE, FALSE);
     EXPECT_FALSE(bar.IsWindowVisible());
     EXPECT_EQ(0, Pane().left);
+}
+
+TEST_F(DockTest, TheStatusBarCommandTogglesTheBarOfItsId)
+{
+    CStatusBar status;
+    ASSERT_TRUE(status.Create(&frame));
+    frame.RecalcLayout();
+    CRect client;
+    frame.GetClientRect(&client);
+    const int withBar = Pane().bottom;
+    EXPECT_LT(withBar, client.bottom);
+    frame.SendMessage(WM_COMMAND, ID_VIEW_STATUS_BAR);
+    EXPECT_FALSE(status.IsWindowVisible());
+    EXPECT_EQ(client.bottom, Pane().bottom);
+    frame.SendMessage(WM_COMMAND, ID_VIEW_STATUS_BAR);
+    EXPECT_TRUE(status.IsWindowVisible());
+    EXPECT_EQ(withBar, Pane().bottom);
 }
 
 TEST_F(DockTest, IdleUpdatesDockedAndFloatingBars)
