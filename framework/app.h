@@ -230,8 +230,8 @@ protected:                                            \
 #define ON_COMMAND_RANGE(id1, id2, memberFxn) \
     FW_ENTRY(FwEntryCommand, WM_COMMAND, WM_COMMAND, CN_COMMAND, id1, id2, (fwS->*(memberFxn))(fwC.id))
 // BOOL handler(UINT id): FALSE means "not handled".
-#define ON_COMMAND_EX(id, memberFxn)                                        \
-    FW_ENTRY_EX(FwEntryCommand, WM_COMMAND, WM_COMMAND, CN_COMMAND, id, id, \
+#define ON_COMMAND_EX(cmdId, memberFxn)                                           \
+    FW_ENTRY_EX(FwEntryCommand, WM_COMMAND, WM_COMMAND, CN_COMMAND, cmdId, cmdId, \
                 return static_cast<BOOL>((fwS->*(memberFxn))(fwC.id)))
 #define ON_COMMAND_EX_RANGE(id1, id2, memberFxn)                              \
     FW_ENTRY_EX(FwEntryCommand, WM_COMMAND, WM_COMMAND, CN_COMMAND, id1, id2, \
@@ -290,8 +290,8 @@ protected:                                            \
              (fwS->*(memberFxn))(fwC.id, static_cast<FwNotify*>(fwC.extra)->pNMHDR, \
                                  static_cast<FwNotify*>(fwC.extra)->pResult))
 // BOOL handler(UINT id, NMHDR*, LRESULT*): FALSE means "not handled".
-#define ON_NOTIFY_EX(code, id, memberFxn)                                                                       \
-    FW_ENTRY_EX(FwEntryNotify, WM_NOTIFY, WM_NOTIFY, code, id, id,                                              \
+#define ON_NOTIFY_EX(code, ctrlId, memberFxn)                                                                   \
+    FW_ENTRY_EX(FwEntryNotify, WM_NOTIFY, WM_NOTIFY, code, ctrlId, ctrlId,                                      \
                 return static_cast<BOOL>((fwS->*(memberFxn))(fwC.id, static_cast<FwNotify*>(fwC.extra)->pNMHDR, \
                                                              static_cast<FwNotify*>(fwC.extra)->pResult)))
 #define ON_NOTIFY_EX_RANGE(code, id1, id2, memberFxn)                                                           \

@@ -9,11 +9,135 @@
 IMPLEMENT_DYNAMIC(CControlBar, CWnd)
 
 BEGIN_MESSAGE_MAP(CControlBar, CWnd)
+    ON_WM_CREATE()
+    ON_WM_DESTROY()
+    ON_WM_LBUTTONDOWN()
+    ON_WM_LBUTTONDBLCLK()
     ON_MESSAGE(WM_IDLEUPDATECMDUI, &CControlBar::OnIdleUpdateCmdUI)
     ON_MESSAGE(WM_SIZEPARENT, &CControlBar::OnSizeParent)
 END_MESSAGE_MAP()
 
-CControlBar::~CControlBar() = default;
+CControlBar::~CControlBar()
+{
+    // The window ends while this is still a bar, so its own WM_DESTROY runs.
+    if (m_hWnd != nullptr)
+        DestroyWindow();
+    FwLeaveDockSite();
+    delete m_pDockContext;
+    m_pDockContext = nullptr;
+}
+
+void CControlBar::FwLeaveDockSite()
+{
+    if (m_pDockBar != nullptr) {
+        CDockBar* dockBar = m_pDockBar;
+        m_pDockBar = nullptr;
+        if (::IsWindow(dockBar->m_hWnd) || dockBar->FindBar(this) >= 0)
+            dockBar->RemoveControlBar(this);
+    }
+    if (m_pDockSite != nullptr) {
+        // No side keeps a place for a bar that is gone.
+        if (m_hWnd != nullptr)
+            for (POSITION pos = m_pDockSite->m_listControlBars.GetHeadPosition(); pos != nullptr;) {
+                auto* bar = static_cast<CControlBar*>(m_pDockSite->m_listControlBars.GetNext(pos));
+                if (bar != this && bar->IsDockBar())
+                    static_cast<CDockBar*>(bar)->RemovePlaceHolder(this);
+            }
+        m_pDockSite->RemoveControlBar(this);
+        m_pDockSite = nullptr;
+    }
+}
+
+int CControlBar::OnCreate(LPCREATESTRUCTW)
+{
+    if (Default() == -1)
+        return -1;
+    // The bar belongs to its parent frame unless it was given a dock site.
+    if (m_pDockSite == nullptr)
+        m_pDockSite = dynamic_cast<CFrameWnd*>(GetParentFrame());
+    if (m_pDockSite != nullptr)
+        m_pDockSite->AddControlBar(this);
+    return 0;
+}
+
+void CControlBar::OnDestroy()
+{
+    FwLeaveDockSite();
+    Default();
+}
+
+BOOL CControlBar::IsFloating() const
+{
+    if (m_pDockBar != nullptr)
+        return m_pDockBar->m_bFloating;
+    return (m_dwStyle & CBRS_FLOATING) != 0;
+}
+
+void CControlBar::EnableDocking(DWORD dockStyle)
+{
+    m_dwDockStyle = dockStyle & (CBRS_ALIGN_ANY | CBRS_FLOAT_MULTI);
+    if (m_pDockContext == nullptr && dockStyle != 0)
+        m_pDockContext = new CDockContext(this);
+    // Commands keep reaching the frame after the bar moves into a dock bar.
+    if (m_hWnd != nullptr && GetOwner() == GetParent())
+        SetOwner(GetParent());
+}
+
+void CControlBar::DelayShow(BOOL show)
+{
+    m_nStateFlags &= ~(delayHide | delayShow);
+    const BOOL visible = (GetStyle() & WS_VISIBLE) != 0;
+    if (show && !visible)
+        m_nStateFlags |= delayShow;
+    else if (!show && visible)
+        m_nStateFlags |= delayHide;
+}
+
+BOOL CControlBar::FwApplyDelayedShow()
+{
+    const UINT flags = m_nStateFlags & (delayHide | delayShow);
+    if (flags == 0 || m_hWnd == nullptr)
+        return FALSE;
+    m_nStateFlags &= ~(delayHide | delayShow);
+    const BOOL show = (flags & delayShow) != 0;
+    SetWindowPos(nullptr, 0, 0, 0, 0,
+                 SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | (show ? SWP_SHOWWINDOW : SWP_HIDEWINDOW));
+    // A floating frame shows as long as one of its bars does.
+    if (m_pDockBar != nullptr && m_pDockBar->m_bFloating) {
+        if (auto* frame = dynamic_cast<CFrameWnd*>(m_pDockBar->GetParent()))
+            frame->RecalcLayout();
+    }
+    if (CFrameWnd* site = GetDockingFrame())
+        site->DelayRecalcLayout();
+    return TRUE;
+}
+
+CFrameWnd* CControlBar::GetDockingFrame() const
+{
+    if (m_pDockSite != nullptr)
+        return m_pDockSite;
+    return dynamic_cast<CFrameWnd*>(GetParentFrame());
+}
+
+void CControlBar::OnLButtonDown(UINT flags, CPoint point)
+{
+    if (m_pDockContext != nullptr && OnToolHitTest(point, nullptr) == -1) {
+        CPoint screen = point;
+        ClientToScreen(&screen);
+        m_pDockContext->StartDrag(screen);
+        return;
+    }
+    CWnd::OnLButtonDown(flags, point);
+}
+
+void CControlBar::OnLButtonDblClk(UINT flags, CPoint point)
+{
+    if (m_pDockContext != nullptr && OnToolHitTest(point, nullptr) == -1) {
+        m_pDockContext->ToggleDocking();
+        return;
+    }
+    CWnd::OnLButtonDblClk(flags, point);
+}
 
 void CControlBar::SetBarStyle(DWORD style)
 {
@@ -108,7 +232,9 @@ void CControlBar::DrawBorders(CDC* dc, CRect& rect)
 
 BOOL CControlBar::IsVisible() const
 {
-    return (GetStyle() & WS_VISIBLE) != 0;
+    if ((m_nStateFlags & delayHide) != 0)
+        return FALSE;
+    return (m_nStateFlags & delayShow) != 0 || (GetStyle() & WS_VISIBLE) != 0;
 }
 
 HWND CControlBar::FwForwardTarget() const
@@ -219,6 +345,7 @@ LRESULT CControlBar::OnSizeParent(WPARAM, LPARAM lParam)
 
 LRESULT CControlBar::OnIdleUpdateCmdUI(WPARAM wParam, LPARAM)
 {
+    FwApplyDelayedShow();
     // A hidden bar does no update work.
     if (!IsVisible())
         return 0;

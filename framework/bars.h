@@ -1,5 +1,7 @@
-// Control bars and frames: CControlBar, CToolBar and CStatusBar, and
-// CFrameWnd as the layout host of its bars (no docking yet).
+// Control bars and frames: CControlBar, CToolBar and CStatusBar, CFrameWnd
+// as the layout host of its bars, and the docking layer on them: dock bars,
+// the dock context with its drag, mini frames, MDI frames and the doc/view
+// subset the docking controls use.
 //
 // A bar hands every WM_COMMAND and every WM_NOTIFY its own map does not take
 // to its owner (SetOwner, else the parent). A toolbar's control sends its
@@ -66,6 +68,27 @@
 #define MFS_BLOCKSYSMENU 0x1000L
 
 #define FWS_ADDTOTITLE 0x00008000L
+#define FWS_PREFIXTITLE 0x00004000L
+
+class CDockBar;
+class CDockContext;
+class CFrameWnd;
+class CMiniDockFrameWnd;
+class CView;
+class CDocument;
+class CDocTemplate;
+class CMDIFrameWnd;
+class CMDIChildWnd;
+
+// What a frame hands to the windows it creates: the view class to make and
+// the document it shows.
+struct CCreateContext {
+    CRuntimeClass* m_pNewViewClass = nullptr;
+    CDocument* m_pCurrentDoc = nullptr;
+    CDocTemplate* m_pNewDocTemplate = nullptr;
+    CView* m_pLastView = nullptr;
+    CFrameWnd* m_pCurrentFrame = nullptr;
+};
 
 // Toolbar button styles as GetButtonStyle answers them: the control's style
 // in the low word, its state in the high word with "enabled" inverted, so
@@ -95,6 +118,9 @@ class CControlBar : public CWnd {
     DECLARE_DYNAMIC(CControlBar)
 public:
     CControlBar() = default;
+    // Destroys the window, leaves the frame's bar list and its dock bar, and
+    // deletes the dock context unless a derived destructor already did and
+    // cleared m_pDockContext (the context has exactly one owner).
     ~CControlBar() override;
 
     DWORD m_dwStyle = 0;         // CBRS_* bits
@@ -103,6 +129,18 @@ public:
     int m_cxRightBorder = 6;
     int m_cyTopBorder = 2;
     int m_cyBottomBorder = 2;
+
+    // Docking state. The dock site is the frame the bar docks in (its parent
+    // frame at creation); the dock bar is set while docked and while
+    // floating in a mini frame.
+    CFrameWnd* m_pDockSite = nullptr;
+    CDockBar* m_pDockBar = nullptr;
+    CDockContext* m_pDockContext = nullptr;
+    DWORD m_dwDockStyle = 0;  // the sides the bar may dock on (CBRS_ALIGN_*)
+    int m_nMRUWidth = 32767;  // the last width of a floating dynamic bar
+    // Delayed show and hide, applied at idle time.
+    enum { delayHide = 0x1, delayShow = 0x2, tempHide = 0x4 };
+    UINT m_nStateFlags = 0;
 
     DWORD GetBarStyle() const { return m_dwStyle; }
     // Stores the style; OnBarStyleChange runs only when it changed.
@@ -121,18 +159,39 @@ public:
     // Updates the bar's items through target's command routing.
     virtual void OnUpdateCmdUI(CWnd* target, BOOL disableIfNoHandler) = 0;
 
+    // Visible, or about to be shown at idle (and not about to be hidden).
     BOOL IsVisible() const;
-    BOOL IsFloating() const { return (m_dwStyle & CBRS_FLOATING) != 0; }
+    // In a floating dock bar; without a dock bar, the CBRS_FLOATING bit.
+    BOOL IsFloating() const;
+    virtual BOOL IsDockBar() const { return FALSE; }
+    // Allows docking on the given sides (0 forbids docking) and makes a
+    // plain dock context when the bar has none; a bar without an owner
+    // takes its parent as owner.
+    virtual void EnableDocking(DWORD dockStyle);
+    // Shows or hides the bar at the next idle time.
+    void DelayShow(BOOL show);
+    // Applies a delayed show or hide now; TRUE when the visibility changed.
+    BOOL FwApplyDelayedShow();
+    // The frame the bar docks in: the dock site, else the parent frame.
+    CFrameWnd* GetDockingFrame() const;
     // A bar's tips are its control's own.
     BOOL FwHasOwnToolTips() const override { return TRUE; }
 
 protected:
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
     void PostNcDestroy() override;
+    afx_msg int OnCreate(LPCREATESTRUCTW cs);
+    afx_msg void OnDestroy();
     afx_msg LRESULT OnIdleUpdateCmdUI(WPARAM wParam, LPARAM lParam);
     afx_msg LRESULT OnSizeParent(WPARAM wParam, LPARAM lParam);
+    // A press where no tool lies starts the dock context's drag; a double
+    // click toggles between docked and floating.
+    afx_msg void OnLButtonDown(UINT flags, CPoint point);
+    afx_msg void OnLButtonDblClk(UINT flags, CPoint point);
     // Where WM_COMMAND and unhandled WM_NOTIFY go: the owner, never the bar itself.
     HWND FwForwardTarget() const;
+    // Leaves the dock site's list and the dock bar (window end and destructor).
+    void FwLeaveDockSite();
 
     DECLARE_MESSAGE_MAP()
 };
@@ -380,39 +439,549 @@ private:
 // ---------------------------------------------------------------------------
 // CFrameWnd
 
-// A frame without view or menu: the layout host of its bars. Its WM_SIZE
-// lays the bars out (RecalcLayout) before a derived handler does its own.
-// It deletes itself after its window ends unless a derived PostNcDestroy
+// Idle work a frame keeps for its next idle time.
+enum {
+    FwIdleMenu = 0x1,
+    FwIdleTitle = 0x2,
+    FwIdleNotify = 0x4,
+    FwIdleLayout = 0x8,
+};
+
+// A frame: the layout host of its bars, its docking and its views. Its
+// WM_SIZE lays the bars out (RecalcLayout) before a derived handler does its
+// own. It deletes itself after its window ends unless a derived PostNcDestroy
 // says otherwise (a frame held as a member).
+//
+// Docking: EnableDocking makes one dock bar per side (of the class in
+// m_pDockBarClass); DockControlBar places a bar in one; FloatControlBar puts
+// it in a floating frame (of the class in m_pFloatingFrameClass). Every bar
+// whose parent frame this is at creation enters m_listControlBars, and
+// leaves it when its window ends or the object is deleted.
 class CFrameWnd : public CWnd {
     DECLARE_DYNCREATE(CFrameWnd)
 public:
-    CFrameWnd() = default;
+    CFrameWnd();
+    ~CFrameWnd() override;
 
     static const CRect rectDefault;  // the system's default position and size
 
     // A child frame takes WS_CHILD and a parent; a top-level one neither.
+    // With a context, the frame creates the context's view as its pane.
     virtual BOOL Create(LPCWSTR className, LPCWSTR windowName, DWORD style = WS_OVERLAPPEDWINDOW,
                         const RECT& rect = rectDefault, CWnd* parent = nullptr, LPCWSTR menuName = nullptr,
                         DWORD exStyle = 0, CCreateContext* context = nullptr);
     // Places the bars and gives the rest to the pane AFX_IDW_PANE_FIRST;
-    // does nothing while a layout is under way.
+    // does nothing while a layout is under way. Clears the delayed layout.
     virtual void RecalcLayout(BOOL notify = TRUE);
+    // Asks for a layout at the next idle time.
+    void DelayRecalcLayout(BOOL notify = TRUE);
+    // Grows a client rectangle to the window rectangle this frame would have.
+    void CalcWindowRect(LPRECT rect, UINT adjustType = 0);
     BOOL IsFrameWnd() const override { return TRUE; }
     BOOL PreTranslateMessage(MSG* msg) override;
+    // Active view, then the frame, then the application.
+    BOOL OnCmdMsg(UINT nID, int nCode, void* pExtra, FwHandlerInfo* pHandlerInfo) override;
+
+    // -- docking -------------------------------------------------------------
+    CRuntimeClass* m_pDockBarClass;        // the class of the dock bars EnableDocking makes
+    CRuntimeClass* m_pFloatingFrameClass;  // the class CreateFloatingFrame makes
+    CPtrList m_listControlBars;            // CControlBar*, dock bars included
+    UINT m_nIdleFlags = 0;                 // FwIdle*
+
+    // Makes the dock bars of the sides in dockStyle (CBRS_ALIGN_*), in the
+    // order top, bottom, left, right; a side that has one keeps it.
+    void EnableDocking(DWORD dockStyle);
+    // Docks the bar in the dock bar of that id (0: the first of the bar's
+    // allowed sides, in the order top, bottom, left, right). The rectangle
+    // is in screen coordinates; without it the bar starts a new row.
+    void DockControlBar(CControlBar* bar, UINT dockBarId = 0, LPCRECT rect = nullptr);
+    void DockControlBar(CControlBar* bar, CDockBar* dockBar, LPCRECT rect = nullptr);
+    // Floats the bar in a floating frame whose top-left corner lies at the
+    // screen point: the bar's own frame when it floats alone, else a new one.
+    // The style's CBRS_ALIGN_* bit chooses the orientation. FALSE when the
+    // frame cannot be made (nothing changed).
+    BOOL FloatControlBar(CControlBar* bar, CPoint point, DWORD style = CBRS_ALIGN_TOP);
+    // Shows or hides the bar; with delay, at the next idle time.
+    void ShowControlBar(CControlBar* bar, BOOL show, BOOL delay);
+    // The sides of dockStyle whose dock bar (in screen coordinates)
+    // intersects the rectangle: the first found, with its dock bar; 0 and
+    // NULL when none does.
+    DWORD CanDock(CRect rect, DWORD dockStyle, CDockBar** dockBar = nullptr);
+    // A hidden floating frame of m_pFloatingFrameClass, owned by this frame.
+    // Throws CResourceException when it cannot be made.
+    CMiniDockFrameWnd* CreateFloatingFrame(DWORD style);
+    // The bar of that id in the frame's list, dock bars included.
+    CControlBar* GetControlBar(UINT id);
+    void AddControlBar(CControlBar* bar);
+    void RemoveControlBar(CControlBar* bar);
+    // ON_COMMAND_EX handler: toggles the bar of that id; FALSE without one.
+    afx_msg BOOL OnBarCheck(UINT id);
+    afx_msg void OnUpdateControlBarMenu(CCmdUI* cmdUI);
+    // Tells the floating frames of this frame about its activation
+    // (WM_FLOATSTATUS with FS_ACTIVATE or FS_DEACTIVATE).
+    void NotifyFloatingWindows(DWORD flags);
+
+    // -- titles, menus, views ---------------------------------------------
+    int m_nWindow = -1;              // the window's number among its document's frames; 0 or less: none
+    HMENU m_hMenuDefault = nullptr;  // the menu without an active child
+    CString m_strTitle;              // the frame's own title
+    BOOL m_bHelpMode = FALSE;
+    // Asked before closing; FALSE refuses (print preview sets it).
+    BOOL(CALLBACK* m_lpfnCloseProc)(CFrameWnd* frame) = nullptr;
+
+    virtual void OnUpdateFrameTitle(BOOL addToTitle);
+    // The title made of the document's and the frame's: "Doc:2 - Frame"
+    // (the frame's title first with FWS_PREFIXTITLE).
+    void UpdateFrameTitleForDocument(LPCWSTR documentName);
+    virtual void OnUpdateFrameMenu(HMENU alternative);
+    void SetTitle(LPCWSTR title) { m_strTitle = title; }
+    CString GetTitle() const { return m_strTitle; }
+
+    CView* GetActiveView() const { return m_pViewActive; }
+    // The view gets OnActivateView; with notify the old one hears it lost.
+    void SetActiveView(CView* view, BOOL notify = TRUE);
+    virtual CDocument* GetActiveDocument();
+    virtual CFrameWnd* GetActiveFrame() { return this; }
+    // Shows the frame (cmdShow -1: SW_SHOW, or as it is when visible) and
+    // brings it to the top.
+    virtual void ActivateFrame(int cmdShow = -1);
+    // Sends the views their first update and activates the frame.
+    void InitialUpdateFrame(CDocument* doc, BOOL makeVisible);
+    // Makes the context's view as the pane (or with the given id).
+    CWnd* CreateView(CCreateContext* context, UINT id = AFX_IDW_PANE_FIRST);
 
 protected:
     // Adds WS_EX_CLIENTEDGE, which a derived frame may take away; without a
     // class name the frame's background is the face colour.
     BOOL PreCreateWindow(CREATESTRUCTW& cs) override;
     void PostNcDestroy() override;
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+    // With a creation context, the view.
+    virtual BOOL OnCreateClient(LPCREATESTRUCTW cs, CCreateContext* context);
+    afx_msg int OnCreate(LPCREATESTRUCTW cs);
+    afx_msg void OnDestroy();
     afx_msg void OnSize(UINT type, int cx, int cy);
+    // Asks the close procedure and the active document; the last frame of a
+    // document closes it, another frame destroys itself.
+    afx_msg void OnClose();
+    afx_msg void OnActivate(UINT state, CWnd* other, BOOL minimized);
+    afx_msg BOOL OnNcActivate(BOOL active);
+    afx_msg void OnSetFocus(CWnd* oldWnd);
     // A prompt for the status bar's first pane: a command's string (up to
     // its line feed) in wParam, or a text in lParam. Without a status bar
     // it is dropped.
     afx_msg LRESULT OnSetMessageString(WPARAM wParam, LPARAM lParam);
+    // Idle work: delayed shows of its bars, a delayed layout, the title, and
+    // the idle update of its floating frames.
+    afx_msg LRESULT OnIdleUpdateCmdUI(WPARAM wParam, LPARAM lParam);
 
     BOOL m_bInRecalcLayout = FALSE;
+    CView* m_pViewActive = nullptr;
 
     DECLARE_MESSAGE_MAP()
 };
+
+// ---------------------------------------------------------------------------
+// Dock bars and the dock context
+
+// A row container for docked bars. m_arrBars holds, in order: NULL, then
+// each row's entries followed by NULL. An entry is a CControlBar*, or a
+// placeholder: the control id (below 0x10000) of a bar that left the dock
+// bar for a floating frame and will return to that place.
+class CDockBar : public CControlBar {
+    DECLARE_DYNCREATE(CDockBar)
+public:
+    explicit CDockBar(BOOL floating = FALSE);
+    ~CDockBar() override;
+
+    BOOL m_bFloating;
+    BOOL m_bLayoutQuery = FALSE;  // bars are sized but not moved
+    CPtrArray m_arrBars;
+    CRect m_rectLayout;  // the room the frame's layout offered
+
+    // style: window style and CBRS_ALIGN_* side together.
+    virtual BOOL Create(CWnd* parent, DWORD style, UINT id);
+    BOOL IsDockBar() const override { return TRUE; }
+
+    // Docks the bar here (the framework's placement): at the row under the
+    // rectangle's top-left (screen coordinates), or in a new last row.
+    void DockControlBar(CControlBar* bar, LPCRECT rect = nullptr);
+    // Docks the bar at its placeholder when there is one, else as above.
+    void ReDockControlBar(CControlBar* bar, LPCRECT rect = nullptr);
+    // Takes the bar out. excludePos skips that entry; addPlaceHolder leaves
+    // the bar's id in its place. FALSE when the bar is not here.
+    BOOL RemoveControlBar(CControlBar* bar, int excludePos = -1, int addPlaceHolder = 0);
+    void RemovePlaceHolder(CControlBar* bar);
+    // Inserts the bar in the row under the point (screen coordinates) or a
+    // new row before the first row below it; answers the entry's index.
+    int Insert(CControlBar* bar, CRect rect, CPoint point);
+    // The index of the bar's entry (or its placeholder), skipping excludePos; -1.
+    int FindBar(CControlBar* bar, int excludePos = -1) const;
+    // The bar of entry i; NULL for NULL entries and placeholders.
+    CControlBar* GetDockedControlBar(int i) const;
+    int GetDockedCount() const;
+    int GetDockedVisibleCount() const;
+    // Whether an entry is a placeholder rather than a bar.
+    static BOOL IsPlaceHolder(void* entry) { return entry != nullptr && reinterpret_cast<UINT_PTR>(entry) < 0x10000; }
+    void ShowAll(BOOL show);
+
+    // Lays the rows out (bars keep their place along the row and never
+    // overlap) and answers the room they take.
+    CSize CalcFixedLayout(BOOL stretch, BOOL horizontal) override;
+    void OnUpdateCmdUI(CWnd* /*target*/, BOOL /*disableIfNoHandler*/) override {}
+
+protected:
+    afx_msg LRESULT OnSizeParent(WPARAM wParam, LPARAM lParam);
+    afx_msg void OnPaint();
+    afx_msg BOOL OnEraseBkgnd(CDC* dc);
+    // A floating dock bar whose last bar left asks its frame to go.
+    void FwCheckEmptyFloating();
+
+    DECLARE_MESSAGE_MAP()
+};
+
+// Drags, resizes and toggles a bar. The drag is a modal loop with the mouse
+// captured by the bar and a preview drawn on the desktop; Ctrl forces
+// floating, Escape or the right button cancels. Every loop also ends when
+// the capture is lost, and after a long wait without input; a WM_QUIT ends
+// it and is posted again.
+class CDockContext {
+public:
+    explicit CDockContext(CControlBar* bar);
+    virtual ~CDockContext();
+    CDockContext(const CDockContext&) = delete;
+    CDockContext& operator=(const CDockContext&) = delete;
+
+    // The drag, from a screen point on the bar.
+    virtual void StartDrag(CPoint point);
+    // Floats a docked bar at its last floating position; docks a floating
+    // bar back at its last dock bar and place.
+    virtual void ToggleDocking();
+    // Resizes a floating dynamic bar from a border (hit code HTLEFT..
+    // HTBOTTOMRIGHT) through CalcDynamicLayout with LM_LENGTHY / LM_COMMIT.
+    void StartResize(int hitTest, CPoint point);
+
+    // Parts of the drag a derived context reuses.
+    void InitLoop();
+    void CancelLoop();
+    BOOL Track();
+    void Move(CPoint point);
+    void OnKey(int key, BOOL down);
+    void EndDrag();
+    void DrawFocusRect(BOOL removeRect = FALSE);
+    DWORD CanDock();
+    CDockBar* GetDockBar(DWORD overDockStyle);
+    void UpdateState(BOOL* flag, BOOL newValue);
+    void Stretch(CPoint point);
+    void EndResize();
+
+    CPoint m_ptLast;
+    CRect m_rectLast;
+    CSize m_sizeLast;
+    BOOL m_bDitherLast = FALSE;
+    CRect m_rectDragHorz, m_rectDragVert;            // the bar docked either way
+    CRect m_rectFrameDragHorz, m_rectFrameDragVert;  // a floating frame either way
+    CControlBar* m_pBar;
+    CFrameWnd* m_pDockSite;
+    DWORD m_dwDockStyle = 0;      // the sides the bar may dock on
+    DWORD m_dwOverDockStyle = 0;  // the side under the cursor; 0 floating
+    DWORD m_dwStyle = 0;          // the bar's alignment at the drag's start
+    BOOL m_bFlip = FALSE;
+    BOOL m_bForceFrame = FALSE;  // Ctrl held: floating
+    CDC* m_pDC = nullptr;        // the desktop DC of the preview
+    BOOL m_bDragging = FALSE;    // a drag or resize loop runs
+    BOOL m_bLocked = FALSE;      // the desktop is locked for the preview
+    int m_nHitTest = 0;
+    CRect m_rectRequestedSize, m_rectActualSize, m_rectActualFrameSize, m_rectFrameBorders;
+    // Where the bar was last floating and last docked.
+    CPoint m_ptMRUFloatPos{-1, -1};
+    DWORD m_dwMRUFloatStyle = 0;
+    UINT m_uMRUDockID = 0;
+    CRect m_rectMRUDockPos;
+
+    // How long a loop waits for input before it gives up (milliseconds).
+    static DWORD s_dwIdleLimit;
+};
+
+// One message for a modal mouse loop of this thread: 1 with a message, 0
+// when WM_QUIT came (posted again with its code), -1 when nothing came for
+// idleLimit milliseconds.
+int FwGetLoopMessage(MSG& msg, DWORD idleLimit);
+// Dispatches the paint messages waiting; FALSE when a WM_QUIT came (posted
+// again with its code).
+BOOL FwPumpPaintMessages();
+
+// ---------------------------------------------------------------------------
+// Mini frames
+
+// A small popup frame with a tool-window caption. MFS_THICKFRAME and
+// MFS_4THICKFRAME give sizing borders (the second without corners),
+// MFS_MOVEFRAME makes the whole window a caption, MFS_SYNCACTIVE keeps the
+// caption active with the frame's owner (through WM_FLOATSTATUS).
+class CMiniFrameWnd : public CFrameWnd {
+    DECLARE_DYNCREATE(CMiniFrameWnd)
+public:
+    CMiniFrameWnd() = default;
+    BOOL Create(LPCWSTR className, LPCWSTR windowName, DWORD style, const RECT& rect, CWnd* parent = nullptr,
+                UINT id = 0);
+    BOOL CreateEx(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD style, const RECT& rect,
+                  CWnd* parent = nullptr, UINT id = 0);
+
+protected:
+    // Maps the MFS_* bits to window styles.
+    BOOL PreCreateWindow(CREATESTRUCTW& cs) override;
+    afx_msg LRESULT OnNcHitTest(CPoint point);
+    afx_msg BOOL OnNcActivate(BOOL active);
+    afx_msg void OnSysCommand(UINT id, LPARAM lParam);
+    afx_msg LRESULT OnFloatStatus(WPARAM wParam, LPARAM lParam);
+
+    BOOL m_bActive = FALSE;
+
+    DECLARE_MESSAGE_MAP()
+};
+
+// The floating frame of docked bars: a mini frame holding a floating dock
+// bar, sized to its bars.
+class CMiniDockFrameWnd : public CMiniFrameWnd {
+    DECLARE_DYNCREATE(CMiniDockFrameWnd)
+public:
+    CMiniDockFrameWnd();
+    ~CMiniDockFrameWnd() override;
+
+    CDockBar m_wndDockBar;
+
+    // A hidden frame owned by parent; barStyle's CBRS_ALIGN_* and
+    // CBRS_FLOAT_MULTI bits go to the dock bar.
+    virtual BOOL Create(CWnd* parent, DWORD barStyle);
+    // Sizes the frame to its dock bar's layout; hides it when no bar shows.
+    void RecalcLayout(BOOL notify = TRUE) override;
+    // The first bar of the dock bar, NULL when there is none.
+    CControlBar* FwGetFirstBar() const;
+
+protected:
+    afx_msg void OnClose();
+    afx_msg void OnNcLButtonDown(UINT hitTest, CPoint point);
+    afx_msg void OnNcLButtonDblClk(UINT hitTest, CPoint point);
+    afx_msg int OnMouseActivate(CWnd* desktop, UINT hitTest, UINT message);
+    afx_msg void OnWindowPosChanged(WINDOWPOS* pos);
+    afx_msg LRESULT OnCheckEmpty(WPARAM wParam, LPARAM lParam);
+
+    DECLARE_MESSAGE_MAP()
+};
+
+// Ends the modes of this thread that a click elsewhere ends: another
+// window's mouse capture and an open menu. `except` keeps its capture.
+void AfxCancelModes(HWND except);
+
+// A floating dock bar posts this to its frame when its last bar left.
+#define WM_FW_FLOATEMPTY (WM_USER + 0x7F1)
+
+// ---------------------------------------------------------------------------
+// MDI frames
+
+class CMDIFrameWnd : public CFrameWnd {
+    DECLARE_DYNCREATE(CMDIFrameWnd)
+public:
+    CMDIFrameWnd() = default;
+
+    HWND m_hWndMDIClient = nullptr;
+
+    // The MDI client, as the pane AFX_IDW_PANE_FIRST; windowMenu (NULL: the
+    // last popup of the frame's menu) lists the children.
+    virtual BOOL CreateClient(LPCREATESTRUCTW cs, CMenu* windowMenu);
+    // The active child (NULL without one); *maximized tells whether it is
+    // maximized.
+    CMDIChildWnd* MDIGetActive(BOOL* maximized = nullptr) const;
+    void MDIActivate(CWnd* child);
+    void MDINext();
+    void MDICascade();
+    void MDITile();
+    void MDIMaximize(CWnd* child);
+    void MDIRestore(CWnd* child);
+
+    CFrameWnd* GetActiveFrame() override;
+    BOOL OnCmdMsg(UINT nID, int nCode, void* pExtra, FwHandlerInfo* pHandlerInfo) override;
+    BOOL PreTranslateMessage(MSG* msg) override;
+    void OnUpdateFrameTitle(BOOL addToTitle) override;
+    void OnUpdateFrameMenu(HMENU alternative) override;
+    void RecalcLayout(BOOL notify = TRUE) override;
+
+protected:
+    BOOL PreCreateWindow(CREATESTRUCTW& cs) override;
+    LRESULT DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+    BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+    BOOL OnCreateClient(LPCREATESTRUCTW cs, CCreateContext* context) override;
+    afx_msg void OnSize(UINT type, int cx, int cy);
+    // ID_WINDOW_NEW: another frame for the active child's document.
+    afx_msg void OnWindowNew();
+    afx_msg void OnDestroy();
+
+    DECLARE_MESSAGE_MAP()
+};
+
+class CMDIChildWnd : public CFrameWnd {
+    DECLARE_DYNCREATE(CMDIChildWnd)
+public:
+    CMDIChildWnd() = default;
+
+    HMENU m_hMenuShared = nullptr;  // the frame's menu while this child is active
+
+    // Created through WM_MDICREATE in parent's MDI client (parent NULL: the
+    // application's main window). The maximized and visible bits are taken
+    // off for the creation; a visible child is then shown and activated.
+    virtual BOOL Create(LPCWSTR className, LPCWSTR windowName,
+                        DWORD style = WS_CHILD | WS_VISIBLE | WS_OVERLAPPEDWINDOW, const RECT& rect = rectDefault,
+                        CMDIFrameWnd* parent = nullptr, CCreateContext* context = nullptr);
+    CMDIFrameWnd* GetMDIFrame() const;
+    void MDIDestroy();
+    void MDIActivate();
+    void MDIMaximize();
+    void MDIRestore();
+
+    BOOL DestroyWindow() override;
+    BOOL PreTranslateMessage(MSG* msg) override;
+    void ActivateFrame(int cmdShow = -1) override;
+    void OnUpdateFrameTitle(BOOL addToTitle) override;
+    void OnUpdateFrameMenu(HMENU alternative) override { OnUpdateFrameMenu(TRUE, nullptr, alternative); }
+    virtual void OnUpdateFrameMenu(BOOL activate, CWnd* activateWnd, HMENU alternative);
+
+protected:
+    BOOL PreCreateWindow(CREATESTRUCTW& cs) override;
+    LRESULT DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+    afx_msg void OnMDIActivate(BOOL activate, CWnd* activated, CWnd* deactivated);
+    afx_msg int OnMouseActivate(CWnd* desktop, UINT hitTest, UINT message);
+    afx_msg BOOL OnNcActivate(BOOL active);
+    afx_msg void OnSize(UINT type, int cx, int cy);
+    afx_msg void OnWindowPosChanging(WINDOWPOS* pos);
+
+    DECLARE_MESSAGE_MAP()
+};
+
+// ---------------------------------------------------------------------------
+// Doc/view subset
+
+class CView : public CWnd {
+    DECLARE_DYNAMIC(CView)
+public:
+    CView() = default;
+    ~CView() override;
+
+    CDocument* GetDocument() const { return m_pDocument; }
+    CDocument* m_pDocument = nullptr;
+
+    virtual void OnDraw(CDC* /*dc*/) {}
+    virtual void OnInitialUpdate();
+    virtual void OnUpdate(CView* sender, LPARAM hint, CObject* hintObject);
+    virtual void OnActivateView(BOOL activate, CView* activateView, CView* deactiveView);
+    virtual void OnActivateFrame(UINT /*state*/, CFrameWnd* /*frame*/) {}
+    // The scroll step of a drag over the view; a plain view does not scroll.
+    virtual DROPEFFECT OnDragScroll(DWORD /*keyState*/, CPoint /*point*/) { return DROPEFFECT_NONE; }
+    BOOL OnCmdMsg(UINT nID, int nCode, void* pExtra, FwHandlerInfo* pHandlerInfo) override;
+
+protected:
+    void PostNcDestroy() override;
+    afx_msg int OnCreate(LPCREATESTRUCTW cs);
+    afx_msg void OnDestroy();
+    afx_msg void OnPaint();
+    afx_msg int OnMouseActivate(CWnd* desktop, UINT hitTest, UINT message);
+
+    DECLARE_MESSAGE_MAP()
+};
+
+// Is-a only: print preview never runs here.
+class CPreviewView : public CView {
+    DECLARE_DYNAMIC(CPreviewView)
+};
+
+class CDocument : public CCmdTarget {
+    DECLARE_DYNCREATE(CDocument)
+public:
+    CDocument() = default;
+    ~CDocument() override;
+
+    BOOL m_bAutoDelete = TRUE;  // deleted when its last frame closes
+    CDocTemplate* m_pDocTemplate = nullptr;
+
+    const CString& GetTitle() const { return m_strTitle; }
+    // Sets the title and the titles of its frames.
+    virtual void SetTitle(LPCWSTR title);
+    BOOL IsModified() const { return m_bModified; }
+    void SetModifiedFlag(BOOL modified = TRUE) { m_bModified = modified; }
+    CDocTemplate* GetDocTemplate() const { return m_pDocTemplate; }
+
+    void AddView(CView* view);
+    void RemoveView(CView* view);
+    POSITION GetFirstViewPosition() const { return m_viewList.GetHeadPosition(); }
+    CView* GetNextView(POSITION& pos) const { return static_cast<CView*>(m_viewList.GetNext(pos)); }
+    void UpdateAllViews(CView* sender, LPARAM hint = 0, CObject* hintObject = nullptr);
+    // Numbers the document's frames (m_nWindow 1, 2, ... when there are
+    // several, 0 for one) and updates their titles.
+    void UpdateFrameCounts();
+
+    // FALSE keeps the frame open: the last frame of a modified document
+    // asks SaveModified.
+    virtual BOOL CanCloseFrame(CFrameWnd* frame);
+    virtual void PreCloseFrame(CFrameWnd* /*frame*/) {}
+    // Destroys every frame of its views and deletes itself when auto-delete.
+    virtual void OnCloseDocument();
+    // No files here: answers TRUE (a derived document may ask and save).
+    virtual BOOL SaveModified() { return TRUE; }
+    virtual BOOL OnNewDocument();
+    BOOL OnCmdMsg(UINT nID, int nCode, void* pExtra, FwHandlerInfo* pHandlerInfo) override;
+
+protected:
+    CString m_strTitle;
+    BOOL m_bModified = FALSE;
+    CPtrList m_viewList;
+    BOOL m_bClosing = FALSE;  // OnCloseDocument runs
+};
+
+// Makes documents with their frames and views; the application deletes
+// its templates (AddDocTemplate).
+class CDocTemplate : public CCmdTarget {
+    DECLARE_DYNAMIC(CDocTemplate)
+public:
+    CDocTemplate(UINT idResource, CRuntimeClass* docClass, CRuntimeClass* frameClass, CRuntimeClass* viewClass);
+    ~CDocTemplate() override;
+
+    UINT m_nIDResource;
+    CRuntimeClass* m_pDocClass;
+    CRuntimeClass* m_pFrameClass;
+    CRuntimeClass* m_pViewClass;
+    HMENU m_hMenuShared = nullptr;  // the menu of its MDI children (resource m_nIDResource)
+
+    void AddDocument(CDocument* doc);
+    void RemoveDocument(CDocument* doc);
+    POSITION GetFirstDocPosition() const { return m_docList.GetHeadPosition(); }
+    CDocument* GetNextDoc(POSITION& pos) const { return static_cast<CDocument*>(m_docList.GetNext(pos)); }
+
+    virtual CDocument* CreateNewDocument();
+    // A frame of m_pFrameClass with a view of m_pViewClass on the document;
+    // NULL when either cannot be made.
+    virtual CFrameWnd* CreateNewFrame(CDocument* doc, CFrameWnd* other);
+    virtual void InitialUpdateFrame(CFrameWnd* frame, CDocument* doc, BOOL makeVisible = TRUE);
+    // A new untitled document in a new frame (the path is not read).
+    virtual CDocument* OpenDocumentFile(LPCWSTR path, BOOL makeVisible = TRUE);
+    void CloseAllDocuments(BOOL endSession);
+    BOOL SaveAllModified();
+
+protected:
+    CPtrList m_docList;
+    int m_nUntitledCount = 0;
+};
+
+class CMultiDocTemplate : public CDocTemplate {
+    DECLARE_DYNAMIC(CMultiDocTemplate)
+public:
+    using CDocTemplate::CDocTemplate;
+};
+
+// The application's templates (the application object keeps the list).
+void AfxAddDocTemplate(CDocTemplate* docTemplate);
+// Every template's documents asked in turn; FALSE when one refuses.
+BOOL AfxSaveAllModified();
+void AfxCloseAllDocuments(BOOL endSession);
+// Hides the main window and its floating frames before the program ends.
+void AfxHideApplication();
+// The templates in order of addition; NULL after the last.
+CDocTemplate* FwGetDocTemplate(int index);

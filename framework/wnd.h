@@ -168,6 +168,9 @@ public:
     static CWnd* PASCAL GetForegroundWindow();
     static CWnd* PASCAL FindWindow(LPCWSTR className, LPCWSTR windowName);
     CWnd* SetActiveWindow();
+    // Brings the top-level parent to the foreground unless it or one of its
+    // windows already is.
+    void ActivateTopParent();
     CWnd* GetLastActivePopup() const;
 
     // -- geometry ----------------------------------------------------------

@@ -100,6 +100,17 @@ CWnd* CWnd::GetParentFrame() const
     return nullptr;
 }
 
+void CWnd::ActivateTopParent()
+{
+    CWnd* top = GetTopLevelParent();
+    if (top == nullptr)
+        return;
+    const HWND foreground = ::GetForegroundWindow();
+    if (foreground == top->m_hWnd || AfxIsDescendant(top->m_hWnd, foreground))
+        return;
+    top->SetForegroundWindow();
+}
+
 CWnd* CWnd::GetTopLevelFrame() const
 {
     if (m_hWnd == nullptr)
