@@ -1,5 +1,6 @@
 #include "app/TaskbarNotifier.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "core/Log.h"
@@ -18,6 +19,8 @@ struct ShowRequest {
 };
 
 const int kStepPixels = 2;
+// What a text that runs on past its rectangle leaves free of the skin's bottom.
+const int kBottomMargin = 5;
 
 }  // namespace
 
@@ -483,6 +486,11 @@ void CTaskbarNotifier::OnPaint()
     const int room = rect.bottom - rect.top;
     if (height < room)
         rect.top += (room - height) / 2;
+    else if (height > room)
+        // A text taller than its rectangle (the update notice wraps to five
+        // lines) runs on into the skin's bottom margin rather than losing its
+        // last line.
+        rect.bottom = std::max<LONG>(rect.bottom, std::min<LONG>(rect.top + height, m_nSkinHeight - kBottomMargin));
     dc.DrawText(m_strText, &rect, format);
     if (previous != nullptr)
         dc.SelectObject(previous);

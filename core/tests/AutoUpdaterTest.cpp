@@ -164,13 +164,20 @@ TEST_F(UpdateCheck, EndsQuietlyWhenNothingCanBeFetched)
     EXPECT_EQ("[UpdateInfo]\r\nVersion=4.1.5\r\n", ReadBytes(m_folder + L"configure.ini"));
 }
 
-TEST(AutoUpdater, BaseAddressIsTheServersUnlessASeamNamesAnother)
+TEST(AutoUpdater, BaseAddressIsTheServersUnlessTheEnvironmentOrASeamNamesAnother)
 {
+    // The test environment names a loopback address; it is put back at the end.
+    wchar_t saved[1024] = L"";
+    const DWORD had = GetEnvironmentVariableW(L"MOVALTO_UPDATE_BASE", saved, 1024);
+    SetEnvironmentVariableW(L"MOVALTO_UPDATE_BASE", nullptr);
     EXPECT_EQ(CString(kUpdateServerBase), GetUpdateServerBase());
+    SetEnvironmentVariableW(L"MOVALTO_UPDATE_BASE", L"http://127.0.0.1:2/configure/");
+    EXPECT_EQ(CString(L"http://127.0.0.1:2/configure/"), GetUpdateServerBase());
     SetUpdateServerBase(L"http://127.0.0.1:1/configure/");
     EXPECT_EQ(CString(L"http://127.0.0.1:1/configure/"), GetUpdateServerBase());
     SetUpdateServerBase(nullptr);
-    EXPECT_EQ(CString(kUpdateServerBase), GetUpdateServerBase());
+    EXPECT_EQ(CString(L"http://127.0.0.1:2/configure/"), GetUpdateServerBase());
+    SetEnvironmentVariableW(L"MOVALTO_UPDATE_BASE", had > 0 ? saved : nullptr);
 }
 
 }  // namespace
