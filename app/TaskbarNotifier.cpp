@@ -280,8 +280,11 @@ void CTaskbarNotifier::Hide()
 {
     if (m_hWnd == nullptr)
         return;
-    if (m_nState >= kAppearing && m_nState <= kDisappearing)
-        KillTimer(static_cast<UINT_PTR>(m_nState));
+    // All three: after the stay ends, the slide back's timer runs while the
+    // state still says staying, and must not move a hidden popup.
+    KillTimer(kTimerAppear);
+    KillTimer(kTimerStay);
+    KillTimer(kTimerDisappear);
     ::SetWindowPos(m_hWnd, nullptr, 0, 0, 0, 0, SWP_NOZORDER | SWP_NOACTIVATE);
     ShowWindow(SW_HIDE);
     m_nState = kHidden;

@@ -78,20 +78,18 @@ void SetConnectedStateQuery(ConnectedStateQuery query)
 }
 
 CAutoUpdater::CAutoUpdater()
-    : m_hSession(InternetOpenW(L"AutoUpdateAgent", INTERNET_OPEN_TYPE_PRECONFIG, nullptr, nullptr, 0))
+    : m_hSession(InternetOpenW(L"AutoUpdateAgent", INTERNET_OPEN_TYPE_PRECONFIG, nullptr, nullptr, 0)),
+      m_hConnection(nullptr)
 {
-    if (m_hSession == nullptr)
-        return;
     // A server that accepts and then says nothing must not hold the check
     // (and the program's end, which waits for it) for good.
-    DWORD timeout = kHttpTimeoutMs;
-    InternetSetOptionW(m_hSession, INTERNET_OPTION_CONNECT_TIMEOUT, &timeout, sizeof(timeout));
-    InternetSetOptionW(m_hSession, INTERNET_OPTION_SEND_TIMEOUT, &timeout, sizeof(timeout));
-    InternetSetOptionW(m_hSession, INTERNET_OPTION_RECEIVE_TIMEOUT, &timeout, sizeof(timeout));
+    if (m_hSession != nullptr)
+        SetTimeouts(m_hSession);
 }
 
 CAutoUpdater::~CAutoUpdater()
 {
+    CloseConnection();
     if (m_hSession != nullptr)
         InternetCloseHandle(m_hSession);
 }
@@ -113,6 +111,7 @@ int CAutoUpdater::CheckForUpdate(const CString& baseAddress)
         return kOpenFailed;
     const bool downloaded = DownloadToFile(file, localPath);
     InternetCloseHandle(file);
+    CloseConnection();
     if (!downloaded)
         return kDownloadFailed;
 
@@ -142,9 +141,42 @@ HINTERNET CAutoUpdater::OpenUrl(CString& address)
     DWORD length = 1024;
     if (InternetCanonicalizeUrlW(address, canonical, &length, ICU_BROWSER_MODE))
         address = canonical;
-    HINTERNET file = InternetOpenUrlW(m_hSession, address, nullptr, 0, kOpenFlags, 0);
-    if (file == nullptr)
+    CloseConnection();
+
+    // An HTTP address is opened step by step, so that the time limits sit on
+    // the connection and the request themselves: a limit given only to the
+    // session does not reach the request the system makes for a whole URL.
+    URL_COMPONENTSW parts = {};
+    wchar_t host[256] = L"";
+    wchar_t path[1024] = L"";
+    parts.dwStructSize = sizeof(parts);
+    parts.lpszHostName = host;
+    parts.dwHostNameLength = 256;
+    parts.lpszUrlPath = path;
+    parts.dwUrlPathLength = 1024;
+    HINTERNET file = nullptr;
+    if (InternetCrackUrlW(address, 0, 0, &parts) &&
+        (parts.nScheme == INTERNET_SCHEME_HTTP || parts.nScheme == INTERNET_SCHEME_HTTPS)) {
+        m_hConnection = InternetConnectW(m_hSession, host, parts.nPort, nullptr, nullptr, INTERNET_SERVICE_HTTP, 0, 0);
+        if (m_hConnection == nullptr)
+            return nullptr;
+        SetTimeouts(m_hConnection);
+        const DWORD secure = parts.nScheme == INTERNET_SCHEME_HTTPS ? INTERNET_FLAG_SECURE : 0;
+        file = HttpOpenRequestW(m_hConnection, L"GET", path, nullptr, nullptr, nullptr, kOpenFlags | secure, 0);
+        if (file != nullptr) {
+            SetTimeouts(file);
+            if (!HttpSendRequestW(file, nullptr, 0, nullptr, 0)) {
+                InternetCloseHandle(file);
+                file = nullptr;
+            }
+        }
+    } else {
+        file = InternetOpenUrlW(m_hSession, address, nullptr, 0, kOpenFlags, 0);
+    }
+    if (file == nullptr) {
+        CloseConnection();
         return nullptr;
+    }
     // An HTTP server answers a missing file with a page of its own: that page
     // is not the update file and must not replace the saved copy.
     DWORD status = 0;
@@ -152,9 +184,26 @@ HINTERNET CAutoUpdater::OpenUrl(CString& address)
     if (HttpQueryInfoW(file, HTTP_QUERY_STATUS_CODE | HTTP_QUERY_FLAG_NUMBER, &status, &size, nullptr) &&
         status != HTTP_STATUS_OK) {
         InternetCloseHandle(file);
+        CloseConnection();
         return nullptr;
     }
     return file;
+}
+
+void CAutoUpdater::SetTimeouts(HINTERNET handle)
+{
+    DWORD timeout = kHttpTimeoutMs;
+    InternetSetOptionW(handle, INTERNET_OPTION_CONNECT_TIMEOUT, &timeout, sizeof(timeout));
+    InternetSetOptionW(handle, INTERNET_OPTION_SEND_TIMEOUT, &timeout, sizeof(timeout));
+    InternetSetOptionW(handle, INTERNET_OPTION_RECEIVE_TIMEOUT, &timeout, sizeof(timeout));
+}
+
+void CAutoUpdater::CloseConnection()
+{
+    if (m_hConnection != nullptr) {
+        InternetCloseHandle(m_hConnection);
+        m_hConnection = nullptr;
+    }
 }
 
 bool CAutoUpdater::DownloadToFile(HINTERNET handle, const CString& path)

@@ -50,7 +50,8 @@ public:
     // beside the executable and compares versions; one of the codes above.
     int CheckForUpdate(const CString& baseAddress);
     // Canonicalises the address in place and opens it; NULL on failure or
-    // when the server answers anything but 200 OK.
+    // when the server answers anything but 200 OK. The connection it opens
+    // lasts until the next OpenUrl, the end of the check or the destructor.
     HINTERNET OpenUrl(CString& address);
     bool DownloadToFile(HINTERNET handle, const CString& path);
 
@@ -61,7 +62,11 @@ public:
     static bool IsNumber(const CString& text);
 
 private:
+    static void SetTimeouts(HINTERNET handle);
+    void CloseConnection();
+
     HINTERNET m_hSession;
+    HINTERNET m_hConnection;  // the server connection of the open request
 };
 
 // The thread procedure (argument: the main window, a CWnd*). Ends at once

@@ -164,6 +164,51 @@ TEST_F(UpdateCheck, EndsQuietlyWhenNothingCanBeFetched)
     EXPECT_EQ("[UpdateInfo]\r\nVersion=4.1.5\r\n", ReadBytes(m_folder + L"configure.ini"));
 }
 
+// A server that takes the connection and then says nothing: the check gives
+// up by itself (the test's own limit is far above the check's).
+TEST_F(UpdateCheck, ASilentServerDoesNotHoldTheCheck)
+{
+    UseOwnVersion(L"4.1.5");
+    SOCKET silent = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+    ASSERT_NE(INVALID_SOCKET, silent);
+    sockaddr_in address = {};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(0, bind(silent, reinterpret_cast<sockaddr*>(&address), sizeof(address)));
+    ASSERT_EQ(0, listen(silent, 4));  // connections complete; nothing is ever read or sent
+    int length = sizeof(address);
+    getsockname(silent, reinterpret_cast<sockaddr*>(&address), &length);
+    CString base;
+    base.Format(L"http://127.0.0.1:%d/configure/", static_cast<int>(ntohs(address.sin_port)));
+
+    struct Check {
+        CString base;
+        int code = -1;
+        static DWORD WINAPI Run(void* context)
+        {
+            Check* check = static_cast<Check*>(context);
+            CAutoUpdater updater;
+            check->code = updater.CheckForUpdate(check->base);
+            return 0;
+        }
+    } check;
+    check.base = base;
+    HANDLE thread = CreateThread(nullptr, 0, &Check::Run, &check, 0, nullptr);
+    ASSERT_NE(nullptr, thread);
+    const DWORD waited = WaitForSingleObject(thread, 6 * CAutoUpdater::kHttpTimeoutMs);
+    EXPECT_EQ(WAIT_OBJECT_0, waited) << "the check is still waiting";
+    if (waited == WAIT_OBJECT_0) {
+        EXPECT_NE(CAutoUpdater::kNewerVersion, check.code);
+        EXPECT_TRUE(g_strUpdateMessage.IsEmpty());
+    } else {
+        // The thread cannot be left with the stack it points into.
+        closesocket(silent);
+        WaitForSingleObject(thread, INFINITE);
+    }
+    CloseHandle(thread);
+    closesocket(silent);
+}
+
 TEST(AutoUpdater, BaseAddressIsTheServersUnlessTheEnvironmentOrASeamNamesAnother)
 {
     // The test environment names a loopback address; it is put back at the end.
