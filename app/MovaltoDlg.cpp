@@ -359,8 +359,15 @@ void CMovaltoDlg::EndUpdateCheck()
         PumpMessages();
     }
     m_hUpdateThread.Reset();
-    // A notice posted just before the thread ended is handled (and freed) now.
-    PumpMessages();
+    // A notice posted just before the thread ended is not shown by a window
+    // that is going away; its text is freed.
+    MSG message;
+    while (m_hWnd != nullptr &&
+           ::PeekMessageW(&message, m_hWnd, WM_SHOW_UPDATE_NOTICE, WM_SHOW_UPDATE_NOTICE, PM_REMOVE)) {
+        std::unique_ptr<CString> notice(reinterpret_cast<CString*>(message.lParam));
+        if (notice)
+            Log(0, L"[Update] %s (not shown: the program is ending)\n", (LPCWSTR)*notice);
+    }
 }
 
 LRESULT CMovaltoDlg::OnShowUpdateNotice(WPARAM /*wParam*/, LPARAM lParam)
