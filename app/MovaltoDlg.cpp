@@ -16,6 +16,7 @@
 #include "device/FileBrowserDlg.h"
 #include "core/AVOutputProfileManager.h"
 #include "core/AppSettings.h"
+#include "core/AutoUpdater.h"
 #include "core/DisableScreenSave.h"
 #include "core/EncoderProxyNotices.h"
 #include "core/InstanceChecker.h"
@@ -30,6 +31,7 @@
 #include "widgets/WidgetHooks.h"
 
 #include <htmlhelp.h>
+#include <process.h>
 #include <shellapi.h>
 #include <algorithm>
 #include <vector>
@@ -142,6 +144,7 @@ BEGIN_MESSAGE_MAP(CMovaltoDlg, CDialog)
     ON_MESSAGE(WM_BURNER_ABORT, &CMovaltoDlg::OnBurnerAbort)
     ON_MESSAGE(WM_BURNER_DEVICE_LIST, &CMovaltoDlg::OnBurnerDeviceList)
     ON_MESSAGE(WM_CHECK_ROW, &CMovaltoDlg::OnCheckRow)
+    ON_MESSAGE(WM_SHOW_UPDATE_NOTICE, &CMovaltoDlg::OnShowUpdateNotice)
 END_MESSAGE_MAP()
 
 CMovaltoDlg::CMovaltoDlg(CWnd* pParent)
@@ -156,8 +159,10 @@ CMovaltoDlg::CMovaltoDlg(CWnd* pParent)
 
 CMovaltoDlg::~CMovaltoDlg()
 {
-    // The burner's start-up thread uses the dialog: it must have ended.
+    // The burner's start-up thread and the update check use the dialog: they
+    // must have ended.
     EndBurnerInit();
+    EndUpdateCheck();
     if (m_bSessionNotifications && ::IsWindow(m_hWnd))
         WTSUnRegisterSessionNotification(m_hWnd);
     m_bSessionNotifications = false;
@@ -279,6 +284,7 @@ BOOL CMovaltoDlg::OnInitDialog()
 
     m_bSessionNotifications = WTSRegisterSessionNotification(m_hWnd, NOTIFY_FOR_ALL_SESSIONS) != FALSE;
     StartBurnerInit();
+    StartUpdateCheck();
 
     ShowListOrPicture();
     SetPreviewPlayLook(false);
@@ -313,6 +319,72 @@ LRESULT CMovaltoDlg::OnStartLogProcess(WPARAM, LPARAM)
     return 0;
 }
 
+namespace {
+
+unsigned __stdcall UpdateCheckEntry(void* dialog)
+{
+    // The framework's rule: no exception leaves a thread's entry point.
+    try {
+        AutoUpdateThread(dialog);
+    } catch (...) {
+        Log(1, L"The update check failed\n");
+    }
+    return 0;
+}
+
+// The longest the end of the program waits for a check under way: its pause
+// and, at worst, a connection, a request and a read that each run out of time.
+const DWORD kUpdateCheckWaitMs = 2500 + 4 * CAutoUpdater::kHttpTimeoutMs;
+
+}  // namespace
+
+void CMovaltoDlg::StartUpdateCheck()
+{
+    if (m_hUpdateThread)
+        return;
+    m_hUpdateThread.Reset(reinterpret_cast<HANDLE>(_beginthreadex(NULL, 0, &UpdateCheckEntry, this, 0, NULL)));
+    if (!m_hUpdateThread)
+        Log(1, L"The update check's thread could not start\n");
+}
+
+void CMovaltoDlg::EndUpdateCheck()
+{
+    if (!m_hUpdateThread)
+        return;
+    const DWORD start = GetTickCount();
+    for (;;) {
+        HANDLE thread = m_hUpdateThread.Get();
+        const DWORD wait = MsgWaitForMultipleObjects(1, &thread, FALSE, 100, QS_ALLINPUT);
+        if (wait == WAIT_OBJECT_0)
+            break;
+        if (GetTickCount() - start >= kUpdateCheckWaitMs) {
+            Log(1, L"The update check has not ended after %u ms\n", static_cast<unsigned>(kUpdateCheckWaitMs));
+            break;
+        }
+        PumpMessages();
+    }
+    m_hUpdateThread.Reset();
+    // A notice posted just before the thread ended is not shown by a window
+    // that is going away; its text is freed.
+    MSG message;
+    while (m_hWnd != nullptr &&
+           ::PeekMessageW(&message, m_hWnd, WM_SHOW_UPDATE_NOTICE, WM_SHOW_UPDATE_NOTICE, PM_REMOVE)) {
+        std::unique_ptr<CString> notice(reinterpret_cast<CString*>(message.lParam));
+        if (notice)
+            Log(0, L"[Update] %s (not shown: the program is ending)\n", (LPCWSTR)*notice);
+    }
+}
+
+LRESULT CMovaltoDlg::OnShowUpdateNotice(WPARAM /*wParam*/, LPARAM lParam)
+{
+    std::unique_ptr<CString> notice(reinterpret_cast<CString*>(lParam));
+    if (!notice)
+        return 0;
+    Log(0, L"[Update] %s\n", (LPCWSTR)*notice);
+    m_notifier.Show(*notice, 500, 3000, 500);
+    return 0;
+}
+
 void CMovaltoDlg::StartLogProcess()
 {
     if (!GetLogProcess().StartLogProcess(m_hWnd)) {
@@ -344,6 +416,13 @@ void CMovaltoDlg::SetupPanels()
     m_emptyListWindow.SetBackImage(picture);
     m_editPreviewTime.BuildMaskElements(L"##:##:##//##:##:##");
     m_editPreviewTime.ChangePromptChar(L'0');
+
+    m_notifier.Create(this);
+    m_notifier.SetSkin(IDB_NOTIFIER_SKIN, 0, 0, 200);
+    m_notifier.SetTextFont(L"Tahoma", 90, 0, 4);
+    m_notifier.SetTextColors(0xC80000, 0xC8);
+    const RECT textRect = {30, 10, m_notifier.GetSkinWidth() - 10, m_notifier.GetSkinHeight() - 25};
+    m_notifier.SetTextRect(textRect);
 }
 
 void CMovaltoDlg::FillLanguageCombo()
@@ -520,6 +599,8 @@ void CMovaltoDlg::OnDestroy()
 {
     OnPreviewStop();
     EndBurnerInit();
+    // Before the settings are saved: the check records its time.
+    EndUpdateCheck();
     m_previewWindow.ReleaseBackImage();
     m_emptyListWindow.ReleaseBackImage();
     if (m_bSessionNotifications) {

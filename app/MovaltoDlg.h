@@ -9,6 +9,7 @@
 #include "app/EditorReplyRoute.h"
 #include "app/OXComboBoxVelm.h"
 #include "app/OutputNames.h"
+#include "app/TaskbarNotifier.h"
 #include "core/EncoderPathAliases.h"
 #include "core/EncoderProxyPool.h"
 #include "oxctl/edit/OXMaskedEdit.h"
@@ -191,6 +192,11 @@ public:
     // with the crash reporter, so that the reporter does not need the dialog.
     static void EndLogProcessOnCrash();
 
+    // Starts the update check's thread; waits for it (within a limit) at the end.
+    void StartUpdateCheck();
+    void EndUpdateCheck();
+    CTaskbarNotifier& GetNotifier() { return m_notifier; }
+
     int m_nSessionState;  // 8, or 7 while the workstation is locked
     int m_nDiscType;      // 0 DVD-5, otherwise DVD-9
 
@@ -215,6 +221,7 @@ protected:
     afx_msg BOOL OnCopyData(CWnd* pWnd, COPYDATASTRUCT* pCopyDataStruct);
     afx_msg void OnDropFiles(HDROP hDropInfo);
     afx_msg LRESULT OnStartLogProcess(WPARAM wParam, LPARAM lParam);
+    afx_msg LRESULT OnShowUpdateNotice(WPARAM wParam, LPARAM lParam);
     afx_msg LRESULT OnShowLoading(WPARAM wParam, LPARAM lParam);
     afx_msg LRESULT OnCloseLoading(WPARAM wParam, LPARAM lParam);
     afx_msg LRESULT OnCloseProgress(WPARAM wParam, LPARAM lParam);
@@ -338,10 +345,14 @@ protected:
     CStringArray m_arrDroppedFiles;
     CButtonST m_lookButtons[kLookButtonCount];
     COXMaskedEdit m_editPreviewTime;  // the player's position and length
+    CTaskbarNotifier m_notifier;      // the update notice
     // The burner's start-up thread: every use of the burner from the UI thread
     // waits for it first, so that no two threads call the library at once.
     FwHandle m_hBurnerInitThread;
-    bool m_bBurnerStarted = false;     // the start-up thread ran: the library is shut down at the end
+    bool m_bBurnerStarted = false;  // the start-up thread ran: the library is shut down at the end
+    // The update check's thread: the dialog waits for it before it goes, so
+    // that the check's time is saved and its notice reaches a live window.
+    FwHandle m_hUpdateThread;
     bool m_bWaitingForAdding = false;  // Start waits for the add-files thread to end
     bool m_bStopLook;                  // the Start button shows Stop (a run is on)
     bool m_bEnding;                    // the settings could not be loaded: the dialog ends

@@ -72,8 +72,10 @@ function(movalto_test)
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 300)
   endif()
+  # No test reaches the real update server: the program's daily check asks a
+  # loopback port where nothing listens, which refuses at once.
   set_tests_properties(${T_NAME} PROPERTIES TIMEOUT ${T_TIMEOUT}
-    ENVIRONMENT "MOVALTO_SOURCE=${MOVALTO_ROOT};MOVALTO_DIST_DIR=${MOVALTO_DIST}")
+    ENVIRONMENT "MOVALTO_SOURCE=${MOVALTO_ROOT};MOVALTO_DIST_DIR=${MOVALTO_DIST};MOVALTO_UPDATE_BASE=http://127.0.0.1:9/configure/")
   if(T_LABELS)
     set_tests_properties(${T_NAME} PROPERTIES LABELS "${T_LABELS}")
   endif()

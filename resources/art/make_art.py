@@ -29,7 +29,7 @@ from PIL import Image, ImageDraw
 
 import glyphs as g
 from style import (ACCENT, ACCENT_DARK, ACCENT_DEEP, ACCENT_LIGHT, ACCENT_PALE, FACE, INK, INK_SOFT, KEY_BLUE,
-                   KEY_MAGENTA, KEY_NOTIFIER, LINE, PAPER, WARM, WARM_DARK, WHITE, Canvas, darker, keyed, lighter,
+                   KEY_MAGENTA, KEY_NOTIFIER, PAPER, WARM, WARM_DARK, WHITE, Canvas, darker, keyed, lighter,
                    mix, save_bmp24, save_cur, save_ico)
 
 ACCENT_TOP = (38, 132, 214)
@@ -395,7 +395,7 @@ def notifier_skin():
     # The accent bar along the left edge carries the program's mark.
     cv.rect((5, 6, 23, h - 6), cv.gradient(ACCENT_TOP, ACCENT_BOTTOM), radius=5)
     cv.polygon([(11, 12), (11, 22), (19, 17)], WHITE)
-    cv.line([(30, h - 21), (w - 10, h - 21)], LINE, 1, round_caps=False)
+    # The bottom is left plain: a long notice runs on into it.
     img = cv.result()
     # The window region is cut where the key colour is: outside the rounded
     # card, with hard edges.

@@ -1,0 +1,148 @@
+// A small HTTP server for tests: it listens on 127.0.0.1 on a port the
+// system chooses, answers every GET from a table of paths (anything else is
+// 404) and logs the path of every request. One connection at a time, one
+// request each, closed after the answer.
+#pragma once
+
+#include <winsock2.h>
+#include <ws2tcpip.h>
+#include <windows.h>
+
+#include <map>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace testsupport {
+
+class LoopbackHttpServer {
+public:
+    LoopbackHttpServer() = default;
+    ~LoopbackHttpServer() { Stop(); }
+    LoopbackHttpServer(const LoopbackHttpServer&) = delete;
+    LoopbackHttpServer& operator=(const LoopbackHttpServer&) = delete;
+
+    // Serves `body` with 200 OK at `path` ("/configure/x.ini").
+    void Serve(const std::string& path, const std::string& body)
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        m_files[path] = body;
+    }
+    void Forget(const std::string& path)
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        m_files.erase(path);
+    }
+
+    // Starts listening; false when no socket could be bound.
+    bool Start()
+    {
+        WSADATA data;
+        if (WSAStartup(MAKEWORD(2, 2), &data) != 0)
+            return false;
+        m_started = true;
+        m_listener = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+        if (m_listener == INVALID_SOCKET)
+            return false;
+        sockaddr_in address = {};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        address.sin_port = 0;
+        if (bind(m_listener, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0 || listen(m_listener, 8) != 0)
+            return false;
+        int length = sizeof(address);
+        getsockname(m_listener, reinterpret_cast<sockaddr*>(&address), &length);
+        m_port = ntohs(address.sin_port);
+        m_thread = std::thread([this] { Run(); });
+        return true;
+    }
+
+    void Stop()
+    {
+        if (m_listener != INVALID_SOCKET) {
+            closesocket(m_listener);
+            m_listener = INVALID_SOCKET;
+        }
+        if (m_thread.joinable())
+            m_thread.join();
+        if (m_started) {
+            WSACleanup();
+            m_started = false;
+        }
+    }
+
+    int Port() const { return m_port; }
+    // "http://127.0.0.1:<port>" + path.
+    std::wstring Url(const std::wstring& path) const { return L"http://127.0.0.1:" + std::to_wstring(m_port) + path; }
+
+    // The paths requested so far, in order.
+    std::vector<std::string> Requests()
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        return m_requests;
+    }
+
+private:
+    void Run()
+    {
+        for (;;) {
+            SOCKET client = accept(m_listener, nullptr, nullptr);
+            if (client == INVALID_SOCKET)
+                return;  // the listener was closed
+            // A client that sends nothing does not hold the server for good.
+            DWORD timeout = 5000;
+            setsockopt(client, SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&timeout), sizeof(timeout));
+            std::string request;
+            char buffer[2048];
+            while (request.find("\r\n\r\n") == std::string::npos && request.size() < 65536) {
+                const int got = recv(client, buffer, sizeof(buffer), 0);
+                if (got <= 0)
+                    break;
+                request.append(buffer, static_cast<size_t>(got));
+            }
+            std::string path;
+            const size_t space = request.find(' ');
+            if (space != std::string::npos) {
+                const size_t end = request.find(' ', space + 1);
+                if (end != std::string::npos)
+                    path = request.substr(space + 1, end - space - 1);
+            }
+            std::string answer;
+            {
+                std::lock_guard<std::mutex> lock(m_lock);
+                m_requests.push_back(path);
+                auto found = m_files.find(path);
+                if (found != m_files.end()) {
+                    answer = "HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\nContent-Length: " +
+                             std::to_string(found->second.size()) + "\r\nConnection: close\r\n\r\n" + found->second;
+                } else {
+                    const std::string page = "<html><body>Not here</body></html>";
+                    answer = "HTTP/1.1 404 Not Found\r\nContent-Type: text/html\r\nContent-Length: " +
+                             std::to_string(page.size()) + "\r\nConnection: close\r\n\r\n" + page;
+                }
+            }
+            size_t sent = 0;
+            while (sent < answer.size()) {
+                const int put = send(client, answer.data() + sent, static_cast<int>(answer.size() - sent), 0);
+                if (put <= 0)
+                    break;
+                sent += static_cast<size_t>(put);
+            }
+            shutdown(client, SD_SEND);
+            // Let the client read to the end before the socket goes.
+            while (recv(client, buffer, sizeof(buffer), 0) > 0) {}
+            closesocket(client);
+        }
+    }
+
+    SOCKET m_listener = INVALID_SOCKET;
+    bool m_started = false;
+    int m_port = 0;
+    std::thread m_thread;
+    std::mutex m_lock;
+    std::map<std::string, std::string> m_files;
+    std::vector<std::string> m_requests;
+};
+
+}  // namespace testsupport
