@@ -6,16 +6,6 @@
 
 namespace {
 
-// Texts of the probe's detail block may come without a terminator.
-template <size_t N>
-CString Detail(const WireChar (&text)[N])
-{
-    size_t n = 0;
-    while (n < N && text[n] != 0)
-        ++n;
-    return CString(reinterpret_cast<const wchar_t*>(text), static_cast<int>(n));
-}
-
 // The room the dialog's OK and Cancel buttons keep below the window, and
 // the gap above it.
 const int kTopGap = 5;
@@ -32,28 +22,28 @@ void CDialogMediaInfo::FillMediaProperties(COXPropertiesWnd& window, const struC
         window.AddPropertyRow(name, value, nullptr, category, nullptr);
     };
     const wchar_t* general = L"General Info";
-    add(L" 1.Path", Detail(info.szPath), general);
-    add(L" 2.Type", Detail(info.szType), general);
-    add(L" 3.Size", Detail(info.szSize), general);
-    add(L" 4.Length", Detail(info.szLength), general);
-    add(L" 5.Bitrate", Detail(info.szBitRate), general);
+    add(L" 1.Path", DetailText(info.szPath), general);
+    add(L" 2.Type", DetailText(info.szType), general);
+    add(L" 3.Size", DetailText(info.szSize), general);
+    add(L" 4.Length", DetailText(info.szLength), general);
+    add(L" 5.Bitrate", DetailText(info.szBitRate), general);
 
     const int videos = std::min(std::max(info.nVideoEntries, 0), static_cast<int>(PROXY_DETAIL_VIDEO_ENTRIES));
     for (int i = 0; i < videos; ++i) {
         const ProxyVideoDetail& video = info.video[i];
         CString category;
         category.Format(L"%s%d", L"Video Stream #", i);
-        add(L" 1.Index", Detail(video.szIndex), category);
-        add(L" 2.ID", Detail(video.szId), category);
-        add(L" 3.Format", Detail(video.szFormat), category);
-        add(L" 4.Profile", Detail(video.szProfile), category);
-        add(L" 5.Bitrate", Detail(video.szBitRate), category);
-        add(L" 6.Width", Detail(video.szWidth), category);
-        add(L" 7.Height", Detail(video.szHeight), category);
-        add(L" 8.Aspect", Detail(video.szAspect), category);
-        add(L" 9.Framerate", Detail(video.szFrameRate), category);
-        add(L"10.Scan type", Detail(video.szScanType), category);
-        add(L"11.Scan order", Detail(video.szScanOrder), category);
+        add(L" 1.Index", DetailText(video.szIndex), category);
+        add(L" 2.ID", DetailText(video.szId), category);
+        add(L" 3.Format", DetailText(video.szFormat), category);
+        add(L" 4.Profile", DetailText(video.szProfile), category);
+        add(L" 5.Bitrate", DetailText(video.szBitRate), category);
+        add(L" 6.Width", DetailText(video.szWidth), category);
+        add(L" 7.Height", DetailText(video.szHeight), category);
+        add(L" 8.Aspect", DetailText(video.szAspect), category);
+        add(L" 9.Framerate", DetailText(video.szFrameRate), category);
+        add(L"10.Scan type", DetailText(video.szScanType), category);
+        add(L"11.Scan order", DetailText(video.szScanOrder), category);
     }
 
     const int audios = std::min(std::max(info.nAudioEntries, 0), static_cast<int>(PROXY_DETAIL_AUDIO_ENTRIES));
@@ -61,16 +51,16 @@ void CDialogMediaInfo::FillMediaProperties(COXPropertiesWnd& window, const struC
         const ProxyAudioDetail& audio = info.audio[i];
         CString category;
         category.Format(L"%s%d", L"Audio Stream #", i);
-        add(L" 1.Index", Detail(audio.szIndex), category);
-        add(L" 2.ID", Detail(audio.szId), category);
-        add(L" 3.Format", Detail(audio.szFormat), category);
-        add(L" 4.Format Info", Detail(audio.szFormatInfo), category);
-        add(L" 5.Channel", Detail(audio.szChannels), category);
-        add(L" 6.Channel Position", Detail(audio.szChannelPositions), category);
-        add(L" 7.Sample Rate", Detail(audio.szSampleRate), category);
-        add(L" 8.Bitrate", Detail(audio.szBitRate), category);
-        add(L" 9.Delay", Detail(audio.szDelay), category);
-        add(L"10.Language", Detail(audio.szLanguage), category);
+        add(L" 1.Index", DetailText(audio.szIndex), category);
+        add(L" 2.ID", DetailText(audio.szId), category);
+        add(L" 3.Format", DetailText(audio.szFormat), category);
+        add(L" 4.Format Info", DetailText(audio.szFormatInfo), category);
+        add(L" 5.Channel", DetailText(audio.szChannels), category);
+        add(L" 6.Channel Position", DetailText(audio.szChannelPositions), category);
+        add(L" 7.Sample Rate", DetailText(audio.szSampleRate), category);
+        add(L" 8.Bitrate", DetailText(audio.szBitRate), category);
+        add(L" 9.Delay", DetailText(audio.szDelay), category);
+        add(L"10.Language", DetailText(audio.szLanguage), category);
     }
 
     CComboBoxEx* combo = window.GetComboBox();

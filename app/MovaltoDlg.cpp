@@ -772,19 +772,6 @@ LRESULT CMovaltoDlg::OnProfileChanged(WPARAM, LPARAM)
 // ---------------------------------------------------------------------------
 // The audio track of the current item
 
-namespace {
-
-// Texts of the probe's detail block may come without a terminator.
-CString DetailText(const WireChar* text, size_t capacity)
-{
-    size_t n = 0;
-    while (n < capacity && text[n] != 0)
-        ++n;
-    return CString(reinterpret_cast<const wchar_t*>(text), static_cast<int>(n));
-}
-
-}  // namespace
-
 LRESULT CMovaltoDlg::OnFillAudioCombo(WPARAM wParam, LPARAM)
 {
     m_comboAudioTrack.ResetContent();
@@ -795,10 +782,8 @@ LRESULT CMovaltoDlg::OnFillAudioCombo(WPARAM wParam, LPARAM)
     for (int i = 0; i < streams; ++i) {
         const ProxyAudioDetail& audio = item->mediaInfo.audio[i];
         CString entry;
-        entry.Format(L"Audio Stream #%d: %s, %s, %s;", i,
-                     (const wchar_t*)DetailText(audio.szFormat, sizeof(audio.szFormat) / sizeof(WireChar)),
-                     (const wchar_t*)DetailText(audio.szChannels, sizeof(audio.szChannels) / sizeof(WireChar)),
-                     (const wchar_t*)DetailText(audio.szLanguage, sizeof(audio.szLanguage) / sizeof(WireChar)));
+        entry.Format(L"Audio Stream #%d: %s, %s, %s;", i, (const wchar_t*)DetailText(audio.szFormat),
+                     (const wchar_t*)DetailText(audio.szChannels), (const wchar_t*)DetailText(audio.szLanguage));
         m_comboAudioTrack.AddString(entry);
     }
     m_comboAudioTrack.SetCurSel(item->nSelectedStream);

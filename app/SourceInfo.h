@@ -11,6 +11,16 @@
 #include "external/wire/ProxyCommand.h"
 #include "framework/str.h"
 
+// A text of the probe's detail block, which may come without a terminator.
+template <size_t N>
+CString DetailText(const WireChar (&text)[N])
+{
+    size_t n = 0;
+    while (n < N && text[n] != 0)
+        ++n;
+    return CString(reinterpret_cast<const wchar_t*>(text), static_cast<int>(n));
+}
+
 struct struCSourceInfo {
     // Strings and overlay lists start empty and every other field at zero;
     // adding the file fills them in.

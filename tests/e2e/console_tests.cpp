@@ -189,8 +189,16 @@ TEST_F(ConsoleFiles, CopiesBothWaysAndFindsTheConsoleFolderAsAPersonUsesIt)
     ExpectSameBytes(output + L"clip_one.mp4", removed + L"clip_one.mp4");
     ExpectSameBytes(output + L"short_a.mp4", removed + L"short_a.mp4");
 
-    // Uploaded again onto its own name: both files are kept.
-    ASSERT_TRUE(ClickListRow(computerList, 0));
+    // Uploaded again onto its own name: both files are kept. The click ends
+    // the two-row selection before the upload is asked for.
+    // A click on a row of a selection may be taken for the start of a drag
+    // on a busy machine; a person clicks again.
+    bool single = false;
+    for (int attempt = 0; attempt < 3 && !single; ++attempt) {
+        ASSERT_TRUE(ClickListRow(computerList, 0));
+        single = WaitFor([&] { return SendMessageW(computerList, LVM_GETSELECTEDCOUNT, 0, 0) == 1; }, 3000);
+    }
+    ASSERT_TRUE(single) << SendMessageW(computerList, LVM_GETSELECTEDCOUNT, 0, 0) << " rows selected";
     ASSERT_TRUE(Command(dialog, kUpload));
     EXPECT_TRUE(ListHolds(consoleList, {L"a.mp4", L"b.thm", L"clip_one.mp4", L"clip_one (2).mp4", L"short_a.mp4"}))
         << Joined(ListTexts(consoleList));
@@ -200,6 +208,7 @@ TEST_F(ConsoleFiles, CopiesBothWaysAndFindsTheConsoleFolderAsAPersonUsesIt)
     const int row = RowOf(consoleList, L"a.mp4");
     ASSERT_GE(row, 0);
     ASSERT_TRUE(ClickListRow(consoleList, row));
+    ASSERT_TRUE(WaitFor([&] { return SendMessageW(consoleList, LVM_GETSELECTEDCOUNT, 0, 0) == 1; }, 5000));
     ASSERT_TRUE(Command(dialog, kDownload));
     EXPECT_TRUE(ListHolds(computerList, {L"a.mp4", L"clip_one.mp4", L"short_a.mp4"}))
         << Joined(ListTexts(computerList));
