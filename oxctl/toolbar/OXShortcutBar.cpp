@@ -1603,25 +1603,6 @@ INT_PTR COXShortcutBar::OnToolHitTest(CPoint point, TOOLINFOW* info) const
     return static_cast<INT_PTR>(reinterpret_cast<UINT_PTR>(g));
 }
 
-namespace {
-// Fills a tooltip request from the owner's reply record.
-void FillTip(NMHDR* hdr, SCBTipInfo& tip)
-{
-    if (hdr->code == TTN_NEEDTEXTA) {
-        NMTTDISPINFOA* a = reinterpret_cast<NMTTDISPINFOA*>(hdr);
-        ::WideCharToMultiByte(CP_ACP, 0, tip.szText, -1, a->szText, 80, nullptr, nullptr);
-        a->szText[79] = 0;
-        a->lpszText = tip.pszText != nullptr ? reinterpret_cast<LPSTR>(tip.pszText) : a->szText;
-        a->hinst = tip.hInstance;
-    } else {
-        NMTTDISPINFOW* w = reinterpret_cast<NMTTDISPINFOW*>(hdr);
-        ::lstrcpynW(w->szText, tip.szText, 80);
-        w->lpszText = tip.pszText != nullptr ? tip.pszText : w->szText;
-        w->hinst = tip.hInstance;
-    }
-}
-}  // namespace
-
 LRESULT COXShortcutBar::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 {
     switch (message) {
@@ -1670,7 +1651,7 @@ LRESULT COXShortcutBar::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
             SCBTipInfo tip{};
             const LRESULT reply = Notify(SCBN_GROUP_TIP, reinterpret_cast<ShortcutGroupHandle>(hdr->idFrom), -1,
                                          reinterpret_cast<LPARAM>(&tip));
-            FillTip(hdr, tip);
+            SCBFillTipRequest(hdr, tip);
             return reply;
         }
         break;

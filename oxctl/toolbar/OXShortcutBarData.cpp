@@ -119,3 +119,19 @@ BOOL OXReadShortcutItem(const BYTE* data, size_t size, OXShortcutItemData& item)
     item = std::move(read);
     return TRUE;
 }
+
+void SCBFillTipRequest(NMHDR* hdr, SCBTipInfo& tip)
+{
+    if (hdr->code == TTN_NEEDTEXTA) {
+        NMTTDISPINFOA* a = reinterpret_cast<NMTTDISPINFOA*>(hdr);
+        ::WideCharToMultiByte(CP_ACP, 0, tip.szText, -1, a->szText, 80, nullptr, nullptr);
+        a->szText[79] = 0;
+        a->lpszText = tip.pszText != nullptr ? reinterpret_cast<LPSTR>(tip.pszText) : a->szText;
+        a->hinst = tip.hInstance;
+    } else {
+        NMTTDISPINFOW* w = reinterpret_cast<NMTTDISPINFOW*>(hdr);
+        ::lstrcpynW(w->szText, tip.szText, 80);
+        w->lpszText = tip.pszText != nullptr ? tip.pszText : w->szText;
+        w->hinst = tip.hInstance;
+    }
+}

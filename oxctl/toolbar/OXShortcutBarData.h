@@ -165,6 +165,9 @@ struct SCBTipInfo {
     HINSTANCE hInstance;
 };
 
+// Fills a tooltip's text request (TTN_NEEDTEXTA or W) from the owner's reply.
+void SCBFillTipRequest(NMHDR* hdr, SCBTipInfo& tip);
+
 // {size, pointer} of extra drag bytes; the bytes stay the giver's.
 struct SCBDragBytes {
     DWORD nSize;

@@ -1362,18 +1362,7 @@ LRESULT COXSHBListCtrl::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
             SCBTipInfo tip{};
             const LRESULT reply =
                 Notify(SCBN_ITEM_TIP, static_cast<int>(hdr->idFrom) - 1, reinterpret_cast<LPARAM>(&tip));
-            if (hdr->code == TTN_NEEDTEXTA) {
-                NMTTDISPINFOA* a = reinterpret_cast<NMTTDISPINFOA*>(hdr);
-                ::WideCharToMultiByte(CP_ACP, 0, tip.szText, -1, a->szText, 80, nullptr, nullptr);
-                a->szText[79] = 0;
-                a->lpszText = tip.pszText != nullptr ? reinterpret_cast<LPSTR>(tip.pszText) : a->szText;
-                a->hinst = tip.hInstance;
-            } else {
-                NMTTDISPINFOW* w = reinterpret_cast<NMTTDISPINFOW*>(hdr);
-                ::lstrcpynW(w->szText, tip.szText, 80);
-                w->lpszText = tip.pszText != nullptr ? tip.pszText : w->szText;
-                w->hinst = tip.hInstance;
-            }
+            SCBFillTipRequest(hdr, tip);
             return reply;
         }
         break;

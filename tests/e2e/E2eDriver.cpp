@@ -613,11 +613,10 @@ BOOL CALLBACK CollectChild(HWND child, LPARAM lParam)
     reinterpret_cast<std::vector<HWND>*>(lParam)->push_back(child);
     return TRUE;
 }
-}  // namespace
 
-void ClickRow(HWND main, int row)
+// The grid's cells: its largest child window.
+HWND GridCells(HWND main)
 {
-    // The cells are the grid's largest child window.
     HWND grid = GetDlgItem(main, 1000);
     std::vector<HWND> children;
     EnumChildWindows(grid, CollectChild, reinterpret_cast<LPARAM>(&children));
@@ -631,6 +630,13 @@ void ClickRow(HWND main, int row)
             cells = child;
         }
     }
+    return cells;
+}
+}  // namespace
+
+void ClickRow(HWND main, int row)
+{
+    HWND cells = GridCells(main);
     ASSERT_NE(cells, nullptr);
     LPARAM at = MAKELPARAM(110, 30 * row + 15);
     SendMessageW(cells, WM_LBUTTONDOWN, MK_LBUTTON, at);
@@ -639,19 +645,7 @@ void ClickRow(HWND main, int row)
 
 void DoubleClickRow(HWND main, int row)
 {
-    HWND grid = GetDlgItem(main, 1000);
-    std::vector<HWND> children;
-    EnumChildWindows(grid, CollectChild, reinterpret_cast<LPARAM>(&children));
-    HWND cells = nullptr;
-    LONG largest = 0;
-    for (HWND child : children) {
-        RECT r{};
-        GetClientRect(child, &r);
-        if (GetParent(child) == grid && r.right * r.bottom > largest) {
-            largest = r.right * r.bottom;
-            cells = child;
-        }
-    }
+    HWND cells = GridCells(main);
     ASSERT_NE(cells, nullptr);
     LPARAM at = MAKELPARAM(110, 30 * row + 15);
     SendMessageW(cells, WM_LBUTTONDOWN, MK_LBUTTON, at);

@@ -119,6 +119,24 @@ protected:
         return Answer(IDOK, kBurnLimitMs);
     }
 
+    // Burns the engine's DVD folder and waits for its progress window and for
+    // the recorder's log to hold `event`; the progress window, or null.
+    HWND StartBurnUntil(HWND dialog, const char* event, DWORD limitMs)
+    {
+        SetDlgItemTextW(dialog, 1133, EngineDvd().c_str());
+        PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(1132, BN_CLICKED), 0);
+        HWND progress = nullptr;
+        const bool seen = WaitFor(
+            [&] {
+                for (HWND h : TopLevelWindows(app.Id()))
+                    if (GetDlgItem(h, kProgressCancel) != nullptr && WindowText(h) == L"Burning Disc...")
+                        progress = h;
+                return progress != nullptr && CallLog().find(event) != std::string::npos;
+            },
+            limitMs);
+        return seen ? progress : nullptr;
+    }
+
     // No further box comes within a moment: a refusal shows one message.
     void ExpectNoFurtherBox() { EXPECT_EQ(Answer(IDOK, 1500), L"") << "a second message"; }
 
@@ -255,18 +273,8 @@ TEST_F(BurnDialog, ACancelledBurnAbortsOnceAndBurnMeanwhileDoesNothing)
     StartWith(L"burn_cancel", "Medium=DVD+R\r\nHoldAtPercent=30\r\n");
     HWND dialog = OpenBurnDialog();
     ASSERT_NE(dialog, nullptr) << ProgramState();
-    SetDlgItemTextW(dialog, 1133, EngineDvd().c_str());
-    PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(1132, BN_CLICKED), 0);
-    HWND progress = nullptr;
-    ASSERT_TRUE(WaitFor(
-        [&] {
-            for (HWND h : TopLevelWindows(app.Id()))
-                if (GetDlgItem(h, kProgressCancel) != nullptr && WindowText(h) == L"Burning Disc...")
-                    progress = h;
-            return progress != nullptr && CallLog().find("Burn()") != std::string::npos;
-        },
-        kBoxLimitMs))
-        << ProgramState();
+    HWND progress = StartBurnUntil(dialog, "Burn()", kBoxLimitMs);
+    ASSERT_NE(progress, nullptr) << ProgramState();
     // Burn again while the burn waits: nothing new starts.
     PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(1132, BN_CLICKED), 0);
     PostMessageW(progress, WM_COMMAND, MAKEWPARAM(kProgressCancel, BN_CLICKED), 0);
@@ -286,18 +294,8 @@ TEST_F(BurnDialog, ACancelWhileVerifyingKeepsTheWrittenDisc)
     StartWith(L"burn_verify_cancel", "Medium=DVD+R\r\nImagePath=burn\\verified.iso\r\nHoldInVerify=1\r\n");
     HWND dialog = OpenBurnDialog();
     ASSERT_NE(dialog, nullptr) << ProgramState();
-    SetDlgItemTextW(dialog, 1133, EngineDvd().c_str());
-    PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(1132, BN_CLICKED), 0);
-    HWND progress = nullptr;
-    ASSERT_TRUE(WaitFor(
-        [&] {
-            for (HWND h : TopLevelWindows(app.Id()))
-                if (GetDlgItem(h, kProgressCancel) != nullptr && WindowText(h) == L"Burning Disc...")
-                    progress = h;
-            return progress != nullptr && CallLog().find("HoldVerify()") != std::string::npos;
-        },
-        kBurnLimitMs))
-        << ProgramState();
+    HWND progress = StartBurnUntil(dialog, "HoldVerify()", kBurnLimitMs);
+    ASSERT_NE(progress, nullptr) << ProgramState();
     PostMessageW(progress, WM_COMMAND, MAKEWPARAM(kProgressCancel, BN_CLICKED), 0);
     EXPECT_EQ(Answer(IDYES), L"Are you sure to cancel burning?");
     // The dialog has taken the cancel before verifying goes on.

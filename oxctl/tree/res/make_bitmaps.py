@@ -7,52 +7,18 @@ oxproperties.bmp: two 16 x 15 buttons on the button face RGB(192, 192, 192):
     1 alphabetic (the letters "A" over "Z" beside a down arrow).
 """
 import os
-import struct
 import sys
 
-FACE = (192, 192, 192)
+# The shared canvas lives beside the libraries; no compiled copy of it is
+# left in the source tree.
+sys.dont_write_bytecode = True
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "res"))
+from bitmap_canvas import Canvas  # noqa: E402
+
 BLACK = (0, 0, 0)
 WHITE = (255, 255, 255)
 NAVY = (0, 0, 128)
 DARK = (64, 64, 64)
-
-
-class Canvas:
-    def __init__(self, width, height):
-        self.width = width
-        self.height = height
-        self.pixels = [[FACE] * width for _ in range(height)]
-
-    def put(self, x, y, colour):
-        if 0 <= x < self.width and 0 <= y < self.height:
-            self.pixels[y][x] = colour
-
-    def fill(self, x0, y0, x1, y1, colour):
-        for y in range(y0, y1):
-            for x in range(x0, x1):
-                self.put(x, y, colour)
-
-    def frame(self, x0, y0, x1, y1, colour):
-        for x in range(x0, x1):
-            self.put(x, y0, colour)
-            self.put(x, y1 - 1, colour)
-        for y in range(y0, y1):
-            self.put(x0, y, colour)
-            self.put(x1 - 1, y, colour)
-
-    def write(self, path):
-        row_bytes = (self.width * 3 + 3) // 4 * 4
-        image = bytearray()
-        for y in range(self.height - 1, -1, -1):
-            row = bytearray()
-            for r, g, b in self.pixels[y]:
-                row += bytes((b, g, r))
-            row += b"\0" * (row_bytes - len(row))
-            image += row
-        header = struct.pack("<2sIHHI", b"BM", 54 + len(image), 0, 0, 54)
-        info = struct.pack("<IiiHHIIiiII", 40, self.width, self.height, 1, 24, 0, len(image), 2835, 2835, 0, 0)
-        with open(path, "wb") as out:
-            out.write(header + info + image)
 
 
 def group(c, ox, y):
