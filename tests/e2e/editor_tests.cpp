@@ -19,6 +19,9 @@ using namespace e2e;
 namespace {
 
 const DWORD kPlayLimitMs = 60000;
+// A repaint after a posted input or a frame from the encoder: generous, as a
+// loaded machine can hold the program's thread for seconds.
+const DWORD kRepaintLimitMs = 30000;
 const int kMp4Of1280x720 = 32;  // MP4 H.264 720p: a fixed frame of 1280 x 720
 
 // Editor controls.
@@ -190,7 +193,7 @@ protected:
                    Near(PixelAt(Preview(), w / 4, 3 * h / 4), kBottomLeft, 40) &&
                    Near(PixelAt(Preview(), 3 * w / 4 + w / 10, 7 * h / 8), kBottomRight, 40);
         };
-        EXPECT_TRUE(WaitFor(shown, 5000, 50)) << "the quadrants are not in view";
+        EXPECT_TRUE(WaitFor(shown, kRepaintLimitMs, 50)) << "the quadrants are not in view";
     }
 
     // Clicks tab n of the strip with the mouse (the strip reads the pointer).
@@ -237,11 +240,23 @@ TEST_F(Editor, EditsTheQuadrantClipAndTheConversionCarriesTheEdits)
     EXPECT_EQ(ThumbX(Slider()), heldThumb);
     SendCommand(editor, kPlay);
     EXPECT_TRUE(WaitFor([&] { return TimeText() > held; }, kPlayLimitMs, 50)) << "resume did not play on";
-    // A thumb drag seeks to 7 s.
+    // A thumb drag seeks to 7 s and plays on from there. The thumb is pressed
+    // while paused: a moving thumb may have left the pressed place by the
+    // time a loaded machine delivers the press.
+    SendCommand(editor, kPlay);
+    int thumb = -1;
+    WaitFor(
+        [&] {
+            const int before = ThumbX(Slider());
+            Sleep(300);
+            thumb = ThumbX(Slider());
+            return thumb == before;
+        },
+        10000, 0);
     RECT sliderRect;
     GetClientRect(Slider(), &sliderRect);
     const int track = sliderRect.right - 30;
-    const int thumb = ThumbX(Slider());
+    ASSERT_LT(TimeText(), L"00:00:07//00:00:10") << "paused too late to see a seek";
     DragSlider(Slider(), thumb, 6, 15 + track * 7 / 10);
     EXPECT_TRUE(WaitFor([&] { return TimeText() >= L"00:00:07//00:00:10"; }, kPlayLimitMs, 50))
         << "the drag did not seek: " << Narrow(TimeText());
@@ -278,9 +293,10 @@ TEST_F(Editor, EditsTheQuadrantClipAndTheConversionCarriesTheEdits)
         SendCommand(crop, kCropBottomUp);
     RECT previewRect;
     GetClientRect(Preview(), &previewRect);
-    WaitFor([] { return false; }, 300, 50);
     const Rgb red = {255, 0, 0};
-    EXPECT_TRUE(Near(PixelAt(Preview(), previewRect.right / 2, previewRect.bottom / 4), red, 60))
+    EXPECT_TRUE(
+        WaitFor([&] { return Near(PixelAt(Preview(), previewRect.right / 2, previewRect.bottom / 4), red, 60); },
+                kRepaintLimitMs, 50))
         << "the red frame's right edge";
     EXPECT_FALSE(Near(PixelAt(Preview(), previewRect.right - 2, previewRect.bottom / 4), red, 60))
         << "the frame left the preview's edge";
@@ -317,30 +333,45 @@ TEST_F(Editor, EditsTheQuadrantClipAndTheConversionCarriesTheEdits)
     PostMessageW(panel, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 5));
     PostMessageW(panel, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(5 + pictureDx, 5 + pictureDy));
     PostMessageW(panel, WM_LBUTTONUP, 0, MAKELPARAM(5 + pictureDx, 5 + pictureDy));
+    // The picture has left the corner and lies where it was dropped before
+    // the caption comes: a command sent now would overtake the posted drag.
+    const Rgb blended = {228, 153, 153};
+    auto panelAt = [&](int mx, int my) {
+        return PixelAt(panel, static_cast<int>(static_cast<float>(mx) * zoomX),
+                       static_cast<int>(static_cast<float>(my) * zoomY));
+    };
+    EXPECT_TRUE(WaitFor([&] { return Near(panelAt(100, 85), blended, 40) && Near(panelAt(12, 12), kTopLeft, 40); },
+                        kRepaintLimitMs, 50))
+        << "the picture was not dropped in place";
     SendCommand(watermark, kAddText);
     const int captionDx = static_cast<int>(std::lround(120 * zoomX));
     const int captionDy = static_cast<int>(std::lround(150 * zoomY));
     PostMessageW(panel, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(4, 4));
     PostMessageW(panel, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(4 + captionDx, 4 + captionDy));
     PostMessageW(panel, WM_LBUTTONUP, 0, MAKELPARAM(4 + captionDx, 4 + captionDy));
-    WaitFor([] { return false; }, 800, 50);
-    // The caption stays selected: the panel frames its rectangle in yellow.
-    int width = 0;
-    std::vector<DWORD> pixels = WindowPixels(panel, &width);
-    const int height = width > 0 ? static_cast<int>(pixels.size()) / width : 0;
-    int frameLeft = 100000, frameTop = 100000, frameRight = -1, frameBottom = -1;
-    for (int y = 0; y < height / 2; ++y) {
-        for (int x = 0; x < width / 2; ++x) {
-            const Rgb p = ToRgb(pixels[static_cast<size_t>(y * width + x)]);
-            if (p.r > 230 && p.g > 230 && p.b < 60) {
-                frameLeft = std::min(frameLeft, x);
-                frameTop = std::min(frameTop, y);
-                frameRight = std::max(frameRight, x + 1);
-                frameBottom = std::max(frameBottom, y + 1);
+    // The caption stays selected: the panel frames its rectangle in yellow,
+    // once dropped away from the corner where it came.
+    int frameLeft = 0, frameTop = 0, frameRight = 0, frameBottom = 0;
+    auto findFrame = [&] {
+        int width = 0;
+        std::vector<DWORD> pixels = WindowPixels(panel, &width);
+        const int height = width > 0 ? static_cast<int>(pixels.size()) / width : 0;
+        frameLeft = frameTop = 100000;
+        frameRight = frameBottom = -1;
+        for (int y = 0; y < height / 2; ++y) {
+            for (int x = 0; x < width / 2; ++x) {
+                const Rgb p = ToRgb(pixels[static_cast<size_t>(y * width + x)]);
+                if (p.r > 230 && p.g > 230 && p.b < 60) {
+                    frameLeft = std::min(frameLeft, x);
+                    frameTop = std::min(frameTop, y);
+                    frameRight = std::max(frameRight, x + 1);
+                    frameBottom = std::max(frameBottom, y + 1);
+                }
             }
         }
-    }
-    ASSERT_GT(frameRight, frameLeft) << "no selected caption on the panel";
+        return frameRight > frameLeft && frameLeft > captionDx / 2 && frameTop > captionDy / 2;
+    };
+    ASSERT_TRUE(WaitFor(findFrame, kRepaintLimitMs, 50)) << "no selected caption dropped on the panel";
     SaveScreenshot(editor, ShotFolder() + L"editor_watermark.png");
 
     SendCommand(editor, kOk);
