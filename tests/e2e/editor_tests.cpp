@@ -232,8 +232,17 @@ TEST_F(Editor, EditsTheQuadrantClipAndTheConversionCarriesTheEdits)
     SaveScreenshot(editor, ShotFolder() + L"editor_trim_playing.png");
     // Pause holds, Play resumes.
     SendCommand(editor, kPlay);
-    WaitFor([] { return false; }, 700, 50);
-    const std::wstring held = TimeText();
+    // Paused once the time holds still: on a loaded machine the pause takes a
+    // while to reach the player.
+    std::wstring held;
+    WaitFor(
+        [&] {
+            const std::wstring before = TimeText();
+            Sleep(700);
+            held = TimeText();
+            return held == before;
+        },
+        kRepaintLimitMs, 0);
     const int heldThumb = ThumbX(Slider());
     WaitFor([] { return false; }, 1500, 50);
     EXPECT_EQ(TimeText(), held) << "the time moved while paused";

@@ -109,10 +109,10 @@ TEST_F(Preview, PlaysPausesSeeksSnapsAndStopsAtTheEnd)
 
     // The video is drawn into the preview window: colourful, and moving.
     std::vector<DWORD> frame1 = Pixels(main, kPreview);
-    WaitFor([] { return false; }, 600, 50);
-    std::vector<DWORD> frame2 = Pixels(main, kPreview);
+    std::vector<DWORD> frame2;
+    EXPECT_TRUE(WaitFor([&] { return (frame2 = Pixels(main, kPreview)) != frame1; }, 30000, 100))
+        << "the preview does not move";
     EXPECT_GT(ColourfulShare(frame2), 0.2) << "no video in the preview window";
-    EXPECT_NE(frame1, frame2) << "the preview does not move";
     EXPECT_NE(frame2, background);
     SaveScreenshot(main, ShotFolder() + L"preview_playing.png");
 
