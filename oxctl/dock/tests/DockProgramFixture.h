@@ -13,9 +13,41 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
+// Rectangles and sizes print as their numbers in failures.
+inline void PrintTo(const CRect& r, std::ostream* os)
+{
+    *os << "(" << r.left << "," << r.top << ")-(" << r.right << "," << r.bottom << ")";
+}
+inline void PrintTo(const CSize& s, std::ostream* os)
+{
+    *os << s.cx << "x" << s.cy;
+}
+
 namespace docktest {
 
 const UINT kMenuId = 300;
+
+// The test program's bar: its one child window (a tree, an edit, a list)
+// fills its client area whatever size the bar takes.
+class ContentBar : public COXSizeControlBar {
+public:
+    explicit ContentBar(int options) : COXSizeControlBar(options) {}
+
+    void OnBarResized(int /*cx*/, int /*cy*/, BOOL /*floating*/, int /*flags*/) override { FitContent(); }
+
+    void FitContent()
+    {
+        CWnd* content = GetSafeHwnd() ? GetWindow(GW_CHILD) : nullptr;
+        if (content == nullptr)
+            return;
+        CRect client;
+        GetClientRect(client);
+        content->SetWindowPos(nullptr, client.left, client.top, client.Width(), client.Height(),
+                              SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+};
 
 class DockProgramFixture : public ::testing::Test {
 protected:
@@ -53,7 +85,7 @@ protected:
                               UINT dockId = AFX_IDW_DOCKBAR_TOP, COXSizeControlBar* bar = nullptr)
     {
         if (bar == nullptr)
-            bar = new COXSizeControlBar(options | BarOptAutoCleanup);
+            bar = new ContentBar(options | BarOptAutoCleanup);
         if (!bar->CreateBar(m_frame, title, id, WS_CHILD | WS_VISIBLE | CBRS_TOP, CRect(0, 0, 200, 120))) {
             delete bar;
             return nullptr;
