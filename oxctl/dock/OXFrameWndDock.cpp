@@ -234,16 +234,19 @@ BOOL COXSizeViewBar::DockView(COXMDIChildWndSizeDock* child, DWORD alignment, BO
             }
         }
         frame->DockControlBar(this, dockId, at);
+        frame->RecalcLayout();
     } else {
         frame->ShowControlBar(this, !IsWindowVisible(), TRUE);
         frame->RecalcLayout();
-        const BOOL was = child->m_bDocked;
-        child->m_bDocked = TRUE;
-        CRect r;
-        GetWindowRect(r);
-        OnBarResized(r.Width(), r.Height(), IsFloatingStyle(), 2);
-        child->m_bDocked = was;
     }
+    // The view moves into its wrapper (or fills the floating bar) now: the
+    // bar's own resize notices came while the child did not count as docked.
+    const BOOL was = child->m_bDocked;
+    child->m_bDocked = TRUE;
+    CRect r;
+    GetWindowRect(r);
+    OnBarResized(r.Width(), r.Height(), IsFloatingStyle(), 2);
+    child->m_bDocked = was;
     RefreshMdiMenu(frame);
     return TRUE;
 }
@@ -325,6 +328,10 @@ LRESULT COXSizeViewBar::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
                 m_wndWrapper.SendMessage(WM_NCACTIVATE, wParam);
             }
         } else if ((lParam == 2 || lParam == 3) && docked && wParam && m_pView && m_pView->GetSafeHwnd()) {
+            // A click into the docked view makes its child the active one.
+            COXMDIFrameWndSizeDock* frame = DockingFrameOf(m_pChildWnd);
+            if (frame && frame->GetActiveChild() != m_pChildWnd)
+                frame->ActivateChild(m_pChildWnd);
             m_pView->SetFocus();
         }
         SetActive(static_cast<BOOL>(wParam), FALSE);
@@ -584,6 +591,19 @@ LRESULT COXMDIChildWndSizeDock::WindowProc(UINT message, WPARAM wParam, LPARAM l
         return r;
     }
     case WM_CLOSE: CloseChild(); return 0;
+    case WM_MDIACTIVATE:
+    case WM_MOUSEACTIVATE: {
+        const LRESULT r = CMDIChildWnd::WindowProc(message, wParam, lParam);
+        // A plain child the user turns to takes over from a docked one.
+        const BOOL turnedTo = message == WM_MOUSEACTIVATE ? (r != MA_NOACTIVATE && r != MA_NOACTIVATEANDEAT)
+                                                          : reinterpret_cast<HWND>(lParam) == m_hWnd;
+        COXMDIFrameWndSizeDock* frame = turnedTo && !m_bDocked && GetSafeHwnd() ? DockingFrameOf(this) : nullptr;
+        if (frame && frame->m_pActiveDockedChild && frame->m_pActiveDockedChild != this) {
+            frame->SetActiveDockedChild(nullptr);
+            frame->SyncActiveChild();
+        }
+        return r;
+    }
     case WM_SYSCOMMAND:
         if ((wParam & 0xFFF0) == oxdock::kDockMdiChildCommand) {
             ToggleDocking();

@@ -136,6 +136,7 @@ protected:
         ASSERT_EQ(m_docked, m_frame->GetActiveChild());
         // The MDI client itself reports the plain child.
         ::SendMessageW(m_frame->m_hWndMDIClient, WM_MDIACTIVATE, reinterpret_cast<WPARAM>(m_plain->m_hWnd), 0);
+        m_frame->ActivateChild(m_docked);
         ASSERT_EQ(m_docked, m_frame->GetActiveChild());
         ASSERT_NE(static_cast<CMDIChildWnd*>(m_docked), m_frame->MDIGetActive());
     }
@@ -217,6 +218,36 @@ TEST_F(DockFrame, TheFrameMenuFollowsTheDockedChildAndItsTitleTakesNoMaximizedCh
     m_frame->SetWindowText(L"Dock test");
     m_frame->GetWindowText(title);
     EXPECT_NE(CString(L"Dock test"), title);
+}
+
+TEST_F(DockFrame, AClickIntoADockedViewMakesItsChildActiveAndAClickIntoAPlainChildTakesOver)
+{
+    MakePlainAndDocked();
+    m_frame->ActivateChild(m_plain);
+    ASSERT_EQ(static_cast<CMDIChildWnd*>(m_plain), m_frame->GetActiveChild());
+    // Right after docking the view lies in its wrapper, filling it.
+    COXSizeBarWrapper& wrapper = m_docked->m_wndViewBar.m_wndWrapper;
+    ASSERT_TRUE(wrapper.GetSafeHwnd());
+    CWnd* view = m_docked->m_wndViewBar.m_pView;
+    EXPECT_EQ(wrapper.m_hWnd, ::GetParent(view->m_hWnd));
+    CRect wrapperClient, viewRect;
+    wrapper.GetClientRect(wrapperClient);
+    view->GetWindowRect(viewRect);
+    EXPECT_EQ(wrapperClient.Size(), viewRect.Size());
+    wrapper.SendMessage(WM_MOUSEACTIVATE, reinterpret_cast<WPARAM>(m_frame->m_hWnd),
+                        MAKELPARAM(HTCLIENT, WM_LBUTTONDOWN));
+    EXPECT_EQ(static_cast<CMDIChildWnd*>(m_docked), m_frame->GetActiveChild());
+    EXPECT_EQ(m_docked->m_wndViewBar.m_pView, m_frame->GetActiveView());
+
+    // The plain child is still the MDI client's active one: a click into it
+    // makes it the frame's active child again.
+    ASSERT_EQ(static_cast<CMDIChildWnd*>(m_plain), m_frame->MDIGetActive());
+    m_plain->SendMessage(WM_MOUSEACTIVATE, reinterpret_cast<WPARAM>(m_frame->m_hWnd),
+                         MAKELPARAM(HTCLIENT, WM_LBUTTONDOWN));
+    EXPECT_EQ(static_cast<CMDIChildWnd*>(m_plain), m_frame->GetActiveChild());
+    g_heard.clear();
+    m_frame->SendMessage(WM_COMMAND, kViewAndFrameCommand);
+    EXPECT_EQ(std::vector<std::wstring>{L"view:Plain"}, g_heard);
 }
 
 TEST_F(DockFrame, HelpAsksTheDockedChildFirstWithTheTrackedMenuItemThenTheApplication)
