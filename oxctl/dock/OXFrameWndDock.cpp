@@ -446,10 +446,28 @@ BOOL COXMDIChildWndSizeDock::Create(LPCWSTR className, LPCWSTR windowName, DWORD
 
 BOOL COXMDIChildWndSizeDock::DestroyWindow()
 {
+    if (m_hWnd == nullptr)
+        return FALSE;
     m_bClosing = TRUE;
     if (m_wndViewBar.GetSafeHwnd() && !m_wndViewBar.m_bDestroying)
         m_wndViewBar.DestroyWindow();
-    return CMDIChildWnd::DestroyWindow();
+    // The frame's title waits until the next child is active, and the frame
+    // lets go of a view that goes with this child.
+    CMDIFrameWnd* frame = GetMDIFrame();
+    const HWND frameWnd = frame ? frame->m_hWnd : nullptr;
+    const BOOL addsTitle = frame && (frame->GetStyle() & FWS_ADDTOTITLE);
+    if (addsTitle)
+        frame->ModifyStyle(FWS_ADDTOTITLE, 0);
+    if (frame)
+        frame->SetActiveView(nullptr, FALSE);
+    MDIDestroy();
+    if (frame && ::IsWindow(frameWnd)) {
+        if (addsTitle)
+            frame->ModifyStyle(0, FWS_ADDTOTITLE);
+        frame->m_nIdleFlags |= FwIdleTitle | FwIdleMenu;
+        frame->OnUpdateFrameTitle(TRUE);
+    }
+    return TRUE;
 }
 
 void COXMDIChildWndSizeDock::OnUpdateFrameTitle(BOOL addToTitle)
@@ -591,6 +609,14 @@ LRESULT COXMDIChildWndSizeDock::WindowProc(UINT message, WPARAM wParam, LPARAM l
         return r;
     }
     case WM_CLOSE: CloseChild(); return 0;
+    case WM_DESTROY:
+        // The frame must not keep a child that is going as its active one.
+        if (COXMDIFrameWndSizeDock* frame = DockingFrameOf(this))
+            if (frame->m_pActiveDockedChild == this) {
+                frame->SetActiveDockedChild(nullptr);
+                frame->SetActiveView(nullptr, FALSE);
+            }
+        break;
     case WM_MDIACTIVATE:
     case WM_MOUSEACTIVATE: {
         const LRESULT r = CMDIChildWnd::WindowProc(message, wParam, lParam);

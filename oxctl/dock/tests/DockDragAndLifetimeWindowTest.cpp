@@ -196,6 +196,9 @@ TEST_F(DockDrag, AFloatingBarsFrameAnswersEachBorderAndTheBarWithItsContentsFoll
     auto* mini = DYNAMIC_DOWNCAST(COXSizableMiniDockFrameWnd, bar->GetParentFrame());
     ASSERT_NE(nullptr, mini);
     ASSERT_EQ(COXSizableMiniDockFrameWnd::ModeSizeable, mini->m_nFrameMode);
+    // Always a sizing border, never the move-anywhere or four-sided mini frame kinds.
+    EXPECT_TRUE(mini->GetStyle() & WS_THICKFRAME);
+    EXPECT_FALSE(mini->GetStyle() & (MFS_MOVEFRAME | MFS_4THICKFRAME));
 
     // Each border answers its own hit code, so that the system sizes the
     // frame from it; the frame then takes the rectangle the border was

@@ -344,9 +344,12 @@ TEST_F(DockFrame, ClosingADockedChildClosesItsDocumentWithItsLastFrameAndLeavesT
     EXPECT_FALSE(second->m_bClosing);
     doc->m_bRefuseClose = FALSE;
     const HWND secondWnd = second->m_hWnd;
+    ASSERT_EQ(second, m_frame->m_pActiveDockedChild);
     second->SendMessage(WM_CLOSE);
     testsupport::PumpPending();
     EXPECT_FALSE(::IsWindow(secondWnd));
+    EXPECT_EQ(nullptr, m_frame->m_pActiveDockedChild) << "the frame keeps no closed child";
+    EXPECT_NE(static_cast<CMDIChildWnd*>(second), m_frame->GetActiveChild());
     EXPECT_EQ(1, CountedDocument::s_deleted);
     EXPECT_TRUE(first->GetSafeHwnd());
     first->SendMessage(WM_CLOSE);
