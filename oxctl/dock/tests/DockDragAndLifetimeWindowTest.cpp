@@ -98,6 +98,27 @@ protected:
         return inner;
     }
 
+    // Drags a border of a top-level window from `from` to `to` through the
+    // system's sizing loop. The loop reads where its messages happened, which
+    // is where the cursor stood when they were posted: the cursor is put
+    // there for each, then back.
+    static void DragBorder(CWnd* wnd, UINT hit, CPoint from, CPoint to)
+    {
+        CPoint saved;
+        ::GetCursorPos(&saved);
+        ::SetCursorPos(from.x, from.y);
+        wnd->PostMessage(WM_NULL);
+        MSG msg;
+        ::PeekMessageW(&msg, wnd->m_hWnd, WM_NULL, WM_NULL, PM_REMOVE);  // the loop starts from here
+        ::SetCursorPos(to.x, to.y);
+        CPoint client = to;
+        wnd->ScreenToClient(&client);
+        wnd->PostMessage(WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(client.x, client.y));
+        wnd->PostMessage(WM_LBUTTONUP, 0, MAKELPARAM(client.x, client.y));
+        wnd->SendMessage(WM_NCLBUTTONDOWN, hit, MAKELPARAM(from.x, from.y));
+        ::SetCursorPos(saved.x, saved.y);
+    }
+
     static BOOL Holds(const CPtrList& list, const void* p)
     {
         for (POSITION pos = list.GetHeadPosition(); pos != nullptr;)
@@ -200,9 +221,8 @@ TEST_F(DockDrag, AFloatingBarsFrameAnswersEachBorderAndTheBarWithItsContentsFoll
     EXPECT_TRUE(mini->GetStyle() & WS_THICKFRAME);
     EXPECT_FALSE(mini->GetStyle() & (MFS_MOVEFRAME | MFS_4THICKFRAME));
 
-    // Each border answers its own hit code, so that the system sizes the
-    // frame from it; the frame then takes the rectangle the border was
-    // dragged to.
+    // Each border answers its own hit code and, dragged, gives the frame
+    // the rectangle it was dragged to.
     struct Case {
         UINT hit;
         CRect move;  // left, top, right, bottom edge moves
@@ -220,8 +240,7 @@ TEST_F(DockDrag, AFloatingBarsFrameAnswersEachBorderAndTheBarWithItsContentsFoll
         EXPECT_EQ(static_cast<LRESULT>(c.hit), mini->SendMessage(WM_NCHITTEST, 0, MAKELPARAM(onBorder.x, onBorder.y)));
         const CRect target(before.left + c.move.left, before.top + c.move.top, before.right + c.move.right,
                            before.bottom + c.move.bottom);
-        mini->SetWindowPos(nullptr, target.left, target.top, target.Width(), target.Height(),
-                           SWP_NOZORDER | SWP_NOACTIVATE);
+        DragBorder(mini, c.hit, onBorder, onBorder + CSize(c.move.left + c.move.right, c.move.top + c.move.bottom));
         testsupport::PumpPending();
         CRect after;
         mini->GetWindowRect(after);
