@@ -10,6 +10,12 @@ IMPLEMENT_DYNCREATE(COXMDIChildWndSizeDock, CMDIChildWnd)
 IMPLEMENT_DYNCREATE(COXMDIFloatWnd, COXMDIChildWndSizeDock)
 IMPLEMENT_DYNCREATE(COXMDIFrameWndSizeDock, CMDIFrameWnd)
 
+BEGIN_MESSAGE_MAP(COXMDIFrameWndSizeDock, CMDIFrameWnd)
+    ON_COMMAND_EX(ID_VIEW_STATUS_BAR, &COXMDIFrameWndSizeDock::OnBarCheckDock)
+    ON_COMMAND(ID_WINDOW_NEW, &COXMDIFrameWndSizeDock::OnWindowNewDock)
+    ON_MESSAGE(WM_COMMANDHELP, &COXMDIFrameWndSizeDock::OnCommandHelp)
+END_MESSAGE_MAP()
+
 namespace {
 
 // View bars take ids from this range, one each, so that the frame's bar
@@ -228,16 +234,19 @@ BOOL COXSizeViewBar::DockView(COXMDIChildWndSizeDock* child, DWORD alignment, BO
             }
         }
         frame->DockControlBar(this, dockId, at);
+        frame->RecalcLayout();
     } else {
         frame->ShowControlBar(this, !IsWindowVisible(), TRUE);
         frame->RecalcLayout();
-        const BOOL was = child->m_bDocked;
-        child->m_bDocked = TRUE;
-        CRect r;
-        GetWindowRect(r);
-        OnBarResized(r.Width(), r.Height(), IsFloatingStyle(), 2);
-        child->m_bDocked = was;
     }
+    // The view moves into its wrapper (or fills the floating bar) now: the
+    // bar's own resize notices came while the child did not count as docked.
+    const BOOL was = child->m_bDocked;
+    child->m_bDocked = TRUE;
+    CRect r;
+    GetWindowRect(r);
+    OnBarResized(r.Width(), r.Height(), IsFloatingStyle(), 2);
+    child->m_bDocked = was;
     RefreshMdiMenu(frame);
     return TRUE;
 }
@@ -319,6 +328,10 @@ LRESULT COXSizeViewBar::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
                 m_wndWrapper.SendMessage(WM_NCACTIVATE, wParam);
             }
         } else if ((lParam == 2 || lParam == 3) && docked && wParam && m_pView && m_pView->GetSafeHwnd()) {
+            // A click into the docked view makes its child the active one.
+            COXMDIFrameWndSizeDock* frame = DockingFrameOf(m_pChildWnd);
+            if (frame && frame->GetActiveChild() != m_pChildWnd)
+                frame->ActivateChild(m_pChildWnd);
             m_pView->SetFocus();
         }
         SetActive(static_cast<BOOL>(wParam), FALSE);
@@ -433,10 +446,28 @@ BOOL COXMDIChildWndSizeDock::Create(LPCWSTR className, LPCWSTR windowName, DWORD
 
 BOOL COXMDIChildWndSizeDock::DestroyWindow()
 {
+    if (m_hWnd == nullptr)
+        return FALSE;
     m_bClosing = TRUE;
     if (m_wndViewBar.GetSafeHwnd() && !m_wndViewBar.m_bDestroying)
         m_wndViewBar.DestroyWindow();
-    return CMDIChildWnd::DestroyWindow();
+    // The frame's title waits until the next child is active, and the frame
+    // lets go of a view that goes with this child.
+    CMDIFrameWnd* frame = GetMDIFrame();
+    const HWND frameWnd = frame ? frame->m_hWnd : nullptr;
+    const BOOL addsTitle = frame && (frame->GetStyle() & FWS_ADDTOTITLE);
+    if (addsTitle)
+        frame->ModifyStyle(FWS_ADDTOTITLE, 0);
+    if (frame)
+        frame->SetActiveView(nullptr, FALSE);
+    MDIDestroy();
+    if (frame && ::IsWindow(frameWnd)) {
+        if (addsTitle)
+            frame->ModifyStyle(0, FWS_ADDTOTITLE);
+        frame->m_nIdleFlags |= FwIdleTitle | FwIdleMenu;
+        frame->OnUpdateFrameTitle(TRUE);
+    }
+    return TRUE;
 }
 
 void COXMDIChildWndSizeDock::OnUpdateFrameTitle(BOOL addToTitle)
@@ -460,6 +491,98 @@ void COXMDIChildWndSizeDock::OnUpdateFrameTitle(BOOL addToTitle)
         m_wndViewBar.SetWindowText(title);
 }
 
+void COXMDIChildWndSizeDock::ActivateFrame(int cmdShow)
+{
+    COXMDIFrameWndSizeDock* frame = DockingFrameOf(this);
+    if (m_bDocked && frame) {
+        if (m_wndViewBar.GetSafeHwnd() && !m_wndViewBar.IsWindowVisible())
+            frame->ShowControlBar(&m_wndViewBar, TRUE, FALSE);
+        frame->ActivateChild(this);
+        return;
+    }
+    BOOL maximized = FALSE;
+    CMDIChildWnd* active = GetActiveChild(&maximized);
+    if (cmdShow == -1 && !IsWindowVisible())
+        cmdShow = active && active != this && maximized ? SW_SHOWMAXIMIZED : SW_SHOWNORMAL;
+    if (cmdShow != -1)
+        ShowWindow(cmdShow);
+    if (frame)
+        frame->ActivateChild(this);
+    else
+        CMDIChildWnd::MDIActivate();
+    BringWindowToTop();
+}
+
+void COXMDIChildWndSizeDock::MDIMaximize()
+{
+    if (!m_bDocked)
+        CMDIChildWnd::MDIMaximize();
+}
+
+void COXMDIChildWndSizeDock::MDIRestore()
+{
+    if (!m_bDocked)
+        CMDIChildWnd::MDIRestore();
+}
+
+BOOL COXMDIChildWndSizeDock::OnCommand(WPARAM wParam, LPARAM lParam)
+{
+    if (LOWORD(wParam) == oxdock::kDockMdiChildCommand && lParam == 0) {
+        ToggleDocking();
+        return TRUE;
+    }
+    return CMDIChildWnd::OnCommand(wParam, lParam);
+}
+
+BOOL COXMDIChildWndSizeDock::IsLastFrameOf(CDocument* doc) const
+{
+    for (POSITION pos = doc->GetFirstViewPosition(); pos != nullptr;) {
+        CView* view = doc->GetNextView(pos);
+        if (view == nullptr || !view->GetSafeHwnd())
+            continue;
+        // A docked view's window parents are its bar's, not its child's.
+        CWnd* owner = nullptr;
+        for (CWnd* w = view->GetParent(); w && owner == nullptr; w = w->GetParent()) {
+            if (auto* bar = DYNAMIC_DOWNCAST(COXSizeViewBar, w))
+                owner = bar->m_pChildWnd;
+            else if (w->IsFrameWnd())
+                owner = w;
+        }
+        if (owner != this)
+            return FALSE;
+    }
+    return TRUE;
+}
+
+void COXMDIChildWndSizeDock::CloseChild()
+{
+    if (m_lpfnCloseProc != nullptr && !m_lpfnCloseProc(this))
+        return;
+    if (m_bClosing)
+        return;
+    m_bClosing = TRUE;
+    CDocument* doc = GetActiveDocument();
+    if (doc == nullptr)
+        if (CView* view = DYNAMIC_DOWNCAST(CView, m_wndViewBar.m_pView))
+            doc = view->GetDocument();
+    if (doc && !doc->CanCloseFrame(this)) {
+        m_bClosing = FALSE;
+        return;
+    }
+    if (doc && doc->m_bAutoDelete && IsLastFrameOf(doc)) {
+        // The document closes the frames its views lie in: the view goes
+        // back into this child first, or the docking frame would be taken
+        // for the view's frame.
+        if (m_bDocked && m_wndViewBar.UndockView(FALSE))
+            m_bDocked = FALSE;
+        doc->OnCloseDocument();
+        return;
+    }
+    if (doc)
+        doc->PreCloseFrame(this);
+    DestroyWindow();
+}
+
 void COXMDIChildWndSizeDock::ShowDockMenu(CPoint point)
 {
     CMenu menu;
@@ -472,18 +595,49 @@ void COXMDIChildWndSizeDock::ShowDockMenu(CPoint point)
 LRESULT COXMDIChildWndSizeDock::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 {
     switch (message) {
-    case WM_CONTEXTMENU: ShowDockMenu(CPoint(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam))); return 0;
+    case WM_CONTEXTMENU:
+        m_bMenuShown = TRUE;
+        ShowDockMenu(CPoint(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)));
+        return 0;
+    case WM_NCRBUTTONDOWN: {
+        // Some systems' default handling already asks for the context menu;
+        // it shows once.
+        m_bMenuShown = FALSE;
+        const LRESULT r = CMDIChildWnd::WindowProc(message, wParam, lParam);
+        if (wParam == HTCAPTION && !m_bMenuShown && GetSafeHwnd() && !(GetStyle() & WS_SYSMENU))
+            ShowDockMenu(CPoint(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)));
+        return r;
+    }
+    case WM_CLOSE: CloseChild(); return 0;
+    case WM_DESTROY:
+        // The frame must not keep a child that is going as its active one.
+        if (COXMDIFrameWndSizeDock* frame = DockingFrameOf(this))
+            if (frame->m_pActiveDockedChild == this) {
+                frame->SetActiveDockedChild(nullptr);
+                frame->SetActiveView(nullptr, FALSE);
+            }
+        break;
+    case WM_MDIACTIVATE:
+    case WM_MOUSEACTIVATE: {
+        const LRESULT r = CMDIChildWnd::WindowProc(message, wParam, lParam);
+        // A plain child the user turns to takes over from a docked one.
+        const BOOL turnedTo = message == WM_MOUSEACTIVATE ? (r != MA_NOACTIVATE && r != MA_NOACTIVATEANDEAT)
+                                                          : reinterpret_cast<HWND>(lParam) == m_hWnd;
+        COXMDIFrameWndSizeDock* frame = turnedTo && !m_bDocked && GetSafeHwnd() ? DockingFrameOf(this) : nullptr;
+        if (frame && frame->m_pActiveDockedChild && frame->m_pActiveDockedChild != this) {
+            frame->SetActiveDockedChild(nullptr);
+            frame->SyncActiveChild();
+        }
+        return r;
+    }
     case WM_SYSCOMMAND:
         if ((wParam & 0xFFF0) == oxdock::kDockMdiChildCommand) {
             ToggleDocking();
             return 0;
         }
-        break;
-    case WM_COMMAND:
-        if (LOWORD(wParam) == oxdock::kDockMdiChildCommand && lParam == 0) {
-            ToggleDocking();
+        // A docked child is hidden: it is neither maximized nor restored.
+        if (m_bDocked && ((wParam & 0xFFF0) == SC_MAXIMIZE || (wParam & 0xFFF0) == SC_RESTORE))
             return 0;
-        }
         break;
     case WM_STYLECHANGING:
         if (m_bDocked && wParam == static_cast<WPARAM>(GWL_STYLE))
@@ -806,18 +960,174 @@ LRESULT COXMDIFrameWndSizeDock::WindowProc(UINT message, WPARAM wParam, LPARAM l
                 m_pActiveBar->SetActive(TRUE, TRUE);
         }
         break;
-    case WM_CLOSE:
-        if (m_bClosing)
-            return 0;
-        m_bClosing = TRUE;
-        UndockAllChildren();
-        {
-            const LRESULT r = CMDIFrameWnd::WindowProc(message, wParam, lParam);
-            if (GetSafeHwnd())
-                m_bClosing = FALSE;
-            return r;
-        }
+    case WM_CLOSE: CloseFrame(); return 0;
+    case WM_MENUSELECT:
+        if (HIWORD(wParam) == 0xFFFF && lParam == 0)
+            m_nIDTracking = 0;
+        else if (!(HIWORD(wParam) & (MF_POPUP | MF_SEPARATOR)))
+            m_nIDTracking = LOWORD(wParam);
+        break;
+    case WM_EXITMENULOOP: m_nIDTracking = 0; break;
     default: break;
     }
     return CMDIFrameWnd::WindowProc(message, wParam, lParam);
+}
+
+void COXMDIFrameWndSizeDock::CloseFrame()
+{
+    if (m_lpfnCloseProc != nullptr && !m_lpfnCloseProc(this))
+        return;
+    if (m_bClosing)
+        return;
+    m_bClosing = TRUE;
+    CWinApp* app = FwGetApp();
+    if (app && app->m_pMainWnd == this) {
+        if (!AfxSaveAllModified()) {
+            m_bClosing = FALSE;
+            return;
+        }
+        // Saved or declined: no document asks again while the frames go.
+        for (int i = 0; CDocTemplate* docTemplate = FwGetDocTemplate(i); ++i)
+            for (POSITION pos = docTemplate->GetFirstDocPosition(); pos != nullptr;)
+                if (CDocument* doc = docTemplate->GetNextDoc(pos))
+                    doc->SetModifiedFlag(FALSE);
+        AfxHideApplication();
+        // Docked views go back to their children, whose documents then
+        // close them with the children.
+        UndockAllChildren();
+        AfxCloseAllDocuments(FALSE);
+        if (app->m_pMainWnd == nullptr) {
+            ::PostQuitMessage(0);
+            return;
+        }
+    }
+    DestroyWindow();
+}
+
+LRESULT COXMDIFrameWndSizeDock::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == WM_SETTEXT && m_hWnd) {
+        // A docked child is no maximized MDI child: the title takes no
+        // child's name.
+        auto* docked = DYNAMIC_DOWNCAST(COXMDIChildWndSizeDock, GetActiveChild());
+        if (docked && docked->m_bDocked)
+            return ::DefWindowProcW(m_hWnd, message, wParam, lParam);
+    }
+    return CMDIFrameWnd::DefWindowProc(message, wParam, lParam);
+}
+
+BOOL COXMDIFrameWndSizeDock::OnCmdMsg(UINT nID, int nCode, void* pExtra, FwHandlerInfo* pHandlerInfo)
+{
+    CMDIChildWnd* child = GetActiveChild();
+    if (child && child->CWnd::OnCmdMsg(nID, nCode, pExtra, pHandlerInfo))
+        return TRUE;
+    if (child) {
+        CView* view = child->GetActiveView();
+        if (view && view->GetSafeHwnd() && view->OnCmdMsg(nID, nCode, pExtra, pHandlerInfo))
+            return TRUE;
+    }
+    if (CFrameWnd::OnCmdMsg(nID, nCode, pExtra, pHandlerInfo))
+        return TRUE;
+    if (m_lpfnCloseProc != nullptr)
+        return FALSE;
+    // Nobody took the command: the frame's own notion of the active view
+    // was stale (the view left for another child).
+    if (nCode == CN_COMMAND && pHandlerInfo == nullptr)
+        SetActiveView(nullptr, FALSE);
+    return FALSE;
+}
+
+BOOL COXMDIFrameWndSizeDock::OnCommand(WPARAM wParam, LPARAM lParam)
+{
+    CMDIChildWnd* child = GetActiveChild();
+    if (child && lParam == 0 && child->OnCommand(wParam, lParam))
+        return TRUE;
+    if (CFrameWnd::OnCommand(wParam, lParam))
+        return TRUE;
+    if (LOWORD(wParam) >= 0xF000 && lParam == 0) {
+        DefWindowProc(WM_COMMAND, wParam, lParam);
+        return TRUE;
+    }
+    return FALSE;
+}
+
+BOOL COXMDIFrameWndSizeDock::PreTranslateMessage(MSG* msg)
+{
+    if (CWnd::PreTranslateMessage(msg))
+        return TRUE;
+    // A docked child's view lies outside the child: the child sees its
+    // messages here.
+    CMDIChildWnd* child = GetActiveChild();
+    if (child && child->PreTranslateMessage(msg))
+        return TRUE;
+    if (CFrameWnd::PreTranslateMessage(msg))
+        return TRUE;
+    if ((msg->message == WM_KEYDOWN || msg->message == WM_SYSKEYDOWN) && m_hWndMDIClient &&
+        GetActiveView() == nullptr && ::TranslateMDISysAccel(m_hWndMDIClient, msg))
+        return TRUE;
+    return FALSE;
+}
+
+void COXMDIFrameWndSizeDock::OnUpdateFrameMenu(HMENU alternative)
+{
+    if (CMDIChildWnd* child = GetActiveChild()) {
+        child->OnUpdateFrameMenu(TRUE, child, alternative);
+        return;
+    }
+    HMENU menu = alternative ? alternative : m_hMenuDefault;
+    if (menu && m_hWndMDIClient) {
+        ::SendMessageW(m_hWndMDIClient, WM_MDISETMENU, reinterpret_cast<WPARAM>(menu), 0);
+        ::DrawMenuBar(m_hWnd);
+    }
+}
+
+BOOL COXMDIFrameWndSizeDock::OnBarCheckDock(UINT id)
+{
+    CControlBar* bar = GetControlBar(id);
+    if (!CFrameWnd::OnBarCheck(id))
+        return FALSE;
+    // A bar floating as the active MDI window that hides hands the
+    // activation on.
+    auto* sizeBar = DYNAMIC_DOWNCAST(COXSizeControlBar, bar);
+    if (sizeBar && sizeBar->GetSafeHwnd() && !sizeBar->IsWindowVisible()) {
+        CMDIChildWnd* active = GetActiveChild();
+        if (active && sizeBar->GetParentFrame() == active)
+            ::SendMessageW(m_hWndMDIClient, WM_MDINEXT, 0, 0);
+    }
+    RefreshMdiMenu(this);
+    return TRUE;
+}
+
+void COXMDIFrameWndSizeDock::OnWindowNewDock()
+{
+    CMDIChildWnd* child = GetActiveChild();
+    CDocument* doc = child ? child->GetActiveDocument() : nullptr;
+    if (doc == nullptr && child)
+        if (auto* dockable = DYNAMIC_DOWNCAST(COXMDIChildWndSizeDock, child))
+            if (CView* view = DYNAMIC_DOWNCAST(CView, dockable->m_wndViewBar.m_pView))
+                doc = view->GetDocument();
+    CDocTemplate* docTemplate = doc ? doc->GetDocTemplate() : nullptr;
+    CFrameWnd* frame = docTemplate ? docTemplate->CreateNewFrame(doc, child) : nullptr;
+    if (frame == nullptr) {
+        AfxMessageBox(AFX_IDP_COMMAND_FAILURE);
+        return;
+    }
+    docTemplate->InitialUpdateFrame(frame, doc);
+    SyncActiveChild();
+}
+
+LRESULT COXMDIFrameWndSizeDock::OnCommandHelp(WPARAM wParam, LPARAM lParam)
+{
+    if (lParam == 0 && m_nIDTracking != 0)
+        lParam = static_cast<LPARAM>(HID_BASE_COMMAND + m_nIDTracking);
+    CMDIChildWnd* child = GetActiveChild();
+    if (child && child->SendMessage(WM_COMMANDHELP, wParam, lParam) != 0)
+        return TRUE;
+    if (lParam != 0) {
+        if (CWinApp* app = FwGetApp()) {
+            app->WinHelp(static_cast<DWORD_PTR>(lParam));
+            return TRUE;
+        }
+    }
+    return FALSE;
 }

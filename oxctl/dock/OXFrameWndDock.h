@@ -73,10 +73,25 @@ public:
     virtual void AppendDockCommandToSystemMenu(CMenu* menu);
     BOOL IsInDockingFrame() const;
     CMDIChildWnd* GetActiveChild(BOOL* maximized = nullptr) const;
+    // Shows and activates the child; a docked child stays hidden and its bar
+    // shows instead.
+    void ActivateFrame(int cmdShow = -1) override;
+    // A docked child is neither maximized nor restored.
+    void MDIMaximize();
+    void MDIRestore();
+    BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
 
 protected:
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
     void ShowDockMenu(CPoint point);
+    // Asks the document, then closes it with its last frame or destroys this
+    // one; the view comes back from its bar first.
+    void CloseChild();
+    // Whether another frame shows a view of the document (a docked view
+    // counts for its own child).
+    BOOL IsLastFrameOf(CDocument* doc) const;
+
+    BOOL m_bMenuShown = FALSE;  // the context menu came up during a right click on the caption
 };
 
 // An MDI child in which a sizeable bar floats as an MDI window.
@@ -124,11 +139,25 @@ public:
 
     CFrameWnd* GetActiveFrame() override;
     void OnUpdateFrameTitle(BOOL addToTitle) override;
+    void OnUpdateFrameMenu(HMENU alternative) override;
     BOOL DestroyWindow() override;
+    // The active child (a docked one too) hears commands first.
+    BOOL OnCmdMsg(UINT nID, int nCode, void* pExtra, FwHandlerInfo* pHandlerInfo) override;
+    BOOL PreTranslateMessage(MSG* msg) override;
 
     // A view bar id not used by another bar of this frame.
     UINT AllocateViewBarId();
 
 protected:
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+    LRESULT DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+    BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+    afx_msg BOOL OnBarCheckDock(UINT id);
+    afx_msg void OnWindowNewDock();
+    afx_msg LRESULT OnCommandHelp(WPARAM wParam, LPARAM lParam);
+    void CloseFrame();
+
+    UINT m_nIDTracking = 0;  // the menu item under the cursor while a menu is open
+
+    DECLARE_MESSAGE_MAP()
 };

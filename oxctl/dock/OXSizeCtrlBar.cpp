@@ -131,8 +131,15 @@ void COXSizeControlBar::EnableDocking(DWORD alignment)
 CSize COXSizeControlBar::CalcFixedLayout(BOOL stretch, BOOL horizontal)
 {
     CControlBar::CalcFixedLayout(stretch, horizontal);
-    if (IsFloating())
-        return m_FloatSize;
+    if (IsFloating()) {
+        // The floating size counts the bar's borders on top of the frame's
+        // client area (the floating frames set it so); the frame's layout
+        // gets the client area back, or each resize would grow the frame
+        // by the borders.
+        const oxdock::Size borders = oxdock::AdjustForBorders({0, 0}, m_dwStyle, ::GetSystemMetrics(SM_CXBORDER),
+                                                              ::GetSystemMetrics(SM_CYBORDER));
+        return CSize(std::max<int>(0, m_FloatSize.cx - borders.cx), std::max<int>(0, m_FloatSize.cy - borders.cy));
+    }
     return horizontal ? m_HorzDockSize : m_VertDockSize;
 }
 
