@@ -67,6 +67,17 @@ CString Format(LPCWSTR pattern, LPCWSTR a, LPCWSTR b = nullptr)
 
 }  // namespace
 
+namespace {
+OXFindDockBarFn g_findDockBar = nullptr;
+OXDockIntoFn g_dockInto = nullptr;
+}  // namespace
+
+void OXSetCoolToolBarDocking(OXFindDockBarFn find, OXDockIntoFn dock)
+{
+    g_findDockBar = find;
+    g_dockInto = dock;
+}
+
 COXCoolToolBar::COXCoolToolBar()
 {
     m_bSeparator = TRUE;
@@ -693,6 +704,7 @@ LRESULT COXCoolToolBar::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     }
     case WM_WINDOWPOSCHANGED: {
         const LRESULT r = CMFCToolBar::WindowProc(message, wParam, lParam);
+        CommitPlacedLayout(reinterpret_cast<const WINDOWPOS*>(lParam));
         const int floating = IsFloating() ? 1 : 0;
         const DWORD alignment = m_dwStyle & CBRS_ALIGN_ANY;
         if (floating != m_nLastFloating) {
@@ -739,6 +751,8 @@ LRESULT COXCoolToolBar::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     case WM_LBUTTONDOWN:
     case WM_RBUTTONDOWN:
     case WM_MBUTTONDOWN:
+        if (m_bDraggingBar)
+            return 0;
         if (customizing) {
             POINT pt = {GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
             const int hit = static_cast<int>(SendMessage(TB_HITTEST, 0, reinterpret_cast<LPARAM>(&pt)));
@@ -754,6 +768,18 @@ LRESULT COXCoolToolBar::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
             if (SendMessage(TB_HITTEST, 0, reinterpret_cast<LPARAM>(&pt)) < 0)
                 return 0;
         }
+        if (message == WM_LBUTTONDOWN) {
+            CWnd* main = FwGetMainWnd();
+            if (main && main->GetSafeHwnd() && main->SendMessage(WM_SIZEDOCK_QUERYOWNDRAG)) {
+                const CPoint point(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));
+                if (CControlBar::m_pDockBar && OnToolHitTest(point, nullptr) == -1) {
+                    BeginBarDrag(point);
+                    return 0;
+                }
+                // On a button the control presses it; no framework drag.
+                return DefWindowProc(message, wParam, lParam);
+            }
+        }
         break;
     case WM_LBUTTONDBLCLK:
         if (customizing)
@@ -767,8 +793,32 @@ LRESULT COXCoolToolBar::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     case WM_MOUSEMOVE:
         if (customizing)
             return 0;
+        if (m_bDraggingBar) {
+            CPoint screen(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));
+            ClientToScreen(&screen);
+            BarDragMove(static_cast<UINT>(wParam), screen);
+            return 0;
+        }
         break;
+    case WM_KEYDOWN:
+        if (m_bDraggingBar) {
+            if (wParam == VK_ESCAPE)
+                EndBarDrag(TRUE);
+            return 0;
+        }
+        break;
+    case WM_CANCELMODE: EndBarDrag(TRUE); break;
+    case WM_CAPTURECHANGED:
+        // Someone else took the mouse: the drag ends where the bar is.
+        if (m_bDraggingBar && !m_bMovingBar && reinterpret_cast<HWND>(lParam) != m_hWnd)
+            EndBarDrag(FALSE);
+        break;
+    case WM_DESTROY: m_bDraggingBar = FALSE; break;
     case WM_LBUTTONUP:
+        if (m_bDraggingBar) {
+            EndBarDrag(FALSE);
+            return 0;
+        }
         if (customizing)
             return 0;
         {
@@ -788,6 +838,129 @@ LRESULT COXCoolToolBar::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     default: break;
     }
     return CMFCToolBar::WindowProc(message, wParam, lParam);
+}
+
+// ---- the bar's own drag ----
+
+void COXCoolToolBar::CommitPlacedLayout(const WINDOWPOS* pos)
+{
+    // The dock bars and floating frames size a bar without asking it to
+    // commit its rows, so a bar moved from a top to a side dock bar would
+    // keep its buttons in one row: they are wrapped here for the place the
+    // bar is in, whenever it is sized or its orientation changes.
+    if (CControlBar::m_pDockBar == nullptr || m_bCommittingLayout || GetCount() == 0)
+        return;
+    DWORD mode;
+    if (IsFloating())
+        mode = LM_HORZ | LM_MRUWIDTH;
+    else if (m_dwStyle & CBRS_ORIENT_HORZ)
+        mode = LM_HORZ | LM_HORZDOCK;
+    else
+        mode = LM_VERTDOCK;
+    if (pos && (pos->flags & SWP_NOSIZE) && mode == m_dwCommittedMode)
+        return;
+    m_dwCommittedMode = mode;
+    m_bCommittingLayout = TRUE;
+    CalcLayout(mode | LM_COMMIT, -1);
+    m_bCommittingLayout = FALSE;
+}
+
+void COXCoolToolBar::SetDragOffset(int x, int y)
+{
+    CRect window;
+    GetWindowRect(&window);
+    ScreenToClient(&window);
+    m_ptDragOffset = CPoint(x - window.left, y - window.top);
+}
+
+void COXCoolToolBar::BeginBarDrag(CPoint client)
+{
+    SetDragOffset(client.x, client.y);
+    m_pDragStartDock = CControlBar::m_pDockBar;
+    GetWindowRect(&m_rectDragStart);
+    m_bDragStartFloating = IsFloating();
+    m_dwDragStartStyle = GetBarStyle();
+    m_ptDragStartFloat = m_rectDragStart.TopLeft();
+    if (m_bDragStartFloating) {
+        if (CWnd* frame = GetParentFrame()) {
+            CRect r;
+            frame->GetWindowRect(&r);
+            m_ptDragStartFloat = r.TopLeft();
+        }
+    }
+    m_bDraggingBar = TRUE;
+    // Escape comes to the window with the keyboard.
+    m_hwndFocusBeforeDrag = ::SetFocus(m_hWnd);
+    SetCapture();
+    ::SetCursor(::LoadCursorW(nullptr, IDC_SIZEALL));
+}
+
+void COXCoolToolBar::EndBarDrag(BOOL cancel)
+{
+    if (!m_bDraggingBar)
+        return;
+    m_bDraggingBar = FALSE;
+    if (::GetCapture() == m_hWnd)
+        ::ReleaseCapture();
+    if (cancel) {
+        CFrameWnd* site = GetDockingFrame();
+        if (m_bDragStartFloating) {
+            if (site && (!IsFloating() || CControlBar::m_pDockBar != m_pDragStartDock))
+                site->FloatControlBar(this, m_ptDragStartFloat, CBRS_ALIGN_TOP);
+            else if (CWnd* frame = GetParentFrame())
+                frame->SetWindowPos(nullptr, m_ptDragStartFloat.x, m_ptDragStartFloat.y, 0, 0,
+                                    SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+        } else if (m_pDragStartDock && ::IsWindow(m_pDragStartDock->m_hWnd)) {
+            CRect now;
+            GetWindowRect(&now);
+            if (CControlBar::m_pDockBar != m_pDragStartDock || now != m_rectDragStart) {
+                if (g_dockInto)
+                    g_dockInto(m_pDragStartDock, this, &m_rectDragStart);
+                else if (site)
+                    site->DockControlBar(this, m_pDragStartDock, &m_rectDragStart);
+            }
+            // Docking may have added borders; the bar is as it was.
+            if (CControlBar::m_pDockBar == m_pDragStartDock && GetBarStyle() != m_dwDragStartStyle)
+                SetBarStyle(m_dwDragStartStyle);
+        }
+        if (site)
+            site->RecalcLayout();
+    }
+    if (m_hwndFocusBeforeDrag && ::IsWindow(m_hwndFocusBeforeDrag) && ::GetFocus() == m_hWnd)
+        ::SetFocus(m_hwndFocusBeforeDrag);
+    m_hwndFocusBeforeDrag = nullptr;
+}
+
+void COXCoolToolBar::BarDragMove(UINT flags, CPoint screen)
+{
+    if (!(flags & MK_LBUTTON)) {
+        EndBarDrag(FALSE);
+        return;
+    }
+    CRect moved;
+    GetWindowRect(&moved);
+    const CPoint at = screen - m_ptDragOffset;
+    moved.OffsetRect(at - moved.TopLeft());
+    CFrameWnd* main = DYNAMIC_DOWNCAST(CFrameWnd, FwGetMainWnd());
+    // The paint pump is bounded; a quit arriving in it is posted again.
+    if (main == nullptr || !FwPumpPaintMessages() || !m_bDraggingBar || !GetSafeHwnd()) {
+        EndBarDrag(FALSE);
+        return;
+    }
+    m_bMovingBar = TRUE;
+    CDockBar* target = nullptr;
+    if (m_pDockContext && g_findDockBar)
+        target = g_findDockBar(screen.x, screen.y, this);
+    if (m_pDockContext == nullptr)
+        main->FloatControlBar(this, screen, CBRS_ALIGN_TOP);
+    else if (target && !(flags & MK_CONTROL) && g_dockInto)
+        g_dockInto(target, this, &moved);
+    else
+        main->FloatControlBar(this, at, CBRS_ALIGN_TOP);
+    m_bMovingBar = FALSE;
+    // Floating and docking re-parent the bar: keep the mouse.
+    if (m_bDraggingBar && GetSafeHwnd() && ::GetCapture() != m_hWnd)
+        SetCapture();
 }
 
 void COXCoolToolBar::OnNcPaintCool()
