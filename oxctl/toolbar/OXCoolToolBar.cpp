@@ -807,6 +807,17 @@ LRESULT COXCoolToolBar::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
             return 0;
         }
         break;
+    case WM_NCHITTEST: {
+        // The gripper and borders are part of the bar: a press there is a
+        // press on an empty part, which drags the bar.
+        const LRESULT hit = CMFCToolBar::WindowProc(message, wParam, lParam);
+        CRect window;
+        GetWindowRect(&window);
+        if ((hit == HTNOWHERE || hit == HTBORDER) &&
+            window.PtInRect(CPoint(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam))))
+            return HTCLIENT;
+        return hit;
+    }
     case WM_CANCELMODE: EndBarDrag(TRUE); break;
     case WM_CAPTURECHANGED:
         // Someone else took the mouse: the drag ends where the bar is.

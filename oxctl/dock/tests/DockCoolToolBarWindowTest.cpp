@@ -194,6 +194,47 @@ TEST_F(CoolToolBarDrag, WithCtrlHeldItFloatsUnderTheCursorAndEscapePutsItBack)
     EXPECT_EQ(start, Window(&m_toolbar));
 }
 
+TEST_F(CoolToolBarDrag, ItIsDraggedByItsGripperAndWhenFloatingByItsFramesCaption)
+{
+    CDockBar* top = DockBar(AFX_IDW_DOCKBAR_TOP);
+    m_toolbar.SetBarStyle(m_toolbar.GetBarStyle() | CBRS_GRIPPER);
+    m_frame->RecalcLayout();
+    const CRect start = Window(&m_toolbar);
+    CRect client;
+    m_toolbar.GetClientRect(client);
+    m_toolbar.ClientToScreen(client);
+    ASSERT_GT(client.left, start.left) << "the gripper takes room before the buttons";
+    const CPoint gripper(start.left + 2, start.CenterPoint().y);
+    EXPECT_EQ(HTCLIENT, m_toolbar.SendMessage(WM_NCHITTEST, 0, MAKELPARAM(gripper.x, gripper.y)));
+    Mouse(WM_LBUTTONDOWN, gripper, MK_LBUTTON);
+    ASSERT_TRUE(m_toolbar.IsDraggingBar());
+    const CPoint away(start.left + 300, start.bottom + 200);
+    Mouse(WM_MOUSEMOVE, away, MK_LBUTTON | MK_CONTROL);
+    Mouse(WM_LBUTTONUP, away, 0);
+    ASSERT_TRUE(m_toolbar.IsFloating());
+    EXPECT_FALSE(m_toolbar.IsDraggingBar());
+
+    // Floating: its frame's caption starts the same drag, which docks it on
+    // the top edge again.
+    CWnd* floating = m_toolbar.GetParentFrame();
+    ASSERT_NE(nullptr, floating);
+    CRect frameRect, frameClient;
+    floating->GetWindowRect(frameRect);
+    floating->GetClientRect(frameClient);
+    floating->ClientToScreen(frameClient);
+    const CPoint caption(frameRect.CenterPoint().x, (frameRect.top + frameClient.top) / 2);
+    ASSERT_EQ(HTCAPTION, floating->SendMessage(WM_NCHITTEST, 0, MAKELPARAM(caption.x, caption.y)));
+    floating->SendMessage(WM_NCLBUTTONDOWN, HTCAPTION, MAKELPARAM(caption.x, caption.y));
+    ASSERT_TRUE(m_toolbar.IsDraggingBar());
+    EXPECT_EQ(m_toolbar.m_hWnd, ::GetCapture());
+    const CRect topDock = Window(top);
+    Mouse(WM_MOUSEMOVE, CPoint(topDock.left + 200, topDock.top + 2), MK_LBUTTON);
+    Mouse(WM_LBUTTONUP, CPoint(topDock.left + 200, topDock.top + 2), 0);
+    m_frame->RecalcLayout();
+    EXPECT_FALSE(m_toolbar.IsFloating());
+    EXPECT_EQ(top, Docked());
+}
+
 // Dispatches the first queued message of `message` for the toolbar.
 void DispatchOne(HWND hwnd, UINT message)
 {
