@@ -1820,7 +1820,9 @@ BOOL COXCoolToolBar::ShouldDeleteDraggedButton(DROPEFFECT effect, BOOL released,
 
 LRESULT COXCoolToolBar::OnBeginDrag(NMTOOLBARW* info)
 {
-    const int index = CommandToIndex(static_cast<UINT>(info->iItem));
+    int index = CustomButtonIndexFromId(info->iItem);
+    if (index < 0)
+        index = CommandToIndex(static_cast<UINT>(info->iItem));
     if (index < 0)
         return 0;
     const bool alt = (::GetKeyState(VK_MENU) & 0x8000) != 0;
@@ -1850,9 +1852,13 @@ LRESULT COXCoolToolBar::OnBeginDrag(NMTOOLBARW* info)
     if (!window.PtInRect(cursor))
         m_bDragEntered = TRUE;
     if (data) {
-        const DROPEFFECT effect = DoButtonDragDrop(data, GetDropSource());
+        COXSHBDropSource* source = GetDropSource();
+        source->m_scLastAnswer = S_OK;
+        const DROPEFFECT effect = DoButtonDragDrop(data, source);
         ::GetCursorPos(&cursor);
-        const BOOL released = (::GetAsyncKeyState(VK_LBUTTON) & 0x8000) == 0;
+        // Released, not cancelled: the drag's own last answer says so, while
+        // the button's state now may already be a later press.
+        const BOOL released = source->m_scLastAnswer == DRAGDROP_S_DROP;
         if (ShouldDeleteDraggedButton(effect, released, m_bDragEntered, ::WindowFromPoint(cursor)))
             DeleteButton(m_nDraggedButton);
         delete data;

@@ -38,8 +38,10 @@ SCODE COXSHBDropSource::QueryContinueDrag(BOOL escapePressed, DWORD keyState)
     info.dwKeyState = keyState;
     info.bEscapePressed = escapePressed;
     if (SendTo(m_pWnd, WM_OLEDRAG_QUERYCONTINUE, &info))
-        return static_cast<SCODE>(info.lResult);
-    return COleDropSource::QueryContinueDrag(escapePressed, keyState);
+        m_scLastAnswer = static_cast<SCODE>(info.lResult);
+    else
+        m_scLastAnswer = COleDropSource::QueryContinueDrag(escapePressed, keyState);
+    return m_scLastAnswer;
 }
 
 SCODE COXSHBDropSource::GiveFeedback(DROPEFFECT effect)

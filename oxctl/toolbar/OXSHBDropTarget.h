@@ -37,6 +37,9 @@ struct OleDropSourceInfo {
 class COXSHBDropSource : public COleDropSource {
 public:
     CWnd* m_pWnd = nullptr;  // the window served, set before each drag
+    // The last answer to "go on?": DRAGDROP_S_DROP when the drag ended with
+    // the button released, DRAGDROP_S_CANCEL when it was cancelled.
+    SCODE m_scLastAnswer = S_OK;
     SCODE QueryContinueDrag(BOOL escapePressed, DWORD keyState) override;
     SCODE GiveFeedback(DROPEFFECT effect) override;
     BOOL OnBeginDrag(CWnd* wnd) override;
