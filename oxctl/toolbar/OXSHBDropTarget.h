@@ -56,5 +56,13 @@ public:
     DROPEFFECT OnDragScroll(CWnd* wnd, DWORD keyState, CPoint point) override;
 };
 
+// Where a drag over a window scrolls it: 0xFFFF outside the scroll zone (the
+// client rectangle less `inset` on each side) or where the window cannot
+// scroll that way; else the high byte SB_LINELEFT / SB_LINERIGHT (0xFF for
+// none) and the low byte SB_LINEUP / SB_LINEDOWN (0xFF for none).
+UINT OXDragScrollCode(const CRect& client, int inset, CPoint point, bool horizontal, bool vertical);
+// The effect shown while scrolling: DROPEFFECT_SCROLL with what the keys ask.
+DROPEFFECT OXDragScrollEffect(DWORD keyState);
+
 // The registered command-button clipboard format.
 CLIPFORMAT OXCommandButtonFormat();
