@@ -85,6 +85,27 @@ COXCoolToolBar::COXCoolToolBar()
     m_dwComCtlVersion = OXEnsureComCtlVersion();
 }
 
+void _tagOXCUSTOMBUTTONDESCRIPTOR::Save(OXByteWriter& writer) const
+{
+    writer.WriteInt(m_nWidth);
+    writer.WriteInt(m_nHeight);
+    writer.WriteInt(m_nFlags);
+    writer.WriteInt(m_nImageIndex);
+}
+
+bool _tagOXCUSTOMBUTTONDESCRIPTOR::Load(OXByteReader& reader)
+{
+    int values[4];
+    for (int& value : values)
+        if (!reader.ReadInt(value))
+            return false;
+    m_nWidth = values[0];
+    m_nHeight = values[1];
+    m_nFlags = values[2];
+    m_nImageIndex = values[3];
+    return true;
+}
+
 void OXRegisterCustomButton(const OXCUSTOMBUTTONDESCRIPTOR& descriptor)
 {
     if (!Registry().count(descriptor.m_nID))
@@ -736,6 +757,52 @@ LRESULT COXCoolToolBar::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     case WM_OLEDROP_DRAGOVER: return OnDragOver(reinterpret_cast<OleDropTargetInfo*>(lParam));
     case WM_OLEDROP_DRAGLEAVE: return OnDragLeave(reinterpret_cast<OleDropTargetInfo*>(lParam));
     case WM_OLEDROP_DROP: return OnDrop(reinterpret_cast<OleDropTargetInfo*>(lParam));
+    case WM_NCCALCSIZE: {
+        const bool horizontal = (m_dwStyle & CBRS_ORIENT_HORZ) != 0;
+        LRESULT r;
+        RECT& c = reinterpret_cast<NCCALCSIZE_PARAMS*>(lParam)->rgrc[0];
+        if (m_bCool) {
+            // In a rebar-like host: the host's frame, and a flat bar sits 2
+            // pixels further in.
+            r = DefWindowProc(message, wParam, lParam);
+            if (GetStyle() & TBSTYLE_FLAT)
+                ::OffsetRect(&c, horizontal ? 0 : 2, horizontal ? 2 : 0);
+        } else {
+            r = CMFCToolBar::WindowProc(message, wParam, lParam);
+        }
+        if (m_hIcon) {
+            if (horizontal)
+                c.left += ::GetSystemMetrics(SM_CXSMICON) + 2;
+            else
+                c.top += ::GetSystemMetrics(SM_CYSMICON) + 2;
+        }
+        CRect extra(0, 0, 0, 0);
+        GetExtraBorders(&extra, horizontal ? 2 : 0);
+        c.left += extra.left;
+        c.top += extra.top;
+        c.right -= extra.right;
+        c.bottom -= extra.bottom;
+        c.right = std::max(c.right, c.left);
+        c.bottom = std::max(c.bottom, c.top);
+        return r;
+    }
+    case WM_PAINT:
+        if (m_dwComCtlVersion < OX_COMCTL_VERSION_471) {
+            // An older control draws flat bars itself; a bar that is not
+            // flat is painted by the control and then once more by the bar.
+            const bool docked = !IsFloating();
+            if (docked && !m_bCool && !(GetStyle() & TBSTYLE_FLAT)) {
+                CRect update;
+                const BOOL any = GetUpdateRect(&update, FALSE);
+                DefWindowProc(message, wParam, lParam);
+                if (any)
+                    InvalidateRect(&update, FALSE);
+                break;
+            }
+            if (m_bCool || docked)
+                return DefWindowProc(message, wParam, lParam);
+        }
+        break;
     case WM_ERASEBKGND:
         if (!GetToolbarSkin()->EraseBackgroundNormally())
             return 0;
@@ -994,6 +1061,27 @@ void COXCoolToolBar::OnNcPaintCool()
         DrawGripper(&dc, rect);
     }
     DrawIcon(&dc, rect);
+}
+
+void COXCoolToolBar::EraseNonClient()
+{
+    CWindowDC dc(this);
+    CRect window;
+    GetWindowRect(&window);
+    CRect client;
+    GetClientRect(&client);
+    ClientToScreen(&client);
+    client.OffsetRect(-window.left, -window.top);
+    window.OffsetRect(-window.left, -window.top);
+    if (!m_bCool) {
+        DrawBorders(&dc, window);
+        if (!(m_dwStyle & CBRS_BORDER_3D))
+            window.InflateRect(1, 1);
+    }
+    // What lies inside the borders and outside the client area.
+    dc.IntersectClipRect(&window);
+    dc.ExcludeClipRect(&client);
+    SendMessage(WM_ERASEBKGND, reinterpret_cast<WPARAM>(dc.GetSafeHdc()));
 }
 
 void COXCoolToolBar::DrawGripper(CDC* dc, CRect& rect)

@@ -72,6 +72,12 @@ struct _tagOXCUSTOMBUTTONDESCRIPTOR {
     int m_nHeight = -1;
     int m_nFlags = 7;  // 1 docked vertically, 2 docked horizontally, 4 floating
     int m_nImageIndex = -1;
+
+    // Width, height, visibility and image as four 32-bit values; the window
+    // object and the id are not part of the record.
+    void Save(OXByteWriter& writer) const;
+    // False, the record unchanged, when the four values are not all there.
+    bool Load(OXByteReader& reader);
 };
 typedef _tagOXCUSTOMBUTTONDESCRIPTOR OXCUSTOMBUTTONDESCRIPTOR;
 
@@ -153,6 +159,9 @@ public:
     void OnUpdateCmdUI(CWnd* target, BOOL disableIfNoHandler) override;
     virtual void DrawGripper(CDC* dc, CRect& rect);
     virtual void DrawIcon(CDC* dc, CRect& rect);
+    // Draws the borders (none with the cool flag) and erases the rest of the
+    // non-client area through WM_ERASEBKGND.
+    virtual void EraseNonClient();
     void SetIcon(HICON icon) { m_hIcon = icon; }
 
     // The bar's own drag with the mouse. The offset is that of a client
