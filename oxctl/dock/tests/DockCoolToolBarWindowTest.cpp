@@ -8,10 +8,33 @@
 #include "oxctl/skin/OXSkin.h"
 #include "oxctl/toolbar/OXCoolToolBar.h"
 #include "tests/support/pump.h"
+#include "tests/support/screenshot.h"
 
 #include <gtest/gtest.h>
 
 namespace {
+
+// Three 16 x 15 images in plain colours, for the screenshot.
+HBITMAP MakeImages()
+{
+    HDC screen = ::GetDC(nullptr);
+    HBITMAP bitmap = ::CreateCompatibleBitmap(screen, 48, 15);
+    HDC dc = ::CreateCompatibleDC(screen);
+    HGDIOBJ old = ::SelectObject(dc, bitmap);
+    const COLORREF colours[] = {RGB(200, 40, 40), RGB(40, 160, 40), RGB(40, 40, 200)};
+    for (int i = 0; i < 3; ++i) {
+        RECT all = {i * 16, 0, i * 16 + 16, 15};
+        RECT inner = {i * 16 + 2, 2, i * 16 + 14, 13};
+        ::SetBkColor(dc, RGB(192, 192, 192));
+        ::ExtTextOutW(dc, 0, 0, ETO_OPAQUE, &all, nullptr, 0, nullptr);
+        ::SetBkColor(dc, colours[i]);
+        ::ExtTextOutW(dc, 0, 0, ETO_OPAQUE, &inner, nullptr, 0, nullptr);
+    }
+    ::SelectObject(dc, old);
+    ::DeleteDC(dc);
+    ::ReleaseDC(nullptr, screen);
+    return bitmap;
+}
 
 class CoolToolBarDrag : public ::testing::Test {
 protected:
@@ -29,6 +52,7 @@ protected:
         ASSERT_TRUE(m_toolbar.Create(m_frame));
         const UINT buttons[] = {0xE100, 0xE101, 0, 0xE103};
         m_toolbar.SetButtons(buttons, 4);
+        m_toolbar.SetBitmap(MakeImages());
         // Room beside the buttons in either orientation: an empty part to
         // press on.
         m_toolbar.m_nIndent = 8;
@@ -140,6 +164,11 @@ TEST_F(CoolToolBarDrag, ItMovesIntoTheLeftDockBarUprightAndBackIntoTheTopInOneRo
     CRect inside;
     EXPECT_TRUE(inside.IntersectRect(upright, Window(left)));
     EXPECT_EQ(upright, inside);
+
+    // For review: the bar upright in the left dock bar.
+    m_frame->UpdateWindow();
+    m_toolbar.RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_FRAME | RDW_UPDATENOW | RDW_ALLCHILDREN);
+    EXPECT_FALSE(testsupport::SaveWindowPng(m_frame->m_hWnd, L"dock_cool_toolbar_left").empty());
 
     Mouse(WM_LBUTTONUP, upright.TopLeft(), 0);
     EXPECT_FALSE(m_toolbar.IsDraggingBar());
