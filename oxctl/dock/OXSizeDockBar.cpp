@@ -866,3 +866,17 @@ COXSizeDockBar* FindDockBarAtPoint(int x, int y, CControlBar* bar)
     }
     return nullptr;
 }
+
+// The cool toolbar's own drag finds and enters these dock bars.
+namespace {
+const bool g_coolToolBarDocking = [] {
+    OXSetCoolToolBarDocking([](int x, int y, CControlBar* bar) -> CDockBar* { return FindDockBarAtPoint(x, y, bar); },
+                            [](CDockBar* dock, CControlBar* bar, LPCRECT rect) {
+                                if (auto* size = DYNAMIC_DOWNCAST(COXSizeDockBar, dock))
+                                    size->DockControlBar(bar, rect);
+                                else
+                                    dock->DockControlBar(bar, rect);
+                            });
+    return true;
+}();
+}  // namespace

@@ -2,6 +2,7 @@
 
 #include "oxctl/dock/OXFrameWndDock.h"
 #include "oxctl/dock/OXSizeCtrlBar.h"
+#include "oxctl/toolbar/OXCoolToolBar.h"
 
 IMPLEMENT_DYNCREATE(COXSizableMiniDockFrameWnd, CMiniDockFrameWnd)
 
@@ -238,6 +239,8 @@ void COXSizableMiniDockFrameWnd::OnNcLButtonDownFrame(UINT hitTest, CPoint point
         sizeBar->m_ptDragOffset = CPoint(dx, dy);
         sizeBar->SetCapture();
         sizeBar->m_bOwnDragActive = TRUE;
+    } else if (COXCoolToolBar* cool = DYNAMIC_DOWNCAST(COXCoolToolBar, bar)) {
+        cool->BeginBarDrag(CPoint(dx, dy));
     } else {
         Default();
         return;

@@ -67,11 +67,43 @@ CString Format(LPCWSTR pattern, LPCWSTR a, LPCWSTR b = nullptr)
 
 }  // namespace
 
+namespace {
+OXFindDockBarFn g_findDockBar = nullptr;
+OXDockIntoFn g_dockInto = nullptr;
+}  // namespace
+
+void OXSetCoolToolBarDocking(OXFindDockBarFn find, OXDockIntoFn dock)
+{
+    g_findDockBar = find;
+    g_dockInto = dock;
+}
+
 COXCoolToolBar::COXCoolToolBar()
 {
     m_bSeparator = TRUE;
     m_nArrowWidth = MeasureArrowWidth();
     m_dwComCtlVersion = OXEnsureComCtlVersion();
+}
+
+void _tagOXCUSTOMBUTTONDESCRIPTOR::Save(OXByteWriter& writer) const
+{
+    writer.WriteInt(m_nWidth);
+    writer.WriteInt(m_nHeight);
+    writer.WriteInt(m_nFlags);
+    writer.WriteInt(m_nImageIndex);
+}
+
+bool _tagOXCUSTOMBUTTONDESCRIPTOR::Load(OXByteReader& reader)
+{
+    int values[4];
+    for (int& value : values)
+        if (!reader.ReadInt(value))
+            return false;
+    m_nWidth = values[0];
+    m_nHeight = values[1];
+    m_nFlags = values[2];
+    m_nImageIndex = values[3];
+    return true;
 }
 
 void OXRegisterCustomButton(const OXCUSTOMBUTTONDESCRIPTOR& descriptor)
@@ -693,6 +725,7 @@ LRESULT COXCoolToolBar::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     }
     case WM_WINDOWPOSCHANGED: {
         const LRESULT r = CMFCToolBar::WindowProc(message, wParam, lParam);
+        CommitPlacedLayout(reinterpret_cast<const WINDOWPOS*>(lParam));
         const int floating = IsFloating() ? 1 : 0;
         const DWORD alignment = m_dwStyle & CBRS_ALIGN_ANY;
         if (floating != m_nLastFloating) {
@@ -724,6 +757,52 @@ LRESULT COXCoolToolBar::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     case WM_OLEDROP_DRAGOVER: return OnDragOver(reinterpret_cast<OleDropTargetInfo*>(lParam));
     case WM_OLEDROP_DRAGLEAVE: return OnDragLeave(reinterpret_cast<OleDropTargetInfo*>(lParam));
     case WM_OLEDROP_DROP: return OnDrop(reinterpret_cast<OleDropTargetInfo*>(lParam));
+    case WM_NCCALCSIZE: {
+        const bool horizontal = (m_dwStyle & CBRS_ORIENT_HORZ) != 0;
+        LRESULT r;
+        RECT& c = reinterpret_cast<NCCALCSIZE_PARAMS*>(lParam)->rgrc[0];
+        if (m_bCool) {
+            // In a rebar-like host: the host's frame, and a flat bar sits 2
+            // pixels further in.
+            r = DefWindowProc(message, wParam, lParam);
+            if (GetStyle() & TBSTYLE_FLAT)
+                ::OffsetRect(&c, horizontal ? 0 : 2, horizontal ? 2 : 0);
+        } else {
+            r = CMFCToolBar::WindowProc(message, wParam, lParam);
+        }
+        if (m_hIcon) {
+            if (horizontal)
+                c.left += ::GetSystemMetrics(SM_CXSMICON) + 2;
+            else
+                c.top += ::GetSystemMetrics(SM_CYSMICON) + 2;
+        }
+        CRect extra(0, 0, 0, 0);
+        GetExtraBorders(&extra, horizontal ? 2 : 0);
+        c.left += extra.left;
+        c.top += extra.top;
+        c.right -= extra.right;
+        c.bottom -= extra.bottom;
+        c.right = std::max(c.right, c.left);
+        c.bottom = std::max(c.bottom, c.top);
+        return r;
+    }
+    case WM_PAINT:
+        if (m_dwComCtlVersion < OX_COMCTL_VERSION_471) {
+            // An older control draws flat bars itself; a bar that is not
+            // flat is painted by the control and then once more by the bar.
+            const bool docked = !IsFloating();
+            if (docked && !m_bCool && !(GetStyle() & TBSTYLE_FLAT)) {
+                CRect update;
+                const BOOL any = GetUpdateRect(&update, FALSE);
+                DefWindowProc(message, wParam, lParam);
+                if (any)
+                    InvalidateRect(&update, FALSE);
+                break;
+            }
+            if (m_bCool || docked)
+                return DefWindowProc(message, wParam, lParam);
+        }
+        break;
     case WM_ERASEBKGND:
         if (!GetToolbarSkin()->EraseBackgroundNormally())
             return 0;
@@ -739,6 +818,8 @@ LRESULT COXCoolToolBar::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     case WM_LBUTTONDOWN:
     case WM_RBUTTONDOWN:
     case WM_MBUTTONDOWN:
+        if (m_bDraggingBar)
+            return 0;
         if (customizing) {
             POINT pt = {GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
             const int hit = static_cast<int>(SendMessage(TB_HITTEST, 0, reinterpret_cast<LPARAM>(&pt)));
@@ -754,6 +835,18 @@ LRESULT COXCoolToolBar::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
             if (SendMessage(TB_HITTEST, 0, reinterpret_cast<LPARAM>(&pt)) < 0)
                 return 0;
         }
+        if (message == WM_LBUTTONDOWN) {
+            CWnd* main = FwGetMainWnd();
+            if (main && main->GetSafeHwnd() && main->SendMessage(WM_SIZEDOCK_QUERYOWNDRAG)) {
+                const CPoint point(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));
+                if (CControlBar::m_pDockBar && OnToolHitTest(point, nullptr) == -1) {
+                    BeginBarDrag(point);
+                    return 0;
+                }
+                // On a button the control presses it; no framework drag.
+                return DefWindowProc(message, wParam, lParam);
+            }
+        }
         break;
     case WM_LBUTTONDBLCLK:
         if (customizing)
@@ -767,8 +860,43 @@ LRESULT COXCoolToolBar::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     case WM_MOUSEMOVE:
         if (customizing)
             return 0;
+        if (m_bDraggingBar) {
+            CPoint screen(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));
+            ClientToScreen(&screen);
+            BarDragMove(static_cast<UINT>(wParam), screen);
+            return 0;
+        }
         break;
+    case WM_KEYDOWN:
+        if (m_bDraggingBar) {
+            if (wParam == VK_ESCAPE)
+                EndBarDrag(TRUE);
+            return 0;
+        }
+        break;
+    case WM_NCHITTEST: {
+        // The gripper and borders are part of the bar: a press there is a
+        // press on an empty part, which drags the bar.
+        const LRESULT hit = CMFCToolBar::WindowProc(message, wParam, lParam);
+        CRect window;
+        GetWindowRect(&window);
+        if ((hit == HTNOWHERE || hit == HTBORDER) &&
+            window.PtInRect(CPoint(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam))))
+            return HTCLIENT;
+        return hit;
+    }
+    case WM_CANCELMODE: EndBarDrag(TRUE); break;
+    case WM_CAPTURECHANGED:
+        // Someone else took the mouse: the drag ends where the bar is.
+        if (m_bDraggingBar && !m_bMovingBar && reinterpret_cast<HWND>(lParam) != m_hWnd)
+            EndBarDrag(FALSE);
+        break;
+    case WM_DESTROY: m_bDraggingBar = FALSE; break;
     case WM_LBUTTONUP:
+        if (m_bDraggingBar) {
+            EndBarDrag(FALSE);
+            return 0;
+        }
         if (customizing)
             return 0;
         {
@@ -788,6 +916,129 @@ LRESULT COXCoolToolBar::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     default: break;
     }
     return CMFCToolBar::WindowProc(message, wParam, lParam);
+}
+
+// ---- the bar's own drag ----
+
+void COXCoolToolBar::CommitPlacedLayout(const WINDOWPOS* pos)
+{
+    // The dock bars and floating frames size a bar without asking it to
+    // commit its rows, so a bar moved from a top to a side dock bar would
+    // keep its buttons in one row: they are wrapped here for the place the
+    // bar is in, whenever it is sized or its orientation changes.
+    if (CControlBar::m_pDockBar == nullptr || m_bCommittingLayout || GetCount() == 0)
+        return;
+    DWORD mode;
+    if (IsFloating())
+        mode = LM_HORZ | LM_MRUWIDTH;
+    else if (m_dwStyle & CBRS_ORIENT_HORZ)
+        mode = LM_HORZ | LM_HORZDOCK;
+    else
+        mode = LM_VERTDOCK;
+    if (pos && (pos->flags & SWP_NOSIZE) && mode == m_dwCommittedMode)
+        return;
+    m_dwCommittedMode = mode;
+    m_bCommittingLayout = TRUE;
+    CalcLayout(mode | LM_COMMIT, -1);
+    m_bCommittingLayout = FALSE;
+}
+
+void COXCoolToolBar::SetDragOffset(int x, int y)
+{
+    CRect window;
+    GetWindowRect(&window);
+    ScreenToClient(&window);
+    m_ptDragOffset = CPoint(x - window.left, y - window.top);
+}
+
+void COXCoolToolBar::BeginBarDrag(CPoint client)
+{
+    SetDragOffset(client.x, client.y);
+    m_pDragStartDock = CControlBar::m_pDockBar;
+    GetWindowRect(&m_rectDragStart);
+    m_bDragStartFloating = IsFloating();
+    m_dwDragStartStyle = GetBarStyle();
+    m_ptDragStartFloat = m_rectDragStart.TopLeft();
+    if (m_bDragStartFloating) {
+        if (CWnd* frame = GetParentFrame()) {
+            CRect r;
+            frame->GetWindowRect(&r);
+            m_ptDragStartFloat = r.TopLeft();
+        }
+    }
+    m_bDraggingBar = TRUE;
+    // Escape comes to the window with the keyboard.
+    m_hwndFocusBeforeDrag = ::SetFocus(m_hWnd);
+    SetCapture();
+    ::SetCursor(::LoadCursorW(nullptr, IDC_SIZEALL));
+}
+
+void COXCoolToolBar::EndBarDrag(BOOL cancel)
+{
+    if (!m_bDraggingBar)
+        return;
+    m_bDraggingBar = FALSE;
+    if (::GetCapture() == m_hWnd)
+        ::ReleaseCapture();
+    if (cancel) {
+        CFrameWnd* site = GetDockingFrame();
+        if (m_bDragStartFloating) {
+            if (site && (!IsFloating() || CControlBar::m_pDockBar != m_pDragStartDock))
+                site->FloatControlBar(this, m_ptDragStartFloat, CBRS_ALIGN_TOP);
+            else if (CWnd* frame = GetParentFrame())
+                frame->SetWindowPos(nullptr, m_ptDragStartFloat.x, m_ptDragStartFloat.y, 0, 0,
+                                    SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+        } else if (m_pDragStartDock && ::IsWindow(m_pDragStartDock->m_hWnd)) {
+            CRect now;
+            GetWindowRect(&now);
+            if (CControlBar::m_pDockBar != m_pDragStartDock || now != m_rectDragStart) {
+                if (g_dockInto)
+                    g_dockInto(m_pDragStartDock, this, &m_rectDragStart);
+                else if (site)
+                    site->DockControlBar(this, m_pDragStartDock, &m_rectDragStart);
+            }
+            // Docking may have added borders; the bar is as it was.
+            if (CControlBar::m_pDockBar == m_pDragStartDock && GetBarStyle() != m_dwDragStartStyle)
+                SetBarStyle(m_dwDragStartStyle);
+        }
+        if (site)
+            site->RecalcLayout();
+    }
+    if (m_hwndFocusBeforeDrag && ::IsWindow(m_hwndFocusBeforeDrag) && ::GetFocus() == m_hWnd)
+        ::SetFocus(m_hwndFocusBeforeDrag);
+    m_hwndFocusBeforeDrag = nullptr;
+}
+
+void COXCoolToolBar::BarDragMove(UINT flags, CPoint screen)
+{
+    if (!(flags & MK_LBUTTON)) {
+        EndBarDrag(FALSE);
+        return;
+    }
+    CRect moved;
+    GetWindowRect(&moved);
+    const CPoint at = screen - m_ptDragOffset;
+    moved.OffsetRect(at - moved.TopLeft());
+    CFrameWnd* main = DYNAMIC_DOWNCAST(CFrameWnd, FwGetMainWnd());
+    // The paint pump is bounded; a quit arriving in it is posted again.
+    if (main == nullptr || !FwPumpPaintMessages() || !m_bDraggingBar || !GetSafeHwnd()) {
+        EndBarDrag(FALSE);
+        return;
+    }
+    m_bMovingBar = TRUE;
+    CDockBar* target = nullptr;
+    if (m_pDockContext && g_findDockBar)
+        target = g_findDockBar(screen.x, screen.y, this);
+    if (m_pDockContext == nullptr)
+        main->FloatControlBar(this, screen, CBRS_ALIGN_TOP);
+    else if (target && !(flags & MK_CONTROL) && g_dockInto)
+        g_dockInto(target, this, &moved);
+    else
+        main->FloatControlBar(this, at, CBRS_ALIGN_TOP);
+    m_bMovingBar = FALSE;
+    // Floating and docking re-parent the bar: keep the mouse.
+    if (m_bDraggingBar && GetSafeHwnd() && ::GetCapture() != m_hWnd)
+        SetCapture();
 }
 
 void COXCoolToolBar::OnNcPaintCool()
@@ -810,6 +1061,27 @@ void COXCoolToolBar::OnNcPaintCool()
         DrawGripper(&dc, rect);
     }
     DrawIcon(&dc, rect);
+}
+
+void COXCoolToolBar::EraseNonClient()
+{
+    CWindowDC dc(this);
+    CRect window;
+    GetWindowRect(&window);
+    CRect client;
+    GetClientRect(&client);
+    ClientToScreen(&client);
+    client.OffsetRect(-window.left, -window.top);
+    window.OffsetRect(-window.left, -window.top);
+    if (!m_bCool) {
+        DrawBorders(&dc, window);
+        if (!(m_dwStyle & CBRS_BORDER_3D))
+            window.InflateRect(1, 1);
+    }
+    // What lies inside the borders and outside the client area.
+    dc.IntersectClipRect(&window);
+    dc.ExcludeClipRect(&client);
+    SendMessage(WM_ERASEBKGND, reinterpret_cast<WPARAM>(dc.GetSafeHdc()));
 }
 
 void COXCoolToolBar::DrawGripper(CDC* dc, CRect& rect)
@@ -1636,7 +1908,9 @@ BOOL COXCoolToolBar::ShouldDeleteDraggedButton(DROPEFFECT effect, BOOL released,
 
 LRESULT COXCoolToolBar::OnBeginDrag(NMTOOLBARW* info)
 {
-    const int index = CommandToIndex(static_cast<UINT>(info->iItem));
+    int index = CustomButtonIndexFromId(info->iItem);
+    if (index < 0)
+        index = CommandToIndex(static_cast<UINT>(info->iItem));
     if (index < 0)
         return 0;
     const bool alt = (::GetKeyState(VK_MENU) & 0x8000) != 0;
@@ -1666,9 +1940,13 @@ LRESULT COXCoolToolBar::OnBeginDrag(NMTOOLBARW* info)
     if (!window.PtInRect(cursor))
         m_bDragEntered = TRUE;
     if (data) {
-        const DROPEFFECT effect = DoButtonDragDrop(data, GetDropSource());
+        COXSHBDropSource* source = GetDropSource();
+        source->m_scLastAnswer = S_OK;
+        const DROPEFFECT effect = DoButtonDragDrop(data, source);
         ::GetCursorPos(&cursor);
-        const BOOL released = (::GetAsyncKeyState(VK_LBUTTON) & 0x8000) == 0;
+        // Released, not cancelled: the drag's own last answer says so, while
+        // the button's state now may already be a later press.
+        const BOOL released = source->m_scLastAnswer == DRAGDROP_S_DROP;
         if (ShouldDeleteDraggedButton(effect, released, m_bDragEntered, ::WindowFromPoint(cursor)))
             DeleteButton(m_nDraggedButton);
         delete data;

@@ -25,6 +25,20 @@ struct NMCOOLTOOLBARCOMMAND {
 
 class COXCoolToolBar;
 
+// Asked of the main window when a bar is pressed on an empty part: nonzero
+// lets the bar move itself into dock bars rather than run the framework's
+// drag.
+#ifndef WM_SIZEDOCK_QUERYOWNDRAG
+#define WM_SIZEDOCK_QUERYOWNDRAG (WM_USER + 0x5C)
+#endif
+
+// How the bar's own drag finds a dock bar under the cursor and docks into
+// it. The sizeable docking layer builds on this library and installs both;
+// without them the bar only floats.
+using OXFindDockBarFn = CDockBar* (*)(int x, int y, CControlBar* bar);
+using OXDockIntoFn = void (*)(CDockBar* dock, CControlBar* bar, LPCRECT rect);
+void OXSetCoolToolBarDocking(OXFindDockBarFn find, OXDockIntoFn dock);
+
 // Registered at start-up for popup bars; no window of this program sends them.
 extern const UINT g_nPopupBarOk;
 extern const UINT g_nPopupBarCancel;
@@ -58,6 +72,12 @@ struct _tagOXCUSTOMBUTTONDESCRIPTOR {
     int m_nHeight = -1;
     int m_nFlags = 7;  // 1 docked vertically, 2 docked horizontally, 4 floating
     int m_nImageIndex = -1;
+
+    // Width, height, visibility and image as four 32-bit values; the window
+    // object and the id are not part of the record.
+    void Save(OXByteWriter& writer) const;
+    // False, the record unchanged, when the four values are not all there.
+    bool Load(OXByteReader& reader);
 };
 typedef _tagOXCUSTOMBUTTONDESCRIPTOR OXCUSTOMBUTTONDESCRIPTOR;
 
@@ -139,7 +159,20 @@ public:
     void OnUpdateCmdUI(CWnd* target, BOOL disableIfNoHandler) override;
     virtual void DrawGripper(CDC* dc, CRect& rect);
     virtual void DrawIcon(CDC* dc, CRect& rect);
+    // Draws the borders (none with the cool flag) and erases the rest of the
+    // non-client area through WM_ERASEBKGND.
+    virtual void EraseNonClient();
     void SetIcon(HICON icon) { m_hIcon = icon; }
+
+    // The bar's own drag with the mouse. The offset is that of a client
+    // point from the window's top-left corner; BeginBarDrag stores it, notes
+    // where the bar is (Escape puts it back there), takes the capture and
+    // the keyboard. A floating frame starts the drag from its caption so.
+    void SetDragOffset(int x, int y);
+    CPoint GetDragOffset() const { return m_ptDragOffset; }
+    void BeginBarDrag(CPoint client);
+    void EndBarDrag(BOOL cancel);
+    BOOL IsDraggingBar() const { return m_bDraggingBar; }
     virtual void OnFloatingChanged(BOOL) {}
     virtual void OnAlignmentChanged(DWORD) {}
 
@@ -212,4 +245,18 @@ protected:
     int m_nLastFloating = 3;  // 3: no state seen yet
     DWORD m_dwLastAlignment = static_cast<DWORD>(-1);
     DWORD m_dwPending = 0;  // 1 full recalculation, 2 placing hosted windows
+
+    void BarDragMove(UINT flags, CPoint screen);
+    void CommitPlacedLayout(const WINDOWPOS* pos);
+    BOOL m_bCommittingLayout = FALSE;
+    DWORD m_dwCommittedMode = 0;
+    BOOL m_bDraggingBar = FALSE;
+    BOOL m_bMovingBar = FALSE;  // inside a move: re-parenting may drop the capture
+    CPoint m_ptDragOffset;
+    CDockBar* m_pDragStartDock = nullptr;
+    CRect m_rectDragStart;
+    BOOL m_bDragStartFloating = FALSE;
+    DWORD m_dwDragStartStyle = 0;
+    CPoint m_ptDragStartFloat;
+    HWND m_hwndFocusBeforeDrag = nullptr;
 };

@@ -38,8 +38,10 @@ SCODE COXSHBDropSource::QueryContinueDrag(BOOL escapePressed, DWORD keyState)
     info.dwKeyState = keyState;
     info.bEscapePressed = escapePressed;
     if (SendTo(m_pWnd, WM_OLEDRAG_QUERYCONTINUE, &info))
-        return static_cast<SCODE>(info.lResult);
-    return COleDropSource::QueryContinueDrag(escapePressed, keyState);
+        m_scLastAnswer = static_cast<SCODE>(info.lResult);
+    else
+        m_scLastAnswer = COleDropSource::QueryContinueDrag(escapePressed, keyState);
+    return m_scLastAnswer;
 }
 
 SCODE COXSHBDropSource::GiveFeedback(DROPEFFECT effect)
@@ -99,11 +101,98 @@ void COXSHBDropTarget::OnDragLeave(CWnd* wnd)
         COleDropTarget::OnDragLeave(wnd);
 }
 
+UINT OXDragScrollCode(const CRect& client, int inset, CPoint point, bool horizontal, bool vertical)
+{
+    CRect inner = client;
+    inner.DeflateRect(inset, inset);
+    if (!client.PtInRect(point) || inner.PtInRect(point))
+        return 0xFFFF;
+    UINT code = 0xFFFF;
+    if (horizontal) {
+        if (point.x < inner.left)
+            code = 0x00FF;
+        else if (point.x >= inner.right)
+            code = 0x01FF;
+    }
+    if (vertical) {
+        if (point.y < inner.top)
+            code = (code & 0xFF00) | SB_LINEUP;
+        else if (point.y >= inner.bottom)
+            code = (code & 0xFF00) | SB_LINEDOWN;
+    }
+    return code;
+}
+
+DROPEFFECT OXDragScrollEffect(DWORD keyState)
+{
+    const bool control = (keyState & MK_CONTROL) != 0;
+    const bool shift = (keyState & MK_SHIFT) != 0;
+    if (control && shift)
+        return DROPEFFECT_SCROLL | DROPEFFECT_LINK;
+    if (control)
+        return DROPEFFECT_SCROLL | DROPEFFECT_COPY;
+    if (shift || (keyState & MK_ALT))
+        return DROPEFFECT_SCROLL | DROPEFFECT_MOVE;
+    return DROPEFFECT_SCROLL;
+}
+
+namespace {
+
+// Whether the window has room to scroll one way.
+bool CanScroll(HWND hwnd, int bar)
+{
+    SCROLLINFO info = {};
+    info.cbSize = sizeof(info);
+    info.fMask = SIF_RANGE | SIF_PAGE | SIF_POS | SIF_TRACKPOS;
+    if (!::GetScrollInfo(hwnd, bar, &info))
+        return false;
+    const LONG style = ::GetWindowLongW(hwnd, GWL_STYLE);
+    const bool hasBar = (style & (bar == SB_HORZ ? WS_HSCROLL : WS_VSCROLL)) != 0;
+    const bool range = hasBar ? info.nMax != 0 : info.nMax > 0;
+    return range && info.nPage != 0 && info.nMax >= static_cast<int>(info.nPage);
+}
+
+}  // namespace
+
 DROPEFFECT COXSHBDropTarget::OnDragScroll(CWnd* wnd, DWORD keyState, CPoint point)
 {
-    // A window that wants scrolling answers it itself; the rest never scroll.
+    // The window decides whether it scrolls; one that does not answer never
+    // does.
     OleDropTargetInfo info = TargetInfo(wnd, nullptr, keyState, point);
-    if (!SendTo(wnd, WM_OLEDROP_DRAGSCROLL, &info))
+    SendTo(wnd, WM_OLEDROP_DRAGSCROLL, &info);
+    const DROPEFFECT asked = static_cast<DROPEFFECT>(info.lResult);
+    if (asked != DROPEFFECT_SCROLL)
+        return asked;
+    if (CView* view = DYNAMIC_DOWNCAST(CView, wnd))
+        return view->OnDragScroll(keyState, point);
+    HWND hwnd = wnd->GetSafeHwnd();
+    CRect client;
+    ::GetClientRect(hwnd, &client);
+    const UINT code = OXDragScrollCode(client, nScrollInset, point, CanScroll(hwnd, SB_HORZ), CanScroll(hwnd, SB_VERT));
+    if (code == 0xFFFF) {
+        // Out of the zone: the drop feedback comes back.
+        if (m_nTimerID != 0xFFFF) {
+            m_nTimerID = 0xFFFF;
+            OnDragEnter(wnd, m_lpDataObject, keyState, point);
+        }
         return DROPEFFECT_NONE;
-    return static_cast<DROPEFFECT>(info.lResult);
+    }
+    const DWORD now = ::GetTickCount();
+    if (code != m_nTimerID) {
+        m_dwLastTick = now;
+        m_nScrollDelay = nScrollDelay;
+    }
+    if (m_nTimerID == 0xFFFF)
+        OnDragLeave(wnd);  // no drop feedback while scrolling
+    if (now - m_dwLastTick > m_nScrollDelay) {
+        // Each way its own message: a horizontal zone scrolls sideways.
+        if (HIBYTE(code) != 0xFF)
+            ::SendMessageW(hwnd, WM_HSCROLL, HIBYTE(code), 0);
+        if (LOBYTE(code) != 0xFF)
+            ::SendMessageW(hwnd, WM_VSCROLL, LOBYTE(code), 0);
+        m_dwLastTick = now;
+        m_nScrollDelay = nScrollInterval;
+    }
+    m_nTimerID = code;
+    return OXDragScrollEffect(keyState);
 }

@@ -37,6 +37,9 @@ struct OleDropSourceInfo {
 class COXSHBDropSource : public COleDropSource {
 public:
     CWnd* m_pWnd = nullptr;  // the window served, set before each drag
+    // The last answer to "go on?": DRAGDROP_S_DROP when the drag ended with
+    // the button released, DRAGDROP_S_CANCEL when it was cancelled.
+    SCODE m_scLastAnswer = S_OK;
     SCODE QueryContinueDrag(BOOL escapePressed, DWORD keyState) override;
     SCODE GiveFeedback(DROPEFFECT effect) override;
     BOOL OnBeginDrag(CWnd* wnd) override;
@@ -52,6 +55,14 @@ public:
     void OnDragLeave(CWnd* wnd) override;
     DROPEFFECT OnDragScroll(CWnd* wnd, DWORD keyState, CPoint point) override;
 };
+
+// Where a drag over a window scrolls it: 0xFFFF outside the scroll zone (the
+// client rectangle less `inset` on each side) or where the window cannot
+// scroll that way; else the high byte SB_LINELEFT / SB_LINERIGHT (0xFF for
+// none) and the low byte SB_LINEUP / SB_LINEDOWN (0xFF for none).
+UINT OXDragScrollCode(const CRect& client, int inset, CPoint point, bool horizontal, bool vertical);
+// The effect shown while scrolling: DROPEFFECT_SCROLL with what the keys ask.
+DROPEFFECT OXDragScrollEffect(DWORD keyState);
 
 // The registered command-button clipboard format.
 CLIPFORMAT OXCommandButtonFormat();

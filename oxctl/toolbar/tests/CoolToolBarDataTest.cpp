@@ -1,5 +1,6 @@
 // The cool toolbar's window-free parts: layout over button arrays, texts,
 // the saved state blobs and the dragged command-button records.
+#include "oxctl/toolbar/OXCoolToolBar.h"
 #include "oxctl/toolbar/OXCoolToolBarData.h"
 #include "tests/support/guarded.h"
 
@@ -443,4 +444,38 @@ TEST(CoolToolBarDrag, MalformedCommandRecordsAreRefusedWithinTheirSize)
     }
     GuardedBytes gd(deep.bytes);
     EXPECT_FALSE(OXReadCommandButton(gd.data, gd.size, read));
+}
+
+TEST(CoolToolBarData, ACustomButtonDescriptorRecordIsFourValuesAndAShortOneChangesNothing)
+{
+    OXCUSTOMBUTTONDESCRIPTOR saved;
+    saved.m_nID = 0x7001;
+    saved.m_nWidth = 120;
+    saved.m_nHeight = 22;
+    saved.m_nFlags = 3;
+    saved.m_nImageIndex = 5;
+    OXByteWriter writer;
+    saved.Save(writer);
+    const std::vector<BYTE> expected = {120, 0, 0, 0, 22, 0, 0, 0, 3, 0, 0, 0, 5, 0, 0, 0};
+    EXPECT_EQ(expected, writer.bytes);
+
+    OXCUSTOMBUTTONDESCRIPTOR read;
+    read.m_nID = 0x7002;
+    GuardedBytes whole(writer.bytes);
+    OXByteReader reader(whole.data, whole.size);
+    ASSERT_TRUE(read.Load(reader));
+    EXPECT_TRUE(reader.AtEnd());
+    EXPECT_EQ(0x7002, read.m_nID) << "the id is not part of the record";
+    EXPECT_EQ(120, read.m_nWidth);
+    EXPECT_EQ(22, read.m_nHeight);
+    EXPECT_EQ(3, read.m_nFlags);
+    EXPECT_EQ(5, read.m_nImageIndex);
+
+    OXCUSTOMBUTTONDESCRIPTOR kept;
+    GuardedBytes cut(writer.bytes.data(), writer.bytes.size() - 1);
+    OXByteReader shortReader(cut.data, cut.size);
+    EXPECT_FALSE(kept.Load(shortReader));
+    EXPECT_EQ(-1, kept.m_nWidth);
+    EXPECT_EQ(7, kept.m_nFlags);
+    EXPECT_EQ(-1, kept.m_nImageIndex);
 }
