@@ -285,6 +285,11 @@ TEST_F(CoolToolBarDrag, AQuitEndsTheDragWhereTheBarIsAndAWindowThatNeverPaintsCa
     CDockBar* left = DockBar(AFX_IDW_DOCKBAR_LEFT);
     const CRect start = Window(&m_toolbar);
     const CPoint target(Window(left).left + 4, start.bottom + 80);
+    // A real pointer move reaches the captured toolbar as a move without the
+    // button, which ends a drag; a window mapped under the pointer makes one.
+    // The pointer rests far from every window of the test.
+    ::SetCursorPos(::GetSystemMetrics(SM_CXSCREEN) - 1, ::GetSystemMetrics(SM_CYSCREEN) - 1);
+    testsupport::PumpPending();
 
     // A quit waiting when the move pumps the paint messages.
     Press();
@@ -306,9 +311,12 @@ TEST_F(CoolToolBarDrag, AQuitEndsTheDragWhereTheBarIsAndAWindowThatNeverPaintsCa
     wc.hInstance = ::GetModuleHandleW(nullptr);
     wc.lpszClassName = L"CoolToolBarDragNeverPainted";
     ::RegisterClassW(&wc);
-    HWND stubborn = ::CreateWindowExW(0, wc.lpszClassName, L"", WS_POPUP | WS_VISIBLE, 0, 0, 40, 40, nullptr, nullptr,
-                                      wc.hInstance, nullptr);
+    HWND stubborn =
+        ::CreateWindowExW(0, wc.lpszClassName, L"", WS_POPUP, 0, 0, 40, 40, nullptr, nullptr, wc.hInstance, nullptr);
     ASSERT_NE(nullptr, stubborn);
+    // Shown without taking the activation: a deactivated frame would cancel
+    // the drag before it starts, whenever the activation arrives.
+    ::ShowWindow(stubborn, SW_SHOWNOACTIVATE);
     ::InvalidateRect(stubborn, nullptr, FALSE);
     Press();
     p = target;
