@@ -36,7 +36,8 @@ done
 
 unset DISPLAY
 bench_wine
-export MOVALTO_DIST_DIR="$MOVALTO_BUILD/dist"
+: "${MOVALTO_DIST_DIR:=$MOVALTO_BUILD/dist}"
+export MOVALTO_DIST_DIR
 
 # The same work both ways: decode, scale to 854x480 (bicubic), 25 fps, H.264
 # (libx264 veryfast, 1,500 kbit/s), AAC 128 kbit/s 44.1 kHz stereo, MP4.
@@ -95,10 +96,21 @@ if [ "$clips" -eq 1 ]; then
         echo "bench: HandBrakeCLI is not installed: the comparison with it is skipped"
     fi
 fi
-bench_pair "$clips x $seconds s clips" --wine --goal "$goal" --prepare "rm -f '$work'/out/*" \
-    "EncoderProxy x$clips" "wine '$driver' $threads $encoder_args" "ffmpeg x$clips" "$ffmpeg_jobs wait"
-if [ "$clips" -eq 1 ] && [ -n "$handbrake" ]; then
-    bench_pair "1 x $seconds s clip at equal SSIM" --wine --goal 1.0 --prepare "rm -f '$work'/out/*" \
-        "EncoderProxy" "wine '$driver' $threads $encoder_args" "HandBrakeCLI" "$handbrake"
+if [ "$clips" -eq 1 ]; then
+    # One clip: the time from the pool's start to the end of the conversion,
+    # as the driver measures it (the program pays no start of Wine for a run,
+    # only that of the encoder process, which is counted), against the peers'
+    # wall time; the wall times of both sides are printed beside it.
+    timed="$BENCH_ROOT/bench/timed"
+    bench_pair "1 x $seconds s clip" --wine --figure convert --goal "$goal" --prepare "rm -f '$work'/out/*" \
+        "EncoderProxy" "wine '$driver' $threads $encoder_args" "ffmpeg" "'$timed' convert sh -c \"$ffmpeg_jobs wait\""
+    if [ -n "$handbrake" ]; then
+        bench_pair "1 x $seconds s clip at equal SSIM" --wine --figure convert --goal 1.0 \
+            --prepare "rm -f '$work'/out/*" "EncoderProxy" "wine '$driver' $threads $encoder_args" \
+            "HandBrakeCLI" "'$timed' convert sh -c \"$handbrake\""
+    fi
+else
+    bench_pair "$clips x $seconds s clips" --wine --goal "$goal" --prepare "rm -f '$work'/out/*" \
+        "EncoderProxy x$clips" "wine '$driver' $threads $encoder_args" "ffmpeg x$clips" "$ffmpeg_jobs wait"
 fi
 bench_summary
