@@ -4,7 +4,10 @@
 //   encoder_bench_driver THREADS SOURCE OUTPUT [SOURCE OUTPUT ...]   (Windows paths)
 // The settings match the ffmpeg command in run.sh. Exit code 0 when every task
 // completed. Prints "figure first_progress SECONDS": from the start of the
-// pool to the first progress reply (what starting the processes costs).
+// pool to the first progress reply (what starting the processes costs), and
+// "figure convert SECONDS": from the start of the pool to the end of the last
+// task (what a conversion run costs the program, without this driver's own
+// start under Wine).
 #include <windows.h>
 
 #include <cstdio>
@@ -159,5 +162,6 @@ int wmain(int argc, wchar_t** argv)
     }
     if (owner.firstProgress > 0)
         std::printf("figure first_progress %.4f\n", owner.firstProgress - start);
+    std::printf("figure convert %.4f\n", Now() - start);
     return failed ? 1 : 0;
 }

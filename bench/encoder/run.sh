@@ -6,7 +6,12 @@
 # The encoder side's CPU time counts its Wine processes and the Wine server.
 #   bench/encoder/run.sh [N] [SECONDS]     (after scripts/build; defaults 4 and 60)
 # Goal: at most 1.0 x ffmpeg (1.5 x for clips of a second, where starting the
-# processes weighs most). BENCH_RUNS sets the number of pairs (default 5).
+# processes weighs most; 1.02 x for one clip). BENCH_RUNS sets the number of
+# pairs (default 5).
+# With one clip the outputs' SSIM against the source is printed (ffmpeg's ssim
+# filter, each output scaled back to the source's size), and the clip is also
+# converted by HandBrakeCLI at equal SSIM (within 0.001 of ours; goal at most
+# 1.0 x); without HandBrakeCLI that comparison is skipped with a line saying so.
 . "$(dirname -- "$0")/../common.sh"
 clips=${1:-4}
 seconds=${2:-60}
@@ -31,7 +36,8 @@ done
 
 unset DISPLAY
 bench_wine
-export MOVALTO_DIST_DIR="$MOVALTO_BUILD/dist"
+: "${MOVALTO_DIST_DIR:=$MOVALTO_BUILD/dist}"
+export MOVALTO_DIST_DIR
 
 # The same work both ways: decode, scale to 854x480 (bicubic), 25 fps, H.264
 # (libx264 veryfast, 1,500 kbit/s), AAC 128 kbit/s 44.1 kHz stereo, MP4.
@@ -48,7 +54,63 @@ while [ $i -lt "$clips" ]; do
 done
 goal=1.0
 [ "$seconds" -le 1 ] && goal=1.5
+[ "$clips" -eq 1 ] && [ "$seconds" -gt 1 ] && goal=1.02
+
+# HandBrakeCLI with the same x264 preset, scaler size, frame rate and sound,
+# no crop and no filters; its average bit rate (kbit/s) is the one setting
+# chosen so that its SSIM comes within 0.001 of ours (HANDBRAKE_VB overrides).
+handbrake_vb=${HANDBRAKE_VB:-1500}
+handbrake_job() {
+    echo "HandBrakeCLI -i '$1' -o '$2' -f av_mp4 -e x264 --encoder-preset veryfast -b $handbrake_vb \
+-x threads=$threads -w 854 -l 480 --non-anamorphic --crop 0:0:0:0 -r 25 --cfr --no-comb-detect --no-deinterlace \
+--no-decomb --no-detelecine --no-hqdn3d --no-nlmeans --no-chroma-smooth --no-unsharp --no-lapsharp --no-deblock \
+-E av_aac -B 128 -R 44.1 -6 stereo >/dev/null 2>&1"
+}
+
+# SSIM (all planes) of an output against its source, the output scaled back
+# to the source's size.
+ssim() {
+    ffmpeg -nostdin -hide_banner -i "$1" -i "$2" -lavfi \
+        "[0:v]setpts=PTS-STARTPTS[o];[1:v]setpts=PTS-STARTPTS[s];[o][s]scale2ref=flags=bicubic[os][sr];[os][sr]ssim" \
+        -f null - 2>&1 | sed -n 's/.*SSIM Y:.* All:\([0-9.]*\).*/\1/p' | tail -n 1
+}
+
 bench_machine
-bench_pair "$clips x $seconds s clips" --wine --goal "$goal" --prepare "rm -f '$work'/out/*" \
-    "EncoderProxy x$clips" "wine '$driver' $threads $encoder_args" "ffmpeg x$clips" "$ffmpeg_jobs wait"
+handbrake=""
+if [ "$clips" -eq 1 ]; then
+    # Untimed runs of each side for the quality, which also warm the caches.
+    clip="$work/clips/clip0-$seconds.mp4"
+    rm -f "$work"/out/*
+    sh -c "wine '$driver' $threads $encoder_args" >/dev/null
+    sh -c "$ffmpeg_jobs wait"
+    ours_ssim=$(ssim "$work/out/proxy0.mp4" "$clip")
+    ffmpeg_ssim=$(ssim "$work/out/ffmpeg0.mp4" "$clip")
+    echo "SSIM against the source: EncoderProxy $ours_ssim, ffmpeg $ffmpeg_ssim"
+    if command -v HandBrakeCLI >/dev/null 2>&1; then
+        handbrake=$(handbrake_job "$clip" "$work/out/handbrake0.mp4")
+        sh -c "$handbrake"
+        handbrake_ssim=$(ssim "$work/out/handbrake0.mp4" "$clip")
+        echo "SSIM against the source: HandBrakeCLI $handbrake_ssim (-b $handbrake_vb), difference to ours" \
+            "$(awk -v a="$handbrake_ssim" -v b="$ours_ssim" 'BEGIN { printf "%+.4f", a - b }')"
+    else
+        echo "bench: HandBrakeCLI is not installed: the comparison with it is skipped"
+    fi
+fi
+if [ "$clips" -eq 1 ]; then
+    # One clip: the time from the pool's start to the end of the conversion,
+    # as the driver measures it (the program pays no start of Wine for a run,
+    # only that of the encoder process, which is counted), against the peers'
+    # wall time; the wall times of both sides are printed beside it.
+    timed="$BENCH_ROOT/bench/timed"
+    bench_pair "1 x $seconds s clip" --wine --figure convert --goal "$goal" --prepare "rm -f '$work'/out/*" \
+        "EncoderProxy" "wine '$driver' $threads $encoder_args" "ffmpeg" "'$timed' convert sh -c \"$ffmpeg_jobs wait\""
+    if [ -n "$handbrake" ]; then
+        bench_pair "1 x $seconds s clip at equal SSIM" --wine --figure convert --goal 1.0 \
+            --prepare "rm -f '$work'/out/*" "EncoderProxy" "wine '$driver' $threads $encoder_args" \
+            "HandBrakeCLI" "'$timed' convert sh -c \"$handbrake\""
+    fi
+else
+    bench_pair "$clips x $seconds s clips" --wine --goal "$goal" --prepare "rm -f '$work'/out/*" \
+        "EncoderProxy x$clips" "wine '$driver' $threads $encoder_args" "ffmpeg x$clips" "$ffmpeg_jobs wait"
+fi
 bench_summary

@@ -5,6 +5,10 @@
 //   paint  - one full screen painted (invalidate, then the paint message)
 //   page   - the view scrolled by a page (down, then back up)
 //   line   - the view scrolled by one row (pixels moved, one strip painted)
+//   bar    - the vertical scroll bar painted alone (what a one-row scroll adds
+//            when the thumb moves: on a list of up to about 1,000 rows every
+//            row moves it, on a longer one the range is scaled and most
+//            rows leave it where it is)
 // Each step includes the messages it leaves queued (the paints it asks for);
 // each figure is the median of all the steps timed.
 #include <windows.h>
@@ -97,7 +101,7 @@ struct Bench {
     FileListGrid grid;
     long middle = 0;
     long page = 0;
-    std::vector<double> paint, pageScroll, lineScroll;
+    std::vector<double> paint, pageScroll, lineScroll, bar;
 
     void Create(long count, int x)
     {
@@ -132,6 +136,10 @@ struct Bench {
         Time(repeats, paint, [&](int) { grid.m_grid->Redraw(); });
         Time(repeats, pageScroll, [&](int i) { grid.SetTopRow(middle + ((i % 2) ? 0 : page)); });
         Time(repeats, lineScroll, [&](int i) { grid.SetTopRow(middle + ((i % 2) ? 0 : 1)); });
+        Time(repeats, bar, [&](int) {
+            grid.m_vScroll->InvalidateRect(nullptr, FALSE);
+            grid.m_vScroll->UpdateWindow();
+        });
     }
 
     void Destroy()
@@ -167,8 +175,8 @@ int wmain(int argc, wchar_t** argv)
     bench->Create(rows, 20);
     for (int round = 0; round < rounds; round++)
         bench->Round(repeats);
-    std::printf("figure paint %.9f\nfigure page %.9f\nfigure line %.9f\n", Median(bench->paint),
-                Median(bench->pageScroll), Median(bench->lineScroll));
+    std::printf("figure paint %.9f\nfigure page %.9f\nfigure line %.9f\nfigure bar %.9f\n", Median(bench->paint),
+                Median(bench->pageScroll), Median(bench->lineScroll), Median(bench->bar));
     bench->Destroy();
     return 0;
 }

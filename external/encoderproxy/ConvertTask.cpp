@@ -26,6 +26,21 @@ const DWORD kProgressIntervalMs = 500;
 // The frame queue keeps the two streams in time order (a split falls between
 // them cleanly); a stream that lags this far is written anyway.
 const size_t kQueueLimit = 256;
+// Frames handed to the writer and not yet written: enough to keep it busy
+// while the next frame is decoded, few enough to keep memory small.
+const size_t kWriterDepth = 8;
+
+// Holds a critical section for a scope (left on every way out).
+class Held {
+public:
+    explicit Held(CRITICAL_SECTION* section) : m_section(section) { EnterCriticalSection(section); }
+    ~Held() { LeaveCriticalSection(m_section); }
+    Held(const Held&) = delete;
+    Held& operator=(const Held&) = delete;
+
+private:
+    CRITICAL_SECTION* m_section;
+};
 // FAT32's largest file, rounded down to whole 2,048-byte packs.
 const int64_t kSplitVobBytes = 4294965248LL;
 
@@ -157,10 +172,15 @@ ConvertTask::ConvertTask(ReplyChannel* replies, const ProxyConvertBody& body)
     : m_replies(replies), m_body(new ProxyConvertBody(body))
 {
     m_control = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+    InitializeCriticalSection(&m_writerLock);
+    InitializeConditionVariable(&m_writerWake);
+    InitializeConditionVariable(&m_writerDone);
 }
 
 ConvertTask::~ConvertTask()
 {
+    EndWriter();
+    DeleteCriticalSection(&m_writerLock);
     CloseHandle(m_control);
 }
 
@@ -491,7 +511,10 @@ bool ConvertTask::OpenSegment(std::string* reason)
         m_segment->Abandon();
         return false;
     }
-    m_audioFrameSize = m_segment->AudioFrameSize();
+    // Later pieces have the same encoders; they are opened by the writer
+    // while the filters, which read this, run on the task's thread.
+    if (m_segmentIndex == 0)
+        m_audioFrameSize = m_segment->AudioFrameSize();
     return true;
 }
 
@@ -827,7 +850,11 @@ bool ConvertTask::EmitQueued(bool all, std::string* reason)
         std::deque<Queued>& queue = takeVideo ? m_videoQueue : m_audioQueue;
         Queued item = std::move(queue.front());
         queue.pop_front();
-        if (!Emit(item, reason))
+        m_seeking = false;
+        m_doneSeconds = std::max(m_doneSeconds, item.seconds);
+        if (item.video)
+            ++m_frames;
+        if (!HandOff(item, reason))
             return false;
     }
 }
@@ -846,16 +873,105 @@ bool ConvertTask::Emit(Queued& item, std::string* reason)
                 return false;
         }
     }
-    m_seeking = false;
-    m_doneSeconds = std::max(m_doneSeconds, item.seconds);
     AVFrame* frame = item.frame.Get();
     if (item.video) {
         frame->pts -= m_segmentVideoOrigin;
-        ++m_frames;
         return m_segment->WriteVideo(frame, reason);
     }
     frame->pts -= m_segmentAudioOrigin;
     return m_segment->WriteAudio(frame, reason);
+}
+
+void ConvertTask::StartWriter()
+{
+    m_writer = CreateThread(nullptr, 0, &ConvertTask::WriterEntry, this, 0, nullptr);
+}
+
+DWORD WINAPI ConvertTask::WriterEntry(void* self)
+{
+    static_cast<ConvertTask*>(self)->WriterLoop();
+    return 0;
+}
+
+void ConvertTask::WriterLoop()
+{
+    EnterCriticalSection(&m_writerLock);
+    for (;;) {
+        // The task's thread always ends the writer (EndWriter), also after a
+        // failure, so this wait ends with it.
+        while (m_writerQueue.empty() && !m_writerEnd)
+            SleepConditionVariableCS(&m_writerWake, &m_writerLock, INFINITE);
+        if (m_writerQueue.empty())
+            break;
+        Queued item = std::move(m_writerQueue.front());
+        m_writerQueue.pop_front();
+        m_writerBusy = true;
+        LeaveCriticalSection(&m_writerLock);
+        std::string reason;
+        bool ok = false;
+        try {
+            ok = Emit(item, &reason);
+        } catch (const std::exception& e) {
+            reason = e.what();
+        }
+        item.frame.Reset();
+        EnterCriticalSection(&m_writerLock);
+        m_writerBusy = false;
+        if (!ok && !m_writerFailed) {
+            m_writerFailed = true;
+            m_writerReason = reason;
+            m_writerQueue.clear();
+        }
+        WakeAllConditionVariable(&m_writerDone);
+    }
+    LeaveCriticalSection(&m_writerLock);
+}
+
+bool ConvertTask::HandOff(Queued& item, std::string* reason)
+{
+    if (!m_writer)
+        return Emit(item, reason);
+    Held held(&m_writerLock);
+    // The writer frees a place with every frame it writes, however long
+    // the encoder takes for one: a direct call would have waited as long.
+    while (!m_writerFailed && m_writerQueue.size() >= kWriterDepth)
+        SleepConditionVariableCS(&m_writerDone, &m_writerLock, INFINITE);
+    if (m_writerFailed) {
+        *reason = m_writerReason;
+        return false;
+    }
+    m_writerQueue.push_back(std::move(item));
+    WakeConditionVariable(&m_writerWake);
+    return true;
+}
+
+bool ConvertTask::WaitWriter(std::string* reason)
+{
+    if (!m_writer)
+        return true;
+    Held held(&m_writerLock);
+    while (!m_writerFailed && (m_writerBusy || !m_writerQueue.empty()))
+        SleepConditionVariableCS(&m_writerDone, &m_writerLock, INFINITE);
+    if (m_writerFailed)
+        *reason = m_writerReason;
+    return !m_writerFailed;
+}
+
+void ConvertTask::EndWriter()
+{
+    if (!m_writer)
+        return;
+    {
+        Held held(&m_writerLock);
+        m_writerEnd = true;
+        // Frames still queued here belong to an output that failed.
+        m_writerQueue.clear();
+        WakeAllConditionVariable(&m_writerWake);
+    }
+    // Ends after the frame it writes, if any.
+    WaitForSingleObject(m_writer, INFINITE);
+    CloseHandle(m_writer);
+    m_writer = nullptr;
 }
 
 bool ConvertTask::ConformSound(Part& part, AVFrame* frame, AVFrame** fed, std::string* reason)
@@ -1092,7 +1208,7 @@ bool ConvertTask::RunPart(size_t index, std::string* reason)
         if (!PullFrames(part, true, reason) || !PullFrames(part, false, reason))
             return false;
     }
-    if (!EmitQueued(true, reason))
+    if (!EmitQueued(true, reason) || !WaitWriter(reason))
         return false;
 
     // The next part starts where the longer stream of this one ended.
@@ -1118,8 +1234,10 @@ void ConvertTask::Run()
     bool ok = false;
     try {
         ok = Prepare(&reason) && OpenSegment(&reason);
-        if (ok)
+        if (ok) {
+            StartWriter();
             ReportProgress(true);
+        }
         for (size_t i = 0; ok && i < m_inputs.size(); ++i) {
             if (m_inputs.size() > 1)
                 m_partIndex = int(i);
@@ -1137,11 +1255,16 @@ void ConvertTask::Run()
             }
         }
         if (ok)
+            ok = WaitWriter(&reason);
+        EndWriter();
+        if (ok)
             ok = m_segment->Finish(&reason);
     } catch (const std::exception& e) {
         ok = false;
         reason = e.what();
     }
+    // The writer may not use the output past this point.
+    EndWriter();
     if (ok) {
         if (!m_stop && m_inputs.size() == 1)
             m_replies->Progress(m_partIndex, PROXY_STATE_CONVERTING, PROXY_SUBSTATE_CONVERTING, 1.0, int(m_frames));

@@ -59,6 +59,16 @@ private:
     bool ConformSound(Part& part, AVFrame* frame, AVFrame** fed, std::string* reason);
     bool EmitQueued(bool all, std::string* reason);
     bool Emit(Queued& item, std::string* reason);
+    // The writer: the encoders and the muxer run on a thread of their own, so
+    // that encoding one frame overlaps reading, decoding and filtering the
+    // next (without a thread, frames are written on the task's own). It takes
+    // the frames in the order EmitQueued chose.
+    void StartWriter();
+    bool HandOff(Queued& item, std::string* reason);  // waits while the writer is kWriterDepth behind
+    bool WaitWriter(std::string* reason);             // until every frame handed off is written
+    void EndWriter();                                 // drops what is still queued after a failure
+    static DWORD WINAPI WriterEntry(void* self);
+    void WriterLoop();
     bool OpenSegment(std::string* reason);
     bool CheckControls();  // false once a stop is asked for
     void ReportProgress(bool force);
@@ -89,6 +99,16 @@ private:
     bool m_seeking = false;
     DWORD m_lastReport = 0;
     int64_t m_frames = 0;
+
+    HANDLE m_writer = nullptr;
+    CRITICAL_SECTION m_writerLock;
+    CONDITION_VARIABLE m_writerWake;  // a frame handed off, or the end
+    CONDITION_VARIABLE m_writerDone;  // a frame written, or a failure
+    std::deque<Queued> m_writerQueue;
+    bool m_writerBusy = false;
+    bool m_writerEnd = false;
+    bool m_writerFailed = false;
+    std::string m_writerReason;
 
     HANDLE m_control;  // wakes a paused task
     volatile LONG m_stop = 0;

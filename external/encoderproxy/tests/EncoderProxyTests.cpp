@@ -709,6 +709,35 @@ TEST_F(EncoderProxyTest, ATaskThatCannotBeServedFailsWithALogLine)
     EXPECT_EQ(1, Probe(Clip(L"h264_aac.mp4")).mediaInfo.bSupported);
 }
 
+TEST_F(EncoderProxyTest, APieceThatCannotBeOpenedMidRunFailsTheTask)
+{
+    // The second piece of a split output is opened while frames are being
+    // written; its name ("<name>_part2.mp4") is too long where the first
+    // one's is not. The task must end failed with the reason, not complete.
+    Convert c;
+    c.sources = {Clip(L"h264_aac.mp4")};
+    const std::wstring folder = OutputFolder();
+    const size_t length = 256;  // the first name fits in MAX_PATH, the second does not
+    ASSERT_LT(folder.size() + 4, length);
+    c.output = folder + std::wstring(length - folder.size() - 4, L'n') + L".mp4";
+    c.format = L"MP4";
+    c.videoCodec = L"H.264";
+    c.audioCodec = L"AAC";
+    c.splitSeconds = 1;
+    std::unique_ptr<ProxyCommand> cmd = c.Build();
+    ASSERT_TRUE(proxy.Send(*cmd));
+    ProxyCommand end = {};
+    ASSERT_EQ(ProxyHarness::Wait::Got, proxy.WaitFor(
+                                           [](const ProxyCommand& r) {
+                                               return r.nEventType == PROXY_REPLY_COMPLETE ||
+                                                      r.nEventType == PROXY_REPLY_EXCEPTION;
+                                           },
+                                           kConvertLimitMs, &end));
+    EXPECT_EQ(PROXY_REPLY_EXCEPTION, end.nEventType);
+    EXPECT_NE(std::string::npos, proxy.LogText().find("the name of a split piece is too long")) << proxy.LogText();
+    DeleteFileW(c.output.c_str());
+}
+
 // ---------------------------------------------------------------- stop, pause, kill
 
 class RunningTask : public EncoderProxyTest {
