@@ -3,20 +3,13 @@
 // application. Drags are driven by messages posted before each drag loop
 // starts, so no real mouse is needed; rectangles are read back and compared
 // with the layout the row arithmetic computes.
-#include "oxctl/dock/OXDragDockContext.h"
-#include "oxctl/dock/OXFrameWndDock.h"
-#include "oxctl/dock/OXSizeDockBar.h"
-#include "oxctl/dock/OXSizeMiniDockFrame.h"
-#include "oxctl/skin/OXSkin.h"
-#include "tests/support/pump.h"
-
-#include <gtest/gtest.h>
+#include "oxctl/dock/tests/DockProgramFixture.h"
 
 #include <memory>
 
 namespace {
 
-const UINT kMenuId = 300;
+using docktest::kMenuId;
 
 // The test program's view: a plain window of the document.
 class ReportView : public CView {
@@ -26,83 +19,7 @@ IMPLEMENT_DYNCREATE(ReportView, CView)
 
 // The test program: a skinned application whose main window is a docking MDI
 // frame, each test with a fresh one.
-class DockProgram : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        m_previous = CWinApp::FwSetApp(nullptr);
-        m_app = new COXSkinnedApp;
-        CWinApp::FwSetApp(m_app);
-        m_frame = new COXMDIFrameWndSizeDock;
-        ASSERT_TRUE(m_frame->Create(nullptr, L"Dock test", WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN,
-                                    CRect(20, 20, 920, 720), nullptr, MAKEINTRESOURCEW(kMenuId)));
-        m_app->m_pMainWnd = m_frame;
-        m_frame->EnableDocking(CBRS_ALIGN_ANY);
-        m_frame->ShowWindow(SW_SHOW);
-        m_frame->UpdateWindow();
-    }
-
-    void TearDown() override
-    {
-        if (m_frame && m_frame->GetSafeHwnd())
-            m_frame->DestroyWindow();  // deletes itself and its registered bars
-        testsupport::PumpPending();
-        EXPECT_EQ(0, COXSizeControlBar::GetRegisteredCount()) << "every registered bar goes with its frame";
-        m_app->m_pMainWnd = nullptr;
-        delete m_app;
-        CWinApp::FwSetApp(m_previous);
-    }
-
-    // A sizeable bar holding a control of `className`, docked on top in a row
-    // of its own.
-    COXSizeControlBar* AddBar(LPCWSTR title, UINT id, LPCWSTR className, DWORD options = BarOptAutoCleanup,
-                              UINT dockId = AFX_IDW_DOCKBAR_TOP)
-    {
-        auto* bar = new COXSizeControlBar(options | BarOptAutoCleanup);
-        if (!bar->CreateBar(m_frame, title, id, WS_CHILD | WS_VISIBLE | CBRS_TOP, CRect(0, 0, 200, 120))) {
-            delete bar;
-            return nullptr;
-        }
-        CRect client;
-        bar->GetClientRect(client);
-        ::CreateWindowExW(0, className, L"", WS_CHILD | WS_VISIBLE, 0, 0, client.Width(), client.Height(), bar->m_hWnd,
-                          nullptr, nullptr, nullptr);
-        bar->EnableDocking(CBRS_ALIGN_ANY);
-        m_frame->DockControlBar(bar, dockId);
-        m_frame->RecalcLayout();
-        return bar;
-    }
-
-    COXSizeDockBar* DockBar(UINT id) { return DYNAMIC_DOWNCAST(COXSizeDockBar, m_frame->GetControlBar(id)); }
-
-    static CRect RectIn(CWnd* wnd, CWnd* in)
-    {
-        CRect r;
-        wnd->GetWindowRect(r);
-        in->ScreenToClient(r);
-        return r;
-    }
-
-    // Posts a mouse move to `bar` at a screen point (the drag loop reads
-    // client coordinates of the message's window).
-    static void PostMove(CWnd* bar, CPoint screen, WPARAM keys = MK_LBUTTON)
-    {
-        CPoint p = screen;
-        bar->ScreenToClient(&p);
-        bar->PostMessage(WM_MOUSEMOVE, keys, MAKELPARAM(p.x, p.y));
-    }
-
-    static void PostUp(CWnd* bar, CPoint screen)
-    {
-        CPoint p = screen;
-        bar->ScreenToClient(&p);
-        bar->PostMessage(WM_LBUTTONUP, 0, MAKELPARAM(p.x, p.y));
-    }
-
-    CWinApp* m_previous = nullptr;
-    COXSkinnedApp* m_app = nullptr;
-    COXMDIFrameWndSizeDock* m_frame = nullptr;
-};
+class DockProgram : public docktest::DockProgramFixture {};
 
 TEST_F(DockProgram, TheFrameDocksIntoSizeableDockBarsAndFloatsInSizeableMiniFrames)
 {
