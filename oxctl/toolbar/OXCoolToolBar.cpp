@@ -770,18 +770,9 @@ LRESULT COXCoolToolBar::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         } else {
             r = CMFCToolBar::WindowProc(message, wParam, lParam);
         }
-        if (m_hIcon) {
-            if (horizontal)
-                c.left += ::GetSystemMetrics(SM_CXSMICON) + 2;
-            else
-                c.top += ::GetSystemMetrics(SM_CYSMICON) + 2;
-        }
-        CRect extra(0, 0, 0, 0);
-        GetExtraBorders(&extra, horizontal ? 2 : 0);
-        c.left += extra.left;
-        c.top += extra.top;
-        c.right -= extra.right;
-        c.bottom -= extra.bottom;
+        CRect inside(c);
+        TrimIconAndExtraBorders(inside, horizontal);
+        c = inside;
         c.right = std::max(c.right, c.left);
         c.bottom = std::max(c.bottom, c.top);
         return r;
@@ -1251,6 +1242,11 @@ void COXCoolToolBar::SizeToolBar(TBBUTTON* buttons, int count, int length, BOOL 
 void COXCoolToolBar::CalcInsideRectEx(CRect& rect, BOOL horizontal)
 {
     CalcInsideRect(rect, horizontal);
+    TrimIconAndExtraBorders(rect, horizontal);
+}
+
+void COXCoolToolBar::TrimIconAndExtraBorders(CRect& rect, BOOL horizontal)
+{
     if (m_hIcon) {
         if (horizontal)
             rect.left += ::GetSystemMetrics(SM_CXSMICON) + 2;

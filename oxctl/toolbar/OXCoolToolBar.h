@@ -153,6 +153,8 @@ public:
     virtual void SizeToolBar(TBBUTTON* buttons, int count, int length, BOOL vertical = FALSE);
     virtual void GetExtraBorders(CRect* /*rect*/, int /*orientation*/) {}
     virtual void CalcInsideRectEx(CRect& rect, BOOL horizontal);
+    // Takes the icon's room and the extra borders off an inside rectangle.
+    void TrimIconAndExtraBorders(CRect& rect, BOOL horizontal);
     OXToolBarMetrics GetMetrics() const;
 
     void DrawBorders(CDC* dc, CRect& rect) override;
