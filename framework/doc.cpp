@@ -1,6 +1,7 @@
 // The doc/view subset: views in frames, documents with their views, and the
 // templates that make them.
 #include "framework/bars.h"
+#include "framework/viewframe.h"
 
 #include <algorithm>
 #include <memory>
@@ -37,6 +38,7 @@ int CView::OnCreate(LPCREATESTRUCTW cs)
 
 void CView::OnDestroy()
 {
+    FwReturnView(this);
     auto* frame = dynamic_cast<CFrameWnd*>(GetParentFrame());
     if (frame != nullptr && frame->GetActiveView() == this)
         frame->SetActiveView(nullptr, FALSE);
@@ -144,13 +146,42 @@ void CDocument::UpdateAllViews(CView* sender, LPARAM hint, CObject* hintObject)
 }
 
 namespace {
+const wchar_t kLentFromProp[] = L"FwViewLentFrom";
+}  // namespace
+
+CFrameWnd* FwFrameOfView(CView* view)
+{
+    if (view == nullptr)
+        return nullptr;
+    if (view->m_hWnd != nullptr) {
+        if (HWND own = static_cast<HWND>(::GetPropW(view->m_hWnd, kLentFromProp))) {
+            if (auto* frame = dynamic_cast<CFrameWnd*>(CWnd::FromHandlePermanent(own)))
+                return frame;
+        }
+    }
+    return dynamic_cast<CFrameWnd*>(view->GetParentFrame());
+}
+
+void FwLendView(CView* view, CFrameWnd* own)
+{
+    if (view != nullptr && view->m_hWnd != nullptr && own != nullptr)
+        ::SetPropW(view->m_hWnd, kLentFromProp, own->m_hWnd);
+}
+
+void FwReturnView(CView* view)
+{
+    if (view != nullptr && view->m_hWnd != nullptr)
+        ::RemovePropW(view->m_hWnd, kLentFromProp);
+}
+
+namespace {
 // The distinct frames of a document's views, in the views' order.
 std::vector<CFrameWnd*> FramesOf(const CDocument* doc)
 {
     std::vector<CFrameWnd*> frames;
     for (POSITION pos = doc->GetFirstViewPosition(); pos != nullptr;) {
         CView* view = doc->GetNextView(pos);
-        auto* frame = dynamic_cast<CFrameWnd*>(view->GetParentFrame());
+        CFrameWnd* frame = FwFrameOfView(view);
         if (frame != nullptr && std::find(frames.begin(), frames.end(), frame) == frames.end())
             frames.push_back(frame);
     }

@@ -1,5 +1,6 @@
 // CFrameWnd: the layout host of its bars, their docking, its views and title.
 #include "framework/bars.h"
+#include "framework/viewframe.h"
 
 IMPLEMENT_DYNCREATE(CFrameWnd, CWnd)
 
@@ -640,7 +641,7 @@ void CFrameWnd::OnClose()
         int frames = 0;
         for (POSITION pos = doc->GetFirstViewPosition(); pos != nullptr;) {
             CView* view = doc->GetNextView(pos);
-            if (view->GetParentFrame() != this)
+            if (FwFrameOfView(view) != this)
                 ++frames;
         }
         if (frames == 0) {

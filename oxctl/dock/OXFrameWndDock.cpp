@@ -2,6 +2,7 @@
 
 #include "oxctl/dock/OXSizeDockBar.h"
 #include "oxctl/dock/OXSizeMiniDockFrame.h"
+#include "framework/viewframe.h"
 
 #include <algorithm>
 
@@ -185,6 +186,7 @@ BOOL COXSizeViewBar::DockView(COXMDIChildWndSizeDock* child, DWORD alignment, BO
     child->GetWindowText(title);
     SetWindowText(title);
     m_pView->SetParent(this);
+    FwLendView(DYNAMIC_DOWNCAST(CView, m_pView), child);
 
     BOOL maximized = FALSE;
     if (child->GetActiveChild(&maximized) == child) {
@@ -261,8 +263,10 @@ BOOL COXSizeViewBar::UndockView(BOOL show)
         return FALSE;
     if (!IsFloating() && m_wndWrapper.GetSafeHwnd() && !m_wndWrapper.m_bDestroying)
         m_wndWrapper.ReturnView();
-    if (m_pView && m_pView->GetSafeHwnd())
+    if (m_pView && m_pView->GetSafeHwnd()) {
         m_pView->SetParent(child);
+        FwReturnView(DYNAMIC_DOWNCAST(CView, m_pView));
+    }
     frame->SetActiveView(nullptr, FALSE);
     if (CView* view = DYNAMIC_DOWNCAST(CView, m_pView))
         child->SetActiveView(view, TRUE);
@@ -540,15 +544,7 @@ BOOL COXMDIChildWndSizeDock::IsLastFrameOf(CDocument* doc) const
         CView* view = doc->GetNextView(pos);
         if (view == nullptr || !view->GetSafeHwnd())
             continue;
-        // A docked view's window parents are its bar's, not its child's.
-        CWnd* owner = nullptr;
-        for (CWnd* w = view->GetParent(); w && owner == nullptr; w = w->GetParent()) {
-            if (auto* bar = DYNAMIC_DOWNCAST(COXSizeViewBar, w))
-                owner = bar->m_pChildWnd;
-            else if (w->IsFrameWnd())
-                owner = w;
-        }
-        if (owner != this)
+        if (FwFrameOfView(view) != this)
             return FALSE;
     }
     return TRUE;

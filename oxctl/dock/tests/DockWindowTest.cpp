@@ -407,6 +407,20 @@ TEST_F(DockProgram, ADockableChildDocksItsViewAsABarTitledLikeTheChildAndFloatsB
     CString barTitle;
     second->m_wndViewBar.GetWindowText(barTitle);
     EXPECT_EQ(CString(L"Report:2"), barTitle);
+    // Numbered again while docked: the docked view still counts for its own
+    // child, and the main frame holding it is no window of the document.
+    CString frameTitle;
+    m_frame->GetWindowText(frameTitle);
+    const int frameNumber = m_frame->m_nWindow;
+    doc->UpdateFrameCounts();
+    EXPECT_EQ(1, children[0]->m_nWindow);
+    EXPECT_EQ(2, second->m_nWindow);
+    EXPECT_EQ(frameNumber, m_frame->m_nWindow);
+    second->GetWindowText(title);
+    EXPECT_EQ(CString(L"Report:2"), title);
+    CString frameTitleAfter;
+    m_frame->GetWindowText(frameTitleAfter);
+    EXPECT_EQ(frameTitle, frameTitleAfter);
     // Each view bar its own id.
     EXPECT_NE(0, second->m_wndViewBar.GetDlgCtrlID());
     ASSERT_TRUE(children[0]->SetDocked(TRUE, CBRS_ALIGN_LEFT, FALSE));
