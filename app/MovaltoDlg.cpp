@@ -656,6 +656,9 @@ LRESULT CMovaltoDlg::OnShowLoading(WPARAM, LPARAM)
 
 LRESULT CMovaltoDlg::OnCloseLoading(WPARAM, LPARAM)
 {
+    // A batch whose last file could not be added has rows left to draw.
+    KillTimer(kAppendDrawTimerId);
+    m_grid.DrawAppendedRows();
     if (m_pLoadingDlg != nullptr) {
         m_pLoadingDlg->Close();
         delete m_pLoadingDlg;

@@ -53,6 +53,8 @@ extern int g_bFollowPlayerPosition;
 const UINT WM_CHECK_ROW = WM_USER + 0x68;
 // The timer that refreshes the grid during a run.
 const UINT_PTR kRefreshTimerId = 2030;
+// Draws the rows of a batch of added files that wait for the next one.
+const UINT_PTR kAppendDrawTimerId = 2031;
 
 // The waits of a conversion run, kept together so that tests can shorten them.
 struct ConversionTiming {
