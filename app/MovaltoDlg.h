@@ -200,7 +200,8 @@ public:
     // Starts the update check's thread; waits for it (within a limit) at the end.
     void StartUpdateCheck();
     void EndUpdateCheck();
-    CTaskbarNotifier& GetNotifier() { return m_notifier; }
+    // The update notice's window, made when first asked for.
+    CTaskbarNotifier& GetNotifier();
 
     int m_nSessionState;  // 8, or 7 while the workstation is locked
     int m_nDiscType;      // 0 DVD-5, otherwise DVD-9
