@@ -3,6 +3,7 @@
 #include "app/AppStartup.h"
 #include "app/CrashReporter.h"
 #include "app/MovaltoDlg.h"
+#include "core/AVOutputProfileManager.h"
 #include "core/GDIPlusImage.h"
 #include "core/GDIpInitializer.h"
 #include "core/InstanceChecker.h"
@@ -48,6 +49,8 @@ BOOL CMovaltoApp::InitInstance()
     wchar_t folder[MAX_PATH];
     GetExeFolder(folder);
     StartPicturePreload({CString(folder) + L"ScreenBackground.bmp", CString(folder) + L"ScreenGuid.bmp"});
+    // So are the profiles, which the settings load takes.
+    g_ProfileManager.LoadProfilesAhead(folder);
 
     StartSkin(m_hInstance);
 
@@ -58,6 +61,7 @@ BOOL CMovaltoApp::InitInstance()
         m_pMainWnd = NULL;
     }
     EndPicturePreload();
+    g_ProfileManager.EndLoadAhead();
     // No message loop of our own: the program ends here.
     return FALSE;
 }
