@@ -114,18 +114,31 @@ void CCellTypeGrid::AddSourceRow(const SourceRowRecord& record, bool drawNow)
     RedrawAll();
     HighlightAfterAppend();
     RedrawAll();
-    if (!drawNow) {
-        m_redrawEnabled = redraw;
-        if (redraw && GetSafeHwnd()) {
-            // Scroll ranges now; pixels when the window thread is idle.
-            m_vScroll->Moved();
-            m_hScroll->Moved();
-            m_grid->Invalidate(TRUE);
-            m_sideHdg->Invalidate(TRUE);
-            m_topHdg->Invalidate(TRUE);
-            m_cnrBtn->Invalidate(TRUE);
-        }
+    if (drawNow) {
+        m_appendedUndrawn = false;
+        return;
     }
+    m_redrawEnabled = redraw;
+    if (!redraw || !GetSafeHwnd())
+        return;
+    m_appendedUndrawn = true;
+    if (GetTickCount() - m_lastBatchDraw >= kBatchDrawMs)
+        DrawAppendedRows();
+}
+
+void CCellTypeGrid::DrawAppendedRows()
+{
+    if (!m_appendedUndrawn || !GetSafeHwnd())
+        return;
+    m_appendedUndrawn = false;
+    m_lastBatchDraw = GetTickCount();
+    // Scroll ranges now; pixels when the window thread is idle.
+    m_vScroll->Moved();
+    m_hScroll->Moved();
+    m_grid->Invalidate(TRUE);
+    m_sideHdg->Invalidate(TRUE);
+    m_topHdg->Invalidate(TRUE);
+    m_cnrBtn->Invalidate(TRUE);
 }
 
 void CCellTypeGrid::SetSourceRow(long row, const SourceRowRecord& record)

@@ -39,8 +39,14 @@ public:
     ~CCellTypeGrid() override;
 
     // drawNow false: more rows follow at once (a batch of added files); the
-    // row is drawn with the grid's next paint instead of three times now.
+    // row is drawn with the grid's next paint instead of three times now, and
+    // the scroll bars and pixels of a batch are brought up to date at most
+    // every kBatchDrawMs (setting a scroll bar's range costs more under Wine
+    // than adding the row). A row with drawNow, or DrawAppendedRows, draws
+    // whatever is left.
+    static const DWORD kBatchDrawMs = 200;
     void AddSourceRow(const SourceRowRecord& record, bool drawNow = true);
+    void DrawAppendedRows();
     void SetSourceRow(long row, const SourceRowRecord& record);
     void SetRowStatus(long row, const SourceRowRecord& record);
     void SetCheckColumn(BOOL readOnly);
@@ -87,4 +93,7 @@ private:
     // The row count and the current row of the last colouring of every row.
     long m_nColouredRows = -1;
     long m_nColouredCurrent = -1;
+    // Rows of a batch not drawn yet, and when a batch last drew.
+    bool m_appendedUndrawn = false;
+    DWORD m_lastBatchDraw = 0;
 };

@@ -556,6 +556,10 @@ void CMovaltoDlg::OnTimer(UINT_PTR nIDEvent)
 {
     if (nIDEvent == kRefreshTimerId)
         PostMessage(WM_REFRESH_LIST, 0, 0);
+    if (nIDEvent == kAppendDrawTimerId) {
+        KillTimer(kAppendDrawTimerId);
+        m_grid.DrawAppendedRows();
+    }
     CDialog::OnTimer(nIDEvent);
 }
 

@@ -100,8 +100,6 @@ void CMovaltoDlg::SetupButtons()
             button.SetIconResources(look.icon);
         else if (look.normal != 0)
             button.SetBitmapResources(look.over, look.key, look.normal, look.key, look.pressed, look.key);
-        if (look.section != nullptr)
-            button.SetTooltipText(TooltipOf(look), TRUE);
         button.SetTransparentBackground(FALSE);
         if (look.noBorder)
             button.SetDrawBorder(FALSE, FALSE);

@@ -8,6 +8,7 @@
 #include "app/SourceInfo.h"
 #include "core/AVOutputProfileManager.h"
 #include "core/AppSettings.h"
+#include "core/IniFile.h"
 #include "core/LanguageFile.h"
 #include "core/Log.h"
 #include "core/SkinBox.h"
@@ -178,25 +179,25 @@ void CMovaltoDlg::ShowListOrPicture()
 
 void CMovaltoDlg::ShowUnsupportedNotice(const CString& path, int show, bool needsDecoder)
 {
-    if (show)
-        ShowAddFileNotice(path, needsDecoder);
+    if (!show)
+        return;
+    // The batch's wait cursor is not the notice's.
+    HCURSOR wait = SetCursor(LoadCursor(NULL, IDC_ARROW));
+    ShowAddFileNotice(path, needsDecoder);
+    SetCursor(wait);
 }
 
 bool CMovaltoDlg::AddFile(const CString& path, int showNotice)
 {
-    HCURSOR oldCursor = SetCursor(LoadCursor(NULL, IDC_WAIT));
-
     // The probe's own copy: the client's record is used by its next command.
     std::unique_ptr<ProxyMediaInfoBody> info(new ProxyMediaInfoBody());
     if (!m_encoderPool.ProbeMediaFile(path, L"", info.get())) {
         Log(1, L"Add File:%s Failed encoder proxy crashed\n", (const wchar_t*)path);
-        SetCursor(oldCursor);
         ShowUnsupportedNotice(path, showNotice);
         return false;
     }
     if (info->bSupported == 0) {
         Log(0, L"Add File:%s Failed the file is not supported\n", (const wchar_t*)path);
-        SetCursor(oldCursor);
         ShowUnsupportedNotice(path, showNotice, info->bNeedsDecoder != 0);
         return false;
     }
@@ -229,8 +230,6 @@ bool CMovaltoDlg::AddFile(const CString& path, int showNotice)
     lstrcpynW(block->szOutputFile, GetFileNameFromPath(item->strOutputFile), 260);
     lstrcpynW(block->szStatus, item->strStatus, 100);
     SendMessage(WM_ADD_SOURCE_ROW, reinterpret_cast<WPARAM>(block), index);
-
-    SetCursor(LoadCursor(NULL, IDC_ARROW));
     return true;
 }
 
@@ -247,7 +246,13 @@ LRESULT CMovaltoDlg::OnAddSourceRow(WPARAM wParam, LPARAM lParam)
         record.outputFile = block->szOutputFile;
         record.status = ReadyText();
         record.percent = item->nPercent;
-        m_grid.AddSourceRow(record, m_bMoreRowsFollow == 0);
+        const bool last = m_bMoreRowsFollow == 0;
+        m_grid.AddSourceRow(record, last);
+        // Rows of a batch that wait for a slow probe are drawn all the same.
+        if (last)
+            KillTimer(kAppendDrawTimerId);
+        else
+            SetTimer(kAppendDrawTimerId, CCellTypeGrid::kBatchDrawMs, nullptr);
     }
     delete block;
     ShowListOrPicture();
@@ -339,10 +344,18 @@ void CMovaltoDlg::AddPaths(const CStringArray& paths)
     if (paths.GetSize() == 0)
         return;
     SendMessage(WM_SHOW_LOADING, 0, 0);
-    for (INT_PTR i = 0; i < paths.GetSize(); ++i) {
-        InterlockedExchange(&m_bMoreRowsFollow, i + 1 < paths.GetSize() ? 1 : 0);
-        AddFile(paths[i], 1);
+    SetCursor(LoadCursor(NULL, IDC_WAIT));
+    {
+        // The rows' texts (their status, the labels of their information)
+        // come from one read of the language file: reading it for every text
+        // cost more than the row itself.
+        IniReadScope texts;
+        for (INT_PTR i = 0; i < paths.GetSize(); ++i) {
+            InterlockedExchange(&m_bMoreRowsFollow, i + 1 < paths.GetSize() ? 1 : 0);
+            AddFile(paths[i], 1);
+        }
     }
+    SetCursor(LoadCursor(NULL, IDC_ARROW));
     InterlockedExchange(&m_bMoreRowsFollow, 0);
     SendMessage(WM_CLOSE_LOADING, 0, 0);
 }

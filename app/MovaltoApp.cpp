@@ -3,8 +3,11 @@
 #include "app/AppStartup.h"
 #include "app/CrashReporter.h"
 #include "app/MovaltoDlg.h"
+#include "core/AVOutputProfileManager.h"
+#include "core/GDIPlusImage.h"
 #include "core/GDIpInitializer.h"
 #include "core/InstanceChecker.h"
+#include "core/Utility.h"
 
 #include <objbase.h>
 
@@ -42,6 +45,12 @@ BOOL CMovaltoApp::InitInstance()
     SetRegistryKey(L"Local AppWizard-Generated Applications");
 
     g_gdiplusInitializer.Initialize();
+    // The main window's two pictures are decoded while it is made.
+    wchar_t folder[MAX_PATH];
+    GetExeFolder(folder);
+    StartPicturePreload({CString(folder) + L"ScreenBackground.bmp", CString(folder) + L"ScreenGuid.bmp"});
+    // So are the profiles, which the settings load takes.
+    g_ProfileManager.LoadProfilesAhead(folder);
 
     StartSkin(m_hInstance);
 
@@ -51,6 +60,8 @@ BOOL CMovaltoApp::InitInstance()
         dlg.DoModal();
         m_pMainWnd = NULL;
     }
+    EndPicturePreload();
+    g_ProfileManager.EndLoadAhead();
     // No message loop of our own: the program ends here.
     return FALSE;
 }

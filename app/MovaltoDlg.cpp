@@ -19,6 +19,7 @@
 #include "core/AutoUpdater.h"
 #include "core/DisableScreenSave.h"
 #include "core/EncoderProxyNotices.h"
+#include "core/IniFile.h"
 #include "core/InstanceChecker.h"
 #include "core/LanguageFile.h"
 #include "core/Log.h"
@@ -99,6 +100,7 @@ BEGIN_MESSAGE_MAP(CMovaltoDlg, CDialog)
     ON_WM_COPYDATA()
     ON_WM_DROPFILES()
     ON_MESSAGE(WM_START_LOG_PROCESS, &CMovaltoDlg::OnStartLogProcess)
+    ON_MESSAGE(WM_APPLY_TOOLTIPS, &CMovaltoDlg::OnApplyTooltips)
     ON_MESSAGE(WM_SHOW_LOADING, &CMovaltoDlg::OnShowLoading)
     ON_MESSAGE(WM_CLOSE_LOADING, &CMovaltoDlg::OnCloseLoading)
     ON_MESSAGE(WM_CLOSE_PROGRESS, &CMovaltoDlg::OnCloseProgress)
@@ -258,6 +260,8 @@ BOOL CMovaltoDlg::OnInitDialog()
     EndLeftoverWindow(L"VelmLogAPP");
 
     GetLogProcess().CreateEvents();
+    // Before the log process, whose start waits for its window.
+    PostMessage(WM_APPLY_TOOLTIPS, 0, 0);
     PostMessage(WM_START_LOG_PROCESS, 0, 0);
 
     SetIcon(m_hIcon, TRUE);
@@ -273,6 +277,9 @@ BOOL CMovaltoDlg::OnInitDialog()
     }
     DragAcceptFiles(TRUE);
 
+    // The window's texts (labels, quick settings, language names) come from one read
+    // of the language file instead of one read each.
+    IniReadScope texts;
     SetupButtons();
     SetupPanels();
     FillLanguageCombo();
@@ -280,7 +287,7 @@ BOOL CMovaltoDlg::OnInitDialog()
         CDownloadWMFSDKDlg notice(this);
         notice.DoModal();
     }
-    ApplyLanguageTexts();
+    ApplyLanguageTexts(false);
 
     m_bSessionNotifications = WTSRegisterSessionNotification(m_hWnd, NOTIFY_FOR_ALL_SESSIONS) != FALSE;
     StartBurnerInit();
@@ -310,6 +317,12 @@ void CMovaltoDlg::EndLeftoverWindow(const wchar_t* title)
     Log(1, L"Ending the leftover window %s of process %lu\n", title, pid);
     TerminateProcess(process.Get(), 1);
     WaitForSingleObject(process.Get(), 5000);
+}
+
+LRESULT CMovaltoDlg::OnApplyTooltips(WPARAM, LPARAM)
+{
+    ApplyButtonTooltips();
+    return 0;
 }
 
 LRESULT CMovaltoDlg::OnStartLogProcess(WPARAM, LPARAM)
@@ -381,7 +394,7 @@ LRESULT CMovaltoDlg::OnShowUpdateNotice(WPARAM /*wParam*/, LPARAM lParam)
     if (!notice)
         return 0;
     Log(0, L"[Update] %s\n", (LPCWSTR)*notice);
-    m_notifier.Show(*notice, 500, 3000, 500);
+    GetNotifier().Show(*notice, 500, 3000, 500);
     return 0;
 }
 
@@ -416,13 +429,21 @@ void CMovaltoDlg::SetupPanels()
     m_emptyListWindow.SetBackImage(picture);
     m_editPreviewTime.BuildMaskElements(L"##:##:##//##:##:##");
     m_editPreviewTime.ChangePromptChar(L'0');
+}
 
-    m_notifier.Create(this);
-    m_notifier.SetSkin(IDB_NOTIFIER_SKIN, 0, 0, 200);
-    m_notifier.SetTextFont(L"Tahoma", 90, 0, 4);
-    m_notifier.SetTextColors(0xC80000, 0xC8);
-    const RECT textRect = {30, 10, m_notifier.GetSkinWidth() - 10, m_notifier.GetSkinHeight() - 25};
-    m_notifier.SetTextRect(textRect);
+CTaskbarNotifier& CMovaltoDlg::GetNotifier()
+{
+    // Made for the first notice: most runs show none, and its window and
+    // skin cost the start of the program up to 40 ms.
+    if (!::IsWindow(m_notifier.GetSafeHwnd())) {
+        m_notifier.Create(this);
+        m_notifier.SetSkin(IDB_NOTIFIER_SKIN, 0, 0, 200);
+        m_notifier.SetTextFont(L"Tahoma", 90, 0, 4);
+        m_notifier.SetTextColors(0xC80000, 0xC8);
+        const RECT textRect = {30, 10, m_notifier.GetSkinWidth() - 10, m_notifier.GetSkinHeight() - 25};
+        m_notifier.SetTextRect(textRect);
+    }
+    return m_notifier;
 }
 
 void CMovaltoDlg::FillLanguageCombo()
@@ -464,7 +485,7 @@ void CMovaltoDlg::FillLanguageCombo()
     }
 }
 
-void CMovaltoDlg::ApplyLanguageTexts()
+void CMovaltoDlg::ApplyLanguageTexts(bool withTooltips)
 {
     struct Text {
         int id;
@@ -480,7 +501,8 @@ void CMovaltoDlg::ApplyLanguageTexts()
         {IDC_LABEL_OUTPUT_FOLDER, L"MainDialog", kMainOutputFolder, L"Output Folder:"},
         {IDC_LABEL_AUDIO_STREAM, L"MainDialog", kMainSelectAudioStream, L"Select Audio Stream:"},
     };
-    ApplyButtonTooltips();
+    if (withTooltips)
+        ApplyButtonTooltips();
     ApplyQuickSettingNames();
     for (const Text& text : texts)
         SetDlgItemText(text.id, GetLanguageSectionString(text.section, text.key, text.english));
@@ -656,6 +678,9 @@ LRESULT CMovaltoDlg::OnShowLoading(WPARAM, LPARAM)
 
 LRESULT CMovaltoDlg::OnCloseLoading(WPARAM, LPARAM)
 {
+    // A batch whose last file could not be added has rows left to draw.
+    KillTimer(kAppendDrawTimerId);
+    m_grid.DrawAppendedRows();
     if (m_pLoadingDlg != nullptr) {
         m_pLoadingDlg->Close();
         delete m_pLoadingDlg;

@@ -35,6 +35,9 @@ const UINT WM_CLOSE_LOADING = WM_USER + 0x67;
 const UINT WM_CLOSE_PROGRESS = WM_USER + 0x69;
 // Posted to itself by OnInitDialog: the log process starts once the modal loop runs.
 const UINT WM_START_LOG_PROCESS = WM_APP + 0x8B;
+// Posted to itself by OnInitDialog: the buttons' tooltips are made once the
+// window shows (they show only under the mouse; each is a window of its own).
+const UINT WM_APPLY_TOOLTIPS = WM_APP + 0xA2;
 // Posted by the conversion worker when its run is over (wParam 0, lParam 0).
 const UINT WM_CONVERT_COMPLETE = WM_USER + 0x6A;
 // In the message map for the encoder's per-file news; nothing sends it.
@@ -53,6 +56,8 @@ extern int g_bFollowPlayerPosition;
 const UINT WM_CHECK_ROW = WM_USER + 0x68;
 // The timer that refreshes the grid during a run.
 const UINT_PTR kRefreshTimerId = 2030;
+// Draws the rows of a batch of added files that wait for the next one.
+const UINT_PTR kAppendDrawTimerId = 2031;
 
 // The waits of a conversion run, kept together so that tests can shorten them.
 struct ConversionTiming {
@@ -195,7 +200,8 @@ public:
     // Starts the update check's thread; waits for it (within a limit) at the end.
     void StartUpdateCheck();
     void EndUpdateCheck();
-    CTaskbarNotifier& GetNotifier() { return m_notifier; }
+    // The update notice's window, made when first asked for.
+    CTaskbarNotifier& GetNotifier();
 
     int m_nSessionState;  // 8, or 7 while the workstation is locked
     int m_nDiscType;      // 0 DVD-5, otherwise DVD-9
@@ -221,6 +227,7 @@ protected:
     afx_msg BOOL OnCopyData(CWnd* pWnd, COPYDATASTRUCT* pCopyDataStruct);
     afx_msg void OnDropFiles(HDROP hDropInfo);
     afx_msg LRESULT OnStartLogProcess(WPARAM wParam, LPARAM lParam);
+    afx_msg LRESULT OnApplyTooltips(WPARAM wParam, LPARAM lParam);
     afx_msg LRESULT OnShowUpdateNotice(WPARAM wParam, LPARAM lParam);
     afx_msg LRESULT OnShowLoading(WPARAM wParam, LPARAM lParam);
     afx_msg LRESULT OnCloseLoading(WPARAM wParam, LPARAM lParam);
@@ -282,7 +289,8 @@ protected:
     // The language list: one entry per file of the language folder.
     void FillLanguageCombo();
     // Every text of the window from the current language file.
-    void ApplyLanguageTexts();
+    // withTooltips false: the buttons' tooltips are left to ApplyButtonTooltips.
+    void ApplyLanguageTexts(bool withTooltips = true);
     void SetupPanels();
     // Pictures, tooltips, border and cursor of every button; then the picker
     // shows the current profile.

@@ -42,11 +42,13 @@ COXComboBoxVelm::~COXComboBoxVelm()
         m_menu.DestroyWindow();
 }
 
-void COXComboBoxVelm::PreSubclassWindow()
+CGDIPlusImage& COXComboBoxVelm::Icon(int index) const
 {
-    for (int i = 0; i < kIconCount; ++i)
-        m_icons[i].LoadFromResource(kIconFirstId + i, L"PNG");
-    COXBitmapButton::PreSubclassWindow();
+    if (!m_iconLoaded[index]) {
+        m_iconLoaded[index] = true;
+        m_icons[index].LoadFromResource(kIconFirstId + index, L"PNG");
+    }
+    return m_icons[index];
 }
 
 int COXComboBoxVelm::OnCreate(LPCREATESTRUCTW)
@@ -197,7 +199,7 @@ void COXComboBoxVelm::DrawItem(LPDRAWITEMSTRUCT dis)
 
         if (m_nIconIndex < 0 || m_nIconIndex >= kIconCount)
             m_nIconIndex = 0;
-        CGDIPlusImage& icon = m_icons[m_nIconIndex];
+        CGDIPlusImage& icon = Icon(m_nIconIndex);
         if (icon.HasImage())
             graphics->DrawImage(icon.m_pBitmap, static_cast<int>(item.left + 4),
                                 static_cast<int>(item.top + (height - 15) * 0.5), 16, 16);

@@ -26,7 +26,7 @@ public:
     void SetProfileText(const CString& text, int iconIndex);
 
     int GetIconIndex() const { return m_nIconIndex; }
-    BOOL HasIcon(int index) const { return index >= 0 && index < kIconCount && m_icons[index].HasImage(); }
+    BOOL HasIcon(int index) const { return index >= 0 && index < kIconCount && Icon(index).HasImage(); }
     BOOL IsMenuShown() const { return m_bMenuShown; }
     // The popup; its window exists from the first click on.
     CDialogProfileMenu& GetMenu() { return m_menu; }
@@ -40,8 +40,6 @@ public:
     BOOL OnClicked() override;
 
 protected:
-    void PreSubclassWindow() override;
-
     afx_msg int OnCreate(LPCREATESTRUCTW cs);
     afx_msg void OnLButtonDown(UINT flags, CPoint point);
     afx_msg void OnLButtonUp(UINT flags, CPoint point);
@@ -56,7 +54,12 @@ private:
     int m_nDropDownSpacing = 5;
     CDialogProfileMenu m_menu;
     BOOL m_bMenuShown = FALSE;
-    CGDIPlusImage m_icons[kIconCount];
+    // The category icons, each decoded when first drawn or asked for: the
+    // picker shows one of them, and decoding all cost the main window's start
+    // about 50 ms.
+    CGDIPlusImage& Icon(int index) const;
+    mutable CGDIPlusImage m_icons[kIconCount];
+    mutable bool m_iconLoaded[kIconCount] = {};
     int m_nIconIndex = 0;
     CCarvan m_canvas;
 };

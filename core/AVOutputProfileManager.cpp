@@ -1,5 +1,7 @@
 #include "core/AVOutputProfileManager.h"
 
+#include <process.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <vector>
@@ -38,6 +40,10 @@ std::vector<CString> ListFolder(const CString& folder, bool wantFolders)
     return names;
 }
 
+// The longest LoadProfiles waits for a load ahead before it loads itself, and
+// EndLoadAhead for its thread.
+const DWORD kLoadAheadWaitMs = 30000;
+
 int ClampedNumber(const CMarkup& xml, const wchar_t* name, int low, int high)
 {
     const int value = _wtoi(xml.GetAttribute(name));
@@ -54,7 +60,64 @@ AVOutputProfileManager::AVOutputProfileManager()
 
 AVOutputProfileManager::~AVOutputProfileManager()
 {
+    // A thread that still loads owns its manager: it is left.
+    if (m_hAheadThread != nullptr && WaitForSingleObject(m_hAheadThread, 0) == WAIT_OBJECT_0)
+        EndLoadAhead();
     RemoveAll();
+}
+
+void AVOutputProfileManager::LoadProfilesAhead(const CString& exeFolder)
+{
+    if (m_hAheadThread != nullptr)
+        return;
+    m_strAheadFolder = exeFolder;
+    m_pAhead = new AVOutputProfileManager();
+    m_bAheadFailed = 0;
+    m_hAheadThread = reinterpret_cast<HANDLE>(_beginthreadex(nullptr, 0, &LoadAheadEntry, this, 0, nullptr));
+    if (m_hAheadThread == nullptr) {
+        delete m_pAhead;
+        m_pAhead = nullptr;
+    }
+}
+
+unsigned __stdcall AVOutputProfileManager::LoadAheadEntry(void* self)
+{
+    AVOutputProfileManager* manager = static_cast<AVOutputProfileManager*>(self);
+    // No exception leaves a thread's entry point: a load that fails here is
+    // done again by LoadProfiles.
+    try {
+        manager->m_pAhead->LoadProfiles(manager->m_strAheadFolder);
+    } catch (...) {
+        InterlockedExchange(&manager->m_bAheadFailed, 1);
+    }
+    return 0;
+}
+
+void AVOutputProfileManager::EndLoadAhead()
+{
+    if (m_hAheadThread == nullptr)
+        return;
+    if (WaitForSingleObject(m_hAheadThread, kLoadAheadWaitMs) == WAIT_OBJECT_0)
+        delete m_pAhead;
+    else
+        Log(1, L"The profile load ahead has not ended after %u ms\n", static_cast<unsigned>(kLoadAheadWaitMs));
+    m_pAhead = nullptr;
+    CloseHandle(m_hAheadThread);
+    m_hAheadThread = nullptr;
+}
+
+void AVOutputProfileManager::TakeProfilesOf(AVOutputProfileManager& other)
+{
+    RemoveAll();
+    for (INT_PTR i = 0; i < other.m_arrProfiles.GetSize(); ++i)
+        m_arrProfiles.Add(other.m_arrProfiles[i]);
+    other.m_arrProfiles.RemoveAll();
+    for (INT_PTR i = 0; i < other.m_arrCategories.GetSize(); ++i)
+        m_arrCategories.Add(other.m_arrCategories[i]);
+    other.m_arrCategories.RemoveAll();
+    m_nCurrentIndex = other.m_nCurrentIndex;
+    for (int slot = 0; slot < kRecentCount; ++slot)
+        m_nRecentIds[slot] = other.m_nRecentIds[slot];
 }
 
 void AVOutputProfileManager::RemoveAll()
@@ -72,6 +135,12 @@ void AVOutputProfileManager::RemoveAll()
 
 void AVOutputProfileManager::LoadProfiles(const CString& exeFolder)
 {
+    if (m_hAheadThread != nullptr && m_strAheadFolder.CompareNoCase(exeFolder) == 0 &&
+        WaitForSingleObject(m_hAheadThread, kLoadAheadWaitMs) == WAIT_OBJECT_0 && m_bAheadFailed == 0) {
+        TakeProfilesOf(*m_pAhead);
+        EndLoadAhead();
+        return;
+    }
     const CString profileFolder = exeFolder + L"profile";
     const CString categoryFile = profileFolder + L"\\ProfileConfig.xml";
     // A second load replaces the first rather than adding to it.

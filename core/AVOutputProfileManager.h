@@ -28,6 +28,14 @@ public:
     // order, so that the result is the same on every file system; a bad file
     // is skipped with a log line), then the categories, links and sorts.
     void LoadProfiles(const CString& exeFolder);
+    // Starts LoadProfiles(exeFolder) on a thread of its own, into a manager
+    // of its own, so that the load runs while the main window is made; the
+    // next LoadProfiles of the same folder takes that result (waiting for the
+    // thread, within a limit) instead of loading again. EndLoadAhead waits for
+    // a load that was not taken and frees it. One load ahead at a time, started,
+    // taken and ended by the same thread.
+    void LoadProfilesAhead(const CString& exeFolder);
+    void EndLoadAhead();
     void LoadProfileTypes(const CString& path);
     void LinkProfileTypes(AVOutputProfileArray& profiles);
     void SortProfiles();
@@ -71,7 +79,16 @@ public:
     void RemoveAll();
 
 private:
+    // Takes every profile and category of another manager, which is left empty.
+    void TakeProfilesOf(AVOutputProfileManager& other);
+    static unsigned __stdcall LoadAheadEntry(void* self);
+
     int m_nRecentIds[kRecentCount];
+    // A load ahead: its thread, its folder, its manager (NULL when none).
+    HANDLE m_hAheadThread = nullptr;
+    CString m_strAheadFolder;
+    AVOutputProfileManager* m_pAhead = nullptr;
+    volatile LONG m_bAheadFailed = 0;
     AVOutputProfileTypeArray m_arrCategories;
     int m_nCurrentIndex = 0;
     AVOutputProfileArray m_arrProfiles;

@@ -281,6 +281,8 @@ void LoadAppSettings()
 {
     AppSettings& s = g_AppSettings;
     const CString path = SettingsPath();
+    // Every key from one read of the file.
+    IniReadScope reads;
     const SettingsReader ini(path);
     wchar_t folder[MAX_PATH];
     GetExeFolder(folder);

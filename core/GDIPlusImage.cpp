@@ -4,11 +4,65 @@
 #include "core/Log.h"
 #include "core/SkinBox.h"
 
+#include <process.h>
+
 #include <memory>
+#include <string>
+#include <utility>
 
 IMPLEMENT_DYNAMIC(CGDIPlusImage, CMyBaseObject)
 
 namespace {
+
+// The longest LoadImage waits for a preload before it reads the file itself,
+// and the end of the program for the preload thread.
+const DWORD kPreloadWaitMs = 10000;
+
+struct PicturePreload {
+    SRWLOCK lock = SRWLOCK_INIT;
+    HANDLE thread = nullptr;
+    // The paths are set before the thread starts; the thread writes only the
+    // pictures, which are read after it ended.
+    std::vector<std::pair<std::wstring, Gdiplus::Bitmap*>> pictures;
+};
+
+PicturePreload g_preload;
+
+unsigned __stdcall PreloadPictures(void*)
+{
+    // No exception leaves a thread's entry point: a picture that cannot be
+    // decoded here is read by LoadImage as it would have been.
+    for (auto& picture : g_preload.pictures) {
+        try {
+            std::unique_ptr<Gdiplus::Bitmap> bitmap(new Gdiplus::Bitmap(picture.first.c_str()));
+            if (bitmap->GetLastStatus() == Gdiplus::Ok)
+                picture.second = bitmap.release();
+        } catch (...) {}
+    }
+    return 0;
+}
+
+// The preloaded picture of the path, now the caller's; NULL when there is
+// none or the thread has not ended within the limit.
+Gdiplus::Bitmap* TakePreloadedPicture(LPCWSTR path)
+{
+    AcquireSRWLockExclusive(&g_preload.lock);
+    Gdiplus::Bitmap* taken = nullptr;
+    if (g_preload.thread != nullptr) {
+        for (auto& picture : g_preload.pictures) {
+            if (lstrcmpiW(picture.first.c_str(), path) != 0)
+                continue;
+            // Only a path of the preload waits for its thread.
+            if (WaitForSingleObject(g_preload.thread, kPreloadWaitMs) == WAIT_OBJECT_0) {
+                taken = picture.second;
+                picture.second = nullptr;
+            }
+            break;
+        }
+    }
+    ReleaseSRWLockExclusive(&g_preload.lock);
+    return taken;
+}
 
 // A transparent 32 bpp ARGB bitmap with the picture drawn into (0, 0, w, h);
 // NULL when the bitmap cannot be made.
@@ -109,7 +163,9 @@ BOOL CGDIPlusImage::LoadImage(LPCWSTR pszPath)
     m_pBitmap = nullptr;
     if (pszPath == nullptr)
         return FALSE;
-    std::unique_ptr<Gdiplus::Bitmap> picture(new Gdiplus::Bitmap(pszPath));
+    std::unique_ptr<Gdiplus::Bitmap> picture(TakePreloadedPicture(pszPath));
+    if (!picture)
+        picture.reset(new Gdiplus::Bitmap(pszPath));
     if (picture->GetLastStatus() != Gdiplus::Ok)
         return FALSE;
     const int width = ZoomTimes(static_cast<float>(picture->GetWidth()), g_fZoomX);
@@ -257,4 +313,36 @@ void CGDIPlusImage::UpdateRecord()
         m_pData->fZoom = static_cast<float>(m_pData->nWidth) / static_cast<float>(m_nPictureWidth);
         m_fImageSize = m_pData->fZoom;
     }
+}
+
+void StartPicturePreload(const std::vector<CString>& paths)
+{
+    AcquireSRWLockExclusive(&g_preload.lock);
+    if (g_preload.thread == nullptr) {
+        g_preload.pictures.clear();
+        for (const CString& path : paths)
+            g_preload.pictures.emplace_back(std::wstring(path), nullptr);
+        g_preload.thread = reinterpret_cast<HANDLE>(_beginthreadex(nullptr, 0, &PreloadPictures, nullptr, 0, nullptr));
+        if (g_preload.thread == nullptr)
+            g_preload.pictures.clear();
+    }
+    ReleaseSRWLockExclusive(&g_preload.lock);
+}
+
+void EndPicturePreload()
+{
+    AcquireSRWLockExclusive(&g_preload.lock);
+    if (g_preload.thread != nullptr) {
+        if (WaitForSingleObject(g_preload.thread, kPreloadWaitMs) == WAIT_OBJECT_0) {
+            for (auto& picture : g_preload.pictures)
+                delete picture.second;
+        } else {
+            // A thread that still decodes owns its pictures: they are left.
+            Log(1, L"The picture preload has not ended after %u ms\n", static_cast<unsigned>(kPreloadWaitMs));
+        }
+        g_preload.pictures.clear();
+        CloseHandle(g_preload.thread);
+        g_preload.thread = nullptr;
+    }
+    ReleaseSRWLockExclusive(&g_preload.lock);
 }

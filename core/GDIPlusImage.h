@@ -6,6 +6,17 @@
 #include "core/CommonImageData.h"
 #include "core/MyBaseObject.h"
 
+#include <vector>
+
+// Decodes picture files on a thread of its own, so that the window that shows
+// them is made meanwhile; CGDIPlusImage::LoadImage of one of these paths takes
+// the decoded picture (waiting for the thread, within a limit) instead of
+// reading the file again. EndPicturePreload waits for the thread and frees
+// what was not taken: it runs before GDI+ shuts down. One preload at a time,
+// started and ended by the same thread.
+void StartPicturePreload(const std::vector<CString>& paths);
+void EndPicturePreload();
+
 class CGDIPlusImage : public CMyBaseObject {
     DECLARE_DYNAMIC(CGDIPlusImage)
 public:

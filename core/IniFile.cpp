@@ -124,13 +124,46 @@ std::map<std::wstring, CachedFile>& Cache()
     return cache;
 }
 
+thread_local IniReadScope* t_readScope = nullptr;
+
 }  // namespace
+
+IniReadScope::IniReadScope() : m_active(t_readScope == nullptr)
+{
+    if (m_active)
+        t_readScope = this;
+}
+
+IniReadScope::~IniReadScope()
+{
+    if (m_active)
+        t_readScope = nullptr;
+}
+
+const std::string* IniReadScope::Bytes(const CString& path)
+{
+    auto& file = m_files[std::wstring(path)];
+    if (!file.first) {
+        file.first = true;
+        if (!ReadBytes(path, file.second))
+            return nullptr;
+    }
+    return &file.second;
+}
 
 BOOL ReadIniValue(const CString& path, const wchar_t* section, const wchar_t* key, CString& value)
 {
-    std::string bytes;
-    if (section == nullptr || key == nullptr || !ReadBytes(path, bytes))
+    if (section == nullptr || key == nullptr)
         return FALSE;
+    std::string ownBytes;
+    const std::string* read = nullptr;
+    if (t_readScope != nullptr)
+        read = t_readScope->Bytes(path);
+    else if (ReadBytes(path, ownBytes))
+        read = &ownBytes;
+    if (read == nullptr)
+        return FALSE;
+    const std::string& bytes = *read;
     AcquireSRWLockExclusive(&g_cacheLock);
     // Parsed again only when the bytes changed (a time stamp could miss a
     // rewrite within its resolution).

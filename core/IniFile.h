@@ -11,11 +11,36 @@
 
 #include "framework/str.h"
 
+#include <map>
+#include <string>
+
 // The value of key in section of the file at path. FALSE when the file,
 // section or key is missing; a key with an empty value gives TRUE and "".
 // The file is read on every call (so a changed file counts at once) and
 // parsed again only when it changed. Safe from any thread.
 BOOL ReadIniValue(const CString& path, const wchar_t* section, const wchar_t* key, CString& value);
+
+// While the first one on a thread lives, ReadIniValue on that thread reads
+// each file once and answers the later questions from those bytes: for the
+// texts that belong together (a window's labels, one added file's row), where
+// reading the file again for every text costs more than the work around it.
+// A change to the file counts from the next scope on.
+class IniReadScope {
+public:
+    IniReadScope();
+    ~IniReadScope();
+    IniReadScope(const IniReadScope&) = delete;
+    IniReadScope& operator=(const IniReadScope&) = delete;
+
+    // The bytes of the file at path, read at the scope's first question about
+    // it; NULL when the file could not be read then.
+    const std::string* Bytes(const CString& path);
+
+private:
+    bool m_active;
+    // Per path: whether it was read, and its bytes.
+    std::map<std::wstring, std::pair<bool, std::string>> m_files;
+};
 
 // Makes the file UTF-16 (with its mark) when it is not, keeping its text, so
 // that the profile functions that write it keep every character.

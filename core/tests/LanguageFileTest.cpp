@@ -1,6 +1,7 @@
 // Language-file lookups: line breaks, fallbacks, switching files.
 #include <gtest/gtest.h>
 
+#include "core/IniFile.h"
 #include "core/LanguageFile.h"
 #include "core/Utility.h"
 #include "core/tests/TestFiles.h"
@@ -106,6 +107,29 @@ TEST_F(LanguageFile, Utf8FilesWithOrWithoutTheirMarkReadLikeUtf16Ones)
         EXPECT_STREQ(L"Fichier cr\u00e9\u00e9\nT\u00e2che \u5b8c\u4e86", GetLanguageString(4000, L"x")) << c.name;
         EXPECT_STREQ(L"  Entr\u00e9e  ", GetLanguageValue(L"MainDialog", L"caption", L"x")) << c.name;
     }
+}
+
+TEST_F(LanguageFile, AReadScopeAnswersFromOneReadAndTheNextReadsAgain)
+{
+    WriteLanguage(L"Test.ini", L"[StringTable]\r\n4000=One\r\n4001=Two\r\n");
+    WriteLanguage(L"deutsch.ini", L"[StringTable]\r\n4000=Eins\r\n");
+    {
+        IniReadScope scope;
+        EXPECT_STREQ(L"One", GetLanguageString(4000, L"x"));
+        WriteLanguage(L"Test.ini", L"[StringTable]\r\n4000=Changed\r\n");
+        EXPECT_STREQ(L"Two", GetLanguageString(4001, L"x"));
+        {
+            IniReadScope inner;
+            EXPECT_STREQ(L"One", GetLanguageString(4000, L"x"));
+        }
+        EXPECT_STREQ(L"One", GetLanguageString(4000, L"x"));
+        // Another file is read at its own first question.
+        wcscpy(g_szLanguageFile, L"deutsch.ini");
+        EXPECT_STREQ(L"Eins", GetLanguageString(4000, L"x"));
+        wcscpy(g_szLanguageFile, L"Test.ini");
+    }
+    EXPECT_STREQ(L"Changed", GetLanguageString(4000, L"x"));
+    EXPECT_STREQ(L"x", GetLanguageString(4001, L"x"));
 }
 
 TEST_F(LanguageFile, ValuesAreCutAt511Characters)

@@ -196,6 +196,27 @@ TEST_F(ShippedProfiles, LoadTheSameWayFromACopyMadeInAnotherOrder)
         EXPECT_STREQ(m_manager->GetProfileAt(i)->desc_s, again.GetProfileAt(i)->desc_s);
 }
 
+TEST_F(ShippedProfiles, ALoadAheadGivesWhatALoadGivesAndAnotherFolderIsLoadedItself)
+{
+    AVOutputProfileManager ahead;
+    ahead.LoadProfilesAhead(DataFolder().c_str());
+    ahead.LoadProfiles(DataFolder().c_str());
+    EXPECT_EQ(LoadedIds(*m_manager), LoadedIds(ahead));
+    ASSERT_EQ(m_manager->GetCategoryCount(), ahead.GetCategoryCount());
+    for (int i = 0; i < ahead.GetProfileCount() && i < m_manager->GetProfileCount(); ++i)
+        EXPECT_STREQ(m_manager->GetProfileAt(i)->desc_s, ahead.GetProfileAt(i)->desc_s);
+    EXPECT_TRUE(ahead.GetLoadProblem().IsEmpty());
+
+    // A load of another folder does not take the load ahead, which the end frees.
+    TempFolder empty;
+    AVOutputProfileManager other;
+    other.LoadProfilesAhead(DataFolder().c_str());
+    other.LoadProfiles(empty.Path().c_str());
+    EXPECT_EQ(0, other.GetProfileCount());
+    other.EndLoadAhead();
+    EXPECT_EQ(0, other.GetProfileCount());
+}
+
 #ifdef CORE_TESTS_ENCODER_TABLE
 TEST_F(ShippedProfiles, HoldOnlyValuesTheEncoderServes)
 {
