@@ -1644,8 +1644,7 @@ LRESULT COXShortcutBar::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         NMHDR* hdr = reinterpret_cast<NMHDR*>(lParam);
         if (hdr != nullptr && hdr->code == SCBN_EDIT_END && hdr->hwndFrom == m_edit.GetSafeHwnd())
             return OnEditEnd(reinterpret_cast<SCBEditEnd*>(hdr));
-        if (hdr != nullptr && (hdr->code == TTN_NEEDTEXTW || hdr->code == TTN_NEEDTEXTA) &&
-            ::GetDlgCtrlID(hdr->hwndFrom) == 0) {
+        if (SCBIsOwnTipRequest(hdr)) {
             if (hdr->idFrom == 0)
                 return 0;
             SCBTipInfo tip{};

@@ -89,6 +89,9 @@ public:
     int FindItem(int start, const LVFINDINFOW* find) const;
     int SetHotItem(int item);
     int SetSelectedItem(int item);
+    // Moves one of the item marks (pressed, hot, selected) to item unless the
+    // parent refuses the change; answers the mark's item before the call.
+    int MoveItemMark(int& mark, int item, UINT changing);
     int GetHotItem() const { return m_nHotItem; }
     int GetPrevHotItem() const { return m_nPrevHotItem; }
     int GetPressedItem() const { return m_nPressedItem; }

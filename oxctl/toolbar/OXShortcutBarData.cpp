@@ -120,6 +120,12 @@ BOOL OXReadShortcutItem(const BYTE* data, size_t size, OXShortcutItemData& item)
     return TRUE;
 }
 
+bool SCBIsOwnTipRequest(const NMHDR* hdr)
+{
+    return hdr != nullptr && (hdr->code == TTN_NEEDTEXTW || hdr->code == TTN_NEEDTEXTA) &&
+           ::GetDlgCtrlID(hdr->hwndFrom) == 0;
+}
+
 void SCBFillTipRequest(NMHDR* hdr, SCBTipInfo& tip)
 {
     if (hdr->code == TTN_NEEDTEXTA) {

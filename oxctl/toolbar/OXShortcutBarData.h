@@ -165,6 +165,9 @@ struct SCBTipInfo {
     HINSTANCE hInstance;
 };
 
+// A text request (TTN_NEEDTEXTA or W) of the window's own tooltip, whose tools
+// have no control id.
+bool SCBIsOwnTipRequest(const NMHDR* hdr);
 // Fills a tooltip's text request (TTN_NEEDTEXTA or W) from the owner's reply.
 void SCBFillTipRequest(NMHDR* hdr, SCBTipInfo& tip);
 

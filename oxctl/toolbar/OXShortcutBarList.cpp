@@ -836,39 +836,37 @@ void COXSHBListCtrl::OnTimer(UINT_PTR id)
 // ---------------------------------------------------------------------------
 // Item states and the mouse
 
+int COXSHBListCtrl::MoveItemMark(int& mark, int item, UINT changing)
+{
+    if (item == mark)
+        return item;
+    if (Notify(changing, item, 0) != 0)
+        return mark;
+    const int old = mark;
+    mark = item;
+    return old;
+}
+
 int COXSHBListCtrl::SetPressedItem(int item)
 {
-    if (item == m_nPressedItem)
-        return item;
-    if (Notify(SCBN_PRESSED_ITEM_CHANGING, item, 0) != 0)
-        return m_nPressedItem;
-    const int old = m_nPressedItem;
-    m_nPressedItem = item;
-    return old;
+    return MoveItemMark(m_nPressedItem, item, SCBN_PRESSED_ITEM_CHANGING);
 }
 
 int COXSHBListCtrl::SetHotItem(int item)
 {
-    if (item == m_nHotItem)
-        return item;
-    if (Notify(SCBN_HOT_ITEM_CHANGING, item, 0) != 0)
-        return m_nHotItem;
-    const int old = m_nHotItem;
-    m_nPrevHotItem = old;
-    m_nHotItem = item;
+    const int old = MoveItemMark(m_nHotItem, item, SCBN_HOT_ITEM_CHANGING);
+    if (m_nHotItem != old)
+        m_nPrevHotItem = old;
     return old;
 }
 
 int COXSHBListCtrl::SetSelectedItem(int item)
 {
-    if (item == m_nSelectedItem)
-        return item;
-    if (Notify(SCBN_SELECTED_ITEM_CHANGING, item, 0) != 0)
-        return m_nSelectedItem;
-    const int old = m_nSelectedItem;
-    m_nSelectedItem = item;
-    RedrawItem(old);
-    RedrawItem(item);
+    const int old = MoveItemMark(m_nSelectedItem, item, SCBN_SELECTED_ITEM_CHANGING);
+    if (m_nSelectedItem != old) {
+        RedrawItem(old);
+        RedrawItem(item);
+    }
     return old;
 }
 
@@ -1355,8 +1353,7 @@ LRESULT COXSHBListCtrl::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         NMHDR* hdr = reinterpret_cast<NMHDR*>(lParam);
         if (hdr != nullptr && hdr->code == SCBN_EDIT_END && hdr->hwndFrom == m_edit.GetSafeHwnd())
             return OnEditEnd(reinterpret_cast<SCBEditEnd*>(hdr));
-        if (hdr != nullptr && (hdr->code == TTN_NEEDTEXTW || hdr->code == TTN_NEEDTEXTA) &&
-            ::GetDlgCtrlID(hdr->hwndFrom) == 0) {
+        if (SCBIsOwnTipRequest(hdr)) {
             if (hdr->idFrom == 0)
                 return 0;
             SCBTipInfo tip{};

@@ -289,12 +289,7 @@ protected:
         std::unique_ptr<ProxyCommand> cmd = c.Build();
         ASSERT_TRUE(proxy.Send(*cmd));
         ProxyCommand end = {};
-        ASSERT_EQ(ProxyHarness::Wait::Got, proxy.WaitFor(
-                                               [](const ProxyCommand& r) {
-                                                   return r.nEventType == PROXY_REPLY_COMPLETE ||
-                                                          r.nEventType == PROXY_REPLY_EXCEPTION;
-                                               },
-                                               kConvertLimitMs, &end));
+        ASSERT_EQ(ProxyHarness::Wait::Got, proxy.WaitForEnd(kConvertLimitMs, &end));
         ASSERT_EQ(PROXY_REPLY_COMPLETE, end.nEventType) << proxy.LogText();
         EXPECT_EQ(kEncoderId, end.nEncoderId);
         bool sawProgress = false;
@@ -567,12 +562,7 @@ TEST_F(Outputs, SplitOutputsAreCutIntoPieces)
     std::unique_ptr<ProxyCommand> cmd = d.Build();
     ASSERT_TRUE(small.Send(*cmd));
     ProxyCommand end = {};
-    ASSERT_EQ(ProxyHarness::Wait::Got, small.WaitFor(
-                                           [](const ProxyCommand& r) {
-                                               return r.nEventType == PROXY_REPLY_COMPLETE ||
-                                                      r.nEventType == PROXY_REPLY_EXCEPTION;
-                                           },
-                                           kConvertLimitMs, &end));
+    ASSERT_EQ(ProxyHarness::Wait::Got, small.WaitForEnd(kConvertLimitMs, &end));
     ASSERT_EQ(PROXY_REPLY_COMPLETE, end.nEventType) << small.LogText();
     EXPECT_TRUE(FileExists(Output(L"splitvob.vob.part1")));
     ExpectOutput("file=splitvob.vob pieces=2 vcodec=mpeg2video acodec=ac3 duration=4.0 nav=1");
@@ -727,12 +717,7 @@ TEST_F(EncoderProxyTest, APieceThatCannotBeOpenedMidRunFailsTheTask)
     std::unique_ptr<ProxyCommand> cmd = c.Build();
     ASSERT_TRUE(proxy.Send(*cmd));
     ProxyCommand end = {};
-    ASSERT_EQ(ProxyHarness::Wait::Got, proxy.WaitFor(
-                                           [](const ProxyCommand& r) {
-                                               return r.nEventType == PROXY_REPLY_COMPLETE ||
-                                                      r.nEventType == PROXY_REPLY_EXCEPTION;
-                                           },
-                                           kConvertLimitMs, &end));
+    ASSERT_EQ(ProxyHarness::Wait::Got, proxy.WaitForEnd(kConvertLimitMs, &end));
     EXPECT_EQ(PROXY_REPLY_EXCEPTION, end.nEventType);
     EXPECT_NE(std::string::npos, proxy.LogText().find("the name of a split piece is too long")) << proxy.LogText();
     DeleteFileW(c.output.c_str());
@@ -779,12 +764,7 @@ TEST_F(RunningTask, StopEndsTheTaskWithCompleteAndAReadableFile)
     StartLongTask(L"stopped.mp4");
     SendCode(PROXY_CMD_STOP);
     ProxyCommand end = {};
-    ASSERT_EQ(ProxyHarness::Wait::Got, proxy.WaitFor(
-                                           [](const ProxyCommand& r) {
-                                               return r.nEventType == PROXY_REPLY_COMPLETE ||
-                                                      r.nEventType == PROXY_REPLY_EXCEPTION;
-                                           },
-                                           kConvertLimitMs, &end));
+    ASSERT_EQ(ProxyHarness::Wait::Got, proxy.WaitForEnd(kConvertLimitMs, &end));
     EXPECT_EQ(PROXY_REPLY_COMPLETE, end.nEventType) << proxy.LogText();
     // Stopped early: the last progress is short of the whole.
     float last = 0;

@@ -215,6 +215,15 @@ ProxyHarness::Wait ProxyHarness::WaitForCode(int code, DWORD limitMs, ProxyComma
     return WaitFor([code](const ProxyCommand& r) { return r.nEventType == code; }, limitMs, got);
 }
 
+ProxyHarness::Wait ProxyHarness::WaitForEnd(DWORD limitMs, ProxyCommand* got)
+{
+    return WaitFor(
+        [](const ProxyCommand& r) {
+            return r.nEventType == PROXY_REPLY_COMPLETE || r.nEventType == PROXY_REPLY_EXCEPTION;
+        },
+        limitMs, got);
+}
+
 std::string ProxyHarness::LogText() const
 {
     std::string all;

@@ -35,6 +35,8 @@ public:
     // process ends, or `limitMs` passes. Every reply stays in Replies().
     Wait WaitFor(const std::function<bool(const ProxyCommand&)>& match, DWORD limitMs, ProxyCommand* got = nullptr);
     Wait WaitForCode(int code, DWORD limitMs, ProxyCommand* got = nullptr);
+    // A task's end: its completion or its exception.
+    Wait WaitForEnd(DWORD limitMs, ProxyCommand* got);
     // Pumps messages for as long as `condition` is false, within a limit.
     bool PumpUntil(const std::function<bool()>& condition, DWORD limitMs);
 
