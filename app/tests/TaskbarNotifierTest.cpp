@@ -220,6 +220,18 @@ TEST_F(TaskbarNotifierTest, SkinCutOutHoverAndClick)
     ASSERT_TRUE(skin.LoadBitmap(IDB_NOTIFIER_SKIN));
     std::vector<BYTE> bgr(240 * 100 * 3);
     ASSERT_TRUE(ReadBitmapPixels24(skin, 240, 100, bgr.data()));
+    // The cut-out reaches the screen a moment after the window shows, once
+    // what it uncovers is drawn again: on a loaded machine that can lag.
+    auto keyShowsBackdrop = [&] {
+        const std::vector<COLORREF> now = GrabScreen(shown);
+        for (size_t i = 0; i < now.size(); ++i) {
+            const BYTE* p = &bgr[i * 3];
+            if (RGB(p[2], p[1], p[0]) == RGB(0, 0, 200) && now[i] != kBackdrop)
+                return false;
+        }
+        return true;
+    };
+    testsupport::PumpUntil(keyShowsBackdrop, 10000);
     std::vector<COLORREF> screen = GrabScreen(shown);
     ASSERT_EQ(240u * 100u, screen.size());
     int keyPixels = 0;
