@@ -526,6 +526,11 @@ bool ConvertTask::BuildVideoGraph(Part& part, const AVFrame* first, std::string*
         *reason = "out of memory for the picture filters";
         return false;
     }
+    // The scaler and the other sliced filters run on as many threads as the
+    // encoder, as with ffmpeg's own "-threads": the graph's default, a thread
+    // per processor, cost more in split work and wake-ups than it saved.
+    if (s.threads > 0)
+        part.videoGraph->nb_threads = s.threads;
     FilterChain chain(part.videoGraph.Get(), reason);
     const int ow = s.width, oh = s.height;
     AVRational frameSar = s.sampleAspect;
@@ -714,6 +719,8 @@ bool ConvertTask::BuildAudioGraph(Part& part, const AVFrame* first, std::string*
         *reason = "out of memory for the sound filters";
         return false;
     }
+    // No sound filter works in slices: threads of its own would only wait.
+    part.audioGraph->nb_threads = 1;
     FilterChain chain(part.audioGraph.Get(), reason);
     std::string target = LayoutText(s.channelLayout);
     if (first) {
