@@ -9,6 +9,10 @@
 #   bench_wine           our own Wine prefix, a display (Xvfb when there is
 #                        none) and a persistent Wine server for the runs; what
 #                        it started ends with the script
+#   bench_wine_session   keeps one idle Windows process running until the
+#                        script ends, as the running program does: Wine's
+#                        desktop and service processes then start once, not
+#                        with every run, and do not linger into the next one
 #   bench_winpath PATH   the Windows form (Z:\...) of a Linux path
 #   bench_load GIB       starts bench/memload beside the runs and waits until it
 #                        holds its memory; bench_unload ends it
@@ -24,8 +28,12 @@ _bench_summary=$(mktemp)
 _bench_started_server=""
 _bench_load_pid=""
 _bench_xvfb=""
+_bench_session_pid=""
+_bench_session_fifo=""
 
 _bench_exit() {
+    [ -n "$_bench_session_pid" ] && kill "$_bench_session_pid" 2>/dev/null
+    [ -n "$_bench_session_fifo" ] && rm -f "$_bench_session_fifo"
     [ -n "$_bench_load_pid" ] && kill "$_bench_load_pid" 2>/dev/null
     [ -n "$_bench_started_server" ] && wineserver -k >/dev/null 2>&1
     [ -n "$_bench_xvfb" ] && kill "$_bench_xvfb" 2>/dev/null
@@ -70,6 +78,18 @@ bench_wine() {
         _bench_started_server=1
     fi
     wine cmd /c exit >/dev/null 2>&1 || true
+}
+
+bench_wine_session() {
+    bench_wine
+    [ -n "$_bench_session_pid" ] && return 0
+    # A console reading a pipe whose writer, a sleep, ends with the script:
+    # it waits without a window and ends at the end of its input.
+    _bench_session_fifo=$(mktemp -u)
+    mkfifo "$_bench_session_fifo"
+    wine cmd /k <"$_bench_session_fifo" >/dev/null 2>&1 &
+    sleep 2147483647 >"$_bench_session_fifo" &
+    _bench_session_pid=$!
 }
 
 bench_winpath() {

@@ -35,7 +35,9 @@ while [ $i -lt "$clips" ]; do
 done
 
 unset DISPLAY
-bench_wine
+# The program runs beside its conversions: Wine's desktop process is up
+# before a run and stays after it, rather than starting and ending with each.
+bench_wine_session
 : "${MOVALTO_DIST_DIR:=$MOVALTO_BUILD/dist}"
 export MOVALTO_DIST_DIR
 
