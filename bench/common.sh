@@ -29,10 +29,19 @@ _bench_started_server=""
 _bench_load_pid=""
 _bench_xvfb=""
 _bench_session_pid=""
+_bench_session_wine=""
 _bench_session_fifo=""
 
 _bench_exit() {
-    [ -n "$_bench_session_pid" ] && kill "$_bench_session_pid" 2>/dev/null
+    if [ -n "$_bench_session_pid" ]; then
+        kill "$_bench_session_pid" 2>/dev/null
+        # The console ends at the end of its input; a few seconds at most.
+        _i=0
+        while [ $_i -lt 50 ] && kill -0 "$_bench_session_wine" 2>/dev/null; do
+            sleep 0.1
+            _i=$((_i + 1))
+        done
+    fi
     [ -n "$_bench_session_fifo" ] && rm -f "$_bench_session_fifo"
     [ -n "$_bench_load_pid" ] && kill "$_bench_load_pid" 2>/dev/null
     [ -n "$_bench_started_server" ] && wineserver -k >/dev/null 2>&1
@@ -88,6 +97,7 @@ bench_wine_session() {
     _bench_session_fifo=$(mktemp -u)
     mkfifo "$_bench_session_fifo"
     wine cmd /k <"$_bench_session_fifo" >/dev/null 2>&1 &
+    _bench_session_wine=$!
     sleep 2147483647 >"$_bench_session_fifo" &
     _bench_session_pid=$!
 }
