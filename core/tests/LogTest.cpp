@@ -183,6 +183,7 @@ TEST_F(LogProcess, AKilledLogProcessIsDroppedWithoutWaiting)
     ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(m_process, kBoundMs));
     for (int i = 0; i < 50; ++i)
         Log(0, L"into the void %d\n", i);
+    EXPECT_TRUE(GetLogProcess().Flush()) << "the sends stalled on a dead log process";
     EXPECT_FALSE(GetLogProcess().IsConnected());
     GetLogProcess().EndLogProcess(L"Abort Normal");  // returns: the process is gone
 }
@@ -230,8 +231,11 @@ TEST_F(LogProcess, AHungLogProcessLosesOnlyTheLinesItCouldNotTake)
     ASSERT_NE(nullptr, writer);
     const DWORD finished = WaitForSingleObject(writer, kBoundMs);
     CloseHandle(writer);
+    // The lines wait in the queue; their bounded sends give them up.
+    const BOOL flushed = GetLogProcess().Flush();
     ResumeThread(logThread);
     ASSERT_EQ(WAIT_OBJECT_0, finished) << "logging stalled on a hung log process";
+    ASSERT_TRUE(flushed) << "the sends stalled on a hung log process";
     EXPECT_GE(GetLogProcess().GetDroppedLines() - droppedBefore, 1);
     EXPECT_TRUE(GetLogProcess().IsConnected()) << "one late line cut the log off";
 
