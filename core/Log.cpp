@@ -290,6 +290,14 @@ BOOL CLogProcess::Flush()
     return FALSE;
 }
 
+DWORD CLogProcess::GetSenderThreadId()
+{
+    AcquireSRWLockShared(&m_queueLock);
+    const DWORD sender = m_sender;
+    ReleaseSRWLockShared(&m_queueLock);
+    return sender;
+}
+
 void CLogProcess::StartWriter()
 {
     AcquireSRWLockExclusive(&m_queueLock);

@@ -78,6 +78,8 @@ public:
     BOOL IsConnected() const;
     // Lines lost to failed or late sends since the program started.
     LONG GetDroppedLines() const { return m_droppedLines; }
+    // The thread that sends queued lines now; 0 while none does.
+    DWORD GetSenderThreadId();
     HANDLE GetProcessHandle() const { return m_logProcess.hProcess.Get(); }
     HANDLE GetThreadHandle() const { return m_logProcess.hThread.Get(); }
 

@@ -253,4 +253,51 @@ TEST_F(LogProcess, AHungLogProcessLosesOnlyTheLinesItCouldNotTake)
     EXPECT_NE(std::wstring::npos, file.find(L"line(s) lost: the log process did not take them in time"));
 }
 
+// A crash can stop the thread that sends in the middle of a send (the fault
+// is on that thread, or the process is being torn down): the crash report's
+// flush must not wait for it for ever, and the lines after it must still
+// arrive, in order.
+TEST_F(LogProcess, AFlushTakesOverFromAStoppedSenderAndSendsTheRestInOrder)
+{
+    const LONG droppedBefore = GetLogProcess().GetDroppedLines();
+    // The log process hangs, so the line below keeps its sender in the send.
+    HANDLE logThread = GetLogProcess().GetThreadHandle();
+    ASSERT_NE(static_cast<DWORD>(-1), SuspendThread(logThread));
+    Log(0, L"the line in flight\n");
+    DWORD senderId = 0;
+    const DWORD start = GetTickCount();
+    while ((senderId = GetLogProcess().GetSenderThreadId()) == 0 && GetTickCount() - start < kBoundMs)
+        Sleep(1);
+    ASSERT_NE(0u, senderId) << "no thread took the line";
+    ASSERT_NE(GetCurrentThreadId(), senderId);
+    HANDLE sender = OpenThread(THREAD_SUSPEND_RESUME, FALSE, senderId);
+    ASSERT_NE(nullptr, sender);
+    ASSERT_NE(static_cast<DWORD>(-1), SuspendThread(sender));
+    ResumeThread(logThread);
+
+    const int kLines = 20;
+    for (int n = 0; n < kLines; ++n)
+        Log(0, L"after the stop L%04d\n", n);
+    const BOOL flushed = GetLogProcess().Flush();
+    ResumeThread(sender);
+    CloseHandle(sender);
+    ASSERT_TRUE(flushed) << "the flush waited for the stopped sender";
+    EXPECT_GE(GetLogProcess().GetDroppedLines() - droppedBefore, 1) << "the line in flight was not counted";
+
+    GetLogProcess().EndLogProcess(L"Abort Normal");
+    ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(m_process, kBoundMs));
+    const std::wstring file = LogFileText();
+    int next = 0;
+    size_t at = 0;
+    while ((at = file.find(L"after the stop L", at)) != std::wstring::npos) {
+        EXPECT_EQ(next, _wtoi(file.c_str() + at + 16)) << "out of order";
+        next = _wtoi(file.c_str() + at + 16) + 1;
+        ++at;
+    }
+    EXPECT_EQ(kLines, next) << Narrow(file);
+    const size_t closing = file.rfind(L"Abort Normal");
+    ASSERT_NE(std::wstring::npos, closing);
+    EXPECT_EQ(file.size(), file.find(L"\r\n", closing) + 2) << "the closing line comes last";
+}
+
 }  // namespace
