@@ -225,6 +225,9 @@ void ReportCrash(EXCEPTION_POINTERS* exception)
     ReadLinkIni(L"Title", title);
     Log(0, L"Current Version: %s\n", title);
     GenerateExceptionReport(exception);
+    // The dialog offers to mail the log file: the report goes to the log
+    // process first, not when its queue gets to it.
+    GetLogProcess().Flush();
 
     ExceptionDialog dialog;
     dialog.DoModal();

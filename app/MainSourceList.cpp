@@ -114,6 +114,9 @@ void CMovaltoDlg::FreeAllItems()
         delete m_arrSourceInfo[0];
         m_arrSourceInfo.RemoveAt(0);
     }
+    for (const PendingSourceRow& row : m_pendingRows)
+        delete row.block;
+    m_pendingRows.clear();
     LeaveCriticalSection(&m_sourceLock);
 }
 
@@ -181,6 +184,8 @@ void CMovaltoDlg::ShowUnsupportedNotice(const CString& path, int show, bool need
 {
     if (!show)
         return;
+    // The rows added before the file come before its notice.
+    SendMessage(WM_ADD_SOURCE_ROW, 0, 0);
     // The batch's wait cursor is not the notice's.
     HCURSOR wait = SetCursor(LoadCursor(NULL, IDC_ARROW));
     ShowAddFileNotice(path, needsDecoder);
@@ -229,32 +234,56 @@ bool CMovaltoDlg::AddFile(const CString& path, int showNotice)
     lstrcpynW(block->szMediaInfo, BuildItemInformation(*item), 200);
     lstrcpynW(block->szOutputFile, GetFileNameFromPath(item->strOutputFile), 260);
     lstrcpynW(block->szStatus, item->strStatus, 100);
-    SendMessage(WM_ADD_SOURCE_ROW, reinterpret_cast<WPARAM>(block), index);
+    QueueSourceRow(block, index, m_bMoreRowsFollow == 0);
     return true;
 }
 
-LRESULT CMovaltoDlg::OnAddSourceRow(WPARAM wParam, LPARAM lParam)
+void CMovaltoDlg::QueueSourceRow(AddSourceRowBlock* block, int index, bool last)
 {
-    AddSourceRowBlock* block = reinterpret_cast<AddSourceRowBlock*>(wParam);
-    struCSourceInfo* item = GetItem(static_cast<int>(lParam));
-    if (block != nullptr && item != nullptr) {
-        SourceRowRecord record;
-        record.checked = item->bChecked;
-        record.inputFile = block->szInputFile;
-        record.mediaInfo = block->szMediaInfo;
-        record.mediaInfoNote = item->strMediaInfoNote;
-        record.outputFile = block->szOutputFile;
-        record.status = ReadyText();
-        record.percent = item->nPercent;
-        const bool last = m_bMoreRowsFollow == 0;
-        m_grid.AddSourceRow(record, last);
-        // Rows of a batch that wait for a slow probe are drawn all the same.
-        if (last)
-            KillTimer(kAppendDrawTimerId);
-        else
-            SetTimer(kAppendDrawTimerId, CCellTypeGrid::kBatchDrawMs, nullptr);
+    // The next file is probed while the UI thread appends and draws this
+    // row: waiting for it cost a round trip and the grid's work per file.
+    // The rows keep their order, and each row's item is in the list before
+    // its row, as the list's readers expect.
+    EnterCriticalSection(&m_sourceLock);
+    m_pendingRows.push_back(PendingSourceRow{block, index, last});
+    const bool post = !m_bPendingRowsPosted;
+    m_bPendingRowsPosted = true;
+    LeaveCriticalSection(&m_sourceLock);
+    if (post && !PostMessage(WM_ADD_SOURCE_ROW, 0, 0))
+        SendMessage(WM_ADD_SOURCE_ROW, 0, 0);
+}
+
+LRESULT CMovaltoDlg::OnAddSourceRow(WPARAM, LPARAM)
+{
+    std::vector<PendingSourceRow> rows;
+    EnterCriticalSection(&m_sourceLock);
+    rows.swap(m_pendingRows);
+    m_bPendingRowsPosted = false;
+    LeaveCriticalSection(&m_sourceLock);
+    if (rows.empty())
+        return 0;
+    bool last = false;
+    for (const PendingSourceRow& row : rows) {
+        struCSourceInfo* item = GetItem(row.index);
+        if (item != nullptr) {
+            SourceRowRecord record;
+            record.checked = item->bChecked;
+            record.inputFile = row.block->szInputFile;
+            record.mediaInfo = row.block->szMediaInfo;
+            record.mediaInfoNote = item->strMediaInfoNote;
+            record.outputFile = row.block->szOutputFile;
+            record.status = ReadyText();
+            record.percent = item->nPercent;
+            m_grid.AddSourceRow(record, row.last);
+            last = row.last;
+        }
+        delete row.block;
     }
-    delete block;
+    // Rows of a batch that wait for a slow probe are drawn all the same.
+    if (last)
+        KillTimer(kAppendDrawTimerId);
+    else
+        SetTimer(kAppendDrawTimerId, CCellTypeGrid::kBatchDrawMs, nullptr);
     ShowListOrPicture();
     return 0;
 }
@@ -355,6 +384,8 @@ void CMovaltoDlg::AddPaths(const CStringArray& paths)
             AddFile(paths[i], 1);
         }
     }
+    // Every row of the batch is in the list before the batch ends.
+    SendMessage(WM_ADD_SOURCE_ROW, 0, 0);
     SetCursor(LoadCursor(NULL, IDC_ARROW));
     InterlockedExchange(&m_bMoreRowsFollow, 0);
     SendMessage(WM_CLOSE_LOADING, 0, 0);

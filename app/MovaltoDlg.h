@@ -26,8 +26,9 @@ class CMovieEditorDlg;
 struct struCSourceInfo;
 struct DvdRunOutcome;
 
-// Sent by an add-files thread: wParam an AddSourceRowBlock* (the handler frees
-// it), lParam the new item's index.
+// Posted by an add-files thread when rows wait in the dialog's pending rows,
+// and sent at the end of its batch: the handler appends every waiting row
+// (wParam and lParam 0).
 const UINT WM_ADD_SOURCE_ROW = WM_USER + 0x65;
 // Sent by an add-files thread around its probing.
 const UINT WM_SHOW_LOADING = WM_USER + 0x66;
@@ -79,6 +80,14 @@ struct AddSourceRowBlock {
     wchar_t szStatus[100];
 };
 static_assert(sizeof(AddSourceRowBlock) == 1640, "the row block is 1,640 bytes");
+
+// A row an add-files thread made, waiting for the UI thread: its texts (freed
+// by the UI thread), its item's index, and whether its batch ends with it.
+struct PendingSourceRow {
+    AddSourceRowBlock* block;
+    int index;
+    bool last;
+};
 
 class CMovaltoDlg : public CDialog {
 public:
@@ -318,6 +327,9 @@ protected:
     // added too, then the pool is emptied and the adding flag cleared.
     void FinishAddingFiles();
     void AddPaths(const CStringArray& paths);
+    // Hands a new row to the UI thread without waiting for it (see
+    // m_pendingRows).
+    void QueueSourceRow(AddSourceRowBlock* block, int index, bool last);
     void ShowListOrPicture();
     long CurrentRow();
     void FreeAllItems();
@@ -342,6 +354,11 @@ protected:
     // Set by the add-files thread before each file: more files of its batch
     // follow, so the file's row need not be drawn before the next is probed.
     volatile LONG m_bMoreRowsFollow = 0;
+    // Rows made by the add-files thread, in order, that the UI thread has not
+    // appended yet, and whether a WM_ADD_SOURCE_ROW for them is posted (both
+    // under m_sourceLock).
+    std::vector<PendingSourceRow> m_pendingRows;
+    bool m_bPendingRowsPosted = false;
     volatile LONG m_bRunPaused = 0;  // Pause holds the run: no item is handed out
     EncoderProxyPool m_encoderPool;
     // The run's names for sources the encoder cannot open by their own path;

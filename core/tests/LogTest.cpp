@@ -183,6 +183,7 @@ TEST_F(LogProcess, AKilledLogProcessIsDroppedWithoutWaiting)
     ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(m_process, kBoundMs));
     for (int i = 0; i < 50; ++i)
         Log(0, L"into the void %d\n", i);
+    EXPECT_TRUE(GetLogProcess().Flush()) << "the sends stalled on a dead log process";
     EXPECT_FALSE(GetLogProcess().IsConnected());
     GetLogProcess().EndLogProcess(L"Abort Normal");  // returns: the process is gone
 }
@@ -230,8 +231,11 @@ TEST_F(LogProcess, AHungLogProcessLosesOnlyTheLinesItCouldNotTake)
     ASSERT_NE(nullptr, writer);
     const DWORD finished = WaitForSingleObject(writer, kBoundMs);
     CloseHandle(writer);
+    // The lines wait in the queue; their bounded sends give them up.
+    const BOOL flushed = GetLogProcess().Flush();
     ResumeThread(logThread);
     ASSERT_EQ(WAIT_OBJECT_0, finished) << "logging stalled on a hung log process";
+    ASSERT_TRUE(flushed) << "the sends stalled on a hung log process";
     EXPECT_GE(GetLogProcess().GetDroppedLines() - droppedBefore, 1);
     EXPECT_TRUE(GetLogProcess().IsConnected()) << "one late line cut the log off";
 
@@ -247,6 +251,53 @@ TEST_F(LogProcess, AHungLogProcessLosesOnlyTheLinesItCouldNotTake)
     const std::wstring file = LogFileText();
     EXPECT_NE(std::wstring::npos, file.find(L"after the hang")) << Narrow(file);
     EXPECT_NE(std::wstring::npos, file.find(L"line(s) lost: the log process did not take them in time"));
+}
+
+// A crash can stop the thread that sends in the middle of a send (the fault
+// is on that thread, or the process is being torn down): the crash report's
+// flush must not wait for it for ever, and the lines after it must still
+// arrive, in order.
+TEST_F(LogProcess, AFlushTakesOverFromAStoppedSenderAndSendsTheRestInOrder)
+{
+    const LONG droppedBefore = GetLogProcess().GetDroppedLines();
+    // The log process hangs, so the line below keeps its sender in the send.
+    HANDLE logThread = GetLogProcess().GetThreadHandle();
+    ASSERT_NE(static_cast<DWORD>(-1), SuspendThread(logThread));
+    Log(0, L"the line in flight\n");
+    DWORD senderId = 0;
+    const DWORD start = GetTickCount();
+    while ((senderId = GetLogProcess().GetSenderThreadId()) == 0 && GetTickCount() - start < kBoundMs)
+        Sleep(1);
+    ASSERT_NE(0u, senderId) << "no thread took the line";
+    ASSERT_NE(GetCurrentThreadId(), senderId);
+    HANDLE sender = OpenThread(THREAD_SUSPEND_RESUME, FALSE, senderId);
+    ASSERT_NE(nullptr, sender);
+    ASSERT_NE(static_cast<DWORD>(-1), SuspendThread(sender));
+    ResumeThread(logThread);
+
+    const int kLines = 20;
+    for (int n = 0; n < kLines; ++n)
+        Log(0, L"after the stop L%04d\n", n);
+    const BOOL flushed = GetLogProcess().Flush();
+    ResumeThread(sender);
+    CloseHandle(sender);
+    ASSERT_TRUE(flushed) << "the flush waited for the stopped sender";
+    EXPECT_GE(GetLogProcess().GetDroppedLines() - droppedBefore, 1) << "the line in flight was not counted";
+
+    GetLogProcess().EndLogProcess(L"Abort Normal");
+    ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(m_process, kBoundMs));
+    const std::wstring file = LogFileText();
+    int next = 0;
+    size_t at = 0;
+    while ((at = file.find(L"after the stop L", at)) != std::wstring::npos) {
+        EXPECT_EQ(next, _wtoi(file.c_str() + at + 16)) << "out of order";
+        next = _wtoi(file.c_str() + at + 16) + 1;
+        ++at;
+    }
+    EXPECT_EQ(kLines, next) << Narrow(file);
+    const size_t closing = file.rfind(L"Abort Normal");
+    ASSERT_NE(std::wstring::npos, closing);
+    EXPECT_EQ(file.size(), file.find(L"\r\n", closing) + 2) << "the closing line comes last";
 }
 
 }  // namespace
