@@ -290,8 +290,8 @@ BOOL CMovaltoDlg::OnInitDialog()
     StartBurnerInit();
     StartUpdateCheck();
 
+    // The play button already shows Play (SetupButtons).
     ShowListOrPicture();
-    SetPreviewPlayLook(false);
     ShowPreviewTime(0, 0);
     SetForegroundWindow();
     return TRUE;

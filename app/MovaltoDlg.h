@@ -77,6 +77,11 @@ struct AddSourceRowBlock {
 };
 static_assert(sizeof(AddSourceRowBlock) == 1640, "the row block is 1,640 bytes");
 
+// The main window's button bitmaps are loaded on a thread of their own from
+// the program's start; the end frees what the window did not take.
+void StartButtonBitmapPreload();
+void EndButtonBitmapPreload();
+
 class CMovaltoDlg : public CDialog {
 public:
     explicit CMovaltoDlg(CWnd* pParent = NULL);

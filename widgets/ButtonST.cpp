@@ -325,6 +325,18 @@ void CButtonST::OnKillFocus(CWnd* newWnd)
 
 void CButtonST::OnMouseMove(UINT flags, CPoint point)
 {
+    // A move that another loop dispatched past PreTranslateMessage makes the
+    // tooltip too, and is handed to it.
+    if (m_tooltipWaiting) {
+        ApplyTooltipText();
+        if (m_tooltip.m_hWnd) {
+            MSG move = {
+                m_hWnd, WM_MOUSEMOVE, flags, MAKELPARAM(point.x, point.y), static_cast<DWORD>(::GetMessageTime()),
+                {0, 0}};
+            ::GetCursorPos(&move.pt);
+            m_tooltip.RelayEvent(&move);
+        }
+    }
     CButton::OnMouseMove(flags, point);
     CPoint screen = point;
     ClientToScreen(&screen);

@@ -165,6 +165,16 @@ TEST(ButtonSTMessages, TooltipText)
     RECT client;
     button.GetClientRect(&client);
     EXPECT_TRUE(EqualRect(&info.rect, &client)) << "the tool covers the button";
+
+    // A move dispatched past PreTranslateMessage makes it too.
+    ButtonProbe other;
+    ASSERT_TRUE(other.Make(host, 210, RECT{80, 10, 140, 40}));
+    other.SetTooltipText(L"Stop");
+    EXPECT_EQ(other.m_tooltip.m_hWnd, nullptr);
+    other.SendMessage(WM_MOUSEMOVE, 0, MAKELPARAM(5, 5));
+    ASSERT_NE(other.m_tooltip.m_hWnd, nullptr);
+    other.m_tooltip.GetText(text, &other, 1);
+    EXPECT_STREQ(text, L"Stop");
 }
 
 TEST(ButtonSTMessages, DropDownMenu)
