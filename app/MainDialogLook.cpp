@@ -4,8 +4,11 @@
 
 #include "core/AVOutputProfileManager.h"
 #include "core/LanguageFile.h"
+#include "core/Log.h"
 #include "core/SkinBox.h"
 #include "resources/resource.h"
+
+#include <process.h>
 
 namespace {
 
@@ -73,7 +76,89 @@ CString TooltipOf(const ButtonLook& look)
     return text;
 }
 
+// The buttons' bitmaps are loaded on a thread of their own while the window is
+// made (under Wine each costs about a millisecond on the window's thread).
+// Each state of a button has its own copy: its mask blackens it.
+const DWORD kBitmapPreloadWaitMs = 10000;
+
+struct ButtonBitmapPreload {
+    SRWLOCK lock = SRWLOCK_INIT;
+    HANDLE thread = nullptr;
+    HBITMAP bitmaps[CMovaltoDlg::kLookButtonCount][3] = {};
+};
+ButtonBitmapPreload g_buttonBitmaps;
+
+HBITMAP LoadButtonBitmap(UINT id)
+{
+    if (id == 0)
+        return nullptr;
+    return static_cast<HBITMAP>(
+        ::LoadImageW(FwGetResourceHandle(), MAKEINTRESOURCEW(id), IMAGE_BITMAP, 0, 0, LR_DEFAULTCOLOR));
+}
+
+unsigned __stdcall LoadButtonBitmaps(void*)
+{
+    for (int i = 0; i < CMovaltoDlg::kLookButtonCount; ++i) {
+        const ButtonLook& look = kButtonLooks[i];
+        if (look.icon != 0 || look.normal == 0)
+            continue;
+        const UINT ids[3] = {look.over, look.normal, look.pressed};
+        for (int k = 0; k < 3; ++k)
+            g_buttonBitmaps.bitmaps[i][k] = LoadButtonBitmap(ids[k]);
+    }
+    return 0;
+}
+
+// The preloaded bitmaps of the index-th button, now the caller's; false when
+// there are none or the thread has not ended within the limit.
+bool TakeButtonBitmaps(int index, HBITMAP taken[3])
+{
+    AcquireSRWLockExclusive(&g_buttonBitmaps.lock);
+    bool ok = false;
+    if (g_buttonBitmaps.thread != nullptr &&
+        WaitForSingleObject(g_buttonBitmaps.thread, kBitmapPreloadWaitMs) == WAIT_OBJECT_0) {
+        for (int k = 0; k < 3; ++k) {
+            taken[k] = g_buttonBitmaps.bitmaps[index][k];
+            g_buttonBitmaps.bitmaps[index][k] = nullptr;
+            ok = ok || taken[k] != nullptr;
+        }
+    }
+    ReleaseSRWLockExclusive(&g_buttonBitmaps.lock);
+    return ok;
+}
+
 }  // namespace
+
+void StartButtonBitmapPreload()
+{
+    AcquireSRWLockExclusive(&g_buttonBitmaps.lock);
+    if (g_buttonBitmaps.thread == nullptr)
+        g_buttonBitmaps.thread =
+            reinterpret_cast<HANDLE>(_beginthreadex(nullptr, 0, &LoadButtonBitmaps, nullptr, 0, nullptr));
+    ReleaseSRWLockExclusive(&g_buttonBitmaps.lock);
+}
+
+void EndButtonBitmapPreload()
+{
+    AcquireSRWLockExclusive(&g_buttonBitmaps.lock);
+    if (g_buttonBitmaps.thread != nullptr) {
+        if (WaitForSingleObject(g_buttonBitmaps.thread, kBitmapPreloadWaitMs) == WAIT_OBJECT_0) {
+            for (auto& button : g_buttonBitmaps.bitmaps) {
+                for (HBITMAP& bitmap : button) {
+                    if (bitmap != nullptr)
+                        ::DeleteObject(bitmap);
+                    bitmap = nullptr;
+                }
+            }
+        } else {
+            // A thread that still loads owns its bitmaps: they are left.
+            Log(1, L"The buttons' bitmaps have not loaded after %u ms\n", static_cast<unsigned>(kBitmapPreloadWaitMs));
+        }
+        CloseHandle(g_buttonBitmaps.thread);
+        g_buttonBitmaps.thread = nullptr;
+    }
+    ReleaseSRWLockExclusive(&g_buttonBitmaps.lock);
+}
 
 int CMovaltoDlg::LookButtonId(int index)
 {
@@ -96,8 +181,11 @@ void CMovaltoDlg::SetupButtons()
         CButtonST& button = m_lookButtons[i];
         if (!::IsWindow(button.GetSafeHwnd()))
             continue;
+        HBITMAP preloaded[3] = {};
         if (look.icon != 0)
             button.SetIconResources(look.icon);
+        else if (look.normal != 0 && TakeButtonBitmaps(i, preloaded))
+            button.SetBitmaps(preloaded[0], look.key, preloaded[1], look.key, preloaded[2], look.key);
         else if (look.normal != 0)
             button.SetBitmapResources(look.over, look.key, look.normal, look.key, look.pressed, look.key);
         button.SetTransparentBackground(FALSE);

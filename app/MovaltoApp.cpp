@@ -49,6 +49,7 @@ BOOL CMovaltoApp::InitInstance()
     wchar_t folder[MAX_PATH];
     GetExeFolder(folder);
     StartPicturePreload({CString(folder) + L"ScreenBackground.bmp", CString(folder) + L"ScreenGuid.bmp"});
+    StartButtonBitmapPreload();
     // So are the profiles, which the settings load takes.
     g_ProfileManager.LoadProfilesAhead(folder);
 
@@ -61,6 +62,7 @@ BOOL CMovaltoApp::InitInstance()
         m_pMainWnd = NULL;
     }
     EndPicturePreload();
+    EndButtonBitmapPreload();
     g_ProfileManager.EndLoadAhead();
     // No message loop of our own: the program ends here.
     return FALSE;

@@ -100,7 +100,6 @@ BEGIN_MESSAGE_MAP(CMovaltoDlg, CDialog)
     ON_WM_COPYDATA()
     ON_WM_DROPFILES()
     ON_MESSAGE(WM_START_LOG_PROCESS, &CMovaltoDlg::OnStartLogProcess)
-    ON_MESSAGE(WM_APPLY_TOOLTIPS, &CMovaltoDlg::OnApplyTooltips)
     ON_MESSAGE(WM_SHOW_LOADING, &CMovaltoDlg::OnShowLoading)
     ON_MESSAGE(WM_CLOSE_LOADING, &CMovaltoDlg::OnCloseLoading)
     ON_MESSAGE(WM_CLOSE_PROGRESS, &CMovaltoDlg::OnCloseProgress)
@@ -260,8 +259,6 @@ BOOL CMovaltoDlg::OnInitDialog()
     EndLeftoverWindow(L"VelmLogAPP");
 
     GetLogProcess().CreateEvents();
-    // Before the log process, whose start waits for its window.
-    PostMessage(WM_APPLY_TOOLTIPS, 0, 0);
     PostMessage(WM_START_LOG_PROCESS, 0, 0);
 
     SetIcon(m_hIcon, TRUE);
@@ -287,14 +284,14 @@ BOOL CMovaltoDlg::OnInitDialog()
         CDownloadWMFSDKDlg notice(this);
         notice.DoModal();
     }
-    ApplyLanguageTexts(false);
+    ApplyLanguageTexts();
 
     m_bSessionNotifications = WTSRegisterSessionNotification(m_hWnd, NOTIFY_FOR_ALL_SESSIONS) != FALSE;
     StartBurnerInit();
     StartUpdateCheck();
 
+    // The play button already shows Play (SetupButtons).
     ShowListOrPicture();
-    SetPreviewPlayLook(false);
     ShowPreviewTime(0, 0);
     SetForegroundWindow();
     return TRUE;
@@ -317,12 +314,6 @@ void CMovaltoDlg::EndLeftoverWindow(const wchar_t* title)
     Log(1, L"Ending the leftover window %s of process %lu\n", title, pid);
     TerminateProcess(process.Get(), 1);
     WaitForSingleObject(process.Get(), 5000);
-}
-
-LRESULT CMovaltoDlg::OnApplyTooltips(WPARAM, LPARAM)
-{
-    ApplyButtonTooltips();
-    return 0;
 }
 
 LRESULT CMovaltoDlg::OnStartLogProcess(WPARAM, LPARAM)
@@ -485,7 +476,7 @@ void CMovaltoDlg::FillLanguageCombo()
     }
 }
 
-void CMovaltoDlg::ApplyLanguageTexts(bool withTooltips)
+void CMovaltoDlg::ApplyLanguageTexts()
 {
     struct Text {
         int id;
@@ -501,8 +492,7 @@ void CMovaltoDlg::ApplyLanguageTexts(bool withTooltips)
         {IDC_LABEL_OUTPUT_FOLDER, L"MainDialog", kMainOutputFolder, L"Output Folder:"},
         {IDC_LABEL_AUDIO_STREAM, L"MainDialog", kMainSelectAudioStream, L"Select Audio Stream:"},
     };
-    if (withTooltips)
-        ApplyButtonTooltips();
+    ApplyButtonTooltips();
     ApplyQuickSettingNames();
     for (const Text& text : texts)
         SetDlgItemText(text.id, GetLanguageSectionString(text.section, text.key, text.english));

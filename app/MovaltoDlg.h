@@ -36,9 +36,6 @@ const UINT WM_CLOSE_LOADING = WM_USER + 0x67;
 const UINT WM_CLOSE_PROGRESS = WM_USER + 0x69;
 // Posted to itself by OnInitDialog: the log process starts once the modal loop runs.
 const UINT WM_START_LOG_PROCESS = WM_APP + 0x8B;
-// Posted to itself by OnInitDialog: the buttons' tooltips are made once the
-// window shows (they show only under the mouse; each is a window of its own).
-const UINT WM_APPLY_TOOLTIPS = WM_APP + 0xA2;
 // Posted by the conversion worker when its run is over (wParam 0, lParam 0).
 const UINT WM_CONVERT_COMPLETE = WM_USER + 0x6A;
 // In the message map for the encoder's per-file news; nothing sends it.
@@ -88,6 +85,11 @@ struct PendingSourceRow {
     int index;
     bool last;
 };
+
+// The main window's button bitmaps are loaded on a thread of their own from
+// the program's start; the end frees what the window did not take.
+void StartButtonBitmapPreload();
+void EndButtonBitmapPreload();
 
 class CMovaltoDlg : public CDialog {
 public:
@@ -236,7 +238,6 @@ protected:
     afx_msg BOOL OnCopyData(CWnd* pWnd, COPYDATASTRUCT* pCopyDataStruct);
     afx_msg void OnDropFiles(HDROP hDropInfo);
     afx_msg LRESULT OnStartLogProcess(WPARAM wParam, LPARAM lParam);
-    afx_msg LRESULT OnApplyTooltips(WPARAM wParam, LPARAM lParam);
     afx_msg LRESULT OnShowUpdateNotice(WPARAM wParam, LPARAM lParam);
     afx_msg LRESULT OnShowLoading(WPARAM wParam, LPARAM lParam);
     afx_msg LRESULT OnCloseLoading(WPARAM wParam, LPARAM lParam);
@@ -298,8 +299,7 @@ protected:
     // The language list: one entry per file of the language folder.
     void FillLanguageCombo();
     // Every text of the window from the current language file.
-    // withTooltips false: the buttons' tooltips are left to ApplyButtonTooltips.
-    void ApplyLanguageTexts(bool withTooltips = true);
+    void ApplyLanguageTexts();
     void SetupPanels();
     // Pictures, tooltips, border and cursor of every button; then the picker
     // shows the current profile.

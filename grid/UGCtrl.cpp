@@ -204,8 +204,8 @@ int CUGCtrl::CreateChildWindows()
         !m_vScroll->Create(visibleChild | SBS_VERT, empty, this, UG_VSCROLL_ID) ||
         !m_hScroll->Create(visibleChild, empty, this, UG_HSCROLL_ID))
         return UG_ERROR;
-    // The hint is optional: without it the control goes on.
-    m_hint->Create(this, nullptr);
+    // The hint, a top-level window of its own, is made when a scroll first
+    // shows one (see CUGScrollBar::ShowTrackHint).
     if (!m_editCtrl.Create(WS_CHILD | ES_MULTILINE | ES_AUTOVSCROLL, empty, this, UG_EDIT_ID) ||
         !m_maskedEditCtrl.Create(WS_CHILD | ES_AUTOHSCROLL, empty, this, UG_MASKEDEDIT_ID))
         return UG_ERROR;

@@ -49,6 +49,9 @@ void CUGScrollBar::ShowTrackHint(long tracking)
     m_ctrl->ScreenToClient(&rect);
     CString text;
     CUGHint* hint = m_ctrl->m_hint;
+    // The hint is optional: without its window the scroll goes on.
+    if (!hint->GetSafeHwnd() && !hint->Create(m_ctrl, nullptr))
+        return;
     if (m_horizontal) {
         hint->SetTextAlign(UG_HINT_ALIGNCENTER | UG_HINT_ALIGNBOTTOM);
         m_ctrl->OnGetHScrollHint((int)tracking, &text);

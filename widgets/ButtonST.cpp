@@ -261,21 +261,34 @@ void CButtonST::SetTooltipText(LPCWSTR text, BOOL activate)
 {
     if (!text)
         return;
+    // A tooltip window costs a few milliseconds to make and shows only under
+    // the mouse: until the mouse first comes, the text waits here.
+    m_tooltipText = text;
+    m_tooltipActive = activate;
+    m_tooltipWaiting = TRUE;
+    if (m_tooltip.m_hWnd)
+        ApplyTooltipText();
+}
+
+void CButtonST::ApplyTooltipText()
+{
     InitTooltip();
     if (!m_tooltip.m_hWnd)
         return;
+    m_tooltipWaiting = FALSE;
     if (m_tooltip.GetToolCount() == 0) {
         CRect client;
         GetClientRect(client);
-        m_tooltip.AddTool(this, text, client, 1);
+        m_tooltip.AddTool(this, m_tooltipText, client, 1);
     }
-    m_tooltip.UpdateTipText(text, this, 1);
-    m_tooltip.Activate(activate);
+    m_tooltip.UpdateTipText(m_tooltipText, this, 1);
+    m_tooltip.Activate(m_tooltipActive);
 }
 
 BOOL CButtonST::PreTranslateMessage(MSG* msg)
 {
-    InitTooltip();
+    if (m_tooltipWaiting && msg->message >= WM_MOUSEFIRST && msg->message <= WM_MOUSELAST)
+        ApplyTooltipText();
     if (m_tooltip.m_hWnd)
         m_tooltip.RelayEvent(msg);
     // A quick second click is a click too.
@@ -312,6 +325,18 @@ void CButtonST::OnKillFocus(CWnd* newWnd)
 
 void CButtonST::OnMouseMove(UINT flags, CPoint point)
 {
+    // A move that another loop dispatched past PreTranslateMessage makes the
+    // tooltip too, and is handed to it.
+    if (m_tooltipWaiting) {
+        ApplyTooltipText();
+        if (m_tooltip.m_hWnd) {
+            MSG move = {
+                m_hWnd, WM_MOUSEMOVE, flags, MAKELPARAM(point.x, point.y), static_cast<DWORD>(::GetMessageTime()),
+                {0, 0}};
+            ::GetCursorPos(&move.pt);
+            m_tooltip.RelayEvent(&move);
+        }
+    }
     CButton::OnMouseMove(flags, point);
     CPoint screen = point;
     ClientToScreen(&screen);

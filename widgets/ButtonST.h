@@ -51,6 +51,7 @@ public:
     int SetDrawBorder(BOOL draw = TRUE, BOOL repaint = TRUE);
     void SetTransparentBackground(BOOL repaint = TRUE);
     void InitTooltip();
+    // The tooltip window is made when the mouse first moves over the button.
     void SetTooltipText(LPCWSTR text, BOOL activate = TRUE);
 
     // -- generated images (pure GDI; the caller owns the result) -------------
@@ -85,6 +86,8 @@ protected:
     // Index of the state image in m_icons (bitmaps: false) or m_bitmaps.
     int StateImage(bool bitmaps, BOOL pressed) const;
     void DropBackground();
+    // Makes the tooltip window if need be and gives it the kept text.
+    void ApplyTooltipText();
 
     afx_msg BOOL OnSetCursor(CWnd* wnd, UINT hitTest, UINT message);
     afx_msg void OnKillFocus(CWnd* newWnd);
@@ -158,6 +161,9 @@ protected:
     BOOL m_trackInactive = TRUE;
     int m_checked = 0;
     DWORD m_tooltipStyle = 0;
+    CString m_tooltipText;  // the tooltip's text, kept until its window is made
+    BOOL m_tooltipActive = FALSE;
+    BOOL m_tooltipWaiting = FALSE;
     WCHAR m_url[260] = {};
     IconRecord m_icons[2] = {};
     BitmapRecord m_bitmaps[3] = {};

@@ -78,13 +78,6 @@ BEGIN_MESSAGE_MAP(CXTipListBox, CListBox)
     ON_WM_TIMER()
 END_MESSAGE_MAP()
 
-void CXTipListBox::PreSubclassWindow()
-{
-    CListBox::PreSubclassWindow();
-    if (!m_tipWindow)
-        m_tipWindow = CreateTrackingTip(m_hWnd, m_toolInfo, true);
-}
-
 void CXTipListBox::DestroyTip()
 {
     if (m_tipWindow && ::IsWindow(m_tipWindow))
@@ -107,7 +100,9 @@ void CXTipListBox::OnMouseMove(UINT flags, CPoint point)
             CRect item;
             GetItemRect(static_cast<int>(index), item);
             ClientToScreen(item);
-            if (m_tipWindow && TextWidth(m_hWnd, text) > item.Width() - 3) {
+            // The tip's window is made for the first text that needs it.
+            if (TextWidth(m_hWnd, text) > item.Width() - 3 &&
+                (m_tipWindow || (m_tipWindow = CreateTrackingTip(m_hWnd, m_toolInfo, true)) != nullptr)) {
                 ShowTip(m_tipWindow, m_toolInfo, m_tipText, text, item.TopLeft());
                 SetTimer(kTipTimer, kTipTimerMs);
             } else {
@@ -148,13 +143,6 @@ BEGIN_MESSAGE_MAP(CXTipComboBox, CComboBox)
     ON_WM_MOUSEMOVE()
     ON_WM_TIMER()
 END_MESSAGE_MAP()
-
-void CXTipComboBox::PreSubclassWindow()
-{
-    CComboBox::PreSubclassWindow();
-    if (!m_tipWindow)
-        m_tipWindow = CreateTrackingTip(m_hWnd, m_toolInfo, false);
-}
 
 HBRUSH CXTipComboBox::OnCtlColor(CDC* dc, CWnd* wnd, UINT kind)
 {
@@ -198,7 +186,8 @@ void CXTipComboBox::OnMouseMove(UINT flags, CPoint point)
         ClientToScreen(area);
         CString text;
         GetWindowText(text);
-        if (m_tipWindow && TextWidth(m_hWnd, text) > area.Width() - 6) {
+        if (TextWidth(m_hWnd, text) > area.Width() - 6 &&
+            (m_tipWindow || (m_tipWindow = CreateTrackingTip(m_hWnd, m_toolInfo, false)) != nullptr)) {
             area.left += 1;
             area.top += 3;
             if (::GetFocus() == m_hWnd) {

@@ -18,7 +18,6 @@ public:
     void DestroyTip();
 
 protected:
-    void PreSubclassWindow() override;
     afx_msg void OnMouseMove(UINT flags, CPoint point);
     afx_msg void OnTimer(UINT_PTR id);
     DECLARE_MESSAGE_MAP()
@@ -37,7 +36,6 @@ public:
     CXTipListBox& GetListBox() { return m_listBox; }
 
 protected:
-    void PreSubclassWindow() override;
     // The part of the client area that shows the selection's text.
     CRect TextArea() const;
     void HideTip();

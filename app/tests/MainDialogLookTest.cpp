@@ -60,9 +60,15 @@ BOOL CALLBACK FindTooltip(HWND window, LPARAM lParam)
 }
 
 // The tooltip text of a control; "(none)" when the control has no tooltip.
+// The mouse comes over the control first: a button makes its tooltip window
+// then.
 std::wstring TooltipOf(HWND dialog, int id)
 {
     HWND button = GetDlgItem(dialog, id);
+    if (CWnd* control = CWnd::FromHandlePermanent(button)) {
+        MSG move = {button, WM_MOUSEMOVE, 0, MAKELPARAM(1, 1), 0, {0, 0}};
+        control->PreTranslateMessage(&move);
+    }
     TooltipSearch search = {button, nullptr};
     EnumThreadWindows(GetCurrentThreadId(), FindTooltip, reinterpret_cast<LPARAM>(&search));
     if (search.found == nullptr)

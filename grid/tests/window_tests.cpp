@@ -113,21 +113,30 @@ TEST_F(GridWindowTest, CreateGridMakesEveryChildWindowAndSetsUpInOrder)
     EXPECT_FALSE(GetWindowLongW(Child(UG_HSCROLL_ID), GWL_STYLE) & SBS_VERT);
     EXPECT_EQ(0x40000044u, (DWORD)GetWindowLongW(Child(UG_EDIT_ID), GWL_STYLE) & 0xFFFF00FF);
     EXPECT_TRUE(GetWindowLongW(Child(UG_MASKEDEDIT_ID), GWL_STYLE) & ES_AUTOHSCROLL);
-    // The hint is a top-level tool window of its own class.
-    HWND hint = grid.m_hint->GetSafeHwnd();
-    ASSERT_NE(nullptr, hint);
-    EXPECT_EQ(L"HintWnd", ClassOf(hint));
-    EXPECT_EQ(nullptr, GetParent(hint));
-    EXPECT_TRUE(GetWindowLongW(hint, GWL_EXSTYLE) & WS_EX_TOOLWINDOW);
+    EXPECT_EQ(nullptr, grid.m_hint->GetSafeHwnd()) << "the hint waits for the first scroll that shows one";
     EXPECT_EQ(5, grid.SendMessage(WM_GETDLGCODE));
 }
 
-TEST_F(GridWindowTest, TwoGridsShareTheHintClass)
+TEST_F(GridWindowTest, TheFirstTrackedScrollMakesTheHintAndTwoGridsShareItsClass)
 {
     RecordingGrid second;
     const RECT rect = {10, 320, 200, 380};
     ASSERT_TRUE(second.CreateGrid(WS_CHILD | WS_VISIBLE, rect, sm_host, 1001));
-    EXPECT_NE(nullptr, second.m_hint->GetSafeHwnd());
+    for (RecordingGrid* g : {&grid, &second}) {
+        g->SetColCount(2, TRUE);
+        g->SetRowCount(50, TRUE);
+        g->m_sheet->m_vScrollHintEnabled = 1;
+        g->m_vScroll->OnScroll(SB_THUMBTRACK, 3);
+        // The hint is a top-level tool window of its own class, shown.
+        const HWND hint = g->m_hint->GetSafeHwnd();
+        ASSERT_NE(nullptr, hint);
+        EXPECT_EQ(L"HintWnd", ClassOf(hint));
+        EXPECT_EQ(nullptr, GetParent(hint));
+        EXPECT_TRUE(GetWindowLongW(hint, GWL_EXSTYLE) & WS_EX_TOOLWINDOW);
+        EXPECT_TRUE(IsWindowVisible(hint));
+        g->m_vScroll->OnScroll(SB_THUMBPOSITION, 3);
+        EXPECT_FALSE(IsWindowVisible(hint));
+    }
     second.DestroyWindow();
 }
 

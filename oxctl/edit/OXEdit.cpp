@@ -106,11 +106,6 @@ BOOL COXEdit::UpdateSettings()
 BOOL COXEdit::InitControl()
 {
     UpdateSettings();
-    if (m_ToolTip.Create(this, 0)) {
-        CRect client;
-        GetClientRect(&client);
-        m_ToolTip.AddTool(this, m_sToolTipText, &client, 1);
-    }
     CopyWindowFont();
     CString text;
     GetWindowText(text);
@@ -348,6 +343,14 @@ void COXEdit::PreSubclassWindow()
 
 BOOL COXEdit::PreTranslateMessage(MSG* msg)
 {
+    // The tooltip shows only under the mouse: its window (a few milliseconds
+    // to make) waits for the first mouse message.
+    if (m_bInitialized && m_ToolTip.GetSafeHwnd() == nullptr && msg->message >= WM_MOUSEFIRST &&
+        msg->message <= WM_MOUSELAST && m_ToolTip.Create(this, 0)) {
+        CRect client;
+        GetClientRect(&client);
+        m_ToolTip.AddTool(this, m_sToolTipText, &client, 1);
+    }
     if (m_ToolTip.GetSafeHwnd() != nullptr) {
         m_ToolTip.Activate(TRUE);
         m_ToolTip.RelayEvent(msg);

@@ -817,13 +817,28 @@ struct RemoteTooltip {
 std::wstring TooltipText(DWORD pid, HWND button)
 {
     RemoteTooltip remote(pid);
-    for (HWND window : TopLevelWindows(pid, false)) {
-        if (ClassName(window).find(L"tooltips_class32") == std::wstring::npos ||
-            !remote.Ask(window, TTM_GETTOOLINFOW, button, nullptr))
-            continue;
-        std::wstring text = L"(not read)";
-        remote.Ask(window, TTM_GETTEXTW, button, &text);
-        return text;
+    // A few rounds: a loop of the program's that only waits may take the sent
+    // messages before the posted one.
+    for (int pass = 0; pass < 4; ++pass) {
+        for (HWND window : TopLevelWindows(pid, false)) {
+            if (ClassName(window).find(L"tooltips_class32") == std::wstring::npos ||
+                !remote.Ask(window, TTM_GETTOOLINFOW, button, nullptr))
+                continue;
+            std::wstring text = L"(not read)";
+            remote.Ask(window, TTM_GETTEXTW, button, &text);
+            return text;
+        }
+        if (pass < 3) {
+            // A button makes its tooltip window when the mouse first comes over
+            // it. The program takes sent messages before posted ones, so once a
+            // second sent message is answered the mouse message has been taken.
+            if (pass > 0)
+                Sleep(20);
+            PostMessageW(button, WM_MOUSEMOVE, 0, MAKELPARAM(1, 1));
+            DWORD_PTR ignored = 0;
+            for (int i = 0; i < 2; ++i)
+                SendMessageTimeoutW(button, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 5000, &ignored);
+        }
     }
     return L"(no tooltip)";
 }

@@ -172,7 +172,8 @@ void EndFolderWindows(DWORD parent, DWORD limitMs = 10000);
 std::vector<DWORD> CaptureScreenPixels(const RECT& rc);
 
 // The tooltip text that the process shows for the button (a tool with id 1
-// of any of its tooltip windows); "(no tooltip)" when none has one.
+// of any of its tooltip windows; the mouse is brought over the button first
+// when none has one yet); "(no tooltip)" when none has one.
 std::wstring TooltipText(DWORD pid, HWND button);
 // An entry of a combo box of another process; empty when it is too long.
 std::wstring ComboEntry(HWND combo, int index);

@@ -35,8 +35,8 @@ protected:
         ASSERT_TRUE(app.Start(folder + L"Movalto.exe"));
         main = WaitTopLevel(app.Id(), L"#32770", kStartLimitMs);
         ASSERT_NE(main, nullptr) << "no main window";
-        // The buttons' tooltips are made once the window shows, all at once:
-        // the last one's (the burn button's) is there when all are.
+        // The buttons' tooltip texts are set once the window shows, all at
+        // once: the last one's (the burn button's) is there when all are.
         ASSERT_TRUE(WaitFor([&] { return TooltipText(app.Id(), GetDlgItem(main, 1122)) != L"(no tooltip)"; },
                             kStartLimitMs, 20))
             << "no tooltips";

@@ -143,6 +143,13 @@ TEST(ButtonSTMessages, TooltipText)
     button.SetTooltipText(nullptr);
     EXPECT_EQ(button.m_tooltip.m_hWnd, nullptr) << "a NULL text does nothing";
     button.SetTooltipText(L"Choose the output folder");
+    EXPECT_EQ(button.m_tooltip.m_hWnd, nullptr) << "no tooltip window before the mouse comes";
+    // The first mouse message over the button makes it, with the kept text.
+    MSG paint = {button.m_hWnd, WM_PAINT, 0, 0, 0, {0, 0}};
+    button.PreTranslateMessage(&paint);
+    EXPECT_EQ(button.m_tooltip.m_hWnd, nullptr) << "only a mouse message makes it";
+    MSG move = {button.m_hWnd, WM_MOUSEMOVE, 0, MAKELPARAM(5, 5), 0, {15, 15}};
+    button.PreTranslateMessage(&move);
     ASSERT_NE(button.m_tooltip.m_hWnd, nullptr);
     EXPECT_EQ(button.m_tooltip.GetToolCount(), 1);
     EXPECT_EQ(button.m_tooltip.GetMaxTipWidth(), 400);
@@ -158,6 +165,16 @@ TEST(ButtonSTMessages, TooltipText)
     RECT client;
     button.GetClientRect(&client);
     EXPECT_TRUE(EqualRect(&info.rect, &client)) << "the tool covers the button";
+
+    // A move dispatched past PreTranslateMessage makes it too.
+    ButtonProbe other;
+    ASSERT_TRUE(other.Make(host, 210, RECT{80, 10, 140, 40}));
+    other.SetTooltipText(L"Stop");
+    EXPECT_EQ(other.m_tooltip.m_hWnd, nullptr);
+    other.SendMessage(WM_MOUSEMOVE, 0, MAKELPARAM(5, 5));
+    ASSERT_NE(other.m_tooltip.m_hWnd, nullptr);
+    other.m_tooltip.GetText(text, &other, 1);
+    EXPECT_STREQ(text, L"Stop");
 }
 
 TEST(ButtonSTMessages, DropDownMenu)

@@ -62,13 +62,10 @@ TEST(XTipComboBox, TipShowsOnlyForATruncatedSelection)
     ParkCursor();
     ComboProbe combo;
     ASSERT_TRUE(combo.SubclassWindow(MakeCombo(150, 501)));
-    const HWND tip = combo.GetTipWindow();
-    ASSERT_NE(tip, nullptr);
-    EXPECT_EQ(SendMessageW(tip, TTM_GETMAXTIPWIDTH, 0, 0), 0x7FFF);
 
     combo.SetCurSel(0);
     combo.SendMessage(WM_MOUSEMOVE, 0, MAKELPARAM(5, 5));
-    EXPECT_FALSE(Visible(tip)) << "the short text fits";
+    EXPECT_EQ(combo.GetTipWindow(), nullptr) << "the short text fits: no tip is made";
 
     // The threshold: shown when the text is wider than the area less 6.
     const int textWidth = TextWidth(combo.m_hWnd, kLong);
@@ -79,11 +76,13 @@ TEST(XTipComboBox, TipShowsOnlyForATruncatedSelection)
     combo.SetWindowPos(nullptr, 0, 0, textWidth + 6 + chrome, 200, SWP_NOMOVE | SWP_NOZORDER);
     ASSERT_EQ(combo.TextArea().Width() - 6, textWidth);
     combo.SendMessage(WM_MOUSEMOVE, 0, MAKELPARAM(5, 5));
-    EXPECT_FALSE(Visible(tip)) << "exactly as wide as the room";
+    EXPECT_FALSE(Visible(combo.GetTipWindow())) << "exactly as wide as the room";
 
     combo.SetWindowPos(nullptr, 0, 0, textWidth + 5 + chrome, 200, SWP_NOMOVE | SWP_NOZORDER);
     combo.SendMessage(WM_MOUSEMOVE, 0, MAKELPARAM(5, 5));
+    const HWND tip = combo.GetTipWindow();
     ASSERT_TRUE(Visible(tip)) << "one pixel too wide";
+    EXPECT_EQ(SendMessageW(tip, TTM_GETMAXTIPWIDTH, 0, 0), 0x7FFF);
     EXPECT_EQ(TipText(tip, combo.m_hWnd), kLong);
     // Laid over the text: the tip's inside at the area's corner moved by (1, 3).
     RECT area = combo.TextArea();
@@ -117,11 +116,6 @@ TEST(XTipComboBox, ListItemsShowTheirFullText)
     CXTipListBox& list = combo.GetListBox();
     ASSERT_TRUE(testsupport::PumpUntil([&] { return list.m_hWnd != nullptr; }, 3000))
         << "the drop-down list is taken over when it asks for its colours";
-    const HWND tip = list.GetTipWindow();
-    ASSERT_NE(tip, nullptr);
-    EXPECT_FALSE(GetWindowLongPtrW(tip, GWL_STYLE) & WS_BORDER) << "the list's tip has no border";
-    EXPECT_EQ(static_cast<COLORREF>(SendMessageW(tip, TTM_GETTIPBKCOLOR, 0, 0)), GetSysColor(COLOR_HIGHLIGHT));
-
     RECT item;
     list.GetItemRect(1, &item);
     // Keep the real pointer on the long item, as a user would.
@@ -129,7 +123,10 @@ TEST(XTipComboBox, ListItemsShowTheirFullText)
     list.ClientToScreen(&onItem);
     SetCursorPos(onItem.x, onItem.y);
     list.SendMessage(WM_MOUSEMOVE, 0, MAKELPARAM(item.left + 5, item.top + 3));
+    const HWND tip = list.GetTipWindow();
     ASSERT_TRUE(Visible(tip));
+    EXPECT_FALSE(GetWindowLongPtrW(tip, GWL_STYLE) & WS_BORDER) << "the list's tip has no border";
+    EXPECT_EQ(static_cast<COLORREF>(SendMessageW(tip, TTM_GETTIPBKCOLOR, 0, 0)), GetSysColor(COLOR_HIGHLIGHT));
     EXPECT_EQ(TipText(tip, list.m_hWnd), kLong);
     RECT tipRect, screenItem = item;
     GetWindowRect(tip, &tipRect);
