@@ -187,30 +187,43 @@ public:
     {
         size_t done = 0;
         while (done < n) {
-            Slot& slot = m_slots[m_take];
-            if (!m_holding) {
-                waitFull(slot);
-                m_holding = true;
-                m_at = 0;
-            }
-            if (slot.failed)
-                throw ImageError("cannot read \"" + m_path + "\": " + win32Message(slot.error));
-            if (slot.bytes == 0)
-                break;  // the end of the file: kept, so that every later read gives 0
-            size_t k = std::min(n - done, slot.bytes - m_at);
-            memcpy(buf + done, slot.data + m_at, k);
-            m_at += k;
+            const uint8_t* p = nullptr;
+            size_t k = borrow(&p, n - done);
+            if (k == 0)
+                break;
+            memcpy(buf + done, p, k);
             done += k;
-            if (m_at == slot.bytes) {
-                AcquireSRWLockExclusive(&m_lock);
-                slot.full = false;
-                WakeConditionVariable(&m_freed);
-                ReleaseSRWLockExclusive(&m_lock);
-                m_take = (m_take + 1) % kSlots;
-                m_holding = false;
-            }
         }
         return done;
+    }
+
+    bool lends() const override { return true; }
+
+    size_t borrow(const uint8_t** data, size_t n) override
+    {
+        Slot* slot = &m_slots[m_take];
+        if (m_holding && slot->bytes && m_at == slot->bytes) {
+            // The last lent bytes are no longer in use: the slot goes back to the reader.
+            AcquireSRWLockExclusive(&m_lock);
+            slot->full = false;
+            WakeConditionVariable(&m_freed);
+            ReleaseSRWLockExclusive(&m_lock);
+            m_take = (m_take + 1) % kSlots;
+            m_holding = false;
+            slot = &m_slots[m_take];
+        }
+        if (!m_holding) {
+            waitFull(*slot);
+            m_holding = true;
+            m_at = 0;
+        }
+        if (slot->failed)
+            throw ImageError("cannot read \"" + m_path + "\": " + win32Message(slot->error));
+        // At the end (0 bytes) the slot is kept, so that every later call gives 0.
+        size_t k = std::min(n, slot->bytes - m_at);
+        *data = slot->data + m_at;
+        m_at += k;
+        return k;
     }
 
 private:
