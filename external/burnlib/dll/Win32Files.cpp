@@ -140,12 +140,10 @@ private:
     std::string m_path;
 };
 
-// A large source is read on a thread of its own, a few MiB ahead of the
-// image's writing, so that the two overlap. Its handle asks for no read-ahead
-// (Wine gives FILE_FLAG_RANDOM_ACCESS to the system as "random"): the kernel
-// then reads exactly the large pieces asked for into single pages, where its
-// own read-ahead takes large blocks of memory that a machine short of it must
-// first compact, moving other processes' pages.
+// A large source is read on a thread of its own, in 4 MiB pieces up to three
+// ahead of the image's writing, which takes them from there without a copy:
+// the reading (and the system's read-ahead, which on a machine short of memory
+// may first compact it for large blocks) overlaps the writing.
 class PrefetchStream : public burnimage::SourceStream {
 public:
     static constexpr size_t kSlots = 3;
@@ -407,7 +405,7 @@ std::unique_ptr<burnimage::SourceStream> Win32Reader::open(const std::string& so
     const bool ahead = GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &fa) &&
                        ((uint64_t(fa.nFileSizeHigh) << 32) | fa.nFileSizeLow) >= kPrefetchFrom;
     HANDLE h = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                           ahead ? FILE_FLAG_RANDOM_ACCESS : FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+                           FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
     if (h == INVALID_HANDLE_VALUE)
         throw ImageError("cannot open \"" + source + "\": " + win32Message(GetLastError()));
     if (ahead) {
