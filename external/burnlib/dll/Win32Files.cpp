@@ -1,6 +1,7 @@
 #include "Win32Files.h"
 
 #include <algorithm>
+#include <cstring>
 
 using burnimage::ImageError;
 using burnimage::SourceNode;
@@ -139,6 +140,193 @@ private:
     std::string m_path;
 };
 
+// A large source is read on a thread of its own, in 4 MiB pieces up to three
+// ahead of the image's writing, which takes them from there without a copy:
+// the reading (and the system's read-ahead, which on a machine short of memory
+// may first compact it for large blocks) overlaps the writing.
+class PrefetchStream : public burnimage::SourceStream {
+public:
+    static constexpr size_t kSlots = 3;
+    static constexpr size_t kSlotBytes = 4 << 20;
+
+    PrefetchStream(HANDLE h, std::string path) : m_handle(h), m_path(std::move(path)) {}
+    ~PrefetchStream() override
+    {
+        stop();
+        CloseHandle(m_handle);
+    }
+
+    // False when no thread or memory could be had; the caller then reads directly.
+    bool start()
+    {
+        m_memory =
+            static_cast<uint8_t*>(VirtualAlloc(nullptr, kSlots * kSlotBytes, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE));
+        if (!m_memory)
+            return false;
+        for (size_t i = 0; i < kSlots; ++i)
+            m_slots[i].data = m_memory + i * kSlotBytes;
+        m_thread = CreateThread(nullptr, 0, readerMain, this, 0, nullptr);
+        if (!m_thread) {
+            VirtualFree(m_memory, 0, MEM_RELEASE);
+            m_memory = nullptr;
+            return false;
+        }
+        return true;
+    }
+
+    HANDLE release()  // the handle back, for a stream that could not start
+    {
+        HANDLE h = m_handle;
+        m_handle = INVALID_HANDLE_VALUE;
+        return h;
+    }
+
+    size_t read(uint8_t* buf, size_t n) override
+    {
+        size_t done = 0;
+        while (done < n) {
+            const uint8_t* p = nullptr;
+            size_t k = borrow(&p, n - done);
+            if (k == 0)
+                break;
+            memcpy(buf + done, p, k);
+            done += k;
+        }
+        return done;
+    }
+
+    bool lends() const override { return true; }
+
+    size_t borrow(const uint8_t** data, size_t n) override
+    {
+        Slot* slot = &m_slots[m_take];
+        if (m_holding && slot->bytes && m_at == slot->bytes) {
+            // The last lent bytes are no longer in use: the slot goes back to the reader.
+            AcquireSRWLockExclusive(&m_lock);
+            slot->full = false;
+            WakeConditionVariable(&m_freed);
+            ReleaseSRWLockExclusive(&m_lock);
+            m_take = (m_take + 1) % kSlots;
+            m_holding = false;
+            slot = &m_slots[m_take];
+        }
+        if (!m_holding) {
+            waitFull(*slot);
+            m_holding = true;
+            m_at = 0;
+        }
+        if (slot->failed)
+            throw ImageError("cannot read \"" + m_path + "\": " + win32Message(slot->error));
+        // At the end (0 bytes) the slot is kept, so that every later call gives 0.
+        size_t k = std::min(n, slot->bytes - m_at);
+        *data = slot->data + m_at;
+        m_at += k;
+        return k;
+    }
+
+private:
+    struct Slot {
+        uint8_t* data = nullptr;
+        size_t bytes = 0;
+        bool full = false;  // read, not yet taken
+        bool failed = false;
+        DWORD error = 0;
+    };
+
+    static DWORD WINAPI readerMain(void* self)
+    {
+        static_cast<PrefetchStream*>(self)->readerLoop();
+        return 0;
+    }
+
+    void readerLoop()
+    {
+        for (size_t put = 0;; put = (put + 1) % kSlots) {
+            Slot& slot = m_slots[put];
+            AcquireSRWLockExclusive(&m_lock);
+            while (!m_stop && slot.full)
+                SleepConditionVariableSRW(&m_freed, &m_lock, 1000, 0);
+            const bool stopping = m_stop;
+            ReleaseSRWLockExclusive(&m_lock);
+            if (stopping)
+                return;
+            size_t total = 0;
+            bool failed = false;
+            DWORD error = 0;
+            while (total < kSlotBytes) {
+                DWORD got = 0;
+                if (!ReadFile(m_handle, slot.data + total, DWORD(kSlotBytes - total), &got, nullptr)) {
+                    failed = true;
+                    error = GetLastError();
+                    break;
+                }
+                if (got == 0)
+                    break;
+                total += got;
+            }
+            AcquireSRWLockExclusive(&m_lock);
+            slot.bytes = total;
+            slot.failed = failed;
+            slot.error = error;
+            slot.full = true;
+            WakeConditionVariable(&m_filled);
+            ReleaseSRWLockExclusive(&m_lock);
+            if (failed || total == 0)
+                return;  // the reader sees the failure or the end in this slot
+        }
+    }
+
+    void waitFull(Slot& slot)
+    {
+        AcquireSRWLockExclusive(&m_lock);
+        // The reader wakes us for every slot; the limit only lets us see a
+        // reader that is gone.
+        while (!slot.full) {
+            if (!SleepConditionVariableSRW(&m_filled, &m_lock, 1000, 0) && !slot.full &&
+                WaitForSingleObject(m_thread, 0) == WAIT_OBJECT_0) {
+                ReleaseSRWLockExclusive(&m_lock);
+                throw ImageError("cannot read \"" + m_path + "\": its reading thread ended");
+            }
+        }
+        ReleaseSRWLockExclusive(&m_lock);
+    }
+
+    void stop()
+    {
+        if (!m_thread)
+            return;
+        AcquireSRWLockExclusive(&m_lock);
+        m_stop = true;
+        WakeAllConditionVariable(&m_freed);
+        ReleaseSRWLockExclusive(&m_lock);
+        // A read the system never finishes keeps the thread: its buffers are
+        // then left to it rather than freed under it.
+        if (WaitForSingleObject(m_thread, 5 * 60 * 1000) == WAIT_OBJECT_0)
+            VirtualFree(m_memory, 0, MEM_RELEASE);
+        else
+            m_handle = INVALID_HANDLE_VALUE;  // still in use by the thread
+        m_memory = nullptr;
+        CloseHandle(m_thread);
+        m_thread = nullptr;
+    }
+
+    HANDLE m_handle;
+    std::string m_path;
+    HANDLE m_thread = nullptr;
+    uint8_t* m_memory = nullptr;
+    Slot m_slots[kSlots];
+    size_t m_take = 0;  // the slot the image reads from
+    size_t m_at = 0;    // bytes of it already taken
+    bool m_holding = false;
+    SRWLOCK m_lock = SRWLOCK_INIT;
+    CONDITION_VARIABLE m_filled = CONDITION_VARIABLE_INIT;
+    CONDITION_VARIABLE m_freed = CONDITION_VARIABLE_INIT;
+    bool m_stop = false;
+};
+
+// Sources from this size on are read ahead; smaller ones are read as they come.
+constexpr uint64_t kPrefetchFrom = 64ull << 20;
+
 }  // namespace
 
 bool matchMask(const std::wstring& mask, const std::wstring& name)
@@ -212,10 +400,20 @@ void addToTree(SourceNode& root, const AddedDir& dir)
 
 std::unique_ptr<burnimage::SourceStream> Win32Reader::open(const std::string& source)
 {
-    HANDLE h = CreateFileW(fromUtf8(source).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
-                           OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+    const std::wstring path = fromUtf8(source);
+    WIN32_FILE_ATTRIBUTE_DATA fa;
+    const bool ahead = GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &fa) &&
+                       ((uint64_t(fa.nFileSizeHigh) << 32) | fa.nFileSizeLow) >= kPrefetchFrom;
+    HANDLE h = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                           FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
     if (h == INVALID_HANDLE_VALUE)
         throw ImageError("cannot open \"" + source + "\": " + win32Message(GetLastError()));
+    if (ahead) {
+        std::unique_ptr<PrefetchStream> p(new PrefetchStream(h, source));
+        if (p->start())
+            return p;
+        h = p->release();
+    }
     return std::unique_ptr<burnimage::SourceStream>(new Win32Stream(h, source));
 }
 

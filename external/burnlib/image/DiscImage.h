@@ -69,6 +69,11 @@ public:
     virtual ~SourceStream() = default;
     // Reads up to n bytes; 0 means the end. Throws ImageError on a read error.
     virtual size_t read(uint8_t* buf, size_t n) = 0;
+    // A stream that holds the data in memory of its own can lend it instead:
+    // takes up to n bytes and points data at them, valid until the stream's
+    // next call; 0 means the end. Only called where lends() is true.
+    virtual bool lends() const { return false; }
+    virtual size_t borrow(const uint8_t** /*data*/, size_t /*n*/) { return 0; }
 };
 
 class SourceReader {

@@ -648,14 +648,46 @@ public:
             advance(k);
         }
     }
+    // Lent data is written from the lender's memory, without a copy, in
+    // pieces that end 4 KiB past each 32 KiB boundary as the buffer's do (the
+    // buffer also cuts at its own end); only what fills the buffer up to its
+    // end or does not make a whole piece goes through it.
+    void appendLent(const uint8_t* p, size_t n)
+    {
+        while (n && m_len) {
+            size_t k = std::min(n, room());
+            memcpy(tail(), p, k);
+            p += k;
+            n -= k;
+            advance(k);
+        }
+        while (n) {
+            const uint64_t end = pieceEnd(m_done);
+            const size_t piece = size_t(end - m_done);
+            if (n < piece) {
+                append(p, n);  // less than a piece: the buffer, empty, holds it
+                return;
+            }
+            if (m_obs.cancelled())
+                throw Cancelled();
+            m_sink.write(p, piece);
+            p += piece;
+            n -= piece;
+            m_done += piece;
+            m_obs.progress(m_done, m_total);
+        }
+    }
+    static uint64_t pieceEnd(uint64_t pos)
+    {
+        return (pos + kWriteChunk - kWriteSkew) / kWriteChunk * kWriteChunk + kWriteSkew;
+    }
     void flush()
     {
         if (m_obs.cancelled())
             throw Cancelled();
         for (size_t at = 0; at < m_len;) {
             const uint64_t pos = m_done + at;
-            const uint64_t end = (pos + kWriteChunk - kWriteSkew) / kWriteChunk * kWriteChunk + kWriteSkew;
-            const size_t n = size_t(std::min<uint64_t>(end - pos, m_len - at));
+            const size_t n = size_t(std::min<uint64_t>(pieceEnd(pos) - pos, m_len - at));
             m_sink.write(m_buf.data() + at, n);
             at += n;
         }
@@ -711,6 +743,14 @@ void ImagePlan::write(SourceReader& sources, ImageSink& sink, WriteObserver& obs
         observer.fileStarted(pf);
         std::unique_ptr<SourceStream> in = sources.open(pf.source);
         uint64_t left = pf.size;
+        while (left && in->lends()) {
+            const uint8_t* lent = nullptr;
+            size_t got = in->borrow(&lent, size_t(std::min<uint64_t>(left, size_t(1) << 30)));
+            if (got == 0)
+                throw ImageError("\"" + pf.source + "\" is shorter than when it was added");
+            left -= got;
+            out.appendLent(lent, got);
+        }
         while (left) {
             size_t want = size_t(std::min<uint64_t>(left, out.room()));
             size_t got = readFull(*in, out.tail(), want);

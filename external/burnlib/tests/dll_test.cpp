@@ -717,6 +717,51 @@ TEST_F(Burnlib, FailedBurnLeavesNoImageAndWritesItsLog)
     EXPECT_EQ(std::string::npos, log.find("call Prepare"));  // the job's lines only
 }
 
+// A source this large is read ahead in pieces on a thread of its own: its
+// bytes must reach the image whole and in order, its end included.
+TEST_F(Burnlib, LargeSourceReachesTheImageWholeAndInOrder)
+{
+    settings("Medium=DVD+R\r\n");
+    std::wstring src = m_dir + L"\\src";
+    makeDirs(src);
+    const size_t size = (72u << 20) + 12345u;  // past several pieces, not a whole number of them
+    std::vector<uint32_t> data((size + 3) / 4);
+    for (size_t i = 0; i < data.size(); ++i)
+        data[i] = uint32_t(i * 2654435761u) ^ 0x5A5A0000u;  // no two 4-byte words alike
+    {
+        HANDLE h = CreateFileW((src + L"\\BIG.BIN").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+        ASSERT_NE(INVALID_HANDLE_VALUE, h);
+        DWORD put = 0;
+        ASSERT_TRUE(WriteFile(h, data.data(), DWORD(size), &put, nullptr));
+        ASSERT_EQ(size, put);
+        CloseHandle(h);
+    }
+    init(FOX_PROJECT_DATA);
+    options(L"LARGE", 1, 1);
+    ASSERT_EQ(0, addFolder(src, FOX_ADD_CONTENTS));
+    ASSERT_EQ(0, Prepare());
+    ASSERT_EQ(0, Burn());
+    ASSERT_TRUE(waitJob());
+    EXPECT_EQ(std::vector<std::wstring>{L"(null)"}, m_rec.doneErrors);
+    EXPECT_EQ(0, m_rec.verifyErrors);
+
+    // Found by its first sector's words, then compared whole.
+    HANDLE h = CreateFileW(image().c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(INVALID_HANDLE_VALUE, h);
+    std::vector<uint8_t> iso(size_t(GetFileSize(h, nullptr)));
+    DWORD got = 0;
+    ASSERT_TRUE(ReadFile(h, iso.data(), DWORD(iso.size()), &got, nullptr));
+    CloseHandle(h);
+    ASSERT_EQ(iso.size(), got);
+    size_t at = 0;
+    while (at + size <= iso.size() && memcmp(iso.data() + at, data.data(), 2048) != 0)
+        at += 2048;
+    ASSERT_LE(at + size, iso.size()) << "the file's first sector is not in the image";
+    EXPECT_EQ(0, memcmp(iso.data() + at, data.data(), size));
+    EXPECT_EQ(std::vector<uint8_t>(2048 - size % 2048, 0),
+              std::vector<uint8_t>(iso.begin() + long(at + size), iso.begin() + long(at + size + 2048 - size % 2048)));
+}
+
 TEST_F(Burnlib, VerifyReportsRealDifferences)
 {
     settings("Medium=DVD-R\r\nVerifyErrors=1\r\n");

@@ -16,6 +16,7 @@ namespace {
 class MemoryReader : public SourceReader {
 public:
     std::map<std::string, std::vector<uint8_t>> files;
+    size_t lendPiece = 0;  // > 0: the streams lend their data in pieces of this size
     std::unique_ptr<SourceStream> open(const std::string& source) override
     {
         auto it = files.find(source);
@@ -23,8 +24,9 @@ public:
             throw ImageError("cannot open \"" + source + "\"");
         struct S : SourceStream {
             const std::vector<uint8_t>& d;
+            size_t piece;
             size_t at = 0;
-            explicit S(const std::vector<uint8_t>& v) : d(v) {}
+            S(const std::vector<uint8_t>& v, size_t p) : d(v), piece(p) {}
             size_t read(uint8_t* buf, size_t n) override
             {
                 size_t k = std::min(n, d.size() - at);
@@ -32,8 +34,16 @@ public:
                 at += k;
                 return k;
             }
+            bool lends() const override { return piece > 0; }
+            size_t borrow(const uint8_t** data, size_t n) override
+            {
+                size_t k = std::min({n, piece, d.size() - at});
+                *data = d.data() + at;
+                at += k;
+                return k;
+            }
         };
-        return std::unique_ptr<SourceStream>(new S(it->second));
+        return std::unique_ptr<SourceStream>(new S(it->second, lendPiece));
     }
 };
 
@@ -275,4 +285,45 @@ TEST(ImageWrite, CancelStopsTheWrite)
     MemorySink img;
     EXPECT_THROW(plan.write(r, img, stop, 64 * 1024), Cancelled);
     EXPECT_LT(img.bytes.size(), plan.byteSize());
+}
+
+// A stream that lends its memory gives the same image, in writes that keep
+// the sink's pieces (at most 32 KiB, ending 4 KiB past a 32 KiB boundary),
+// and the same errors for a source that changed.
+TEST(ImageWrite, LentSourcesGiveTheSameImageInTheSamePieces)
+{
+    MemoryReader r;
+    SourceNode root = dir("", {file(r, "ONE.BIN", 3 * 1024 * 1024 + 17, 1), file(r, "TWO.BIN", 5000, 2)});
+    ImagePlan plan = ImagePlan::make(root, VolumeOptions());
+    WriteObserver quiet;
+    MemorySink plain;
+    plan.write(r, plain, quiet);
+
+    struct Pieces : MemorySink {
+        bool ok = true;
+        void write(const uint8_t* buf, size_t n) override
+        {
+            const size_t pos = bytes.size();
+            const size_t cut = pos < 4096 ? 4096 : 4096 + ((pos - 4096) / 32768 + 1) * 32768;
+            ok = ok && n > 0 && pos + n <= cut;
+            MemorySink::write(buf, n);
+        }
+    };
+    for (size_t piece : {size_t(100003), size_t(4 << 20), size_t(2048)}) {
+        r.lendPiece = piece;
+        Pieces lent;
+        plan.write(r, lent, quiet);
+        EXPECT_TRUE(plain.bytes == lent.bytes) << "lent in pieces of " << piece;
+        EXPECT_TRUE(lent.ok) << "lent in pieces of " << piece;
+    }
+
+    const PlacedFile& one = plan.files()[0];
+    std::vector<uint8_t> keep = r.files[one.source];
+    r.files[one.source].resize(keep.size() - 1);
+    MemorySink s1;
+    EXPECT_THROW(plan.write(r, s1, quiet), ImageError);
+    r.files[one.source] = keep;
+    r.files[one.source].push_back(0);
+    MemorySink s2;
+    EXPECT_THROW(plan.write(r, s2, quiet), ImageError);
 }
