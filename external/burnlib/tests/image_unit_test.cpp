@@ -89,6 +89,22 @@ struct Failures : VerifyObserver {
     void fileFailed(const PlacedFile& f, const std::string& why) override { seen.push_back(f.discPath + ": " + why); }
 };
 
+// A source that shrank or grew after planning is an error, not a silent
+// truncation; the source is left as it was.
+void ExpectChangedSourceRejected(const ImagePlan& plan, MemoryReader& r, const std::string& source)
+{
+    WriteObserver quiet;
+    const std::vector<uint8_t> keep = r.files[source];
+    r.files[source].resize(keep.size() - 1);
+    MemorySink shrunk;
+    EXPECT_THROW(plan.write(r, shrunk, quiet), ImageError) << "shrunk";
+    r.files[source] = keep;
+    r.files[source].push_back(0);
+    MemorySink grown;
+    EXPECT_THROW(plan.write(r, grown, quiet), ImageError) << "grew";
+    r.files[source] = keep;
+}
+
 }  // namespace
 
 TEST(ImageNames, UdfCrcIsTheCcittCheckValue)
@@ -263,14 +279,7 @@ TEST(ImageWrite, VerifyFindsEveryDifferenceAndWriteRejectsChangedSources)
     EXPECT_EQ("/ONE.BIN: differs from the source at byte 2097157", bad.seen[0]);
 
     // A source that shrank or grew after planning is an error, not a silent truncation.
-    std::vector<uint8_t> keep = r.files[one.source];
-    r.files[one.source].resize(keep.size() - 1);
-    MemorySink s1;
-    EXPECT_THROW(plan.write(r, s1, quiet), ImageError);
-    r.files[one.source] = keep;
-    r.files[one.source].push_back(0);
-    MemorySink s2;
-    EXPECT_THROW(plan.write(r, s2, quiet), ImageError);
+    ExpectChangedSourceRejected(plan, r, one.source);
 }
 
 TEST(ImageWrite, CancelStopsTheWrite)
@@ -318,12 +327,5 @@ TEST(ImageWrite, LentSourcesGiveTheSameImageInTheSamePieces)
     }
 
     const PlacedFile& one = plan.files()[0];
-    std::vector<uint8_t> keep = r.files[one.source];
-    r.files[one.source].resize(keep.size() - 1);
-    MemorySink s1;
-    EXPECT_THROW(plan.write(r, s1, quiet), ImageError);
-    r.files[one.source] = keep;
-    r.files[one.source].push_back(0);
-    MemorySink s2;
-    EXPECT_THROW(plan.write(r, s2, quiet), ImageError);
+    ExpectChangedSourceRejected(plan, r, one.source);
 }
