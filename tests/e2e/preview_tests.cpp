@@ -63,7 +63,9 @@ double ColourfulShare(const std::vector<DWORD>& pixels)
 
 // What a control shows once it has stayed the same for half a second: the
 // program repaints after the news that changed it.
-std::vector<DWORD> SettledPixels(HWND main, int id)
+// The control's pixels once `samples` looks 100 ms apart have found them
+// unchanged (or at the limit).
+std::vector<DWORD> SettledPixels(HWND main, int id, int samples = 5, DWORD limitMs = 3000)
 {
     std::vector<DWORD> last = Pixels(main, id);
     int same = 0;
@@ -72,9 +74,9 @@ std::vector<DWORD> SettledPixels(HWND main, int id)
             std::vector<DWORD> now = Pixels(main, id);
             same = now == last ? same + 1 : 0;
             last.swap(now);
-            return same >= 5;
+            return same >= samples;
         },
-        3000, 100);
+        limitMs, 100);
     return last;
 }
 
@@ -118,9 +120,10 @@ TEST_F(Preview, PlaysPausesSeeksSnapsAndStopsAtTheEnd)
 
     // Pause holds the position and the picture; the second click resumes.
     SendCommand(main, kPlay);
-    // Paused once the picture holds still: on a loaded machine the pause takes
-    // a while to reach the player.
-    const std::vector<DWORD> still = SettledPixels(main, kPreview);
+    // Paused once the picture holds still for a second: on a loaded machine the
+    // pause takes a while to reach the player, whose frames may also stall
+    // for a moment before it.
+    const std::vector<DWORD> still = SettledPixels(main, kPreview, 10, 20000);
     const int held = TrackPos(main);
     WaitFor([] { return false; }, 1500, 50);
     EXPECT_EQ(TrackPos(main), held) << "the position moved while paused";
