@@ -112,7 +112,10 @@ if [ "$clips" -eq 1 ]; then
             "HandBrakeCLI" "'$timed' convert sh -c \"$handbrake\""
     fi
 else
-    bench_pair "$clips x $seconds s clips" --wine --goal "$goal" --prepare "rm -f '$work'/out/*" \
-        "EncoderProxy x$clips" "wine '$driver' $threads $encoder_args" "ffmpeg x$clips" "$ffmpeg_jobs wait"
+    # Timed as one clip is (from the pool's start; the wall times beside).
+    timed="$BENCH_ROOT/bench/timed"
+    bench_pair "$clips x $seconds s clips" --wine --figure convert --goal "$goal" --prepare "rm -f '$work'/out/*" \
+        "EncoderProxy x$clips" "wine '$driver' $threads $encoder_args" \
+        "ffmpeg x$clips" "'$timed' convert sh -c \"$ffmpeg_jobs wait\""
 fi
 bench_summary
