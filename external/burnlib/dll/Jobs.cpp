@@ -95,9 +95,13 @@ private:
         float percent = total ? float(double(done) * 100.0 / double(total)) : 100.0f;
         if (m_order.cfg.failAtPercent >= 0 && percent >= float(m_order.cfg.failAtPercent))
             throw ImageError(m_order.cfg.failText);
-        if (percent >= m_lastPercent + 0.25f || (done == total && m_lastPercent < 100.0f))
+        const bool hold = !m_held && m_order.cfg.holdAtPercent >= 0 && percent >= float(m_order.cfg.holdAtPercent);
+        // The percentage it holds at is always reported: an owner waiting to
+        // see it must not wait out the whole hold.
+        if (percent >= m_lastPercent + 0.25f || (done == total && m_lastPercent < 100.0f) ||
+            (hold && percent > m_lastPercent))
             process(percent, done, total);
-        if (!m_held && m_order.cfg.holdAtPercent >= 0 && percent >= float(m_order.cfg.holdAtPercent)) {
+        if (hold) {
             m_held = true;
             event(format("Hold(percent=%d)", m_order.cfg.holdAtPercent));
             WaitForSingleObject(Recorder::get().m_abortEvent, m_order.cfg.holdMaxMs);

@@ -670,6 +670,39 @@ TEST_P(AbortTest, MidBurnGivesOneCancelledResultAndNoImage)
 
 INSTANTIATE_TEST_SUITE_P(Burnlib, AbortTest, ::testing::Values("", "SlowAbortMs=300\r\n"));
 
+// An owner that aborts once it sees the hold's percentage must see it at
+// once, wherever that percentage falls between two reports.
+TEST_F(Burnlib, AHeldBurnHasReportedThePercentageItHoldsAt)
+{
+    std::wstring src = m_dir + L"\\src";
+    makeDirs(src);
+    // Its 32 KiB writes are a tenth of a percent: reports come every few.
+    sparseFile(src + L"\\BIG.BIN", 32ull << 20);
+    init(FOX_PROJECT_DATA);
+    options(L"HELD", 0, 1);
+    ASSERT_EQ(0, addFolder(src, FOX_ADD_CONTENTS));
+    for (int hold : {3, 30, 47, 61, 94}) {
+        SCOPED_TRACE(hold);
+        settings("Medium=DVD+R\r\nHoldMaxMs=60000\r\nHoldAtPercent=" + std::to_string(hold) + "\r\n");
+        EnterCriticalSection(&m_rec.cs);
+        m_rec.percents.clear();
+        LeaveCriticalSection(&m_rec.cs);
+        ResetEvent(m_rec.jobDone);
+        int32_t rc = FOX_OK;
+        // The previous job's thread may still be on its way out.
+        for (int i = 0; i < 100 && ((rc = Prepare()) == FOX_E_BUSY || (rc = Burn()) == FOX_E_BUSY); ++i)
+            Sleep(50);
+        ASSERT_EQ(FOX_OK, rc);
+        // Well inside the hold: only a missing report makes this wait run out.
+        const DWORD start = GetTickCount();
+        while (m_rec.maxPercent() < float(hold) && GetTickCount() - start < 20000)
+            WaitForSingleObject(m_rec.progress, 100);
+        EXPECT_GE(m_rec.maxPercent(), float(hold));
+        EXPECT_EQ(0, Abort());
+        ASSERT_TRUE(waitJob());
+    }
+}
+
 TEST_F(Burnlib, DeInitializeStopsARunningBurnBeforeItReturns)
 {
     settings("Medium=DVD+R\r\nHoldAtPercent=10\r\n");
