@@ -9,6 +9,7 @@
 #include "resources/resource.h"
 
 #include <process.h>
+#include <utility>
 
 namespace {
 
@@ -76,15 +77,22 @@ CString TooltipOf(const ButtonLook& look)
     return text;
 }
 
-// The buttons' bitmaps are loaded on a thread of their own while the window is
-// made (under Wine each costs about a millisecond on the window's thread).
-// Each state of a button has its own copy: its mask blackens it.
+// The buttons' pictures (bitmaps with their masks, icons) and hand cursors
+// are made on a thread of their own while the window is made: under Wine a
+// loaded icon costs about 2 ms and every mask two memory DCs, on whichever
+// thread does it. Each state of a button has its own copy: its mask blackens it.
 const DWORD kBitmapPreloadWaitMs = 10000;
+
+struct PreparedLook {
+    CButtonST::PreparedBitmap bitmaps[3] = {};
+    HICON icon = nullptr;
+    HCURSOR cursor = nullptr;
+};
 
 struct ButtonBitmapPreload {
     SRWLOCK lock = SRWLOCK_INIT;
     HANDLE thread = nullptr;
-    HBITMAP bitmaps[CMovaltoDlg::kLookButtonCount][3] = {};
+    PreparedLook looks[CMovaltoDlg::kLookButtonCount] = {};
 };
 ButtonBitmapPreload g_buttonBitmaps;
 
@@ -96,32 +104,63 @@ HBITMAP LoadButtonBitmap(UINT id)
         ::LoadImageW(FwGetResourceHandle(), MAKEINTRESOURCEW(id), IMAGE_BITMAP, 0, 0, LR_DEFAULTCOLOR));
 }
 
+CButtonST::PreparedBitmap PrepareButtonBitmap(UINT id, COLORREF key)
+{
+    CButtonST::PreparedBitmap prepared = {LoadButtonBitmap(id), nullptr, key};
+    BITMAP bm = {};
+    if (prepared.image && ::GetObjectW(prepared.image, sizeof(bm), &bm))
+        prepared.mask = CButtonST::CreateImageMask(prepared.image, static_cast<DWORD>(bm.bmWidth),
+                                                   static_cast<DWORD>(bm.bmHeight), key);
+    return prepared;
+}
+
+void FreeLook(PreparedLook& look)
+{
+    for (CButtonST::PreparedBitmap& b : look.bitmaps) {
+        if (b.image)
+            ::DeleteObject(b.image);
+        if (b.mask)
+            ::DeleteObject(b.mask);
+    }
+    if (look.icon)
+        ::DestroyIcon(look.icon);
+    if (look.cursor)
+        ::DestroyCursor(look.cursor);
+    look = PreparedLook{};
+}
+
 unsigned __stdcall LoadButtonBitmaps(void*)
 {
+    HINSTANCE module = FwGetResourceHandle();
     for (int i = 0; i < CMovaltoDlg::kLookButtonCount; ++i) {
         const ButtonLook& look = kButtonLooks[i];
-        if (look.icon != 0 || look.normal == 0)
-            continue;
-        const UINT ids[3] = {look.over, look.normal, look.pressed};
-        for (int k = 0; k < 3; ++k)
-            g_buttonBitmaps.bitmaps[i][k] = LoadButtonBitmap(ids[k]);
+        PreparedLook& prepared = g_buttonBitmaps.looks[i];
+        if (look.icon != 0) {
+            prepared.icon = static_cast<HICON>(
+                ::LoadImageW(module, MAKEINTRESOURCEW(look.icon), IMAGE_ICON, 0, 0, LR_DEFAULTCOLOR));
+        } else if (look.normal != 0) {
+            const UINT ids[3] = {look.over, look.normal, look.pressed};
+            for (int k = 0; k < 3; ++k)
+                prepared.bitmaps[k] = PrepareButtonBitmap(ids[k], look.key);
+        }
+        if (look.hand)
+            prepared.cursor = static_cast<HCURSOR>(
+                ::LoadImageW(module, MAKEINTRESOURCEW(IDR_HAND_CURSOR), IMAGE_CURSOR, 0, 0, LR_DEFAULTCOLOR));
     }
     return 0;
 }
 
-// The preloaded bitmaps of the index-th button, now the caller's; false when
-// there are none or the thread has not ended within the limit.
-bool TakeButtonBitmaps(int index, HBITMAP taken[3])
+// What the thread made for the index-th button, now the caller's; false when
+// the thread has not ended within the limit (or never ran).
+bool TakeButtonLook(int index, PreparedLook& taken)
 {
     AcquireSRWLockExclusive(&g_buttonBitmaps.lock);
     bool ok = false;
     if (g_buttonBitmaps.thread != nullptr &&
         WaitForSingleObject(g_buttonBitmaps.thread, kBitmapPreloadWaitMs) == WAIT_OBJECT_0) {
-        for (int k = 0; k < 3; ++k) {
-            taken[k] = g_buttonBitmaps.bitmaps[index][k];
-            g_buttonBitmaps.bitmaps[index][k] = nullptr;
-            ok = ok || taken[k] != nullptr;
-        }
+        taken = g_buttonBitmaps.looks[index];
+        g_buttonBitmaps.looks[index] = PreparedLook{};
+        ok = true;
     }
     ReleaseSRWLockExclusive(&g_buttonBitmaps.lock);
     return ok;
@@ -143,13 +182,8 @@ void EndButtonBitmapPreload()
     AcquireSRWLockExclusive(&g_buttonBitmaps.lock);
     if (g_buttonBitmaps.thread != nullptr) {
         if (WaitForSingleObject(g_buttonBitmaps.thread, kBitmapPreloadWaitMs) == WAIT_OBJECT_0) {
-            for (auto& button : g_buttonBitmaps.bitmaps) {
-                for (HBITMAP& bitmap : button) {
-                    if (bitmap != nullptr)
-                        ::DeleteObject(bitmap);
-                    bitmap = nullptr;
-                }
-            }
+            for (PreparedLook& look : g_buttonBitmaps.looks)
+                FreeLook(look);
         } else {
             // A thread that still loads owns its bitmaps: they are left.
             Log(1, L"The buttons' bitmaps have not loaded after %u ms\n", static_cast<unsigned>(kBitmapPreloadWaitMs));
@@ -181,18 +215,28 @@ void CMovaltoDlg::SetupButtons()
         CButtonST& button = m_lookButtons[i];
         if (!::IsWindow(button.GetSafeHwnd()))
             continue;
-        HBITMAP preloaded[3] = {};
-        if (look.icon != 0)
+        PreparedLook prepared;
+        TakeButtonLook(i, prepared);
+        // What the thread could not make is made here, as before it.
+        if (look.icon != 0 && prepared.icon != nullptr)
+            button.SetIcons(std::exchange(prepared.icon, nullptr), nullptr);
+        else if (look.icon != 0)
             button.SetIconResources(look.icon);
-        else if (look.normal != 0 && TakeButtonBitmaps(i, preloaded))
-            button.SetBitmaps(preloaded[0], look.key, preloaded[1], look.key, preloaded[2], look.key);
-        else if (look.normal != 0)
+        else if (look.normal != 0 && prepared.bitmaps[0].mask != nullptr && prepared.bitmaps[1].mask != nullptr &&
+                 prepared.bitmaps[2].mask != nullptr) {
+            button.SetPreparedBitmaps(prepared.bitmaps);
+            for (CButtonST::PreparedBitmap& b : prepared.bitmaps)
+                b = CButtonST::PreparedBitmap{};
+        } else if (look.normal != 0)
             button.SetBitmapResources(look.over, look.key, look.normal, look.key, look.pressed, look.key);
         button.SetTransparentBackground(FALSE);
         if (look.noBorder)
             button.SetDrawBorder(FALSE, FALSE);
-        if (look.hand)
+        if (look.hand && prepared.cursor != nullptr)
+            button.SetCursorHandle(std::exchange(prepared.cursor, nullptr), FALSE);
+        else if (look.hand)
             button.SetCursorResource(IDR_HAND_CURSOR, FALSE);
+        FreeLook(prepared);
         if (look.icon != 0)
             SkinWindow(button.GetSafeHwnd());
     }

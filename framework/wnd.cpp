@@ -111,7 +111,21 @@ LRESULT CALLBACK CbtHook(int code, WPARAM wParam, LPARAM lParam)
             FwGetThreadState().creating[index].state = FwCreateDone;
         }
     }
-    return ::CallNextHookEx(hook, code, wParam, lParam);
+    const LRESULT result = ::CallNextHookEx(hook, code, wParam, lParam);
+    // Once every window asked for is attached the hook goes: under Wine each
+    // hooked creation costs round trips to the server, and a dialog's
+    // template makes dozens of controls. A nested creation sets it again.
+    FwThreadState& now = FwGetThreadState();
+    if (code == HCBT_CREATEWND && now.cbtHook == hook && hook != nullptr) {
+        bool waiting = false;
+        for (const FwCreateRecord& r : now.creating)
+            waiting = waiting || r.state == FwCreateWaiting;
+        if (!waiting) {
+            ::UnhookWindowsHookEx(hook);
+            now.cbtHook = nullptr;
+        }
+    }
+    return result;
 }
 
 LPCWSTR DefaultClass()

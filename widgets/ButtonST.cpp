@@ -208,6 +208,41 @@ int CButtonST::SetBitmapResources(UINT inId, COLORREF inTransparent, UINT outId,
     return SetBitmaps(load(inId), inTransparent, load(outId), outTransparent, load(pressedId), pressedTransparent);
 }
 
+int CButtonST::SetPreparedBitmaps(const PreparedBitmap images[3])
+{
+    m_pressedOffset = POINT{0, 0};
+    FreeImages(TRUE);
+    bool ok = images[0].image != nullptr;
+    for (int k = 0; k < 3; ++k) {
+        BitmapRecord& record = m_bitmaps[k];
+        record.handle = images[k].image;
+        record.mask = images[k].mask;
+        record.transparent = images[k].transparent;
+        BITMAP bm = {};
+        if (record.handle && (!record.mask || !::GetObjectW(record.handle, sizeof(bm), &bm)))
+            ok = false;
+        record.width = static_cast<DWORD>(bm.bmWidth);
+        record.height = static_cast<DWORD>(bm.bmHeight);
+    }
+    if (!ok) {
+        const bool noMask = (images[0].image && !images[0].mask) || (images[1].image && !images[1].mask) ||
+                            (images[2].image && !images[2].mask);
+        FreeImages(TRUE);
+        return noMask ? BTNST_FAILEDMASK : BTNST_INVALIDRESOURCE;
+    }
+    Invalidate(TRUE);
+    return BTNST_OK;
+}
+
+void CButtonST::SetCursorHandle(HCURSOR cursor, BOOL repaint)
+{
+    if (m_cursor && m_cursor != cursor)
+        ::DestroyCursor(m_cursor);
+    m_cursor = cursor;
+    if (repaint && cursor)
+        Invalidate(TRUE);
+}
+
 int CButtonST::SetCursorResource(UINT id, BOOL repaint)
 {
     if (m_cursor)

@@ -44,10 +44,21 @@ public:
                    HBITMAP pressed = nullptr, COLORREF pressedTransparent = 0);
     int SetBitmapResources(UINT inId, COLORREF inTransparent, UINT outId = 0, COLORREF outTransparent = 0,
                            UINT pressedId = 0, COLORREF pressedTransparent = 0);
+    // Bitmaps whose masks were made beforehand with CreateImageMask (on any
+    // thread), in SetBitmaps' order; the button owns them all, also when it
+    // refuses them (a missing mask or a handle that is not a bitmap).
+    struct PreparedBitmap {
+        HBITMAP image;
+        HBITMAP mask;
+        COLORREF transparent;
+    };
+    int SetPreparedBitmaps(const PreparedBitmap images[3]);
     void FreeImages(BOOL destroy = TRUE);
 
     // -- look and behaviour ---------------------------------------------------
     int SetCursorResource(UINT id, BOOL repaint = TRUE);
+    // A cursor the caller loaded, now the button's (nullptr: none).
+    void SetCursorHandle(HCURSOR cursor, BOOL repaint = TRUE);
     int SetDrawBorder(BOOL draw = TRUE, BOOL repaint = TRUE);
     void SetTransparentBackground(BOOL repaint = TRUE);
     void InitTooltip();

@@ -173,6 +173,61 @@ TEST(ButtonImages, SetBitmapsDarkerCopyComesFromTheUntouchedFirstBitmap)
         EXPECT_EQ(button.m_bitmaps[i].handle, nullptr);
 }
 
+// Bitmaps and masks made elsewhere (the main window makes them on a thread)
+// are taken as they are; a refused set leaves no image and no handle behind.
+TEST(ButtonImages, PreparedBitmapsAreTakenWithTheirMasks)
+{
+    Host& host = TestHost();
+    ButtonProbe button;
+    ASSERT_TRUE(button.Make(host, 100, RECT{10, 10, 60, 40}));
+    const COLORREF key = RGB(255, 0, 255), ink = RGB(200, 100, 40);
+    auto prepared = [&](int w) {
+        HBITMAP image = MakeDdb(w, 2, [&](int x, int) { return x == 0 ? key : ink; });
+        return CButtonST::PreparedBitmap{image, CButtonST::CreateImageMask(image, w, 2, key), key};
+    };
+    CButtonST::PreparedBitmap three[3] = {prepared(4), prepared(5), prepared(6)};
+    ASSERT_EQ(button.SetPreparedBitmaps(three), 0);
+    for (int k = 0; k < 3; ++k) {
+        EXPECT_EQ(button.m_bitmaps[k].handle, three[k].image);
+        EXPECT_EQ(button.m_bitmaps[k].mask, three[k].mask);
+        EXPECT_EQ(button.m_bitmaps[k].width, static_cast<DWORD>(4 + k));
+        EXPECT_EQ(button.m_bitmaps[k].height, 2u);
+        EXPECT_EQ(button.m_bitmaps[k].transparent, key);
+    }
+
+    struct Case {
+        const char* what;
+        int result;
+        bool dropFirstMask;
+        bool badSecondImage;
+    } cases[] = {
+        {"a mask is missing", CButtonST::BTNST_FAILEDMASK, true, false},
+        {"an image is not a bitmap", CButtonST::BTNST_INVALIDRESOURCE, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CButtonST::PreparedBitmap set[3] = {prepared(4), prepared(4), {}};
+        HBITMAP given[4] = {set[0].image, set[0].mask, set[1].image, set[1].mask};
+        if (c.dropFirstMask) {
+            ::DeleteObject(set[0].mask);
+            set[0].mask = nullptr;
+            given[1] = nullptr;
+        }
+        if (c.badSecondImage) {
+            ::DeleteObject(set[1].image);
+            set[1].image = reinterpret_cast<HBITMAP>(static_cast<INT_PTR>(0x1234));
+            given[2] = nullptr;
+        }
+        EXPECT_EQ(button.SetPreparedBitmaps(set), c.result);
+        for (HBITMAP b : given)
+            EXPECT_FALSE(IsBitmap(b));
+        for (int k = 0; k < 3; ++k)
+            EXPECT_EQ(button.m_bitmaps[k].handle, nullptr);
+    }
+    for (const CButtonST::PreparedBitmap& p : three)
+        EXPECT_FALSE(IsBitmap(p.image)) << "a new set frees the last";
+}
+
 TEST(ButtonImages, ResourceSetters)
 {
     Host& host = TestHost();
@@ -227,6 +282,16 @@ TEST(ButtonImages, CursorResource)
     EXPECT_EQ(GetCursor(), button.m_cursor);
     EXPECT_EQ(button.SetCursorResource(0x7777, FALSE), 1);
     EXPECT_EQ(button.m_cursor, nullptr);
+
+    // A handed cursor is the button's: it replaces (and destroys) the last.
+    HCURSOR handed = static_cast<HCURSOR>(
+        ::LoadImageW(FwGetResourceHandle(), MAKEINTRESOURCEW(IDC_CORNER), IMAGE_CURSOR, 0, 0, LR_DEFAULTCOLOR));
+    ASSERT_NE(handed, nullptr);
+    button.SetCursorResource(IDC_CORNER, FALSE);
+    button.SetCursorHandle(handed, FALSE);
+    EXPECT_EQ(button.m_cursor, handed);
+    button.SendMessage(WM_SETCURSOR, reinterpret_cast<WPARAM>(button.m_hWnd), MAKELPARAM(HTCLIENT, WM_MOUSEMOVE));
+    EXPECT_EQ(GetCursor(), handed);
 
     // Id 0 removes the cursor and does not repaint, even when asked to.
     button.SetCursorResource(IDC_CORNER, FALSE);
