@@ -67,7 +67,11 @@ void CBGImageWindow::SetBackImage(CString strPath)
     m_imageCarvan.Create(width, height);
     m_backgroundCarvan.Create(width, height);
     m_picture.LoadImage(strPath);
-    m_picture.ResizeImage(width, height);  // the aspect is not kept: it fills the window
+    // The aspect is not kept: it fills the window. A picture of the window's
+    // size is drawn as it is (the fresh canvas is black, as the stretch's
+    // ground is): the stretch would only copy it once more.
+    if (m_picture.GetImageWidth() != width || m_picture.GetImageHeight() != height)
+        m_picture.ResizeImage(width, height);
     Gdiplus::Graphics* image = m_imageCarvan.GetGraphics();
     if (image == nullptr) {
         Log(1, L"[error] Get normal carvan graphics error.\n");

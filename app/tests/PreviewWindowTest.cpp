@@ -146,6 +146,28 @@ TEST_F(PreviewWindow, PictureIsStretchedOverTheClientAreaAndGivesWayToTheDarkFil
     preview.UnsubclassWindow();
 }
 
+// A picture of the window's own size is drawn as it is: sharp quadrant
+// seams, and its transparent part shows the black ground a stretch gives.
+TEST_F(PreviewWindow, APictureOfTheWindowsSizeIsDrawnAsItIs)
+{
+    const std::wstring exact = m_folder + L"exact.png";
+    WritePicture(exact, kClientWidth, kClientHeight, [](int x, int y) -> Gdiplus::ARGB {
+        if (x < 10 && y < 10)
+            return 0x00FFFFFF;  // transparent
+        return Argb(y < 90 ? (x < 160 ? kTopLeft : kTopRight) : (x < 160 ? kBottomLeft : kBottomRight));
+    });
+    CBGImageWindow preview;
+    ASSERT_TRUE(preview.SubclassWindow(m_child));
+    preview.SetBackImage(exact.c_str());
+    const ErasedPixels pixels(m_child);
+    EXPECT_TRUE(IsRgb(pixels.At(5, 5), RGB(0, 0, 0), 0));
+    EXPECT_TRUE(IsRgb(pixels.At(159, 89), kTopLeft, 0));
+    EXPECT_TRUE(IsRgb(pixels.At(160, 89), kTopRight, 0));
+    EXPECT_TRUE(IsRgb(pixels.At(159, 90), kBottomLeft, 0));
+    EXPECT_TRUE(IsRgb(pixels.At(kClientWidth - 1, kClientHeight - 1), kBottomRight, 0));
+    preview.UnsubclassWindow();
+}
+
 TEST_F(PreviewWindow, MissingPictureLeavesAnEmptyStill)
 {
     CBGImageWindow preview;
