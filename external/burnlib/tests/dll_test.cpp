@@ -280,6 +280,14 @@ protected:
     }
 
     std::wstring image() const { return m_dir + L"\\disc.iso"; }
+    // The folder src of the test's folder with one sparse file of `size` bytes.
+    std::wstring sparseSource(const wchar_t* name, uint64_t size) const
+    {
+        std::wstring src = m_dir + L"\\src";
+        makeDirs(src);
+        sparseFile(src + L"\\" + name, size);
+        return src;
+    }
     std::string callLog() const { return readText(m_dir + L"\\calls.log"); }
     std::wstring dvdFolder() const { return envPath("BURNLIB_FIXTURES") + L"\\dvd\\VIDEO_TS"; }
 
@@ -637,9 +645,7 @@ class AbortTest : public Burnlib, public ::testing::WithParamInterface<const cha
 TEST_P(AbortTest, MidBurnGivesOneCancelledResultAndNoImage)
 {
     settings(std::string("Medium=DVD+R\r\nHoldAtPercent=30\r\n") + GetParam());
-    std::wstring src = m_dir + L"\\src";
-    makeDirs(src);
-    sparseFile(src + L"\\BIG.BIN", 64ull << 20);
+    std::wstring src = sparseSource(L"BIG.BIN", 64ull << 20);
     init(FOX_PROJECT_DATA);
     options(L"ABORTED", 1, 1);
     ASSERT_EQ(0, addFolder(src, FOX_ADD_CONTENTS));
@@ -674,10 +680,8 @@ INSTANTIATE_TEST_SUITE_P(Burnlib, AbortTest, ::testing::Values("", "SlowAbortMs=
 // once, wherever that percentage falls between two reports.
 TEST_F(Burnlib, AHeldBurnHasReportedThePercentageItHoldsAt)
 {
-    std::wstring src = m_dir + L"\\src";
-    makeDirs(src);
     // Its 32 KiB writes are a tenth of a percent: reports come every few.
-    sparseFile(src + L"\\BIG.BIN", 32ull << 20);
+    std::wstring src = sparseSource(L"BIG.BIN", 32ull << 20);
     init(FOX_PROJECT_DATA);
     options(L"HELD", 0, 1);
     ASSERT_EQ(0, addFolder(src, FOX_ADD_CONTENTS));
@@ -706,9 +710,7 @@ TEST_F(Burnlib, AHeldBurnHasReportedThePercentageItHoldsAt)
 TEST_F(Burnlib, DeInitializeStopsARunningBurnBeforeItReturns)
 {
     settings("Medium=DVD+R\r\nHoldAtPercent=10\r\n");
-    std::wstring src = m_dir + L"\\src";
-    makeDirs(src);
-    sparseFile(src + L"\\BIG.BIN", 32ull << 20);
+    std::wstring src = sparseSource(L"BIG.BIN", 32ull << 20);
     init(FOX_PROJECT_DATA);
     ASSERT_EQ(0, addFolder(src, FOX_ADD_CONTENTS));
     ASSERT_EQ(0, Prepare());
@@ -726,9 +728,7 @@ TEST_F(Burnlib, DeInitializeStopsARunningBurnBeforeItReturns)
 TEST_F(Burnlib, FailedBurnLeavesNoImageAndWritesItsLog)
 {
     settings("Medium=DVD-R\r\nFailAtPercent=40\r\nFailText=Simulated write error\r\n");
-    std::wstring src = m_dir + L"\\src";
-    makeDirs(src);
-    sparseFile(src + L"\\DATA.BIN", 8ull << 20);
+    std::wstring src = sparseSource(L"DATA.BIN", 8ull << 20);
     init(FOX_PROJECT_DATA);
     options(L"FAILS", 0, 1);
     ASSERT_EQ(0, addFolder(src, FOX_ADD_CONTENTS));
