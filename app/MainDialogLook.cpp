@@ -92,6 +92,7 @@ struct PreparedLook {
 struct ButtonBitmapPreload {
     SRWLOCK lock = SRWLOCK_INIT;
     HANDLE thread = nullptr;
+    bool late = false;  // not ended within the limit: the window makes its own
     PreparedLook looks[CMovaltoDlg::kLookButtonCount] = {};
 };
 ButtonBitmapPreload g_buttonBitmaps;
@@ -151,16 +152,20 @@ unsigned __stdcall LoadButtonBitmaps(void*)
 }
 
 // What the thread made for the index-th button, now the caller's; false when
-// the thread has not ended within the limit (or never ran).
+// the thread has not ended within the limit (or never ran). The limit is
+// waited once, not once a button.
 bool TakeButtonLook(int index, PreparedLook& taken)
 {
     AcquireSRWLockExclusive(&g_buttonBitmaps.lock);
     bool ok = false;
-    if (g_buttonBitmaps.thread != nullptr &&
-        WaitForSingleObject(g_buttonBitmaps.thread, kBitmapPreloadWaitMs) == WAIT_OBJECT_0) {
-        taken = g_buttonBitmaps.looks[index];
-        g_buttonBitmaps.looks[index] = PreparedLook{};
-        ok = true;
+    if (g_buttonBitmaps.thread != nullptr && !g_buttonBitmaps.late) {
+        if (WaitForSingleObject(g_buttonBitmaps.thread, kBitmapPreloadWaitMs) == WAIT_OBJECT_0) {
+            taken = g_buttonBitmaps.looks[index];
+            g_buttonBitmaps.looks[index] = PreparedLook{};
+            ok = true;
+        } else {
+            g_buttonBitmaps.late = true;
+        }
     }
     ReleaseSRWLockExclusive(&g_buttonBitmaps.lock);
     return ok;
@@ -191,6 +196,7 @@ void EndButtonBitmapPreload()
         CloseHandle(g_buttonBitmaps.thread);
         g_buttonBitmaps.thread = nullptr;
     }
+    g_buttonBitmaps.late = false;
     ReleaseSRWLockExclusive(&g_buttonBitmaps.lock);
 }
 
