@@ -105,16 +105,6 @@ HBITMAP LoadButtonBitmap(UINT id)
         ::LoadImageW(FwGetResourceHandle(), MAKEINTRESOURCEW(id), IMAGE_BITMAP, 0, 0, LR_DEFAULTCOLOR));
 }
 
-CButtonST::PreparedBitmap PrepareButtonBitmap(UINT id, COLORREF key)
-{
-    CButtonST::PreparedBitmap prepared = {LoadButtonBitmap(id), nullptr, key};
-    BITMAP bm = {};
-    if (prepared.image && ::GetObjectW(prepared.image, sizeof(bm), &bm))
-        prepared.mask = CButtonST::CreateImageMask(prepared.image, static_cast<DWORD>(bm.bmWidth),
-                                                   static_cast<DWORD>(bm.bmHeight), key);
-    return prepared;
-}
-
 void FreeLook(PreparedLook& look)
 {
     for (CButtonST::PreparedBitmap& b : look.bitmaps) {
@@ -142,7 +132,7 @@ unsigned __stdcall LoadButtonBitmaps(void*)
         } else if (look.normal != 0) {
             const UINT ids[3] = {look.over, look.normal, look.pressed};
             for (int k = 0; k < 3; ++k)
-                prepared.bitmaps[k] = PrepareButtonBitmap(ids[k], look.key);
+                prepared.bitmaps[k] = CButtonST::PrepareBitmap(LoadButtonBitmap(ids[k]), look.key);
         }
         if (look.hand)
             prepared.cursor = static_cast<HCURSOR>(

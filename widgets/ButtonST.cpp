@@ -137,63 +137,38 @@ int CButtonST::SetBitmaps(HBITMAP in, COLORREF inTransparent, HBITMAP out, COLOR
 {
     m_pressedOffset = POINT{0, 0};
     FreeImages(TRUE);
-    if (in) {
-        BitmapRecord& first = m_bitmaps[0];
-        first.handle = in;
-        first.transparent = inTransparent;
-        BITMAP bm = {};
-        if (!::GetObjectW(in, sizeof(bm), &bm)) {
-            FreeImages(TRUE);
-            return BTNST_INVALIDRESOURCE;
-        }
-        first.width = static_cast<DWORD>(bm.bmWidth);
-        first.height = static_cast<DWORD>(bm.bmHeight);
-        // The generated copy is made from the untouched first bitmap: the mask
-        // below blackens its transparent pixels.
-        if (reinterpret_cast<INT_PTR>(out) == BTNST_AUTO_DARKER) {
-            out = CreateDarkerBitmap(in, first.width, first.height, inTransparent);
-            outTransparent = inTransparent;
-        } else if (reinterpret_cast<INT_PTR>(out) == BTNST_AUTO_GRAY) {
-            out = CreateGrayBitmap(in, first.width, first.height, inTransparent);
-            outTransparent = inTransparent;
-        }
-        first.mask = CreateImageMask(in, first.width, first.height, inTransparent);
-        if (!first.mask) {
-            // The other images are not in the records yet, but are ours too.
-            if (out && out != in)
-                ::DeleteObject(out);
-            if (pressed && pressed != in && pressed != out)
-                ::DeleteObject(pressed);
-            FreeImages(TRUE);
-            return BTNST_FAILEDMASK;
-        }
-        HBITMAP more[2] = {out, pressed};
-        const COLORREF moreTransparent[2] = {outTransparent, pressedTransparent};
-        for (int k = 0; k < 2; ++k) {
-            if (!more[k])
-                continue;
-            BitmapRecord& record = m_bitmaps[k + 1];
-            record.handle = more[k];
-            record.transparent = moreTransparent[k];
-            if (!::GetObjectW(more[k], sizeof(bm), &bm)) {
-                if (k == 0 && pressed)
-                    ::DeleteObject(pressed);
-                FreeImages(TRUE);
-                return BTNST_INVALIDRESOURCE;
-            }
-            record.width = static_cast<DWORD>(bm.bmWidth);
-            record.height = static_cast<DWORD>(bm.bmHeight);
-            record.mask = CreateImageMask(more[k], record.width, record.height, record.transparent);
-            if (!record.mask) {
-                if (k == 0 && pressed)
-                    ::DeleteObject(pressed);
-                FreeImages(TRUE);
-                return BTNST_FAILEDMASK;
-            }
-        }
+    if (!in) {
+        Invalidate(TRUE);
+        return BTNST_OK;
     }
-    Invalidate(TRUE);
-    return BTNST_OK;
+    BITMAP bm = {};
+    if (!::GetObjectW(in, sizeof(bm), &bm)) {
+        ::DeleteObject(in);
+        return BTNST_INVALIDRESOURCE;
+    }
+    // The generated copy is made from the untouched first bitmap: its mask
+    // blackens its transparent pixels.
+    const DWORD width = static_cast<DWORD>(bm.bmWidth), height = static_cast<DWORD>(bm.bmHeight);
+    if (reinterpret_cast<INT_PTR>(out) == BTNST_AUTO_DARKER) {
+        out = CreateDarkerBitmap(in, width, height, inTransparent);
+        outTransparent = inTransparent;
+    } else if (reinterpret_cast<INT_PTR>(out) == BTNST_AUTO_GRAY) {
+        out = CreateGrayBitmap(in, width, height, inTransparent);
+        outTransparent = inTransparent;
+    }
+    const PreparedBitmap images[3] = {PrepareBitmap(in, inTransparent), PrepareBitmap(out, outTransparent),
+                                      PrepareBitmap(pressed, pressedTransparent)};
+    return SetPreparedBitmaps(images);
+}
+
+CButtonST::PreparedBitmap CButtonST::PrepareBitmap(HBITMAP image, COLORREF transparent)
+{
+    PreparedBitmap prepared = {image, nullptr, transparent};
+    BITMAP bm = {};
+    if (image && ::GetObjectW(image, sizeof(bm), &bm))
+        prepared.mask =
+            CreateImageMask(image, static_cast<DWORD>(bm.bmWidth), static_cast<DWORD>(bm.bmHeight), transparent);
+    return prepared;
 }
 
 int CButtonST::SetBitmapResources(UINT inId, COLORREF inTransparent, UINT outId, COLORREF outTransparent,
@@ -212,23 +187,25 @@ int CButtonST::SetPreparedBitmaps(const PreparedBitmap images[3])
 {
     m_pressedOffset = POINT{0, 0};
     FreeImages(TRUE);
-    bool ok = images[0].image != nullptr;
+    int result = images[0].image != nullptr ? BTNST_OK : BTNST_INVALIDRESOURCE;
+    bool noMask = false;
     for (int k = 0; k < 3; ++k) {
         BitmapRecord& record = m_bitmaps[k];
-        record.handle = images[k].image;
-        record.mask = images[k].mask;
-        record.transparent = images[k].transparent;
+        record = BitmapRecord{images[k].image, 0, 0, images[k].mask, images[k].transparent};
+        if (!record.handle)
+            continue;
         BITMAP bm = {};
-        if (record.handle && (!record.mask || !::GetObjectW(record.handle, sizeof(bm), &bm)))
-            ok = false;
+        if (!::GetObjectW(record.handle, sizeof(bm), &bm))
+            result = BTNST_INVALIDRESOURCE;
+        noMask = noMask || !record.mask;
         record.width = static_cast<DWORD>(bm.bmWidth);
         record.height = static_cast<DWORD>(bm.bmHeight);
     }
-    if (!ok) {
-        const bool noMask = (images[0].image && !images[0].mask) || (images[1].image && !images[1].mask) ||
-                            (images[2].image && !images[2].mask);
+    if (result == BTNST_OK && noMask)
+        result = BTNST_FAILEDMASK;
+    if (result != BTNST_OK) {
         FreeImages(TRUE);
-        return noMask ? BTNST_FAILEDMASK : BTNST_INVALIDRESOURCE;
+        return result;
     }
     Invalidate(TRUE);
     return BTNST_OK;

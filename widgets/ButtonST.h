@@ -53,6 +53,9 @@ public:
         COLORREF transparent;
     };
     int SetPreparedBitmaps(const PreparedBitmap images[3]);
+    // `image` with its mask (none when it is not a bitmap); the image's
+    // transparent pixels are blackened, as CreateImageMask does.
+    static PreparedBitmap PrepareBitmap(HBITMAP image, COLORREF transparent);
     void FreeImages(BOOL destroy = TRUE);
 
     // -- look and behaviour ---------------------------------------------------

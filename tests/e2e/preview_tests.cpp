@@ -61,10 +61,9 @@ double ColourfulShare(const std::vector<DWORD>& pixels)
     return double(colourful) / double(pixels.size());
 }
 
-// What a control shows once it has stayed the same for half a second: the
-// program repaints after the news that changed it.
-// The control's pixels once `samples` looks 100 ms apart have found them
-// unchanged (or at the limit).
+// What a control shows once `samples` looks 100 ms apart have found it
+// unchanged (or at the limit): the program repaints after the news that
+// changed it.
 std::vector<DWORD> SettledPixels(HWND main, int id, int samples = 5, DWORD limitMs = 3000)
 {
     std::vector<DWORD> last = Pixels(main, id);
