@@ -62,16 +62,22 @@ UINT TreeWatcherThread(LPVOID raw)
     HANDLE change = ::FindFirstChangeNotificationW(param->path, TRUE, FILE_NOTIFY_CHANGE_DIR_NAME);
     if (change == INVALID_HANDLE_VALUE)
         return 1;
+    const auto changed = [&param] {
+        BYTE expected = 0;
+        // A change while a refresh runs is swallowed: the flag is set again.
+        if (!param->refreshAllowed->compare_exchange_strong(expected, 1))
+            ::PostMessageW(param->tree, WM_UI_TREE_CHANGED, 0, 0);
+    };
+    // The thread starts after the tree was filled: a folder made or removed
+    // before the watch began is caught by one refresh now.
+    changed();
     HANDLE handles[2] = {change, param->stop};
     for (;;) {
         const DWORD wait = ::WaitForMultipleObjects(2, handles, FALSE, INFINITE);
         if (wait != WAIT_OBJECT_0)
             break;
         ::FindNextChangeNotification(change);
-        BYTE expected = 0;
-        // A change while a refresh runs is swallowed: the flag is set again.
-        if (!param->refreshAllowed->compare_exchange_strong(expected, 1))
-            ::PostMessageW(param->tree, WM_UI_TREE_CHANGED, 0, 0);
+        changed();
     }
     ::FindCloseChangeNotification(change);
     return 0;

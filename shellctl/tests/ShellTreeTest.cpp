@@ -105,6 +105,12 @@ TEST(ShellTree, WatchersBringFoldersMadeAndRemovedOnDiskIntoTheTree)
     EXPECT_TRUE(testsupport::PumpUntil([&] { return !HasChild(tree, root, L"first"); }, 10000));
     EXPECT_EQ(ChildTexts(tree, root), (std::vector<std::wstring>{L"second"}));
 
+    // A folder made before a watch began is brought in once it watches.
+    tree.StopWatchers();
+    ASSERT_TRUE(::CreateDirectoryW((base + L"\\third").c_str(), nullptr));
+    tree.StartWatcher(base.c_str());
+    EXPECT_TRUE(testsupport::PumpUntil([&] { return HasChild(tree, root, L"third"); }, 10000));
+
     tree.DestroyWindow();
     EXPECT_EQ(tree.GetWatcherCount(), 0) << "closing the tree stops its watchers";
 }

@@ -20,6 +20,8 @@ namespace {
 const DWORD kRunLimitMs = 240000;
 const int kAudioCombo = 1033;
 const int kStartButton = 1031;
+// The main window's notice that refills its audio list from a row's item.
+const UINT kFillAudioList = WM_APP + 0x8D;
 
 // ffprobe's facts: "file:key" to value.
 std::map<std::string, std::string> ReadFacts()
@@ -165,14 +167,25 @@ protected:
         }
     }
 
-    // Makes the row current and chooses the main window's audio entry.
+    // Makes the row current and chooses the main window's audio entry. The
+    // list is refilled by posted notices (the end of the adding posts one),
+    // and one handled between the choice and its notice undoes the choice:
+    // the list is refilled from the item at once to see what the item kept,
+    // and the choice is given again until it holds.
     void ChooseMainAudio(int row, int entry)
     {
         ClickRow(main, row);
         HWND combo = GetDlgItem(main, kAudioCombo);
         ASSERT_TRUE(WaitFor([&] { return SendMessageW(combo, CB_GETCOUNT, 0, 0) == 2; }, 10000));
-        SendMessageW(combo, CB_SETCURSEL, static_cast<WPARAM>(entry), 0);
-        SendMessageW(main, WM_COMMAND, MAKEWPARAM(kAudioCombo, CBN_SELCHANGE), reinterpret_cast<LPARAM>(combo));
+        ASSERT_TRUE(WaitFor(
+            [&] {
+                SendMessageW(combo, CB_SETCURSEL, static_cast<WPARAM>(entry), 0);
+                SendMessageW(main, WM_COMMAND, MAKEWPARAM(kAudioCombo, CBN_SELCHANGE), reinterpret_cast<LPARAM>(combo));
+                SendMessageW(main, kFillAudioList, static_cast<WPARAM>(row), 0);
+                return MainAudio() == entry;
+            },
+            10000))
+            << "the item kept entry " << MainAudio();
     }
 
     int MainAudio() { return static_cast<int>(SendMessageW(GetDlgItem(main, kAudioCombo), CB_GETCURSEL, 0, 0)); }
