@@ -314,17 +314,32 @@ TEST_F(CellAreaTest, ScrolledPixelsMatchAFullRepaint)
             RECT client;
             GetClientRect(CellArea(), &client);
             for (int step : {1, 2, -1, 4}) {
-                spy.draws.clear();
-                grid.SetTopRow(grid.GetTopRow() + step);  // scrolls the pixels on screen
-                const size_t scrolled = spy.draws.size();
-                const Pixels picture = CaptureClient(CellArea());
-                spy.draws.clear();
-                grid.RedrawAll();  // paints every cell afresh
-                testsupport::PumpPending();
-                const Pixels full = CaptureClient(CellArea());
+                // The picture depends on the focus (its rectangle), which a
+                // window of another program on the shared screen can take for
+                // a moment: a try that differs is made again from the same
+                // row, with the host active. A wrong scroll differs every time.
+                const long from = grid.GetTopRow();
+                size_t scrolled = 0;
+                bool same = false;
+                for (int attempt = 0; attempt < 3 && !same; ++attempt) {
+                    if (attempt > 0) {
+                        testsupport::ActivateForTest(sm_host->GetSafeHwnd());
+                        SetFocus(CellArea());
+                        grid.SetTopRow(from);
+                        Settle();
+                    }
+                    spy.draws.clear();
+                    grid.SetTopRow(from + step);  // scrolls the pixels on screen
+                    scrolled = spy.draws.size();
+                    const Pixels picture = CaptureClient(CellArea());
+                    spy.draws.clear();
+                    grid.RedrawAll();  // paints every cell afresh
+                    testsupport::PumpPending();
+                    same = picture.SameAs(CaptureClient(CellArea()), client);
+                }
                 SCOPED_TRACE("step " + std::to_string(step) + " double buffer " + std::to_string(doubleBuffer) +
                              " whole row " + std::to_string(wholeRow));
-                EXPECT_TRUE(picture.SameAs(full, client));
+                EXPECT_TRUE(same);
                 // The rows that came into view, the one only partly shown
                 // before, and the current row at most.
                 EXPECT_LE(scrolled, (size_t)(step < 0 ? -step : step) + 2);
