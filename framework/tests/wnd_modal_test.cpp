@@ -337,8 +337,9 @@ TEST(ModalLoopTest, EndDialogInsideANestedPumpKeepsTheDialogAliveUntilTheHandler
     dlg.onApp = [&](ProbeDialog& d, UINT) {
         d.EndDialog(IDOK);
         pumping = true;
-        const ULONGLONG end = ::GetTickCount64() + 300;
-        while (::GetTickCount64() < end) {
+        // Until two ticks came through the nested pump (30 s at most).
+        const ULONGLONG end = ::GetTickCount64() + 30000;
+        while (ticksDuringPump < 2 && ::GetTickCount64() < end) {
             MSG msg;
             while (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
                 ::TranslateMessage(&msg);
@@ -529,7 +530,12 @@ TEST(ModalLoopTest, IdleSendsKickAndUpdatesToFrameworkWindowsOnceAndFreesTempora
         temporariesMade = FwLiveTemporaries();
         d.SetTimer(3, 300);
     };
+    int ticks = 0;
     dlg.onTimer = [&](ProbeDialog& d, UINT_PTR) {
+        // On a busy machine the first empty spell can come after the first
+        // tick: the dialog waits for it (30 s at most).
+        if (d.kickIdle == 0 && ++ticks < 100)
+            return;
         d.KillTimer(3);
         kicksAtEnd = d.kickIdle;
         temporariesAfter = FwLiveTemporaries();

@@ -130,8 +130,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 }
 
 #ifndef MOVALTO_LIBFUZZER
-// Without libFuzzer: mutate the seed files at random for a fixed number of
-// runs, or for a number of seconds (-max_total_time=N).
+// Without libFuzzer: mutate the seed files at random for a number of runs
+// (-runs=N), for a number of seconds (-max_total_time=S), or until the first
+// of the two is reached when both are given.
 #include <chrono>
 #include <iterator>
 #include <random>
@@ -139,7 +140,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 int main(int argc, char** argv)
 {
     std::vector<std::vector<uint8_t>> seeds;
-    long runs = 1000;
+    long runs = -1;  // not given
     long seconds = 0;
     for (int i = 1; i < argc; ++i) {
         if (!std::strncmp(argv[i], "-runs=", 6)) {
@@ -159,10 +160,12 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: fuzz_vob_scanner [-runs=N] [-max_total_time=S] SEED...\n");
         return 2;
     }
+    if (runs < 0 && seconds == 0)
+        runs = 1000;
     std::mt19937 rng(12345);
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
     long done = 0;
-    for (; seconds ? std::chrono::steady_clock::now() < end : done < runs; ++done) {
+    for (; (runs < 0 || done < runs) && (seconds == 0 || std::chrono::steady_clock::now() < end); ++done) {
         std::vector<uint8_t> input = seeds[rng() % seeds.size()];
         const int edits = 1 + static_cast<int>(rng() % 16);
         for (int e = 0; e < edits && !input.empty(); ++e) {
