@@ -68,8 +68,8 @@ UINT TreeWatcherThread(LPVOID raw)
         if (!param->refreshAllowed->compare_exchange_strong(expected, 1))
             ::PostMessageW(param->tree, WM_UI_TREE_CHANGED, 0, 0);
     };
-    // The thread starts after the tree was filled: a folder made or removed
-    // before the watch began is caught by one refresh now.
+    // The watch begins a while after the thread was started: a folder made
+    // or removed in between is caught by one refresh now.
     changed();
     HANDLE handles[2] = {change, param->stop};
     for (;;) {
