@@ -24,11 +24,9 @@ for f in "$media"/*.mpg; do
         { printf "\\$(printf '%03o' "$c")"; head -c 163840 "$f"; } > "$out.tmp" && mv "$out.tmp" "$out"
     done
 done
-if [ "$seconds" -gt 0 ]; then
-    count="-max_total_time=$seconds" limit="-max_total_time=$seconds"
-else
-    count="-runs=$runs" limit="-max_total_time=${FUZZ_CAP_SECONDS:-400}"
-fi
+# -runs=-1 is no count: the time alone ends the run.
+count="-runs=$runs" limit="-max_total_time=${FUZZ_CAP_SECONDS:-400}"
+[ "$seconds" -gt 0 ] && count="-runs=-1" limit="-max_total_time=$seconds"
 if "$fuzzer" -help=1 >/dev/null 2>&1; then
     # libFuzzer: inputs it finds go to a fresh folder, so every run does the
     # same amount of work; a crashing input is kept in the corpus folder.
