@@ -23,46 +23,15 @@ struct PicturePreload {
     HANDLE thread = nullptr;
     // The paths are set before the thread starts; the thread writes only the
     // pictures, which are read after it ended.
-    std::vector<std::pair<std::wstring, Gdiplus::Bitmap*>> pictures;
+    struct Picture {
+        std::wstring path;
+        Gdiplus::Bitmap* bitmap = nullptr;
+        bool copied = false;  // the copy LoadImage makes at the picture's own size
+    };
+    std::vector<Picture> pictures;
 };
 
 PicturePreload g_preload;
-
-unsigned __stdcall PreloadPictures(void*)
-{
-    // No exception leaves a thread's entry point: a picture that cannot be
-    // decoded here is read by LoadImage as it would have been.
-    for (auto& picture : g_preload.pictures) {
-        try {
-            std::unique_ptr<Gdiplus::Bitmap> bitmap(new Gdiplus::Bitmap(picture.first.c_str()));
-            if (bitmap->GetLastStatus() == Gdiplus::Ok)
-                picture.second = bitmap.release();
-        } catch (...) {}
-    }
-    return 0;
-}
-
-// The preloaded picture of the path, now the caller's; NULL when there is
-// none or the thread has not ended within the limit.
-Gdiplus::Bitmap* TakePreloadedPicture(LPCWSTR path)
-{
-    AcquireSRWLockExclusive(&g_preload.lock);
-    Gdiplus::Bitmap* taken = nullptr;
-    if (g_preload.thread != nullptr) {
-        for (auto& picture : g_preload.pictures) {
-            if (lstrcmpiW(picture.first.c_str(), path) != 0)
-                continue;
-            // Only a path of the preload waits for its thread.
-            if (WaitForSingleObject(g_preload.thread, kPreloadWaitMs) == WAIT_OBJECT_0) {
-                taken = picture.second;
-                picture.second = nullptr;
-            }
-            break;
-        }
-    }
-    ReleaseSRWLockExclusive(&g_preload.lock);
-    return taken;
-}
 
 // A transparent 32 bpp ARGB bitmap with the picture drawn into (0, 0, w, h);
 // NULL when the bitmap cannot be made.
@@ -79,6 +48,51 @@ Gdiplus::Bitmap* CopyPicture(Gdiplus::Image* picture, int width, int height)
     graphics.DrawImage(picture, Gdiplus::Rect(0, 0, width, height), 0, 0, static_cast<INT>(picture->GetWidth()),
                        static_cast<INT>(picture->GetHeight()), Gdiplus::UnitPixel);
     return copy.release();
+}
+
+unsigned __stdcall PreloadPictures(void*)
+{
+    // No exception leaves a thread's entry point: a picture that cannot be
+    // decoded here is read by LoadImage as it would have been. The thread also
+    // makes the copy LoadImage keeps at the picture's own size, the common
+    // case, so that the window's thread only takes it.
+    for (auto& picture : g_preload.pictures) {
+        try {
+            std::unique_ptr<Gdiplus::Bitmap> bitmap(new Gdiplus::Bitmap(picture.path.c_str()));
+            if (bitmap->GetLastStatus() != Gdiplus::Ok)
+                continue;
+            std::unique_ptr<Gdiplus::Bitmap> copy(CopyPicture(bitmap.get(), static_cast<int>(bitmap->GetWidth()),
+                                                              static_cast<int>(bitmap->GetHeight())));
+            picture.copied = copy != nullptr;
+            picture.bitmap = copy ? copy.release() : bitmap.release();
+        } catch (...) {}
+    }
+    return 0;
+}
+
+// The preloaded picture of the path, now the caller's; NULL when there is
+// none or the thread has not ended within the limit. *copied tells whether it
+// is already the copy LoadImage makes at the picture's own size.
+Gdiplus::Bitmap* TakePreloadedPicture(LPCWSTR path, bool* copied)
+{
+    *copied = false;
+    AcquireSRWLockExclusive(&g_preload.lock);
+    Gdiplus::Bitmap* taken = nullptr;
+    if (g_preload.thread != nullptr) {
+        for (auto& picture : g_preload.pictures) {
+            if (lstrcmpiW(picture.path.c_str(), path) != 0)
+                continue;
+            // Only a path of the preload waits for its thread.
+            if (WaitForSingleObject(g_preload.thread, kPreloadWaitMs) == WAIT_OBJECT_0) {
+                taken = picture.bitmap;
+                *copied = picture.copied;
+                picture.bitmap = nullptr;
+            }
+            break;
+        }
+    }
+    ReleaseSRWLockExclusive(&g_preload.lock);
+    return taken;
 }
 
 }  // namespace
@@ -163,14 +177,19 @@ BOOL CGDIPlusImage::LoadImage(LPCWSTR pszPath)
     m_pBitmap = nullptr;
     if (pszPath == nullptr)
         return FALSE;
-    std::unique_ptr<Gdiplus::Bitmap> picture(TakePreloadedPicture(pszPath));
+    bool copied = false;
+    std::unique_ptr<Gdiplus::Bitmap> picture(TakePreloadedPicture(pszPath, &copied));
     if (!picture)
         picture.reset(new Gdiplus::Bitmap(pszPath));
     if (picture->GetLastStatus() != Gdiplus::Ok)
         return FALSE;
     const int width = ZoomTimes(static_cast<float>(picture->GetWidth()), g_fZoomX);
     const int height = ZoomTimes(static_cast<float>(picture->GetHeight()), g_fZoomY);
-    m_pBitmap = CopyPicture(picture.get(), width, height);
+    // The preload's copy, at the size asked for, is what the copy here would
+    // make (a picture read from its file here is copied: GDI+ keeps the file).
+    const bool prepared = copied && static_cast<int>(picture->GetWidth()) == width &&
+                          static_cast<int>(picture->GetHeight()) == height;
+    m_pBitmap = prepared ? picture.release() : CopyPicture(picture.get(), width, height);
     if (m_pBitmap == nullptr) {
         ReportBitmapError();
         return FALSE;
@@ -321,7 +340,7 @@ void StartPicturePreload(const std::vector<CString>& paths)
     if (g_preload.thread == nullptr) {
         g_preload.pictures.clear();
         for (const CString& path : paths)
-            g_preload.pictures.emplace_back(std::wstring(path), nullptr);
+            g_preload.pictures.push_back({std::wstring(path)});
         g_preload.thread = reinterpret_cast<HANDLE>(_beginthreadex(nullptr, 0, &PreloadPictures, nullptr, 0, nullptr));
         if (g_preload.thread == nullptr)
             g_preload.pictures.clear();
@@ -335,7 +354,7 @@ void EndPicturePreload()
     if (g_preload.thread != nullptr) {
         if (WaitForSingleObject(g_preload.thread, kPreloadWaitMs) == WAIT_OBJECT_0) {
             for (auto& picture : g_preload.pictures)
-                delete picture.second;
+                delete picture.bitmap;
         } else {
             // A thread that still decodes owns its pictures: they are left.
             Log(1, L"The picture preload has not ended after %u ms\n", static_cast<unsigned>(kPreloadWaitMs));

@@ -197,6 +197,39 @@ TEST_F(OverlayImage, LoadImageScalesThePictureByTheZoomFactors)
     EXPECT_EQ(7, background.m_nX) << "the position stays";
 }
 
+TEST_F(OverlayImage, PreloadedPictureDrawsAsOneReadFromItsFile)
+{
+    // Half-transparent pixels show any difference in how the copy was made.
+    const std::wstring soft = m_folder + L"soft.png";
+    WritePicture(soft, 60, 40, [](int x, int y) { return x < 30 ? 0x80FF0000 : (y < 20 ? kBlue : 0x20008000); });
+    const auto drawn = [](CGDIPlusImage& image) {
+        std::unique_ptr<Gdiplus::Bitmap> canvas = MakeCanvas(70, 50);
+        Gdiplus::Graphics graphics(canvas.get());
+        image.Draw(&graphics, 0, 0);
+        return canvas;
+    };
+    for (float zoom : {1.0f, 0.5f}) {
+        g_fZoomX = g_fZoomY = zoom;
+        CGDIPlusImage direct;
+        ASSERT_TRUE(direct.LoadImage(soft.c_str()));
+        StartPicturePreload({CString(soft.c_str())});
+        CGDIPlusImage preloaded;
+        ASSERT_TRUE(preloaded.LoadImage(soft.c_str()));
+        EndPicturePreload();
+        ASSERT_EQ(direct.GetImageWidth(), preloaded.GetImageWidth()) << "zoom " << zoom;
+        ASSERT_EQ(direct.GetImageHeight(), preloaded.GetImageHeight()) << "zoom " << zoom;
+        std::unique_ptr<Gdiplus::Bitmap> expected = drawn(direct);
+        std::unique_ptr<Gdiplus::Bitmap> actual = drawn(preloaded);
+        for (int y = 0; y < 50; ++y) {
+            for (int x = 0; x < 70; ++x) {
+                const Argb a = PixelOf(*expected, x, y);
+                const Argb b = PixelOf(*actual, x, y);
+                ASSERT_TRUE(IsColour(b, a.a, a.r, a.g, a.b, 0)) << "zoom " << zoom << " at (" << x << ", " << y << ")";
+            }
+        }
+    }
+}
+
 TEST_F(OverlayImage, ResizingMakesTransparentPartsOpaqueBlack)
 {
     const std::wstring half = m_folder + L"half.png";
