@@ -143,7 +143,13 @@ int CButtonST::SetBitmaps(HBITMAP in, COLORREF inTransparent, HBITMAP out, COLOR
     }
     BITMAP bm = {};
     if (!::GetObjectW(in, sizeof(bm), &bm)) {
+        // The other images were handed over with the first: they go with it.
         ::DeleteObject(in);
+        const INT_PTR outCode = reinterpret_cast<INT_PTR>(out);
+        if (out && outCode != BTNST_AUTO_DARKER && outCode != BTNST_AUTO_GRAY)
+            ::DeleteObject(out);
+        if (pressed)
+            ::DeleteObject(pressed);
         return BTNST_INVALIDRESOURCE;
     }
     // The generated copy is made from the untouched first bitmap: its mask

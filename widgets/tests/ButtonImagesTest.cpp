@@ -165,10 +165,17 @@ TEST(ButtonImages, SetBitmapsDarkerCopyComesFromTheUntouchedFirstBitmap)
     EXPECT_FALSE(IsBitmap(oldMask));
     EXPECT_EQ(button.m_bitmaps[1].handle, nullptr);
 
-    // An invalid handle: code 1 and no images at all.
+    // An invalid first handle: code 1 and no images at all; the other images
+    // handed over with it are freed, not leaked.
     HBITMAP survivor = button.m_bitmaps[0].handle;
-    EXPECT_EQ(button.SetBitmaps(reinterpret_cast<HBITMAP>(static_cast<INT_PTR>(0x1234)), key), 1);
+    HBITMAP handedOut = MakeDdb(2, 2, [](int, int) { return RGB(4, 5, 6); });
+    HBITMAP handedPressed = MakeDdb(2, 2, [](int, int) { return RGB(7, 8, 9); });
+    EXPECT_EQ(button.SetBitmaps(reinterpret_cast<HBITMAP>(static_cast<INT_PTR>(0x1234)), key, handedOut, key,
+                                handedPressed, key),
+              1);
     EXPECT_FALSE(IsBitmap(survivor));
+    EXPECT_FALSE(IsBitmap(handedOut));
+    EXPECT_FALSE(IsBitmap(handedPressed));
     for (int i = 0; i < 3; ++i)
         EXPECT_EQ(button.m_bitmaps[i].handle, nullptr);
 }
