@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 
 namespace e2e {
 
@@ -762,49 +763,130 @@ void EndFolderWindows(DWORD parent, DWORD limitMs)
 
 namespace {
 
-// A tooltip window of another process holding a tool for the button: its
-// tooltip window is asked with a record written into that process's memory.
-struct RemoteTooltip {
-    HANDLE process = nullptr;
-    BYTE* memory = nullptr;
-    static const size_t kChars = 1024;
+// Memory in another process is made and freed by that process (under Wine a
+// thread of its own does it when the request comes), which a hung program
+// never does: the request runs on a thread of ours and is given up after a
+// limit, the thread left to end on its own.
+const DWORD kRemoteMemoryLimitMs = 10000;
 
-    explicit RemoteTooltip(DWORD pid)
+struct RemoteMemoryRequest {
+    HANDLE process = nullptr;  // the request's own handle
+    BYTE* address = nullptr;   // what to free; null to make `size` bytes
+    size_t size = 0;
+    BYTE* result = nullptr;    // what was made, or `address` once freed
+    ~RemoteMemoryRequest()
     {
-        process = OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_READ | PROCESS_VM_WRITE, FALSE, pid);
-        if (process != nullptr)
-            memory = static_cast<BYTE*>(VirtualAllocEx(process, nullptr, sizeof(TOOLINFOW) + kChars * sizeof(wchar_t),
-                                                       MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE));
-    }
-    ~RemoteTooltip()
-    {
-        if (memory != nullptr)
-            VirtualFreeEx(process, memory, 0, MEM_RELEASE);
         if (process != nullptr)
             CloseHandle(process);
     }
+};
+
+DWORD WINAPI RemoteMemoryRequestMain(void* parameter)
+{
+    std::unique_ptr<std::shared_ptr<RemoteMemoryRequest>> mine(
+        static_cast<std::shared_ptr<RemoteMemoryRequest>*>(parameter));
+    RemoteMemoryRequest& request = **mine;
+    if (request.address == nullptr)
+        request.result = static_cast<BYTE*>(
+            VirtualAllocEx(request.process, nullptr, request.size, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE));
+    else if (VirtualFreeEx(request.process, request.address, 0, MEM_RELEASE))
+        request.result = request.address;
+    return 0;
+}
+
+BYTE* RemoteMemoryWithin(HANDLE process, BYTE* address, size_t size)
+{
+    auto request = std::make_shared<RemoteMemoryRequest>();
+    if (!DuplicateHandle(GetCurrentProcess(), process, GetCurrentProcess(), &request->process, 0, FALSE,
+                         DUPLICATE_SAME_ACCESS))
+        return nullptr;
+    request->address = address;
+    request->size = size;
+    auto* shared = new std::shared_ptr<RemoteMemoryRequest>(request);
+    HANDLE thread = CreateThread(nullptr, 0, &RemoteMemoryRequestMain, shared, 0, nullptr);
+    if (thread == nullptr) {
+        delete shared;
+        return nullptr;
+    }
+    const bool done = WaitForSingleObject(thread, kRemoteMemoryLimitMs) == WAIT_OBJECT_0;
+    CloseHandle(thread);
+    if (!done)
+        ADD_FAILURE() << "another process did not make or free memory within " << kRemoteMemoryLimitMs << " ms";
+    return done ? request->result : nullptr;
+}
+
+// Memory in another process for the records its controls' messages point to:
+// the control reads and writes them in its own process.
+class RemoteMemory {
+public:
+    RemoteMemory(DWORD pid, size_t size)
+    {
+        m_process = OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_READ | PROCESS_VM_WRITE, FALSE, pid);
+        if (m_process != nullptr)
+            m_memory = RemoteMemoryWithin(m_process, nullptr, size);
+    }
+    ~RemoteMemory()
+    {
+        if (m_memory != nullptr)
+            RemoteMemoryWithin(m_process, m_memory, 0);
+        if (m_process != nullptr)
+            CloseHandle(m_process);
+    }
+    RemoteMemory(HWND window, size_t size) : RemoteMemory(ProcessOf(window), size) {}
+    RemoteMemory(const RemoteMemory&) = delete;
+    RemoteMemory& operator=(const RemoteMemory&) = delete;
+
+    BYTE* At(size_t offset) const { return m_memory != nullptr ? m_memory + offset : nullptr; }
+    bool Write(size_t offset, const void* data, size_t size)
+    {
+        return m_memory != nullptr && WriteProcessMemory(m_process, m_memory + offset, data, size, nullptr);
+    }
+    bool Read(size_t offset, void* data, size_t size)
+    {
+        return m_memory != nullptr && ReadProcessMemory(m_process, m_memory + offset, data, size, nullptr);
+    }
+
+private:
+    static DWORD ProcessOf(HWND window)
+    {
+        DWORD pid = 0;
+        GetWindowThreadProcessId(window, &pid);
+        return pid;
+    }
+
+    HANDLE m_process = nullptr;
+    BYTE* m_memory = nullptr;
+};
+
+// A tooltip window of another process holding a tool for the button: its
+// tooltip window is asked with a record written into that process's memory.
+struct RemoteTooltip {
+    static const size_t kChars = 1024;
+    RemoteMemory memory;
+
+    explicit RemoteTooltip(DWORD pid) : memory(pid, sizeof(TOOLINFOW) + kChars * sizeof(wchar_t)) {}
 
     // Sends `message` to the tooltip with a record for (button, 1) whose text
     // buffer is in the other process; false when it failed or answered 0.
     bool Ask(HWND tooltip, UINT message, HWND button, std::wstring* text)
     {
-        if (memory == nullptr)
+        if (memory.At(0) == nullptr)
             return false;
         TOOLINFOW info = {};
         info.cbSize = sizeof(info);
         info.hwnd = button;
         info.uId = 1;
-        info.lpszText = reinterpret_cast<LPWSTR>(memory + sizeof(TOOLINFOW));
+        info.lpszText = reinterpret_cast<LPWSTR>(memory.At(sizeof(TOOLINFOW)));
         wchar_t empty = 0;
-        WriteProcessMemory(process, memory, &info, sizeof(info), nullptr);
-        WriteProcessMemory(process, info.lpszText, &empty, sizeof(empty), nullptr);
+        memory.Write(0, &info, sizeof(info));
+        memory.Write(sizeof(TOOLINFOW), &empty, sizeof(empty));
         DWORD_PTR result = 0;
-        if (!SendMessageTimeoutW(tooltip, message, kChars, reinterpret_cast<LPARAM>(memory), SMTO_ABORTIFHUNG, 5000,
-                                 &result))
+        if (!SendMessageTimeoutW(tooltip, message, kChars, reinterpret_cast<LPARAM>(memory.At(0)), SMTO_ABORTIFHUNG,
+                                 5000, &result))
             return false;
         if (text != nullptr) {
             std::wstring buffer(kChars, L'\0');
-            if (!ReadProcessMemory(process, info.lpszText, &buffer[0], kChars * sizeof(wchar_t), nullptr))
+            if (!memory.Read(sizeof(TOOLINFOW), &buffer[0], kChars * sizeof(wchar_t)))
                 return false;
             *text = buffer.c_str();
         }
@@ -857,44 +939,6 @@ std::wstring ComboEntry(HWND combo, int index)
 namespace e2e {
 
 namespace {
-
-// Memory in another process for the records a list view's messages point to:
-// the control reads and writes them in its own process.
-class RemoteMemory {
-public:
-    RemoteMemory(HWND window, size_t size)
-    {
-        DWORD pid = 0;
-        GetWindowThreadProcessId(window, &pid);
-        m_process = OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_READ | PROCESS_VM_WRITE, FALSE, pid);
-        if (m_process != nullptr)
-            m_memory =
-                static_cast<BYTE*>(VirtualAllocEx(m_process, nullptr, size, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE));
-    }
-    ~RemoteMemory()
-    {
-        if (m_memory != nullptr)
-            VirtualFreeEx(m_process, m_memory, 0, MEM_RELEASE);
-        if (m_process != nullptr)
-            CloseHandle(m_process);
-    }
-    RemoteMemory(const RemoteMemory&) = delete;
-    RemoteMemory& operator=(const RemoteMemory&) = delete;
-
-    BYTE* At(size_t offset) const { return m_memory != nullptr ? m_memory + offset : nullptr; }
-    bool Write(size_t offset, const void* data, size_t size)
-    {
-        return m_memory != nullptr && WriteProcessMemory(m_process, m_memory + offset, data, size, nullptr);
-    }
-    bool Read(size_t offset, void* data, size_t size)
-    {
-        return m_memory != nullptr && ReadProcessMemory(m_process, m_memory + offset, data, size, nullptr);
-    }
-
-private:
-    HANDLE m_process = nullptr;
-    BYTE* m_memory = nullptr;
-};
 
 LRESULT SendBounded(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
