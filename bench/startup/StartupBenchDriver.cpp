@@ -14,28 +14,23 @@
 
 namespace {
 
-struct Search {
-    DWORD pid;
-    const wchar_t* cls;
-    int child;
-    HWND found;
-};
-
-BOOL CALLBACK FindMain(HWND hwnd, LPARAM lParam)
+// The shown main window of the process, or NULL. The class is matched by the
+// system in one request: a search that asked about every top-level window
+// each millisecond kept the Wine server busy, which a program that makes many
+// windows (and so many requests of its own) paid for more than one that makes
+// a few.
+HWND FindMain(DWORD process, const wchar_t* cls, int child)
 {
-    Search* s = reinterpret_cast<Search*>(lParam);
-    DWORD pid = 0;
-    GetWindowThreadProcessId(hwnd, &pid);
-    if (pid != s->pid || !IsWindowVisible(hwnd))
-        return TRUE;
-    wchar_t cls[128] = {};
-    GetClassNameW(hwnd, cls, 128);
-    if (lstrcmpiW(cls, s->cls) != 0)
-        return TRUE;
-    if (s->child != 0 && GetDlgItem(hwnd, s->child) == NULL)
-        return TRUE;
-    s->found = hwnd;
-    return FALSE;
+    for (HWND hwnd = FindWindowExW(NULL, NULL, cls, NULL); hwnd != NULL; hwnd = FindWindowExW(NULL, hwnd, cls, NULL)) {
+        DWORD pid = 0;
+        GetWindowThreadProcessId(hwnd, &pid);
+        if (pid != process || !IsWindowVisible(hwnd))
+            continue;
+        if (child != 0 && GetDlgItem(hwnd, child) == NULL)
+            continue;
+        return hwnd;
+    }
+    return NULL;
 }
 
 double UnixNow()
@@ -91,11 +86,11 @@ int wmain(int argc, wchar_t** argv)
         std::fprintf(stderr, "startup_bench_driver: cannot start the program, error %lu\n", GetLastError());
         return 1;
     }
-    Search s = {pi.dwProcessId, cls, child, NULL};
+    HWND found = NULL;
     const DWORD limit = GetTickCount();
     for (;;) {
-        EnumWindows(FindMain, reinterpret_cast<LPARAM>(&s));
-        if (s.found != NULL)
+        found = FindMain(pi.dwProcessId, cls, child);
+        if (found != NULL)
             break;
         if (WaitForSingleObject(pi.hProcess, 1) == WAIT_OBJECT_0 || GetTickCount() - limit > 60000) {
             std::fprintf(stderr, "startup_bench_driver: no main window\n");
@@ -111,7 +106,7 @@ int wmain(int argc, wchar_t** argv)
     // Closed as a user would; a program that does not end is ended.
     bool ended = false;
     for (int n = 0; n < 15 && !ended; ++n) {
-        PostMessageW(s.found, WM_CLOSE, 0, 0);
+        PostMessageW(found, WM_CLOSE, 0, 0);
         ended = WaitForSingleObject(pi.hProcess, 2000) == WAIT_OBJECT_0;
     }
     if (!ended) {
