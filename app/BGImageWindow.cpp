@@ -65,7 +65,9 @@ void CBGImageWindow::SetBackImage(CString strPath)
         return;
     }
     m_imageCarvan.Create(width, height);
-    m_backgroundCarvan.Create(width, height);
+    m_fillWidth = width;
+    m_fillHeight = height;
+    m_fillStale = true;
     m_picture.LoadImage(strPath);
     // The aspect is not kept: it fills the window. A picture of the window's
     // size is drawn as it is (the fresh canvas is black, as the stretch's
@@ -78,13 +80,23 @@ void CBGImageWindow::SetBackImage(CString strPath)
         return;
     }
     m_picture.Draw(image, 0, 0);
-    Gdiplus::Graphics* background = m_backgroundCarvan.GetGraphics();
-    if (background == nullptr) {
-        Log(1, L"[error] Get background carvan graphics error.\n");
-        return;
-    }
-    background->Clear(Gdiplus::Color(kBackgroundFill));
     Invalidate(TRUE);
+}
+
+CCarvan& CBGImageWindow::ShownCarvan()
+{
+    if (!m_nShowBackground)
+        return m_imageCarvan;
+    if (m_fillStale) {
+        m_fillStale = false;
+        m_backgroundCarvan.Create(m_fillWidth, m_fillHeight);
+        Gdiplus::Graphics* background = m_backgroundCarvan.GetGraphics();
+        if (background != nullptr)
+            background->Clear(Gdiplus::Color(kBackgroundFill));
+        else
+            Log(1, L"[error] Get background carvan graphics error.\n");
+    }
+    return m_backgroundCarvan;
 }
 
 int CBGImageWindow::ReleaseBackImage()
@@ -100,12 +112,12 @@ int CBGImageWindow::ReleaseBackImage()
 void CBGImageWindow::OnPaint()
 {
     CPaintDC dc(this);
-    (m_nShowBackground ? m_backgroundCarvan : m_imageCarvan).Paint(&dc);
+    ShownCarvan().Paint(&dc);
 }
 
 BOOL CBGImageWindow::OnEraseBkgnd(CDC* pDC)
 {
-    (m_nShowBackground ? m_backgroundCarvan : m_imageCarvan).Paint(pDC);
+    ShownCarvan().Paint(pDC);
     return TRUE;
 }
 
