@@ -21,6 +21,10 @@ END_MESSAGE_MAP()
 
 namespace {
 
+// m_refreshAllowed: 0 while a refresh runs, 1 when a change may ask for one,
+// 2 while a change's refresh is on its way (other changes then add nothing).
+const BYTE kRefreshPending = 2;
+
 struct WatchParam {
     HANDLE stop;
     HWND tree;
@@ -63,10 +67,18 @@ UINT TreeWatcherThread(LPVOID raw)
     if (change == INVALID_HANDLE_VALUE)
         return 1;
     const auto changed = [&param] {
-        BYTE expected = 0;
+        std::atomic<BYTE>& state = *param->refreshAllowed;
+        BYTE seen = state.load();
         // A change while a refresh runs is swallowed: the flag is set again.
-        if (!param->refreshAllowed->compare_exchange_strong(expected, 1))
-            ::PostMessageW(param->tree, WM_UI_TREE_CHANGED, 0, 0);
+        // Several watchers that see changes at once ask for one refresh.
+        while (seen != kRefreshPending) {
+            const BYTE next = seen == 0 ? 1 : kRefreshPending;
+            if (state.compare_exchange_weak(seen, next)) {
+                if (next == kRefreshPending)
+                    ::PostMessageW(param->tree, WM_UI_TREE_CHANGED, 0, 0);
+                return;
+            }
+        }
     };
     // The watch begins a while after the thread was started: a folder made
     // or removed in between is caught by one refresh now.

@@ -111,6 +111,29 @@ TEST(ShellTree, WatchersBringFoldersMadeAndRemovedOnDiskIntoTheTree)
     tree.StartWatcher(base.c_str());
     EXPECT_TRUE(testsupport::PumpUntil([&] { return HasChild(tree, root, L"third"); }, 10000));
 
+    // Watchers that start together (one a drive) ask for one refresh, not
+    // one each: while one is on its way the others add nothing.
+    tree.StopWatchers();
+    testsupport::PumpPending();  // the refreshes asked for so far are done
+    for (int i = 0; i < 6; ++i)
+        tree.StartWatcher(base.c_str());
+    // The refresh requests waiting in the queue, left there.
+    const auto queued = [&] {
+        std::vector<MSG> taken;
+        MSG message;
+        while (::PeekMessageW(&message, tree.m_hWnd, WM_UI_TREE_CHANGED, WM_UI_TREE_CHANGED, PM_REMOVE))
+            taken.push_back(message);
+        for (const MSG& m : taken)
+            ::PostMessageW(m.hwnd, m.message, m.wParam, m.lParam);
+        return static_cast<int>(taken.size());
+    };
+    const DWORD start = ::GetTickCount();
+    while (queued() == 0 && ::GetTickCount() - start < 10000)
+        ::Sleep(10);
+    ::Sleep(300);  // the other watchers arm meanwhile; none may add a second
+    EXPECT_EQ(queued(), 1);
+    testsupport::PumpPending();
+
     tree.DestroyWindow();
     EXPECT_EQ(tree.GetWatcherCount(), 0) << "closing the tree stops its watchers";
 }
