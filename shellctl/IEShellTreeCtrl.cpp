@@ -74,8 +74,9 @@ UINT TreeWatcherThread(LPVOID raw)
         while (seen != kRefreshPending) {
             const BYTE next = seen == 0 ? 1 : kRefreshPending;
             if (state.compare_exchange_weak(seen, next)) {
-                if (next == kRefreshPending)
-                    ::PostMessageW(param->tree, WM_UI_TREE_CHANGED, 0, 0);
+                // A request that cannot be posted must not block the next ones.
+                if (next == kRefreshPending && !::PostMessageW(param->tree, WM_UI_TREE_CHANGED, 0, 0))
+                    state.store(1);
                 return;
             }
         }
