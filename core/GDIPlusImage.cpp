@@ -61,8 +61,8 @@ unsigned __stdcall PreloadPictures(void*)
             std::unique_ptr<Gdiplus::Bitmap> bitmap(new Gdiplus::Bitmap(picture.path.c_str()));
             if (bitmap->GetLastStatus() != Gdiplus::Ok)
                 continue;
-            std::unique_ptr<Gdiplus::Bitmap> copy(CopyPicture(bitmap.get(), static_cast<int>(bitmap->GetWidth()),
-                                                              static_cast<int>(bitmap->GetHeight())));
+            std::unique_ptr<Gdiplus::Bitmap> copy(
+                CopyPicture(bitmap.get(), static_cast<int>(bitmap->GetWidth()), static_cast<int>(bitmap->GetHeight())));
             picture.copied = copy != nullptr;
             picture.bitmap = copy ? copy.release() : bitmap.release();
         } catch (...) {}
@@ -187,8 +187,8 @@ BOOL CGDIPlusImage::LoadImage(LPCWSTR pszPath)
     const int height = ZoomTimes(static_cast<float>(picture->GetHeight()), g_fZoomY);
     // The preload's copy, at the size asked for, is what the copy here would
     // make (a picture read from its file here is copied: GDI+ keeps the file).
-    const bool prepared = copied && static_cast<int>(picture->GetWidth()) == width &&
-                          static_cast<int>(picture->GetHeight()) == height;
+    const bool prepared =
+        copied && static_cast<int>(picture->GetWidth()) == width && static_cast<int>(picture->GetHeight()) == height;
     m_pBitmap = prepared ? picture.release() : CopyPicture(picture.get(), width, height);
     if (m_pBitmap == nullptr) {
         ReportBitmapError();

@@ -773,7 +773,7 @@ struct RemoteMemoryRequest {
     HANDLE process = nullptr;  // the request's own handle
     BYTE* address = nullptr;   // what to free; null to make `size` bytes
     size_t size = 0;
-    BYTE* result = nullptr;    // what was made, or `address` once freed
+    BYTE* result = nullptr;  // what was made, or `address` once freed
     ~RemoteMemoryRequest()
     {
         if (process != nullptr)
