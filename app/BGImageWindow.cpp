@@ -65,9 +65,6 @@ void CBGImageWindow::SetBackImage(CString strPath)
         return;
     }
     m_imageCarvan.Create(width, height);
-    m_fillWidth = width;
-    m_fillHeight = height;
-    m_fillStale = true;
     m_picture.LoadImage(strPath);
     // The aspect is not kept: it fills the window. A picture of the window's
     // size is drawn as it is (the fresh canvas is black, as the stretch's
@@ -87,9 +84,12 @@ CCarvan& CBGImageWindow::ShownCarvan()
 {
     if (!m_nShowBackground)
         return m_imageCarvan;
-    if (m_fillStale) {
-        m_fillStale = false;
-        m_backgroundCarvan.Create(m_fillWidth, m_fillHeight);
+    // One colour: made again only when the picture's canvas changed size.
+    const int width = m_imageCarvan.GetWidth();
+    const int height = m_imageCarvan.GetHeight();
+    if (m_imageCarvan.IsCreated() && (!m_backgroundCarvan.IsCreated() || m_backgroundCarvan.GetWidth() != width ||
+                                      m_backgroundCarvan.GetHeight() != height)) {
+        m_backgroundCarvan.Create(width, height);
         Gdiplus::Graphics* background = m_backgroundCarvan.GetGraphics();
         if (background != nullptr)
             background->Clear(Gdiplus::Color(kBackgroundFill));

@@ -35,13 +35,9 @@ protected:
     CGDIPlusImage m_picture;     // the last picture loaded, at the client size
 
 private:
-    // The canvas to paint; the fill is made when it is first shown at the
-    // size of the last picture (most runs play nothing in the window).
+    // The canvas to paint; the fill is made when it is first shown, at the
+    // picture's size (most runs play nothing in the window).
     CCarvan& ShownCarvan();
-
-    int m_fillWidth = 0;
-    int m_fillHeight = 0;
-    bool m_fillStale = false;  // the fill is still to be made at that size
 };
 
 class CBGImageWindowEX : public CStatic {
