@@ -53,18 +53,20 @@ trap _bench_exit EXIT
 trap 'exit 130' INT TERM
 
 bench_pair() {
-    label=$1
+    # Sourced scripts share one namespace: only _bench_ names here, so that a
+    # caller's $out or $label is the same after the call.
+    _bench_label=$1
     shift
     echo
-    echo "== $label"
-    out=$(mktemp)
-    if ! "$BENCH_PAIR" "$@" | tee "$out"; then
-        rm -f "$out"
-        echo "bench: $label failed" >&2
+    echo "== $_bench_label"
+    _bench_out=$(mktemp)
+    if ! "$BENCH_PAIR" "$@" | tee "$_bench_out"; then
+        rm -f "$_bench_out"
+        echo "bench: $_bench_label failed" >&2
         exit 1
     fi
-    printf '%s: %s\n' "$label" "$(tail -n 1 "$out")" >> "$_bench_summary"
-    rm -f "$out"
+    printf '%s: %s\n' "$_bench_label" "$(tail -n 1 "$_bench_out")" >> "$_bench_summary"
+    rm -f "$_bench_out"
 }
 
 bench_summary() {
@@ -107,18 +109,18 @@ bench_winpath() {
 }
 
 bench_load() {
-    fifo=$(mktemp -u)
-    mkfifo "$fifo"
-    "$BENCH_ROOT/bench/memload" "$1" 7200 > "$fifo" &
+    _bench_fifo=$(mktemp -u)
+    mkfifo "$_bench_fifo"
+    "$BENCH_ROOT/bench/memload" "$1" 7200 > "$_bench_fifo" &
     _bench_load_pid=$!
     # The first line says it holds its memory (or why it refused).
-    if ! IFS= read -r line < "$fifo" || [ "${line#ready}" = "$line" ]; then
-        rm -f "$fifo"
-        echo "bench: the memory load did not start: ${line:-}" >&2
+    if ! IFS= read -r _bench_line < "$_bench_fifo" || [ "${_bench_line#ready}" = "$_bench_line" ]; then
+        rm -f "$_bench_fifo"
+        echo "bench: the memory load did not start: ${_bench_line:-}" >&2
         exit 1
     fi
-    rm -f "$fifo"
-    echo "bench: memory load (pid $_bench_load_pid) $line"
+    rm -f "$_bench_fifo"
+    echo "bench: memory load (pid $_bench_load_pid) $_bench_line"
 }
 
 bench_unload() {

@@ -44,10 +44,19 @@ int wmain(int argc, wchar_t** argv)
     char path[4096];
     WideCharToMultiByte(CP_UTF8, 0, image.c_str(), -1, path, sizeof path, nullptr, nullptr);
     text += std::string(path) + "\r\nStateFile=" + path + ".state\r\n";
+    // Without its settings the library would burn its default disc elsewhere
+    // (a rewritable one, erased first): a figure of other work.
     HANDLE h = CreateFileW(ini.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
     DWORD put = 0;
-    WriteFile(h, text.data(), DWORD(text.size()), &put, nullptr);
-    CloseHandle(h);
+    const bool written =
+        h != INVALID_HANDLE_VALUE && WriteFile(h, text.data(), DWORD(text.size()), &put, nullptr) && put == text.size();
+    const DWORD error = GetLastError();
+    if (h != INVALID_HANDLE_VALUE)
+        CloseHandle(h);
+    if (!written) {
+        fwprintf(stderr, L"burnbench: cannot write the settings %ls (error %lu)\n", ini.c_str(), error);
+        return 1;
+    }
     DeleteFileW((image + L".state").c_str());
     SetEnvironmentVariableW(L"FOXIMG_SETTINGS", ini.c_str());
     g_done = CreateEventW(nullptr, TRUE, FALSE, nullptr);
@@ -89,6 +98,10 @@ int wmain(int argc, wchar_t** argv)
     DeleteFileW((image + L".state").c_str());
     if (!g_error.empty()) {
         fwprintf(stderr, L"burnbench: burn failed: %ls\n", g_error.c_str());
+        return 1;
+    }
+    if (GetFileAttributesW(image.c_str()) == INVALID_FILE_ATTRIBUTES) {
+        fwprintf(stderr, L"burnbench: the burn made no image at %ls\n", image.c_str());
         return 1;
     }
     // The time from Prepare to the job's end, for bench/pair's --figure burn.
