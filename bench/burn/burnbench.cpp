@@ -57,6 +57,8 @@ int wmain(int argc, wchar_t** argv)
         fwprintf(stderr, L"burnbench: cannot write the settings %ls (error %lu)\n", ini.c_str(), error);
         return 1;
     }
+    // No image from before: the check after the burn then sees this burn's.
+    DeleteFileW(image.c_str());
     DeleteFileW((image + L".state").c_str());
     SetEnvironmentVariableW(L"FOXIMG_SETTINGS", ini.c_str());
     g_done = CreateEventW(nullptr, TRUE, FALSE, nullptr);
