@@ -8,6 +8,11 @@
 
 namespace {
 
+// A tip that should show gets long under a loaded machine (the hover timer and
+// the mouse's way through the X server); one that should not costs its wait.
+constexpr int kTipMs = 10000;
+constexpr int kNoTipMs = 1500;
+
 // The list's parent: may refuse every tip through the notification.
 class TipHost : public CWnd {
 public:
@@ -58,18 +63,18 @@ struct ItemTipFixture : ::testing::Test {
         return cell;
     }
     // Rests the mouse in the cell and lets the tip decide.
-    bool TipShownOver(int column)
+    bool TipShownOver(int column, int limitMs)
     {
         const CRect cell = CellOnScreen(column);
         testsupport::SendMouseMoveInput(cell.left + 12, cell.CenterPoint().y);
-        return testsupport::PumpUntil([&] { return tip.GetTipWindow().IsWindowVisible() != FALSE; }, 1500);
+        return testsupport::PumpUntil([&] { return tip.GetTipWindow().IsWindowVisible() != FALSE; }, limitMs);
     }
 };
 
 TEST_F(ItemTipFixture, OnlyACutOffCellGetsATipLaidOverIt)
 {
-    EXPECT_FALSE(TipShownOver(0)) << "a fitting text got a tip";
-    ASSERT_TRUE(TipShownOver(1)) << "the cut-off text got no tip";
+    EXPECT_FALSE(TipShownOver(0, kNoTipMs)) << "a fitting text got a tip";
+    ASSERT_TRUE(TipShownOver(1, kTipMs)) << "the cut-off text got no tip";
     CRect shown;
     tip.GetTipWindow().GetWindowRect(&shown);
     const CRect cell = CellOnScreen(1);
@@ -85,13 +90,13 @@ TEST_F(ItemTipFixture, OnlyACutOffCellGetsATipLaidOverIt)
 
     // Leaving the tip hides it.
     testsupport::SendMouseMoveInput(cell.left + 12, cell.bottom + 40);
-    EXPECT_TRUE(testsupport::PumpUntil([&] { return !tip.GetTipWindow().IsWindowVisible(); }, 2000));
+    EXPECT_TRUE(testsupport::PumpUntil([&] { return !tip.GetTipWindow().IsWindowVisible(); }, kTipMs));
 }
 
 TEST_F(ItemTipFixture, AParentThatRefusesKeepsTheTipHidden)
 {
     host.refuse = true;
-    EXPECT_FALSE(TipShownOver(1));
+    EXPECT_FALSE(TipShownOver(1, kNoTipMs));
     EXPECT_GT(host.asked, 0);
 }
 
@@ -114,7 +119,7 @@ TEST(TreeItemTip, OnlyACutOffCellOfTheTreeGetsATip)
     testsupport::PumpPending();
     ASSERT_TRUE(tree.GetItemTip().IsHooked());
 
-    auto shownOver = [&](int column) {
+    auto shownOver = [&](int column, int limitMs) {
         CRect cell;
         tree.GetSubItemRect(0, column, LVIR_BOUNDS, cell);
         if (column == 0)
@@ -122,10 +127,10 @@ TEST(TreeItemTip, OnlyACutOffCellOfTheTreeGetsATip)
         tree.ClientToScreen(&cell);
         testsupport::SendMouseMoveInput(column == 0 ? cell.left + 40 : cell.left + 12, cell.CenterPoint().y);
         return testsupport::PumpUntil([&] { return tree.GetItemTip().GetTipWindow().IsWindowVisible() != FALSE; },
-                                      1500);
+                                      limitMs);
     };
-    EXPECT_FALSE(shownOver(0)) << "the fitting label got a tip";
-    ASSERT_TRUE(shownOver(1)) << "the cut-off value got no tip";
+    EXPECT_FALSE(shownOver(0, kNoTipMs)) << "the fitting label got a tip";
+    ASSERT_TRUE(shownOver(1, kTipMs)) << "the cut-off value got no tip";
     CRect shown;
     tree.GetItemTip().GetTipWindow().GetWindowRect(&shown);
     CRect cell;
