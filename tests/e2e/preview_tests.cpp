@@ -121,8 +121,9 @@ TEST_F(Preview, PlaysPausesSeeksSnapsAndStopsAtTheEnd)
     SendCommand(main, kPlay);
     // Paused once the picture holds still for a second: on a loaded machine the
     // pause takes a while to reach the player, whose frames may also stall
-    // for a moment before it.
-    const std::vector<DWORD> still = SettledPixels(main, kPreview, 10, 20000);
+    // for a moment before it; a frame already on its way may still be drawn
+    // after a second of stillness, so three are asked for.
+    const std::vector<DWORD> still = SettledPixels(main, kPreview, 30, 30000);
     const int held = TrackPos(main);
     WaitFor([] { return false; }, 1500, 50);
     EXPECT_EQ(TrackPos(main), held) << "the position moved while paused";
