@@ -9,10 +9,15 @@
 #         (posix_fadvise, nothing else of the machine's is touched); the clock
 #         runs from before `wine` starts the driver to the visible window
 # Each run ends the program with WM_CLOSE after the figure is taken.
+# One start varies by a fifth from the next, so that the median of 11 pairs
+# moved from 1.33 to 1.70 between runs of the script minutes apart: 32 pairs
+# by default, an even count so that both orders weigh alike (BENCH_RUNS sets
+# another count).
 #   bench/startup/run.sh [warm] [cold]      (after scripts/build; default both)
 # Goal: warm at most 1.5 x notepad, cold at most 1.1 x.
 . "$(dirname -- "$0")/../common.sh"
 modes=${*:-warm cold}
+pairs=${BENCH_RUNS:-32}
 driver="$MOVALTO_BUILD/mingw/bench/startup/startup_bench_driver.exe"
 [ -f "$driver" ] || { echo "run.sh: build the mingw tree first ($driver is missing)" >&2; exit 2; }
 work="$MOVALTO_BUILD/bench-startup"
@@ -40,14 +45,14 @@ bench_machine
 for mode in $modes; do
     case "$mode" in
         warm)
-            bench_pair "start-up, warm" --wine --figure start --goal 1.5 \
+            bench_pair "start-up, warm" --wine --figure start --goal 1.5 -n "$pairs" \
                 "Movalto" "$ours" "notepad" "$peer"
             ;;
         cold)
             # The server ends and starts with every run: no persistent one.
             wineserver -k >/dev/null 2>&1 || true
             wineserver -w >/dev/null 2>&1 || true
-            bench_pair "start-up, cold" --figure start --goal 1.1 \
+            bench_pair "start-up, cold" --figure start --goal 1.1 -n "$pairs" \
                 --prepare "wineserver -k >/dev/null 2>&1; wineserver -w >/dev/null 2>&1; '$evict' '$program' $notepad_files" \
                 "Movalto" "wine '$driver' --since \$(date +%s.%N) '#32770' 1000 -- '$movalto'" \
                 "notepad" "wine '$driver' --since \$(date +%s.%N) Notepad -- notepad.exe"
