@@ -119,10 +119,10 @@ TEST_F(Preview, PlaysPausesSeeksSnapsAndStopsAtTheEnd)
 
     // Pause holds the position and the picture; the second click resumes.
     SendCommand(main, kPlay);
-    // Paused once the picture holds still for a second: on a loaded machine the
-    // pause takes a while to reach the player, whose frames may also stall
-    // for a moment before it; a frame already on its way may still be drawn
-    // after a second of stillness, so three are asked for.
+    // Paused once the picture holds still for three seconds: on a loaded
+    // machine the pause takes a while to reach the player, whose frames may
+    // also stall for a moment before it, and a frame already on its way may
+    // still be drawn after one still second.
     const std::vector<DWORD> still = SettledPixels(main, kPreview, 30, 30000);
     const int held = TrackPos(main);
     WaitFor([] { return false; }, 1500, 50);

@@ -8,8 +8,9 @@
 
 namespace {
 
-// A tip that should show gets long under a loaded machine (the hover timer and
-// the mouse's way through the X server); one that should not costs its wait.
+// What should happen (a tip showing, or hiding once the mouse leaves) gets a
+// long limit on a loaded machine (the hover timer and the mouse's way through
+// the X server); a tip that should not show costs its whole wait.
 constexpr int kTipMs = 10000;
 constexpr int kNoTipMs = 1500;
 
