@@ -315,8 +315,10 @@ TEST_F(Editor, EditsTheQuadrantClipAndTheConversionCarriesTheEdits)
     // each dragged into the top-left quadrant on the panel.
     ASSERT_NO_FATAL_FAILURE(ClickTab(2));
     HWND panel = GetDlgItem(editor, kPanel);
-    ASSERT_TRUE(WaitFor([&] { return IsWindowVisible(panel); }, 10000)) << "no placement panel";
-    EXPECT_FALSE(IsWindowVisible(Preview()));
+    // The editor shows the panel and then hides the preview: seen from here,
+    // the two can be a moment apart on a loaded machine.
+    ASSERT_TRUE(WaitFor([&] { return IsWindowVisible(panel) && !IsWindowVisible(Preview()); }, 10000))
+        << "no placement panel in the preview's place";
     HWND watermark = PageWith(editor, kWatermarkEnable);
     ASSERT_NE(watermark, nullptr);
     SendMessageW(GetDlgItem(watermark, kWatermarkEnable), BM_CLICK, 0, 0);
