@@ -565,13 +565,20 @@ LRESULT CMovaltoDlg::OnOutputFolderChanged(WPARAM, LPARAM)
 {
     CString folder;
     GetDlgItemText(IDC_OUTPUT_FOLDER, folder);
+    ApplyOutputFolder(folder);
+    return 0;
+}
+
+void CMovaltoDlg::ApplyOutputFolder(const CString& folder)
+{
     lstrcpynW(g_AppSettings.szOutputFolder, folder, MAX_PATH);
     CString dvd = DvdFolderFor(g_AppSettings.szOutputFolder);
     wmemset(g_AppSettings.szDVDFolder, 0, MAX_PATH);
     lstrcpynW(g_AppSettings.szDVDFolder, dvd, MAX_PATH);
+    if (m_editOutputFolder.GetSafeHwnd() != NULL)
+        m_editOutputFolder.SetPath(g_AppSettings.szOutputFolder);
     RebuildOutputNames();
     RefreshAllRows();
-    return 0;
 }
 
 void CMovaltoDlg::ChangeOutputExtensions()

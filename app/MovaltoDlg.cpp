@@ -851,8 +851,12 @@ LRESULT CMovaltoDlg::OnSelectAudio(WPARAM wParam, LPARAM lParam)
 
 void CMovaltoDlg::OnGeneralSettings()
 {
+    const CString before = g_AppSettings.szOutputFolder;
     CDialogGeneralSetting settings(NULL);
-    settings.DoModal();
+    // The dialog writes the folder setting only: the items, the folder box
+    // and the DVD folder follow it as they do a folder chosen here.
+    if (settings.DoModal() == IDOK && before.Compare(g_AppSettings.szOutputFolder) != 0)
+        ApplyOutputFolder(g_AppSettings.szOutputFolder);
 }
 
 void CMovaltoDlg::OnAbout()

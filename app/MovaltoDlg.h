@@ -121,6 +121,9 @@ public:
     // -- output names and size estimates ----------------------------------------
     CString MakeUniqueOutputName(const CString& candidate, int excludeIndex = -1);
     void RebuildOutputNames();
+    // A new output folder: the setting, the DVD folder beside it, the folder
+    // box and every item's output name follow it.
+    void ApplyOutputFolder(const CString& folder);
     void ChangeOutputExtensions();
     int RenameExistingOutputs();
     double EstimateTotalOutputSize();

@@ -265,7 +265,84 @@ bool RecordShutdown(UINT flags)
     return true;
 }
 
+// Answers the general settings dialog that the main window opens: the folder
+// of ChooseVideos through the edit's folder dialog, then Save or Cancel. A
+// dialog that does not show within the limit is given up.
+struct GeneralSettingsAnswer {
+    int button = IDOK;
+    bool answered = false;
+    DWORD since = 0;
+    UINT_PTR timer = 0;
+};
+GeneralSettingsAnswer g_generalAnswer;
+
+void CALLBACK AnswerGeneralSettings(HWND, UINT, UINT_PTR, DWORD)
+{
+    HWND found = nullptr;
+    EnumThreadWindows(
+        GetCurrentThreadId(),
+        [](HWND h, LPARAM out) -> BOOL {
+            if (!IsWindowVisible(h))
+                return TRUE;
+            wchar_t title[64] = L"";
+            GetWindowTextW(h, title, 64);
+            if (wcscmp(title, L"General Setting") != 0)
+                return TRUE;
+            *reinterpret_cast<HWND*>(out) = h;
+            return FALSE;
+        },
+        reinterpret_cast<LPARAM>(&found));
+    if (found == nullptr && GetTickCount() - g_generalAnswer.since < 15000)
+        return;
+    KillTimer(nullptr, g_generalAnswer.timer);
+    if (found == nullptr)
+        return;
+    auto* edit = static_cast<COXBrowseDirEditVelm*>(CWnd::FromHandlePermanent(GetDlgItem(found, 902)));
+    if (edit != nullptr) {
+        auto previous = COXBrowseDirEditVelm::SetFolderChooser(ChooseVideos);
+        edit->OnDropButton();
+        COXBrowseDirEditVelm::SetFolderChooser(previous);
+    }
+    g_generalAnswer.answered = true;
+    apptest::ClickButton(found, g_generalAnswer.button);
+}
+
+void RunGeneralSettings(HWND main, int button)
+{
+    g_generalAnswer = GeneralSettingsAnswer();
+    g_generalAnswer.button = button;
+    g_generalAnswer.since = GetTickCount();
+    g_generalAnswer.timer = SetTimer(nullptr, 0, 30, &AnswerGeneralSettings);
+    apptest::ClickButton(main, 1121);
+    KillTimer(nullptr, g_generalAnswer.timer);
+}
+
 }  // namespace
+
+TEST_F(MainDialog, AFolderSavedInTheGeneralSettingsIsTheFolderOfTheItemsTheBoxAndTheDvd)
+{
+    SetDlgItemTextW(window, 1028, L"C:\\out\\");
+    dialog->SendMessage(WM_OUTPUT_FOLDER_CHANGED, 0, 0);
+    dialog->AppendItem(MakeItem(L"one.avi", true));
+    dialog->AppendItem(MakeItem(L"two.avi", true));
+    const std::wstring before = static_cast<LPCWSTR>(dialog->GetItem(0)->strOutputFile);
+
+    // Cancel changes nothing.
+    RunGeneralSettings(window, IDCANCEL);
+    ASSERT_TRUE(g_generalAnswer.answered) << "the general settings did not open";
+    EXPECT_EQ(std::wstring(g_AppSettings.szOutputFolder), L"C:\\out\\");
+    EXPECT_EQ(std::wstring(static_cast<LPCWSTR>(dialog->GetItem(0)->strOutputFile)), before);
+
+    RunGeneralSettings(window, IDOK);
+    ASSERT_TRUE(g_generalAnswer.answered) << "the general settings did not open";
+    EXPECT_EQ(std::wstring(g_AppSettings.szOutputFolder), L"D:\\Videos\\");
+    EXPECT_EQ(std::wstring(g_AppSettings.szDVDFolder), L"D:\\Videos\\DVD");
+    EXPECT_EQ(apptest::ItemText(window, 1028), L"D:\\Videos\\");
+    for (int row = 0; row < 2; ++row) {
+        std::wstring output = static_cast<LPCWSTR>(dialog->GetItem(row)->strOutputFile);
+        EXPECT_EQ(output.rfind(L"D:\\Videos\\", 0), 0u) << std::string(output.begin(), output.end());
+    }
+}
 
 TEST_F(MainDialog, StartRefusesRunsThatCannotGoWellAndStartsNoEncoder)
 {
