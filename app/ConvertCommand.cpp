@@ -9,7 +9,6 @@
 #include "app/SourceInfo.h"
 #include "core/AVOutputProfile.h"
 #include "core/AppSettings.h"
-#include "core/EncoderProxyClient.h"
 #include "core/Log.h"
 #include "core/Utility.h"
 
@@ -484,29 +483,5 @@ bool FillConvertCommand(ProxyCommand& record, struCSourceInfo& item, const std::
     FillOverlay(c, item, renderOverlay);
     if (error != nullptr)
         error->Empty();
-    return true;
-}
-
-bool SendConvertCommand(EncoderProxyClient& client, int row)
-{
-    if (client.GetRecord().nEventType != PROXY_CMD_CONVERT) {
-        // Nothing was handed out: the client stays as it is.
-        Log(1, L"[error] Encoder proxy id:%d holds no convert command for row %d.\n", client.GetEncoderId(), row);
-        return false;
-    }
-    // Converting before the record goes out: the process may answer while
-    // it is being sent.
-    client.SetState(PROXY_STATE_CONVERTING);
-    client.SetJobRow(row);
-    if (client.GetProxyWindow() == NULL) {
-        Log(1, L"[error] Encoder proxy id:%d has no window; row %d is not converted.\n", client.GetEncoderId(), row);
-        client.SetState(PROXY_STATE_FAILED);
-        return false;
-    }
-    if (!client.SendRecord()) {
-        Log(1, L"[error] Encoder proxy id:%d did not take the task of row %d.\n", client.GetEncoderId(), row);
-        client.SetState(PROXY_STATE_FAILED);
-        return false;
-    }
     return true;
 }

@@ -1,6 +1,6 @@
 // The convert command: one conversion task for an encoder process, built from
-// a source item, the current output profile and the settings, and the hand-over
-// of that task to an idle encoder client.
+// a source item, the current output profile and the settings. The pool hands
+// it to an idle encoder client (EncoderProxyPool::HandOutTask).
 #pragma once
 
 #include <windows.h>
@@ -14,7 +14,6 @@
 struct struCSourceInfo;
 struct AppSettings;
 class AVOutputProfile;
-class EncoderProxyClient;
 
 // Renders the item's captions and pictures into a pixel file of the output
 // size, over the picture's rectangle inside the frame, and names it in the
@@ -50,16 +49,3 @@ bool FillConvertCommand(ProxyCommand& record, struCSourceInfo& item, const std::
                         const AVOutputProfile& profile, const AppSettings& settings,
                         const OverlayRenderFn& renderOverlay, CString* error = nullptr,
                         const CString* sourcePath = nullptr);
-
-// Hands the client's record, filled by FillConvertCommand, to its process as
-// the task of grid row `row`: the client becomes converting with that job row,
-// then the record goes out by WM_COPYDATA.
-//
-// False, with the client untouched, when the record is not a convert command
-// (FillConvertCommand refused the task). False too when the client's process
-// has no known window or did not take the record; the client is then left
-// failed (never converting, so nobody waits on it): the caller must fail
-// the row's task and replace the client, as for a failure notice. The pool may
-// report the same failure with a notice, so failing a task twice must be
-// harmless.
-bool SendConvertCommand(EncoderProxyClient& client, int row);

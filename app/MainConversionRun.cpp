@@ -330,13 +330,13 @@ void CMovaltoDlg::ConversionThread(void* dialog)
     static_cast<CMovaltoDlg*>(dialog)->RunConversions();
 }
 
-bool CMovaltoDlg::WaitForIdleClient(EncoderProxyClient** client)
+CMovaltoDlg::IdleClientWait CMovaltoDlg::WaitForIdleClient(EncoderProxyClient** client)
 {
     const ConversionTiming& timing = RunTiming();
     DWORD quietSince = GetTickCount();
     for (;;) {
         if (g_AppSettings.bStopRequested)
-            return false;
+            return kWaitStopped;
         if (m_bRunPaused) {
             quietSince = GetTickCount();
             PumpMessages();
@@ -344,13 +344,13 @@ bool CMovaltoDlg::WaitForIdleClient(EncoderProxyClient** client)
             continue;
         }
         if (m_encoderPool.GetIdleProxy(client))
-            return true;
+            return kWaitGotClient;
         // Tasks that still run free their encoders sooner or later; with none
         // running only a replacement that is starting can bring one.
         if (m_encoderPool.AnyProxyConverting())
             quietSince = GetTickCount();
         else if (GetTickCount() - quietSince > timing.idleGraceMs)
-            return false;
+            return kWaitNoIdleClient;
         PumpMessages();
         Sleep(timing.idlePollMs);
     }
@@ -366,9 +366,10 @@ void CMovaltoDlg::RunConversions()
         if (row < 0)
             break;
         EncoderProxyClient* client = nullptr;
-        if (!WaitForIdleClient(&client)) {
-            if (g_AppSettings.bStopRequested)
-                break;
+        const IdleClientWait wait = WaitForIdleClient(&client);
+        if (wait == kWaitStopped)
+            break;
+        if (wait != kWaitGotClient) {
             // Never reported done: an item nobody converted has failed.
             Log(1, L"Get valid encoder task error!\n");
             SendMessage(WM_TASK_NOT_STARTED, row, -1);
@@ -413,12 +414,20 @@ void CMovaltoDlg::RunConversions()
 
 bool CMovaltoDlg::BuildEncoderTask(int row, EncoderProxyClient* client)
 {
-    struCSourceInfo* item = GetItem(row);
-    AVOutputProfile* profile = g_ProfileManager.GetCurrentProfile();
-    if (item == nullptr || profile == nullptr || client == nullptr) {
+    if (client == nullptr) {
         SendMessage(WM_TASK_NOT_STARTED, row, -1);
         return false;
     }
+    // The client is this call's until it is handed the task or given back.
+    auto refuse = [this, row, client] {
+        m_encoderPool.GiveBack(client);
+        SendMessage(WM_TASK_NOT_STARTED, row, -1);
+        return false;
+    };
+    struCSourceInfo* item = GetItem(row);
+    AVOutputProfile* profile = g_ProfileManager.GetCurrentProfile();
+    if (item == nullptr || profile == nullptr)
+        return refuse();
     // The list lock is not held: the fill renders overlay files and the send
     // waits for the encoder process, and the UI thread needs the list meanwhile.
     // The encoder opens each file by a name of the ANSI code page: a name
@@ -439,20 +448,16 @@ bool CMovaltoDlg::BuildEncoderTask(int row, EncoderProxyClient* client)
         }
     }
     const CString sourcePath = named ? forEncoder(item->strSourceFile) : CString();
-    if (sourcePath.IsEmpty() || !named) {
-        Log(1, L"Convert task of row %d refused: %s\n", row, (const wchar_t*)error);
-        SendMessage(WM_TASK_NOT_STARTED, row, -1);
-        return false;
-    }
-    if (!FillConvertCommand(client->GetRecord(), *item, combinePaths, *profile, g_AppSettings, RealOverlayRenderer(),
+    if (sourcePath.IsEmpty() || !named ||
+        !FillConvertCommand(client->GetRecord(), *item, combinePaths, *profile, g_AppSettings, RealOverlayRenderer(),
                             &error, &sourcePath)) {
         Log(1, L"Convert task of row %d refused: %s\n", row, (const wchar_t*)error);
-        SendMessage(WM_TASK_NOT_STARTED, row, -1);
-        return false;
+        return refuse();
     }
-    if (!SendConvertCommand(*client, row)) {
-        Log(1, L"Encoder id:%d did not take the task of row %d\n", client->GetEncoderId(), row);
-        SendMessage(WM_TASK_NOT_STARTED, row, client->GetEncoderId());
+    const int encoderId = client->GetEncoderId();
+    if (!m_encoderPool.HandOutTask(client, row)) {
+        Log(1, L"Encoder id:%d did not take the task of row %d\n", encoderId, row);
+        SendMessage(WM_TASK_NOT_STARTED, row, encoderId);
         return false;
     }
     return true;

@@ -162,8 +162,9 @@ public:
     // Takes ownership of an item that is already described (tests, and files
     // added by other means than probing) and appends its row.
     int AppendItem(struCSourceInfo* item);
-    // Fills the client's convert command for the item of `row` and hands it
-    // over. False when the task was refused or not taken; the row is then
+    // Fills the convert command of a client taken from the pool for the item
+    // of `row` and hands it over; the client is handed the task or given
+    // back. False when the task was refused or not taken; the row is then
     // marked "Failed" (and a client that did not take it is replaced).
     bool BuildEncoderTask(int row, EncoderProxyClient* client);
     // Free space on every drive that receives output; may ask the user.
@@ -319,9 +320,10 @@ protected:
     static void DropFilesThread(void* dialog);
     static void ConversionThread(void* dialog);
     void RunConversions();
-    // Waits, with a limit, for an idle encoder; false when none came or a
-    // stop was asked.
-    bool WaitForIdleClient(EncoderProxyClient** client);
+    // Waits, with a limit, for an idle encoder and takes it (*client is then
+    // the caller's to hand a task or give back).
+    enum IdleClientWait { kWaitGotClient, kWaitStopped, kWaitNoIdleClient };
+    IdleClientWait WaitForIdleClient(EncoderProxyClient** client);
     bool IsDvdProfile();
     void CloseLoadingWindow();
     // Drops any of the startup checks' refusal: closes the loading window.

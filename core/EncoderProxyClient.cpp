@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 
 #include "core/AppSettings.h"
 #include "core/Log.h"
@@ -123,6 +124,7 @@ void EncoderProxyClient::SetState(int state)
 
 void EncoderProxyClient::CommandState(int state)
 {
+    m_dwNewsTick.store(GetTickCount());
     if (state == PROXY_STATE_STOPPING) {
         m_nAwaitedState.store(-1);
         m_dwStopTick.store(GetTickCount());
@@ -138,6 +140,15 @@ bool EncoderProxyClient::IsStopOverdue() const
 {
     return m_bStopPending.load() && GetState() == PROXY_STATE_STOPPING &&
            GetTickCount() - m_dwStopTick.load() >= g_limits.stopMs;
+}
+
+bool EncoderProxyClient::IsTaskSilent() const
+{
+    const int state = GetState();
+    // A pause the process has confirmed holds the task: its silence is the user's.
+    const bool running =
+        state == PROXY_STATE_CONVERTING || (state == PROXY_STATE_PAUSED && m_nAwaitedState.load() >= 0);
+    return running && GetTickCount() - m_dwNewsTick.load() >= g_limits.silentMs;
 }
 
 bool EncoderProxyClient::HasProcessEnded() const
@@ -209,11 +220,24 @@ void EncoderProxyClient::ClearRecord(int eventType)
 
 bool EncoderProxyClient::SendRecord()
 {
+    return SendRecord(m_record);
+}
+
+bool EncoderProxyClient::SendCommand(int eventType)
+{
+    std::unique_ptr<ProxyCommand> record(new ProxyCommand());
+    memset(record.get(), 0, sizeof(ProxyCommand));
+    record->nEventType = eventType;
+    return SendRecord(*record);
+}
+
+bool EncoderProxyClient::SendRecord(const ProxyCommand& record)
+{
     HWND target = m_hProxyWnd;
     if (target == NULL)
         return false;
     if (!IsWindow(target)) {
-        Log(1, L"Encoder proxy id:%d has no window for command %d\n", m_nEncoderId, m_record.nEventType);
+        Log(1, L"Encoder proxy id:%d has no window for command %d\n", m_nEncoderId, record.nEventType);
         EndUnresponsiveProcess();
         return false;
     }
@@ -223,13 +247,13 @@ bool EncoderProxyClient::SendRecord()
     COPYDATASTRUCT data;
     data.dwData = 0;
     data.cbData = sizeof(ProxyCommand);
-    data.lpData = &m_record;
+    data.lpData = const_cast<ProxyCommand*>(&record);
     // The process copies the record and returns at once; one that does not
     // within the limit is hung. The sender goes on without it.
     DWORD_PTR result = 0;
     if (!SendMessageTimeoutW(target, WM_COPYDATA, reinterpret_cast<WPARAM>(replyTo), reinterpret_cast<LPARAM>(&data),
                              SMTO_NORMAL, g_limits.sendMs, &result)) {
-        Log(1, L"Encoder proxy id:%d did not take command %d within %u ms\n", m_nEncoderId, m_record.nEventType,
+        Log(1, L"Encoder proxy id:%d did not take command %d within %u ms\n", m_nEncoderId, record.nEventType,
             g_limits.sendMs);
         EndUnresponsiveProcess();
         return false;
@@ -305,7 +329,8 @@ bool EncoderProxyClient::WaitForRequest(HANDLE event, DWORD limitMs, const wchar
     }
 }
 
-bool EncoderProxyClient::ProbeMediaFile(const wchar_t* path, const wchar_t* secondPath, ProxyMediaInfoBody* info)
+bool EncoderProxyClient::ProbeMediaFile(const wchar_t* path, const wchar_t* secondPath, ProxyMediaInfoBody* info,
+                                        bool* taken)
 {
     SetState(PROXY_STATE_BUSY);
     BeginRequest(REQUEST_PROBE, m_hCheckMediaEvent.Get());
@@ -313,7 +338,10 @@ bool EncoderProxyClient::ProbeMediaFile(const wchar_t* path, const wchar_t* seco
     lstrcpynW(m_record.checkMedia.szMediaFile, path != nullptr ? path : L"", PROXY_PATH_CHARS);
     lstrcpynW(m_record.checkMedia.szOutputFolder, g_AppSettings.szOutputFolder, PROXY_PATH_CHARS);
     lstrcpynW(m_record.checkMedia.szSecondPath, secondPath != nullptr ? secondPath : L"", PROXY_PATH_CHARS);
-    bool ok = SendRecord() && WaitForRequest(m_hCheckMediaEvent.Get(), g_limits.probeMs, L"media check");
+    const bool sent = SendRecord();
+    if (taken != nullptr)
+        *taken = sent;
+    bool ok = sent && WaitForRequest(m_hCheckMediaEvent.Get(), g_limits.probeMs, L"media check");
     EndRequest();
     if (ok && info != nullptr)
         CopyProbeResult(info);
@@ -466,6 +494,7 @@ bool EncoderProxyClient::IsStaleProgress(int state)
 
 void EncoderProxyClient::HandleProxyReply(const ProxyCommand& record)
 {
+    m_dwNewsTick.store(GetTickCount());
     switch (record.nEventType) {
     case PROXY_REPLY_MEDIA_INFO:
         AcquireSRWLockExclusive(&m_probeLock);

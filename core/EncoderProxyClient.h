@@ -24,7 +24,11 @@ struct EncoderProxyLimits {
     DWORD grabMs = 120000;    // one still picture
     DWORD captureMs = 30000;  // one screenshot of the playing preview
     DWORD stopMs = 30000;     // a stopped task's end, after which its process is ended
-    DWORD watchMs = 500;      // how often the pool looks for ended processes
+    // A running task whose process has said nothing for this long is hung:
+    // its process is ended, which fails the task. The process reports
+    // progress twice a second while it converts.
+    DWORD silentMs = 300000;
+    DWORD watchMs = 500;  // how often the pool looks for ended processes
 };
 
 class EncoderProxyClient {
@@ -46,7 +50,9 @@ public:
     // On success *info holds a copy of the media information of the reply,
     // taken before the call returns, so no later command or reply can change
     // it; its counts, texts and numbers are checked (see CheckMediaInfo).
-    bool ProbeMediaFile(const wchar_t* path, const wchar_t* secondPath, ProxyMediaInfoBody* info);
+    // *taken (when given): whether the process took the command.
+    bool ProbeMediaFile(const wchar_t* path, const wchar_t* secondPath, ProxyMediaInfoBody* info,
+                        bool* taken = nullptr);
     bool GrabMediaImage(const wchar_t* path, const wchar_t* pictureFile, double position);
     // The preview's frame in view, saved by the process; path receives the
     // picture path the client holds, in both outcomes.
@@ -64,8 +70,9 @@ public:
     static void CheckProgress(ProxyProgressBody& progress, int encoderId);
     static void CheckPlayerStatus(ProxyPlayerStatusBody& status, int encoderId);
 
-    // The command being built: the caller fills it (the convert command) and
-    // sends it with SendRecord.
+    // The command being built. It has one writer: the caller that holds the
+    // client for a task or a request fills it (the convert command) and sends
+    // it with SendRecord; commands sent by others go in records of their own.
     ProxyCommand& GetRecord() { return m_record; }
     // Clears the record and sets its code.
     void ClearRecord(int eventType);
@@ -73,6 +80,9 @@ public:
     // main window (where replies go), or the owner without one. False when
     // the window is gone or did not take the record within the limit.
     bool SendRecord();
+    bool SendRecord(const ProxyCommand& record);
+    // A command without a body (stop, pause), in a record of its own.
+    bool SendCommand(int eventType);
 
     int GetEncoderId() const { return m_nEncoderId; }
     int GetState() const { return m_nState.load(); }
@@ -96,6 +106,8 @@ public:
     DWORD GetProcessId() const { return m_process.dwProcessId; }
     // Whether the process has ended (or was never started).
     bool HasProcessEnded() const;
+    // Taken from the pool for a task (read under the pool's lock).
+    bool IsTaken() const { return m_bTaken; }
     const CString& GetPicturePath() const { return m_strPicturePath; }
 
     // Starting, for the pool: creates the process hidden, with inherited
@@ -124,8 +136,10 @@ private:
 
     void SendNotice(ProxyProgressNotice& notice);
     bool IsStaleProgress(int state);
-    // The pool's watch: whether a stop has waited past its limit for the end.
+    // The pool's watch: whether a stop has waited past its limit for the end,
+    // and whether a running task's process has been silent past its limit.
     bool IsStopOverdue() const;
+    bool IsTaskSilent() const;
     void EndUnresponsiveProcess();
 
     // The command being built and sent. Replies never write into it: another
@@ -150,6 +164,8 @@ private:
     std::atomic<int> m_nAwaitedState{-1};
     std::atomic<bool> m_bStopPending{false};
     std::atomic<DWORD> m_dwStopTick{0};
+    // When the process last replied, or was last given a task or command.
+    std::atomic<DWORD> m_dwNewsTick{0};
     CWnd* m_pOwner;
     int m_nEncoderId;
     std::atomic<int> m_nJobRow{-1};
@@ -164,8 +180,12 @@ private:
     std::atomic<bool> m_bRequestFailed{false};
 
     // Kept by the pool under its lock: calls using the client, whether it has
-    // been removed, and whether its process's end has been handled.
+    // been removed, and whether its process's end has been handled; whether
+    // it is being handed a task, and the stop or pause asked for meanwhile,
+    // which goes to the process after the task.
     int m_nPins = 0;
     bool m_bRetired = false;
     bool m_bEndHandled = false;
+    bool m_bTaken = false;
+    int m_nDeferredCommand = 0;
 };

@@ -17,6 +17,8 @@ namespace {
 SRWLOCK g_startLock = SRWLOCK_INIT;
 
 const wchar_t kWatchClass[] = L"MovaltoEncoderPoolWatch";
+
+EncoderProxyPool::HandOutHook g_handOutHook = nullptr;
 const UINT_PTR kWatchTimer = 1;
 
 CString& ProgramFolder()
@@ -52,7 +54,7 @@ bool MatchPreview(const EncoderProxyClient* c, int)
 }
 bool MatchIdle(const EncoderProxyClient* c, int)
 {
-    return c->GetState() == PROXY_STATE_IDLE && !c->HasProcessEnded();
+    return c->GetState() == PROXY_STATE_IDLE && !c->IsTaken() && !c->HasProcessEnded();
 }
 
 }  // namespace
@@ -81,6 +83,28 @@ struct EncoderProxyPool::Pin {
 
     EncoderProxyPool* pool;
     EncoderProxyClient* client;
+};
+
+// Marks a start under way, from before the clients it replaces are removed:
+// the pool is never seen empty with nothing coming while one is.
+struct EncoderProxyPool::StartScope {
+    explicit StartScope(EncoderProxyPool* pool) : pool(pool)
+    {
+        pool->Lock();
+        ++pool->m_nStarting;
+        pool->Unlock();
+    }
+    ~StartScope()
+    {
+        pool->Lock();
+        --pool->m_nStarting;
+        pool->Unlock();
+        WakeAllConditionVariable(&pool->m_startsDone);
+    }
+    StartScope(const StartScope&) = delete;
+    StartScope& operator=(const StartScope&) = delete;
+
+    EncoderProxyPool* pool;
 };
 
 EncoderProxyPool::EncoderProxyPool(CWnd* owner) : m_pOwner(owner)
@@ -161,7 +185,23 @@ EncoderProxyClient* EncoderProxyPool::PinWhere(bool (*match)(const EncoderProxyC
 
 bool EncoderProxyPool::StartEncoderProxy()
 {
+    StartScope starting(this);
     return StartSideBySide(1);
+}
+
+void EncoderProxyPool::WaitForStarts()
+{
+    const EncoderProxyLimits& limits = EncoderProxyClient::GetLimits();
+    const DWORD limitMs = limits.initMs + limits.sendMs;
+    const DWORD since = GetTickCount();
+    Lock();
+    while (m_nStarting > 0) {
+        const DWORD waited = GetTickCount() - since;
+        if (waited >= limitMs)
+            break;
+        SleepConditionVariableCS(&m_startsDone, &m_lock, limitMs - waited);
+    }
+    Unlock();
 }
 
 bool EncoderProxyPool::StartSideBySide(int count)
@@ -282,6 +322,7 @@ bool EncoderProxyPool::StartSideBySide(int count)
 
 bool EncoderProxyPool::StartEncoderProxies(int n)
 {
+    StartScope starting(this);
     Lock();
     m_nWantedCount = n;
     Unlock();
@@ -291,6 +332,12 @@ bool EncoderProxyPool::StartEncoderProxies(int n)
 
 bool EncoderProxyPool::RestartEncoderProxy()
 {
+    StartScope starting(this);
+    // The one process of probing or a preview: one that ends idle is
+    // replaced by one, not by as many as the last run had.
+    Lock();
+    m_nWantedCount = 1;
+    Unlock();
     StopAllEncoderProxies();
     return StartEncoderProxy();
 }
@@ -333,6 +380,7 @@ void EncoderProxyPool::RemoveEncoderProxyById(int encoderId)
 
 bool EncoderProxyPool::ReplaceEncoderProxy(int encoderId)
 {
+    StartScope starting(this);
     RemoveEncoderProxyById(encoderId);
     return StartSideBySide(GetWantedCount() - GetCount());
 }
@@ -369,20 +417,12 @@ bool EncoderProxyPool::AnyProxyStopping()
     return found;
 }
 
-bool EncoderProxyPool::GetIdleProxy(EncoderProxyClient** client)
+bool EncoderProxyPool::HasOrIsStartingProxy()
 {
-    bool found = false;
     Lock();
-    for (EncoderProxyClient* c : m_clients) {
-        if (MatchIdle(c, 0)) {
-            if (client != nullptr)
-                *client = c;
-            found = true;
-            break;
-        }
-    }
+    const bool any = !m_clients.empty() || m_nStarting > 0;
     Unlock();
-    return found;
+    return any;
 }
 
 bool EncoderProxyPool::GetPreviewProxy(EncoderProxyClient** client)
@@ -449,32 +489,122 @@ EncoderProxyClient* EncoderProxyPool::FindClient(int encoderId)
     return found;
 }
 
+// ---------------------------------------------------------------- handing out a task
+
+void EncoderProxyPool::SetHandOutHook(HandOutHook hook)
+{
+    g_handOutHook = hook;
+}
+
+bool EncoderProxyPool::GetIdleProxy(EncoderProxyClient** client)
+{
+    EncoderProxyClient* found = nullptr;
+    Lock();
+    for (EncoderProxyClient* c : m_clients) {
+        if (MatchIdle(c, 0)) {
+            ++c->m_nPins;
+            c->m_bTaken = true;
+            found = c;
+            break;
+        }
+    }
+    Unlock();
+    if (found == nullptr)
+        return false;
+    if (client != nullptr)
+        *client = found;
+    else
+        GiveBack(found);
+    return true;
+}
+
+bool EncoderProxyPool::HandOutTask(EncoderProxyClient* client, int row)
+{
+    bool sent = false;
+    if (client->GetRecord().nEventType != PROXY_CMD_CONVERT) {
+        Log(1, L"[error] Encoder proxy id:%d holds no convert command for row %d.\n", client->GetEncoderId(), row);
+    } else {
+        // Converting before the record goes out: the process may answer
+        // while it is being sent.
+        client->SetState(PROXY_STATE_CONVERTING);
+        client->SetJobRow(row);
+        client->m_dwNewsTick.store(GetTickCount());
+        if (g_handOutHook != nullptr)
+            g_handOutHook(this, client);
+        sent = client->SendRecord();
+        if (!sent) {
+            Log(1, L"[error] Encoder proxy id:%d did not take the task of row %d.\n", client->GetEncoderId(), row);
+            client->SetState(PROXY_STATE_FAILED);
+        }
+    }
+    Release(client, sent);
+    return sent;
+}
+
+void EncoderProxyPool::GiveBack(EncoderProxyClient* client)
+{
+    Release(client, false);
+}
+
+void EncoderProxyPool::Release(EncoderProxyClient* client, bool taskSent)
+{
+    Lock();
+    client->m_bTaken = false;
+    int command = client->m_nDeferredCommand;
+    client->m_nDeferredCommand = 0;
+    // A task that ended already, or never went out, has nothing to stop.
+    if (!taskSent || client->GetState() != PROXY_STATE_CONVERTING)
+        command = 0;
+    if (command != 0)
+        client->CommandState(command == PROXY_CMD_STOP ? PROXY_STATE_STOPPING : PROXY_STATE_PAUSED);
+    Unlock();
+    if (command != 0)
+        client->SendCommand(command);
+    Unpin(client);
+}
+
 // ---------------------------------------------------------------- commands
 
 int EncoderProxyPool::PauseConversions()
 {
     std::vector<EncoderProxyClient*> targets;
     int newState = 0;
+    // A task being handed out counts as converting, or as paused once a
+    // pause waits for it; it gets its command after it is sent.
+    auto stateOf = [](const EncoderProxyClient* client) {
+        if (!client->m_bTaken)
+            return client->GetState();
+        if (client->m_nDeferredCommand == PROXY_CMD_STOP)
+            return static_cast<int>(PROXY_STATE_STOPPING);
+        return static_cast<int>(client->m_nDeferredCommand == PROXY_CMD_PAUSE ? PROXY_STATE_PAUSED
+                                                                              : PROXY_STATE_CONVERTING);
+    };
+    std::vector<EncoderProxyClient*> handedOut;
     Lock();
     for (int from : {PROXY_STATE_CONVERTING, PROXY_STATE_PAUSED}) {
         for (EncoderProxyClient* client : m_clients) {
-            if (client->GetState() == from) {
+            if (stateOf(client) != from)
+                continue;
+            if (client->m_bTaken) {
+                handedOut.push_back(client);
+            } else {
                 ++client->m_nPins;
                 targets.push_back(client);
             }
         }
-        if (!targets.empty()) {
+        if (!targets.empty() || !handedOut.empty()) {
             newState = from == PROXY_STATE_CONVERTING ? PROXY_STATE_PAUSED : PROXY_STATE_CONVERTING;
             break;
         }
     }
     for (EncoderProxyClient* client : targets)
         client->CommandState(newState);
+    for (EncoderProxyClient* client : handedOut)
+        client->m_nDeferredCommand = newState == PROXY_STATE_PAUSED ? PROXY_CMD_PAUSE : 0;
     Unlock();
     for (EncoderProxyClient* client : targets) {
         Pin pin(this, client);
-        client->ClearRecord(PROXY_CMD_PAUSE);
-        client->SendRecord();
+        client->SendCommand(PROXY_CMD_PAUSE);
     }
     return newState;
 }
@@ -485,7 +615,10 @@ void EncoderProxyPool::StopAllConversions()
     Lock();
     for (EncoderProxyClient* client : m_clients) {
         const int state = client->GetState();
-        if (state == PROXY_STATE_CONVERTING || state == PROXY_STATE_PAUSED) {
+        if (client->m_bTaken) {
+            // Stopped right after its task is sent.
+            client->m_nDeferredCommand = PROXY_CMD_STOP;
+        } else if (state == PROXY_STATE_CONVERTING || state == PROXY_STATE_PAUSED) {
             client->CommandState(PROXY_STATE_STOPPING);
             ++client->m_nPins;
             targets.push_back(client);
@@ -494,8 +627,7 @@ void EncoderProxyPool::StopAllConversions()
     Unlock();
     for (EncoderProxyClient* client : targets) {
         Pin pin(this, client);
-        client->ClearRecord(PROXY_CMD_STOP);
-        client->SendRecord();
+        client->SendCommand(PROXY_CMD_STOP);
     }
 }
 
@@ -509,18 +641,20 @@ void EncoderProxyPool::SendPlaybackControl(int type, float value)
         client->SetState(PROXY_STATE_PLAYING);
     else if (type == PLAY_PAUSE_TOGGLE)
         client->SetState(client->GetState() == PROXY_STATE_PLAYING ? PROXY_STATE_PLAY_PAUSED : PROXY_STATE_PLAYING);
-    client->ClearRecord(PROXY_CMD_PLAY_CONTROL);
-    client->GetRecord().playControl.nControlType = type;
-    client->GetRecord().playControl.fValue = value;
-    client->SendRecord();
+    // A record of its own: a capture may be filling the client's.
+    std::unique_ptr<ProxyCommand> record(new ProxyCommand());
+    memset(record.get(), 0, sizeof(ProxyCommand));
+    record->nEventType = PROXY_CMD_PLAY_CONTROL;
+    record->playControl.nControlType = type;
+    record->playControl.fValue = value;
+    client->SendRecord(*record);
 }
 
 bool EncoderProxyPool::PlayPreview(int jobRow, const wchar_t* path, HWND window, const wchar_t* screenshotFolder,
                                    int playContext, int fileFormat, const char* videoCodec, int audioStreamId)
 {
-    Pin pin(this, PinWhere(&MatchIdle, 0));
-    EncoderProxyClient* client = pin.client;
-    if (client == nullptr)
+    EncoderProxyClient* client = nullptr;
+    if (!GetIdleProxy(&client))
         return false;
     client->SetState(PROXY_STATE_PLAYING);
     client->SetJobRow(jobRow);
@@ -534,7 +668,9 @@ bool EncoderProxyPool::PlayPreview(int jobRow, const wchar_t* path, HWND window,
     play.nFileFormat = fileFormat;
     lstrcpynA(play.szVideoCodec, videoCodec != nullptr ? videoCodec : "", sizeof play.szVideoCodec);
     play.nAudioStreamId = audioStreamId;
-    if (client->SendRecord())
+    const bool sent = client->SendRecord();
+    GiveBack(client);
+    if (sent)
         return true;
     // Told after the caller's own handling is done, as a failure of the
     // encoder during playback would be.
@@ -554,20 +690,29 @@ bool EncoderProxyPool::CaptureScreenShot(CString& path)
 
 bool EncoderProxyPool::ProbeMediaFile(const wchar_t* path, const wchar_t* secondPath, ProxyMediaInfoBody* info)
 {
-    bool ok = false;
-    {
-        Pin pin(this, PinWhere(&MatchAny, 0));
-        if (pin.client == nullptr) {
-            Log(1, L"No encoder proxy to check media file:%s\n", path != nullptr ? path : L"");
-            return false;
+    const wchar_t* name = path != nullptr ? path : L"";
+    for (int attempt = 0;; ++attempt) {
+        // A process that ended while idle is being replaced by the watch.
+        WaitForStarts();
+        bool ok = false;
+        bool taken = false;
+        {
+            Pin pin(this, PinWhere(&MatchAny, 0));
+            if (pin.client == nullptr) {
+                Log(1, L"No encoder proxy to check media file:%s\n", name);
+                return false;
+            }
+            ok = pin.client->ProbeMediaFile(path, secondPath, info, &taken);
         }
-        ok = pin.client->ProbeMediaFile(path, secondPath, info);
+        if (ok)
+            return true;
+        RestartEncoderProxy();
+        // A process that died (or hung) between two files never saw this
+        // one: the file is not to blame until a new process has failed it.
+        if (taken || attempt > 0)
+            return false;
+        Log(1, L"The encoder process took no media check of %s; checked again by a new one\n", name);
     }
-    if (!ok) {
-        StopAllEncoderProxies();
-        StartEncoderProxy();
-    }
-    return ok;
 }
 
 bool EncoderProxyPool::GrabMediaImage(const wchar_t* path, const wchar_t* pictureFile, double position)
@@ -665,28 +810,44 @@ void EncoderProxyPool::CheckProcesses()
     // A stop still waiting for its end past the limit: the process took the
     // command but its task does not end (hung, or its last reply is lost).
     // Ending the process completes the stop below.
+    // A running task whose process has gone silent is hung the same way:
+    // its end fails the task. A client being handed a task is its taker's.
     std::vector<EncoderProxyClient*> overdue;
+    std::vector<EncoderProxyClient*> silent;
     Lock();
     for (EncoderProxyClient* client : m_clients) {
-        if (!client->m_bEndHandled && client->IsStopOverdue()) {
+        if (client->m_bEndHandled || client->m_bTaken)
+            continue;
+        if (client->IsStopOverdue()) {
             ++client->m_nPins;
             overdue.push_back(client);
+        } else if (client->IsTaskSilent()) {
+            ++client->m_nPins;
+            silent.push_back(client);
         }
     }
     Unlock();
+    const EncoderProxyLimits& limits = EncoderProxyClient::GetLimits();
     for (EncoderProxyClient* client : overdue) {
         Pin pin(this, client);
         Log(1, L"Encoder proxy id:%d did not end its stopped task within %u ms; ended\n", client->GetEncoderId(),
-            EncoderProxyClient::GetLimits().stopMs);
+            limits.stopMs);
         client->EndUnresponsiveProcess();
         // Not ended yet: tried again after another full limit, not every tick.
         client->m_dwStopTick.store(GetTickCount());
+    }
+    for (EncoderProxyClient* client : silent) {
+        Pin pin(this, client);
+        Log(1, L"Encoder proxy id:%d sent nothing for %u ms during its task; ended\n", client->GetEncoderId(),
+            limits.silentMs);
+        client->EndUnresponsiveProcess();
+        client->m_dwNewsTick.store(GetTickCount());
     }
 
     std::vector<EncoderProxyClient*> ended;
     Lock();
     for (EncoderProxyClient* client : m_clients) {
-        if (!client->m_bEndHandled && client->HasProcessEnded()) {
+        if (!client->m_bEndHandled && !client->m_bTaken && client->HasProcessEnded()) {
             client->m_bEndHandled = true;
             ++client->m_nPins;
             ended.push_back(client);

@@ -44,7 +44,7 @@ public:
     // failure (the clients started so far stay). The n processes start side
     // by side; their clients get their ids and places in start order.
     bool StartEncoderProxies(int n);
-    // Removes every client, then starts one.
+    // Wanted count = 1; removes every client, then starts one.
     bool RestartEncoderProxy();
     void StopAllEncoderProxies();
     void RemoveEncoderProxy(int index);
@@ -60,10 +60,8 @@ public:
     bool AnyProxyConverting();
     // A task asked to stop whose end has not been reported yet.
     bool AnyProxyStopping();
-    // The first idle client whose process runs. The pointer stays valid until
-    // the pool removes that client: only the pool's own calls and the
-    // owner's handling of that client's notices do.
-    bool GetIdleProxy(EncoderProxyClient** client);
+    // Some client is in the pool, or a start is under way that may add one.
+    bool HasOrIsStartingProxy();
     bool GetPreviewProxy(EncoderProxyClient** client);
     // The preview client's state, or PROXY_STATE_NONE when none plays.
     int GetPreviewState();
@@ -74,6 +72,25 @@ public:
     // The client with that id, or NULL (same validity as GetIdleProxy).
     EncoderProxyClient* FindClient(int encoderId);
 
+    // -- handing out a task -----------------------------------------------------
+    // Takes the first idle client whose process runs, for one task: until it
+    // is handed the task or given back, no other call gets it and the pool
+    // neither removes nor deletes it (the process watch leaves its end to
+    // the taker). False (out untouched) when none is idle.
+    bool GetIdleProxy(EncoderProxyClient** client);
+    // Sends the convert command the caller put in the taken client's record,
+    // for grid row `row`, and gives the client back. A stop or pause asked
+    // for while it was being handed out goes to the process after the task.
+    // False when the record holds no convert command (the client stays idle)
+    // or the process did not take it (the client is left failed: the caller
+    // fails the row and replaces the client).
+    bool HandOutTask(EncoderProxyClient* client, int row);
+    // Gives back a taken client that was handed nothing.
+    void GiveBack(EncoderProxyClient* client);
+    // Test seam: runs in HandOutTask just before the task goes to the process.
+    using HandOutHook = void (*)(EncoderProxyPool* pool, EncoderProxyClient* client);
+    static void SetHandOutHook(HandOutHook hook);
+
     // -- commands ---------------------------------------------------------------
     // Pause is a toggle: when some task converts, every converting task is
     // paused (result PROXY_STATE_PAUSED); otherwise every paused task resumes
@@ -83,6 +100,9 @@ public:
     // Every converting or paused task: state stopping, PROXY_CMD_STOP. The
     // owner is told the stop is done (a notice with state stopping) when the
     // process ends the task or when its process ends.
+    //
+    // Pause and stop go in records of their own: the record of a task being
+    // handed out has one writer, its taker.
     void StopAllConversions();
     // To the preview client, if any.
     void SendPlaybackControl(int type, float value);
@@ -92,7 +112,9 @@ public:
                      int fileFormat, const char* videoCodec, int audioStreamId);
     bool CaptureScreenShot(CString& path);
     // The first client's probe. On failure the pool's processes are replaced
-    // by one new one. False, too, when the pool is empty.
+    // by one new one; when the failure was that the process had ended (before
+    // or during the probe), the new one probes the file once more. A start
+    // under way is waited for; with none, an empty pool gives false.
     bool ProbeMediaFile(const wchar_t* path, const wchar_t* secondPath, ProxyMediaInfoBody* info);
     // A new single process grabs one still picture.
     bool GrabMediaImage(const wchar_t* path, const wchar_t* pictureFile, double position);
@@ -115,6 +137,16 @@ public:
 
 private:
     struct Pin;
+    struct StartScope;
+
+    // Starts (with the removal before them) under way, and their end's wake.
+    int m_nStarting = 0;
+    CONDITION_VARIABLE m_startsDone = CONDITION_VARIABLE_INIT;
+    // Waits, within the start limit, until no start is under way.
+    void WaitForStarts();
+    // Ends the taking of a client; a stop or pause asked for meanwhile is
+    // sent now when the task was.
+    void Release(EncoderProxyClient* client, bool taskSent);
 
     // Starts count processes together and appends the clients in id order
     // up to the first that fails; false when one failed.

@@ -1,10 +1,8 @@
-// The convert command: what one task tells the encoder process, and its
-// hand-over to an encoder client.
+// The convert command: what one task tells the encoder process.
 #include "app/ConvertCommand.h"
 #include "app/SourceInfo.h"
 #include "core/AVOutputProfile.h"
 #include "core/AppSettings.h"
-#include "core/EncoderProxyClient.h"
 #include "core/tests/LogCapture.h"
 #include "core/tests/ProfileFixtures.h"
 
@@ -507,23 +505,6 @@ TEST_F(ConvertCommand, OverlayIsRenderedOnlyWhenOnAndAFailureNamesNone)
         EXPECT_EQ(c.height, C().nOverlayHeight);
         EXPECT_EQ(c.file, std::wstring(m_item->strWatermarkFile));
     }
-}
-
-TEST_F(ConvertCommand, SendingWithoutAProcessWindowFailsTheClient)
-{
-    EncoderProxyClient client(nullptr, 7701);
-    // A refused task leaves a cleared record: nothing is handed out.
-    m_item->strSourceFile = L"";
-    ASSERT_FALSE(FillConvertCommand(client.GetRecord(), *m_item, m_combine, *m_profile, *m_settings, m_render));
-    EXPECT_FALSE(SendConvertCommand(client, 3));
-    EXPECT_EQ(PROXY_STATE_IDLE, client.GetState());
-    EXPECT_EQ(-1, client.GetJobRow());
-
-    m_item->strSourceFile = L"C:\\Clips\\holiday.avi";
-    ASSERT_TRUE(FillConvertCommand(client.GetRecord(), *m_item, m_combine, *m_profile, *m_settings, m_render));
-    EXPECT_FALSE(SendConvertCommand(client, 3));
-    EXPECT_EQ(PROXY_STATE_FAILED, client.GetState()) << "never left converting with nobody to answer";
-    EXPECT_EQ(3, client.GetJobRow());
 }
 
 }  // namespace

@@ -79,9 +79,7 @@ protected:
         if (client == nullptr)
             return nullptr;
         FillConvertCommand(client->GetRecord(), EncoderClip(clip), output, width, height);
-        client->SetJobRow(row);
-        client->SetState(PROXY_STATE_CONVERTING);
-        EXPECT_TRUE(client->SendRecord());
+        EXPECT_TRUE(pool->HandOutTask(client, row));
         return client;
     }
 
@@ -171,10 +169,18 @@ TEST_F(RealPool, StartsGreetsProbesAndConvertsWithProgressThenDone)
     EXPECT_EQ(EncoderClip(L"h264_aac.mp4"), std::wstring(info->detail.szPath));
     EXPECT_EQ(1, info->nAudioStreams);
 
-    // A client that has probed is never handed a task.
+    // A client that has probed is never handed a task, nor is one taken.
     EncoderProxyClient* idle = nullptr;
     ASSERT_TRUE(pool->GetIdleProxy(&idle));
     EXPECT_EQ(1, idle->GetEncoderId());
+    EncoderProxyClient* other = nullptr;
+    ASSERT_TRUE(pool->GetIdleProxy(&other));
+    EXPECT_EQ(2, other->GetEncoderId());
+    EXPECT_FALSE(pool->GetIdleProxy(nullptr));
+    // Handed no convert command, a taken client stays idle and is given back.
+    EXPECT_FALSE(pool->HandOutTask(other, 7));
+    EXPECT_EQ(PROXY_STATE_IDLE, other->GetState());
+    pool->GiveBack(idle);
 
     const std::wstring output = out + L"converted.mp4";
     EncoderProxyClient* client = StartTask(5, L"h264_aac.mp4", output, 320, 240);
@@ -318,9 +324,7 @@ TEST_F(RealPool, EveryShippedProfileConvertsAClip)
         EncoderProxyClient* client = nullptr;
         if (next < jobs.size() && pool->GetIdleProxy(&client)) {
             fill(client->GetRecord(), jobs[next]);
-            client->SetJobRow(static_cast<int>(next));
-            client->SetState(PROXY_STATE_CONVERTING);
-            ASSERT_TRUE(client->SendRecord());
+            ASSERT_TRUE(pool->HandOutTask(client, static_cast<int>(next)));
             ++next;
             continue;
         }
@@ -573,6 +577,7 @@ TEST_F(RealPool, AProcessKilledMidTaskFailsThatTaskOnlyAndIsReplaced)
     EncoderProxyClient* fresh = nullptr;
     ASSERT_TRUE(pool->GetIdleProxy(&fresh));
     EXPECT_GT(fresh->GetEncoderId(), survivor);
+    pool->GiveBack(fresh);
 
     // The other task goes on.
     const size_t mark = owner.progress.size();
@@ -594,15 +599,14 @@ TEST_F(RealPool, AHungOrDeadEncoderNeverStallsItsCaller)
     LogCapture log;
 
     // A process whose window thread stands still takes no command: the
-    // probe gives up, and a new process takes over.
+    // probe gives it up, and a new process takes over and checks the file.
     EncoderProxyClient* hung = pool->FindClient(0);
     ASSERT_NE(DWORD(-1), SuspendThread(hung->GetThreadHandle()));
     std::unique_ptr<ProxyMediaInfoBody> info(new ProxyMediaInfoBody());
-    EXPECT_FALSE(pool->ProbeMediaFile(EncoderClip(L"h264_aac.mp4").c_str(), L"", info.get()));
+    EXPECT_TRUE(pool->ProbeMediaFile(EncoderClip(L"h264_aac.mp4").c_str(), L"", info.get()));
+    EXPECT_EQ(1, info->bSupported);
     EXPECT_TRUE(log.Contains(L"did not take command 1 within 1500 ms"));
     EXPECT_EQ(std::vector<int>({2}), Ids());
-    ASSERT_TRUE(pool->ProbeMediaFile(EncoderClip(L"h264_aac.mp4").c_str(), L"", info.get()));
-    EXPECT_EQ(1, info->bSupported);
 
     // A task whose process hangs: Stop comes back, the process is ended and
     // its end completes the stop, even though its worker still sent progress
@@ -640,15 +644,17 @@ TEST_F(RealPool, AHungOrDeadEncoderNeverStallsItsCaller)
     EXPECT_TRUE(pool->FindClient(mute)->HasProcessEnded());
     EXPECT_EQ(std::vector<int>({PROXY_STATE_STOPPING}), StatesSince(mute, mark));
 
-    // A dead process: the probe fails at once and a new process takes over.
+    // A probing process that died between two files: the next file is
+    // checked by a new process, not reported as unreadable.
     ASSERT_TRUE(pool->RestartEncoderProxy());
+    ASSERT_TRUE(pool->ProbeMediaFile(EncoderClip(L"videoonly.avi").c_str(), L"", info.get()));
     EncoderProxyClient* dead = pool->FindClient(mute + 1);
     ASSERT_NE(nullptr, dead);
     ASSERT_TRUE(TerminateProcess(dead->GetProcessHandle(), 5));
     WaitForSingleObject(dead->GetProcessHandle(), 10000);
-    EXPECT_FALSE(pool->ProbeMediaFile(EncoderClip(L"h264_aac.mp4").c_str(), L"", info.get()));
-    EXPECT_EQ(std::vector<int>({mute + 2}), Ids());
     EXPECT_TRUE(pool->ProbeMediaFile(EncoderClip(L"h264_aac.mp4").c_str(), L"", info.get()));
+    EXPECT_EQ(1, info->bSupported);
+    EXPECT_EQ(std::vector<int>({mute + 2}), Ids());
 }
 
 TEST_F(RealPool, AnIdleProcessThatEndsIsReplaced)
@@ -659,6 +665,128 @@ TEST_F(RealPool, AnIdleProcessThatEndsIsReplaced)
     EXPECT_EQ(std::vector<int>({0, 2}), Ids());
     EXPECT_TRUE(owner.progress.empty());
     EXPECT_TRUE(pool->HasIdleProxy());
+
+    // The one process that probes added files is replaced by one, whatever
+    // the last run's count (or with no run yet), and the next file is checked.
+    for (bool afterRun : {true, false}) {
+        SCOPED_TRACE(afterRun ? "after a run" : "before any run");
+        if (!afterRun) {
+            owner.pool = nullptr;
+            pool.reset(new EncoderProxyPool(&owner));
+            owner.pool = pool.get();
+        }
+        ASSERT_TRUE(pool->RestartEncoderProxy());
+        EXPECT_EQ(1, pool->GetWantedCount());
+        const int id = Ids().front();
+        ASSERT_TRUE(TerminateProcess(pool->FindClient(id)->GetProcessHandle(), 4));
+        ASSERT_TRUE(PumpUntil([&] { return pool->FindClient(id) == nullptr && pool->GetCount() == 1; }, kStartMs))
+            << pool->GetCount() << " processes";
+        std::unique_ptr<ProxyMediaInfoBody> info(new ProxyMediaInfoBody());
+        EXPECT_TRUE(pool->ProbeMediaFile(EncoderClip(L"h264_aac.mp4").c_str(), L"", info.get()));
+    }
+}
+
+TEST_F(RealPool, ATakenClientIsLeftToItsTakerEvenWhenItsProcessEnds)
+{
+    ASSERT_TRUE(pool->StartEncoderProxies(1));
+    EncoderProxyClient* client = nullptr;
+    ASSERT_TRUE(pool->GetIdleProxy(&client));
+    const int id = client->GetEncoderId();
+    ASSERT_TRUE(TerminateProcess(client->GetProcessHandle(), 3));
+    ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(client->GetProcessHandle(), 10000));
+    // The process watch runs meanwhile and leaves the client where it is.
+    testsupport::PumpFor(4 * EncoderProxyClient::GetLimits().watchMs);
+    EXPECT_EQ(client, pool->FindClient(id));
+    EXPECT_EQ(std::vector<int>({id}), Ids());
+
+    // The task cannot go out: the client is failed and the taker replaces it.
+    FillConvertCommand(client->GetRecord(), EncoderClip(L"h264_aac.mp4"), out + L"never.mp4", 320, 240);
+    EXPECT_FALSE(pool->HandOutTask(client, 4));
+    EXPECT_EQ(PROXY_STATE_FAILED, client->GetState());
+    EXPECT_TRUE(pool->ReplaceEncoderProxy(id));
+    EXPECT_EQ(std::vector<int>({id + 1}), Ids());
+}
+
+namespace {
+
+// A press of Pause or Stop on the window's thread at the moment a task is
+// being sent, after the client became converting.
+enum class Press { kPause, kStop };
+Press g_press = Press::kPause;
+int g_pressResult = -1;
+
+void PressAtHandOut(EncoderProxyPool* pool, EncoderProxyClient*)
+{
+    if (g_press == Press::kPause)
+        g_pressResult = pool->PauseConversions();
+    else
+        pool->StopAllConversions();
+}
+
+}  // namespace
+
+TEST_F(RealPool, APauseOrStopPressedAsATaskIsSentReachesThatTaskAfterIt)
+{
+    ASSERT_TRUE(pool->StartEncoderProxies(2));
+    LogCapture log;
+    EncoderProxyPool::SetHandOutHook(&PressAtHandOut);
+
+    // The task goes out whole and is then paused: the process answers the
+    // pause of a task it runs, and a second press resumes it.
+    g_press = Press::kPause;
+    EncoderProxyClient* paused = StartTask(0, L"long.mp4", out + L"paused.mp4", 1280, 720);
+    ASSERT_NE(nullptr, paused);
+    const int pausedId = paused->GetEncoderId();
+    EXPECT_EQ(PROXY_STATE_PAUSED, g_pressResult);
+    EXPECT_EQ(PROXY_STATE_PAUSED, paused->GetState());
+    ASSERT_TRUE(PumpUntil([&] { return owner.HasProgress(pausedId, PROXY_STATE_PAUSED); }, kNoticeMs))
+        << "the process had no task to pause";
+    size_t mark = owner.progress.size();
+    EXPECT_EQ(PROXY_STATE_CONVERTING, pool->PauseConversions());
+    ASSERT_TRUE(PumpUntil([&] { return owner.HasProgress(pausedId, PROXY_STATE_CONVERTING, mark); }, kNoticeMs));
+
+    // The task goes out whole and is then stopped: the process ends it
+    // itself, before the stop's limit, and its output was begun.
+    g_press = Press::kStop;
+    const std::wstring output = out + L"stopped.mp4";
+    EncoderProxyClient* stopped = StartTask(1, L"long.mp4", output, 1280, 720);
+    EncoderProxyPool::SetHandOutHook(nullptr);
+    ASSERT_NE(nullptr, stopped);
+    const int stoppedId = stopped->GetEncoderId();
+    EXPECT_EQ(PROXY_STATE_STOPPING, stopped->GetState());
+    ASSERT_TRUE(PumpUntil([&] { return owner.HasProgress(stoppedId, PROXY_STATE_STOPPING); }, kTaskMs));
+    EXPECT_FALSE(log.Contains(L"did not end its stopped task")) << log.Dump();
+    EXPECT_TRUE(FileExists(output)) << "the stopped task never ran";
+    pool->StopAllConversions();
+}
+
+TEST_F(RealPool, ARunningTaskWhoseProcessFallsSilentFailsButAPausedOneWaits)
+{
+    EncoderProxyLimits limits = TestLimits();
+    limits.silentMs = 3000;
+    EncoderProxyClient::SetLimits(limits);
+    ASSERT_TRUE(pool->StartEncoderProxies(1));
+    const int id = StartLongTask(0);
+    ASSERT_GE(id, 0);
+    LogCapture log;
+
+    // Paused, the process says nothing, as it should: the task is held.
+    size_t mark = owner.progress.size();
+    ASSERT_EQ(PROXY_STATE_PAUSED, pool->PauseConversions());
+    ASSERT_TRUE(PumpUntil([&] { return owner.HasProgress(id, PROXY_STATE_PAUSED, mark); }, kNoticeMs));
+    testsupport::PumpFor(limits.silentMs + 4 * limits.watchMs);
+    EXPECT_EQ(PROXY_STATE_PAUSED, pool->FindClient(id)->GetState());
+    EXPECT_FALSE(owner.HasProgress(id, PROXY_STATE_FAILED));
+
+    // Resumed, its news no longer arrive: after the limit its process is
+    // ended and the task fails.
+    mark = owner.progress.size();
+    ASSERT_EQ(PROXY_STATE_CONVERTING, pool->PauseConversions());
+    ASSERT_TRUE(PumpUntil([&] { return owner.HasProgress(id, PROXY_STATE_CONVERTING, mark); }, kNoticeMs));
+    owner.rewriteReply = [](ProxyCommand& reply) { reply.nEncoderId += 1000; };
+    ASSERT_TRUE(PumpUntil([&] { return owner.HasProgress(id, PROXY_STATE_FAILED, mark); }, kNoticeMs));
+    owner.rewriteReply = nullptr;
+    EXPECT_TRUE(log.Contains(L"Encoder proxy id:" + std::to_wstring(id) + L" sent nothing for 3000 ms")) << log.Dump();
 }
 
 TEST_F(RealPool, AnExceptionReportedWithNoTaskCostsTheProcess)
