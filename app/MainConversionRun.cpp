@@ -345,6 +345,9 @@ CMovaltoDlg::IdleClientWait CMovaltoDlg::WaitForIdleClient(EncoderProxyClient** 
         }
         if (m_encoderPool.GetIdleProxy(client))
             return kWaitGotClient;
+        // No encoder at all and none starting: none will come.
+        if (!m_encoderPool.HasOrIsStartingProxy())
+            return kWaitNoEncoder;
         // Tasks that still run free their encoders sooner or later; with none
         // running only a replacement that is starting can bring one.
         if (m_encoderPool.AnyProxyConverting())
@@ -369,6 +372,14 @@ void CMovaltoDlg::RunConversions()
         const IdleClientWait wait = WaitForIdleClient(&client);
         if (wait == kWaitStopped)
             break;
+        if (wait == kWaitNoEncoder) {
+            // Said once for the rest of the run, which ends at once: waiting
+            // for each item would show them converting for nothing.
+            Log(1, L"Get valid encoder task error! No encoder process runs: %d items not converted\n", count - i);
+            for (int rest = i; rest < count; ++rest)
+                SendMessage(WM_TASK_NOT_STARTED, IndexOfCheckedItem(rest), -1);
+            break;
+        }
         if (wait != kWaitGotClient) {
             // Never reported done: an item nobody converted has failed.
             Log(1, L"Get valid encoder task error!\n");

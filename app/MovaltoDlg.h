@@ -322,7 +322,7 @@ protected:
     void RunConversions();
     // Waits, with a limit, for an idle encoder and takes it (*client is then
     // the caller's to hand a task or give back).
-    enum IdleClientWait { kWaitGotClient, kWaitStopped, kWaitNoIdleClient };
+    enum IdleClientWait { kWaitGotClient, kWaitStopped, kWaitNoEncoder, kWaitNoIdleClient };
     IdleClientWait WaitForIdleClient(EncoderProxyClient** client);
     bool IsDvdProfile();
     void CloseLoadingWindow();

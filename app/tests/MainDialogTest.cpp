@@ -24,6 +24,7 @@
 #include "core/InstanceChecker.h"
 #include "core/LanguageFile.h"
 #include "core/Utility.h"
+#include "core/tests/LogCapture.h"
 #include "tests/support/folders.h"
 #include "tests/support/pump.h"
 
@@ -506,18 +507,20 @@ TEST_F(MainDialog, StopAndPauseDoNothingWithoutARun)
     g_AppSettings.bStopRequested = 0;
 }
 
-TEST_F(MainDialog, AnItemNoEncoderTookIsFailedAndTheResultSaysSo)
+TEST_F(MainDialog, WithNoEncoderAtAllTheItemsFailAtOnceAndTheResultSaysSo)
 {
     // No encoder program in this folder: every start fails, so no item can be
-    // handed out. The run must end, with the items failed, not "Ready".
+    // handed out. The run ends at once, with the items failed, not "Ready",
+    // and not after a wait for each item.
     ConversionTiming saved = CMovaltoDlg::RunTiming();
-    CMovaltoDlg::RunTiming() = ConversionTiming{10, 20, 100, 10, 200};
-    dialog->AppendItem(MakeItem(L"one.avi", true));
-    dialog->AppendItem(MakeItem(L"two.avi", true));
+    CMovaltoDlg::RunTiming() = ConversionTiming{10, 20, 100, 10, 600000};
+    for (const wchar_t* name : {L"one.avi", L"two.avi", L"three.avi"})
+        dialog->AppendItem(MakeItem(name, true));
     std::wstring output = folder + L"\\out\\";
     lstrcpynW(g_AppSettings.szOutputFolder, output.c_str(), MAX_PATH);
     g_AppSettings.nMultiTask = 2;
     boxes.shown.clear();
+    coretest::LogCapture log;
     apptest::ClickButton(dialog->GetSafeHwnd(), 1031);
     bool ended = testsupport::PumpUntil(
         [&] {
@@ -526,12 +529,19 @@ TEST_F(MainDialog, AnItemNoEncoderTookIsFailedAndTheResultSaysSo)
                     return !g_AppSettings.bConverting;
             return false;
         },
-        20000);
+        60000);
     CMovaltoDlg::RunTiming() = saved;
     ASSERT_TRUE(ended) << "the run did not end";
-    EXPECT_EQ(boxes.shown.back(), L"Mission accomplished!\nFailed: 2");
-    EXPECT_EQ(StatusOf(*dialog, 0), L"Failed");
-    EXPECT_EQ(StatusOf(*dialog, 1), L"Failed");
+    // The failed start is told once, and so is the result.
+    ASSERT_EQ(boxes.shown.size(), 2u);
+    EXPECT_EQ(boxes.shown[0].rfind(L"Encoder Proxy setup error!", 0), 0u);
+    EXPECT_EQ(boxes.shown[1], L"Mission accomplished!\nFailed: 3");
+    for (long row = 0; row < 3; ++row)
+        EXPECT_EQ(StatusOf(*dialog, row), L"Failed") << row;
+    int told = 0;
+    for (const coretest::LoggedLine& line : log.Lines())
+        told += line.text.find(L"Get valid encoder task error!") != std::wstring::npos ? 1 : 0;
+    EXPECT_EQ(told, 1);
     EXPECT_TRUE(IsWindowEnabled(GetDlgItem(dialog->GetSafeHwnd(), 1001)));
 }
 
