@@ -208,7 +208,8 @@ void CMovaltoDlg::OnStartStop()
     if (IsDvdWorkRunning())
         return;
     if (g_AppSettings.bConverting) {
-        if (!g_AppSettings.bStopRequested) {
+        // A run whose worker has ended is over: its completion is on the way.
+        if (!m_bRunEnded && !g_AppSettings.bStopRequested) {
             g_AppSettings.bStopRequested = 1;
             m_encoderPool.StopAllConversions();
         }
@@ -298,9 +299,10 @@ void CMovaltoDlg::OnStartStop()
     m_nRefreshTimer = SetTimer(kRefreshTimerId, RunTiming().refreshMs, NULL);
 
     g_AppSettings.bConverting = true;
+    InterlockedExchange(&m_bRunEnded, 0);
     if (_beginthread(&CMovaltoDlg::ConversionThread, 0, this) == static_cast<uintptr_t>(-1)) {
         Log(1, L"[error] the conversion thread could not start\n");
-        g_AppSettings.bConverting = false;
+        InterlockedExchange(&m_bRunEnded, 1);
         PostMessage(WM_CONVERT_COMPLETE, 0, 0);
     }
     CloseLoadingWindow();
@@ -308,7 +310,7 @@ void CMovaltoDlg::OnStartStop()
 
 void CMovaltoDlg::OnPause()
 {
-    if (!g_AppSettings.bConverting)
+    if (!g_AppSettings.bConverting || m_bRunEnded)
         return;
     // The run follows the tasks: while they are held, an encoder that comes
     // free is given no new item.
@@ -318,7 +320,7 @@ void CMovaltoDlg::OnPause()
 
 void CMovaltoDlg::OnStop()
 {
-    if (!g_AppSettings.bConverting)
+    if (!g_AppSettings.bConverting || m_bRunEnded)
         return;
     g_AppSettings.bStopRequested = 1;
     InterlockedExchange(&m_bRunPaused, 0);
@@ -419,7 +421,9 @@ void CMovaltoDlg::RunConversions()
     PostMessage(WM_REFRESH_LIST, 0, 0);
     Log(0, L"Convert file: complete all files convert stop code:%d, computer state:%d\n",
         g_AppSettings.bStopRequested ? 1 : 0, m_nSessionState);
-    g_AppSettings.bConverting = false;
+    // The run stays on until its completion is handled: a Start before that
+    // would begin a run that the completion then takes apart.
+    InterlockedExchange(&m_bRunEnded, 1);
     PostMessage(WM_CONVERT_COMPLETE, 0, 0);
 }
 
@@ -655,5 +659,7 @@ LRESULT CMovaltoDlg::OnConversionComplete(WPARAM, LPARAM)
     EnableControls(true);
     SetStartButtonLook(false);
     g_AppSettings.bStopRequested = 0;
+    g_AppSettings.bConverting = false;
+    InterlockedExchange(&m_bRunEnded, 0);
     return 0;
 }

@@ -365,6 +365,7 @@ protected:
     std::vector<PendingSourceRow> m_pendingRows;
     bool m_bPendingRowsPosted = false;
     volatile LONG m_bRunPaused = 0;  // Pause holds the run: no item is handed out
+    volatile LONG m_bRunEnded = 0;   // the worker has ended; the run's completion is on the way
     EncoderProxyPool m_encoderPool;
     // The run's names for sources the encoder cannot open by their own path;
     // made at Start, removed when the run ends.

@@ -545,6 +545,38 @@ TEST_F(MainDialog, WithNoEncoderAtAllTheItemsFailAtOnceAndTheResultSaysSo)
     EXPECT_TRUE(IsWindowEnabled(GetDlgItem(dialog->GetSafeHwnd(), 1001)));
 }
 
+TEST_F(MainDialog, AStartBeforeTheRunsCompletionIsHandledStartsNothing)
+{
+    // The run ends at once (no encoder in this folder); its completion is
+    // held in the queue while Start is clicked.
+    dialog->AppendItem(MakeItem(L"one.avi", true));
+    std::wstring output = folder + L"\\out\\";
+    lstrcpynW(g_AppSettings.szOutputFolder, output.c_str(), MAX_PATH);
+    g_AppSettings.nMultiTask = 1;
+    boxes.shown.clear();
+    apptest::ClickButton(window, 1031);
+    MSG pending = {};
+    const DWORD since = GetTickCount();
+    // Sent messages (the worker's) are handled by the peek; posted ones wait.
+    while (!PeekMessageW(&pending, window, WM_CONVERT_COMPLETE, WM_CONVERT_COMPLETE, PM_NOREMOVE) &&
+           GetTickCount() - since < 30000)
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_SENDMESSAGE | QS_POSTMESSAGE);
+    ASSERT_EQ(pending.message, WM_CONVERT_COMPLETE) << "the run did not end";
+    EXPECT_TRUE(g_AppSettings.bConverting) << "the run was over before its completion";
+    apptest::ClickButton(window, 1031);
+    apptest::ClickButton(window, 1169);
+
+    ASSERT_TRUE(testsupport::PumpUntil([] { return !g_AppSettings.bConverting; }, 30000));
+    testsupport::PumpPending();
+    // One run: one failed start, one result, and the item stays as it ended.
+    ASSERT_EQ(boxes.shown.size(), 2u);
+    EXPECT_EQ(boxes.shown[0].rfind(L"Encoder Proxy setup error!", 0), 0u);
+    EXPECT_EQ(boxes.shown[1], L"Mission accomplished!\nFailed: 1");
+    EXPECT_EQ(StatusOf(*dialog, 0), L"Failed");
+    EXPECT_EQ(g_AppSettings.bStopRequested, 0);
+    EXPECT_TRUE(IsWindowEnabled(GetDlgItem(window, 1001)));
+}
+
 // -- the profile panel ------------------------------------------------------------
 
 namespace {
