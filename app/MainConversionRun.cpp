@@ -508,6 +508,13 @@ LRESULT CMovaltoDlg::OnEncoderProgress(WPARAM wParam, LPARAM)
             DeleteFileW(item->strWatermarkFile);
         }
     };
+    // What a task that did not finish wrote may look whole (a stopped
+    // encoder closes its file properly): nothing of it stays under the
+    // output's name.
+    auto deleteOutput = [item] {
+        Log(0, L"Delete output File:%s of an unfinished task;\n", (const wchar_t*)item->strOutputFile);
+        DeleteConvertedFile(item->strOutputFile);
+    };
     auto ended = [item](int statusId) {
         item->nPercent = 0;
         item->nFrames = 0;
@@ -554,6 +561,7 @@ LRESULT CMovaltoDlg::OnEncoderProgress(WPARAM wParam, LPARAM)
     case PROXY_STATE_STOPPING:
         ended(kMainStopped);
         deleteOverlay();
+        deleteOutput();
         break;
     case PROXY_STATE_FINISHED:
         ended(kMainCompleted);
@@ -565,6 +573,7 @@ LRESULT CMovaltoDlg::OnEncoderProgress(WPARAM wParam, LPARAM)
     case PROXY_STATE_FAILED:
         ended(kMainFailed);
         deleteOverlay();
+        deleteOutput();
         m_encoderPool.ReplaceEncoderProxy(notice->nEncoderId);
         break;
     default: break;
@@ -612,6 +621,8 @@ LRESULT CMovaltoDlg::OnConversionComplete(WPARAM, LPARAM)
     DvdRunOutcome dvd;
     if (IsDvdProfile() && !stopped)
         dvd = FinishDvdRun();
+    else if (IsDvdProfile())
+        DiscardDvdRun();
     // A DVD that was not made, not burned or whose burn was cancelled is
     // something the user must see: the computer is never shut down over it.
     const bool shutdownRefused = g_AppSettings.bShutdownComputer && !stopped && !dvd.bSucceeded;

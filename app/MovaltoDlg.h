@@ -197,6 +197,8 @@ public:
     void FailRowsNotOnDisc(const std::vector<int>& rows);
     // The DVD work of a finished run: authoring, then burning when asked.
     DvdRunOutcome FinishDvdRun();
+    // A stopped DVD run: the files converted for the DVD are deleted.
+    void DiscardDvdRun();
     void InitBurnerAtStartup();
     static void BurnerInitThread(void* dialog);
     // Starts the burner's start-up thread (and reads the target disc type).

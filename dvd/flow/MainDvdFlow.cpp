@@ -592,6 +592,20 @@ bool CMovaltoDlg::AuthorDvd(CString* note)
     return true;
 }
 
+void CMovaltoDlg::DiscardDvdRun()
+{
+    // Intermediates, of no use without the authoring; Start gave each
+    // checked item an output name no earlier file has, so only this run's
+    // files go.
+    for (int i = 0; i < GetItemCount(); ++i) {
+        struCSourceInfo* item = GetItem(i);
+        if (item == nullptr || !item->bChecked)
+            continue;
+        Log(0, L"[author] Stopped: delete output File:%s;\n", (const wchar_t*)item->strOutputFile);
+        DeleteConvertedFile(item->strOutputFile);
+    }
+}
+
 int CMovaltoDlg::BurnDvd()
 {
     DvdWorkScope busy;

@@ -26,6 +26,8 @@ const Clip kBusyA = {L"busy_a.mp4", 6.0};
 const Clip kBusyB = {L"busy_b.mp4", 6.0};
 const Clip kShortA = {L"short_a.mp4", 3.0};
 const Clip kShortB = {L"clip_one.mp4", 2.0};
+// Five minutes: a conversion long enough to be stopped at a few percent.
+const Clip kLongA = {L"run_a.mp4", 300.0};
 
 // The 1080p H.264 profile with one thread a task: the small clips take some
 // seconds each, long enough to act on a task midway, on a shared machine too.
@@ -123,6 +125,22 @@ protected:
 
     // The output of a row, as the grid names it.
     std::wstring OutputOf(int row) { return output + CellText(main, 3, row); }
+
+    // The names of the files (not folders) in a folder.
+    static std::vector<std::wstring> FilesIn(const std::wstring& folder)
+    {
+        std::vector<std::wstring> names;
+        WIN32_FIND_DATAW found = {};
+        HANDLE find = FindFirstFileW((folder + L"*").c_str(), &found);
+        if (find == INVALID_HANDLE_VALUE)
+            return names;
+        do {
+            if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+                names.push_back(found.cFileName);
+        } while (FindNextFileW(find, &found));
+        FindClose(find);
+        return names;
+    }
 
     // A row the run completed: its output is there, and listed for ffprobe
     // with the length of its source.

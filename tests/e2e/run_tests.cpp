@@ -1,9 +1,10 @@
 // Conversion runs of the real program driven as a user drives them: Pause
 // holds the tasks and a second Pause resumes them, Stop ends a paused run;
-// an encoder process that dies fails only its own item; the close box during
-// a run is refused and the run goes on; a run that ends while the
-// workstation is locked shows nothing. The outputs are read by ffprobe
-// afterwards (check_convert_outputs.py).
+// Stop leaves no unfinished output under its name, and a stopped DVD run
+// leaves none of its files; an encoder process that dies fails only its own item;
+// the close box during a run is refused and the run goes on; a run that ends
+// while the workstation is locked shows nothing. The outputs are read by
+// ffprobe afterwards (check_convert_outputs.py).
 #include "tests/e2e/RunFixture.h"
 
 #include <wtsapi32.h>
@@ -72,6 +73,52 @@ TEST_F(Run, StopWhilePausedEndsTheRunAsStopped)
     EXPECT_EQ(text, L"Mission Stopped");
     ExpectStatus(0, L"Stopped");
     EXPECT_TRUE(IsWindowEnabled(GetDlgItem(main, 1001))) << "the controls were not given back";
+    CloseProgram();
+}
+
+// A long task stopped midway: the encoder closes its output properly, and a
+// file of a few minutes would pass for the whole conversion. It is removed;
+// the item finished before the stop keeps its output.
+TEST_F(Run, StopLeavesNoUnfinishedOutputUnderItsName)
+{
+    StartProgram(L"run_stop_output", L"MultiTask=1\r\n", {kShortB, kLongA});
+    Click(main, 1031);
+    ASSERT_TRUE(
+        WaitFor([&] { return StatusOf(main, 0) == L"Completed" && IsConverting(main, 1) && PercentOf(main, 1) > 0; },
+                kRunLimitMs, 100))
+        << "the second task never converted after the first: " << Narrow(StatusOf(main, 0)) << " / "
+        << Narrow(StatusOf(main, 1));
+    const std::wstring stopped = OutputOf(1);
+    ASSERT_TRUE(FileExists(stopped)) << "the running task writes no output";
+    ASSERT_LT(PercentOf(main, 1), 50);
+    Click(main, 1169);
+    EXPECT_EQ(AnswerEndOfRun(kRunLimitMs), L"Mission Stopped");
+    ExpectStatus(1, L"Stopped");
+    EXPECT_FALSE(FileExists(stopped)) << "the stopped task's output stayed under its name";
+    ExpectCompleted(0);
+    CloseProgram();
+}
+
+// A DVD run stopped while its second item converts: nothing converted for
+// the DVD stays in the output folder, finished or not, and no DVD is made.
+TEST_F(Run, AStoppedDvdRunLeavesNothingItConvertedForTheDvd)
+{
+    StartProgram(L"run_stop_dvd", L"MultiTask=1\r\nProfiles Index=10\r\n", {kShortB, kLongA});
+    Click(main, 1031);
+    ASSERT_TRUE(
+        WaitFor([&] { return StatusOf(main, 0) == L"Completed" && IsConverting(main, 1) && PercentOf(main, 1) > 0; },
+                kRunLimitMs, 100))
+        << "the second task never converted after the first: " << Narrow(StatusOf(main, 0)) << " / "
+        << Narrow(StatusOf(main, 1));
+    ASSERT_TRUE(FileExists(OutputOf(0))) << "the first item's converted file is missing";
+    Click(main, 1169);
+    EXPECT_EQ(AnswerEndOfRun(kRunLimitMs), L"Mission Stopped");
+    ExpectStatus(1, L"Stopped");
+    std::wstring left;
+    for (const std::wstring& name : FilesIn(output))
+        left += L" " + name;
+    EXPECT_TRUE(left.empty()) << "left in the output folder:" << Narrow(left);
+    EXPECT_TRUE(FilesIn(output + L"DVD\\VIDEO_TS\\").empty()) << "a DVD was made";
     CloseProgram();
 }
 

@@ -178,12 +178,16 @@ TEST_F(DvdCompletion, ADvdThatWasNotMadeNeverShutsTheComputerDownAndSaysWhy)
     ASSERT_EQ(boxes.shown.size(), 1u);
     EXPECT_EQ(boxes.shown[0], L"No item was converted: no DVD was made.\nFailed: 1\nThe computer was not shut down.");
 
-    // A run the user stopped never reaches the DVD step and is told as before.
+    // A run the user stopped never reaches the DVD step and is told as before;
+    // what it converted for the DVD goes, finished or not.
+    const std::wstring converted = output + L"a.mpg";
+    ASSERT_NE(GetFileAttributesW(converted.c_str()), INVALID_FILE_ATTRIBUTES);
     boxes.shown.clear();
     g_AppSettings.bStopRequested = 1;
     dialog->SendMessage(WM_CONVERT_COMPLETE, 0, 0);
     EXPECT_EQ(g_shutdowns, 0);
     EXPECT_EQ(boxes.shown, std::vector<std::wstring>{L"Mission Stopped"});
+    EXPECT_EQ(GetFileAttributesW(converted.c_str()), INVALID_FILE_ATTRIBUTES) << "the converted file stayed";
 
     g_AppSettings.bShutdownComputer = 0;
     WidgetSetShellCalls(previousShell);
