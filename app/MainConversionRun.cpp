@@ -268,8 +268,10 @@ void CMovaltoDlg::OnStartStop()
     CString outputFolder = WithTrailingBackslash(g_AppSettings.szOutputFolder);
     lstrcpynW(g_AppSettings.szOutputFolder, outputFolder, MAX_PATH);
     CreateDirectoryTree(outputFolder);
-    if (GetPathKind(outputFolder) != kPathFolder) {
-        Log(1, L"temp Folder '%s' is not a valid folder, convert process quit\n", (const wchar_t*)outputFolder);
+    // A folder the encoders cannot write in would fail every item, one by one.
+    if (GetPathKind(outputFolder) != kPathFolder || !CanWriteInFolder(outputFolder)) {
+        Log(1, L"temp Folder '%s' is not a valid folder, convert process quit (error %lu)\n",
+            (const wchar_t*)outputFolder, GetLastError());
         CString text;
         text.Format(
             L"%s %s", (const wchar_t*)outputFolder,

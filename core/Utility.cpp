@@ -101,6 +101,24 @@ int CreateDirectoryTree(const CString& path)
     return IsFolder(folder) ? 1 : 0;
 }
 
+bool CanWriteInFolder(const CString& folder)
+{
+    // A name of its own, so that no file of the folder is touched. (Wine's
+    // GetTempFileName reports a name even when it could not make the file.)
+    const CString base = WithTrailingBackslash(folder);
+    for (int attempt = 0; attempt < 16; ++attempt) {
+        CString probe;
+        probe.Format(L"%smovalto_write_check_%lu_%d.tmp", (LPCWSTR)base, GetCurrentProcessId(), attempt);
+        FwHandle file(CreateFileW(probe, GENERIC_WRITE, 0, NULL, CREATE_NEW,
+                                  FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, NULL));
+        if (file)
+            return true;
+        if (GetLastError() != ERROR_FILE_EXISTS)
+            return false;
+    }
+    return false;
+}
+
 CString GetSpecialFolderText(const CString& /*label*/, int csidl)
 {
     wchar_t path[MAX_PATH] = {};

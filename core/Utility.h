@@ -26,6 +26,11 @@ int DeleteDirectroy(const wchar_t* path);
 // afterwards. Leaves the process's current folder alone.
 int CreateDirectoryTree(const CString& path);
 
+// Whether a file can be made in the folder: one is made and deleted again.
+// False (GetLastError tells why) when the folder is missing, read-only or
+// refused to this user.
+bool CanWriteInFolder(const CString& folder);
+
 // The path of a shell folder (CSIDL_FONTS, ...); empty when the shell cannot
 // resolve it. The label is not used.
 CString GetSpecialFolderText(const CString& label, int csidl);

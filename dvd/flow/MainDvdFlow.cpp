@@ -477,7 +477,8 @@ bool CMovaltoDlg::CheckDvdStart()
     wcsncpy(g_AppSettings.szDVDFolder, dvdFolder, MAX_PATH - 1);
     g_AppSettings.szDVDFolder[MAX_PATH - 1] = 0;
     CreateDirectoryTree(dvdFolder);
-    if (GetPathKind(dvdFolder) != kPathFolder) {
+    // The DVD is authored there after hours of converting: refused now.
+    if (GetPathKind(dvdFolder) != kPathFolder || !CanWriteInFolder(dvdFolder)) {
         CString text;
         text.Format(
             L"%s %s", (const wchar_t*)dvdFolder,

@@ -1,7 +1,8 @@
 // Conversion runs of the real program driven as a user drives them: Pause
 // holds the tasks and a second Pause resumes them, Stop ends a paused run;
 // Stop leaves no unfinished output under its name, and a stopped DVD run
-// leaves none of its files; an encoder process that dies fails only its own item;
+// leaves none of its files; an output folder the program cannot write in is
+// refused at Start; an encoder process that dies fails only its own item;
 // the close box during a run is refused and the run goes on; a run that ends
 // while the workstation is locked shows nothing. The outputs are read by
 // ffprobe afterwards (check_convert_outputs.py).
@@ -119,6 +120,47 @@ TEST_F(Run, AStoppedDvdRunLeavesNothingItConvertedForTheDvd)
         left += L" " + name;
     EXPECT_TRUE(left.empty()) << "left in the output folder:" << Narrow(left);
     EXPECT_TRUE(FilesIn(output + L"DVD\\VIDEO_TS\\").empty()) << "a DVD was made";
+    CloseProgram();
+}
+
+// A folder Start would create and find but cannot write in: refused with the
+// message of a folder that is not one, before any encoder runs, instead of
+// every item failing on its own.
+TEST_F(Run, AnOutputFolderTheProgramCannotWriteInIsRefusedAtStart)
+{
+    const std::wstring unwritable = WinePath(E2E_UNWRITABLE_DIR) + L"\\";
+    HANDLE probe = CreateFileW((unwritable + L"probe.txt").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                               FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+    if (probe != INVALID_HANDLE_VALUE)
+        CloseHandle(probe);
+    ASSERT_EQ(probe, INVALID_HANDLE_VALUE) << Narrow(unwritable) << " was not made unwritable";
+
+    ASSERT_NO_FATAL_FAILURE(PrepareProgram(L"run_unwritable"));
+    ASSERT_TRUE(WriteTextFile(
+        folder + L"Settings.ini",
+        L"[General Setting]\r\nOutput Folder=" + unwritable + L"\r\n[Output Setting]\r\nMultiTask=1\r\n", true));
+    ASSERT_NO_FATAL_FAILURE(LaunchProgram());
+    sources = {kShortA};
+    DropAndWait({ClipsFolder() + kShortA.name});
+    Click(main, 1031);
+    HWND box = WaitMessageBox(app.Id(), 30000);
+    ASSERT_NE(box, nullptr) << "Start was not refused; " << ProgramState();
+    EXPECT_EQ(MessageBoxText(box), unwritable + L" is not a valid folder!");
+    // The process that probed the file is ended as the adding ends; Start
+    // starts none.
+    size_t encoders = 0;
+    EXPECT_TRUE(WaitFor(
+        [&] {
+            encoders = 0;
+            for (DWORD pid : ChildProcesses(app.Id(), L"EncoderProxy.exe"))
+                encoders += IsProcessRunning(pid) ? 1 : 0;
+            return encoders == 0;
+        },
+        10000))
+        << encoders << " encoder processes run";
+    ASSERT_TRUE(CloseBox(box, IDOK));
+    ExpectStatus(0, L"Ready");
+    EXPECT_TRUE(IsWindowEnabled(GetDlgItem(main, 1001))) << "the controls were not given back";
     CloseProgram();
 }
 
