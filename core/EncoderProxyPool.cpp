@@ -809,39 +809,37 @@ void EncoderProxyPool::CheckProcesses()
 {
     // A stop still waiting for its end past the limit: the process took the
     // command but its task does not end (hung, or its last reply is lost).
-    // Ending the process completes the stop below.
-    // A running task whose process has gone silent is hung the same way:
-    // its end fails the task. A client being handed a task is its taker's.
-    std::vector<EncoderProxyClient*> overdue;
-    std::vector<EncoderProxyClient*> silent;
+    // Ending the process completes the stop below. A running task whose
+    // process has gone silent is hung the same way: its end fails the task.
+    // A client being handed a task is its taker's.
+    struct Hung {
+        EncoderProxyClient* client;
+        bool stopping;
+    };
+    std::vector<Hung> hung;
     Lock();
     for (EncoderProxyClient* client : m_clients) {
         if (client->m_bEndHandled || client->m_bTaken)
             continue;
-        if (client->IsStopOverdue()) {
+        const bool stopping = client->IsStopOverdue();
+        if (stopping || client->IsTaskSilent()) {
             ++client->m_nPins;
-            overdue.push_back(client);
-        } else if (client->IsTaskSilent()) {
-            ++client->m_nPins;
-            silent.push_back(client);
+            hung.push_back({client, stopping});
         }
     }
     Unlock();
     const EncoderProxyLimits& limits = EncoderProxyClient::GetLimits();
-    for (EncoderProxyClient* client : overdue) {
-        Pin pin(this, client);
-        Log(1, L"Encoder proxy id:%d did not end its stopped task within %u ms; ended\n", client->GetEncoderId(),
-            limits.stopMs);
-        client->EndUnresponsiveProcess();
+    for (const Hung& h : hung) {
+        Pin pin(this, h.client);
+        if (h.stopping)
+            Log(1, L"Encoder proxy id:%d did not end its stopped task within %u ms; ended\n", h.client->GetEncoderId(),
+                limits.stopMs);
+        else
+            Log(1, L"Encoder proxy id:%d sent nothing for %u ms during its task; ended\n", h.client->GetEncoderId(),
+                limits.silentMs);
+        h.client->EndUnresponsiveProcess();
         // Not ended yet: tried again after another full limit, not every tick.
-        client->m_dwStopTick.store(GetTickCount());
-    }
-    for (EncoderProxyClient* client : silent) {
-        Pin pin(this, client);
-        Log(1, L"Encoder proxy id:%d sent nothing for %u ms during its task; ended\n", client->GetEncoderId(),
-            limits.silentMs);
-        client->EndUnresponsiveProcess();
-        client->m_dwNewsTick.store(GetTickCount());
+        (h.stopping ? h.client->m_dwStopTick : h.client->m_dwNewsTick).store(GetTickCount());
     }
 
     std::vector<EncoderProxyClient*> ended;

@@ -126,6 +126,9 @@ const DWORD kAddLimitMs = 90000;
 
 // The folder of the clips make_e2e_clips.py made, with a trailing backslash.
 std::wstring ClipsFolder();
+// The names of the files (not folders) in a folder (with a trailing
+// backslash), sorted; none when it cannot be read.
+std::vector<std::wstring> FilesIn(const std::wstring& folder);
 // For messages: the text's ASCII letters.
 std::string Narrow(const std::wstring& text);
 

@@ -79,6 +79,26 @@ protected:
             DropAndWait(paths);
     }
 
+    // Converts kShortB and then kLongA, one task at a time, and stops the run
+    // while the second converts, when both outputs are there: the first item
+    // ends completed, the second stopped.
+    void StopWhileTheSecondTaskConverts(const wchar_t* name, const std::wstring& outputSettings)
+    {
+        ASSERT_NO_FATAL_FAILURE(StartProgram(name, L"MultiTask=1\r\n" + outputSettings, {kShortB, kLongA}));
+        Click(main, 1031);
+        ASSERT_TRUE(WaitFor(
+            [&] { return StatusOf(main, 0) == L"Completed" && IsConverting(main, 1) && PercentOf(main, 1) > 0; },
+            kRunLimitMs, 100))
+            << "the second task never converted after the first: " << Narrow(StatusOf(main, 0)) << " / "
+            << Narrow(StatusOf(main, 1));
+        ASSERT_TRUE(FileExists(OutputOf(0))) << "the first item's output is missing";
+        ASSERT_TRUE(FileExists(OutputOf(1))) << "the running task writes no output";
+        ASSERT_LT(PercentOf(main, 1), 50);
+        Click(main, 1169);
+        EXPECT_EQ(AnswerEndOfRun(kRunLimitMs), L"Mission Stopped");
+        ExpectStatus(1, L"Stopped");
+    }
+
     // Answers the box that ends the run with OK and returns its text.
     std::wstring AnswerEndOfRun(DWORD limitMs, const std::function<void()>& whileWaiting = nullptr)
     {
@@ -125,22 +145,6 @@ protected:
 
     // The output of a row, as the grid names it.
     std::wstring OutputOf(int row) { return output + CellText(main, 3, row); }
-
-    // The names of the files (not folders) in a folder.
-    static std::vector<std::wstring> FilesIn(const std::wstring& folder)
-    {
-        std::vector<std::wstring> names;
-        WIN32_FIND_DATAW found = {};
-        HANDLE find = FindFirstFileW((folder + L"*").c_str(), &found);
-        if (find == INVALID_HANDLE_VALUE)
-            return names;
-        do {
-            if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
-                names.push_back(found.cFileName);
-        } while (FindNextFileW(find, &found));
-        FindClose(find);
-        return names;
-    }
 
     // A row the run completed: its output is there, and listed for ffprobe
     // with the length of its source.

@@ -82,20 +82,8 @@ TEST_F(Run, StopWhilePausedEndsTheRunAsStopped)
 // the item finished before the stop keeps its output.
 TEST_F(Run, StopLeavesNoUnfinishedOutputUnderItsName)
 {
-    StartProgram(L"run_stop_output", L"MultiTask=1\r\n", {kShortB, kLongA});
-    Click(main, 1031);
-    ASSERT_TRUE(
-        WaitFor([&] { return StatusOf(main, 0) == L"Completed" && IsConverting(main, 1) && PercentOf(main, 1) > 0; },
-                kRunLimitMs, 100))
-        << "the second task never converted after the first: " << Narrow(StatusOf(main, 0)) << " / "
-        << Narrow(StatusOf(main, 1));
-    const std::wstring stopped = OutputOf(1);
-    ASSERT_TRUE(FileExists(stopped)) << "the running task writes no output";
-    ASSERT_LT(PercentOf(main, 1), 50);
-    Click(main, 1169);
-    EXPECT_EQ(AnswerEndOfRun(kRunLimitMs), L"Mission Stopped");
-    ExpectStatus(1, L"Stopped");
-    EXPECT_FALSE(FileExists(stopped)) << "the stopped task's output stayed under its name";
+    ASSERT_NO_FATAL_FAILURE(StopWhileTheSecondTaskConverts(L"run_stop_output", L""));
+    EXPECT_FALSE(FileExists(OutputOf(1))) << "the stopped task's output stayed under its name";
     ExpectCompleted(0);
     CloseProgram();
 }
@@ -104,17 +92,7 @@ TEST_F(Run, StopLeavesNoUnfinishedOutputUnderItsName)
 // the DVD stays in the output folder, finished or not, and no DVD is made.
 TEST_F(Run, AStoppedDvdRunLeavesNothingItConvertedForTheDvd)
 {
-    StartProgram(L"run_stop_dvd", L"MultiTask=1\r\nProfiles Index=10\r\n", {kShortB, kLongA});
-    Click(main, 1031);
-    ASSERT_TRUE(
-        WaitFor([&] { return StatusOf(main, 0) == L"Completed" && IsConverting(main, 1) && PercentOf(main, 1) > 0; },
-                kRunLimitMs, 100))
-        << "the second task never converted after the first: " << Narrow(StatusOf(main, 0)) << " / "
-        << Narrow(StatusOf(main, 1));
-    ASSERT_TRUE(FileExists(OutputOf(0))) << "the first item's converted file is missing";
-    Click(main, 1169);
-    EXPECT_EQ(AnswerEndOfRun(kRunLimitMs), L"Mission Stopped");
-    ExpectStatus(1, L"Stopped");
+    ASSERT_NO_FATAL_FAILURE(StopWhileTheSecondTaskConverts(L"run_stop_dvd", L"Profiles Index=10\r\n"));
     std::wstring left;
     for (const std::wstring& name : FilesIn(output))
         left += L" " + name;
