@@ -17,9 +17,9 @@ namespace {
 SRWLOCK g_startLock = SRWLOCK_INIT;
 
 const wchar_t kWatchClass[] = L"MovaltoEncoderPoolWatch";
+const UINT_PTR kWatchTimer = 1;
 
 EncoderProxyPool::HandOutHook g_handOutHook = nullptr;
-const UINT_PTR kWatchTimer = 1;
 
 CString& ProgramFolder()
 {
@@ -572,8 +572,9 @@ int EncoderProxyPool::PauseConversions()
     // A task being handed out counts as converting, or as paused once a
     // pause waits for it; it gets its command after it is sent.
     auto stateOf = [](const EncoderProxyClient* client) {
-        if (!client->m_bTaken)
-            return client->GetState();
+        const int state = client->GetState();
+        if (!client->m_bTaken || (state != PROXY_STATE_IDLE && state != PROXY_STATE_CONVERTING))
+            return state;
         if (client->m_nDeferredCommand == PROXY_CMD_STOP)
             return static_cast<int>(PROXY_STATE_STOPPING);
         return static_cast<int>(client->m_nDeferredCommand == PROXY_CMD_PAUSE ? PROXY_STATE_PAUSED

@@ -69,7 +69,9 @@ public:
     int GetPreviewContext();
     int GetCount();
     int GetWantedCount();
-    // The client with that id, or NULL (same validity as GetIdleProxy).
+    // The client with that id, or NULL. The pointer stays valid until the
+    // pool removes that client: only the pool's own calls and the owner's
+    // handling of that client's notices do.
     EncoderProxyClient* FindClient(int encoderId);
 
     // -- handing out a task -----------------------------------------------------
@@ -112,9 +114,9 @@ public:
                      int fileFormat, const char* videoCodec, int audioStreamId);
     bool CaptureScreenShot(CString& path);
     // The first client's probe. On failure the pool's processes are replaced
-    // by one new one; when the failure was that the process had ended (before
-    // or during the probe), the new one probes the file once more. A start
-    // under way is waited for; with none, an empty pool gives false.
+    // by one new one; when the process could not take the command (it had
+    // ended, or hung), the new one probes the file once more. A start under
+    // way is waited for; with none, an empty pool gives false.
     bool ProbeMediaFile(const wchar_t* path, const wchar_t* secondPath, ProxyMediaInfoBody* info);
     // A new single process grabs one still picture.
     bool GrabMediaImage(const wchar_t* path, const wchar_t* pictureFile, double position);
