@@ -599,6 +599,24 @@ void COXCoolToolBar::ResetProcessState()
     g_registryLoaded = false;
 }
 
+int COXCoolToolBar::ButtonAtPoint(POINT point) const
+{
+    const int hit = static_cast<int>(SendMessage(TB_HITTEST, 0, reinterpret_cast<LPARAM>(&point)));
+    if (hit >= 0 && hit < GetCount())
+        return hit;
+    // A separator answers a negative index: -1 - its index, or on some
+    // controls minus its index. A hosted window's button is the one of the
+    // two whose rectangle holds the point.
+    for (int index : {-1 - hit, -hit}) {
+        CRect rect;
+        if (IsCustomButton(index) &&
+            SendMessage(TB_GETITEMRECT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&rect)) &&
+            rect.PtInRect(point))
+            return index;
+    }
+    return -1;
+}
+
 // ---- notifications and messages ----
 
 BOOL COXCoolToolBar::OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result)
@@ -813,8 +831,7 @@ LRESULT COXCoolToolBar::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
             return 0;
         if (customizing) {
             POINT pt = {GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
-            const int hit = static_cast<int>(SendMessage(TB_HITTEST, 0, reinterpret_cast<LPARAM>(&pt)));
-            SetSelectedButton(hit >= 0 && hit < GetCount() ? hit : -1);
+            SetSelectedButton(ButtonAtPoint(pt));
             if (message != WM_LBUTTONDOWN)
                 return 0;
             const LRESULT r = CMFCToolBar::WindowProc(message, wParam, lParam);
@@ -1052,6 +1069,7 @@ void COXCoolToolBar::OnNcPaintCool()
         DrawGripper(&dc, rect);
     }
     DrawIcon(&dc, rect);
+    DrawExtraNonClient(&dc, rect);
 }
 
 void COXCoolToolBar::EraseNonClient()

@@ -250,3 +250,41 @@ TEST(CoolToolBarCustomButton, SavedPositionsBringTheHostedWindowBack)
     CWinApp::FwSetApp(previous);
     RegDeleteTreeW(HKEY_CURRENT_USER, CString(L"Software\\") + key);
 }
+
+// In customisation mode a press selects the button under it. The control
+// answers a separator, and so a hosted window's button, with a negative
+// index; the press beside a hosted window selects that window's button, not
+// its neighbour, while a press past the last button selects nothing.
+TEST(CoolToolBarCustomButton, APressBesideAHostedWindowSelectsItsButtonInCustomizeMode)
+{
+    Fixture f;
+    const UINT commands[] = {kA, kB};
+    f.bar.SetCustomizableCommands(commands, 2);
+    f.bar.SetCustomizable(TRUE, TRUE);
+    f.bar.SetCustomizeMode(TRUE);
+    ASSERT_TRUE(f.bar.InsertCustomButton(1, 0));
+    ASSERT_TRUE(f.bar.InsertCustomButton(2, 0));  // a clone of the same kind, right beside it
+    CRect first, second, last;
+    f.bar.CToolBar::GetItemRect(1, &first);
+    f.bar.CToolBar::GetItemRect(2, &second);
+    f.bar.CToolBar::GetItemRect(3, &last);
+    // Right and middle presses: a left press on a plain button would start
+    // the drag of customisation mode.
+    struct Case {
+        UINT message;
+        CPoint at;
+        int selected;
+    } cases[] = {
+        {WM_LBUTTONDOWN, CPoint(first.left + 1, first.CenterPoint().y), 1},
+        {WM_RBUTTONDOWN, CPoint(second.right - 1, second.CenterPoint().y), 2},
+        {WM_MBUTTONDOWN, last.CenterPoint(), 3},
+        {WM_RBUTTONDOWN, CPoint(last.right + 40, last.CenterPoint().y), -1},
+    };
+    for (const Case& c : cases) {
+        f.bar.SendMessage(c.message, 0, MAKELPARAM(c.at.x, c.at.y));
+        EXPECT_EQ(c.selected, f.bar.GetSelectedButton()) << c.at.x;
+    }
+    // A release while customising does nothing, so the control keeps the
+    // mouse it took: give it back.
+    ::ReleaseCapture();
+}

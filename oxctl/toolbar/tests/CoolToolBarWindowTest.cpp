@@ -442,3 +442,32 @@ TEST(CoolToolBarWindow, PositionChangesReportFloatingBeforeAlignment)
     EXPECT_EQ(std::vector<int>({1}), bar.floating);
     EXPECT_EQ(alignmentsSeen, bar.alignments.size()) << "a floating change is reported alone";
 }
+
+namespace {
+
+// Notes the rectangle the last non-client paint left for a derived bar's
+// own drawing.
+class ExtraBar : public COXCoolToolBar {
+public:
+    std::vector<CRect> extra;
+    void DrawExtraNonClient(CDC* /*dc*/, CRect& rect) override { extra.push_back(rect); }
+};
+
+}  // namespace
+
+TEST(CoolToolBarWindow, TheNonClientPaintEndsWithTheExtraHookBesideTheIcon)
+{
+    Host host;
+    ExtraBar bar;
+    ASSERT_TRUE(bar.Create(&host.top));
+    ASSERT_TRUE(Fill(bar));
+    bar.SetIcon(::LoadIconW(nullptr, MAKEINTRESOURCEW(32512)));  // IDI_APPLICATION
+    bar.extra.clear();
+    bar.SendMessage(WM_NCPAINT, 1);
+    ASSERT_EQ(1u, bar.extra.size());
+    CRect window;
+    bar.GetWindowRect(&window);
+    // A docked horizontal bar draws its icon 10 pixels in; the rest is the hook's.
+    EXPECT_EQ(10 + ::GetSystemMetrics(SM_CXSMICON) + 1, bar.extra[0].left);
+    EXPECT_EQ(window.Width(), bar.extra[0].right);
+}
