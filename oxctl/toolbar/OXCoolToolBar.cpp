@@ -1582,8 +1582,11 @@ BOOL COXCoolToolBar::LoadBarState(LPCWSTR section, LPCWSTR name, BOOL properties
     m_bUpdating = TRUE;
     // Hosted windows come out before the control's own state comes back and
     // go in again at their saved places.
+    // A saved list with no hosted windows in it (a count of 0) still means
+    // the current ones go.
     std::map<int, OXCUSTOMBUTTONDESCRIPTOR> removed;
-    if (hasPositions && !positionsBlob.empty() && positionsBlob.size() > 4) {
+    std::vector<OXCUSTOMBUTTONDESCRIPTOR> dropped;
+    if (hasPositions && !positionsBlob.empty()) {
         std::vector<int> indexes;
         for (const auto& entry : m_customButtons)
             indexes.push_back(entry.first);
@@ -1592,6 +1595,8 @@ BOOL COXCoolToolBar::LoadBarState(LPCWSTR section, LPCWSTR name, BOOL properties
             CWnd* window = d.m_pCBTemplate ? d.m_pCBTemplate->CBGetWindow() : nullptr;
             if (window && window->GetSafeHwnd() && !d.m_pCBTemplate->CBIsTemporary())
                 removed[window->GetDlgCtrlID()] = d;
+            else
+                dropped.push_back(d);
             // Forgotten first, so the deletion does not end the window.
             m_customButtons.erase(*it);
             SendMessage(TB_DELETEBUTTON, static_cast<WPARAM>(*it));
@@ -1631,6 +1636,19 @@ BOOL COXCoolToolBar::LoadBarState(LPCWSTR section, LPCWSTR name, BOOL properties
         } else {
             InsertCustomButton(p.index, FindCustomButtonType(p.windowId));
         }
+    }
+    // Hosted windows the profile does not place again lost their buttons:
+    // their objects hear so, and no window is left over the restored buttons.
+    for (const auto& entry : removed)
+        dropped.push_back(entry.second);
+    for (const OXCUSTOMBUTTONDESCRIPTOR& d : dropped) {
+        if (!d.m_pCBTemplate)
+            continue;
+        // Hidden first: the object may end itself when told.
+        CWnd* window = d.m_pCBTemplate->CBGetWindow();
+        if (window && window->GetSafeHwnd())
+            window->ShowWindow(SW_HIDE);
+        d.m_pCBTemplate->CBDelete();
     }
     SetButtonTextType(0, 0xFFFF, m_nTextType);
     m_bUpdating = FALSE;

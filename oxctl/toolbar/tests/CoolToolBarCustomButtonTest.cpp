@@ -288,3 +288,36 @@ TEST(CoolToolBarCustomButton, APressBesideAHostedWindowSelectsItsButtonInCustomi
     // mouse it took: give it back.
     ::ReleaseCapture();
 }
+
+// A profile saved without hosted windows still says where they are: nowhere.
+// Loading it takes out the hosted buttons the bar has now, so the restored
+// buttons are not left under a window whose button is gone.
+TEST(CoolToolBarCustomButton, AProfileSavedWithoutHostedWindowsTakesTheCurrentOnesOut)
+{
+    CWinApp app(L"oxctl_toolbar_tests");
+    CWinApp* previous = CWinApp::FwSetApp(&app);
+    CString key;
+    key.Format(L"MovaltoCoolToolBarNoHosted%lu", GetCurrentProcessId());
+    app.SetRegistryKey(key);
+    COXCoolToolBar::ResetProcessState();
+    {
+        Fixture f;
+        const UINT commands[] = {kA, kB};
+        f.bar.SetCustomizableCommands(commands, 2);
+        f.bar.SetCustomizable(TRUE, TRUE);
+        ASSERT_TRUE(f.bar.SaveBarState(L"Hosted", L"Bar"));
+        ASSERT_TRUE(f.bar.InsertCustomButton(1, 0));
+        ASSERT_EQ(3, f.bar.GetCount());
+
+        ASSERT_TRUE(f.bar.LoadBarState(L"Hosted", L"Bar"));
+        ASSERT_EQ(2, f.bar.GetCount());
+        EXPECT_EQ(kA, f.bar.GetItemID(0));
+        EXPECT_EQ(kB, f.bar.GetItemID(1));
+        EXPECT_FALSE(f.bar.IsCustomButton(0));
+        EXPECT_FALSE(f.bar.IsCustomButton(1));
+        EXPECT_EQ(1, f.combo.deletes) << "its button was deleted";
+        EXPECT_FALSE(f.combo.IsWindowVisible()) << "nothing covers the restored buttons";
+    }
+    CWinApp::FwSetApp(previous);
+    RegDeleteTreeW(HKEY_CURRENT_USER, CString(L"Software\\") + key);
+}
