@@ -1,4 +1,5 @@
 #include "oxctl/toolbar/OXCoolToolBar.h"
+#include "oxctl/toolbar/OXBitmapMenuOrganizer.h"
 
 #include <windowsx.h>
 
@@ -117,6 +118,11 @@ void OXClearCustomButtonRegistry()
 {
     Registry().clear();
     RegistryIds().clear();
+}
+
+LPCWSTR COXCoolToolBar::HostedWindowClass()
+{
+    return AfxRegisterWndClass(CS_DBLCLKS);
 }
 
 int COXCoolToolBar::FindCustomButtonType(int id)
@@ -1634,7 +1640,8 @@ BOOL COXCoolToolBar::LoadBarState(LPCWSTR section, LPCWSTR name, BOOL properties
             }
             removed.erase(it);
         } else {
-            InsertCustomButton(p.index, FindCustomButtonType(p.windowId));
+            InsertCustomButton(p.index, FindCustomButtonType(p.windowId), WS_CHILD | WS_VISIBLE, 0, HostedWindowClass(),
+                               L"");
         }
     }
     // Hosted windows the profile does not place again lost their buttons:
@@ -1886,7 +1893,15 @@ BOOL COXCoolToolBar::OnDrop(OleDropTargetInfo* info)
     OXCommandButtonData button;
     if (ReadDragData(info->pDataObject, button) != 1)
         return TRUE;
-    if (button.id > 0 || (button.id == 0 && count > 0)) {
+    const int kind = button.id > 0 ? FindCustomButtonType(button.id) : -1;
+    if (kind >= 0) {
+        if (InsertCustomButton(target, kind, WS_CHILD | WS_VISIBLE, 0, HostedWindowClass(), L"")) {
+            if (m_bCustomizing)
+                if (COXCustomButtonWnd* object = m_customButtons[target].m_pCBTemplate)
+                    object->CBSetCustomizing(TRUE);
+            info->lResult = 1;
+        }
+    } else if (button.id > 0 || (button.id == 0 && count > 0)) {
         TBBUTTON add = {};
         add.iBitmap = button.image;
         add.idCommand = button.id;
@@ -1963,8 +1978,16 @@ LRESULT COXCoolToolBar::OnBeginDrag(NMTOOLBARW* info)
         SetSelectedButton(index);
     m_nDraggedButton = index;
     m_bOwnDrag = TRUE;
+    // A button without an image of its own carries its command's image from
+    // the main window's organizer.
+    int image = button.iBitmap;
+    CWnd* main = FwGetMainWnd();
+    if (image == -1 && button.idCommand != -1 && main && main->GetSafeHwnd())
+        if (COXBitmapMenuOrganizer* organizer = GetBitmapMenuOrganizer(main->GetSafeHwnd()))
+            if (const COXImageInfo* info = organizer->FindImageInfo(static_cast<UINT>(button.idCommand)))
+                image = info->nIndex;
     COleDataSource* data =
-        MakeButtonDataSource(CToolBar::GetButtonText(index), button.iBitmap, button.idCommand, button.fsStyle, nullptr);
+        MakeButtonDataSource(CToolBar::GetButtonText(index), image, button.idCommand, button.fsStyle, nullptr);
     CRect window;
     GetWindowRect(&window);
     POINT cursor = {};

@@ -201,6 +201,8 @@ public:
 
     // Windows hosted in buttons.
     static int FindCustomButtonType(int id);
+    // The window class a hosted window made by a drop or a profile gets.
+    static LPCWSTR HostedWindowClass();
     BOOL MakeCustomButton(int position, OXCUSTOMBUTTONDESCRIPTOR& descriptor, DWORD style, DWORD value,
                           LPCWSTR className, LPCWSTR text);
     BOOL InsertCustomButton(int index, int position, DWORD style = WS_CHILD | WS_VISIBLE, DWORD value = 0,

@@ -2,6 +2,7 @@
 // buttons are inserted, deleted and moved; a second toolbar gets a clone; a
 // failed clone undoes the insertion.
 #include "oxctl/toolbar/OXCoolToolBar.h"
+#include "oxctl/toolbar/tests/CoolToolBarDragData.h"
 #include "tests/support/support.h"
 
 #include <gtest/gtest.h>
@@ -320,4 +321,31 @@ TEST(CoolToolBarCustomButton, AProfileSavedWithoutHostedWindowsTakesTheCurrentOn
     }
     CWinApp::FwSetApp(previous);
     RegDeleteTreeW(HKEY_CURRENT_USER, CString(L"Software\\") + key);
+}
+
+// A dropped command of a registered kind becomes a hosted window's button at
+// the mark, its window on this toolbar; dropped in customisation mode, the
+// window object hears that the bar is being customised.
+TEST(CoolToolBarCustomButton, ADroppedCommandOfAHostedKindBecomesItsButton)
+{
+    Fixture f;
+    const UINT commands[] = {kA, kB};
+    f.bar.SetCustomizableCommands(commands, 2);
+    f.bar.SetCustomizable(TRUE, TRUE);
+    f.bar.SetCustomizeMode(TRUE);
+    CRect second;
+    f.bar.CToolBar::GetItemRect(1, &second);
+    const CPoint before(second.left + 2, second.CenterPoint().y);
+    cooltest::DragData data(cooltest::Record(kComboId, L"Profile"));
+    COXSHBDropTarget* target = f.bar.GetDropTarget();
+    ASSERT_EQ(DROPEFFECT_MOVE, target->OnDragEnter(&f.bar, &data.object, 0, before));
+    ASSERT_TRUE(target->OnDrop(&f.bar, &data.object, DROPEFFECT_MOVE, before));
+    ASSERT_EQ(3, f.bar.GetCount());
+    EXPECT_EQ(kA, f.bar.GetItemID(0));
+    EXPECT_TRUE(f.bar.IsCustomButton(1));
+    EXPECT_EQ(kB, f.bar.GetItemID(2));
+    EXPECT_EQ(&f.combo, f.bar.GetCustomButtonWindow(1));
+    EXPECT_EQ(f.bar.GetSafeHwnd(), ::GetParent(f.combo.GetSafeHwnd()));
+    EXPECT_TRUE(f.combo.m_bCustomizing);
+    f.ExpectOver(1, &f.combo);
 }
