@@ -3,6 +3,7 @@
 // application. Drags are driven by messages posted before each drag loop
 // starts, so no real mouse is needed; rectangles are read back and compared
 // with the layout the row arithmetic computes.
+#include "oxctl/dock/OXSizeToolBar.h"
 #include "oxctl/dock/tests/DockProgramFixture.h"
 
 #include <memory>
@@ -89,6 +90,39 @@ TEST_F(DockProgram, SizeableBarsShareTheirRowWithAGapBetweenThemAndExpandInIt)
     EXPECT_EQ(w0, RectIn(bars[0], top).Width());
     EXPECT_EQ(w1, RectIn(bars[1], top).Width());
     EXPECT_EQ(w2, RectIn(bars[2], top).Width());
+}
+
+// A sizeable tool bar takes its share of the row's length like any sizeable
+// bar, but beside a sizeable bar it counts as a fixed one: no gap, so no
+// splitter, between the two.
+TEST_F(DockProgram, ASizeToolBarSharesTheRowButKeepsNoGapBesideASizeableBar)
+{
+    COXSizeControlBar* a = AddBar(L"Tree", 0xE901, WC_TREEVIEWW);
+    ASSERT_NE(nullptr, a);
+    COXSizeDockBar* top = DockBar(AFX_IDW_DOCKBAR_TOP);
+    auto* tools = new COXSizeToolBar(BarOptAutoCleanup);
+    ASSERT_TRUE(tools->CreateBar(m_frame, L"Tools", 0xE902, WS_CHILD | WS_VISIBLE | CBRS_TOP, CRect(0, 0, 150, 120)));
+    tools->EnableDocking(CBRS_ALIGN_ANY);
+    CRect last;
+    a->GetWindowRect(last);
+    CRect drop(last.right + 20, last.top + 5, last.right + 170, last.top + 125);
+    m_frame->DockControlBar(tools, top, &drop);
+    m_frame->RecalcLayout();
+
+    oxdock::DockRowInfo info;
+    top->GetRowInfo(top->FindBar(a), info, top->m_arrBars);
+    EXPECT_EQ(2, info.sizeableCount);
+    EXPECT_EQ(0, info.fixedLength);
+    CRect dock;
+    top->GetClientRect(dock);
+    const int gap = 2 * ::GetSystemMetrics(SM_CXBORDER);
+    const CRect ra = RectIn(a, top), rt = RectIn(tools, top);
+    EXPECT_EQ(ra.top, rt.top);
+    EXPECT_EQ(-gap, rt.left - ra.right) << "the neighbours overlap their borders as fixed bars do";
+    EXPECT_EQ(dock.right, rt.right);
+    std::vector<OXSplitterRecord> splitters;
+    top->GetSplitters(splitters);
+    EXPECT_TRUE(splitters.empty());
 }
 
 TEST_F(DockProgram, DraggingTheGapBetweenTwoBarsResizesBoth)
