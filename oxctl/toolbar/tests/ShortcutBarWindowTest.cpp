@@ -584,7 +584,7 @@ protected:
 // The reply record lives only while the owner answers: a text in it reaches
 // the tooltip as the tooltip's own, and an ANSI request gets ANSI text, never
 // the owner's UTF-16 pointer.
-TEST(ShortcutBarWindow, TipTextsReachTheTooltipInItsOwnFieldOrAsANarrowCopy)
+TEST(ShortcutBarWindow, TipTextsReachTheTooltipAsItsOwnAndNoticesGoToTheOwnerSet)
 {
     Fixture f(SCBS_TOOLTIPS);
     TipOwner tips;
@@ -633,5 +633,17 @@ TEST(ShortcutBarWindow, TipTextsReachTheTooltipInItsOwnFieldOrAsANarrowCopy)
     EXPECT_EQ(1, tips.Count(SCBN_GROUP_EXPANDED));
     EXPECT_TRUE(f.owner.notices.empty());
     f.bar.SetOwner(nullptr);
+
+    // A list of no bar sends its own notices to the owner set too.
+    COXSHBListCtrl alone;
+    ASSERT_TRUE(alone.Create(WS_CHILD | LVS_REPORT, CRect(0, 0, 50, 50), &f.owner, 0x7701));
+    f.owner.notices.clear();  // what it asked while it was made
+    alone.SetOwner(&tips);
+    alone.InsertItem(0, L"Alone");
+    alone.DeleteItem(0);
+    EXPECT_EQ(2, tips.Count(SCBN_DELETING_ITEM));
+    EXPECT_EQ(alone.GetSafeHwnd(), tips.notices.back().from);
+    EXPECT_TRUE(f.owner.notices.empty());
+    alone.DestroyWindow();
     tips.DestroyWindow();
 }
