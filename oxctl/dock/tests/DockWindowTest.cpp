@@ -57,13 +57,8 @@ TEST_F(DockProgram, SizeableBarsShareTheirRowWithAGapBetweenThemAndExpandInIt)
     // Two more bars dropped right of the first, into its row.
     std::vector<COXSizeControlBar*> bars{a};
     for (UINT id : {0xE902u, 0xE903u}) {
-        auto* bar = new COXSizeControlBar(BarOptAutoCleanup);
-        ASSERT_TRUE(bar->CreateBar(m_frame, L"More", id, WS_CHILD | WS_VISIBLE | CBRS_TOP, CRect(0, 0, 150, 120)));
-        bar->EnableDocking(CBRS_ALIGN_ANY);
-        CRect last;
-        bars.back()->GetWindowRect(last);
-        CRect drop(last.right + 20, last.top + 5, last.right + 170, last.top + 125);
-        m_frame->DockControlBar(bar, top, &drop);
+        COXSizeControlBar* bar = DockRightOf(bars.back(), top, L"More", id);
+        ASSERT_NE(nullptr, bar);
         bars.push_back(bar);
     }
     m_frame->RecalcLayout();
@@ -100,13 +95,8 @@ TEST_F(DockProgram, ASizeToolBarSharesTheRowButKeepsNoGapBesideASizeableBar)
     COXSizeControlBar* a = AddBar(L"Tree", 0xE901, WC_TREEVIEWW);
     ASSERT_NE(nullptr, a);
     COXSizeDockBar* top = DockBar(AFX_IDW_DOCKBAR_TOP);
-    auto* tools = new COXSizeToolBar(BarOptAutoCleanup);
-    ASSERT_TRUE(tools->CreateBar(m_frame, L"Tools", 0xE902, WS_CHILD | WS_VISIBLE | CBRS_TOP, CRect(0, 0, 150, 120)));
-    tools->EnableDocking(CBRS_ALIGN_ANY);
-    CRect last;
-    a->GetWindowRect(last);
-    CRect drop(last.right + 20, last.top + 5, last.right + 170, last.top + 125);
-    m_frame->DockControlBar(tools, top, &drop);
+    COXSizeControlBar* tools = DockRightOf(a, top, L"Tools", 0xE902, new COXSizeToolBar(BarOptAutoCleanup));
+    ASSERT_NE(nullptr, tools);
     m_frame->RecalcLayout();
 
     oxdock::DockRowInfo info;
@@ -130,13 +120,8 @@ TEST_F(DockProgram, DraggingTheGapBetweenTwoBarsResizesBoth)
     COXSizeControlBar* a = AddBar(L"Tree", 0xE901, WC_TREEVIEWW);
     ASSERT_NE(nullptr, a);
     COXSizeDockBar* top = DockBar(AFX_IDW_DOCKBAR_TOP);
-    auto* b = new COXSizeControlBar(BarOptAutoCleanup);
-    ASSERT_TRUE(b->CreateBar(m_frame, L"Edit", 0xE902, WS_CHILD | WS_VISIBLE | CBRS_TOP, CRect(0, 0, 150, 120)));
-    b->EnableDocking(CBRS_ALIGN_ANY);
-    CRect last;
-    a->GetWindowRect(last);
-    CRect drop(last.right + 20, last.top + 5, last.right + 170, last.top + 125);
-    m_frame->DockControlBar(b, top, &drop);
+    COXSizeControlBar* b = DockRightOf(a, top, L"Edit", 0xE902);
+    ASSERT_NE(nullptr, b);
     m_frame->RecalcLayout();
     const CRect ra = RectIn(a, top), rb = RectIn(b, top);
     const CPoint inGap((ra.right + rb.left) / 2, ra.top + 10);

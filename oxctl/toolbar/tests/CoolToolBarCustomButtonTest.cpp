@@ -2,6 +2,7 @@
 // buttons are inserted, deleted and moved; a second toolbar gets a clone; a
 // failed clone undoes the insertion.
 #include "oxctl/toolbar/OXCoolToolBar.h"
+#include "oxctl/toolbar/tests/CoolToolBarProfile.h"
 #include "oxctl/toolbar/tests/CoolToolBarDragData.h"
 #include "tests/support/support.h"
 
@@ -70,6 +71,14 @@ struct Fixture {
         bar.DestroyWindow();
         top.DestroyWindow();
         OXClearCustomButtonRegistry();
+    }
+    // Customisable over its two commands, in customisation mode or not.
+    void Customizable(BOOL mode)
+    {
+        const UINT commands[] = {kA, kB};
+        bar.SetCustomizableCommands(commands, 2);
+        bar.SetCustomizable(TRUE, TRUE);
+        bar.SetCustomizeMode(mode);
     }
     // The combo sits over its button, narrowed by two pixels each side.
     void ExpectOver(int index, CWnd* window)
@@ -217,12 +226,7 @@ TEST(CoolToolBarCustomButton, EmptyBarHasASizeOfItsOwn)
 
 TEST(CoolToolBarCustomButton, SavedPositionsBringTheHostedWindowBack)
 {
-    CWinApp app(L"oxctl_toolbar_tests");
-    CWinApp* previous = CWinApp::FwSetApp(&app);
-    CString key;
-    key.Format(L"MovaltoCoolToolBarHosted%lu", GetCurrentProcessId());
-    app.SetRegistryKey(key);
-    COXCoolToolBar::ResetProcessState();
+    cooltest::ProfileSandbox profile(L"CoolToolBarHosted");
     {
         Fixture f;
         const UINT commands[] = {kA, kB};
@@ -248,8 +252,6 @@ TEST(CoolToolBarCustomButton, SavedPositionsBringTheHostedWindowBack)
         EXPECT_EQ(again.GetSafeHwnd(), ::GetParent(again.GetCustomButtonWindow(1)->GetSafeHwnd()));
         again.DestroyWindow();
     }
-    CWinApp::FwSetApp(previous);
-    RegDeleteTreeW(HKEY_CURRENT_USER, CString(L"Software\\") + key);
 }
 
 // In customisation mode a press selects the button under it. The control
@@ -259,10 +261,7 @@ TEST(CoolToolBarCustomButton, SavedPositionsBringTheHostedWindowBack)
 TEST(CoolToolBarCustomButton, APressBesideAHostedWindowSelectsItsButtonInCustomizeMode)
 {
     Fixture f;
-    const UINT commands[] = {kA, kB};
-    f.bar.SetCustomizableCommands(commands, 2);
-    f.bar.SetCustomizable(TRUE, TRUE);
-    f.bar.SetCustomizeMode(TRUE);
+    f.Customizable(TRUE);
     ASSERT_TRUE(f.bar.InsertCustomButton(1, 0));
     ASSERT_TRUE(f.bar.InsertCustomButton(2, 0));  // a clone of the same kind, right beside it
     CRect first, second, last;
@@ -295,17 +294,10 @@ TEST(CoolToolBarCustomButton, APressBesideAHostedWindowSelectsItsButtonInCustomi
 // buttons are not left under a window whose button is gone.
 TEST(CoolToolBarCustomButton, AProfileSavedWithoutHostedWindowsTakesTheCurrentOnesOut)
 {
-    CWinApp app(L"oxctl_toolbar_tests");
-    CWinApp* previous = CWinApp::FwSetApp(&app);
-    CString key;
-    key.Format(L"MovaltoCoolToolBarNoHosted%lu", GetCurrentProcessId());
-    app.SetRegistryKey(key);
-    COXCoolToolBar::ResetProcessState();
+    cooltest::ProfileSandbox profile(L"CoolToolBarNoHosted");
     {
         Fixture f;
-        const UINT commands[] = {kA, kB};
-        f.bar.SetCustomizableCommands(commands, 2);
-        f.bar.SetCustomizable(TRUE, TRUE);
+        f.Customizable(FALSE);
         ASSERT_TRUE(f.bar.SaveBarState(L"Hosted", L"Bar"));
         ASSERT_TRUE(f.bar.InsertCustomButton(1, 0));
         ASSERT_EQ(3, f.bar.GetCount());
@@ -319,8 +311,6 @@ TEST(CoolToolBarCustomButton, AProfileSavedWithoutHostedWindowsTakesTheCurrentOn
         EXPECT_EQ(1, f.combo.deletes) << "its button was deleted";
         EXPECT_FALSE(f.combo.IsWindowVisible()) << "nothing covers the restored buttons";
     }
-    CWinApp::FwSetApp(previous);
-    RegDeleteTreeW(HKEY_CURRENT_USER, CString(L"Software\\") + key);
 }
 
 // A dropped command of a registered kind becomes a hosted window's button at
@@ -329,10 +319,7 @@ TEST(CoolToolBarCustomButton, AProfileSavedWithoutHostedWindowsTakesTheCurrentOn
 TEST(CoolToolBarCustomButton, ADroppedCommandOfAHostedKindBecomesItsButton)
 {
     Fixture f;
-    const UINT commands[] = {kA, kB};
-    f.bar.SetCustomizableCommands(commands, 2);
-    f.bar.SetCustomizable(TRUE, TRUE);
-    f.bar.SetCustomizeMode(TRUE);
+    f.Customizable(TRUE);
     CRect second;
     f.bar.CToolBar::GetItemRect(1, &second);
     const CPoint before(second.left + 2, second.CenterPoint().y);

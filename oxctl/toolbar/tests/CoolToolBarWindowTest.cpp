@@ -2,6 +2,7 @@
 // comctl32 paths, button texts, the customise menu and commands, the customise
 // dialog's button information, and its state saved in a sandbox profile.
 #include "oxctl/toolbar/OXCoolToolBar.h"
+#include "oxctl/toolbar/tests/CoolToolBarProfile.h"
 #include "tests/support/support.h"
 
 #include <gtest/gtest.h>
@@ -268,12 +269,8 @@ TEST(CoolToolBarWindow, ButtonInfoForTheCustomizeDialog)
 
 TEST(CoolToolBarWindow, BarStateRoundTripsAndDamagedProfilesChangeNothing)
 {
-    CWinApp app(L"oxctl_toolbar_tests");
-    CWinApp* previous = CWinApp::FwSetApp(&app);
-    CString key;
-    key.Format(L"MovaltoCoolToolBarTest%lu", GetCurrentProcessId());
-    app.SetRegistryKey(key);
-    COXCoolToolBar::ResetProcessState();
+    cooltest::ProfileSandbox profile(L"CoolToolBarTest");
+    CWinApp& app = profile.app;
 
     Host host;
     const UINT commands[] = {kOpen, kSave, kPlain};
@@ -339,18 +336,12 @@ TEST(CoolToolBarWindow, BarStateRoundTripsAndDamagedProfilesChangeNothing)
         EXPECT_EQ(L"Open a file", Texts(bar)[0]) << d.name;
         EXPECT_TRUE(bar.GetButtonText(kOpen).IsEmpty()) << d.name;
     }
-
-    CWinApp::FwSetApp(previous);
-    RegDeleteTreeW(HKEY_CURRENT_USER, CString(L"Software\\") + key);
 }
 
 TEST(CoolToolBarWindow, NotCustomizableSavesPropertiesAndLoadsThemAnsweringZero)
 {
-    CWinApp app(L"oxctl_toolbar_tests");
-    CWinApp* previous = CWinApp::FwSetApp(&app);
-    CString key;
-    key.Format(L"MovaltoCoolToolBarPlain%lu", GetCurrentProcessId());
-    app.SetRegistryKey(key);
+    cooltest::ProfileSandbox profile(L"CoolToolBarPlain");
+    CWinApp& app = profile.app;
     Host host;
     {
         COXCoolToolBar bar;
@@ -365,8 +356,6 @@ TEST(CoolToolBarWindow, NotCustomizableSavesPropertiesAndLoadsThemAnsweringZero)
         EXPECT_FALSE(bar.LoadBarState(L"Plain", L"Bar"));
         EXPECT_EQ(RGB(9, 8, 7), bar.m_colors[OXToolbarStateDefault][OXToolbarColorText]);
     }
-    CWinApp::FwSetApp(previous);
-    RegDeleteTreeW(HKEY_CURRENT_USER, CString(L"Software\\") + key);
 }
 
 namespace {
