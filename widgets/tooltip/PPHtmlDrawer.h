@@ -162,6 +162,19 @@ public:
     int GetMaxWidth() const { return m_maxWidth; }
     int GetTabSize() const { return m_tabSize; }
 
+    // -- looks the program leaves at their defaults ----------------------------
+    // Disabled, every colour that markup or a style sheet names becomes the
+    // system's button-shadow colour, markup backgrounds are left out and
+    // images are drawn in that one colour.
+    void SetEnabled(BOOL enabled) { m_enabled = enabled ? 1 : 0; }
+    BOOL IsEnabled() const { return m_enabled; }
+    COLORREF DisabledColor() const { return m_disabledColor; }
+    // Every font made from `font` instead of the style; NULL goes back to the style.
+    void SetOverrideFont(const LOGFONTW* font);
+    // Whether line feeds and tabs in a text break its line and stop at the
+    // next tab (on), or are dropped.
+    void SetNewlineTags(BOOL on) { m_newlineTags = on ? 1 : 0; }
+
     // -- style sheet -------------------------------------------------------
     // NULL loads the default sheet.
     void SetStyleSheet(LPCWSTR text);
@@ -174,6 +187,7 @@ public:
     void SetDefaultStyle(HtmlStyle& style) const;
 
     // -- values --------------------------------------------------------------
+    // While disabled, any colour named gives the disabled colour.
     COLORREF ParseColor(const CString& value, COLORREF defaultColor) const;
     COLORREF LookupColorName(const CString& name, COLORREF defaultColor) const;
     int ColorNameCount() const { return static_cast<int>(m_colors.size()); }
@@ -255,6 +269,11 @@ protected:
         int firstLine = 0, endLine = 0;
     };
 
+    // The colour a value names, enabled or not (a picture's transparent
+    // colour is a key, never drawn).
+    COLORREF ParseColorValue(const CString& value, COLORREF defaultColor) const;
+    // A colour as drawn: the disabled colour while disabled.
+    COLORREF ShownColor(COLORREF colour) const { return m_enabled ? colour : m_disabledColor; }
     void AddTag(LPCWSTR name, int id, LPCWSTR styleName);
     void AddEntity(LPCWSTR entity, LPCWSTR replacement);
     void AddColorName(LPCWSTR name, COLORREF color);
@@ -328,6 +347,12 @@ protected:
     std::map<CString, COLORREF> m_colors;
     std::map<CString, CString> m_styleRules;
     CString m_styleSheetText;
+
+    int m_enabled = 1;
+    COLORREF m_disabledColor = 0;
+    LOGFONTW m_overrideFont = {};
+    int m_useOverrideFont = 0;
+    int m_newlineTags = 1;
 
     // Style of the pass.
     HtmlStyle m_style;

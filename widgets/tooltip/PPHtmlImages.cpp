@@ -139,7 +139,7 @@ void CPPHtmlDrawer::ParseImageAttributes(const CString& attributes, HtmlImageSpe
             spec.handle = static_cast<INT_PTR>(static_cast<ULONG_PTR>(bits));
         } else if (name == L"mask") {
             spec.useMask = TRUE;
-            spec.maskColor = ParseColor(value, spec.maskColor);
+            spec.maskColor = ParseColorValue(value, spec.maskColor);
         } else if (name == L"style") {
             spec.style = spec.hotStyle = ParseImageStyle(value);
         } else if (name == L"hotstyle") {
@@ -265,22 +265,25 @@ void CPPHtmlDrawer::DrawImage(int id, const CString& attributes, int& x, int& y,
     if (!m_measuring && drawnCx > 0 && drawnCy > 0) {
         AddLinkArea(x, top, x + layoutCx, top + layoutCy);
         const bool hot = m_style.linkType != 0 && m_linkCounter == m_hotLinkId;
-        const DWORD effects = hot ? spec.hotStyle : spec.style;
+        DWORD effects = hot ? spec.hotStyle : spec.style;
+        // Disabled: the picture in one colour, its shadow kept.
+        if (!m_enabled)
+            effects = (effects & 0xFF00) | CPPDrawManager::IMAGE_FX_MONOCHROME;
+        const COLORREF shadowColor = ShownColor(m_imageShadowColor);
         const RECT drawn = {x, top, x + layoutCx, top + layoutCy};
         if (RectVisible(m_hdc, &drawn)) {
             if (isIcon)
                 m_drawManager.DrawIconImage(m_hdc, x, top, drawnCx, drawnCy, image.Icon(), effects, shadow,
                                             m_imageShadowDx, m_imageShadowDy, m_imageShadowDepthX, m_imageShadowDepthY,
-                                            m_imageShadowColor);
+                                            shadowColor);
             else if (id == TAG_BMP)
                 m_drawManager.DrawBitmapImage(m_hdc, x, top, drawnCx, drawnCy, image.Bitmap(), spec.useMask,
                                               spec.maskColor, effects, shadow, m_imageShadowDx, m_imageShadowDy,
-                                              m_imageShadowDepthX, m_imageShadowDepthY, m_imageShadowColor);
+                                              m_imageShadowDepthX, m_imageShadowDepthY, shadowColor);
             else
                 m_drawManager.DrawImageCell(m_hdc, x, top, drawnCx, drawnCy, image.Bitmap(), cell, cellCx, cellCy,
                                             spec.useMask, spec.maskColor, effects, shadow, m_imageShadowDx,
-                                            m_imageShadowDy, m_imageShadowDepthX, m_imageShadowDepthY,
-                                            m_imageShadowColor);
+                                            m_imageShadowDy, m_imageShadowDepthX, m_imageShadowDepthY, shadowColor);
         }
     }
     x = ClampLayout(static_cast<long long>(x) + layoutCx);
@@ -321,7 +324,7 @@ int CPPHtmlDrawer::ParseFillEffect(const CString& value, int defaultValue)
 
 void CPPHtmlDrawer::DrawBackgroundImage(HDC hdc, int x, int y, int width, int height, const CString& spec)
 {
-    if (spec.GetLength() <= 5)
+    if (!m_enabled || spec.GetLength() <= 5)
         return;
     const int colon = spec.Find(L':');
     if (colon <= 0)
