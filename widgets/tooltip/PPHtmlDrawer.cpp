@@ -327,6 +327,10 @@ CPPHtmlDrawer::~CPPHtmlDrawer()
     }
     if (m_font)
         DeleteObject(m_font);
+    if (m_handCursor)
+        DestroyCursor(m_handCursor);
+    SetImageList(nullptr);
+    SetResourceModule(nullptr);
 }
 
 void CPPHtmlDrawer::AddTag(LPCWSTR name, int id, LPCWSTR styleName)

@@ -16,6 +16,7 @@
 #pragma once
 
 #include <windows.h>
+#include <commctrl.h>
 
 #include <functional>
 #include <map>
@@ -247,6 +248,19 @@ public:
 
     // The text of a string resource of the program, empty for 0 or a missing id.
     static CString LoadResourceString(UINT id);
+    // Its line `line` (lines end at line feeds, counted from 0); empty when
+    // it has fewer.
+    static CString LoadResourceStringLine(UINT id, int line);
+
+    // -- sources of images --------------------------------------------------------
+    // The image list of "ilst" tags that name no picture; the drawer owns it
+    // from now on (NULL: none).
+    void SetImageList(HIMAGELIST list);
+    // The module of "iddll" without "srcdll" and of "iddll:" backgrounds.
+    // The drawer does not free a module it is given; one it loads from a file
+    // (as data, so none of its code runs) it frees. FALSE when that fails.
+    void SetResourceModule(HINSTANCE module);
+    BOOL LoadResourceModule(LPCWSTR path);
 
     CPPDrawManager& GetDrawManager() { return m_drawManager; }
 
@@ -402,6 +416,12 @@ protected:
     LPARAM m_linkParam = 0;
     HCURSOR m_handCursor = nullptr;
     std::vector<HtmlAnimationState> m_animations;
+
+    // Sources of images.
+    HIMAGELIST m_imageList = nullptr;
+    int m_imageListCx = 0, m_imageListCy = 0;
+    HINSTANCE m_resourceModule = nullptr;
+    BOOL m_ownsResourceModule = FALSE;
 
     // Image shadows.
     int m_imageShadowDx = 4, m_imageShadowDy = 4;
