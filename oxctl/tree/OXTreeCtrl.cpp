@@ -724,6 +724,17 @@ CStringArray* COXTreeCtrl::GetEditList(HTREEITEM h, int column)
     return item != nullptr ? item->GetEditList(column) : nullptr;
 }
 
+int COXTreeCtrl::GetStateImage(int row) const
+{
+    LVITEMW lv{};
+    lv.mask = LVIF_IMAGE | LVIF_STATE;
+    lv.iItem = row;
+    lv.stateMask = LVIS_STATEIMAGEMASK;
+    if (!SendMessage(LVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&lv)))
+        return -1;
+    return static_cast<int>((lv.state & LVIS_STATEIMAGEMASK) >> 12) - 1;
+}
+
 // ---------------------------------------------------------------------------
 // Navigation and selection
 

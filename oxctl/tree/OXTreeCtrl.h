@@ -104,6 +104,8 @@ public:
     BOOL SetItemBackColor(HTREEITEM h, COLORREF colour, int column = 0);
     void SetEditList(HTREEITEM h, int mode, const CStringArray& list, int column = 0);
     CStringArray* GetEditList(HTREEITEM h, int column = 0);
+    // The row's state image index, -1 when it has none or can't be read.
+    int GetStateImage(int row) const;
 
     // -- navigation and selection --------------------------------------------
     BOOL ItemHasChildren(HTREEITEM h) const;

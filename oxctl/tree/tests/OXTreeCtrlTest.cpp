@@ -733,3 +733,20 @@ TEST_F(TreeFixture, TheDateEditorEndsOnceAndEscapeNeverCommits)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(TreeFixture, StateImagesComeFromTheRows)
+{
+    HTREEITEM a = Add(L"a");
+    Add(L"b");
+    ASSERT_TRUE(tree.SetItemState(a, INDEXTOSTATEIMAGEMASK(3), TVIS_STATEIMAGEMASK));
+    const struct {
+        int row;
+        int image;
+    } cases[] = {{0, 2}, {1, -1}, {7, -1}, {-1, -1}};
+    for (const auto& c : cases)
+        EXPECT_EQ(tree.GetStateImage(c.row), c.image) << c.row;
+}
+
+}  // namespace
