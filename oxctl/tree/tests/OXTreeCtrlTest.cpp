@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <climits>
+#include <cstdlib>
 #include <functional>
 #include <map>
 #include <string>
@@ -17,8 +20,9 @@ namespace {
 class Host : public CWnd {
 public:
     std::vector<UINT> codes;
-    std::vector<int> ends;  // rows of LVN_ENDLABELEDITW
-    UINT vetoExpand = 0;    // an item's lParam whose expanding is refused
+    std::vector<int> ends;   // rows of LVN_ENDLABELEDITW
+    UINT vetoExpand = 0;     // an item's lParam whose expanding is refused
+    int callbackImage = -1;  // the image it gives for an item's callback image
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
     {
         if (message == WM_NOTIFY) {
@@ -29,6 +33,13 @@ public:
                 codes.push_back(hdr->code);
             if (hdr->code == LVN_ENDLABELEDITW)
                 ends.push_back(reinterpret_cast<NMLVDISPINFOW*>(lParam)->item.iItem);
+            if (hdr->code == TVN_GETDISPINFOW && callbackImage >= 0) {
+                auto* info = reinterpret_cast<NMTVDISPINFOW*>(lParam);
+                if (info->item.mask & TVIF_IMAGE)
+                    info->item.iImage = callbackImage;
+                if (info->item.mask & TVIF_SELECTEDIMAGE)
+                    info->item.iSelectedImage = callbackImage;
+            }
             if (hdr->code == TVN_ITEMEXPANDINGW && vetoExpand != 0) {
                 auto* nm = reinterpret_cast<NMTREEVIEWW*>(lParam);
                 if (nm->itemNew.lParam == static_cast<LPARAM>(vetoExpand))
@@ -730,6 +741,260 @@ TEST_F(TreeFixture, TheDateEditorEndsOnceAndEscapeNeverCommits)
     tree.SetFocus();
     EXPECT_EQ(host.ends, std::vector<int>{-1});
     EXPECT_STREQ(static_cast<LPCWSTR>(tree.GetItemText(a, 1)), L"Thu 12/31/2026");
+}
+
+}  // namespace
+
+namespace {
+
+// One row drawn by the tree into a memory bitmap the way the list view hands
+// it over: the list's font selected, the row's rectangle and state.
+class RowCanvas {
+public:
+    RowCanvas(RecordingTree& tree, int row, UINT itemState)
+    {
+        tree.CListCtrl::GetItemRect(row, &bounds, LVIR_BOUNDS);
+        HDC screen = GetDC(nullptr);
+        m_dc = CreateCompatibleDC(screen);
+        m_bitmap = CreateCompatibleBitmap(screen, bounds.right + 1, bounds.bottom + 1);
+        ReleaseDC(nullptr, screen);
+        m_oldBitmap = SelectObject(m_dc, m_bitmap);
+        // The list view erases a row with its background before the drawing.
+        const RECT all = {0, 0, bounds.right + 1, bounds.bottom + 1};
+        SetBkColor(m_dc, tree.GetBkColor());
+        ExtTextOutW(m_dc, 0, 0, ETO_OPAQUE, &all, nullptr, 0, nullptr);
+        HGDIOBJ font = tree.GetFont() != nullptr ? tree.GetFont()->m_hObject : GetStockObject(DEFAULT_GUI_FONT);
+        m_oldFont = SelectObject(m_dc, font);
+        DRAWITEMSTRUCT dis{};
+        dis.CtlType = ODT_LISTVIEW;
+        dis.itemID = static_cast<UINT>(row);
+        dis.itemAction = ODA_DRAWENTIRE;
+        dis.itemState = itemState;
+        dis.hwndItem = tree.m_hWnd;
+        dis.hDC = m_dc;
+        dis.rcItem = bounds;
+        dis.itemData = tree.GetItemData(row);
+        tree.DrawItem(&dis);
+    }
+    ~RowCanvas()
+    {
+        SelectObject(m_dc, m_oldFont);
+        SelectObject(m_dc, m_oldBitmap);
+        DeleteObject(m_bitmap);
+        DeleteDC(m_dc);
+    }
+    RowCanvas(const RowCanvas&) = delete;
+    RowCanvas& operator=(const RowCanvas&) = delete;
+
+    COLORREF At(int x, int y) const { return GetPixel(m_dc, x, y); }
+    // The smallest rectangle holding every pixel of `area` that is not `back`.
+    CRect Ink(const CRect& area, COLORREF back) const
+    {
+        CRect ink(INT_MAX, INT_MAX, INT_MIN, INT_MIN);
+        for (int y = area.top; y < area.bottom; ++y)
+            for (int x = area.left; x < area.right; ++x)
+                if (At(x, y) != back) {
+                    ink.left = std::min<LONG>(ink.left, x);
+                    ink.top = std::min<LONG>(ink.top, y);
+                    ink.right = std::max<LONG>(ink.right, x + 1);
+                    ink.bottom = std::max<LONG>(ink.bottom, y + 1);
+                }
+        return ink;
+    }
+
+    CRect bounds;
+
+private:
+    HDC m_dc;
+    HBITMAP m_bitmap;
+    HGDIOBJ m_oldBitmap;
+    HGDIOBJ m_oldFont;
+};
+
+constexpr COLORREF kRed = RGB(255, 0, 0);
+constexpr COLORREF kGreen = RGB(0, 255, 0);
+constexpr int kImage = 8;
+
+// Two 8 x 8 images for the tree's small image list: 0 is red on its left half
+// and transparent on its right, 1 is green. The list view owns the list.
+void GiveSmallImages(COXTreeCtrl& tree)
+{
+    HIMAGELIST list = ImageList_Create(kImage, kImage, ILC_COLOR24 | ILC_MASK, 2, 0);
+    HDC screen = GetDC(nullptr);
+    HDC dc = CreateCompatibleDC(screen);
+    HBITMAP strip = CreateCompatibleBitmap(screen, 2 * kImage, kImage);
+    ReleaseDC(nullptr, screen);
+    HGDIOBJ old = SelectObject(dc, strip);
+    auto fill = [&](int left, int right, COLORREF colour) {
+        HBRUSH brush = CreateSolidBrush(colour);
+        const RECT r = {left, 0, right, kImage};
+        FillRect(dc, &r, brush);
+        DeleteObject(brush);
+    };
+    fill(0, kImage / 2, kRed);
+    fill(kImage / 2, kImage, RGB(255, 0, 255));
+    fill(kImage, 2 * kImage, kGreen);
+    SelectObject(dc, old);
+    DeleteDC(dc);
+    ImageList_AddMasked(list, strip, RGB(255, 0, 255));
+    DeleteObject(strip);
+    tree.SendMessage(LVM_SETIMAGELIST, LVSIL_SMALL, reinterpret_cast<LPARAM>(list));
+}
+
+TEST_F(TreeFixture, CellTextIsPlacedByItsColumnsAlignment)
+{
+    tree.SetColumnWidth(0, 100);
+    tree.InsertColumn(2, L"Right", LVCFMT_RIGHT, 120);
+    tree.InsertColumn(3, L"Centre", LVCFMT_CENTER, 120);
+    HTREEITEM a = Add(L"a");
+    for (int column = 1; column <= 3; ++column)
+        ASSERT_TRUE(tree.SetSubItem(a, column, COXTreeItem::SUB_TEXT, L"ab"));
+    ::SetFocus(nullptr);
+    RowCanvas canvas(tree, 0, 0);
+    const COLORREF back = tree.GetTextBkColor() & 0xFFFFFF;
+    int left = canvas.bounds.left + 100;
+    const struct {
+        int column;
+        const char* what;
+    } columns[] = {{1, "left"}, {2, "right"}, {3, "centre"}};
+    for (const auto& c : columns) {
+        SCOPED_TRACE(c.what);
+        const CRect cell(left, canvas.bounds.top, left + 120, canvas.bounds.bottom);
+        left += 120;
+        const CRect ink = canvas.Ink(cell, back);
+        ASSERT_LT(ink.left, ink.right) << "no text drawn";
+        EXPECT_LT(ink.Width(), 30);
+        switch (c.column) {
+        case 1:  // after the cell's one-pixel gap and the text's margin
+            EXPECT_GE(ink.left, cell.left + 3);
+            EXPECT_LE(ink.left, cell.left + 5);
+            break;
+        case 2:  // ends at the margin before the cell's right edge
+            EXPECT_LE(ink.right, cell.right - 2);
+            EXPECT_GE(ink.right, cell.right - 4);
+            break;
+        default: EXPECT_LE(std::abs((ink.left + ink.right) / 2 - (cell.left + 1 + cell.right) / 2), 2);
+        }
+    }
+}
+
+TEST_F(TreeFixture, ImagesSitInTheRowsMiddleAndASelectedRowBlendsThem)
+{
+    tree.DestroyWindow();
+    ASSERT_TRUE(tree.Create(WS_CHILD | WS_VISIBLE | TVS_HASBUTTONS | TVS_LINESATROOT | TVS_SHOWSELALWAYS,
+                            CRect(0, 0, 380, 260), &host, 5, TVOXS_COLUMNHDR | TVOXS_ROWSEL));
+    tree.InsertColumn(1, L"Value", LVCFMT_LEFT, 120);
+    tree.SetColumnWidth(0, 100);
+    GiveSmallImages(tree);
+    HTREEITEM a = Add(L"a");
+    ASSERT_TRUE(tree.SetSubItem(a, 1, COXTreeItem::SUB_TEXT | COXTreeItem::SUB_IMAGE, L"v", 0));
+    host.callbackImage = 1;  // column 0's image is the item's callback value
+    ::SetFocus(nullptr);
+
+    const COLORREF back = tree.GetTextBkColor() & 0xFFFFFF;
+    const COLORREF face = GetSysColor(COLOR_BTNFACE) & 0xFFFFFF;
+    const int indent = tree.GetItemIndent(tree.GetItemFromHandle(a));
+    {
+        SCOPED_TRACE("not selected");
+        RowCanvas canvas(tree, 0, 0);
+        const CRect& row = canvas.bounds;
+        ASSERT_GT(row.Height(), kImage);
+        const int top = row.top + (row.Height() - kImage) / 2;
+        const int x1 = row.left + 100;  // column 1's image
+        EXPECT_EQ(canvas.At(x1 + 1, top), kRed);
+        EXPECT_EQ(canvas.At(x1 + 1, top + kImage - 1), kRed);
+        EXPECT_NE(canvas.At(x1 + 1, top - 1), kRed);
+        EXPECT_NE(canvas.At(x1 + 1, top + kImage), kRed);
+        EXPECT_EQ(canvas.At(x1 + kImage - 2, top + 2), back);  // the transparent half
+        EXPECT_EQ(canvas.At(row.left + indent + 1, top + 2), kGreen) << "the parent's callback image";
+    }
+    {
+        SCOPED_TRACE("selected, full row, without the focus");
+        ASSERT_TRUE(tree.SelectItem(a));
+        RowCanvas canvas(tree, 0, ODS_SELECTED);
+        const CRect& row = canvas.bounds;
+        const int top = row.top + (row.Height() - kImage) / 2;
+        const int x1 = row.left + 100;
+        // Blended over the highlight: not all of the red half stays red.
+        int red = 0, drawn = 0;
+        for (int y = top; y < top + kImage; ++y)
+            for (int x = x1; x < x1 + kImage / 2; ++x) {
+                red += canvas.At(x, y) == kRed ? 1 : 0;
+                drawn += canvas.At(x, y) != face ? 1 : 0;
+            }
+        EXPECT_GT(drawn, 0) << "no image drawn";
+        EXPECT_LT(red, kImage * kImage / 2) << "not blended";
+        EXPECT_EQ(canvas.At(x1 + kImage - 2, top + 2), face);  // filled with the highlight of an unfocused tree
+        EXPECT_EQ(canvas.At(x1 + 1, row.top), face);
+        EXPECT_EQ(canvas.At(row.left + indent + 1, top + 2), kGreen) << "the tree column's image is never blended";
+    }
+}
+
+TEST_F(TreeFixture, PartRectanglesFollowTheRowHeightAndTheText)
+{
+    tree.SetColumnWidth(0, 100);
+    GiveSmallImages(tree);
+    HTREEITEM a = Add(L"a");
+    Add(L"a1", L"a");
+    HTREEITEM b = Add(L"b");
+    ASSERT_TRUE(tree.SetSubItem(b, 1, COXTreeItem::SUB_TEXT, L"a value far wider than its column can show"));
+
+    // The button part is half the row high, without the drawn box's minimum.
+    COXTreeItem* item = tree.GetItemFromHandle(a);
+    CRect bounds, button;
+    tree.CListCtrl::GetItemRect(0, &bounds, LVIR_BOUNDS);
+    ASSERT_TRUE(tree.GetItemPartRect(0, item, button));
+    EXPECT_EQ(button.Width(), bounds.Height() * 5 / 10);
+    EXPECT_EQ(button.Height(), button.Width());
+
+    // A cell's text extent is at most its column wide.
+    CClientDC dc(&tree);
+    CFont* old = dc.SelectObject(tree.GetFont());
+    const int labelWidth = dc.GetTextExtent(CString(L"a")).cx;
+    dc.SelectObject(old);
+    CSize text;
+    ASSERT_TRUE(tree.GetCellTextExtent(text, 0, 0));
+    EXPECT_EQ(text.cx, labelWidth);
+    ASSERT_TRUE(tree.GetCellTextExtent(text, 1, 1));
+    EXPECT_EQ(text.cx, tree.GetColumnWidth(1));
+    EXPECT_FALSE(tree.GetCellTextExtent(text, 5, 0));
+
+    // The label is as wide as its text, and is what GetItemRect gives.
+    CRect label, textOnly;
+    ASSERT_TRUE(tree.GetItemPartRect(3, item, label));
+    EXPECT_EQ(label.left, bounds.left + tree.GetItemIndent(item) + kImage);
+    EXPECT_EQ(label.Width(), labelWidth);
+    ASSERT_TRUE(tree.GetItemRect(a, &textOnly, TRUE));
+    EXPECT_EQ(textOnly, label);
+}
+
+TEST_F(TreeFixture, TheItemTipsTextStartsAfterTheCellsImage)
+{
+    tree.SetColumnWidth(0, 100);
+    GiveSmallImages(tree);
+    Add(L"a");
+    HTREEITEM b = Add(L"b");
+    const wchar_t* longText = L"a value far wider than its column can show";
+    ASSERT_TRUE(tree.SetSubItem(b, 1, COXTreeItem::SUB_TEXT | COXTreeItem::SUB_IMAGE, longText, 0));
+    CRect cell;
+    tree.CListCtrl::GetItemRect(1, &cell, LVIR_BOUNDS);
+    cell.left += 100;
+    cell.right = cell.left + tree.GetColumnWidth(1);
+    auto ask = [&](int x) {
+        COXItemTipInfo info{};
+        info.point = CPoint(x, cell.CenterPoint().y);
+        info.maxLength = 300;
+        info.result = ITEMTIP_SHOW;
+        tree.GetItemTipInfo(0, &info);
+        return info;
+    };
+    EXPECT_EQ(ask(cell.left + kImage / 2).result, ITEMTIP_NOTONTEXT);
+    const COXItemTipInfo info = ask(cell.left + kImage + 10);
+    ASSERT_EQ(info.result, ITEMTIP_SHOW);
+    EXPECT_EQ(info.row, 1);
+    EXPECT_EQ(info.column, 1);
+    EXPECT_EQ(info.rect.left, cell.left + kImage);
+    EXPECT_STREQ(info.text, longText);
 }
 
 }  // namespace
