@@ -1,10 +1,13 @@
 // The tree control: its rows follow the shown items through a table of
 // operations; navigation; item records; and the drawing geometry.
 #include "oxctl/tree/OXTreeCtrl.h"
+#include "oxctl/edit/OXUxTheme.h"
 #include "tests/support/screenshot.h"
 #include "tests/support/support.h"
 
 #include <gtest/gtest.h>
+
+#include <vsstyle.h>
 
 #include <algorithm>
 #include <climits>
@@ -747,6 +750,21 @@ TEST_F(TreeFixture, TheDateEditorEndsOnceAndEscapeNeverCommits)
 
 namespace {
 
+// The smallest rectangle holding every pixel of `area` that is not `back`.
+CRect InkIn(HDC dc, const CRect& area, COLORREF back)
+{
+    CRect ink(INT_MAX, INT_MAX, INT_MIN, INT_MIN);
+    for (int y = area.top; y < area.bottom; ++y)
+        for (int x = area.left; x < area.right; ++x)
+            if (GetPixel(dc, x, y) != back) {
+                ink.left = std::min<LONG>(ink.left, x);
+                ink.top = std::min<LONG>(ink.top, y);
+                ink.right = std::max<LONG>(ink.right, x + 1);
+                ink.bottom = std::max<LONG>(ink.bottom, y + 1);
+            }
+    return ink;
+}
+
 // One row drawn by the tree into a memory bitmap the way the list view hands
 // it over: the list's font selected, the row's rectangle and state.
 class RowCanvas {
@@ -787,20 +805,7 @@ public:
     RowCanvas& operator=(const RowCanvas&) = delete;
 
     COLORREF At(int x, int y) const { return GetPixel(m_dc, x, y); }
-    // The smallest rectangle holding every pixel of `area` that is not `back`.
-    CRect Ink(const CRect& area, COLORREF back) const
-    {
-        CRect ink(INT_MAX, INT_MAX, INT_MIN, INT_MIN);
-        for (int y = area.top; y < area.bottom; ++y)
-            for (int x = area.left; x < area.right; ++x)
-                if (At(x, y) != back) {
-                    ink.left = std::min<LONG>(ink.left, x);
-                    ink.top = std::min<LONG>(ink.top, y);
-                    ink.right = std::max<LONG>(ink.right, x + 1);
-                    ink.bottom = std::max<LONG>(ink.bottom, y + 1);
-                }
-        return ink;
-    }
+    CRect Ink(const CRect& area, COLORREF back) const { return InkIn(m_dc, area, back); }
 
     CRect bounds;
 
@@ -1012,6 +1017,188 @@ TEST_F(TreeFixture, StateImagesComeFromTheRows)
     } cases[] = {{0, 2}, {1, -1}, {7, -1}, {-1, -1}};
     for (const auto& c : cases)
         EXPECT_EQ(tree.GetStateImage(c.row), c.image) << c.row;
+}
+
+}  // namespace
+
+namespace {
+
+// A bitmap the size of a header item, for drawing it the way the header's
+// owner-draw does and for drawing the visual style's own parts beside it.
+class ItemBitmap {
+public:
+    explicit ItemBitmap(const CRect& item, HFONT font) : rect(item)
+    {
+        HDC screen = GetDC(nullptr);
+        dc = CreateCompatibleDC(screen);
+        m_bitmap = CreateCompatibleBitmap(screen, item.right + 1, item.bottom + 1);
+        ReleaseDC(nullptr, screen);
+        m_old = SelectObject(dc, m_bitmap);
+        m_oldFont = SelectObject(dc, font);
+        SetBkColor(dc, RGB(200, 100, 50));
+        const RECT all = {0, 0, item.right + 1, item.bottom + 1};
+        ExtTextOutW(dc, 0, 0, ETO_OPAQUE, &all, nullptr, 0, nullptr);
+    }
+    ~ItemBitmap()
+    {
+        SelectObject(dc, m_oldFont);
+        SelectObject(dc, m_old);
+        DeleteObject(m_bitmap);
+        DeleteDC(dc);
+    }
+    ItemBitmap(const ItemBitmap&) = delete;
+    ItemBitmap& operator=(const ItemBitmap&) = delete;
+
+    void Draw(COXTreeHeader& header, int index, UINT state)
+    {
+        DRAWITEMSTRUCT dis{};
+        dis.CtlType = ODT_HEADER;
+        dis.itemID = static_cast<UINT>(index);
+        dis.itemAction = ODA_DRAWENTIRE;
+        dis.itemState = state;
+        dis.hwndItem = header.m_hWnd;
+        dis.hDC = dc;
+        dis.rcItem = rect;
+        header.DrawItem(&dis);
+    }
+    COLORREF At(int x, int y) const { return GetPixel(dc, x, y); }
+
+    CRect rect;
+    HDC dc;
+
+private:
+    HBITMAP m_bitmap;
+    HGDIOBJ m_old;
+    HGDIOBJ m_oldFont;
+};
+
+TEST_F(TreeFixture, TheStyledHeaderDrawsItsItemsStateTextAndAGreySortMark)
+{
+    tree.InsertColumn(2, L"Size", LVCFMT_RIGHT, 120);
+    COXTreeHeader& header = tree.GetTreeHeader();
+    COXUxTheme style;
+    HTHEME theme = style.GetWindowTheme(header.m_hWnd);
+    ASSERT_NE(theme, nullptr) << "the prefix has a visual style active";
+    HFONT font = reinterpret_cast<HFONT>(header.SendMessage(WM_GETFONT));
+    if (font == nullptr)
+        font = static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
+    CRect item;
+    header.SendMessage(HDM_GETITEMRECT, 1, reinterpret_cast<LPARAM>(&item));
+    CRect onScreen = item;
+    header.ClientToScreen(&onScreen);
+
+    // The item's look follows its state: pressed, under the cursor, or not.
+    const struct {
+        const char* what;
+        UINT itemState;
+        bool cursorOver;
+        int state;
+    } looks[] = {
+        {"pressed", ODS_SELECTED, true, HIS_PRESSED},
+        {"hot", 0, true, HIS_HOT},
+        {"normal", 0, false, HIS_NORMAL},
+    };
+    for (const auto& l : looks) {
+        SCOPED_TRACE(l.what);
+        const CPoint cursor =
+            l.cursorOver ? onScreen.CenterPoint() : CPoint(onScreen.right + 200, onScreen.bottom + 150);
+        ASSERT_TRUE(SetCursorPos(cursor.x, cursor.y));
+        ItemBitmap drawn(item, font), expected(item, font);
+        drawn.Draw(header, 1, l.itemState);
+        style.DrawThemeBackground(theme, expected.dc, HP_HEADERITEM, l.state, &item, nullptr);
+        CRect text = item;
+        text.DeflateRect(9, 0);
+        style.DrawThemeText(theme, expected.dc, HP_HEADERITEM, HIS_NORMAL, L"Value", -1,
+                            DT_END_ELLIPSIS | DT_NOPREFIX | DT_SINGLELINE | DT_VCENTER, 0, &text);
+        int differ = 0;
+        for (int y = item.top; y < item.bottom; ++y)
+            for (int x = item.left; x < item.right; ++x)
+                differ += drawn.At(x, y) != expected.At(x, y) ? 1 : 0;
+        EXPECT_EQ(differ, 0);
+    }
+
+    // The sorted column's mark: grey, on the side away from the text, a
+    // triangle pointing up when ascending and down when descending.
+    ASSERT_TRUE(SetCursorPos(onScreen.right + 200, onScreen.bottom + 150));
+    const struct {
+        const char* what;
+        int column;
+        int direction;
+        bool onTheRight;
+    } marks[] = {
+        {"ascending, left-aligned", 1, 1, true},
+        {"descending, left-aligned", 1, -1, true},
+        {"ascending, right-aligned", 2, 1, false},
+    };
+    for (const auto& m : marks) {
+        SCOPED_TRACE(m.what);
+        CRect cell;
+        header.SendMessage(HDM_GETITEMRECT, m.column, reinterpret_cast<LPARAM>(&cell));
+        ItemBitmap plain(cell, font), marked(cell, font);
+        header.SetSortIndicator(-1, 0);
+        plain.Draw(header, m.column, 0);
+        header.SetSortIndicator(m.column, m.direction);
+        marked.Draw(header, m.column, 0);
+        CRect mark(INT_MAX, INT_MAX, INT_MIN, INT_MIN);
+        int grey = 0;
+        std::map<int, int> rowWidths;
+        for (int y = cell.top; y < cell.bottom; ++y)
+            for (int x = cell.left; x < cell.right; ++x) {
+                if (marked.At(x, y) == plain.At(x, y))
+                    continue;
+                mark.left = std::min<LONG>(mark.left, x);
+                mark.right = std::max<LONG>(mark.right, x + 1);
+                ++rowWidths[y];
+                grey += marked.At(x, y) == RGB(128, 128, 128) ? 1 : 0;
+            }
+        ASSERT_FALSE(rowWidths.empty()) << "no mark";
+        EXPECT_GT(grey, 0);
+        if (m.onTheRight) {
+            EXPECT_LE(mark.right, cell.right - 5);
+            EXPECT_GT(mark.left, cell.right - 25);
+        } else {
+            EXPECT_GE(mark.left, cell.left + 5);
+            EXPECT_LT(mark.right, cell.left + 25);
+        }
+        const int top = rowWidths.begin()->second, bottom = rowWidths.rbegin()->second;
+        if (m.direction > 0)
+            EXPECT_LT(top, bottom);
+        else
+            EXPECT_GT(top, bottom);
+    }
+    header.SetSortIndicator(-1, 0);
+}
+
+TEST(COXTreeEditPaint, AFixedSizeEditShowsItsTextAtFiveTwo)
+{
+    CWnd host;
+    ASSERT_TRUE(
+        host.CreateEx(0, nullptr, L"Edit host", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 40, 40, 300, 120, nullptr, nullptr));
+    testsupport::ActivateForTest(host.m_hWnd);
+    COXTreeEdit edit;
+    edit.SetAutoSize(FALSE);
+    ASSERT_TRUE(edit.Create(WS_CHILD | WS_VISIBLE | ES_AUTOHSCROLL, CRect(10, 10, 210, 34), &host, 3));
+    HFONT font = static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
+    edit.SendMessage(WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+    edit.SetWindowText(L"Wide");
+    host.SetFocus();  // no caret in the edit
+    edit.RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
+
+    CRect client;
+    edit.GetClientRect(&client);
+    HDC screen = ::GetDC(edit.m_hWnd);
+    const COLORREF back = GetPixel(screen, client.right - 1, client.bottom - 1);
+    const CRect shown = InkIn(screen, client, back);
+    ::ReleaseDC(edit.m_hWnd, screen);
+
+    ItemBitmap expected(client, font);
+    SetBkColor(expected.dc, back);
+    ExtTextOutW(expected.dc, 0, 0, ETO_OPAQUE, &client, nullptr, 0, nullptr);
+    SetTextColor(expected.dc, GetSysColor(COLOR_WINDOWTEXT));
+    TextOutW(expected.dc, 5, 2, L"Wide", 4);
+    EXPECT_EQ(shown, InkIn(expected.dc, client, back));
+    edit.DestroyWindow();
+    host.DestroyWindow();
 }
 
 }  // namespace
