@@ -33,15 +33,30 @@ LRESULT CALLBACK Own(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
     return DefWindowProcW(window, message, wParam, lParam);
 }
 
-TEST(COXHookWnd, ChainsNewestFirstAndRestoresTheProcedure)
+// A hidden window whose own procedure answers WM_APP with 42.
+HWND MakeWindow()
 {
     WNDCLASSW wc{};
     wc.lpfnWndProc = Own;
     wc.hInstance = GetModuleHandleW(nullptr);
     wc.lpszClassName = L"OXHookWndTest";
     RegisterClassW(&wc);
-    HWND window = CreateWindowExW(0, L"OXHookWndTest", L"", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr,
-                                  GetModuleHandleW(nullptr), nullptr);
+    return CreateWindowExW(0, L"OXHookWndTest", L"", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr,
+                           GetModuleHandleW(nullptr), nullptr);
+}
+
+// The hooks a message to the window passed through, in order, and 'w' for
+// the window's own procedure.
+std::string Trace(HWND window)
+{
+    g_trace.clear();
+    EXPECT_EQ(SendMessageW(window, WM_APP, 0, 0), 42);
+    return g_trace;
+}
+
+TEST(COXHookWnd, ChainsNewestFirstAndRestoresTheProcedure)
+{
+    HWND window = MakeWindow();
     ASSERT_NE(window, nullptr);
     const LONG_PTR own = GetWindowLongPtrW(window, GWLP_WNDPROC);
 
@@ -62,9 +77,7 @@ TEST(COXHookWnd, ChainsNewestFirstAndRestoresTheProcedure)
     for (const auto& s : steps) {
         SCOPED_TRACE(s.what);
         s.step();
-        g_trace.clear();
-        EXPECT_EQ(SendMessageW(window, WM_APP, 0, 0), 42);
-        EXPECT_EQ(g_trace, s.trace);
+        EXPECT_EQ(Trace(window), s.trace);
     }
     a.Unhook();
     b.Unhook();
@@ -81,15 +94,8 @@ TEST(COXHookWnd, ChainsNewestFirstAndRestoresTheProcedure)
 
 TEST(COXHookWnd, HookingAgainMovesTheHookInsteadOfLinkingItToItself)
 {
-    WNDCLASSW wc{};
-    wc.lpfnWndProc = Own;
-    wc.hInstance = GetModuleHandleW(nullptr);
-    wc.lpszClassName = L"OXHookWndTest";
-    RegisterClassW(&wc);
-    HWND first = CreateWindowExW(0, L"OXHookWndTest", L"", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr,
-                                 GetModuleHandleW(nullptr), nullptr);
-    HWND second = CreateWindowExW(0, L"OXHookWndTest", L"", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr,
-                                  GetModuleHandleW(nullptr), nullptr);
+    HWND first = MakeWindow();
+    HWND second = MakeWindow();
     ASSERT_NE(first, nullptr);
     ASSERT_NE(second, nullptr);
     const LONG_PTR own = GetWindowLongPtrW(first, GWLP_WNDPROC);
@@ -112,12 +118,8 @@ TEST(COXHookWnd, HookingAgainMovesTheHookInsteadOfLinkingItToItself)
     for (const auto& s : steps) {
         SCOPED_TRACE(s.what);
         s.step();
-        g_trace.clear();
-        EXPECT_EQ(SendMessageW(first, WM_APP, 0, 0), 42);
-        EXPECT_EQ(g_trace, s.onFirst);
-        g_trace.clear();
-        EXPECT_EQ(SendMessageW(second, WM_APP, 0, 0), 42);
-        EXPECT_EQ(g_trace, s.onSecond);
+        EXPECT_EQ(Trace(first), s.onFirst);
+        EXPECT_EQ(Trace(second), s.onSecond);
     }
     EXPECT_EQ(map->Lookup(first), &a);
     // Its procedure comes back with its last hook, although a was hooked

@@ -750,70 +750,102 @@ TEST_F(TreeFixture, TheDateEditorEndsOnceAndEscapeNeverCommits)
 
 namespace {
 
-// The smallest rectangle holding every pixel of `area` that is not `back`.
-CRect InkIn(HDC dc, const CRect& area, COLORREF back)
-{
-    CRect ink(INT_MAX, INT_MAX, INT_MIN, INT_MIN);
-    for (int y = area.top; y < area.bottom; ++y)
-        for (int x = area.left; x < area.right; ++x)
-            if (GetPixel(dc, x, y) != back) {
-                ink.left = std::min<LONG>(ink.left, x);
-                ink.top = std::min<LONG>(ink.top, y);
-                ink.right = std::max<LONG>(ink.right, x + 1);
-                ink.bottom = std::max<LONG>(ink.bottom, y + 1);
-            }
-    return ink;
-}
-
-// One row drawn by the tree into a memory bitmap the way the list view hands
-// it over: the list's font selected, the row's rectangle and state.
-class RowCanvas {
+// A memory bitmap from (0, 0) to `size`, filled with one colour, with a font
+// selected: what a control's drawing is handed.
+class Canvas {
 public:
-    RowCanvas(RecordingTree& tree, int row, UINT itemState)
+    Canvas(CSize size, HFONT font, COLORREF fill)
     {
-        tree.CListCtrl::GetItemRect(row, &bounds, LVIR_BOUNDS);
         HDC screen = GetDC(nullptr);
-        m_dc = CreateCompatibleDC(screen);
-        m_bitmap = CreateCompatibleBitmap(screen, bounds.right + 1, bounds.bottom + 1);
+        dc = CreateCompatibleDC(screen);
+        m_bitmap = CreateCompatibleBitmap(screen, size.cx, size.cy);
         ReleaseDC(nullptr, screen);
-        m_oldBitmap = SelectObject(m_dc, m_bitmap);
-        // The list view erases a row with its background before the drawing.
-        const RECT all = {0, 0, bounds.right + 1, bounds.bottom + 1};
-        SetBkColor(m_dc, tree.GetBkColor());
-        ExtTextOutW(m_dc, 0, 0, ETO_OPAQUE, &all, nullptr, 0, nullptr);
-        HGDIOBJ font = tree.GetFont() != nullptr ? tree.GetFont()->m_hObject : GetStockObject(DEFAULT_GUI_FONT);
-        m_oldFont = SelectObject(m_dc, font);
-        DRAWITEMSTRUCT dis{};
-        dis.CtlType = ODT_LISTVIEW;
-        dis.itemID = static_cast<UINT>(row);
-        dis.itemAction = ODA_DRAWENTIRE;
-        dis.itemState = itemState;
-        dis.hwndItem = tree.m_hWnd;
-        dis.hDC = m_dc;
-        dis.rcItem = bounds;
-        dis.itemData = tree.GetItemData(row);
-        tree.DrawItem(&dis);
+        m_oldBitmap = SelectObject(dc, m_bitmap);
+        m_oldFont = SelectObject(dc, font != nullptr ? font : GetStockObject(DEFAULT_GUI_FONT));
+        const RECT all = {0, 0, size.cx, size.cy};
+        SetBkColor(dc, fill);
+        ExtTextOutW(dc, 0, 0, ETO_OPAQUE, &all, nullptr, 0, nullptr);
     }
-    ~RowCanvas()
+    ~Canvas()
     {
-        SelectObject(m_dc, m_oldFont);
-        SelectObject(m_dc, m_oldBitmap);
+        SelectObject(dc, m_oldFont);
+        SelectObject(dc, m_oldBitmap);
         DeleteObject(m_bitmap);
-        DeleteDC(m_dc);
+        DeleteDC(dc);
     }
-    RowCanvas(const RowCanvas&) = delete;
-    RowCanvas& operator=(const RowCanvas&) = delete;
+    Canvas(const Canvas&) = delete;
+    Canvas& operator=(const Canvas&) = delete;
 
-    COLORREF At(int x, int y) const { return GetPixel(m_dc, x, y); }
-    CRect Ink(const CRect& area, COLORREF back) const { return InkIn(m_dc, area, back); }
+    COLORREF At(int x, int y) const { return GetPixel(dc, x, y); }
+    // The smallest rectangle holding every pixel of `area` that is not `back`.
+    CRect Ink(const CRect& area, COLORREF back) const { return InkIn(dc, area, back); }
+    static CRect InkIn(HDC dc, const CRect& area, COLORREF back)
+    {
+        CRect ink(INT_MAX, INT_MAX, INT_MIN, INT_MIN);
+        for (int y = area.top; y < area.bottom; ++y)
+            for (int x = area.left; x < area.right; ++x)
+                if (GetPixel(dc, x, y) != back) {
+                    ink.left = std::min<LONG>(ink.left, x);
+                    ink.top = std::min<LONG>(ink.top, y);
+                    ink.right = std::max<LONG>(ink.right, x + 1);
+                    ink.bottom = std::max<LONG>(ink.bottom, y + 1);
+                }
+        return ink;
+    }
 
-    CRect bounds;
+    HDC dc;
 
 private:
-    HDC m_dc;
     HBITMAP m_bitmap;
     HGDIOBJ m_oldBitmap;
     HGDIOBJ m_oldFont;
+};
+
+CRect RowBounds(COXTreeCtrl& tree, int row)
+{
+    CRect bounds;
+    tree.CListCtrl::GetItemRect(row, &bounds, LVIR_BOUNDS);
+    return bounds;
+}
+
+// A request to draw an item whole.
+DRAWITEMSTRUCT Whole(UINT type, CWnd& control, int item, UINT state, HDC dc, const RECT& rect)
+{
+    DRAWITEMSTRUCT dis{};
+    dis.CtlType = type;
+    dis.itemID = static_cast<UINT>(item);
+    dis.itemAction = ODA_DRAWENTIRE;
+    dis.itemState = state;
+    dis.hwndItem = control.m_hWnd;
+    dis.hDC = dc;
+    dis.rcItem = rect;
+    return dis;
+}
+
+// A canvas size that holds the rectangle.
+CSize Extent(const CRect& rect)
+{
+    return CSize(rect.right + 1, rect.bottom + 1);
+}
+
+HFONT FontOf(CWnd& window)
+{
+    return reinterpret_cast<HFONT>(window.SendMessage(WM_GETFONT));
+}
+
+// One row drawn by the tree the way the list view hands it over: erased with
+// the list's background, the list's font selected, the row's state.
+class RowCanvas : public Canvas {
+public:
+    RowCanvas(RecordingTree& tree, int row, UINT itemState)
+        : Canvas(Extent(RowBounds(tree, row)), FontOf(tree), tree.GetBkColor()), bounds(RowBounds(tree, row))
+    {
+        DRAWITEMSTRUCT dis = Whole(ODT_LISTVIEW, tree, row, itemState, dc, bounds);
+        dis.itemData = tree.GetItemData(row);
+        tree.DrawItem(&dis);
+    }
+
+    CRect bounds;
 };
 
 constexpr COLORREF kRed = RGB(255, 0, 0);
@@ -1023,53 +1055,19 @@ TEST_F(TreeFixture, StateImagesComeFromTheRows)
 
 namespace {
 
-// A bitmap the size of a header item, for drawing it the way the header's
-// owner-draw does and for drawing the visual style's own parts beside it.
-class ItemBitmap {
+// A header item's rectangle on a canvas, drawn by the header as its
+// owner-draw does, or by the visual style itself beside it.
+class ItemBitmap : public Canvas {
 public:
-    explicit ItemBitmap(const CRect& item, HFONT font) : rect(item)
-    {
-        HDC screen = GetDC(nullptr);
-        dc = CreateCompatibleDC(screen);
-        m_bitmap = CreateCompatibleBitmap(screen, item.right + 1, item.bottom + 1);
-        ReleaseDC(nullptr, screen);
-        m_old = SelectObject(dc, m_bitmap);
-        m_oldFont = SelectObject(dc, font);
-        SetBkColor(dc, RGB(200, 100, 50));
-        const RECT all = {0, 0, item.right + 1, item.bottom + 1};
-        ExtTextOutW(dc, 0, 0, ETO_OPAQUE, &all, nullptr, 0, nullptr);
-    }
-    ~ItemBitmap()
-    {
-        SelectObject(dc, m_oldFont);
-        SelectObject(dc, m_old);
-        DeleteObject(m_bitmap);
-        DeleteDC(dc);
-    }
-    ItemBitmap(const ItemBitmap&) = delete;
-    ItemBitmap& operator=(const ItemBitmap&) = delete;
+    ItemBitmap(const CRect& item, HFONT font) : Canvas(Extent(item), font, RGB(200, 100, 50)), rect(item) {}
 
     void Draw(COXTreeHeader& header, int index, UINT state)
     {
-        DRAWITEMSTRUCT dis{};
-        dis.CtlType = ODT_HEADER;
-        dis.itemID = static_cast<UINT>(index);
-        dis.itemAction = ODA_DRAWENTIRE;
-        dis.itemState = state;
-        dis.hwndItem = header.m_hWnd;
-        dis.hDC = dc;
-        dis.rcItem = rect;
+        DRAWITEMSTRUCT dis = Whole(ODT_HEADER, header, index, state, dc, rect);
         header.DrawItem(&dis);
     }
-    COLORREF At(int x, int y) const { return GetPixel(dc, x, y); }
 
     CRect rect;
-    HDC dc;
-
-private:
-    HBITMAP m_bitmap;
-    HGDIOBJ m_old;
-    HGDIOBJ m_oldFont;
 };
 
 TEST_F(TreeFixture, TheStyledHeaderDrawsItsItemsStateTextAndAGreySortMark)
@@ -1079,9 +1077,7 @@ TEST_F(TreeFixture, TheStyledHeaderDrawsItsItemsStateTextAndAGreySortMark)
     COXUxTheme style;
     HTHEME theme = style.GetWindowTheme(header.m_hWnd);
     ASSERT_NE(theme, nullptr) << "the prefix has a visual style active";
-    HFONT font = reinterpret_cast<HFONT>(header.SendMessage(WM_GETFONT));
-    if (font == nullptr)
-        font = static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
+    HFONT font = FontOf(header);
     CRect item;
     header.SendMessage(HDM_GETITEMRECT, 1, reinterpret_cast<LPARAM>(&item));
     CRect onScreen = item;
@@ -1188,15 +1184,13 @@ TEST(COXTreeEditPaint, AFixedSizeEditShowsItsTextAtFiveTwo)
     edit.GetClientRect(&client);
     HDC screen = ::GetDC(edit.m_hWnd);
     const COLORREF back = GetPixel(screen, client.right - 1, client.bottom - 1);
-    const CRect shown = InkIn(screen, client, back);
+    const CRect shown = Canvas::InkIn(screen, client, back);
     ::ReleaseDC(edit.m_hWnd, screen);
 
-    ItemBitmap expected(client, font);
-    SetBkColor(expected.dc, back);
-    ExtTextOutW(expected.dc, 0, 0, ETO_OPAQUE, &client, nullptr, 0, nullptr);
+    Canvas expected(client.Size(), font, back);
     SetTextColor(expected.dc, GetSysColor(COLOR_WINDOWTEXT));
     TextOutW(expected.dc, 5, 2, L"Wide", 4);
-    EXPECT_EQ(shown, InkIn(expected.dc, client, back));
+    EXPECT_EQ(shown, expected.Ink(client, back));
     edit.DestroyWindow();
     host.DestroyWindow();
 }
