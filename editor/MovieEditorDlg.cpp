@@ -328,6 +328,10 @@ void CMovieEditorDlg::ApplyEdits()
                         : 0;
     item.arrTextData = m_textList;
     item.arrImageData = m_imageList;
+    if (m_bOverlaySizeSet) {
+        item.nOverlayWidth = m_nOverlayWidth;
+        item.nOverlayHeight = m_nOverlayHeight;
+    }
     if (m_subtitleSample.GetSize() > 0)
         item.nSubTransparency = SubtitleTransparency(m_subtitleSample.GetAt(0)->fAlpha);
     item.bEnableCut = m_trimPage.IsTrimEnabled();
@@ -534,9 +538,13 @@ LRESULT CMovieEditorDlg::OnImageSelected(WPARAM wParam, LPARAM lParam)
 
 LRESULT CMovieEditorDlg::OnOverlayFrameSize(WPARAM wParam, LPARAM lParam)
 {
+    // Kept with the other edits until OK: the overlays are placed in this
+    // still's pixels, and a cancelled editor leaves the item's overlays, and
+    // the size they were placed at, as they were.
     if (m_pItem != nullptr) {
-        m_pItem->nOverlayWidth = static_cast<int>(wParam);
-        m_pItem->nOverlayHeight = static_cast<int>(lParam);
+        m_bOverlaySizeSet = true;
+        m_nOverlayWidth = static_cast<int>(wParam);
+        m_nOverlayHeight = static_cast<int>(lParam);
     }
     return 0;
 }

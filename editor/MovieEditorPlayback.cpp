@@ -296,12 +296,15 @@ LRESULT CMovieEditorDlg::OnGrabStill(WPARAM, LPARAM)
     m_strGrabSource = m_pItem->strSourceFile;
     m_dGrabPosition = StillGrabPosition(m_pItem->mediaInfo.nDurationMs);
     m_bAbandonGrab = 0;
-    // OK waits for the still; so do the playback buttons, which would take
-    // the pool from under the grab. Cancel and the close box stay: closing
-    // ends the grab's process and waits for its thread.
-    m_ok.EnableWindow(FALSE);
-    for (CWnd* control : {static_cast<CWnd*>(&m_play), static_cast<CWnd*>(&m_stop), static_cast<CWnd*>(&m_capture)})
-        control->EnableWindow(FALSE);
+    // A still left by an earlier item must not stand in for this item's when
+    // the grab writes none.
+    if (!::DeleteFileW(m_strShownStill)) {
+        const DWORD error = ::GetLastError();
+        if (error != ERROR_FILE_NOT_FOUND)
+            Log(1, L"[error] Cannot delete the old still %s, error %lu\n", static_cast<LPCWSTR>(m_strShownStill),
+                error);
+    }
+    EnableDuringGrab(FALSE);
     m_hGrabThread =
         reinterpret_cast<HANDLE>(_beginthreadex(nullptr, 0, &CMovieEditorDlg::GrabStillThread, this, 0, nullptr));
     if (m_hGrabThread == nullptr) {
@@ -336,10 +339,19 @@ LRESULT CMovieEditorDlg::OnStillGrabbed(WPARAM, LPARAM)
         m_preview.UpdateWindow();
         SetForegroundWindow();
     }
-    m_ok.EnableWindow(TRUE);
-    for (CWnd* control : {static_cast<CWnd*>(&m_play), static_cast<CWnd*>(&m_stop), static_cast<CWnd*>(&m_capture)})
-        control->EnableWindow(TRUE);
+    EnableDuringGrab(TRUE);
     return 0;
+}
+
+void CMovieEditorDlg::EnableDuringGrab(BOOL enable)
+{
+    // OK waits for the still; so do the playback buttons and the tabs, whose
+    // watermark page stops the preview: either would take the pool from under
+    // the grab. Cancel and the close box stay: closing ends the grab's process
+    // and waits for its thread.
+    for (CWnd* control : {static_cast<CWnd*>(&m_ok), static_cast<CWnd*>(&m_play), static_cast<CWnd*>(&m_stop),
+                          static_cast<CWnd*>(&m_capture), static_cast<CWnd*>(&m_tabs)})
+        control->EnableWindow(enable);
 }
 
 void CMovieEditorDlg::EndGrabThread()

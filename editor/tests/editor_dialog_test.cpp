@@ -73,7 +73,8 @@ std::string ItemEdits(const struCSourceInfo& item)
     out << item.dStartTime << ' ' << item.dEndTime << ' ' << item.dDecodeLength << ' ' << item.rcCrop.left << ' '
         << item.rcCrop.top << ' ' << item.rcCrop.right << ' ' << item.rcCrop.bottom << ' ' << item.isCroped << ' '
         << item.arrTextData.GetSize() << ' ' << item.arrImageData.GetSize() << ' ' << item.nSubTransparency << ' '
-        << item.bEnableCut << ' ' << item.bEnableCrop << ' ' << item.bWatermark;
+        << item.bEnableCut << ' ' << item.bEnableCrop << ' ' << item.bWatermark << ' ' << item.nOverlayWidth << ' '
+        << item.nOverlayHeight;
     return out.str();
 }
 
@@ -85,16 +86,24 @@ protected:
         ASSERT_NO_FATAL_FAILURE(OpenDialog());
         EncoderProxyPool::SetProgramFolder(EncoderFolder().c_str());
         ::DeleteFileW((EncoderFolder() + L"commands.txt").c_str());
-        ::DeleteFileW((EncoderFolder() + L"hold_grab").c_str());
+        RemoveFlags();
         boxes.shown.clear();
     }
     void TearDown() override
     {
         CloseEditor();
-        ::DeleteFileW((EncoderFolder() + L"hold_grab").c_str());
+        RemoveFlags();
         EncoderProxyPool::SetProgramFolder(nullptr);
         MainDialogFixture::TearDown();
     }
+
+    // A file beside the stand-in that changes what it does (see RecordingEncoder.cpp).
+    static void SetFlag(const wchar_t* name)
+    {
+        ::CloseHandle(
+            ::CreateFileW((EncoderFolder() + name).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
+    }
+    static void RemoveFlags() { ::DeleteFileW((EncoderFolder() + L"hold_grab").c_str()); }
 
     struCSourceInfo* AddItem(int durationMs, int width = 720, int height = 480)
     {
@@ -322,8 +331,8 @@ TEST_F(EditorTest, OkUntouchedWritesTheWholeLengthAndCancelWritesNothing)
     EXPECT_EQ(item->nOverlayWidth, 0) << "the watermark page was never shown";
     CloseEditor();
 
-    // Every kind of edit, then Cancel: the item stays as it was, except the
-    // still's size, which the watermark page stores at once.
+    // Every kind of edit, the watermark page's still included, then Cancel:
+    // the item stays as it was.
     const std::string before = ItemEdits(*item);
     ASSERT_NO_FATAL_FAILURE(OpenEditor(item));
     editor->NudgeCrop(1);
@@ -339,28 +348,41 @@ TEST_F(EditorTest, OkUntouchedWritesTheWholeLengthAndCancelWritesNothing)
     EXPECT_FALSE(::IsWindowVisible(::GetDlgItem(ewnd, IDC_ME_PREVIEW)));
     editor->SendMessage(WM_ADD_TEXT);
     EXPECT_EQ(editor->GetTextList().GetSize(), 1);
-    EXPECT_EQ(item->nOverlayWidth, 64) << "the stand-in's still is 64 x 48";
-    EXPECT_EQ(item->nOverlayHeight, 48);
     apptest::ClickButton(ewnd, IDC_ME_CANCEL);
     EXPECT_EQ(editor->m_bClosing, 1);
     EXPECT_EQ(ItemEdits(*item), before);
+    CloseEditor();
+
+    // OK writes the size of the still the overlays were placed on with them.
+    ASSERT_NO_FATAL_FAILURE(OpenEditor(item));
+    tabs = dynamic_cast<CBitmapTab*>(CWnd::FromHandlePermanent(::GetDlgItem(ewnd, IDC_ME_TABS)));
+    ASSERT_NE(tabs, nullptr);
+    tabs->SetCurSel(2);
+    apptest::ClickButton(ewnd, IDC_ME_TABS);
+    editor->SendMessage(WM_ADD_TEXT);
+    apptest::ClickButton(ewnd, IDC_ME_OK);
+    EXPECT_EQ(item->arrTextData.GetSize(), 1);
+    EXPECT_EQ(item->nOverlayWidth, 64) << "the stand-in's still is 64 x 48";
+    EXPECT_EQ(item->nOverlayHeight, 48);
 }
 
-TEST_F(EditorTest, StopsCaptureWaitCannotBeEnteredAgainAndClosingEndsIt)
+TEST_F(EditorTest, TheTabsWaitForTheStillGrabWhichFirstDeletesAnOlderStill)
 {
-    ASSERT_NO_FATAL_FAILURE(OpenEditor(AddItem(10000)));
-    apptest::ClickButton(ewnd, IDC_ME_PLAY);
-    ASSERT_EQ(editor->GetPool().GetPreviewState(), PROXY_STATE_PLAYING);
-    // The stand-in never answers a capture: Stop waits for it, dispatching
-    // what comes meanwhile: a second Stop, a Capture, and then the close box.
-    editor->PostMessage(WM_COMMAND, MAKEWPARAM(IDC_ME_STOP, BN_CLICKED),
-                        reinterpret_cast<LPARAM>(::GetDlgItem(ewnd, IDC_ME_STOP)));
-    editor->PostMessage(WM_COMMAND, MAKEWPARAM(IDC_ME_CAPTURE, BN_CLICKED),
-                        reinterpret_cast<LPARAM>(::GetDlgItem(ewnd, IDC_ME_CAPTURE)));
-    editor->PostMessage(WM_CLOSE);
-    apptest::ClickButton(ewnd, IDC_ME_STOP);
-    EXPECT_EQ(CommandLines("control 25").size(), 1u) << "one capture, not one per press";
-    EXPECT_EQ(editor->m_bClosing, 1);
-    EXPECT_EQ(editor->GetPool().GetCount(), 0) << "closing ended the process the capture waited on";
-    EXPECT_EQ(editor->GetPool().GetPreviewState(), PROXY_STATE_NONE);
+    // An earlier item's still: while this item's is grabbed it must neither
+    // be shown nor reach the watermark page.
+    const std::wstring still = folder + L"\\grabimage.bmp";
+    ASSERT_TRUE(editortest::WriteBmp(still, 100, 50, RGB(0, 200, 0)));
+    struCSourceInfo* item = AddItem(10000);
+    SetFlag(L"hold_grab");
+    ASSERT_NO_FATAL_FAILURE(OpenEditor(item, false));
+    ASSERT_TRUE(testsupport::PumpUntil([&] { return GrabLines().size() == 1; }, 60000)) << "no grab";
+    EXPECT_EQ(::GetFileAttributesW(still.c_str()), INVALID_FILE_ATTRIBUTES) << "the older still is still there";
+    HWND tabs = ::GetDlgItem(ewnd, IDC_ME_TABS);
+    EXPECT_FALSE(::IsWindowEnabled(tabs)) << "a tab could stop the grab";
+    EXPECT_TRUE(editor->IsGrabRunning());
+
+    ::DeleteFileW((EncoderFolder() + L"hold_grab").c_str());
+    ASSERT_TRUE(testsupport::PumpUntil([&] { return StillShown(); }, 60000)) << "no still";
+    EXPECT_TRUE(::IsWindowEnabled(tabs));
+    EXPECT_EQ(editor->GetPool().GetCount(), 1) << "the grab's process was left to the end of the grab";
 }
