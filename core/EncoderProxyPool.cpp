@@ -266,8 +266,9 @@ bool EncoderProxyPool::StartSideBySide(int count)
         Unlock();
     }
 
-    if (createFailed && shown == good) {
+    if (createFailed && shown == good)
         Log(1, L"Cannot start %s, error %lu\n", static_cast<LPCWSTR>(commandLine), createError);
+    if (createFailed && shown == good && !m_bOwnerReportsSetupError) {
         // Shown by the calling thread, without the skin bracket, and after
         // the start lock is free: the box's own loop may start processes.
         CString text;
@@ -570,10 +571,13 @@ bool EncoderProxyPool::ProbeMediaFile(const wchar_t* path, const wchar_t* second
     return ok;
 }
 
-bool EncoderProxyPool::GrabMediaImage(const wchar_t* path, const wchar_t* pictureFile, double position)
+bool EncoderProxyPool::GrabMediaImage(const wchar_t* path, const wchar_t* pictureFile, double position, bool* started)
 {
     StopAllEncoderProxies();
-    if (!StartEncoderProxy())
+    const bool processStarted = StartEncoderProxy();
+    if (started != nullptr)
+        *started = processStarted;
+    if (!processStarted)
         return false;
     Pin pin(this, PinWhere(&MatchAny, 0));
     if (pin.client == nullptr)

@@ -37,8 +37,9 @@ public:
 
     // -- starting and removing ------------------------------------------------
     // Starts one process and appends its client. When the process cannot be
-    // created the setup-error box is shown on the calling thread. Starts never
-    // overlap (every process signals the one init event).
+    // created the setup-error box is shown on the calling thread (unless the
+    // owner reports failed starts itself). Starts never overlap (every
+    // process signals the one init event).
     bool StartEncoderProxy();
     // Wanted count = n; removes every client; starts n, stopping at the first
     // failure (the clients started so far stay). The n processes start side
@@ -94,8 +95,9 @@ public:
     // The first client's probe. On failure the pool's processes are replaced
     // by one new one. False, too, when the pool is empty.
     bool ProbeMediaFile(const wchar_t* path, const wchar_t* secondPath, ProxyMediaInfoBody* info);
-    // A new single process grabs one still picture.
-    bool GrabMediaImage(const wchar_t* path, const wchar_t* pictureFile, double position);
+    // A new single process grabs one still picture. `started`, when given,
+    // tells whether that process started.
+    bool GrabMediaImage(const wchar_t* path, const wchar_t* pictureFile, double position, bool* started = nullptr);
     // PROXY_CMD_HELLO with the owner's process id and the client's id, while
     // the client's window exists. False when it could not be sent.
     bool SendHello(EncoderProxyClient* client);
@@ -112,6 +114,11 @@ public:
     // "EncoderProxy.exe" through the normal search, which looks in the
     // program's folder first; a folder starts the file of that folder.
     static void SetProgramFolder(const wchar_t* folder);
+
+    // For an owner that reports every failed start itself, with a box of its
+    // own: the pool then shows none, so the user sees one box, not two.
+    // Set before the pool starts anything.
+    void SetOwnerReportsSetupError(bool ownerReports) { m_bOwnerReportsSetupError = ownerReports; }
 
 private:
     struct Pin;
@@ -137,6 +144,7 @@ private:
     std::vector<EncoderProxyClient*> m_clients;
     std::vector<EncoderProxyClient*> m_retired;  // removed, still in use
     int m_nWantedCount = 0;
+    bool m_bOwnerReportsSetupError = false;
     CRITICAL_SECTION m_lock;
     HWND m_hWatchWnd = NULL;
 };

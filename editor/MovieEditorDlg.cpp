@@ -64,6 +64,10 @@ END_MESSAGE_MAP()
 CMovieEditorDlg::CMovieEditorDlg(struCSourceInfo* item, CWnd* parent)
     : CDialog(IDD, parent), m_pool(this), m_pItem(item), m_trimPage(this), m_cropPage(this), m_watermarkPage(this)
 {
+    // Every start that fails here is told by the editor's own box (opening,
+    // Play, the still grab), whether the process could not be created or
+    // showed no window.
+    m_pool.SetOwnerReportsSetupError(true);
     wchar_t folder[MAX_PATH] = L"";
     GetExeFolder(folder);
     m_strStillFile.Format(L"%s%s", folder, L"grabimage.bmp");

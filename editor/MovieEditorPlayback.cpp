@@ -320,19 +320,26 @@ unsigned __stdcall CMovieEditorDlg::GrabStillThread(void* editor)
     if (self == nullptr)
         return 0;
     bool grabbed = false;
+    bool started = true;
     if (!self->m_bAbandonGrab)
-        grabbed = self->m_pool.GrabMediaImage(self->m_strGrabSource, self->m_strShownStill, self->m_dGrabPosition);
+        grabbed =
+            self->m_pool.GrabMediaImage(self->m_strGrabSource, self->m_strShownStill, self->m_dGrabPosition, &started);
+    // The editor's pool leaves the box to the editor, which shows it on the
+    // thread whose start failed.
+    if (!started && !self->m_bAbandonGrab)
+        ShowEncoderSetupError();
     // The UI thread shows the still: the preview's canvases are its own.
     if (!self->m_bAbandonGrab)
-        ::PostMessageW(self->m_hWnd, WM_STILL_GRABBED, grabbed ? 1 : 0, 0);
+        ::PostMessageW(self->m_hWnd, WM_STILL_GRABBED, grabbed ? 1 : 0, started ? 1 : 0);
     return 0;
 }
 
-LRESULT CMovieEditorDlg::OnStillGrabbed(WPARAM, LPARAM)
+LRESULT CMovieEditorDlg::OnStillGrabbed(WPARAM, LPARAM started)
 {
     EndGrabThread();
     m_bStillGrabDone = true;
-    if (!m_bClosing) {
+    // Without a process there is no still to show: the preview keeps its background.
+    if (!m_bClosing && started) {
         // The still is in view before the buttons that waited for it come back.
         m_preview.SetBackImage(m_strShownStill);
         m_preview.Invalidate(FALSE);

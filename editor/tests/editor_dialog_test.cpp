@@ -78,6 +78,10 @@ std::string ItemEdits(const struCSourceInfo& item)
     return out.str();
 }
 
+// Makes the stand-in's next starts fail as a broken install would: with no
+// program to start, or with a program that ends without its window.
+enum class BrokenStart { kNoProgram, kNoWindow };
+
 class EditorTest : public apptest::MainDialogFixture {
 protected:
     void SetUp() override
@@ -103,7 +107,38 @@ protected:
         ::CloseHandle(
             ::CreateFileW((EncoderFolder() + name).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
     }
-    static void RemoveFlags() { ::DeleteFileW((EncoderFolder() + L"hold_grab").c_str()); }
+    static void RemoveFlags()
+    {
+        for (const wchar_t* name : {L"hold_grab", L"no_window"})
+            ::DeleteFileW((EncoderFolder() + name).c_str());
+    }
+
+    void BreakStarts(BrokenStart how)
+    {
+        if (how == BrokenStart::kNoWindow) {
+            SetFlag(L"no_window");
+        } else {
+            const std::wstring empty = folder + L"\\no encoder";
+            ::CreateDirectoryW(empty.c_str(), nullptr);
+            EncoderProxyPool::SetProgramFolder(empty.c_str());
+        }
+    }
+    void MendStarts()
+    {
+        RemoveFlags();
+        EncoderProxyPool::SetProgramFolder(EncoderFolder().c_str());
+    }
+
+    // The boxes that speak of the encoder's setup.
+    std::vector<std::wstring> SetupBoxes() const
+    {
+        std::vector<std::wstring> found;
+        for (const std::wstring& text : boxes.shown) {
+            if (text.find(L"setup error") != std::wstring::npos)
+                found.push_back(text);
+        }
+        return found;
+    }
 
     struCSourceInfo* AddItem(int durationMs, int width = 720, int height = 480)
     {
@@ -385,4 +420,59 @@ TEST_F(EditorTest, TheTabsWaitForTheStillGrabWhichFirstDeletesAnOlderStill)
     ASSERT_TRUE(testsupport::PumpUntil([&] { return StillShown(); }, 60000)) << "no still";
     EXPECT_TRUE(::IsWindowEnabled(tabs));
     EXPECT_EQ(editor->GetPool().GetCount(), 1) << "the grab's process was left to the end of the grab";
+}
+
+TEST_F(EditorTest, EveryFailedEncoderStartShowsOneSetupBox)
+{
+    const std::wstring setupBox = L"Encoder Proxy setup error!\nPlease reinstalled this software, or contact Support.";
+    enum Where { kOpening, kStillGrab, kPlay };
+    for (Where where : {kOpening, kStillGrab, kPlay}) {
+        for (BrokenStart how : {BrokenStart::kNoProgram, BrokenStart::kNoWindow}) {
+            SCOPED_TRACE(std::string(where == kOpening     ? "opening"
+                                     : where == kStillGrab ? "still grab"
+                                                           : "Play") +
+                         (how == BrokenStart::kNoProgram ? ", no program" : ", no window"));
+            boxes.shown.clear();
+            struCSourceInfo* item = AddItem(10000);
+            if (where == kOpening)
+                BreakStarts(how);
+            ASSERT_NO_FATAL_FAILURE(OpenEditor(item, false));
+            // The still is grabbed once the editor's messages are handled.
+            if (where == kStillGrab)
+                BreakStarts(how);
+            if (where != kOpening) {
+                ASSERT_TRUE(testsupport::PumpUntil([&] { return editor->IsStillGrabDone(); }, 60000)) << "no grab";
+            }
+            if (where == kPlay) {
+                EXPECT_TRUE(SetupBoxes().empty());
+                BreakStarts(how);
+                apptest::ClickButton(ewnd, IDC_ME_PLAY);
+                EXPECT_EQ(editor->GetPool().GetPreviewState(), PROXY_STATE_NONE);
+            }
+            testsupport::PumpPending();
+            EXPECT_EQ(SetupBoxes(), std::vector<std::wstring>{setupBox});
+            EXPECT_EQ(editor->GetPool().GetCount(), 0);
+            CloseEditor();
+            MendStarts();
+        }
+    }
+}
+
+TEST_F(EditorTest, StopsCaptureWaitCannotBeEnteredAgainAndClosingEndsIt)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenEditor(AddItem(10000)));
+    apptest::ClickButton(ewnd, IDC_ME_PLAY);
+    ASSERT_EQ(editor->GetPool().GetPreviewState(), PROXY_STATE_PLAYING);
+    // The stand-in never answers a capture: Stop waits for it, dispatching
+    // what comes meanwhile: a second Stop, a Capture, and then the close box.
+    editor->PostMessage(WM_COMMAND, MAKEWPARAM(IDC_ME_STOP, BN_CLICKED),
+                        reinterpret_cast<LPARAM>(::GetDlgItem(ewnd, IDC_ME_STOP)));
+    editor->PostMessage(WM_COMMAND, MAKEWPARAM(IDC_ME_CAPTURE, BN_CLICKED),
+                        reinterpret_cast<LPARAM>(::GetDlgItem(ewnd, IDC_ME_CAPTURE)));
+    editor->PostMessage(WM_CLOSE);
+    apptest::ClickButton(ewnd, IDC_ME_STOP);
+    EXPECT_EQ(CommandLines("control 25").size(), 1u) << "one capture, not one per press";
+    EXPECT_EQ(editor->m_bClosing, 1);
+    EXPECT_EQ(editor->GetPool().GetCount(), 0) << "closing ended the process the capture waited on";
+    EXPECT_EQ(editor->GetPool().GetPreviewState(), PROXY_STATE_NONE);
 }
