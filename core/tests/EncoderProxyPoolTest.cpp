@@ -807,4 +807,22 @@ TEST(MissingEncoderProxy, TheSetupErrorIsShownWithoutTheSkinBracketAndNothingSta
     EXPECT_FALSE(FileExists(skinLog)) << "the box was bracketed for the skin";
 }
 
+TEST(MissingEncoderProxy, AnOwnerThatReportsFailedStartsGetsNoBoxFromThePool)
+{
+    TempFolder empty;
+    EncoderProxyPool::SetProgramFolder(empty.Path().c_str());
+    {
+        ProxyOwnerWnd owner;
+        EncoderProxyPool pool(&owner);
+        pool.SetOwnerReportsSetupError(true);
+        testsupport::MessageBoxAnswers boxes;
+        EXPECT_FALSE(pool.RestartEncoderProxy());
+        bool started = true;
+        EXPECT_FALSE(pool.GrabMediaImage(L"C:\\clip.mp4", L"C:\\still.bmp", 1.0, &started));
+        EXPECT_FALSE(started) << "the grab's caller cannot tell a failed start from a failed grab";
+        EXPECT_EQ(0u, boxes.Count());
+    }
+    EncoderProxyPool::SetProgramFolder(nullptr);
+}
+
 }  // namespace
