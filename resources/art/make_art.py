@@ -403,16 +403,22 @@ def notifier_skin():
     return keyed(img, KEY_NOTIFIER, matte=WHITE, threshold=128)
 
 
+def lit_screen(w, h, top, bottom, glow, strength, blur, light):
+    """A canvas of a dark vertical gradient with a soft light in the middle,
+    like an idle screen; `glow` is the light's box in fractions of the size."""
+    from PIL import ImageFilter
+    cv = Canvas(w, h, scale=2)
+    cv.rect((0, 0, w, h), cv.gradient(top, bottom))
+    sw, sh = cv.img.size
+    mask = Image.new("L", cv.img.size, 0)
+    ImageDraw.Draw(mask).ellipse([sw * glow[0], sh * glow[1], sw * glow[2], sh * glow[3]], fill=strength)
+    cv.paint(mask.filter(ImageFilter.GaussianBlur(blur)), light)
+    return cv
+
+
 def screen_background():
     w, h = 320, 240
-    cv = Canvas(w, h, scale=2)
-    cv.rect((0, 0, w, h), cv.gradient((34, 44, 62), (16, 21, 32)))
-    # A soft light in the middle, like an idle screen.
-    glow = Image.new("L", cv.img.size, 0)
-    ImageDraw.Draw(glow).ellipse([cv.img.size[0] * 0.1, cv.img.size[1] * 0.05, cv.img.size[0] * 0.9,
-                                  cv.img.size[1] * 0.95], fill=60)
-    from PIL import ImageFilter
-    cv.paint(glow.filter(ImageFilter.GaussianBlur(60)), (70, 110, 170))
+    cv = lit_screen(w, h, (34, 44, 62), (16, 21, 32), (0.1, 0.05, 0.9, 0.95), 60, 60, (70, 110, 170))
     cx, cy = w / 2, h / 2
     cv.ring((cx - 34, cy - 34, cx + 34, cy + 34), (255, 255, 255, 70), 3)
     cv.polygon([(cx - 11, cy - 17), (cx - 11, cy + 17), (cx + 19, cy)], (255, 255, 255, 80))
@@ -471,14 +477,8 @@ def placement_backdrop():
     """Stands in for the video's still on the watermark page: a calm frame
     with the thirds and the safe areas marked, so captions and pictures can
     still be placed sensibly. No text: it shows in every language."""
-    from PIL import ImageFilter
     w, h = 640, 400
-    cv = Canvas(w, h, scale=2)
-    cv.rect((0, 0, w, h), cv.gradient((62, 88, 118), (28, 40, 58)))
-    glow = Image.new("L", cv.img.size, 0)
-    ImageDraw.Draw(glow).ellipse([cv.img.size[0] * 0.15, cv.img.size[1] * 0.1, cv.img.size[0] * 0.85,
-                                  cv.img.size[1] * 0.9], fill=70)
-    cv.paint(glow.filter(ImageFilter.GaussianBlur(80)), (120, 160, 206))
+    cv = lit_screen(w, h, (62, 88, 118), (28, 40, 58), (0.15, 0.1, 0.85, 0.9), 70, 80, (120, 160, 206))
     for i in (1, 2):
         cv.line([(w * i / 3, 0), (w * i / 3, h)], (255, 255, 255, 30), 1, round_caps=False)
         cv.line([(0, h * i / 3), (w, h * i / 3)], (255, 255, 255, 30), 1, round_caps=False)
