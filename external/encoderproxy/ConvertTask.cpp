@@ -367,6 +367,7 @@ bool ConvertTask::ChooseEncoders(std::string* reason)
             s.sampleAspect = sar.num > 0 ? sar : AVRational{1, 1};
         }
         s.videoBitrate = m_job.videoBitrate;
+        KeepSourceShape(*videoSource, frameAspect);
     }
 
     // The format as people call it: the first of its table texts ("DVD" for "dvd").
@@ -405,6 +406,34 @@ bool ConvertTask::ChooseEncoders(std::string* reason)
         return false;
     }
     return true;
+}
+
+void ConvertTask::KeepSourceShape(const MediaInput& source, double frameAspect)
+{
+    EncoderSetup& s = m_setup;
+    SourceFrameQuery q;
+    q.frameWidth = m_job.outWidth;
+    q.frameHeight = m_job.outHeight;
+    q.pictureWidth = m_job.picWidth;
+    q.pictureHeight = m_job.picHeight;
+    q.keepShape = frameAspect <= 0 && !m_job.crop;
+    source.ShownShape(source.VideoStream(), &q.sourceWidth, &q.sourceHeight, &q.sourceSar);
+    q.carries = CarriesSampleAspect(s.videoCodec->name, q.sourceWidth, q.sourceHeight, q.sourceSar);
+    m_sourceFrame = KeepSourceFrame(q);
+    if (!m_sourceFrame.kept)
+        return;
+    s.width = EvenUp(m_sourceFrame.width);
+    s.height = EvenUp(m_sourceFrame.height);
+    s.sampleAspect = m_sourceFrame.sampleAspect;
+    // The picture fills the frame, which has its shape.
+    m_job.picWidth = s.width;
+    m_job.picHeight = s.height;
+    if (q.carries)
+        m_replies->Log("%s keeps its pixels of shape %d:%d in its %dx%d frame", m_job.inputNames[0].c_str(),
+                       q.sourceSar.num, q.sourceSar.den, s.width, s.height);
+    else
+        m_replies->Log("%s: the format names no pixel shape, so its %d:%d pixels become square at %dx%d",
+                       m_job.inputNames[0].c_str(), q.sourceSar.num, q.sourceSar.den, s.width, s.height);
 }
 
 // The sound encoder and its settings: the profile's, else the source's
@@ -538,11 +567,9 @@ bool ConvertTask::BuildVideoGraph(Part& part, const AVFrame* first, std::string*
 
     if (first) {
         AVStream* st = part.input->Context()->streams[part.videoStream];
-        AVRational sar = first->sample_aspect_ratio;
-        if (sar.num <= 0 || sar.den <= 0)
-            sar = av_guess_sample_aspect_ratio(part.input->Context(), st, nullptr);
-        if (sar.num <= 0 || sar.den <= 0)
-            sar = AVRational{1, 1};
+        AVRational sar = ShownSampleAspect(st->sample_aspect_ratio, first->sample_aspect_ratio.num > 0
+                                                                        ? first->sample_aspect_ratio
+                                                                        : st->codecpar->sample_aspect_ratio);
         part.videoSource = chain.Create(
             "buffer", FormatUtf8("video_size=%dx%d:pix_fmt=%d:time_base=%d/%d:pixel_aspect=%d/%d", first->width,
                                  first->height, first->format, st->time_base.num, st->time_base.den, sar.num, sar.den));
@@ -667,7 +694,22 @@ bool ConvertTask::BuildVideoGraph(Part& part, const AVFrame* first, std::string*
                                  m_job.outHeight, AV_PIX_FMT_BGRA, s.frameRate.den, s.frameRate.num));
         if (!overlay || !part.overlaySource || !chain.Link(overlay, 0))
             return false;
-        int ret = avfilter_link(part.overlaySource, 0, overlay, 1);
+        // The program drew the overlay over the picture where it placed it;
+        // a picture that fills a frame of the source's shape takes it along.
+        AVFilterContext* drawn = part.overlaySource;
+        const SourceFrame& f = m_sourceFrame;
+        int ret = 0;
+        if (f.kept && (f.placedX || f.placedY || f.placedWidth != ow || f.placedHeight != oh)) {
+            AVFilterContext* cut = chain.Create(
+                "crop", FormatUtf8("w=%d:h=%d:x=%d:y=%d", f.placedWidth, f.placedHeight, f.placedX, f.placedY));
+            AVFilterContext* fit = chain.Create("scale", FormatUtf8("w=%d:h=%d:flags=bicubic", ow, oh));
+            if (!cut || !fit)
+                return false;
+            if ((ret = avfilter_link(drawn, 0, cut, 0)) >= 0 && (ret = avfilter_link(cut, 0, fit, 0)) >= 0)
+                drawn = fit;
+        }
+        if (ret >= 0)
+            ret = avfilter_link(drawn, 0, overlay, 1);
         if (ret < 0) {
             *reason = "cannot link the overlay: " + AvError(ret);
             return false;

@@ -20,6 +20,7 @@
 #include "external/encoderproxy/ConvertJob.h"
 #include "external/encoderproxy/MediaInput.h"
 #include "external/encoderproxy/OutputSegment.h"
+#include "external/encoderproxy/PixelShape.h"
 
 class ReplyChannel;
 
@@ -50,6 +51,8 @@ private:
     bool Prepare(std::string* reason);
     bool ChooseEncoders(std::string* reason);
     bool ChooseAudio(const AVCodecParameters* source, std::string* reason);
+    // An original-size frame of a source of non-square pixels: its shape, not bars.
+    void KeepSourceShape(const MediaInput& source, double frameAspect);
     bool RunPart(size_t index, std::string* reason);
     bool BuildVideoGraph(Part& part, const AVFrame* first, std::string* reason);
     bool BuildAudioGraph(Part& part, const AVFrame* first, std::string* reason);
@@ -79,6 +82,7 @@ private:
     EncoderSetup m_setup;
     std::vector<std::unique_ptr<MediaInput>> m_inputs;
     std::vector<uint8_t> m_overlay;  // BGRA, the output size
+    SourceFrame m_sourceFrame;       // a frame of the source's own pixel shape, when kept
 
     std::unique_ptr<OutputSegment> m_segment;
     int m_segmentIndex = 0;

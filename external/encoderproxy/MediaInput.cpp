@@ -1,10 +1,13 @@
 #include "external/encoderproxy/MediaInput.h"
 
 #include <cmath>
+#include <utility>
 
 extern "C" {
 #include <libavutil/display.h>
 }
+
+#include "external/encoderproxy/PixelShape.h"
 
 namespace {
 
@@ -74,6 +77,18 @@ bool MediaInput::Open(const std::string& path, std::string* error)
     m_defaultAudio = audio >= 0 ? audio : -1;
     m_rotation = m_video >= 0 ? RotationOf(m_ctx->streams[m_video]) : 0;
     return true;
+}
+
+void MediaInput::ShownShape(int stream, int* width, int* height, AVRational* sar) const
+{
+    const AVStream* st = m_ctx->streams[stream];
+    *width = st->codecpar->width;
+    *height = st->codecpar->height;
+    *sar = ShownSampleAspect(st->sample_aspect_ratio, st->codecpar->sample_aspect_ratio);
+    if (stream == m_video && m_rotation % 180) {
+        std::swap(*width, *height);
+        std::swap(sar->num, sar->den);
+    }
 }
 
 int MediaInput::AudioStreamCount() const

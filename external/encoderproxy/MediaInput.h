@@ -98,6 +98,11 @@ public:
     // portrait video as landscape pictures with a turn to apply).
     int VideoRotation() const { return m_rotation; }
 
+    // A video stream's size and pixel shape as a player shows it: turned
+    // (a portrait clip's sides and pixel shape swapped), its pixel shape as
+    // ShownSampleAspect chooses it.
+    void ShownShape(int stream, int* width, int* height, AVRational* sar) const;
+
 private:
     AVFormatContext* m_ctx = nullptr;
     int m_video = -1;

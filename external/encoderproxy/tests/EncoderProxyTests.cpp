@@ -157,18 +157,31 @@ TEST_F(EncoderProxyTest, ASoundFileIsProbedWithoutAPicture)
     EXPECT_EQ(1, info.detail.nAudioEntries);
 }
 
-TEST_F(EncoderProxyTest, AClipTurnedByItsDisplayMatrixIsProbedInItsShownSize)
+TEST_F(EncoderProxyTest, ClipsAreProbedInTheSizeAndShapeTheyAreShownIn)
 {
-    // Stored 640x360, shown turned a quarter.
-    ProxyCommand reply = Probe(Clip(L"portrait.mp4"));
-    const ProxyMediaInfoBody& info = reply.mediaInfo;
-    ASSERT_EQ(1, info.bSupported) << proxy.LogText();
-    EXPECT_EQ(360, info.nWidth);
-    EXPECT_EQ(640, info.nHeight);
-    EXPECT_NEAR(0.5625, info.fAspect, 0.001);
-    EXPECT_EQ(L"360 pixels", std::wstring(info.detail.video[0].szWidth));
-    EXPECT_EQ(L"640 pixels", std::wstring(info.detail.video[0].szHeight));
-    EXPECT_EQ(L"9:16", std::wstring(info.detail.video[0].szAspect));
+    const struct {
+        const wchar_t* clip;
+        int width, height;
+        double aspect;
+        const wchar_t* aspectText;
+    } cases[] = {
+        // Stored 640x360, shown turned a quarter.
+        {L"portrait.mp4", 360, 640, 0.5625, L"9:16"},
+        // Its 3GP file says 1:1; its stream's 12:11 is how a phone shows it.
+        {L"phone_h263.3gp", 176, 144, 4.0 / 3.0, L"4:3"},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(Narrow(k.clip));
+        ProxyCommand reply = Probe(Clip(k.clip));
+        const ProxyMediaInfoBody& info = reply.mediaInfo;
+        ASSERT_EQ(1, info.bSupported) << proxy.LogText();
+        EXPECT_EQ(k.width, info.nWidth);
+        EXPECT_EQ(k.height, info.nHeight);
+        EXPECT_NEAR(k.aspect, info.fAspect, 0.001);
+        EXPECT_EQ(std::to_wstring(k.width) + L" pixels", std::wstring(info.detail.video[0].szWidth));
+        EXPECT_EQ(std::to_wstring(k.height) + L" pixels", std::wstring(info.detail.video[0].szHeight));
+        EXPECT_EQ(k.aspectText, std::wstring(info.detail.video[0].szAspect));
+    }
 }
 
 TEST_F(EncoderProxyTest, ProbeAnswersUnreadableFilesAsUnsupported)
@@ -421,31 +434,33 @@ TEST_F(Outputs, TheVolumeScalesTheSound)
     }
 }
 
-TEST_F(Outputs, TheOverlayPictureIsBlendedOverEveryFrame)
+// An overlay file as the program renders one: a BGRA picture of the frame's
+// size (straight alpha), here opaque green over one rectangle, clear elsewhere.
+std::wstring WriteOverlay(const wchar_t* name, int width, int height, RECT green)
 {
-    // Opaque green over the top-left quarter, clear elsewhere (BGRA, straight alpha).
-    const int w = 320, h = 240;
-    std::vector<unsigned char> pixels(size_t(w) * h * 4, 0);
-    for (int y = 0; y < h / 2; ++y)
-        for (int x = 0; x < w / 2; ++x) {
-            unsigned char* p = &pixels[(size_t(y) * w + x) * 4];
-            p[0] = 0;
+    std::vector<unsigned char> pixels(size_t(width) * height * 4, 0);
+    for (int y = green.top; y < green.bottom; ++y)
+        for (int x = green.left; x < green.right; ++x) {
+            unsigned char* p = &pixels[(size_t(y) * width + x) * 4];
             p[1] = 255;
-            p[2] = 0;
             p[3] = 255;
         }
-    std::wstring overlay = Output(L"Temp_image_0.Data");
-    {
-        std::ofstream out(Narrow(overlay), std::ios::binary);
-        out.write(reinterpret_cast<const char*>(pixels.data()), std::streamsize(pixels.size()));
-    }
+    std::wstring overlay = Output(name);
+    std::ofstream out(Narrow(overlay), std::ios::binary);
+    out.write(reinterpret_cast<const char*>(pixels.data()), std::streamsize(pixels.size()));
+    return overlay;
+}
+
+TEST_F(Outputs, TheOverlayPictureIsBlendedOverEveryFrame)
+{
+    // Green over the top-left quarter.
     Convert c;
     c.sources = {Clip(L"mpeg2.mpg")};  // red for its first two seconds
     c.output = Output(L"overlay.mp4");
     c.format = L"MP4";
     c.videoCodec = L"H.264";
     c.audioCodec = L"AAC";
-    c.overlayFile = overlay;
+    c.overlayFile = WriteOverlay(L"Temp_image_0.Data", 320, 240, RECT{0, 0, 160, 120});
     RunToCompletion(c);
     ExpectOutput("file=overlay.mp4 vcodec=h264 width=320 height=240 overlay=green-over-red");
 }
@@ -461,6 +476,41 @@ TEST_F(Outputs, ThePictureSizeIsPaddedToTheFrame)
     c.pictureSize = L"320x180";
     RunToCompletion(c);
     ExpectOutput("file=letterbox.mp4 vcodec=mpeg4 width=320 height=240 letterbox=30");
+}
+
+TEST_F(Outputs, AnOriginalSizeFrameOfWidePixelsShowsTheirShapeWithoutBars)
+{
+    // The program's command for an "Original" profile that keeps the aspect:
+    // the source's own 720x480 frame, and its 16:9 picture fitted into it as
+    // if its pixels were square (720x408, 36 rows down). The overlay was drawn
+    // over that picture's top-left quarter.
+    const struct {
+        const wchar_t *output, *format, *video;
+        bool overlay;
+        const char* expect;
+    } cases[] = {
+        {L"wide.mp4", L"MP4", L"H.264", false, "vcodec=h264 width=720 height=480 sar=32:27 dar=16:9 fills=1"},
+        {L"wide.wmv", L"WMV", L"WMV2", false, "vcodec=wmv2 width=720 height=480 sar=32:27 fills=1"},
+        // Sorenson's stream and FLV name no pixel shape: square pixels at the shown size.
+        {L"wide.flv", L"FLV", L"FLV1", false, "vcodec=flv1 width=854 height=480 fills=1"},
+        {L"wide_overlay.mp4", L"MP4", L"H.264", true, "width=720 height=480 fills=1 overlay=green-over-red"},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(Narrow(k.output));
+        Convert c;
+        c.sources = {Clip(L"wide_pixels.mp4")};  // red, 720x480 of 32:27 pixels
+        c.output = Output(k.output);
+        c.format = k.format;
+        c.videoCodec = k.video;
+        c.audioCodec = L"None";
+        c.width = 720;
+        c.height = 480;
+        c.pictureSize = L"720x408";
+        if (k.overlay)
+            c.overlayFile = WriteOverlay(L"Temp_image_1.Data", 720, 480, RECT{0, 36, 360, 240});
+        RunToCompletion(c);
+        ExpectOutput("file=" + Narrow(k.output) + " " + k.expect);
+    }
 }
 
 TEST_F(Outputs, TheCropRectangleIsCutBeforeScaling)

@@ -26,6 +26,8 @@ The Windows test program lists each output in expected-outputs.txt as
                    within 1 dB, and the front left's at 0 dB
   pieces=N         the output continues in NAME.part1 .. (N-1 pieces), each a
                    whole number of 2,048-byte packs; they are checked as one file
+  sar              the sample aspect ratio ("32:27")
+  fills=1          the picture reaches every edge of the frame: no bars
 
 usage: check_outputs.py OUTDIR
 """
@@ -136,6 +138,17 @@ def nav_packs(data):
     return count, first_is_nav
 
 
+def bars(data, width, height):
+    """The edges of the picture that are black: bars baked into the frame."""
+    def dark(points):
+        return all(max(pixel(data, width, x, y)) < 40 for x, y in points)
+    edges = {"top": [(x, 1) for x in range(width // 8, width, width // 8)],
+             "bottom": [(x, height - 2) for x in range(width // 8, width, width // 8)],
+             "left": [(1, y) for y in range(height // 8, height, height // 8)],
+             "right": [(width - 2, y) for y in range(height // 8, height, height // 8)]}
+    return [name for name, points in edges.items() if dark(points)]
+
+
 def check(line):
     global checked
     fields = dict(part.split("=", 1) for part in line.split())
@@ -193,6 +206,8 @@ def check(line):
                 fail(name, f"the {freq} Hz tone comes out at {db:+.1f} dB, expected {want:+.1f} dB")
     if "dar" in fields and video and video.get("display_aspect_ratio") != fields["dar"]:
         fail(name, f"display aspect {video.get('display_aspect_ratio')}, expected {fields['dar']}")
+    if "sar" in fields and video and video.get("sample_aspect_ratio") != fields["sar"]:
+        fail(name, f"sample aspect {video.get('sample_aspect_ratio')}, expected {fields['sar']}")
     if "artist" in fields:
         tags = {k.lower(): v for k, v in info["format"].get("tags", {}).items()}
         if tags.get("artist") != fields["artist"]:
@@ -250,7 +265,8 @@ def check(line):
         want = float(fields["level"])
         if abs(got - want) > want * 0.1:
             fail(name, f"sound level {got:.3f} of {fields['of']}, expected {want:.3f}")
-    if video and ("overlay" in fields or "letterbox" in fields or "subtitles" in fields or "crop" in fields):
+    if video and ("overlay" in fields or "letterbox" in fields or "subtitles" in fields or "crop" in fields
+                  or "fills" in fields):
         w, h = video["width"], video["height"]
         seconds = 1.0 if "subtitles" in fields else 0.5
         data = raw_frame(path, seconds, w, h)
@@ -258,9 +274,12 @@ def check(line):
             fail(name, "no picture could be decoded")
             return
         if fields.get("overlay") == "green-over-red":
-            r, g, b = pixel(data, w, w // 4, h // 4)
-            if not (g > 180 and r < 80 and b < 80):
-                fail(name, f"overlay area is {r},{g},{b}, expected green")
+            # The green quarter reaches the top edge: the overlay lies over the
+            # whole picture, not where a smaller picture would have been.
+            for y in (h // 4, 2):
+                r, g, b = pixel(data, w, w // 4, y)
+                if not (g > 180 and r < 80 and b < 80):
+                    fail(name, f"overlay area at row {y} is {r},{g},{b}, expected green")
             r, g, b = pixel(data, w, 3 * w // 4, 3 * h // 4)
             if not (r > 180 and g < 80):
                 fail(name, f"clear area is {r},{g},{b}, expected the red picture")
@@ -275,6 +294,8 @@ def check(line):
             middle = pixel(data, w, w // 2, h // 2)
             if top > 40 or max(middle) < 100:
                 fail(name, f"bars reach {top}, middle {middle}")
+        if "fills" in fields and bars(data, w, h):
+            fail(name, f"black bars at the {' and '.join(bars(data, w, h))} of the {w}x{h} frame")
         if fields.get("subtitles") == "white":
             white = sum(1 for y in range(h // 2, h) for x in range(0, w, 2)
                         if min(pixel(data, w, x, y)) > 200)

@@ -113,6 +113,14 @@ ffmpeg(*lavfi("testsrc2=size=320x240:rate=25:duration=3"), *inputs, "-filter_com
        "-map", "0:v", "-map", "[a]", "-c:v", "libx264", "-preset", "veryfast", "-pix_fmt", "yuv420p",
        "-c:a", "ac3", "-b:a", "448k", path("surround51.mkv"))
 
+# Wide pixels: a red 16:9 DVD picture, 720x480 of 32:27 pixels.
+ffmpeg(*lavfi("color=c=red:size=720x480:rate=25:duration=2"), "-vf", "setsar=32/27", "-c:v", "libx264",
+       "-preset", "veryfast", "-pix_fmt", "yuv420p", path("wide_pixels.mp4"))
+
+# A phone's H.263 clip: its stream's pixels are 12:11 (the standard QCIF
+# shape), while its 3GP file says 1:1.
+ffmpeg(*lavfi("testsrc=size=176x144:rate=15:duration=2"), "-c:v", "h263", path("phone_h263.3gp"))
+
 # Subtitles for the subtitle test.
 with open(path("subs.srt"), "w") as f:
     f.write("1\n00:00:00,000 --> 00:00:04,000\nWWWWWWWW\n")
