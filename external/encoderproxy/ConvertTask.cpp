@@ -16,6 +16,7 @@ extern "C" {
 
 #include "external/encoderproxy/FontName.h"
 #include "external/encoderproxy/MediaInput.h"
+#include "external/encoderproxy/PictureColour.h"
 #include "external/encoderproxy/PictureFit.h"
 #include "external/encoderproxy/ReplyChannel.h"
 #include "external/encoderproxy/Text.h"
@@ -368,6 +369,10 @@ bool ConvertTask::ChooseEncoders(std::string* reason)
         }
         s.videoBitrate = m_job.videoBitrate;
         KeepSourceShape(*videoSource, frameAspect);
+        const AVCodecParameters* par = videoSource->Context()->streams[videoSource->VideoStream()]->codecpar;
+        s.colours = OutputColours(
+            SourceColours(TaggedColours(nullptr, par), par->width, par->height, AVPixelFormat(par->format)), s.width,
+            s.height, s.pixelFormat);
     }
 
     // The format as people call it: the first of its table texts ("DVD" for "dvd").
@@ -620,7 +625,10 @@ bool ConvertTask::BuildVideoGraph(Part& part, const AVFrame* first, std::string*
         }
         PictureSize picture = ChoosePictureSize(asked, m_job.frameAspect <= 0, pictureAspect, ow, oh, av_q2d(frameSar));
         int pw = EvenDown(picture.width), ph = EvenDown(picture.height);
-        if (!chain.Append("scale", FormatUtf8("w=%d:h=%d:flags=bicubic", pw, ph)))
+        const PictureColours colours = SourceColours(TaggedColours(first, st->codecpar), first->width, first->height,
+                                                     AVPixelFormat(first->format));
+        if (!chain.Append("scale",
+                          FormatUtf8("w=%d:h=%d:flags=bicubic", pw, ph) + ScalerColourArgs(colours, s.colours)))
             return false;
         if (pw > ow || ph > oh) {
             pw = std::min(pw, ow);
@@ -628,6 +636,9 @@ bool ConvertTask::BuildVideoGraph(Part& part, const AVFrame* first, std::string*
             if (!chain.Append("crop", FormatUtf8("w=%d:h=%d", pw, ph)))
                 return false;
         }
+        for (const ColourFilter& filter : ColourFilters(colours, s.colours, s.pixelFormat))
+            if (!chain.Append(filter.name, filter.args))
+                return false;
         if ((pw != ow || ph != oh) && !chain.Append("pad", FormatUtf8("w=%d:h=%d:x=%d:y=%d:color=black", ow, oh,
                                                                       (ow - pw) / 2 & ~1, (oh - ph) / 2 & ~1)))
             return false;

@@ -513,6 +513,37 @@ TEST_F(Outputs, AnOriginalSizeFrameOfWidePixelsShowsTheirShapeWithoutBars)
     }
 }
 
+TEST_F(Outputs, HdrBecomesSdrTaggedWithWhatItHolds)
+{
+    // PQ and HLG are tone mapped into BT.709 (check_outputs.py compares the
+    // picture with ffmpeg's own conversion); every output names its colours:
+    // an SD frame takes the SD matrix.
+    const struct {
+        const wchar_t *output, *clip;
+        int width, height;
+        const char* expect;
+    } cases[] = {
+        {L"hdr_pq_sdr.mp4", L"hdr_pq.mp4", 640, 360, "colours=bt709/bt709/smpte170m/tv tonemap=hdr_pq.mp4"},
+        {L"hdr_hlg_sdr.mp4", L"hdr_hlg.mp4", 640, 360, "colours=bt709/bt709/smpte170m/tv tonemap=hdr_hlg.mp4"},
+        {L"hdr_pq_hd.mp4", L"hdr_pq.mp4", 1280, 720, "colours=bt709/bt709/bt709/tv"},
+        {L"sdr_tags.mp4", L"h264_aac.mp4", 320, 240, "colours=smpte170m/smpte170m/smpte170m/tv"},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(Narrow(k.output));
+        Convert c;
+        c.sources = {Clip(k.clip)};
+        c.output = Output(k.output);
+        c.format = L"MP4";
+        c.videoCodec = L"H.264";
+        c.audioCodec = L"AAC";
+        c.width = k.width;
+        c.height = k.height;
+        c.end = 1.0;
+        RunToCompletion(c);
+        ExpectOutput("file=" + Narrow(k.output) + " vcodec=h264 " + k.expect);
+    }
+}
+
 TEST_F(Outputs, TheCropRectangleIsCutBeforeScaling)
 {
     Convert c;

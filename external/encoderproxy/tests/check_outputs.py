@@ -28,6 +28,10 @@ The Windows test program lists each output in expected-outputs.txt as
                    whole number of 2,048-byte packs; they are checked as one file
   sar              the sample aspect ratio ("32:27")
   fills=1          the picture reaches every edge of the frame: no bars
+  colours=P/T/M/R  the video stream's primaries, transfer, matrix and range tags
+  tonemap=CLIP     made from the HDR clip CLIP: the picture is within
+                   tone_mapping.BOUND of ffmpeg's own zscale/tonemap conversion
+                   of it (the distance is printed)
 
 usage: check_outputs.py OUTDIR
 """
@@ -38,6 +42,9 @@ import struct
 import subprocess
 import sys
 import tempfile
+
+sys.dont_write_bytecode = True  # nothing written into the source tree
+import tone_mapping  # noqa: E402
 
 folder = sys.argv[1]
 # Our own DVD authoring driver (native tree): a DVD stream must be one it takes as a title.
@@ -208,6 +215,21 @@ def check(line):
         fail(name, f"display aspect {video.get('display_aspect_ratio')}, expected {fields['dar']}")
     if "sar" in fields and video and video.get("sample_aspect_ratio") != fields["sar"]:
         fail(name, f"sample aspect {video.get('sample_aspect_ratio')}, expected {fields['sar']}")
+    if "colours" in fields and video:
+        got = "/".join(video.get(k, "unknown") for k in ("color_primaries", "color_transfer", "color_space",
+                                                         "color_range"))
+        if got != fields["colours"]:
+            fail(name, f"colours tagged {got}, expected {fields['colours']}")
+    if "tonemap" in fields and video:
+        source = os.path.join(folder, "..", "clips", fields["tonemap"])
+        distance = tone_mapping.distance(path, source, video["width"], video["height"])
+        if distance is None:
+            fail(name, "no picture to compare with ffmpeg's tone mapping")
+        else:
+            print(f"{name}: {distance:.2f} from ffmpeg's tone mapping of {fields['tonemap']} "
+                  f"(bound {tone_mapping.BOUND})")
+            if distance > tone_mapping.BOUND:
+                fail(name, f"{distance:.2f} from ffmpeg's tone mapping, more than {tone_mapping.BOUND}")
     if "artist" in fields:
         tags = {k.lower(): v for k, v in info["format"].get("tags", {}).items()}
         if tags.get("artist") != fields["artist"]:

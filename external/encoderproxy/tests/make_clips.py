@@ -121,6 +121,14 @@ ffmpeg(*lavfi("color=c=red:size=720x480:rate=25:duration=2"), "-vf", "setsar=32/
 # shape), while its 3GP file says 1:1.
 ffmpeg(*lavfi("testsrc=size=176x144:rate=15:duration=2"), "-c:v", "h263", path("phone_h263.3gp"))
 
+# HDR as cameras and phones record it: 10-bit HEVC in BT.2020, PQ and HLG,
+# SDR white placed at 1,000 cd/m2.
+for name, transfer in (("hdr_pq.mp4", "smpte2084"), ("hdr_hlg.mp4", "arib-std-b67")):
+    ffmpeg(*lavfi("smptehdbars=size=640x360:rate=25:duration=1"), "-vf",
+           f"zscale=tin=709:min=709:pin=709:rin=tv:t={transfer}:m=2020_ncl:p=2020:r=tv:npl=1000,format=yuv420p10le",
+           "-c:v", "libx265", "-preset", "medium", "-x265-params", "log-level=error", "-color_primaries", "bt2020",
+           "-color_trc", transfer, "-colorspace", "bt2020nc", "-tag:v", "hvc1", path(name))
+
 # Subtitles for the subtitle test.
 with open(path("subs.srt"), "w") as f:
     f.write("1\n00:00:00,000 --> 00:00:04,000\nWWWWWWWW\n")
