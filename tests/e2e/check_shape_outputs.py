@@ -22,6 +22,13 @@ What is checked:
   image of a moving bar);
 - the 5.1 source's centre comes out at -3 dB of its own level, within 1 dB, in
   every output with sound, so every sound path mixes it alike.
+And of the case table's rows (make_case_clips.py):
+- the pictures of non-square pixels show in their source's shape (16:9, and
+  4:3 for the phone's H.263 whose stream says 12:11 and its file 1:1) within
+  2 %, with their square square; with the "Original" size profiles (MP4 H.264
+  and WMV2 at the source's size) the picture fills the frame, no bars;
+- the HDR clips' outputs with the "Original" MP4 profile are tagged BT.709 and
+  lie within tone_mapping.BOUND of ffmpeg's own tone mapping of the source.
 """
 import ast
 import json
@@ -34,6 +41,9 @@ from array import array
 
 sys.dont_write_bytecode = True  # nothing written into the source tree
 from output_lists import read_list, unix_path  # noqa: E402
+sys.path.append(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "external", "encoderproxy",
+                             "tests"))
+import tone_mapping  # noqa: E402
 
 LENGTH_TOLERANCE = 0.5
 DVD_LENGTH_TOLERANCE = 0.75
@@ -41,7 +51,15 @@ SQUARE_TOLERANCE = 0.02
 LEVEL_TOLERANCE_DB = 1.0
 # The 5.1 source's tones: front left 300 Hz, centre 500 Hz (see make_shape_clips.py).
 FRONT_LEFT_HZ, CENTRE_HZ = 300, 500
-SQUARE_COLOURS = {"square_4x3.mp4": "red", "square_16x9.mp4": "lime", "square_anamorphic.mpg": "blue"}
+# The case table's pictures of non-square pixels: their square's colour and
+# the shape the whole picture shows in.
+SHOWN_SHAPES = {"hdv_1440x1080.mp4": ("red", 16 / 9), "dvd_16x9.vob": ("lime", 16 / 9),
+                "phone_h263.3gp": ("blue", 4 / 3)}
+SQUARE_COLOURS = {"square_4x3.mp4": "red", "square_16x9.mp4": "lime", "square_anamorphic.mpg": "blue",
+                  **{name: colour for name, (colour, _) in SHOWN_SHAPES.items()}}
+HDR_SOURCES = ("hdr_pq.mp4", "hdr_hlg.mp4")
+# The "Original" size profiles' runs: their video and sound codecs.
+ORIGINAL_RUNS = {"shapes_mp4_original": ("h264", "aac"), "shapes_wmv_original": ("wmv2", "wmav2")}
 
 
 def run(args, binary=False):
@@ -151,6 +169,42 @@ def check_square(path, info, colour):
     return "no picture decoded"
 
 
+def check_shown_shape(path, info, name, fills):
+    """The picture (its grey) shows in its source's shape; with `fills` it
+    also fills the frame. The problem, or None, and what was measured."""
+    shape = SHOWN_SHAPES[name][1]
+    width, height, dar = video_geometry(info)
+    for picture in frames(path, width, height, seek=1.5, count=1):
+        found = boxes(picture, width, height)
+        if "grey" not in found:
+            return "no picture found", ""
+        shown = shown_ratio(found["grey"], width, height, dar)
+        _, left, top, right, bottom = found["grey"]
+        cover = ((right - left + 1) / width, (bottom - top + 1) / height)
+        measured = f"picture shows {shown:.3f} over {cover[0]:.0%}x{cover[1]:.0%} of a frame showing {dar:.3f}"
+        if abs(shown / shape - 1.0) > SQUARE_TOLERANCE:
+            return f"the picture shows {shown:.3f} wide for 1 high, not {shape:.3f}", measured
+        if fills and min(cover) < 0.98:
+            return f"bars: the picture covers {cover[0]:.0%}x{cover[1]:.0%} of the frame", measured
+        return None, measured
+    return "no picture decoded", ""
+
+
+def check_tone_mapping(path, info, source):
+    """An HDR source's output: SDR tagged BT.709, near ffmpeg's tone mapping."""
+    v = [s for s in info["streams"] if s["codec_type"] == "video"][0]
+    tags = "/".join(v.get(k, "unknown") for k in ("color_primaries", "color_transfer", "color_space"))
+    distance = tone_mapping.distance(path, source, v["width"], v["height"])
+    if distance is None:
+        return "no picture to compare with ffmpeg's tone mapping", f"tagged {tags}"
+    measured = f"{distance:.2f} from ffmpeg's tone mapping (bound {tone_mapping.BOUND}), tagged {tags}"
+    if tags != "bt709/bt709/bt709":
+        return f"tagged {tags}, not bt709/bt709/bt709", measured
+    if distance > tone_mapping.BOUND:
+        return f"{distance:.2f} from ffmpeg's tone mapping, more than {tone_mapping.BOUND}", measured
+    return None, measured
+
+
 def check_portrait(path, info):
     width, height, dar = video_geometry(info)
     for picture in frames(path, width, height, seek=1.5, count=1):
@@ -239,12 +293,14 @@ def check_file(run_name, name, path, seconds, info):
         want_video, want_audio, size = "mpeg4", "aac", (320, 240)
     elif run_name == "shapes_mp4":
         want_video, want_audio, size = "h264", "aac", (1280, 720)
+    elif run_name in ORIGINAL_RUNS:
+        (want_video, want_audio), size = ORIGINAL_RUNS[run_name], None
     else:
         want_video, want_audio, size = None, "mp3", None
     if want_video:
         if len(video) != 1 or video[0]["codec_name"] != want_video:
             problems.append(f"video {[s['codec_name'] for s in video]}, not {want_video}")
-        elif (video[0]["width"], video[0]["height"]) != size:
+        elif size and (video[0]["width"], video[0]["height"]) != size:
             problems.append(f"{video[0]['width']}x{video[0]['height']}, not {size[0]}x{size[1]}")
     elif video:
         problems.append("has a picture")
@@ -299,14 +355,16 @@ def check_dvd(folder, rows):
             problems.append(f"DVD broadcast_1080i.ts: {issue}")
         else:
             described["broadcast_1080i.ts"] = described.get("broadcast_1080i.ts", "") + "; fields made whole"
-    seen = {}
+    seen, pictures = {}, {}
+    squares = {name: colour for name, colour in SQUARE_COLOURS.items() if name in starts}
     for picture in frames(vob, width, height, every=12):
         found = boxes(picture, width, height)
         pixels = width * height
         if found.get("grey", (0,))[0] > pixels * 0.4:
-            for name, colour in SQUARE_COLOURS.items():
+            for name, colour in squares.items():
                 if colour in found and found[colour][0] > pixels * 0.02 and name not in seen:
                     seen[name] = shown_ratio(found[colour], width, height, dar)
+                    pictures[name] = shown_ratio(found["grey"], width, height, dar)
         if "yellow" in found and "cyan" in found and "portrait" not in seen and \
                 found["yellow"][0] + found["cyan"][0] + found.get("black", (0,))[0] > pixels * 0.9:
             yellow, cyan = found["yellow"], found["cyan"]
@@ -320,6 +378,12 @@ def check_dvd(folder, rows):
                 problems.append(f"DVD {name}: the square shows {seen[name]:.3f} wide for 1 high")
             else:
                 described[name] = described.get(name, "") + f"; square {seen[name]:.3f}"
+            if name in SHOWN_SHAPES and name in pictures:
+                shape = SHOWN_SHAPES[name][1]
+                described[name] = described.get(name, "") + f"; picture shows {pictures[name]:.3f}"
+                if abs(pictures[name] / shape - 1.0) > SQUARE_TOLERANCE:
+                    problems.append(f"DVD {name}: the picture shows {pictures[name]:.3f} wide for 1 high, "
+                                    f"not {shape:.3f}")
     if any(r["file"] == "phone_portrait.mp4" for r in completed):
         if "portrait" not in seen:
             problems.append("DVD phone_portrait.mp4: its picture was not found")
@@ -349,7 +413,7 @@ def main():
             problems.append(f"no list {name} ({e}): did its run pass?")
 
     # Videos without sound: a sound profile has nothing to make of them.
-    folder = os.path.dirname(sys.argv[1])
+    folder = clips = os.path.dirname(sys.argv[1])
     silent = {name for name in shapes
               if not any(s["codec_type"] == "audio" for s in probe(os.path.join(folder, name))["streams"])}
     # Sound alone: a DVD has nothing to make of it, and refuses it at Start.
@@ -399,6 +463,14 @@ def main():
                     issue = check_square(path, info, SQUARE_COLOURS[name])
                     found += [issue] if issue else []
                     described += "" if issue else "; square ok"
+                if name in SHOWN_SHAPES and run_name != "shapes_mp3":
+                    issue, measured = check_shown_shape(path, info, name, run_name in ORIGINAL_RUNS)
+                    found += [issue] if issue else []
+                    described += "; " + measured
+                if name in HDR_SOURCES and run_name == "shapes_mp4_original":
+                    issue, measured = check_tone_mapping(path, info, os.path.join(clips, name))
+                    found += [issue] if issue else []
+                    described += "; " + measured
                 if name == "phone_portrait.mp4" and run_name != "shapes_mp3":
                     issue = check_portrait(path, info)
                     found += [issue] if issue else []
@@ -429,7 +501,7 @@ def main():
                     table[(row["file"], run_name)] = ("ok: " if not bad else "FAILED: ") + \
                         described.get(row["file"], "")
 
-    columns = [r for r in ("shapes_console", "shapes_dvd", "shapes_mp3", "shapes_mp4") if r in runs]
+    columns = [r for r in ("shapes_console", "shapes_dvd", "shapes_mp3", "shapes_mp4", *ORIGINAL_RUNS) if r in runs]
     print("| file | what it is | " + " | ".join(columns) + " |")
     print("|---|---|" + "---|" * len(columns))
     for name, (seconds, what) in shapes.items():

@@ -11,6 +11,9 @@ import os
 import subprocess
 import sys
 
+sys.dont_write_bytecode = True  # nothing written into the source tree
+from clip_pictures import square_picture  # noqa: E402
+
 out = sys.argv[1]
 os.makedirs(out, exist_ok=True)
 listed = []
@@ -21,8 +24,12 @@ def clip(name, seconds, what, *args):
     listed.append(f"{name}|{seconds}|{what}")
 
 
+def lavfi(graph):
+    return ["-f", "lavfi", "-i", graph]
+
+
 def picture(size, rate, seconds, source="testsrc2"):
-    return ["-f", "lavfi", "-i", f"{source}=size={size}:rate={rate}:duration={seconds}"]
+    return lavfi(f"{source}=size={size}:rate={rate}:duration={seconds}")
 
 
 def tone(seconds, rate=48000, freq=440):
@@ -63,6 +70,27 @@ clip("minute.mp4", 60, "H.264 320x240 with AAC, 60 s",
      *picture("320x240", 25, 60), *tone(60), *H264, "-c:a", "aac", "-shortest")
 clip("sound_only.mp3", 3, "MP3 sound alone", *tone(3, 44100), "-c:a", "libmp3lame", "-b:a", "128k")
 clip("sound_only.wav", 3, "PCM WAV sound alone", *tone(3, 44100), "-c:a", "pcm_s16le")
+
+# Pixels that are not square, each picture with a square drawn to show square
+# (check_shape_outputs.py measures it): a 16:9 camcorder's 1440x1080, a 16:9
+# DVD's VOB, and a phone's H.263 whose stream says 12:11 while its 3GP file
+# says 1:1 (the encoder writes plain QCIF, whose pixels are 12:11).
+clip("hdv_1440x1080.mp4", 3, "H.264 1440x1080 of 4:3 pixels (a 16:9 camcorder's) with AAC",
+     *lavfi(square_picture(1440, 1080, 4, 3, "red")), *tone(3), *H264, "-c:a", "aac", "-shortest")
+clip("dvd_16x9.vob", 3, "MPEG-2 720x480 16:9 (32:27 pixels) with AC-3, a DVD's VOB",
+     *lavfi(square_picture(720, 480, 32, 27, "lime", rate="30000/1001")), *tone(3),
+     "-target", "ntsc-dvd", "-aspect", "16:9", "-shortest")
+clip("phone_h263.3gp", 3, "H.263 176x144 of 12:11 pixels in a 3GP that says 1:1, with AAC",
+     *lavfi(square_picture(176, 144, 12, 11, "blue", rate=15) + ",setsar=1"), *tone(3, 16000),
+     "-c:v", "h263", "-c:a", "aac", "-ac", "1", "-shortest")
+# HDR as cameras and phones record it: 10-bit HEVC in BT.2020 with the PQ and
+# the HLG transfer, SDR white placed at 1,000 cd/m2.
+for name, transfer in (("hdr_pq.mp4", "smpte2084"), ("hdr_hlg.mp4", "arib-std-b67")):
+    clip(name, 3, f"HEVC 10-bit 1280x720 BT.2020 {transfer.upper()} (HDR) with AAC",
+         *picture("1280x720", 25, 3, "smptehdbars"), *tone(3), "-vf",
+         f"zscale=tin=709:min=709:pin=709:rin=tv:t={transfer}:m=2020_ncl:p=2020:r=tv:npl=1000,format=yuv420p10le",
+         "-c:v", "libx265", "-preset", "fast", "-x265-params", "log-level=error", "-color_primaries", "bt2020",
+         "-color_trc", transfer, "-colorspace", "bt2020nc", "-tag:v", "hvc1", "-c:a", "aac", "-shortest")
 
 with open(os.path.join(out, "shapes.txt"), "w") as f:
     f.write("\n".join(listed) + "\n")
