@@ -14,6 +14,7 @@ extern "C" {
 #include <libswresample/swresample.h>
 }
 
+#include "external/encoderproxy/Downmix.h"
 #include "external/encoderproxy/FontName.h"
 #include "external/encoderproxy/MediaInput.h"
 #include "external/encoderproxy/PictureFit.h"
@@ -758,13 +759,7 @@ bool ConvertTask::BuildAudioGraph(Part& part, const AVFrame* first, std::string*
         // Silence fills a late start, so sound and pictures stay together.
         if (!chain.Append("aresample", "async=1:first_pts=0"))
             return false;
-        // One downmix for every encoder: the standard one, centre and
-        // surrounds at -3 dB, no LFE, mixed in floating point. Mixed straight
-        // into an encoder's integer samples, the resampler would scale the
-        // whole mix down to rule out clipping, and a centre voice would come
-        // out 8 dB quieter in some formats than in others.
-        if (remix && !chain.Append("aresample", FormatUtf8("ochl=%s:osf=fltp:clev=%.6f:slev=%.6f:lfe_mix_level=0",
-                                                           target.c_str(), M_SQRT1_2, M_SQRT1_2)))
+        if (remix && !chain.Append("aresample", DownmixOptions(s.channelLayout)))
             return false;
         if (m_job.volume != 1.0 && !chain.Append("volume", FormatUtf8("volume=%.4f", m_job.volume)))
             return false;

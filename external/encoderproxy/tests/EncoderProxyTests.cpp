@@ -632,32 +632,38 @@ TEST_F(Outputs, ASilentVideoConvertsWithEveryShippedVideoProfile)
     EXPECT_GT(converted, 40);
 }
 
-TEST_F(Outputs, EverySoundEncoderMixesFiveOneDownAlike)
+TEST_F(Outputs, EverySoundEncoderMixesSurroundDownAlikeAndBelowFullScale)
 {
-    // The centre and the surrounds at -3 dB in each; check_outputs.py compares
-    // the centre's level with the source's.
+    // check_outputs.py compares each tone of the left channel with ffmpeg's
+    // own downmix of the clip, and looks for clipped samples.
     const struct {
         const wchar_t *output, *format, *audio;
         const wchar_t* rate;
     } cases[] = {
-        {L"mix_aac.mp4", L"MP4", L"AAC", L"48000"},       {L"mix_mp3.mp3", L"MP3", L"MP3", L"44100"},
-        {L"mix_ac3.ac3", L"AC3", L"AC3", L"48000"},       {L"mix_mp2.mpg", L"MPEG", L"MP2", L"48000"},
-        {L"mix_pcm.wav", L"WAV", L"PCM", L"44100"},       {L"mix_wma.wma", L"WMA", L"WMA", L"44100"},
-        {L"mix_vorbis.ogg", L"OGA", L"Vorbis", L"44100"}, {L"mix_flac.mkv", L"MKV", L"FLAC", L"48000"},
+        {L"aac.mp4", L"MP4", L"AAC", L"48000"},       {L"mp3.mp3", L"MP3", L"MP3", L"44100"},
+        {L"ac3.ac3", L"AC3", L"AC3", L"48000"},       {L"mp2.mpg", L"MPEG", L"MP2", L"48000"},
+        {L"pcm.wav", L"WAV", L"PCM", L"44100"},       {L"wma.wma", L"WMA", L"WMA", L"44100"},
+        {L"vorbis.ogg", L"OGA", L"Vorbis", L"44100"}, {L"flac.mkv", L"MKV", L"FLAC", L"48000"},
     };
-    for (const auto& k : cases) {
-        SCOPED_TRACE(Narrow(k.output));
-        Convert c;
-        c.sources = {Clip(L"surround51.mkv")};
-        c.output = Output(k.output);
-        c.format = k.format;
-        c.videoCodec = L"None";
-        c.audioCodec = k.audio;
-        c.sampleRate = k.rate;
-        c.audioBitrate = L"192k";
-        c.channels = L"2";
-        RunToCompletion(c);
-        ExpectOutput("file=" + Narrow(k.output) + " channels=2 centre=-3");
+    const struct {
+        const wchar_t *clip, *prefix;
+    } clips[] = {{L"surround51.mkv", L"mix51_"}, {L"loud71.mkv", L"mix71_"}};
+    for (const auto& clip : clips) {
+        for (const auto& k : cases) {
+            const std::wstring output = std::wstring(clip.prefix) + k.output;
+            SCOPED_TRACE(Narrow(output));
+            Convert c;
+            c.sources = {Clip(clip.clip)};
+            c.output = Output(output);
+            c.format = k.format;
+            c.videoCodec = L"None";
+            c.audioCodec = k.audio;
+            c.sampleRate = k.rate;
+            c.audioBitrate = L"192k";
+            c.channels = L"2";
+            RunToCompletion(c);
+            ExpectOutput("file=" + Narrow(output) + " channels=2 downmix=" + Narrow(clip.clip));
+        }
     }
 }
 

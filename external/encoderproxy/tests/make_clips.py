@@ -113,6 +113,12 @@ ffmpeg(*lavfi("testsrc2=size=320x240:rate=25:duration=3"), *inputs, "-filter_com
        "-map", "0:v", "-map", "[a]", "-c:v", "libx264", "-preset", "veryfast", "-pix_fmt", "yuv420p",
        "-c:a", "ac3", "-b:a", "448k", path("surround51.mkv"))
 
+# 7.1 sound loud enough to clip when mixed down unscaled: a 1 kHz tone at
+# -6 dBFS in every channel (the sine source's own level is -18 dBFS), lossless,
+# 3 s.
+ffmpeg(*lavfi("sine=frequency=1000:sample_rate=48000:duration=3"), "-af",
+       "volume=12dB,pan=7.1|" + "|".join(f"c{i}=c0" for i in range(8)), "-c:a", "flac", path("loud71.mkv"))
+
 # Subtitles for the subtitle test.
 with open(path("subs.srt"), "w") as f:
     f.write("1\n00:00:00,000 --> 00:00:04,000\nWWWWWWWW\n")
