@@ -667,6 +667,42 @@ TEST_F(Outputs, EverySoundEncoderMixesSurroundDownAlikeAndBelowFullScale)
     }
 }
 
+TEST_F(Outputs, ASourceEndsWhereItsPicturesAndSoundEndInEveryKindOfOutput)
+{
+    // A QuickTime movie whose tracks start 1.5 s in states its length from
+    // the movie's zero. It may not gain silence for the length it states;
+    // check_outputs.py compares the ends with the clip's frames.
+    const struct {
+        const wchar_t *clip, *output, *format, *video, *audio;
+        int width, height;
+        const wchar_t *rate, *sampleRate;
+        bool early;
+    } cases[] = {
+        {L"late_start.mov", L"late_mp4.mp4", L"MP4", L"H.264", L"AAC", 320, 240, L"25", L"44100", false},
+        {L"late_start.mov", L"late_mp3.mp3", L"MP3", L"None", L"MP3", 0, 0, L"25", L"44100", false},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(Narrow(k.output));
+        Convert c;
+        c.sources = {Clip(k.clip)};
+        c.output = Output(k.output);
+        c.format = k.format;
+        c.videoCodec = k.video;
+        c.audioCodec = k.audio;
+        c.width = k.width;
+        c.height = k.height;
+        c.frameRate = k.rate;
+        c.sampleRate = k.sampleRate;
+        if (std::wstring(k.format) == L"DVD")
+            c.aspect = L"4:3";
+        const size_t logged = proxy.LogText().size();
+        RunToCompletion(c);
+        const bool saidEarly = proxy.LogText().find(Narrow(k.clip) + " ends early", logged) != std::string::npos;
+        EXPECT_EQ(k.early, saidEarly) << proxy.LogText().substr(logged);
+        ExpectOutput("file=" + Narrow(k.output) + " ends=" + Narrow(k.clip));
+    }
+}
+
 // ---------------------------------------------------------------- failures
 
 TEST_F(EncoderProxyTest, ATaskThatCannotBeServedFailsWithALogLine)

@@ -25,6 +25,9 @@ The Windows test program lists each output in expected-outputs.txt as
                    its tones comes out in the left channel at the level that
                    ffmpeg's own downmix into 16-bit PCM (ffmpeg -ac 2) gives it,
                    within 1 dB, and no decoded sample is at full scale
+  ends=CLIP        made from the clip CLIP: its picture and its sound each end
+                   where the clip's decoded pictures and sound end (the later of
+                   the two, counted from the first), within 0.1 s
   pieces=N         the output continues in NAME.part1 .. (N-1 pieces), each a
                    whole number of 2,048-byte packs; they are checked as one file
 
@@ -116,6 +119,24 @@ def tone_amplitude(path, channel, freq):
     for x in samples:
         s1, s2 = x / 32768.0 + k * s1 - s2, s1
     return 2 * math.sqrt(max(s1 * s1 + s2 * s2 - k * s1 * s2, 0.0)) / max(len(samples), 1)
+
+
+def stream_ends(path):
+    """Where the decoded pictures and sound end, in seconds from the first
+    decoded frame of either: {"video": end, "audio": end}."""
+    result = subprocess.run(["ffprobe", "-v", "quiet", "-show_entries",
+                             "frame=media_type,best_effort_timestamp_time,pkt_duration_time", "-of", "csv=p=0", path],
+                            capture_output=True, text=True)
+    first, ends = None, {}
+    for line in result.stdout.splitlines():
+        kind, at, length = (line.split(",") + ["", "", ""])[:3]
+        try:
+            at, length = float(at), float(length)
+        except ValueError:
+            continue
+        first = at if first is None else min(first, at)
+        ends[kind] = max(ends.get(kind, at), at + length)
+    return {kind: end - first for kind, end in ends.items()}
 
 
 # The tones of the surround clips (make_clips.py) that reach the left channel.
@@ -211,6 +232,13 @@ def check(line):
         clipped = full_scale_samples(path)
         if clipped:
             fail(name, f"{clipped} decoded samples are at full scale")
+    if "ends" in fields:
+        source = stream_ends(os.path.join(folder, "..", "clips", fields["ends"]))
+        want = max(source.values()) if source else 0.0
+        got = stream_ends(path)
+        if not got or any(abs(end - want) > 0.1 for end in got.values()):
+            fail(name, "ends at " + ", ".join(f"{k} {e:.2f} s" for k, e in sorted(got.items())) +
+                 f"; the clip's frames end at {want:.2f} s")
     if "dar" in fields and video and video.get("display_aspect_ratio") != fields["dar"]:
         fail(name, f"display aspect {video.get('display_aspect_ratio')}, expected {fields['dar']}")
     if "artist" in fields:

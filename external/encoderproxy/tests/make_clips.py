@@ -119,6 +119,14 @@ ffmpeg(*lavfi("testsrc2=size=320x240:rate=25:duration=3"), *inputs, "-filter_com
 ffmpeg(*lavfi("sine=frequency=1000:sample_rate=48000:duration=3"), "-af",
        "volume=12dB,pan=7.1|" + "|".join(f"c{i}=c0" for i in range(8)), "-c:a", "flac", path("loud71.mkv"))
 
+# A QuickTime movie whose picture and sound start at 1.5 s (edit lists): it
+# states 7.5 s, counted from the movie's zero, for 6 s of pictures and sound.
+ffmpeg(*lavfi("testsrc2=size=320x240:rate=25:duration=6"), *lavfi("sine=frequency=440:sample_rate=48000:duration=6"),
+       "-c:v", "libx264", "-preset", "veryfast", "-pix_fmt", "yuv420p", "-c:a", "aac", "-shortest",
+       path("on_time.mp4"))
+ffmpeg("-itsoffset", "1.5", "-i", path("on_time.mp4"), "-c", "copy", path("late_start.mov"))
+os.remove(path("on_time.mp4"))
+
 # Subtitles for the subtitle test.
 with open(path("subs.srt"), "w") as f:
     f.write("1\n00:00:00,000 --> 00:00:04,000\nWWWWWWWW\n")
