@@ -317,6 +317,26 @@ struct ConvertCase {
     const wchar_t *frameRate, *sampleRate, *channels;
     double start, end;
     const char* expect;  // what check_outputs.py verifies
+
+    Convert Command() const
+    {
+        Convert c;
+        c.sources = {Clip(clip)};
+        c.output = Output(this->output);
+        c.format = format;
+        c.videoCodec = videoCodec;
+        c.audioCodec = audioCodec;
+        c.width = width;
+        c.height = height;
+        c.frameRate = frameRate;
+        c.sampleRate = sampleRate;
+        c.channels = channels;
+        c.start = start;
+        c.end = end;
+        if (std::wstring(format) == L"DVD")
+            c.aspect = L"4:3";
+        return c;
+    }
 };
 
 TEST_F(Outputs, ProfilesGiveTheAskedSizeRateCodecsAndLength)
@@ -350,22 +370,7 @@ TEST_F(Outputs, ProfilesGiveTheAskedSizeRateCodecsAndLength)
     };
     for (const ConvertCase& k : cases) {
         SCOPED_TRACE(Narrow(k.output));
-        Convert c;
-        c.sources = {Clip(k.clip)};
-        c.output = Output(k.output);
-        c.format = k.format;
-        c.videoCodec = k.videoCodec;
-        c.audioCodec = k.audioCodec;
-        c.width = k.width;
-        c.height = k.height;
-        c.frameRate = k.frameRate;
-        c.sampleRate = k.sampleRate;
-        c.channels = k.channels;
-        c.start = k.start;
-        c.end = k.end;
-        if (std::wstring(k.format) == L"DVD")
-            c.aspect = L"4:3";
-        RunToCompletion(c);
+        RunToCompletion(k.Command());
         ExpectOutput("file=" + Narrow(k.output) + " " + k.expect);
     }
 }
@@ -669,37 +674,38 @@ TEST_F(Outputs, EverySoundEncoderMixesSurroundDownAlikeAndBelowFullScale)
 
 TEST_F(Outputs, ASourceEndsWhereItsPicturesAndSoundEndInEveryKindOfOutput)
 {
-    // A QuickTime movie whose tracks start 1.5 s in states its length from
-    // the movie's zero. It may not gain silence for the length it states;
-    // check_outputs.py compares the ends with the clip's frames.
+    // A download cut off halfway states 6 s in its header and holds half;
+    // a QuickTime movie whose tracks start 1.5 s in states its length from
+    // the movie's zero. Neither may gain silence (or fail) for the length
+    // it states; check_outputs.py compares the ends with the clip's frames.
     const struct {
-        const wchar_t *clip, *output, *format, *video, *audio;
-        int width, height;
-        const wchar_t *rate, *sampleRate;
-        bool early;
+        ConvertCase convert;
+        bool early;  // logged as ending early
     } cases[] = {
-        {L"late_start.mov", L"late_mp4.mp4", L"MP4", L"H.264", L"AAC", 320, 240, L"25", L"44100", false},
-        {L"late_start.mov", L"late_mp3.mp3", L"MP3", L"None", L"MP3", 0, 0, L"25", L"44100", false},
+        {{L"cut_mp4.mp4", L"cut_download.mp4", L"MP4", L"H.264", L"AAC", 320, 240, L"25", L"44100", L"2", 0, 0,
+          "ends=cut_download.mp4"},
+         true},
+        {{L"cut_dvd.vob", L"cut_download.mp4", L"DVD", L"MPEG-2", L"AC-3", 720, 480, L"29.97", L"48000", L"2", 0, 0,
+          "ends=cut_download.mp4"},
+         true},
+        {{L"cut_mp3.mp3", L"cut_download.mp4", L"MP3", L"None", L"MP3", 0, 0, L"25", L"44100", L"2", 0, 0,
+          "ends=cut_download.mp4"},
+         true},
+        {{L"late_mp4.mp4", L"late_start.mov", L"MP4", L"H.264", L"AAC", 320, 240, L"25", L"44100", L"2", 0, 0,
+          "ends=late_start.mov"},
+         false},
+        {{L"late_mp3.mp3", L"late_start.mov", L"MP3", L"None", L"MP3", 0, 0, L"25", L"44100", L"2", 0, 0,
+          "ends=late_start.mov"},
+         false},
     };
     for (const auto& k : cases) {
-        SCOPED_TRACE(Narrow(k.output));
-        Convert c;
-        c.sources = {Clip(k.clip)};
-        c.output = Output(k.output);
-        c.format = k.format;
-        c.videoCodec = k.video;
-        c.audioCodec = k.audio;
-        c.width = k.width;
-        c.height = k.height;
-        c.frameRate = k.rate;
-        c.sampleRate = k.sampleRate;
-        if (std::wstring(k.format) == L"DVD")
-            c.aspect = L"4:3";
+        SCOPED_TRACE(Narrow(k.convert.output));
         const size_t logged = proxy.LogText().size();
-        RunToCompletion(c);
-        const bool saidEarly = proxy.LogText().find(Narrow(k.clip) + " ends early", logged) != std::string::npos;
+        RunToCompletion(k.convert.Command());
+        const bool saidEarly =
+            proxy.LogText().find(Narrow(k.convert.clip) + " ends early", logged) != std::string::npos;
         EXPECT_EQ(k.early, saidEarly) << proxy.LogText().substr(logged);
-        ExpectOutput("file=" + Narrow(k.output) + " ends=" + Narrow(k.clip));
+        ExpectOutput("file=" + Narrow(k.convert.output) + " " + k.convert.expect);
     }
 }
 

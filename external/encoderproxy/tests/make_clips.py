@@ -119,6 +119,17 @@ ffmpeg(*lavfi("testsrc2=size=320x240:rate=25:duration=3"), *inputs, "-filter_com
 ffmpeg(*lavfi("sine=frequency=1000:sample_rate=48000:duration=3"), "-af",
        "volume=12dB,pan=7.1|" + "|".join(f"c{i}=c0" for i in range(8)), "-c:a", "flac", path("loud71.mkv"))
 
+# A download that did not finish: a 6 s MP4 written with its index first (as
+# for streaming), cut off halfway; its header still states 6 s.
+ffmpeg(*lavfi("testsrc2=size=320x240:rate=25:duration=6"), *lavfi("sine=frequency=440:sample_rate=48000:duration=6"),
+       "-c:v", "libx264", "-preset", "veryfast", "-pix_fmt", "yuv420p", "-c:a", "aac", "-movflags", "+faststart",
+       "-shortest", path("whole_download.mp4"))
+with open(path("whole_download.mp4"), "rb") as f:
+    data = f.read()
+with open(path("cut_download.mp4"), "wb") as f:
+    f.write(data[: len(data) // 2])
+os.remove(path("whole_download.mp4"))
+
 # A QuickTime movie whose picture and sound start at 1.5 s (edit lists): it
 # states 7.5 s, counted from the movie's zero, for 6 s of pictures and sound.
 ffmpeg(*lavfi("testsrc2=size=320x240:rate=25:duration=6"), *lavfi("sine=frequency=440:sample_rate=48000:duration=6"),
