@@ -24,7 +24,10 @@ What is checked:
   16-bit PCM (ffmpeg -ac 2, the standard coefficients scaled so that no sample
   can pass full scale): each of the source's tones within 1 dB of that level
   in the left channel, and no decoded sample at full scale, in every output
-  with sound (the DVD's titles too).
+  with sound (the DVD's titles too);
+- a download cut short and a movie whose tracks start late end their picture
+  and their sound where their decoded frames end (the list's length for them),
+  within 0.15 s, not at the length they state.
 """
 import ast
 import json
@@ -49,6 +52,9 @@ LEVEL_TOLERANCE_DB = 1.0
 # surround clips (make_case_clips.py).
 DOWNMIX_TONES = {"surround51.mkv": (300, 500, 700), "surround51_quiet.mkv": (1000,),
                  "surround51_loud.mkv": (1000,), "surround71_quiet.mkv": (1000,), "surround71_loud.mkv": (1000,)}
+# The sources that state a length their frames do not fill (make_case_clips.py).
+ENDS_WITH_FRAMES = {"cut_download.mp4", "late_start.mov"}
+FRAMES_END_TOLERANCE = 0.15
 SQUARE_COLOURS = {"square_4x3.mp4": "red", "square_16x9.mp4": "lime", "square_anamorphic.mpg": "blue"}
 
 
@@ -254,6 +260,24 @@ def check_downmix(path, source):
         problems.append(f"{clipped} decoded samples are at full scale")
     peak_db = 20 * math.log10(max(peak, 1e-9))
     return problems, f"downmix {worst:+.1f} dB from ffmpeg -ac 2, peak {peak_db:.1f} dBFS, {clipped} at full scale"
+
+
+def check_frames_end(path, seconds):
+    """The output's picture and sound each end at `seconds`, counted from its
+    first decoded frame. (problems, description)."""
+    text = run(["ffprobe", "-v", "quiet", "-show_entries",
+                "frame=media_type,best_effort_timestamp_time,pkt_duration_time", "-of", "json", path])
+    first, ends = None, {}
+    for f in json.loads(text)["frames"]:
+        if "best_effort_timestamp_time" not in f:
+            continue
+        at = float(f["best_effort_timestamp_time"])
+        first = at if first is None else min(first, at)
+        ends[f["media_type"]] = max(ends.get(f["media_type"], at), at + float(f.get("pkt_duration_time", 0)))
+    names = {"video": "picture", "audio": "sound"}
+    described = ", ".join(f"{names.get(k, k)} ends at {e - first:.2f} s" for k, e in sorted(ends.items()))
+    wrong = [k for k, e in ends.items() if abs(e - first - seconds) > FRAMES_END_TOLERANCE]
+    return ([f"{described}, not at {seconds:.2f} s"] if wrong or not ends else []), described
 
 
 def check_file(run_name, name, path, seconds, info):
@@ -467,6 +491,10 @@ def main():
                     described += "" if issue else "; fields made whole"
                 if name in DOWNMIX_TONES:
                     issues, text = check_downmix(path, os.path.join(clips, name))
+                    found += issues
+                    described += "; " + text
+                if name in ENDS_WITH_FRAMES:
+                    issues, text = check_frames_end(path, row["seconds"])
                     found += issues
                     described += "; " + text
             except (RuntimeError, IndexError, KeyError, subprocess.TimeoutExpired) as e:
