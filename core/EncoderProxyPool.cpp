@@ -4,6 +4,7 @@
 #include <cstring>
 #include <memory>
 
+#include "core/AppSettings.h"
 #include "core/LanguageFile.h"
 #include "core/Log.h"
 #include "core/SkinBox.h"
@@ -304,7 +305,24 @@ void EncoderProxyPool::StopAllEncoderProxies()
         m_clients.erase(m_clients.begin());
         RetireLocked(client);
     }
+    EncoderPathAliases* longPaths = m_longPaths.get();
     Unlock();
+    // The processes are ended: nothing opens the other names now.
+    if (longPaths != nullptr)
+        longPaths->RemoveAll();
+}
+
+CString EncoderProxyPool::PathThatFits(const wchar_t* path)
+{
+    const CString given = path != nullptr ? path : L"";
+    if (given.GetLength() <= kEncoderPathMax)
+        return given;
+    Lock();
+    if (!m_longPaths)
+        m_longPaths.reset(new EncoderPathAliases(g_AppSettings.strTempFolder));
+    EncoderPathAliases* longPaths = m_longPaths.get();
+    Unlock();
+    return longPaths->PathForEncoder(given);
 }
 
 void EncoderProxyPool::RemoveEncoderProxy(int index)
@@ -519,9 +537,10 @@ void EncoderProxyPool::SendPlaybackControl(int type, float value)
 bool EncoderProxyPool::PlayPreview(int jobRow, const wchar_t* path, HWND window, const wchar_t* screenshotFolder,
                                    int playContext, int fileFormat, const char* videoCodec, int audioStreamId)
 {
+    const CString media = PathThatFits(path);
     Pin pin(this, PinWhere(&MatchIdle, 0));
     EncoderProxyClient* client = pin.client;
-    if (client == nullptr)
+    if (client == nullptr || media.IsEmpty())
         return false;
     client->SetState(PROXY_STATE_PLAYING);
     client->SetJobRow(jobRow);
@@ -529,7 +548,7 @@ bool EncoderProxyPool::PlayPreview(int jobRow, const wchar_t* path, HWND window,
     Log(0, L"start play media screenshotpath:%s.\n", screenshotFolder != nullptr ? screenshotFolder : L"");
     client->ClearRecord(PROXY_CMD_PLAY);
     ProxyPlayBody& play = client->GetRecord().play;
-    lstrcpynW(play.szMediaFile, path != nullptr ? path : L"", PROXY_PATH_CHARS);
+    lstrcpynW(play.szMediaFile, media, PROXY_PATH_CHARS);
     play.nWindow = HandleToLong(window);
     lstrcpynW(play.szScreenshotFolder, screenshotFolder != nullptr ? screenshotFolder : L"", PROXY_PATH_CHARS);
     play.nFileFormat = fileFormat;
@@ -562,7 +581,10 @@ bool EncoderProxyPool::ProbeMediaFile(const wchar_t* path, const wchar_t* second
             Log(1, L"No encoder proxy to check media file:%s\n", path != nullptr ? path : L"");
             return false;
         }
-        ok = pin.client->ProbeMediaFile(path, secondPath, info);
+        const CString media = PathThatFits(path);
+        if (media.IsEmpty())
+            return false;
+        ok = pin.client->ProbeMediaFile(media, secondPath, info);
     }
     if (!ok) {
         StopAllEncoderProxies();
@@ -580,9 +602,10 @@ bool EncoderProxyPool::GrabMediaImage(const wchar_t* path, const wchar_t* pictur
     if (!processStarted)
         return false;
     Pin pin(this, PinWhere(&MatchAny, 0));
-    if (pin.client == nullptr)
+    const CString media = PathThatFits(path);
+    if (pin.client == nullptr || media.IsEmpty())
         return false;
-    return pin.client->GrabMediaImage(path, pictureFile, position);
+    return pin.client->GrabMediaImage(media, pictureFile, position);
 }
 
 bool EncoderProxyPool::SendHello(EncoderProxyClient* client)

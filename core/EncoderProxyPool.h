@@ -16,12 +16,18 @@
 // owner's thread): a process that ends on its own fails its task, its
 // preview or its request, and an idle one is replaced; a stopped task that
 // has not ended within its limit has its process ended, which ends the stop.
+//
+// A media path longer than the commands' path fields is handed to the
+// process under another name of the same file (EncoderPathAliases); the names
+// made are removed with the processes.
 #pragma once
 
 #include <windows.h>
 
+#include <memory>
 #include <vector>
 
+#include "core/EncoderPathAliases.h"
 #include "core/EncoderProxyClient.h"
 #include "framework/framework.h"
 
@@ -126,6 +132,10 @@ private:
     // Starts count processes together and appends the clients in id order
     // up to the first that fails; false when one failed.
     bool StartSideBySide(int count);
+    // The media path as the commands' path fields hold it: the path itself
+    // when it fits, else another name of the file; empty (logged) when there
+    // is none.
+    CString PathThatFits(const wchar_t* path);
 
     void Lock() { EnterCriticalSection(&m_lock); }
     void Unlock() { LeaveCriticalSection(&m_lock); }
@@ -147,4 +157,5 @@ private:
     bool m_bOwnerReportsSetupError = false;
     CRITICAL_SECTION m_lock;
     HWND m_hWatchWnd = NULL;
+    std::unique_ptr<EncoderPathAliases> m_longPaths;  // made on first need
 };

@@ -733,6 +733,27 @@ TEST_F(RealPool, RemovingByPositionOrIdTakesOnlyThatProcess)
     EXPECT_EQ(std::vector<int>({2}), Ids());
 }
 
+// Deep folders take the clip's path past the commands' path fields: the
+// process is handed a shorter name of the same file.
+TEST_F(RealPool, AClipWhosePathIsTooLongForTheCommandsIsProbedAndGrabbed)
+{
+    const std::wstring clip = MakeDeepPath(out.Path(), L"holiday clip.mp4");
+    ASSERT_GT(clip.size(), static_cast<size_t>(MAX_PATH));
+    ASSERT_TRUE(CopyFileW(EncoderClip(L"h264_aac.mp4").c_str(), ExtendedLengthPath(clip.c_str()), FALSE));
+
+    ClipFacts facts;
+    ASSERT_TRUE(ReadClipFacts("h264_aac.mp4", &facts));
+    ASSERT_TRUE(pool->RestartEncoderProxy());
+    std::unique_ptr<ProxyMediaInfoBody> info(new ProxyMediaInfoBody());
+    ASSERT_TRUE(pool->ProbeMediaFile(clip.c_str(), L"", info.get()));
+    EXPECT_EQ(1, info->bSupported);
+    EXPECT_NEAR(facts.duration, info->dDuration, 0.01);
+
+    const std::wstring still = out + L"long_path_still.bmp";
+    ASSERT_TRUE(pool->GrabMediaImage(clip.c_str(), still.c_str(), 0.5));
+    EXPECT_TRUE(FileExists(still));
+}
+
 TEST_F(RealPool, StillGrabPreviewPauseAndCapture)
 {
     const std::wstring still = out + L"grabimage.bmp";

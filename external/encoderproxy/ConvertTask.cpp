@@ -14,11 +14,13 @@ extern "C" {
 #include <libswresample/swresample.h>
 }
 
+#include "external/encoderproxy/Downmix.h"
 #include "external/encoderproxy/FontName.h"
 #include "external/encoderproxy/MediaInput.h"
 #include "external/encoderproxy/PictureColour.h"
 #include "external/encoderproxy/PictureFit.h"
 #include "external/encoderproxy/ReplyChannel.h"
+#include "external/encoderproxy/SourceEnd.h"
 #include "external/encoderproxy/Text.h"
 
 namespace {
@@ -42,6 +44,8 @@ public:
 private:
     CRITICAL_SECTION* m_section;
 };
+// Damaged frames one after the other before a stream is taken as undecodable.
+const int kDamagedFramesInARow = 100;
 // FAT32's largest file, rounded down to whole 2,048-byte packs.
 const int64_t kSplitVobBytes = 4294965248LL;
 
@@ -162,6 +166,8 @@ struct ConvertTask::Part {
     int64_t nextVideoTs = AV_NOPTS_VALUE, nextAudioTs = AV_NOPTS_VALUE;
     double fedVideo = -1, fedAudio = -1;
     int64_t videoEndPts = 0, audioEndPts = 0;  // where the last frame fed ends
+    double earlyEnd = -1;                      // seconds on the output's time line; -1: none
+    int damagedFrames = 0;
     // The sound's rate, sample format and channels the graph was built for. A
     // broadcast's sound changes them between programmes (stereo, then 5.1),
     // which the filters cannot take, so later frames are converted to them.
@@ -811,13 +817,7 @@ bool ConvertTask::BuildAudioGraph(Part& part, const AVFrame* first, std::string*
         // Silence fills a late start, so sound and pictures stay together.
         if (!chain.Append("aresample", "async=1:first_pts=0"))
             return false;
-        // One downmix for every encoder: the standard one, centre and
-        // surrounds at -3 dB, no LFE, mixed in floating point. Mixed straight
-        // into an encoder's integer samples, the resampler would scale the
-        // whole mix down to rule out clipping, and a centre voice would come
-        // out 8 dB quieter in some formats than in others.
-        if (remix && !chain.Append("aresample", FormatUtf8("ochl=%s:osf=fltp:clev=%.6f:slev=%.6f:lfe_mix_level=0",
-                                                           target.c_str(), M_SQRT1_2, M_SQRT1_2)))
+        if (remix && !chain.Append("aresample", DownmixOptions(s.channelLayout)))
             return false;
         if (m_job.volume != 1.0 && !chain.Append("volume", FormatUtf8("volume=%.4f", m_job.volume)))
             return false;
@@ -879,6 +879,8 @@ bool ConvertTask::PullFrames(Part& part, bool video, std::string* reason)
             AVRational out = {m_setup.frameRate.den, m_setup.frameRate.num};
             int64_t pts = frame->pts == AV_NOPTS_VALUE ? 0 : av_rescale_q(frame->pts, tb, out);
             frame->pts = m_partVideoOffset + pts;
+            if (!KeepBeforeEnd(part, frame, true))
+                continue;
             m_partVideoEnd = std::max(m_partVideoEnd, frame->pts + 1);
             item.seconds = frame->pts * av_q2d(out);
             m_videoQueue.push_back(std::move(item));
@@ -886,11 +888,77 @@ bool ConvertTask::PullFrames(Part& part, bool video, std::string* reason)
             AVRational out = {1, m_setup.sampleRate};
             int64_t pts = frame->pts == AV_NOPTS_VALUE ? 0 : av_rescale_q(frame->pts, tb, out);
             frame->pts = m_partAudioOffset + pts;
+            if (!KeepBeforeEnd(part, frame, false))
+                continue;
             m_partAudioEnd = std::max(m_partAudioEnd, frame->pts + frame->nb_samples);
             item.seconds = frame->pts / double(m_setup.sampleRate);
             m_audioQueue.push_back(std::move(item));
         }
     }
+}
+
+bool ConvertTask::EndPartEarly(Part& part, double stated, int readError, std::string* reason)
+{
+    if (part.damagedFrames > 0)
+        m_replies->Log("%d damaged frames of %s were skipped", part.damagedFrames, part.name.c_str());
+    std::vector<double> ends;
+    if (part.videoDecoder && part.fedVideo >= 0)
+        ends.push_back(part.videoEndPts * av_q2d(part.input->Context()->streams[part.videoStream]->time_base));
+    if (part.audioDecoder && part.fedAudio >= 0)
+        ends.push_back(part.audioEndPts * av_q2d(part.input->Context()->streams[part.audioStream]->time_base));
+    const bool trimmed = part.edits && part.end > 0;
+    const SourceEnd end = FindSourceEnd(ends, stated, trimmed ? part.start : 0, trimmed ? part.end : 0);
+    if (!end.early)
+        return true;
+    const std::string why = readError ? " (" + AvError(readError) + ")" : std::string();
+    if (end.cut <= 0) {
+        *reason = part.name + " ends before anything of it could be decoded" + why;
+        return false;
+    }
+    m_replies->Log("%s ends early, at %.2f s of its stated %.2f s%s: it is converted up to there", part.name.c_str(),
+                   end.sourceEnd, stated, why.c_str());
+    part.earlyEnd = end.cut;
+    // What the filters gave out already past the end: padding for a length
+    // that is not there.
+    for (std::deque<Queued>* queue : {&m_videoQueue, &m_audioQueue}) {
+        const bool video = queue == &m_videoQueue;
+        int64_t& partEnd = video ? m_partVideoEnd : m_partAudioEnd;
+        bool changed = false;
+        for (auto it = queue->begin(); it != queue->end();) {
+            AVFrame* frame = it->frame.Get();
+            const int samples = frame->nb_samples;
+            if (KeepBeforeEnd(part, frame, video)) {
+                changed = changed || frame->nb_samples != samples;
+                ++it;
+                continue;
+            }
+            // The first frame dropped starts where what is kept, or was
+            // written already, ends.
+            if (!changed)
+                partEnd = frame->pts;
+            changed = true;
+            it = queue->erase(it);
+        }
+        if (changed && !queue->empty())
+            partEnd = queue->back().frame->pts + (video ? 1 : queue->back().frame->nb_samples);
+    }
+    return true;
+}
+
+bool ConvertTask::KeepBeforeEnd(const Part& part, AVFrame* frame, bool video) const
+{
+    if (part.earlyEnd < 0)
+        return true;
+    if (video) {
+        const int64_t end = m_partVideoOffset + int64_t(std::ceil(part.earlyEnd * av_q2d(m_setup.frameRate) - 1e-6));
+        return frame->pts < end;
+    }
+    const int64_t end = m_partAudioOffset + std::llround(part.earlyEnd * m_setup.sampleRate);
+    if (frame->pts >= end)
+        return false;
+    if (frame->pts + frame->nb_samples > end)
+        frame->nb_samples = int(end - frame->pts);
+    return true;
 }
 
 bool ConvertTask::EmitQueued(bool all, std::string* reason)
@@ -1164,14 +1232,21 @@ bool ConvertTask::RunPart(size_t index, std::string* reason)
     auto feed = [&](bool video) -> bool {
         AVCodecContext* dec = video ? part.videoDecoder.Get() : part.audioDecoder.Get();
         int stream = video ? part.videoStream : part.audioStream;
-        for (;;) {
+        for (int damagedInARow = 0;;) {
             int ret = avcodec_receive_frame(dec, decoded.Get());
             if (ret == AVERROR(EAGAIN) || ret == AVERROR_EOF)
                 return true;
+            // A frame whose data is damaged (the last one of a file cut off
+            // mid-frame) is skipped as players do; the decoder goes on.
+            if (ret == AVERROR_INVALIDDATA && ++damagedInARow < kDamagedFramesInARow) {
+                ++part.damagedFrames;
+                continue;
+            }
             if (ret < 0) {
                 *reason = std::string("cannot decode ") + part.name + ": " + AvError(ret);
                 return false;
             }
+            damagedInARow = 0;
             AVFrame* f = decoded.Get();
             int64_t& next = video ? part.nextVideoTs : part.nextAudioTs;
             int64_t ts = f->best_effort_timestamp;
@@ -1207,14 +1282,18 @@ bool ConvertTask::RunPart(size_t index, std::string* reason)
     };
 
     bool stopped = false;
+    int readError = 0;
     for (;;) {
         if (!CheckControls()) {
             stopped = true;
             break;
         }
         int ret = av_read_frame(input.Context(), packet.Get());
-        if (ret < 0)
-            break;  // the end, or a damaged tail: what was read is kept
+        if (ret < 0) {
+            // The end, or a damaged tail: what was read is kept.
+            readError = ret == AVERROR_EOF ? 0 : ret;
+            break;
+        }
         bool video = packet->stream_index == part.videoStream;
         bool audio = packet->stream_index == part.audioStream;
         if (video || audio) {
@@ -1259,6 +1338,8 @@ bool ConvertTask::RunPart(size_t index, std::string* reason)
             if (!feed(video))
                 return false;
         }
+        if (!EndPartEarly(part, duration, readError, reason))
+            return false;
         // Ending the inputs lets the filters give out what they hold. The end is
         // where the last frame ends, so the frame-rate filter keeps that frame.
         if (part.videoSource && av_buffersrc_close(part.videoSource, part.videoEndPts, AV_BUFFERSRC_FLAG_PUSH) < 0)

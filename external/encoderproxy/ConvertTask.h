@@ -57,6 +57,13 @@ private:
     bool BuildVideoGraph(Part& part, const AVFrame* first, std::string* reason);
     bool BuildAudioGraph(Part& part, const AVFrame* first, std::string* reason);
     bool PullFrames(Part& part, bool video, std::string* reason);
+    // A source cut short (a download that did not finish) ends the part where
+    // its last decoded frame ends, not at its stated length: false, with the
+    // reason, when nothing of it could be decoded.
+    bool EndPartEarly(Part& part, double stated, int readError, std::string* reason);
+    // Keeps of a filtered frame (its time stamp on the output's time line)
+    // only what lies before the part's early end; false when nothing is left.
+    bool KeepBeforeEnd(const Part& part, AVFrame* frame, bool video) const;
     // The decoded sound as the graph takes it: `frame` itself, or, after a
     // change of rate, sample format or channels, a converted copy in *fed.
     bool ConformSound(Part& part, AVFrame* frame, AVFrame** fed, std::string* reason);

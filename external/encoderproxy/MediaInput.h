@@ -82,7 +82,7 @@ public:
 
     // The file's first time stamp: trim times and positions count from here.
     int64_t OriginUs() const;
-    // Length in seconds, 0 when unknown.
+    // Length in seconds from the origin, 0 when unknown.
     double DurationSeconds() const;
     // A time in seconds from the origin, in a stream's time base.
     int64_t SecondsToStream(int stream, double seconds) const;

@@ -11,7 +11,8 @@
 //       build/mingw/tests/e2e/cases_{console,dvd,mp3,mp4,wmv}/shape_outputs.txt
 // A DVD run that holds sound-only items is refused at Start with one message
 // naming them; those rows are listed as "Refused" and the run is made again
-// without them.
+// without them. Every run's log must tell that the download cut short ended
+// early.
 #include "tests/e2e/ProgramFixture.h"
 
 #include <gtest/gtest.h>
@@ -29,6 +30,8 @@ namespace {
 const DWORD kRunLimitMs = 900000;
 const int kStart = 1031;
 const wchar_t kNoPicture[] = L"These items have no picture and cannot go onto a DVD:";
+// What the log of every run holds.
+const char* const kLogged[] = {"cut_download.mp4 ends early"};
 
 struct Shape {
     std::wstring name;
@@ -83,8 +86,12 @@ protected:
             ASSERT_NO_FATAL_FAILURE(
                 StartProgram(run, L"MultiTask=2\r\nProfiles Index=" + std::to_wstring(profileId) + L"\r\n"));
             std::vector<std::wstring> paths;
-            for (size_t i : rows)
-                paths.push_back(cases + shapes[i].name);
+            for (size_t i : rows) {
+                // The list names folders with "/".
+                std::wstring name = shapes[i].name;
+                std::replace(name.begin(), name.end(), L'/', L'\\');
+                paths.push_back(cases + name);
+            }
             ASSERT_NO_FATAL_FAILURE(DropAndWait(paths));
             for (size_t row = 0; row < rows.size(); ++row)
                 outputs[rows[row]] = output + CellText(main, 3, static_cast<int>(row));
@@ -117,6 +124,9 @@ protected:
             list += std::wstring(listedAs) + L"|DVD|folder|" + output + L"DVD\\|0\n";
         EXPECT_TRUE(WriteTextFile(folder + L"shape_outputs.txt", list, false));
         ASSERT_NO_FATAL_FAILURE(CloseProgram());
+        const std::string log = LogText();
+        for (const char* line : kLogged)
+            EXPECT_NE(log.find(line), std::string::npos) << "the log does not say \"" << line << "\"";
     }
 
     static const int kConsoleProfile = 0;

@@ -330,6 +330,26 @@ struct ConvertCase {
     const wchar_t *frameRate, *sampleRate, *channels;
     double start, end;
     const char* expect;  // what check_outputs.py verifies
+
+    Convert Command() const
+    {
+        Convert c;
+        c.sources = {Clip(clip)};
+        c.output = Output(this->output);
+        c.format = format;
+        c.videoCodec = videoCodec;
+        c.audioCodec = audioCodec;
+        c.width = width;
+        c.height = height;
+        c.frameRate = frameRate;
+        c.sampleRate = sampleRate;
+        c.channels = channels;
+        c.start = start;
+        c.end = end;
+        if (std::wstring(format) == L"DVD")
+            c.aspect = L"4:3";
+        return c;
+    }
 };
 
 TEST_F(Outputs, ProfilesGiveTheAskedSizeRateCodecsAndLength)
@@ -363,22 +383,7 @@ TEST_F(Outputs, ProfilesGiveTheAskedSizeRateCodecsAndLength)
     };
     for (const ConvertCase& k : cases) {
         SCOPED_TRACE(Narrow(k.output));
-        Convert c;
-        c.sources = {Clip(k.clip)};
-        c.output = Output(k.output);
-        c.format = k.format;
-        c.videoCodec = k.videoCodec;
-        c.audioCodec = k.audioCodec;
-        c.width = k.width;
-        c.height = k.height;
-        c.frameRate = k.frameRate;
-        c.sampleRate = k.sampleRate;
-        c.channels = k.channels;
-        c.start = k.start;
-        c.end = k.end;
-        if (std::wstring(k.format) == L"DVD")
-            c.aspect = L"4:3";
-        RunToCompletion(c);
+        RunToCompletion(k.Command());
         ExpectOutput("file=" + Narrow(k.output) + " " + k.expect);
     }
 }
@@ -713,32 +718,75 @@ TEST_F(Outputs, ASilentVideoConvertsWithEveryShippedVideoProfile)
     EXPECT_GT(converted, 40);
 }
 
-TEST_F(Outputs, EverySoundEncoderMixesFiveOneDownAlike)
+TEST_F(Outputs, EverySoundEncoderMixesSurroundDownAlikeAndBelowFullScale)
 {
-    // The centre and the surrounds at -3 dB in each; check_outputs.py compares
-    // the centre's level with the source's.
+    // check_outputs.py compares each tone of the left channel with ffmpeg's
+    // own downmix of the clip, and looks for clipped samples.
     const struct {
         const wchar_t *output, *format, *audio;
         const wchar_t* rate;
     } cases[] = {
-        {L"mix_aac.mp4", L"MP4", L"AAC", L"48000"},       {L"mix_mp3.mp3", L"MP3", L"MP3", L"44100"},
-        {L"mix_ac3.ac3", L"AC3", L"AC3", L"48000"},       {L"mix_mp2.mpg", L"MPEG", L"MP2", L"48000"},
-        {L"mix_pcm.wav", L"WAV", L"PCM", L"44100"},       {L"mix_wma.wma", L"WMA", L"WMA", L"44100"},
-        {L"mix_vorbis.ogg", L"OGA", L"Vorbis", L"44100"}, {L"mix_flac.mkv", L"MKV", L"FLAC", L"48000"},
+        {L"aac.mp4", L"MP4", L"AAC", L"48000"},       {L"mp3.mp3", L"MP3", L"MP3", L"44100"},
+        {L"ac3.ac3", L"AC3", L"AC3", L"48000"},       {L"mp2.mpg", L"MPEG", L"MP2", L"48000"},
+        {L"pcm.wav", L"WAV", L"PCM", L"44100"},       {L"wma.wma", L"WMA", L"WMA", L"44100"},
+        {L"vorbis.ogg", L"OGA", L"Vorbis", L"44100"}, {L"flac.mkv", L"MKV", L"FLAC", L"48000"},
+    };
+    const struct {
+        const wchar_t *clip, *prefix;
+    } clips[] = {{L"surround51.mkv", L"mix51_"}, {L"loud71.mkv", L"mix71_"}};
+    for (const auto& clip : clips) {
+        for (const auto& k : cases) {
+            const std::wstring output = std::wstring(clip.prefix) + k.output;
+            SCOPED_TRACE(Narrow(output));
+            Convert c;
+            c.sources = {Clip(clip.clip)};
+            c.output = Output(output);
+            c.format = k.format;
+            c.videoCodec = L"None";
+            c.audioCodec = k.audio;
+            c.sampleRate = k.rate;
+            c.audioBitrate = L"192k";
+            c.channels = L"2";
+            RunToCompletion(c);
+            ExpectOutput("file=" + Narrow(output) + " channels=2 downmix=" + Narrow(clip.clip));
+        }
+    }
+}
+
+TEST_F(Outputs, ASourceEndsWhereItsPicturesAndSoundEndInEveryKindOfOutput)
+{
+    // A download cut off halfway states 6 s in its header and holds half;
+    // a QuickTime movie whose tracks start 1.5 s in states its length from
+    // the movie's zero. Neither may gain silence (or fail) for the length
+    // it states; check_outputs.py compares the ends with the clip's frames.
+    const struct {
+        ConvertCase convert;
+        bool early;  // logged as ending early
+    } cases[] = {
+        {{L"cut_mp4.mp4", L"cut_download.mp4", L"MP4", L"H.264", L"AAC", 320, 240, L"25", L"44100", L"2", 0, 0,
+          "ends=cut_download.mp4"},
+         true},
+        {{L"cut_dvd.vob", L"cut_download.mp4", L"DVD", L"MPEG-2", L"AC-3", 720, 480, L"29.97", L"48000", L"2", 0, 0,
+          "ends=cut_download.mp4"},
+         true},
+        {{L"cut_mp3.mp3", L"cut_download.mp4", L"MP3", L"None", L"MP3", 0, 0, L"25", L"44100", L"2", 0, 0,
+          "ends=cut_download.mp4"},
+         true},
+        {{L"late_mp4.mp4", L"late_start.mov", L"MP4", L"H.264", L"AAC", 320, 240, L"25", L"44100", L"2", 0, 0,
+          "ends=late_start.mov"},
+         false},
+        {{L"late_mp3.mp3", L"late_start.mov", L"MP3", L"None", L"MP3", 0, 0, L"25", L"44100", L"2", 0, 0,
+          "ends=late_start.mov"},
+         false},
     };
     for (const auto& k : cases) {
-        SCOPED_TRACE(Narrow(k.output));
-        Convert c;
-        c.sources = {Clip(L"surround51.mkv")};
-        c.output = Output(k.output);
-        c.format = k.format;
-        c.videoCodec = L"None";
-        c.audioCodec = k.audio;
-        c.sampleRate = k.rate;
-        c.audioBitrate = L"192k";
-        c.channels = L"2";
-        RunToCompletion(c);
-        ExpectOutput("file=" + Narrow(k.output) + " channels=2 centre=-3");
+        SCOPED_TRACE(Narrow(k.convert.output));
+        const size_t logged = proxy.LogText().size();
+        RunToCompletion(k.convert.Command());
+        const bool saidEarly =
+            proxy.LogText().find(Narrow(k.convert.clip) + " ends early", logged) != std::string::npos;
+        EXPECT_EQ(k.early, saidEarly) << proxy.LogText().substr(logged);
+        ExpectOutput("file=" + Narrow(k.convert.output) + " " + k.convert.expect);
     }
 }
 

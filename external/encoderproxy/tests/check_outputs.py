@@ -21,9 +21,13 @@ The Windows test program lists each output in expected-outputs.txt as
   crop=red         the whole picture is red (the blue half was cut away)
   kinds=K,K        exactly these kinds of picture and sound stream ("video,audio")
   silent=1         the sound is silence
-  centre=DB        made from the clips' surround51.mkv: the centre's tone comes
-                   out in the left channel at DB of its level in the source,
-                   within 1 dB, and the front left's at 0 dB
+  downmix=CLIP     made from the clip CLIP of more than two channels: each of
+                   its tones comes out in the left channel at the level that
+                   ffmpeg's own downmix into 16-bit PCM (ffmpeg -ac 2) gives it,
+                   within 1 dB, and no decoded sample is at full scale
+  ends=CLIP        made from the clip CLIP: its picture and its sound each end
+                   where the clip's decoded pictures and sound end (the later of
+                   the two, counted from the first), within 0.1 s
   pieces=N         the output continues in NAME.part1 .. (N-1 pieces), each a
                    whole number of 2,048-byte packs; they are checked as one file
   sar              the sample aspect ratio ("32:27")
@@ -126,6 +130,36 @@ def tone_amplitude(path, channel, freq):
     return 2 * math.sqrt(max(s1 * s1 + s2 * s2 - k * s1 * s2, 0.0)) / max(len(samples), 1)
 
 
+def stream_ends(path):
+    """Where the decoded pictures and sound end, in seconds from the first
+    decoded frame of either: {"video": end, "audio": end}."""
+    result = subprocess.run(["ffprobe", "-v", "quiet", "-show_entries",
+                             "frame=media_type,best_effort_timestamp_time,pkt_duration_time", "-of", "csv=p=0", path],
+                            capture_output=True, text=True)
+    first, ends = None, {}
+    for line in result.stdout.splitlines():
+        kind, at, length = (line.split(",") + ["", "", ""])[:3]
+        try:
+            at, length = float(at), float(length)
+        except ValueError:
+            continue
+        first = at if first is None else min(first, at)
+        ends[kind] = max(ends.get(kind, at), at + length)
+    return {kind: end - first for kind, end in ends.items()}
+
+
+# The tones of the surround clips (make_clips.py) that reach the left channel.
+DOWNMIX_TONES = {"surround51.mkv": (300, 500, 700), "loud71.mkv": (1000,)}
+
+
+def full_scale_samples(path):
+    """How many samples of the decoded sound are at full scale."""
+    result = subprocess.run(["ffmpeg", "-v", "error", "-i", path, "-vn", "-f", "s16le", "-acodec", "pcm_s16le", "-"],
+                            capture_output=True)
+    count = len(result.stdout) // 2
+    return sum(1 for s in struct.unpack(f"<{count}h", result.stdout[: count * 2]) if s >= 32767 or s <= -32768)
+
+
 def nav_packs(data):
     """VOBUs of a DVD program stream: packs that start with a pack header, a
     system header and the PCI packet of a navigation pack."""
@@ -203,14 +237,28 @@ def check(line):
             fail(name, f"streams {kinds}, expected {fields['kinds']}")
     if "silent" in fields and audio and level(path) > 1.0:
         fail(name, f"the sound is not silence (level {level(path):.1f})")
-    if "centre" in fields:
-        source = os.path.join(folder, "..", "clips", "surround51.mkv")
-        for freq, channel, want in ((500, 2, float(fields["centre"])), (300, 0, 0.0)):
-            was = tone_amplitude(source, channel, freq)
-            got = tone_amplitude(path, 0, freq)
-            db = 20 * math.log10(max(got, 1e-9) / was)
-            if abs(db - want) > 1.0:
-                fail(name, f"the {freq} Hz tone comes out at {db:+.1f} dB, expected {want:+.1f} dB")
+    if "downmix" in fields:
+        clip = fields["downmix"]
+        with tempfile.TemporaryDirectory() as scratch:
+            reference = os.path.join(scratch, "reference.wav")
+            subprocess.run(["ffmpeg", "-v", "error", "-i", os.path.join(folder, "..", "clips", clip), "-vn",
+                            "-ac", "2", "-c:a", "pcm_s16le", reference], check=True)
+            for freq in DOWNMIX_TONES[clip]:
+                want = tone_amplitude(reference, 0, freq)
+                got = tone_amplitude(path, 0, freq)
+                db = 20 * math.log10(max(got, 1e-9) / want)
+                if abs(db) > 1.0:
+                    fail(name, f"the {freq} Hz tone comes out {db:+.1f} dB from ffmpeg -ac 2's level")
+        clipped = full_scale_samples(path)
+        if clipped:
+            fail(name, f"{clipped} decoded samples are at full scale")
+    if "ends" in fields:
+        source = stream_ends(os.path.join(folder, "..", "clips", fields["ends"]))
+        want = max(source.values()) if source else 0.0
+        got = stream_ends(path)
+        if not got or any(abs(end - want) > 0.1 for end in got.values()):
+            fail(name, "ends at " + ", ".join(f"{k} {e:.2f} s" for k, e in sorted(got.items())) +
+                 f"; the clip's frames end at {want:.2f} s")
     if "dar" in fields and video and video.get("display_aspect_ratio") != fields["dar"]:
         fail(name, f"display aspect {video.get('display_aspect_ratio')}, expected {fields['dar']}")
     if "sar" in fields and video and video.get("sample_aspect_ratio") != fields["sar"]:
