@@ -1,6 +1,7 @@
 #include "shellctl/IEShellListCtrl.h"
 
 #include "shellctl/SplitPath.h"
+#include "shellctl/WatcherThreads.h"
 
 #include <shellapi.h>
 
@@ -26,13 +27,6 @@ struct ShellItemDetails {
 };
 
 namespace {
-
-struct ListWatchParam {
-    HANDLE stop;
-    HANDLE path;
-    HWND list;
-    std::atomic<BYTE>* changeRefresh;
-};
 
 void ReleaseIf(IUnknown* unknown)
 {
@@ -75,13 +69,19 @@ std::vector<wchar_t> PackPaths(const std::vector<CString>& paths)
 
 }  // namespace
 
+// What the list's watcher is given; it frees it.
+struct ListWatchParam {
+    std::shared_ptr<CIEShellListCtrl::WatchState> state;
+    HWND list;
+};
+
 UINT ListWatcherThread(LPVOID raw)
 {
     std::unique_ptr<ListWatchParam> param(static_cast<ListWatchParam*>(raw));
     HANDLE change = nullptr;
     wchar_t watched[MAX_PATH] = {};
     for (;;) {
-        HANDLE handles[3] = {param->path, param->stop, change};
+        HANDLE handles[3] = {param->state->path.m_hObject, param->state->stop.m_hObject, change};
         const DWORD count = change != nullptr ? 3 : 2;
         const DWORD wait = ::WaitForMultipleObjects(count, handles, FALSE, INFINITE);
         if (wait == WAIT_OBJECT_0) {
@@ -113,9 +113,10 @@ UINT ListWatcherThread(LPVOID raw)
             }
         } else if (wait == WAIT_OBJECT_0 + 2) {
             ::FindNextChangeNotification(change);
+            WatcherWoken();
             BYTE expected = 0;
             // After a change the list made itself, one notice is swallowed.
-            if (!param->changeRefresh->compare_exchange_strong(expected, 1))
+            if (!param->state->changeRefresh.compare_exchange_strong(expected, 1))
                 ::PostMessageW(param->list, WM_UI_FOLDER_CHANGED, 0, 0);
         } else {
             break;
@@ -126,8 +127,7 @@ UINT ListWatcherThread(LPVOID raw)
     return 0;
 }
 
-CIEShellListCtrl::CIEShellListCtrl()
-    : CUIODListCtrl(true), m_shellDragDrop(new CIEShellDragDrop), m_stopEvent(FALSE, FALSE), m_pathEvent(FALSE, FALSE)
+CIEShellListCtrl::CIEShellListCtrl() : CUIODListCtrl(true), m_shellDragDrop(new CIEShellDragDrop)
 {
     m_acceptFiles = 0;
     m_cellEditing = 0;
@@ -204,7 +204,7 @@ void CIEShellListCtrl::StartWatcher()
 {
     if (m_watcherCount != 0 || m_hWnd == nullptr)
         return;
-    auto* param = new ListWatchParam{m_stopEvent.m_hObject, m_pathEvent.m_hObject, m_hWnd, &m_changeRefresh};
+    auto* param = new ListWatchParam{m_watch, m_hWnd};
     CWinThread* thread = AfxBeginThread(ListWatcherThread, param, THREAD_PRIORITY_IDLE, 0, CREATE_SUSPENDED);
     if (thread == nullptr) {
         delete param;
@@ -216,38 +216,27 @@ void CIEShellListCtrl::StartWatcher()
     m_watcherCount = 1;
     thread->ResumeThread();
     if (m_folderRecord.absolute != nullptr)
-        m_pathEvent.SetEvent();
+        m_watch->path.SetEvent();
 }
 
 void CIEShellListCtrl::StopWatcher()
 {
     if (m_watcherCount == 0)
         return;
-    m_stopEvent.SetEvent();
-    // The watcher may be asking this thread for the path right now: answer
-    // sent messages while waiting, and give up after a limit.
-    const DWORD start = ::GetTickCount();
-    bool ended = false;
-    for (;;) {
-        const DWORD spent = ::GetTickCount() - start;
-        if (spent >= 15000)
-            break;
-        const DWORD wait = ::MsgWaitForMultipleObjects(1, &m_watcherHandle, FALSE, 15000 - spent, QS_SENDMESSAGE);
-        if (wait == WAIT_OBJECT_0) {
-            ended = true;
-            break;
-        }
-        if (wait != WAIT_OBJECT_0 + 1)
-            break;
-        MSG msg;
-        ::PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
+    m_watch->stop.SetEvent();
+    // The watcher may be asking this thread for the path right now: sent
+    // messages are answered while it is waited for.
+    if (EndWatcherThreads(&m_watcher, 1)) {
+        m_watch->stop.ResetEvent();
+    } else {
+        // It still runs: it keeps this state, its stop event set.
+        auto fresh = std::make_shared<WatchState>();
+        fresh->changeRefresh = m_watch->changeRefresh.load();
+        m_watch = fresh;
     }
-    if (ended)
-        delete m_watcher;
     m_watcher = nullptr;
     m_watcherHandle = nullptr;
     m_watcherCount = 0;
-    m_stopEvent.ResetEvent();
 }
 
 void CIEShellListCtrl::EnableWatcher(BOOL on)
@@ -271,7 +260,7 @@ LRESULT CIEShellListCtrl::OnGetWatchPath(WPARAM wParam, LPARAM)
 
 LRESULT CIEShellListCtrl::OnFolderChanged(WPARAM, LPARAM)
 {
-    if (m_changeRefresh.load()) {
+    if (m_watch->changeRefresh.load()) {
         Reload();
         if (m_notifyChange)
             NotifyParent(1003, reinterpret_cast<LPARAM>(static_cast<LPCWSTR>(m_changeText)));
@@ -418,7 +407,7 @@ void CIEShellListCtrl::BeginFill()
     // costs far more than the row: the list is drawn once, when it is full.
     SetRedraw(FALSE);
     SendMessage(LVM_DELETEALLITEMS);
-    m_pathEvent.SetEvent();
+    m_watch->path.SetEvent();
     if (!FilterIsAny())
         BuildIncludeList();
 }
@@ -730,7 +719,7 @@ void CIEShellListCtrl::Reload()
 {
     if (m_folderRecord.folder == nullptr)
         return;
-    m_changeRefresh = 0;
+    m_watch->changeRefresh = 0;
     SetRedraw(FALSE);
     const int selected = FirstSelectedRow();
     Refresh();
@@ -740,7 +729,7 @@ void CIEShellListCtrl::Reload()
         OnItemSelected(row, nullptr);
     }
     SetRedraw(TRUE);
-    m_changeRefresh = 1;
+    m_watch->changeRefresh = 1;
 }
 
 LRESULT CIEShellListCtrl::OnDeleteKey(WPARAM, LPARAM)
@@ -759,13 +748,13 @@ LRESULT CIEShellListCtrl::OnDeleteKey(WPARAM, LPARAM)
     op.wFunc = FO_DELETE;
     op.pFrom = buffer.data();
     op.fFlags = ::GetKeyState(VK_SHIFT) < 0 ? 0 : FOF_ALLOWUNDO;
-    m_changeRefresh = 0;
+    m_watch->changeRefresh = 0;
     const int result = ::SHFileOperationW(&op);
     // The watcher's notices may be fewer than one per file: show what is on
     // disk now instead of waiting for a second notice.
     if (result == 0)
         Reload();
-    m_changeRefresh = 1;
+    m_watch->changeRefresh = 1;
     return 0;
 }
 

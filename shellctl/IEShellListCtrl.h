@@ -98,7 +98,7 @@ public:
     const CString& GetFilter() const { return m_filter; }
     const ShellFolderRecord& GetFolder() const { return m_folderRecord; }
     int GetWatcherCount() const { return m_watcherCount; }
-    bool IsChangeRefreshOn() const { return m_changeRefresh.load() != 0; }
+    bool IsChangeRefreshOn() const { return m_watch->changeRefresh.load() != 0; }
 
 protected:
     void PreSubclassWindow() override;
@@ -122,10 +122,20 @@ protected:
     ShellFolderRecord m_folderRecord;
     LPITEMIDLIST m_internet = nullptr;
     IMalloc* m_malloc = nullptr;
+    // What the list shares with its watcher: the stop event, the path event
+    // (read the folder's path again) and the change-refresh byte (the next
+    // change refreshes the list). The watcher holds a reference, so one that
+    // outlives its stop, or the list, touches nothing freed; a later watcher
+    // then gets a state of its own.
+    struct WatchState {
+        CEvent stop;
+        CEvent path;
+        std::atomic<BYTE> changeRefresh{1};
+    };
+
     HANDLE m_watcherHandle = nullptr;
     CWinThread* m_watcher = nullptr;
-    CEvent m_stopEvent;
-    CEvent m_pathEvent;
+    std::shared_ptr<WatchState> m_watch{std::make_shared<WatchState>()};
     CString m_changeText;
     CShellDetails m_details;
     CShellSettings m_settings;
@@ -138,12 +148,12 @@ protected:
     int m_watcherCount = 0;
     BYTE m_shellColumns = 0;
     BYTE m_hideExtensions = 0;
-    std::atomic<BYTE> m_changeRefresh{1};
     BYTE m_filling = 0;
     BYTE m_settingsLoaded = 0;
     BYTE m_notifyChange = 0;
     HIMAGELIST m_sysSmall = nullptr;
     HIMAGELIST m_sysLarge = nullptr;
 
+    friend struct ListWatchParam;
     friend UINT ListWatcherThread(LPVOID);
 };

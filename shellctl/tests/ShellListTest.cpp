@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "TestHost.h"
+#include "shellctl/tests/HeldWatcher.h"
 #include "shellctl/tests/ShellFixture.h"
 
 namespace {
@@ -144,6 +145,26 @@ TEST(ShellList, DeleteFromTheListShowsTheFolderAtOnceAndLaterChangesStillArrive)
     testsupport::PumpFor(200);
     shelltest::WriteFile(base + L"\\c.mp4", "c");
     EXPECT_TRUE(testsupport::PumpUntil([&] { return list.GetItemCount() == 2; }, 10000));
+}
+
+TEST(ShellList, AWatcherThatOutlivesItsStopNeverTouchesTheFreedList)
+{
+    const std::wstring base = shelltest::MakeSubFolder(L"list_held");
+    shelltest::HeldWatcher held;
+    shelltest::FreedStorage<CIEShellListCtrl> storage;
+    CIEShellListCtrl* list = storage.Make();
+    ASSERT_TRUE(list->Create(WS_CHILD | WS_VISIBLE | WS_BORDER | LVS_REPORT | LVS_SHAREIMAGELISTS,
+                             CRect(240, 10, 470, 210), &SharedHost(), 2305));
+    ASSERT_TRUE(list->ShowFolderPath(base.c_str(), TRUE));
+    int made = 0;
+    ASSERT_TRUE(held.WaitHeld([&] { shelltest::WriteFile(base + L"\\f" + std::to_wstring(made++) + L".mp4", "x"); }));
+
+    list->DestroyWindow();  // its stop runs out of time
+    storage.Free(list);
+    held.Release();
+    EXPECT_TRUE(held.WaitEnded()) << "the watcher ends once it goes on";
+    EXPECT_TRUE(storage.StillClear()) << "the watcher wrote into the list after it was freed";
+    testsupport::PumpPending();
 }
 
 TEST(ShellList, OpeningAndClosingWhileFilesChangeNeverHangsNorLeavesWatchers)

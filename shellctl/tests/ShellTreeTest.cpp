@@ -10,6 +10,7 @@
 
 #include "TestHost.h"
 #include "shellctl/tests/FolderWrapper.h"
+#include "shellctl/tests/HeldWatcher.h"
 #include "shellctl/tests/ShellFixture.h"
 
 namespace {
@@ -209,6 +210,26 @@ TEST(ShellTree, WatchersBringFoldersMadeAndRemovedOnDiskIntoTheTree)
 
     tree.DestroyWindow();
     EXPECT_EQ(tree.GetWatcherCount(), 0) << "closing the tree stops its watchers";
+}
+
+TEST(ShellTree, AWatcherThatOutlivesItsStopNeverTouchesTheFreedTree)
+{
+    const std::wstring base = shelltest::MakeSubFolder(L"tree_held");
+    WatchOnly watch(base);
+    shelltest::HeldWatcher held;
+    shelltest::FreedStorage<CIEShellTreeCtrl> storage;
+    CIEShellTreeCtrl* tree = storage.Make();
+    ASSERT_TRUE(tree->Create(WS_CHILD | WS_VISIBLE | WS_BORDER, CRect(10, 10, 230, 210), &SharedHost(), 2205));
+    ASSERT_EQ(tree->GetWatcherCount(), 1);
+    int made = 0;
+    ASSERT_TRUE(held.WaitHeld([&] { ::CreateDirectoryW((base + L"\\d" + std::to_wstring(made++)).c_str(), nullptr); }));
+
+    tree->DestroyWindow();  // its stop runs out of time
+    storage.Free(tree);
+    held.Release();
+    EXPECT_TRUE(held.WaitEnded()) << "the watcher ends once it goes on";
+    EXPECT_TRUE(storage.StillClear()) << "the watcher wrote into the tree after it was freed";
+    testsupport::PumpPending();
 }
 
 TEST(ShellTree, RenameChangesOnlyTheLastComponentAndAThirtyThirdWatcherIsRefused)
