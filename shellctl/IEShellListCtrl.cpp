@@ -1,5 +1,6 @@
 #include "shellctl/IEShellListCtrl.h"
 
+#include "shellctl/LocaleInfo.h"
 #include "shellctl/SplitPath.h"
 #include "shellctl/WatcherThreads.h"
 
@@ -439,10 +440,17 @@ BOOL CIEShellListCtrl::FillList(BOOL shellColumns)
 
     m_details.SetFolder(nullptr);
     IShellFolder2* folder2 = nullptr;
+    IShellDetails* view = nullptr;
     if (SUCCEEDED(folder->QueryInterface(IID_IShellFolder2, reinterpret_cast<void**>(&folder2))) &&
         folder2 != nullptr) {
         m_details.SetFolder(folder2);
         folder2->Release();
+    } else if (SUCCEEDED(folder->CreateViewObject(m_hWnd, IID_IShellDetails, reinterpret_cast<void**>(&view))) &&
+               view != nullptr) {
+        // A folder of the first interface only gives its columns through a
+        // view object.
+        m_details.SetFolder(view);
+        view->Release();
     }
     InitShellColumns();
     SetExtendedStyleBit(LVS_EX_ONECLICKACTIVATE | LVS_EX_UNDERLINEHOT | LVS_EX_TRACKSELECT,
@@ -479,18 +487,55 @@ BOOL CIEShellListCtrl::FillList(BOOL shellColumns)
         data->attributes = attributes;
         data->details = nullptr;
         m_items.push_back(data);
+        child = nullptr;
+        if (!m_shellColumns) {
+            AddItemTextRow(data);
+            continue;
+        }
         const int row = AddRow(reinterpret_cast<DWORD_PTR>(data), I_IMAGECALLBACK);
         if (row >= 0) {
             const bool blue = (attributes & SFGAO_COMPRESSED) && m_settings.ShowCompColor();
             if (blue)
                 SetCellTextColor(row, 0, 0xFF0000);
         }
-        child = nullptr;
     }
     items->Release();
     if (began)
         EndFill();
     return TRUE;
+}
+
+void CIEShellListCtrl::AddItemTextRow(ShellItemData* data)
+{
+    const int row = AddTextRow();
+    if (row < 0)
+        return;
+    SetRowUserData(row, reinterpret_cast<DWORD_PTR>(data));
+    for (int column = 0; column < GetColumnCount(); ++column) {
+        wchar_t text[MAX_PATH] = {};
+        NMLVDISPINFOW info = {};
+        info.hdr.hwndFrom = m_hWnd;
+        info.hdr.idFrom = static_cast<UINT_PTR>(GetDlgCtrlID());
+        info.hdr.code = LVN_GETDISPINFOW;
+        info.item.mask = LVIF_TEXT | (column == 0 ? LVIF_IMAGE : 0);
+        info.item.iItem = row;
+        info.item.iSubItem = column;
+        info.item.pszText = text;
+        info.item.cchTextMax = MAX_PATH;
+        info.item.lParam = reinterpret_cast<LPARAM>(GetRecord(row));
+        // Answered from the shell, as for rows that ask on demand.
+        m_shellColumns = 1;
+        OnGetDispInfo(&info);
+        m_shellColumns = 0;
+        if (column == 0) {
+            LVITEMW item = {};
+            item.mask = LVIF_IMAGE;
+            item.iItem = row;
+            item.iImage = info.item.iImage;
+            SendMessage(LVM_SETITEMW, 0, reinterpret_cast<LPARAM>(&item));
+        }
+        SetCellText(row, column, info.item.pszText, UI_TYPE_TEXT);
+    }
 }
 
 // A list shown from a path has no parent folder: its folder is then named
@@ -647,21 +692,17 @@ BOOL CIEShellListCtrl::OnGetDispInfo(NMLVDISPINFOW* info)
         }
     }
     if ((info->item.mask & LVIF_TEXT) && info->item.pszText != nullptr && info->item.cchTextMax > 0) {
+        if (!HasShellDetails()) {
+            GetCellText(details, info, data);
+            return TRUE;
+        }
         const int column = info->item.iSubItem;
         CString text;
         if (column == 0) {
-            if (details.cells.GetSize() > 0 && !details.cells[0].IsEmpty()) {
-                text = details.cells[0];
-            } else {
-                m_pidl.GetStrRetName(data->folder, data->relative, SHGDN_NORMAL, text);
-                if (details.cells.GetSize() > 0)
-                    details.cells[0] = text;
-            }
-            if (m_hideExtensions)
-                StripExtension(text);
+            text = ItemName(details, data);
         } else if (column < details.cells.GetSize() && !details.cells[column].IsEmpty()) {
             text = details.cells[column];
-        } else if (HasShellDetails()) {
+        } else {
             SHELLDETAILS shell = {};
             if (SUCCEEDED(m_details.GetDetailsOf(data->relative, static_cast<UINT>(column), &shell))) {
                 LPWSTR value = nullptr;
@@ -670,12 +711,81 @@ BOOL CIEShellListCtrl::OnGetDispInfo(NMLVDISPINFOW* info)
                     ::CoTaskMemFree(value);
                 }
             }
-        } else {
-            GetCustomCellText(column, data->absolute, data, text);
         }
         lstrcpynW(info->item.pszText, text, info->item.cchTextMax);
     }
     return TRUE;
+}
+
+CString CIEShellListCtrl::ItemName(ShellItemDetails& details, ShellItemData* item)
+{
+    CString name;
+    if (details.cells.GetSize() > 0 && !details.cells[0].IsEmpty()) {
+        name = details.cells[0];
+    } else {
+        m_pidl.GetStrRetName(item->folder, item->relative, SHGDN_NORMAL, name);
+        if (details.cells.GetSize() > 0)
+            details.cells[0] = name;
+    }
+    if (m_hideExtensions)
+        StripExtension(name);
+    return name;
+}
+
+void CIEShellListCtrl::GetCellText(ShellItemDetails& details, NMLVDISPINFOW* info, ShellItemData* item)
+{
+    const int column = info->item.iSubItem;
+    const bool held = column >= 0 && column < details.cells.GetSize();
+    CString text = held ? details.cells[column] : CString();
+    if (!text.IsEmpty() || !GetCustomCellText(column, item->absolute, item, text)) {
+        switch (column) {
+        case 0: text = ItemName(details, item); break;
+        case 1:
+        case 3:
+            if (text.IsEmpty()) {
+                CString size, date;
+                GetSizeText(item->absolute, size, date);
+                text = column == 1 ? size : date;
+                if (held)
+                    details.cells[column] = text;
+            }
+            break;
+        case 2: {
+            SHFILEINFOW file = {};
+            ::SHGetFileInfoW(reinterpret_cast<LPCWSTR>(item->absolute), 0, &file, sizeof(file),
+                             SHGFI_TYPENAME | SHGFI_PIDL);
+            text = file.szTypeName;
+            break;
+        }
+        default: break;
+        }
+    }
+    lstrcpynW(info->item.pszText, text, info->item.cchTextMax);
+}
+
+void CIEShellListCtrl::GetSizeText(LPCITEMIDLIST absolute, CString& size, CString& date)
+{
+    size.Empty();
+    date.Empty();
+    CString path;
+    if (FAILED(m_pidl.GetDisplayName(absolute, path, nullptr, SHGDN_FORPARSING)) || path.GetLength() <= 3)
+        return;
+    WIN32_FIND_DATAW found = {};
+    HANDLE find = ::FindFirstFileW(path, &found);
+    if (find == INVALID_HANDLE_VALUE)
+        return;
+    ::FindClose(find);
+    if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
+        const ULONGLONG bytes = (static_cast<ULONGLONG>(found.nFileSizeHigh) << 32) | found.nFileSizeLow;
+        // Whole kilobytes, a part of one counting as one, and never 0.
+        const ULONGLONG kilobytes = bytes == 0 ? 1 : (bytes + 1023) / 1024;
+        size.Format(L"%I64u", kilobytes);
+        FormatNumber(size);
+        size += L" KB";
+    }
+    const FILETIME& written = found.ftLastWriteTime;
+    const bool none = written.dwLowDateTime == 0 && written.dwHighDateTime == 0;
+    date = CLocaleInfo::Instance().FormatFileTime(none ? found.ftCreationTime : written);
 }
 
 void CIEShellListCtrl::StripExtension(CString& text)

@@ -66,6 +66,12 @@ public:
     virtual BOOL LoadShellSettings();
     virtual BOOL IncludeItem(LPSHELLFOLDER folder, LPCITEMIDLIST relative, ULONG attributes);
     virtual BOOL GetCustomCellText(int column, LPCITEMIDLIST absolute, ShellItemData* item, CString& text);
+    // A cell's text when the folder gives no column details: the name, the
+    // size, the type name and the date, into the request.
+    virtual void GetCellText(ShellItemDetails& details, NMLVDISPINFOW* info, ShellItemData* item);
+    // A file's size in whole kilobytes ("1,025 KB") and its date in the
+    // user's format; both empty when the item is no file on disk.
+    virtual void GetSizeText(LPCITEMIDLIST absolute, CString& size, CString& date);
     virtual void StartWatcher();
     virtual void ReleaseFolder();
     virtual BOOL HasShellDetails() const { return m_details.HasFolder(); }
@@ -90,6 +96,8 @@ public:
     BOOL OnDragEnter(CDD_OleDropTargetInfo* info) override;
     BOOL OnDragLeave(CDD_OleDropTargetInfo* info) override;
 
+    using CUIODListCtrl::GetCellText;
+
     // The full path of a row (-1: the first selected row); empty when none.
     CString GetItemPath(int row) const;
     void BuildIncludeList();
@@ -113,6 +121,11 @@ protected:
     DECLARE_MESSAGE_MAP()
 
     bool FilterIsAny() const;
+    // A row of texts for an item: each column asked once, as the list view
+    // would ask, and kept in the row.
+    void AddItemTextRow(ShellItemData* data);
+    // The item's name (cached), its extension cut when names hide them.
+    CString ItemName(ShellItemDetails& details, ShellItemData* item);
     LPCITEMIDLIST DropItem() const;
     std::vector<int> SelectedRows() const;
 

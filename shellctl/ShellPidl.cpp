@@ -543,7 +543,7 @@ CShellDetails::~CShellDetails()
     ReleaseIf(m_folder);
 }
 
-void CShellDetails::SetFolder(LPSHELLFOLDER folder)
+void CShellDetails::SetFolder(IUnknown* folder)
 {
     if (folder != nullptr)
         folder->AddRef();
