@@ -28,20 +28,19 @@ inline STRRET WideStrRet(const std::wstring& text)
     return str;
 }
 
-// Column details the old way: "Name" and "Kind", the kind of an item being
-// "kind of " and its name.
-class OldDetails final : public IShellDetails {
+// IUnknown for a test object of one interface; it deletes itself with its
+// last reference.
+template <class Interface, const IID& kIid>
+class UnknownOf : public Interface {
 public:
-    explicit OldDetails(IShellFolder* folder) : m_folder(folder) { m_folder->AddRef(); }
-
     STDMETHODIMP QueryInterface(REFIID iid, void** out) override
     {
         if (out == nullptr)
             return E_POINTER;
         *out = nullptr;
-        if (!IsEqualIID(iid, IID_IUnknown) && !IsEqualIID(iid, IID_IShellDetails))
+        if (!IsEqualIID(iid, IID_IUnknown) && !IsEqualIID(iid, kIid))
             return E_NOINTERFACE;
-        *out = static_cast<IShellDetails*>(this);
+        *out = static_cast<Interface*>(this);
         AddRef();
         return S_OK;
     }
@@ -53,6 +52,20 @@ public:
             delete this;
         return left;
     }
+
+protected:
+    virtual ~UnknownOf() = default;
+
+private:
+    std::atomic<ULONG> m_refs{1};
+};
+
+// Column details the old way: "Name" and "Kind", the kind of an item being
+// "kind of " and its name.
+class OldDetails final : public UnknownOf<IShellDetails, IID_IShellDetails> {
+public:
+    explicit OldDetails(IShellFolder* folder) : m_folder(folder) { m_folder->AddRef(); }
+
     STDMETHODIMP GetDetailsOf(PCUITEMID_CHILD pidl, UINT column, SHELLDETAILS* details) override
     {
         static const wchar_t* const kHeadings[] = {L"Name", L"Kind"};
@@ -77,35 +90,15 @@ public:
     STDMETHODIMP ColumnClick(UINT) override { return S_FALSE; }
 
 private:
-    ~OldDetails() { m_folder->Release(); }
+    ~OldDetails() override { m_folder->Release(); }
     IShellFolder* m_folder;
-    std::atomic<ULONG> m_refs{1};
 };
 
 // Hands out item-ID lists in the order given; owns them.
-class ListedItems final : public IEnumIDList {
+class ListedItems final : public UnknownOf<IEnumIDList, IID_IEnumIDList> {
 public:
     explicit ListedItems(std::vector<LPITEMIDLIST> items) : m_items(std::move(items)) {}
 
-    STDMETHODIMP QueryInterface(REFIID iid, void** out) override
-    {
-        if (out == nullptr)
-            return E_POINTER;
-        *out = nullptr;
-        if (!IsEqualIID(iid, IID_IUnknown) && !IsEqualIID(iid, IID_IEnumIDList))
-            return E_NOINTERFACE;
-        *out = static_cast<IEnumIDList*>(this);
-        AddRef();
-        return S_OK;
-    }
-    STDMETHODIMP_(ULONG) AddRef() override { return ++m_refs; }
-    STDMETHODIMP_(ULONG) Release() override
-    {
-        const ULONG left = --m_refs;
-        if (left == 0)
-            delete this;
-        return left;
-    }
     STDMETHODIMP Next(ULONG count, PITEMID_CHILD* items, ULONG* fetched) override
     {
         ULONG given = 0;
@@ -126,17 +119,18 @@ public:
     STDMETHODIMP Clone(IEnumIDList**) override { return E_NOTIMPL; }
 
 private:
-    ~ListedItems()
+    ~ListedItems() override
     {
         for (LPITEMIDLIST item : m_items)
             ::CoTaskMemFree(item);
     }
     std::vector<LPITEMIDLIST> m_items;
     size_t m_next = 0;
-    std::atomic<ULONG> m_refs{1};
 };
 
-class FolderWrapper final : public IShellFolder {
+// Answers for the first folder interface alone: anything else a real folder
+// offers (the second folder interface above all) would bypass the wrapper.
+class FolderWrapper final : public UnknownOf<IShellFolder, IID_IShellFolder> {
 public:
     struct Options {
         bool oldDetails = false;      // hand out OldDetails as the view's column details
@@ -146,29 +140,6 @@ public:
 
     // Holds its own reference to `real`.
     FolderWrapper(IShellFolder* real, const Options& options) : m_real(real), m_options(options) { m_real->AddRef(); }
-
-    STDMETHODIMP QueryInterface(REFIID iid, void** out) override
-    {
-        if (out == nullptr)
-            return E_POINTER;
-        *out = nullptr;
-        if (IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, IID_IShellFolder)) {
-            *out = static_cast<IShellFolder*>(this);
-            AddRef();
-            return S_OK;
-        }
-        // Anything else a real folder offers (the second folder interface
-        // above all) would bypass the wrapper.
-        return E_NOINTERFACE;
-    }
-    STDMETHODIMP_(ULONG) AddRef() override { return ++m_refs; }
-    STDMETHODIMP_(ULONG) Release() override
-    {
-        const ULONG left = --m_refs;
-        if (left == 0)
-            delete this;
-        return left;
-    }
 
     STDMETHODIMP ParseDisplayName(HWND hwnd, IBindCtx* bind, LPWSTR name, ULONG* eaten, PIDLIST_RELATIVE* pidl,
                                   ULONG* attributes) override
@@ -235,10 +206,9 @@ public:
     }
 
 private:
-    ~FolderWrapper() { m_real->Release(); }
+    ~FolderWrapper() override { m_real->Release(); }
     IShellFolder* m_real;
     Options m_options;
-    std::atomic<ULONG> m_refs{1};
 };
 
 }  // namespace shelltest

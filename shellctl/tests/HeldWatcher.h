@@ -9,6 +9,8 @@
 #include <cstring>
 #include <new>
 
+#include <gtest/gtest.h>
+
 #include "shellctl/WatcherThreads.h"
 #include "tests/support/pump.h"
 
@@ -120,5 +122,19 @@ public:
 private:
     unsigned char* m_bytes;
 };
+
+// Closes and frees a control while its watcher is held, so that the stop
+// runs out of time; then lets the watcher go on and checks that it ends
+// without writing into the freed control.
+template <class Control>
+void ExpectHeldWatcherLeavesFreedControlAlone(HeldWatcher& held, FreedStorage<Control>& storage, Control* control)
+{
+    control->DestroyWindow();
+    storage.Free(control);
+    held.Release();
+    EXPECT_TRUE(held.WaitEnded()) << "the watcher ends once it goes on";
+    EXPECT_TRUE(storage.StillClear()) << "the watcher wrote into the control after it was freed";
+    testsupport::PumpPending();
+}
 
 }  // namespace shelltest

@@ -283,12 +283,7 @@ TEST(ShellList, AWatcherThatOutlivesItsStopNeverTouchesTheFreedList)
     int made = 0;
     ASSERT_TRUE(held.WaitHeld([&] { shelltest::WriteFile(base + L"\\f" + std::to_wstring(made++) + L".mp4", "x"); }));
 
-    list->DestroyWindow();  // its stop runs out of time
-    storage.Free(list);
-    held.Release();
-    EXPECT_TRUE(held.WaitEnded()) << "the watcher ends once it goes on";
-    EXPECT_TRUE(storage.StillClear()) << "the watcher wrote into the list after it was freed";
-    testsupport::PumpPending();
+    shelltest::ExpectHeldWatcherLeavesFreedControlAlone(held, storage, list);
 }
 
 TEST(ShellList, OpeningAndClosingWhileFilesChangeNeverHangsNorLeavesWatchers)

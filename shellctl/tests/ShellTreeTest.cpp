@@ -224,12 +224,7 @@ TEST(ShellTree, AWatcherThatOutlivesItsStopNeverTouchesTheFreedTree)
     int made = 0;
     ASSERT_TRUE(held.WaitHeld([&] { ::CreateDirectoryW((base + L"\\d" + std::to_wstring(made++)).c_str(), nullptr); }));
 
-    tree->DestroyWindow();  // its stop runs out of time
-    storage.Free(tree);
-    held.Release();
-    EXPECT_TRUE(held.WaitEnded()) << "the watcher ends once it goes on";
-    EXPECT_TRUE(storage.StillClear()) << "the watcher wrote into the tree after it was freed";
-    testsupport::PumpPending();
+    shelltest::ExpectHeldWatcherLeavesFreedControlAlone(held, storage, tree);
 }
 
 TEST(ShellTree, RenameChangesOnlyTheLastComponentAndAThirtyThirdWatcherIsRefused)
