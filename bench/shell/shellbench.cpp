@@ -10,8 +10,8 @@
 //   tree - a folder tree shows the folder's sub-folders; one is made on disk
 //          and the tree refreshed, as a watcher has it refreshed (the figure
 //          "refresh", the best of three refreshes); with "reversed" the
-//          folder lists its items in the reverse of the shell's order, as a
-//          folder may (Wine's list in that order)
+//          folder lists its items in the reverse of the shell's order, as
+//          a folder may (Wine's folders list theirs in the shell's order)
 //   shellbench list|bare FOLDER
 //   shellbench tree FOLDER [reversed]
 #include <windows.h>
