@@ -327,9 +327,14 @@ void CMovaltoDlg::OnDropFiles(HDROP hDropInfo)
     CStringArray dropped;
     UINT count = DragQueryFileW(hDropInfo, 0xFFFFFFFF, NULL, 0);
     for (UINT i = 0; i < count; ++i) {
-        wchar_t path[MAX_PATH] = {};
-        if (DragQueryFileW(hDropInfo, i, path, MAX_PATH) > 0)
-            dropped.Add(path);
+        // Paths longer than MAX_PATH come whole (the encoder gets a shorter
+        // name of such a file).
+        const UINT length = DragQueryFileW(hDropInfo, i, NULL, 0);
+        if (length == 0)
+            continue;
+        std::vector<wchar_t> path(length + 1, L'\0');
+        if (DragQueryFileW(hDropInfo, i, path.data(), length + 1) > 0)
+            dropped.Add(path.data());
     }
     DragFinish(hDropInfo);
     if (dropped.GetSize() == 0)

@@ -8,6 +8,7 @@
 #include "core/GDIpInitializer.h"
 #include "core/InstanceChecker.h"
 #include "core/Utility.h"
+#include "shellctl/UIStatusBar.h"
 
 #include <objbase.h>
 
@@ -43,6 +44,8 @@ BOOL CMovaltoApp::InitInstance()
     CWinApp::InitInstance();
     AfxEnableControlContainer();
     SetRegistryKey(L"Local AppWizard-Generated Applications");
+    // The shell controls' objects for the whole process, made once at start.
+    ShellControlsStartup();
 
     g_gdiplusInitializer.Initialize();
     // The main window's two pictures are decoded while it is made.

@@ -36,6 +36,23 @@ CString PlainExtension(const CString& path)
 
 }  // namespace
 
+bool IsEncoderSafePath(const CString& path)
+{
+    if (path.GetLength() > kEncoderPathMax || !IsAnsiSafePath(path))
+        return false;
+    const int bytes = WideCharToMultiByte(CP_ACP, 0, path, path.GetLength(), NULL, 0, NULL, NULL);
+    return bytes <= kEncoderPathMax;
+}
+
+CString ExtendedLengthPath(const CString& path)
+{
+    if (path.GetLength() < MAX_PATH || path.Left(4) == L"\\\\?\\")
+        return path;
+    if (path.Left(2) == L"\\\\")
+        return L"\\\\?\\UNC\\" + path.Mid(2);
+    return L"\\\\?\\" + path;
+}
+
 bool IsAnsiSafePath(const CString& path)
 {
     if (path.IsEmpty())
@@ -73,13 +90,20 @@ EncoderPathAliases::~EncoderPathAliases()
 
 CString EncoderPathAliases::ShortName(const CString& path) const
 {
-    const DWORD needed = GetShortPathNameW(path, NULL, 0);
+    const CString extended = ExtendedLengthPath(path);
+    const DWORD needed = GetShortPathNameW(extended, NULL, 0);
     if (needed == 0)
         return CString();
     CString shortName;
     wchar_t* buffer = shortName.GetBuffer(static_cast<int>(needed) + 1);
-    const DWORD written = GetShortPathNameW(path, buffer, needed + 1);
+    const DWORD written = GetShortPathNameW(extended, buffer, needed + 1);
     shortName.ReleaseBuffer(written > 0 && written <= needed ? static_cast<int>(written) : 0);
+    // The short form of a prefixed path keeps the prefix; the encoder is
+    // given the plain path, which is short now.
+    if (extended != path && shortName.Left(8) == L"\\\\?\\UNC\\")
+        shortName = L"\\\\" + shortName.Mid(8);
+    else if (extended != path && shortName.Left(4) == L"\\\\?\\")
+        shortName = shortName.Mid(4);
     return shortName;
 }
 
@@ -98,35 +122,38 @@ CString EncoderPathAliases::NewAliasName(const CString& path)
 
 CString EncoderPathAliases::PathForEncoder(const CString& path, CString* error)
 {
-    if (IsAnsiSafePath(path))
+    if (IsEncoderSafePath(path))
         return path;
     EnterCriticalSection(&m_lock);
+    const CString extended = ExtendedLengthPath(path);
     CString given;
     CString reason;
     auto known = m_given.find(path);
     if (known != m_given.end() && GetFileAttributesW(known->second) != INVALID_FILE_ATTRIBUTES) {
         given = known->second;
-    } else if (GetFileAttributesW(path) == INVALID_FILE_ATTRIBUTES) {
+    } else if (GetFileAttributesW(extended) == INVALID_FILE_ATTRIBUTES) {
         reason.Format(L"The source file cannot be found: %s", static_cast<const wchar_t*>(path));
     } else {
         if (m_ways & kShortName) {
             const CString shortName = ShortName(path);
-            if (!shortName.IsEmpty() && IsAnsiSafePath(shortName))
+            if (!shortName.IsEmpty() && IsEncoderSafePath(shortName))
                 given = shortName;
         }
         if (given.IsEmpty() && (m_ways & (kHardLink | kCopy))) {
-            if (!IsAnsiSafePath(m_tempFolder)) {
-                reason.Format(L"The temp folder's own name has characters outside the system's code page: %s",
-                              static_cast<const wchar_t*>(m_tempFolder));
+            const CString alias = NewAliasName(path);
+            if (!IsEncoderSafePath(alias)) {
+                reason.Format(
+                    L"The temp folder's own name has characters outside the system's code page, or is "
+                    L"too long for the encoder: %s",
+                    static_cast<const wchar_t*>(m_tempFolder));
             } else {
                 CreateDirectoryTree(m_tempFolder);
-                const CString alias = NewAliasName(path);
                 bool made = false;
-                if (!alias.IsEmpty() && (m_ways & kHardLink))
-                    made = CreateHardLinkW(alias, path, NULL) != FALSE;
+                if (m_ways & kHardLink)
+                    made = CreateHardLinkW(alias, extended, NULL) != FALSE;
                 // Another volume, or a file system without links: a copy.
-                if (!alias.IsEmpty() && !made && (m_ways & kCopy))
-                    made = CopyFileW(path, alias, TRUE) != FALSE;
+                if (!made && (m_ways & kCopy))
+                    made = CopyFileW(extended, alias, TRUE) != FALSE;
                 if (made) {
                     m_made.push_back(alias);
                     given = alias;
@@ -138,8 +165,10 @@ CString EncoderPathAliases::PathForEncoder(const CString& path, CString* error)
             }
         }
         if (given.IsEmpty() && reason.IsEmpty())
-            reason.Format(L"The source path has characters outside the system's code page and no other name: %s",
-                          static_cast<const wchar_t*>(path));
+            reason.Format(
+                L"The source path has characters outside the system's code page, or is too long for the "
+                L"encoder, and no other name: %s",
+                static_cast<const wchar_t*>(path));
         if (!given.IsEmpty()) {
             m_given[path] = given;
             Log(0, L"The encoder reads %s as %s\n", static_cast<const wchar_t*>(path),

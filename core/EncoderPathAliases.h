@@ -1,9 +1,11 @@
 // Source paths the encoder process can open. The convert command carries its
 // source paths in the ANSI code page, so a file whose name holds characters
 // outside it (Japanese, Cyrillic, an emoji on a western system) is handed over
-// under another name: its short 8.3 name when the volume keeps one, else a hard
-// link in the program's temp folder, else a copy there. The item keeps its own
-// path; the links and copies made are removed when the run ends.
+// under another name; so is a file whose path is longer than the commands'
+// path fields hold (259 characters). The other name is its short 8.3 name when
+// the volume keeps one, else a hard link in the program's temp folder, else a
+// copy there. The item keeps its own path; the links and copies made are
+// removed when the run ends.
 #pragma once
 
 #include <windows.h>
@@ -13,8 +15,18 @@
 
 #include "framework/str.h"
 
+// The longest path the encoder's path fields hold: characters in the wide
+// fields, bytes of the ANSI code page in the source paths of a convert command.
+const int kEncoderPathMax = 259;
+
 // Whether the path survives the trip through the ANSI code page unchanged.
 bool IsAnsiSafePath(const CString& path);
+// Whether the encoder can be handed the path as it is: it survives the ANSI
+// code page and fits the commands' path fields.
+bool IsEncoderSafePath(const CString& path);
+// The path as the Win32 file functions take it at any length: a path of
+// MAX_PATH characters or more gets the "\\?\" prefix (drive and UNC paths).
+CString ExtendedLengthPath(const CString& path);
 
 class EncoderPathAliases {
 public:
@@ -29,10 +41,10 @@ public:
     EncoderPathAliases& operator=(const EncoderPathAliases&) = delete;
 
     // The path to give the encoder for `path`: the path itself when it is
-    // ANSI-safe; otherwise an ANSI-safe name of the same file, made once per
-    // path and run. Empty, with the reason in *error, when there is none
-    // (the file is gone, or the temp folder itself is not ANSI-safe and the
-    // short names are off).
+    // encoder-safe; otherwise an encoder-safe name of the same file, made once
+    // per path and run. Empty, with the reason in *error, when there is none
+    // (the file is gone, or the temp folder itself is not encoder-safe and
+    // the short names are off).
     CString PathForEncoder(const CString& path, CString* error = nullptr);
 
     // Deletes every link and copy made (the encoder processes must have

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <memory>
 
+#include "core/AppSettings.h"
 #include "core/LanguageFile.h"
 #include "core/Log.h"
 #include "core/SkinBox.h"
@@ -306,8 +307,9 @@ bool EncoderProxyPool::StartSideBySide(int count)
         Unlock();
     }
 
-    if (createFailed && shown == good) {
+    if (createFailed && shown == good)
         Log(1, L"Cannot start %s, error %lu\n", static_cast<LPCWSTR>(commandLine), createError);
+    if (createFailed && shown == good && !m_bOwnerReportsSetupError) {
         // Shown by the calling thread, without the skin bracket, and after
         // the start lock is free: the box's own loop may start processes.
         CString text;
@@ -350,7 +352,24 @@ void EncoderProxyPool::StopAllEncoderProxies()
         m_clients.erase(m_clients.begin());
         RetireLocked(client);
     }
+    EncoderPathAliases* longPaths = m_longPaths.get();
     Unlock();
+    // The processes are ended: nothing opens the other names now.
+    if (longPaths != nullptr)
+        longPaths->RemoveAll();
+}
+
+CString EncoderProxyPool::PathThatFits(const wchar_t* path)
+{
+    const CString given = path != nullptr ? path : L"";
+    if (given.GetLength() <= kEncoderPathMax)
+        return given;
+    Lock();
+    if (!m_longPaths)
+        m_longPaths.reset(new EncoderPathAliases(g_AppSettings.strTempFolder));
+    EncoderPathAliases* longPaths = m_longPaths.get();
+    Unlock();
+    return longPaths->PathForEncoder(given);
 }
 
 void EncoderProxyPool::RemoveEncoderProxy(int index)
@@ -654,8 +673,9 @@ void EncoderProxyPool::SendPlaybackControl(int type, float value)
 bool EncoderProxyPool::PlayPreview(int jobRow, const wchar_t* path, HWND window, const wchar_t* screenshotFolder,
                                    int playContext, int fileFormat, const char* videoCodec, int audioStreamId)
 {
+    const CString media = PathThatFits(path);
     EncoderProxyClient* client = nullptr;
-    if (!GetIdleProxy(&client))
+    if (media.IsEmpty() || !GetIdleProxy(&client))
         return false;
     client->SetState(PROXY_STATE_PLAYING);
     client->SetJobRow(jobRow);
@@ -663,7 +683,7 @@ bool EncoderProxyPool::PlayPreview(int jobRow, const wchar_t* path, HWND window,
     Log(0, L"start play media screenshotpath:%s.\n", screenshotFolder != nullptr ? screenshotFolder : L"");
     client->ClearRecord(PROXY_CMD_PLAY);
     ProxyPlayBody& play = client->GetRecord().play;
-    lstrcpynW(play.szMediaFile, path != nullptr ? path : L"", PROXY_PATH_CHARS);
+    lstrcpynW(play.szMediaFile, media, PROXY_PATH_CHARS);
     play.nWindow = HandleToLong(window);
     lstrcpynW(play.szScreenshotFolder, screenshotFolder != nullptr ? screenshotFolder : L"", PROXY_PATH_CHARS);
     play.nFileFormat = fileFormat;
@@ -692,6 +712,9 @@ bool EncoderProxyPool::CaptureScreenShot(CString& path)
 bool EncoderProxyPool::ProbeMediaFile(const wchar_t* path, const wchar_t* secondPath, ProxyMediaInfoBody* info)
 {
     const wchar_t* name = path != nullptr ? path : L"";
+    const CString media = PathThatFits(path);
+    if (media.IsEmpty())
+        return false;
     for (int attempt = 0;; ++attempt) {
         // A process that ended while idle is being replaced by the watch.
         WaitForStarts();
@@ -703,7 +726,7 @@ bool EncoderProxyPool::ProbeMediaFile(const wchar_t* path, const wchar_t* second
                 Log(1, L"No encoder proxy to check media file:%s\n", name);
                 return false;
             }
-            ok = pin.client->ProbeMediaFile(path, secondPath, info, &taken);
+            ok = pin.client->ProbeMediaFile(media, secondPath, info, &taken);
         }
         if (ok)
             return true;
@@ -716,15 +739,19 @@ bool EncoderProxyPool::ProbeMediaFile(const wchar_t* path, const wchar_t* second
     }
 }
 
-bool EncoderProxyPool::GrabMediaImage(const wchar_t* path, const wchar_t* pictureFile, double position)
+bool EncoderProxyPool::GrabMediaImage(const wchar_t* path, const wchar_t* pictureFile, double position, bool* started)
 {
     StopAllEncoderProxies();
-    if (!StartEncoderProxy())
+    const bool processStarted = StartEncoderProxy();
+    if (started != nullptr)
+        *started = processStarted;
+    if (!processStarted)
         return false;
     Pin pin(this, PinWhere(&MatchAny, 0));
-    if (pin.client == nullptr)
+    const CString media = PathThatFits(path);
+    if (pin.client == nullptr || media.IsEmpty())
         return false;
-    return pin.client->GrabMediaImage(path, pictureFile, position);
+    return pin.client->GrabMediaImage(media, pictureFile, position);
 }
 
 bool EncoderProxyPool::SendHello(EncoderProxyClient* client)

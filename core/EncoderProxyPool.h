@@ -16,12 +16,18 @@
 // owner's thread): a process that ends on its own fails its task, its
 // preview or its request, and an idle one is replaced; a stopped task that
 // has not ended within its limit has its process ended, which ends the stop.
+//
+// A media path longer than the commands' path fields is handed to the
+// process under another name of the same file (EncoderPathAliases); the names
+// made are removed with the processes.
 #pragma once
 
 #include <windows.h>
 
+#include <memory>
 #include <vector>
 
+#include "core/EncoderPathAliases.h"
 #include "core/EncoderProxyClient.h"
 #include "framework/framework.h"
 
@@ -37,8 +43,9 @@ public:
 
     // -- starting and removing ------------------------------------------------
     // Starts one process and appends its client. When the process cannot be
-    // created the setup-error box is shown on the calling thread. Starts never
-    // overlap (every process signals the one init event).
+    // created the setup-error box is shown on the calling thread (unless the
+    // owner reports failed starts itself). Starts never overlap (every
+    // process signals the one init event).
     bool StartEncoderProxy();
     // Wanted count = n; removes every client; starts n, stopping at the first
     // failure (the clients started so far stay). The n processes start side
@@ -118,8 +125,9 @@ public:
     // ended, or hung), the new one probes the file once more. A start under
     // way is waited for; with none, an empty pool gives false.
     bool ProbeMediaFile(const wchar_t* path, const wchar_t* secondPath, ProxyMediaInfoBody* info);
-    // A new single process grabs one still picture.
-    bool GrabMediaImage(const wchar_t* path, const wchar_t* pictureFile, double position);
+    // A new single process grabs one still picture. `started`, when given,
+    // tells whether that process started.
+    bool GrabMediaImage(const wchar_t* path, const wchar_t* pictureFile, double position, bool* started = nullptr);
     // PROXY_CMD_HELLO with the owner's process id and the client's id, while
     // the client's window exists. False when it could not be sent.
     bool SendHello(EncoderProxyClient* client);
@@ -137,6 +145,11 @@ public:
     // program's folder first; a folder starts the file of that folder.
     static void SetProgramFolder(const wchar_t* folder);
 
+    // For an owner that reports every failed start itself, with a box of its
+    // own: the pool then shows none, so the user sees one box, not two.
+    // Set before the pool starts anything.
+    void SetOwnerReportsSetupError(bool ownerReports) { m_bOwnerReportsSetupError = ownerReports; }
+
 private:
     struct Pin;
     struct StartScope;
@@ -153,6 +166,10 @@ private:
     // Starts count processes together and appends the clients in id order
     // up to the first that fails; false when one failed.
     bool StartSideBySide(int count);
+    // The media path as the commands' path fields hold it: the path itself
+    // when it fits, else another name of the file; empty (logged) when there
+    // is none.
+    CString PathThatFits(const wchar_t* path);
 
     void Lock() { EnterCriticalSection(&m_lock); }
     void Unlock() { LeaveCriticalSection(&m_lock); }
@@ -171,6 +188,8 @@ private:
     std::vector<EncoderProxyClient*> m_clients;
     std::vector<EncoderProxyClient*> m_retired;  // removed, still in use
     int m_nWantedCount = 0;
+    bool m_bOwnerReportsSetupError = false;
     CRITICAL_SECTION m_lock;
     HWND m_hWatchWnd = NULL;
+    std::unique_ptr<EncoderPathAliases> m_longPaths;  // made on first need
 };

@@ -140,6 +140,14 @@ enum MainDialogText {
     kMainShutdownWhenDone = 7071,
     kMainSave = 7072,
     kMainNoPictureForDvd = 7073,
+    // The end of a DVD run that made no disc, or not a whole one.
+    kMainNothingForDvd = 7074,
+    kMainDvdAuthoringFailedBecause = 7075,
+    kMainConvertedFilesKeptIn = 7076,
+    kMainDvdHolds = 7077,
+    kMainDvdHoldsOf = 7078,
+    kMainDvdHoldsItems = 7079,
+    kMainDvdAuthoringFailed = 7080,
 };
 
 // Section "PROFILE CUSTOM".

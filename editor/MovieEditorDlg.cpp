@@ -64,6 +64,10 @@ END_MESSAGE_MAP()
 CMovieEditorDlg::CMovieEditorDlg(struCSourceInfo* item, CWnd* parent)
     : CDialog(IDD, parent), m_pool(this), m_pItem(item), m_trimPage(this), m_cropPage(this), m_watermarkPage(this)
 {
+    // Every start that fails here is told by the editor's own box (opening,
+    // Play, the still grab), whether the process could not be created or
+    // showed no window.
+    m_pool.SetOwnerReportsSetupError(true);
     wchar_t folder[MAX_PATH] = L"";
     GetExeFolder(folder);
     m_strStillFile.Format(L"%s%s", folder, L"grabimage.bmp");
@@ -328,6 +332,10 @@ void CMovieEditorDlg::ApplyEdits()
                         : 0;
     item.arrTextData = m_textList;
     item.arrImageData = m_imageList;
+    if (m_bOverlaySizeSet) {
+        item.nOverlayWidth = m_nOverlayWidth;
+        item.nOverlayHeight = m_nOverlayHeight;
+    }
     if (m_subtitleSample.GetSize() > 0)
         item.nSubTransparency = SubtitleTransparency(m_subtitleSample.GetAt(0)->fAlpha);
     item.bEnableCut = m_trimPage.IsTrimEnabled();
@@ -534,9 +542,13 @@ LRESULT CMovieEditorDlg::OnImageSelected(WPARAM wParam, LPARAM lParam)
 
 LRESULT CMovieEditorDlg::OnOverlayFrameSize(WPARAM wParam, LPARAM lParam)
 {
+    // Kept with the other edits until OK: the overlays are placed in this
+    // still's pixels, and a cancelled editor leaves the item's overlays, and
+    // the size they were placed at, as they were.
     if (m_pItem != nullptr) {
-        m_pItem->nOverlayWidth = static_cast<int>(wParam);
-        m_pItem->nOverlayHeight = static_cast<int>(lParam);
+        m_bOverlaySizeSet = true;
+        m_nOverlayWidth = static_cast<int>(wParam);
+        m_nOverlayHeight = static_cast<int>(lParam);
     }
     return 0;
 }

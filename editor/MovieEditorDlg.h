@@ -1,8 +1,7 @@
 // The movie editor: the modal dialog in which one source item is trimmed,
 // cropped and given captions and watermark pictures, with a preview of the
 // video played by the editor's own encoder processes. It works on copies;
-// only OK writes the edits back into the item (apart from the size of the
-// still the overlays are placed on, which is stored at once).
+// only OK writes the edits back into the item.
 #pragma once
 
 #include "app/BGImageWindow.h"
@@ -131,6 +130,7 @@ protected:
     void ShowStoppedStill();
     void StopPreview();
     void EnableDuringWork(BOOL enable);
+    void EnableDuringGrab(BOOL enable);
     static unsigned __stdcall GrabStillThread(void* editor);
     void EndGrabThread();
 
@@ -170,6 +170,11 @@ protected:
     int m_nCropY = 0;
     int m_nCropWidth = 0;
     int m_nCropHeight = 0;
+    // The size of the still the overlays are placed on, once the watermark
+    // page has loaded one; written into the item on OK.
+    bool m_bOverlaySizeSet = false;
+    int m_nOverlayWidth = 0;
+    int m_nOverlayHeight = 0;
 
     std::function<void(const EditorReplyRoute*)> m_routeSink;
     // The still grab: its thread, what it grabs (copied on the UI thread so

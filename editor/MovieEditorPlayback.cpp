@@ -296,12 +296,15 @@ LRESULT CMovieEditorDlg::OnGrabStill(WPARAM, LPARAM)
     m_strGrabSource = m_pItem->strSourceFile;
     m_dGrabPosition = StillGrabPosition(m_pItem->mediaInfo.nDurationMs);
     m_bAbandonGrab = 0;
-    // OK waits for the still; so do the playback buttons, which would take
-    // the pool from under the grab. Cancel and the close box stay: closing
-    // ends the grab's process and waits for its thread.
-    m_ok.EnableWindow(FALSE);
-    for (CWnd* control : {static_cast<CWnd*>(&m_play), static_cast<CWnd*>(&m_stop), static_cast<CWnd*>(&m_capture)})
-        control->EnableWindow(FALSE);
+    // A still left by an earlier item must not stand in for this item's when
+    // the grab writes none.
+    if (!::DeleteFileW(m_strShownStill)) {
+        const DWORD error = ::GetLastError();
+        if (error != ERROR_FILE_NOT_FOUND)
+            Log(1, L"[error] Cannot delete the old still %s, error %lu\n", static_cast<LPCWSTR>(m_strShownStill),
+                error);
+    }
+    EnableDuringGrab(FALSE);
     m_hGrabThread =
         reinterpret_cast<HANDLE>(_beginthreadex(nullptr, 0, &CMovieEditorDlg::GrabStillThread, this, 0, nullptr));
     if (m_hGrabThread == nullptr) {
@@ -317,29 +320,45 @@ unsigned __stdcall CMovieEditorDlg::GrabStillThread(void* editor)
     if (self == nullptr)
         return 0;
     bool grabbed = false;
+    bool started = true;
     if (!self->m_bAbandonGrab)
-        grabbed = self->m_pool.GrabMediaImage(self->m_strGrabSource, self->m_strShownStill, self->m_dGrabPosition);
+        grabbed =
+            self->m_pool.GrabMediaImage(self->m_strGrabSource, self->m_strShownStill, self->m_dGrabPosition, &started);
+    // The editor's pool leaves the box to the editor, which shows it on the
+    // thread whose start failed.
+    if (!started && !self->m_bAbandonGrab)
+        ShowEncoderSetupError();
     // The UI thread shows the still: the preview's canvases are its own.
     if (!self->m_bAbandonGrab)
-        ::PostMessageW(self->m_hWnd, WM_STILL_GRABBED, grabbed ? 1 : 0, 0);
+        ::PostMessageW(self->m_hWnd, WM_STILL_GRABBED, grabbed ? 1 : 0, started ? 1 : 0);
     return 0;
 }
 
-LRESULT CMovieEditorDlg::OnStillGrabbed(WPARAM, LPARAM)
+LRESULT CMovieEditorDlg::OnStillGrabbed(WPARAM, LPARAM started)
 {
     EndGrabThread();
     m_bStillGrabDone = true;
-    if (!m_bClosing) {
+    // Without a process there is no still to show: the preview keeps its background.
+    if (!m_bClosing && started) {
         // The still is in view before the buttons that waited for it come back.
         m_preview.SetBackImage(m_strShownStill);
         m_preview.Invalidate(FALSE);
         m_preview.UpdateWindow();
         SetForegroundWindow();
     }
-    m_ok.EnableWindow(TRUE);
-    for (CWnd* control : {static_cast<CWnd*>(&m_play), static_cast<CWnd*>(&m_stop), static_cast<CWnd*>(&m_capture)})
-        control->EnableWindow(TRUE);
+    EnableDuringGrab(TRUE);
     return 0;
+}
+
+void CMovieEditorDlg::EnableDuringGrab(BOOL enable)
+{
+    // OK waits for the still; so do the playback buttons and the tabs, whose
+    // watermark page stops the preview: either would take the pool from under
+    // the grab. Cancel and the close box stay: closing ends the grab's process
+    // and waits for its thread.
+    for (CWnd* control : {static_cast<CWnd*>(&m_ok), static_cast<CWnd*>(&m_play), static_cast<CWnd*>(&m_stop),
+                          static_cast<CWnd*>(&m_capture), static_cast<CWnd*>(&m_tabs)})
+        control->EnableWindow(enable);
 }
 
 void CMovieEditorDlg::EndGrabThread()

@@ -171,7 +171,10 @@ BOOL CUGCtrl::CreateGrid(DWORD style, const RECT& rect, CWnd* parent, UINT id)
             BackupAllCells();
         }
     }
-    m_sheet->m_paintingEnabled = 1;
+    // Sheets added before the window existed were held back with sheet 0;
+    // later ones are drawable as soon as they are made.
+    for (CUGGridInfo* sheet : m_sheets)
+        sheet->m_paintingEnabled = 1;
     LayoutComponents();
     // What was held back while painting was off is painted now.
     if (GetSafeHwnd())
@@ -271,8 +274,8 @@ int CUGCtrl::SetSheetCount(int count)
         m_sheet = sheet;
         PointChildrenAt(sheet);
         OnSheetInit(i);
-        // Sheet 0 of a control without a window is set up by CreateGrid;
-        // sheets added later are drawable at once.
+        // Without a window the sheet waits for CreateGrid, which sets up
+        // every sheet there is; sheets added later are drawable at once.
         if (GetSafeHwnd())
             sheet->m_paintingEnabled = 1;
     }

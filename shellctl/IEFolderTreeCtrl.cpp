@@ -2,6 +2,7 @@
 
 #include <shellapi.h>
 
+#include <map>
 #include <vector>
 
 IMPLEMENT_DYNAMIC(CIEFolderTreeCtrl, CUITreeCtrl)
@@ -11,11 +12,7 @@ BEGIN_MESSAGE_MAP(CIEFolderTreeCtrl, CUITreeCtrl)
     ON_WM_SETTINGCHANGE()
 END_MESSAGE_MAP()
 
-namespace {
-
-// The shell's order of two items of one folder: the signed low 16 bits of
-// CompareIDs, a failure counting as equal.
-int CompareInFolder(LPSHELLFOLDER folder, LPCITEMIDLIST a, LPCITEMIDLIST b)
+int CShellPidlCompare::Compare(LPSHELLFOLDER folder, LPCITEMIDLIST a, LPCITEMIDLIST b)
 {
     if (folder == nullptr)
         return 0;
@@ -24,6 +21,8 @@ int CompareInFolder(LPSHELLFOLDER folder, LPCITEMIDLIST a, LPCITEMIDLIST b)
         return 0;
     return static_cast<short>(HRESULT_CODE(hr));
 }
+
+namespace {
 
 struct SortContext {
     LPSHELLFOLDER folder;
@@ -39,7 +38,7 @@ int CALLBACK CompareShellTreeItems(LPARAM first, LPARAM second, LPARAM context)
     auto* db = reinterpret_cast<ShellTreeItemData*>(b->m_userData);
     if (da == nullptr || db == nullptr)
         return 0;
-    return CompareInFolder(reinterpret_cast<SortContext*>(context)->folder, da->relative, db->relative);
+    return CShellPidlCompare::Compare(reinterpret_cast<SortContext*>(context)->folder, da->relative, db->relative);
 }
 
 void ReleaseIf(IUnknown* unknown)
@@ -345,35 +344,32 @@ void CIEFolderTreeCtrl::RefreshFolderLevel(HTREEITEM item)
     if (folder == nullptr)
         return;
 
-    struct Known {
-        HTREEITEM item;
-        LPCITEMIDLIST relative;
-        bool seen;
-    };
-    std::vector<Known> known;
+    // The level's items in the folder's own order: each enumerated child
+    // finds its item in log n comparisons. The tree shows them in that
+    // order and a folder mostly lists them in it too, so the item after the
+    // last one found is tried first. Lists the folder calls equal (names
+    // that differ in case only, on a file system that tells them apart) keep
+    // an entry each, so neither is taken for new.
+    std::multimap<CShellPidlCompare, HTREEITEM> known;
     for (HTREEITEM child = GetChildItem(item); child != nullptr; child = GetNextSiblingItem(child)) {
         ShellTreeItemData* data = GetShellData(child);
         if (data != nullptr)
-            known.push_back({child, data->relative, false});
+            known.emplace_hint(known.end(), CShellPidlCompare(folder, data->relative), child);
     }
 
     std::vector<LPITEMIDLIST> fresh;
     IEnumIDList* items = nullptr;
     if (SUCCEEDED(folder->EnumObjects(nullptr, EnumFlags(), &items)) && items != nullptr) {
+        auto next = known.begin();
         LPITEMIDLIST child = nullptr;
         ULONG fetched = 0;
         while (items->Next(1, &child, &fetched) == S_OK && fetched == 1 && child != nullptr) {
-            Known* match = nullptr;
-            for (auto& entry : known) {
-                if (!entry.seen && SUCCEEDED(folder->CompareIDs(0, entry.relative, child)) &&
-                    HRESULT_CODE(folder->CompareIDs(0, entry.relative, child)) == 0) {
-                    match = &entry;
-                    break;
-                }
-            }
-            if (match != nullptr) {
-                match->seen = true;
-                SetItemStateFromAttributes(match->item, folder, child);
+            auto match = next != known.end() && CShellPidlCompare::Compare(folder, next->first.GetPidl(), child) == 0
+                             ? next
+                             : known.find(CShellPidlCompare(folder, child));
+            if (match != known.end()) {
+                SetItemStateFromAttributes(match->second, folder, child);
+                next = known.erase(match);
             } else {
                 fresh.push_back(m_pidl.Copy(child));
             }
@@ -383,8 +379,7 @@ void CIEFolderTreeCtrl::RefreshFolderLevel(HTREEITEM item)
         items->Release();
         // Folders no longer on disk leave the tree.
         for (const auto& entry : known)
-            if (!entry.seen)
-                CTreeCtrl::DeleteItem(entry.item);
+            CTreeCtrl::DeleteItem(entry.second);
     }
 
     bool inserted = false;

@@ -15,6 +15,23 @@ struct ShellTreeItemData {
     LPARAM reserved;
 };
 
+// One relative item-ID list placed in the shell's order of a folder: the
+// key of the map a refresh finds a level's items in. The folder's
+// CompareIDs (0, a, b) decides, a failure counting as equal, otherwise the
+// signed low 16 bits of its code.
+class CShellPidlCompare {
+public:
+    CShellPidlCompare(LPSHELLFOLDER folder, LPCITEMIDLIST pidl) : m_folder(folder), m_pidl(pidl) {}
+
+    static int Compare(LPSHELLFOLDER folder, LPCITEMIDLIST a, LPCITEMIDLIST b);
+    bool operator<(const CShellPidlCompare& other) const { return Compare(m_folder, m_pidl, other.m_pidl) < 0; }
+    LPCITEMIDLIST GetPidl() const { return m_pidl; }
+
+private:
+    LPSHELLFOLDER m_folder;  // held by whoever holds the keys
+    LPCITEMIDLIST m_pidl;
+};
+
 class CIEFolderTreeCtrl : public CUITreeCtrl {
     DECLARE_DYNAMIC(CIEFolderTreeCtrl)
 public:

@@ -1,6 +1,8 @@
 #include "shellctl/IEShellListCtrl.h"
 
+#include "shellctl/LocaleInfo.h"
 #include "shellctl/SplitPath.h"
+#include "shellctl/WatcherThreads.h"
 
 #include <shellapi.h>
 
@@ -26,13 +28,6 @@ struct ShellItemDetails {
 };
 
 namespace {
-
-struct ListWatchParam {
-    HANDLE stop;
-    HANDLE path;
-    HWND list;
-    std::atomic<BYTE>* changeRefresh;
-};
 
 void ReleaseIf(IUnknown* unknown)
 {
@@ -75,13 +70,19 @@ std::vector<wchar_t> PackPaths(const std::vector<CString>& paths)
 
 }  // namespace
 
+// What the list's watcher is given; it frees it.
+struct ListWatchParam {
+    std::shared_ptr<CIEShellListCtrl::WatchState> state;
+    HWND list;
+};
+
 UINT ListWatcherThread(LPVOID raw)
 {
     std::unique_ptr<ListWatchParam> param(static_cast<ListWatchParam*>(raw));
     HANDLE change = nullptr;
     wchar_t watched[MAX_PATH] = {};
     for (;;) {
-        HANDLE handles[3] = {param->path, param->stop, change};
+        HANDLE handles[3] = {param->state->path.m_hObject, param->state->stop.m_hObject, change};
         const DWORD count = change != nullptr ? 3 : 2;
         const DWORD wait = ::WaitForMultipleObjects(count, handles, FALSE, INFINITE);
         if (wait == WAIT_OBJECT_0) {
@@ -113,9 +114,10 @@ UINT ListWatcherThread(LPVOID raw)
             }
         } else if (wait == WAIT_OBJECT_0 + 2) {
             ::FindNextChangeNotification(change);
+            WatcherWoken();
             BYTE expected = 0;
             // After a change the list made itself, one notice is swallowed.
-            if (!param->changeRefresh->compare_exchange_strong(expected, 1))
+            if (!param->state->changeRefresh.compare_exchange_strong(expected, 1))
                 ::PostMessageW(param->list, WM_UI_FOLDER_CHANGED, 0, 0);
         } else {
             break;
@@ -126,8 +128,7 @@ UINT ListWatcherThread(LPVOID raw)
     return 0;
 }
 
-CIEShellListCtrl::CIEShellListCtrl()
-    : CUIODListCtrl(true), m_shellDragDrop(new CIEShellDragDrop), m_stopEvent(FALSE, FALSE), m_pathEvent(FALSE, FALSE)
+CIEShellListCtrl::CIEShellListCtrl() : CUIODListCtrl(true), m_shellDragDrop(new CIEShellDragDrop)
 {
     m_acceptFiles = 0;
     m_cellEditing = 0;
@@ -204,7 +205,7 @@ void CIEShellListCtrl::StartWatcher()
 {
     if (m_watcherCount != 0 || m_hWnd == nullptr)
         return;
-    auto* param = new ListWatchParam{m_stopEvent.m_hObject, m_pathEvent.m_hObject, m_hWnd, &m_changeRefresh};
+    auto* param = new ListWatchParam{m_watch, m_hWnd};
     CWinThread* thread = AfxBeginThread(ListWatcherThread, param, THREAD_PRIORITY_IDLE, 0, CREATE_SUSPENDED);
     if (thread == nullptr) {
         delete param;
@@ -216,38 +217,27 @@ void CIEShellListCtrl::StartWatcher()
     m_watcherCount = 1;
     thread->ResumeThread();
     if (m_folderRecord.absolute != nullptr)
-        m_pathEvent.SetEvent();
+        m_watch->path.SetEvent();
 }
 
 void CIEShellListCtrl::StopWatcher()
 {
     if (m_watcherCount == 0)
         return;
-    m_stopEvent.SetEvent();
-    // The watcher may be asking this thread for the path right now: answer
-    // sent messages while waiting, and give up after a limit.
-    const DWORD start = ::GetTickCount();
-    bool ended = false;
-    for (;;) {
-        const DWORD spent = ::GetTickCount() - start;
-        if (spent >= 15000)
-            break;
-        const DWORD wait = ::MsgWaitForMultipleObjects(1, &m_watcherHandle, FALSE, 15000 - spent, QS_SENDMESSAGE);
-        if (wait == WAIT_OBJECT_0) {
-            ended = true;
-            break;
-        }
-        if (wait != WAIT_OBJECT_0 + 1)
-            break;
-        MSG msg;
-        ::PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
+    m_watch->stop.SetEvent();
+    // The watcher may be asking this thread for the path right now: sent
+    // messages are answered while it is waited for.
+    if (EndWatcherThreads(&m_watcher, 1)) {
+        m_watch->stop.ResetEvent();
+    } else {
+        // It still runs: it keeps this state, its stop event set.
+        auto fresh = std::make_shared<WatchState>();
+        fresh->changeRefresh = m_watch->changeRefresh.load();
+        m_watch = fresh;
     }
-    if (ended)
-        delete m_watcher;
     m_watcher = nullptr;
     m_watcherHandle = nullptr;
     m_watcherCount = 0;
-    m_stopEvent.ResetEvent();
 }
 
 void CIEShellListCtrl::EnableWatcher(BOOL on)
@@ -271,7 +261,7 @@ LRESULT CIEShellListCtrl::OnGetWatchPath(WPARAM wParam, LPARAM)
 
 LRESULT CIEShellListCtrl::OnFolderChanged(WPARAM, LPARAM)
 {
-    if (m_changeRefresh.load()) {
+    if (m_watch->changeRefresh.load()) {
         Reload();
         if (m_notifyChange)
             NotifyParent(1003, reinterpret_cast<LPARAM>(static_cast<LPCWSTR>(m_changeText)));
@@ -418,7 +408,7 @@ void CIEShellListCtrl::BeginFill()
     // costs far more than the row: the list is drawn once, when it is full.
     SetRedraw(FALSE);
     SendMessage(LVM_DELETEALLITEMS);
-    m_pathEvent.SetEvent();
+    m_watch->path.SetEvent();
     if (!FilterIsAny())
         BuildIncludeList();
 }
@@ -450,10 +440,17 @@ BOOL CIEShellListCtrl::FillList(BOOL shellColumns)
 
     m_details.SetFolder(nullptr);
     IShellFolder2* folder2 = nullptr;
+    IShellDetails* view = nullptr;
     if (SUCCEEDED(folder->QueryInterface(IID_IShellFolder2, reinterpret_cast<void**>(&folder2))) &&
         folder2 != nullptr) {
         m_details.SetFolder(folder2);
         folder2->Release();
+    } else if (SUCCEEDED(folder->CreateViewObject(m_hWnd, IID_IShellDetails, reinterpret_cast<void**>(&view))) &&
+               view != nullptr) {
+        // A folder of the first interface only gives its columns through a
+        // view object.
+        m_details.SetFolder(view);
+        view->Release();
     }
     InitShellColumns();
     SetExtendedStyleBit(LVS_EX_ONECLICKACTIVATE | LVS_EX_UNDERLINEHOT | LVS_EX_TRACKSELECT,
@@ -490,18 +487,55 @@ BOOL CIEShellListCtrl::FillList(BOOL shellColumns)
         data->attributes = attributes;
         data->details = nullptr;
         m_items.push_back(data);
+        child = nullptr;
+        if (!m_shellColumns) {
+            AddItemTextRow(data);
+            continue;
+        }
         const int row = AddRow(reinterpret_cast<DWORD_PTR>(data), I_IMAGECALLBACK);
         if (row >= 0) {
             const bool blue = (attributes & SFGAO_COMPRESSED) && m_settings.ShowCompColor();
             if (blue)
                 SetCellTextColor(row, 0, 0xFF0000);
         }
-        child = nullptr;
     }
     items->Release();
     if (began)
         EndFill();
     return TRUE;
+}
+
+void CIEShellListCtrl::AddItemTextRow(ShellItemData* data)
+{
+    const int row = AddTextRow();
+    if (row < 0)
+        return;
+    SetRowUserData(row, reinterpret_cast<DWORD_PTR>(data));
+    for (int column = 0; column < GetColumnCount(); ++column) {
+        wchar_t text[MAX_PATH] = {};
+        NMLVDISPINFOW info = {};
+        info.hdr.hwndFrom = m_hWnd;
+        info.hdr.idFrom = static_cast<UINT_PTR>(GetDlgCtrlID());
+        info.hdr.code = LVN_GETDISPINFOW;
+        info.item.mask = LVIF_TEXT | (column == 0 ? LVIF_IMAGE : 0);
+        info.item.iItem = row;
+        info.item.iSubItem = column;
+        info.item.pszText = text;
+        info.item.cchTextMax = MAX_PATH;
+        info.item.lParam = reinterpret_cast<LPARAM>(GetRecord(row));
+        // Answered from the shell, as for rows that ask on demand.
+        m_shellColumns = 1;
+        OnGetDispInfo(&info);
+        m_shellColumns = 0;
+        if (column == 0) {
+            LVITEMW item = {};
+            item.mask = LVIF_IMAGE;
+            item.iItem = row;
+            item.iImage = info.item.iImage;
+            SendMessage(LVM_SETITEMW, 0, reinterpret_cast<LPARAM>(&item));
+        }
+        SetCellText(row, column, info.item.pszText, UI_TYPE_TEXT);
+    }
 }
 
 // A list shown from a path has no parent folder: its folder is then named
@@ -658,21 +692,17 @@ BOOL CIEShellListCtrl::OnGetDispInfo(NMLVDISPINFOW* info)
         }
     }
     if ((info->item.mask & LVIF_TEXT) && info->item.pszText != nullptr && info->item.cchTextMax > 0) {
+        if (!HasShellDetails()) {
+            GetCellText(details, info, data);
+            return TRUE;
+        }
         const int column = info->item.iSubItem;
         CString text;
         if (column == 0) {
-            if (details.cells.GetSize() > 0 && !details.cells[0].IsEmpty()) {
-                text = details.cells[0];
-            } else {
-                m_pidl.GetStrRetName(data->folder, data->relative, SHGDN_NORMAL, text);
-                if (details.cells.GetSize() > 0)
-                    details.cells[0] = text;
-            }
-            if (m_hideExtensions)
-                StripExtension(text);
+            text = ItemName(details, data);
         } else if (column < details.cells.GetSize() && !details.cells[column].IsEmpty()) {
             text = details.cells[column];
-        } else if (HasShellDetails()) {
+        } else {
             SHELLDETAILS shell = {};
             if (SUCCEEDED(m_details.GetDetailsOf(data->relative, static_cast<UINT>(column), &shell))) {
                 LPWSTR value = nullptr;
@@ -681,12 +711,81 @@ BOOL CIEShellListCtrl::OnGetDispInfo(NMLVDISPINFOW* info)
                     ::CoTaskMemFree(value);
                 }
             }
-        } else {
-            GetCustomCellText(column, data->absolute, data, text);
         }
         lstrcpynW(info->item.pszText, text, info->item.cchTextMax);
     }
     return TRUE;
+}
+
+CString CIEShellListCtrl::ItemName(ShellItemDetails& details, ShellItemData* item)
+{
+    CString name;
+    if (details.cells.GetSize() > 0 && !details.cells[0].IsEmpty()) {
+        name = details.cells[0];
+    } else {
+        m_pidl.GetStrRetName(item->folder, item->relative, SHGDN_NORMAL, name);
+        if (details.cells.GetSize() > 0)
+            details.cells[0] = name;
+    }
+    if (m_hideExtensions)
+        StripExtension(name);
+    return name;
+}
+
+void CIEShellListCtrl::GetCellText(ShellItemDetails& details, NMLVDISPINFOW* info, ShellItemData* item)
+{
+    const int column = info->item.iSubItem;
+    const bool held = column >= 0 && column < details.cells.GetSize();
+    CString text = held ? details.cells[column] : CString();
+    if (!text.IsEmpty() || !GetCustomCellText(column, item->absolute, item, text)) {
+        switch (column) {
+        case 0: text = ItemName(details, item); break;
+        case 1:
+        case 3:
+            if (text.IsEmpty()) {
+                CString size, date;
+                GetSizeText(item->absolute, size, date);
+                text = column == 1 ? size : date;
+                if (held)
+                    details.cells[column] = text;
+            }
+            break;
+        case 2: {
+            SHFILEINFOW file = {};
+            ::SHGetFileInfoW(reinterpret_cast<LPCWSTR>(item->absolute), 0, &file, sizeof(file),
+                             SHGFI_TYPENAME | SHGFI_PIDL);
+            text = file.szTypeName;
+            break;
+        }
+        default: break;
+        }
+    }
+    lstrcpynW(info->item.pszText, text, info->item.cchTextMax);
+}
+
+void CIEShellListCtrl::GetSizeText(LPCITEMIDLIST absolute, CString& size, CString& date)
+{
+    size.Empty();
+    date.Empty();
+    CString path;
+    if (FAILED(m_pidl.GetDisplayName(absolute, path, nullptr, SHGDN_FORPARSING)) || path.GetLength() <= 3)
+        return;
+    WIN32_FIND_DATAW found = {};
+    HANDLE find = ::FindFirstFileW(path, &found);
+    if (find == INVALID_HANDLE_VALUE)
+        return;
+    ::FindClose(find);
+    if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
+        const ULONGLONG bytes = (static_cast<ULONGLONG>(found.nFileSizeHigh) << 32) | found.nFileSizeLow;
+        // Whole kilobytes, a part of one counting as one, and never 0.
+        const ULONGLONG kilobytes = bytes == 0 ? 1 : (bytes + 1023) / 1024;
+        size.Format(L"%I64u", kilobytes);
+        FormatNumber(size);
+        size += L" KB";
+    }
+    const FILETIME& written = found.ftLastWriteTime;
+    const bool none = written.dwLowDateTime == 0 && written.dwHighDateTime == 0;
+    date = CLocaleInfo::Instance().FormatFileTime(none ? found.ftCreationTime : written);
 }
 
 void CIEShellListCtrl::StripExtension(CString& text)
@@ -730,7 +829,7 @@ void CIEShellListCtrl::Reload()
 {
     if (m_folderRecord.folder == nullptr)
         return;
-    m_changeRefresh = 0;
+    m_watch->changeRefresh = 0;
     SetRedraw(FALSE);
     const int selected = FirstSelectedRow();
     Refresh();
@@ -740,7 +839,7 @@ void CIEShellListCtrl::Reload()
         OnItemSelected(row, nullptr);
     }
     SetRedraw(TRUE);
-    m_changeRefresh = 1;
+    m_watch->changeRefresh = 1;
 }
 
 LRESULT CIEShellListCtrl::OnDeleteKey(WPARAM, LPARAM)
@@ -759,13 +858,13 @@ LRESULT CIEShellListCtrl::OnDeleteKey(WPARAM, LPARAM)
     op.wFunc = FO_DELETE;
     op.pFrom = buffer.data();
     op.fFlags = ::GetKeyState(VK_SHIFT) < 0 ? 0 : FOF_ALLOWUNDO;
-    m_changeRefresh = 0;
+    m_watch->changeRefresh = 0;
     const int result = ::SHFileOperationW(&op);
     // The watcher's notices may be fewer than one per file: show what is on
     // disk now instead of waiting for a second notice.
     if (result == 0)
         Reload();
-    m_changeRefresh = 1;
+    m_watch->changeRefresh = 1;
     return 0;
 }
 

@@ -66,6 +66,12 @@ public:
     virtual BOOL LoadShellSettings();
     virtual BOOL IncludeItem(LPSHELLFOLDER folder, LPCITEMIDLIST relative, ULONG attributes);
     virtual BOOL GetCustomCellText(int column, LPCITEMIDLIST absolute, ShellItemData* item, CString& text);
+    // A cell's text when the folder gives no column details: the name, the
+    // size, the type name and the date, into the request.
+    virtual void GetCellText(ShellItemDetails& details, NMLVDISPINFOW* info, ShellItemData* item);
+    // A file's size in whole kilobytes ("1,025 KB") and its date in the
+    // user's format; both empty when the item is no file on disk.
+    virtual void GetSizeText(LPCITEMIDLIST absolute, CString& size, CString& date);
     virtual void StartWatcher();
     virtual void ReleaseFolder();
     virtual BOOL HasShellDetails() const { return m_details.HasFolder(); }
@@ -90,6 +96,8 @@ public:
     BOOL OnDragEnter(CDD_OleDropTargetInfo* info) override;
     BOOL OnDragLeave(CDD_OleDropTargetInfo* info) override;
 
+    using CUIODListCtrl::GetCellText;
+
     // The full path of a row (-1: the first selected row); empty when none.
     CString GetItemPath(int row) const;
     void BuildIncludeList();
@@ -98,7 +106,7 @@ public:
     const CString& GetFilter() const { return m_filter; }
     const ShellFolderRecord& GetFolder() const { return m_folderRecord; }
     int GetWatcherCount() const { return m_watcherCount; }
-    bool IsChangeRefreshOn() const { return m_changeRefresh.load() != 0; }
+    bool IsChangeRefreshOn() const { return m_watch->changeRefresh.load() != 0; }
 
 protected:
     void PreSubclassWindow() override;
@@ -113,6 +121,11 @@ protected:
     DECLARE_MESSAGE_MAP()
 
     bool FilterIsAny() const;
+    // A row of texts for an item: each column asked once, as the list view
+    // would ask, and kept in the row.
+    void AddItemTextRow(ShellItemData* data);
+    // The item's name (cached), its extension cut when names hide them.
+    CString ItemName(ShellItemDetails& details, ShellItemData* item);
     LPCITEMIDLIST DropItem() const;
     std::vector<int> SelectedRows() const;
 
@@ -122,10 +135,20 @@ protected:
     ShellFolderRecord m_folderRecord;
     LPITEMIDLIST m_internet = nullptr;
     IMalloc* m_malloc = nullptr;
+    // What the list shares with its watcher: the stop event, the path event
+    // (read the folder's path again) and the change-refresh byte (the next
+    // change refreshes the list). The watcher holds a reference, so one that
+    // outlives its stop, or the list, touches nothing freed; a later watcher
+    // then gets a state of its own.
+    struct WatchState {
+        CEvent stop;
+        CEvent path;
+        std::atomic<BYTE> changeRefresh{1};
+    };
+
     HANDLE m_watcherHandle = nullptr;
     CWinThread* m_watcher = nullptr;
-    CEvent m_stopEvent;
-    CEvent m_pathEvent;
+    std::shared_ptr<WatchState> m_watch{std::make_shared<WatchState>()};
     CString m_changeText;
     CShellDetails m_details;
     CShellSettings m_settings;
@@ -138,12 +161,12 @@ protected:
     int m_watcherCount = 0;
     BYTE m_shellColumns = 0;
     BYTE m_hideExtensions = 0;
-    std::atomic<BYTE> m_changeRefresh{1};
     BYTE m_filling = 0;
     BYTE m_settingsLoaded = 0;
     BYTE m_notifyChange = 0;
     HIMAGELIST m_sysSmall = nullptr;
     HIMAGELIST m_sysLarge = nullptr;
 
+    friend struct ListWatchParam;
     friend UINT ListWatcherThread(LPVOID);
 };

@@ -1,6 +1,7 @@
 #include "shellctl/IEShellTreeCtrl.h"
 
 #include "shellctl/ClipboardData.h"
+#include "shellctl/WatcherThreads.h"
 
 #include "framework/handle.h"
 
@@ -21,16 +22,9 @@ END_MESSAGE_MAP()
 
 namespace {
 
-// m_refreshAllowed: 0 while a refresh runs, 1 when a change may ask for one,
-// 2 while a change's refresh is on its way (other changes then add nothing).
+// The refresh-allowed byte's state while a change's refresh is on its way:
+// other changes then add nothing.
 const BYTE kRefreshPending = 2;
-
-struct WatchParam {
-    HANDLE stop;
-    HWND tree;
-    std::atomic<BYTE>* refreshAllowed;
-    CString path;
-};
 
 // A path in a double-NUL buffer for the shell's file operation.
 std::vector<wchar_t> DoubleTerminated(const CString& path)
@@ -60,14 +54,22 @@ bool IsHostRoot(const wchar_t* root)
 
 }  // namespace
 
+// What a tree watcher is given; it frees it.
+struct TreeWatchParam {
+    std::shared_ptr<CIEShellTreeCtrl::WatchState> state;
+    int slot;
+    HWND tree;
+    CString path;
+};
+
 UINT TreeWatcherThread(LPVOID raw)
 {
-    std::unique_ptr<WatchParam> param(static_cast<WatchParam*>(raw));
+    std::unique_ptr<TreeWatchParam> param(static_cast<TreeWatchParam*>(raw));
     HANDLE change = ::FindFirstChangeNotificationW(param->path, TRUE, FILE_NOTIFY_CHANGE_DIR_NAME);
     if (change == INVALID_HANDLE_VALUE)
         return 1;
     const auto changed = [&param] {
-        std::atomic<BYTE>& state = *param->refreshAllowed;
+        std::atomic<BYTE>& state = param->state->refreshAllowed;
         BYTE seen = state.load();
         // A change while a refresh runs is swallowed: the flag is set again.
         // Several watchers that see changes at once ask for one refresh.
@@ -84,12 +86,13 @@ UINT TreeWatcherThread(LPVOID raw)
     // The watch begins a while after the thread was started: a folder made
     // or removed in between is caught by one refresh now.
     changed();
-    HANDLE handles[2] = {change, param->stop};
+    HANDLE handles[2] = {change, param->state->stops[param->slot].m_hObject};
     for (;;) {
         const DWORD wait = ::WaitForMultipleObjects(2, handles, FALSE, INFINITE);
         if (wait != WAIT_OBJECT_0)
             break;
         ::FindNextChangeNotification(change);
+        WatcherWoken();
         changed();
     }
     ::FindCloseChangeNotification(change);
@@ -116,8 +119,6 @@ std::vector<CString> CIEShellTreeCtrl::FixedDriveRoots()
 CIEShellTreeCtrl::CIEShellTreeCtrl()
 {
     m_acceptFiles = FALSE;
-    for (auto& event : m_stopEvents)
-        event = new CEvent(FALSE, FALSE);
 }
 
 CIEShellTreeCtrl::~CIEShellTreeCtrl()
@@ -125,8 +126,6 @@ CIEShellTreeCtrl::~CIEShellTreeCtrl()
     StopWatchers();
     if (m_hWnd != nullptr)
         DestroyWindow();
-    for (auto& event : m_stopEvents)
-        delete event;
 }
 
 void CIEShellTreeCtrl::PreSubclassWindow()
@@ -157,7 +156,7 @@ void CIEShellTreeCtrl::StartWatcher(LPCWSTR path)
     if (m_watcherCount >= kMaxWatchers || path == nullptr)
         return;
     const int slot = m_watcherCount;
-    auto* param = new WatchParam{m_stopEvents[slot]->m_hObject, m_hWnd, &m_refreshAllowed, CString(path)};
+    auto* param = new TreeWatchParam{m_watch, slot, m_hWnd, CString(path)};
     // Suspended until auto-delete is off: a watcher that ends at once must
     // not delete the object the tree still holds.
     CWinThread* thread = AfxBeginThread(TreeWatcherThread, param, THREAD_PRIORITY_IDLE, 0, CREATE_SUSPENDED);
@@ -177,16 +176,22 @@ void CIEShellTreeCtrl::StopWatchers()
     if (m_watcherCount == 0)
         return;
     for (int i = 0; i < m_watcherCount; ++i)
-        m_stopEvents[i]->SetEvent();
+        m_watch->stops[i].SetEvent();
     // The watchers wait only for their change handle and this event, so
     // they end promptly; the limit only guards against a stuck system.
-    const DWORD wait = ::WaitForMultipleObjects(static_cast<DWORD>(m_watcherCount), m_watcherHandles, TRUE, 10000);
+    const BOOL ended = EndWatcherThreads(m_watchers, m_watcherCount);
     for (int i = 0; i < m_watcherCount; ++i) {
-        if (wait != WAIT_TIMEOUT)
-            delete m_watchers[i];
         m_watchers[i] = nullptr;
         m_watcherHandles[i] = nullptr;
-        m_stopEvents[i]->ResetEvent();
+        // A watcher that could not watch ended without taking its event.
+        if (ended)
+            m_watch->stops[i].ResetEvent();
+    }
+    if (!ended) {
+        // A watcher still runs: it keeps this state, its stop event set.
+        auto fresh = std::make_shared<WatchState>();
+        fresh->refreshAllowed = m_watch->refreshAllowed.load();
+        m_watch = fresh;
     }
     m_watcherCount = 0;
 }
@@ -201,7 +206,7 @@ void CIEShellTreeCtrl::EnableWatchers(BOOL on)
 
 LRESULT CIEShellTreeCtrl::OnTreeChanged(WPARAM, LPARAM)
 {
-    if (!m_refreshAllowed.load())
+    if (!m_watch->refreshAllowed.load())
         return 0;
     Refresh();
     if (m_notifyChanges) {
@@ -247,9 +252,9 @@ BOOL CIEShellTreeCtrl::OnDragLeave(CDD_OleDropTargetInfo* info)
 
 void CIEShellTreeCtrl::Refresh()
 {
-    m_refreshAllowed = 0;
+    m_watch->refreshAllowed = 0;
     CIEFolderTreeCtrl::Refresh();
-    m_refreshAllowed = 1;
+    m_watch->refreshAllowed = 1;
 }
 
 // ---------------------------------------------------------------------------
@@ -526,7 +531,7 @@ BOOL CIEShellTreeCtrl::RenameItem(HTREEITEM item, LPCWSTR text)
     op.pTo = toBuffer.data();
     if (::SHFileOperationW(&op) == 0)
         return TRUE;
-    m_refreshAllowed = 0;
+    m_watch->refreshAllowed = 0;
     return FALSE;
 }
 

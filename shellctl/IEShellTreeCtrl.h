@@ -98,15 +98,25 @@ protected:
 
     CString ParsingPath(LPCITEMIDLIST absolute);
 
+    // What the tree shares with its watchers: one stop event a slot and the
+    // refresh-allowed byte (0 while a refresh runs, 1 when a change may ask
+    // for one, 2 while a change's refresh is on its way). Each watcher holds
+    // a reference, so one that outlives its stop, or the tree, touches
+    // nothing freed; later watchers then get a state of their own.
+    struct WatchState {
+        CEvent stops[kMaxWatchers];
+        std::atomic<BYTE> refreshAllowed{1};
+    };
+
     ShellTreeItemData* m_menuItem = nullptr;
     HANDLE m_watcherHandles[kMaxWatchers] = {};
     CWinThread* m_watchers[kMaxWatchers] = {};
-    CEvent* m_stopEvents[kMaxWatchers] = {};
+    std::shared_ptr<WatchState> m_watch{std::make_shared<WatchState>()};
     int m_watcherCount = 0;
-    std::atomic<BYTE> m_refreshAllowed{1};
     BYTE m_notifyChanges = 0;
     HWND m_linkedList = nullptr;
     HWND m_secondLinked = nullptr;
 
+    friend struct TreeWatchParam;
     friend UINT TreeWatcherThread(LPVOID);
 };

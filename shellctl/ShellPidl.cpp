@@ -1,5 +1,7 @@
 #include "shellctl/ShellPidl.h"
 
+#include "shellctl/UIStatusBar.h"
+
 #include "framework/handle.h"
 
 #include <intshcut.h>
@@ -39,12 +41,17 @@ bool SameObject(IUnknown* a, IUnknown* b)
 
 }  // namespace
 
+// The allocator and the desktop folder the shell controls fetched for the
+// process at start-up.
 CShellPidl::CShellPidl()
 {
-    if (FAILED(::SHGetMalloc(&m_malloc)))
-        m_malloc = nullptr;
-    if (FAILED(::SHGetDesktopFolder(&m_desktop)))
-        m_desktop = nullptr;
+    const ShellControlsGlobals& globals = ShellControlsStartup();
+    m_malloc = globals.malloc;
+    if (m_malloc != nullptr)
+        m_malloc->AddRef();
+    m_desktop = globals.desktop;
+    if (m_desktop != nullptr)
+        m_desktop->AddRef();
 }
 
 CShellPidl::~CShellPidl()
@@ -241,8 +248,7 @@ DROPEFFECT CShellPidl::GetDropEffects(COleDataObject* dataObject) const
     const DROPEFFECT all = DROPEFFECT_COPY | DROPEFFECT_MOVE | DROPEFFECT_LINK;
     if (dataObject == nullptr)
         return all;
-    static const CLIPFORMAT idListFormat = static_cast<CLIPFORMAT>(::RegisterClipboardFormatW(L"Shell IDList Array"));
-    HGLOBAL global = dataObject->GetGlobalData(idListFormat);
+    HGLOBAL global = dataObject->GetGlobalData(ShellControlsStartup().idListFormat);
     if (global == nullptr)
         return all;
     DROPEFFECT effects = all;
@@ -501,8 +507,7 @@ HRESULT CShellPidl::GetDataObjectUrl(IDataObject* dataObject, CString& text)
     text.Empty();
     if (dataObject == nullptr)
         return E_INVALIDARG;
-    static const CLIPFORMAT urlFormat = static_cast<CLIPFORMAT>(::RegisterClipboardFormatW(L"UniformResourceLocator"));
-    FORMATETC format = {urlFormat, nullptr, DVASPECT_CONTENT, -1, TYMED_HGLOBAL};
+    FORMATETC format = {ShellControlsStartup().urlFormat, nullptr, DVASPECT_CONTENT, -1, TYMED_HGLOBAL};
     HRESULT hr = dataObject->QueryGetData(&format);
     if (hr != S_OK)
         return FAILED(hr) ? hr : E_FAIL;
@@ -543,7 +548,7 @@ CShellDetails::~CShellDetails()
     ReleaseIf(m_folder);
 }
 
-void CShellDetails::SetFolder(LPSHELLFOLDER folder)
+void CShellDetails::SetFolder(IUnknown* folder)
 {
     if (folder != nullptr)
         folder->AddRef();

@@ -86,7 +86,8 @@ protected:
     LPSHELLFOLDER m_desktop = nullptr;
 };
 
-// Column details of one folder.
+// Column details of one folder: a folder of the second interface, or the
+// details object a folder of the first one gives as its view object.
 class CShellDetails {
 public:
     CShellDetails() = default;
@@ -95,12 +96,12 @@ public:
     CShellDetails& operator=(const CShellDetails&) = delete;
 
     // Keeps (and add-refs) the folder, releasing the previous one.
-    void SetFolder(LPSHELLFOLDER folder);
+    void SetFolder(IUnknown* folder);
     BOOL HasFolder() const { return m_folder != nullptr; }
     HRESULT GetDetailsOf(LPCITEMIDLIST pidl, UINT column, SHELLDETAILS* details);
 
 private:
-    LPSHELLFOLDER m_folder = nullptr;
+    IUnknown* m_folder = nullptr;
 };
 
 // The user's Explorer view settings.

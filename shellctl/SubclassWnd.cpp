@@ -1,36 +1,31 @@
 #include "shellctl/SubclassWnd.h"
 
-#include <map>
-
 IMPLEMENT_DYNAMIC(CSubclassWnd, CObject)
 
-namespace {
-
-// The most recently added hook of each window (UI thread only).
-std::map<HWND, CSubclassWnd*>& HookMap()
+CSubclassWndMap& CSubclassWndMap::GetHookMap()
 {
-    static std::map<HWND, CSubclassWnd*> map;
+    static CSubclassWndMap map;
     return map;
 }
 
-}  // namespace
+CSubclassWnd* CSubclassWndMap::Lookup(HWND hwnd) const
+{
+    void* hook = nullptr;
+    return CMapPtrToPtr::Lookup(hwnd, hook) ? static_cast<CSubclassWnd*>(hook) : nullptr;
+}
 
 LRESULT CALLBACK SubclassHookProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
 {
     CCurrentMessageScope scope(hwnd, message, wParam, lParam);
-    auto found = HookMap().find(hwnd);
-    if (found == HookMap().end())
+    CSubclassWndMap& map = CSubclassWndMap::GetHookMap();
+    CSubclassWnd* head = map.Lookup(hwnd);
+    if (head == nullptr)
         return ::DefWindowProcW(hwnd, message, wParam, lParam);
-    CSubclassWnd* head = found->second;
     if (message == WM_NCDESTROY) {
         // The window goes: every hook lets go, and its own procedure ends it.
         const WNDPROC original = head->m_pOldWndProc;
-        while (true) {
-            auto it = HookMap().find(hwnd);
-            if (it == HookMap().end())
-                break;
-            it->second->HookWindow(nullptr);
-        }
+        while (CSubclassWnd* hook = map.Lookup(hwnd))
+            hook->HookWindow(nullptr);
         return original != nullptr ? ::CallWindowProcW(original, hwnd, message, wParam, lParam)
                                    : ::DefWindowProcW(hwnd, message, wParam, lParam);
     }
@@ -54,19 +49,18 @@ BOOL CSubclassWnd::HookWindow(HWND hwnd)
     }
     if (m_hWnd != nullptr)
         Unhook();
-    auto& map = HookMap();
-    auto found = map.find(hwnd);
+    CSubclassWndMap& map = CSubclassWndMap::GetHookMap();
+    CSubclassWnd* newest = map.Lookup(hwnd);
     m_hWnd = hwnd;
-    if (found != map.end()) {
-        m_pNext = found->second;
+    if (newest != nullptr) {
+        m_pNext = newest;
         m_pOldWndProc = m_pNext->m_pOldWndProc;
-        found->second = this;
     } else {
         m_pNext = nullptr;
         m_pOldWndProc = reinterpret_cast<WNDPROC>(
             ::SetWindowLongPtrW(hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&SubclassHookProc)));
-        map[hwnd] = this;
     }
+    map.Add(hwnd, this);
     return TRUE;
 }
 
@@ -74,18 +68,17 @@ void CSubclassWnd::Unhook()
 {
     if (m_hWnd == nullptr)
         return;
-    auto& map = HookMap();
-    auto found = map.find(m_hWnd);
-    if (found != map.end()) {
-        if (found->second == this) {
+    CSubclassWndMap& map = CSubclassWndMap::GetHookMap();
+    if (CSubclassWnd* newest = map.Lookup(m_hWnd)) {
+        if (newest == this) {
             if (m_pNext != nullptr) {
-                found->second = m_pNext;
+                map.Add(m_hWnd, m_pNext);
             } else {
-                map.erase(found);
+                map.Remove(m_hWnd);
                 ::SetWindowLongPtrW(m_hWnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(m_pOldWndProc));
             }
         } else {
-            for (CSubclassWnd* at = found->second; at != nullptr; at = at->m_pNext) {
+            for (CSubclassWnd* at = newest; at != nullptr; at = at->m_pNext) {
                 if (at->m_pNext == this) {
                     at->m_pNext = m_pNext;
                     break;

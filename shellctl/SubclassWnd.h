@@ -2,7 +2,23 @@
 // window; each can be removed on its own, in any order.
 #pragma once
 
+#include "framework/coll.h"
 #include "framework/wnd.h"
+
+class CSubclassWnd;
+
+// Leads from a window to the most recently added hook of that window. One
+// for the process, made on first use and destroyed at exit; UI thread only.
+class CSubclassWndMap : public CMapPtrToPtr {
+public:
+    CSubclassWndMap() : CMapPtrToPtr(10) {}
+
+    static CSubclassWndMap& GetHookMap();
+    // The window's newest hook; null when it has none.
+    CSubclassWnd* Lookup(HWND hwnd) const;
+    void Add(HWND hwnd, CSubclassWnd* hook) { SetAt(hwnd, hook); }
+    void Remove(HWND hwnd) { RemoveKey(hwnd); }
+};
 
 class CSubclassWnd : public CObject {
     DECLARE_DYNAMIC(CSubclassWnd)

@@ -76,6 +76,7 @@ struct ShellControlsGlobals {
     int comCtlVersion = 0;
     UINT wheelMessage = 0;  // only on systems that need the old wheel message
 };
-// Made on first use: the desktop folder and the allocator, the two
-// formats, the version, the run-time classes and the menu manager.
+// The desktop folder and the allocator (which the item-ID tools take), the
+// two formats, the version, the run-time classes and the menu manager. The
+// program makes them at start-up; a program that does not, on first use.
 const ShellControlsGlobals& ShellControlsStartup();

@@ -91,9 +91,6 @@ protected:
                              BOOL disabled);
     virtual void PaintText(CDC* dc, LPCWSTR text, const RECT* itemRect, RECT* captionRect, BOOL pressed, BOOL disabled);
     void PaintParentBackground(CDC* dc);
-    // Lays the captured parent background over `area` at about 60%: the
-    // disabled look of a see-through button's picture.
-    void FadeIntoBackground(CDC* dc, const RECT& area);
     void LayoutImage(BOOL hasTitle, const RECT* itemRect, RECT* captionRect, BOOL pressed, DWORD width, DWORD height,
                      RECT* imageRect);
     void CancelHover();

@@ -127,26 +127,8 @@ void CButtonST::PaintIcon(CDC* dc, BOOL hasTitle, const RECT* itemRect, RECT* ca
     const IconRecord& icon = m_icons[StateImage(false, pressed)];
     CRect image;
     LayoutImage(hasTitle, itemRect, captionRect, pressed, icon.width, icon.height, &image);
-    // A see-through button fades its picture into the parent's background
-    // when disabled; an embossed silhouette of a coloured icon is a blot.
-    const bool fade = disabled && m_transparent && m_backgroundDC.m_hDC;
     ::DrawStateW(dc->m_hDC, nullptr, nullptr, reinterpret_cast<LPARAM>(icon.handle), 0, image.left, image.top,
-                 image.Width(), image.Height(), DST_ICON | (disabled && !fade ? DSS_DISABLED : 0));
-    if (fade)
-        FadeIntoBackground(dc, image);
-}
-
-void CButtonST::FadeIntoBackground(CDC* dc, const RECT& area)
-{
-    // The captured background covers the client area only.
-    CRect client;
-    GetClientRect(client);
-    CRect part;
-    if (!part.IntersectRect(&area, client))
-        return;
-    BLENDFUNCTION blend = {AC_SRC_OVER, 0, 150, 0};
-    ::AlphaBlend(dc->m_hDC, part.left, part.top, part.Width(), part.Height(), m_backgroundDC.m_hDC, part.left, part.top,
-                 part.Width(), part.Height(), blend);
+                 image.Width(), image.Height(), DST_ICON | (disabled ? DSS_DISABLED : 0));
 }
 
 void CButtonST::PaintBitmap(CDC* dc, BOOL hasTitle, const RECT* itemRect, RECT* captionRect, BOOL pressed,
@@ -170,8 +152,7 @@ void CButtonST::PaintBitmap(CDC* dc, BOOL hasTitle, const RECT* itemRect, RECT* 
     HGDIOBJ oldBitmap = ::SelectObject(bitmapDC, bitmap.handle);
     HGDIOBJ oldMask = ::SelectObject(maskDC, bitmap.mask);
 
-    const bool fade = disabled && m_transparent && m_backgroundDC.m_hDC;
-    if (disabled && m_showDisabledBitmap && !fade) {
+    if (disabled && m_showDisabledBitmap) {
         // The bitmap on the image ground, without an embossed look.
         HDC workDC = ::CreateCompatibleDC(target);
         HBITMAP work = ::CreateCompatibleBitmap(target, w, h);
@@ -220,8 +201,6 @@ void CButtonST::PaintBitmap(CDC* dc, BOOL hasTitle, const RECT* itemRect, RECT* 
         ::SetTextColor(target, oldText);
         ::SetBkColor(target, oldBk);
     }
-    if (fade)
-        FadeIntoBackground(dc, m_bitmaps[2].handle ? CRect(0, 0, w, h) : image);
 
     ::SelectObject(maskDC, oldMask);
     ::SelectObject(bitmapDC, oldBitmap);

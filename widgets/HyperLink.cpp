@@ -262,28 +262,8 @@ void CHyperLink::FitWindowToText()
 
 void CHyperLink::LoadLinkCursor()
 {
-    if (m_linkCursor)
-        return;
-    // The system's hand first; the help program's hand cursor only where the
-    // system has none.
-    if (HCURSOR hand = ::LoadCursorW(nullptr, IDC_HAND)) {
-        m_linkCursor = static_cast<HCURSOR>(::CopyIcon(hand));
-        if (m_linkCursor)
-            return;
-    }
-    wchar_t path[MAX_PATH + 20] = {};
-    const UINT n = ::GetWindowsDirectoryW(path, MAX_PATH);
-    if (n == 0 || n >= MAX_PATH)
-        return;
-    wcscat_s(path, L"\\winhlp32.exe");
-    HMODULE module = ::LoadLibraryExW(path, nullptr, LOAD_LIBRARY_AS_DATAFILE);
-    if (!module)
-        return;
-    if (HCURSOR cursor = static_cast<HCURSOR>(::LoadImageW(module, MAKEINTRESOURCEW(106), IMAGE_CURSOR, 0, 0, 0))) {
-        m_linkCursor = static_cast<HCURSOR>(::CopyIcon(cursor));
-        ::DestroyCursor(cursor);
-    }
-    ::FreeLibrary(module);
+    if (!m_linkCursor)
+        m_linkCursor = LoadLinkHandCursor();
 }
 
 HBRUSH CHyperLink::CtlColor(CDC* dc, UINT)

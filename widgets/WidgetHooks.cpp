@@ -46,9 +46,25 @@ BOOL HtmOpenCommandFromRegistry(LPWSTR out, int outCount)
     return ReadRegistryDefault(HKEY_CLASSES_ROOT, key, out, outCount) == ERROR_SUCCESS && out[0];
 }
 
+HCURSOR SystemHandCursor()
+{
+    return LoadCursorW(nullptr, IDC_HAND);
+}
+
+BOOL HelpProgramInWindowsFolder(LPWSTR out, int outCount)
+{
+    wchar_t path[MAX_PATH + 20] = {};
+    const UINT n = GetWindowsDirectoryW(path, MAX_PATH);
+    if (n == 0 || n >= MAX_PATH || wcscat_s(path, L"\\winhlp32.exe") != 0)
+        return FALSE;
+    return wcscpy_s(out, static_cast<size_t>(outCount), path) == 0;
+}
+
 WidgetShellCalls SystemCalls()
 {
-    return WidgetShellCalls{&ShellExecuteW, &ShellExecuteExW, &RunCommandWithoutShell, &HtmOpenCommandFromRegistry};
+    return WidgetShellCalls{&ShellExecuteW,          &ShellExecuteExW,
+                            &RunCommandWithoutShell, &HtmOpenCommandFromRegistry,
+                            &SystemHandCursor,       &HelpProgramInWindowsFolder};
 }
 
 WidgetShellCalls& Current()
@@ -78,7 +94,28 @@ WidgetShellCalls WidgetSetShellCalls(const WidgetShellCalls& calls)
     Current().shellExecuteEx = calls.shellExecuteEx ? calls.shellExecuteEx : system.shellExecuteEx;
     Current().runCommand = calls.runCommand ? calls.runCommand : system.runCommand;
     Current().htmOpenCommand = calls.htmOpenCommand ? calls.htmOpenCommand : system.htmOpenCommand;
+    Current().systemHandCursor = calls.systemHandCursor ? calls.systemHandCursor : system.systemHandCursor;
+    Current().helpProgramPath = calls.helpProgramPath ? calls.helpProgramPath : system.helpProgramPath;
     return previous;
+}
+
+HCURSOR LoadLinkHandCursor()
+{
+    // The system's hand first; the help program's hand cursor only where the
+    // system has none. The program is read as data: none of its code runs.
+    if (HCURSOR hand = Current().systemHandCursor()) {
+        if (HCURSOR copy = static_cast<HCURSOR>(CopyIcon(hand)))
+            return copy;
+    }
+    wchar_t path[MAX_PATH + 20] = {};
+    if (!Current().helpProgramPath(path, MAX_PATH + 20))
+        return nullptr;
+    HMODULE module = LoadLibraryExW(path, nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
+    if (!module)
+        return nullptr;
+    HCURSOR cursor = static_cast<HCURSOR>(LoadImageW(module, MAKEINTRESOURCEW(106), IMAGE_CURSOR, 0, 0, 0));
+    FreeLibrary(module);
+    return cursor;
 }
 
 WidgetMessageBoxBracket WidgetSetMessageBoxBracket(const WidgetMessageBoxBracket& bracket)

@@ -7,7 +7,13 @@
 //          folder's files, their attributes, the files the patterns find,
 //          each kept file's name, size and date, and the shell's order by name
 // The figure "listing" is the best of three runs.
+//   tree - a folder tree shows the folder's sub-folders; one is made on disk
+//          and the tree refreshed, as a watcher has it refreshed (the figure
+//          "refresh", the best of three refreshes); with "reversed" the
+//          folder lists its items in the reverse of the shell's order, as
+//          a folder may (Wine's folders list theirs in the shell's order)
 //   shellbench list|bare FOLDER
+//   shellbench tree FOLDER [reversed]
 #include <windows.h>
 
 #include <commctrl.h>
@@ -21,7 +27,9 @@
 #include <unordered_set>
 #include <vector>
 
+#include "shellctl/IEFolderTreeCtrl.h"
 #include "shellctl/IEShellListCtrl.h"
+#include "shellctl/tests/FolderWrapper.h"
 
 namespace {
 
@@ -147,23 +155,112 @@ int BareOnce(const std::wstring& folder, size_t* chars)
     return static_cast<int>(kept.size());
 }
 
+// The tree whose refreshes are timed. Its first fill leaves out the icons:
+// under Wine the shell's look-up of an item's icon grows with the size of
+// its folder (about 9 ms an item among 1,000 folders, 60 ms among 10,000),
+// which would make the untimed fill of 10,000 take ten minutes. Items that a
+// refresh inserts are made as always.
+class BenchTree : public CIEFolderTreeCtrl {
+public:
+    bool filling = true;
+    bool reversed = false;
+
+    LPSHELLFOLDER GetItemFolder(HTREEITEM item) override
+    {
+        LPSHELLFOLDER real = CIEFolderTreeCtrl::GetItemFolder(item);
+        if (!reversed || real == nullptr)
+            return real;
+        shelltest::FolderWrapper::Options options;
+        options.reverseListing = true;
+        auto* wrapper = new shelltest::FolderWrapper(real, options);
+        real->Release();
+        return wrapper;
+    }
+
+    HTREEITEM InsertFolderItem(HTREEITEM parent, LPITEMIDLIST relative, LPSHELLFOLDER folder) override
+    {
+        if (!filling)
+            return CIEFolderTreeCtrl::InsertFolderItem(parent, relative, folder);
+        SFGAOF attributes = SFGAO_FOLDER | SFGAO_HASSUBFOLDER;
+        LPCITEMIDLIST one = relative;
+        if (FAILED(folder->GetAttributesOf(1, &one, &attributes)) || !(attributes & SFGAO_FOLDER))
+            return nullptr;
+        CString name;
+        m_pidl.GetStrRetName(folder, relative, SHGDN_INFOLDER, name);
+        ShellTreeItemData* data = NewData(folder, relative, m_pidl.Concat(GetItemPidl(parent), relative));
+        HTREEITEM item = data != nullptr ? InsertItem(parent, name, reinterpret_cast<DWORD_PTR>(data), TVI_FIRST, 0, 0,
+                                                      (attributes & SFGAO_HASSUBFOLDER) ? 1 : 0)
+                                         : nullptr;
+        if (item == nullptr && data != nullptr) {
+            data->relative = nullptr;  // the caller frees it
+            FreeItemData(reinterpret_cast<DWORD_PTR>(data));
+        }
+        return item;
+    }
+};
+
+// The best of three refreshes of a tree showing the folder, each after one
+// sub-folder was made (and before it is removed again, untimed); -1 when
+// the tree cannot show the folder.
+double RefreshBest(CWnd& host, const std::wstring& folder, bool reversed, int* count)
+{
+    BenchTree tree;
+    tree.reversed = reversed;
+    if (!tree.Create(WS_CHILD | WS_VISIBLE | WS_BORDER, CRect(0, 0, 600, 400), &host, 2) ||
+        !tree.FillTree(folder.c_str(), 0))
+        return -1;
+    tree.filling = false;
+    HTREEITEM root = tree.GetRootItem();
+    double best = 1e30;
+    for (int run = 0; run < 3; ++run) {
+        const std::wstring made = folder + L"\\made by run " + std::to_wstring(run);
+        if (!::CreateDirectoryW(made.c_str(), nullptr))
+            return -1;
+        const double start = Now();
+        tree.Refresh();
+        best = std::min(best, Now() - start);
+        *count = 0;
+        for (HTREEITEM child = tree.GetChildItem(root); child != nullptr; child = tree.GetNextSiblingItem(child))
+            ++*count;
+        ::RemoveDirectoryW(made.c_str());
+    }
+    tree.DestroyWindow();
+    return best;
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv)
 {
-    if (argc < 3 || (wcscmp(argv[1], L"list") != 0 && wcscmp(argv[1], L"bare") != 0)) {
-        fwprintf(stderr, L"usage: shellbench list|bare FOLDER\n");
+    const bool known =
+        argc >= 3 && (wcscmp(argv[1], L"list") == 0 || wcscmp(argv[1], L"bare") == 0 || wcscmp(argv[1], L"tree") == 0);
+    if (!known) {
+        fwprintf(stderr, L"usage: shellbench list|bare FOLDER, shellbench tree FOLDER [reversed]\n");
         return 2;
     }
     const bool list = wcscmp(argv[1], L"list") == 0;
+    const bool tree = wcscmp(argv[1], L"tree") == 0;
     const std::wstring folder = argv[2];
     ::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
-    INITCOMMONCONTROLSEX controls{sizeof(controls), ICC_LISTVIEW_CLASSES};
+    INITCOMMONCONTROLSEX controls{sizeof(controls), ICC_LISTVIEW_CLASSES | ICC_TREEVIEW_CLASSES};
     ::InitCommonControlsEx(&controls);
     CWnd host;
-    if (list &&
+    if ((list || tree) &&
         !host.CreateEx(0, nullptr, L"Shell bench", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 640, 480, nullptr, nullptr))
         return 1;
+    if (tree) {
+        int count = 0;
+        const bool reversed = argc >= 4 && wcscmp(argv[3], L"reversed") == 0;
+        const double best = RefreshBest(host, folder, reversed, &count);
+        host.DestroyWindow();
+        if (best < 0 || count == 0) {
+            fwprintf(stderr, L"shellbench: no tree of %ls\n", folder.c_str());
+            return 1;
+        }
+        printf("folders %d\nfigure refresh %.6f\n", count, best);
+        ::CoUninitialize();
+        return 0;
+    }
     double best = 1e30;
     int rows = 0;
     size_t chars = 0;

@@ -1,6 +1,7 @@
 // The names the encoder is handed for sources whose own names leave the ANSI
 // code page: each way (short name, hard link, copy) names the same bytes, is
-// ANSI-safe, is made once per source, and the links and copies go away.
+// ANSI-safe, is made once per source, and the links and copies go away; so
+// does a name for a path too long for the encoder's path fields.
 #include "core/EncoderPathAliases.h"
 
 #include <gtest/gtest.h>
@@ -85,6 +86,33 @@ TEST_F(EncoderPathAliasesTest, EachWayNamesTheSameFileAndLeavesNothingBehind)
         for (const wchar_t* name : kForeignNames)
             EXPECT_TRUE(FileExists(sources + name));
     }
+}
+
+// A path longer than the commands' path fields (here past MAX_PATH, as deep
+// folders make it) is handed over as a name that fits, whatever the code page.
+TEST_F(EncoderPathAliasesTest, APathTooLongForTheEncoderIsHandedOverAsAShorterNameOfTheSameFile)
+{
+    const std::wstring source = MakeDeepPath(sources.Path(), L"holiday clip.mp4");
+    ASSERT_GT(source.size(), static_cast<size_t>(MAX_PATH));
+    WriteBytes(static_cast<const wchar_t*>(ExtendedLengthPath(source.c_str())), "long");
+    EXPECT_FALSE(IsEncoderSafePath(source.c_str()));
+
+    const unsigned ways[] = {EncoderPathAliases::kAllWays, EncoderPathAliases::kHardLink, EncoderPathAliases::kCopy};
+    for (unsigned way : ways) {
+        SCOPED_TRACE("way " + std::to_string(way));
+        EncoderPathAliases aliases(temp.Path().c_str(), way);
+        CString error;
+        const CString given = aliases.PathForEncoder(source.c_str(), &error);
+        ASSERT_FALSE(given.IsEmpty()) << Narrow(static_cast<const wchar_t*>(error));
+        EXPECT_TRUE(IsEncoderSafePath(given)) << Narrow(static_cast<const wchar_t*>(given));
+        EXPECT_LE(given.GetLength(), kEncoderPathMax);
+        EXPECT_EQ("long", ReadBytes(static_cast<const wchar_t*>(given)));
+        const std::vector<CString> made = aliases.MadeFiles();
+        aliases.RemoveAll();
+        for (const CString& file : made)
+            EXPECT_FALSE(FileExists(static_cast<const wchar_t*>(file)));
+    }
+    EXPECT_EQ("long", ReadBytes(static_cast<const wchar_t*>(ExtendedLengthPath(source.c_str()))));
 }
 
 TEST_F(EncoderPathAliasesTest, TheDestructorRemovesWhatARunLeft)

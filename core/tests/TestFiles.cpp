@@ -3,6 +3,7 @@
 #include <atomic>
 #include <stdexcept>
 
+#include "core/EncoderPathAliases.h"
 #include "tests/support/folders.h"
 
 namespace coretest {
@@ -44,6 +45,16 @@ TempFolder::~TempFolder()
 void MakeFolder(const std::wstring& path)
 {
     CreateDirectoryW(path.c_str(), NULL);
+}
+
+std::wstring MakeDeepPath(const std::wstring& folder, const std::wstring& name)
+{
+    std::wstring deep = folder;
+    for (wchar_t letter = L'a'; letter < L'f'; ++letter) {
+        deep += std::wstring(60, letter) + L"\\";
+        MakeFolder(static_cast<const wchar_t*>(ExtendedLengthPath(deep.c_str())));
+    }
+    return deep + name;
 }
 
 void WriteBytes(const std::wstring& path, const std::string& bytes)

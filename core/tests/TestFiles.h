@@ -33,6 +33,10 @@ private:
 };
 
 void MakeFolder(const std::wstring& path);
+// The path of a file named `name` five folders of 60 characters below
+// `folder`, which makes the folders: a path past MAX_PATH. The file functions
+// take it with the "\\?\" prefix (ExtendedLengthPath).
+std::wstring MakeDeepPath(const std::wstring& folder, const std::wstring& name);
 void WriteBytes(const std::wstring& path, const std::string& bytes);
 // ANSI: the text's characters as bytes (tests use ASCII).
 void WriteAnsi(const std::wstring& path, const std::wstring& text);

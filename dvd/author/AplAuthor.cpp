@@ -6,6 +6,7 @@
 
 #include "dvd/author/AuthorFile.h"
 #include "dvd/author/AuthorModel.h"
+#include "dvd/author/CellMarker.h"
 #include "dvd/author/TitleSetAuthor.h"
 #include "dvd/author/VmgWriter.h"
 
@@ -20,11 +21,6 @@ constexpr int kMaxTitleSets = 99;
 // A title of more than 99 chapters is refused later; this only bounds the
 // cells a wild duration could make.
 constexpr int kMaxDeclaredCells = 256;
-
-int32_t Ticks(double seconds)
-{
-    return static_cast<int32_t>(seconds * 90000 + 0.5);
-}
 
 size_t Utf8Length(const char* psz)
 {
@@ -122,22 +118,11 @@ int AplAuthor::AddVob(const char* pszFile, int nChapterSeconds, int nDurationSec
     auto source = std::make_unique<AuthorSource>();
     source->strFile = pszFile;
 
-    const int every = nChapterSeconds;
-    const int total = nDurationSeconds;
-    if (every <= 0 || 2LL * every >= total) {
-        source->cells.push_back(AuthorCell{0, Ticks(-1.0), 1, 0, 0, 0});
-    } else {
-        int64_t k = 1;
-        for (; (k + 1) * every < total; ++k) {
-            if (k >= kMaxDeclaredCells) {
-                if (m_strModelError.empty())
-                    m_strModelError = Format("%s would get more than %d chapters", pszFile, kMaxDeclaredCells);
-                return -1;
-            }
-            source->cells.push_back(AuthorCell{Ticks(static_cast<double>((k - 1) * every)),
-                                               Ticks(static_cast<double>(k * every)), 1, 0, 0, 0});
-        }
-        source->cells.push_back(AuthorCell{Ticks(static_cast<double>((k - 1) * every)), Ticks(-1.0), 1, 0, 0, 0});
+    std::string error;
+    if (!DeclareChapterCells(nChapterSeconds, nDurationSeconds, kMaxDeclaredCells, &source->cells, &error)) {
+        if (m_strModelError.empty())
+            m_strModelError = Format("%s %s", pszFile, error.c_str());
+        return -1;
     }
 
     AuthorCommand post{};

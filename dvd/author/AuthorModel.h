@@ -21,8 +21,9 @@ struct AuthorAttr {
 };
 
 struct AuthorCell {
-    int32_t nStart = 0;  // 90 kHz ticks from the start of the source
-    int32_t nEnd = -1;   // negative: to the end of the source
+    // 64 bits: 32 would overflow after 6.6 hours.
+    int64_t nStart = 0;  // 90 kHz ticks from the start of the source
+    int64_t nEnd = -1;   // negative: to the end of the source
     int nKind = 1;       // 0 none, 1 chapter, 2 program
     int nPause = 0;      // still time after the cell
     int nFirstCell = 0;  // VOB cells [nFirstCell, nLastCell) after the cell marking

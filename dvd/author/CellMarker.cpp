@@ -20,6 +20,29 @@ size_t FindVobu(const std::vector<AuthorVobu>& vobus, int64_t t)
 
 }  // namespace
 
+bool DeclareChapterCells(int nEverySeconds, int nDurationSeconds, int nMaxCells, std::vector<AuthorCell>* pCells,
+                         std::string* pError)
+{
+    const int64_t kTicksPerSecond = 90000;
+    pCells->clear();
+    const int64_t every = nEverySeconds, total = nDurationSeconds;
+    if (every <= 0 || 2 * every >= total) {
+        pCells->push_back(AuthorCell{0, -1, 1, 0, 0, 0});
+        return true;
+    }
+    int64_t k = 1;
+    for (; (k + 1) * every < total; ++k) {
+        if (k >= nMaxCells) {
+            pCells->clear();
+            *pError = "would get more than " + std::to_string(nMaxCells) + " chapters";
+            return false;
+        }
+        pCells->push_back(AuthorCell{(k - 1) * every * kTicksPerSecond, k * every * kTicksPerSecond, 1, 0, 0, 0});
+    }
+    pCells->push_back(AuthorCell{(k - 1) * every * kTicksPerSecond, -1, 1, 0, 0, 0});
+    return true;
+}
+
 void MarkCells(AuthorContext& ctx, AuthorChainList& list)
 {
     MarkCells(ctx, std::vector<AuthorChainList*>{&list});

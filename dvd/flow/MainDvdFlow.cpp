@@ -537,7 +537,7 @@ bool CMovaltoDlg::AuthorDvd(CString* note)
     if (titles.empty()) {
         FailRowsNotOnDisc(checkedRows);
         Log(1, L"[author] No converted file to author: no DVD made.\n");
-        *note = L"No item was converted: no DVD was made.";
+        *note = GetLanguageSectionString(L"MainDialog", kMainNothingForDvd, L"No item was converted: no DVD was made.");
         return false;
     }
 
@@ -576,10 +576,15 @@ bool CMovaltoDlg::AuthorDvd(CString* note)
         CString reason = WideFromUtf8(result.strText);
         Log(1, L"[author] DVD authoring failed: %s\n", (const wchar_t*)reason);
         CString text;
-        text.Format(L"%s failed: %s\n%s %s", (const wchar_t*)GetLanguageString(kStrDvdAuthoring, L"DVD authoring"),
-                    (const wchar_t*)reason, L"The converted files are kept in", g_AppSettings.szOutputFolder);
+        text.Format(L"%s %s\n%s %s",
+                    (const wchar_t*)GetLanguageSectionString(L"MainDialog", kMainDvdAuthoringFailedBecause,
+                                                             L"DVD authoring failed:"),
+                    (const wchar_t*)reason,
+                    (const wchar_t*)GetLanguageSectionString(L"MainDialog", kMainConvertedFilesKeptIn,
+                                                             L"The converted files are kept in"),
+                    g_AppSettings.szOutputFolder);
         SkinMessageBox(text, MB_OK | MB_ICONWARNING);
-        *note = GetLanguageString(kStrDvdAuthoring, L"DVD authoring") + L" failed.";
+        *note = GetLanguageSectionString(L"MainDialog", kMainDvdAuthoringFailed, L"DVD authoring failed.");
         FailRowsNotOnDisc(checkedRows);
         return false;
     }
@@ -589,7 +594,11 @@ bool CMovaltoDlg::AuthorDvd(CString* note)
         DeleteConvertedFile(title.strFile);
     }
     if (static_cast<int>(titles.size()) < expected)
-        note->Format(L"The DVD holds %d of %d items.", static_cast<int>(titles.size()), expected);
+        note->Format(L"%s %d %s %d %s",
+                     (const wchar_t*)GetLanguageSectionString(L"MainDialog", kMainDvdHolds, L"The DVD holds"),
+                     static_cast<int>(titles.size()),
+                     (const wchar_t*)GetLanguageSectionString(L"MainDialog", kMainDvdHoldsOf, L"of"), expected,
+                     (const wchar_t*)GetLanguageSectionString(L"MainDialog", kMainDvdHoldsItems, L"items."));
     return true;
 }
 

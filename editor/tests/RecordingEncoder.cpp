@@ -2,7 +2,8 @@
 // handshake as the real one does, appends every command it gets to
 // "commands.txt" beside itself, and answers a still grab by writing a small
 // picture; playback commands it takes without a word. While a file "hold_grab" lies beside it, a grab is held unanswered,
-// so a test can act while the grab runs.
+// so a test can act while the grab runs. While a file "no_window" lies
+// beside it, it ends at once without its window, as a broken install would.
 #include <windows.h>
 
 #include <cstdio>
@@ -41,10 +42,10 @@ void AppendLine(const char* line)
     CloseHandle(file);
 }
 
-bool Holding()
+bool FlagSet(const wchar_t* name)
 {
     wchar_t path[MAX_PATH];
-    Beside(L"hold_grab", path);
+    Beside(name, path);
     return GetFileAttributesW(path) != INVALID_FILE_ATTRIBUTES;
 }
 
@@ -104,7 +105,7 @@ LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPara
         return TRUE;
     }
     if (message == WM_TIMER) {
-        if (g_grabPending && !Holding())
+        if (g_grabPending && !FlagSet(L"hold_grab"))
             FinishGrab();
         return 0;
     }
@@ -123,6 +124,8 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, LPWSTR, int)
     wchar_t* slash = wcsrchr(g_folder, L'\\');
     if (slash != nullptr)
         slash[1] = 0;
+    if (FlagSet(L"no_window"))
+        return 3;
     WNDCLASSW wc = {};
     wc.lpfnWndProc = WindowProc;
     wc.hInstance = instance;

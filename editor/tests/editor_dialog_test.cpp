@@ -73,9 +73,14 @@ std::string ItemEdits(const struCSourceInfo& item)
     out << item.dStartTime << ' ' << item.dEndTime << ' ' << item.dDecodeLength << ' ' << item.rcCrop.left << ' '
         << item.rcCrop.top << ' ' << item.rcCrop.right << ' ' << item.rcCrop.bottom << ' ' << item.isCroped << ' '
         << item.arrTextData.GetSize() << ' ' << item.arrImageData.GetSize() << ' ' << item.nSubTransparency << ' '
-        << item.bEnableCut << ' ' << item.bEnableCrop << ' ' << item.bWatermark;
+        << item.bEnableCut << ' ' << item.bEnableCrop << ' ' << item.bWatermark << ' ' << item.nOverlayWidth << ' '
+        << item.nOverlayHeight;
     return out.str();
 }
+
+// Makes the stand-in's next starts fail as a broken install would: with no
+// program to start, or with a program that ends without its window.
+enum class BrokenStart { kNoProgram, kNoWindow };
 
 class EditorTest : public apptest::MainDialogFixture {
 protected:
@@ -85,15 +90,54 @@ protected:
         ASSERT_NO_FATAL_FAILURE(OpenDialog());
         EncoderProxyPool::SetProgramFolder(EncoderFolder().c_str());
         ::DeleteFileW((EncoderFolder() + L"commands.txt").c_str());
-        ::DeleteFileW((EncoderFolder() + L"hold_grab").c_str());
+        RemoveFlags();
         boxes.shown.clear();
     }
     void TearDown() override
     {
         CloseEditor();
-        ::DeleteFileW((EncoderFolder() + L"hold_grab").c_str());
+        RemoveFlags();
         EncoderProxyPool::SetProgramFolder(nullptr);
         MainDialogFixture::TearDown();
+    }
+
+    // A file beside the stand-in that changes what it does (see RecordingEncoder.cpp).
+    static void SetFlag(const wchar_t* name)
+    {
+        ::CloseHandle(
+            ::CreateFileW((EncoderFolder() + name).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
+    }
+    static void RemoveFlags()
+    {
+        for (const wchar_t* name : {L"hold_grab", L"no_window"})
+            ::DeleteFileW((EncoderFolder() + name).c_str());
+    }
+
+    void BreakStarts(BrokenStart how)
+    {
+        if (how == BrokenStart::kNoWindow) {
+            SetFlag(L"no_window");
+        } else {
+            const std::wstring empty = folder + L"\\no encoder";
+            ::CreateDirectoryW(empty.c_str(), nullptr);
+            EncoderProxyPool::SetProgramFolder(empty.c_str());
+        }
+    }
+    void MendStarts()
+    {
+        RemoveFlags();
+        EncoderProxyPool::SetProgramFolder(EncoderFolder().c_str());
+    }
+
+    // The boxes that speak of the encoder's setup.
+    std::vector<std::wstring> SetupBoxes() const
+    {
+        std::vector<std::wstring> found;
+        for (const std::wstring& text : boxes.shown) {
+            if (text.find(L"setup error") != std::wstring::npos)
+                found.push_back(text);
+        }
+        return found;
     }
 
     struCSourceInfo* AddItem(int durationMs, int width = 720, int height = 480)
@@ -322,8 +366,8 @@ TEST_F(EditorTest, OkUntouchedWritesTheWholeLengthAndCancelWritesNothing)
     EXPECT_EQ(item->nOverlayWidth, 0) << "the watermark page was never shown";
     CloseEditor();
 
-    // Every kind of edit, then Cancel: the item stays as it was, except the
-    // still's size, which the watermark page stores at once.
+    // Every kind of edit, the watermark page's still included, then Cancel:
+    // the item stays as it was.
     const std::string before = ItemEdits(*item);
     ASSERT_NO_FATAL_FAILURE(OpenEditor(item));
     editor->NudgeCrop(1);
@@ -339,11 +383,79 @@ TEST_F(EditorTest, OkUntouchedWritesTheWholeLengthAndCancelWritesNothing)
     EXPECT_FALSE(::IsWindowVisible(::GetDlgItem(ewnd, IDC_ME_PREVIEW)));
     editor->SendMessage(WM_ADD_TEXT);
     EXPECT_EQ(editor->GetTextList().GetSize(), 1);
-    EXPECT_EQ(item->nOverlayWidth, 64) << "the stand-in's still is 64 x 48";
-    EXPECT_EQ(item->nOverlayHeight, 48);
     apptest::ClickButton(ewnd, IDC_ME_CANCEL);
     EXPECT_EQ(editor->m_bClosing, 1);
     EXPECT_EQ(ItemEdits(*item), before);
+    CloseEditor();
+
+    // OK writes the size of the still the overlays were placed on with them.
+    ASSERT_NO_FATAL_FAILURE(OpenEditor(item));
+    tabs = dynamic_cast<CBitmapTab*>(CWnd::FromHandlePermanent(::GetDlgItem(ewnd, IDC_ME_TABS)));
+    ASSERT_NE(tabs, nullptr);
+    tabs->SetCurSel(2);
+    apptest::ClickButton(ewnd, IDC_ME_TABS);
+    editor->SendMessage(WM_ADD_TEXT);
+    apptest::ClickButton(ewnd, IDC_ME_OK);
+    EXPECT_EQ(item->arrTextData.GetSize(), 1);
+    EXPECT_EQ(item->nOverlayWidth, 64) << "the stand-in's still is 64 x 48";
+    EXPECT_EQ(item->nOverlayHeight, 48);
+}
+
+TEST_F(EditorTest, TheTabsWaitForTheStillGrabWhichFirstDeletesAnOlderStill)
+{
+    // An earlier item's still: while this item's is grabbed it must neither
+    // be shown nor reach the watermark page.
+    const std::wstring still = folder + L"\\grabimage.bmp";
+    ASSERT_TRUE(editortest::WriteBmp(still, 100, 50, RGB(0, 200, 0)));
+    struCSourceInfo* item = AddItem(10000);
+    SetFlag(L"hold_grab");
+    ASSERT_NO_FATAL_FAILURE(OpenEditor(item, false));
+    ASSERT_TRUE(testsupport::PumpUntil([&] { return GrabLines().size() == 1; }, 60000)) << "no grab";
+    EXPECT_EQ(::GetFileAttributesW(still.c_str()), INVALID_FILE_ATTRIBUTES) << "the older still is still there";
+    HWND tabs = ::GetDlgItem(ewnd, IDC_ME_TABS);
+    EXPECT_FALSE(::IsWindowEnabled(tabs)) << "a tab could stop the grab";
+    EXPECT_TRUE(editor->IsGrabRunning());
+
+    ::DeleteFileW((EncoderFolder() + L"hold_grab").c_str());
+    ASSERT_TRUE(testsupport::PumpUntil([&] { return StillShown(); }, 60000)) << "no still";
+    EXPECT_TRUE(::IsWindowEnabled(tabs));
+    EXPECT_EQ(editor->GetPool().GetCount(), 1) << "the grab's process was left to the end of the grab";
+}
+
+TEST_F(EditorTest, EveryFailedEncoderStartShowsOneSetupBox)
+{
+    const std::wstring setupBox = L"Encoder Proxy setup error!\nPlease reinstalled this software, or contact Support.";
+    enum Where { kOpening, kStillGrab, kPlay };
+    for (Where where : {kOpening, kStillGrab, kPlay}) {
+        for (BrokenStart how : {BrokenStart::kNoProgram, BrokenStart::kNoWindow}) {
+            SCOPED_TRACE(std::string(where == kOpening     ? "opening"
+                                     : where == kStillGrab ? "still grab"
+                                                           : "Play") +
+                         (how == BrokenStart::kNoProgram ? ", no program" : ", no window"));
+            boxes.shown.clear();
+            struCSourceInfo* item = AddItem(10000);
+            if (where == kOpening)
+                BreakStarts(how);
+            ASSERT_NO_FATAL_FAILURE(OpenEditor(item, false));
+            // The still is grabbed once the editor's messages are handled.
+            if (where == kStillGrab)
+                BreakStarts(how);
+            if (where != kOpening) {
+                ASSERT_TRUE(testsupport::PumpUntil([&] { return editor->IsStillGrabDone(); }, 60000)) << "no grab";
+            }
+            if (where == kPlay) {
+                EXPECT_TRUE(SetupBoxes().empty());
+                BreakStarts(how);
+                apptest::ClickButton(ewnd, IDC_ME_PLAY);
+                EXPECT_EQ(editor->GetPool().GetPreviewState(), PROXY_STATE_NONE);
+            }
+            testsupport::PumpPending();
+            EXPECT_EQ(SetupBoxes(), std::vector<std::wstring>{setupBox});
+            EXPECT_EQ(editor->GetPool().GetCount(), 0);
+            CloseEditor();
+            MendStarts();
+        }
+    }
 }
 
 TEST_F(EditorTest, StopsCaptureWaitCannotBeEnteredAgainAndClosingEndsIt)

@@ -14,10 +14,13 @@ extern "C" {
 #include <libswresample/swresample.h>
 }
 
+#include "external/encoderproxy/Downmix.h"
 #include "external/encoderproxy/FontName.h"
 #include "external/encoderproxy/MediaInput.h"
+#include "external/encoderproxy/PictureColour.h"
 #include "external/encoderproxy/PictureFit.h"
 #include "external/encoderproxy/ReplyChannel.h"
+#include "external/encoderproxy/SourceEnd.h"
 #include "external/encoderproxy/Text.h"
 
 namespace {
@@ -41,6 +44,8 @@ public:
 private:
     CRITICAL_SECTION* m_section;
 };
+// Damaged frames one after the other before a stream is taken as undecodable.
+const int kDamagedFramesInARow = 100;
 // FAT32's largest file, rounded down to whole 2,048-byte packs.
 const int64_t kSplitVobBytes = 4294965248LL;
 
@@ -161,6 +166,8 @@ struct ConvertTask::Part {
     int64_t nextVideoTs = AV_NOPTS_VALUE, nextAudioTs = AV_NOPTS_VALUE;
     double fedVideo = -1, fedAudio = -1;
     int64_t videoEndPts = 0, audioEndPts = 0;  // where the last frame fed ends
+    double earlyEnd = -1;                      // seconds on the output's time line; -1: none
+    int damagedFrames = 0;
     // The sound's rate, sample format and channels the graph was built for. A
     // broadcast's sound changes them between programmes (stereo, then 5.1),
     // which the filters cannot take, so later frames are converted to them.
@@ -367,6 +374,11 @@ bool ConvertTask::ChooseEncoders(std::string* reason)
             s.sampleAspect = sar.num > 0 ? sar : AVRational{1, 1};
         }
         s.videoBitrate = m_job.videoBitrate;
+        KeepSourceShape(*videoSource, frameAspect);
+        const AVCodecParameters* par = videoSource->Context()->streams[videoSource->VideoStream()]->codecpar;
+        s.colours = OutputColours(
+            SourceColours(TaggedColours(nullptr, par), par->width, par->height, AVPixelFormat(par->format)), s.width,
+            s.height, s.pixelFormat);
     }
 
     // The format as people call it: the first of its table texts ("DVD" for "dvd").
@@ -405,6 +417,34 @@ bool ConvertTask::ChooseEncoders(std::string* reason)
         return false;
     }
     return true;
+}
+
+void ConvertTask::KeepSourceShape(const MediaInput& source, double frameAspect)
+{
+    EncoderSetup& s = m_setup;
+    SourceFrameQuery q;
+    q.frameWidth = m_job.outWidth;
+    q.frameHeight = m_job.outHeight;
+    q.pictureWidth = m_job.picWidth;
+    q.pictureHeight = m_job.picHeight;
+    q.keepShape = frameAspect <= 0 && !m_job.crop;
+    source.ShownShape(source.VideoStream(), &q.sourceWidth, &q.sourceHeight, &q.sourceSar);
+    q.carries = CarriesSampleAspect(s.videoCodec->name, q.sourceWidth, q.sourceHeight, q.sourceSar);
+    m_sourceFrame = KeepSourceFrame(q);
+    if (!m_sourceFrame.kept)
+        return;
+    s.width = EvenUp(m_sourceFrame.width);
+    s.height = EvenUp(m_sourceFrame.height);
+    s.sampleAspect = m_sourceFrame.sampleAspect;
+    // The picture fills the frame, which has its shape.
+    m_job.picWidth = s.width;
+    m_job.picHeight = s.height;
+    if (q.carries)
+        m_replies->Log("%s keeps its pixels of shape %d:%d in its %dx%d frame", m_job.inputNames[0].c_str(),
+                       q.sourceSar.num, q.sourceSar.den, s.width, s.height);
+    else
+        m_replies->Log("%s: the format names no pixel shape, so its %d:%d pixels become square at %dx%d",
+                       m_job.inputNames[0].c_str(), q.sourceSar.num, q.sourceSar.den, s.width, s.height);
 }
 
 // The sound encoder and its settings: the profile's, else the source's
@@ -538,11 +578,9 @@ bool ConvertTask::BuildVideoGraph(Part& part, const AVFrame* first, std::string*
 
     if (first) {
         AVStream* st = part.input->Context()->streams[part.videoStream];
-        AVRational sar = first->sample_aspect_ratio;
-        if (sar.num <= 0 || sar.den <= 0)
-            sar = av_guess_sample_aspect_ratio(part.input->Context(), st, nullptr);
-        if (sar.num <= 0 || sar.den <= 0)
-            sar = AVRational{1, 1};
+        AVRational sar = ShownSampleAspect(st->sample_aspect_ratio, first->sample_aspect_ratio.num > 0
+                                                                        ? first->sample_aspect_ratio
+                                                                        : st->codecpar->sample_aspect_ratio);
         part.videoSource = chain.Create(
             "buffer", FormatUtf8("video_size=%dx%d:pix_fmt=%d:time_base=%d/%d:pixel_aspect=%d/%d", first->width,
                                  first->height, first->format, st->time_base.num, st->time_base.den, sar.num, sar.den));
@@ -593,7 +631,10 @@ bool ConvertTask::BuildVideoGraph(Part& part, const AVFrame* first, std::string*
         }
         PictureSize picture = ChoosePictureSize(asked, m_job.frameAspect <= 0, pictureAspect, ow, oh, av_q2d(frameSar));
         int pw = EvenDown(picture.width), ph = EvenDown(picture.height);
-        if (!chain.Append("scale", FormatUtf8("w=%d:h=%d:flags=bicubic", pw, ph)))
+        const PictureColours colours = SourceColours(TaggedColours(first, st->codecpar), first->width, first->height,
+                                                     AVPixelFormat(first->format));
+        if (!chain.Append("scale",
+                          FormatUtf8("w=%d:h=%d:flags=bicubic", pw, ph) + ScalerColourArgs(colours, s.colours)))
             return false;
         if (pw > ow || ph > oh) {
             pw = std::min(pw, ow);
@@ -601,6 +642,9 @@ bool ConvertTask::BuildVideoGraph(Part& part, const AVFrame* first, std::string*
             if (!chain.Append("crop", FormatUtf8("w=%d:h=%d", pw, ph)))
                 return false;
         }
+        for (const ColourFilter& filter : ColourFilters(colours, s.colours, s.pixelFormat))
+            if (!chain.Append(filter.name, filter.args))
+                return false;
         if ((pw != ow || ph != oh) && !chain.Append("pad", FormatUtf8("w=%d:h=%d:x=%d:y=%d:color=black", ow, oh,
                                                                       (ow - pw) / 2 & ~1, (oh - ph) / 2 & ~1)))
             return false;
@@ -667,7 +711,22 @@ bool ConvertTask::BuildVideoGraph(Part& part, const AVFrame* first, std::string*
                                  m_job.outHeight, AV_PIX_FMT_BGRA, s.frameRate.den, s.frameRate.num));
         if (!overlay || !part.overlaySource || !chain.Link(overlay, 0))
             return false;
-        int ret = avfilter_link(part.overlaySource, 0, overlay, 1);
+        // The program drew the overlay over the picture where it placed it;
+        // a picture that fills a frame of the source's shape takes it along.
+        AVFilterContext* drawn = part.overlaySource;
+        const SourceFrame& f = m_sourceFrame;
+        int ret = 0;
+        if (f.kept && (f.placedX || f.placedY || f.placedWidth != ow || f.placedHeight != oh)) {
+            AVFilterContext* cut = chain.Create(
+                "crop", FormatUtf8("w=%d:h=%d:x=%d:y=%d", f.placedWidth, f.placedHeight, f.placedX, f.placedY));
+            AVFilterContext* fit = chain.Create("scale", FormatUtf8("w=%d:h=%d:flags=bicubic", ow, oh));
+            if (!cut || !fit)
+                return false;
+            if ((ret = avfilter_link(drawn, 0, cut, 0)) >= 0 && (ret = avfilter_link(cut, 0, fit, 0)) >= 0)
+                drawn = fit;
+        }
+        if (ret >= 0)
+            ret = avfilter_link(drawn, 0, overlay, 1);
         if (ret < 0) {
             *reason = "cannot link the overlay: " + AvError(ret);
             return false;
@@ -758,13 +817,7 @@ bool ConvertTask::BuildAudioGraph(Part& part, const AVFrame* first, std::string*
         // Silence fills a late start, so sound and pictures stay together.
         if (!chain.Append("aresample", "async=1:first_pts=0"))
             return false;
-        // One downmix for every encoder: the standard one, centre and
-        // surrounds at -3 dB, no LFE, mixed in floating point. Mixed straight
-        // into an encoder's integer samples, the resampler would scale the
-        // whole mix down to rule out clipping, and a centre voice would come
-        // out 8 dB quieter in some formats than in others.
-        if (remix && !chain.Append("aresample", FormatUtf8("ochl=%s:osf=fltp:clev=%.6f:slev=%.6f:lfe_mix_level=0",
-                                                           target.c_str(), M_SQRT1_2, M_SQRT1_2)))
+        if (remix && !chain.Append("aresample", DownmixOptions(s.channelLayout)))
             return false;
         if (m_job.volume != 1.0 && !chain.Append("volume", FormatUtf8("volume=%.4f", m_job.volume)))
             return false;
@@ -826,6 +879,8 @@ bool ConvertTask::PullFrames(Part& part, bool video, std::string* reason)
             AVRational out = {m_setup.frameRate.den, m_setup.frameRate.num};
             int64_t pts = frame->pts == AV_NOPTS_VALUE ? 0 : av_rescale_q(frame->pts, tb, out);
             frame->pts = m_partVideoOffset + pts;
+            if (!KeepBeforeEnd(part, frame, true))
+                continue;
             m_partVideoEnd = std::max(m_partVideoEnd, frame->pts + 1);
             item.seconds = frame->pts * av_q2d(out);
             m_videoQueue.push_back(std::move(item));
@@ -833,11 +888,77 @@ bool ConvertTask::PullFrames(Part& part, bool video, std::string* reason)
             AVRational out = {1, m_setup.sampleRate};
             int64_t pts = frame->pts == AV_NOPTS_VALUE ? 0 : av_rescale_q(frame->pts, tb, out);
             frame->pts = m_partAudioOffset + pts;
+            if (!KeepBeforeEnd(part, frame, false))
+                continue;
             m_partAudioEnd = std::max(m_partAudioEnd, frame->pts + frame->nb_samples);
             item.seconds = frame->pts / double(m_setup.sampleRate);
             m_audioQueue.push_back(std::move(item));
         }
     }
+}
+
+bool ConvertTask::EndPartEarly(Part& part, double stated, int readError, std::string* reason)
+{
+    if (part.damagedFrames > 0)
+        m_replies->Log("%d damaged frames of %s were skipped", part.damagedFrames, part.name.c_str());
+    std::vector<double> ends;
+    if (part.videoDecoder && part.fedVideo >= 0)
+        ends.push_back(part.videoEndPts * av_q2d(part.input->Context()->streams[part.videoStream]->time_base));
+    if (part.audioDecoder && part.fedAudio >= 0)
+        ends.push_back(part.audioEndPts * av_q2d(part.input->Context()->streams[part.audioStream]->time_base));
+    const bool trimmed = part.edits && part.end > 0;
+    const SourceEnd end = FindSourceEnd(ends, stated, trimmed ? part.start : 0, trimmed ? part.end : 0);
+    if (!end.early)
+        return true;
+    const std::string why = readError ? " (" + AvError(readError) + ")" : std::string();
+    if (end.cut <= 0) {
+        *reason = part.name + " ends before anything of it could be decoded" + why;
+        return false;
+    }
+    m_replies->Log("%s ends early, at %.2f s of its stated %.2f s%s: it is converted up to there", part.name.c_str(),
+                   end.sourceEnd, stated, why.c_str());
+    part.earlyEnd = end.cut;
+    // What the filters gave out already past the end: padding for a length
+    // that is not there.
+    for (std::deque<Queued>* queue : {&m_videoQueue, &m_audioQueue}) {
+        const bool video = queue == &m_videoQueue;
+        int64_t& partEnd = video ? m_partVideoEnd : m_partAudioEnd;
+        bool changed = false;
+        for (auto it = queue->begin(); it != queue->end();) {
+            AVFrame* frame = it->frame.Get();
+            const int samples = frame->nb_samples;
+            if (KeepBeforeEnd(part, frame, video)) {
+                changed = changed || frame->nb_samples != samples;
+                ++it;
+                continue;
+            }
+            // The first frame dropped starts where what is kept, or was
+            // written already, ends.
+            if (!changed)
+                partEnd = frame->pts;
+            changed = true;
+            it = queue->erase(it);
+        }
+        if (changed && !queue->empty())
+            partEnd = queue->back().frame->pts + (video ? 1 : queue->back().frame->nb_samples);
+    }
+    return true;
+}
+
+bool ConvertTask::KeepBeforeEnd(const Part& part, AVFrame* frame, bool video) const
+{
+    if (part.earlyEnd < 0)
+        return true;
+    if (video) {
+        const int64_t end = m_partVideoOffset + int64_t(std::ceil(part.earlyEnd * av_q2d(m_setup.frameRate) - 1e-6));
+        return frame->pts < end;
+    }
+    const int64_t end = m_partAudioOffset + std::llround(part.earlyEnd * m_setup.sampleRate);
+    if (frame->pts >= end)
+        return false;
+    if (frame->pts + frame->nb_samples > end)
+        frame->nb_samples = int(end - frame->pts);
+    return true;
 }
 
 bool ConvertTask::EmitQueued(bool all, std::string* reason)
@@ -1111,14 +1232,21 @@ bool ConvertTask::RunPart(size_t index, std::string* reason)
     auto feed = [&](bool video) -> bool {
         AVCodecContext* dec = video ? part.videoDecoder.Get() : part.audioDecoder.Get();
         int stream = video ? part.videoStream : part.audioStream;
-        for (;;) {
+        for (int damagedInARow = 0;;) {
             int ret = avcodec_receive_frame(dec, decoded.Get());
             if (ret == AVERROR(EAGAIN) || ret == AVERROR_EOF)
                 return true;
+            // A frame whose data is damaged (the last one of a file cut off
+            // mid-frame) is skipped as players do; the decoder goes on.
+            if (ret == AVERROR_INVALIDDATA && ++damagedInARow < kDamagedFramesInARow) {
+                ++part.damagedFrames;
+                continue;
+            }
             if (ret < 0) {
                 *reason = std::string("cannot decode ") + part.name + ": " + AvError(ret);
                 return false;
             }
+            damagedInARow = 0;
             AVFrame* f = decoded.Get();
             int64_t& next = video ? part.nextVideoTs : part.nextAudioTs;
             int64_t ts = f->best_effort_timestamp;
@@ -1154,14 +1282,18 @@ bool ConvertTask::RunPart(size_t index, std::string* reason)
     };
 
     bool stopped = false;
+    int readError = 0;
     for (;;) {
         if (!CheckControls()) {
             stopped = true;
             break;
         }
         int ret = av_read_frame(input.Context(), packet.Get());
-        if (ret < 0)
-            break;  // the end, or a damaged tail: what was read is kept
+        if (ret < 0) {
+            // The end, or a damaged tail: what was read is kept.
+            readError = ret == AVERROR_EOF ? 0 : ret;
+            break;
+        }
         bool video = packet->stream_index == part.videoStream;
         bool audio = packet->stream_index == part.audioStream;
         if (video || audio) {
@@ -1206,6 +1338,8 @@ bool ConvertTask::RunPart(size_t index, std::string* reason)
             if (!feed(video))
                 return false;
         }
+        if (!EndPartEarly(part, duration, readError, reason))
+            return false;
         // Ending the inputs lets the filters give out what they hold. The end is
         // where the last frame ends, so the frame-rate filter keeps that frame.
         if (part.videoSource && av_buffersrc_close(part.videoSource, part.videoEndPts, AV_BUFFERSRC_FLAG_PUSH) < 0)

@@ -20,6 +20,7 @@
 #include "external/encoderproxy/ConvertJob.h"
 #include "external/encoderproxy/MediaInput.h"
 #include "external/encoderproxy/OutputSegment.h"
+#include "external/encoderproxy/PixelShape.h"
 
 class ReplyChannel;
 
@@ -50,10 +51,19 @@ private:
     bool Prepare(std::string* reason);
     bool ChooseEncoders(std::string* reason);
     bool ChooseAudio(const AVCodecParameters* source, std::string* reason);
+    // An original-size frame of a source of non-square pixels: its shape, not bars.
+    void KeepSourceShape(const MediaInput& source, double frameAspect);
     bool RunPart(size_t index, std::string* reason);
     bool BuildVideoGraph(Part& part, const AVFrame* first, std::string* reason);
     bool BuildAudioGraph(Part& part, const AVFrame* first, std::string* reason);
     bool PullFrames(Part& part, bool video, std::string* reason);
+    // A source cut short (a download that did not finish) ends the part where
+    // its last decoded frame ends, not at its stated length: false, with the
+    // reason, when nothing of it could be decoded.
+    bool EndPartEarly(Part& part, double stated, int readError, std::string* reason);
+    // Keeps of a filtered frame (its time stamp on the output's time line)
+    // only what lies before the part's early end; false when nothing is left.
+    bool KeepBeforeEnd(const Part& part, AVFrame* frame, bool video) const;
     // The decoded sound as the graph takes it: `frame` itself, or, after a
     // change of rate, sample format or channels, a converted copy in *fed.
     bool ConformSound(Part& part, AVFrame* frame, AVFrame** fed, std::string* reason);
@@ -79,6 +89,7 @@ private:
     EncoderSetup m_setup;
     std::vector<std::unique_ptr<MediaInput>> m_inputs;
     std::vector<uint8_t> m_overlay;  // BGRA, the output size
+    SourceFrame m_sourceFrame;       // a frame of the source's own pixel shape, when kept
 
     std::unique_ptr<OutputSegment> m_segment;
     int m_segmentIndex = 0;

@@ -1,10 +1,13 @@
 #include "external/encoderproxy/MediaInput.h"
 
 #include <cmath>
+#include <utility>
 
 extern "C" {
 #include <libavutil/display.h>
 }
+
+#include "external/encoderproxy/PixelShape.h"
 
 namespace {
 
@@ -76,6 +79,18 @@ bool MediaInput::Open(const std::string& path, std::string* error)
     return true;
 }
 
+void MediaInput::ShownShape(int stream, int* width, int* height, AVRational* sar) const
+{
+    const AVStream* st = m_ctx->streams[stream];
+    *width = st->codecpar->width;
+    *height = st->codecpar->height;
+    *sar = ShownSampleAspect(st->sample_aspect_ratio, st->codecpar->sample_aspect_ratio);
+    if (stream == m_video && m_rotation % 180) {
+        std::swap(*width, *height);
+        std::swap(sar->num, sar->den);
+    }
+}
+
 int MediaInput::AudioStreamCount() const
 {
     int n = 0;
@@ -109,7 +124,31 @@ int64_t MediaInput::OriginUs() const
 
 double MediaInput::DurationSeconds() const
 {
-    return m_ctx->duration > 0 ? m_ctx->duration / double(AV_TIME_BASE) : 0.0;
+    if (m_ctx->duration <= 0)
+        return 0.0;
+    int64_t length = m_ctx->duration;
+    const int64_t origin = OriginUs();
+    // A length the container states (QuickTime, Matroska) runs from the
+    // container's zero, also when its first frame comes later (an edit list
+    // that starts the tracks late); what is converted starts at the first
+    // frame. A length measured from the time stamps runs from there already,
+    // and so does one whose streams end after it.
+    if (origin > 0 && m_ctx->duration > origin && m_ctx->duration_estimation_method == AVFMT_DURATION_FROM_STREAM) {
+        bool statedIsEnd = true;
+        for (unsigned i = 0; i < m_ctx->nb_streams; ++i) {
+            const AVStream* st = m_ctx->streams[i];
+            const AVMediaType type = st->codecpar->codec_type;
+            if ((type != AVMEDIA_TYPE_VIDEO && type != AVMEDIA_TYPE_AUDIO) || st->start_time == AV_NOPTS_VALUE ||
+                st->duration == AV_NOPTS_VALUE || st->duration <= 0)
+                continue;
+            const int64_t end = av_rescale_q(st->start_time + st->duration, st->time_base, AV_TIME_BASE_Q);
+            if (end > m_ctx->duration + AV_TIME_BASE / 20)
+                statedIsEnd = false;
+        }
+        if (statedIsEnd)
+            length = m_ctx->duration - origin;
+    }
+    return length / double(AV_TIME_BASE);
 }
 
 int64_t MediaInput::SecondsToStream(int stream, double seconds) const

@@ -82,7 +82,7 @@ public:
 
     // The file's first time stamp: trim times and positions count from here.
     int64_t OriginUs() const;
-    // Length in seconds, 0 when unknown.
+    // Length in seconds from the origin, 0 when unknown.
     double DurationSeconds() const;
     // A time in seconds from the origin, in a stream's time base.
     int64_t SecondsToStream(int stream, double seconds) const;
@@ -97,6 +97,11 @@ public:
     // degrees clockwise, from the stream's display matrix (phones store
     // portrait video as landscape pictures with a turn to apply).
     int VideoRotation() const { return m_rotation; }
+
+    // A video stream's size and pixel shape as a player shows it: turned
+    // (a portrait clip's sides and pixel shape swapped), its pixel shape as
+    // ShownSampleAspect chooses it.
+    void ShownShape(int stream, int* width, int* height, AVRational* sar) const;
 
 private:
     AVFormatContext* m_ctx = nullptr;

@@ -2,7 +2,6 @@
 
 #include <cmath>
 #include <cstring>
-#include <utility>
 
 extern "C" {
 #include <libavutil/channel_layout.h>
@@ -74,22 +73,6 @@ bool DecodesAFrame(MediaInput& input, int stream, std::string* reason)
     return false;
 }
 
-// The picture's size and pixel shape as shown: a turned stream (a phone's
-// portrait video) swaps its sides and its pixel shape.
-void ShownShape(const MediaInput& input, int stream, int* width, int* height, AVRational* sar)
-{
-    AVStream* st = input.Context()->streams[stream];
-    *width = st->codecpar->width;
-    *height = st->codecpar->height;
-    *sar = av_guess_sample_aspect_ratio(input.Context(), st, nullptr);
-    if (sar->num <= 0 || sar->den <= 0)
-        *sar = AVRational{1, 1};
-    if (stream == input.VideoStream() && input.VideoRotation() % 180) {
-        std::swap(*width, *height);
-        std::swap(sar->num, sar->den);
-    }
-}
-
 void FillVideoDetail(const MediaInput& input, int stream, ProxyVideoDetail* d, int number)
 {
     AVStream* st = input.Context()->streams[stream];
@@ -102,7 +85,7 @@ void FillVideoDetail(const MediaInput& input, int stream, ProxyVideoDetail* d, i
     Put(d->szBitRate, KbPerSecond(par->bit_rate));
     int width = 0, height = 0;
     AVRational sar;
-    ShownShape(input, stream, &width, &height, &sar);
+    input.ShownShape(stream, &width, &height, &sar);
     Put(d->szWidth, FormatUtf8("%d pixels", width));
     Put(d->szHeight, FormatUtf8("%d pixels", height));
     AVRational dar;
@@ -204,7 +187,7 @@ bool ProbeMedia(const WCHAR* path, ProxyMediaInfoBody* info, std::string* reason
     info->nPreviewFlag = (ctx->pb && (ctx->pb->seekable & AVIO_SEEKABLE_NORMAL) && info->dDuration > 0) ? 1 : 0;
     if (video) {
         AVRational sar;
-        ShownShape(input, input.VideoStream(), &info->nWidth, &info->nHeight, &sar);
+        input.ShownShape(input.VideoStream(), &info->nWidth, &info->nHeight, &sar);
         if (info->nWidth > 0 && info->nHeight > 0)
             info->fAspect = float(double(info->nWidth) * sar.num / (double(info->nHeight) * sar.den));
         PutAnsi(info->szVideoCodec, avcodec_get_name(video->codecpar->codec_id));

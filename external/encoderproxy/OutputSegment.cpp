@@ -156,8 +156,10 @@ bool OutputSegment::OpenVideo(const EncoderSetup& s, std::string* error)
     c->thread_count = s.threads;
     if (s.videoBitrate > 0)
         c->bit_rate = s.videoBitrate;
-    if (s.pixelFormat == AV_PIX_FMT_YUVJ420P)
-        c->color_range = AVCOL_RANGE_JPEG;
+    c->color_primaries = s.colours.primaries;
+    c->color_trc = s.colours.transfer;
+    c->colorspace = s.colours.matrix;
+    c->color_range = s.colours.range;
     if (s.dvdVideo) {
         // DVD-Video limits: VBV buffer of 224 KiB, peak rate below the mux rate,
         // a GOP of at most 15 (25 Hz) or 18 (30 Hz) pictures.

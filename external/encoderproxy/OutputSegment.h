@@ -15,6 +15,7 @@ extern "C" {
 }
 
 #include "external/encoderproxy/MediaInput.h"
+#include "external/encoderproxy/PictureColour.h"
 
 // What every segment of a task is encoded with; decided once per task.
 struct EncoderSetup {
@@ -27,6 +28,7 @@ struct EncoderSetup {
     int width = 0, height = 0;
     AVRational frameRate = {25, 1};
     AVRational sampleAspect = {1, 1};
+    PictureColours colours;    // what the pictures hold, and the stream says
     int64_t videoBitrate = 0;  // 0: quality-based where the encoder has it
     bool dvdVideo = false;
     std::string videoOptions;

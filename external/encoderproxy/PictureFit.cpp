@@ -11,15 +11,13 @@ int EvenDown(double v)
     return n < 2 ? 2 : n & ~1;
 }
 
-// Whether two sizes differ by no more than the program's rounding (its sides
-// are cut and rounded up to multiples of 4) and a probe's aspect error.
-bool Near(PictureSize a, PictureSize b)
+}  // namespace
+
+bool SizesNear(PictureSize a, PictureSize b)
 {
     auto close = [](int x, int y) { return std::abs(x - y) <= 4 + (x > y ? x : y) / 64; };
     return close(a.width, b.width) && close(a.height, b.height);
 }
-
-}  // namespace
 
 PictureSize FitPicture(double pictureAspect, int frameWidth, int frameHeight, double frameSampleAspect)
 {
@@ -43,7 +41,7 @@ PictureSize ChoosePictureSize(PictureSize asked, bool keepShape, double pictureA
     if (asked.width <= 0 || asked.height <= 0)
         return display;
     const bool square = std::fabs(frameSampleAspect - 1.0) < 0.005;
-    if (!square && keepShape && Near(asked, FitPicture(pictureAspect, frameWidth, frameHeight, 1.0)))
+    if (!square && keepShape && SizesNear(asked, FitPicture(pictureAspect, frameWidth, frameHeight, 1.0)))
         return display;
     return asked;
 }

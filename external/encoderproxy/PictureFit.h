@@ -11,6 +11,10 @@ struct PictureSize {
 // `frameSampleAspect` wide for each unit of height; in frame pixels, even.
 PictureSize FitPicture(double pictureAspect, int frameWidth, int frameHeight, double frameSampleAspect);
 
+// Whether two sizes differ by no more than the program's rounding (its sides
+// are cut and rounded up to multiples of 4) and a probe's aspect error.
+bool SizesNear(PictureSize a, PictureSize b);
+
 // The picture size to scale to. `asked` is the command's picture size (0 when
 // it names none): the program works it out as if the frame's pixels were
 // square, which holds for most profiles, and for a stated aspect ("16:9",

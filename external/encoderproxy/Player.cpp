@@ -201,16 +201,13 @@ void Player::Run()
         InterlockedExchange(&m_finished, 1);
         return;
     }
-    AVStream* st = input.Context()->streams[stream];
-    AVRational sar = av_guess_sample_aspect_ratio(input.Context(), st, nullptr);
-    if (sar.num <= 0 || sar.den <= 0)
-        sar = AVRational{1, 1};
-    m_aspect = double(st->codecpar->width) * sar.num / (double(st->codecpar->height) * sar.den);
+    int shownWidth = 0, shownHeight = 0;
+    AVRational sar;
+    input.ShownShape(stream, &shownWidth, &shownHeight, &sar);
+    m_aspect = shownHeight > 0 ? double(shownWidth) * sar.num / (double(shownHeight) * sar.den) : 0;
     if (m_aspect <= 0.01 || m_aspect > 100)
         m_aspect = 4.0 / 3.0;
     m_rotation = input.VideoRotation();
-    if (m_rotation % 180)
-        m_aspect = 1.0 / m_aspect;
     bool havePending = false, endOfFile = false, paused = false;
     double clockWall = 0, clockMedia = 0;  // wall time at which clockMedia is shown
     bool clockSet = false;

@@ -105,6 +105,40 @@ $(T)/libass: $(T)/freetype $(T)/fribidi $(T)/harfbuzz
 	$(call steps, $(AUTOTOOLS) --disable-fontconfig --disable-libunibreak --enable-directwrite \
 	  && $(MAKE) && $(MAKE) install, COPYING)
 
+# zimg, the library of FFmpeg's zscale filter (the encoder's HDR to SDR
+# conversion), built without its autotools like HarfBuzz: the portable code and
+# the x86 kernels with the instruction sets each needs (it picks them by the
+# processor at run time); the AVX-512 kernels are left out.
+ZIMG_VERSION = $(shell sed -n 's/^AC_INIT.\[zimg\], \[\([0-9.]*\)\].*/\1/p' $(S)/zimg/configure.ac)
+ZIMG_CXX = $(CXX) $(CXXFLAGS) -std=c++14 -DZIMG_X86 -I../src/zimg -c
+$(T)/zimg:
+	$(call steps, mkdir -p obj && cd obj \
+	  && $(ZIMG_CXX) $(addprefix ../src/zimg/,$(addsuffix .cpp,api/zimg \
+	       colorspace/colorspace colorspace/colorspace_param colorspace/gamma colorspace/graph colorspace/matrix3 \
+	       colorspace/operation colorspace/operation_impl common/cpuinfo common/libm_wrapper common/matrix \
+	       depth/blue depth/depth depth/depth_convert depth/dither depth/quantize graph/basic_filter \
+	       graph/filtergraph graph/graphbuilder graph/graphnode resize/filter resize/resize resize/resize_impl \
+	       unresize/bilinear unresize/unresize unresize/unresize_impl colorspace/x86/operation_impl_x86 \
+	       common/x86/cpuinfo_x86 common/x86/x86util depth/x86/depth_convert_x86 depth/x86/dither_x86 \
+	       resize/x86/resize_impl_x86)) \
+	  && $(ZIMG_CXX) -msse ../src/zimg/colorspace/x86/operation_impl_sse.cpp \
+	       ../src/zimg/resize/x86/resize_impl_sse.cpp \
+	  && $(ZIMG_CXX) -msse2 $(addprefix ../src/zimg/,$(addsuffix .cpp,colorspace/x86/operation_impl_sse2 \
+	       depth/x86/depth_convert_sse2 depth/x86/dither_sse2 depth/x86/error_diffusion_sse2 depth/x86/f16c_sse2 \
+	       resize/x86/resize_impl_sse2)) \
+	  && $(ZIMG_CXX) -mavx ../src/zimg/colorspace/x86/operation_impl_avx.cpp \
+	       ../src/zimg/resize/x86/resize_impl_avx.cpp \
+	  && $(ZIMG_CXX) -mavx -mf16c ../src/zimg/depth/x86/f16c_ivb.cpp \
+	  && $(ZIMG_CXX) -mavx2 -mf16c -mfma $(addprefix ../src/zimg/,$(addsuffix .cpp, \
+	       colorspace/x86/operation_impl_avx2 depth/x86/depth_convert_avx2 depth/x86/dither_avx2 \
+	       depth/x86/error_diffusion_avx2 resize/x86/resize_impl_avx2)) \
+	  && $(AR) rcs libzimg.a *.o && cd .. \
+	  && mkdir -p $(P)/lib/pkgconfig $(P)/include && cp obj/libzimg.a $(P)/lib/ \
+	  && cp src/zimg/api/zimg.h src/zimg/api/zimg++.hpp $(P)/include/ \
+	  && printf '%s\n' 'prefix=$(P)' 'Name: zimg' 'Description: picture scaling and colour conversion' \
+	       'Version: $(ZIMG_VERSION)' 'Libs: -L$${prefix}/lib -lzimg' 'Libs.private: -lstdc++' \
+	       'Cflags: -I$${prefix}/include' >$(P)/lib/pkgconfig/zimg.pc, COPYING)
+
 # What the encoder process uses: every decoder, demuxer and parser of FFmpeg's
 # own (the files a user brings), and only the encoders, muxers and filters that
 # its codec table and filter graph name. Bitstream filters come in as the
@@ -119,20 +153,21 @@ FFMPEG_MUXERS := mp4 psp ipod avi asf mov matroska flv tgp tg2 mpeg1system mpeg1
 # Filters the graph names (its sources and sinks are always there), and the two
 # that libavfilter itself inserts to convert between formats (scale, aresample).
 FFMPEG_FILTERS := trim atrim setpts asetpts yadif crop transpose hflip vflip \
-  scale pad setsar subtitles fps color overlay format aresample volume anullsrc aformat apad
+  scale pad setsar subtitles fps color overlay format aresample volume anullsrc aformat apad \
+  zscale tonemap
 comma := ,
 space := $(empty) $(empty)
 list = $(subst $(space),$(comma),$(strip $(1)))
 
 $(T)/ffmpeg: $(T)/zlib $(T)/libvorbis $(T)/libtheora $(T)/lame $(T)/opencore-amr $(T)/vo-amrwbenc \
-             $(T)/x264 $(T)/libass
+             $(T)/x264 $(T)/libass $(T)/zimg
 	$(call steps, CFLAGS= CXXFLAGS= ./configure --prefix=$(P) --target-os=mingw32 --arch=x86_64 \
 	  --cross-prefix=$(HOST)- --cc=$(CC) --cxx=$(CXX) --pkg-config=pkg-config --pkg-config-flags=--static \
 	  --enable-static --disable-shared --disable-debug --disable-programs --disable-doc \
 	  --disable-network --disable-autodetect --enable-w32threads --disable-avdevice --disable-postproc \
 	  --enable-gpl --enable-version3 --enable-zlib --enable-libx264 --enable-libmp3lame \
 	  --enable-libopencore-amrnb --enable-libopencore-amrwb --enable-libvo-amrwbenc \
-	  --enable-libvorbis --enable-libtheora --enable-libass \
+	  --enable-libvorbis --enable-libtheora --enable-libass --enable-libzimg \
 	  --disable-everything --enable-decoders --enable-demuxers --enable-parsers --enable-protocol=file \
 	  --enable-encoder=$(call list,$(FFMPEG_ENCODERS)) --enable-muxer=$(call list,$(FFMPEG_MUXERS)) \
 	  --enable-filter=$(call list,$(FFMPEG_FILTERS)) \

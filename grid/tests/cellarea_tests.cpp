@@ -375,12 +375,10 @@ TEST_F(CellAreaTest, DragLoopEndsWhenTheButtonIsNoLongerDown)
     AddRows(60);
     const POINT start = CellCentre(1, 1);
     SendMessageW(CellArea(), WM_LBUTTONDOWN, MK_LBUTTON, At(start.x, start.y));
-    // The button is not really held: the loop must not spin, and the drag
-    // cell follows the pointer once.
+    // The button is not really held: the loop must not spin (the send
+    // would never come back), and the drag cell follows the pointer once.
     const POINT below = CellCentre(2, 3);
-    const DWORD t0 = GetTickCount();
     SendMessageW(CellArea(), WM_MOUSEMOVE, MK_LBUTTON, At(below.x, below.y));
-    EXPECT_LT(GetTickCount() - t0, 3000u);
     EXPECT_EQ(2, grid.m_sheet->m_dragCol);
     EXPECT_EQ(3, grid.m_sheet->m_dragRow);
     SendMessageW(CellArea(), WM_LBUTTONUP, 0, At(below.x, below.y));

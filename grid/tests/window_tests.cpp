@@ -166,6 +166,27 @@ TEST_F(GridWindowTest, ChildWindowsSitWhereTheLayoutPutThem)
     EXPECT_EQ(0, s->m_vScrollRect.right - s->m_vScrollRect.left);
 }
 
+// Sheets added before the grid has a window are drawn like those added
+// after: once the window exists, switching to one lays it out and paints it.
+TEST_F(GridWindowTest, SheetsAddedBeforeTheWindowAreLaidOutAndPaintedWhenSelected)
+{
+    RecordingGrid early;
+    ASSERT_EQ(UG_SUCCESS, early.SetSheetCount(3));
+    early.m_sheets[2]->m_sideHdgWidth = 80;
+    const RECT rect = {10, 320, 510, 400};
+    ASSERT_TRUE(early.CreateGrid(WS_CHILD | WS_VISIBLE, rect, sm_host, 1001));
+    testsupport::PumpPending();
+    ASSERT_EQ(UG_SUCCESS, early.SelectSheet(2));
+    testsupport::PumpPending();
+    EXPECT_EQ(1, early.m_sheet->m_paintingEnabled);
+    RECT cells;
+    GetWindowRect(early.m_grid->GetSafeHwnd(), &cells);
+    MapWindowPoints(nullptr, early.GetSafeHwnd(), reinterpret_cast<POINT*>(&cells), 2);
+    EXPECT_EQ(80, cells.left) << "the cell area moved for the sheet's own side heading";
+    early.DestroyWindow();
+    testsupport::PumpPending();
+}
+
 TEST_F(GridWindowTest, SizeLeavesRedrawEnabled)
 {
     grid.m_redrawEnabled = 0;

@@ -1,5 +1,6 @@
 #include "oxctl/dock/OXSizeDockBar.h"
 
+#include "oxctl/dock/OXSizeToolBar.h"
 #include "oxctl/skin/OXToolbarSkin.h"
 #include "oxctl/toolbar/OXCoolToolBar.h"
 
@@ -262,6 +263,7 @@ std::vector<oxdock::Slot> COXSizeDockBar::SlotsOf(const CPtrArray& bars) const
         oxdock::Slot s =
             sizeBar ? oxdock::Slot::Sizeable(0, 0, bar->IsVisible()) : oxdock::Slot::Fixed(0, 0, bar->IsVisible());
         if (sizeBar) {
+            s.sizeToolBar = sizeBar->IsKindOf(RUNTIME_CLASS(COXSizeToolBar)) != FALSE;
             // The sizes the bar keeps, not its window: a layout query moves nothing.
             const CSize size = horz ? sizeBar->m_HorzDockSize : sizeBar->m_VertDockSize;
             s.length = horz ? size.cx : size.cy;

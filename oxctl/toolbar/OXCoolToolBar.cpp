@@ -1,4 +1,5 @@
 #include "oxctl/toolbar/OXCoolToolBar.h"
+#include "oxctl/toolbar/OXBitmapMenuOrganizer.h"
 
 #include <windowsx.h>
 
@@ -117,6 +118,11 @@ void OXClearCustomButtonRegistry()
 {
     Registry().clear();
     RegistryIds().clear();
+}
+
+LPCWSTR COXCoolToolBar::HostedWindowClass()
+{
+    return AfxRegisterWndClass(CS_DBLCLKS);
 }
 
 int COXCoolToolBar::FindCustomButtonType(int id)
@@ -599,6 +605,24 @@ void COXCoolToolBar::ResetProcessState()
     g_registryLoaded = false;
 }
 
+int COXCoolToolBar::ButtonAtPoint(POINT point) const
+{
+    const int hit = static_cast<int>(SendMessage(TB_HITTEST, 0, reinterpret_cast<LPARAM>(&point)));
+    if (hit >= 0 && hit < GetCount())
+        return hit;
+    // A separator answers a negative index: -1 - its index, or on some
+    // controls minus its index. A hosted window's button is the one of the
+    // two whose rectangle holds the point.
+    for (int index : {-1 - hit, -hit}) {
+        CRect rect;
+        if (IsCustomButton(index) &&
+            SendMessage(TB_GETITEMRECT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&rect)) &&
+            rect.PtInRect(point))
+            return index;
+    }
+    return -1;
+}
+
 // ---- notifications and messages ----
 
 BOOL COXCoolToolBar::OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result)
@@ -813,8 +837,7 @@ LRESULT COXCoolToolBar::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
             return 0;
         if (customizing) {
             POINT pt = {GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
-            const int hit = static_cast<int>(SendMessage(TB_HITTEST, 0, reinterpret_cast<LPARAM>(&pt)));
-            SetSelectedButton(hit >= 0 && hit < GetCount() ? hit : -1);
+            SetSelectedButton(ButtonAtPoint(pt));
             if (message != WM_LBUTTONDOWN)
                 return 0;
             const LRESULT r = CMFCToolBar::WindowProc(message, wParam, lParam);
@@ -1052,6 +1075,7 @@ void COXCoolToolBar::OnNcPaintCool()
         DrawGripper(&dc, rect);
     }
     DrawIcon(&dc, rect);
+    DrawExtraNonClient(&dc, rect);
 }
 
 void COXCoolToolBar::EraseNonClient()
@@ -1564,8 +1588,11 @@ BOOL COXCoolToolBar::LoadBarState(LPCWSTR section, LPCWSTR name, BOOL properties
     m_bUpdating = TRUE;
     // Hosted windows come out before the control's own state comes back and
     // go in again at their saved places.
+    // A saved list with no hosted windows in it (a count of 0) still means
+    // the current ones go.
     std::map<int, OXCUSTOMBUTTONDESCRIPTOR> removed;
-    if (hasPositions && !positionsBlob.empty() && positionsBlob.size() > 4) {
+    std::vector<OXCUSTOMBUTTONDESCRIPTOR> dropped;
+    if (hasPositions && !positionsBlob.empty()) {
         std::vector<int> indexes;
         for (const auto& entry : m_customButtons)
             indexes.push_back(entry.first);
@@ -1574,6 +1601,8 @@ BOOL COXCoolToolBar::LoadBarState(LPCWSTR section, LPCWSTR name, BOOL properties
             CWnd* window = d.m_pCBTemplate ? d.m_pCBTemplate->CBGetWindow() : nullptr;
             if (window && window->GetSafeHwnd() && !d.m_pCBTemplate->CBIsTemporary())
                 removed[window->GetDlgCtrlID()] = d;
+            else
+                dropped.push_back(d);
             // Forgotten first, so the deletion does not end the window.
             m_customButtons.erase(*it);
             SendMessage(TB_DELETEBUTTON, static_cast<WPARAM>(*it));
@@ -1611,8 +1640,22 @@ BOOL COXCoolToolBar::LoadBarState(LPCWSTR section, LPCWSTR name, BOOL properties
             }
             removed.erase(it);
         } else {
-            InsertCustomButton(p.index, FindCustomButtonType(p.windowId));
+            InsertCustomButton(p.index, FindCustomButtonType(p.windowId), WS_CHILD | WS_VISIBLE, 0, HostedWindowClass(),
+                               L"");
         }
+    }
+    // Hosted windows the profile does not place again lost their buttons:
+    // their objects hear so, and no window is left over the restored buttons.
+    for (const auto& entry : removed)
+        dropped.push_back(entry.second);
+    for (const OXCUSTOMBUTTONDESCRIPTOR& d : dropped) {
+        if (!d.m_pCBTemplate)
+            continue;
+        // Hidden first: the object may end itself when told.
+        CWnd* window = d.m_pCBTemplate->CBGetWindow();
+        if (window && window->GetSafeHwnd())
+            window->ShowWindow(SW_HIDE);
+        d.m_pCBTemplate->CBDelete();
     }
     SetButtonTextType(0, 0xFFFF, m_nTextType);
     m_bUpdating = FALSE;
@@ -1850,7 +1893,15 @@ BOOL COXCoolToolBar::OnDrop(OleDropTargetInfo* info)
     OXCommandButtonData button;
     if (ReadDragData(info->pDataObject, button) != 1)
         return TRUE;
-    if (button.id > 0 || (button.id == 0 && count > 0)) {
+    const int kind = button.id > 0 ? FindCustomButtonType(button.id) : -1;
+    if (kind >= 0) {
+        if (InsertCustomButton(target, kind, WS_CHILD | WS_VISIBLE, 0, HostedWindowClass(), L"")) {
+            if (m_bCustomizing)
+                if (COXCustomButtonWnd* object = m_customButtons[target].m_pCBTemplate)
+                    object->CBSetCustomizing(TRUE);
+            info->lResult = 1;
+        }
+    } else if (button.id > 0 || (button.id == 0 && count > 0)) {
         TBBUTTON add = {};
         add.iBitmap = button.image;
         add.idCommand = button.id;
@@ -1927,8 +1978,16 @@ LRESULT COXCoolToolBar::OnBeginDrag(NMTOOLBARW* info)
         SetSelectedButton(index);
     m_nDraggedButton = index;
     m_bOwnDrag = TRUE;
+    // A button without an image of its own carries its command's image from
+    // the main window's organizer.
+    int image = button.iBitmap;
+    CWnd* main = FwGetMainWnd();
+    if (image == -1 && button.idCommand != -1 && main && main->GetSafeHwnd())
+        if (COXBitmapMenuOrganizer* organizer = GetBitmapMenuOrganizer(main->GetSafeHwnd()))
+            if (const COXImageInfo* info = organizer->FindImageInfo(static_cast<UINT>(button.idCommand)))
+                image = info->nIndex;
     COleDataSource* data =
-        MakeButtonDataSource(CToolBar::GetButtonText(index), button.iBitmap, button.idCommand, button.fsStyle, nullptr);
+        MakeButtonDataSource(CToolBar::GetButtonText(index), image, button.idCommand, button.fsStyle, nullptr);
     CRect window;
     GetWindowRect(&window);
     POINT cursor = {};

@@ -164,6 +164,9 @@ public:
     // Draws the borders (none with the cool flag) and erases the rest of the
     // non-client area through WM_ERASEBKGND.
     virtual void EraseNonClient();
+    // Called last in the non-client paint with the window rectangle less
+    // the gripper and the icon; draws nothing here.
+    virtual void DrawExtraNonClient(CDC* /*dc*/, CRect& /*rect*/) {}
     void SetIcon(HICON icon) { m_hIcon = icon; }
 
     // The bar's own drag with the mouse. The offset is that of a client
@@ -198,6 +201,8 @@ public:
 
     // Windows hosted in buttons.
     static int FindCustomButtonType(int id);
+    // The window class a hosted window made by a drop or a profile gets.
+    static LPCWSTR HostedWindowClass();
     BOOL MakeCustomButton(int position, OXCUSTOMBUTTONDESCRIPTOR& descriptor, DWORD style, DWORD value,
                           LPCWSTR className, LPCWSTR text);
     BOOL InsertCustomButton(int index, int position, DWORD style = WS_CHILD | WS_VISIBLE, DWORD value = 0,
@@ -208,6 +213,9 @@ public:
     int CustomButtonIndexFromId(int id) const;
     BOOL IsCustomButtonId(int id) const { return CustomButtonIndexFromId(id) >= 0; }
     BOOL IsCustomButton(int index) const override { return m_customButtons.count(index) != 0; }
+    // The button under a client point: a plain button, a hosted window's
+    // button, or -1.
+    int ButtonAtPoint(POINT point) const;
     int GetArrowWidth() const override { return m_nArrowWidth; }
 
     int m_nIndent = 0;

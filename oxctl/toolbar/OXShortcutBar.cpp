@@ -798,9 +798,9 @@ LRESULT COXShortcutBar::Notify(SCBNotifyInfo* info) const
     HWND self = GetSafeHwnd();
     if (self == nullptr || info == nullptr)
         return 0;
-    HWND target = ::GetWindow(self, GW_OWNER);
-    if (target == nullptr)
-        target = ::GetParent(self);
+    // The owner set with SetOwner, else the parent (a popup's owner).
+    CWnd* owner = GetOwner();
+    HWND target = owner != nullptr ? owner->GetSafeHwnd() : nullptr;
     if (target == nullptr)
         return 0;
     info->hdr.hwndFrom = self;
@@ -1650,7 +1650,7 @@ LRESULT COXShortcutBar::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
             SCBTipInfo tip{};
             const LRESULT reply = Notify(SCBN_GROUP_TIP, reinterpret_cast<ShortcutGroupHandle>(hdr->idFrom), -1,
                                          reinterpret_cast<LPARAM>(&tip));
-            SCBFillTipRequest(hdr, tip);
+            SCBFillTipRequest(hdr, tip, m_tipText);
             return reply;
         }
         break;

@@ -180,6 +180,7 @@ protected:
     int m_nInsertMark = -1;
     COXShortcutBar* m_pShortcutBar = nullptr;
     LPARAM m_lastNotifyValue = 0;  // the value field of the last notice's reply
+    CStringA m_tipText;            // the ANSI copy of the last tip text
 };
 
 // ---------------------------------------------------------------------------
@@ -353,4 +354,5 @@ protected:
     UINT_PTR m_nHotTimer = 0;
     mutable COXShortcutBarSkin* m_pClassicSkin = nullptr;
     std::vector<int> m_animationSteps;
+    CStringA m_tipText;  // the ANSI copy of the last tip text
 };

@@ -126,18 +126,39 @@ bool SCBIsOwnTipRequest(const NMHDR* hdr)
            ::GetDlgCtrlID(hdr->hwndFrom) == 0;
 }
 
-void SCBFillTipRequest(NMHDR* hdr, SCBTipInfo& tip)
+void SCBFillTipRequest(NMHDR* hdr, const SCBTipInfo& tip, CStringA& narrow)
 {
+    const size_t field = sizeof(tip.szText) / sizeof(tip.szText[0]);
+    // The reply record is gone once the notice returns: a text in it goes
+    // into the request's own field, read no further than the record's end.
+    LPCWSTR text = tip.pszText != nullptr ? tip.pszText : tip.szText;
+    const bool inRecord = text >= tip.szText && text < tip.szText + field;
+    const bool resource = !inRecord && IS_INTRESOURCE(text);
+    const CString recorded(text, inRecord ? static_cast<int>(wcsnlen(text, tip.szText + field - text)) : 0);
     if (hdr->code == TTN_NEEDTEXTA) {
         NMTTDISPINFOA* a = reinterpret_cast<NMTTDISPINFOA*>(hdr);
-        ::WideCharToMultiByte(CP_ACP, 0, tip.szText, -1, a->szText, 80, nullptr, nullptr);
-        a->szText[79] = 0;
-        a->lpszText = tip.pszText != nullptr ? reinterpret_cast<LPSTR>(tip.pszText) : a->szText;
         a->hinst = tip.hInstance;
+        if (resource) {
+            a->lpszText = reinterpret_cast<LPSTR>(const_cast<LPWSTR>(text));
+            return;
+        }
+        // Never the owner's UTF-16 text: an ANSI copy, kept by the caller
+        // until its next request.
+        narrow = inRecord ? CStringA(recorded) : CStringA(text);
+        if (inRecord) {
+            ::lstrcpynA(a->szText, narrow, static_cast<int>(sizeof(a->szText)));
+            a->lpszText = a->szText;
+        } else {
+            a->lpszText = const_cast<LPSTR>(static_cast<const char*>(narrow));
+        }
     } else {
         NMTTDISPINFOW* w = reinterpret_cast<NMTTDISPINFOW*>(hdr);
-        ::lstrcpynW(w->szText, tip.szText, 80);
-        w->lpszText = tip.pszText != nullptr ? tip.pszText : w->szText;
         w->hinst = tip.hInstance;
+        if (inRecord) {
+            ::lstrcpynW(w->szText, recorded, static_cast<int>(field));
+            w->lpszText = w->szText;
+        } else {
+            w->lpszText = const_cast<LPWSTR>(text);
+        }
     }
 }

@@ -169,7 +169,10 @@ struct SCBTipInfo {
 // have no control id.
 bool SCBIsOwnTipRequest(const NMHDR* hdr);
 // Fills a tooltip's text request (TTN_NEEDTEXTA or W) from the owner's reply.
-void SCBFillTipRequest(NMHDR* hdr, SCBTipInfo& tip);
+// A text in the reply record goes into the request's own field; another text
+// is pointed at, for an ANSI request as a copy in `narrow`, which the caller
+// keeps until its next request; a resource id passes as it is.
+void SCBFillTipRequest(NMHDR* hdr, const SCBTipInfo& tip, CStringA& narrow);
 
 // {size, pointer} of extra drag bytes; the bytes stay the giver's.
 struct SCBDragBytes {

@@ -167,9 +167,8 @@ LRESULT COXSHBListCtrl::Notify(UINT code, int item, LPARAM value)
     HWND self = GetSafeHwnd();
     if (self == nullptr)
         return 0;
-    HWND target = ::GetWindow(self, GW_OWNER);
-    if (target == nullptr)
-        target = ::GetParent(self);
+    CWnd* owner = GetOwner();
+    HWND target = owner != nullptr ? owner->GetSafeHwnd() : nullptr;
     if (target == nullptr)
         return 0;
     info.hdr.hwndFrom = self;
@@ -1359,7 +1358,7 @@ LRESULT COXSHBListCtrl::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
             SCBTipInfo tip{};
             const LRESULT reply =
                 Notify(SCBN_ITEM_TIP, static_cast<int>(hdr->idFrom) - 1, reinterpret_cast<LPARAM>(&tip));
-            SCBFillTipRequest(hdr, tip);
+            SCBFillTipRequest(hdr, tip, m_tipText);
             return reply;
         }
         break;

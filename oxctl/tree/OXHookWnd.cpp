@@ -1,39 +1,26 @@
 #include "oxctl/tree/OXHookWnd.h"
 
-#include <map>
-
 IMPLEMENT_DYNAMIC(COXHookWnd, CObject)
 
-namespace {
-
-// Window → newest hook.
-std::map<HWND, COXHookWnd*>& HookMap()
+COXHookWndMap* COXHookWndMap::GetHookMap()
 {
-    static std::map<HWND, COXHookWnd*> map;
-    return map;
+    static COXHookWndMap map;
+    return &map;
 }
 
-}  // namespace
-
-COXHookWnd::~COXHookWnd()
+COXHookWnd* COXHookWndMap::Lookup(HWND window) const
 {
-    if (m_hooked != nullptr)
-        Unhook();
-}
-
-COXHookWnd* COXHookWnd::Lookup(HWND window)
-{
-    auto it = HookMap().find(window);
-    return it == HookMap().end() ? nullptr : it->second;
+    void* hook = nullptr;
+    return CMapPtrToPtr::Lookup(window, hook) ? static_cast<COXHookWnd*>(hook) : nullptr;
 }
 
 // The procedure is swapped with SetWindowLongPtrW: a procedure address does
 // not fit the 32-bit window long of a 64-bit process.
-void COXHookWnd::Add(HWND window, COXHookWnd* hook)
+void COXHookWndMap::Add(HWND window, COXHookWnd* hook)
 {
     COXHookWnd* head = Lookup(window);
     hook->m_next = head;
-    HookMap()[window] = hook;
+    SetAt(window, hook);
     if (head != nullptr)
         hook->m_previous = head->m_previous;
     else
@@ -41,7 +28,7 @@ void COXHookWnd::Add(HWND window, COXHookWnd* hook)
             SetWindowLongPtrW(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&COXHookWnd::HookWndProc)));
 }
 
-void COXHookWnd::Remove(COXHookWnd* hook)
+void COXHookWndMap::Remove(COXHookWnd* hook)
 {
     HWND window = hook->m_hooked;
     COXHookWnd* head = Lookup(window);
@@ -49,9 +36,9 @@ void COXHookWnd::Remove(COXHookWnd* hook)
         return;
     if (head == hook) {
         if (hook->m_next != nullptr) {
-            HookMap()[window] = hook->m_next;
+            SetAt(window, hook->m_next);
         } else {
-            HookMap().erase(window);
+            RemoveKey(window);
             if (::IsWindow(window))
                 SetWindowLongPtrW(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(hook->m_previous));
         }
@@ -65,18 +52,32 @@ void COXHookWnd::Remove(COXHookWnd* hook)
     hook->m_next = nullptr;
 }
 
-void COXHookWnd::RemoveAll(HWND window)
+void COXHookWndMap::RemoveAll(HWND window)
 {
     while (COXHookWnd* hook = Lookup(window))
         hook->Unhook();
 }
 
+// ---------------------------------------------------------------------------
+// COXHookWnd
+
+COXHookWnd::~COXHookWnd()
+{
+    if (m_hooked != nullptr)
+        Unhook();
+}
+
 void COXHookWnd::HookWindow(HWND window)
 {
+    // A hook sits in one chain once: hooked again (the same window or
+    // another), it first leaves the chain it is in, or it would become its
+    // own next hook.
+    if (m_hooked != nullptr)
+        Unhook();
     StopMouseTimer();
     if (window == nullptr)
         return;
-    Add(window, this);
+    COXHookWndMap::GetHookMap()->Add(window, this);
     m_hooked = window;
 }
 
@@ -84,7 +85,7 @@ void COXHookWnd::Unhook()
 {
     StopMouseTimer();
     if (m_hooked != nullptr)
-        Remove(this);
+        COXHookWndMap::GetHookMap()->Remove(this);
     m_previous = nullptr;
     m_hooked = nullptr;
 }
@@ -130,12 +131,13 @@ LRESULT COXHookWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 LRESULT CALLBACK COXHookWnd::HookWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
     CCurrentMessageScope scope(window, message, wParam, lParam);
-    COXHookWnd* head = Lookup(window);
+    COXHookWndMap* map = COXHookWndMap::GetHookMap();
+    COXHookWnd* head = map->Lookup(window);
     if (head == nullptr)
         return DefWindowProcW(window, message, wParam, lParam);
     if (message == WM_NCDESTROY) {
         WNDPROC previous = head->m_previous;
-        RemoveAll(window);
+        map->RemoveAll(window);
         return CallWindowProcW(previous, window, message, wParam, lParam);
     }
     return head->WindowProc(message, wParam, lParam);

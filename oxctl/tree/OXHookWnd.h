@@ -25,10 +25,6 @@ public:
     BOOL IsHooked() const { return m_hooked != nullptr; }
     HWND GetHookedWindow() const { return m_hooked; }
 
-    // The head hook of a window, or null.
-    static COXHookWnd* Lookup(HWND window);
-    static void RemoveAll(HWND window);
-
 protected:
     void CheckMouseInside();
     static LRESULT CALLBACK HookWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
@@ -39,7 +35,22 @@ protected:
     UINT_PTR m_mouseTimer = 0;
     BOOL m_mouseInside = FALSE;
 
-private:
-    static void Add(HWND window, COXHookWnd* hook);
-    static void Remove(COXHookWnd* hook);
+    friend class COXHookWndMap;
+};
+
+// The process's hooks by window: a window maps to its newest hook, which
+// links to the ones installed before it. Made on first use, gone at exit.
+class COXHookWndMap : public CMapPtrToPtr {
+public:
+    static COXHookWndMap* GetHookMap();
+
+    // The hook becomes the window's newest; the first hook of a window
+    // replaces its procedure.
+    void Add(HWND window, COXHookWnd* hook);
+    // Takes the hook out of its window's chain; the procedure comes back
+    // with the last hook.
+    void Remove(COXHookWnd* hook);
+    void RemoveAll(HWND window);
+    // The window's newest hook, or null.
+    COXHookWnd* Lookup(HWND window) const;
 };

@@ -724,6 +724,17 @@ CStringArray* COXTreeCtrl::GetEditList(HTREEITEM h, int column)
     return item != nullptr ? item->GetEditList(column) : nullptr;
 }
 
+int COXTreeCtrl::GetStateImage(int row) const
+{
+    LVITEMW lv{};
+    lv.mask = LVIF_IMAGE | LVIF_STATE;
+    lv.iItem = row;
+    lv.stateMask = LVIS_STATEIMAGEMASK;
+    if (!SendMessage(LVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&lv)))
+        return -1;
+    return static_cast<int>((lv.state & LVIS_STATEIMAGEMASK) >> 12) - 1;
+}
+
 // ---------------------------------------------------------------------------
 // Navigation and selection
 
@@ -899,9 +910,10 @@ BOOL COXTreeCtrl::GetItemRect(HTREEITEM h, LPRECT rect, BOOL textOnly)
     if (!CListCtrl::GetItemRect(row, rect, LVIR_BOUNDS))
         return FALSE;
     if (textOnly) {
-        const int width = GetColumnWidth(0);
-        rect->left += GetItemIndent(item) + (item->GetItemImage(0, TRUE) >= 0 ? GetSystemMetrics(SM_CXSMICON) : 0);
-        rect->right = rect->left + width;
+        CRect label;
+        if (!GetItemPartRect(3, item, label))
+            return FALSE;
+        *rect = label;
     }
     return TRUE;
 }
@@ -1070,13 +1082,11 @@ BOOL COXTreeCtrl::OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRES
 // ---------------------------------------------------------------------------
 // Drawing
 
-CRect COXTreeCtrl::GetButtonRect(const RECT& cell)
+CRect COXTreeCtrl::GetButtonRect(const RECT& cell, int minimum)
 {
     const int height = cell.bottom - cell.top;
     const int width = cell.right - cell.left;
-    int side = height * 5 / 10;
-    if (side < 9)
-        side = 9;
+    const int side = std::max(height * 5 / 10, minimum);
     const int top = cell.top + (height - side + 1) / 2;
     const int left = cell.left + (width - side + 1) / 2;
     return CRect(left, top, left + side, top + side);
@@ -1180,6 +1190,142 @@ void COXTreeCtrl::DrawTreeLinesAndButton(CDC* dc, const CRect& rect, COXTreeItem
     }
 }
 
+CSize COXTreeCtrl::GetImageSize(CImageList* list)
+{
+    int cx = 0, cy = 0;
+    if (list == nullptr || !ImageList_GetIconSize(list->m_hImageList, &cx, &cy))
+        return CSize(0, 0);
+    return CSize(cx, cy);
+}
+
+int COXTreeCtrl::GetStateImageWidth(const COXTreeItem* item) const
+{
+    CImageList* states = CListCtrl::GetImageList(LVSIL_STATE);
+    if (states == nullptr || (item->m_item.state & TVIS_STATEIMAGEMASK) == 0)
+        return 0;
+    return GetImageSize(states).cx;
+}
+
+int COXTreeCtrl::GetCellImage(COXTreeItem* item, int column)
+{
+    if (CListCtrl::GetImageList(LVSIL_SMALL) == nullptr)
+        return -1;
+    if (column > 0)
+        return item->GetSubItemImage(column);
+    // Through the item record, so that the parent supplies callback images.
+    TVITEMW record{};
+    record.mask = TVIF_IMAGE | TVIF_SELECTEDIMAGE | TVIF_STATE | TVIF_HANDLE;
+    record.hItem = item->Handle();
+    record.stateMask = TVIS_SELECTED;
+    if (!GetItem(record))
+        return -1;
+    return (record.state & TVIS_SELECTED) ? record.iSelectedImage : record.iImage;
+}
+
+COLORREF COXTreeCtrl::GetCellBackColor(const COXTreeItem* item, int column) const
+{
+    if (!IsWindowEnabled())
+        return ::GetSysColor(COLOR_BTNFACE);
+    return item->HasBackColor(column) ? item->GetBackColor(column) : GetTextBkColor();
+}
+
+COLORREF COXTreeCtrl::GetCellTextColor(const COXTreeItem* item, int column) const
+{
+    if (item->IsDisabled())
+        return ::GetSysColor(COLOR_BTNSHADOW);
+    return item->HasTextColor(column) ? item->GetTextColor(column) : CListCtrl::GetTextColor();
+}
+
+void COXTreeCtrl::DrawItemImages(CDC* dc, COXTreeItem* item, CRect& position, int column, BOOL selected)
+{
+    // The image's box spans the row and is filled first; an image lower than
+    // the row sits in its middle.
+    auto draw = [&](CImageList* list, int image, UINT style, COLORREF fill) {
+        const CSize size = GetImageSize(list);
+        dc->FillSolidRect(CRect(position.left, position.top, position.left + size.cx, position.bottom), fill);
+        int y = position.top;
+        if (size.cy < position.Height())
+            y += (position.Height() - size.cy) / 2;
+        ImageList_Draw(list->m_hImageList, image, dc->m_hDC, position.left, y, style);
+        position.left += size.cx;
+    };
+    CImageList* images = CListCtrl::GetImageList(LVSIL_SMALL);
+    if (column > 0) {
+        const int image = GetCellImage(item, column);
+        if (image < 0)
+            return;
+        if (!selected) {
+            draw(images, image, ILD_TRANSPARENT, GetCellBackColor(item, column));
+            return;
+        }
+        // A selected row's images are blended over its highlight.
+        const bool active = IsWindowEnabled() && ::GetFocus() == m_hWnd;
+        COLORREF fill = ::GetSysColor(COLOR_BTNFACE);
+        if (active)
+            fill = item->HasBackColor(column) ? item->GetBackColor(column) : ::GetSysColor(COLOR_HIGHLIGHT);
+        const COLORREF old = ImageList_SetBkColor(images->m_hImageList, fill);
+        draw(images, image, ILD_BLEND25, fill);
+        ImageList_SetBkColor(images->m_hImageList, old);
+        return;
+    }
+    CImageList* states = CListCtrl::GetImageList(LVSIL_STATE);
+    const int state = static_cast<int>((item->m_item.state & TVIS_STATEIMAGEMASK) >> 12);
+    if (states != nullptr && state > 0)
+        draw(states, state - 1, ILD_TRANSPARENT, GetCellBackColor(item, 0));
+    // The tree column's images are never blended.
+    const int image = GetCellImage(item, 0);
+    if (image != -1)
+        draw(images, image, ILD_TRANSPARENT, GetCellBackColor(item, 0));
+}
+
+void COXTreeCtrl::DrawCellText(CDC* dc, LPCWSTR text, const CRect& cell, int alignment, BOOL focus,
+                               COLORREF cellBackground, UINT drawFormat)
+{
+    if (text == nullptr || text == LPSTR_TEXTCALLBACK || !dc->RectVisible(&cell))
+        return;
+    // The label is filled with the colour the caller chose for the DC, the
+    // rest of the cell with the cell's.
+    const COLORREF labelBack = dc->GetBkColor();
+    if (!cell.IsRectEmpty())
+        dc->FillSolidRect(&cell, cellBackground);
+    dc->SetBkColor(labelBack);
+
+    CRect textRect = cell;
+    textRect.DeflateRect(2, 0);
+    CRect label = textRect;
+    dc->DrawText(text, -1, &label, drawFormat | DT_CALCRECT | DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
+    label.top = cell.top;
+    label.bottom = cell.bottom;
+    label.InflateRect(2, 0);
+    const int width = label.Width();
+    UINT format = drawFormat | DT_NOPREFIX | DT_SINGLELINE | DT_VCENTER;
+    switch (alignment & LVCFMT_JUSTIFYMASK) {
+    case LVCFMT_RIGHT:
+        label.right = cell.right;
+        label.left = std::max(cell.left, cell.right - width);
+        format |= DT_RIGHT;
+        break;
+    case LVCFMT_CENTER:
+        label.left = cell.left + (cell.Width() - width) / 2;
+        label.right = label.left + width;
+        label.left = std::max(label.left, cell.left);
+        label.right = std::min(label.right, cell.right);
+        format |= DT_CENTER;
+        break;
+    default:
+        label.left = std::max(label.left, cell.left);
+        label.right = std::min(label.right, cell.right);
+        break;
+    }
+    dc->FillSolidRect(&label, labelBack);
+    dc->SetBkColor(labelBack);
+    const int oldMode = dc->SetBkMode(TRANSPARENT);
+    dc->DrawText(text, -1, &textRect, format);
+    dc->SetBkMode(oldMode);
+    if (focus && !(m_exStyle & TVOXS_NOFOCUSRECT))
+        dc->DrawFocusRect(&label);
+}
+
 void COXTreeCtrl::DrawItem(LPDRAWITEMSTRUCT dis)
 {
     if (dis->itemID == static_cast<UINT>(-1) || dis->itemData == 0 ||
@@ -1196,86 +1342,53 @@ void COXTreeCtrl::DrawItem(LPDRAWITEMSTRUCT dis)
     const bool highlighted =
         showSel && ((dis->itemState & ODS_SELECTED) != 0 || (item->m_item.state & TVIS_DROPHILITED) != 0);
     const bool fullRow = (m_exStyle & TVOXS_ROWSEL) != 0;
-    const bool enabled = IsWindowEnabled() != FALSE;
+    const COLORREF highlightBack = ::GetSysColor(focus ? COLOR_HIGHLIGHT : COLOR_BTNFACE);
 
     DrawTreeLinesAndButton(dc, CRect(rowRect.left, rowRect.top, rowRect.left + indent, rowRect.bottom), item, level,
                            row);
     int x = rowRect.left + indent;
     int textStart = x;
     const int columns = GetColumnCount();
-    const int oldMode = dc->SetBkMode(TRANSPARENT);
     for (int i = 0; i < columns; ++i) {
         LVCOLUMNW col{};
         col.mask = LVCF_FMT | LVCF_WIDTH;
         GetColumn(i, &col);
         const int right = x + col.cx - (i == 0 ? indent : 0);
-        CRect cell(x, rowRect.top, right, rowRect.bottom);
-        if (cell.Width() > 0 && dc->RectVisible(&cell)) {
-            COLORREF normalBack = !enabled                ? GetSysColor(COLOR_BTNFACE)
-                                  : item->HasBackColor(i) ? item->GetBackColor(i)
-                                                          : GetTextBkColor();
-            COLORREF normalText = item->IsDisabled()      ? GetSysColor(COLOR_BTNSHADOW)
-                                  : item->HasTextColor(i) ? item->GetTextColor(i)
-                                                          : CListCtrl::GetTextColor();
-            const bool hl = highlighted && (i == 0 || fullRow);
-            const COLORREF highlightBack = focus ? GetSysColor(COLOR_HIGHLIGHT) : GetSysColor(COLOR_BTNFACE);
-            dc->FillSolidRect(&cell, (hl && fullRow) ? highlightBack : normalBack);
-            CRect text = cell;
-            // State image and image.
-            CImageList* images = CListCtrl::GetImageList(LVSIL_SMALL);
-            const int image = item->GetItemImage(i, !(dis->itemState & ODS_SELECTED));
-            if (i == 0) {
-                CImageList* states = CListCtrl::GetImageList(LVSIL_STATE);
-                const int state = static_cast<int>((item->m_item.state & TVIS_STATEIMAGEMASK) >> 12);
-                if (states != nullptr && state > 0) {
-                    states->Draw(dc, state - 1, CPoint(text.left, text.top), ILD_TRANSPARENT);
-                    IMAGEINFO info{};
-                    if (states->GetImageInfo(state - 1, &info))
-                        text.left += info.rcImage.right - info.rcImage.left;
-                }
-            }
-            if (images != nullptr && image >= 0) {
-                images->Draw(dc, image, CPoint(text.left, text.top), ILD_TRANSPARENT);
-                IMAGEINFO info{};
-                if (images->GetImageInfo(image, &info))
-                    text.left += info.rcImage.right - info.rcImage.left;
-            }
-            if (i == 0)
-                textStart = text.left;
-            else
-                text.left += 1;
-            const CString label = GetItemText(item->Handle(), i);
-            CFont* font = item->GetFont(i);
-            CFont* oldFont = font != nullptr ? dc->SelectObject(font) : nullptr;
-            const UINT format = DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | item->GetDrawFormat(i);
-            if (hl && !fullRow) {
-                // Only the label is highlighted, as in a tree view.
-                CRect measure = text;
-                dc->DrawText(label, &measure, format | DT_CALCRECT);
-                CRect mark(text.left, text.top, text.left + measure.Width() + 4, text.bottom);
-                mark.right = mark.right < cell.right ? mark.right : cell.right;
-                dc->FillSolidRect(&mark, highlightBack);
-                if ((dis->itemState & ODS_FOCUS) && focus && !(m_exStyle & TVOXS_NOFOCUSRECT))
-                    dc->DrawFocusRect(&mark);
-            }
-            dc->SetTextColor(hl && focus ? GetSysColor(COLOR_HIGHLIGHTTEXT) : normalText);
-            CRect inner = text;
-            inner.left += 2;
-            inner.right -= 2;
-            dc->DrawText(label, &inner, format);
-            if (oldFont != nullptr)
-                dc->SelectObject(oldFont);
-            if (m_exStyle & TVOXS_VGRID) {
-                CPen pen(PS_SOLID, 1, m_vertGridColor);
-                CPen* old = dc->SelectObject(&pen);
-                dc->MoveTo(cell.right - 1, cell.top);
-                dc->LineTo(cell.right - 1, cell.bottom);
-                dc->SelectObject(old);
-            }
-        }
+        const CRect cell(x, rowRect.top, right, rowRect.bottom);
         x = right;
+        if (cell.Width() <= 0 || !dc->RectVisible(&cell))
+            continue;
+        const bool hl = highlighted && (i == 0 || fullRow);
+        CRect text = cell;
+        DrawItemImages(dc, item, text, i, fullRow && highlighted);
+        if (i == 0)
+            textStart = text.left;
+        else
+            text.left += 1;
+        const COLORREF oldText =
+            dc->SetTextColor(hl && focus ? ::GetSysColor(COLOR_HIGHLIGHTTEXT) : GetCellTextColor(item, i));
+        const COLORREF back = hl ? highlightBack : GetCellBackColor(item, i);
+        const CString label = GetItemText(item->Handle(), i);
+        CFont* font = item->GetFont(i);
+        CFont* oldFont = font != nullptr ? dc->SelectObject(font) : nullptr;
+        if (!text.IsRectEmpty())
+            dc->FillSolidRect(&text, back);
+        const COLORREF oldBack = dc->SetBkColor(back);
+        const bool cellFocus = (dis->itemState & ODS_FOCUS) != 0 && focus && i == 0 && !fullRow;
+        DrawCellText(dc, label, text, col.fmt, cellFocus,
+                     (fullRow && highlighted) ? highlightBack : GetCellBackColor(item, i), item->GetDrawFormat(i));
+        dc->SetTextColor(oldText);
+        dc->SetBkColor(oldBack);
+        if (oldFont != nullptr)
+            dc->SelectObject(oldFont);
+        if (m_exStyle & TVOXS_VGRID) {
+            CPen pen(PS_SOLID, 1, m_vertGridColor);
+            CPen* old = dc->SelectObject(&pen);
+            dc->MoveTo(cell.right - 1, cell.top);
+            dc->LineTo(cell.right - 1, cell.bottom);
+            dc->SelectObject(old);
+        }
     }
-    dc->SetBkMode(oldMode);
     if (m_exStyle & TVOXS_HGRID) {
         CPen pen(PS_SOLID, 1, m_horzGridColor);
         CPen* old = dc->SelectObject(&pen);
@@ -1309,6 +1422,21 @@ UINT COXTreeCtrl::TranslateListHitFlags(UINT listFlags)
     return TVHT_NOWHERE;
 }
 
+BOOL COXTreeCtrl::GetCellTextExtent(CSize& size, int row, int column)
+{
+    COXTreeItem* item = row >= 0 && row < GetItemCount() ? GetItemAtRow(row) : nullptr;
+    if (item == nullptr || column < 0 || column >= GetColumnCount())
+        return FALSE;
+    CClientDC dc(this);
+    CFont* font = item->GetFont(column) != nullptr ? item->GetFont(column) : GetFont();
+    CFont* old = font != nullptr ? dc.SelectObject(font) : nullptr;
+    size = dc.GetTextExtent(GetItemText(item->Handle(), column));
+    if (old != nullptr)
+        dc.SelectObject(old);
+    size.cx = std::min(static_cast<int>(size.cx), GetColumnWidth(column));
+    return TRUE;
+}
+
 BOOL COXTreeCtrl::GetItemPartRect(int part, COXTreeItem* item, CRect& rect, int indent) const
 {
     const int row = FindRow(item);
@@ -1320,44 +1448,33 @@ BOOL COXTreeCtrl::GetItemPartRect(int part, COXTreeItem* item, CRect& rect, int 
     rect.SetRectEmpty();
     CImageList* states = CListCtrl::GetImageList(LVSIL_STATE);
     CImageList* images = CListCtrl::GetImageList(LVSIL_SMALL);
-    const bool hasState = states != nullptr && (item->m_item.state & TVIS_STATEIMAGEMASK) != 0;
-    auto imageSize = [](CImageList* list) {
-        int cx = 0, cy = 0;
-        if (list != nullptr)
-            ImageList_GetIconSize(list->m_hImageList, &cx, &cy);
-        return CSize(cx, cy);
-    };
-    const CSize stateSize = hasState ? imageSize(states) : CSize(0, 0);
+    const int stateWidth = GetStateImageWidth(item);
     switch (part) {
     case 0:
+        // Half the row high, without the drawn box's minimum.
         if (HasButtons() && indent > 0)
-            rect =
-                GetButtonRect(CRect(bounds.left + indent - m_indent, bounds.top, bounds.left + indent, bounds.bottom));
+            rect = GetButtonRect(
+                CRect(bounds.left + indent - m_indent, bounds.top, bounds.left + indent, bounds.bottom), 0);
         return TRUE;
     case 1:
         if (images != nullptr) {
-            const CSize size = imageSize(images);
-            const int left = bounds.left + indent + stateSize.cx;
+            const CSize size = GetImageSize(images);
+            const int left = bounds.left + indent + stateWidth;
             rect.SetRect(left, bounds.bottom - size.cy, left + size.cx, bounds.bottom);
         }
         return TRUE;
     case 2:
         if (states != nullptr) {
-            const CSize size = imageSize(states);
+            const CSize size = GetImageSize(states);
             rect.SetRect(bounds.left + indent, bounds.bottom - size.cy, bounds.left + indent + size.cx, bounds.bottom);
         }
         return TRUE;
     case 3: {
-        const int left = bounds.left + indent + (images != nullptr ? imageSize(images).cx : 0) + stateSize.cx;
-        CClientDC dc(const_cast<COXTreeCtrl*>(this));
-        CFont* font = item->GetFont(0) != nullptr ? item->GetFont(0) : GetFont();
-        CFont* old = font != nullptr ? dc.SelectObject(font) : nullptr;
-        const CString text = const_cast<COXTreeCtrl*>(this)->GetItemText(item->Handle(), 0);
-        const int width = dc.GetTextExtent(text).cx + 4;
-        if (old != nullptr)
-            dc.SelectObject(old);
+        const int left = bounds.left + indent + GetImageSize(images).cx + stateWidth;
+        CSize text(0, 0);
+        const_cast<COXTreeCtrl*>(this)->GetCellTextExtent(text, row, 0);
         const int columnRight = bounds.left + GetColumnWidth(0);
-        rect.SetRect(left, bounds.top, left + width < columnRight ? left + width : columnRight, bounds.bottom);
+        rect.SetRect(left, bounds.top, std::min(left + static_cast<int>(text.cx), columnRight), bounds.bottom);
         return TRUE;
     }
     default: return FALSE;
@@ -1463,25 +1580,15 @@ int COXTreeCtrl::GetColumnFitWidth(int column)
     if (rows == 0)
         return 6;
     CClientDC dc(this);
-    CImageList* images = CListCtrl::GetImageList(LVSIL_SMALL);
-    CImageList* states = CListCtrl::GetImageList(LVSIL_STATE);
-    auto width = [](CImageList* list) {
-        int cx = 0, cy = 0;
-        if (list != nullptr)
-            ImageList_GetIconSize(list->m_hImageList, &cx, &cy);
-        return cx;
-    };
+    const int imageWidth = GetImageSize(CListCtrl::GetImageList(LVSIL_SMALL)).cx;
     int best = 0;
     for (int row = 0; row < rows; ++row) {
         COXTreeItem* item = GetItemAtRow(row);
         int images_ = 0;
-        if (column == 0) {
-            images_ = GetItemIndent(item) + width(images);
-            if (states != nullptr && (item->m_item.state & TVIS_STATEIMAGEMASK) != 0)
-                images_ += width(states);
-        } else if (item->GetSubItemImage(column) >= 0) {
-            images_ = width(images);
-        }
+        if (column == 0)
+            images_ = GetItemIndent(item) + GetStateImageWidth(item) + imageWidth;
+        else if (item->GetSubItemImage(column) >= 0)
+            images_ = imageWidth;
         CFont* font = item->GetFont(column) != nullptr ? item->GetFont(column) : GetFont();
         CFont* old = font != nullptr ? dc.SelectObject(font) : nullptr;
         const int text = dc.GetTextExtent(GetItemText(item->Handle(), column)).cx;
@@ -1589,16 +1696,9 @@ int COXTreeCtrl::HitTestColumn(COXTreeItem* item, CRect& rect)
         }
         if (column > 0 && item->FindSubItem(column) == nullptr)
             return -1;
-        int lead = column == 0 ? GetItemIndent(item) : 0;
-        CImageList* images = CListCtrl::GetImageList(LVSIL_SMALL);
-        int cx = 0, cy = 0;
-        if (images != nullptr && item->GetItemImage(column, 0) != -1 &&
-            ImageList_GetIconSize(images->m_hImageList, &cx, &cy))
-            lead += cx;
-        CImageList* states = CListCtrl::GetImageList(LVSIL_STATE);
-        if (column == 0 && states != nullptr && (item->m_item.state & TVIS_STATEIMAGEMASK) != 0 &&
-            ImageList_GetIconSize(states->m_hImageList, &cx, &cy))
-            lead += cx;
+        int lead = column == 0 ? GetItemIndent(item) + GetStateImageWidth(item) : 0;
+        if (item->GetItemImage(column, 0) != -1)
+            lead += GetImageSize(CListCtrl::GetImageList(LVSIL_SMALL)).cx;
         const int width = col.cx - lead;
         switch (col.fmt & LVCFMT_JUSTIFYMASK) {
         case LVCFMT_RIGHT: rect.SetRect(x + col.cx - width, bounds.top, x + col.cx, bounds.bottom); break;
@@ -1788,12 +1888,12 @@ LRESULT COXTreeCtrl::GetItemTipInfo(WPARAM /*wParam*/, COXItemTipInfo* info)
     }
     info->column = column;
 
+    // The text starts where it is drawn: after the indent and the images.
     int textStart = cell.left;
-    if (column == 0) {
-        CRect label;
-        if (GetItemPartRect(3, item, label))
-            textStart = label.left;
-    }
+    if (column == 0)
+        textStart += GetItemIndent(item) + GetStateImageWidth(item);
+    if (GetCellImage(item, column) != -1)
+        textStart += GetImageSize(CListCtrl::GetImageList(LVSIL_SMALL)).cx;
     if (point.x < textStart) {
         info->result = ITEMTIP_NOTONTEXT;
         return 0;

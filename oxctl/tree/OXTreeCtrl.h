@@ -104,6 +104,8 @@ public:
     BOOL SetItemBackColor(HTREEITEM h, COLORREF colour, int column = 0);
     void SetEditList(HTREEITEM h, int mode, const CStringArray& list, int column = 0);
     CStringArray* GetEditList(HTREEITEM h, int column = 0);
+    // The row's state image index, -1 when it has none or can't be read.
+    int GetStateImage(int row) const;
 
     // -- navigation and selection --------------------------------------------
     BOOL ItemHasChildren(HTREEITEM h) const;
@@ -127,6 +129,8 @@ public:
     int HitTest(CPoint point, UINT* flags = nullptr) const;
     // Part 0 button, 1 image, 2 state image, 3 label; `indent` -1 computes it.
     BOOL GetItemPartRect(int part, COXTreeItem* item, CRect& rect, int indent = -1) const;
+    // The size of a cell's text in the cell's font, at most the column wide.
+    BOOL GetCellTextExtent(CSize& size, int row, int column);
     int GetColumnFitWidth(int column);
     BOOL AutoFitColumn(int column);
     LRESULT FitColumns();
@@ -147,8 +151,9 @@ public:
     static void FitColumnWidths(int clientWidth, int* widths, int count);
 
     // -- drawing geometry (pure) ---------------------------------------------
-    // The plus/minus box in an indent cell: half the cell height, at least 9.
-    static CRect GetButtonRect(const RECT& cell);
+    // The plus/minus box in an indent cell: half the cell height, at least
+    // `minimum`.
+    static CRect GetButtonRect(const RECT& cell, int minimum = 9);
     // Shape of an item's own indent cell: 0 alone at the top, 4 first row,
     // 2 last visible sibling, 3 otherwise.
     static int GetLineShape(BOOL lastVisibleSibling, int row);
@@ -161,6 +166,20 @@ protected:
     virtual void DrawExpandButton(CDC* dc, const CRect& rect, BOOL expanded);
     void DrawTreeLinesAndButton(CDC* dc, const CRect& rect, COXTreeItem* item, int level, int row);
     void DrawTreeLine(CDC* dc, CPen* pen, const CRect& cell, int shape);
+    // The state image and image of a cell, from `position`'s left edge, which
+    // moves past them; `selected` blends the images of a further column.
+    void DrawItemImages(CDC* dc, COXTreeItem* item, CRect& position, int column, BOOL selected);
+    // The text placed by the column's alignment (LVCFMT_), its label filled
+    // with the DC's background colour and the rest of the cell with
+    // `cellBackground`.
+    void DrawCellText(CDC* dc, LPCWSTR text, const CRect& cell, int alignment, BOOL focus, COLORREF cellBackground,
+                      UINT drawFormat);
+    // What a cell is drawn with: its image (-1 none), colours and image sizes.
+    int GetCellImage(COXTreeItem* item, int column);
+    COLORREF GetCellBackColor(const COXTreeItem* item, int column) const;
+    COLORREF GetCellTextColor(const COXTreeItem* item, int column) const;
+    int GetStateImageWidth(const COXTreeItem* item) const;
+    static CSize GetImageSize(CImageList* list);
 
     void PreSubclassWindow() override;
     void PostNcDestroy() override;

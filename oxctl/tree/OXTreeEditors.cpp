@@ -93,6 +93,21 @@ LRESULT COXTreeEdit::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         Place(*pos, size);
         return result;
     }
+    if (message == WM_PAINT && !m_autoSize) {
+        // A fixed-size edit shows its text where the cell's own text stood,
+        // in the colours the parent gives edits.
+        CPaintDC dc(this);
+        ::SendMessageW(::GetParent(m_hWnd), WM_CTLCOLOREDIT, reinterpret_cast<WPARAM>(dc.m_hDC),
+                       reinterpret_cast<LPARAM>(m_hWnd));
+        CFont* font = GetFont();
+        CFont* old = font != nullptr ? dc.SelectObject(font) : nullptr;
+        CString text;
+        GetWindowText(text);
+        dc.TextOut(5, 2, text);
+        if (old != nullptr)
+            dc.SelectObject(old);
+        return 0;
+    }
     return CEdit::WindowProc(message, wParam, lParam);
 }
 

@@ -2,6 +2,8 @@
 
 #include "oxctl/tree/OXTreeCtrl.h"
 
+#include <vsstyle.h>
+
 IMPLEMENT_DYNAMIC(COXTreeHeader, CHeaderCtrl)
 
 namespace {
@@ -165,8 +167,83 @@ BOOL COXTreeHeader::OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LR
     return CHeaderCtrl::OnChildNotify(message, wParam, lParam, pResult);
 }
 
-// The classic look: the text and a sunken triangle for the sorted column.
+int COXTreeHeader::GetItemTextAndFormat(int index, WCHAR (&text)[256])
+{
+    text[0] = 0;
+    HDITEMW item{};
+    item.mask = HDI_TEXT | HDI_FORMAT;
+    item.pszText = text;
+    item.cchTextMax = 255;
+    if (!GetItem(index, &item))
+        return 0;
+    return item.fmt;
+}
+
 void COXTreeHeader::DrawItem(LPDRAWITEMSTRUCT dis)
+{
+    HTHEME theme = m_visualStyle.IsLibraryLoaded() ? m_visualStyle.GetWindowTheme(m_hWnd) : nullptr;
+    if (theme != nullptr)
+        DrawThemedItem(dis, theme);
+    else
+        DrawClassicItem(dis);
+}
+
+// The style's item in its pressed, hot or normal look, its text, and for the
+// sorted column a grey triangle of the symbol font.
+void COXTreeHeader::DrawThemedItem(LPDRAWITEMSTRUCT dis, HTHEME theme)
+{
+    CDC* dc = CDC::FromHandle(dis->hDC);
+    const CRect rect(dis->rcItem);
+    int state = HIS_NORMAL;
+    if (dis->itemState & ODS_SELECTED) {
+        state = HIS_PRESSED;
+    } else {
+        POINT cursor;
+        if (::GetCursorPos(&cursor) && ::ScreenToClient(m_hWnd, &cursor) && rect.PtInRect(cursor))
+            state = HIS_HOT;
+    }
+    m_visualStyle.DrawThemeBackground(theme, dc->m_hDC, HP_HEADERITEM, state, &rect, nullptr);
+
+    WCHAR text[256];
+    const int fmt = GetItemTextAndFormat(static_cast<int>(dis->itemID), text);
+    const bool right = (fmt & HDF_JUSTIFYMASK) == HDF_RIGHT;
+    UINT format = DT_END_ELLIPSIS | DT_NOPREFIX | DT_SINGLELINE | DT_VCENTER;
+    if ((fmt & HDF_JUSTIFYMASK) == HDF_CENTER)
+        format |= DT_CENTER;
+    else if (right)
+        format |= DT_RIGHT;
+    const bool sorted = static_cast<int>(dis->itemID) == m_sortColumn && m_sortDirection != 0;
+    CRect textRect = rect;
+    textRect.DeflateRect(9, 0);
+    if (sorted) {
+        // Room for the mark, on the side away from the text.
+        if (right)
+            textRect.left += 12;
+        else
+            textRect.right -= 12;
+    }
+    m_visualStyle.DrawThemeText(theme, dc->m_hDC, HP_HEADERITEM, HIS_NORMAL, text, -1, format, 0, &textRect);
+    if (!sorted)
+        return;
+    CFont marlett;
+    if (!marlett.CreateFont(-MulDiv(12, dc->GetDeviceCaps(LOGPIXELSY), 72), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE,
+                            SYMBOL_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
+                            DEFAULT_PITCH | FF_DONTCARE, L"Marlett"))
+        return;
+    CFont* oldFont = dc->SelectObject(&marlett);
+    const COLORREF oldColour = dc->SetTextColor(RGB(128, 128, 128));
+    const int oldMode = dc->SetBkMode(TRANSPARENT);
+    CRect markRect = rect;
+    markRect.DeflateRect(5, 0);
+    dc->DrawText(m_sortDirection > 0 ? L"5" : L"6", -1, &markRect,
+                 DT_SINGLELINE | DT_VCENTER | (right ? DT_LEFT : DT_RIGHT));
+    dc->SetBkMode(oldMode);
+    dc->SetTextColor(oldColour);
+    dc->SelectObject(oldFont);
+}
+
+// The classic look: the text and a sunken triangle for the sorted column.
+void COXTreeHeader::DrawClassicItem(LPDRAWITEMSTRUCT dis)
 {
     CDC* dc = CDC::FromHandle(dis->hDC);
     CRect rect(dis->rcItem);
@@ -174,16 +251,12 @@ void COXTreeHeader::DrawItem(LPDRAWITEMSTRUCT dis)
     dc->IntersectClipRect(&rect);
     dc->FillSolidRect(&rect, GetSysColor(COLOR_BTNFACE));
     const int s = dc->GetTextExtent(CString(L" ")).cx;
-    WCHAR text[256] = {};
-    HDITEMW item{};
-    item.mask = HDI_TEXT | HDI_FORMAT;
-    item.pszText = text;
-    item.cchTextMax = 255;
-    GetItem(static_cast<int>(dis->itemID), &item);
+    WCHAR text[256];
+    const int fmt = GetItemTextAndFormat(static_cast<int>(dis->itemID), text);
     UINT format = 0x8924;
-    if (item.fmt & HDF_CENTER)
+    if ((fmt & HDF_JUSTIFYMASK) == HDF_CENTER)
         format = 0x8925;
-    else if (item.fmt & HDF_RIGHT)
+    else if ((fmt & HDF_JUSTIFYMASK) == HDF_RIGHT)
         format = 0x8926;
     if (dis->itemState & ODS_SELECTED)
         rect.OffsetRect(1, 2);

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "framework/framework.h"
+#include "oxctl/edit/OXUxTheme.h"
 
 class COXTreeCtrl;
 
@@ -23,6 +24,7 @@ public:
     static int HookUsers();
 
     // Only the sorted column is owner-drawn; the tree hands its items here.
+    // With a visual style the item is drawn through it, else the classic way.
     void DrawItem(LPDRAWITEMSTRUCT dis);
 
 protected:
@@ -33,9 +35,14 @@ protected:
 private:
     COXTreeCtrl* Tree() const;
     void ReleaseHook();
+    void DrawThemedItem(LPDRAWITEMSTRUCT dis, HTHEME theme);
+    void DrawClassicItem(LPDRAWITEMSTRUCT dis);
+    // The item's text (at most 255 characters) and format.
+    int GetItemTextAndFormat(int index, WCHAR (&text)[256]);
 
     int m_sortColumn = -1;
     int m_sortDirection = 0;
     BOOL m_pressed = FALSE;
+    COXUxTheme m_visualStyle;
     BOOL m_holdsHook = FALSE;
 };

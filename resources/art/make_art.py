@@ -20,6 +20,7 @@ Files written (names are what the resource scripts refer to):
   menu_arrow.png               10 x 10 arrow of the category list
   ScreenBackground.bmp         the preview area while nothing plays
   ScreenGuid.bmp               the picture in the file list's place while it is empty
+  basic_bk.jpg                 the movie editor's placement backdrop when the video's still cannot be read
 """
 import colorsys
 import os
@@ -402,16 +403,22 @@ def notifier_skin():
     return keyed(img, KEY_NOTIFIER, matte=WHITE, threshold=128)
 
 
+def lit_screen(w, h, top, bottom, glow, strength, blur, light):
+    """A canvas of a dark vertical gradient with a soft light in the middle,
+    like an idle screen; `glow` is the light's box in fractions of the size."""
+    from PIL import ImageFilter
+    cv = Canvas(w, h, scale=2)
+    cv.rect((0, 0, w, h), cv.gradient(top, bottom))
+    sw, sh = cv.img.size
+    mask = Image.new("L", cv.img.size, 0)
+    ImageDraw.Draw(mask).ellipse([sw * glow[0], sh * glow[1], sw * glow[2], sh * glow[3]], fill=strength)
+    cv.paint(mask.filter(ImageFilter.GaussianBlur(blur)), light)
+    return cv
+
+
 def screen_background():
     w, h = 320, 240
-    cv = Canvas(w, h, scale=2)
-    cv.rect((0, 0, w, h), cv.gradient((34, 44, 62), (16, 21, 32)))
-    # A soft light in the middle, like an idle screen.
-    glow = Image.new("L", cv.img.size, 0)
-    ImageDraw.Draw(glow).ellipse([cv.img.size[0] * 0.1, cv.img.size[1] * 0.05, cv.img.size[0] * 0.9,
-                                  cv.img.size[1] * 0.95], fill=60)
-    from PIL import ImageFilter
-    cv.paint(glow.filter(ImageFilter.GaussianBlur(60)), (70, 110, 170))
+    cv = lit_screen(w, h, (34, 44, 62), (16, 21, 32), (0.1, 0.05, 0.9, 0.95), 60, 60, (70, 110, 170))
     cx, cy = w / 2, h / 2
     cv.ring((cx - 34, cy - 34, cx + 34, cy + 34), (255, 255, 255, 70), 3)
     cv.polygon([(cx - 11, cy - 17), (cx - 11, cy + 17), (cx + 19, cy)], (255, 255, 255, 80))
@@ -465,6 +472,27 @@ def screen_guide():
 
 # ---------------------------------------------------------------------------
 # Movie editor
+
+def placement_backdrop():
+    """Stands in for the video's still on the watermark page: a calm frame
+    with the thirds and the safe areas marked, so captions and pictures can
+    still be placed sensibly. No text: it shows in every language."""
+    w, h = 640, 400
+    cv = lit_screen(w, h, (62, 88, 118), (28, 40, 58), (0.15, 0.1, 0.85, 0.9), 70, 80, (120, 160, 206))
+    for i in (1, 2):
+        cv.line([(w * i / 3, 0), (w * i / 3, h)], (255, 255, 255, 30), 1, round_caps=False)
+        cv.line([(0, h * i / 3), (w, h * i / 3)], (255, 255, 255, 30), 1, round_caps=False)
+    # Title-safe frame, and the corners of the action-safe area outside it.
+    cv.frame((w * 0.1, h * 0.1, w * 0.9, h * 0.9), (255, 255, 255, 46), 1)
+    x0, y0, x1, y1 = w * 0.05, h * 0.05, w * 0.95, h * 0.95
+    arm = 26
+    for cx, cy, dx, dy in ((x0, y0, 1, 1), (x1, y0, -1, 1), (x0, y1, 1, -1), (x1, y1, -1, -1)):
+        cv.line([(cx + dx * arm, cy), (cx, cy), (cx, cy + dy * arm)], (255, 255, 255, 110), 2)
+    cx, cy = w / 2, h / 2
+    cv.line([(cx - 12, cy), (cx + 12, cy)], (255, 255, 255, 80), 1.5)
+    cv.line([(cx, cy - 12), (cx, cy + 12)], (255, 255, 255, 80), 1.5)
+    return cv.result().convert("RGB")
+
 
 def editor_button(kind, state, width=24, height=22):
     """The editor's playback and mark buttons: the glyph on a pale plate under
@@ -714,6 +742,9 @@ def main():
     img = screen_guide()
     save_bmp24(img, os.path.join(out, "ScreenGuid.bmp"))
     put("ScreenGuid.bmp", img)
+    img = placement_backdrop()
+    img.save(os.path.join(out, "basic_bk.jpg"), "JPEG", quality=90)
+    put("basic_bk.jpg", img)
 
     if sheet:
         contact_sheet(shown, sheet)

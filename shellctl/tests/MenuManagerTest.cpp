@@ -50,13 +50,17 @@ TEST(MenuManager, TwoHooksRemovedInEitherOrder)
         second.HookWindow(hwnd);
         EXPECT_EQ(SendMessageW(hwnd, WM_APP + 77, 0, 0), 42);
         EXPECT_EQ(log, (std::vector<UINT>{2, 1})) << "the hook added last runs first";
+        CSubclassWndMap& map = CSubclassWndMap::GetHookMap();
+        EXPECT_EQ(map.Lookup(hwnd), &second) << "the map leads to the newest hook";
         log.clear();
         (firstGoesFirst ? first : second).HookWindow(nullptr);
         EXPECT_EQ(SendMessageW(hwnd, WM_APP + 77, 0, 0), 42);
         EXPECT_EQ(log, std::vector<UINT>{firstGoesFirst ? 2u : 1u}) << "the other hook keeps working";
+        EXPECT_EQ(map.Lookup(hwnd), firstGoesFirst ? &second : &first);
         EXPECT_NE(GetWindowLongPtrW(hwnd, GWLP_WNDPROC), original);
         (firstGoesFirst ? second : first).HookWindow(nullptr);
         EXPECT_EQ(GetWindowLongPtrW(hwnd, GWLP_WNDPROC), original) << "the window's own procedure is back";
+        EXPECT_EQ(map.Lookup(hwnd), nullptr);
         DestroyWindow(hwnd);
     }
     // A window that goes takes its hooks off.

@@ -9,6 +9,9 @@
 #include <vector>
 
 #include "TestHost.h"
+#include "shellctl/LocaleInfo.h"
+#include "shellctl/tests/FolderWrapper.h"
+#include "shellctl/tests/HeldWatcher.h"
 #include "shellctl/tests/ShellFixture.h"
 
 namespace {
@@ -41,6 +44,64 @@ struct ListUnderTest {
     }
     ~ListUnderTest() { list.DestroyWindow(); }
 };
+
+std::wstring Cell(CListCtrl& list, int row, int column)
+{
+    return static_cast<const wchar_t*>(list.GetItemText(row, column));
+}
+
+std::wstring FileName(const CString& path)
+{
+    return static_cast<const wchar_t*>(path.Mid(path.ReverseFind(L'\\') + 1));
+}
+
+// Sets locale values for one test and puts the previous ones back.
+class LocaleValues {
+public:
+    LocaleValues(std::initializer_list<std::pair<CLocaleInfo::Value, LPCWSTR>> values)
+    {
+        CLocaleInfo& info = CLocaleInfo::Instance();
+        for (const auto& value : values) {
+            m_saved.emplace_back(value.first, info.Get(value.first) ? info.Get(value.first) : L"");
+            info.Set(value.first, value.second);
+        }
+    }
+    ~LocaleValues()
+    {
+        for (const auto& value : m_saved)
+            CLocaleInfo::Instance().Set(value.first, value.second.c_str());
+    }
+
+private:
+    std::vector<std::pair<CLocaleInfo::Value, std::wstring>> m_saved;
+};
+
+// Shows the folder of a path through a folder of the first interface only,
+// which gives column details through its view object or none at all.
+bool ShowThroughFirstInterface(CIEShellListCtrl& list, const std::wstring& path, bool oldDetails, BOOL shellColumns)
+{
+    CShellPidl shell;
+    LPITEMIDLIST absolute = nullptr;
+    if (FAILED(shell.ParsePath(path.c_str(), &absolute, nullptr)))
+        return false;
+    LPSHELLFOLDER real = shell.BindToFolder(absolute);
+    if (real == nullptr) {
+        shell.Free(absolute);
+        return false;
+    }
+    shelltest::FolderWrapper::Options options;
+    options.oldDetails = oldDetails;
+    auto* folder = new shelltest::FolderWrapper(real, options);
+    real->Release();
+    ShellFolderRecord record;
+    record.relative = shell.CopyLastItem(absolute);
+    record.absolute = absolute;
+    const BOOL shown = list.AttachFolder(record, folder, shellColumns);
+    folder->Release();
+    shell.Free(record.relative);
+    shell.Free(absolute);
+    return shown != FALSE;
+}
 
 // Answers the shell's delete confirmation on the UI thread with Yes.
 class ConfirmYes {
@@ -103,6 +164,70 @@ TEST(ShellList, FilterListsMatchingFilesOnlyAndNeverFolders)
     EXPECT_FALSE(list.ShowFolderPath((base + L"\\missing").c_str(), TRUE));
 }
 
+TEST(ShellList, WithoutColumnDetailsTheListGivesNameSizeTypeAndDateItself)
+{
+    const std::wstring base = shelltest::MakeSubFolder(L"list_own");
+    const struct {
+        const wchar_t* name;
+        size_t bytes;
+        const wchar_t* size;
+    } files[] = {{L"empty.mp4", 0, L"1 KB"}, {L"small.mp4", 1025, L"2 KB"}, {L"big.mp4", 1048577, L"1.025 KB"}};
+    SYSTEMTIME local = {2024, 3, 2, 5, 14, 7, 0, 0};
+    FILETIME localTime = {};
+    FILETIME written = {};
+    ASSERT_TRUE(::SystemTimeToFileTime(&local, &localTime) && ::LocalFileTimeToFileTime(&localTime, &written));
+    for (const auto& file : files) {
+        const std::wstring path = base + L"\\" + file.name;
+        ASSERT_TRUE(shelltest::WriteFile(path, std::string(file.bytes, 'x')));
+        HANDLE handle = ::CreateFileW(path.c_str(), FILE_WRITE_ATTRIBUTES, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+        ASSERT_NE(handle, INVALID_HANDLE_VALUE);
+        ::SetFileTime(handle, nullptr, nullptr, &written);
+        ::CloseHandle(handle);
+    }
+    LocaleValues locale({{CLocaleInfo::ThousandSeparator, L"."},
+                         {CLocaleInfo::ShortDate, L"dd.MM.yyyy"},
+                         {CLocaleInfo::TimeFormat, L"HH:mm"}});
+
+    ListUnderTest under(2306);
+    CIEShellListCtrl& list = under.list;
+    // Rows that ask for their texts, and rows that were given them.
+    for (const BOOL shellColumns : {TRUE, FALSE}) {
+        ASSERT_TRUE(ShowThroughFirstInterface(list, base, false, shellColumns));
+        EXPECT_EQ(std::wstring(list.GetHeadings()), L"Name|Size|Type|Modified");
+        ASSERT_EQ(list.GetItemCount(), 3);
+        for (int row = 0; row < 3; ++row) {
+            const std::wstring name = FileName(list.GetItemPath(row));
+            const auto* file =
+                std::find_if(std::begin(files), std::end(files), [&](const auto& f) { return name == f.name; });
+            ASSERT_NE(file, std::end(files)) << row;
+            EXPECT_EQ(Cell(list, row, 0).find(name.substr(0, name.find(L'.'))), 0u);
+            EXPECT_EQ(Cell(list, row, 1), file->size);
+            EXPECT_FALSE(Cell(list, row, 2).empty()) << "the type name";
+            EXPECT_EQ(Cell(list, row, 3), L"05.03.2024 14:07");
+            if (!shellColumns) {
+                EXPECT_EQ(std::wstring(list.GetCellText(row, 1)), file->size) << "kept in the row";
+                LVITEMW item = {};
+                item.mask = LVIF_IMAGE;
+                item.iItem = row;
+                ASSERT_TRUE(list.SendMessage(LVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&item)));
+                EXPECT_GE(item.iImage, 0) << "the row was given its icon";
+            }
+        }
+    }
+}
+
+TEST(ShellList, AFolderOfTheFirstInterfaceGivesItsColumnsThroughItsViewObject)
+{
+    const std::wstring base = shelltest::MakeSubFolder(L"list_old");
+    shelltest::WriteFile(base + L"\\clip.mp4", "x");
+    ListUnderTest under(2307);
+    CIEShellListCtrl& list = under.list;
+    ASSERT_TRUE(ShowThroughFirstInterface(list, base, true, TRUE));
+    EXPECT_EQ(std::wstring(list.GetHeadings()), L"Name|Kind");
+    ASSERT_EQ(list.GetItemCount(), 1);
+    EXPECT_EQ(Cell(list, 0, 1).substr(0, 12), L"kind of clip");
+}
+
 TEST(ShellList, WatcherFollowsFilesMadeRenamedAndDeletedKeepingTheSelectedRow)
 {
     const std::wstring base = shelltest::MakeSubFolder(L"list_watch");
@@ -144,6 +269,21 @@ TEST(ShellList, DeleteFromTheListShowsTheFolderAtOnceAndLaterChangesStillArrive)
     testsupport::PumpFor(200);
     shelltest::WriteFile(base + L"\\c.mp4", "c");
     EXPECT_TRUE(testsupport::PumpUntil([&] { return list.GetItemCount() == 2; }, 10000));
+}
+
+TEST(ShellList, AWatcherThatOutlivesItsStopNeverTouchesTheFreedList)
+{
+    const std::wstring base = shelltest::MakeSubFolder(L"list_held");
+    shelltest::HeldWatcher held;
+    shelltest::FreedStorage<CIEShellListCtrl> storage;
+    CIEShellListCtrl* list = storage.Make();
+    ASSERT_TRUE(list->Create(WS_CHILD | WS_VISIBLE | WS_BORDER | LVS_REPORT | LVS_SHAREIMAGELISTS,
+                             CRect(240, 10, 470, 210), &SharedHost(), 2305));
+    ASSERT_TRUE(list->ShowFolderPath(base.c_str(), TRUE));
+    int made = 0;
+    ASSERT_TRUE(held.WaitHeld([&] { shelltest::WriteFile(base + L"\\f" + std::to_wstring(made++) + L".mp4", "x"); }));
+
+    shelltest::ExpectHeldWatcherLeavesFreedControlAlone(held, storage, list);
 }
 
 TEST(ShellList, OpeningAndClosingWhileFilesChangeNeverHangsNorLeavesWatchers)

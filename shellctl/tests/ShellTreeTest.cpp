@@ -3,10 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cmath>
 #include <string>
 #include <vector>
 
 #include "TestHost.h"
+#include "shellctl/tests/FolderWrapper.h"
+#include "shellctl/tests/HeldWatcher.h"
 #include "shellctl/tests/ShellFixture.h"
 
 namespace {
@@ -19,13 +23,37 @@ std::vector<std::wstring> ChildTexts(CTreeCtrl& tree, HTREEITEM item)
     return texts;
 }
 
+HTREEITEM FindChild(CTreeCtrl& tree, HTREEITEM item, const wchar_t* name)
+{
+    for (HTREEITEM child = tree.GetChildItem(item); child != nullptr; child = tree.GetNextSiblingItem(child))
+        if (tree.GetItemText(child) == name)
+            return child;
+    return nullptr;
+}
+
 bool HasChild(CTreeCtrl& tree, HTREEITEM item, const wchar_t* name)
 {
-    for (const auto& text : ChildTexts(tree, item))
-        if (text == name)
-            return true;
-    return false;
+    return FindChild(tree, item, name) != nullptr;
 }
+
+// A folder tree whose folders count how often they are asked to order two
+// of their items, and list their items as the real folder does or reversed.
+class CountingTree : public CIEFolderTreeCtrl {
+public:
+    std::atomic<int> compares{0};
+    bool reverseListing = false;
+
+    LPSHELLFOLDER GetItemFolder(HTREEITEM item) override
+    {
+        LPSHELLFOLDER real = CIEFolderTreeCtrl::GetItemFolder(item);
+        shelltest::FolderWrapper::Options options;
+        options.compares = &compares;
+        options.reverseListing = reverseListing;
+        auto* wrapper = new shelltest::FolderWrapper(real, options);
+        real->Release();
+        return wrapper;
+    }
+};
 
 // The watchers look at the test's folder only, not at the machine's drives.
 struct WatchOnly {
@@ -85,6 +113,52 @@ TEST(ShellTree, FillsFromAPathSortedAndTellsTheLinkedWindowOfTheRoot)
     host.m_onMessage = nullptr;
 }
 
+TEST(ShellTree, ARefreshMatchesALevelInAboutNLogNOrderingsAndKeepsItsItems)
+{
+    const int count = 300;
+    const std::wstring base = shelltest::MakeSubFolder(L"tree_refresh");
+    TestHost& host = SharedHost();
+    // A folder may list its items in the shell's order or in any other (as
+    // they were made, on some file systems).
+    for (const bool reversed : {false, true}) {
+        std::vector<std::wstring> names;
+        for (int i = 0; i < count; ++i) {
+            wchar_t name[16];
+            wsprintfW(name, L"d%03d", i);
+            ::CreateDirectoryW((base + L"\\" + name).c_str(), nullptr);
+            names.emplace_back(name);
+        }
+        CountingTree tree;
+        tree.reverseListing = reversed;
+        ASSERT_TRUE(tree.Create(WS_CHILD | WS_VISIBLE | WS_BORDER, CRect(10, 10, 230, 210), &host, 2204));
+        ASSERT_TRUE(tree.FillTree(base.c_str(), 0));
+        HTREEITEM root = tree.GetRootItem();
+        ASSERT_EQ(ChildTexts(tree, root), names);
+        HTREEITEM kept = FindChild(tree, root, L"d010");
+
+        for (const wchar_t* gone : {L"d005", L"d100"}) {
+            ASSERT_TRUE(::RemoveDirectoryW((base + L"\\" + gone).c_str()));
+            names.erase(std::find(names.begin(), names.end(), gone));
+        }
+        for (const wchar_t* made : {L"d150x", L"e000"}) {
+            ASSERT_TRUE(::CreateDirectoryW((base + L"\\" + made).c_str(), nullptr));
+            names.emplace_back(made);
+        }
+        std::sort(names.begin(), names.end());
+        tree.compares = 0;
+        tree.Refresh();
+        EXPECT_EQ(ChildTexts(tree, root), names) << "reversed " << reversed;
+        EXPECT_EQ(FindChild(tree, root, L"d010"), kept) << "an item still on disk is not made again";
+        // Matched one by one against the items not yet seen, a reversed
+        // listing takes about n * n orderings.
+        const double n = static_cast<double>(names.size());
+        EXPECT_LE(tree.compares.load(), static_cast<int>(4 * n * std::log2(n))) << "reversed " << reversed;
+        tree.DestroyWindow();
+        for (const auto& name : names)
+            ::RemoveDirectoryW((base + L"\\" + name).c_str());
+    }
+}
+
 TEST(ShellTree, WatchersBringFoldersMadeAndRemovedOnDiskIntoTheTree)
 {
     const std::wstring base = shelltest::MakeSubFolder(L"tree_watch");
@@ -136,6 +210,21 @@ TEST(ShellTree, WatchersBringFoldersMadeAndRemovedOnDiskIntoTheTree)
 
     tree.DestroyWindow();
     EXPECT_EQ(tree.GetWatcherCount(), 0) << "closing the tree stops its watchers";
+}
+
+TEST(ShellTree, AWatcherThatOutlivesItsStopNeverTouchesTheFreedTree)
+{
+    const std::wstring base = shelltest::MakeSubFolder(L"tree_held");
+    WatchOnly watch(base);
+    shelltest::HeldWatcher held;
+    shelltest::FreedStorage<CIEShellTreeCtrl> storage;
+    CIEShellTreeCtrl* tree = storage.Make();
+    ASSERT_TRUE(tree->Create(WS_CHILD | WS_VISIBLE | WS_BORDER, CRect(10, 10, 230, 210), &SharedHost(), 2205));
+    ASSERT_EQ(tree->GetWatcherCount(), 1);
+    int made = 0;
+    ASSERT_TRUE(held.WaitHeld([&] { ::CreateDirectoryW((base + L"\\d" + std::to_wstring(made++)).c_str(), nullptr); }));
+
+    shelltest::ExpectHeldWatcherLeavesFreedControlAlone(held, storage, tree);
 }
 
 TEST(ShellTree, RenameChangesOnlyTheLastComponentAndAThirtyThirdWatcherIsRefused)

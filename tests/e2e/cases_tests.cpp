@@ -1,19 +1,23 @@
 // The case table: the shapes of file that make_case_clips.py makes (the ones
 // the everyday-shapes runs leave out) converted by the real program with the
-// handheld console's profile, the DVD profile and the MP3 profile. It takes
+// handheld console's profile, the DVD profile and the MP3 profile, and its
+// pictures of non-square pixels and HDR with the "Original" size MP4 and WMV
+// profiles. It takes
 // some minutes, so it runs only when asked, after its clips are made:
 //   cmake --build build/mingw --target e2e_case_clips
 //   MOVALTO_CASE_TABLE=1 scripts/test -R e2e_cases_tests
 // and the table is then printed by
 //   tests/e2e/check_shape_outputs.py build/mingw/tests/e2e/cases/shapes.txt
-//       build/mingw/tests/e2e/cases_{console,dvd,mp3}/shape_outputs.txt
+//       build/mingw/tests/e2e/cases_{console,dvd,mp3,mp4,wmv}/shape_outputs.txt
 // A DVD run that holds sound-only items is refused at Start with one message
 // naming them; those rows are listed as "Refused" and the run is made again
-// without them.
+// without them. Every run's log must tell that the download cut short ended
+// early.
 #include "tests/e2e/ProgramFixture.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <string>
@@ -26,6 +30,8 @@ namespace {
 const DWORD kRunLimitMs = 900000;
 const int kStart = 1031;
 const wchar_t kNoPicture[] = L"These items have no picture and cannot go onto a DVD:";
+// What the log of every run holds.
+const char* const kLogged[] = {"cut_download.mp4 ends early"};
 
 struct Shape {
     std::wstring name;
@@ -56,13 +62,18 @@ protected:
             GTEST_SKIP() << "the case table runs with MOVALTO_CASE_TABLE=1";
     }
 
-    // Converts every case with the profile in the program folder `run`, and
-    // lists each row's end as check_shape_outputs.py reads it, under the run
-    // name `listedAs`.
-    void Convert(const wchar_t* run, const wchar_t* listedAs, int profileId)
+    // Converts every case (or those named in `only`) with the profile in the
+    // program folder `run`, and lists each row's end as check_shape_outputs.py
+    // reads it, under the run name `listedAs`.
+    void Convert(const wchar_t* run, const wchar_t* listedAs, int profileId,
+                 const std::vector<std::wstring>& only = std::vector<std::wstring>())
     {
-        const std::vector<Shape> shapes = ReadCases();
+        std::vector<Shape> shapes;
+        for (const Shape& shape : ReadCases())
+            if (only.empty() || std::find(only.begin(), only.end(), shape.name) != only.end())
+                shapes.push_back(shape);
         ASSERT_FALSE(shapes.empty()) << "no list of cases";
+        ASSERT_TRUE(only.empty() || shapes.size() == only.size()) << "a case named is not in the list";
         const std::wstring cases = WinePath(E2E_CASES_DIR) + L"\\";
         std::vector<std::wstring> outputs(shapes.size()), statuses(shapes.size());
         std::vector<size_t> rows;  // the cases in the list, in its order
@@ -75,8 +86,12 @@ protected:
             ASSERT_NO_FATAL_FAILURE(
                 StartProgram(run, L"MultiTask=2\r\nProfiles Index=" + std::to_wstring(profileId) + L"\r\n"));
             std::vector<std::wstring> paths;
-            for (size_t i : rows)
-                paths.push_back(cases + shapes[i].name);
+            for (size_t i : rows) {
+                // The list names folders with "/".
+                std::wstring name = shapes[i].name;
+                std::replace(name.begin(), name.end(), L'/', L'\\');
+                paths.push_back(cases + name);
+            }
             ASSERT_NO_FATAL_FAILURE(DropAndWait(paths));
             for (size_t row = 0; row < rows.size(); ++row)
                 outputs[rows[row]] = output + CellText(main, 3, static_cast<int>(row));
@@ -109,12 +124,21 @@ protected:
             list += std::wstring(listedAs) + L"|DVD|folder|" + output + L"DVD\\|0\n";
         EXPECT_TRUE(WriteTextFile(folder + L"shape_outputs.txt", list, false));
         ASSERT_NO_FATAL_FAILURE(CloseProgram());
+        const std::string log = LogText();
+        for (const char* line : kLogged)
+            EXPECT_NE(log.find(line), std::string::npos) << "the log does not say \"" << line << "\"";
     }
 
     static const int kConsoleProfile = 0;
     static const int kDvdProfile = 10;
     static const int kMp3Profile = 302;
+    static const int kMp4OriginalProfile = 30;
+    static const int kWmvOriginalProfile = 50;
 };
+
+// The pictures of non-square pixels, and HDR.
+const std::vector<std::wstring> kWidePixels = {L"hdv_1440x1080.mp4", L"dvd_16x9.vob"};
+const std::vector<std::wstring> kHdr = {L"hdr_pq.mp4", L"hdr_hlg.mp4"};
 
 }  // namespace
 
@@ -131,4 +155,16 @@ TEST_F(Cases, WithTheDvdProfile)
 TEST_F(Cases, WithTheMp3Profile)
 {
     Convert(L"cases_mp3", L"shapes_mp3", kMp3Profile);
+}
+
+TEST_F(Cases, WidePixelsAndHdrWithTheOriginalSizeMp4Profile)
+{
+    std::vector<std::wstring> names = kWidePixels;
+    names.insert(names.end(), kHdr.begin(), kHdr.end());
+    Convert(L"cases_mp4", L"shapes_mp4_original", kMp4OriginalProfile, names);
+}
+
+TEST_F(Cases, WidePixelsWithTheOriginalSizeWmvProfile)
+{
+    Convert(L"cases_wmv", L"shapes_wmv_original", kWmvOriginalProfile, kWidePixels);
 }

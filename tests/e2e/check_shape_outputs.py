@@ -20,8 +20,21 @@ What is checked:
 - the portrait phone clip shows upright (yellow above cyan) in its shape;
 - the interlaced recording's fields are made into whole pictures (no double
   image of a moving bar);
-- the 5.1 source's centre comes out at -3 dB of its own level, within 1 dB, in
-  every output with sound, so every sound path mixes it alike.
+- the sound of more than two channels is mixed down as ffmpeg mixes it into
+  16-bit PCM (ffmpeg -ac 2, the standard coefficients scaled so that no sample
+  can pass full scale): each of the source's tones within 1 dB of that level
+  in the left channel, and no decoded sample at full scale, in every output
+  with sound (the DVD's titles too);
+- a download cut short and a movie whose tracks start late end their picture
+  and their sound where their decoded frames end (the list's length for them),
+  within 0.15 s, not at the length they state.
+And of the case table's rows (make_case_clips.py):
+- the pictures of non-square pixels show in their source's shape (16:9, and
+  4:3 for the phone's H.263 whose stream says 12:11 and its file 1:1) within
+  2 %, with their square square; with the "Original" size profiles (MP4 H.264
+  and WMV2 at the source's size) the picture fills the frame, no bars;
+- the HDR clips' outputs with the "Original" MP4 profile are tagged BT.709 and
+  lie within tone_mapping.BOUND of ffmpeg's own tone mapping of the source.
 """
 import ast
 import json
@@ -30,18 +43,37 @@ import os
 import re
 import subprocess
 import sys
+import tempfile
 from array import array
 
 sys.dont_write_bytecode = True  # nothing written into the source tree
 from output_lists import read_list, unix_path  # noqa: E402
+sys.path.append(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "external", "encoderproxy",
+                             "tests"))
+import tone_mapping  # noqa: E402
 
 LENGTH_TOLERANCE = 0.5
 DVD_LENGTH_TOLERANCE = 0.75
 SQUARE_TOLERANCE = 0.02
 LEVEL_TOLERANCE_DB = 1.0
-# The 5.1 source's tones: front left 300 Hz, centre 500 Hz (see make_shape_clips.py).
-FRONT_LEFT_HZ, CENTRE_HZ = 300, 500
-SQUARE_COLOURS = {"square_4x3.mp4": "red", "square_16x9.mp4": "lime", "square_anamorphic.mpg": "blue"}
+# The case table's pictures of non-square pixels: their square's colour and
+# the shape the whole picture shows in.
+SHOWN_SHAPES = {"hdv_1440x1080.mp4": ("red", 16 / 9), "dvd_16x9.vob": ("lime", 16 / 9),
+                "phone_h263.3gp": ("blue", 4 / 3)}
+SQUARE_COLOURS = {"square_4x3.mp4": "red", "square_16x9.mp4": "lime", "square_anamorphic.mpg": "blue",
+                  **{name: colour for name, (colour, _) in SHOWN_SHAPES.items()}}
+HDR_SOURCES = ("hdr_pq.mp4", "hdr_hlg.mp4")
+# The "Original" size profiles' runs: their video and sound codecs.
+ORIGINAL_RUNS = {"shapes_mp4_original": ("h264", "aac"), "shapes_wmv_original": ("wmv2", "wmav2")}
+# The tones of the sources of more than two channels that reach the left
+# channel of a stereo mix: the 5.1 shape's front left, centre and back left
+# (make_shape_clips.py), the one tone of every channel of the case table's
+# surround clips (make_case_clips.py).
+DOWNMIX_TONES = {"surround51.mkv": (300, 500, 700), "surround51_quiet.mkv": (1000,),
+                 "surround51_loud.mkv": (1000,), "surround71_quiet.mkv": (1000,), "surround71_loud.mkv": (1000,)}
+# The sources that state a length their frames do not fill (make_case_clips.py).
+ENDS_WITH_FRAMES = {"cut_download.mp4", "late_start.mov"}
+FRAMES_END_TOLERANCE = 0.15
 
 
 def run(args, binary=False):
@@ -151,6 +183,42 @@ def check_square(path, info, colour):
     return "no picture decoded"
 
 
+def check_shown_shape(path, info, name, fills):
+    """The picture (its grey) shows in its source's shape; with `fills` it
+    also fills the frame. The problem, or None, and what was measured."""
+    shape = SHOWN_SHAPES[name][1]
+    width, height, dar = video_geometry(info)
+    for picture in frames(path, width, height, seek=1.5, count=1):
+        found = boxes(picture, width, height)
+        if "grey" not in found:
+            return "no picture found", ""
+        shown = shown_ratio(found["grey"], width, height, dar)
+        _, left, top, right, bottom = found["grey"]
+        cover = ((right - left + 1) / width, (bottom - top + 1) / height)
+        measured = f"picture shows {shown:.3f} over {cover[0]:.0%}x{cover[1]:.0%} of a frame showing {dar:.3f}"
+        if abs(shown / shape - 1.0) > SQUARE_TOLERANCE:
+            return f"the picture shows {shown:.3f} wide for 1 high, not {shape:.3f}", measured
+        if fills and min(cover) < 0.98:
+            return f"bars: the picture covers {cover[0]:.0%}x{cover[1]:.0%} of the frame", measured
+        return None, measured
+    return "no picture decoded", ""
+
+
+def check_tone_mapping(path, info, source):
+    """An HDR source's output: SDR tagged BT.709, near ffmpeg's tone mapping."""
+    v = [s for s in info["streams"] if s["codec_type"] == "video"][0]
+    tags = "/".join(v.get(k, "unknown") for k in ("color_primaries", "color_transfer", "color_space"))
+    distance = tone_mapping.distance(path, source, v["width"], v["height"])
+    if distance is None:
+        return "no picture to compare with ffmpeg's tone mapping", f"tagged {tags}"
+    measured = f"{distance:.2f} from ffmpeg's tone mapping (bound {tone_mapping.BOUND}), tagged {tags}"
+    if tags != "bt709/bt709/bt709":
+        return f"tagged {tags}, not bt709/bt709/bt709", measured
+    if distance > tone_mapping.BOUND:
+        return f"{distance:.2f} from ffmpeg's tone mapping, more than {tone_mapping.BOUND}", measured
+    return None, measured
+
+
 def check_portrait(path, info):
     width, height, dar = video_geometry(info)
     for picture in frames(path, width, height, seek=1.5, count=1):
@@ -209,21 +277,61 @@ def tone_level(samples, rate, freq):
     return 2 * math.sqrt(max(power, 0.0)) / n
 
 
-def channel_samples(path, channel, stream=0):
-    """One second of one channel of an audio stream, from 1 s in, as floats."""
-    info = probe(path)
-    audio = [s for s in info["streams"] if s["codec_type"] == "audio"][stream]
-    rate, channels = int(audio["sample_rate"]), int(audio["channels"])
-    data = run(["ffmpeg", "-v", "error", "-ss", "1", "-i", path, "-map", f"0:a:{stream}", "-t", "1",
-                "-f", "s16le", "-acodec", "pcm_s16le", "-"], binary=True)
+def decoded_sound(path, start=0.0, length=None, downmix=False):
+    """The first sound stream from `start` for `length` seconds (to its end
+    when None) as 16-bit samples: (channels as lists of floats, rate).
+    `downmix`: through ffmpeg's own mix into two channels."""
+    audio = [s for s in probe(path)["streams"] if s["codec_type"] == "audio"][0]
+    rate, channels = int(audio["sample_rate"]), 2 if downmix else int(audio["channels"])
+    args = ["ffmpeg", "-v", "error", "-ss", str(start), "-i", path, "-map", "0:a:0"]
+    args += ["-t", str(length)] if length is not None else []
+    args += ["-ac", "2"] if downmix else []
+    data = run(args + ["-f", "s16le", "-acodec", "pcm_s16le", "-"], binary=True)
     values = array("h")
     values.frombytes(data[: len(data) // 2 * 2])
-    return [v / 32768.0 for v in values[channel::channels]], rate
+    return [[v / 32768.0 for v in values[c::channels]] for c in range(channels)], rate
 
 
-def centre_level_db(path, source_centre):
-    left, rate = channel_samples(path, 0)
-    return 20 * math.log10(max(tone_level(left, rate, CENTRE_HZ), 1e-9) / source_centre)
+def check_downmix(path, source):
+    """The output's left channel against ffmpeg's own downmix of the source
+    (into 16-bit PCM, which is scaled so that no sample can pass full scale):
+    each tone of the source within 1 dB of its level there, one second from
+    1 s in, and no decoded sample at full scale. (problems, description)."""
+    reference, rate = decoded_sound(source, 1.0, 1.0, downmix=True)
+    sound, out_rate = decoded_sound(path)
+    left = sound[0][out_rate: 2 * out_rate]
+    worst = 0.0
+    for freq in DOWNMIX_TONES[os.path.basename(source)]:
+        want = tone_level(reference[0], rate, freq)
+        db = 20 * math.log10(max(tone_level(left, out_rate, freq), 1e-9) / max(want, 1e-9))
+        worst = db if abs(db) > abs(worst) else worst
+    peak = max((abs(v) for channel in sound for v in channel), default=0.0)
+    clipped = sum(1 for channel in sound for v in channel if v >= 32767 / 32768 or v <= -1.0)
+    problems = []
+    if abs(worst) > LEVEL_TOLERANCE_DB:
+        problems.append(f"the mixed-down sound is {worst:+.1f} dB from ffmpeg -ac 2's level")
+    if clipped:
+        problems.append(f"{clipped} decoded samples are at full scale")
+    peak_db = 20 * math.log10(max(peak, 1e-9))
+    return problems, f"downmix {worst:+.1f} dB from ffmpeg -ac 2, peak {peak_db:.1f} dBFS, {clipped} at full scale"
+
+
+def check_frames_end(path, seconds):
+    """The output's picture and sound each end at `seconds`, counted from its
+    first decoded frame. (problems, description)."""
+    text = run(["ffprobe", "-v", "quiet", "-show_entries",
+                "frame=media_type,best_effort_timestamp_time,pkt_duration_time", "-of", "json", path])
+    first, ends = None, {}
+    for f in json.loads(text)["frames"]:
+        if "best_effort_timestamp_time" not in f:
+            continue
+        at = float(f["best_effort_timestamp_time"])
+        first = at if first is None else min(first, at)
+        ends[f["media_type"]] = max(ends.get(f["media_type"], at), at + float(f.get("pkt_duration_time", 0)))
+    names = {"video": "picture", "audio": "sound"}
+    described = ", ".join(f"{names.get(k, k)} ends at {e - first:.2f} s" for k, e in sorted(ends.items()))
+    wrong = [k for k, e in ends.items() if abs(e - first - seconds) > FRAMES_END_TOLERANCE]
+    return ([f"{described}, not at {seconds:.2f} s"] if wrong or not ends else []), described
 
 
 def check_file(run_name, name, path, seconds, info):
@@ -239,12 +347,14 @@ def check_file(run_name, name, path, seconds, info):
         want_video, want_audio, size = "mpeg4", "aac", (320, 240)
     elif run_name == "shapes_mp4":
         want_video, want_audio, size = "h264", "aac", (1280, 720)
+    elif run_name in ORIGINAL_RUNS:
+        (want_video, want_audio), size = ORIGINAL_RUNS[run_name], None
     else:
         want_video, want_audio, size = None, "mp3", None
     if want_video:
         if len(video) != 1 or video[0]["codec_name"] != want_video:
             problems.append(f"video {[s['codec_name'] for s in video]}, not {want_video}")
-        elif (video[0]["width"], video[0]["height"]) != size:
+        elif size and (video[0]["width"], video[0]["height"]) != size:
             problems.append(f"{video[0]['width']}x{video[0]['height']}, not {size[0]}x{size[1]}")
     elif video:
         problems.append("has a picture")
@@ -264,8 +374,28 @@ def read_dvd(path):
     return ast.literal_eval(result.stdout[start:])
 
 
-def check_dvd(folder, rows):
-    """Problems of the DVD folder; the description of each title by file."""
+def title_parts(vob):
+    """The byte ranges of a title set's VOB that hold each title, in order:
+    every title's time stamps start afresh, so its first sound packet's time
+    is not after the last one's (a packet that ffprobe lists twice keeps its
+    place)."""
+    text = run(["ffprobe", "-v", "quiet", "-select_streams", "a:0", "-show_entries", "packet=pts_time,pos",
+                "-of", "csv=p=0", vob])
+    starts, last = [0], None
+    for line in text.splitlines():
+        try:
+            at, pos = float(line.split(",")[0]), int(line.split(",")[1])
+        except (ValueError, IndexError):
+            continue
+        if last is not None and (at < last[0] or (at == last[0] and pos != last[1])):
+            starts.append(pos // 2048 * 2048)
+        last = (at, pos)
+    return list(zip(starts, starts[1:] + [os.path.getsize(vob)]))
+
+
+def check_dvd(folder, rows, clips):
+    """Problems of the DVD folder; the description of each title by file.
+    `clips`: the folder of the sources."""
     problems, described = [], {}
     local = unix_path(folder)
     try:
@@ -290,23 +420,39 @@ def check_dvd(folder, rows):
     info = probe(vob)
     width, height, dar = video_geometry(info)
     starts, at = {}, 0.0
-    for track, row in zip(tracks, completed):
+    parts = title_parts(vob)
+    for index, (track, row) in enumerate(zip(tracks, completed)):
         starts[row["file"]] = round(at * 30000 / 1001)
         at += track.get("length", 0.0)
+        if row["file"] not in DOWNMIX_TONES:
+            continue
+        if len(parts) != len(completed):
+            problems.append(f"DVD: the sound falls into {len(parts)} titles, not {len(completed)}")
+            continue
+        with tempfile.TemporaryDirectory() as scratch:
+            title = os.path.join(scratch, "title.vob")
+            with open(vob, "rb") as whole, open(title, "wb") as one:
+                whole.seek(parts[index][0])
+                one.write(whole.read(parts[index][1] - parts[index][0]))
+            issues, text = check_downmix(title, os.path.join(clips, row["file"]))
+        problems += [f"DVD {row['file']}: {issue}" for issue in issues]
+        described[row["file"]] += "; " + text
     if "broadcast_1080i.ts" in starts:
         issue = check_fields(vob, info, first_frame=starts["broadcast_1080i.ts"])
         if issue:
             problems.append(f"DVD broadcast_1080i.ts: {issue}")
         else:
             described["broadcast_1080i.ts"] = described.get("broadcast_1080i.ts", "") + "; fields made whole"
-    seen = {}
+    seen, pictures = {}, {}
+    squares = {name: colour for name, colour in SQUARE_COLOURS.items() if name in starts}
     for picture in frames(vob, width, height, every=12):
         found = boxes(picture, width, height)
         pixels = width * height
         if found.get("grey", (0,))[0] > pixels * 0.4:
-            for name, colour in SQUARE_COLOURS.items():
+            for name, colour in squares.items():
                 if colour in found and found[colour][0] > pixels * 0.02 and name not in seen:
                     seen[name] = shown_ratio(found[colour], width, height, dar)
+                    pictures[name] = shown_ratio(found["grey"], width, height, dar)
         if "yellow" in found and "cyan" in found and "portrait" not in seen and \
                 found["yellow"][0] + found["cyan"][0] + found.get("black", (0,))[0] > pixels * 0.9:
             yellow, cyan = found["yellow"], found["cyan"]
@@ -320,6 +466,12 @@ def check_dvd(folder, rows):
                 problems.append(f"DVD {name}: the square shows {seen[name]:.3f} wide for 1 high")
             else:
                 described[name] = described.get(name, "") + f"; square {seen[name]:.3f}"
+            if name in SHOWN_SHAPES and name in pictures:
+                shape = SHOWN_SHAPES[name][1]
+                described[name] = described.get(name, "") + f"; picture shows {pictures[name]:.3f}"
+                if abs(pictures[name] / shape - 1.0) > SQUARE_TOLERANCE:
+                    problems.append(f"DVD {name}: the picture shows {pictures[name]:.3f} wide for 1 high, "
+                                    f"not {shape:.3f}")
     if any(r["file"] == "phone_portrait.mp4" for r in completed):
         if "portrait" not in seen:
             problems.append("DVD phone_portrait.mp4: its picture was not found")
@@ -349,18 +501,12 @@ def main():
             problems.append(f"no list {name} ({e}): did its run pass?")
 
     # Videos without sound: a sound profile has nothing to make of them.
-    folder = os.path.dirname(sys.argv[1])
+    clips = os.path.dirname(sys.argv[1])
     silent = {name for name in shapes
-              if not any(s["codec_type"] == "audio" for s in probe(os.path.join(folder, name))["streams"])}
+              if not any(s["codec_type"] == "audio" for s in probe(os.path.join(clips, name))["streams"])}
     # Sound alone: a DVD has nothing to make of it, and refuses it at Start.
     pictureless = {name for name in shapes
-                   if not any(s["codec_type"] == "video" for s in probe(os.path.join(folder, name))["streams"])}
-
-    source_centre = None
-    surround = os.path.join(os.path.dirname(sys.argv[1]), "surround51.mkv")
-    if os.path.exists(surround):
-        samples, rate = channel_samples(surround, 2)
-        source_centre = tone_level(samples, rate, CENTRE_HZ)
+                   if not any(s["codec_type"] == "video" for s in probe(os.path.join(clips, name))["streams"])}
 
     table = {}
     for run_name, rows in sorted(runs.items()):
@@ -399,6 +545,14 @@ def main():
                     issue = check_square(path, info, SQUARE_COLOURS[name])
                     found += [issue] if issue else []
                     described += "" if issue else "; square ok"
+                if name in SHOWN_SHAPES and run_name != "shapes_mp3":
+                    issue, measured = check_shown_shape(path, info, name, run_name in ORIGINAL_RUNS)
+                    found += [issue] if issue else []
+                    described += "; " + measured
+                if name in HDR_SOURCES and run_name == "shapes_mp4_original":
+                    issue, measured = check_tone_mapping(path, info, os.path.join(clips, name))
+                    found += [issue] if issue else []
+                    described += "; " + measured
                 if name == "phone_portrait.mp4" and run_name != "shapes_mp3":
                     issue = check_portrait(path, info)
                     found += [issue] if issue else []
@@ -407,11 +561,14 @@ def main():
                     issue = check_fields(path, info)
                     found += [issue] if issue else []
                     described += "" if issue else "; fields made whole"
-                if name == "surround51.mkv" and source_centre:
-                    level = centre_level_db(path, source_centre)
-                    described += f"; centre {level:+.1f} dB"
-                    if abs(level - (-3.0)) > LEVEL_TOLERANCE_DB:
-                        found.append(f"the centre comes out at {level:+.1f} dB, not -3 dB")
+                if name in DOWNMIX_TONES:
+                    issues, text = check_downmix(path, os.path.join(clips, name))
+                    found += issues
+                    described += "; " + text
+                if name in ENDS_WITH_FRAMES:
+                    issues, text = check_frames_end(path, row["seconds"])
+                    found += issues
+                    described += "; " + text
             except (RuntimeError, IndexError, KeyError, subprocess.TimeoutExpired) as e:
                 found, described = [str(e)], "unreadable"
             problems += [f"{run_name} {name}: {p}" for p in found]
@@ -421,7 +578,7 @@ def main():
             if not folder:
                 problems.append("the DVD run names no DVD folder")
                 continue
-            found, described = check_dvd(folder[0]["path"], dvd_rows)
+            found, described = check_dvd(folder[0]["path"], dvd_rows, clips)
             problems += found
             for row in dvd_rows:
                 if row["status"] == "Completed":
@@ -429,7 +586,7 @@ def main():
                     table[(row["file"], run_name)] = ("ok: " if not bad else "FAILED: ") + \
                         described.get(row["file"], "")
 
-    columns = [r for r in ("shapes_console", "shapes_dvd", "shapes_mp3", "shapes_mp4") if r in runs]
+    columns = [r for r in ("shapes_console", "shapes_dvd", "shapes_mp3", "shapes_mp4", *ORIGINAL_RUNS) if r in runs]
     print("| file | what it is | " + " | ".join(columns) + " |")
     print("|---|---|" + "---|" * len(columns))
     for name, (seconds, what) in shapes.items():

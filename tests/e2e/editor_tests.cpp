@@ -114,8 +114,10 @@ bool FileExists(const std::wstring& path)
     return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
-// A PNG of one colour with straight alpha, written through GDI+.
-bool WritePng(const std::wstring& path, int width, int height, Gdiplus::ARGB colour)
+// A picture of one colour (straight alpha where the format keeps it), written
+// through GDI+ in the format of `mimeType`.
+bool WritePicture(const std::wstring& path, int width, int height, Gdiplus::ARGB colour,
+                  const wchar_t* mimeType = L"image/png")
 {
     ULONG_PTR token = 0;
     Gdiplus::GdiplusStartupInput input;
@@ -133,12 +135,57 @@ bool WritePng(const std::wstring& path, int width, int height, Gdiplus::ARGB col
         auto* encoders = reinterpret_cast<Gdiplus::ImageCodecInfo*>(buffer.data());
         Gdiplus::GetImageEncoders(count, size, encoders);
         for (UINT i = 0; i < count; ++i) {
-            if (wcscmp(encoders[i].MimeType, L"image/png") == 0)
+            if (wcscmp(encoders[i].MimeType, mimeType) == 0)
                 saved = bitmap.Save(path.c_str(), &encoders[i].Clsid, nullptr) == Gdiplus::Ok;
         }
     }
     Gdiplus::GdiplusShutdown(token);
     return saved;
+}
+
+// The mean colour of the middle half (in each direction) of 32-bit pixels.
+Rgb MiddleMean(const std::vector<DWORD>& pixels, int width)
+{
+    const int height = width > 0 ? static_cast<int>(pixels.size()) / width : 0;
+    long long r = 0, g = 0, b = 0, n = 0;
+    for (int y = height / 4; y < height * 3 / 4; ++y) {
+        for (int x = width / 4; x < width * 3 / 4; ++x) {
+            const Rgb p = ToRgb(pixels[static_cast<size_t>(y) * width + x]);
+            r += p.r;
+            g += p.g;
+            b += p.b;
+            ++n;
+        }
+    }
+    return n == 0 ? Rgb{-1, -1, -1} : Rgb{static_cast<int>(r / n), static_cast<int>(g / n), static_cast<int>(b / n)};
+}
+
+// The same of a picture file, decoded by GDI+; {-1, -1, -1} when it cannot be read.
+Rgb PictureMiddleMean(const std::wstring& path)
+{
+    ULONG_PTR token = 0;
+    Gdiplus::GdiplusStartupInput input;
+    if (Gdiplus::GdiplusStartup(&token, &input, nullptr) != Gdiplus::Ok)
+        return {-1, -1, -1};
+    Rgb mean = {-1, -1, -1};
+    {
+        Gdiplus::Bitmap picture(path.c_str());
+        if (picture.GetLastStatus() == Gdiplus::Ok && picture.GetWidth() > 0) {
+            const int width = static_cast<int>(picture.GetWidth());
+            const int height = static_cast<int>(picture.GetHeight());
+            std::vector<DWORD> pixels(static_cast<size_t>(width) * height);
+            for (int y = 0; y < height; ++y) {
+                for (int x = 0; x < width; ++x) {
+                    Gdiplus::Color c;
+                    picture.GetPixel(x, y, &c);
+                    pixels[static_cast<size_t>(y) * width + x] = c.GetValue();
+                }
+            }
+            mean = MiddleMean(pixels, width);
+        }
+    }
+    Gdiplus::GdiplusShutdown(token);
+    return mean;
 }
 
 class Editor : public ProgramTest {
@@ -323,7 +370,7 @@ TEST_F(Editor, EditsTheQuadrantClipAndTheConversionCarriesTheEdits)
     ASSERT_NE(watermark, nullptr);
     SendMessageW(GetDlgItem(watermark, kWatermarkEnable), BM_CLICK, 0, 0);
     const std::wstring png = output + L"half_white.png";
-    ASSERT_TRUE(WritePng(png, 80, 60, 0x80FFFFFF));
+    ASSERT_TRUE(WritePicture(png, 80, 60, 0x80FFFFFF));
     PostCommand(watermark, kAddImage);
     HWND open = nullptr;
     ASSERT_TRUE(WaitFor([&] { return (open = FindDialogWith(app.Id(), main, 0x47C)) != nullptr; }, kStartLimitMs))
@@ -466,5 +513,53 @@ TEST_F(Editor, OkWithStartEqualToEndIsRefusedAndPlayingStillWorksAfterwards)
     SendCommand(editor, kCancel);
     ASSERT_TRUE(EditorGone());
     EXPECT_EQ(CellText(main, 2, 0), information);
+    CloseProgram();
+}
+
+TEST_F(Editor, WithoutAStillOfItsVideoThePlacementPanelShowsTheShippedBackdrop)
+{
+    ASSERT_NO_FATAL_FAILURE(StartProgram(L"editor_backdrop"));
+    // A clip that is gone by the time the editor grabs its still.
+    const std::wstring clip = output + L"vanishing.mp4";
+    ASSERT_TRUE(CopyFileW((ClipsFolder() + L"quadrants.mp4").c_str(), clip.c_str(), FALSE));
+    ASSERT_NO_FATAL_FAILURE(DropAndWait({clip}));
+    ClickRow(main, 0);
+    ASSERT_TRUE(WaitFor([&] { return DeleteFileW(clip.c_str()) != FALSE; }, kStartLimitMs)) << "the clip stays in use";
+    // An earlier item's still, which must not stand in for this one's.
+    const std::wstring still = folder + L"grabimage.bmp";
+    ASSERT_TRUE(WritePicture(still, 100, 50, 0xFF00C800, L"image/bmp"));
+    const std::wstring backdrop = folder + L"template\\81Soccer\\basic_bk.jpg";
+    const Rgb expected = PictureMiddleMean(backdrop);
+    ASSERT_NE(expected.r, -1) << "no backdrop in the program folder: " << Narrow(backdrop);
+
+    PostCommand(main, 1005);
+    editor = WaitWindow([&] { return FindDialogWith(app.Id(), main, kSlider); }, kStartLimitMs);
+    ASSERT_NE(editor, nullptr) << "no editor";
+    // The grab takes the older still away first, and has failed once OK and
+    // Play are back.
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            return !FileExists(still) && IsWindowEnabled(GetDlgItem(editor, kOk)) &&
+                   IsWindowEnabled(GetDlgItem(editor, kPlay));
+        },
+        kPlayLimitMs, 50))
+        << "the grab did not end; " << ProgramState();
+    ASSERT_NO_FATAL_FAILURE(ClickTab(2));
+    HWND panel = GetDlgItem(editor, kPanel);
+    ASSERT_TRUE(WaitFor([&] { return IsWindowVisible(panel); }, 10000)) << "no placement panel";
+    Rgb shown = {-1, -1, -1};
+    EXPECT_TRUE(WaitFor(
+        [&] {
+            int width = 0;
+            const std::vector<DWORD> pixels = WindowPixels(panel, &width);
+            shown = MiddleMean(pixels, width);
+            return Near(shown, expected, 12);
+        },
+        kRepaintLimitMs, 50))
+        << "the panel shows " << shown.r << "," << shown.g << "," << shown.b << ", the backdrop is " << expected.r
+        << "," << expected.g << "," << expected.b;
+    SaveScreenshot(editor, ShotFolder() + L"editor_backdrop.png");
+    SendCommand(editor, kCancel);
+    ASSERT_TRUE(EditorGone());
     CloseProgram();
 }

@@ -2,14 +2,22 @@
 """Makes the files of the case-table runs (cases_tests.cpp) with ffmpeg: the
 shapes people have that the everyday-shapes list leaves out (other codecs and
 containers, odd sizes and frame rates, several languages, half a second and a
-minute, sound alone). Writes shapes.txt in the everyday-shapes list's form,
-"<name>|<seconds>|<what it is>", so that check_shape_outputs.py reads both.
+minute, sound alone, pixels that are not square, HDR, loud and quiet surround
+sound, a download cut short, a movie whose tracks start late, a path longer
+than MAX_PATH). Writes
+shapes.txt in the everyday-shapes list's form, "<name>|<seconds>|<what it
+is>" (a name may hold folders, with "/"), so that check_shape_outputs.py
+reads both.
 
 usage: make_case_clips.py OUTDIR
 """
+import json
 import os
 import subprocess
 import sys
+
+sys.dont_write_bytecode = True  # nothing written into the source tree
+from clip_pictures import square_picture  # noqa: E402
 
 out = sys.argv[1]
 os.makedirs(out, exist_ok=True)
@@ -21,8 +29,12 @@ def clip(name, seconds, what, *args):
     listed.append(f"{name}|{seconds}|{what}")
 
 
+def lavfi(graph):
+    return ["-f", "lavfi", "-i", graph]
+
+
 def picture(size, rate, seconds, source="testsrc2"):
-    return ["-f", "lavfi", "-i", f"{source}=size={size}:rate={rate}:duration={seconds}"]
+    return lavfi(f"{source}=size={size}:rate={rate}:duration={seconds}")
 
 
 def tone(seconds, rate=48000, freq=440):
@@ -63,6 +75,85 @@ clip("minute.mp4", 60, "H.264 320x240 with AAC, 60 s",
      *picture("320x240", 25, 60), *tone(60), *H264, "-c:a", "aac", "-shortest")
 clip("sound_only.mp3", 3, "MP3 sound alone", *tone(3, 44100), "-c:a", "libmp3lame", "-b:a", "128k")
 clip("sound_only.wav", 3, "PCM WAV sound alone", *tone(3, 44100), "-c:a", "pcm_s16le")
+
+# Pixels that are not square, each picture with a square drawn to show square
+# (check_shape_outputs.py measures it): a 16:9 camcorder's 1440x1080, a 16:9
+# DVD's VOB, and a phone's H.263 whose stream says 12:11 while its 3GP file
+# says 1:1 (the encoder writes plain QCIF, whose pixels are 12:11).
+clip("hdv_1440x1080.mp4", 3, "H.264 1440x1080 of 4:3 pixels (a 16:9 camcorder's) with AAC",
+     *lavfi(square_picture(1440, 1080, 4, 3, "red")), *tone(3), *H264, "-c:a", "aac", "-shortest")
+clip("dvd_16x9.vob", 3, "MPEG-2 720x480 16:9 (32:27 pixels) with AC-3, a DVD's VOB",
+     *lavfi(square_picture(720, 480, 32, 27, "lime", rate="30000/1001")), *tone(3),
+     "-target", "ntsc-dvd", "-aspect", "16:9", "-shortest")
+clip("phone_h263.3gp", 3, "H.263 176x144 of 12:11 pixels in a 3GP that says 1:1, with AAC",
+     *lavfi(square_picture(176, 144, 12, 11, "blue", rate=15) + ",setsar=1"), *tone(3, 16000),
+     "-c:v", "h263", "-c:a", "aac", "-ac", "1", "-shortest")
+# HDR as cameras and phones record it: 10-bit HEVC in BT.2020 with the PQ and
+# the HLG transfer, SDR white placed at 1,000 cd/m2.
+for name, transfer in (("hdr_pq.mp4", "smpte2084"), ("hdr_hlg.mp4", "arib-std-b67")):
+    clip(name, 3, f"HEVC 10-bit 1280x720 BT.2020 {transfer.upper()} (HDR) with AAC",
+         *picture("1280x720", 25, 3, "smptehdbars"), *tone(3), "-vf",
+         f"zscale=tin=709:min=709:pin=709:rin=tv:t={transfer}:m=2020_ncl:p=2020:r=tv:npl=1000,format=yuv420p10le",
+         "-c:v", "libx265", "-preset", "fast", "-x265-params", "log-level=error", "-color_primaries", "bt2020",
+         "-color_trc", transfer, "-colorspace", "bt2020nc", "-tag:v", "hvc1", "-c:a", "aac", "-shortest")
+
+
+def every_channel(layout, count, db):
+    """A 1 kHz tone in every channel of the layout at `db` dBFS (the sine
+    source's own level is -18 dBFS)."""
+    return ["-af", f"volume={db + 18}dB,pan={layout}|" + "|".join(f"c{i}=c0" for i in range(count))]
+
+
+# Surround sound with the same tone in every channel, quiet and loud: mixed
+# down unscaled, the loud ones pass full scale.
+for level, db in (("quiet", -21), ("loud", -6)):
+    clip(f"surround51_{level}.mkv", 3, f"H.264 with AC-3 5.1, one tone at {db} dBFS in every channel",
+         *picture("320x240", 25, 3), *tone(3, 48000, 1000), *every_channel("5.1", 6, db), *H264,
+         "-c:a", "ac3", "-b:a", "448k", "-shortest")
+    clip(f"surround71_{level}.mkv", 3, f"H.264 with AAC 7.1, one tone at {db} dBFS in every channel",
+         *picture("320x240", 25, 3), *tone(3, 48000, 1000), *every_channel("7.1", 8, db), *H264,
+         "-c:a", "aac", "-b:a", "512k", "-shortest")
+
+
+def frames_end(path):
+    """Where the file's decoded pictures and sound end, the later of the two,
+    in seconds from the first decoded frame."""
+    text = subprocess.run(["ffprobe", "-v", "quiet", "-show_entries",
+                           "frame=best_effort_timestamp_time,pkt_duration_time", "-of", "json", path],
+                          check=True, capture_output=True, text=True).stdout
+    spans = [(float(f["best_effort_timestamp_time"]), float(f.get("pkt_duration_time", 0)))
+             for f in json.loads(text)["frames"] if "best_effort_timestamp_time" in f]
+    return max(at + length for at, length in spans) - min(at for at, _ in spans)
+
+
+# A download that did not finish: a 6 s MP4 written with its index first (as
+# for streaming), cut off halfway. Its header still states 6 s; what can be
+# decoded is listed.
+whole = os.path.join(out, "whole_download.mp4")
+subprocess.run(["ffmpeg", "-v", "error", "-y", *picture("640x360", 25, 6), *tone(6), *H264, "-c:a", "aac",
+                "-movflags", "+faststart", "-shortest", whole], check=True)
+with open(whole, "rb") as f:
+    data = f.read()
+os.remove(whole)
+with open(os.path.join(out, "cut_download.mp4"), "wb") as f:
+    f.write(data[: len(data) // 2])
+listed.append(f"cut_download.mp4|{frames_end(os.path.join(out, 'cut_download.mp4')):.2f}|"
+              "MP4 (index first) of 6 s cut off halfway, as a download that did not finish")
+
+# A QuickTime movie whose picture and sound start at 1.5 s (edit lists): it
+# states 7.5 s from the movie's zero for 6 s of frames.
+on_time = os.path.join(out, "on_time.mp4")
+subprocess.run(["ffmpeg", "-v", "error", "-y", *picture("320x240", 25, 6), *tone(6), *H264, "-c:a", "aac",
+                "-shortest", on_time], check=True)
+clip("late_start.mov", 6, "QuickTime movie whose picture and sound start at 1.5 s (edit lists)",
+     "-itsoffset", "1.5", "-i", on_time, "-c", "copy")
+os.remove(on_time)
+
+# A path longer than MAX_PATH: a clip four folders of 60 characters deep.
+deep = "long_path/" + "/".join(letter * 60 for letter in "abcd")
+os.makedirs(os.path.join(out, deep), exist_ok=True)
+clip(f"{deep}/holiday clip.mp4", 3, "H.264 with AAC whose path is longer than MAX_PATH",
+     *picture("320x240", 25, 3), *tone(3), *H264, "-c:a", "aac", "-shortest")
 
 with open(os.path.join(out, "shapes.txt"), "w") as f:
     f.write("\n".join(listed) + "\n")

@@ -12,6 +12,9 @@ import os
 import subprocess
 import sys
 
+sys.dont_write_bytecode = True  # nothing written into the source tree
+from clip_pictures import square_picture  # noqa: E402
+
 out = sys.argv[1]
 os.makedirs(out, exist_ok=True)
 listed = []
@@ -36,17 +39,6 @@ def clip(name, seconds, what, *args):
 
 def tone(seconds, rate=44100, freq=440):
     return lavfi(f"sine=frequency={freq}:sample_rate={rate}:duration={seconds}")
-
-
-def square_picture(width, height, sar_num, sar_den, colour):
-    """A dark picture with a filled square of `colour` in its middle, a third
-    of the height high, drawn so that it shows square at the pixel shape
-    sar_num:sar_den (its width in pixels is its height over the pixel shape)."""
-    side_h = height // 3
-    side_w = round(side_h * sar_den / sar_num)
-    x, y = (width - side_w) // 2, (height - side_h) // 2
-    return (f"color=c=0x303030:size={width}x{height}:rate=25:duration=3,"
-            f"drawbox=x={x}:y={y}:w={side_w}:h={side_h}:color={colour}:t=fill,setsar={sar_num}/{sar_den}")
 
 
 # A video without a sound track.

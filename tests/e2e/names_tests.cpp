@@ -1,5 +1,6 @@
 // Files named outside the system's code page (Japanese, Cyrillic, an emoji, one
-// in a Cyrillic folder) converted by the real program and its encoder process
+// in a Cyrillic folder) and one whose path is longer than MAX_PATH (in deep
+// folders), converted by the real program and its encoder process
 // with an MP4 profile and with the DVD profile; and a DVD run that holds a
 // sound-only item among good ones, refused at Start with one message naming
 // it, then made without it. The outputs are read by ffprobe and lsdvd
@@ -23,7 +24,7 @@ const int kSquareMp4Profile = 32;
 const int kDvdProfile = 10;
 
 struct NamedClip {
-    std::wstring name;    // relative to the names folder
+    std::wstring name;    // relative to the names folder, in folders of its own
     const wchar_t* clip;  // the test clip it is a copy of
     const wchar_t* seconds;
 };
@@ -33,25 +34,37 @@ const NamedClip kNamed[] = {
     {L"\u041f\u0440\u0438\u0432\u0435\u0442 \u043c\u0438\u0440.avi", L"clip_two.avi", L"3"},
     {L"party \U0001F389 clip.mp4", L"clip_one.mp4", L"2"},
     {L"\u0412\u0438\u0434\u0435\u043e\\\u043a\u043b\u0438\u043f.mp4", L"clip_one.mp4", L"2"},
+    {L"deep\\" + std::wstring(60, L'a') + L"\\" + std::wstring(60, L'b') + L"\\" + std::wstring(60, L'c') + L"\\" +
+         std::wstring(60, L'd') + L"\\holiday clip.mp4",
+     L"clip_two.avi", L"3"},
 };
+
+// A path as the file functions take it past MAX_PATH.
+std::wstring LongForm(const std::wstring& path)
+{
+    return path.size() < MAX_PATH ? path : L"\\\\?\\" + path;
+}
 
 bool Exists(const std::wstring& path)
 {
-    return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+    return GetFileAttributesW(LongForm(path).c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
 class Names : public ProgramTest {
 protected:
-    // The clips under their foreign names, in a folder of the program's.
+    // The clips under their foreign names and in their folders, in a folder
+    // of the program's.
     std::vector<std::wstring> MakeNamedCopies()
     {
         const std::wstring names = folder + L"names\\";
         CreateDirectoryW(names.c_str(), nullptr);
-        CreateDirectoryW((names + L"\u0412\u0438\u0434\u0435\u043e").c_str(), nullptr);
         std::vector<std::wstring> paths;
         for (const NamedClip& named : kNamed) {
+            for (size_t slash = named.name.find(L'\\'); slash != std::wstring::npos;
+                 slash = named.name.find(L'\\', slash + 1))
+                CreateDirectoryW(LongForm(names + named.name.substr(0, slash)).c_str(), nullptr);
             const std::wstring path = names + named.name;
-            EXPECT_TRUE(CopyFileW((ClipsFolder() + named.clip).c_str(), path.c_str(), FALSE)) << Narrow(path);
+            EXPECT_TRUE(CopyFileW((ClipsFolder() + named.clip).c_str(), LongForm(path).c_str(), FALSE)) << Narrow(path);
             paths.push_back(path);
         }
         return paths;

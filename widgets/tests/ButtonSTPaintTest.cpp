@@ -335,8 +335,10 @@ TEST(ButtonSTPaint, TransparentStateBitmapsLeaveNothingOfThePreviousState)
     EXPECT_EQ(c.Pixel(kKeyColumns, 0), Px(kNormalColour));
 }
 
-TEST(ButtonSTPaint, DisabledSeeThroughPicturesFadeIntoTheParent)
+TEST(ButtonSTPaint, DisabledSeeThroughButtonsKeepThePlainDisabledLook)
 {
+    // Over the parent's background the disabled look is the same as on a
+    // face: the bitmap on its ground, the icon in the system's disabled look.
     const COLORREF parent = RGB(240, 240, 240);
     Host& host = TestHost(parent);
     ButtonProbe bitmaps;
@@ -346,15 +348,10 @@ TEST(ButtonSTPaint, DisabledSeeThroughPicturesFadeIntoTheParent)
     bitmaps.UpdateWindow();
     Canvas c(30, 20, RGB(0, 0, 0));
     bitmaps.Paint(c, ODS_DISABLED, 30, 20);
-    EXPECT_EQ(c.Pixel(1, 5), Px(parent)) << "no dark ground under the picture";
-    // The picture is still there, lighter: between its colour and the parent's.
-    const DWORD faded = c.Pixel(kKeyColumns + 2, 2);
-    for (int shift : {0, 8, 16}) {
-        const int got = (faded >> shift) & 0xFF;
-        const int from = (Px(kNormalColour) >> shift) & 0xFF, to = (Px(parent) >> shift) & 0xFF;
-        EXPECT_TRUE(got >= std::min(from, to) && got <= std::max(from, to)) << shift;
-    }
-    EXPECT_NE(faded, Px(kNormalColour));
+    EXPECT_EQ(c.Pixel(1, 1), Px(parent)) << "the parent around the picture";
+    EXPECT_EQ(c.Pixel(5, 4), kGround) << "key pixels on the ground, at the centred image";
+    EXPECT_EQ(c.Pixel(5 + kKeyColumns, 4), Px(kNormalColour));
+    EXPECT_EQ(c.Pixel(24, 15), Px(kNormalColour));
 
     ButtonProbe icon;
     icon.m_transparent = TRUE;
@@ -363,10 +360,11 @@ TEST(ButtonSTPaint, DisabledSeeThroughPicturesFadeIntoTheParent)
     icon.UpdateWindow();
     Canvas d(40, 30, RGB(0, 0, 0));
     icon.Paint(d, ODS_DISABLED, 40, 30);
-    // Centred 16 x 16 icon at (12, 7); its opaque square at +4: faded orange.
-    const DWORD orange = d.Pixel(16, 11);
-    EXPECT_NE(orange, Px(kOrange));
-    EXPECT_GT((orange >> 16) & 0xFF, (orange & 0xFF)) << "still orange, not a grey silhouette";
+    // Centred 16 x 16 icon at (12, 7); its opaque square at +4 is grey.
+    const DWORD square = d.Pixel(16, 11);
+    EXPECT_NE(square, Px(kOrange));
+    EXPECT_EQ(square >> 16, square & 0xFF) << "a grey silhouette, not the icon's colours";
+    EXPECT_EQ((square >> 8) & 0xFF, square & 0xFF);
     EXPECT_EQ(d.Pixel(1, 1), Px(parent));
 }
 

@@ -166,6 +166,87 @@ TEST(HtmlImages, ALibraryNamedByMarkupIsReadAsDataAndHandlesMustBeLive)
     DeleteObject(brush);
 }
 
+TEST(HtmlImages, PicturesFromTheResourceModuleAndTheImageList)
+{
+    // "iddll" without "srcdll" takes the drawer's resource module; a module
+    // loaded from a file is read as data.
+    const std::wstring library = ExeFolder() + kDataOnlyLibrary;
+    const std::wstring picture = L"<bmp iddll=" + std::to_wstring(IDB_DATAONLY_PICTURE) + L">";
+    HtmlProbe drawer;
+    Canvas canvas(60, 40);
+    EXPECT_EQ(Lay(drawer, canvas, picture).cx, 1) << "without a module: nothing, and no room";
+    ASSERT_TRUE(drawer.LoadResourceModule(library.c_str()));
+    EXPECT_EQ(Lay(drawer, canvas, picture).cx, kMarker + 1);
+    EXPECT_EQ(canvas.Pixel(5, 5), kBlue);
+
+    // A table background "iddll:" tiles the module's picture over the table.
+    Canvas table(60, 40);
+    const SIZE size = Lay(drawer, table,
+                          L"<table background=\"iddll:" + std::to_wstring(IDB_DATAONLY_PICTURE) +
+                              L"\"><tr><td width=30 height=20></td></tr></table>");
+    ASSERT_GT(size.cx, 30);
+    for (const POINT p : {POINT{0, 0}, POINT{size.cx - 2, 0}, POINT{0, size.cy - 2}, POINT{size.cx - 2, size.cy - 2}})
+        EXPECT_EQ(table.Pixel(p.x, p.y), kBlue) << p.x << "," << p.y;
+    EXPECT_EQ(table.Pixel(size.cx + 2, 2), kWhite);
+    drawer.SetResourceModule(nullptr);
+    EXPECT_EQ(GlobalFindAtomW(kDataOnlyRanAtom), 0) << "none of the module's code ran";
+
+    // "ilst" naming no picture takes a cell of the image list, at the
+    // list's size scaled by the percentages.
+    HIMAGELIST list = ImageList_Create(8, 8, ILC_COLOR24, 2, 0);
+    HBITMAP cells = MakeDib(16, 8, [](int x, int) { return x < 8 ? 0x00FF0000u : 0x000000FFu; });
+    ASSERT_EQ(ImageList_Add(list, cells, nullptr), 0);
+    DeleteObject(cells);
+    HtmlProbe listed;
+    listed.SetImageList(list);
+    Canvas icons(60, 40);
+    EXPECT_EQ(Lay(listed, icons, L"<ilst index=1>").cx, 8 + 1);
+    EXPECT_EQ(icons.Pixel(4, 4), kBlue);
+    EXPECT_EQ(Lay(listed, icons, L"<ilst index=2>").cx, 1) << "an index past the list draws nothing";
+    Canvas doubled(60, 40);
+    EXPECT_EQ(Lay(listed, doubled, L"<ilst index=0 width=200% height=200%>").cx, 16 + 1);
+    EXPECT_EQ(doubled.Pixel(14, 14), kRed);
+}
+
+TEST(HtmlLinks, TheHandFallsBackToTheHelpProgramsCursor)
+{
+    // Without the system's hand the help program's cursor 106 stands in; a
+    // help program that is missing or has no such cursor leaves links
+    // without a hand, and nothing fails.
+    static std::wstring helpProgram;
+    WidgetShellCalls calls = {};
+    calls.systemHandCursor = []() -> HCURSOR { return nullptr; };
+    calls.helpProgramPath = [](LPWSTR out, int count) -> BOOL {
+        return !helpProgram.empty() && wcscpy_s(out, static_cast<size_t>(count), helpProgram.c_str()) == 0;
+    };
+    const WidgetShellCalls previous = WidgetSetShellCalls(calls);
+    wchar_t self[MAX_PATH] = {};
+    GetModuleFileNameW(nullptr, self, MAX_PATH);
+    const struct {
+        std::wstring program;
+        bool hand;
+    } cases[] = {
+        {ExeFolder() + kDataOnlyLibrary, true},
+        {self, false},
+        {ExeFolder() + L"missing.exe", false},
+        {L"", false},
+    };
+    for (const auto& k : cases) {
+        helpProgram = k.program;
+        HCURSOR cursor = LoadLinkHandCursor();
+        EXPECT_EQ(cursor != nullptr, k.hand) << k.program;
+        if (cursor)
+            DestroyCursor(cursor);
+        HtmlProbe drawer;
+        Canvas canvas(100, 30);
+        Lay(drawer, canvas, L"<a msg=x>link</a>");
+        ASSERT_EQ(drawer.Links().size(), 1u);
+        EXPECT_EQ(drawer.UpdateHotLink(Centre(drawer.Links()[0].rect)) != FALSE, k.hand) << k.program;
+    }
+    WidgetSetShellCalls(previous);
+    EXPECT_EQ(GlobalFindAtomW(kDataOnlyRanAtom), 0) << "the help program was read as data";
+}
+
 TEST(HtmlLinks, TheHoveredLinkIsAnnouncedOnceAndLeavingOnce)
 {
     MessageSink sink;

@@ -193,6 +193,21 @@ TEST(HtmlLayout, ResourceStringsAreMeasuredAndDrawn)
     PinnedFont font;
     ASSERT_EQ(drawer.Links().size(), 1u);
     EXPECT_EQ(size.cx, font.Width(L"From the string table") + 1) << "a missing string takes no room";
+
+    // One line of a string: lines end at line feeds and count from 0.
+    const struct {
+        UINT id;
+        int line;
+        const wchar_t* text;
+    } lines[] = {{ID_CMD_OPEN, 0, L"Opens a file"},
+                 {ID_CMD_OPEN, 1, L"Open"},
+                 {ID_CMD_OPEN, 2, L""},
+                 {ID_CMD_OPEN, -1, L""},
+                 {0x6510, 0, L"From the string table"},
+                 {999, 0, L""},
+                 {0, 0, L""}};
+    for (const auto& k : lines)
+        EXPECT_EQ(CPPHtmlDrawer::LoadResourceStringLine(k.id, k.line), k.text) << k.id << " line " << k.line;
 }
 
 TEST(HtmlLayout, ADrawingPassNeverReadsLinesThatWereNotMeasured)

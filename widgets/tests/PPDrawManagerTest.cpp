@@ -340,6 +340,38 @@ TEST(DrawManagerDib, LayoutAndBounds)
     dib.TintPalette(RGB(1, 1, 1), 50);  // nothing without a block
 }
 
+TEST(DrawManagerDib, SizesBeyondTheIntegerRangeAreRefused)
+{
+    // 65536 x 65537 bytes wraps to 64 KiB in 32 bits; 50000 x 50000 fits the
+    // header's size but not the int offsets of the texture code.
+    const struct {
+        int width, height, bits;
+    } refused[] = {{65536, 65537, 8},   {50000, 50000, 8}, {0x7FFFFFFF, 1, 8},
+                   {100000, 30000, 32}, {4, 4, 0},         {4, 4, 33}};
+    for (const auto& k : refused) {
+        CCeXDib dib;
+        EXPECT_EQ(dib.Allocate(k.width, k.height, k.bits), nullptr) << k.width << " x " << k.height << " x " << k.bits;
+        EXPECT_EQ(dib.PixelData(), nullptr);
+        EXPECT_EQ(dib.Width(), 0);
+    }
+
+    // A texture that large is a plain fill, not a write past a small block.
+    Canvas c(20, 20);
+    DM dm;
+    dm.PaintBackground(c.dc(), DM::EFFECT_HSHADE, RECT{0, 0, 65536, 65537}, RGB(7, 8, 9), RGB(1, 1, 1), RGB(2, 2, 2), 0,
+                       0);
+    EXPECT_EQ(c.Pixel(0, 0), Px(7, 8, 9));
+    EXPECT_EQ(c.Pixel(19, 19), Px(7, 8, 9));
+
+    // One byte per pixel only where a pixel has one: in a 1-bit image column
+    // 20 lies past the 16 bytes of its row, in the row above.
+    CCeXDib narrow;
+    ASSERT_TRUE(narrow.Allocate(100, 3, 1));
+    narrow.PutIndex(20, 1, 7);
+    for (int i = 0; i < 3 * narrow.RowStride(); ++i)
+        ASSERT_EQ(narrow.PixelData()[i], 0) << i;
+}
+
 TEST(DrawManagerFrames, EdgesAndCorners)
 {
     Canvas c(20, 20);

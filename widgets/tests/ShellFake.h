@@ -12,7 +12,7 @@ public:
     ShellFake()
     {
         Reset();
-        m_previous = WidgetSetShellCalls(WidgetShellCalls{&Execute, &ExecuteEx, &Run, &Htm});
+        m_previous = WidgetSetShellCalls(WidgetShellCalls{&Execute, &ExecuteEx, &Run, &Htm, nullptr, nullptr});
         m_previousBracket = WidgetSetMessageBoxBracket(WidgetMessageBoxBracket{&Before, &After});
     }
     ~ShellFake()

@@ -5,10 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <string>
 #include <vector>
 
 #include "framework/scrollview.h"
 #include "widgets/tests/Canvas.h"
+#include "widgets/tests/Fixtures.h"
+#include "widgets/tests/Host.h"
 #include "widgets/tooltip/PPToolTip.h"
 
 namespace {
@@ -16,8 +19,10 @@ namespace {
 // Access to the tooltip's inner parts.
 class TipProbe : public CPPToolTip {
 public:
+    using CPPToolTip::DescribeWindowHtml;
     using CPPToolTip::FindToolAt;
     using CPPToolTip::m_bodyBitmap;
+    using CPPToolTip::m_extraRect;
     using CPPToolTip::m_region;
     using CPPToolTip::m_shadowDarkness;
     using CPPToolTip::m_textRect;
@@ -38,6 +43,7 @@ public:
     bool visible = false;
     bool overTip = false;
     std::vector<RECT> shown;  // where the tip was put, screen coordinates
+    std::vector<BOOL> keptZOrder;
     std::vector<int> paints;  // transparencies of the frames drawn
     RECT screen = {0, 0, 1280, 1024};
 
@@ -67,9 +73,10 @@ protected:
     BOOL CursorOverTip() const override { return visible && overTip; }
     BOOL IsTipVisible() const override { return visible; }
     void HideTipWindow() override { visible = false; }
-    void ShowTipWindow(int x, int y, int width, int height) override
+    void ShowTipWindow(int x, int y, int width, int height, BOOL keepZOrder) override
     {
         shown.push_back(RECT{x, y, x + width, y + height});
+        keptZOrder.push_back(keepZOrder);
         visible = true;
         AdoptNextTool();  // as the first paint does
     }
@@ -500,4 +507,168 @@ TEST_F(TipClock, BehavioursKeepOrRequestTheTip)
     m_tip.overTip = true;
     Move(POINT{m_inTwo.x, m_inTwo.y + 40});
     EXPECT_FALSE(m_tip.visible);
+}
+
+// ---------------------------------------------------------------------------
+// Tips at a given point, the debug description and toolbar buttons
+
+TEST_F(TipClock, KindOneStaysAtItsPointWhileTheMouseMovesUntilItHasFaded)
+{
+    m_tip.SetDelayTime(5, 30);
+    ToolTipInfo tool;
+    tool.m_id = 1;
+    tool.m_text = L"Tip one";
+    const POINT at = {600, 600};
+    m_tip.ShowTipAt(at, m_one, tool, 1);
+    ASSERT_EQ(m_tip.shown.size(), 1u) << "at once, though the cursor is elsewhere";
+    EXPECT_EQ(m_tip.shown[0].left, at.x - 16) << "the anchor on the point";
+    EXPECT_EQ(m_tip.shown[0].bottom - 6, at.y) << "the anchor's tip at the bottom, above the shadow";
+    EXPECT_FALSE(m_tip.keptZOrder[0]);
+
+    Move(m_inTwo);
+    Move(m_outside);
+    EXPECT_TRUE(m_tip.visible) << "mouse moves are ignored";
+    m_tip.Advance(5000);
+    EXPECT_EQ(m_tip.GetState(), CPPToolTip::STATE_DISAPPEARING);
+    Move(m_inTwo);
+    m_tip.Advance(5 * 30 + 1000);
+    EXPECT_FALSE(m_tip.visible);
+    EXPECT_EQ(m_tip.shown.size(), 1u) << "also while it fades out";
+
+    // Once faded out, the kind is forgotten and the mouse counts again.
+    Move(POINT{m_inTwo.x + 1, m_inTwo.y});
+    m_tip.Advance(500);
+    ASSERT_EQ(m_tip.shown.size(), 2u);
+    EXPECT_EQ(m_tip.ShownTool().m_text, L"Tip two");
+}
+
+TEST_F(TipClock, KindTwoKeepsItsZOrderAndItsPlaceBelowTheControl)
+{
+    // The owner near the screen's bottom: a tip below its control would pass it.
+    const int bottom = GetSystemMetrics(SM_CYSCREEN);
+    ASSERT_TRUE(m_owner.SetWindowPos(nullptr, 100, bottom - 60, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE));
+    RECT control;
+    GetWindowRect(m_one, &control);
+    ToolTipInfo tool;
+    tool.m_text = L"Tip one";
+    tool.m_underControl = TRUE;
+    const POINT in = {control.left + 10, control.top + 10};
+
+    m_tip.cursor = in;
+    m_tip.ShowTipAt(in, m_one, tool, 0);
+    ASSERT_EQ(m_tip.shown.size(), 1u);
+    const int height = m_tip.shown[0].bottom - m_tip.shown[0].top - 6;
+    EXPECT_EQ(m_tip.shown[0].top, control.top - height + 1) << "moved above the control";
+    EXPECT_FALSE(m_tip.keptZOrder[0]);
+
+    m_tip.cursor = POINT{0, 0};
+    m_tip.ShowTipAt(in, m_one, tool, 2);
+    ASSERT_EQ(m_tip.shown.size(), 2u);
+    EXPECT_EQ(m_tip.shown[1].left, control.left + 1);
+    EXPECT_EQ(m_tip.shown[1].top, control.bottom) << "left below the control";
+    EXPECT_TRUE(m_tip.keptZOrder[1]);
+    m_tip.SendMessage(WM_ACTIVATEAPP, FALSE, 0);
+    EXPECT_FALSE(m_tip.visible);
+}
+
+TEST_F(TipClock, TheDebugModeDescribesTheWindowUnderTheCursor)
+{
+    EXPECT_TRUE(IsRectEmpty(&m_tip.m_extraRect));
+    const HWND titled = CreateWindowExW(0, L"STATIC", L"<b>A title much too long to show", WS_CHILD | SS_NOTIFY, 20,
+                                        100, 80, 30, m_owner, reinterpret_cast<HMENU>(77), nullptr, nullptr);
+    ASSERT_NE(titled, nullptr);
+    auto row = [](const std::wstring& name, const std::wstring& value) {
+        return L"<tr><td width=70 bgcolor=buttonface>" + name + L"</td><td width=130 bgcolor=window>" + value +
+               L"</td></tr>";
+    };
+    auto hex = [](LONG value) {
+        CString text;
+        text.Format(L"0x%08X", static_cast<unsigned>(value));
+        return std::wstring(text);
+    };
+    wchar_t ownerClass[128] = {};
+    GetClassNameW(m_owner, ownerClass, 128);
+    RECT r;
+    GetWindowRect(titled, &r);
+    const std::wstring expected =
+        L"<table><tr><td><font color=darkblue>Window</font><table border=1>" + row(L"Class name", L"Static") +
+        row(L"Title", L"?b>A title much too l ...") + row(L"Handle", hex(HandleToLong(titled))) +
+        row(L"Control ID", L"77") + row(L"Styles", hex(GetWindowLongW(titled, GWL_STYLE))) +
+        row(L"RECT", L"(" + std::to_wstring(r.left) + L", " + std::to_wstring(r.top) + L")-(" +
+                         std::to_wstring(r.right) + L", " + std::to_wstring(r.bottom) + L")") +
+        row(L"Width", L"80") + row(L"Height", L"30") + row(L"Has Tooltip", L"No") +
+        L"</table></td><td><font color=darkblue>Window Owner</font><table border=1>" + row(L"Class name", ownerClass) +
+        row(L"Title", L"tip owner") + row(L"Handle", hex(HandleToLong(m_owner))) +
+        L"</table><br><font color=darkblue>Mouse Cursor</font><table border=1>" + row(L"X", L"25") + row(L"Y", L"110") +
+        L"</table></td></tr></table>";
+    EXPECT_EQ(std::wstring(m_tip.DescribeWindowHtml(POINT{25, 110})), expected);
+
+    // Over a tool; beside every window no owner.
+    const std::wstring overTool(m_tip.DescribeWindowHtml(POINT{30, 30}));
+    EXPECT_NE(overTool.find(row(L"Has Tooltip", L"Yes")), std::wstring::npos);
+    const std::wstring outside(m_tip.DescribeWindowHtml(POINT{1000, 1000}));
+    EXPECT_NE(outside.find(row(L"Class name", L"N/A") + row(L"Title", L"N/A") + row(L"Handle", L"0x00000000")),
+              std::wstring::npos);
+
+    // In the debug mode every move asks for that description, shown by the tip window itself.
+    m_tip.SetDebugInfo(TRUE);
+    Move(m_inOne);
+    m_tip.Advance(500);
+    ASSERT_EQ(m_tip.shown.size(), 1u);
+    EXPECT_EQ(m_tip.ShownToolWindow(), m_tip.m_hWnd);
+    EXPECT_EQ(m_tip.ShownTool().m_text, m_tip.DescribeWindowHtml(POINT{m_inOne.x - 100, m_inOne.y - 100}));
+    DestroyWindow(titled);
+}
+
+TEST(ToolTipTools, ToolbarButtonsAreToolsWithTheSecondLineOfTheirString)
+{
+    // The toolbar must be on screen: the button is found under the point.
+    Host& host = TestHost();
+    ClockedTip tip;
+    ASSERT_TRUE(tip.Create(&host, TRUE));
+    const HWND toolbar =
+        CreateWindowExW(0, TOOLBARCLASSNAMEW, L"", WS_CHILD | WS_VISIBLE | CCS_NORESIZE | CCS_NODIVIDER | TBSTYLE_FLAT,
+                        0, 0, 200, 30, host, nullptr, nullptr, nullptr);
+    ASSERT_NE(toolbar, nullptr);
+    SendMessageW(toolbar, TB_BUTTONSTRUCTSIZE, sizeof(TBBUTTON), 0);
+    TBBUTTON buttons[2] = {};
+    buttons[0] = TBBUTTON{I_IMAGENONE, ID_CMD_OPEN, TBSTATE_ENABLED, BTNS_BUTTON, {}, 0, 0};
+    buttons[1] = TBBUTTON{I_IMAGENONE, ID_CMD_SAVEAS, TBSTATE_ENABLED, BTNS_BUTTON, {}, 0, 0};
+    ASSERT_TRUE(SendMessageW(toolbar, TB_ADDBUTTONS, 2, reinterpret_cast<LPARAM>(buttons)));
+    RECT open = {}, saveAs = {};
+    SendMessageW(toolbar, TB_GETITEMRECT, 0, reinterpret_cast<LPARAM>(&open));
+    SendMessageW(toolbar, TB_GETITEMRECT, 1, reinterpret_cast<LPARAM>(&saveAs));
+    testsupport::PumpPending();
+    auto onScreen = [&](const RECT& r) {
+        POINT p = {(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+        ClientToScreen(toolbar, &p);
+        return p;
+    };
+    auto move = [&](POINT p) {
+        tip.cursor = p;
+        MSG msg = {toolbar, WM_MOUSEMOVE, 0, 0, 0, p};
+        tip.RelayEvent(&msg);
+    };
+
+    move(onScreen(open));
+    tip.Advance(500);
+    EXPECT_TRUE(tip.shown.empty()) << "a toolbar the tip does not know has no tools";
+
+    tip.AddToolbar(toolbar);
+    move(POINT{onScreen(open).x + 1, onScreen(open).y});
+    tip.Advance(500);
+    ASSERT_EQ(tip.shown.size(), 1u);
+    EXPECT_EQ(tip.ShownToolWindow(), toolbar);
+    EXPECT_EQ(tip.ShownTool().m_id, static_cast<UINT>(ID_CMD_OPEN));
+    EXPECT_EQ(tip.ShownTool().m_text, L"Open");
+    EXPECT_TRUE(EqualRect(&tip.ShownTool().m_rect, &open));
+
+    // Another button is another tool; one without a string shows nothing.
+    move(onScreen(saveAs));
+    EXPECT_FALSE(tip.visible);
+    tip.Advance(1000);
+    EXPECT_EQ(tip.shown.size(), 1u);
+    tip.RemoveAllTools();
+    tip.DestroyWindow();
+    DestroyWindow(toolbar);
 }

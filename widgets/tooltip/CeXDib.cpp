@@ -1,14 +1,20 @@
 #include "widgets/tooltip/CeXDib.h"
 
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 
 BYTE* CCeXDib::Allocate(int width, int height, int bitsPerPixel)
 {
     Release();
-    if (width <= 0 || height <= 0)
+    if (width <= 0 || height <= 0 || bitsPerPixel <= 0 || bitsPerPixel > 32)
         return nullptr;
-    m_stride = ((width * bitsPerPixel + 31) / 32) * 4;
+    // Sizes are worked out in 64 bits and refused when the image would not
+    // fit the header's 32-bit size or the int offsets of its users.
+    const long long stride = ((static_cast<long long>(width) * bitsPerPixel + 31) / 32) * 4;
+    if (stride * height > INT_MAX)
+        return nullptr;
+    m_stride = static_cast<int>(stride);
     switch (bitsPerPixel) {
     case 1: m_paletteSize = 2; break;
     case 4: m_paletteSize = 16; break;
@@ -89,7 +95,8 @@ void CCeXDib::PutIndex(int x, int y, BYTE index)
 {
     if (!m_block || !m_paletteSize)
         return;
-    if (x < 0 || y < 0 || x >= m_info.biWidth || y >= m_info.biHeight)
+    // One byte per pixel: in a narrower format column x may lie past the row.
+    if (x < 0 || y < 0 || x >= m_info.biWidth || y >= m_info.biHeight || x >= m_stride)
         return;
     PixelData()[(m_info.biHeight - 1 - y) * m_stride + x] = index;
 }

@@ -292,13 +292,14 @@ void CPPDrawManager::ComputeTexture(CCeXDib& dib, int effect, int granularity)
     BYTE* bits = dib.PixelData();
     if (!bits)
         return;
-    const int w = dib.Width(), h = dib.Height(), stride = dib.RowStride();
+    // 64-bit sides: the formulas multiply them by up to 255 and by each other.
+    const long long w = dib.Width(), h = dib.Height(), stride = dib.RowStride();
     // Granularity is a byte's worth (markup may give any number): above
     // 16383 the noise term would divide by zero.
     const int A = std::min(std::max(granularity, 0), 255);
     const int D = 255 - 2 * A;
-    auto at = [&](int r, int x) -> BYTE& { return bits[r * stride + x]; };
-    auto store = [](int v) { return static_cast<BYTE>(v & 0xFF); };
+    auto at = [&](long long r, long long x) -> BYTE& { return bits[r * stride + x]; };
+    auto store = [](long long v) { return static_cast<BYTE>(v & 0xFF); };
 
     switch (effect) {
     case EFFECT_NOISE:
@@ -357,16 +358,16 @@ void CPPDrawManager::ComputeTexture(CCeXDib& dib, int effect, int granularity)
             for (int x = 0; x < w; ++x)
                 at(r, x) = store(128 + (Cube(F) * (64 - A) * 2) / 128 + Noise(A) - A);
         }
-        const int S = std::min(w / 6, 16);
-        const int Q = h * h / 4;
+        const long long S = std::min(w / 6, 16LL);
+        const long long Q = h * h / 4;
         if (S <= 0 || Q <= 0)
             break;
         for (int r = 0; r < h; ++r) {
-            const int g = r - h / 2;
-            const int I = ((g * S) * g) / Q;
-            const int M = I + w / 2 - S;
+            const long long g = r - h / 2;
+            const long long I = ((g * S) * g) / Q;
+            const long long M = I + w / 2 - S;
             for (int x = 0; x < w; ++x) {
-                int v = at(r, x);
+                long long v = at(r, x);
                 if (x - w / 2 > M)
                     v = A + (w - x) * 128 / S;
                 if (I + x - S < 0)
@@ -378,7 +379,7 @@ void CPPDrawManager::ComputeTexture(CCeXDib& dib, int effect, int granularity)
     }
     case EFFECT_METAL: {
         dib.FillIndices(0);
-        const int m = std::min(w, h);
+        const long long m = std::min(w, h);
         if (w <= 0 || h <= 0 || w > 32767 || h > 32767)
             break;
         for (int s = 0; s < 200; ++s) {

@@ -315,6 +315,7 @@ CPPHtmlDrawer::CPPHtmlDrawer()
 
     LoadHandCursor();
     LoadDefaultStyleSheet();
+    m_disabledColor = GetSysColor(COLOR_BTNSHADOW);
 }
 
 CPPHtmlDrawer::~CPPHtmlDrawer()
@@ -326,6 +327,10 @@ CPPHtmlDrawer::~CPPHtmlDrawer()
     }
     if (m_font)
         DeleteObject(m_font);
+    if (m_handCursor)
+        DestroyCursor(m_handCursor);
+    SetImageList(nullptr);
+    SetResourceModule(nullptr);
 }
 
 void CPPHtmlDrawer::AddTag(LPCWSTR name, int id, LPCWSTR styleName)
@@ -354,8 +359,13 @@ CString CPPHtmlDrawer::ReplaceEntities(const CString& text) const
     for (const auto& entry : m_entities)
         out.Replace(entry.first, entry.second);
     out.Remove(L'\r');
-    out.Replace(L"\n", L"<br>");
-    out.Replace(L"\t", L"<t>");
+    if (m_newlineTags) {
+        out.Replace(L"\n", L"<br>");
+        out.Replace(L"\t", L"<t>");
+    } else {
+        out.Remove(L'\n');
+        out.Remove(L'\t');
+    }
     return out;
 }
 
@@ -625,7 +635,7 @@ void CPPHtmlDrawer::ParseDeclarations(LPCWSTR text, HtmlStyle& style)
         } else if (property == L"color") {
             style.textColor = ParseColor(value, style.textColor);
         } else if (property == L"background-color") {
-            if (value.IsEmpty() || value == L"transparent") {
+            if (value.IsEmpty() || value == L"transparent" || !m_enabled) {
                 style.bkMode = TRANSPARENT;
             } else {
                 style.bkMode = OPAQUE;
@@ -692,6 +702,13 @@ void CPPHtmlDrawer::SetDefaultStyle(HtmlStyle& style) const
 
 COLORREF CPPHtmlDrawer::ParseColor(const CString& value, COLORREF defaultColor) const
 {
+    if (!m_enabled && !value.IsEmpty())
+        return m_disabledColor;
+    return ParseColorValue(value, defaultColor);
+}
+
+COLORREF CPPHtmlDrawer::ParseColorValue(const CString& value, COLORREF defaultColor) const
+{
     const int n = value.GetLength();
     if (n == 0)
         return defaultColor;
@@ -712,11 +729,16 @@ COLORREF CPPHtmlDrawer::ParseColor(const CString& value, COLORREF defaultColor) 
         wchar_t* end = nullptr;
         return static_cast<COLORREF>(std::wcstoull(s, &end, 0)) & 0x00FFFFFF;
     }
-    return LookupColorName(value, defaultColor);
+    CString key = value;
+    key.MakeLower();
+    const auto found = m_colors.find(key);
+    return found == m_colors.end() ? defaultColor : found->second;
 }
 
 COLORREF CPPHtmlDrawer::LookupColorName(const CString& name, COLORREF defaultColor) const
 {
+    if (!m_enabled)
+        return m_disabledColor;
     CString key = name;
     key.MakeLower();
     const auto found = m_colors.find(key);
@@ -922,10 +944,16 @@ HFONT CreateStyleFont(const HtmlStyle& style, BYTE charSet)
 
 }  // namespace
 
+void CPPHtmlDrawer::SetOverrideFont(const LOGFONTW* font)
+{
+    m_useOverrideFont = font ? 1 : 0;
+    m_overrideFont = font ? *font : LOGFONTW{};
+}
+
 void CPPHtmlDrawer::ApplyFont()
 {
     const HDC dc = WorkDC();
-    HFONT font = CreateStyleFont(m_style, ANSI_CHARSET);
+    HFONT font = m_useOverrideFont ? CreateFontIndirectW(&m_overrideFont) : CreateStyleFont(m_style, ANSI_CHARSET);
     if (font) {
         const HGDIOBJ previous = SelectObject(dc, font);
         if (dc == m_scratchDC && !m_scratchOldFont)
@@ -942,7 +970,7 @@ void CPPHtmlDrawer::ApplyFont()
 
 void CPPHtmlDrawer::SelectFirstFont()
 {
-    HFONT font = CreateStyleFont(m_style, DEFAULT_CHARSET);
+    HFONT font = m_useOverrideFont ? CreateFontIndirectW(&m_overrideFont) : CreateStyleFont(m_style, DEFAULT_CHARSET);
     m_oldFont = SelectObject(m_hdc, font ? font : GetStockObject(DEFAULT_GUI_FONT));
     if (m_font)
         DeleteObject(m_font);

@@ -16,6 +16,7 @@
 #pragma once
 
 #include <windows.h>
+#include <commctrl.h>
 
 #include <functional>
 #include <map>
@@ -162,6 +163,19 @@ public:
     int GetMaxWidth() const { return m_maxWidth; }
     int GetTabSize() const { return m_tabSize; }
 
+    // -- looks the program leaves at their defaults ----------------------------
+    // Disabled, every colour that markup or a style sheet names becomes the
+    // system's button-shadow colour, markup backgrounds are left out and
+    // images are drawn in that one colour.
+    void SetEnabled(BOOL enabled) { m_enabled = enabled ? 1 : 0; }
+    BOOL IsEnabled() const { return m_enabled; }
+    COLORREF DisabledColor() const { return m_disabledColor; }
+    // Every font made from `font` instead of the style; NULL goes back to the style.
+    void SetOverrideFont(const LOGFONTW* font);
+    // Whether line feeds and tabs in a text break its line and stop at the
+    // next tab (on), or are dropped.
+    void SetNewlineTags(BOOL on) { m_newlineTags = on ? 1 : 0; }
+
     // -- style sheet -------------------------------------------------------
     // NULL loads the default sheet.
     void SetStyleSheet(LPCWSTR text);
@@ -174,6 +188,7 @@ public:
     void SetDefaultStyle(HtmlStyle& style) const;
 
     // -- values --------------------------------------------------------------
+    // While disabled, any colour named gives the disabled colour.
     COLORREF ParseColor(const CString& value, COLORREF defaultColor) const;
     COLORREF LookupColorName(const CString& name, COLORREF defaultColor) const;
     int ColorNameCount() const { return static_cast<int>(m_colors.size()); }
@@ -233,6 +248,19 @@ public:
 
     // The text of a string resource of the program, empty for 0 or a missing id.
     static CString LoadResourceString(UINT id);
+    // Its line `line` (lines end at line feeds, counted from 0); empty when
+    // it has fewer.
+    static CString LoadResourceStringLine(UINT id, int line);
+
+    // -- sources of images --------------------------------------------------------
+    // The image list of "ilst" tags that name no picture; the drawer owns it
+    // from now on (NULL: none).
+    void SetImageList(HIMAGELIST list);
+    // The module of "iddll" without "srcdll" and of "iddll:" backgrounds.
+    // The drawer does not free a module it is given; one it loads from a file
+    // (as data, so none of its code runs) it frees. FALSE when that fails.
+    void SetResourceModule(HINSTANCE module);
+    BOOL LoadResourceModule(LPCWSTR path);
 
     CPPDrawManager& GetDrawManager() { return m_drawManager; }
 
@@ -255,6 +283,11 @@ protected:
         int firstLine = 0, endLine = 0;
     };
 
+    // The colour a value names, enabled or not (a picture's transparent
+    // colour is a key, never drawn).
+    COLORREF ParseColorValue(const CString& value, COLORREF defaultColor) const;
+    // A colour as drawn: the disabled colour while disabled.
+    COLORREF ShownColor(COLORREF colour) const { return m_enabled ? colour : m_disabledColor; }
     void AddTag(LPCWSTR name, int id, LPCWSTR styleName);
     void AddEntity(LPCWSTR entity, LPCWSTR replacement);
     void AddColorName(LPCWSTR name, COLORREF color);
@@ -329,6 +362,12 @@ protected:
     std::map<CString, CString> m_styleRules;
     CString m_styleSheetText;
 
+    int m_enabled = 1;
+    COLORREF m_disabledColor = 0;
+    LOGFONTW m_overrideFont = {};
+    int m_useOverrideFont = 0;
+    int m_newlineTags = 1;
+
     // Style of the pass.
     HtmlStyle m_style;
     std::vector<HtmlStyle> m_styleStack;
@@ -377,6 +416,12 @@ protected:
     LPARAM m_linkParam = 0;
     HCURSOR m_handCursor = nullptr;
     std::vector<HtmlAnimationState> m_animations;
+
+    // Sources of images.
+    HIMAGELIST m_imageList = nullptr;
+    int m_imageListCx = 0, m_imageListCy = 0;
+    HINSTANCE m_resourceModule = nullptr;
+    BOOL m_ownsResourceModule = FALSE;
 
     // Image shadows.
     int m_imageShadowDx = 4, m_imageShadowDy = 4;

@@ -8,6 +8,7 @@
 
 #include "framework/app.h"
 #include "widgets/HyperLink.h"
+#include "widgets/WidgetHooks.h"
 
 namespace {
 
@@ -139,7 +140,7 @@ void CPPHtmlDrawer::ParseImageAttributes(const CString& attributes, HtmlImageSpe
             spec.handle = static_cast<INT_PTR>(static_cast<ULONG_PTR>(bits));
         } else if (name == L"mask") {
             spec.useMask = TRUE;
-            spec.maskColor = ParseColor(value, spec.maskColor);
+            spec.maskColor = ParseColorValue(value, spec.maskColor);
         } else if (name == L"style") {
             spec.style = spec.hotStyle = ParseImageStyle(value);
         } else if (name == L"hotstyle") {
@@ -158,17 +159,48 @@ void CPPHtmlDrawer::ParseImageAttributes(const CString& attributes, HtmlImageSpe
     });
 }
 
+void CPPHtmlDrawer::SetImageList(HIMAGELIST list)
+{
+    if (m_imageList && m_imageList != list)
+        ImageList_Destroy(m_imageList);
+    m_imageList = list;
+    m_imageListCx = m_imageListCy = 0;
+    if (list && !ImageList_GetIconSize(list, &m_imageListCx, &m_imageListCy))
+        m_imageListCx = m_imageListCy = 0;
+}
+
+void CPPHtmlDrawer::SetResourceModule(HINSTANCE module)
+{
+    if (m_resourceModule && m_ownsResourceModule && m_resourceModule != module)
+        FreeLibrary(m_resourceModule);
+    m_resourceModule = module;
+    m_ownsResourceModule = FALSE;
+}
+
+BOOL CPPHtmlDrawer::LoadResourceModule(LPCWSTR path)
+{
+    HINSTANCE module = path && *path
+                           ? LoadLibraryExW(path, nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE)
+                           : nullptr;
+    SetResourceModule(module);
+    m_ownsResourceModule = module != nullptr;
+    return module != nullptr;
+}
+
 void CPPHtmlDrawer::DrawImage(int id, const CString& attributes, int& x, int& y, SIZE& size)
 {
     HtmlImageSpec spec;
     ParseImageAttributes(attributes, spec);
-    if (spec.idres == 0 && spec.iddll == 0 && spec.handle == 0 && spec.file.IsEmpty())
+    // An image-list cell is the one picture that needs no source of its own.
+    const bool named = spec.idres != 0 || spec.iddll != 0 || spec.handle != 0 || !spec.file.IsEmpty();
+    const bool fromList = id == TAG_ILST && !named;
+    if (!named && !(fromList && m_imageList))
         return;
 
-    const bool isIcon = id == TAG_ICON;
+    const bool isIcon = id == TAG_ICON || fromList;
     const HINSTANCE program = FwGetResourceHandle();
     int wantedCx = 0, wantedCy = 0;
-    if (isIcon) {
+    if (id == TAG_ICON) {
         wantedCx = Scaled(GetSystemMetrics(SM_CXICON), spec.width, spec.widthPercent);
         wantedCy = Scaled(GetSystemMetrics(SM_CYICON), spec.height, spec.heightPercent);
     }
@@ -176,14 +208,20 @@ void CPPHtmlDrawer::DrawImage(int id, const CString& attributes, int& x, int& y,
     const UINT flags = isIcon ? 0 : LR_CREATEDIBSECTION;
     LoadedImage image;
     HANDLE loaded = nullptr;
-    if (spec.idres > 0) {
+    if (fromList) {
+        if (spec.index >= 0 && spec.index < ImageList_GetImageCount(m_imageList))
+            loaded = ImageList_GetIcon(m_imageList, spec.index, ILD_NORMAL);
+    } else if (spec.idres > 0) {
         loaded = LoadImageW(program, MAKEINTRESOURCEW(spec.idres), type, wantedCx, wantedCy, flags);
     } else if (!spec.file.IsEmpty()) {
         loaded = LoadImageW(nullptr, spec.file, type, wantedCx, wantedCy, flags | LR_LOADFROMFILE);
-    } else if (spec.iddll > 0) {
+    } else if (spec.iddll > 0 && !spec.srcdll.IsEmpty()) {
         const ResourceLibrary library(spec.srcdll);
         if (library.Get())
             loaded = LoadImageW(library.Get(), MAKEINTRESOURCEW(spec.iddll), type, wantedCx, wantedCy, flags);
+    } else if (spec.iddll > 0) {
+        if (m_resourceModule)
+            loaded = LoadImageW(m_resourceModule, MAKEINTRESOURCEW(spec.iddll), type, wantedCx, wantedCy, flags);
     } else if (spec.handle != 0) {
         // A number written in the text: only a live bitmap or icon is used.
         HANDLE handle = reinterpret_cast<HANDLE>(spec.handle);
@@ -205,7 +243,10 @@ void CPPHtmlDrawer::DrawImage(int id, const CString& attributes, int& x, int& y,
 
     // The drawn size, and for a strip its cell.
     int drawnCx = 0, drawnCy = 0, cellCx = 0, cellCy = 0, cell = spec.index;
-    if (isIcon) {
+    if (fromList) {
+        drawnCx = Scaled(m_imageListCx, spec.width, spec.widthPercent);
+        drawnCy = Scaled(m_imageListCy, spec.height, spec.heightPercent);
+    } else if (isIcon) {
         const SIZE own = CPPDrawManager::IconSize(image.Icon());
         drawnCx = std::clamp<int>(own.cx, 0, kMaxImageExtent);
         drawnCy = std::clamp<int>(own.cy, 0, kMaxImageExtent);
@@ -265,22 +306,25 @@ void CPPHtmlDrawer::DrawImage(int id, const CString& attributes, int& x, int& y,
     if (!m_measuring && drawnCx > 0 && drawnCy > 0) {
         AddLinkArea(x, top, x + layoutCx, top + layoutCy);
         const bool hot = m_style.linkType != 0 && m_linkCounter == m_hotLinkId;
-        const DWORD effects = hot ? spec.hotStyle : spec.style;
+        DWORD effects = hot ? spec.hotStyle : spec.style;
+        // Disabled: the picture in one colour, its shadow kept.
+        if (!m_enabled)
+            effects = (effects & 0xFF00) | CPPDrawManager::IMAGE_FX_MONOCHROME;
+        const COLORREF shadowColor = ShownColor(m_imageShadowColor);
         const RECT drawn = {x, top, x + layoutCx, top + layoutCy};
         if (RectVisible(m_hdc, &drawn)) {
             if (isIcon)
                 m_drawManager.DrawIconImage(m_hdc, x, top, drawnCx, drawnCy, image.Icon(), effects, shadow,
                                             m_imageShadowDx, m_imageShadowDy, m_imageShadowDepthX, m_imageShadowDepthY,
-                                            m_imageShadowColor);
+                                            shadowColor);
             else if (id == TAG_BMP)
                 m_drawManager.DrawBitmapImage(m_hdc, x, top, drawnCx, drawnCy, image.Bitmap(), spec.useMask,
                                               spec.maskColor, effects, shadow, m_imageShadowDx, m_imageShadowDy,
-                                              m_imageShadowDepthX, m_imageShadowDepthY, m_imageShadowColor);
+                                              m_imageShadowDepthX, m_imageShadowDepthY, shadowColor);
             else
                 m_drawManager.DrawImageCell(m_hdc, x, top, drawnCx, drawnCy, image.Bitmap(), cell, cellCx, cellCy,
                                             spec.useMask, spec.maskColor, effects, shadow, m_imageShadowDx,
-                                            m_imageShadowDy, m_imageShadowDepthX, m_imageShadowDepthY,
-                                            m_imageShadowColor);
+                                            m_imageShadowDy, m_imageShadowDepthX, m_imageShadowDepthY, shadowColor);
         }
     }
     x = ClampLayout(static_cast<long long>(x) + layoutCx);
@@ -321,7 +365,7 @@ int CPPHtmlDrawer::ParseFillEffect(const CString& value, int defaultValue)
 
 void CPPHtmlDrawer::DrawBackgroundImage(HDC hdc, int x, int y, int width, int height, const CString& spec)
 {
-    if (spec.GetLength() <= 5)
+    if (!m_enabled || spec.GetLength() <= 5)
         return;
     const int colon = spec.Find(L':');
     if (colon <= 0)
@@ -336,6 +380,11 @@ void CPPHtmlDrawer::DrawBackgroundImage(HDC hdc, int x, int y, int width, int he
         if (id > 0)
             bitmap = static_cast<HBITMAP>(
                 LoadImageW(FwGetResourceHandle(), MAKEINTRESOURCEW(id), IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION));
+    } else if (name == L"iddll") {
+        const int id = ParseLength(value, 0, FALSE);
+        if (id > 0 && m_resourceModule)
+            bitmap = static_cast<HBITMAP>(
+                LoadImageW(m_resourceModule, MAKEINTRESOURCEW(id), IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION));
     } else if (name == L"file") {
         bitmap =
             static_cast<HBITMAP>(LoadImageW(nullptr, value, IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION | LR_LOADFROMFILE));
@@ -466,5 +515,5 @@ void CPPHtmlDrawer::OpenLinkTarget(const CString& target, int showCommand)
 void CPPHtmlDrawer::LoadHandCursor()
 {
     if (!m_handCursor)
-        m_handCursor = LoadCursorW(nullptr, IDC_HAND);
+        m_handCursor = LoadLinkHandCursor();
 }

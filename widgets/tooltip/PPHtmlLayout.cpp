@@ -552,3 +552,19 @@ CString CPPHtmlDrawer::LoadResourceString(UINT id)
         text.LoadString(id);
     return text;
 }
+
+CString CPPHtmlDrawer::LoadResourceStringLine(UINT id, int line)
+{
+    if (line < 0)
+        return CString();
+    const CString text = LoadResourceString(id);
+    int start = 0;
+    for (int i = 0; i < line; ++i) {
+        const int feed = text.Find(L'\n', start);
+        if (feed < 0)
+            return CString();
+        start = feed + 1;
+    }
+    const int end = text.Find(L'\n', start);
+    return end < 0 ? text.Mid(start) : text.Mid(start, end - start);
+}

@@ -126,6 +126,9 @@ void CPPHtmlDrawer::ParseTableAttributes(const CString& attributes, HtmlStyle& s
             style.borderLightColor = ParseColor(value, style.borderLightColor);
         } else if (name == L"bordercolordark") {
             style.borderDarkColor = ParseColor(value, style.borderDarkColor);
+        } else if (!m_enabled &&
+                   (name == L"bgcolor" || name == L"bgmidcolor" || name == L"bgendcolor" || name == L"bgeffect")) {
+            // A disabled drawer paints no backgrounds of markup.
         } else if (name == L"bgcolor") {
             style.bkColor = ParseColor(value, style.bkColor);
             if (style.fillEffect < 0)
@@ -340,8 +343,8 @@ void CPPHtmlDrawer::DrawTable(SIZE& size, const CString& text, RECT area)
         else if (m_style.fillEffect >= 0)
             PaintArea(outer);
         if (m_style.borderWidth >= 1)
-            m_drawManager.FrameRectangle(m_hdc, outer, m_style.borderLightColor, m_style.borderDarkColor,
-                                         m_style.borderStyle, m_style.borderWidth);
+            m_drawManager.FrameRectangle(m_hdc, outer, ShownColor(m_style.borderLightColor),
+                                         ShownColor(m_style.borderDarkColor), m_style.borderStyle, m_style.borderWidth);
         const int inset = isDouble ? 3 : m_style.borderWidth;
         inner = {outer.left + inset, outer.top + inset, outer.right - inset, outer.bottom - inset};
         size = {outer.right - outer.left, outer.bottom - outer.top};
@@ -443,8 +446,8 @@ void CPPHtmlDrawer::DrawTableCell(const CString& text, const RECT& cellRect, Htm
         if (m_style.fillEffect >= 0)
             PaintArea(cellRect);
         if (m_style.borderStyle != 0 && m_style.borderWidth > 0)
-            m_drawManager.FrameRectangle(m_hdc, cellRect, m_style.borderDarkColor, m_style.borderLightColor,
-                                         m_style.borderStyle, 1);
+            m_drawManager.FrameRectangle(m_hdc, cellRect, ShownColor(m_style.borderDarkColor),
+                                         ShownColor(m_style.borderLightColor), m_style.borderStyle, 1);
         content = {cellRect.left + inset, cellRect.top + inset, cellRect.right - inset, cellRect.bottom - inset};
         if (m_style.vAlign == 1)
             content.top += (content.bottom - content.top - cell.contentHeight) / 2;

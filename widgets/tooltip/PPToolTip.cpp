@@ -45,6 +45,7 @@ CPPToolTip::CPPToolTip()
     m_defaultColors[0] = m_defaultColors[1] = m_defaultColors[2] = GetSysColor(COLOR_INFOBK);
     m_borderBrush = CreateSolidBrush(GetSysColor(COLOR_INFOTEXT));
     SetDefaultSizes(TRUE);
+    SetRectEmpty(&m_extraRect);
 }
 
 CPPToolTip::~CPPToolTip()
@@ -156,9 +157,16 @@ void CPPToolTip::AddTool(CWnd* window, const ToolTipInfo& tool)
     tools.push_back(tool);
 }
 
+void CPPToolTip::AddToolbar(HWND toolbar)
+{
+    if (toolbar && std::find(m_toolbars.begin(), m_toolbars.end(), toolbar) == m_toolbars.end())
+        m_toolbars.push_back(toolbar);
+}
+
 void CPPToolTip::RemoveAllTools()
 {
     m_tools.clear();
+    m_toolbars.clear();
 }
 
 int CPPToolTip::ToolCount() const
@@ -227,6 +235,98 @@ HWND CPPToolTip::ToolWindowFromPoint(POINT clientPoint, ToolTipInfo& tool, BOOL 
     if (FindToolAt(candidate, point, tool) || !requireTool)
         return candidate;
     return nullptr;
+}
+
+HWND CPPToolTip::ToolbarButtonAt(POINT screenPoint, ToolTipInfo& tool) const
+{
+    if (m_toolbars.empty())
+        return nullptr;
+    const HWND toolbar = ::WindowFromPoint(screenPoint);
+    if (!toolbar || std::find(m_toolbars.begin(), m_toolbars.end(), toolbar) == m_toolbars.end())
+        return nullptr;
+    POINT point = screenPoint;
+    ::ScreenToClient(toolbar, &point);
+    const int count = static_cast<int>(::SendMessageW(toolbar, TB_BUTTONCOUNT, 0, 0));
+    for (int i = 0; i < count; ++i) {
+        RECT rect = {};
+        TBBUTTON button = {};
+        if (!::SendMessageW(toolbar, TB_GETITEMRECT, i, reinterpret_cast<LPARAM>(&rect)) || !::PtInRect(&rect, point) ||
+            !::SendMessageW(toolbar, TB_GETBUTTON, i, reinterpret_cast<LPARAM>(&button)))
+            continue;
+        tool = ToolTipInfo();
+        tool.m_id = static_cast<UINT>(button.idCommand);
+        tool.m_rect = rect;
+        tool.m_text = CPPHtmlDrawer::LoadResourceStringLine(tool.m_id, 1);
+        return toolbar;
+    }
+    return nullptr;
+}
+
+CString CPPToolTip::DescribeWindowHtml(POINT clientPoint) const
+{
+    auto row = [](const wchar_t* name, CString value) {
+        // The value is shown as text, and short.
+        value.Replace(L'<', L'?');
+        if (value.GetLength() > 25)
+            value = value.Left(21) + L" ...";
+        CString html;
+        html.Format(L"<tr><td width=70 bgcolor=buttonface>%s</td><td width=130 bgcolor=window>%s</td></tr>", name,
+                    static_cast<LPCWSTR>(value));
+        return html;
+    };
+    auto decimal = [](long long value) {
+        CString text;
+        text.Format(L"%d", static_cast<int>(value));
+        return text;
+    };
+    auto hex = [](long long value) {
+        CString text;
+        text.Format(L"0x%08X", static_cast<unsigned>(value));
+        return text;
+    };
+    auto className = [](HWND window) {
+        wchar_t name[128] = {};
+        if (window)
+            ::GetClassNameW(window, name, 128);
+        return CString(name);
+    };
+    auto title = [](HWND window) {
+        wchar_t text[128] = {};
+        if (window)
+            ::GetWindowTextW(window, text, 128);
+        return CString(text);
+    };
+
+    ToolTipInfo scratch;
+    const HWND window = ToolWindowFromPoint(clientPoint, scratch, FALSE);
+    const HWND owner = window ? ::GetParent(window) : nullptr;
+    RECT rect = {};
+    if (window)
+        ::GetWindowRect(window, &rect);
+    CString rectText;
+    rectText.Format(L"(%d, %d)-(%d, %d)", static_cast<int>(rect.left), static_cast<int>(rect.top),
+                    static_cast<int>(rect.right), static_cast<int>(rect.bottom));
+    const BOOL hasTool = ToolWindowFromPoint(clientPoint, scratch, TRUE) != nullptr;
+
+    CString html = L"<table><tr><td><font color=darkblue>Window</font><table border=1>";
+    html += row(L"Class name", className(window));
+    html += row(L"Title", title(window));
+    html += row(L"Handle", hex(HandleToLong(window)));
+    html += row(L"Control ID", decimal(window ? ::GetWindowLongW(window, GWL_ID) : 0));
+    html += row(L"Styles", hex(window ? ::GetWindowLongW(window, GWL_STYLE) : 0));
+    html += row(L"RECT", rectText);
+    html += row(L"Width", decimal(rect.right - rect.left));
+    html += row(L"Height", decimal(rect.bottom - rect.top));
+    html += row(L"Has Tooltip", hasTool ? L"Yes" : L"No");
+    html += L"</table></td><td><font color=darkblue>Window Owner</font><table border=1>";
+    html += row(L"Class name", owner ? className(owner) : CString(L"N/A"));
+    html += row(L"Title", owner ? title(owner) : CString(L"N/A"));
+    html += row(L"Handle", hex(HandleToLong(owner)));
+    html += L"</table><br><font color=darkblue>Mouse Cursor</font><table border=1>";
+    html += row(L"X", decimal(clientPoint.x));
+    html += row(L"Y", decimal(clientPoint.y));
+    html += L"</table></td></tr></table>";
+    return html;
 }
 
 void CPPToolTip::SetNotify(BOOL notify)
@@ -351,12 +451,23 @@ BOOL CPPToolTip::PreTranslateMessage(MSG* msg)
 
 void CPPToolTip::OnRelayedMouseMove(POINT screenPoint)
 {
+    // A tip of kind 1 stays where it was asked for, whatever the mouse does.
+    if (m_shownKind == 1 || m_nextKind == 1)
+        return;
     if (screenPoint.x == m_lastMousePoint.x && screenPoint.y == m_lastMousePoint.y)
         return;
     m_lastMousePoint = screenPoint;
     POINT clientPoint = screenPoint;
     if (m_owner)
         ::ScreenToClient(m_owner, &clientPoint);
+
+    if (m_debugInfo) {
+        ToolTipInfo described;
+        described.m_text = DescribeWindowHtml(clientPoint);
+        m_shownToolWindow = nullptr;
+        ScheduleTip(m_hWnd, described, TRUE, 0);
+        return;
+    }
 
     if (CursorOverTip() && !(m_shownTool.m_behaviour & TIP_TRACK_MOUSE)) {
         if (m_shownTool.m_behaviour & TIP_STAY_OVER_TIP) {
@@ -371,21 +482,23 @@ void CPPToolTip::OnRelayedMouseMove(POINT screenPoint)
     }
 
     ToolTipInfo tool;
-    const HWND window = ToolWindowFromPoint(clientPoint, tool, TRUE);
+    HWND window = ToolbarButtonAt(screenPoint, tool);
+    if (!window)
+        window = ToolWindowFromPoint(clientPoint, tool, TRUE);
     if (!window) {
         m_shownToolWindow = nullptr;
         SetRectEmpty(&m_shownTool.m_rect);
         StopTimer(TIMER_SHOW);
         StartHiding();
     } else if (window != m_shownToolWindow || !EqualRect(&tool.m_rect, &m_shownTool.m_rect)) {
-        ScheduleTip(window, tool, TRUE);
+        ScheduleTip(window, tool, TRUE, 0);
     } else if (m_shownTool.m_behaviour & TIP_TRACK_MOUSE) {
         ArmAutoHide();
         MoveTipToCursor(screenPoint);
     } else if (m_shownTool.m_behaviour & TIP_STAY_IN_TOOL) {
         ArmAutoHide();
     } else if (m_shownTool.m_behaviour & TIP_SHOW_AGAIN) {
-        ScheduleTip(window, tool, TRUE);
+        ScheduleTip(window, tool, TRUE, 0);
     } else {
         StartHiding();
     }
@@ -415,13 +528,20 @@ void CPPToolTip::NotifyDisplay(POINT* point, ToolTipInfo* tool)
 // ---------------------------------------------------------------------------
 // States and timers
 
-void CPPToolTip::ScheduleTip(HWND window, const ToolTipInfo& tool, BOOL withDelay)
+void CPPToolTip::ShowTipAt(POINT screenPoint, HWND toolWindow, const ToolTipInfo& tool, int kind, BOOL withDelay)
+{
+    m_lastMousePoint = screenPoint;
+    ScheduleTip(toolWindow, tool, withDelay, kind);
+}
+
+void CPPToolTip::ScheduleTip(HWND window, const ToolTipInfo& tool, BOOL withDelay, int kind)
 {
     m_pending = FALSE;
     if (m_state == STATE_APPEARING)
         StopTimer(TIMER_FADE_IN);
     if (m_state == STATE_APPEARING || m_state == STATE_SHOWN)
         HideStep();
+    m_nextKind = kind;
     m_nextToolWindow = window;
     m_nextTool = tool;
     if (m_state != STATE_HIDDEN) {
@@ -438,7 +558,9 @@ void CPPToolTip::ScheduleTip(HWND window, const ToolTipInfo& tool, BOOL withDela
 void CPPToolTip::ShowStep()
 {
     StopTimer(TIMER_SHOW);
-    const POINT p = CursorPosition();
+    // A tip asked for at a point goes there; one at the cursor only while
+    // the cursor is still where the last relayed move left it.
+    const POINT p = m_nextKind == 1 || m_nextKind == 2 ? m_lastMousePoint : CursorPosition();
     if (p.x != m_lastMousePoint.x || p.y != m_lastMousePoint.y) {
         // The cursor moved without a relayed move: no tip for a point it left.
         if (m_state == STATE_APPEARING) {
@@ -508,6 +630,8 @@ void CPPToolTip::FadeOutStep()
             StartTimer(TIMER_SHOW, m_timeInitial);
         else
             ShowStep();
+    } else {
+        m_shownKind = m_nextKind = 0;
     }
 }
 
@@ -515,6 +639,7 @@ void CPPToolTip::HideTip()
 {
     ReleaseTipCapture();
     m_state = STATE_HIDDEN;
+    m_shownKind = m_nextKind = 0;
     for (UINT_PTR id : {TIMER_SHOW, TIMER_HIDE, TIMER_FADE_IN, TIMER_FADE_OUT})
         StopTimer(id);
     if (IsTipVisible()) {
@@ -551,6 +676,7 @@ void CPPToolTip::AdoptNextTool()
 {
     m_shownToolWindow = m_nextToolWindow;
     m_shownTool = m_nextTool;
+    m_shownKind = m_nextKind;
 }
 
 void CPPToolTip::ReleaseTipCapture()

@@ -112,6 +112,9 @@ public:
 
     // A tool of `window` (NULL: no window); one with an equal rectangle is replaced.
     void AddTool(CWnd* window, const ToolTipInfo& tool);
+    // A toolbar whose buttons are tools: a button's tip is the second line of
+    // the string resource named like its command.
+    void AddToolbar(HWND toolbar);
     void RemoveAllTools();
     int ToolCount() const;
 
@@ -126,6 +129,13 @@ public:
     UINT GetDelayTime(DWORD type) const;
     void SetBackgroundColor(COLORREF color);
     void SetDefaultBehaviour(UINT behaviour) { m_defaultBehaviour = behaviour; }
+    // On, the tip describes the window under the cursor instead of its tools.
+    void SetDebugInfo(BOOL on) { m_debugInfo = on; }
+
+    // Requests the tip of `tool` for a screen point instead of the cursor's.
+    // Kind 1 stays put while the mouse moves; kind 2 does too, and also
+    // keeps its place in the z-order and is not moved to stay on its monitor.
+    void ShowTipAt(POINT screenPoint, HWND toolWindow, const ToolTipInfo& tool, int kind, BOOL withDelay = FALSE);
 
     // -- shape ----------------------------------------------------------------
     void SetSize(int index, int value);
@@ -162,8 +172,9 @@ protected:
     virtual BOOL CursorOverTip() const;
     virtual BOOL IsTipVisible() const;
     virtual void HideTipWindow();
-    // Puts the placed tip on the screen and takes the mouse capture.
-    virtual void ShowTipWindow(int x, int y, int width, int height);
+    // Puts the placed tip on the screen, on top of the others unless told to
+    // keep its z-order, and takes the mouse capture.
+    virtual void ShowTipWindow(int x, int y, int width, int height, BOOL keepZOrder);
     virtual void RedrawTip(int transparency) { PaintTip(nullptr, transparency); }
     virtual RECT VirtualScreen() const;
 
@@ -175,12 +186,18 @@ protected:
     // -- tools and the relay -------------------------------------------------------
     BOOL FindToolAt(HWND window, POINT point, ToolTipInfo& tool) const;
     HWND ToolWindowFromPoint(POINT clientPoint, ToolTipInfo& tool, BOOL requireTool) const;
+    // The toolbar under the screen point when it is one of m_toolbars, with
+    // the button there as the tool; NULL otherwise.
+    HWND ToolbarButtonAt(POINT screenPoint, ToolTipInfo& tool) const;
+    // The tip of the debug mode: the window at the client point, its owner
+    // and the point, as tables.
+    CString DescribeWindowHtml(POINT clientPoint) const;
     void OnRelayedMouseMove(POINT screenPoint);
     void MoveTipToCursor(POINT point);
     void NotifyDisplay(POINT* point, ToolTipInfo* tool);
 
     // -- the state machine -------------------------------------------------------
-    void ScheduleTip(HWND window, const ToolTipInfo& tool, BOOL withDelay);
+    void ScheduleTip(HWND window, const ToolTipInfo& tool, BOOL withDelay, int kind);
     void ShowStep();     // timer 256
     void HideStep();     // timer 257
     void FadeInStep();   // timer 258
@@ -208,13 +225,17 @@ protected:
     HWND m_owner = nullptr;
     HWND m_notifyWindow = nullptr;
     BOOL m_hotLinkRepaint = TRUE;
+    BOOL m_debugInfo = FALSE;
     POINT m_lastMousePoint = {0, 0};
     HWND m_shownToolWindow = nullptr;
+    int m_shownKind = 0;  // 0 at the cursor; 1 and 2 at a given point (ShowTipAt)
     ToolTipInfo m_shownTool;
     BOOL m_pendingDelayed = FALSE;
     BOOL m_pending = FALSE;
     HWND m_nextToolWindow = nullptr;
+    int m_nextKind = 0;
     ToolTipInfo m_nextTool;
+    RECT m_extraRect;  // empty; kept with the tooltip's state, read by nothing
     UINT m_direction = 16;
     int m_transparency = 0;
     int m_state = STATE_HIDDEN;
@@ -243,4 +264,5 @@ protected:
     RECT m_textRect = {}, m_bodyRect = {}, m_windowRect = {};
     // Tools by window, each window's in the order they were added.
     std::map<HWND, std::vector<ToolTipInfo>> m_tools;
+    std::vector<HWND> m_toolbars;
 };

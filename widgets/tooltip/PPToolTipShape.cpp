@@ -394,15 +394,21 @@ void CPPToolTip::PrepareAndShowTip(POINT point)
         m_windowRect.bottom += m_shadowDy;
     }
     ::SetWindowRgn(m_hWnd, shape, FALSE);
+    // The shown tip's tool from now on, not only from its first paint: a
+    // move inside the tool that comes before the paint keeps the tip.
+    AdoptNextTool();
 
     const int fullW = m_windowRect.right - m_windowRect.left, fullH = m_windowRect.bottom - m_windowRect.top;
-    // Kept on its monitor: a tip that would pass the bottom goes above its control.
-    RECT monitor;
-    CMonitor::FromPoint(POINT{x, y}).MonitorRect(monitor);
-    if (control && !IsRectEmpty(&monitor) && y + h > monitor.bottom) {
-        RECT r;
-        ::GetWindowRect(control, &r);
-        y = r.top - h + 1;
+    // Kept on its monitor: a tip that would pass the bottom goes above its
+    // control. A tip of kind 2 stays where it was asked for.
+    if (m_shownKind != 2) {
+        RECT monitor;
+        CMonitor::FromPoint(POINT{x, y}).MonitorRect(monitor);
+        if (control && !IsRectEmpty(&monitor) && y + h > monitor.bottom) {
+            RECT r;
+            ::GetWindowRect(control, &r);
+            y = r.top - h + 1;
+        }
     }
     // What lies under the tip, for its shadow and its transparency.
     m_underBitmap = ::CreateCompatibleBitmap(windowDC, fullW, fullH);
@@ -414,15 +420,13 @@ void CPPToolTip::PrepareAndShowTip(POINT point)
         ::ReleaseDC(nullptr, screenDC);
     }
     ::ReleaseDC(m_hWnd, windowDC);
-    // The shown tip's tool from now on, not only from its first paint: a
-    // move inside the tool that comes before the paint keeps the tip.
-    AdoptNextTool();
-    ShowTipWindow(x, y, fullW, fullH);
+    ShowTipWindow(x, y, fullW, fullH, m_shownKind == 2);
 }
 
-void CPPToolTip::ShowTipWindow(int x, int y, int width, int height)
+void CPPToolTip::ShowTipWindow(int x, int y, int width, int height, BOOL keepZOrder)
 {
-    ::SetWindowPos(m_hWnd, HWND_TOP, x, y, width, height, SWP_NOACTIVATE | SWP_SHOWWINDOW);
+    ::SetWindowPos(m_hWnd, HWND_TOP, x, y, width, height,
+                   SWP_NOACTIVATE | SWP_SHOWWINDOW | (keepZOrder ? SWP_NOZORDER : 0));
     if (::GetCapture() != m_hWnd) {
         ::SetCapture(m_hWnd);
         m_capturing = TRUE;

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "dvd/author/DvdLayout.h"
@@ -221,9 +222,10 @@ TEST(IfoWriter, VideoManagerPlaysTitleOneAndListsEveryTitle)
 
 namespace {
 
-// A three-hour title of half-second VOBUs (21,600 of them, 4 sectors each)
-// with a chapter every nChapterSeconds, marked as the engine marks them.
-void MarkLongTitle(AuthorContext& ctx, AuthorChainList& titles, int nChapterSeconds)
+// A title of nVobus VOBUs of nVobuTicks each (4 sectors each) with the
+// given chapter cells, marked as the engine marks them.
+AuthorVob& MarkTitle(AuthorContext& ctx, AuthorChainList& titles, int nVobus, int64_t nVobuTicks,
+                     std::vector<AuthorCell> cells)
 {
     AuthorVobSet& set = *titles.pVobs;
     set.frameRate.nValue = 3;
@@ -231,25 +233,35 @@ void MarkLongTitle(AuthorContext& ctx, AuthorChainList& titles, int nChapterSeco
     set.vobs.push_back(std::make_unique<AuthorVob>());
     AuthorVob& vob = *set.vobs.back();
     vob.nVobId = 1;
-    for (int i = 0; i < 21600; ++i) {
+    for (int i = 0; i < nVobus; ++i) {
         AuthorVobu v;
         v.nSector = 4u * static_cast<uint32_t>(i);
         v.nLastSector = v.nSector + 3;
-        v.nStart = 45000LL * i;
-        v.nEnd = v.nStart + 45000;
+        v.nStart = nVobuTicks * i;
+        v.nEnd = v.nStart + nVobuTicks;
         v.bHasVideo = true;
         vob.vobus.push_back(v);
     }
     auto chain = std::make_unique<AuthorChain>();
     auto source = std::make_unique<AuthorSource>();
-    const int32_t every = 90000 * nChapterSeconds;
-    for (int32_t at = 0; at < 10800 * 90000; at += every)
-        source->cells.push_back(AuthorCell{at, at + every < 10800 * 90000 ? at + every : -1, 1, 0, 0, 0});
+    source->cells = std::move(cells);
     source->pVob = &vob;
     chain->sources.push_back(std::move(source));
     chain->postCommands.push_back(AuthorCommand{});
     titles.chains.push_back(std::move(chain));
     MarkCells(ctx, titles);
+    return vob;
+}
+
+// A three-hour title of half-second VOBUs (21,600 of them) with a chapter
+// every nChapterSeconds.
+void MarkLongTitle(AuthorContext& ctx, AuthorChainList& titles, int nChapterSeconds)
+{
+    const int64_t every = 90000LL * nChapterSeconds, end = 10800LL * 90000;
+    std::vector<AuthorCell> cells;
+    for (int64_t at = 0; at < end; at += every)
+        cells.push_back(AuthorCell{at, at + every < end ? at + every : -1, 1, 0, 0, 0});
+    MarkTitle(ctx, titles, 21600, 45000, std::move(cells));
 }
 
 }  // namespace
@@ -285,4 +297,21 @@ TEST(IfoWriter, TablesOfALongTitleGrowAsNeededAndChaptersStopAt99)
     } catch (const AuthorError& e) {
         EXPECT_NE(std::string(e.what()).find("at most 99"), std::string::npos) << e.what();
     }
+}
+
+TEST(IfoWriter, ChaptersOfATitleLongerThanSevenHoursStartAtTheirOwnTimes)
+{
+    // Eight hours and a minute of one-second VOBUs, a chapter every hour:
+    // past 6.6 hours the ticks no longer fit 32 bits.
+    AuthorContext ctx;
+    AuthorChainList titles;
+    std::vector<AuthorCell> cells;
+    std::string error;
+    ASSERT_TRUE(DeclareChapterCells(3600, 8 * 3600 + 60, 256, &cells, &error)) << error;
+    AuthorVob& vob = MarkTitle(ctx, titles, 8 * 3600 + 60, 90000, std::move(cells));
+    ASSERT_EQ(titles.chains[0]->nChapters, 8);
+    ASSERT_EQ(vob.cellVobus.size(), 8u);
+    for (size_t i = 0; i < vob.cellVobus.size(); ++i)
+        EXPECT_EQ(vob.cellVobus[i].first, static_cast<int>(3600 * i)) << "chapter " << i + 1;
+    EXPECT_EQ(vob.cellVobus.back().second, 8 * 3600 + 59);
 }

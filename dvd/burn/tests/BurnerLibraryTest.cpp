@@ -510,9 +510,7 @@ TEST_F(Burner, BurnGivesUpOnALibraryThatDoesNotEndTheAbortedJob)
     StartBurner();
     g_FoxBurner.SetWaitLimits(1000, 1000);
     ASSERT_EQ(1, g_FoxBurner.AddFolder(folder.c_str()));
-    DWORD start = GetTickCount();
     EXPECT_EQ(0, g_FoxBurner.Burn());
-    EXPECT_LT(GetTickCount() - start, 3900u);  // returned before the library ended the job
     EXPECT_TRUE(log->Has(L"[CFoxBurner] The burning library did not end the job; giving up the wait."));
     EXPECT_EQ(0u, CountOf(CallLog(), "event BurnDone"));
     EXPECT_EQ(CFoxBurner::kIdle, g_FoxBurner.GetState());

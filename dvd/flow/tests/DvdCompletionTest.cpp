@@ -137,6 +137,19 @@ TEST_F(DvdCompletion, AFailedAuthoringKeepsTheConvertedFilesAndBurnsNothing)
     EXPECT_EQ(g_pProgressDlg, nullptr);
     EXPECT_FALSE(IsDvdWorkRunning());
     EXPECT_TRUE(IsWindowEnabled(dialog->GetSafeHwnd()));
+
+    // In the program's language, like every other message.
+    boxes.shown.clear();
+    lstrcpynW(g_szLanguageFile, L"Deutsch.ini", 512);
+    for (int row : {0, 1})
+        dialog->GetItem(row)->strStatus = GetLanguageSectionString(L"MainDialog", kMainCompleted, L"Completed");
+    outcome = dialog->FinishDvdRun();
+    lstrcpynW(g_szLanguageFile, L"English.ini", 512);
+    EXPECT_EQ(std::wstring(outcome.strText), L"DVD-Erstellung fehlgeschlagen.");
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_EQ(boxes.shown[0].rfind(L"DVD-Erstellung fehlgeschlagen: ", 0), 0u) << testing::PrintToString(boxes.shown);
+    EXPECT_NE(boxes.shown[0].find(L"Die konvertierten Dateien bleiben erhalten in " + output), std::wstring::npos)
+        << testing::PrintToString(boxes.shown);
 }
 
 TEST_F(DvdCompletion, NothingConvertedMeansNoDvdAndNoAuthoring)
@@ -149,6 +162,11 @@ TEST_F(DvdCompletion, NothingConvertedMeansNoDvdAndNoAuthoring)
     EXPECT_EQ(std::wstring(outcome.strText), L"No item was converted: no DVD was made.");
     EXPECT_TRUE(boxes.shown.empty());
     EXPECT_FALSE(Exists(output + L"DVD\\VIDEO_TS"));
+
+    lstrcpynW(g_szLanguageFile, L"Deutsch.ini", 512);
+    outcome = dialog->FinishDvdRun();
+    lstrcpynW(g_szLanguageFile, L"English.ini", 512);
+    EXPECT_EQ(std::wstring(outcome.strText), L"Kein Eintrag wurde konvertiert: Es wurde keine DVD erstellt.");
 }
 
 TEST_F(DvdCompletion, ADvdThatWasNotMadeNeverShutsTheComputerDownAndSaysWhy)
@@ -291,6 +309,21 @@ TEST_F(DvdCompletion, AFileWithoutPicturesIsLeftOutAndTheOthersMakeTheDvd)
     EXPECT_FALSE(Exists(output + L"one.mpg")) << "a title's file goes once on the disc";
     EXPECT_TRUE(Exists(output + L"song.mpg")) << "the file left out is kept";
 
+    // The same disc made again, in the program's language.
+    ASSERT_NE(DeleteDirectroy((output + L"DVD").c_str()), 0);
+    AddConverted(L"title.mpg", L"one.mpg", 2.0);
+    AddConverted(L"title.mpg", L"two.mpg", 2.0);
+    dialog->GetItem(0)->bChecked = dialog->GetItem(2)->bChecked = 0;
+    lstrcpynW(g_szLanguageFile, L"Deutsch.ini", 512);
+    for (int row : {3, 4})
+        dialog->GetItem(row)->strStatus = GetLanguageSectionString(L"MainDialog", kMainCompleted, L"Completed");
+    outcome = dialog->FinishDvdRun();
+    lstrcpynW(g_szLanguageFile, L"English.ini", 512);
+    EXPECT_TRUE(outcome.bSucceeded) << testing::PrintToString(std::wstring(outcome.strText));
+    EXPECT_EQ(std::wstring(outcome.strText), L"Die DVD enth\u00e4lt 2 von 3 Eintr\u00e4gen.");
+    for (int row : {3, 4})
+        dialog->GetItem(row)->bChecked = 0;
+
     // When authoring fails, no row is on a disc.
     for (int row = 0; row < 3; ++row)
         dialog->GetItem(row)->strStatus = L"Completed";
@@ -300,7 +333,7 @@ TEST_F(DvdCompletion, AFileWithoutPicturesIsLeftOutAndTheOthersMakeTheDvd)
     outcome = dialog->FinishDvdRun();
     EXPECT_FALSE(outcome.bSucceeded);
     EXPECT_EQ(std::wstring(dialog->GetItem(1)->strStatus), L"Failed");
-    EXPECT_EQ(std::wstring(dialog->GetItem(3)->strStatus), L"Failed");
+    EXPECT_EQ(std::wstring(dialog->GetItem(dialog->GetItemCount() - 1)->strStatus), L"Failed");
 }
 
 class BurnerLifetime : public apptest::MainDialogFixture {

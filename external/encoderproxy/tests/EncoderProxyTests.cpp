@@ -157,18 +157,31 @@ TEST_F(EncoderProxyTest, ASoundFileIsProbedWithoutAPicture)
     EXPECT_EQ(1, info.detail.nAudioEntries);
 }
 
-TEST_F(EncoderProxyTest, AClipTurnedByItsDisplayMatrixIsProbedInItsShownSize)
+TEST_F(EncoderProxyTest, ClipsAreProbedInTheSizeAndShapeTheyAreShownIn)
 {
-    // Stored 640x360, shown turned a quarter.
-    ProxyCommand reply = Probe(Clip(L"portrait.mp4"));
-    const ProxyMediaInfoBody& info = reply.mediaInfo;
-    ASSERT_EQ(1, info.bSupported) << proxy.LogText();
-    EXPECT_EQ(360, info.nWidth);
-    EXPECT_EQ(640, info.nHeight);
-    EXPECT_NEAR(0.5625, info.fAspect, 0.001);
-    EXPECT_EQ(L"360 pixels", std::wstring(info.detail.video[0].szWidth));
-    EXPECT_EQ(L"640 pixels", std::wstring(info.detail.video[0].szHeight));
-    EXPECT_EQ(L"9:16", std::wstring(info.detail.video[0].szAspect));
+    const struct {
+        const wchar_t* clip;
+        int width, height;
+        double aspect;
+        const wchar_t* aspectText;
+    } cases[] = {
+        // Stored 640x360, shown turned a quarter.
+        {L"portrait.mp4", 360, 640, 0.5625, L"9:16"},
+        // Its 3GP file says 1:1; its stream's 12:11 is how a phone shows it.
+        {L"phone_h263.3gp", 176, 144, 4.0 / 3.0, L"4:3"},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(Narrow(k.clip));
+        ProxyCommand reply = Probe(Clip(k.clip));
+        const ProxyMediaInfoBody& info = reply.mediaInfo;
+        ASSERT_EQ(1, info.bSupported) << proxy.LogText();
+        EXPECT_EQ(k.width, info.nWidth);
+        EXPECT_EQ(k.height, info.nHeight);
+        EXPECT_NEAR(k.aspect, info.fAspect, 0.001);
+        EXPECT_EQ(std::to_wstring(k.width) + L" pixels", std::wstring(info.detail.video[0].szWidth));
+        EXPECT_EQ(std::to_wstring(k.height) + L" pixels", std::wstring(info.detail.video[0].szHeight));
+        EXPECT_EQ(k.aspectText, std::wstring(info.detail.video[0].szAspect));
+    }
 }
 
 TEST_F(EncoderProxyTest, ProbeAnswersUnreadableFilesAsUnsupported)
@@ -317,6 +330,26 @@ struct ConvertCase {
     const wchar_t *frameRate, *sampleRate, *channels;
     double start, end;
     const char* expect;  // what check_outputs.py verifies
+
+    Convert Command() const
+    {
+        Convert c;
+        c.sources = {Clip(clip)};
+        c.output = Output(this->output);
+        c.format = format;
+        c.videoCodec = videoCodec;
+        c.audioCodec = audioCodec;
+        c.width = width;
+        c.height = height;
+        c.frameRate = frameRate;
+        c.sampleRate = sampleRate;
+        c.channels = channels;
+        c.start = start;
+        c.end = end;
+        if (std::wstring(format) == L"DVD")
+            c.aspect = L"4:3";
+        return c;
+    }
 };
 
 TEST_F(Outputs, ProfilesGiveTheAskedSizeRateCodecsAndLength)
@@ -350,22 +383,7 @@ TEST_F(Outputs, ProfilesGiveTheAskedSizeRateCodecsAndLength)
     };
     for (const ConvertCase& k : cases) {
         SCOPED_TRACE(Narrow(k.output));
-        Convert c;
-        c.sources = {Clip(k.clip)};
-        c.output = Output(k.output);
-        c.format = k.format;
-        c.videoCodec = k.videoCodec;
-        c.audioCodec = k.audioCodec;
-        c.width = k.width;
-        c.height = k.height;
-        c.frameRate = k.frameRate;
-        c.sampleRate = k.sampleRate;
-        c.channels = k.channels;
-        c.start = k.start;
-        c.end = k.end;
-        if (std::wstring(k.format) == L"DVD")
-            c.aspect = L"4:3";
-        RunToCompletion(c);
+        RunToCompletion(k.Command());
         ExpectOutput("file=" + Narrow(k.output) + " " + k.expect);
     }
 }
@@ -421,31 +439,33 @@ TEST_F(Outputs, TheVolumeScalesTheSound)
     }
 }
 
-TEST_F(Outputs, TheOverlayPictureIsBlendedOverEveryFrame)
+// An overlay file as the program renders one: a BGRA picture of the frame's
+// size (straight alpha), here opaque green over one rectangle, clear elsewhere.
+std::wstring WriteOverlay(const wchar_t* name, int width, int height, RECT green)
 {
-    // Opaque green over the top-left quarter, clear elsewhere (BGRA, straight alpha).
-    const int w = 320, h = 240;
-    std::vector<unsigned char> pixels(size_t(w) * h * 4, 0);
-    for (int y = 0; y < h / 2; ++y)
-        for (int x = 0; x < w / 2; ++x) {
-            unsigned char* p = &pixels[(size_t(y) * w + x) * 4];
-            p[0] = 0;
+    std::vector<unsigned char> pixels(size_t(width) * height * 4, 0);
+    for (int y = green.top; y < green.bottom; ++y)
+        for (int x = green.left; x < green.right; ++x) {
+            unsigned char* p = &pixels[(size_t(y) * width + x) * 4];
             p[1] = 255;
-            p[2] = 0;
             p[3] = 255;
         }
-    std::wstring overlay = Output(L"Temp_image_0.Data");
-    {
-        std::ofstream out(Narrow(overlay), std::ios::binary);
-        out.write(reinterpret_cast<const char*>(pixels.data()), std::streamsize(pixels.size()));
-    }
+    std::wstring overlay = Output(name);
+    std::ofstream out(Narrow(overlay), std::ios::binary);
+    out.write(reinterpret_cast<const char*>(pixels.data()), std::streamsize(pixels.size()));
+    return overlay;
+}
+
+TEST_F(Outputs, TheOverlayPictureIsBlendedOverEveryFrame)
+{
+    // Green over the top-left quarter.
     Convert c;
     c.sources = {Clip(L"mpeg2.mpg")};  // red for its first two seconds
     c.output = Output(L"overlay.mp4");
     c.format = L"MP4";
     c.videoCodec = L"H.264";
     c.audioCodec = L"AAC";
-    c.overlayFile = overlay;
+    c.overlayFile = WriteOverlay(L"Temp_image_0.Data", 320, 240, RECT{0, 0, 160, 120});
     RunToCompletion(c);
     ExpectOutput("file=overlay.mp4 vcodec=h264 width=320 height=240 overlay=green-over-red");
 }
@@ -461,6 +481,72 @@ TEST_F(Outputs, ThePictureSizeIsPaddedToTheFrame)
     c.pictureSize = L"320x180";
     RunToCompletion(c);
     ExpectOutput("file=letterbox.mp4 vcodec=mpeg4 width=320 height=240 letterbox=30");
+}
+
+TEST_F(Outputs, AnOriginalSizeFrameOfWidePixelsShowsTheirShapeWithoutBars)
+{
+    // The program's command for an "Original" profile that keeps the aspect:
+    // the source's own 720x480 frame, and its 16:9 picture fitted into it as
+    // if its pixels were square (720x408, 36 rows down). The overlay was drawn
+    // over that picture's top-left quarter.
+    const struct {
+        const wchar_t *output, *format, *video;
+        bool overlay;
+        const char* expect;
+    } cases[] = {
+        {L"wide.mp4", L"MP4", L"H.264", false, "vcodec=h264 width=720 height=480 sar=32:27 dar=16:9 fills=1"},
+        {L"wide.wmv", L"WMV", L"WMV2", false, "vcodec=wmv2 width=720 height=480 sar=32:27 fills=1"},
+        // Sorenson's stream and FLV name no pixel shape: square pixels at the shown size.
+        {L"wide.flv", L"FLV", L"FLV1", false, "vcodec=flv1 width=854 height=480 fills=1"},
+        {L"wide_overlay.mp4", L"MP4", L"H.264", true, "width=720 height=480 fills=1 overlay=green-over-red"},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(Narrow(k.output));
+        Convert c;
+        c.sources = {Clip(L"wide_pixels.mp4")};  // red, 720x480 of 32:27 pixels
+        c.output = Output(k.output);
+        c.format = k.format;
+        c.videoCodec = k.video;
+        c.audioCodec = L"None";
+        c.width = 720;
+        c.height = 480;
+        c.pictureSize = L"720x408";
+        if (k.overlay)
+            c.overlayFile = WriteOverlay(L"Temp_image_1.Data", 720, 480, RECT{0, 36, 360, 240});
+        RunToCompletion(c);
+        ExpectOutput("file=" + Narrow(k.output) + " " + k.expect);
+    }
+}
+
+TEST_F(Outputs, HdrBecomesSdrTaggedWithWhatItHolds)
+{
+    // PQ and HLG are tone mapped into BT.709 (check_outputs.py compares the
+    // picture with ffmpeg's own conversion); every output names its colours:
+    // an SD frame takes the SD matrix.
+    const struct {
+        const wchar_t *output, *clip;
+        int width, height;
+        const char* expect;
+    } cases[] = {
+        {L"hdr_pq_sdr.mp4", L"hdr_pq.mp4", 640, 360, "colours=bt709/bt709/smpte170m/tv tonemap=hdr_pq.mp4"},
+        {L"hdr_hlg_sdr.mp4", L"hdr_hlg.mp4", 640, 360, "colours=bt709/bt709/smpte170m/tv tonemap=hdr_hlg.mp4"},
+        {L"hdr_pq_hd.mp4", L"hdr_pq.mp4", 1280, 720, "colours=bt709/bt709/bt709/tv"},
+        {L"sdr_tags.mp4", L"h264_aac.mp4", 320, 240, "colours=smpte170m/smpte170m/smpte170m/tv"},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(Narrow(k.output));
+        Convert c;
+        c.sources = {Clip(k.clip)};
+        c.output = Output(k.output);
+        c.format = L"MP4";
+        c.videoCodec = L"H.264";
+        c.audioCodec = L"AAC";
+        c.width = k.width;
+        c.height = k.height;
+        c.end = 1.0;
+        RunToCompletion(c);
+        ExpectOutput("file=" + Narrow(k.output) + " vcodec=h264 " + k.expect);
+    }
 }
 
 TEST_F(Outputs, TheCropRectangleIsCutBeforeScaling)
@@ -632,32 +718,75 @@ TEST_F(Outputs, ASilentVideoConvertsWithEveryShippedVideoProfile)
     EXPECT_GT(converted, 40);
 }
 
-TEST_F(Outputs, EverySoundEncoderMixesFiveOneDownAlike)
+TEST_F(Outputs, EverySoundEncoderMixesSurroundDownAlikeAndBelowFullScale)
 {
-    // The centre and the surrounds at -3 dB in each; check_outputs.py compares
-    // the centre's level with the source's.
+    // check_outputs.py compares each tone of the left channel with ffmpeg's
+    // own downmix of the clip, and looks for clipped samples.
     const struct {
         const wchar_t *output, *format, *audio;
         const wchar_t* rate;
     } cases[] = {
-        {L"mix_aac.mp4", L"MP4", L"AAC", L"48000"},       {L"mix_mp3.mp3", L"MP3", L"MP3", L"44100"},
-        {L"mix_ac3.ac3", L"AC3", L"AC3", L"48000"},       {L"mix_mp2.mpg", L"MPEG", L"MP2", L"48000"},
-        {L"mix_pcm.wav", L"WAV", L"PCM", L"44100"},       {L"mix_wma.wma", L"WMA", L"WMA", L"44100"},
-        {L"mix_vorbis.ogg", L"OGA", L"Vorbis", L"44100"}, {L"mix_flac.mkv", L"MKV", L"FLAC", L"48000"},
+        {L"aac.mp4", L"MP4", L"AAC", L"48000"},       {L"mp3.mp3", L"MP3", L"MP3", L"44100"},
+        {L"ac3.ac3", L"AC3", L"AC3", L"48000"},       {L"mp2.mpg", L"MPEG", L"MP2", L"48000"},
+        {L"pcm.wav", L"WAV", L"PCM", L"44100"},       {L"wma.wma", L"WMA", L"WMA", L"44100"},
+        {L"vorbis.ogg", L"OGA", L"Vorbis", L"44100"}, {L"flac.mkv", L"MKV", L"FLAC", L"48000"},
+    };
+    const struct {
+        const wchar_t *clip, *prefix;
+    } clips[] = {{L"surround51.mkv", L"mix51_"}, {L"loud71.mkv", L"mix71_"}};
+    for (const auto& clip : clips) {
+        for (const auto& k : cases) {
+            const std::wstring output = std::wstring(clip.prefix) + k.output;
+            SCOPED_TRACE(Narrow(output));
+            Convert c;
+            c.sources = {Clip(clip.clip)};
+            c.output = Output(output);
+            c.format = k.format;
+            c.videoCodec = L"None";
+            c.audioCodec = k.audio;
+            c.sampleRate = k.rate;
+            c.audioBitrate = L"192k";
+            c.channels = L"2";
+            RunToCompletion(c);
+            ExpectOutput("file=" + Narrow(output) + " channels=2 downmix=" + Narrow(clip.clip));
+        }
+    }
+}
+
+TEST_F(Outputs, ASourceEndsWhereItsPicturesAndSoundEndInEveryKindOfOutput)
+{
+    // A download cut off halfway states 6 s in its header and holds half;
+    // a QuickTime movie whose tracks start 1.5 s in states its length from
+    // the movie's zero. Neither may gain silence (or fail) for the length
+    // it states; check_outputs.py compares the ends with the clip's frames.
+    const struct {
+        ConvertCase convert;
+        bool early;  // logged as ending early
+    } cases[] = {
+        {{L"cut_mp4.mp4", L"cut_download.mp4", L"MP4", L"H.264", L"AAC", 320, 240, L"25", L"44100", L"2", 0, 0,
+          "ends=cut_download.mp4"},
+         true},
+        {{L"cut_dvd.vob", L"cut_download.mp4", L"DVD", L"MPEG-2", L"AC-3", 720, 480, L"29.97", L"48000", L"2", 0, 0,
+          "ends=cut_download.mp4"},
+         true},
+        {{L"cut_mp3.mp3", L"cut_download.mp4", L"MP3", L"None", L"MP3", 0, 0, L"25", L"44100", L"2", 0, 0,
+          "ends=cut_download.mp4"},
+         true},
+        {{L"late_mp4.mp4", L"late_start.mov", L"MP4", L"H.264", L"AAC", 320, 240, L"25", L"44100", L"2", 0, 0,
+          "ends=late_start.mov"},
+         false},
+        {{L"late_mp3.mp3", L"late_start.mov", L"MP3", L"None", L"MP3", 0, 0, L"25", L"44100", L"2", 0, 0,
+          "ends=late_start.mov"},
+         false},
     };
     for (const auto& k : cases) {
-        SCOPED_TRACE(Narrow(k.output));
-        Convert c;
-        c.sources = {Clip(L"surround51.mkv")};
-        c.output = Output(k.output);
-        c.format = k.format;
-        c.videoCodec = L"None";
-        c.audioCodec = k.audio;
-        c.sampleRate = k.rate;
-        c.audioBitrate = L"192k";
-        c.channels = L"2";
-        RunToCompletion(c);
-        ExpectOutput("file=" + Narrow(k.output) + " channels=2 centre=-3");
+        SCOPED_TRACE(Narrow(k.convert.output));
+        const size_t logged = proxy.LogText().size();
+        RunToCompletion(k.convert.Command());
+        const bool saidEarly =
+            proxy.LogText().find(Narrow(k.convert.clip) + " ends early", logged) != std::string::npos;
+        EXPECT_EQ(k.early, saidEarly) << proxy.LogText().substr(logged);
+        ExpectOutput("file=" + Narrow(k.convert.output) + " " + k.convert.expect);
     }
 }
 

@@ -21,11 +21,21 @@ The Windows test program lists each output in expected-outputs.txt as
   crop=red         the whole picture is red (the blue half was cut away)
   kinds=K,K        exactly these kinds of picture and sound stream ("video,audio")
   silent=1         the sound is silence
-  centre=DB        made from the clips' surround51.mkv: the centre's tone comes
-                   out in the left channel at DB of its level in the source,
-                   within 1 dB, and the front left's at 0 dB
+  downmix=CLIP     made from the clip CLIP of more than two channels: each of
+                   its tones comes out in the left channel at the level that
+                   ffmpeg's own downmix into 16-bit PCM (ffmpeg -ac 2) gives it,
+                   within 1 dB, and no decoded sample is at full scale
+  ends=CLIP        made from the clip CLIP: its picture and its sound each end
+                   where the clip's decoded pictures and sound end (the later of
+                   the two, counted from the first), within 0.1 s
   pieces=N         the output continues in NAME.part1 .. (N-1 pieces), each a
                    whole number of 2,048-byte packs; they are checked as one file
+  sar              the sample aspect ratio ("32:27")
+  fills=1          the picture reaches every edge of the frame: no bars
+  colours=P/T/M/R  the video stream's primaries, transfer, matrix and range tags
+  tonemap=CLIP     made from the HDR clip CLIP: the picture is within
+                   tone_mapping.BOUND of ffmpeg's own zscale/tonemap conversion
+                   of it (the distance is printed)
 
 usage: check_outputs.py OUTDIR
 """
@@ -36,6 +46,9 @@ import struct
 import subprocess
 import sys
 import tempfile
+
+sys.dont_write_bytecode = True  # nothing written into the source tree
+import tone_mapping  # noqa: E402
 
 folder = sys.argv[1]
 # Our own DVD authoring driver (native tree): a DVD stream must be one it takes as a title.
@@ -117,6 +130,36 @@ def tone_amplitude(path, channel, freq):
     return 2 * math.sqrt(max(s1 * s1 + s2 * s2 - k * s1 * s2, 0.0)) / max(len(samples), 1)
 
 
+def stream_ends(path):
+    """Where the decoded pictures and sound end, in seconds from the first
+    decoded frame of either: {"video": end, "audio": end}."""
+    result = subprocess.run(["ffprobe", "-v", "quiet", "-show_entries",
+                             "frame=media_type,best_effort_timestamp_time,pkt_duration_time", "-of", "csv=p=0", path],
+                            capture_output=True, text=True)
+    first, ends = None, {}
+    for line in result.stdout.splitlines():
+        kind, at, length = (line.split(",") + ["", "", ""])[:3]
+        try:
+            at, length = float(at), float(length)
+        except ValueError:
+            continue
+        first = at if first is None else min(first, at)
+        ends[kind] = max(ends.get(kind, at), at + length)
+    return {kind: end - first for kind, end in ends.items()}
+
+
+# The tones of the surround clips (make_clips.py) that reach the left channel.
+DOWNMIX_TONES = {"surround51.mkv": (300, 500, 700), "loud71.mkv": (1000,)}
+
+
+def full_scale_samples(path):
+    """How many samples of the decoded sound are at full scale."""
+    result = subprocess.run(["ffmpeg", "-v", "error", "-i", path, "-vn", "-f", "s16le", "-acodec", "pcm_s16le", "-"],
+                            capture_output=True)
+    count = len(result.stdout) // 2
+    return sum(1 for s in struct.unpack(f"<{count}h", result.stdout[: count * 2]) if s >= 32767 or s <= -32768)
+
+
 def nav_packs(data):
     """VOBUs of a DVD program stream: packs that start with a pack header, a
     system header and the PCI packet of a navigation pack."""
@@ -134,6 +177,17 @@ def nav_packs(data):
                 if offset == 0:
                     first_is_nav = True
     return count, first_is_nav
+
+
+def bars(data, width, height):
+    """The edges of the picture that are black: bars baked into the frame."""
+    def dark(points):
+        return all(max(pixel(data, width, x, y)) < 40 for x, y in points)
+    edges = {"top": [(x, 1) for x in range(width // 8, width, width // 8)],
+             "bottom": [(x, height - 2) for x in range(width // 8, width, width // 8)],
+             "left": [(1, y) for y in range(height // 8, height, height // 8)],
+             "right": [(width - 2, y) for y in range(height // 8, height, height // 8)]}
+    return [name for name, points in edges.items() if dark(points)]
 
 
 def check(line):
@@ -183,16 +237,47 @@ def check(line):
             fail(name, f"streams {kinds}, expected {fields['kinds']}")
     if "silent" in fields and audio and level(path) > 1.0:
         fail(name, f"the sound is not silence (level {level(path):.1f})")
-    if "centre" in fields:
-        source = os.path.join(folder, "..", "clips", "surround51.mkv")
-        for freq, channel, want in ((500, 2, float(fields["centre"])), (300, 0, 0.0)):
-            was = tone_amplitude(source, channel, freq)
-            got = tone_amplitude(path, 0, freq)
-            db = 20 * math.log10(max(got, 1e-9) / was)
-            if abs(db - want) > 1.0:
-                fail(name, f"the {freq} Hz tone comes out at {db:+.1f} dB, expected {want:+.1f} dB")
+    if "downmix" in fields:
+        clip = fields["downmix"]
+        with tempfile.TemporaryDirectory() as scratch:
+            reference = os.path.join(scratch, "reference.wav")
+            subprocess.run(["ffmpeg", "-v", "error", "-i", os.path.join(folder, "..", "clips", clip), "-vn",
+                            "-ac", "2", "-c:a", "pcm_s16le", reference], check=True)
+            for freq in DOWNMIX_TONES[clip]:
+                want = tone_amplitude(reference, 0, freq)
+                got = tone_amplitude(path, 0, freq)
+                db = 20 * math.log10(max(got, 1e-9) / want)
+                if abs(db) > 1.0:
+                    fail(name, f"the {freq} Hz tone comes out {db:+.1f} dB from ffmpeg -ac 2's level")
+        clipped = full_scale_samples(path)
+        if clipped:
+            fail(name, f"{clipped} decoded samples are at full scale")
+    if "ends" in fields:
+        source = stream_ends(os.path.join(folder, "..", "clips", fields["ends"]))
+        want = max(source.values()) if source else 0.0
+        got = stream_ends(path)
+        if not got or any(abs(end - want) > 0.1 for end in got.values()):
+            fail(name, "ends at " + ", ".join(f"{k} {e:.2f} s" for k, e in sorted(got.items())) +
+                 f"; the clip's frames end at {want:.2f} s")
     if "dar" in fields and video and video.get("display_aspect_ratio") != fields["dar"]:
         fail(name, f"display aspect {video.get('display_aspect_ratio')}, expected {fields['dar']}")
+    if "sar" in fields and video and video.get("sample_aspect_ratio") != fields["sar"]:
+        fail(name, f"sample aspect {video.get('sample_aspect_ratio')}, expected {fields['sar']}")
+    if "colours" in fields and video:
+        got = "/".join(video.get(k, "unknown") for k in ("color_primaries", "color_transfer", "color_space",
+                                                         "color_range"))
+        if got != fields["colours"]:
+            fail(name, f"colours tagged {got}, expected {fields['colours']}")
+    if "tonemap" in fields and video:
+        source = os.path.join(folder, "..", "clips", fields["tonemap"])
+        distance = tone_mapping.distance(path, source, video["width"], video["height"])
+        if distance is None:
+            fail(name, "no picture to compare with ffmpeg's tone mapping")
+        else:
+            print(f"{name}: {distance:.2f} from ffmpeg's tone mapping of {fields['tonemap']} "
+                  f"(bound {tone_mapping.BOUND})")
+            if distance > tone_mapping.BOUND:
+                fail(name, f"{distance:.2f} from ffmpeg's tone mapping, more than {tone_mapping.BOUND}")
     if "artist" in fields:
         tags = {k.lower(): v for k, v in info["format"].get("tags", {}).items()}
         if tags.get("artist") != fields["artist"]:
@@ -250,7 +335,8 @@ def check(line):
         want = float(fields["level"])
         if abs(got - want) > want * 0.1:
             fail(name, f"sound level {got:.3f} of {fields['of']}, expected {want:.3f}")
-    if video and ("overlay" in fields or "letterbox" in fields or "subtitles" in fields or "crop" in fields):
+    if video and ("overlay" in fields or "letterbox" in fields or "subtitles" in fields or "crop" in fields
+                  or "fills" in fields):
         w, h = video["width"], video["height"]
         seconds = 1.0 if "subtitles" in fields else 0.5
         data = raw_frame(path, seconds, w, h)
@@ -258,9 +344,12 @@ def check(line):
             fail(name, "no picture could be decoded")
             return
         if fields.get("overlay") == "green-over-red":
-            r, g, b = pixel(data, w, w // 4, h // 4)
-            if not (g > 180 and r < 80 and b < 80):
-                fail(name, f"overlay area is {r},{g},{b}, expected green")
+            # The green quarter reaches the top edge: the overlay lies over the
+            # whole picture, not where a smaller picture would have been.
+            for y in (h // 4, 2):
+                r, g, b = pixel(data, w, w // 4, y)
+                if not (g > 180 and r < 80 and b < 80):
+                    fail(name, f"overlay area at row {y} is {r},{g},{b}, expected green")
             r, g, b = pixel(data, w, 3 * w // 4, 3 * h // 4)
             if not (r > 180 and g < 80):
                 fail(name, f"clear area is {r},{g},{b}, expected the red picture")
@@ -275,6 +364,8 @@ def check(line):
             middle = pixel(data, w, w // 2, h // 2)
             if top > 40 or max(middle) < 100:
                 fail(name, f"bars reach {top}, middle {middle}")
+        if "fills" in fields and bars(data, w, h):
+            fail(name, f"black bars at the {' and '.join(bars(data, w, h))} of the {w}x{h} frame")
         if fields.get("subtitles") == "white":
             white = sum(1 for y in range(h // 2, h) for x in range(0, w, 2)
                         if min(pixel(data, w, x, y)) > 200)

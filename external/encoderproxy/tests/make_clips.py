@@ -113,6 +113,47 @@ ffmpeg(*lavfi("testsrc2=size=320x240:rate=25:duration=3"), *inputs, "-filter_com
        "-map", "0:v", "-map", "[a]", "-c:v", "libx264", "-preset", "veryfast", "-pix_fmt", "yuv420p",
        "-c:a", "ac3", "-b:a", "448k", path("surround51.mkv"))
 
+# Wide pixels: a red 16:9 DVD picture, 720x480 of 32:27 pixels.
+ffmpeg(*lavfi("color=c=red:size=720x480:rate=25:duration=2"), "-vf", "setsar=32/27", "-c:v", "libx264",
+       "-preset", "veryfast", "-pix_fmt", "yuv420p", path("wide_pixels.mp4"))
+
+# A phone's H.263 clip: its stream's pixels are 12:11 (the standard QCIF
+# shape), while its 3GP file says 1:1.
+ffmpeg(*lavfi("testsrc=size=176x144:rate=15:duration=2"), "-c:v", "h263", path("phone_h263.3gp"))
+
+# HDR as cameras and phones record it: 10-bit HEVC in BT.2020, PQ and HLG,
+# SDR white placed at 1,000 cd/m2.
+for name, transfer in (("hdr_pq.mp4", "smpte2084"), ("hdr_hlg.mp4", "arib-std-b67")):
+    ffmpeg(*lavfi("smptehdbars=size=640x360:rate=25:duration=1"), "-vf",
+           f"zscale=tin=709:min=709:pin=709:rin=tv:t={transfer}:m=2020_ncl:p=2020:r=tv:npl=1000,format=yuv420p10le",
+           "-c:v", "libx265", "-preset", "medium", "-x265-params", "log-level=error", "-color_primaries", "bt2020",
+           "-color_trc", transfer, "-colorspace", "bt2020nc", "-tag:v", "hvc1", path(name))
+
+# 7.1 sound loud enough to clip when mixed down unscaled: a 1 kHz tone at
+# -6 dBFS in every channel (the sine source's own level is -18 dBFS), lossless,
+# 3 s.
+ffmpeg(*lavfi("sine=frequency=1000:sample_rate=48000:duration=3"), "-af",
+       "volume=12dB,pan=7.1|" + "|".join(f"c{i}=c0" for i in range(8)), "-c:a", "flac", path("loud71.mkv"))
+
+# A download that did not finish: a 6 s MP4 written with its index first (as
+# for streaming), cut off halfway; its header still states 6 s.
+ffmpeg(*lavfi("testsrc2=size=320x240:rate=25:duration=6"), *lavfi("sine=frequency=440:sample_rate=48000:duration=6"),
+       "-c:v", "libx264", "-preset", "veryfast", "-pix_fmt", "yuv420p", "-c:a", "aac", "-movflags", "+faststart",
+       "-shortest", path("whole_download.mp4"))
+with open(path("whole_download.mp4"), "rb") as f:
+    data = f.read()
+with open(path("cut_download.mp4"), "wb") as f:
+    f.write(data[: len(data) // 2])
+os.remove(path("whole_download.mp4"))
+
+# A QuickTime movie whose picture and sound start at 1.5 s (edit lists): it
+# states 7.5 s, counted from the movie's zero, for 6 s of pictures and sound.
+ffmpeg(*lavfi("testsrc2=size=320x240:rate=25:duration=6"), *lavfi("sine=frequency=440:sample_rate=48000:duration=6"),
+       "-c:v", "libx264", "-preset", "veryfast", "-pix_fmt", "yuv420p", "-c:a", "aac", "-shortest",
+       path("on_time.mp4"))
+ffmpeg("-itsoffset", "1.5", "-i", path("on_time.mp4"), "-c", "copy", path("late_start.mov"))
+os.remove(path("on_time.mp4"))
+
 # Subtitles for the subtitle test.
 with open(path("subs.srt"), "w") as f:
     f.write("1\n00:00:00,000 --> 00:00:04,000\nWWWWWWWW\n")

@@ -100,6 +100,25 @@ protected:
         return bar;
     }
 
+    // `bar` (a new sizeable bar when null) made 150 by 120 and dropped just
+    // right of `neighbour`, into its row of `dock`; null when it cannot be made.
+    COXSizeControlBar* DockRightOf(COXSizeControlBar* neighbour, COXSizeDockBar* dock, LPCWSTR title, UINT id,
+                                   COXSizeControlBar* bar = nullptr)
+    {
+        if (bar == nullptr)
+            bar = new COXSizeControlBar(BarOptAutoCleanup);
+        if (!bar->CreateBar(m_frame, title, id, WS_CHILD | WS_VISIBLE | CBRS_TOP, CRect(0, 0, 150, 120))) {
+            delete bar;
+            return nullptr;
+        }
+        bar->EnableDocking(CBRS_ALIGN_ANY);
+        CRect last;
+        neighbour->GetWindowRect(last);
+        CRect drop(last.right + 20, last.top + 5, last.right + 170, last.top + 125);
+        m_frame->DockControlBar(bar, dock, &drop);
+        return bar;
+    }
+
     COXSizeDockBar* DockBar(UINT id) { return DYNAMIC_DOWNCAST(COXSizeDockBar, m_frame->GetControlBar(id)); }
 
     // A visible dockable child of `type` showing a view of `viewClass` on the

@@ -3,6 +3,7 @@
 // application. Drags are driven by messages posted before each drag loop
 // starts, so no real mouse is needed; rectangles are read back and compared
 // with the layout the row arithmetic computes.
+#include "oxctl/dock/OXSizeToolBar.h"
 #include "oxctl/dock/tests/DockProgramFixture.h"
 
 #include <memory>
@@ -56,13 +57,8 @@ TEST_F(DockProgram, SizeableBarsShareTheirRowWithAGapBetweenThemAndExpandInIt)
     // Two more bars dropped right of the first, into its row.
     std::vector<COXSizeControlBar*> bars{a};
     for (UINT id : {0xE902u, 0xE903u}) {
-        auto* bar = new COXSizeControlBar(BarOptAutoCleanup);
-        ASSERT_TRUE(bar->CreateBar(m_frame, L"More", id, WS_CHILD | WS_VISIBLE | CBRS_TOP, CRect(0, 0, 150, 120)));
-        bar->EnableDocking(CBRS_ALIGN_ANY);
-        CRect last;
-        bars.back()->GetWindowRect(last);
-        CRect drop(last.right + 20, last.top + 5, last.right + 170, last.top + 125);
-        m_frame->DockControlBar(bar, top, &drop);
+        COXSizeControlBar* bar = DockRightOf(bars.back(), top, L"More", id);
+        ASSERT_NE(nullptr, bar);
         bars.push_back(bar);
     }
     m_frame->RecalcLayout();
@@ -91,18 +87,41 @@ TEST_F(DockProgram, SizeableBarsShareTheirRowWithAGapBetweenThemAndExpandInIt)
     EXPECT_EQ(w2, RectIn(bars[2], top).Width());
 }
 
+// A sizeable tool bar takes its share of the row's length like any sizeable
+// bar, but beside a sizeable bar it counts as a fixed one: no gap, so no
+// splitter, between the two.
+TEST_F(DockProgram, ASizeToolBarSharesTheRowButKeepsNoGapBesideASizeableBar)
+{
+    COXSizeControlBar* a = AddBar(L"Tree", 0xE901, WC_TREEVIEWW);
+    ASSERT_NE(nullptr, a);
+    COXSizeDockBar* top = DockBar(AFX_IDW_DOCKBAR_TOP);
+    COXSizeControlBar* tools = DockRightOf(a, top, L"Tools", 0xE902, new COXSizeToolBar(BarOptAutoCleanup));
+    ASSERT_NE(nullptr, tools);
+    m_frame->RecalcLayout();
+
+    oxdock::DockRowInfo info;
+    top->GetRowInfo(top->FindBar(a), info, top->m_arrBars);
+    EXPECT_EQ(2, info.sizeableCount);
+    EXPECT_EQ(0, info.fixedLength);
+    CRect dock;
+    top->GetClientRect(dock);
+    const int gap = 2 * ::GetSystemMetrics(SM_CXBORDER);
+    const CRect ra = RectIn(a, top), rt = RectIn(tools, top);
+    EXPECT_EQ(ra.top, rt.top);
+    EXPECT_EQ(-gap, rt.left - ra.right) << "the neighbours overlap their borders as fixed bars do";
+    EXPECT_EQ(dock.right, rt.right);
+    std::vector<OXSplitterRecord> splitters;
+    top->GetSplitters(splitters);
+    EXPECT_TRUE(splitters.empty());
+}
+
 TEST_F(DockProgram, DraggingTheGapBetweenTwoBarsResizesBoth)
 {
     COXSizeControlBar* a = AddBar(L"Tree", 0xE901, WC_TREEVIEWW);
     ASSERT_NE(nullptr, a);
     COXSizeDockBar* top = DockBar(AFX_IDW_DOCKBAR_TOP);
-    auto* b = new COXSizeControlBar(BarOptAutoCleanup);
-    ASSERT_TRUE(b->CreateBar(m_frame, L"Edit", 0xE902, WS_CHILD | WS_VISIBLE | CBRS_TOP, CRect(0, 0, 150, 120)));
-    b->EnableDocking(CBRS_ALIGN_ANY);
-    CRect last;
-    a->GetWindowRect(last);
-    CRect drop(last.right + 20, last.top + 5, last.right + 170, last.top + 125);
-    m_frame->DockControlBar(b, top, &drop);
+    COXSizeControlBar* b = DockRightOf(a, top, L"Edit", 0xE902);
+    ASSERT_NE(nullptr, b);
     m_frame->RecalcLayout();
     const CRect ra = RectIn(a, top), rb = RectIn(b, top);
     const CPoint inGap((ra.right + rb.left) / 2, ra.top + 10);

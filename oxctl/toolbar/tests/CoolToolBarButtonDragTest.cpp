@@ -2,6 +2,7 @@
 // control, which reports the start of a drag; the OLE drag loop runs with
 // the system's drag and drop, and only the "go on?" answers are scripted,
 // through the toolbar's own drag-source message.
+#include "oxctl/toolbar/OXBitmapMenuOrganizer.h"
 #include "oxctl/toolbar/OXCoolToolBar.h"
 #include "tests/support/pump.h"
 
@@ -14,6 +15,7 @@ namespace {
 const UINT kA = 0x7301;
 const UINT kB = 0x7302;
 const UINT kC = 0x7303;
+const UINT kD = 0x7304;
 
 // Answers the drag source's questions: the drag starts at once, goes on for
 // a few rounds, then ends with the answer given.
@@ -178,6 +180,51 @@ TEST(CoolToolBarButtonDrag, DroppedOnTheRightOfAnotherOfItsButtonsItMovesThere)
     f.Click(0, target);
     Fixture::SetKey(VK_MENU, false);
     EXPECT_EQ((std::vector<UINT>{ID_SEPARATOR, kB, kC, kA}), f.Ids());
+}
+
+// A button without an image of its own, dragged onto another toolbar, takes
+// the image the main window's organizer keeps for its command.
+TEST(CoolToolBarButtonDrag, AButtonWithoutAnImageTakesTheMainWindowOrganizersImageAlong)
+{
+    Fixture f;
+    CWinApp app(L"oxctl_toolbar_tests");
+    CWinApp* previous = CWinApp::FwSetApp(&app);
+    app.m_pMainWnd = &f.top;
+    COXBitmapMenuOrganizer organizer;
+    ASSERT_TRUE(organizer.AttachFrameWnd(f.top.GetSafeHwnd()));
+    EXPECT_EQ(&organizer, GetBitmapMenuOrganizer(f.top.GetSafeHwnd()));
+    organizer.SetImageInfo(kB, nullptr, 7);
+    f.bar.SetButtonInfo(2, kB, TBBS_BUTTON, -1);
+
+    COXCoolToolBar other;
+    ASSERT_TRUE(other.Create(&f.top, WS_CHILD | WS_VISIBLE | CBRS_TOP, AFX_IDW_TOOLBAR + 1));
+    const UINT ids[] = {kD};
+    other.SetButtons(ids, 1);
+    other.SetCustomizableCommands(ids, 1);
+    other.SetCustomizable(TRUE, TRUE);
+    other.SetWindowPos(nullptr, 0, 80, 300, 30, SWP_NOZORDER);
+    testsupport::PumpPending();
+    CRect d;
+    other.CToolBar::GetItemRect(0, &d);
+    CPoint target(d.right - 2, d.CenterPoint().y);
+    other.ClientToScreen(&target);
+    Fixture::SetKey(VK_MENU, true);
+    f.Click(2, target);
+    Fixture::SetKey(VK_MENU, false);
+
+    ASSERT_EQ(2, other.GetCount());
+    UINT id = 0;
+    UINT style = 0;
+    int image = 0;
+    other.GetButtonInfo(1, id, style, image);
+    EXPECT_EQ(kB, id);
+    EXPECT_EQ(7, image);
+    EXPECT_EQ((std::vector<UINT>{kA, ID_SEPARATOR, kC}), f.Ids()) << "moved, not copied";
+    organizer.DetachFrameWnd();
+    EXPECT_EQ(nullptr, GetBitmapMenuOrganizer(f.top.GetSafeHwnd()));
+    other.DestroyWindow();
+    app.m_pMainWnd = nullptr;
+    CWinApp::FwSetApp(previous);
 }
 
 }  // namespace

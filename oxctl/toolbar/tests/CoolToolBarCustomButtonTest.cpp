@@ -2,6 +2,8 @@
 // buttons are inserted, deleted and moved; a second toolbar gets a clone; a
 // failed clone undoes the insertion.
 #include "oxctl/toolbar/OXCoolToolBar.h"
+#include "oxctl/toolbar/tests/CoolToolBarProfile.h"
+#include "oxctl/toolbar/tests/CoolToolBarDragData.h"
 #include "tests/support/support.h"
 
 #include <gtest/gtest.h>
@@ -69,6 +71,14 @@ struct Fixture {
         bar.DestroyWindow();
         top.DestroyWindow();
         OXClearCustomButtonRegistry();
+    }
+    // Customisable over its two commands, in customisation mode or not.
+    void Customizable(BOOL mode)
+    {
+        const UINT commands[] = {kA, kB};
+        bar.SetCustomizableCommands(commands, 2);
+        bar.SetCustomizable(TRUE, TRUE);
+        bar.SetCustomizeMode(mode);
     }
     // The combo sits over its button, narrowed by two pixels each side.
     void ExpectOver(int index, CWnd* window)
@@ -216,12 +226,7 @@ TEST(CoolToolBarCustomButton, EmptyBarHasASizeOfItsOwn)
 
 TEST(CoolToolBarCustomButton, SavedPositionsBringTheHostedWindowBack)
 {
-    CWinApp app(L"oxctl_toolbar_tests");
-    CWinApp* previous = CWinApp::FwSetApp(&app);
-    CString key;
-    key.Format(L"MovaltoCoolToolBarHosted%lu", GetCurrentProcessId());
-    app.SetRegistryKey(key);
-    COXCoolToolBar::ResetProcessState();
+    cooltest::ProfileSandbox profile(L"CoolToolBarHosted");
     {
         Fixture f;
         const UINT commands[] = {kA, kB};
@@ -247,6 +252,87 @@ TEST(CoolToolBarCustomButton, SavedPositionsBringTheHostedWindowBack)
         EXPECT_EQ(again.GetSafeHwnd(), ::GetParent(again.GetCustomButtonWindow(1)->GetSafeHwnd()));
         again.DestroyWindow();
     }
-    CWinApp::FwSetApp(previous);
-    RegDeleteTreeW(HKEY_CURRENT_USER, CString(L"Software\\") + key);
+}
+
+// In customisation mode a press selects the button under it. The control
+// answers a separator, and so a hosted window's button, with a negative
+// index; the press beside a hosted window selects that window's button, not
+// its neighbour, while a press past the last button selects nothing.
+TEST(CoolToolBarCustomButton, APressBesideAHostedWindowSelectsItsButtonInCustomizeMode)
+{
+    Fixture f;
+    f.Customizable(TRUE);
+    ASSERT_TRUE(f.bar.InsertCustomButton(1, 0));
+    ASSERT_TRUE(f.bar.InsertCustomButton(2, 0));  // a clone of the same kind, right beside it
+    CRect first, second, last;
+    f.bar.CToolBar::GetItemRect(1, &first);
+    f.bar.CToolBar::GetItemRect(2, &second);
+    f.bar.CToolBar::GetItemRect(3, &last);
+    // Right and middle presses: a left press on a plain button would start
+    // the drag of customisation mode.
+    struct Case {
+        UINT message;
+        CPoint at;
+        int selected;
+    } cases[] = {
+        {WM_LBUTTONDOWN, CPoint(first.left + 1, first.CenterPoint().y), 1},
+        {WM_RBUTTONDOWN, CPoint(second.right - 1, second.CenterPoint().y), 2},
+        {WM_MBUTTONDOWN, last.CenterPoint(), 3},
+        {WM_RBUTTONDOWN, CPoint(last.right + 40, last.CenterPoint().y), -1},
+    };
+    for (const Case& c : cases) {
+        f.bar.SendMessage(c.message, 0, MAKELPARAM(c.at.x, c.at.y));
+        EXPECT_EQ(c.selected, f.bar.GetSelectedButton()) << c.at.x;
+    }
+    // A release while customising does nothing, so the control keeps the
+    // mouse it took: give it back.
+    ::ReleaseCapture();
+}
+
+// A profile saved without hosted windows still says where they are: nowhere.
+// Loading it takes out the hosted buttons the bar has now, so the restored
+// buttons are not left under a window whose button is gone.
+TEST(CoolToolBarCustomButton, AProfileSavedWithoutHostedWindowsTakesTheCurrentOnesOut)
+{
+    cooltest::ProfileSandbox profile(L"CoolToolBarNoHosted");
+    {
+        Fixture f;
+        f.Customizable(FALSE);
+        ASSERT_TRUE(f.bar.SaveBarState(L"Hosted", L"Bar"));
+        ASSERT_TRUE(f.bar.InsertCustomButton(1, 0));
+        ASSERT_EQ(3, f.bar.GetCount());
+
+        ASSERT_TRUE(f.bar.LoadBarState(L"Hosted", L"Bar"));
+        ASSERT_EQ(2, f.bar.GetCount());
+        EXPECT_EQ(kA, f.bar.GetItemID(0));
+        EXPECT_EQ(kB, f.bar.GetItemID(1));
+        EXPECT_FALSE(f.bar.IsCustomButton(0));
+        EXPECT_FALSE(f.bar.IsCustomButton(1));
+        EXPECT_EQ(1, f.combo.deletes) << "its button was deleted";
+        EXPECT_FALSE(f.combo.IsWindowVisible()) << "nothing covers the restored buttons";
+    }
+}
+
+// A dropped command of a registered kind becomes a hosted window's button at
+// the mark, its window on this toolbar; dropped in customisation mode, the
+// window object hears that the bar is being customised.
+TEST(CoolToolBarCustomButton, ADroppedCommandOfAHostedKindBecomesItsButton)
+{
+    Fixture f;
+    f.Customizable(TRUE);
+    CRect second;
+    f.bar.CToolBar::GetItemRect(1, &second);
+    const CPoint before(second.left + 2, second.CenterPoint().y);
+    cooltest::DragData data(cooltest::Record(kComboId, L"Profile"));
+    COXSHBDropTarget* target = f.bar.GetDropTarget();
+    ASSERT_EQ(DROPEFFECT_MOVE, target->OnDragEnter(&f.bar, &data.object, 0, before));
+    ASSERT_TRUE(target->OnDrop(&f.bar, &data.object, DROPEFFECT_MOVE, before));
+    ASSERT_EQ(3, f.bar.GetCount());
+    EXPECT_EQ(kA, f.bar.GetItemID(0));
+    EXPECT_TRUE(f.bar.IsCustomButton(1));
+    EXPECT_EQ(kB, f.bar.GetItemID(2));
+    EXPECT_EQ(&f.combo, f.bar.GetCustomButtonWindow(1));
+    EXPECT_EQ(f.bar.GetSafeHwnd(), ::GetParent(f.combo.GetSafeHwnd()));
+    EXPECT_TRUE(f.combo.m_bCustomizing);
+    f.ExpectOver(1, &f.combo);
 }

@@ -2,11 +2,15 @@
 // data objects: what is refused, where separators go, copies, and what a
 // refused drag keeps.
 #include "oxctl/toolbar/OXCoolToolBar.h"
+#include "oxctl/toolbar/tests/CoolToolBarDragData.h"
 #include "tests/support/support.h"
 
 #include <gtest/gtest.h>
 
 namespace {
+
+using cooltest::DragData;
+using cooltest::Record;
 
 const UINT kA = 0x7201;
 const UINT kB = 0x7202;
@@ -61,35 +65,6 @@ struct Fixture {
         return out;
     }
 };
-
-// A data object holding command-button bytes, as another program would give.
-struct DragData {
-    COleDataSource* source;
-    COleDataObject object;
-    explicit DragData(const std::vector<BYTE>& bytes) : source(new COleDataSource)
-    {
-        HGLOBAL global = ::GlobalAlloc(GMEM_MOVEABLE, bytes.size());
-        memcpy(::GlobalLock(global), bytes.data(), bytes.size());
-        ::GlobalUnlock(global);
-        source->CacheGlobalData(OXCommandButtonFormat(), global);
-        object.Attach(source->GetInterface(TRUE));
-    }
-    ~DragData()
-    {
-        object.Release();
-        delete source;
-    }
-};
-
-std::vector<BYTE> Record(int id, LPCWSTR text = L"", int image = 0, BYTE style = TBSTYLE_BUTTON)
-{
-    OXCommandButtonData b;
-    b.id = id;
-    b.text = text;
-    b.image = image;
-    b.style = style;
-    return OXWriteCommandButton(b);
-}
 
 TBINSERTMARK Mark(CWnd& bar)
 {

@@ -2,6 +2,7 @@
 // comctl32 paths, button texts, the customise menu and commands, the customise
 // dialog's button information, and its state saved in a sandbox profile.
 #include "oxctl/toolbar/OXCoolToolBar.h"
+#include "oxctl/toolbar/tests/CoolToolBarProfile.h"
 #include "tests/support/support.h"
 
 #include <gtest/gtest.h>
@@ -268,12 +269,8 @@ TEST(CoolToolBarWindow, ButtonInfoForTheCustomizeDialog)
 
 TEST(CoolToolBarWindow, BarStateRoundTripsAndDamagedProfilesChangeNothing)
 {
-    CWinApp app(L"oxctl_toolbar_tests");
-    CWinApp* previous = CWinApp::FwSetApp(&app);
-    CString key;
-    key.Format(L"MovaltoCoolToolBarTest%lu", GetCurrentProcessId());
-    app.SetRegistryKey(key);
-    COXCoolToolBar::ResetProcessState();
+    cooltest::ProfileSandbox profile(L"CoolToolBarTest");
+    CWinApp& app = profile.app;
 
     Host host;
     const UINT commands[] = {kOpen, kSave, kPlain};
@@ -339,18 +336,12 @@ TEST(CoolToolBarWindow, BarStateRoundTripsAndDamagedProfilesChangeNothing)
         EXPECT_EQ(L"Open a file", Texts(bar)[0]) << d.name;
         EXPECT_TRUE(bar.GetButtonText(kOpen).IsEmpty()) << d.name;
     }
-
-    CWinApp::FwSetApp(previous);
-    RegDeleteTreeW(HKEY_CURRENT_USER, CString(L"Software\\") + key);
 }
 
 TEST(CoolToolBarWindow, NotCustomizableSavesPropertiesAndLoadsThemAnsweringZero)
 {
-    CWinApp app(L"oxctl_toolbar_tests");
-    CWinApp* previous = CWinApp::FwSetApp(&app);
-    CString key;
-    key.Format(L"MovaltoCoolToolBarPlain%lu", GetCurrentProcessId());
-    app.SetRegistryKey(key);
+    cooltest::ProfileSandbox profile(L"CoolToolBarPlain");
+    CWinApp& app = profile.app;
     Host host;
     {
         COXCoolToolBar bar;
@@ -365,8 +356,6 @@ TEST(CoolToolBarWindow, NotCustomizableSavesPropertiesAndLoadsThemAnsweringZero)
         EXPECT_FALSE(bar.LoadBarState(L"Plain", L"Bar"));
         EXPECT_EQ(RGB(9, 8, 7), bar.m_colors[OXToolbarStateDefault][OXToolbarColorText]);
     }
-    CWinApp::FwSetApp(previous);
-    RegDeleteTreeW(HKEY_CURRENT_USER, CString(L"Software\\") + key);
 }
 
 namespace {
@@ -441,4 +430,33 @@ TEST(CoolToolBarWindow, PositionChangesReportFloatingBeforeAlignment)
     move();
     EXPECT_EQ(std::vector<int>({1}), bar.floating);
     EXPECT_EQ(alignmentsSeen, bar.alignments.size()) << "a floating change is reported alone";
+}
+
+namespace {
+
+// Notes the rectangle the last non-client paint left for a derived bar's
+// own drawing.
+class ExtraBar : public COXCoolToolBar {
+public:
+    std::vector<CRect> extra;
+    void DrawExtraNonClient(CDC* /*dc*/, CRect& rect) override { extra.push_back(rect); }
+};
+
+}  // namespace
+
+TEST(CoolToolBarWindow, TheNonClientPaintEndsWithTheExtraHookBesideTheIcon)
+{
+    Host host;
+    ExtraBar bar;
+    ASSERT_TRUE(bar.Create(&host.top));
+    ASSERT_TRUE(Fill(bar));
+    bar.SetIcon(::LoadIconW(nullptr, MAKEINTRESOURCEW(32512)));  // IDI_APPLICATION
+    bar.extra.clear();
+    bar.SendMessage(WM_NCPAINT, 1);
+    ASSERT_EQ(1u, bar.extra.size());
+    CRect window;
+    bar.GetWindowRect(&window);
+    // A docked horizontal bar draws its icon 10 pixels in; the rest is the hook's.
+    EXPECT_EQ(10 + ::GetSystemMetrics(SM_CXSMICON) + 1, bar.extra[0].left);
+    EXPECT_EQ(window.Width(), bar.extra[0].right);
 }

@@ -554,3 +554,96 @@ TEST(ShortcutBarWindow, TheOwnerHearsEveryNoticeInOrder)
     f.owner.replies[SCBN_BEGIN_ITEM_RENAME] = 1;
     EXPECT_EQ(nullptr, list.EditLabel(0));
 }
+
+namespace {
+
+// Answers the tip notices as it is told: a text of its own, or a text in the
+// reply record's buffer that the pointer names from `offset` on.
+class TipOwner : public Owner {
+public:
+    LPCWSTR own = nullptr;
+    int offset = -1;  // -1: no pointer, the buffer alone
+
+protected:
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
+    {
+        if (message == WM_NOTIFY) {
+            const UINT code = reinterpret_cast<NMHDR*>(lParam)->code;
+            if (code == SCBN_GROUP_TIP || code == SCBN_ITEM_TIP) {
+                SCBTipInfo* tip = reinterpret_cast<SCBTipInfo*>(reinterpret_cast<SCBNotifyInfo*>(lParam)->lParam);
+                lstrcpynW(tip->szText, L"In the record", 80);
+                tip->pszText = own != nullptr ? const_cast<LPWSTR>(own) : offset >= 0 ? tip->szText + offset : nullptr;
+            }
+        }
+        return Owner::WindowProc(message, wParam, lParam);
+    }
+};
+
+}  // namespace
+
+// The reply record lives only while the owner answers: a text in it reaches
+// the tooltip as the tooltip's own, and an ANSI request gets ANSI text, never
+// the owner's UTF-16 pointer.
+TEST(ShortcutBarWindow, TipTextsReachTheTooltipAsItsOwnAndNoticesGoToTheOwnerSet)
+{
+    Fixture f(SCBS_TOOLTIPS);
+    TipOwner tips;
+    ASSERT_TRUE(tips.CreateEx(0, nullptr, L"Tips", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr));
+    f.bar.SetOwner(&tips);
+    static const wchar_t kOwn[] = L"Kept by the owner";
+    struct Case {
+        bool ansi;
+        bool item;
+        LPCWSTR own;
+        int offset;
+        const char* text;
+        bool ownField;  // the request points at its own field
+    } cases[] = {
+        {true, false, kOwn, -1, "Kept by the owner", false}, {true, false, nullptr, -1, "In the record", true},
+        {true, true, nullptr, 3, "the record", true},        {true, true, kOwn, -1, "Kept by the owner", false},
+        {false, false, nullptr, 7, "record", true},          {false, true, kOwn, -1, "Kept by the owner", false},
+    };
+    for (const Case& c : cases) {
+        tips.own = c.own;
+        tips.offset = c.offset;
+        CWnd& to = c.item ? static_cast<CWnd&>(f.List(0)) : static_cast<CWnd&>(f.bar);
+        const UINT_PTR id = c.item ? 2 : reinterpret_cast<UINT_PTR>(f.groups[1]);
+        if (c.ansi) {
+            NMTTDISPINFOA a = {};
+            a.hdr = {tips.GetSafeHwnd(), id, static_cast<UINT>(TTN_NEEDTEXTA)};
+            to.SendMessage(WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&a));
+            ASSERT_NE(nullptr, a.lpszText) << c.text;
+            EXPECT_STREQ(c.text, a.lpszText);
+            EXPECT_EQ(c.ownField, a.lpszText == a.szText) << c.text;
+        } else {
+            NMTTDISPINFOW w = {};
+            w.hdr = {tips.GetSafeHwnd(), id, static_cast<UINT>(TTN_NEEDTEXTW)};
+            to.SendMessage(WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&w));
+            ASSERT_NE(nullptr, w.lpszText) << c.text;
+            EXPECT_EQ(CString(c.text), CString(w.lpszText));
+            EXPECT_EQ(c.ownField, w.lpszText == w.szText) << c.text;
+        }
+    }
+    // Every notice went to the owner set, none to the parent.
+    EXPECT_EQ(3, tips.Count(SCBN_GROUP_TIP));
+    EXPECT_EQ(3, tips.Count(SCBN_ITEM_TIP));
+    f.List(0).DeleteItem(4);
+    f.bar.ExpandGroup(f.groups[2]);
+    EXPECT_EQ(1, tips.Count(SCBN_DELETING_ITEM));
+    EXPECT_EQ(1, tips.Count(SCBN_GROUP_EXPANDED));
+    EXPECT_TRUE(f.owner.notices.empty());
+    f.bar.SetOwner(nullptr);
+
+    // A list of no bar sends its own notices to the owner set too.
+    COXSHBListCtrl alone;
+    ASSERT_TRUE(alone.Create(WS_CHILD | LVS_REPORT, CRect(0, 0, 50, 50), &f.owner, 0x7701));
+    f.owner.notices.clear();  // what it asked while it was made
+    alone.SetOwner(&tips);
+    alone.InsertItem(0, L"Alone");
+    alone.DeleteItem(0);
+    EXPECT_EQ(2, tips.Count(SCBN_DELETING_ITEM));
+    EXPECT_EQ(alone.GetSafeHwnd(), tips.notices.back().from);
+    EXPECT_TRUE(f.owner.notices.empty());
+    alone.DestroyWindow();
+    tips.DestroyWindow();
+}

@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <functional>
-
 #include <string>
 
 namespace {
@@ -34,15 +33,30 @@ LRESULT CALLBACK Own(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
     return DefWindowProcW(window, message, wParam, lParam);
 }
 
-TEST(COXHookWnd, ChainsNewestFirstAndRestoresTheProcedure)
+// A hidden window whose own procedure answers WM_APP with 42.
+HWND MakeWindow()
 {
     WNDCLASSW wc{};
     wc.lpfnWndProc = Own;
     wc.hInstance = GetModuleHandleW(nullptr);
     wc.lpszClassName = L"OXHookWndTest";
     RegisterClassW(&wc);
-    HWND window = CreateWindowExW(0, L"OXHookWndTest", L"", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr,
-                                  GetModuleHandleW(nullptr), nullptr);
+    return CreateWindowExW(0, L"OXHookWndTest", L"", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr,
+                           GetModuleHandleW(nullptr), nullptr);
+}
+
+// The hooks a message to the window passed through, in order, and 'w' for
+// the window's own procedure.
+std::string Trace(HWND window)
+{
+    g_trace.clear();
+    EXPECT_EQ(SendMessageW(window, WM_APP, 0, 0), 42);
+    return g_trace;
+}
+
+TEST(COXHookWnd, ChainsNewestFirstAndRestoresTheProcedure)
+{
+    HWND window = MakeWindow();
     ASSERT_NE(window, nullptr);
     const LONG_PTR own = GetWindowLongPtrW(window, GWLP_WNDPROC);
 
@@ -63,9 +77,7 @@ TEST(COXHookWnd, ChainsNewestFirstAndRestoresTheProcedure)
     for (const auto& s : steps) {
         SCOPED_TRACE(s.what);
         s.step();
-        g_trace.clear();
-        EXPECT_EQ(SendMessageW(window, WM_APP, 0, 0), 42);
-        EXPECT_EQ(g_trace, s.trace);
+        EXPECT_EQ(Trace(window), s.trace);
     }
     a.Unhook();
     b.Unhook();
@@ -77,7 +89,48 @@ TEST(COXHookWnd, ChainsNewestFirstAndRestoresTheProcedure)
     DestroyWindow(window);
     EXPECT_FALSE(a.IsHooked());
     EXPECT_FALSE(c.IsHooked());
-    EXPECT_EQ(COXHookWnd::Lookup(window), nullptr);
+    EXPECT_EQ(COXHookWndMap::GetHookMap()->Lookup(window), nullptr);
+}
+
+TEST(COXHookWnd, HookingAgainMovesTheHookInsteadOfLinkingItToItself)
+{
+    HWND first = MakeWindow();
+    HWND second = MakeWindow();
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    const LONG_PTR own = GetWindowLongPtrW(first, GWLP_WNDPROC);
+    COXHookWndMap* map = COXHookWndMap::GetHookMap();
+
+    TracingHook a('a'), b('b');
+    a.HookWindow(first);
+    b.HookWindow(first);
+    const struct {
+        const char* what;
+        std::function<void()> step;
+        const char* onFirst;
+        const char* onSecond;
+    } steps[] = {
+        {"the newest hooked again", [&] { b.HookWindow(first); }, "baw", "w"},
+        {"the oldest hooked again", [&] { a.HookWindow(first); }, "abw", "w"},
+        {"one moved to another window", [&] { b.HookWindow(second); }, "aw", "bw"},
+        {"the same window twice running", [&] { a.HookWindow(first), a.HookWindow(first); }, "aw", "bw"},
+    };
+    for (const auto& s : steps) {
+        SCOPED_TRACE(s.what);
+        s.step();
+        EXPECT_EQ(Trace(first), s.onFirst);
+        EXPECT_EQ(Trace(second), s.onSecond);
+    }
+    EXPECT_EQ(map->Lookup(first), &a);
+    // Its procedure comes back with its last hook, although a was hooked
+    // three times over.
+    a.Unhook();
+    EXPECT_EQ(GetWindowLongPtrW(first, GWLP_WNDPROC), own);
+    EXPECT_EQ(map->Lookup(first), nullptr);
+    b.Unhook();
+    EXPECT_EQ(map->Lookup(second), nullptr);
+    DestroyWindow(first);
+    DestroyWindow(second);
 }
 
 }  // namespace

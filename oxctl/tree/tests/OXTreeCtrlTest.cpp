@@ -1,11 +1,17 @@
 // The tree control: its rows follow the shown items through a table of
 // operations; navigation; item records; and the drawing geometry.
 #include "oxctl/tree/OXTreeCtrl.h"
+#include "oxctl/edit/OXUxTheme.h"
 #include "tests/support/screenshot.h"
 #include "tests/support/support.h"
 
 #include <gtest/gtest.h>
 
+#include <vsstyle.h>
+
+#include <algorithm>
+#include <climits>
+#include <cstdlib>
 #include <functional>
 #include <map>
 #include <string>
@@ -17,8 +23,9 @@ namespace {
 class Host : public CWnd {
 public:
     std::vector<UINT> codes;
-    std::vector<int> ends;  // rows of LVN_ENDLABELEDITW
-    UINT vetoExpand = 0;    // an item's lParam whose expanding is refused
+    std::vector<int> ends;   // rows of LVN_ENDLABELEDITW
+    UINT vetoExpand = 0;     // an item's lParam whose expanding is refused
+    int callbackImage = -1;  // the image it gives for an item's callback image
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
     {
         if (message == WM_NOTIFY) {
@@ -29,6 +36,13 @@ public:
                 codes.push_back(hdr->code);
             if (hdr->code == LVN_ENDLABELEDITW)
                 ends.push_back(reinterpret_cast<NMLVDISPINFOW*>(lParam)->item.iItem);
+            if (hdr->code == TVN_GETDISPINFOW && callbackImage >= 0) {
+                auto* info = reinterpret_cast<NMTVDISPINFOW*>(lParam);
+                if (info->item.mask & TVIF_IMAGE)
+                    info->item.iImage = callbackImage;
+                if (info->item.mask & TVIF_SELECTEDIMAGE)
+                    info->item.iSelectedImage = callbackImage;
+            }
             if (hdr->code == TVN_ITEMEXPANDINGW && vetoExpand != 0) {
                 auto* nm = reinterpret_cast<NMTREEVIEWW*>(lParam);
                 if (nm->itemNew.lParam == static_cast<LPARAM>(vetoExpand))
@@ -730,6 +744,455 @@ TEST_F(TreeFixture, TheDateEditorEndsOnceAndEscapeNeverCommits)
     tree.SetFocus();
     EXPECT_EQ(host.ends, std::vector<int>{-1});
     EXPECT_STREQ(static_cast<LPCWSTR>(tree.GetItemText(a, 1)), L"Thu 12/31/2026");
+}
+
+}  // namespace
+
+namespace {
+
+// A memory bitmap from (0, 0) to `size`, filled with one colour, with a font
+// selected: what a control's drawing is handed.
+class Canvas {
+public:
+    Canvas(CSize size, HFONT font, COLORREF fill)
+    {
+        HDC screen = GetDC(nullptr);
+        dc = CreateCompatibleDC(screen);
+        m_bitmap = CreateCompatibleBitmap(screen, size.cx, size.cy);
+        ReleaseDC(nullptr, screen);
+        m_oldBitmap = SelectObject(dc, m_bitmap);
+        m_oldFont = SelectObject(dc, font != nullptr ? font : GetStockObject(DEFAULT_GUI_FONT));
+        const RECT all = {0, 0, size.cx, size.cy};
+        SetBkColor(dc, fill);
+        ExtTextOutW(dc, 0, 0, ETO_OPAQUE, &all, nullptr, 0, nullptr);
+    }
+    ~Canvas()
+    {
+        SelectObject(dc, m_oldFont);
+        SelectObject(dc, m_oldBitmap);
+        DeleteObject(m_bitmap);
+        DeleteDC(dc);
+    }
+    Canvas(const Canvas&) = delete;
+    Canvas& operator=(const Canvas&) = delete;
+
+    COLORREF At(int x, int y) const { return GetPixel(dc, x, y); }
+    // The smallest rectangle holding every pixel of `area` that is not `back`.
+    CRect Ink(const CRect& area, COLORREF back) const { return InkIn(dc, area, back); }
+    static CRect InkIn(HDC dc, const CRect& area, COLORREF back)
+    {
+        CRect ink(INT_MAX, INT_MAX, INT_MIN, INT_MIN);
+        for (int y = area.top; y < area.bottom; ++y)
+            for (int x = area.left; x < area.right; ++x)
+                if (GetPixel(dc, x, y) != back) {
+                    ink.left = std::min<LONG>(ink.left, x);
+                    ink.top = std::min<LONG>(ink.top, y);
+                    ink.right = std::max<LONG>(ink.right, x + 1);
+                    ink.bottom = std::max<LONG>(ink.bottom, y + 1);
+                }
+        return ink;
+    }
+
+    HDC dc;
+
+private:
+    HBITMAP m_bitmap;
+    HGDIOBJ m_oldBitmap;
+    HGDIOBJ m_oldFont;
+};
+
+CRect RowBounds(COXTreeCtrl& tree, int row)
+{
+    CRect bounds;
+    tree.CListCtrl::GetItemRect(row, &bounds, LVIR_BOUNDS);
+    return bounds;
+}
+
+// A request to draw an item whole.
+DRAWITEMSTRUCT Whole(UINT type, CWnd& control, int item, UINT state, HDC dc, const RECT& rect)
+{
+    DRAWITEMSTRUCT dis{};
+    dis.CtlType = type;
+    dis.itemID = static_cast<UINT>(item);
+    dis.itemAction = ODA_DRAWENTIRE;
+    dis.itemState = state;
+    dis.hwndItem = control.m_hWnd;
+    dis.hDC = dc;
+    dis.rcItem = rect;
+    return dis;
+}
+
+// A canvas size that holds the rectangle.
+CSize Extent(const CRect& rect)
+{
+    return CSize(rect.right + 1, rect.bottom + 1);
+}
+
+HFONT FontOf(CWnd& window)
+{
+    return reinterpret_cast<HFONT>(window.SendMessage(WM_GETFONT));
+}
+
+// One row drawn by the tree the way the list view hands it over: erased with
+// the list's background, the list's font selected, the row's state.
+class RowCanvas : public Canvas {
+public:
+    RowCanvas(RecordingTree& tree, int row, UINT itemState)
+        : Canvas(Extent(RowBounds(tree, row)), FontOf(tree), tree.GetBkColor()), bounds(RowBounds(tree, row))
+    {
+        DRAWITEMSTRUCT dis = Whole(ODT_LISTVIEW, tree, row, itemState, dc, bounds);
+        dis.itemData = tree.GetItemData(row);
+        tree.DrawItem(&dis);
+    }
+
+    CRect bounds;
+};
+
+constexpr COLORREF kRed = RGB(255, 0, 0);
+constexpr COLORREF kGreen = RGB(0, 255, 0);
+constexpr int kImage = 8;
+
+// Two 8 x 8 images for the tree's small image list: 0 is red on its left half
+// and transparent on its right, 1 is green. The list view owns the list.
+void GiveSmallImages(COXTreeCtrl& tree)
+{
+    HIMAGELIST list = ImageList_Create(kImage, kImage, ILC_COLOR24 | ILC_MASK, 2, 0);
+    HDC screen = GetDC(nullptr);
+    HDC dc = CreateCompatibleDC(screen);
+    HBITMAP strip = CreateCompatibleBitmap(screen, 2 * kImage, kImage);
+    ReleaseDC(nullptr, screen);
+    HGDIOBJ old = SelectObject(dc, strip);
+    auto fill = [&](int left, int right, COLORREF colour) {
+        HBRUSH brush = CreateSolidBrush(colour);
+        const RECT r = {left, 0, right, kImage};
+        FillRect(dc, &r, brush);
+        DeleteObject(brush);
+    };
+    fill(0, kImage / 2, kRed);
+    fill(kImage / 2, kImage, RGB(255, 0, 255));
+    fill(kImage, 2 * kImage, kGreen);
+    SelectObject(dc, old);
+    DeleteDC(dc);
+    ImageList_AddMasked(list, strip, RGB(255, 0, 255));
+    DeleteObject(strip);
+    tree.SendMessage(LVM_SETIMAGELIST, LVSIL_SMALL, reinterpret_cast<LPARAM>(list));
+}
+
+TEST_F(TreeFixture, CellTextIsPlacedByItsColumnsAlignment)
+{
+    tree.SetColumnWidth(0, 100);
+    tree.InsertColumn(2, L"Right", LVCFMT_RIGHT, 120);
+    tree.InsertColumn(3, L"Centre", LVCFMT_CENTER, 120);
+    HTREEITEM a = Add(L"a");
+    for (int column = 1; column <= 3; ++column)
+        ASSERT_TRUE(tree.SetSubItem(a, column, COXTreeItem::SUB_TEXT, L"ab"));
+    ::SetFocus(nullptr);
+    RowCanvas canvas(tree, 0, 0);
+    const COLORREF back = tree.GetTextBkColor() & 0xFFFFFF;
+    int left = canvas.bounds.left + 100;
+    const struct {
+        int column;
+        const char* what;
+    } columns[] = {{1, "left"}, {2, "right"}, {3, "centre"}};
+    for (const auto& c : columns) {
+        SCOPED_TRACE(c.what);
+        const CRect cell(left, canvas.bounds.top, left + 120, canvas.bounds.bottom);
+        left += 120;
+        const CRect ink = canvas.Ink(cell, back);
+        ASSERT_LT(ink.left, ink.right) << "no text drawn";
+        EXPECT_LT(ink.Width(), 30);
+        switch (c.column) {
+        case 1:  // after the cell's one-pixel gap and the text's margin
+            EXPECT_GE(ink.left, cell.left + 3);
+            EXPECT_LE(ink.left, cell.left + 5);
+            break;
+        case 2:  // ends at the margin before the cell's right edge
+            EXPECT_LE(ink.right, cell.right - 2);
+            EXPECT_GE(ink.right, cell.right - 4);
+            break;
+        default: EXPECT_LE(std::abs((ink.left + ink.right) / 2 - (cell.left + 1 + cell.right) / 2), 2);
+        }
+    }
+}
+
+TEST_F(TreeFixture, ImagesSitInTheRowsMiddleAndASelectedRowBlendsThem)
+{
+    tree.DestroyWindow();
+    ASSERT_TRUE(tree.Create(WS_CHILD | WS_VISIBLE | TVS_HASBUTTONS | TVS_LINESATROOT | TVS_SHOWSELALWAYS,
+                            CRect(0, 0, 380, 260), &host, 5, TVOXS_COLUMNHDR | TVOXS_ROWSEL));
+    tree.InsertColumn(1, L"Value", LVCFMT_LEFT, 120);
+    tree.SetColumnWidth(0, 100);
+    GiveSmallImages(tree);
+    HTREEITEM a = Add(L"a");
+    ASSERT_TRUE(tree.SetSubItem(a, 1, COXTreeItem::SUB_TEXT | COXTreeItem::SUB_IMAGE, L"v", 0));
+    host.callbackImage = 1;  // column 0's image is the item's callback value
+    ::SetFocus(nullptr);
+
+    const COLORREF back = tree.GetTextBkColor() & 0xFFFFFF;
+    const COLORREF face = GetSysColor(COLOR_BTNFACE) & 0xFFFFFF;
+    const int indent = tree.GetItemIndent(tree.GetItemFromHandle(a));
+    {
+        SCOPED_TRACE("not selected");
+        RowCanvas canvas(tree, 0, 0);
+        const CRect& row = canvas.bounds;
+        ASSERT_GT(row.Height(), kImage);
+        const int top = row.top + (row.Height() - kImage) / 2;
+        const int x1 = row.left + 100;  // column 1's image
+        EXPECT_EQ(canvas.At(x1 + 1, top), kRed);
+        EXPECT_EQ(canvas.At(x1 + 1, top + kImage - 1), kRed);
+        EXPECT_NE(canvas.At(x1 + 1, top - 1), kRed);
+        EXPECT_NE(canvas.At(x1 + 1, top + kImage), kRed);
+        EXPECT_EQ(canvas.At(x1 + kImage - 2, top + 2), back);  // the transparent half
+        EXPECT_EQ(canvas.At(row.left + indent + 1, top + 2), kGreen) << "the parent's callback image";
+    }
+    {
+        SCOPED_TRACE("selected, full row, without the focus");
+        ASSERT_TRUE(tree.SelectItem(a));
+        RowCanvas canvas(tree, 0, ODS_SELECTED);
+        const CRect& row = canvas.bounds;
+        const int top = row.top + (row.Height() - kImage) / 2;
+        const int x1 = row.left + 100;
+        // Blended over the highlight: not all of the red half stays red.
+        int red = 0, drawn = 0;
+        for (int y = top; y < top + kImage; ++y)
+            for (int x = x1; x < x1 + kImage / 2; ++x) {
+                red += canvas.At(x, y) == kRed ? 1 : 0;
+                drawn += canvas.At(x, y) != face ? 1 : 0;
+            }
+        EXPECT_GT(drawn, 0) << "no image drawn";
+        EXPECT_LT(red, kImage * kImage / 2) << "not blended";
+        EXPECT_EQ(canvas.At(x1 + kImage - 2, top + 2), face);  // filled with the highlight of an unfocused tree
+        EXPECT_EQ(canvas.At(x1 + 1, row.top), face);
+        EXPECT_EQ(canvas.At(row.left + indent + 1, top + 2), kGreen) << "the tree column's image is never blended";
+    }
+}
+
+TEST_F(TreeFixture, PartRectanglesFollowTheRowHeightAndTheText)
+{
+    tree.SetColumnWidth(0, 100);
+    GiveSmallImages(tree);
+    HTREEITEM a = Add(L"a");
+    Add(L"a1", L"a");
+    HTREEITEM b = Add(L"b");
+    ASSERT_TRUE(tree.SetSubItem(b, 1, COXTreeItem::SUB_TEXT, L"a value far wider than its column can show"));
+
+    // The button part is half the row high, without the drawn box's minimum.
+    COXTreeItem* item = tree.GetItemFromHandle(a);
+    CRect bounds, button;
+    tree.CListCtrl::GetItemRect(0, &bounds, LVIR_BOUNDS);
+    ASSERT_TRUE(tree.GetItemPartRect(0, item, button));
+    EXPECT_EQ(button.Width(), bounds.Height() * 5 / 10);
+    EXPECT_EQ(button.Height(), button.Width());
+
+    // A cell's text extent is at most its column wide.
+    CClientDC dc(&tree);
+    CFont* old = dc.SelectObject(tree.GetFont());
+    const int labelWidth = dc.GetTextExtent(CString(L"a")).cx;
+    dc.SelectObject(old);
+    CSize text;
+    ASSERT_TRUE(tree.GetCellTextExtent(text, 0, 0));
+    EXPECT_EQ(text.cx, labelWidth);
+    ASSERT_TRUE(tree.GetCellTextExtent(text, 1, 1));
+    EXPECT_EQ(text.cx, tree.GetColumnWidth(1));
+    EXPECT_FALSE(tree.GetCellTextExtent(text, 5, 0));
+
+    // The label is as wide as its text, and is what GetItemRect gives.
+    CRect label, textOnly;
+    ASSERT_TRUE(tree.GetItemPartRect(3, item, label));
+    EXPECT_EQ(label.left, bounds.left + tree.GetItemIndent(item) + kImage);
+    EXPECT_EQ(label.Width(), labelWidth);
+    ASSERT_TRUE(tree.GetItemRect(a, &textOnly, TRUE));
+    EXPECT_EQ(textOnly, label);
+}
+
+TEST_F(TreeFixture, TheItemTipsTextStartsAfterTheCellsImage)
+{
+    tree.SetColumnWidth(0, 100);
+    GiveSmallImages(tree);
+    Add(L"a");
+    HTREEITEM b = Add(L"b");
+    const wchar_t* longText = L"a value far wider than its column can show";
+    ASSERT_TRUE(tree.SetSubItem(b, 1, COXTreeItem::SUB_TEXT | COXTreeItem::SUB_IMAGE, longText, 0));
+    CRect cell;
+    tree.CListCtrl::GetItemRect(1, &cell, LVIR_BOUNDS);
+    cell.left += 100;
+    cell.right = cell.left + tree.GetColumnWidth(1);
+    auto ask = [&](int x) {
+        COXItemTipInfo info{};
+        info.point = CPoint(x, cell.CenterPoint().y);
+        info.maxLength = 300;
+        info.result = ITEMTIP_SHOW;
+        tree.GetItemTipInfo(0, &info);
+        return info;
+    };
+    EXPECT_EQ(ask(cell.left + kImage / 2).result, ITEMTIP_NOTONTEXT);
+    const COXItemTipInfo info = ask(cell.left + kImage + 10);
+    ASSERT_EQ(info.result, ITEMTIP_SHOW);
+    EXPECT_EQ(info.row, 1);
+    EXPECT_EQ(info.column, 1);
+    EXPECT_EQ(info.rect.left, cell.left + kImage);
+    EXPECT_STREQ(info.text, longText);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(TreeFixture, StateImagesComeFromTheRows)
+{
+    HTREEITEM a = Add(L"a");
+    Add(L"b");
+    ASSERT_TRUE(tree.SetItemState(a, INDEXTOSTATEIMAGEMASK(3), TVIS_STATEIMAGEMASK));
+    const struct {
+        int row;
+        int image;
+    } cases[] = {{0, 2}, {1, -1}, {7, -1}, {-1, -1}};
+    for (const auto& c : cases)
+        EXPECT_EQ(tree.GetStateImage(c.row), c.image) << c.row;
+}
+
+}  // namespace
+
+namespace {
+
+// A header item's rectangle on a canvas, drawn by the header as its
+// owner-draw does, or by the visual style itself beside it.
+class ItemBitmap : public Canvas {
+public:
+    ItemBitmap(const CRect& item, HFONT font) : Canvas(Extent(item), font, RGB(200, 100, 50)), rect(item) {}
+
+    void Draw(COXTreeHeader& header, int index, UINT state)
+    {
+        DRAWITEMSTRUCT dis = Whole(ODT_HEADER, header, index, state, dc, rect);
+        header.DrawItem(&dis);
+    }
+
+    CRect rect;
+};
+
+TEST_F(TreeFixture, TheStyledHeaderDrawsItsItemsStateTextAndAGreySortMark)
+{
+    tree.InsertColumn(2, L"Size", LVCFMT_RIGHT, 120);
+    COXTreeHeader& header = tree.GetTreeHeader();
+    COXUxTheme style;
+    HTHEME theme = style.GetWindowTheme(header.m_hWnd);
+    ASSERT_NE(theme, nullptr) << "the prefix has a visual style active";
+    HFONT font = FontOf(header);
+    CRect item;
+    header.SendMessage(HDM_GETITEMRECT, 1, reinterpret_cast<LPARAM>(&item));
+    CRect onScreen = item;
+    header.ClientToScreen(&onScreen);
+
+    // The item's look follows its state: pressed, under the cursor, or not.
+    const struct {
+        const char* what;
+        UINT itemState;
+        bool cursorOver;
+        int state;
+    } looks[] = {
+        {"pressed", ODS_SELECTED, true, HIS_PRESSED},
+        {"hot", 0, true, HIS_HOT},
+        {"normal", 0, false, HIS_NORMAL},
+    };
+    for (const auto& l : looks) {
+        SCOPED_TRACE(l.what);
+        const CPoint cursor =
+            l.cursorOver ? onScreen.CenterPoint() : CPoint(onScreen.right + 200, onScreen.bottom + 150);
+        ASSERT_TRUE(SetCursorPos(cursor.x, cursor.y));
+        ItemBitmap drawn(item, font), expected(item, font);
+        drawn.Draw(header, 1, l.itemState);
+        style.DrawThemeBackground(theme, expected.dc, HP_HEADERITEM, l.state, &item, nullptr);
+        CRect text = item;
+        text.DeflateRect(9, 0);
+        style.DrawThemeText(theme, expected.dc, HP_HEADERITEM, HIS_NORMAL, L"Value", -1,
+                            DT_END_ELLIPSIS | DT_NOPREFIX | DT_SINGLELINE | DT_VCENTER, 0, &text);
+        int differ = 0;
+        for (int y = item.top; y < item.bottom; ++y)
+            for (int x = item.left; x < item.right; ++x)
+                differ += drawn.At(x, y) != expected.At(x, y) ? 1 : 0;
+        EXPECT_EQ(differ, 0);
+    }
+
+    // The sorted column's mark: grey, on the side away from the text, a
+    // triangle pointing up when ascending and down when descending.
+    ASSERT_TRUE(SetCursorPos(onScreen.right + 200, onScreen.bottom + 150));
+    const struct {
+        const char* what;
+        int column;
+        int direction;
+        bool onTheRight;
+    } marks[] = {
+        {"ascending, left-aligned", 1, 1, true},
+        {"descending, left-aligned", 1, -1, true},
+        {"ascending, right-aligned", 2, 1, false},
+    };
+    for (const auto& m : marks) {
+        SCOPED_TRACE(m.what);
+        CRect cell;
+        header.SendMessage(HDM_GETITEMRECT, m.column, reinterpret_cast<LPARAM>(&cell));
+        ItemBitmap plain(cell, font), marked(cell, font);
+        header.SetSortIndicator(-1, 0);
+        plain.Draw(header, m.column, 0);
+        header.SetSortIndicator(m.column, m.direction);
+        marked.Draw(header, m.column, 0);
+        CRect mark(INT_MAX, INT_MAX, INT_MIN, INT_MIN);
+        int grey = 0;
+        std::map<int, int> rowWidths;
+        for (int y = cell.top; y < cell.bottom; ++y)
+            for (int x = cell.left; x < cell.right; ++x) {
+                if (marked.At(x, y) == plain.At(x, y))
+                    continue;
+                mark.left = std::min<LONG>(mark.left, x);
+                mark.right = std::max<LONG>(mark.right, x + 1);
+                ++rowWidths[y];
+                grey += marked.At(x, y) == RGB(128, 128, 128) ? 1 : 0;
+            }
+        ASSERT_FALSE(rowWidths.empty()) << "no mark";
+        EXPECT_GT(grey, 0);
+        if (m.onTheRight) {
+            EXPECT_LE(mark.right, cell.right - 5);
+            EXPECT_GT(mark.left, cell.right - 25);
+        } else {
+            EXPECT_GE(mark.left, cell.left + 5);
+            EXPECT_LT(mark.right, cell.left + 25);
+        }
+        const int top = rowWidths.begin()->second, bottom = rowWidths.rbegin()->second;
+        if (m.direction > 0)
+            EXPECT_LT(top, bottom);
+        else
+            EXPECT_GT(top, bottom);
+    }
+    header.SetSortIndicator(-1, 0);
+}
+
+TEST(COXTreeEditPaint, AFixedSizeEditShowsItsTextAtFiveTwo)
+{
+    CWnd host;
+    ASSERT_TRUE(
+        host.CreateEx(0, nullptr, L"Edit host", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 40, 40, 300, 120, nullptr, nullptr));
+    testsupport::ActivateForTest(host.m_hWnd);
+    COXTreeEdit edit;
+    edit.SetAutoSize(FALSE);
+    ASSERT_TRUE(edit.Create(WS_CHILD | WS_VISIBLE | ES_AUTOHSCROLL, CRect(10, 10, 210, 34), &host, 3));
+    HFONT font = static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
+    edit.SendMessage(WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+    edit.SetWindowText(L"Wide");
+    host.SetFocus();  // no caret in the edit
+    edit.RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
+
+    CRect client;
+    edit.GetClientRect(&client);
+    HDC screen = ::GetDC(edit.m_hWnd);
+    const COLORREF back = GetPixel(screen, client.right - 1, client.bottom - 1);
+    const CRect shown = Canvas::InkIn(screen, client, back);
+    ::ReleaseDC(edit.m_hWnd, screen);
+
+    Canvas expected(client.Size(), font, back);
+    SetTextColor(expected.dc, GetSysColor(COLOR_WINDOWTEXT));
+    TextOutW(expected.dc, 5, 2, L"Wide", 4);
+    EXPECT_EQ(shown, expected.Ink(client, back));
+    edit.DestroyWindow();
+    host.DestroyWindow();
 }
 
 }  // namespace

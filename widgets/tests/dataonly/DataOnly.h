@@ -1,7 +1,8 @@
-// The library of DataOnly.cpp: its file name, its picture and its mark.
+// The library of DataOnly.cpp: its file name, its picture, its cursor and its mark.
 #pragma once
 
 #define IDB_DATAONLY_PICTURE 7
+#define IDC_DATAONLY_HAND 106  // the id of the help program's hand cursor
 
 #ifndef RC_INVOKED
 #define kDataOnlyLibrary L"dataonly.dll"

@@ -1,0 +1,60 @@
+// The colours of a source's pictures and of an output's, and the filters
+// between them. No Win32, only FFmpeg's colour names, so the native tree tests
+// it directly.
+//
+// Every output is standard dynamic range: an HDR source (PQ, or HLG as phones
+// record it) is tone mapped, and wide BT.2020 colours are taken into BT.709,
+// since the players of every profile show BT.709 or BT.601 pictures. Its
+// matrix is the one players assume for its frame size (BT.709 from 720 lines
+// or 1280 columns, BT.601 below), so that formats that cannot say which they
+// hold still show true colours; every output that can is tagged with what it
+// holds.
+#pragma once
+
+#include <string>
+#include <vector>
+
+extern "C" {
+#include <libavcodec/codec_par.h>
+#include <libavutil/frame.h>
+#include <libavutil/pixfmt.h>
+}
+
+struct PictureColours {
+    AVColorPrimaries primaries = AVCOL_PRI_UNSPECIFIED;
+    AVColorTransferCharacteristic transfer = AVCOL_TRC_UNSPECIFIED;
+    AVColorSpace matrix = AVCOL_SPC_UNSPECIFIED;
+    AVColorRange range = AVCOL_RANGE_UNSPECIFIED;
+};
+
+// The tags of a decoded picture (null: of the stream), each taken from the
+// stream where the picture names none (a file's colour box where the codec's
+// header is silent).
+PictureColours TaggedColours(const AVFrame* frame, const AVCodecParameters* stream);
+
+// A source's colours: its tags, and where it names none what players take
+// for pictures of its size; the range of a full-range ("J") pixel format is
+// full whatever the tags say.
+PictureColours SourceColours(const PictureColours& tagged, int width, int height, AVPixelFormat format);
+
+// The colours an output of that frame size and pixel format is made in.
+PictureColours OutputColours(const PictureColours& source, int width, int height, AVPixelFormat format);
+
+// High dynamic range: a PQ or HLG transfer.
+bool IsHdr(const PictureColours& colours);
+
+struct ColourFilter {
+    const char* name;
+    std::string args;
+};
+
+// Options for the scale filter (":in_color_matrix=...") that convert the
+// matrix and range on the way, where no other filter converts colours.
+std::string ScalerColourArgs(const PictureColours& source, const PictureColours& output);
+
+// The filters, after the scaler, that take its pictures from the source's
+// colours to the output's (none when the scaler's options do it): linear
+// light, BT.709 primaries, tone mapping for HDR, then the output's transfer,
+// matrix, range and pixel format.
+std::vector<ColourFilter> ColourFilters(const PictureColours& source, const PictureColours& output,
+                                        AVPixelFormat format);

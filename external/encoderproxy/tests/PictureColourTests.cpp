@@ -1,0 +1,117 @@
+// The colours an output is made in, and the filters that take a source's
+// pictures there: HDR is tone mapped into BT.709, the matrix follows the
+// output's frame size, the range its pixel format. (The encoder's output tests
+// compare the pictures themselves with ffmpeg's own conversion.)
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "external/encoderproxy/PictureColour.h"
+
+extern "C" {
+#include <libavutil/pixdesc.h>
+}
+
+namespace {
+
+PictureColours Tags(AVColorPrimaries p, AVColorTransferCharacteristic t, AVColorSpace m, AVColorRange r)
+{
+    PictureColours c;
+    c.primaries = p;
+    c.transfer = t;
+    c.matrix = m;
+    c.range = r;
+    return c;
+}
+
+const PictureColours kUntagged;
+
+TEST(PictureColour, EachSourceBecomesAnSdrOutputTaggedWithWhatItHolds)
+{
+    const struct {
+        const char* name;
+        PictureColours tagged;
+        int sourceWidth, sourceHeight;
+        AVPixelFormat sourceFormat;
+        int width, height;
+        AVPixelFormat format;
+        PictureColours expected;
+        const char* filters;     // the filters after the scaler
+        const char* scalerArgs;  // its colour options
+    } cases[] = {
+        {"untagged HD kept HD", kUntagged, 1920, 1080, AV_PIX_FMT_YUV420P, 1920, 1080, AV_PIX_FMT_YUV420P,
+         Tags(AVCOL_PRI_BT709, AVCOL_TRC_BT709, AVCOL_SPC_BT709, AVCOL_RANGE_MPEG), "format", ""},
+        {"untagged HD made SD: the SD matrix", kUntagged, 1920, 1080, AV_PIX_FMT_YUV420P, 320, 240, AV_PIX_FMT_YUV420P,
+         Tags(AVCOL_PRI_BT709, AVCOL_TRC_BT709, AVCOL_SPC_SMPTE170M, AVCOL_RANGE_MPEG), "format",
+         ":in_color_matrix=bt709:out_color_matrix=smpte170m:in_range=tv:out_range=tv"},
+        {"untagged PAL to a PAL DVD", kUntagged, 720, 576, AV_PIX_FMT_YUV420P, 720, 576, AV_PIX_FMT_YUV420P,
+         Tags(AVCOL_PRI_BT470BG, AVCOL_TRC_SMPTE170M, AVCOL_SPC_BT470BG, AVCOL_RANGE_MPEG), "format", ""},
+        {"tagged SMPTE 170M to a PAL frame: one matrix",
+         Tags(AVCOL_PRI_SMPTE170M, AVCOL_TRC_SMPTE170M, AVCOL_SPC_SMPTE170M, AVCOL_RANGE_MPEG), 720, 480,
+         AV_PIX_FMT_YUV420P, 720, 576, AV_PIX_FMT_YUV420P,
+         Tags(AVCOL_PRI_SMPTE170M, AVCOL_TRC_SMPTE170M, AVCOL_SPC_BT470BG, AVCOL_RANGE_MPEG), "format", ""},
+        {"full-range phone picture to HD", Tags(AVCOL_PRI_BT709, AVCOL_TRC_BT709, AVCOL_SPC_BT709, AVCOL_RANGE_MPEG),
+         1280, 720, AV_PIX_FMT_YUVJ420P, 1280, 720, AV_PIX_FMT_YUV420P,
+         Tags(AVCOL_PRI_BT709, AVCOL_TRC_BT709, AVCOL_SPC_BT709, AVCOL_RANGE_MPEG), "format",
+         ":in_color_matrix=bt709:out_color_matrix=bt709:in_range=pc:out_range=tv"},
+        {"PQ, tone mapped", Tags(AVCOL_PRI_BT2020, AVCOL_TRC_SMPTE2084, AVCOL_SPC_BT2020_NCL, AVCOL_RANGE_MPEG), 3840,
+         2160, AV_PIX_FMT_YUV420P10, 1280, 720, AV_PIX_FMT_YUV420P,
+         Tags(AVCOL_PRI_BT709, AVCOL_TRC_BT709, AVCOL_SPC_BT709, AVCOL_RANGE_MPEG),
+         "zscale=tin=16:min=9:pin=9:rin=limited:t=linear:npl=100,format=pix_fmts=gbrpf32le,zscale=p=1,"
+         "tonemap=tonemap=hable:desat=0,zscale=t=1:m=1:r=limited,format=pix_fmts=yuv420p",
+         ""},
+        {"HLG naming only its transfer, to an SD JPEG",
+         Tags(AVCOL_PRI_UNSPECIFIED, AVCOL_TRC_ARIB_STD_B67, AVCOL_SPC_UNSPECIFIED, AVCOL_RANGE_UNSPECIFIED), 1920,
+         1080, AV_PIX_FMT_YUV420P10, 640, 480, AV_PIX_FMT_YUVJ420P,
+         Tags(AVCOL_PRI_BT709, AVCOL_TRC_BT709, AVCOL_SPC_SMPTE170M, AVCOL_RANGE_JPEG),
+         "zscale=tin=18:min=9:pin=9:rin=limited:t=linear:npl=100,format=pix_fmts=gbrpf32le,zscale=p=1,"
+         "tonemap=tonemap=hable:desat=0,zscale=t=1:m=6:r=full,format=pix_fmts=yuvj420p",
+         ""},
+        {"BT.2020 in SDR: primaries only",
+         Tags(AVCOL_PRI_BT2020, AVCOL_TRC_BT2020_10, AVCOL_SPC_BT2020_NCL, AVCOL_RANGE_MPEG), 1920, 1080,
+         AV_PIX_FMT_YUV420P10, 1920, 1080, AV_PIX_FMT_YUV420P,
+         Tags(AVCOL_PRI_BT709, AVCOL_TRC_BT709, AVCOL_SPC_BT709, AVCOL_RANGE_MPEG),
+         "zscale=tin=14:min=9:pin=9:rin=limited:t=linear:npl=100,format=pix_fmts=gbrpf32le,zscale=p=1,"
+         "zscale=t=1:m=1:r=limited,format=pix_fmts=yuv420p",
+         ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const PictureColours source = SourceColours(c.tagged, c.sourceWidth, c.sourceHeight, c.sourceFormat);
+        const PictureColours out = OutputColours(source, c.width, c.height, c.format);
+        EXPECT_EQ(c.expected.primaries, out.primaries);
+        EXPECT_EQ(c.expected.transfer, out.transfer);
+        EXPECT_EQ(c.expected.matrix, out.matrix);
+        EXPECT_EQ(c.expected.range, out.range);
+        EXPECT_FALSE(IsHdr(out));
+        std::string filters;
+        for (const ColourFilter& f : ColourFilters(source, out, c.format))
+            filters += (filters.empty() ? "" : ",") + std::string(f.name) + "=" + f.args;
+        if (std::string(c.filters) == "format")
+            EXPECT_EQ(std::string("format=pix_fmts=") + av_get_pix_fmt_name(c.format), filters);
+        else
+            EXPECT_EQ(c.filters, filters);
+        EXPECT_EQ(c.scalerArgs, ScalerColourArgs(source, out));
+    }
+}
+
+// A decoded picture's own tags win; the stream's fill those it lacks.
+TEST(PictureColour, ThePicturesTagsComeBeforeTheStreams)
+{
+    AVCodecParameters stream = {};
+    stream.color_primaries = AVCOL_PRI_BT2020;
+    stream.color_trc = AVCOL_TRC_SMPTE2084;
+    stream.color_space = AVCOL_SPC_BT2020_NCL;
+    stream.color_range = AVCOL_RANGE_MPEG;
+    AVFrame* frame = av_frame_alloc();  // every tag unspecified
+    ASSERT_NE(nullptr, frame);
+    frame->color_trc = AVCOL_TRC_ARIB_STD_B67;
+    const PictureColours c = TaggedColours(frame, &stream);
+    av_frame_free(&frame);
+    EXPECT_EQ(AVCOL_TRC_ARIB_STD_B67, c.transfer);
+    EXPECT_EQ(AVCOL_PRI_BT2020, c.primaries);
+    EXPECT_EQ(AVCOL_SPC_BT2020_NCL, c.matrix);
+    EXPECT_EQ(AVCOL_TRC_SMPTE2084, TaggedColours(nullptr, &stream).transfer);
+}
+
+}  // namespace

@@ -1,0 +1,3 @@
+#include "oxctl/dock/OXSizeToolBar.h"
+
+IMPLEMENT_DYNAMIC(COXSizeToolBar, COXSizeControlBar)
