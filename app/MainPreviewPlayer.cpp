@@ -87,14 +87,8 @@ void CMovaltoDlg::OnPreviewPlay()
     const long row = CurrentRow();
     if (row < 0 || row >= GetItemCount())
         return;
-    if (!m_encoderPool.RestartEncoderProxy()) {
-        CString text;
-        text.Format(L"%s\n%s", (LPCWSTR)GetLanguageString(kStrEncoderSetupError, L"Encoder Proxy setup error!"),
-                    (LPCWSTR)GetLanguageString(kStrReinstallOrContactSupport,
-                                               L"Please reinstalled this software, or contact Support."));
-        SkinMessageBox(text, MB_OK);
+    if (!RestartEncodersOrSayWhy())
         return;
-    }
     struCSourceInfo* item = GetItem(static_cast<int>(row));
     if (item == nullptr)
         return;

@@ -288,17 +288,28 @@ LRESULT CMovaltoDlg::OnAddSourceRow(WPARAM, LPARAM)
     return 0;
 }
 
-bool CMovaltoDlg::BeginAddingFiles(void (*thread)(void*))
+bool CMovaltoDlg::RestartEncodersOrSayWhy()
 {
-    // Stops the preview first (it shares the pool) once the player exists.
-    if (!m_encoderPool.RestartEncoderProxy()) {
+    // Whether no process could be made or one showed no window, the user is
+    // told once: the pool would tell only of the first, and after this box.
+    m_encoderPool.SetOwnerReportsSetupError(true);
+    const bool started = m_encoderPool.RestartEncoderProxy();
+    m_encoderPool.SetOwnerReportsSetupError(false);
+    if (!started) {
         CString text;
         text.Format(L"%s\n%s", (const wchar_t*)GetLanguageString(kStrEncoderSetupError, L"Encoder Proxy setup error!"),
                     (const wchar_t*)GetLanguageString(kStrReinstallOrContactSupport,
                                                       L"Please reinstalled this software, or contact Support."));
         SkinMessageBox(text, MB_OK);
-        return false;
     }
+    return started;
+}
+
+bool CMovaltoDlg::BeginAddingFiles(void (*thread)(void*))
+{
+    // Stops the preview first (it shares the pool) once the player exists.
+    if (!RestartEncodersOrSayWhy())
+        return false;
     if (_beginthread(thread, 0, this) == static_cast<uintptr_t>(-1)) {
         Log(1, L"[error] the add-files thread could not start\n");
         m_encoderPool.StopAllEncoderProxies();
@@ -419,7 +430,7 @@ void CMovaltoDlg::FinishAddingFiles()
         LeaveCriticalSection(&m_sourceLock);
         if (!late)
             return;
-        if (!m_encoderPool.RestartEncoderProxy()) {
+        if (!RestartEncodersOrSayWhy()) {
             EnterCriticalSection(&m_sourceLock);
             Log(1, L"[error] %d dropped file(s) not added: no encoder process\n",
                 static_cast<int>(m_arrDroppedFiles.GetSize()));

@@ -318,6 +318,9 @@ protected:
     void EndLeftoverWindow(const wchar_t* title);
     // Starts an add-files thread; the adding flag is set before it runs.
     bool BeginAddingFiles(void (*thread)(void*));
+    // The pool restarted for adding files or the preview; a start that fails
+    // is told in one box, made here rather than by the pool.
+    bool RestartEncodersOrSayWhy();
     static void OpenFilesThread(void* dialog);
     static void DropFilesThread(void* dialog);
     static void ConversionThread(void* dialog);

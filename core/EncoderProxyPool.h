@@ -24,6 +24,7 @@
 
 #include <windows.h>
 
+#include <atomic>
 #include <memory>
 #include <vector>
 
@@ -188,7 +189,8 @@ private:
     std::vector<EncoderProxyClient*> m_clients;
     std::vector<EncoderProxyClient*> m_retired;  // removed, still in use
     int m_nWantedCount = 0;
-    bool m_bOwnerReportsSetupError = false;
+    // Set by the owner's thread, read by whichever thread starts processes.
+    std::atomic<bool> m_bOwnerReportsSetupError{false};
     CRITICAL_SECTION m_lock;
     HWND m_hWatchWnd = NULL;
     std::unique_ptr<EncoderPathAliases> m_longPaths;  // made on first need

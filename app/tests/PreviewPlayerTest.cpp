@@ -89,6 +89,30 @@ TEST_F(PreviewPlayer, PlayStartsNothingWithoutASelectedRowOrWhileThePoolIsBusy)
     EXPECT_TRUE(boxes.shown.empty());
 }
 
+TEST_F(PreviewPlayer, AnEncoderThatCannotStartIsToldOnceByPlayAndByAdding)
+{
+    // No encoder program in this folder: the process cannot be made.
+    AddItem(95550);
+    dialog->GetGrid().SetCurrentCell(1, 0);
+    apptest::ClickButton(window, kPlay);
+    ASSERT_EQ(boxes.shown.size(), 1u) << testing::PrintToString(boxes.shown);
+    EXPECT_EQ(boxes.shown[0].rfind(L"Encoder Proxy setup error!\n", 0), 0u);
+
+    // Adding files restarts the pool as well.
+    boxes.shown.clear();
+    const wchar_t path[] = L"C:\\clips\\more.avi";
+    HGLOBAL block = GlobalAlloc(GHND, sizeof(DROPFILES) + sizeof(path) + sizeof(wchar_t));
+    auto* drop = static_cast<DROPFILES*>(GlobalLock(block));
+    drop->pFiles = sizeof(DROPFILES);
+    drop->fWide = TRUE;
+    memcpy(reinterpret_cast<BYTE*>(drop) + sizeof(DROPFILES), path, sizeof(path));
+    GlobalUnlock(block);
+    dialog->SendMessage(WM_DROPFILES, reinterpret_cast<WPARAM>(block), 0);
+    ASSERT_EQ(boxes.shown.size(), 1u) << testing::PrintToString(boxes.shown);
+    EXPECT_EQ(boxes.shown[0].rfind(L"Encoder Proxy setup error!\n", 0), 0u);
+    EXPECT_FALSE(dialog->IsAddingFiles());
+}
+
 TEST_F(PreviewPlayer, PositionNewsMoveTheTrackbarUnlessTheThumbIsHeld)
 {
     SendDlgItemMessageW(window, kTrackbar, TBM_SETRANGEMAX, FALSE, 955);
