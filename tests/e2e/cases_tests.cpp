@@ -30,8 +30,11 @@ namespace {
 const DWORD kRunLimitMs = 900000;
 const int kStart = 1031;
 const wchar_t kNoPicture[] = L"These items have no picture and cannot go onto a DVD:";
-// What the log of every run holds.
-const char* const kLogged[] = {"cut_download.mp4 ends early"};
+// What the log of a run holds when the run converts the case.
+const struct {
+    const wchar_t* file;
+    const char* line;
+} kLogged[] = {{L"cut_download.mp4", "cut_download.mp4 ends early"}};
 
 struct Shape {
     std::wstring name;
@@ -125,8 +128,14 @@ protected:
         EXPECT_TRUE(WriteTextFile(folder + L"shape_outputs.txt", list, false));
         ASSERT_NO_FATAL_FAILURE(CloseProgram());
         const std::string log = LogText();
-        for (const char* line : kLogged)
-            EXPECT_NE(log.find(line), std::string::npos) << "the log does not say \"" << line << "\"";
+        for (const auto& logged : kLogged) {
+            bool converted = false;
+            for (size_t i : rows)
+                converted = converted || shapes[i].name == logged.file;
+            if (converted) {
+                EXPECT_NE(log.find(logged.line), std::string::npos) << "the log does not say \"" << logged.line << "\"";
+            }
+        }
     }
 
     static const int kConsoleProfile = 0;
