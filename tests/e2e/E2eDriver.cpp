@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -150,8 +151,18 @@ bool Process::Start(const std::wstring& exePath, const std::wstring& args)
     std::wstring cmd = L"\"" + exePath + L"\"" + (args.empty() ? L"" : L" " + args);
     STARTUPINFOW si = {};
     si.cb = sizeof(si);
-    return CreateProcessW(exePath.c_str(), &cmd[0], nullptr, nullptr, FALSE, 0, nullptr, folder.c_str(), &si, &m_pi) !=
-           FALSE;
+    // Wine now and then fails a start on a heavily loaded machine (the new
+    // process does not report its start in time): it is tried again.
+    for (int attempt = 1;; ++attempt) {
+        if (CreateProcessW(exePath.c_str(), &cmd[0], nullptr, nullptr, FALSE, 0, nullptr, folder.c_str(), &si, &m_pi))
+            return true;
+        const DWORD error = GetLastError();
+        std::fprintf(stderr, "starting %ls failed (error %lu), attempt %d\n", exePath.c_str(),
+                     static_cast<unsigned long>(error), attempt);
+        if (attempt == 3 || error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND)
+            return false;
+        Sleep(500);
+    }
 }
 
 bool Process::WaitExit(DWORD timeoutMs, DWORD* exitCode)
