@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <windows.h>
+#include <shlobj.h>
+
 #include <algorithm>
+#include <cstring>
 #include <cstdlib>
 
 #include "core/AVOutputProfileManager.h"
@@ -151,6 +155,19 @@ void CALLBACK ModalDriver::Tick(HWND, UINT, UINT_PTR, DWORD)
 void ClickButton(HWND dialog, int id)
 {
     ::SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(::GetDlgItem(dialog, id)));
+}
+
+void DropFile(HWND window, const wchar_t* path)
+{
+    const size_t bytes = (wcslen(path) + 1) * sizeof(wchar_t);
+    // The name list ends with an empty name.
+    HGLOBAL block = GlobalAlloc(GHND, sizeof(DROPFILES) + bytes + sizeof(wchar_t));
+    auto* drop = static_cast<DROPFILES*>(GlobalLock(block));
+    drop->pFiles = sizeof(DROPFILES);
+    drop->fWide = TRUE;
+    memcpy(reinterpret_cast<BYTE*>(drop) + sizeof(DROPFILES), path, bytes);
+    GlobalUnlock(block);
+    ::SendMessageW(window, WM_DROPFILES, reinterpret_cast<WPARAM>(block), 0);
 }
 
 void SelectComboItem(HWND dialog, int id, int index)

@@ -141,14 +141,7 @@ TEST_F(MainDialog, NoFilesAreAddedDuringARun)
 {
     // Adding would restart the encoder pool under the running tasks.
     g_AppSettings.bConverting = true;
-    const wchar_t path[] = L"C:\\clips\\late.avi";
-    HGLOBAL block = GlobalAlloc(GHND, sizeof(DROPFILES) + sizeof(path) + sizeof(wchar_t));
-    auto* drop = static_cast<DROPFILES*>(GlobalLock(block));
-    drop->pFiles = sizeof(DROPFILES);
-    drop->fWide = TRUE;
-    memcpy(reinterpret_cast<BYTE*>(drop) + sizeof(DROPFILES), path, sizeof(path));
-    GlobalUnlock(block);
-    dialog->SendMessage(WM_DROPFILES, reinterpret_cast<WPARAM>(block), 0);
+    apptest::DropFile(dialog->GetSafeHwnd(), L"C:\\clips\\late.avi");
     EXPECT_FALSE(dialog->IsAddingFiles());
     apptest::ClickButton(dialog->GetSafeHwnd(), 1001);
     EXPECT_FALSE(dialog->IsAddingFiles());

@@ -100,14 +100,7 @@ TEST_F(PreviewPlayer, AnEncoderThatCannotStartIsToldOnceByPlayAndByAdding)
 
     // Adding files restarts the pool as well.
     boxes.shown.clear();
-    const wchar_t path[] = L"C:\\clips\\more.avi";
-    HGLOBAL block = GlobalAlloc(GHND, sizeof(DROPFILES) + sizeof(path) + sizeof(wchar_t));
-    auto* drop = static_cast<DROPFILES*>(GlobalLock(block));
-    drop->pFiles = sizeof(DROPFILES);
-    drop->fWide = TRUE;
-    memcpy(reinterpret_cast<BYTE*>(drop) + sizeof(DROPFILES), path, sizeof(path));
-    GlobalUnlock(block);
-    dialog->SendMessage(WM_DROPFILES, reinterpret_cast<WPARAM>(block), 0);
+    apptest::DropFile(dialog->GetSafeHwnd(), L"C:\\clips\\more.avi");
     ASSERT_EQ(boxes.shown.size(), 1u) << testing::PrintToString(boxes.shown);
     EXPECT_EQ(boxes.shown[0].rfind(L"Encoder Proxy setup error!\n", 0), 0u);
     EXPECT_FALSE(dialog->IsAddingFiles());
