@@ -22,7 +22,9 @@ void CDialogMediaInfo::FillMediaProperties(COXPropertiesWnd& window, const struC
         window.AddPropertyRow(name, value, nullptr, category, nullptr);
     };
     const wchar_t* general = L"General Info";
-    add(L" 1.Path", DetailText(info.szPath), general);
+    // The file as the user added it: the encoder may have read it under a
+    // shorter name (a path past MAX_PATH, a name outside the code page).
+    add(L" 1.Path", item.strSourceFile.IsEmpty() ? DetailText(info.szPath) : item.strSourceFile, general);
     add(L" 2.Type", DetailText(info.szType), general);
     add(L" 3.Size", DetailText(info.szSize), general);
     add(L" 4.Length", DetailText(info.szLength), general);

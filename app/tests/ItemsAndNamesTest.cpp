@@ -8,6 +8,7 @@
 #include <set>
 #include <string>
 
+#include "app/DialogMediaInfo.h"
 #include "app/ItemInformation.h"
 #include "app/OutputNames.h"
 #include "app/EditorReplyRoute.h"
@@ -282,6 +283,36 @@ TEST(SourceItem, BuiltFromTheProbe)
     struCSourceInfo vc1;
     FillSourceItemFromProbe(vc1, L"C:\\in\\c.wmv", *info, L"C:\\out\\c.mp4", L"", L"Ready");
     EXPECT_EQ(vc1.nPreviewFlag, 0);
+}
+
+TEST(SourceItem, TheMediaInformationNamesTheFileAsItWasAdded)
+{
+    // Read by the encoder under its short name: the path is past MAX_PATH.
+    std::wstring path = L"C:\\clips\\";
+    for (int i = 0; i < 5; ++i)
+        path += std::wstring(60, static_cast<wchar_t>(L'a' + i)) + L"\\";
+    path += L"holiday clip.mp4";
+    auto info = std::make_unique<ProxyMediaInfoBody>();
+    info->bSupported = 1;
+    lstrcpynW(reinterpret_cast<wchar_t*>(info->detail.szPath), L"C:\\temp\\HOLIDA~1.MP4", PROXY_PATH_CHARS);
+    struCSourceInfo item;
+    FillSourceItemFromProbe(item, path.c_str(), *info, L"C:\\out\\holiday clip.mp4", L"", L"Ready");
+
+    apptest::RecordingHost host({}, 0, 0, 400, 300);
+    COXPropertiesWnd window;
+    CRect client;
+    host.GetClientRect(&client);
+    ASSERT_TRUE(window.Create(&host, client));
+    CDialogMediaInfo::FillMediaProperties(window, item);
+    COXPropertyTree* tree = window.GetTree();
+    std::wstring shown;
+    for (int row = 0; row < tree->GetItemCount(); ++row) {
+        const HTREEITEM h = tree->GetItemAtRow(row)->Handle();
+        if (tree->GetItemText(h, 0) == L" 1.Path")
+            shown = static_cast<LPCWSTR>(tree->GetItemText(h, 1));
+    }
+    window.DestroyWindow();
+    EXPECT_EQ(shown, path);
 }
 
 TEST(SourceItem, WmvFrameRatesSnapToBroadcastRates)
