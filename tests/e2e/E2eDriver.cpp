@@ -100,7 +100,15 @@ std::wstring MakeProgramFolder(const std::wstring& name)
 
 bool WriteTextFile(const std::wstring& path, const std::wstring& text, bool utf16)
 {
-    HANDLE h = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    // The program may be reading the file (the image recorder reads its
+    // settings at every call): the write waits for the file, 10 s at most.
+    HANDLE h = INVALID_HANDLE_VALUE;
+    WaitFor(
+        [&] {
+            h = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+            return h != INVALID_HANDLE_VALUE || GetLastError() != ERROR_SHARING_VIOLATION;
+        },
+        10000);
     if (h == INVALID_HANDLE_VALUE)
         return false;
     DWORD written = 0;
