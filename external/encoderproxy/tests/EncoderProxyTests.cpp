@@ -466,14 +466,16 @@ TEST_F(Outputs, TheVolumeScalesTheSound)
 }
 
 // An overlay file as the program renders one: a BGRA picture of the frame's
-// size (straight alpha), here opaque green over one rectangle, clear elsewhere.
-std::wstring WriteOverlay(const wchar_t* name, int width, int height, RECT green)
+// size (straight alpha), here one opaque colour over one rectangle, clear elsewhere.
+std::wstring WriteOverlay(const wchar_t* name, int width, int height, RECT area, COLORREF colour)
 {
     std::vector<unsigned char> pixels(size_t(width) * height * 4, 0);
-    for (int y = green.top; y < green.bottom; ++y)
-        for (int x = green.left; x < green.right; ++x) {
+    for (int y = area.top; y < area.bottom; ++y)
+        for (int x = area.left; x < area.right; ++x) {
             unsigned char* p = &pixels[(size_t(y) * width + x) * 4];
-            p[1] = 255;
+            p[0] = GetBValue(colour);
+            p[1] = GetGValue(colour);
+            p[2] = GetRValue(colour);
             p[3] = 255;
         }
     std::wstring overlay = Output(name);
@@ -482,18 +484,38 @@ std::wstring WriteOverlay(const wchar_t* name, int width, int height, RECT green
     return overlay;
 }
 
-TEST_F(Outputs, TheOverlayPictureIsBlendedOverEveryFrame)
+TEST_F(Outputs, TheOverlayPictureIsBlendedOverEveryFrameInItsColour)
 {
-    // Green over the top-left quarter.
-    Convert c;
-    c.sources = {Clip(L"mpeg2.mpg")};  // red for its first two seconds
-    c.output = Output(L"overlay.mp4");
-    c.format = L"MP4";
-    c.videoCodec = L"H.264";
-    c.audioCodec = L"AAC";
-    c.overlayFile = WriteOverlay(L"Temp_image_0.Data", 320, 240, RECT{0, 0, 160, 120});
-    RunToCompletion(c);
-    ExpectOutput("file=overlay.mp4 vcodec=h264 width=320 height=240 overlay=green-over-red");
+    // One colour over the top-left quarter. An HD output holds BT.709: the
+    // overlay is made YUV with that matrix, as the picture is, and decodes
+    // back to its own colour.
+    const struct {
+        const wchar_t *output, *overlay;
+        int width, height;
+        double end;
+        COLORREF colour;
+        const char* expect;
+    } cases[] = {
+        {L"overlay.mp4", L"Temp_image_0.Data", 320, 240, 0, RGB(0, 255, 0),
+         "width=320 height=240 overlay=green-over-red"},
+        {L"overlay_hd.mp4", L"Temp_image_2.Data", 1280, 720, 1.0, RGB(200, 60, 40),
+         "width=1280 height=720 overlay=200,60,40-over-red"},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(Narrow(k.output));
+        Convert c;
+        c.sources = {Clip(L"mpeg2.mpg")};  // red for its first two seconds
+        c.output = Output(k.output);
+        c.format = L"MP4";
+        c.videoCodec = L"H.264";
+        c.audioCodec = L"AAC";
+        c.width = k.width;
+        c.height = k.height;
+        c.end = k.end;
+        c.overlayFile = WriteOverlay(k.overlay, k.width, k.height, RECT{0, 0, k.width / 2, k.height / 2}, k.colour);
+        RunToCompletion(c);
+        ExpectOutput("file=" + Narrow(k.output) + " vcodec=h264 " + k.expect);
+    }
 }
 
 TEST_F(Outputs, ThePictureSizeIsPaddedToTheFrame)
@@ -538,7 +560,7 @@ TEST_F(Outputs, AnOriginalSizeFrameOfWidePixelsShowsTheirShapeWithoutBars)
         c.height = 480;
         c.pictureSize = L"720x408";
         if (k.overlay)
-            c.overlayFile = WriteOverlay(L"Temp_image_1.Data", 720, 480, RECT{0, 36, 360, 240});
+            c.overlayFile = WriteOverlay(L"Temp_image_1.Data", 720, 480, RECT{0, 36, 360, 240}, RGB(0, 255, 0));
         RunToCompletion(c);
         ExpectOutput("file=" + Narrow(k.output) + " " + k.expect);
     }
