@@ -32,9 +32,8 @@ bool RgbPicture::Build(const AVFrame* frame, const PictureColours& source, int w
         *error = "out of memory for the picture filters";
         return false;
     }
-    // One picture at a time, as the scaler alone did before it took the
-    // colour filters.
-    m_graph->nb_threads = 1;
+    // The graph keeps FFmpeg's count of threads: tone mapping a full HD
+    // picture on one thread takes longer than a frame lasts.
     const std::string in = "video_size=" + std::to_string(frame->width) + "x" + std::to_string(frame->height) +
                            ":pix_fmt=" + std::to_string(frame->format) + ":time_base=1/1:pixel_aspect=1/1";
     int ret = avfilter_graph_create_filter(&m_source, avfilter_get_by_name("buffer"), "in", in.c_str(), nullptr,
