@@ -3,10 +3,7 @@
 #include <cstring>
 #include <vector>
 
-extern "C" {
-#include <libavutil/frame.h>
-#include <libswscale/swscale.h>
-}
+#include "external/encoderproxy/RgbPicture.h"
 
 std::vector<uint8_t> TurnPixels(const std::vector<uint8_t>& pixels, int bytesPerPixel, int* width, int* height,
                                 int rotation)
@@ -40,23 +37,14 @@ std::vector<uint8_t> TurnPixels(const std::vector<uint8_t>& pixels, int bytesPer
     return turned;
 }
 
-bool WriteFrameAsBmp(const AVFrame* frame, int width, int height, int rotation, const WCHAR* path, std::string* error)
+bool WriteFrameAsBmp(const AVFrame* frame, const AVCodecParameters* stream, int rotation, const WCHAR* path,
+                     std::string* error)
 {
-    if (width <= 0 || height <= 0) {
-        width = frame->width;
-        height = frame->height;
-    }
-    SwsContext* sws = sws_getContext(frame->width, frame->height, AVPixelFormat(frame->format), width, height,
-                                     AV_PIX_FMT_BGR24, SWS_BICUBIC, nullptr, nullptr, nullptr);
-    if (!sws) {
-        *error = "cannot convert the picture";
+    int width = frame->width, height = frame->height;
+    std::vector<uint8_t> packed;
+    RgbPicture rgb(AV_PIX_FMT_BGR24, "bicubic");
+    if (!rgb.Convert(frame, stream, width, height, &packed, error))
         return false;
-    }
-    std::vector<uint8_t> packed(size_t(width) * 3 * height);
-    uint8_t* dst[4] = {packed.data(), nullptr, nullptr, nullptr};
-    int dstStride[4] = {width * 3, 0, 0, 0};
-    sws_scale(sws, frame->data, frame->linesize, 0, frame->height, dst, dstStride);
-    sws_freeContext(sws);
     packed = TurnPixels(packed, 3, &width, &height, rotation);
 
     // Bottom-up rows, each padded to 4 bytes.

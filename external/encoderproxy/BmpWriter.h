@@ -8,12 +8,14 @@
 #include <string>
 #include <vector>
 
+struct AVCodecParameters;
 struct AVFrame;
 
-// Scales `frame` to width x height (0 keeps the frame's size), turns it
-// `rotation` degrees clockwise (0, 90, 180, 270) as players show it, and
-// writes it.
-bool WriteFrameAsBmp(const AVFrame* frame, int width, int height, int rotation, const WCHAR* path, std::string* error);
+// Writes `frame` in its own size and in the colours the user sees (its
+// stream's tags complete its own), turned `rotation` degrees clockwise (0, 90,
+// 180, 270) as players show it.
+bool WriteFrameAsBmp(const AVFrame* frame, const AVCodecParameters* stream, int rotation, const WCHAR* path,
+                     std::string* error);
 
 // Tightly packed rows of `bytesPerPixel`-byte pixels, turned `rotation`
 // degrees clockwise; width and height become the turned picture's.

@@ -146,6 +146,20 @@ int EvenDown(int v)
     return v < 2 ? 2 : v & ~1;
 }
 
+// The overlay filter's blending in the encoder's pixel format.
+const char* OverlayFormat(AVPixelFormat format)
+{
+    switch (format) {
+    case AV_PIX_FMT_YUV420P:
+    case AV_PIX_FMT_YUVJ420P: return "yuv420";
+    case AV_PIX_FMT_YUV422P:
+    case AV_PIX_FMT_YUVJ422P: return "yuv422";
+    case AV_PIX_FMT_YUV444P:
+    case AV_PIX_FMT_YUVJ444P: return "yuv444";
+    default: return "auto";
+    }
+}
+
 }  // namespace
 
 struct ConvertTask::Part {
@@ -705,7 +719,10 @@ bool ConvertTask::BuildVideoGraph(Part& part, const AVFrame* first, std::string*
     if (seconds > 0 && !chain.Append("trim", FormatUtf8("end=%.6f", seconds)))
         return false;
     if (!m_overlay.empty()) {
-        AVFilterContext* overlay = chain.Create("overlay", "x=0:y=0:eof_action=repeat:format=auto");
+        // Blended in the output's own YUV: blended in RGB, the picture would
+        // go there and back through converters that take BT.601 for every size.
+        AVFilterContext* overlay =
+            chain.Create("overlay", std::string("x=0:y=0:eof_action=repeat:format=") + OverlayFormat(s.pixelFormat));
         part.overlaySource = chain.Create(
             "buffer", FormatUtf8("video_size=%dx%d:pix_fmt=%d:time_base=%d/%d:pixel_aspect=1/1", m_job.outWidth,
                                  m_job.outHeight, AV_PIX_FMT_BGRA, s.frameRate.den, s.frameRate.num));
@@ -715,16 +732,24 @@ bool ConvertTask::BuildVideoGraph(Part& part, const AVFrame* first, std::string*
         // a picture that fills a frame of the source's shape takes it along.
         AVFilterContext* drawn = part.overlaySource;
         const SourceFrame& f = m_sourceFrame;
+        std::string size = "w=iw:h=ih";
         int ret = 0;
         if (f.kept && (f.placedX || f.placedY || f.placedWidth != ow || f.placedHeight != oh)) {
             AVFilterContext* cut = chain.Create(
                 "crop", FormatUtf8("w=%d:h=%d:x=%d:y=%d", f.placedWidth, f.placedHeight, f.placedX, f.placedY));
-            AVFilterContext* fit = chain.Create("scale", FormatUtf8("w=%d:h=%d:flags=bicubic", ow, oh));
-            if (!cut || !fit)
+            if (!cut)
                 return false;
-            if ((ret = avfilter_link(drawn, 0, cut, 0)) >= 0 && (ret = avfilter_link(cut, 0, fit, 0)) >= 0)
-                drawn = fit;
+            if ((ret = avfilter_link(drawn, 0, cut, 0)) >= 0)
+                drawn = cut;
+            size = FormatUtf8("w=%d:h=%d:flags=bicubic", ow, oh);
         }
+        // Its RGB is made YUV with the output's matrix and range, as the picture was.
+        const PictureColours drawnColours = SourceColours(PictureColours(), ow, oh, AV_PIX_FMT_BGRA);
+        AVFilterContext* made = chain.Create("scale", size + ScalerColourArgs(drawnColours, s.colours));
+        if (!made)
+            return false;
+        if (ret >= 0 && (ret = avfilter_link(drawn, 0, made, 0)) >= 0)
+            drawn = made;
         if (ret >= 0)
             ret = avfilter_link(drawn, 0, overlay, 1);
         if (ret < 0) {

@@ -18,11 +18,17 @@ bool Pal(int height)
     return height == 576 || height == 288;
 }
 
+// RGB pictures hold no YUV matrix.
+bool IsRgb(AVPixelFormat format)
+{
+    const AVPixFmtDescriptor* desc = av_pix_fmt_desc_get(format);
+    return desc && (desc->flags & AV_PIX_FMT_FLAG_RGB);
+}
+
 // Pixel formats whose samples use the whole range: RGB, and the "J" YUV ones.
 bool FullRangeFormat(AVPixelFormat format)
 {
-    const AVPixFmtDescriptor* desc = av_pix_fmt_desc_get(format);
-    if (desc && (desc->flags & AV_PIX_FMT_FLAG_RGB))
+    if (IsRgb(format))
         return true;
     switch (format) {
     case AV_PIX_FMT_YUVJ420P:
@@ -107,6 +113,8 @@ PictureColours SourceColours(const PictureColours& tagged, int width, int height
                    : hd          ? AVCOL_SPC_BT709
                    : Pal(height) ? AVCOL_SPC_BT470BG
                                  : AVCOL_SPC_SMPTE170M;
+    if (IsRgb(format))
+        c.matrix = AVCOL_SPC_RGB;
     if (FullRangeFormat(format))
         c.range = AVCOL_RANGE_JPEG;
     else if (c.range != AVCOL_RANGE_JPEG)
@@ -120,7 +128,10 @@ PictureColours OutputColours(const PictureColours& source, int width, int height
     const bool converted = IsHdr(source) || WideGamut(source.primaries);
     c.primaries = converted ? AVCOL_PRI_BT709 : source.primaries;
     c.transfer = converted ? AVCOL_TRC_BT709 : source.transfer;
-    c.matrix = HighDefinition(width, height) ? AVCOL_SPC_BT709 : Pal(height) ? AVCOL_SPC_BT470BG : AVCOL_SPC_SMPTE170M;
+    c.matrix = IsRgb(format)                   ? AVCOL_SPC_RGB
+               : HighDefinition(width, height) ? AVCOL_SPC_BT709
+               : Pal(height)                   ? AVCOL_SPC_BT470BG
+                                               : AVCOL_SPC_SMPTE170M;
     c.range = FullRangeFormat(format) ? AVCOL_RANGE_JPEG : AVCOL_RANGE_MPEG;
     return c;
 }
@@ -138,11 +149,12 @@ std::string ScalerColourArgs(const PictureColours& source, const PictureColours&
     if (IsHdr(source) || WideGamut(source.primaries) ||
         (SameMatrix(source.matrix, output.matrix) && source.range == output.range))
         return std::string();
+    // RGB on either side has no matrix to name.
     std::string args;
-    const char* in = ScalerMatrix(source.matrix);
-    if (in)
+    if (const char* in = ScalerMatrix(source.matrix))
         args += std::string(":in_color_matrix=") + in;
-    args += std::string(":out_color_matrix=") + ScalerMatrix(output.matrix);
+    if (const char* out = ScalerMatrix(output.matrix))
+        args += std::string(":out_color_matrix=") + out;
     args += std::string(":in_range=") + (source.range == AVCOL_RANGE_JPEG ? "pc" : "tv");
     args += std::string(":out_range=") + (output.range == AVCOL_RANGE_JPEG ? "pc" : "tv");
     return args;

@@ -34,10 +34,11 @@ PictureColours TaggedColours(const AVFrame* frame, const AVCodecParameters* stre
 
 // A source's colours: its tags, and where it names none what players take
 // for pictures of its size; the range of a full-range ("J") pixel format is
-// full whatever the tags say.
+// full whatever the tags say, and RGB pixels have no YUV matrix.
 PictureColours SourceColours(const PictureColours& tagged, int width, int height, AVPixelFormat format);
 
-// The colours an output of that frame size and pixel format is made in.
+// The colours an output of that frame size and pixel format is made in (an
+// RGB format: the picture shown on screen or saved as a bitmap).
 PictureColours OutputColours(const PictureColours& source, int width, int height, AVPixelFormat format);
 
 // High dynamic range: a PQ or HLG transfer.

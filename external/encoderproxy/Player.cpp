@@ -4,10 +4,6 @@
 #include <utility>
 #include <vector>
 
-extern "C" {
-#include <libswscale/swscale.h>
-}
-
 #include "external/encoderproxy/BmpWriter.h"
 #include "external/encoderproxy/MediaInput.h"
 #include "external/encoderproxy/ReplyChannel.h"
@@ -41,7 +37,6 @@ Player::Player(ReplyChannel* replies, const ProxyPlayBody& body) : m_replies(rep
 
 Player::~Player()
 {
-    sws_freeContext(m_sws);
     DeleteCriticalSection(&m_lock);
     CloseHandle(m_wake);
 }
@@ -86,24 +81,16 @@ void Player::Draw(const AVFrame* frame)
     h = h < 1 ? 1 : h;
     if (m_rotation % 180)
         std::swap(w, h);
-    if (!m_sws || w != m_swsWidth || h != m_swsHeight || frame->format != m_swsFormat || frame->width != m_swsSrcW ||
-        frame->height != m_swsSrcH) {
-        sws_freeContext(m_sws);
-        m_sws = sws_getContext(frame->width, frame->height, AVPixelFormat(frame->format), w, h, AV_PIX_FMT_BGRA,
-                               SWS_BILINEAR, nullptr, nullptr, nullptr);
-        m_swsWidth = w;
-        m_swsHeight = h;
-        m_swsFormat = frame->format;
-        m_swsSrcW = frame->width;
-        m_swsSrcH = frame->height;
-    }
-    if (!m_sws)
+    std::string error;
+    if (!m_rgb.Convert(frame, m_stream, w, h, &m_pixels, &error)) {
+        // The window keeps what it shows; the next picture tries again, and
+        // the log gets the reason once.
+        if (!m_drawFailed)
+            m_replies->Log("Play: %s", error.c_str());
+        m_drawFailed = true;
         return;
-    std::vector<uint8_t> pixels(size_t(w) * h * 4);
-    uint8_t* dst[4] = {pixels.data(), nullptr, nullptr, nullptr};
-    int stride[4] = {w * 4, 0, 0, 0};
-    sws_scale(m_sws, frame->data, frame->linesize, 0, frame->height, dst, stride);
-    pixels = TurnPixels(pixels, 4, &w, &h, m_rotation);
+    }
+    const std::vector<uint8_t> pixels = TurnPixels(m_pixels, 4, &w, &h, m_rotation);
 
     BITMAPINFO bi = {};
     bi.bmiHeader.biSize = sizeof bi.bmiHeader;
@@ -164,7 +151,7 @@ bool Player::Capture(WCHAR* path, std::string* error)
         }
         if (GetFileAttributesW(name) == INVALID_FILE_ATTRIBUTES) {
             lstrcpynW(path, name, MAX_PATH);
-            return WriteFrameAsBmp(m_shown.Get(), 0, 0, m_rotation, path, error);
+            return WriteFrameAsBmp(m_shown.Get(), m_stream, m_rotation, path, error);
         }
     }
     *error = "the screenshot folder is full";
@@ -201,6 +188,7 @@ void Player::Run()
         InterlockedExchange(&m_finished, 1);
         return;
     }
+    m_stream = input.Context()->streams[stream]->codecpar;
     int shownWidth = 0, shownHeight = 0;
     AVRational sar;
     input.ShownShape(stream, &shownWidth, &shownHeight, &sar);
@@ -339,5 +327,6 @@ void Player::Run()
             m_replies->PlayerStatus(PROXY_PLAYER_POSITION, position, nullptr);
         }
     }
+    m_stream = nullptr;  // the input closes with this function
     InterlockedExchange(&m_finished, 1);
 }

@@ -13,12 +13,13 @@
 
 #include <deque>
 #include <memory>
+#include <vector>
 
 #include "external/encoderproxy/MediaInput.h"
+#include "external/encoderproxy/RgbPicture.h"
 #include "external/wire/ProxyCommand.h"
 
 class ReplyChannel;
-struct SwsContext;
 
 class Player {
 public:
@@ -47,9 +48,11 @@ private:
     HANDLE m_wake;
     CRITICAL_SECTION m_lock;
     std::deque<Request> m_requests;
-    FramePtr m_shown;  // the picture in the window, for captures
-    SwsContext* m_sws = nullptr;
-    int m_swsWidth = 0, m_swsHeight = 0, m_swsFormat = -1, m_swsSrcW = 0, m_swsSrcH = 0;
+    FramePtr m_shown;                             // the picture in the window, for captures
+    const AVCodecParameters* m_stream = nullptr;  // the video's, while it plays
+    RgbPicture m_rgb{AV_PIX_FMT_BGRA, "bilinear"};
+    std::vector<uint8_t> m_pixels;
+    bool m_drawFailed = false;
     double m_aspect = 0;  // display aspect of the video, as turned
     int m_rotation = 0;   // clockwise turn the video is shown with
     volatile LONG m_finished = 0;

@@ -82,5 +82,6 @@ bool GrabStill(const WCHAR* mediaFile, const WCHAR* pictureFile, double seconds,
     }
     if (!DecodePictureAt(input, seconds, frame.Get(), error))
         return false;
-    return WriteFrameAsBmp(frame.Get(), 0, 0, input.VideoRotation(), pictureFile, error);
+    return WriteFrameAsBmp(frame.Get(), input.Context()->streams[input.VideoStream()]->codecpar, input.VideoRotation(),
+                           pictureFile, error);
 }

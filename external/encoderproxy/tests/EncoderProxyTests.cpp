@@ -8,7 +8,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <memory>
 #include <sstream>
@@ -92,6 +95,29 @@ protected:
         EXPECT_EQ(ProxyHarness::Wait::Got, proxy.WaitForCode(PROXY_REPLY_MEDIA_INFO, kProbeLimitMs, &reply))
             << Narrow(path) << proxy.LogText();
         return reply;
+    }
+
+    // Grabs the picture at `position` of `media` into `picture`: the reply's
+    // code (done or failed).
+    int Grab(const std::wstring& media, double position, const std::wstring& picture)
+    {
+        DeleteFileW(picture.c_str());
+        std::unique_ptr<ProxyCommand> cmd(new ProxyCommand());
+        cmd->nEventType = PROXY_CMD_GRAB_IMAGE;
+        SetText(cmd->grab.szMediaFile, media);
+        SetText(cmd->grab.szPictureFile, picture);
+        SetText(cmd->grab.szTempFolder, OutputFolder());
+        cmd->grab.dPosition = position;
+        EXPECT_TRUE(proxy.Send(*cmd));
+        ProxyCommand reply = {};
+        EXPECT_EQ(ProxyHarness::Wait::Got, proxy.WaitFor(
+                                               [](const ProxyCommand& r) {
+                                                   return r.nEventType == PROXY_REPLY_GRAB_DONE ||
+                                                          r.nEventType == PROXY_REPLY_EXCEPTION;
+                                               },
+                                               kProbeLimitMs, &reply))
+            << Narrow(media);
+        return reply.nEventType;
     }
 
     ProxyHarness proxy;
@@ -440,14 +466,16 @@ TEST_F(Outputs, TheVolumeScalesTheSound)
 }
 
 // An overlay file as the program renders one: a BGRA picture of the frame's
-// size (straight alpha), here opaque green over one rectangle, clear elsewhere.
-std::wstring WriteOverlay(const wchar_t* name, int width, int height, RECT green)
+// size (straight alpha), here one opaque colour over one rectangle, clear elsewhere.
+std::wstring WriteOverlay(const wchar_t* name, int width, int height, RECT area, COLORREF colour)
 {
     std::vector<unsigned char> pixels(size_t(width) * height * 4, 0);
-    for (int y = green.top; y < green.bottom; ++y)
-        for (int x = green.left; x < green.right; ++x) {
+    for (int y = area.top; y < area.bottom; ++y)
+        for (int x = area.left; x < area.right; ++x) {
             unsigned char* p = &pixels[(size_t(y) * width + x) * 4];
-            p[1] = 255;
+            p[0] = GetBValue(colour);
+            p[1] = GetGValue(colour);
+            p[2] = GetRValue(colour);
             p[3] = 255;
         }
     std::wstring overlay = Output(name);
@@ -456,18 +484,38 @@ std::wstring WriteOverlay(const wchar_t* name, int width, int height, RECT green
     return overlay;
 }
 
-TEST_F(Outputs, TheOverlayPictureIsBlendedOverEveryFrame)
+TEST_F(Outputs, TheOverlayPictureIsBlendedOverEveryFrameInItsColour)
 {
-    // Green over the top-left quarter.
-    Convert c;
-    c.sources = {Clip(L"mpeg2.mpg")};  // red for its first two seconds
-    c.output = Output(L"overlay.mp4");
-    c.format = L"MP4";
-    c.videoCodec = L"H.264";
-    c.audioCodec = L"AAC";
-    c.overlayFile = WriteOverlay(L"Temp_image_0.Data", 320, 240, RECT{0, 0, 160, 120});
-    RunToCompletion(c);
-    ExpectOutput("file=overlay.mp4 vcodec=h264 width=320 height=240 overlay=green-over-red");
+    // One colour over the top-left quarter. An HD output holds BT.709: the
+    // overlay is made YUV with that matrix, as the picture is, and decodes
+    // back to its own colour.
+    const struct {
+        const wchar_t *output, *overlay;
+        int width, height;
+        double end;
+        COLORREF colour;
+        const char* expect;
+    } cases[] = {
+        {L"overlay.mp4", L"Temp_image_0.Data", 320, 240, 0, RGB(0, 255, 0),
+         "width=320 height=240 overlay=green-over-red"},
+        {L"overlay_hd.mp4", L"Temp_image_2.Data", 1280, 720, 1.0, RGB(200, 60, 40),
+         "width=1280 height=720 overlay=200,60,40-over-red"},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(Narrow(k.output));
+        Convert c;
+        c.sources = {Clip(L"mpeg2.mpg")};  // red for its first two seconds
+        c.output = Output(k.output);
+        c.format = L"MP4";
+        c.videoCodec = L"H.264";
+        c.audioCodec = L"AAC";
+        c.width = k.width;
+        c.height = k.height;
+        c.end = k.end;
+        c.overlayFile = WriteOverlay(k.overlay, k.width, k.height, RECT{0, 0, k.width / 2, k.height / 2}, k.colour);
+        RunToCompletion(c);
+        ExpectOutput("file=" + Narrow(k.output) + " vcodec=h264 " + k.expect);
+    }
 }
 
 TEST_F(Outputs, ThePictureSizeIsPaddedToTheFrame)
@@ -512,7 +560,7 @@ TEST_F(Outputs, AnOriginalSizeFrameOfWidePixelsShowsTheirShapeWithoutBars)
         c.height = 480;
         c.pictureSize = L"720x408";
         if (k.overlay)
-            c.overlayFile = WriteOverlay(L"Temp_image_1.Data", 720, 480, RECT{0, 36, 360, 240});
+            c.overlayFile = WriteOverlay(L"Temp_image_1.Data", 720, 480, RECT{0, 36, 360, 240}, RGB(0, 255, 0));
         RunToCompletion(c);
         ExpectOutput("file=" + Narrow(k.output) + " " + k.expect);
     }
@@ -1001,22 +1049,7 @@ TEST_F(EncoderProxyTest, GrabWritesTheFrameAtThePositionAsShown)
     for (const auto& k : cases) {
         SCOPED_TRACE(Narrow(k.clip) + " at " + std::to_string(k.position));
         std::wstring picture = Output(L"grab.bmp");
-        DeleteFileW(picture.c_str());
-        std::unique_ptr<ProxyCommand> cmd(new ProxyCommand());
-        cmd->nEventType = PROXY_CMD_GRAB_IMAGE;
-        SetText(cmd->grab.szMediaFile, Clip(k.clip));
-        SetText(cmd->grab.szPictureFile, picture);
-        SetText(cmd->grab.szTempFolder, OutputFolder());
-        cmd->grab.dPosition = k.position;
-        ASSERT_TRUE(proxy.Send(*cmd));
-        ProxyCommand reply = {};
-        ASSERT_EQ(ProxyHarness::Wait::Got, proxy.WaitFor(
-                                               [](const ProxyCommand& r) {
-                                                   return r.nEventType == PROXY_REPLY_GRAB_DONE ||
-                                                          r.nEventType == PROXY_REPLY_EXCEPTION;
-                                               },
-                                               kProbeLimitMs, &reply));
-        ASSERT_EQ(PROXY_REPLY_GRAB_DONE, reply.nEventType) << proxy.LogText();
+        ASSERT_EQ(PROXY_REPLY_GRAB_DONE, Grab(Clip(k.clip), k.position, picture)) << proxy.LogText();
         Bmp bmp;
         ASSERT_TRUE(ReadBmp(picture, &bmp));
         EXPECT_EQ(k.width, bmp.width);
@@ -1029,12 +1062,85 @@ TEST_F(EncoderProxyTest, GrabWritesTheFrameAtThePositionAsShown)
         }
     }
     // A file that cannot be read fails the grab.
-    std::unique_ptr<ProxyCommand> bad(new ProxyCommand());
-    bad->nEventType = PROXY_CMD_GRAB_IMAGE;
-    SetText(bad->grab.szMediaFile, Clip(L"notvideo.avi"));
-    SetText(bad->grab.szPictureFile, Output(L"grab-bad.bmp"));
-    ASSERT_TRUE(proxy.Send(*bad));
-    EXPECT_EQ(ProxyHarness::Wait::Got, proxy.WaitForCode(PROXY_REPLY_EXCEPTION, kProbeLimitMs));
+    EXPECT_EQ(PROXY_REPLY_EXCEPTION, Grab(Clip(L"notvideo.avi"), 0, Output(L"grab-bad.bmp")));
+}
+
+// A BT.709 HD clip of one colour (make_clips.py), and how far a pixel is from it.
+const int kHdColour[3] = {200, 60, 40};
+// Its levels come back within this; BT.601's matrix shows them more than 10 off.
+const int kHdColourSlack = 5;
+
+int FarFromHdColour(int r, int g, int b)
+{
+    return std::max({std::abs(r - kHdColour[0]), std::abs(g - kHdColour[1]), std::abs(b - kHdColour[2])});
+}
+
+// How far a picture of an HDR clip is from ffmpeg's tone mapping of it, as
+// tone_mapping.py measures a converted file: the mean difference of the R, G
+// and B levels, the pictures averaged over blocks of 8x8 pixels of the
+// reference (of as many pixels as make the same block at the picture's own
+// size). `pixel` reads the picture's pixel at x, y.
+const double kToneMappingBound = 4.0;  // tone_mapping.BOUND
+
+double ToneMappingDistance(const Bmp& reference, int width, int height,
+                           const std::function<void(int, int, int*, int*, int*)>& pixel)
+{
+    const int columns = reference.width / 8, rows = reference.height / 8;
+    double total = 0;
+    for (int row = 0; row < rows; ++row) {
+        for (int column = 0; column < columns; ++column) {
+            double sums[2][3] = {};
+            for (int side = 0; side < 2; ++side) {
+                const int w = side ? width : reference.width, h = side ? height : reference.height;
+                const int x0 = column * w / columns, x1 = (column + 1) * w / columns;
+                const int y0 = row * h / rows, y1 = (row + 1) * h / rows;
+                for (int y = y0; y < y1; ++y)
+                    for (int x = x0; x < x1; ++x) {
+                        int rgb[3];
+                        if (side)
+                            pixel(x, y, &rgb[0], &rgb[1], &rgb[2]);
+                        else
+                            reference.Pixel(x, y, &rgb[0], &rgb[1], &rgb[2]);
+                        for (int c = 0; c < 3; ++c)
+                            sums[side][c] += rgb[c];
+                    }
+                const int count = std::max(1, (x1 - x0) * (y1 - y0));
+                for (int c = 0; c < 3; ++c)
+                    sums[side][c] /= count;
+            }
+            for (int c = 0; c < 3; ++c)
+                total += std::fabs(sums[0][c] - sums[1][c]);
+        }
+    }
+    return total / (double(columns) * rows * 3);
+}
+
+TEST_F(EncoderProxyTest, AStillShowsHdrToneMappedAndHdInItsOwnMatrix)
+{
+    // HDR: the still looks like the converted file, within the bound the
+    // conversion is held to.
+    for (const wchar_t* clip : {L"hdr_pq", L"hdr_hlg"}) {
+        SCOPED_TRACE(Narrow(clip));
+        std::wstring picture = Output(std::wstring(clip) + L"_still.bmp");
+        ASSERT_EQ(PROXY_REPLY_GRAB_DONE, Grab(ClipFolder() + clip + L".mp4", 0.5, picture)) << proxy.LogText();
+        Bmp still, reference;
+        ASSERT_TRUE(ReadBmp(picture, &still));
+        ASSERT_TRUE(ReadBmp(ClipFolder() + clip + L"_tonemapped.bmp", &reference));
+        ASSERT_EQ(reference.width, still.width);
+        ASSERT_EQ(reference.height, still.height);
+        const double distance =
+            ToneMappingDistance(reference, still.width, still.height,
+                                [&](int x, int y, int* r, int* g, int* b) { still.Pixel(x, y, r, g, b); });
+        EXPECT_LE(distance, kToneMappingBound) << "from ffmpeg's tone mapping";
+    }
+    // BT.709 read as BT.709.
+    std::wstring picture = Output(L"hd_bt709_still.bmp");
+    ASSERT_EQ(PROXY_REPLY_GRAB_DONE, Grab(Clip(L"hd_bt709.mp4"), 0.5, picture)) << proxy.LogText();
+    Bmp still;
+    ASSERT_TRUE(ReadBmp(picture, &still));
+    int r, g, b;
+    still.Pixel(640, 360, &r, &g, &b);
+    EXPECT_LE(FarFromHdColour(r, g, b), kHdColourSlack) << r << "," << g << "," << b;
 }
 
 // ---------------------------------------------------------------- player
@@ -1103,6 +1209,48 @@ protected:
     static bool IsStatus(const ProxyCommand& r, int status)
     {
         return r.nEventType == PROXY_REPLY_PLAYER_STATUS && r.playerStatus.nStatus == status;
+    }
+
+    // A pixel of the window as the screen shows it.
+    COLORREF At(int x, int y)
+    {
+        HDC dc = GetDC(nullptr);
+        POINT p = {x, y};
+        ClientToScreen(screen, &p);
+        COLORREF c = GetPixel(dc, p.x, p.y);
+        ReleaseDC(nullptr, dc);
+        return c;
+    }
+
+    // A rectangle of the window as the screen shows it: 32-bit BGRX rows, top down.
+    std::vector<unsigned char> Shown(const RECT& area)
+    {
+        const int w = area.right - area.left, h = area.bottom - area.top;
+        POINT origin = {area.left, area.top};
+        ClientToScreen(screen, &origin);
+        std::vector<unsigned char> pixels(size_t(w) * h * 4);
+        HDC dc = GetDC(nullptr);
+        HDC memory = CreateCompatibleDC(dc);
+        BITMAPINFO bi = {};
+        bi.bmiHeader.biSize = sizeof bi.bmiHeader;
+        bi.bmiHeader.biWidth = w;
+        bi.bmiHeader.biHeight = -h;
+        bi.bmiHeader.biPlanes = 1;
+        bi.bmiHeader.biBitCount = 32;
+        bi.bmiHeader.biCompression = BI_RGB;
+        void* bits = nullptr;
+        HBITMAP dib = CreateDIBSection(memory, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+        if (dib) {
+            HGDIOBJ old = SelectObject(memory, dib);
+            BitBlt(memory, 0, 0, w, h, dc, origin.x, origin.y, SRCCOPY);
+            GdiFlush();
+            std::memcpy(pixels.data(), bits, pixels.size());
+            SelectObject(memory, old);
+            DeleteObject(dib);
+        }
+        DeleteDC(memory);
+        ReleaseDC(nullptr, dc);
+        return pixels;
     }
 
     HWND screen = nullptr;
@@ -1185,21 +1333,52 @@ TEST_F(PlayerTest, APortraitClipPlaysUprightBetweenBars)
     Play(L"portrait.mp4");
     // Shown upright in the 320x240 window: 135 pixels wide, yellow above
     // cyan, black bars at the sides.
-    auto at = [&](int x, int y) {
-        HDC dc = GetDC(nullptr);
-        POINT p = {x, y};
-        ClientToScreen(screen, &p);
-        COLORREF c = GetPixel(dc, p.x, p.y);
-        ReleaseDC(nullptr, dc);
-        return c;
-    };
     auto shown = [&] {
-        COLORREF top = at(160, 40), bottom = at(160, 200), side = at(20, 120);
+        COLORREF top = At(160, 40), bottom = At(160, 200), side = At(20, 120);
         return GetRValue(top) > 200 && GetGValue(top) > 200 && GetBValue(top) < 60 && GetRValue(bottom) < 60 &&
                GetGValue(bottom) > 200 && GetBValue(bottom) > 200 && side == RGB(0, 0, 0);
     };
-    EXPECT_TRUE(proxy.PumpUntil(shown, 10000)) << "top " << std::hex << at(160, 40) << ", bottom " << at(160, 200)
-                                               << ", side " << at(20, 120) << proxy.LogText();
+    EXPECT_TRUE(proxy.PumpUntil(shown, 10000)) << "top " << std::hex << At(160, 40) << ", bottom " << At(160, 200)
+                                               << ", side " << At(20, 120) << proxy.LogText();
+}
+
+TEST_F(PlayerTest, HdrIsToneMappedAndHdShownInItsOwnMatrix)
+{
+    // BT.709 read as BT.709: the one colour of the clip fills the window's middle.
+    Play(L"hd_bt709.mp4");
+    COLORREF middle = 0;
+    EXPECT_TRUE(proxy.PumpUntil(
+        [&] {
+            middle = At(160, 120);
+            return FarFromHdColour(GetRValue(middle), GetGValue(middle), GetBValue(middle)) <= kHdColourSlack;
+        },
+        10000))
+        << "shown " << int(GetRValue(middle)) << "," << int(GetGValue(middle)) << "," << int(GetBValue(middle))
+        << proxy.LogText();
+    ASSERT_EQ(ProxyHarness::Wait::Got,
+              proxy.WaitFor([](const ProxyCommand& r) { return IsStatus(r, PROXY_PLAYER_ENDED); }, kProbeLimitMs))
+        << proxy.LogText();
+
+    // PQ looks like its converted file: the 16:9 picture, 320x180 between
+    // bars, within the conversion's bound of ffmpeg's tone mapping.
+    Bmp reference;
+    ASSERT_TRUE(ReadBmp(Clip(L"hdr_pq_tonemapped.bmp"), &reference));
+    Play(L"hdr_pq.mp4");
+    const RECT picture = {0, 30, 320, 210};
+    double distance = -1;
+    EXPECT_TRUE(proxy.PumpUntil(
+        [&] {
+            const std::vector<unsigned char> shown = Shown(picture);
+            distance = ToneMappingDistance(reference, 320, 180, [&](int x, int y, int* r, int* g, int* b) {
+                const unsigned char* p = &shown[(size_t(y) * 320 + x) * 4];
+                *b = p[0];
+                *g = p[1];
+                *r = p[2];
+            });
+            return distance <= kToneMappingBound;
+        },
+        10000))
+        << distance << " from ffmpeg's tone mapping" << proxy.LogText();
 }
 
 TEST_F(PlayerTest, AFileThatCannotPlayIsReportedAsAnException)

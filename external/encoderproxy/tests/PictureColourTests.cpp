@@ -74,6 +74,20 @@ TEST(PictureColour, EachSourceBecomesAnSdrOutputTaggedWithWhatItHolds)
          "zscale=tin=14:min=9:pin=9:rin=limited:t=linear:npl=100,format=pix_fmts=gbrpf32le,zscale=p=1,"
          "zscale=t=1:m=1:r=limited,format=pix_fmts=yuv420p",
          ""},
+        // Shown on screen or saved as a bitmap: RGB, read by the source's matrix.
+        {"full-range HD phone picture on screen", kUntagged, 1280, 720, AV_PIX_FMT_YUVJ420P, 320, 180, AV_PIX_FMT_BGRA,
+         Tags(AVCOL_PRI_BT709, AVCOL_TRC_BT709, AVCOL_SPC_RGB, AVCOL_RANGE_JPEG), "format",
+         ":in_color_matrix=bt709:in_range=pc:out_range=pc"},
+        {"PQ on screen", Tags(AVCOL_PRI_BT2020, AVCOL_TRC_SMPTE2084, AVCOL_SPC_BT2020_NCL, AVCOL_RANGE_MPEG), 640, 360,
+         AV_PIX_FMT_YUV420P10, 640, 360, AV_PIX_FMT_BGR24,
+         Tags(AVCOL_PRI_BT709, AVCOL_TRC_BT709, AVCOL_SPC_RGB, AVCOL_RANGE_JPEG),
+         "zscale=tin=16:min=9:pin=9:rin=limited:t=linear:npl=100,format=pix_fmts=gbrpf32le,zscale=p=1,"
+         "tonemap=tonemap=hable:desat=0,zscale=t=1:m=0:r=full,format=pix_fmts=bgr24",
+         ""},
+        // The overlay the program draws: RGB made YUV by the output's matrix.
+        {"RGB overlay to a full-range HD JPEG", kUntagged, 1280, 720, AV_PIX_FMT_BGRA, 1280, 720, AV_PIX_FMT_YUVJ420P,
+         Tags(AVCOL_PRI_BT709, AVCOL_TRC_BT709, AVCOL_SPC_BT709, AVCOL_RANGE_JPEG), "format",
+         ":out_color_matrix=bt709:in_range=pc:out_range=pc"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

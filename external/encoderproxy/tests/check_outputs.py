@@ -13,6 +13,8 @@ The Windows test program lists each output in expected-outputs.txt as
   tone=HZ          the sound is a tone of about that frequency
   level=R of=NAME  the sound's level is R times that of output NAME (within 10%)
   overlay=green-over-red   the top-left quarter is green, the rest red, at 0.5 s
+  overlay=R,G,B-over-red   the middle of the top-left quarter is that colour within
+                   5 levels (its stream read by the matrix it names), the rest red
   letterbox=N      the top N rows are black, the middle is not
   subtitles=white  white text in the lower part of the picture at 1 s
   arate, channels  the sound's sample rate and channel count
@@ -343,13 +345,20 @@ def check(line):
         if data is None:
             fail(name, "no picture could be decoded")
             return
-        if fields.get("overlay") == "green-over-red":
-            # The green quarter reaches the top edge: the overlay lies over the
-            # whole picture, not where a smaller picture would have been.
-            for y in (h // 4, 2):
-                r, g, b = pixel(data, w, w // 4, y)
-                if not (g > 180 and r < 80 and b < 80):
-                    fail(name, f"overlay area at row {y} is {r},{g},{b}, expected green")
+        overlay = fields.get("overlay", "")
+        if overlay.endswith("-over-red"):
+            colour = overlay[: -len("-over-red")]
+            if colour == "green":
+                # The green quarter reaches the top edge: the overlay lies over
+                # the whole picture, not where a smaller picture would have been.
+                for y in (h // 4, 2):
+                    r, g, b = pixel(data, w, w // 4, y)
+                    if not (g > 180 and r < 80 and b < 80):
+                        fail(name, f"overlay area at row {y} is {r},{g},{b}, expected green")
+            else:
+                got = pixel(data, w, w // 4, h // 4)
+                if max(abs(a - int(b)) for a, b in zip(got, colour.split(","))) > 5:
+                    fail(name, f"overlay area is {','.join(map(str, got))}, expected {colour}")
             r, g, b = pixel(data, w, 3 * w // 4, 3 * h // 4)
             if not (r > 180 and g < 80):
                 fail(name, f"clear area is {r},{g},{b}, expected the red picture")

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Makes the encoder tests' clips with ffmpeg and writes what ffprobe says of
 them into probe-expected.txt, which the Windows test program compares with the
-encoder's probe replies (it may not start ffprobe itself).
+encoder's probe replies (it may not start ffprobe itself), and ffmpeg's tone
+mapping of the HDR clips as bitmaps that it reads in their place.
 
 Given the profile folder, it also lists the shipped profiles' current values
 in profiles.txt, one line per profile: "<file name>|<format>|<ext>|<video codec>|<size>|<frame rate>|
@@ -15,6 +16,9 @@ import os
 import subprocess
 import sys
 import xml.etree.ElementTree as ElementTree
+
+sys.dont_write_bytecode = True  # nothing written into the source tree
+import tone_mapping  # noqa: E402
 
 out = sys.argv[1]
 os.makedirs(out, exist_ok=True)
@@ -128,6 +132,18 @@ for name, transfer in (("hdr_pq.mp4", "smpte2084"), ("hdr_hlg.mp4", "arib-std-b6
            f"zscale=tin=709:min=709:pin=709:rin=tv:t={transfer}:m=2020_ncl:p=2020:r=tv:npl=1000,format=yuv420p10le",
            "-c:v", "libx265", "-preset", "medium", "-x265-params", "log-level=error", "-color_primaries", "bt2020",
            "-color_trc", transfer, "-colorspace", "bt2020nc", "-tag:v", "hvc1", path(name))
+
+# ffmpeg's tone mapping of their picture at 0.5 s, which the still grab and
+# the preview are measured against.
+for name in ("hdr_pq", "hdr_hlg"):
+    tone_mapping.write_reference(path(name + ".mp4"), path(name + "_tonemapped.bmp"))
+
+# An HD picture in BT.709, as cameras record it, of one colour that BT.601's
+# matrix would show more than 10 levels off: RGB 200,60,40.
+ffmpeg(*lavfi("color=c=0xC83C28:size=1280x720:rate=25:duration=1"), "-vf",
+       "format=rgb24,scale=out_color_matrix=bt709:out_range=tv,format=yuv420p", "-c:v", "libx264", "-preset",
+       "veryfast", "-crf", "10", "-color_primaries", "bt709", "-color_trc", "bt709", "-colorspace", "bt709",
+       path("hd_bt709.mp4"))
 
 # 7.1 sound loud enough to clip when mixed down unscaled: a 1 kHz tone at
 # -6 dBFS in every channel (the sine source's own level is -18 dBFS), lossless,

@@ -1,6 +1,7 @@
 """How far a converted HDR picture is from ffmpeg's own tone mapping of the
 same frame: the yardstick of the encoder's HDR to SDR conversion, shared by
-check_outputs.py and the case table's check.
+check_outputs.py and the case table's check; make_clips.py writes its
+reference pictures for the tests of the still grab and the preview.
 
 The distance is the mean difference of the R, G and B levels (0 to 255) of the
 two pictures at 0.5 s, each averaged over blocks of 8x8 pixels so that the
@@ -13,6 +14,13 @@ BOUND = 4.0
 # ffmpeg's chain: linear light, BT.709 primaries, Hable's curve, BT.709.
 CHAIN = ("zscale=t=linear:npl=100,format=gbrpf32le,zscale=p=bt709,tonemap=tonemap=hable:desat=0,"
          "zscale=t=bt709:m=bt709:r=tv,format=yuv420p")
+
+
+def write_reference(source, path):
+    """Writes ffmpeg's tone mapping of the picture at 0.5 s of `source` as a
+    24-bit BMP, for the tests that read pictures without ffmpeg."""
+    subprocess.run(["ffmpeg", "-v", "error", "-y", "-ss", "0.5", "-i", source, "-frames:v", "1", "-vf",
+                    CHAIN + ",format=bgr24", path], check=True, timeout=120)
 
 
 def blocks(path, width, height, chain=""):
