@@ -9,6 +9,8 @@ endif()
 set(MOVALTO_ROOT ${CMAKE_SOURCE_DIR})
 # Where scripts/build lays out the program folder.
 set(MOVALTO_DIST ${CMAKE_BINARY_DIR}/../dist CACHE PATH "program folder")
+# Debug information of the program folder's files, kept out of it.
+set(MOVALTO_SYMBOLS ${CMAKE_BINARY_DIR}/../symbols CACHE PATH "debug information of the program folder")
 
 # Flags every target of ours takes (not GoogleTest's, nor the libraries built
 # from Debian's sources). A warning fails the build, so none accumulate.
@@ -100,8 +102,21 @@ function(movalto_dist target)
     # and copy every section at each start.
     target_link_options(${target} PRIVATE -Wl,--file-alignment,4096 -Wl,--section-alignment,4096)
   endif()
-  add_custom_command(TARGET ${target} POST_BUILD
-    COMMAND ${CMAKE_COMMAND} -E make_directory ${dest}
-    COMMAND ${CMAKE_COMMAND} -E copy_if_different $<TARGET_FILE:${target}> ${dest}/
-    VERBATIM)
+  if(MOVALTO_TREE STREQUAL "mingw")
+    # The program folder gets the code without its debug information (most of
+    # each file's size); the debug information stays beside the build, linked
+    # by name, to read crash reports' addresses with.
+    set(debug ${MOVALTO_SYMBOLS}/$<TARGET_FILE_NAME:${target}>.debug)
+    add_custom_command(TARGET ${target} POST_BUILD
+      COMMAND ${CMAKE_COMMAND} -E make_directory ${dest} ${MOVALTO_SYMBOLS}
+      COMMAND ${CMAKE_OBJCOPY} --only-keep-debug $<TARGET_FILE:${target}> ${debug}
+      COMMAND ${CMAKE_OBJCOPY} --strip-debug --add-gnu-debuglink=${debug}
+              $<TARGET_FILE:${target}> ${dest}/$<TARGET_FILE_NAME:${target}>
+      VERBATIM)
+  else()
+    add_custom_command(TARGET ${target} POST_BUILD
+      COMMAND ${CMAKE_COMMAND} -E make_directory ${dest}
+      COMMAND ${CMAKE_COMMAND} -E copy_if_different $<TARGET_FILE:${target}> ${dest}/
+      VERBATIM)
+  endif()
 endfunction()
