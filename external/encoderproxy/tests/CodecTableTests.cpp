@@ -124,8 +124,24 @@ TEST(ProfileValues, BitratesReadAsTheProfileMeansThem)
         const char* text;
         int64_t bits;
     } cases[] = {
-        {"768", 768000},    {"768k", 768000}, {"768 kbps", 768000}, {"1.5M", 1500000}, {"128000", 128000},
-        {"64 Kbps", 64000}, {"", 0},          {"Auto", 0},          {"-5", 0},         {"12 furlongs", 0},
+        {"768", 768000},
+        {"768k", 768000},
+        {"768 kbps", 768000},
+        {"1.5M", 1500000},
+        {"128000", 128000},
+        {"64 Kbps", 64000},
+        {"", 0},
+        {"Auto", 0},
+        {"-5", 0},
+        {"12 furlongs", 0},
+        // Out of range: refused before any conversion could overflow.
+        {"2147483647", 2147483647},
+        {"2147483.647k", 2147483647},
+        {"2147483648", 0},
+        {"1e30", 0},
+        {"1e13m", 0},
+        {"12345678901234567890123456", 0},
+        {"1e300k", 0},
     };
     for (const auto& k : cases)
         EXPECT_EQ(k.bits, ParseBitrate(k.text)) << k.text;
@@ -147,6 +163,11 @@ TEST(ProfileValues, FrameRatesBecomeExactFractions)
         {"", false, 0, 0},
         {"0", false, 0, 0},
         {"1000", false, 0, 0},
+        {"2147483647/2147483647", true, 2147483647, 2147483647},
+        {"3000000000/1000000000", false, 0, 0},
+        {"25/3000000000", false, 0, 0},
+        {"1e30/1e30", false, 0, 0},
+        {"0.0001", false, 0, 0},
     };
     for (const auto& k : cases) {
         int num = 0, den = 0;
