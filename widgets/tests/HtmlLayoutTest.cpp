@@ -574,3 +574,42 @@ TEST(HtmlTable, ABackgroundBitmapIsTiledOverTheWholeTable)
     EXPECT_EQ(canvas.Pixel(19, 11), dark);
     EXPECT_EQ(canvas.Pixel(20, 0), kWhite) << "nothing past the table";
 }
+
+TEST(HtmlTable, EmptyTablesMeasureNothingNegative)
+{
+    PinnedFont font;
+    const int height = font.Metrics().tmHeight;
+    std::wstring many;
+    for (int i = 0; i < 200; ++i)
+        many += L"<table></table>";
+    const struct {
+        std::wstring text;
+        SIZE size;
+    } cases[] = {
+        {many, {1, 1}},
+        {L"<table cellspacing=3></table>", {4, 4}},
+        {L"<table cellspacing=2 border=1></table>", {5, 5}},
+        {L"<table><tr></tr><tr></tr></table>", {1, 2}},
+        {L"<table><tr><td><table></table><a msg=x>x</a></td></tr></table>",
+         {font.Width(L"x") + 2 * 2 + 1, height + 2 * 2 + 1}},
+    };
+    for (const auto& c : cases) {
+        HtmlProbe drawer;
+        Canvas canvas(200, 100);
+        const SIZE size = Lay(drawer, canvas, c.text);
+        EXPECT_EQ(size.cx, c.size.cx) << c.text.substr(0, 80);
+        EXPECT_EQ(size.cy, c.size.cy) << c.text.substr(0, 80);
+        for (const HtmlTableInfo& t : drawer.Tables())
+            for (const std::vector<HtmlTableCell>& row : t.rows)
+                for (const HtmlTableCell& cell : row)
+                    EXPECT_GE(cell.height, 0) << c.text.substr(0, 80);
+    }
+
+    // Text around empty tables keeps its lines apart.
+    HtmlProbe drawer;
+    Canvas canvas(200, 100);
+    const SIZE size = Lay(drawer, canvas, L"<a msg=a>A</a><table></table><table></table><a msg=b>B</a>");
+    EXPECT_EQ(size.cy, 2 * height + 1);
+    ASSERT_EQ(drawer.Links().size(), 2u);
+    EXPECT_EQ(drawer.Links()[1].rect.top, height);
+}
