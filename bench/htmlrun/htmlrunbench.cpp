@@ -13,21 +13,8 @@
 #include <cwchar>
 #include <string>
 
+#include "bench/BenchClock.h"
 #include "widgets/tooltip/PPHtmlDrawer.h"
-
-namespace {
-
-double Now()
-{
-    static LARGE_INTEGER frequency = {};
-    if (!frequency.QuadPart)
-        QueryPerformanceFrequency(&frequency);
-    LARGE_INTEGER t;
-    QueryPerformanceCounter(&t);
-    return (double)t.QuadPart / (double)frequency.QuadPart;
-}
-
-}  // namespace
 
 int wmain(int argc, wchar_t** argv)
 {
@@ -54,11 +41,11 @@ int wmain(int argc, wchar_t** argv)
     for (int run = 0; run < 3; ++run) {
         double measured = 0, drawn = 0;
         for (int i = 0; i < repeat; ++i) {
-            const double t0 = Now();
+            const double t0 = BenchNow();
             drawer.MeasureHtml(dc, text.c_str(), size);
-            const double t1 = Now();
+            const double t1 = BenchNow();
             drawer.DrawMeasuredHtml(dc, RECT{0, 0, size.cx, size.cy});
-            const double t2 = Now();
+            const double t2 = BenchNow();
             measured += t1 - t0;
             drawn += t2 - t1;
         }
