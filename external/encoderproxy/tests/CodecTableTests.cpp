@@ -210,4 +210,17 @@ TEST(ProfileValues, AudioSizeAndCropTexts)
     EXPECT_FALSE(ParseSubtitleColor("zz", &r, &g, &b));
 }
 
+TEST(ProfileValues, NumbersPastTheirRangeAreRefused)
+{
+    for (const char* text : {"1e30", "1e30k", "384001", "-44100", "1e300k"})
+        EXPECT_EQ(0, ParseSampleRate(text)) << text;
+    for (const char* text : {"1e30", "9", "4294967298", "-2"})
+        EXPECT_EQ(0, ParseChannels(text)) << text;
+    int w = 0, h = 0, x = 0, y = 0;
+    for (const char* text : {"4294967297x480", "720x4294967297", "99999999999999999999x480", "16385x480"})
+        EXPECT_FALSE(ParseSize(text, &w, &h)) << text;
+    for (const char* text : {"4294967297:360:0:0", "640:360:4294967296:0", "640:360:0:99999999999999999999"})
+        EXPECT_FALSE(ParseCrop(text, &w, &h, &x, &y)) << text;
+}
+
 }  // namespace
