@@ -1,5 +1,6 @@
 #include "external/encoderproxy/ProfileValues.h"
 
+#include <climits>
 #include <cmath>
 #include <cstdlib>
 
@@ -36,6 +37,14 @@ bool LeadingNumber(const std::string& text, double* value, std::string* rest)
     return true;
 }
 
+// Bits per second rounded, or 0 past what the encoders' integer fields carry
+// (and before the conversion could overflow).
+int64_t RoundBits(double bits)
+{
+    const double rounded = std::floor(bits + 0.5);
+    return rounded <= INT_MAX ? int64_t(rounded) : 0;
+}
+
 }  // namespace
 
 int64_t ParseBitrate(const std::string& text)
@@ -45,13 +54,13 @@ int64_t ParseBitrate(const std::string& text)
     if (!LeadingNumber(Trim(text), &value, &unit) || value <= 0)
         return 0;
     if (unit.empty())
-        return value < 10000 ? int64_t(value * 1000 + 0.5) : int64_t(value + 0.5);
+        return RoundBits(value < 10000 ? value * 1000 : value);
     if (unit[0] == 'k')
-        return int64_t(value * 1000 + 0.5);
+        return RoundBits(value * 1000);
     if (unit[0] == 'm')
-        return int64_t(value * 1000000 + 0.5);
+        return RoundBits(value * 1000000);
     if (unit[0] == 'b')
-        return int64_t(value + 0.5);
+        return RoundBits(value);
     return 0;
 }
 
@@ -64,7 +73,8 @@ bool ParseFrameRate(const std::string& text, int* num, int* den)
         return false;
     if (!rest.empty() && rest[0] == '/') {
         double divisor = std::strtod(rest.c_str() + 1, nullptr);
-        if (divisor <= 0 || value != std::floor(value) || divisor != std::floor(divisor))
+        if (divisor <= 0 || value != std::floor(value) || divisor != std::floor(divisor) || value > INT_MAX ||
+            divisor > INT_MAX)
             return false;
         *num = int(value);
         *den = int(divisor);
@@ -87,10 +97,11 @@ bool ParseFrameRate(const std::string& text, int* num, int* den)
         *num = int(value);
         *den = 1;
     } else {
+        // A rate too small for thousandths is no rate.
         *num = int(value * 1000 + 0.5);
         *den = 1000;
     }
-    return true;
+    return *num > 0;
 }
 
 int ParseSampleRate(const std::string& text)

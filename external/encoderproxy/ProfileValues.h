@@ -7,12 +7,14 @@
 
 // "768", "768k", "768 kbps", "1.5M", "128000": bits per second. A bare number
 // below 10,000 is in kbit/s, a larger one in bit/s. 0 for empty, "Auto" and
-// "Original", and for text that is no number: the encoder's default then.
+// "Original", for text that is no number and for a rate of 2^31 bit/s or
+// more: the encoder's default then.
 int64_t ParseBitrate(const std::string& text);
 
 // "25", "29.97", "30000/1001": a frame rate as a fraction (29.97 and its NTSC
 // kin become their exact x000/1001 values). False for "Original", "Auto",
-// empty or unreadable text: the source's rate is kept.
+// empty or unreadable text, and for a fraction whose terms are past the int
+// range or a rate below a thousandth: the source's rate is kept.
 bool ParseFrameRate(const std::string& text, int* num, int* den);
 
 // "44100", "44.1k", "48 kHz": samples per second; 0 keeps the source's rate.

@@ -31,6 +31,10 @@ namespace {
 bool g_registrySaved = false;
 bool g_registryLoaded = false;
 
+// The largest saved indent taken: a toolbar's extents travel in 16-bit words,
+// and a larger one would only make a bar wider than any screen.
+const int kMaxIndent = 0x7FFF;
+
 const wchar_t* const kColorKeys[4][3] = {
     {L"DefaultTextColor", L"DefaultBkColor", L"DefaultBorderColor"},
     {L"HotTextColor", L"HotBkColor", L"HotBorderColor"},
@@ -1494,7 +1498,7 @@ BOOL COXCoolToolBar::LoadBarState(LPCWSTR section, LPCWSTR name, BOOL properties
         }
         if ((v = get(L"DropDownArrow")) != -1)
             SetDropDownArrows(v);
-        if ((v = get(L"Indent")) != -1 && SendMessage(TB_SETINDENT, static_cast<WPARAM>(v)))
+        if ((v = get(L"Indent")) >= 0 && v <= kMaxIndent && SendMessage(TB_SETINDENT, static_cast<WPARAM>(v)))
             m_nIndent = v;
         for (int kind = 0; kind < 3; ++kind)
             for (int state = 0; state < 4; ++state)

@@ -4,6 +4,9 @@
 // pixels are checked only where the drawer computes them.
 #include <gtest/gtest.h>
 
+#include <cwchar>
+#include <cwctype>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -27,6 +30,94 @@ std::vector<std::wstring> Words(const std::wstring& text)
         start = end + 1;
     }
     return words;
+}
+
+// A piece of a run as a greedy wrap places it: its line, left edge and width.
+struct WrappedPiece {
+    int line, left, width;
+};
+
+bool operator==(const WrappedPiece& a, const WrappedPiece& b)
+{
+    return a.line == b.line && a.left == b.left && a.width == b.width;
+}
+
+std::ostream& operator<<(std::ostream& out, const WrappedPiece& p)
+{
+    return out << "{line " << p.line << ", left " << p.left << ", width " << p.width << "}";
+}
+
+std::wstring TrimSpaceRight(std::wstring s)
+{
+    while (!s.empty() && std::iswspace(s.back()))
+        s.pop_back();
+    return s;
+}
+
+// The wrap of consecutive runs at `width` pixels by the rules, from the pinned
+// font's widths: a run that does not fit is cut after the last break
+// character whose text before it fits (trailing white space dropped, leading
+// white space of the rest too), else on an empty line after the longest
+// prefix that fits (one character at least), else it moves to the next
+// line. Answers the drawn pieces (the last of a line without its trailing
+// white space) and each line's measured width.
+std::vector<WrappedPiece> ModelWrap(const std::vector<std::wstring>& runs, int width, const PinnedFont& font,
+                                    std::vector<int>& lineWidths)
+{
+    struct Placed {
+        int line, left, width;
+        std::wstring text;
+    };
+    std::vector<Placed> placed;
+    lineWidths.clear();
+    int x = 0, line = 0;
+    for (std::wstring run : runs) {
+        while (!run.empty()) {
+            std::wstring piece;
+            if (font.Width(run) <= width - x) {
+                piece.swap(run);
+            } else {
+                int fits = -1;
+                for (size_t i = 0; i < run.size(); ++i) {
+                    if (!std::wcschr(L" -.,!:;)}]?", run[i]))
+                        continue;
+                    if (font.Width(run.substr(0, i)) > width - x)
+                        break;
+                    fits = static_cast<int>(i);
+                }
+                if (fits >= 0) {
+                    piece = TrimSpaceRight(run.substr(0, fits + 1));
+                    run.erase(0, fits + 1);
+                    while (!run.empty() && std::iswspace(run[0]))
+                        run.erase(0, 1);
+                } else if (x == 0) {
+                    size_t take = 1;
+                    while (take < run.size() && font.Width(run.substr(0, take + 1)) <= width)
+                        ++take;
+                    piece = run.substr(0, take);
+                    run.erase(0, take);
+                }
+            }
+            const int pieceWidth = piece.empty() ? 0 : font.Width(piece);
+            if (pieceWidth != 0)
+                placed.push_back({line, x, pieceWidth, piece});
+            x += pieceWidth;
+            if (!run.empty()) {
+                lineWidths.push_back(x);
+                ++line;
+                x = 0;
+            }
+        }
+    }
+    if (x != 0)
+        lineWidths.push_back(x);
+    std::vector<WrappedPiece> pieces;
+    for (size_t i = 0; i < placed.size(); ++i) {
+        const bool lastOfLine = i + 1 == placed.size() || placed[i + 1].line != placed[i].line;
+        const int drawn = lastOfLine ? font.Width(TrimSpaceRight(placed[i].text)) : placed[i].width;
+        pieces.push_back({placed[i].line, placed[i].left, drawn});
+    }
+    return pieces;
 }
 
 }  // namespace
@@ -104,6 +195,59 @@ TEST(HtmlLayout, AWordWiderThanTheLineIsSplitAtCharacters)
     }
     EXPECT_EQ(used, word.size());
     EXPECT_GE(drawer.Links().size(), 3u);
+}
+
+TEST(HtmlLayout, RunsBreakAsTheGreedyRulesSayAtEveryWidth)
+{
+    PinnedFont font;
+    const std::wstring quick = L"The quick brown fox jumps over the lazy dog";
+    const std::wstring marks = L"a-b-c-d-e.f,g!h:i;j)k}l]m?n a-b-c-d-e.f,g!h:i;j)k}l]m?n";
+    const std::wstring solid(300, L'x');
+    const struct {
+        std::vector<std::wstring> runs;
+        int width;
+    } cases[] = {
+        {{quick}, 60},
+        {{quick}, 212},
+        {{quick}, font.Width(L"The quick")},  // the text before a space fits exactly
+        {{quick}, font.Width(L"The quick") - 1},
+        {{quick}, 1},
+        {{marks}, 40},
+        {{marks}, 7},
+        {{solid}, 212},
+        {{solid}, 1},
+        {{L"Supercalifragilisticexpialidocious"}, 60},
+        // A run that starts on a line holding something already.
+        {{L"lead", L"  spaced    out   words  here and   there"}, 50},
+        {{L"tiny", L"Averyveryverylongwordthatcannotfit"}, 80},
+        {{L"tiny", L"Averyveryverylongwordthatcannotfit, then-more words"}, 90},
+        {{L"  leading spaces and trailing ones  ", L"next"}, 30},
+        {{L"ab", L"cd", L"ef", L"gh"}, font.Width(L"abcd")},
+    };
+    for (const auto& c : cases) {
+        std::wstring text, name;
+        for (size_t i = 0; i < c.runs.size(); ++i) {
+            text += L"<a msg=r" + std::to_wstring(i) + L">" + c.runs[i] + L"</a>";
+            name += L"[" + c.runs[i].substr(0, 40) + L"]";
+        }
+        name += L" at " + std::to_wstring(c.width);
+        HtmlProbe drawer;
+        drawer.SetMaxWidth(c.width);
+        Canvas canvas(300, 300);
+        const SIZE size = Lay(drawer, canvas, text, c.width);
+
+        std::vector<int> lineWidths;
+        const std::vector<WrappedPiece> expected = ModelWrap(c.runs, c.width, font, lineWidths);
+        const int height = font.Metrics().tmHeight;
+        std::vector<WrappedPiece> drawn;
+        for (const HtmlLinkArea& link : drawer.Links())
+            drawn.push_back({link.rect.top / height, link.rect.left, link.rect.right - link.rect.left});
+        EXPECT_EQ(drawn, expected) << name;
+        ASSERT_GE(drawer.Lines().size(), lineWidths.size()) << name;
+        for (size_t i = 0; i < lineWidths.size(); ++i)
+            EXPECT_EQ(drawer.Lines()[i].width, lineWidths[i]) << name << " line " << i;
+        EXPECT_EQ(size.cy, static_cast<int>(lineWidths.size()) * height + 1) << name;
+    }
 }
 
 TEST(HtmlLayout, JustifiedLinesStretchToTheAreaExceptTheLastAndThoseEndedByABreak)
@@ -429,4 +573,43 @@ TEST(HtmlTable, ABackgroundBitmapIsTiledOverTheWholeTable)
     EXPECT_EQ(canvas.Pixel(12, 11), light);
     EXPECT_EQ(canvas.Pixel(19, 11), dark);
     EXPECT_EQ(canvas.Pixel(20, 0), kWhite) << "nothing past the table";
+}
+
+TEST(HtmlTable, EmptyTablesMeasureNothingNegative)
+{
+    PinnedFont font;
+    const int height = font.Metrics().tmHeight;
+    std::wstring many;
+    for (int i = 0; i < 200; ++i)
+        many += L"<table></table>";
+    const struct {
+        std::wstring text;
+        SIZE size;
+    } cases[] = {
+        {many, {1, 1}},
+        {L"<table cellspacing=3></table>", {4, 4}},
+        {L"<table cellspacing=2 border=1></table>", {5, 5}},
+        {L"<table><tr></tr><tr></tr></table>", {1, 2}},
+        {L"<table><tr><td><table></table><a msg=x>x</a></td></tr></table>",
+         {font.Width(L"x") + 2 * 2 + 1, height + 2 * 2 + 1}},
+    };
+    for (const auto& c : cases) {
+        HtmlProbe drawer;
+        Canvas canvas(200, 100);
+        const SIZE size = Lay(drawer, canvas, c.text);
+        EXPECT_EQ(size.cx, c.size.cx) << c.text.substr(0, 80);
+        EXPECT_EQ(size.cy, c.size.cy) << c.text.substr(0, 80);
+        for (const HtmlTableInfo& t : drawer.Tables())
+            for (const std::vector<HtmlTableCell>& row : t.rows)
+                for (const HtmlTableCell& cell : row)
+                    EXPECT_GE(cell.height, 0) << c.text.substr(0, 80);
+    }
+
+    // Text around empty tables keeps its lines apart.
+    HtmlProbe drawer;
+    Canvas canvas(200, 100);
+    const SIZE size = Lay(drawer, canvas, L"<a msg=a>A</a><table></table><table></table><a msg=b>B</a>");
+    EXPECT_EQ(size.cy, 2 * height + 1);
+    ASSERT_EQ(drawer.Links().size(), 2u);
+    EXPECT_EQ(drawer.Links()[1].rect.top, height);
 }

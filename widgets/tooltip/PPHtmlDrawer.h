@@ -309,7 +309,15 @@ protected:
     int TextTop(int y, int textHeight);
     int ImageTop(int y, int imageHeight);
     void AdvanceTab(int& x, int count);
-    void BreakRun(CString& run, CString& piece, int& available, BOOL lineEmpty);
+    // How many characters of s[0, n) fit into `limit` pixels (`limit` below 0
+    // counts as 0), measuring no more of the text than that needs;
+    // `measured` gets the extent of the text last measured, all of it when
+    // everything fits.
+    int CountFitting(const wchar_t* s, int n, int limit, SIZE& measured);
+    // The front of s[0, n) that fits into `available` pixels, `fit` being
+    // CountFitting's answer for it; `available` gets the piece's width and
+    // `next` where the rest of the run starts.
+    CString BreakRun(const wchar_t* s, int n, int fit, int& available, BOOL lineEmpty, int& next);
     void PlaceRun(CString run, int& x, int& y, SIZE& size);
     // One tag of a flow: a style change, or a handler (break, rule, image ...).
     void HandleTag(const CString& tag, int& x, int& y, SIZE& size);

@@ -209,21 +209,40 @@ void CPPHtmlDrawer::PlaceRun(CString run, int& x, int& y, SIZE& size)
     default: break;
     }
     const int areaWidth = m_area.right - m_area.left;
-    while (!run.IsEmpty()) {
+    const bool wraps = m_maxWidth != 0 && areaWidth != 0;
+    // The run is read in place: each line takes its piece from `pos` on, so a
+    // long run is not copied again for every line it wraps to.
+    const wchar_t* s = run;
+    const int n = run.GetLength();
+    int pos = 0;
+    while (pos < n) {
         SetTextJustification(m_hdc, 0, 0);
-        const SIZE whole = TextSize(run);
-        const int top = TextTop(y, whole.cy);
         const int free = ClampLayout(static_cast<long long>(m_area.left) + areaWidth - x);
         CString piece;
         int pieceWidth = 0;
-        if (m_maxWidth != 0 && areaWidth != 0 && whole.cx > free) {
-            pieceWidth = free;
-            BreakRun(run, piece, pieceWidth, x == m_lineStartX);
-        } else {
-            piece = run;
+        int height = 0;
+        int next = n;
+        if (!wraps) {
+            const SIZE whole = TextSize(s + pos, n - pos);
+            piece = CString(s + pos, n - pos);
             pieceWidth = whole.cx;
-            run.Empty();
+            height = whole.cy;
+        } else {
+            SIZE measured = {0, 0};
+            const int fit = CountFitting(s + pos, n - pos, free, measured);
+            height = measured.cy;
+            if (free >= 0 && fit == n - pos) {
+                // All of it fits: the last measurement was the whole rest.
+                piece = CString(s + pos, n - pos);
+                pieceWidth = measured.cx;
+            } else {
+                pieceWidth = free;
+                piece = BreakRun(s + pos, n - pos, fit, pieceWidth, x == m_lineStartX, next);
+                next += pos;
+            }
         }
+        pos = next;
+        const int top = TextTop(y, height);
 
         if (m_measuring) {
             m_line.align = m_style.hAlign;
@@ -260,44 +279,54 @@ void CPPHtmlDrawer::PlaceRun(CString run, int& x, int& y, SIZE& size)
             }
         }
         x = ClampLayout(static_cast<long long>(x) + pieceWidth);
-        if (!run.IsEmpty()) {
+        if (pos < n) {
             m_line.notLast = 1;
             EndLine(x, y, 1, size);
         }
     }
 }
 
-void CPPHtmlDrawer::BreakRun(CString& run, CString& piece, int& available, BOOL lineEmpty)
+int CPPHtmlDrawer::CountFitting(const wchar_t* s, int n, int limit, SIZE& measured)
 {
-    const wchar_t* s = run;
-    const int n = run.GetLength();
-    int fits = -1;
-    for (int i = 0; i < n; ++i) {
-        if (!IsBreakChar(s[i]))
-            continue;
-        if (TextSize(s, i).cx > available)
-            break;
-        fits = i;
+    // Windows of doubling length: the text a line takes is measured about
+    // twice over, never the rest of a long run.
+    int window = std::min(n, 32);
+    for (;;) {
+        int fit = 0;
+        GetTextExtentExPointW(WorkDC(), s, window, std::max(limit, 0), &fit, nullptr, &measured);
+        ++m_work;
+        if (fit < window || window == n)
+            return fit;
+        window = window > n / 2 ? n : 2 * window;
     }
+}
+
+CString CPPHtmlDrawer::BreakRun(const wchar_t* s, int n, int fit, int& available, BOOL lineEmpty, int& next)
+{
+    // The text before a break character fits exactly when the character lies
+    // within the first `fit` + 1: the last such is the break.
+    int fits = -1;
+    if (available >= 0)
+        for (int i = std::min(fit, n - 1); i >= 0 && fits < 0; --i)
+            if (IsBreakChar(s[i]))
+                fits = i;
+    CString piece;
     if (fits >= 0) {
         piece = CString(s, fits + 1);
         piece.TrimRight();
-        run = run.Mid(fits + 1);
-        run.TrimLeft();
+        next = fits + 1;
+        while (next < n && std::iswspace(s[next]))
+            ++next;
     } else if (lineEmpty) {
         // An empty line holds at least one character of the run.
-        int fit = 0;
-        SIZE ignored;
-        GetTextExtentExPointW(WorkDC(), s, n, std::max(available, 0), &fit, nullptr, &ignored);
-        ++m_work;
-        fit = std::clamp(fit, 1, n);
-        piece = CString(s, fit);
-        run = run.Mid(fit);
+        next = std::clamp(fit, 1, n);
+        piece = CString(s, next);
     } else {
         // Something is on the line already: the whole run moves on.
-        piece.Empty();
+        next = 0;
     }
     available = piece.IsEmpty() ? 0 : TextSize(piece).cx;
+    return piece;
 }
 
 // ---------------------------------------------------------------------------

@@ -27,6 +27,16 @@ long long SumPlus(const std::vector<int>& values, int first, int last, int extra
     return sum;
 }
 
+// A table's outer extent along one axis: a gap before every cell and after
+// the last, one pixel between neighbours, and the frame on both sides. A
+// table without cells has no pixel between them, so nothing comes out
+// negative.
+long long OuterExtent(const std::vector<int>& sizes, int spacing, int frame)
+{
+    const int count = static_cast<int>(sizes.size());
+    return std::max(count - 1, 0) + static_cast<long long>(spacing) + SumPlus(sizes, 0, count, spacing) + 2LL * frame;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -312,8 +322,8 @@ void CPPHtmlDrawer::DrawTable(SIZE& size, const CString& text, RECT area)
     const int frame = isDouble ? 3 * m_style.borderWidth : m_style.borderWidth;
     RECT inner = {};
     if (!m_measuring) {
-        long long width = (columns - 1) + spacing + SumPlus(table.colWidths, 0, columns, spacing) + 2 * frame;
-        const long long height = (rows - 1) + spacing + SumPlus(table.rowHeights, 0, rows, spacing) + 2 * frame;
+        long long width = OuterExtent(table.colWidths, spacing, frame);
+        const long long height = OuterExtent(table.rowHeights, spacing, frame);
         const long long areaWidth = area.right - area.left;
         if (width < areaWidth) {
             // The free width goes to the columns without a fixed width.
@@ -364,8 +374,8 @@ void CPPHtmlDrawer::DrawTable(SIZE& size, const CString& text, RECT area)
     if (m_measuring) {
         ShareSpans(table, true);
         ShareSpans(table, false);
-        size.cx = ClampLayout((columns - 1) + spacing + SumPlus(table.colWidths, 0, columns, spacing) + 2 * frame);
-        size.cy = ClampLayout((rows - 1) + spacing + SumPlus(table.rowHeights, 0, rows, spacing) + 2 * frame);
+        size.cx = ClampLayout(OuterExtent(table.colWidths, spacing, frame));
+        size.cy = ClampLayout(OuterExtent(table.rowHeights, spacing, frame));
     }
 
     m_tables[index] = std::move(table);

@@ -124,8 +124,24 @@ TEST(ProfileValues, BitratesReadAsTheProfileMeansThem)
         const char* text;
         int64_t bits;
     } cases[] = {
-        {"768", 768000},    {"768k", 768000}, {"768 kbps", 768000}, {"1.5M", 1500000}, {"128000", 128000},
-        {"64 Kbps", 64000}, {"", 0},          {"Auto", 0},          {"-5", 0},         {"12 furlongs", 0},
+        {"768", 768000},
+        {"768k", 768000},
+        {"768 kbps", 768000},
+        {"1.5M", 1500000},
+        {"128000", 128000},
+        {"64 Kbps", 64000},
+        {"", 0},
+        {"Auto", 0},
+        {"-5", 0},
+        {"12 furlongs", 0},
+        // Out of range: refused before any conversion could overflow.
+        {"2147483647", 2147483647},
+        {"2147483.647k", 2147483647},
+        {"2147483648", 0},
+        {"1e30", 0},
+        {"1e13m", 0},
+        {"12345678901234567890123456", 0},
+        {"1e300k", 0},
     };
     for (const auto& k : cases)
         EXPECT_EQ(k.bits, ParseBitrate(k.text)) << k.text;
@@ -147,6 +163,11 @@ TEST(ProfileValues, FrameRatesBecomeExactFractions)
         {"", false, 0, 0},
         {"0", false, 0, 0},
         {"1000", false, 0, 0},
+        {"2147483647/2147483647", true, 2147483647, 2147483647},
+        {"3000000000/1000000000", false, 0, 0},
+        {"25/3000000000", false, 0, 0},
+        {"1e30/1e30", false, 0, 0},
+        {"0.0001", false, 0, 0},
     };
     for (const auto& k : cases) {
         int num = 0, den = 0;
@@ -187,6 +208,19 @@ TEST(ProfileValues, AudioSizeAndCropTexts)
     EXPECT_EQ(0, r);
     EXPECT_EQ(255, b);
     EXPECT_FALSE(ParseSubtitleColor("zz", &r, &g, &b));
+}
+
+TEST(ProfileValues, NumbersPastTheirRangeAreRefused)
+{
+    for (const char* text : {"1e30", "1e30k", "384001", "-44100", "1e300k"})
+        EXPECT_EQ(0, ParseSampleRate(text)) << text;
+    for (const char* text : {"1e30", "9", "4294967298", "-2"})
+        EXPECT_EQ(0, ParseChannels(text)) << text;
+    int w = 0, h = 0, x = 0, y = 0;
+    for (const char* text : {"4294967297x480", "720x4294967297", "99999999999999999999x480", "16385x480"})
+        EXPECT_FALSE(ParseSize(text, &w, &h)) << text;
+    for (const char* text : {"4294967297:360:0:0", "640:360:4294967296:0", "640:360:0:99999999999999999999"})
+        EXPECT_FALSE(ParseCrop(text, &w, &h, &x, &y)) << text;
 }
 
 }  // namespace

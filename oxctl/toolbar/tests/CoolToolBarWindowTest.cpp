@@ -338,6 +338,31 @@ TEST(CoolToolBarWindow, BarStateRoundTripsAndDamagedProfilesChangeNothing)
     }
 }
 
+TEST(CoolToolBarWindow, ASavedIndentOutOfRangeIsRefused)
+{
+    cooltest::ProfileSandbox profile(L"CoolToolBarIndent");
+    Host host;
+    const struct {
+        int saved;
+        int loaded;  // 7: refused, the bar keeps its indent
+    } cases[] = {
+        {0, 0},       {12, 12},        {0x7FFF, 0x7FFF},
+        {0x8000, 7},  {0x10000000, 7}, {-2, 7},
+        {INT_MIN, 7}, {INT_MAX, 7},    {static_cast<int>(0xFFFFFFFE), 7},
+    };
+    for (const auto& k : cases) {
+        profile.app.WriteProfileInt(L"Bars_Main", L"Indent", k.saved);
+        COXCoolToolBar bar;
+        ASSERT_TRUE(bar.Create(&host.top));
+        ASSERT_TRUE(Fill(bar));
+        ASSERT_TRUE(bar.SendMessage(TB_SETINDENT, 7));
+        bar.m_nIndent = 7;
+        bar.LoadBarState(L"Bars", L"Main");
+        EXPECT_EQ(k.loaded, bar.m_nIndent) << k.saved;
+        EXPECT_EQ(k.loaded, bar.CalcSize(nullptr, 0).cx) << k.saved;
+    }
+}
+
 TEST(CoolToolBarWindow, NotCustomizableSavesPropertiesAndLoadsThemAnsweringZero)
 {
     cooltest::ProfileSandbox profile(L"CoolToolBarPlain");
