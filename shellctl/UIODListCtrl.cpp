@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cwchar>
+#include <vector>
 
 IMPLEMENT_SERIAL(CUIODListCtrl, CListCtrl, 0)
 IMPLEMENT_DYNAMIC(CUIODListCtrlSortInfo, CObject)
@@ -794,24 +795,42 @@ void CUIODListCtrl::Serialize(CArchive& ar)
         ar << m_columnSizing;
         return;
     }
+    // Read whole and checked before anything is kept: a refused load leaves
+    // the layout as it was.
+    CString headings;
     int columns = 0;
-    ar >> m_headings;
+    ar >> headings;
     ar >> columns;
     if (columns < 0 || columns > 1024)
         AfxThrowArchiveException(CArchiveException::badIndex);
+    std::vector<int> order(static_cast<size_t>(columns)), widths(static_cast<size_t>(columns));
+    std::vector<bool> seen(static_cast<size_t>(columns), false);
+    for (int i = 0; i < columns; ++i) {
+        ar >> order[static_cast<size_t>(i)] >> widths[static_cast<size_t>(i)];
+        // The header takes the order as a permutation of the columns.
+        const int column = order[static_cast<size_t>(i)];
+        if (column < 0 || column >= columns || seen[static_cast<size_t>(column)])
+            AfxThrowArchiveException(CArchiveException::badIndex);
+        seen[static_cast<size_t>(column)] = true;
+    }
+    DWORD extendedStyle = 0, viewType = 0;
+    int rowSelection = 0, columnSizing = 0;
+    ar >> extendedStyle >> rowSelection >> viewType >> columnSizing;
+    // The view type becomes part of the window's style.
+    if ((viewType & ~static_cast<DWORD>(LVS_TYPEMASK)) != 0)
+        AfxThrowArchiveException(CArchiveException::badIndex);
+    m_headings = headings;
     m_order.SetSize(columns);
     m_widths.SetSize(columns);
     for (int i = 0; i < columns; ++i) {
-        int order = 0, width = 0;
-        ar >> order >> width;
-        m_order[i] = order;
-        m_widths[i] = width;
+        m_order[i] = order[static_cast<size_t>(i)];
+        m_widths[i] = widths[static_cast<size_t>(i)];
     }
     m_hasOrder = m_hasWidths = TRUE;
-    ar >> m_extendedStyle;
-    ar >> m_rowSelection;
-    ar >> m_viewType;
-    ar >> m_columnSizing;
+    m_extendedStyle = extendedStyle;
+    m_rowSelection = rowSelection;
+    m_viewType = viewType;
+    m_columnSizing = columnSizing;
 }
 
 void CUIODListCtrl::FreeItemData() {}

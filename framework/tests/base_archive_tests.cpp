@@ -6,6 +6,7 @@
 #include "tests/support/guarded.h"
 
 #include <cstdlib>
+#include <memory>
 #include <vector>
 
 // Serial classes for the object records.
@@ -41,6 +42,22 @@ public:
     }
 };
 IMPLEMENT_SERIAL(CArchiveLeaf, CObject, 3)
+
+// Owns the object it reads.
+class CArchiveOwner : public CObject {
+    DECLARE_SERIAL(CArchiveOwner)
+public:
+    CObject* child = nullptr;
+    ~CArchiveOwner() override { delete child; }
+    void Serialize(CArchive& ar) override
+    {
+        if (ar.IsStoring())
+            ar.WriteObject(child);
+        else
+            child = ar.ReadOwnedObject(nullptr);
+    }
+};
+IMPLEMENT_SERIAL(CArchiveOwner, CObject, 0)
 
 namespace {
 
@@ -242,6 +259,38 @@ TEST(ArchiveFormat, ObjectsRoundTripAndRepeatsStayOne)
     otherSchema[2] = 4;
     EXPECT_EQ(CArchiveException::badSchema,
               LoadCause(otherSchema, [](CArchive& ar) { delete ar.ReadObject(nullptr); }));
+}
+
+TEST(ArchiveFormat, AnObjectGoesToOneOwnerOnly)
+{
+    CArchiveLeaf leaf;
+    CArchiveOwner first, second, self;
+    first.child = second.child = &leaf;
+    self.child = &self;
+    const Bytes shared = Store([&](CArchive& ar) {
+        ar.WriteObject(&first);
+        ar.WriteObject(&second);
+    });
+    const Bytes ownsItself = Store([&](CArchive& ar) { ar.WriteObject(&self); });
+    const Bytes seenThenOwned = Store([&](CArchive& ar) {
+        ar.WriteObject(&leaf);
+        ar.WriteObject(&first);
+    });
+    first.child = second.child = self.child = nullptr;
+
+    auto readOwners = [](CArchive& ar) {
+        std::unique_ptr<CObject> owner(ar.ReadOwnedObject(RUNTIME_CLASS(CArchiveOwner)));
+        std::unique_ptr<CObject> other(ar.ReadOwnedObject(RUNTIME_CLASS(CArchiveOwner)));
+    };
+    EXPECT_EQ(CArchiveException::badIndex, LoadCause(shared, readOwners));
+    EXPECT_EQ(CArchiveException::badIndex, LoadCause(ownsItself, readOwners));
+    // A plain reference owns nothing, so one owner may still take the object.
+    CObject* seen = nullptr;
+    EXPECT_EQ(-1, LoadCause(seenThenOwned, [&](CArchive& ar) {
+        seen = ar.ReadObject(RUNTIME_CLASS(CArchiveLeaf));
+        std::unique_ptr<CObject> owner(ar.ReadOwnedObject(RUNTIME_CLASS(CArchiveOwner)));
+        EXPECT_EQ(seen, static_cast<CArchiveOwner*>(owner.get())->child);
+    }));
 }
 
 TEST(ArchiveFormat, RawBlocksAndDirection)
