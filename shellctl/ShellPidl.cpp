@@ -245,11 +245,13 @@ ULONG CShellPidl::GetItemAttributes(LPSHELLFOLDER folder, LPCITEMIDLIST pidl) co
 
 namespace {
 
-// A drop is answered on the window's thread, and the shell may take long
-// over each child it is asked about: children past this many are not
-// asked, and are allowed only a copy, which every file allows.
-const UINT kDropChildrenAsked = 1024;
-// Deeper than any path the shell can name; the shell walks every level.
+// A drop is answered on the window's thread, so the shell's work on it is
+// bounded. The shell's walk of a list of items it cannot read doubles with
+// every level, so a list of n levels costs 2^(n-1) of this budget: 2,048
+// children of one level, or fewer deeper ones. Children past the budget
+// are not asked about and are allowed only a copy, which every file allows.
+const UINT kDropShellBudget = 2048;
+// Deeper than any path the shell can name.
 const UINT kDropListDepth = 128;
 
 bool HasNulFrom(const BYTE* item, USHORT cb, USHORT from)
@@ -305,6 +307,25 @@ bool ItemFitsItsType(const BYTE* item, USHORT cb)
     }
     default: return true;
     }
+}
+
+UINT Depth(LPCITEMIDLIST list)
+{
+    UINT depth = 0;
+    for (LPCITEMIDLIST item = list; item != nullptr && item->mkid.cb != 0; item = CShellPidl::Next(item))
+        ++depth;
+    return depth;
+}
+
+// What asking the shell about a list of `depth` levels costs; more than the
+// whole budget for lists deeper than it covers.
+UINT ShellCost(UINT depth)
+{
+    if (depth <= 1)
+        return 1;
+    if (depth - 1 >= 31 || (1u << (depth - 1)) > kDropShellBudget)
+        return kDropShellBudget + 1;
+    return 1u << (depth - 1);
 }
 
 enum class ListCheck { sound, outside, unfit };
@@ -376,13 +397,22 @@ DROPEFFECT CShellPidl::IdListArrayEffects(const BYTE* block, SIZE_T size) const
         if (CheckListAt(block, size, offsetOf(i)) != ListCheck::sound)
             return DROPEFFECT_NONE;
 
-    LPSHELLFOLDER folder = BindToFolder(reinterpret_cast<LPCITEMIDLIST>(block + offsetOf(0)));
+    auto parent = reinterpret_cast<LPCITEMIDLIST>(block + offsetOf(0));
+    UINT budget = kDropShellBudget;
+    if (ShellCost(Depth(parent)) > budget)
+        return DROPEFFECT_COPY;
+    budget -= ShellCost(Depth(parent));
+    LPSHELLFOLDER folder = BindToFolder(parent);
     if (folder == nullptr)
         return all;
     DROPEFFECT effects = all;
-    const UINT asked = count < kDropChildrenAsked ? count : kDropChildrenAsked;
-    for (UINT i = 1; i <= asked; ++i) {
-        auto child = reinterpret_cast<LPCITEMIDLIST>(block + offsetOf(i));
+    UINT asked = 0;
+    for (; asked < count; ++asked) {
+        auto child = reinterpret_cast<LPCITEMIDLIST>(block + offsetOf(asked + 1));
+        const UINT cost = ShellCost(Depth(child));
+        if (cost > budget)
+            break;
+        budget -= cost;
         ULONG attributes = all;
         if (SUCCEEDED(folder->GetAttributesOf(1, &child, &attributes)) && (attributes & all) != 0)
             effects &= attributes;

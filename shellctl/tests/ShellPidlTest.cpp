@@ -361,12 +361,14 @@ TEST(ShellPidl, DroppedListsAreCheckedBeforeTheShellSeesThem)
 
     const std::string desktop(2, '\0');
     const std::string guid(16, '\x11');
-    const std::string deep = ListOf([] {
+    // Items of no type the shell knows, `n` levels of them.
+    auto unreadable = [](int n) {
         std::string items;
-        for (int i = 0; i < 200; ++i)
+        for (int i = 0; i < n; ++i)
             items += Item(0x00, "x");
         return items;
-    }());
+    };
+    const std::string deep = ListOf(unreadable(200));
     const struct {
         const char* what;
         std::string parent;
@@ -392,6 +394,16 @@ TEST(ShellPidl, DroppedListsAreCheckedBeforeTheShellSeesThem)
         {"a volume whose name is not ended", desktop, {ListOf(Item(0x2F, "C:\\"))}, 1, 0},
         {"an item without its type byte", parent, {ListOf(std::string("\x02\x00", 2))}, 1, 0},
         {"a child deeper than any path", parent, {deep}, 1, 0},
+        {"a child of unreadable items 40 levels deep is not asked about",
+         parent,
+         {ListOf(unreadable(40))},
+         1,
+         DROPEFFECT_COPY},
+        {"nor is a parent 40 levels deep",
+         parent.substr(0, parent.size() - 2) + ListOf(unreadable(40)),
+         {child},
+         1,
+         DROPEFFECT_COPY},
         {"a malformed parent", ListOf(Item(0x1F, "short")), {child}, 1, 0},
         {"a child running past the block", parent, {std::string("\x40\x00\x32", 3)}, 1, 0},
     };
