@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cwchar>
+#include <numeric>
 #include <vector>
 
 IMPLEMENT_SERIAL(CUIODListCtrl, CListCtrl, 0)
@@ -782,7 +783,10 @@ void CUIODListCtrl::Serialize(CArchive& ar)
     if (ar.IsStoring()) {
         ar << m_headings;
         ar << m_columnCount;
+        // Without a window the columns stand in their own order: what is
+        // stored must be a permutation to load again.
         std::vector<int> order(static_cast<size_t>(std::max(m_columnCount, 1)), 0);
+        std::iota(order.begin(), order.end(), 0);
         if (m_hWnd != nullptr && m_columnCount > 0)
             GetColumnOrderArray(order.data(), m_columnCount);
         for (int i = 0; i < m_columnCount; ++i) {
@@ -791,7 +795,7 @@ void CUIODListCtrl::Serialize(CArchive& ar)
         }
         ar << static_cast<DWORD>(m_hWnd != nullptr ? GetExtendedStyle() : m_extendedStyle);
         ar << m_rowSelection;
-        ar << static_cast<DWORD>(m_hWnd != nullptr ? (GetStyle() & LVS_TYPEMASK) : m_viewType);
+        ar << static_cast<DWORD>((m_hWnd != nullptr ? GetStyle() : m_viewType) & LVS_TYPEMASK);
         ar << m_columnSizing;
         return;
     }

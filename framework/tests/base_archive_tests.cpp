@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/support/guarded.h"
+#include "tests/support/archive_load.h"
 
 #include <cstdlib>
 #include <memory>
@@ -84,17 +84,7 @@ Bytes Store(F write)
 template <class F>
 int LoadCause(const Bytes& bytes, F read)
 {
-    testsupport::GuardedBytes guarded(bytes);
-    CMemFile file(guarded.data, guarded.size);
-    CArchive ar(&file, CArchive::load);
-    try {
-        read(ar);
-    } catch (CArchiveException* e) {
-        const int cause = e->m_cause;
-        e->Delete();
-        return cause;
-    }
-    return -1;
+    return testsupport::ArchiveLoadCause(bytes.data(), bytes.size(), read);
 }
 
 }  // namespace

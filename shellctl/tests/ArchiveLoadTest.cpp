@@ -4,10 +4,12 @@
 #include <gtest/gtest.h>
 
 #include "shellctl/ClipboardData.h"
+#include "shellctl/tests/TestHost.h"
 #include "shellctl/UIODListCtrl.h"
 #include "shellctl/UIStatusBar.h"
 
 #include "framework/file.h"
+#include "tests/support/archive_load.h"
 
 #include <cstring>
 #include <functional>
@@ -40,19 +42,9 @@ struct Bytes {
     }
 };
 
-// The archive exception's cause, or -1 when the load went through.
 int LoadCause(const Bytes& bytes, const std::function<void(CArchive&)>& load)
 {
-    CMemFile file(reinterpret_cast<BYTE*>(const_cast<char*>(bytes.data.data())), static_cast<UINT>(bytes.data.size()));
-    CArchive ar(&file, CArchive::load);
-    try {
-        load(ar);
-    } catch (CArchiveException* e) {
-        const int cause = e->m_cause;
-        e->Delete();
-        return cause;
-    }
-    return -1;
+    return testsupport::ArchiveLoadCause(bytes.data.data(), bytes.data.size(), load);
 }
 
 const int kLoaded = -1;
@@ -140,6 +132,33 @@ TEST(ArchiveLoad, ListLayoutIsCheckedBeforeItIsKept)
         EXPECT_EQ(LoadCause(row.bytes, [&](CArchive& ar) { list.Serialize(ar); }), row.cause);
         EXPECT_STREQ(list.GetHeadings(), row.cause == kLoaded ? L"A|B" : L"");
         EXPECT_EQ(list.ViewType(), static_cast<DWORD>(row.cause == kLoaded ? LVS_LIST : LVS_REPORT));
+    }
+}
+
+TEST(ArchiveLoad, ListLayoutsTheListStoresLoadAgain)
+{
+    CUIODListCtrl list;
+    ASSERT_TRUE(list.Create(WS_CHILD | LVS_REPORT, CRect(0, 0, 200, 100), &SharedHost(), 3101));
+    ASSERT_EQ(list.InitColumns(L"Name|Size|Date"), 3);
+    int order[] = {2, 0, 1};
+    list.SetColumnOrderArray(3, order);
+    auto store = [&] {
+        CMemFile file;
+        CArchive ar(&file, CArchive::store);
+        list.Serialize(ar);
+        ar.Close();
+        std::string bytes(static_cast<size_t>(file.GetLength()), '\0');
+        file.SeekToBegin();
+        file.Read(&bytes[0], static_cast<UINT>(bytes.size()));
+        return Bytes{bytes};
+    };
+    const Bytes shown = store();
+    list.DestroyWindow();
+    const Bytes gone = store();  // the held layout, the window closed
+    for (const Bytes* bytes : {&shown, &gone}) {
+        CUIODListCtrl loaded;
+        EXPECT_EQ(LoadCause(*bytes, [&](CArchive& ar) { loaded.Serialize(ar); }), kLoaded);
+        EXPECT_STREQ(loaded.GetHeadings(), L"Name|Size|Date");
     }
 }
 
