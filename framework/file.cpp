@@ -720,6 +720,16 @@ void CArchive::WriteObject(const CObject* object)
 
 CObject* CArchive::ReadObject(const CRuntimeClass* expected)
 {
+    return ReadObjectRecord(expected, false);
+}
+
+CObject* CArchive::ReadOwnedObject(const CRuntimeClass* expected)
+{
+    return ReadObjectRecord(expected, true);
+}
+
+CObject* CArchive::ReadObjectRecord(const CRuntimeClass* expected, bool owned)
+{
     WORD tag = 0;
     *this >> tag;
     if (tag == kNullObject)
@@ -729,10 +739,15 @@ CObject* CArchive::ReadObject(const CRuntimeClass* expected)
         *this >> number;
         if (number == 0 || number > m_loaded.size())
             Fail(CArchiveException::badIndex);
-        CObject* object = m_loaded[number - 1];
-        if (expected != nullptr && !object->IsKindOf(expected))
+        LoadedObject& loaded = m_loaded[number - 1];
+        if (expected != nullptr && !loaded.object->IsKindOf(expected))
             Fail(CArchiveException::badClass);
-        return object;
+        if (owned) {
+            if (loaded.state != LoadState::read)
+                Fail(CArchiveException::badIndex);
+            loaded.state = LoadState::owned;
+        }
+        return loaded.object;
     }
     if (tag != kNewObject)
         Fail(CArchiveException::badIndex);
@@ -754,7 +769,7 @@ CObject* CArchive::ReadObject(const CRuntimeClass* expected)
 
     CObject* object = cls->CreateObject();
     const size_t number = m_loaded.size();
-    m_loaded.push_back(object);
+    m_loaded.push_back({object, LoadState::reading});
     try {
         object->Serialize(*this);
     } catch (...) {
@@ -763,5 +778,7 @@ CObject* CArchive::ReadObject(const CRuntimeClass* expected)
         delete object;
         throw;
     }
+    // Objects read inside may have grown the vector: index, not reference.
+    m_loaded[number].state = owned ? LoadState::owned : LoadState::read;
     return object;
 }

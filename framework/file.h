@@ -229,6 +229,11 @@ public:
     // unknown class, a class not derived from `expected`, or another schema.
     void WriteObject(const CObject* object);
     CObject* ReadObject(const CRuntimeClass* expected);
+    // ReadObject for a caller that will own and delete the object. A record
+    // naming an object this archive already gave to an owner, or one still
+    // being read (an object inside itself), throws CArchiveException
+    // (badIndex): two owners would each delete it.
+    CObject* ReadOwnedObject(const CRuntimeClass* expected);
 
     CArchive& operator<<(BYTE value) { return WriteValue(value); }
     CArchive& operator<<(WORD value) { return WriteValue(value); }
@@ -285,7 +290,14 @@ private:
     size_t m_pos = 0;                          // storing: bytes pending; loading: next byte to hand out
     size_t m_end = 0;                          // loading: bytes in the buffer
     std::map<const CObject*, DWORD> m_stored;  // object -> its number (from 1)
-    std::vector<CObject*> m_loaded;
+    // Objects read, by number (from 1), and how far each has gone.
+    enum class LoadState : BYTE { reading, read, owned };
+    struct LoadedObject {
+        CObject* object;
+        LoadState state;
+    };
+    std::vector<LoadedObject> m_loaded;
+    CObject* ReadObjectRecord(const CRuntimeClass* expected, bool owned);
 };
 
 inline CArchive& operator<<(CArchive& ar, const CString& text)

@@ -45,6 +45,12 @@ BOOL CIEShellDragDrop::Drop(CDD_OleDropTargetInfo* info, LPSHELLFOLDER folder, L
 {
     if (info == nullptr)
         return FALSE;
+    // A malformed item list is refused before any folder reads it.
+    const DROPEFFECT allowed = m_pidl.GetDropEffects(info->GetDataObject());
+    if (allowed == DROPEFFECT_NONE) {
+        info->SetDropEffect(DROPEFFECT_NONE);
+        return TRUE;
+    }
     IDropTarget* target = GetDropTarget(info->GetHwnd(), folder, item);
     if (target == nullptr)
         return FALSE;
@@ -55,7 +61,7 @@ BOOL CIEShellDragDrop::Drop(CDD_OleDropTargetInfo* info, LPSHELLFOLDER folder, L
     target->DragEnter(data, keys, point, &effect);
     effect = DROPEFFECT_MOVE;
     target->DragOver(keys, point, &effect);
-    effect = m_pidl.GetDropEffects(info->GetDataObject());
+    effect = allowed;
     target->Drop(data, keys, point, &effect);
     target->Release();
     return TRUE;

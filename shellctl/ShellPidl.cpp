@@ -243,6 +243,118 @@ ULONG CShellPidl::GetItemAttributes(LPSHELLFOLDER folder, LPCITEMIDLIST pidl) co
     return attributes & all;
 }
 
+namespace {
+
+// A drop is answered on the window's thread, so the shell's work on it is
+// bounded. The shell's walk of a list of items it cannot read doubles with
+// every level, so a list of n levels costs 2^(n-1) of this budget: 2,048
+// children of one level, or fewer deeper ones. Children past the budget
+// are not asked about and are allowed only a copy, which every file allows.
+const UINT kDropShellBudget = 2048;
+// Deeper than any path the shell can name.
+const UINT kDropListDepth = 128;
+
+bool HasNulFrom(const BYTE* item, USHORT cb, USHORT from)
+{
+    for (USHORT at = from; at < cb; ++at)
+        if (item[at] == 0)
+            return true;
+    return false;
+}
+
+// Whether an item holds what the shell reads for its type byte (the byte
+// after the count), so that no reading runs past the item.
+bool ItemFitsItsType(const BYTE* item, USHORT cb)
+{
+    if (cb < 3)
+        return false;  // the count and the type byte at least
+    const BYTE type = item[2];
+    switch (type & 0x70) {
+    case 0x10: {
+        // A root item: a sort byte and a GUID, then blocks that each start
+        // with their own 16-bit size and an 8-byte head, ended by the item.
+        const USHORT kGuidEnd = 4 + sizeof(GUID);
+        if (cb < kGuidEnd)
+            return false;
+        for (USHORT at = kGuidEnd; at < cb;) {
+            if (cb - at < 2)
+                return false;
+            USHORT block;
+            std::memcpy(&block, item + at, sizeof block);
+            if (block == 0 && cb - at == 2)
+                return true;  // an empty end of the blocks
+            if (block < 8 || block > cb - at)
+                return false;
+            at = static_cast<USHORT>(at + block);
+        }
+        return true;
+    }
+    case 0x20:
+        // A volume: its name from the fourth byte on, ended inside.
+        return HasNulFrom(item, cb, 3);
+    case 0x30: {
+        // A file entry: size, date, time and attributes, then the name,
+        // in UTF-16 when the type says so, ended inside the item.
+        const USHORT kNameAt = 14;
+        if (cb <= kNameAt)
+            return false;
+        if ((type & 0x04) == 0)
+            return HasNulFrom(item, cb, kNameAt);
+        for (USHORT at = kNameAt; at + 1 < cb; at = static_cast<USHORT>(at + 2))
+            if (item[at] == 0 && item[at + 1] == 0)
+                return true;
+        return false;
+    }
+    default: return true;
+    }
+}
+
+UINT Depth(LPCITEMIDLIST list)
+{
+    UINT depth = 0;
+    for (LPCITEMIDLIST item = list; item != nullptr && item->mkid.cb != 0; item = CShellPidl::Next(item))
+        ++depth;
+    return depth;
+}
+
+// What asking the shell about a list of `depth` levels costs; more than the
+// whole budget for lists deeper than it covers.
+UINT ShellCost(UINT depth)
+{
+    if (depth <= 1)
+        return 1;
+    if (depth - 1 >= 31 || (1u << (depth - 1)) > kDropShellBudget)
+        return kDropShellBudget + 1;
+    return 1u << (depth - 1);
+}
+
+enum class ListCheck { sound, outside, unfit };
+
+// The list at `offset` of a block: `outside` when it does not lie in the
+// block, `unfit` when an item does not hold what its type needs or the list
+// is deeper than any real one.
+ListCheck CheckListAt(const BYTE* block, SIZE_T size, SIZE_T offset)
+{
+    if (offset > size)
+        return ListCheck::outside;
+    UINT depth = 0;
+    for (SIZE_T at = offset;;) {
+        if (size - at < sizeof(USHORT))
+            return ListCheck::outside;
+        USHORT cb;
+        std::memcpy(&cb, block + at, sizeof cb);
+        if (cb == 0)
+            return ListCheck::sound;
+        if (cb < sizeof(USHORT) || size - at < cb)
+            return ListCheck::outside;
+        if (++depth > kDropListDepth || !ItemFitsItsType(block + at, cb))
+            return ListCheck::unfit;
+        at += cb;
+    }
+}
+
+}  // namespace
+
 DROPEFFECT CShellPidl::GetDropEffects(COleDataObject* dataObject) const
 {
     const DROPEFFECT all = DROPEFFECT_COPY | DROPEFFECT_MOVE | DROPEFFECT_LINK;
@@ -251,50 +363,63 @@ DROPEFFECT CShellPidl::GetDropEffects(COleDataObject* dataObject) const
     HGLOBAL global = dataObject->GetGlobalData(ShellControlsStartup().idListFormat);
     if (global == nullptr)
         return all;
-    DROPEFFECT effects = all;
     const SIZE_T size = ::GlobalSize(global);
     auto* block = static_cast<const BYTE*>(::GlobalLock(global));
-    if (block != nullptr && size >= 2 * sizeof(UINT)) {
-        const auto* cida = reinterpret_cast<const CIDA*>(block);
-        const UINT count = cida->cidl;
-        // Every offset and every list must lie inside the block.
-        auto listAt = [&](UINT index) -> LPCITEMIDLIST {
-            if ((index + 1) * sizeof(UINT) + sizeof(UINT) > size)
-                return nullptr;
-            const UINT offset = cida->aoffset[index];
-            if (offset > size || size - offset < sizeof(USHORT))
-                return nullptr;
-            SIZE_T at = offset;
-            while (true) {
-                if (size - at < sizeof(USHORT))
-                    return nullptr;
-                USHORT cb;
-                std::memcpy(&cb, block + at, sizeof cb);
-                if (cb == 0)
-                    break;
-                if (cb < sizeof(USHORT) || size - at < cb)
-                    return nullptr;
-                at += cb;
-            }
-            return reinterpret_cast<LPCITEMIDLIST>(block + offset);
-        };
-        LPCITEMIDLIST parent = count < 0x10000 ? listAt(0) : nullptr;
-        LPSHELLFOLDER folder = parent != nullptr ? BindToFolder(parent) : nullptr;
-        if (folder != nullptr) {
-            for (UINT i = 1; i <= count; ++i) {
-                LPCITEMIDLIST child = listAt(i);
-                if (child == nullptr)
-                    break;
-                ULONG attributes = all;
-                if (SUCCEEDED(folder->GetAttributesOf(1, &child, &attributes)) && (attributes & all) != 0)
-                    effects &= attributes;
-            }
-            folder->Release();
-        }
-    }
+    const DROPEFFECT effects = block != nullptr ? IdListArrayEffects(block, size) : all;
     if (block != nullptr)
         ::GlobalUnlock(global);
     ::GlobalFree(global);
+    return effects;
+}
+
+DROPEFFECT CShellPidl::IdListArrayEffects(const BYTE* block, SIZE_T size) const
+{
+    const DROPEFFECT all = DROPEFFECT_COPY | DROPEFFECT_MOVE | DROPEFFECT_LINK;
+    if (size < 2 * sizeof(UINT))
+        return all;
+    UINT count;
+    std::memcpy(&count, block, sizeof count);
+    if (count >= 0x10000 || (count + 2) * sizeof(UINT) > size)
+        return all;
+    auto offsetOf = [&](UINT index) {
+        UINT offset;
+        std::memcpy(&offset, block + (index + 1) * sizeof(UINT), sizeof offset);
+        return static_cast<SIZE_T>(offset);
+    };
+    // The parent must be readable; then every child must be, before the
+    // shell is handed any of them.
+    const ListCheck parentCheck = CheckListAt(block, size, offsetOf(0));
+    if (parentCheck == ListCheck::outside)
+        return all;
+    if (parentCheck == ListCheck::unfit)
+        return DROPEFFECT_NONE;
+    for (UINT i = 1; i <= count; ++i)
+        if (CheckListAt(block, size, offsetOf(i)) != ListCheck::sound)
+            return DROPEFFECT_NONE;
+
+    auto parent = reinterpret_cast<LPCITEMIDLIST>(block + offsetOf(0));
+    UINT budget = kDropShellBudget;
+    if (ShellCost(Depth(parent)) > budget)
+        return DROPEFFECT_COPY;
+    budget -= ShellCost(Depth(parent));
+    LPSHELLFOLDER folder = BindToFolder(parent);
+    if (folder == nullptr)
+        return all;
+    DROPEFFECT effects = all;
+    UINT asked = 0;
+    for (; asked < count; ++asked) {
+        auto child = reinterpret_cast<LPCITEMIDLIST>(block + offsetOf(asked + 1));
+        const UINT cost = ShellCost(Depth(child));
+        if (cost > budget)
+            break;
+        budget -= cost;
+        ULONG attributes = all;
+        if (SUCCEEDED(folder->GetAttributesOf(1, &child, &attributes)) && (attributes & all) != 0)
+            effects &= attributes;
+    }
+    folder->Release();
+    if (asked < count)
+        effects &= DROPEFFECT_COPY;
     return effects & all;
 }
 

@@ -49,7 +49,7 @@ public:
     // Copy, move and link bits of one item; all three when the shell cannot say.
     ULONG GetItemAttributes(LPSHELLFOLDER folder, LPCITEMIDLIST pidl) const;
     // What every item of a "Shell IDList Array" allows; all three when the
-    // data holds none that can be read.
+    // data holds none that can be read; none when an item is malformed.
     DROPEFFECT GetDropEffects(COleDataObject* dataObject) const;
 
     LPSHELLFOLDER GetDesktopFolder() const { return m_desktop; }
@@ -80,6 +80,8 @@ public:
 
 protected:
     LPITEMIDLIST Alloc(UINT bytes) const;
+    // GetDropEffects on the bytes of the array.
+    DROPEFFECT IdListArrayEffects(const BYTE* block, SIZE_T size) const;
 
     USHORT m_emptyPidl[2] = {0, 0};
     IMalloc* m_malloc = nullptr;

@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cwchar>
+#include <numeric>
+#include <vector>
 
 IMPLEMENT_SERIAL(CUIODListCtrl, CListCtrl, 0)
 IMPLEMENT_DYNAMIC(CUIODListCtrlSortInfo, CObject)
@@ -781,7 +783,10 @@ void CUIODListCtrl::Serialize(CArchive& ar)
     if (ar.IsStoring()) {
         ar << m_headings;
         ar << m_columnCount;
+        // Without a window the columns stand in their own order: what is
+        // stored must be a permutation to load again.
         std::vector<int> order(static_cast<size_t>(std::max(m_columnCount, 1)), 0);
+        std::iota(order.begin(), order.end(), 0);
         if (m_hWnd != nullptr && m_columnCount > 0)
             GetColumnOrderArray(order.data(), m_columnCount);
         for (int i = 0; i < m_columnCount; ++i) {
@@ -790,28 +795,46 @@ void CUIODListCtrl::Serialize(CArchive& ar)
         }
         ar << static_cast<DWORD>(m_hWnd != nullptr ? GetExtendedStyle() : m_extendedStyle);
         ar << m_rowSelection;
-        ar << static_cast<DWORD>(m_hWnd != nullptr ? (GetStyle() & LVS_TYPEMASK) : m_viewType);
+        ar << static_cast<DWORD>((m_hWnd != nullptr ? GetStyle() : m_viewType) & LVS_TYPEMASK);
         ar << m_columnSizing;
         return;
     }
+    // Read whole and checked before anything is kept: a refused load leaves
+    // the layout as it was.
+    CString headings;
     int columns = 0;
-    ar >> m_headings;
+    ar >> headings;
     ar >> columns;
     if (columns < 0 || columns > 1024)
         AfxThrowArchiveException(CArchiveException::badIndex);
+    std::vector<int> order(static_cast<size_t>(columns)), widths(static_cast<size_t>(columns));
+    std::vector<bool> seen(static_cast<size_t>(columns), false);
+    for (int i = 0; i < columns; ++i) {
+        ar >> order[static_cast<size_t>(i)] >> widths[static_cast<size_t>(i)];
+        // The header takes the order as a permutation of the columns.
+        const int column = order[static_cast<size_t>(i)];
+        if (column < 0 || column >= columns || seen[static_cast<size_t>(column)])
+            AfxThrowArchiveException(CArchiveException::badIndex);
+        seen[static_cast<size_t>(column)] = true;
+    }
+    DWORD extendedStyle = 0, viewType = 0;
+    int rowSelection = 0, columnSizing = 0;
+    ar >> extendedStyle >> rowSelection >> viewType >> columnSizing;
+    // The view type becomes part of the window's style.
+    if ((viewType & ~static_cast<DWORD>(LVS_TYPEMASK)) != 0)
+        AfxThrowArchiveException(CArchiveException::badIndex);
+    m_headings = headings;
     m_order.SetSize(columns);
     m_widths.SetSize(columns);
     for (int i = 0; i < columns; ++i) {
-        int order = 0, width = 0;
-        ar >> order >> width;
-        m_order[i] = order;
-        m_widths[i] = width;
+        m_order[i] = order[static_cast<size_t>(i)];
+        m_widths[i] = widths[static_cast<size_t>(i)];
     }
     m_hasOrder = m_hasWidths = TRUE;
-    ar >> m_extendedStyle;
-    ar >> m_rowSelection;
-    ar >> m_viewType;
-    ar >> m_columnSizing;
+    m_extendedStyle = extendedStyle;
+    m_rowSelection = rowSelection;
+    m_viewType = viewType;
+    m_columnSizing = columnSizing;
 }
 
 void CUIODListCtrl::FreeItemData() {}

@@ -9,6 +9,8 @@
 #include "framework/handle.h"
 
 #include <cstring>
+#include <memory>
+#include <vector>
 
 IMPLEMENT_SERIAL(CStatusBarPane, CObject, 0)
 IMPLEMENT_SERIAL(CUIStatusBar, CStatusBar, 0)
@@ -96,13 +98,20 @@ void CUIStatusBar::Serialize(CArchive& ar)
             ar.WriteObject(m_panes.GetNext(pos));
         return;
     }
+    // All panes or none: a load that fails half way keeps the bar as it was.
+    // The bar deletes its panes, so the archive must never hand one out twice.
     DWORD count = 0;
     ar >> count;
+    std::vector<std::unique_ptr<CStatusBarPane>> loaded;
     for (DWORD i = 0; i < count; ++i) {
-        auto* pane = static_cast<CStatusBarPane*>(ar.ReadObject(RUNTIME_CLASS(CStatusBarPane)));
+        auto* pane = static_cast<CStatusBarPane*>(ar.ReadOwnedObject(RUNTIME_CLASS(CStatusBarPane)));
         if (pane != nullptr)
-            m_panes.AddTail(pane);
+            loaded.emplace_back(pane);
     }
+    while (!m_panes.IsEmpty())
+        delete m_panes.RemoveHead();
+    for (auto& pane : loaded)
+        m_panes.AddTail(pane.release());
 }
 
 // ---------------------------------------------------------------------------

@@ -3,9 +3,10 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/support/guarded.h"
+#include "tests/support/archive_load.h"
 
 #include <cstdlib>
+#include <memory>
 #include <vector>
 
 // Serial classes for the object records.
@@ -42,6 +43,22 @@ public:
 };
 IMPLEMENT_SERIAL(CArchiveLeaf, CObject, 3)
 
+// Owns the object it reads.
+class CArchiveOwner : public CObject {
+    DECLARE_SERIAL(CArchiveOwner)
+public:
+    CObject* child = nullptr;
+    ~CArchiveOwner() override { delete child; }
+    void Serialize(CArchive& ar) override
+    {
+        if (ar.IsStoring())
+            ar.WriteObject(child);
+        else
+            child = ar.ReadOwnedObject(nullptr);
+    }
+};
+IMPLEMENT_SERIAL(CArchiveOwner, CObject, 0)
+
 namespace {
 
 using Bytes = std::vector<BYTE>;
@@ -67,17 +84,7 @@ Bytes Store(F write)
 template <class F>
 int LoadCause(const Bytes& bytes, F read)
 {
-    testsupport::GuardedBytes guarded(bytes);
-    CMemFile file(guarded.data, guarded.size);
-    CArchive ar(&file, CArchive::load);
-    try {
-        read(ar);
-    } catch (CArchiveException* e) {
-        const int cause = e->m_cause;
-        e->Delete();
-        return cause;
-    }
-    return -1;
+    return testsupport::ArchiveLoadCause(bytes.data(), bytes.size(), read);
 }
 
 }  // namespace
@@ -242,6 +249,38 @@ TEST(ArchiveFormat, ObjectsRoundTripAndRepeatsStayOne)
     otherSchema[2] = 4;
     EXPECT_EQ(CArchiveException::badSchema,
               LoadCause(otherSchema, [](CArchive& ar) { delete ar.ReadObject(nullptr); }));
+}
+
+TEST(ArchiveFormat, AnObjectGoesToOneOwnerOnly)
+{
+    CArchiveLeaf leaf;
+    CArchiveOwner first, second, self;
+    first.child = second.child = &leaf;
+    self.child = &self;
+    const Bytes shared = Store([&](CArchive& ar) {
+        ar.WriteObject(&first);
+        ar.WriteObject(&second);
+    });
+    const Bytes ownsItself = Store([&](CArchive& ar) { ar.WriteObject(&self); });
+    const Bytes seenThenOwned = Store([&](CArchive& ar) {
+        ar.WriteObject(&leaf);
+        ar.WriteObject(&first);
+    });
+    first.child = second.child = self.child = nullptr;
+
+    auto readOwners = [](CArchive& ar) {
+        std::unique_ptr<CObject> owner(ar.ReadOwnedObject(RUNTIME_CLASS(CArchiveOwner)));
+        std::unique_ptr<CObject> other(ar.ReadOwnedObject(RUNTIME_CLASS(CArchiveOwner)));
+    };
+    EXPECT_EQ(CArchiveException::badIndex, LoadCause(shared, readOwners));
+    EXPECT_EQ(CArchiveException::badIndex, LoadCause(ownsItself, readOwners));
+    // A plain reference owns nothing, so one owner may still take the object.
+    CObject* seen = nullptr;
+    EXPECT_EQ(-1, LoadCause(seenThenOwned, [&](CArchive& ar) {
+        seen = ar.ReadObject(RUNTIME_CLASS(CArchiveLeaf));
+        std::unique_ptr<CObject> owner(ar.ReadOwnedObject(RUNTIME_CLASS(CArchiveOwner)));
+        EXPECT_EQ(seen, static_cast<CArchiveOwner*>(owner.get())->child);
+    }));
 }
 
 TEST(ArchiveFormat, RawBlocksAndDirection)

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -149,6 +151,27 @@ TEST(ShellDragDrop, TheListHandsDropsToTheShownFolderWithEffectsFromTheKeys)
     const std::wstring move = Number(DROPEFFECT_MOVE);
     EXPECT_EQ(agent->calls,
               (std::vector<std::wstring>{target, L"enter 1 " + move, L"over 1 " + move, L"drop 1 " + Number(all)}));
+
+    // A shell list with an item too long for what it holds is refused
+    // before the folder is asked anything.
+    agent->calls.clear();
+    const BYTE rootItem[] = {22,   0,    0x1F, 0x50, 0xE0, 0x4F, 0xD0, 0x20, 0xEA, 0x3A, 0x69,
+                             0x10, 0xA2, 0xD8, 0x08, 0x00, 0x2B, 0x30, 0x30, 0x9D, 0x40, 0x00};
+    std::vector<BYTE> lists = {1, 0, 0, 0, 16, 0, 0, 0, 18, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+    lists.insert(lists.end(), std::begin(rootItem), std::end(rootItem));
+    lists.insert(lists.end(), {0, 0});
+    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, lists.size());
+    memcpy(GlobalLock(block), lists.data(), lists.size());
+    GlobalUnlock(block);
+    COleDataSource source;
+    source.CacheGlobalData(static_cast<CLIPFORMAT>(RegisterClipboardFormatW(L"Shell IDList Array")), block);
+    COleDataObject crafted;
+    crafted.Attach(source.GetInterface(TRUE));
+    CDD_OleDropTargetInfo refused(list.m_hWnd, CPoint(20, 20), &crafted);
+    refused.SetDropEffect(DROPEFFECT_COPY);
+    EXPECT_EQ(SendDragMessage(list.m_hWnd, WM_UI_DROP, refused), TRUE);
+    EXPECT_TRUE(agent->calls.empty());
+    EXPECT_EQ(refused.GetDropEffect(), static_cast<DROPEFFECT>(DROPEFFECT_NONE));
 
     // Leaving asks nothing of the folder.
     agent->calls.clear();

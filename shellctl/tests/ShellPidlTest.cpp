@@ -286,3 +286,138 @@ TEST(ShellPidl, ShortcutsAndUrls)
     }
     object->Release();
 }
+
+namespace {
+
+// An item of a list: its count, its type byte, then `rest`.
+std::string Item(BYTE type, const std::string& rest)
+{
+    const USHORT cb = static_cast<USHORT>(sizeof(USHORT) + 1 + rest.size());
+    return std::string(reinterpret_cast<const char*>(&cb), sizeof cb) + static_cast<char>(type) + rest;
+}
+
+std::string ListOf(const std::string& items)
+{
+    return items + std::string(2, '\0');
+}
+
+// A "Shell IDList Array": the parent, then each child referred to `repeat`
+// times (the references share the child's bytes).
+std::vector<BYTE> IdListArray(const std::string& parent, const std::vector<std::string>& children, UINT repeat)
+{
+    const UINT refs = static_cast<UINT>(children.size()) * repeat;
+    std::vector<UINT> head = {refs};
+    UINT at = 4 * (refs + 3);
+    head.push_back(at);
+    at += static_cast<UINT>(parent.size());
+    std::vector<UINT> childAt;
+    for (const auto& child : children) {
+        childAt.push_back(at);
+        at += static_cast<UINT>(child.size());
+    }
+    for (UINT r = 0; r < repeat; ++r)
+        head.insert(head.end(), childAt.begin(), childAt.end());
+    head.push_back(0);
+    std::vector<BYTE> block(reinterpret_cast<const BYTE*>(head.data()),
+                            reinterpret_cast<const BYTE*>(head.data() + head.size()));
+    block.insert(block.end(), parent.begin(), parent.end());
+    for (const auto& child : children)
+        block.insert(block.end(), child.begin(), child.end());
+    return block;
+}
+
+// What a drop of these bytes as a "Shell IDList Array" allows.
+DROPEFFECT DropEffectsOf(const CShellPidl& shell, const std::vector<BYTE>& bytes)
+{
+    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, bytes.size());
+    std::memcpy(GlobalLock(block), bytes.data(), bytes.size());
+    GlobalUnlock(block);
+    COleDataSource source;
+    source.CacheGlobalData(static_cast<CLIPFORMAT>(RegisterClipboardFormatW(L"Shell IDList Array")), block);
+    COleDataObject data;
+    data.Attach(source.GetInterface(TRUE));
+    return shell.GetDropEffects(&data);
+}
+
+}  // namespace
+
+TEST(ShellPidl, DroppedListsAreCheckedBeforeTheShellSeesThem)
+{
+    const auto& f = shelltest::TestFolder();
+    CShellPidl shell;
+    LPITEMIDLIST folder = nullptr, plain = nullptr;
+    ASSERT_EQ(shell.ParsePath(f.path.c_str(), &folder, nullptr), S_OK);
+    ASSERT_EQ(shell.ParsePath(f.plain.c_str(), &plain, nullptr), S_OK);
+    const std::string parent = Bytes(folder, shell.GetSize(folder));
+    LPITEMIDLIST last = shell.CopyLastItem(plain);
+    const std::string child = Bytes(last, shell.GetSize(last));
+    shell.Free(last);
+    const DROPEFFECT real = DropEffectsOf(shell, IdListArray(parent, {child}, 1));
+    ASSERT_NE(real & DROPEFFECT_MOVE, 0u) << "a plain file can be moved";
+    // The platform's own lists from the desktop down (root, volume, folder
+    // and file items) pass the checks.
+    const std::string absolute = Bytes(plain, shell.GetSize(plain));
+    EXPECT_EQ(DropEffectsOf(shell, IdListArray(std::string(2, '\0'), {absolute}, 1)), real);
+
+    const std::string desktop(2, '\0');
+    const std::string guid(16, '\x11');
+    // Items of no type the shell knows, `n` levels of them.
+    auto unreadable = [](int n) {
+        std::string items;
+        for (int i = 0; i < n; ++i)
+            items += Item(0x00, "x");
+        return items;
+    };
+    const std::string deep = ListOf(unreadable(200));
+    const struct {
+        const char* what;
+        std::string parent;
+        std::vector<std::string> children;
+        UINT repeat;
+        DROPEFFECT expected;
+    } rows[] = {
+        {"a few hundred files are all asked about", parent, {child}, 300, real},
+        {"children past the cap are allowed a copy only", parent, {child}, 0xFFFF, real & DROPEFFECT_COPY},
+        {"a root item longer than its blocks",
+         desktop,
+         {ListOf(Item(0x1F, '\x50' + guid + std::string("\x40\x00", 2)))},
+         1,
+         0},
+        {"a root item without its whole GUID", desktop, {ListOf(Item(0x1F, '\x50' + guid.substr(1)))}, 1, 0},
+        {"a file entry whose name is not ended", parent, {ListOf(Item(0x32, std::string(20, 'n')))}, 1, 0},
+        {"a file entry too short for its head", parent, {ListOf(Item(0x32, std::string(8, '\0')))}, 1, 0},
+        {"a UTF-16 name not ended",
+         parent,
+         {ListOf(Item(0x36, std::string(11, '\0') + std::string("a\0b\0c", 5)))},
+         1,
+         0},
+        {"a volume whose name is not ended", desktop, {ListOf(Item(0x2F, "C:\\"))}, 1, 0},
+        {"an item without its type byte", parent, {ListOf(std::string("\x02\x00", 2))}, 1, 0},
+        {"a child deeper than any path", parent, {deep}, 1, 0},
+        {"a child of unreadable items 40 levels deep is not asked about",
+         parent,
+         {ListOf(unreadable(40))},
+         1,
+         DROPEFFECT_COPY},
+        {"nor is a parent 40 levels deep",
+         parent.substr(0, parent.size() - 2) + ListOf(unreadable(40)),
+         {child},
+         1,
+         DROPEFFECT_COPY},
+        {"a malformed parent", ListOf(Item(0x1F, "short")), {child}, 1, 0},
+        {"a child running past the block", parent, {std::string("\x40\x00\x32", 3)}, 1, 0},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        EXPECT_EQ(DropEffectsOf(shell, IdListArray(row.parent, row.children, row.repeat)), row.expected);
+    }
+
+    // An offset table longer than the block cannot be read: all three, and
+    // no child is asked about.
+    std::vector<BYTE> cut = IdListArray(parent, {child}, 1);
+    cut[0] = 0xFF;
+    EXPECT_EQ(DropEffectsOf(shell, cut), 7u);
+
+    shell.Free(folder);
+    shell.Free(plain);
+}
