@@ -6,6 +6,7 @@
 
 #include <cstdarg>
 #include <cwchar>
+#include <string>
 
 #include "app/ExceptionDialog.h"
 #include "app/MovaltoDlg.h"
@@ -19,8 +20,6 @@ const size_t kLineChars = 1024;
 // A stack overflow leaves thousands of frames of the same function: the
 // report keeps the innermost ones.
 const int kMaxFrames = 128;
-// The report mail's recipient: the maker's support mailbox.
-const char kSupportAddress[] = "movalto-support@velm.example";
 
 // Reused by GetExceptionName for NTDLL's messages.
 wchar_t s_exceptionName[1024];
@@ -423,6 +422,25 @@ void GenerateExceptionReport(const EXCEPTION_POINTERS* exception)
     }
 }
 
+// The support mailbox of link.ini's "Support" entry, a mail address or a
+// "mailto:" link (its query cut off); empty when the entry holds neither.
+std::string SupportMailAddress()
+{
+    wchar_t value[256] = {};
+    if (ReadLinkIni(L"Support", value) != 0)
+        return std::string();
+    std::wstring address = value;
+    if (_wcsnicmp(address.c_str(), L"mailto:", 7) == 0)
+        address.erase(0, 7);
+    address = address.substr(0, address.find(L'?'));
+    if (address.find(L'@') == std::wstring::npos || address.find(L'/') != std::wstring::npos)
+        return std::string();
+    char ansi[256] = {};
+    if (WideCharToMultiByte(CP_ACP, 0, address.c_str(), -1, ansi, sizeof ansi, NULL, NULL) == 0)
+        return std::string();
+    return ansi;
+}
+
 bool SendCrashReportMail()
 {
     typedef ULONG(WINAPI * MapiSendMailFn)(LHANDLE, ULONG_PTR, lpMapiMessage, FLAGS, ULONG);
@@ -440,17 +458,21 @@ bool SendCrashReportMail()
     attachment.lpszPathName = path;
     attachment.lpszFileName = displayName;
 
-    char recipientName[sizeof kSupportAddress];
-    memcpy(recipientName, kSupportAddress, sizeof kSupportAddress);
+    // A mail client addresses the mail by the recipient's address: a name
+    // alone leaves the mail without one.
+    std::string name = SupportMailAddress();
+    std::string address = "SMTP:" + name;
     MapiRecipDesc recipient = {};
     recipient.ulRecipClass = MAPI_TO;
-    recipient.lpszName = recipientName;
+    recipient.lpszName = &name[0];
+    recipient.lpszAddress = &address[0];
 
     char subject[] = "Movalto catch unknow exception auto email";
     MapiMessage message = {};
     message.lpszSubject = subject;
-    message.nRecipCount = 1;
-    message.lpRecips = &recipient;
+    // Without an address the user fills in the recipient.
+    message.nRecipCount = name.empty() ? 0 : 1;
+    message.lpRecips = name.empty() ? nullptr : &recipient;
     message.nFileCount = 1;
     message.lpFiles = &attachment;
 

@@ -205,7 +205,7 @@ bool CMovaltoDlg::CheckFreeSpace()
 
 void CMovaltoDlg::OnStartStop()
 {
-    if (IsDvdWorkRunning())
+    if (IsDvdWorkRunning() || m_bStarting)
         return;
     if (g_AppSettings.bConverting) {
         // A run whose worker has ended is over: its completion is on the way.
@@ -215,6 +215,14 @@ void CMovaltoDlg::OnStartStop()
         }
         return;
     }
+    // From here until the run is on, the prompts and waits below dispatch
+    // messages: a close meanwhile would end the program after a DVD start
+    // has deleted the old disc files and before anything new is written.
+    struct StartingScope {
+        bool& flag;
+        explicit StartingScope(bool& f) : flag(f) { flag = true; }
+        ~StartingScope() { flag = false; }
+    } starting(m_bStarting);
     // Adding probes through the same pool: Start waits (with a limit) for it
     // to end rather than dropping the click.
     if (IsAddingFiles()) {

@@ -599,7 +599,7 @@ void CMovaltoDlg::OnClose()
     // DVD work runs inside a handler further down the stack.
     if (IsAddingFiles() || IsDvdWorkRunning())
         return;
-    if (g_AppSettings.bConverting) {
+    if (g_AppSettings.bConverting || m_bStarting) {
         PlainMessageBox(GetLanguageString(kStrStopConversionFirst, L"Please stop convert process first."), MB_OK);
         return;
     }

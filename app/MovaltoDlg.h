@@ -393,6 +393,9 @@ protected:
     bool m_bStopLook;                  // the Start button shows Stop (a run is on)
     bool m_bEnding;                    // the settings could not be loaded: the dialog ends
     int m_nPreviewDuration = 0;        // the previewed item's length, tenths of a second
+    // Start's checks and prompts run (they dispatch messages): the window is
+    // not closed, nor a second start begun, before the run owns the state.
+    bool m_bStarting = false;
 
     DECLARE_MESSAGE_MAP()
 };

@@ -183,7 +183,22 @@ int CUGGrid::ClickCell(UGClick kind, int updn, CPoint point, int* col, long* row
     long r = -1;
     RECT rect = {0, 0, 0, 0};
     int processed = 0;
+    // A press on the half-shown last row scrolls it into view, moving the
+    // rows up under the pointer: the second press of a double click is taken
+    // to the pressed cell's new place, so it acts on the cell the user aimed
+    // at rather than on its neighbour. Nothing moves when nothing scrolled.
+    RECT pressedNow;
+    if (kind == UGClick::Double && m_pressRow >= 0 && m_sheet != nullptr && m_pressRow < m_sheet->m_numberRows &&
+        m_ctrl->GetCellRect(m_pressCol, m_pressRow, &pressedNow) == UG_SUCCESS) {
+        point.x += pressedNow.left - m_pressCellRect.left;
+        point.y += pressedNow.top - m_pressCellRect.top;
+    }
     if (m_ctrl->HitTestCellRect(point.x, point.y, &c, &r, &rect) == UG_SUCCESS) {
+        if (kind == UGClick::Left && updn == 1) {
+            m_pressCol = c;
+            m_pressRow = r;
+            m_pressCellRect = rect;
+        }
         if (updn == 1)
             m_ctrl->SetCurrentCell(c, r);
         CUGCellType* type = TypeAt(c, r);
@@ -198,6 +213,8 @@ int CUGGrid::ClickCell(UGClick kind, int updn, CPoint point, int* col, long* row
     } else {
         c = -1;
         r = -1;
+        if (kind == UGClick::Left && updn == 1)
+            m_pressRow = -1;
     }
     if (kind == UGClick::Left)
         m_ctrl->OnCellLClicked(c, r, updn, &rect, &point, processed);

@@ -107,4 +107,9 @@ private:
     // the system's drag rectangle around it (only then is a move a drag).
     CPoint m_pressPoint;
     bool m_dragStarted = false;
+    // The cell a left press landed on and where it lay then: a double click
+    // acts on that cell even when the press scrolled it (see ClickCell).
+    int m_pressCol = -1;
+    long m_pressRow = -1;
+    RECT m_pressCellRect = {0, 0, 0, 0};
 };

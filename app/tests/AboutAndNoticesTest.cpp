@@ -61,7 +61,7 @@ TEST_F(Notices, AboutBoxShowsTheVersionAndBothLinks)
         EXPECT_EQ(L"Technical support", ItemText(w, CVelmAbout::IDC_SUPPORT));
         EXPECT_EQ(L"OK", ItemText(w, IDOK));
         EXPECT_EQ(L"https://www.velm.example/movalto/", LinkAddress(w, CVelmAbout::IDC_HOMEPAGE));
-        EXPECT_EQ(L"https://www.velm.example/movalto/support/", LinkAddress(w, CVelmAbout::IDC_SUPPORT));
+        EXPECT_EQ(L"mailto:support@velm.example", LinkAddress(w, CVelmAbout::IDC_SUPPORT));
         EXPECT_EQ(1, LinkUnderline(w, CVelmAbout::IDC_HOMEPAGE));
         EXPECT_EQ(1, LinkUnderline(w, CVelmAbout::IDC_SUPPORT));
         testsupport::PumpPending();

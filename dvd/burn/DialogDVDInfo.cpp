@@ -158,6 +158,8 @@ void CDialogDVDInfo::OnEraseDisc()
     m_bErasing = false;
     if (erased) {
         SkinMessageBox(GetLanguageString(kStrEraseAccomplished, L"Erase accomplished!"), MB_OK | MB_ICONINFORMATION);
+        // The blank disc has room again: its sizes are read afresh, as after a burn.
+        OnRefreshDiscInfo(0, 0);
         SetDlgItemText(IDC_USED_SIZE, L"0");
         GetDlgItem(IDC_ERASE)->EnableWindow(FALSE);
     } else {

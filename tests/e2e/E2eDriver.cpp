@@ -651,6 +651,8 @@ BOOL CALLBACK CollectChild(HWND child, LPARAM lParam)
     return TRUE;
 }
 
+}  // namespace
+
 // The grid's cells: its largest child window.
 HWND GridCells(HWND main)
 {
@@ -669,7 +671,6 @@ HWND GridCells(HWND main)
     }
     return cells;
 }
-}  // namespace
 
 void ClickRow(HWND main, int row)
 {
@@ -684,11 +685,16 @@ void DoubleClickRow(HWND main, int row)
 {
     HWND cells = GridCells(main);
     ASSERT_NE(cells, nullptr);
-    LPARAM at = MAKELPARAM(110, 30 * row + 15);
-    SendMessageW(cells, WM_LBUTTONDOWN, MK_LBUTTON, at);
-    SendMessageW(cells, WM_LBUTTONUP, 0, at);
-    SendMessageW(cells, WM_LBUTTONDBLCLK, MK_LBUTTON, at);
-    SendMessageW(cells, WM_LBUTTONUP, 0, at);
+    DoubleClickAt(cells, 110, 30 * row + 15);
+}
+
+void DoubleClickAt(HWND window, int x, int y)
+{
+    LPARAM at = MAKELPARAM(x, y);
+    SendMessageW(window, WM_LBUTTONDOWN, MK_LBUTTON, at);
+    SendMessageW(window, WM_LBUTTONUP, 0, at);
+    SendMessageW(window, WM_LBUTTONDBLCLK, MK_LBUTTON, at);
+    SendMessageW(window, WM_LBUTTONUP, 0, at);
 }
 
 HWND FindDescendant(HWND parent, const std::wstring& className)

@@ -146,6 +146,11 @@ void ClickRow(HWND main, int row);
 // A double click there, as the mouse gives it; the grid answers it with a
 // posted message, so this returns before a window it opens has ended.
 void DoubleClickRow(HWND main, int row);
+// The same at a point of a window's client area.
+void DoubleClickAt(HWND window, int x, int y);
+// The main window's list cells, the window that takes the clicks (rows of
+// 30 pixels from its top, the check boxes' column 35 pixels wide); NULL when none.
+HWND GridCells(HWND main);
 // The texts of a report list view of another process, row by row, columns
 // 0 to columns - 1 (asked with a record written into that process's memory).
 std::vector<std::vector<std::wstring>> ListViewRows(HWND list, int columns);

@@ -226,6 +226,8 @@ TEST_F(BurnDialog, EachRefusalShowsItsOneMessage)
     };
     HWND dialog = OpenBurnDialog();
     ASSERT_NE(dialog, nullptr) << ProgramState();
+    // What a blank disc offers: an erased one offers it again.
+    std::wstring blankFree;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         ASSERT_NO_FATAL_FAILURE(Recorder(c.recorder));
@@ -326,6 +328,8 @@ TEST_F(BurnDialog, DriveInformationAndErasing)
         {"a blank rewritable disc", "Medium=DVD+RW\r\n", false},
         {"a rewritable disc with data", "Medium=DVD+RW\r\nStatus=1\r\nUsedBytes=104857600\r\n", true},
     };
+    // What a blank disc offers: an erased one offers it again.
+    std::wstring blankFree;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         ASSERT_NO_FATAL_FAILURE(Recorder(c.recorder));
@@ -340,13 +344,20 @@ TEST_F(BurnDialog, DriveInformationAndErasing)
             EXPECT_TRUE(type == L"No Medium " || type == L"No Disk") << Narrow(type);
         }
         EXPECT_EQ(IsWindowEnabled(GetDlgItem(info, 1158)) != FALSE, c.eraseEnabled);
+        if (std::string(c.what) == "a blank rewritable disc")
+            blankFree = WindowText(GetDlgItem(info, 1156));
         if (c.eraseEnabled) {
+            ASSERT_FALSE(blankFree.empty());
+            EXPECT_NE(WindowText(GetDlgItem(info, 1156)), blankFree) << "the disc's data take no room";
             BringToFront(info);
             RedrawWindow(info, nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_UPDATENOW);
             SaveScreenshot(info, ShotFolder() + L"drive_info.png");
             PostMessageW(info, WM_COMMAND, MAKEWPARAM(1158, BN_CLICKED), 0);
             EXPECT_EQ(Answer(IDOK, kBurnLimitMs), L"Erase accomplished!");
-            EXPECT_EQ(WindowText(GetDlgItem(info, 1157)), L"0");
+            EXPECT_TRUE(WaitFor([&] { return WindowText(GetDlgItem(info, 1157)) == L"0"; }, 30000));
+            EXPECT_TRUE(WaitFor([&] { return WindowText(GetDlgItem(info, 1156)) == blankFree; }, 30000))
+                << "available after the erase: " << Narrow(WindowText(GetDlgItem(info, 1156))) << ", blank "
+                << Narrow(blankFree);
             EXPECT_FALSE(IsWindowEnabled(GetDlgItem(info, 1158)));
             wchar_t used[64] = L"";
             GetPrivateProfileStringW(L"Medium", L"Used", L"", used, 64, (folder + L"ImageRecorder.state").c_str());

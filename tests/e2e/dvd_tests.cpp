@@ -1,7 +1,8 @@
 // DVD runs of the real program: two clips converted with the DVD profile,
 // authored into a VIDEO_TS folder and burned by the image recorder; the start
 // checks of the writer, the disc and the DVD folder refusing with their
-// messages; a run whose item failed and whose burn was cancelled. The DVD
+// messages; a close during the start's prompts refused as during a run; a run
+// whose item failed and whose burn was cancelled. The DVD
 // folders and images are read by lsdvd afterwards (check_dvd_outputs.py).
 #include "tests/e2e/ProgramFixture.h"
 
@@ -152,6 +153,39 @@ TEST_F(DvdRun, TwoClipsAreAuthoredAndBurnedAfterTheOldDiscAndFilesAreCleared)
     EXPECT_FALSE(Exists(dvd + L"VIDEO_TS\\VTS_03_2.VOB")) << "the old file was not deleted";
     // The clips last 2 and 3 seconds.
     ExpectDvdMade(L"2,3", true);
+    CloseProgram();
+}
+
+TEST_F(DvdRun, ClosingWhileTheStartAsksIsRefusedAndTheRunGoesOn)
+{
+    StartProgram(L"dvd_close", 0, "Medium=DVD+RW\r\nStatus=1\r\nUsedBytes=104857600\r\n");
+    MakeOldDvdFile();
+    DropAndWait({ClipsFolder() + L"clip_one.mp4"});
+    PostCommand(main, kStart);
+    EXPECT_NE(Answer(IDYES), L"");
+    // The old disc files are deleted once this box is answered: the close
+    // comes while it is up, and the box's own loop hands it to the window.
+    HWND deleteBox = WaitWindow([&] { return FindBox(); }, kBoxLimitMs);
+    ASSERT_NE(deleteBox, nullptr) << ProgramState();
+    ASSERT_NE(MessageBoxText(deleteBox).find(L"Found vob or ifo files"), std::wstring::npos);
+    PostMessageW(main, WM_CLOSE, 0, 0);
+    HWND refusal = WaitWindow(
+        [&] {
+            for (HWND h : TopLevelWindows(app.Id()))
+                if (h != deleteBox && MessageBoxText(h) == L"Please stop convert process first.")
+                    return h;
+            return static_cast<HWND>(nullptr);
+        },
+        kBoxLimitMs);
+    ASSERT_NE(refusal, nullptr) << "the close was not refused; " << ProgramState();
+    AnswerBox(refusal, IDOK);
+    AnswerBox(deleteBox, IDOK);
+
+    std::wstring result = Answer(IDOK, kRunLimitMs);
+    EndFolderWindows(app.Id());
+    EXPECT_EQ(result, L"Mission accomplished!\nBurn successful");
+    ExpectStatus(0, L"Completed");
+    ExpectDvdMade(L"2", true);
     CloseProgram();
 }
 

@@ -1,12 +1,14 @@
 // The media information dialog of the real program, opened from the file
 // list: its categories and values against ffprobe's view of the same files
-// (media_facts.txt, written by make_e2e_clips.py), and its audio track
+// (media_facts.txt, written by make_e2e_clips.py), the row it opens on when
+// the double click's first click scrolled the list, and its audio track
 // choice, which the main window's audio list and the converted file follow
 // (the output's tone is read afterwards, see check_media_info_outputs.py).
 #include "tests/e2e/ProgramFixture.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <map>
@@ -258,5 +260,50 @@ TEST_F(MediaInfo, ThreePicturesAreNumberedFromZero)
     ExpectAgreesWithProbe(Read(dialog), "three_videos.mp4");
     EXPECT_EQ(SendMessageW(DialogCombo(dialog), CB_GETCOUNT, 0, 0), 0);
     Close(dialog, IDCANCEL);
+    CloseProgram();
+}
+
+TEST_F(MediaInfo, ADoubleClickOnTheHalfShownLastRowActsOnThatRow)
+{
+    ASSERT_NO_FATAL_FAILURE(StartProgram(L"media_info_last_row"));
+    // Copies under names of their own, so that each row says which it is.
+    std::vector<std::wstring> paths;
+    for (int i = 0; i < 14; ++i) {
+        paths.push_back(folder + L"row_" + std::to_wstring(i) + L".mp4");
+        ASSERT_TRUE(CopyFileW((ClipsFolder() + L"clip_one.mp4").c_str(), paths.back().c_str(), FALSE));
+    }
+    DropAndWait(paths);
+    HWND cells = GridCells(main);
+    ASSERT_NE(cells, nullptr);
+    RECT client = {};
+    GetClientRect(cells, &client);
+    // The rows are 30 pixels high: the last row shown is cut off, and the
+    // check box (rows 9 to 21 of its cell) shows in it.
+    const int whole = client.bottom / 30;
+    const int cut = client.bottom % 30;
+    ASSERT_GT(cut, 10) << client.bottom << " pixels of rows";
+    ASSERT_GT(RowCount(main), whole + 2);
+    const int y = 30 * whole + std::min(cut - 1, 15);
+
+    // The first click scrolls the row into view and the second lands where
+    // it now is: the information is the row's. Then the list has moved one
+    // row up, and the next row is the cut one: a double click on its check
+    // box ticks it twice and leaves its neighbour alone.
+    const struct {
+        int x;
+        int row;
+    } clicks[] = {{110, whole}, {17, whole + 1}};
+    for (const auto& click : clicks) {
+        SCOPED_TRACE(click.x);
+        DoubleClickAt(cells, click.x, y);
+        HWND dialog = WaitWindow([&] { return FindDialogTitled(app.Id(), L"Dialog"); }, 20000);
+        ASSERT_NE(dialog, nullptr) << ProgramState();
+        const std::string path = Read(dialog).Value("General Info", " 1.Path");
+        const std::string expected = "row_" + std::to_string(click.row) + ".mp4";
+        EXPECT_EQ(path.substr(path.size() >= expected.size() ? path.size() - expected.size() : 0), expected) << path;
+        Close(dialog, IDCANCEL);
+        for (int row = 0; row < RowCount(main); ++row)
+            EXPECT_EQ(CellText(main, 0, row), L"1") << "row " << row;
+    }
     CloseProgram();
 }

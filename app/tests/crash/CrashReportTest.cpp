@@ -170,7 +170,8 @@ TEST_F(CrashReport, SendEmailHandsTheLogFileAndSubjectToMapi)
     EXPECT_EQ(RecordValue(record, "flags"), "9");  // MAPI_LOGON_UI | MAPI_DIALOG
     EXPECT_EQ(RecordValue(record, "session"), "0");
     EXPECT_EQ(RecordValue(record, "recipients"), "1");
-    EXPECT_EQ(RecordValue(record, "recipient").substr(0, 2), "1 ");  // MAPI_TO
+    // MAPI_TO, the name and the address of link.ini's support mailbox.
+    EXPECT_EQ(RecordValue(record, "recipient"), "1 support@velm.example SMTP:support@velm.example");
     EXPECT_EQ(RecordValue(record, "files"), "1");
     std::string expectedPath;
     for (wchar_t c : folder + L"Log\\VelmLog.txt")
