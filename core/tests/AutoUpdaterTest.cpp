@@ -241,61 +241,24 @@ TEST_F(UpdateCheck, ASilentServerDoesNotHoldTheCheck)
     closesocket(silent);
 }
 
-// Waits up to `ms` while the client stays and the server runs.
-bool Linger(SOCKET client, int ms, const std::atomic<bool>& stopping)
-{
-    for (int waited = 0; waited < ms && !stopping; waited += 50) {
-        fd_set readable;
-        FD_ZERO(&readable);
-        FD_SET(client, &readable);
-        timeval step = {0, 50000};
-        char byte;
-        if (select(0, &readable, nullptr, nullptr, &step) > 0 && recv(client, &byte, 1, 0) <= 0)
-            return false;  // the client went
-    }
-    return !stopping;
-}
-
-bool SendAll(SOCKET client, const std::string& data, const std::atomic<bool>& stopping)
-{
-    size_t sent = 0;
-    while (sent < data.size()) {
-        if (stopping)
-            return false;
-        fd_set writable;
-        FD_ZERO(&writable);
-        FD_SET(client, &writable);
-        timeval step = {0, 50000};
-        const int ready = select(0, nullptr, &writable, nullptr, &step);
-        if (ready < 0)
-            return false;
-        if (ready == 0)
-            continue;
-        const int put =
-            send(client, data.data() + sent, static_cast<int>(std::min<size_t>(data.size() - sent, 4096)), 0);
-        if (put <= 0)
-            return false;
-        sent += static_cast<size_t>(put);
-    }
-    return true;
-}
+using Server = testsupport::LoopbackHttpServer;
 
 // Sends a byte at a time, one every 300 ms.
 void Drip(SOCKET client, const std::string& data, const std::atomic<bool>& stopping)
 {
     for (char byte : data)
-        if (!SendAll(client, std::string(1, byte), stopping) || !Linger(client, 300, stopping))
+        if (!Server::SendAll(client, std::string(1, byte), stopping) || !Server::Linger(client, 300, stopping))
             return;
 }
 
 void Endless(SOCKET client, const std::string& head, const std::atomic<bool>& stopping)
 {
-    if (!SendAll(client, head, stopping))
+    if (!Server::SendAll(client, head, stopping))
         return;
     std::string more;
     for (int i = 0; i < 512; ++i)
         more += "; more\r\n";
-    while (SendAll(client, more, stopping)) {}
+    while (Server::SendAll(client, more, stopping)) {}
 }
 
 const char kNewerFile[] = "[UpdateInfo]\r\nVersion=9.9\r\n";
@@ -316,7 +279,7 @@ TEST_F(UpdateCheck, AHostileServerNeitherHoldsTheCheckNorReplacesTheSavedFile)
     } cases[] = {
         {"drip",
          [](SOCKET c, const std::atomic<bool>& stop) {
-             SendAll(c, "HTTP/1.1 200 OK\r\nContent-Length: 60\r\n\r\n", stop);
+             Server::SendAll(c, "HTTP/1.1 200 OK\r\nContent-Length: 60\r\n\r\n", stop);
              Drip(c, std::string(kNewerFile) + std::string(60 - strlen(kNewerFile) - 2, ';') + "\r\n", stop);
          }},
         {"drip of the headers",
@@ -325,10 +288,10 @@ TEST_F(UpdateCheck, AHostileServerNeitherHoldsTheCheckNorReplacesTheSavedFile)
          }},
         {"redirect loop",
          [](SOCKET c, const std::atomic<bool>& stop) {
-             SendAll(c,
-                     "HTTP/1.1 302 Found\r\nLocation: /configure/movalto_configure.ini\r\nContent-Length: "
-                     "0\r\nConnection: close\r\n\r\n",
-                     stop);
+             Server::SendAll(c,
+                             "HTTP/1.1 302 Found\r\nLocation: /configure/movalto_configure.ini\r\nContent-Length: "
+                             "0\r\nConnection: close\r\n\r\n",
+                             stop);
          }},
         {"endless",
          [](SOCKET c, const std::atomic<bool>& stop) {
@@ -340,12 +303,13 @@ TEST_F(UpdateCheck, AHostileServerNeitherHoldsTheCheckNorReplacesTheSavedFile)
          }},
         {"short body",
          [](SOCKET c, const std::atomic<bool>& stop) {
-             SendAll(c, "HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\n" + std::string(kNewerFile), stop);
+             Server::SendAll(c, "HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\n" + std::string(kNewerFile), stop);
          }},
-        {"garbage", [garbage](SOCKET c, const std::atomic<bool>& stop) { SendAll(c, garbage, stop); }},
+        {"garbage", [garbage](SOCKET c, const std::atomic<bool>& stop) { Server::SendAll(c, garbage, stop); }},
         {"a page, not an ini",
          [](SOCKET c, const std::atomic<bool>& stop) {
-             SendAll(c, "HTTP/1.1 200 OK\r\nContent-Length: 39\r\n\r\n<html><body>Version 9.9</body></html>\r\n", stop);
+             Server::SendAll(
+                 c, "HTTP/1.1 200 OK\r\nContent-Length: 39\r\n\r\n<html><body>Version 9.9</body></html>\r\n", stop);
          }},
     };
     const std::string saved = "; the copy of the last check\r\n[UpdateInfo]\r\nVersion=4.1.5\r\n";

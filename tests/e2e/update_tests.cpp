@@ -173,20 +173,10 @@ TEST_F(UpdateCheck, ClosingDoesNotWaitForAStalledServer)
     // A header that grows by a byte a second, for as long as the client
     // listens: no time limit of a single read ever runs out.
     server.ServeWith(kUpdatePath, [](SOCKET client, const std::atomic<bool>& stopping) {
-        const char head[] = "HTTP/1.1 200 OK\r\nX-Wait: ";
-        if (send(client, head, sizeof(head) - 1, 0) <= 0)
+        typedef testsupport::LoopbackHttpServer Server;
+        if (!Server::SendAll(client, "HTTP/1.1 200 OK\r\nX-Wait: ", stopping))
             return;
-        for (int step = 1; !stopping; ++step) {
-            fd_set readable;
-            FD_ZERO(&readable);
-            FD_SET(client, &readable);
-            timeval wait = {0, 50000};
-            char byte;
-            if (select(0, &readable, nullptr, nullptr, &wait) > 0 && recv(client, &byte, 1, 0) <= 0)
-                return;  // the client went
-            if (step % 20 == 0 && send(client, "a", 1, 0) <= 0)
-                return;
-        }
+        while (Server::Linger(client, 1000, stopping) && Server::SendAll(client, "a", stopping)) {}
     });
     ASSERT_TRUE(SetEnvironmentVariableW(L"MOVALTO_UPDATE_BASE", server.Url(L"/configure/").c_str()));
     ASSERT_NO_FATAL_FAILURE(LaunchProgram());

@@ -47,6 +47,47 @@ public:
         m_responders[path] = std::move(responder);
     }
 
+    // For responders: waits up to `ms` while the client stays connected and
+    // the server runs; false once either ends.
+    static bool Linger(SOCKET client, int ms, const std::atomic<bool>& stopping)
+    {
+        for (int waited = 0; waited < ms && !stopping; waited += 50) {
+            fd_set readable;
+            FD_ZERO(&readable);
+            FD_SET(client, &readable);
+            timeval step = {0, 50000};
+            char byte;
+            if (select(0, &readable, nullptr, nullptr, &step) > 0 && recv(client, &byte, 1, 0) <= 0)
+                return false;  // the client went
+        }
+        return !stopping;
+    }
+    // For responders: sends all of `data` unless the client or the server
+    // ends first; a client that stops reading does not hold the server.
+    static bool SendAll(SOCKET client, const std::string& data, const std::atomic<bool>& stopping)
+    {
+        size_t sent = 0;
+        while (sent < data.size()) {
+            if (stopping)
+                return false;
+            fd_set writable;
+            FD_ZERO(&writable);
+            FD_SET(client, &writable);
+            timeval step = {0, 50000};
+            const int ready = select(0, nullptr, &writable, nullptr, &step);
+            if (ready < 0)
+                return false;
+            if (ready == 0)
+                continue;
+            const size_t chunk = data.size() - sent < 4096 ? data.size() - sent : 4096;
+            const int put = send(client, data.data() + sent, static_cast<int>(chunk), 0);
+            if (put <= 0)
+                return false;
+            sent += static_cast<size_t>(put);
+        }
+        return true;
+    }
+
     // Starts listening; false when no socket could be bound.
     bool Start()
     {
