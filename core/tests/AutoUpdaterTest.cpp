@@ -243,6 +243,12 @@ TEST_F(UpdateCheck, ASilentServerDoesNotHoldTheCheck)
 
 using Server = testsupport::LoopbackHttpServer;
 
+// A whole answer of 200 OK.
+std::string Answer(const std::string& body)
+{
+    return "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
+}
+
 // Sends a byte at a time, one every 300 ms.
 void Drip(SOCKET client, const std::string& data, const std::atomic<bool>& stopping)
 {
@@ -269,10 +275,11 @@ const char kNewerFile[] = "[UpdateInfo]\r\nVersion=9.9\r\n";
 TEST_F(UpdateCheck, AHostileServerNeitherHoldsTheCheckNorReplacesTheSavedFile)
 {
     typedef testsupport::LoopbackHttpServer::Responder Responder;
-    std::string garbage = "HTTP/1.1 200 OK\r\nContent-Length: 4096\r\n\r\n";
+    std::string noise;
     std::mt19937 random(7);
     for (int i = 0; i < 4096; ++i)
-        garbage += static_cast<char>(random());
+        noise += static_cast<char>(random());
+    const std::string garbage = Answer(noise);
     struct Case {
         const char* name;
         Responder respond;
@@ -282,10 +289,7 @@ TEST_F(UpdateCheck, AHostileServerNeitherHoldsTheCheckNorReplacesTheSavedFile)
              Server::SendAll(c, "HTTP/1.1 200 OK\r\nContent-Length: 60\r\n\r\n", stop);
              Drip(c, std::string(kNewerFile) + std::string(60 - strlen(kNewerFile) - 2, ';') + "\r\n", stop);
          }},
-        {"drip of the headers",
-         [](SOCKET c, const std::atomic<bool>& stop) {
-             Drip(c, "HTTP/1.1 200 OK\r\nContent-Length: 26\r\n\r\n" + std::string(kNewerFile), stop);
-         }},
+        {"drip of the headers", [](SOCKET c, const std::atomic<bool>& stop) { Drip(c, Answer(kNewerFile), stop); }},
         {"redirect loop",
          [](SOCKET c, const std::atomic<bool>& stop) {
              Server::SendAll(c,
@@ -308,8 +312,7 @@ TEST_F(UpdateCheck, AHostileServerNeitherHoldsTheCheckNorReplacesTheSavedFile)
         {"garbage", [garbage](SOCKET c, const std::atomic<bool>& stop) { Server::SendAll(c, garbage, stop); }},
         {"a page, not an ini",
          [](SOCKET c, const std::atomic<bool>& stop) {
-             Server::SendAll(
-                 c, "HTTP/1.1 200 OK\r\nContent-Length: 39\r\n\r\n<html><body>Version 9.9</body></html>\r\n", stop);
+             Server::SendAll(c, Answer("<html><body>Version 9.9</body></html>\r\n"), stop);
          }},
     };
     const std::string saved = "; the copy of the last check\r\n[UpdateInfo]\r\nVersion=4.1.5\r\n";
@@ -335,6 +338,26 @@ TEST_F(UpdateCheck, AHostileServerNeitherHoldsTheCheckNorReplacesTheSavedFile)
     SetUpdateCheckDeadline(0);
 }
 
+// A moved file is still found: redirects are followed, absolute or relative,
+// up to the limit.
+TEST_F(UpdateCheck, FollowsTheServersRedirects)
+{
+    UseOwnVersion(L"4.1.5");
+    auto redirect = [](const std::string& to) {
+        return [to](SOCKET c, const std::atomic<bool>& stop) {
+            Server::SendAll(c, "HTTP/1.1 301 Moved\r\nLocation: " + to + "\r\nContent-Length: 0\r\n\r\n", stop);
+        };
+    };
+    m_server.ServeWith("/configure/movalto_configure.ini",
+                       redirect(coretest::Narrow(m_server.Url(L"/moved/once.ini"))));
+    m_server.ServeWith("/moved/once.ini", redirect("/moved/twice.ini"));
+    m_server.Serve("/moved/twice.ini", kNewerFile);
+    CAutoUpdater updater;
+    EXPECT_EQ(CAutoUpdater::kNewerVersion, updater.CheckForUpdate(Base()));
+    EXPECT_EQ(kNewerFile, ReadBytes(m_folder + L"configure.ini"));
+    EXPECT_EQ(3u, m_server.Requests().size());
+}
+
 // The program's end does not wait for a slow server: cancelling ends a
 // check under way at once, with a deadline far away.
 TEST_F(UpdateCheck, CancellingEndsACheckUnderWay)
@@ -342,9 +365,8 @@ TEST_F(UpdateCheck, CancellingEndsACheckUnderWay)
     UseOwnVersion(L"4.1.5");
     const std::string saved = "[UpdateInfo]\r\nVersion=4.1.5\r\n";
     WriteBytes(m_folder + L"configure.ini", saved);
-    m_server.ServeWith("/configure/movalto_configure.ini", [](SOCKET c, const std::atomic<bool>& stop) {
-        Drip(c, "HTTP/1.1 200 OK\r\nContent-Length: 26\r\n\r\n" + std::string(kNewerFile), stop);
-    });
+    m_server.ServeWith("/configure/movalto_configure.ini",
+                       [](SOCKET c, const std::atomic<bool>& stop) { Drip(c, Answer(kNewerFile), stop); });
     SetUpdateCheckDeadline(600000);
     const int code = CheckOnThread(Base(), 60000, [&] {
         // Once the server has the request, the check is waiting on it.
