@@ -325,20 +325,25 @@ LRESULT CMovaltoDlg::OnStartLogProcess(WPARAM, LPARAM)
 
 namespace {
 
-unsigned __stdcall UpdateCheckEntry(void* dialog)
+unsigned __stdcall UpdateCheckEntry(void* window)
 {
     // The framework's rule: no exception leaves a thread's entry point.
     try {
-        AutoUpdateThread(dialog);
+        // A wrapper of the thread's own, not the dialog: the end of the
+        // program does not wait for a check that is stuck, so the dialog
+        // object may be gone while the check still runs.
+        CWnd target;
+        target.m_hWnd = static_cast<HWND>(window);
+        AutoUpdateThread(&target);
     } catch (...) {
         Log(1, L"The update check failed\n");
     }
     return 0;
 }
 
-// The longest the end of the program waits for a check under way: its pause
-// and, at worst, a connection, a request and a read that each run out of time.
-const DWORD kUpdateCheckWaitMs = 2500 + 4 * CAutoUpdater::kHttpTimeoutMs;
+// The longest the end of the program waits for a check under way, which it
+// cancels first: a cancelled check ends at once.
+const DWORD kUpdateCheckWaitMs = 1000;
 
 }  // namespace
 
@@ -346,7 +351,7 @@ void CMovaltoDlg::StartUpdateCheck()
 {
     if (m_hUpdateThread)
         return;
-    m_hUpdateThread.Reset(reinterpret_cast<HANDLE>(_beginthreadex(NULL, 0, &UpdateCheckEntry, this, 0, NULL)));
+    m_hUpdateThread.Reset(reinterpret_cast<HANDLE>(_beginthreadex(NULL, 0, &UpdateCheckEntry, m_hWnd, 0, NULL)));
     if (!m_hUpdateThread)
         Log(1, L"The update check's thread could not start\n");
 }
@@ -355,6 +360,7 @@ void CMovaltoDlg::EndUpdateCheck()
 {
     if (!m_hUpdateThread)
         return;
+    CancelUpdateCheck();
     const DWORD start = GetTickCount();
     for (;;) {
         HANDLE thread = m_hUpdateThread.Get();

@@ -7,6 +7,8 @@
 #include <windows.h>
 #include <wininet.h>
 
+#include <memory>
+
 #include "framework/str.h"
 
 // Posted by the update thread to the main window: lParam is a CString* with
@@ -28,6 +30,14 @@ void SetUpdateServerBase(const wchar_t* base);
 // restores it.
 typedef bool (*ConnectedStateQuery)();
 void SetConnectedStateQuery(ConnectedStateQuery query);
+// Test seam: the limit of one whole check (0 restores kCheckDeadlineMs).
+void SetUpdateCheckDeadline(DWORD milliseconds);
+
+// Ends a check under way at once and any later one before it asks the
+// server: for the program's end, which must not wait for the network.
+void CancelUpdateCheck();
+// Test seam: checks may run again after CancelUpdateCheck.
+void AllowUpdateCheck();
 
 class CAutoUpdater {
 public:
@@ -40,6 +50,12 @@ public:
     };
     // Limits of every connection, send and receive of the check.
     static const DWORD kHttpTimeoutMs = 10000;
+    // The limit of one whole check, redirects and download included.
+    static const DWORD kCheckDeadlineMs = 30000;
+    // The update file is a few lines; a larger answer is not one.
+    static const DWORD kMaxFileBytes = 64 * 1024;
+    // Redirects followed before the server counts as unreachable.
+    static const int kMaxRedirects = 5;
 
     CAutoUpdater();
     virtual ~CAutoUpdater();
@@ -48,11 +64,17 @@ public:
 
     // Fetches "movalto_configure.ini" of the base address into configure.ini
     // beside the executable and compares versions; one of the codes above.
+    // Ends by the deadline, or at once after CancelUpdateCheck.
     int CheckForUpdate(const CString& baseAddress);
-    // Canonicalises the address in place and opens it; NULL on failure or
-    // when the server answers anything but 200 OK. The connection it opens
-    // lasts until the next OpenUrl, the end of the check or the destructor.
+    // Canonicalises the address in place and opens it, following at most
+    // kMaxRedirects redirects; NULL on failure or when the server answers
+    // anything but 200 OK. The handle is the updater's: release it with
+    // CloseUrl (or the next OpenUrl, or the destructor).
     HINTERNET OpenUrl(CString& address);
+    void CloseUrl(HINTERNET handle);
+    // Reads the whole answer (at most kMaxFileBytes, and all the length the
+    // server promised) and, when it is an ini file, puts it in place of the
+    // file at path; false leaves that file as it was.
     bool DownloadToFile(HINTERNET handle, const CString& path);
 
     // 1 a is greater, -1 b is greater, 0 equal; -21 a is malformed, -22 b is.
@@ -61,15 +83,15 @@ public:
     // Every character is a digit 0 to 9 (an empty text counts).
     static bool IsNumber(const CString& text);
 
-private:
-    static void SetTimeouts(HINTERNET handle);
-    void CloseConnection();
+    // The Internet handles, shared with the thread that does the fetching.
+    struct Connection;
 
-    HINTERNET m_hSession;
-    HINTERNET m_hConnection;  // the server connection of the open request
+private:
+    std::shared_ptr<Connection> m_net;
 };
 
-// The thread procedure (argument: the main window, a CWnd*). Ends at once
-// unless a check is due; otherwise waits 2.5 s, checks, posts the notice
-// when there is one and records the check time, whatever the result.
+// The thread procedure (argument: the main window, a CWnd*, read once at the
+// start). Ends at once unless a check is due; otherwise waits 2.5 s, checks,
+// posts the notice when there is one and records the check time, whatever
+// the result.
 void AutoUpdateThread(void* dialog);

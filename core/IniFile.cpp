@@ -77,14 +77,25 @@ bool SameName(const std::wstring& a, const wchar_t* b)
            CSTR_EQUAL;
 }
 
-struct Section {
-    std::wstring name;
-    std::vector<std::pair<std::wstring, std::wstring>> entries;
+struct Entry {
+    std::wstring key;
+    std::wstring value;
+    bool bare;  // a line without "=": it holds the name but gives no value
 };
 
+struct Section {
+    std::wstring name;
+    std::vector<Entry> entries;
+};
+
+// The lines as the profile functions take them: a header is "[" up to the
+// last "]" on its line (an unclosed one is no header); every other line that
+// is not blank is a key, ";" and "#" lines too, and one without "=" is a key
+// without a value. Lines before the first header form a section without a
+// name.
 std::vector<Section> Parse(const std::wstring& text)
 {
-    std::vector<Section> sections;
+    std::vector<Section> sections(1);
     size_t at = 0;
     while (at < text.size()) {
         size_t end = text.find_first_of(L"\r\n", at);
@@ -92,20 +103,22 @@ std::vector<Section> Parse(const std::wstring& text)
             end = text.size();
         const std::wstring line = Trim(text.substr(at, end - at));
         at = end + 1;
-        if (line.empty() || line[0] == L';')
+        if (line.empty())
             continue;
-        if (line[0] == L'[') {
-            const size_t close = line.find(L']');
-            sections.push_back(Section{Trim(line.substr(1, close == std::wstring::npos ? close : close - 1)), {}});
+        const size_t close = line[0] == L'[' ? line.rfind(L']') : std::wstring::npos;
+        if (close != std::wstring::npos) {
+            sections.push_back(Section{Trim(line.substr(1, close - 1)), {}});
             continue;
         }
         const size_t equals = line.find(L'=');
-        if (sections.empty() || equals == std::wstring::npos)
+        if (equals == std::wstring::npos) {
+            sections.back().entries.push_back(Entry{line, std::wstring(), true});
             continue;
+        }
         std::wstring value = Trim(line.substr(equals + 1));
         if (value.size() >= 2 && (value[0] == L'"' || value[0] == L'\'') && value.back() == value[0])
             value = value.substr(1, value.size() - 2);
-        sections.back().entries.emplace_back(Trim(line.substr(0, equals)), value);
+        sections.back().entries.push_back(Entry{Trim(line.substr(0, equals)), value, false});
     }
     return sections;
 }
@@ -175,14 +188,18 @@ BOOL ReadIniValue(const CString& path, const wchar_t* section, const wchar_t* ke
         file.bytes = bytes;
         file.sections = Parse(Decode(bytes));
     }
+    // Only the first section and the first key of a name count, even when
+    // that key has no value.
     BOOL found = FALSE;
     for (const Section& s : file.sections) {
         if (!SameName(s.name, section))
             continue;
-        for (const auto& entry : s.entries) {
-            if (SameName(entry.first, key)) {
-                value = entry.second.c_str();
-                found = TRUE;
+        for (const Entry& entry : s.entries) {
+            if (SameName(entry.key, key)) {
+                if (!entry.bare) {
+                    value = entry.value.c_str();
+                    found = TRUE;
+                }
                 break;
             }
         }

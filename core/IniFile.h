@@ -4,7 +4,9 @@
 // (marked, either byte order), UTF-8 (marked or not) and, when the bytes are
 // no UTF-8, the ANSI code page, and otherwise finds values as the profile
 // functions do: sections and keys without regard to case, the first of equal
-// names, values without surrounding blanks or one pair of enclosing quotes.
+// names, values without surrounding blanks or one pair of enclosing quotes,
+// a header up to its last "]", and odd lines (an unclosed "[name", a key
+// without "=") taken as those functions take them.
 #pragma once
 
 #include <windows.h>

@@ -5,6 +5,15 @@
 
 #include <gtest/gtest.h>
 
+#include <string.h>
+
+#include <algorithm>
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <random>
+#include <string>
+
 #include "core/AutoUpdater.h"
 #include "core/Utility.h"
 #include "core/tests/TestFiles.h"
@@ -19,6 +28,7 @@ using coretest::WriteBytes;
 
 TEST(AutoUpdater, ComparesVersionsOfUpToFourNumbers)
 {
+    const std::wstring longVersion = std::wstring(300, L'9') + L".1";
     struct Case {
         const wchar_t* a;
         const wchar_t* b;
@@ -39,6 +49,11 @@ TEST(AutoUpdater, ComparesVersionsOfUpToFourNumbers)
         {L"...", L"1", -21},
         {L"v4", L"4", -21},
         {L"-1", L"0", -21},
+        {L"2147483647.1", L"2147483646.9", 1},  // the largest part an int holds
+        {L"99999999999.1", L"4.1.5", -21},      // a part past it is malformed, not newer
+        {L"4.1.5", L"2147483648", -22},
+        {longVersion.c_str(), L"4.1.5", -21},
+        {L"0000000000004.1", L"4", 1},  // leading zeros are no overflow
     };
     for (const Case& c : cases)
         EXPECT_EQ(c.expected, CAutoUpdater::CompareVersions(c.a, c.b))
@@ -96,6 +111,7 @@ TEST_F(UpdateCheck, NoticeOnlyForANewerWellFormedVersion)
         {"[UpdateInfo]\r\nVersion=\r\n", L"4.1.5", CAutoUpdater::kNotNewer, nullptr},
         {"[Other]\r\nVersion=9\r\n", L"4.1.5", CAutoUpdater::kNotNewer, nullptr},
         {"[UpdateInfo]\r\nVersion=5\r\n", L"1.0 beta", CAutoUpdater::kNotNewer, nullptr},  // own version malformed
+        {"[UpdateInfo]\r\nVersion=99999999999.1\r\n", L"4.1.5", CAutoUpdater::kNotNewer, nullptr},
     };
     for (const Case& c : cases) {
         UseOwnVersion(c.own);
@@ -116,7 +132,7 @@ TEST_F(UpdateCheck, NoticeOnlyForANewerWellFormedVersion)
             EXPECT_TRUE(g_strUpdateMessage.IsEmpty()) << c.remote;
         }
     }
-    EXPECT_EQ(9u, m_server.Requests().size());
+    EXPECT_EQ(10u, m_server.Requests().size());
     for (const std::string& path : m_server.Requests())
         EXPECT_EQ("/configure/movalto_configure.ini", path);
 }
@@ -164,6 +180,43 @@ TEST_F(UpdateCheck, EndsQuietlyWhenNothingCanBeFetched)
     EXPECT_EQ("[UpdateInfo]\r\nVersion=4.1.5\r\n", ReadBytes(m_folder + L"configure.ini"));
 }
 
+// A check on a thread of its own, which the test waits for: the code it
+// returned, or -1 when it has not ended within `bound` ms. Such a check is
+// cancelled; one that does not end even then is left to the process's end,
+// with the state it shares, so that the test fails instead of hanging.
+int CheckOnThread(const CString& base, DWORD bound, const std::function<void()>& whileRunning = nullptr)
+{
+    struct Check {
+        CString base;
+        std::atomic<int> code{-1};
+        static DWORD WINAPI Run(void* context)
+        {
+            std::unique_ptr<std::shared_ptr<Check>> check(static_cast<std::shared_ptr<Check>*>(context));
+            CAutoUpdater updater;
+            (*check)->code = updater.CheckForUpdate((*check)->base);
+            return 0;
+        }
+    };
+    auto check = std::make_shared<Check>();
+    check->base = base;
+    auto* context = new std::shared_ptr<Check>(check);
+    HANDLE thread = CreateThread(nullptr, 0, &Check::Run, context, 0, nullptr);
+    if (thread == nullptr) {
+        delete context;
+        return -1;
+    }
+    if (whileRunning)
+        whileRunning();
+    const bool ended = WaitForSingleObject(thread, bound) == WAIT_OBJECT_0;
+    if (!ended) {
+        CancelUpdateCheck();
+        WaitForSingleObject(thread, 10000);
+        AllowUpdateCheck();
+    }
+    CloseHandle(thread);
+    return ended ? check->code.load() : -1;
+}
+
 // A server that takes the connection and then says nothing: the check gives
 // up by itself (the test's own limit is far above the check's).
 TEST_F(UpdateCheck, ASilentServerDoesNotHoldTheCheck)
@@ -181,32 +234,156 @@ TEST_F(UpdateCheck, ASilentServerDoesNotHoldTheCheck)
     CString base;
     base.Format(L"http://127.0.0.1:%d/configure/", static_cast<int>(ntohs(address.sin_port)));
 
-    struct Check {
-        CString base;
-        int code = -1;
-        static DWORD WINAPI Run(void* context)
-        {
-            Check* check = static_cast<Check*>(context);
-            CAutoUpdater updater;
-            check->code = updater.CheckForUpdate(check->base);
-            return 0;
-        }
-    } check;
-    check.base = base;
-    HANDLE thread = CreateThread(nullptr, 0, &Check::Run, &check, 0, nullptr);
-    ASSERT_NE(nullptr, thread);
-    const DWORD waited = WaitForSingleObject(thread, 6 * CAutoUpdater::kHttpTimeoutMs);
-    EXPECT_EQ(WAIT_OBJECT_0, waited) << "the check is still waiting";
-    if (waited == WAIT_OBJECT_0) {
-        EXPECT_NE(CAutoUpdater::kNewerVersion, check.code);
-        EXPECT_TRUE(g_strUpdateMessage.IsEmpty());
-    } else {
-        // The thread cannot be left with the stack it points into.
-        closesocket(silent);
-        WaitForSingleObject(thread, INFINITE);
-    }
-    CloseHandle(thread);
+    const int code = CheckOnThread(base, 6 * CAutoUpdater::kHttpTimeoutMs);
+    EXPECT_NE(-1, code) << "the check is still waiting";
+    EXPECT_NE(CAutoUpdater::kNewerVersion, code);
+    EXPECT_TRUE(g_strUpdateMessage.IsEmpty());
     closesocket(silent);
+}
+
+using Server = testsupport::LoopbackHttpServer;
+
+// A whole answer of 200 OK.
+std::string Answer(const std::string& body)
+{
+    return "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
+}
+
+// Sends a byte at a time, one every 300 ms.
+void Drip(SOCKET client, const std::string& data, const std::atomic<bool>& stopping)
+{
+    for (char byte : data)
+        if (!Server::SendAll(client, std::string(1, byte), stopping) || !Server::Linger(client, 300, stopping))
+            return;
+}
+
+void Endless(SOCKET client, const std::string& head, const std::atomic<bool>& stopping)
+{
+    if (!Server::SendAll(client, head, stopping))
+        return;
+    std::string more;
+    for (int i = 0; i < 512; ++i)
+        more += "; more\r\n";
+    while (Server::SendAll(client, more, stopping)) {}
+}
+
+const char kNewerFile[] = "[UpdateInfo]\r\nVersion=9.9\r\n";
+
+// Servers that stall, loop, never end or send what is no update file: every
+// check ends by its deadline without a notice, and the saved copy stays as it
+// was, byte for byte.
+TEST_F(UpdateCheck, AHostileServerNeitherHoldsTheCheckNorReplacesTheSavedFile)
+{
+    typedef testsupport::LoopbackHttpServer::Responder Responder;
+    std::string noise;
+    std::mt19937 random(7);
+    for (int i = 0; i < 4096; ++i)
+        noise += static_cast<char>(random());
+    const std::string garbage = Answer(noise);
+    struct Case {
+        const char* name;
+        Responder respond;
+    } cases[] = {
+        {"drip",
+         [](SOCKET c, const std::atomic<bool>& stop) {
+             Server::SendAll(c, "HTTP/1.1 200 OK\r\nContent-Length: 60\r\n\r\n", stop);
+             Drip(c, std::string(kNewerFile) + std::string(60 - strlen(kNewerFile) - 2, ';') + "\r\n", stop);
+         }},
+        {"drip of the headers", [](SOCKET c, const std::atomic<bool>& stop) { Drip(c, Answer(kNewerFile), stop); }},
+        {"redirect loop",
+         [](SOCKET c, const std::atomic<bool>& stop) {
+             Server::SendAll(c,
+                             "HTTP/1.1 302 Found\r\nLocation: /configure/movalto_configure.ini\r\nContent-Length: "
+                             "0\r\nConnection: close\r\n\r\n",
+                             stop);
+         }},
+        {"endless",
+         [](SOCKET c, const std::atomic<bool>& stop) {
+             Endless(c, "HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n" + std::string(kNewerFile), stop);
+         }},
+        {"huge length",
+         [](SOCKET c, const std::atomic<bool>& stop) {
+             Endless(c, "HTTP/1.1 200 OK\r\nContent-Length: 1073741824\r\n\r\n" + std::string(kNewerFile), stop);
+         }},
+        {"short body",
+         [](SOCKET c, const std::atomic<bool>& stop) {
+             Server::SendAll(c, "HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\n" + std::string(kNewerFile), stop);
+         }},
+        {"garbage", [garbage](SOCKET c, const std::atomic<bool>& stop) { Server::SendAll(c, garbage, stop); }},
+        {"a page, not an ini",
+         [](SOCKET c, const std::atomic<bool>& stop) {
+             Server::SendAll(c, Answer("<html><body>Version 9.9</body></html>\r\n"), stop);
+         }},
+    };
+    const std::string saved = "; the copy of the last check\r\n[UpdateInfo]\r\nVersion=4.1.5\r\n";
+    UseOwnVersion(L"4.1.5");
+    SetUpdateCheckDeadline(2000);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testsupport::LoopbackHttpServer server;
+        ASSERT_TRUE(server.Start());
+        server.ServeWith("/configure/movalto_configure.ini", c.respond);
+        WriteBytes(m_folder + L"configure.ini", saved);
+        g_strUpdateMessage.Empty();
+
+        // Generous: the deadline is 2 s; without one these run for minutes.
+        const int code = CheckOnThread(server.Url(L"/configure/").c_str(), 60000);
+        EXPECT_TRUE(code == CAutoUpdater::kOpenFailed || code == CAutoUpdater::kDownloadFailed) << code;
+        EXPECT_TRUE(g_strUpdateMessage.IsEmpty());
+        EXPECT_EQ(saved, ReadBytes(m_folder + L"configure.ini"));
+        EXPECT_FALSE(FileExists(m_folder + L"configure.ini.download"));
+        EXPECT_LE(server.Requests().size(), 1u + CAutoUpdater::kMaxRedirects);
+        server.Stop();
+    }
+    SetUpdateCheckDeadline(0);
+}
+
+// A moved file is still found: redirects are followed, absolute or relative,
+// up to the limit.
+TEST_F(UpdateCheck, FollowsTheServersRedirects)
+{
+    UseOwnVersion(L"4.1.5");
+    auto redirect = [](const std::string& to) {
+        return [to](SOCKET c, const std::atomic<bool>& stop) {
+            Server::SendAll(c, "HTTP/1.1 301 Moved\r\nLocation: " + to + "\r\nContent-Length: 0\r\n\r\n", stop);
+        };
+    };
+    m_server.ServeWith("/configure/movalto_configure.ini",
+                       redirect(coretest::Narrow(m_server.Url(L"/moved/once.ini"))));
+    m_server.ServeWith("/moved/once.ini", redirect("/moved/twice.ini"));
+    m_server.Serve("/moved/twice.ini", kNewerFile);
+    CAutoUpdater updater;
+    EXPECT_EQ(CAutoUpdater::kNewerVersion, updater.CheckForUpdate(Base()));
+    EXPECT_EQ(kNewerFile, ReadBytes(m_folder + L"configure.ini"));
+    EXPECT_EQ(3u, m_server.Requests().size());
+}
+
+// The program's end does not wait for a slow server: cancelling ends a
+// check under way at once, with a deadline far away.
+TEST_F(UpdateCheck, CancellingEndsACheckUnderWay)
+{
+    UseOwnVersion(L"4.1.5");
+    const std::string saved = "[UpdateInfo]\r\nVersion=4.1.5\r\n";
+    WriteBytes(m_folder + L"configure.ini", saved);
+    m_server.ServeWith("/configure/movalto_configure.ini",
+                       [](SOCKET c, const std::atomic<bool>& stop) { Drip(c, Answer(kNewerFile), stop); });
+    SetUpdateCheckDeadline(600000);
+    const int code = CheckOnThread(Base(), 60000, [&] {
+        // Once the server has the request, the check is waiting on it.
+        for (int i = 0; i < 600 && m_server.Requests().empty(); ++i)
+            Sleep(50);
+        CancelUpdateCheck();
+    });
+    EXPECT_TRUE(code == CAutoUpdater::kOpenFailed || code == CAutoUpdater::kDownloadFailed) << code;
+    EXPECT_EQ(saved, ReadBytes(m_folder + L"configure.ini"));
+    // A cancelled program asks nothing more.
+    {
+        CAutoUpdater updater;
+        EXPECT_EQ(CAutoUpdater::kNoConnection, updater.CheckForUpdate(Base()));
+    }
+    EXPECT_EQ(1u, m_server.Requests().size());
+    AllowUpdateCheck();
+    SetUpdateCheckDeadline(0);
 }
 
 TEST(AutoUpdater, BaseAddressIsTheServersUnlessTheEnvironmentOrASeamNamesAnother)

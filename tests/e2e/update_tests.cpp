@@ -120,7 +120,14 @@ TEST_F(UpdateCheck, NoticeOnlyForANewerVersionAndOneCheckADay)
             ASSERT_NE(nullptr, notifier) << ProgramState();
             EXPECT_EQ(Notice(c.notice), WindowText(notifier));
         }
-        // The end of the program waits for a check under way.
+        // The end of the program does not wait for a check under way: the
+        // check has asked, and saved what it was given, before the close.
+        if (!c.down) {
+            EXPECT_TRUE(WaitFor([&] { return server.Requests().size() > requestsBefore; }, kStartLimitMs));
+        }
+        if (c.served != nullptr) {
+            EXPECT_TRUE(WaitFor([&] { return ReadFileBytes(folder + L"configure.ini") == c.served; }, kStartLimitMs));
+        }
         ASSERT_NO_FATAL_FAILURE(CloseProgram());
         const __int64 after = _time64(nullptr);
 
@@ -148,6 +155,37 @@ TEST_F(UpdateCheck, NoticeOnlyForANewerVersionAndOneCheckADay)
             refusing = INVALID_SOCKET;
         }
     }
+}
+
+// A server that takes the request and never answers: closing the window
+// cancels the check instead of waiting for it, and the saved copy stays.
+TEST_F(UpdateCheck, ClosingDoesNotWaitForAStalledServer)
+{
+    ASSERT_NO_FATAL_FAILURE(PrepareProgram(L"update_stalled"));
+    ASSERT_TRUE(WritePrivateProfileStringW(L"Link", L"Version", L"4.1.5", (folder + L"link.ini").c_str()));
+    const std::string saved = "[UpdateInfo]\r\nVersion=4.1.5\r\n";
+    HANDLE copy =
+        CreateFileW((folder + L"configure.ini").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    ASSERT_NE(INVALID_HANDLE_VALUE, copy);
+    DWORD written = 0;
+    WriteFile(copy, saved.data(), static_cast<DWORD>(saved.size()), &written, nullptr);
+    CloseHandle(copy);
+    // A header that grows by a byte a second, for as long as the client
+    // listens: no time limit of a single read ever runs out.
+    server.ServeWith(kUpdatePath, [](SOCKET client, const std::atomic<bool>& stopping) {
+        typedef testsupport::LoopbackHttpServer Server;
+        if (!Server::SendAll(client, "HTTP/1.1 200 OK\r\nX-Wait: ", stopping))
+            return;
+        while (Server::Linger(client, 1000, stopping) && Server::SendAll(client, "a", stopping)) {}
+    });
+    ASSERT_TRUE(SetEnvironmentVariableW(L"MOVALTO_UPDATE_BASE", server.Url(L"/configure/").c_str()));
+    ASSERT_NO_FATAL_FAILURE(LaunchProgram());
+    ASSERT_TRUE(WaitFor([&] { return !server.Requests().empty(); }, kStartLimitMs)) << ProgramState();
+    ASSERT_NO_FATAL_FAILURE(CloseProgram());
+    // The main window logs a check it gave up waiting for.
+    EXPECT_EQ(std::string::npos, LogText().find("The update check has not ended")) << LogText();
+    EXPECT_EQ(std::string::npos, LogText().find("[Update] The latest copy version"));
+    EXPECT_EQ(saved, ReadFileBytes(folder + L"configure.ini"));
 }
 
 // The notice over the main window, for review: the window is moved so that

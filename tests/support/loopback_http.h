@@ -1,13 +1,16 @@
 // A small HTTP server for tests: it listens on 127.0.0.1 on a port the
 // system chooses, answers every GET from a table of paths (anything else is
 // 404) and logs the path of every request. One connection at a time, one
-// request each, closed after the answer.
+// request each, closed after the answer. A path can also be given to a
+// responder of the test's own, which writes whatever it likes.
 #pragma once
 
 #include <winsock2.h>
 #include <ws2tcpip.h>
 #include <windows.h>
 
+#include <atomic>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <string>
@@ -33,6 +36,56 @@ public:
     {
         std::lock_guard<std::mutex> lock(m_lock);
         m_files.erase(path);
+        m_responders.erase(path);
+    }
+    // Hands the connection of every request for `path` to `responder`, which
+    // answers as it likes; it must return soon once `stopping` is set.
+    typedef std::function<void(SOCKET client, const std::atomic<bool>& stopping)> Responder;
+    void ServeWith(const std::string& path, Responder responder)
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        m_responders[path] = std::move(responder);
+    }
+
+    // For responders: waits up to `ms` while the client stays connected and
+    // the server runs; false once either ends.
+    static bool Linger(SOCKET client, int ms, const std::atomic<bool>& stopping)
+    {
+        for (int waited = 0; waited < ms && !stopping; waited += 50) {
+            fd_set readable;
+            FD_ZERO(&readable);
+            FD_SET(client, &readable);
+            timeval step = {0, 50000};
+            char byte;
+            if (select(0, &readable, nullptr, nullptr, &step) > 0 && recv(client, &byte, 1, 0) <= 0)
+                return false;  // the client went
+        }
+        return !stopping;
+    }
+    // For responders: sends all of `data` unless the client or the server
+    // ends first; a client that stops reading does not hold the server.
+    static bool SendAll(SOCKET client, const std::string& data, const std::atomic<bool>& stopping)
+    {
+        size_t sent = 0;
+        while (sent < data.size()) {
+            if (stopping)
+                return false;
+            fd_set writable;
+            FD_ZERO(&writable);
+            FD_SET(client, &writable);
+            timeval step = {0, 50000};
+            const int ready = select(0, nullptr, &writable, nullptr, &step);
+            if (ready < 0)
+                return false;
+            if (ready == 0)
+                continue;
+            const size_t chunk = data.size() - sent < 4096 ? data.size() - sent : 4096;
+            const int put = send(client, data.data() + sent, static_cast<int>(chunk), 0);
+            if (put <= 0)
+                return false;
+            sent += static_cast<size_t>(put);
+        }
+        return true;
     }
 
     // Starts listening; false when no socket could be bound.
@@ -60,6 +113,7 @@ public:
 
     void Stop()
     {
+        m_stopping = true;
         if (m_listener != INVALID_SOCKET) {
             closesocket(m_listener);
             m_listener = INVALID_SOCKET;
@@ -109,9 +163,13 @@ private:
                     path = request.substr(space + 1, end - space - 1);
             }
             std::string answer;
+            Responder responder;
             {
                 std::lock_guard<std::mutex> lock(m_lock);
                 m_requests.push_back(path);
+                auto own = m_responders.find(path);
+                if (own != m_responders.end())
+                    responder = own->second;
                 auto found = m_files.find(path);
                 if (found != m_files.end()) {
                     answer = "HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\nContent-Length: " +
@@ -122,16 +180,19 @@ private:
                              std::to_string(page.size()) + "\r\nConnection: close\r\n\r\n" + page;
                 }
             }
+            if (responder)
+                responder(client, m_stopping);
             size_t sent = 0;
-            while (sent < answer.size()) {
+            while (!responder && sent < answer.size()) {
                 const int put = send(client, answer.data() + sent, static_cast<int>(answer.size() - sent), 0);
                 if (put <= 0)
                     break;
                 sent += static_cast<size_t>(put);
             }
             shutdown(client, SD_SEND);
-            // Let the client read to the end before the socket goes.
-            while (recv(client, buffer, sizeof(buffer), 0) > 0) {}
+            // Let the client read to the end before the socket goes (a
+            // responder's client may never end: it is not waited for).
+            while (!responder && recv(client, buffer, sizeof(buffer), 0) > 0) {}
             closesocket(client);
         }
     }
@@ -141,7 +202,9 @@ private:
     int m_port = 0;
     std::thread m_thread;
     std::mutex m_lock;
+    std::atomic<bool> m_stopping{false};
     std::map<std::string, std::string> m_files;
+    std::map<std::string, Responder> m_responders;
     std::vector<std::string> m_requests;
 };
 
