@@ -18,6 +18,7 @@
 
 #include <process.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -80,12 +81,6 @@ void CMovieEditorDlg::SendMarkTimes(bool start, bool end)
     m_trimPage.SendMessage(WM_SELECTED_LENGTH, static_cast<WPARAM>(WholeSeconds(m_dEnd - m_dStart)));
 }
 
-void CMovieEditorDlg::EnableDuringWork(BOOL enable)
-{
-    for (CWnd* control : {static_cast<CWnd*>(&m_ok), static_cast<CWnd*>(&m_cancel)})
-        control->EnableWindow(enable);
-}
-
 void CMovieEditorDlg::OnPlayPause()
 {
     if (m_pItem == nullptr || m_bCapturing)
@@ -137,19 +132,21 @@ int CMovieEditorDlg::CaptureFrame()
     if (m_bCapturing)
         return 0;
     m_bCapturing = true;
-    EnableDuringWork(FALSE);
-    CWnd* busy[] = {&m_play, &m_stop, &m_capture, &m_markIn, &m_markOut, &m_tabs};
+    // Cancel and the close box stay: closing ends the process, which ends the wait.
+    CWnd* busy[] = {&m_ok, &m_play, &m_stop, &m_capture, &m_markIn, &m_markOut, &m_tabs};
     for (CWnd* control : busy)
         control->EnableWindow(FALSE);
     int result = 1;
     if (m_pool.GetPreviewState() != PROXY_STATE_NONE) {
         CString path;
         result = m_pool.CaptureScreenShot(path) ? 1 : 0;
-        m_strShownStill = path;
+        // A capture that failed saved nothing: the still shown before stays,
+        // rather than an older capture or none at all.
+        if (result != 0 && !path.IsEmpty())
+            m_strShownStill = path;
     }
     for (CWnd* control : busy)
         control->EnableWindow(TRUE);
-    EnableDuringWork(TRUE);
     m_bCapturing = false;
     return result;
 }
@@ -270,6 +267,14 @@ LRESULT CMovieEditorDlg::OnPlayerStatus(WPARAM wParam, LPARAM)
         }
     } else if (notice->nStatus == PROXY_PLAYER_ENDED) {
         Log(0, L"MovieEditor, got capture image resault.\n");
+        // The player holds the last picture as a pause does: Play starts
+        // over, Stop and Capture image take the picture in view.
+        SetPlayLook(false);
+        if (m_bDragging == 0) {
+            m_dPosition = std::min(notice->dPosition * 10.0, m_dDuration);
+            ShowTime();
+            m_slider.SetPos(m_dPosition);
+        }
     }
     return 0;
 }
