@@ -119,6 +119,7 @@ protected:
     void ShowOverlayPage();
     void ShowPreviewControls(int show);
     void ShowCropFrame();
+    void ShowCropAspect();
 
     void TogglePause();
     int CaptureFrame();
@@ -129,7 +130,6 @@ protected:
     void SendMarkTimes(bool start, bool end);
     void ShowStoppedStill();
     void StopPreview();
-    void EnableDuringWork(BOOL enable);
     void EnableDuringGrab(BOOL enable);
     static unsigned __stdcall GrabStillThread(void* editor);
     void EndGrabThread();

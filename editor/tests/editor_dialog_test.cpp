@@ -281,6 +281,12 @@ TEST_F(EditorTest, CropNudgesMoveOneEdgeByFourPixelsWithinTheFrameAndTheRedFrame
         SCOPED_TRACE(s.k);
         editor->SendMessage(WM_CROP_NUDGE, static_cast<WPARAM>(s.k));
         EXPECT_EQ(editor->GetCropRect(), s.expected);
+        // The aspect line follows every change of the crop.
+        CString aspect, expected;
+        editor->GetCropPage().GetDlgItemText(IDC_CROP_ASPECT, aspect);
+        expected.Format(L"Trimed video aspect ratio: %.2f",
+                        static_cast<double>(s.expected.Width()) / static_cast<double>(s.expected.Height()));
+        EXPECT_EQ(std::wstring(aspect), std::wstring(expected));
     }
     // A rectangle four pixels wide refuses the last step inwards from either side.
     for (int i = 0; i < 179; ++i)
