@@ -29,7 +29,7 @@ const int kPreview = 1082, kSlider = 1089, kPlay = 1161, kStop = 1165, kMarkIn =
 const int kTime = 1164, kTabs = 1236, kPanel = 1247, kOk = 1086, kCancel = 1075;
 // Controls of the pages.
 const int kTrimStart = 1092, kTrimEnd = 1093, kTrimLength = 1165;
-const int kCropEnable = 1243, kCropRightIn = 1191, kCropBottomUp = 1186;
+const int kCropEnable = 1243, kCropRightIn = 1191, kCropBottomUp = 1186, kCropLeftIn = 1188, kCropAspect = 1195;
 const int kWatermarkEnable = 1245, kAddText = 1236, kAddImage = 1237;
 
 // The quadrants' colours (red, green, blue as drawn by make_e2e_clips.py).
@@ -513,6 +513,80 @@ TEST_F(Editor, OkWithStartEqualToEndIsRefusedAndPlayingStillWorksAfterwards)
     SendCommand(editor, kCancel);
     ASSERT_TRUE(EditorGone());
     EXPECT_EQ(CellText(main, 2, 0), information);
+    CloseProgram();
+}
+
+TEST_F(Editor, APortraitClipPlayedToItsEndLeavesItsLastPictureToStopAndToCrop)
+{
+    ASSERT_NO_FATAL_FAILURE(StartProgram(L"editor_end"));
+    ASSERT_NO_FATAL_FAILURE(DropAndWait({ClipsFolder() + L"portrait_3s.mp4"}));
+    ClickRow(main, 0);
+    ASSERT_NO_FATAL_FAILURE(OpenEditor());
+    HWND play = GetDlgItem(editor, kPlay), cancel = GetDlgItem(editor, kCancel);
+    RECT rc;
+    GetClientRect(Preview(), &rc);
+    const int cw = rc.right, ch = rc.bottom;
+    // The clip's shape (240 x 432) between black bars, as it plays.
+    const int pictureWidth = static_cast<int>(ch * 240.0 / 432.0 + 0.5), left = (cw - pictureWidth) / 2;
+    const Rgb black = {0, 0, 0}, red = {255, 0, 0};
+    auto inItsShape = [&](Rgb top) {
+        return Near(PixelAt(Preview(), cw / 2, ch / 4), top, 40) &&
+               Near(PixelAt(Preview(), cw / 2, 3 * ch / 4), kBottomLeft, 40) &&
+               Near(PixelAt(Preview(), 3, ch / 2), black, 8) && Near(PixelAt(Preview(), left - 4, ch / 2), black, 8);
+    };
+    EXPECT_TRUE(WaitFor([&] { return inItsShape(kTopRight); }, kRepaintLimitMs, 50)) << "the still at 1.5 s";
+
+    // Played to its end: the time stops at the end, Play is offered again,
+    // and Cancel stays usable all along.
+    SendCommand(editor, kPlay);
+    bool cancelLocked = false;
+    auto atTheEnd = [&] {
+        cancelLocked = cancelLocked || !IsWindowEnabled(cancel);
+        return TimeText() == L"00:00:03//00:00:03";
+    };
+    ASSERT_TRUE(WaitFor(atTheEnd, kPlayLimitMs, 50)) << Narrow(TimeText());
+    EXPECT_TRUE(WaitFor([&] { return TooltipText(app.Id(), play) == L"Play"; }, kRepaintLimitMs, 100))
+        << Narrow(TooltipText(app.Id(), play));
+    // A drag back from the end plays on from there, to the end again.
+    DragSlider(Slider(), ThumbX(Slider()), 6, 20);
+    EXPECT_TRUE(WaitFor([&] { return TimeText() != L"00:00:03//00:00:03"; }, 10000, 20));
+    EXPECT_TRUE(WaitFor(atTheEnd, kPlayLimitMs, 50)) << "no end after the drag: " << Narrow(TimeText());
+    EXPECT_FALSE(cancelLocked) << "Cancel was disabled while playing";
+
+    // Stop answers at once: the controls are back, and the last picture is
+    // the still, in its shape.
+    SendCommand(editor, kStop);
+    EXPECT_TRUE(WaitFor([&] { return IsWindowEnabled(cancel) && IsWindowEnabled(GetDlgItem(editor, kOk)); }, 10000))
+        << "the controls stay disabled after Stop";
+    EXPECT_EQ(TimeText(), L"00:00:00//00:00:03");
+    EXPECT_TRUE(WaitFor([&] { return inItsShape(kTopLeft); }, kRepaintLimitMs, 50)) << "the last picture is not shown";
+    SaveScreenshot(editor, ShotFolder() + L"editor_portrait_stopped.png");
+
+    // Cropping away the left half: the frame is drawn over the picture, which
+    // stays in view, and the aspect line follows.
+    ASSERT_NO_FATAL_FAILURE(ClickTab(1));
+    HWND crop = PageWith(editor, kCropEnable);
+    ASSERT_TRUE(WaitFor([&] { return crop != nullptr && IsWindowVisible(crop); }, 10000)) << "no crop page";
+    EXPECT_EQ(PageText(editor, kCropAspect), L"Trimed video aspect ratio: 0.56");
+    SendMessageW(GetDlgItem(crop, kCropEnable), BM_CLICK, 0, 0);
+    for (int i = 0; i < 30; ++i)
+        SendCommand(crop, kCropLeftIn);
+    EXPECT_EQ(PageText(editor, kCropAspect), L"Trimed video aspect ratio: 0.28");
+    auto redNear = [&](int x, int y) {
+        for (int dx = -2; dx <= 2; ++dx)
+            if (Near(PixelAt(Preview(), x + dx, y), red, 60))
+                return true;
+        return false;
+    };
+    EXPECT_TRUE(WaitFor([&] { return redNear(left + pictureWidth / 2, ch / 2); }, kRepaintLimitMs, 50))
+        << "the frame's left edge is not in the picture's middle";
+    EXPECT_TRUE(redNear(left + pictureWidth - 1, ch / 2)) << "the frame's right edge is not the picture's";
+    EXPECT_TRUE(Near(PixelAt(Preview(), left + pictureWidth / 4, 3 * ch / 4), kBottomLeft, 40))
+        << "the picture is not in view under the frame";
+    EXPECT_TRUE(Near(PixelAt(Preview(), cw - 3, ch / 2), black, 8)) << "the bar beside the picture";
+    SaveScreenshot(editor, ShotFolder() + L"editor_portrait_crop.png");
+    SendCommand(editor, kCancel);
+    ASSERT_TRUE(EditorGone());
     CloseProgram();
 }
 
