@@ -128,9 +128,13 @@ protected:
     void ShowTimeRange(int first, int second);
     void ResetSliderRange();
     void SendMarkTimes(bool start, bool end);
-    void ShowStoppedStill();
+    void ShowStoppedStill(bool atItsPlace);
     void StopPreview();
     void EnableDuringGrab(BOOL enable);
+    // The still of the frame at a place (seconds), grabbed as the opening still is.
+    void GrabStillAt(double seconds);
+    void StartPendingGrab();
+    void StartGrab(double seconds);
     static unsigned __stdcall GrabStillThread(void* editor);
     void EndGrabThread();
 
@@ -183,6 +187,7 @@ protected:
     HANDLE m_hGrabThread = nullptr;
     CString m_strGrabSource;
     double m_dGrabPosition = 0.0;
+    double m_dPendingGrab = -1.0;  // a place to grab after the running grab (seconds)
     volatile LONG m_bAbandonGrab = 0;
     bool m_bJoiningGrab = false;
     bool m_bStillGrabDone = false;

@@ -156,12 +156,14 @@ void CMovieEditorDlg::OnCaptureImage()
     CaptureFrame();
 }
 
-void CMovieEditorDlg::ShowStoppedStill()
+void CMovieEditorDlg::ShowStoppedStill(bool atItsPlace)
 {
     SetPlayLook(false);
-    ShowTimeRange(0, WholeSeconds(m_dDuration));
+    // After Stop the thumb and the time stay at the frame the still shows.
+    const double shown = atItsPlace ? m_dPosition : 0.0;
+    ShowTimeRange(WholeSeconds(shown), WholeSeconds(m_dDuration));
     ResetSliderRange();
-    m_slider.SetPos(0.0);
+    m_slider.SetPos(shown);
     m_preview.SetBackImage(m_strShownStill);
     m_preview.ShowBackgroundCarvan(0);
     m_preview.Invalidate(FALSE);
@@ -177,7 +179,7 @@ void CMovieEditorDlg::OnStop()
         m_pool.SendPlaybackControl(PLAY_STOP, 0.0f);
     }
     m_pool.StopAllEncoderProxies();
-    ShowStoppedStill();
+    ShowStoppedStill(true);
 }
 
 void CMovieEditorDlg::OnMarkIn()
@@ -234,6 +236,11 @@ LRESULT CMovieEditorDlg::OnRangeChanged(WPARAM wParam, LPARAM)
         m_dPosition = m_slider.m_dPos;
         m_pool.SendPlaybackControl(PLAY_SEEK, static_cast<float>(m_dPosition / 10.0));
         ShowTime();
+    } else if ((wParam & SLIDER_THUMB) && m_pool.GetPreviewState() == PROXY_STATE_NONE) {
+        // Nothing plays: the still is taken at the thumb's place.
+        m_dPosition = m_slider.m_dPos;
+        ShowTime();
+        GrabStillAt(m_dPosition / 10.0);
     }
     m_bDragging = 0;
     return 0;
@@ -256,22 +263,22 @@ LRESULT CMovieEditorDlg::OnPlayerStatus(WPARAM wParam, LPARAM)
     const ProxyScreenShotNotice* notice = reinterpret_cast<const ProxyScreenShotNotice*>(wParam);
     if (notice == nullptr)
         return 0;
-    if (notice->nStatus == PROXY_PLAYER_POSITION) {
-        if (m_bDragging == 0) {
-            const double position = notice->dPosition * 10.0;
-            if (std::fabs(position - m_dPosition) > kTimeThreshold) {
-                m_dPosition = position;
-                ShowTime();
-                m_slider.SetPos(m_dPosition);
-            }
-        }
-    } else if (notice->nStatus == PROXY_PLAYER_ENDED) {
+    const int status = notice->nStatus;
+    if (status == PROXY_PLAYER_ENDED) {
         Log(0, L"MovieEditor, got capture image resault.\n");
         // The player holds the last picture as a pause does: Play starts
         // over, Stop and Capture image take the picture in view.
         SetPlayLook(false);
-        if (m_bDragging == 0) {
-            m_dPosition = std::min(notice->dPosition * 10.0, m_dDuration);
+    }
+    // A saved picture tells where its frame is: the still that Stop shows.
+    const bool placed =
+        status == PROXY_PLAYER_POSITION || status == PROXY_PLAYER_PICTURE_SAVED || status == PROXY_PLAYER_ENDED;
+    if (placed && m_bDragging == 0) {
+        double position = notice->dPosition * 10.0;
+        if (m_dDuration > 0.0)
+            position = std::min(position, m_dDuration);
+        if (std::fabs(position - m_dPosition) > kTimeThreshold) {
+            m_dPosition = position;
             ShowTime();
             m_slider.SetPos(m_dPosition);
         }
@@ -282,7 +289,7 @@ LRESULT CMovieEditorDlg::OnPlayerStatus(WPARAM wParam, LPARAM)
 LRESULT CMovieEditorDlg::OnPlayFailed(WPARAM, LPARAM)
 {
     m_pool.StopAllEncoderProxies();
-    ShowStoppedStill();
+    ShowStoppedStill(false);
     PlainMessageBox(L"Play this file failed.", MB_OK);
     return 0;
 }
@@ -298,8 +305,35 @@ LRESULT CMovieEditorDlg::OnGrabStill(WPARAM, LPARAM)
 {
     if (m_pItem == nullptr || m_hGrabThread != nullptr || m_bClosing)
         return 0;
+    StartGrab(StillGrabPosition(m_pItem->mediaInfo.nDurationMs));
+    return 0;
+}
+
+void CMovieEditorDlg::GrabStillAt(double seconds)
+{
+    if (m_pItem == nullptr || m_bClosing)
+        return;
+    // One grab at a time: the last place asked for is grabbed after the
+    // running one.
+    m_dPendingGrab = seconds;
+    if (m_hGrabThread == nullptr)
+        StartPendingGrab();
+}
+
+void CMovieEditorDlg::StartPendingGrab()
+{
+    const double seconds = m_dPendingGrab;
+    m_dPendingGrab = -1.0;
+    if (seconds < 0.0 || m_pItem == nullptr || m_bClosing)
+        return;
+    m_strShownStill = m_strStillFile;
+    StartGrab(seconds);
+}
+
+void CMovieEditorDlg::StartGrab(double seconds)
+{
     m_strGrabSource = m_pItem->strSourceFile;
-    m_dGrabPosition = StillGrabPosition(m_pItem->mediaInfo.nDurationMs);
+    m_dGrabPosition = seconds;
     m_bAbandonGrab = 0;
     // A still left by an earlier item must not stand in for this item's when
     // the grab writes none.
@@ -316,7 +350,6 @@ LRESULT CMovieEditorDlg::OnGrabStill(WPARAM, LPARAM)
         Log(1, L"[error] The still-grab thread could not start.\n");
         PostMessage(WM_STILL_GRABBED, 0, 0);
     }
-    return 0;
 }
 
 unsigned __stdcall CMovieEditorDlg::GrabStillThread(void* editor)
@@ -352,6 +385,7 @@ LRESULT CMovieEditorDlg::OnStillGrabbed(WPARAM, LPARAM started)
         SetForegroundWindow();
     }
     EnableDuringGrab(TRUE);
+    StartPendingGrab();
     return 0;
 }
 

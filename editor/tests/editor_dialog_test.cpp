@@ -222,6 +222,34 @@ TEST_F(EditorTest, TheStillIsAskedAtFiveSecondsOrHalfTheLength)
     EXPECT_TRUE(boxes.shown.empty() || boxes.shown[0].find(L"Load Image") != std::wstring::npos);
 }
 
+TEST_F(EditorTest, ThumbDragsWhileNothingPlaysGrabTheStillOfTheirPlaceTheLastOneAfterARunningGrab)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenEditor(AddItem(10000)));
+    ::DeleteFileW((EncoderFolder() + L"commands.txt").c_str());
+    HANDLE hold =
+        ::CreateFileW((EncoderFolder() + L"hold_grab").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    ::CloseHandle(hold);
+    // A mark dragged grabs nothing; the thumb does, and while that grab runs
+    // the later drags leave only their last place.
+    editor->GetSlider().m_dStart = 10.0;
+    editor->SendMessage(WM_RANGE_CHANGED, SLIDER_START);
+    for (double tenths : {20.0, 40.0, 70.0}) {
+        editor->GetSlider().m_dPos = tenths;
+        editor->SendMessage(WM_RANGE_CHANGED, SLIDER_THUMB);
+        EXPECT_DOUBLE_EQ(editor->GetPosition(), tenths);
+    }
+    ASSERT_TRUE(testsupport::PumpUntil([&] { return GrabLines().size() == 1; }, 60000)) << "no grab";
+    EXPECT_EQ(GrabLines()[0].rfind("grab 2.0000 ", 0), 0u) << GrabLines()[0];
+    EXPECT_FALSE(::IsWindowEnabled(::GetDlgItem(ewnd, IDC_ME_PLAY)));
+    ::DeleteFileW((EncoderFolder() + L"hold_grab").c_str());
+    ASSERT_TRUE(testsupport::PumpUntil([&] { return GrabLines().size() == 2 && StillShown(); }, 60000))
+        << "no second grab";
+    testsupport::PumpPending();
+    EXPECT_EQ(GrabLines()[1].rfind("grab 7.0000 ", 0), 0u) << GrabLines()[1];
+    EXPECT_EQ(GrabLines().size(), 2u);
+    EXPECT_TRUE(::IsWindowEnabled(::GetDlgItem(ewnd, IDC_ME_PLAY)));
+}
+
 TEST_F(EditorTest, CancelOrCloseDuringTheStillGrabEndsItsThreadAndLeavesTheItem)
 {
     for (int how : {0, 1}) {

@@ -316,17 +316,19 @@ TEST_F(Editor, EditsTheQuadrantClipAndTheConversionCarriesTheEdits)
     DragSlider(Slider(), thumb, 6, 15 + track * 7 / 10);
     EXPECT_TRUE(WaitFor([&] { return TimeText() >= L"00:00:07//00:00:10"; }, kPlayLimitMs, 50))
         << "the drag did not seek: " << Narrow(TimeText());
-    // Stop: the frame in view becomes the still (its counter is not the 5 s one).
+    // Stop: the frame in view becomes the still (its counter is not the 5 s
+    // one), and the thumb and the time stay at its place.
     SendCommand(editor, kStop);
-    EXPECT_EQ(TimeText(), L"00:00:00//00:00:10");
+    EXPECT_GE(TimeText(), L"00:00:07//00:00:10");
     WaitFor([] { return false; }, 500, 50);
     ExpectQuadrants("the stopped frame");
     EXPECT_NE(WindowPixels(Preview()), stillShown) << "the stopped frame is not the still";
-    EXPECT_EQ(ThumbX(Slider()), 15);
+    EXPECT_GT(ThumbX(Slider()), 15 + track * 7 / 10 - 2);
 
-    // Mark-in at 2 s and Mark-out at 6 s, the thumb placed by dragging.
+    // Mark-in at 2 s and Mark-out at 6 s, the thumb placed by dragging (each
+    // drag grabs the still of its place).
     const int at2 = 15 + static_cast<int>(std::ceil(track * 20 / 100.0));
-    DragSlider(Slider(), 15, 6, at2);
+    DragSlider(Slider(), ThumbX(Slider()), 6, at2);
     ASSERT_TRUE(WaitFor([&] { return TimeText() == L"00:00:02//00:00:10"; }, 10000, 50)) << Narrow(TimeText());
     SendCommand(editor, kMarkIn);
     EXPECT_EQ(PageText(editor, kTrimStart), L"00:00:02");
@@ -337,6 +339,7 @@ TEST_F(Editor, EditsTheQuadrantClipAndTheConversionCarriesTheEdits)
     SendCommand(editor, kMarkOut);
     EXPECT_EQ(PageText(editor, kTrimEnd), L"00:00:06");
     EXPECT_EQ(PageText(editor, kTrimLength), L"00:00:04");
+    ASSERT_TRUE(WaitFor([&] { return StillShown(); }, kPlayLimitMs, 50)) << "no still at 6 s";
 
     // The crop page: the top-left quadrant by the arrows (4 source pixels a step).
     ASSERT_NO_FATAL_FAILURE(ClickTab(1));
@@ -524,6 +527,8 @@ TEST_F(Editor, APortraitClipPlayedToItsEndLeavesItsLastPictureToStopAndToCrop)
     ASSERT_NO_FATAL_FAILURE(OpenEditor());
     HWND play = GetDlgItem(editor, kPlay), cancel = GetDlgItem(editor, kCancel);
     RECT rc;
+    GetClientRect(Slider(), &rc);
+    const int sliderWidth = rc.right;
     GetClientRect(Preview(), &rc);
     const int cw = rc.right, ch = rc.bottom;
     // The clip's shape (240 x 432) between black bars, as it plays.
@@ -554,13 +559,18 @@ TEST_F(Editor, APortraitClipPlayedToItsEndLeavesItsLastPictureToStopAndToCrop)
     EXPECT_FALSE(cancelLocked) << "Cancel was disabled while playing";
 
     // Stop answers at once: the controls are back, and the last picture is
-    // the still, in its shape.
+    // the still, in its shape, at the thumb's place.
     SendCommand(editor, kStop);
     EXPECT_TRUE(WaitFor([&] { return IsWindowEnabled(cancel) && IsWindowEnabled(GetDlgItem(editor, kOk)); }, 10000))
         << "the controls stay disabled after Stop";
-    EXPECT_EQ(TimeText(), L"00:00:00//00:00:03");
+    EXPECT_EQ(TimeText(), L"00:00:03//00:00:03");
     EXPECT_TRUE(WaitFor([&] { return inItsShape(kTopLeft); }, kRepaintLimitMs, 50)) << "the last picture is not shown";
     SaveScreenshot(editor, ShotFolder() + L"editor_portrait_stopped.png");
+    // The thumb dragged while nothing plays: the still follows it.
+    DragSlider(Slider(), ThumbX(Slider()), 6, 15 + (sliderWidth - 30) / 6);
+    EXPECT_TRUE(WaitFor([&] { return StillShown() && inItsShape(kTopRight); }, kPlayLimitMs, 50))
+        << "the still is not the frame at 0.5 s: " << Narrow(TimeText());
+    EXPECT_EQ(TimeText(), L"00:00:00//00:00:03");
 
     // Cropping away the left half: the frame is drawn over the picture, which
     // stays in view, and the aspect line follows.
