@@ -481,6 +481,11 @@ void CMovieEditorDlg::ShowCropAspect()
 
 LRESULT CMovieEditorDlg::OnCropNudge(WPARAM wParam, LPARAM)
 {
+    // The frame is drawn over the still: a video in the window would cover
+    // it, and a paused one is lost at the frame's repaint. The preview is
+    // stopped as Stop does, so the frame in view becomes the still.
+    if (m_pool.GetPreviewState() != PROXY_STATE_NONE)
+        OnStop();
     NudgeCrop(static_cast<int>(wParam));
     return 0;
 }

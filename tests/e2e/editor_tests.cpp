@@ -84,6 +84,21 @@ int ThumbX(HWND slider)
     return first < 0 ? -1 : (first + last + 1) / 2;
 }
 
+// The thumb's x once it is painted within 3 pixels of x (a loaded machine
+// paints late); -1 when it is not within the limit.
+int ThumbNear(HWND slider, int x)
+{
+    int thumb = -1;
+    return WaitFor(
+               [&] {
+                   thumb = ThumbX(slider);
+                   return std::abs(thumb - x) <= 3;
+               },
+               10000, 50)
+               ? thumb
+               : -1;
+}
+
 // A press on the slider at (fromX, y), a move to toX and the release, as the
 // mouse gives them.
 void DragSlider(HWND slider, int fromX, int y, int toX)
@@ -324,17 +339,18 @@ TEST_F(Editor, EditsTheQuadrantClipAndTheConversionCarriesTheEdits)
     ExpectQuadrants("the stopped frame");
     EXPECT_NE(WindowPixels(Preview()), stillShown) << "the stopped frame is not the still";
     EXPECT_GT(ThumbX(Slider()), 15 + track * 7 / 10 - 2);
+    const int stopped = ThumbX(Slider());
 
     // Mark-in at 2 s and Mark-out at 6 s, the thumb placed by dragging (each
     // drag grabs the still of its place).
     const int at2 = 15 + static_cast<int>(std::ceil(track * 20 / 100.0));
-    DragSlider(Slider(), ThumbX(Slider()), 6, at2);
+    DragSlider(Slider(), stopped, 6, at2);
     ASSERT_TRUE(WaitFor([&] { return TimeText() == L"00:00:02//00:00:10"; }, 10000, 50)) << Narrow(TimeText());
     SendCommand(editor, kMarkIn);
     EXPECT_EQ(PageText(editor, kTrimStart), L"00:00:02");
     // Four seconds past the first place (the marks are whole pixels apart).
     const int at6 = at2 + static_cast<int>(std::ceil(track * 40 / 100.0));
-    DragSlider(Slider(), ThumbX(Slider()), 6, at6);
+    DragSlider(Slider(), ThumbNear(Slider(), at2), 6, at6);
     ASSERT_TRUE(WaitFor([&] { return TimeText() == L"00:00:06//00:00:10"; }, 10000, 50)) << Narrow(TimeText());
     SendCommand(editor, kMarkOut);
     EXPECT_EQ(PageText(editor, kTrimEnd), L"00:00:06");
@@ -553,7 +569,7 @@ TEST_F(Editor, APortraitClipPlayedToItsEndLeavesItsLastPictureToStopAndToCrop)
     EXPECT_TRUE(WaitFor([&] { return TooltipText(app.Id(), play) == L"Play"; }, kRepaintLimitMs, 100))
         << Narrow(TooltipText(app.Id(), play));
     // A drag back from the end plays on from there, to the end again.
-    DragSlider(Slider(), ThumbX(Slider()), 6, 20);
+    DragSlider(Slider(), ThumbNear(Slider(), sliderWidth - 15), 6, 20);
     EXPECT_TRUE(WaitFor([&] { return TimeText() != L"00:00:03//00:00:03"; }, 10000, 20));
     EXPECT_TRUE(WaitFor(atTheEnd, kPlayLimitMs, 50)) << "no end after the drag: " << Narrow(TimeText());
     EXPECT_FALSE(cancelLocked) << "Cancel was disabled while playing";
@@ -567,13 +583,16 @@ TEST_F(Editor, APortraitClipPlayedToItsEndLeavesItsLastPictureToStopAndToCrop)
     EXPECT_TRUE(WaitFor([&] { return inItsShape(kTopLeft); }, kRepaintLimitMs, 50)) << "the last picture is not shown";
     SaveScreenshot(editor, ShotFolder() + L"editor_portrait_stopped.png");
     // The thumb dragged while nothing plays: the still follows it.
-    DragSlider(Slider(), ThumbX(Slider()), 6, 15 + (sliderWidth - 30) / 6);
+    DragSlider(Slider(), ThumbNear(Slider(), sliderWidth - 15), 6, 15 + (sliderWidth - 30) / 6);
     EXPECT_TRUE(WaitFor([&] { return StillShown() && inItsShape(kTopRight); }, kPlayLimitMs, 50))
         << "the still is not the frame at 0.5 s: " << Narrow(TimeText());
     EXPECT_EQ(TimeText(), L"00:00:00//00:00:03");
 
-    // Cropping away the left half: the frame is drawn over the picture, which
-    // stays in view, and the aspect line follows.
+    // Cropping away the left half, the preview paused: the frame is drawn
+    // over the picture, which stays in view, and the aspect line follows.
+    SendCommand(editor, kPlay);
+    ASSERT_TRUE(WaitFor([&] { return TimeText() >= L"00:00:01//00:00:03"; }, kPlayLimitMs, 50)) << Narrow(TimeText());
+    SendCommand(editor, kPlay);
     ASSERT_NO_FATAL_FAILURE(ClickTab(1));
     HWND crop = PageWith(editor, kCropEnable);
     ASSERT_TRUE(WaitFor([&] { return crop != nullptr && IsWindowVisible(crop); }, 10000)) << "no crop page";
