@@ -166,6 +166,7 @@ protected:
     CDialogWatermarkSetting m_watermarkPage;
     CMenuEditPanel m_panel;
     int m_bDragging = 0;
+    bool m_bThumbMoved = false;  // in the drag under way
     int m_nFrameWidth = 0;
     int m_nFrameHeight = 0;
     float m_fScaleX = 1.0f;

@@ -215,6 +215,7 @@ LRESULT CMovieEditorDlg::OnRangeChanging(WPARAM wParam, LPARAM)
     if ((wParam & SLIDER_THUMB) && std::fabs(m_slider.m_dPos - m_dPosition) > kTimeThreshold) {
         m_dPosition = m_slider.m_dPos;
         ShowTime();
+        m_bThumbMoved = true;  // a dragged mark takes the thumb along too
     }
     m_bDragging = 1;
     return 0;
@@ -236,12 +237,13 @@ LRESULT CMovieEditorDlg::OnRangeChanged(WPARAM wParam, LPARAM)
         m_dPosition = m_slider.m_dPos;
         m_pool.SendPlaybackControl(PLAY_SEEK, static_cast<float>(m_dPosition / 10.0));
         ShowTime();
-    } else if ((wParam & SLIDER_THUMB) && m_pool.GetPreviewState() == PROXY_STATE_NONE) {
-        // Nothing plays: the still is taken at the thumb's place.
+    } else if (m_bThumbMoved && m_pool.GetPreviewState() == PROXY_STATE_NONE) {
+        // Nothing plays: the still is taken at the thumb's new place.
         m_dPosition = m_slider.m_dPos;
         ShowTime();
         GrabStillAt(m_dPosition / 10.0);
     }
+    m_bThumbMoved = false;
     m_bDragging = 0;
     return 0;
 }
@@ -249,12 +251,16 @@ LRESULT CMovieEditorDlg::OnRangeChanged(WPARAM wParam, LPARAM)
 LRESULT CMovieEditorDlg::OnResetTrim(WPARAM, LPARAM)
 {
     TogglePause();
+    const bool thumbMoved = std::fabs(m_dPosition - m_dMinimum) > kTimeThreshold;
     m_dPosition = m_dStart = m_dMinimum;
     m_dEnd = m_dDuration;
     m_slider.SetSelection(m_dMinimum, m_dDuration);
     m_slider.SetPos(0.0);
     ShowTime();
     SendMarkTimes(true, true);
+    // Nothing plays: the still follows the thumb to the start.
+    if (thumbMoved && m_pool.GetPreviewState() == PROXY_STATE_NONE)
+        GrabStillAt(m_dMinimum / 10.0);
     return 0;
 }
 
