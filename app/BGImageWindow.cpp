@@ -156,11 +156,30 @@ void CBGImageWindowEX::SetBackImage(CString strPath)
         return;
     }
     m_nShowBackground = 0;
-    CRect client;
-    GetClientRect(&client);
+    const CRect shown = GetPictureRect();
     m_picture.LoadImage(strPath);
-    m_picture.ResizeImage(client.right - client.left, client.bottom - client.top);
+    m_picture.ResizeImage(shown.Width(), shown.Height());
     DrawSelectRect();
+}
+
+CRect CBGImageWindowEX::GetPictureRect() const
+{
+    CRect client;
+    ::GetClientRect(m_hWnd, &client);
+    const int cw = client.Width(), ch = client.Height();
+    if (!(m_dPictureAspect > 0.01 && m_dPictureAspect < 100) || cw <= 0 || ch <= 0)
+        return client;
+    // The largest rectangle of the shape inside the client, rounded as the
+    // encoder rounds the video it plays into the window.
+    int w = cw, h = static_cast<int>(cw / m_dPictureAspect + 0.5);
+    if (h > ch) {
+        h = ch;
+        w = static_cast<int>(ch * m_dPictureAspect + 0.5);
+    }
+    w = w < 1 ? 1 : w;
+    h = h < 1 ? 1 : h;
+    const int x = (cw - w) / 2, y = (ch - h) / 2;
+    return CRect(x, y, x + w, y + h);
 }
 
 LRESULT CBGImageWindowEX::OnSetBackImageLater(WPARAM, LPARAM lParam)
@@ -208,15 +227,24 @@ void CBGImageWindowEX::DrawSelectRect()
         Log(1, L"[error] Get normal carvan graphics error.\n");
         return;
     }
-    m_picture.Draw(image, 0, 0);
-    DrawFrame(image, &pen, m_nSelectX, m_nSelectY, m_nSelectWidth, m_nSelectHeight);
+    // The frame is given over the whole client area; it is drawn over the
+    // picture's part of it.
+    const CRect shown = GetPictureRect();
+    const auto across = [&](int x) { return width > 0 ? shown.left + MulDiv(x, shown.Width(), width) : x; };
+    const auto down = [&](int y) { return height > 0 ? shown.top + MulDiv(y, shown.Height(), height) : y; };
+    const int frameX = across(m_nSelectX), frameY = down(m_nSelectY);
+    const int frameWidth = across(m_nSelectX + m_nSelectWidth) - frameX;
+    const int frameHeight = down(m_nSelectY + m_nSelectHeight) - frameY;
+    image->Clear(Gdiplus::Color(0xFF000000));
+    m_picture.Draw(image, shown.left, shown.top);
+    DrawFrame(image, &pen, frameX, frameY, frameWidth, frameHeight);
     Gdiplus::Graphics* background = m_backgroundCarvan.GetGraphics();
     if (background == nullptr) {
         Log(1, L"[error] Get background carvan graphics error.\n");
         return;
     }
     background->Clear(Gdiplus::Color(kBackgroundFill));
-    DrawFrame(background, &pen, m_nSelectX, m_nSelectY, m_nSelectWidth, m_nSelectHeight);
+    DrawFrame(background, &pen, frameX, frameY, frameWidth, frameHeight);
     Invalidate(TRUE);
 }
 

@@ -56,6 +56,13 @@ public:
     void ResetSelectRect();
     void DrawSelectRect();
     void ShowBackgroundCarvan(int nShow) { m_nShowBackground = nShow; }
+    // The display shape (width / height) of the video the window shows:
+    // pictures are drawn in it, centred between black bars, as the encoder
+    // plays the video, and the crop frame follows the picture. 0 (the start):
+    // pictures fill the client area. Takes effect with the next picture.
+    void SetPictureAspect(double aspect) { m_dPictureAspect = aspect; }
+    // Where pictures are drawn, in client pixels.
+    CRect GetPictureRect() const;
 
 protected:
     afx_msg void OnPaint();
@@ -72,4 +79,5 @@ protected:
     int m_nSelectY = 0;
     int m_nSelectWidth = 0;
     int m_nSelectHeight = 0;
+    double m_dPictureAspect = 0;
 };

@@ -607,6 +607,13 @@ void EncoderProxyClient::HandleProxyReply(const ProxyCommand& record)
         notice.nStatus = s.nStatus;
         notice.dPosition = s.dPosition;
         lstrcpynW(notice.szPicturePath, s.szPicturePath, MAX_PATH);
+        // At the end the player holds its last picture as a pause does (a
+        // capture, a seek and the pause toggle still work): the owner sees
+        // that state when it handles the notice.
+        if (notice.nStatus == PROXY_PLAYER_ENDED) {
+            int playing = PROXY_STATE_PLAYING;
+            m_nState.compare_exchange_strong(playing, PROXY_STATE_PLAY_PAUSED);
+        }
         HWND owner = FwHwndOf(m_pOwner);
         if (owner != NULL)
             ::SendMessageW(owner, WM_PLAYER_STATUS, reinterpret_cast<WPARAM>(&notice), 0);

@@ -179,6 +179,9 @@ BOOL CMovieEditorDlg::OnInitDialog()
     wchar_t folder[MAX_PATH] = L"";
     GetExeFolder(folder);
     m_preview.ResetSelectRect();
+    // The still and the crop frame take the shape the video plays in.
+    if (m_pItem != nullptr)
+        m_preview.SetPictureAspect(m_pItem->fAspect);
     m_preview.SetBackImage(CString(folder) + L"ScreenBackground.bmp");
     CRect client;
     m_preview.GetClientRect(&client);
@@ -229,7 +232,7 @@ BOOL CMovieEditorDlg::OnInitDialog()
         sample->crColor = m_pItem->crSubColor;
         m_subtitleSample.Add(sample);
 
-        m_cropPage.SendMessage(WM_CROP_ASPECT, static_cast<WPARAM>(m_nCropWidth), static_cast<LPARAM>(m_nCropHeight));
+        ShowCropAspect();
         m_trimPage.SetTrimEnabled(m_pItem->bEnableCut);
         m_cropPage.SetCropEnabled(m_pItem->bEnableCrop);
         m_watermarkPage.SetWatermarkEnabled(m_pItem->bWatermark);
@@ -466,10 +469,23 @@ void CMovieEditorDlg::NudgeCrop(int k)
         m_nCropHeight = h;
     }
     ShowCropFrame();
+    ShowCropAspect();
+}
+
+void CMovieEditorDlg::ShowCropAspect()
+{
+    // The line tells the shape of what the crop keeps, so it follows every change.
+    if (m_cropPage.m_hWnd != nullptr)
+        m_cropPage.SendMessage(WM_CROP_ASPECT, static_cast<WPARAM>(m_nCropWidth), static_cast<LPARAM>(m_nCropHeight));
 }
 
 LRESULT CMovieEditorDlg::OnCropNudge(WPARAM wParam, LPARAM)
 {
+    // The frame is drawn over the still: a video in the window would cover
+    // it, and a paused one is lost at the frame's repaint. The preview is
+    // stopped as Stop does, so the frame in view becomes the still.
+    if (m_pool.GetPreviewState() != PROXY_STATE_NONE)
+        OnStop();
     NudgeCrop(static_cast<int>(wParam));
     return 0;
 }

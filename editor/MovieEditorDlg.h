@@ -119,6 +119,7 @@ protected:
     void ShowOverlayPage();
     void ShowPreviewControls(int show);
     void ShowCropFrame();
+    void ShowCropAspect();
 
     void TogglePause();
     int CaptureFrame();
@@ -127,10 +128,13 @@ protected:
     void ShowTimeRange(int first, int second);
     void ResetSliderRange();
     void SendMarkTimes(bool start, bool end);
-    void ShowStoppedStill();
+    void ShowStoppedStill(bool atItsPlace);
     void StopPreview();
-    void EnableDuringWork(BOOL enable);
     void EnableDuringGrab(BOOL enable);
+    // The still of the frame at a place (seconds), grabbed as the opening still is.
+    void GrabStillAt(double seconds);
+    void StartPendingGrab();
+    void StartGrab(double seconds);
     static unsigned __stdcall GrabStillThread(void* editor);
     void EndGrabThread();
 
@@ -162,6 +166,7 @@ protected:
     CDialogWatermarkSetting m_watermarkPage;
     CMenuEditPanel m_panel;
     int m_bDragging = 0;
+    bool m_bThumbMoved = false;  // in the drag under way
     int m_nFrameWidth = 0;
     int m_nFrameHeight = 0;
     float m_fScaleX = 1.0f;
@@ -183,6 +188,7 @@ protected:
     HANDLE m_hGrabThread = nullptr;
     CString m_strGrabSource;
     double m_dGrabPosition = 0.0;
+    double m_dPendingGrab = -1.0;  // a place to grab after the running grab (seconds)
     volatile LONG m_bAbandonGrab = 0;
     bool m_bJoiningGrab = false;
     bool m_bStillGrabDone = false;

@@ -18,6 +18,7 @@
 
 #include <process.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -80,12 +81,6 @@ void CMovieEditorDlg::SendMarkTimes(bool start, bool end)
     m_trimPage.SendMessage(WM_SELECTED_LENGTH, static_cast<WPARAM>(WholeSeconds(m_dEnd - m_dStart)));
 }
 
-void CMovieEditorDlg::EnableDuringWork(BOOL enable)
-{
-    for (CWnd* control : {static_cast<CWnd*>(&m_ok), static_cast<CWnd*>(&m_cancel)})
-        control->EnableWindow(enable);
-}
-
 void CMovieEditorDlg::OnPlayPause()
 {
     if (m_pItem == nullptr || m_bCapturing)
@@ -137,19 +132,21 @@ int CMovieEditorDlg::CaptureFrame()
     if (m_bCapturing)
         return 0;
     m_bCapturing = true;
-    EnableDuringWork(FALSE);
-    CWnd* busy[] = {&m_play, &m_stop, &m_capture, &m_markIn, &m_markOut, &m_tabs};
+    // Cancel and the close box stay: closing ends the process, which ends the wait.
+    CWnd* busy[] = {&m_ok, &m_play, &m_stop, &m_capture, &m_markIn, &m_markOut, &m_tabs};
     for (CWnd* control : busy)
         control->EnableWindow(FALSE);
     int result = 1;
     if (m_pool.GetPreviewState() != PROXY_STATE_NONE) {
         CString path;
         result = m_pool.CaptureScreenShot(path) ? 1 : 0;
-        m_strShownStill = path;
+        // A capture that failed saved nothing: the still shown before stays,
+        // rather than an older capture or none at all.
+        if (result != 0 && !path.IsEmpty())
+            m_strShownStill = path;
     }
     for (CWnd* control : busy)
         control->EnableWindow(TRUE);
-    EnableDuringWork(TRUE);
     m_bCapturing = false;
     return result;
 }
@@ -159,12 +156,14 @@ void CMovieEditorDlg::OnCaptureImage()
     CaptureFrame();
 }
 
-void CMovieEditorDlg::ShowStoppedStill()
+void CMovieEditorDlg::ShowStoppedStill(bool atItsPlace)
 {
     SetPlayLook(false);
-    ShowTimeRange(0, WholeSeconds(m_dDuration));
+    // After Stop the thumb and the time stay at the frame the still shows.
+    const double shown = atItsPlace ? m_dPosition : 0.0;
+    ShowTimeRange(WholeSeconds(shown), WholeSeconds(m_dDuration));
     ResetSliderRange();
-    m_slider.SetPos(0.0);
+    m_slider.SetPos(shown);
     m_preview.SetBackImage(m_strShownStill);
     m_preview.ShowBackgroundCarvan(0);
     m_preview.Invalidate(FALSE);
@@ -180,7 +179,7 @@ void CMovieEditorDlg::OnStop()
         m_pool.SendPlaybackControl(PLAY_STOP, 0.0f);
     }
     m_pool.StopAllEncoderProxies();
-    ShowStoppedStill();
+    ShowStoppedStill(true);
 }
 
 void CMovieEditorDlg::OnMarkIn()
@@ -216,6 +215,7 @@ LRESULT CMovieEditorDlg::OnRangeChanging(WPARAM wParam, LPARAM)
     if ((wParam & SLIDER_THUMB) && std::fabs(m_slider.m_dPos - m_dPosition) > kTimeThreshold) {
         m_dPosition = m_slider.m_dPos;
         ShowTime();
+        m_bThumbMoved = true;  // a dragged mark takes the thumb along too
     }
     m_bDragging = 1;
     return 0;
@@ -237,7 +237,13 @@ LRESULT CMovieEditorDlg::OnRangeChanged(WPARAM wParam, LPARAM)
         m_dPosition = m_slider.m_dPos;
         m_pool.SendPlaybackControl(PLAY_SEEK, static_cast<float>(m_dPosition / 10.0));
         ShowTime();
+    } else if (m_bThumbMoved && m_pool.GetPreviewState() == PROXY_STATE_NONE) {
+        // Nothing plays: the still is taken at the thumb's new place.
+        m_dPosition = m_slider.m_dPos;
+        ShowTime();
+        GrabStillAt(m_dPosition / 10.0);
     }
+    m_bThumbMoved = false;
     m_bDragging = 0;
     return 0;
 }
@@ -245,12 +251,16 @@ LRESULT CMovieEditorDlg::OnRangeChanged(WPARAM wParam, LPARAM)
 LRESULT CMovieEditorDlg::OnResetTrim(WPARAM, LPARAM)
 {
     TogglePause();
+    const bool thumbMoved = std::fabs(m_dPosition - m_dMinimum) > kTimeThreshold;
     m_dPosition = m_dStart = m_dMinimum;
     m_dEnd = m_dDuration;
     m_slider.SetSelection(m_dMinimum, m_dDuration);
     m_slider.SetPos(0.0);
     ShowTime();
     SendMarkTimes(true, true);
+    // Nothing plays: the still follows the thumb to the start.
+    if (thumbMoved && m_pool.GetPreviewState() == PROXY_STATE_NONE)
+        GrabStillAt(m_dMinimum / 10.0);
     return 0;
 }
 
@@ -259,17 +269,25 @@ LRESULT CMovieEditorDlg::OnPlayerStatus(WPARAM wParam, LPARAM)
     const ProxyScreenShotNotice* notice = reinterpret_cast<const ProxyScreenShotNotice*>(wParam);
     if (notice == nullptr)
         return 0;
-    if (notice->nStatus == PROXY_PLAYER_POSITION) {
-        if (m_bDragging == 0) {
-            const double position = notice->dPosition * 10.0;
-            if (std::fabs(position - m_dPosition) > kTimeThreshold) {
-                m_dPosition = position;
-                ShowTime();
-                m_slider.SetPos(m_dPosition);
-            }
-        }
-    } else if (notice->nStatus == PROXY_PLAYER_ENDED) {
+    const int status = notice->nStatus;
+    if (status == PROXY_PLAYER_ENDED) {
         Log(0, L"MovieEditor, got capture image resault.\n");
+        // The player holds the last picture as a pause does: Play starts
+        // over, Stop and Capture image take the picture in view.
+        SetPlayLook(false);
+    }
+    // A saved picture tells where its frame is: the still that Stop shows.
+    const bool placed =
+        status == PROXY_PLAYER_POSITION || status == PROXY_PLAYER_PICTURE_SAVED || status == PROXY_PLAYER_ENDED;
+    if (placed && m_bDragging == 0) {
+        double position = notice->dPosition * 10.0;
+        if (m_dDuration > 0.0)
+            position = std::min(position, m_dDuration);
+        if (std::fabs(position - m_dPosition) > kTimeThreshold) {
+            m_dPosition = position;
+            ShowTime();
+            m_slider.SetPos(m_dPosition);
+        }
     }
     return 0;
 }
@@ -277,7 +295,7 @@ LRESULT CMovieEditorDlg::OnPlayerStatus(WPARAM wParam, LPARAM)
 LRESULT CMovieEditorDlg::OnPlayFailed(WPARAM, LPARAM)
 {
     m_pool.StopAllEncoderProxies();
-    ShowStoppedStill();
+    ShowStoppedStill(false);
     PlainMessageBox(L"Play this file failed.", MB_OK);
     return 0;
 }
@@ -293,8 +311,35 @@ LRESULT CMovieEditorDlg::OnGrabStill(WPARAM, LPARAM)
 {
     if (m_pItem == nullptr || m_hGrabThread != nullptr || m_bClosing)
         return 0;
+    StartGrab(StillGrabPosition(m_pItem->mediaInfo.nDurationMs));
+    return 0;
+}
+
+void CMovieEditorDlg::GrabStillAt(double seconds)
+{
+    if (m_pItem == nullptr || m_bClosing)
+        return;
+    // One grab at a time: the last place asked for is grabbed after the
+    // running one.
+    m_dPendingGrab = seconds;
+    if (m_hGrabThread == nullptr)
+        StartPendingGrab();
+}
+
+void CMovieEditorDlg::StartPendingGrab()
+{
+    const double seconds = m_dPendingGrab;
+    m_dPendingGrab = -1.0;
+    if (seconds < 0.0 || m_pItem == nullptr || m_bClosing)
+        return;
+    m_strShownStill = m_strStillFile;
+    StartGrab(seconds);
+}
+
+void CMovieEditorDlg::StartGrab(double seconds)
+{
     m_strGrabSource = m_pItem->strSourceFile;
-    m_dGrabPosition = StillGrabPosition(m_pItem->mediaInfo.nDurationMs);
+    m_dGrabPosition = seconds;
     m_bAbandonGrab = 0;
     // A still left by an earlier item must not stand in for this item's when
     // the grab writes none.
@@ -311,7 +356,6 @@ LRESULT CMovieEditorDlg::OnGrabStill(WPARAM, LPARAM)
         Log(1, L"[error] The still-grab thread could not start.\n");
         PostMessage(WM_STILL_GRABBED, 0, 0);
     }
-    return 0;
 }
 
 unsigned __stdcall CMovieEditorDlg::GrabStillThread(void* editor)
@@ -347,6 +391,7 @@ LRESULT CMovieEditorDlg::OnStillGrabbed(WPARAM, LPARAM started)
         SetForegroundWindow();
     }
     EnableDuringGrab(TRUE);
+    StartPendingGrab();
     return 0;
 }
 

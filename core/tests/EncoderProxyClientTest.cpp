@@ -303,18 +303,20 @@ TEST_F(ReplyHandling, PlayerNewsGoesToTheOwnerAndASavedPictureIsKept)
         int status;
         double position, wantPosition;
         const wchar_t* path;
+        int wantState;  // of a playing client; the end holds the last picture as a pause does
     } cases[] = {
-        {PROXY_PLAYER_POSITION, 1.5, 1.5, L""},
-        {PROXY_PLAYER_POSITION, nan, 0.0, L""},
-        {PROXY_PLAYER_POSITION, std::numeric_limits<double>::infinity(), 0.0, L""},
-        {PROXY_PLAYER_POSITION, -3.0, 0.0, L""},
-        {PROXY_PLAYER_POSITION, 1e300, 1e6, L""},
-        {PROXY_PLAYER_PICTURE_SAVED, 2.0, 2.0, L"C:\\out\\shot 1.bmp"},
-        {PROXY_PLAYER_ENDED, 4.0, 4.0, L""},
+        {PROXY_PLAYER_POSITION, 1.5, 1.5, L"", PROXY_STATE_PLAYING},
+        {PROXY_PLAYER_POSITION, nan, 0.0, L"", PROXY_STATE_PLAYING},
+        {PROXY_PLAYER_POSITION, std::numeric_limits<double>::infinity(), 0.0, L"", PROXY_STATE_PLAYING},
+        {PROXY_PLAYER_POSITION, -3.0, 0.0, L"", PROXY_STATE_PLAYING},
+        {PROXY_PLAYER_POSITION, 1e300, 1e6, L"", PROXY_STATE_PLAYING},
+        {PROXY_PLAYER_PICTURE_SAVED, 2.0, 2.0, L"C:\\out\\shot 1.bmp", PROXY_STATE_PLAYING},
+        {PROXY_PLAYER_ENDED, 4.0, 4.0, L"", PROXY_STATE_PLAY_PAUSED},
     };
     for (const auto& k : cases) {
         SCOPED_TRACE(k.status);
         owner.player.clear();
+        client->SetState(PROXY_STATE_PLAYING);
         std::unique_ptr<ProxyCommand> reply = Reply(PROXY_REPLY_PLAYER_STATUS);
         reply->playerStatus.nStatus = k.status;
         reply->playerStatus.dPosition = k.position;
@@ -326,9 +328,9 @@ TEST_F(ReplyHandling, PlayerNewsGoesToTheOwnerAndASavedPictureIsKept)
         EXPECT_EQ(k.status, owner.player[0].nStatus);
         EXPECT_EQ(k.wantPosition, owner.player[0].dPosition);
         EXPECT_EQ(std::wstring(k.path), owner.player[0].szPicturePath);
+        EXPECT_EQ(k.wantState, client->GetState());
     }
     EXPECT_EQ(L"C:\\out\\shot 1.bmp", std::wstring(client->GetPicturePath()));
-    EXPECT_EQ(PROXY_STATE_PLAYING, client->GetState());
 
     // A path without its end is cut inside the record.
     std::unique_ptr<ProxyCommand> endless = Reply(PROXY_REPLY_PLAYER_STATUS);

@@ -918,6 +918,11 @@ TEST_F(RealPool, StillGrabPreviewPauseAndCapture)
 
     ASSERT_TRUE(PumpUntil([&] { return !owner.player.empty() && owner.player.back().nStatus == PROXY_PLAYER_ENDED; },
                           kNoticeMs));
+    // The end holds the last picture as a pause: a capture is still answered.
+    EXPECT_EQ(PROXY_STATE_PLAY_PAUSED, pool->GetPreviewState());
+    picture.Empty();
+    EXPECT_TRUE(pool->CaptureScreenShot(picture)) << "no answer to a capture at the end";
+    EXPECT_TRUE(FileExists(static_cast<LPCWSTR>(picture)));
     double last = 0;
     for (const ProxyScreenShotNotice& n : owner.player) {
         if (n.nStatus != PROXY_PLAYER_POSITION)

@@ -222,6 +222,49 @@ TEST_F(EditorTest, TheStillIsAskedAtFiveSecondsOrHalfTheLength)
     EXPECT_TRUE(boxes.shown.empty() || boxes.shown[0].find(L"Load Image") != std::wstring::npos);
 }
 
+TEST_F(EditorTest, ThumbDragsWhileNothingPlaysGrabTheStillOfTheirPlaceTheLastOneAfterARunningGrab)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenEditor(AddItem(10000)));
+    ::DeleteFileW((EncoderFolder() + L"commands.txt").c_str());
+    HANDLE hold =
+        ::CreateFileW((EncoderFolder() + L"hold_grab").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    ::CloseHandle(hold);
+    // A press that moves nothing and a mark dragged without the thumb grab
+    // nothing; a moved thumb does, and while that grab runs the later drags
+    // leave only their last place.
+    editor->SendMessage(WM_RANGE_CHANGING, SLIDER_THUMB);
+    editor->SendMessage(WM_RANGE_CHANGED, SLIDER_THUMB);
+    editor->GetSlider().m_dStart = 10.0;
+    editor->SendMessage(WM_RANGE_CHANGING, SLIDER_START);
+    editor->SendMessage(WM_RANGE_CHANGED, SLIDER_START);
+    for (double tenths : {20.0, 40.0}) {
+        editor->GetSlider().m_dPos = tenths;
+        editor->SendMessage(WM_RANGE_CHANGING, SLIDER_THUMB);
+        editor->SendMessage(WM_RANGE_CHANGED, SLIDER_THUMB);
+        EXPECT_DOUBLE_EQ(editor->GetPosition(), tenths);
+    }
+    // The end mark dragged to 7 s takes the thumb along.
+    editor->GetSlider().m_dEnd = editor->GetSlider().m_dPos = 70.0;
+    editor->SendMessage(WM_RANGE_CHANGING, SLIDER_END | SLIDER_THUMB);
+    editor->SendMessage(WM_RANGE_CHANGED, SLIDER_END);
+    EXPECT_DOUBLE_EQ(editor->GetPosition(), 70.0);
+    ASSERT_TRUE(testsupport::PumpUntil([&] { return GrabLines().size() == 1; }, 60000)) << "no grab";
+    EXPECT_EQ(GrabLines()[0].rfind("grab 2.0000 ", 0), 0u) << GrabLines()[0];
+    EXPECT_FALSE(::IsWindowEnabled(::GetDlgItem(ewnd, IDC_ME_PLAY)));
+    ::DeleteFileW((EncoderFolder() + L"hold_grab").c_str());
+    ASSERT_TRUE(testsupport::PumpUntil([&] { return GrabLines().size() == 2 && StillShown(); }, 60000))
+        << "no second grab";
+    testsupport::PumpPending();
+    EXPECT_EQ(GrabLines()[1].rfind("grab 7.0000 ", 0), 0u) << GrabLines()[1];
+    EXPECT_EQ(GrabLines().size(), 2u);
+    EXPECT_TRUE(::IsWindowEnabled(::GetDlgItem(ewnd, IDC_ME_PLAY)));
+    // The trim page's Reset takes the thumb, and the still, to the start.
+    editor->SendMessage(WM_SELECTED_LENGTH);
+    ASSERT_TRUE(testsupport::PumpUntil([&] { return GrabLines().size() == 3 && StillShown(); }, 60000))
+        << "no grab at the start";
+    EXPECT_EQ(GrabLines()[2].rfind("grab 0.0000 ", 0), 0u) << GrabLines()[2];
+}
+
 TEST_F(EditorTest, CancelOrCloseDuringTheStillGrabEndsItsThreadAndLeavesTheItem)
 {
     for (int how : {0, 1}) {
@@ -281,6 +324,12 @@ TEST_F(EditorTest, CropNudgesMoveOneEdgeByFourPixelsWithinTheFrameAndTheRedFrame
         SCOPED_TRACE(s.k);
         editor->SendMessage(WM_CROP_NUDGE, static_cast<WPARAM>(s.k));
         EXPECT_EQ(editor->GetCropRect(), s.expected);
+        // The aspect line follows every change of the crop.
+        CString aspect, expected;
+        editor->GetCropPage().GetDlgItemText(IDC_CROP_ASPECT, aspect);
+        expected.Format(L"Trimed video aspect ratio: %.2f",
+                        static_cast<double>(s.expected.Width()) / static_cast<double>(s.expected.Height()));
+        EXPECT_EQ(std::wstring(aspect), std::wstring(expected));
     }
     // A rectangle four pixels wide refuses the last step inwards from either side.
     for (int i = 0; i < 179; ++i)

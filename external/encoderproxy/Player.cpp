@@ -196,13 +196,14 @@ void Player::Run()
     if (m_aspect <= 0.01 || m_aspect > 100)
         m_aspect = 4.0 / 3.0;
     m_rotation = input.VideoRotation();
-    bool havePending = false, endOfFile = false, paused = false;
+    bool havePending = false, endOfFile = false, endReported = false, paused = false;
     double clockWall = 0, clockMedia = 0;  // wall time at which clockMedia is shown
     bool clockSet = false;
     double dropBefore = -1;  // after a seek: pictures before this are skipped
     double position = 0;
     DWORD lastReport = 0;
-    double endPosition = input.DurationSeconds();
+    const double endPosition = input.DurationSeconds();
+    auto endAt = [endPosition](double shown) { return endPosition > shown ? endPosition : shown; };
 
     for (;;) {
         Request request;
@@ -211,6 +212,11 @@ void Player::Run()
             if (request.type == PLAY_STOP) {
                 stop = true;
                 break;
+            }
+            // At the end the last picture is held; Play starts over from the beginning.
+            if (request.type == PLAY_PAUSE_TOGGLE && endReported) {
+                request.type = PLAY_SEEK;
+                request.value = 0;
             }
             if (request.type == PLAY_PAUSE_TOGGLE) {
                 paused = !paused;
@@ -234,6 +240,7 @@ void Player::Run()
                 avcodec_flush_buffers(decoder.Get());
                 havePending = false;
                 endOfFile = false;
+                endReported = false;
                 dropBefore = target;
                 clockSet = false;
                 paused = false;
@@ -242,6 +249,10 @@ void Player::Run()
                 std::string why;
                 if (Capture(path, &why)) {
                     m_replies->PlayerStatus(PROXY_PLAYER_PICTURE_SAVED, position, path);
+                    // The capture does not play on from the end: the program,
+                    // which reads a capture as resuming, is told so again.
+                    if (endReported)
+                        m_replies->PlayerStatus(PROXY_PLAYER_ENDED, endAt(position), nullptr);
                 } else {
                     // The program waits for the capture; its error event ends that wait.
                     m_replies->Log("Capture failed: %s", why.c_str());
@@ -264,8 +275,13 @@ void Player::Run()
         }
         if (!havePending) {
             if (endOfFile) {
-                m_replies->PlayerStatus(PROXY_PLAYER_ENDED, endPosition > position ? endPosition : position, nullptr);
-                break;
+                // The last picture stays, for a capture, a seek or a new start,
+                // until the program stops the player.
+                if (!endReported)
+                    m_replies->PlayerStatus(PROXY_PLAYER_ENDED, endAt(position), nullptr);
+                endReported = true;
+                WaitForSingleObject(m_wake, 200);
+                continue;
             }
             int ret = av_read_frame(input.Context(), packet.Get());
             // A packet the decoder refuses is skipped, as in the conversion.

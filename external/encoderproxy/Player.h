@@ -5,8 +5,9 @@
 //
 // Replies: 16 with status 0 (position) several times a second, 16 with status 1
 // and the picture's path for each capture, 16 with status 2 at the end of the
-// file, 13 (with a log line) when the file cannot be played. Stop ends the
-// thread without a reply.
+// file, 13 (with a log line) when the file cannot be played. At the end the
+// last picture is held: a capture saves it, a seek plays from its place and
+// the pause toggle plays from the start. Stop ends the thread without a reply.
 #pragma once
 
 #include <windows.h>

@@ -29,7 +29,7 @@ const int kPreview = 1082, kSlider = 1089, kPlay = 1161, kStop = 1165, kMarkIn =
 const int kTime = 1164, kTabs = 1236, kPanel = 1247, kOk = 1086, kCancel = 1075;
 // Controls of the pages.
 const int kTrimStart = 1092, kTrimEnd = 1093, kTrimLength = 1165;
-const int kCropEnable = 1243, kCropRightIn = 1191, kCropBottomUp = 1186;
+const int kCropEnable = 1243, kCropRightIn = 1191, kCropBottomUp = 1186, kCropLeftIn = 1188, kCropAspect = 1195;
 const int kWatermarkEnable = 1245, kAddText = 1236, kAddImage = 1237;
 
 // The quadrants' colours (red, green, blue as drawn by make_e2e_clips.py).
@@ -82,6 +82,21 @@ int ThumbX(HWND slider)
         }
     }
     return first < 0 ? -1 : (first + last + 1) / 2;
+}
+
+// The thumb's x once it is painted within 3 pixels of x (a loaded machine
+// paints late); -1 when it is not within the limit.
+int ThumbNear(HWND slider, int x)
+{
+    int thumb = -1;
+    return WaitFor(
+               [&] {
+                   thumb = ThumbX(slider);
+                   return std::abs(thumb - x) <= 3;
+               },
+               10000, 50)
+               ? thumb
+               : -1;
 }
 
 // A press on the slider at (fromX, y), a move to toX and the release, as the
@@ -316,27 +331,31 @@ TEST_F(Editor, EditsTheQuadrantClipAndTheConversionCarriesTheEdits)
     DragSlider(Slider(), thumb, 6, 15 + track * 7 / 10);
     EXPECT_TRUE(WaitFor([&] { return TimeText() >= L"00:00:07//00:00:10"; }, kPlayLimitMs, 50))
         << "the drag did not seek: " << Narrow(TimeText());
-    // Stop: the frame in view becomes the still (its counter is not the 5 s one).
+    // Stop: the frame in view becomes the still (its counter is not the 5 s
+    // one), and the thumb and the time stay at its place.
     SendCommand(editor, kStop);
-    EXPECT_EQ(TimeText(), L"00:00:00//00:00:10");
+    EXPECT_GE(TimeText(), L"00:00:07//00:00:10");
     WaitFor([] { return false; }, 500, 50);
     ExpectQuadrants("the stopped frame");
     EXPECT_NE(WindowPixels(Preview()), stillShown) << "the stopped frame is not the still";
-    EXPECT_EQ(ThumbX(Slider()), 15);
+    EXPECT_GT(ThumbX(Slider()), 15 + track * 7 / 10 - 2);
+    const int stopped = ThumbX(Slider());
 
-    // Mark-in at 2 s and Mark-out at 6 s, the thumb placed by dragging.
+    // Mark-in at 2 s and Mark-out at 6 s, the thumb placed by dragging (each
+    // drag grabs the still of its place).
     const int at2 = 15 + static_cast<int>(std::ceil(track * 20 / 100.0));
-    DragSlider(Slider(), 15, 6, at2);
+    DragSlider(Slider(), stopped, 6, at2);
     ASSERT_TRUE(WaitFor([&] { return TimeText() == L"00:00:02//00:00:10"; }, 10000, 50)) << Narrow(TimeText());
     SendCommand(editor, kMarkIn);
     EXPECT_EQ(PageText(editor, kTrimStart), L"00:00:02");
     // Four seconds past the first place (the marks are whole pixels apart).
     const int at6 = at2 + static_cast<int>(std::ceil(track * 40 / 100.0));
-    DragSlider(Slider(), ThumbX(Slider()), 6, at6);
+    DragSlider(Slider(), ThumbNear(Slider(), at2), 6, at6);
     ASSERT_TRUE(WaitFor([&] { return TimeText() == L"00:00:06//00:00:10"; }, 10000, 50)) << Narrow(TimeText());
     SendCommand(editor, kMarkOut);
     EXPECT_EQ(PageText(editor, kTrimEnd), L"00:00:06");
     EXPECT_EQ(PageText(editor, kTrimLength), L"00:00:04");
+    ASSERT_TRUE(WaitFor([&] { return StillShown(); }, kPlayLimitMs, 50)) << "no still at 6 s";
 
     // The crop page: the top-left quadrant by the arrows (4 source pixels a step).
     ASSERT_NO_FATAL_FAILURE(ClickTab(1));
@@ -513,6 +532,90 @@ TEST_F(Editor, OkWithStartEqualToEndIsRefusedAndPlayingStillWorksAfterwards)
     SendCommand(editor, kCancel);
     ASSERT_TRUE(EditorGone());
     EXPECT_EQ(CellText(main, 2, 0), information);
+    CloseProgram();
+}
+
+TEST_F(Editor, APortraitClipPlayedToItsEndLeavesItsLastPictureToStopAndToCrop)
+{
+    ASSERT_NO_FATAL_FAILURE(StartProgram(L"editor_end"));
+    ASSERT_NO_FATAL_FAILURE(DropAndWait({ClipsFolder() + L"portrait_3s.mp4"}));
+    ClickRow(main, 0);
+    ASSERT_NO_FATAL_FAILURE(OpenEditor());
+    HWND play = GetDlgItem(editor, kPlay), cancel = GetDlgItem(editor, kCancel);
+    RECT rc;
+    GetClientRect(Slider(), &rc);
+    const int sliderWidth = rc.right;
+    GetClientRect(Preview(), &rc);
+    const int cw = rc.right, ch = rc.bottom;
+    // The clip's shape (240 x 432) between black bars, as it plays.
+    const int pictureWidth = static_cast<int>(ch * 240.0 / 432.0 + 0.5), left = (cw - pictureWidth) / 2;
+    const Rgb black = {0, 0, 0}, red = {255, 0, 0};
+    auto inItsShape = [&](Rgb top) {
+        return Near(PixelAt(Preview(), cw / 2, ch / 4), top, 40) &&
+               Near(PixelAt(Preview(), cw / 2, 3 * ch / 4), kBottomLeft, 40) &&
+               Near(PixelAt(Preview(), 3, ch / 2), black, 8) && Near(PixelAt(Preview(), left - 4, ch / 2), black, 8);
+    };
+    EXPECT_TRUE(WaitFor([&] { return inItsShape(kTopRight); }, kRepaintLimitMs, 50)) << "the still at 1.5 s";
+
+    // Played to its end: the time stops at the end, Play is offered again,
+    // and Cancel stays usable all along.
+    SendCommand(editor, kPlay);
+    bool cancelLocked = false;
+    auto atTheEnd = [&] {
+        cancelLocked = cancelLocked || !IsWindowEnabled(cancel);
+        return TimeText() == L"00:00:03//00:00:03";
+    };
+    ASSERT_TRUE(WaitFor(atTheEnd, kPlayLimitMs, 50)) << Narrow(TimeText());
+    EXPECT_TRUE(WaitFor([&] { return TooltipText(app.Id(), play) == L"Play"; }, kRepaintLimitMs, 100))
+        << Narrow(TooltipText(app.Id(), play));
+    // A drag back from the end plays on from there, to the end again.
+    DragSlider(Slider(), ThumbNear(Slider(), sliderWidth - 15), 6, 20);
+    EXPECT_TRUE(WaitFor([&] { return TimeText() != L"00:00:03//00:00:03"; }, 10000, 20));
+    EXPECT_TRUE(WaitFor(atTheEnd, kPlayLimitMs, 50)) << "no end after the drag: " << Narrow(TimeText());
+    EXPECT_FALSE(cancelLocked) << "Cancel was disabled while playing";
+
+    // Stop answers at once: the controls are back, and the last picture is
+    // the still, in its shape, at the thumb's place.
+    SendCommand(editor, kStop);
+    EXPECT_TRUE(WaitFor([&] { return IsWindowEnabled(cancel) && IsWindowEnabled(GetDlgItem(editor, kOk)); }, 10000))
+        << "the controls stay disabled after Stop";
+    EXPECT_EQ(TimeText(), L"00:00:03//00:00:03");
+    EXPECT_TRUE(WaitFor([&] { return inItsShape(kTopLeft); }, kRepaintLimitMs, 50)) << "the last picture is not shown";
+    SaveScreenshot(editor, ShotFolder() + L"editor_portrait_stopped.png");
+    // The thumb dragged while nothing plays: the still follows it.
+    DragSlider(Slider(), ThumbNear(Slider(), sliderWidth - 15), 6, 15 + (sliderWidth - 30) / 6);
+    EXPECT_TRUE(WaitFor([&] { return StillShown() && inItsShape(kTopRight); }, kPlayLimitMs, 50))
+        << "the still is not the frame at 0.5 s: " << Narrow(TimeText());
+    EXPECT_EQ(TimeText(), L"00:00:00//00:00:03");
+
+    // Cropping away the left half, the preview paused: the frame is drawn
+    // over the picture, which stays in view, and the aspect line follows.
+    SendCommand(editor, kPlay);
+    ASSERT_TRUE(WaitFor([&] { return TimeText() >= L"00:00:01//00:00:03"; }, kPlayLimitMs, 50)) << Narrow(TimeText());
+    SendCommand(editor, kPlay);
+    ASSERT_NO_FATAL_FAILURE(ClickTab(1));
+    HWND crop = PageWith(editor, kCropEnable);
+    ASSERT_TRUE(WaitFor([&] { return crop != nullptr && IsWindowVisible(crop); }, 10000)) << "no crop page";
+    EXPECT_EQ(PageText(editor, kCropAspect), L"Trimed video aspect ratio: 0.56");
+    SendMessageW(GetDlgItem(crop, kCropEnable), BM_CLICK, 0, 0);
+    for (int i = 0; i < 30; ++i)
+        SendCommand(crop, kCropLeftIn);
+    EXPECT_EQ(PageText(editor, kCropAspect), L"Trimed video aspect ratio: 0.28");
+    auto redNear = [&](int x, int y) {
+        for (int dx = -2; dx <= 2; ++dx)
+            if (Near(PixelAt(Preview(), x + dx, y), red, 60))
+                return true;
+        return false;
+    };
+    EXPECT_TRUE(WaitFor([&] { return redNear(left + pictureWidth / 2, ch / 2); }, kRepaintLimitMs, 50))
+        << "the frame's left edge is not in the picture's middle";
+    EXPECT_TRUE(redNear(left + pictureWidth - 1, ch / 2)) << "the frame's right edge is not the picture's";
+    EXPECT_TRUE(Near(PixelAt(Preview(), left + pictureWidth / 4, 3 * ch / 4), kBottomLeft, 40))
+        << "the picture is not in view under the frame";
+    EXPECT_TRUE(Near(PixelAt(Preview(), cw - 3, ch / 2), black, 8)) << "the bar beside the picture";
+    SaveScreenshot(editor, ShotFolder() + L"editor_portrait_crop.png");
+    SendCommand(editor, kCancel);
+    ASSERT_TRUE(EditorGone());
     CloseProgram();
 }
 

@@ -82,6 +82,13 @@ ffmpeg(*lavfi(quadrants), *lavfi("sine=frequency=440:sample_rate=44100:duration=
        "-c:v", "libx264", "-preset", "veryfast", "-pix_fmt", "yuv420p",
        "-c:a", "aac", "-b:a", "96k", "-shortest", path("quadrants.mp4"))
 ffmpeg("-ss", "5", "-i", path("quadrants.mp4"), "-frames:v", "1", path("quadrants_5s.bmp"))
+# A 3 s portrait clip for the editor, played to its end: blue below,
+# green above for the first 2 s and red after (the still, at 1.5 s, is green).
+ffmpeg(*lavfi("color=c=black:s=240x432:r=25:d=3,"
+              "drawbox=x=0:y=0:w=240:h=216:color=0x32B432@1:t=fill:enable='lt(t,2)',"
+              "drawbox=x=0:y=0:w=240:h=216:color=0xC83232@1:t=fill:enable='gte(t,2)',"
+              "drawbox=x=0:y=216:w=240:h=216:color=0x3250C8@1:t=fill"),
+       "-c:v", "libx264", "-preset", "veryfast", "-pix_fmt", "yuv420p", path("portrait_3s.mp4"))
 # Not a video at all: text, nothing, and an MP4 cut in half (its index is at
 # the end, so no stream can be found).
 with open(path("notes.mp4"), "w") as f:

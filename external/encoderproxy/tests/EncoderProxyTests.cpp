@@ -1288,6 +1288,28 @@ TEST_F(PlayerTest, PlaysIntoTheWindowReportingRisingPositionsThenTheEnd)
     for (size_t i = 1; i < positions.size(); ++i)
         EXPECT_GT(positions[i], positions[i - 1]);
     EXPECT_NEAR(4.0, end.playerStatus.dPosition, 0.1);
+
+    // The end holds the last picture: a capture still saves it, and Play
+    // starts over from the beginning.
+    Control(PLAY_CAPTURE, 0);
+    ProxyCommand saved = {};
+    ASSERT_EQ(ProxyHarness::Wait::Got, proxy.WaitFor(
+                                           [](const ProxyCommand& r) {
+                                               return IsStatus(r, PROXY_PLAYER_PICTURE_SAVED) ||
+                                                      r.nEventType == PROXY_REPLY_EXCEPTION;
+                                           },
+                                           kProbeLimitMs, &saved))
+        << "no answer to a capture at the end";
+    ASSERT_TRUE(IsStatus(saved, PROXY_PLAYER_PICTURE_SAVED)) << proxy.LogText();
+    Bmp last;
+    EXPECT_TRUE(ReadBmp(saved.playerStatus.szPicturePath, &last)) << Narrow(saved.playerStatus.szPicturePath);
+    Control(PLAY_PAUSE_TOGGLE, 0);
+    ASSERT_EQ(
+        ProxyHarness::Wait::Got,
+        proxy.WaitFor(
+            [](const ProxyCommand& r) { return IsStatus(r, PROXY_PLAYER_POSITION) && r.playerStatus.dPosition < 1.0; },
+            kProbeLimitMs))
+        << "Play at the end did not start over";
 }
 
 TEST_F(PlayerTest, CaptureSeekPauseAndStop)
