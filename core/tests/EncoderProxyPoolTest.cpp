@@ -1004,12 +1004,13 @@ TEST_F(RealPool, ARunPausedResumedStoppedAndKilledUnderItStaysWhole)
             Worker* w = static_cast<Worker*>(arg);
             while (!w->quit) {
                 EncoderProxyClient* client = nullptr;
-                w->idle = true;
+                // Busy from before it reads the stop until its hand-out is done.
+                w->idle = false;
                 if (w->stopped || !w->pool->GetIdleProxy(&client)) {
+                    w->idle = true;
                     Sleep(5);
                     continue;
                 }
-                w->idle = false;
                 const int row = w->nextRow++;
                 // Mostly long tasks, caught running; every third one ends by itself.
                 FillConvertCommand(client->GetRecord(), row % 3 == 0 ? w->shortClip : w->longClip,
@@ -1068,8 +1069,16 @@ TEST_F(RealPool, ARunPausedResumedStoppedAndKilledUnderItStaysWhole)
         pool->StopAllConversions();
         pool->PauseConversions();
         pool->StopAllConversions();
-        ASSERT_TRUE(PumpUntil([&] { return worker.idle && !pool->AnyProxyStopping() && !pool->AnyProxyConverting(); },
-                              3 * limits.stopMs))
+        // A task the worker handed out as Stop was pressed gets Stop again.
+        ASSERT_TRUE(PumpUntil(
+            [&] {
+                if (!worker.idle)
+                    return false;
+                if (pool->AnyProxyConverting())
+                    pool->StopAllConversions();
+                return !pool->AnyProxyStopping() && !pool->AnyProxyConverting();
+            },
+            3 * limits.stopMs))
             << "the run did not end after its stop";
 
         std::map<int, int> ends;
