@@ -61,7 +61,11 @@ std::wstring EncoderFolder()
 
 std::wstring EncoderClipFolder()
 {
+#ifdef CORE_ENCODER_CLIPS
     return WinePath(CORE_ENCODER_CLIPS);
+#else
+    return std::wstring();  // a test program that was not given them
+#endif
 }
 
 std::wstring DataFolder()

@@ -18,7 +18,7 @@ namespace apptest {
 std::wstring DataFolder();
 // The program folder with EncoderProxy.exe (as ctest names it) and the
 // encoder clips made for the core tests, as Wine sees them, with a trailing
-// backslash; empty when unknown.
+// backslash; empty when unknown (the clips are known to app_tests only).
 std::wstring EncoderFolder();
 std::wstring EncoderClipFolder();
 

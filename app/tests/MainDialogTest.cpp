@@ -581,6 +581,7 @@ TEST_F(MainDialog, AStopPressedAsATaskIsHandedOutStopsThatTaskToo)
     const std::wstring clips = apptest::EncoderClipFolder();
     if (encoders.empty() || GetFileAttributesW((encoders + L"EncoderProxy.exe").c_str()) == INVALID_FILE_ATTRIBUTES)
         GTEST_SKIP() << "no EncoderProxy.exe in the program folder";
+    ASSERT_FALSE(clips.empty());
     EncoderProxyPool::SetProgramFolder(encoders.c_str());
     EncoderProxyPool::SetHandOutHook([](EncoderProxyPool*, EncoderProxyClient*) { g_AppSettings.bStopRequested = 1; });
     const std::wstring output = folder + L"\\out\\";
