@@ -418,6 +418,12 @@ void CMovaltoDlg::RunConversions()
         if (g_AppSettings.bStopRequested)
             break;
     }
+    // A Stop pressed while this thread was taking an encoder found no task of
+    // it to stop: the task that went out is stopped now. Otherwise the run's
+    // end would end its encoder mid-task, its row left converting and a cut
+    // file left under its output's name.
+    if (g_AppSettings.bStopRequested)
+        m_encoderPool.StopAllConversions();
     // A stopped task's end comes from its process, or from the pool ending it
     // past the stop limit: the run ends after it, so that no row still reads
     // Paused or Converting when its encoder is ended with the run.

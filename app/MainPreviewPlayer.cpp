@@ -138,9 +138,7 @@ void CMovaltoDlg::OnPreviewStop()
     if (g_AppSettings.bConverting || IsAddingFiles()) {
         // Only the preview's own process goes: the others are the run's or
         // the adding's.
-        EncoderProxyClient* preview = nullptr;
-        if (m_encoderPool.GetPreviewProxy(&preview))
-            m_encoderPool.RemoveEncoderProxyById(preview->GetEncoderId());
+        m_encoderPool.RemovePreviewProxy();
     } else {
         m_encoderPool.StopAllEncoderProxies();
     }

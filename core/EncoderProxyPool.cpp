@@ -71,12 +71,17 @@ const ProxyCommand* GetProxyReply(const COPYDATASTRUCT* data)
     return static_cast<const ProxyCommand*>(data->lpData);
 }
 
-// Keeps a client from being deleted while a call uses it.
+// Keeps a client from being deleted while a call uses it; a taken one (a
+// request that fills the client's record) is also given back.
 struct EncoderProxyPool::Pin {
-    Pin(EncoderProxyPool* pool, EncoderProxyClient* client) : pool(pool), client(client) {}
+    Pin(EncoderProxyPool* pool, EncoderProxyClient* client, bool taken = false)
+        : pool(pool), client(client), taken(taken)
+    {}
     ~Pin()
     {
-        if (client != nullptr)
+        if (client != nullptr && taken)
+            pool->GiveBack(client);
+        else if (client != nullptr)
             pool->Unpin(client);
     }
     Pin(const Pin&) = delete;
@@ -84,6 +89,7 @@ struct EncoderProxyPool::Pin {
 
     EncoderProxyPool* pool;
     EncoderProxyClient* client;
+    bool taken;
 };
 
 // Marks a start under way, from before the clients it replaces are removed:
@@ -167,13 +173,16 @@ void EncoderProxyPool::Unpin(EncoderProxyClient* client)
     Unlock();
 }
 
-EncoderProxyClient* EncoderProxyPool::PinWhere(bool (*match)(const EncoderProxyClient*, int), int value)
+EncoderProxyClient* EncoderProxyPool::PinWhere(bool (*match)(const EncoderProxyClient*, int), int value, bool take)
 {
     EncoderProxyClient* found = nullptr;
     Lock();
     for (EncoderProxyClient* client : m_clients) {
+        if (take && client->m_bTaken)
+            continue;
         if (match(client, value)) {
             ++client->m_nPins;
+            client->m_bTaken = client->m_bTaken || take;
             found = client;
             break;
         }
@@ -383,11 +392,11 @@ void EncoderProxyPool::RemoveEncoderProxy(int index)
     Unlock();
 }
 
-void EncoderProxyPool::RemoveEncoderProxyById(int encoderId)
+void EncoderProxyPool::RemoveWhere(bool (*match)(const EncoderProxyClient*, int), int value)
 {
     Lock();
     for (size_t i = 0; i < m_clients.size(); ++i) {
-        if (m_clients[i]->GetEncoderId() == encoderId) {
+        if (match(m_clients[i], value)) {
             EncoderProxyClient* client = m_clients[i];
             m_clients.erase(m_clients.begin() + i);
             RetireLocked(client);
@@ -395,6 +404,16 @@ void EncoderProxyPool::RemoveEncoderProxyById(int encoderId)
         }
     }
     Unlock();
+}
+
+void EncoderProxyPool::RemoveEncoderProxyById(int encoderId)
+{
+    RemoveWhere(&MatchId, encoderId);
+}
+
+void EncoderProxyPool::RemovePreviewProxy()
+{
+    RemoveWhere(&MatchPreview, 0);
 }
 
 bool EncoderProxyPool::ReplaceEncoderProxy(int encoderId)
@@ -703,7 +722,7 @@ bool EncoderProxyPool::PlayPreview(int jobRow, const wchar_t* path, HWND window,
 
 bool EncoderProxyPool::CaptureScreenShot(CString& path)
 {
-    Pin pin(this, PinWhere(&MatchPreview, 0));
+    Pin pin(this, PinWhere(&MatchPreview, 0, true), true);
     if (pin.client == nullptr)
         return false;
     return pin.client->CaptureScreenShot(path);
@@ -721,7 +740,7 @@ bool EncoderProxyPool::ProbeMediaFile(const wchar_t* path, const wchar_t* second
         bool ok = false;
         bool taken = false;
         {
-            Pin pin(this, PinWhere(&MatchAny, 0));
+            Pin pin(this, PinWhere(&MatchAny, 0, true), true);
             if (pin.client == nullptr) {
                 Log(1, L"No encoder proxy to check media file:%s\n", name);
                 return false;
@@ -747,7 +766,7 @@ bool EncoderProxyPool::GrabMediaImage(const wchar_t* path, const wchar_t* pictur
         *started = processStarted;
     if (!processStarted)
         return false;
-    Pin pin(this, PinWhere(&MatchAny, 0));
+    Pin pin(this, PinWhere(&MatchAny, 0, true), true);
     const CString media = PathThatFits(path);
     if (pin.client == nullptr || media.IsEmpty())
         return false;

@@ -58,6 +58,8 @@ public:
     void RemoveEncoderProxy(int index);
     // Removes the client with that id, if any; the others stay.
     void RemoveEncoderProxyById(int encoderId);
+    // Removes the preview's client, if any; the others stay.
+    void RemovePreviewProxy();
     // Removes the client with that id (if any), then starts clients until the
     // pool holds the wanted count; false at the first failed start.
     bool ReplaceEncoderProxy(int encoderId);
@@ -70,6 +72,8 @@ public:
     bool AnyProxyStopping();
     // Some client is in the pool, or a start is under way that may add one.
     bool HasOrIsStartingProxy();
+    // The client is found under the lock only: another thread may remove
+    // it the moment after, so callers read it and do not keep it.
     bool GetPreviewProxy(EncoderProxyClient** client);
     // The preview client's state, or PROXY_STATE_NONE when none plays.
     int GetPreviewState();
@@ -178,7 +182,12 @@ private:
     // its last pin goes.
     void RetireLocked(EncoderProxyClient* client);
     void Unpin(EncoderProxyClient* client);
-    EncoderProxyClient* PinWhere(bool (*match)(const EncoderProxyClient*, int), int value);
+    // The first client that matches, pinned; with `take`, the first one no
+    // other call has taken, taken as GetIdleProxy does: a request that fills
+    // the client's record is then its one writer.
+    EncoderProxyClient* PinWhere(bool (*match)(const EncoderProxyClient*, int), int value, bool take = false);
+    // Removes the first client that matches.
+    void RemoveWhere(bool (*match)(const EncoderProxyClient*, int), int value);
 
     void CreateWatchWindow();
     static LRESULT CALLBACK WatchWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);

@@ -41,6 +41,33 @@ ModalDriver* g_currentDriver = nullptr;
 
 }  // namespace
 
+namespace {
+
+std::wstring WinePath(const char* hostFolder)
+{
+    if (hostFolder == nullptr || *hostFolder == '\0')
+        return std::wstring();
+    std::wstring folder = L"Z:" + Widen(hostFolder);
+    std::replace(folder.begin(), folder.end(), L'/', L'\\');
+    return folder + L"\\";
+}
+
+}  // namespace
+
+std::wstring EncoderFolder()
+{
+    return WinePath(std::getenv("MOVALTO_DIST_DIR"));
+}
+
+std::wstring EncoderClipFolder()
+{
+#ifdef CORE_ENCODER_CLIPS
+    return WinePath(CORE_ENCODER_CLIPS);
+#else
+    return std::wstring();  // a test program that was not given them
+#endif
+}
+
 std::wstring DataFolder()
 {
     std::string root;

@@ -16,6 +16,11 @@ namespace apptest {
 // The repository's data folder (profiles, language files, link.ini) as Wine
 // sees it, with a trailing backslash.
 std::wstring DataFolder();
+// The program folder with EncoderProxy.exe (as ctest names it) and the
+// encoder clips made for the core tests, as Wine sees them, with a trailing
+// backslash; empty when unknown (the clips are known to app_tests only).
+std::wstring EncoderFolder();
+std::wstring EncoderClipFolder();
 
 // While it lives, the data folder stands in for the program folder: the
 // language files and link.ini are the shipped ones, the language is English.

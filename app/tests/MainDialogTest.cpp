@@ -570,6 +570,44 @@ TEST_F(MainDialog, AStartBeforeTheRunsCompletionIsHandledStartsNothing)
     EXPECT_TRUE(IsWindowEnabled(GetDlgItem(window, 1001)));
 }
 
+// Stop pressed just as the worker takes an encoder for an item: the pool had
+// no task of it to stop yet (the hook stands for a Stop whose command went
+// out a moment before). The task that goes out is stopped too: the run ends
+// with it stopped and its output gone, not with its encoder ended mid-task
+// by the run's end, the row left converting and a cut file under its name.
+TEST_F(MainDialog, AStopPressedAsATaskIsHandedOutStopsThatTaskToo)
+{
+    const std::wstring encoders = apptest::EncoderFolder();
+    const std::wstring clips = apptest::EncoderClipFolder();
+    if (encoders.empty() || GetFileAttributesW((encoders + L"EncoderProxy.exe").c_str()) == INVALID_FILE_ATTRIBUTES)
+        GTEST_SKIP() << "no EncoderProxy.exe in the program folder";
+    ASSERT_FALSE(clips.empty());
+    EncoderProxyPool::SetProgramFolder(encoders.c_str());
+    EncoderProxyPool::SetHandOutHook([](EncoderProxyPool*, EncoderProxyClient*) { g_AppSettings.bStopRequested = 1; });
+    const std::wstring output = folder + L"\\out\\";
+    for (const wchar_t* name : {L"long.mp4", L"h264_aac.mp4"}) {
+        struCSourceInfo* item = MakeItem(name, true, 30);
+        item->strSourceFile = (clips + name).c_str();
+        item->strOutputFile = (output + name).c_str();
+        dialog->AppendItem(item);
+    }
+    lstrcpynW(g_AppSettings.szOutputFolder, output.c_str(), MAX_PATH);
+    g_AppSettings.nMultiTask = 2;
+    boxes.shown.clear();
+    coretest::LogCapture log;
+    apptest::ClickButton(window, 1031);
+    const bool ended =
+        testsupport::PumpUntil([&] { return !g_AppSettings.bConverting && !boxes.shown.empty(); }, 60000);
+    EncoderProxyPool::SetHandOutHook(nullptr);
+    EncoderProxyPool::SetProgramFolder(nullptr);
+    ASSERT_TRUE(ended) << "the run did not end";
+    EXPECT_EQ(boxes.shown.back(), L"Mission Stopped");
+    EXPECT_EQ(StatusOf(*dialog, 0), L"Stopped") << log.Dump();
+    const std::wstring first(dialog->GetItem(0)->strOutputFile);
+    EXPECT_FALSE(first.empty());
+    EXPECT_EQ(GetFileAttributesW(first.c_str()), INVALID_FILE_ATTRIBUTES) << "left: " << first;
+}
+
 // -- the profile panel ------------------------------------------------------------
 
 namespace {

@@ -178,25 +178,9 @@ TEST_F(PreviewPlayer, AnAudioListWithoutSelectionKeepsTheItemsStream)
     EXPECT_EQ(item->nSelectedStream, 1);
 }
 
-namespace {
-
-// The program folder with EncoderProxy.exe, as ctest names it, in Wine's form.
-std::wstring EncoderFolder()
-{
-    const char* dist = std::getenv("MOVALTO_DIST_DIR");
-    if (dist == nullptr || *dist == '\0')
-        return std::wstring();
-    std::wstring folder = L"Z:";
-    for (const char* p = dist; *p != '\0'; ++p)
-        folder += *p == '/' ? L'\\' : static_cast<wchar_t>(*p);
-    return folder + L"\\";
-}
-
-}  // namespace
-
 TEST_F(PreviewPlayer, AFailedPreviewDuringARunEndsOnlyThePreviewsProcess)
 {
-    const std::wstring encoders = EncoderFolder();
+    const std::wstring encoders = apptest::EncoderFolder();
     if (encoders.empty() || GetFileAttributesW((encoders + L"EncoderProxy.exe").c_str()) == INVALID_FILE_ATTRIBUTES)
         GTEST_SKIP() << "no EncoderProxy.exe in the program folder";
     EncoderProxyPool::SetProgramFolder(encoders.c_str());

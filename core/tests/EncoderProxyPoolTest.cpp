@@ -8,9 +8,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <atomic>
 #include <cstdint>
 #include <limits>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -18,6 +21,7 @@
 #include "core/AppSettings.h"
 #include "core/EncoderProxyPool.h"
 #include "core/tests/EncoderProxyFixtures.h"
+#include "core/tests/GuardedHeap.h"
 #include "core/tests/LogCapture.h"
 #include "core/tests/TestFiles.h"
 #include "tests/support/support.h"
@@ -932,6 +936,174 @@ TEST_F(RealPool, StillGrabPreviewPauseAndCapture)
     }
     EXPECT_EQ(0, owner.playFailed);
     screen.DestroyWindow();
+}
+
+// A probe from another thread while the conversion run holds a client for
+// its task: the record being filled is the taker's alone, so the probe takes
+// another client or none, and the task goes out as it was filled.
+TEST_F(RealPool, AProbeNeverWritesTheRecordOfAClientTakenForATask)
+{
+    ASSERT_TRUE(pool->StartEncoderProxies(1));
+    EncoderProxyClient* client = nullptr;
+    ASSERT_TRUE(pool->GetIdleProxy(&client));
+    FillConvertCommand(client->GetRecord(), EncoderClip(L"h264_aac.mp4"), out + L"taken.mp4", 320, 240);
+
+    struct Probe {
+        EncoderProxyPool* pool;
+        std::wstring clip;
+        std::atomic<bool> done{false};
+        bool ok = false;
+    } probe{pool.get(), EncoderClip(L"h264_aac.mp4")};
+    HANDLE thread = reinterpret_cast<HANDLE>(_beginthreadex(
+        nullptr, 0,
+        [](void* arg) -> unsigned {
+            Probe* p = static_cast<Probe*>(arg);
+            std::unique_ptr<ProxyMediaInfoBody> info(new ProxyMediaInfoBody());
+            p->ok = p->pool->ProbeMediaFile(p->clip.c_str(), L"", info.get());
+            p->done = true;
+            return 0;
+        },
+        &probe, 0, nullptr));
+    ASSERT_NE(nullptr, thread);
+    const bool ended = PumpUntil([&] { return probe.done.load(); }, kTaskMs);
+    WaitForSingleObject(thread, ended ? 10000 : 0);
+    CloseHandle(thread);
+    ASSERT_TRUE(ended) << "the probe never ended";
+    EXPECT_FALSE(probe.ok) << "the probe ran on the client taken for the task";
+
+    EXPECT_EQ(PROXY_CMD_CONVERT, client->GetRecord().nEventType);
+    ASSERT_TRUE(pool->HandOutTask(client, 0));
+    EXPECT_TRUE(PumpUntil([&] { return owner.HasProgress(0, PROXY_STATE_FINISHED); }, kTaskMs));
+}
+
+// A four-item run paused, resumed and stopped hundreds of times while its
+// worker hands out tasks from its own thread and processes are killed under
+// it, every client and record checked by the guarded allocator (a use after
+// delete faults). Each run must end: every task handed out ends with exactly
+// one notice, no stop is left waiting, and the pool empties.
+TEST_F(RealPool, ARunPausedResumedStoppedAndKilledUnderItStaysWhole)
+{
+    EncoderProxyLimits limits = TestLimits();
+    limits.stopMs = 5000;
+    EncoderProxyClient::SetLimits(limits);
+    GuardedHeapScope guarded;
+
+    // The conversion run's worker: hands each idle client the next row until
+    // the run stops, as the main window's worker does.
+    struct Worker {
+        EncoderProxyPool* pool = nullptr;
+        std::wstring shortClip, longClip, out;
+        std::atomic<bool> quit{false}, stopped{true}, idle{true};
+        std::mutex lock;
+        std::vector<int> handedOut;  // rows whose task went out
+        std::vector<int> refused;    // encoders that did not take their task
+        int nextRow = 0;
+    } worker;
+    worker.pool = pool.get();
+    worker.shortClip = EncoderClip(L"h264_aac.mp4");
+    worker.longClip = EncoderClip(L"long.mp4");
+    worker.out = out.Path();
+    HANDLE thread = reinterpret_cast<HANDLE>(_beginthreadex(
+        nullptr, 0,
+        [](void* arg) -> unsigned {
+            Worker* w = static_cast<Worker*>(arg);
+            while (!w->quit) {
+                EncoderProxyClient* client = nullptr;
+                // Busy from before it reads the stop until its hand-out is done.
+                w->idle = false;
+                if (w->stopped || !w->pool->GetIdleProxy(&client)) {
+                    w->idle = true;
+                    Sleep(5);
+                    continue;
+                }
+                const int row = w->nextRow++;
+                // Mostly long tasks, caught running; every third one ends by itself.
+                FillConvertCommand(client->GetRecord(), row % 3 == 0 ? w->shortClip : w->longClip,
+                                   w->out + L"row" + std::to_wstring(row) + L".mp4", 160, 120);
+                const int id = client->GetEncoderId();
+                const bool sent = w->pool->HandOutTask(client, row);
+                std::lock_guard<std::mutex> hold(w->lock);
+                (sent ? w->handedOut : w->refused).push_back(sent ? row : id);
+            }
+            return 0;
+        },
+        &worker, 0, nullptr));
+    ASSERT_NE(nullptr, thread);
+    struct Join {
+        Worker& w;
+        HANDLE thread;
+        ~Join()
+        {
+            w.quit = true;
+            WaitForSingleObject(thread, 30000);
+            CloseHandle(thread);
+        }
+    } join{worker, thread};
+
+    const int kRuns = 6, kPresses = 50;
+    unsigned seed = 12345;
+    auto random = [&seed](unsigned below) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 16) % below;
+    };
+    size_t noticesBefore = 0;
+    for (int run = 0; run < kRuns; ++run) {
+        SCOPED_TRACE("run " + std::to_string(run));
+        ASSERT_TRUE(pool->StartEncoderProxies(4));
+        worker.stopped = false;
+        for (int press = 0; press < kPresses; ++press) {
+            pool->PauseConversions();
+            testsupport::PumpFor(random(40));
+            if (random(16) == 0) {
+                // A process ends under the run: found and ended on this
+                // thread, which alone removes clients.
+                EncoderProxyClient* victim = pool->FindClient(static_cast<int>(random(g_nNextEncoderId + 1)));
+                if (victim != nullptr)
+                    TerminateProcess(victim->GetProcessHandle(), 9);
+            }
+            std::vector<int> refused;
+            {
+                std::lock_guard<std::mutex> hold(worker.lock);
+                refused.swap(worker.refused);
+            }
+            for (int id : refused)
+                pool->ReplaceEncoderProxy(id);
+        }
+        // Stop, pressed again while it stops, with a pause among the presses.
+        worker.stopped = true;
+        pool->StopAllConversions();
+        pool->PauseConversions();
+        pool->StopAllConversions();
+        // A task the worker handed out as Stop was pressed gets Stop again.
+        ASSERT_TRUE(PumpUntil(
+            [&] {
+                if (!worker.idle)
+                    return false;
+                if (pool->AnyProxyConverting())
+                    pool->StopAllConversions();
+                return !pool->AnyProxyStopping() && !pool->AnyProxyConverting();
+            },
+            3 * limits.stopMs))
+            << "the run did not end after its stop";
+
+        std::map<int, int> ends;
+        for (size_t i = noticesBefore; i < owner.progress.size(); ++i) {
+            const int state = owner.progress[i].nState;
+            if (state == PROXY_STATE_FINISHED || state == PROXY_STATE_FAILED || state == PROXY_STATE_STOPPING)
+                ++ends[owner.progress[i].nRow];
+        }
+        std::lock_guard<std::mutex> hold(worker.lock);
+        for (int row : worker.handedOut)
+            EXPECT_EQ(1, ends[row]) << "end notices of row " << row;
+        EXPECT_EQ(worker.handedOut.size(), ends.size()) << "an end was told of a row never handed out";
+        worker.handedOut.clear();
+        worker.refused.clear();
+        noticesBefore = owner.progress.size();
+        pool->StopAllEncoderProxies();
+        EXPECT_EQ(0, pool->GetCount());
+    }
+    // The clients of the runs were deleted under the guard.
+    EXPECT_GT(GuardedHeapScope::Retired(), static_cast<size_t>(4 * kRuns));
 }
 
 TEST(MissingEncoderProxy, TheSetupErrorIsShownWithoutTheSkinBracketAndNothingStarts)

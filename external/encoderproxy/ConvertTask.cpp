@@ -48,6 +48,7 @@ private:
 const int kDamagedFramesInARow = 100;
 // FAT32's largest file, rounded down to whole 2,048-byte packs.
 const int64_t kSplitVobBytes = 4294965248LL;
+const char kCancelled[] = "cancelled: the encoder is closing";
 
 // Builds one filter chain, each filter fed by the one before.
 class FilterChain {
@@ -209,6 +210,12 @@ void ConvertTask::RequestStop()
 {
     InterlockedExchange(&m_stop, 1);
     SetEvent(m_control);
+}
+
+void ConvertTask::Cancel()
+{
+    InterlockedExchange(&m_cancel, 1);
+    RequestStop();
 }
 
 void ConvertTask::TogglePause()
@@ -1348,6 +1355,10 @@ bool ConvertTask::RunPart(size_t index, std::string* reason)
         }
     }
 
+    if (stopped && m_cancel) {
+        *reason = kCancelled;
+        return false;
+    }
     if (!stopped) {
         // The decoders give out the pictures and sound they hold.
         for (bool video : {true, false}) {
@@ -1419,6 +1430,10 @@ void ConvertTask::Run()
                                         int(m_frames));
                 m_replies->PartComplete(int(i));
             }
+        }
+        if (ok && m_cancel) {
+            ok = false;
+            reason = kCancelled;
         }
         if (ok)
             ok = WaitWriter(&reason);

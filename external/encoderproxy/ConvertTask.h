@@ -34,6 +34,8 @@ public:
 
     // From the window thread.
     void RequestStop();
+    // A stop whose output is not finished but removed: nobody will read it.
+    void Cancel();
     void TogglePause();
     bool Finished() const { return m_finished != 0; }
     // The final reply (complete or failed) is on its way: the program may send
@@ -123,6 +125,7 @@ private:
 
     HANDLE m_control;  // wakes a paused task
     volatile LONG m_stop = 0;
+    volatile LONG m_cancel = 0;
     volatile LONG m_pauseToggles = 0;
     LONG m_seenToggles = 0;
     volatile LONG m_finished = 0;

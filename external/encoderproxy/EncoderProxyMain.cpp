@@ -26,6 +26,9 @@ const UINT WM_PROXY_COMMAND = WM_APP + 1;  // lParam: a ProxyCommand to handle a
 const UINT_PTR kOwnerTimer = 1;
 const UINT kOwnerPollMs = 1000;
 const DWORD kWorkerExitWaitMs = 3000;
+// At the process's end nobody waits for it: a task has time to remove its
+// output even on a busy machine.
+const DWORD kShutdownWaitMs = 15000;
 
 class EncoderProxy {
 public:
@@ -84,19 +87,34 @@ public:
         }
     }
 
-    void SetOwnerWindow(HWND owner) { m_replies.SetOwner(owner); }
+    // Whether a record sent with `sender` as its wParam is the client's. The
+    // client is the window of the first hello; records of any other window,
+    // and any before the hello, are not taken, so no other program can stop
+    // a task or take its replies.
+    bool IsFromClient(HWND sender, int code)
+    {
+        if (m_client)
+            return sender == m_client;
+        if (code != PROXY_CMD_HELLO || !sender || !IsWindow(sender))
+            return false;
+        m_client = sender;
+        m_replies.SetOwner(sender);
+        return true;
+    }
 
     // The program that said hello has ended: nobody will read our replies.
     bool OwnerGone() const { return m_owner && WaitForSingleObject(m_owner, 0) == WAIT_OBJECT_0; }
 
-    // Ends running work so that outputs are closed properly, within a limit.
+    // Ends running work, within a limit. The program that gave the task is
+    // gone or has closed us: the task is cancelled, its unfinished output
+    // removed, since nobody is left to tell a whole file from a cut one.
     void Shutdown()
     {
         if (m_convert && !m_convert->Finished())
-            m_convert->RequestStop();
+            m_convert->Cancel();
         StopPlayer();
         if (m_convertThread) {
-            WaitForSingleObject(m_convertThread, kWorkerExitWaitMs);
+            WaitForSingleObject(m_convertThread, kShutdownWaitMs);
             CloseHandle(m_convertThread);
             m_convertThread = nullptr;
         }
@@ -191,6 +209,7 @@ private:
     void PlayerThread(void* arg) { static_cast<Player*>(arg)->Run(); }
 
     HWND m_window;
+    HWND m_client = nullptr;  // the window of the hello
     ReplyChannel m_replies;
     HANDLE m_owner = nullptr;
     std::unique_ptr<ConvertTask> m_convert;
@@ -210,9 +229,12 @@ LRESULT CALLBACK ProxyWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM 
         // not read at all.
         if (!g_proxy || !data || !data->lpData || data->cbData < sizeof(ProxyCommand))
             return FALSE;
-        g_proxy->SetOwnerWindow(reinterpret_cast<HWND>(wParam));
         ProxyCommand* copy = new ProxyCommand;
         std::memcpy(copy, data->lpData, sizeof(ProxyCommand));
+        if (!g_proxy->IsFromClient(reinterpret_cast<HWND>(wParam), copy->nEventType)) {
+            delete copy;
+            return FALSE;
+        }
         if (!PostMessageW(hwnd, WM_PROXY_COMMAND, 0, reinterpret_cast<LPARAM>(copy))) {
             delete copy;
             return FALSE;

@@ -192,6 +192,8 @@ TEST_F(Run, AnEncoderThatDiesFailsItsOwnItemAndTheOthersFinish)
     for (int row = 0; row < 3; ++row) {
         if (row == failedRow) {
             ExpectStatus(row, L"Failed");
+            // The killed encoder closed nothing: what it wrote is not a file.
+            EXPECT_FALSE(FileExists(OutputOf(row))) << "the killed task's output stayed under its name";
         } else {
             ExpectCompleted(row);
         }

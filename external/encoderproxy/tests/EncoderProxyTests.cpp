@@ -905,7 +905,8 @@ TEST_F(EncoderProxyTest, APieceThatCannotBeOpenedMidRunFailsTheTask)
 class RunningTask : public EncoderProxyTest {
 protected:
     // Starts a task long enough to be caught running and waits for its first progress.
-    void StartLongTask(const wchar_t* output)
+    void StartLongTask(const wchar_t* output) { StartLongTaskOn(proxy, output); }
+    void StartLongTaskOn(ProxyHarness& on, const wchar_t* output)
     {
         Convert c;
         c.sources = {Clip(L"long.mp4")};
@@ -917,8 +918,8 @@ protected:
         c.height = 720;
         outputPath = c.output;
         std::unique_ptr<ProxyCommand> cmd = c.Build();
-        ASSERT_TRUE(proxy.Send(*cmd));
-        ASSERT_EQ(ProxyHarness::Wait::Got, proxy.WaitForCode(PROXY_REPLY_PROGRESS, kProbeLimitMs)) << proxy.LogText();
+        ASSERT_TRUE(on.Send(*cmd));
+        ASSERT_EQ(ProxyHarness::Wait::Got, on.WaitForCode(PROXY_REPLY_PROGRESS, kProbeLimitMs)) << on.LogText();
     }
 
     void SendCode(int code)
@@ -984,6 +985,70 @@ TEST_F(RunningTask, AProcessKilledMidTaskIsSeenGone)
     // The wait for the task's end watches the process: it reports the process
     // gone rather than running into its limit.
     EXPECT_EQ(ProxyHarness::Wait::ProcessGone, proxy.WaitForCode(PROXY_REPLY_COMPLETE, kConvertLimitMs));
+}
+
+// The program that said hello ends mid-task (killed, it cleans nothing up):
+// the encoder takes that as a stop, and since nobody is left to tell a cut
+// file from a whole one, it removes the output and ends.
+TEST_F(RunningTask, AnOwnerThatEndsMidTaskCancelsItAndLeavesNoOutput)
+{
+    // The owner: a process of this program, held suspended, ended below by its handle.
+    wchar_t self[MAX_PATH] = {0};
+    ASSERT_NE(0u, GetModuleFileNameW(nullptr, self, MAX_PATH));
+    std::wstring line = L"\"" + std::wstring(self) + L"\" --gtest_list_tests";
+    std::vector<wchar_t> writable(line.begin(), line.end());
+    writable.push_back(0);
+    STARTUPINFOW si = {};
+    si.cb = sizeof si;
+    PROCESS_INFORMATION owner = {};
+    ASSERT_TRUE(CreateProcessW(nullptr, writable.data(), nullptr, nullptr, FALSE, CREATE_SUSPENDED, nullptr, nullptr,
+                               &si, &owner));
+    ProxyHarness owned;
+    std::string why;
+    const bool started = owned.Start(kEncoderId + 1, &why, owner.dwProcessId);
+    if (started)
+        StartLongTaskOn(owned, L"owner_gone.mp4");
+    TerminateProcess(owner.hProcess, 9);
+    WaitForSingleObject(owner.hProcess, 10000);
+    CloseHandle(owner.hThread);
+    CloseHandle(owner.hProcess);
+    ASSERT_TRUE(started) << why;
+    ASSERT_FALSE(HasFatalFailure());
+
+    // Replies are taken meanwhile: a worker blocked on one would not see the stop.
+    ASSERT_TRUE(
+        owned.PumpUntil([&] { return WaitForSingleObject(owned.Process(), 0) == WAIT_OBJECT_0; }, kConvertLimitMs))
+        << "the encoder went on without its program";
+    EXPECT_FALSE(FileExists(outputPath)) << "a cut output stayed under its name";
+    EXPECT_EQ(ProxyHarness::Wait::ProcessGone, owned.WaitForCode(PROXY_REPLY_COMPLETE, 0))
+        << "a cancelled task was reported complete";
+}
+
+// Only the window of the hello is the encoder's client: a whole record from
+// any other window, whatever its code, is refused and changes nothing, so no
+// other program can stop a task or take its replies.
+TEST_F(RunningTask, RecordsFromAWindowOtherThanTheClientsAreIgnored)
+{
+    StartLongTask(L"stray.mp4");
+    ProxyHarness stray;  // stands for a window of another program
+    for (int code : {PROXY_CMD_HELLO, PROXY_CMD_PAUSE, PROXY_CMD_STOP}) {
+        std::unique_ptr<ProxyCommand> cmd(new ProxyCommand());
+        cmd->nEventType = code;
+        EXPECT_EQ(0, proxy.SendFrom(stray.ReplyWindow(), *cmd)) << "code " << code;
+    }
+    // The task goes on converting and reports to its client.
+    const size_t before = proxy.Replies().size();
+    auto converting = [&] {
+        int seen = 0;
+        for (size_t i = before; i < proxy.Replies().size(); ++i)
+            seen += IsState(*proxy.Replies()[i], PROXY_STATE_CONVERTING) ? 1 : 0;
+        return seen >= 2;
+    };
+    EXPECT_TRUE(proxy.PumpUntil(converting, kProbeLimitMs)) << "the task's replies no longer reach its client";
+    EXPECT_TRUE(stray.Replies().empty()) << stray.Replies().size() << " replies went to the other window";
+    SendCode(PROXY_CMD_STOP);
+    EXPECT_EQ(ProxyHarness::Wait::Got, proxy.WaitForCode(PROXY_REPLY_COMPLETE, kConvertLimitMs)) << proxy.LogText();
+    DeleteFileW(outputPath.c_str());
 }
 
 // ---------------------------------------------------------------- still grab

@@ -104,7 +104,7 @@ BOOL CALLBACK ProxyHarness::FindWindowProc(HWND hwnd, LPARAM lParam)
     return FALSE;
 }
 
-bool ProxyHarness::Start(int encoderId, std::string* why)
+bool ProxyHarness::Start(int encoderId, std::string* why, DWORD ownerId)
 {
     ResetEvent(m_initEvent);
     std::wstring exe = DistFolder() + L"EncoderProxy.exe";
@@ -138,7 +138,7 @@ bool ProxyHarness::Start(int encoderId, std::string* why)
     }
     std::unique_ptr<ProxyCommand> hello(new ProxyCommand());
     hello->nEventType = PROXY_CMD_HELLO;
-    hello->hello.nProcessId = int32_t(GetCurrentProcessId());
+    hello->hello.nProcessId = int32_t(ownerId != 0 ? ownerId : GetCurrentProcessId());
     hello->hello.nEncoderId = encoderId;
     Send(*hello);
     return true;
@@ -151,12 +151,22 @@ LRESULT ProxyHarness::Send(ProxyCommand& command)
 
 LRESULT ProxyHarness::SendBytes(const void* data, DWORD size)
 {
+    return SendAs(m_replyWindow, data, size);
+}
+
+LRESULT ProxyHarness::SendFrom(HWND sender, ProxyCommand& command)
+{
+    return SendAs(sender, &command, sizeof command);
+}
+
+LRESULT ProxyHarness::SendAs(HWND sender, const void* data, DWORD size)
+{
     COPYDATASTRUCT cds;
     cds.dwData = 0;
     cds.cbData = size;
     cds.lpData = const_cast<void*>(data);
     DWORD_PTR result = 0;
-    if (!SendMessageTimeoutW(m_proxyWindow, WM_COPYDATA, reinterpret_cast<WPARAM>(m_replyWindow),
+    if (!SendMessageTimeoutW(m_proxyWindow, WM_COPYDATA, reinterpret_cast<WPARAM>(sender),
                              reinterpret_cast<LPARAM>(&cds), SMTO_NORMAL, 10000, &result))
         return 0;
     return LRESULT(result);

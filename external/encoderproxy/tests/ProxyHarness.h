@@ -19,8 +19,9 @@ public:
     ProxyHarness();
     ~ProxyHarness();
 
-    // Starts the process from the program folder and says hello with `encoderId`.
-    bool Start(int encoderId, std::string* why);
+    // Starts the process from the program folder and says hello with `encoderId`
+    // and the process id of its owner (0: this process).
+    bool Start(int encoderId, std::string* why, DWORD ownerId = 0);
     HANDLE Process() const { return m_process.hProcess; }
     HWND ProxyWindow() const { return m_proxyWindow; }
     HWND ReplyWindow() const { return m_replyWindow; }
@@ -29,6 +30,8 @@ public:
     LRESULT Send(ProxyCommand& command);
     // Sends `size` bytes of a record, to show short records are refused.
     LRESULT SendBytes(const void* data, DWORD size);
+    // Sends a whole record that names `sender` as the window to answer.
+    LRESULT SendFrom(HWND sender, ProxyCommand& command);
 
     enum class Wait { Got, Timeout, ProcessGone };
     // Pumps messages until a reply not seen before satisfies `match`, the
@@ -47,6 +50,7 @@ public:
 private:
     static LRESULT CALLBACK ReplyProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
     static BOOL CALLBACK FindWindowProc(HWND hwnd, LPARAM lParam);
+    LRESULT SendAs(HWND sender, const void* data, DWORD size);
     void Pump();
 
     HWND m_replyWindow = nullptr;
