@@ -324,6 +324,14 @@ std::vector<DWORD> CaptureScreenPixels(const RECT& rc)
     bi.bmiHeader.biBitCount = 32;
     void* bits = nullptr;
     HBITMAP dib = CreateDIBSection(screen, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+    if (dib == nullptr || bits == nullptr) {
+        // Out of memory on a loaded machine: nothing was captured.
+        if (dib != nullptr)
+            DeleteObject(dib);
+        DeleteDC(mem);
+        ReleaseDC(nullptr, screen);
+        return {};
+    }
     HGDIOBJ old = SelectObject(mem, dib);
     BitBlt(mem, 0, 0, w, h, screen, rc.left, rc.top, SRCCOPY);
     GdiFlush();
@@ -341,7 +349,7 @@ bool SaveScreenshot(HWND hWnd, const std::wstring& pngPath)
     // stops changing, so that every child has painted.
     DWORD_PTR r = 0;
     SendMessageTimeoutW(hWnd, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 5000, &r);
-    RECT settled;
+    RECT settled = {};
     GetWindowRect(hWnd, &settled);
     std::vector<DWORD> last = CaptureScreenPixels(settled);
     int same = 0;
@@ -678,6 +686,15 @@ void ClickRow(HWND main, int row)
     LPARAM at = MAKELPARAM(110, 30 * row + 15);
     SendMessageW(cells, WM_LBUTTONDOWN, MK_LBUTTON, at);
     SendMessageW(cells, WM_LBUTTONUP, 0, at);
+}
+
+void RightClickRow(HWND main, int row)
+{
+    HWND cells = GridCells(main);
+    ASSERT_NE(cells, nullptr);
+    LPARAM at = MAKELPARAM(110, 30 * row + 15);
+    PostMessageW(cells, WM_RBUTTONDOWN, MK_RBUTTON, at);
+    PostMessageW(cells, WM_RBUTTONUP, 0, at);
 }
 
 void DoubleClickRow(HWND main, int row)
