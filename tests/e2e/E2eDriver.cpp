@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 #include <algorithm>
+#include <initializer_list>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -679,33 +680,43 @@ HWND GridCells(HWND main)
 }
 }  // namespace
 
-void ClickRow(HWND main, int row)
+namespace {
+struct MouseMessage {
+    UINT message;
+    WPARAM keys;
+};
+
+// The mouse messages, one after the other, at the row's input-file cell:
+// sent (each handled before the next), or posted when one of them opens a
+// menu whose loop would hold a sender.
+void MouseOnRow(HWND main, int row, std::initializer_list<MouseMessage> messages, bool post = false)
 {
     HWND cells = GridCells(main);
     ASSERT_NE(cells, nullptr);
-    LPARAM at = MAKELPARAM(110, 30 * row + 15);
-    SendMessageW(cells, WM_LBUTTONDOWN, MK_LBUTTON, at);
-    SendMessageW(cells, WM_LBUTTONUP, 0, at);
+    const LPARAM at = MAKELPARAM(110, 30 * row + 15);
+    for (const MouseMessage& m : messages) {
+        if (post)
+            PostMessageW(cells, m.message, m.keys, at);
+        else
+            SendMessageW(cells, m.message, m.keys, at);
+    }
+}
+}  // namespace
+
+void ClickRow(HWND main, int row)
+{
+    MouseOnRow(main, row, {{WM_LBUTTONDOWN, MK_LBUTTON}, {WM_LBUTTONUP, 0}});
 }
 
 void RightClickRow(HWND main, int row)
 {
-    HWND cells = GridCells(main);
-    ASSERT_NE(cells, nullptr);
-    LPARAM at = MAKELPARAM(110, 30 * row + 15);
-    PostMessageW(cells, WM_RBUTTONDOWN, MK_RBUTTON, at);
-    PostMessageW(cells, WM_RBUTTONUP, 0, at);
+    MouseOnRow(main, row, {{WM_RBUTTONDOWN, MK_RBUTTON}, {WM_RBUTTONUP, 0}}, true);
 }
 
 void DoubleClickRow(HWND main, int row)
 {
-    HWND cells = GridCells(main);
-    ASSERT_NE(cells, nullptr);
-    LPARAM at = MAKELPARAM(110, 30 * row + 15);
-    SendMessageW(cells, WM_LBUTTONDOWN, MK_LBUTTON, at);
-    SendMessageW(cells, WM_LBUTTONUP, 0, at);
-    SendMessageW(cells, WM_LBUTTONDBLCLK, MK_LBUTTON, at);
-    SendMessageW(cells, WM_LBUTTONUP, 0, at);
+    MouseOnRow(main, row,
+               {{WM_LBUTTONDOWN, MK_LBUTTON}, {WM_LBUTTONUP, 0}, {WM_LBUTTONDBLCLK, MK_LBUTTON}, {WM_LBUTTONUP, 0}});
 }
 
 HWND FindDescendant(HWND parent, const std::wstring& className)
