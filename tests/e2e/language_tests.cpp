@@ -26,7 +26,8 @@ const UINT kShowLoading = WM_USER + 0x66;
 const UINT kCloseLoading = WM_USER + 0x67;
 const int kSettingsButton = 1043, kEditButton = 1005, kBurnButton = 1122, kConsoleButton = 1120;
 const int kPicker = 1250, kCategories = 1259, kProfiles = 1260;
-const int kEditorSlider = 1089, kEditorTabs = 1236, kEditorCancel = 1075;
+const int kEditorTabs = 1236, kEditorCancel = 1075, kEditorPanel = 1247;
+const int kWatermarkEnable = 1245, kAddText = 1236;
 // The categories of the profile popup, 22 pixels each: the recent profiles,
 // the console's and then the DVD's.
 const int kDvdCategoryRow = 2, kCategoryItemHeight = 22;
@@ -398,6 +399,23 @@ protected:
                     if (ClassName(c) == L"#32770" && IsWindowVisible(c))
                         AddWindowTexts(pid, c, page + "/page", texts);
             }
+            // The caption editor: a caption added on the watermark page comes
+            // in the panel's corner, and a double click there opens it.
+            HWND watermark = nullptr;
+            for (HWND c = GetWindow(editor, GW_CHILD); c != nullptr; c = GetWindow(c, GW_HWNDNEXT))
+                if (GetDlgItem(c, kWatermarkEnable) != nullptr)
+                    watermark = c;
+            ASSERT_NE(watermark, nullptr);
+            SendMessageW(GetDlgItem(watermark, kWatermarkEnable), BM_CLICK, 0, 0);
+            SendCommand(watermark, kAddText);
+            const std::vector<HWND> before = TopLevelWindows(pid);
+            HWND panel = GetDlgItem(editor, kEditorPanel);
+            for (UINT message : {WM_LBUTTONDOWN, WM_LBUTTONUP, WM_LBUTTONDBLCLK, WM_LBUTTONUP})
+                PostMessageW(panel, message, message == WM_LBUTTONUP ? 0 : MK_LBUTTON, MAKELPARAM(4, 4));
+            HWND caption = WaitWindow([&] { return NewDialog(pid, before); }, kStartLimitMs);
+            ASSERT_NE(caption, nullptr) << "no caption editor";
+            Read(caption, "caption", walked, false);
+            Close(caption, IDCANCEL, editor);
             Close(editor, kEditorCancel, main);
         }
 
