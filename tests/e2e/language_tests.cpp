@@ -32,6 +32,7 @@ const int kWatermarkEnable = 1245, kAddText = 1236;
 // the console's and then the DVD's.
 const int kDvdCategoryRow = 2, kCategoryItemHeight = 22;
 const char kUpdatePath[] = "/configure/movalto_configure.ini";
+const int kLoadingText = 1058;
 
 // "window/control[/entry]" -> the text shown there.
 using Texts = std::map<std::string, std::wstring>;
@@ -208,11 +209,13 @@ bool HasLetters(const std::wstring& text)
     return false;
 }
 
-// The visible dialog of the process that is not among `before`.
+// The visible dialog of the process that is not among `before`; the loading
+// box, which comes and goes while writers or files are listed, is none.
 HWND NewDialog(DWORD pid, const std::vector<HWND>& before)
 {
     for (HWND h : TopLevelWindows(pid))
-        if (ClassName(h) == L"#32770" && std::find(before.begin(), before.end(), h) == before.end())
+        if (ClassName(h) == L"#32770" && GetDlgItem(h, kLoadingText) == nullptr &&
+            std::find(before.begin(), before.end(), h) == before.end())
             return h;
     return nullptr;
 }
@@ -434,7 +437,7 @@ protected:
         }
 
         PostMessageW(main, kShowLoading, 0, 0);
-        HWND loading = WaitWindow([&] { return FindDialogWith(pid, main, 1058); }, kStartLimitMs);
+        HWND loading = WaitWindow([&] { return FindDialogWith(pid, main, kLoadingText); }, kStartLimitMs);
         ASSERT_NE(loading, nullptr) << "no loading box";
         AddWindowTexts(pid, loading, "loading", texts);
         CheckFits(loading, "loading", walked.misfits);
