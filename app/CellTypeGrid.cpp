@@ -277,10 +277,12 @@ void CCellTypeGrid::ShowRowMenu(long row)
         streams = 0;
     if (streams > 256)
         streams = 256;
-    AddPopupMenuItem(kMenuMediaInfo, L"Media Detail Info");
+    AddPopupMenuItem(kMenuMediaInfo,
+                     GetLanguageSectionString(L"MainDialog", kMainMediaDetailMenu, L"Media Detail Info"));
+    const CString select = GetLanguageSectionString(L"MainDialog", kMainSelectAudioMenu, L"Select Audio");
     for (int i = 0; i < streams; ++i) {
         CString text;
-        text.Format(L"Select Audio %d", i);
+        text.Format(L"%s %d", (const wchar_t*)select, i);
         AddPopupMenuItem(kMenuFirstAudio + i, text);
     }
 }

@@ -148,6 +148,9 @@ void CCustomizeSettingsDlg::LocalizeControls()
         {IDC_REFRESH, kBurnSection, kBurnRefresh, L"Refresh"},
         {IDC_SPEED_LABEL, kBurnSection, kBurnWriteSpeed, L"Write Speed:"},
         {IDC_LABEL_LABEL, kBurnSection, kBurnDiscLabel, L"DVD Disc Label:"},
+        {IDC_FOLDER_LABEL, kProfileSection, kProfileDvdOutputPath, L"DVD Output Path:"},
+        {IDC_NOTE, kProfileSection, kProfileSpeedNote,
+         L"Attention: Insert blank dvd disk to select speed, unless Using MAX Speed to write"},
         {IDC_BROWSE, kBurnSection, kBurnBrowse, L"Broswer"},
         {IDC_DEFAULT, kProfileSection, kProfileDefault, L"Default"},
         {IDOK, nullptr, kStrOk, L"OK"},
@@ -162,6 +165,7 @@ void CCustomizeSettingsDlg::LocalizeControls()
     for (const Text& t : texts)
         SetDlgItemText(t.id, t.section != nullptr ? GetLanguageSectionString(t.section, t.key, t.text)
                                                   : GetLanguageString(t.key, t.text));
+    SetWindowText(GetLanguageSectionString(L"PROFILE CUSTOM", kProfileTitle, L"Settings"));
 }
 
 void CCustomizeSettingsDlg::SetVolumeLabel(int percent)
@@ -187,8 +191,10 @@ namespace {
 int FillValueCombo(CComboBox& combo, const struValueList& list, const wchar_t* suffix)
 {
     combo.ResetContent();
+    // Profiles give their values in English; a value that is words (not a
+    // number or a codec) is shown in the current language.
     for (int i = 0; i < list.GetCount(); ++i)
-        combo.AddString(list.GetItem(i)->value + suffix);
+        combo.AddString(GetLanguageValue(L"Profile Values", list.GetItem(i)->value, list.GetItem(i)->value) + suffix);
     combo.SetCurSel(list.current.list_index);
     if (list.style == 1)
         combo.EnableWindow(FALSE);
@@ -311,7 +317,7 @@ void CCustomizeSettingsDlg::LayoutControls()
             row({3, 1, 2}, 537);
             Place(1133, 324);
             row({1166, 1142}, 327);
-            Place(1130, 351);
+            Place(1130, 356);  // below the two lines the used space may take
             row({1109, 1018}, 374);
             row({1110, 1019, 1132, 1129}, 403);
             row({1113, 1020}, 432);

@@ -236,11 +236,9 @@ void CCustomizeSettingsDlg::DrawDvdMeter(bool meterFromUpdate)
                            MB_OK | MB_ICONINFORMATION);
     }
     CString label;
-    if (meterFromUpdate) {
-        label.Format(L"Used space: %.2f%%", ratio * 100);
-    } else {
-        const CString used = GetLanguageSectionString(L"PROFILE CUSTOM", kProfileUsedSpace, L"Used Space:");
-        label.Format(L"%s %.2f%%", (const wchar_t*)used, ratio * 100);
+    const CString used = GetLanguageSectionString(L"PROFILE CUSTOM", kProfileUsedSpace, L"Used Space:");
+    label.Format(L"%s %.2f%%", (const wchar_t*)used, ratio * 100);
+    if (!meterFromUpdate) {
         m_buttonDiscSize.SetTooltipText(
             m_nDiscSize == 0 ? GetLanguageString(kStrSwitchToDvd9, L"Click me and switch to be D9 DVD Disc suitable")
                              : GetLanguageString(kStrSwitchToDvd5, L"Click me and switch to be D5 DVD Disc suitable"),

@@ -1,6 +1,7 @@
 #include "app/DialogMediaInfo.h"
 
 #include "app/SourceInfo.h"
+#include "core/LanguageFile.h"
 
 #include <algorithm>
 
@@ -10,6 +11,7 @@ namespace {
 // the gap above it.
 const int kTopGap = 5;
 const int kButtonRoom = 30;
+const wchar_t kSection[] = L"Media Info";
 
 }  // namespace
 
@@ -18,57 +20,65 @@ CDialogMediaInfo::CDialogMediaInfo(struCSourceInfo* item, CWnd* parent) : CDialo
 void CDialogMediaInfo::FillMediaProperties(COXPropertiesWnd& window, const struCSourceInfo& item)
 {
     const ProxyMediaDetail& info = item.mediaInfo;
-    auto add = [&window](LPCWSTR name, const CString& value, LPCWSTR category) {
+    // A property's number keeps the rows in their order whatever the names
+    // read in the current language.
+    auto add = [&window](int number, int key, LPCWSTR english, const CString& value, LPCWSTR category) {
+        CString name;
+        name.Format(L"%2d.", number);
+        name += GetLanguageSectionString(kSection, key, english);
         window.AddPropertyRow(name, value, nullptr, category, nullptr);
     };
-    const wchar_t* general = L"General Info";
+    const CString general = GetLanguageSectionString(kSection, kMediaGeneral, L"General Info");
     // The file as the user added it: the encoder may have read it under a
     // shorter name (a path past MAX_PATH, a name outside the code page).
-    add(L" 1.Path", item.strSourceFile.IsEmpty() ? DetailText(info.szPath) : item.strSourceFile, general);
-    add(L" 2.Type", DetailText(info.szType), general);
-    add(L" 3.Size", DetailText(info.szSize), general);
-    add(L" 4.Length", DetailText(info.szLength), general);
-    add(L" 5.Bitrate", DetailText(info.szBitRate), general);
+    add(1, kMediaPath, L"Path", item.strSourceFile.IsEmpty() ? DetailText(info.szPath) : item.strSourceFile, general);
+    add(2, kMediaType, L"Type", DetailText(info.szType), general);
+    add(3, kMediaSize, L"Size", DetailText(info.szSize), general);
+    add(4, kMediaLength, L"Length", DetailText(info.szLength), general);
+    add(5, kMediaBitrate, L"Bitrate", DetailText(info.szBitRate), general);
 
+    const CString videoStream = GetLanguageSectionString(kSection, kMediaVideoStream, L"Video Stream #");
     const int videos = std::min(std::max(info.nVideoEntries, 0), static_cast<int>(PROXY_DETAIL_VIDEO_ENTRIES));
     for (int i = 0; i < videos; ++i) {
         const ProxyVideoDetail& video = info.video[i];
         CString category;
-        category.Format(L"%s%d", L"Video Stream #", i);
-        add(L" 1.Index", DetailText(video.szIndex), category);
-        add(L" 2.ID", DetailText(video.szId), category);
-        add(L" 3.Format", DetailText(video.szFormat), category);
-        add(L" 4.Profile", DetailText(video.szProfile), category);
-        add(L" 5.Bitrate", DetailText(video.szBitRate), category);
-        add(L" 6.Width", DetailText(video.szWidth), category);
-        add(L" 7.Height", DetailText(video.szHeight), category);
-        add(L" 8.Aspect", DetailText(video.szAspect), category);
-        add(L" 9.Framerate", DetailText(video.szFrameRate), category);
-        add(L"10.Scan type", DetailText(video.szScanType), category);
-        add(L"11.Scan order", DetailText(video.szScanOrder), category);
+        category.Format(L"%s%d", (LPCWSTR)videoStream, i);
+        add(1, kMediaIndex, L"Index", DetailText(video.szIndex), category);
+        add(2, kMediaId, L"ID", DetailText(video.szId), category);
+        add(3, kMediaFormat, L"Format", DetailText(video.szFormat), category);
+        add(4, kMediaProfile, L"Profile", DetailText(video.szProfile), category);
+        add(5, kMediaBitrate, L"Bitrate", DetailText(video.szBitRate), category);
+        add(6, kMediaWidth, L"Width", DetailText(video.szWidth), category);
+        add(7, kMediaHeight, L"Height", DetailText(video.szHeight), category);
+        add(8, kMediaAspect, L"Aspect", DetailText(video.szAspect), category);
+        add(9, kMediaFrameRate, L"Framerate", DetailText(video.szFrameRate), category);
+        add(10, kMediaScanType, L"Scan type", DetailText(video.szScanType), category);
+        add(11, kMediaScanOrder, L"Scan order", DetailText(video.szScanOrder), category);
     }
 
+    const CString audioStream = GetLanguageSectionString(kSection, kMediaAudioStream, L"Audio Stream #");
     const int audios = std::min(std::max(info.nAudioEntries, 0), static_cast<int>(PROXY_DETAIL_AUDIO_ENTRIES));
     for (int i = 0; i < audios; ++i) {
         const ProxyAudioDetail& audio = info.audio[i];
         CString category;
-        category.Format(L"%s%d", L"Audio Stream #", i);
-        add(L" 1.Index", DetailText(audio.szIndex), category);
-        add(L" 2.ID", DetailText(audio.szId), category);
-        add(L" 3.Format", DetailText(audio.szFormat), category);
-        add(L" 4.Format Info", DetailText(audio.szFormatInfo), category);
-        add(L" 5.Channel", DetailText(audio.szChannels), category);
-        add(L" 6.Channel Position", DetailText(audio.szChannelPositions), category);
-        add(L" 7.Sample Rate", DetailText(audio.szSampleRate), category);
-        add(L" 8.Bitrate", DetailText(audio.szBitRate), category);
-        add(L" 9.Delay", DetailText(audio.szDelay), category);
-        add(L"10.Language", DetailText(audio.szLanguage), category);
+        category.Format(L"%s%d", (LPCWSTR)audioStream, i);
+        add(1, kMediaIndex, L"Index", DetailText(audio.szIndex), category);
+        add(2, kMediaId, L"ID", DetailText(audio.szId), category);
+        add(3, kMediaFormat, L"Format", DetailText(audio.szFormat), category);
+        add(4, kMediaFormatInfo, L"Format Info", DetailText(audio.szFormatInfo), category);
+        add(5, kMediaChannel, L"Channel", DetailText(audio.szChannels), category);
+        add(6, kMediaChannelPosition, L"Channel Position", DetailText(audio.szChannelPositions), category);
+        add(7, kMediaSampleRate, L"Sample Rate", DetailText(audio.szSampleRate), category);
+        add(8, kMediaBitrate, L"Bitrate", DetailText(audio.szBitRate), category);
+        add(9, kMediaDelay, L"Delay", DetailText(audio.szDelay), category);
+        add(10, kMediaLanguage, L"Language", DetailText(audio.szLanguage), category);
     }
 
+    const CString current = GetLanguageSectionString(kSection, kMediaCurrentAudio, L"Current Select Audio:");
     CComboBoxEx* combo = window.GetComboBox();
     for (int i = 0; i < audios; ++i) {
         CString entry;
-        entry.Format(L"Current Select Audio: #%d", i);
+        entry.Format(L"%s #%d", (LPCWSTR)current, i);
         COMBOBOXEXITEMW record{};
         record.mask = CBEIF_TEXT;
         record.iItem = i;
@@ -82,9 +92,24 @@ void CDialogMediaInfo::FillMediaProperties(COXPropertiesWnd& window, const struC
 BOOL CDialogMediaInfo::OnInitDialog()
 {
     CDialog::OnInitDialog();
+    SetWindowText(GetLanguageSectionString(kSection, kMediaTitle, L"Media Information"));
+    SetDlgItemText(IDOK, GetLanguageString(kStrOk, L"OK"));
+    SetDlgItemText(IDCANCEL, GetLanguageString(kStrCancel, L"Cancel"));
     if (m_pItem == nullptr || !m_properties.Create(this, CRect(0, 0, 0, 0)))
         return TRUE;  // an empty dialog: OK and Cancel still close it
     FillMediaProperties(m_properties, *m_pItem);
+    const struct {
+        int key;
+        const wchar_t* english;
+    } headings[] = {{kMediaPropertyHeading, L"Property"}, {kMediaValueHeading, L"Value"}};
+    for (int column = 0; column < 2; ++column) {
+        CString text = GetLanguageSectionString(kSection, headings[column].key, headings[column].english);
+        LVCOLUMNW heading{};
+        heading.mask = LVCF_TEXT;
+        heading.pszText = text.GetBuffer();
+        m_properties.GetTree()->SetColumn(column, &heading);
+        text.ReleaseBuffer();
+    }
     m_properties.ShowComboBox(TRUE);
     m_properties.ShowToolBar(FALSE);
     m_properties.ShowDescriptionPane(FALSE);

@@ -2,6 +2,7 @@
 
 #include "app/OXComboBoxVelm.h"
 #include "core/AVOutputProfileManager.h"
+#include "core/LanguageFile.h"
 
 BEGIN_MESSAGE_MAP(CDialogProfileMenu, CDialog)
     ON_WM_KILLFOCUS()
@@ -31,8 +32,10 @@ BOOL CDialogProfileMenu::OnInitDialog()
         const AVOutputProfileTypeData* category = g_ProfileManager.GetCategoryAt(i);
         if (category == nullptr || !category->bHasProfiles)
             continue;
-        m_listCategories.InsertItem(category->name, L"", static_cast<UINT>(category->profileIconIndex),
-                                    CProfileMenuListCtrl::STYLE_CATEGORY, 0);
+        // The profile files name their categories in English.
+        m_listCategories.InsertItem(GetLanguageValue(L"Profile Categories", category->name, category->name), L"",
+                                    static_cast<UINT>(category->profileIconIndex), CProfileMenuListCtrl::STYLE_CATEGORY,
+                                    0);
     }
     FillProfileList();
     return TRUE;

@@ -66,10 +66,11 @@ CString BuildItemInformation(struCSourceInfo& item, const AVOutputProfile* profi
         streams = 0;
     if (streams > PROXY_DETAIL_AUDIO_ENTRIES)
         streams = PROXY_DETAIL_AUDIO_ENTRIES;
+    const CString streamLabel = Label(kMainAudioStream, L"Audio Stream #");
     for (int i = 0; i < streams; ++i) {
         const ProxyAudioDetail& audio = item.mediaInfo.audio[i];
         CString stream;
-        stream.Format(L"  Audio Stream #%d: %s, \n    %s, \n    %s;\n", i,
+        stream.Format(L"  %s%d: %s, \n    %s, \n    %s;\n", (const wchar_t*)streamLabel, i,
                       (const wchar_t*)WireText(audio.szFormat, sizeof(audio.szFormat) / sizeof(WireChar)),
                       (const wchar_t*)WireText(audio.szChannels, sizeof(audio.szChannels) / sizeof(WireChar)),
                       (const wchar_t*)WireText(audio.szLanguage, sizeof(audio.szLanguage) / sizeof(WireChar)));

@@ -800,10 +800,11 @@ LRESULT CMovaltoDlg::OnFillAudioCombo(WPARAM wParam, LPARAM)
     if (item == nullptr)
         return 0;
     int streams = std::min(std::max(item->mediaInfo.nAudioEntries, 0), static_cast<int>(PROXY_DETAIL_AUDIO_ENTRIES));
+    const CString stream = GetLanguageSectionString(L"MainDialog", kMainAudioStream, L"Audio Stream #");
     for (int i = 0; i < streams; ++i) {
         const ProxyAudioDetail& audio = item->mediaInfo.audio[i];
         CString entry;
-        entry.Format(L"Audio Stream #%d: %s, %s, %s;", i, (const wchar_t*)DetailText(audio.szFormat),
+        entry.Format(L"%s%d: %s, %s, %s;", (const wchar_t*)stream, i, (const wchar_t*)DetailText(audio.szFormat),
                      (const wchar_t*)DetailText(audio.szChannels), (const wchar_t*)DetailText(audio.szLanguage));
         m_comboAudioTrack.AddString(entry);
     }

@@ -12,6 +12,8 @@
 #include <string>
 
 #include "core/AppSettings.h"
+#include "core/LanguageFile.h"
+#include "core/LanguageIds.h"
 #include "core/Log.h"
 #include "core/Utility.h"
 #include "framework/handle.h"
@@ -483,10 +485,12 @@ int CAutoUpdater::CheckForUpdate(const CString& baseAddress)
 
     if (CompareVersions(remote, current) != 1)
         return kNotNewer;
-    g_strUpdateMessage.Format(
-        L"The latest copy version %s is now available.\nThe update is free for you.\nDownload "
-        L"from official hosting now?",
-        remote);
+    // The version goes in where the text has %s; the text is the language
+    // file's, so it is never used as a format.
+    g_strUpdateMessage = GetLanguageString(kStrUpdateNotice,
+                                           L"The latest copy version %s is now available.\nThe update is free for "
+                                           L"you.\nDownload from official hosting now?");
+    g_strUpdateMessage.Replace(L"%s", remote);
     return kNewerVersion;
 }
 

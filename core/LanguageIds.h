@@ -75,6 +75,8 @@ enum StringTableText {
     kStrFileIncorrect = 5009,
     kStrFrom = 5010,
     kStrInfinite = 7025,
+    kStrUpdateNotice = 7270,
+    kStrRefreshBeforeBurning = 7271,
 };
 
 // Section "MainDialog".
@@ -148,6 +150,9 @@ enum MainDialogText {
     kMainDvdHoldsOf = 7078,
     kMainDvdHoldsItems = 7079,
     kMainDvdAuthoringFailed = 7080,
+    kMainAudioStream = 7203,
+    kMainMediaDetailMenu = 7204,
+    kMainSelectAudioMenu = 7205,
 };
 
 // Section "PROFILE CUSTOM".
@@ -177,6 +182,9 @@ enum ProfileCustomText {
     kProfileTrack = 10523,
     kProfileSelectDvdFolder = 10524,
     kProfileOutputFormat = 10525,
+    kProfileTitle = 7200,
+    kProfileDvdOutputPath = 7201,
+    kProfileSpeedNote = 7202,
 };
 
 // Section "Burn DVD Disc". Its last keys really have five digits.
@@ -195,6 +203,7 @@ enum BurnDvdDiscText {
     kBurnSelectFolderTitle = 95011,
     kBurnBuiltIn = 95012,
     kBurnMoreHelp = 95013,
+    kBurnDiscInfo = 7280,
 };
 
 // Section "DVD Driver Info".
@@ -210,6 +219,38 @@ enum DvdDriverInfoText {
     kInfoErase = 9008,
 };
 
+// Section "Media Info".
+enum MediaInfoText {
+    kMediaTitle = 7220,
+    kMediaGeneral = 7221,
+    kMediaVideoStream = 7222,
+    kMediaAudioStream = 7223,
+    kMediaPath = 7224,
+    kMediaType = 7225,
+    kMediaSize = 7226,
+    kMediaLength = 7227,
+    kMediaBitrate = 7228,
+    kMediaIndex = 7229,
+    kMediaId = 7230,
+    kMediaFormat = 7231,
+    kMediaProfile = 7232,
+    kMediaWidth = 7233,
+    kMediaHeight = 7234,
+    kMediaAspect = 7235,
+    kMediaFrameRate = 7236,
+    kMediaScanType = 7237,
+    kMediaScanOrder = 7238,
+    kMediaFormatInfo = 7239,
+    kMediaChannel = 7240,
+    kMediaChannelPosition = 7241,
+    kMediaSampleRate = 7242,
+    kMediaDelay = 7243,
+    kMediaLanguage = 7244,
+    kMediaCurrentAudio = 7245,
+    kMediaPropertyHeading = 7246,
+    kMediaValueHeading = 7247,
+};
+
 // Section "AboutDialog".
 enum AboutDialogText {
     kAboutVersion = 8000,
@@ -222,6 +263,9 @@ enum MovieEditorText {
     kEditorPlay = 10004,
     kEditorPause = 10005,
     kEditorStop = 10006,
+    kEditorTrimTab = 7250,
+    kEditorCropTab = 7251,
+    kEditorWatermarkTab = 7252,
 };
 
 // Section "Text Editor".

@@ -1,5 +1,6 @@
 #include "device/DriveInfo.h"
 
+#include "core/LanguageFile.h"
 #include "framework/gdi.h"
 
 #include <cmath>
@@ -136,8 +137,10 @@ void CDriveInfo::Draw(HDC dc, const RECT& client)
     const int top = legend.top;
     HFONT font = ::CreateFontW(14, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 16, L"Tahoma");
     HGDIOBJ oldFont = ::SelectObject(dc, font);
-    const CString lines[] = {driveinfo::SizeText(L"Capacity", m_capacity), driveinfo::SizeText(L"Used", m_used),
-                             driveinfo::SizeText(L"Free", m_free)};
+    const wchar_t section[] = L"PSP DOWNLOADER";
+    const CString lines[] = {driveinfo::SizeText(GetLanguageSectionString(section, 7261, L"Capacity"), m_capacity),
+                             driveinfo::SizeText(GetLanguageSectionString(section, 7262, L"Used"), m_used),
+                             driveinfo::SizeText(GetLanguageSectionString(section, 7263, L"Free"), m_free)};
     ::TextOutW(dc, x, top + 5, lines[0], lines[0].GetLength());
     ::TextOutW(dc, x + 10, top + 24, lines[1], lines[1].GetLength());
     ::TextOutW(dc, x + 10, top + 43, lines[2], lines[2].GetLength());

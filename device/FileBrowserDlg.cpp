@@ -109,6 +109,7 @@ void CFileBrowserDlg::LocalizeTexts()
     for (const auto& text : texts)
         if (HWND control = ::GetDlgItem(m_hWnd, text.control))
             ::SetWindowTextW(control, GetLanguageSectionString(kSection, text.id, text.text));
+    SetWindowText(GetLanguageSectionString(kSection, 7260, L"PSP File Manager"));
 }
 
 void CFileBrowserDlg::ShowMessage(const CString& text)

@@ -2,7 +2,10 @@
 
 namespace {
 const COLORREF kMagenta = 0xFF00FF;
-}
+// The names' colours: white on the raised tab, the accent's dark blue on the others.
+const COLORREF kSelectedName = RGB(255, 255, 255);
+const COLORREF kOtherName = RGB(18, 78, 160);
+}  // namespace
 
 BEGIN_MESSAGE_MAP(CBitmapTab, CButtonST)
     ON_WM_CREATE()
@@ -21,6 +24,46 @@ void CBitmapTab::AddPage(CWnd* page)
 {
     m_pages.Add(page);
     m_nPageCount = static_cast<int>(m_pages.GetSize());
+}
+
+void CBitmapTab::SetTabNames(const std::vector<CString>& names)
+{
+    m_names = names;
+    if (m_hWnd != nullptr)
+        Invalidate();
+}
+
+void CBitmapTab::DrawItem(LPDRAWITEMSTRUCT dis)
+{
+    CButtonST::DrawItem(dis);
+    if (m_nTabCount <= 0 || m_names.empty())
+        return;
+    if (m_nameFont.GetSafeHandle() == nullptr) {
+        // The dialog's face, in bold, as the strip's pictures are drawn for.
+        LOGFONTW face{};
+        HFONT dialogFont = reinterpret_cast<HFONT>(SendMessage(WM_GETFONT));
+        if (dialogFont == nullptr || ::GetObjectW(dialogFont, sizeof(face), &face) == 0) {
+            face.lfHeight = -11;
+            wcscpy_s(face.lfFaceName, L"Tahoma");
+        }
+        face.lfWeight = FW_BOLD;
+        m_nameFont.CreateFontIndirect(&face);
+    }
+    const RECT& item = dis->rcItem;
+    const int width = (item.right - item.left) / m_nTabCount;
+    HGDIOBJ oldFont = ::SelectObject(dis->hDC, m_nameFont.GetSafeHandle());
+    const int oldMode = ::SetBkMode(dis->hDC, TRANSPARENT);
+    for (int i = 0; i < m_nTabCount && i < static_cast<int>(m_names.size()); ++i) {
+        // The raised tab stands 4 pixels higher than the others.
+        const bool selected = i == m_nCurSel;
+        RECT box = {item.left + i * width + 3, item.top + (selected ? 2 : 6), item.left + (i + 1) * width - 3,
+                    item.bottom - 2};
+        ::SetTextColor(dis->hDC, selected ? kSelectedName : kOtherName);
+        ::DrawTextW(dis->hDC, m_names[i], m_names[i].GetLength(), &box,
+                    DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX | DT_END_ELLIPSIS);
+    }
+    ::SetBkMode(dis->hDC, oldMode);
+    ::SelectObject(dis->hDC, oldFont);
 }
 
 void CBitmapTab::SetPagesRect(const RECT& rect)

@@ -1,11 +1,14 @@
 // A tab strip made of one bitmap button: one picture of the whole strip per
 // selected tab (bitmap first id + tab index), the width divided into equal
 // parts to find the tab under a click, and one page window per tab, shown
-// while its tab is selected.
+// while its tab is selected. The pictures hold no words: the tabs' names are
+// written over them, so that they follow the language.
 #pragma once
 
 #include "framework/framework.h"
 #include "widgets/ButtonST.h"
+
+#include <vector>
 
 class CBitmapTab : public CButtonST {
 public:
@@ -17,6 +20,8 @@ public:
     void SetTabBitmaps(UINT firstId, COLORREF transparent, UINT overId, COLORREF overTransparent, UINT pressedId,
                        COLORREF pressedTransparent, int tabCount);
     void AddPage(CWnd* page);
+    // The names written on the tabs, in tab order.
+    void SetTabNames(const std::vector<CString>& names);
     // Hides every page and moves it to the rectangle.
     void SetPagesRect(const RECT& rect);
     void SetCurSel(int index);
@@ -27,6 +32,7 @@ public:
     static int TabAtX(int x, int width, int tabCount);
 
 protected:
+    void DrawItem(LPDRAWITEMSTRUCT dis) override;
     afx_msg int OnCreate(LPCREATESTRUCT create);
     afx_msg BOOL OnTabClicked();
     DECLARE_MESSAGE_MAP()
@@ -39,4 +45,6 @@ private:
     int m_nCurSel = -1;
     int m_nTabCount = 0;
     int m_nPageCount = 0;
+    std::vector<CString> m_names;
+    CFont m_nameFont;
 };

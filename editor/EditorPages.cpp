@@ -288,7 +288,7 @@ BOOL CDialogWatermarkSetting::OnInitDialog()
     CDialog::OnInitDialog();
     m_alpha.SetRange(0, 100);
     m_size.SetRange(0, 100);
-    PlaceControl(m_enable, 10, 10, 150, 24);
+    PlaceControl(m_enable, 10, 10, 180, 24);
     for (CWnd* control : {static_cast<CWnd*>(&m_addText), static_cast<CWnd*>(&m_addImage), static_cast<CWnd*>(&m_alpha),
                           static_cast<CWnd*>(&m_size)})
         PlaceControl(*control, 30);

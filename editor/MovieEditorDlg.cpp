@@ -139,8 +139,11 @@ void CMovieEditorDlg::ShowEncoderSetupError()
 
 bool CMovieEditorDlg::CreatePages()
 {
-    m_tabs.SetWindowPos(nullptr, 10, 7, 204, 30, SWP_NOZORDER | SWP_NOACTIVATE);
+    m_tabs.SetWindowPos(nullptr, 10, 7, 288, 30, SWP_NOZORDER | SWP_NOACTIVATE);
     m_tabs.SetTabBitmaps(IDB_ME_TABS_FIRST, kMagenta, IDB_ME_TABS_FIRST, kMagenta, IDB_ME_TABS_FIRST, kMagenta, 3);
+    m_tabs.SetTabNames({GetLanguageSectionString(kSection, kEditorTrimTab, L"Trim"),
+                        GetLanguageSectionString(kSection, kEditorCropTab, L"Crop"),
+                        GetLanguageSectionString(kSection, kEditorWatermarkTab, L"Watermark")});
     m_tabs.SetCursorResource(IDR_HAND_CURSOR, TRUE);
     m_tabs.SetDrawBorder(FALSE, TRUE);
     struct Page {

@@ -171,9 +171,10 @@ void CBurnDVDMovieDlg::LocalizeControls()
     SetDlgItemText(IDC_LABEL_LABEL, GetLanguageSectionString(L"Burn DVD Disc", kBurnDiscLabel, L"DVD Disc Label:"));
     SetDlgItemText(IDC_ENGINE_LABEL, GetLanguageSectionString(L"Burn DVD Disc", kBurnEngine, L"Burn Engine:"));
     m_speedLabel.SetWindowText(GetLanguageString(kStrSpeedLabel, L"Speed:"));
-    m_attention.SetWindowText(
-        L"Attention:\n    After insert new disk, please click 'refresh' button \n    to check "
-        L"disk info, before start burning.");
+    m_attention.SetWindowText(GetLanguageString(kStrRefreshBeforeBurning,
+                                                L"Attention:\n    After insert new disk, please click 'refresh' "
+                                                L"button \n    to check disk info, before start burning."));
+    SetDlgItemText(IDC_DISC_LABEL, GetLanguageSectionString(L"Burn DVD Disc", kBurnDiscInfo, L"Disk Info:"));
 }
 
 void CBurnDVDMovieDlg::SetupHelpTooltip()

@@ -526,27 +526,25 @@ def editor_button(kind, state, width=24, height=22):
     return cv.result()
 
 
-TAB_NAMES = ("Trim", "Crop", "Watermark")
+TAB_COUNT = 3
 
 
-def tab_strip(selected, width=204, height=30):
-    """The whole strip with one tab raised in the accent colour."""
+def tab_strip(selected, width=288, height=30):
+    """The whole strip with one tab raised in the accent colour. The program
+    writes the tabs' names over it, in the language in use."""
     cv = Canvas(width, height)
-    tab_w = width / len(TAB_NAMES)
+    tab_w = width / TAB_COUNT
     cv.rect((0, height - 2, width, height), ACCENT_DARK)
-    for i, name in enumerate(TAB_NAMES):
+    for i in range(TAB_COUNT):
         x0, x1 = i * tab_w + 1, (i + 1) * tab_w - 1
         if i == selected:
             box = (x0, 2, x1, height - 1)
             cv.rect(box, cv.gradient(lighter(ACCENT, 0.1), ACCENT_DARK, box), radius=5)
             cv.rect((x0, height - 8, x1, height - 1), ACCENT_DARK)
-            colour = WHITE
         else:
             box = (x0, 6, x1, height - 2)
             cv.rect(box, lighter(ACCENT, 0.78), radius=5)
             cv.frame(box, lighter(ACCENT, 0.45), width=1, radius=5)
-            colour = ACCENT_DARK
-        cv.text((x0 + x1) / 2, (box[1] + box[3]) / 2 + 1, name, colour, 12, bold=True, max_width=tab_w - 8)
     return cv.result()
 
 

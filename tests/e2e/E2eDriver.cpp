@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 #include <algorithm>
+#include <initializer_list>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -324,6 +325,14 @@ std::vector<DWORD> CaptureScreenPixels(const RECT& rc)
     bi.bmiHeader.biBitCount = 32;
     void* bits = nullptr;
     HBITMAP dib = CreateDIBSection(screen, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+    if (dib == nullptr || bits == nullptr) {
+        // Out of memory on a loaded machine: nothing was captured.
+        if (dib != nullptr)
+            DeleteObject(dib);
+        DeleteDC(mem);
+        ReleaseDC(nullptr, screen);
+        return {};
+    }
     HGDIOBJ old = SelectObject(mem, dib);
     BitBlt(mem, 0, 0, w, h, screen, rc.left, rc.top, SRCCOPY);
     GdiFlush();
@@ -341,7 +350,7 @@ bool SaveScreenshot(HWND hWnd, const std::wstring& pngPath)
     // stops changing, so that every child has painted.
     DWORD_PTR r = 0;
     SendMessageTimeoutW(hWnd, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 5000, &r);
-    RECT settled;
+    RECT settled = {};
     GetWindowRect(hWnd, &settled);
     std::vector<DWORD> last = CaptureScreenPixels(settled);
     int same = 0;
@@ -672,20 +681,43 @@ HWND GridCells(HWND main)
     return cells;
 }
 
-void ClickRow(HWND main, int row)
+namespace {
+struct MouseMessage {
+    UINT message;
+    WPARAM keys;
+};
+
+// The mouse messages, one after the other, at the row's input-file cell:
+// sent (each handled before the next), or posted when one of them opens a
+// menu whose loop would hold a sender.
+void MouseOnRow(HWND main, int row, std::initializer_list<MouseMessage> messages, bool post = false)
 {
     HWND cells = GridCells(main);
     ASSERT_NE(cells, nullptr);
-    LPARAM at = MAKELPARAM(110, 30 * row + 15);
-    SendMessageW(cells, WM_LBUTTONDOWN, MK_LBUTTON, at);
-    SendMessageW(cells, WM_LBUTTONUP, 0, at);
+    const LPARAM at = MAKELPARAM(110, 30 * row + 15);
+    for (const MouseMessage& m : messages) {
+        if (post)
+            PostMessageW(cells, m.message, m.keys, at);
+        else
+            SendMessageW(cells, m.message, m.keys, at);
+    }
+}
+}  // namespace
+
+void ClickRow(HWND main, int row)
+{
+    MouseOnRow(main, row, {{WM_LBUTTONDOWN, MK_LBUTTON}, {WM_LBUTTONUP, 0}});
+}
+
+void RightClickRow(HWND main, int row)
+{
+    MouseOnRow(main, row, {{WM_RBUTTONDOWN, MK_RBUTTON}, {WM_RBUTTONUP, 0}}, true);
 }
 
 void DoubleClickRow(HWND main, int row)
 {
-    HWND cells = GridCells(main);
-    ASSERT_NE(cells, nullptr);
-    DoubleClickAt(cells, 110, 30 * row + 15);
+    MouseOnRow(main, row,
+               {{WM_LBUTTONDOWN, MK_LBUTTON}, {WM_LBUTTONUP, 0}, {WM_LBUTTONDBLCLK, MK_LBUTTON}, {WM_LBUTTONUP, 0}});
 }
 
 void DoubleClickAt(HWND window, int x, int y)

@@ -143,6 +143,9 @@ void PostCommand(HWND dialog, int id);
 // A click on a row of the main window's file list, in its input-file column,
 // as the mouse gives it.
 void ClickRow(HWND main, int row);
+// A right click there, posted: the grid answers it with its menu, whose
+// loop runs until the menu is closed.
+void RightClickRow(HWND main, int row);
 // A double click there, as the mouse gives it; the grid answers it with a
 // posted message, so this returns before a window it opens has ended.
 void DoubleClickRow(HWND main, int row);

@@ -1,16 +1,22 @@
 // Every window of the real program walked in English and then in Deutsch: a
-// text that reads the same in both is one the language file does not reach.
-// Names (files, profiles, languages, addresses), numbers and the few texts
-// the program keeps in English on purpose are left aside.
+// text that reads the same in both is one the language file does not reach,
+// and a label wider than its control is cut off on the screen. Names (files,
+// profiles, languages, addresses), numbers and the few texts the program keeps
+// in English on purpose are left aside.
+// Winsock's header must come before windows.h.
+#include "tests/support/loopback_http.h"
+
 #include "tests/e2e/ProgramFixture.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <cwctype>
 #include <map>
 #include <set>
 #include <string>
+#include <vector>
 
 using namespace e2e;
 
@@ -18,14 +24,29 @@ namespace {
 
 const UINT kShowLoading = WM_USER + 0x66;
 const UINT kCloseLoading = WM_USER + 0x67;
+const int kSettingsButton = 1043, kEditButton = 1005, kBurnButton = 1122, kConsoleButton = 1120;
+const int kPicker = 1250, kCategories = 1259, kProfiles = 1260;
+const int kEditorTabs = 1236, kEditorCancel = 1075, kEditorPanel = 1247;
+const int kWatermarkEnable = 1245, kAddText = 1236;
+// The categories of the profile popup, 22 pixels each: the recent profiles,
+// the console's and then the DVD's.
+const int kDvdCategoryRow = 2, kCategoryItemHeight = 22;
+const char kUpdatePath[] = "/configure/movalto_configure.ini";
+const int kLoadingText = 1058;
 
 // "window/control[/entry]" -> the text shown there.
 using Texts = std::map<std::string, std::wstring>;
 
+// What one walk saw: the texts, and the labels that do not fit their control.
+struct Walked {
+    Texts texts;
+    std::vector<std::string> misfits;
+};
+
 // The title and the texts of the window's visible controls: labels, buttons,
-// every entry of a list and every button's tooltip. Edit fields hold paths
-// and times, which are no texts of the program.
-void AddWindowTexts(DWORD pid, HWND window, const std::string& name, Texts& texts)
+// every entry of a list (when `lists`) and every button's tooltip. Edit
+// fields hold paths and times, which are no texts of the program.
+void AddWindowTexts(DWORD pid, HWND window, const std::string& name, Texts& texts, bool lists = true)
 {
     texts[name + "/title"] = WindowText(window);
     for (HWND child = GetWindow(window, GW_CHILD); child != nullptr; child = GetWindow(child, GW_HWNDNEXT)) {
@@ -36,7 +57,7 @@ void AddWindowTexts(DWORD pid, HWND window, const std::string& name, Texts& text
         if (_wcsicmp(kind.c_str(), L"Edit") == 0)
             continue;
         if (_wcsicmp(kind.c_str(), L"ComboBox") == 0) {
-            const int count = static_cast<int>(SendMessageW(child, CB_GETCOUNT, 0, 0));
+            const int count = lists ? static_cast<int>(SendMessageW(child, CB_GETCOUNT, 0, 0)) : 0;
             for (int i = 0; i < count; ++i)
                 texts[id + "/" + std::to_string(i)] = ComboEntry(child, i);
             continue;
@@ -52,6 +73,133 @@ void AddWindowTexts(DWORD pid, HWND window, const std::string& name, Texts& text
     }
 }
 
+// A control that shows its own text, and the room it leaves the text: a
+// check box or radio button draws its box before the text, a group box its
+// frame around it, a push button its edges. Zero: no text of its own (an
+// owner-drawn button without a title is a picture).
+struct Room {
+    int width = 0;
+    int height = 0;
+    UINT format = 0;  // DrawText's wrapping and prefix flags for the control
+};
+
+Room TextRoom(HWND control, const RECT& client)
+{
+    Room room;
+    const std::wstring kind = ClassName(control);
+    const LONG style = GetWindowLongW(control, GWL_STYLE);
+    const int width = client.right - client.left, height = client.bottom - client.top;
+    if (_wcsicmp(kind.c_str(), L"Static") == 0) {
+        const LONG type = style & SS_TYPEMASK;
+        if (type != SS_LEFT && type != SS_CENTER && type != SS_RIGHT && type != SS_SIMPLE && type != SS_LEFTNOWORDWRAP)
+            return room;
+        if ((style & SS_ENDELLIPSIS) != 0 || (style & SS_PATHELLIPSIS) != 0)
+            return room;  // shortens itself on purpose
+        room.width = width;
+        room.height = height;
+        room.format = (type == SS_SIMPLE || type == SS_LEFTNOWORDWRAP) ? DT_SINGLELINE : DT_WORDBREAK;
+        if ((style & SS_NOPREFIX) != 0)
+            room.format |= DT_NOPREFIX;
+        return room;
+    }
+    if (_wcsicmp(kind.c_str(), L"Button") != 0 || (style & (BS_BITMAP | BS_ICON)) != 0)
+        return room;
+    const bool multiline = (style & BS_MULTILINE) != 0;
+    const int box = GetSystemMetrics(SM_CXMENUCHECK) + 4;
+    switch (style & BS_TYPEMASK) {
+    case BS_PUSHBUTTON:
+    case BS_DEFPUSHBUTTON:
+    case BS_OWNERDRAW:  // the program's picture buttons write their title in the middle
+        room.width = width - 6;
+        room.height = height - 4;
+        break;
+    case BS_CHECKBOX:
+    case BS_AUTOCHECKBOX:
+    case BS_3STATE:
+    case BS_AUTO3STATE:
+    case BS_RADIOBUTTON:
+    case BS_AUTORADIOBUTTON:
+        room.width = width - box;
+        room.height = height;
+        break;
+    case BS_GROUPBOX:
+        room.width = width - 16;
+        room.height = height;
+        room.format = DT_SINGLELINE;
+        return room;
+    default: return room;
+    }
+    room.format = multiline ? DT_WORDBREAK : DT_SINGLELINE;
+    return room;
+}
+
+// The dialogs' own font: every template names an 8-point shell face.
+HFONT DialogFont()
+{
+    HDC screen = GetDC(nullptr);
+    const int height = -MulDiv(8, GetDeviceCaps(screen, LOGPIXELSY), 72);
+    ReleaseDC(nullptr, screen);
+    return CreateFontW(height, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
+                       CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, L"MS Shell Dlg 2");
+}
+
+// Each visible text control of the window (and of the pages it holds) whose
+// text, in the dialog's font, is wider or taller than the room the control
+// leaves it; and each two such controls (or fields) that overlap. A font
+// handle of the other process means nothing here, so a control that draws in
+// a font of its own is measured in none and left out.
+void CheckFits(HWND window, const std::string& name, std::vector<std::string>& misfits)
+{
+    const HFONT dialogFontOf = reinterpret_cast<HFONT>(SendMessageW(window, WM_GETFONT, 0, 0));
+    HFONT font = DialogFont();
+    HDC dc = CreateCompatibleDC(nullptr);
+    HGDIOBJ old = SelectObject(dc, font);
+    std::vector<std::pair<HWND, RECT>> placed;
+    for (HWND child = GetWindow(window, GW_CHILD); child != nullptr; child = GetWindow(child, GW_HWNDNEXT)) {
+        if (!IsWindowVisible(child))
+            continue;
+        const std::string where = name + "/" + std::to_string(GetDlgCtrlID(child));
+        if (ClassName(child) == L"#32770") {
+            CheckFits(child, where, misfits);
+            continue;
+        }
+        RECT client{};
+        GetClientRect(child, &client);
+        const Room room = TextRoom(child, client);
+        const std::wstring text = WindowText(child);
+        const LONG style = GetWindowLongW(child, GWL_STYLE);
+        const bool group = ClassName(child) == L"Button" && (style & BS_TYPEMASK) == BS_GROUPBOX;
+        const bool field = ClassName(child) == L"Edit" || ClassName(child) == L"ComboBox";
+        if (!group && (field || (room.width > 0 && !text.empty()))) {
+            RECT onScreen{};
+            GetWindowRect(child, &onScreen);
+            placed.push_back({child, onScreen});
+        }
+        if (room.width == 0 || text.empty())
+            continue;
+        if (reinterpret_cast<HFONT>(SendMessageW(child, WM_GETFONT, 0, 0)) != dialogFontOf)
+            continue;
+        RECT need = {0, 0, room.width, 0};
+        DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &need, room.format | DT_CALCRECT | DT_EXPANDTABS);
+        if (need.right > room.width || need.bottom > room.height) {
+            misfits.push_back(where + " \"" + Narrow(text) + "\" needs " + std::to_string(need.right) + "x" +
+                              std::to_string(need.bottom) + " of " + std::to_string(room.width) + "x" +
+                              std::to_string(room.height));
+        }
+    }
+    for (size_t i = 0; i < placed.size(); ++i) {
+        for (size_t j = i + 1; j < placed.size(); ++j) {
+            RECT both{};
+            if (IntersectRect(&both, &placed[i].second, &placed[j].second))
+                misfits.push_back(name + "/" + std::to_string(GetDlgCtrlID(placed[i].first)) + " overlaps " +
+                                  std::to_string(GetDlgCtrlID(placed[j].first)));
+        }
+    }
+    SelectObject(dc, old);
+    DeleteDC(dc);
+    DeleteObject(font);
+}
+
 bool HasLetters(const std::wstring& text)
 {
     for (wchar_t ch : text) {
@@ -61,11 +209,78 @@ bool HasLetters(const std::wstring& text)
     return false;
 }
 
+// The visible dialog of the process that is not among `before`; the loading
+// box, which comes and goes while writers or files are listed, is none.
+HWND NewDialog(DWORD pid, const std::vector<HWND>& before)
+{
+    for (HWND h : TopLevelWindows(pid))
+        if (ClassName(h) == L"#32770" && GetDlgItem(h, kLoadingText) == nullptr &&
+            std::find(before.begin(), before.end(), h) == before.end())
+            return h;
+    return nullptr;
+}
+
 class Languages : public ProgramTest {
 protected:
-    // Opens every window the program has in the language and reads its texts.
-    void Walk(const wchar_t* languageFile, Texts& texts)
+    void SetUp() override { ASSERT_TRUE(server.Start()); }
+    void TearDown() override
     {
+        ProgramTest::TearDown();
+        server.Stop();
+    }
+
+    // The walk of each language, made once for all the tests that read it.
+    const Walked& WalkOf(const wchar_t* languageFile)
+    {
+        static std::map<std::wstring, Walked> walks;
+        auto done = walks.find(languageFile);
+        if (done != walks.end())
+            return done->second;
+        Walked walked;
+        Walk(languageFile, walked);
+        if (HasFatalFailure())
+            return walks[L""];  // an unfinished walk is walked again by the next test
+        return walks[languageFile] = walked;
+    }
+
+    // Reads the window's texts, checks that they fit, and keeps a picture of it.
+    void Read(HWND window, const std::string& name, Walked& walked, bool lists = true)
+    {
+        AddWindowTexts(app.Id(), window, name, walked.texts, lists);
+        CheckFits(window, name, walked.misfits);
+        std::wstring file = shots;
+        for (char c : name)
+            file += c == '/' ? L'_' : static_cast<wchar_t>(c);
+        SaveScreenshot(window, file + L".png");
+    }
+
+    // Gives the command and waits for the dialog it opens. The command comes
+    // without its button, so that a button greyed for a moment (while the
+    // writers are listed again) does not drop it.
+    HWND Open(HWND owner, int command, const char* name)
+    {
+        const std::vector<HWND> before = TopLevelWindows(app.Id());
+        PostMessageW(owner, WM_COMMAND, MAKEWPARAM(command, BN_CLICKED), 0);
+        HWND dialog = WaitWindow([&] { return NewDialog(app.Id(), before); }, kStartLimitMs);
+        EXPECT_NE(dialog, nullptr) << "no " << name << "; " << ProgramState();
+        return dialog;
+    }
+
+    // Closes the dialog with the button, or with its close box (0).
+    void Close(HWND dialog, int button, HWND under)
+    {
+        if (button != 0)
+            PressButton(dialog, button);
+        else
+            PostMessageW(dialog, WM_CLOSE, 0, 0);
+        EXPECT_TRUE(WaitFor([&] { return !IsWindow(dialog) && IsWindowEnabled(under); }, kStartLimitMs))
+            << Narrow(WindowText(dialog)) << " stayed open";
+    }
+
+    // Opens every window the program has in the language and reads its texts.
+    void Walk(const wchar_t* languageFile, Walked& walked)
+    {
+        Texts& texts = walked.texts;
         std::wstring name = L"language_";
         name += languageFile;
         ASSERT_NO_FATAL_FAILURE(PrepareProgram(name.c_str()));
@@ -73,10 +288,27 @@ protected:
                                   L"[General Setting]\r\nOutput Folder=" + output +
                                       L"\r\n[MultiLanguage]\r\nMultiLanguage=" + languageFile + L"\r\n",
                                   true));
+        // A newer version on the update server: the notice shows at the start.
+        ASSERT_TRUE(WritePrivateProfileStringW(L"Link", L"Version", L"4.1.5", (folder + L"link.ini").c_str()));
+        server.Serve(kUpdatePath, "[UpdateInfo]\r\nVersion=4.1.6\r\n");
+        ASSERT_TRUE(SetEnvironmentVariableW(L"MOVALTO_UPDATE_BASE", server.Url(L"/configure/").c_str()));
         ASSERT_NO_FATAL_FAILURE(LaunchProgram());
+        SetEnvironmentVariableW(L"MOVALTO_UPDATE_BASE", nullptr);
         const DWORD pid = app.Id();
         const std::wstring clips = ClipsFolder();
-        const std::wstring shots = ShotFolder() + L"language_" + std::wstring(languageFile).substr(0, 7) + L"_";
+        shots = ShotFolder() + L"language_" + std::wstring(languageFile).substr(0, 7) + L"_";
+
+        HWND notifier = WaitWindow(
+            [&]() -> HWND {
+                for (HWND window : TopLevelWindows(pid))
+                    if ((GetWindowLongW(window, GWL_EXSTYLE) & WS_EX_TOPMOST) != 0 && !WindowText(window).empty())
+                        return window;
+                return nullptr;
+            },
+            kStartLimitMs);
+        ASSERT_NE(notifier, nullptr) << "no update notice; " << ProgramState();
+        texts["update/notice"] = WindowText(notifier);
+        SaveScreenshot(GetDesktopWindow(), shots + L"update_notice.png");
 
         // The main window with files listed and the first one chosen, so that
         // the list, the media information and the audio list show texts. The
@@ -86,34 +318,129 @@ protected:
         ClickRow(main, 0);
         EXPECT_TRUE(WaitFor([&] { return SendDlgItemMessageW(main, 1033, CB_GETCOUNT, 0, 0) > 0; }, kStartLimitMs))
             << "the audio list stayed empty";
-        AddWindowTexts(pid, main, "main", texts);
+        Read(main, "main", walked);
         for (int col = 0; col < 5; ++col)
             texts["main/list/heading" + std::to_string(col)] = CellText(main, col, -1);
         texts["main/list/information"] = CellText(main, 2, 0);
         texts["main/list/status"] = CellText(main, 4, 0);
-        SaveScreenshot(main, shots + L"main.png");
+
+        // The row's menu, for the eye: its entries are menu objects of the
+        // program, which another process cannot read.
+        RightClickRow(main, 0);
+        HWND menu = WaitWindow([&] { return FindTopLevel(pid, L"#32768"); }, 10000);
+        EXPECT_NE(menu, nullptr) << "no menu on the row";
+        if (menu != nullptr) {
+            SaveScreenshot(menu, shots + L"row_menu.png");
+            PostMessageW(GetDlgItem(main, 1000), WM_CANCELMODE, 0, 0);
+            EXPECT_TRUE(WaitFor([&] { return FindTopLevel(pid, L"#32768") == nullptr; }, 10000))
+                << "the row's menu stayed open";
+        }
 
         struct Dialog {
             const char* name;
             int command;  // opens it
-            int control;  // that it holds
             int close;    // the button that closes it
+            bool lists;   // its lists hold texts of the program
         };
-        const Dialog dialogs[] = {{"general", 1121, 1040, IDCANCEL}, {"about", 1006, 1076, IDOK}};
+        const Dialog dialogs[] = {{"general", 1121, IDCANCEL, true},
+                                  {"about", 1006, IDOK, true},
+                                  {"settings", kSettingsButton, IDCANCEL, false},
+                                  {"console", kConsoleButton, 0, false}};
         for (const Dialog& d : dialogs) {
-            PostCommand(main, d.command);
-            HWND dialog = WaitWindow([&] { return FindDialogWith(pid, main, d.control); }, kStartLimitMs);
-            ASSERT_NE(dialog, nullptr) << d.name;
-            AddWindowTexts(pid, dialog, d.name, texts);
-            SaveScreenshot(dialog, shots + std::wstring(d.name, d.name + strlen(d.name)) + L".png");
-            PressButton(dialog, d.close);
-            ASSERT_TRUE(WaitFor([&] { return !IsWindow(dialog) && IsWindowEnabled(main); }, kStartLimitMs)) << d.name;
+            HWND dialog = Open(main, d.command, d.name);
+            ASSERT_NE(dialog, nullptr);
+            Read(dialog, d.name, walked, d.lists);
+            Close(dialog, d.close, main);
+        }
+
+        // The media information, opened by a double click on the row.
+        {
+            const std::vector<HWND> before = TopLevelWindows(pid);
+            DoubleClickRow(main, 0);
+            HWND info = WaitWindow([&] { return NewDialog(pid, before); }, kStartLimitMs);
+            ASSERT_NE(info, nullptr) << "no media information";
+            Read(info, "mediainfo", walked);
+            HWND list = FindDescendant(info, L"SysListView32");
+            if (list != nullptr) {
+                int n = 0;
+                for (const auto& row : ListViewRows(list, 1)) {
+                    // Categories and property names; a value is a name or number of the file.
+                    std::wstring label = row[0];
+                    while (!label.empty() && (label[0] == L' ' || std::iswdigit(label[0]) || label[0] == L'.'))
+                        label.erase(0, 1);
+                    while (!label.empty() && (std::iswdigit(label.back()) || label.back() == L'#'))
+                        label.pop_back();
+                    texts["mediainfo/list/" + std::to_string(n++)] = label;
+                }
+            }
+            Close(info, IDOK, main);
+        }
+
+        // The editor and each of its pages.
+        {
+            HWND editor = Open(main, kEditButton, "editor");
+            ASSERT_NE(editor, nullptr);
+            ASSERT_TRUE(WaitFor([&] { return IsWindowEnabled(GetDlgItem(editor, 1086)) != FALSE; }, kAddLimitMs))
+                << "the editor's still did not come";
+            HWND tabs = GetDlgItem(editor, kEditorTabs);
+            for (int tab = 0; tab < 3; ++tab) {
+                RECT rc{};
+                GetClientRect(tabs, &rc);
+                ASSERT_TRUE(BringToFront(editor));
+                MouseClickAt(ScreenPoint(tabs, rc.right * (2 * tab + 1) / 6, rc.bottom / 2));
+                EXPECT_TRUE(WaitFor(
+                    [&] {
+                        int shown = 0;
+                        for (HWND c = GetWindow(editor, GW_CHILD); c != nullptr; c = GetWindow(c, GW_HWNDNEXT))
+                            shown += ClassName(c) == L"#32770" && IsWindowVisible(c);
+                        return shown == 1;
+                    },
+                    10000));
+                const std::string page = "editor" + std::to_string(tab);
+                Read(editor, page, walked);
+                for (HWND c = GetWindow(editor, GW_CHILD); c != nullptr; c = GetWindow(c, GW_HWNDNEXT))
+                    if (ClassName(c) == L"#32770" && IsWindowVisible(c))
+                        AddWindowTexts(pid, c, page + "/page", texts);
+            }
+            // The caption editor: a caption added on the watermark page comes
+            // in the panel's corner, and a double click there opens it.
+            HWND watermark = nullptr;
+            for (HWND c = GetWindow(editor, GW_CHILD); c != nullptr; c = GetWindow(c, GW_HWNDNEXT))
+                if (GetDlgItem(c, kWatermarkEnable) != nullptr)
+                    watermark = c;
+            ASSERT_NE(watermark, nullptr);
+            SendMessageW(GetDlgItem(watermark, kWatermarkEnable), BM_CLICK, 0, 0);
+            SendCommand(watermark, kAddText);
+            const std::vector<HWND> before = TopLevelWindows(pid);
+            HWND panel = GetDlgItem(editor, kEditorPanel);
+            for (UINT message : {WM_LBUTTONDOWN, WM_LBUTTONUP, WM_LBUTTONDBLCLK, WM_LBUTTONUP})
+                PostMessageW(panel, message, message == WM_LBUTTONUP ? 0 : MK_LBUTTON, MAKELPARAM(4, 4));
+            HWND caption = WaitWindow([&] { return NewDialog(pid, before); }, kStartLimitMs);
+            ASSERT_NE(caption, nullptr) << "no caption editor";
+            Read(caption, "caption", walked, false);
+            Close(caption, IDCANCEL, editor);
+            Close(editor, kEditorCancel, main);
+        }
+
+        // The burn dialog (its drive information is the settings' one, below).
+        // It lists the writers twice as it opens, each time under a loading
+        // box: it is read and closed once both lists are in.
+        {
+            const char listed[] = "Burn DVD Movie Dialog Detected dvd writer";
+            const int before = Count(LogText(), listed);
+            HWND burn = Open(main, kBurnButton, "burn");
+            ASSERT_NE(burn, nullptr);
+            EXPECT_TRUE(WaitFor([&] { return Count(LogText(), listed) >= before + 2; }, kStartLimitMs, 100))
+                << "the writers were not listed twice";
+            Read(burn, "burn", walked, false);
+            Close(burn, IDCANCEL, main);
         }
 
         PostMessageW(main, kShowLoading, 0, 0);
-        HWND loading = WaitWindow([&] { return FindDialogWith(pid, main, 1058); }, kStartLimitMs);
+        HWND loading = WaitWindow([&] { return FindDialogWith(pid, main, kLoadingText); }, kStartLimitMs);
         ASSERT_NE(loading, nullptr) << "no loading box";
         AddWindowTexts(pid, loading, "loading", texts);
+        CheckFits(loading, "loading", walked.misfits);
         PostMessageW(main, kCloseLoading, 0, 0);
         ASSERT_TRUE(WaitFor([&] { return !IsWindowVisible(loading) && IsWindowEnabled(main); }, kStartLimitMs));
 
@@ -126,8 +453,7 @@ protected:
         for (const auto& n : notices) {
             HWND notice = DropAndWaitForDialogWith(clips + n.file, n.control);
             ASSERT_NE(notice, nullptr) << n.name;
-            AddWindowTexts(pid, notice, n.name, texts);
-            SaveScreenshot(notice, shots + std::wstring(n.name, n.name + strlen(n.name)) + L".png");
+            Read(notice, n.name, walked);
             PostMessageW(notice, WM_CLOSE, 0, 0);
             ASSERT_TRUE(WaitFor([&] { return !IsWindow(notice) && IsWindowEnabled(main); }, kStartLimitMs));
         }
@@ -147,30 +473,78 @@ protected:
         EndFolderWindows(pid, 2000);
         texts["main/list/status-stopped"] = CellText(main, 4, 0);
 
+        // The profile popup on the DVD profiles; choosing the DVD-Video one
+        // opens the settings with their DVD group, and its drive information.
+        ASSERT_TRUE(BringToFront(main));
+        MouseClickAt(CentreOf(GetDlgItem(main, kPicker)));
+        HWND popup = WaitWindow(
+            [&]() -> HWND {
+                for (HWND h : TopLevelWindows(pid))
+                    if (GetDlgItem(h, kCategories) != nullptr)
+                        return h;
+                return nullptr;
+            },
+            10000);
+        ASSERT_NE(popup, nullptr) << "the profile popup did not open";
+        MouseClickAt(ScreenPoint(GetDlgItem(popup, kCategories), 60, kDvdCategoryRow * kCategoryItemHeight + 11));
+        MouseMoveTo(ScreenPoint(main, 10, 10));
+        SaveScreenshot(popup, shots + L"profiles.png");
+        const std::vector<HWND> before = TopLevelWindows(pid);
+        MouseClickAt(ScreenPoint(GetDlgItem(popup, kProfiles), 120, 20));
+        HWND settings = WaitWindow([&] { return NewDialog(pid, before); }, kStartLimitMs);
+        ASSERT_NE(settings, nullptr) << "the DVD profile did not open the settings";
+        WaitFor([&] { return SendDlgItemMessageW(settings, 1019, CB_GETCOUNT, 0, 0) > 0; }, 30000);
+        Read(settings, "settings-dvd", walked, false);
+        HWND info = Open(settings, 1132, "drive information");
+        ASSERT_NE(info, nullptr);
+        // The writer's facts come a moment after the window.
+        EXPECT_TRUE(WaitFor([&] { return !WindowText(GetDlgItem(info, 1143)).empty(); }, 30000))
+            << "the drive information stayed empty";
+        Read(info, "driveinfo", walked);
+        Close(info, IDOK, settings);
+        Close(settings, IDCANCEL, main);
+
         ASSERT_NO_FATAL_FAILURE(CloseProgram());
     }
+
+    testsupport::LoopbackHttpServer server;
+    std::wstring shots;
 };
 
 }  // namespace
 
 TEST_F(Languages, InDeutschNoWindowShowsAnEnglishText)
 {
-    Texts english;
-    ASSERT_NO_FATAL_FAILURE(Walk(L"English.ini", english));
-    Texts deutsch;
-    ASSERT_NO_FATAL_FAILURE(Walk(L"Deutsch.ini", deutsch));
+    const Texts& english = WalkOf(L"English.ini").texts;
+    ASSERT_FALSE(HasFatalFailure());
+    const Texts& deutsch = WalkOf(L"Deutsch.ini").texts;
+    ASSERT_FALSE(HasFatalFailure());
 
     // Names, and texts that read the same in both languages.
-    const std::set<std::wstring> sameInBoth = {L"OK", L"Status", L"Information", L"Version 1.0.1"};
+    const std::set<std::wstring> sameInBoth = {L"OK",    L"Status", L"Information", L"Version 4.1.5",
+                                               L"Index", L"ID",     L"Format",      L"Bitrate"};
     const std::set<std::string> names = {
-        "main/title",    // the program's name and version (link.ini)
-        "about/title",   // the program's name
-        "main/1250",     // the chosen profile
-        "decoder/1061",  // the download address
+        "main/title",         // the program's name and version (link.ini)
+        "about/title",        // the program's name
+        "main/1250",          // the chosen profile
+        "decoder/1061",       // the download address
+        "settings-dvd/1133",  // the disc's type and size
+        // The writer's name and speeds, the disc types and the disc's type and sizes.
+        "driveinfo/1143",
+        "driveinfo/1147",
+        "driveinfo/1148",
+        "driveinfo/1149",
+        "driveinfo/1150",
+        "driveinfo/1151",
+        "driveinfo/1152",
+        "driveinfo/1153",
+        "driveinfo/1154",
+        "driveinfo/1155",
+        "driveinfo/1156",
+        "driveinfo/1157",
     };
-    // Lists of names: the languages, and the audio streams in the program's
-    // fixed form with the codec, channel and language the probe names.
-    const std::set<std::string> nameLists = {"main/1208/", "main/1033/"};
+    // Lists of names: the languages.
+    const std::set<std::string> nameLists = {"main/1208/"};
 
     ASSERT_GT(english.size(), 30u) << "too few texts read: is the walk broken?";
     for (const auto& shown : english) {
@@ -187,5 +561,16 @@ TEST_F(Languages, InDeutschNoWindowShowsAnEnglishText)
         if (isName || !HasLetters(text) || sameInBoth.count(text) != 0)
             continue;
         EXPECT_TRUE(text != shown.second) << where << " is English in Deutsch: " << Narrow(text);
+    }
+}
+
+TEST_F(Languages, EveryLabelFitsItsControlInEnglishAndInDeutsch)
+{
+    for (const wchar_t* language : {L"English.ini", L"Deutsch.ini"}) {
+        const Walked& walked = WalkOf(language);
+        ASSERT_FALSE(HasFatalFailure());
+        ASSERT_GT(walked.texts.size(), 30u) << "too few texts read: is the walk broken?";
+        for (const std::string& misfit : walked.misfits)
+            ADD_FAILURE() << Narrow(language) << ": " << misfit;
     }
 }

@@ -87,7 +87,7 @@ protected:
     HWND OpenDialog(int row)
     {
         DoubleClickRow(main, row);
-        return WaitWindow([&] { return FindDialogTitled(app.Id(), L"Dialog"); }, 20000);
+        return WaitWindow([&] { return FindDialogTitled(app.Id(), L"Media Information"); }, 20000);
     }
 
     // Presses the dialog's button and waits until it is gone.

@@ -290,7 +290,7 @@ TEST_F(Settings, TheDvdGroupMetersTheListAndItsChoicesReachTheBurn)
     SendDlgItemMessageW(dialog, 1035, CB_SETCURSEL, 1, 0);
     PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(1033, CBN_SELCHANGE), reinterpret_cast<LPARAM>(quality));
     EXPECT_EQ(AnswerMessageBox(app.Id(), kBoxLimitMs), L"The target DVD movie is over DVD-D5 size.");
-    MeterReads(dialog, L"Used space: 117.65%");
+    MeterReads(dialog, L"Used Space: 117.65%");
     // DVD-9 holds it: no warning.
     Click(dialog, 1133);
     MeterReads(dialog, L"Used Space: 61.73%");
