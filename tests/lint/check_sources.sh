@@ -19,8 +19,11 @@ if git rev-parse --is-inside-work-tree >/dev/null 2>&1; then
 else
     find . \( -name build -o -name 'build-*' -o -name .git \) -prune -o -type f -print0 >"$files"
 fi
-# The lint and its test name the patterns they look for.
-others() { tr '\0' '\n' <"$files" | grep -v '^\(\./\)\{0,1\}tests/lint/' | tr '\n' '\0'; }
+# The lint and its test name the patterns they look for; the libraries' licence
+# texts are shipped word for word.
+others() {
+    tr '\0' '\n' <"$files" | grep -v '^\(\./\)\{0,1\}\(tests/lint\|external/ffmpeg-mingw/licence-texts\)/' | tr '\n' '\0'
+}
 
 pe_dirs="framework core app editor dvd device shellctl widgets grid oxctl external/velmlog external/skinlib external/burnlib tests/support tests/e2e"
 existing=""
