@@ -296,7 +296,7 @@ TEST_F(MediaInfo, ADoubleClickOnTheHalfShownLastRowActsOnThatRow)
     for (const auto& click : clicks) {
         SCOPED_TRACE(click.x);
         DoubleClickAt(cells, click.x, y);
-        HWND dialog = WaitWindow([&] { return FindDialogTitled(app.Id(), L"Dialog"); }, 20000);
+        HWND dialog = WaitWindow([&] { return FindDialogTitled(app.Id(), L"Media Information"); }, 20000);
         ASSERT_NE(dialog, nullptr) << ProgramState();
         const std::string path = Read(dialog).Value("General Info", " 1.Path");
         const std::string expected = "row_" + std::to_string(click.row) + ".mp4";
