@@ -226,8 +226,6 @@ TEST_F(BurnDialog, EachRefusalShowsItsOneMessage)
     };
     HWND dialog = OpenBurnDialog();
     ASSERT_NE(dialog, nullptr) << ProgramState();
-    // What a blank disc offers: an erased one offers it again.
-    std::wstring blankFree;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         ASSERT_NO_FATAL_FAILURE(Recorder(c.recorder));
