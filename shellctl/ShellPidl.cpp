@@ -45,7 +45,8 @@ bool SameObject(IUnknown* a, IUnknown* b)
 // process at start-up.
 CShellPidl::CShellPidl()
 {
-    const ShellControlsGlobals& globals = ShellControlsStartup();
+    // Not the start-up call: that one makes the process's own CShellPidl.
+    const ShellControlsGlobals& globals = ShellControlsObjects();
     m_malloc = globals.malloc;
     if (m_malloc != nullptr)
         m_malloc->AddRef();
@@ -360,7 +361,7 @@ DROPEFFECT CShellPidl::GetDropEffects(COleDataObject* dataObject) const
     const DROPEFFECT all = DROPEFFECT_COPY | DROPEFFECT_MOVE | DROPEFFECT_LINK;
     if (dataObject == nullptr)
         return all;
-    HGLOBAL global = dataObject->GetGlobalData(ShellControlsStartup().idListFormat);
+    HGLOBAL global = dataObject->GetGlobalData(ShellControlsObjects().idListFormat);
     if (global == nullptr)
         return all;
     const SIZE_T size = ::GlobalSize(global);
@@ -632,7 +633,7 @@ HRESULT CShellPidl::GetDataObjectUrl(IDataObject* dataObject, CString& text)
     text.Empty();
     if (dataObject == nullptr)
         return E_INVALIDARG;
-    FORMATETC format = {ShellControlsStartup().urlFormat, nullptr, DVASPECT_CONTENT, -1, TYMED_HGLOBAL};
+    FORMATETC format = {ShellControlsObjects().urlFormat, nullptr, DVASPECT_CONTENT, -1, TYMED_HGLOBAL};
     HRESULT hr = dataObject->QueryGetData(&format);
     if (hr != S_OK)
         return FAILED(hr) ? hr : E_FAIL;

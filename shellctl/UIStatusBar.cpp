@@ -155,7 +155,7 @@ int GetComCtlVersion()
     return static_cast<int>(info.dwMajorVersion * 100 + info.dwMinorVersion);
 }
 
-const ShellControlsGlobals& ShellControlsStartup()
+const ShellControlsGlobals& ShellControlsObjects()
 {
     static const ShellControlsGlobals globals = [] {
         ShellControlsGlobals g;
@@ -178,5 +178,20 @@ const ShellControlsGlobals& ShellControlsStartup()
         g.wheelMessage = 0;
         return g;
     }();
+    return globals;
+}
+
+CShellPidl& ShellControlsPidl()
+{
+    // Lives as long as the process, as the objects it holds do: released at
+    // exit it would call into the shell after COM has been shut down.
+    static CShellPidl* const pidl = new CShellPidl;
+    return *pidl;
+}
+
+const ShellControlsGlobals& ShellControlsStartup()
+{
+    const ShellControlsGlobals& globals = ShellControlsObjects();
+    ShellControlsPidl();
     return globals;
 }

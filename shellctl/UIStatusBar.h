@@ -77,6 +77,13 @@ struct ShellControlsGlobals {
     UINT wheelMessage = 0;  // only on systems that need the old wheel message
 };
 // The desktop folder and the allocator (which the item-ID tools take), the
-// two formats, the version, the run-time classes and the menu manager. The
-// program makes them at start-up; a program that does not, on first use.
+// two formats, the version, the run-time classes and the menu manager, made
+// once, on first use.
+const ShellControlsGlobals& ShellControlsObjects();
+class CShellPidl;
+// The item-ID tools of the whole process, over those objects.
+CShellPidl& ShellControlsPidl();
+// The start-up work: the objects above and the process's item-ID tools. The
+// program calls it at start-up; a program that does not gets the objects on
+// first use.
 const ShellControlsGlobals& ShellControlsStartup();

@@ -2,6 +2,7 @@
 // objects of the shell controls.
 #include <gtest/gtest.h>
 
+#include "shellctl/ShellPidl.h"
 #include "shellctl/UIStatusBar.h"
 
 #include "framework/file.h"
@@ -123,6 +124,10 @@ TEST(StatusBar, ModuleVersions)
 
     const ShellControlsGlobals& globals = ShellControlsStartup();
     EXPECT_EQ(&globals, &ShellControlsStartup());
+    // The start-up also makes the process's item-ID tools, over its objects.
+    CShellPidl& pidl = ShellControlsPidl();
+    EXPECT_EQ(&pidl, &ShellControlsPidl());
+    EXPECT_EQ(pidl.GetDesktopFolder(), globals.desktop);
     EXPECT_NE(globals.desktop, nullptr);
     EXPECT_NE(globals.malloc, nullptr);
     EXPECT_EQ(globals.idListFormat, RegisterClipboardFormatW(L"Shell IDList Array"));

@@ -11,8 +11,8 @@
 //       build/mingw/tests/e2e/cases_{console,dvd,mp3,mp4,wmv}/shape_outputs.txt
 // A DVD run that holds sound-only items is refused at Start with one message
 // naming them; those rows are listed as "Refused" and the run is made again
-// without them. Every run's log must tell that the download cut short ended
-// early.
+// without them. A run that converts the download cut short must say in its
+// log that the file ended early.
 #include "tests/e2e/ProgramFixture.h"
 
 #include <gtest/gtest.h>

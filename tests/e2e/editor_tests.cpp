@@ -576,9 +576,12 @@ TEST_F(Editor, APortraitClipPlayedToItsEndLeavesItsLastPictureToStopAndToCrop)
 
     // Stop answers at once: the controls are back, and the last picture is
     // the still, in its shape, at the thumb's place.
+    const ULONGLONG stopAt = GetTickCount64();
     SendCommand(editor, kStop);
     EXPECT_TRUE(WaitFor([&] { return IsWindowEnabled(cancel) && IsWindowEnabled(GetDlgItem(editor, kOk)); }, 10000))
         << "the controls stay disabled after Stop";
+    // Told, not checked: how long the controls took to come back.
+    RecordProperty("stop_ms", static_cast<int>(GetTickCount64() - stopAt));
     EXPECT_EQ(TimeText(), L"00:00:03//00:00:03");
     EXPECT_TRUE(WaitFor([&] { return inItsShape(kTopLeft); }, kRepaintLimitMs, 50)) << "the last picture is not shown";
     SaveScreenshot(editor, ShotFolder() + L"editor_portrait_stopped.png");
