@@ -259,13 +259,34 @@ protected:
     }
 
     // Clicks tab n of the strip with the mouse (the strip reads the pointer).
-    void ClickTab(int n)
+    // Clicks tab n until its page is shown: the tabs wait for a still grab
+    // (one a drag started may begin just after the last check), and a click
+    // on them meanwhile is not taken.
+    template <typename Shown>
+    void ShowTab(int n, Shown shown)
     {
         HWND tabs = GetDlgItem(editor, kTabs);
         RECT rc;
         GetClientRect(tabs, &rc);
-        ASSERT_TRUE(BringToFront(editor));
-        MouseClickAt(ScreenPoint(tabs, rc.right * (2 * n + 1) / 6, rc.bottom / 2));
+        const bool ok = WaitFor(
+            [&] {
+                if (shown())
+                    return true;
+                if (!IsWindowEnabled(tabs) || !BringToFront(editor))
+                    return false;
+                MouseClickAt(ScreenPoint(tabs, rc.right * (2 * n + 1) / 6, rc.bottom / 2));
+                return WaitFor(shown, 2000, 50);
+            },
+            kPlayLimitMs, 100);
+        ASSERT_TRUE(ok) << "tab " << n << " shows no page; " << ProgramState();
+    }
+
+    void ShowCropTab()
+    {
+        ShowTab(1, [&] {
+            HWND crop = PageWith(editor, kCropEnable);
+            return crop != nullptr && IsWindowVisible(crop);
+        });
     }
 
     std::wstring information;
@@ -358,9 +379,8 @@ TEST_F(Editor, EditsTheQuadrantClipAndTheConversionCarriesTheEdits)
     ASSERT_TRUE(WaitFor([&] { return StillShown(); }, kPlayLimitMs, 50)) << "no still at 6 s";
 
     // The crop page: the top-left quadrant by the arrows (4 source pixels a step).
-    ASSERT_NO_FATAL_FAILURE(ClickTab(1));
+    ASSERT_NO_FATAL_FAILURE(ShowCropTab());
     HWND crop = PageWith(editor, kCropEnable);
-    ASSERT_TRUE(WaitFor([&] { return crop != nullptr && IsWindowVisible(crop); }, 10000)) << "no crop page";
     SendMessageW(GetDlgItem(crop, kCropEnable), BM_CLICK, 0, 0);
     for (int i = 0; i < 80; ++i)
         SendCommand(crop, kCropRightIn);
@@ -379,12 +399,10 @@ TEST_F(Editor, EditsTheQuadrantClipAndTheConversionCarriesTheEdits)
 
     // The watermark page: a half-transparent white picture and a caption,
     // each dragged into the top-left quadrant on the panel.
-    ASSERT_NO_FATAL_FAILURE(ClickTab(2));
     HWND panel = GetDlgItem(editor, kPanel);
     // The editor shows the panel and then hides the preview: seen from here,
     // the two can be a moment apart on a loaded machine.
-    ASSERT_TRUE(WaitFor([&] { return IsWindowVisible(panel) && !IsWindowVisible(Preview()); }, 10000))
-        << "no placement panel in the preview's place";
+    ASSERT_NO_FATAL_FAILURE(ShowTab(2, [&] { return IsWindowVisible(panel) && !IsWindowVisible(Preview()); }));
     HWND watermark = PageWith(editor, kWatermarkEnable);
     ASSERT_NE(watermark, nullptr);
     SendMessageW(GetDlgItem(watermark, kWatermarkEnable), BM_CLICK, 0, 0);
@@ -596,9 +614,8 @@ TEST_F(Editor, APortraitClipPlayedToItsEndLeavesItsLastPictureToStopAndToCrop)
     SendCommand(editor, kPlay);
     ASSERT_TRUE(WaitFor([&] { return TimeText() >= L"00:00:01//00:00:03"; }, kPlayLimitMs, 50)) << Narrow(TimeText());
     SendCommand(editor, kPlay);
-    ASSERT_NO_FATAL_FAILURE(ClickTab(1));
+    ASSERT_NO_FATAL_FAILURE(ShowCropTab());
     HWND crop = PageWith(editor, kCropEnable);
-    ASSERT_TRUE(WaitFor([&] { return crop != nullptr && IsWindowVisible(crop); }, 10000)) << "no crop page";
     EXPECT_EQ(PageText(editor, kCropAspect), L"Trimed video aspect ratio: 0.56");
     SendMessageW(GetDlgItem(crop, kCropEnable), BM_CLICK, 0, 0);
     for (int i = 0; i < 30; ++i)
@@ -650,9 +667,8 @@ TEST_F(Editor, WithoutAStillOfItsVideoThePlacementPanelShowsTheShippedBackdrop)
         },
         kPlayLimitMs, 50))
         << "the grab did not end; " << ProgramState();
-    ASSERT_NO_FATAL_FAILURE(ClickTab(2));
     HWND panel = GetDlgItem(editor, kPanel);
-    ASSERT_TRUE(WaitFor([&] { return IsWindowVisible(panel); }, 10000)) << "no placement panel";
+    ASSERT_NO_FATAL_FAILURE(ShowTab(2, [&] { return IsWindowVisible(panel); }));
     Rgb shown = {-1, -1, -1};
     EXPECT_TRUE(WaitFor(
         [&] {
