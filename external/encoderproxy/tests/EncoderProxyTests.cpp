@@ -348,6 +348,18 @@ protected:
     }
 };
 
+// The common conversion: one source to an MP4 of H.264 and AAC.
+Convert H264Mp4(const std::wstring& source, const std::wstring& output)
+{
+    Convert c;
+    c.sources = {source};
+    c.output = output;
+    c.format = L"MP4";
+    c.videoCodec = L"H.264";
+    c.audioCodec = L"AAC";
+    return c;
+}
+
 struct ConvertCase {
     const wchar_t* output;
     const wchar_t* clip;
@@ -428,12 +440,7 @@ TEST_F(Outputs, TheChosenAudioStreamIdGivesItsTone)
     };
     for (const auto& k : cases) {
         SCOPED_TRACE(Narrow(k.output));
-        Convert c;
-        c.sources = {Clip(L"twotone.mp4")};
-        c.output = Output(k.output);
-        c.format = L"MP4";
-        c.videoCodec = L"H.264";
-        c.audioCodec = L"AAC";
+        Convert c = H264Mp4(Clip(L"twotone.mp4"), Output(k.output));
         c.audioStreamId = k.id;
         RunToCompletion(c);
         ExpectOutput("file=" + Narrow(k.output) + " vcodec=h264 acodec=aac duration=4.0 tone=" + k.tone);
@@ -452,12 +459,7 @@ TEST_F(Outputs, TheVolumeScalesTheSound)
     };
     for (const auto& k : cases) {
         SCOPED_TRACE(Narrow(k.output));
-        Convert c;
-        c.sources = {Clip(L"h264_aac.mp4")};
-        c.output = Output(k.output);
-        c.format = L"MP4";
-        c.videoCodec = L"H.264";
-        c.audioCodec = L"AAC";
+        Convert c = H264Mp4(Clip(L"h264_aac.mp4"), Output(k.output));
         c.end = 2.0;
         c.volume = k.volume;
         RunToCompletion(c);
@@ -503,12 +505,7 @@ TEST_F(Outputs, TheOverlayPictureIsBlendedOverEveryFrameInItsColour)
     };
     for (const auto& k : cases) {
         SCOPED_TRACE(Narrow(k.output));
-        Convert c;
-        c.sources = {Clip(L"mpeg2.mpg")};  // red for its first two seconds
-        c.output = Output(k.output);
-        c.format = L"MP4";
-        c.videoCodec = L"H.264";
-        c.audioCodec = L"AAC";
+        Convert c = H264Mp4(Clip(L"mpeg2.mpg"), Output(k.output));  // red for its first two seconds
         c.width = k.width;
         c.height = k.height;
         c.end = k.end;
@@ -583,12 +580,7 @@ TEST_F(Outputs, HdrBecomesSdrTaggedWithWhatItHolds)
     };
     for (const auto& k : cases) {
         SCOPED_TRACE(Narrow(k.output));
-        Convert c;
-        c.sources = {Clip(k.clip)};
-        c.output = Output(k.output);
-        c.format = L"MP4";
-        c.videoCodec = L"H.264";
-        c.audioCodec = L"AAC";
+        Convert c = H264Mp4(Clip(k.clip), Output(k.output));
         c.width = k.width;
         c.height = k.height;
         c.end = 1.0;
@@ -599,12 +591,7 @@ TEST_F(Outputs, HdrBecomesSdrTaggedWithWhatItHolds)
 
 TEST_F(Outputs, TheCropRectangleIsCutBeforeScaling)
 {
-    Convert c;
-    c.sources = {Clip(L"halves.mp4")};  // red left half, blue right half
-    c.output = Output(L"cropped.mp4");
-    c.format = L"MP4";
-    c.videoCodec = L"H.264";
-    c.audioCodec = L"AAC";
+    Convert c = H264Mp4(Clip(L"halves.mp4"), Output(L"cropped.mp4"));  // red left half, blue right half
     c.crop = L"160:240:0:0";
     RunToCompletion(c);
     ExpectOutput("file=cropped.mp4 vcodec=h264 acodec=- width=320 height=240 duration=2.0 crop=red");
@@ -612,12 +599,7 @@ TEST_F(Outputs, TheCropRectangleIsCutBeforeScaling)
 
 TEST_F(Outputs, SubtitlesFromTheNamedFileAreDrawn)
 {
-    Convert c;
-    c.sources = {Clip(L"mpeg2.mpg")};
-    c.output = Output(L"subtitles.mp4");
-    c.format = L"MP4";
-    c.videoCodec = L"H.264";
-    c.audioCodec = L"AAC";
+    Convert c = H264Mp4(Clip(L"mpeg2.mpg"), Output(L"subtitles.mp4"));
     c.subtitleFile = Clip(L"subs.srt");
     wchar_t fonts[MAX_PATH];
     GetWindowsDirectoryW(fonts, MAX_PATH);
@@ -629,12 +611,8 @@ TEST_F(Outputs, SubtitlesFromTheNamedFileAreDrawn)
 
 TEST_F(Outputs, CombinedSourcesMakeOneOutputOfTheSummedLength)
 {
-    Convert c;
-    c.sources = {Clip(L"h264_aac.mp4"), Clip(L"videoonly.avi")};
-    c.output = Output(L"combined.mp4");
-    c.format = L"MP4";
-    c.videoCodec = L"H.264";
-    c.audioCodec = L"AAC";
+    Convert c = H264Mp4(Clip(L"h264_aac.mp4"), Output(L"combined.mp4"));
+    c.sources.push_back(Clip(L"videoonly.avi"));
     RunToCompletion(c);
     std::vector<int> parts;
     for (const auto& r : proxy.Replies())
@@ -662,12 +640,7 @@ TEST_F(Outputs, CombinedSourcesMakeOneOutputOfTheSummedLength)
 
 TEST_F(Outputs, SplitOutputsAreCutIntoPieces)
 {
-    Convert c;
-    c.sources = {Clip(L"h264_aac.mp4")};
-    c.output = Output(L"split.mp4");
-    c.format = L"MP4";
-    c.videoCodec = L"H.264";
-    c.audioCodec = L"AAC";
+    Convert c = H264Mp4(Clip(L"h264_aac.mp4"), Output(L"split.mp4"));
     c.splitSeconds = 2;
     DeleteFileW(Output(L"split_part2.mp4").c_str());
     RunToCompletion(c);
@@ -908,12 +881,7 @@ protected:
     void StartLongTask(const wchar_t* output) { StartLongTaskOn(proxy, output); }
     void StartLongTaskOn(ProxyHarness& on, const wchar_t* output)
     {
-        Convert c;
-        c.sources = {Clip(L"long.mp4")};
-        c.output = Output(output);
-        c.format = L"MP4";
-        c.videoCodec = L"H.264";
-        c.audioCodec = L"AAC";
+        Convert c = H264Mp4(Clip(L"long.mp4"), Output(output));
         c.width = 1280;
         c.height = 720;
         outputPath = c.output;
