@@ -1594,7 +1594,13 @@ BOOL COXCoolToolBar::LoadBarState(LPCWSTR section, LPCWSTR name, BOOL properties
     // go in again at their saved places.
     // A saved list with no hosted windows in it (a count of 0) still means
     // the current ones go.
-    std::map<int, OXCUSTOMBUTTONDESCRIPTOR> removed;
+    // Each is kept by its window, in button order: a template and its clone
+    // on one bar share a control id, and either would otherwise be lost.
+    struct TakenOut {
+        int id;
+        OXCUSTOMBUTTONDESCRIPTOR d;
+    };
+    std::vector<TakenOut> removed;
     std::vector<OXCUSTOMBUTTONDESCRIPTOR> dropped;
     if (hasPositions && !positionsBlob.empty()) {
         std::vector<int> indexes;
@@ -1604,7 +1610,7 @@ BOOL COXCoolToolBar::LoadBarState(LPCWSTR section, LPCWSTR name, BOOL properties
             OXCUSTOMBUTTONDESCRIPTOR d = m_customButtons[*it];
             CWnd* window = d.m_pCBTemplate ? d.m_pCBTemplate->CBGetWindow() : nullptr;
             if (window && window->GetSafeHwnd() && !d.m_pCBTemplate->CBIsTemporary())
-                removed[window->GetDlgCtrlID()] = d;
+                removed.insert(removed.begin(), TakenOut{window->GetDlgCtrlID(), d});
             else
                 dropped.push_back(d);
             // Forgotten first, so the deletion does not end the window.
@@ -1627,10 +1633,11 @@ BOOL COXCoolToolBar::LoadBarState(LPCWSTR section, LPCWSTR name, BOOL properties
             m_hiddenTexts[static_cast<UINT>(s.idCommand)] = s.text;
     }
     for (const auto& p : positions) {
-        auto it = removed.find(p.windowId);
-        CWnd* window =
-            it != removed.end() && it->second.m_pCBTemplate ? it->second.m_pCBTemplate->CBGetWindow() : nullptr;
-        if (window && window->GetSafeHwnd()) {
+        auto it = std::find_if(removed.begin(), removed.end(), [&](const TakenOut& t) {
+            CWnd* window = t.d.m_pCBTemplate->CBGetWindow();
+            return t.id == p.windowId && window && window->GetSafeHwnd();
+        });
+        if (it != removed.end()) {
             if (p.index > GetCount())
                 continue;
             TBBUTTON sep = {};
@@ -1638,8 +1645,8 @@ BOOL COXCoolToolBar::LoadBarState(LPCWSTR section, LPCWSTR name, BOOL properties
             sep.fsStyle = TBSTYLE_SEP;
             sep.iString = -1;
             if (SendMessage(TB_INSERTBUTTONA, static_cast<WPARAM>(p.index), reinterpret_cast<LPARAM>(&sep))) {
-                OXCUSTOMBUTTONDESCRIPTOR d = Registry().count(p.windowId) ? Registry()[p.windowId] : it->second;
-                d.m_pCBTemplate = it->second.m_pCBTemplate;
+                OXCUSTOMBUTTONDESCRIPTOR d = Registry().count(p.windowId) ? Registry()[p.windowId] : it->d;
+                d.m_pCBTemplate = it->d.m_pCBTemplate;
                 m_customButtons[p.index] = d;
             }
             removed.erase(it);
@@ -1650,8 +1657,8 @@ BOOL COXCoolToolBar::LoadBarState(LPCWSTR section, LPCWSTR name, BOOL properties
     }
     // Hosted windows the profile does not place again lost their buttons:
     // their objects hear so, and no window is left over the restored buttons.
-    for (const auto& entry : removed)
-        dropped.push_back(entry.second);
+    for (const TakenOut& t : removed)
+        dropped.push_back(t.d);
     for (const OXCUSTOMBUTTONDESCRIPTOR& d : dropped) {
         if (!d.m_pCBTemplate)
             continue;
