@@ -366,12 +366,12 @@ ShortcutGroupHandle COXShortcutBar::InsertGroup(const SHB_GROUPINFO* info)
         list = nullptr;
     }
     if (list == nullptr) {
-        DeleteGroup(handle);
+        EraseGroup(handle);
         return nullptr;
     }
     m_lists[handle] = list;
     if (!CreateGroupList(handle)) {
-        DeleteGroup(handle);
+        EraseGroup(handle);
         return nullptr;
     }
     RecalcLayout();
@@ -382,6 +382,11 @@ BOOL COXShortcutBar::DeleteGroup(ShortcutGroupHandle group)
 {
     if (Notify(SCBN_DELETING_GROUP, group, -1, 0) != 0)
         return FALSE;
+    return EraseGroup(group);
+}
+
+BOOL COXShortcutBar::EraseGroup(ShortcutGroupHandle group)
+{
     SHB_GROUPINFO* record = Group(group);
     if (record == nullptr)
         return FALSE;
