@@ -299,6 +299,9 @@ protected:
     void PreSubclassWindow() override;
     INT_PTR OnToolHitTest(CPoint point, TOOLINFOW* info) const override;
     void InitBar();
+    // The bar's timers, set and handled by the files of its concerns.
+    enum : UINT_PTR { TimerPress = 2, TimerHover = 3, TimerHot = 4 };
+
     SHB_GROUPINFO* Group(ShortcutGroupHandle group) const;
     // DeleteGroup without asking the owner: the undoing of a failed insert,
     // which must not leave half a group behind.
