@@ -1196,6 +1196,7 @@ TEST(COXTreeEditPaint, AFixedSizeEditShowsItsTextAtFiveTwo)
         TextOutW(expected.dc, 5, 2, text, static_cast<int>(wcslen(text)));
         EXPECT_EQ(shown, expected.Ink(client, back)) << text;
     }
+    testsupport::SaveWindowPng(host.m_hWnd, L"oxctl_tree_edit_shorter");
     edit.DestroyWindow();
     host.DestroyWindow();
 }
