@@ -99,8 +99,9 @@ LRESULT COXTreeEdit::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         // here: the edit's own erase leaves it to the paint, so a shorter
         // text would keep the old one's tail.
         CPaintDC dc(this);
-        HBRUSH brush = reinterpret_cast<HBRUSH>(::SendMessageW(
-            ::GetParent(m_hWnd), WM_CTLCOLOREDIT, reinterpret_cast<WPARAM>(dc.m_hDC), reinterpret_cast<LPARAM>(m_hWnd)));
+        HBRUSH brush = reinterpret_cast<HBRUSH>(::SendMessageW(::GetParent(m_hWnd), WM_CTLCOLOREDIT,
+                                                               reinterpret_cast<WPARAM>(dc.m_hDC),
+                                                               reinterpret_cast<LPARAM>(m_hWnd)));
         CRect client;
         GetClientRect(&client);
         ::FillRect(dc.m_hDC, &client, brush != nullptr ? brush : ::GetSysColorBrush(COLOR_WINDOW));

@@ -575,8 +575,8 @@ public:
 TEST(ShortcutBarWindow, AFailedGroupInsertLeavesNoHalfGroupThoughTheOwnerRefusesDeletes)
 {
     Owner owner;
-    owner.CreateEx(WS_EX_TOPMOST, nullptr, L"Shortcut bar half group", WS_POPUP | WS_VISIBLE, 10, 10, 160, 300,
-                   nullptr, nullptr);
+    owner.CreateEx(WS_EX_TOPMOST, nullptr, L"Shortcut bar half group", WS_POPUP | WS_VISIBLE, 10, 10, 160, 300, nullptr,
+                   nullptr);
     ListlessBar bar;
     ASSERT_TRUE(bar.Create(&owner, CRect(0, 0, 160, 300), 0, 0x7701));
     SHB_GROUPINFO info{};
