@@ -73,45 +73,14 @@ const char* RangeName(AVColorRange range)
     return range == AVCOL_RANGE_JPEG ? "full" : "limited";
 }
 
-// The colorspace filter's names of the YUV matrices it converts between.
-const char* ColorspaceMatrix(AVColorSpace matrix)
-{
-    switch (matrix) {
-    case AVCOL_SPC_BT709: return "bt709";
-    case AVCOL_SPC_BT470BG: return "bt470bg";
-    case AVCOL_SPC_SMPTE170M: return "smpte170m";
-    case AVCOL_SPC_FCC: return "fcc";
-    case AVCOL_SPC_SMPTE240M: return "smpte240m";
-    default: return nullptr;
-    }
-}
-
-// The pixel formats the colorspace filter converts in.
-bool ColorspaceFormat(AVPixelFormat format)
-{
-    switch (format) {
-    case AV_PIX_FMT_YUV420P:
-    case AV_PIX_FMT_YUV422P:
-    case AV_PIX_FMT_YUV444P:
-    case AV_PIX_FMT_YUV420P10:
-    case AV_PIX_FMT_YUV422P10:
-    case AV_PIX_FMT_YUV444P10:
-    case AV_PIX_FMT_YUV420P12:
-    case AV_PIX_FMT_YUV422P12:
-    case AV_PIX_FMT_YUV444P12: return true;
-    default: return false;
-    }
-}
-
-// A change of YUV matrix alone. The scaler makes it through an RGB copy of
-// every picture at full size, which costs as much again as the scaling; the
-// colorspace filter makes it in place, in one pass over the scaled picture.
-// A full-range output keeps the scaler's way: the filter does not take the
-// "J" formats it would be made in.
-bool MatrixChangedAfterScaler(const PictureColours& source, const PictureColours& output)
+// A change of YUV matrix (and perhaps range) alone. The scale filter makes it
+// through an RGB copy of every picture at full size, which costs as much
+// again as the scaling; zscale makes it in its scaling pass.
+bool MatrixChangedInScaler(const PictureColours& source, const PictureColours& output)
 {
     return !IsHdr(source) && !WideGamut(source.primaries) && !SameMatrix(source.matrix, output.matrix) &&
-           output.range == AVCOL_RANGE_MPEG && ColorspaceMatrix(source.matrix) && ColorspaceMatrix(output.matrix);
+           source.matrix != AVCOL_SPC_RGB && output.matrix != AVCOL_SPC_RGB && ScalerMatrix(source.matrix) &&
+           ScalerMatrix(output.matrix);
 }
 
 }  // namespace
@@ -190,12 +159,6 @@ std::string ScalerColourArgs(const PictureColours& source, const PictureColours&
     if (IsHdr(source) || WideGamut(source.primaries) ||
         (SameMatrix(source.matrix, output.matrix) && source.range == output.range))
         return std::string();
-    // The range only: the matrix is changed after the scaler.
-    if (MatrixChangedAfterScaler(source, output)) {
-        if (source.range == output.range)
-            return std::string();
-        return std::string(":in_range=") + (source.range == AVCOL_RANGE_JPEG ? "pc" : "tv") + ":out_range=tv";
-    }
     // RGB on either side has no matrix to name.
     std::string args;
     if (const char* in = ScalerMatrix(source.matrix))
@@ -205,6 +168,16 @@ std::string ScalerColourArgs(const PictureColours& source, const PictureColours&
     args += std::string(":in_range=") + (source.range == AVCOL_RANGE_JPEG ? "pc" : "tv");
     args += std::string(":out_range=") + (output.range == AVCOL_RANGE_JPEG ? "pc" : "tv");
     return args;
+}
+
+ColourFilter ScalerFilter(const PictureColours& source, const PictureColours& output, int width, int height)
+{
+    const std::string size = "w=" + std::to_string(width) + ":h=" + std::to_string(height);
+    if (MatrixChangedInScaler(source, output))
+        return {"zscale", size + ":filter=bicubic:min=" + std::to_string(source.matrix) +
+                              ":m=" + std::to_string(output.matrix) + ":rin=" + RangeName(source.range) +
+                              ":r=" + RangeName(output.range)};
+    return {"scale", size + ":flags=bicubic" + ScalerColourArgs(source, output)};
 }
 
 std::vector<ColourFilter> ColourFilters(const PictureColours& source, const PictureColours& output,
@@ -226,21 +199,6 @@ std::vector<ColourFilter> ColourFilters(const PictureColours& source, const Pict
             filters.push_back({"tonemap", "tonemap=hable:desat=0"});
         filters.push_back(
             {"zscale", "t=" + n(output.transfer) + ":m=" + n(output.matrix) + ":r=" + RangeName(output.range)});
-    }
-    if (MatrixChangedAfterScaler(source, output)) {
-        // The scaler hands over the encoder's format where the filter takes
-        // it. Primaries and transfer stay: they only tag the pictures, and
-        // where the filter does not know the source's, BT.709's stand in.
-        const AVPixelFormat working = ColorspaceFormat(format) ? format : AV_PIX_FMT_YUV444P;
-        const char* kept = source.primaries == AVCOL_PRI_SMPTE170M ? "smpte170m"
-                           : source.primaries == AVCOL_PRI_BT470BG ? "bt470bg"
-                                                                   : "bt709";
-        const char* transfer = source.transfer == AVCOL_TRC_SMPTE170M ? "smpte170m" : "bt709";
-        filters.push_back({"format", std::string("pix_fmts=") + av_get_pix_fmt_name(working)});
-        filters.push_back({"colorspace", std::string("ispace=") + ColorspaceMatrix(source.matrix) +
-                                             ":space=" + ColorspaceMatrix(output.matrix) +
-                                             ":irange=tv:range=tv:iprimaries=" + kept + ":primaries=" + kept +
-                                             ":itrc=" + transfer + ":trc=" + transfer});
     }
     // The pictures leave in the encoder's format, converted here, not by a
     // converter the graph would add with its own idea of the matrix.

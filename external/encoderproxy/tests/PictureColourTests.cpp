@@ -42,26 +42,8 @@ TEST(PictureColour, EachSourceBecomesAnSdrOutputTaggedWithWhatItHolds)
         {"untagged HD kept HD", kUntagged, 1920, 1080, AV_PIX_FMT_YUV420P, 1920, 1080, AV_PIX_FMT_YUV420P,
          Tags(AVCOL_PRI_BT709, AVCOL_TRC_BT709, AVCOL_SPC_BT709, AVCOL_RANGE_MPEG), "format", ""},
         {"untagged HD made SD: the SD matrix", kUntagged, 1920, 1080, AV_PIX_FMT_YUV420P, 320, 240, AV_PIX_FMT_YUV420P,
-         Tags(AVCOL_PRI_BT709, AVCOL_TRC_BT709, AVCOL_SPC_SMPTE170M, AVCOL_RANGE_MPEG),
-         "format=pix_fmts=yuv420p,colorspace=ispace=bt709:space=smpte170m:irange=tv:range=tv:iprimaries=bt709:"
-         "primaries=bt709:itrc=bt709:trc=bt709,format=pix_fmts=yuv420p",
-         ""},
-        {"full-range HD phone picture made PAL SD: the range by the scaler, the matrix after it",
-         Tags(AVCOL_PRI_BT709, AVCOL_TRC_BT709, AVCOL_SPC_BT709, AVCOL_RANGE_JPEG), 1280, 720, AV_PIX_FMT_YUVJ420P,
-         720, 576, AV_PIX_FMT_YUV420P, Tags(AVCOL_PRI_BT709, AVCOL_TRC_BT709, AVCOL_SPC_BT470BG, AVCOL_RANGE_MPEG),
-         "format=pix_fmts=yuv420p,colorspace=ispace=bt709:space=bt470bg:irange=tv:range=tv:iprimaries=bt709:"
-         "primaries=bt709:itrc=bt709:trc=bt709,format=pix_fmts=yuv420p",
-         ":in_range=pc:out_range=tv"},
-        {"NTSC DVD picture made HD for an encoder of 4:2:2 only",
-         Tags(AVCOL_PRI_SMPTE170M, AVCOL_TRC_SMPTE170M, AVCOL_SPC_SMPTE170M, AVCOL_RANGE_MPEG), 720, 480,
-         AV_PIX_FMT_YUV420P, 1280, 720, AV_PIX_FMT_YUYV422,
-         Tags(AVCOL_PRI_SMPTE170M, AVCOL_TRC_SMPTE170M, AVCOL_SPC_BT709, AVCOL_RANGE_MPEG),
-         "format=pix_fmts=yuv444p,colorspace=ispace=smpte170m:space=bt709:irange=tv:range=tv:iprimaries=smpte170m:"
-         "primaries=smpte170m:itrc=smpte170m:trc=smpte170m,format=pix_fmts=yuyv422",
-         ""},
-        {"HD made an SD JPEG: full range, converted by the scaler", kUntagged, 1280, 720, AV_PIX_FMT_YUV420P, 640,
-         480, AV_PIX_FMT_YUVJ420P, Tags(AVCOL_PRI_BT709, AVCOL_TRC_BT709, AVCOL_SPC_SMPTE170M, AVCOL_RANGE_JPEG),
-         "format", ":in_color_matrix=bt709:out_color_matrix=smpte170m:in_range=tv:out_range=pc"},
+         Tags(AVCOL_PRI_BT709, AVCOL_TRC_BT709, AVCOL_SPC_SMPTE170M, AVCOL_RANGE_MPEG), "format",
+         ":in_color_matrix=bt709:out_color_matrix=smpte170m:in_range=tv:out_range=tv"},
         {"untagged PAL to a PAL DVD", kUntagged, 720, 576, AV_PIX_FMT_YUV420P, 720, 576, AV_PIX_FMT_YUV420P,
          Tags(AVCOL_PRI_BT470BG, AVCOL_TRC_SMPTE170M, AVCOL_SPC_BT470BG, AVCOL_RANGE_MPEG), "format", ""},
         {"tagged SMPTE 170M to a PAL frame: one matrix",
@@ -124,6 +106,44 @@ TEST(PictureColour, EachSourceBecomesAnSdrOutputTaggedWithWhatItHolds)
         else
             EXPECT_EQ(c.filters, filters);
         EXPECT_EQ(c.scalerArgs, ScalerColourArgs(source, out));
+    }
+}
+
+// The scaler: zscale where the matrix changes between two YUV ones, in its
+// one pass (the scale filter would go through RGB at full size); the scale
+// filter with its colour options otherwise.
+TEST(PictureColour, TheScalerChangesTheYuvMatrixInItsOwnPass)
+{
+    const PictureColours hd709 = Tags(AVCOL_PRI_BT709, AVCOL_TRC_BT709, AVCOL_SPC_BT709, AVCOL_RANGE_MPEG);
+    const struct {
+        const char* name;
+        PictureColours tagged;
+        AVPixelFormat sourceFormat;
+        int width, height;
+        AVPixelFormat format;
+        const char* expected;
+    } cases[] = {
+        {"HD made SD", kUntagged, AV_PIX_FMT_YUV420P, 854, 480, AV_PIX_FMT_YUV420P,
+         "zscale=w=854:h=480:filter=bicubic:min=1:m=6:rin=limited:r=limited"},
+        {"HD made a PAL DVD", hd709, AV_PIX_FMT_YUV420P, 720, 576, AV_PIX_FMT_YUV420P,
+         "zscale=w=720:h=576:filter=bicubic:min=1:m=5:rin=limited:r=limited"},
+        {"full-range HD phone picture made an SD JPEG", hd709, AV_PIX_FMT_YUVJ420P, 640, 480, AV_PIX_FMT_YUVJ420P,
+         "zscale=w=640:h=480:filter=bicubic:min=1:m=6:rin=full:r=full"},
+        {"HD kept HD", kUntagged, AV_PIX_FMT_YUV420P, 1280, 720, AV_PIX_FMT_YUV420P, "scale=w=1280:h=720:flags=bicubic"},
+        {"full-range HD phone picture kept HD", hd709, AV_PIX_FMT_YUVJ420P, 1280, 720, AV_PIX_FMT_YUV420P,
+         "scale=w=1280:h=720:flags=bicubic:in_color_matrix=bt709:out_color_matrix=bt709:in_range=pc:out_range=tv"},
+        {"HD on screen", kUntagged, AV_PIX_FMT_YUV420P, 320, 180, AV_PIX_FMT_BGRA,
+         "scale=w=320:h=180:flags=bicubic:in_color_matrix=bt709:in_range=tv:out_range=pc"},
+        {"PQ made SD: the colour filters convert", Tags(AVCOL_PRI_BT2020, AVCOL_TRC_SMPTE2084, AVCOL_SPC_BT2020_NCL,
+                                                        AVCOL_RANGE_MPEG),
+         AV_PIX_FMT_YUV420P10, 640, 360, AV_PIX_FMT_YUV420P, "scale=w=640:h=360:flags=bicubic"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const PictureColours source = SourceColours(c.tagged, 1920, 1080, c.sourceFormat);
+        const PictureColours out = OutputColours(source, c.width, c.height, c.format);
+        const ColourFilter scaler = ScalerFilter(source, out, c.width, c.height);
+        EXPECT_EQ(c.expected, std::string(scaler.name) + "=" + scaler.args);
     }
 }
 
