@@ -73,16 +73,6 @@ const char* RangeName(AVColorRange range)
     return range == AVCOL_RANGE_JPEG ? "full" : "limited";
 }
 
-// A change of YUV matrix (and perhaps range) alone. The scale filter makes it
-// through an RGB copy of every picture at full size, which costs as much
-// again as the scaling; zscale makes it in its scaling pass.
-bool MatrixChangedInScaler(const PictureColours& source, const PictureColours& output)
-{
-    return !IsHdr(source) && !WideGamut(source.primaries) && !SameMatrix(source.matrix, output.matrix) &&
-           source.matrix != AVCOL_SPC_RGB && output.matrix != AVCOL_SPC_RGB && ScalerMatrix(source.matrix) &&
-           ScalerMatrix(output.matrix);
-}
-
 }  // namespace
 
 PictureColours TaggedColours(const AVFrame* frame, const AVCodecParameters* stream)
@@ -168,16 +158,6 @@ std::string ScalerColourArgs(const PictureColours& source, const PictureColours&
     args += std::string(":in_range=") + (source.range == AVCOL_RANGE_JPEG ? "pc" : "tv");
     args += std::string(":out_range=") + (output.range == AVCOL_RANGE_JPEG ? "pc" : "tv");
     return args;
-}
-
-ColourFilter ScalerFilter(const PictureColours& source, const PictureColours& output, int width, int height)
-{
-    const std::string size = "w=" + std::to_string(width) + ":h=" + std::to_string(height);
-    if (MatrixChangedInScaler(source, output))
-        return {"zscale", size + ":filter=bicubic:min=" + std::to_string(source.matrix) +
-                              ":m=" + std::to_string(output.matrix) + ":rin=" + RangeName(source.range) +
-                              ":r=" + RangeName(output.range)};
-    return {"scale", size + ":flags=bicubic" + ScalerColourArgs(source, output)};
 }
 
 std::vector<ColourFilter> ColourFilters(const PictureColours& source, const PictureColours& output,
