@@ -114,8 +114,12 @@ public:
     // What a path names on disk.
     enum PathKind { kPathUnreadable = -1, kPathMissing = 0, kPathFile = 1, kPathFolder = 2 };
     static PathKind GetPathKind(const CString& path);
-    // `needsDecoder`: the probe found media that only lacks a decoder.
-    void ShowUnsupportedNotice(const CString& path, int show, bool needsDecoder = false);
+    // Why a run cannot put its files in `folder` ("<folder> <why>"), after
+    // logging it; empty when it can.
+    static CString FolderRefusal(const CString& folder);
+    // `needsDecoder`: the probe found media that only lacks a decoder;
+    // `missing`: there is no such file.
+    void ShowUnsupportedNotice(const CString& path, int show, bool needsDecoder = false, bool missing = false);
     bool IsAddingFiles() const { return m_bAddingFiles != 0; }
 
     // -- output names and size estimates ----------------------------------------
