@@ -250,6 +250,7 @@ protected:
     afx_msg LRESULT OnCloseProgress(WPARAM wParam, LPARAM lParam);
     afx_msg LRESULT OnAddSourceRow(WPARAM wParam, LPARAM lParam);
     afx_msg LRESULT OnGetAudioCount(WPARAM wParam, LPARAM lParam);
+    afx_msg LRESULT OnRowChecked(WPARAM wParam, LPARAM lParam);
     afx_msg LRESULT OnOutputFolderChanged(WPARAM wParam, LPARAM lParam);
     afx_msg LRESULT OnProfileChanged(WPARAM wParam, LPARAM lParam);
     afx_msg LRESULT OnFillAudioCombo(WPARAM wParam, LPARAM lParam);
