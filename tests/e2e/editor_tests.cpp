@@ -654,6 +654,38 @@ TEST_F(Editor, APortraitClipPlayedToItsEndLeavesItsLastPictureToStopAndToCrop)
     CloseProgram();
 }
 
+// A play that fails leaves the thumb and the time at the editor's position,
+// which Mark-in takes: the start is marked where the user sees it.
+TEST_F(Editor, AfterAFailedPlayTheThumbAndTheTimeShowThePlaceThatMarkInTakes)
+{
+    ASSERT_NO_FATAL_FAILURE(StartProgram(L"editor_play_failed"));
+    const std::wstring clip = output + L"failing.mp4";
+    ASSERT_TRUE(CopyFileW((ClipsFolder() + L"quadrants.mp4").c_str(), clip.c_str(), FALSE));
+    ASSERT_NO_FATAL_FAILURE(DropAndWait({clip}));
+    ClickRow(main, 0);
+    ASSERT_NO_FATAL_FAILURE(OpenEditor());
+    // The thumb dragged to 2 s while nothing plays: the still of that place.
+    RECT sliderRect;
+    GetClientRect(Slider(), &sliderRect);
+    const int at2 = 15 + static_cast<int>(std::ceil((sliderRect.right - 30) * 20 / 100.0));
+    DragSlider(Slider(), ThumbX(Slider()), 6, at2);
+    ASSERT_TRUE(WaitFor([&] { return TimeText() == L"00:00:02//00:00:10"; }, 10000, 50)) << Narrow(TimeText());
+    ASSERT_TRUE(WaitFor([&] { return StillShown(); }, kPlayLimitMs, 50)) << "no still at 2 s";
+
+    // The file is gone by the time Play asks for it.
+    ASSERT_TRUE(WaitFor([&] { return DeleteFileW(clip.c_str()) != FALSE; }, kStartLimitMs)) << "the clip stays in use";
+    PostCommand(editor, kPlay);
+    EXPECT_EQ(AnswerMessageBox(app.Id(), kPlayLimitMs), L"Play this file failed.") << ProgramState();
+    EXPECT_TRUE(WaitFor([&] { return TimeText() == L"00:00:02//00:00:10"; }, kRepaintLimitMs, 50))
+        << "the time shows " << Narrow(TimeText());
+    EXPECT_NE(ThumbNear(Slider(), at2), -1) << "the thumb is at " << ThumbX(Slider());
+    SendCommand(editor, kMarkIn);
+    EXPECT_EQ(PageText(editor, kTrimStart), L"00:00:02");
+    SendCommand(editor, kCancel);
+    ASSERT_TRUE(EditorGone());
+    CloseProgram();
+}
+
 // The watermark page shows the still in the video's shape too, a picture
 // added there lies at the picture's corner, not on the bar beside it, and the
 // page's two sliders set that picture's opacity and size.
