@@ -16,6 +16,9 @@ const int kBurnDvdCommand = 1122;
 const int kProgressCancel = 1064;
 const DWORD kBoxLimitMs = 60000;
 const DWORD kBurnLimitMs = 300000;
+const wchar_t kEraseQuestion[] =
+    L"The inserted media is rewritable disk, and is not blank!\n"
+    L"Erasing the disk will lose all the data on it. Do you want to erase it now?";
 
 bool Exists(const std::wstring& path)
 {
@@ -350,7 +353,16 @@ TEST_F(BurnDialog, DriveInformationAndErasing)
             BringToFront(info);
             RedrawWindow(info, nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_UPDATENOW);
             SaveScreenshot(info, ShotFolder() + L"drive_info.png");
-            PostMessageW(info, WM_COMMAND, MAKEWPARAM(1158, BN_CLICKED), 0);
+            // The disc's data go only once the user agrees: No leaves them.
+            for (int answer : {IDNO, IDYES}) {
+                PostMessageW(info, WM_COMMAND, MAKEWPARAM(1158, BN_CLICKED), 0);
+                EXPECT_EQ(Answer(answer), kEraseQuestion);
+                if (answer == IDNO) {
+                    ExpectNoFurtherBox();
+                    EXPECT_EQ(Count(CallLog(), "call Erase("), 0) << "erased after No";
+                    EXPECT_TRUE(IsWindowEnabled(GetDlgItem(info, 1158)));
+                }
+            }
             EXPECT_EQ(Answer(IDOK, kBurnLimitMs), L"Erase accomplished!");
             EXPECT_TRUE(WaitFor([&] { return WindowText(GetDlgItem(info, 1157)) == L"0"; }, 30000));
             EXPECT_TRUE(WaitFor([&] { return WindowText(GetDlgItem(info, 1156)) == blankFree; }, 30000))
@@ -372,6 +384,7 @@ TEST_F(BurnDialog, DriveInformationAndErasing)
     ASSERT_NE(info, nullptr);
     ASSERT_TRUE(WaitFor([&] { return IsWindowEnabled(GetDlgItem(info, 1158)) != FALSE; }, 30000));
     PostMessageW(info, WM_COMMAND, MAKEWPARAM(1158, BN_CLICKED), 0);
+    EXPECT_EQ(Answer(IDYES), kEraseQuestion);
     EXPECT_EQ(Answer(IDOK, kBurnLimitMs), L"Erase failed!");
     EXPECT_NE(WindowText(GetDlgItem(info, 1157)), L"0");
     Click(info, IDOK);
