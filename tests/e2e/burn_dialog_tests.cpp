@@ -2,7 +2,8 @@
 // opened with the main window's Burn DVD command, burning folders our
 // authoring engine made at test time onto the image recorder's discs: the
 // burned images (read by lsdvd afterwards), every refusal with its one
-// message, erasing, no writer, cancelling, and the help card over Browse.
+// message, erasing, no writer, cancelling, the drive information and a close
+// asked for as the dialog opens, and the help card over Browse.
 #include "tests/e2e/RunFixture.h"
 
 #include <string>
@@ -429,5 +430,38 @@ TEST_F(BurnDialog, TheCardOverBrowseLeadsToTheHelp)
     SaveScreenshot(viewer, ShotFolder() + L"burn_dialog_help.png");
     CloseHelpViewer(viewer);
     EXPECT_TRUE(IsWindowVisible(dialog));
+    EndProgram();
+}
+
+// The dialog lists its writers twice as it opens. The drive information asked
+// for at once reads the drive and its disc, and the dialog closed at once
+// (by its Cancel or its close box) gives the main window back.
+TEST_F(BurnDialog, TheDriveInformationAndAClosePressedAsTheDialogOpensWork)
+{
+    StartWith(L"burn_at_once", "Medium=DVD+RW\r\nStatus=1\r\nUsedBytes=104857600\r\n");
+    for (int round = 0; round < 6; ++round) {
+        SCOPED_TRACE(round);
+        PostCommand(main, kBurnDvdCommand);
+        HWND dialog = nullptr;
+        ASSERT_TRUE(WaitFor([&] { return (dialog = FindDialogWith(app.Id(), main, 1134)) != nullptr; }, 30000, 1))
+            << ProgramState();
+        if (round < 2) {
+            HWND info = OpenDriveInfo(dialog);
+            ASSERT_NE(info, nullptr) << ProgramState();
+            EXPECT_TRUE(WaitFor([&] { return !WindowText(GetDlgItem(info, 1143)).empty(); }, 30000)) << "no drive read";
+            EXPECT_TRUE(WaitFor([&] { return IsWindowEnabled(GetDlgItem(info, 1158)) != FALSE; }, 10000))
+                << "the disc with data was not read";
+            Click(info, IDOK);
+            EXPECT_TRUE(WaitFor([&] { return !IsWindow(info); }, 10000));
+            Click(dialog, IDCANCEL);
+        } else if (round % 2 == 0) {
+            PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+        } else {
+            PostMessageW(dialog, WM_CLOSE, 0, 0);
+        }
+        EXPECT_TRUE(WaitFor([&] { return !IsWindow(dialog); }, 10000)) << "the dialog stayed open";
+        EXPECT_TRUE(WaitFor([&] { return IsWindowEnabled(main) != FALSE; }, 10000)) << "the main window stays disabled";
+        EXPECT_EQ(Answer(IDOK, 300), L"") << "a message";
+    }
     EndProgram();
 }
