@@ -153,6 +153,14 @@ void CMovaltoDlg::ReadCheckColumn()
     }
 }
 
+LRESULT CMovaltoDlg::OnRowChecked(WPARAM wParam, LPARAM lParam)
+{
+    struCSourceInfo* item = GetItem(static_cast<int>(wParam));
+    if (item != nullptr)
+        item->bChecked = lParam != 0 ? 1 : 0;
+    return 0;
+}
+
 CMovaltoDlg::PathKind CMovaltoDlg::GetPathKind(const CString& path)
 {
     DWORD attributes = GetFileAttributesW(path);

@@ -249,11 +249,14 @@ protected:
     afx_msg void OnDropFiles(HDROP hDropInfo);
     afx_msg LRESULT OnStartLogProcess(WPARAM wParam, LPARAM lParam);
     afx_msg LRESULT OnShowUpdateNotice(WPARAM wParam, LPARAM lParam);
+    // A click on the update notice opens the download page of link.ini.
+    afx_msg LRESULT OnNotifierClick(WPARAM wParam, LPARAM lParam);
     afx_msg LRESULT OnShowLoading(WPARAM wParam, LPARAM lParam);
     afx_msg LRESULT OnCloseLoading(WPARAM wParam, LPARAM lParam);
     afx_msg LRESULT OnCloseProgress(WPARAM wParam, LPARAM lParam);
     afx_msg LRESULT OnAddSourceRow(WPARAM wParam, LPARAM lParam);
     afx_msg LRESULT OnGetAudioCount(WPARAM wParam, LPARAM lParam);
+    afx_msg LRESULT OnRowChecked(WPARAM wParam, LPARAM lParam);
     afx_msg LRESULT OnOutputFolderChanged(WPARAM wParam, LPARAM lParam);
     afx_msg LRESULT OnProfileChanged(WPARAM wParam, LPARAM lParam);
     afx_msg LRESULT OnFillAudioCombo(WPARAM wParam, LPARAM lParam);

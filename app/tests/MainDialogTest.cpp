@@ -835,6 +835,22 @@ TEST_F(MainDialog, TheOutputFolderIsMadeBeforeItOpensAndTheHomePageComesFromTheL
     EXPECT_EQ(boxes.shown.size(), boxesBefore + 1);
 }
 
+// The update notice asks "Download ... now?": a click on it opens the
+// download page of the shipped link.ini, through the shell's seam.
+TEST_F(MainDialog, AClickOnTheUpdateNoticeOpensTheDownloadPageOfTheLinkFile)
+{
+    WidgetShellCalls calls{};
+    calls.shellExecute = &RecordShellExecute;
+    WidgetShellCalls previous = WidgetSetShellCalls(calls);
+    g_shellCalls.clear();
+    dialog->SendMessage(WM_NOTIFIER_CLICK, 0, 0);
+    WidgetSetShellCalls(previous);
+    ASSERT_EQ(g_shellCalls.size(), 1u);
+    EXPECT_EQ(g_shellCalls[0].verb, L"open");
+    EXPECT_EQ(g_shellCalls[0].file, L"https://www.velm.example/movalto/download/");
+    EXPECT_EQ(g_shellCalls[0].show, SW_SHOW);
+}
+
 TEST_F(MainDialog, RestoringTheMainWindowBringsTheProgressWindowUpToo)
 {
     ResetProgressShowState();

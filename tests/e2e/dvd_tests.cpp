@@ -18,6 +18,8 @@ namespace {
 const DWORD kRunLimitMs = 300000;
 const DWORD kBoxLimitMs = 60000;
 const int kStart = 1031;
+// The output settings button, and the DVD folder of its dialog.
+const int kOutputSettings = 1043, kDvdFolderEdit = 1126;
 const int kProgressCancel = 1064;
 
 bool Exists(const std::wstring& path)
@@ -240,6 +242,45 @@ TEST_F(DvdRun, StartChecksRefuseWithTheirMessages)
     EXPECT_EQ(Answer(IDCANCEL), L"Found vob or ifo files in folder " + dvd + L"VIDEO_TS\\, delete all of them!");
     ExpectNoRun(2);
     EXPECT_TRUE(Exists(dvd + L"VIDEO_TS\\VTS_03_2.VOB"));
+    CloseProgram();
+}
+
+// A DVD folder chosen in the output settings that the program cannot write
+// in: Start refuses it before any encoder runs, rather than authoring into it
+// after the conversion.
+TEST_F(DvdRun, ADvdFolderTheProgramCannotWriteInIsRefusedAtStart)
+{
+    const std::wstring unwritable = WinePath(E2E_UNWRITABLE_DIR) + L"\\";
+    HANDLE probe = CreateFileW((unwritable + L"probe.txt").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                               FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+    if (probe != INVALID_HANDLE_VALUE)
+        CloseHandle(probe);
+    ASSERT_EQ(probe, INVALID_HANDLE_VALUE) << Narrow(unwritable) << " was not made unwritable";
+
+    StartProgram(L"dvd_unwritable", 0, "Medium=DVD+R\r\n");
+    DropAndWait({ClipsFolder() + L"clip_one.mp4"});
+    PostCommand(main, kOutputSettings);
+    HWND dialog = WaitWindow([&] { return FindDialogWith(app.Id(), main, kDvdFolderEdit); }, kBoxLimitMs);
+    ASSERT_NE(dialog, nullptr) << "no output settings; " << ProgramState();
+    // The dialog reads the disc as it opens: its speeds are listed once it has.
+    ASSERT_TRUE(WaitFor([&] { return SendDlgItemMessageW(dialog, 1020, CB_GETCOUNT, 0, 0) > 0; }, kBoxLimitMs));
+    SetDlgItemTextW(dialog, kDvdFolderEdit, unwritable.c_str());
+    PostMessageW(GetDlgItem(dialog, IDOK), BM_CLICK, 0, 0);
+    ASSERT_TRUE(WaitFor([&] { return !IsWindow(dialog); }, kBoxLimitMs)) << "the settings stayed open";
+
+    PostCommand(main, kStart);
+    EXPECT_EQ(Answer(IDOK), unwritable + L" is not a valid folder!");
+    ExpectNoRun(1);
+    size_t encoders = 0;
+    EXPECT_TRUE(WaitFor(
+        [&] {
+            encoders = 0;
+            for (DWORD pid : ChildProcesses(app.Id(), L"EncoderProxy.exe"))
+                encoders += IsProcessRunning(pid) ? 1 : 0;
+            return encoders == 0;
+        },
+        10000))
+        << encoders << " encoder processes run";
     CloseProgram();
 }
 
