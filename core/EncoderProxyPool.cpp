@@ -21,6 +21,7 @@ const wchar_t kWatchClass[] = L"MovaltoEncoderPoolWatch";
 const UINT_PTR kWatchTimer = 1;
 
 EncoderProxyPool::HandOutHook g_handOutHook = nullptr;
+unsigned g_pathAliasWays = EncoderPathAliases::kAllWays;
 
 CString& ProgramFolder()
 {
@@ -349,11 +350,16 @@ bool EncoderProxyPool::RestartEncoderProxy()
     Lock();
     m_nWantedCount = 1;
     Unlock();
-    StopAllEncoderProxies();
+    RemoveAllClients(keepNames);
     return StartEncoderProxy();
 }
 
 void EncoderProxyPool::StopAllEncoderProxies()
+{
+    RemoveAllClients(false);
+}
+
+void EncoderProxyPool::RemoveAllClients(bool keepNames)
 {
     Lock();
     while (!m_clients.empty()) {
@@ -364,21 +370,26 @@ void EncoderProxyPool::StopAllEncoderProxies()
     EncoderPathAliases* longPaths = m_longPaths.get();
     Unlock();
     // The processes are ended: nothing opens the other names now.
-    if (longPaths != nullptr)
+    if (longPaths != nullptr && !keepNames)
         longPaths->RemoveAll();
 }
 
-CString EncoderProxyPool::PathThatFits(const wchar_t* path)
+void EncoderProxyPool::SetPathAliasWays(unsigned ways)
+{
+    g_pathAliasWays = ways != 0 ? ways : static_cast<unsigned>(EncoderPathAliases::kAllWays);
+}
+
+CString EncoderProxyPool::PathThatFits(const wchar_t* path, bool mayCopy)
 {
     const CString given = path != nullptr ? path : L"";
     if (given.GetLength() <= kEncoderPathMax)
         return given;
     Lock();
     if (!m_longPaths)
-        m_longPaths.reset(new EncoderPathAliases(g_AppSettings.strTempFolder));
+        m_longPaths.reset(new EncoderPathAliases(g_AppSettings.strTempFolder, g_pathAliasWays));
     EncoderPathAliases* longPaths = m_longPaths.get();
     Unlock();
-    return longPaths->PathForEncoder(given);
+    return longPaths->PathForEncoder(given, nullptr, mayCopy);
 }
 
 void EncoderProxyPool::RemoveEncoderProxy(int index)
@@ -731,7 +742,8 @@ bool EncoderProxyPool::CaptureScreenShot(CString& path)
 bool EncoderProxyPool::ProbeMediaFile(const wchar_t* path, const wchar_t* secondPath, ProxyMediaInfoBody* info)
 {
     const wchar_t* name = path != nullptr ? path : L"";
-    const CString media = PathThatFits(path);
+    // A probe reads a little of the file: it is never copied whole for it.
+    const CString media = PathThatFits(path, false);
     if (media.IsEmpty())
         return false;
     for (int attempt = 0;; ++attempt) {
@@ -749,10 +761,12 @@ bool EncoderProxyPool::ProbeMediaFile(const wchar_t* path, const wchar_t* second
         }
         if (ok)
             return true;
-        RestartEncoderProxy();
         // A process that died (or hung) between two files never saw this
-        // one: the file is not to blame until a new process has failed it.
-        if (taken || attempt > 0)
+        // one: the file is not to blame until a new process has failed it,
+        // which reads it by the same name.
+        const bool again = !taken && attempt == 0;
+        Restart(again);
+        if (!again)
             return false;
         Log(1, L"The encoder process took no media check of %s; checked again by a new one\n", name);
     }
