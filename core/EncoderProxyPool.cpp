@@ -337,12 +337,18 @@ bool EncoderProxyPool::StartEncoderProxies(int n)
     StartScope starting(this);
     Lock();
     m_nWantedCount = n;
+    m_bPauseHeld = false;
     Unlock();
     StopAllEncoderProxies();
     return StartSideBySide(n);
 }
 
 bool EncoderProxyPool::RestartEncoderProxy()
+{
+    return Restart(false);
+}
+
+bool EncoderProxyPool::Restart(bool keepNames)
 {
     StartScope starting(this);
     // The one process of probing or a preview: one that ends idle is
@@ -474,6 +480,32 @@ bool EncoderProxyPool::HasOrIsStartingProxy()
     return any;
 }
 
+bool EncoderProxyPool::IsStartingProxy()
+{
+    Lock();
+    const bool starting = m_nStarting > 0;
+    Unlock();
+    return starting;
+}
+
+bool EncoderProxyPool::IsPauseHeld()
+{
+    Lock();
+    const bool held = m_bPauseHeld;
+    Unlock();
+    return held;
+}
+
+bool EncoderProxyPool::AnyPausedLocked() const
+{
+    for (const EncoderProxyClient* client : m_clients) {
+        if (client->GetState() == PROXY_STATE_PAUSED ||
+            (client->m_bTaken && client->m_nDeferredCommand == PROXY_CMD_PAUSE))
+            return true;
+    }
+    return false;
+}
+
 bool EncoderProxyPool::GetPreviewProxy(EncoderProxyClient** client)
 {
     bool found = false;
@@ -602,8 +634,13 @@ void EncoderProxyPool::Release(EncoderProxyClient* client, bool taskSent)
     int command = client->m_nDeferredCommand;
     client->m_nDeferredCommand = 0;
     // A task that ended already, or never went out, has nothing to stop.
-    if (!taskSent || client->GetState() != PROXY_STATE_CONVERTING)
+    if (!taskSent || client->GetState() != PROXY_STATE_CONVERTING) {
+        // Nor anything to pause: a pause that waited for it alone holds
+        // nothing now, and would hold the run until pressed again.
+        if (command == PROXY_CMD_PAUSE && !AnyPausedLocked())
+            m_bPauseHeld = false;
         command = 0;
+    }
     if (command != 0)
         client->CommandState(command == PROXY_CMD_STOP ? PROXY_STATE_STOPPING : PROXY_STATE_PAUSED);
     Unlock();
@@ -651,6 +688,7 @@ int EncoderProxyPool::PauseConversions()
         client->CommandState(newState);
     for (EncoderProxyClient* client : handedOut)
         client->m_nDeferredCommand = newState == PROXY_STATE_PAUSED ? PROXY_CMD_PAUSE : 0;
+    m_bPauseHeld = newState == PROXY_STATE_PAUSED;
     Unlock();
     for (EncoderProxyClient* client : targets) {
         Pin pin(this, client);
@@ -663,6 +701,7 @@ void EncoderProxyPool::StopAllConversions()
 {
     std::vector<EncoderProxyClient*> targets;
     Lock();
+    m_bPauseHeld = false;
     for (EncoderProxyClient* client : m_clients) {
         const int state = client->GetState();
         if (client->m_bTaken) {

@@ -72,6 +72,8 @@ public:
     bool AnyProxyStopping();
     // Some client is in the pool, or a start is under way that may add one.
     bool HasOrIsStartingProxy();
+    // A start (or the removal before it) is under way.
+    bool IsStartingProxy();
     // The client is found under the lock only: another thread may remove
     // it the moment after, so callers read it and do not keep it.
     bool GetPreviewProxy(EncoderProxyClient** client);
@@ -111,6 +113,11 @@ public:
     // (result PROXY_STATE_CONVERTING). 0 when there was nothing to pause or
     // resume.
     int PauseConversions();
+    // The last Pause paused something and still holds it: a run hands out no
+    // task meanwhile. Resume, Stop and a new StartEncoderProxies end the
+    // hold, and so does a hand-out the pause waited for that was refused or
+    // ended at once, when no other task is paused.
+    bool IsPauseHeld();
     // Every converting or paused task: state stopping, PROXY_CMD_STOP. The
     // owner is told the stop is done (a notice with state stopping) when the
     // process ends the task or when its process ends.
@@ -213,6 +220,9 @@ private:
     // Set by the owner's thread, read by whichever thread starts processes.
     std::atomic<bool> m_bOwnerReportsSetupError{false};
     CRITICAL_SECTION m_lock;
+    bool m_bPauseHeld = false;  // under the lock
+    // Under the lock: some task is paused, or waits to be paused once sent.
+    bool AnyPausedLocked() const;
     HWND m_hWatchWnd = NULL;
     std::unique_ptr<EncoderPathAliases> m_longPaths;  // made on first need
 };
