@@ -4,6 +4,8 @@
 // shutdown).
 #include "app/MovaltoDlg.h"
 
+#include <algorithm>
+
 #include "app/ConvertCommand.h"
 #include "app/shared/LoadingDlg.h"
 #include "app/shared/ProgressDlg.h"
@@ -245,7 +247,6 @@ void CMovaltoDlg::OnStartStop()
     g_AppSettings.bSplitVob = 0;
     g_AppSettings.bDeinterlace = 0;
     g_AppSettings.bStopRequested = 0;
-    InterlockedExchange(&m_bRunPaused, 0);
 
     ReadCheckColumn();
     if (CountCheckedItems() == 0)
@@ -336,10 +337,9 @@ void CMovaltoDlg::OnPause()
 {
     if (!g_AppSettings.bConverting || m_bRunEnded)
         return;
-    // The run follows the tasks: while they are held, an encoder that comes
-    // free is given no new item.
-    const int state = m_encoderPool.PauseConversions();
-    InterlockedExchange(&m_bRunPaused, state == PROXY_STATE_PAUSED ? 1 : 0);
+    // The run follows the tasks: while the pool holds them paused, an
+    // encoder that comes free is given no new item.
+    m_encoderPool.PauseConversions();
 }
 
 void CMovaltoDlg::OnStop()
@@ -347,7 +347,6 @@ void CMovaltoDlg::OnStop()
     if (!g_AppSettings.bConverting || m_bRunEnded)
         return;
     g_AppSettings.bStopRequested = 1;
-    InterlockedExchange(&m_bRunPaused, 0);
     m_encoderPool.StopAllConversions();
 }
 
@@ -359,11 +358,14 @@ void CMovaltoDlg::ConversionThread(void* dialog)
 CMovaltoDlg::IdleClientWait CMovaltoDlg::WaitForIdleClient(EncoderProxyClient** client)
 {
     const ConversionTiming& timing = RunTiming();
+    // The grace is for a replacement to come: it outlasts a whole start, and
+    // runs only while none is under way.
+    const DWORD graceMs = (std::max)(timing.idleGraceMs, EncoderProxyClient::GetLimits().initMs + timing.idlePollMs);
     DWORD quietSince = GetTickCount();
     for (;;) {
         if (g_AppSettings.bStopRequested)
             return kWaitStopped;
-        if (m_bRunPaused) {
+        if (m_encoderPool.IsPauseHeld()) {
             quietSince = GetTickCount();
             PumpMessages();
             Sleep(timing.idlePollMs);
@@ -376,9 +378,9 @@ CMovaltoDlg::IdleClientWait CMovaltoDlg::WaitForIdleClient(EncoderProxyClient** 
             return kWaitNoEncoder;
         // Tasks that still run free their encoders sooner or later; with none
         // running only a replacement that is starting can bring one.
-        if (m_encoderPool.AnyProxyConverting())
+        if (m_encoderPool.AnyProxyConverting() || m_encoderPool.IsStartingProxy())
             quietSince = GetTickCount();
-        else if (GetTickCount() - quietSince > timing.idleGraceMs)
+        else if (GetTickCount() - quietSince > graceMs)
             return kWaitNoIdleClient;
         PumpMessages();
         Sleep(timing.idlePollMs);

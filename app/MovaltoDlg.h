@@ -63,7 +63,10 @@ struct ConversionTiming {
     DWORD pollMs = 2000;          // while the last tasks convert
     UINT refreshMs = 1500;        // the grid's refresh timer
     DWORD idlePollMs = 250;       // while waiting for an idle encoder
-    DWORD idleGraceMs = 20000;    // no encoder idle and none converting: a replacement may be starting
+    // No encoder idle, none converting and none starting: a replacement may
+    // be about to start. Never shorter than a whole start (the encoders' own
+    // start limit and a poll).
+    DWORD idleGraceMs = 35000;
 };
 
 // Shuts the machine down with ExitWindowsEx flags; tests put a stand-in here.
@@ -376,7 +379,6 @@ protected:
     // under m_sourceLock).
     std::vector<PendingSourceRow> m_pendingRows;
     bool m_bPendingRowsPosted = false;
-    volatile LONG m_bRunPaused = 0;  // Pause holds the run: no item is handed out
     volatile LONG m_bRunEnded = 0;   // the worker has ended; the run's completion is on the way
     EncoderProxyPool m_encoderPool;
     // The run's names for sources the encoder cannot open by their own path;

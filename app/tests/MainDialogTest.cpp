@@ -608,6 +608,88 @@ TEST_F(MainDialog, AStopPressedAsATaskIsHandedOutStopsThatTaskToo)
     EXPECT_EQ(GetFileAttributesW(first.c_str()), INVALID_FILE_ATTRIBUTES) << "left: " << first;
 }
 
+namespace {
+
+// Two real clips to convert one after the other on one encoder.
+void AddTwoRealItems(CMovaltoDlg& dialog, const std::wstring& clips, const std::wstring& output)
+{
+    for (const wchar_t* name : {L"first.mp4", L"second.mp4"}) {
+        struCSourceInfo* item = MakeItem(name, true, 4);
+        item->strSourceFile = (clips + L"h264_aac.mp4").c_str();
+        item->strOutputFile = (output + name).c_str();
+        dialog.AppendItem(item);
+    }
+    lstrcpynW(g_AppSettings.szOutputFolder, output.c_str(), MAX_PATH);
+    g_AppSettings.nMultiTask = 1;
+}
+
+HWND g_pausingWindow = NULL;
+
+}  // namespace
+
+// The replacement of a finished task's encoder can take a while to start: the
+// next item waits for it however short the run's grace is set, rather than
+// being failed while its encoder is still starting.
+TEST_F(MainDialog, TheNextItemWaitsForAReplacementEncoderThatIsStillStarting)
+{
+    const std::wstring encoders = apptest::EncoderFolder();
+    const std::wstring clips = apptest::EncoderClipFolder();
+    if (encoders.empty() || GetFileAttributesW((encoders + L"EncoderProxy.exe").c_str()) == INVALID_FILE_ATTRIBUTES)
+        GTEST_SKIP() << "no EncoderProxy.exe in the program folder";
+    ASSERT_FALSE(clips.empty());
+    EncoderProxyPool::SetProgramFolder(encoders.c_str());
+    const ConversionTiming saved = CMovaltoDlg::RunTiming();
+    // A grace far shorter than any start of a process.
+    CMovaltoDlg::RunTiming() = ConversionTiming{10, 20, 100, 10, 1};
+    AddTwoRealItems(*dialog, clips, folder + L"\\out\\");
+    boxes.shown.clear();
+    coretest::LogCapture log;
+    apptest::ClickButton(window, 1031);
+    const bool ended =
+        testsupport::PumpUntil([&] { return !g_AppSettings.bConverting && !boxes.shown.empty(); }, 120000);
+    CMovaltoDlg::RunTiming() = saved;
+    EncoderProxyPool::SetProgramFolder(nullptr);
+    ASSERT_TRUE(ended) << "the run did not end";
+    EXPECT_EQ(boxes.shown.back(), L"Mission accomplished!") << log.Dump();
+    EXPECT_EQ(StatusOf(*dialog, 0), L"Completed");
+    EXPECT_EQ(StatusOf(*dialog, 1), L"Completed");
+}
+
+// Pause pressed while the worker hands out a task that the encoder then
+// never takes (its process has ended): the pause held only that task, so it
+// holds nothing now and the run goes on with the next item instead of
+// waiting for Pause to be pressed again.
+TEST_F(MainDialog, APauseWhoseHandOutIsRefusedDoesNotHoldTheRun)
+{
+    const std::wstring encoders = apptest::EncoderFolder();
+    const std::wstring clips = apptest::EncoderClipFolder();
+    if (encoders.empty() || GetFileAttributesW((encoders + L"EncoderProxy.exe").c_str()) == INVALID_FILE_ATTRIBUTES)
+        GTEST_SKIP() << "no EncoderProxy.exe in the program folder";
+    ASSERT_FALSE(clips.empty());
+    EncoderProxyPool::SetProgramFolder(encoders.c_str());
+    g_pausingWindow = window;
+    EncoderProxyPool::SetHandOutHook([](EncoderProxyPool*, EncoderProxyClient* client) {
+        static LONG handOuts = 0;
+        if (InterlockedIncrement(&handOuts) != 1)
+            return;
+        // Pause as the button gives it, then the encoder is gone.
+        SendMessageW(g_pausingWindow, WM_COMMAND, MAKEWPARAM(1168, BN_CLICKED), 0);
+        TerminateProcess(client->GetProcessHandle(), 7);
+        WaitForSingleObject(client->GetProcessHandle(), 10000);
+    });
+    AddTwoRealItems(*dialog, clips, folder + L"\\out\\");
+    boxes.shown.clear();
+    coretest::LogCapture log;
+    apptest::ClickButton(window, 1031);
+    const bool ended =
+        testsupport::PumpUntil([&] { return !g_AppSettings.bConverting && !boxes.shown.empty(); }, 120000);
+    EncoderProxyPool::SetHandOutHook(nullptr);
+    EncoderProxyPool::SetProgramFolder(nullptr);
+    ASSERT_TRUE(ended) << "the run is still held: " << log.Dump();
+    EXPECT_EQ(StatusOf(*dialog, 0), L"Failed");
+    EXPECT_EQ(StatusOf(*dialog, 1), L"Completed");
+}
+
 // -- the profile panel ------------------------------------------------------------
 
 namespace {

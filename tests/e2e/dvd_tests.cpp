@@ -15,7 +15,6 @@ using namespace e2e;
 
 namespace {
 
-const DWORD kRunLimitMs = 300000;
 const DWORD kBoxLimitMs = 60000;
 const int kStart = 1031;
 // The output settings button, and the DVD folder of its dialog.
@@ -95,6 +94,19 @@ protected:
         return nullptr;
     }
 
+    // The text of the box that ends the run, empty when the run stopped
+    // progressing before it came; the box is answered with OK.
+    std::wstring AnswerRunEnd(const std::function<void()>& whileWaiting = nullptr)
+    {
+        HWND box = nullptr;
+        WaitForRun([&] {
+            if (whileWaiting)
+                whileWaiting();
+            return (box = FindBox()) != nullptr;
+        });
+        return box != nullptr ? AnswerBox(box, IDOK) : L"";
+    }
+
     // The text of the next box within the limit (empty when none came); the
     // box is answered with `button`.
     std::wstring Answer(int button, DWORD limitMs = kBoxLimitMs, const std::function<void()>& whileWaiting = nullptr)
@@ -138,7 +150,7 @@ TEST_F(DvdRun, TwoClipsAreAuthoredAndBurnedAfterTheOldDiscAndFilesAreCleared)
         if (burning != nullptr)
             shot = SaveScreenshot(burning, ShotFolder() + L"dvd_burn_progress.png") || true;
     };
-    std::wstring result = Answer(IDOK, kRunLimitMs, watch);
+    std::wstring result = AnswerRunEnd(watch);
     EndFolderWindows(app.Id());
     EXPECT_EQ(result, L"Mission accomplished!\nBurn successful");
     const std::string log = ProgramLog(folder);
@@ -183,7 +195,7 @@ TEST_F(DvdRun, ClosingWhileTheStartAsksIsRefusedAndTheRunGoesOn)
     AnswerBox(refusal, IDOK);
     AnswerBox(deleteBox, IDOK);
 
-    std::wstring result = Answer(IDOK, kRunLimitMs);
+    std::wstring result = AnswerRunEnd();
     EndFolderWindows(app.Id());
     EXPECT_EQ(result, L"Mission accomplished!\nBurn successful");
     ExpectStatus(0, L"Completed");
@@ -295,17 +307,17 @@ TEST_F(DvdRun, AFailedItemIsLeftOutAndACancelledBurnIsNeverASuccess)
     ASSERT_TRUE(DeleteFileW(gone.c_str()));
     PostCommand(main, kStart);
 
-    HWND progress = WaitWindow(
-        [&] {
-            HWND h = FindProgress(L"Burning Disc...");
-            return h != nullptr && IsWindowEnabled(GetDlgItem(h, kProgressCancel)) ? h : nullptr;
-        },
-        kRunLimitMs);
+    HWND progress = nullptr;
+    WaitForRun([&] {
+        HWND h = FindProgress(L"Burning Disc...");
+        progress = h != nullptr && IsWindowEnabled(GetDlgItem(h, kProgressCancel)) ? h : nullptr;
+        return progress != nullptr;
+    });
     ASSERT_NE(progress, nullptr) << "no burn progress window";
     PressButton(progress, kProgressCancel);
     EXPECT_EQ(Answer(IDYES), L"Are you sure to cancel burning?");
 
-    std::wstring result = Answer(IDOK, kRunLimitMs);
+    std::wstring result = AnswerRunEnd();
     EndFolderWindows(app.Id());
     EXPECT_EQ(result, L"Burn cancelled\nThe DVD holds 1 of 2 items.\nFailed: 1");
     ExpectStatus(0, L"Completed");

@@ -492,7 +492,7 @@ TEST_F(Editor, EditsTheQuadrantClipAndTheConversionCarriesTheEdits)
     EXPECT_NE(CellText(main, 2, 0), information) << "the item's information did not take the trim";
 
     PostCommand(main, 1031);
-    EXPECT_EQ(AnswerMessageBox(app.Id(), 300000), L"Mission accomplished!");
+    EXPECT_EQ(AnswerEndOfRun(), L"Mission accomplished!");
     EndFolderWindows(app.Id());
     const std::wstring converted = output + CellText(main, 3, 0);
     EXPECT_TRUE(FileExists(converted)) << Narrow(converted);

@@ -16,7 +16,6 @@ using namespace e2e;
 
 namespace {
 
-const DWORD kRunLimitMs = 300000;
 const DWORD kBoxLimitMs = 60000;
 const int kStart = 1031;
 const int kDeleteItem = 1002;
@@ -74,7 +73,7 @@ protected:
     std::wstring RunToEnd()
     {
         PostCommand(main, kStart);
-        std::wstring box = AnswerMessageBox(app.Id(), kRunLimitMs);
+        std::wstring box = AnswerEndOfRun();
         EndFolderWindows(app.Id(), 3000);
         return box;
     }

@@ -17,7 +17,7 @@ TEST_F(Run, PauseHoldsTheTasksAndASecondPauseResumesThemToTheEnd)
 {
     StartProgram(L"run_pause", kSlowTasks + std::wstring(L"MultiTask=2\r\n"), {kBusyA, kBusyB});
     Click(main, 1031);
-    ASSERT_TRUE(WaitFor([&] { return IsConverting(main, 0) && IsConverting(main, 1); }, kRunLimitMs, 100))
+    ASSERT_TRUE(WaitForRun([&] { return IsConverting(main, 0) && IsConverting(main, 1); }))
         << "the two tasks never converted at once: " << Narrow(StatusOf(main, 0)) << " / " << Narrow(StatusOf(main, 1));
 
     // Pause and STOP are hidden buttons of the main window: their clicks are
@@ -45,14 +45,13 @@ TEST_F(Run, PauseHoldsTheTasksAndASecondPauseResumesThemToTheEnd)
     EXPECT_EQ(FindMessageBox(app.Id()), nullptr) << "the run ended while paused";
 
     Click(main, 1168);
-    ASSERT_TRUE(WaitFor(
+    ASSERT_TRUE(WaitForRun(
         [&] {
             return (IsConverting(main, 0) && PercentOf(main, 0) > held[0]) ||
                    (IsConverting(main, 1) && PercentOf(main, 1) > held[1]) || FindMessageBox(app.Id()) != nullptr;
-        },
-        kRunLimitMs, 100))
+        }))
         << "the tasks did not resume";
-    std::wstring text = AnswerEndOfRun(kRunLimitMs);
+    std::wstring text = AnswerEndOfRun();
     EndFolderWindows(app.Id());
     ASSERT_EQ(text, L"Mission accomplished!");
     for (int row = 0; row < 2; ++row)
@@ -64,7 +63,7 @@ TEST_F(Run, StopWhilePausedEndsTheRunAsStopped)
 {
     StartProgram(L"run_pause_stop", kSlowTasks + std::wstring(L"MultiTask=1\r\n"), {kBusyA});
     Click(main, 1031);
-    ASSERT_TRUE(WaitFor([&] { return IsConverting(main, 0); }, kRunLimitMs, 100)) << "the task never converted";
+    ASSERT_TRUE(WaitForRun([&] { return IsConverting(main, 0); })) << "the task never converted";
     Click(main, 1168);
     ASSERT_TRUE(WaitFor([&] { return StatusOf(main, 0) == L"Paused"; }, 15000, 100))
         << "not paused: " << Narrow(StatusOf(main, 0));
@@ -149,7 +148,7 @@ TEST_F(Run, ARunThatEndsWhileTheWorkstationIsLockedShowsNothing)
     HWND add = GetDlgItem(main, 1001);
     ASSERT_TRUE(WaitFor([&] { return !IsWindowEnabled(add); }, 10000)) << "the run did not start";
     ASSERT_TRUE(
-        WaitFor([&] { return IsWindowEnabled(add) != FALSE || FindMessageBox(app.Id()) != nullptr; }, kRunLimitMs, 100))
+        WaitForRun([&] { return IsWindowEnabled(add) != FALSE || FindMessageBox(app.Id()) != nullptr; }))
         << "the run did not end";
     // The message and the folder come before the controls are given back.
     HWND box = FindMessageBox(app.Id());
@@ -164,11 +163,10 @@ TEST_F(Run, AnEncoderThatDiesFailsItsOwnItemAndTheOthersFinish)
 {
     StartProgram(L"run_kill", kSlowTasks + std::wstring(L"MultiTask=2\r\n"), {kBusyA, kBusyB, kShortA});
     Click(main, 1031);
-    ASSERT_TRUE(WaitFor(
+    ASSERT_TRUE(WaitForRun(
         [&] {
             return IsConverting(main, 0) && IsConverting(main, 1) && PercentOf(main, 0) > 0 && PercentOf(main, 1) > 0;
-        },
-        kRunLimitMs, 100))
+        }))
         << "the two tasks never converted at once";
     // Only the encoders this program started are looked at, by process id.
     std::vector<DWORD> encoders;
@@ -184,7 +182,7 @@ TEST_F(Run, AnEncoderThatDiesFailsItsOwnItemAndTheOthersFinish)
         << "no item failed: " << Narrow(StatusOf(main, 0)) << " / " << Narrow(StatusOf(main, 1));
     const int failedRow = StatusOf(main, 0) == L"Failed" ? 0 : 1;
 
-    std::wstring text = AnswerEndOfRun(kRunLimitMs);
+    std::wstring text = AnswerEndOfRun();
     EndFolderWindows(app.Id());
     EXPECT_EQ(text.rfind(L"Mission accomplished!", 0), 0u) << Narrow(text);
     EXPECT_NE(text.find(L"Failed: 1"), std::wstring::npos) << "the message hides the failure: " << Narrow(text);
@@ -204,7 +202,7 @@ TEST_F(Run, TheCloseBoxDuringARunAsksToStopFirstAndTheRunGoesOn)
 {
     StartProgram(L"run_close", kSlowTasks + std::wstring(L"MultiTask=1\r\n"), {kBusyA});
     Click(main, 1031);
-    ASSERT_TRUE(WaitFor([&] { return IsConverting(main, 0); }, kRunLimitMs, 100)) << "the task never converted";
+    ASSERT_TRUE(WaitForRun([&] { return IsConverting(main, 0); })) << "the task never converted";
 
     // The close box of the caption, clicked with the mouse.
     POINT closeBox = {};
@@ -221,7 +219,7 @@ TEST_F(Run, TheCloseBoxDuringARunAsksToStopFirstAndTheRunGoesOn)
     EXPECT_TRUE(IsWindowVisible(main)) << "the main window went away";
     EXPECT_TRUE(app.IsRunning());
     bool rose = false;
-    std::wstring text = AnswerEndOfRun(kRunLimitMs, [&] { rose = rose || PercentOf(main, 0) > before; });
+    std::wstring text = AnswerEndOfRun(kRunStallMs, [&] { rose = rose || PercentOf(main, 0) > before; });
     EndFolderWindows(app.Id());
     EXPECT_EQ(text, L"Mission accomplished!");
     EXPECT_TRUE(rose || before == 0) << "the task did not go on after the refusal";

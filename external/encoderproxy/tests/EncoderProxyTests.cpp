@@ -242,6 +242,31 @@ TEST_F(EncoderProxyTest, RecordsShorterThanProxyCommandAreRefused)
     EXPECT_EQ(1, answers);
 }
 
+// The client must be a window of the process that started the encoder: a
+// hello naming a window of any other process, even the first one, does not
+// make it the client, and the starter's own hello still does.
+TEST(EncoderProxyClientRule, OnlyAWindowOfTheStartingProcessBecomesTheClient)
+{
+    std::string why;
+    ProxyHarness other;  // its encoder's window stands for another program's
+    ASSERT_TRUE(other.Start(kEncoderId + 2, &why)) << why;
+    ProxyHarness fresh;
+    ASSERT_TRUE(fresh.Start(kEncoderId + 3, &why, 0, false)) << why;
+    EXPECT_EQ(0, fresh.SayHello(kEncoderId + 3, 0, other.ProxyWindow())) << "a foreign window became the client";
+    EXPECT_EQ(1, fresh.SayHello(kEncoderId + 3)) << "the starter's hello was refused";
+
+    std::unique_ptr<ProxyCommand> cmd(new ProxyCommand());
+    cmd->nEventType = PROXY_CMD_CHECK_MEDIA;
+    SetText(cmd->checkMedia.szMediaFile, Clip(L"h264_aac.mp4"));
+    EXPECT_EQ(0, fresh.SendFrom(other.ProxyWindow(), *cmd));
+    EXPECT_EQ(1, fresh.Send(*cmd));
+    ProxyCommand reply = {};
+    ASSERT_EQ(ProxyHarness::Wait::Got, fresh.WaitForCode(PROXY_REPLY_MEDIA_INFO, kProbeLimitMs, &reply))
+        << fresh.LogText();
+    EXPECT_EQ(kEncoderId + 3, reply.nEncoderId);
+    EXPECT_EQ(1, reply.mediaInfo.bSupported);
+}
+
 // ---------------------------------------------------------------- convert
 
 struct Convert {
