@@ -674,7 +674,7 @@ TEST_F(MainDialog, ChoosingAProfileRenamesTheOutputsAndRefillsTheQualityList)
     struCSourceInfo* first = MakeItem(L"clip.mp4", true);
     struCSourceInfo* second = MakeItem(L"clip.mp4", true);
     second->strSourceFile = L"C:\\other\\clip.mp4";
-    second->strOutputFile = L"C:\\out\\clip_0.mp4";
+    second->strOutputFile = L"C:\\out\\clip (2).mp4";
     dialog->AppendItem(first);
     dialog->AppendItem(second);
     g_AppSettings.bCombine = 1;
@@ -684,9 +684,9 @@ TEST_F(MainDialog, ChoosingAProfileRenamesTheOutputsAndRefillsTheQualityList)
     EXPECT_EQ(std::wstring(g_ProfileManager.GetCurrentProfile()->desc_s), L"WAV Audio (*.wav)");
     EXPECT_EQ(apptest::ItemText(window, 1250), L"WAV Audio (*.wav)");
     EXPECT_EQ(std::wstring(dialog->GetItem(0)->strOutputFile), L"C:\\out\\clip.wav");
-    EXPECT_EQ(std::wstring(dialog->GetItem(1)->strOutputFile), L"C:\\out\\clip_0.wav");
+    EXPECT_EQ(std::wstring(dialog->GetItem(1)->strOutputFile), L"C:\\out\\clip (2).wav");
     EXPECT_EQ(OutputCell(*dialog, 0), L"clip.wav");
-    EXPECT_EQ(OutputCell(*dialog, 1), L"clip_0.wav");
+    EXPECT_EQ(OutputCell(*dialog, 1), L"clip (2).wav");
     EXPECT_EQ(SendMessageW(quality, CB_GETCOUNT, 0, 0), 1);
     EXPECT_EQ(ComboText(quality, 0), L"Normal Quality");
     EXPECT_FALSE(IsWindowEnabled(quality));
@@ -695,8 +695,8 @@ TEST_F(MainDialog, ChoosingAProfileRenamesTheOutputsAndRefillsTheQualityList)
     // A profile with three qualities, the middle one chosen.
     ChooseProfile(*dialog, L"AVI XviD Video (*.avi)");
     EXPECT_EQ(std::wstring(dialog->GetItem(0)->strOutputFile), L"C:\\out\\clip.avi");
-    EXPECT_EQ(std::wstring(dialog->GetItem(1)->strOutputFile), L"C:\\out\\clip_0.avi");
-    EXPECT_EQ(OutputCell(*dialog, 1), L"clip_0.avi");
+    EXPECT_EQ(std::wstring(dialog->GetItem(1)->strOutputFile), L"C:\\out\\clip (2).avi");
+    EXPECT_EQ(OutputCell(*dialog, 1), L"clip (2).avi");
     ASSERT_EQ(SendMessageW(quality, CB_GETCOUNT, 0, 0), 3);
     EXPECT_EQ(ComboText(quality, 2), L"High Quality (larger file)");
     EXPECT_EQ(SendMessageW(quality, CB_GETCURSEL, 0, 0), 1);
