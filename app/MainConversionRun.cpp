@@ -5,9 +5,9 @@
 #include "app/MovaltoDlg.h"
 
 #include "app/ConvertCommand.h"
-#include "app/LoadingDlg.h"
-#include "app/ProgressDlg.h"
-#include "app/SourceInfo.h"
+#include "app/shared/LoadingDlg.h"
+#include "app/shared/ProgressDlg.h"
+#include "app/shared/SourceInfo.h"
 #include "app/TaskOutputFiles.h"
 #include "core/AVOutputProfileManager.h"
 #include "core/AppSettings.h"

@@ -3,10 +3,10 @@
 #pragma once
 #include "framework/framework.h"
 
-#include "app/BGImageWindow.h"
+#include "app/shared/BGImageWindow.h"
 #include "app/BrowseDirEditVelm.h"
 #include "app/CellTypeGrid.h"
-#include "app/EditorReplyRoute.h"
+#include "app/shared/EditorReplyRoute.h"
 #include "app/OXComboBoxVelm.h"
 #include "app/OutputNames.h"
 #include "app/TaskbarNotifier.h"
@@ -180,7 +180,7 @@ public:
     // The status text of a state (Ready, Completed, ...), from the language file.
     static CString StatusText(int id);
 
-    // -- the DVD branch (dvd/flow) ------------------------------------------------
+    // -- the DVD branch (MainDvdFlow.cpp) ------------------------------------------
     // Authors the converted items into the DVD folder; false (with *note
     // saying why) when no DVD was made. The converted files are deleted only
     // after a successful authoring.

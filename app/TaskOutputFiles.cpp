@@ -3,7 +3,7 @@
 #include <windows.h>
 
 #include "app/OutputNames.h"
-#include "app/SourceInfo.h"
+#include "app/shared/SourceInfo.h"
 #include "core/EncoderProxyNotices.h"
 #include "core/Log.h"
 #include "core/Utility.h"

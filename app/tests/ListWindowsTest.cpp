@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "app/CellTypeGrid.h"
-#include "app/LoadingDlg.h"
-#include "app/ProgressDlg.h"
+#include "app/shared/LoadingDlg.h"
+#include "app/shared/ProgressDlg.h"
 #include "app/tests/AppTestSupport.h"
 #include "tests/support/pump.h"
 

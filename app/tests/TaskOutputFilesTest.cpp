@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "app/SourceInfo.h"
+#include "app/shared/SourceInfo.h"
 #include "app/TaskOutputFiles.h"
 #include "core/EncoderProxyNotices.h"
 
@@ -25,8 +25,8 @@ protected:
     }
     void TearDown() override
     {
-        for (const wchar_t* name : {L"clip.mp4", L"clip (2).mp4", L"clip_part2.mp4", L"clip_part3.mp4",
-                                    L"clip_part4.mp4"})
+        for (const wchar_t* name :
+             {L"clip.mp4", L"clip (2).mp4", L"clip_part2.mp4", L"clip_part3.mp4", L"clip_part4.mp4"})
             DeleteFileW((folder + name).c_str());
         RemoveDirectoryW(folder.c_str());
     }
@@ -80,8 +80,7 @@ TEST_F(TaskOutputFiles, ATaskEndedShortKeepsItsWholePiecesAndRemovesTheCutOne)
     Write(folder + L"clip_part4.mp4", 10);
     CString why;
     EXPECT_FALSE(TaskOutputIsWhole(item, &why));
-    EXPECT_NE(std::wstring(why).find(L"clip_part3.mp4 was not written whole"), std::wstring::npos)
-        << std::wstring(why);
+    EXPECT_NE(std::wstring(why).find(L"clip_part3.mp4 was not written whole"), std::wstring::npos) << std::wstring(why);
 
     DeleteUnfinishedTaskFiles(item);
     EXPECT_TRUE(Exists(folder + L"clip.mp4"));
@@ -109,8 +108,7 @@ TEST_F(TaskOutputFiles, AFinishedTaskCountsOnlyWithEveryFileThereAsWritten)
     // A piece that went with its folder, or holds other than what was written.
     Write(folder + L"clip_part2.mp4", 49);
     EXPECT_FALSE(TaskOutputIsWhole(item, &why));
-    EXPECT_NE(std::wstring(why).find(L"holds 49 bytes, the encoder wrote 50"), std::wstring::npos)
-        << std::wstring(why);
+    EXPECT_NE(std::wstring(why).find(L"holds 49 bytes, the encoder wrote 50"), std::wstring::npos) << std::wstring(why);
     DeleteFileW((folder + L"clip_part2.mp4").c_str());
     EXPECT_FALSE(TaskOutputIsWhole(item, &why));
     EXPECT_NE(std::wstring(why).find(L"clip_part2.mp4 is missing"), std::wstring::npos) << std::wstring(why);

@@ -1,12 +1,12 @@
 // The main window's DVD branch: Start's checks of the writer, the disc and the
 // DVD folder, the authoring of a finished run, its burning, and the burner's
-// start-up and messages. Members of the main dialog: compiled into the
-// application's library, beside the pure rules of DvdFlow.cpp.
-#include "dvd/flow/MainDvdFlow.h"
+// start-up and messages. Members of the main dialog; the rules they follow
+// that need no window are the DVD branch's (dvd/flow/DvdFlow.cpp).
+#include "app/MainDvdFlow.h"
 
 #include "app/MovaltoDlg.h"
-#include "app/ProgressDlg.h"
-#include "app/SourceInfo.h"
+#include "app/shared/ProgressDlg.h"
+#include "app/shared/SourceInfo.h"
 #include "app/TaskOutputFiles.h"
 #include "core/AppSettings.h"
 #include "core/LanguageFile.h"
