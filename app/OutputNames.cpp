@@ -67,8 +67,8 @@ CString MakeOutputPath(const CString& folder, const CString& sourcePath, const C
 {
     // Without a separator the name would run into the folder's: "C:\videos"
     // and clip would write "C:\videosclip.mp4" beside the folder.
-    const bool joined = folder.IsEmpty() || folder[folder.GetLength() - 1] == L'\\' ||
-                        folder[folder.GetLength() - 1] == L'/';
+    const bool joined =
+        folder.IsEmpty() || folder[folder.GetLength() - 1] == L'\\' || folder[folder.GetLength() - 1] == L'/';
     return folder + (joined ? L"" : L"\\") + OutputBaseName(sourcePath) + L"." + ext;
 }
 
@@ -87,7 +87,7 @@ CString MakeUniqueOutputName(const CString& candidate, const SourceInfoArray& it
 {
     auto check = [&](const std::wstring& name) {
         return UsedByAnotherItem(name.c_str(), items, excludeIndex) || exists(name.c_str()) ? OutputNameCheck::Taken
-                                                                                           : OutputNameCheck::Free;
+                                                                                            : OutputNameCheck::Free;
     };
     if (check(std::wstring(candidate)) == OutputNameCheck::Free)
         return candidate;
@@ -105,8 +105,7 @@ CString OutputNameRoot(const CString& output, const CString& sourcePath)
     const CString sourceBase = OutputBaseName(sourcePath);
     // Only the row's own number is taken off: " (n)" with n from 2 on, right
     // after the source's whole base.
-    if (base.GetLength() <= sourceBase.GetLength() + 3 ||
-        !SameFileName(base.Left(sourceBase.GetLength()), sourceBase))
+    if (base.GetLength() <= sourceBase.GetLength() + 3 || !SameFileName(base.Left(sourceBase.GetLength()), sourceBase))
         return output;
     const CString tail = base.Mid(sourceBase.GetLength());
     if (tail.Left(2).Compare(L" (") != 0 || tail[tail.GetLength() - 1] != L')' || tail[2] == L'0' ||

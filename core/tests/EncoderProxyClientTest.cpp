@@ -140,7 +140,8 @@ TEST_F(ReplyHandling, NewsOfATasksFilesGoesToTheOwnerOnlyDuringATask)
     news->outputFile.nBytes = 5000000000LL;
     for (WireChar& c : news->outputFile.szFile)
         c = L'x';
-    for (int state : {int(PROXY_STATE_IDLE), int(PROXY_STATE_BUSY), int(PROXY_STATE_PLAYING), int(PROXY_STATE_FINISHED)}) {
+    for (int state :
+         {int(PROXY_STATE_IDLE), int(PROXY_STATE_BUSY), int(PROXY_STATE_PLAYING), int(PROXY_STATE_FINISHED)}) {
         client->SetState(state);
         client->HandleProxyReply(*news);
         EXPECT_TRUE(owner.outputFiles.empty()) << state;

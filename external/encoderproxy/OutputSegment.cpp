@@ -32,8 +32,9 @@ struct SplitWriter {
         written = 0;
         if (file == INVALID_HANDLE_VALUE) {
             failed = true;
-            error = GetLastError() == ERROR_FILE_EXISTS ? "cannot create " + WideToUtf8(name) + ": a file of that name is there"
-                                                        : "cannot create " + WideToUtf8(name);
+            error = GetLastError() == ERROR_FILE_EXISTS
+                        ? "cannot create " + WideToUtf8(name) + ": a file of that name is there"
+                        : "cannot create " + WideToUtf8(name);
             return false;
         }
         segment->Made(name);

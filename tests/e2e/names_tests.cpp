@@ -220,8 +220,7 @@ TEST_F(Names, SourcesWhoseNamesDifferOnlyInCaseWriteAFileEach)
     EXPECT_EQ(FilesIn(output).size(), 2u);
     EXPECT_TRUE(Exists(output + L"Clip.mp4"));
     EXPECT_TRUE(Exists(output + L"clip (2).mp4"));
-    EXPECT_TRUE(WriteTextFile(folder + L"outputs.txt",
-                              output + L"Clip.mp4|2\n" + output + L"clip (2).mp4|3\n", false));
+    EXPECT_TRUE(WriteTextFile(folder + L"outputs.txt", output + L"Clip.mp4|2\n" + output + L"clip (2).mp4|3\n", false));
     ASSERT_NO_FATAL_FAILURE(CloseProgram());
 }
 
@@ -289,8 +288,9 @@ TEST_F(Names, AnOutputFolderWithoutItsLastBackslashHoldsTheOutputs)
     ASSERT_NO_FATAL_FAILURE(PrepareProgram(L"names_folder"));
     const std::wstring bare = output.substr(0, output.size() - 1);
     ASSERT_TRUE(WriteTextFile(folder + L"Settings.ini",
-                              L"[General Setting]\r\nOutput Folder=" + bare + L"\r\n[Output Setting]\r\nProfiles Index=" +
-                                  std::to_wstring(kSquareMp4Profile) + L"\r\n",
+                              L"[General Setting]\r\nOutput Folder=" + bare +
+                                  L"\r\n[Output Setting]\r\nProfiles Index=" + std::to_wstring(kSquareMp4Profile) +
+                                  L"\r\n",
                               true));
     ASSERT_NO_FATAL_FAILURE(LaunchProgram());
     ASSERT_NO_FATAL_FAILURE(DropAndWait({ClipsFolder() + L"clip_one.mp4"}));

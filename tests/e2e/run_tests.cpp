@@ -297,7 +297,10 @@ protected:
     }
 
     // Piece 1 is the output itself, then "run_a_part<k>.mp4".
-    std::wstring Piece(int k) { return output + (k == 1 ? L"run_a.mp4" : L"run_a_part" + std::to_wstring(k) + L".mp4"); }
+    std::wstring Piece(int k)
+    {
+        return output + (k == 1 ? L"run_a.mp4" : L"run_a_part" + std::to_wstring(k) + L".mp4");
+    }
 };
 
 TEST_F(SplitRun, AStoppedSplitTaskKeepsItsWholePiecesAndRemovesTheCutOne)
