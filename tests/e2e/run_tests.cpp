@@ -271,13 +271,14 @@ struct ShortSplitPieces {
 class SplitRun : public Run {
 protected:
     // Starts the five-minute clip in two-second pieces and calls `end` once
-    // the third piece is being written.
+    // the third piece is being written: the encoder writes into a piece only
+    // after the program has been told of it.
     void RunUntilThirdPiece(const wchar_t* name, const std::function<void()>& end)
     {
         ShortSplitPieces pieces;
         ASSERT_NO_FATAL_FAILURE(StartProgram(name, L"MultiTask=1\r\nSplit Option=1\r\n", {kLongA}));
         Click(main, 1031);
-        ASSERT_TRUE(WaitFor([&] { return FileExists(output + L"run_a_part3.mp4"); }, kRunLimitMs, 20))
+        ASSERT_TRUE(WaitFor([&] { return FileSize(output + L"run_a_part3.mp4") > 0; }, kRunLimitMs, 20))
             << "no third piece: " << Narrow(StatusOf(main, 0));
         end();
     }
