@@ -10,6 +10,7 @@
 #include "app/shared/LoadingDlg.h"
 #include "app/shared/ProgressDlg.h"
 #include "app/shared/SourceInfo.h"
+#include "app/TaskOutputFiles.h"
 #include "core/AVOutputProfileManager.h"
 #include "core/AppSettings.h"
 #include "core/EncoderProxyNotices.h"
@@ -138,6 +139,8 @@ void CMovaltoDlg::ResetStatuses()
         item->nStatusKey = kMainReady;
         item->nPercent = 0;
         item->nFrames = 0;
+        // What an earlier run made is no longer this item's to remove.
+        item->arrTaskFiles.clear();
     }
     RefreshAllRows();
 }
@@ -494,6 +497,9 @@ bool CMovaltoDlg::BuildEncoderTask(int row, EncoderProxyClient* client)
             }
         }
     }
+    // Anything saved under the output's name since Start is kept: the task
+    // writes under the next free name.
+    SendMessage(WM_CHECK_OUTPUT_NAME, row, 0);
     const CString sourcePath = named ? forEncoder(item->strSourceFile) : CString();
     if (sourcePath.IsEmpty() || !named ||
         !FillConvertCommand(client->GetRecord(), *item, combinePaths, *profile, g_AppSettings, RealOverlayRenderer(),
@@ -525,6 +531,72 @@ LRESULT CMovaltoDlg::OnTaskNotStarted(WPARAM wParam, LPARAM lParam)
     return 0;
 }
 
+LRESULT CMovaltoDlg::OnCheckOutputName(WPARAM wParam, LPARAM)
+{
+    const int row = static_cast<int>(wParam);
+    struCSourceInfo* item = GetItem(row);
+    if (item == nullptr)
+        return 0;
+    EnterCriticalSection(&m_sourceLock);
+    item->arrTaskFiles.clear();
+    const CString before = item->strOutputFile;
+    item->strOutputFile = MakeUniqueOutputName(before, row);
+    const bool renamed = item->strOutputFile.Compare(before) != 0;
+    LeaveCriticalSection(&m_sourceLock);
+    if (renamed) {
+        Log(0, L"Output File:%s was taken since Start; row %d writes %s\n", (const wchar_t*)before, row,
+            (const wchar_t*)item->strOutputFile);
+        RefreshRow(row);
+    }
+    return 1;
+}
+
+void CMovaltoDlg::RefreshRow(int row)
+{
+    struCSourceInfo* item = GetItem(row);
+    if (item != nullptr && ::IsWindow(m_grid.GetSafeHwnd()) && row < m_grid.GetRowCount())
+        m_grid.SetSourceRow(row, MakeRowRecord(*item));
+}
+
+LRESULT CMovaltoDlg::OnEncoderOutputFile(WPARAM wParam, LPARAM)
+{
+    const ProxyOutputFileNotice* notice = reinterpret_cast<const ProxyOutputFileNotice*>(wParam);
+    struCSourceInfo* item = notice != nullptr ? GetItem(notice->nRow) : nullptr;
+    if (item == nullptr)
+        return 0;
+    CString why;
+    EnterCriticalSection(&m_sourceLock);
+    const CString before = item->strOutputFile;
+    const TaskFileNews news = NoteTaskOutputFile(*item, *notice, &why);
+    LeaveCriticalSection(&m_sourceLock);
+    if (news == TaskFileNews::Ignored) {
+        Log(1, L"Encoder id:%d sent news of a file that is not its task's: %s\n", notice->nEncoderId,
+            (const wchar_t*)why);
+    } else if (news == TaskFileNews::Renamed) {
+        // Something took the name between the check and the encoder's start:
+        // the row and the DVD show the file actually written.
+        Log(0, L"Encoder id:%d found %s taken and writes %s\n", notice->nEncoderId, (const wchar_t*)before,
+            (const wchar_t*)item->strOutputFile);
+        RefreshRow(notice->nRow);
+    }
+    return 0;
+}
+
+void CMovaltoDlg::EndCombinedRows(int statusId)
+{
+    // One task wrote every checked item: what became of its file becomes of
+    // the rows its finished parts had marked completed.
+    if (!g_AppSettings.bCombine)
+        return;
+    for (int i = 0; i < GetItemCount(); ++i) {
+        struCSourceInfo* item = GetItem(i);
+        if (item != nullptr && item->bChecked && item->nStatusKey == kMainCompleted) {
+            item->strStatus = StatusText(statusId);
+            item->nStatusKey = statusId;
+        }
+    }
+}
+
 LRESULT CMovaltoDlg::OnEncoderProgress(WPARAM wParam, LPARAM)
 {
     const ProxyProgressNotice* notice = reinterpret_cast<const ProxyProgressNotice*>(wParam);
@@ -541,12 +613,10 @@ LRESULT CMovaltoDlg::OnEncoderProgress(WPARAM wParam, LPARAM)
         }
     };
     // What a task that did not finish wrote may look whole (a stopped
-    // encoder closes its file properly): nothing of it stays under the
-    // output's name.
-    auto deleteOutput = [item] {
-        Log(0, L"Delete output File:%s of an unfinished task;\n", (const wchar_t*)item->strOutputFile);
-        DeleteConvertedFile(item->strOutputFile);
-    };
+    // encoder closes its file properly): nothing it did not write whole stays
+    // under a name of its output. The pieces of a split task that were
+    // written whole stay: each is a finished file of its own stretch.
+    auto deleteOutput = [item] { DeleteUnfinishedTaskFiles(*item); };
     auto ended = [item](int statusId) {
         item->nPercent = 0;
         item->nFrames = 0;
@@ -592,18 +662,32 @@ LRESULT CMovaltoDlg::OnEncoderProgress(WPARAM wParam, LPARAM)
         break;
     case PROXY_STATE_STOPPING:
         ended(kMainStopped);
+        EndCombinedRows(kMainStopped);
         deleteOverlay();
         deleteOutput();
         break;
-    case PROXY_STATE_FINISHED:
-        ended(kMainCompleted);
-        Log(0, L"Encoder id:%d, complete convert\n", notice->nEncoderId);
+    case PROXY_STATE_FINISHED: {
+        // Completed only with the output there, holding what the encoder
+        // wrote: a folder gone during the task (a removed stick, a dropped
+        // share) leaves nothing to show for it.
+        CString why;
+        if (TaskOutputIsWhole(*item, &why)) {
+            ended(kMainCompleted);
+            Log(0, L"Encoder id:%d, complete convert\n", notice->nEncoderId);
+        } else {
+            ended(kMainFailed);
+            EndCombinedRows(kMainFailed);
+            Log(1, L"Encoder id:%d, converted %s, but %s: the item failed\n", notice->nEncoderId,
+                (const wchar_t*)item->strSourceFile, (const wchar_t*)why);
+        }
         deleteOverlay();
         m_encoderPool.ReplaceEncoderProxy(notice->nEncoderId);
         break;
+    }
     case PROXY_STATE_PART_COMPLETE: ended(kMainCompleted); break;
     case PROXY_STATE_FAILED:
         ended(kMainFailed);
+        EndCombinedRows(kMainFailed);
         deleteOverlay();
         deleteOutput();
         m_encoderPool.ReplaceEncoderProxy(notice->nEncoderId);

@@ -45,6 +45,9 @@ const UINT WM_REFRESH_LIST = WM_APP + 0x98;
 // Sent by the conversion worker for an item it could not hand to an encoder:
 // wParam the row, lParam the id of a client to replace, or -1.
 const UINT WM_TASK_NOT_STARTED = WM_APP + 0x9A;
+// Sent by the conversion worker before it hands out the task of row wParam:
+// the row's output takes the next free name when something has its name now.
+const UINT WM_CHECK_OUTPUT_NAME = WM_APP + 0x9D;
 // Posted to itself by the snapshot: wParam a heap copy (new[]) of the
 // picture path, freed by the handler.
 const UINT WM_SNAPSHOT_SAVED = WM_APP + 0x8F;
@@ -288,6 +291,12 @@ protected:
     afx_msg LRESULT OnRefreshList(WPARAM wParam, LPARAM lParam);
     afx_msg LRESULT OnConversionComplete(WPARAM wParam, LPARAM lParam);
     afx_msg LRESULT OnTaskNotStarted(WPARAM wParam, LPARAM lParam);
+    afx_msg LRESULT OnCheckOutputName(WPARAM wParam, LPARAM lParam);
+    afx_msg LRESULT OnEncoderOutputFile(WPARAM wParam, LPARAM lParam);
+    // In combine mode, the rows whose parts were completed take the task's end.
+    void EndCombinedRows(int statusId);
+    // Rewrites one row from its item.
+    void RefreshRow(int row);
     // -- the preview player ------------------------------------------------------
     afx_msg void OnPreviewPlay();
     void TogglePreviewPause();

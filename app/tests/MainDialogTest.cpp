@@ -394,6 +394,14 @@ TEST_F(MainDialog, ProgressNoticesBecomeTheRowsStatuses)
         dialog->AppendItem(MakeItem(name, i != 1));
     }
     dialog->GetItem(0)->nStartClock = static_cast<int>(clock()) - 60000;
+    // A finished task counts only with its output there: row 2's is.
+    wchar_t temp[MAX_PATH];
+    GetTempPathW(MAX_PATH, temp);
+    const std::wstring written = std::wstring(temp) + L"movalto_finished_clip2.avi";
+    HANDLE file = CreateFileW(written.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    CloseHandle(file);
+    dialog->GetItem(2)->strOutputFile = written.c_str();
     struct Case {
         int row, part, state, subState;
         float percent;
@@ -417,9 +425,11 @@ TEST_F(MainDialog, ProgressNoticesBecomeTheRowsStatuses)
         {PROXY_ROW_BY_PART, 1, PROXY_STATE_PART_COMPLETE, 0, 0, 0, 2, L"Completed", 0},
         {1, 0, PROXY_STATE_FAILED, 0, 0, 0, 1, L"Failed", 0},
         {2, 0, PROXY_STATE_FINISHED, 0, 0, 0, 2, L"Completed", 0},
+        // Finished, but its output is not there (its folder went meanwhile).
+        {0, 0, PROXY_STATE_FINISHED, 0, 0, 0, 0, L"Failed", 0},
         // Rows and parts outside the list are ignored.
-        {7, 0, PROXY_STATE_FAILED, 0, 0, 0, 0, L"Stopped", 0},
-        {PROXY_ROW_BY_PART, 5, PROXY_STATE_FAILED, 0, 0, 0, 0, L"Stopped", 0},
+        {7, 0, PROXY_STATE_FAILED, 0, 0, 0, 0, L"Failed", 0},
+        {PROXY_ROW_BY_PART, 5, PROXY_STATE_FAILED, 0, 0, 0, 0, L"Failed", 0},
     };
     for (const Case& c : cases) {
         ProxyProgressNotice notice = {};
@@ -438,6 +448,7 @@ TEST_F(MainDialog, ProgressNoticesBecomeTheRowsStatuses)
         EXPECT_EQ(PercentOf(*dialog, c.shownRow), c.shownPercent) << "state " << c.state;
     }
     EXPECT_EQ(dialog->GetEncoderPool().GetCount(), 0);
+    DeleteFileW(written.c_str());
 }
 
 TEST_F(MainDialog, TheRunsEndIsToldOrShutsDownAndGivesTheControlsBack)
@@ -756,7 +767,7 @@ TEST_F(MainDialog, ChoosingAProfileRenamesTheOutputsAndRefillsTheQualityList)
     struCSourceInfo* first = MakeItem(L"clip.mp4", true);
     struCSourceInfo* second = MakeItem(L"clip.mp4", true);
     second->strSourceFile = L"C:\\other\\clip.mp4";
-    second->strOutputFile = L"C:\\out\\clip_0.mp4";
+    second->strOutputFile = L"C:\\out\\clip (2).mp4";
     dialog->AppendItem(first);
     dialog->AppendItem(second);
     g_AppSettings.bCombine = 1;
@@ -766,9 +777,9 @@ TEST_F(MainDialog, ChoosingAProfileRenamesTheOutputsAndRefillsTheQualityList)
     EXPECT_EQ(std::wstring(g_ProfileManager.GetCurrentProfile()->desc_s), L"WAV Audio (*.wav)");
     EXPECT_EQ(apptest::ItemText(window, 1250), L"WAV Audio (*.wav)");
     EXPECT_EQ(std::wstring(dialog->GetItem(0)->strOutputFile), L"C:\\out\\clip.wav");
-    EXPECT_EQ(std::wstring(dialog->GetItem(1)->strOutputFile), L"C:\\out\\clip_0.wav");
+    EXPECT_EQ(std::wstring(dialog->GetItem(1)->strOutputFile), L"C:\\out\\clip (2).wav");
     EXPECT_EQ(OutputCell(*dialog, 0), L"clip.wav");
-    EXPECT_EQ(OutputCell(*dialog, 1), L"clip_0.wav");
+    EXPECT_EQ(OutputCell(*dialog, 1), L"clip (2).wav");
     EXPECT_EQ(SendMessageW(quality, CB_GETCOUNT, 0, 0), 1);
     EXPECT_EQ(ComboText(quality, 0), L"Normal Quality");
     EXPECT_FALSE(IsWindowEnabled(quality));
@@ -777,8 +788,8 @@ TEST_F(MainDialog, ChoosingAProfileRenamesTheOutputsAndRefillsTheQualityList)
     // A profile with three qualities, the middle one chosen.
     ChooseProfile(*dialog, L"AVI XviD Video (*.avi)");
     EXPECT_EQ(std::wstring(dialog->GetItem(0)->strOutputFile), L"C:\\out\\clip.avi");
-    EXPECT_EQ(std::wstring(dialog->GetItem(1)->strOutputFile), L"C:\\out\\clip_0.avi");
-    EXPECT_EQ(OutputCell(*dialog, 1), L"clip_0.avi");
+    EXPECT_EQ(std::wstring(dialog->GetItem(1)->strOutputFile), L"C:\\out\\clip (2).avi");
+    EXPECT_EQ(OutputCell(*dialog, 1), L"clip (2).avi");
     ASSERT_EQ(SendMessageW(quality, CB_GETCOUNT, 0, 0), 3);
     EXPECT_EQ(ComboText(quality, 2), L"High Quality (larger file)");
     EXPECT_EQ(SendMessageW(quality, CB_GETCURSEL, 0, 0), 1);

@@ -49,7 +49,7 @@ TEST_F(ConvertRun, TwoTasksRunAtOnceAndEndWithPlayableOutputs)
 {
     // An earlier result of the same name is neither overwritten nor reused.
     StartProgram(L"convert_run", {L"run_a.mp4"});
-    EXPECT_EQ(CellText(main, 3, 0), L"run_a_0.mp4");
+    EXPECT_EQ(CellText(main, 3, 0), L"run_a (2).mp4");
     const double sourceSeconds[2] = {300.0, 240.0};
     PostCommand(main, 1031);
 
