@@ -495,13 +495,19 @@ bool ConvertTask::EndPartEarly(Part& part, double stated, int readError, std::st
     if (!end.early)
         return true;
     const std::string why = readError ? " (" + AvError(readError) + ")" : std::string();
-    // Its frames reached its length when the task began, and now the file
-    // is shorter or cannot be read on: what was written is not the whole,
-    // and is not passed off as it. (Streams that simply end before the
-    // others, a picture's sound, end the part as before.)
-    const int64_t was = part.input->MeasuredBytes(), now = part.input->CurrentBytes();
-    const bool shrank = now >= 0 && now < was;
-    if (part.input->Measured().Backed() && (shrank || readError)) {
+    if (end.cut <= 0) {
+        *reason = part.name + " ends before anything of it could be decoded" + why;
+        return false;
+    }
+    // Its frames reached its length when the task began. If the file is now
+    // shorter, or cannot be read on, what was written is not the whole and
+    // is not passed off as it; otherwise the file is whole, and the streams
+    // decoded (a video's sound alone) simply end before the others do.
+    if (part.input->Measured().Backed()) {
+        const int64_t was = part.input->MeasuredBytes(), now = part.input->CurrentBytes();
+        const bool shrank = now >= 0 && now < was;
+        if (!shrank && !readError)
+            return true;
         *reason =
             FormatUtf8("%s ended at %.2f s of its %.2f s%s", part.name.c_str(), end.sourceEnd, stated, why.c_str());
         if (shrank)
@@ -509,10 +515,6 @@ bool ConvertTask::EndPartEarly(Part& part, double stated, int readError, std::st
                                   (long long)now);
         else
             *reason += ": it could not be read to its end";
-        return false;
-    }
-    if (end.cut <= 0) {
-        *reason = part.name + " ends before anything of it could be decoded" + why;
         return false;
     }
     m_replies->Log("%s ends early, at %.2f s of its stated %.2f s%s: it is converted up to there", part.name.c_str(),
