@@ -6,7 +6,7 @@
 
 #include <sstream>
 
-#include "app/SourceInfo.h"
+#include "app/shared/SourceInfo.h"
 #include "app/tests/AppTestSupport.h"
 #include "app/tests/MainDialogFixture.h"
 #include "core/AppSettings.h"
