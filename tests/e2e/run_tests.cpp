@@ -48,12 +48,10 @@ TEST_F(Run, PauseHoldsTheTasksAndASecondPauseResumesThemToTheEnd)
     EXPECT_EQ(FindMessageBox(app.Id()), nullptr) << "the run ended while paused";
 
     Click(main, 1168);
-    ASSERT_TRUE(WaitForRun(
-        [&] {
-            return (IsConverting(main, 0) && PercentOf(main, 0) > held[0]) ||
-                   (IsConverting(main, 1) && PercentOf(main, 1) > held[1]) || FindMessageBox(app.Id()) != nullptr;
-        }))
-        << "the tasks did not resume";
+    ASSERT_TRUE(WaitForRun([&] {
+        return (IsConverting(main, 0) && PercentOf(main, 0) > held[0]) ||
+               (IsConverting(main, 1) && PercentOf(main, 1) > held[1]) || FindMessageBox(app.Id()) != nullptr;
+    })) << "the tasks did not resume";
     std::wstring text = AnswerEndOfRun();
     EndFolderWindows(app.Id());
     ASSERT_EQ(text, L"Mission accomplished!");
@@ -150,8 +148,7 @@ TEST_F(Run, ARunThatEndsWhileTheWorkstationIsLockedShowsNothing)
     Click(main, 1031);
     HWND add = GetDlgItem(main, 1001);
     ASSERT_TRUE(WaitFor([&] { return !IsWindowEnabled(add); }, 10000)) << "the run did not start";
-    ASSERT_TRUE(
-        WaitForRun([&] { return IsWindowEnabled(add) != FALSE || FindMessageBox(app.Id()) != nullptr; }))
+    ASSERT_TRUE(WaitForRun([&] { return IsWindowEnabled(add) != FALSE || FindMessageBox(app.Id()) != nullptr; }))
         << "the run did not end";
     // The message and the folder come before the controls are given back.
     HWND box = FindMessageBox(app.Id());
@@ -166,11 +163,9 @@ TEST_F(Run, AnEncoderThatDiesFailsItsOwnItemAndTheOthersFinish)
 {
     StartProgram(L"run_kill", kSlowTasks + std::wstring(L"MultiTask=2\r\n"), {kBusyA, kBusyB, kShortA});
     Click(main, 1031);
-    ASSERT_TRUE(WaitForRun(
-        [&] {
-            return IsConverting(main, 0) && IsConverting(main, 1) && PercentOf(main, 0) > 0 && PercentOf(main, 1) > 0;
-        }))
-        << "the two tasks never converted at once";
+    ASSERT_TRUE(WaitForRun([&] {
+        return IsConverting(main, 0) && IsConverting(main, 1) && PercentOf(main, 0) > 0 && PercentOf(main, 1) > 0;
+    })) << "the two tasks never converted at once";
     // Only the encoders this program started are looked at, by process id.
     std::vector<DWORD> encoders;
     for (DWORD pid : ChildProcesses(app.Id(), L"EncoderProxy.exe"))

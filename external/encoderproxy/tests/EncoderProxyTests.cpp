@@ -1243,14 +1243,16 @@ TEST_F(PlayerTest, PlaysIntoTheWindowReportingRisingPositionsThenTheEnd)
 {
     int before = CountMagenta();
     ASSERT_GT(before, 30);
+    // Taken before the play is asked for: a paced player cannot reach the end
+    // of four seconds sooner than four seconds after this, however loaded the
+    // machine, so the check below only fails for a player that does not pace.
+    const DWORD asked = GetTickCount();
     Play();
     ProxyCommand position = {};
     ASSERT_EQ(ProxyHarness::Wait::Got,
               proxy.WaitFor([](const ProxyCommand& r) { return IsStatus(r, PROXY_PLAYER_POSITION); }, kProbeLimitMs,
                             &position))
         << proxy.LogText();
-    const DWORD started = GetTickCount();
-    const double firstPosition = position.playerStatus.dPosition;
     EXPECT_TRUE(proxy.PumpUntil([&] { return CountMagenta() < before / 4; }, 10000)) << "the picture was not drawn";
 
     ProxyCommand end = {};
@@ -1262,7 +1264,7 @@ TEST_F(PlayerTest, PlaysIntoTheWindowReportingRisingPositionsThenTheEnd)
                                            kProbeLimitMs, &end));
     ASSERT_TRUE(IsStatus(end, PROXY_PLAYER_ENDED)) << proxy.LogText();
     // Played in real time, not as fast as it decodes.
-    EXPECT_GE(GetTickCount() - started, DWORD((4.0 - firstPosition - 0.5) * 1000));
+    EXPECT_GE(GetTickCount() - asked, DWORD(3500));
     std::vector<double> positions;
     for (const auto& r : proxy.Replies())
         if (IsStatus(*r, PROXY_PLAYER_POSITION))
