@@ -281,7 +281,7 @@ TEST_F(DvdRun, ADvdFolderTheProgramCannotWriteInIsRefusedAtStart)
     ASSERT_TRUE(WaitFor([&] { return !IsWindow(dialog); }, kBoxLimitMs)) << "the settings stayed open";
 
     PostCommand(main, kStart);
-    EXPECT_EQ(Answer(IDOK), unwritable + L" is not a valid folder!");
+    EXPECT_EQ(Answer(IDOK), unwritable + L" cannot be written to!");
     ExpectNoRun(1);
     size_t encoders = 0;
     EXPECT_TRUE(WaitFor(
