@@ -964,3 +964,28 @@ TEST_F(MainDialog, RestoringTheMainWindowBringsTheProgressWindowUpToo)
     dialog->SendMessage(WM_SYSCOMMAND, SC_RESTORE, 0);
     EXPECT_TRUE(IsWindow(dialog->GetSafeHwnd()));
 }
+
+namespace {
+
+// Reads the main window's own message map, which the class keeps to itself.
+struct MainWindowMap : CMovaltoDlg {
+    static const FwMessageMap* Own() { return FwGetThisMessageMap(); }
+};
+
+}  // namespace
+
+// The main window's messages come from many headers (the list, the encoders,
+// the burner, the updater); two of them with one number would send one
+// sender's news to the other's handler, and only the first would ever run.
+TEST(MainWindowMessages, EachMessageHasItsOwnNumber)
+{
+    std::vector<UINT> seen;
+    for (const FwMsgEntry* e = MainWindowMap::Own()->entries; e->kind != FwEntryEnd; ++e) {
+        if (e->kind != FwEntryMessage || e->message < WM_APP)
+            continue;
+        for (UINT other : seen)
+            EXPECT_NE(other, e->message) << "WM_APP + 0x" << std::hex << (e->message - WM_APP) << " is handled twice";
+        seen.push_back(e->message);
+    }
+    EXPECT_GT(seen.size(), 10u);
+}
