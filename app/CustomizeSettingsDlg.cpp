@@ -151,7 +151,7 @@ void CCustomizeSettingsDlg::LocalizeControls()
         {IDC_FOLDER_LABEL, kProfileSection, kProfileDvdOutputPath, L"DVD Output Path:"},
         {IDC_NOTE, kProfileSection, kProfileSpeedNote,
          L"Attention: Insert blank dvd disk to select speed, unless Using MAX Speed to write"},
-        {IDC_BROWSE, kBurnSection, kBurnBrowse, L"Broswer"},
+        {IDC_BROWSE, kBurnSection, kBurnBrowse, L"Browse"},
         {IDC_DEFAULT, kProfileSection, kProfileDefault, L"Default"},
         {IDOK, nullptr, kStrOk, L"OK"},
         {IDCANCEL, nullptr, kStrCancel, L"Cancel"},

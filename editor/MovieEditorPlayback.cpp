@@ -296,7 +296,7 @@ LRESULT CMovieEditorDlg::OnPlayFailed(WPARAM, LPARAM)
 {
     m_pool.StopAllEncoderProxies();
     ShowStoppedStill(false);
-    PlainMessageBox(L"Play this file failed.", MB_OK);
+    PlainMessageBox(GetLanguageString(kStrPlayFailed, L"Play this file failed."), MB_OK);
     return 0;
 }
 
