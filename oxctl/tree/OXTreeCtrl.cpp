@@ -1068,6 +1068,11 @@ BOOL COXTreeCtrl::OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRES
     }
     if (message == WM_MEASUREITEM) {
         auto* mis = reinterpret_cast<MEASUREITEMSTRUCT*>(lParam);
+        // A whole line of the list's font above the grid line: the list
+        // view's own measure leaves the descenders of "g" and "_" under it.
+        const int line = TextLineHeight() + 2;
+        if (static_cast<int>(mis->itemHeight) < line)
+            mis->itemHeight = static_cast<UINT>(line);
         if (m_itemHeight == 0)
             m_itemHeight = static_cast<int>(mis->itemHeight);
         else if (static_cast<int>(mis->itemHeight) < m_itemHeight)
@@ -1276,6 +1281,22 @@ void COXTreeCtrl::DrawItemImages(CDC* dc, COXTreeItem* item, CRect& position, in
     const int image = GetCellImage(item, 0);
     if (image != -1)
         draw(images, image, ILD_TRANSPARENT, GetCellBackColor(item, 0));
+}
+
+int COXTreeCtrl::TextLineHeight() const
+{
+    HFONT font = reinterpret_cast<HFONT>(::SendMessageW(m_hWnd, WM_GETFONT, 0, 0));
+    if (font == nullptr)
+        font = static_cast<HFONT>(::GetStockObject(DEFAULT_GUI_FONT));
+    HDC dc = ::GetDC(m_hWnd);
+    if (dc == nullptr)
+        return 0;
+    const HGDIOBJ old = ::SelectObject(dc, font);
+    TEXTMETRICW metrics{};
+    const BOOL measured = ::GetTextMetricsW(dc, &metrics);
+    ::SelectObject(dc, old);
+    ::ReleaseDC(m_hWnd, dc);
+    return measured ? static_cast<int>(metrics.tmHeight) : 0;
 }
 
 void COXTreeCtrl::DrawCellText(CDC* dc, LPCWSTR text, const CRect& cell, int alignment, BOOL focus,
