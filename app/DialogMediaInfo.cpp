@@ -1,6 +1,6 @@
 #include "app/DialogMediaInfo.h"
 
-#include "app/SourceInfo.h"
+#include "app/shared/SourceInfo.h"
 #include "core/LanguageFile.h"
 
 #include <algorithm>

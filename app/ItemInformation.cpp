@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "app/OutputNames.h"
-#include "app/SourceInfo.h"
+#include "app/shared/SourceInfo.h"
 #include "core/AVOutputProfile.h"
 #include "core/LanguageFile.h"
 

@@ -5,9 +5,9 @@
 #include "app/MovaltoDlg.h"
 
 #include "app/ConvertCommand.h"
-#include "app/LoadingDlg.h"
-#include "app/ProgressDlg.h"
-#include "app/SourceInfo.h"
+#include "app/shared/LoadingDlg.h"
+#include "app/shared/ProgressDlg.h"
+#include "app/shared/SourceInfo.h"
 #include "core/AVOutputProfileManager.h"
 #include "core/AppSettings.h"
 #include "core/EncoderProxyNotices.h"
@@ -277,14 +277,9 @@ void CMovaltoDlg::OnStartStop()
     lstrcpynW(g_AppSettings.szOutputFolder, outputFolder, MAX_PATH);
     CreateDirectoryTree(outputFolder);
     // A folder the encoders cannot write in would fail every item, one by one.
-    if (GetPathKind(outputFolder) != kPathFolder || !CanWriteInFolder(outputFolder)) {
-        Log(1, L"temp Folder '%s' is not a valid folder, convert process quit (error %lu)\n",
-            (const wchar_t*)outputFolder, GetLastError());
-        CString text;
-        text.Format(
-            L"%s %s", (const wchar_t*)outputFolder,
-            (const wchar_t*)GetLanguageSectionString(L"MainDialog", kMainNotAValidFolder, L"is not a valid folder!"));
-        RefuseStart(text, MB_OK | MB_ICONINFORMATION);
+    const CString refusal = FolderRefusal(outputFolder);
+    if (!refusal.IsEmpty()) {
+        RefuseStart(refusal, MB_OK | MB_ICONINFORMATION);
         return;
     }
     if (IsDvdProfile() && !CheckDvdStart())
@@ -316,6 +311,25 @@ void CMovaltoDlg::OnStartStop()
         PostMessage(WM_CONVERT_COMPLETE, 0, 0);
     }
     CloseLoadingWindow();
+}
+
+CString CMovaltoDlg::FolderRefusal(const CString& folder)
+{
+    CString text;
+    if (GetPathKind(folder) != kPathFolder) {
+        Log(1, L"temp Folder '%s' is not a valid folder, convert process quit (error %lu)\n",
+            (const wchar_t*)folder, GetLastError());
+        text.Format(
+            L"%s %s", (const wchar_t*)folder,
+            (const wchar_t*)GetLanguageSectionString(L"MainDialog", kMainNotAValidFolder, L"is not a valid folder!"));
+    } else if (!CanWriteInFolder(folder)) {
+        Log(1, L"Folder '%s' cannot be written to, convert process quit (error %lu)\n", (const wchar_t*)folder,
+            GetLastError());
+        text.Format(L"%s %s", (const wchar_t*)folder,
+                    (const wchar_t*)GetLanguageSectionString(L"MainDialog", kMainCannotWriteInFolder,
+                                                             L"cannot be written to!"));
+    }
+    return text;
 }
 
 void CMovaltoDlg::OnPause()

@@ -5,9 +5,10 @@
 
 #include "app/DecoderNotices.h"
 #include "app/ItemInformation.h"
-#include "app/SourceInfo.h"
+#include "app/shared/SourceInfo.h"
 #include "core/AVOutputProfileManager.h"
 #include "core/AppSettings.h"
+#include "core/EncoderPathAliases.h"
 #include "core/IniFile.h"
 #include "core/LanguageFile.h"
 #include "core/Log.h"
@@ -180,7 +181,7 @@ void CMovaltoDlg::ShowListOrPicture()
         ::ShowWindow(picture, any ? SW_HIDE : SW_SHOW);
 }
 
-void CMovaltoDlg::ShowUnsupportedNotice(const CString& path, int show, bool needsDecoder)
+void CMovaltoDlg::ShowUnsupportedNotice(const CString& path, int show, bool needsDecoder, bool missing)
 {
     if (!show)
         return;
@@ -188,12 +189,19 @@ void CMovaltoDlg::ShowUnsupportedNotice(const CString& path, int show, bool need
     SendMessage(WM_ADD_SOURCE_ROW, 0, 0);
     // The batch's wait cursor is not the notice's.
     HCURSOR wait = SetCursor(LoadCursor(NULL, IDC_ARROW));
-    ShowAddFileNotice(path, needsDecoder);
+    ShowAddFileNotice(path, needsDecoder, missing);
     SetCursor(wait);
 }
 
 bool CMovaltoDlg::AddFile(const CString& path, int showNotice)
 {
+    // A file that is not there (moved, deleted, a name mistyped) is told as
+    // such, not as one the encoder cannot read.
+    if (GetPathKind(ExtendedLengthPath(path)) == kPathMissing) {
+        Log(1, L"Add File:%s Failed the file was not found\n", (const wchar_t*)path);
+        ShowUnsupportedNotice(path, showNotice, false, true);
+        return false;
+    }
     // The probe's own copy: the client's record is used by its next command.
     std::unique_ptr<ProxyMediaInfoBody> info(new ProxyMediaInfoBody());
     if (!m_encoderPool.ProbeMediaFile(path, L"", info.get())) {

@@ -3,10 +3,10 @@
 #pragma once
 #include "framework/framework.h"
 
-#include "app/BGImageWindow.h"
+#include "app/shared/BGImageWindow.h"
 #include "app/BrowseDirEditVelm.h"
 #include "app/CellTypeGrid.h"
-#include "app/EditorReplyRoute.h"
+#include "app/shared/EditorReplyRoute.h"
 #include "app/OXComboBoxVelm.h"
 #include "app/OutputNames.h"
 #include "app/TaskbarNotifier.h"
@@ -114,8 +114,12 @@ public:
     // What a path names on disk.
     enum PathKind { kPathUnreadable = -1, kPathMissing = 0, kPathFile = 1, kPathFolder = 2 };
     static PathKind GetPathKind(const CString& path);
-    // `needsDecoder`: the probe found media that only lacks a decoder.
-    void ShowUnsupportedNotice(const CString& path, int show, bool needsDecoder = false);
+    // Why a run cannot put its files in `folder` ("<folder> <why>"), after
+    // logging it; empty when it can.
+    static CString FolderRefusal(const CString& folder);
+    // `needsDecoder`: the probe found media that only lacks a decoder;
+    // `missing`: there is no such file.
+    void ShowUnsupportedNotice(const CString& path, int show, bool needsDecoder = false, bool missing = false);
     bool IsAddingFiles() const { return m_bAddingFiles != 0; }
 
     // -- output names and size estimates ----------------------------------------
@@ -177,7 +181,7 @@ public:
     // The status text of a state (Ready, Completed, ...), from the language file.
     static CString StatusText(int id);
 
-    // -- the DVD branch (dvd/flow) ------------------------------------------------
+    // -- the DVD branch (MainDvdFlow.cpp) ------------------------------------------
     // Authors the converted items into the DVD folder; false (with *note
     // saying why) when no DVD was made. The converted files are deleted only
     // after a successful authoring.

@@ -4,7 +4,7 @@
 #include <cwctype>
 #include <windows.h>
 
-#include "app/SourceInfo.h"
+#include "app/shared/SourceInfo.h"
 #include "core/AVOutputProfile.h"
 #include "core/Utility.h"
 

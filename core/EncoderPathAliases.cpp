@@ -48,9 +48,24 @@ CString ExtendedLengthPath(const CString& path)
 {
     if (path.GetLength() < MAX_PATH || path.Left(4) == L"\\\\?\\")
         return path;
-    if (path.Left(2) == L"\\\\")
-        return L"\\\\?\\UNC\\" + path.Mid(2);
-    return L"\\\\?\\" + path;
+    // The prefix turns off the system's own tidying of the path: doubled
+    // separators, "/", "." and ".." would be taken as they stand and name
+    // nothing. The path is made full first, as the file functions make a
+    // shorter one.
+    CString full;
+    const DWORD needed = GetFullPathNameW(path, 0, NULL, NULL);
+    if (needed > 0) {
+        wchar_t* buffer = full.GetBuffer(static_cast<int>(needed));
+        const DWORD written = GetFullPathNameW(path, needed, buffer, NULL);
+        full.ReleaseBuffer(written > 0 && written < needed ? static_cast<int>(written) : 0);
+    }
+    if (full.IsEmpty())
+        full = path;
+    if (full.Left(4) == L"\\\\?\\" || full.Left(4) == L"\\\\.\\")
+        return full;
+    if (full.Left(2) == L"\\\\")
+        return L"\\\\?\\UNC\\" + full.Mid(2);
+    return L"\\\\?\\" + full;
 }
 
 bool IsAnsiSafePath(const CString& path)

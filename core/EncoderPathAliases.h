@@ -25,7 +25,9 @@ bool IsAnsiSafePath(const CString& path);
 // code page and fits the commands' path fields.
 bool IsEncoderSafePath(const CString& path);
 // The path as the Win32 file functions take it at any length: a path of
-// MAX_PATH characters or more gets the "\\?\" prefix (drive and UNC paths).
+// MAX_PATH characters or more is made full (separators doubled or "/", "."
+// and ".." tidied as the system does) and gets the "\\?\" prefix (drive
+// and UNC paths).
 CString ExtendedLengthPath(const CString& path);
 
 class EncoderPathAliases {

@@ -74,6 +74,7 @@ enum StringTableText {
     kStrFileNotFound = 5008,
     kStrFileIncorrect = 5009,
     kStrFrom = 5010,
+    kStrCannotFindFile = 5020,
     // Loading boxes and message boxes of the preview, the burner and the start.
     kStrRefreshingWriters = 4300,
     kStrRefreshingDisc = 4301,
@@ -165,6 +166,8 @@ enum MainDialogText {
     kMainDvdHoldsOf = 7078,
     kMainDvdHoldsItems = 7079,
     kMainDvdAuthoringFailed = 7080,
+    // A folder that is one, but that the program may not make files in.
+    kMainCannotWriteInFolder = 7090,
     kMainAudioStream = 7203,
     kMainMediaDetailMenu = 7204,
     kMainSelectAudioMenu = 7205,

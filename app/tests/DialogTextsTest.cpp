@@ -10,7 +10,7 @@
 
 #include "app/DecoderNotices.h"
 #include "app/DialogGeneralSetting.h"
-#include "app/LoadingDlg.h"
+#include "app/shared/LoadingDlg.h"
 #include "app/VelmAbout.h"
 #include "app/tests/AppTestSupport.h"
 #include "core/AppSettings.h"

@@ -11,9 +11,9 @@
 #include "app/DialogMediaInfo.h"
 #include "app/ItemInformation.h"
 #include "app/OutputNames.h"
-#include "app/EditorReplyRoute.h"
+#include "app/shared/EditorReplyRoute.h"
 #include "core/EncoderProxyPool.h"
-#include "app/SourceInfo.h"
+#include "app/shared/SourceInfo.h"
 #include "app/tests/AppTestSupport.h"
 #include "core/AVOutputProfile.h"
 

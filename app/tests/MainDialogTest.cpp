@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "app/MovaltoDlg.h"
-#include "app/ProgressDlg.h"
-#include "app/SourceInfo.h"
+#include "app/shared/ProgressDlg.h"
+#include "app/shared/SourceInfo.h"
 #include "app/tests/AppTestSupport.h"
 #include "app/tests/MainDialogFixture.h"
 #include "core/AVOutputProfileManager.h"

@@ -2,9 +2,9 @@
 
 #include <shlobj.h>
 
-#include "app/HelpTopic.h"
-#include "app/LoadingDlg.h"
-#include "app/ProgressDlg.h"
+#include "app/shared/HelpTopic.h"
+#include "app/shared/LoadingDlg.h"
+#include "app/shared/ProgressDlg.h"
 #include "core/AppSettings.h"
 #include "core/LanguageFile.h"
 #include "core/Constants.h"
@@ -645,5 +645,5 @@ void CBurnDVDMovieDlg::OnBurn()
     else if (burned)
         SkinMessageBox(GetLanguageString(kStrBurnSuccessful, L"Burn successful"), MB_OK | MB_ICONINFORMATION);
     else
-        SkinMessageBox(GetLanguageString(kStrBurnFailed, L"Burn failed"), MB_OK | MB_ICONINFORMATION);
+        SkinMessageBox(g_FoxBurner.BurnFailedText(), MB_OK | MB_ICONINFORMATION);
 }

@@ -1,7 +1,7 @@
 // The main window's DVD branch: the free helpers its checks, authoring and
 // burning use, and the pure rules behind them (kept apart so that tests can
 // pin them without a window). Nothing here knows the main dialog or its items:
-// the dialog's DVD members (MainDvdFlow.cpp) hand in plain values.
+// the dialog's DVD members (app/MainDvdFlow.cpp) hand in plain values.
 #pragma once
 
 #include <windows.h>

@@ -7,6 +7,31 @@ extern "C" {
 #include "external/encoderproxy/MediaInput.h"
 #include "external/encoderproxy/Text.h"
 
+namespace {
+
+// Below this much room a failed write is taken for a full disk.
+const ULONGLONG kFullDiskBytes = 1 << 20;
+
+// Whether the disk that holds `file` has (next to) no room left.
+bool DiskIsFull(const WCHAR* file)
+{
+    WCHAR folder[MAX_PATH];
+    lstrcpynW(folder, file, MAX_PATH);
+    WCHAR* slash = nullptr;
+    for (WCHAR* c = folder; *c; ++c)
+        if (*c == L'\\' || *c == L'/')
+            slash = c;
+    if (!slash)
+        return false;
+    slash[1] = 0;
+    ULARGE_INTEGER available = {};
+    return GetDiskFreeSpaceExW(folder, &available, nullptr, nullptr) && available.QuadPart < kFullDiskBytes;
+}
+
+const char kDiskFull[] = "the disk is full";
+
+}  // namespace
+
 // Writes a byte stream through Win32 into at most three files of a fixed size
 // each: "<out>", "<out>.part1", "<out>.part2", read back by DVD authoring as one
 // stream. The pieces end on 2,048-byte pack boundaries.
@@ -56,8 +81,12 @@ struct SplitWriter {
             DWORD chunk = DWORD(room < left ? room : left);
             DWORD done = 0;
             if (!WriteFile(w->file, data, chunk, &done, nullptr) || done != chunk) {
+                const DWORD code = GetLastError();
                 w->failed = true;
-                w->error = "cannot write the output";
+                w->error = "cannot write " + WideToUtf8(w->base) + ": " +
+                           (code == ERROR_DISK_FULL || code == ERROR_HANDLE_DISK_FULL || DiskIsFull(w->base)
+                                ? std::string(kDiskFull)
+                                : "error " + std::to_string(code));
                 break;
             }
             w->written += chunk;
@@ -288,11 +317,20 @@ bool OutputSegment::Open(const EncoderSetup& s, const std::string& path, const W
     ret = avformat_write_header(m_oc, &opts);
     av_dict_free(&opts);
     if (ret < 0) {
-        *error = "cannot write the " + std::string(s.format->name) + " header of " + m_name + ": " + AvError(ret);
+        *error = "cannot write the " + std::string(s.format->name) + " header of " + m_name + ": " + WriteFailure(ret);
         return false;
     }
     m_headerWritten = true;
     return true;
+}
+
+std::string OutputSegment::WriteFailure(int ret) const
+{
+    // The C runtime makes what it likes of the system's "disk full" (Wine's
+    // gives EINVAL): the room left on the disk tells it apart.
+    if (ret == AVERROR(ENOSPC) || DiskIsFull(m_windowsPath))
+        return kDiskFull;
+    return AvError(ret);
 }
 
 int OutputSegment::AudioFrameSize() const
@@ -316,7 +354,7 @@ bool OutputSegment::Drain(AVCodecContext* enc, AVStream* st, std::string* error)
         m_packet->stream_index = st->index;
         ret = av_interleaved_write_frame(m_oc, m_packet.Get());
         if (ret < 0) {
-            *error = "cannot write " + m_name + ": " + (m_split && m_split->failed ? m_split->error : AvError(ret));
+            *error = m_split && m_split->failed ? m_split->error : "cannot write " + m_name + ": " + WriteFailure(ret);
             return false;
         }
     }
@@ -368,7 +406,7 @@ bool OutputSegment::Finish(std::string* error)
     if (ok) {
         int ret = av_write_trailer(m_oc);
         if (ret < 0) {
-            *error = "cannot finish " + m_name + ": " + AvError(ret);
+            *error = m_split && m_split->failed ? m_split->error : "cannot finish " + m_name + ": " + WriteFailure(ret);
             ok = false;
         }
     }

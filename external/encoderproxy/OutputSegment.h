@@ -77,6 +77,8 @@ private:
     AVStream* AddStream(const AVCodecContext* enc, std::string* error);
     bool Drain(AVCodecContext* enc, AVStream* st, std::string* error);
     bool Flush(AVCodecContext* enc, AVStream* st, std::string* error);
+    // Why writing the file failed (`ret` from FFmpeg).
+    std::string WriteFailure(int ret) const;
     void Close();
 
     AVFormatContext* m_oc = nullptr;

@@ -10,7 +10,7 @@
 #pragma once
 
 #include "framework/framework.h"
-#include "oxctl/toolbar/OXToolTipCtrl.h"
+#include "oxctl/toolbar/base/OXToolTipCtrl.h"
 
 #define BitmapButtonDropDown 0x8066
 #define BitmapButtonToggle 0x8067

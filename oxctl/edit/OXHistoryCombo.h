@@ -6,7 +6,7 @@
 #pragma once
 
 #include "framework/framework.h"
-#include "oxctl/toolbar/MFCToolBar.h"
+#include "oxctl/toolbar/base/MFCToolBar.h"
 
 class COXHistoryCombo : public CComboBox {
     DECLARE_DYNAMIC(COXHistoryCombo)

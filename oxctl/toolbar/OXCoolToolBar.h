@@ -6,7 +6,7 @@
 #pragma once
 
 #include "oxctl/skin/OXToolbarSkin.h"
-#include "oxctl/toolbar/MFCToolBar.h"
+#include "oxctl/toolbar/base/MFCToolBar.h"
 #include "oxctl/toolbar/OXCoolToolBarData.h"
 #include "oxctl/toolbar/OXCoolToolBarResource.h"
 #include "oxctl/toolbar/OXSHBDropTarget.h"

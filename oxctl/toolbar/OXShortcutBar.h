@@ -299,7 +299,13 @@ protected:
     void PreSubclassWindow() override;
     INT_PTR OnToolHitTest(CPoint point, TOOLINFOW* info) const override;
     void InitBar();
+    // The bar's timers, set and handled by the files of its concerns.
+    enum : UINT_PTR { TimerPress = 2, TimerHover = 3, TimerHot = 4 };
+
     SHB_GROUPINFO* Group(ShortcutGroupHandle group) const;
+    // DeleteGroup without asking the owner: the undoing of a failed insert,
+    // which must not leave half a group behind.
+    BOOL EraseGroup(ShortcutGroupHandle group);
     BOOL ApplyGroupInfo(SHB_GROUPINFO* target, const SHB_GROUPINFO* source, UINT flags);
     void ApplyDescriptor(SHB_DESCRIPTOR* target, const SHB_DESCRIPTOR* source);
     BOOL IsValidImage(int image) const;

@@ -95,10 +95,16 @@ LRESULT COXTreeEdit::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     }
     if (message == WM_PAINT && !m_autoSize) {
         // A fixed-size edit shows its text where the cell's own text stood,
-        // in the colours the parent gives edits.
+        // in the colours the parent gives edits. The background is filled
+        // here: the edit's own erase leaves it to the paint, so a shorter
+        // text would keep the old one's tail.
         CPaintDC dc(this);
-        ::SendMessageW(::GetParent(m_hWnd), WM_CTLCOLOREDIT, reinterpret_cast<WPARAM>(dc.m_hDC),
-                       reinterpret_cast<LPARAM>(m_hWnd));
+        HBRUSH brush = reinterpret_cast<HBRUSH>(::SendMessageW(::GetParent(m_hWnd), WM_CTLCOLOREDIT,
+                                                               reinterpret_cast<WPARAM>(dc.m_hDC),
+                                                               reinterpret_cast<LPARAM>(m_hWnd)));
+        CRect client;
+        GetClientRect(&client);
+        ::FillRect(dc.m_hDC, &client, brush != nullptr ? brush : ::GetSysColorBrush(COLOR_WINDOW));
         CFont* font = GetFont();
         CFont* old = font != nullptr ? dc.SelectObject(font) : nullptr;
         CString text;

@@ -101,9 +101,8 @@ TEST_F(Run, AStoppedDvdRunLeavesNothingItConvertedForTheDvd)
     CloseProgram();
 }
 
-// A folder Start would create and find but cannot write in: refused with the
-// message of a folder that is not one, before any encoder runs, instead of
-// every item failing on its own.
+// A folder Start would create and find but cannot write in: refused, saying
+// so, before any encoder runs, instead of every item failing on its own.
 TEST_F(Run, AnOutputFolderTheProgramCannotWriteInIsRefusedAtStart)
 {
     const std::wstring unwritable = WinePath(E2E_UNWRITABLE_DIR) + L"\\";
@@ -123,7 +122,7 @@ TEST_F(Run, AnOutputFolderTheProgramCannotWriteInIsRefusedAtStart)
     Click(main, 1031);
     HWND box = WaitMessageBox(app.Id(), 30000);
     ASSERT_NE(box, nullptr) << "Start was not refused; " << ProgramState();
-    EXPECT_EQ(MessageBoxText(box), unwritable + L" is not a valid folder!");
+    EXPECT_EQ(MessageBoxText(box), unwritable + L" cannot be written to!");
     // The process that probed the file is ended as the adding ends; Start
     // starts none.
     size_t encoders = 0;

@@ -1,7 +1,7 @@
-// The rules of the main window's DVD branch that need no run: folder sizes
-// and the limits they are checked against, the write-speed choice, the probe
-// walk for DVD files left in the folder, which items become titles, and the
-// authoring progress display.
+// The rules of the main window's DVD branch that need no window: folder sizes
+// and the limits they are checked against, the write-speed choice, which
+// items become titles. The dialog's own DVD members are tested with the main
+// window (app/tests/MainDvdFlowTest.cpp).
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -9,17 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "app/MovaltoDlg.h"
-#include "app/ProgressDlg.h"
-#include "app/tests/AppTestSupport.h"
-#include "core/InstanceChecker.h"
 #include "core/LanguageIds.h"
 #include "dvd/flow/DvdFlow.h"
-#include "dvd/flow/MainDvdFlow.h"
 #include "tests/support/folders.h"
-
-// The program defines its guard with the application object, which tests do not link.
-CInstanceChecker g_instanceChecker;
 
 namespace {
 
@@ -169,31 +161,6 @@ TEST(DvdFileSystem, NamesOnlyTheThreeKnownFileSystems)
     EXPECT_EQ(GetDriveFileSystemType(L"\\\\nohost\\noshare\\dvd\\"), 0);
 }
 
-TEST(DvdFilesInFolder, TheWalkFindsAFileBehindMissingTitleSetsAndDeletesOnlyDvdFiles)
-{
-    apptest::ShippedDataFolder data;
-    CMovaltoDlg dialog;
-    TempFolder folder(L"probe");
-    CString path = folder.path.c_str();
-    EXPECT_EQ(dialog.DeleteDvdFiles(path, 1), 0);
-
-    folder.File(L"VTS_03_2.VOB", 10);
-    folder.File(L"notes.txt", 10);
-    EXPECT_EQ(dialog.DeleteDvdFiles(path, 1), 1);
-    EXPECT_TRUE(folder.Has(L"VTS_03_2.VOB")) << "test mode deletes nothing";
-
-    folder.File(L"VIDEO_TS.IFO", 10);
-    folder.File(L"VTS_99_100.VOB", 10);
-    folder.File(L"VTS_01_0.BUP", 10);
-    EXPECT_EQ(dialog.DeleteDvdFiles(path, 0), 0);
-    EXPECT_FALSE(folder.Has(L"VTS_03_2.VOB"));
-    EXPECT_FALSE(folder.Has(L"VIDEO_TS.IFO"));
-    EXPECT_FALSE(folder.Has(L"VTS_99_100.VOB"));
-    EXPECT_FALSE(folder.Has(L"VTS_01_0.BUP"));
-    EXPECT_TRUE(folder.Has(L"notes.txt"));
-    EXPECT_EQ(dialog.DeleteDvdFiles(path, 1), 0);
-}
-
 TEST(DvdTitles, OnlyConvertedItemsWithTheirConvertedLengthBecomeTitles)
 {
     TempFolder folder(L"titles");
@@ -244,43 +211,4 @@ TEST(DvdTitles, OnlyConvertedItemsWithTheirConvertedLengthBecomeTitles)
     EXPECT_FALSE(folder.Has(L"a.mpg.part1"));
     EXPECT_FALSE(folder.Has(L"a.mpg.part2"));
     EXPECT_TRUE(folder.Has(L"c.mpg"));
-}
-
-TEST(DvdAuthorProgress, RepeatedValuesUpdateTheWindowOnceAndANewStageAgain)
-{
-    apptest::ShippedDataFolder data;
-    apptest::RecordingHost owner{{}, 10, 10, 300, 200};
-    g_pProgressDlg = new CProgressDlg();
-    g_pProgressDlg->Show(L"DVD authoring", CProgressDlg::MODE_AUTHORING, &owner);
-    ASSERT_TRUE(g_pProgressDlg->IsOpen());
-    HWND window = g_pProgressDlg->GetSafeHwnd();
-    auto status = [&] { return apptest::ItemText(window, CProgressDlg::IDC_STATUS); };
-    auto position = [&] { return SendDlgItemMessageW(window, CProgressDlg::IDC_PROGRESS, PBM_GETPOS, 0, 0); };
-    const wchar_t* marker = L"(not updated)";
-
-    AuthorProgressCallback(0, 42);
-    EXPECT_EQ(status(), L"Generating DVD movie...42%");
-    EXPECT_EQ(position(), 42);
-
-    struct Step {
-        int stage, percent;
-        const wchar_t* shown;  // nullptr: the window keeps its text
-    } steps[] = {
-        {0, 42, nullptr},
-        {1, 42, nullptr},
-        {1, 43, L"Fixing DVD movie...43%"},
-        {1, 100, L"Fixing DVD movie...100%"},
-        {2, 100, L"Fixing DVD movie...100%"},  // the last stage always shows
-        {0, -7, L"Generating DVD movie...7%"},
-    };
-    for (const Step& s : steps) {
-        g_pProgressDlg->SetProgress(1, marker);
-        AuthorProgressCallback(s.stage, s.percent);
-        EXPECT_EQ(status(), s.shown ? s.shown : marker) << s.stage << "/" << s.percent;
-    }
-    // Without a window the callback only counts.
-    g_pProgressDlg->Close();
-    delete g_pProgressDlg;
-    g_pProgressDlg = nullptr;
-    AuthorProgressCallback(0, 50);
 }

@@ -62,7 +62,8 @@ TEST(CodecTable, EveryFilterTheEncoderNamesIsInThisFfmpeg)
 #endif
     const std::regex named(R"re((?:Append|Create|avfilter_get_by_name)\("([a-z0-9_]+)")re");
     std::set<std::string> filters;
-    for (const char* file : {"ConvertTask.cpp", "StillGrabber.cpp", "Player.cpp", "MediaProbe.cpp"}) {
+    for (const char* file : {"ConvertTask.cpp", "ConvertTaskPicture.cpp", "ConvertTaskSound.cpp", "StillGrabber.cpp",
+                             "Player.cpp", "MediaProbe.cpp"}) {
         std::ifstream in(folder + "/" + file);
         ASSERT_TRUE(in.good()) << folder << "/" << file;
         std::stringstream text;

@@ -336,3 +336,37 @@ TEST(CoolToolBarCustomButton, ADroppedCommandOfAHostedKindBecomesItsButton)
     EXPECT_TRUE(f.combo.m_bCustomizing);
     f.ExpectOver(1, &f.combo);
 }
+
+// A template and its clone on one bar share a control id. Each is taken out
+// and put back as itself: a profile that places both gets both windows back
+// (no third is made), and one that places none hides and tells both.
+TEST(CoolToolBarCustomButton, ATemplateAndItsCloneOnOneBarAreTakenOutEachByItself)
+{
+    cooltest::ProfileSandbox profile(L"CoolToolBarTwins");
+    Fixture f;
+    f.Customizable(FALSE);
+    ASSERT_TRUE(f.bar.SaveBarState(L"Hosted", L"None"));
+    ASSERT_TRUE(f.bar.InsertCustomButton(1, 0));
+    ASSERT_TRUE(f.bar.InsertCustomButton(2, 0));
+    ASSERT_EQ(1u, f.clones.size());
+    HostedCombo* clone = f.clones[0];
+    ASSERT_EQ(f.combo.GetDlgCtrlID(), clone->GetDlgCtrlID());
+    ASSERT_TRUE(f.bar.SaveBarState(L"Hosted", L"Both"));
+
+    ASSERT_TRUE(f.bar.LoadBarState(L"Hosted", L"Both"));
+    ASSERT_EQ(4, f.bar.GetCount());
+    EXPECT_EQ(1u, f.clones.size()) << "no new clone";
+    EXPECT_EQ(&f.combo, f.bar.GetCustomButtonWindow(1));
+    EXPECT_EQ(clone, f.bar.GetCustomButtonWindow(2));
+    f.ExpectOver(1, &f.combo);
+    f.ExpectOver(2, clone);
+    EXPECT_EQ(0, f.combo.deletes);
+    EXPECT_EQ(0, clone->deletes);
+
+    ASSERT_TRUE(f.bar.LoadBarState(L"Hosted", L"None"));
+    ASSERT_EQ(2, f.bar.GetCount());
+    for (HostedCombo* window : {&f.combo, clone}) {
+        EXPECT_EQ(1, window->deletes) << (window == clone ? "clone" : "template");
+        EXPECT_FALSE(window->IsWindowVisible()) << (window == clone ? "clone" : "template");
+    }
+}

@@ -1,5 +1,5 @@
 // The toolbar base: top alignment on creation and its own bar style rule.
-#include "oxctl/toolbar/MFCToolBar.h"
+#include "oxctl/toolbar/base/MFCToolBar.h"
 #include "tests/support/support.h"
 
 #include <gtest/gtest.h>

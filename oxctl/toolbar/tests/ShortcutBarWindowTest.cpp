@@ -557,6 +557,55 @@ TEST(ShortcutBarWindow, TheOwnerHearsEveryNoticeInOrder)
 
 namespace {
 
+// A bar that cannot make the list window of the groups it is told to.
+class ListlessBar : public TestBar {
+public:
+    bool failList = false;
+    BOOL CreateGroupList(ShortcutGroupHandle group) override
+    {
+        return failList ? FALSE : TestBar::CreateGroupList(group);
+    }
+};
+
+}  // namespace
+
+// A group whose list cannot be made is taken out again, whatever the owner
+// would answer about deleting a group: no half group stays behind, and the
+// groups it pushed down go back up.
+TEST(ShortcutBarWindow, AFailedGroupInsertLeavesNoHalfGroupThoughTheOwnerRefusesDeletes)
+{
+    Owner owner;
+    owner.CreateEx(WS_EX_TOPMOST, nullptr, L"Shortcut bar half group", WS_POPUP | WS_VISIBLE, 10, 10, 160, 300, nullptr,
+                   nullptr);
+    ListlessBar bar;
+    ASSERT_TRUE(bar.Create(&owner, CRect(0, 0, 160, 300), 0, 0x7701));
+    SHB_GROUPINFO info{};
+    info.nMask = SCB_GROUP_TEXT;
+    for (LPCWSTR name : {L"Mail", L"Calendar"}) {
+        info.pszText = const_cast<LPWSTR>(name);
+        info.nTextLength = static_cast<int>(wcslen(name));
+        ASSERT_NE(nullptr, bar.InsertGroup(&info));
+    }
+    owner.replies[SCBN_DELETING_GROUP] = 1;
+    owner.notices.clear();
+    bar.failList = true;
+    info.nMask |= SCB_GROUP_ORDER;
+    info.nOrder = 0;
+    info.pszText = const_cast<LPWSTR>(L"Half");
+    info.nTextLength = 4;
+
+    EXPECT_EQ(nullptr, bar.InsertGroup(&info));
+    ASSERT_EQ(2, bar.GetGroupCount());
+    EXPECT_EQ(CString(L"Mail"), bar.GetGroupText(bar.FindGroupByOrder(0)));
+    EXPECT_EQ(CString(L"Calendar"), bar.GetGroupText(bar.FindGroupByOrder(1)));
+    EXPECT_EQ(nullptr, bar.FindGroupByOrder(2));
+    EXPECT_EQ(0, owner.Count(SCBN_DELETING_GROUP)) << "a group the owner never got is not offered for deleting";
+    bar.DestroyWindow();
+    owner.DestroyWindow();
+}
+
+namespace {
+
 // Answers the tip notices as it is told: a text of its own, or a text in the
 // reply record's buffer that the pointer names from `offset` on.
 class TipOwner : public Owner {

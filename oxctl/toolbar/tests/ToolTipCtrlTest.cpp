@@ -1,7 +1,7 @@
 // The own tooltip control: text parts and measuring, placement on the
 // monitor, and tips shown over a real window by relayed messages, timers
 // sent directly (no waiting for the delays) and a cursor held by the test.
-#include "oxctl/toolbar/OXToolTipCtrl.h"
+#include "oxctl/toolbar/base/OXToolTipCtrl.h"
 #include "tests/support/support.h"
 
 #include <gtest/gtest.h>

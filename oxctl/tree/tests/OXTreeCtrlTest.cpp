@@ -1184,6 +1184,8 @@ TEST_F(TreeFixture, TheStyledHeaderDrawsItsItemsStateTextAndAGreySortMark)
     header.SetSortIndicator(-1, 0);
 }
 
+// The fixed-size edit paints its own text; it paints the background too, or
+// a text that gets shorter would leave its old tail on the screen.
 TEST(COXTreeEditPaint, AFixedSizeEditShowsItsTextAtFiveTwo)
 {
     CWnd host;
@@ -1195,21 +1197,25 @@ TEST(COXTreeEditPaint, AFixedSizeEditShowsItsTextAtFiveTwo)
     ASSERT_TRUE(edit.Create(WS_CHILD | WS_VISIBLE | ES_AUTOHSCROLL, CRect(10, 10, 210, 34), &host, 3));
     HFONT font = static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
     edit.SendMessage(WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
-    edit.SetWindowText(L"Wide");
     host.SetFocus();  // no caret in the edit
-    edit.RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
-
     CRect client;
     edit.GetClientRect(&client);
-    HDC screen = ::GetDC(edit.m_hWnd);
-    const COLORREF back = GetPixel(screen, client.right - 1, client.bottom - 1);
-    const CRect shown = Canvas::InkIn(screen, client, back);
-    ::ReleaseDC(edit.m_hWnd, screen);
+    const COLORREF back = GetSysColor(COLOR_WINDOW);
 
-    Canvas expected(client.Size(), font, back);
-    SetTextColor(expected.dc, GetSysColor(COLOR_WINDOWTEXT));
-    TextOutW(expected.dc, 5, 2, L"Wide", 4);
-    EXPECT_EQ(shown, expected.Ink(client, back));
+    for (const wchar_t* text : {L"Wide and long", L"Wi"}) {
+        edit.SetWindowText(text);
+        edit.RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
+        HDC screen = ::GetDC(edit.m_hWnd);
+        EXPECT_EQ(back, GetPixel(screen, client.right - 1, client.bottom - 1)) << text;
+        const CRect shown = Canvas::InkIn(screen, client, back);
+        ::ReleaseDC(edit.m_hWnd, screen);
+
+        Canvas expected(client.Size(), font, back);
+        SetTextColor(expected.dc, GetSysColor(COLOR_WINDOWTEXT));
+        TextOutW(expected.dc, 5, 2, text, static_cast<int>(wcslen(text)));
+        EXPECT_EQ(shown, expected.Ink(client, back)) << text;
+    }
+    testsupport::SaveWindowPng(host.m_hWnd, L"oxctl_tree_edit_shorter");
     edit.DestroyWindow();
     host.DestroyWindow();
 }

@@ -1,12 +1,12 @@
 // The main window's DVD branch: Start's checks of the writer, the disc and the
 // DVD folder, the authoring of a finished run, its burning, and the burner's
-// start-up and messages. Members of the main dialog: compiled into the
-// application's library, beside the pure rules of DvdFlow.cpp.
-#include "dvd/flow/MainDvdFlow.h"
+// start-up and messages. Members of the main dialog; the rules they follow
+// that need no window are the DVD branch's (dvd/flow/DvdFlow.cpp).
+#include "app/MainDvdFlow.h"
 
 #include "app/MovaltoDlg.h"
-#include "app/ProgressDlg.h"
-#include "app/SourceInfo.h"
+#include "app/shared/ProgressDlg.h"
+#include "app/shared/SourceInfo.h"
 #include "core/AppSettings.h"
 #include "core/LanguageFile.h"
 #include "core/Log.h"
@@ -478,12 +478,9 @@ bool CMovaltoDlg::CheckDvdStart()
     g_AppSettings.szDVDFolder[MAX_PATH - 1] = 0;
     CreateDirectoryTree(dvdFolder);
     // The DVD is authored there after hours of converting: refused now.
-    if (GetPathKind(dvdFolder) != kPathFolder || !CanWriteInFolder(dvdFolder)) {
-        CString text;
-        text.Format(
-            L"%s %s", (const wchar_t*)dvdFolder,
-            (const wchar_t*)GetLanguageSectionString(L"MainDialog", kMainNotAValidFolder, L"is not a valid folder!"));
-        RefuseStart(text, MB_OK);
+    const CString refusal = FolderRefusal(dvdFolder);
+    if (!refusal.IsEmpty()) {
+        RefuseStart(refusal, MB_OK);
         return false;
     }
     CloseLoadingWindow();
@@ -701,6 +698,11 @@ DvdRunOutcome CMovaltoDlg::FinishDvdRun()
         case kDvdBurnDone: burnNote = GetLanguageString(kStrBurnSuccessful, L"Burn successful"); break;
         case kDvdBurnCancelled:
             burnNote = GetLanguageString(kStrBurnCancelled, L"Burn cancelled");
+            outcome.bSucceeded = false;
+            break;
+        case kDvdBurnFailed:
+            // The library's reason: a full disk, a disc that went away.
+            burnNote = g_FoxBurner.BurnFailedText();
             outcome.bSucceeded = false;
             break;
         default:

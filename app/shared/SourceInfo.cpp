@@ -1,4 +1,4 @@
-#include "app/SourceInfo.h"
+#include "app/shared/SourceInfo.h"
 
 #include <cmath>
 #include <cstring>

@@ -1,6 +1,6 @@
-#include "app/LoadingDlg.h"
+#include "app/shared/LoadingDlg.h"
 
-#include "app/ProgressDlg.h"
+#include "app/shared/ProgressDlg.h"
 #include "core/LanguageFile.h"
 #include "external/skinlib/SkinMagicApi.h"
 

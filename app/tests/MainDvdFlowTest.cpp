@@ -1,6 +1,7 @@
-// The DVD part of a run's end on a real main dialog: an authoring that fails
+// The main dialog's DVD members on a real main dialog: an authoring that fails
 // says so, keeps the converted files and burns nothing; a run with nothing
-// converted authors nothing. Neither is reported as a success.
+// converted authors nothing (neither is reported as a success); the probe
+// walk for DVD files left in the folder; the authoring progress display.
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -9,9 +10,10 @@
 #include <string>
 #include <vector>
 
+#include "app/MainDvdFlow.h"
 #include "app/MovaltoDlg.h"
-#include "app/ProgressDlg.h"
-#include "app/SourceInfo.h"
+#include "app/shared/ProgressDlg.h"
+#include "app/shared/SourceInfo.h"
 #include "app/tests/AppTestSupport.h"
 #include "app/tests/MainDialogFixture.h"
 #include "core/AVOutputProfileManager.h"
@@ -57,7 +59,7 @@ class DvdCompletion : public apptest::MainDialogFixture {
 protected:
     void SetUp() override
     {
-        ASSERT_NO_FATAL_FAILURE(UseProgramFolder(L"movalto_dvd_completion", L"dvdflow_tests"));
+        ASSERT_NO_FATAL_FAILURE(UseProgramFolder(L"movalto_dvd_completion"));
         ASSERT_NO_FATAL_FAILURE(OpenDialog());
         boxes.shown.clear();
 
@@ -347,7 +349,7 @@ protected:
 
 TEST_F(BurnerLifetime, TheLibraryIsShutDownOnceWhenTheMainWindowEndsAfterItsStartUp)
 {
-    ASSERT_NO_FATAL_FAILURE(UseProgramFolder(L"movalto_burner_lifetime", L"dvdflow_tests"));
+    ASSERT_NO_FATAL_FAILURE(UseProgramFolder(L"movalto_burner_lifetime"));
     // The image recorder writes every call it takes to this log.
     const std::wstring calls = folder + L"\\calls.log";
     SetEnvironmentVariableW(L"FOXIMG_CALLLOG", calls.c_str());
@@ -370,4 +372,97 @@ TEST_F(BurnerLifetime, TheLibraryIsShutDownOnceWhenTheMainWindowEndsAfterItsStar
     // The dialog's destructor finds nothing left to shut down.
     dialog.reset();
     EXPECT_EQ(CountOf(testsupport::ReadFileBytes(calls), "call DeInitialize("), 1u);
+}
+
+namespace {
+
+// A fresh folder for the probe walk, removed with everything in it.
+struct ProbeFolder {
+    ProbeFolder()
+    {
+        wchar_t temp[MAX_PATH];
+        GetTempPathW(MAX_PATH, temp);
+        path = std::wstring(temp) + L"dvdflow_probe\\";
+        testsupport::DeleteTree(path);
+        CreateDirectoryW(path.c_str(), nullptr);
+    }
+    ~ProbeFolder() { testsupport::DeleteTree(path); }
+    void File(const std::wstring& name, DWORD bytes) const
+    {
+        HANDLE file = CreateFileW((path + name).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+        ASSERT_NE(file, INVALID_HANDLE_VALUE);
+        std::string content(bytes, 'x');
+        DWORD written = 0;
+        WriteFile(file, content.data(), bytes, &written, nullptr);
+        CloseHandle(file);
+    }
+    bool Has(const std::wstring& name) const { return Exists(path + name); }
+
+    std::wstring path;
+};
+
+}  // namespace
+
+TEST(DvdFilesInFolder, TheWalkFindsAFileBehindMissingTitleSetsAndDeletesOnlyDvdFiles)
+{
+    apptest::ShippedDataFolder data;
+    CMovaltoDlg dialog;
+    ProbeFolder folder;
+    CString path = folder.path.c_str();
+    EXPECT_EQ(dialog.DeleteDvdFiles(path, 1), 0);
+
+    folder.File(L"VTS_03_2.VOB", 10);
+    folder.File(L"notes.txt", 10);
+    EXPECT_EQ(dialog.DeleteDvdFiles(path, 1), 1);
+    EXPECT_TRUE(folder.Has(L"VTS_03_2.VOB")) << "test mode deletes nothing";
+
+    folder.File(L"VIDEO_TS.IFO", 10);
+    folder.File(L"VTS_99_100.VOB", 10);
+    folder.File(L"VTS_01_0.BUP", 10);
+    EXPECT_EQ(dialog.DeleteDvdFiles(path, 0), 0);
+    EXPECT_FALSE(folder.Has(L"VTS_03_2.VOB"));
+    EXPECT_FALSE(folder.Has(L"VIDEO_TS.IFO"));
+    EXPECT_FALSE(folder.Has(L"VTS_99_100.VOB"));
+    EXPECT_FALSE(folder.Has(L"VTS_01_0.BUP"));
+    EXPECT_TRUE(folder.Has(L"notes.txt"));
+    EXPECT_EQ(dialog.DeleteDvdFiles(path, 1), 0);
+}
+
+TEST(DvdAuthorProgress, RepeatedValuesUpdateTheWindowOnceAndANewStageAgain)
+{
+    apptest::ShippedDataFolder data;
+    apptest::RecordingHost owner{{}, 10, 10, 300, 200};
+    g_pProgressDlg = new CProgressDlg();
+    g_pProgressDlg->Show(L"DVD authoring", CProgressDlg::MODE_AUTHORING, &owner);
+    ASSERT_TRUE(g_pProgressDlg->IsOpen());
+    HWND window = g_pProgressDlg->GetSafeHwnd();
+    auto status = [&] { return apptest::ItemText(window, CProgressDlg::IDC_STATUS); };
+    auto position = [&] { return SendDlgItemMessageW(window, CProgressDlg::IDC_PROGRESS, PBM_GETPOS, 0, 0); };
+    const wchar_t* marker = L"(not updated)";
+
+    AuthorProgressCallback(0, 42);
+    EXPECT_EQ(status(), L"Generating DVD movie...42%");
+    EXPECT_EQ(position(), 42);
+
+    struct Step {
+        int stage, percent;
+        const wchar_t* shown;  // nullptr: the window keeps its text
+    } steps[] = {
+        {0, 42, nullptr},
+        {1, 42, nullptr},
+        {1, 43, L"Fixing DVD movie...43%"},
+        {1, 100, L"Fixing DVD movie...100%"},
+        {2, 100, L"Fixing DVD movie...100%"},  // the last stage always shows
+        {0, -7, L"Generating DVD movie...7%"},
+    };
+    for (const Step& s : steps) {
+        g_pProgressDlg->SetProgress(1, marker);
+        AuthorProgressCallback(s.stage, s.percent);
+        EXPECT_EQ(status(), s.shown ? s.shown : marker) << s.stage << "/" << s.percent;
+    }
+    // Without a window the callback only counts.
+    g_pProgressDlg->Close();
+    delete g_pProgressDlg;
+    g_pProgressDlg = nullptr;
+    AuthorProgressCallback(0, 50);
 }

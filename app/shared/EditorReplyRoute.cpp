@@ -1,4 +1,4 @@
-#include "app/EditorReplyRoute.h"
+#include "app/shared/EditorReplyRoute.h"
 
 ReplyRoute RouteOfReply(const EditorReplyRoute& route)
 {

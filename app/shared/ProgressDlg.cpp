@@ -1,4 +1,4 @@
-#include "app/ProgressDlg.h"
+#include "app/shared/ProgressDlg.h"
 
 #include "core/LanguageFile.h"
 #include "core/Log.h"

@@ -1,4 +1,4 @@
-#include "app/HelpTopic.h"
+#include "app/shared/HelpTopic.h"
 
 #include "core/Log.h"
 #include "core/Utility.h"

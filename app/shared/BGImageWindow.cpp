@@ -1,4 +1,4 @@
-#include "app/BGImageWindow.h"
+#include "app/shared/BGImageWindow.h"
 
 #include "core/Log.h"
 

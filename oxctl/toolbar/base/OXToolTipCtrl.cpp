@@ -1,4 +1,4 @@
-#include "oxctl/toolbar/OXToolTipCtrl.h"
+#include "oxctl/toolbar/base/OXToolTipCtrl.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "oxctl/toolbar/MFCToolBar.h"
+#include "oxctl/toolbar/base/MFCToolBar.h"
 
 IMPLEMENT_DYNCREATE(CMFCToolBar, CToolBar)
 
