@@ -36,7 +36,7 @@ const int kDvdCategoryRow = 2, kCategoryItemHeight = 22;
 const char kUpdatePath[] = "/configure/movalto_configure.ini";
 const int kLoadingText = 1058;
 const int kBurnRefresh = 1136, kBurnDiscLine = 1501;
-const int kPlay = 1044, kCrashText = 1248;
+const int kPlay = 1044, kStop = 1045, kTrackbar = 1047, kSnapshot = 1050, kCrashText = 1248;
 
 // "window/control[/entry]" -> the text shown there.
 using Texts = std::map<std::string, std::wstring>;
@@ -352,6 +352,28 @@ void CheckTabNames(HWND tabs, const std::vector<std::wstring>& names, const std:
     DeleteObject(font);
 }
 
+// The texts the loading boxes showed, in the order they came, as the
+// program logs them (a box is often gone before anyone can read it).
+std::vector<std::wstring> LoadingTexts(const std::string& log)
+{
+    const std::string mark = "Loading box: ";
+    std::vector<std::wstring> texts;
+    for (size_t at = log.find(mark); at != std::string::npos; at = log.find(mark, at + 1)) {
+        const size_t from = at + mark.size();
+        const size_t end = log.find_first_of("\r\n", from);
+        std::wstring text;
+        for (char c : log.substr(from, end == std::string::npos ? std::string::npos : end - from))
+            text += static_cast<wchar_t>(static_cast<unsigned char>(c));
+        texts.push_back(text);
+    }
+    return texts;
+}
+
+int TrackPos(HWND main)
+{
+    return static_cast<int>(SendMessageW(GetDlgItem(main, kTrackbar), TBM_GETPOS, 0, 0));
+}
+
 // The visible dialog of the process that is not among `before`; the loading
 // box, which comes and goes while writers or files are listed, is none.
 HWND NewDialog(DWORD pid, const std::vector<HWND>& before)
@@ -584,6 +606,7 @@ protected:
         {
             const char listed[] = "Burn DVD Movie Dialog Detected dvd writer";
             const int before = Count(LogText(), listed);
+            const size_t logFrom = LogText().size();
             HWND burn = Open(main, kBurnButton, "burn");
             ASSERT_NE(burn, nullptr);
             EXPECT_TRUE(WaitFor([&] { return Count(LogText(), listed) >= before + 2; }, kStartLimitMs, 100))
@@ -594,6 +617,19 @@ protected:
             PostCommand(burn, kBurnRefresh);
             EXPECT_TRUE(WaitFor([&] { return !WindowText(disc).empty(); }, kStartLimitMs)) << "no disc line";
             Read(burn, "burn", walked, false);
+            // The loading boxes of the opening (the writers) and of Refresh (the disc).
+            std::vector<std::wstring> boxes;
+            EXPECT_TRUE(WaitFor(
+                [&] {
+                    boxes = LoadingTexts(LogText().substr(logFrom));
+                    return boxes.size() >= 3;
+                },
+                kStartLimitMs, 100))
+                << boxes.size() << " loading boxes logged";
+            if (boxes.size() >= 3) {
+                texts["burn/loading-writers"] = boxes.front();
+                texts["burn/loading-disc"] = boxes.back();
+            }
             const std::wstring recorder = folder + L"ImageRecorder.ini";
             ASSERT_TRUE(WriteTextFile(recorder, L"Medium=none\r\n", false));
             const std::wstring withDisc = WindowText(disc);
@@ -661,6 +697,35 @@ protected:
             EXPECT_TRUE(WaitFor([&] { return FindMessageBox(pid) == nullptr; }, kStartLimitMs));
         }
 
+        // A capture while a clip plays: saved, and then failed, with the
+        // output folder moved away for a moment.
+        {
+            ClickRow(main, 0);
+            PostCommand(main, kPlay);
+            ASSERT_TRUE(WaitFor([&] { return TrackPos(main) >= 10; }, kAddLimitMs, 100)) << "the clip did not play";
+            PostCommand(main, kSnapshot);
+            HWND saved = WaitMessageBox(pid, kAddLimitMs);
+            ASSERT_NE(saved, nullptr) << "no box for the capture";
+            const std::wstring savedText = MessageBoxText(saved);
+            // The picture's path that ends the text is a name.
+            const size_t drive = savedText.find(L":\\");
+            texts["capture/saved"] = savedText.substr(0, drive == std::wstring::npos ? drive : drive - 1);
+            PressButton(saved, IDOK);
+            ASSERT_TRUE(WaitFor([&] { return FindMessageBox(pid) == nullptr; }, kStartLimitMs));
+            const std::wstring folderOut = output.substr(0, output.size() - 1), away = folderOut + L"_away";
+            ASSERT_TRUE(MoveFileW(folderOut.c_str(), away.c_str())) << GetLastError();
+            PostCommand(main, kSnapshot);
+            HWND failed = WaitMessageBox(pid, kAddLimitMs);
+            EXPECT_TRUE(MoveFileW(away.c_str(), folderOut.c_str())) << GetLastError();
+            ASSERT_NE(failed, nullptr) << "no box for the failed capture";
+            texts["capture/failed"] = MessageBoxText(failed);
+            SaveScreenshot(failed, shots + L"capture_failed.png");
+            PressButton(failed, IDOK);
+            ASSERT_TRUE(WaitFor([&] { return FindMessageBox(pid) == nullptr; }, kStartLimitMs));
+            PostCommand(main, kStop);
+            EXPECT_TRUE(WaitFor([&] { return TrackPos(main) == 0; }, kStartLimitMs, 100)) << "the play did not stop";
+        }
+
         // The profile popup on the DVD profiles; choosing the DVD-Video one
         // opens the settings with their DVD group, and its drive information.
         ASSERT_TRUE(BringToFront(main));
@@ -711,7 +776,8 @@ protected:
             SendMessageW(main, WM_COMMAND, MAKEWPARAM(kLanguages, CBN_SELCHANGE), reinterpret_cast<LPARAM>(languages));
             ASSERT_TRUE(BringToFront(main));
             MouseClickAt(CentreOf(GetDlgItem(main, kPicker)));
-            EXPECT_TRUE(WaitFor([&] { return IsWindowVisible(popup) != FALSE; }, 10000)) << "the popup did not open again";
+            EXPECT_TRUE(WaitFor([&] { return IsWindowVisible(popup) != FALSE; }, 10000))
+                << "the popup did not open again";
             MouseMoveTo(ScreenPoint(main, 10, 10));
             SaveScreenshot(popup, shots + L"profiles_after_switch.png");
             MouseClickAt(CentreOf(GetDlgItem(main, kPicker)));
@@ -766,7 +832,8 @@ protected:
         }
         {
             Process program;
-            ASSERT_TRUE(StartWith(program, FolderIn(L"language_burner", languageFile), L"FOXIMG_FAILCALL", L"Initialize"));
+            ASSERT_TRUE(
+                StartWith(program, FolderIn(L"language_burner", languageFile), L"FOXIMG_FAILCALL", L"Initialize"));
             HWND box = WaitMessageBox(program.Id(), kStartLimitMs);
             ASSERT_NE(box, nullptr) << "no box for the burner";
             walked.texts["start/burner/box"] = MessageBoxText(box);
@@ -778,7 +845,8 @@ protected:
         }
         {
             Process program;
-            ASSERT_TRUE(StartWith(program, FolderIn(L"language_crash", languageFile), L"MOVALTO_TEST_CRASH", L"divide"));
+            ASSERT_TRUE(
+                StartWith(program, FolderIn(L"language_crash", languageFile), L"MOVALTO_TEST_CRASH", L"divide"));
             HWND dialog = WaitWindow([&] { return FindDialogWith(program.Id(), nullptr, kCrashText); }, kStartLimitMs);
             ASSERT_NE(dialog, nullptr) << "no crash dialog";
             AddWindowTexts(program.Id(), dialog, "crash", walked.texts);
