@@ -108,8 +108,8 @@ BOOL CDialogGeneralSetting::OnInitDialog()
     m_folderLabel.SetWindowText(GetLanguageSectionString(L"MainDialog", kMainOutputFolder, L"Output Folder:"));
     m_combine.SetWindowText(GetLanguageSectionString(L"MainDialog", kMainCombineOutput, L"Combine output to one file"));
     m_splitLabel.SetWindowText(GetLanguageSectionString(L"MainDialog", kMainSplitVideo, L"Split Video:"));
-    m_shutdown.SetWindowText(
-        GetLanguageSectionString(L"MainDialog", kMainShutdownWhenDone, L"Shut down computer when complete converting."));
+    m_shutdown.SetWindowText(GetLanguageSectionString(L"MainDialog", kMainShutdownWhenDone,
+                                                      L"Shut down computer when complete converting."));
     SetDlgItemText(IDOK, GetLanguageSectionString(L"MainDialog", kMainSave, L"Save"));
     SetDlgItemText(IDCANCEL, GetLanguageString(kStrCancel, L"Cancel"));
     return TRUE;

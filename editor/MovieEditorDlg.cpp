@@ -517,9 +517,10 @@ CString CMovieEditorDlg::ChooseImageFile()
     const CString pictures = GetLanguageSectionString(L"Movie Editor", kEditorPictureFiles, L"Pictures");
     const CString all = GetLanguageSectionString(L"Movie Editor", kEditorAllFiles, L"All Files");
     CString filter;
-    filter.Format(L"%s (*.bmp;*.jpg;*.jpeg;*.png;*.gif;*.tif;*.tiff)|*.bmp;*.jpg;*.jpeg;*.png;*.gif;*.tif;*.tiff|"
-                  L"%s (*.*)|*.*||",
-                  (LPCWSTR)pictures, (LPCWSTR)all);
+    filter.Format(
+        L"%s (*.bmp;*.jpg;*.jpeg;*.png;*.gif;*.tif;*.tiff)|*.bmp;*.jpg;*.jpeg;*.png;*.gif;*.tif;*.tiff|"
+        L"%s (*.*)|*.*||",
+        (LPCWSTR)pictures, (LPCWSTR)all);
     CFileDialog dialog(TRUE, nullptr, nullptr, OFN_HIDEREADONLY | OFN_ENABLESIZING, filter, this);
     if (dialog.DoModal() != IDOK)
         return CString();

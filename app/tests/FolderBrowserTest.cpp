@@ -27,7 +27,8 @@ unsigned __stdcall BrowseThread(void* argument)
     Browse* browse = static_cast<Browse*>(argument);
     ::lstrcpynW(browse->folder, browse->start.c_str(), MAX_PATH);
     ::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
-    browse->chosen = BrowseForFolder(nullptr, L"Folder test", BIF_RETURNONLYFSDIRS | BIF_NEWDIALOGSTYLE, browse->folder);
+    browse->chosen =
+        BrowseForFolder(nullptr, L"Folder test", BIF_RETURNONLYFSDIRS | BIF_NEWDIALOGSTYLE, browse->folder);
     ::CoUninitialize();
     return 0;
 }

@@ -484,8 +484,8 @@ TEST(ModalLoopTest, DesktopAsParentGivesNoOwnerAndLeavesTheMainWindowAlone)
 TEST(ModalLoopTest, ADialogWithoutAPlaceOpensCentredOnItsOwnerOrTheScreen)
 {
     CWnd owner;
-    ASSERT_TRUE(owner.CreateEx(0, nullptr, L"owner", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 300, 200, 640, 480, nullptr,
-                               nullptr));
+    ASSERT_TRUE(
+        owner.CreateEx(0, nullptr, L"owner", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 300, 200, 640, 480, nullptr, nullptr));
     RECT ownerRect{};
     ::GetWindowRect(owner.m_hWnd, &ownerRect);
     MONITORINFO monitor{};
