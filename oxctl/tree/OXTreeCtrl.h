@@ -187,6 +187,8 @@ protected:
     void PostNcDestroy() override;
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
     BOOL OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult) override;
+    // The height of a line of the list's font.
+    int TextLineHeight() const;
 
     LRESULT SendTreeNotify(UINT code, NMHDR* header);
     LRESULT NotifyItem(UINT code, COXTreeItem* item, UINT action);
