@@ -7,6 +7,7 @@
 #include "app/MovaltoDlg.h"
 #include "app/shared/ProgressDlg.h"
 #include "app/shared/SourceInfo.h"
+#include "app/TaskOutputFiles.h"
 #include "core/AppSettings.h"
 #include "core/LanguageFile.h"
 #include "core/Log.h"
@@ -601,15 +602,13 @@ bool CMovaltoDlg::AuthorDvd(CString* note)
 
 void CMovaltoDlg::DiscardDvdRun()
 {
-    // Intermediates, of no use without the authoring; Start gave each
-    // checked item an output name no earlier file has, so only this run's
-    // files go.
+    // Intermediates, of no use without the authoring. Only the files this
+    // run's encoders said they made go: a file saved under a coming item's
+    // name during the run is the user's.
     for (int i = 0; i < GetItemCount(); ++i) {
         struCSourceInfo* item = GetItem(i);
-        if (item == nullptr || !item->bChecked)
-            continue;
-        Log(0, L"[author] Stopped: delete output File:%s;\n", (const wchar_t*)item->strOutputFile);
-        DeleteConvertedFile(item->strOutputFile);
+        if (item != nullptr && item->bChecked)
+            DeleteTaskFiles(*item);
     }
 }
 

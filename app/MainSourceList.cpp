@@ -153,6 +153,14 @@ void CMovaltoDlg::ReadCheckColumn()
     }
 }
 
+LRESULT CMovaltoDlg::OnRowChecked(WPARAM wParam, LPARAM lParam)
+{
+    struCSourceInfo* item = GetItem(static_cast<int>(wParam));
+    if (item != nullptr)
+        item->bChecked = lParam != 0 ? 1 : 0;
+    return 0;
+}
+
 CMovaltoDlg::PathKind CMovaltoDlg::GetPathKind(const CString& path)
 {
     DWORD attributes = GetFileAttributesW(path);
@@ -557,7 +565,11 @@ void CMovaltoDlg::RefreshAllRows()
 CString CMovaltoDlg::MakeUniqueOutputName(const CString& candidate, int excludeIndex)
 {
     EnterCriticalSection(&m_sourceLock);
-    CString path = ::MakeUniqueOutputName(candidate, m_arrSourceInfo, excludeIndex);
+    // An item renamed before goes on along its own row: a third run of
+    // clip.mp4 writes "clip (3).mp4", not "clip (2) (2).mp4".
+    const struCSourceInfo* own = GetItem(excludeIndex);
+    const CString root = own != nullptr ? OutputNameRoot(candidate, own->strSourceFile) : CString();
+    CString path = ::MakeUniqueOutputName(candidate, m_arrSourceInfo, excludeIndex, OutputPathExists, root);
     LeaveCriticalSection(&m_sourceLock);
     return path;
 }
@@ -579,7 +591,7 @@ void CMovaltoDlg::RebuildOutputNames()
         CString name = item->strOutputFile;
         bool clash = false;
         for (int j = 0; j < i; ++j)
-            clash = clash || GetItem(j)->strOutputFile.Compare(name) == 0;
+            clash = clash || SameFileName(GetItem(j)->strOutputFile, name);
         if (clash)
             item->strOutputFile = MakeUniqueOutputName(name, i);
     }

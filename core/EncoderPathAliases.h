@@ -46,8 +46,9 @@ public:
     // encoder-safe; otherwise an encoder-safe name of the same file, made once
     // per path and run. Empty, with the reason in *error, when there is none
     // (the file is gone, or the temp folder itself is not encoder-safe and
-    // the short names are off).
-    CString PathForEncoder(const CString& path, CString* error = nullptr);
+    // the short names are off). Without `mayCopy` no copy is made: a file
+    // that is only read a little (probed) is not copied whole for it.
+    CString PathForEncoder(const CString& path, CString* error = nullptr, bool mayCopy = true);
 
     // Deletes every link and copy made (the encoder processes must have
     // closed them); the short names need nothing. Safe to call twice.

@@ -21,6 +21,7 @@ enum StringTableText {
     kStrInsertBlankDisc = 4016,
     kStrRewritableDiscNotBlank = 4017,
     kStrEraseFirstQuestion = 4018,
+    kStrEraseDataLostQuestion = 4019,
     kStrDiscNotWritable = 4020,
     kStrDiscCannotBeErased = 4022,
     kStrNeedDvd9Disc = 4023,

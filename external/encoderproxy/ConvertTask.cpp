@@ -354,10 +354,14 @@ bool ConvertTask::OpenSegment(std::string* reason)
         }
     }
     m_segment.reset(new OutputSegment());
-    if (!m_segment->Open(m_setup, FfmpegPath(path), path, splitBytes, reason)) {
+    m_segment->SetNews(m_replies, m_segmentIndex);
+    if (!m_segment->Open(m_setup, path, splitBytes, reason)) {
         m_segment->Abandon();
         return false;
     }
+    // The pieces that follow are named after the name the output took.
+    if (m_segmentIndex == 0)
+        lstrcpynW(m_job.outputFile, m_segment->FileName(), MAX_PATH);
     // Later pieces have the same encoders; they are opened by the writer
     // while the filters, which read this, run on the task's thread.
     if (m_segmentIndex == 0)
@@ -863,7 +867,7 @@ void ConvertTask::Run()
             ok = WaitWriter(&reason);
         EndWriter();
         if (ok)
-            ok = m_segment->Finish(&reason);
+            ok = m_segment->Finish(&reason, !m_stop);
     } catch (const std::exception& e) {
         ok = false;
         reason = e.what();

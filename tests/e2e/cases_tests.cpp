@@ -27,7 +27,6 @@ using namespace e2e;
 
 namespace {
 
-const DWORD kRunLimitMs = 900000;
 const int kStart = 1031;
 const wchar_t kNoPicture[] = L"These items have no picture and cannot go onto a DVD:";
 // What the log of a run holds when the run converts the case.
@@ -99,7 +98,7 @@ protected:
             for (size_t row = 0; row < rows.size(); ++row)
                 outputs[rows[row]] = output + CellText(main, 3, static_cast<int>(row));
             PostCommand(main, kStart);
-            box = AnswerMessageBox(app.Id(), kRunLimitMs);
+            box = AnswerEndOfRun();
             if (attempt > 0 || box.rfind(kNoPicture, 0) != 0)
                 break;
             std::vector<size_t> kept;

@@ -19,7 +19,6 @@ using namespace e2e;
 
 namespace {
 
-const DWORD kRunLimitMs = 240000;
 const int kAudioCombo = 1033;
 const int kStartButton = 1031;
 // The main window's notice that refills its audio list from a row's item.
@@ -240,7 +239,7 @@ TEST_F(MediaInfo, TwoSoundTracksAreShownAndTheChosenOneIsConverted)
     // The converted first item carries the first track's tone (600 Hz), not
     // the second's (1,500 Hz).
     PostCommand(main, kStartButton);
-    const std::wstring text = AnswerMessageBox(app.Id(), kRunLimitMs);
+    const std::wstring text = AnswerEndOfRun();
     EndFolderWindows(app.Id());
     ASSERT_EQ(text, L"Mission accomplished!");
     ExpectStatus(0, L"Completed");

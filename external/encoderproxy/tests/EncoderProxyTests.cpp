@@ -76,6 +76,46 @@ bool FileExists(const std::wstring& path)
     return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
+// The file's length, -1 when it is not there.
+long long FileSize(const std::wstring& path)
+{
+    WIN32_FILE_ATTRIBUTE_DATA data = {};
+    if (!GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data))
+        return -1;
+    return (static_cast<long long>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+}
+
+// What the replies 17 from `first` on said of one file.
+struct FileNews {
+    std::wstring path;
+    int piece = -1;
+    bool written = false, removed = false;
+    long long bytes = 0;
+};
+std::vector<FileNews> OutputFileNews(const ProxyHarness& proxy, size_t first = 0)
+{
+    std::vector<FileNews> files;
+    for (size_t i = first; i < proxy.Replies().size(); ++i) {
+        const ProxyCommand& r = *proxy.Replies()[i];
+        if (r.nEventType != PROXY_REPLY_OUTPUT_FILE)
+            continue;
+        const std::wstring path = r.outputFile.szFile;
+        if (r.outputFile.nState == PROXY_OUTPUT_CREATED) {
+            files.push_back(FileNews());
+            files.back().path = path;
+            files.back().piece = r.outputFile.nPiece;
+            continue;
+        }
+        for (FileNews& f : files)
+            if (f.path == path) {
+                f.written = f.written || r.outputFile.nState == PROXY_OUTPUT_WRITTEN;
+                f.removed = f.removed || r.outputFile.nState == PROXY_OUTPUT_REMOVED;
+                f.bytes = r.outputFile.nBytes;
+            }
+    }
+    return files;
+}
+
 class EncoderProxyTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -242,6 +282,31 @@ TEST_F(EncoderProxyTest, RecordsShorterThanProxyCommandAreRefused)
     EXPECT_EQ(1, answers);
 }
 
+// The client must be a window of the process that started the encoder: a
+// hello naming a window of any other process, even the first one, does not
+// make it the client, and the starter's own hello still does.
+TEST(EncoderProxyClientRule, OnlyAWindowOfTheStartingProcessBecomesTheClient)
+{
+    std::string why;
+    ProxyHarness other;  // its encoder's window stands for another program's
+    ASSERT_TRUE(other.Start(kEncoderId + 2, &why)) << why;
+    ProxyHarness fresh;
+    ASSERT_TRUE(fresh.Start(kEncoderId + 3, &why, 0, false)) << why;
+    EXPECT_EQ(0, fresh.SayHello(kEncoderId + 3, 0, other.ProxyWindow())) << "a foreign window became the client";
+    EXPECT_EQ(1, fresh.SayHello(kEncoderId + 3)) << "the starter's hello was refused";
+
+    std::unique_ptr<ProxyCommand> cmd(new ProxyCommand());
+    cmd->nEventType = PROXY_CMD_CHECK_MEDIA;
+    SetText(cmd->checkMedia.szMediaFile, Clip(L"h264_aac.mp4"));
+    EXPECT_EQ(0, fresh.SendFrom(other.ProxyWindow(), *cmd));
+    EXPECT_EQ(1, fresh.Send(*cmd));
+    ProxyCommand reply = {};
+    ASSERT_EQ(ProxyHarness::Wait::Got, fresh.WaitForCode(PROXY_REPLY_MEDIA_INFO, kProbeLimitMs, &reply))
+        << fresh.LogText();
+    EXPECT_EQ(kEncoderId + 3, reply.nEncoderId);
+    EXPECT_EQ(1, reply.mediaInfo.bSupported);
+}
+
 // ---------------------------------------------------------------- convert
 
 struct Convert {
@@ -345,6 +410,15 @@ protected:
         EXPECT_TRUE(sawProgress);
         EXPECT_NEAR(1.0f, lastFraction, 0.001f);
         EXPECT_TRUE(FileExists(c.output));
+        // The program is told the output's name and every file's length once it is written whole.
+        const std::vector<FileNews> files = OutputFileNews(proxy, first);
+        ASSERT_FALSE(files.empty()) << "no news of the output";
+        EXPECT_EQ(Narrow(files[0].path), Narrow(c.output));
+        EXPECT_EQ(files[0].piece, 0);
+        for (const FileNews& f : files) {
+            EXPECT_TRUE(f.written) << Narrow(f.path);
+            EXPECT_EQ(FileSize(f.path), f.bytes) << Narrow(f.path);
+        }
     }
 };
 
@@ -651,6 +725,8 @@ TEST_F(Outputs, SplitOutputsAreCutIntoPieces)
     ExpectOutput("file=split_part2.mp4 vcodec=h264 acodec=aac rate=25 duration=2.0");
 
     // DVD output on a drive without large files continues in ".part1" and ".part2".
+    for (const wchar_t* name : {L"splitvob.vob", L"splitvob.vob.part1", L"splitvob.vob.part2"})
+        DeleteFileW(Output(name).c_str());
     SetEnvironmentVariableW(L"MOVALTO_SPLIT_VOB_BYTES", L"1048576");
     ProxyHarness small;
     std::string why;
@@ -675,6 +751,68 @@ TEST_F(Outputs, SplitOutputsAreCutIntoPieces)
     ASSERT_EQ(PROXY_REPLY_COMPLETE, end.nEventType) << small.LogText();
     EXPECT_TRUE(FileExists(Output(L"splitvob.vob.part1")));
     ExpectOutput("file=splitvob.vob pieces=2 vcodec=mpeg2video acodec=ac3 duration=4.0 nav=1");
+    const std::vector<FileNews> pieces = OutputFileNews(small);
+    ASSERT_EQ(pieces.size(), 2u);
+    for (const FileNews& f : pieces) {
+        EXPECT_TRUE(f.written) << Narrow(f.path);
+        EXPECT_EQ(FileSize(f.path), f.bytes) << Narrow(f.path);
+    }
+}
+
+// A file saved under the output's name after the program looked is kept: the
+// encoder creates its output only where nothing is, under the next free name
+// of the row, and says which. A split DVD output also leaves a piece's name alone.
+TEST_F(Outputs, AFileUnderTheOutputsNameIsKeptAndTheNextFreeNameWritten)
+{
+    struct Case {
+        const wchar_t* output;
+        std::vector<const wchar_t*> existing;  // the user's
+        const wchar_t* written;
+        int splitVob;
+    };
+    const Case cases[] = {
+        {L"taken.mp4", {L"taken.mp4"}, L"taken (2).mp4", 0},
+        {L"taken.mp4", {L"TAKEN.mp4", L"taken (2).mp4"}, L"taken (3).mp4", 0},
+        {L"taken.vob", {L"taken.vob.part2"}, L"taken (2).vob", 1},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(Narrow(k.output));
+        for (const wchar_t* name : {L"taken.mp4", L"taken (2).mp4", L"taken (3).mp4", L"taken.vob", L"taken (2).vob",
+                                    L"taken.vob.part2", L"taken (2).vob.part1"})
+            DeleteFileW(Output(name).c_str());
+        for (const wchar_t* name : k.existing) {
+            HANDLE file = CreateFileW(Output(name).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);
+            ASSERT_NE(file, INVALID_HANDLE_VALUE);
+            DWORD written = 0;
+            WriteFile(file, "mine", 4, &written, nullptr);
+            CloseHandle(file);
+        }
+        Convert c = H264Mp4(Clip(L"h264_aac.mp4"), Output(k.output));
+        if (k.splitVob) {
+            c.format = L"DVD";
+            c.videoCodec = L"MPEG-2";
+            c.audioCodec = L"AC-3";
+            c.width = 720;
+            c.height = 480;
+            c.frameRate = L"29.97";
+            c.sampleRate = L"48000";
+            c.splitVob = 1;
+        }
+        const size_t first = proxy.Replies().size();
+        std::unique_ptr<ProxyCommand> cmd = c.Build();
+        ASSERT_TRUE(proxy.Send(*cmd));
+        ProxyCommand end = {};
+        ASSERT_EQ(ProxyHarness::Wait::Got, proxy.WaitForEnd(kConvertLimitMs, &end));
+        ASSERT_EQ(PROXY_REPLY_COMPLETE, end.nEventType) << proxy.LogText();
+        for (const wchar_t* name : k.existing)
+            EXPECT_EQ(FileSize(Output(name)), 4) << "the user's " << Narrow(name) << " was overwritten";
+        const std::vector<FileNews> files = OutputFileNews(proxy, first);
+        ASSERT_FALSE(files.empty());
+        EXPECT_EQ(Narrow(files[0].path), Narrow(Output(k.written)));
+        EXPECT_TRUE(files[0].written);
+        EXPECT_GT(FileSize(Output(k.written)), 4);
+        EXPECT_EQ(FileSize(Output(k.written)), files[0].bytes);
+    }
 }
 
 // A shipped profile's current values, as make_clips.py read them.
@@ -881,11 +1019,14 @@ class RunningTask : public EncoderProxyTest {
 protected:
     // Starts a task long enough to be caught running and waits for its first progress.
     void StartLongTask(const wchar_t* output) { StartLongTaskOn(proxy, output); }
-    void StartLongTaskOn(ProxyHarness& on, const wchar_t* output)
+    void StartLongTaskOn(ProxyHarness& on, const wchar_t* output, int splitSeconds = 0)
     {
+        // An earlier run's output would make this one take the next name.
+        DeleteFileW(Output(output).c_str());
         Convert c = H264Mp4(Clip(L"long.mp4"), Output(output));
         c.width = 1280;
         c.height = 720;
+        c.splitSeconds = splitSeconds;
         outputPath = c.output;
         std::unique_ptr<ProxyCommand> cmd = c.Build();
         ASSERT_TRUE(on.Send(*cmd));
@@ -921,6 +1062,40 @@ TEST_F(RunningTask, StopEndsTheTaskWithCompleteAndAReadableFile)
             last = r->progress.fFraction;
     EXPECT_LT(last, 0.9f);
     EXPECT_TRUE(FileExists(outputPath));
+}
+
+// A split task stopped midway: the pieces it finished are reported written
+// whole, each as long as it is; the piece it was writing is closed but not
+// reported whole, so that the program removes it.
+TEST_F(RunningTask, AStoppedSplitTaskReportsOnlyItsFinishedPiecesWhole)
+{
+    for (int k = 2; k < 40; ++k)
+        DeleteFileW(Output(L"split_stop_part" + std::to_wstring(k) + L".mp4").c_str());
+    StartLongTaskOn(proxy, L"split_stop.mp4", 1);
+    auto wholePieces = [this] {
+        int whole = 0;
+        for (const FileNews& f : OutputFileNews(proxy))
+            whole += f.written ? 1 : 0;
+        return whole;
+    };
+    ASSERT_TRUE(proxy.PumpUntil([&] { return wholePieces() >= 2; }, kConvertLimitMs)) << proxy.LogText();
+    SendCode(PROXY_CMD_STOP);
+    ProxyCommand end = {};
+    ASSERT_EQ(ProxyHarness::Wait::Got, proxy.WaitForEnd(kConvertLimitMs, &end));
+    EXPECT_EQ(PROXY_REPLY_COMPLETE, end.nEventType) << proxy.LogText();
+
+    const std::vector<FileNews> files = OutputFileNews(proxy);
+    ASSERT_GE(files.size(), 3u);
+    EXPECT_EQ(Narrow(files[0].path), Narrow(outputPath));
+    EXPECT_EQ(Narrow(files[1].path), Narrow(Output(L"split_stop_part2.mp4")));
+    for (size_t i = 0; i + 1 < files.size(); ++i) {
+        EXPECT_TRUE(files[i].written) << Narrow(files[i].path);
+        EXPECT_EQ(FileSize(files[i].path), files[i].bytes) << Narrow(files[i].path);
+    }
+    EXPECT_FALSE(files.back().written) << "the piece cut by the stop was reported whole";
+    EXPECT_FALSE(files.back().removed);
+    for (const FileNews& f : files)
+        DeleteFileW(f.path.c_str());
 }
 
 TEST_F(RunningTask, PauseTogglesBetweenPausedAndRunning)
