@@ -321,8 +321,8 @@ CString CMovaltoDlg::FolderRefusal(const CString& folder)
 {
     CString text;
     if (GetPathKind(folder) != kPathFolder) {
-        Log(1, L"temp Folder '%s' is not a valid folder, convert process quit (error %lu)\n",
-            (const wchar_t*)folder, GetLastError());
+        Log(1, L"temp Folder '%s' is not a valid folder, convert process quit (error %lu)\n", (const wchar_t*)folder,
+            GetLastError());
         text.Format(
             L"%s %s", (const wchar_t*)folder,
             (const wchar_t*)GetLanguageSectionString(L"MainDialog", kMainNotAValidFolder, L"is not a valid folder!"));

@@ -388,7 +388,7 @@ protected:
     // under m_sourceLock).
     std::vector<PendingSourceRow> m_pendingRows;
     bool m_bPendingRowsPosted = false;
-    volatile LONG m_bRunEnded = 0;   // the worker has ended; the run's completion is on the way
+    volatile LONG m_bRunEnded = 0;  // the worker has ended; the run's completion is on the way
     EncoderProxyPool m_encoderPool;
     // The run's names for sources the encoder cannot open by their own path;
     // made at Start, removed when the run ends.

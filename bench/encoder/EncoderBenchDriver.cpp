@@ -51,7 +51,8 @@ protected:
             const ProxyCommand* record = static_cast<const ProxyCommand*>(data->lpData);
             if (record->nEventType == PROXY_REPLY_LOG) {
                 char line[5000 * 3];
-                const int n = WideCharToMultiByte(CP_UTF8, 0, record->log.szText, -1, line, sizeof line, nullptr, nullptr);
+                const int n =
+                    WideCharToMultiByte(CP_UTF8, 0, record->log.szText, -1, line, sizeof line, nullptr, nullptr);
                 if (n > 0)
                     std::fputs(line, stderr);
             }

@@ -161,6 +161,8 @@ public:
     static int GetTreeLineSegments(const RECT& cell, int shape, POINT segments[2][3], int counts[2]);
 
 protected:
+    // The column's cell of the item, scrolled into view: where an editor goes.
+    CRect ColumnBoxInView(COXTreeItem* item, int column, const CRect& cell, const CRect& client);
     HTREEITEM VisibleNeighbour(HTREEITEM h, BOOL onScreen, bool forward) const;
     void DrawItem(LPDRAWITEMSTRUCT dis) override;
     virtual void DrawExpandButton(CDC* dc, const CRect& rect, BOOL expanded);

@@ -97,8 +97,7 @@ protected:
         RunProgress progress = Progress();
         if (WaitWhileRunProgresses(progress, pred, stallMs))
             return true;
-        ADD_FAILURE() << "the run made no progress for " << progress.QuietMs() << " ms; its rows:\n"
-                      << progress.Rows();
+        ADD_FAILURE() << "the run made no progress for " << progress.QuietMs() << " ms; its rows:\n" << progress.Rows();
         return false;
     }
 

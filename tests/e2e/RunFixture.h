@@ -88,10 +88,10 @@ protected:
     {
         ASSERT_NO_FATAL_FAILURE(StartProgram(name, L"MultiTask=1\r\n" + outputSettings, {kShortB, kLongA}));
         Click(main, 1031);
-        ASSERT_TRUE(WaitForRun(
-            [&] { return StatusOf(main, 0) == L"Completed" && IsConverting(main, 1) && PercentOf(main, 1) > 0; }))
-            << "the second task never converted after the first: " << Narrow(StatusOf(main, 0)) << " / "
-            << Narrow(StatusOf(main, 1));
+        ASSERT_TRUE(WaitForRun([&] {
+            return StatusOf(main, 0) == L"Completed" && IsConverting(main, 1) && PercentOf(main, 1) > 0;
+        })) << "the second task never converted after the first: "
+            << Narrow(StatusOf(main, 0)) << " / " << Narrow(StatusOf(main, 1));
         ASSERT_TRUE(FileExists(OutputOf(0))) << "the first item's output is missing";
         ASSERT_TRUE(FileExists(OutputOf(1))) << "the running task writes no output";
         ASSERT_LT(PercentOf(main, 1), 50);

@@ -54,9 +54,9 @@ TEST_F(FailureReasons, AConversionOntoAFullDiskSaysTheDiskIsFull)
     if (disk.empty())
         GTEST_SKIP() << "no small disk could be mounted here (full_disk.sh)";
     ASSERT_NO_FATAL_FAILURE(PrepareProgram(L"reasons_full_disk"));
-    ASSERT_TRUE(WriteTextFile(folder + L"Settings.ini",
-                              L"[General Setting]\r\nOutput Folder=" + disk + L"\r\n[Output Setting]\r\nMultiTask=1\r\n",
-                              true));
+    ASSERT_TRUE(WriteTextFile(
+        folder + L"Settings.ini",
+        L"[General Setting]\r\nOutput Folder=" + disk + L"\r\n[Output Setting]\r\nMultiTask=1\r\n", true));
     ASSERT_NO_FATAL_FAILURE(LaunchProgram());
     sources = {kBusyA};
     DropAndWait({ClipsFolder() + kBusyA.name});
@@ -77,9 +77,11 @@ TEST_F(FailureReasons, ABurnOntoAFullDiskSaysWhyItFailed)
     const std::wstring disk = SmallDisk();
     if (disk.empty())
         GTEST_SKIP() << "no small disk could be mounted here (full_disk.sh)";
-    ASSERT_NO_FATAL_FAILURE(PrepareProgram(L"reasons_full_image", L"MultiTask=1\r\nProfiles Index=10\r\nBurn To DVD=1\r\n"
-                                                                  L"DVD Disc Type=0\r\n"));
-    ASSERT_TRUE(WriteTextFile(folder + L"ImageRecorder.ini", L"[Recorder]\r\nImagePath=" + disk + L"disc.iso\r\n", false));
+    ASSERT_NO_FATAL_FAILURE(PrepareProgram(L"reasons_full_image",
+                                           L"MultiTask=1\r\nProfiles Index=10\r\nBurn To DVD=1\r\n"
+                                           L"DVD Disc Type=0\r\n"));
+    ASSERT_TRUE(
+        WriteTextFile(folder + L"ImageRecorder.ini", L"[Recorder]\r\nImagePath=" + disk + L"disc.iso\r\n", false));
     ASSERT_NO_FATAL_FAILURE(LaunchProgram());
     DropAndWait({ClipsFolder() + kShortB.name});
     Click(main, 1031);

@@ -6,7 +6,9 @@
 // the close box during a run is refused and the run goes on; a run that ends
 // while the workstation is locked shows nothing; an output folder that goes
 // mid-run completes nothing; a split task that ends short keeps only whole
-// pieces. The outputs are read by ffprobe afterwards (check_convert_outputs.py).
+// pieces; a source cut while its task converts it fails its item, not passed
+// off as complete. The outputs are read by ffprobe afterwards
+// (check_convert_outputs.py).
 #include "tests/e2e/RunFixture.h"
 
 #include <wtsapi32.h>
@@ -46,12 +48,10 @@ TEST_F(Run, PauseHoldsTheTasksAndASecondPauseResumesThemToTheEnd)
     EXPECT_EQ(FindMessageBox(app.Id()), nullptr) << "the run ended while paused";
 
     Click(main, 1168);
-    ASSERT_TRUE(WaitForRun(
-        [&] {
-            return (IsConverting(main, 0) && PercentOf(main, 0) > held[0]) ||
-                   (IsConverting(main, 1) && PercentOf(main, 1) > held[1]) || FindMessageBox(app.Id()) != nullptr;
-        }))
-        << "the tasks did not resume";
+    ASSERT_TRUE(WaitForRun([&] {
+        return (IsConverting(main, 0) && PercentOf(main, 0) > held[0]) ||
+               (IsConverting(main, 1) && PercentOf(main, 1) > held[1]) || FindMessageBox(app.Id()) != nullptr;
+    })) << "the tasks did not resume";
     std::wstring text = AnswerEndOfRun();
     EndFolderWindows(app.Id());
     ASSERT_EQ(text, L"Mission accomplished!");
@@ -126,14 +126,7 @@ TEST_F(Run, AnOutputFolderTheProgramCannotWriteInIsRefusedAtStart)
     // The process that probed the file is ended as the adding ends; Start
     // starts none.
     size_t encoders = 0;
-    EXPECT_TRUE(WaitFor(
-        [&] {
-            encoders = 0;
-            for (DWORD pid : ChildProcesses(app.Id(), L"EncoderProxy.exe"))
-                encoders += IsProcessRunning(pid) ? 1 : 0;
-            return encoders == 0;
-        },
-        10000))
+    EXPECT_TRUE(WaitFor([&] { return (encoders = RunningChildren(app.Id(), L"EncoderProxy.exe")) == 0; }, 10000))
         << encoders << " encoder processes run";
     ASSERT_TRUE(CloseBox(box, IDOK));
     ExpectStatus(0, L"Ready");
@@ -148,8 +141,7 @@ TEST_F(Run, ARunThatEndsWhileTheWorkstationIsLockedShowsNothing)
     Click(main, 1031);
     HWND add = GetDlgItem(main, 1001);
     ASSERT_TRUE(WaitFor([&] { return !IsWindowEnabled(add); }, 10000)) << "the run did not start";
-    ASSERT_TRUE(
-        WaitForRun([&] { return IsWindowEnabled(add) != FALSE || FindMessageBox(app.Id()) != nullptr; }))
+    ASSERT_TRUE(WaitForRun([&] { return IsWindowEnabled(add) != FALSE || FindMessageBox(app.Id()) != nullptr; }))
         << "the run did not end";
     // The message and the folder come before the controls are given back.
     HWND box = FindMessageBox(app.Id());
@@ -164,11 +156,9 @@ TEST_F(Run, AnEncoderThatDiesFailsItsOwnItemAndTheOthersFinish)
 {
     StartProgram(L"run_kill", kSlowTasks + std::wstring(L"MultiTask=2\r\n"), {kBusyA, kBusyB, kShortA});
     Click(main, 1031);
-    ASSERT_TRUE(WaitForRun(
-        [&] {
-            return IsConverting(main, 0) && IsConverting(main, 1) && PercentOf(main, 0) > 0 && PercentOf(main, 1) > 0;
-        }))
-        << "the two tasks never converted at once";
+    ASSERT_TRUE(WaitForRun([&] {
+        return IsConverting(main, 0) && IsConverting(main, 1) && PercentOf(main, 0) > 0 && PercentOf(main, 1) > 0;
+    })) << "the two tasks never converted at once";
     // Only the encoders this program started are looked at, by process id.
     std::vector<DWORD> encoders;
     for (DWORD pid : ChildProcesses(app.Id(), L"EncoderProxy.exe"))
@@ -323,4 +313,40 @@ TEST_F(SplitRun, AFailedSplitTaskKeepsItsWholePiecesAndRemovesTheCutOne)
     EXPECT_NE(text.find(L"Failed: 1"), std::wstring::npos) << Narrow(text);
     ExpectWholePiecesOnly();
     CloseProgram();
+}
+
+TEST_F(Run, ASourceCutWhileItConvertsFailsItsItem)
+{
+    // A whole copy of a clip, cut to a third while its task is paused: the
+    // probe and the task read it whole, so the early end is the cut.
+    ASSERT_NO_FATAL_FAILURE(ProgramTest::StartProgram(L"run_cut", kSlowTasks + std::wstring(L"MultiTask=1\r\n")));
+    const std::wstring source = folder + L"shrinking.mp4";
+    ASSERT_TRUE(CopyFileW((ClipsFolder() + kBusyA.name).c_str(), source.c_str(), FALSE));
+    ASSERT_NO_FATAL_FAILURE(DropAndWait({source}));
+    Click(main, 1031);
+    ASSERT_TRUE(WaitFor([&] { return IsConverting(main, 0) && PercentOf(main, 0) > 0; }, kRunLimitMs, 100))
+        << "the task never converted: " << Narrow(StatusOf(main, 0));
+    ASSERT_LT(PercentOf(main, 0), 50);
+    Click(main, 1168);
+    ASSERT_TRUE(WaitFor([&] { return StatusOf(main, 0) == L"Paused"; }, 15000, 100))
+        << "not paused: " << Narrow(StatusOf(main, 0));
+    const long long size = FileSize(source);
+    ASSERT_GT(size, 0);
+    HANDLE file = CreateFileW(source.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                              nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    LARGE_INTEGER third = {};
+    third.QuadPart = size / 3;
+    const bool cut = SetFilePointerEx(file, third, nullptr, FILE_BEGIN) && SetEndOfFile(file);
+    CloseHandle(file);
+    ASSERT_TRUE(cut);
+    Click(main, 1168);
+
+    std::wstring text = AnswerEndOfRun(kRunLimitMs);
+    EndFolderWindows(app.Id());
+    EXPECT_NE(text.find(L"Failed: 1"), std::wstring::npos) << "the message hides the failure: " << Narrow(text);
+    ExpectStatus(0, L"Failed");
+    EXPECT_FALSE(FileExists(OutputOf(0))) << "the cut item's output stayed under its name";
+    CloseProgram();
+    EXPECT_NE(LogText().find("while it was converted"), std::string::npos) << "the log does not give the reason";
 }
