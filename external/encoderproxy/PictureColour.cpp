@@ -186,8 +186,10 @@ ColourFilter ScalerFilter(const PictureColours& source, AVPixelFormat sourceForm
                           const PictureColours& output, int width, int height)
 {
     const std::string size = "w=" + std::to_string(width) + ":h=" + std::to_string(height);
+    // The scale filter's bicubic curve (B 0, C 0.6): zimg's own is softer,
+    // and an SD output would lose detail that the other outputs keep.
     if (MatrixChangedInScaler(source, output) && ZscaleTakes(sourceFormat, sourceWidth, sourceHeight))
-        return {"zscale", size + ":filter=bicubic:min=" + std::to_string(source.matrix) +
+        return {"zscale", size + ":filter=bicubic:param_a=0:param_b=0.6:min=" + std::to_string(source.matrix) +
                               ":m=" + std::to_string(output.matrix) + ":rin=" + RangeName(source.range) +
                               ":r=" + RangeName(output.range)};
     return {"scale", size + ":flags=bicubic" + ScalerColourArgs(source, output)};
