@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "core/EncoderProxyPool.h"
+#include "core/Log.h"
 
 namespace {
 
@@ -38,7 +39,7 @@ public:
     ~BenchOwner() override { DestroyWindow(); }
 
     EncoderProxyPool* pool = nullptr;
-    std::vector<int> ended;  // per encoder id: 0 running, 1 completed, 2 failed
+    std::vector<int> ended;  // per task (its row): 0 running, 1 completed, 2 failed
     double firstProgress = 0;
 
 protected:
@@ -63,12 +64,12 @@ protected:
         const ProxyProgressNotice& notice = *reinterpret_cast<const ProxyProgressNotice*>(wParam);
         if (firstProgress == 0)
             firstProgress = Now();
-        const int id = notice.nEncoderId;
-        if (id >= 0 && id < static_cast<int>(ended.size()) && ended[id] == 0) {
+        const int row = notice.nRow;
+        if (row >= 0 && row < static_cast<int>(ended.size()) && ended[row] == 0) {
             if (notice.nState == PROXY_STATE_FINISHED)
-                ended[id] = 1;
+                ended[row] = 1;
             else if (notice.nState == PROXY_STATE_FAILED)
-                ended[id] = 2;
+                ended[row] = 2;
         }
         return 0;
     }
@@ -79,6 +80,13 @@ BEGIN_MESSAGE_MAP(BenchOwner, CWnd)
     ON_WM_COPYDATA()
     ON_MESSAGE(WM_ENCODER_PROGRESS, &BenchOwner::OnEncoderProgress)
 END_MESSAGE_MAP()
+
+// The pool's own log lines (an encoder that ended, a command not taken) go to
+// no log process here either.
+void PrintLogLine(int, const wchar_t* text, void*)
+{
+    std::fprintf(stderr, "%ls", text);
+}
 
 template <int N>
 void SetText(WireChar (&field)[N], const wchar_t* text)
@@ -104,6 +112,7 @@ int wmain(int argc, wchar_t** argv)
             c = c == L'/' ? L'\\' : c;
         EncoderProxyPool::SetProgramFolder(folder.c_str());
     }
+    SetLogHook(&PrintLogLine, nullptr);
     const double start = Now();
     BenchOwner owner;
     EncoderProxyPool pool(&owner);
@@ -113,10 +122,13 @@ int wmain(int argc, wchar_t** argv)
         std::fprintf(stderr, "encoder_bench_driver: %d of %d encoder processes started\n", pool.GetCount(), tasks);
         return 1;
     }
+    // Each task goes out as a conversion run hands it out: a client taken from
+    // the pool, then handed the task for its row, which also starts the
+    // pool's watch on the process's news.
     for (int n = 0; n < tasks; ++n) {
-        EncoderProxyClient* client = pool.FindClient(n);
-        if (client == nullptr) {
-            std::fprintf(stderr, "encoder_bench_driver: no encoder with id %d\n", n);
+        EncoderProxyClient* client = nullptr;
+        if (!pool.GetIdleProxy(&client)) {
+            std::fprintf(stderr, "encoder_bench_driver: no idle encoder for task %d\n", n);
             return 1;
         }
         client->ClearRecord(PROXY_CMD_CONVERT);
@@ -141,9 +153,8 @@ int wmain(int argc, wchar_t** argv)
         b.nConstantOne = 1;
         b.nThreads = threads;
         b.nAudioStreamId = -1;
-        client->SetState(PROXY_STATE_CONVERTING);
-        if (!client->SendRecord()) {
-            std::fprintf(stderr, "encoder %d took no command\n", n);
+        if (!pool.HandOutTask(client, n)) {
+            std::fprintf(stderr, "encoder_bench_driver: task %d was not taken\n", n);
             return 1;
         }
     }

@@ -15,6 +15,8 @@
 # filter, each output scaled back to the source's size), and the clip is also
 # converted by HandBrakeCLI at equal SSIM (within 0.001 of ours; goal at most
 # 1.0 x); without HandBrakeCLI that comparison is skipped with a line saying so.
+# HandBrakeCLI is Debian's package handbrake-cli (apt-get install handbrake-cli);
+# only this benchmark uses it, no test does.
 . "$(dirname -- "$0")/../common.sh"
 clips=${1:-4}
 seconds=${2:-60}
@@ -122,7 +124,7 @@ if [ "$clips" -eq 1 ]; then
         echo "SSIM against the source: HandBrakeCLI $handbrake_ssim (-b $handbrake_vb), difference to ours" \
             "$(awk -v a="$handbrake_ssim" -v b="$ours_ssim" 'BEGIN { printf "%+.4f", a - b }')"
     else
-        echo "bench: HandBrakeCLI is not installed: the comparison with it is skipped"
+        echo "bench: HandBrakeCLI is not installed (apt-get install handbrake-cli): the comparison with it is skipped"
     fi
 fi
 if [ "$clips" -eq 1 ]; then

@@ -141,8 +141,8 @@ bool ConvertTask::BuildVideoGraph(Part& part, const AVFrame* first, std::string*
         int pw = EvenDown(picture.width), ph = EvenDown(picture.height);
         const PictureColours colours = SourceColours(TaggedColours(first, st->codecpar), first->width, first->height,
                                                      AVPixelFormat(first->format));
-        if (!chain.Append("scale",
-                          FormatUtf8("w=%d:h=%d:flags=bicubic", pw, ph) + ScalerColourArgs(colours, s.colours)))
+        const ColourFilter scaler = ScalerFilter(colours, AVPixelFormat(first->format), sw, sh, s.colours, pw, ph);
+        if (!chain.Append(scaler.name, scaler.args))
             return false;
         if (pw > ow || ph > oh) {
             pw = std::min(pw, ow);

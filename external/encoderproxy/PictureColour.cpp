@@ -73,6 +73,28 @@ const char* RangeName(AVColorRange range)
     return range == AVCOL_RANGE_JPEG ? "full" : "limited";
 }
 
+// A change of YUV matrix (and perhaps range) alone. The scale filter makes it
+// through an RGB copy of every picture at full size, which costs as much
+// again as the scaling; zscale makes it in its scaling pass.
+bool MatrixChangedInScaler(const PictureColours& source, const PictureColours& output)
+{
+    return !IsHdr(source) && !WideGamut(source.primaries) && !SameMatrix(source.matrix, output.matrix) &&
+           source.matrix != AVCOL_SPC_RGB && output.matrix != AVCOL_SPC_RGB && ScalerMatrix(source.matrix) &&
+           ScalerMatrix(output.matrix);
+}
+
+// zscale takes planar YUV pictures whose sides its chroma planes divide (an
+// odd-sized 4:2:0 picture, as a crop can make, it refuses).
+bool ZscaleTakes(AVPixelFormat format, int width, int height)
+{
+    const AVPixFmtDescriptor* d = av_pix_fmt_desc_get(format);
+    if (!d || d->nb_components < 3 || !(d->flags & AV_PIX_FMT_FLAG_PLANAR) ||
+        (d->flags & (AV_PIX_FMT_FLAG_RGB | AV_PIX_FMT_FLAG_PAL | AV_PIX_FMT_FLAG_FLOAT | AV_PIX_FMT_FLAG_BAYER |
+                     AV_PIX_FMT_FLAG_HWACCEL)))
+        return false;
+    return width % (1 << d->log2_chroma_w) == 0 && height % (1 << d->log2_chroma_h) == 0;
+}
+
 }  // namespace
 
 PictureColours TaggedColours(const AVFrame* frame, const AVCodecParameters* stream)
@@ -158,6 +180,19 @@ std::string ScalerColourArgs(const PictureColours& source, const PictureColours&
     args += std::string(":in_range=") + (source.range == AVCOL_RANGE_JPEG ? "pc" : "tv");
     args += std::string(":out_range=") + (output.range == AVCOL_RANGE_JPEG ? "pc" : "tv");
     return args;
+}
+
+ColourFilter ScalerFilter(const PictureColours& source, AVPixelFormat sourceFormat, int sourceWidth, int sourceHeight,
+                          const PictureColours& output, int width, int height)
+{
+    const std::string size = "w=" + std::to_string(width) + ":h=" + std::to_string(height);
+    // The scale filter's bicubic curve (B 0, C 0.6): zimg's own is softer,
+    // and an SD output would lose detail that the other outputs keep.
+    if (MatrixChangedInScaler(source, output) && ZscaleTakes(sourceFormat, sourceWidth, sourceHeight))
+        return {"zscale", size + ":filter=bicubic:param_a=0:param_b=0.6:min=" + std::to_string(source.matrix) +
+                              ":m=" + std::to_string(output.matrix) + ":rin=" + RangeName(source.range) +
+                              ":r=" + RangeName(output.range)};
+    return {"scale", size + ":flags=bicubic" + ScalerColourArgs(source, output)};
 }
 
 std::vector<ColourFilter> ColourFilters(const PictureColours& source, const PictureColours& output,

@@ -108,9 +108,11 @@ $(T)/libass: $(T)/freetype $(T)/fribidi $(T)/harfbuzz
 # zimg, the library of FFmpeg's zscale filter (the encoder's HDR to SDR
 # conversion), built without its autotools like HarfBuzz: the portable code and
 # the x86 kernels with the instruction sets each needs (it picks them by the
-# processor at run time); the AVX-512 kernels are left out.
+# processor at run time); the AVX-512 kernels are left out. NDEBUG as zimg's
+# own build has it outside debugging: its checks sit in the inner loops, and
+# with them a picture took some 35 times as long.
 ZIMG_VERSION = $(shell sed -n 's/^AC_INIT.\[zimg\], \[\([0-9.]*\)\].*/\1/p' $(S)/zimg/configure.ac)
-ZIMG_CXX = $(CXX) $(CXXFLAGS) -std=c++14 -DZIMG_X86 -I../src/zimg -c
+ZIMG_CXX = $(CXX) $(CXXFLAGS) -std=c++14 -DNDEBUG -DZIMG_X86 -I../src/zimg -c
 $(T)/zimg:
 	$(call steps, mkdir -p obj && cd obj \
 	  && $(ZIMG_CXX) $(addprefix ../src/zimg/,$(addsuffix .cpp,api/zimg \
