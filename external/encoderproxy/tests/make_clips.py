@@ -18,6 +18,7 @@ import sys
 import xml.etree.ElementTree as ElementTree
 
 sys.dont_write_bytecode = True  # nothing written into the source tree
+import stream_changes  # noqa: E402
 import tone_mapping  # noqa: E402
 
 out = sys.argv[1]
@@ -169,6 +170,10 @@ ffmpeg(*lavfi("testsrc2=size=320x240:rate=25:duration=6"), *lavfi("sine=frequenc
        path("on_time.mp4"))
 ffmpeg("-itsoffset", "1.5", "-i", path("on_time.mp4"), "-c", "copy", path("late_start.mov"))
 os.remove(path("on_time.mp4"))
+
+# Files whose sound layout, picture shape or interlacing changes midway,
+# pieces encoded one by one and joined, a screen recorder's fragmented MP4.
+stream_changes.make(out)
 
 # Subtitles for the subtitle test.
 with open(path("subs.srt"), "w") as f:
