@@ -314,6 +314,16 @@ int CCellTypeGrid::OnEditContinue(int, long, int*, long*)
     return 0;
 }
 
+int CCellTypeGrid::OnCellTypeEvent(int, int col, long row, long msg, LPARAM param)
+{
+    if (col == 0 && msg == UGCT_CHECKBOX_CHANGED) {
+        HWND parent = ::GetParent(m_hWnd);
+        if (parent != NULL)
+            ::SendMessageW(parent, WM_ROW_CHECKED, static_cast<WPARAM>(row), param != 0 ? 1 : 0);
+    }
+    return 1;
+}
+
 void CCellTypeGrid::OnMenuCommand(int, long row, int, int item)
 {
     if (item == kMenuMediaInfo)

@@ -1,7 +1,7 @@
 // The main window's file list: one row per source item, five columns (check
 // box, input file, media information, output file, status with progress).
 // The grid holds no item data; the main dialog hands it a SourceRowRecord for
-// each row it writes and learns of the user's actions through four private
+// each row it writes and learns of the user's actions through five private
 // messages.
 #pragma once
 
@@ -16,6 +16,10 @@ const UINT WM_SELECT_AUDIO = WM_APP + 0x8A;
 const UINT WM_SHOW_MEDIA_INFO = WM_APP + 0x8C;
 // Posted: wParam the current row or -1, lParam 0.
 const UINT WM_FILL_AUDIO_COMBO = WM_APP + 0x8D;
+// Sent when the user ticks or unticks a row: wParam the row, lParam 1 ticked,
+// 0 unticked. The item takes it at once, so that a refresh of the rows, which
+// writes every row from its item, keeps what the user chose.
+const UINT WM_ROW_CHECKED = WM_APP + 0x9C;
 
 struct SourceRowRecord {
     int checked = 1;
@@ -70,6 +74,7 @@ public:
     void OnCellDClicked(int col, long row, RECT* rect, POINT* point, BOOL processed) override;
     void OnGridKeyUp(UINT* vkey, BOOL processed) override;
     int OnEditContinue(int oldCol, long oldRow, int* newCol, long* newRow) override;
+    int OnCellTypeEvent(int typeId, int col, long row, long msg, LPARAM param) override;
     void OnMenuCommand(int col, long row, int section, int item) override;
     void OnDrawFocusRect(CDC* dc, RECT* rect) override;
 

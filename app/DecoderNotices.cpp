@@ -7,13 +7,15 @@
 // ---------------------------------------------------------------------------
 // Unsupported file
 
-CDisplayUnsupportInfo::CDisplayUnsupportInfo(const CString& text, CWnd* parent) : CDialog(IDD, parent), m_strText(text)
+CDisplayUnsupportInfo::CDisplayUnsupportInfo(const CString& text, CWnd* parent, bool missing)
+    : CDialog(IDD, parent), m_strText(text), m_bMissing(missing)
 {}
 
 BOOL CDisplayUnsupportInfo::OnInitDialog()
 {
     CDialog::OnInitDialog();
-    SetDlgItemText(IDC_LABEL, GetLanguageString(kStrCannotSupportFile, L"Cannot support file:"));
+    SetDlgItemText(IDC_LABEL, m_bMissing ? GetLanguageString(kStrCannotFindFile, L"Cannot find file:")
+                                         : GetLanguageString(kStrCannotSupportFile, L"Cannot support file:"));
     SetDlgItemText(IDC_FILE, m_strText);
     return TRUE;
 }
@@ -99,13 +101,13 @@ bool IsDecoderAddOnInstalled()
     return installed;
 }
 
-void ShowAddFileNotice(const CString& path, bool needsDecoder)
+void ShowAddFileNotice(const CString& path, bool needsDecoder, bool missing)
 {
-    if (needsDecoder && !IsDecoderAddOnInstalled()) {
+    if (needsDecoder && !missing && !IsDecoderAddOnInstalled()) {
         CDownloadDecoderDlg notice(path, nullptr);
         notice.DoModal();
     } else {
-        CDisplayUnsupportInfo notice(path, nullptr);
+        CDisplayUnsupportInfo notice(path, nullptr, missing);
         notice.DoModal();
     }
 }

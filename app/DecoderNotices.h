@@ -14,13 +14,15 @@ public:
     enum { IDD = 162 };
     enum { IDC_FILE = 1123, IDC_LABEL = 1231 };
 
-    // `text`: the file that could not be read.
-    CDisplayUnsupportInfo(const CString& text, CWnd* parent = nullptr);
+    // `text`: the file that could not be read; `missing`: it is not there
+    // at all, which the label says instead.
+    CDisplayUnsupportInfo(const CString& text, CWnd* parent = nullptr, bool missing = false);
 
 protected:
     BOOL OnInitDialog() override;
 
     CString m_strText;
+    bool m_bMissing;
 };
 
 // The download notices: their button 107 confirms, the close box cancels.
@@ -73,5 +75,6 @@ bool IsDecoderAddOnInstalled();
 // whose stream no decoder reads (`needsDecoder`) is offered the add-on, or
 // told it is not supported when the add-on is there already; a file that is
 // no media at all, or whose probe failed, gets the unsupported-file notice,
-// since no add-on would help.
-void ShowAddFileNotice(const CString& path, bool needsDecoder);
+// since no add-on would help; a file that is not there (`missing`) gets it
+// saying so.
+void ShowAddFileNotice(const CString& path, bool needsDecoder, bool missing = false);

@@ -4,10 +4,13 @@
 // shutdown).
 #include "app/MovaltoDlg.h"
 
+#include <algorithm>
+
 #include "app/ConvertCommand.h"
 #include "app/shared/LoadingDlg.h"
 #include "app/shared/ProgressDlg.h"
 #include "app/shared/SourceInfo.h"
+#include "app/TaskOutputFiles.h"
 #include "core/AVOutputProfileManager.h"
 #include "core/AppSettings.h"
 #include "core/EncoderProxyNotices.h"
@@ -136,6 +139,8 @@ void CMovaltoDlg::ResetStatuses()
         item->nStatusKey = kMainReady;
         item->nPercent = 0;
         item->nFrames = 0;
+        // What an earlier run made is no longer this item's to remove.
+        item->arrTaskFiles.clear();
     }
     RefreshAllRows();
 }
@@ -245,7 +250,6 @@ void CMovaltoDlg::OnStartStop()
     g_AppSettings.bSplitVob = 0;
     g_AppSettings.bDeinterlace = 0;
     g_AppSettings.bStopRequested = 0;
-    InterlockedExchange(&m_bRunPaused, 0);
 
     ReadCheckColumn();
     if (CountCheckedItems() == 0)
@@ -277,14 +281,9 @@ void CMovaltoDlg::OnStartStop()
     lstrcpynW(g_AppSettings.szOutputFolder, outputFolder, MAX_PATH);
     CreateDirectoryTree(outputFolder);
     // A folder the encoders cannot write in would fail every item, one by one.
-    if (GetPathKind(outputFolder) != kPathFolder || !CanWriteInFolder(outputFolder)) {
-        Log(1, L"temp Folder '%s' is not a valid folder, convert process quit (error %lu)\n",
-            (const wchar_t*)outputFolder, GetLastError());
-        CString text;
-        text.Format(
-            L"%s %s", (const wchar_t*)outputFolder,
-            (const wchar_t*)GetLanguageSectionString(L"MainDialog", kMainNotAValidFolder, L"is not a valid folder!"));
-        RefuseStart(text, MB_OK | MB_ICONINFORMATION);
+    const CString refusal = FolderRefusal(outputFolder);
+    if (!refusal.IsEmpty()) {
+        RefuseStart(refusal, MB_OK | MB_ICONINFORMATION);
         return;
     }
     if (IsDvdProfile() && !CheckDvdStart())
@@ -318,14 +317,32 @@ void CMovaltoDlg::OnStartStop()
     CloseLoadingWindow();
 }
 
+CString CMovaltoDlg::FolderRefusal(const CString& folder)
+{
+    CString text;
+    if (GetPathKind(folder) != kPathFolder) {
+        Log(1, L"temp Folder '%s' is not a valid folder, convert process quit (error %lu)\n", (const wchar_t*)folder,
+            GetLastError());
+        text.Format(
+            L"%s %s", (const wchar_t*)folder,
+            (const wchar_t*)GetLanguageSectionString(L"MainDialog", kMainNotAValidFolder, L"is not a valid folder!"));
+    } else if (!CanWriteInFolder(folder)) {
+        Log(1, L"Folder '%s' cannot be written to, convert process quit (error %lu)\n", (const wchar_t*)folder,
+            GetLastError());
+        text.Format(L"%s %s", (const wchar_t*)folder,
+                    (const wchar_t*)GetLanguageSectionString(L"MainDialog", kMainCannotWriteInFolder,
+                                                             L"cannot be written to!"));
+    }
+    return text;
+}
+
 void CMovaltoDlg::OnPause()
 {
     if (!g_AppSettings.bConverting || m_bRunEnded)
         return;
-    // The run follows the tasks: while they are held, an encoder that comes
-    // free is given no new item.
-    const int state = m_encoderPool.PauseConversions();
-    InterlockedExchange(&m_bRunPaused, state == PROXY_STATE_PAUSED ? 1 : 0);
+    // The run follows the tasks: while the pool holds them paused, an
+    // encoder that comes free is given no new item.
+    m_encoderPool.PauseConversions();
 }
 
 void CMovaltoDlg::OnStop()
@@ -333,7 +350,6 @@ void CMovaltoDlg::OnStop()
     if (!g_AppSettings.bConverting || m_bRunEnded)
         return;
     g_AppSettings.bStopRequested = 1;
-    InterlockedExchange(&m_bRunPaused, 0);
     m_encoderPool.StopAllConversions();
 }
 
@@ -345,11 +361,14 @@ void CMovaltoDlg::ConversionThread(void* dialog)
 CMovaltoDlg::IdleClientWait CMovaltoDlg::WaitForIdleClient(EncoderProxyClient** client)
 {
     const ConversionTiming& timing = RunTiming();
+    // The grace is for a replacement to come: it outlasts a whole start, and
+    // runs only while none is under way.
+    const DWORD graceMs = (std::max)(timing.idleGraceMs, EncoderProxyClient::GetLimits().initMs + timing.idlePollMs);
     DWORD quietSince = GetTickCount();
     for (;;) {
         if (g_AppSettings.bStopRequested)
             return kWaitStopped;
-        if (m_bRunPaused) {
+        if (m_encoderPool.IsPauseHeld()) {
             quietSince = GetTickCount();
             PumpMessages();
             Sleep(timing.idlePollMs);
@@ -362,9 +381,9 @@ CMovaltoDlg::IdleClientWait CMovaltoDlg::WaitForIdleClient(EncoderProxyClient** 
             return kWaitNoEncoder;
         // Tasks that still run free their encoders sooner or later; with none
         // running only a replacement that is starting can bring one.
-        if (m_encoderPool.AnyProxyConverting())
+        if (m_encoderPool.AnyProxyConverting() || m_encoderPool.IsStartingProxy())
             quietSince = GetTickCount();
-        else if (GetTickCount() - quietSince > timing.idleGraceMs)
+        else if (GetTickCount() - quietSince > graceMs)
             return kWaitNoIdleClient;
         PumpMessages();
         Sleep(timing.idlePollMs);
@@ -478,6 +497,9 @@ bool CMovaltoDlg::BuildEncoderTask(int row, EncoderProxyClient* client)
             }
         }
     }
+    // Anything saved under the output's name since Start is kept: the task
+    // writes under the next free name.
+    SendMessage(WM_CHECK_OUTPUT_NAME, row, 0);
     const CString sourcePath = named ? forEncoder(item->strSourceFile) : CString();
     if (sourcePath.IsEmpty() || !named ||
         !FillConvertCommand(client->GetRecord(), *item, combinePaths, *profile, g_AppSettings, RealOverlayRenderer(),
@@ -509,6 +531,72 @@ LRESULT CMovaltoDlg::OnTaskNotStarted(WPARAM wParam, LPARAM lParam)
     return 0;
 }
 
+LRESULT CMovaltoDlg::OnCheckOutputName(WPARAM wParam, LPARAM)
+{
+    const int row = static_cast<int>(wParam);
+    struCSourceInfo* item = GetItem(row);
+    if (item == nullptr)
+        return 0;
+    EnterCriticalSection(&m_sourceLock);
+    item->arrTaskFiles.clear();
+    const CString before = item->strOutputFile;
+    item->strOutputFile = MakeUniqueOutputName(before, row);
+    const bool renamed = item->strOutputFile.Compare(before) != 0;
+    LeaveCriticalSection(&m_sourceLock);
+    if (renamed) {
+        Log(0, L"Output File:%s was taken since Start; row %d writes %s\n", (const wchar_t*)before, row,
+            (const wchar_t*)item->strOutputFile);
+        RefreshRow(row);
+    }
+    return 1;
+}
+
+void CMovaltoDlg::RefreshRow(int row)
+{
+    struCSourceInfo* item = GetItem(row);
+    if (item != nullptr && ::IsWindow(m_grid.GetSafeHwnd()) && row < m_grid.GetRowCount())
+        m_grid.SetSourceRow(row, MakeRowRecord(*item));
+}
+
+LRESULT CMovaltoDlg::OnEncoderOutputFile(WPARAM wParam, LPARAM)
+{
+    const ProxyOutputFileNotice* notice = reinterpret_cast<const ProxyOutputFileNotice*>(wParam);
+    struCSourceInfo* item = notice != nullptr ? GetItem(notice->nRow) : nullptr;
+    if (item == nullptr)
+        return 0;
+    CString why;
+    EnterCriticalSection(&m_sourceLock);
+    const CString before = item->strOutputFile;
+    const TaskFileNews news = NoteTaskOutputFile(*item, *notice, &why);
+    LeaveCriticalSection(&m_sourceLock);
+    if (news == TaskFileNews::Ignored) {
+        Log(1, L"Encoder id:%d sent news of a file that is not its task's: %s\n", notice->nEncoderId,
+            (const wchar_t*)why);
+    } else if (news == TaskFileNews::Renamed) {
+        // Something took the name between the check and the encoder's start:
+        // the row and the DVD show the file actually written.
+        Log(0, L"Encoder id:%d found %s taken and writes %s\n", notice->nEncoderId, (const wchar_t*)before,
+            (const wchar_t*)item->strOutputFile);
+        RefreshRow(notice->nRow);
+    }
+    return 0;
+}
+
+void CMovaltoDlg::EndCombinedRows(int statusId)
+{
+    // One task wrote every checked item: what became of its file becomes of
+    // the rows its finished parts had marked completed.
+    if (!g_AppSettings.bCombine)
+        return;
+    for (int i = 0; i < GetItemCount(); ++i) {
+        struCSourceInfo* item = GetItem(i);
+        if (item != nullptr && item->bChecked && item->nStatusKey == kMainCompleted) {
+            item->strStatus = StatusText(statusId);
+            item->nStatusKey = statusId;
+        }
+    }
+}
+
 LRESULT CMovaltoDlg::OnEncoderProgress(WPARAM wParam, LPARAM)
 {
     const ProxyProgressNotice* notice = reinterpret_cast<const ProxyProgressNotice*>(wParam);
@@ -525,12 +613,10 @@ LRESULT CMovaltoDlg::OnEncoderProgress(WPARAM wParam, LPARAM)
         }
     };
     // What a task that did not finish wrote may look whole (a stopped
-    // encoder closes its file properly): nothing of it stays under the
-    // output's name.
-    auto deleteOutput = [item] {
-        Log(0, L"Delete output File:%s of an unfinished task;\n", (const wchar_t*)item->strOutputFile);
-        DeleteConvertedFile(item->strOutputFile);
-    };
+    // encoder closes its file properly): nothing it did not write whole stays
+    // under a name of its output. The pieces of a split task that were
+    // written whole stay: each is a finished file of its own stretch.
+    auto deleteOutput = [item] { DeleteUnfinishedTaskFiles(*item); };
     auto ended = [item](int statusId) {
         item->nPercent = 0;
         item->nFrames = 0;
@@ -576,18 +662,32 @@ LRESULT CMovaltoDlg::OnEncoderProgress(WPARAM wParam, LPARAM)
         break;
     case PROXY_STATE_STOPPING:
         ended(kMainStopped);
+        EndCombinedRows(kMainStopped);
         deleteOverlay();
         deleteOutput();
         break;
-    case PROXY_STATE_FINISHED:
-        ended(kMainCompleted);
-        Log(0, L"Encoder id:%d, complete convert\n", notice->nEncoderId);
+    case PROXY_STATE_FINISHED: {
+        // Completed only with the output there, holding what the encoder
+        // wrote: a folder gone during the task (a removed stick, a dropped
+        // share) leaves nothing to show for it.
+        CString why;
+        if (TaskOutputIsWhole(*item, &why)) {
+            ended(kMainCompleted);
+            Log(0, L"Encoder id:%d, complete convert\n", notice->nEncoderId);
+        } else {
+            ended(kMainFailed);
+            EndCombinedRows(kMainFailed);
+            Log(1, L"Encoder id:%d, converted %s, but %s: the item failed\n", notice->nEncoderId,
+                (const wchar_t*)item->strSourceFile, (const wchar_t*)why);
+        }
         deleteOverlay();
         m_encoderPool.ReplaceEncoderProxy(notice->nEncoderId);
         break;
+    }
     case PROXY_STATE_PART_COMPLETE: ended(kMainCompleted); break;
     case PROXY_STATE_FAILED:
         ended(kMainFailed);
+        EndCombinedRows(kMainFailed);
         deleteOverlay();
         deleteOutput();
         m_encoderPool.ReplaceEncoderProxy(notice->nEncoderId);

@@ -7,6 +7,7 @@
 #include "app/MovaltoDlg.h"
 #include "app/shared/ProgressDlg.h"
 #include "app/shared/SourceInfo.h"
+#include "app/TaskOutputFiles.h"
 #include "core/AppSettings.h"
 #include "core/LanguageFile.h"
 #include "core/Log.h"
@@ -478,12 +479,9 @@ bool CMovaltoDlg::CheckDvdStart()
     g_AppSettings.szDVDFolder[MAX_PATH - 1] = 0;
     CreateDirectoryTree(dvdFolder);
     // The DVD is authored there after hours of converting: refused now.
-    if (GetPathKind(dvdFolder) != kPathFolder || !CanWriteInFolder(dvdFolder)) {
-        CString text;
-        text.Format(
-            L"%s %s", (const wchar_t*)dvdFolder,
-            (const wchar_t*)GetLanguageSectionString(L"MainDialog", kMainNotAValidFolder, L"is not a valid folder!"));
-        RefuseStart(text, MB_OK);
+    const CString refusal = FolderRefusal(dvdFolder);
+    if (!refusal.IsEmpty()) {
+        RefuseStart(refusal, MB_OK);
         return false;
     }
     CloseLoadingWindow();
@@ -604,15 +602,13 @@ bool CMovaltoDlg::AuthorDvd(CString* note)
 
 void CMovaltoDlg::DiscardDvdRun()
 {
-    // Intermediates, of no use without the authoring; Start gave each
-    // checked item an output name no earlier file has, so only this run's
-    // files go.
+    // Intermediates, of no use without the authoring. Only the files this
+    // run's encoders said they made go: a file saved under a coming item's
+    // name during the run is the user's.
     for (int i = 0; i < GetItemCount(); ++i) {
         struCSourceInfo* item = GetItem(i);
-        if (item == nullptr || !item->bChecked)
-            continue;
-        Log(0, L"[author] Stopped: delete output File:%s;\n", (const wchar_t*)item->strOutputFile);
-        DeleteConvertedFile(item->strOutputFile);
+        if (item != nullptr && item->bChecked)
+            DeleteTaskFiles(*item);
     }
 }
 
@@ -701,6 +697,11 @@ DvdRunOutcome CMovaltoDlg::FinishDvdRun()
         case kDvdBurnDone: burnNote = GetLanguageString(kStrBurnSuccessful, L"Burn successful"); break;
         case kDvdBurnCancelled:
             burnNote = GetLanguageString(kStrBurnCancelled, L"Burn cancelled");
+            outcome.bSucceeded = false;
+            break;
+        case kDvdBurnFailed:
+            // The library's reason: a full disk, a disc that went away.
+            burnNote = g_FoxBurner.BurnFailedText();
             outcome.bSucceeded = false;
             break;
         default:

@@ -8,6 +8,7 @@
 #include "app/shared/SourceInfo.h"
 #include "core/AVOutputProfileManager.h"
 #include "core/AppSettings.h"
+#include "core/EncoderPathAliases.h"
 #include "core/IniFile.h"
 #include "core/LanguageFile.h"
 #include "core/Log.h"
@@ -152,6 +153,14 @@ void CMovaltoDlg::ReadCheckColumn()
     }
 }
 
+LRESULT CMovaltoDlg::OnRowChecked(WPARAM wParam, LPARAM lParam)
+{
+    struCSourceInfo* item = GetItem(static_cast<int>(wParam));
+    if (item != nullptr)
+        item->bChecked = lParam != 0 ? 1 : 0;
+    return 0;
+}
+
 CMovaltoDlg::PathKind CMovaltoDlg::GetPathKind(const CString& path)
 {
     DWORD attributes = GetFileAttributesW(path);
@@ -180,7 +189,7 @@ void CMovaltoDlg::ShowListOrPicture()
         ::ShowWindow(picture, any ? SW_HIDE : SW_SHOW);
 }
 
-void CMovaltoDlg::ShowUnsupportedNotice(const CString& path, int show, bool needsDecoder)
+void CMovaltoDlg::ShowUnsupportedNotice(const CString& path, int show, bool needsDecoder, bool missing)
 {
     if (!show)
         return;
@@ -188,12 +197,19 @@ void CMovaltoDlg::ShowUnsupportedNotice(const CString& path, int show, bool need
     SendMessage(WM_ADD_SOURCE_ROW, 0, 0);
     // The batch's wait cursor is not the notice's.
     HCURSOR wait = SetCursor(LoadCursor(NULL, IDC_ARROW));
-    ShowAddFileNotice(path, needsDecoder);
+    ShowAddFileNotice(path, needsDecoder, missing);
     SetCursor(wait);
 }
 
 bool CMovaltoDlg::AddFile(const CString& path, int showNotice)
 {
+    // A file that is not there (moved, deleted, a name mistyped) is told as
+    // such, not as one the encoder cannot read.
+    if (GetPathKind(ExtendedLengthPath(path)) == kPathMissing) {
+        Log(1, L"Add File:%s Failed the file was not found\n", (const wchar_t*)path);
+        ShowUnsupportedNotice(path, showNotice, false, true);
+        return false;
+    }
     // The probe's own copy: the client's record is used by its next command.
     std::unique_ptr<ProxyMediaInfoBody> info(new ProxyMediaInfoBody());
     if (!m_encoderPool.ProbeMediaFile(path, L"", info.get())) {
@@ -549,7 +565,11 @@ void CMovaltoDlg::RefreshAllRows()
 CString CMovaltoDlg::MakeUniqueOutputName(const CString& candidate, int excludeIndex)
 {
     EnterCriticalSection(&m_sourceLock);
-    CString path = ::MakeUniqueOutputName(candidate, m_arrSourceInfo, excludeIndex);
+    // An item renamed before goes on along its own row: a third run of
+    // clip.mp4 writes "clip (3).mp4", not "clip (2) (2).mp4".
+    const struCSourceInfo* own = GetItem(excludeIndex);
+    const CString root = own != nullptr ? OutputNameRoot(candidate, own->strSourceFile) : CString();
+    CString path = ::MakeUniqueOutputName(candidate, m_arrSourceInfo, excludeIndex, OutputPathExists, root);
     LeaveCriticalSection(&m_sourceLock);
     return path;
 }
@@ -571,7 +591,7 @@ void CMovaltoDlg::RebuildOutputNames()
         CString name = item->strOutputFile;
         bool clash = false;
         for (int j = 0; j < i; ++j)
-            clash = clash || GetItem(j)->strOutputFile.Compare(name) == 0;
+            clash = clash || SameFileName(GetItem(j)->strOutputFile, name);
         if (clash)
             item->strOutputFile = MakeUniqueOutputName(name, i);
     }

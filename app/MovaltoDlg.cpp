@@ -105,6 +105,7 @@ BEGIN_MESSAGE_MAP(CMovaltoDlg, CDialog)
     ON_MESSAGE(WM_CLOSE_PROGRESS, &CMovaltoDlg::OnCloseProgress)
     ON_MESSAGE(WM_ADD_SOURCE_ROW, &CMovaltoDlg::OnAddSourceRow)
     ON_MESSAGE(WM_GET_AUDIO_COUNT, &CMovaltoDlg::OnGetAudioCount)
+    ON_MESSAGE(WM_ROW_CHECKED, &CMovaltoDlg::OnRowChecked)
     ON_MESSAGE(WM_OUTPUT_FOLDER_CHANGED, &CMovaltoDlg::OnOutputFolderChanged)
     ON_MESSAGE(WM_PROFILE_CHANGED, &CMovaltoDlg::OnProfileChanged)
     ON_MESSAGE(WM_FILL_AUDIO_COMBO, &CMovaltoDlg::OnFillAudioCombo)
@@ -134,6 +135,8 @@ BEGIN_MESSAGE_MAP(CMovaltoDlg, CDialog)
     ON_MESSAGE(WM_REFRESH_LIST, &CMovaltoDlg::OnRefreshList)
     ON_MESSAGE(WM_CONVERT_COMPLETE, &CMovaltoDlg::OnConversionComplete)
     ON_MESSAGE(WM_TASK_NOT_STARTED, &CMovaltoDlg::OnTaskNotStarted)
+    ON_MESSAGE(WM_CHECK_OUTPUT_NAME, &CMovaltoDlg::OnCheckOutputName)
+    ON_MESSAGE(WM_ENCODER_OUTPUT_FILE, &CMovaltoDlg::OnEncoderOutputFile)
     ON_BN_CLICKED(IDC_PREVIEW_PLAY, &CMovaltoDlg::OnPreviewPlay)
     ON_BN_CLICKED(IDC_PREVIEW_STOP, &CMovaltoDlg::OnPreviewStop)
     ON_BN_CLICKED(IDC_SNAPSHOT, &CMovaltoDlg::OnPreviewSnapshot)
@@ -146,6 +149,7 @@ BEGIN_MESSAGE_MAP(CMovaltoDlg, CDialog)
     ON_MESSAGE(WM_BURNER_DEVICE_LIST, &CMovaltoDlg::OnBurnerDeviceList)
     ON_MESSAGE(WM_CHECK_ROW, &CMovaltoDlg::OnCheckRow)
     ON_MESSAGE(WM_SHOW_UPDATE_NOTICE, &CMovaltoDlg::OnShowUpdateNotice)
+    ON_MESSAGE(WM_NOTIFIER_CLICK, &CMovaltoDlg::OnNotifierClick)
 END_MESSAGE_MAP()
 
 CMovaltoDlg::CMovaltoDlg(CWnd* pParent)
@@ -392,6 +396,18 @@ LRESULT CMovaltoDlg::OnShowUpdateNotice(WPARAM /*wParam*/, LPARAM lParam)
         return 0;
     Log(0, L"[Update] %s\n", (LPCWSTR)*notice);
     GetNotifier().Show(*notice, 500, 3000, 500);
+    return 0;
+}
+
+LRESULT CMovaltoDlg::OnNotifierClick(WPARAM, LPARAM)
+{
+    // The notice asks "Download ... now?" and looks like a link: a click is the yes.
+    wchar_t address[256] = {};
+    // A missing file or key has been told to the user already.
+    if (ReadLinkIni(L"Download page", address) != 0)
+        return 0;
+    Log(0, L"[Update] opening the download page %s\n", address);
+    OpenUrl(address, SW_SHOW);
     return 0;
 }
 

@@ -45,6 +45,9 @@ const UINT WM_REFRESH_LIST = WM_APP + 0x98;
 // Sent by the conversion worker for an item it could not hand to an encoder:
 // wParam the row, lParam the id of a client to replace, or -1.
 const UINT WM_TASK_NOT_STARTED = WM_APP + 0x9A;
+// Sent by the conversion worker before it hands out the task of row wParam:
+// the row's output takes the next free name when something has its name now.
+const UINT WM_CHECK_OUTPUT_NAME = WM_APP + 0x9D;
 // Posted to itself by the snapshot: wParam a heap copy (new[]) of the
 // picture path, freed by the handler.
 const UINT WM_SNAPSHOT_SAVED = WM_APP + 0x8F;
@@ -63,7 +66,10 @@ struct ConversionTiming {
     DWORD pollMs = 2000;          // while the last tasks convert
     UINT refreshMs = 1500;        // the grid's refresh timer
     DWORD idlePollMs = 250;       // while waiting for an idle encoder
-    DWORD idleGraceMs = 20000;    // no encoder idle and none converting: a replacement may be starting
+    // No encoder idle, none converting and none starting: a replacement may
+    // be about to start. Never shorter than a whole start (the encoders' own
+    // start limit and a poll).
+    DWORD idleGraceMs = 35000;
 };
 
 // Shuts the machine down with ExitWindowsEx flags; tests put a stand-in here.
@@ -114,8 +120,12 @@ public:
     // What a path names on disk.
     enum PathKind { kPathUnreadable = -1, kPathMissing = 0, kPathFile = 1, kPathFolder = 2 };
     static PathKind GetPathKind(const CString& path);
-    // `needsDecoder`: the probe found media that only lacks a decoder.
-    void ShowUnsupportedNotice(const CString& path, int show, bool needsDecoder = false);
+    // Why a run cannot put its files in `folder` ("<folder> <why>"), after
+    // logging it; empty when it can.
+    static CString FolderRefusal(const CString& folder);
+    // `needsDecoder`: the probe found media that only lacks a decoder;
+    // `missing`: there is no such file.
+    void ShowUnsupportedNotice(const CString& path, int show, bool needsDecoder = false, bool missing = false);
     bool IsAddingFiles() const { return m_bAddingFiles != 0; }
 
     // -- output names and size estimates ----------------------------------------
@@ -245,11 +255,14 @@ protected:
     afx_msg void OnDropFiles(HDROP hDropInfo);
     afx_msg LRESULT OnStartLogProcess(WPARAM wParam, LPARAM lParam);
     afx_msg LRESULT OnShowUpdateNotice(WPARAM wParam, LPARAM lParam);
+    // A click on the update notice opens the download page of link.ini.
+    afx_msg LRESULT OnNotifierClick(WPARAM wParam, LPARAM lParam);
     afx_msg LRESULT OnShowLoading(WPARAM wParam, LPARAM lParam);
     afx_msg LRESULT OnCloseLoading(WPARAM wParam, LPARAM lParam);
     afx_msg LRESULT OnCloseProgress(WPARAM wParam, LPARAM lParam);
     afx_msg LRESULT OnAddSourceRow(WPARAM wParam, LPARAM lParam);
     afx_msg LRESULT OnGetAudioCount(WPARAM wParam, LPARAM lParam);
+    afx_msg LRESULT OnRowChecked(WPARAM wParam, LPARAM lParam);
     afx_msg LRESULT OnOutputFolderChanged(WPARAM wParam, LPARAM lParam);
     afx_msg LRESULT OnProfileChanged(WPARAM wParam, LPARAM lParam);
     afx_msg LRESULT OnFillAudioCombo(WPARAM wParam, LPARAM lParam);
@@ -278,6 +291,12 @@ protected:
     afx_msg LRESULT OnRefreshList(WPARAM wParam, LPARAM lParam);
     afx_msg LRESULT OnConversionComplete(WPARAM wParam, LPARAM lParam);
     afx_msg LRESULT OnTaskNotStarted(WPARAM wParam, LPARAM lParam);
+    afx_msg LRESULT OnCheckOutputName(WPARAM wParam, LPARAM lParam);
+    afx_msg LRESULT OnEncoderOutputFile(WPARAM wParam, LPARAM lParam);
+    // In combine mode, the rows whose parts were completed take the task's end.
+    void EndCombinedRows(int statusId);
+    // Rewrites one row from its item.
+    void RefreshRow(int row);
     // -- the preview player ------------------------------------------------------
     afx_msg void OnPreviewPlay();
     void TogglePreviewPause();
@@ -369,8 +388,7 @@ protected:
     // under m_sourceLock).
     std::vector<PendingSourceRow> m_pendingRows;
     bool m_bPendingRowsPosted = false;
-    volatile LONG m_bRunPaused = 0;  // Pause holds the run: no item is handed out
-    volatile LONG m_bRunEnded = 0;   // the worker has ended; the run's completion is on the way
+    volatile LONG m_bRunEnded = 0;  // the worker has ended; the run's completion is on the way
     EncoderProxyPool m_encoderPool;
     // The run's names for sources the encoder cannot open by their own path;
     // made at Start, removed when the run ends.

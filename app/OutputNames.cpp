@@ -1,12 +1,15 @@
 #include "app/OutputNames.h"
 
+#include <climits>
 #include <cwchar>
 #include <cwctype>
+#include <string>
 #include <windows.h>
 
 #include "app/shared/SourceInfo.h"
 #include "core/AVOutputProfile.h"
 #include "core/Utility.h"
+#include "external/wire/OutputNameRule.h"
 
 namespace {
 
@@ -15,7 +18,7 @@ bool UsedByAnotherItem(const CString& path, const SourceInfoArray& items, int ex
     for (int i = 0; i < items.GetSize(); ++i) {
         if (i == excludeIndex || items[i] == nullptr)
             continue;
-        if (items[i]->strOutputFile.Compare(path) == 0)
+        if (SameFileName(items[i]->strOutputFile, path))
             return true;
     }
     return false;
@@ -34,6 +37,20 @@ double ListRate(const struValueList& list)
 
 }  // namespace
 
+bool SameFileName(const wchar_t* a, const wchar_t* b)
+{
+    return CompareStringOrdinal(a, -1, b, -1, TRUE) == CSTR_EQUAL;
+}
+
+bool SameFolder(const wchar_t* a, const wchar_t* b)
+{
+    const wchar_t* slashA = wcsrchr(a, L'\\');
+    const wchar_t* slashB = wcsrchr(b, L'\\');
+    if (slashA == nullptr || slashB == nullptr)
+        return slashA == slashB;
+    return CompareStringOrdinal(a, int(slashA - a), b, int(slashB - b), TRUE) == CSTR_EQUAL;
+}
+
 bool OutputPathExists(const wchar_t* path)
 {
     return GetFileAttributesW(path) != INVALID_FILE_ATTRIBUTES;
@@ -48,7 +65,11 @@ CString OutputBaseName(const CString& sourcePath)
 
 CString MakeOutputPath(const CString& folder, const CString& sourcePath, const CString& ext)
 {
-    return folder + OutputBaseName(sourcePath) + L"." + ext;
+    // Without a separator the name would run into the folder's: "C:\videos"
+    // and clip would write "C:\videosclip.mp4" beside the folder.
+    const bool joined =
+        folder.IsEmpty() || folder[folder.GetLength() - 1] == L'\\' || folder[folder.GetLength() - 1] == L'/';
+    return folder + (joined ? L"" : L"\\") + OutputBaseName(sourcePath) + L"." + ext;
 }
 
 CString DvdFolderFor(const CString& outputFolder)
@@ -62,40 +83,38 @@ CString DvdFolderFor(const CString& outputFolder)
 }
 
 CString MakeUniqueOutputName(const CString& candidate, const SourceInfoArray& items, int excludeIndex,
-                             PathExistsProc exists)
+                             PathExistsProc exists, const CString& root)
 {
-    CString path = candidate;
-    for (;;) {
-        if (!UsedByAnotherItem(path, items, excludeIndex) && !exists(path))
-            return path;
+    auto check = [&](const std::wstring& name) {
+        return UsedByAnotherItem(name.c_str(), items, excludeIndex) || exists(name.c_str()) ? OutputNameCheck::Taken
+                                                                                            : OutputNameCheck::Free;
+    };
+    if (check(std::wstring(candidate)) == OutputNameCheck::Free)
+        return candidate;
+    // The row is long enough for any folder a user can fill.
+    return FirstFreeOutputName(std::wstring(root.IsEmpty() ? candidate : root), check, INT_MAX).c_str();
+}
 
-        int slash = path.ReverseFind(L'\\');
-        int dot = path.ReverseFind(L'.');
-        if (dot <= slash)
-            dot = path.GetLength();
-        CString folder = path.Left(slash + 1);
-        CString base = path.Mid(slash + 1, dot - slash - 1);
-        CString ext = path.Mid(dot);
-
-        int underscore = base.ReverseFind(L'_');
-        bool numbered = base.GetLength() > 1 && underscore >= 0;
-        CString tail = numbered ? base.Mid(underscore + 1) : CString();
-        // A tail too long for a 64-bit number is not a counter of ours.
-        if (numbered && tail.GetLength() > 18)
-            numbered = false;
-        for (int i = 0; numbered && i < tail.GetLength(); ++i)
-            if (tail[i] < L'0' || tail[i] > L'9')
-                numbered = false;
-
-        CString newBase;
-        if (numbered) {
-            long long value = tail.IsEmpty() ? 0 : _wtoi64(tail);
-            newBase.Format(L"%s%I64d", (const wchar_t*)base.Left(underscore + 1), value + 1);
-        } else {
-            newBase = base + L"_0";
-        }
-        path = folder + newBase + ext;
-    }
+CString OutputNameRoot(const CString& output, const CString& sourcePath)
+{
+    const int slash = output.ReverseFind(L'\\');
+    int dot = output.ReverseFind(L'.');
+    if (dot <= slash)
+        dot = output.GetLength();
+    const CString base = output.Mid(slash + 1, dot - slash - 1);
+    const CString sourceBase = OutputBaseName(sourcePath);
+    // Only the row's own number is taken off: " (n)" with n from 2 on, right
+    // after the source's whole base.
+    if (base.GetLength() <= sourceBase.GetLength() + 3 || !SameFileName(base.Left(sourceBase.GetLength()), sourceBase))
+        return output;
+    const CString tail = base.Mid(sourceBase.GetLength());
+    if (tail.Left(2).Compare(L" (") != 0 || tail[tail.GetLength() - 1] != L')' || tail[2] == L'0' ||
+        tail.Compare(L" (1)") == 0)
+        return output;
+    for (int i = 2; i < tail.GetLength() - 1; ++i)
+        if (tail[i] < L'0' || tail[i] > L'9')
+            return output;
+    return output.Left(slash + 1) + sourceBase + output.Mid(dot);
 }
 
 double EstimateOutputSize(const struCSourceInfo& item, const AVOutputProfile* profile)

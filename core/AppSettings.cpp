@@ -290,7 +290,15 @@ void LoadAppSettings()
 
     ini.ReadFlag(kGeneral, L"Shutdown Computer", s.bShutdownComputer);
     ini.ReadText(kGeneral, L"Output Folder", s.szOutputFolder);
-    const size_t length = wcslen(s.szOutputFolder);
+    // The program keeps its output folder with its last backslash; an older or
+    // hand-edited file may hold it without, and names made from it would run
+    // into the folder's ("C:\videos" and clip: "C:\videosclip.mp4").
+    size_t length = wcslen(s.szOutputFolder);
+    if (length > 0 && length + 1 < MAX_PATH && s.szOutputFolder[length - 1] != L'\\' &&
+        s.szOutputFolder[length - 1] != L'/') {
+        s.szOutputFolder[length] = L'\\';
+        s.szOutputFolder[++length] = 0;
+    }
     CString dvd;
     if (length > 0 && s.szOutputFolder[length - 1] == L'\\')
         dvd.Format(L"%s%s", s.szOutputFolder, L"DVD");

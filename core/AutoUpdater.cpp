@@ -98,6 +98,44 @@ bool PromisedLength(HINTERNET handle, unsigned __int64* length)
     return true;
 }
 
+// Whether the address is an http or https one.
+bool IsWebAddress(const wchar_t* address)
+{
+    URL_COMPONENTSW parts = {};
+    parts.dwStructSize = sizeof(parts);
+    return InternetCrackUrlW(address, 0, 0, &parts) &&
+           (parts.nScheme == INTERNET_SCHEME_HTTP || parts.nScheme == INTERNET_SCHEME_HTTPS);
+}
+
+// The update file as the profile functions read it on every system: 8-bit
+// text and UTF-16 with its mark stay as they came; UTF-8 with its mark is
+// turned into UTF-16 with its mark, since the profile functions of some
+// systems would read that mark as part of the first section's name. False
+// for a file marked UTF-8 that is not.
+bool ProfileBytes(const std::string& body, std::string* bytes)
+{
+    static const char kUtf8Mark[] = "\xEF\xBB\xBF";
+    if (body.compare(0, 3, kUtf8Mark) != 0) {
+        *bytes = body;
+        return true;
+    }
+    const std::string text = body.substr(3);
+    bytes->assign("\xFF\xFE", 2);
+    if (text.empty())
+        return true;
+    const int chars =
+        MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(), static_cast<int>(text.size()), nullptr, 0);
+    if (chars <= 0)
+        return false;
+    std::wstring wide(static_cast<size_t>(chars), L'\0');
+    MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(), static_cast<int>(text.size()), &wide[0], chars);
+    for (wchar_t c : wide) {
+        bytes->push_back(static_cast<char>(c & 0xFF));
+        bytes->push_back(static_cast<char>((c >> 8) & 0xFF));
+    }
+    return true;
+}
+
 // An ini file as the update server writes one: text (UTF-16 with its mark,
 // or 8-bit without NULs), no control characters, and every line a comment, a
 // section header or a key with "=", with at least one section. Anything else
@@ -219,6 +257,11 @@ HINTERNET CAutoUpdater::Connection::OpenFollowing(const CString& address)
         wchar_t combined[1024] = L"";
         DWORD size = 1024;
         if (!InternetCombineUrlW(target, location, combined, &size, ICU_BROWSER_MODE))
+            return nullptr;
+        // A server may send us only to another web address: a redirect to
+        // a local file, a share or an FTP site would have the check read
+        // whatever the server names.
+        if (!IsWebAddress(combined))
             return nullptr;
         target = combined;
     }
@@ -383,9 +426,10 @@ unsigned __stdcall FetchThread(void* context)
 
 // Writes the update file beside the saved one and then puts it in its place:
 // the saved copy stays whole until a whole new one exists.
-bool SaveIni(const std::string& body, const CString& path)
+bool SaveIni(const std::string& answer, const CString& path)
 {
-    if (!LooksLikeIni(body))
+    std::string body;
+    if (!ProfileBytes(answer, &body) || !LooksLikeIni(body))
         return false;
     const CString temporary = path + L".download";
     {

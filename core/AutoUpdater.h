@@ -67,14 +67,15 @@ public:
     // Ends by the deadline, or at once after CancelUpdateCheck.
     int CheckForUpdate(const CString& baseAddress);
     // Canonicalises the address in place and opens it, following at most
-    // kMaxRedirects redirects; NULL on failure or when the server answers
-    // anything but 200 OK. The handle is the updater's: release it with
+    // kMaxRedirects redirects, to http and https addresses only; NULL on
+    // failure or when the server answers anything but 200 OK. The handle is the updater's: release it with
     // CloseUrl (or the next OpenUrl, or the destructor).
     HINTERNET OpenUrl(CString& address);
     void CloseUrl(HINTERNET handle);
     // Reads the whole answer (at most kMaxFileBytes, and all the length the
     // server promised) and, when it is an ini file, puts it in place of the
-    // file at path; false leaves that file as it was.
+    // file at path (one marked UTF-8 is saved as UTF-16 with its mark);
+    // false leaves that file as it was.
     bool DownloadToFile(HINTERNET handle, const CString& path);
 
     // 1 a is greater, -1 b is greater, 0 equal; -21 a is malformed, -22 b is.

@@ -48,9 +48,24 @@ CString ExtendedLengthPath(const CString& path)
 {
     if (path.GetLength() < MAX_PATH || path.Left(4) == L"\\\\?\\")
         return path;
-    if (path.Left(2) == L"\\\\")
-        return L"\\\\?\\UNC\\" + path.Mid(2);
-    return L"\\\\?\\" + path;
+    // The prefix turns off the system's own tidying of the path: doubled
+    // separators, "/", "." and ".." would be taken as they stand and name
+    // nothing. The path is made full first, as the file functions make a
+    // shorter one.
+    CString full;
+    const DWORD needed = GetFullPathNameW(path, 0, NULL, NULL);
+    if (needed > 0) {
+        wchar_t* buffer = full.GetBuffer(static_cast<int>(needed));
+        const DWORD written = GetFullPathNameW(path, needed, buffer, NULL);
+        full.ReleaseBuffer(written > 0 && written < needed ? static_cast<int>(written) : 0);
+    }
+    if (full.IsEmpty())
+        full = path;
+    if (full.Left(4) == L"\\\\?\\" || full.Left(4) == L"\\\\.\\")
+        return full;
+    if (full.Left(2) == L"\\\\")
+        return L"\\\\?\\UNC\\" + full.Mid(2);
+    return L"\\\\?\\" + full;
 }
 
 bool IsAnsiSafePath(const CString& path)
@@ -120,10 +135,12 @@ CString EncoderPathAliases::NewAliasName(const CString& path)
     return CString();
 }
 
-CString EncoderPathAliases::PathForEncoder(const CString& path, CString* error)
+CString EncoderPathAliases::PathForEncoder(const CString& path, CString* error, bool mayCopy)
 {
     if (IsEncoderSafePath(path))
         return path;
+    const unsigned ways = mayCopy ? m_ways : (m_ways & ~static_cast<unsigned>(kCopy));
+    const bool copyWithheld = (m_ways & kCopy) && !(ways & kCopy);
     EnterCriticalSection(&m_lock);
     const CString extended = ExtendedLengthPath(path);
     CString given;
@@ -134,12 +151,12 @@ CString EncoderPathAliases::PathForEncoder(const CString& path, CString* error)
     } else if (GetFileAttributesW(extended) == INVALID_FILE_ATTRIBUTES) {
         reason.Format(L"The source file cannot be found: %s", static_cast<const wchar_t*>(path));
     } else {
-        if (m_ways & kShortName) {
+        if (ways & kShortName) {
             const CString shortName = ShortName(path);
             if (!shortName.IsEmpty() && IsEncoderSafePath(shortName))
                 given = shortName;
         }
-        if (given.IsEmpty() && (m_ways & (kHardLink | kCopy))) {
+        if (given.IsEmpty() && (ways & (kHardLink | kCopy))) {
             const CString alias = NewAliasName(path);
             if (!IsEncoderSafePath(alias)) {
                 reason.Format(
@@ -149,26 +166,28 @@ CString EncoderPathAliases::PathForEncoder(const CString& path, CString* error)
             } else {
                 CreateDirectoryTree(m_tempFolder);
                 bool made = false;
-                if (m_ways & kHardLink)
+                if (ways & kHardLink)
                     made = CreateHardLinkW(alias, extended, NULL) != FALSE;
                 // Another volume, or a file system without links: a copy.
-                if (!made && (m_ways & kCopy))
+                if (!made && (ways & kCopy))
                     made = CopyFileW(extended, alias, TRUE) != FALSE;
                 if (made) {
                     m_made.push_back(alias);
                     given = alias;
                 } else {
-                    reason.Format(L"No name the encoder can open could be made for %s in %s (error %u)",
+                    const DWORD failure = GetLastError();
+                    reason.Format(L"No name the encoder can open could be made for %s in %s (error %u)%s",
                                   static_cast<const wchar_t*>(path), static_cast<const wchar_t*>(m_tempFolder),
-                                  static_cast<unsigned>(GetLastError()));
+                                  static_cast<unsigned>(failure),
+                                  copyWithheld ? L"; it is not copied whole just to be read" : L"");
                 }
             }
         }
         if (given.IsEmpty() && reason.IsEmpty())
             reason.Format(
                 L"The source path has characters outside the system's code page, or is too long for the "
-                L"encoder, and no other name: %s",
-                static_cast<const wchar_t*>(path));
+                L"encoder, and no other name%s: %s",
+                copyWithheld ? L" (it is not copied whole just to be read)" : L"", static_cast<const wchar_t*>(path));
         if (!given.IsEmpty()) {
             m_given[path] = given;
             Log(0, L"The encoder reads %s as %s\n", static_cast<const wchar_t*>(path),

@@ -25,7 +25,9 @@ bool IsAnsiSafePath(const CString& path);
 // code page and fits the commands' path fields.
 bool IsEncoderSafePath(const CString& path);
 // The path as the Win32 file functions take it at any length: a path of
-// MAX_PATH characters or more gets the "\\?\" prefix (drive and UNC paths).
+// MAX_PATH characters or more is made full (separators doubled or "/", "."
+// and ".." tidied as the system does) and gets the "\\?\" prefix (drive
+// and UNC paths).
 CString ExtendedLengthPath(const CString& path);
 
 class EncoderPathAliases {
@@ -44,8 +46,9 @@ public:
     // encoder-safe; otherwise an encoder-safe name of the same file, made once
     // per path and run. Empty, with the reason in *error, when there is none
     // (the file is gone, or the temp folder itself is not encoder-safe and
-    // the short names are off).
-    CString PathForEncoder(const CString& path, CString* error = nullptr);
+    // the short names are off). Without `mayCopy` no copy is made: a file
+    // that is only read a little (probed) is not copied whole for it.
+    CString PathForEncoder(const CString& path, CString* error = nullptr, bool mayCopy = true);
 
     // Deletes every link and copy made (the encoder processes must have
     // closed them); the short names need nothing. Safe to call twice.

@@ -584,6 +584,24 @@ void EncoderProxyClient::HandleProxyReply(const ProxyCommand& record)
         break;
     }
 
+    case PROXY_REPLY_OUTPUT_FILE: {
+        // Only a task's files: the owner checks the rest against its row.
+        const int state = GetState();
+        if (state != PROXY_STATE_CONVERTING && state != PROXY_STATE_PAUSED && state != PROXY_STATE_STOPPING)
+            break;
+        ProxyOutputFileNotice notice = {};
+        notice.nRow = GetJobRow();
+        notice.nEncoderId = m_nEncoderId;
+        notice.nState = record.outputFile.nState;
+        notice.nPiece = record.outputFile.nPiece;
+        notice.nBytes = record.outputFile.nBytes;
+        lstrcpynW(notice.szFile, record.outputFile.szFile, MAX_PATH);
+        HWND owner = FwHwndOf(m_pOwner);
+        if (owner != NULL)
+            ::SendMessageW(owner, WM_ENCODER_OUTPUT_FILE, reinterpret_cast<WPARAM>(&notice), 0);
+        break;
+    }
+
     case PROXY_REPLY_LOG: {
         wchar_t text[LOG_TEXT_CHARS];
         lstrcpynW(text, record.log.szText, LOG_TEXT_CHARS);

@@ -12,6 +12,8 @@ const UINT WM_ENCODER_PROGRESS = WM_APP + 0x76;
 const UINT WM_PLAYER_STATUS = WM_APP + 0x8E;
 // wParam 0, lParam 0: the encoder process of a preview reported a failure.
 const UINT WM_PLAY_FAILED = WM_APP + 0x99;
+// wParam: a ProxyOutputFileNotice*, valid only during the call; lParam 0.
+const UINT WM_ENCODER_OUTPUT_FILE = WM_APP + 0x9C;
 
 // The row of a notice whose part index names the item: the part-th checked
 // item of a combined task.
@@ -27,6 +29,17 @@ struct ProxyProgressNotice {
     int nSubState;   // ProxySubState while converting
     float fPercent;  // 0 to 100
     int nFrames;
+};
+
+// A file of a task's output that the encoder created, wrote whole or removed
+// (reply 17). The path is cut to MAX_PATH and terminated.
+struct ProxyOutputFileNotice {
+    int nRow;        // the client's job row
+    int nEncoderId;  // the sending client's id
+    int nState;      // ProxyOutputFileState
+    int nPiece;      // 0 the output itself, above 0 a piece that continues it
+    long long nBytes;
+    wchar_t szFile[MAX_PATH];
 };
 
 // Player news (reply 16).

@@ -21,6 +21,7 @@ const wchar_t kWatchClass[] = L"MovaltoEncoderPoolWatch";
 const UINT_PTR kWatchTimer = 1;
 
 EncoderProxyPool::HandOutHook g_handOutHook = nullptr;
+unsigned g_pathAliasWays = EncoderPathAliases::kAllWays;
 
 CString& ProgramFolder()
 {
@@ -336,6 +337,7 @@ bool EncoderProxyPool::StartEncoderProxies(int n)
     StartScope starting(this);
     Lock();
     m_nWantedCount = n;
+    m_bPauseHeld = false;
     Unlock();
     StopAllEncoderProxies();
     return StartSideBySide(n);
@@ -343,17 +345,27 @@ bool EncoderProxyPool::StartEncoderProxies(int n)
 
 bool EncoderProxyPool::RestartEncoderProxy()
 {
+    return Restart(false);
+}
+
+bool EncoderProxyPool::Restart(bool keepNames)
+{
     StartScope starting(this);
     // The one process of probing or a preview: one that ends idle is
     // replaced by one, not by as many as the last run had.
     Lock();
     m_nWantedCount = 1;
     Unlock();
-    StopAllEncoderProxies();
+    RemoveAllClients(keepNames);
     return StartEncoderProxy();
 }
 
 void EncoderProxyPool::StopAllEncoderProxies()
+{
+    RemoveAllClients(false);
+}
+
+void EncoderProxyPool::RemoveAllClients(bool keepNames)
 {
     Lock();
     while (!m_clients.empty()) {
@@ -364,21 +376,26 @@ void EncoderProxyPool::StopAllEncoderProxies()
     EncoderPathAliases* longPaths = m_longPaths.get();
     Unlock();
     // The processes are ended: nothing opens the other names now.
-    if (longPaths != nullptr)
+    if (longPaths != nullptr && !keepNames)
         longPaths->RemoveAll();
 }
 
-CString EncoderProxyPool::PathThatFits(const wchar_t* path)
+void EncoderProxyPool::SetPathAliasWays(unsigned ways)
+{
+    g_pathAliasWays = ways != 0 ? ways : static_cast<unsigned>(EncoderPathAliases::kAllWays);
+}
+
+CString EncoderProxyPool::PathThatFits(const wchar_t* path, bool mayCopy)
 {
     const CString given = path != nullptr ? path : L"";
     if (given.GetLength() <= kEncoderPathMax)
         return given;
     Lock();
     if (!m_longPaths)
-        m_longPaths.reset(new EncoderPathAliases(g_AppSettings.strTempFolder));
+        m_longPaths.reset(new EncoderPathAliases(g_AppSettings.strTempFolder, g_pathAliasWays));
     EncoderPathAliases* longPaths = m_longPaths.get();
     Unlock();
-    return longPaths->PathForEncoder(given);
+    return longPaths->PathForEncoder(given, nullptr, mayCopy);
 }
 
 void EncoderProxyPool::RemoveEncoderProxy(int index)
@@ -461,6 +478,32 @@ bool EncoderProxyPool::HasOrIsStartingProxy()
     const bool any = !m_clients.empty() || m_nStarting > 0;
     Unlock();
     return any;
+}
+
+bool EncoderProxyPool::IsStartingProxy()
+{
+    Lock();
+    const bool starting = m_nStarting > 0;
+    Unlock();
+    return starting;
+}
+
+bool EncoderProxyPool::IsPauseHeld()
+{
+    Lock();
+    const bool held = m_bPauseHeld;
+    Unlock();
+    return held;
+}
+
+bool EncoderProxyPool::AnyPausedLocked() const
+{
+    for (const EncoderProxyClient* client : m_clients) {
+        if (client->GetState() == PROXY_STATE_PAUSED ||
+            (client->m_bTaken && client->m_nDeferredCommand == PROXY_CMD_PAUSE))
+            return true;
+    }
+    return false;
 }
 
 bool EncoderProxyPool::GetPreviewProxy(EncoderProxyClient** client)
@@ -591,8 +634,13 @@ void EncoderProxyPool::Release(EncoderProxyClient* client, bool taskSent)
     int command = client->m_nDeferredCommand;
     client->m_nDeferredCommand = 0;
     // A task that ended already, or never went out, has nothing to stop.
-    if (!taskSent || client->GetState() != PROXY_STATE_CONVERTING)
+    if (!taskSent || client->GetState() != PROXY_STATE_CONVERTING) {
+        // Nor anything to pause: a pause that waited for it alone holds
+        // nothing now, and would hold the run until pressed again.
+        if (command == PROXY_CMD_PAUSE && !AnyPausedLocked())
+            m_bPauseHeld = false;
         command = 0;
+    }
     if (command != 0)
         client->CommandState(command == PROXY_CMD_STOP ? PROXY_STATE_STOPPING : PROXY_STATE_PAUSED);
     Unlock();
@@ -640,6 +688,7 @@ int EncoderProxyPool::PauseConversions()
         client->CommandState(newState);
     for (EncoderProxyClient* client : handedOut)
         client->m_nDeferredCommand = newState == PROXY_STATE_PAUSED ? PROXY_CMD_PAUSE : 0;
+    m_bPauseHeld = newState == PROXY_STATE_PAUSED;
     Unlock();
     for (EncoderProxyClient* client : targets) {
         Pin pin(this, client);
@@ -652,6 +701,7 @@ void EncoderProxyPool::StopAllConversions()
 {
     std::vector<EncoderProxyClient*> targets;
     Lock();
+    m_bPauseHeld = false;
     for (EncoderProxyClient* client : m_clients) {
         const int state = client->GetState();
         if (client->m_bTaken) {
@@ -731,7 +781,8 @@ bool EncoderProxyPool::CaptureScreenShot(CString& path)
 bool EncoderProxyPool::ProbeMediaFile(const wchar_t* path, const wchar_t* secondPath, ProxyMediaInfoBody* info)
 {
     const wchar_t* name = path != nullptr ? path : L"";
-    const CString media = PathThatFits(path);
+    // A probe reads a little of the file: it is never copied whole for it.
+    const CString media = PathThatFits(path, false);
     if (media.IsEmpty())
         return false;
     for (int attempt = 0;; ++attempt) {
@@ -749,10 +800,12 @@ bool EncoderProxyPool::ProbeMediaFile(const wchar_t* path, const wchar_t* second
         }
         if (ok)
             return true;
-        RestartEncoderProxy();
         // A process that died (or hung) between two files never saw this
-        // one: the file is not to blame until a new process has failed it.
-        if (taken || attempt > 0)
+        // one: the file is not to blame until a new process has failed it,
+        // which reads it by the same name.
+        const bool again = !taken && attempt == 0;
+        Restart(again);
+        if (!again)
             return false;
         Log(1, L"The encoder process took no media check of %s; checked again by a new one\n", name);
     }

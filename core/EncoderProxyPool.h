@@ -72,6 +72,8 @@ public:
     bool AnyProxyStopping();
     // Some client is in the pool, or a start is under way that may add one.
     bool HasOrIsStartingProxy();
+    // A start (or the removal before it) is under way.
+    bool IsStartingProxy();
     // The client is found under the lock only: another thread may remove
     // it the moment after, so callers read it and do not keep it.
     bool GetPreviewProxy(EncoderProxyClient** client);
@@ -111,6 +113,11 @@ public:
     // (result PROXY_STATE_CONVERTING). 0 when there was nothing to pause or
     // resume.
     int PauseConversions();
+    // The last Pause paused something and still holds it: a run hands out no
+    // task meanwhile. Resume, Stop and a new StartEncoderProxies end the
+    // hold, and so does a hand-out the pause waited for that was refused or
+    // ended at once, when no other task is paused.
+    bool IsPauseHeld();
     // Every converting or paused task: state stopping, PROXY_CMD_STOP. The
     // owner is told the stop is done (a notice with state stopping) when the
     // process ends the task or when its process ends.
@@ -127,8 +134,11 @@ public:
     bool CaptureScreenShot(CString& path);
     // The first client's probe. On failure the pool's processes are replaced
     // by one new one; when the process could not take the command (it had
-    // ended, or hung), the new one probes the file once more. A start under
-    // way is waited for; with none, an empty pool gives false.
+    // ended, or hung), the new one probes the file once more, under the same
+    // other name of the file when it has one. A start under way is waited
+    // for; with none, an empty pool gives false. A file is never copied to
+    // be probed: one that needs another name and can get neither a short
+    // name nor a link is not probed (logged with the reason).
     bool ProbeMediaFile(const wchar_t* path, const wchar_t* secondPath, ProxyMediaInfoBody* info);
     // A new single process grabs one still picture. `started`, when given,
     // tells whether that process started.
@@ -149,6 +159,10 @@ public:
     // "EncoderProxy.exe" through the normal search, which looks in the
     // program's folder first; a folder starts the file of that folder.
     static void SetProgramFolder(const wchar_t* folder);
+
+    // Test seam: the ways (EncoderPathAliases::Way) the pools made from now
+    // on may name a file otherwise; 0 restores all of them.
+    static void SetPathAliasWays(unsigned ways);
 
     // For an owner that reports every failed start itself, with a box of its
     // own: the pool then shows none, so the user sees one box, not two.
@@ -172,9 +186,14 @@ private:
     // up to the first that fails; false when one failed.
     bool StartSideBySide(int count);
     // The media path as the commands' path fields hold it: the path itself
-    // when it fits, else another name of the file; empty (logged) when there
-    // is none.
-    CString PathThatFits(const wchar_t* path);
+    // when it fits, else another name of the file, a copy only `mayCopy`;
+    // empty (logged) when there is none.
+    CString PathThatFits(const wchar_t* path, bool mayCopy = true);
+    // RestartEncoderProxy; with `keepNames` the other names of files made
+    // so far stay, for a request that is tried again.
+    bool Restart(bool keepNames);
+    // Removes every client; the other names made go too unless `keepNames`.
+    void RemoveAllClients(bool keepNames);
 
     void Lock() { EnterCriticalSection(&m_lock); }
     void Unlock() { LeaveCriticalSection(&m_lock); }
@@ -201,6 +220,9 @@ private:
     // Set by the owner's thread, read by whichever thread starts processes.
     std::atomic<bool> m_bOwnerReportsSetupError{false};
     CRITICAL_SECTION m_lock;
+    bool m_bPauseHeld = false;  // under the lock
+    // Under the lock: some task is paused, or waits to be paused once sent.
+    bool AnyPausedLocked() const;
     HWND m_hWatchWnd = NULL;
     std::unique_ptr<EncoderPathAliases> m_longPaths;  // made on first need
 };

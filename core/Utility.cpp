@@ -5,6 +5,7 @@
 #include <cwchar>
 #include <new>
 
+#include "core/EncoderPathAliases.h"
 #include "core/Log.h"
 #include "framework/app.h"
 #include "framework/file.h"
@@ -109,7 +110,9 @@ bool CanWriteInFolder(const CString& folder)
     for (int attempt = 0; attempt < 16; ++attempt) {
         CString probe;
         probe.Format(L"%smovalto_write_check_%lu_%d.tmp", (LPCWSTR)base, GetCurrentProcessId(), attempt);
-        FwHandle file(CreateFileW(probe, GENERIC_WRITE, 0, NULL, CREATE_NEW,
+        // The folder may be close to MAX_PATH long and the probe's name
+        // take it past; the outputs, named shorter, would still fit.
+        FwHandle file(CreateFileW(ExtendedLengthPath(probe), GENERIC_WRITE, 0, NULL, CREATE_NEW,
                                   FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, NULL));
         if (file)
             return true;

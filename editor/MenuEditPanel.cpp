@@ -1,5 +1,6 @@
 #include "editor/MenuEditPanel.h"
 
+#include "app/shared/BGImageWindow.h"
 #include "core/Log.h"
 #include "core/SkinBox.h"
 #include "core/Utility.h"
@@ -61,6 +62,7 @@ CMenuEditPanel::~CMenuEditPanel()
 void CMenuEditPanel::InitPanel()
 {
     GetClientRect(&m_clientRect);
+    m_pictureRect = m_clientRect;
     if (!m_canvas.IsCreated())
         m_canvas.Create(m_clientRect.Width(), m_clientRect.Height());
 }
@@ -105,13 +107,21 @@ void CMenuEditPanel::SetBackground(const CString& path)
     g_fZoomY = 1.0f;
     const int clientWidth = m_clientRect.Width();
     const int clientHeight = m_clientRect.Height();
+    m_pictureRect = m_clientRect;
     if (m_background->LoadImage(path)) {
         const int pw = m_background->GetImageWidth();
         const int ph = m_background->GetImageHeight();
-        if (pw > 0 && ph > 0 && (pw != clientWidth || ph != clientHeight)) {
-            g_fZoomX = static_cast<float>(clientWidth) / static_cast<float>(pw);
-            g_fZoomY = static_cast<float>(clientHeight) / static_cast<float>(ph);
-            m_background->ResizeImage(clientWidth, clientHeight);
+        if (pw > 0 && ph > 0) {
+            // Stretched to the panel, a portrait or 4:3 still would be
+            // squashed and the user would place overlays on a distorted
+            // picture: it keeps the video's shape, between bars.
+            const bool known = m_dPictureAspect > 0.01 && m_dPictureAspect < 100;
+            m_pictureRect = PictureRectIn(m_clientRect, known ? m_dPictureAspect : static_cast<double>(pw) / ph);
+            if (pw != m_pictureRect.Width() || ph != m_pictureRect.Height()) {
+                g_fZoomX = static_cast<float>(m_pictureRect.Width()) / static_cast<float>(pw);
+                g_fZoomY = static_cast<float>(m_pictureRect.Height()) / static_cast<float>(ph);
+                m_background->ResizeImage(m_pictureRect.Width(), m_pictureRect.Height());
+            }
         }
         CWnd* parent = GetParent();
         if (parent != nullptr)
@@ -147,22 +157,37 @@ void CMenuEditPanel::Redraw()
     Gdiplus::Graphics* g = m_canvas.GetGraphics();
     if (g == nullptr)
         return;
-    if (m_background != nullptr)
-        m_background->Draw(g, 0, 0);
+    if (m_background != nullptr) {
+        if (!m_pictureRect.EqualRect(m_clientRect))
+            g->Clear(Gdiplus::Color(0xFF000000));
+        m_background->Draw(g, m_pictureRect.left, m_pictureRect.top);
+    }
+    // The crop frame comes over the whole client area, as the preview takes
+    // it; it is drawn over the picture's part of it.
+    const int cw = m_clientRect.Width(), ch = m_clientRect.Height();
+    const int pw = m_pictureRect.Width(), ph = m_pictureRect.Height();
+    const auto across = [&](int x) { return cw > 0 ? MulDiv(x, pw, cw) : x; };
+    const auto down = [&](int y) { return ch > 0 ? MulDiv(y, ph, ch) : y; };
+    const int frameX = across(m_nFrameX), frameY = down(m_nFrameY);
+    g->TranslateTransform(static_cast<Gdiplus::REAL>(m_pictureRect.left),
+                          static_cast<Gdiplus::REAL>(m_pictureRect.top));
     Gdiplus::Pen red(Gdiplus::Color(0xFFFF0000), 3.0f);
-    g->DrawRectangle(&red, m_nFrameX, m_nFrameY, m_nFrameWidth, m_nFrameHeight);
+    g->DrawRectangle(&red, frameX, frameY, across(m_nFrameX + m_nFrameWidth) - frameX,
+                     down(m_nFrameY + m_nFrameHeight) - frameY);
     for (CGDIPlusImage* picture : m_images)
         picture->DrawWithAlpha(g);
     for (CGDIText* caption : m_texts)
         caption->DrawText(g);
     if (m_selected != nullptr)
         m_selected->DrawSelection(g);
+    g->ResetTransform();
     if (m_hWnd != nullptr)
         Invalidate(FALSE);
 }
 
 int CMenuEditPanel::SelectAt(CPoint point)
 {
+    point = ToPicture(point);
     m_selected = nullptr;
     for (CGDIText* caption : m_texts) {
         if (caption->HitTest(point.x, point.y)) {
@@ -181,6 +206,7 @@ int CMenuEditPanel::SelectAt(CPoint point)
 
 int CMenuEditPanel::KindAt(CPoint point)
 {
+    point = ToPicture(point);
     for (CGDIText* caption : m_texts) {
         if (caption->HitTest(point.x, point.y))
             return CURSOR_CAPTION;

@@ -2,6 +2,11 @@
 // item's captions and pictures over it, which the user selects and drags. A
 // static control of the editor (it needs SS_NOTIFY to get the mouse). Every
 // change goes through the drawing objects into the editor's overlay records.
+//
+// The still is shown in the video's shape, centred between black bars as the
+// preview shows it. The overlay objects keep their places relative to the
+// picture's top-left corner (the zoom factors map the still's pixels onto the
+// picture), so what the user places lands where it shows on the video.
 #pragma once
 
 #include "core/Carvan.h"
@@ -19,6 +24,12 @@ public:
     enum { STATE_ACTIVE = 0, STATE_INACTIVE = 2 };
 
     void InitPanel();
+    // The display shape (width / height) of the video; 0 or out of reason:
+    // the still's own shape. Takes effect with the next SetContent.
+    void SetPictureAspect(double aspect) { m_dPictureAspect = aspect; }
+    // Where the still is drawn, in client pixels (the whole client for the
+    // shipped backdrop, or before any still).
+    CRect GetPictureRect() const { return m_pictureRect; }
     // Clears the objects, loads the background, builds one object per record
     // and draws the crop frame (panel pixels).
     void SetContent(const CString& background, CCommonTextDataList* texts, CCommonImageDataList* images, int frameX,
@@ -42,6 +53,11 @@ public:
     CMyBaseObject* GetSelected() const { return m_selected; }
     // Selects the object at a client point (captions first); 0 or 1.
     int SelectAt(CPoint point);
+    // A client point in the objects' coordinates (relative to the picture).
+    CPoint ToPicture(CPoint client) const
+    {
+        return CPoint(client.x - m_pictureRect.left, client.y - m_pictureRect.top);
+    }
 
 protected:
     afx_msg void OnPaint();
@@ -69,6 +85,8 @@ private:
     CGDIPlusImage* m_background = nullptr;
     CString m_strBackgroundPath;
     CRect m_clientRect;
+    CRect m_pictureRect;
+    double m_dPictureAspect = 0;
     HCURSOR m_hPictureCursor = nullptr;
     HCURSOR m_hCaptionCursor = nullptr;
     int m_nCursorKind = 0;

@@ -182,9 +182,12 @@ BOOL CMovieEditorDlg::OnInitDialog()
     wchar_t folder[MAX_PATH] = L"";
     GetExeFolder(folder);
     m_preview.ResetSelectRect();
-    // The still and the crop frame take the shape the video plays in.
-    if (m_pItem != nullptr)
+    // The still, the crop frame and the watermark page's picture take the
+    // shape the video plays in.
+    if (m_pItem != nullptr) {
         m_preview.SetPictureAspect(m_pItem->fAspect);
+        m_panel.SetPictureAspect(m_pItem->fAspect);
+    }
     m_preview.SetBackImage(CString(folder) + L"ScreenBackground.bmp");
     CRect client;
     m_preview.GetClientRect(&client);

@@ -128,7 +128,7 @@ protected:
     void ShowTimeRange(int first, int second);
     void ResetSliderRange();
     void SendMarkTimes(bool start, bool end);
-    void ShowStoppedStill(bool atItsPlace);
+    void ShowStoppedStill();
     void StopPreview();
     void EnableDuringGrab(BOOL enable);
     // The still of the frame at a place (seconds), grabbed as the opening still is.

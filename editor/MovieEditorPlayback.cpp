@@ -156,14 +156,14 @@ void CMovieEditorDlg::OnCaptureImage()
     CaptureFrame();
 }
 
-void CMovieEditorDlg::ShowStoppedStill(bool atItsPlace)
+void CMovieEditorDlg::ShowStoppedStill()
 {
     SetPlayLook(false);
-    // After Stop the thumb and the time stay at the frame the still shows.
-    const double shown = atItsPlace ? m_dPosition : 0.0;
-    ShowTimeRange(WholeSeconds(shown), WholeSeconds(m_dDuration));
+    // The thumb and the time stay at the editor's position (after Stop, the
+    // frame the still shows).
+    ShowTime();
     ResetSliderRange();
-    m_slider.SetPos(shown);
+    m_slider.SetPos(m_dPosition);
     m_preview.SetBackImage(m_strShownStill);
     m_preview.ShowBackgroundCarvan(0);
     m_preview.Invalidate(FALSE);
@@ -179,7 +179,7 @@ void CMovieEditorDlg::OnStop()
         m_pool.SendPlaybackControl(PLAY_STOP, 0.0f);
     }
     m_pool.StopAllEncoderProxies();
-    ShowStoppedStill(true);
+    ShowStoppedStill();
 }
 
 void CMovieEditorDlg::OnMarkIn()
@@ -295,7 +295,9 @@ LRESULT CMovieEditorDlg::OnPlayerStatus(WPARAM wParam, LPARAM)
 LRESULT CMovieEditorDlg::OnPlayFailed(WPARAM, LPARAM)
 {
     m_pool.StopAllEncoderProxies();
-    ShowStoppedStill(false);
+    // The thumb and the time show the editor's own position, which Mark-in
+    // and Mark-out take: at 0 they would mark a place the user cannot see.
+    ShowStoppedStill();
     PlainMessageBox(L"Play this file failed.", MB_OK);
     return 0;
 }

@@ -137,6 +137,9 @@ void CUGCheckBoxType::OnDraw(CDC* dc, RECT* rect, int col, long row, CUGCell* ce
         themed = CUGThemeHelper::DrawThemeBg(dc->GetSafeHdc(), part, state, &box, nullptr);
     }
 
+    // The third state's dot brush outlives the RestoreDC below: a brush
+    // deleted while the DC still holds it is not deleted at all.
+    CBrush darkBrush;
     if (!themed && size >= 6) {
         const int saved = dc->SaveDC();
         int L = box.left, T = box.top, R = box.right, B = box.bottom;
@@ -209,7 +212,6 @@ void CUGCheckBoxType::OnDraw(CDC* dc, RECT* rect, int col, long row, CUGCell* ce
                 }
             } else if (circle) {
                 RECT dot = {box.left + 2, box.top + 2, box.right - 2, box.bottom - 2};
-                CBrush darkBrush;
                 if (value > 1) {
                     LOGPEN lp = {};
                     m_darkPen.GetObject(sizeof(lp), &lp);

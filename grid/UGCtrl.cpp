@@ -482,8 +482,13 @@ void CUGCtrl::OnPaint()
     GetClientRect(&client);
     const RECT corner = {client.right - m_sheet->m_vScrollWidth, client.bottom - m_sheet->m_hScrollHeight, client.right,
                          client.bottom};
-    CBrush face(GetSysColor(COLOR_BTNFACE));
-    dc.FillRect(&corner, &face);
+    // The square between the two bars is a heading's face; with visual
+    // styles it is drawn as a heading of the style.
+    if (!(CUGThemeHelper::IsThemeAvailable() &&
+          CUGThemeHelper::DrawThemeBg(dc.GetSafeHdc(), UGTH_HEADING, UGTH_STATE_NORMAL, &corner, nullptr))) {
+        CBrush face(GetSysColor(COLOR_BTNFACE));
+        dc.FillRect(&corner, &face);
+    }
     LayoutComponents();
 }
 

@@ -142,6 +142,9 @@ public:
     int SetCurrentCol(int col);
     int SetCurrentRow(long row);
     int SetCurrentCell(int col, long row);
+    // As SetCurrentCell, but the view stays where it is: a click makes the
+    // cell under the pointer current without moving the rows under it.
+    int SetCurrentCellInPlace(int col, long row);
     int SetLeftCol(int col);
     int SetTopRow(long row);
     int ScrollTopRow(int how);
@@ -342,6 +345,7 @@ private:
     bool IsCtrlDown() const;
 
     int m_layoutDepth = 0;
+    bool m_viewStays = false;  // during SetCurrentCellInPlace
 
     CUGCtrl(const CUGCtrl&) = delete;
     CUGCtrl& operator=(const CUGCtrl&) = delete;

@@ -110,16 +110,27 @@ int CUGCtrl::SetCurrentCell(int col, long row)
     if (s->m_dataSource->OnCanMove(s->m_currentCol, s->m_currentRow, col, row) != 1 ||
         !OnCanMoveCell(s->m_currentCol, s->m_currentRow, col, row))
         return 2;
-    if (col < s->m_leftCol || col >= s->m_rightCol || row < s->m_topRow || row >= s->m_bottomRow) {
+    if (!m_viewStays && (col < s->m_leftCol || col >= s->m_rightCol || row < s->m_topRow || row >= s->m_bottomRow)) {
         if (!OnCanViewMove(s->m_leftCol, s->m_topRow, col, row))
             return 2;
     }
     s->m_dragCol = col;
     s->m_dragRow = row;
-    KeepDragColVisible();
-    KeepDragRowVisible();
+    if (!m_viewStays) {
+        KeepDragColVisible();
+        KeepDragRowVisible();
+    }
     UpdateAfterMove();
     return UG_SUCCESS;
+}
+
+int CUGCtrl::SetCurrentCellInPlace(int col, long row)
+{
+    const bool was = m_viewStays;
+    m_viewStays = true;
+    const int result = SetCurrentCell(col, row);
+    m_viewStays = was;
+    return result;
 }
 
 // The top row follows the drag row: up to it when it is above the view, or

@@ -183,15 +183,14 @@ int CUGGrid::ClickCell(UGClick kind, int updn, CPoint point, int* col, long* row
     long r = -1;
     RECT rect = {0, 0, 0, 0};
     int processed = 0;
-    // A press on the half-shown last row scrolls it into view, moving the
-    // rows up under the pointer: the second press of a double click is taken
-    // to the pressed cell's new place, so it acts on the cell the user aimed
-    // at rather than on its neighbour. Nothing moves when nothing scrolled.
-    RECT pressedNow;
-    if (kind == UGClick::Double && m_pressRow >= 0 && m_sheet != nullptr && m_pressRow < m_sheet->m_numberRows &&
-        m_ctrl->GetCellRect(m_pressCol, m_pressRow, &pressedNow) == UG_SUCCESS) {
-        point.x += pressedNow.left - m_pressCellRect.left;
-        point.y += pressedNow.top - m_pressCellRect.top;
+    // When the first click of a double click moved its cell (an application
+    // may scroll in its click notice), the second is taken to that cell's
+    // new place, so it acts on the cell the user aimed at. Only that click's
+    // own move counts, and only once: a scroll between the two clicks moves
+    // nothing.
+    if (kind == UGClick::Double && m_firstClickMoved) {
+        point.Offset(m_firstClickShift);
+        m_firstClickMoved = false;
     }
     if (m_ctrl->HitTestCellRect(point.x, point.y, &c, &r, &rect) == UG_SUCCESS) {
         if (kind == UGClick::Left && updn == 1) {
@@ -199,8 +198,11 @@ int CUGGrid::ClickCell(UGClick kind, int updn, CPoint point, int* col, long* row
             m_pressRow = r;
             m_pressCellRect = rect;
         }
+        // The press acts on the cell under the pointer and leaves the rows
+        // where they are, even for a half-shown row: were it scrolled into
+        // view, the next click at the same place would land on its neighbour.
         if (updn == 1)
-            m_ctrl->SetCurrentCell(c, r);
+            m_ctrl->SetCurrentCellInPlace(c, r);
         CUGCellType* type = TypeAt(c, r);
         if (kind == UGClick::Left)
             processed = type->OnLClicked(c, r, updn, &rect, &point);
@@ -213,8 +215,6 @@ int CUGGrid::ClickCell(UGClick kind, int updn, CPoint point, int* col, long* row
     } else {
         c = -1;
         r = -1;
-        if (kind == UGClick::Left && updn == 1)
-            m_pressRow = -1;
     }
     if (kind == UGClick::Left)
         m_ctrl->OnCellLClicked(c, r, updn, &rect, &point, processed);
@@ -231,6 +231,8 @@ int CUGGrid::ClickCell(UGClick kind, int updn, CPoint point, int* col, long* row
 
 void CUGGrid::OnLButtonDown(UINT flags, CPoint point)
 {
+    // A new first click: what an earlier one moved is of no more use.
+    m_firstClickMoved = false;
     if (CWnd::GetFocus() != this)
         SetFocus();
     if (!m_ctrl || !m_sheet || m_ctrl->IsEditing())
@@ -238,6 +240,7 @@ void CUGGrid::OnLButtonDown(UINT flags, CPoint point)
     SetCapture();
     m_pressPoint = point;
     m_dragStarted = false;
+    m_pressRow = -1;
     m_sheet->m_moveKind = UG_MOVE_LCLICK;
     m_sheet->m_moveKeyFlags = flags;
     ClickCell(UGClick::Left, 1, point);
@@ -251,6 +254,15 @@ void CUGGrid::OnLButtonUp(UINT flags, CPoint point)
     if (!m_buttonDown || !m_ctrl || !m_sheet)
         return;
     ClickCell(UGClick::Left, 0, point);
+    // How far the click moved its cell, for a double click that follows (a
+    // drag is no first click).
+    RECT pressedNow;
+    if (!m_dragStarted && m_pressRow >= 0 && m_pressRow < m_sheet->m_numberRows &&
+        m_ctrl->GetCellRect(m_pressCol, m_pressRow, &pressedNow) == UG_SUCCESS) {
+        m_firstClickShift = CSize(pressedNow.left - m_pressCellRect.left, pressedNow.top - m_pressCellRect.top);
+        m_firstClickMoved = m_firstClickShift != CSize(0, 0);
+    }
+    m_pressRow = -1;
     ReleaseCapture();
     m_sheet->m_dragCol = m_sheet->m_currentCol;
     m_sheet->m_dragRow = m_sheet->m_currentRow;

@@ -107,9 +107,12 @@ private:
     // the system's drag rectangle around it (only then is a move a drag).
     CPoint m_pressPoint;
     bool m_dragStarted = false;
-    // The cell a left press landed on and where it lay then: a double click
-    // acts on that cell even when the press scrolled it (see ClickCell).
+    // The cell a left press landed on and where it lay then (row -1: none),
+    // until the release measures how far the click moved it: the shift a
+    // double click that follows applies once (see ClickCell).
     int m_pressCol = -1;
     long m_pressRow = -1;
     RECT m_pressCellRect = {0, 0, 0, 0};
+    CSize m_firstClickShift;
+    bool m_firstClickMoved = false;
 };

@@ -80,6 +80,12 @@ std::map<std::wstring, UGHTHEME>& ThemeHandles()
     return handles;
 }
 
+CUGThemeHelper::VersionQuery& VersionQueryInUse()
+{
+    static CUGThemeHelper::VersionQuery query = &GetVersionExW;
+    return query;
+}
+
 std::wstring& LibraryName()
 {
     static std::wstring name = L"uxtheme.dll";
@@ -104,6 +110,11 @@ void CUGThemeHelper::SetLibraryName(LPCWSTR name)
 {
     Reset();
     LibraryName() = name ? name : L"uxtheme.dll";
+}
+
+void CUGThemeHelper::SetVersionQuery(VersionQuery query)
+{
+    VersionQueryInUse() = query ? query : &GetVersionExW;
 }
 
 bool CUGThemeHelper::LoadLibraryOnce()
@@ -186,7 +197,7 @@ bool CUGThemeHelper::IsThemeAvailable()
     // The styles were drawn for one system version only.
     OSVERSIONINFOW version = {};
     version.dwOSVersionInfoSize = sizeof(version);
-    if (!GetVersionExW(&version) || version.dwMajorVersion != 5 || version.dwMinorVersion != 1)
+    if (!VersionQueryInUse()(&version) || version.dwMajorVersion != 5 || version.dwMinorVersion != 1)
         return false;
     if (!LoadLibraryOnce())
         return false;

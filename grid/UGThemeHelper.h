@@ -81,6 +81,11 @@ public:
     // The name the library is loaded by. A test names a missing library to
     // see every call fall back to classic drawing.
     static void SetLibraryName(LPCWSTR name);
+    // How the availability test reads the system version (GetVersionExW
+    // until replaced; NULL puts it back). A test stands in the version the
+    // styles were made for.
+    typedef BOOL(WINAPI* VersionQuery)(OSVERSIONINFOW* version);
+    static void SetVersionQuery(VersionQuery query);
 
     // One entry of the style tables.
     struct Style;

@@ -86,9 +86,7 @@ void CIEFolderTreeCtrl::OnSettingChange(UINT flags, LPCWSTR section)
 
 DWORD CIEFolderTreeCtrl::EnumFlags() const
 {
-    // Hidden folders follow the shell's "show all" setting alone; the system
-    // files setting does not hide them.
-    return SHCONTF_FOLDERS | (m_settings.ShowAllObjects() ? SHCONTF_INCLUDEHIDDEN : 0);
+    return SHCONTF_FOLDERS | m_settings.HiddenItemsFlag();
 }
 
 ShellTreeItemData* CIEFolderTreeCtrl::NewData(LPSHELLFOLDER folder, LPITEMIDLIST relative, LPITEMIDLIST absolute) const

@@ -70,7 +70,8 @@ protected:
     afx_msg void OnSettingChange(UINT flags, LPCWSTR section);
     DECLARE_MESSAGE_MAP()
 
-    // SHCONTF_FOLDERS, with hidden items when the shell shows all objects.
+    // SHCONTF_FOLDERS, with hidden items when the shell shows all objects
+    // and not the system files.
     DWORD EnumFlags() const;
     ShellTreeItemData* NewData(LPSHELLFOLDER folder, LPITEMIDLIST relative, LPITEMIDLIST absolute) const;
 

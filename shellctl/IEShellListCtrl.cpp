@@ -456,8 +456,7 @@ BOOL CIEShellListCtrl::FillList(BOOL shellColumns)
     SetExtendedStyleBit(LVS_EX_ONECLICKACTIVATE | LVS_EX_UNDERLINEHOT | LVS_EX_TRACKSELECT,
                         (m_settings.GetFlags() & 0x20) ? FALSE : TRUE);
 
-    // Hidden files follow the shell's "show all" setting alone.
-    const DWORD flags = SHCONTF_NONFOLDERS | (m_settings.ShowAllObjects() ? SHCONTF_INCLUDEHIDDEN : 0);
+    const DWORD flags = SHCONTF_NONFOLDERS | m_settings.HiddenItemsFlag();
     IEnumIDList* items = nullptr;
     if (FAILED(folder->EnumObjects(::GetParent(m_hWnd), flags, &items)) || items == nullptr)
         return FALSE;

@@ -246,12 +246,22 @@ ULONG CShellPidl::GetItemAttributes(LPSHELLFOLDER folder, LPCITEMIDLIST pidl) co
 
 namespace {
 
-// A drop is answered on the window's thread, so the shell's work on it is
-// bounded. The shell's walk of a list of items it cannot read doubles with
-// every level, so a list of n levels costs 2^(n-1) of this budget: 2,048
-// children of one level, or fewer deeper ones. Children past the budget
-// are not asked about and are allowed only a copy, which every file allows.
-const UINT kDropShellBudget = 2048;
+// A drop is answered on the window's thread, so the shell's work on the
+// whole drop is bounded: the parent's binding and every child asked about
+// share one budget. The shell reads the items it knows (root, volume and
+// file entries) at once, one unit a list. A list that holds any item it
+// cannot read costs it twice as much with every level of the whole list,
+// the parent's levels and the child's together: 2^(n-1) units for n levels;
+// binding to such a parent costs about four times as much as asking about
+// it. A unit is about a tenth of a millisecond under Wine, so the budget
+// keeps a drop well under a second on a busy machine. Children past the
+// budget are not asked about and are allowed only a copy, which every file
+// allows.
+const UINT kDropShellBudget = 1024;
+// Should the shell ever take longer than its units say, asking about lists
+// it walks stops here.
+const DWORD kDropShellDeadlineMs = 400;
+const UINT kDropBindFactor = 4;
 // Deeper than any path the shell can name.
 const UINT kDropListDepth = 128;
 
@@ -310,23 +320,35 @@ bool ItemFitsItsType(const BYTE* item, USHORT cb)
     }
 }
 
-UINT Depth(LPCITEMIDLIST list)
-{
+// The levels of a list, and whether the shell knows every item's type.
+struct ListShape {
     UINT depth = 0;
-    for (LPCITEMIDLIST item = list; item != nullptr && item->mkid.cb != 0; item = CShellPidl::Next(item))
-        ++depth;
-    return depth;
+    bool known = true;
+};
+
+void AddShape(LPCITEMIDLIST list, ListShape& shape)
+{
+    for (LPCITEMIDLIST item = list; item != nullptr && item->mkid.cb != 0; item = CShellPidl::Next(item)) {
+        ++shape.depth;
+        const BYTE kind = item->mkid.cb >= 3 ? (item->mkid.abID[0] & 0x70) : 0;
+        shape.known = shape.known && (kind == 0x10 || kind == 0x20 || kind == 0x30);
+    }
 }
 
-// What asking the shell about a list of `depth` levels costs; more than the
-// whole budget for lists deeper than it covers.
-UINT ShellCost(UINT depth)
+// What asking the shell about `child` of `parent` (or, without a child,
+// binding to `parent`) costs; more than the whole budget for lists deeper
+// than it covers.
+UINT ShellCost(LPCITEMIDLIST parent, LPCITEMIDLIST child)
 {
-    if (depth <= 1)
-        return 1;
-    if (depth - 1 >= 31 || (1u << (depth - 1)) > kDropShellBudget)
+    ListShape shape;
+    AddShape(parent, shape);
+    AddShape(child, shape);
+    const UINT factor = child == nullptr ? kDropBindFactor : 1;
+    if (shape.known || shape.depth <= 1)
+        return factor;
+    if (shape.depth - 1 >= 31 || (1u << (shape.depth - 1)) > kDropShellBudget / factor)
         return kDropShellBudget + 1;
-    return 1u << (depth - 1);
+    return factor << (shape.depth - 1);
 }
 
 enum class ListCheck { sound, outside, unfit };
@@ -400,9 +422,11 @@ DROPEFFECT CShellPidl::IdListArrayEffects(const BYTE* block, SIZE_T size) const
 
     auto parent = reinterpret_cast<LPCITEMIDLIST>(block + offsetOf(0));
     UINT budget = kDropShellBudget;
-    if (ShellCost(Depth(parent)) > budget)
+    const UINT bindCost = ShellCost(parent, nullptr);
+    if (bindCost > budget)
         return DROPEFFECT_COPY;
-    budget -= ShellCost(Depth(parent));
+    budget -= bindCost;
+    const DWORD start = ::GetTickCount();
     LPSHELLFOLDER folder = BindToFolder(parent);
     if (folder == nullptr)
         return all;
@@ -410,8 +434,10 @@ DROPEFFECT CShellPidl::IdListArrayEffects(const BYTE* block, SIZE_T size) const
     UINT asked = 0;
     for (; asked < count; ++asked) {
         auto child = reinterpret_cast<LPCITEMIDLIST>(block + offsetOf(asked + 1));
-        const UINT cost = ShellCost(Depth(child));
-        if (cost > budget)
+        const UINT cost = ShellCost(parent, child);
+        // Lists the shell reads at once cost one unit, as the units say;
+        // only those it walks are cut off by the time as well.
+        if (cost > budget || (cost > 1 && ::GetTickCount() - start >= kDropShellDeadlineMs))
             break;
         budget -= cost;
         ULONG attributes = all;

@@ -122,6 +122,12 @@ public:
     BOOL ShowSysFiles() const { return (m_flags & 0x08) != 0; }
     BOOL ShowCompColor() const { return (m_flags & 0x10) != 0; }
     DWORD GetFlags() const { return m_flags; }
+    // SHCONTF_INCLUDEHIDDEN when hidden items are listed: "show all" on and
+    // "show system files" off; 0 otherwise.
+    DWORD HiddenItemsFlag() const { return (ShowAllObjects() && !ShowSysFiles()) ? SHCONTF_INCLUDEHIDDEN : 0; }
+    // Takes these flags instead of the shell's (tests; a refresh reads the
+    // shell's again).
+    void SetFlags(DWORD flags) { m_flags = flags; }
 
 private:
     DWORD m_flags = 128;  // the SHELLFLAGSTATE bits, untouched until the first refresh

@@ -279,12 +279,11 @@ void CButtonST::SetTooltipText(LPCWSTR text, BOOL activate)
 {
     if (!text)
         return;
-    // A tooltip window costs a few milliseconds to make and shows only under
-    // the mouse: until the mouse first comes, the text waits here.
+    // Without a window yet the text waits here for the first mouse message.
     m_tooltipText = text;
     m_tooltipActive = activate;
     m_tooltipWaiting = TRUE;
-    if (m_tooltip.m_hWnd)
+    if (m_hWnd)
         ApplyTooltipText();
 }
 

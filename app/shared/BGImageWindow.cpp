@@ -162,24 +162,27 @@ void CBGImageWindowEX::SetBackImage(CString strPath)
     DrawSelectRect();
 }
 
+CRect PictureRectIn(const CRect& client, double aspect)
+{
+    const int cw = client.Width(), ch = client.Height();
+    if (!(aspect > 0.01 && aspect < 100) || cw <= 0 || ch <= 0)
+        return client;
+    int w = cw, h = static_cast<int>(cw / aspect + 0.5);
+    if (h > ch) {
+        h = ch;
+        w = static_cast<int>(ch * aspect + 0.5);
+    }
+    w = w < 1 ? 1 : w;
+    h = h < 1 ? 1 : h;
+    const int x = client.left + (cw - w) / 2, y = client.top + (ch - h) / 2;
+    return CRect(x, y, x + w, y + h);
+}
+
 CRect CBGImageWindowEX::GetPictureRect() const
 {
     CRect client;
     ::GetClientRect(m_hWnd, &client);
-    const int cw = client.Width(), ch = client.Height();
-    if (!(m_dPictureAspect > 0.01 && m_dPictureAspect < 100) || cw <= 0 || ch <= 0)
-        return client;
-    // The largest rectangle of the shape inside the client, rounded as the
-    // encoder rounds the video it plays into the window.
-    int w = cw, h = static_cast<int>(cw / m_dPictureAspect + 0.5);
-    if (h > ch) {
-        h = ch;
-        w = static_cast<int>(ch * m_dPictureAspect + 0.5);
-    }
-    w = w < 1 ? 1 : w;
-    h = h < 1 ? 1 : h;
-    const int x = (cw - w) / 2, y = (ch - h) / 2;
-    return CRect(x, y, x + w, y + h);
+    return PictureRectIn(client, m_dPictureAspect);
 }
 
 LRESULT CBGImageWindowEX::OnSetBackImageLater(WPARAM, LPARAM lParam)

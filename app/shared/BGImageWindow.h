@@ -9,6 +9,11 @@
 #include "core/GDIPlusImage.h"
 #include "framework/framework.h"
 
+// The largest rectangle of the display shape `aspect` (width / height)
+// centred in `client`, rounded as the encoder rounds the video it plays into a
+// window; the client itself for a shape out of reason or an empty client.
+CRect PictureRectIn(const CRect& client, double aspect);
+
 class CBGImageWindow : public CStatic {
     DECLARE_DYNAMIC(CBGImageWindow)
 public:

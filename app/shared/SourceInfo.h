@@ -5,6 +5,8 @@
 
 #include <windows.h>
 
+#include <vector>
+
 #include "core/CommonImageData.h"
 #include "core/CommonTextData.h"
 #include "core/LanguageIds.h"
@@ -20,6 +22,13 @@ CString DetailText(const WireChar (&text)[N])
         ++n;
     return CString(reinterpret_cast<const wchar_t*>(text), static_cast<int>(n));
 }
+
+// A file the encoder made for an item's task, as its replies told it.
+struct TaskOutputFile {
+    CString strPath;
+    int nState = PROXY_OUTPUT_CREATED;  // ProxyOutputFileState
+    long long nBytes = 0;               // once written whole
+};
 
 struct struCSourceInfo {
     // Strings and overlay lists start empty and every other field at zero;
@@ -73,6 +82,8 @@ struct struCSourceInfo {
     char szVideoCodec[100] = {};
     char szAudioCodec[100] = {};
     ProxyMediaDetail mediaInfo = {};  // the probe's detail block, kept whole
+    // The files of the item's running or last task, in the order they were made.
+    std::vector<TaskOutputFile> arrTaskFiles;
 };
 
 // The frame rate stored for a WMV file the encoder reads through its VC-1

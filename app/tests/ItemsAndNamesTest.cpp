@@ -4,9 +4,11 @@
 
 #include <windows.h>
 
+#include <cwctype>
 #include <memory>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "app/DialogMediaInfo.h"
 #include "app/ItemInformation.h"
@@ -82,53 +84,63 @@ std::unique_ptr<struCSourceInfo> Item(const wchar_t* output, double duration = 6
     return item;
 }
 
+// Existing files, looked up as the file system looks names up: without regard to case.
 std::set<std::wstring> g_existing;
+std::wstring Folded(std::wstring name)
+{
+    for (wchar_t& c : name)
+        c = towlower(c);
+    return name;
+}
 bool ExistsInSet(const wchar_t* path)
 {
-    return g_existing.count(path) != 0;
+    return g_existing.count(Folded(path)) != 0;
 }
 
 }  // namespace
 
-TEST(OutputNames, UniqueNamesCountOnAndKeepApartFromItemsAndFiles)
+// A taken name goes on with " (n)" after the whole base: the name's own
+// number is never counted on, so that no copy reads as another source's
+// output (the copy of IMG_4711 is not IMG_4712).
+TEST(OutputNames, UniqueNamesKeepTheWholeBaseAndKeepApartFromItemsAndFiles)
 {
     struct Case {
         const wchar_t* candidate;
-        std::set<std::wstring> taken;  // outputs of other items and existing files alike
+        std::vector<std::wstring> items;     // outputs of other items
+        std::vector<std::wstring> existing;  // files on disk
         const wchar_t* expected;
     };
     const Case cases[] = {
-        {L"C:\\out\\clip.mp4", {}, L"C:\\out\\clip.mp4"},
-        {L"C:\\out\\clip.mp4", {L"C:\\out\\clip.mp4"}, L"C:\\out\\clip_0.mp4"},
-        {L"C:\\out\\clip.mp4", {L"C:\\out\\clip.mp4", L"C:\\out\\clip_0.mp4"}, L"C:\\out\\clip_1.mp4"},
-        {L"C:\\out\\my_clip.mp4", {L"C:\\out\\my_clip.mp4"}, L"C:\\out\\my_clip_0.mp4"},
-        {L"C:\\out\\clip_9.mp4", {L"C:\\out\\clip_9.mp4"}, L"C:\\out\\clip_10.mp4"},
-        {L"C:\\out\\a_.mp4", {L"C:\\out\\a_.mp4"}, L"C:\\out\\a_1.mp4"},
-        {L"C:\\out\\_.mp4", {L"C:\\out\\_.mp4"}, L"C:\\out\\__0.mp4"},
-        {L"C:\\out\\x_1a.mp4", {L"C:\\out\\x_1a.mp4"}, L"C:\\out\\x_1a_0.mp4"},
-        {L"C:\\out\\noext", {L"C:\\out\\noext"}, L"C:\\out\\noext_0"},
-        // A counter too long for a number is not one of ours.
-        {L"C:\\out\\v_99999999999999999999.mp4",
-         {L"C:\\out\\v_99999999999999999999.mp4"},
-         L"C:\\out\\v_99999999999999999999_0.mp4"},
-        {L"C:\\out\\v_4294967296.mp4", {L"C:\\out\\v_4294967296.mp4"}, L"C:\\out\\v_4294967297.mp4"},
+        {L"C:\\out\\clip.mp4", {}, {}, L"C:\\out\\clip.mp4"},
+        {L"C:\\out\\clip.mp4", {}, {L"C:\\out\\clip.mp4"}, L"C:\\out\\clip (2).mp4"},
+        {L"C:\\out\\clip.mp4", {L"C:\\out\\clip.mp4"}, {L"C:\\out\\clip (2).mp4"}, L"C:\\out\\clip (3).mp4"},
+        {L"C:\\out\\IMG_4711.mp4",
+         {},
+         {L"C:\\out\\IMG_4711.mp4", L"C:\\out\\IMG_4712.mp4"},
+         L"C:\\out\\IMG_4711 (2).mp4"},
+        {L"C:\\out\\VID_20261214_101500.mp4",
+         {L"C:\\out\\VID_20261214_101500.mp4"},
+         {},
+         L"C:\\out\\VID_20261214_101500 (2).mp4"},
+        {L"C:\\out\\item_05.mp4", {}, {L"C:\\out\\item_05.mp4"}, L"C:\\out\\item_05 (2).mp4"},
+        {L"C:\\out\\clip_9.mp4", {}, {L"C:\\out\\clip_9.mp4", L"C:\\out\\clip_10.mp4"}, L"C:\\out\\clip_9 (2).mp4"},
+        {L"C:\\out\\noext", {}, {L"C:\\out\\noext"}, L"C:\\out\\noext (2)"},
+        {L"C:\\my.folder\\clip", {L"C:\\my.folder\\clip"}, {}, L"C:\\my.folder\\clip (2)"},
+        // Names that differ only in case are one file's.
+        {L"C:\\out\\Clip.mp4", {L"C:\\OUT\\clip.MP4"}, {}, L"C:\\out\\Clip (2).mp4"},
+        {L"C:\\out\\Clip.mp4", {}, {L"c:\\out\\CLIP.mp4", L"C:\\out\\clip (2).mp4"}, L"C:\\out\\Clip (3).mp4"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::wstring(c.candidate));
-        // Half the names as other items' outputs, all as existing files: both count.
         SourceInfoArray items;
         std::vector<std::unique_ptr<struCSourceInfo>> owned;
-        g_existing.clear();
-        bool asItem = true;
-        for (const auto& name : c.taken) {
-            if (asItem) {
-                owned.push_back(Item(name.c_str()));
-                items.Add(owned.back().get());
-            } else {
-                g_existing.insert(name);
-            }
-            asItem = !asItem;
+        for (const auto& name : c.items) {
+            owned.push_back(Item(name.c_str()));
+            items.Add(owned.back().get());
         }
+        g_existing.clear();
+        for (const auto& name : c.existing)
+            g_existing.insert(Folded(name));
         EXPECT_EQ(std::wstring(MakeUniqueOutputName(c.candidate, items, -1, ExistsInSet)), c.expected);
     }
 }
@@ -136,13 +148,18 @@ TEST(OutputNames, UniqueNamesCountOnAndKeepApartFromItemsAndFiles)
 TEST(OutputNames, AnItemsOwnNameIsNoConflict)
 {
     auto a = Item(L"C:\\out\\clip.avi");
-    auto b = Item(L"C:\\out\\clip_0.mp4");
+    auto b = Item(L"C:\\out\\clip (2).mp4");
     SourceInfoArray items;
     items.Add(a.get());
     items.Add(b.get());
     g_existing.clear();
     EXPECT_EQ(std::wstring(MakeUniqueOutputName(L"C:\\out\\clip.avi", items, 0, ExistsInSet)), L"C:\\out\\clip.avi");
-    EXPECT_EQ(std::wstring(MakeUniqueOutputName(L"C:\\out\\clip.avi", items, 1, ExistsInSet)), L"C:\\out\\clip_0.avi");
+    EXPECT_EQ(std::wstring(MakeUniqueOutputName(L"C:\\out\\clip.avi", items, 1, ExistsInSet)),
+              L"C:\\out\\clip (2).avi");
+    // A renamed item that needs another name goes on along its own row.
+    g_existing.insert(Folded(L"C:\\out\\clip (2).avi"));
+    EXPECT_EQ(std::wstring(MakeUniqueOutputName(L"C:\\out\\clip (2).avi", items, 1, ExistsInSet, L"C:\\out\\clip.avi")),
+              L"C:\\out\\clip (3).avi");
     // A real folder of that name counts as taken.
     wchar_t temp[MAX_PATH];
     GetTempPathW(MAX_PATH, temp);
@@ -151,7 +168,42 @@ TEST(OutputNames, AnItemsOwnNameIsNoConflict)
     SourceInfoArray none;
     std::wstring unique = (const wchar_t*)MakeUniqueOutputName(folder.c_str(), none, -1);
     RemoveDirectoryW(folder.c_str());
-    EXPECT_EQ(unique, std::wstring(temp) + L"movalto_name_folder_0.mp4");
+    EXPECT_EQ(unique, std::wstring(temp) + L"movalto_name_folder (2).mp4");
+}
+
+// The row's own number comes off only after the source's whole base.
+TEST(OutputNames, TheRootOfAnOutputIsItsSourcesName)
+{
+    struct Case {
+        const wchar_t* output;
+        const wchar_t* source;
+        const wchar_t* root;
+    };
+    const Case cases[] = {
+        {L"C:\\out\\clip (3).mp4", L"D:\\in\\clip.mov", L"C:\\out\\clip.mp4"},
+        {L"C:\\out\\clip.mp4", L"D:\\in\\clip.mov", L"C:\\out\\clip.mp4"},
+        {L"C:\\out\\clip (12).avi", L"D:\\in\\CLIP.mov", L"C:\\out\\CLIP.avi"},
+        {L"C:\\out\\clip (2).mp4", L"D:\\in\\clip (2).mov", L"C:\\out\\clip (2).mp4"},
+        {L"C:\\out\\clip (2) (2).mp4", L"D:\\in\\clip (2).mov", L"C:\\out\\clip (2).mp4"},
+        {L"C:\\out\\clip (1).mp4", L"D:\\in\\clip.mov", L"C:\\out\\clip (1).mp4"},
+        {L"C:\\out\\clip (02).mp4", L"D:\\in\\clip.mov", L"C:\\out\\clip (02).mp4"},
+        {L"C:\\out\\clip (x).mp4", L"D:\\in\\clip.mov", L"C:\\out\\clip (x).mp4"},
+        {L"C:\\out\\clipper (2).mp4", L"D:\\in\\clip.mov", L"C:\\out\\clipper (2).mp4"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(std::wstring(OutputNameRoot(c.output, c.source)), c.root) << c.output;
+}
+
+TEST(OutputNames, FileNamesCompareAsTheFileSystemComparesThem)
+{
+    EXPECT_TRUE(SameFileName(L"A\\Clip.mp4", L"a\\CLIP.MP4"));
+    EXPECT_TRUE(SameFileName(L"C:\\out\\\u00c9t\u00e9.mp4", L"c:\\OUT\\\u00e9T\u00c9.mp4"));
+    EXPECT_FALSE(SameFileName(L"C:\\out\\clip.mp4", L"C:\\out\\clip.mp4 "));
+    // Ordinal: no language folds one letter into two.
+    EXPECT_FALSE(SameFileName(L"Stra\u00dfe.mp4", L"STRASSE.mp4"));
+    EXPECT_TRUE(SameFolder(L"C:\\Out\\a.mp4", L"c:\\out\\b (2).mp4"));
+    EXPECT_FALSE(SameFolder(L"C:\\out\\sub\\a.mp4", L"C:\\out\\a.mp4"));
+    EXPECT_FALSE(SameFolder(L"a.mp4", L"C:\\out\\a.mp4"));
 }
 
 TEST(OutputNames, PathsFromSourceNamesAndTheDvdFolder)
@@ -163,6 +215,9 @@ TEST(OutputNames, PathsFromSourceNamesAndTheDvdFolder)
               L"C:\\Movalto\\holiday.mp4");
     EXPECT_EQ(std::wstring(MakeOutputPath(L"C:\\Movalto\\", L"C:\\cl.ips\\holiday", L"mp4")),
               L"C:\\Movalto\\holiday.mp4");
+    // A folder without its last backslash is joined with one, never run into the name.
+    EXPECT_EQ(std::wstring(MakeOutputPath(L"C:\\videos", L"C:\\clips\\clip.avi", L"mp4")), L"C:\\videos\\clip.mp4");
+    EXPECT_EQ(std::wstring(MakeOutputPath(L"", L"C:\\clips\\clip.avi", L"mp4")), L"clip.mp4");
     EXPECT_EQ(std::wstring(DvdFolderFor(L"D:\\Video\\")), L"D:\\Video\\DVD");
     EXPECT_EQ(std::wstring(DvdFolderFor(L"D:\\Video")), L"D:\\Video\\DVD");
 }

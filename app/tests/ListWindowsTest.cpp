@@ -3,6 +3,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -201,6 +202,39 @@ TEST_F(FileGrid, RowMenuOffersTheDetailsAndEachAudioStream)
     ASSERT_EQ(selects.size(), 1u);
     EXPECT_EQ(selects[0].wParam, 0u);
     EXPECT_EQ(selects[0].lParam, 1);
+}
+
+// Clicks on the check box of the half-shown last row tick and untick that row
+// and leave the list where it is: the rows below are never reached, and the
+// first row stays at the top, under the headings.
+TEST_F(FileGrid, ClicksOnTheHalfShownLastRowActOnThatRowAndLeaveTheListWhereItIs)
+{
+    for (int i = 0; i < 12; ++i)
+        grid.AddSourceRow(Row((L"clip" + std::to_wstring(i) + L".avi").c_str()));
+    PumpPending();
+    HWND cells = grid.m_grid->GetSafeHwnd();
+    RECT client = {};
+    GetClientRect(cells, &client);
+    const long whole = client.bottom / CCellTypeGrid::kRowHeight;
+    const int cut = client.bottom % CCellTypeGrid::kRowHeight;
+    ASSERT_GT(cut, 10) << "the check box shows in the cut row";
+    ASSERT_GT(grid.GetRowCount(), whole + 1);
+    RECT firstRow = {};
+    grid.GetCellRect(1, 0, &firstRow);
+    const LPARAM box = MAKELPARAM(17, whole * CCellTypeGrid::kRowHeight + std::min(cut - 1, 15));
+    for (const wchar_t* expected : {L"0", L"1"}) {
+        SendMessageW(cells, WM_LBUTTONDOWN, MK_LBUTTON, box);
+        SendMessageW(cells, WM_LBUTTONUP, 0, box);
+        PumpPending();
+        for (long row = 0; row < grid.GetRowCount(); ++row)
+            EXPECT_EQ(Text(0, row), row == whole ? expected : L"1") << "row " << row;
+        EXPECT_EQ(grid.GetCurrentItemRow(), whole);
+        EXPECT_EQ(grid.GetTopRow(), 0);
+        RECT now = {};
+        grid.GetCellRect(1, 0, &now);
+        EXPECT_TRUE(EqualRect(&now, &firstRow));
+        EXPECT_EQ(BackColor(2, whole), CCellTypeGrid::kCurrentRowColor);
+    }
 }
 
 namespace {

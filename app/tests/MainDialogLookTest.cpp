@@ -60,8 +60,7 @@ BOOL CALLBACK FindTooltip(HWND window, LPARAM lParam)
 }
 
 // The tooltip text of a control; "(none)" when the control has no tooltip.
-// The mouse comes over the control first: a button makes its tooltip window
-// then.
+// The mouse comes over the control first, as a user's would.
 std::wstring TooltipOf(HWND dialog, int id)
 {
     HWND button = GetDlgItem(dialog, id);

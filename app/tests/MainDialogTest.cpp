@@ -394,6 +394,14 @@ TEST_F(MainDialog, ProgressNoticesBecomeTheRowsStatuses)
         dialog->AppendItem(MakeItem(name, i != 1));
     }
     dialog->GetItem(0)->nStartClock = static_cast<int>(clock()) - 60000;
+    // A finished task counts only with its output there: row 2's is.
+    wchar_t temp[MAX_PATH];
+    GetTempPathW(MAX_PATH, temp);
+    const std::wstring written = std::wstring(temp) + L"movalto_finished_clip2.avi";
+    HANDLE file = CreateFileW(written.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    CloseHandle(file);
+    dialog->GetItem(2)->strOutputFile = written.c_str();
     struct Case {
         int row, part, state, subState;
         float percent;
@@ -417,9 +425,11 @@ TEST_F(MainDialog, ProgressNoticesBecomeTheRowsStatuses)
         {PROXY_ROW_BY_PART, 1, PROXY_STATE_PART_COMPLETE, 0, 0, 0, 2, L"Completed", 0},
         {1, 0, PROXY_STATE_FAILED, 0, 0, 0, 1, L"Failed", 0},
         {2, 0, PROXY_STATE_FINISHED, 0, 0, 0, 2, L"Completed", 0},
+        // Finished, but its output is not there (its folder went meanwhile).
+        {0, 0, PROXY_STATE_FINISHED, 0, 0, 0, 0, L"Failed", 0},
         // Rows and parts outside the list are ignored.
-        {7, 0, PROXY_STATE_FAILED, 0, 0, 0, 0, L"Stopped", 0},
-        {PROXY_ROW_BY_PART, 5, PROXY_STATE_FAILED, 0, 0, 0, 0, L"Stopped", 0},
+        {7, 0, PROXY_STATE_FAILED, 0, 0, 0, 0, L"Failed", 0},
+        {PROXY_ROW_BY_PART, 5, PROXY_STATE_FAILED, 0, 0, 0, 0, L"Failed", 0},
     };
     for (const Case& c : cases) {
         ProxyProgressNotice notice = {};
@@ -438,6 +448,7 @@ TEST_F(MainDialog, ProgressNoticesBecomeTheRowsStatuses)
         EXPECT_EQ(PercentOf(*dialog, c.shownRow), c.shownPercent) << "state " << c.state;
     }
     EXPECT_EQ(dialog->GetEncoderPool().GetCount(), 0);
+    DeleteFileW(written.c_str());
 }
 
 TEST_F(MainDialog, TheRunsEndIsToldOrShutsDownAndGivesTheControlsBack)
@@ -608,6 +619,88 @@ TEST_F(MainDialog, AStopPressedAsATaskIsHandedOutStopsThatTaskToo)
     EXPECT_EQ(GetFileAttributesW(first.c_str()), INVALID_FILE_ATTRIBUTES) << "left: " << first;
 }
 
+namespace {
+
+// Two real clips to convert one after the other on one encoder.
+void AddTwoRealItems(CMovaltoDlg& dialog, const std::wstring& clips, const std::wstring& output)
+{
+    for (const wchar_t* name : {L"first.mp4", L"second.mp4"}) {
+        struCSourceInfo* item = MakeItem(name, true, 4);
+        item->strSourceFile = (clips + L"h264_aac.mp4").c_str();
+        item->strOutputFile = (output + name).c_str();
+        dialog.AppendItem(item);
+    }
+    lstrcpynW(g_AppSettings.szOutputFolder, output.c_str(), MAX_PATH);
+    g_AppSettings.nMultiTask = 1;
+}
+
+HWND g_pausingWindow = NULL;
+
+}  // namespace
+
+// The replacement of a finished task's encoder can take a while to start: the
+// next item waits for it however short the run's grace is set, rather than
+// being failed while its encoder is still starting.
+TEST_F(MainDialog, TheNextItemWaitsForAReplacementEncoderThatIsStillStarting)
+{
+    const std::wstring encoders = apptest::EncoderFolder();
+    const std::wstring clips = apptest::EncoderClipFolder();
+    if (encoders.empty() || GetFileAttributesW((encoders + L"EncoderProxy.exe").c_str()) == INVALID_FILE_ATTRIBUTES)
+        GTEST_SKIP() << "no EncoderProxy.exe in the program folder";
+    ASSERT_FALSE(clips.empty());
+    EncoderProxyPool::SetProgramFolder(encoders.c_str());
+    const ConversionTiming saved = CMovaltoDlg::RunTiming();
+    // A grace far shorter than any start of a process.
+    CMovaltoDlg::RunTiming() = ConversionTiming{10, 20, 100, 10, 1};
+    AddTwoRealItems(*dialog, clips, folder + L"\\out\\");
+    boxes.shown.clear();
+    coretest::LogCapture log;
+    apptest::ClickButton(window, 1031);
+    const bool ended =
+        testsupport::PumpUntil([&] { return !g_AppSettings.bConverting && !boxes.shown.empty(); }, 120000);
+    CMovaltoDlg::RunTiming() = saved;
+    EncoderProxyPool::SetProgramFolder(nullptr);
+    ASSERT_TRUE(ended) << "the run did not end";
+    EXPECT_EQ(boxes.shown.back(), L"Mission accomplished!") << log.Dump();
+    EXPECT_EQ(StatusOf(*dialog, 0), L"Completed");
+    EXPECT_EQ(StatusOf(*dialog, 1), L"Completed");
+}
+
+// Pause pressed while the worker hands out a task that the encoder then
+// never takes (its process has ended): the pause held only that task, so it
+// holds nothing now and the run goes on with the next item instead of
+// waiting for Pause to be pressed again.
+TEST_F(MainDialog, APauseWhoseHandOutIsRefusedDoesNotHoldTheRun)
+{
+    const std::wstring encoders = apptest::EncoderFolder();
+    const std::wstring clips = apptest::EncoderClipFolder();
+    if (encoders.empty() || GetFileAttributesW((encoders + L"EncoderProxy.exe").c_str()) == INVALID_FILE_ATTRIBUTES)
+        GTEST_SKIP() << "no EncoderProxy.exe in the program folder";
+    ASSERT_FALSE(clips.empty());
+    EncoderProxyPool::SetProgramFolder(encoders.c_str());
+    g_pausingWindow = window;
+    EncoderProxyPool::SetHandOutHook([](EncoderProxyPool*, EncoderProxyClient* client) {
+        static LONG handOuts = 0;
+        if (InterlockedIncrement(&handOuts) != 1)
+            return;
+        // Pause as the button gives it, then the encoder is gone.
+        SendMessageW(g_pausingWindow, WM_COMMAND, MAKEWPARAM(1168, BN_CLICKED), 0);
+        TerminateProcess(client->GetProcessHandle(), 7);
+        WaitForSingleObject(client->GetProcessHandle(), 10000);
+    });
+    AddTwoRealItems(*dialog, clips, folder + L"\\out\\");
+    boxes.shown.clear();
+    coretest::LogCapture log;
+    apptest::ClickButton(window, 1031);
+    const bool ended =
+        testsupport::PumpUntil([&] { return !g_AppSettings.bConverting && !boxes.shown.empty(); }, 120000);
+    EncoderProxyPool::SetHandOutHook(nullptr);
+    EncoderProxyPool::SetProgramFolder(nullptr);
+    ASSERT_TRUE(ended) << "the run is still held: " << log.Dump();
+    EXPECT_EQ(StatusOf(*dialog, 0), L"Failed");
+    EXPECT_EQ(StatusOf(*dialog, 1), L"Completed");
+}
+
 // -- the profile panel ------------------------------------------------------------
 
 namespace {
@@ -674,7 +767,7 @@ TEST_F(MainDialog, ChoosingAProfileRenamesTheOutputsAndRefillsTheQualityList)
     struCSourceInfo* first = MakeItem(L"clip.mp4", true);
     struCSourceInfo* second = MakeItem(L"clip.mp4", true);
     second->strSourceFile = L"C:\\other\\clip.mp4";
-    second->strOutputFile = L"C:\\out\\clip_0.mp4";
+    second->strOutputFile = L"C:\\out\\clip (2).mp4";
     dialog->AppendItem(first);
     dialog->AppendItem(second);
     g_AppSettings.bCombine = 1;
@@ -684,9 +777,9 @@ TEST_F(MainDialog, ChoosingAProfileRenamesTheOutputsAndRefillsTheQualityList)
     EXPECT_EQ(std::wstring(g_ProfileManager.GetCurrentProfile()->desc_s), L"WAV Audio (*.wav)");
     EXPECT_EQ(apptest::ItemText(window, 1250), L"WAV Audio (*.wav)");
     EXPECT_EQ(std::wstring(dialog->GetItem(0)->strOutputFile), L"C:\\out\\clip.wav");
-    EXPECT_EQ(std::wstring(dialog->GetItem(1)->strOutputFile), L"C:\\out\\clip_0.wav");
+    EXPECT_EQ(std::wstring(dialog->GetItem(1)->strOutputFile), L"C:\\out\\clip (2).wav");
     EXPECT_EQ(OutputCell(*dialog, 0), L"clip.wav");
-    EXPECT_EQ(OutputCell(*dialog, 1), L"clip_0.wav");
+    EXPECT_EQ(OutputCell(*dialog, 1), L"clip (2).wav");
     EXPECT_EQ(SendMessageW(quality, CB_GETCOUNT, 0, 0), 1);
     EXPECT_EQ(ComboText(quality, 0), L"Normal Quality");
     EXPECT_FALSE(IsWindowEnabled(quality));
@@ -695,8 +788,8 @@ TEST_F(MainDialog, ChoosingAProfileRenamesTheOutputsAndRefillsTheQualityList)
     // A profile with three qualities, the middle one chosen.
     ChooseProfile(*dialog, L"AVI XviD Video (*.avi)");
     EXPECT_EQ(std::wstring(dialog->GetItem(0)->strOutputFile), L"C:\\out\\clip.avi");
-    EXPECT_EQ(std::wstring(dialog->GetItem(1)->strOutputFile), L"C:\\out\\clip_0.avi");
-    EXPECT_EQ(OutputCell(*dialog, 1), L"clip_0.avi");
+    EXPECT_EQ(std::wstring(dialog->GetItem(1)->strOutputFile), L"C:\\out\\clip (2).avi");
+    EXPECT_EQ(OutputCell(*dialog, 1), L"clip (2).avi");
     ASSERT_EQ(SendMessageW(quality, CB_GETCOUNT, 0, 0), 3);
     EXPECT_EQ(ComboText(quality, 2), L"High Quality (larger file)");
     EXPECT_EQ(SendMessageW(quality, CB_GETCURSEL, 0, 0), 1);
@@ -833,6 +926,22 @@ TEST_F(MainDialog, TheOutputFolderIsMadeBeforeItOpensAndTheHomePageComesFromTheL
     EXPECT_EQ(g_shellCalls[1].file, L"https://www.velm.example/movalto/");
     EXPECT_EQ(g_shellCalls[1].show, SW_SHOW);
     EXPECT_EQ(boxes.shown.size(), boxesBefore + 1);
+}
+
+// The update notice asks "Download ... now?": a click on it opens the
+// download page of the shipped link.ini, through the shell's seam.
+TEST_F(MainDialog, AClickOnTheUpdateNoticeOpensTheDownloadPageOfTheLinkFile)
+{
+    WidgetShellCalls calls{};
+    calls.shellExecute = &RecordShellExecute;
+    WidgetShellCalls previous = WidgetSetShellCalls(calls);
+    g_shellCalls.clear();
+    dialog->SendMessage(WM_NOTIFIER_CLICK, 0, 0);
+    WidgetSetShellCalls(previous);
+    ASSERT_EQ(g_shellCalls.size(), 1u);
+    EXPECT_EQ(g_shellCalls[0].verb, L"open");
+    EXPECT_EQ(g_shellCalls[0].file, L"https://www.velm.example/movalto/download/");
+    EXPECT_EQ(g_shellCalls[0].show, SW_SHOW);
 }
 
 TEST_F(MainDialog, RestoringTheMainWindowBringsTheProgressWindowUpToo)

@@ -99,6 +99,14 @@ protected:
         item->nWidth = 720;
         item->nHeight = 576;
         strcpy(item->szVideoCodec, "mpeg2video");
+        // A file the item's task wrote, as its encoder told it.
+        if (content != nullptr) {
+            TaskOutputFile file;
+            file.strPath = path.c_str();
+            file.nState = PROXY_OUTPUT_WRITTEN;
+            file.nBytes = 64 * static_cast<long long>(strlen(content));
+            item->arrTaskFiles.push_back(file);
+        }
         dialog->AppendItem(item);
         item->strStatus = status;
     }
@@ -199,15 +207,19 @@ TEST_F(DvdCompletion, ADvdThatWasNotMadeNeverShutsTheComputerDownAndSaysWhy)
     EXPECT_EQ(boxes.shown[0], L"No item was converted: no DVD was made.\nFailed: 1\nThe computer was not shut down.");
 
     // A run the user stopped never reaches the DVD step and is told as before;
-    // what it converted for the DVD goes, finished or not.
+    // what it converted for the DVD goes, finished or not. A file under the
+    // name of an item no task wrote (the user saved it there meanwhile) stays.
     const std::wstring converted = output + L"a.mpg";
     ASSERT_NE(GetFileAttributesW(converted.c_str()), INVALID_FILE_ATTRIBUTES);
+    AddItem(L"b.mpg", L"Ready", "the user's\n");
+    dialog->GetItem(1)->arrTaskFiles.clear();
     boxes.shown.clear();
     g_AppSettings.bStopRequested = 1;
     dialog->SendMessage(WM_CONVERT_COMPLETE, 0, 0);
     EXPECT_EQ(g_shutdowns, 0);
     EXPECT_EQ(boxes.shown, std::vector<std::wstring>{L"Mission Stopped"});
     EXPECT_EQ(GetFileAttributesW(converted.c_str()), INVALID_FILE_ATTRIBUTES) << "the converted file stayed";
+    EXPECT_NE(GetFileAttributesW((output + L"b.mpg").c_str()), INVALID_FILE_ATTRIBUTES) << "the user's file went";
 
     g_AppSettings.bShutdownComputer = 0;
     WidgetSetShellCalls(previousShell);

@@ -44,6 +44,18 @@ public:
 protected:
     afx_msg BOOL OnCopyData(CWnd*, COPYDATASTRUCT* data)
     {
+        // The encoders' log lines (why a task failed) reach no log process
+        // here: they are printed.
+        if (data != nullptr && data->cbData == sizeof(ProxyCommand)) {
+            const ProxyCommand* record = static_cast<const ProxyCommand*>(data->lpData);
+            if (record->nEventType == PROXY_REPLY_LOG) {
+                char line[5000 * 3];
+                const int n =
+                    WideCharToMultiByte(CP_UTF8, 0, record->log.szText, -1, line, sizeof line, nullptr, nullptr);
+                if (n > 0)
+                    std::fputs(line, stderr);
+            }
+        }
         return pool != nullptr && pool->DispatchProxyReply(data) ? TRUE : FALSE;
     }
     afx_msg LRESULT OnEncoderProgress(WPARAM wParam, LPARAM)

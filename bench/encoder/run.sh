@@ -7,7 +7,10 @@
 #   bench/encoder/run.sh [N] [SECONDS]     (after scripts/build; defaults 4 and 60)
 # Goal: at most 1.0 x ffmpeg (1.5 x for clips of a second, where starting the
 # processes weighs most; 1.02 x for one clip). BENCH_RUNS sets the number of
-# pairs (default 5).
+# pairs (default 5). Both peers take the pictures into the SD matrix as the
+# encoder does (BT.709 to SMPTE 170M); with one clip, the encoder's CPU time
+# for that change is also measured against the same job with no change to
+# make (goal at most 1.1 x).
 # With one clip the outputs' SSIM against the source is printed (ffmpeg's ssim
 # filter, each output scaled back to the source's size), and the clip is also
 # converted by HandBrakeCLI at equal SSIM (within 0.001 of ours; goal at most
@@ -41,8 +44,12 @@ bench_wine_session
 : "${MOVALTO_DIST_DIR:=$MOVALTO_BUILD/dist}"
 export MOVALTO_DIST_DIR
 
-# The same work both ways: decode, scale to 854x480 (bicubic), 25 fps, H.264
-# (libx264 veryfast, 1,500 kbit/s), AAC 128 kbit/s 44.1 kHz stereo, MP4.
+# The same work both ways: decode, scale to 854x480 (bicubic), the pictures
+# taken from the HD matrix (BT.709) to the SD one (SMPTE 170M) as players read
+# a picture of that size, and tagged so; 25 fps, H.264 (libx264 veryfast,
+# 1,500 kbit/s), AAC 128 kbit/s 44.1 kHz stereo, MP4.
+colours="-color_primaries bt709 -color_trc bt709 -colorspace smpte170m -color_range tv"
+sd_matrix="colorspace=ispace=bt709:space=smpte170m:irange=tv:range=tv:iprimaries=bt709:primaries=bt709:itrc=bt709:trc=bt709"
 encoder_args=""
 ffmpeg_jobs=""
 i=0
@@ -50,8 +57,8 @@ while [ $i -lt "$clips" ]; do
     clip="$work/clips/clip$i-$seconds.mp4"
     encoder_args="$encoder_args '$(bench_winpath "$clip")' '$(bench_winpath "$work/out/proxy$i.mp4")'"
     ffmpeg_jobs="$ffmpeg_jobs ffmpeg -nostdin -v error -y -threads 0 -i '$clip' \
--vf scale=w=854:h=480:flags=bicubic,setsar=1,fps=25 -c:v libx264 -preset veryfast -b:v 1500k -threads $threads \
--c:a aac -b:a 128k -ar 44100 -ac 2 '$work/out/ffmpeg$i.mp4' &"
+-vf scale=w=854:h=480:flags=bicubic,format=yuv420p,$sd_matrix,setsar=1,fps=25 -c:v libx264 -preset veryfast \
+-b:v 1500k -threads $threads $colours -c:a aac -b:a 128k -ar 44100 -ac 2 '$work/out/ffmpeg$i.mp4' &"
     i=$((i + 1))
 done
 goal=1.0
@@ -59,21 +66,41 @@ goal=1.0
 [ "$clips" -eq 1 ] && [ "$seconds" -gt 1 ] && goal=1.02
 
 # HandBrakeCLI with the same x264 preset, scaler size, frame rate and sound,
-# no crop and no filters; its average bit rate (kbit/s) is the one setting
-# chosen so that its SSIM comes within 0.001 of ours (HANDBRAKE_VB overrides).
+# no crop, no filters but the same change of matrix (its own colour filter);
+# its average bit rate (kbit/s) is the one setting chosen so that its SSIM
+# comes within 0.001 of ours (HANDBRAKE_VB overrides).
 handbrake_vb=${HANDBRAKE_VB:-1500}
 handbrake_job() {
     echo "HandBrakeCLI -i '$1' -o '$2' -f av_mp4 -e x264 --encoder-preset veryfast -b $handbrake_vb \
 -x threads=$threads -w 854 -l 480 --non-anamorphic --crop 0:0:0:0 -r 25 --cfr --no-comb-detect --no-deinterlace \
 --no-decomb --no-detelecine --no-hqdn3d --no-nlmeans --no-chroma-smooth --no-unsharp --no-lapsharp --no-deblock \
--E av_aac -B 128 -R 44.1 -6 stereo >/dev/null 2>&1"
+--colorspace matrix=smpte170m -E av_aac -B 128 -R 44.1 -6 stereo >/dev/null 2>&1"
 }
 
-# SSIM (all planes) of an output against its source, the output scaled back
-# to the source's size.
+# The matrix players read a file's pictures by, in zscale's words: its tag,
+# or for an untagged file the one of its size (BT.709 from 720 lines or 1280
+# columns, else SMPTE 170M).
+matrix_of() {
+    ffprobe -v error -select_streams v:0 -show_entries stream=color_space,width,height -of default=nw=1 "$1" |
+        awk -F= '$1 == "color_space" { m = $2 } $1 == "width" { w = $2 } $1 == "height" { h = $2 }
+            END {
+                if (m == "" || m == "unknown") m = (w >= 1280 || h >= 720) ? "bt709" : "smpte170m"
+                z["bt709"] = "709"; z["smpte170m"] = "170m"; z["bt470bg"] = "470bg"; z["bt2020nc"] = "2020_ncl"
+                print (m in z) ? z[m] : "709"
+            }'
+}
+
+# SSIM (all planes) of an output against its source, the output taken into
+# the source's matrix (each file read by its own, as a player shows it) and
+# scaled back to the source's size.
 ssim() {
+    _ssim_matrix=""
+    _ssim_out=$(matrix_of "$1")
+    _ssim_src=$(matrix_of "$2")
+    [ "$_ssim_out" != "$_ssim_src" ] &&
+        _ssim_matrix=",zscale=min=$_ssim_out:m=$_ssim_src:rin=limited:r=limited,format=yuv420p"
     ffmpeg -nostdin -hide_banner -i "$1" -i "$2" -lavfi \
-        "[0:v]setpts=PTS-STARTPTS[o];[1:v]setpts=PTS-STARTPTS[s];[o][s]scale2ref=flags=bicubic[os][sr];[os][sr]ssim" \
+        "[0:v]setpts=PTS-STARTPTS$_ssim_matrix[o];[1:v]setpts=PTS-STARTPTS[s];[o][s]scale2ref=flags=bicubic[os][sr];[os][sr]ssim" \
         -f null - 2>&1 | sed -n 's/.*SSIM Y:.* All:\([0-9.]*\).*/\1/p' | tail -n 1
 }
 
@@ -103,11 +130,24 @@ if [ "$clips" -eq 1 ]; then
     # as the driver measures it (the program pays no start of Wine for a run,
     # only that of the encoder process, which is counted), against the peers'
     # wall time; the wall times of both sides are printed beside it.
+    # The CPU time of each side (its Wine processes and server counted for
+    # ours) is compared too.
     timed="$BENCH_ROOT/bench/timed"
-    bench_pair "1 x $seconds s clip" --wine --figure convert --goal "$goal" --prepare "rm -f '$work'/out/*" \
+    # The change of matrix against the same job without it: the same clip
+    # tagged with the SD matrix (its pictures as they are), which the encoder
+    # then has no reason to convert.
+    sd_clip="$work/clips/clip0-$seconds-sd-matrix.mp4"
+    [ -f "$sd_clip" ] || ffmpeg -nostdin -v error -y -i "$clip" -c copy \
+        -bsf:v h264_metadata=matrix_coefficients=6 "$sd_clip"
+    sd_args="'$(bench_winpath "$sd_clip")' '$(bench_winpath "$work/out/proxy0.mp4")'"
+    bench_pair "1 x $seconds s clip, the matrix changed against none to change" --wine --figure cpu \
+        --figure convert --goal 1.1 --prepare "rm -f '$work'/out/*" \
+        "matrix changed" "wine '$driver' $threads $encoder_args" "none to change" "wine '$driver' $threads $sd_args"
+    bench_pair "1 x $seconds s clip" --wine --figure convert --figure cpu --goal "$goal" \
+        --prepare "rm -f '$work'/out/*" \
         "EncoderProxy" "wine '$driver' $threads $encoder_args" "ffmpeg" "'$timed' convert sh -c \"$ffmpeg_jobs wait\""
     if [ -n "$handbrake" ]; then
-        bench_pair "1 x $seconds s clip at equal SSIM" --wine --figure convert --goal 1.0 \
+        bench_pair "1 x $seconds s clip at equal SSIM" --wine --figure convert --figure cpu --goal 1.0 \
             --prepare "rm -f '$work'/out/*" "EncoderProxy" "wine '$driver' $threads $encoder_args" \
             "HandBrakeCLI" "'$timed' convert sh -c \"$handbrake\""
     fi

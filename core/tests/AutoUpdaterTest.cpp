@@ -358,6 +358,79 @@ TEST_F(UpdateCheck, FollowsTheServersRedirects)
     EXPECT_EQ(3u, m_server.Requests().size());
 }
 
+// A redirect may lead only to another web address: one to a local file or
+// to an FTP site is not followed, and the saved copy stays.
+TEST_F(UpdateCheck, RedirectsLeadToWebAddressesOnly)
+{
+    UseOwnVersion(L"4.1.5");
+    WriteBytes(m_folder + L"newer.ini", kNewerFile);
+    std::string localFile = "file:///" + coretest::Narrow(m_folder + L"newer.ini");
+    std::replace(localFile.begin(), localFile.end(), '\\', '/');
+    // Where an FTP client would connect first: nothing may.
+    SOCKET ftp = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+    ASSERT_NE(INVALID_SOCKET, ftp);
+    sockaddr_in address = {};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(0, bind(ftp, reinterpret_cast<sockaddr*>(&address), sizeof(address)));
+    ASSERT_EQ(0, listen(ftp, 4));
+    int length = sizeof(address);
+    getsockname(ftp, reinterpret_cast<sockaddr*>(&address), &length);
+    const std::string ftpSite = "ftp://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/newer.ini";
+
+    const std::string saved = "[UpdateInfo]\r\nVersion=4.1.5\r\n";
+    SetUpdateCheckDeadline(5000);
+    for (const std::string& to : {localFile, ftpSite}) {
+        SCOPED_TRACE(to);
+        m_server.ServeWith("/configure/movalto_configure.ini", [to](SOCKET c, const std::atomic<bool>& stop) {
+            Server::SendAll(c, "HTTP/1.1 302 Found\r\nLocation: " + to + "\r\nContent-Length: 0\r\n\r\n", stop);
+        });
+        WriteBytes(m_folder + L"configure.ini", saved);
+        g_strUpdateMessage.Empty();
+        CAutoUpdater updater;
+        EXPECT_EQ(CAutoUpdater::kOpenFailed, updater.CheckForUpdate(Base()));
+        EXPECT_TRUE(g_strUpdateMessage.IsEmpty());
+        EXPECT_EQ(saved, ReadBytes(m_folder + L"configure.ini"));
+    }
+    SetUpdateCheckDeadline(0);
+    fd_set pending;
+    FD_ZERO(&pending);
+    FD_SET(ftp, &pending);
+    timeval now = {0, 0};
+    EXPECT_EQ(0, select(0, &pending, nullptr, nullptr, &now)) << "the FTP site was asked";
+    closesocket(ftp);
+}
+
+// An update file that starts with a UTF-8 mark is read like any other; it
+// is kept as UTF-16 with its mark, which the profile functions read on every
+// system. One marked UTF-8 that is not is refused.
+TEST_F(UpdateCheck, AnUpdateFileMarkedUtf8IsRead)
+{
+    UseOwnVersion(L"4.1.5");
+    const std::string marked = "\xEF\xBB\xBF; r\xC3\xA9sum\xC3\xA9\r\n[UpdateInfo]\r\nVersion=4.1.6\r\n";
+    m_server.Serve("/configure/movalto_configure.ini", marked);
+    {
+        CAutoUpdater updater;
+        EXPECT_EQ(CAutoUpdater::kNewerVersion, updater.CheckForUpdate(Base()));
+    }
+    EXPECT_NE(-1, g_strUpdateMessage.Find(L"4.1.6"));
+    const std::wstring text = L"; r\u00E9sum\u00E9\r\n[UpdateInfo]\r\nVersion=4.1.6\r\n";
+    EXPECT_EQ(std::string("\xFF\xFE", 2) +
+                  std::string(reinterpret_cast<const char*>(text.c_str()), text.size() * sizeof(wchar_t)),
+              ReadBytes(m_folder + L"configure.ini"));
+
+    const std::string saved = "[UpdateInfo]\r\nVersion=4.1.5\r\n";
+    WriteBytes(m_folder + L"configure.ini", saved);
+    m_server.Serve("/configure/movalto_configure.ini", "\xEF\xBB\xBF[UpdateInfo]\r\nVersion=4.1.6\xFF\r\n");
+    g_strUpdateMessage.Empty();
+    {
+        CAutoUpdater updater;
+        EXPECT_EQ(CAutoUpdater::kDownloadFailed, updater.CheckForUpdate(Base()));
+    }
+    EXPECT_TRUE(g_strUpdateMessage.IsEmpty());
+    EXPECT_EQ(saved, ReadBytes(m_folder + L"configure.ini"));
+}
+
 // The program's end does not wait for a slow server: cancelling ends a
 // check under way at once, with a deadline far away.
 TEST_F(UpdateCheck, CancellingEndsACheckUnderWay)

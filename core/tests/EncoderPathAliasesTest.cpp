@@ -115,6 +115,27 @@ TEST_F(EncoderPathAliasesTest, APathTooLongForTheEncoderIsHandedOverAsAShorterNa
     EXPECT_EQ("long", ReadBytes(static_cast<const wchar_t*>(ExtendedLengthPath(source.c_str()))));
 }
 
+// A path past MAX_PATH written less tidily than the system hands it out (a
+// doubled separator, a "/", a "." folder) names the same file.
+TEST_F(EncoderPathAliasesTest, ALongPathWrittenUntidilyNamesTheSameFile)
+{
+    const std::wstring source = MakeDeepPath(sources.Path(), L"holiday clip.mp4");
+    WriteBytes(static_cast<const wchar_t*>(ExtendedLengthPath(source.c_str())), "long");
+    const size_t last = source.rfind(L'\\');
+    const std::wstring folder = source.substr(0, last), name = source.substr(last + 1);
+    for (const std::wstring& untidy : {folder + L"\\\\" + name, folder + L"/" + name, folder + L"\\.\\" + name,
+                                       folder + L"\\..\\" + folder.substr(folder.rfind(L'\\') + 1) + L"\\" + name}) {
+        SCOPED_TRACE(Narrow(untidy));
+        ASSERT_GT(untidy.size(), static_cast<size_t>(MAX_PATH));
+        EXPECT_EQ("long", ReadBytes(static_cast<const wchar_t*>(ExtendedLengthPath(untidy.c_str()))));
+        EncoderPathAliases aliases(temp.Path().c_str());
+        CString error;
+        const CString given = aliases.PathForEncoder(untidy.c_str(), &error);
+        ASSERT_FALSE(given.IsEmpty()) << Narrow(static_cast<const wchar_t*>(error));
+        EXPECT_EQ("long", ReadBytes(static_cast<const wchar_t*>(given)));
+    }
+}
+
 TEST_F(EncoderPathAliasesTest, TheDestructorRemovesWhatARunLeft)
 {
     SKIP_WHEN_EVERY_NAME_IS_SAFE();

@@ -129,6 +129,39 @@ TEST_F(ReplyHandling, ProgressWithAStateNoReplyCarriesIsIgnored)
     EXPECT_TRUE(log.Contains(L"sent progress with state 99; ignored"));
 }
 
+// News of a task's files goes to the owner for the job row while a task
+// runs (a stopped one may still remove its cut piece); outside a task it is
+// nobody's. The path is cut inside its array.
+TEST_F(ReplyHandling, NewsOfATasksFilesGoesToTheOwnerOnlyDuringATask)
+{
+    std::unique_ptr<ProxyCommand> news = Reply(PROXY_REPLY_OUTPUT_FILE);
+    news->outputFile.nState = PROXY_OUTPUT_WRITTEN;
+    news->outputFile.nPiece = 2;
+    news->outputFile.nBytes = 5000000000LL;
+    for (WireChar& c : news->outputFile.szFile)
+        c = L'x';
+    for (int state :
+         {int(PROXY_STATE_IDLE), int(PROXY_STATE_BUSY), int(PROXY_STATE_PLAYING), int(PROXY_STATE_FINISHED)}) {
+        client->SetState(state);
+        client->HandleProxyReply(*news);
+        EXPECT_TRUE(owner.outputFiles.empty()) << state;
+    }
+    for (int state : {int(PROXY_STATE_CONVERTING), int(PROXY_STATE_PAUSED), int(PROXY_STATE_STOPPING)}) {
+        owner.outputFiles.clear();
+        client->SetState(state);
+        client->HandleProxyReply(*news);
+        ASSERT_EQ(1u, owner.outputFiles.size()) << state;
+        const ProxyOutputFileNotice& n = owner.outputFiles[0];
+        EXPECT_EQ(kRow, n.nRow);
+        EXPECT_EQ(kId, n.nEncoderId);
+        EXPECT_EQ(PROXY_OUTPUT_WRITTEN, n.nState);
+        EXPECT_EQ(2, n.nPiece);
+        EXPECT_EQ(5000000000LL, n.nBytes);
+        EXPECT_EQ(std::wstring(MAX_PATH - 1, L'x'), n.szFile);
+        EXPECT_EQ(state, client->GetState());
+    }
+}
+
 TEST_F(ReplyHandling, CompleteFinishesUnlessStoppingAndAPartLeavesTheStateAlone)
 {
     client->SetState(PROXY_STATE_CONVERTING);

@@ -70,6 +70,12 @@ LRESULT ProxyOwnerWnd::OnPlayerStatus(WPARAM wParam, LPARAM)
     return 0;
 }
 
+LRESULT ProxyOwnerWnd::OnOutputFile(WPARAM wParam, LPARAM)
+{
+    outputFiles.push_back(*reinterpret_cast<const ProxyOutputFileNotice*>(wParam));
+    return 0;
+}
+
 LRESULT ProxyOwnerWnd::OnPlayFailed(WPARAM, LPARAM)
 {
     ++playFailed;
@@ -81,6 +87,7 @@ BEGIN_MESSAGE_MAP(ProxyOwnerWnd, CWnd)
     ON_MESSAGE(WM_ENCODER_PROGRESS, &ProxyOwnerWnd::OnEncoderProgress)
     ON_MESSAGE(WM_PLAYER_STATUS, &ProxyOwnerWnd::OnPlayerStatus)
     ON_MESSAGE(WM_PLAY_FAILED, &ProxyOwnerWnd::OnPlayFailed)
+    ON_MESSAGE(WM_ENCODER_OUTPUT_FILE, &ProxyOwnerWnd::OnOutputFile)
 END_MESSAGE_MAP()
 
 namespace {

@@ -30,6 +30,7 @@ public:
 
     std::vector<ProxyProgressNotice> progress;
     std::vector<ProxyScreenShotNotice> player;
+    std::vector<ProxyOutputFileNotice> outputFiles;
     int playFailed = 0;
 
     // Notices of one encoder id, in arrival order.
@@ -41,6 +42,7 @@ protected:
     afx_msg LRESULT OnEncoderProgress(WPARAM wParam, LPARAM lParam);
     afx_msg LRESULT OnPlayerStatus(WPARAM wParam, LPARAM lParam);
     afx_msg LRESULT OnPlayFailed(WPARAM wParam, LPARAM lParam);
+    afx_msg LRESULT OnOutputFile(WPARAM wParam, LPARAM lParam);
     DECLARE_MESSAGE_MAP()
 };
 

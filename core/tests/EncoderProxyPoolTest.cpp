@@ -886,6 +886,76 @@ TEST_F(RealPool, AClipWhosePathIsTooLongForTheCommandsIsProbedAndGrabbed)
     EXPECT_TRUE(FileExists(still));
 }
 
+// A long path on a volume without short names is probed through a link in
+// the temp folder; when the probing process had died before the file came,
+// its successor reads the same link. Where no link can be made either, the
+// file is not copied whole just to be probed.
+TEST_F(RealPool, ALongPathIsProbedThroughALinkAfterADeadProcessAndNeverThroughACopy)
+{
+    const std::wstring clip = MakeDeepPath(out.Path(), L"holiday clip.mp4");
+    ASSERT_TRUE(CopyFileW(EncoderClip(L"h264_aac.mp4").c_str(), ExtendedLengthPath(clip.c_str()), FALSE));
+    ClipFacts facts;
+    ASSERT_TRUE(ReadClipFacts("h264_aac.mp4", &facts));
+    TempFolder temp;
+    // The temp folder and the ways are put back however the test ends.
+    struct Restore {
+        CString temp = g_AppSettings.strTempFolder;
+        ~Restore()
+        {
+            EncoderProxyPool::SetPathAliasWays(0);
+            g_AppSettings.strTempFolder = temp;
+        }
+    } restore;
+    g_AppSettings.strTempFolder = temp.Path().c_str();
+    auto filesInTemp = [&] {
+        std::vector<std::wstring> names;
+        WIN32_FIND_DATAW found;
+        HANDLE find = FindFirstFileW((temp + L"*").c_str(), &found);
+        if (find == INVALID_HANDLE_VALUE)
+            return names;
+        do {
+            if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+                names.push_back(found.cFileName);
+        } while (FindNextFileW(find, &found));
+        FindClose(find);
+        return names;
+    };
+    const struct {
+        const char* what;
+        unsigned ways;
+        bool probed;
+    } rows[] = {
+        {"no short names", EncoderPathAliases::kHardLink | EncoderPathAliases::kCopy, true},
+        {"neither short names nor links", EncoderPathAliases::kCopy, false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        EncoderProxyPool::SetPathAliasWays(row.ways);
+        owner.pool = nullptr;
+        pool.reset(new EncoderProxyPool(&owner));
+        owner.pool = pool.get();
+        ASSERT_TRUE(pool->RestartEncoderProxy());
+        EncoderProxyClient* dead = pool->FindClient(0);
+        ASSERT_NE(nullptr, dead);
+        ASSERT_TRUE(TerminateProcess(dead->GetProcessHandle(), 5));
+        WaitForSingleObject(dead->GetProcessHandle(), 10000);
+
+        LogCapture log;
+        std::unique_ptr<ProxyMediaInfoBody> info(new ProxyMediaInfoBody());
+        EXPECT_EQ(row.probed, pool->ProbeMediaFile(clip.c_str(), L"", info.get()));
+        if (row.probed) {
+            EXPECT_EQ(1, info->bSupported) << "the link went with the dead process";
+            EXPECT_NEAR(facts.duration, info->dDuration, 0.01);
+            EXPECT_EQ(1u, filesInTemp().size());
+        } else {
+            EXPECT_TRUE(filesInTemp().empty()) << "the file was copied to be probed";
+            EXPECT_TRUE(log.Contains(L"not copied whole just to be read"));
+        }
+        pool->StopAllEncoderProxies();
+        EXPECT_TRUE(filesInTemp().empty());
+    }
+}
+
 TEST_F(RealPool, StillGrabPreviewPauseAndCapture)
 {
     const std::wstring still = out + L"grabimage.bmp";

@@ -321,19 +321,24 @@ TEST_F(Settings, Utf8AndUtf16FilesReadAlikeAndAreSavedAsUtf16)
     }
 }
 
-TEST_F(Settings, DvdFolderFollowsTheOutputFolder)
+// A folder kept without its last backslash (an older or hand-edited file)
+// is read with it, so that names made from it go into the folder.
+TEST_F(Settings, TheOutputFolderIsReadWithItsLastBackslashAndTheDvdFolderFollowsIt)
 {
     struct Case {
-        const wchar_t* output;
-        const wchar_t* dvd;
+        std::wstring stored;
+        std::wstring output;
+        std::wstring dvd;
     };
-    const Case cases[] = {{L"C:\\out", L"C:\\out\\DVD"}, {L"C:\\out\\", L"C:\\out\\DVD"}, {L"D:\\", L"D:\\DVD"}};
+    const Case cases[] = {{L"C:\\out", L"C:\\out\\", L"C:\\out\\DVD"},
+                          {L"C:\\out\\", L"C:\\out\\", L"C:\\out\\DVD"},
+                          {L"D:\\", L"D:\\", L"D:\\DVD"}};
     for (const Case& c : cases) {
         Reset();
-        WriteUtf16(SettingsPath(), std::wstring(L"[General Setting]\r\nOutput Folder=") + c.output + L"\r\n");
+        WriteUtf16(SettingsPath(), L"[General Setting]\r\nOutput Folder=" + c.stored + L"\r\n");
         LoadAppSettings();
-        EXPECT_STREQ(c.output, g_AppSettings.szOutputFolder);
-        EXPECT_STREQ(c.dvd, g_AppSettings.szDVDFolder);
+        EXPECT_EQ(c.output, g_AppSettings.szOutputFolder) << c.stored;
+        EXPECT_EQ(c.dvd, g_AppSettings.szDVDFolder) << c.stored;
     }
 }
 

@@ -134,4 +134,23 @@ TEST(Utility, UniqueTempImageNameTakesTheFirstFreeNumberAndFixesTheFolder)
     wcscpy(g_AppSettings.szOutputFolder, saved.c_str());
 }
 
+// Folders up to the longest that a path holds are written in, though the
+// check's own file name takes the path past MAX_PATH.
+TEST(Utility, TheWriteCheckTakesFoldersUpToTheLongestPath)
+{
+    TempFolder root;
+    ASSERT_LT(root.Path().size(), 200u);
+    for (size_t length : {root.Path().size() + 10, size_t(226), size_t(227), size_t(240), size_t(259)}) {
+        SCOPED_TRACE(length);
+        // A folder of exactly `length` characters with its backslash.
+        const std::wstring folder = root.Path() + std::wstring(length - root.Path().size() - 1, L'f') + L"\\";
+        ASSERT_EQ(length, folder.size());
+        MakeFolder(L"\\\\?\\" + folder);
+        EXPECT_TRUE(CanWriteInFolder(folder.c_str()));
+        EXPECT_TRUE(CanWriteInFolder(folder.substr(0, folder.size() - 1).c_str()));
+        RemoveDirectoryW((L"\\\\?\\" + folder.substr(0, folder.size() - 1)).c_str());
+    }
+    EXPECT_FALSE(CanWriteInFolder((root + L"missing\\").c_str()));
+}
+
 }  // namespace

@@ -635,5 +635,5 @@ void CBurnDVDMovieDlg::OnBurn()
     else if (burned)
         SkinMessageBox(GetLanguageString(kStrBurnSuccessful, L"Burn successful"), MB_OK | MB_ICONINFORMATION);
     else
-        SkinMessageBox(GetLanguageString(kStrBurnFailed, L"Burn failed"), MB_OK | MB_ICONINFORMATION);
+        SkinMessageBox(g_FoxBurner.BurnFailedText(), MB_OK | MB_ICONINFORMATION);
 }

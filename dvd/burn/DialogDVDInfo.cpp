@@ -146,6 +146,16 @@ void CDialogDVDInfo::OnEraseDisc()
                        MB_OK | MB_ICONINFORMATION);
         return;
     }
+    // Erasing cannot be undone: the disc's data go only once the user agrees.
+    CString question;
+    question.Format(
+        L"%s\n%s",
+        (const wchar_t*)GetLanguageString(kStrRewritableDiscNotBlank,
+                                          L"The inserted media is rewritable disk, and is not blank!"),
+        (const wchar_t*)GetLanguageString(
+            kStrEraseDataLostQuestion, L"Erasing the disk will lose all the data on it. Do you want to erase it now?"));
+    if (SkinMessageBox(question, MB_YESNO | MB_ICONQUESTION) != IDYES)
+        return;
     m_bErasing = true;
     GetDlgItem(IDC_ERASE)->EnableWindow(FALSE);
     OpenProgressWindow(GetLanguageString(kStrErasingDisc, L"Erase Disc..."), CProgressDlg::MODE_ERASING, this);

@@ -205,6 +205,27 @@ CString CFoxBurner::GetStatusText() const
     return CString(m_szStatus);
 }
 
+CString CFoxBurner::GetFailureText() const
+{
+    Locked l(m_lock);
+    return m_strFailure;
+}
+
+CString CFoxBurner::BurnFailedText() const
+{
+    CString text = GetLanguageString(kStrBurnFailed, L"Burn failed");
+    const CString why = GetFailureText();
+    if (!why.IsEmpty())
+        text += L": " + why;
+    return text;
+}
+
+void CFoxBurner::SetFailure(const CString& text)
+{
+    Locked l(m_lock);
+    m_strFailure = text;
+}
+
 int CFoxBurner::GetState() const
 {
     Locked l(m_lock);
@@ -229,6 +250,10 @@ BOOL CFoxBurner::CheckResult(int result, const wchar_t* step)
         text[0] = 0;
     text[2047] = 0;
     Log(0, L"%s failed, errCode=0X%X, chError = %s;\n", step, static_cast<unsigned>(result), text);
+    CString failure(text);
+    if (failure.IsEmpty())
+        failure.Format(L"error 0X%X", static_cast<unsigned>(result));
+    SetFailure(failure);
     return FALSE;
 }
 
@@ -597,6 +622,7 @@ void CFoxBurner::SetVolumeLabel(const CString& label)
 
 int CFoxBurner::AddFolder(const CString& folder)
 {
+    SetFailure(CString());
     if (!CheckResult(::ClearAll(), L"[CFoxBurner]::AddFolder -> ClearAll"))
         return 0;
     m_strDiscPath = L"\\";
@@ -792,6 +818,7 @@ int CFoxBurner::WaitForJob(HANDLE event)
         } else if (abortAsked && now - abortTick > m_dwAbortGraceMs) {
             Log(1, L"[CFoxBurner] The burning library did not end the job; giving up the wait.\n");
             Locked l(m_lock);
+            m_strFailure = L"the burning library stopped answering";
             m_bJobSucceeded = 0;
             m_nState = kIdle;
             return 0;
@@ -875,6 +902,7 @@ void CFoxBurner::JobEnded(const wchar_t* error, bool erase)
         Log(0, erase ? L"[CFoxBurner] Erase Done Event Callback, successful.\n"
                      : L"[CFoxBurner] Burn Done Event Callback, successful.\n");
     } else {
+        SetFailure(error);
         CopyText(text, kStatusChars, erase ? L"Erase Done With Errors, " : L"Burn Done With Errors, ");
         AppendFormat(text, kStatusChars, L"%s", error);
         Log(0,

@@ -121,6 +121,11 @@ public:
 
     // A copy of the status text, taken under the lock the callbacks write under.
     CString GetStatusText() const;
+    // Why the last burn or erase failed, in the library's words (empty when
+    // it did not fail, or said nothing); a new burn (AddFolder) clears it.
+    CString GetFailureText() const;
+    // "Burn failed", and after a colon why, where the library said.
+    CString BurnFailedText() const;
     int GetState() const;
 
     // Test seam: how long a job may go without any callback before the burner
@@ -176,6 +181,7 @@ private:
     // The end of a job: its result, status and event.
     void JobEnded(const wchar_t* error, bool erase);
     void Touch();
+    void SetFailure(const CString& text);
     enum { kJobNotStarted, kJobFailed, kJobSucceeded };
     // Starts a job whose library call is `start`: the state is set before the
     // call, because the job's callbacks may come before the call returns.
@@ -194,6 +200,7 @@ private:
     DWORD m_dwLastEvent;  // tick of the last callback
     DWORD m_dwStallMs;
     DWORD m_dwAbortGraceMs;
+    CString m_strFailure;  // under m_lock: the done callback writes it
 };
 
 extern CFoxBurner g_FoxBurner;

@@ -3,6 +3,8 @@
 // selection order, the caption editor's round trip and its Cancel.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include "app/tests/AppTestSupport.h"
 #include "core/AppSettings.h"
 #include "editor/DialogTextEdit.h"
@@ -101,6 +103,44 @@ TEST_F(PanelTest, AStillTwiceThePanelsSizeHalvesTheOverlaysAndDragsDoubleBack)
     panel.SetContent(CString(still.c_str()), &texts, &images, 0, 0, 360, 240);
     EXPECT_FLOAT_EQ(g_fZoomX, 0.5f);
     EXPECT_EQ(host->Count(WM_OVERLAY_FRAME_SIZE), 2u);
+}
+
+TEST_F(PanelTest, AStillOfAnotherShapeIsShownInItBetweenBarsAndTheOverlaysMapOntoThePicture)
+{
+    // A 720 x 480 still of a 4:3 video (as a DVD stores one) on a 360 x 240
+    // panel: a picture of 320 x 240 between two black bars of 20 pixels.
+    panel.SetPictureAspect(4.0 / 3.0);
+    panel.SetContent(CString(still.c_str()), &texts, &images, 0, 0, 360, 240);
+    EXPECT_EQ(panel.GetPictureRect(), CRect(20, 0, 340, 240));
+    const float zoomX = 320.0f / 720.0f;
+    EXPECT_FLOAT_EQ(g_fZoomX, zoomX);
+    EXPECT_FLOAT_EQ(g_fZoomY, 0.5f);
+    ASSERT_EQ(host->Count(WM_OVERLAY_FRAME_SIZE), 1u);
+    EXPECT_EQ(host->Received(WM_OVERLAY_FRAME_SIZE)[0].wParam, 720u);
+
+    panel.UpdateWindow();
+    testsupport::PumpPending();
+    HDC dc = ::GetDC(panel.GetSafeHwnd());
+    auto shows = [&](int x, int y, COLORREF want) {
+        const COLORREF c = ::GetPixel(dc, x, y);
+        return std::abs(GetRValue(c) - GetRValue(want)) < 40 && std::abs(GetGValue(c) - GetGValue(want)) < 40 &&
+               std::abs(GetBValue(c) - GetBValue(want)) < 40;
+    };
+    const COLORREF black = RGB(0, 0, 0), red = RGB(255, 0, 0), green = RGB(0, 60, 0);
+    EXPECT_TRUE(shows(8, 200, black)) << "the left bar";
+    EXPECT_TRUE(shows(352, 200, black)) << "the right bar";
+    EXPECT_TRUE(shows(180, 200, green)) << "the picture";
+    // The crop frame (the whole picture here) runs along the picture's edges.
+    EXPECT_TRUE(shows(20, 200, red)) << "the frame's left edge";
+    EXPECT_TRUE(shows(339, 200, red)) << "the frame's right edge";
+    ::ReleaseDC(panel.GetSafeHwnd(), dc);
+    testsupport::SaveWindowPng(panel.GetSafeHwnd(), L"editor_panel_bars");
+
+    // The caption lies at the picture's corner, not at the panel's.
+    EXPECT_EQ(panel.SelectAt(CPoint(5, 5)), 0) << "a press on the bar";
+    Drag(CPoint(25, 5), CPoint(125, 55));
+    EXPECT_EQ(texts[0]->nX, static_cast<int>(100.0f / zoomX));
+    EXPECT_EQ(texts[0]->nY, 100);
 }
 
 TEST_F(PanelTest, OnlyACaptionOfAnActivePanelOpensTheCaptionEditor)

@@ -133,8 +133,13 @@ bool ReadConvertJob(const ProxyConvertBody& body, ConvertJob* job, std::string* 
 
     job->audioStreamId = body.nAudioStreamId;
     job->splitVob = body.bSplitVob != 0;
-    if (body.bSplit && body.nSplitSeconds > 0 && job->inputs.size() == 1)
+    if (body.bSplit && body.nSplitSeconds > 0 && job->inputs.size() == 1) {
         job->splitSeconds = body.nSplitSeconds;
+        // Tests cut pieces of seconds; real ones last ten minutes and more.
+        WCHAR value[32];
+        if (GetEnvironmentVariableW(L"MOVALTO_SPLIT_SECONDS", value, 32) > 0 && _wtoi(value) > 0)
+            job->splitSeconds = _wtoi(value);
+    }
 
     const struct {
         const WireChar* text;

@@ -21,6 +21,8 @@ const DWORD kProgressIntervalMs = 500;
 // The frame queue keeps the two streams in time order (a split falls between
 // them cleanly); a stream that lags this far is written anyway.
 const size_t kQueueLimit = 256;
+// The same in bytes, so that large pictures keep memory small as well.
+const size_t kQueueBytes = size_t(96) << 20;
 // Frames handed to the writer and not yet written: enough to keep it busy
 // while the next frame is decoded, few enough to keep memory small.
 const size_t kWriterDepth = 8;
@@ -42,7 +44,61 @@ const int kDamagedFramesInARow = 100;
 const int64_t kSplitVobBytes = 4294965248LL;
 const char kCancelled[] = "cancelled: the encoder is closing";
 
+// What a frame's pictures or sound take in memory.
+size_t FrameBytes(const AVFrame* frame)
+{
+    size_t bytes = 0;
+    for (const AVBufferRef* buf : frame->buf)
+        bytes += buf ? buf->size : 0;
+    for (int i = 0; i < frame->nb_extended_buf; ++i)
+        bytes += frame->extended_buf[i]->size;
+    return bytes;
+}
+
+// Says in the log what the source's frames showed of its length when the task
+// began, where that is not what its header states.
+void LogLength(ReplyChannel* replies, const MediaInput& input, const std::string& name)
+{
+    const SourceLength& length = input.Measured();
+    if (!length.measured)
+        return;
+    if (length.jumps > 0)
+        replies->Log("%s: its clock jumps inside the file; it is read as one time line of %.2f s", name.c_str(),
+                     length.Length());
+    else if (length.stated <= 0)
+        replies->Log("%s states no length; its frames reach %.2f s", name.c_str(), length.read);
+    else if (!length.Backed())
+        replies->Log("%s states %.2f s, but its frames reach %.2f s", name.c_str(), length.stated, length.read);
+}
+
 }  // namespace
+
+void ConvertTask::FrameQueue::Push(Queued&& item)
+{
+    bytes += FrameBytes(item.frame.Get());
+    frames.push_back(std::move(item));
+}
+
+ConvertTask::Queued ConvertTask::FrameQueue::Pop()
+{
+    Queued item = std::move(frames.front());
+    frames.pop_front();
+    const size_t size = FrameBytes(item.frame.Get());
+    bytes = bytes > size ? bytes - size : 0;
+    return item;
+}
+
+void ConvertTask::FrameQueue::Recount()
+{
+    bytes = 0;
+    for (const Queued& item : frames)
+        bytes += FrameBytes(item.frame.Get());
+}
+
+bool ConvertTask::FrameQueue::Full() const
+{
+    return frames.size() > kQueueLimit || bytes > kQueueBytes;
+}
 
 const AVCodec* FindEncoder(const char* candidates, std::string* tried)
 {
@@ -145,6 +201,8 @@ bool ConvertTask::Prepare(std::string* reason)
             *reason = "source " + m_job.inputNames[i] + ": " + why;
             return false;
         }
+        input->MeasureLength();
+        LogLength(m_replies, *input, m_job.inputNames[i]);
         m_inputs.push_back(std::move(input));
     }
     if (m_job.overlayFile[0] && m_job.video) {
@@ -177,7 +235,7 @@ bool ConvertTask::Prepare(std::string* reason)
     if (!ChooseEncoders(reason))
         return false;
     for (size_t i = 0; i < m_inputs.size(); ++i) {
-        double length = m_inputs[i]->DurationSeconds();
+        double length = m_inputs[i]->LengthSeconds();
         if (i == 0 && m_job.trim)
             length = (length > 0 ? std::min(m_job.end, length) : m_job.end) - m_job.start;
         m_totalSeconds += std::max(0.0, length);
@@ -354,10 +412,14 @@ bool ConvertTask::OpenSegment(std::string* reason)
         }
     }
     m_segment.reset(new OutputSegment());
-    if (!m_segment->Open(m_setup, FfmpegPath(path), path, splitBytes, reason)) {
+    m_segment->SetNews(m_replies, m_segmentIndex);
+    if (!m_segment->Open(m_setup, path, splitBytes, reason)) {
         m_segment->Abandon();
         return false;
     }
+    // The pieces that follow are named after the name the output took.
+    if (m_segmentIndex == 0)
+        lstrcpynW(m_job.outputFile, m_segment->FileName(), MAX_PATH);
     // Later pieces have the same encoders; they are opened by the writer
     // while the filters, which read this, run on the task's thread.
     if (m_segmentIndex == 0)
@@ -372,7 +434,8 @@ bool ConvertTask::PullFrames(Part& part, bool video, std::string* reason)
     if (!sink || ended)
         return true;
     const char* kind = video ? "picture" : "sound";
-    for (;;) {
+    FrameQueue& queue = video ? m_videoQueue : m_audioQueue;
+    while (!queue.Full()) {
         FramePtr owned(av_frame_alloc());
         if (!owned) {
             *reason = std::string("out of memory for a filtered ") + kind + " frame";
@@ -397,22 +460,29 @@ bool ConvertTask::PullFrames(Part& part, bool video, std::string* reason)
             AVRational out = {m_setup.frameRate.den, m_setup.frameRate.num};
             int64_t pts = frame->pts == AV_NOPTS_VALUE ? 0 : av_rescale_q(frame->pts, tb, out);
             frame->pts = m_partVideoOffset + pts;
-            if (!KeepBeforeEnd(part, frame, true))
-                continue;
+            // Frames come in time order: after one past the source's end, all are.
+            if (!KeepBeforeEnd(part, frame, true)) {
+                ended = true;
+                return true;
+            }
             m_partVideoEnd = std::max(m_partVideoEnd, frame->pts + 1);
             item.seconds = frame->pts * av_q2d(out);
-            m_videoQueue.push_back(std::move(item));
+            m_videoQueue.Push(std::move(item));
         } else {
             AVRational out = {1, m_setup.sampleRate};
             int64_t pts = frame->pts == AV_NOPTS_VALUE ? 0 : av_rescale_q(frame->pts, tb, out);
             frame->pts = m_partAudioOffset + pts;
-            if (!KeepBeforeEnd(part, frame, false))
-                continue;
+            if (!KeepBeforeEnd(part, frame, false)) {
+                ended = true;
+                return true;
+            }
             m_partAudioEnd = std::max(m_partAudioEnd, frame->pts + frame->nb_samples);
             item.seconds = frame->pts / double(m_setup.sampleRate);
-            m_audioQueue.push_back(std::move(item));
+            m_audioQueue.Push(std::move(item));
         }
+        ++m_pulled;
     }
+    return true;
 }
 
 bool ConvertTask::EndPartEarly(Part& part, double stated, int readError, std::string* reason)
@@ -433,13 +503,32 @@ bool ConvertTask::EndPartEarly(Part& part, double stated, int readError, std::st
         *reason = part.name + " ends before anything of it could be decoded" + why;
         return false;
     }
+    // Its frames reached its length when the task began. If the file is now
+    // shorter, or cannot be read on, what was written is not the whole and
+    // is not passed off as it; otherwise the file is whole, and the streams
+    // decoded (a video's sound alone) simply end before the others do.
+    if (part.input->Measured().Backed()) {
+        const int64_t was = part.input->MeasuredBytes(), now = part.input->CurrentBytes();
+        const bool shrank = now >= 0 && now < was;
+        if (!shrank && !readError)
+            return true;
+        *reason =
+            FormatUtf8("%s ended at %.2f s of its %.2f s%s", part.name.c_str(), end.sourceEnd, stated, why.c_str());
+        if (shrank)
+            *reason += FormatUtf8(": it was cut from %lld to %lld bytes while it was converted", (long long)was,
+                                  (long long)now);
+        else
+            *reason += ": it could not be read to its end";
+        return false;
+    }
     m_replies->Log("%s ends early, at %.2f s of its stated %.2f s%s: it is converted up to there", part.name.c_str(),
                    end.sourceEnd, stated, why.c_str());
     part.earlyEnd = end.cut;
     // What the filters gave out already past the end: padding for a length
     // that is not there.
-    for (std::deque<Queued>* queue : {&m_videoQueue, &m_audioQueue}) {
-        const bool video = queue == &m_videoQueue;
+    for (FrameQueue* frameQueue : {&m_videoQueue, &m_audioQueue}) {
+        const bool video = frameQueue == &m_videoQueue;
+        std::deque<Queued>* queue = &frameQueue->frames;
         int64_t& partEnd = video ? m_partVideoEnd : m_partAudioEnd;
         bool changed = false;
         for (auto it = queue->begin(); it != queue->end();) {
@@ -459,6 +548,7 @@ bool ConvertTask::EndPartEarly(Part& part, double stated, int readError, std::st
         }
         if (changed && !queue->empty())
             partEnd = queue->back().frame->pts + (video ? 1 : queue->back().frame->nb_samples);
+        frameQueue->Recount();
     }
     return true;
 }
@@ -479,23 +569,22 @@ bool ConvertTask::KeepBeforeEnd(const Part& part, AVFrame* frame, bool video) co
     return true;
 }
 
-bool ConvertTask::EmitQueued(bool all, std::string* reason)
+bool ConvertTask::EmitQueued(const Part& part, bool all, std::string* reason)
 {
     for (;;) {
-        bool haveVideo = !m_videoQueue.empty(), haveAudio = !m_audioQueue.empty();
+        bool haveVideo = !m_videoQueue.frames.empty(), haveAudio = !m_audioQueue.frames.empty();
         if (!haveVideo && !haveAudio)
             return true;
         bool takeVideo;
         if (haveVideo && haveAudio)
-            takeVideo = m_videoQueue.front().seconds <= m_audioQueue.front().seconds;
-        else if (all || (haveVideo ? m_videoQueue.size() : m_audioQueue.size()) > kQueueLimit ||
-                 (haveVideo ? !m_setup.audioCodec : !m_setup.videoCodec))
+            takeVideo = m_videoQueue.frames.front().seconds <= m_audioQueue.frames.front().seconds;
+        else if (all || (haveVideo ? m_videoQueue : m_audioQueue).Full() ||
+                 (haveVideo ? !m_setup.audioCodec || part.audioEnded : !m_setup.videoCodec || part.videoEnded))
             takeVideo = haveVideo;
         else
             return true;  // wait for the other stream to catch up
-        std::deque<Queued>& queue = takeVideo ? m_videoQueue : m_audioQueue;
-        Queued item = std::move(queue.front());
-        queue.pop_front();
+        Queued item = (takeVideo ? m_videoQueue : m_audioQueue).Pop();
+        ++m_written;
         m_seeking = false;
         m_doneSeconds = std::max(m_doneSeconds, item.seconds);
         if (item.video)
@@ -627,7 +716,9 @@ bool ConvertTask::RunPart(size_t index, std::string* reason)
     part.name = m_job.inputNames[index];
     part.edits = index == 0;
     MediaInput& input = *part.input;
-    double duration = input.DurationSeconds();
+    // As far as its frames reached when the task began (an estimate across
+    // clock jumps of a large file counts as unknown: nothing is cut at it).
+    double duration = input.ExactLengthSeconds();
     if (part.edits && m_job.trim) {
         part.start = m_job.start;
         part.end = m_job.end;
@@ -667,7 +758,12 @@ bool ConvertTask::RunPart(size_t index, std::string* reason)
         return false;
     }
 
-    if (part.start > 0) {
+    // A clock that jumps holds some times twice: a seek by time may land in
+    // the wrong recording, so such a file is read from its start.
+    const bool bridged = input.ClockMayJump();
+    if (part.start > 0 && bridged && input.Measured().jumps > 0) {
+        m_replies->Log("%s is read from its start to %.3f s: its clock jumps", part.name.c_str(), part.start);
+    } else if (part.start > 0) {
         m_seeking = true;
         int64_t target = input.OriginUs() + int64_t(part.start * AV_TIME_BASE);
         int ret = avformat_seek_file(input.Context(), -1, INT64_MIN, target, target, 0);
@@ -739,6 +835,30 @@ bool ConvertTask::RunPart(size_t index, std::string* reason)
         }
     };
 
+    // Jumps of the clock are taken out as the packets come, one shift for
+    // every stream, so that the recordings follow on and stay in step.
+    ClockBridge bridge;
+    int64_t shiftUs = 0;
+    auto bridgePacket = [&](AVPacket* pkt) {
+        const int64_t dts = pkt->dts != AV_NOPTS_VALUE ? pkt->dts : pkt->pts;
+        if (!bridged || dts == AV_NOPTS_VALUE)
+            return;
+        const AVRational tb = input.Context()->streams[pkt->stream_index]->time_base;
+        const int64_t duration = pkt->duration > 0 ? av_rescale_q(pkt->duration, tb, AV_TIME_BASE_Q) : 0;
+        const int64_t shift = bridge.Take(pkt->stream_index, av_rescale_q(dts, tb, AV_TIME_BASE_Q), duration);
+        if (shift != shiftUs) {
+            m_replies->Log("%s: its clock jumps by %.2f s at %.2f s; the part after it follows on", part.name.c_str(),
+                           (shiftUs - shift) / double(AV_TIME_BASE),
+                           input.StreamToSeconds(pkt->stream_index, dts) + shift / double(AV_TIME_BASE));
+            shiftUs = shift;
+        }
+        const int64_t by = av_rescale_q(shift, AV_TIME_BASE_Q, tb);
+        if (pkt->pts != AV_NOPTS_VALUE)
+            pkt->pts += by;
+        if (pkt->dts != AV_NOPTS_VALUE)
+            pkt->dts += by;
+    };
+
     bool stopped = false;
     int readError = 0;
     for (;;) {
@@ -756,6 +876,7 @@ bool ConvertTask::RunPart(size_t index, std::string* reason)
         bool audio = packet->stream_index == part.audioStream;
         if (video || audio) {
             AVCodecContext* dec = video ? part.videoDecoder.Get() : part.audioDecoder.Get();
+            bridgePacket(packet.Get());
             ret = avcodec_send_packet(dec, packet.Get());
             av_packet_unref(packet.Get());
             // A damaged packet is skipped as players do; the decoder goes on.
@@ -768,7 +889,7 @@ bool ConvertTask::RunPart(size_t index, std::string* reason)
         } else {
             av_packet_unref(packet.Get());
         }
-        if (!PullFrames(part, true, reason) || !PullFrames(part, false, reason) || !EmitQueued(false, reason))
+        if (!PullFrames(part, true, reason) || !PullFrames(part, false, reason) || !EmitQueued(part, false, reason))
             return false;
         ReportProgress(false);
         // Past the trim end on every stream: the rest of the file is not needed.
@@ -800,11 +921,19 @@ bool ConvertTask::RunPart(size_t index, std::string* reason)
             if (!feed(video))
                 return false;
         }
-        if (!EndPartEarly(part, duration, readError, reason))
+        // An early end is told against what the header claims (a cut
+        // download ends early), unless it claims nothing or its clock jumps.
+        const SourceLength& measured = input.Measured();
+        const double claimed =
+            measured.jumps > 0 || input.DurationSeconds() <= 0 ? input.LengthSeconds() : input.DurationSeconds();
+        if (!EndPartEarly(part, claimed, readError, reason))
             return false;
         // Ending the inputs lets the filters give out what they hold. The end is
         // where the last frame ends, so the frame-rate filter keeps that frame.
-        if (part.videoSource && av_buffersrc_close(part.videoSource, part.videoEndPts, AV_BUFFERSRC_FLAG_PUSH) < 0)
+        // Not pushed through: a pushed end runs the graph until it is done,
+        // and the frame-rate filter would make every copy of a picture that
+        // lasts hours at once; asked for by DrainPart, they come one by one.
+        if (part.videoSource && av_buffersrc_close(part.videoSource, part.videoEndPts, 0) < 0)
             part.videoEnded = true;
         if (part.audioSource) {
             int ret = FeedSound(part, nullptr);
@@ -812,13 +941,13 @@ bool ConvertTask::RunPart(size_t index, std::string* reason)
                 *reason = std::string("cannot filter ") + part.name + ": " + AvError(ret);
                 return false;
             }
-            if (av_buffersrc_close(part.audioSource, part.audioEndPts, AV_BUFFERSRC_FLAG_PUSH) < 0)
+            if (av_buffersrc_close(part.audioSource, part.audioEndPts, 0) < 0)
                 part.audioEnded = true;
         }
-        if (!PullFrames(part, true, reason) || !PullFrames(part, false, reason))
+        if (!DrainPart(part, reason))
             return false;
     }
-    if (!EmitQueued(true, reason) || !WaitWriter(reason))
+    if (!EmitQueued(part, true, reason) || !WaitWriter(reason))
         return false;
 
     // The next part starts where the longer stream of this one ended.
@@ -835,6 +964,25 @@ bool ConvertTask::RunPart(size_t index, std::string* reason)
     }
     m_partVideoEnd = m_partVideoOffset;
     m_partAudioEnd = m_partAudioOffset;
+    return true;
+}
+
+bool ConvertTask::DrainPart(Part& part, std::string* reason)
+{
+    while (!part.videoEnded || !part.audioEnded) {
+        if (!CheckControls())
+            return true;  // the stop ends the task with what was written
+        const int64_t pulled = m_pulled, written = m_written;
+        if (!PullFrames(part, true, reason) || !PullFrames(part, false, reason) || !EmitQueued(part, false, reason))
+            return false;
+        ReportProgress(false);
+        // Filters whose sources are closed always give a frame or their end;
+        // one that gives neither would hold the task for ever.
+        if (m_pulled == pulled && m_written == written && (!part.videoEnded || !part.audioEnded)) {
+            m_replies->Log("the filters of %s gave no more frames and no end; the part ends here", part.name.c_str());
+            break;
+        }
+    }
     return true;
 }
 
@@ -872,7 +1020,7 @@ void ConvertTask::Run()
             ok = WaitWriter(&reason);
         EndWriter();
         if (ok)
-            ok = m_segment->Finish(&reason);
+            ok = m_segment->Finish(&reason, !m_stop);
     } catch (const std::exception& e) {
         ok = false;
         reason = e.what();

@@ -49,6 +49,17 @@ private:
         bool video;
         double seconds;  // on the output's time line
     };
+    // Filtered frames of one stream waiting to be written in time order with
+    // the other's. It is full at a bound of frames and of bytes: its stream's
+    // filters are then not asked for more (padding is made as it is written).
+    struct FrameQueue {
+        std::deque<Queued> frames;
+        size_t bytes = 0;
+        void Push(Queued&& item);
+        Queued Pop();
+        void Recount();  // after frames were cut or dropped in place
+        bool Full() const;
+    };
 
     bool Prepare(std::string* reason);
     bool ChooseEncoders(std::string* reason);
@@ -79,7 +90,13 @@ private:
     int FeedSound(Part& part, const AVFrame* frame);
     // Keeps the shape of the sound last decoded, and logs where it changes.
     bool NoteSoundShape(Part& part, const AVFrame* frame, std::string* reason);
-    bool EmitQueued(bool all, std::string* reason);
+    // Hands the queued frames to the writer in time order; a stream waits
+    // for the other unless `all`, its queue is full, or the other's filters
+    // gave their last frame of `part`.
+    bool EmitQueued(const Part& part, bool all, std::string* reason);
+    // After the sources ended: what the filters still hold, and the padding
+    // they make, written as it comes (a stop is taken meanwhile).
+    bool DrainPart(Part& part, std::string* reason);
     bool Emit(Queued& item, std::string* reason);
     // The writer: the encoders and the muxer run on a thread of their own, so
     // that encoding one frame overlaps reading, decoding and filtering the
@@ -114,7 +131,8 @@ private:
     int64_t m_partAudioOffset = 0;
     int64_t m_partVideoEnd = 0;  // one past the last video frame of this part
     int64_t m_partAudioEnd = 0;
-    std::deque<Queued> m_videoQueue, m_audioQueue;
+    FrameQueue m_videoQueue, m_audioQueue;
+    int64_t m_pulled = 0, m_written = 0;  // frames taken from the filters and handed to the writer
 
     double m_totalSeconds = 0;
     double m_doneSeconds = 0;

@@ -323,10 +323,19 @@ bool ConvertTask::FollowPictureChange(Part& part, const AVFrame* frame, std::str
     m_replies->Log("the picture of %s changes at %.2f s to %dx%d of %d:%d pixels%s", part.name.c_str(),
                    frame->pts * av_q2d(st->time_base), frame->width, frame->height, sar.num, sar.den,
                    frame->interlaced_frame ? ", interlaced" : "");
-    if (av_buffersrc_close(part.videoSource, frame->pts, AV_BUFFERSRC_FLAG_PUSH) < 0)
+    // Not pushed through, and drained as it is written: the frame-rate
+    // filter may make many copies of the last picture.
+    if (av_buffersrc_close(part.videoSource, frame->pts, 0) < 0)
         part.videoEnded = true;
-    if (!PullFrames(part, true, reason))
-        return false;
+    while (!part.videoEnded) {
+        const int64_t pulled = m_pulled, written = m_written;
+        if (!PullFrames(part, true, reason) || !EmitQueued(part, false, reason))
+            return false;
+        if (m_pulled == pulled && m_written == written && !part.videoEnded) {
+            m_replies->Log("the picture filters of %s gave no more frames and no end", part.name.c_str());
+            break;
+        }
+    }
     part.videoRestart = m_partVideoEnd - m_partVideoOffset;
     return BuildVideoGraph(part, frame, reason);
 }

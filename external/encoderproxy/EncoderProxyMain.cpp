@@ -4,6 +4,7 @@
 // WM_COPYDATA and answers them through ReplyChannel. Decoding and encoding run
 // on worker threads so that the window keeps answering.
 #include <windows.h>
+#include <tlhelp32.h>
 
 #include <cstring>
 #include <memory>
@@ -30,14 +31,57 @@ const DWORD kWorkerExitWaitMs = 3000;
 // output even on a busy machine.
 const DWORD kShutdownWaitMs = 15000;
 
+// The process that started this one, opened, with its id: only its windows
+// may speak to us. Holding it open keeps its id from passing to another
+// process while we run. Null when it cannot be found or has ended.
+HANDLE OpenStarter(DWORD* starterId)
+{
+    *starterId = 0;
+    const DWORD self = GetCurrentProcessId();
+    DWORD parent = 0;
+    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    if (snapshot == INVALID_HANDLE_VALUE)
+        return nullptr;
+    PROCESSENTRY32W entry = {};
+    entry.dwSize = sizeof entry;
+    for (BOOL more = Process32FirstW(snapshot, &entry); more; more = Process32NextW(snapshot, &entry)) {
+        if (entry.th32ProcessID == self) {
+            parent = entry.th32ParentProcessID;
+            break;
+        }
+    }
+    CloseHandle(snapshot);
+    if (parent == 0 || parent == self)
+        return nullptr;
+    HANDLE starter = OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, parent);
+    if (!starter)
+        return nullptr;
+    // The id of a starter that has ended may already name a newer process:
+    // the one found must be older than this one, and still running.
+    FILETIME starterMade = {}, selfMade = {}, unused = {};
+    const bool older = GetProcessTimes(starter, &starterMade, &unused, &unused, &unused) &&
+                       GetProcessTimes(GetCurrentProcess(), &selfMade, &unused, &unused, &unused) &&
+                       CompareFileTime(&starterMade, &selfMade) <= 0;
+    if (!older || WaitForSingleObject(starter, 0) == WAIT_OBJECT_0) {
+        CloseHandle(starter);
+        return nullptr;
+    }
+    *starterId = parent;
+    return starter;
+}
+
 class EncoderProxy {
 public:
-    explicit EncoderProxy(HWND window) : m_window(window), m_replies(window) {}
+    EncoderProxy(HWND window, HANDLE starter, DWORD starterId)
+        : m_window(window), m_replies(window), m_starter(starter), m_starterId(starterId)
+    {}
 
     ~EncoderProxy()
     {
         if (m_owner)
             CloseHandle(m_owner);
+        if (m_starter)
+            CloseHandle(m_starter);
     }
 
     // Called on the window thread for every command, after its WM_COPYDATA
@@ -88,11 +132,16 @@ public:
     }
 
     // Whether a record sent with `sender` as its wParam is the client's. The
-    // client is the window of the first hello; records of any other window,
-    // and any before the hello, are not taken, so no other program can stop
-    // a task or take its replies.
+    // client is the window of the first hello, which must be a window of the
+    // process that started us (the sender writes the handle itself, so any
+    // program could name its own window); records of any other window, and
+    // any before the hello, are not taken, so no other program can stop a
+    // task or take its replies.
     bool IsFromClient(HWND sender, int code)
     {
+        DWORD senderProcess = 0;
+        if (!sender || !GetWindowThreadProcessId(sender, &senderProcess) || senderProcess != m_starterId)
+            return false;
         if (m_client)
             return sender == m_client;
         if (code != PROXY_CMD_HELLO || !sender || !IsWindow(sender))
@@ -102,8 +151,13 @@ public:
         return true;
     }
 
-    // The program that said hello has ended: nobody will read our replies.
-    bool OwnerGone() const { return m_owner && WaitForSingleObject(m_owner, 0) == WAIT_OBJECT_0; }
+    // The program that said hello, or the one that started us, has ended:
+    // nobody will read our replies or may send a command.
+    bool OwnerGone() const
+    {
+        return (m_owner && WaitForSingleObject(m_owner, 0) == WAIT_OBJECT_0) ||
+               WaitForSingleObject(m_starter, 0) == WAIT_OBJECT_0;
+    }
 
     // Ends running work, within a limit. The program that gave the task is
     // gone or has closed us: the task is cancelled, its unfinished output
@@ -211,6 +265,8 @@ private:
     HWND m_window;
     HWND m_client = nullptr;  // the window of the hello
     ReplyChannel m_replies;
+    HANDLE m_starter;  // the process that started us, open while we run
+    DWORD m_starterId;
     HANDLE m_owner = nullptr;
     std::unique_ptr<ConvertTask> m_convert;
     HANDLE m_convertThread = nullptr;
@@ -272,17 +328,27 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, LPWSTR, int)
     SetUnhandledExceptionFilter(&LastChance);
     av_log_set_level(AV_LOG_QUIET);
 
+    // Without the process that started us nobody may give commands.
+    DWORD starterId = 0;
+    HANDLE starter = OpenStarter(&starterId);
+    if (!starter)
+        return 2;
+
     WNDCLASSW cls = {};
     cls.lpfnWndProc = &ProxyWindowProc;
     cls.hInstance = instance;
     cls.lpszClassName = L"MovaltoEncoderProxy";
-    if (!RegisterClassW(&cls))
+    if (!RegisterClassW(&cls)) {
+        CloseHandle(starter);
         return 1;
+    }
     HWND window = CreateWindowExW(0, cls.lpszClassName, PROXY_WINDOW_TITLE, WS_OVERLAPPED, 0, 0, 0, 0, nullptr, nullptr,
                                   instance, nullptr);
-    if (!window)
+    if (!window) {
+        CloseHandle(starter);
         return 1;
-    EncoderProxy proxy(window);
+    }
+    EncoderProxy proxy(window, starter, starterId);
     g_proxy = &proxy;
     SetTimer(window, kOwnerTimer, kOwnerPollMs, nullptr);
 

@@ -1,6 +1,9 @@
 #include "external/encoderproxy/MediaInput.h"
 
+#include <windows.h>
+
 #include <cmath>
+#include <cstdlib>
 #include <utility>
 
 extern "C" {
@@ -37,6 +40,20 @@ int RotationOf(const AVStream* st)
     return (quarter < 0 ? quarter + 4 : quarter) * 90;
 }
 
+// Files up to this size are read whole to measure them; tests make it small
+// to reach the ways larger files are measured.
+int64_t WholeScanBytes()
+{
+    int64_t bytes = int64_t(64) << 20;
+    char value[32];
+    if (GetEnvironmentVariableA("MOVALTO_SOURCE_SCAN_BYTES", value, sizeof value) > 0) {
+        const long long v = std::strtoll(value, nullptr, 10);
+        if (v > 0)
+            bytes = v;
+    }
+    return bytes;
+}
+
 }  // namespace
 
 std::string AvError(int code)
@@ -54,6 +71,7 @@ MediaInput::~MediaInput()
 
 bool MediaInput::Open(const std::string& path, std::string* error)
 {
+    m_path = path;
     int ret = avformat_open_input(&m_ctx, path.c_str(), nullptr, nullptr);
     if (ret < 0) {
         *error = "cannot open: " + AvError(ret);
@@ -191,4 +209,35 @@ CodecContextPtr MediaInput::OpenDecoder(int stream, int threads, std::string* er
     }
     st->discard = AVDISCARD_DEFAULT;
     return c;
+}
+
+void MediaInput::MeasureLength()
+{
+    m_measured = true;
+    m_length = SourceLength();
+    m_length.stated = DurationSeconds();
+    std::vector<int> streams;
+    if (m_video >= 0)
+        streams.push_back(m_video);
+    for (int n = 0, count = AudioStreamCount(); n < count; ++n)
+        streams.push_back(AudioStreamAt(n));
+    AVFormatContext* ctx = nullptr;
+    // Opened as this one was, so that its streams are numbered alike.
+    if (avformat_open_input(&ctx, m_path.c_str(), nullptr, nullptr) < 0)
+        return;
+    if (avformat_find_stream_info(ctx, nullptr) >= 0 && ctx->nb_streams == m_ctx->nb_streams) {
+        m_measuredBytes = ctx->pb ? avio_size(ctx->pb) : -1;
+        m_length = MeasureSourceLength(ctx, streams, OriginUs(), m_length.stated, m_measuredBytes, WholeScanBytes());
+    }
+    avformat_close_input(&ctx);
+}
+
+int64_t MediaInput::CurrentBytes() const
+{
+    return m_ctx && m_ctx->pb ? avio_size(m_ctx->pb) : -1;
+}
+
+bool MediaInput::ClockMayJump() const
+{
+    return (m_ctx->iformat->flags & AVFMT_TS_DISCONT) != 0;
 }

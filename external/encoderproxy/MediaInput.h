@@ -11,6 +11,8 @@ extern "C" {
 
 #include <string>
 
+#include "external/encoderproxy/SourceLength.h"
+
 // FFmpeg's text for an error code.
 std::string AvError(int code);
 
@@ -82,8 +84,25 @@ public:
 
     // The file's first time stamp: trim times and positions count from here.
     int64_t OriginUs() const;
-    // Length in seconds from the origin, 0 when unknown.
+    // Length in seconds from the origin as the header states it, 0 when unknown.
     double DurationSeconds() const;
+
+    // Reads the file once more, on a context of its own (what this one reads
+    // is not moved), to find how far its frames reach: see SourceLength.h.
+    // The streams that count are the main video and every audio stream.
+    void MeasureLength();
+    const SourceLength& Measured() const { return m_length; }
+    // The length to list and convert: the measured one once measured, else
+    // the stated one; 0 when unknown.
+    double LengthSeconds() const { return m_measured ? m_length.Length() : DurationSeconds(); }
+    // The same, to cut or pad a conversion at: 0 when only an estimate is known.
+    double ExactLengthSeconds() const { return m_measured ? m_length.ExactLength() : DurationSeconds(); }
+    // The file's size when it was measured, and now.
+    int64_t MeasuredBytes() const { return m_measuredBytes; }
+    int64_t CurrentBytes() const;
+    // Whether the format's clock may jump inside a file (transport and
+    // program streams): its packets then go through a ClockBridge.
+    bool ClockMayJump() const;
     // A time in seconds from the origin, in a stream's time base.
     int64_t SecondsToStream(int stream, double seconds) const;
     // A stream time stamp as seconds from the origin.
@@ -105,6 +124,10 @@ public:
 
 private:
     AVFormatContext* m_ctx = nullptr;
+    std::string m_path;
+    SourceLength m_length;
+    bool m_measured = false;
+    int64_t m_measuredBytes = -1;
     int m_video = -1;
     int m_defaultAudio = -1;
     int m_rotation = 0;

@@ -176,7 +176,10 @@ bool ProbeMedia(const WCHAR* path, ProxyMediaInfoBody* info, std::string* reason
     AVStream* video = hasVideo ? ctx->streams[input.VideoStream()] : nullptr;
 
     info->fFileSize = float(size.QuadPart);
-    info->dDuration = input.DurationSeconds();
+    // The length its frames reach, not only what its header claims: a cut
+    // download, a header written wrong or not at all, joined recordings.
+    input.MeasureLength();
+    info->dDuration = input.LengthSeconds();
     info->fStartTime = float(input.OriginUs() / double(AV_TIME_BASE));
     info->nBitRate = int(ctx->bit_rate > INT32_MAX ? INT32_MAX : ctx->bit_rate);
     if (video) {
@@ -184,7 +187,7 @@ bool ProbeMedia(const WCHAR* path, ProxyMediaInfoBody* info, std::string* reason
         info->fFrameRate = rate.num > 0 && rate.den > 0 ? float(av_q2d(rate)) : 0.0f;
     }
     // The player seeks with the demuxer's index; files without one still play.
-    info->nPreviewFlag = (ctx->pb && (ctx->pb->seekable & AVIO_SEEKABLE_NORMAL) && info->dDuration > 0) ? 1 : 0;
+    info->nPreviewFlag = (ctx->pb && (ctx->pb->seekable & AVIO_SEEKABLE_NORMAL) && input.DurationSeconds() > 0) ? 1 : 0;
     if (video) {
         AVRational sar;
         input.ShownShape(input.VideoStream(), &info->nWidth, &info->nHeight, &sar);

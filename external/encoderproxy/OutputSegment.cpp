@@ -5,35 +5,65 @@ extern "C" {
 }
 
 #include "external/encoderproxy/MediaInput.h"
+#include "external/encoderproxy/ReplyChannel.h"
 #include "external/encoderproxy/Text.h"
+#include "external/wire/OutputNameRule.h"
+
+namespace {
+
+// Below this much room a failed write is taken for a full disk.
+const ULONGLONG kFullDiskBytes = 1 << 20;
+
+// Whether the disk that holds `file` has (next to) no room left.
+bool DiskIsFull(const WCHAR* file)
+{
+    WCHAR folder[MAX_PATH];
+    lstrcpynW(folder, file, MAX_PATH);
+    WCHAR* slash = nullptr;
+    for (WCHAR* c = folder; *c; ++c)
+        if (*c == L'\\' || *c == L'/')
+            slash = c;
+    if (!slash)
+        return false;
+    slash[1] = 0;
+    ULARGE_INTEGER available = {};
+    return GetDiskFreeSpaceExW(folder, &available, nullptr, nullptr) && available.QuadPart < kFullDiskBytes;
+}
+
+const char kDiskFull[] = "the disk is full";
+
+}  // namespace
 
 // Writes a byte stream through Win32 into at most three files of a fixed size
 // each: "<out>", "<out>.part1", "<out>.part2", read back by DVD authoring as one
 // stream. The pieces end on 2,048-byte pack boundaries.
 struct SplitWriter {
+    OutputSegment* segment = nullptr;
     WCHAR base[MAX_PATH];
-    HANDLE file = INVALID_HANDLE_VALUE;
+    HANDLE file = INVALID_HANDLE_VALUE;  // the current piece; the first one is the output's own file
     int piece = 0;
     int64_t written = 0;  // in the current piece
     int64_t limit = 0;
     bool failed = false;
     std::string error;
 
+    // A later piece: its name was free when the output's was taken, and it is
+    // created only where nothing is, so that a file put there meanwhile stays.
     bool OpenPiece()
     {
         WCHAR name[MAX_PATH + 8];
-        if (piece == 0)
-            lstrcpynW(name, base, MAX_PATH);
-        else
-            wsprintfW(name, L"%s.part%d", base, piece);
-        file =
-            CreateFileW(name, GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+        wsprintfW(name, L"%s.part%d", base, piece);
+        file = CreateFileW(name, GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
         written = 0;
         if (file == INVALID_HANDLE_VALUE) {
             failed = true;
-            error = "cannot create " + WideToUtf8(name);
+            error = GetLastError() == ERROR_FILE_EXISTS
+                        ? "cannot create " + WideToUtf8(name) + ": a file of that name is there"
+                        : "cannot create " + WideToUtf8(name);
+            return false;
         }
-        return !failed;
+        segment->Made(name);
+        return true;
     }
 
     static int Write(void* opaque, uint8_t* data, int size)
@@ -47,7 +77,7 @@ struct SplitWriter {
                     w->error = "the output needs more than three pieces";
                     break;
                 }
-                CloseHandle(w->file);
+                w->Close();
                 ++w->piece;
                 if (!w->OpenPiece())
                     break;
@@ -56,8 +86,12 @@ struct SplitWriter {
             DWORD chunk = DWORD(room < left ? room : left);
             DWORD done = 0;
             if (!WriteFile(w->file, data, chunk, &done, nullptr) || done != chunk) {
+                const DWORD code = GetLastError();
                 w->failed = true;
-                w->error = "cannot write the output";
+                w->error = "cannot write " + WideToUtf8(w->base) + ": " +
+                           (code == ERROR_DISK_FULL || code == ERROR_HANDLE_DISK_FULL || DiskIsFull(w->base)
+                                ? std::string(kDiskFull)
+                                : "error " + std::to_string(code));
                 break;
             }
             w->written += chunk;
@@ -67,19 +101,15 @@ struct SplitWriter {
         return w->failed ? AVERROR(EIO) : size;
     }
 
-    void CloseAll(bool removeAll)
+    // Closes the current piece; what it holds is kept with it.
+    void Close()
     {
-        if (file != INVALID_HANDLE_VALUE)
-            CloseHandle(file);
+        if (file == INVALID_HANDLE_VALUE)
+            return;
+        CloseHandle(file);
         file = INVALID_HANDLE_VALUE;
-        if (removeAll) {
-            DeleteFileW(base);
-            for (int p = 1; p <= 2; ++p) {
-                WCHAR name[MAX_PATH + 8];
-                wsprintfW(name, L"%s.part%d", base, p);
-                DeleteFileW(name);
-            }
-        }
+        if (!segment->m_files.empty())
+            segment->m_files.back().bytes = written;
     }
 };
 
@@ -104,10 +134,72 @@ void OutputSegment::Close()
         m_oc = nullptr;
     }
     if (m_split) {
-        m_split->CloseAll(false);
+        m_split->Close();
         delete m_split;
         m_split = nullptr;
     }
+}
+
+void OutputSegment::SetNews(ReplyChannel* replies, int piece)
+{
+    m_news = replies;
+    m_piece = piece;
+}
+
+void OutputSegment::Made(const std::wstring& path)
+{
+    MadeFile file;
+    file.path = path;
+    m_files.push_back(file);
+    Tell(PROXY_OUTPUT_CREATED, m_files.size() - 1);
+}
+
+void OutputSegment::Tell(int state, size_t index)
+{
+    const MadeFile& file = m_files[index];
+    // The first file of the task's first segment is the output itself.
+    if (m_news)
+        m_news->OutputFile(state, m_piece + int(index), state == PROXY_OUTPUT_WRITTEN ? file.bytes : 0,
+                           file.path.c_str());
+}
+
+HANDLE OutputSegment::CreateOutputFile(const WCHAR* path, bool withPieces, std::string* error)
+{
+    HANDLE made = INVALID_HANDLE_VALUE;
+    DWORD failure = 0;
+    const std::wstring name = FirstFreeOutputName(path, [&](const std::wstring& candidate) {
+        if (candidate.size() >= MAX_PATH) {
+            failure = ERROR_FILENAME_EXCED_RANGE;
+            return OutputNameCheck::Stop;
+        }
+        if (withPieces)
+            for (const wchar_t* tail : {L".part1", L".part2"})
+                if (GetFileAttributesW((candidate + tail).c_str()) != INVALID_FILE_ATTRIBUTES)
+                    return OutputNameCheck::Taken;
+        made = CreateFileW(candidate.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (made != INVALID_HANDLE_VALUE)
+            return OutputNameCheck::Free;
+        failure = GetLastError();
+        // A folder of that name refuses the creation as a denied access.
+        if (failure == ERROR_FILE_EXISTS || failure == ERROR_ALREADY_EXISTS ||
+            GetFileAttributesW(candidate.c_str()) != INVALID_FILE_ATTRIBUTES)
+            return OutputNameCheck::Taken;
+        return OutputNameCheck::Stop;
+    });
+    if (name.empty()) {
+        const char* why = failure == ERROR_FILENAME_EXCED_RANGE ? "no free name of its row fits in a path"
+                          : failure == ERROR_PATH_NOT_FOUND     ? "its folder is not there"
+                          : failure == ERROR_ACCESS_DENIED      ? "access is denied"
+                                                                : nullptr;
+        *error = "cannot create the output file " + m_name + ": " +
+                 (why ? std::string(why) : FormatUtf8("system error %lu", failure));
+        return INVALID_HANDLE_VALUE;
+    }
+    lstrcpynW(m_windowsPath, name.c_str(), MAX_PATH);
+    m_name = WideToUtf8(m_windowsPath);
+    Made(name);
+    return made;
 }
 
 // The table's "key=value:key=value" options of an encoder or a muxer.
@@ -231,12 +323,11 @@ bool OutputSegment::OpenAudio(const EncoderSetup& s, std::string* error)
     return m_audioStream != nullptr;
 }
 
-bool OutputSegment::Open(const EncoderSetup& s, const std::string& path, const WCHAR* windowsPath, int64_t splitBytes,
-                         std::string* error)
+bool OutputSegment::Open(const EncoderSetup& s, const WCHAR* windowsPath, int64_t splitBytes, std::string* error)
 {
     lstrcpynW(m_windowsPath, windowsPath, MAX_PATH);
     m_name = WideToUtf8(windowsPath);
-    int ret = avformat_alloc_output_context2(&m_oc, s.format, nullptr, path.c_str());
+    int ret = avformat_alloc_output_context2(&m_oc, s.format, nullptr, m_name.c_str());
     if (ret < 0 || !m_oc) {
         *error = "cannot set up the " + std::string(s.format->name) + " muxer for " + m_name + ": " + AvError(ret);
         return false;
@@ -258,14 +349,17 @@ bool OutputSegment::Open(const EncoderSetup& s, const std::string& path, const W
         }
     }
 
+    // Whatever is under the output's name (a file the user saved there since
+    // the program looked) is never overwritten.
+    HANDLE file = CreateOutputFile(windowsPath, splitBytes > 0, error);
+    if (file == INVALID_HANDLE_VALUE)
+        return false;
     if (splitBytes > 0) {
         m_split = new SplitWriter();
-        lstrcpynW(m_split->base, windowsPath, MAX_PATH);
+        m_split->segment = this;
+        lstrcpynW(m_split->base, m_windowsPath, MAX_PATH);
         m_split->limit = splitBytes;
-        if (!m_split->OpenPiece()) {
-            *error = m_split->error;
-            return false;
-        }
+        m_split->file = file;
         const int bufferSize = 64 * 1024;
         uint8_t* buffer = static_cast<uint8_t*>(av_malloc(bufferSize));
         if (buffer)
@@ -276,7 +370,9 @@ bool OutputSegment::Open(const EncoderSetup& s, const std::string& path, const W
             return false;
         }
     } else {
-        ret = avio_open(&m_oc->pb, path.c_str(), AVIO_FLAG_WRITE);
+        // The file is ours and empty; FFmpeg writes it from here on.
+        CloseHandle(file);
+        ret = avio_open(&m_oc->pb, FfmpegPath(m_windowsPath).c_str(), AVIO_FLAG_WRITE);
         if (ret < 0) {
             *error = "cannot create the output file " + m_name + ": " + AvError(ret);
             return false;
@@ -288,11 +384,20 @@ bool OutputSegment::Open(const EncoderSetup& s, const std::string& path, const W
     ret = avformat_write_header(m_oc, &opts);
     av_dict_free(&opts);
     if (ret < 0) {
-        *error = "cannot write the " + std::string(s.format->name) + " header of " + m_name + ": " + AvError(ret);
+        *error = "cannot write the " + std::string(s.format->name) + " header of " + m_name + ": " + WriteFailure(ret);
         return false;
     }
     m_headerWritten = true;
     return true;
+}
+
+std::string OutputSegment::WriteFailure(int ret) const
+{
+    // The C runtime makes what it likes of the system's "disk full" (Wine's
+    // gives EINVAL): the room left on the disk tells it apart.
+    if (ret == AVERROR(ENOSPC) || DiskIsFull(m_windowsPath))
+        return kDiskFull;
+    return AvError(ret);
 }
 
 int OutputSegment::AudioFrameSize() const
@@ -316,7 +421,7 @@ bool OutputSegment::Drain(AVCodecContext* enc, AVStream* st, std::string* error)
         m_packet->stream_index = st->index;
         ret = av_interleaved_write_frame(m_oc, m_packet.Get());
         if (ret < 0) {
-            *error = "cannot write " + m_name + ": " + (m_split && m_split->failed ? m_split->error : AvError(ret));
+            *error = m_split && m_split->failed ? m_split->error : "cannot write " + m_name + ": " + WriteFailure(ret);
             return false;
         }
     }
@@ -354,7 +459,7 @@ bool OutputSegment::Flush(AVCodecContext* enc, AVStream* st, std::string* error)
     return Drain(enc, st, error);
 }
 
-bool OutputSegment::Finish(std::string* error)
+bool OutputSegment::Finish(std::string* error, bool whole)
 {
     if (!m_headerWritten) {
         *error = "the output was never started";
@@ -368,7 +473,7 @@ bool OutputSegment::Finish(std::string* error)
     if (ok) {
         int ret = av_write_trailer(m_oc);
         if (ret < 0) {
-            *error = "cannot finish " + m_name + ": " + AvError(ret);
+            *error = m_split && m_split->failed ? m_split->error : "cannot finish " + m_name + ": " + WriteFailure(ret);
             ok = false;
         }
     }
@@ -378,18 +483,34 @@ bool OutputSegment::Finish(std::string* error)
             *error = m_split->error;
             ok = false;
         }
+    } else if (ok && !m_files.empty()) {
+        avio_flush(m_oc->pb);
+        const int64_t size = avio_size(m_oc->pb);
+        if (size < 0) {
+            *error = "cannot tell how much was written to " + m_name + ": " + AvError(int(size));
+            ok = false;
+        }
+        m_files.back().bytes = size;
     }
     m_headerWritten = false;
     Close();
-    return ok;
+    if (!ok)
+        return false;
+    // Closed properly: from here on the files are the task's result, whole
+    // or, for a stopped task, for the program to judge.
+    if (whole)
+        for (size_t i = 0; i < m_files.size(); ++i)
+            Tell(PROXY_OUTPUT_WRITTEN, i);
+    m_files.clear();
+    return true;
 }
 
 void OutputSegment::Abandon()
 {
-    bool split = m_split != nullptr;
-    if (split)
-        m_split->CloseAll(true);
     Close();
-    if (!split && m_windowsPath[0])
-        DeleteFileW(m_windowsPath);
+    // A file that could not be deleted is left for the program to remove.
+    for (size_t i = 0; i < m_files.size(); ++i)
+        if (DeleteFileW(m_files[i].path.c_str()) || GetLastError() == ERROR_FILE_NOT_FOUND)
+            Tell(PROXY_OUTPUT_REMOVED, i);
+    m_files.clear();
 }

@@ -17,6 +17,8 @@ extern "C" {
 #include "external/encoderproxy/MediaInput.h"
 #include "external/encoderproxy/PictureColour.h"
 
+class ReplyChannel;
+
 // What every segment of a task is encoded with; decided once per task.
 struct EncoderSetup {
     const AVOutputFormat* format = nullptr;
@@ -51,19 +53,30 @@ public:
     OutputSegment(const OutputSegment&) = delete;
     OutputSegment& operator=(const OutputSegment&) = delete;
 
-    // Opens the encoders and writes the header to `path` (an FFmpeg path). With
-    // splitBytes > 0 the file is written through Win32 into `windowsPath`, then
-    // "<path>.part1" and "<path>.part2" once each piece holds splitBytes.
-    bool Open(const EncoderSetup& setup, const std::string& path, const WCHAR* windowsPath, int64_t splitBytes,
-              std::string* error);
+    // Who is told of each file the segment creates, writes whole or removes
+    // (reply 17); `piece` 0 for the task's output itself, above 0 for a piece
+    // that continues it. Set before Open.
+    void SetNews(ReplyChannel* replies, int piece);
+
+    // Opens the encoders, creates the output and writes its header. The file
+    // is created only where nothing is: when `windowsPath` is taken, the next
+    // free name of its row is created instead (FileName() tells which). With
+    // splitBytes > 0 the file is written through Win32, then "<name>.part1"
+    // and "<name>.part2" once each piece holds splitBytes; such a name is
+    // free only with both pieces' names free too.
+    bool Open(const EncoderSetup& setup, const WCHAR* windowsPath, int64_t splitBytes, std::string* error);
+    // The name the output was created under.
+    const WCHAR* FileName() const { return m_windowsPath; }
 
     // Frames with time stamps in 1/frame rate (video) and 1/sample rate (audio),
     // counted from the segment's start.
     bool WriteVideo(AVFrame* frame, std::string* error);
     bool WriteAudio(AVFrame* frame, std::string* error);
-    // Flushes the encoders and writes the trailer.
-    bool Finish(std::string* error);
-    // Closes without a trailer and deletes what was written.
+    // Flushes the encoders, writes the trailer and closes the files. `whole`
+    // false: the task was stopped short, and its files are closed properly
+    // but not reported written whole; the program judges them.
+    bool Finish(std::string* error, bool whole = true);
+    // Closes without a trailer and deletes every file the segment created.
     void Abandon();
 
     // Samples per audio frame the encoder takes (0: any).
@@ -77,7 +90,19 @@ private:
     AVStream* AddStream(const AVCodecContext* enc, std::string* error);
     bool Drain(AVCodecContext* enc, AVStream* st, std::string* error);
     bool Flush(AVCodecContext* enc, AVStream* st, std::string* error);
+    // Why writing the file failed (`ret` from FFmpeg).
+    std::string WriteFailure(int ret) const;
     void Close();
+    friend struct SplitWriter;
+    // Creates `path`, or the first free name of its row, where nothing is.
+    HANDLE CreateOutputFile(const WCHAR* path, bool withPieces, std::string* error);
+    // A file the segment made, and what it holds once written whole.
+    struct MadeFile {
+        std::wstring path;
+        int64_t bytes = 0;
+    };
+    void Made(const std::wstring& path);
+    void Tell(int state, size_t index);  // reply 17 of m_files[index]
 
     AVFormatContext* m_oc = nullptr;
     CodecContextPtr m_video, m_audio;
@@ -89,4 +114,7 @@ private:
     WCHAR m_windowsPath[MAX_PATH] = {0};
     bool m_headerWritten = false;
     int64_t m_videoFrames = 0;
+    std::vector<MadeFile> m_files;  // in the order they were made
+    ReplyChannel* m_news = nullptr;
+    int m_piece = 0;
 };

@@ -95,6 +95,17 @@ void ReplyChannel::PlayerStatus(int status, double position, const WCHAR* pictur
     Send(*reply);
 }
 
+void ReplyChannel::OutputFile(int state, int piece, int64_t bytes, const WCHAR* path)
+{
+    std::unique_ptr<ProxyCommand> reply(new ProxyCommand());
+    reply->nEventType = PROXY_REPLY_OUTPUT_FILE;
+    reply->outputFile.nState = state;
+    reply->outputFile.nPiece = piece;
+    reply->outputFile.nBytes = bytes;
+    lstrcpynW(reply->outputFile.szFile, path, PROXY_PATH_CHARS);
+    Send(*reply);
+}
+
 void ReplyChannel::Log(const char* format, ...)
 {
     char line[2048];

@@ -29,6 +29,8 @@ public:
     void Progress(int partIndex, int state, int subState, double fraction, int frames);
     void PartComplete(int partIndex);
     void PlayerStatus(int status, double position, const WCHAR* picturePath);
+    // Reply 17: a file of the task's output was created, written whole or removed.
+    void OutputFile(int state, int piece, int64_t bytes, const WCHAR* path);
     // Reply 14: one line for the program's log, as UTF-8 printf.
     void Log(const char* format, ...) __attribute__((format(printf, 2, 3)));
 

@@ -37,7 +37,7 @@ enum ProxyEventType : int32_t {
     PROXY_CMD_GRAB_IMAGE = 6,
     PROXY_CMD_PLAY = 7,
     PROXY_CMD_PLAY_CONTROL = 8,
-    // Replies (encoder process to program); codes outside 9..16 are ignored.
+    // Replies (encoder process to program); codes outside 9..17 are ignored.
     PROXY_REPLY_MEDIA_INFO = 9,
     PROXY_REPLY_PROGRESS = 10,
     PROXY_REPLY_COMPLETE = 11,
@@ -46,6 +46,9 @@ enum ProxyEventType : int32_t {
     PROXY_REPLY_LOG = 14,
     PROXY_REPLY_GRAB_DONE = 15,
     PROXY_REPLY_PLAYER_STATUS = 16,
+    // A file of the task's output: created, written whole or removed. Sent by
+    // this encoder only; a program that does not know it drops it.
+    PROXY_REPLY_OUTPUT_FILE = 17,
 };
 
 // Control types of PROXY_CMD_PLAY_CONTROL.
@@ -83,6 +86,13 @@ enum ProxyPlayerStatus : int32_t {
     PROXY_PLAYER_POSITION = 0,
     PROXY_PLAYER_PICTURE_SAVED = 1,
     PROXY_PLAYER_ENDED = 2,
+};
+
+// What reply 17 says of its file.
+enum ProxyOutputFileState : int32_t {
+    PROXY_OUTPUT_CREATED = 1,  // made by the encoder where nothing was; being written
+    PROXY_OUTPUT_WRITTEN = 2,  // written whole: nBytes long
+    PROXY_OUTPUT_REMOVED = 3,  // deleted by the encoder (it was not written whole)
 };
 
 // Part index of reply 10 for a task that is not a combination of several inputs.
@@ -274,6 +284,13 @@ struct ProxyLogBody {        // reply 14
     WireChar szText[18600];  // zero-terminated
 };
 
+struct ProxyOutputFileBody {  // reply 17
+    int32_t nState;           // ProxyOutputFileState
+    int32_t nPiece;           // 0 the output itself; 1.. the pieces that continue it
+    int64_t nBytes;           // the file's length once written whole, else 0
+    WireChar szFile[PROXY_PATH_CHARS];
+};
+
 struct ProxyPlayerStatusBody {  // reply 16
     int32_t nStatus;            // ProxyPlayerStatus
     int32_t reserved;
@@ -297,6 +314,7 @@ struct ProxyCommand {
         ProxyPartCompleteBody partComplete;
         ProxyLogBody log;
         ProxyPlayerStatusBody playerStatus;
+        ProxyOutputFileBody outputFile;
     };
 };
 
@@ -463,5 +481,10 @@ static_assert(8 + sizeof(ProxyLogBody) == 37208, "a log line may use the whole r
 PROXY_AT(playerStatus.nStatus, 8);
 PROXY_AT(playerStatus.dPosition, 16);
 PROXY_AT(playerStatus.szPicturePath, 24);
+
+PROXY_AT(outputFile.nState, 8);
+PROXY_AT(outputFile.nPiece, 12);
+PROXY_AT(outputFile.nBytes, 16);
+PROXY_AT(outputFile.szFile, 24);
 
 #undef PROXY_AT

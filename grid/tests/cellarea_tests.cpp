@@ -3,6 +3,9 @@
 // scrolled pixels against a full repaint, and the drag loop's bounds.
 #include "grid/tests/grid_fixture.h"
 
+#include <algorithm>
+#include <functional>
+
 namespace {
 
 using Log = std::vector<std::string>;
@@ -397,21 +400,142 @@ TEST_F(CellAreaTest, AClickThatWobblesIsNoDrag)
     ASSERT_NE(0, height % 30);
     const POINT press = {CellCentre(1, 0).x, (int)(half * 30 + (height % 30) / 2)};
     SendMessageW(CellArea(), WM_LBUTTONDOWN, MK_LBUTTON, At(press.x, press.y));
-    // Made current, the row scrolls up to show whole, so the pointer now
-    // rests on the next row, the new partly shown one.
     EXPECT_EQ(half, grid.GetCurrentRow());
-    EXPECT_EQ(1, grid.GetTopRow());
-    // The hand wobbles by a pixel or two before the release: no drag.
+    EXPECT_EQ(0, grid.GetTopRow());
+    // The hand wobbles by a pixel or two before the release: no drag, which
+    // over the half-shown row would scroll on to the end of the list.
     for (const POINT wobble : {POINT{press.x + 1, press.y}, POINT{press.x + 2, press.y - 2}})
         SendMessageW(CellArea(), WM_MOUSEMOVE, MK_LBUTTON, At(wobble.x, wobble.y));
     SendMessageW(CellArea(), WM_LBUTTONUP, 0, At(press.x + 2, press.y - 2));
     EXPECT_EQ(half, grid.GetCurrentRow());
-    EXPECT_EQ(1, grid.GetTopRow());
+    EXPECT_EQ(0, grid.GetTopRow());
     // Moved further, the pointer drags as before.
     SendMessageW(CellArea(), WM_LBUTTONDOWN, MK_LBUTTON, At(press.x, 45));
     SendMessageW(CellArea(), WM_MOUSEMOVE, MK_LBUTTON, At(press.x, 105));
     SendMessageW(CellArea(), WM_LBUTTONUP, 0, At(press.x, 105));
-    EXPECT_EQ(4, grid.GetCurrentRow());
+    EXPECT_EQ(3, grid.GetCurrentRow());
+}
+
+// A click on the half-shown last row acts on that row and leaves the rows
+// where they are, so a second click at the same place lands on the same row:
+// its box is ticked and unticked, its neighbour's never. A right click does
+// not scroll either; a key still brings the current row into view.
+TEST_F(CellAreaTest, AClickOnTheHalfShownLastRowLeavesTheRowsWhereTheyAre)
+{
+    AddRows(60);
+    grid.MoveWindow(15, 20, 680, 195);
+    testsupport::PumpPending();
+    const long height = grid.m_sheet->m_gridHeight;
+    const long half = height / 30;
+    int size = 0;
+    const RECT box = CUGCheckBoxType::BoxRect(CellRect(0, half), UGCT_CHECKBOX_NOCAPTION | UGCT_CHECKBOX_TICK,
+                                              UG_ALIGN_CENTER | UG_ALIGN_VCENTER, 1.0, &size);
+    const POINT inBox = {(box.left + box.right) / 2, std::min<int>((box.top + box.bottom) / 2, height - 1)};
+    ASSERT_GT(inBox.y, box.top) << "the box shows in the cut row";
+    const CString mine = grid.GetTextAt(0, half), next = grid.GetTextAt(0, half + 1);
+
+    Click(CellArea(), inBox);
+    EXPECT_NE(mine, grid.GetTextAt(0, half));
+    EXPECT_EQ(half, grid.GetCurrentRow());
+    EXPECT_EQ(0, grid.GetTopRow());
+    Click(CellArea(), inBox);
+    EXPECT_EQ(mine, grid.GetTextAt(0, half));
+    EXPECT_EQ(next, grid.GetTextAt(0, half + 1));
+    EXPECT_EQ(0, grid.GetTopRow());
+
+    grid.SetCurrentCell(1, 0);
+    SendMessageW(CellArea(), WM_RBUTTONDOWN, MK_RBUTTON, At(inBox.x + 60, inBox.y));
+    SendMessageW(CellArea(), WM_RBUTTONUP, 0, At(inBox.x + 60, inBox.y));
+    EXPECT_EQ(half, grid.GetCurrentRow());
+    EXPECT_EQ(0, grid.GetTopRow());
+
+    Key(CellArea(), VK_DOWN);
+    EXPECT_EQ(half + 1, grid.GetCurrentRow());
+    EXPECT_EQ(2, grid.GetTopRow()) << "the new current row is the last whole one";
+}
+
+// A double click acts on the cell its first click left under the pointer:
+// when that click moved the view (here the application scrolls in its press
+// notice), on the cell it pressed; otherwise on the cell under the pointer
+// now, whatever scrolled since. A click's move counts once, for the double
+// click that follows it.
+TEST_F(CellAreaTest, ADoubleClickFollowsWhatOnlyItsOwnFirstClickMoved)
+{
+    AddRows(60);
+    const POINT p = CellCentre(2, 3);
+    const LPARAM at = At(p.x, p.y);
+    auto press = [&] { SendMessageW(CellArea(), WM_LBUTTONDOWN, MK_LBUTTON, at); };
+    auto release = [&] { SendMessageW(CellArea(), WM_LBUTTONUP, 0, at); };
+    auto scrollingClick = [&] {
+        grid.m_scrollOnPress = 1;
+        press();
+        release();
+        grid.m_scrollOnPress = 0;
+    };
+    auto secondClick = [&] {
+        SendMessageW(CellArea(), WM_LBUTTONDBLCLK, MK_LBUTTON, at);
+        release();
+    };
+    const struct {
+        const char* what;
+        std::function<void()> clicks;
+        long top;
+        const char* target;
+    } cases[] = {
+        {"the first click scrolled one row",
+         [&] {
+             scrollingClick();
+             secondClick();
+         },
+         1, "OnCellDClicked(2,3)0"},
+        {"the wheel scrolled between the clicks",
+         [&] {
+             press();
+             release();
+             SendMessageW(CellArea(), WM_MOUSEWHEEL, MAKEWPARAM(0, (WORD)(short)-120), 0);
+             secondClick();
+         },
+         3, "OnCellDClicked(2,6)0"},
+        {"an earlier click scrolled; this one's press came during an edit",
+         [&] {
+             scrollingClick();
+             grid.m_allowFinish = false;
+             ASSERT_EQ(UG_SUCCESS, grid.BeginEdit(1, 2, 0));
+             press();
+             release();
+             ASSERT_TRUE(grid.IsEditing()) << "the press was not taken";
+             secondClick();
+             grid.m_allowFinish = true;
+             grid.FinishEdit(L"", TRUE, FALSE, 0, 0);
+         },
+         1, "OnCellDClicked(2,4)0"},
+        {"a scrolling double click, then a second press during an edit",
+         [&] {
+             scrollingClick();
+             secondClick();
+             grid.m_allowFinish = false;
+             ASSERT_EQ(UG_SUCCESS, grid.BeginEdit(1, 2, 0));
+             grid.m_log.Clear();
+             press();
+             release();
+             secondClick();
+             grid.m_allowFinish = true;
+             grid.FinishEdit(L"", TRUE, FALSE, 0, 0);
+         },
+         1, "OnCellDClicked(2,4)0"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        grid.SetTopRow(0);
+        grid.SetCurrentCell(0, 0);
+        testsupport::PumpPending();
+        grid.m_log.Clear();
+        c.clicks();
+        testsupport::PumpPending();
+        EXPECT_EQ(Log({c.target}), grid.Only({"OnCellDClicked"}));
+        EXPECT_EQ(c.top, grid.GetTopRow());
+        EXPECT_FALSE(grid.IsEditing());
+    }
 }
 
 TEST_F(CellAreaTest, FocusFrameFollowsTheFocus)

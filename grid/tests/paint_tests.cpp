@@ -3,6 +3,10 @@
 // arrows and drop buttons, checked on pixels the drawing code computes.
 #include <gtest/gtest.h>
 
+#include <array>
+#include <map>
+#include <vector>
+
 #include "grid/UGCtrl.h"
 #include "grid/tests/grid_fixture.h"
 
@@ -233,6 +237,107 @@ TEST_F(PaintTest, ThirdStateAndReadOnlyBoxesAreHatched)
     EXPECT_TRUE(hatched(Draw(&ctrl.m_checkBoxType, readOnly, cell)));
     CUGCell plain = Cell(UGCT_CHECKBOX);
     EXPECT_FALSE(hatched(Draw(&ctrl.m_checkBoxType, plain, cell)));
+}
+
+namespace {
+
+// Walks a recorded drawing and counts the pens, brushes and fonts deleted
+// while the DC still held them (such a delete fails, and the object leaks).
+class HeldObjects {
+public:
+    int deletedWhileHeld = 0;
+    int deleted = 0;
+
+    explicit HeldObjects(HENHMETAFILE meta) { EnumEnhMetaFile(nullptr, meta, &Walk, this, nullptr); }
+
+private:
+    enum Kind { kPen, kBrush, kFont, kOther, kKinds };
+    std::map<DWORD, Kind> m_kinds;
+    std::array<DWORD, kKinds> m_held = {0, 0, 0, 0};
+    std::vector<std::array<DWORD, kKinds>> m_saved;
+
+    static Kind StockKind(DWORD index)
+    {
+        if (index <= NULL_BRUSH || index == DC_BRUSH)
+            return kBrush;
+        if (index <= NULL_PEN || index == DC_PEN)
+            return kPen;
+        return index <= DEFAULT_GUI_FONT ? kFont : kOther;
+    }
+    static int CALLBACK Walk(HDC, HANDLETABLE*, const ENHMETARECORD* record, int, LPARAM self)
+    {
+        auto* me = reinterpret_cast<HeldObjects*>(self);
+        const DWORD* p = record->dParm;
+        switch (record->iType) {
+        case EMR_CREATEPEN:
+        case EMR_EXTCREATEPEN: me->m_kinds[p[0]] = kPen; break;
+        case EMR_CREATEBRUSHINDIRECT:
+        case EMR_CREATEDIBPATTERNBRUSHPT:
+        case EMR_CREATEMONOBRUSH: me->m_kinds[p[0]] = kBrush; break;
+        case EMR_EXTCREATEFONTINDIRECTW: me->m_kinds[p[0]] = kFont; break;
+        case EMR_SELECTOBJECT: {
+            const Kind kind = (p[0] & 0x80000000) ? StockKind(p[0] & 0x7FFFFFFF)
+                                                  : (me->m_kinds.count(p[0]) ? me->m_kinds[p[0]] : kOther);
+            me->m_held[kind] = p[0];
+            break;
+        }
+        case EMR_SAVEDC: me->m_saved.push_back(me->m_held); break;
+        case EMR_RESTOREDC: {
+            const int back = -static_cast<int>(p[0]);
+            if (back >= 1 && back <= static_cast<int>(me->m_saved.size())) {
+                me->m_held = me->m_saved[me->m_saved.size() - back];
+                me->m_saved.resize(me->m_saved.size() - back);
+            }
+            break;
+        }
+        case EMR_DELETEOBJECT: {
+            ++me->deleted;
+            const auto found = me->m_kinds.find(p[0]);
+            if (found != me->m_kinds.end() && me->m_held[found->second] == p[0])
+                ++me->deletedWhileHeld;
+            break;
+        }
+        default: break;
+        }
+        return 1;
+    }
+};
+
+}  // namespace
+
+// Every look of the check box gives back what it selected before deleting
+// it, the third state's dot brush included.
+TEST_F(PaintTest, CheckBoxesDeleteNoPenOrBrushTheDCStillHolds)
+{
+    const struct {
+        long options;
+        int value;
+    } cases[] = {
+        {UGCT_CHECKBOX_CIRCLE | UGCT_CHECKBOX_3STATE, 2},
+        {UGCT_CHECKBOX_CIRCLE, 1},
+        {UGCT_CHECKBOX_SUNKEN | UGCT_CHECKBOX_3STATE, 2},
+        {UGCT_CHECKBOX_RAISED | UGCT_CHECKBOX_TICK, 1},
+        {UGCT_CHECKBOX_TICK, 0},
+    };
+    for (const auto& c : cases) {
+        CUGCell cell = Cell(UGCT_CHECKBOX, c.options);
+        cell.SetNumber(c.value);
+        cell.SetLabelText(L"caption");
+        HDC recorder = CreateEnhMetaFileW(nullptr, nullptr, nullptr, nullptr);
+        ASSERT_NE(nullptr, recorder);
+        {
+            CDC dc;
+            dc.Attach(recorder);
+            RECT rect = {0, 0, 80, 30};
+            ctrl.m_checkBoxType.OnDraw(&dc, &rect, 0, 0, &cell, 0, 0);
+            dc.Detach();
+        }
+        HENHMETAFILE meta = CloseEnhMetaFile(recorder);
+        ASSERT_NE(nullptr, meta);
+        const HeldObjects walk(meta);
+        DeleteEnhMetaFile(meta);
+        EXPECT_EQ(0, walk.deletedWhileHeld) << "options " << c.options << ", value " << c.value;
+    }
 }
 
 TEST_F(PaintTest, ProgressBarFillsTheStripToItsPercentage)

@@ -173,6 +173,8 @@ public:
     void OnCellLClicked(int col, long row, int updn, RECT*, POINT*, BOOL processed) override
     {
         m_log.Add("OnCellLClicked" + Args(col, row, updn, processed));
+        if (updn == 1 && m_scrollOnPress != 0)
+            SetTopRow(GetTopRow() + m_scrollOnPress);
     }
     void OnCellRClicked(int col, long row, int updn, RECT*, POINT*, BOOL processed) override
     {
@@ -273,6 +275,7 @@ public:
     int m_helpId = 0;
     CString m_lastEditText;
     UINT m_swallowKey = 0;
+    long m_scrollOnPress = 0;  // rows the view scrolls in the press notice
     bool m_tabsSelectSheets = false;
     DROPEFFECT m_dropEffect = DROPEFFECT_COPY;
 };

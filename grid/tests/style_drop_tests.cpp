@@ -158,6 +158,56 @@ TEST_F(StyleWindowTest, WithStylesTheEditorDrawsOverTheThemedCell)
     testsupport::PumpPending();
 }
 
+// The system version the styles were made for, as the availability test
+// reads it, for one test.
+class StylesAvailable : public StylesOn {
+public:
+    StylesAvailable() { CUGThemeHelper::SetVersionQuery(&VersionTheStylesWereMadeFor); }
+    ~StylesAvailable() { CUGThemeHelper::SetVersionQuery(nullptr); }
+
+private:
+    static BOOL WINAPI VersionTheStylesWereMadeFor(OSVERSIONINFOW* version)
+    {
+        version->dwMajorVersion = 5;
+        version->dwMinorVersion = 1;
+        return TRUE;
+    }
+};
+
+// The square between the two scroll bars: a button face, drawn as a heading
+// of the visual style once styles are on and available; on but unavailable
+// (any other system version), still the face.
+TEST_F(StyleWindowTest, TheSquareBetweenTheBarsIsAHeadingOfTheStyle)
+{
+    grid.SetColCount(20, FALSE);
+    grid.SetRowCount(40, FALSE);
+    Settle();
+    const int vw = grid.m_sheet->m_vScrollWidth, hh = grid.m_sheet->m_hScrollHeight;
+    ASSERT_TRUE(IsWindowVisible(Child(UG_VSCROLL_ID)) && IsWindowVisible(Child(UG_HSCROLL_ID)));
+    RECT client;
+    grid.GetClientRect(&client);
+    const RECT corner = {client.right - vw, client.bottom - hh, client.right, client.bottom};
+    auto paintedCorner = [&] {
+        grid.Invalidate(FALSE);
+        grid.UpdateWindow();
+        return CaptureClient(grid.GetSafeHwnd());
+    };
+    const COLORREF face = GetSysColor(COLOR_BTNFACE);
+    {
+        StylesOn on;
+        ASSERT_FALSE(CUGThemeHelper::IsThemeAvailable());
+        EXPECT_EQ(0, paintedCorner().CountOther(corner, face));
+    }
+    StylesAvailable available;
+    ASSERT_TRUE(CUGThemeHelper::IsThemeAvailable());
+    DibCanvas styled(client.right, client.bottom, RGB(1, 2, 3));
+    ASSERT_TRUE(
+        CUGThemeHelper::DrawThemeBg(styled.DC()->GetSafeHdc(), UGTH_HEADING, UGTH_STATE_NORMAL, &corner, nullptr));
+    const Pixels expected = styled.Read();
+    ASSERT_GT(expected.CountOther(corner, face), 0) << "the style's heading is not a plain face";
+    EXPECT_TRUE(paintedCorner().SameAs(expected, corner));
+}
+
 // --- drop target ---------------------------------------------------------------
 
 namespace {

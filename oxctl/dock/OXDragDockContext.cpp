@@ -53,8 +53,12 @@ void COXDragDockContext::StartDrag(CPoint point)
     m_dwStyle = m_pBar->m_dwStyle & CBRS_ALIGN_ANY;
     if (m_dwDockStyle == CBRS_ALIGN_ANY)
         SendPrompt(IDS_OX_DRAGDOCK_PROMPT);
-    if (!FwPumpPaintMessages())
+    // From here every way out that does not reach the loop puts the idle
+    // prompt back: the Ctrl prompt speaks of a drag that is not happening.
+    if (!FwPumpPaintMessages()) {
+        SendPrompt(AFX_IDS_IDLEMESSAGE);
         return;  // a quit came (posted again): no drag
+    }
     m_rectLast.SetRectEmpty();
     m_sizeLast = CSize(0, 0);
     m_bDitherLast = FALSE;
@@ -97,10 +101,11 @@ void COXDragDockContext::StartDrag(CPoint point)
         probe = m_pDockSite->CreateFloatingFrame((m_dwStyle & CBRS_ORIENT_HORZ) ? CBRS_ALIGN_TOP : CBRS_ALIGN_LEFT);
     } catch (CException* e) {
         e->Delete();
+    }
+    if (probe == nullptr) {
+        SendPrompt(AFX_IDS_IDLEMESSAGE);
         return;
     }
-    if (probe == nullptr)
-        return;
     const DWORD style = probe->GetStyle(), exStyle = probe->GetExStyle();
     probe->DestroyWindow();
     for (CRect* r : {&m_rectFrameDragHorz, &m_rectFrameDragVert})
@@ -230,12 +235,22 @@ BOOL COXDragDockContext::Track()
         return FALSE;
     }
     ::SetCapture(m_pBar->m_hWnd);
+    // The drag lasts as long as the user holds it, without a time limit. The
+    // capture is looked at again before every wait: the peek runs the
+    // messages other threads send, and one of them may take the capture with
+    // no input behind it.
     while (m_pBar->GetSafeHwnd() && ::GetCapture() == m_pBar->m_hWnd) {
         MSG msg;
-        // A quit ends the loop and is posted again; a long wait without
-        // input gives up.
-        if (FwGetLoopMessage(msg, s_dwIdleLimit) <= 0)
+        if (!::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            if (::GetCapture() == m_pBar->m_hWnd)
+                ::MsgWaitForMultipleObjectsEx(0, nullptr, INFINITE, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
+            continue;
+        }
+        if (msg.message == WM_QUIT) {
+            // The program's loop must still see it.
+            ::PostQuitMessage(static_cast<int>(msg.wParam));
             break;
+        }
         switch (msg.message) {
         case WM_KEYDOWN:
             OnKey(static_cast<int>(msg.wParam), TRUE);

@@ -164,6 +164,33 @@ TEST(ShellList, FilterListsMatchingFilesOnlyAndNeverFolders)
     EXPECT_FALSE(list.ShowFolderPath((base + L"\\missing").c_str(), TRUE));
 }
 
+// Hidden files are listed when the shell shows all objects and does not show
+// system files; with either setting otherwise they are left out.
+TEST(ShellList, HiddenFilesShowWithAllObjectsShownAndSystemFilesNot)
+{
+    const std::wstring base = shelltest::MakeSubFolder(L"list_hidden");
+    shelltest::WriteFile(base + L"\\plain.mp4", "data");
+    shelltest::WriteFile(base + L"\\secret.mp4", "data");
+    ASSERT_TRUE(::SetFileAttributesW((base + L"\\secret.mp4").c_str(), FILE_ATTRIBUTE_HIDDEN));
+    struct SettingsList : CIEShellListCtrl {
+        CShellSettings& Settings() { return m_settings; }
+        ~SettingsList() override { DestroyWindow(); }
+    } list;
+    ASSERT_TRUE(list.Create(WS_CHILD | WS_VISIBLE | WS_BORDER | LVS_REPORT | LVS_SHAREIMAGELISTS,
+                            CRect(240, 10, 470, 210), &SharedHost(), 2302));
+    ASSERT_TRUE(list.ShowFolderPath(base.c_str(), TRUE));  // the shell's settings are read once, here
+    const std::vector<std::wstring> plain = {L"plain.mp4"}, both = {L"plain.mp4", L"secret.mp4"};
+    const struct {
+        DWORD flags;  // bit 0 show all objects, bit 3 show system files
+        std::vector<std::wstring> files;
+    } cases[] = {{0x00, plain}, {0x01, both}, {0x09, plain}, {0x08, plain}};
+    for (const auto& c : cases) {
+        list.Settings().SetFlags(c.flags);
+        ASSERT_TRUE(list.ShowFolderPath(base.c_str(), TRUE));
+        EXPECT_EQ(Names(list), c.files) << "flags " << c.flags;
+    }
+}
+
 TEST(ShellList, WithoutColumnDetailsTheListGivesNameSizeTypeAndDateItself)
 {
     const std::wstring base = shelltest::MakeSubFolder(L"list_own");

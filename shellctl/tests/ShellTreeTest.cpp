@@ -113,6 +113,30 @@ TEST(ShellTree, FillsFromAPathSortedAndTellsTheLinkedWindowOfTheRoot)
     host.m_onMessage = nullptr;
 }
 
+// Hidden folders are listed when the shell shows all objects and does not
+// show system files; with either setting otherwise they are left out.
+TEST(ShellTree, HiddenFoldersShowWithAllObjectsShownAndSystemFilesNot)
+{
+    const std::wstring base = shelltest::MakeSubFolder(L"tree_hidden");
+    ::CreateDirectoryW((base + L"\\plain").c_str(), nullptr);
+    ::CreateDirectoryW((base + L"\\secret").c_str(), nullptr);
+    ASSERT_TRUE(::SetFileAttributesW((base + L"\\secret").c_str(), FILE_ATTRIBUTE_HIDDEN));
+    WatchOnly watch(base);
+    const std::vector<std::wstring> plain = {L"plain"}, both = {L"plain", L"secret"};
+    const struct {
+        DWORD flags;  // bit 0 show all objects, bit 3 show system files
+        std::vector<std::wstring> folders;
+    } cases[] = {{0x00, plain}, {0x01, both}, {0x09, plain}, {0x08, plain}};
+    for (const auto& c : cases) {
+        CIEShellTreeCtrl tree;
+        ASSERT_TRUE(tree.Create(WS_CHILD | WS_VISIBLE | WS_BORDER, CRect(10, 10, 230, 210), &SharedHost(), 2202));
+        tree.Settings().SetFlags(c.flags);
+        ASSERT_TRUE(tree.FillFromPath(base.c_str()));
+        EXPECT_EQ(ChildTexts(tree, tree.GetRootItem()), c.folders) << "flags " << c.flags;
+        tree.DestroyWindow();
+    }
+}
+
 TEST(ShellTree, ARefreshMatchesALevelInAboutNLogNOrderingsAndKeepsItsItems)
 {
     const int count = 300;

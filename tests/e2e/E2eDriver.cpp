@@ -618,6 +618,65 @@ std::vector<std::wstring> FilesIn(const std::wstring& folder)
     return names;
 }
 
+RunProgress::RunProgress(HWND main, std::vector<std::wstring> folders, std::vector<std::wstring> skipped)
+    : m_main(main), m_folders(std::move(folders)), m_skipped(std::move(skipped)), m_movedAt(GetTickCount())
+{}
+
+bool RunProgress::Look()
+{
+    std::wstring rows;
+    const int count = RowCount(m_main);
+    for (int row = 0; row < count; ++row)
+        rows += CellText(m_main, 4, row) + L"\n";
+    bool moved = !m_looked || rows != m_rows;
+    m_rows = rows;
+    // The files are read at most once a second: a DVD folder or a disc image
+    // grows for minutes while the list shows nothing new.
+    const DWORD now = GetTickCount();
+    if (!m_looked || now - m_filesAt >= 1000) {
+        std::wstring files;
+        for (const std::wstring& folder : m_folders)
+            AddFiles(folder, 0, files);
+        moved = moved || files != m_files;
+        m_files = files;
+        m_filesAt = now;
+    }
+    m_looked = true;
+    if (moved)
+        m_movedAt = now;
+    return moved;
+}
+
+void RunProgress::AddFiles(const std::wstring& folder, int depth, std::wstring& into) const
+{
+    if (depth > 8 || std::find(m_skipped.begin(), m_skipped.end(), folder) != m_skipped.end())
+        return;
+    WIN32_FIND_DATAW found;
+    HANDLE search = FindFirstFileW((folder + L"*").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE)
+        return;
+    std::vector<std::wstring> subfolders;
+    do {
+        const std::wstring name = found.cFileName;
+        if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+            if (name != L"." && name != L"..")
+                subfolders.push_back(folder + name + L"\\");
+        } else {
+            const unsigned long long size =
+                (static_cast<unsigned long long>(found.nFileSizeHigh) << 32) | found.nFileSizeLow;
+            into += folder + name + L"|" + std::to_wstring(size) + L"\n";
+        }
+    } while (FindNextFileW(search, &found));
+    FindClose(search);
+    for (const std::wstring& subfolder : subfolders)
+        AddFiles(subfolder, depth + 1, into);
+}
+
+std::string RunProgress::Rows() const
+{
+    return Narrow(m_rows);
+}
+
 std::wstring ClipsFolder()
 {
     std::wstring folder = WinePath(E2E_CLIPS_DIR);

@@ -124,6 +124,63 @@ namespace e2e {
 const DWORD kStartLimitMs = 60000;
 const DWORD kAddLimitMs = 90000;
 
+// How far a conversion run has come, as the user sees it: the status cell
+// (percent and state) of every row of the main window's list, and the size
+// of every file below the watched folders. A test waits on a run while these
+// move and gives up only when nothing has moved for a while: a busy machine
+// converts slowly, a stuck run not at all.
+class RunProgress {
+public:
+    // `folders` (with trailing backslashes) are looked at with their
+    // subfolders, but those in `skipped`.
+    RunProgress(HWND main, std::vector<std::wstring> folders, std::vector<std::wstring> skipped = {});
+    // Looks again; true when something moved since the last look (the first
+    // look counts as a move).
+    bool Look();
+    // Milliseconds since something last moved.
+    DWORD QuietMs() const { return GetTickCount() - m_movedAt; }
+    // What the last look saw of the rows, for a failure message.
+    std::string Rows() const;
+
+private:
+    void AddFiles(const std::wstring& folder, int depth, std::wstring& into) const;
+
+    HWND m_main;
+    std::vector<std::wstring> m_folders, m_skipped;
+    std::wstring m_rows, m_files;
+    DWORD m_movedAt;
+    DWORD m_filesAt = 0;
+    bool m_looked = false;
+};
+
+// A run that shows no progress for this long is stuck.
+const DWORD kRunStallMs = 120000;
+// However it progresses, no run is waited for longer than this.
+const DWORD kRunCeilingMs = 3600000;
+
+// Polls (pumping this thread's messages) until pred() holds, for as long as
+// the run progresses: false once nothing has moved for `stallMs`, or past
+// kRunCeilingMs.
+template <class Pred>
+bool WaitWhileRunProgresses(RunProgress& progress, Pred pred, DWORD stallMs = kRunStallMs, DWORD stepMs = 100)
+{
+    const DWORD start = GetTickCount();
+    progress.Look();
+    for (;;) {
+        if (pred())
+            return true;
+        progress.Look();
+        if (progress.QuietMs() >= stallMs || GetTickCount() - start >= kRunCeilingMs)
+            return pred();
+        MSG msg;
+        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            TranslateMessage(&msg);
+            DispatchMessageW(&msg);
+        }
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, stepMs, QS_ALLINPUT);
+    }
+}
+
 // The folder of the clips make_e2e_clips.py made, with a trailing backslash.
 std::wstring ClipsFolder();
 // The names of the files (not folders) in a folder (with a trailing

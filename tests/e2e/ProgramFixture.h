@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cwctype>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -79,6 +80,40 @@ protected:
             ended = app.WaitExit(2000, exitCode);
         }
         ASSERT_TRUE(ended) << "the program did not end; " << ProgramState();
+    }
+
+    // A conversion run's progress as this program shows it: the rows of its
+    // list and the files of its folder (outputs, a DVD folder, a disc
+    // image), but for its log.
+    RunProgress Progress() { return RunProgress(main, {folder}, {folder + L"Log\\"}); }
+
+    // Waits, pumping, until pred() holds, for as long as the run progresses
+    // (a row's percent or state changes, a file grows): false, with a
+    // failure that shows the rows, once nothing has moved for `stallMs`.
+    // Every wait on a conversion run is one of these, never a fixed time.
+    template <class Pred>
+    bool WaitForRun(Pred pred, DWORD stallMs = kRunStallMs)
+    {
+        RunProgress progress = Progress();
+        if (WaitWhileRunProgresses(progress, pred, stallMs))
+            return true;
+        ADD_FAILURE() << "the run made no progress for " << progress.QuietMs() << " ms; its rows:\n" << progress.Rows();
+        return false;
+    }
+
+    // The box that ends a conversion run, answered with OK: its text; empty
+    // when the run stopped progressing for `stallMs` before it came.
+    std::wstring AnswerEndOfRun(DWORD stallMs = kRunStallMs, const std::function<void()>& whileWaiting = nullptr)
+    {
+        HWND box = nullptr;
+        WaitForRun(
+            [&] {
+                if (whileWaiting)
+                    whileWaiting();
+                return (box = FindMessageBox(app.Id())) != nullptr;
+            },
+            stallMs);
+        return box != nullptr ? AnswerBox(box, IDOK) : L"";
     }
 
     // The row's status, within a limit: the notice that sets it can be

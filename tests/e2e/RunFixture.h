@@ -15,7 +15,9 @@
 namespace e2e {
 namespace run {
 
-const DWORD kRunLimitMs = 120000;
+// How long a run may show no progress (ProgramTest::WaitForRun): its waits
+// have no fixed length.
+const DWORD kRunLimitMs = kRunStallMs;
 
 // Clips of make_e2e_clips.py and their lengths in seconds.
 struct Clip {
@@ -86,23 +88,16 @@ protected:
     {
         ASSERT_NO_FATAL_FAILURE(StartProgram(name, L"MultiTask=1\r\n" + outputSettings, {kShortB, kLongA}));
         Click(main, 1031);
-        ASSERT_TRUE(WaitFor(
-            [&] { return StatusOf(main, 0) == L"Completed" && IsConverting(main, 1) && PercentOf(main, 1) > 0; },
-            kRunLimitMs, 100))
-            << "the second task never converted after the first: " << Narrow(StatusOf(main, 0)) << " / "
-            << Narrow(StatusOf(main, 1));
+        ASSERT_TRUE(WaitForRun([&] {
+            return StatusOf(main, 0) == L"Completed" && IsConverting(main, 1) && PercentOf(main, 1) > 0;
+        })) << "the second task never converted after the first: "
+            << Narrow(StatusOf(main, 0)) << " / " << Narrow(StatusOf(main, 1));
         ASSERT_TRUE(FileExists(OutputOf(0))) << "the first item's output is missing";
         ASSERT_TRUE(FileExists(OutputOf(1))) << "the running task writes no output";
         ASSERT_LT(PercentOf(main, 1), 50);
         Click(main, 1169);
-        EXPECT_EQ(AnswerEndOfRun(kRunLimitMs), L"Mission Stopped");
+        EXPECT_EQ(AnswerEndOfRun(), L"Mission Stopped");
         ExpectStatus(1, L"Stopped");
-    }
-
-    // Answers the box that ends the run with OK and returns its text.
-    std::wstring AnswerEndOfRun(DWORD limitMs, const std::function<void()>& whileWaiting = nullptr)
-    {
-        return AnswerMessageBox(app.Id(), limitMs, whileWaiting);
     }
 
     // Opens the general settings dialog with its button on the main window.

@@ -139,21 +139,28 @@ void SetAddOnInstalled(bool installed, const std::wstring& file)
 
 // A file that is no media at all gets the unsupported-file notice: no decoder
 // would help. Only media whose picture no decoder reads is offered the decoder,
-// unless the add-on is there already.
+// unless the add-on is there already. A file that is not there gets the
+// notice saying it was not found.
 TEST_F(AddFiles, EachFileThatCannotBeAddedGetsTheNoticeThatFitsIt)
 {
     StartProgram(L"addfiles_notices");
     const int kUnsupported = 1231;
     const int kDecoderOffer = 1232;
+    const wchar_t* kCannotSupport = L"Cannot support file:";
     struct Case {
         const wchar_t* file;
         bool addOnInstalled;
         int notice;
+        const wchar_t* label;  // of the unsupported-file notice
     };
     const Case cases[] = {
-        {L"notes.mp4", false, kUnsupported},     {L"empty.mp4", false, kUnsupported},
-        {L"truncated.mp4", false, kUnsupported}, {L"nodecoder.avi", false, kDecoderOffer},
-        {L"nodecoder.avi", true, kUnsupported},  {L"notes.mp4", true, kUnsupported},
+        {L"notes.mp4", false, kUnsupported, kCannotSupport},
+        {L"empty.mp4", false, kUnsupported, kCannotSupport},
+        {L"truncated.mp4", false, kUnsupported, kCannotSupport},
+        {L"nodecoder.avi", false, kDecoderOffer, nullptr},
+        {L"nodecoder.avi", true, kUnsupported, kCannotSupport},
+        {L"notes.mp4", true, kUnsupported, kCannotSupport},
+        {L"no such clip.mp4", false, kUnsupported, L"Cannot find file:"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(Narrow(c.file) + (c.addOnInstalled ? " with the add-on" : ""));
@@ -165,12 +172,18 @@ TEST_F(AddFiles, EachFileThatCannotBeAddedGetsTheNoticeThatFitsIt)
         wchar_t shownFile[MAX_PATH] = {};
         GetDlgItemTextW(notice, 1123, shownFile, MAX_PATH);
         EXPECT_NE(std::wstring(shownFile).find(c.file), std::wstring::npos) << Narrow(shownFile);
+        if (c.label != nullptr) {
+            wchar_t label[MAX_PATH] = {};
+            GetDlgItemTextW(notice, 1231, label, MAX_PATH);
+            EXPECT_EQ(std::wstring(c.label), label);
+        }
         PostMessageW(notice, WM_CLOSE, 0, 0);
         ASSERT_TRUE(WaitFor([&] { return !IsWindow(notice) && IsWindowEnabled(main); }, kStartLimitMs));
     }
     SetAddOnInstalled(false, L"");
     EXPECT_EQ(RowCount(main), 0);
     CloseProgram();
+    EXPECT_NE(LogText().find("no such clip.mp4 Failed the file was not found"), std::string::npos);
 }
 
 TEST_F(AddFiles, ASoundFileIsListedForTheSoundProfiles)

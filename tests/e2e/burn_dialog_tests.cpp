@@ -2,7 +2,8 @@
 // opened with the main window's Burn DVD command, burning folders our
 // authoring engine made at test time onto the image recorder's discs: the
 // burned images (read by lsdvd afterwards), every refusal with its one
-// message, erasing, no writer, cancelling, and the help card over Browse.
+// message, erasing, no writer, cancelling, the drive information and a close
+// asked for as the dialog opens, and the help card over Browse.
 #include "tests/e2e/RunFixture.h"
 
 #include <string>
@@ -16,6 +17,9 @@ const int kBurnDvdCommand = 1122;
 const int kProgressCancel = 1064;
 const DWORD kBoxLimitMs = 60000;
 const DWORD kBurnLimitMs = 300000;
+const wchar_t kEraseQuestion[] =
+    L"The inserted media is rewritable disk, and is not blank!\n"
+    L"Erasing the disk will lose all the data on it. Do you want to erase it now?";
 
 bool Exists(const std::wstring& path)
 {
@@ -350,7 +354,16 @@ TEST_F(BurnDialog, DriveInformationAndErasing)
             BringToFront(info);
             RedrawWindow(info, nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_UPDATENOW);
             SaveScreenshot(info, ShotFolder() + L"drive_info.png");
-            PostMessageW(info, WM_COMMAND, MAKEWPARAM(1158, BN_CLICKED), 0);
+            // The disc's data go only once the user agrees: No leaves them.
+            for (int answer : {IDNO, IDYES}) {
+                PostMessageW(info, WM_COMMAND, MAKEWPARAM(1158, BN_CLICKED), 0);
+                EXPECT_EQ(Answer(answer), kEraseQuestion);
+                if (answer == IDNO) {
+                    ExpectNoFurtherBox();
+                    EXPECT_EQ(Count(CallLog(), "call Erase("), 0) << "erased after No";
+                    EXPECT_TRUE(IsWindowEnabled(GetDlgItem(info, 1158)));
+                }
+            }
             EXPECT_EQ(Answer(IDOK, kBurnLimitMs), L"Erase accomplished!");
             EXPECT_TRUE(WaitFor([&] { return WindowText(GetDlgItem(info, 1157)) == L"0"; }, 30000));
             EXPECT_TRUE(WaitFor([&] { return WindowText(GetDlgItem(info, 1156)) == blankFree; }, 30000))
@@ -372,6 +385,7 @@ TEST_F(BurnDialog, DriveInformationAndErasing)
     ASSERT_NE(info, nullptr);
     ASSERT_TRUE(WaitFor([&] { return IsWindowEnabled(GetDlgItem(info, 1158)) != FALSE; }, 30000));
     PostMessageW(info, WM_COMMAND, MAKEWPARAM(1158, BN_CLICKED), 0);
+    EXPECT_EQ(Answer(IDYES), kEraseQuestion);
     EXPECT_EQ(Answer(IDOK, kBurnLimitMs), L"Erase failed!");
     EXPECT_NE(WindowText(GetDlgItem(info, 1157)), L"0");
     Click(info, IDOK);
@@ -416,5 +430,38 @@ TEST_F(BurnDialog, TheCardOverBrowseLeadsToTheHelp)
     SaveScreenshot(viewer, ShotFolder() + L"burn_dialog_help.png");
     CloseHelpViewer(viewer);
     EXPECT_TRUE(IsWindowVisible(dialog));
+    EndProgram();
+}
+
+// The dialog lists its writers twice as it opens. The drive information asked
+// for at once reads the drive and its disc, and the dialog closed at once
+// (by its Cancel or its close box) gives the main window back.
+TEST_F(BurnDialog, TheDriveInformationAndAClosePressedAsTheDialogOpensWork)
+{
+    StartWith(L"burn_at_once", "Medium=DVD+RW\r\nStatus=1\r\nUsedBytes=104857600\r\n");
+    for (int round = 0; round < 6; ++round) {
+        SCOPED_TRACE(round);
+        PostCommand(main, kBurnDvdCommand);
+        HWND dialog = nullptr;
+        ASSERT_TRUE(WaitFor([&] { return (dialog = FindDialogWith(app.Id(), main, 1134)) != nullptr; }, 30000, 1))
+            << ProgramState();
+        if (round < 2) {
+            HWND info = OpenDriveInfo(dialog);
+            ASSERT_NE(info, nullptr) << ProgramState();
+            EXPECT_TRUE(WaitFor([&] { return !WindowText(GetDlgItem(info, 1143)).empty(); }, 30000)) << "no drive read";
+            EXPECT_TRUE(WaitFor([&] { return IsWindowEnabled(GetDlgItem(info, 1158)) != FALSE; }, 10000))
+                << "the disc with data was not read";
+            Click(info, IDOK);
+            EXPECT_TRUE(WaitFor([&] { return !IsWindow(info); }, 10000));
+            Click(dialog, IDCANCEL);
+        } else if (round % 2 == 0) {
+            PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+        } else {
+            PostMessageW(dialog, WM_CLOSE, 0, 0);
+        }
+        EXPECT_TRUE(WaitFor([&] { return !IsWindow(dialog); }, 10000)) << "the dialog stayed open";
+        EXPECT_TRUE(WaitFor([&] { return IsWindowEnabled(main) != FALSE; }, 10000)) << "the main window stays disabled";
+        EXPECT_EQ(Answer(IDOK, 300), L"") << "a message";
+    }
     EndProgram();
 }

@@ -12,7 +12,9 @@
 // A DVD run that holds sound-only items is refused at Start with one message
 // naming them; those rows are listed as "Refused" and the run is made again
 // without them. A run that converts the download cut short must say in its
-// log that the file ended early.
+// log that the file ended early, and the list shows the cases whose header
+// misleads about their length (joined recordings, a header claiming 2^31
+// frames, a live recording) as long as their frames reach.
 #include "tests/e2e/ProgramFixture.h"
 
 #include <gtest/gtest.h>
@@ -27,7 +29,6 @@ using namespace e2e;
 
 namespace {
 
-const DWORD kRunLimitMs = 900000;
 const int kStart = 1031;
 const wchar_t kNoPicture[] = L"These items have no picture and cannot go onto a DVD:";
 // What the log of a run holds when the run converts the case.
@@ -35,6 +36,16 @@ const struct {
     const wchar_t* file;
     const char* line;
 } kLogged[] = {{L"cut_download.mp4", "cut_download.mp4 ends early"}};
+// What the list shows of a case whose header misleads about its length:
+// the length its frames reach.
+const struct {
+    const wchar_t* file;
+    const wchar_t* information;
+} kListed[] = {
+    {L"joined_restart.ts", L"Total: 00:00:08;"},   {L"joined_hour.ts", L"Total: 00:00:08;"},
+    {L"joined_restart.mpg", L"Total: 00:00:08;"},  {L"huge_header.avi", L"Total: 00:00:01;"},
+    {L"live_recording.webm", L"Total: 00:00:06;"},
+};
 
 struct Shape {
     std::wstring name;
@@ -96,10 +107,18 @@ protected:
                 paths.push_back(cases + name);
             }
             ASSERT_NO_FATAL_FAILURE(DropAndWait(paths));
-            for (size_t row = 0; row < rows.size(); ++row)
+            for (size_t row = 0; row < rows.size(); ++row) {
                 outputs[rows[row]] = output + CellText(main, 3, static_cast<int>(row));
+                const std::wstring shown = CellText(main, 2, static_cast<int>(row));
+                for (const auto& listed : kListed) {
+                    if (shapes[rows[row]].name == listed.file) {
+                        EXPECT_EQ(0u, shown.rfind(listed.information, 0))
+                            << Narrow(listed.file) << ": " << Narrow(shown);
+                    }
+                }
+            }
             PostCommand(main, kStart);
-            box = AnswerMessageBox(app.Id(), kRunLimitMs);
+            box = AnswerEndOfRun();
             if (attempt > 0 || box.rfind(kNoPicture, 0) != 0)
                 break;
             std::vector<size_t> kept;

@@ -27,7 +27,11 @@ What is checked:
   with sound (the DVD's titles too);
 - a download cut short and a movie whose tracks start late end their picture
   and their sound where their decoded frames end (the list's length for them),
-  within 0.15 s, not at the length they state.
+  within 0.15 s, not at the length they state;
+- recordings joined with their clocks jumping, a header that claims 2^31
+  frames, a live recording that states no length and a picture whose sound
+  ends early end their picture and their sound at the list's length (their
+  whole content), within 0.15 s.
 And of the case table's rows (make_case_clips.py):
 - the pictures of non-square pixels show in their source's shape (16:9, and
   4:3 for the phone's H.263 whose stream says 12:11 and its file 1:1) within
@@ -77,6 +81,11 @@ DOWNMIX_TONES = {"surround51.mkv": (300, 500, 700), "surround51_quiet.mkv": (100
                  "surround51_loud.mkv": (1000,), "surround71_quiet.mkv": (1000,), "surround71_loud.mkv": (1000,)}
 # The sources that state a length their frames do not fill (make_case_clips.py).
 ENDS_WITH_FRAMES = {"cut_download.mp4", "late_start.mov"}
+# The sources whose clock jumps, whose header claims far more or nothing, or
+# whose sound ends long before the picture: picture and sound each last the
+# list's length (make_case_clips.py).
+ENDS_AT_LENGTH = {"joined_restart.ts", "joined_hour.ts", "joined_restart.mpg", "huge_header.avi",
+                  "live_recording.webm", "sound_ends_early.mp4"}
 FRAMES_END_TOLERANCE = 0.15
 
 
@@ -574,7 +583,7 @@ def main():
                     issues, text = stream_changes.check(path, os.path.join(clips, name))
                     found += issues
                     described += "; " + text
-                if name in ENDS_WITH_FRAMES:
+                if name in ENDS_WITH_FRAMES or name in ENDS_AT_LENGTH:
                     issues, text = check_frames_end(path, row["seconds"])
                     found += issues
                     described += "; " + text

@@ -13,8 +13,6 @@ using namespace e2e;
 
 namespace {
 
-const DWORD kRunLimitMs = 240000;
-
 class ConvertRun : public ProgramTest {
 protected:
     // Files named in `existing` are made in the output folder first, as a
@@ -28,11 +26,16 @@ protected:
         DropAndWait({ClipsFolder() + L"run_a.mp4", ClipsFolder() + L"run_b.avi"});
     }
 
-    // The text of the first message box the program shows within the limit;
-    // the box is answered with OK.
-    std::wstring AnswerMessageBox(DWORD limitMs, const std::function<void()>& whileWaiting = nullptr)
+    // The text of the box that ends the run, empty when the run stopped
+    // progressing before it came; the box is answered with OK.
+    std::wstring AnswerRunEnd(const std::function<void()>& whileWaiting = nullptr)
     {
-        HWND box = WaitMessageBox(app.Id(), limitMs, whileWaiting);
+        HWND box = nullptr;
+        WaitForRun([&] {
+            if (whileWaiting)
+                whileWaiting();
+            return (box = FindMessageBox(app.Id())) != nullptr;
+        });
         if (box == nullptr)
             return L"";
         SaveScreenshot(main, ShotFolder() + L"convert_run_end.png");
@@ -46,7 +49,7 @@ TEST_F(ConvertRun, TwoTasksRunAtOnceAndEndWithPlayableOutputs)
 {
     // An earlier result of the same name is neither overwritten nor reused.
     StartProgram(L"convert_run", {L"run_a.mp4"});
-    EXPECT_EQ(CellText(main, 3, 0), L"run_a_0.mp4");
+    EXPECT_EQ(CellText(main, 3, 0), L"run_a (2).mp4");
     const double sourceSeconds[2] = {300.0, 240.0};
     PostCommand(main, 1031);
 
@@ -68,7 +71,7 @@ TEST_F(ConvertRun, TwoTasksRunAtOnceAndEndWithPlayableOutputs)
         if (running == 2 && !shot)
             shot = SaveScreenshot(main, ShotFolder() + L"convert_run_progress.png");
     };
-    std::wstring text = AnswerMessageBox(kRunLimitMs, watch);
+    std::wstring text = AnswerRunEnd(watch);
     EndFolderWindows(app.Id());
     ASSERT_EQ(text, L"Mission accomplished!");
 
@@ -103,11 +106,11 @@ TEST_F(ConvertRun, StopMidRunEndsWithMissionStopped)
 {
     StartProgram(L"convert_stop");
     PostCommand(main, 1031);
-    ASSERT_TRUE(WaitFor([&] { return PercentOf(main, 0) > 0 || PercentOf(main, 1) > 0; }, kRunLimitMs, 100))
+    ASSERT_TRUE(WaitForRun([&] { return PercentOf(main, 0) > 0 || PercentOf(main, 1) > 0; }))
         << "the run never made progress";
     // Start acts as Stop during a run.
     PostCommand(main, 1031);
-    std::wstring text = AnswerMessageBox(kRunLimitMs);
+    std::wstring text = AnswerRunEnd();
     // A stopped run opens no folder; one that came is ended all the same.
     EndFolderWindows(app.Id(), 3000);
     EXPECT_EQ(text, L"Mission Stopped");

@@ -15,9 +15,10 @@ using namespace e2e;
 
 namespace {
 
-const DWORD kRunLimitMs = 300000;
 const DWORD kBoxLimitMs = 60000;
 const int kStart = 1031;
+// The output settings button, and the DVD folder of its dialog.
+const int kOutputSettings = 1043, kDvdFolderEdit = 1126;
 const int kProgressCancel = 1064;
 
 bool Exists(const std::wstring& path)
@@ -93,6 +94,19 @@ protected:
         return nullptr;
     }
 
+    // The text of the box that ends the run, empty when the run stopped
+    // progressing before it came; the box is answered with OK.
+    std::wstring AnswerRunEnd(const std::function<void()>& whileWaiting = nullptr)
+    {
+        HWND box = nullptr;
+        WaitForRun([&] {
+            if (whileWaiting)
+                whileWaiting();
+            return (box = FindBox()) != nullptr;
+        });
+        return box != nullptr ? AnswerBox(box, IDOK) : L"";
+    }
+
     // The text of the next box within the limit (empty when none came); the
     // box is answered with `button`.
     std::wstring Answer(int button, DWORD limitMs = kBoxLimitMs, const std::function<void()>& whileWaiting = nullptr)
@@ -136,7 +150,7 @@ TEST_F(DvdRun, TwoClipsAreAuthoredAndBurnedAfterTheOldDiscAndFilesAreCleared)
         if (burning != nullptr)
             shot = SaveScreenshot(burning, ShotFolder() + L"dvd_burn_progress.png") || true;
     };
-    std::wstring result = Answer(IDOK, kRunLimitMs, watch);
+    std::wstring result = AnswerRunEnd(watch);
     EndFolderWindows(app.Id());
     EXPECT_EQ(result, L"Mission accomplished!\nBurn successful");
     const std::string log = ProgramLog(folder);
@@ -181,7 +195,7 @@ TEST_F(DvdRun, ClosingWhileTheStartAsksIsRefusedAndTheRunGoesOn)
     AnswerBox(refusal, IDOK);
     AnswerBox(deleteBox, IDOK);
 
-    std::wstring result = Answer(IDOK, kRunLimitMs);
+    std::wstring result = AnswerRunEnd();
     EndFolderWindows(app.Id());
     EXPECT_EQ(result, L"Mission accomplished!\nBurn successful");
     ExpectStatus(0, L"Completed");
@@ -243,6 +257,45 @@ TEST_F(DvdRun, StartChecksRefuseWithTheirMessages)
     CloseProgram();
 }
 
+// A DVD folder chosen in the output settings that the program cannot write
+// in: Start refuses it before any encoder runs, rather than authoring into it
+// after the conversion.
+TEST_F(DvdRun, ADvdFolderTheProgramCannotWriteInIsRefusedAtStart)
+{
+    const std::wstring unwritable = WinePath(E2E_UNWRITABLE_DIR) + L"\\";
+    HANDLE probe = CreateFileW((unwritable + L"probe.txt").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                               FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+    if (probe != INVALID_HANDLE_VALUE)
+        CloseHandle(probe);
+    ASSERT_EQ(probe, INVALID_HANDLE_VALUE) << Narrow(unwritable) << " was not made unwritable";
+
+    StartProgram(L"dvd_unwritable", 0, "Medium=DVD+R\r\n");
+    DropAndWait({ClipsFolder() + L"clip_one.mp4"});
+    PostCommand(main, kOutputSettings);
+    HWND dialog = WaitWindow([&] { return FindDialogWith(app.Id(), main, kDvdFolderEdit); }, kBoxLimitMs);
+    ASSERT_NE(dialog, nullptr) << "no output settings; " << ProgramState();
+    // The dialog reads the disc as it opens: its speeds are listed once it has.
+    ASSERT_TRUE(WaitFor([&] { return SendDlgItemMessageW(dialog, 1020, CB_GETCOUNT, 0, 0) > 0; }, kBoxLimitMs));
+    SetDlgItemTextW(dialog, kDvdFolderEdit, unwritable.c_str());
+    PostMessageW(GetDlgItem(dialog, IDOK), BM_CLICK, 0, 0);
+    ASSERT_TRUE(WaitFor([&] { return !IsWindow(dialog); }, kBoxLimitMs)) << "the settings stayed open";
+
+    PostCommand(main, kStart);
+    EXPECT_EQ(Answer(IDOK), unwritable + L" cannot be written to!");
+    ExpectNoRun(1);
+    size_t encoders = 0;
+    EXPECT_TRUE(WaitFor(
+        [&] {
+            encoders = 0;
+            for (DWORD pid : ChildProcesses(app.Id(), L"EncoderProxy.exe"))
+                encoders += IsProcessRunning(pid) ? 1 : 0;
+            return encoders == 0;
+        },
+        10000))
+        << encoders << " encoder processes run";
+    CloseProgram();
+}
+
 TEST_F(DvdRun, AFailedItemIsLeftOutAndACancelledBurnIsNeverASuccess)
 {
     // The burn waits at 20 % until it is cancelled.
@@ -254,17 +307,17 @@ TEST_F(DvdRun, AFailedItemIsLeftOutAndACancelledBurnIsNeverASuccess)
     ASSERT_TRUE(DeleteFileW(gone.c_str()));
     PostCommand(main, kStart);
 
-    HWND progress = WaitWindow(
-        [&] {
-            HWND h = FindProgress(L"Burning Disc...");
-            return h != nullptr && IsWindowEnabled(GetDlgItem(h, kProgressCancel)) ? h : nullptr;
-        },
-        kRunLimitMs);
+    HWND progress = nullptr;
+    WaitForRun([&] {
+        HWND h = FindProgress(L"Burning Disc...");
+        progress = h != nullptr && IsWindowEnabled(GetDlgItem(h, kProgressCancel)) ? h : nullptr;
+        return progress != nullptr;
+    });
     ASSERT_NE(progress, nullptr) << "no burn progress window";
     PressButton(progress, kProgressCancel);
     EXPECT_EQ(Answer(IDYES), L"Are you sure to cancel burning?");
 
-    std::wstring result = Answer(IDOK, kRunLimitMs);
+    std::wstring result = AnswerRunEnd();
     EndFolderWindows(app.Id());
     EXPECT_EQ(result, L"Burn cancelled\nThe DVD holds 1 of 2 items.\nFailed: 1");
     ExpectStatus(0, L"Completed");

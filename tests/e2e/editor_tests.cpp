@@ -30,7 +30,7 @@ const int kTime = 1164, kTabs = 1236, kPanel = 1247, kOk = 1086, kCancel = 1075;
 // Controls of the pages.
 const int kTrimStart = 1092, kTrimEnd = 1093, kTrimLength = 1165;
 const int kCropEnable = 1243, kCropRightIn = 1191, kCropBottomUp = 1186, kCropLeftIn = 1188, kCropAspect = 1195;
-const int kWatermarkEnable = 1245, kAddText = 1236, kAddImage = 1237;
+const int kWatermarkEnable = 1245, kAddText = 1236, kAddImage = 1237, kWatermarkOpacity = 1040, kWatermarkSize = 1041;
 
 // The quadrants' colours (red, green, blue as drawn by make_e2e_clips.py).
 struct Rgb {
@@ -201,6 +201,22 @@ Rgb PictureMiddleMean(const std::wstring& path)
     }
     Gdiplus::GdiplusShutdown(token);
     return mean;
+}
+
+// Where a picture of the display shape `aspect` shows in the window's client
+// area: centred between bars, rounded as the program rounds it.
+RECT PictureIn(HWND window, double aspect)
+{
+    RECT rc;
+    GetClientRect(window, &rc);
+    const int cw = rc.right, ch = rc.bottom;
+    int w = cw, h = static_cast<int>(cw / aspect + 0.5);
+    if (h > ch) {
+        h = ch;
+        w = static_cast<int>(ch * aspect + 0.5);
+    }
+    const int x = (cw - w) / 2, y = (ch - h) / 2;
+    return RECT{x, y, x + w, y + h};
 }
 
 class Editor : public ProgramTest {
@@ -415,25 +431,27 @@ TEST_F(Editor, EditsTheQuadrantClipAndTheConversionCarriesTheEdits)
     SetDlgItemTextW(open, 0x47C, png.c_str());
     PostMessageW(open, WM_COMMAND, IDOK, 0);
     ASSERT_TRUE(WaitFor([&] { return !IsWindow(open); }, kStartLimitMs));
-    RECT panelRect;
-    GetClientRect(panel, &panelRect);
-    const float zoomX = static_cast<float>(panelRect.right) / 640.0f;
-    const float zoomY = static_cast<float>(panelRect.bottom) / 480.0f;
+    // The 4:3 still is shown in its shape inside the panel, between bars;
+    // the overlays are placed on that picture.
+    const RECT shown = PictureIn(panel, 640.0 / 480.0);
+    const int ox = shown.left, oy = shown.top;
+    const float zoomX = static_cast<float>(shown.right - shown.left) / 640.0f;
+    const float zoomY = static_cast<float>(shown.bottom - shown.top) / 480.0f;
     // Model (still) pixels from panel pixels, truncated as the overlay objects do.
-    auto modelX = [&](int panelX) { return static_cast<int>(static_cast<float>(panelX) / zoomX); };
-    auto modelY = [&](int panelY) { return static_cast<int>(static_cast<float>(panelY) / zoomY); };
+    auto modelX = [&](int panelX) { return static_cast<int>(static_cast<float>(panelX - ox) / zoomX); };
+    auto modelY = [&](int panelY) { return static_cast<int>(static_cast<float>(panelY - oy) / zoomY); };
     WaitFor([] { return false; }, 500, 50);
     const int pictureDx = static_cast<int>(std::lround(40 * zoomX));
     const int pictureDy = static_cast<int>(std::lround(40 * zoomY));
-    PostMessageW(panel, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 5));
-    PostMessageW(panel, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(5 + pictureDx, 5 + pictureDy));
-    PostMessageW(panel, WM_LBUTTONUP, 0, MAKELPARAM(5 + pictureDx, 5 + pictureDy));
+    PostMessageW(panel, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(ox + 5, oy + 5));
+    PostMessageW(panel, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(ox + 5 + pictureDx, oy + 5 + pictureDy));
+    PostMessageW(panel, WM_LBUTTONUP, 0, MAKELPARAM(ox + 5 + pictureDx, oy + 5 + pictureDy));
     // The picture has left the corner and lies where it was dropped before
     // the caption comes: a command sent now would overtake the posted drag.
     const Rgb blended = {228, 153, 153};
     auto panelAt = [&](int mx, int my) {
-        return PixelAt(panel, static_cast<int>(static_cast<float>(mx) * zoomX),
-                       static_cast<int>(static_cast<float>(my) * zoomY));
+        return PixelAt(panel, ox + static_cast<int>(static_cast<float>(mx) * zoomX),
+                       oy + static_cast<int>(static_cast<float>(my) * zoomY));
     };
     EXPECT_TRUE(WaitFor([&] { return Near(panelAt(100, 85), blended, 40) && Near(panelAt(12, 12), kTopLeft, 40); },
                         kRepaintLimitMs, 50))
@@ -441,9 +459,9 @@ TEST_F(Editor, EditsTheQuadrantClipAndTheConversionCarriesTheEdits)
     SendCommand(watermark, kAddText);
     const int captionDx = static_cast<int>(std::lround(120 * zoomX));
     const int captionDy = static_cast<int>(std::lround(150 * zoomY));
-    PostMessageW(panel, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(4, 4));
-    PostMessageW(panel, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(4 + captionDx, 4 + captionDy));
-    PostMessageW(panel, WM_LBUTTONUP, 0, MAKELPARAM(4 + captionDx, 4 + captionDy));
+    PostMessageW(panel, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(ox + 4, oy + 4));
+    PostMessageW(panel, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(ox + 4 + captionDx, oy + 4 + captionDy));
+    PostMessageW(panel, WM_LBUTTONUP, 0, MAKELPARAM(ox + 4 + captionDx, oy + 4 + captionDy));
     // The caption stays selected: the panel frames its rectangle in yellow,
     // once dropped away from the corner where it came.
     int frameLeft = 0, frameTop = 0, frameRight = 0, frameBottom = 0;
@@ -464,7 +482,7 @@ TEST_F(Editor, EditsTheQuadrantClipAndTheConversionCarriesTheEdits)
                 }
             }
         }
-        return frameRight > frameLeft && frameLeft > captionDx / 2 && frameTop > captionDy / 2;
+        return frameRight > frameLeft && frameLeft - ox > captionDx / 2 && frameTop - oy > captionDy / 2;
     };
     ASSERT_TRUE(WaitFor(findFrame, kRepaintLimitMs, 50)) << "no selected caption dropped on the panel";
     SaveScreenshot(editor, ShotFolder() + L"editor_watermark.png");
@@ -474,7 +492,7 @@ TEST_F(Editor, EditsTheQuadrantClipAndTheConversionCarriesTheEdits)
     EXPECT_NE(CellText(main, 2, 0), information) << "the item's information did not take the trim";
 
     PostCommand(main, 1031);
-    EXPECT_EQ(AnswerMessageBox(app.Id(), 300000), L"Mission accomplished!");
+    EXPECT_EQ(AnswerEndOfRun(), L"Mission accomplished!");
     EndFolderWindows(app.Id());
     const std::wstring converted = output + CellText(main, 3, 0);
     EXPECT_TRUE(FileExists(converted)) << Narrow(converted);
@@ -488,16 +506,13 @@ TEST_F(Editor, EditsTheQuadrantClipAndTheConversionCarriesTheEdits)
     facts += L"trim=2,6\n";
     facts += L"crop=0,0,320,240\n";
     facts += L"frame=1280,720\n";
-    // The picture's size goes through the panel and back, truncated each way,
-    // and is drawn at that size in the overlay.
-    auto roundTrip = [](int size, float zoom) {
-        const int panelSize = static_cast<int>(static_cast<float>(size) * zoom);
-        const int model = static_cast<int>(static_cast<float>(panelSize) / zoom);
-        const float factor = static_cast<float>(model) / static_cast<float>(size);
-        return static_cast<int>(factor * static_cast<float>(size));
-    };
-    facts += L"picture=" + std::to_wstring(modelX(pictureDx)) + L"," + std::to_wstring(modelY(pictureDy)) + L"," +
-             std::to_wstring(roundTrip(80, zoomX)) + L"," + std::to_wstring(roundTrip(60, zoomY)) + L"\n";
+    // The picture's width goes through the panel and back, truncated each
+    // way; the zoom it gives sizes the picture in the overlay, both ways.
+    const int modelWidth = static_cast<int>(static_cast<float>(static_cast<int>(80.0f * zoomX)) / zoomX);
+    const float pictureZoom = static_cast<float>(modelWidth) / 80.0f;
+    facts += L"picture=" + std::to_wstring(modelX(ox + pictureDx)) + L"," + std::to_wstring(modelY(oy + pictureDy)) +
+             L"," + std::to_wstring(static_cast<int>(pictureZoom * 80.0f)) + L"," +
+             std::to_wstring(static_cast<int>(pictureZoom * 60.0f)) + L"\n";
     facts += L"caption=" + std::to_wstring(modelX(frameLeft)) + L"," + std::to_wstring(modelY(frameTop)) + L"," +
              std::to_wstring(modelX(frameRight) + 1) + L"," + std::to_wstring(modelY(frameBottom) + 1) + L"\n";
     EXPECT_TRUE(WriteTextFile(folder + L"editor_outputs.txt", facts, false));
@@ -634,6 +649,118 @@ TEST_F(Editor, APortraitClipPlayedToItsEndLeavesItsLastPictureToStopAndToCrop)
         << "the picture is not in view under the frame";
     EXPECT_TRUE(Near(PixelAt(Preview(), cw - 3, ch / 2), black, 8)) << "the bar beside the picture";
     SaveScreenshot(editor, ShotFolder() + L"editor_portrait_crop.png");
+    SendCommand(editor, kCancel);
+    ASSERT_TRUE(EditorGone());
+    CloseProgram();
+}
+
+// A play that fails leaves the thumb and the time at the editor's position,
+// which Mark-in takes: the start is marked where the user sees it.
+TEST_F(Editor, AfterAFailedPlayTheThumbAndTheTimeShowThePlaceThatMarkInTakes)
+{
+    ASSERT_NO_FATAL_FAILURE(StartProgram(L"editor_play_failed"));
+    const std::wstring clip = output + L"failing.mp4";
+    ASSERT_TRUE(CopyFileW((ClipsFolder() + L"quadrants.mp4").c_str(), clip.c_str(), FALSE));
+    ASSERT_NO_FATAL_FAILURE(DropAndWait({clip}));
+    ClickRow(main, 0);
+    ASSERT_NO_FATAL_FAILURE(OpenEditor());
+    // The thumb dragged to 2 s while nothing plays: the still of that place.
+    RECT sliderRect;
+    GetClientRect(Slider(), &sliderRect);
+    const int at2 = 15 + static_cast<int>(std::ceil((sliderRect.right - 30) * 20 / 100.0));
+    DragSlider(Slider(), ThumbX(Slider()), 6, at2);
+    ASSERT_TRUE(WaitFor([&] { return TimeText() == L"00:00:02//00:00:10"; }, 10000, 50)) << Narrow(TimeText());
+    ASSERT_TRUE(WaitFor([&] { return StillShown(); }, kPlayLimitMs, 50)) << "no still at 2 s";
+
+    // The file is gone by the time Play asks for it.
+    ASSERT_TRUE(WaitFor([&] { return DeleteFileW(clip.c_str()) != FALSE; }, kStartLimitMs)) << "the clip stays in use";
+    PostCommand(editor, kPlay);
+    EXPECT_EQ(AnswerMessageBox(app.Id(), kPlayLimitMs), L"Play this file failed.") << ProgramState();
+    EXPECT_TRUE(WaitFor([&] { return TimeText() == L"00:00:02//00:00:10"; }, kRepaintLimitMs, 50))
+        << "the time shows " << Narrow(TimeText());
+    EXPECT_NE(ThumbNear(Slider(), at2), -1) << "the thumb is at " << ThumbX(Slider());
+    SendCommand(editor, kMarkIn);
+    EXPECT_EQ(PageText(editor, kTrimStart), L"00:00:02");
+    SendCommand(editor, kCancel);
+    ASSERT_TRUE(EditorGone());
+    CloseProgram();
+}
+
+// The watermark page shows the still in the video's shape too, a picture
+// added there lies at the picture's corner, not on the bar beside it, and the
+// page's two sliders set that picture's opacity and size.
+TEST_F(Editor, TheWatermarkPageShowsAPortraitClipInItsShapeAndItsSlidersReachThePicture)
+{
+    ASSERT_NO_FATAL_FAILURE(StartProgram(L"editor_watermark_shape"));
+    ASSERT_NO_FATAL_FAILURE(DropAndWait({ClipsFolder() + L"portrait_3s.mp4"}));
+    ClickRow(main, 0);
+    ASSERT_NO_FATAL_FAILURE(OpenEditor());
+    HWND panel = GetDlgItem(editor, kPanel);
+    ASSERT_NO_FATAL_FAILURE(ShowTab(2, [&] { return IsWindowVisible(panel) && !IsWindowVisible(Preview()); }));
+    HWND watermark = PageWith(editor, kWatermarkEnable);
+    ASSERT_NE(watermark, nullptr);
+    const RECT shown = PictureIn(panel, 240.0 / 432.0);
+    const int ox = shown.left, width = shown.right - shown.left, height = shown.bottom;
+    ASSERT_GT(ox, 20) << "the panel is not wider than a portrait picture";
+    const Rgb black = {0, 0, 0};
+    // The still at 1.5 s: the top right quadrant's colour above, the bottom
+    // left one's below, and black bars at both sides.
+    EXPECT_TRUE(WaitFor(
+        [&] {
+            return Near(PixelAt(panel, ox + width / 2, height / 4), kTopRight, 40) &&
+                   Near(PixelAt(panel, ox + width / 2, 3 * height / 4), kBottomLeft, 40) &&
+                   Near(PixelAt(panel, 3, height / 2), black, 8) &&
+                   Near(PixelAt(panel, ox - 4, height / 2), black, 8) &&
+                   Near(PixelAt(panel, shown.right + 4, height / 2), black, 8);
+        },
+        kRepaintLimitMs, 50))
+        << "the still is not shown in its shape";
+
+    SendMessageW(GetDlgItem(watermark, kWatermarkEnable), BM_CLICK, 0, 0);
+    const std::wstring png = output + L"white.png";
+    ASSERT_TRUE(WritePicture(png, 80, 60, 0xFFFFFFFF));
+    PostCommand(watermark, kAddImage);
+    HWND open = nullptr;
+    ASSERT_TRUE(WaitFor([&] { return (open = FindDialogWith(app.Id(), main, 0x47C)) != nullptr; }, kStartLimitMs))
+        << "no open dialog";
+    SetDlgItemTextW(open, 0x47C, png.c_str());
+    PostMessageW(open, WM_COMMAND, IDOK, 0);
+    ASSERT_TRUE(WaitFor([&] { return !IsWindow(open); }, kStartLimitMs));
+    // 80 x 60 still pixels at the picture's scale, from its top-left corner.
+    const int pictureWidth = 80 * width / 240, pictureHeight = 60 * height / 432;
+    const Rgb white = {255, 255, 255};
+    EXPECT_TRUE(WaitFor([&] { return Near(PixelAt(panel, ox + pictureWidth / 2, pictureHeight / 2), white, 30); },
+                        kRepaintLimitMs, 50))
+        << "the picture is not at the picture's corner";
+    EXPECT_TRUE(Near(PixelAt(panel, 3, 3), black, 8)) << "the picture lies on the bar";
+    SaveScreenshot(editor, ShotFolder() + L"editor_watermark_portrait.png");
+
+    // A press selects the picture: the page's sliders show its opacity and
+    // size. Each slider, moved as the control tells its page, reaches it.
+    HWND opacity = GetDlgItem(watermark, kWatermarkOpacity), size = GetDlgItem(watermark, kWatermarkSize);
+    SendMessageW(panel, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(ox + 4, 4));
+    SendMessageW(panel, WM_LBUTTONUP, 0, MAKELPARAM(ox + 4, 4));
+    EXPECT_EQ(SendMessageW(opacity, TBM_GETPOS, 0, 0), 100);
+    EXPECT_EQ(SendMessageW(size, TBM_GETPOS, 0, 0), 100);
+    auto moveSlider = [&](HWND slider, int position) {
+        SendMessageW(slider, TBM_SETPOS, TRUE, position);
+        SendMessageW(watermark, WM_HSCROLL, MAKEWPARAM(TB_THUMBTRACK, position), reinterpret_cast<LPARAM>(slider));
+        SendMessageW(watermark, WM_HSCROLL, MAKEWPARAM(TB_ENDTRACK, 0), reinterpret_cast<LPARAM>(slider));
+    };
+    moveSlider(opacity, 50);
+    const Rgb halfWhite = {(255 + kTopRight.r) / 2, (255 + kTopRight.g) / 2, (255 + kTopRight.b) / 2};
+    EXPECT_TRUE(WaitFor([&] { return Near(PixelAt(panel, ox + pictureWidth / 2, pictureHeight / 2), halfWhite, 30); },
+                        kRepaintLimitMs, 50))
+        << "the opacity did not reach the picture";
+    moveSlider(size, 50);
+    EXPECT_TRUE(WaitFor(
+        [&] {
+            return Near(PixelAt(panel, ox + pictureWidth / 4, pictureHeight / 4), halfWhite, 30) &&
+                   Near(PixelAt(panel, ox + 3 * pictureWidth / 4, 3 * pictureHeight / 4), kTopRight, 40);
+        },
+        kRepaintLimitMs, 50))
+        << "the size did not reach the picture";
+    SaveScreenshot(editor, ShotFolder() + L"editor_watermark_sliders.png");
     SendCommand(editor, kCancel);
     ASSERT_TRUE(EditorGone());
     CloseProgram();

@@ -403,7 +403,8 @@ protected:
                         AddWindowTexts(pid, c, page + "/page", texts);
             }
             // The caption editor: a caption added on the watermark page comes
-            // in the panel's corner, and a double click there opens it.
+            // in the picture's corner, and a double click there opens it. The
+            // 4:3 clip is shown in its shape, between bars at the panel's sides.
             HWND watermark = nullptr;
             for (HWND c = GetWindow(editor, GW_CHILD); c != nullptr; c = GetWindow(c, GW_HWNDNEXT))
                 if (GetDlgItem(c, kWatermarkEnable) != nullptr)
@@ -413,8 +414,11 @@ protected:
             SendCommand(watermark, kAddText);
             const std::vector<HWND> before = TopLevelWindows(pid);
             HWND panel = GetDlgItem(editor, kEditorPanel);
+            RECT panelRect{};
+            GetClientRect(panel, &panelRect);
+            const int pictureLeft = (panelRect.right - static_cast<int>(panelRect.bottom * 4.0 / 3.0 + 0.5)) / 2;
             for (UINT message : {WM_LBUTTONDOWN, WM_LBUTTONUP, WM_LBUTTONDBLCLK, WM_LBUTTONUP})
-                PostMessageW(panel, message, message == WM_LBUTTONUP ? 0 : MK_LBUTTON, MAKELPARAM(4, 4));
+                PostMessageW(panel, message, message == WM_LBUTTONUP ? 0 : MK_LBUTTON, MAKELPARAM(pictureLeft + 4, 4));
             HWND caption = WaitWindow([&] { return NewDialog(pid, before); }, kStartLimitMs);
             ASSERT_NE(caption, nullptr) << "no caption editor";
             Read(caption, "caption", walked, false);

@@ -3,9 +3,11 @@
 shapes people have that the everyday-shapes list leaves out (other codecs and
 containers, odd sizes and frame rates, several languages, half a second and a
 minute, sound alone, pixels that are not square, HDR, loud and quiet surround
-sound, a download cut short, a movie whose tracks start late, a path longer
-than MAX_PATH, and the files whose streams change or jump midway of the
-encoder tests' stream_changes.py). Writes
+sound, a download cut short, a movie whose tracks start late, recordings
+joined with their clocks jumping, a header that claims far more than it
+holds, a live recording that states no length, a picture whose sound ends
+early, a path longer than MAX_PATH, and the files whose streams change or
+jump midway of the encoder tests' stream_changes.py). Writes
 shapes.txt in the everyday-shapes list's form, "<name>|<seconds>|<what it
 is>" (a name may hold folders, with "/"), so that check_shape_outputs.py
 reads both.
@@ -21,6 +23,7 @@ sys.dont_write_bytecode = True  # nothing written into the source tree
 from clip_pictures import square_picture  # noqa: E402
 sys.path.append(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "external", "encoderproxy",
                              "tests"))
+import odd_sources  # noqa: E402
 import stream_changes  # noqa: E402
 
 out = sys.argv[1]
@@ -152,6 +155,26 @@ subprocess.run(["ffmpeg", "-v", "error", "-y", *picture("320x240", 25, 6), *tone
 clip("late_start.mov", 6, "QuickTime movie whose picture and sound start at 1.5 s (edit lists)",
      "-itsoffset", "1.5", "-i", on_time, "-c", "copy")
 os.remove(on_time)
+
+# Streams that change or jump inside the file: recordings joined by copying
+# one after the other (the second's clock starts again, or runs an hour on),
+# a header that claims 2^31 frames for one second, a live recording that
+# states no length, a picture whose sound ends long before it.
+odd = [
+    ("joined_restart.ts", odd_sources.joined(os.path.join(out, "joined_restart.ts")),
+     "two 4 s MPEG-2 recordings joined in one transport stream, the second's clock starting again"),
+    ("joined_hour.ts", odd_sources.joined(os.path.join(out, "joined_hour.ts"), later_by=3600),
+     "two 4 s MPEG-2 recordings joined in one transport stream, the second stamped an hour later"),
+    ("joined_restart.mpg", odd_sources.joined(os.path.join(out, "joined_restart.mpg"), container="mpeg"),
+     "two 4 s MPEG-2 recordings joined in one program stream, the second's clock starting again"),
+    ("huge_header.avi", odd_sources.huge_header_avi(os.path.join(out, "huge_header.avi")),
+     "MPEG-4 AVI of 1 s whose header states 2^31 frames"),
+    ("live_recording.webm", odd_sources.live_webm(os.path.join(out, "live_recording.webm")),
+     "VP8 and Opus WebM of 6 s written as it recorded: no length, no index"),
+    ("sound_ends_early.mp4", odd_sources.short_sound(os.path.join(out, "sound_ends_early.mp4"), 60, 5, "320x240", 25),
+     "H.264 320x240 of 60 s whose sound ends after 5 s"),
+]
+listed += [f"{name}|{seconds:g}|{what}" for name, seconds, what in odd]
 
 # A path longer than MAX_PATH: a clip four folders of 60 characters deep.
 deep = "long_path/" + "/".join(letter * 60 for letter in "abcd")

@@ -1,7 +1,7 @@
 // The media information dialog of the real program, opened from the file
 // list: its categories and values against ffprobe's view of the same files
 // (media_facts.txt, written by make_e2e_clips.py), the row it opens on when
-// the double click's first click scrolled the list, and its audio track
+// the double click lands on the half-shown last row, and its audio track
 // choice, which the main window's audio list and the converted file follow
 // (the output's tone is read afterwards, see check_media_info_outputs.py).
 #include "tests/e2e/ProgramFixture.h"
@@ -19,7 +19,6 @@ using namespace e2e;
 
 namespace {
 
-const DWORD kRunLimitMs = 240000;
 const int kAudioCombo = 1033;
 const int kStartButton = 1031;
 // The main window's notice that refills its audio list from a row's item.
@@ -240,7 +239,7 @@ TEST_F(MediaInfo, TwoSoundTracksAreShownAndTheChosenOneIsConverted)
     // The converted first item carries the first track's tone (600 Hz), not
     // the second's (1,500 Hz).
     PostCommand(main, kStartButton);
-    const std::wstring text = AnswerMessageBox(app.Id(), kRunLimitMs);
+    const std::wstring text = AnswerEndOfRun();
     EndFolderWindows(app.Id());
     ASSERT_EQ(text, L"Mission accomplished!");
     ExpectStatus(0, L"Completed");
@@ -285,14 +284,13 @@ TEST_F(MediaInfo, ADoubleClickOnTheHalfShownLastRowActsOnThatRow)
     ASSERT_GT(RowCount(main), whole + 2);
     const int y = 30 * whole + std::min(cut - 1, 15);
 
-    // The first click scrolls the row into view and the second lands where
-    // it now is: the information is the row's. Then the list has moved one
-    // row up, and the next row is the cut one: a double click on its check
-    // box ticks it twice and leaves its neighbour alone.
+    // The clicks act on the cut row and leave the list where it is: the
+    // information is the row's, and a double click on its check box ticks it
+    // twice and leaves its neighbour alone.
     const struct {
         int x;
         int row;
-    } clicks[] = {{110, whole}, {17, whole + 1}};
+    } clicks[] = {{110, whole}, {17, whole}};
     for (const auto& click : clicks) {
         SCOPED_TRACE(click.x);
         DoubleClickAt(cells, click.x, y);

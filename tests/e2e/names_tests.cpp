@@ -3,8 +3,10 @@
 // folders), converted by the real program and its encoder process
 // with an MP4 profile and with the DVD profile; and a DVD run that holds a
 // sound-only item among good ones, refused at Start with one message naming
-// it, then made without it. The outputs are read by ffprobe and lsdvd
-// afterwards (check_convert_outputs.py, check_dvd_outputs.py).
+// it, then made without it. Output names that clash: two sources whose names
+// differ only in case, names taken by files before Start and during the run,
+// and an output folder kept without its last backslash. The outputs are read
+// by ffprobe and lsdvd afterwards (check_convert_outputs.py, check_dvd_outputs.py).
 #include "tests/e2e/ProgramFixture.h"
 
 #include <gtest/gtest.h>
@@ -16,7 +18,6 @@ using namespace e2e;
 
 namespace {
 
-const DWORD kRunLimitMs = 300000;
 const DWORD kBoxLimitMs = 60000;
 const int kStart = 1031;
 const int kDeleteItem = 1002;
@@ -50,6 +51,23 @@ bool Exists(const std::wstring& path)
     return GetFileAttributesW(LongForm(path).c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
+// The text of a small file, empty when it cannot be read.
+std::string FileText(const std::wstring& path)
+{
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return std::string();
+    char text[256] = {};
+    DWORD read = 0;
+    ReadFile(file, text, sizeof text - 1, &read, nullptr);
+    CloseHandle(file);
+    return std::string(text, read);
+}
+
+// The 1080p H.264 profile with one thread a task: a small clip takes some
+// seconds, long enough to act while it converts.
+const wchar_t kSlowTask[] = L"Profiles Index=33\r\nMultiThread=1\r\nMultiTask=1\r\n";
+
 class Names : public ProgramTest {
 protected:
     // The clips under their foreign names and in their folders, in a folder
@@ -70,11 +88,29 @@ protected:
         return paths;
     }
 
+    // Two sources whose names differ only in case: A\Clip.mp4 of 2 s and B\clip.mp4 of 3 s.
+    std::vector<std::wstring> MakeCaseCopies()
+    {
+        const std::wstring names = folder + L"names\\";
+        std::vector<std::wstring> paths;
+        const struct {
+            const wchar_t *sub, *name, *clip;
+        } copies[] = {{L"A", L"Clip.mp4", L"clip_one.mp4"}, {L"B", L"clip.mp4", L"short_a.mp4"}};
+        CreateDirectoryW(names.c_str(), nullptr);
+        for (const auto& copy : copies) {
+            CreateDirectoryW((names + copy.sub).c_str(), nullptr);
+            const std::wstring path = names + copy.sub + L"\\" + copy.name;
+            EXPECT_TRUE(CopyFileW((ClipsFolder() + copy.clip).c_str(), path.c_str(), FALSE)) << Narrow(path);
+            paths.push_back(path);
+        }
+        return paths;
+    }
+
     // Starts the run and answers the box that ends it.
     std::wstring RunToEnd()
     {
         PostCommand(main, kStart);
-        std::wstring box = AnswerMessageBox(app.Id(), kRunLimitMs);
+        std::wstring box = AnswerEndOfRun();
         EndFolderWindows(app.Id(), 3000);
         return box;
     }
@@ -165,4 +201,103 @@ TEST_F(Names, ADvdRunWithASoundOnlyItemIsRefusedNamingItAndTheOthersMakeTheDvdWi
     const std::wstring dvd = output + L"DVD\\";
     EXPECT_TRUE(WriteTextFile(folder + L"dvd_outputs.txt", L"folder|" + dvd + L"|2,3\n", false));
     ASSERT_NO_FATAL_FAILURE(CloseProgram());
+}
+
+// The file system takes Clip.mp4 and clip.mp4 for one name: the second
+// source's output takes the next one, and both files are there, each of its
+// own source's length.
+TEST_F(Names, SourcesWhoseNamesDifferOnlyInCaseWriteAFileEach)
+{
+    StartProgram(L"names_case_mp4", L"MultiTask=2\r\nProfiles Index=" + std::to_wstring(kSquareMp4Profile) + L"\r\n");
+    ASSERT_NO_FATAL_FAILURE(DropAndWait(MakeCaseCopies()));
+    EXPECT_EQ(CellText(main, 3, 0), L"Clip.mp4");
+    EXPECT_EQ(CellText(main, 3, 1), L"clip (2).mp4");
+
+    EXPECT_EQ(RunToEnd(), L"Mission accomplished!") << ProgramState();
+    ExpectStatus(0, L"Completed");
+    ExpectStatus(1, L"Completed");
+    EXPECT_EQ(FilesIn(output).size(), 2u);
+    EXPECT_TRUE(Exists(output + L"Clip.mp4"));
+    EXPECT_TRUE(Exists(output + L"clip (2).mp4"));
+    EXPECT_TRUE(WriteTextFile(folder + L"outputs.txt", output + L"Clip.mp4|2\n" + output + L"clip (2).mp4|3\n", false));
+    ASSERT_NO_FATAL_FAILURE(CloseProgram());
+}
+
+// The same two on a DVD: two titles, one of each.
+TEST_F(Names, SourcesWhoseNamesDifferOnlyInCaseAreTwoTitlesOfADvd)
+{
+    StartProgram(L"names_case_dvd", L"MultiTask=2\r\nProfiles Index=" + std::to_wstring(kDvdProfile) + L"\r\n");
+    ASSERT_NO_FATAL_FAILURE(DropAndWait(MakeCaseCopies()));
+    EXPECT_EQ(RunToEnd(), L"Mission accomplished!") << ProgramState();
+    ExpectStatus(0, L"Completed");
+    ExpectStatus(1, L"Completed");
+    const std::wstring dvd = output + L"DVD\\";
+    EXPECT_TRUE(Exists(dvd + L"VIDEO_TS\\VIDEO_TS.IFO"));
+    EXPECT_TRUE(WriteTextFile(folder + L"dvd_outputs.txt", L"folder|" + dvd + L"|2,3\n", false));
+    ASSERT_NO_FATAL_FAILURE(CloseProgram());
+}
+
+// A taken name: an earlier result's is seen when the file is added, and a
+// file the user saves under a coming item's name while the run goes on is
+// seen when that item's task is handed out. Both are kept; the items write
+// under the next free name, which keeps the whole base (busy_a (2).mp4, never
+// a name with the base's own number counted on).
+TEST_F(Names, AFileUnderAnOutputsNameIsKeptAndTheItemWritesTheNextFreeName)
+{
+    ASSERT_NO_FATAL_FAILURE(PrepareProgram(L"names_taken", kSlowTask));
+    ASSERT_TRUE(WriteTextFile(output + L"busy_a.mp4", L"an earlier result", false));
+    ASSERT_NO_FATAL_FAILURE(LaunchProgram());
+    ASSERT_NO_FATAL_FAILURE(DropAndWait({ClipsFolder() + L"busy_a.mp4", ClipsFolder() + L"short_a.mp4"}));
+    EXPECT_EQ(CellText(main, 3, 0), L"busy_a (2).mp4");
+    EXPECT_EQ(CellText(main, 3, 1), L"short_a.mp4");
+
+    PostCommand(main, kStart);
+    ASSERT_TRUE(WaitFor([&] { return StatusOf(main, 0).find(L"Converting") != std::wstring::npos; }, kRunStallMs, 50))
+        << Narrow(StatusOf(main, 0));
+    ASSERT_EQ(StatusOf(main, 1), L"Ready") << "the second task began before the file was saved";
+    ASSERT_TRUE(WriteTextFile(output + L"short_a.mp4", L"saved by the user meanwhile", false));
+    EXPECT_EQ(AnswerMessageBox(app.Id(), kRunStallMs), L"Mission accomplished!") << ProgramState();
+    EndFolderWindows(app.Id(), 3000);
+    ExpectStatus(0, L"Completed");
+    ExpectStatus(1, L"Completed");
+    EXPECT_EQ(CellText(main, 3, 1), L"short_a (2).mp4");
+    EXPECT_EQ(FileText(output + L"busy_a.mp4"), "an earlier result");
+    EXPECT_EQ(FileText(output + L"short_a.mp4"), "saved by the user meanwhile");
+
+    // Converted again: each item goes on along its own row of names.
+    PostCommand(main, kStart);
+    EXPECT_EQ(AnswerMessageBox(app.Id(), kRunStallMs), L"Mission accomplished!") << ProgramState();
+    EndFolderWindows(app.Id(), 3000);
+    ExpectStatus(0, L"Completed");
+    ExpectStatus(1, L"Completed");
+    EXPECT_EQ(CellText(main, 3, 0), L"busy_a (3).mp4");
+    EXPECT_EQ(CellText(main, 3, 1), L"short_a (3).mp4");
+    EXPECT_EQ(FilesIn(output).size(), 6u);
+    EXPECT_TRUE(WriteTextFile(folder + L"outputs.txt",
+                              output + L"busy_a (2).mp4|6\n" + output + L"short_a (2).mp4|3\n" + output +
+                                  L"busy_a (3).mp4|6\n" + output + L"short_a (3).mp4|3\n",
+                              false));
+    ASSERT_NO_FATAL_FAILURE(CloseProgram());
+}
+
+// An output folder kept without its last backslash (an older or hand-edited
+// settings file): the outputs go into the folder, not beside it.
+TEST_F(Names, AnOutputFolderWithoutItsLastBackslashHoldsTheOutputs)
+{
+    ASSERT_NO_FATAL_FAILURE(PrepareProgram(L"names_folder"));
+    const std::wstring bare = output.substr(0, output.size() - 1);
+    ASSERT_TRUE(WriteTextFile(folder + L"Settings.ini",
+                              L"[General Setting]\r\nOutput Folder=" + bare +
+                                  L"\r\n[Output Setting]\r\nProfiles Index=" + std::to_wstring(kSquareMp4Profile) +
+                                  L"\r\n",
+                              true));
+    ASSERT_NO_FATAL_FAILURE(LaunchProgram());
+    ASSERT_NO_FATAL_FAILURE(DropAndWait({ClipsFolder() + L"clip_one.mp4"}));
+    EXPECT_EQ(CellText(main, 3, 0), L"clip_one.mp4");
+    EXPECT_EQ(RunToEnd(), L"Mission accomplished!") << ProgramState();
+    ExpectStatus(0, L"Completed");
+    EXPECT_TRUE(Exists(output + L"clip_one.mp4"));
+    EXPECT_FALSE(Exists(bare + L"clip_one.mp4")) << "the output was written beside the folder";
+    ASSERT_NO_FATAL_FAILURE(CloseProgram());
+    EXPECT_EQ(SettingsValue(L"General Setting", L"Output Folder"), output);
 }

@@ -228,7 +228,7 @@ TEST_F(Settings, OkReachesTheConvertedVideo)
 
     const std::wstring out = OutputOf(0);
     Click(main, 1031);
-    EXPECT_EQ(AnswerEndOfRun(kRunLimitMs), L"Mission accomplished!");
+    EXPECT_EQ(AnswerEndOfRun(), L"Mission accomplished!");
     EndFolderWindows(app.Id());
     ASSERT_TRUE(FileExists(out)) << ProgramState();
     AddChecked(out, L"width=320;height=240;fps=25;vbitrate=768000;abitrate=96000;rate=48000;channels=1");
@@ -259,7 +259,7 @@ TEST_F(Settings, TheAudioTagsOfTheDialogAreTheMp3Tags)
 
     const std::wstring out = OutputOf(0);
     Click(main, 1031);
-    EXPECT_EQ(AnswerEndOfRun(kRunLimitMs), L"Mission accomplished!");
+    EXPECT_EQ(AnswerEndOfRun(), L"Mission accomplished!");
     EndFolderWindows(app.Id());
     ASSERT_TRUE(FileExists(out)) << ProgramState();
     AddChecked(out, L"artist=Ada Author;album=Best Album;genre=Synthpop;date=1999;comment=a comment;track=7");
@@ -322,7 +322,7 @@ TEST_F(Settings, TheDvdGroupMetersTheListAndItsChoicesReachTheBurn)
     ASSERT_TRUE(WaitFor([&] { return RowCount(main) == 0; }, 10000));
     DropAndWait({ClipsFolder() + kShortB.name});
     Click(main, 1031);
-    EXPECT_EQ(AnswerEndOfRun(kRunLimitMs), L"Mission accomplished!\nBurn successful") << ProgramState();
+    EXPECT_EQ(AnswerEndOfRun(), L"Mission accomplished!\nBurn successful") << ProgramState();
     EndFolderWindows(app.Id());
     CloseProgram();
     EXPECT_EQ(SettingsValue(L"Output Setting", L"Burn To DVD"), L"1");

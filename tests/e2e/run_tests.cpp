@@ -4,8 +4,11 @@
 // leaves none of its files; an output folder the program cannot write in is
 // refused at Start; an encoder process that dies fails only its own item;
 // the close box during a run is refused and the run goes on; a run that ends
-// while the workstation is locked shows nothing. The outputs are read by
-// ffprobe afterwards (check_convert_outputs.py).
+// while the workstation is locked shows nothing; an output folder that goes
+// mid-run completes nothing; a split task that ends short keeps only whole
+// pieces; a source cut while its task converts it fails its item, not passed
+// off as complete. The outputs are read by ffprobe afterwards
+// (check_convert_outputs.py).
 #include "tests/e2e/RunFixture.h"
 
 #include <wtsapi32.h>
@@ -17,7 +20,7 @@ TEST_F(Run, PauseHoldsTheTasksAndASecondPauseResumesThemToTheEnd)
 {
     StartProgram(L"run_pause", kSlowTasks + std::wstring(L"MultiTask=2\r\n"), {kBusyA, kBusyB});
     Click(main, 1031);
-    ASSERT_TRUE(WaitFor([&] { return IsConverting(main, 0) && IsConverting(main, 1); }, kRunLimitMs, 100))
+    ASSERT_TRUE(WaitForRun([&] { return IsConverting(main, 0) && IsConverting(main, 1); }))
         << "the two tasks never converted at once: " << Narrow(StatusOf(main, 0)) << " / " << Narrow(StatusOf(main, 1));
 
     // Pause and STOP are hidden buttons of the main window: their clicks are
@@ -45,14 +48,11 @@ TEST_F(Run, PauseHoldsTheTasksAndASecondPauseResumesThemToTheEnd)
     EXPECT_EQ(FindMessageBox(app.Id()), nullptr) << "the run ended while paused";
 
     Click(main, 1168);
-    ASSERT_TRUE(WaitFor(
-        [&] {
-            return (IsConverting(main, 0) && PercentOf(main, 0) > held[0]) ||
-                   (IsConverting(main, 1) && PercentOf(main, 1) > held[1]) || FindMessageBox(app.Id()) != nullptr;
-        },
-        kRunLimitMs, 100))
-        << "the tasks did not resume";
-    std::wstring text = AnswerEndOfRun(kRunLimitMs);
+    ASSERT_TRUE(WaitForRun([&] {
+        return (IsConverting(main, 0) && PercentOf(main, 0) > held[0]) ||
+               (IsConverting(main, 1) && PercentOf(main, 1) > held[1]) || FindMessageBox(app.Id()) != nullptr;
+    })) << "the tasks did not resume";
+    std::wstring text = AnswerEndOfRun();
     EndFolderWindows(app.Id());
     ASSERT_EQ(text, L"Mission accomplished!");
     for (int row = 0; row < 2; ++row)
@@ -64,7 +64,7 @@ TEST_F(Run, StopWhilePausedEndsTheRunAsStopped)
 {
     StartProgram(L"run_pause_stop", kSlowTasks + std::wstring(L"MultiTask=1\r\n"), {kBusyA});
     Click(main, 1031);
-    ASSERT_TRUE(WaitFor([&] { return IsConverting(main, 0); }, kRunLimitMs, 100)) << "the task never converted";
+    ASSERT_TRUE(WaitForRun([&] { return IsConverting(main, 0); })) << "the task never converted";
     Click(main, 1168);
     ASSERT_TRUE(WaitFor([&] { return StatusOf(main, 0) == L"Paused"; }, 15000, 100))
         << "not paused: " << Narrow(StatusOf(main, 0));
@@ -101,9 +101,8 @@ TEST_F(Run, AStoppedDvdRunLeavesNothingItConvertedForTheDvd)
     CloseProgram();
 }
 
-// A folder Start would create and find but cannot write in: refused with the
-// message of a folder that is not one, before any encoder runs, instead of
-// every item failing on its own.
+// A folder Start would create and find but cannot write in: refused, saying
+// so, before any encoder runs, instead of every item failing on its own.
 TEST_F(Run, AnOutputFolderTheProgramCannotWriteInIsRefusedAtStart)
 {
     const std::wstring unwritable = WinePath(E2E_UNWRITABLE_DIR) + L"\\";
@@ -123,7 +122,7 @@ TEST_F(Run, AnOutputFolderTheProgramCannotWriteInIsRefusedAtStart)
     Click(main, 1031);
     HWND box = WaitMessageBox(app.Id(), 30000);
     ASSERT_NE(box, nullptr) << "Start was not refused; " << ProgramState();
-    EXPECT_EQ(MessageBoxText(box), unwritable + L" is not a valid folder!");
+    EXPECT_EQ(MessageBoxText(box), unwritable + L" cannot be written to!");
     // The process that probed the file is ended as the adding ends; Start
     // starts none.
     size_t encoders = 0;
@@ -149,8 +148,7 @@ TEST_F(Run, ARunThatEndsWhileTheWorkstationIsLockedShowsNothing)
     Click(main, 1031);
     HWND add = GetDlgItem(main, 1001);
     ASSERT_TRUE(WaitFor([&] { return !IsWindowEnabled(add); }, 10000)) << "the run did not start";
-    ASSERT_TRUE(
-        WaitFor([&] { return IsWindowEnabled(add) != FALSE || FindMessageBox(app.Id()) != nullptr; }, kRunLimitMs, 100))
+    ASSERT_TRUE(WaitForRun([&] { return IsWindowEnabled(add) != FALSE || FindMessageBox(app.Id()) != nullptr; }))
         << "the run did not end";
     // The message and the folder come before the controls are given back.
     HWND box = FindMessageBox(app.Id());
@@ -165,12 +163,9 @@ TEST_F(Run, AnEncoderThatDiesFailsItsOwnItemAndTheOthersFinish)
 {
     StartProgram(L"run_kill", kSlowTasks + std::wstring(L"MultiTask=2\r\n"), {kBusyA, kBusyB, kShortA});
     Click(main, 1031);
-    ASSERT_TRUE(WaitFor(
-        [&] {
-            return IsConverting(main, 0) && IsConverting(main, 1) && PercentOf(main, 0) > 0 && PercentOf(main, 1) > 0;
-        },
-        kRunLimitMs, 100))
-        << "the two tasks never converted at once";
+    ASSERT_TRUE(WaitForRun([&] {
+        return IsConverting(main, 0) && IsConverting(main, 1) && PercentOf(main, 0) > 0 && PercentOf(main, 1) > 0;
+    })) << "the two tasks never converted at once";
     // Only the encoders this program started are looked at, by process id.
     std::vector<DWORD> encoders;
     for (DWORD pid : ChildProcesses(app.Id(), L"EncoderProxy.exe"))
@@ -185,7 +180,7 @@ TEST_F(Run, AnEncoderThatDiesFailsItsOwnItemAndTheOthersFinish)
         << "no item failed: " << Narrow(StatusOf(main, 0)) << " / " << Narrow(StatusOf(main, 1));
     const int failedRow = StatusOf(main, 0) == L"Failed" ? 0 : 1;
 
-    std::wstring text = AnswerEndOfRun(kRunLimitMs);
+    std::wstring text = AnswerEndOfRun();
     EndFolderWindows(app.Id());
     EXPECT_EQ(text.rfind(L"Mission accomplished!", 0), 0u) << Narrow(text);
     EXPECT_NE(text.find(L"Failed: 1"), std::wstring::npos) << "the message hides the failure: " << Narrow(text);
@@ -205,7 +200,7 @@ TEST_F(Run, TheCloseBoxDuringARunAsksToStopFirstAndTheRunGoesOn)
 {
     StartProgram(L"run_close", kSlowTasks + std::wstring(L"MultiTask=1\r\n"), {kBusyA});
     Click(main, 1031);
-    ASSERT_TRUE(WaitFor([&] { return IsConverting(main, 0); }, kRunLimitMs, 100)) << "the task never converted";
+    ASSERT_TRUE(WaitForRun([&] { return IsConverting(main, 0); })) << "the task never converted";
 
     // The close box of the caption, clicked with the mouse.
     POINT closeBox = {};
@@ -222,10 +217,143 @@ TEST_F(Run, TheCloseBoxDuringARunAsksToStopFirstAndTheRunGoesOn)
     EXPECT_TRUE(IsWindowVisible(main)) << "the main window went away";
     EXPECT_TRUE(app.IsRunning());
     bool rose = false;
-    std::wstring text = AnswerEndOfRun(kRunLimitMs, [&] { rose = rose || PercentOf(main, 0) > before; });
+    std::wstring text = AnswerEndOfRun(kRunStallMs, [&] { rose = rose || PercentOf(main, 0) > before; });
     EndFolderWindows(app.Id());
     EXPECT_EQ(text, L"Mission accomplished!");
     EXPECT_TRUE(rose || before == 0) << "the task did not go on after the refusal";
     ExpectCompleted(0);
     CloseProgram();
+}
+
+// The output folder goes while a task writes into it (a removed stick, a
+// dropped share): no item is "Completed" without its file. The task that was
+// running fails, and so does the one that comes after it; what was written
+// stays where the folder went.
+TEST_F(Run, AnOutputFolderThatGoesMidRunLeavesNoItemCompletedWithoutItsFile)
+{
+    StartProgram(L"run_folder_gone", kSlowTasks + std::wstring(L"MultiTask=1\r\n"), {kBusyA, kShortA});
+    Click(main, 1031);
+    ASSERT_TRUE(WaitFor([&] { return IsConverting(main, 0) && PercentOf(main, 0) > 0; }, kRunLimitMs, 50))
+        << "the task never converted";
+    ASSERT_LT(PercentOf(main, 0), 90);
+    const std::wstring gone = folder + L"gone";
+    ASSERT_TRUE(MoveFileW(output.substr(0, output.size() - 1).c_str(), gone.c_str())) << GetLastError();
+
+    std::wstring text = AnswerEndOfRun(kRunLimitMs);
+    EXPECT_NE(text.find(L"Failed: 2"), std::wstring::npos) << Narrow(text);
+    ExpectStatus(0, L"Failed");
+    ExpectStatus(1, L"Failed");
+    EXPECT_FALSE(FileExists(OutputOf(0)));
+    EXPECT_TRUE(FileExists(gone + L"\\" + CellText(main, 3, 0))) << "the file written went missing";
+    CloseProgram();
+}
+
+namespace {
+
+// Time-split pieces of two seconds, for the encoders this test starts.
+struct ShortSplitPieces {
+    ShortSplitPieces() { SetEnvironmentVariableW(L"MOVALTO_SPLIT_SECONDS", L"2"); }
+    ~ShortSplitPieces() { SetEnvironmentVariableW(L"MOVALTO_SPLIT_SECONDS", nullptr); }
+};
+
+}  // namespace
+
+// A time-split task that ends short, stopped or failed: the pieces finished
+// before stay, each whole (ffprobe reads two seconds of each afterwards), from
+// the first, "run_a.mp4", on; the piece it was writing, cut however whole it
+// looks, is removed.
+class SplitRun : public Run {
+protected:
+    // Starts the five-minute clip in two-second pieces and calls `end` once
+    // the third piece is being written: the encoder writes into a piece only
+    // after the program has been told of it.
+    void RunUntilThirdPiece(const wchar_t* name, const std::function<void()>& end)
+    {
+        ShortSplitPieces pieces;
+        ASSERT_NO_FATAL_FAILURE(StartProgram(name, L"MultiTask=1\r\nSplit Option=1\r\n", {kLongA}));
+        Click(main, 1031);
+        ASSERT_TRUE(WaitFor([&] { return FileSize(output + L"run_a_part3.mp4") > 0; }, kRunLimitMs, 20))
+            << "no third piece: " << Narrow(StatusOf(main, 0));
+        end();
+    }
+
+    void ExpectWholePiecesOnly()
+    {
+        int kept = 0;
+        while (FileExists(Piece(kept + 1)))
+            ++kept;
+        EXPECT_GE(kept, 2) << "the finished pieces went";
+        const std::string deleted = "Delete output File:" + Narrow(Piece(kept + 1)) + " of an unfinished task";
+        EXPECT_TRUE(WaitFor([&] { return LogText().find(deleted) != std::string::npos; }, 10000))
+            << "no cut piece removed after piece " << kept << "; " << ProgramState();
+        EXPECT_EQ(Count(LogText(), "Delete output File:"), 1);
+        for (int k = 1; k <= kept; ++k)
+            AddOutput(Piece(k), 2.0);
+    }
+
+    // Piece 1 is the output itself, then "run_a_part<k>.mp4".
+    std::wstring Piece(int k)
+    {
+        return output + (k == 1 ? L"run_a.mp4" : L"run_a_part" + std::to_wstring(k) + L".mp4");
+    }
+};
+
+TEST_F(SplitRun, AStoppedSplitTaskKeepsItsWholePiecesAndRemovesTheCutOne)
+{
+    ASSERT_NO_FATAL_FAILURE(RunUntilThirdPiece(L"run_split_stop", [&] { Click(main, 1169); }));
+    EXPECT_EQ(AnswerEndOfRun(kRunLimitMs), L"Mission Stopped");
+    ExpectStatus(0, L"Stopped");
+    ExpectWholePiecesOnly();
+    CloseProgram();
+}
+
+TEST_F(SplitRun, AFailedSplitTaskKeepsItsWholePiecesAndRemovesTheCutOne)
+{
+    ASSERT_NO_FATAL_FAILURE(RunUntilThirdPiece(L"run_split_kill", [&] {
+        for (DWORD pid : ChildProcesses(app.Id(), L"EncoderProxy.exe"))
+            if (IsProcessRunning(pid))
+                EndProcessById(pid);
+    }));
+    ExpectStatus(0, L"Failed");
+    std::wstring text = AnswerEndOfRun(kRunLimitMs);
+    EndFolderWindows(app.Id());
+    EXPECT_NE(text.find(L"Failed: 1"), std::wstring::npos) << Narrow(text);
+    ExpectWholePiecesOnly();
+    CloseProgram();
+}
+
+TEST_F(Run, ASourceCutWhileItConvertsFailsItsItem)
+{
+    // A whole copy of a clip, cut to a third while its task is paused: the
+    // probe and the task read it whole, so the early end is the cut.
+    ASSERT_NO_FATAL_FAILURE(ProgramTest::StartProgram(L"run_cut", kSlowTasks + std::wstring(L"MultiTask=1\r\n")));
+    const std::wstring source = folder + L"shrinking.mp4";
+    ASSERT_TRUE(CopyFileW((ClipsFolder() + kBusyA.name).c_str(), source.c_str(), FALSE));
+    ASSERT_NO_FATAL_FAILURE(DropAndWait({source}));
+    Click(main, 1031);
+    ASSERT_TRUE(WaitFor([&] { return IsConverting(main, 0) && PercentOf(main, 0) > 0; }, kRunLimitMs, 100))
+        << "the task never converted: " << Narrow(StatusOf(main, 0));
+    ASSERT_LT(PercentOf(main, 0), 50);
+    Click(main, 1168);
+    ASSERT_TRUE(WaitFor([&] { return StatusOf(main, 0) == L"Paused"; }, 15000, 100))
+        << "not paused: " << Narrow(StatusOf(main, 0));
+    const long long size = FileSize(source);
+    ASSERT_GT(size, 0);
+    HANDLE file = CreateFileW(source.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                              nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    LARGE_INTEGER third = {};
+    third.QuadPart = size / 3;
+    const bool cut = SetFilePointerEx(file, third, nullptr, FILE_BEGIN) && SetEndOfFile(file);
+    CloseHandle(file);
+    ASSERT_TRUE(cut);
+    Click(main, 1168);
+
+    std::wstring text = AnswerEndOfRun(kRunLimitMs);
+    EndFolderWindows(app.Id());
+    EXPECT_NE(text.find(L"Failed: 1"), std::wstring::npos) << "the message hides the failure: " << Narrow(text);
+    ExpectStatus(0, L"Failed");
+    EXPECT_FALSE(FileExists(OutputOf(0))) << "the cut item's output stayed under its name";
+    CloseProgram();
+    EXPECT_NE(LogText().find("while it was converted"), std::string::npos) << "the log does not give the reason";
 }

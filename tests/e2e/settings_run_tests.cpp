@@ -14,7 +14,7 @@ TEST_F(Run, CombineSetInTheGeneralSettingsMakesOneFileOfBothItems)
 
     const std::wstring first = OutputOf(0), second = OutputOf(1);
     Click(main, 1031);
-    std::wstring text = AnswerEndOfRun(kRunLimitMs);
+    std::wstring text = AnswerEndOfRun();
     EndFolderWindows(app.Id());
     ASSERT_EQ(text, L"Mission accomplished!");
     ExpectStatus(0, L"Completed");
@@ -71,7 +71,7 @@ TEST_F(Run, TheTaskCountOfTheGeneralSettingsIsTheRunsParallelTasks)
     size_t most = 0;
     int mostConverting = 0;
     bool taskEnded = false;
-    std::wstring text = AnswerEndOfRun(kRunLimitMs, [&] {
+    std::wstring text = AnswerEndOfRun(kRunStallMs, [&] {
         int converting = 0;
         for (int row = 0; row < 3; ++row) {
             converting += IsConverting(main, row) ? 1 : 0;

@@ -16,7 +16,6 @@ using namespace e2e;
 
 namespace {
 
-const DWORD kRunLimitMs = 480000;
 const int kStart = 1031;
 const int kInformationColumn = 2;
 
@@ -67,7 +66,7 @@ protected:
             outputs.push_back(output + CellText(main, 3, row));
 
         PostCommand(main, kStart);
-        std::wstring box = AnswerMessageBox(app.Id(), kRunLimitMs);
+        std::wstring box = AnswerEndOfRun();
         EndFolderWindows(app.Id(), 3000);
         EXPECT_NE(box, L"") << "the run did not end";
 

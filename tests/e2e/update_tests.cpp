@@ -188,6 +188,36 @@ TEST_F(UpdateCheck, ClosingDoesNotWaitForAStalledServer)
     EXPECT_EQ(saved, ReadFileBytes(folder + L"configure.ini"));
 }
 
+// The notice asks whether to download the new version and looks like a link:
+// a click on it opens the download page that link.ini names. The page is a
+// folder here, which the shell opens in a window of its own: no browser starts.
+TEST_F(UpdateCheck, AClickOnTheNoticeOpensTheDownloadPageOfTheLinkFile)
+{
+    ASSERT_NO_FATAL_FAILURE(PrepareProgram(L"update_click"));
+    const std::wstring link = folder + L"link.ini";
+    ASSERT_TRUE(WritePrivateProfileStringW(L"Link", L"Version", L"4.1.5", link.c_str()));
+    const std::wstring page = folder + L"download page\\";
+    ASSERT_TRUE(CreateDirectoryW(page.c_str(), nullptr));
+    ASSERT_TRUE(WritePrivateProfileStringW(L"Link", L"Download page", page.c_str(), link.c_str()));
+    server.Serve(kUpdatePath, "[UpdateInfo]\r\nVersion=4.1.6\r\n");
+    ASSERT_TRUE(SetEnvironmentVariableW(L"MOVALTO_UPDATE_BASE", server.Url(L"/configure/").c_str()));
+    ASSERT_NO_FATAL_FAILURE(LaunchProgram());
+    HWND notifier = WaitWindow([&] { return FindNotifier(app.Id()); }, kStartLimitMs);
+    ASSERT_NE(nullptr, notifier) << ProgramState();
+    EXPECT_TRUE(ChildProcesses(app.Id(), L"explorer.exe").empty()) << "a page opened before the click";
+
+    // The click as the popup takes it, whether it is sliding or staying.
+    PostMessageW(notifier, WM_LBUTTONUP, 0, MAKELPARAM(60, 40));
+    EXPECT_TRUE(WaitFor(
+        [&] { return LogText().find("[Update] opening the download page " + Narrow(page)) != std::string::npos; },
+        kStartLimitMs))
+        << ProgramState();
+    EXPECT_TRUE(WaitFor([&] { return !ChildProcesses(app.Id(), L"explorer.exe").empty(); }, kStartLimitMs))
+        << "the page was not opened";
+    EndFolderWindows(app.Id());
+    ASSERT_NO_FATAL_FAILURE(CloseProgram());
+}
+
 // The notice over the main window, for review: the window is moved so that
 // the popup's cut-out corners lie over it.
 TEST_F(UpdateCheck, ScreenshotOfTheNoticeOverTheMainWindow)

@@ -142,14 +142,9 @@ TEST(ButtonSTMessages, TooltipText)
     ASSERT_TRUE(button.Make(host, 208, RECT{10, 10, 70, 40}));
     button.SetTooltipText(nullptr);
     EXPECT_EQ(button.m_tooltip.m_hWnd, nullptr) << "a NULL text does nothing";
+    // The call makes the tooltip: one tool over the button, its text, long
+    // texts wrapping at 400 pixels.
     button.SetTooltipText(L"Choose the output folder");
-    EXPECT_EQ(button.m_tooltip.m_hWnd, nullptr) << "no tooltip window before the mouse comes";
-    // The first mouse message over the button makes it, with the kept text.
-    MSG paint = {button.m_hWnd, WM_PAINT, 0, 0, 0, {0, 0}};
-    button.PreTranslateMessage(&paint);
-    EXPECT_EQ(button.m_tooltip.m_hWnd, nullptr) << "only a mouse message makes it";
-    MSG move = {button.m_hWnd, WM_MOUSEMOVE, 0, MAKELPARAM(5, 5), 0, {15, 15}};
-    button.PreTranslateMessage(&move);
     ASSERT_NE(button.m_tooltip.m_hWnd, nullptr);
     EXPECT_EQ(button.m_tooltip.GetToolCount(), 1);
     EXPECT_EQ(button.m_tooltip.GetMaxTipWidth(), 400);
@@ -166,10 +161,11 @@ TEST(ButtonSTMessages, TooltipText)
     button.GetClientRect(&client);
     EXPECT_TRUE(EqualRect(&info.rect, &client)) << "the tool covers the button";
 
-    // A move dispatched past PreTranslateMessage makes it too.
+    // A text given before the button has its window waits for the first
+    // mouse message, even one dispatched past PreTranslateMessage.
     ButtonProbe other;
-    ASSERT_TRUE(other.Make(host, 210, RECT{80, 10, 140, 40}));
     other.SetTooltipText(L"Stop");
+    ASSERT_TRUE(other.Make(host, 210, RECT{80, 10, 140, 40}));
     EXPECT_EQ(other.m_tooltip.m_hWnd, nullptr);
     other.SendMessage(WM_MOUSEMOVE, 0, MAKELPARAM(5, 5));
     ASSERT_NE(other.m_tooltip.m_hWnd, nullptr);

@@ -306,17 +306,35 @@ TEST(HtmlLinks, ClicksSendTheTargetAndTheToolOrOpenTheAddress)
     EXPECT_EQ(sink.messages[0].text, L"F1");
     EXPECT_EQ(sink.messages[0].lParam, 1134) << "the shown tool's id, not the stored value";
 
+    // Opening an address loads the hand afresh: the pointer, on the link,
+    // shows the new one, and later hovers too. A message link leaves it.
     static std::wstring opened;
+    static int handsLoaded = 0;
     WidgetShellCalls calls = {};
     calls.shellExecute = [](HWND, LPCWSTR verb, LPCWSTR file, LPCWSTR, LPCWSTR, INT) -> HINSTANCE {
         opened = std::wstring(verb) + L" " + file;
         return reinterpret_cast<HINSTANCE>(static_cast<INT_PTR>(42));
     };
+    calls.systemHandCursor = []() -> HCURSOR {
+        ++handsLoaded;
+        return LoadCursorW(nullptr, IDC_HAND);
+    };
     const WidgetShellCalls previous = WidgetSetShellCalls(calls);
-    drawer.ClickAt(Centre(drawer.Links()[2].rect), 1134);
+    const POINT web = Centre(drawer.Links()[2].rect);
+    ASSERT_TRUE(drawer.UpdateHotLink(web));
+    const HCURSOR handBefore = GetCursor();
+    drawer.ClickAt(Centre(drawer.Links()[0].rect), 1134);
+    EXPECT_EQ(handsLoaded, 0);
+    drawer.ClickAt(web, 1134);
+    EXPECT_EQ(handsLoaded, 1);
+    const HCURSOR handAfter = GetCursor();
+    EXPECT_NE(handAfter, handBefore);
+    EXPECT_NE(handAfter, nullptr);
+    ASSERT_TRUE(drawer.UpdateHotLink(Centre(drawer.Links()[0].rect)));
+    EXPECT_EQ(GetCursor(), handAfter);
     WidgetSetShellCalls(previous);
     EXPECT_EQ(opened, L"open http://example.com/x");
-    EXPECT_EQ(sink.messages.size(), 1u);
+    EXPECT_EQ(sink.messages.size(), 2u);
 }
 
 TEST(HtmlLinks, LinkAreasBelongToTheLastPass)

@@ -509,6 +509,17 @@ void CPPHtmlDrawer::ActivateLink(int index, LPARAM lParam)
 
 void CPPHtmlDrawer::OpenLinkTarget(const CString& target, int showCommand)
 {
+    // Each opened link loads the hand afresh, so that a hand the system
+    // changed since the drawer was made shows from now on. The pointer, which
+    // stands on the link and so shows the old hand, takes the new one.
+    const HCURSOR old = m_handCursor;
+    m_handCursor = nullptr;
+    LoadHandCursor();
+    if (old) {
+        if (GetCursor() == old)
+            SetCursor(m_handCursor);
+        DestroyCursor(old);
+    }
     OpenUrl(target, showCommand);
 }
 

@@ -157,6 +157,10 @@ TEST_F(BurnerCallbacks, DoneCallbacksGiveTheResultAndEndTheWaitInEveryState)
             ASSERT_EQ(1u, posted.size());
             EXPECT_EQ(c.status, posted[0].text);
             EXPECT_EQ(37, posted[0].percent);
+            // A failure keeps the library's reason for the message that ends the burn.
+            if (!c.succeeded && !c.erase) {
+                EXPECT_EQ(std::wstring(L"Burn failed: ") + c.error, (const wchar_t*)burner.BurnFailedText());
+            }
         }
     }
 

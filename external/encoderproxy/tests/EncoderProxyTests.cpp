@@ -18,13 +18,12 @@
 #include <string>
 #include <vector>
 
+#include "external/encoderproxy/tests/EncoderTests.h"
 #include "external/encoderproxy/tests/ProxyHarness.h"
 
-namespace {
+using namespace encodertest;
 
-const DWORD kProbeLimitMs = 60000;
-const DWORD kConvertLimitMs = 180000;
-const int kEncoderId = 7;
+namespace {
 
 // What ffprobe said of a clip when it was made.
 struct ClipFacts {
@@ -61,67 +60,6 @@ std::map<std::string, ClipFacts> ReadClipFacts()
     }
     return clips;
 }
-
-std::wstring Clip(const wchar_t* name)
-{
-    return ClipFolder() + name;
-}
-std::wstring Output(const std::wstring& name)
-{
-    return OutputFolder() + name;
-}
-
-bool FileExists(const std::wstring& path)
-{
-    return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
-}
-
-class EncoderProxyTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        std::string why;
-        ASSERT_TRUE(proxy.Start(kEncoderId, &why)) << why;
-    }
-
-    ProxyCommand Probe(const std::wstring& path)
-    {
-        std::unique_ptr<ProxyCommand> cmd(new ProxyCommand());
-        cmd->nEventType = PROXY_CMD_CHECK_MEDIA;
-        SetText(cmd->checkMedia.szMediaFile, path);
-        SetText(cmd->checkMedia.szOutputFolder, OutputFolder());
-        EXPECT_TRUE(proxy.Send(*cmd));
-        ProxyCommand reply = {};
-        EXPECT_EQ(ProxyHarness::Wait::Got, proxy.WaitForCode(PROXY_REPLY_MEDIA_INFO, kProbeLimitMs, &reply))
-            << Narrow(path) << proxy.LogText();
-        return reply;
-    }
-
-    // Grabs the picture at `position` of `media` into `picture`: the reply's
-    // code (done or failed).
-    int Grab(const std::wstring& media, double position, const std::wstring& picture)
-    {
-        DeleteFileW(picture.c_str());
-        std::unique_ptr<ProxyCommand> cmd(new ProxyCommand());
-        cmd->nEventType = PROXY_CMD_GRAB_IMAGE;
-        SetText(cmd->grab.szMediaFile, media);
-        SetText(cmd->grab.szPictureFile, picture);
-        SetText(cmd->grab.szTempFolder, OutputFolder());
-        cmd->grab.dPosition = position;
-        EXPECT_TRUE(proxy.Send(*cmd));
-        ProxyCommand reply = {};
-        EXPECT_EQ(ProxyHarness::Wait::Got, proxy.WaitFor(
-                                               [](const ProxyCommand& r) {
-                                                   return r.nEventType == PROXY_REPLY_GRAB_DONE ||
-                                                          r.nEventType == PROXY_REPLY_EXCEPTION;
-                                               },
-                                               kProbeLimitMs, &reply))
-            << Narrow(media);
-        return reply.nEventType;
-    }
-
-    ProxyHarness proxy;
-};
 
 // ---------------------------------------------------------------- probe
 
@@ -242,123 +180,32 @@ TEST_F(EncoderProxyTest, RecordsShorterThanProxyCommandAreRefused)
     EXPECT_EQ(1, answers);
 }
 
+// The client must be a window of the process that started the encoder: a
+// hello naming a window of any other process, even the first one, does not
+// make it the client, and the starter's own hello still does.
+TEST(EncoderProxyClientRule, OnlyAWindowOfTheStartingProcessBecomesTheClient)
+{
+    std::string why;
+    ProxyHarness other;  // its encoder's window stands for another program's
+    ASSERT_TRUE(other.Start(kEncoderId + 2, &why)) << why;
+    ProxyHarness fresh;
+    ASSERT_TRUE(fresh.Start(kEncoderId + 3, &why, 0, false)) << why;
+    EXPECT_EQ(0, fresh.SayHello(kEncoderId + 3, 0, other.ProxyWindow())) << "a foreign window became the client";
+    EXPECT_EQ(1, fresh.SayHello(kEncoderId + 3)) << "the starter's hello was refused";
+
+    std::unique_ptr<ProxyCommand> cmd(new ProxyCommand());
+    cmd->nEventType = PROXY_CMD_CHECK_MEDIA;
+    SetText(cmd->checkMedia.szMediaFile, Clip(L"h264_aac.mp4"));
+    EXPECT_EQ(0, fresh.SendFrom(other.ProxyWindow(), *cmd));
+    EXPECT_EQ(1, fresh.Send(*cmd));
+    ProxyCommand reply = {};
+    ASSERT_EQ(ProxyHarness::Wait::Got, fresh.WaitForCode(PROXY_REPLY_MEDIA_INFO, kProbeLimitMs, &reply))
+        << fresh.LogText();
+    EXPECT_EQ(kEncoderId + 3, reply.nEncoderId);
+    EXPECT_EQ(1, reply.mediaInfo.bSupported);
+}
+
 // ---------------------------------------------------------------- convert
-
-struct Convert {
-    std::vector<std::wstring> sources;
-    std::wstring output;
-    std::wstring format, videoCodec, audioCodec;
-    int width = 320, height = 240;
-    std::wstring pictureSize, crop, frameRate = L"25", videoBitrate = L"768k", audioBitrate = L"128k";
-    std::wstring sampleRate = L"44100", channels = L"2", aspect = L"Keep original aspect rate";
-    double start = 0, end = 0;
-    int audioStreamId = -1;
-    float volume = 100.0f;  // percent
-    std::wstring overlayFile, subtitleFile, subtitleFont;
-    int splitSeconds = 0, splitVob = 0;
-
-    std::unique_ptr<ProxyCommand> Build() const
-    {
-        std::unique_ptr<ProxyCommand> cmd(new ProxyCommand());
-        cmd->nEventType = PROXY_CMD_CONVERT;
-        ProxyConvertBody& b = cmd->convert;
-        for (size_t i = 0; i < sources.size(); ++i)
-            SetAnsi(b.szSourceFiles[i], sources[i]);
-        SetText(b.szOutputFile, output);
-        SetText(b.szFormat, format);
-        SetText(b.szVideoCodec, videoCodec);
-        SetText(b.szVideoBitrate, videoBitrate);
-        SetText(b.szAspect, aspect);
-        std::wstring size = std::to_wstring(width) + L"x" + std::to_wstring(height);
-        SetText(b.szPictureSize, pictureSize.empty() ? size : pictureSize);
-        SetText(b.szFrameSize, size);
-        SetText(b.szCrop, crop);
-        SetText(b.szFrameRate, frameRate);
-        SetText(b.szAudioCodec, audioCodec);
-        SetText(b.szAudioBitrate, audioBitrate);
-        SetText(b.szSampleRate, sampleRate);
-        SetText(b.szChannels, channels);
-        SetText(b.szMaker, L"Velm");
-        SetText(b.szId3Author, L"MovaltoTests");
-        b.fVolume = volume;
-        b.nOutputWidth = width;
-        b.nOutputHeight = height;
-        SetText(b.szOutputFolder, OutputFolder());
-        b.nConstantOne = 1;
-        b.bSplitVob = splitVob;
-        b.bSplit = splitSeconds > 0;
-        b.nSplitSeconds = splitSeconds;
-        b.dLength = end - start;
-        b.dStart = start;
-        b.dEnd = end;
-        SetText(b.szOverlayFile, overlayFile);
-        b.nOverlayHeight = overlayFile.empty() ? 0 : height;
-        b.nThreads = 2;
-        if (!subtitleFile.empty()) {
-            SetText(b.szSubtitleFile, subtitleFile);
-            SetText(b.szSubtitleFont, subtitleFont);
-            SetText(b.szSubTransparency, L"0");
-            SetText(b.szSubSize, L"40");
-            SetText(b.szSubColor, L"ffffff00");
-        }
-        b.nAudioStreamId = audioStreamId;
-        b.fFps = 25.0f;
-        return cmd;
-    }
-};
-
-// Appends one line for check_outputs.py; the file starts afresh in each run.
-void ExpectOutput(const std::string& line)
-{
-    static bool started = false;
-    std::ofstream out(Narrow(OutputFolder() + L"expected-outputs.txt"), started ? std::ios::app : std::ios::trunc);
-    out << line << "\n";
-    started = true;
-}
-
-class Outputs : public EncoderProxyTest {
-protected:
-    // Runs a task to its end and returns the replies it produced.
-    void RunToCompletion(const Convert& c)
-    {
-        for (const std::wstring& source : c.sources)
-            ASSERT_TRUE(FileExists(source)) << Narrow(source);
-        DeleteFileW(c.output.c_str());
-        size_t first = proxy.Replies().size();
-        std::unique_ptr<ProxyCommand> cmd = c.Build();
-        ASSERT_TRUE(proxy.Send(*cmd));
-        ProxyCommand end = {};
-        ASSERT_EQ(ProxyHarness::Wait::Got, proxy.WaitForEnd(kConvertLimitMs, &end));
-        ASSERT_EQ(PROXY_REPLY_COMPLETE, end.nEventType) << proxy.LogText();
-        EXPECT_EQ(kEncoderId, end.nEncoderId);
-        bool sawProgress = false;
-        float lastFraction = 0;
-        for (size_t i = first; i < proxy.Replies().size(); ++i) {
-            const ProxyCommand* r = proxy.Replies()[i].get();
-            if (r->nEventType != PROXY_REPLY_PROGRESS)
-                continue;
-            sawProgress = true;
-            EXPECT_EQ(PROXY_STATE_CONVERTING, r->progress.nState);
-            EXPECT_GE(r->progress.fFraction, lastFraction - 0.001f);
-            lastFraction = r->progress.fFraction;
-        }
-        EXPECT_TRUE(sawProgress);
-        EXPECT_NEAR(1.0f, lastFraction, 0.001f);
-        EXPECT_TRUE(FileExists(c.output));
-    }
-};
-
-// The common conversion: one source to an MP4 of H.264 and AAC.
-Convert H264Mp4(const std::wstring& source, const std::wstring& output)
-{
-    Convert c;
-    c.sources = {source};
-    c.output = output;
-    c.format = L"MP4";
-    c.videoCodec = L"H.264";
-    c.audioCodec = L"AAC";
-    return c;
-}
 
 struct ConvertCase {
     const wchar_t* output;
@@ -577,6 +424,8 @@ TEST_F(Outputs, HdrBecomesSdrTaggedWithWhatItHolds)
         {L"hdr_hlg_sdr.mp4", L"hdr_hlg.mp4", 640, 360, "colours=bt709/bt709/smpte170m/tv tonemap=hdr_hlg.mp4"},
         {L"hdr_pq_hd.mp4", L"hdr_pq.mp4", 1280, 720, "colours=bt709/bt709/bt709/tv"},
         {L"sdr_tags.mp4", L"h264_aac.mp4", 320, 240, "colours=smpte170m/smpte170m/smpte170m/tv"},
+        // The matrix changed in the scaling pass.
+        {L"hd_made_sd.mp4", L"hd_bt709.mp4", 640, 360, "colours=bt709/bt709/smpte170m/tv"},
     };
     for (const auto& k : cases) {
         SCOPED_TRACE(Narrow(k.output));
@@ -649,6 +498,8 @@ TEST_F(Outputs, SplitOutputsAreCutIntoPieces)
     ExpectOutput("file=split_part2.mp4 vcodec=h264 acodec=aac rate=25 duration=2.0");
 
     // DVD output on a drive without large files continues in ".part1" and ".part2".
+    for (const wchar_t* name : {L"splitvob.vob", L"splitvob.vob.part1", L"splitvob.vob.part2"})
+        DeleteFileW(Output(name).c_str());
     SetEnvironmentVariableW(L"MOVALTO_SPLIT_VOB_BYTES", L"1048576");
     ProxyHarness small;
     std::string why;
@@ -673,6 +524,68 @@ TEST_F(Outputs, SplitOutputsAreCutIntoPieces)
     ASSERT_EQ(PROXY_REPLY_COMPLETE, end.nEventType) << small.LogText();
     EXPECT_TRUE(FileExists(Output(L"splitvob.vob.part1")));
     ExpectOutput("file=splitvob.vob pieces=2 vcodec=mpeg2video acodec=ac3 duration=4.0 nav=1");
+    const std::vector<FileNews> pieces = OutputFileNews(small);
+    ASSERT_EQ(pieces.size(), 2u);
+    for (const FileNews& f : pieces) {
+        EXPECT_TRUE(f.written) << Narrow(f.path);
+        EXPECT_EQ(FileSize(f.path), f.bytes) << Narrow(f.path);
+    }
+}
+
+// A file saved under the output's name after the program looked is kept: the
+// encoder creates its output only where nothing is, under the next free name
+// of the row, and says which. A split DVD output also leaves a piece's name alone.
+TEST_F(Outputs, AFileUnderTheOutputsNameIsKeptAndTheNextFreeNameWritten)
+{
+    struct Case {
+        const wchar_t* output;
+        std::vector<const wchar_t*> existing;  // the user's
+        const wchar_t* written;
+        int splitVob;
+    };
+    const Case cases[] = {
+        {L"taken.mp4", {L"taken.mp4"}, L"taken (2).mp4", 0},
+        {L"taken.mp4", {L"TAKEN.mp4", L"taken (2).mp4"}, L"taken (3).mp4", 0},
+        {L"taken.vob", {L"taken.vob.part2"}, L"taken (2).vob", 1},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(Narrow(k.output));
+        for (const wchar_t* name : {L"taken.mp4", L"taken (2).mp4", L"taken (3).mp4", L"taken.vob", L"taken (2).vob",
+                                    L"taken.vob.part2", L"taken (2).vob.part1"})
+            DeleteFileW(Output(name).c_str());
+        for (const wchar_t* name : k.existing) {
+            HANDLE file = CreateFileW(Output(name).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);
+            ASSERT_NE(file, INVALID_HANDLE_VALUE);
+            DWORD written = 0;
+            WriteFile(file, "mine", 4, &written, nullptr);
+            CloseHandle(file);
+        }
+        Convert c = H264Mp4(Clip(L"h264_aac.mp4"), Output(k.output));
+        if (k.splitVob) {
+            c.format = L"DVD";
+            c.videoCodec = L"MPEG-2";
+            c.audioCodec = L"AC-3";
+            c.width = 720;
+            c.height = 480;
+            c.frameRate = L"29.97";
+            c.sampleRate = L"48000";
+            c.splitVob = 1;
+        }
+        const size_t first = proxy.Replies().size();
+        std::unique_ptr<ProxyCommand> cmd = c.Build();
+        ASSERT_TRUE(proxy.Send(*cmd));
+        ProxyCommand end = {};
+        ASSERT_EQ(ProxyHarness::Wait::Got, proxy.WaitForEnd(kConvertLimitMs, &end));
+        ASSERT_EQ(PROXY_REPLY_COMPLETE, end.nEventType) << proxy.LogText();
+        for (const wchar_t* name : k.existing)
+            EXPECT_EQ(FileSize(Output(name)), 4) << "the user's " << Narrow(name) << " was overwritten";
+        const std::vector<FileNews> files = OutputFileNews(proxy, first);
+        ASSERT_FALSE(files.empty());
+        EXPECT_EQ(Narrow(files[0].path), Narrow(Output(k.written)));
+        EXPECT_TRUE(files[0].written);
+        EXPECT_GT(FileSize(Output(k.written)), 4);
+        EXPECT_EQ(FileSize(Output(k.written)), files[0].bytes);
+    }
 }
 
 // A shipped profile's current values, as make_clips.py read them.
@@ -955,11 +868,14 @@ class RunningTask : public EncoderProxyTest {
 protected:
     // Starts a task long enough to be caught running and waits for its first progress.
     void StartLongTask(const wchar_t* output) { StartLongTaskOn(proxy, output); }
-    void StartLongTaskOn(ProxyHarness& on, const wchar_t* output)
+    void StartLongTaskOn(ProxyHarness& on, const wchar_t* output, int splitSeconds = 0)
     {
+        // An earlier run's output would make this one take the next name.
+        DeleteFileW(Output(output).c_str());
         Convert c = H264Mp4(Clip(L"long.mp4"), Output(output));
         c.width = 1280;
         c.height = 720;
+        c.splitSeconds = splitSeconds;
         outputPath = c.output;
         std::unique_ptr<ProxyCommand> cmd = c.Build();
         ASSERT_TRUE(on.Send(*cmd));
@@ -995,6 +911,40 @@ TEST_F(RunningTask, StopEndsTheTaskWithCompleteAndAReadableFile)
             last = r->progress.fFraction;
     EXPECT_LT(last, 0.9f);
     EXPECT_TRUE(FileExists(outputPath));
+}
+
+// A split task stopped midway: the pieces it finished are reported written
+// whole, each as long as it is; the piece it was writing is closed but not
+// reported whole, so that the program removes it.
+TEST_F(RunningTask, AStoppedSplitTaskReportsOnlyItsFinishedPiecesWhole)
+{
+    for (int k = 2; k < 40; ++k)
+        DeleteFileW(Output(L"split_stop_part" + std::to_wstring(k) + L".mp4").c_str());
+    StartLongTaskOn(proxy, L"split_stop.mp4", 1);
+    auto wholePieces = [this] {
+        int whole = 0;
+        for (const FileNews& f : OutputFileNews(proxy))
+            whole += f.written ? 1 : 0;
+        return whole;
+    };
+    ASSERT_TRUE(proxy.PumpUntil([&] { return wholePieces() >= 2; }, kConvertLimitMs)) << proxy.LogText();
+    SendCode(PROXY_CMD_STOP);
+    ProxyCommand end = {};
+    ASSERT_EQ(ProxyHarness::Wait::Got, proxy.WaitForEnd(kConvertLimitMs, &end));
+    EXPECT_EQ(PROXY_REPLY_COMPLETE, end.nEventType) << proxy.LogText();
+
+    const std::vector<FileNews> files = OutputFileNews(proxy);
+    ASSERT_GE(files.size(), 3u);
+    EXPECT_EQ(Narrow(files[0].path), Narrow(outputPath));
+    EXPECT_EQ(Narrow(files[1].path), Narrow(Output(L"split_stop_part2.mp4")));
+    for (size_t i = 0; i + 1 < files.size(); ++i) {
+        EXPECT_TRUE(files[i].written) << Narrow(files[i].path);
+        EXPECT_EQ(FileSize(files[i].path), files[i].bytes) << Narrow(files[i].path);
+    }
+    EXPECT_FALSE(files.back().written) << "the piece cut by the stop was reported whole";
+    EXPECT_FALSE(files.back().removed);
+    for (const FileNews& f : files)
+        DeleteFileW(f.path.c_str());
 }
 
 TEST_F(RunningTask, PauseTogglesBetweenPausedAndRunning)
@@ -1369,14 +1319,16 @@ TEST_F(PlayerTest, PlaysIntoTheWindowReportingRisingPositionsThenTheEnd)
 {
     int before = CountMagenta();
     ASSERT_GT(before, 30);
+    // Taken before the play is asked for: a paced player cannot reach the end
+    // of four seconds sooner than four seconds after this, however loaded the
+    // machine, so the check below only fails for a player that does not pace.
+    const DWORD asked = GetTickCount();
     Play();
     ProxyCommand position = {};
     ASSERT_EQ(ProxyHarness::Wait::Got,
               proxy.WaitFor([](const ProxyCommand& r) { return IsStatus(r, PROXY_PLAYER_POSITION); }, kProbeLimitMs,
                             &position))
         << proxy.LogText();
-    const DWORD started = GetTickCount();
-    const double firstPosition = position.playerStatus.dPosition;
     EXPECT_TRUE(proxy.PumpUntil([&] { return CountMagenta() < before / 4; }, 10000)) << "the picture was not drawn";
 
     ProxyCommand end = {};
@@ -1388,7 +1340,7 @@ TEST_F(PlayerTest, PlaysIntoTheWindowReportingRisingPositionsThenTheEnd)
                                            kProbeLimitMs, &end));
     ASSERT_TRUE(IsStatus(end, PROXY_PLAYER_ENDED)) << proxy.LogText();
     // Played in real time, not as fast as it decodes.
-    EXPECT_GE(GetTickCount() - started, DWORD((4.0 - firstPosition - 0.5) * 1000));
+    EXPECT_GE(GetTickCount() - asked, DWORD(3500));
     std::vector<double> positions;
     for (const auto& r : proxy.Replies())
         if (IsStatus(*r, PROXY_PLAYER_POSITION))

@@ -104,7 +104,7 @@ BOOL CALLBACK ProxyHarness::FindWindowProc(HWND hwnd, LPARAM lParam)
     return FALSE;
 }
 
-bool ProxyHarness::Start(int encoderId, std::string* why, DWORD ownerId)
+bool ProxyHarness::Start(int encoderId, std::string* why, DWORD ownerId, bool hello)
 {
     ResetEvent(m_initEvent);
     std::wstring exe = DistFolder() + L"EncoderProxy.exe";
@@ -136,12 +136,18 @@ bool ProxyHarness::Start(int encoderId, std::string* why, DWORD ownerId)
             return false;
         }
     }
+    if (hello)
+        SayHello(encoderId, ownerId);
+    return true;
+}
+
+LRESULT ProxyHarness::SayHello(int encoderId, DWORD ownerId, HWND sender)
+{
     std::unique_ptr<ProxyCommand> hello(new ProxyCommand());
     hello->nEventType = PROXY_CMD_HELLO;
     hello->hello.nProcessId = int32_t(ownerId != 0 ? ownerId : GetCurrentProcessId());
     hello->hello.nEncoderId = encoderId;
-    Send(*hello);
-    return true;
+    return SendFrom(sender != nullptr ? sender : m_replyWindow, *hello);
 }
 
 LRESULT ProxyHarness::Send(ProxyCommand& command)

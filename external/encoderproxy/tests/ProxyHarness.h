@@ -19,9 +19,13 @@ public:
     ProxyHarness();
     ~ProxyHarness();
 
-    // Starts the process from the program folder and says hello with `encoderId`
-    // and the process id of its owner (0: this process).
-    bool Start(int encoderId, std::string* why, DWORD ownerId = 0);
+    // Starts the process from the program folder and, unless `hello` is
+    // false, says hello with `encoderId` and the process id of its owner
+    // (0: this process).
+    bool Start(int encoderId, std::string* why, DWORD ownerId = 0, bool hello = true);
+    // The hello, sent as from `sender` (NULL: the reply window); the result
+    // of SendMessage.
+    LRESULT SayHello(int encoderId, DWORD ownerId = 0, HWND sender = nullptr);
     HANDLE Process() const { return m_process.hProcess; }
     HWND ProxyWindow() const { return m_proxyWindow; }
     HWND ReplyWindow() const { return m_replyWindow; }

@@ -18,6 +18,7 @@ import sys
 import xml.etree.ElementTree as ElementTree
 
 sys.dont_write_bytecode = True  # nothing written into the source tree
+import odd_sources  # noqa: E402
 import stream_changes  # noqa: E402
 import tone_mapping  # noqa: E402
 
@@ -174,6 +175,21 @@ os.remove(path("on_time.mp4"))
 # Files whose sound layout, picture shape or interlacing changes midway,
 # pieces encoded one by one and joined, a screen recorder's fragmented MP4.
 stream_changes.make(out)
+# Sources whose clock or stated length is not what their frames hold, with
+# the seconds each holds, for the probe's and the conversion's tests:
+# "<name>|<seconds>" in odd-sources.txt.
+odd = [
+    ("joined_restart.ts", odd_sources.joined(path("joined_restart.ts"))),
+    ("joined_hour.ts", odd_sources.joined(path("joined_hour.ts"), later_by=3600)),
+    ("joined_restart.mpg", odd_sources.joined(path("joined_restart.mpg"), container="mpeg")),
+    ("huge_header.avi", odd_sources.huge_header_avi(path("huge_header.avi"))),
+    ("slow_rate.avi", odd_sources.slow_rate_avi(path("slow_rate.avi"))),
+    ("live.webm", odd_sources.live_webm(path("live.webm"))),
+    # Half an hour of picture whose sound ends after 5 s.
+    ("short_sound.mp4", odd_sources.short_sound(path("short_sound.mp4"), 1800, 5)),
+]
+with open(path("odd-sources.txt"), "w") as f:
+    f.write("".join(f"{name}|{seconds}\n" for name, seconds in odd))
 
 # Subtitles for the subtitle test.
 with open(path("subs.srt"), "w") as f:

@@ -5,7 +5,11 @@
 #include "oxctl/dock/tests/DockProgramFixture.h"
 
 #include <algorithm>
+#include <atomic>
+#include <functional>
 #include <map>
+#include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -353,6 +357,198 @@ TEST_F(DockDrag, ClosingTheProgramWithBarsFloatingFreesEveryBarAndDockContextOnc
     EXPECT_EQ(5u, g_contextsFreed.size());
     for (const auto& freed : g_contextsFreed)
         EXPECT_EQ(1, freed.second);
+}
+
+// A frame that notes the status prompts it is sent.
+class PromptFrame : public COXMDIFrameWndSizeDock {
+public:
+    std::vector<WPARAM> prompts;
+
+protected:
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
+    {
+        if (message == WM_SETMESSAGESTRING)
+            prompts.push_back(wParam);
+        return COXMDIFrameWndSizeDock::WindowProc(message, wParam, lParam);
+    }
+};
+
+const UINT kTakeCapture = WM_APP + 0x32;
+const UINT kQuit = WM_APP + 0x33;
+HWND g_helper = nullptr;
+
+// Takes the capture, or posts a quit, when asked.
+LRESULT CALLBACK HelperProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == kTakeCapture) {
+        ::SetCapture(g_helper);
+        return 1;
+    }
+    if (message == kQuit) {
+        ::PostQuitMessage(7);
+        return 0;
+    }
+    return ::DefWindowProcW(hWnd, message, wParam, lParam);
+}
+
+// The drag of a bar ends on the release, Escape, the right button, a quit
+// or the loss of the capture, and on nothing else: not after a long time
+// without input either. However it ends, and when it cannot start, the
+// frame's prompt goes back from "Press Ctrl" to the idle one.
+class DockDragEnds : public DockProgramFixture {
+protected:
+    COXMDIFrameWndSizeDock* MakeFrame() override { return m_promptFrame = new PromptFrame; }
+
+    static COXSizeControlBar* s_barForTimer;
+    static CPoint s_releaseAt;
+    static void CALLBACK ReleaseLater(HWND, UINT, UINT_PTR id, DWORD)
+    {
+        ::KillTimer(nullptr, id);
+        PostMove(s_barForTimer, s_releaseAt);
+        PostUp(s_barForTimer, s_releaseAt);
+    }
+
+    PromptFrame* m_promptFrame = nullptr;
+};
+
+COXSizeControlBar* DockDragEnds::s_barForTimer = nullptr;
+CPoint DockDragEnds::s_releaseAt;
+
+TEST_F(DockDragEnds, OnlyItsOwnSignalsEndTheDragAndTheIdlePromptComesBack)
+{
+    COXSizeControlBar* bar = AddBar(L"List", 0xE901, WC_LISTVIEWW);
+    ASSERT_NE(nullptr, bar);
+    CRect frameClient;
+    m_frame->GetClientRect(frameClient);
+    m_frame->ClientToScreen(frameClient);
+    const CPoint overLeft(frameClient.left + 2, frameClient.CenterPoint().y);
+
+    // A window of this thread that posts a quit from inside the loop, and
+    // takes the capture when another thread sends it a message (the loss
+    // then comes with no input behind it).
+    static const ATOM atom = [] {
+        WNDCLASSW wc = {};
+        wc.lpfnWndProc = HelperProc;
+        wc.hInstance = ::GetModuleHandleW(nullptr);
+        wc.lpszClassName = L"DockDragHelper";
+        return ::RegisterClassW(&wc);
+    }();
+    ASSERT_NE(0, atom);
+    g_helper = ::CreateWindowExW(0, L"DockDragHelper", L"", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr,
+                                 ::GetModuleHandleW(nullptr), nullptr);
+    ASSERT_NE(nullptr, g_helper);
+    UINT_PTR timer = 0;
+    const DWORD uiThread = ::GetCurrentThreadId();
+
+    const DWORD savedLimit = CDockContext::s_dwIdleLimit;
+    const struct {
+        const char* how;
+        std::function<void(CPoint press)> input;
+        bool docksLeft;
+    } cases[] = {
+        {"released over the left edge",
+         [&](CPoint press) {
+             PostMove(bar, CPoint(press.x + 30, press.y + 30));
+             PostMove(bar, overLeft);
+             PostUp(bar, overLeft);
+         },
+         true},
+        {"released after a pause longer than any idle limit",
+         [&](CPoint press) {
+             PostMove(bar, CPoint(press.x + 30, press.y + 30));
+             CDockContext::s_dwIdleLimit = 1;
+             s_barForTimer = bar;
+             s_releaseAt = overLeft;
+             timer = ::SetTimer(nullptr, 0, 200, ReleaseLater);
+             ASSERT_NE(0u, timer);
+         },
+         true},
+        {"Escape",
+         [&](CPoint press) {
+             PostMove(bar, overLeft);
+             bar->PostMessage(WM_KEYDOWN, VK_ESCAPE, 0);
+             (void)press;
+         },
+         false},
+        {"the right button",
+         [&](CPoint press) {
+             PostMove(bar, overLeft);
+             PostMouse(bar, WM_RBUTTONDOWN, overLeft, MK_LBUTTON | MK_RBUTTON);
+             (void)press;
+         },
+         false},
+        {"a quit",
+         [&](CPoint press) {
+             PostMove(bar, CPoint(press.x + 30, press.y + 30));
+             PostMove(bar, overLeft);
+             ::PostMessageW(g_helper, kQuit, 0, 0);
+         },
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.how);
+        m_frame->DockControlBar(bar, AFX_IDW_DOCKBAR_TOP);
+        m_frame->RecalcLayout();
+        testsupport::PumpPending();
+        CRect start;
+        bar->GetWindowRect(start);
+        const CPoint press(start.left + 8, start.top + 8);
+        m_promptFrame->prompts.clear();
+        c.input(press);
+        bar->m_pDockContext->StartDrag(press);
+        CDockContext::s_dwIdleLimit = savedLimit;
+        if (timer != 0)
+            ::KillTimer(nullptr, timer);
+        timer = 0;
+        MSG quit;
+        const bool quitWaits = ::PeekMessageW(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE) != FALSE;
+        testsupport::PumpPending();
+        EXPECT_EQ(c.docksLeft ? DockBar(AFX_IDW_DOCKBAR_LEFT) : DockBar(AFX_IDW_DOCKBAR_TOP), bar->m_pDockBar);
+        EXPECT_EQ(nullptr, ::GetCapture());
+        ASSERT_FALSE(m_promptFrame->prompts.empty());
+        EXPECT_EQ(static_cast<WPARAM>(IDS_OX_DRAGDOCK_PROMPT), m_promptFrame->prompts.front());
+        EXPECT_EQ(static_cast<WPARAM>(AFX_IDS_IDLEMESSAGE), m_promptFrame->prompts.back());
+        EXPECT_EQ(std::string(c.how) == "a quit", quitWaits) << "a quit is left for the program's loop";
+    }
+
+    // The capture taken away by a message sent from another thread, with no
+    // input after it: the drag ends at once.
+    m_promptFrame->prompts.clear();
+    std::atomic<bool> sent{false};
+    std::thread taker([&] {
+        for (int i = 0; i < 500; ++i) {
+            GUITHREADINFO info = {};
+            info.cbSize = sizeof(info);
+            if (::GetGUIThreadInfo(uiThread, &info) && info.hwndCapture == bar->m_hWnd) {
+                DWORD_PTR result = 0;
+                sent = ::SendMessageTimeoutW(g_helper, kTakeCapture, 0, 0, SMTO_NORMAL, 5000, &result) != 0;
+                return;
+            }
+            ::Sleep(10);
+        }
+    });
+    CRect start;
+    bar->GetWindowRect(start);
+    bar->m_pDockContext->StartDrag(CPoint(start.left + 8, start.top + 8));
+    taker.join();
+    EXPECT_TRUE(sent);
+    testsupport::PumpPending();
+    EXPECT_EQ(DockBar(AFX_IDW_DOCKBAR_TOP), bar->m_pDockBar);
+    ASSERT_FALSE(m_promptFrame->prompts.empty());
+    EXPECT_EQ(static_cast<WPARAM>(AFX_IDS_IDLEMESSAGE), m_promptFrame->prompts.back());
+    ::ReleaseCapture();
+    ::DestroyWindow(g_helper);
+    g_helper = nullptr;
+
+    // A quit that comes before the drag starts: no drag, and the prompt
+    // that announced it goes.
+    m_promptFrame->prompts.clear();
+    ::PostQuitMessage(3);
+    bar->m_pDockContext->StartDrag(CPoint(start.left + 8, start.top + 8));
+    MSG quit;
+    EXPECT_TRUE(::PeekMessageW(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));
+    EXPECT_EQ(nullptr, ::GetCapture());
+    EXPECT_EQ((std::vector<WPARAM>{IDS_OX_DRAGDOCK_PROMPT, AFX_IDS_IDLEMESSAGE}), m_promptFrame->prompts);
 }
 
 }  // namespace

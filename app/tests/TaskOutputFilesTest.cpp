@@ -1,0 +1,150 @@
+// What the program makes of the files an encoder tells it it made for a task:
+// which count as the task's, when a finished task counts as completed, and
+// which files a task that ended short leaves behind.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <string>
+
+#include "app/shared/SourceInfo.h"
+#include "app/TaskOutputFiles.h"
+#include "core/EncoderProxyNotices.h"
+
+namespace {
+
+class TaskOutputFiles : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        wchar_t temp[MAX_PATH];
+        GetTempPathW(MAX_PATH, temp);
+        folder = std::wstring(temp) + L"movalto_task_files_" + std::to_wstring(GetCurrentProcessId()) + L"\\";
+        CreateDirectoryW(folder.c_str(), nullptr);
+        item.strOutputFile = (folder + L"clip.mp4").c_str();
+    }
+    void TearDown() override
+    {
+        for (const wchar_t* name :
+             {L"clip.mp4", L"clip (2).mp4", L"clip_part2.mp4", L"clip_part3.mp4", L"clip_part4.mp4"})
+            DeleteFileW((folder + name).c_str());
+        RemoveDirectoryW(folder.c_str());
+    }
+
+    static void Write(const std::wstring& path, size_t bytes)
+    {
+        HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+        ASSERT_NE(file, INVALID_HANDLE_VALUE);
+        std::string data(bytes, 'x');
+        DWORD written = 0;
+        WriteFile(file, data.data(), static_cast<DWORD>(bytes), &written, nullptr);
+        CloseHandle(file);
+    }
+    static bool Exists(const std::wstring& path) { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+
+    TaskFileNews Tell(int state, const std::wstring& path, int piece = 0, long long bytes = 0)
+    {
+        ProxyOutputFileNotice notice = {};
+        notice.nState = state;
+        notice.nPiece = piece;
+        notice.nBytes = bytes;
+        lstrcpynW(notice.szFile, path.c_str(), MAX_PATH);
+        CString why;
+        return NoteTaskOutputFile(item, notice, &why);
+    }
+
+    // The encoder makes a file, writes `bytes` into it and, when `whole`, says so.
+    void Made(const wchar_t* name, int piece, size_t bytes, bool whole)
+    {
+        ASSERT_EQ(Tell(PROXY_OUTPUT_CREATED, folder + name, piece), TaskFileNews::Noted);
+        Write(folder + name, bytes);
+        if (whole) {
+            ASSERT_EQ(Tell(PROXY_OUTPUT_WRITTEN, folder + name, piece, static_cast<long long>(bytes)),
+                      TaskFileNews::Noted);
+        }
+    }
+
+    std::wstring folder;
+    struCSourceInfo item;
+};
+
+}  // namespace
+
+// A split task stopped in its third piece: the two pieces written whole stay,
+// the cut one goes, and a file the encoder never named is not touched.
+TEST_F(TaskOutputFiles, ATaskEndedShortKeepsItsWholePiecesAndRemovesTheCutOne)
+{
+    Made(L"clip.mp4", 0, 100, true);
+    Made(L"clip_part2.mp4", 1, 50, true);
+    Made(L"clip_part3.mp4", 2, 20, false);
+    Write(folder + L"clip_part4.mp4", 10);
+    CString why;
+    EXPECT_FALSE(TaskOutputIsWhole(item, &why));
+    EXPECT_NE(std::wstring(why).find(L"clip_part3.mp4 was not written whole"), std::wstring::npos) << std::wstring(why);
+
+    DeleteUnfinishedTaskFiles(item);
+    EXPECT_TRUE(Exists(folder + L"clip.mp4"));
+    EXPECT_TRUE(Exists(folder + L"clip_part2.mp4"));
+    EXPECT_FALSE(Exists(folder + L"clip_part3.mp4"));
+    EXPECT_TRUE(Exists(folder + L"clip_part4.mp4")) << "a file the task did not make was deleted";
+    // A second end (a stop, then the process's end) deletes nothing more.
+    Write(folder + L"clip_part3.mp4", 5);
+    DeleteUnfinishedTaskFiles(item);
+    EXPECT_TRUE(Exists(folder + L"clip_part3.mp4")) << "a file put there after the task ended was deleted";
+}
+
+TEST_F(TaskOutputFiles, AFinishedTaskCountsOnlyWithEveryFileThereAsWritten)
+{
+    CString why;
+    // No news at all (an encoder that does not tell): the output must be there.
+    EXPECT_FALSE(TaskOutputIsWhole(item, &why));
+    Write(folder + L"clip.mp4", 10);
+    EXPECT_TRUE(TaskOutputIsWhole(item, &why));
+    DeleteFileW((folder + L"clip.mp4").c_str());
+
+    Made(L"clip.mp4", 0, 100, true);
+    Made(L"clip_part2.mp4", 1, 50, true);
+    EXPECT_TRUE(TaskOutputIsWhole(item, &why)) << std::wstring(why);
+    // A piece that went with its folder, or holds other than what was written.
+    Write(folder + L"clip_part2.mp4", 49);
+    EXPECT_FALSE(TaskOutputIsWhole(item, &why));
+    EXPECT_NE(std::wstring(why).find(L"holds 49 bytes, the encoder wrote 50"), std::wstring::npos) << std::wstring(why);
+    DeleteFileW((folder + L"clip_part2.mp4").c_str());
+    EXPECT_FALSE(TaskOutputIsWhole(item, &why));
+    EXPECT_NE(std::wstring(why).find(L"clip_part2.mp4 is missing"), std::wstring::npos) << std::wstring(why);
+}
+
+// The encoder found the output's name taken when it began: the item's output
+// is the name it wrote, so that the row and the DVD name the file that is there.
+TEST_F(TaskOutputFiles, TheOutputTakesTheNameTheEncoderWrote)
+{
+    EXPECT_EQ(Tell(PROXY_OUTPUT_CREATED, folder + L"clip (2).mp4", 0), TaskFileNews::Renamed);
+    EXPECT_EQ(std::wstring(item.strOutputFile), folder + L"clip (2).mp4");
+    EXPECT_EQ(Tell(PROXY_OUTPUT_CREATED, folder + L"clip (2)_part2.mp4", 1), TaskFileNews::Noted);
+    EXPECT_EQ(std::wstring(item.strOutputFile), folder + L"clip (2).mp4");
+    // The same name in other letters is the same file.
+    EXPECT_EQ(Tell(PROXY_OUTPUT_CREATED, folder + L"CLIP (2).MP4", 0), TaskFileNews::Noted);
+    EXPECT_EQ(item.arrTaskFiles.size(), 2u);
+}
+
+// The news comes from another process: a file it names elsewhere, news of a
+// file never made, or a state it does not know change nothing, and nothing
+// named that way is ever deleted.
+TEST_F(TaskOutputFiles, NewsThatIsNotTheTasksIsIgnored)
+{
+    wchar_t windows[MAX_PATH];
+    GetWindowsDirectoryW(windows, MAX_PATH);
+    const std::wstring elsewhere = std::wstring(windows) + L"\\win.ini";
+    EXPECT_EQ(Tell(PROXY_OUTPUT_CREATED, elsewhere), TaskFileNews::Ignored);
+    EXPECT_EQ(Tell(PROXY_OUTPUT_CREATED, folder + L"sub\\clip.mp4"), TaskFileNews::Ignored);
+    EXPECT_EQ(Tell(PROXY_OUTPUT_CREATED, folder + L".."), TaskFileNews::Ignored);
+    EXPECT_EQ(Tell(PROXY_OUTPUT_WRITTEN, folder + L"clip.mp4", 0, 10), TaskFileNews::Ignored);
+    EXPECT_EQ(Tell(7, folder + L"clip.mp4"), TaskFileNews::Ignored);
+    EXPECT_TRUE(item.arrTaskFiles.empty());
+    EXPECT_EQ(std::wstring(item.strOutputFile), folder + L"clip.mp4");
+    Made(L"clip.mp4", 0, 10, false);
+    EXPECT_EQ(Tell(PROXY_OUTPUT_WRITTEN, folder + L"clip.mp4", 0, -1), TaskFileNews::Ignored);
+    DeleteUnfinishedTaskFiles(item);
+    EXPECT_TRUE(Exists(elsewhere));
+    EXPECT_FALSE(Exists(folder + L"clip.mp4"));
+}

@@ -1,0 +1,276 @@
+// Sources whose length or clock is not what their header says (joined
+// recordings, a header that states too much or nothing, a picture whose rate
+// is written wrong, sound that ends long before the picture): listed as long
+// as their frames reach, converted whole, in bounded memory, and a source cut
+// while it converts fails rather than passing for whole.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <psapi.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <string>
+
+#include "external/encoderproxy/tests/EncoderTests.h"
+#include "external/encoderproxy/tests/ProxyHarness.h"
+
+using namespace encodertest;
+
+namespace {
+
+// What the encoder may take in memory whatever the source: a few hundred MB.
+const SIZE_T kMemoryBound = SIZE_T(384) << 20;
+
+// make_clips.py's odd sources and the seconds each holds.
+std::map<std::string, double> OddSources()
+{
+    std::map<std::string, double> sources;
+    std::ifstream in(Narrow(ClipFolder() + L"odd-sources.txt"));
+    std::string line;
+    while (std::getline(in, line)) {
+        const size_t bar = line.find('|');
+        if (bar != std::string::npos)
+            sources[line.substr(0, bar)] = std::atof(line.c_str() + bar + 1);
+    }
+    return sources;
+}
+
+std::wstring Wide(const std::string& text)
+{
+    return std::wstring(text.begin(), text.end());
+}
+
+class SourceLengths : public EncoderProxyTest {
+protected:
+    // The seconds each source is listed with: its frames' end, not its header's claim.
+    void ExpectListedLengths()
+    {
+        std::map<std::string, double> sources = OddSources();
+        ASSERT_EQ(7u, sources.size()) << "odd-sources.txt is missing or short";
+        // Half of a 6 s download: where its frames end lies within a frame or so.
+        sources["cut_download.mp4"] = 3.0;
+        // A whole file keeps the length it states.
+        sources["h264_aac.mp4"] = 4.0;
+        for (const auto& source : sources) {
+            SCOPED_TRACE(source.first);
+            const ProxyCommand reply = Probe(Clip(Wide(source.first).c_str()));
+            ASSERT_EQ(1, reply.mediaInfo.bSupported) << proxy.LogText();
+            const double slack = source.first == "cut_download.mp4" ? 0.35 : source.second > 1000 ? 1.0 : 0.1;
+            EXPECT_NEAR(source.second, reply.mediaInfo.dDuration, slack);
+            EXPECT_NEAR(source.second * 1000, reply.mediaInfo.detail.nDurationMs, slack * 1000 + 1);
+        }
+    }
+};
+
+TEST_F(SourceLengths, ReadWhole)
+{
+    ExpectListedLengths();
+}
+
+// Files above the size that is read whole are measured from samples of their
+// clock, their tail or their index; every source here is taken as one.
+class LargeSourceLengths : public SourceLengths {
+protected:
+    void SetUp() override
+    {
+        SetEnvironmentVariableW(L"MOVALTO_SOURCE_SCAN_BYTES", L"1");
+        SourceLengths::SetUp();
+    }
+    void TearDown() override { SetEnvironmentVariableW(L"MOVALTO_SOURCE_SCAN_BYTES", nullptr); }
+};
+
+TEST_F(LargeSourceLengths, ReadInPart)
+{
+    ExpectListedLengths();
+}
+
+TEST_F(Outputs, SourcesWhoseClockOrHeaderMisleadConvertWhole)
+{
+    const std::map<std::string, double> sources = OddSources();
+    const struct {
+        const wchar_t* output;
+        const char* clip;
+        const wchar_t *format, *video, *audio, *sampleRate;
+        int width, height;
+        const char* more;  // checked besides the length
+    } cases[] = {
+        {L"joined_restart.mp4", "joined_restart.ts", L"MP4", L"H.264", L"AAC", L"44100", 320, 240, ""},
+        {L"joined_hour.mp4", "joined_hour.ts", L"MP4", L"H.264", L"AAC", L"44100", 320, 240, ""},
+        {L"joined_hour.mp3", "joined_hour.ts", L"MP3", L"None", L"MP3", L"44100", 0, 0, ""},
+        {L"joined_restart_dvd.vob", "joined_restart.mpg", L"DVD", L"MPEG-2", L"AC-3", L"48000", 720, 480, " nav=1"},
+        {L"huge_header.mp4", "huge_header.avi", L"MP4", L"H.264", L"AAC", L"44100", 320, 240, ""},
+        {L"live.mp4", "live.webm", L"MP4", L"H.264", L"AAC", L"44100", 320, 240, ""},
+        {L"short_sound.mp4", "short_sound.mp4", L"MP4", L"H.264", L"AAC", L"44100", 64, 48, ""},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(Narrow(k.output));
+        const auto source = sources.find(k.clip);
+        ASSERT_NE(source, sources.end()) << "odd-sources.txt does not list it";
+        Convert c;
+        c.sources = {Clip(Wide(k.clip).c_str())};
+        c.output = Output(k.output);
+        c.format = k.format;
+        c.videoCodec = k.video;
+        c.audioCodec = k.audio;
+        c.sampleRate = k.sampleRate;
+        c.width = k.width;
+        c.height = k.height;
+        if (k.width == 64)
+            c.frameRate = L"1";
+        if (std::wstring(k.format) == L"DVD") {
+            c.frameRate = L"29.97";
+            c.aspect = L"4:3";
+        }
+        RunToCompletion(c);
+        char seconds[32];
+        std::snprintf(seconds, sizeof seconds, "%.1f", source->second);
+        ExpectOutput("file=" + Narrow(k.output) + " duration=" + seconds + k.more);
+    }
+}
+
+// ---------------------------------------------------------------- memory
+
+// The encoder runs in a job that holds each of its processes to the bound,
+// as Windows enforces it. Wine takes the limit but does not enforce it, so
+// the process's peak working set, read while it lives, is held to the bound
+// as well.
+class BoundedEncoder {
+public:
+    bool Start(std::string* why)
+    {
+        if (!m_proxy.Start(kEncoderId, why))
+            return false;
+        m_job = CreateJobObjectW(nullptr, nullptr);
+        JOBOBJECT_EXTENDED_LIMIT_INFORMATION limit = {};
+        limit.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_PROCESS_MEMORY;
+        limit.ProcessMemoryLimit = kMemoryBound;
+        if (!m_job || !SetInformationJobObject(m_job, JobObjectExtendedLimitInformation, &limit, sizeof limit) ||
+            !AssignProcessToJobObject(m_job, m_proxy.Process())) {
+            *why = "the encoder cannot be held to a memory limit";
+            return false;
+        }
+        return true;
+    }
+    ~BoundedEncoder()
+    {
+        if (m_job)
+            CloseHandle(m_job);
+    }
+
+    ProxyHarness& Proxy() { return m_proxy; }
+    SIZE_T PeakBytes() const
+    {
+        PROCESS_MEMORY_COUNTERS counters = {};
+        counters.cb = sizeof counters;
+        return GetProcessMemoryInfo(m_proxy.Process(), &counters, sizeof counters) ? counters.PeakWorkingSetSize : 0;
+    }
+
+private:
+    ProxyHarness m_proxy;
+    HANDLE m_job = nullptr;
+};
+
+TEST(SourceBounds, PaddingIsMadeAsItIsWrittenSoMemoryStaysBounded)
+{
+    // Half an hour of picture with 5 s of sound takes half an hour of
+    // silence; a picture whose rate is written 25/131073 lasts 36 hours,
+    // far longer than a test waits: it is stopped once it runs, and the stop
+    // ends it at once.
+    const struct {
+        const wchar_t* clip;
+        const wchar_t *format, *video, *audio, *frameRate;
+        int width, height;
+        int stopAtFrames;  // 0: runs to its end
+    } cases[] = {
+        {L"short_sound.mp4", L"MP4", L"H.264", L"AAC", L"1", 64, 48, 0},
+        {L"huge_header.avi", L"MP4", L"H.264", L"AAC", L"25", 320, 240, 0},
+        {L"slow_rate.avi", L"MP4", L"H.264", L"AAC", L"25", 320, 240, 2000},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(Narrow(k.clip) + " to " + Narrow(k.format));
+        BoundedEncoder encoder;
+        std::string why;
+        ASSERT_TRUE(encoder.Start(&why)) << why;
+        ProxyHarness& proxy = encoder.Proxy();
+        Convert c;
+        c.sources = {Clip(k.clip)};
+        c.output = Output(L"bounded.out");
+        DeleteFileW(c.output.c_str());
+        c.format = k.format;
+        c.videoCodec = k.video;
+        c.audioCodec = k.audio;
+        c.frameRate = k.frameRate;
+        c.width = k.width;
+        c.height = k.height;
+        std::unique_ptr<ProxyCommand> cmd = c.Build();
+        ASSERT_TRUE(proxy.Send(*cmd));
+        ProxyCommand end = {};
+        if (k.stopAtFrames > 0) {
+            ASSERT_EQ(ProxyHarness::Wait::Got, proxy.WaitFor(
+                                                   [&](const ProxyCommand& r) {
+                                                       return r.nEventType == PROXY_REPLY_PROGRESS &&
+                                                              r.progress.nFrames >= k.stopAtFrames;
+                                                   },
+                                                   kConvertLimitMs))
+                << proxy.LogText();
+            std::unique_ptr<ProxyCommand> stop(new ProxyCommand());
+            stop->nEventType = PROXY_CMD_STOP;
+            ASSERT_TRUE(proxy.Send(*stop));
+        }
+        ASSERT_EQ(ProxyHarness::Wait::Got, proxy.WaitForEnd(kConvertLimitMs, &end)) << proxy.LogText();
+        EXPECT_EQ(PROXY_REPLY_COMPLETE, end.nEventType) << proxy.LogText();
+        const SIZE_T peak = encoder.PeakBytes();
+        EXPECT_GT(peak, SIZE_T(0)) << "no peak working set could be read";
+        EXPECT_LE(peak, kMemoryBound) << "peak working set " << (peak >> 20) << " MB";
+        std::printf("%s to %s: peak working set %u MB\n", Narrow(k.clip).c_str(), Narrow(k.format).c_str(),
+                    unsigned(peak >> 20));
+        DeleteFileW(c.output.c_str());
+    }
+}
+
+// ---------------------------------------------------------------- cut meanwhile
+
+TEST_F(EncoderProxyTest, ASourceCutWhileItConvertsFailsTheTaskWithTheReason)
+{
+    // A whole copy of the 30 s clip, cut to a third while its task is paused.
+    const std::wstring source = Output(L"shrinking.mp4");
+    ASSERT_TRUE(CopyFileW(Clip(L"long.mp4").c_str(), source.c_str(), FALSE));
+    Convert c = H264Mp4(source, Output(L"shrinking_out.mp4"));
+    c.width = 1280;  // slow enough to be caught before its end
+    c.height = 720;
+    std::unique_ptr<ProxyCommand> cmd = c.Build();
+    ASSERT_TRUE(proxy.Send(*cmd));
+    ASSERT_EQ(ProxyHarness::Wait::Got, proxy.WaitForCode(PROXY_REPLY_PROGRESS, kProbeLimitMs)) << proxy.LogText();
+    std::unique_ptr<ProxyCommand> pause(new ProxyCommand());
+    pause->nEventType = PROXY_CMD_PAUSE;
+    ASSERT_TRUE(proxy.Send(*pause));
+    ASSERT_EQ(ProxyHarness::Wait::Got, proxy.WaitFor(
+                                           [](const ProxyCommand& r) {
+                                               return r.nEventType == PROXY_REPLY_PROGRESS &&
+                                                      r.progress.nState == PROXY_STATE_PAUSED;
+                                           },
+                                           kProbeLimitMs));
+    HANDLE file = CreateFileW(source.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                              nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(INVALID_HANDLE_VALUE, file);
+    LARGE_INTEGER size = {}, third = {};
+    ASSERT_TRUE(GetFileSizeEx(file, &size));
+    third.QuadPart = size.QuadPart / 3;
+    const bool cut = SetFilePointerEx(file, third, nullptr, FILE_BEGIN) && SetEndOfFile(file);
+    CloseHandle(file);
+    ASSERT_TRUE(cut);
+    ASSERT_TRUE(proxy.Send(*pause));  // resumes
+
+    ProxyCommand end = {};
+    ASSERT_EQ(ProxyHarness::Wait::Got, proxy.WaitForEnd(kConvertLimitMs, &end));
+    EXPECT_EQ(PROXY_REPLY_EXCEPTION, end.nEventType) << proxy.LogText();
+    EXPECT_NE(std::string::npos, proxy.LogText().find("while it was converted")) << proxy.LogText();
+    EXPECT_FALSE(FileExists(c.output)) << "the cut task's output stayed";
+    DeleteFileW(source.c_str());
+}
+
+}  // namespace

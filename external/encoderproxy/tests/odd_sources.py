@@ -1,0 +1,94 @@
+"""Sources whose streams change or jump inside the file, made small with
+ffmpeg, for the encoder's tests (make_clips.py) and the case table
+(tests/e2e/make_case_clips.py): recordings joined one after the other, a
+header that states too much or nothing, a frame rate written wrong, sound
+that ends long before the picture. Each maker writes the file and returns the
+seconds of content it holds, as a player that bridges jumps plays them.
+"""
+import os
+import struct
+import subprocess
+
+
+def _ffmpeg(*args):
+    subprocess.run(["ffmpeg", "-v", "error", "-y", *args], check=True)
+
+
+def _lavfi(graph):
+    return ["-f", "lavfi", "-i", graph]
+
+
+def _part(path, seconds, source, freq, container, offset=None):
+    args = [*_lavfi(f"{source}=size=320x240:rate=25:duration={seconds}"),
+            *_lavfi(f"sine=frequency={freq}:sample_rate=48000:duration={seconds}"),
+            "-c:v", "mpeg2video", "-b:v", "1M", "-c:a", "mp2", "-b:a", "128k"]
+    if offset is not None:
+        args += ["-output_ts_offset", str(offset)]
+    _ffmpeg(*args, "-f", container, path)
+
+
+def joined(path, container="mpegts", later_by=None):
+    """Two recordings of 4 s copied one after the other into one transport
+    ("mpegts") or program ("mpeg") stream: the second's clock starts again,
+    or, with `later_by`, runs that many seconds after the first's start."""
+    first, second = path + ".1", path + ".2"
+    _part(first, 4, "testsrc2", 440, container)
+    _part(second, 4, "testsrc", 880, container, later_by)
+    with open(path, "wb") as out:
+        for name in (first, second):
+            with open(name, "rb") as f:
+                out.write(f.read())
+            os.remove(name)
+    return 8.0
+
+
+def _avi_second(path):
+    _ffmpeg(*_lavfi("testsrc2=size=320x240:rate=25:duration=1"), *_lavfi("sine=sample_rate=44100:duration=1"),
+            "-c:v", "mpeg4", "-q:v", "5", "-c:a", "pcm_s16le", "-ac", "1", path)
+    with open(path, "rb") as f:
+        return bytearray(f.read())
+
+
+def _video_header(data):
+    at = data.find(b"strh")
+    assert data[at + 8:at + 12] == b"vids", "the first stream header is not the picture's"
+    return at + 8
+
+
+def huge_header_avi(path):
+    """1 s of AVI whose header states 2^31 frames (about 994 days)."""
+    data = _avi_second(path)
+    struct.pack_into("<I", data, data.find(b"avih") + 8 + 16, 1 << 31)  # total frames
+    struct.pack_into("<I", data, _video_header(data) + 32, 1 << 31)     # the stream's length
+    with open(path, "wb") as f:
+        f.write(data)
+    return 1.0
+
+
+def slow_rate_avi(path):
+    """1 s of AVI (25 pictures and 1 s of sound) whose picture's rate is
+    written 25/131073: each picture lasts 5,243 s, 36 h 24 min in all."""
+    data = _avi_second(path)
+    struct.pack_into("<II", data, _video_header(data) + 20, 131073, 25)  # scale, rate
+    with open(path, "wb") as f:
+        f.write(data)
+    return 25 * 131073 / 25
+
+
+def live_webm(path, seconds=6):
+    """A WebM written as a browser's or screen recorder's: to a stream that
+    cannot be sought back, so without a stated length and without an index."""
+    with open(path, "wb") as out:
+        subprocess.run(["ffmpeg", "-v", "error", *_lavfi(f"testsrc2=size=320x240:rate=25:duration={seconds}"),
+                        *_lavfi(f"sine=frequency=440:sample_rate=48000:duration={seconds}"),
+                        "-c:v", "libvpx", "-deadline", "realtime", "-b:v", "300k", "-c:a", "libopus",
+                        "-f", "webm", "-"], check=True, stdout=out)
+    return float(seconds)
+
+
+def short_sound(path, seconds, sound_seconds, size="64x48", rate=1):
+    """A picture of `seconds` whose sound track ends after `sound_seconds`."""
+    _ffmpeg(*_lavfi(f"testsrc2=size={size}:rate={rate}:duration={seconds}"),
+            *_lavfi(f"sine=frequency=440:sample_rate=48000:duration={sound_seconds}"),
+            "-c:v", "libx264", "-preset", "veryfast", "-pix_fmt", "yuv420p", "-c:a", "aac", path)
+    return float(seconds)
