@@ -389,10 +389,11 @@ def read_dvd(path):
 
 def title_parts(vob):
     """The byte ranges of a title set's VOB that hold each title, in order:
-    every title's time stamps start afresh, so its first sound packet's time
-    is not after the last one's (a packet that ffprobe lists twice keeps its
-    place)."""
-    text = run(["ffprobe", "-v", "quiet", "-select_streams", "a:0", "-show_entries", "packet=pts_time,pos",
+    every title's time stamps start afresh, so its first navigation pack's
+    time is not after the last one's (a packet that ffprobe lists twice keeps
+    its place). Cut at the navigation pack, which leads its unit of picture
+    and sound, a title keeps its first pictures and sound whole."""
+    text = run(["ffprobe", "-v", "quiet", "-select_streams", "d:0", "-show_entries", "packet=pts_time,pos",
                 "-of", "csv=p=0", vob])
     starts, last = [0], None
     for line in text.splitlines():
