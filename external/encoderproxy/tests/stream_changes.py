@@ -23,6 +23,7 @@ import math
 import os
 import re
 import subprocess
+import tempfile
 from array import array
 
 FRAME = 1001 / 30000  # the flashes' frame, at 29.97 fps
@@ -37,6 +38,9 @@ SYNC_TOLERANCE = {"joined_pieces.ts": 0.03, "screen_recording.mp4": 0.02, "scree
 # The picture in each part: (a time in it, the shape it shows in).
 SHAPE_PARTS = {"picture_4x3_to_16x9.ts": ((1.0, 4 / 3), (3.0, 16 / 9))}
 FIELD_TIMES = {"picture_progressive_to_interlaced.ts": (0.5, 1.0, 1.5, 2.5, 3.0, 3.5)}
+# FFmpeg's WMA decoder gives nothing of a sound's first frame.
+WMA = ("wmav1", "wmav2")
+WMA_LEAD = 0.1
 CLIPS = (*LAYOUT_PARTS, *SYNC_TOLERANCE, *SHAPE_PARTS, *FIELD_TIMES)
 
 
@@ -267,6 +271,22 @@ def beeps(path):
     return found
 
 
+def codec_offset(path):
+    """What check_sync reads as the sound's place from its picture in
+    ffmpeg's own conversion, to the codecs of `path`, of a clip whose flashes
+    and beeps are generated together."""
+    info = streams(path)
+    video, audio = info["video"], info["audio"]
+    with tempfile.TemporaryDirectory() as scratch:
+        reference = os.path.join(scratch, "reference" + os.path.splitext(path)[1])
+        inputs = flash_and_beep(120 * FRAME, (15, 45, 75, 105))
+        inputs = inputs[:inputs.index("-c:v")]
+        run(["ffmpeg", "-v", "error", "-y", *inputs, "-c:v", video["codec_name"], "-b:v", "2M", "-c:a",
+             audio["codec_name"], "-ar", audio["sample_rate"], "-ac", "2", reference])
+        seen, heard = flashes(reference), beeps(reference)
+        return sum(b[0] - min(seen, key=lambda f: abs(b[0] - f)) for b in heard) / max(len(heard), 1)
+
+
 def check_sync(path, source):
     """Every beep of the source is there, whole, within the tolerance of its
     place (counted from the first beep) and of its flash."""
@@ -274,8 +294,15 @@ def check_sync(path, source):
     first, ends = frame_spans(source)
     wanted = flashes(source)
     # Of a source cut off, the beeps that it holds whole.
-    wanted = [t - wanted[0] for t in wanted if t - first < min(ends.values()) - BEEP_SECONDS - 0.1]
+    wanted = [t - first for t in wanted if t - first < min(ends.values()) - BEEP_SECONDS - 0.1]
     found = beeps(path)
+    lead = WMA_LEAD if streams(path)["audio"]["codec_name"] in WMA else 0.0
+    if lead:
+        # FFmpeg's WMA decoder gives nothing of the sound's first frame: a
+        # beep there cannot be read whole.
+        wanted = [w for w in wanted if w >= lead]
+        found = [b for b in found if b[0] - found[0][0] >= lead] if found and found[0][0] < lead else found
+    wanted = [w - wanted[0] for w in wanted]
     if not found:
         return ["no beep in the sound"], ""
     # Each beep wanted, and the one found nearest its place.
@@ -293,7 +320,10 @@ def check_sync(path, source):
     if "video" in streams(path):
         seen = flashes(path)
         offsets = [b[0] - min(seen, key=lambda f: abs(b[0] - f)) for b in kept] if seen else [1.0]
-        worst = max(offsets, key=abs)
+        # Less what the check reads in ffmpeg's own conversion of a clip in
+        # step to these codecs (WMA's sound reads a frame early, WMV's
+        # pictures a frame late).
+        worst = max(offsets, key=abs) - (codec_offset(path) if lead else 0.0)
         described += f", sound {worst:+.3f} s from the picture"
         if abs(worst) > tolerance:
             problems.append(f"the sound is {worst:+.3f} s from its picture")
