@@ -4,6 +4,7 @@
 
 #include <cwchar>
 
+#include "core/FolderBrowser.h"
 #include "core/LanguageFile.h"
 #include "core/SkinBox.h"
 
@@ -24,24 +25,8 @@ COXBrowseDirEditVelm::FolderChooser COXBrowseDirEditVelm::SetFolderChooser(Folde
 
 BOOL COXBrowseDirEditVelm::ChooseFolderWithShell(HWND owner, LPCWSTR title, wchar_t* folder)
 {
-    IMalloc* allocator = nullptr;
-    if (FAILED(::SHGetMalloc(&allocator)) || allocator == nullptr)
-        return FALSE;
-    BROWSEINFOW info{};
-    info.hwndOwner = owner;
-    info.pidlRoot = nullptr;
-    info.pszDisplayName = folder;
-    info.lpszTitle = title;
     // File-system folders only, their file-system ancestors, the new dialog.
-    info.ulFlags = 0x49;
-    BOOL chosen = FALSE;
-    LPITEMIDLIST item = ::SHBrowseForFolderW(&info);
-    if (item != nullptr) {
-        chosen = ::SHGetPathFromIDListW(item, folder) && folder[0] != L'\0';
-        allocator->Free(item);
-    }
-    allocator->Release();
-    return chosen;
+    return BrowseForFolder(owner, title, BIF_RETURNONLYFSDIRS | BIF_RETURNFSANCESTORS | BIF_NEWDIALOGSTYLE, folder);
 }
 
 BOOL COXBrowseDirEditVelm::MakeFolderPath(const wchar_t* chosen, wchar_t* path)

@@ -151,7 +151,7 @@ void CCustomizeSettingsDlg::LocalizeControls()
         {IDC_FOLDER_LABEL, kProfileSection, kProfileDvdOutputPath, L"DVD Output Path:"},
         {IDC_NOTE, kProfileSection, kProfileSpeedNote,
          L"Attention: Insert blank dvd disk to select speed, unless Using MAX Speed to write"},
-        {IDC_BROWSE, kBurnSection, kBurnBrowse, L"Broswer"},
+        {IDC_BROWSE, kBurnSection, kBurnBrowse, L"Browse"},
         {IDC_DEFAULT, kProfileSection, kProfileDefault, L"Default"},
         {IDOK, nullptr, kStrOk, L"OK"},
         {IDCANCEL, nullptr, kStrCancel, L"Cancel"},
@@ -317,9 +317,11 @@ void CCustomizeSettingsDlg::LayoutControls()
             row({3, 1, 2}, 537);
             Place(1133, 324);
             row({1166, 1142}, 327);
-            Place(1130, 356);  // below the two lines the used space may take
-            row({1109, 1018}, 374);
-            row({1110, 1019, 1132, 1129}, 403);
+            Place(1130, 356);
+            // The writer's name takes the whole row: its buttons go up beside
+            // the engine, which is short.
+            row({1109, 1018, 1132, 1129}, 374);
+            row({1110, 1019}, 403);
             row({1113, 1020}, 432);
             row({1111, 1125}, 461);
             row({1112, 1126, 1131}, 494);

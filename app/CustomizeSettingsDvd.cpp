@@ -10,6 +10,7 @@
 #include "app/shared/SourceInfo.h"
 #include "core/AVOutputProfileManager.h"
 #include "core/AppSettings.h"
+#include "core/FolderBrowser.h"
 #include "core/LanguageFile.h"
 #include "core/Log.h"
 #include "core/SkinBox.h"
@@ -278,7 +279,7 @@ void CCustomizeSettingsDlg::InitDvdControls()
 void CCustomizeSettingsDlg::FillBurnEngine()
 {
     m_comboEngine.ResetContent();
-    m_comboEngine.AddString(GetLanguageSectionString(L"Burn DVD Disc", kBurnBuiltIn, L"Build-in"));
+    m_comboEngine.AddString(GetLanguageSectionString(L"Burn DVD Disc", kBurnBuiltIn, L"Built-in"));
     m_comboEngine.SetCurSel(m_nBurnEngine);
     if (m_comboEngine.GetCurSel() == 0) {
         g_FoxBurner.SetOwner(this);
@@ -361,7 +362,7 @@ int CCustomizeSettingsDlg::QueryDeviceInfo(struDeviceDiscInfo& info)
 void CCustomizeSettingsDlg::RefreshDiscInfo()
 {
     CLoadingDlg* loading = new CLoadingDlg(nullptr);
-    loading->Show(L"Refresh Disk info...");
+    loading->Show(GetLanguageString(kStrRefreshingDisc, L"Refresh Disk info..."));
     struDeviceDiscInfo info;
     if (QueryDeviceInfo(info)) {
         int index = m_bSpeedListed ? m_nWriteSpeed : 0;
@@ -387,29 +388,16 @@ void CCustomizeSettingsDlg::RefreshDiscInfo()
 
 void CCustomizeSettingsDlg::OnBrowseDvdFolder()
 {
-    IMalloc* allocator = nullptr;
-    if (FAILED(SHGetMalloc(&allocator)) || allocator == nullptr)
-        return;
     CString title =
         GetLanguageSectionString(L"PROFILE CUSTOM", kProfileSelectDvdFolder, L"Select DVD-video output folder");
-    wchar_t display[MAX_PATH] = L"";
-    BROWSEINFOW info = {};
-    info.hwndOwner = m_hWnd;
-    info.pszDisplayName = display;
-    info.lpszTitle = title;
-    info.ulFlags = BIF_NEWDIALOGSTYLE;
-    LPITEMIDLIST item = SHBrowseForFolderW(&info);
-    if (item != nullptr) {
-        wchar_t path[MAX_PATH] = L"";
-        if (SHGetPathFromIDListW(item, path)) {
-            CString folder = path;
-            if (folder.Right(1) != L"\\")
-                folder += L"\\";
-            SetDlgItemText(IDC_DVD_FOLDER, folder);
-        }
-        allocator->Free(item);
+    wchar_t path[MAX_PATH] = L"";
+    GetDlgItemText(IDC_DVD_FOLDER, path, MAX_PATH);
+    if (BrowseForFolder(m_hWnd, title, BIF_NEWDIALOGSTYLE, path)) {
+        CString folder = path;
+        if (folder.Right(1) != L"\\")
+            folder += L"\\";
+        SetDlgItemText(IDC_DVD_FOLDER, folder);
     }
-    allocator->Release();
 }
 
 void CCustomizeSettingsDlg::OnDetailInfo()

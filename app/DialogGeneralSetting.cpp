@@ -61,7 +61,7 @@ BOOL CDialogGeneralSetting::OnInitDialog()
     m_outputFolder.SetPath(g_AppSettings.szOutputFolder);
     m_shutdown.SetCheck(g_AppSettings.bShutdownComputer ? BST_CHECKED : BST_UNCHECKED);
 
-    g_strVideoAspectTexts[0] = GetLanguageSectionString(L"MainDialog", kMainKeepAspect, L"Keep Original Asepct");
+    g_strVideoAspectTexts[0] = GetLanguageSectionString(L"MainDialog", kMainKeepAspect, L"Keep Original Aspect");
     g_strVideoAspectTexts[1] = GetLanguageSectionString(L"MainDialog", kMainZoomToFullScreen, L"Zoom To Full Screen");
     m_aspect.ResetContent();
     for (const CString& text : g_strVideoAspectTexts)
@@ -108,8 +108,8 @@ BOOL CDialogGeneralSetting::OnInitDialog()
     m_folderLabel.SetWindowText(GetLanguageSectionString(L"MainDialog", kMainOutputFolder, L"Output Folder:"));
     m_combine.SetWindowText(GetLanguageSectionString(L"MainDialog", kMainCombineOutput, L"Combine output to one file"));
     m_splitLabel.SetWindowText(GetLanguageSectionString(L"MainDialog", kMainSplitVideo, L"Split Video:"));
-    m_shutdown.SetWindowText(
-        GetLanguageSectionString(L"MainDialog", kMainShutdownWhenDone, L"Showdown computer when complete converting."));
+    m_shutdown.SetWindowText(GetLanguageSectionString(L"MainDialog", kMainShutdownWhenDone,
+                                                      L"Shut down computer when complete converting."));
     SetDlgItemText(IDOK, GetLanguageSectionString(L"MainDialog", kMainSave, L"Save"));
     SetDlgItemText(IDCANCEL, GetLanguageString(kStrCancel, L"Cancel"));
     return TRUE;
@@ -143,7 +143,12 @@ void CDialogGeneralSetting::OnCancelButton()
     CDialog::OnCancel();
 }
 
-void CDialogGeneralSetting::OnBrowseButton() {}
+// The button beside the folder edit does what the edit's own drop button does:
+// a user reaches for the visible one.
+void CDialogGeneralSetting::OnBrowseButton()
+{
+    m_outputFolder.OnDropButton();
+}
 
 LRESULT CDialogGeneralSetting::OnOutputFolderChanged(WPARAM, LPARAM)
 {

@@ -2,6 +2,7 @@
 
 #include "app/OXComboBoxVelm.h"
 #include "core/AVOutputProfileManager.h"
+#include "core/IniFile.h"
 #include "core/LanguageFile.h"
 
 BEGIN_MESSAGE_MAP(CDialogProfileMenu, CDialog)
@@ -26,8 +27,27 @@ BOOL CDialogProfileMenu::OnInitDialog()
     m_listCategories.Create(this, CRect(0, 0, kCategoryListWidth, kHeight), IDC_CATEGORIES, listStyle);
     m_listProfiles.Create(this, CRect(kCategoryListWidth, 0, kWidth, kHeight), IDC_PROFILES, listStyle);
 
+    FillCategoryList();
+    FillProfileList();
+    return TRUE;
+}
+
+void CDialogProfileMenu::SetSelection(int categoryIndex, int profileIndex)
+{
+    m_nCategoryIndex = categoryIndex;
+    m_nProfileIndex = profileIndex;
+    // The popup outlives a change of language: each opening names the
+    // categories anew.
+    FillCategoryList();
+    FillProfileList();
+}
+
+void CDialogProfileMenu::FillCategoryList()
+{
+    m_listCategories.DeleteAllItems();
     // The manager marks the recent list (always first) and never the list of
     // every profile, so both come out right here.
+    IniReadScope texts;
     for (int i = 0; i < g_ProfileManager.GetCategoryCount(); ++i) {
         const AVOutputProfileTypeData* category = g_ProfileManager.GetCategoryAt(i);
         if (category == nullptr || !category->bHasProfiles)
@@ -37,15 +57,6 @@ BOOL CDialogProfileMenu::OnInitDialog()
                                     static_cast<UINT>(category->profileIconIndex), CProfileMenuListCtrl::STYLE_CATEGORY,
                                     0);
     }
-    FillProfileList();
-    return TRUE;
-}
-
-void CDialogProfileMenu::SetSelection(int categoryIndex, int profileIndex)
-{
-    m_nCategoryIndex = categoryIndex;
-    m_nProfileIndex = profileIndex;
-    FillProfileList();
 }
 
 void CDialogProfileMenu::FillProfileList()

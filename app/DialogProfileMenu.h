@@ -23,6 +23,7 @@ public:
     // Stores the category (counted among the listed categories) and the
     // profile's position in it, and lists that category's profiles.
     void SetSelection(int categoryIndex, int profileIndex);
+    void FillCategoryList();
     void FillProfileList();
 
     CProfileMenuListCtrl m_listCategories;

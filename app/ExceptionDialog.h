@@ -1,5 +1,5 @@
 // ExceptionDialog: shown after a crash report; Send Email mails the log file
-// through the mail client, Cancel only closes. Its texts are the template's.
+// through the mail client, Cancel only closes. Its texts follow the language file.
 #pragma once
 
 #include "framework/framework.h"

@@ -36,10 +36,10 @@ CString BuildItemInformation(struCSourceInfo& item, const AVOutputProfile* profi
     double size = EstimateOutputSize(item, profile);
 
     CString total = Label(kMainTotal, L"Total:");
-    CString trimmedLabel = Label(kMainTrimmedDuration, L"Trimed duration:");
+    CString trimmedLabel = Label(kMainTrimmedDuration, L"Trimmed duration:");
     CString sizeLabel = Label(kMainSize, L"Size:");
     CString outputLabel = Label(kMainOutputSize, L"Output File:");
-    CString notTrimmed = Label(kMainNotTrimmed, L"Not Trimed");
+    CString notTrimmed = Label(kMainNotTrimmed, L"Not Trimmed");
 
     CString line;
     CString note;

@@ -169,7 +169,7 @@ void CMovaltoDlg::InitBurnerAtStartup()
     g_FoxBurner.SetOwner(this);
     if (!g_FoxBurner.InitBurner(5)) {
         Log(1, L"Fox burner init Error!\n");
-        PlainMessageBox(L"Fox burner init Error!", MB_OK);
+        PlainMessageBox(GetLanguageString(kStrBurnerInitError, L"Fox burner init Error!"), MB_OK);
         g_AppSettings.bBurnerReady = 0;
         return;
     }

@@ -202,7 +202,7 @@ void CMovaltoDlg::OnPreviewSnapshot()
     if (!m_encoderPool.CaptureScreenShot(path)) {
         // Whatever path the client still holds is an earlier picture's.
         Log(1, L"Snapshot of the preview failed\n");
-        PlainMessageBox(L"Capture failed, no picture was saved.", MB_OK);
+        PlainMessageBox(GetLanguageString(kStrCaptureFailed, L"Capture failed, no picture was saved."), MB_OK);
         return;
     }
     const size_t chars = std::max(kSnapshotPathChars, static_cast<size_t>(path.GetLength()) + 1);
@@ -217,7 +217,8 @@ LRESULT CMovaltoDlg::OnSnapshotSaved(WPARAM wParam, LPARAM)
     wchar_t* path = reinterpret_cast<wchar_t*>(wParam);
     if (path == nullptr)
         return 0;
-    CString text = L"Capture complete, saved as ";
+    CString text = GetLanguageString(kStrCaptureSaved, L"Capture complete, saved as");
+    text += L" ";
     text += path;
     delete[] path;
     PlainMessageBox(text, MB_OK);
@@ -227,6 +228,6 @@ LRESULT CMovaltoDlg::OnSnapshotSaved(WPARAM wParam, LPARAM)
 LRESULT CMovaltoDlg::OnPlayFailed(WPARAM, LPARAM)
 {
     OnPreviewStop();
-    PlainMessageBox(L"Play this file failed.", MB_OK);
+    PlainMessageBox(GetLanguageString(kStrPlayFailed, L"Play this file failed."), MB_OK);
     return 0;
 }

@@ -66,6 +66,12 @@ void CProfileMenuListCtrl::MakeGraphicsObjects()
     m_framePen.reset(new Gdiplus::Pen(Gdiplus::Color(kFrameColour), 1.0f));
 }
 
+const Gdiplus::Font* CProfileMenuListCtrl::GetTextFont()
+{
+    MakeGraphicsObjects();
+    return m_textFont.get();
+}
+
 BOOL CProfileMenuListCtrl::Create(CWnd* parent, const RECT& rect, UINT id, DWORD style)
 {
     LPCWSTR className = AfxRegisterWndClass(CS_DBLCLKS, nullptr, nullptr, nullptr);
@@ -322,8 +328,10 @@ void CProfileMenuListCtrl::DrawItem(Gdiplus::Graphics* graphics, int x, int y, i
             DrawPicture(graphics, m_categoryIcons[item->nImage], x + 5, y + (height - 16) / 2, 16);
         format.SetLineAlignment(Gdiplus::StringAlignmentCenter);
         format.SetFormatFlags(Gdiplus::StringFormatFlagsNoWrap);
-        graphics->DrawString(item->strTitle, item->strTitle.GetLength(), m_textFont.get(),
-                             MakeRectF(x + 26, y, width - 52, height), &format, &ink);
+        // A name longer than its room ends in an ellipsis instead of a cut.
+        format.SetTrimming(Gdiplus::StringTrimmingEllipsisCharacter);
+        const Gdiplus::RectF room = CategoryTextRoom(x, y, width, height);
+        graphics->DrawString(item->strTitle, item->strTitle.GetLength(), m_textFont.get(), room, &format, &ink);
         DrawPicture(graphics, m_arrowImage, x + width - 15, y + (height - 10) / 2, 10);
     } else if (item->nStyle == STYLE_PROFILE) {
         if (item->nImage < static_cast<UINT>(kProfileIconCount))
@@ -337,6 +345,12 @@ void CProfileMenuListCtrl::DrawItem(Gdiplus::Graphics* graphics, int x, int y, i
         graphics->DrawString(item->strDetail, item->strDetail.GetLength(), m_textFont.get(),
                              MakeRectF(x + 45, y + 22, width - 45, height - 22), &detailFormat, &ink);
     }
+}
+
+Gdiplus::RectF CProfileMenuListCtrl::CategoryTextRoom(int x, int y, int width, int height)
+{
+    // After the icon (5 + 16 + 5), up to 3 pixels before the arrow (15 from the right).
+    return MakeRectF(x + 26, y, width - 26 - 18, height);
 }
 
 void CProfileMenuListCtrl::OnPaint()

@@ -76,6 +76,10 @@ public:
     // Selects without telling the parent (-1: nothing).
     void SetSelectedItem(int index);
     int GetTotalHeight() const { return m_nTotalHeight; }
+    // Where a category's name is written in an item at (x, y) of the size.
+    static Gdiplus::RectF CategoryTextRoom(int x, int y, int width, int height);
+    // The font of the category names (made on first use).
+    const Gdiplus::Font* GetTextFont();
     // Whether the picture an item of this style and image index shows was
     // loaded (an item whose picture is missing is drawn without it).
     BOOL HasPicture(int style, UINT image) const;

@@ -4,9 +4,11 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <initializer_list>
 #include <vector>
 
 #include "core/Constants.h"
+#include "core/LanguageFile.h"
 #include "core/Log.h"
 #include "core/Markup.h"
 #include "core/SkinBox.h"
@@ -226,28 +228,49 @@ void AVOutputProfileManager::SortProfiles()
         m_arrProfiles[static_cast<INT_PTR>(i)] = sorted[i];
 }
 
+namespace {
+
+// A text of the language file with each "%d" replaced by the next number in
+// turn: a translator's text never reaches Format, so a wrong placeholder
+// shows as written instead of reading past the arguments.
+CString WithNumbers(CString text, std::initializer_list<int> numbers)
+{
+    int from = 0;
+    for (int number : numbers) {
+        const int at = text.Find(L"%d", from);
+        if (at < 0)
+            break;
+        CString digits;
+        digits.Format(L"%d", number);
+        text = text.Left(at) + digits + text.Mid(at + 2);
+        from = at + digits.GetLength();
+    }
+    return text;
+}
+
+}  // namespace
+
 CString AVOutputProfileManager::GetLoadProblem() const
 {
-    CString problem;
     if (GetCategoryCount() < kRequiredCategories) {
-        problem.Format(
-            L"The profile category file profile\\ProfileConfig.xml is missing or damaged: it defines %d of "
-            L"the %d categories the program needs. Please reinstall the software.",
-            GetCategoryCount(), kRequiredCategories);
-        return problem;
+        return WithNumbers(GetLanguageString(kStrProfileCategoriesMissing,
+                                             L"The profile category file profile\\ProfileConfig.xml is missing or "
+                                             L"damaged: it defines %d of the %d categories the program needs. Please "
+                                             L"reinstall the software."),
+                           {GetCategoryCount(), kRequiredCategories});
     }
     for (int i = 0; i < GetCategoryCount(); ++i) {
         if (m_arrCategories[i]->id != i) {
-            problem.Format(
-                L"The profile category file profile\\ProfileConfig.xml is damaged: category %d has the "
-                L"id %d. Please reinstall the software.",
-                i, m_arrCategories[i]->id);
-            return problem;
+            return WithNumbers(GetLanguageString(kStrProfileCategoryWrongId,
+                                                 L"The profile category file profile\\ProfileConfig.xml is damaged: "
+                                                 L"category %d has the id %d. Please reinstall the software."),
+                               {i, m_arrCategories[i]->id});
         }
     }
     if (GetProfileCount() == 0) {
-        problem = L"No output profile could be loaded from the profile folder. Please reinstall the software.";
-        return problem;
+        return GetLanguageString(
+            kStrNoProfileLoaded,
+            L"No output profile could be loaded from the profile folder. Please reinstall the software.");
     }
     // Categories that all came out empty (names that no profile carries) leave
     // nothing to choose from: the file is as good as missing.
@@ -256,11 +279,12 @@ CString AVOutputProfileManager::GetLoadProblem() const
         if (i != kRecentCategoryId && i != kAllProfilesCategoryId && m_arrCategories[i]->bHasProfiles)
             anyFilled = true;
     }
-    if (!anyFilled)
-        problem =
-            L"The profile category file profile\\ProfileConfig.xml is missing or damaged: none of its "
-            L"categories holds a profile. Please reinstall the software.";
-    return problem;
+    if (!anyFilled) {
+        return GetLanguageString(kStrProfileCategoriesEmpty,
+                                 L"The profile category file profile\\ProfileConfig.xml is missing or damaged: none "
+                                 L"of its categories holds a profile. Please reinstall the software.");
+    }
+    return CString();
 }
 
 BOOL AVOutputProfileManager::ReportLoadProblem() const

@@ -20,7 +20,7 @@
 // order they are defined, so the constructor below finds these ready. (Other
 // files' globals would be built in no promised order.)
 CString g_strSplitOptionTexts[4] = {L"Infinite", L"(00:10:00)", L"(00:20:00)", L"(00:40:00)"};
-CString g_strVideoAspectTexts[2] = {L"Keep Original Asepct", L"Zoom To Full Screen"};
+CString g_strVideoAspectTexts[2] = {L"Keep Original Aspect", L"Zoom To Full Screen"};
 CString g_strDefaultOverlayText;
 float g_fZoomX = 1.0f;
 float g_fZoomY = 1.0f;

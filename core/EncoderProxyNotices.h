@@ -13,7 +13,7 @@ const UINT WM_PLAYER_STATUS = WM_APP + 0x8E;
 // wParam 0, lParam 0: the encoder process of a preview reported a failure.
 const UINT WM_PLAY_FAILED = WM_APP + 0x99;
 // wParam: a ProxyOutputFileNotice*, valid only during the call; lParam 0.
-const UINT WM_ENCODER_OUTPUT_FILE = WM_APP + 0x9C;
+const UINT WM_ENCODER_OUTPUT_FILE = WM_APP + 0x9E;
 
 // The row of a notice whose part index names the item: the part-th checked
 // item of a combined task.

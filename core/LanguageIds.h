@@ -76,6 +76,21 @@ enum StringTableText {
     kStrFileIncorrect = 5009,
     kStrFrom = 5010,
     kStrCannotFindFile = 5020,
+    // Loading boxes and message boxes of the preview, the burner and the start.
+    kStrRefreshingWriters = 4300,
+    kStrRefreshingDisc = 4301,
+    kStrPlayFailed = 4302,
+    kStrCaptureFailed = 4303,
+    kStrBurnerInitError = 4304,
+    kStrProfileCategoriesMissing = 4305,
+    kStrProfileCategoryWrongId = 4306,
+    kStrNoProfileLoaded = 4307,
+    kStrProfileCategoriesEmpty = 4308,
+    kStrCaptureSaved = 4309,
+    // The dialog shown after a crash report.
+    kStrCrashTitle = 4310,
+    kStrCrashText = 4311,
+    kStrCrashSendMail = 4312,
     kStrInfinite = 7025,
     kStrUpdateNotice = 7270,
     kStrRefreshBeforeBurning = 7271,
@@ -208,6 +223,15 @@ enum BurnDvdDiscText {
     kBurnBuiltIn = 95012,
     kBurnMoreHelp = 95013,
     kBurnDiscInfo = 7280,
+    // The disc line after a refresh: "Type: ...;  Size: ...;" and so on.
+    kBurnDiscType = 9520,
+    kBurnDiscSize = 9521,
+    kBurnDiscSupport = 9522,
+    kBurnDiscIsEmpty = 9523,
+    kBurnDiscCanErase = 9524,
+    kBurnYes = 9525,
+    kBurnNo = 9526,
+    kBurnNoDisc = 9527,
 };
 
 // Section "DVD Driver Info".
@@ -270,6 +294,9 @@ enum MovieEditorText {
     kEditorTrimTab = 7250,
     kEditorCropTab = 7251,
     kEditorWatermarkTab = 7252,
+    // The file types of Add Image's file dialog.
+    kEditorPictureFiles = 10090,
+    kEditorAllFiles = 10091,
 };
 
 // Section "Text Editor".

@@ -2,6 +2,7 @@
 
 #include "device/ShellFileOperation.h"
 
+#include "core/FolderBrowser.h"
 #include "core/LanguageFile.h"
 #include "core/LanguageIds.h"
 #include "external/skinlib/SkinMagicApi.h"
@@ -230,23 +231,12 @@ void CFileBrowserDlg::OnBrowseVideoFolder()
 {
     wchar_t buffer[MAX_PATH] = {};
     ::GetWindowTextW(m_videoEdit.m_hWnd, buffer, 256);
-    IMalloc* malloc = nullptr;
-    if (SUCCEEDED(::SHGetMalloc(&malloc)) && malloc != nullptr) {
-        const CString title = GetLanguageSectionString(kSection, 11000, L"Select Video Folder");
-        BROWSEINFOW info = {};
-        info.hwndOwner = m_hWnd;
-        info.pszDisplayName = buffer;
-        info.lpszTitle = title;
-        info.ulFlags = BIF_RETURNONLYFSDIRS | BIF_RETURNFSANCESTORS | BIF_NEWDIALOGSTYLE;
-        if (LPITEMIDLIST chosen = ::SHBrowseForFolderW(&info)) {
-            ::SHGetPathFromIDListW(chosen, buffer);
-            const size_t length = wcslen(buffer);
-            if (length > 0 && length < MAX_PATH - 1 && buffer[length - 1] != L'\\')
-                wcscat(buffer, L"\\");
-            m_videoEdit.SetWindowText(buffer);
-            malloc->Free(chosen);
-        }
-        malloc->Release();
+    const CString title = GetLanguageSectionString(kSection, 11000, L"Select Video Folder");
+    if (BrowseForFolder(m_hWnd, title, BIF_RETURNONLYFSDIRS | BIF_RETURNFSANCESTORS | BIF_NEWDIALOGSTYLE, buffer)) {
+        const size_t length = wcslen(buffer);
+        if (length > 0 && length < MAX_PATH - 1 && buffer[length - 1] != L'\\')
+            wcscat(buffer, L"\\");
+        m_videoEdit.SetWindowText(buffer);
     }
     m_computerTree.FillFromPath(buffer);
 }

@@ -39,13 +39,16 @@ void CBitmapTab::DrawItem(LPDRAWITEMSTRUCT dis)
     if (m_nTabCount <= 0 || m_names.empty())
         return;
     if (m_nameFont.GetSafeHandle() == nullptr) {
-        // The dialog's face, in bold, as the strip's pictures are drawn for.
+        // The dialog's face, in bold, as the strip's pictures are drawn for;
+        // the regular face for a name that bold would not leave its margins.
         LOGFONTW face{};
         HFONT dialogFont = reinterpret_cast<HFONT>(SendMessage(WM_GETFONT));
         if (dialogFont == nullptr || ::GetObjectW(dialogFont, sizeof(face), &face) == 0) {
             face.lfHeight = -11;
             wcscpy_s(face.lfFaceName, L"Tahoma");
         }
+        face.lfWeight = FW_NORMAL;
+        m_plainNameFont.CreateFontIndirect(&face);
         face.lfWeight = FW_BOLD;
         m_nameFont.CreateFontIndirect(&face);
     }
@@ -54,10 +57,16 @@ void CBitmapTab::DrawItem(LPDRAWITEMSTRUCT dis)
     HGDIOBJ oldFont = ::SelectObject(dis->hDC, m_nameFont.GetSafeHandle());
     const int oldMode = ::SetBkMode(dis->hDC, TRANSPARENT);
     for (int i = 0; i < m_nTabCount && i < static_cast<int>(m_names.size()); ++i) {
-        // The raised tab stands 4 pixels higher than the others.
+        // The raised tab stands 4 pixels higher than the others. The name
+        // keeps clear of the tab's rounded sides.
         const bool selected = i == m_nCurSel;
-        RECT box = {item.left + i * width + 3, item.top + (selected ? 2 : 6), item.left + (i + 1) * width - 3,
-                    item.bottom - 2};
+        RECT box = {item.left + i * width + kNameMargin, item.top + (selected ? 2 : 6),
+                    item.left + (i + 1) * width - kNameMargin, item.bottom - 2};
+        RECT need = {0, 0, 0, 0};
+        ::SelectObject(dis->hDC, m_nameFont.GetSafeHandle());
+        ::DrawTextW(dis->hDC, m_names[i], m_names[i].GetLength(), &need, DT_SINGLELINE | DT_NOPREFIX | DT_CALCRECT);
+        if (need.right > box.right - box.left)
+            ::SelectObject(dis->hDC, m_plainNameFont.GetSafeHandle());
         ::SetTextColor(dis->hDC, selected ? kSelectedName : kOtherName);
         ::DrawTextW(dis->hDC, m_names[i], m_names[i].GetLength(), &box,
                     DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX | DT_END_ELLIPSIS);

@@ -30,6 +30,8 @@ public:
     // The tab under client x of a strip `width` pixels wide: -1 outside, and
     // the tab count itself in the pixels left over after the last whole tab.
     static int TabAtX(int x, int width, int tabCount);
+    // Pixels between a tab's side and its name.
+    static const int kNameMargin = 6;
 
 protected:
     void DrawItem(LPDRAWITEMSTRUCT dis) override;
@@ -47,4 +49,5 @@ private:
     int m_nPageCount = 0;
     std::vector<CString> m_names;
     CFont m_nameFont;
+    CFont m_plainNameFont;
 };

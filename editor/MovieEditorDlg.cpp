@@ -512,7 +512,16 @@ LRESULT CMovieEditorDlg::OnDeleteOverlay(WPARAM, LPARAM)
 
 CString CMovieEditorDlg::ChooseImageFile()
 {
-    CFileDialog dialog(TRUE, nullptr, nullptr, OFN_HIDEREADONLY | OFN_ENABLESIZING, nullptr, this);
+    // The picture types the overlay can load come first; every file stays one
+    // choice away, and IsImageFileLoadable judges it.
+    const CString pictures = GetLanguageSectionString(L"Movie Editor", kEditorPictureFiles, L"Pictures");
+    const CString all = GetLanguageSectionString(L"Movie Editor", kEditorAllFiles, L"All Files");
+    CString filter;
+    filter.Format(
+        L"%s (*.bmp;*.jpg;*.jpeg;*.png;*.gif;*.tif;*.tiff)|*.bmp;*.jpg;*.jpeg;*.png;*.gif;*.tif;*.tiff|"
+        L"%s (*.*)|*.*||",
+        (LPCWSTR)pictures, (LPCWSTR)all);
+    CFileDialog dialog(TRUE, nullptr, nullptr, OFN_HIDEREADONLY | OFN_ENABLESIZING, filter, this);
     if (dialog.DoModal() != IDOK)
         return CString();
     return dialog.GetPathName();

@@ -1,5 +1,6 @@
 #include "framework/dlg.h"
 
+#include <cstring>
 #include <exception>
 
 namespace {
@@ -163,12 +164,36 @@ HWND CDialog::FwDialogOwner() const
     return owner != m_hWnd ? owner : nullptr;
 }
 
+namespace {
+// Whether a dialog template leaves the dialog's place to Windows: a popup
+// without DS_CENTER whose x and y are 0 would open at its owner's corner.
+bool TemplateNamesNoPlace(LPCDLGTEMPLATEW dialogTemplate)
+{
+    const WORD* words = reinterpret_cast<const WORD*>(dialogTemplate);
+    DWORD style = 0;
+    short x = 0, y = 0;
+    if (words[1] == 0xFFFF) {
+        // DLGTEMPLATEEX: version, signature, help id, extended style, style,
+        // item count, then x and y.
+        memcpy(&style, words + 6, sizeof style);
+        memcpy(&x, words + 9, sizeof x);
+        memcpy(&y, words + 10, sizeof y);
+    } else {
+        style = dialogTemplate->style;
+        x = dialogTemplate->x;
+        y = dialogTemplate->y;
+    }
+    return (style & (WS_CHILD | DS_CENTER | DS_CENTERMOUSE)) == 0 && x == 0 && y == 0;
+}
+}  // namespace
+
 BOOL CDialog::CreateFromTemplate(LPCDLGTEMPLATEW dialogTemplate, HWND parent)
 {
     if (m_hWnd != nullptr) {
         FwLog(L"CDialog: the object already has window %p", static_cast<void*>(m_hWnd));
         return FALSE;
     }
+    m_bCentreAfterInit = TemplateNamesNoPlace(dialogTemplate);
     // Only the dialog window itself is attached at creation; its controls
     // wait for DDX_Control.
     FwBeginCreate(this, nullptr, parent);
@@ -303,7 +328,14 @@ LRESULT CDialog::HandleInitDialog(WPARAM, LPARAM)
         OnInitDialog();
         return result;
     }
-    return OnInitDialog();
+    RECT placed{};
+    ::GetWindowRect(m_hWnd, &placed);
+    const LRESULT result = OnInitDialog();
+    RECT now{};
+    if (m_bCentreAfterInit && ::IsWindow(m_hWnd) && ::GetWindowRect(m_hWnd, &now) && now.left == placed.left &&
+        now.top == placed.top)
+        CenterWindow();
+    return result;
 }
 
 BOOL CDialog::OnInitDialog()

@@ -87,6 +87,10 @@ private:
     BOOL CreateFromTemplate(LPCDLGTEMPLATEW dialogTemplate, HWND parent);
     BOOL ContinueModal() const;
     LPCDLGTEMPLATEW m_lpDialogTemplate = nullptr;
+    // The template names no place of its own (a popup at 0,0 without
+    // DS_CENTER): a dialog that OnInitDialog leaves where Windows put it is
+    // centred on its owner, or on the screen when it has none.
+    BOOL m_bCentreAfterInit = FALSE;
     int m_nModalResult = -1;
     BOOL m_bInModal = FALSE;
     BOOL m_bEndModal = FALSE;

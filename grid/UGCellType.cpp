@@ -298,7 +298,10 @@ void CUGCellType::DrawText(CDC* dc, RECT* rect, int offset, int col, long row, C
         const int part = cell->GetXPStyle();
         if (options & kMultiLine) {
             RECT area = *rect;
-            UINT format = DT_NOPREFIX | DT_WORDBREAK;
+            // Text that does not fit ends in an ellipsis: a word wider than the
+            // cell, and the last whole line when more lines would follow (a
+            // line that would show only in part is left out).
+            UINT format = DT_NOPREFIX | DT_WORDBREAK | DT_WORD_ELLIPSIS | DT_END_ELLIPSIS | DT_EDITCONTROL;
             if (align & UG_ALIGN_CENTER) {
                 format |= DT_CENTER;
             } else if (align & UG_ALIGN_RIGHT) {

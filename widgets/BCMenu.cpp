@@ -93,9 +93,7 @@ int BCMenu::GetShellType()
 #if defined(__GNUC__)
 #pragma GCC diagnostic pop
 #endif
-    const int type = ShellTypeOf(version, haveInfo ? &info : nullptr);
-    std::fprintf(stderr, "OS:%s\n", ShellTypeName(type));
-    return type;
+    return ShellTypeOf(version, haveInfo ? &info : nullptr);
 }
 
 BOOL BCMenu::IsClassicThemeName(LPCWSTR themeFile)

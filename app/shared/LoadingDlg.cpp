@@ -2,6 +2,7 @@
 
 #include "app/shared/ProgressDlg.h"
 #include "core/LanguageFile.h"
+#include "core/Log.h"
 #include "external/skinlib/SkinMagicApi.h"
 
 CLoadingDlg::CLoadingDlg(CWnd* parent) : CDialog(IDD, parent) {}
@@ -37,8 +38,11 @@ void CLoadingDlg::Show(const CString& text)
     m_held.Hold(m_pParent);
     m_bShowing = TRUE;
     ShowWindow(SW_SHOW);
-    m_text.SetWindowText(text.IsEmpty() ? GetLanguageString(kStrLoadingMedia, L"Loading media files,please wait...")
-                                        : text);
+    const CString shown =
+        text.IsEmpty() ? GetLanguageString(kStrLoadingMedia, L"Loading media files,please wait...") : text;
+    m_text.SetWindowText(shown);
+    // The box is often gone within a moment: the log keeps what it said.
+    Log(0, L"Loading box: %s\n", (LPCWSTR)shown);
     Invalidate();
 }
 

@@ -35,7 +35,7 @@ protected:
     void TearDown() override
     {
         g_strSplitOptionTexts[0] = L"Infinite";
-        g_strVideoAspectTexts[0] = L"Keep Original Asepct";
+        g_strVideoAspectTexts[0] = L"Keep Original Aspect";
         g_strVideoAspectTexts[1] = L"Zoom To Full Screen";
     }
     apptest::ShippedDataFolder m_data;

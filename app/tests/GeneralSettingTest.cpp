@@ -48,10 +48,13 @@ bool Checked(HWND dialog, int id)
 // The folder the fake folder dialog "chooses"; empty: the user cancels.
 std::wstring g_chosenFolder;
 int g_folderDialogs = 0;
+// The folder the dialog was asked to open at.
+std::wstring g_startFolder;
 
 BOOL FakeChooser(HWND, LPCWSTR, wchar_t* folder)
 {
     ++g_folderDialogs;
+    g_startFolder = folder;
     if (g_chosenFolder.empty())
         return FALSE;
     ::lstrcpynW(folder, g_chosenFolder.c_str(), MAX_PATH);
@@ -128,7 +131,7 @@ TEST_F(GeneralSettings, EditsEveryValueAndSaveStoresThem)
         EXPECT_EQ(0, Selection(w, kSplit));
         EXPECT_TRUE(Checked(w, kCombine));
         EXPECT_FALSE(Checked(w, kShutdown));
-        EXPECT_EQ(L"Keep Original Asepct", ComboItem(w, kAspect, 0));
+        EXPECT_EQ(L"Keep Original Aspect", ComboItem(w, kAspect, 0));
         EXPECT_EQ(L"Zoom To Full Screen", ComboItem(w, kAspect, 1));
         EXPECT_EQ(L"Infinite", ComboItem(w, kSplit, 0));
         EXPECT_EQ(L"Custom time (00:10:00)", ComboItem(w, kSplit, 1));
@@ -147,6 +150,16 @@ TEST_F(GeneralSettings, EditsEveryValueAndSaveStoresThem)
         EXPECT_EQ(L"C:\\Movalto\\", ItemText(w, kFolder));
         g_chosenFolder = L"D:\\Videos\\Converted";
         edit->OnDropButton();
+        EXPECT_EQ(L"D:\\Videos\\Converted\\", ItemText(w, kFolder));
+        // The "..." button beside the edit opens the same folder dialog, at
+        // the folder the edit shows.
+        g_chosenFolder = L"D:\\Videos\\Other";
+        ClickButton(w, CDialogGeneralSetting::IDC_BROWSE);
+        EXPECT_EQ(2, g_folderDialogs);
+        EXPECT_EQ(L"D:\\Videos\\Converted\\", g_startFolder);
+        EXPECT_EQ(L"D:\\Videos\\Other\\", ItemText(w, kFolder));
+        g_chosenFolder = L"D:\\Videos\\Converted";
+        ClickButton(w, CDialogGeneralSetting::IDC_BROWSE);
         EXPECT_EQ(L"D:\\Videos\\Converted\\", ItemText(w, kFolder));
 
         SelectComboItem(w, kTasks, 19);
@@ -258,7 +271,7 @@ TEST_F(GeneralSettings, TextsComeFromTheLanguageFile)
     EXPECT_EQ(infinite, std::wstring(g_strSplitOptionTexts[0]));
     ::lstrcpynW(g_szLanguageFile, L"English.ini", 512);
     g_strSplitOptionTexts[0] = L"Infinite";
-    g_strVideoAspectTexts[0] = L"Keep Original Asepct";
+    g_strVideoAspectTexts[0] = L"Keep Original Aspect";
     g_strVideoAspectTexts[1] = L"Zoom To Full Screen";
 }
 

@@ -117,3 +117,59 @@ TEST(LanguageFiles, EveryQualityNameOfTheShippedProfilesIsInEnglishIni)
 }
 
 }  // namespace
+
+namespace {
+
+// Misspellings that once showed on screen. The keys and file names that
+// carry them stay; every text a user reads (the language files' values and
+// the dialog templates the program falls back on) spells them right.
+TEST(LanguageFiles, NoShownTextCarriesAKnownMisspelling)
+{
+    const std::vector<std::wstring> misspelt = {L"Trimed",   L"Asepct",  L"Showdown", L"Broswer",
+                                                L"Build-in", L"Aviable", L"unknow ",  L"greately"};
+    auto check = [&](const std::wstring& where, const std::wstring& text) {
+        const std::wstring padded = text + L" ";
+        for (const std::wstring& word : misspelt) {
+            EXPECT_EQ(std::wstring::npos, padded.find(word)) << Utf8(where) << ": " << Utf8(text);
+        }
+    };
+    const std::wstring folder = apptest::DataFolder() + L"language\\";
+    for (const std::wstring& file : apptest::ShippedLanguageFiles()) {
+        for (const auto& section : ReadKeys(folder + file))
+            for (const auto& key : section.second)
+                check(file + L" [" + section.first + L"] " + key.first, key.second);
+    }
+    // The dialog templates' texts, as the resource scripts hold them.
+    const std::wstring resources = apptest::DataFolder() + L"..\\resources\\";
+    WIN32_FIND_DATAW data;
+    HANDLE find = ::FindFirstFileW((resources + L"*.rc").c_str(), &data);
+    ASSERT_NE(INVALID_HANDLE_VALUE, find) << "no resource scripts";
+    int scripts = 0;
+    do {
+        HANDLE file = ::CreateFileW((resources + data.cFileName).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                    OPEN_EXISTING, 0, nullptr);
+        ASSERT_NE(INVALID_HANDLE_VALUE, file) << Utf8(data.cFileName);
+        std::string bytes(::GetFileSize(file, nullptr), '\0');
+        DWORD read = 0;
+        ::ReadFile(file, &bytes[0], static_cast<DWORD>(bytes.size()), &read, nullptr);
+        ::CloseHandle(file);
+        size_t line = 0;
+        for (size_t from = 0; from < bytes.size(); ++line) {
+            size_t end = bytes.find('\n', from);
+            if (end == std::string::npos)
+                end = bytes.size();
+            // Only the quoted texts: the rest names resources and files.
+            const std::string text = bytes.substr(from, end - from);
+            const size_t open = text.find('"');
+            if (open != std::string::npos && text.find("#include") == std::string::npos)
+                check(std::wstring(data.cFileName) + L":" + std::to_wstring(line + 1),
+                      std::wstring(text.begin() + static_cast<std::ptrdiff_t>(open), text.end()));
+            from = end + 1;
+        }
+        ++scripts;
+    } while (::FindNextFileW(find, &data));
+    ::FindClose(find);
+    EXPECT_GT(scripts, 1);
+}
+
+}  // namespace

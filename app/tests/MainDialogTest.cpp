@@ -877,6 +877,34 @@ TEST_F(MainDialog, TheAudioListShowsTheItemsStreamsAndAChoiceIsStoredOnlyForAVal
     EXPECT_EQ(dialog->GetItem(1)->nSelectedStream, 1);
 }
 
+// What the window keeps of earlier texts follows a change of language at once:
+// the audio list of the current item and the rows' information.
+TEST_F(MainDialog, ALanguageSwitchRewritesTheAudioListAndTheRowsInformation)
+{
+    HWND window = dialog->GetSafeHwnd();
+    HWND audio = GetDlgItem(window, 1033);
+    dialog->AppendItem(MakeTwoStreamItem(L"one.mkv"));
+    dialog->GetGrid().SetCurrentCell(1, 0);
+    dialog->SendMessage(WM_FILL_AUDIO_COMBO, 0, 0);
+    ASSERT_EQ(ComboText(audio, 1), L"Audio Stream #1: AC-3, 6 channels, German;");
+
+    HWND languages = GetDlgItem(window, 1208);
+    int deutsch = -1;
+    for (int i = 0; i < SendMessageW(languages, CB_GETCOUNT, 0, 0); ++i) {
+        if (ComboText(languages, i) == L"Deutsch")
+            deutsch = i;
+    }
+    ASSERT_GE(deutsch, 0);
+    apptest::SelectComboItem(window, 1208, deutsch);
+    testsupport::PumpPending();
+    ASSERT_EQ(SendMessageW(audio, CB_GETCOUNT, 0, 0), 2);
+    EXPECT_EQ(ComboText(audio, 1), L"Audiospur #1: AC-3, 6 channels, German;");
+    EXPECT_EQ(SendMessageW(audio, CB_GETCURSEL, 0, 0), 1);
+    CString information;
+    dialog->GetGrid().CopyTextAt(2, 0, &information);
+    EXPECT_EQ(std::wstring(information).find(L"Gesamt:"), 0u) << apptest::Utf8(std::wstring(information));
+}
+
 // -- commands that reach outside the program -----------------------------------------
 
 #include "widgets/WidgetHooks.h"
@@ -963,4 +991,29 @@ TEST_F(MainDialog, RestoringTheMainWindowBringsTheProgressWindowUpToo)
     g_pProgressDlg = nullptr;
     dialog->SendMessage(WM_SYSCOMMAND, SC_RESTORE, 0);
     EXPECT_TRUE(IsWindow(dialog->GetSafeHwnd()));
+}
+
+namespace {
+
+// Reads the main window's own message map, which the class keeps to itself.
+struct MainWindowMap : CMovaltoDlg {
+    static const FwMessageMap* Own() { return FwGetThisMessageMap(); }
+};
+
+}  // namespace
+
+// The main window's messages come from many headers (the list, the encoders,
+// the burner, the updater); two of them with one number would send one
+// sender's news to the other's handler, and only the first would ever run.
+TEST(MainWindowMessages, EachMessageHasItsOwnNumber)
+{
+    std::vector<UINT> seen;
+    for (const FwMsgEntry* e = MainWindowMap::Own()->entries; e->kind != FwEntryEnd; ++e) {
+        if (e->kind != FwEntryMessage || e->message < WM_APP)
+            continue;
+        for (UINT other : seen)
+            EXPECT_NE(other, e->message) << "WM_APP + 0x" << std::hex << (e->message - WM_APP) << " is handled twice";
+        seen.push_back(e->message);
+    }
+    EXPECT_GT(seen.size(), 10u);
 }

@@ -55,6 +55,13 @@ size_t CountOf(const std::string& text, const std::string& what)
     return count;
 }
 
+// The program speaks Deutsch while one lives, and English again after, however
+// the test goes on.
+struct InDeutsch {
+    InDeutsch() { lstrcpynW(g_szLanguageFile, L"Deutsch.ini", 512); }
+    ~InDeutsch() { lstrcpynW(g_szLanguageFile, L"English.ini", 512); }
+};
+
 class DvdCompletion : public apptest::MainDialogFixture {
 protected:
     void SetUp() override
@@ -150,11 +157,12 @@ TEST_F(DvdCompletion, AFailedAuthoringKeepsTheConvertedFilesAndBurnsNothing)
 
     // In the program's language, like every other message.
     boxes.shown.clear();
-    lstrcpynW(g_szLanguageFile, L"Deutsch.ini", 512);
-    for (int row : {0, 1})
-        dialog->GetItem(row)->strStatus = GetLanguageSectionString(L"MainDialog", kMainCompleted, L"Completed");
-    outcome = dialog->FinishDvdRun();
-    lstrcpynW(g_szLanguageFile, L"English.ini", 512);
+    {
+        InDeutsch deutsch;
+        for (int row : {0, 1})
+            dialog->GetItem(row)->strStatus = GetLanguageSectionString(L"MainDialog", kMainCompleted, L"Completed");
+        outcome = dialog->FinishDvdRun();
+    }
     EXPECT_EQ(std::wstring(outcome.strText), L"DVD-Erstellung fehlgeschlagen.");
     ASSERT_EQ(boxes.shown.size(), 1u);
     EXPECT_EQ(boxes.shown[0].rfind(L"DVD-Erstellung fehlgeschlagen: ", 0), 0u) << testing::PrintToString(boxes.shown);
@@ -173,9 +181,10 @@ TEST_F(DvdCompletion, NothingConvertedMeansNoDvdAndNoAuthoring)
     EXPECT_TRUE(boxes.shown.empty());
     EXPECT_FALSE(Exists(output + L"DVD\\VIDEO_TS"));
 
-    lstrcpynW(g_szLanguageFile, L"Deutsch.ini", 512);
-    outcome = dialog->FinishDvdRun();
-    lstrcpynW(g_szLanguageFile, L"English.ini", 512);
+    {
+        InDeutsch deutsch;
+        outcome = dialog->FinishDvdRun();
+    }
     EXPECT_EQ(std::wstring(outcome.strText), L"Kein Eintrag wurde konvertiert: Es wurde keine DVD erstellt.");
 }
 
@@ -239,9 +248,10 @@ TEST_F(DvdCompletion, StartRefusesMoreTitlesOrMegabytesThanADvdHolds)
               L"Please remove some files and try again.");
     // The refusal speaks the language of the program, like every other one.
     boxes.shown.clear();
-    lstrcpynW(g_szLanguageFile, L"Deutsch.ini", 512);
-    EXPECT_FALSE(dialog->CheckDvdStart());
-    lstrcpynW(g_szLanguageFile, L"English.ini", 512);
+    {
+        InDeutsch deutsch;
+        EXPECT_FALSE(dialog->CheckDvdStart());
+    }
     ASSERT_EQ(boxes.shown.size(), 1u);
     EXPECT_EQ(
         boxes.shown[0].rfind(L"Eine DVD fasst h\u00f6chstens 99 Titel. Ausgew\u00e4hlte Eintr\u00e4ge: 100.\n", 0), 0u)
@@ -284,9 +294,10 @@ TEST_F(DvdCompletion, StartRefusesItemsWithoutAPictureNamingThemInOneMessage)
               L"These items have no picture and cannot go onto a DVD:\nsong.mp3\ntalk.wav\n"
               L"Please remove some files and try again.");
     boxes.shown.clear();
-    lstrcpynW(g_szLanguageFile, L"Deutsch.ini", 512);
-    EXPECT_FALSE(dialog->CheckDvdStart());
-    lstrcpynW(g_szLanguageFile, L"English.ini", 512);
+    {
+        InDeutsch deutsch;
+        EXPECT_FALSE(dialog->CheckDvdStart());
+    }
     ASSERT_EQ(boxes.shown.size(), 1u);
     EXPECT_EQ(boxes.shown[0].rfind(L"Diese Eintr\u00e4ge haben kein Bild", 0), 0u)
         << testing::PrintToString(boxes.shown[0]);
@@ -328,11 +339,12 @@ TEST_F(DvdCompletion, AFileWithoutPicturesIsLeftOutAndTheOthersMakeTheDvd)
     AddConverted(L"title.mpg", L"one.mpg", 2.0);
     AddConverted(L"title.mpg", L"two.mpg", 2.0);
     dialog->GetItem(0)->bChecked = dialog->GetItem(2)->bChecked = 0;
-    lstrcpynW(g_szLanguageFile, L"Deutsch.ini", 512);
-    for (int row : {3, 4})
-        dialog->GetItem(row)->strStatus = GetLanguageSectionString(L"MainDialog", kMainCompleted, L"Completed");
-    outcome = dialog->FinishDvdRun();
-    lstrcpynW(g_szLanguageFile, L"English.ini", 512);
+    {
+        InDeutsch deutsch;
+        for (int row : {3, 4})
+            dialog->GetItem(row)->strStatus = GetLanguageSectionString(L"MainDialog", kMainCompleted, L"Completed");
+        outcome = dialog->FinishDvdRun();
+    }
     EXPECT_TRUE(outcome.bSucceeded) << testing::PrintToString(std::wstring(outcome.strText));
     EXPECT_EQ(std::wstring(outcome.strText), L"Die DVD enth\u00e4lt 2 von 3 Eintr\u00e4gen.");
     for (int row : {3, 4})

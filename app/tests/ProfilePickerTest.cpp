@@ -7,6 +7,7 @@
 #include "app/OXComboBoxVelm.h"
 #include "app/tests/AppTestSupport.h"
 #include "core/AVOutputProfileManager.h"
+#include "core/LanguageFile.h"
 #include "tests/support/support.h"
 
 using apptest::RecordingHost;
@@ -300,6 +301,69 @@ TEST_F(ProfilePicker, ASecondClickClosesAndTheNextOpensOnTheCurrentProfile)
     EXPECT_EQ(category, Menu().m_listCategories.GetSelectedItem());
     EXPECT_EQ(position, Menu().m_listProfiles.GetSelectedItem());
     EXPECT_EQ(0u, m_host->Count(WM_PROFILE_CHANGED));
+}
+
+// The popup is made once; the category names it shows follow a language
+// chosen after that, at its next opening.
+TEST_F(ProfilePicker, TheNextOpeningAfterALanguageSwitchNamesTheCategoriesInTheNewLanguage)
+{
+    apptest::ShippedDataFolder data;
+    const CProfileMenuListCtrl& categories = Menu().m_listCategories;
+    ClickPicker();
+    ASSERT_TRUE(MenuVisible());
+    EXPECT_TRUE(categories.GetItem(0)->strTitle == L"Recent Profiles");
+    EXPECT_GE(IndexOfTitle(categories, L"Portable Players"), 0);
+    const int count = categories.GetItemCount();
+    ClickPicker();
+    ASSERT_FALSE(MenuVisible());
+
+    ::lstrcpynW(g_szLanguageFile, L"Deutsch.ini", 512);
+    ClickPicker();
+    ASSERT_TRUE(MenuVisible());
+    EXPECT_EQ(count, categories.GetItemCount());
+    EXPECT_TRUE(categories.GetItem(0)->strTitle == L"K\u00fcrzlich");
+    EXPECT_GE(IndexOfTitle(categories, L"Tragbare Player"), 0);
+    EXPECT_EQ(-1, IndexOfTitle(categories, L"Portable Players"));
+    // Still opened on the current profile.
+    int category = -1, position = -1;
+    g_ProfileManager.LocateCurrentProfile(&category, &position);
+    EXPECT_EQ(category, categories.GetSelectedItem());
+    EXPECT_EQ(position, Menu().m_listProfiles.GetSelectedItem());
+    ClickPicker();
+}
+
+// Each category's name, in every shipped language, fits the room its row
+// leaves beside the icon and the arrow (a longer one would end in an
+// ellipsis, but no shipped one should need it).
+TEST_F(ProfilePicker, EveryCategoryNameFitsItsRowInEveryShippedLanguage)
+{
+    apptest::ShippedDataFolder data;
+    CProfileMenuListCtrl& categories = Menu().m_listCategories;
+    for (const std::wstring& language : apptest::ShippedLanguageFiles()) {
+        ::lstrcpynW(g_szLanguageFile, language.c_str(), 512);
+        ClickPicker();
+        ASSERT_TRUE(MenuVisible());
+        CRect client;
+        categories.GetClientRect(&client);
+        const Gdiplus::RectF room = CProfileMenuListCtrl::CategoryTextRoom(0, 0, client.Width(), 22);
+        HDC screen = ::GetDC(nullptr);
+        {
+            Gdiplus::Graphics graphics(screen);
+            graphics.SetTextRenderingHint(Gdiplus::TextRenderingHintAntiAliasGridFit);
+            Gdiplus::StringFormat format;
+            format.SetFormatFlags(Gdiplus::StringFormatFlagsNoWrap);
+            for (int i = 0; i < categories.GetItemCount(); ++i) {
+                const CString& title = categories.GetItem(i)->strTitle;
+                Gdiplus::RectF bound;
+                graphics.MeasureString(title, title.GetLength(), categories.GetTextFont(),
+                                       Gdiplus::RectF(0, 0, 1000, 22), &format, &bound);
+                EXPECT_LE(bound.Width, room.Width) << apptest::Utf8(language) << ": \"" << apptest::Utf8((LPCWSTR)title)
+                                                   << "\" needs " << bound.Width << " pixels";
+            }
+        }
+        ::ReleaseDC(nullptr, screen);
+        ClickPicker();
+    }
 }
 
 TEST_F(ProfilePicker, ClosesWhenTheFocusLeavesThePopup)

@@ -8,6 +8,7 @@
 #include "core/AppSettings.h"
 #include "core/LanguageFile.h"
 #include "core/Constants.h"
+#include "core/FolderBrowser.h"
 #include "core/Log.h"
 #include "core/SkinBox.h"
 #include "dvd/burn/DialogDVDInfo.h"
@@ -18,10 +19,14 @@ namespace {
 
 const UINT WM_REFRESH_WRITERS_MSG = WM_APP + 0x96;
 const UINT WM_REFRESH_DISC_INFO_MSG = WM_APP + 0x97;
-const wchar_t kRefreshDriverText[] = L"Refresh DVD Driver info...";
 // Disabled while a burn runs.
 const int kBusyButtons[] = {CBurnDVDMovieDlg::IDC_BURN, CBurnDVDMovieDlg::IDC_BROWSE, CBurnDVDMovieDlg::IDC_REFRESH,
                             CBurnDVDMovieDlg::IDC_INFO, IDCANCEL};
+
+CString RefreshWritersText()
+{
+    return GetLanguageString(kStrRefreshingWriters, L"Refresh DVD Driver info...");
+}
 
 // The speeds the disc offers: the burner's "not available" mark alone is none.
 int RealSpeedCount(const CStringList& speeds)
@@ -49,6 +54,28 @@ public:
 private:
     CLoadingDlg* m_box;
 };
+
+// The disc line under the writer. The labels and the words yes and no come
+// from the language file one by one, so that no format of a translator's
+// reaches Format.
+CString DiscLine(const struDeviceDiscInfo& info)
+{
+    if (!info.DiscIsInserted)
+        return GetLanguageSectionString(L"Burn DVD Disc", kBurnNoDisc, L"No Disk Inserted");
+    const CString yes = GetLanguageSectionString(L"Burn DVD Disc", kBurnYes, L"yes");
+    const CString no = GetLanguageSectionString(L"Burn DVD Disc", kBurnNo, L"no");
+    CString text;
+    text.Format(L"%s %s;  %s %s;\n%s %s;\n%s %s;  %s %s",
+                (LPCWSTR)GetLanguageSectionString(L"Burn DVD Disc", kBurnDiscType, L"Type:"), (LPCWSTR)info.type,
+                (LPCWSTR)GetLanguageSectionString(L"Burn DVD Disc", kBurnDiscSize, L"Size:"), (LPCWSTR)info.totleSpace,
+                (LPCWSTR)GetLanguageSectionString(L"Burn DVD Disc", kBurnDiscSupport, L"Support:"),
+                (LPCWSTR)(info.CanSupport ? yes : no),
+                (LPCWSTR)GetLanguageSectionString(L"Burn DVD Disc", kBurnDiscIsEmpty, L"Is Empty:"),
+                (LPCWSTR)(info.isEmpty ? yes : no),
+                (LPCWSTR)GetLanguageSectionString(L"Burn DVD Disc", kBurnDiscCanErase, L"Can Erase:"),
+                (LPCWSTR)(info.CanErase ? yes : no));
+    return text;
+}
 
 void LogDiscInfo(const wchar_t* prefix, const struDeviceDiscInfo& info)
 {
@@ -166,7 +193,7 @@ void CBurnDVDMovieDlg::LocalizeControls()
     SetDlgItemText(IDCANCEL, GetLanguageString(kStrCancel, L"Cancel"));
     SetDlgItemText(IDC_SOURCE_LABEL, GetLanguageSectionString(L"Burn DVD Disc", kBurnSelectSource,
                                                               L"Select source DVD Movie on hard disk"));
-    SetDlgItemText(IDC_BROWSE, GetLanguageSectionString(L"Burn DVD Disc", kBurnBrowse, L"Broswer"));
+    SetDlgItemText(IDC_BROWSE, GetLanguageSectionString(L"Burn DVD Disc", kBurnBrowse, L"Browse"));
     SetDlgItemText(IDC_WRITER_LABEL, GetLanguageSectionString(L"Burn DVD Disc", kBurnWriter, L"DVD Writer:"));
     SetDlgItemText(IDC_LABEL_LABEL, GetLanguageSectionString(L"Burn DVD Disc", kBurnDiscLabel, L"DVD Disc Label:"));
     SetDlgItemText(IDC_ENGINE_LABEL, GetLanguageSectionString(L"Burn DVD Disc", kBurnEngine, L"Burn Engine:"));
@@ -285,9 +312,9 @@ BOOL CBurnDVDMovieDlg::DestroyWindow()
 
 void CBurnDVDMovieDlg::RefreshWriters()
 {
-    LoadingBox loading(kRefreshDriverText);
+    LoadingBox loading(RefreshWritersText());
     m_comboEngine.ResetContent();
-    m_comboEngine.AddString(GetLanguageSectionString(L"Burn DVD Disc", kBurnBuiltIn, L"Build-in"));
+    m_comboEngine.AddString(GetLanguageSectionString(L"Burn DVD Disc", kBurnBuiltIn, L"Built-in"));
     m_comboEngine.SetCurSel(m_nEngineIndex);
     if (m_nEngineIndex == 0) {
         g_FoxBurner.SetOwner(this);
@@ -309,7 +336,7 @@ LRESULT CBurnDVDMovieDlg::OnBurnerDeviceList(WPARAM wParam, LPARAM)
     CStringList* list = reinterpret_cast<CStringList*>(wParam);
     if (list == nullptr)
         return 0;
-    LoadingBox loading(kRefreshDriverText);
+    LoadingBox loading(RefreshWritersText());
     m_comboWriter.ResetContent();
     CString names;
     for (POSITION pos = list->GetHeadPosition(); pos != nullptr;) {
@@ -362,7 +389,7 @@ LRESULT CBurnDVDMovieDlg::OnRefreshDiscInfo(WPARAM, LPARAM)
 {
     if (Busy())
         return 0;
-    LoadingBox loading(L"Refresh Disk info...");
+    LoadingBox loading(GetLanguageString(kStrRefreshingDisc, L"Refresh Disk info..."));
     struDeviceDiscInfo info;
     if (ReadDiscInfo(info))
         FillSpeedsAndDiscText(info);
@@ -386,15 +413,7 @@ void CBurnDVDMovieDlg::FillSpeedsAndDiscText(const struDeviceDiscInfo& info)
         m_comboSpeed.AddString(L"N/A");
         m_comboSpeed.SetCurSel(0);
     }
-    CString text;
-    if (info.DiscIsInserted) {
-        text.Format(L"Type: %s;  Size: %s;\nSupport: %s;\nIs Empty: %s;  Can Erase: %s", (const wchar_t*)info.type,
-                    (const wchar_t*)info.totleSpace, info.CanSupport ? g_strYes : g_strNo,
-                    info.isEmpty ? g_strYes : g_strNo, info.CanErase ? g_strYes : g_strNo);
-    } else {
-        text = g_strNoDiskInserted;
-    }
-    m_discInfo.SetWindowText(text);
+    m_discInfo.SetWindowText(DiscLine(info));
 }
 
 void CBurnDVDMovieDlg::OnRefreshButton()
@@ -486,24 +505,15 @@ void CBurnDVDMovieDlg::OnBrowse()
         return;
     CString title =
         GetLanguageSectionString(L"Burn DVD Disc", kBurnSelectFolderTitle, L"Select Source DVD Movie Folder");
-    wchar_t display[MAX_PATH] = L"";
-    BROWSEINFOW bi = {};
-    bi.hwndOwner = m_hWnd;
-    bi.pszDisplayName = display;
-    bi.lpszTitle = title;
-    bi.ulFlags = BIF_RETURNONLYFSDIRS | BIF_RETURNFSANCESTORS;
-    LPITEMIDLIST item = SHBrowseForFolderW(&bi);
-    if (item == nullptr)
-        return;
     wchar_t path[MAX_PATH] = L"";
-    if (SHGetPathFromIDListW(item, path)) {
-        CString folder = path;
-        if (folder.Right(1) != L"\\")
-            folder += L"\\";
-        m_editFolder.SetWindowText(folder);
-        m_strSourceFolder = folder;
-    }
-    CoTaskMemFree(item);
+    m_editFolder.GetWindowText(path, MAX_PATH);
+    if (!BrowseForFolder(m_hWnd, title, BIF_RETURNONLYFSDIRS | BIF_RETURNFSANCESTORS, path))
+        return;
+    CString folder = path;
+    if (folder.Right(1) != L"\\")
+        folder += L"\\";
+    m_editFolder.SetWindowText(folder);
+    m_strSourceFolder = folder;
 }
 
 int CBurnDVDMovieDlg::CheckWriterReady(bool needDvd9, int sizeMB)
@@ -570,7 +580,7 @@ void CBurnDVDMovieDlg::OnBurn()
     CString folder = m_strSourceFolder;
     GetDlgItemText(IDC_LABEL, m_strLabel);
     CString label = m_strLabel;
-    LoadingBox loading(kRefreshDriverText);
+    LoadingBox loading(RefreshWritersText());
     auto refuse = [&](const CString& text) {
         loading.Close();
         SkinMessageBox(text, MB_OK | MB_ICONINFORMATION);

@@ -49,7 +49,7 @@ BOOL CDialogDVDInfo::OnInitDialog()
         {IDC_LABEL_READ, kInfoMaxRead, L"MaxRead"},
         {IDC_LABEL_WRITE, kInfoMaxWrite, L"MaxWrite"},
         {IDC_LABEL_SUPPORT, kInfoSupport, L"Support Disk Type:"},
-        {IDC_LABEL_FREE, kInfoFreeSize, L"Aviable Size(MB)"},
+        {IDC_LABEL_FREE, kInfoFreeSize, L"Available Size(MB)"},
         {IDC_LABEL_USED, kInfoUsedSize, L"Used Size(MB)"},
     };
     for (const Text& t : texts)
@@ -82,7 +82,7 @@ BOOL CDialogDVDInfo::DestroyWindow()
 BOOL CDialogDVDInfo::ReadInfo(struDeviceDiscInfo& info)
 {
     CLoadingDlg* loading = new CLoadingDlg(nullptr);
-    loading->Show(L"Refresh Disk info...");
+    loading->Show(GetLanguageString(kStrRefreshingDisc, L"Refresh Disk info..."));
     Log(0, L"DVD Device Info Dialog Begin to Get Device info burn core:%d, writer:%d\n", m_nEngineIndex,
         m_nWriterIndex);
     BOOL ok = FALSE;

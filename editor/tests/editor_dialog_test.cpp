@@ -4,7 +4,11 @@
 // the preview's red frame, and what OK and Cancel write.
 #include <gtest/gtest.h>
 
+#include <process.h>
+
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include "app/shared/SourceInfo.h"
 #include "app/tests/AppTestSupport.h"
@@ -327,7 +331,7 @@ TEST_F(EditorTest, CropNudgesMoveOneEdgeByFourPixelsWithinTheFrameAndTheRedFrame
         // The aspect line follows every change of the crop.
         CString aspect, expected;
         editor->GetCropPage().GetDlgItemText(IDC_CROP_ASPECT, aspect);
-        expected.Format(L"Trimed video aspect ratio: %.2f",
+        expected.Format(L"Trimmed video aspect ratio: %.2f",
                         static_cast<double>(s.expected.Width()) / static_cast<double>(s.expected.Height()));
         EXPECT_EQ(std::wstring(aspect), std::wstring(expected));
     }
@@ -524,4 +528,68 @@ TEST_F(EditorTest, StopsCaptureWaitCannotBeEnteredAgainAndClosingEndsIt)
     EXPECT_EQ(editor->m_bClosing, 1);
     EXPECT_EQ(editor->GetPool().GetCount(), 0) << "closing ended the process the capture waited on";
     EXPECT_EQ(editor->GetPool().GetPreviewState(), PROXY_STATE_NONE);
+}
+
+namespace {
+
+// What the file dialog offered, read on a thread of its own while the editor's
+// thread runs the dialog; then it cancels the dialog.
+struct FileDialogWatch {
+    DWORD thread = 0;
+    std::vector<std::wstring> types;
+    bool cancelled = false;
+};
+
+BOOL CALLBACK FindFileDialog(HWND window, LPARAM found)
+{
+    wchar_t name[64] = {};
+    ::GetClassNameW(window, name, 64);
+    if (::lstrcmpW(name, L"#32770") == 0 && ::IsWindowVisible(window) && ::GetDlgItem(window, 0x470) != nullptr) {
+        *reinterpret_cast<HWND*>(found) = window;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+unsigned __stdcall WatchFileDialog(void* argument)
+{
+    auto* watch = static_cast<FileDialogWatch*>(argument);
+    for (int i = 0; i < 600 && !watch->cancelled; ++i) {
+        HWND dialog = nullptr;
+        ::EnumThreadWindows(watch->thread, &FindFileDialog, reinterpret_cast<LPARAM>(&dialog));
+        if (dialog != nullptr) {
+            const HWND types = ::GetDlgItem(dialog, 0x470);
+            const int count = static_cast<int>(::SendMessageW(types, CB_GETCOUNT, 0, 0));
+            for (int t = 0; t < count; ++t) {
+                wchar_t text[256] = {};
+                if (::SendMessageW(types, CB_GETLBTEXTLEN, t, 0) < 256)
+                    ::SendMessageW(types, CB_GETLBTEXT, t, reinterpret_cast<LPARAM>(text));
+                watch->types.emplace_back(text);
+            }
+            ::PostMessageW(dialog, WM_COMMAND, IDCANCEL, 0);
+            watch->cancelled = true;
+        }
+        ::Sleep(50);
+    }
+    return 0;
+}
+
+}  // namespace
+
+// Add Image's file dialog lists the pictures first; every file stays one
+// choice away.
+TEST_F(EditorTest, AddImageOffersPicturesFirst)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenEditor(AddItem(10000)));
+    FileDialogWatch watch;
+    watch.thread = ::GetCurrentThreadId();
+    HANDLE thread = reinterpret_cast<HANDLE>(_beginthreadex(nullptr, 0, &WatchFileDialog, &watch, 0, nullptr));
+    ASSERT_NE(thread, nullptr);
+    editor->PostMessage(WM_ADD_IMAGE);
+    EXPECT_TRUE(testsupport::WaitPumping(thread, 60000)) << "the watcher did not end";
+    ::CloseHandle(thread);
+    ASSERT_TRUE(watch.cancelled) << "no file dialog";
+    ASSERT_EQ(watch.types.size(), 2u);
+    EXPECT_EQ(watch.types[0], L"Pictures (*.bmp;*.jpg;*.jpeg;*.png;*.gif;*.tif;*.tiff)");
+    EXPECT_EQ(watch.types[1], L"All Files (*.*)");
 }

@@ -478,6 +478,56 @@ TEST(ModalLoopTest, DesktopAsParentGivesNoOwnerAndLeavesTheMainWindowAlone)
     main.DestroyWindow();
 }
 
+// A template at 0,0 without DS_CENTER leaves the place to the framework: the
+// dialog opens centred on its owner (on the screen's work area without one),
+// unless OnInitDialog placed it itself.
+TEST(ModalLoopTest, ADialogWithoutAPlaceOpensCentredOnItsOwnerOrTheScreen)
+{
+    CWnd owner;
+    ASSERT_TRUE(
+        owner.CreateEx(0, nullptr, L"owner", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 300, 200, 640, 480, nullptr, nullptr));
+    RECT ownerRect{};
+    ::GetWindowRect(owner.m_hWnd, &ownerRect);
+    MONITORINFO monitor{};
+    monitor.cbSize = sizeof monitor;
+    ::GetMonitorInfoW(::MonitorFromWindow(owner.m_hWnd, MONITOR_DEFAULTTONEAREST), &monitor);
+
+    struct Case {
+        const char* name;
+        CWnd* parent;
+        bool placesItself;
+        RECT around;  // whose centre the dialog's should be
+    };
+    const RECT placedAt = {17, 23, 0, 0};
+    const Case cases[] = {
+        {"owned", &owner, false, ownerRect},
+        {"no owner", CWnd::FromHandle(::GetDesktopWindow()), false, monitor.rcWork},
+        {"placed by OnInitDialog", &owner, true, placedAt},
+    };
+    for (const Case& c : cases) {
+        ProbeDialog dlg(c.parent);
+        RECT shown{};
+        dlg.onInit = [&](ProbeDialog& d) {
+            if (c.placesItself)
+                d.SetWindowPos(nullptr, placedAt.left, placedAt.top, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+            d.PostMessage(WM_APP + 1);
+        };
+        dlg.onApp = [&](ProbeDialog& d, UINT) {
+            ::GetWindowRect(d.m_hWnd, &shown);
+            d.EndDialog(IDOK);
+        };
+        ASSERT_EQ(IDOK, dlg.DoModal()) << c.name;
+        if (c.placesItself) {
+            EXPECT_EQ(placedAt.left, shown.left) << c.name;
+            EXPECT_EQ(placedAt.top, shown.top) << c.name;
+            continue;
+        }
+        EXPECT_NEAR((c.around.left + c.around.right) / 2, (shown.left + shown.right) / 2, 1) << c.name;
+        EXPECT_NEAR((c.around.top + c.around.bottom) / 2, (shown.top + shown.bottom) / 2, 1) << c.name;
+    }
+    owner.DestroyWindow();
+}
+
 // Idle: WM_KICKIDLE to the dialog, WM_IDLEUPDATECMDUI to its framework
 // windows only, temporaries freed, and no spinning while the queue is empty.
 class IdleChild : public CWnd {

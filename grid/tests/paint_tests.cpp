@@ -3,6 +3,7 @@
 // arrows and drop buttons, checked on pixels the drawing code computes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <map>
 #include <vector>
@@ -147,6 +148,41 @@ TEST_F(PaintTest, TextRunsOnIntoAnEmptyNeighbourOnlyFromALeftAlignedOrigin)
     ctrl.GetCell(1, 1, &empty);
     const Pixels p = Draw(&ctrl.m_normalType, empty, RECT{30, 0, 90, 20}, 1, 1);
     EXPECT_EQ(0, p.CountOther(RECT{30, 0, 88, 18}, empty.GetBackColor()));
+}
+
+// Wrapped text that does not fit its cell is shortened where it can be seen:
+// a word wider than the cell, and a line that would show only in part, end
+// in an ellipsis inside the cell instead of being cut at its edges.
+TEST_F(PaintTest, WrappedTextThatDoesNotFitStaysInsideTheCell)
+{
+    const RECT rect = {10, 10, 110, 40};
+    struct Case {
+        const char* name;
+        const wchar_t* text;
+    } cases[] = {
+        {"one long word", L"a_very_long_file_name_without_any_blanks_at_all.mp4"},
+        {"more lines than room", L"Total: 00:00:02; Not Trimmed; Size:320x240; Output File:0.15M; Audio Streams: 1;"},
+    };
+    for (const Case& c : cases) {
+        CUGCell cell = Cell(UGCT_NORMAL, 2);
+        cell.SetAlignment(UG_ALIGN_CENTER | UG_ALIGN_VCENTER);
+        cell.SetText(c.text);
+        const Pixels p = Draw(&ctrl.m_normalType, cell, rect, 0, 0, 130, 60);
+        // The text's ink: what is neither background nor grid line.
+        RECT ink = {rect.right, rect.bottom, rect.left - 1, rect.top - 1};
+        for (int y = rect.top; y < rect.bottom; y++) {
+            for (int x = rect.left; x < rect.right; x++) {
+                const COLORREF at = p.At(x, y);
+                if (at == kWhite || at == kGridLine)
+                    continue;
+                ink = {std::min(ink.left, static_cast<LONG>(x)), std::min(ink.top, static_cast<LONG>(y)),
+                       std::max(ink.right, static_cast<LONG>(x)), std::max(ink.bottom, static_cast<LONG>(y))};
+            }
+        }
+        ASSERT_LE(ink.left, ink.right) << c.name << ": nothing drawn";
+        EXPECT_LT(ink.right, rect.right - 2) << c.name << ": runs into the right edge";
+        EXPECT_LT(ink.bottom, rect.bottom - 2) << c.name << ": runs into the bottom edge";
+    }
 }
 
 namespace {

@@ -131,6 +131,8 @@ protected:
     void PreSubclassWindow() override;
     INT_PTR OnToolHitTest(CPoint point, TOOLINFOW* info) const override;
     BOOL Initialise();
+    // Draws the item whole into `memory` at its origin, `size` large.
+    void DrawItemInto(CDC& memory, int item, const CSize& size);
     void OnPaint();
     void OnLButtonDown(CPoint point);
     void OnLButtonUp(CPoint point);
@@ -281,6 +283,8 @@ public:
 
     virtual CImageList* CreateHeaderDragImage(ShortcutGroupHandle group);
     virtual BOOL DrawGroupHeader(LPDRAWITEMSTRUCT dis);
+    // Draws the group's header whole into `memory` at its origin, `size` large.
+    void DrawGroupHeaderInto(CDC& memory, ShortcutGroupHandle group, const CSize& size);
     virtual void DrawBackground(CDC* dc);
     virtual BOOL CreateEditWindow();
     virtual BOOL CreateGroupList(ShortcutGroupHandle group);

@@ -243,16 +243,7 @@ CImageList* COXSHBListCtrl::CreateDragImage(int item)
         CBitmap* oldRow = memory.SelectObject(&row);
         const COLORREF back = GetListBkColor();
         memory.FillSolidRect(CRect(0, 0, w.Width(), w.Height()), back);
-        DRAWITEMSTRUCT dis{};
-        dis.CtlType = ODT_LISTVIEW;
-        dis.CtlID = static_cast<UINT>(GetDlgCtrlID());
-        dis.itemID = static_cast<UINT>(item);
-        dis.itemAction = ODA_DRAWENTIRE;
-        dis.itemState = 0x20;
-        dis.hwndItem = GetSafeHwnd();
-        dis.hDC = memory.GetSafeHdc();
-        dis.rcItem = CRect(0, 0, w.Width(), w.Height());
-        DrawItem(&dis);
+        DrawItemInto(memory, item, w.Size());
         CBitmap* oldCut = part.SelectObject(&cut);
         part.BitBlt(0, 0, b.Width(), b.Height(), &memory, b.left - w.left, b.top - w.top, SRCCOPY);
         part.SelectObject(oldCut);

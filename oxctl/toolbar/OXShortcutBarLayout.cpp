@@ -99,17 +99,7 @@ void COXShortcutBar::OnPaint()
         if (!memory.CreateCompatibleDC(&dc) || !bitmap.CreateCompatibleBitmap(&dc, r.Width(), r.Height()))
             break;
         CBitmap* old = memory.SelectObject(&bitmap);
-        DRAWITEMSTRUCT dis{};
-        dis.CtlType = 0;
-        dis.CtlID = static_cast<UINT>(GetDlgCtrlID());
-        dis.itemID = static_cast<UINT>(reinterpret_cast<UINT_PTR>(g));
-        dis.itemData = reinterpret_cast<ULONG_PTR>(g);
-        dis.itemAction = ODA_DRAWENTIRE;
-        dis.itemState = 0x20;
-        dis.hwndItem = GetSafeHwnd();
-        dis.hDC = memory.GetSafeHdc();
-        dis.rcItem = CRect(0, 0, r.Width(), r.Height());
-        DrawGroupHeader(&dis);
+        DrawGroupHeaderInto(memory, g, r.Size());
         dc.BitBlt(r.left, r.top, r.Width(), r.Height(), &memory, 0, 0, SRCCOPY);
         memory.SelectObject(old);
     }
@@ -132,6 +122,20 @@ void COXShortcutBar::DrawBackground(CDC* dc)
         skin->FillBackground(dc, client, this, own, own ? GetGroupListBkColor(m_hExpandedGroup) : 0);
     }
     dc->RestoreDC(saved);
+}
+
+void COXShortcutBar::DrawGroupHeaderInto(CDC& memory, ShortcutGroupHandle group, const CSize& size)
+{
+    DRAWITEMSTRUCT dis{};
+    dis.CtlID = static_cast<UINT>(GetDlgCtrlID());
+    dis.itemID = static_cast<UINT>(reinterpret_cast<UINT_PTR>(group));
+    dis.itemData = reinterpret_cast<ULONG_PTR>(group);
+    dis.itemAction = ODA_DRAWENTIRE;
+    dis.itemState = ODS_DEFAULT;
+    dis.hwndItem = GetSafeHwnd();
+    dis.hDC = memory.GetSafeHdc();
+    dis.rcItem = CRect(CPoint(0, 0), size);
+    DrawGroupHeader(&dis);
 }
 
 BOOL COXShortcutBar::DrawGroupHeader(LPDRAWITEMSTRUCT dis)
@@ -299,16 +303,7 @@ CImageList* COXShortcutBar::CreateHeaderDragImage(ShortcutGroupHandle group)
     CBitmap bitmap;
     if (memory.CreateCompatibleDC(&client) && bitmap.CreateCompatibleBitmap(&client, r.Width(), r.Height())) {
         CBitmap* old = memory.SelectObject(&bitmap);
-        DRAWITEMSTRUCT dis{};
-        dis.CtlID = static_cast<UINT>(GetDlgCtrlID());
-        dis.itemID = static_cast<UINT>(reinterpret_cast<UINT_PTR>(group));
-        dis.itemData = reinterpret_cast<ULONG_PTR>(group);
-        dis.itemAction = ODA_DRAWENTIRE;
-        dis.itemState = 0x20;
-        dis.hwndItem = GetSafeHwnd();
-        dis.hDC = memory.GetSafeHdc();
-        dis.rcItem = CRect(0, 0, r.Width(), r.Height());
-        DrawGroupHeader(&dis);
+        DrawGroupHeaderInto(memory, group, r.Size());
         memory.SelectObject(old);
         list->Add(&bitmap, static_cast<CBitmap*>(nullptr));
     }

@@ -569,6 +569,20 @@ void COXSHBListCtrl::FillBack(CDC* dc, const CRect& rect, BOOL memory)
     skin->FillBackground(dc, rect, this, own, own ? GetListBkColor() : 0);
 }
 
+void COXSHBListCtrl::DrawItemInto(CDC& memory, int item, const CSize& size)
+{
+    DRAWITEMSTRUCT dis{};
+    dis.CtlType = ODT_LISTVIEW;
+    dis.CtlID = static_cast<UINT>(GetDlgCtrlID());
+    dis.itemID = static_cast<UINT>(item);
+    dis.itemAction = ODA_DRAWENTIRE;
+    dis.itemState = ODS_DEFAULT;
+    dis.hwndItem = GetSafeHwnd();
+    dis.hDC = memory.GetSafeHdc();
+    dis.rcItem = CRect(CPoint(0, 0), size);
+    DrawItem(&dis);
+}
+
 void COXSHBListCtrl::OnPaint()
 {
     CPaintDC dc(this);
@@ -599,16 +613,7 @@ void COXSHBListCtrl::OnPaint()
             break;
         CBitmap* old = memory.SelectObject(&bitmap);
         FillBack(&memory, row, TRUE);
-        DRAWITEMSTRUCT dis{};
-        dis.CtlType = ODT_LISTVIEW;
-        dis.CtlID = static_cast<UINT>(GetDlgCtrlID());
-        dis.itemID = static_cast<UINT>(r.first);
-        dis.itemAction = ODA_DRAWENTIRE;
-        dis.itemState = 0x20;
-        dis.hwndItem = GetSafeHwnd();
-        dis.hDC = memory.GetSafeHdc();
-        dis.rcItem = CRect(0, 0, row.Width(), row.Height());
-        DrawItem(&dis);
+        DrawItemInto(memory, r.first, row.Size());
         dc.BitBlt(row.left, row.top, row.Width(), row.Height(), &memory, 0, 0, SRCCOPY);
         memory.SelectObject(old);
     }

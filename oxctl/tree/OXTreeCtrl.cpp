@@ -1073,6 +1073,11 @@ BOOL COXTreeCtrl::OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRES
     }
     if (message == WM_MEASUREITEM) {
         auto* mis = reinterpret_cast<MEASUREITEMSTRUCT*>(lParam);
+        // A whole line of the list's font above the grid line: the list
+        // view's own measure leaves the descenders of "g" and "_" under it.
+        const int line = TextLineHeight() + 2;
+        if (static_cast<int>(mis->itemHeight) < line)
+            mis->itemHeight = static_cast<UINT>(line);
         if (m_itemHeight == 0)
             m_itemHeight = static_cast<int>(mis->itemHeight);
         else if (static_cast<int>(mis->itemHeight) < m_itemHeight)

@@ -161,6 +161,8 @@ public:
     static int GetTreeLineSegments(const RECT& cell, int shape, POINT segments[2][3], int counts[2]);
 
 protected:
+    // The column's cell of the item, scrolled into view: where an editor goes.
+    CRect ColumnBoxInView(COXTreeItem* item, int column, const CRect& cell, const CRect& client);
     HTREEITEM VisibleNeighbour(HTREEITEM h, BOOL onScreen, bool forward) const;
     void DrawItem(LPDRAWITEMSTRUCT dis) override;
     virtual void DrawExpandButton(CDC* dc, const CRect& rect, BOOL expanded);
@@ -185,6 +187,8 @@ protected:
     void PostNcDestroy() override;
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
     BOOL OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult) override;
+    // The height of a line of the list's font.
+    int TextLineHeight() const;
 
     LRESULT SendTreeNotify(UINT code, NMHDR* header);
     LRESULT NotifyItem(UINT code, COXTreeItem* item, UINT action);

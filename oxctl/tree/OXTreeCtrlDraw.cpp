@@ -203,6 +203,22 @@ void COXTreeCtrl::DrawItemImages(CDC* dc, COXTreeItem* item, CRect& position, in
         draw(images, image, ILD_TRANSPARENT, GetCellBackColor(item, 0));
 }
 
+int COXTreeCtrl::TextLineHeight() const
+{
+    HFONT font = reinterpret_cast<HFONT>(::SendMessageW(m_hWnd, WM_GETFONT, 0, 0));
+    if (font == nullptr)
+        font = static_cast<HFONT>(::GetStockObject(DEFAULT_GUI_FONT));
+    HDC dc = ::GetDC(m_hWnd);
+    if (dc == nullptr)
+        return 0;
+    const HGDIOBJ old = ::SelectObject(dc, font);
+    TEXTMETRICW metrics{};
+    const BOOL measured = ::GetTextMetricsW(dc, &metrics);
+    ::SelectObject(dc, old);
+    ::ReleaseDC(m_hWnd, dc);
+    return measured ? static_cast<int>(metrics.tmHeight) : 0;
+}
+
 void COXTreeCtrl::DrawCellText(CDC* dc, LPCWSTR text, const CRect& cell, int alignment, BOOL focus,
                                COLORREF cellBackground, UINT drawFormat)
 {

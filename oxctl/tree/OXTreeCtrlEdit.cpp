@@ -73,6 +73,24 @@ BOOL COXTreeCtrl::OnBeginLabelEdit(NMLVDISPINFOW* info, LRESULT* pResult)
     return !IsPropertyMode();
 }
 
+// The column's cell, scrolled into view when its right edge is hidden: the
+// place of a list or date editor.
+CRect COXTreeCtrl::ColumnBoxInView(COXTreeItem* item, int column, const CRect& cell, const CRect& client)
+{
+    int x = -GetScrollPos(SB_HORZ);
+    for (int i = 0; i < column; ++i)
+        x += GetColumnWidth(i);
+    CRect box(x, cell.top, x + GetColumnWidth(column), cell.bottom);
+    if (column == 0)
+        box.left += GetItemIndent(item);
+    if (box.right > client.right) {
+        const int excess = box.right - client.right;
+        Scroll(CSize(excess, 0));
+        box.OffsetRect(-excess, 0);
+    }
+    return box;
+}
+
 CWnd* COXTreeCtrl::EditSubItem(HWND editWindow, COXTreeItem* item, const CRect& cell, int column, LRESULT& result)
 {
     CRect client;
@@ -116,17 +134,7 @@ CWnd* COXTreeCtrl::EditSubItem(HWND editWindow, COXTreeItem* item, const CRect& 
         return &m_edit;
     }
     case OXTREE_EDIT_LIST: {
-        int x = -GetScrollPos(SB_HORZ);
-        for (int i = 0; i < column; ++i)
-            x += GetColumnWidth(i);
-        CRect box(x, cell.top, x + GetColumnWidth(column), cell.bottom);
-        if (column == 0)
-            box.left += GetItemIndent(item);
-        if (box.right > client.right) {
-            const int excess = box.right - client.right;
-            Scroll(CSize(excess, 0));
-            box.OffsetRect(-excess, 0);
-        }
+        CRect box = ColumnBoxInView(item, column, cell, client);
         result = 1;
         if (m_combo.m_hWnd != nullptr)
             m_combo.DestroyWindow();
@@ -139,17 +147,7 @@ CWnd* COXTreeCtrl::EditSubItem(HWND editWindow, COXTreeItem* item, const CRect& 
         return &m_combo;
     }
     case OXTREE_EDIT_DATE: {
-        int x = -GetScrollPos(SB_HORZ);
-        for (int i = 0; i < column; ++i)
-            x += GetColumnWidth(i);
-        CRect box(x, cell.top, x + GetColumnWidth(column), cell.bottom);
-        if (column == 0)
-            box.left += GetItemIndent(item);
-        if (box.right > client.right) {
-            const int excess = box.right - client.right;
-            Scroll(CSize(excess, 0));
-            box.OffsetRect(-excess, 0);
-        }
+        CRect box = ColumnBoxInView(item, column, cell, client);
         result = 1;
         if (m_cal.m_hWnd != nullptr)
             m_cal.DestroyWindow();

@@ -461,6 +461,14 @@ void DropFiles(HWND target, const std::vector<std::wstring>& paths)
 
 namespace e2e {
 
+size_t RunningChildren(DWORD parent, const std::wstring& exeName)
+{
+    size_t running = 0;
+    for (DWORD pid : ChildProcesses(parent, exeName))
+        running += IsProcessRunning(pid) ? 1 : 0;
+    return running;
+}
+
 std::vector<DWORD> ChildProcesses(DWORD parent, const std::wstring& exeName)
 {
     std::vector<DWORD> found;

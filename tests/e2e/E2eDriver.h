@@ -97,6 +97,8 @@ std::vector<DWORD> ChildProcesses(DWORD parent, const std::wstring& exeName);
 bool EndProcessById(DWORD pid);
 // Whether the process has not ended yet (an ended one may still be listed).
 bool IsProcessRunning(DWORD pid);
+// How many of the processes `parent` started from `exeName` have not ended.
+size_t RunningChildren(DWORD parent, const std::wstring& exeName);
 
 // Real input, as the mouse and the keyboard give it: it goes to whatever
 // window is under the cursor or has the focus.

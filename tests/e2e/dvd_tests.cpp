@@ -284,14 +284,7 @@ TEST_F(DvdRun, ADvdFolderTheProgramCannotWriteInIsRefusedAtStart)
     EXPECT_EQ(Answer(IDOK), unwritable + L" cannot be written to!");
     ExpectNoRun(1);
     size_t encoders = 0;
-    EXPECT_TRUE(WaitFor(
-        [&] {
-            encoders = 0;
-            for (DWORD pid : ChildProcesses(app.Id(), L"EncoderProxy.exe"))
-                encoders += IsProcessRunning(pid) ? 1 : 0;
-            return encoders == 0;
-        },
-        10000))
+    EXPECT_TRUE(WaitFor([&] { return (encoders = RunningChildren(app.Id(), L"EncoderProxy.exe")) == 0; }, 10000))
         << encoders << " encoder processes run";
     CloseProgram();
 }

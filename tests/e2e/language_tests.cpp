@@ -8,9 +8,11 @@
 
 #include "tests/e2e/ProgramFixture.h"
 
+#include <gdiplus.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <cwctype>
 #include <map>
@@ -25,7 +27,7 @@ namespace {
 const UINT kShowLoading = WM_USER + 0x66;
 const UINT kCloseLoading = WM_USER + 0x67;
 const int kSettingsButton = 1043, kEditButton = 1005, kBurnButton = 1122, kConsoleButton = 1120;
-const int kPicker = 1250, kCategories = 1259, kProfiles = 1260;
+const int kPicker = 1250, kCategories = 1259, kProfiles = 1260, kLanguages = 1208;
 const int kEditorTabs = 1236, kEditorCancel = 1075, kEditorPanel = 1247;
 const int kWatermarkEnable = 1245, kAddText = 1236;
 // The categories of the profile popup, 22 pixels each: the recent profiles,
@@ -33,6 +35,8 @@ const int kWatermarkEnable = 1245, kAddText = 1236;
 const int kDvdCategoryRow = 2, kCategoryItemHeight = 22;
 const char kUpdatePath[] = "/configure/movalto_configure.ini";
 const int kLoadingText = 1058;
+const int kBurnRefresh = 1136, kBurnDiscLine = 1501;
+const int kPlay = 1044, kStop = 1045, kTrackbar = 1047, kSnapshot = 1050, kCrashText = 1248;
 
 // "window/control[/entry]" -> the text shown there.
 using Texts = std::map<std::string, std::wstring>;
@@ -41,7 +45,30 @@ using Texts = std::map<std::string, std::wstring>;
 struct Walked {
     Texts texts;
     std::vector<std::string> misfits;
+    std::vector<std::string> offCentre;  // windows not centred on their owner (or the screen)
 };
+
+// A window whose centre is more than 2 pixels from its owner's, or from the
+// work area's when it has none: its place was left to chance.
+void CheckCentred(HWND window, const std::string& name, std::vector<std::string>& offCentre)
+{
+    RECT self{}, around{};
+    GetWindowRect(window, &self);
+    HWND owner = GetWindow(window, GW_OWNER);
+    if (owner != nullptr) {
+        GetWindowRect(owner, &around);
+    } else {
+        MONITORINFO monitor{};
+        monitor.cbSize = sizeof monitor;
+        GetMonitorInfoW(MonitorFromWindow(window, MONITOR_DEFAULTTONEAREST), &monitor);
+        around = monitor.rcWork;
+    }
+    const int dx = (self.left + self.right) / 2 - (around.left + around.right) / 2;
+    const int dy = (self.top + self.bottom) / 2 - (around.top + around.bottom) / 2;
+    if (std::abs(dx) > 2 || std::abs(dy) > 2)
+        offCentre.push_back(name + " is " + std::to_string(dx) + "," + std::to_string(dy) + " off the centre of " +
+                            (owner != nullptr ? "its owner" : "the screen"));
+}
 
 // The title and the texts of the window's visible controls: labels, buttons,
 // every entry of a list (when `lists`) and every button's tooltip. Edit
@@ -143,6 +170,33 @@ HFONT DialogFont()
                        CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, L"MS Shell Dlg 2");
 }
 
+// A label of at most three words on one line of its own.
+bool IsShortLabel(const std::wstring& text)
+{
+    if (text.find(L'\n') != std::wstring::npos)
+        return false;
+    return std::count(text.begin(), text.end(), L' ') <= 2;
+}
+
+// A combo box shows its chosen entry in its field, beside the arrow button,
+// with no sign when it is cut (its list is at least as wide as the box). Each
+// entry, as any may be chosen, is measured against the field.
+void CheckComboEntries(HDC dc, HWND combo, const std::string& where, std::vector<std::string>& misfits)
+{
+    RECT client{};
+    GetClientRect(combo, &client);
+    const int field = client.right - client.left - GetSystemMetrics(SM_CXVSCROLL) - 6;
+    const int count = static_cast<int>(SendMessageW(combo, CB_GETCOUNT, 0, 0));
+    for (int i = 0; i < count; ++i) {
+        const std::wstring entry = ComboEntry(combo, i);
+        RECT need = {0, 0, 0, 0};
+        DrawTextW(dc, entry.c_str(), static_cast<int>(entry.size()), &need, DT_SINGLELINE | DT_NOPREFIX | DT_CALCRECT);
+        if (need.right > field)
+            misfits.push_back(where + " entry \"" + Narrow(entry) + "\" needs " + std::to_string(need.right) +
+                              " of the field's " + std::to_string(field));
+    }
+}
+
 // Each visible text control of the window (and of the pages it holds) whose
 // text, in the dialog's font, is wider or taller than the room the control
 // leaves it; and each two such controls (or fields) that overlap. A font
@@ -175,9 +229,12 @@ void CheckFits(HWND window, const std::string& name, std::vector<std::string>& m
             GetWindowRect(child, &onScreen);
             placed.push_back({child, onScreen});
         }
-        if (room.width == 0 || text.empty())
+        const bool ownFont = reinterpret_cast<HFONT>(SendMessageW(child, WM_GETFONT, 0, 0)) != dialogFontOf;
+        if (ClassName(child) == L"ComboBox" && !ownFont) {
+            CheckComboEntries(dc, child, where, misfits);
             continue;
-        if (reinterpret_cast<HFONT>(SendMessageW(child, WM_GETFONT, 0, 0)) != dialogFontOf)
+        }
+        if (room.width == 0 || text.empty() || ownFont)
             continue;
         RECT need = {0, 0, room.width, 0};
         DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &need, room.format | DT_CALCRECT | DT_EXPANDTABS);
@@ -185,6 +242,15 @@ void CheckFits(HWND window, const std::string& name, std::vector<std::string>& m
             misfits.push_back(where + " \"" + Narrow(text) + "\" needs " + std::to_string(need.right) + "x" +
                               std::to_string(need.bottom) + " of " + std::to_string(room.width) + "x" +
                               std::to_string(room.height));
+        } else if (IsShortLabel(text) && (room.format & DT_WORDBREAK) != 0) {
+            // A label of a few words is read at a glance: broken over two
+            // lines it reads as two labels.
+            RECT line = {0, 0, 0, 0};
+            DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &line,
+                      (room.format & ~DT_WORDBREAK) | DT_SINGLELINE | DT_CALCRECT);
+            if (line.right > room.width)
+                misfits.push_back(where + " \"" + Narrow(text) + "\" wraps: it needs " + std::to_string(line.right) +
+                                  " of " + std::to_string(room.width) + " on one line");
         }
     }
     for (size_t i = 0; i < placed.size(); ++i) {
@@ -200,6 +266,62 @@ void CheckFits(HWND window, const std::string& name, std::vector<std::string>& m
     DeleteObject(font);
 }
 
+// The values of a section of a language file.
+std::vector<std::wstring> SectionValues(const std::wstring& file, const wchar_t* section)
+{
+    std::vector<wchar_t> entries(32768, L'\0');
+    GetPrivateProfileSectionW(section, entries.data(), static_cast<DWORD>(entries.size()), file.c_str());
+    std::vector<std::wstring> values;
+    for (const wchar_t* entry = entries.data(); *entry != L'\0'; entry += wcslen(entry) + 1) {
+        const wchar_t* equals = wcschr(entry, L'=');
+        if (equals != nullptr)
+            values.emplace_back(equals + 1);
+    }
+    return values;
+}
+
+// Owner-drawn texts of the program that another process cannot read: each
+// text the language gives them is measured in the face they draw it in
+// against the room they leave it.
+// The profile popup's categories: Arial of 11 pixels, after the icon (26) and
+// before the arrow (18).
+void CheckCategoryNames(HWND categories, const std::vector<std::wstring>& names, const std::string& where,
+                        std::vector<std::string>& misfits)
+{
+    RECT client{};
+    GetClientRect(categories, &client);
+    const float room = static_cast<float>(client.right - client.left - 26 - 18);
+    ULONG_PTR token = 0;
+    Gdiplus::GdiplusStartupInput input;
+    ASSERT_EQ(Gdiplus::Ok, Gdiplus::GdiplusStartup(&token, &input, nullptr));
+    {
+        Gdiplus::FontFamily family(L"Arial");
+        Gdiplus::Font font(&family, 11.0f, Gdiplus::FontStyleRegular, Gdiplus::UnitPixel);
+        HDC screen = GetDC(nullptr);
+        {
+            Gdiplus::Graphics graphics(screen);
+            graphics.SetTextRenderingHint(Gdiplus::TextRenderingHintAntiAliasGridFit);
+            Gdiplus::StringFormat format;
+            format.SetFormatFlags(Gdiplus::StringFormatFlagsNoWrap);
+            for (const std::wstring& name : names) {
+                Gdiplus::RectF bound;
+                graphics.MeasureString(name.c_str(), static_cast<int>(name.size()), &font,
+                                       Gdiplus::RectF(0, 0, 1000, 22), &format, &bound);
+                if (bound.Width > room)
+                    misfits.push_back(where + " \"" + Narrow(name) + "\" needs " + std::to_string(bound.Width) +
+                                      " of " + std::to_string(room));
+            }
+        }
+        ReleaseDC(nullptr, screen);
+    }
+    Gdiplus::GdiplusShutdown(token);
+}
+
+// The editor's tabs: the dialog's face (at least the regular one, which the
+// tabs fall back to), between margins of 6 pixels on each of the three tabs.
+void CheckTabNames(HWND tabs, const std::vector<std::wstring>& names, const std::string& where,
+                   std::vector<std::string>& misfits);
+
 bool HasLetters(const std::wstring& text)
 {
     for (wchar_t ch : text) {
@@ -207,6 +329,49 @@ bool HasLetters(const std::wstring& text)
             return true;
     }
     return false;
+}
+
+void CheckTabNames(HWND tabs, const std::vector<std::wstring>& names, const std::string& where,
+                   std::vector<std::string>& misfits)
+{
+    RECT client{};
+    GetClientRect(tabs, &client);
+    const int room = (client.right - client.left) / 3 - 2 * 6;
+    HFONT font = DialogFont();
+    HDC dc = CreateCompatibleDC(nullptr);
+    HGDIOBJ old = SelectObject(dc, font);
+    for (const std::wstring& name : names) {
+        RECT need = {0, 0, 0, 0};
+        DrawTextW(dc, name.c_str(), static_cast<int>(name.size()), &need, DT_SINGLELINE | DT_NOPREFIX | DT_CALCRECT);
+        if (need.right > room)
+            misfits.push_back(where + " \"" + Narrow(name) + "\" needs " + std::to_string(need.right) + " of " +
+                              std::to_string(room));
+    }
+    SelectObject(dc, old);
+    DeleteDC(dc);
+    DeleteObject(font);
+}
+
+// The texts the loading boxes showed, in the order they came, as the
+// program logs them (a box is often gone before anyone can read it).
+std::vector<std::wstring> LoadingTexts(const std::string& log)
+{
+    const std::string mark = "Loading box: ";
+    std::vector<std::wstring> texts;
+    for (size_t at = log.find(mark); at != std::string::npos; at = log.find(mark, at + 1)) {
+        const size_t from = at + mark.size();
+        const size_t end = log.find_first_of("\r\n", from);
+        std::wstring text;
+        for (char c : log.substr(from, end == std::string::npos ? std::string::npos : end - from))
+            text += static_cast<wchar_t>(static_cast<unsigned char>(c));
+        texts.push_back(text);
+    }
+    return texts;
+}
+
+int TrackPos(HWND main)
+{
+    return static_cast<int>(SendMessageW(GetDlgItem(main, kTrackbar), TBM_GETPOS, 0, 0));
 }
 
 // The visible dialog of the process that is not among `before`; the loading
@@ -248,6 +413,7 @@ protected:
     {
         AddWindowTexts(app.Id(), window, name, walked.texts, lists);
         CheckFits(window, name, walked.misfits);
+        CheckCentred(window, name, walked.offCentre);
         std::wstring file = shots;
         for (char c : name)
             file += c == '/' ? L'_' : static_cast<wchar_t>(c);
@@ -402,6 +568,14 @@ protected:
                     if (ClassName(c) == L"#32770" && IsWindowVisible(c))
                         AddWindowTexts(pid, c, page + "/page", texts);
             }
+            // The tabs' names, drawn by the tab strip itself.
+            std::vector<std::wstring> tabNames;
+            for (const wchar_t* key : {L"7250", L"7251", L"7252"}) {
+                wchar_t name[256] = {};
+                GetPrivateProfileStringW(L"Movie Editor", key, L"", name, 256, LanguageIni(languageFile).c_str());
+                tabNames.emplace_back(name);
+            }
+            CheckTabNames(tabs, tabNames, "editor/tabs", walked.misfits);
             // The caption editor: a caption added on the watermark page comes
             // in the picture's corner, and a double click there opens it. The
             // 4:3 clip is shown in its shape, between bars at the panel's sides.
@@ -432,11 +606,37 @@ protected:
         {
             const char listed[] = "Burn DVD Movie Dialog Detected dvd writer";
             const int before = Count(LogText(), listed);
+            const size_t logFrom = LogText().size();
             HWND burn = Open(main, kBurnButton, "burn");
             ASSERT_NE(burn, nullptr);
             EXPECT_TRUE(WaitFor([&] { return Count(LogText(), listed) >= before + 2; }, kStartLimitMs, 100))
                 << "the writers were not listed twice";
+            // Refresh fills the disc line, with a disc and without one (the
+            // recorder reads its settings file at every call).
+            HWND disc = GetDlgItem(burn, kBurnDiscLine);
+            PostCommand(burn, kBurnRefresh);
+            EXPECT_TRUE(WaitFor([&] { return !WindowText(disc).empty(); }, kStartLimitMs)) << "no disc line";
             Read(burn, "burn", walked, false);
+            // The loading boxes of the opening (the writers) and of Refresh (the disc).
+            std::vector<std::wstring> boxes;
+            EXPECT_TRUE(WaitFor(
+                [&] {
+                    boxes = LoadingTexts(LogText().substr(logFrom));
+                    return boxes.size() >= 3;
+                },
+                kStartLimitMs, 100))
+                << boxes.size() << " loading boxes logged";
+            if (boxes.size() >= 3) {
+                texts["burn/loading-writers"] = boxes.front();
+                texts["burn/loading-disc"] = boxes.back();
+            }
+            const std::wstring recorder = folder + L"ImageRecorder.ini";
+            ASSERT_TRUE(WriteTextFile(recorder, L"Medium=none\r\n", false));
+            const std::wstring withDisc = WindowText(disc);
+            PostCommand(burn, kBurnRefresh);
+            EXPECT_TRUE(WaitFor([&] { return WindowText(disc) != withDisc; }, kStartLimitMs)) << "the disc stayed";
+            texts["burn/no-disc"] = WindowText(disc);
+            DeleteFileW(recorder.c_str());
             Close(burn, IDCANCEL, main);
         }
 
@@ -477,6 +677,55 @@ protected:
         EndFolderWindows(pid, 2000);
         texts["main/list/status-stopped"] = CellText(main, 4, 0);
 
+        // A failed play: a listed file that is gone when Play is pressed. Its
+        // long name shows how the list shortens a name.
+        {
+            const std::wstring gone = folder + L"a_clip_whose_name_is_longer_than_its_column_in_the_list.mp4";
+            ASSERT_TRUE(CopyFileW((clips + L"clip_one.mp4").c_str(), gone.c_str(), FALSE));
+            const int rows = RowCount(main);
+            DropFiles(main, {gone});
+            ASSERT_TRUE(WaitFor([&] { return RowCount(main) == rows + 1; }, kAddLimitMs)) << RowCount(main) << " rows";
+            SaveScreenshot(main, shots + L"main_long_name.png");
+            ASSERT_TRUE(DeleteFileW(gone.c_str()));
+            ClickRow(main, rows);
+            PostCommand(main, kPlay);
+            HWND failed = WaitMessageBox(pid, kStartLimitMs);
+            ASSERT_NE(failed, nullptr) << "the play did not fail";
+            texts["playfailed/box"] = MessageBoxText(failed);
+            SaveScreenshot(failed, shots + L"play_failed.png");
+            PressButton(failed, IDOK);
+            EXPECT_TRUE(WaitFor([&] { return FindMessageBox(pid) == nullptr; }, kStartLimitMs));
+        }
+
+        // A capture while a clip plays: saved, and then failed, with the
+        // output folder moved away for a moment.
+        {
+            ClickRow(main, 0);
+            PostCommand(main, kPlay);
+            ASSERT_TRUE(WaitFor([&] { return TrackPos(main) >= 10; }, kAddLimitMs, 100)) << "the clip did not play";
+            PostCommand(main, kSnapshot);
+            HWND saved = WaitMessageBox(pid, kAddLimitMs);
+            ASSERT_NE(saved, nullptr) << "no box for the capture";
+            const std::wstring savedText = MessageBoxText(saved);
+            // The picture's path that ends the text is a name.
+            const size_t drive = savedText.find(L":\\");
+            texts["capture/saved"] = savedText.substr(0, drive == std::wstring::npos ? drive : drive - 1);
+            PressButton(saved, IDOK);
+            ASSERT_TRUE(WaitFor([&] { return FindMessageBox(pid) == nullptr; }, kStartLimitMs));
+            const std::wstring folderOut = output.substr(0, output.size() - 1), away = folderOut + L"_away";
+            ASSERT_TRUE(MoveFileW(folderOut.c_str(), away.c_str())) << GetLastError();
+            PostCommand(main, kSnapshot);
+            HWND failed = WaitMessageBox(pid, kAddLimitMs);
+            EXPECT_TRUE(MoveFileW(away.c_str(), folderOut.c_str())) << GetLastError();
+            ASSERT_NE(failed, nullptr) << "no box for the failed capture";
+            texts["capture/failed"] = MessageBoxText(failed);
+            SaveScreenshot(failed, shots + L"capture_failed.png");
+            PressButton(failed, IDOK);
+            ASSERT_TRUE(WaitFor([&] { return FindMessageBox(pid) == nullptr; }, kStartLimitMs));
+            PostCommand(main, kStop);
+            EXPECT_TRUE(WaitFor([&] { return TrackPos(main) == 0; }, kStartLimitMs, 100)) << "the play did not stop";
+        }
+
         // The profile popup on the DVD profiles; choosing the DVD-Video one
         // opens the settings with their DVD group, and its drive information.
         ASSERT_TRUE(BringToFront(main));
@@ -490,6 +739,9 @@ protected:
             },
             10000);
         ASSERT_NE(popup, nullptr) << "the profile popup did not open";
+        CheckCategoryNames(GetDlgItem(popup, kCategories),
+                           SectionValues(LanguageIni(languageFile), L"Profile Categories"), "profiles/categories",
+                           walked.misfits);
         MouseClickAt(ScreenPoint(GetDlgItem(popup, kCategories), 60, kDvdCategoryRow * kCategoryItemHeight + 11));
         MouseMoveTo(ScreenPoint(main, 10, 10));
         SaveScreenshot(popup, shots + L"profiles.png");
@@ -508,7 +760,102 @@ protected:
         Close(info, IDOK, settings);
         Close(settings, IDCANCEL, main);
 
+        // The other language chosen in the running program: the popup, made
+        // above, names its categories in it, for the eye.
+        {
+            HWND languages = GetDlgItem(main, kLanguages);
+            const std::wstring now = std::wstring(languageFile).substr(0, std::wstring(languageFile).size() - 4);
+            int other = -1;
+            for (int i = 0; i < SendMessageW(languages, CB_GETCOUNT, 0, 0); ++i) {
+                const std::wstring entry = ComboEntry(languages, i);
+                if ((entry == L"English" || entry == L"Deutsch") && entry != now)
+                    other = i;
+            }
+            ASSERT_GE(other, 0) << "no other language offered";
+            SendMessageW(languages, CB_SETCURSEL, other, 0);
+            SendMessageW(main, WM_COMMAND, MAKEWPARAM(kLanguages, CBN_SELCHANGE), reinterpret_cast<LPARAM>(languages));
+            ASSERT_TRUE(BringToFront(main));
+            MouseClickAt(CentreOf(GetDlgItem(main, kPicker)));
+            EXPECT_TRUE(WaitFor([&] { return IsWindowVisible(popup) != FALSE; }, 10000))
+                << "the popup did not open again";
+            MouseMoveTo(ScreenPoint(main, 10, 10));
+            SaveScreenshot(popup, shots + L"profiles_after_switch.png");
+            MouseClickAt(CentreOf(GetDlgItem(main, kPicker)));
+            EXPECT_TRUE(WaitFor([&] { return !IsWindowVisible(popup); }, 10000)) << "the popup stayed open";
+        }
+
         ASSERT_NO_FATAL_FAILURE(CloseProgram());
+        ASSERT_NO_FATAL_FAILURE(WalkBrokenStarts(languageFile, walked));
+    }
+
+    // The language file of the walk's program folder.
+    std::wstring LanguageIni(const wchar_t* languageFile) const { return folder + L"language\\" + languageFile; }
+
+    // A copy of the program folder that starts in the language.
+    std::wstring FolderIn(const std::wstring& name, const wchar_t* languageFile)
+    {
+        const std::wstring copy = MakeProgramFolder(name + L"_" + std::wstring(languageFile).substr(0, 7));
+        EXPECT_FALSE(copy.empty());
+        EXPECT_TRUE(WriteTextFile(copy + L"Settings.ini",
+                                  L"[General Setting]\r\nOutput Folder=" + copy +
+                                      L"\r\n[MultiLanguage]\r\nMultiLanguage=" + languageFile + L"\r\n",
+                                  true));
+        return copy;
+    }
+
+    // Starts the program of the folder with one environment variable set for
+    // it alone.
+    static bool StartWith(Process& program, const std::wstring& copy, const wchar_t* variable, const wchar_t* value)
+    {
+        SetEnvironmentVariableW(variable, value);
+        const bool started = program.Start(copy + L"Movalto.exe");
+        SetEnvironmentVariableW(variable, nullptr);
+        return started;
+    }
+
+    // The boxes of starts that go wrong: a damaged profile folder ends the
+    // start, a burner that does not start is said, and a crash shows its
+    // dialog.
+    void WalkBrokenStarts(const wchar_t* languageFile, Walked& walked)
+    {
+        {
+            // A category file that is no XML.
+            Process program;
+            const std::wstring copy = FolderIn(L"language_profiles", languageFile);
+            ASSERT_TRUE(WriteTextFile(copy + L"profile\\ProfileConfig.xml", L"\x01 not a category file", false));
+            ASSERT_TRUE(program.Start(copy + L"Movalto.exe"));
+            HWND box = WaitMessageBox(program.Id(), kStartLimitMs);
+            ASSERT_NE(box, nullptr) << "no box for the damaged profiles";
+            walked.texts["start/profiles/box"] = MessageBoxText(box);
+            PressButton(box, IDOK);
+            EXPECT_TRUE(program.WaitExit(kStartLimitMs)) << "the program went on without its profiles";
+        }
+        {
+            Process program;
+            ASSERT_TRUE(
+                StartWith(program, FolderIn(L"language_burner", languageFile), L"FOXIMG_FAILCALL", L"Initialize"));
+            HWND box = WaitMessageBox(program.Id(), kStartLimitMs);
+            ASSERT_NE(box, nullptr) << "no box for the burner";
+            walked.texts["start/burner/box"] = MessageBoxText(box);
+            PressButton(box, IDOK);
+            HWND window = WaitWindow([&] { return FindDialogWith(program.Id(), nullptr, kPicker); }, kStartLimitMs);
+            ASSERT_NE(window, nullptr);
+            PostMessageW(window, WM_CLOSE, 0, 0);
+            EXPECT_TRUE(program.WaitExit(kStartLimitMs));
+        }
+        {
+            Process program;
+            ASSERT_TRUE(
+                StartWith(program, FolderIn(L"language_crash", languageFile), L"MOVALTO_TEST_CRASH", L"divide"));
+            HWND dialog = WaitWindow([&] { return FindDialogWith(program.Id(), nullptr, kCrashText); }, kStartLimitMs);
+            ASSERT_NE(dialog, nullptr) << "no crash dialog";
+            AddWindowTexts(program.Id(), dialog, "crash", walked.texts);
+            CheckFits(dialog, "crash", walked.misfits);
+            CheckCentred(dialog, "crash", walked.offCentre);
+            SaveScreenshot(dialog, shots + L"crash.png");
+            PressButton(dialog, IDCANCEL);
+            EXPECT_TRUE(program.WaitExit(kStartLimitMs));
+        }
     }
 
     testsupport::LoopbackHttpServer server;
@@ -577,4 +924,13 @@ TEST_F(Languages, EveryLabelFitsItsControlInEnglishAndInDeutsch)
         for (const std::string& misfit : walked.misfits)
             ADD_FAILURE() << Narrow(language) << ": " << misfit;
     }
+}
+
+TEST_F(Languages, EveryDialogOpensCentredOnItsOwnerOrTheScreen)
+{
+    const Walked& walked = WalkOf(L"English.ini");
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_GT(walked.texts.size(), 30u) << "too few texts read: is the walk broken?";
+    for (const std::string& place : walked.offCentre)
+        ADD_FAILURE() << place;
 }

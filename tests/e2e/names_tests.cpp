@@ -252,11 +252,11 @@ TEST_F(Names, AFileUnderAnOutputsNameIsKeptAndTheItemWritesTheNextFreeName)
     EXPECT_EQ(CellText(main, 3, 1), L"short_a.mp4");
 
     PostCommand(main, kStart);
-    ASSERT_TRUE(WaitFor([&] { return StatusOf(main, 0).find(L"Converting") != std::wstring::npos; }, kRunStallMs, 50))
+    ASSERT_TRUE(WaitForRun([&] { return StatusOf(main, 0).find(L"Converting") != std::wstring::npos; }))
         << Narrow(StatusOf(main, 0));
     ASSERT_EQ(StatusOf(main, 1), L"Ready") << "the second task began before the file was saved";
     ASSERT_TRUE(WriteTextFile(output + L"short_a.mp4", L"saved by the user meanwhile", false));
-    EXPECT_EQ(AnswerMessageBox(app.Id(), kRunStallMs), L"Mission accomplished!") << ProgramState();
+    EXPECT_EQ(AnswerEndOfRun(), L"Mission accomplished!") << ProgramState();
     EndFolderWindows(app.Id(), 3000);
     ExpectStatus(0, L"Completed");
     ExpectStatus(1, L"Completed");
@@ -266,7 +266,7 @@ TEST_F(Names, AFileUnderAnOutputsNameIsKeptAndTheItemWritesTheNextFreeName)
 
     // Converted again: each item goes on along its own row of names.
     PostCommand(main, kStart);
-    EXPECT_EQ(AnswerMessageBox(app.Id(), kRunStallMs), L"Mission accomplished!") << ProgramState();
+    EXPECT_EQ(AnswerEndOfRun(), L"Mission accomplished!") << ProgramState();
     EndFolderWindows(app.Id(), 3000);
     ExpectStatus(0, L"Completed");
     ExpectStatus(1, L"Completed");

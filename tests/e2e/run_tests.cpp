@@ -126,14 +126,7 @@ TEST_F(Run, AnOutputFolderTheProgramCannotWriteInIsRefusedAtStart)
     // The process that probed the file is ended as the adding ends; Start
     // starts none.
     size_t encoders = 0;
-    EXPECT_TRUE(WaitFor(
-        [&] {
-            encoders = 0;
-            for (DWORD pid : ChildProcesses(app.Id(), L"EncoderProxy.exe"))
-                encoders += IsProcessRunning(pid) ? 1 : 0;
-            return encoders == 0;
-        },
-        10000))
+    EXPECT_TRUE(WaitFor([&] { return (encoders = RunningChildren(app.Id(), L"EncoderProxy.exe")) == 0; }, 10000))
         << encoders << " encoder processes run";
     ASSERT_TRUE(CloseBox(box, IDOK));
     ExpectStatus(0, L"Ready");

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cstddef>
+#include <cstdio>
+#include <io.h>
+#include <string>
 
 #include "widgets/BCMenu.h"
 #include "widgets/tests/Fixtures.h"
@@ -531,4 +534,33 @@ TEST(BCMenuDraw, RealPopupShowsItemsWithTheirImages)
     EXPECT_EQ(red, 14 * 13);
     EXPECT_EQ(green, 14 * 13);
     EXPECT_EQ(item.bottom - item.top, std::max(GetSystemMetrics(SM_CYMENU), 19));
+}
+
+// Finding the Windows family is no news for the user: every program that
+// shows a menu does it at its start, and a terminal would show each line.
+TEST(BCMenuLook, FindingTheWindowsFamilyWritesNothingToStandardError)
+{
+    wchar_t folder[MAX_PATH] = {}, path[MAX_PATH] = {};
+    ::GetTempPathW(MAX_PATH, folder);
+    ASSERT_NE(0u, ::GetTempFileNameW(folder, L"err", 0, path));
+    std::fflush(stderr);
+    const int saved = _dup(2);
+    FILE* file = _wfopen(path, L"w");
+    ASSERT_NE(nullptr, file);
+    ASSERT_EQ(0, _dup2(_fileno(file), 2));
+    const int type = BCMenu::GetShellType();
+    std::fflush(stderr);
+    _dup2(saved, 2);
+    _close(saved);
+    std::fclose(file);
+    std::string text;
+    if (FILE* written = _wfopen(path, L"rb")) {
+        char buffer[256];
+        for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, written)) > 0;)
+            text.append(buffer, n);
+        std::fclose(written);
+    }
+    ::DeleteFileW(path);
+    EXPECT_EQ(BCMenu::g_shellType, type);
+    EXPECT_EQ("", text);
 }

@@ -12,10 +12,10 @@ using namespace e2e;
 
 namespace {
 
-const wchar_t kDialogTitle[] = L"Catch unknow exception";
+const wchar_t kDialogTitle[] = L"Catch unknown exception";
 const wchar_t kDialogText[] =
     L"An unexpected event has just occurred.  Please report this event by sending an email.  This will help "
-    L"eliminate bugs. \nAny information you can give about the state when this event occurred would be greately "
+    L"eliminate bugs. \nAny information you can give about the state when this event occurred would be greatly "
     L"appreciated.";
 
 std::wstring Wide(const char* text)

@@ -167,6 +167,25 @@ TEST_F(TreeFixture, RowsFollowTheShownItemsThroughATableOfOperations)
     }
 }
 
+// A row holds a whole line of the list's font above the grid line under it,
+// so that descenders ("g", "_") are not cut.
+TEST_F(TreeFixture, ARowHoldsAWholeLineOfTextAboveItsGridLine)
+{
+    Add(L"Progressive_g");
+    CRect row;
+    ASSERT_TRUE(ListView_GetItemRect(tree.m_hWnd, 0, &row, LVIR_BOUNDS));
+    HFONT font = reinterpret_cast<HFONT>(tree.SendMessage(WM_GETFONT));
+    if (font == nullptr)
+        font = static_cast<HFONT>(::GetStockObject(DEFAULT_GUI_FONT));
+    HDC dc = ::GetDC(tree.m_hWnd);
+    const HGDIOBJ old = ::SelectObject(dc, font);
+    TEXTMETRICW metrics{};
+    ::GetTextMetricsW(dc, &metrics);
+    ::SelectObject(dc, old);
+    ::ReleaseDC(tree.m_hWnd, dc);
+    EXPECT_GE(row.Height(), metrics.tmHeight + 2);
+}
+
 TEST_F(TreeFixture, ParentsGetAndLoseTheirChildFlags)
 {
     HTREEITEM a = Add(L"a");
