@@ -814,13 +814,15 @@ bool ConvertTask::RunPart(size_t index, std::string* reason)
             (video ? part.fedVideo : part.fedAudio) = f->pts * av_q2d(tb);
             if (video && !part.videoGraph && !BuildVideoGraph(part, f, reason))
                 return false;
+            if (video && !FollowPictureChange(part, f, reason))
+                return false;
             if (!video && !part.audioGraph && !BuildAudioGraph(part, f, reason))
                 return false;
             AVFrame* fed = f;
             if (!video && !ConformSound(part, f, &fed, reason))
                 return false;
-            AVFilterContext* src = video ? part.videoSource : part.audioSource;
-            ret = av_buffersrc_add_frame_flags(src, fed, AV_BUFFERSRC_FLAG_KEEP_REF);
+            ret = video ? av_buffersrc_add_frame_flags(part.videoSource, fed, AV_BUFFERSRC_FLAG_KEEP_REF)
+                        : FeedSound(part, fed);
             av_frame_unref(f);
             if (fed != f)
                 av_frame_unref(fed);
@@ -933,8 +935,15 @@ bool ConvertTask::RunPart(size_t index, std::string* reason)
         // lasts hours at once; asked for by DrainPart, they come one by one.
         if (part.videoSource && av_buffersrc_close(part.videoSource, part.videoEndPts, 0) < 0)
             part.videoEnded = true;
-        if (part.audioSource && av_buffersrc_close(part.audioSource, part.audioEndPts, 0) < 0)
-            part.audioEnded = true;
+        if (part.audioSource) {
+            int ret = FeedSound(part, nullptr);
+            if (ret < 0 && ret != AVERROR_EOF) {
+                *reason = std::string("cannot filter ") + part.name + ": " + AvError(ret);
+                return false;
+            }
+            if (av_buffersrc_close(part.audioSource, part.audioEndPts, 0) < 0)
+                part.audioEnded = true;
+        }
         if (!DrainPart(part, reason))
             return false;
     }

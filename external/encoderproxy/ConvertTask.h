@@ -69,6 +69,9 @@ private:
     bool RunPart(size_t index, std::string* reason);
     bool BuildVideoGraph(Part& part, const AVFrame* first, std::string* reason);
     bool BuildAudioGraph(Part& part, const AVFrame* first, std::string* reason);
+    // A decoded picture the video graph was not built for: the graph is
+    // ended and a new one made for it.
+    bool FollowPictureChange(Part& part, const AVFrame* frame, std::string* reason);
     bool PullFrames(Part& part, bool video, std::string* reason);
     // A source cut short (a download that did not finish) ends the part where
     // its last decoded frame ends, not at its stated length: false, with the
@@ -77,9 +80,16 @@ private:
     // Keeps of a filtered frame (its time stamp on the output's time line)
     // only what lies before the part's early end; false when nothing is left.
     bool KeepBeforeEnd(const Part& part, AVFrame* frame, bool video) const;
-    // The decoded sound as the graph takes it: `frame` itself, or, after a
-    // change of rate, sample format or channels, a converted copy in *fed.
+    // The decoded sound as the graph takes it: `frame` itself, or a copy in
+    // *fed converted to the graph's rate and sample format and mixed by its
+    // own layout into the output's channels.
     bool ConformSound(Part& part, AVFrame* frame, AVFrame** fed, std::string* reason);
+    // Hands a conformed sound frame to the filters, past the overlap of
+    // pieces joined one after the other (SoundJoin); null: the sound held back
+    // at the part's end. A negative FFmpeg error when the filters refuse it.
+    int FeedSound(Part& part, const AVFrame* frame);
+    // Keeps the shape of the sound last decoded, and logs where it changes.
+    bool NoteSoundShape(Part& part, const AVFrame* frame, std::string* reason);
     // Hands the queued frames to the writer in time order; a stream waits
     // for the other unless `all`, its queue is full, or the other's filters
     // gave their last frame of `part`.

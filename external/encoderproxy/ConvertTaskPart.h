@@ -2,6 +2,7 @@
 // the decoders and filters) and the helpers of its sound and picture set-up.
 #pragma once
 
+#include <memory>
 #include <string>
 
 extern "C" {
@@ -11,6 +12,7 @@ extern "C" {
 
 #include "external/encoderproxy/ConvertTask.h"
 #include "external/encoderproxy/MediaInput.h"
+#include "external/encoderproxy/SoundJoin.h"
 #include "external/encoderproxy/Text.h"
 
 // Builds one filter chain, each filter fed by the one before.
@@ -89,15 +91,27 @@ struct ConvertTask::Part {
     AVFilterContext* videoSink = nullptr;
     AVFilterContext* audioSource = nullptr;
     AVFilterContext* audioSink = nullptr;
+    // The picture the video graph was built for. A frame of another size,
+    // pixel format or pixel shape, or an interlaced one where the graph makes
+    // no picture whole, gets a graph of its own, whose frames start at
+    // videoRestart (in 1/frame rate of the output, from the part's start).
+    int videoWidth = 0, videoHeight = 0, videoFormat = -1;
+    AVRational videoSar = {0, 1};
+    bool videoDeinterlaces = false;
+    int64_t videoRestart = 0;
+    double firstPictureAspect = 0;              // shown width over height of the part's first picture
     bool videoEnded = true, audioEnded = true;  // false while a graph may give frames
     int64_t nextVideoTs = AV_NOPTS_VALUE, nextAudioTs = AV_NOPTS_VALUE;
     double fedVideo = -1, fedAudio = -1;
     int64_t videoEndPts = 0, audioEndPts = 0;  // where the last frame fed ends
     double earlyEnd = -1;                      // seconds on the output's time line; -1: none
     int damagedFrames = 0;
-    // The sound's rate, sample format and channels the graph was built for. A
-    // broadcast's sound changes them between programmes (stereo, then 5.1),
-    // which the filters cannot take, so later frames are converted to them.
-    FramePtr audioShape, audioConformed, audioConvertedFrom;
+    // The sound's rate, sample format and channels the graph was built for:
+    // the output's channels. A broadcast's sound changes its rate and layout
+    // between programmes (stereo, then 5.1), which the filters cannot take,
+    // so every frame of another shape is converted, and mixed by its own
+    // layout. audioLast: the shape of the frame decoded last.
+    FramePtr audioShape, audioConformed, audioConvertedFrom, audioLast;
     SwrPtr audioConverter;
+    std::unique_ptr<SoundJoin> soundJoin;  // between the conversion and the filters
 };

@@ -2,6 +2,7 @@
 #include "external/encoderproxy/ConvertTaskPart.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 extern "C" {
@@ -34,6 +35,14 @@ const char* OverlayFormat(AVPixelFormat format)
     case AV_PIX_FMT_YUVJ444P: return "yuv444";
     default: return "auto";
     }
+}
+
+// The pixel shape a frame shows in: its stream's, else its own.
+AVRational FrameSampleAspect(const AVStream* st, const AVFrame* frame)
+{
+    return ShownSampleAspect(st->sample_aspect_ratio, frame->sample_aspect_ratio.num > 0
+                                                          ? frame->sample_aspect_ratio
+                                                          : st->codecpar->sample_aspect_ratio);
 }
 
 }  // namespace
@@ -86,9 +95,11 @@ bool ConvertTask::BuildVideoGraph(Part& part, const AVFrame* first, std::string*
 
     if (first) {
         AVStream* st = part.input->Context()->streams[part.videoStream];
-        AVRational sar = ShownSampleAspect(st->sample_aspect_ratio, first->sample_aspect_ratio.num > 0
-                                                                        ? first->sample_aspect_ratio
-                                                                        : st->codecpar->sample_aspect_ratio);
+        AVRational sar = FrameSampleAspect(st, first);
+        part.videoWidth = first->width;
+        part.videoHeight = first->height;
+        part.videoFormat = first->format;
+        part.videoSar = sar;
         part.videoSource = chain.Create(
             "buffer", FormatUtf8("video_size=%dx%d:pix_fmt=%d:time_base=%d/%d:pixel_aspect=%d/%d", first->width,
                                  first->height, first->format, st->time_base.num, st->time_base.den, sar.num, sar.den));
@@ -106,7 +117,8 @@ bool ConvertTask::BuildVideoGraph(Part& part, const AVFrame* first, std::string*
         // every picture whole.
         const AVFieldOrder order = st->codecpar->field_order;
         const bool interlaced = first->interlaced_frame || (order != AV_FIELD_PROGRESSIVE && order != AV_FIELD_UNKNOWN);
-        if ((m_job.deinterlace || interlaced) && !chain.Append("yadif", m_job.deinterlace ? "" : "deint=interlaced"))
+        part.videoDeinterlaces = m_job.deinterlace || interlaced;
+        if (part.videoDeinterlaces && !chain.Append("yadif", m_job.deinterlace ? "" : "deint=interlaced"))
             return false;
         // Turned as players show it, before the crop (whose corner the program
         // took from the turned picture), the scale and the pad.
@@ -137,6 +149,10 @@ bool ConvertTask::BuildVideoGraph(Part& part, const AVFrame* first, std::string*
             asked.width = m_job.picWidth;
             asked.height = m_job.picHeight;
         }
+        if (part.firstPictureAspect <= 0)
+            part.firstPictureAspect = pictureAspect;
+        else if (std::fabs(pictureAspect / part.firstPictureAspect - 1.0) > 0.005)
+            asked = AskedForLaterShape(asked, part.firstPictureAspect, ow, oh, av_q2d(frameSar));
         PictureSize picture = ChoosePictureSize(asked, m_job.frameAspect <= 0, pictureAspect, ow, oh, av_q2d(frameSar));
         int pw = EvenDown(picture.width), ph = EvenDown(picture.height);
         const PictureColours colours = SourceColours(TaggedColours(first, st->codecpar), first->width, first->height,
@@ -201,7 +217,9 @@ bool ConvertTask::BuildVideoGraph(Part& part, const AVFrame* first, std::string*
             if (shift > 0 && !chain.Append("setpts", FormatUtf8("PTS-%.6f/TB", shift)))
                 return false;
         }
-        if (!chain.Append("fps", FormatUtf8("fps=%d/%d:start_time=0", s.frameRate.num, s.frameRate.den)))
+        // A graph made for a change of picture goes on where the one before ended.
+        if (!chain.Append("fps", FormatUtf8("fps=%d/%d:start_time=%.9f", s.frameRate.num, s.frameRate.den,
+                                            double(part.videoRestart) * s.frameRate.den / s.frameRate.num)))
             return false;
     } else {
         // A part without pictures in an output with video: black for its length.
@@ -287,4 +305,37 @@ bool ConvertTask::BuildVideoGraph(Part& part, const AVFrame* first, std::string*
     }
     part.videoEnded = false;
     return true;
+}
+
+bool ConvertTask::FollowPictureChange(Part& part, const AVFrame* frame, std::string* reason)
+{
+    const AVStream* st = part.input->Context()->streams[part.videoStream];
+    const AVRational sar = FrameSampleAspect(st, frame);
+    const bool reshaped = frame->width != part.videoWidth || frame->height != part.videoHeight ||
+                          frame->format != part.videoFormat || av_cmp_q(sar, part.videoSar) != 0;
+    const bool interlaced = frame->interlaced_frame && !part.videoDeinterlaces;
+    if (!reshaped && !interlaced)
+        return true;
+    // The filters are set up for one size, pixel shape and kind of picture
+    // (a broadcast's 4:3 programme, then a 16:9 film; progressive, then
+    // interlaced): they give out what they hold up to this frame, and a
+    // graph made for it goes on from there.
+    m_replies->Log("the picture of %s changes at %.2f s to %dx%d of %d:%d pixels%s", part.name.c_str(),
+                   frame->pts * av_q2d(st->time_base), frame->width, frame->height, sar.num, sar.den,
+                   frame->interlaced_frame ? ", interlaced" : "");
+    // Not pushed through, and drained as it is written: the frame-rate
+    // filter may make many copies of the last picture.
+    if (av_buffersrc_close(part.videoSource, frame->pts, 0) < 0)
+        part.videoEnded = true;
+    while (!part.videoEnded) {
+        const int64_t pulled = m_pulled, written = m_written;
+        if (!PullFrames(part, true, reason) || !EmitQueued(part, false, reason))
+            return false;
+        if (m_pulled == pulled && m_written == written && !part.videoEnded) {
+            m_replies->Log("the picture filters of %s gave no more frames and no end", part.name.c_str());
+            break;
+        }
+    }
+    part.videoRestart = m_partVideoEnd - m_partVideoOffset;
+    return BuildVideoGraph(part, frame, reason);
 }

@@ -3,9 +3,11 @@
 #include "external/encoderproxy/ConvertTaskPart.h"
 
 #include <cstdlib>
+#include <vector>
 
 extern "C" {
 #include <libavfilter/buffersink.h>
+#include <libavfilter/buffersrc.h>
 }
 
 #include "external/encoderproxy/Downmix.h"
@@ -18,6 +20,23 @@ std::string LayoutText(const AVChannelLayout& layout)
     char text[128] = {0};
     av_channel_layout_describe(&layout, text, sizeof text);
     return text;
+}
+
+// How far the sound may stray from its time stamps before it is put back:
+// beyond a muxer's rounding of them, within what a viewer notices.
+const double kSoundSlackSeconds = 0.02;
+// How much sound is held back to lay the next piece's overlap over: more than
+// an encoder's lead-in and padding together.
+const double kSoundHoldSeconds = 0.1;
+
+// A frame's channel layout; one of no named order is the default layout of
+// its channel count (stereo for two channels).
+int ReadLayout(const AVFrame* frame, AVChannelLayout* layout)
+{
+    if (frame->ch_layout.order != AV_CHANNEL_ORDER_UNSPEC && frame->ch_layout.nb_channels > 0)
+        return av_channel_layout_copy(layout, &frame->ch_layout);
+    av_channel_layout_default(layout, frame->ch_layout.nb_channels > 0 ? frame->ch_layout.nb_channels : 2);
+    return 0;
 }
 
 // Whether two frames hold sound of one rate, sample format and channel layout.
@@ -105,28 +124,29 @@ bool ConvertTask::BuildAudioGraph(Part& part, const AVFrame* first, std::string*
     if (first) {
         AVStream* st = part.input->Context()->streams[part.audioStream];
         AVChannelLayout layout = {};
-        int ret = 0;
-        if (first->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC || first->ch_layout.nb_channels <= 0)
-            av_channel_layout_default(&layout, first->ch_layout.nb_channels > 0 ? first->ch_layout.nb_channels : 2);
-        else
-            ret = av_channel_layout_copy(&layout, &first->ch_layout);
+        int ret = ReadLayout(first, &layout);
         if (ret < 0) {
             *reason = "cannot read the channel layout of " + part.name + ": " + AvError(ret);
             return false;
         }
+        // The filters take the output's channels: ConformSound mixes every
+        // frame by its own layout, which a broadcast changes between
+        // programmes (stereo, then a 5.1 film). A source of the output's
+        // layout keeps its samples, a mixed one is mixed in floating point.
         const bool remix = av_channel_layout_compare(&layout, &s.channelLayout) != 0;
+        av_channel_layout_uninit(&layout);
         part.audioShape.Reset(av_frame_alloc());
-        if (!part.audioShape || (ret = av_channel_layout_copy(&part.audioShape->ch_layout, &layout)) < 0) {
+        if (!part.audioShape || (ret = av_channel_layout_copy(&part.audioShape->ch_layout, &s.channelLayout)) < 0) {
             *reason = "out of memory for the sound of " + part.name;
             return false;
         }
         part.audioShape->sample_rate = first->sample_rate;
-        part.audioShape->format = first->format;
+        part.audioShape->format = remix ? AV_SAMPLE_FMT_FLTP : first->format;
+        part.soundJoin.reset(new SoundJoin(st->time_base, first->sample_rate, kSoundSlackSeconds, kSoundHoldSeconds));
         part.audioSource = chain.Create(
             "abuffer", FormatUtf8("time_base=%d/%d:sample_rate=%d:sample_fmt=%s:channel_layout=%s", st->time_base.num,
                                   st->time_base.den, first->sample_rate,
-                                  av_get_sample_fmt_name(AVSampleFormat(first->format)), LayoutText(layout).c_str()));
-        av_channel_layout_uninit(&layout);
+                                  av_get_sample_fmt_name(AVSampleFormat(part.audioShape->format)), target.c_str()));
         if (!chain.Link(part.audioSource))
             return false;
         if (part.edits && part.end > 0) {
@@ -134,10 +154,13 @@ bool ConvertTask::BuildAudioGraph(Part& part, const AVFrame* first, std::string*
                 !chain.Append("asetpts", FormatUtf8("PTS-%.6f/TB", part.start)))
                 return false;
         }
-        // Silence fills a late start, so sound and pictures stay together.
-        if (!chain.Append("aresample", "async=1:first_pts=0"))
-            return false;
-        if (remix && !chain.Append("aresample", DownmixOptions(s.channelLayout)))
+        // The sound goes where its time stamps put it: silence fills a late
+        // start or a gap, and sound whose time stamps overlap what came
+        // before (a piece joined after another, which starts with its own
+        // encoder's lead-in) loses the overlap, so that each piece keeps its
+        // place beside its pictures. Smaller differences are a muxer's
+        // rounding, which the sound rides out.
+        if (!chain.Append("aresample", FormatUtf8("async=1:min_hard_comp=%.3f:first_pts=0", kSoundSlackSeconds)))
             return false;
         if (m_job.volume != 1.0 && !chain.Append("volume", FormatUtf8("volume=%.4f", m_job.volume)))
             return false;
@@ -167,27 +190,71 @@ bool ConvertTask::BuildAudioGraph(Part& part, const AVFrame* first, std::string*
     return true;
 }
 
+int ConvertTask::FeedSound(Part& part, const AVFrame* frame)
+{
+    if (!part.soundJoin)
+        return 0;
+    std::vector<AVFrame*> ready;
+    int ret = 0;
+    if (frame) {
+        ret = part.soundJoin->Add(frame, &ready);
+    } else {
+        part.soundJoin->Flush(&ready);
+        if (part.soundJoin->LaidOver() > 0)
+            m_replies->Log("%s holds pieces whose sound overlaps at the joins by %.3f s in all: it is laid over",
+                           part.name.c_str(), double(part.soundJoin->LaidOver()) / part.audioShape->sample_rate);
+    }
+    for (AVFrame* out : ready) {
+        if (ret >= 0)
+            ret = av_buffersrc_add_frame(part.audioSource, out);
+        av_frame_free(&out);
+    }
+    return ret;
+}
+
+bool ConvertTask::NoteSoundShape(Part& part, const AVFrame* frame, std::string* reason)
+{
+    AVFrame* last = part.audioLast.Get();
+    if (last && SameSound(frame, last))
+        return true;
+    if (last) {
+        m_replies->Log("the sound of %s changes to %s at %d Hz at %.2f s", part.name.c_str(),
+                       LayoutText(frame->ch_layout).c_str(), frame->sample_rate,
+                       frame->pts * av_q2d(part.input->Context()->streams[part.audioStream]->time_base));
+        av_channel_layout_uninit(&last->ch_layout);
+    } else {
+        part.audioLast.Reset(av_frame_alloc());
+        last = part.audioLast.Get();
+    }
+    if (!last || av_channel_layout_copy(&last->ch_layout, &frame->ch_layout) < 0) {
+        *reason = "out of memory for the sound of " + part.name;
+        return false;
+    }
+    last->sample_rate = frame->sample_rate;
+    last->format = frame->format;
+    return true;
+}
+
 bool ConvertTask::ConformSound(Part& part, AVFrame* frame, AVFrame** fed, std::string* reason)
 {
     const AVFrame* shape = part.audioShape.Get();
     if (!shape)
         return true;
-    // A layout of no named order with the shape's channel count is the one
-    // the graph was built with (the default layout of that count).
-    if (frame->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC &&
-        frame->ch_layout.nb_channels == shape->ch_layout.nb_channels) {
+    if (frame->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC) {
+        AVChannelLayout layout = {};
+        ReadLayout(frame, &layout);
         av_channel_layout_uninit(&frame->ch_layout);
-        if (av_channel_layout_copy(&frame->ch_layout, &shape->ch_layout) < 0) {
-            *reason = "out of memory for the sound of " + part.name;
-            return false;
-        }
+        frame->ch_layout = layout;
     }
+    if (!NoteSoundShape(part, frame, reason))
+        return false;
     if (SameSound(frame, shape))
         return true;
     AVFrame* out = part.audioConformed.Get();
     int ret = 0;
     if (!part.audioConverter || !SameSound(frame, part.audioConvertedFrom.Get())) {
-        // A new shape of sound: the converter is set up for it.
+        // A new shape of sound: the converter is set up for it, and mixes
+        // its layout by the one rule.
         part.audioConformed.Reset(av_frame_alloc());
         part.audioConvertedFrom.Reset(av_frame_alloc());
         part.audioConverter.Reset(swr_alloc());
@@ -205,6 +272,8 @@ bool ConvertTask::ConformSound(Part& part, AVFrame* frame, AVFrame** fed, std::s
         if (ret >= 0)
             ret = av_channel_layout_copy(&from->ch_layout, &frame->ch_layout);
         if (ret >= 0)
+            ret = SetDownmix(part.audioConverter.Get());
+        if (ret >= 0)
             ret = swr_config_frame(part.audioConverter.Get(), out, frame);
         if (ret >= 0)
             ret = swr_init(part.audioConverter.Get());
@@ -219,9 +288,9 @@ bool ConvertTask::ConformSound(Part& part, AVFrame* frame, AVFrame** fed, std::s
     if (ret >= 0)
         ret = swr_convert_frame(part.audioConverter.Get(), out, frame);
     if (ret < 0) {
-        *reason = FormatUtf8("cannot convert the sound of %s from %d Hz, %d channels to %d Hz, %d channels: %s",
-                             part.name.c_str(), frame->sample_rate, frame->ch_layout.nb_channels, shape->sample_rate,
-                             shape->ch_layout.nb_channels, AvError(ret).c_str());
+        *reason = FormatUtf8("cannot convert the sound of %s from %d Hz, %s to %d Hz, %s: %s", part.name.c_str(),
+                             frame->sample_rate, LayoutText(frame->ch_layout).c_str(), shape->sample_rate,
+                             LayoutText(shape->ch_layout).c_str(), AvError(ret).c_str());
         return false;
     }
     out->pts = frame->pts;

@@ -1,20 +1,22 @@
 #include "external/encoderproxy/Downmix.h"
 
-#include <cstdio>
-
 extern "C" {
 #include <libavutil/mathematics.h>
+#include <libavutil/opt.h>
+#include <libswresample/swresample.h>
 }
 
-std::string DownmixOptions(const AVChannelLayout& target)
+int SetDownmix(SwrContext* resampler)
 {
-    char layout[128] = {0};
-    av_channel_layout_describe(&target, layout, sizeof layout);
-    // The resampler scales the mix down on its own only when it mixes into
-    // integer samples; floating point is asked for and the limit set, so that
-    // every encoder, whatever samples it takes, gets the same mix.
-    char options[256];
-    std::snprintf(options, sizeof options, "ochl=%s:osf=fltp:clev=%.6f:slev=%.6f:lfe_mix_level=0:rematrix_maxval=1",
-                  layout, M_SQRT1_2, M_SQRT1_2);
-    return options;
+    // The resampler scales a mix down on its own only when it mixes into
+    // integer samples; the limit is set, so that every encoder, whatever
+    // samples it takes, gets the same mix.
+    int ret = av_opt_set_double(resampler, "clev", M_SQRT1_2, 0);
+    if (ret >= 0)
+        ret = av_opt_set_double(resampler, "slev", M_SQRT1_2, 0);
+    if (ret >= 0)
+        ret = av_opt_set_double(resampler, "lfe_mix_level", 0, 0);
+    if (ret >= 0)
+        ret = av_opt_set_double(resampler, "rematrix_maxval", 1, 0);
+    return ret;
 }

@@ -45,3 +45,13 @@ PictureSize ChoosePictureSize(PictureSize asked, bool keepShape, double pictureA
         return display;
     return asked;
 }
+
+PictureSize AskedForLaterShape(PictureSize asked, double firstAspect, int frameWidth, int frameHeight,
+                               double frameSampleAspect)
+{
+    if (asked.width <= 0 || asked.height <= 0 ||
+        SizesNear(asked, FitPicture(firstAspect, frameWidth, frameHeight, 1.0)) ||
+        SizesNear(asked, FitPicture(firstAspect, frameWidth, frameHeight, frameSampleAspect)))
+        return PictureSize();
+    return asked;
+}

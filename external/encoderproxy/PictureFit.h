@@ -24,3 +24,11 @@ bool SizesNear(PictureSize a, PictureSize b);
 // the program chose otherwise (a zoom to the whole frame) stays as asked.
 PictureSize ChoosePictureSize(PictureSize asked, bool keepShape, double pictureAspect, int frameWidth, int frameHeight,
                               double frameSampleAspect);
+
+// The size to ask for a picture of another shape later in the same source (a
+// 16:9 film after a 4:3 programme in one recording), from `asked` for its
+// first shape `firstAspect`: a fit of the first shape (in square pixels or as
+// shown) asks for none, so that the new shape gets a fit of its own; any
+// other size (a zoom to the whole frame) stays as asked.
+PictureSize AskedForLaterShape(PictureSize asked, double firstAspect, int frameWidth, int frameHeight,
+                               double frameSampleAspect);

@@ -1,14 +1,14 @@
 // The case table: the shapes of file that make_case_clips.py makes (the ones
 // the everyday-shapes runs leave out) converted by the real program with the
 // handheld console's profile, the DVD profile and the MP3 profile, and its
-// pictures of non-square pixels and HDR with the "Original" size MP4 and WMV
-// profiles. It takes
+// pictures of non-square pixels and HDR, and its files whose streams change
+// or jump midway, with the "Original" size MP4 and WMV profiles. It takes
 // some minutes, so it runs only when asked, after its clips are made:
 //   cmake --build build/mingw --target e2e_case_clips
 //   MOVALTO_CASE_TABLE=1 scripts/test -R e2e_cases_tests
 // and the table is then printed by
 //   tests/e2e/check_shape_outputs.py build/mingw/tests/e2e/cases/shapes.txt
-//       build/mingw/tests/e2e/cases_{console,dvd,mp3,mp4,wmv}/shape_outputs.txt
+//       build/mingw/tests/e2e/cases_{console,dvd,mp3,mp4,wmv,mp4_changes,wmv_changes}/shape_outputs.txt
 // A DVD run that holds sound-only items is refused at Start with one message
 // naming them; those rows are listed as "Refused" and the run is made again
 // without them. A run that converts the download cut short must say in its
@@ -167,6 +167,15 @@ protected:
 // The pictures of non-square pixels, and HDR.
 const std::vector<std::wstring> kWidePixels = {L"hdv_1440x1080.mp4", L"dvd_16x9.vob"};
 const std::vector<std::wstring> kHdr = {L"hdr_pq.mp4", L"hdr_hlg.mp4"};
+// Sound layouts, picture shapes and interlacing that change midway, pieces
+// joined, a screen recorder's fragmented MP4.
+const std::vector<std::wstring> kStreamChanges = {L"sound_stereo_to_51.ts",
+                                                  L"sound_51_to_stereo.ts",
+                                                  L"joined_pieces.ts",
+                                                  L"screen_recording.mp4",
+                                                  L"screen_recording_cut.mp4",
+                                                  L"picture_4x3_to_16x9.ts",
+                                                  L"picture_progressive_to_interlaced.ts"};
 
 }  // namespace
 
@@ -195,4 +204,14 @@ TEST_F(Cases, WidePixelsAndHdrWithTheOriginalSizeMp4Profile)
 TEST_F(Cases, WidePixelsWithTheOriginalSizeWmvProfile)
 {
     Convert(L"cases_wmv", L"shapes_wmv_original", kWmvOriginalProfile, kWidePixels);
+}
+
+TEST_F(Cases, StreamsThatChangeMidwayWithTheOriginalSizeMp4Profile)
+{
+    Convert(L"cases_mp4_changes", L"shapes_mp4_original", kMp4OriginalProfile, kStreamChanges);
+}
+
+TEST_F(Cases, StreamsThatChangeMidwayWithTheOriginalSizeWmvProfile)
+{
+    Convert(L"cases_wmv_changes", L"shapes_wmv_original", kWmvOriginalProfile, kStreamChanges);
 }

@@ -38,7 +38,10 @@ And of the case table's rows (make_case_clips.py):
   2 %, with their square square; with the "Original" size profiles (MP4 H.264
   and WMV2 at the source's size) the picture fills the frame, no bars;
 - the HDR clips' outputs with the "Original" MP4 profile are tagged BT.709 and
-  lie within tone_mapping.BOUND of ffmpeg's own tone mapping of the source.
+  lie within tone_mapping.BOUND of ffmpeg's own tone mapping of the source;
+- the files whose streams change or jump midway (a sound layout, a picture
+  shape, interlacing, pieces joined, a fragmented MP4) are checked as the
+  encoder tests' stream_changes.py says, the DVD's titles too.
 """
 import ast
 import json
@@ -54,6 +57,7 @@ sys.dont_write_bytecode = True  # nothing written into the source tree
 from output_lists import read_list, unix_path  # noqa: E402
 sys.path.append(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "external", "encoderproxy",
                              "tests"))
+import stream_changes  # noqa: E402
 import tone_mapping  # noqa: E402
 
 LENGTH_TOLERANCE = 0.5
@@ -385,10 +389,11 @@ def read_dvd(path):
 
 def title_parts(vob):
     """The byte ranges of a title set's VOB that hold each title, in order:
-    every title's time stamps start afresh, so its first sound packet's time
-    is not after the last one's (a packet that ffprobe lists twice keeps its
-    place)."""
-    text = run(["ffprobe", "-v", "quiet", "-select_streams", "a:0", "-show_entries", "packet=pts_time,pos",
+    every title's time stamps start afresh, so its first navigation pack's
+    time is not after the last one's (a packet that ffprobe lists twice keeps
+    its place). Cut at the navigation pack, which leads its unit of picture
+    and sound, a title keeps its first pictures and sound whole."""
+    text = run(["ffprobe", "-v", "quiet", "-select_streams", "d:0", "-show_entries", "packet=pts_time,pos",
                 "-of", "csv=p=0", vob])
     starts, last = [0], None
     for line in text.splitlines():
@@ -433,7 +438,7 @@ def check_dvd(folder, rows, clips):
     for index, (track, row) in enumerate(zip(tracks, completed)):
         starts[row["file"]] = round(at * 30000 / 1001)
         at += track.get("length", 0.0)
-        if row["file"] not in DOWNMIX_TONES:
+        if row["file"] not in DOWNMIX_TONES and row["file"] not in stream_changes.CLIPS:
             continue
         if len(parts) != len(completed):
             problems.append(f"DVD: the sound falls into {len(parts)} titles, not {len(completed)}")
@@ -443,7 +448,8 @@ def check_dvd(folder, rows, clips):
             with open(vob, "rb") as whole, open(title, "wb") as one:
                 whole.seek(parts[index][0])
                 one.write(whole.read(parts[index][1] - parts[index][0]))
-            issues, text = check_downmix(title, os.path.join(clips, row["file"]))
+            check = check_downmix if row["file"] in DOWNMIX_TONES else stream_changes.check
+            issues, text = check(title, os.path.join(clips, row["file"]))
         problems += [f"DVD {row['file']}: {issue}" for issue in issues]
         described[row["file"]] += "; " + text
     if "broadcast_1080i.ts" in starts:
@@ -572,6 +578,10 @@ def main():
                     described += "" if issue else "; fields made whole"
                 if name in DOWNMIX_TONES:
                     issues, text = check_downmix(path, os.path.join(clips, name))
+                    found += issues
+                    described += "; " + text
+                if name in stream_changes.CLIPS:
+                    issues, text = stream_changes.check(path, os.path.join(clips, name))
                     found += issues
                     described += "; " + text
                 if name in ENDS_WITH_FRAMES or name in ENDS_AT_LENGTH:

@@ -6,7 +6,8 @@ minute, sound alone, pixels that are not square, HDR, loud and quiet surround
 sound, a download cut short, a movie whose tracks start late, recordings
 joined with their clocks jumping, a header that claims far more than it
 holds, a live recording that states no length, a picture whose sound ends
-early, a path longer than MAX_PATH). Writes
+early, a path longer than MAX_PATH, and the files whose streams change or
+jump midway of the encoder tests' stream_changes.py). Writes
 shapes.txt in the everyday-shapes list's form, "<name>|<seconds>|<what it
 is>" (a name may hold folders, with "/"), so that check_shape_outputs.py
 reads both.
@@ -23,6 +24,7 @@ from clip_pictures import square_picture  # noqa: E402
 sys.path.append(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "external", "encoderproxy",
                              "tests"))
 import odd_sources  # noqa: E402
+import stream_changes  # noqa: E402
 
 out = sys.argv[1]
 os.makedirs(out, exist_ok=True)
@@ -179,6 +181,10 @@ deep = "long_path/" + "/".join(letter * 60 for letter in "abcd")
 os.makedirs(os.path.join(out, deep), exist_ok=True)
 clip(f"{deep}/holiday clip.mp4", 3, "H.264 with AAC whose path is longer than MAX_PATH",
      *picture("320x240", 25, 3), *tone(3), *H264, "-c:a", "aac", "-shortest")
+
+# A sound layout, a picture shape or interlacing that changes midway, pieces
+# encoded one by one and joined, a screen recorder's fragmented MP4.
+listed += [f"{name}|{seconds:g}|{what}" for name, seconds, what in stream_changes.make(out)]
 
 with open(os.path.join(out, "shapes.txt"), "w") as f:
     f.write("\n".join(listed) + "\n")

@@ -3,15 +3,12 @@
 #include <gtest/gtest.h>
 
 extern "C" {
-#include <libavfilter/avfilter.h>
-#include <libavfilter/buffersink.h>
-#include <libavfilter/buffersrc.h>
+#include <libavutil/channel_layout.h>
 #include <libavutil/frame.h>
-#include <libavutil/opt.h>
+#include <libswresample/swresample.h>
 }
 
 #include <cmath>
-#include <string>
 #include <vector>
 
 #include "external/encoderproxy/Downmix.h"
@@ -21,49 +18,36 @@ namespace {
 const int kRate = 48000;
 const int kSamples = 1024;
 
-// Runs one frame whose channels hold the given constant values through the
-// downmix into `to`; the output channels' values, or empty on any failure.
+// Mixes one frame whose channels hold the given constant values into `to`
+// with a resampler set by SetDownmix; the output channels' values, or empty
+// on any failure.
 std::vector<float> Mix(const char* from, const char* to, const std::vector<float>& values)
 {
-    AVChannelLayout in = {}, out = {};
-    if (av_channel_layout_from_string(&in, from) < 0 || av_channel_layout_from_string(&out, to) < 0 ||
-        in.nb_channels != static_cast<int>(values.size()))
-        return {};
-    AVFilterGraph* graph = avfilter_graph_alloc();
-    AVFilterContext *source = nullptr, *mix = nullptr, *sink = nullptr;
-    const std::string sourceArgs = "time_base=1/" + std::to_string(kRate) + ":sample_rate=" + std::to_string(kRate) +
-                                   ":sample_fmt=fltp:channel_layout=" + from;
     std::vector<float> result;
-    AVFrame* frame = av_frame_alloc();
-    if (graph && frame &&
-        avfilter_graph_create_filter(&source, avfilter_get_by_name("abuffer"), "in", sourceArgs.c_str(), nullptr,
-                                     graph) >= 0 &&
-        avfilter_graph_create_filter(&mix, avfilter_get_by_name("aresample"), "mix", DownmixOptions(out).c_str(),
-                                     nullptr, graph) >= 0 &&
-        avfilter_graph_create_filter(&sink, avfilter_get_by_name("abuffersink"), "out", nullptr, nullptr, graph) >= 0 &&
-        avfilter_link(source, 0, mix, 0) >= 0 && avfilter_link(mix, 0, sink, 0) >= 0 &&
-        avfilter_graph_config(graph, nullptr) >= 0) {
-        frame->format = AV_SAMPLE_FMT_FLTP;
-        frame->sample_rate = kRate;
-        frame->nb_samples = kSamples;
-        frame->pts = 0;
-        if (av_channel_layout_copy(&frame->ch_layout, &in) >= 0 && av_frame_get_buffer(frame, 0) >= 0) {
+    SwrContext* mixer = swr_alloc();
+    AVFrame* in = av_frame_alloc();
+    AVFrame* out = av_frame_alloc();
+    if (mixer && in && out && av_channel_layout_from_string(&in->ch_layout, from) >= 0 &&
+        av_channel_layout_from_string(&out->ch_layout, to) >= 0 &&
+        in->ch_layout.nb_channels == static_cast<int>(values.size())) {
+        in->format = out->format = AV_SAMPLE_FMT_FLTP;
+        in->sample_rate = out->sample_rate = kRate;
+        in->nb_samples = kSamples;
+        if (av_frame_get_buffer(in, 0) >= 0 && SetDownmix(mixer) >= 0 && swr_config_frame(mixer, out, in) >= 0 &&
+            swr_init(mixer) >= 0) {
             for (size_t c = 0; c < values.size(); ++c)
                 for (int i = 0; i < kSamples; ++i)
-                    reinterpret_cast<float*>(frame->extended_data[c])[i] = values[c];
-            if (av_buffersrc_add_frame(source, frame) >= 0 && av_buffersrc_add_frame(source, nullptr) >= 0 &&
-                av_buffersink_get_frame(sink, frame) >= 0 && frame->format == AV_SAMPLE_FMT_FLTP &&
-                frame->ch_layout.nb_channels == out.nb_channels && frame->nb_samples > 0) {
+                    reinterpret_cast<float*>(in->extended_data[c])[i] = values[c];
+            if (swr_convert_frame(mixer, out, in) >= 0 && out->nb_samples > 0) {
                 // A sample from the middle of the frame.
-                for (int c = 0; c < out.nb_channels; ++c)
-                    result.push_back(reinterpret_cast<const float*>(frame->extended_data[c])[frame->nb_samples / 2]);
+                for (int c = 0; c < out->ch_layout.nb_channels; ++c)
+                    result.push_back(reinterpret_cast<const float*>(out->extended_data[c])[out->nb_samples / 2]);
             }
         }
     }
-    av_frame_free(&frame);
-    avfilter_graph_free(&graph);
-    av_channel_layout_uninit(&in);
-    av_channel_layout_uninit(&out);
+    av_frame_free(&in);
+    av_frame_free(&out);
+    swr_free(&mixer);
     return result;
 }
 

@@ -724,6 +724,82 @@ TEST_F(Outputs, ASourceEndsWhereItsPicturesAndSoundEndInEveryKindOfOutput)
     }
 }
 
+// Files whose streams change or jump midway; check_outputs.py reads each
+// output as stream_changes.py says.
+TEST_F(Outputs, EverySoundEncoderMixesEachLayoutOfAChangingTrackByItsOwn)
+{
+    const struct {
+        const wchar_t *output, *format, *audio;
+        const wchar_t* rate;
+    } encoders[] = {
+        {L"aac.mp4", L"MP4", L"AAC", L"48000"}, {L"mp3.mp3", L"MP3", L"MP3", L"44100"},
+        {L"ac3.ac3", L"AC3", L"AC3", L"48000"}, {L"mp2.mpg", L"MPEG", L"MP2", L"48000"},
+        {L"wma.wma", L"WMA", L"WMA", L"44100"},
+    };
+    const struct {
+        const wchar_t *clip, *prefix;
+    } clips[] = {{L"sound_stereo_to_51.ts", L"to51_"}, {L"sound_51_to_stereo.ts", L"from51_"}};
+    for (const auto& clip : clips) {
+        for (const auto& k : encoders) {
+            const std::wstring output = std::wstring(clip.prefix) + k.output;
+            SCOPED_TRACE(Narrow(output));
+            Convert c;
+            c.sources = {Clip(clip.clip)};
+            c.output = Output(output);
+            c.format = k.format;
+            c.videoCodec = L"None";
+            c.audioCodec = k.audio;
+            c.sampleRate = k.rate;
+            c.audioBitrate = L"192k";
+            c.channels = L"2";
+            RunToCompletion(c);
+            ExpectOutput("file=" + Narrow(output) + " channels=2 changes=" + Narrow(clip.clip));
+        }
+    }
+}
+
+TEST_F(Outputs, SoundKeepsItsPlaceAcrossJoinsAndInAFragmentedMp4)
+{
+    const ConvertCase cases[] = {
+        {L"joined_mp4.mp4", L"joined_pieces.ts", L"MP4", L"H.264", L"AAC", 320, 240, L"29.97", L"44100", L"2", 0, 0,
+         "changes=joined_pieces.ts"},
+        {L"joined_dvd.vob", L"joined_pieces.ts", L"DVD", L"MPEG-2", L"AC-3", 720, 480, L"29.97", L"48000", L"2", 0, 0,
+         "changes=joined_pieces.ts"},
+        {L"joined_mp3.mp3", L"joined_pieces.ts", L"MP3", L"None", L"MP3", 0, 0, L"25", L"44100", L"2", 0, 0,
+         "changes=joined_pieces.ts"},
+        {L"recording_mp4.mp4", L"screen_recording.mp4", L"MP4", L"H.264", L"AAC", 320, 240, L"29.97", L"44100", L"2", 0,
+         0, "changes=screen_recording.mp4"},
+        {L"recording_dvd.vob", L"screen_recording.mp4", L"DVD", L"MPEG-2", L"AC-3", 720, 480, L"29.97", L"48000", L"2",
+         0, 0, "changes=screen_recording.mp4"},
+        {L"recording_cut_mp4.mp4", L"screen_recording_cut.mp4", L"MP4", L"H.264", L"AAC", 320, 240, L"29.97", L"44100",
+         L"2", 0, 0, "changes=screen_recording_cut.mp4"},
+    };
+    for (const ConvertCase& k : cases) {
+        SCOPED_TRACE(Narrow(k.output));
+        RunToCompletion(k.Command());
+        ExpectOutput("file=" + Narrow(k.output) + " " + k.expect);
+    }
+}
+
+TEST_F(Outputs, APictureThatChangesMidwayShowsEachPartInItsShapeAndWhole)
+{
+    const ConvertCase cases[] = {
+        {L"reshaped_mp4.mp4", L"picture_4x3_to_16x9.ts", L"MP4", L"H.264", L"AAC", 320, 240, L"25", L"44100", L"2", 0,
+         0, "changes=picture_4x3_to_16x9.ts"},
+        {L"reshaped_dvd.vob", L"picture_4x3_to_16x9.ts", L"DVD", L"MPEG-2", L"AC-3", 720, 480, L"29.97", L"48000", L"2",
+         0, 0, "changes=picture_4x3_to_16x9.ts"},
+        {L"interlaced_mp4.mp4", L"picture_progressive_to_interlaced.ts", L"MP4", L"H.264", L"AAC", 320, 240, L"25",
+         L"44100", L"2", 0, 0, "changes=picture_progressive_to_interlaced.ts"},
+        {L"interlaced_dvd.vob", L"picture_progressive_to_interlaced.ts", L"DVD", L"MPEG-2", L"AC-3", 720, 480, L"29.97",
+         L"48000", L"2", 0, 0, "changes=picture_progressive_to_interlaced.ts"},
+    };
+    for (const ConvertCase& k : cases) {
+        SCOPED_TRACE(Narrow(k.output));
+        RunToCompletion(k.Command());
+        ExpectOutput("file=" + Narrow(k.output) + " " + k.expect);
+    }
+}
+
 // ---------------------------------------------------------------- failures
 
 TEST_F(EncoderProxyTest, ATaskThatCannotBeServedFailsWithALogLine)

@@ -51,4 +51,32 @@ TEST(PictureFit, TheShownShapeOfThePictureIsKeptInTheFramesShownShape)
     }
 }
 
+TEST(PictureFit, APictureOfAnotherShapeLaterInTheSourceGetsAFitOfItsOwn)
+{
+    const struct {
+        const char* name;
+        PictureSize asked;
+        double firstAspect;
+        int frameWidth, frameHeight;
+        double frameSar;
+        PictureSize expected;  // 0x0: none asked, the new shape's fit
+    } cases[] = {
+        {"square-pixel fit of 4:3 on a 4:3 frame", {320, 240}, k43, 320, 240, 1.0, {0, 0}},
+        {"square-pixel fit of 4:3 on NTSC DVD", {640, 480}, k43, 720, 480, kNtsc43, {0, 0}},
+        {"shown fit of 4:3 on NTSC DVD", {720, 480}, k43, 720, 480, kNtsc43, {0, 0}},
+        {"shown fit of 16:9 on PAL DVD", {720, 432}, k169, 720, 576, kPal43, {0, 0}},
+        {"a stated 16:9 frame", {540, 480}, k43, 720, 480, kNtsc169, {0, 0}},
+        {"nothing asked", {0, 0}, k43, 720, 576, kPal43, {0, 0}},
+        // The program's own choice of size stays.
+        {"zoom of 16:9 to the whole DVD frame", {720, 480}, k169, 720, 480, kNtsc43, {720, 480}},
+        {"a size of its own", {200, 100}, k43, 320, 240, 1.0, {200, 100}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        PictureSize got = AskedForLaterShape(c.asked, c.firstAspect, c.frameWidth, c.frameHeight, c.frameSar);
+        EXPECT_EQ(c.expected.width, got.width);
+        EXPECT_EQ(c.expected.height, got.height);
+    }
+}
+
 }  // namespace

@@ -30,6 +30,8 @@ The Windows test program lists each output in expected-outputs.txt as
   ends=CLIP        made from the clip CLIP: its picture and its sound each end
                    where the clip's decoded pictures and sound end (the later of
                    the two, counted from the first), within 0.1 s
+  changes=CLIP     made from a clip of stream_changes.py whose streams change
+                   or jump midway: checked as that module says
   pieces=N         the output continues in NAME.part1 .. (N-1 pieces), each a
                    whole number of 2,048-byte packs; they are checked as one file
   sar              the sample aspect ratio ("32:27")
@@ -50,6 +52,7 @@ import sys
 import tempfile
 
 sys.dont_write_bytecode = True  # nothing written into the source tree
+import stream_changes  # noqa: E402
 import tone_mapping  # noqa: E402
 
 folder = sys.argv[1]
@@ -254,6 +257,12 @@ def check(line):
         clipped = full_scale_samples(path)
         if clipped:
             fail(name, f"{clipped} decoded samples are at full scale")
+    if "changes" in fields:
+        clip = os.path.join(folder, "..", "clips", fields["changes"])
+        problems, described = stream_changes.check(path, clip)
+        for problem in problems:
+            fail(name, problem)
+        print(f"{name}: {described}")
     if "ends" in fields:
         source = stream_ends(os.path.join(folder, "..", "clips", fields["ends"]))
         want = max(source.values()) if source else 0.0

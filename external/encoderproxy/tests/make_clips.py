@@ -19,6 +19,7 @@ import xml.etree.ElementTree as ElementTree
 
 sys.dont_write_bytecode = True  # nothing written into the source tree
 import odd_sources  # noqa: E402
+import stream_changes  # noqa: E402
 import tone_mapping  # noqa: E402
 
 out = sys.argv[1]
@@ -171,6 +172,9 @@ ffmpeg(*lavfi("testsrc2=size=320x240:rate=25:duration=6"), *lavfi("sine=frequenc
 ffmpeg("-itsoffset", "1.5", "-i", path("on_time.mp4"), "-c", "copy", path("late_start.mov"))
 os.remove(path("on_time.mp4"))
 
+# Files whose sound layout, picture shape or interlacing changes midway,
+# pieces encoded one by one and joined, a screen recorder's fragmented MP4.
+stream_changes.make(out)
 # Sources whose clock or stated length is not what their frames hold, with
 # the seconds each holds, for the probe's and the conversion's tests:
 # "<name>|<seconds>" in odd-sources.txt.

@@ -1,0 +1,155 @@
+#include "external/encoderproxy/SoundJoin.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <limits>
+
+extern "C" {
+#include <libavutil/mathematics.h>
+#include <libavutil/samplefmt.h>
+}
+
+namespace {
+
+// Adds `count` values of `from` to `to`; integers saturate.
+template <class T, class Wide>
+void AddValues(uint8_t* to, const uint8_t* from, int count)
+{
+    T* out = reinterpret_cast<T*>(to);
+    const T* in = reinterpret_cast<const T*>(from);
+    for (int i = 0; i < count; ++i) {
+        const Wide sum = Wide(out[i]) + Wide(in[i]);
+        out[i] =
+            T(std::min<Wide>(std::max<Wide>(sum, std::numeric_limits<T>::lowest()), std::numeric_limits<T>::max()));
+    }
+}
+
+void AddUnsigned8(uint8_t* to, const uint8_t* from, int count)
+{
+    for (int i = 0; i < count; ++i)
+        to[i] = uint8_t(std::min(std::max(int(to[i]) + int(from[i]) - 128, 0), 255));
+}
+
+}  // namespace
+
+SoundJoin::SoundJoin(AVRational timeBase, int sampleRate, double slackSeconds, double holdSeconds)
+    : m_timeBase(timeBase), m_rate(sampleRate), m_slack(std::llround(slackSeconds * sampleRate)),
+      m_hold(std::llround(holdSeconds * sampleRate))
+{}
+
+SoundJoin::~SoundJoin()
+{
+    for (AVFrame* frame : m_held)
+        av_frame_free(&frame);
+}
+
+int SoundJoin::Add(const AVFrame* frame, std::vector<AVFrame*>* ready)
+{
+    const AVRational samples = {1, m_rate};
+    const int64_t start = frame->pts == AV_NOPTS_VALUE ? m_end : av_rescale_q(frame->pts, m_timeBase, samples);
+    if (!m_started) {
+        m_started = true;
+        m_end = start;
+    }
+    const int64_t overlap = m_end - start;
+    int64_t laid = 0;
+    // An overlap is laid over to its end, over as many frames as it spans.
+    m_laying = overlap > 0 && (m_laying || overlap > m_slack);
+    if (m_laying && overlap <= m_heldSamples &&
+        LayOver(frame, int(std::min<int64_t>(overlap, frame->nb_samples)), overlap))
+        laid = std::min<int64_t>(overlap, frame->nb_samples);
+    if (laid == 0 && (overlap > m_slack || overlap < -m_slack)) {
+        // A gap, or an overlap it cannot lay over: the filters fill or drop
+        // it, and the sound goes on from this frame's place. What is held
+        // lies before that break, out of reach of any later overlap.
+        Flush(ready);
+        m_end = start;
+        m_laying = false;
+    }
+    m_laidOver += laid;
+    if (laid >= frame->nb_samples)
+        return 0;
+    AVFrame* kept = av_frame_alloc();
+    if (!kept)
+        return AVERROR(ENOMEM);
+    int ret = 0;
+    if (laid == 0) {
+        ret = av_frame_ref(kept, frame);
+    } else {
+        // The rest of the frame, from where the held sound ends.
+        kept->format = frame->format;
+        kept->sample_rate = frame->sample_rate;
+        kept->nb_samples = frame->nb_samples - int(laid);
+        ret = av_channel_layout_copy(&kept->ch_layout, &frame->ch_layout);
+        if (ret >= 0)
+            ret = av_frame_get_buffer(kept, 0);
+        if (ret >= 0)
+            ret = av_samples_copy(kept->extended_data, frame->extended_data, 0, int(laid), kept->nb_samples,
+                                  frame->ch_layout.nb_channels, AVSampleFormat(frame->format));
+        if (ret >= 0)
+            ret = av_frame_copy_props(kept, frame);
+        kept->pts = av_rescale_q(m_end, samples, m_timeBase);
+    }
+    if (ret < 0) {
+        av_frame_free(&kept);
+        return ret;
+    }
+    m_end += kept->nb_samples;
+    m_held.push_back(kept);
+    m_heldSamples += kept->nb_samples;
+    // Frames wholly before the last `hold` samples are out of reach.
+    while (!m_held.empty() && m_heldSamples - m_held.front()->nb_samples >= m_hold) {
+        m_heldSamples -= m_held.front()->nb_samples;
+        ready->push_back(m_held.front());
+        m_held.pop_front();
+    }
+    return 0;
+}
+
+void SoundJoin::Flush(std::vector<AVFrame*>* ready)
+{
+    ready->insert(ready->end(), m_held.begin(), m_held.end());
+    m_held.clear();
+    m_heldSamples = 0;
+}
+
+bool SoundJoin::LayOver(const AVFrame* from, int count, int64_t back)
+{
+    const AVSampleFormat format = AVSampleFormat(from->format);
+    const int bytes = av_get_bytes_per_sample(format);
+    const bool planar = av_sample_fmt_is_planar(format);
+    const int channels = from->ch_layout.nb_channels;
+    void (*add)(uint8_t*, const uint8_t*, int) = nullptr;
+    switch (av_get_packed_sample_fmt(format)) {
+    case AV_SAMPLE_FMT_U8: add = AddUnsigned8; break;
+    case AV_SAMPLE_FMT_S16: add = AddValues<int16_t, int32_t>; break;
+    case AV_SAMPLE_FMT_S32: add = AddValues<int32_t, int64_t>; break;
+    case AV_SAMPLE_FMT_FLT: add = AddValues<float, float>; break;
+    case AV_SAMPLE_FMT_DBL: add = AddValues<double, double>; break;
+    default: return false;
+    }
+    // The held frames that the overlap reaches, from the one it starts in.
+    int fromAt = 0;
+    int64_t skip = m_heldSamples - back;  // held samples before the overlap
+    for (AVFrame* held : m_held) {
+        if (count <= 0)
+            break;
+        if (skip >= held->nb_samples) {
+            skip -= held->nb_samples;
+            continue;
+        }
+        if (av_frame_make_writable(held) < 0)
+            return false;
+        const int n = int(std::min<int64_t>(count, held->nb_samples - skip));
+        const int planes = planar ? channels : 1;
+        const int values = planar ? n : n * channels;
+        const int step = bytes * (planar ? 1 : channels);
+        for (int p = 0; p < planes; ++p)
+            add(held->extended_data[p] + skip * step, from->extended_data[p] + int64_t(fromAt) * step, values);
+        fromAt += n;
+        count -= n;
+        skip = 0;
+    }
+    return true;
+}

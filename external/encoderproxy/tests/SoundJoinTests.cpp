@@ -1,0 +1,112 @@
+// Pieces joined one after the other: the overlap of their time stamps (one's
+// encoder padding, the next one's lead-in) is laid over the sound before.
+#include <gtest/gtest.h>
+
+extern "C" {
+#include <libavutil/channel_layout.h>
+#include <libavutil/frame.h>
+}
+
+#include <vector>
+
+#include "external/encoderproxy/SoundJoin.h"
+
+namespace {
+
+const int kRate = 1000;  // one sample a millisecond, one tick of the time base a sample
+const AVRational kTimeBase = {1, kRate};
+
+struct Piece {
+    int start, samples;
+    float value;
+};
+
+// The sound that comes out of a SoundJoin fed the pieces (each in frames of
+// at most 20 samples, so that an overlap spans frames), laid out by its time
+// stamps from sample 0; samples where nothing lies are -1 and samples where
+// two frames lie are -2.
+std::vector<float> Join(const std::vector<Piece>& pieces, AVSampleFormat format, int* laidOver)
+{
+    SoundJoin join(kTimeBase, kRate, 0.02, 0.1);
+    std::vector<AVFrame*> out;
+    for (const Piece& piece : pieces) {
+        for (int at = 0; at < piece.samples; at += 20) {
+            AVFrame* frame = av_frame_alloc();
+            frame->format = format;
+            frame->sample_rate = kRate;
+            frame->nb_samples = std::min(20, piece.samples - at);
+            frame->pts = piece.start + at;
+            av_channel_layout_default(&frame->ch_layout, 2);
+            EXPECT_GE(av_frame_get_buffer(frame, 0), 0);
+            for (int c = 0; c < 2; ++c)
+                for (int i = 0; i < frame->nb_samples; ++i) {
+                    if (format == AV_SAMPLE_FMT_FLTP)
+                        reinterpret_cast<float*>(frame->extended_data[c])[i] = piece.value;
+                    else
+                        reinterpret_cast<int16_t*>(frame->extended_data[0])[i * 2 + c] = int16_t(piece.value * 32767);
+                }
+            EXPECT_EQ(0, join.Add(frame, &out));
+            av_frame_free(&frame);
+        }
+    }
+    join.Flush(&out);
+    *laidOver = int(join.LaidOver());
+    std::vector<float> laid;
+    for (AVFrame* frame : out) {
+        for (int i = 0; i < frame->nb_samples; ++i) {
+            const size_t at = size_t(frame->pts + i);
+            if (laid.size() <= at)
+                laid.resize(at + 1, -1.0f);
+            float value = format == AV_SAMPLE_FMT_FLTP
+                              ? reinterpret_cast<float*>(frame->extended_data[1])[i]
+                              : reinterpret_cast<int16_t*>(frame->extended_data[0])[i * 2 + 1] / 32767.0f;
+            laid[at] = laid[at] == -1.0f ? value : -2.0f;
+        }
+        av_frame_free(&frame);
+    }
+    return laid;
+}
+
+TEST(SoundJoin, AnOverlapAtAJoinIsLaidOverTheSoundBeforeAndNothingIsLost)
+{
+    const struct {
+        const char* name;
+        std::vector<Piece> pieces;
+        int length, laidOver;
+        // Samples and the value each must hold.
+        std::vector<std::pair<int, float>> values;
+    } cases[] = {
+        // The second piece's first 30 samples lie over the first's last 30:
+        // both are there, added, and the rest follows on the time stamps.
+        {"30 ms overlap",
+         {{0, 500, 0.25f}, {470, 500, 0.5f}},
+         970,
+         30,
+         {{0, .25f}, {469, .25f}, {470, .75f}, {499, .75f}, {500, .5f}, {969, .5f}}},
+        {"two joins",
+         {{0, 300, 0.25f}, {260, 300, 0.5f}, {530, 300, 0.125f}},
+         830,
+         70,
+         {{259, .25f}, {260, .75f}, {299, .75f}, {300, .5f}, {529, .5f}, {530, .625f}, {559, .625f}, {560, .125f}}},
+        // Within the slack the frames pass as they are: the filters ride it out.
+        {"10 ms overlap", {{0, 500, 0.25f}, {490, 500, 0.5f}}, 990, 0, {{489, .25f}, {490, -2.0f}, {500, .5f}}},
+        // A gap is the filters' to fill; too large an overlap theirs to drop.
+        {"gap", {{0, 500, 0.25f}, {600, 200, 0.5f}}, 800, 0, {{499, .25f}, {550, -1.0f}, {600, .5f}}},
+        {"200 ms overlap", {{0, 500, 0.25f}, {300, 400, 0.5f}}, 700, 0, {{299, .25f}, {300, -2.0f}}},
+    };
+    for (AVSampleFormat format : {AV_SAMPLE_FMT_FLTP, AV_SAMPLE_FMT_S16}) {
+        for (const auto& k : cases) {
+            SCOPED_TRACE(std::string(k.name) + (format == AV_SAMPLE_FMT_S16 ? ", packed 16-bit" : ", float"));
+            int laidOver = -1;
+            const std::vector<float> laid = Join(k.pieces, format, &laidOver);
+            EXPECT_EQ(k.length, int(laid.size()));
+            EXPECT_EQ(k.laidOver, laidOver);
+            for (const auto& v : k.values) {
+                ASSERT_LT(size_t(v.first), laid.size());
+                EXPECT_NEAR(v.second, laid[size_t(v.first)], 1e-3) << "sample " << v.first;
+            }
+        }
+    }
+}
+
+}  // namespace
