@@ -732,7 +732,11 @@ TEST_F(Editor, TheWatermarkPageShowsAPortraitClipInItsShapeAndItsSlidersReachThe
     EXPECT_TRUE(WaitFor([&] { return Near(PixelAt(panel, ox + pictureWidth / 2, pictureHeight / 2), white, 30); },
                         kRepaintLimitMs, 50))
         << "the picture is not at the picture's corner";
-    EXPECT_TRUE(Near(PixelAt(panel, 3, 3), black, 8)) << "the picture lies on the bar";
+    // Read once the repaint that followed the picture's arrival is over: the
+    // panel draws its bars and picture in turn, not in one stroke.
+    Rgb corner = {};
+    EXPECT_TRUE(WaitFor([&] { return Near(corner = PixelAt(panel, 3, 3), black, 8); }, kRepaintLimitMs, 50))
+        << "the picture lies on the bar: " << corner.r << "," << corner.g << "," << corner.b;
     SaveScreenshot(editor, ShotFolder() + L"editor_watermark_portrait.png");
 
     // A press selects the picture: the page's sliders show its opacity and
