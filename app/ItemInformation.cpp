@@ -33,7 +33,17 @@ CString BuildItemInformation(struCSourceInfo& item, const AVOutputProfile* profi
     CString duration = FormatHMS(static_cast<int>(item.dDuration));
     CString decoded = FormatHMS(static_cast<int>(item.dDecodeLength));
     bool trimmed = std::fabs(item.dDuration - item.dDecodeLength) > 0.1;
-    double size = EstimateOutputSize(item, profile);
+    // A recording that states no length and whose end could not be read in
+    // time (a live capture of gigabytes): its length is unknown, which the
+    // list says, rather than showing a length and a size of nothing.
+    const bool unknownLength = !(item.dDuration > 0);
+    if (unknownLength)
+        duration = decoded = L"--:--:--";
+    CString size;
+    if (unknownLength)
+        size = L"--";
+    else
+        size.Format(L"%.2f", EstimateOutputSize(item, profile));
 
     CString total = Label(kMainTotal, L"Total:");
     CString trimmedLabel = Label(kMainTrimmedDuration, L"Trimmed duration:");
@@ -44,20 +54,20 @@ CString BuildItemInformation(struCSourceInfo& item, const AVOutputProfile* profi
     CString line;
     CString note;
     if (!trimmed) {
-        line.Format(L"%s %s; %s; %s%dx%d; %s%.2fM;", (const wchar_t*)total, (const wchar_t*)duration,
+        line.Format(L"%s %s; %s; %s%dx%d; %s%sM;", (const wchar_t*)total, (const wchar_t*)duration,
                     (const wchar_t*)notTrimmed, (const wchar_t*)sizeLabel, item.nWidth, item.nHeight,
-                    (const wchar_t*)outputLabel, size);
-        note.Format(L"%s %s;\n%s;\n%s%dx%d;\n%s%.2fM;\n%s %d;\n", (const wchar_t*)total, (const wchar_t*)duration,
+                    (const wchar_t*)outputLabel, (const wchar_t*)size);
+        note.Format(L"%s %s;\n%s;\n%s%dx%d;\n%s%sM;\n%s %d;\n", (const wchar_t*)total, (const wchar_t*)duration,
                     (const wchar_t*)notTrimmed, (const wchar_t*)sizeLabel, item.nWidth, item.nHeight,
-                    (const wchar_t*)outputLabel, size, (const wchar_t*)Label(kMainAudioStreams, L"Audio Streams:"),
-                    item.nAudioStreams);
+                    (const wchar_t*)outputLabel, (const wchar_t*)size,
+                    (const wchar_t*)Label(kMainAudioStreams, L"Audio Streams:"), item.nAudioStreams);
     } else {
-        line.Format(L"%s %s; %s %s; %s%dx%d; %s%.2fM;", (const wchar_t*)total, (const wchar_t*)duration,
+        line.Format(L"%s %s; %s %s; %s%dx%d; %s%sM;", (const wchar_t*)total, (const wchar_t*)duration,
                     (const wchar_t*)trimmedLabel, (const wchar_t*)decoded, (const wchar_t*)sizeLabel, item.nWidth,
-                    item.nHeight, (const wchar_t*)outputLabel, size);
-        note.Format(L"%s %s;\n%s%s;\n%s%dx%d;\n%s%.2fM;\n%s %d;\n", (const wchar_t*)total, (const wchar_t*)duration,
+                    item.nHeight, (const wchar_t*)outputLabel, (const wchar_t*)size);
+        note.Format(L"%s %s;\n%s%s;\n%s%dx%d;\n%s%sM;\n%s %d;\n", (const wchar_t*)total, (const wchar_t*)duration,
                     (const wchar_t*)trimmedLabel, (const wchar_t*)decoded, (const wchar_t*)sizeLabel, item.nWidth,
-                    item.nHeight, (const wchar_t*)outputLabel, size,
+                    item.nHeight, (const wchar_t*)outputLabel, (const wchar_t*)size,
                     (const wchar_t*)Label(kMainAudioStreams, L"Audio Streams:"), item.nAudioStreams);
     }
 

@@ -283,6 +283,14 @@ TEST(ItemInformation, OneLineTextAndNoteOfTrimmedAndUntrimmedItems)
               L"Total: 00:01:40; Trimmed duration: 00:01:00; Size:640x480; Output File:2.93M;");
     EXPECT_EQ(std::wstring(item.strMediaInfoNote).find(L"Total: 00:01:40;\nTrimmed duration:00:01:00;\n"), 0u);
 
+    // A length nobody could learn (a live recording that states none, its
+    // end out of reach) is said to be unknown, not a length of nothing.
+    item.dDuration = item.dDecodeLength = 0;
+    EXPECT_EQ(std::wstring(BuildItemInformation(item, profile.get())),
+              L"Total: --:--:--; Not Trimmed; Size:640x480; Output File:--M;");
+    item.dDuration = 100;
+    item.dDecodeLength = 60;
+
     // No profile: an empty text, and the note stays.
     CString note = item.strMediaInfoNote;
     EXPECT_TRUE(BuildItemInformation(item, nullptr).IsEmpty());
