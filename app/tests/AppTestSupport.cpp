@@ -10,6 +10,7 @@
 #include <cstdlib>
 
 #include "core/AVOutputProfileManager.h"
+#include "core/EncoderProxyPool.h"
 #include "core/GDIpInitializer.h"
 #include "core/LanguageFile.h"
 #include "core/Utility.h"
@@ -66,6 +67,15 @@ std::wstring EncoderClipFolder()
 #else
     return std::wstring();  // a test program that was not given them
 #endif
+}
+
+bool UseProgramFoldersEncoders()
+{
+    const std::wstring encoders = EncoderFolder();
+    if (encoders.empty() || GetFileAttributesW((encoders + L"EncoderProxy.exe").c_str()) == INVALID_FILE_ATTRIBUTES)
+        return false;
+    EncoderProxyPool::SetProgramFolder(encoders.c_str());
+    return true;
 }
 
 std::wstring DataFolder()

@@ -21,6 +21,9 @@ std::wstring DataFolder();
 // backslash; empty when unknown (the clips are known to app_tests only).
 std::wstring EncoderFolder();
 std::wstring EncoderClipFolder();
+// Points the encoder pool at the program folder's EncoderProxy.exe; false,
+// changing nothing, when there is none.
+bool UseProgramFoldersEncoders();
 
 // While it lives, the data folder stands in for the program folder: the
 // language files and link.ini are the shipped ones, the language is English.

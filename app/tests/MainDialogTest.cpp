@@ -588,12 +588,10 @@ TEST_F(MainDialog, AStartBeforeTheRunsCompletionIsHandledStartsNothing)
 // by the run's end, the row left converting and a cut file under its name.
 TEST_F(MainDialog, AStopPressedAsATaskIsHandedOutStopsThatTaskToo)
 {
-    const std::wstring encoders = apptest::EncoderFolder();
     const std::wstring clips = apptest::EncoderClipFolder();
-    if (encoders.empty() || GetFileAttributesW((encoders + L"EncoderProxy.exe").c_str()) == INVALID_FILE_ATTRIBUTES)
+    if (!apptest::UseProgramFoldersEncoders())
         GTEST_SKIP() << "no EncoderProxy.exe in the program folder";
     ASSERT_FALSE(clips.empty());
-    EncoderProxyPool::SetProgramFolder(encoders.c_str());
     EncoderProxyPool::SetHandOutHook([](EncoderProxyPool*, EncoderProxyClient*) { g_AppSettings.bStopRequested = 1; });
     const std::wstring output = folder + L"\\out\\";
     for (const wchar_t* name : {L"long.mp4", L"h264_aac.mp4"}) {
@@ -643,12 +641,10 @@ HWND g_pausingWindow = NULL;
 // being failed while its encoder is still starting.
 TEST_F(MainDialog, TheNextItemWaitsForAReplacementEncoderThatIsStillStarting)
 {
-    const std::wstring encoders = apptest::EncoderFolder();
     const std::wstring clips = apptest::EncoderClipFolder();
-    if (encoders.empty() || GetFileAttributesW((encoders + L"EncoderProxy.exe").c_str()) == INVALID_FILE_ATTRIBUTES)
+    if (!apptest::UseProgramFoldersEncoders())
         GTEST_SKIP() << "no EncoderProxy.exe in the program folder";
     ASSERT_FALSE(clips.empty());
-    EncoderProxyPool::SetProgramFolder(encoders.c_str());
     const ConversionTiming saved = CMovaltoDlg::RunTiming();
     // A grace far shorter than any start of a process.
     CMovaltoDlg::RunTiming() = ConversionTiming{10, 20, 100, 10, 1};
@@ -672,12 +668,10 @@ TEST_F(MainDialog, TheNextItemWaitsForAReplacementEncoderThatIsStillStarting)
 // waiting for Pause to be pressed again.
 TEST_F(MainDialog, APauseWhoseHandOutIsRefusedDoesNotHoldTheRun)
 {
-    const std::wstring encoders = apptest::EncoderFolder();
     const std::wstring clips = apptest::EncoderClipFolder();
-    if (encoders.empty() || GetFileAttributesW((encoders + L"EncoderProxy.exe").c_str()) == INVALID_FILE_ATTRIBUTES)
+    if (!apptest::UseProgramFoldersEncoders())
         GTEST_SKIP() << "no EncoderProxy.exe in the program folder";
     ASSERT_FALSE(clips.empty());
-    EncoderProxyPool::SetProgramFolder(encoders.c_str());
     g_pausingWindow = window;
     EncoderProxyPool::SetHandOutHook([](EncoderProxyPool*, EncoderProxyClient* client) {
         static LONG handOuts = 0;

@@ -180,10 +180,8 @@ TEST_F(PreviewPlayer, AnAudioListWithoutSelectionKeepsTheItemsStream)
 
 TEST_F(PreviewPlayer, AFailedPreviewDuringARunEndsOnlyThePreviewsProcess)
 {
-    const std::wstring encoders = apptest::EncoderFolder();
-    if (encoders.empty() || GetFileAttributesW((encoders + L"EncoderProxy.exe").c_str()) == INVALID_FILE_ATTRIBUTES)
+    if (!apptest::UseProgramFoldersEncoders())
         GTEST_SKIP() << "no EncoderProxy.exe in the program folder";
-    EncoderProxyPool::SetProgramFolder(encoders.c_str());
     EncoderProxyPool& pool = dialog->GetEncoderPool();
     ASSERT_TRUE(pool.StartEncoderProxies(3));
     g_AppSettings.bConverting = true;

@@ -72,7 +72,7 @@ TEST_F(AddFiles, DroppedAndOpenedClipsAreListedWithTheirInformation)
     PostMessageW(open, WM_COMMAND, IDOK, 0);
     ASSERT_TRUE(WaitFor([&] { return RowCount(main) == 4; }, kAddLimitMs)) << RowCount(main) << " rows";
     EXPECT_EQ(CellText(main, 1, 3), L"clip_one.mp4");
-    EXPECT_EQ(CellText(main, 3, 3), L"clip_one_0" + ext);
+    EXPECT_EQ(CellText(main, 3, 3), L"clip_one (2)" + ext);
 
     // Not a video: the notice, and no row.
     DropFiles(main, {clips + L"notes.mp4"});
@@ -101,7 +101,7 @@ TEST_F(AddFiles, DroppedAndOpenedClipsAreListedWithTheirInformation)
     ClickRow(main, 2);
     SendCommand(main, 1002);
     EXPECT_EQ(Inputs(main), (Names{L"clip_two.avi", L"clip_one.mp4", L"clip_one.mp4"}));
-    EXPECT_EQ(CellText(main, 3, 2), L"clip_one_0" + ext);
+    EXPECT_EQ(CellText(main, 3, 2), L"clip_one (2)" + ext);
 
     SaveScreenshot(main, ShotFolder() + L"addfiles_main_window.png");
 

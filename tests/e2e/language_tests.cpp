@@ -49,22 +49,28 @@ struct Walked {
 };
 
 // A window whose centre is more than 2 pixels from its owner's, or from the
-// work area's when it has none: its place was left to chance.
+// work area's when it has none: its place was left to chance. A window
+// centred on an owner near the screen's edge is kept inside the work area, as
+// centring does, so that is where it is looked for.
 void CheckCentred(HWND window, const std::string& name, std::vector<std::string>& offCentre)
 {
     RECT self{}, around{};
     GetWindowRect(window, &self);
+    MONITORINFO monitor{};
+    monitor.cbSize = sizeof monitor;
+    GetMonitorInfoW(MonitorFromWindow(window, MONITOR_DEFAULTTONEAREST), &monitor);
+    const RECT work = monitor.rcWork;
     HWND owner = GetWindow(window, GW_OWNER);
-    if (owner != nullptr) {
+    if (owner != nullptr)
         GetWindowRect(owner, &around);
-    } else {
-        MONITORINFO monitor{};
-        monitor.cbSize = sizeof monitor;
-        GetMonitorInfoW(MonitorFromWindow(window, MONITOR_DEFAULTTONEAREST), &monitor);
-        around = monitor.rcWork;
-    }
-    const int dx = (self.left + self.right) / 2 - (around.left + around.right) / 2;
-    const int dy = (self.top + self.bottom) / 2 - (around.top + around.bottom) / 2;
+    else
+        around = work;
+    const int width = self.right - self.left, height = self.bottom - self.top;
+    const int left =
+        std::max<int>(work.left, std::min<int>((around.left + around.right - width) / 2, work.right - width));
+    const int top =
+        std::max<int>(work.top, std::min<int>((around.top + around.bottom - height) / 2, work.bottom - height));
+    const int dx = self.left - left, dy = self.top - top;
     if (std::abs(dx) > 2 || std::abs(dy) > 2)
         offCentre.push_back(name + " is " + std::to_string(dx) + "," + std::to_string(dy) + " off the centre of " +
                             (owner != nullptr ? "its owner" : "the screen"));
