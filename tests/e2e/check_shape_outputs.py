@@ -51,7 +51,6 @@ import re
 import subprocess
 import sys
 import tempfile
-from array import array
 
 sys.dont_write_bytecode = True  # nothing written into the source tree
 from output_lists import read_list, unix_path  # noqa: E402
@@ -279,44 +278,18 @@ def check_fields(path, info, seek=None, first_frame=None):
     return None
 
 
-def tone_level(samples, rate, freq):
-    """Amplitude of a sine of `freq` in the samples (Goertzel)."""
-    n = len(samples)
-    k = 2 * math.cos(2 * math.pi * freq / rate)
-    s1 = s2 = 0.0
-    for x in samples:
-        s1, s2 = x + k * s1 - s2, s1
-    power = s1 * s1 + s2 * s2 - k * s1 * s2
-    return 2 * math.sqrt(max(power, 0.0)) / n
-
-
-def decoded_sound(path, start=0.0, length=None, downmix=False):
-    """The first sound stream from `start` for `length` seconds (to its end
-    when None) as 16-bit samples: (channels as lists of floats, rate).
-    `downmix`: through ffmpeg's own mix into two channels."""
-    audio = [s for s in probe(path)["streams"] if s["codec_type"] == "audio"][0]
-    rate, channels = int(audio["sample_rate"]), 2 if downmix else int(audio["channels"])
-    args = ["ffmpeg", "-v", "error", "-ss", str(start), "-i", path, "-map", "0:a:0"]
-    args += ["-t", str(length)] if length is not None else []
-    args += ["-ac", "2"] if downmix else []
-    data = run(args + ["-f", "s16le", "-acodec", "pcm_s16le", "-"], binary=True)
-    values = array("h")
-    values.frombytes(data[: len(data) // 2 * 2])
-    return [[v / 32768.0 for v in values[c::channels]] for c in range(channels)], rate
-
-
 def check_downmix(path, source):
     """The output's left channel against ffmpeg's own downmix of the source
     (into 16-bit PCM, which is scaled so that no sample can pass full scale):
     each tone of the source within 1 dB of its level there, one second from
     1 s in, and no decoded sample at full scale. (problems, description)."""
-    reference, rate = decoded_sound(source, 1.0, 1.0, downmix=True)
-    sound, out_rate = decoded_sound(path)
+    reference, rate = stream_changes.decoded_sound(source, 1.0, 1.0, downmix=True)
+    sound, out_rate = stream_changes.decoded_sound(path)
     left = sound[0][out_rate: 2 * out_rate]
     worst = 0.0
     for freq in DOWNMIX_TONES[os.path.basename(source)]:
-        want = tone_level(reference[0], rate, freq)
-        db = 20 * math.log10(max(tone_level(left, out_rate, freq), 1e-9) / max(want, 1e-9))
+        want = stream_changes.tone_level(reference[0], rate, freq)
+        db = 20 * math.log10(max(stream_changes.tone_level(left, out_rate, freq), 1e-9) / max(want, 1e-9))
         worst = db if abs(db) > abs(worst) else worst
     peak = max((abs(v) for channel in sound for v in channel), default=0.0)
     clipped = sum(1 for channel in sound for v in channel if v >= 32767 / 32768 or v <= -1.0)

@@ -669,21 +669,8 @@ TEST_F(Outputs, EverySoundEncoderMixesSurroundDownAlikeAndBelowFullScale)
         const wchar_t *clip, *prefix;
     } clips[] = {{L"surround51.mkv", L"mix51_"}, {L"loud71.mkv", L"mix71_"}};
     for (const auto& clip : clips) {
-        for (const auto& k : cases) {
-            const std::wstring output = std::wstring(clip.prefix) + k.output;
-            SCOPED_TRACE(Narrow(output));
-            Convert c;
-            c.sources = {Clip(clip.clip)};
-            c.output = Output(output);
-            c.format = k.format;
-            c.videoCodec = L"None";
-            c.audioCodec = k.audio;
-            c.sampleRate = k.rate;
-            c.audioBitrate = L"192k";
-            c.channels = L"2";
-            RunToCompletion(c);
-            ExpectOutput("file=" + Narrow(output) + " channels=2 downmix=" + Narrow(clip.clip));
-        }
+        for (const auto& k : cases)
+            SoundToStereo(clip.clip, std::wstring(clip.prefix) + k.output, k.format, k.audio, k.rate, "downmix");
     }
 }
 
@@ -740,21 +727,8 @@ TEST_F(Outputs, EverySoundEncoderMixesEachLayoutOfAChangingTrackByItsOwn)
         const wchar_t *clip, *prefix;
     } clips[] = {{L"sound_stereo_to_51.ts", L"to51_"}, {L"sound_51_to_stereo.ts", L"from51_"}};
     for (const auto& clip : clips) {
-        for (const auto& k : encoders) {
-            const std::wstring output = std::wstring(clip.prefix) + k.output;
-            SCOPED_TRACE(Narrow(output));
-            Convert c;
-            c.sources = {Clip(clip.clip)};
-            c.output = Output(output);
-            c.format = k.format;
-            c.videoCodec = L"None";
-            c.audioCodec = k.audio;
-            c.sampleRate = k.rate;
-            c.audioBitrate = L"192k";
-            c.channels = L"2";
-            RunToCompletion(c);
-            ExpectOutput("file=" + Narrow(output) + " channels=2 changes=" + Narrow(clip.clip));
-        }
+        for (const auto& k : encoders)
+            SoundToStereo(clip.clip, std::wstring(clip.prefix) + k.output, k.format, k.audio, k.rate, "changes");
     }
 }
 

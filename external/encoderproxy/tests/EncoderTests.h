@@ -232,6 +232,25 @@ protected:
             EXPECT_EQ(FileSize(f.path), f.bytes) << Narrow(f.path);
         }
     }
+
+    // The clip's sound alone converted to stereo by one sound encoder, and
+    // listed for check_outputs.py with `check` for the clip.
+    void SoundToStereo(const wchar_t* clip, const std::wstring& output, const wchar_t* format, const wchar_t* audio,
+                       const wchar_t* rate, const std::string& check)
+    {
+        SCOPED_TRACE(Narrow(output));
+        Convert c;
+        c.sources = {Clip(clip)};
+        c.output = Output(output);
+        c.format = format;
+        c.videoCodec = L"None";
+        c.audioCodec = audio;
+        c.sampleRate = rate;
+        c.audioBitrate = L"192k";
+        c.channels = L"2";
+        RunToCompletion(c);
+        ExpectOutput("file=" + Narrow(output) + " channels=2 " + check + "=" + Narrow(clip));
+    }
 };
 
 // The common conversion: one source to an MP4 of H.264 and AAC.
