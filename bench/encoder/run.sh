@@ -69,9 +69,10 @@ goal=1.0
 
 # HandBrakeCLI with the same x264 preset, scaler size, frame rate and sound,
 # no crop, no filters but the same change of matrix (its own colour filter);
-# its average bit rate (kbit/s) is the one setting chosen so that its SSIM
-# comes within 0.001 of ours (HANDBRAKE_VB overrides).
+# its average bit rate (kbit/s) is the one setting, searched for from 1,500
+# so that its SSIM comes within 0.001 of ours (HANDBRAKE_VB sets it instead).
 handbrake_vb=${HANDBRAKE_VB:-1500}
+HANDBRAKE_VB_GIVEN=${HANDBRAKE_VB:-}
 handbrake_job() {
     echo "HandBrakeCLI -i '$1' -o '$2' -f av_mp4 -e x264 --encoder-preset veryfast -b $handbrake_vb \
 -x threads=$threads -w 854 -l 480 --non-anamorphic --crop 0:0:0:0 -r 25 --cfr --no-comb-detect --no-deinterlace \
@@ -118,11 +119,35 @@ if [ "$clips" -eq 1 ]; then
     ffmpeg_ssim=$(ssim "$work/out/ffmpeg0.mp4" "$clip")
     echo "SSIM against the source: EncoderProxy $ours_ssim, ffmpeg $ffmpeg_ssim"
     if command -v HandBrakeCLI >/dev/null 2>&1; then
-        handbrake=$(handbrake_job "$clip" "$work/out/handbrake0.mp4")
-        sh -c "$handbrake"
-        handbrake_ssim=$(ssim "$work/out/handbrake0.mp4" "$clip")
-        echo "SSIM against the source: HandBrakeCLI $handbrake_ssim (-b $handbrake_vb), difference to ours" \
-            "$(awk -v a="$handbrake_ssim" -v b="$ours_ssim" 'BEGIN { printf "%+.4f", a - b }')"
+        # The rate is searched for unless given: halving the step each time
+        # the SSIM crosses ours, at most eight tries.
+        tries=0
+        step=300
+        last=""
+        while :; do
+            handbrake=$(handbrake_job "$clip" "$work/out/handbrake0.mp4")
+            sh -c "$handbrake"
+            handbrake_ssim=$(ssim "$work/out/handbrake0.mp4" "$clip")
+            difference=$(awk -v a="$handbrake_ssim" -v b="$ours_ssim" 'BEGIN { printf "%+.4f", a - b }')
+            echo "SSIM against the source: HandBrakeCLI $handbrake_ssim (-b $handbrake_vb), difference to ours" \
+                "$difference"
+            tries=$((tries + 1))
+            [ -n "${HANDBRAKE_VB_GIVEN:-}" ] && break
+            side=$(awk -v d="$difference" 'BEGIN { print (d > 0.001) ? "above" : (d < -0.001) ? "below" : "equal" }')
+            [ "$side" = equal ] && break
+            if [ "$tries" -ge 8 ]; then
+                echo "bench: HandBrakeCLI's SSIM did not come within 0.001 of ours; compared at -b $handbrake_vb"
+                break
+            fi
+            [ -n "$last" ] && [ "$last" != "$side" ] && step=$((step / 2))
+            [ "$step" -lt 10 ] && step=10
+            last=$side
+            if [ "$side" = above ]; then
+                handbrake_vb=$((handbrake_vb - step))
+            else
+                handbrake_vb=$((handbrake_vb + step))
+            fi
+        done
     else
         echo "bench: HandBrakeCLI is not installed (apt-get install handbrake-cli): the comparison with it is skipped"
     fi

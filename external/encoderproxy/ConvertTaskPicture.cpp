@@ -157,9 +157,10 @@ bool ConvertTask::BuildVideoGraph(Part& part, const AVFrame* first, std::string*
         int pw = EvenDown(picture.width), ph = EvenDown(picture.height);
         const PictureColours colours = SourceColours(TaggedColours(first, st->codecpar), first->width, first->height,
                                                      AVPixelFormat(first->format));
-        const ColourFilter scaler = ScalerFilter(colours, AVPixelFormat(first->format), sw, sh, s.colours, pw, ph);
-        if (!chain.Append(scaler.name, scaler.args))
-            return false;
+        for (const ColourFilter& scaler :
+             ScalerFilters(colours, AVPixelFormat(first->format), sw, sh, s.colours, pw, ph))
+            if (!chain.Append(scaler.name, scaler.args))
+                return false;
         if (pw > ow || ph > oh) {
             pw = std::min(pw, ow);
             ph = std::min(ph, oh);

@@ -75,12 +75,60 @@ const char* RangeName(AVColorRange range)
 
 // A change of YUV matrix (and perhaps range) alone. The scale filter makes it
 // through an RGB copy of every picture at full size, which costs as much
-// again as the scaling; zscale makes it in its scaling pass.
+// again as the scaling; the colorspace filter makes it on the scaled planes
+// in fixed point, and zscale in its scaling pass (in floating point).
 bool MatrixChangedInScaler(const PictureColours& source, const PictureColours& output)
 {
     return !IsHdr(source) && !WideGamut(source.primaries) && !SameMatrix(source.matrix, output.matrix) &&
            source.matrix != AVCOL_SPC_RGB && output.matrix != AVCOL_SPC_RGB && ScalerMatrix(source.matrix) &&
            ScalerMatrix(output.matrix);
+}
+
+// The colorspace filter changes the matrix straight from YUV to YUV when the
+// primaries and transfer stay, but it still asks for both by a name it knows,
+// and takes only the planar YUV formats below (any other would be converted
+// on the way in).
+bool ColourspaceTakes(const PictureColours& source, AVPixelFormat format)
+{
+    switch (source.primaries) {
+    case AVCOL_PRI_BT709:
+    case AVCOL_PRI_BT470M:
+    case AVCOL_PRI_BT470BG:
+    case AVCOL_PRI_SMPTE170M:
+    case AVCOL_PRI_SMPTE240M:
+    case AVCOL_PRI_FILM: break;
+    default: return false;
+    }
+    switch (source.transfer) {
+    case AVCOL_TRC_BT709:
+    case AVCOL_TRC_GAMMA22:
+    case AVCOL_TRC_GAMMA28:
+    case AVCOL_TRC_SMPTE170M:
+    case AVCOL_TRC_SMPTE240M:
+    case AVCOL_TRC_IEC61966_2_1:
+    case AVCOL_TRC_IEC61966_2_4: break;
+    default: return false;
+    }
+    switch (source.matrix) {
+    case AVCOL_SPC_BT709:
+    case AVCOL_SPC_FCC:
+    case AVCOL_SPC_BT470BG:
+    case AVCOL_SPC_SMPTE170M:
+    case AVCOL_SPC_SMPTE240M: break;
+    default: return false;
+    }
+    switch (format) {
+    case AV_PIX_FMT_YUV420P:
+    case AV_PIX_FMT_YUV422P:
+    case AV_PIX_FMT_YUV444P:
+    case AV_PIX_FMT_YUV420P10:
+    case AV_PIX_FMT_YUV422P10:
+    case AV_PIX_FMT_YUV444P10:
+    case AV_PIX_FMT_YUV420P12:
+    case AV_PIX_FMT_YUV422P12:
+    case AV_PIX_FMT_YUV444P12: return true;
+    default: return false;
+    }
 }
 
 // zscale takes planar YUV pictures whose sides its chroma planes divide (an
@@ -182,17 +230,32 @@ std::string ScalerColourArgs(const PictureColours& source, const PictureColours&
     return args;
 }
 
-ColourFilter ScalerFilter(const PictureColours& source, AVPixelFormat sourceFormat, int sourceWidth, int sourceHeight,
-                          const PictureColours& output, int width, int height)
+std::vector<ColourFilter> ScalerFilters(const PictureColours& source, AVPixelFormat sourceFormat, int sourceWidth,
+                                        int sourceHeight, const PictureColours& output, int width, int height)
 {
     const std::string size = "w=" + std::to_string(width) + ":h=" + std::to_string(height);
-    // The scale filter's bicubic curve (B 0, C 0.6): zimg's own is softer,
-    // and an SD output would lose detail that the other outputs keep.
-    if (MatrixChangedInScaler(source, output) && ZscaleTakes(sourceFormat, sourceWidth, sourceHeight))
-        return {"zscale", size + ":filter=bicubic:param_a=0:param_b=0.6:min=" + std::to_string(source.matrix) +
-                              ":m=" + std::to_string(output.matrix) + ":rin=" + RangeName(source.range) +
-                              ":r=" + RangeName(output.range)};
-    return {"scale", size + ":flags=bicubic" + ScalerColourArgs(source, output)};
+    if (MatrixChangedInScaler(source, output)) {
+        // Scaled first, so the matrix is changed on the smaller picture of an
+        // SD output; the sides asked for are even, which the subsampled
+        // planes need.
+        if (ColourspaceTakes(source, sourceFormat) && width % 2 == 0 && height % 2 == 0) {
+            const std::string p = std::to_string(source.primaries), t = std::to_string(source.transfer);
+            const char* inRange = source.range == AVCOL_RANGE_JPEG ? "pc" : "tv";
+            const char* outRange = output.range == AVCOL_RANGE_JPEG ? "pc" : "tv";
+            return {{"scale", size + ":flags=bicubic"},
+                    {"colorspace", "ispace=" + std::to_string(source.matrix) + ":space=" +
+                                       std::to_string(output.matrix) + ":irange=" + inRange + ":range=" + outRange +
+                                       ":iprimaries=" + p + ":primaries=" + p + ":itrc=" + t + ":trc=" + t}};
+        }
+        // The scale filter's bicubic curve (B 0, C 0.6): zimg's own is
+        // softer, and an SD output would lose detail that the other outputs
+        // keep.
+        if (ZscaleTakes(sourceFormat, sourceWidth, sourceHeight))
+            return {{"zscale", size + ":filter=bicubic:param_a=0:param_b=0.6:min=" + std::to_string(source.matrix) +
+                                   ":m=" + std::to_string(output.matrix) + ":rin=" + RangeName(source.range) +
+                                   ":r=" + RangeName(output.range)}};
+    }
+    return {{"scale", size + ":flags=bicubic" + ScalerColourArgs(source, output)}};
 }
 
 std::vector<ColourFilter> ColourFilters(const PictureColours& source, const PictureColours& output,

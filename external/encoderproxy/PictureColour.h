@@ -53,13 +53,13 @@ struct ColourFilter {
 // matrix and range on the way, where no other filter converts colours.
 std::string ScalerColourArgs(const PictureColours& source, const PictureColours& output);
 
-// The filter that scales a source's sourceWidth x sourceHeight pictures in
+// The filters that scale a source's sourceWidth x sourceHeight pictures in
 // sourceFormat to width x height (bicubic): the scale filter, converting the
-// matrix and range where ScalerColourArgs says, or zscale where the matrix
-// changes between two YUV ones, which it does in its scaling pass for a
-// fraction of the scale filter's cost.
-ColourFilter ScalerFilter(const PictureColours& source, AVPixelFormat sourceFormat, int sourceWidth, int sourceHeight,
-                          const PictureColours& output, int width, int height);
+// matrix and range where ScalerColourArgs says; where the matrix changes
+// between two YUV ones, the scale filter then the colorspace filter, or
+// zscale, which make the change for a fraction of the scale filter's cost.
+std::vector<ColourFilter> ScalerFilters(const PictureColours& source, AVPixelFormat sourceFormat, int sourceWidth,
+                                        int sourceHeight, const PictureColours& output, int width, int height);
 
 // The filters, after the scaler, that take its pictures from the source's
 // colours to the output's (none when the scaler's options do it): linear

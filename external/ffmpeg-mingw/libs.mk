@@ -156,7 +156,7 @@ FFMPEG_MUXERS := mp4 psp ipod avi asf mov matroska flv tgp tg2 mpeg1system mpeg1
 # that libavfilter itself inserts to convert between formats (scale, aresample).
 FFMPEG_FILTERS := trim atrim setpts asetpts yadif crop transpose hflip vflip \
   scale pad setsar subtitles fps color overlay format aresample volume anullsrc aformat apad \
-  zscale tonemap
+  zscale tonemap colorspace
 comma := ,
 space := $(empty) $(empty)
 list = $(subst $(space),$(comma),$(strip $(1)))

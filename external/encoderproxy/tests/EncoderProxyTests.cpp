@@ -424,8 +424,8 @@ TEST_F(Outputs, HdrBecomesSdrTaggedWithWhatItHolds)
         {L"hdr_hlg_sdr.mp4", L"hdr_hlg.mp4", 640, 360, "colours=bt709/bt709/smpte170m/tv tonemap=hdr_hlg.mp4"},
         {L"hdr_pq_hd.mp4", L"hdr_pq.mp4", 1280, 720, "colours=bt709/bt709/bt709/tv"},
         {L"sdr_tags.mp4", L"h264_aac.mp4", 320, 240, "colours=smpte170m/smpte170m/smpte170m/tv"},
-        // The matrix changed in the scaling pass.
-        {L"hd_made_sd.mp4", L"hd_bt709.mp4", 640, 360, "colours=bt709/bt709/smpte170m/tv"},
+        // The matrix changed after the scaling: the colour stays what it was.
+        {L"hd_made_sd.mp4", L"hd_bt709.mp4", 640, 360, "colours=bt709/bt709/smpte170m/tv colour=200,60,40"},
     };
     for (const auto& k : cases) {
         SCOPED_TRACE(Narrow(k.output));

@@ -109,12 +109,16 @@ TEST(PictureColour, EachSourceBecomesAnSdrOutputTaggedWithWhatItHolds)
     }
 }
 
-// The scaler: zscale where the matrix changes between two YUV ones, in its
-// one pass (the scale filter would go through RGB at full size); the scale
-// filter with its colour options otherwise, and for pictures zscale refuses.
+// The scaler: where the matrix changes between two YUV ones, the scale filter
+// then the colorspace filter on the scaled planes, or zscale in its one pass
+// for what the colorspace filter does not take (the scale filter would go
+// through RGB at full size); the scale filter with its colour options
+// otherwise, and for pictures neither takes.
 TEST(PictureColour, TheScalerChangesTheYuvMatrixInItsOwnPass)
 {
     const PictureColours hd709 = Tags(AVCOL_PRI_BT709, AVCOL_TRC_BT709, AVCOL_SPC_BT709, AVCOL_RANGE_MPEG);
+    const PictureColours hdLog = Tags(AVCOL_PRI_BT709, AVCOL_TRC_LOG, AVCOL_SPC_BT709, AVCOL_RANGE_MPEG);
+    const std::string hdToSd = "colorspace=ispace=1:space=6:irange=tv:range=tv:iprimaries=1:primaries=1:itrc=1:trc=1";
     const struct {
         const char* name;
         PictureColours tagged;
@@ -122,22 +126,29 @@ TEST(PictureColour, TheScalerChangesTheYuvMatrixInItsOwnPass)
         int sourceWidth, sourceHeight;
         int width, height;
         AVPixelFormat format;
-        const char* expected;
+        std::string expected;
     } cases[] = {
         {"HD made SD", kUntagged, AV_PIX_FMT_YUV420P, 1920, 1080, 854, 480, AV_PIX_FMT_YUV420P,
-         "zscale=w=854:h=480:filter=bicubic:param_a=0:param_b=0.6:min=1:m=6:rin=limited:r=limited"},
+         "scale=w=854:h=480:flags=bicubic," + hdToSd},
         {"HD made a PAL DVD", hd709, AV_PIX_FMT_YUV420P, 1920, 1080, 720, 576, AV_PIX_FMT_YUV420P,
-         "zscale=w=720:h=576:filter=bicubic:param_a=0:param_b=0.6:min=1:m=5:rin=limited:r=limited"},
+         "scale=w=720:h=576:flags=bicubic,"
+         "colorspace=ispace=1:space=5:irange=tv:range=tv:iprimaries=1:primaries=1:itrc=1:trc=1"},
+        {"SD made HD", kUntagged, AV_PIX_FMT_YUV420P, 720, 480, 1920, 1080, AV_PIX_FMT_YUV420P,
+         "scale=w=1920:h=1080:flags=bicubic,"
+         "colorspace=ispace=6:space=1:irange=tv:range=tv:iprimaries=6:primaries=6:itrc=6:trc=6"},
+        {"HD cropped to odd sides made SD", kUntagged, AV_PIX_FMT_YUV420P, 1917, 1079, 854, 480, AV_PIX_FMT_YUV420P,
+         "scale=w=854:h=480:flags=bicubic," + hdToSd},
+        {"HD 4:2:2 with an odd width made SD", kUntagged, AV_PIX_FMT_YUV422P10, 1281, 720, 640, 360, AV_PIX_FMT_YUV420P,
+         "scale=w=640:h=360:flags=bicubic," + hdToSd},
         {"full-range HD phone picture made an SD JPEG", hd709, AV_PIX_FMT_YUVJ420P, 1920, 1080, 640, 480,
          AV_PIX_FMT_YUVJ420P, "zscale=w=640:h=480:filter=bicubic:param_a=0:param_b=0.6:min=1:m=6:rin=full:r=full"},
-        {"SD made HD", kUntagged, AV_PIX_FMT_YUV420P, 720, 480, 1920, 1080, AV_PIX_FMT_YUV420P,
-         "zscale=w=1920:h=1080:filter=bicubic:param_a=0:param_b=0.6:min=6:m=1:rin=limited:r=limited"},
-        {"HD cropped to odd sides made SD", kUntagged, AV_PIX_FMT_YUV420P, 1917, 1079, 854, 480, AV_PIX_FMT_YUV420P,
-         "scale=w=854:h=480:flags=bicubic:in_color_matrix=bt709:out_color_matrix=smpte170m:in_range=tv:out_range=tv"},
-        {"HD 4:2:2 with an odd width made SD", kUntagged, AV_PIX_FMT_YUV422P10, 1281, 720, 640, 360, AV_PIX_FMT_YUV420P,
+        {"HD with a transfer the colorspace filter does not know made SD", hdLog, AV_PIX_FMT_YUV420P, 1920, 1080, 854,
+         480, AV_PIX_FMT_YUV420P,
+         "zscale=w=854:h=480:filter=bicubic:param_a=0:param_b=0.6:min=1:m=6:rin=limited:r=limited"},
+        {"HD made SD of an odd width", kUntagged, AV_PIX_FMT_YUV420P, 1920, 1080, 853, 480, AV_PIX_FMT_YUV420P,
+         "zscale=w=853:h=480:filter=bicubic:param_a=0:param_b=0.6:min=1:m=6:rin=limited:r=limited"},
+        {"odd-sized NV12 made SD", kUntagged, AV_PIX_FMT_NV12, 1281, 721, 640, 360, AV_PIX_FMT_YUV420P,
          "scale=w=640:h=360:flags=bicubic:in_color_matrix=bt709:out_color_matrix=smpte170m:in_range=tv:out_range=tv"},
-        {"HD 4:4:4 with odd sides made SD", kUntagged, AV_PIX_FMT_YUV444P, 1281, 721, 640, 360, AV_PIX_FMT_YUV420P,
-         "zscale=w=640:h=360:filter=bicubic:param_a=0:param_b=0.6:min=1:m=6:rin=limited:r=limited"},
         {"HD kept HD", kUntagged, AV_PIX_FMT_YUV420P, 1920, 1080, 1280, 720, AV_PIX_FMT_YUV420P,
          "scale=w=1280:h=720:flags=bicubic"},
         {"full-range HD phone picture kept HD", hd709, AV_PIX_FMT_YUVJ420P, 1920, 1080, 1280, 720, AV_PIX_FMT_YUV420P,
@@ -152,9 +163,11 @@ TEST(PictureColour, TheScalerChangesTheYuvMatrixInItsOwnPass)
         SCOPED_TRACE(c.name);
         const PictureColours source = SourceColours(c.tagged, c.sourceWidth, c.sourceHeight, c.sourceFormat);
         const PictureColours out = OutputColours(source, c.width, c.height, c.format);
-        const ColourFilter scaler =
-            ScalerFilter(source, c.sourceFormat, c.sourceWidth, c.sourceHeight, out, c.width, c.height);
-        EXPECT_EQ(c.expected, std::string(scaler.name) + "=" + scaler.args);
+        std::string filters;
+        for (const ColourFilter& f :
+             ScalerFilters(source, c.sourceFormat, c.sourceWidth, c.sourceHeight, out, c.width, c.height))
+            filters += (filters.empty() ? "" : ",") + std::string(f.name) + "=" + f.args;
+        EXPECT_EQ(c.expected, filters);
     }
 }
 

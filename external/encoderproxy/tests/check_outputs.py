@@ -15,6 +15,8 @@ The Windows test program lists each output in expected-outputs.txt as
   overlay=green-over-red   the top-left quarter is green, the rest red, at 0.5 s
   overlay=R,G,B-over-red   the middle of the top-left quarter is that colour within
                    5 levels (its stream read by the matrix it names), the rest red
+  colour=R,G,B     the middle of the picture is that colour within 5 levels at
+                   0.5 s (its stream read by the matrix it names)
   letterbox=N      the top N rows are black, the middle is not
   subtitles=white  white text in the lower part of the picture at 1 s
   arate, channels  the sound's sample rate and channel count
@@ -347,7 +349,7 @@ def check(line):
         if abs(got - want) > want * 0.1:
             fail(name, f"sound level {got:.3f} of {fields['of']}, expected {want:.3f}")
     if video and ("overlay" in fields or "letterbox" in fields or "subtitles" in fields or "crop" in fields
-                  or "fills" in fields):
+                  or "fills" in fields or "colour" in fields):
         w, h = video["width"], video["height"]
         seconds = 1.0 if "subtitles" in fields else 0.5
         data = raw_frame(path, seconds, w, h)
@@ -371,6 +373,10 @@ def check(line):
             r, g, b = pixel(data, w, 3 * w // 4, 3 * h // 4)
             if not (r > 180 and g < 80):
                 fail(name, f"clear area is {r},{g},{b}, expected the red picture")
+        if "colour" in fields:
+            got = pixel(data, w, w // 2, h // 2)
+            if max(abs(a - int(b)) for a, b in zip(got, fields["colour"].split(","))) > 5:
+                fail(name, f"the picture is {','.join(map(str, got))}, expected {fields['colour']}")
         if fields.get("crop") == "red":
             for x in (w // 8, w // 2, 7 * w // 8):
                 r, g, b = pixel(data, w, x, h // 2)
