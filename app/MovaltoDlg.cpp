@@ -595,11 +595,13 @@ LRESULT CMovaltoDlg::AnswerGridQuery(WPARAM wParam, LPARAM lParam)
     return GlobalAddAtomW(value);
 }
 
-BOOL CMovaltoDlg::OnCopyData(CWnd*, COPYDATASTRUCT* pCopyDataStruct)
+BOOL CMovaltoDlg::OnCopyData(CWnd* pWnd, COPYDATASTRUCT* pCopyDataStruct)
 {
+    // The pool takes a reply only from its encoder's own window.
+    HWND sender = pWnd != nullptr ? pWnd->GetSafeHwnd() : NULL;
     switch (RouteOfReply(m_editorRoute)) {
-    case REPLY_TO_MAIN_POOL: m_encoderPool.DispatchProxyReply(pCopyDataStruct); break;
-    case REPLY_TO_EDITOR_POOL: m_editorRoute.pPool->DispatchProxyReply(pCopyDataStruct); break;
+    case REPLY_TO_MAIN_POOL: m_encoderPool.DispatchProxyReply(pCopyDataStruct, sender); break;
+    case REPLY_TO_EDITOR_POOL: m_editorRoute.pPool->DispatchProxyReply(pCopyDataStruct, sender); break;
     default: break;  // the editor is gone or closing: its late replies are dropped
     }
     return FALSE;

@@ -1,5 +1,7 @@
 #include "app/TaskOutputFiles.h"
 
+#include <cwctype>
+#include <string>
 #include <windows.h>
 
 #include "app/OutputNames.h"
@@ -31,17 +33,77 @@ long long FileLength(const CString& path)
     return (static_cast<long long>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
 }
 
+// The path made full, with `.` and `..` resolved and every separator a
+// backslash; empty when the system cannot make it.
+CString FullPath(const CString& path)
+{
+    const DWORD needed = GetFullPathNameW(path, 0, nullptr, nullptr);
+    if (needed == 0)
+        return CString();
+    std::wstring full(needed, L'\0');
+    const DWORD length = GetFullPathNameW(path, needed, &full[0], nullptr);
+    if (length == 0 || length >= needed)
+        return CString();
+    return CString(full.c_str());
+}
+
+bool IsReservedDeviceName(const CString& name)
+{
+    // "con.mp4" still opens the console: only the part before the first dot counts.
+    const int dot = name.Find(L'.');
+    CString base = dot < 0 ? name : name.Left(dot);
+    base.TrimRight(L' ');
+    for (const wchar_t* device : {L"CON", L"PRN", L"AUX", L"NUL", L"CONIN$", L"CONOUT$"})
+        if (base.CompareNoCase(device) == 0)
+            return true;
+    if (base.GetLength() == 4 && iswdigit(base[3]) && base[3] != L'0')
+        return base.Left(3).CompareNoCase(L"COM") == 0 || base.Left(3).CompareNoCase(L"LPT") == 0;
+    return false;
+}
+
+// The file a notice names, as a full tidy path, when it can only be a plain
+// file directly in the output's folder; otherwise empty with `why` set. The
+// name part is judged as written: a separator, stream, drive or wildcard in
+// it would reach beyond the folder once the system reads the name.
+CString TaskFileBesideOutput(const CString& path, const CString& output, CString* why)
+{
+    const int slash = path.ReverseFind(L'\\');
+    const CString name = path.Mid(slash + 1);
+    const bool driveRooted = path.GetLength() >= 3 && ((path[0] | 0x20) >= L'a' && (path[0] | 0x20) <= L'z') &&
+                             path[1] == L':' && path[2] == L'\\';
+    const bool shareRooted = path.GetLength() >= 3 && path[0] == L'\\' && path[1] == L'\\' && path[2] != L'?' &&
+                             path[2] != L'.' && path[2] != L'\\';
+    // A name of dots and spaces alone is the folder itself or its parent.
+    bool onlyDots = true;
+    bool plainName = !name.IsEmpty() && !IsReservedDeviceName(name);
+    for (int i = 0; plainName && i < name.GetLength(); ++i) {
+        plainName = name[i] >= 0x20 && wcschr(L"/:*?\"<>|", name[i]) == nullptr;
+        onlyDots = onlyDots && (name[i] == L'.' || name[i] == L' ');
+    }
+    plainName = plainName && !onlyDots;
+    if (slash < 0 || !(driveRooted || shareRooted) || !plainName) {
+        why->Format(L"%s is not a plain file name", (const wchar_t*)path);
+        return CString();
+    }
+    const CString full = FullPath(path);
+    const CString outputFull = FullPath(output);
+    if (full.IsEmpty() || outputFull.IsEmpty() || !SameFolder(full, outputFull) ||
+        GetFileNameFromPath(full).IsEmpty()) {
+        why->Format(L"%s is not beside the output %s", (const wchar_t*)path, (const wchar_t*)output);
+        return CString();
+    }
+    return full;
+}
+
 }  // namespace
 
 TaskFileNews NoteTaskOutputFile(struCSourceInfo& item, const ProxyOutputFileNotice& notice, CString* why)
 {
-    const CString path = notice.szFile;
-    const CString name = GetFileNameFromPath(path);
-    if (name.IsEmpty() || name.Compare(L".") == 0 || name.Compare(L"..") == 0 ||
-        !SameFolder(path, item.strOutputFile)) {
-        why->Format(L"%s is not beside the output %s", (const wchar_t*)path, (const wchar_t*)item.strOutputFile);
+    // The notice comes from another process and a file kept here may be
+    // deleted: the name kept is the one the system will read.
+    const CString path = TaskFileBesideOutput(notice.szFile, item.strOutputFile, why);
+    if (path.IsEmpty())
         return TaskFileNews::Ignored;
-    }
     TaskOutputFile* known = FindFile(item, path);
     switch (notice.nState) {
     case PROXY_OUTPUT_CREATED: {

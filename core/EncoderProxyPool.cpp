@@ -842,14 +842,39 @@ bool EncoderProxyPool::SendHello(EncoderProxyClient* client)
 
 // ---------------------------------------------------------------- replies
 
-void EncoderProxyPool::DispatchProxyReply(const ProxyCommand& record)
+namespace {
+
+// The WM_COPYDATA sender window is named by the sender itself, so this keeps
+// out stray and careless senders, not a determined one: the checks on what a
+// reply names stay where it is read.
+bool SentByProcessOf(HWND sender, const EncoderProxyClient* client)
+{
+    DWORD processId = 0;
+    return sender != NULL && GetWindowThreadProcessId(sender, &processId) != 0 && processId != 0 &&
+           processId == client->GetProcessId();
+}
+
+}  // namespace
+
+bool EncoderProxyPool::DispatchProxyReply(const ProxyCommand& record, HWND sender)
 {
     int stateBefore = PROXY_STATE_NONE;
     {
         Pin pin(this, PinWhere(&MatchId, record.nEncoderId));
         if (pin.client == nullptr) {
             Log(0, L"Get Bad encoder proxy info encoder id:%d, event type:%d\n", record.nEncoderId, record.nEventType);
-            return;
+            return false;
+        }
+        if (!SentByProcessOf(sender, pin.client)) {
+            DWORD processId = 0;
+            if (sender != NULL)
+                GetWindowThreadProcessId(sender, &processId);
+            Log(1,
+                L"Ignored a reply for encoder proxy id:%d, event type:%d, from window 0x%08lx of process %lu: "
+                L"not that encoder's window\n",
+                record.nEncoderId, record.nEventType, static_cast<unsigned long>(HandleToUlong(sender)),
+                static_cast<unsigned long>(processId));
+            return false;
         }
         stateBefore = pin.client->GetState();
         pin.client->HandleProxyReply(record);
@@ -858,9 +883,10 @@ void EncoderProxyPool::DispatchProxyReply(const ProxyCommand& record)
     // the pool replaces that process itself.
     if (record.nEventType == PROXY_REPLY_EXCEPTION && stateBefore == PROXY_STATE_IDLE)
         ReplaceEncoderProxy(record.nEncoderId);
+    return true;
 }
 
-bool EncoderProxyPool::DispatchProxyReply(const COPYDATASTRUCT* data)
+bool EncoderProxyPool::DispatchProxyReply(const COPYDATASTRUCT* data, HWND sender)
 {
     const ProxyCommand* reply = GetProxyReply(data);
     if (reply == nullptr)
@@ -868,9 +894,9 @@ bool EncoderProxyPool::DispatchProxyReply(const COPYDATASTRUCT* data)
     if (reinterpret_cast<uintptr_t>(reply) % alignof(ProxyCommand) != 0) {
         std::unique_ptr<ProxyCommand> copy(new ProxyCommand);
         memcpy(copy.get(), reply, sizeof(ProxyCommand));
-        DispatchProxyReply(*copy);
+        DispatchProxyReply(*copy, sender);
     } else {
-        DispatchProxyReply(*reply);
+        DispatchProxyReply(*reply, sender);
     }
     return true;
 }

@@ -3,7 +3,8 @@
 //
 // The main dialog owns one pool (probing added files, the conversion run,
 // the preview); the movie editor owns another while it is open. Replies reach
-// the pool through its owner's WM_COPYDATA handler (DispatchProxyReply) and
+// the pool through its owner's WM_COPYDATA handler (DispatchProxyReply), from
+// the encoder's own window only, and
 // always run on the thread that built the pool, which is the owner's thread.
 //
 // The client array is used by several threads (the conversion worker reads
@@ -148,12 +149,17 @@ public:
     bool SendHello(EncoderProxyClient* client);
 
     // -- replies ----------------------------------------------------------------
-    // Hands a reply to the client of its encoder id; a reply for no client is
-    // logged and dropped.
-    void DispatchProxyReply(const ProxyCommand& record);
+    // Hands a reply to the client of its encoder id. Any program of the
+    // desktop can send the owner WM_COPYDATA, and a reply may name files the
+    // program later deletes: only a record whose `sender` (the WM_COPYDATA
+    // sender window) belongs to that client's process is taken. A reply for
+    // no client, or from another window, is logged and dropped. True when a
+    // client took it.
+    bool DispatchProxyReply(const ProxyCommand& record, HWND sender);
     // The same for the owner's WM_COPYDATA: a record shorter than a
-    // ProxyCommand is logged and ignored. False when nothing was dispatched.
-    bool DispatchProxyReply(const COPYDATASTRUCT* data);
+    // ProxyCommand is logged and ignored. False when the record was not
+    // whole; a whole one is read, taken or dropped as above.
+    bool DispatchProxyReply(const COPYDATASTRUCT* data, HWND sender);
 
     // Where EncoderProxy.exe is started from: empty (the default) starts
     // "EncoderProxy.exe" through the normal search, which looks in the

@@ -148,3 +148,55 @@ TEST_F(TaskOutputFiles, NewsThatIsNotTheTasksIsIgnored)
     EXPECT_TRUE(Exists(elsewhere));
     EXPECT_FALSE(Exists(folder + L"clip.mp4"));
 }
+
+// A name that only looks as if it lay beside the output: a separator, stream,
+// drive, wildcard, quote or control character in the file's name, a device,
+// a folder that leaves by `..`, a device path or no root at all. None is the
+// task's, and a file it reaches outside the folder is never deleted.
+TEST_F(TaskOutputFiles, HostileNamesNeverBecomeTheTasksFiles)
+{
+    wchar_t temp[MAX_PATH];
+    GetTempPathW(MAX_PATH, temp);
+    const std::wstring decoyName = L"movalto_decoy_" + std::to_wstring(GetCurrentProcessId()) + L".txt";
+    const std::wstring decoy = std::wstring(temp) + decoyName;
+    Write(decoy, 7);
+    const std::wstring hostile[] = {
+        folder + L"x/../../" + decoyName,
+        folder + L"x/..\\..\\" + decoyName,
+        folder + L"sub\\..\\..\\" + decoyName,
+        folder + L"clip.mp4:hidden",
+        folder + L"C:" + decoyName,
+        folder + L"*.mp4",
+        folder + L"clip?.mp4",
+        folder + L"\"clip\".mp4",
+        folder + L"<clip>.mp4",
+        folder + L"clip|more.mp4",
+        folder + L"clip\x01.mp4",
+        folder + L"clip\t.mp4",
+        folder + L"NUL",
+        folder + L"con.mp4",
+        folder + L"COM1.mp4",
+        folder + L"...",
+        folder + L" ",
+        L"\\\\?\\" + folder + L"clip.mp4",
+        L"\\\\.\\" + folder + L"clip.mp4",
+        folder.substr(2) + L"clip.mp4",
+        L"clip.mp4",
+    };
+    for (const std::wstring& name : hostile) {
+        SCOPED_TRACE(std::string(name.begin(), name.end()));
+        EXPECT_EQ(Tell(PROXY_OUTPUT_CREATED, name), TaskFileNews::Ignored);
+    }
+    EXPECT_TRUE(item.arrTaskFiles.empty());
+    EXPECT_EQ(std::wstring(item.strOutputFile), folder + L"clip.mp4");
+    DeleteUnfinishedTaskFiles(item);
+    EXPECT_TRUE(Exists(decoy)) << "a file outside the output's folder was deleted";
+    DeleteFileW(decoy.c_str());
+
+    // A roundabout way to a file that is beside the output is that file, kept
+    // by its plain name.
+    item.arrTaskFiles.clear();
+    EXPECT_EQ(Tell(PROXY_OUTPUT_CREATED, folder + L"sub\\..\\clip_part2.mp4", 1), TaskFileNews::Noted);
+    ASSERT_EQ(item.arrTaskFiles.size(), 1u);
+    EXPECT_EQ(std::wstring(item.arrTaskFiles[0].strPath), folder + L"clip_part2.mp4");
+}

@@ -43,7 +43,7 @@ public:
     double firstProgress = 0;
 
 protected:
-    afx_msg BOOL OnCopyData(CWnd*, COPYDATASTRUCT* data)
+    afx_msg BOOL OnCopyData(CWnd* from, COPYDATASTRUCT* data)
     {
         // The encoders' log lines (why a task failed) reach no log process
         // here: they are printed.
@@ -57,7 +57,8 @@ protected:
                     std::fputs(line, stderr);
             }
         }
-        return pool != nullptr && pool->DispatchProxyReply(data) ? TRUE : FALSE;
+        const HWND sender = from != nullptr ? from->GetSafeHwnd() : NULL;
+        return pool != nullptr && pool->DispatchProxyReply(data, sender) ? TRUE : FALSE;
     }
     afx_msg LRESULT OnEncoderProgress(WPARAM wParam, LPARAM)
     {

@@ -39,18 +39,19 @@ bool ProxyOwnerWnd::HasProgress(int encoderId, int state, size_t from) const
     return false;
 }
 
-BOOL ProxyOwnerWnd::OnCopyData(CWnd*, COPYDATASTRUCT* data)
+BOOL ProxyOwnerWnd::OnCopyData(CWnd* from, COPYDATASTRUCT* data)
 {
     if (pool == nullptr)
         return FALSE;
+    const HWND sender = from != nullptr ? from->GetSafeHwnd() : NULL;
     if (rewriteReply && data != nullptr && data->lpData != nullptr && data->cbData >= sizeof(ProxyCommand)) {
         std::unique_ptr<ProxyCommand> copy(new ProxyCommand);
         memcpy(copy.get(), data->lpData, sizeof(ProxyCommand));
         rewriteReply(*copy);
-        pool->DispatchProxyReply(*copy);
+        pool->DispatchProxyReply(*copy, sender);
         return TRUE;
     }
-    return pool->DispatchProxyReply(data) ? TRUE : FALSE;
+    return pool->DispatchProxyReply(data, sender) ? TRUE : FALSE;
 }
 
 LRESULT ProxyOwnerWnd::OnEncoderProgress(WPARAM wParam, LPARAM)
@@ -187,13 +188,13 @@ void FillConvertCommand(ProxyCommand& record, const std::wstring& source, const 
     b.fFps = 25.0f;
 }
 
-LRESULT SendCopyData(HWND to, const void* data, DWORD size)
+LRESULT SendCopyData(HWND to, const void* data, DWORD size, HWND from)
 {
     COPYDATASTRUCT cds;
     cds.dwData = 0;
     cds.cbData = size;
     cds.lpData = const_cast<void*>(data);
-    return ::SendMessageW(to, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&cds));
+    return ::SendMessageW(to, WM_COPYDATA, reinterpret_cast<WPARAM>(from), reinterpret_cast<LPARAM>(&cds));
 }
 
 }  // namespace coretest

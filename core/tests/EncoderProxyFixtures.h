@@ -65,7 +65,9 @@ bool ReadClipFacts(const std::string& clip, ClipFacts* facts);
 void FillConvertCommand(ProxyCommand& record, const std::wstring& source, const std::wstring& output, int width,
                         int height);
 
-// Sends WM_COPYDATA of `size` bytes of `data` to a window of this thread.
-LRESULT SendCopyData(HWND to, const void* data, DWORD size);
+// Sends WM_COPYDATA of `size` bytes of `data` to a window of this thread,
+// naming `from` as the sender window (an encoder's window stands for its
+// process: the pool takes replies only from it).
+LRESULT SendCopyData(HWND to, const void* data, DWORD size, HWND from = NULL);
 
 }  // namespace coretest

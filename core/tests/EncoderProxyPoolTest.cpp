@@ -799,10 +799,40 @@ TEST_F(RealPool, AnExceptionReportedWithNoTaskCostsTheProcess)
     std::unique_ptr<ProxyCommand> reply(new ProxyCommand());
     reply->nEventType = PROXY_REPLY_EXCEPTION;
     reply->nEncoderId = 1;
-    EXPECT_EQ(TRUE, SendCopyData(owner.m_hWnd, reply.get(), sizeof(ProxyCommand)));
+    EXPECT_EQ(TRUE,
+              SendCopyData(owner.m_hWnd, reply.get(), sizeof(ProxyCommand), pool->FindClient(1)->GetProxyWindow()));
     EXPECT_EQ(std::vector<int>({0, 2}), Ids());
     EXPECT_EQ(PROXY_STATE_IDLE, pool->FindClient(2)->GetState());
     EXPECT_TRUE(pool->HasIdleProxy());
+}
+
+// Any program of the desktop can send the owner WM_COPYDATA, and a reply may
+// name files the program deletes later: only the encoder's own window is
+// believed, not another encoder's, not a window of the owner's process, not
+// the desktop's, not none.
+TEST_F(RealPool, AReplyCountsOnlyFromItsOwnEncodersWindow)
+{
+    owner.replaceFinishedTasks = false;
+    ASSERT_TRUE(pool->StartEncoderProxies(2));
+    LogCapture log;
+    std::unique_ptr<ProxyCommand> reply(new ProxyCommand());
+    reply->nEventType = PROXY_REPLY_EXCEPTION;
+    reply->nEncoderId = 1;
+    const HWND strangers[] = {NULL, owner.m_hWnd, GetDesktopWindow(), pool->FindClient(0)->GetProxyWindow()};
+    for (HWND sender : strangers) {
+        SCOPED_TRACE(HandleToUlong(sender));
+        SendCopyData(owner.m_hWnd, reply.get(), sizeof(ProxyCommand), sender);
+        EXPECT_EQ(std::vector<int>({0, 1}), Ids()) << "a reply from a stranger's window was believed";
+    }
+    EXPECT_EQ(sizeof strangers / sizeof strangers[0], [&] {
+        size_t n = 0;
+        for (const LoggedLine& line : log.Lines())
+            n += line.text.find(L"Ignored a reply for encoder proxy id:1, event type:13, from window") !=
+                 std::wstring::npos;
+        return n;
+    }()) << log.Dump();
+    SendCopyData(owner.m_hWnd, reply.get(), sizeof(ProxyCommand), pool->FindClient(1)->GetProxyWindow());
+    EXPECT_EQ(std::vector<int>({0, 2}), Ids());
 }
 
 TEST_F(RealPool, ShortOrMalformedRecordsAreNeverRead)
@@ -825,10 +855,10 @@ TEST_F(RealPool, ShortOrMalformedRecordsAreNeverRead)
     EXPECT_EQ(PROXY_STATE_IDLE, client->GetState());
     // Whole records that mean nothing: an unknown code, a state no reply carries.
     reply->nEventType = 77;
-    EXPECT_EQ(TRUE, SendCopyData(owner.m_hWnd, reply.get(), sizeof(ProxyCommand)));
+    EXPECT_EQ(TRUE, SendCopyData(owner.m_hWnd, reply.get(), sizeof(ProxyCommand), client->GetProxyWindow()));
     reply->nEventType = PROXY_REPLY_PROGRESS;
     reply->progress.nState = PROXY_STATE_IDLE + 40;
-    EXPECT_EQ(TRUE, SendCopyData(owner.m_hWnd, reply.get(), sizeof(ProxyCommand)));
+    EXPECT_EQ(TRUE, SendCopyData(owner.m_hWnd, reply.get(), sizeof(ProxyCommand), client->GetProxyWindow()));
     EXPECT_EQ(PROXY_STATE_IDLE, client->GetState());
     EXPECT_TRUE(owner.progress.empty());
     EXPECT_EQ(5u, [&] {

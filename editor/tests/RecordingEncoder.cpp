@@ -19,6 +19,7 @@ wchar_t g_folder[MAX_PATH];
 int g_encoderId = 0;
 bool g_grabPending = false;
 HWND g_replyTo = nullptr;
+HWND g_window = nullptr;
 wchar_t g_picture[MAX_PATH];
 
 // The folder of this program followed by a name.
@@ -57,7 +58,9 @@ void Reply(int code)
     reply.nEncoderId = g_encoderId;
     COPYDATASTRUCT data = {0, sizeof reply, &reply};
     DWORD_PTR result = 0;
-    SendMessageTimeoutW(g_replyTo, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&data), SMTO_NORMAL, 10000, &result);
+    // From its own window, as the encoder does: the program takes replies from no other.
+    SendMessageTimeoutW(g_replyTo, WM_COPYDATA, reinterpret_cast<WPARAM>(g_window), reinterpret_cast<LPARAM>(&data),
+                        SMTO_NORMAL, 10000, &result);
 }
 
 void FinishGrab()
@@ -135,6 +138,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, LPWSTR, int)
                                 instance, nullptr);
     if (window == nullptr)
         return 1;
+    g_window = window;
     SetTimer(window, 1, 50, nullptr);
     HANDLE ready = CreateEventW(nullptr, TRUE, FALSE, PROXY_INIT_EVENT_NAME);
     if (ready != nullptr)
