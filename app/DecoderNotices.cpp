@@ -7,17 +7,51 @@
 // ---------------------------------------------------------------------------
 // Unsupported file
 
-CDisplayUnsupportInfo::CDisplayUnsupportInfo(const CString& text, CWnd* parent, bool missing)
-    : CDialog(IDD, parent), m_strText(text), m_bMissing(missing)
+CDisplayUnsupportInfo::CDisplayUnsupportInfo(const CString& text, CWnd* parent, AddFileFailure reason)
+    : CDialog(IDD, parent), m_strText(text), m_reason(reason)
 {}
 
 BOOL CDisplayUnsupportInfo::OnInitDialog()
 {
     CDialog::OnInitDialog();
-    SetDlgItemText(IDC_LABEL, m_bMissing ? GetLanguageString(kStrCannotFindFile, L"Cannot find file:")
-                                         : GetLanguageString(kStrCannotSupportFile, L"Cannot support file:"));
+    switch (m_reason) {
+    case AddFileFailure::kMissing:
+        SetDlgItemText(IDC_LABEL, GetLanguageString(kStrCannotFindFile, L"Cannot find file:"));
+        break;
+    case AddFileFailure::kPathTooLong:
+        SetDlgItemText(IDC_LABEL, GetLanguageString(kStrPathTooLong, L"The file's path is too long to be opened here:"));
+        ShowAdvice(GetLanguageString(kStrPathTooLongAdvice,
+                                     L"Move the file to a folder with a shorter path, or give it a shorter name, and "
+                                     L"add it again."));
+        break;
+    case AddFileFailure::kUnreadable:
+        SetDlgItemText(IDC_LABEL, GetLanguageString(kStrCannotSupportFile, L"Cannot support file:"));
+        break;
+    }
     SetDlgItemText(IDC_FILE, m_strText);
     return TRUE;
+}
+
+void CDisplayUnsupportInfo::ShowAdvice(const CString& advice)
+{
+    CWnd* line = GetDlgItem(IDC_ADVICE);
+    CWnd* ok = GetDlgItem(IDOK);
+    if (line == nullptr || ok == nullptr)
+        return;
+    // The advice takes the OK button's place; the button and the dialog's
+    // bottom move down by the advice's height and a gap.
+    RECT grow = {0, 0, 0, 20};
+    MapDialogRect(&grow);
+    RECT button;
+    ok->GetWindowRect(&button);
+    ScreenToClient(&button);
+    ok->SetWindowPos(nullptr, button.left, button.top + grow.bottom, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+    RECT window;
+    GetWindowRect(&window);
+    SetWindowPos(nullptr, 0, 0, window.right - window.left, window.bottom - window.top + grow.bottom,
+                 SWP_NOMOVE | SWP_NOZORDER);
+    line->SetWindowText(advice);
+    line->ShowWindow(SW_SHOW);
 }
 
 // ---------------------------------------------------------------------------
@@ -101,13 +135,13 @@ bool IsDecoderAddOnInstalled()
     return installed;
 }
 
-void ShowAddFileNotice(const CString& path, bool needsDecoder, bool missing)
+void ShowAddFileNotice(const CString& path, bool needsDecoder, AddFileFailure reason)
 {
-    if (needsDecoder && !missing && !IsDecoderAddOnInstalled()) {
+    if (needsDecoder && reason == AddFileFailure::kUnreadable && !IsDecoderAddOnInstalled()) {
         CDownloadDecoderDlg notice(path, nullptr);
         notice.DoModal();
     } else {
-        CDisplayUnsupportInfo notice(path, nullptr, missing);
+        CDisplayUnsupportInfo notice(path, nullptr, reason);
         notice.DoModal();
     }
 }

@@ -9,20 +9,30 @@
 
 #include "widgets/HyperLink.h"
 
+// Why a file could not be added, as its notice tells the user.
+enum class AddFileFailure {
+    kUnreadable,   // the encoder cannot read it
+    kMissing,      // it is not there
+    kPathTooLong,  // its path is too long for the encoder and no shorter name could be made
+};
+
 class CDisplayUnsupportInfo : public CDialog {
 public:
     enum { IDD = 162 };
-    enum { IDC_FILE = 1123, IDC_LABEL = 1231 };
+    enum { IDC_FILE = 1123, IDC_LABEL = 1231, IDC_ADVICE = 1239 };
 
-    // `text`: the file that could not be read; `missing`: it is not there
-    // at all, which the label says instead.
-    CDisplayUnsupportInfo(const CString& text, CWnd* parent = nullptr, bool missing = false);
+    // `text`: the file that could not be added; `reason`: why, which the
+    // label says (and, for a path too long, what the user can do about it).
+    CDisplayUnsupportInfo(const CString& text, CWnd* parent = nullptr,
+                          AddFileFailure reason = AddFileFailure::kUnreadable);
 
 protected:
     BOOL OnInitDialog() override;
+    // Shows the advice line under the file, the dialog grown to hold it.
+    void ShowAdvice(const CString& advice);
 
     CString m_strText;
-    bool m_bMissing;
+    AddFileFailure m_reason;
 };
 
 // The download notices: their button 107 confirms, the close box cancels.
@@ -75,6 +85,6 @@ bool IsDecoderAddOnInstalled();
 // whose stream no decoder reads (`needsDecoder`) is offered the add-on, or
 // told it is not supported when the add-on is there already; a file that is
 // no media at all, or whose probe failed, gets the unsupported-file notice,
-// since no add-on would help; a file that is not there (`missing`) gets it
-// saying so.
-void ShowAddFileNotice(const CString& path, bool needsDecoder, bool missing = false);
+// since no add-on would help; a file that is not there, or whose path is too
+// long to be handed to the encoder, gets it saying so (`reason`).
+void ShowAddFileNotice(const CString& path, bool needsDecoder, AddFileFailure reason = AddFileFailure::kUnreadable);

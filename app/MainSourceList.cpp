@@ -189,7 +189,7 @@ void CMovaltoDlg::ShowListOrPicture()
         ::ShowWindow(picture, any ? SW_HIDE : SW_SHOW);
 }
 
-void CMovaltoDlg::ShowUnsupportedNotice(const CString& path, int show, bool needsDecoder, bool missing)
+void CMovaltoDlg::ShowUnsupportedNotice(const CString& path, int show, bool needsDecoder, AddFileFailure reason)
 {
     if (!show)
         return;
@@ -197,7 +197,7 @@ void CMovaltoDlg::ShowUnsupportedNotice(const CString& path, int show, bool need
     SendMessage(WM_ADD_SOURCE_ROW, 0, 0);
     // The batch's wait cursor is not the notice's.
     HCURSOR wait = SetCursor(LoadCursor(NULL, IDC_ARROW));
-    ShowAddFileNotice(path, needsDecoder, missing);
+    ShowAddFileNotice(path, needsDecoder, reason);
     SetCursor(wait);
 }
 
@@ -207,12 +207,20 @@ bool CMovaltoDlg::AddFile(const CString& path, int showNotice)
     // such, not as one the encoder cannot read.
     if (GetPathKind(ExtendedLengthPath(path)) == kPathMissing) {
         Log(1, L"Add File:%s Failed the file was not found\n", (const wchar_t*)path);
-        ShowUnsupportedNotice(path, showNotice, false, true);
+        ShowUnsupportedNotice(path, showNotice, false, AddFileFailure::kMissing);
         return false;
     }
     // The probe's own copy: the client's record is used by its next command.
     std::unique_ptr<ProxyMediaInfoBody> info(new ProxyMediaInfoBody());
-    if (!m_encoderPool.ProbeMediaFile(path, L"", info.get())) {
+    bool pathTooLong = false;
+    if (!m_encoderPool.ProbeMediaFile(path, L"", info.get(), &pathTooLong)) {
+        // The encoder never saw the file: the user can shorten its path,
+        // which no decoder or reinstall would do.
+        if (pathTooLong) {
+            Log(1, L"Add File:%s Failed the path is too long for the encoder\n", (const wchar_t*)path);
+            ShowUnsupportedNotice(path, showNotice, false, AddFileFailure::kPathTooLong);
+            return false;
+        }
         Log(1, L"Add File:%s Failed encoder proxy crashed\n", (const wchar_t*)path);
         ShowUnsupportedNotice(path, showNotice);
         return false;

@@ -6,6 +6,7 @@
 #include "app/shared/BGImageWindow.h"
 #include "app/BrowseDirEditVelm.h"
 #include "app/CellTypeGrid.h"
+#include "app/DecoderNotices.h"
 #include "app/shared/EditorReplyRoute.h"
 #include "app/OXComboBoxVelm.h"
 #include "app/OutputNames.h"
@@ -124,8 +125,9 @@ public:
     // logging it; empty when it can.
     static CString FolderRefusal(const CString& folder);
     // `needsDecoder`: the probe found media that only lacks a decoder;
-    // `missing`: there is no such file.
-    void ShowUnsupportedNotice(const CString& path, int show, bool needsDecoder = false, bool missing = false);
+    // `reason`: why the file could not be added.
+    void ShowUnsupportedNotice(const CString& path, int show, bool needsDecoder = false,
+                               AddFileFailure reason = AddFileFailure::kUnreadable);
     bool IsAddingFiles() const { return m_bAddingFiles != 0; }
 
     // -- output names and size estimates ----------------------------------------

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <cwchar>
 #include <memory>
 
 #include "core/AppSettings.h"
@@ -21,7 +22,18 @@ const wchar_t kWatchClass[] = L"MovaltoEncoderPoolWatch";
 const UINT_PTR kWatchTimer = 1;
 
 EncoderProxyPool::HandOutHook g_handOutHook = nullptr;
-unsigned g_pathAliasWays = EncoderPathAliases::kAllWays;
+unsigned PathAliasWaysFromEnvironment()
+{
+    wchar_t value[16] = {};
+    const DWORD length = GetEnvironmentVariableW(L"MOVALTO_PATH_ALIAS_WAYS", value, 16);
+    wchar_t* end = nullptr;
+    const unsigned long ways = length > 0 && length < 16 ? wcstoul(value, &end, 10) : 0;
+    if (length == 0 || length >= 16 || end == value || *end != L'\0' || ways > EncoderPathAliases::kAllWays)
+        return EncoderPathAliases::kAllWays;
+    return static_cast<unsigned>(ways);
+}
+
+unsigned g_pathAliasWays = PathAliasWaysFromEnvironment();
 
 CString& ProgramFolder()
 {
@@ -778,13 +790,20 @@ bool EncoderProxyPool::CaptureScreenShot(CString& path)
     return pin.client->CaptureScreenShot(path);
 }
 
-bool EncoderProxyPool::ProbeMediaFile(const wchar_t* path, const wchar_t* secondPath, ProxyMediaInfoBody* info)
+bool EncoderProxyPool::ProbeMediaFile(const wchar_t* path, const wchar_t* secondPath, ProxyMediaInfoBody* info,
+                                      bool* pathTooLong)
 {
     const wchar_t* name = path != nullptr ? path : L"";
+    if (pathTooLong != nullptr)
+        *pathTooLong = false;
     // A probe reads a little of the file: it is never copied whole for it.
     const CString media = PathThatFits(path, false);
-    if (media.IsEmpty())
+    if (media.IsEmpty()) {
+        // Only a path too long for the commands is ever without a name.
+        if (pathTooLong != nullptr)
+            *pathTooLong = name[0] != L'\0';
         return false;
+    }
     for (int attempt = 0;; ++attempt) {
         // A process that ended while idle is being replaced by the watch.
         WaitForStarts();

@@ -139,8 +139,10 @@ public:
     // other name of the file when it has one. A start under way is waited
     // for; with none, an empty pool gives false. A file is never copied to
     // be probed: one that needs another name and can get neither a short
-    // name nor a link is not probed (logged with the reason).
-    bool ProbeMediaFile(const wchar_t* path, const wchar_t* secondPath, ProxyMediaInfoBody* info);
+    // name nor a link is not probed (logged with the reason), and
+    // *pathTooLong, when given, is set for it.
+    bool ProbeMediaFile(const wchar_t* path, const wchar_t* secondPath, ProxyMediaInfoBody* info,
+                        bool* pathTooLong = nullptr);
     // A new single process grabs one still picture. `started`, when given,
     // tells whether that process started.
     bool GrabMediaImage(const wchar_t* path, const wchar_t* pictureFile, double position, bool* started = nullptr);
@@ -167,7 +169,9 @@ public:
     static void SetProgramFolder(const wchar_t* folder);
 
     // Test seam: the ways (EncoderPathAliases::Way) the pools made from now
-    // on may name a file otherwise; 0 restores all of them.
+    // on may name a file otherwise; 0 restores all of them. Tests of the
+    // whole program give the ways in the environment instead, as the number
+    // MOVALTO_PATH_ALIAS_WAYS (where 0 is none).
     static void SetPathAliasWays(unsigned ways);
 
     // For an owner that reports every failed start itself, with a box of its

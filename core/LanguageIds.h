@@ -76,6 +76,8 @@ enum StringTableText {
     kStrFileIncorrect = 5009,
     kStrFrom = 5010,
     kStrCannotFindFile = 5020,
+    kStrPathTooLong = 5021,
+    kStrPathTooLongAdvice = 5022,
     // Loading boxes and message boxes of the preview, the burner and the start.
     kStrRefreshingWriters = 4300,
     kStrRefreshingDisc = 4301,

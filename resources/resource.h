@@ -70,6 +70,7 @@
 #define IDC_DECODER_LABEL 1232
 #define IDC_DECODER_SOLVE 1233
 #define IDC_DECODER_INSTALL 1234
+#define IDC_UNSUPPORTED_ADVICE 1239
 
 // General settings dialog (its folder label reuses IDC_LABEL_OUTPUT_FOLDER)
 #define IDC_GS_SHUTDOWN 900

@@ -919,7 +919,8 @@ TEST_F(RealPool, AClipWhosePathIsTooLongForTheCommandsIsProbedAndGrabbed)
 // A long path on a volume without short names is probed through a link in
 // the temp folder; when the probing process had died before the file came,
 // its successor reads the same link. Where no link can be made either, the
-// file is not copied whole just to be probed.
+// file is not copied whole just to be probed, and the caller is told that its
+// path was too long.
 TEST_F(RealPool, ALongPathIsProbedThroughALinkAfterADeadProcessAndNeverThroughACopy)
 {
     const std::wstring clip = MakeDeepPath(out.Path(), L"holiday clip.mp4");
@@ -972,7 +973,9 @@ TEST_F(RealPool, ALongPathIsProbedThroughALinkAfterADeadProcessAndNeverThroughAC
 
         LogCapture log;
         std::unique_ptr<ProxyMediaInfoBody> info(new ProxyMediaInfoBody());
-        EXPECT_EQ(row.probed, pool->ProbeMediaFile(clip.c_str(), L"", info.get()));
+        bool pathTooLong = !row.probed;
+        EXPECT_EQ(row.probed, pool->ProbeMediaFile(clip.c_str(), L"", info.get(), &pathTooLong));
+        EXPECT_EQ(!row.probed, pathTooLong) << "the reason the file was not probed";
         if (row.probed) {
             EXPECT_EQ(1, info->bSupported) << "the link went with the dead process";
             EXPECT_NEAR(facts.duration, info->dDuration, 0.01);

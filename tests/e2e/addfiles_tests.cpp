@@ -140,42 +140,74 @@ void SetAddOnInstalled(bool installed, const std::wstring& file)
 // A file that is no media at all gets the unsupported-file notice: no decoder
 // would help. Only media whose picture no decoder reads is offered the decoder,
 // unless the add-on is there already. A file that is not there gets the
-// notice saying it was not found.
+// notice saying it was not found. A good clip whose path is too long for the
+// encoder, on a volume where no shorter name of it can be made, gets the
+// notice saying so and what to do about it.
 TEST_F(AddFiles, EachFileThatCannotBeAddedGetsTheNoticeThatFitsIt)
 {
+    // Neither short names nor links: the volume the long path lies on.
+    struct NoShorterNames {
+        NoShorterNames() { SetEnvironmentVariableW(L"MOVALTO_PATH_ALIAS_WAYS", L"0"); }
+        ~NoShorterNames() { SetEnvironmentVariableW(L"MOVALTO_PATH_ALIAS_WAYS", nullptr); }
+    } noShorterNames;
     StartProgram(L"addfiles_notices");
+    std::wstring deep = folder + L"deep\\";
+    CreateDirectoryW(deep.c_str(), nullptr);
+    for (wchar_t letter : {L'a', L'b', L'c', L'd', L'e'}) {
+        deep += std::wstring(60, letter) + L"\\";
+        CreateDirectoryW((L"\\\\?\\" + deep).c_str(), nullptr);
+    }
+    const std::wstring longPath = deep + L"clip_one.mp4";
+    ASSERT_GT(longPath.size(), 300u);
+    ASSERT_TRUE(CopyFileW((ClipsFolder() + L"clip_one.mp4").c_str(), (L"\\\\?\\" + longPath).c_str(), FALSE));
+
     const int kUnsupported = 1231;
     const int kDecoderOffer = 1232;
+    const int kAdvice = 1239;
     const wchar_t* kCannotSupport = L"Cannot support file:";
     struct Case {
-        const wchar_t* file;
+        std::wstring path;
         bool addOnInstalled;
         int notice;
-        const wchar_t* label;  // of the unsupported-file notice
+        const wchar_t* label;   // of the unsupported-file notice
+        const wchar_t* advice;  // under the file, when the notice has one
     };
+    const std::wstring clips = ClipsFolder();
     const Case cases[] = {
-        {L"notes.mp4", false, kUnsupported, kCannotSupport},
-        {L"empty.mp4", false, kUnsupported, kCannotSupport},
-        {L"truncated.mp4", false, kUnsupported, kCannotSupport},
-        {L"nodecoder.avi", false, kDecoderOffer, nullptr},
-        {L"nodecoder.avi", true, kUnsupported, kCannotSupport},
-        {L"notes.mp4", true, kUnsupported, kCannotSupport},
-        {L"no such clip.mp4", false, kUnsupported, L"Cannot find file:"},
+        {clips + L"notes.mp4", false, kUnsupported, kCannotSupport, nullptr},
+        {clips + L"empty.mp4", false, kUnsupported, kCannotSupport, nullptr},
+        {clips + L"truncated.mp4", false, kUnsupported, kCannotSupport, nullptr},
+        {clips + L"nodecoder.avi", false, kDecoderOffer, nullptr, nullptr},
+        {clips + L"nodecoder.avi", true, kUnsupported, kCannotSupport, nullptr},
+        {clips + L"notes.mp4", true, kUnsupported, kCannotSupport, nullptr},
+        {clips + L"no such clip.mp4", false, kUnsupported, L"Cannot find file:", nullptr},
+        {longPath, false, kUnsupported, L"The file's path is too long to be opened here:",
+         L"Move the file to a folder with a shorter path, or give it a shorter name, and add it again."},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(Narrow(c.file) + (c.addOnInstalled ? " with the add-on" : ""));
+        const std::wstring file = c.path.substr(c.path.rfind(L'\\') + 1);
+        SCOPED_TRACE(Narrow(file) + (c.addOnInstalled ? " with the add-on" : "") +
+                     (c.path.size() > MAX_PATH ? " by a long path" : ""));
         ASSERT_NO_FATAL_FAILURE(SetAddOnInstalled(c.addOnInstalled, folder + L"link.ini"));
-        HWND notice = DropAndWaitForDialogWith(ClipsFolder() + c.file, 1123);
+        HWND notice = DropAndWaitForDialogWith(c.path, 1123);
         ASSERT_NE(notice, nullptr) << "no notice";
         EXPECT_NE(GetDlgItem(notice, c.notice), nullptr)
             << "the " << (c.notice == kUnsupported ? "unsupported-file notice" : "decoder offer") << " did not come";
-        wchar_t shownFile[MAX_PATH] = {};
-        GetDlgItemTextW(notice, 1123, shownFile, MAX_PATH);
-        EXPECT_NE(std::wstring(shownFile).find(c.file), std::wstring::npos) << Narrow(shownFile);
+        wchar_t shownFile[1024] = {};
+        GetDlgItemTextW(notice, 1123, shownFile, 1024);
+        EXPECT_EQ(c.path, shownFile);
         if (c.label != nullptr) {
             wchar_t label[MAX_PATH] = {};
             GetDlgItemTextW(notice, 1231, label, MAX_PATH);
             EXPECT_EQ(std::wstring(c.label), label);
+            HWND advice = GetDlgItem(notice, kAdvice);
+            wchar_t adviceText[MAX_PATH] = {};
+            GetDlgItemTextW(notice, kAdvice, adviceText, MAX_PATH);
+            EXPECT_EQ(c.advice != nullptr, advice != nullptr && IsWindowVisible(advice));
+            if (c.advice != nullptr) {
+                EXPECT_EQ(std::wstring(c.advice), adviceText);
+                SaveScreenshot(notice, ShotFolder() + L"addfiles_long_path_notice.png");
+            }
         }
         PostMessageW(notice, WM_CLOSE, 0, 0);
         ASSERT_TRUE(WaitFor([&] { return !IsWindow(notice) && IsWindowEnabled(main); }, kStartLimitMs));
@@ -183,7 +215,11 @@ TEST_F(AddFiles, EachFileThatCannotBeAddedGetsTheNoticeThatFitsIt)
     SetAddOnInstalled(false, L"");
     EXPECT_EQ(RowCount(main), 0);
     CloseProgram();
-    EXPECT_NE(LogText().find("no such clip.mp4 Failed the file was not found"), std::string::npos);
+    const std::string log = LogText();
+    EXPECT_NE(log.find("no such clip.mp4 Failed the file was not found"), std::string::npos);
+    // The reason the encoder was not given the file, and that it was not read.
+    EXPECT_NE(log.find("clip_one.mp4 Failed the path is too long for the encoder"), std::string::npos);
+    EXPECT_NE(log.find("too long for the encoder, and no other name"), std::string::npos);
 }
 
 TEST_F(AddFiles, ASoundFileIsListedForTheSoundProfiles)
