@@ -637,6 +637,7 @@ protected:
 };
 
 HWND g_pausingWindow = NULL;
+LONG g_pausingHandOuts = 0;
 
 }  // namespace
 
@@ -647,6 +648,13 @@ HWND g_pausingWindow = NULL;
 // by the run's end, the row left converting and a cut file under its name.
 TEST_F(MainDialogWithEncoder, AStopPressedAsATaskIsHandedOutStopsThatTaskToo)
 {
+    // The worker looks at the stop a moment after the hand-out, not after
+    // its usual pause: a task as short as this one could end within that
+    // pause and read "Completed" however the stop is handled.
+    ConversionTiming prompt;
+    prompt.handOutPauseMs = 10;
+    prompt.pollMs = 20;
+    CMovaltoDlg::RunTiming() = prompt;
     EncoderProxyPool::SetHandOutHook([](EncoderProxyPool*, EncoderProxyClient*) { g_AppSettings.bStopRequested = 1; });
     const std::wstring output = folder + L"\\out\\";
     for (const wchar_t* name : {L"long.mp4", L"h264_aac.mp4"}) {
@@ -686,9 +694,9 @@ TEST_F(MainDialogWithEncoder, TheNextItemWaitsForAReplacementEncoderThatIsStillS
 TEST_F(MainDialogWithEncoder, APauseWhoseHandOutIsRefusedDoesNotHoldTheRun)
 {
     g_pausingWindow = window;
+    g_pausingHandOuts = 0;
     EncoderProxyPool::SetHandOutHook([](EncoderProxyPool*, EncoderProxyClient* client) {
-        static LONG handOuts = 0;
-        if (InterlockedIncrement(&handOuts) != 1)
+        if (InterlockedIncrement(&g_pausingHandOuts) != 1)
             return;
         // Pause as the button gives it, then the encoder is gone.
         SendMessageW(g_pausingWindow, WM_COMMAND, MAKEWPARAM(1168, BN_CLICKED), 0);
