@@ -581,17 +581,80 @@ TEST_F(MainDialog, AStartBeforeTheRunsCompletionIsHandledStartsNothing)
     EXPECT_TRUE(IsWindowEnabled(GetDlgItem(window, 1001)));
 }
 
+namespace {
+
+// The main dialog whose encoder pool starts the program folder's real
+// encoder; a test program built without one skips these tests. Whatever a
+// test set up of the pool and the run's timing is undone before the dialog
+// closes.
+class MainDialogWithEncoder : public MainDialog {
+protected:
+    void SetUp() override
+    {
+        MainDialog::SetUp();
+        if (HasFatalFailure())
+            return;
+        clips = apptest::EncoderClipFolder();
+        if (!apptest::UseProgramFoldersEncoders())
+            GTEST_SKIP() << "no EncoderProxy.exe in the program folder";
+        ASSERT_FALSE(clips.empty());
+    }
+
+    void TearDown() override
+    {
+        EncoderProxyPool::SetHandOutHook(nullptr);
+        EncoderProxyPool::SetProgramFolder(nullptr);
+        CMovaltoDlg::RunTiming() = savedTiming;
+        MainDialog::TearDown();
+    }
+
+    // Clicks Start and waits up to `limitMs` for the run to be over and its
+    // result told: whether it was.
+    bool RunToItsEnd(DWORD limitMs)
+    {
+        boxes.shown.clear();
+        apptest::ClickButton(window, 1031);
+        return testsupport::PumpUntil([&] { return !g_AppSettings.bConverting && !boxes.shown.empty(); }, limitMs);
+    }
+
+    // Two real clips to convert one after the other on one encoder.
+    void AddTwoRealItems()
+    {
+        const std::wstring output = folder + L"\\out\\";
+        for (const wchar_t* name : {L"first.mp4", L"second.mp4"}) {
+            struCSourceInfo* item = MakeItem(name, true, 4);
+            item->strSourceFile = (clips + L"h264_aac.mp4").c_str();
+            item->strOutputFile = (output + name).c_str();
+            dialog->AppendItem(item);
+        }
+        lstrcpynW(g_AppSettings.szOutputFolder, output.c_str(), MAX_PATH);
+        g_AppSettings.nMultiTask = 1;
+    }
+
+    std::wstring clips;  // the encoder's test clips
+    const ConversionTiming savedTiming = CMovaltoDlg::RunTiming();
+    coretest::LogCapture log;  // told with a failure
+};
+
+HWND g_pausingWindow = NULL;
+LONG g_pausingHandOuts = 0;
+
+}  // namespace
+
 // Stop pressed just as the worker takes an encoder for an item: the pool had
 // no task of it to stop yet (the hook stands for a Stop whose command went
 // out a moment before). The task that goes out is stopped too: the run ends
 // with it stopped and its output gone, not with its encoder ended mid-task
 // by the run's end, the row left converting and a cut file under its name.
-TEST_F(MainDialog, AStopPressedAsATaskIsHandedOutStopsThatTaskToo)
+TEST_F(MainDialogWithEncoder, AStopPressedAsATaskIsHandedOutStopsThatTaskToo)
 {
-    const std::wstring clips = apptest::EncoderClipFolder();
-    if (!apptest::UseProgramFoldersEncoders())
-        GTEST_SKIP() << "no EncoderProxy.exe in the program folder";
-    ASSERT_FALSE(clips.empty());
+    // The worker looks at the stop a moment after the hand-out, not after
+    // its usual pause: a task as short as this one could end within that
+    // pause and read "Completed" however the stop is handled.
+    ConversionTiming prompt;
+    prompt.handOutPauseMs = 10;
+    prompt.pollMs = 20;
+    CMovaltoDlg::RunTiming() = prompt;
     EncoderProxyPool::SetHandOutHook([](EncoderProxyPool*, EncoderProxyClient*) { g_AppSettings.bStopRequested = 1; });
     const std::wstring output = folder + L"\\out\\";
     for (const wchar_t* name : {L"long.mp4", L"h264_aac.mp4"}) {
@@ -602,14 +665,7 @@ TEST_F(MainDialog, AStopPressedAsATaskIsHandedOutStopsThatTaskToo)
     }
     lstrcpynW(g_AppSettings.szOutputFolder, output.c_str(), MAX_PATH);
     g_AppSettings.nMultiTask = 2;
-    boxes.shown.clear();
-    coretest::LogCapture log;
-    apptest::ClickButton(window, 1031);
-    const bool ended =
-        testsupport::PumpUntil([&] { return !g_AppSettings.bConverting && !boxes.shown.empty(); }, 60000);
-    EncoderProxyPool::SetHandOutHook(nullptr);
-    EncoderProxyPool::SetProgramFolder(nullptr);
-    ASSERT_TRUE(ended) << "the run did not end";
+    ASSERT_TRUE(RunToItsEnd(60000)) << "the run did not end";
     EXPECT_EQ(boxes.shown.back(), L"Mission Stopped");
     EXPECT_EQ(StatusOf(*dialog, 0), L"Stopped") << log.Dump();
     const std::wstring first(dialog->GetItem(0)->strOutputFile);
@@ -617,46 +673,15 @@ TEST_F(MainDialog, AStopPressedAsATaskIsHandedOutStopsThatTaskToo)
     EXPECT_EQ(GetFileAttributesW(first.c_str()), INVALID_FILE_ATTRIBUTES) << "left: " << first;
 }
 
-namespace {
-
-// Two real clips to convert one after the other on one encoder.
-void AddTwoRealItems(CMovaltoDlg& dialog, const std::wstring& clips, const std::wstring& output)
-{
-    for (const wchar_t* name : {L"first.mp4", L"second.mp4"}) {
-        struCSourceInfo* item = MakeItem(name, true, 4);
-        item->strSourceFile = (clips + L"h264_aac.mp4").c_str();
-        item->strOutputFile = (output + name).c_str();
-        dialog.AppendItem(item);
-    }
-    lstrcpynW(g_AppSettings.szOutputFolder, output.c_str(), MAX_PATH);
-    g_AppSettings.nMultiTask = 1;
-}
-
-HWND g_pausingWindow = NULL;
-
-}  // namespace
-
 // The replacement of a finished task's encoder can take a while to start: the
 // next item waits for it however short the run's grace is set, rather than
 // being failed while its encoder is still starting.
-TEST_F(MainDialog, TheNextItemWaitsForAReplacementEncoderThatIsStillStarting)
+TEST_F(MainDialogWithEncoder, TheNextItemWaitsForAReplacementEncoderThatIsStillStarting)
 {
-    const std::wstring clips = apptest::EncoderClipFolder();
-    if (!apptest::UseProgramFoldersEncoders())
-        GTEST_SKIP() << "no EncoderProxy.exe in the program folder";
-    ASSERT_FALSE(clips.empty());
-    const ConversionTiming saved = CMovaltoDlg::RunTiming();
     // A grace far shorter than any start of a process.
     CMovaltoDlg::RunTiming() = ConversionTiming{10, 20, 100, 10, 1};
-    AddTwoRealItems(*dialog, clips, folder + L"\\out\\");
-    boxes.shown.clear();
-    coretest::LogCapture log;
-    apptest::ClickButton(window, 1031);
-    const bool ended =
-        testsupport::PumpUntil([&] { return !g_AppSettings.bConverting && !boxes.shown.empty(); }, 120000);
-    CMovaltoDlg::RunTiming() = saved;
-    EncoderProxyPool::SetProgramFolder(nullptr);
-    ASSERT_TRUE(ended) << "the run did not end";
+    AddTwoRealItems();
+    ASSERT_TRUE(RunToItsEnd(120000)) << "the run did not end";
     EXPECT_EQ(boxes.shown.back(), L"Mission accomplished!") << log.Dump();
     EXPECT_EQ(StatusOf(*dialog, 0), L"Completed");
     EXPECT_EQ(StatusOf(*dialog, 1), L"Completed");
@@ -666,31 +691,20 @@ TEST_F(MainDialog, TheNextItemWaitsForAReplacementEncoderThatIsStillStarting)
 // never takes (its process has ended): the pause held only that task, so it
 // holds nothing now and the run goes on with the next item instead of
 // waiting for Pause to be pressed again.
-TEST_F(MainDialog, APauseWhoseHandOutIsRefusedDoesNotHoldTheRun)
+TEST_F(MainDialogWithEncoder, APauseWhoseHandOutIsRefusedDoesNotHoldTheRun)
 {
-    const std::wstring clips = apptest::EncoderClipFolder();
-    if (!apptest::UseProgramFoldersEncoders())
-        GTEST_SKIP() << "no EncoderProxy.exe in the program folder";
-    ASSERT_FALSE(clips.empty());
     g_pausingWindow = window;
+    g_pausingHandOuts = 0;
     EncoderProxyPool::SetHandOutHook([](EncoderProxyPool*, EncoderProxyClient* client) {
-        static LONG handOuts = 0;
-        if (InterlockedIncrement(&handOuts) != 1)
+        if (InterlockedIncrement(&g_pausingHandOuts) != 1)
             return;
         // Pause as the button gives it, then the encoder is gone.
         SendMessageW(g_pausingWindow, WM_COMMAND, MAKEWPARAM(1168, BN_CLICKED), 0);
         TerminateProcess(client->GetProcessHandle(), 7);
         WaitForSingleObject(client->GetProcessHandle(), 10000);
     });
-    AddTwoRealItems(*dialog, clips, folder + L"\\out\\");
-    boxes.shown.clear();
-    coretest::LogCapture log;
-    apptest::ClickButton(window, 1031);
-    const bool ended =
-        testsupport::PumpUntil([&] { return !g_AppSettings.bConverting && !boxes.shown.empty(); }, 120000);
-    EncoderProxyPool::SetHandOutHook(nullptr);
-    EncoderProxyPool::SetProgramFolder(nullptr);
-    ASSERT_TRUE(ended) << "the run is still held: " << log.Dump();
+    AddTwoRealItems();
+    ASSERT_TRUE(RunToItsEnd(120000)) << "the run is still held: " << log.Dump();
     EXPECT_EQ(StatusOf(*dialog, 0), L"Failed");
     EXPECT_EQ(StatusOf(*dialog, 1), L"Completed");
 }

@@ -55,11 +55,23 @@ size_t CountOf(const std::string& text, const std::string& what)
     return count;
 }
 
-// The program speaks Deutsch while one lives, and English again after, however
-// the test goes on.
-struct InDeutsch {
-    InDeutsch() { lstrcpynW(g_szLanguageFile, L"Deutsch.ini", 512); }
-    ~InDeutsch() { lstrcpynW(g_szLanguageFile, L"English.ini", 512); }
+// The program speaks the language of `file` while one lives, and English again
+// after, however the test goes on.
+struct InLanguage {
+    explicit InLanguage(const wchar_t* file) { lstrcpynW(g_szLanguageFile, file, 512); }
+    ~InLanguage() { lstrcpynW(g_szLanguageFile, L"English.ini", 512); }
+    InLanguage(const InLanguage&) = delete;
+    InLanguage& operator=(const InLanguage&) = delete;
+};
+
+struct InDeutsch : InLanguage {
+    InDeutsch() : InLanguage(L"Deutsch.ini") {}
+};
+
+// The one message a refused start shows, as it reads in one language.
+struct Refusal {
+    const wchar_t* language;
+    std::wstring message;
 };
 
 class DvdCompletion : public apptest::MainDialogFixture {
@@ -130,6 +142,21 @@ protected:
         AddItem(name, L"Completed", nullptr);
         struCSourceInfo* item = dialog->GetItem(dialog->GetItemCount() - 1);
         item->dDuration = item->dDecodeLength = seconds;
+    }
+
+    // Start is refused in each language of `refusals`, with its one message.
+    void ExpectStartRefused(const std::vector<Refusal>& refusals)
+    {
+        for (const Refusal& refusal : refusals) {
+            SCOPED_TRACE(testing::PrintToString(std::wstring(refusal.language)));
+            boxes.shown.clear();
+            {
+                InLanguage language(refusal.language);
+                EXPECT_FALSE(dialog->CheckDvdStart());
+            }
+            ASSERT_EQ(boxes.shown.size(), 1u) << testing::PrintToString(boxes.shown);
+            EXPECT_EQ(boxes.shown[0], refusal.message);
+        }
     }
 
     std::wstring output;
@@ -241,21 +268,15 @@ TEST_F(DvdCompletion, StartRefusesMoreTitlesOrMegabytesThanADvdHolds)
     g_AppSettings.bBurnToDVD = 0;
     for (int i = 0; i < 100; ++i)
         AddItem((L"clip" + std::to_wstring(i) + L".mpg").c_str(), L"Ready", nullptr);
-    EXPECT_FALSE(dialog->CheckDvdStart());
-    ASSERT_EQ(boxes.shown.size(), 1u);
-    EXPECT_EQ(boxes.shown[0],
-              L"A DVD holds at most 99 titles. Checked items: 100.\n"
-              L"Please remove some files and try again.");
     // The refusal speaks the language of the program, like every other one.
-    boxes.shown.clear();
-    {
-        InDeutsch deutsch;
-        EXPECT_FALSE(dialog->CheckDvdStart());
-    }
-    ASSERT_EQ(boxes.shown.size(), 1u);
-    EXPECT_EQ(
-        boxes.shown[0].rfind(L"Eine DVD fasst h\u00f6chstens 99 Titel. Ausgew\u00e4hlte Eintr\u00e4ge: 100.\n", 0), 0u)
-        << testing::PrintToString(boxes.shown[0]);
+    ASSERT_NO_FATAL_FAILURE(ExpectStartRefused({
+        {L"English.ini",
+         L"A DVD holds at most 99 titles. Checked items: 100.\n"
+         L"Please remove some files and try again."},
+        {L"Deutsch.ini",
+         L"Eine DVD fasst h\u00f6chstens 99 Titel. Ausgew\u00e4hlte Eintr\u00e4ge: 100.\n"
+         L"Bitte entfernen Sie einige Dateien und versuchen Sie es erneut."},
+    }));
 
     // Combined, they are one title.
     boxes.shown.clear();
@@ -270,10 +291,8 @@ TEST_F(DvdCompletion, StartRefusesMoreTitlesOrMegabytesThanADvdHolds)
     dialog->GetItem(0)->dDecodeLength = dialog->GetItem(1)->dDecodeLength = 36000.0;
     dialog->GetItem(0)->bChecked = dialog->GetItem(1)->bChecked = 1;
     ASSERT_GT(dialog->EstimateTotalOutputSize(), kDvd9LimitMB);
-    boxes.shown.clear();
-    EXPECT_FALSE(dialog->CheckDvdStart());
-    ASSERT_EQ(boxes.shown.size(), 1u);
-    EXPECT_EQ(boxes.shown[0], L"Selected DVD File size is over DVD9_SIZE! It can not be burned.");
+    ASSERT_NO_FATAL_FAILURE(
+        ExpectStartRefused({{L"English.ini", L"Selected DVD File size is over DVD9_SIZE! It can not be burned."}}));
 }
 
 TEST_F(DvdCompletion, StartRefusesItemsWithoutAPictureNamingThemInOneMessage)
@@ -288,19 +307,15 @@ TEST_F(DvdCompletion, StartRefusesItemsWithoutAPictureNamingThemInOneMessage)
         item->nWidth = item->nHeight = 0;
         item->szVideoCodec[0] = 0;
     }
-    EXPECT_FALSE(dialog->CheckDvdStart());
-    ASSERT_EQ(boxes.shown.size(), 1u);
-    EXPECT_EQ(boxes.shown[0],
-              L"These items have no picture and cannot go onto a DVD:\nsong.mp3\ntalk.wav\n"
-              L"Please remove some files and try again.");
-    boxes.shown.clear();
-    {
-        InDeutsch deutsch;
-        EXPECT_FALSE(dialog->CheckDvdStart());
-    }
-    ASSERT_EQ(boxes.shown.size(), 1u);
-    EXPECT_EQ(boxes.shown[0].rfind(L"Diese Eintr\u00e4ge haben kein Bild", 0), 0u)
-        << testing::PrintToString(boxes.shown[0]);
+    ASSERT_NO_FATAL_FAILURE(ExpectStartRefused({
+        {L"English.ini",
+         L"These items have no picture and cannot go onto a DVD:\nsong.mp3\ntalk.wav\n"
+         L"Please remove some files and try again."},
+        {L"Deutsch.ini",
+         L"Diese Eintr\u00e4ge haben kein Bild und k\u00f6nnen nicht auf eine DVD geschrieben werden:\n"
+         L"song.mp3\ntalk.wav\n"
+         L"Bitte entfernen Sie einige Dateien und versuchen Sie es erneut."},
+    }));
 
     // Combined, or unchecked, they are still no picture for a DVD, or no
     // part of the run.

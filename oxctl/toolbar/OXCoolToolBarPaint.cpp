@@ -2,16 +2,27 @@
 // (gripper, icon, borders).
 #include "oxctl/toolbar/OXCoolToolBar.h"
 
+namespace {
+
+// The window and client rectangles in window coordinates, as a window DC
+// sees them: the window's top-left corner is the origin.
+void NonClientRects(const CWnd& wnd, CRect& window, CRect& client)
+{
+    wnd.GetWindowRect(&window);
+    wnd.GetClientRect(&client);
+    wnd.ClientToScreen(&client);
+    client.OffsetRect(-window.left, -window.top);
+    window.OffsetRect(-window.left, -window.top);
+}
+
+}  // namespace
+
 void COXCoolToolBar::OnNcPaintCool()
 {
     CWindowDC dc(this);
     CRect window;
-    GetWindowRect(&window);
     CRect client;
-    GetClientRect(&client);
-    ClientToScreen(&client);
-    client.OffsetRect(-window.left, -window.top);
-    window.OffsetRect(-window.left, -window.top);
+    NonClientRects(*this, window, client);
     dc.ExcludeClipRect(&client);
     COXToolbarSkin* skin = GetToolbarSkin();
     skin->DrawNonClientArea(&dc, window, this);
@@ -29,12 +40,8 @@ void COXCoolToolBar::EraseNonClient()
 {
     CWindowDC dc(this);
     CRect window;
-    GetWindowRect(&window);
     CRect client;
-    GetClientRect(&client);
-    ClientToScreen(&client);
-    client.OffsetRect(-window.left, -window.top);
-    window.OffsetRect(-window.left, -window.top);
+    NonClientRects(*this, window, client);
     if (!m_bCool) {
         DrawBorders(&dc, window);
         if (!(m_dwStyle & CBRS_BORDER_3D))

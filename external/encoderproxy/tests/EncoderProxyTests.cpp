@@ -207,36 +207,6 @@ TEST(EncoderProxyClientRule, OnlyAWindowOfTheStartingProcessBecomesTheClient)
 
 // ---------------------------------------------------------------- convert
 
-struct ConvertCase {
-    const wchar_t* output;
-    const wchar_t* clip;
-    const wchar_t *format, *videoCodec, *audioCodec;
-    int width, height;
-    const wchar_t *frameRate, *sampleRate, *channels;
-    double start, end;
-    const char* expect;  // what check_outputs.py verifies
-
-    Convert Command() const
-    {
-        Convert c;
-        c.sources = {Clip(clip)};
-        c.output = Output(this->output);
-        c.format = format;
-        c.videoCodec = videoCodec;
-        c.audioCodec = audioCodec;
-        c.width = width;
-        c.height = height;
-        c.frameRate = frameRate;
-        c.sampleRate = sampleRate;
-        c.channels = channels;
-        c.start = start;
-        c.end = end;
-        if (std::wstring(format) == L"DVD")
-            c.aspect = L"4:3";
-        return c;
-    }
-};
-
 TEST_F(Outputs, ProfilesGiveTheAskedSizeRateCodecsAndLength)
 {
     const ConvertCase cases[] = {
@@ -266,11 +236,8 @@ TEST_F(Outputs, ProfilesGiveTheAskedSizeRateCodecsAndLength)
         {L"sound_in.mp4", L"tone.wav", L"MP4", L"H.264", L"AAC", 320, 240, L"25", L"44100", L"2", 0, 0,
          "vcodec=- acodec=aac duration=3.0 tone=880"},
     };
-    for (const ConvertCase& k : cases) {
-        SCOPED_TRACE(Narrow(k.output));
-        RunToCompletion(k.Command());
-        ExpectOutput("file=" + Narrow(k.output) + " " + k.expect);
-    }
+    for (const ConvertCase& k : cases)
+        RunCase(k);
 }
 
 TEST_F(Outputs, TheChosenAudioStreamIdGivesItsTone)
@@ -748,11 +715,8 @@ TEST_F(Outputs, SoundKeepsItsPlaceAcrossJoinsAndInAFragmentedMp4)
         {L"recording_cut_mp4.mp4", L"screen_recording_cut.mp4", L"MP4", L"H.264", L"AAC", 320, 240, L"29.97", L"44100",
          L"2", 0, 0, "changes=screen_recording_cut.mp4"},
     };
-    for (const ConvertCase& k : cases) {
-        SCOPED_TRACE(Narrow(k.output));
-        RunToCompletion(k.Command());
-        ExpectOutput("file=" + Narrow(k.output) + " " + k.expect);
-    }
+    for (const ConvertCase& k : cases)
+        RunCase(k);
 }
 
 TEST_F(Outputs, APictureThatChangesMidwayShowsEachPartInItsShapeAndWhole)
@@ -767,11 +731,8 @@ TEST_F(Outputs, APictureThatChangesMidwayShowsEachPartInItsShapeAndWhole)
         {L"interlaced_dvd.vob", L"picture_progressive_to_interlaced.ts", L"DVD", L"MPEG-2", L"AC-3", 720, 480, L"29.97",
          L"48000", L"2", 0, 0, "changes=picture_progressive_to_interlaced.ts"},
     };
-    for (const ConvertCase& k : cases) {
-        SCOPED_TRACE(Narrow(k.output));
-        RunToCompletion(k.Command());
-        ExpectOutput("file=" + Narrow(k.output) + " " + k.expect);
-    }
+    for (const ConvertCase& k : cases)
+        RunCase(k);
 }
 
 // ---------------------------------------------------------------- failures

@@ -184,6 +184,38 @@ struct Convert {
     }
 };
 
+// One row of a table of conversions: a clip to one profile, and what
+// check_outputs.py verifies of the output. A DVD row takes the 4:3 aspect.
+struct ConvertCase {
+    const wchar_t* output;
+    const wchar_t* clip;
+    const wchar_t *format, *videoCodec, *audioCodec;
+    int width, height;
+    const wchar_t *frameRate, *sampleRate, *channels;
+    double start, end;
+    const char* expect;  // what check_outputs.py verifies
+
+    Convert Command() const
+    {
+        Convert c;
+        c.sources = {Clip(clip)};
+        c.output = Output(this->output);
+        c.format = format;
+        c.videoCodec = videoCodec;
+        c.audioCodec = audioCodec;
+        c.width = width;
+        c.height = height;
+        c.frameRate = frameRate;
+        c.sampleRate = sampleRate;
+        c.channels = channels;
+        c.start = start;
+        c.end = end;
+        if (std::wstring(format) == L"DVD")
+            c.aspect = L"4:3";
+        return c;
+    }
+};
+
 // Appends one line for check_outputs.py; the file starts afresh in each run.
 inline void ExpectOutput(const std::string& line)
 {
@@ -231,6 +263,14 @@ protected:
             EXPECT_TRUE(f.written) << Narrow(f.path);
             EXPECT_EQ(FileSize(f.path), f.bytes) << Narrow(f.path);
         }
+    }
+
+    // Runs a row's conversion to its end and lists its output for check_outputs.py.
+    void RunCase(const ConvertCase& k)
+    {
+        SCOPED_TRACE(Narrow(k.output));
+        RunToCompletion(k.Command());
+        ExpectOutput("file=" + Narrow(k.output) + " " + k.expect);
     }
 
     // The clip's sound alone converted to stereo by one sound encoder, and

@@ -91,44 +91,26 @@ TEST_F(LargeSourceLengths, ReadInPart)
 TEST_F(Outputs, SourcesWhoseClockOrHeaderMisleadConvertWhole)
 {
     const std::map<std::string, double> sources = OddSources();
-    const struct {
-        const wchar_t* output;
-        const char* clip;
-        const wchar_t *format, *video, *audio, *sampleRate;
-        int width, height;
-        const char* more;  // checked besides the length
-    } cases[] = {
-        {L"joined_restart.mp4", "joined_restart.ts", L"MP4", L"H.264", L"AAC", L"44100", 320, 240, ""},
-        {L"joined_hour.mp4", "joined_hour.ts", L"MP4", L"H.264", L"AAC", L"44100", 320, 240, ""},
-        {L"joined_hour.mp3", "joined_hour.ts", L"MP3", L"None", L"MP3", L"44100", 0, 0, ""},
-        {L"joined_restart_dvd.vob", "joined_restart.mpg", L"DVD", L"MPEG-2", L"AC-3", L"48000", 720, 480, " nav=1"},
-        {L"huge_header.mp4", "huge_header.avi", L"MP4", L"H.264", L"AAC", L"44100", 320, 240, ""},
-        {L"live.mp4", "live.webm", L"MP4", L"H.264", L"AAC", L"44100", 320, 240, ""},
-        {L"short_sound.mp4", "short_sound.mp4", L"MP4", L"H.264", L"AAC", L"44100", 64, 48, ""},
+    // Each output is checked for the length its clip holds, and for what its row expects besides.
+    const ConvertCase cases[] = {
+        {L"joined_restart.mp4", L"joined_restart.ts", L"MP4", L"H.264", L"AAC", 320, 240, L"25", L"44100", L"2", 0, 0,
+         ""},
+        {L"joined_hour.mp4", L"joined_hour.ts", L"MP4", L"H.264", L"AAC", 320, 240, L"25", L"44100", L"2", 0, 0, ""},
+        {L"joined_hour.mp3", L"joined_hour.ts", L"MP3", L"None", L"MP3", 0, 0, L"25", L"44100", L"2", 0, 0, ""},
+        {L"joined_restart_dvd.vob", L"joined_restart.mpg", L"DVD", L"MPEG-2", L"AC-3", 720, 480, L"29.97", L"48000",
+         L"2", 0, 0, "nav=1"},
+        {L"huge_header.mp4", L"huge_header.avi", L"MP4", L"H.264", L"AAC", 320, 240, L"25", L"44100", L"2", 0, 0, ""},
+        {L"live.mp4", L"live.webm", L"MP4", L"H.264", L"AAC", 320, 240, L"25", L"44100", L"2", 0, 0, ""},
+        {L"short_sound.mp4", L"short_sound.mp4", L"MP4", L"H.264", L"AAC", 64, 48, L"1", L"44100", L"2", 0, 0, ""},
     };
-    for (const auto& k : cases) {
+    for (const ConvertCase& k : cases) {
         SCOPED_TRACE(Narrow(k.output));
-        const auto source = sources.find(k.clip);
+        const auto source = sources.find(Narrow(k.clip));
         ASSERT_NE(source, sources.end()) << "odd-sources.txt does not list it";
-        Convert c;
-        c.sources = {Clip(Wide(k.clip).c_str())};
-        c.output = Output(k.output);
-        c.format = k.format;
-        c.videoCodec = k.video;
-        c.audioCodec = k.audio;
-        c.sampleRate = k.sampleRate;
-        c.width = k.width;
-        c.height = k.height;
-        if (k.width == 64)
-            c.frameRate = L"1";
-        if (std::wstring(k.format) == L"DVD") {
-            c.frameRate = L"29.97";
-            c.aspect = L"4:3";
-        }
-        RunToCompletion(c);
+        RunToCompletion(k.Command());
         char seconds[32];
         std::snprintf(seconds, sizeof seconds, "%.1f", source->second);
-        ExpectOutput("file=" + Narrow(k.output) + " duration=" + seconds + k.more);
+        ExpectOutput("file=" + Narrow(k.output) + " duration=" + seconds + (*k.expect ? " " : "") + k.expect);
     }
 }
 
@@ -181,31 +163,21 @@ TEST(SourceBounds, PaddingIsMadeAsItIsWrittenSoMemoryStaysBounded)
     // far longer than a test waits: it is stopped once it runs, and the stop
     // ends it at once.
     const struct {
-        const wchar_t* clip;
-        const wchar_t *format, *video, *audio, *frameRate;
-        int width, height;
+        ConvertCase convert;
         int stopAtFrames;  // 0: runs to its end
     } cases[] = {
-        {L"short_sound.mp4", L"MP4", L"H.264", L"AAC", L"1", 64, 48, 0},
-        {L"huge_header.avi", L"MP4", L"H.264", L"AAC", L"25", 320, 240, 0},
-        {L"slow_rate.avi", L"MP4", L"H.264", L"AAC", L"25", 320, 240, 2000},
+        {{L"bounded.out", L"short_sound.mp4", L"MP4", L"H.264", L"AAC", 64, 48, L"1", L"44100", L"2", 0, 0, ""}, 0},
+        {{L"bounded.out", L"huge_header.avi", L"MP4", L"H.264", L"AAC", 320, 240, L"25", L"44100", L"2", 0, 0, ""}, 0},
+        {{L"bounded.out", L"slow_rate.avi", L"MP4", L"H.264", L"AAC", 320, 240, L"25", L"44100", L"2", 0, 0, ""}, 2000},
     };
     for (const auto& k : cases) {
-        SCOPED_TRACE(Narrow(k.clip) + " to " + Narrow(k.format));
+        SCOPED_TRACE(Narrow(k.convert.clip) + " to " + Narrow(k.convert.format));
         BoundedEncoder encoder;
         std::string why;
         ASSERT_TRUE(encoder.Start(&why)) << why;
         ProxyHarness& proxy = encoder.Proxy();
-        Convert c;
-        c.sources = {Clip(k.clip)};
-        c.output = Output(L"bounded.out");
+        const Convert c = k.convert.Command();
         DeleteFileW(c.output.c_str());
-        c.format = k.format;
-        c.videoCodec = k.video;
-        c.audioCodec = k.audio;
-        c.frameRate = k.frameRate;
-        c.width = k.width;
-        c.height = k.height;
         std::unique_ptr<ProxyCommand> cmd = c.Build();
         ASSERT_TRUE(proxy.Send(*cmd));
         ProxyCommand end = {};
@@ -226,8 +198,8 @@ TEST(SourceBounds, PaddingIsMadeAsItIsWrittenSoMemoryStaysBounded)
         const SIZE_T peak = encoder.PeakBytes();
         EXPECT_GT(peak, SIZE_T(0)) << "no peak working set could be read";
         EXPECT_LE(peak, kMemoryBound) << "peak working set " << (peak >> 20) << " MB";
-        std::printf("%s to %s: peak working set %u MB\n", Narrow(k.clip).c_str(), Narrow(k.format).c_str(),
-                    unsigned(peak >> 20));
+        std::printf("%s to %s: peak working set %u MB\n", Narrow(k.convert.clip).c_str(),
+                    Narrow(k.convert.format).c_str(), unsigned(peak >> 20));
         DeleteFileW(c.output.c_str());
     }
 }
