@@ -19,7 +19,8 @@ BOOL CDisplayUnsupportInfo::OnInitDialog()
         SetDlgItemText(IDC_LABEL, GetLanguageString(kStrCannotFindFile, L"Cannot find file:"));
         break;
     case AddFileFailure::kPathTooLong:
-        SetDlgItemText(IDC_LABEL, GetLanguageString(kStrPathTooLong, L"The file's path is too long to be opened here:"));
+        SetDlgItemText(IDC_LABEL,
+                       GetLanguageString(kStrPathTooLong, L"The file's path is too long to be opened here:"));
         ShowAdvice(GetLanguageString(kStrPathTooLongAdvice,
                                      L"Move the file to a folder with a shorter path, or give it a shorter name, and "
                                      L"add it again."));

@@ -420,6 +420,10 @@ void CMovaltoDlg::RunConversions()
         Log(0, L"Encoder proxy id:%d, Begin convert file:%s\n", client->GetEncoderId(),
             (const wchar_t*)GetItem(row)->strSourceFile);
         BuildEncoderTask(row, client);
+        // A Stop pressed while the task was being handed out found it not yet
+        // converting: it is stopped below, before it can run to its end.
+        if (g_AppSettings.bStopRequested)
+            break;
 
         if (m_encoderPool.HasIdleProxy() && i < count - 1) {
             Sleep(timing.handOutPauseMs);

@@ -9,10 +9,13 @@
 #   bench_wine           our own Wine prefix, a display (Xvfb when there is
 #                        none) and a persistent Wine server for the runs; what
 #                        it started ends with the script
-#   bench_wine_session   keeps one idle Windows process running until the
+#   bench_wine_session [PROGRAM ARGS]
+#                        keeps one idle Windows process running until the
 #                        script ends, as the running program does: Wine's
-#                        desktop and service processes then start once, not
-#                        with every run, and do not linger into the next one
+#                        service processes (and with a PROGRAM that holds a
+#                        window until its input ends, the desktop process)
+#                        then start once, not with every run, and do not
+#                        linger into the next one
 #   bench_winpath PATH   the Windows form (Z:\...) of a Linux path
 #   bench_load GIB       starts bench/memload beside the runs and waits until it
 #                        holds its memory; bench_unload ends it
@@ -95,10 +98,16 @@ bench_wine_session() {
     bench_wine
     [ -n "$_bench_session_pid" ] && return 0
     # A console reading a pipe whose writer, a sleep, ends with the script:
-    # it waits without a window and ends at the end of its input.
+    # it waits without a window and ends at the end of its input. A Windows
+    # program given instead (with its arguments) does the same with a window
+    # of its own, which keeps Wine's desktop process up too.
     _bench_session_fifo=$(mktemp -u)
     mkfifo "$_bench_session_fifo"
-    wine cmd /k <"$_bench_session_fifo" >/dev/null 2>&1 &
+    if [ $# -gt 0 ]; then
+        wine "$@" <"$_bench_session_fifo" >/dev/null 2>&1 &
+    else
+        wine cmd /k <"$_bench_session_fifo" >/dev/null 2>&1 &
+    fi
     _bench_session_wine=$!
     sleep 2147483647 >"$_bench_session_fifo" &
     _bench_session_pid=$!

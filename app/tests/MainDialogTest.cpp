@@ -648,13 +648,12 @@ LONG g_pausingHandOuts = 0;
 // by the run's end, the row left converting and a cut file under its name.
 TEST_F(MainDialogWithEncoder, AStopPressedAsATaskIsHandedOutStopsThatTaskToo)
 {
-    // The worker looks at the stop a moment after the hand-out, not after
-    // its usual pause: a task as short as this one could end within that
-    // pause and read "Completed" however the stop is handled.
-    ConversionTiming prompt;
-    prompt.handOutPauseMs = 10;
-    prompt.pollMs = 20;
-    CMovaltoDlg::RunTiming() = prompt;
+    // Pauses after the hand-out longer than the whole task: a worker that
+    // looked at the stop only after them would let the task end "Completed".
+    ConversionTiming slow;
+    slow.handOutPauseMs = 6000;
+    slow.pollMs = 6000;
+    CMovaltoDlg::RunTiming() = slow;
     EncoderProxyPool::SetHandOutHook([](EncoderProxyPool*, EncoderProxyClient*) { g_AppSettings.bStopRequested = 1; });
     const std::wstring output = folder + L"\\out\\";
     for (const wchar_t* name : {L"long.mp4", L"h264_aac.mp4"}) {

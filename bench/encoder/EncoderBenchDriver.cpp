@@ -2,12 +2,16 @@
 // (EncoderProxyPool::StartEncoderProxies, as a conversion run does), sends
 // each a convert command, and waits until every task has ended.
 //   encoder_bench_driver THREADS SOURCE OUTPUT [SOURCE OUTPUT ...]   (Windows paths)
+//   encoder_bench_driver --hold
+// --hold keeps a hidden window until its input ends: Wine's desktop process
+// then stays up between the runs, as it does beside the program's window.
 // The settings match the ffmpeg command in run.sh. Exit code 0 when every task
 // completed. Prints "figure first_progress SECONDS": from the start of the
 // pool to the first progress reply (what starting the processes costs), and
 // "figure convert SECONDS": from the start of the pool to the end of the last
 // task (what a conversion run costs the program, without this driver's own
-// start under Wine).
+// start under Wine), and "figure cpu_before SECONDS": the CPU time that start
+// took (bench/pair's cpu_run leaves it out).
 #include <windows.h>
 
 #include <cstdio>
@@ -95,10 +99,54 @@ void SetText(WireChar (&field)[N], const wchar_t* text)
     lstrcpynW(field, text, N);
 }
 
+// This process's CPU time so far: at the pool's start, what starting the
+// driver under Wine cost, which a run of the program, already running, does
+// not pay.
+double ProcessCpuSeconds()
+{
+    FILETIME created, ended, kernel, user;
+    if (!GetProcessTimes(GetCurrentProcess(), &created, &ended, &kernel, &user))
+        return 0;
+    auto seconds = [](const FILETIME& t) {
+        return double((static_cast<unsigned long long>(t.dwHighDateTime) << 32) | t.dwLowDateTime) / 1e7;
+    };
+    return seconds(kernel) + seconds(user);
+}
+
+DWORD WINAPI QuitAtEndOfInput(void* thread)
+{
+    char buffer[256];
+    DWORD read = 0;
+    while (ReadFile(GetStdHandle(STD_INPUT_HANDLE), buffer, sizeof buffer, &read, nullptr) && read > 0) {}
+    PostThreadMessageW(static_cast<DWORD>(reinterpret_cast<uintptr_t>(thread)), WM_QUIT, 0, 0);
+    return 0;
+}
+
+int Hold()
+{
+    HWND window = CreateWindowExW(0, L"STATIC", L"encoder bench desktop", WS_OVERLAPPEDWINDOW, 0, 0, 100, 100, nullptr,
+                                  nullptr, GetModuleHandleW(nullptr), nullptr);
+    if (window == NULL)
+        return 1;
+    MSG msg;
+    PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE);  // the queue the reader posts to
+    HANDLE reader = CreateThread(nullptr, 0, &QuitAtEndOfInput,
+                                 reinterpret_cast<void*>(static_cast<uintptr_t>(GetCurrentThreadId())), 0, nullptr);
+    if (reader == NULL)
+        return 1;
+    while (GetMessageW(&msg, nullptr, 0, 0) > 0)
+        DispatchMessageW(&msg);
+    CloseHandle(reader);
+    DestroyWindow(window);
+    return 0;
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv)
 {
+    if (argc == 2 && lstrcmpW(argv[1], L"--hold") == 0)
+        return Hold();
     if (argc < 4 || (argc - 2) % 2) {
         std::fprintf(stderr, "usage: encoder_bench_driver THREADS SOURCE OUTPUT [SOURCE OUTPUT ...]\n");
         return 2;
@@ -115,6 +163,7 @@ int wmain(int argc, wchar_t** argv)
     }
     SetLogHook(&PrintLogLine, nullptr);
     const double start = Now();
+    const double startCpu = ProcessCpuSeconds();
     BenchOwner owner;
     EncoderProxyPool pool(&owner);
     owner.pool = &pool;
@@ -187,5 +236,6 @@ int wmain(int argc, wchar_t** argv)
     if (owner.firstProgress > 0)
         std::printf("figure first_progress %.4f\n", owner.firstProgress - start);
     std::printf("figure convert %.4f\n", Now() - start);
+    std::printf("figure cpu_before %.4f\n", startCpu);
     return failed ? 1 : 0;
 }

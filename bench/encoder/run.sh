@@ -41,8 +41,9 @@ done
 
 unset DISPLAY
 # The program runs beside its conversions: Wine's desktop process is up
-# before a run and stays after it, rather than starting and ending with each.
-bench_wine_session
+# before a run and stays after it, rather than starting and ending with each
+# (a console alone does not keep it: the driver holds a window).
+bench_wine_session "$driver" --hold
 : "${MOVALTO_DIST_DIR:=$MOVALTO_BUILD/dist}"
 export MOVALTO_DIST_DIR
 
@@ -158,7 +159,9 @@ if [ "$clips" -eq 1 ]; then
     # only that of the encoder process, which is counted), against the peers'
     # wall time; the wall times of both sides are printed beside it.
     # The CPU time of each side (its Wine processes and server counted for
-    # ours) is compared too.
+    # ours) is compared too: all of it (cpu), and for ours without the
+    # driver's own start under Wine (cpu_run), as a run of the program,
+    # already running, pays it (goal at most 1.0 x each peer).
     timed="$BENCH_ROOT/bench/timed"
     # The change of matrix against the same job without it: the same clip
     # tagged with the SD matrix (its pictures as they are), which the encoder
@@ -170,11 +173,11 @@ if [ "$clips" -eq 1 ]; then
     bench_pair "1 x $seconds s clip, the matrix changed against none to change" --wine --figure cpu \
         --figure convert --goal 1.1 --prepare "rm -f '$work'/out/*" \
         "matrix changed" "wine '$driver' $threads $encoder_args" "none to change" "wine '$driver' $threads $sd_args"
-    bench_pair "1 x $seconds s clip" --wine --figure convert --figure cpu --goal "$goal" \
+    bench_pair "1 x $seconds s clip" --wine --figure convert --figure cpu --figure cpu_run --goal "$goal" \
         --prepare "rm -f '$work'/out/*" \
         "EncoderProxy" "wine '$driver' $threads $encoder_args" "ffmpeg" "'$timed' convert sh -c \"$ffmpeg_jobs wait\""
     if [ -n "$handbrake" ]; then
-        bench_pair "1 x $seconds s clip at equal SSIM" --wine --figure convert --figure cpu --goal 1.0 \
+        bench_pair "1 x $seconds s clip at equal SSIM" --wine --figure convert --figure cpu --figure cpu_run --goal 1.0 \
             --prepare "rm -f '$work'/out/*" "EncoderProxy" "wine '$driver' $threads $encoder_args" \
             "HandBrakeCLI" "'$timed' convert sh -c \"$handbrake\""
     fi

@@ -742,7 +742,10 @@ bool ConvertTask::RunPart(size_t index, std::string* reason)
         }
     }
     if (part.videoStream >= 0) {
-        part.videoDecoder = input.OpenDecoder(part.videoStream, 0, reason);
+        // The task's thread count (the user's threads per conversion; none
+        // named: one per processor) decodes too. Frames on more threads than
+        // the encoder keeps up with only cost their hand-offs, once per task.
+        part.videoDecoder = input.OpenDecoder(part.videoStream, m_job.threads, reason);
         if (!part.videoDecoder)
             return false;
         part.videoEnded = false;
