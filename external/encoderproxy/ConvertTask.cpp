@@ -915,8 +915,11 @@ bool ConvertTask::RunPart(size_t index, std::string* reason)
             AVCodecContext* dec = video ? part.videoDecoder.Get() : part.audioDecoder.Get();
             if (!dec)
                 continue;
+            // The drain can report the damage of the last packets (a cut
+            // download's), which a decoder on few threads has yet to decode:
+            // skipped as above, and the drain goes on.
             int ret = avcodec_send_packet(dec, nullptr);
-            if (ret < 0 && ret != AVERROR_EOF) {
+            if (ret < 0 && ret != AVERROR_EOF && ret != AVERROR_INVALIDDATA) {
                 *reason = std::string("cannot finish decoding the ") + (video ? "picture" : "sound") + " of " +
                           part.name + ": " + AvError(ret);
                 return false;
