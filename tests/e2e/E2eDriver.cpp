@@ -62,13 +62,19 @@ bool DeleteFolder(const std::wstring& path)
            GetLastError() == ERROR_PATH_NOT_FOUND;
 }
 
-bool CopyFolder(const std::wstring& from, const std::wstring& to)
+bool CopyFolder(const std::wstring& from, const std::wstring& to, std::wstring* failed)
 {
-    CreateDirectoryW(to.c_str(), nullptr);
+    auto fail = [&](const std::wstring& path) {
+        if (failed && failed->empty())
+            *failed = path + L" (error " + std::to_wstring(GetLastError()) + L")";
+        return false;
+    };
+    if (!CreateDirectoryW(to.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS)
+        return fail(to);
     WIN32_FIND_DATAW fd;
     HANDLE h = FindFirstFileW((from + L"\\*").c_str(), &fd);
     if (h == INVALID_HANDLE_VALUE)
-        return false;
+        return fail(from);
     bool ok = true;
     do {
         std::wstring name = fd.cFileName;
@@ -76,27 +82,82 @@ bool CopyFolder(const std::wstring& from, const std::wstring& to)
             continue;
         std::wstring src = from + L"\\" + name, dst = to + L"\\" + name;
         if (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
-            ok = CopyFolder(src, dst) && ok;
-        else
-            ok = CopyFileW(src.c_str(), dst.c_str(), FALSE) && ok;
+            ok = CopyFolder(src, dst, failed) && ok;
+        else if (!CopyFileW(src.c_str(), dst.c_str(), FALSE))
+            ok = fail(dst);
     } while (FindNextFileW(h, &fd));
     FindClose(h);
     return ok;
 }
 
+namespace {
+
+// The program folders this test program made. Their executables (most of a
+// copy's size) are deleted when the test program ends, so that a whole run of
+// the suite does not keep two hundred copies of the encoder on the disk; what
+// the tests leave for the later checks (outputs, logs, settings) stays.
+class ProgramFolders {
+public:
+    void Add(const std::wstring& folder)
+    {
+        if (std::find(m_folders.begin(), m_folders.end(), folder) == m_folders.end())
+            m_folders.push_back(folder);
+    }
+    ~ProgramFolders()
+    {
+        for (const std::wstring& folder : m_folders) {
+            WIN32_FIND_DATAW fd;
+            HANDLE h = FindFirstFileW((folder + L"\\*").c_str(), &fd);
+            if (h == INVALID_HANDLE_VALUE)
+                continue;
+            do {
+                const std::wstring name = fd.cFileName;
+                const size_t dot = name.find_last_of(L'.');
+                const std::wstring type = dot == std::wstring::npos ? L"" : name.substr(dot);
+                // A program still running keeps its file.
+                if (!(fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) &&
+                    (_wcsicmp(type.c_str(), L".exe") == 0 || _wcsicmp(type.c_str(), L".dll") == 0))
+                    DeleteFileW((folder + L"\\" + name).c_str());
+            } while (FindNextFileW(h, &fd));
+            FindClose(h);
+        }
+    }
+
+private:
+    std::vector<std::wstring> m_folders;
+};
+
+ProgramFolders g_programFolders;
+
+}  // namespace
+
 std::wstring MakeProgramFolder(const std::wstring& name)
 {
     wchar_t cwd[MAX_PATH];
     GetCurrentDirectoryW(MAX_PATH, cwd);
-    std::wstring folder = std::wstring(cwd) + L"\\" + name;
-    DeleteFolder(folder);
+    const std::wstring folder = std::wstring(cwd) + L"\\" + name;
     std::wstring dist = DistFolder();
     if (dist.empty())
         return L"";
     dist.pop_back();
-    if (!CopyFolder(dist, folder))
-        return L"";
-    return folder + L"\\";
+    // A copy can fail for a while on a machine whose disk other work fills
+    // (a build host shared with others): it is tried again, three minutes at
+    // most, and the file that failed is told.
+    const DWORD start = GetTickCount();
+    for (int attempt = 1;; ++attempt) {
+        DeleteFolder(folder);
+        std::wstring failed;
+        if (CopyFolder(dist, folder, &failed)) {
+            g_programFolders.Add(folder);
+            return folder + L"\\";
+        }
+        std::fprintf(stderr, "copying the program folder failed at %ls, attempt %d\n", failed.c_str(), attempt);
+        if (GetTickCount() - start > 180000) {
+            DeleteFolder(folder);
+            return L"";
+        }
+        Sleep(5000);
+    }
 }
 
 bool WriteTextFile(const std::wstring& path, const std::wstring& text, bool utf16)

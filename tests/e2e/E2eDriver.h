@@ -14,9 +14,11 @@ std::wstring DistFolder();
 // A Linux path ("/a/b") as Wine's Windows path ("Z:\a\b"); other paths are returned as they are.
 std::wstring WinePath(const std::string& unixPath);
 // Copies the program folder to <working folder>\<name>\ (emptied first); returns it with a
-// trailing backslash, or an empty string on failure.
+// trailing backslash, or an empty string on failure. Its executables are deleted when the
+// test program ends.
 std::wstring MakeProgramFolder(const std::wstring& name);
-bool CopyFolder(const std::wstring& from, const std::wstring& to);
+// Copies a folder tree; `failed`, when given, is told the first path that failed and why.
+bool CopyFolder(const std::wstring& from, const std::wstring& to, std::wstring* failed = nullptr);
 bool DeleteFolder(const std::wstring& path);
 bool WriteTextFile(const std::wstring& path, const std::wstring& text, bool utf16);
 // The program's log (Log\VelmLog.txt of its folder) as UTF-8; empty when none.
