@@ -33,20 +33,6 @@ long long FileLength(const CString& path)
     return (static_cast<long long>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
 }
 
-// The path made full, with `.` and `..` resolved and every separator a
-// backslash; empty when the system cannot make it.
-CString FullPath(const CString& path)
-{
-    const DWORD needed = GetFullPathNameW(path, 0, nullptr, nullptr);
-    if (needed == 0)
-        return CString();
-    std::wstring full(needed, L'\0');
-    const DWORD length = GetFullPathNameW(path, needed, &full[0], nullptr);
-    if (length == 0 || length >= needed)
-        return CString();
-    return CString(full.c_str());
-}
-
 bool IsReservedDeviceName(const CString& name)
 {
     // "con.mp4" still opens the console: only the part before the first dot counts.
@@ -85,8 +71,8 @@ CString TaskFileBesideOutput(const CString& path, const CString& output, CString
         why->Format(L"%s is not a plain file name", (const wchar_t*)path);
         return CString();
     }
-    const CString full = FullPath(path);
-    const CString outputFull = FullPath(output);
+    const CString full = FullPathName(path);
+    const CString outputFull = FullPathName(output);
     if (full.IsEmpty() || outputFull.IsEmpty() || !SameFolder(full, outputFull) ||
         GetFileNameFromPath(full).IsEmpty()) {
         why->Format(L"%s is not beside the output %s", (const wchar_t*)path, (const wchar_t*)output);

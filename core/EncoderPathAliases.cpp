@@ -52,13 +52,7 @@ CString ExtendedLengthPath(const CString& path)
     // separators, "/", "." and ".." would be taken as they stand and name
     // nothing. The path is made full first, as the file functions make a
     // shorter one.
-    CString full;
-    const DWORD needed = GetFullPathNameW(path, 0, NULL, NULL);
-    if (needed > 0) {
-        wchar_t* buffer = full.GetBuffer(static_cast<int>(needed));
-        const DWORD written = GetFullPathNameW(path, needed, buffer, NULL);
-        full.ReleaseBuffer(written > 0 && written < needed ? static_cast<int>(written) : 0);
-    }
+    CString full = FullPathName(path);
     if (full.IsEmpty())
         full = path;
     if (full.Left(4) == L"\\\\?\\" || full.Left(4) == L"\\\\.\\")

@@ -863,14 +863,16 @@ bool EncoderProxyPool::SendHello(EncoderProxyClient* client)
 
 namespace {
 
-// The WM_COPYDATA sender window is named by the sender itself, so this keeps
-// out stray and careless senders, not a determined one: the checks on what a
-// reply names stay where it is read.
-bool SentByProcessOf(HWND sender, const EncoderProxyClient* client)
+// The process of the reply's sender window; 0 when there is none. The
+// WM_COPYDATA sender window is named by the sender itself, so matching it
+// keeps out stray and careless senders, not a determined one: the checks on
+// what a reply names stay where it is read.
+DWORD SenderProcess(HWND sender)
 {
     DWORD processId = 0;
-    return sender != NULL && GetWindowThreadProcessId(sender, &processId) != 0 && processId != 0 &&
-           processId == client->GetProcessId();
+    if (sender == NULL || GetWindowThreadProcessId(sender, &processId) == 0)
+        return 0;
+    return processId;
 }
 
 }  // namespace
@@ -884,10 +886,8 @@ bool EncoderProxyPool::DispatchProxyReply(const ProxyCommand& record, HWND sende
             Log(0, L"Get Bad encoder proxy info encoder id:%d, event type:%d\n", record.nEncoderId, record.nEventType);
             return false;
         }
-        if (!SentByProcessOf(sender, pin.client)) {
-            DWORD processId = 0;
-            if (sender != NULL)
-                GetWindowThreadProcessId(sender, &processId);
+        const DWORD processId = SenderProcess(sender);
+        if (processId == 0 || processId != pin.client->GetProcessId()) {
             Log(1,
                 L"Ignored a reply for encoder proxy id:%d, event type:%d, from window 0x%08lx of process %lu: "
                 L"not that encoder's window\n",

@@ -192,6 +192,18 @@ CString WithTrailingBackslash(const CString& folder)
     return folder + L"\\";
 }
 
+CString FullPathName(const CString& path)
+{
+    const DWORD needed = GetFullPathNameW(path, 0, NULL, NULL);
+    if (needed == 0)
+        return CString();
+    CString full;
+    wchar_t* buffer = full.GetBuffer(static_cast<int>(needed));
+    const DWORD written = GetFullPathNameW(path, needed, buffer, NULL);
+    full.ReleaseBuffer(written > 0 && written < needed ? static_cast<int>(written) : 0);
+    return full;
+}
+
 CString GetExeLogFolder()
 {
     wchar_t folder[MAX_PATH];

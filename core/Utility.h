@@ -55,6 +55,11 @@ CString GetFileNameFromPath(const CString& path);
 // empty path becomes "\").
 CString WithTrailingBackslash(const CString& folder);
 
+// The path made full as the system makes it (from the current folder,
+// "." and ".." resolved, every separator a backslash); empty when the system
+// cannot make it.
+CString FullPathName(const CString& path);
+
 // The executable's folder followed by "log\".
 CString GetExeLogFolder();
 

@@ -68,9 +68,15 @@ bool SameMatrix(AVColorSpace a, AVColorSpace b)
     return family(a) == family(b);
 }
 
+// zscale's names of the ranges, and the scale and colorspace filters'.
 const char* RangeName(AVColorRange range)
 {
     return range == AVCOL_RANGE_JPEG ? "full" : "limited";
+}
+
+const char* ScalerRangeName(AVColorRange range)
+{
+    return range == AVCOL_RANGE_JPEG ? "pc" : "tv";
 }
 
 // A change of YUV matrix (and perhaps range) alone. The scale filter makes it
@@ -225,8 +231,8 @@ std::string ScalerColourArgs(const PictureColours& source, const PictureColours&
         args += std::string(":in_color_matrix=") + in;
     if (const char* out = ScalerMatrix(output.matrix))
         args += std::string(":out_color_matrix=") + out;
-    args += std::string(":in_range=") + (source.range == AVCOL_RANGE_JPEG ? "pc" : "tv");
-    args += std::string(":out_range=") + (output.range == AVCOL_RANGE_JPEG ? "pc" : "tv");
+    args += std::string(":in_range=") + ScalerRangeName(source.range);
+    args += std::string(":out_range=") + ScalerRangeName(output.range);
     return args;
 }
 
@@ -240,12 +246,11 @@ std::vector<ColourFilter> ScalerFilters(const PictureColours& source, AVPixelFor
         // planes need.
         if (ColourspaceTakes(source, sourceFormat) && width % 2 == 0 && height % 2 == 0) {
             const std::string p = std::to_string(source.primaries), t = std::to_string(source.transfer);
-            const char* inRange = source.range == AVCOL_RANGE_JPEG ? "pc" : "tv";
-            const char* outRange = output.range == AVCOL_RANGE_JPEG ? "pc" : "tv";
             return {{"scale", size + ":flags=bicubic"},
-                    {"colorspace", "ispace=" + std::to_string(source.matrix) + ":space=" +
-                                       std::to_string(output.matrix) + ":irange=" + inRange + ":range=" + outRange +
-                                       ":iprimaries=" + p + ":primaries=" + p + ":itrc=" + t + ":trc=" + t}};
+                    {"colorspace",
+                     "ispace=" + std::to_string(source.matrix) + ":space=" + std::to_string(output.matrix) +
+                         ":irange=" + ScalerRangeName(source.range) + ":range=" + ScalerRangeName(output.range) +
+                         ":iprimaries=" + p + ":primaries=" + p + ":itrc=" + t + ":trc=" + t}};
         }
         // The scale filter's bicubic curve (B 0, C 0.6): zimg's own is
         // softer, and an SD output would lose detail that the other outputs
