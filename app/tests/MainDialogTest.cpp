@@ -638,6 +638,7 @@ protected:
 
 HWND g_pausingWindow = NULL;
 LONG g_pausingHandOuts = 0;
+LONG g_stoppingHandOuts = 0;
 
 }  // namespace
 
@@ -670,6 +671,43 @@ TEST_F(MainDialogWithEncoder, AStopPressedAsATaskIsHandedOutStopsThatTaskToo)
     const std::wstring first(dialog->GetItem(0)->strOutputFile);
     EXPECT_FALSE(first.empty());
     EXPECT_EQ(GetFileAttributesW(first.c_str()), INVALID_FILE_ATTRIBUTES) << "left: " << first;
+}
+
+// Stop pressed as the worker hands out an item in the middle of the list,
+// one encoder converting the items in turn: the item before it keeps its
+// finished output, the one handed out is stopped and leaves nothing, and the
+// one after it is never started.
+TEST_F(MainDialogWithEncoder, AStopPressedAsAMiddleItemIsHandedOutStopsThereAndKeepsWhatWasDone)
+{
+    ConversionTiming slow;
+    slow.handOutPauseMs = 6000;
+    slow.pollMs = 6000;
+    CMovaltoDlg::RunTiming() = slow;
+    g_stoppingHandOuts = 0;
+    EncoderProxyPool::SetHandOutHook([](EncoderProxyPool*, EncoderProxyClient*) {
+        if (InterlockedIncrement(&g_stoppingHandOuts) == 2)
+            g_AppSettings.bStopRequested = 1;
+    });
+    const std::wstring output = folder + L"\\out\\";
+    const wchar_t* const names[] = {L"h264_aac.mp4", L"long.mp4", L"third.mp4"};
+    for (const wchar_t* name : names) {
+        struCSourceInfo* item = MakeItem(name, true, 30);
+        item->strSourceFile = (clips + (name == names[2] ? names[0] : name)).c_str();
+        item->strOutputFile = (output + name).c_str();
+        dialog->AppendItem(item);
+    }
+    const std::wstring third = StatusOf(*dialog, 2);
+    lstrcpynW(g_AppSettings.szOutputFolder, output.c_str(), MAX_PATH);
+    g_AppSettings.nMultiTask = 1;
+    ASSERT_TRUE(RunToItsEnd(120000)) << "the run did not end";
+    EXPECT_EQ(boxes.shown.back(), L"Mission Stopped");
+    EXPECT_EQ(g_stoppingHandOuts, 2) << "the item after the stop was handed out";
+    EXPECT_EQ(StatusOf(*dialog, 0), L"Completed") << log.Dump();
+    EXPECT_EQ(StatusOf(*dialog, 1), L"Stopped") << log.Dump();
+    EXPECT_EQ(StatusOf(*dialog, 2), third);
+    EXPECT_NE(GetFileAttributesW((output + names[0]).c_str()), INVALID_FILE_ATTRIBUTES);
+    for (const wchar_t* name : {names[1], names[2]})
+        EXPECT_EQ(GetFileAttributesW((output + name).c_str()), INVALID_FILE_ATTRIBUTES) << name;
 }
 
 // The replacement of a finished task's encoder can take a while to start: the
