@@ -623,22 +623,7 @@ TEST_F(Outputs, EverySoundEncoderMixesSurroundDownAlikeAndBelowFullScale)
 {
     // check_outputs.py compares each tone of the left channel with ffmpeg's
     // own downmix of the clip, and looks for clipped samples.
-    const struct {
-        const wchar_t *output, *format, *audio;
-        const wchar_t* rate;
-    } cases[] = {
-        {L"aac.mp4", L"MP4", L"AAC", L"48000"},       {L"mp3.mp3", L"MP3", L"MP3", L"44100"},
-        {L"ac3.ac3", L"AC3", L"AC3", L"48000"},       {L"mp2.mpg", L"MPEG", L"MP2", L"48000"},
-        {L"pcm.wav", L"WAV", L"PCM", L"44100"},       {L"wma.wma", L"WMA", L"WMA", L"44100"},
-        {L"vorbis.ogg", L"OGA", L"Vorbis", L"44100"}, {L"flac.mkv", L"MKV", L"FLAC", L"48000"},
-    };
-    const struct {
-        const wchar_t *clip, *prefix;
-    } clips[] = {{L"surround51.mkv", L"mix51_"}, {L"loud71.mkv", L"mix71_"}};
-    for (const auto& clip : clips) {
-        for (const auto& k : cases)
-            SoundToStereo(clip.clip, std::wstring(clip.prefix) + k.output, k.format, k.audio, k.rate, "downmix");
-    }
+    MixThroughEverySoundEncoder({{L"surround51.mkv", L"mix51_"}, {L"loud71.mkv", L"mix71_"}}, "downmix");
 }
 
 TEST_F(Outputs, ASourceEndsWhereItsPicturesAndSoundEndInEveryKindOfOutput)
@@ -682,21 +667,8 @@ TEST_F(Outputs, ASourceEndsWhereItsPicturesAndSoundEndInEveryKindOfOutput)
 // output as stream_changes.py says.
 TEST_F(Outputs, EverySoundEncoderMixesEachLayoutOfAChangingTrackByItsOwn)
 {
-    const struct {
-        const wchar_t *output, *format, *audio;
-        const wchar_t* rate;
-    } encoders[] = {
-        {L"aac.mp4", L"MP4", L"AAC", L"48000"}, {L"mp3.mp3", L"MP3", L"MP3", L"44100"},
-        {L"ac3.ac3", L"AC3", L"AC3", L"48000"}, {L"mp2.mpg", L"MPEG", L"MP2", L"48000"},
-        {L"wma.wma", L"WMA", L"WMA", L"44100"},
-    };
-    const struct {
-        const wchar_t *clip, *prefix;
-    } clips[] = {{L"sound_stereo_to_51.ts", L"to51_"}, {L"sound_51_to_stereo.ts", L"from51_"}};
-    for (const auto& clip : clips) {
-        for (const auto& k : encoders)
-            SoundToStereo(clip.clip, std::wstring(clip.prefix) + k.output, k.format, k.audio, k.rate, "changes");
-    }
+    MixThroughEverySoundEncoder({{L"sound_stereo_to_51.ts", L"to51_"}, {L"sound_51_to_stereo.ts", L"from51_"}},
+                                "changes");
 }
 
 TEST_F(Outputs, SoundKeepsItsPlaceAcrossJoinsAndInAFragmentedMp4)

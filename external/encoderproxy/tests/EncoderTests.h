@@ -8,8 +8,10 @@
 #include <windows.h>
 
 #include <fstream>
+#include <initializer_list>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "external/encoderproxy/tests/ProxyHarness.h"
@@ -290,6 +292,25 @@ protected:
         c.channels = L"2";
         RunToCompletion(c);
         ExpectOutput("file=" + Narrow(output) + " channels=2 " + check + "=" + Narrow(clip));
+    }
+
+    // Each clip made stereo by every sound encoder, the output named by the
+    // clip's prefix and the encoder; check_outputs.py reads it by `check`.
+    void MixThroughEverySoundEncoder(std::initializer_list<std::pair<const wchar_t*, const wchar_t*>> clips,
+                                     const std::string& check)
+    {
+        const struct {
+            const wchar_t *output, *format, *audio, *rate;
+        } encoders[] = {
+            {L"aac.mp4", L"MP4", L"AAC", L"48000"},       {L"mp3.mp3", L"MP3", L"MP3", L"44100"},
+            {L"ac3.ac3", L"AC3", L"AC3", L"48000"},       {L"mp2.mpg", L"MPEG", L"MP2", L"48000"},
+            {L"pcm.wav", L"WAV", L"PCM", L"44100"},       {L"wma.wma", L"WMA", L"WMA", L"44100"},
+            {L"vorbis.ogg", L"OGA", L"Vorbis", L"44100"}, {L"flac.mkv", L"MKV", L"FLAC", L"48000"},
+        };
+        for (const auto& clip : clips) {
+            for (const auto& k : encoders)
+                SoundToStereo(clip.first, std::wstring(clip.second) + k.output, k.format, k.audio, k.rate, check);
+        }
     }
 };
 
