@@ -843,23 +843,15 @@ bool ConvertTask::RunPart(size_t index, std::string* reason)
     ClockBridge bridge;
     int64_t shiftUs = 0;
     auto bridgePacket = [&](AVPacket* pkt) {
-        const int64_t dts = pkt->dts != AV_NOPTS_VALUE ? pkt->dts : pkt->pts;
-        if (!bridged || dts == AV_NOPTS_VALUE)
+        if (!bridged)
             return;
-        const AVRational tb = input.Context()->streams[pkt->stream_index]->time_base;
-        const int64_t duration = pkt->duration > 0 ? av_rescale_q(pkt->duration, tb, AV_TIME_BASE_Q) : 0;
-        const int64_t shift = bridge.Take(pkt->stream_index, av_rescale_q(dts, tb, AV_TIME_BASE_Q), duration);
+        const int64_t shift = bridge.Bridge(input.Context(), pkt);
         if (shift != shiftUs) {
+            const int64_t dts = pkt->dts != AV_NOPTS_VALUE ? pkt->dts : pkt->pts;
             m_replies->Log("%s: its clock jumps by %.2f s at %.2f s; the part after it follows on", part.name.c_str(),
-                           (shiftUs - shift) / double(AV_TIME_BASE),
-                           input.StreamToSeconds(pkt->stream_index, dts) + shift / double(AV_TIME_BASE));
+                           (shiftUs - shift) / double(AV_TIME_BASE), input.StreamToSeconds(pkt->stream_index, dts));
             shiftUs = shift;
         }
-        const int64_t by = av_rescale_q(shift, AV_TIME_BASE_Q, tb);
-        if (pkt->pts != AV_NOPTS_VALUE)
-            pkt->pts += by;
-        if (pkt->dts != AV_NOPTS_VALUE)
-            pkt->dts += by;
     };
 
     bool stopped = false;

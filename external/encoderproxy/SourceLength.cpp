@@ -150,6 +150,22 @@ int64_t ClockBridge::Take(int stream, int64_t dtsUs, int64_t durationUs)
     return m_shift;
 }
 
+int64_t ClockBridge::Bridge(const AVFormatContext* ctx, AVPacket* pkt)
+{
+    const int64_t dts = pkt->dts != AV_NOPTS_VALUE ? pkt->dts : pkt->pts;
+    if (dts == AV_NOPTS_VALUE)
+        return m_shift;
+    const AVRational tb = ctx->streams[pkt->stream_index]->time_base;
+    const int64_t duration = pkt->duration > 0 ? ToUs(pkt->duration, tb) : 0;
+    const int64_t shift = Take(pkt->stream_index, ToUs(dts, tb), duration);
+    const int64_t by = av_rescale_q(shift, AV_TIME_BASE_Q, tb);
+    if (pkt->pts != AV_NOPTS_VALUE)
+        pkt->pts += by;
+    if (pkt->dts != AV_NOPTS_VALUE)
+        pkt->dts += by;
+    return shift;
+}
+
 double LengthFromSamples(const std::vector<ClockSample>& samples)
 {
     std::vector<double> rates;

@@ -29,6 +29,9 @@ public:
     // microseconds) and lasting `durationUs` (0 when unknown); returns the
     // shift, in microseconds, to add to its time stamps.
     int64_t Take(int stream, int64_t dtsUs, int64_t durationUs);
+    // Takes a packet read from `ctx` and moves its time stamps by the shift;
+    // returns the shift. A packet without time stamps is left as it is.
+    int64_t Bridge(const AVFormatContext* ctx, AVPacket* pkt);
     int Jumps() const { return m_jumps; }
 
 private:

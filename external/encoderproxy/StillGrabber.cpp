@@ -2,6 +2,7 @@
 
 #include "external/encoderproxy/BmpWriter.h"
 #include "external/encoderproxy/MediaInput.h"
+#include "external/encoderproxy/SourceLength.h"
 #include "external/encoderproxy/Text.h"
 
 bool DecodePictureAt(MediaInput& input, double seconds, AVFrame* out, std::string* error)
@@ -16,7 +17,15 @@ bool DecodePictureAt(MediaInput& input, double seconds, AVFrame* out, std::strin
         return false;
     if (seconds < 0)
         seconds = 0;
-    double duration = input.DurationSeconds();
+    // A clock that jumps (recordings joined, a tuner's clock reset) holds some
+    // times twice or skips an hour, so a seek by time lands in the wrong
+    // recording. Such a file is read from its start, its packets shifted
+    // across the jumps as a conversion shifts them: the picture is the one at
+    // the time the list and the editor show.
+    if (input.ClockMayJump())
+        input.MeasureLength();
+    const bool bridged = input.ClockMayJump() && input.Measured().jumps > 0;
+    double duration = input.LengthSeconds();
     if (duration > 0 && seconds > duration)
         seconds = duration;
     int64_t target = input.SecondsToStream(stream, seconds);
@@ -30,7 +39,8 @@ bool DecodePictureAt(MediaInput& input, double seconds, AVFrame* out, std::strin
     // A seek near the end may land past the last picture, and a file without
     // an index may not seek at all; then the file is read from its start and
     // the last picture before the position is taken.
-    for (int attempt = seconds > 0 ? 0 : 1; attempt < 2 && !have; ++attempt) {
+    ClockBridge bridge;
+    for (int attempt = seconds > 0 && !bridged ? 0 : 1; attempt < 2 && !have; ++attempt) {
         if (attempt == 0 && av_seek_frame(input.Context(), stream, target, AVSEEK_FLAG_BACKWARD) < 0)
             continue;
         if (attempt == 1 && readAny &&
@@ -44,6 +54,8 @@ bool DecodePictureAt(MediaInput& input, double seconds, AVFrame* out, std::strin
             int ret = av_read_frame(input.Context(), pkt.Get());
             eof = ret < 0;
             readAny = true;
+            if (!eof && bridged)
+                bridge.Bridge(input.Context(), pkt.Get());
             if (!eof && pkt->stream_index != stream) {
                 av_packet_unref(pkt.Get());
                 continue;

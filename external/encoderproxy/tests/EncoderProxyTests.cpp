@@ -1109,6 +1109,32 @@ TEST_F(EncoderProxyTest, AStillShowsHdrToneMappedAndHdInItsOwnMatrix)
     EXPECT_LE(FarFromHdColour(r, g, b), kHdColourSlack) << r << "," << g << "," << b;
 }
 
+// Two recordings joined in one file whose clock starts again, or jumps an
+// hour: a still at a time in the second recording is its picture there, not
+// the first recording's nor the file's last.
+TEST_F(EncoderProxyTest, AStillOfAFileWhoseClockJumpsIsThePictureAtTheTimeListed)
+{
+    // The parts differ by 165 (make_clips.py's pictures measured so), one
+    // part's pictures 2 s apart by 22, 0.1 s apart by 2.
+    const double kSamePicture = 8.0;
+    for (const wchar_t* clip : {L"joined_restart.ts", L"joined_hour.ts", L"joined_restart.mpg"}) {
+        for (const auto& at : {std::make_pair(2.0, L"testsrc2"), std::make_pair(6.0, L"testsrc")}) {
+            SCOPED_TRACE(Narrow(clip) + " at " + std::to_string(at.first));
+            const std::wstring picture = Output(L"joined_still.bmp");
+            ASSERT_EQ(PROXY_REPLY_GRAB_DONE, Grab(Clip(clip), at.first, picture)) << proxy.LogText();
+            Bmp still, reference;
+            ASSERT_TRUE(ReadBmp(picture, &still));
+            ASSERT_TRUE(ReadBmp(Clip((std::wstring(L"joined_part_") + at.second + L"_2s.bmp").c_str()), &reference));
+            ASSERT_EQ(reference.width, still.width);
+            ASSERT_EQ(reference.height, still.height);
+            const double distance =
+                ToneMappingDistance(reference, still.width, still.height,
+                                    [&](int x, int y, int* r, int* g, int* b) { still.Pixel(x, y, r, g, b); });
+            EXPECT_LE(distance, kSamePicture) << "not the picture of " << Narrow(at.second) << " at 2 s";
+        }
+    }
+}
+
 // ---------------------------------------------------------------- player
 
 const COLORREF kMagenta = RGB(255, 0, 255);

@@ -190,6 +190,11 @@ odd = [
 ]
 with open(path("odd-sources.txt"), "w") as f:
     f.write("".join(f"{name}|{seconds}\n" for name, seconds in odd))
+# The joined recordings' pictures 2 s into each part (testsrc2, then testsrc),
+# which stills of the joined files at 2 s and at 6 s show.
+for source in ("testsrc2", "testsrc"):
+    ffmpeg(*lavfi(f"{source}=size=320x240:rate=25:duration=4"), "-ss", "2", "-frames:v", "1", "-pix_fmt", "bgr24",
+           path(f"joined_part_{source}_2s.bmp"))
 
 # Subtitles for the subtitle test.
 with open(path("subs.srt"), "w") as f:
