@@ -6,6 +6,7 @@
 
 #include "external/encoderproxy/BmpWriter.h"
 #include "external/encoderproxy/MediaInput.h"
+#include "external/encoderproxy/SourceLength.h"
 #include "external/encoderproxy/ReplyChannel.h"
 #include "external/encoderproxy/Text.h"
 
@@ -202,7 +203,15 @@ void Player::Run()
     double dropBefore = -1;  // after a seek: pictures before this are skipped
     double position = 0;
     DWORD lastReport = 0;
-    const double endPosition = input.DurationSeconds();
+    // A clock that jumps (recordings joined, a tuner's clock reset) is played
+    // across its jumps as a conversion reads it, so that the positions run on
+    // to the length the list shows. A seek in such a file reads from its
+    // start: a time may stand in it twice.
+    if (input.ClockMayJump())
+        input.MeasureLength();
+    const bool bridged = input.ClockMayJump() && input.Measured().jumps > 0;
+    ClockBridge bridge;
+    const double endPosition = bridged ? input.LengthSeconds() : input.DurationSeconds();
     auto endAt = [endPosition](double shown) { return endPosition > shown ? endPosition : shown; };
 
     for (;;) {
@@ -228,8 +237,9 @@ void Player::Run()
                 }
             } else if (request.type == PLAY_SEEK) {
                 double target = request.value < 0 ? 0 : request.value;
-                int ret =
-                    av_seek_frame(input.Context(), stream, input.SecondsToStream(stream, target), AVSEEK_FLAG_BACKWARD);
+                int ret = bridged ? av_seek_frame(input.Context(), -1, 0, AVSEEK_FLAG_BYTE)
+                                  : av_seek_frame(input.Context(), stream, input.SecondsToStream(stream, target),
+                                                  AVSEEK_FLAG_BACKWARD);
                 if (ret < 0) {
                     // The picture stays where it was; playing goes on from there.
                     m_replies->Log("Play %s: cannot seek to %.3f s: %s", WideToUtf8(file).c_str(), target,
@@ -238,6 +248,7 @@ void Player::Run()
                     continue;
                 }
                 avcodec_flush_buffers(decoder.Get());
+                bridge = ClockBridge();
                 havePending = false;
                 endOfFile = false;
                 endReported = false;
@@ -284,6 +295,8 @@ void Player::Run()
                 continue;
             }
             int ret = av_read_frame(input.Context(), packet.Get());
+            if (ret >= 0 && bridged)
+                bridge.Bridge(input.Context(), packet.Get());
             // A packet the decoder refuses is skipped, as in the conversion.
             if (ret < 0) {
                 avcodec_send_packet(decoder.Get(), nullptr);

@@ -1344,6 +1344,46 @@ TEST_F(PlayerTest, CaptureSeekPauseAndStop)
         EXPECT_FALSE(IsStatus(*r, PROXY_PLAYER_ENDED));
 }
 
+// Two recordings joined in one file whose clock starts again, or jumps an
+// hour, play as one: the positions rise to the length the list shows (not
+// back to the start, nor an hour's wait), and a seek to a time in the second
+// recording plays on from there.
+TEST_F(PlayerTest, AFileWhoseClockJumpsPlaysOnAcrossTheJumpToItsListedLength)
+{
+    for (const wchar_t* clip : {L"joined_restart.ts", L"joined_hour.ts"}) {
+        SCOPED_TRACE(Narrow(clip));
+        const size_t from = proxy.Replies().size();
+        Play(clip);
+        ProxyCommand end = {};
+        ASSERT_EQ(ProxyHarness::Wait::Got, proxy.WaitFor(
+                                               [](const ProxyCommand& r) {
+                                                   return IsStatus(r, PROXY_PLAYER_ENDED) ||
+                                                          r.nEventType == PROXY_REPLY_EXCEPTION;
+                                               },
+                                               30000, &end))
+            << "the play did not end" << proxy.LogText();
+        ASSERT_TRUE(IsStatus(end, PROXY_PLAYER_ENDED)) << proxy.LogText();
+        EXPECT_NEAR(8.0, end.playerStatus.dPosition, 0.2);
+        std::vector<double> positions;
+        for (size_t i = from; i < proxy.Replies().size(); ++i)
+            if (IsStatus(*proxy.Replies()[i], PROXY_PLAYER_POSITION))
+                positions.push_back(proxy.Replies()[i]->playerStatus.dPosition);
+        ASSERT_GE(positions.size(), 8u);
+        for (size_t i = 1; i < positions.size(); ++i)
+            EXPECT_GT(positions[i], positions[i - 1]);
+
+        Control(PLAY_SEEK, 6.0f);
+        ProxyCommand after = {};
+        ASSERT_EQ(ProxyHarness::Wait::Got,
+                  proxy.WaitFor([](const ProxyCommand& r) { return IsStatus(r, PROXY_PLAYER_POSITION); }, kProbeLimitMs,
+                                &after))
+            << proxy.LogText();
+        EXPECT_GE(after.playerStatus.dPosition, 5.99);
+        EXPECT_LT(after.playerStatus.dPosition, 6.5);
+        Control(PLAY_STOP, 0);
+    }
+}
+
 TEST_F(PlayerTest, APortraitClipPlaysUprightBetweenBars)
 {
     Play(L"portrait.mp4");
