@@ -51,6 +51,12 @@ ffmpeg(*lavfi("sine=frequency=880:sample_rate=44100:duration=3"), "-c:a", "libmp
 # The preview player's clip: 16 s of a moving, colourful picture.
 ffmpeg(*lavfi("testsrc2=size=320x240:rate=25:duration=16"),
        "-c:v", "libx264", "-preset", "veryfast", "-pix_fmt", "yuv420p", path("preview_clip.mp4"))
+# Two 4 s recordings joined in one transport stream, the second stamped an
+# hour later (as the case table's joined_hour.ts), for the preview.
+sys.path.append(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "external", "encoderproxy",
+                             "tests"))
+import odd_sources  # noqa: E402
+odd_sources.joined(path("preview_joined.ts"), later_by=3600)
 # Short clips for runs that pause, stop or lose a task midway: 50 frames a
 # second of small pictures, which the tests convert to a large frame with one
 # thread, so that each task lasts some seconds while the files stay small.

@@ -167,6 +167,29 @@ TEST_F(Preview, PlaysPausesSeeksSnapsAndStopsAtTheEnd)
     CloseProgram();
 }
 
+// Two recordings joined in one file, the second stamped an hour later: the
+// preview plays on across the jump to the listed end (it used to stop at the
+// join, waiting for the hour between the clocks).
+TEST_F(Preview, AFileWhoseClockJumpsPlaysThroughToItsListedEnd)
+{
+    ASSERT_NO_FATAL_FAILURE(ProgramTest::StartProgram(L"preview_joined"));
+    ASSERT_NO_FATAL_FAILURE(DropAndWait({ClipsFolder() + L"preview_joined.ts"}));
+    ClickRow(main, 0);
+    SendCommand(main, kPlay);
+    const int range = static_cast<int>(SendMessageW(GetDlgItem(main, kTrackbar), TBM_GETRANGEMAX, 0, 0));
+    EXPECT_NEAR(range, 80, 2) << "the trackbar's range is the listed length in tenths";
+    int furthest = 0;
+    EXPECT_TRUE(WaitFor(
+        [&] {
+            furthest = std::max(furthest, TrackPos(main));
+            return TrackPos(main) >= 60;
+        },
+        kPlayLimitMs, 50))
+        << "the play stopped at " << furthest;
+    EXPECT_TRUE(WaitFor([&] { return IsIdle(); }, kPlayLimitMs, 100)) << "the end did not stop the preview";
+    CloseProgram();
+}
+
 TEST_F(Preview, StopEndsPlaybackAndAFreshPlayStartsOver)
 {
     StartProgram(L"preview_stop");
