@@ -7,6 +7,7 @@
 #include "external/encoderproxy/BmpWriter.h"
 #include "external/encoderproxy/MediaInput.h"
 #include "external/encoderproxy/SourceLength.h"
+#include "external/encoderproxy/StillGrabber.h"
 #include "external/encoderproxy/ReplyChannel.h"
 #include "external/encoderproxy/Text.h"
 
@@ -297,6 +298,17 @@ void Player::Run()
             int ret = av_read_frame(input.Context(), packet.Get());
             if (ret >= 0 && bridged)
                 bridge.Bridge(input.Context(), packet.Get());
+            // Read from the start toward a seek's place: far before it only
+            // the key pictures are decoded.
+            if (ret >= 0 && bridged && dropBefore >= 0 && packet->stream_index == stream &&
+                FarBeforeTarget(packet.Get(), input.Context()->streams[stream]->time_base,
+                                input.SecondsToStream(stream, dropBefore))) {
+                if (!(packet->flags & AV_PKT_FLAG_KEY)) {
+                    av_packet_unref(packet.Get());
+                    continue;
+                }
+                avcodec_flush_buffers(decoder.Get());
+            }
             // A packet the decoder refuses is skipped, as in the conversion.
             if (ret < 0) {
                 avcodec_send_packet(decoder.Get(), nullptr);

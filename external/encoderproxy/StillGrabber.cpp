@@ -5,6 +5,14 @@
 #include "external/encoderproxy/SourceLength.h"
 #include "external/encoderproxy/Text.h"
 
+bool FarBeforeTarget(const AVPacket* packet, AVRational timeBase, int64_t target)
+{
+    const int64_t ts = packet->pts != AV_NOPTS_VALUE ? packet->pts : packet->dts;
+    if (ts == AV_NOPTS_VALUE || target == AV_NOPTS_VALUE)
+        return false;
+    return ts < target - av_rescale_q(10 * int64_t(AV_TIME_BASE), AV_TIME_BASE_Q, timeBase);
+}
+
 bool DecodePictureAt(MediaInput& input, double seconds, AVFrame* out, std::string* error)
 {
     int stream = input.VideoStream();
@@ -59,6 +67,14 @@ bool DecodePictureAt(MediaInput& input, double seconds, AVFrame* out, std::strin
             if (!eof && pkt->stream_index != stream) {
                 av_packet_unref(pkt.Get());
                 continue;
+            }
+            if (!eof && bridged && FarBeforeTarget(pkt.Get(), input.Context()->streams[stream]->time_base, target)) {
+                // Each key picture stands alone: what came before it is let go.
+                if (!(pkt->flags & AV_PKT_FLAG_KEY)) {
+                    av_packet_unref(pkt.Get());
+                    continue;
+                }
+                avcodec_flush_buffers(dec.Get());
             }
             // A packet the decoder refuses is skipped, as players do.
             avcodec_send_packet(dec.Get(), eof ? nullptr : pkt.Get());

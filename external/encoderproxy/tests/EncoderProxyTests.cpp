@@ -1117,21 +1117,31 @@ TEST_F(EncoderProxyTest, AStillOfAFileWhoseClockJumpsIsThePictureAtTheTimeListed
     // The parts differ by 165 (make_clips.py's pictures measured so), one
     // part's pictures 2 s apart by 22, 0.1 s apart by 2.
     const double kSamePicture = 8.0;
-    for (const wchar_t* clip : {L"joined_restart.ts", L"joined_hour.ts", L"joined_restart.mpg"}) {
-        for (const auto& at : {std::make_pair(2.0, L"testsrc2"), std::make_pair(6.0, L"testsrc")}) {
-            SCOPED_TRACE(Narrow(clip) + " at " + std::to_string(at.first));
-            const std::wstring picture = Output(L"joined_still.bmp");
-            ASSERT_EQ(PROXY_REPLY_GRAB_DONE, Grab(Clip(clip), at.first, picture)) << proxy.LogText();
-            Bmp still, reference;
-            ASSERT_TRUE(ReadBmp(picture, &still));
-            ASSERT_TRUE(ReadBmp(Clip((std::wstring(L"joined_part_") + at.second + L"_2s.bmp").c_str()), &reference));
-            ASSERT_EQ(reference.width, still.width);
-            ASSERT_EQ(reference.height, still.height);
-            const double distance =
-                ToneMappingDistance(reference, still.width, still.height,
-                                    [&](int x, int y, int* r, int* g, int* b) { still.Pixel(x, y, r, g, b); });
-            EXPECT_LE(distance, kSamePicture) << "not the picture of " << Narrow(at.second) << " at 2 s";
-        }
+    // joined_long.ts's first 17 s lie far before 27 s: only its key pictures
+    // are decoded on the way.
+    const struct {
+        const wchar_t* clip;
+        double at;
+        const wchar_t* reference;
+    } cases[] = {
+        {L"joined_restart.ts", 2.0, L"testsrc2_2s"},  {L"joined_restart.ts", 6.0, L"testsrc_2s"},
+        {L"joined_hour.ts", 2.0, L"testsrc2_2s"},     {L"joined_hour.ts", 6.0, L"testsrc_2s"},
+        {L"joined_restart.mpg", 2.0, L"testsrc2_2s"}, {L"joined_restart.mpg", 6.0, L"testsrc_2s"},
+        {L"joined_long.ts", 27.0, L"testsrc_12s"},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(Narrow(k.clip) + " at " + std::to_string(k.at));
+        const std::wstring picture = Output(L"joined_still.bmp");
+        ASSERT_EQ(PROXY_REPLY_GRAB_DONE, Grab(Clip(k.clip), k.at, picture)) << proxy.LogText();
+        Bmp still, reference;
+        ASSERT_TRUE(ReadBmp(picture, &still));
+        ASSERT_TRUE(ReadBmp(Clip((std::wstring(L"joined_part_") + k.reference + L".bmp").c_str()), &reference));
+        ASSERT_EQ(reference.width, still.width);
+        ASSERT_EQ(reference.height, still.height);
+        const double distance =
+            ToneMappingDistance(reference, still.width, still.height,
+                                [&](int x, int y, int* r, int* g, int* b) { still.Pixel(x, y, r, g, b); });
+        EXPECT_LE(distance, kSamePicture) << "not the picture of " << Narrow(k.reference);
     }
 }
 
@@ -1382,6 +1392,22 @@ TEST_F(PlayerTest, AFileWhoseClockJumpsPlaysOnAcrossTheJumpToItsListedLength)
         EXPECT_LT(after.playerStatus.dPosition, 6.5);
         Control(PLAY_STOP, 0);
     }
+    // A seek late in a longer one passes over the pictures far before it.
+    Play(L"joined_long.ts");
+    ASSERT_EQ(ProxyHarness::Wait::Got,
+              proxy.WaitFor([](const ProxyCommand& r) { return IsStatus(r, PROXY_PLAYER_POSITION); }, kProbeLimitMs))
+        << proxy.LogText();
+    Control(PLAY_SEEK, 27.0f);
+    ProxyCommand after = {};
+    ASSERT_EQ(ProxyHarness::Wait::Got, proxy.WaitFor(
+                                           [](const ProxyCommand& r) {
+                                               return IsStatus(r, PROXY_PLAYER_POSITION) &&
+                                                      r.playerStatus.dPosition >= 26.99;
+                                           },
+                                           kProbeLimitMs, &after))
+        << proxy.LogText();
+    EXPECT_LT(after.playerStatus.dPosition, 27.5);
+    Control(PLAY_STOP, 0);
 }
 
 TEST_F(PlayerTest, APortraitClipPlaysUprightBetweenBars)

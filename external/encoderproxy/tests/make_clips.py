@@ -190,11 +190,15 @@ odd = [
 ]
 with open(path("odd-sources.txt"), "w") as f:
     f.write("".join(f"{name}|{seconds}\n" for name, seconds in odd))
+# Two recordings of 15 s joined, the second an hour later: long enough that a
+# still or a seek late in it passes over pictures it need not decode.
+odd_sources.joined(path("joined_long.ts"), later_by=3600, seconds=15)
 # The joined recordings' pictures 2 s into each part (testsrc2, then testsrc),
-# which stills of the joined files at 2 s and at 6 s show.
-for source in ("testsrc2", "testsrc"):
-    ffmpeg(*lavfi(f"{source}=size=320x240:rate=25:duration=4"), "-ss", "2", "-frames:v", "1", "-pix_fmt", "bgr24",
-           path(f"joined_part_{source}_2s.bmp"))
+# which stills of the joined files at 2 s and at 6 s show, and the second's at
+# 12 s, which a still of joined_long.ts at 27 s shows.
+for source, second in (("testsrc2", 2), ("testsrc", 2), ("testsrc", 12)):
+    ffmpeg(*lavfi(f"{source}=size=320x240:rate=25:duration=15"), "-ss", str(second), "-frames:v", "1", "-pix_fmt",
+           "bgr24", path(f"joined_part_{source}_{second}s.bmp"))
 
 # Subtitles for the subtitle test.
 with open(path("subs.srt"), "w") as f:

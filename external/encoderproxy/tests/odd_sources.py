@@ -27,19 +27,20 @@ def _part(path, seconds, source, freq, container, offset=None):
     _ffmpeg(*args, "-f", container, path)
 
 
-def joined(path, container="mpegts", later_by=None):
-    """Two recordings of 4 s copied one after the other into one transport
-    ("mpegts") or program ("mpeg") stream: the second's clock starts again,
-    or, with `later_by`, runs that many seconds after the first's start."""
+def joined(path, container="mpegts", later_by=None, seconds=4):
+    """Two recordings of `seconds` each (testsrc2, then testsrc) copied one
+    after the other into one transport ("mpegts") or program ("mpeg") stream:
+    the second's clock starts again, or, with `later_by`, runs that many
+    seconds after the first's start."""
     first, second = path + ".1", path + ".2"
-    _part(first, 4, "testsrc2", 440, container)
-    _part(second, 4, "testsrc", 880, container, later_by)
+    _part(first, seconds, "testsrc2", 440, container)
+    _part(second, seconds, "testsrc", 880, container, later_by)
     with open(path, "wb") as out:
         for name in (first, second):
             with open(name, "rb") as f:
                 out.write(f.read())
             os.remove(name)
-    return 8.0
+    return 2.0 * seconds
 
 
 def _avi_second(path):
