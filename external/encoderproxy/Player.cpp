@@ -1,5 +1,6 @@
 #include "external/encoderproxy/Player.h"
 
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -7,7 +8,6 @@
 #include "external/encoderproxy/BmpWriter.h"
 #include "external/encoderproxy/MediaInput.h"
 #include "external/encoderproxy/SourceLength.h"
-#include "external/encoderproxy/StillGrabber.h"
 #include "external/encoderproxy/ReplyChannel.h"
 #include "external/encoderproxy/Text.h"
 
@@ -212,6 +212,7 @@ void Player::Run()
         input.MeasureLength();
     const bool bridged = input.ClockMayJump() && input.Measured().jumps > 0;
     ClockBridge bridge;
+    std::unique_ptr<DecodeFromKeyBefore> seekRead;  // after a seek in such a file
     const double endPosition = bridged ? input.LengthSeconds() : input.DurationSeconds();
     auto endAt = [endPosition](double shown) { return endPosition > shown ? endPosition : shown; };
 
@@ -250,6 +251,9 @@ void Player::Run()
                 }
                 avcodec_flush_buffers(decoder.Get());
                 bridge = ClockBridge();
+                if (bridged)
+                    seekRead.reset(new DecodeFromKeyBefore(input.SecondsToStream(stream, target),
+                                                           input.Context()->streams[stream]->time_base));
                 havePending = false;
                 endOfFile = false;
                 endReported = false;
@@ -298,16 +302,11 @@ void Player::Run()
             int ret = av_read_frame(input.Context(), packet.Get());
             if (ret >= 0 && bridged)
                 bridge.Bridge(input.Context(), packet.Get());
-            // Read from the start toward a seek's place: far before it only
-            // the key pictures are decoded.
-            if (ret >= 0 && bridged && dropBefore >= 0 && packet->stream_index == stream &&
-                FarBeforeTarget(packet.Get(), input.Context()->streams[stream]->time_base,
-                                input.SecondsToStream(stream, dropBefore))) {
-                if (!(packet->flags & AV_PKT_FLAG_KEY)) {
-                    av_packet_unref(packet.Get());
-                    continue;
-                }
-                avcodec_flush_buffers(decoder.Get());
+            // Read from the start toward a seek's place: the pictures far
+            // before it are not decoded.
+            if (ret >= 0 && seekRead && packet->stream_index == stream && !seekRead->Take(packet.Get())) {
+                av_packet_unref(packet.Get());
+                continue;
             }
             // A packet the decoder refuses is skipped, as in the conversion.
             if (ret < 0) {
@@ -333,6 +332,7 @@ void Player::Run()
                 continue;
             }
             dropBefore = -1;
+            seekRead.reset();
             havePending = true;
         }
         double t = input.StreamToSeconds(stream, pending->best_effort_timestamp);

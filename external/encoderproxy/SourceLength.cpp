@@ -166,6 +166,21 @@ int64_t ClockBridge::Bridge(const AVFormatContext* ctx, AVPacket* pkt)
     return shift;
 }
 
+DecodeFromKeyBefore::DecodeFromKeyBefore(int64_t target, AVRational timeBase)
+    : m_target(target), m_from(target - av_rescale_q(10 * int64_t(AV_TIME_BASE), AV_TIME_BASE_Q, timeBase))
+{}
+
+bool DecodeFromKeyBefore::Take(const AVPacket* packet)
+{
+    if (m_started)
+        return true;
+    const int64_t ts = packet->pts != AV_NOPTS_VALUE ? packet->pts : packet->dts;
+    if (ts == AV_NOPTS_VALUE || ts < m_from)
+        return false;
+    m_started = (packet->flags & AV_PKT_FLAG_KEY) || ts >= m_target;
+    return m_started;
+}
+
 double LengthFromSamples(const std::vector<ClockSample>& samples)
 {
     std::vector<double> rates;

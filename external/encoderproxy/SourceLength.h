@@ -44,6 +44,23 @@ private:
     int m_jumps = 0;
 };
 
+// Which packets of a picture stream to decode when a file is read from its
+// start toward a place (`target`, on the stream's clock), as a file whose
+// clock jumps is read for a still or a seek: none lying more than ten
+// seconds before it (the longest usual group of pictures), then every one
+// from the first key picture on, or from the place itself in a stream that
+// marks no key pictures.
+class DecodeFromKeyBefore {
+public:
+    DecodeFromKeyBefore(int64_t target, AVRational timeBase);
+    bool Take(const AVPacket* packet);
+
+private:
+    int64_t m_target;
+    int64_t m_from;
+    bool m_started = false;
+};
+
 // A time stamp read at a byte position of the file.
 struct ClockSample {
     int64_t pos;

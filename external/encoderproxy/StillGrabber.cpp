@@ -5,14 +5,6 @@
 #include "external/encoderproxy/SourceLength.h"
 #include "external/encoderproxy/Text.h"
 
-bool FarBeforeTarget(const AVPacket* packet, AVRational timeBase, int64_t target)
-{
-    const int64_t ts = packet->pts != AV_NOPTS_VALUE ? packet->pts : packet->dts;
-    if (ts == AV_NOPTS_VALUE || target == AV_NOPTS_VALUE)
-        return false;
-    return ts < target - av_rescale_q(10 * int64_t(AV_TIME_BASE), AV_TIME_BASE_Q, timeBase);
-}
-
 bool DecodePictureAt(MediaInput& input, double seconds, AVFrame* out, std::string* error)
 {
     int stream = input.VideoStream();
@@ -48,6 +40,7 @@ bool DecodePictureAt(MediaInput& input, double seconds, AVFrame* out, std::strin
     // an index may not seek at all; then the file is read from its start and
     // the last picture before the position is taken.
     ClockBridge bridge;
+    DecodeFromKeyBefore fromKey(target, input.Context()->streams[stream]->time_base);
     for (int attempt = seconds > 0 && !bridged ? 0 : 1; attempt < 2 && !have; ++attempt) {
         if (attempt == 0 && av_seek_frame(input.Context(), stream, target, AVSEEK_FLAG_BACKWARD) < 0)
             continue;
@@ -68,13 +61,9 @@ bool DecodePictureAt(MediaInput& input, double seconds, AVFrame* out, std::strin
                 av_packet_unref(pkt.Get());
                 continue;
             }
-            if (!eof && bridged && FarBeforeTarget(pkt.Get(), input.Context()->streams[stream]->time_base, target)) {
-                // Each key picture stands alone: what came before it is let go.
-                if (!(pkt->flags & AV_PKT_FLAG_KEY)) {
-                    av_packet_unref(pkt.Get());
-                    continue;
-                }
-                avcodec_flush_buffers(dec.Get());
+            if (!eof && bridged && !fromKey.Take(pkt.Get())) {
+                av_packet_unref(pkt.Get());
+                continue;
             }
             // A packet the decoder refuses is skipped, as players do.
             avcodec_send_packet(dec.Get(), eof ? nullptr : pkt.Get());

@@ -58,6 +58,41 @@ TEST(ClockBridge, JumpsOfTheClockAreTakenOutAndGapsStay)
     }
 }
 
+// Pictures 0.5 s apart read toward 30 s (a millisecond clock): which are
+// decoded.
+TEST(DecodeFromKeyBefore, DecodesFromAKeyPictureShortlyBeforeThePlace)
+{
+    const struct {
+        const char* name;
+        int keyEvery;         // every n-th picture is a key picture; 0: none is marked
+        double firstDecoded;  // seconds
+    } cases[] = {
+        {"a key picture every second: the first one within ten seconds", 2, 20.0},
+        {"a key picture every 3.5 s: the first one within ten seconds", 7, 21.0},
+        {"a key picture every 15 s: the first after the place", 30, 30.0},
+        {"no key picture marked: from the place itself", 0, 30.0},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        DecodeFromKeyBefore fromKey(30000, AVRational{1, 1000});
+        double firstDecoded = -1;
+        int decoded = 0;
+        for (int n = 0; n < 80; ++n) {
+            AVPacket packet = {};
+            packet.pts = n % 10 == 3 ? AV_NOPTS_VALUE : 500 * n;  // some without a time stamp
+            packet.dts = packet.pts;
+            packet.flags = k.keyEvery && n % k.keyEvery == 0 ? AV_PKT_FLAG_KEY : 0;
+            if (fromKey.Take(&packet)) {
+                if (firstDecoded < 0)
+                    firstDecoded = n * 0.5;
+                ++decoded;
+            }
+        }
+        EXPECT_DOUBLE_EQ(k.firstDecoded, firstDecoded);
+        EXPECT_EQ(80 - int(firstDecoded * 2), decoded) << "every picture after the first is decoded";
+    }
+}
+
 TEST(LengthFromSamples, JumpsBetweenSamplesCountByTheirBytes)
 {
     // 1,000 bytes a second; 10 samples of 10,000 bytes each.
