@@ -1199,6 +1199,19 @@ protected:
         ASSERT_TRUE(proxy.Send(*cmd));
     }
 
+    // Seeks, and waits for the first position at or past the place: whether
+    // one came.
+    bool SeekTo(float seconds, ProxyCommand* after)
+    {
+        Control(PLAY_SEEK, seconds);
+        const double from = seconds - 0.01;
+        return proxy.WaitFor(
+                   [from](const ProxyCommand& r) {
+                       return IsStatus(r, PROXY_PLAYER_POSITION) && r.playerStatus.dPosition >= from;
+                   },
+                   kProbeLimitMs, after) == ProxyHarness::Wait::Got;
+    }
+
     void Control(int type, float value)
     {
         std::unique_ptr<ProxyCommand> cmd(new ProxyCommand());
@@ -1337,14 +1350,8 @@ TEST_F(PlayerTest, CaptureSeekPauseAndStop)
 
     // Paused: the position stays; a seek resumes from the new place.
     Control(PLAY_PAUSE_TOGGLE, 0);
-    Control(PLAY_SEEK, 3.0f);
     ProxyCommand after = {};
-    ASSERT_EQ(ProxyHarness::Wait::Got, proxy.WaitFor(
-                                           [](const ProxyCommand& r) {
-                                               return IsStatus(r, PROXY_PLAYER_POSITION) &&
-                                                      r.playerStatus.dPosition >= 2.99;
-                                           },
-                                           kProbeLimitMs, &after));
+    ASSERT_TRUE(SeekTo(3.0f, &after)) << proxy.LogText();
     EXPECT_LT(after.playerStatus.dPosition, 3.5);
 
     // Stop: no reply, and the process goes on answering.
@@ -1397,15 +1404,8 @@ TEST_F(PlayerTest, AFileWhoseClockJumpsPlaysOnAcrossTheJumpToItsListedLength)
     ASSERT_EQ(ProxyHarness::Wait::Got,
               proxy.WaitFor([](const ProxyCommand& r) { return IsStatus(r, PROXY_PLAYER_POSITION); }, kProbeLimitMs))
         << proxy.LogText();
-    Control(PLAY_SEEK, 27.0f);
     ProxyCommand after = {};
-    ASSERT_EQ(ProxyHarness::Wait::Got, proxy.WaitFor(
-                                           [](const ProxyCommand& r) {
-                                               return IsStatus(r, PROXY_PLAYER_POSITION) &&
-                                                      r.playerStatus.dPosition >= 26.99;
-                                           },
-                                           kProbeLimitMs, &after))
-        << proxy.LogText();
+    ASSERT_TRUE(SeekTo(27.0f, &after)) << proxy.LogText();
     EXPECT_LT(after.playerStatus.dPosition, 27.5);
     Control(PLAY_STOP, 0);
 }
