@@ -48,11 +48,11 @@ struct Walked {
     std::vector<std::string> offCentre;  // windows not centred on their owner (or the screen)
 };
 
-// A window whose centre is more than 2 pixels from its owner's, or from the
-// work area's when it has none: its place was left to chance. A window
-// centred on an owner near the screen's edge is kept inside the work area, as
-// centring does, so that is where it is looked for.
-void CheckCentred(HWND window, const std::string& name, std::vector<std::string>& offCentre)
+// The window's distance, in pixels, from the centre of its owner, or of the
+// work area when it has none. A window more than 2 pixels off had its place
+// left to chance. A window centred on an owner near the screen's edge is kept
+// inside the work area, as centring does, so that is where it is looked for.
+POINT OffCentre(HWND window)
 {
     RECT self{}, around{};
     GetWindowRect(window, &self);
@@ -70,10 +70,26 @@ void CheckCentred(HWND window, const std::string& name, std::vector<std::string>
         std::max<int>(work.left, std::min<int>((around.left + around.right - width) / 2, work.right - width));
     const int top =
         std::max<int>(work.top, std::min<int>((around.top + around.bottom - height) / 2, work.bottom - height));
-    const int dx = self.left - left, dy = self.top - top;
-    if (std::abs(dx) > 2 || std::abs(dy) > 2)
-        offCentre.push_back(name + " is " + std::to_string(dx) + "," + std::to_string(dy) + " off the centre of " +
-                            (owner != nullptr ? "its owner" : "the screen"));
+    return POINT{self.left - left, self.top - top};
+}
+
+// A dialog just shown on a heavily loaded machine was once found at its
+// first place instead of the centre given before it showed: the window is
+// looked at again for a while before it counts as off centre, and both
+// places are told. A window the program leaves uncentred stays so.
+void CheckCentred(HWND window, const std::string& name, std::vector<std::string>& offCentre)
+{
+    const POINT first = OffCentre(window);
+    POINT off = first;
+    auto centred = [&] {
+        off = OffCentre(window);
+        return std::abs(off.x) <= 2 && std::abs(off.y) <= 2;
+    };
+    if (!WaitFor(centred, 3000, 50))
+        offCentre.push_back(name + " is " + std::to_string(off.x) + "," + std::to_string(off.y) +
+                            " off the centre of " +
+                            (GetWindow(window, GW_OWNER) != nullptr ? "its owner" : "the screen") + " (first " +
+                            std::to_string(first.x) + "," + std::to_string(first.y) + ")");
 }
 
 // The title and the texts of the window's visible controls: labels, buttons,
