@@ -241,3 +241,12 @@ bool MediaInput::ClockMayJump() const
 {
     return (m_ctx->iformat->flags & AVFMT_TS_DISCONT) != 0;
 }
+
+bool MediaInput::ClockJumps()
+{
+    if (!ClockMayJump())
+        return false;
+    if (!m_measured)
+        MeasureLength();
+    return m_length.jumps > 0;
+}

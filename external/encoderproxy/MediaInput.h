@@ -103,6 +103,9 @@ public:
     // Whether the format's clock may jump inside a file (transport and
     // program streams): its packets then go through a ClockBridge.
     bool ClockMayJump() const;
+    // Whether the clock does jump: a file whose clock may is measured first
+    // (once), so that its jumps are known.
+    bool ClockJumps();
     // A time in seconds from the origin, in a stream's time base.
     int64_t SecondsToStream(int stream, double seconds) const;
     // A stream time stamp as seconds from the origin.

@@ -208,9 +208,7 @@ void Player::Run()
     // across its jumps as a conversion reads it, so that the positions run on
     // to the length the list shows. A seek in such a file reads from its
     // start: a time may stand in it twice.
-    if (input.ClockMayJump())
-        input.MeasureLength();
-    const bool bridged = input.ClockMayJump() && input.Measured().jumps > 0;
+    const bool bridged = input.ClockJumps();
     ClockBridge bridge;
     std::unique_ptr<DecodeFromKeyBefore> seekRead;  // after a seek in such a file
     const double endPosition = bridged ? input.LengthSeconds() : input.DurationSeconds();

@@ -22,9 +22,7 @@ bool DecodePictureAt(MediaInput& input, double seconds, AVFrame* out, std::strin
     // recording. Such a file is read from its start, its packets shifted
     // across the jumps as a conversion shifts them: the picture is the one at
     // the time the list and the editor show.
-    if (input.ClockMayJump())
-        input.MeasureLength();
-    const bool bridged = input.ClockMayJump() && input.Measured().jumps > 0;
+    const bool bridged = input.ClockJumps();
     double duration = input.LengthSeconds();
     if (duration > 0 && seconds > duration)
         seconds = duration;
