@@ -57,18 +57,23 @@ size_t FrameBytes(const AVFrame* frame)
 
 // Says in the log what the source's frames showed of its length when the task
 // began, where that is not what its header states.
-void LogLength(ReplyChannel* replies, const MediaInput& input, const std::string& name)
+void LogLength(ReplyChannel* replies, MediaInput& input, const std::string& name)
 {
-    const SourceLength& length = input.Measured();
-    if (!length.measured)
+    const SourceTimeline& tl = input.Timeline();
+    if (!tl.Measured())
         return;
-    if (length.jumps > 0)
-        replies->Log("%s: its clock jumps inside the file; it is read as one time line of %.2f s", name.c_str(),
-                     length.Length());
-    else if (length.stated <= 0)
-        replies->Log("%s states no length; its frames reach %.2f s", name.c_str(), length.read);
-    else if (!length.Backed())
-        replies->Log("%s states %.2f s, but its frames reach %.2f s", name.c_str(), length.stated, length.read);
+    const double length = input.LengthSeconds();
+    if (!tl.steps.empty())
+        replies->Log("%s: its clock jumps %d %s inside the file; it is read as one time line of %.2f s", name.c_str(),
+                     int(tl.steps.size()), tl.steps.size() == 1 ? "time" : "times", length);
+    else if (tl.stated <= 0)
+        replies->Log("%s states no length; its frames reach %.2f s", name.c_str(), length);
+    else if (std::fabs(length - tl.stated) > 0.5)
+        replies->Log("%s %s %.2f s, but its frames reach %.2f s", name.c_str(),
+                     tl.statedIsGuess ? "is estimated at" : "states", tl.stated, length);
+    if (tl.damaged > 0)
+        replies->Log("%s: the time stamps of %d packets are damaged; each follows the one before it", name.c_str(),
+                     tl.damaged);
 }
 
 }  // namespace
@@ -201,7 +206,6 @@ bool ConvertTask::Prepare(std::string* reason)
             *reason = "source " + m_job.inputNames[i] + ": " + why;
             return false;
         }
-        input->MeasureLength();
         LogLength(m_replies, *input, m_job.inputNames[i]);
         m_inputs.push_back(std::move(input));
     }
@@ -235,7 +239,7 @@ bool ConvertTask::Prepare(std::string* reason)
     if (!ChooseEncoders(reason))
         return false;
     for (size_t i = 0; i < m_inputs.size(); ++i) {
-        double length = m_inputs[i]->LengthSeconds();
+        double length = m_inputs[i]->LengthSeconds(PartStreams(i));
         if (i == 0 && m_job.trim)
             length = (length > 0 ? std::min(m_job.end, length) : m_job.end) - m_job.start;
         m_totalSeconds += std::max(0.0, length);
@@ -507,7 +511,7 @@ bool ConvertTask::EndPartEarly(Part& part, double stated, int readError, std::st
     // shorter, or cannot be read on, what was written is not the whole and
     // is not passed off as it; otherwise the file is whole, and the streams
     // decoded (a video's sound alone) simply end before the others do.
-    if (part.input->Measured().Backed()) {
+    if (part.input->Timeline().Backed(PartStreams(part.index))) {
         const int64_t was = part.input->MeasuredBytes(), now = part.input->CurrentBytes();
         const bool shrank = now >= 0 && now < was;
         if (!shrank && !readError)
@@ -709,6 +713,69 @@ void ConvertTask::EndWriter()
     m_writer = nullptr;
 }
 
+template <class Feed>
+bool ConvertTask::FollowStretch(Part& part, Feed& feed, std::string* reason)
+{
+    MediaInput& input = *part.input;
+    part.stretch = input.Stretch();
+    for (bool video : {true, false}) {
+        CodecContextPtr& dec = video ? part.videoDecoder : part.audioDecoder;
+        const int stream = video ? part.videoStream : part.audioStream;
+        const AVCodecParameters* par = dec ? input.CurrentParameters(stream) : nullptr;
+        if (!par || (par->codec_id == dec->codec_id && par->extradata_size == dec->extradata_size &&
+                     (par->extradata_size == 0 ||
+                      std::memcmp(par->extradata, dec->extradata, size_t(par->extradata_size)) == 0)))
+            continue;
+        // Files copied one after the other may hold another codec, or the
+        // same one set up otherwise: what the old decoder holds comes out
+        // first, then a decoder for the new stretch takes over.
+        int ret = avcodec_send_packet(dec.Get(), nullptr);
+        if ((ret < 0 && ret != AVERROR_EOF && ret != AVERROR_INVALIDDATA) || !feed(video)) {
+            if (reason->empty())
+                *reason = std::string("cannot finish decoding the first stretch of ") + part.name;
+            return false;
+        }
+        const std::string was = avcodec_get_name(dec->codec_id);
+        CodecContextPtr next = input.OpenDecoder(stream, video ? m_job.threads : 0, reason, par);
+        if (!next)
+            return false;
+        m_replies->Log("the %s of %s changes from %s to %s at %.2f s", video ? "picture" : "sound", part.name.c_str(),
+                       was.c_str(), avcodec_get_name(par->codec_id), video ? part.fedVideo : part.fedAudio);
+        dec = std::move(next);
+    }
+    return true;
+}
+
+void ConvertTask::PickStreams(size_t index, int* video, int* audio)
+{
+    MediaInput& input = *m_inputs[index];
+    const bool edits = index == 0;
+    *video = m_setup.videoCodec ? input.VideoStream() : -1;
+    *audio = -1;
+    if (m_setup.audioCodec) {
+        *audio = edits ? input.AudioStreamById(m_job.audioStreamId) : input.DefaultAudioStream();
+        if (edits && m_job.audioStreamId >= 0 && *audio < 0) {
+            if (!m_toldMissingAudio)
+                m_replies->Log("%s has no audio stream with id %d; the default stream is used",
+                               m_job.inputNames[index].c_str(), m_job.audioStreamId);
+            m_toldMissingAudio = true;
+            *audio = input.DefaultAudioStream();
+        }
+    }
+}
+
+std::vector<int> ConvertTask::PartStreams(size_t index)
+{
+    int video = -1, audio = -1;
+    PickStreams(index, &video, &audio);
+    std::vector<int> streams;
+    if (video >= 0)
+        streams.push_back(video);
+    if (audio >= 0)
+        streams.push_back(audio);
+    return streams;
+}
+
 bool ConvertTask::RunPart(size_t index, std::string* reason)
 {
     Part part;
@@ -716,9 +783,11 @@ bool ConvertTask::RunPart(size_t index, std::string* reason)
     part.name = m_job.inputNames[index];
     part.edits = index == 0;
     MediaInput& input = *part.input;
+    part.index = index;
+    PickStreams(index, &part.videoStream, &part.audioStream);
     // As far as its frames reached when the task began (an estimate across
     // clock jumps of a large file counts as unknown: nothing is cut at it).
-    double duration = input.ExactLengthSeconds();
+    double duration = input.ExactLengthSeconds(PartStreams(index));
     if (part.edits && m_job.trim) {
         part.start = m_job.start;
         part.end = m_job.end;
@@ -730,16 +799,6 @@ bool ConvertTask::RunPart(size_t index, std::string* reason)
         }
     } else {
         part.length = duration;
-    }
-    if (m_setup.videoCodec)
-        part.videoStream = input.VideoStream();
-    if (m_setup.audioCodec) {
-        part.audioStream = part.edits ? input.AudioStreamById(m_job.audioStreamId) : input.DefaultAudioStream();
-        if (part.edits && m_job.audioStreamId >= 0 && part.audioStream < 0) {
-            m_replies->Log("%s has no audio stream with id %d; the default stream is used",
-                           m_job.inputNames[index].c_str(), m_job.audioStreamId);
-            part.audioStream = input.DefaultAudioStream();
-        }
     }
     if (part.videoStream >= 0) {
         // The task's thread count (the user's threads per conversion; none
@@ -761,20 +820,15 @@ bool ConvertTask::RunPart(size_t index, std::string* reason)
         return false;
     }
 
-    // A clock that jumps holds some times twice: a seek by time may land in
-    // the wrong recording, so such a file is read from its start.
-    const bool bridged = input.ClockMayJump();
-    if (part.start > 0 && bridged && input.Measured().jumps > 0) {
-        m_replies->Log("%s is read from its start to %.3f s: its clock jumps", part.name.c_str(), part.start);
-    } else if (part.start > 0) {
+    if (part.start > 0) {
         m_seeking = true;
-        int64_t target = input.OriginUs() + int64_t(part.start * AV_TIME_BASE);
-        int ret = avformat_seek_file(input.Context(), -1, INT64_MIN, target, target, 0);
         // The trim filters cut at the start all the same: reading from the
-        // beginning costs time, not the result.
-        if (ret < 0)
-            m_replies->Log("cannot seek in %s to %.3f s (%s); it is read from its start", part.name.c_str(), part.start,
-                           AvError(ret).c_str());
+        // beginning costs time, not the result. A file whose clock jumps is
+        // placed by its time line, where a time may stand twice.
+        if (!input.SeekTo(part.start, -1)) {
+            m_replies->Log("cannot seek in %s to %.3f s; it is read from its start", part.name.c_str(), part.start);
+            input.Rewind();
+        }
     }
     ReportProgress(true);
 
@@ -838,22 +892,20 @@ bool ConvertTask::RunPart(size_t index, std::string* reason)
         }
     };
 
-    // Jumps of the clock are taken out as the packets come, one shift for
-    // every stream, so that the recordings follow on and stay in step.
-    ClockBridge bridge;
-    int64_t shiftUs = 0;
-    auto bridgePacket = [&](AVPacket* pkt) {
-        if (!bridged)
-            return;
-        const int64_t shift = bridge.Bridge(input.Context(), pkt);
-        if (shift != shiftUs) {
-            const int64_t dts = pkt->dts != AV_NOPTS_VALUE ? pkt->dts : pkt->pts;
+    // Jumps of the clock are taken out as the packets come (MediaInput), one
+    // shift for every stream, so that the recordings follow on and stay in
+    // step; each is told once.
+    size_t jumpsTold = input.Clock().Steps().size();
+    auto tellJumps = [&]() {
+        const std::vector<SourceClock::Step>& steps = input.Clock().Steps();
+        for (; jumpsTold < steps.size(); ++jumpsTold) {
+            const SourceClock::Step& step = steps[jumpsTold];
+            const int64_t before = jumpsTold > 0 ? steps[jumpsTold - 1].shiftUs : 0;
             m_replies->Log("%s: its clock jumps by %.2f s at %.2f s; the part after it follows on", part.name.c_str(),
-                           (shiftUs - shift) / double(AV_TIME_BASE), input.StreamToSeconds(pkt->stream_index, dts));
-            shiftUs = shift;
+                           (before - step.shiftUs) / double(AV_TIME_BASE),
+                           (step.rawUs + step.shiftUs - input.OriginUs()) / double(AV_TIME_BASE));
         }
     };
-
     bool stopped = false;
     int readError = 0;
     for (;;) {
@@ -861,17 +913,19 @@ bool ConvertTask::RunPart(size_t index, std::string* reason)
             stopped = true;
             break;
         }
-        int ret = av_read_frame(input.Context(), packet.Get());
+        int ret = input.ReadPacket(packet.Get());
         if (ret < 0) {
             // The end, or a damaged tail: what was read is kept.
             readError = ret == AVERROR_EOF ? 0 : ret;
             break;
         }
+        tellJumps();
         bool video = packet->stream_index == part.videoStream;
         bool audio = packet->stream_index == part.audioStream;
+        if ((video || audio) && input.Stretch() != part.stretch && !FollowStretch(part, feed, reason))
+            return false;
         if (video || audio) {
             AVCodecContext* dec = video ? part.videoDecoder.Get() : part.audioDecoder.Get();
-            bridgePacket(packet.Get());
             ret = avcodec_send_packet(dec, packet.Get());
             av_packet_unref(packet.Get());
             // A damaged packet is skipped as players do; the decoder goes on.
@@ -920,10 +974,11 @@ bool ConvertTask::RunPart(size_t index, std::string* reason)
                 return false;
         }
         // An early end is told against what the header claims (a cut
-        // download ends early), unless it claims nothing or its clock jumps.
-        const SourceLength& measured = input.Measured();
+        // download ends early), unless it claims nothing, only guesses, or
+        // its clock jumps: then against what its frames reached.
+        const SourceTimeline& tl = input.Timeline();
         const double claimed =
-            measured.jumps > 0 || input.DurationSeconds() <= 0 ? input.LengthSeconds() : input.DurationSeconds();
+            tl.statedIsGuess || tl.stated <= 0 || !tl.steps.empty() ? input.LengthSeconds(PartStreams(index)) : tl.stated;
         if (!EndPartEarly(part, claimed, readError, reason))
             return false;
         // Ending the inputs lets the filters give out what they hold. The end is

@@ -66,7 +66,16 @@ private:
     bool ChooseAudio(const AVCodecParameters* source, std::string* reason);
     // An original-size frame of a source of non-square pixels: its shape, not bars.
     void KeepSourceShape(const MediaInput& source, double frameAspect);
+    // The picture and sound streams a source's part takes (-1: none), and
+    // the same as a list, for its length.
+    void PickStreams(size_t index, int* video, int* audio);
+    std::vector<int> PartStreams(size_t index);
     bool RunPart(size_t index, std::string* reason);
+    // The reading has come to a stretch of the source (files copied one
+    // after the other) whose streams another decoder must read: the old
+    // decoders give out what they hold through `feed`, new ones take over.
+    template <class Feed>
+    bool FollowStretch(Part& part, Feed& feed, std::string* reason);
     bool BuildVideoGraph(Part& part, const AVFrame* first, std::string* reason);
     bool BuildAudioGraph(Part& part, const AVFrame* first, std::string* reason);
     // A decoded picture the video graph was not built for: the graph is
@@ -137,6 +146,7 @@ private:
     double m_totalSeconds = 0;
     double m_doneSeconds = 0;
     int m_partIndex = -1;  // reported part (-1 for a single input)
+    bool m_toldMissingAudio = false;
     bool m_seeking = false;
     DWORD m_lastReport = 0;
     int64_t m_frames = 0;

@@ -79,6 +79,8 @@ using SwrPtr = AvOwner<SwrContext, FreeResampler>;
 
 struct ConvertTask::Part {
     MediaInput* input = nullptr;
+    size_t index = 0;           // of the task's sources
+    size_t stretch = 0;         // of the source's stretches, being read
     std::string name;           // the source, for messages
     bool edits = false;         // the command's trim, crop and subtitles apply
     double start = 0, end = 0;  // trim, seconds from the origin; end 0: none

@@ -2,8 +2,11 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <utility>
 
 extern "C" {
@@ -40,19 +43,189 @@ int RotationOf(const AVStream* st)
     return (quarter < 0 ? quarter + 4 : quarter) * 90;
 }
 
-// Files up to this size are read whole to measure them; tests make it small
-// to reach the ways larger files are measured.
-int64_t WholeScanBytes()
+int64_t EnvironmentBytes(const char* name, int64_t fallback)
 {
-    int64_t bytes = int64_t(64) << 20;
     char value[32];
-    if (GetEnvironmentVariableA("MOVALTO_SOURCE_SCAN_BYTES", value, sizeof value) > 0) {
+    if (GetEnvironmentVariableA(name, value, sizeof value) > 0) {
         const long long v = std::strtoll(value, nullptr, 10);
         if (v > 0)
-            bytes = v;
+            return v;
     }
-    return bytes;
+    return fallback;
 }
+
+// Files of packets up to this size are read whole for their time line; tests
+// make it small to reach the ways larger files are read.
+int64_t WholeScanBytes()
+{
+    return EnvironmentBytes("MOVALTO_SOURCE_SCAN_BYTES", int64_t(64) << 20);
+}
+
+// The longer look for streams whose frames begin late: far enough for a
+// broadcast's second sound track, bounded for one that never comes.
+const char kDeepDuration[] = "60000000";
+const char kDeepBytes[] = "268435456";
+
+// A picture or sound stream whose shape the first look did not learn.
+bool Unlearned(const AVStream* st)
+{
+    const AVCodecParameters* par = st->codecpar;
+    if (par->codec_id == AV_CODEC_ID_NONE || (st->disposition & AV_DISPOSITION_ATTACHED_PIC))
+        return false;
+    if (par->codec_type == AVMEDIA_TYPE_AUDIO)
+        return par->sample_rate <= 0 || par->ch_layout.nb_channels <= 0;
+    if (par->codec_type == AVMEDIA_TYPE_VIDEO)
+        return par->width <= 0 || par->height <= 0;
+    return false;
+}
+
+int CountUnlearned(const AVFormatContext* ctx)
+{
+    int n = 0;
+    for (unsigned i = 0; i < ctx->nb_streams; ++i)
+        n += Unlearned(ctx->streams[i]) ? 1 : 0;
+    return n;
+}
+
+// Time lines are kept in a folder of the temporary folder, one file per
+// source, named by a hash of its path, size and time, so that the process
+// that converts a file reads the time line the probe read when it was
+// added. MOVALTO_TIMELINE_CACHE names another folder, or "none".
+class TimelineCache {
+public:
+    explicit TimelineCache(const std::string& path) : m_path(path)
+    {
+        WCHAR wide[32768];
+        if (!MultiByteToWideChar(CP_UTF8, 0, path.c_str(), -1, wide, 32768))
+            return;
+        WIN32_FILE_ATTRIBUTE_DATA data = {};
+        if (!GetFileAttributesExW(wide, GetFileExInfoStandard, &data))
+            return;
+        m_bytes = (int64_t(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+        m_written = (int64_t(data.ftLastWriteTime.dwHighDateTime) << 32) | data.ftLastWriteTime.dwLowDateTime;
+        WCHAR folder[MAX_PATH + 1] = {0};
+        const DWORD set = GetEnvironmentVariableW(L"MOVALTO_TIMELINE_CACHE", folder, MAX_PATH);
+        if (set > 0 && set < MAX_PATH) {
+            if (lstrcmpiW(folder, L"none") == 0)
+                return;
+        } else {
+            const DWORD temp = GetTempPathW(MAX_PATH, folder);
+            if (temp == 0 || temp + 20 >= MAX_PATH)
+                return;
+            lstrcatW(folder, L"MovaltoSources");
+        }
+        CreateDirectoryW(folder, nullptr);
+        m_folder = folder;
+        uint64_t hash = 1469598103934665603ULL;
+        auto mix = [&hash](const void* data, size_t size) {
+            for (size_t i = 0; i < size; ++i) {
+                hash ^= static_cast<const unsigned char*>(data)[i];
+                hash *= 1099511628211ULL;
+            }
+        };
+        mix(path.data(), path.size());
+        mix(&m_bytes, sizeof m_bytes);
+        mix(&m_written, sizeof m_written);
+        const int64_t scan = WholeScanBytes();
+        mix(&scan, sizeof scan);
+        WCHAR name[40];
+        wsprintfW(name, L"\\%08x%08x.txt", unsigned(hash >> 32), unsigned(hash));
+        m_file = m_folder + name;
+    }
+
+    int64_t Bytes() const { return m_bytes; }
+
+    bool Load(SourceTimeline* timeline, bool* deep) const
+    {
+        if (m_file.empty())
+            return false;
+        HANDLE file =
+            CreateFileW(m_file.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING, 0, nullptr);
+        if (file == INVALID_HANDLE_VALUE)
+            return false;
+        std::string text(size_t(1) << 20, '\0');
+        DWORD read = 0;
+        const bool ok = ReadFile(file, &text[0], DWORD(text.size()), &read, nullptr) && read < text.size();
+        CloseHandle(file);
+        if (!ok)
+            return false;
+        text.resize(read);
+        // The head names the file it was read of: another file of the same
+        // hash, or the same name changed since, is not this one.
+        const std::string head = Head(false), deepHead = Head(true);
+        const bool isDeep = text.compare(0, deepHead.size(), deepHead) == 0;
+        if (!isDeep && text.compare(0, head.size(), head) != 0)
+            return false;
+        SourceTimeline parsed;
+        if (!parsed.Parse(text.substr(isDeep ? deepHead.size() : head.size())))
+            return false;
+        *timeline = parsed;
+        *deep = isDeep;
+        return true;
+    }
+
+    void Save(const SourceTimeline& timeline, bool deep) const
+    {
+        if (m_file.empty())
+            return;
+        const std::string text = Head(deep) + timeline.Write();
+        WCHAR part[40];
+        wsprintfW(part, L".%lu.part", GetCurrentThreadId());
+        const std::wstring temporary = m_file + part;
+        HANDLE file = CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+        if (file == INVALID_HANDLE_VALUE)
+            return;
+        DWORD written = 0;
+        const bool ok = WriteFile(file, text.data(), DWORD(text.size()), &written, nullptr) && written == text.size();
+        CloseHandle(file);
+        // Readers see the old file or the new one whole, never a part.
+        if (!ok || !MoveFileExW(temporary.c_str(), m_file.c_str(), MOVEFILE_REPLACE_EXISTING))
+            DeleteFileW(temporary.c_str());
+        Prune();
+    }
+
+private:
+    std::string Head(bool deep) const
+    {
+        // The size read whole belongs to the key: a test that lowers it reads
+        // the file the other way.
+        char numbers[128];
+        std::snprintf(numbers, sizeof numbers, "source %lld %lld %lld %d\n", (long long)m_bytes, (long long)m_written,
+                      (long long)WholeScanBytes(), deep ? 1 : 0);
+        return numbers + m_path + "\n";
+    }
+
+    // Keeps the folder to the most recent few hundred files.
+    void Prune() const
+    {
+        const size_t keep = 400;
+        struct Entry {
+            std::wstring name;
+            FILETIME written;
+        };
+        std::vector<Entry> entries;
+        WIN32_FIND_DATAW found;
+        HANDLE find = FindFirstFileW((m_folder + L"\\*.txt").c_str(), &found);
+        if (find == INVALID_HANDLE_VALUE)
+            return;
+        do
+            entries.push_back(Entry{found.cFileName, found.ftLastWriteTime});
+        while (FindNextFileW(find, &found) && entries.size() < 4 * keep);
+        FindClose(find);
+        if (entries.size() <= keep)
+            return;
+        std::sort(entries.begin(), entries.end(),
+                  [](const Entry& a, const Entry& b) { return CompareFileTime(&a.written, &b.written) < 0; });
+        for (size_t i = 0; i + keep < entries.size(); ++i)
+            DeleteFileW((m_folder + L"\\" + entries[i].name).c_str());
+    }
+
+    std::string m_path;
+    int64_t m_bytes = -1;
+    int64_t m_written = 0;
+    std::wstring m_folder;
+    std::wstring m_file;
+};
 
 }  // namespace
 
@@ -65,24 +238,59 @@ std::string AvError(int code)
 
 MediaInput::~MediaInput()
 {
+    m_clock.reset();
     if (m_ctx)
         avformat_close_input(&m_ctx);
+}
+
+bool MediaInput::OpenContext(AVFormatContext** ctx, bool deep, std::string* error) const
+{
+    AVDictionary* options = nullptr;
+    if (deep) {
+        av_dict_set(&options, "analyzeduration", kDeepDuration, 0);
+        av_dict_set(&options, "probesize", kDeepBytes, 0);
+    }
+    int ret = avformat_open_input(ctx, m_path.c_str(), nullptr, &options);
+    av_dict_free(&options);
+    if (ret < 0) {
+        *error = "cannot open: " + AvError(ret);
+        *ctx = nullptr;
+        return false;
+    }
+    ret = avformat_find_stream_info(*ctx, nullptr);
+    if (ret < 0) {
+        *error = "cannot read the stream information: " + AvError(ret);
+        avformat_close_input(ctx);
+        return false;
+    }
+    return true;
 }
 
 bool MediaInput::Open(const std::string& path, std::string* error)
 {
     m_path = path;
-    int ret = avformat_open_input(&m_ctx, path.c_str(), nullptr, nullptr);
-    if (ret < 0) {
-        *error = "cannot open: " + AvError(ret);
-        m_ctx = nullptr;
+    const TimelineCache cache(path);
+    bool deep = false;
+    m_haveTimeline = cache.Load(&m_timeline, &deep);
+    if (!OpenContext(&m_ctx, deep, error))
         return false;
+    // Streams whose frames begin after the first look (a sound track that
+    // starts seconds after the picture) have no shape yet: a longer look
+    // finds them; the time line kept beside the file says whether it did.
+    if (!deep && !m_haveTimeline && CountUnlearned(m_ctx) > 0) {
+        AVFormatContext* longer = nullptr;
+        std::string why;
+        if (OpenContext(&longer, true, &why)) {
+            if (CountUnlearned(longer) < CountUnlearned(m_ctx)) {
+                avformat_close_input(&m_ctx);
+                m_ctx = longer;
+                deep = true;
+            } else {
+                avformat_close_input(&longer);
+            }
+        }
     }
-    ret = avformat_find_stream_info(m_ctx, nullptr);
-    if (ret < 0) {
-        *error = "cannot read the stream information: " + AvError(ret);
-        return false;
-    }
+    m_deep = deep;
     for (unsigned i = 0; i < m_ctx->nb_streams; ++i) {
         AVStream* st = m_ctx->streams[i];
         st->discard = AVDISCARD_ALL;  // streams are switched on as they are used
@@ -94,6 +302,10 @@ bool MediaInput::Open(const std::string& path, std::string* error)
     int audio = av_find_best_stream(m_ctx, AVMEDIA_TYPE_AUDIO, -1, m_video, nullptr, 0);
     m_defaultAudio = audio >= 0 ? audio : -1;
     m_rotation = m_video >= 0 ? RotationOf(m_ctx->streams[m_video]) : 0;
+    m_clock.reset(new SourceClock(m_ctx));
+    const int64_t bytes = m_ctx->pb ? avio_size(m_ctx->pb) : -1;
+    m_stretches = m_haveTimeline ? m_timeline.stretches : FindStretches(path, m_ctx, bytes);
+    m_reader.Start(path, m_ctx, m_stretches, bytes, nullptr);
     return true;
 }
 
@@ -135,47 +347,69 @@ int MediaInput::AudioStreamById(int id) const
     return -1;
 }
 
-int64_t MediaInput::OriginUs() const
+const SourceTimeline& MediaInput::Timeline()
 {
+    if (m_haveTimeline)
+        return m_timeline;
+    m_haveTimeline = true;
+    const TimelineCache cache(m_path);
+    m_timeline = SourceTimeline();
+    m_timeline.stated = StatedSeconds(m_ctx);
+    AVFormatContext* ctx = nullptr;
+    std::string why;
+    // Read on a context of its own, opened as this one was, so that its
+    // streams are numbered alike and what this one reads is not moved.
+    if (OpenContext(&ctx, m_deep, &why)) {
+        if (ctx->nb_streams == m_ctx->nb_streams) {
+            const int64_t bytes = ctx->pb ? avio_size(ctx->pb) : cache.Bytes();
+            m_timeline = ReadTimeline(m_path, ctx, bytes, WholeScanBytes(), m_stretches);
+            cache.Save(m_timeline, m_deep);
+        }
+        avformat_close_input(&ctx);
+    }
+    return m_timeline;
+}
+
+std::vector<int> MediaInput::DefaultStreams() const
+{
+    std::vector<int> streams;
+    if (m_video >= 0)
+        streams.push_back(m_video);
+    if (m_defaultAudio >= 0)
+        streams.push_back(m_defaultAudio);
+    return streams;
+}
+
+int64_t MediaInput::OriginUs()
+{
+    const SourceTimeline& tl = Timeline();
+    if (tl.Measured())
+        return tl.originUs;
     return m_ctx->start_time != AV_NOPTS_VALUE ? m_ctx->start_time : 0;
 }
 
 double MediaInput::DurationSeconds() const
 {
-    if (m_ctx->duration <= 0)
-        return 0.0;
-    int64_t length = m_ctx->duration;
-    const int64_t origin = OriginUs();
-    // A length the container states (QuickTime, Matroska) runs from the
-    // container's zero, also when its first frame comes later (an edit list
-    // that starts the tracks late); what is converted starts at the first
-    // frame. A length measured from the time stamps runs from there already,
-    // and so does one whose streams end after it.
-    if (origin > 0 && m_ctx->duration > origin && m_ctx->duration_estimation_method == AVFMT_DURATION_FROM_STREAM) {
-        bool statedIsEnd = true;
-        for (unsigned i = 0; i < m_ctx->nb_streams; ++i) {
-            const AVStream* st = m_ctx->streams[i];
-            const AVMediaType type = st->codecpar->codec_type;
-            if ((type != AVMEDIA_TYPE_VIDEO && type != AVMEDIA_TYPE_AUDIO) || st->start_time == AV_NOPTS_VALUE ||
-                st->duration == AV_NOPTS_VALUE || st->duration <= 0)
-                continue;
-            const int64_t end = av_rescale_q(st->start_time + st->duration, st->time_base, AV_TIME_BASE_Q);
-            if (end > m_ctx->duration + AV_TIME_BASE / 20)
-                statedIsEnd = false;
-        }
-        if (statedIsEnd)
-            length = m_ctx->duration - origin;
-    }
-    return length / double(AV_TIME_BASE);
+    return StatedSeconds(m_ctx);
 }
 
-int64_t MediaInput::SecondsToStream(int stream, double seconds) const
+double MediaInput::LengthSeconds(const std::vector<int>& streams)
+{
+    return Timeline().Length(streams.empty() ? DefaultStreams() : streams);
+}
+
+double MediaInput::ExactLengthSeconds(const std::vector<int>& streams)
+{
+    return Timeline().ExactLength(streams.empty() ? DefaultStreams() : streams);
+}
+
+int64_t MediaInput::SecondsToStream(int stream, double seconds)
 {
     int64_t us = OriginUs() + int64_t(seconds * AV_TIME_BASE);
     return av_rescale_q(us, AV_TIME_BASE_Q, m_ctx->streams[stream]->time_base);
 }
 
-double MediaInput::StreamToSeconds(int stream, int64_t ts) const
+double MediaInput::StreamToSeconds(int stream, int64_t ts)
 {
     if (ts == AV_NOPTS_VALUE)
         return 0;
@@ -183,12 +417,15 @@ double MediaInput::StreamToSeconds(int stream, int64_t ts) const
     return (us - OriginUs()) / double(AV_TIME_BASE);
 }
 
-CodecContextPtr MediaInput::OpenDecoder(int stream, int threads, std::string* error) const
+CodecContextPtr MediaInput::OpenDecoder(int stream, int threads, std::string* error,
+                                        const AVCodecParameters* par) const
 {
     AVStream* st = m_ctx->streams[stream];
-    const AVCodec* codec = avcodec_find_decoder(st->codecpar->codec_id);
+    if (!par)
+        par = st->codecpar;
+    const AVCodec* codec = avcodec_find_decoder(par->codec_id);
     if (!codec) {
-        *error = std::string("no decoder for ") + avcodec_get_name(st->codecpar->codec_id);
+        *error = std::string("no decoder for ") + avcodec_get_name(par->codec_id);
         return CodecContextPtr();
     }
     CodecContextPtr c(avcodec_alloc_context3(codec));
@@ -196,7 +433,7 @@ CodecContextPtr MediaInput::OpenDecoder(int stream, int threads, std::string* er
         *error = std::string("out of memory for the ") + codec->name + " decoder";
         return c;
     }
-    int ret = avcodec_parameters_to_context(c.Get(), st->codecpar);
+    int ret = avcodec_parameters_to_context(c.Get(), par);
     if (ret >= 0) {
         c->pkt_timebase = st->time_base;
         c->thread_count = threads;
@@ -211,42 +448,60 @@ CodecContextPtr MediaInput::OpenDecoder(int stream, int threads, std::string* er
     return c;
 }
 
-void MediaInput::MeasureLength()
-{
-    m_measured = true;
-    m_length = SourceLength();
-    m_length.stated = DurationSeconds();
-    std::vector<int> streams;
-    if (m_video >= 0)
-        streams.push_back(m_video);
-    for (int n = 0, count = AudioStreamCount(); n < count; ++n)
-        streams.push_back(AudioStreamAt(n));
-    AVFormatContext* ctx = nullptr;
-    // Opened as this one was, so that its streams are numbered alike.
-    if (avformat_open_input(&ctx, m_path.c_str(), nullptr, nullptr) < 0)
-        return;
-    if (avformat_find_stream_info(ctx, nullptr) >= 0 && ctx->nb_streams == m_ctx->nb_streams) {
-        m_measuredBytes = ctx->pb ? avio_size(ctx->pb) : -1;
-        m_length = MeasureSourceLength(ctx, streams, OriginUs(), m_length.stated, m_measuredBytes, WholeScanBytes());
-    }
-    avformat_close_input(&ctx);
-}
-
 int64_t MediaInput::CurrentBytes() const
 {
     return m_ctx && m_ctx->pb ? avio_size(m_ctx->pb) : -1;
 }
 
-bool MediaInput::ClockMayJump() const
+int MediaInput::ReadPacket(AVPacket* pkt)
 {
-    return (m_ctx->iformat->flags & AVFMT_TS_DISCONT) != 0;
+    for (;;) {
+        if (m_clock->Pop(pkt))
+            return 0;
+        if (m_readEnded)
+            return m_readError;
+        const int ret = m_reader.Read(pkt);
+        if (ret < 0) {
+            m_readEnded = true;
+            m_readError = ret;
+            m_clock->End();
+            continue;
+        }
+        const int pushed = m_clock->Push(pkt);
+        if (pushed < 0) {
+            av_packet_unref(pkt);
+            return pushed;
+        }
+    }
 }
 
-bool MediaInput::ClockJumps()
+bool MediaInput::Rewind()
 {
-    if (!ClockMayJump())
-        return false;
-    if (!m_measured)
-        MeasureLength();
-    return m_length.jumps > 0;
+    m_readEnded = false;
+    m_readError = 0;
+    m_clock->Restart(0);
+    if (m_reader.SeekPlace(0, m_ctx->start_time != AV_NOPTS_VALUE ? m_ctx->start_time : 0) >= 0)
+        return true;
+    const int stream = m_video >= 0 ? m_video : m_defaultAudio;
+    return stream >= 0 && m_reader.SeekTime(stream, m_ctx->start_time != AV_NOPTS_VALUE ? m_ctx->start_time : 0) >= 0;
+}
+
+bool MediaInput::SeekTo(double seconds, int stream)
+{
+    const SourceTimeline& tl = Timeline();
+    const int64_t target = OriginUs() + int64_t(seconds * AV_TIME_BASE);
+    m_readEnded = false;
+    m_readError = 0;
+    if (tl.SeeksByPoints()) {
+        // A time may stand twice in a file whose clock jumps, and a file of
+        // stretches has no one clock to seek by: the place is found on the
+        // time line, by byte, with the shift in force there.
+        const SourceTimeline::Point* point = tl.PointBefore(target - AV_TIME_BASE);
+        if (!point)
+            return Rewind();
+        m_clock->Restart(point->shift);
+        return m_reader.SeekPlace(point->pos, point->us - point->shift) >= 0;
+    }
+    m_clock->Restart(0);
+    return m_reader.SeekTime(stream, target) >= 0;
 }

@@ -1,5 +1,9 @@
 // MediaInput: one opened media file with its streams, for the probe, the
-// conversion, the still grab and the player.
+// conversion, the still grab and the player. All of them read it the one way:
+// by its time line (SourceTimeline), found once per file and kept beside it
+// for the next process that opens it, and packet by packet through its clock
+// (SourceClock), so that the length listed, the conversion, the still and the
+// player agree.
 #pragma once
 
 extern "C" {
@@ -9,9 +13,13 @@ extern "C" {
 #include <libavutil/avutil.h>
 }
 
+#include <memory>
 #include <string>
+#include <vector>
 
-#include "external/encoderproxy/SourceLength.h"
+#include "external/encoderproxy/SourceClock.h"
+#include "external/encoderproxy/SourceReader.h"
+#include "external/encoderproxy/SourceTimeline.h"
 
 // FFmpeg's text for an error code.
 std::string AvError(int code);
@@ -67,7 +75,9 @@ public:
     MediaInput(const MediaInput&) = delete;
     MediaInput& operator=(const MediaInput&) = delete;
 
-    // Opens the file (an FFmpeg path) and reads its stream information.
+    // Opens the file (an FFmpeg path) and reads its stream information. A
+    // stream whose frames begin too late for the first look (a broadcast's
+    // sound that starts seconds after its picture) is looked for further.
     bool Open(const std::string& path, std::string* error);
 
     AVFormatContext* Context() const { return m_ctx; }
@@ -82,38 +92,52 @@ public:
     // the default audio stream for -1. -1 when there is no such stream.
     int AudioStreamById(int id) const;
 
-    // The file's first time stamp: trim times and positions count from here.
-    int64_t OriginUs() const;
+    // The time line: kept beside the file by an earlier process that read
+    // it, else read now (once). See SourceTimeline.h.
+    const SourceTimeline& Timeline();
+    // The file's first frame on its one clock: trim times and positions
+    // count from here.
+    int64_t OriginUs();
     // Length in seconds from the origin as the header states it, 0 when unknown.
     double DurationSeconds() const;
-
-    // Reads the file once more, on a context of its own (what this one reads
-    // is not moved), to find how far its frames reach: see SourceLength.h.
-    // The streams that count are the main video and every audio stream.
-    void MeasureLength();
-    const SourceLength& Measured() const { return m_length; }
-    // The length to list and convert: the measured one once measured, else
-    // the stated one; 0 when unknown.
-    double LengthSeconds() const { return m_measured ? m_length.Length() : DurationSeconds(); }
+    // The length of what `streams` hold, from the time line (the main video
+    // and the default audio when none are named); 0 when unknown.
+    double LengthSeconds(const std::vector<int>& streams = std::vector<int>());
     // The same, to cut or pad a conversion at: 0 when only an estimate is known.
-    double ExactLengthSeconds() const { return m_measured ? m_length.ExactLength() : DurationSeconds(); }
-    // The file's size when it was measured, and now.
-    int64_t MeasuredBytes() const { return m_measuredBytes; }
+    double ExactLengthSeconds(const std::vector<int>& streams = std::vector<int>());
+    // The file's size when its time line was read, and now.
+    int64_t MeasuredBytes() { return Timeline().fileBytes; }
     int64_t CurrentBytes() const;
-    // Whether the format's clock may jump inside a file (transport and
-    // program streams): its packets then go through a ClockBridge.
-    bool ClockMayJump() const;
-    // Whether the clock does jump: a file whose clock may is measured first
-    // (once), so that its jumps are known.
-    bool ClockJumps();
-    // A time in seconds from the origin, in a stream's time base.
-    int64_t SecondsToStream(int stream, double seconds) const;
-    // A stream time stamp as seconds from the origin.
-    double StreamToSeconds(int stream, int64_t ts) const;
+    // Whether its clock jumps (recordings joined, a tuner's clock reset) or
+    // it is made of stretches: then a time may stand in it twice, and seeks
+    // go by the time line.
+    bool ClockJumps() { return Timeline().SeeksByPoints(); }
 
-    // Opens a decoder for a stream; threads 0 lets FFmpeg choose. Empty, with
-    // the reason, when it cannot.
-    CodecContextPtr OpenDecoder(int stream, int threads, std::string* error) const;
+    // The next packet on the file's one clock (see SourceClock): 0, or
+    // FFmpeg's error at the end (AVERROR_EOF) or where the file cannot be
+    // read on. Packets whose stamps were damage come without stamps.
+    int ReadPacket(AVPacket* pkt);
+    // Places the reading shortly before `seconds` from the origin (at a key
+    // picture of `stream`, or at any stream's when -1); false when the file
+    // cannot be placed there (it is then read from where it stood).
+    bool SeekTo(double seconds, int stream);
+    // Places the reading at the file's start.
+    bool Rewind();
+    const SourceClock& Clock() const { return *m_clock; }
+    // The stretch (SourceReader) the last packet came from, and a stream's
+    // shape there: a later stretch may hold another codec or size.
+    size_t Stretch() const { return m_reader.Current(); }
+    const AVCodecParameters* CurrentParameters(int stream) const { return m_reader.Parameters(stream); }
+
+    // A time in seconds from the origin, in a stream's time base.
+    int64_t SecondsToStream(int stream, double seconds);
+    // A stream time stamp as seconds from the origin.
+    double StreamToSeconds(int stream, int64_t ts);
+
+    // Opens a decoder for a stream (of the shape `par`, or the stream's own);
+    // threads 0 lets FFmpeg choose. Empty, with the reason, when it cannot.
+    CodecContextPtr OpenDecoder(int stream, int threads, std::string* error,
+                                const AVCodecParameters* par = nullptr) const;
 
     // How a player turns the video stream to show it: 0, 90, 180 or 270
     // degrees clockwise, from the stream's display matrix (phones store
@@ -126,11 +150,19 @@ public:
     void ShownShape(int stream, int* width, int* height, AVRational* sar) const;
 
 private:
+    bool OpenContext(AVFormatContext** ctx, bool deep, std::string* error) const;
+    std::vector<int> DefaultStreams() const;
+
     AVFormatContext* m_ctx = nullptr;
     std::string m_path;
-    SourceLength m_length;
-    bool m_measured = false;
-    int64_t m_measuredBytes = -1;
+    bool m_deep = false;  // opened with the longer look for late streams
+    SourceTimeline m_timeline;
+    bool m_haveTimeline = false;
+    std::unique_ptr<SourceClock> m_clock;
+    SourceReader m_reader;
+    std::vector<int64_t> m_stretches;
+    bool m_readEnded = false;
+    int m_readError = 0;
     int m_video = -1;
     int m_defaultAudio = -1;
     int m_rotation = 0;

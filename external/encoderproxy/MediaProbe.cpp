@@ -103,7 +103,7 @@ void FillVideoDetail(const MediaInput& input, int stream, ProxyVideoDetail* d, i
     Put(d->szScanOrder, order);
 }
 
-void FillAudioDetail(const MediaInput& input, int stream, ProxyAudioDetail* d, int number)
+void FillAudioDetail(MediaInput& input, int stream, ProxyAudioDetail* d, int number)
 {
     AVStream* st = input.Context()->streams[stream];
     AVCodecParameters* par = st->codecpar;
@@ -178,7 +178,6 @@ bool ProbeMedia(const WCHAR* path, ProxyMediaInfoBody* info, std::string* reason
     info->fFileSize = float(size.QuadPart);
     // The length its frames reach, not only what its header claims: a cut
     // download, a header written wrong or not at all, joined recordings.
-    input.MeasureLength();
     info->dDuration = input.LengthSeconds();
     info->fStartTime = float(input.OriginUs() / double(AV_TIME_BASE));
     info->nBitRate = int(ctx->bit_rate > INT32_MAX ? INT32_MAX : ctx->bit_rate);

@@ -7,7 +7,7 @@
 
 #include "external/encoderproxy/BmpWriter.h"
 #include "external/encoderproxy/MediaInput.h"
-#include "external/encoderproxy/SourceLength.h"
+#include "external/encoderproxy/SourceTimeline.h"
 #include "external/encoderproxy/ReplyChannel.h"
 #include "external/encoderproxy/Text.h"
 
@@ -204,14 +204,13 @@ void Player::Run()
     double dropBefore = -1;  // after a seek: pictures before this are skipped
     double position = 0;
     DWORD lastReport = 0;
-    // A clock that jumps (recordings joined, a tuner's clock reset) is played
-    // across its jumps as a conversion reads it, so that the positions run on
-    // to the length the list shows. A seek in such a file reads from its
-    // start: a time may stand in it twice.
-    const bool bridged = input.ClockJumps();
-    ClockBridge bridge;
+    // The file is played on its one clock, as a conversion reads it, so that
+    // the positions run on across jumps (recordings joined, a tuner's clock
+    // reset) to the length the list shows. A seek in a file whose clock
+    // jumps is placed by its time line: a time may stand in it twice.
+    const bool jumps = input.ClockJumps();
     std::unique_ptr<DecodeFromKeyBefore> seekRead;  // after a seek in such a file
-    const double endPosition = bridged ? input.LengthSeconds() : input.DurationSeconds();
+    const double endPosition = input.LengthSeconds();
     auto endAt = [endPosition](double shown) { return endPosition > shown ? endPosition : shown; };
 
     for (;;) {
@@ -237,19 +236,14 @@ void Player::Run()
                 }
             } else if (request.type == PLAY_SEEK) {
                 double target = request.value < 0 ? 0 : request.value;
-                int ret = bridged ? av_seek_frame(input.Context(), -1, 0, AVSEEK_FLAG_BYTE)
-                                  : av_seek_frame(input.Context(), stream, input.SecondsToStream(stream, target),
-                                                  AVSEEK_FLAG_BACKWARD);
-                if (ret < 0) {
+                if (!input.SeekTo(target, jumps ? -1 : stream)) {
                     // The picture stays where it was; playing goes on from there.
-                    m_replies->Log("Play %s: cannot seek to %.3f s: %s", WideToUtf8(file).c_str(), target,
-                                   AvError(ret).c_str());
+                    m_replies->Log("Play %s: cannot seek to %.3f s", WideToUtf8(file).c_str(), target);
                     paused = false;
                     continue;
                 }
                 avcodec_flush_buffers(decoder.Get());
-                bridge = ClockBridge();
-                if (bridged)
+                if (jumps)
                     seekRead.reset(new DecodeFromKeyBefore(input.SecondsToStream(stream, target),
                                                            input.Context()->streams[stream]->time_base));
                 havePending = false;
@@ -297,9 +291,7 @@ void Player::Run()
                 WaitForSingleObject(m_wake, 200);
                 continue;
             }
-            int ret = av_read_frame(input.Context(), packet.Get());
-            if (ret >= 0 && bridged)
-                bridge.Bridge(input.Context(), packet.Get());
+            int ret = input.ReadPacket(packet.Get());
             // Read from the start toward a seek's place: the pictures far
             // before it are not decoded.
             if (ret >= 0 && seekRead && packet->stream_index == stream && !seekRead->Take(packet.Get())) {

@@ -2,7 +2,7 @@
 
 #include "external/encoderproxy/BmpWriter.h"
 #include "external/encoderproxy/MediaInput.h"
-#include "external/encoderproxy/SourceLength.h"
+#include "external/encoderproxy/SourceTimeline.h"
 #include "external/encoderproxy/Text.h"
 
 bool DecodePictureAt(MediaInput& input, double seconds, AVFrame* out, std::string* error)
@@ -17,12 +17,6 @@ bool DecodePictureAt(MediaInput& input, double seconds, AVFrame* out, std::strin
         return false;
     if (seconds < 0)
         seconds = 0;
-    // A clock that jumps (recordings joined, a tuner's clock reset) holds some
-    // times twice or skips an hour, so a seek by time lands in the wrong
-    // recording. Such a file is read from its start, its packets shifted
-    // across the jumps as a conversion shifts them: the picture is the one at
-    // the time the list and the editor show.
-    const bool bridged = input.ClockJumps();
     double duration = input.LengthSeconds();
     if (duration > 0 && seconds > duration)
         seconds = duration;
@@ -33,33 +27,36 @@ bool DecodePictureAt(MediaInput& input, double seconds, AVFrame* out, std::strin
         *error = "out of memory for decoding a picture";
         return false;
     }
+    // A clock that jumps (recordings joined, a tuner's clock reset) holds
+    // some times twice or skips an hour, so a seek by time would land in the
+    // wrong recording: such a file is placed by its time line, as the
+    // conversion reads it, and the pictures far before the place are not
+    // decoded. The picture is the one at the time the list and the editor
+    // show.
+    const bool jumps = input.ClockJumps();
     bool have = false, readAny = false;
     // A seek near the end may land past the last picture, and a file without
     // an index may not seek at all; then the file is read from its start and
     // the last picture before the position is taken.
-    ClockBridge bridge;
-    DecodeFromKeyBefore fromKey(target, input.Context()->streams[stream]->time_base);
-    for (int attempt = seconds > 0 && !bridged ? 0 : 1; attempt < 2 && !have; ++attempt) {
-        if (attempt == 0 && av_seek_frame(input.Context(), stream, target, AVSEEK_FLAG_BACKWARD) < 0)
+    for (int attempt = seconds > 0 ? 0 : 1; attempt < 2 && !have; ++attempt) {
+        if (attempt == 0 && !input.SeekTo(seconds, jumps ? -1 : stream))
             continue;
-        if (attempt == 1 && readAny &&
-            av_seek_frame(input.Context(), stream, input.SecondsToStream(stream, 0), AVSEEK_FLAG_BACKWARD) < 0) {
+        if (attempt == 1 && readAny && !input.Rewind()) {
             *error = "cannot seek to the start of the file";
             return false;
         }
         avcodec_flush_buffers(dec.Get());
+        DecodeFromKeyBefore fromKey(target, input.Context()->streams[stream]->time_base);
         bool eof = false;
         while (!eof) {
-            int ret = av_read_frame(input.Context(), pkt.Get());
+            int ret = input.ReadPacket(pkt.Get());
             eof = ret < 0;
             readAny = true;
-            if (!eof && bridged)
-                bridge.Bridge(input.Context(), pkt.Get());
             if (!eof && pkt->stream_index != stream) {
                 av_packet_unref(pkt.Get());
                 continue;
             }
-            if (!eof && bridged && !fromKey.Take(pkt.Get())) {
+            if (!eof && jumps && !fromKey.Take(pkt.Get())) {
                 av_packet_unref(pkt.Get());
                 continue;
             }

@@ -1,0 +1,236 @@
+#include "external/encoderproxy/SourceClock.h"
+
+#include <algorithm>
+
+namespace {
+
+// Back: a stream's decoding times never go back; shown times alone go back
+// by the reordering of pictures, which is less than this.
+const int64_t kBackUs = AV_TIME_BASE / 2;
+const int64_t kBackShownUs = 3 * AV_TIME_BASE / 2;
+// A stream's first packet may lie this far behind the others' (interleaving).
+const int64_t kLateBackUs = 5 * int64_t(AV_TIME_BASE);
+// Packets after a break that decide it, and the most held for it.
+const int kConfirm = 3;
+const size_t kWindow = 64;
+
+int64_t ToUs(int64_t ts, AVRational tb)
+{
+    return av_rescale_q(ts, tb, AV_TIME_BASE_Q);
+}
+
+}  // namespace
+
+SourceClock::SourceClock(const AVFormatContext* ctx) : m_ctx(ctx) {}
+
+SourceClock::~SourceClock()
+{
+    Restart(0);
+}
+
+void SourceClock::Restart(int64_t shiftUs)
+{
+    for (Held& held : m_pending)
+        av_packet_free(&held.packet);
+    for (Ready& ready : m_ready)
+        av_packet_free(&ready.packet);
+    m_pending.clear();
+    m_ready.clear();
+    m_streams.clear();
+    m_clock = 0;
+    m_any = false;
+    m_shift = shiftUs;
+    m_lastPos = -1;
+}
+
+const SourceClock::Span* SourceClock::SpanOf(int stream) const
+{
+    auto it = m_streams.find(stream);
+    return it != m_streams.end() && it->second.span.packets > 0 ? &it->second.span : nullptr;
+}
+
+SourceClock::Held SourceClock::Describe(AVPacket* pkt)
+{
+    Held held = {pkt, pkt->stream_index, AV_NOPTS_VALUE, 0, false, -1, false, 0};
+    if (pkt->stream_index < 0 || unsigned(pkt->stream_index) >= m_ctx->nb_streams)
+        return held;
+    const AVStream* st = m_ctx->streams[pkt->stream_index];
+    const AVMediaType type = st->codecpar->codec_type;
+    const bool counts = (type == AVMEDIA_TYPE_VIDEO && !(st->disposition & AV_DISPOSITION_ATTACHED_PIC)) ||
+                        type == AVMEDIA_TYPE_AUDIO;
+    const int64_t ts = pkt->dts != AV_NOPTS_VALUE ? pkt->dts : pkt->pts;
+    if (ts != AV_NOPTS_VALUE)
+        held.rawUs = ToUs(ts, st->time_base);
+    held.durationUs = pkt->duration > 0 ? ToUs(pkt->duration, st->time_base) : 0;
+    held.judged = counts && ts != AV_NOPTS_VALUE;
+    return held;
+}
+
+bool SourceClock::Fits(const Held& held, int64_t shift) const
+{
+    if (!m_any)
+        return true;
+    const int64_t t = held.rawUs + shift;
+    auto it = m_streams.find(held.stream);
+    if (it != m_streams.end() && it->second.seen) {
+        const Stream& s = it->second;
+        const bool back = t < s.last - (s.ptsOnly ? kBackShownUs : kBackUs);
+        const bool forward = t > std::max(m_clock, s.end) + kJumpUs;
+        return !back && !forward;
+    }
+    return t >= m_clock - kLateBackUs && t <= m_clock + kJumpUs;
+}
+
+void SourceClock::Take(Held& held, int64_t shift)
+{
+    AVPacket* pkt = held.packet;
+    if (held.stream < 0 || unsigned(held.stream) >= m_ctx->nb_streams)
+        return;
+    const AVRational tb = m_ctx->streams[held.stream]->time_base;
+    const int64_t by = av_rescale_q(shift, AV_TIME_BASE_Q, tb);
+    if (pkt->pts != AV_NOPTS_VALUE)
+        pkt->pts += by;
+    if (pkt->dts != AV_NOPTS_VALUE)
+        pkt->dts += by;
+    if (!held.judged)
+        return;
+    Stream& s = m_streams[held.stream];
+    int64_t duration = held.durationUs;
+    // A frame's length is a claim too: one of hours in a stream of frames of
+    // milliseconds is damage, and would stretch the stream.
+    if (s.typical > 0 && duration > std::max(8 * s.typical, s.typical + AV_TIME_BASE)) {
+        duration = s.typical;
+        pkt->duration = av_rescale_q(duration, AV_TIME_BASE_Q, tb);
+    } else if (duration > 0) {
+        s.typical = duration;
+    }
+    const int64_t t = held.rawUs + shift;
+    const int64_t shown = pkt->pts != AV_NOPTS_VALUE ? ToUs(pkt->pts, tb) : t;
+    s.ptsOnly = pkt->dts == AV_NOPTS_VALUE;
+    s.last = s.seen ? std::max(s.last, t) : t;
+    s.end = s.seen ? std::max(s.end, shown + duration) : shown + duration;
+    s.seen = true;
+    s.span.first = s.span.packets > 0 ? std::min(s.span.first, shown) : shown;
+    s.span.end = s.span.packets > 0 ? std::max(s.span.end, shown + duration) : shown + duration;
+    ++s.span.packets;
+    m_clock = m_any ? std::max(m_clock, t) : t;
+    m_any = true;
+}
+
+void SourceClock::TakeDamaged(Held& held)
+{
+    AVPacket* pkt = held.packet;
+    pkt->pts = pkt->dts = AV_NOPTS_VALUE;
+    ++m_damaged;
+    Stream& s = m_streams[held.stream];
+    if (!s.seen)
+        return;
+    // It follows the stream's frame before, as the decoder will place it.
+    int64_t duration = held.durationUs;
+    if (s.typical > 0 && (duration <= 0 || duration > std::max(8 * s.typical, s.typical + AV_TIME_BASE))) {
+        duration = s.typical;
+        pkt->duration = av_rescale_q(duration, AV_TIME_BASE_Q, m_ctx->streams[held.stream]->time_base);
+    }
+    s.end += std::max<int64_t>(duration, 0);
+    s.span.end = std::max(s.span.end, s.end);
+    ++s.span.packets;
+}
+
+int SourceClock::Push(AVPacket* pkt)
+{
+    AVPacket* kept = av_packet_alloc();
+    if (!kept)
+        return AVERROR(ENOMEM);
+    av_packet_move_ref(kept, pkt);
+    if (kept->pos >= 0)
+        m_lastPos = kept->pos;
+    else
+        kept->pos = -1;
+    m_pending.push_back(Describe(kept));
+    m_pending.back().placeAt = m_lastPos;
+    Judge(false);
+    return 0;
+}
+
+void SourceClock::End()
+{
+    Judge(true);
+}
+
+bool SourceClock::Pop(AVPacket* pkt, int64_t* shiftUs)
+{
+    if (m_ready.empty())
+        return false;
+    Ready front = m_ready.front();
+    m_ready.pop_front();
+    av_packet_move_ref(pkt, front.packet);
+    av_packet_free(&front.packet);
+    if (shiftUs)
+        *shiftUs = front.shift;
+    return true;
+}
+
+void SourceClock::Judge(bool final)
+{
+    while (!m_pending.empty()) {
+        Held front = m_pending.front();
+        int64_t shift = m_shift;
+        if (front.before) {
+            shift = front.beforeShift;
+            Take(front, shift);
+        } else if (!front.judged || Fits(front, m_shift)) {
+            Take(front, m_shift);
+        } else {
+            // A break with the clock: a jump if the packets after it follow
+            // it, damage if they go on with the clock as it was. A packet
+            // that fits both counts for the clock as it was.
+            const int64_t followOn = FollowOn(front.stream);
+            const int64_t jumped = followOn - front.rawUs;
+            int before = 0, after = 0;
+            size_t looked = 1;
+            for (; looked < m_pending.size() && before < kConfirm && after < kConfirm; ++looked) {
+                const Held& next = m_pending[looked];
+                if (!next.judged)
+                    continue;
+                if (Fits(next, m_shift))
+                    ++before;
+                else if (Fits(next, jumped))
+                    ++after;
+            }
+            if (before < kConfirm && after < kConfirm && !final && m_pending.size() <= kWindow)
+                return;  // undecided: more packets tell
+            if (after > before) {
+                // The packets read after the jump that go on with the clock
+                // before it (a broadcast's last sound of the old recording
+                // after the new one's first picture) keep that clock.
+                for (size_t i = 1; i < looked; ++i)
+                    if (m_pending[i].judged && Fits(m_pending[i], m_shift)) {
+                        m_pending[i].before = true;
+                        m_pending[i].beforeShift = m_shift;
+                    }
+                m_shift = jumped;
+                shift = jumped;
+                m_steps.push_back(Step{front.placeAt, front.rawUs, jumped});
+                Take(front, m_shift);
+            } else {
+                TakeDamaged(front);
+            }
+        }
+        m_ready.push_back(Ready{front.packet, shift});
+        m_pending.pop_front();
+    }
+}
+
+int64_t SourceClock::FollowOn(int stream) const
+{
+    // The part after a jump follows on where the stream that jumps ended,
+    // unless that stream had paused: then where any stream ended.
+    int64_t latest = m_clock;
+    for (const auto& s : m_streams)
+        if (s.second.seen)
+            latest = std::max(latest, s.second.end);
+    auto it = m_streams.find(stream);
+    if (it != m_streams.end() && it->second.seen && it->second.end >= m_clock - AV_TIME_BASE)
+        return it->second.end;
+    return latest;
+}

@@ -1,0 +1,509 @@
+#include "external/encoderproxy/SourceReader.h"
+
+#include <algorithm>
+#include <cstring>
+#include <map>
+
+namespace {
+
+const int kRangeBuffer = 64 * 1024;
+// Top-level boxes of an MP4 looked at: a fragment a box pair, a few hours of
+// fragments of two seconds.
+const int kMostBoxes = 100000;
+// A transport stream's tables of streams are looked for in this many windows
+// over the file (and one at its end), at least this far apart, each read
+// until a table is found or this much is read.
+const int64_t kTableStep = int64_t(256) << 10;
+const int kTableWindows = 256;
+const int kWindowBytes = 1 << 20;
+const int kTsPacket = 188;
+
+bool IsMp4(const AVFormatContext* ctx)
+{
+    return std::strcmp(ctx->iformat->name, "mov,mp4,m4a,3gp,3g2,mj2") == 0;
+}
+
+bool IsTs(const AVFormatContext* ctx)
+{
+    return std::strcmp(ctx->iformat->name, "mpegts") == 0;
+}
+
+// An MP4 copied after another: a file-type or movie box after the first
+// one's media.
+std::vector<int64_t> Mp4Stretches(AVIOContext* pb, int64_t size)
+{
+    std::vector<int64_t> starts;
+    bool media = false;
+    int64_t at = 0;
+    for (int n = 0; n < kMostBoxes && at + 8 <= size; ++n) {
+        if (avio_seek(pb, at, SEEK_SET) < 0)
+            break;
+        uint64_t length = avio_rb32(pb);
+        const uint32_t type = avio_rl32(pb);
+        if (length == 1)
+            length = avio_rb64(pb);
+        else if (length == 0)
+            length = uint64_t(size - at);
+        if (length < 8 || pb->eof_reached)
+            break;
+        if (type == MKTAG('m', 'd', 'a', 't') || type == MKTAG('m', 'o', 'o', 'f')) {
+            media = true;
+        } else if (media && (type == MKTAG('f', 't', 'y', 'p') || type == MKTAG('m', 'o', 'o', 'v'))) {
+            starts.push_back(at);
+            media = false;
+        }
+        at += int64_t(length);
+    }
+    return starts;
+}
+
+// A transport stream's table of streams: each stream's type by its packet id.
+using StreamTypes = std::map<int, int>;
+
+class TableFinder {
+public:
+    // Takes one 188-byte packet; true once a whole table of streams was read.
+    bool Take(const uint8_t* p)
+    {
+        if (p[0] != 0x47)
+            return false;
+        const int pid = ((p[1] & 0x1f) << 8) | p[2];
+        const bool start = (p[1] & 0x40) != 0;
+        const int adaptation = (p[3] >> 4) & 3;
+        int at = 4;
+        if (adaptation == 2 || adaptation == 0)
+            return false;
+        if (adaptation == 3)
+            at += 1 + p[4];
+        if (at >= kTsPacket)
+            return false;
+        if (pid == 0 && start) {
+            const int pointer = p[at];
+            const uint8_t* s = p + at + 1 + pointer;
+            if (s + 12 > p + kTsPacket || s[0] != 0x00)
+                return false;
+            const int length = ((s[1] & 0x0f) << 8) | s[2];
+            // The first program's table (program 0 names the network's).
+            for (int i = 8; i + 4 <= 3 + length - 4 && s + i + 4 <= p + kTsPacket; i += 4) {
+                const int program = (s[i] << 8) | s[i + 1];
+                if (program != 0) {
+                    m_pmt = ((s[i + 2] & 0x1f) << 8) | s[i + 3];
+                    break;
+                }
+            }
+            return false;
+        }
+        if (pid != m_pmt || m_pmt < 0)
+            return false;
+        if (start) {
+            const int pointer = p[at];
+            m_section.assign(p + std::min(kTsPacket, at + 1 + pointer), p + kTsPacket);
+        } else if (!m_section.empty()) {
+            m_section.insert(m_section.end(), p + at, p + kTsPacket);
+        }
+        if (m_section.size() < 3)
+            return false;
+        const size_t length = size_t(((m_section[1] & 0x0f) << 8) | m_section[2]) + 3;
+        if (m_section[0] != 0x02 || length < 16 || length > 1024) {
+            m_section.clear();
+            return false;
+        }
+        if (m_section.size() < length)
+            return false;
+        const uint8_t* s = m_section.data();
+        m_types.clear();
+        size_t i = 12 + (((s[10] & 0x0f) << 8) | s[11]);
+        while (i + 5 <= length - 4) {
+            const int type = s[i];
+            const int stream = ((s[i + 1] & 0x1f) << 8) | s[i + 2];
+            m_types[stream] = type;
+            i += 5 + (((s[i + 3] & 0x0f) << 8) | s[i + 4]);
+        }
+        m_section.clear();
+        return true;
+    }
+    const StreamTypes& Types() const { return m_types; }
+
+private:
+    int m_pmt = -1;
+    std::vector<uint8_t> m_section;
+    StreamTypes m_types;
+};
+
+// The table of streams first read from `pos` on within `bytes`, and the
+// place of the packet that began it (-1: none found). Read a little at a
+// time: a broadcast repeats its tables every few hundred milliseconds.
+int64_t TableAt(AVIOContext* pb, int64_t pos, int bytes, StreamTypes* types)
+{
+    pos -= pos % kTsPacket;
+    if (avio_seek(pb, pos, SEEK_SET) < 0)
+        return -1;
+    const int chunk = kTsPacket * 348;  // about 64 KB
+    std::vector<uint8_t> buffer(size_t(chunk) + 3 * kTsPacket);
+    TableFinder finder;
+    int64_t patAt = -1;
+    int kept = 0;  // bytes carried over from the chunk before
+    bool synced = false;
+    for (int total = 0; total < bytes;) {
+        const int read = avio_read(pb, buffer.data() + kept, chunk);
+        if (read <= 0)
+            return -1;
+        const int64_t base = pos + total - kept;
+        total += read;
+        const int have = kept + read;
+        int at = 0;
+        // Packets may not start at a multiple of 188 in a cut file: find the sync.
+        if (!synced) {
+            while (at + 2 * kTsPacket < have &&
+                   !(buffer[at] == 0x47 && buffer[at + kTsPacket] == 0x47 && buffer[at + 2 * kTsPacket] == 0x47))
+                ++at;
+            if (at + 2 * kTsPacket >= have)
+                return -1;
+            synced = true;
+        }
+        for (; at + kTsPacket <= have; at += kTsPacket) {
+            const uint8_t* p = buffer.data() + at;
+            if (p[0] != 0x47) {
+                synced = false;
+                break;
+            }
+            if ((((p[1] & 0x1f) << 8) | p[2]) == 0 && (p[1] & 0x40))
+                patAt = base + at;
+            if (finder.Take(p)) {
+                *types = finder.Types();
+                return patAt >= 0 ? patAt : base + at;
+            }
+        }
+        kept = have - at;
+        if (kept > 0)
+            std::memmove(buffer.data(), buffer.data() + at, size_t(kept));
+    }
+    return -1;
+}
+
+// Whether two tables name a stream by one id with another type: a new
+// recording whose demuxer would keep the old type.
+bool TypeChanged(const StreamTypes& a, const StreamTypes& b)
+{
+    for (const auto& s : b) {
+        auto it = a.find(s.first);
+        if (it != a.end() && it->second != s.second)
+            return true;
+    }
+    return false;
+}
+
+std::vector<int64_t> TsStretches(AVIOContext* pb, int64_t size)
+{
+    std::vector<int64_t> starts;
+    const int64_t step = std::max<int64_t>(kTableStep, size / kTableWindows);
+    std::vector<int64_t> windows;
+    for (int64_t pos = 0; pos < size; pos += step)
+        windows.push_back(pos);
+    if (size > kTableStep)
+        windows.push_back(size - kTableStep);
+    StreamTypes last;
+    int64_t lastAt = -1;
+    for (int64_t pos : windows) {
+        StreamTypes types;
+        const int64_t at = TableAt(pb, pos, kWindowBytes, &types);
+        if (at < 0)
+            continue;
+        if (lastAt >= 0 && TypeChanged(last, types)) {
+            // Narrowed down between the two tables, then found packet by packet.
+            int64_t low = lastAt, high = at;
+            while (high - low > kWindowBytes) {
+                StreamTypes middle;
+                const int64_t mid = TableAt(pb, low + (high - low) / 2, kWindowBytes, &middle);
+                if (mid < 0 || mid >= high)
+                    break;
+                if (TypeChanged(last, middle))
+                    high = mid;
+                else
+                    low = mid + kTsPacket;
+            }
+            int64_t found = high;
+            for (int64_t probe = low; probe < high; probe += kTsPacket * 64) {
+                StreamTypes seen;
+                const int64_t t = TableAt(pb, probe, kTsPacket * 64, &seen);
+                if (t >= 0 && TypeChanged(last, seen)) {
+                    found = t;
+                    break;
+                }
+            }
+            if (starts.empty() || found > starts.back())
+                starts.push_back(found);
+        }
+        last = types;
+        lastAt = at;
+    }
+    return starts;
+}
+
+// A range of a file's bytes read as a file of its own.
+struct Range {
+    AVIOContext* inner = nullptr;
+    int64_t start = 0, end = 0, pos = 0;
+};
+
+int ReadRange(void* opaque, uint8_t* buf, int size)
+{
+    Range* r = static_cast<Range*>(opaque);
+    const int64_t left = r->end - r->start - r->pos;
+    if (left <= 0)
+        return AVERROR_EOF;
+    if (avio_tell(r->inner) != r->start + r->pos && avio_seek(r->inner, r->start + r->pos, SEEK_SET) < 0)
+        return AVERROR(EIO);
+    const int n = avio_read(r->inner, buf, int(std::min<int64_t>(size, left)));
+    if (n > 0)
+        r->pos += n;
+    return n == 0 ? AVERROR_EOF : n;
+}
+
+int64_t SeekRange(void* opaque, int64_t offset, int whence)
+{
+    Range* r = static_cast<Range*>(opaque);
+    const int64_t size = r->end - r->start;
+    if (whence & AVSEEK_SIZE)
+        return size;
+    whence &= ~AVSEEK_FORCE;
+    int64_t to = -1;
+    if (whence == SEEK_SET)
+        to = offset;
+    else if (whence == SEEK_CUR)
+        to = r->pos + offset;
+    else if (whence == SEEK_END)
+        to = size + offset;
+    if (to < 0)
+        return AVERROR(EINVAL);
+    r->pos = to;
+    return to;
+}
+
+bool PictureOrSound(const AVStream* st)
+{
+    const AVMediaType type = st->codecpar->codec_type;
+    return (type == AVMEDIA_TYPE_VIDEO && !(st->disposition & AV_DISPOSITION_ATTACHED_PIC)) ||
+           type == AVMEDIA_TYPE_AUDIO;
+}
+
+}  // namespace
+
+std::vector<int64_t> FindStretches(const std::string& path, const AVFormatContext* ctx, int64_t fileBytes)
+{
+    const bool mp4 = IsMp4(ctx), ts = IsTs(ctx);
+    if ((!mp4 && !ts) || fileBytes <= 0)
+        return {};
+    AVIOContext* pb = nullptr;
+    if (avio_open(&pb, path.c_str(), AVIO_FLAG_READ) < 0)
+        return {};
+    std::vector<int64_t> starts = mp4 ? Mp4Stretches(pb, fileBytes) : TsStretches(pb, fileBytes);
+    avio_closep(&pb);
+    return starts;
+}
+
+struct SourceReader::Stretch {
+    int64_t start = 0, end = 0;
+    AVFormatContext* ctx = nullptr;  // opened when first read
+    Range range;
+    std::map<int, int> toMain;    // its stream -> the main one
+    std::map<int, int> fromMain;  // the main stream -> its own
+    bool failed = false;
+
+    ~Stretch() { Close(); }
+    void Close()
+    {
+        if (ctx) {
+            AVIOContext* pb = ctx->pb;
+            avformat_close_input(&ctx);
+            if (pb) {
+                av_freep(&pb->buffer);
+                avio_context_free(&pb);
+            }
+        }
+        avio_closep(&range.inner);
+    }
+};
+
+SourceReader::SourceReader() = default;
+
+SourceReader::~SourceReader()
+{
+    m_stretches.clear();
+}
+
+void SourceReader::Start(const std::string& path, AVFormatContext* whole, const std::vector<int64_t>& starts,
+                         int64_t fileBytes, const AVDictionary* options)
+{
+    m_path = path;
+    m_whole = whole;
+    m_options = options;
+    m_stretches.clear();
+    m_current = 0;
+    if (starts.empty())
+        return;
+    int64_t begin = 0;
+    for (size_t i = 0; i <= starts.size(); ++i) {
+        std::unique_ptr<Stretch> s(new Stretch());
+        s->start = begin;
+        s->end = i < starts.size() ? starts[i] : fileBytes;
+        begin = s->end;
+        m_stretches.push_back(std::move(s));
+    }
+}
+
+AVFormatContext* SourceReader::Main() const
+{
+    return m_whole;
+}
+
+bool SourceReader::OpenStretch(size_t n)
+{
+    Stretch& s = *m_stretches[n];
+    if (s.ctx)
+        return true;
+    if (s.failed)
+        return false;
+    s.failed = true;
+    if (avio_open(&s.range.inner, m_path.c_str(), AVIO_FLAG_READ) < 0)
+        return false;
+    s.range.start = s.start;
+    s.range.end = s.end;
+    s.range.pos = 0;
+    uint8_t* buffer = static_cast<uint8_t*>(av_malloc(kRangeBuffer));
+    AVIOContext* pb = buffer ? avio_alloc_context(buffer, kRangeBuffer, 0, &s.range, ReadRange, nullptr, SeekRange)
+                             : nullptr;
+    if (!pb) {
+        av_free(buffer);
+        return false;
+    }
+    s.ctx = avformat_alloc_context();
+    if (!s.ctx) {
+        av_freep(&pb->buffer);
+        avio_context_free(&pb);
+        return false;
+    }
+    s.ctx->pb = pb;
+    s.ctx->flags |= AVFMT_FLAG_CUSTOM_IO;
+    AVDictionary* options = nullptr;
+    av_dict_copy(&options, m_options, 0);
+    int ret = avformat_open_input(&s.ctx, "", m_whole->iformat, &options);
+    av_dict_free(&options);
+    if (ret < 0) {
+        // avformat_open_input freed the context, not the custom IO.
+        s.ctx = nullptr;
+        av_freep(&pb->buffer);
+        avio_context_free(&pb);
+        return false;
+    }
+    if (avformat_find_stream_info(s.ctx, nullptr) < 0) {
+        s.Close();
+        return false;
+    }
+    // The n-th picture or sound stream of the stretch is the main's n-th.
+    for (AVMediaType type : {AVMEDIA_TYPE_VIDEO, AVMEDIA_TYPE_AUDIO}) {
+        std::vector<int> mains, owns;
+        for (unsigned i = 0; i < m_whole->nb_streams; ++i)
+            if (m_whole->streams[i]->codecpar->codec_type == type && PictureOrSound(m_whole->streams[i]))
+                mains.push_back(int(i));
+        for (unsigned i = 0; i < s.ctx->nb_streams; ++i)
+            if (s.ctx->streams[i]->codecpar->codec_type == type && PictureOrSound(s.ctx->streams[i]))
+                owns.push_back(int(i));
+        for (size_t k = 0; k < mains.size() && k < owns.size(); ++k) {
+            s.toMain[owns[k]] = mains[k];
+            s.fromMain[mains[k]] = owns[k];
+        }
+    }
+    for (unsigned i = 0; i < s.ctx->nb_streams; ++i)
+        s.ctx->streams[i]->discard = s.toMain.count(int(i)) ? AVDISCARD_DEFAULT : AVDISCARD_ALL;
+    s.failed = false;
+    return true;
+}
+
+const AVCodecParameters* SourceReader::Parameters(int stream) const
+{
+    if (stream < 0 || unsigned(stream) >= m_whole->nb_streams)
+        return nullptr;
+    if (m_stretches.empty())
+        return m_whole->streams[stream]->codecpar;
+    const Stretch& s = *m_stretches[m_current];
+    if (!s.ctx)
+        return nullptr;
+    auto it = s.fromMain.find(stream);
+    return it != s.fromMain.end() ? s.ctx->streams[it->second]->codecpar : nullptr;
+}
+
+int SourceReader::Read(AVPacket* pkt)
+{
+    if (m_stretches.empty())
+        return av_read_frame(m_whole, pkt);
+    for (;;) {
+        if (m_current >= m_stretches.size())
+            return AVERROR_EOF;
+        Stretch& s = *m_stretches[m_current];
+        if (!OpenStretch(m_current)) {
+            // A stretch that cannot be read is passed over.
+            ++m_current;
+            continue;
+        }
+        const int ret = av_read_frame(s.ctx, pkt);
+        if (ret == AVERROR_EOF) {
+            if (m_current + 1 >= m_stretches.size())
+                return ret;
+            ++m_current;
+            if (OpenStretch(m_current))
+                av_seek_frame(m_stretches[m_current]->ctx, -1, 0, AVSEEK_FLAG_BYTE);
+            continue;
+        }
+        if (ret < 0)
+            return ret;
+        auto it = s.toMain.find(pkt->stream_index);
+        if (it == s.toMain.end()) {
+            av_packet_unref(pkt);
+            continue;
+        }
+        const AVRational from = s.ctx->streams[pkt->stream_index]->time_base;
+        const AVRational to = m_whole->streams[it->second]->time_base;
+        if (pkt->pts != AV_NOPTS_VALUE)
+            pkt->pts = av_rescale_q(pkt->pts, from, to);
+        if (pkt->dts != AV_NOPTS_VALUE)
+            pkt->dts = av_rescale_q(pkt->dts, from, to);
+        if (pkt->duration > 0)
+            pkt->duration = av_rescale_q(pkt->duration, from, to);
+        if (pkt->pos >= 0)
+            pkt->pos += s.start;
+        pkt->stream_index = it->second;
+        return 0;
+    }
+}
+
+int SourceReader::SeekPlace(int64_t pos, int64_t rawUs)
+{
+    if (m_stretches.empty()) {
+        if (!(m_whole->iformat->flags & AVFMT_NO_BYTE_SEEK))
+            return av_seek_frame(m_whole, -1, pos, AVSEEK_FLAG_BYTE);
+        return avformat_seek_file(m_whole, -1, INT64_MIN, rawUs, rawUs, 0);
+    }
+    size_t n = 0;
+    while (n + 1 < m_stretches.size() && m_stretches[n + 1]->start <= pos)
+        ++n;
+    if (!OpenStretch(n))
+        return AVERROR(EIO);
+    m_current = n;
+    AVFormatContext* ctx = m_stretches[n]->ctx;
+    if (!(ctx->iformat->flags & AVFMT_NO_BYTE_SEEK))
+        return av_seek_frame(ctx, -1, pos - m_stretches[n]->start, AVSEEK_FLAG_BYTE);
+    return avformat_seek_file(ctx, -1, INT64_MIN, rawUs, rawUs, 0);
+}
+
+int SourceReader::SeekTime(int stream, int64_t us)
+{
+    if (!m_stretches.empty()) {
+        // Time in a file of stretches is the time line's: placed by bytes.
+        return SeekPlace(0, 0);
+    }
+    if (stream >= 0)
+        return av_seek_frame(m_whole, stream, av_rescale_q(us, AV_TIME_BASE_Q, m_whole->streams[stream]->time_base),
+                             AVSEEK_FLAG_BACKWARD);
+    return avformat_seek_file(m_whole, -1, INT64_MIN, us, us, 0);
+}

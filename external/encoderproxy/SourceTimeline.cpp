@@ -1,0 +1,695 @@
+#include "external/encoderproxy/SourceTimeline.h"
+
+#include "external/encoderproxy/SourceReader.h"
+
+#include <algorithm>
+#include <cinttypes>
+#include <cstdio>
+#include <cmath>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <sstream>
+
+namespace {
+
+// Frames and time stamps rarely meet a stated length exactly.
+const double kBackedMargin = 0.5;
+// Seek points: one a second is plenty for a still or a trim.
+const int64_t kPointEveryUs = AV_TIME_BASE;
+// The end of a file that is read for its last frames, by time (a seek to a
+// key picture this long before the stated end) or by bytes.
+const double kTailSeconds = 3.0;
+const int64_t kTailBytes = int64_t(4) << 20;
+// Samples of a large file's clock: one per this many bytes, within bounds.
+const int64_t kBytesPerSample = int64_t(8) << 20;
+const int kFewestSamples = 48;
+const int kMostSamples = 512;
+// Packets read at a sample before it is given up, and the stamps that make it.
+const int kPacketsPerSample = 400;
+const int kStampsPerSample = 5;
+// A stretch between two samples that holds a break is narrowed down to this
+// size, then read whole.
+const int64_t kNarrowBytes = int64_t(2) << 20;
+// Top-level boxes of an MP4 looked at to tell a fragmented one.
+const int kBoxesLooked = 64;
+
+int64_t ToUs(int64_t ts, AVRational tb)
+{
+    return av_rescale_q(ts, tb, AV_TIME_BASE_Q);
+}
+
+class Packet {
+public:
+    Packet() : m_packet(av_packet_alloc()) {}
+    ~Packet() { av_packet_free(&m_packet); }
+    Packet(const Packet&) = delete;
+    Packet& operator=(const Packet&) = delete;
+    AVPacket* Get() const { return m_packet; }
+    explicit operator bool() const { return m_packet != nullptr; }
+
+private:
+    AVPacket* m_packet;
+};
+
+bool PictureOrSound(const AVStream* st)
+{
+    const AVMediaType type = st->codecpar->codec_type;
+    return (type == AVMEDIA_TYPE_VIDEO && !(st->disposition & AV_DISPOSITION_ATTACHED_PIC)) ||
+           type == AVMEDIA_TYPE_AUDIO;
+}
+
+bool IsMp4(const AVFormatContext* ctx)
+{
+    return std::strcmp(ctx->iformat->name, "mov,mp4,m4a,3gp,3g2,mj2") == 0;
+}
+
+bool IsAvi(const AVFormatContext* ctx)
+{
+    return std::strcmp(ctx->iformat->name, "avi") == 0;
+}
+
+// Whether an MP4 is written in fragments (its index grows as it is read),
+// from its top-level boxes.
+bool Fragmented(const std::string& path)
+{
+    AVIOContext* pb = nullptr;
+    if (avio_open(&pb, path.c_str(), AVIO_FLAG_READ) < 0)
+        return false;
+    bool fragmented = false;
+    int64_t at = 0;
+    const int64_t size = avio_size(pb);
+    for (int n = 0; n < kBoxesLooked && at + 8 <= size && !fragmented; ++n) {
+        if (avio_seek(pb, at, SEEK_SET) < 0)
+            break;
+        uint64_t length = avio_rb32(pb);
+        const uint32_t type = avio_rl32(pb);
+        if (length == 1)
+            length = avio_rb64(pb);
+        else if (length == 0)
+            length = uint64_t(size - at);
+        if (length < 8 || pb->eof_reached)
+            break;
+        fragmented = type == MKTAG('m', 'o', 'o', 'f') || type == MKTAG('m', 'f', 'r', 'a');
+        at += int64_t(length);
+    }
+    avio_closep(&pb);
+    return fragmented;
+}
+
+// Notes the judged packets: each stream's span comes from the clock; the
+// points from the picture's key packets.
+class PointNotes {
+public:
+    PointNotes(const AVFormatContext* ctx, std::vector<SourceTimeline::Point>* points) : m_ctx(ctx), m_points(points)
+    {}
+    void Note(const AVPacket* pkt, int64_t shift)
+    {
+        const AVStream* st = m_ctx->streams[pkt->stream_index];
+        const int64_t ts = pkt->pts != AV_NOPTS_VALUE ? pkt->pts : pkt->dts;
+        if (st->codecpar->codec_type != AVMEDIA_TYPE_VIDEO || !(pkt->flags & AV_PKT_FLAG_KEY) || pkt->pos < 0 ||
+            ts == AV_NOPTS_VALUE)
+            return;
+        const int64_t us = ToUs(ts, st->time_base);
+        if (!m_points->empty() && us < m_points->back().us + kPointEveryUs)
+            return;
+        m_points->push_back(SourceTimeline::Point{pkt->pos, us, shift});
+    }
+
+private:
+    const AVFormatContext* m_ctx;
+    std::vector<SourceTimeline::Point>* m_points;
+};
+
+void Drain(SourceClock& clock, AVPacket* pkt, PointNotes* notes)
+{
+    int64_t shift = 0;
+    while (clock.Pop(pkt, &shift)) {
+        if (notes)
+            notes->Note(pkt, shift);
+        av_packet_unref(pkt);
+    }
+}
+
+// Reads from where the context (or the reader) stands to the end, through
+// `clock`.
+void ReadOn(AVFormatContext* ctx, SourceClock& clock, PointNotes* notes, int64_t untilPos = -1,
+            SourceReader* reader = nullptr)
+{
+    Packet packet;
+    AVPacket* pkt = packet.Get();
+    if (!pkt)
+        return;
+    while ((reader ? reader->Read(pkt) : av_read_frame(ctx, pkt)) >= 0) {
+        const bool past = untilPos >= 0 && pkt->pos > untilPos;
+        if (clock.Push(pkt) < 0)
+            break;
+        Drain(clock, pkt, notes);
+        if (past)
+            break;
+    }
+    clock.End();
+    Drain(clock, pkt, notes);
+}
+
+void TakeSpans(const AVFormatContext* ctx, const SourceClock& clock, SourceTimeline* tl)
+{
+    for (unsigned i = 0; i < ctx->nb_streams; ++i) {
+        if (!PictureOrSound(ctx->streams[i]))
+            continue;
+        const SourceClock::Span* span = clock.SpanOf(int(i));
+        tl->streams.push_back(SourceTimeline::Stream{int(i), span ? span->first : AV_NOPTS_VALUE,
+                                                     span ? span->end : AV_NOPTS_VALUE});
+    }
+}
+
+void FindOrigin(SourceTimeline* tl)
+{
+    for (const SourceTimeline::Stream& s : tl->streams)
+        if (s.first != AV_NOPTS_VALUE && (tl->originUs == AV_NOPTS_VALUE || s.first < tl->originUs))
+            tl->originUs = s.first;
+}
+
+void ReadWhole(const std::string& path, AVFormatContext* ctx, int64_t fileBytes, SourceTimeline* tl)
+{
+    SourceReader reader;
+    reader.Start(path, ctx, tl->stretches, fileBytes, nullptr);
+    SourceClock clock(ctx);
+    PointNotes notes(ctx, &tl->points);
+    ReadOn(ctx, clock, &notes, -1, &reader);
+    TakeSpans(ctx, clock, tl);
+    tl->steps = clock.Steps();
+    tl->damaged = clock.Damaged();
+    FindOrigin(tl);
+    tl->how = SourceTimeline::How::Whole;
+}
+
+// An MP4's index lists every frame with its time and place: it is read as
+// the packets would be, in the order of their places, without reading them.
+void ReadIndex(AVFormatContext* ctx, int64_t fileBytes, SourceTimeline* tl)
+{
+    struct Entry {
+        int64_t pos;
+        int stream;
+        int64_t dts, pts, duration;
+        int flags;
+    };
+    std::vector<Entry> entries;
+    for (unsigned i = 0; i < ctx->nb_streams; ++i) {
+        AVStream* st = ctx->streams[i];
+        if (!PictureOrSound(st))
+            continue;
+        const int count = avformat_index_get_entries_count(st);
+        std::vector<const AVIndexEntry*> kept;
+        for (int n = 0; n < count; ++n) {
+            const AVIndexEntry* e = avformat_index_get_entry(st, n);
+            if (!e || (e->flags & AVINDEX_DISCARD_FRAME))
+                continue;
+            // A download cut off: its index still lists what is not there.
+            if (fileBytes >= 0 && e->pos + e->size > fileBytes)
+                break;
+            kept.push_back(e);
+        }
+        if (kept.empty())
+            continue;
+        // Indexes hold decoding times, which run ahead of the shown ones by
+        // the reordering delay: shown from the first frame's shown time.
+        const int64_t delay = st->start_time != AV_NOPTS_VALUE ? st->start_time - kept.front()->timestamp : 0;
+        const int64_t average =
+            kept.size() > 1 ? (kept.back()->timestamp - kept.front()->timestamp) / int64_t(kept.size() - 1) : 0;
+        for (size_t n = 0; n < kept.size(); ++n) {
+            const AVIndexEntry* e = kept[n];
+            const int64_t duration = n + 1 < kept.size() ? kept[n + 1]->timestamp - e->timestamp : average;
+            entries.push_back(Entry{e->pos, int(i), e->timestamp, e->timestamp + delay, std::max<int64_t>(duration, 0),
+                                    (e->flags & AVINDEX_KEYFRAME) ? AV_PKT_FLAG_KEY : 0});
+        }
+    }
+    std::stable_sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.pos < b.pos; });
+    SourceClock clock(ctx);
+    PointNotes notes(ctx, &tl->points);
+    Packet packet;
+    AVPacket* pkt = packet.Get();
+    if (!pkt)
+        return;
+    for (const Entry& e : entries) {
+        pkt->stream_index = e.stream;
+        pkt->dts = e.dts;
+        pkt->pts = e.pts;
+        pkt->duration = e.duration;
+        pkt->pos = e.pos;
+        pkt->flags = e.flags;
+        if (clock.Push(pkt) < 0)
+            return;
+        Drain(clock, pkt, &notes);
+    }
+    clock.End();
+    Drain(clock, pkt, &notes);
+    TakeSpans(ctx, clock, tl);
+    tl->steps = clock.Steps();
+    tl->damaged = clock.Damaged();
+    FindOrigin(tl);
+    tl->how = SourceTimeline::How::Index;
+}
+
+// A file that states its length: its last frames, read from a seek to
+// shortly before the stated end, tell whether its frames reach it.
+void ReadTail(AVFormatContext* ctx, int64_t fileBytes, SourceTimeline* tl)
+{
+    const bool seekable = ctx->pb && (ctx->pb->seekable & AVIO_SEEKABLE_NORMAL);
+    if (!seekable)
+        return;
+    const int64_t origin = ctx->start_time != AV_NOPTS_VALUE ? ctx->start_time : 0;
+    bool placed = false;
+    // An AVI is placed by its index (a byte seek loses its streams' counts);
+    // others by bytes, which costs no search of the file.
+    if (tl->stated > 0 && (IsAvi(ctx) || (ctx->iformat->flags & AVFMT_NO_BYTE_SEEK))) {
+        const int64_t target = origin + int64_t((tl->stated - kTailSeconds) * AV_TIME_BASE);
+        placed = avformat_seek_file(ctx, -1, INT64_MIN, target, target, 0) >= 0;
+    } else if (!(ctx->iformat->flags & AVFMT_NO_BYTE_SEEK)) {
+        placed = av_seek_frame(ctx, -1, std::max<int64_t>(0, fileBytes - kTailBytes), AVSEEK_FLAG_BYTE) >= 0;
+    }
+    if (!placed)
+        return;
+    // Each stream is judged on its own: after a seek the streams stand where
+    // the index put each, which may lie far apart on the clock (a picture
+    // whose frames last hours beside a sound of seconds).
+    std::map<int, std::unique_ptr<SourceClock>> clocks;
+    {
+        Packet packet;
+        AVPacket* pkt = packet.Get();
+        while (pkt && av_read_frame(ctx, pkt) >= 0) {
+            std::unique_ptr<SourceClock>& clock = clocks[pkt->stream_index];
+            if (!clock)
+                clock.reset(new SourceClock(ctx));
+            if (clock->Push(pkt) < 0)
+                break;
+            Drain(*clock, pkt, nullptr);
+        }
+        for (auto& clock : clocks) {
+            clock.second->End();
+            if (pkt)
+                Drain(*clock.second, pkt, nullptr);
+            tl->damaged += clock.second->Damaged();
+        }
+    }
+    bool any = false;
+    for (unsigned i = 0; i < ctx->nb_streams; ++i) {
+        const AVStream* st = ctx->streams[i];
+        if (!PictureOrSound(st))
+            continue;
+        auto clock = clocks.find(int(i));
+        const SourceClock::Span* span = clock != clocks.end() ? clock->second->SpanOf(int(i)) : nullptr;
+        const int64_t first = st->start_time != AV_NOPTS_VALUE ? ToUs(st->start_time, st->time_base) : origin;
+        tl->streams.push_back(SourceTimeline::Stream{int(i), span ? first : AV_NOPTS_VALUE,
+                                                     span ? span->end : AV_NOPTS_VALUE});
+        any = any || span;
+    }
+    if (!any) {
+        tl->streams.clear();
+        tl->damaged = 0;
+        return;
+    }
+    tl->originUs = origin;
+    tl->how = SourceTimeline::How::Tail;
+}
+
+// The clock at a byte position: the median of the first stamps read there,
+// and where they were.
+struct Sample {
+    int64_t pos = -1;
+    int64_t us = 0;
+    int64_t earliest = 0;  // the earliest shown stamp read there
+};
+
+bool SampleAt(AVFormatContext* ctx, int64_t pos, Sample* sample)
+{
+    if (av_seek_frame(ctx, -1, pos, AVSEEK_FLAG_BYTE) < 0)
+        return false;
+    Packet packet;
+    AVPacket* pkt = packet.Get();
+    std::vector<int64_t> stamps;
+    int64_t place = -1, earliest = INT64_MAX;
+    for (int n = 0; pkt && n < kPacketsPerSample && int(stamps.size()) < kStampsPerSample; ++n) {
+        if (av_read_frame(ctx, pkt) < 0)
+            break;
+        const AVStream* st = ctx->streams[pkt->stream_index];
+        const int64_t ts = pkt->dts != AV_NOPTS_VALUE ? pkt->dts : pkt->pts;
+        if (PictureOrSound(st) && ts != AV_NOPTS_VALUE) {
+            stamps.push_back(ToUs(ts, st->time_base));
+            const int64_t shown = pkt->pts != AV_NOPTS_VALUE ? pkt->pts : ts;
+            earliest = std::min(earliest, ToUs(shown, st->time_base));
+            if (place < 0 && pkt->pos >= 0)
+                place = pkt->pos;
+        }
+        av_packet_unref(pkt);
+    }
+    if (stamps.empty())
+        return false;
+    std::sort(stamps.begin(), stamps.end());
+    sample->pos = place >= 0 ? place : pos;
+    sample->us = stamps[stamps.size() / 2];
+    sample->earliest = earliest;
+    return true;
+}
+
+double Rate(const Sample& a, const Sample& b)
+{
+    const int64_t bytes = b.pos - a.pos;
+    return bytes > 0 ? double(b.us - a.us) / double(bytes) : 0;
+}
+
+// Whether the clock between two samples breaks rather than runs: it goes
+// back, or it runs far faster or slower than the file does around it.
+bool Breaks(const Sample& a, const Sample& b, double slowest, double fastest)
+{
+    const int64_t elapsed = b.us - a.us;
+    if (elapsed < -AV_TIME_BASE / 2)
+        return true;
+    const double rate = Rate(a, b);
+    return (elapsed > SourceClock::kJumpUs && fastest > 0 && rate > 2 * fastest) || (slowest > 0 && rate < slowest / 2);
+}
+
+class SampleReader {
+public:
+    SampleReader(AVFormatContext* ctx) : m_ctx(ctx) {}
+
+    // Narrows a break between two samples down, then reads that stretch
+    // whole to find the jumps in it (relative shifts, in order).
+    void Narrow(const Sample& a, const Sample& b, double slowest, double fastest,
+                std::vector<SourceClock::Step>* found, int depth = 0)
+    {
+        if (b.pos - a.pos > kNarrowBytes && depth < 40) {
+            Sample middle;
+            if (SampleAt(m_ctx, a.pos + (b.pos - a.pos) / 2, &middle) && middle.pos > a.pos && middle.pos < b.pos) {
+                if (Breaks(a, middle, slowest, fastest))
+                    Narrow(a, middle, slowest, fastest, found, depth + 1);
+                if (Breaks(middle, b, slowest, fastest))
+                    Narrow(middle, b, slowest, fastest, found, depth + 1);
+                return;
+            }
+        }
+        if (av_seek_frame(m_ctx, -1, a.pos, AVSEEK_FLAG_BYTE) < 0)
+            return;
+        SourceClock clock(m_ctx);
+        ReadOn(m_ctx, clock, nullptr, b.pos);
+        for (const SourceClock::Step& step : clock.Steps())
+            found->push_back(step);
+    }
+
+private:
+    AVFormatContext* m_ctx;
+};
+
+// A large file whose clock may jump: samples of its clock over the file; a
+// stretch between two that breaks is narrowed down and read whole; the tail
+// is read for the end.
+void ReadSamples(AVFormatContext* ctx, int64_t fileBytes, SourceTimeline* tl)
+{
+    const int count = int(std::min<int64_t>(kMostSamples, std::max<int64_t>(kFewestSamples, fileBytes / kBytesPerSample)));
+    const int64_t tailFrom = std::max<int64_t>(0, fileBytes - kTailBytes);
+    std::vector<Sample> samples;
+    for (int k = 0; k < count; ++k) {
+        Sample sample;
+        if (SampleAt(ctx, tailFrom / count * k, &sample) && (samples.empty() || sample.pos > samples.back().pos))
+            samples.push_back(sample);
+    }
+    if (samples.empty() || av_seek_frame(ctx, -1, tailFrom, AVSEEK_FLAG_BYTE) < 0)
+        return;
+    SourceClock tail(ctx);
+    ReadOn(ctx, tail, nullptr);
+    Sample last;
+    if (!SampleAt(ctx, tailFrom, &last) || last.pos <= samples.back().pos)
+        last = samples.back();
+    else
+        samples.push_back(last);
+    // The file's usual pace, and the breaks against the pace around them.
+    std::vector<double> rates;
+    for (size_t i = 0; i + 1 < samples.size(); ++i)
+        rates.push_back(Rate(samples[i], samples[i + 1]));
+    SampleReader reader(ctx);
+    std::vector<SourceClock::Step> relative;
+    for (size_t i = 0; i + 1 < samples.size(); ++i) {
+        const double before = i > 0 ? rates[i - 1] : (i + 1 < rates.size() ? rates[i + 1] : 0);
+        const double after = i + 1 < rates.size() ? rates[i + 1] : before;
+        const double slowest = std::min(before, after), fastest = std::max(before, after);
+        if (Breaks(samples[i], samples[i + 1], slowest > 0 ? slowest : 0, fastest > 0 ? fastest : 0))
+            reader.Narrow(samples[i], samples[i + 1], slowest, fastest, &relative);
+    }
+    // The shifts found in stretches read apart add up; the tail's own come last.
+    int64_t shift = 0;
+    for (const SourceClock::Step& step : relative) {
+        shift += step.shiftUs;
+        tl->steps.push_back(SourceClock::Step{step.pos, step.rawUs, shift});
+    }
+    const int64_t beforeTail = shift;
+    for (const SourceClock::Step& step : tail.Steps())
+        tl->steps.push_back(SourceClock::Step{step.pos, step.rawUs, beforeTail + step.shiftUs});
+    for (unsigned i = 0; i < ctx->nb_streams; ++i) {
+        const AVStream* st = ctx->streams[i];
+        if (!PictureOrSound(st))
+            continue;
+        const SourceClock::Span* span = tail.SpanOf(int(i));
+        tl->streams.push_back(SourceTimeline::Stream{int(i), span ? samples.front().earliest : AV_NOPTS_VALUE,
+                                                     span ? span->end + beforeTail : AV_NOPTS_VALUE});
+    }
+    for (const Sample& s : samples)
+        tl->points.push_back(SourceTimeline::Point{s.pos, s.us + tl->ShiftAt(s.pos), tl->ShiftAt(s.pos)});
+    tl->originUs = samples.front().earliest;
+    tl->damaged = tail.Damaged();
+    tl->estimated = !tl->steps.empty();
+    tl->how = SourceTimeline::How::Samples;
+}
+
+}  // namespace
+
+double StatedSeconds(const AVFormatContext* ctx)
+{
+    if (ctx->duration <= 0)
+        return 0.0;
+    int64_t length = ctx->duration;
+    const int64_t origin = ctx->start_time != AV_NOPTS_VALUE ? ctx->start_time : 0;
+    // A length the container states (QuickTime, Matroska) runs from the
+    // container's zero, also when its first frame comes later; a length
+    // measured from the time stamps runs from there already, and so does
+    // one whose streams end after it.
+    if (origin > 0 && ctx->duration > origin && ctx->duration_estimation_method == AVFMT_DURATION_FROM_STREAM) {
+        bool statedIsEnd = true;
+        for (unsigned i = 0; i < ctx->nb_streams; ++i) {
+            const AVStream* st = ctx->streams[i];
+            const AVMediaType type = st->codecpar->codec_type;
+            if ((type != AVMEDIA_TYPE_VIDEO && type != AVMEDIA_TYPE_AUDIO) || st->start_time == AV_NOPTS_VALUE ||
+                st->duration == AV_NOPTS_VALUE || st->duration <= 0)
+                continue;
+            const int64_t end = av_rescale_q(st->start_time + st->duration, st->time_base, AV_TIME_BASE_Q);
+            if (end > ctx->duration + AV_TIME_BASE / 20)
+                statedIsEnd = false;
+        }
+        if (statedIsEnd)
+            length = ctx->duration - origin;
+    }
+    return length / double(AV_TIME_BASE);
+}
+
+SourceTimeline ReadTimeline(const std::string& path, AVFormatContext* ctx, int64_t fileBytes, int64_t scanBytes,
+                            const std::vector<int64_t>& stretches)
+{
+    SourceTimeline tl;
+    tl.fileBytes = fileBytes;
+    tl.stretches = stretches;
+    tl.stated = StatedSeconds(ctx);
+    const bool clockMayJump = (ctx->iformat->flags & AVFMT_TS_DISCONT) != 0;
+    // A length from the bit rate is a guess; one from a transport stream's
+    // first and last stamps does not see its jumps.
+    tl.statedIsGuess = ctx->duration_estimation_method == AVFMT_DURATION_FROM_BITRATE || clockMayJump;
+    for (unsigned i = 0; i < ctx->nb_streams; ++i)
+        ctx->streams[i]->discard = PictureOrSound(ctx->streams[i]) ? AVDISCARD_DEFAULT : AVDISCARD_ALL;
+    const bool seekable = ctx->pb && (ctx->pb->seekable & AVIO_SEEKABLE_NORMAL);
+    const bool byteSeeks = seekable && !(ctx->iformat->flags & AVFMT_NO_BYTE_SEEK);
+    const bool mp4 = IsMp4(ctx);
+    const bool fragmented = mp4 && Fragmented(path);
+    if (!stretches.empty()) {
+        // Stretches read apart: their packets, whole.
+        ReadWhole(path, ctx, fileBytes, &tl);
+    } else if (mp4 && !fragmented && seekable) {
+        ReadIndex(ctx, fileBytes, &tl);
+    } else if (clockMayJump || tl.statedIsGuess || tl.stated <= 0 || fragmented) {
+        // Nothing else to trust: the packets themselves.
+        if (fileBytes >= 0 && fileBytes <= scanBytes)
+            ReadWhole(path, ctx, fileBytes, &tl);
+        else if (byteSeeks && clockMayJump)
+            ReadSamples(ctx, fileBytes, &tl);
+        else
+            ReadTail(ctx, fileBytes, &tl);
+    } else {
+        ReadTail(ctx, fileBytes, &tl);
+    }
+    // Points matter only to seek across jumps and stretches; elsewhere a
+    // time is a place.
+    if (!tl.SeeksByPoints())
+        tl.points.clear();
+    return tl;
+}
+
+double SourceTimeline::EndOf(int stream) const
+{
+    for (const Stream& s : streams)
+        if (s.index == stream && s.end != AV_NOPTS_VALUE && originUs != AV_NOPTS_VALUE)
+            return std::max(0.0, (s.end - originUs) / double(AV_TIME_BASE));
+    return 0;
+}
+
+double SourceTimeline::Length(const std::vector<int>& wanted) const
+{
+    if (!Measured())
+        return stated;
+    double length = 0;
+    for (int stream : wanted)
+        if (stream >= 0)
+            length = std::max(length, EndOf(stream));
+    // None of the streams asked for was found: as far as any reaches.
+    if (length <= 0)
+        for (const Stream& s : streams)
+            length = std::max(length, EndOf(s.index));
+    if (length <= 0)
+        return statedIsGuess ? 0 : stated;
+    // A length the header states holds while the frames back it: they reach
+    // it within a frame's padding, and the header tells where the padding
+    // ends. Where they fall short or run on, they are the truth.
+    if (!statedIsGuess && stated > 0 && steps.empty() && std::fabs(length - stated) < kBackedMargin)
+        return stated;
+    return length;
+}
+
+bool SourceTimeline::Backed(const std::vector<int>& wanted) const
+{
+    const double length = Length(wanted);
+    return Measured() && length > 0 && (stated <= 0 || statedIsGuess || !steps.empty() || length >= stated - kBackedMargin);
+}
+
+int64_t SourceTimeline::ShiftAt(int64_t pos) const
+{
+    int64_t shift = 0;
+    for (const SourceClock::Step& step : steps)
+        if (step.pos <= pos)
+            shift = step.shiftUs;
+    return shift;
+}
+
+const SourceTimeline::Point* SourceTimeline::PointBefore(int64_t us) const
+{
+    const Point* best = nullptr;
+    for (const Point& p : points)
+        if (p.us <= us && (!best || p.us >= best->us))
+            best = &p;
+    return best;
+}
+
+std::string SourceTimeline::Write() const
+{
+    std::string text;
+    char line[160];
+    std::snprintf(line, sizeof line, "timeline 1\nhow %d\nstated %.6f %d\norigin %" PRId64 "\nbytes %" PRId64
+                                     "\ndamaged %d\nestimated %d\n",
+                  int(how), stated, statedIsGuess ? 1 : 0, originUs, fileBytes, damaged, estimated ? 1 : 0);
+    text += line;
+    for (const Stream& s : streams) {
+        std::snprintf(line, sizeof line, "stream %d %" PRId64 " %" PRId64 "\n", s.index, s.first, s.end);
+        text += line;
+    }
+    for (const SourceClock::Step& s : steps) {
+        std::snprintf(line, sizeof line, "step %" PRId64 " %" PRId64 " %" PRId64 "\n", s.pos, s.rawUs, s.shiftUs);
+        text += line;
+    }
+    for (const Point& p : points) {
+        std::snprintf(line, sizeof line, "point %" PRId64 " %" PRId64 " %" PRId64 "\n", p.pos, p.us, p.shift);
+        text += line;
+    }
+    for (int64_t start : stretches) {
+        std::snprintf(line, sizeof line, "stretch %" PRId64 "\n", start);
+        text += line;
+    }
+    text += "end\n";
+    return text;
+}
+
+bool SourceTimeline::Parse(const std::string& text)
+{
+    SourceTimeline tl;
+    std::istringstream in(text);
+    std::string word;
+    int version = 0;
+    if (!(in >> word >> version) || word != "timeline" || version != 1)
+        return false;
+    const int64_t none = AV_NOPTS_VALUE;
+    bool ended = false;
+    while (!ended && in >> word) {
+        if (word == "how") {
+            int how = -1;
+            if (!(in >> how) || how < int(How::None) || how > int(How::Samples))
+                return false;
+            tl.how = How(how);
+        } else if (word == "stated") {
+            int guess = 0;
+            if (!(in >> tl.stated >> guess) || !(tl.stated >= 0 && tl.stated < 1e9))
+                return false;
+            tl.statedIsGuess = guess != 0;
+        } else if (word == "origin") {
+            if (!(in >> tl.originUs))
+                return false;
+        } else if (word == "bytes") {
+            if (!(in >> tl.fileBytes))
+                return false;
+        } else if (word == "damaged") {
+            if (!(in >> tl.damaged) || tl.damaged < 0)
+                return false;
+        } else if (word == "estimated") {
+            int estimated = 0;
+            if (!(in >> estimated))
+                return false;
+            tl.estimated = estimated != 0;
+        } else if (word == "stream") {
+            Stream s = {0, none, none};
+            if (!(in >> s.index >> s.first >> s.end) || s.index < 0 || s.index > 4096)
+                return false;
+            tl.streams.push_back(s);
+        } else if (word == "step") {
+            SourceClock::Step s = {0, 0, 0};
+            if (!(in >> s.pos >> s.rawUs >> s.shiftUs))
+                return false;
+            tl.steps.push_back(s);
+        } else if (word == "point") {
+            Point p = {0, 0, 0};
+            if (!(in >> p.pos >> p.us >> p.shift) || p.pos < 0)
+                return false;
+            tl.points.push_back(p);
+        } else if (word == "stretch") {
+            int64_t start = 0;
+            if (!(in >> start) || start <= 0 || (!tl.stretches.empty() && start <= tl.stretches.back()))
+                return false;
+            tl.stretches.push_back(start);
+        } else if (word == "end") {
+            ended = true;
+        } else {
+            return false;
+        }
+    }
+    if (!ended || tl.streams.size() > 4096)
+        return false;
+    *this = tl;
+    return true;
+}
+
+DecodeFromKeyBefore::DecodeFromKeyBefore(int64_t target, AVRational timeBase)
+    : m_target(target), m_from(target - av_rescale_q(10 * int64_t(AV_TIME_BASE), AV_TIME_BASE_Q, timeBase))
+{}
+
+bool DecodeFromKeyBefore::Take(const AVPacket* packet)
+{
+    if (m_started)
+        return true;
+    const int64_t ts = packet->pts != AV_NOPTS_VALUE ? packet->pts : packet->dts;
+    if (ts == AV_NOPTS_VALUE || ts < m_from)
+        return false;
+    m_started = (packet->flags & AV_PKT_FLAG_KEY) || ts >= m_target;
+    return m_started;
+}

@@ -1,0 +1,113 @@
+// A source's time line: where each of its picture and sound streams starts
+// and ends on the one clock its streams share (SourceClock), the jumps of
+// that clock, and places to seek to across them. A header's length is a
+// claim: a download cut off, a header written wrong or not at all, and
+// recordings joined one after the other say more, less or nothing. What a
+// source lasts is what its frames reach as read, jumps taken out.
+//
+// It is found once per file, at a bounded cost, by reading only what cannot
+// be trusted otherwise:
+// - a file whose index lists every frame (QuickTime, MP4) is read by its
+//   index, without reading its frames;
+// - a transport or program stream (whose clock may jump), a file whose
+//   length is only guessed from its bit rate, and one that states none, are
+//   read packet by packet up to a size, and beyond it by samples of their
+//   clock, where a break between two is narrowed down and read whole;
+// - any other file keeps the length its header states, checked against the
+//   frames at its end.
+// The probe lists this length, and the conversion, the still and the player
+// read the file by the same clock (MediaInput).
+// Portable: FFmpeg only, no Win32, so the native tree tests it directly.
+#pragma once
+
+extern "C" {
+#include <libavformat/avformat.h>
+}
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "external/encoderproxy/SourceClock.h"
+
+struct SourceTimeline {
+    // How the file was read for it.
+    enum class How { None, Whole, Index, Tail, Samples };
+    struct Stream {
+        int index;
+        int64_t first;  // microseconds on the one clock; AV_NOPTS_VALUE: no frame found
+        int64_t end;
+    };
+    // A place to seek to by byte: a picture stream's key packet, its time on
+    // the one clock and the shift in force there.
+    struct Point {
+        int64_t pos;
+        int64_t us;
+        int64_t shift;
+    };
+
+    How how = How::None;
+    double stated = 0;         // the header's length from its origin; 0: none
+    bool statedIsGuess = false;  // told from the bit rate or the time stamps, not stated
+    int64_t originUs = AV_NOPTS_VALUE;  // the earliest frame on the one clock
+    std::vector<Stream> streams;
+    std::vector<SourceClock::Step> steps;
+    std::vector<Point> points;  // kept only where the clock jumps or the file has stretches
+    std::vector<int64_t> stretches;  // where stretches after the first begin (SourceReader)
+    int damaged = 0;            // packets whose stamps were damage
+    bool estimated = false;     // ends across jumps told from samples, not frames
+    int64_t fileBytes = -1;     // the file's size when it was read
+
+    bool Measured() const { return how != How::None && originUs != AV_NOPTS_VALUE; }
+    // Where a stream's frames end, in seconds from the origin; 0 unknown.
+    double EndOf(int stream) const;
+    // The length of what `streams` hold (the output's streams): the end of
+    // the latest of them, from the origin; the stated length when nothing
+    // was measured; 0 unknown.
+    double Length(const std::vector<int>& streams) const;
+    // The same, to cut or pad a conversion at: 0 when only an estimate.
+    double ExactLength(const std::vector<int>& streams) const { return estimated ? 0 : Length(streams); }
+    // Whether the frames reached the stated length when this was read: a
+    // source that ends early later was cut meanwhile.
+    bool Backed(const std::vector<int>& streams) const;
+    // The shift of the one clock in force at a byte position.
+    int64_t ShiftAt(int64_t pos) const;
+    // Whether a time is no place in the file: its clock jumps, or it is
+    // made of stretches read apart. Seeks then go by the points.
+    bool SeeksByPoints() const { return !steps.empty() || !stretches.empty(); }
+    // The last seek point at or before `us` on the one clock; null: none.
+    const Point* PointBefore(int64_t us) const;
+
+    // A text of it to keep beside the file's name (one line a fact), and
+    // back; Parse checks every field and refuses what it cannot read.
+    std::string Write() const;
+    bool Parse(const std::string& text);
+};
+
+// Reads `ctx`, opened for this alone (it is left read through), to find the
+// time line of `path`. `fileBytes`: its size. `scanBytes`: files of packets
+// up to this size are read whole, larger ones by samples. `stretches`: where
+// its later stretches begin (FindStretches); such a file is read whole.
+SourceTimeline ReadTimeline(const std::string& path, AVFormatContext* ctx, int64_t fileBytes, int64_t scanBytes,
+                            const std::vector<int64_t>& stretches);
+
+// The length a header states, from the file's first frame: a QuickTime or
+// Matroska length runs from the container's zero, also when the first frame
+// comes later (an edit list that starts the tracks late). 0: none.
+double StatedSeconds(const AVFormatContext* ctx);
+
+// Which packets of a picture stream to decode when a file is read toward a
+// place (`target`, on the stream's clock) from a place well before it: none
+// lying more than ten seconds before it (the longest usual group of
+// pictures), then every one from the first key picture on, or from the place
+// itself in a stream that marks no key pictures.
+class DecodeFromKeyBefore {
+public:
+    DecodeFromKeyBefore(int64_t target, AVRational timeBase);
+    bool Take(const AVPacket* packet);
+
+private:
+    int64_t m_target;
+    int64_t m_from;
+    bool m_started = false;
+};
