@@ -87,6 +87,20 @@ int CountUnlearned(const AVFormatContext* ctx)
     return n;
 }
 
+// When this encoder was built: a time line another build read (another way of
+// reading, perhaps) is not taken.
+int64_t BuildTime()
+{
+    static const int64_t time = [] {
+        WCHAR self[MAX_PATH];
+        WIN32_FILE_ATTRIBUTE_DATA data = {};
+        if (!GetModuleFileNameW(nullptr, self, MAX_PATH) || !GetFileAttributesExW(self, GetFileExInfoStandard, &data))
+            return int64_t(0);
+        return (int64_t(data.ftLastWriteTime.dwHighDateTime) << 32) | data.ftLastWriteTime.dwLowDateTime;
+    }();
+    return time;
+}
+
 // Time lines are kept in a folder of the temporary folder, one file per
 // source, named by a hash of its path, size and time, so that the process
 // that converts a file reads the time line the probe read when it was
@@ -128,6 +142,8 @@ public:
         mix(&m_written, sizeof m_written);
         const int64_t scan = WholeScanBytes();
         mix(&scan, sizeof scan);
+        const int64_t build = BuildTime();
+        mix(&build, sizeof build);
         WCHAR name[40];
         wsprintfW(name, L"\\%08x%08x.txt", unsigned(hash >> 32), unsigned(hash));
         m_file = m_folder + name;
@@ -190,8 +206,8 @@ private:
         // The size read whole belongs to the key: a test that lowers it reads
         // the file the other way.
         char numbers[128];
-        std::snprintf(numbers, sizeof numbers, "source %lld %lld %lld %d\n", (long long)m_bytes, (long long)m_written,
-                      (long long)WholeScanBytes(), deep ? 1 : 0);
+        std::snprintf(numbers, sizeof numbers, "source %lld %lld %lld %lld %d\n", (long long)m_bytes,
+                      (long long)m_written, (long long)WholeScanBytes(), (long long)BuildTime(), deep ? 1 : 0);
         return numbers + m_path + "\n";
     }
 

@@ -33,15 +33,17 @@ void AddUnsigned8(uint8_t* to, const uint8_t* from, int count)
 
 }  // namespace
 
-SoundJoin::SoundJoin(AVRational timeBase, int sampleRate, double slackSeconds, double holdSeconds)
+SoundJoin::SoundJoin(AVRational timeBase, int sampleRate, double slackSeconds, double holdSeconds,
+                     double driftSeconds)
     : m_timeBase(timeBase), m_rate(sampleRate), m_slack(std::llround(slackSeconds * sampleRate)),
-      m_hold(std::llround(holdSeconds * sampleRate))
+      m_hold(std::llround(holdSeconds * sampleRate)), m_drift(std::llround(driftSeconds * sampleRate))
 {}
 
 SoundJoin::~SoundJoin()
 {
     for (AVFrame* frame : m_held)
         av_frame_free(&frame);
+    av_frame_free(&m_waiting);
 }
 
 int SoundJoin::Add(const AVFrame* frame, std::vector<AVFrame*>* ready)
@@ -52,9 +54,39 @@ int SoundJoin::Add(const AVFrame* frame, std::vector<AVFrame*>* ready)
         m_started = true;
         m_end = start;
     }
-    const int64_t overlap = m_end - start;
+    if (m_waiting) {
+        // The step holds when this frame follows the one that stepped.
+        AVFrame* waited = m_waiting;
+        m_waiting = nullptr;
+        const int64_t follows = m_waitingStart + waited->nb_samples;
+        const bool holds = start - follows <= m_slack && follows - start <= m_slack;
+        // A stamp that strayed for one frame is ridden out and forgotten.
+        const int64_t deviation = m_deviation;
+        const int ret = Place(waited, m_waitingStart, holds, ready);
+        if (!holds)
+            m_deviation = deviation;
+        av_frame_free(&waited);
+        if (ret < 0)
+            return ret;
+    }
+    const int64_t deviation = start - m_end;
+    // An overlap being laid over goes on to its end, over as many frames as
+    // it spans.
+    if (m_laying && deviation < 0)
+        return Place(frame, start, true, ready);
+    if (deviation - m_deviation > m_slack || m_deviation - deviation > m_slack) {
+        m_waiting = av_frame_clone(frame);
+        m_waitingStart = start;
+        return m_waiting ? 0 : AVERROR(ENOMEM);
+    }
+    return Place(frame, start, deviation > m_drift || -deviation > m_drift, ready);
+}
+
+int SoundJoin::Place(const AVFrame* frame, int64_t start, bool steps, std::vector<AVFrame*>* ready)
+{
+    const AVRational samples = {1, m_rate};
+    const int64_t overlap = steps ? m_end - start : 0;
     int64_t laid = 0;
-    // An overlap is laid over to its end, over as many frames as it spans.
     m_laying = overlap > 0 && (m_laying || overlap > m_slack);
     if (m_laying && overlap <= m_heldSamples &&
         LayOver(frame, int(std::min<int64_t>(overlap, frame->nb_samples)), overlap))
@@ -68,6 +100,8 @@ int SoundJoin::Add(const AVFrame* frame, std::vector<AVFrame*>* ready)
         m_laying = false;
     }
     m_laidOver += laid;
+    // Where the next frame's stamp lies off the line, if it follows this one.
+    m_deviation = start + frame->nb_samples - (m_end + frame->nb_samples - laid);
     if (laid >= frame->nb_samples)
         return 0;
     AVFrame* kept = av_frame_alloc();
@@ -75,7 +109,10 @@ int SoundJoin::Add(const AVFrame* frame, std::vector<AVFrame*>* ready)
         return AVERROR(ENOMEM);
     int ret = 0;
     if (laid == 0) {
+        // Ridden out, or taken at its stamp: it follows on where the sound
+        // stands.
         ret = av_frame_ref(kept, frame);
+        kept->pts = av_rescale_q(m_end, samples, m_timeBase);
     } else {
         // The rest of the frame, from where the held sound ends.
         kept->format = frame->format;
@@ -109,6 +146,14 @@ int SoundJoin::Add(const AVFrame* frame, std::vector<AVFrame*>* ready)
 
 void SoundJoin::Flush(std::vector<AVFrame*>* ready)
 {
+    // A last frame whose stamp stepped has no frame after it to tell: it
+    // follows on.
+    if (m_waiting) {
+        AVFrame* waited = m_waiting;
+        m_waiting = nullptr;
+        Place(waited, m_waitingStart, false, ready);
+        av_frame_free(&waited);
+    }
     ready->insert(ready->end(), m_held.begin(), m_held.end());
     m_held.clear();
     m_heldSamples = 0;

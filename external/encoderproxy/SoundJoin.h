@@ -5,7 +5,17 @@
 // after the other, every join would put the sound further behind its
 // pictures. Both lead-in and padding are silence: the overlap is laid over
 // the end of the sound before, which keeps each piece in its place and loses
-// nothing of either. No Win32, so the native tree tests it directly.
+// nothing of either.
+//
+// Stamps also wobble where the sound is whole: a file that tells its sound's
+// time from its bytes (VBR MP3 in AVI), a muxer's rounding, a phone's clock.
+// Such stamps drift off the sound's own line and back a little at a time, or
+// stray for a frame; a join steps at once and stays stepped. So the sound
+// follows on sample after sample (the stamps ridden out) until its stamps
+// step at once by more than the slack and the next frame keeps the step, or
+// they drift further than the sound may stray from the pictures: only then is
+// an overlap laid over, or a gap left to the filters to fill. No Win32, so
+// the native tree tests it directly.
 #pragma once
 
 extern "C" {
@@ -24,7 +34,8 @@ public:
     // last `holdSeconds` of sound. A difference within the slack (a muxer's
     // rounding) is ridden out, as a gap or an overlap too large to hold is
     // left to the sound filters, which fill or drop it.
-    SoundJoin(AVRational timeBase, int sampleRate, double slackSeconds, double holdSeconds);
+    SoundJoin(AVRational timeBase, int sampleRate, double slackSeconds, double holdSeconds,
+              double driftSeconds = 0.1);
     ~SoundJoin();
     SoundJoin(const SoundJoin&) = delete;
     SoundJoin& operator=(const SoundJoin&) = delete;
@@ -41,6 +52,9 @@ public:
     int64_t LaidOver() const { return m_laidOver; }
 
 private:
+    // A frame whose stamp lies at `start` (in samples): ridden out on the
+    // sound's own line, or taken at its stamp when it `steps`.
+    int Place(const AVFrame* frame, int64_t start, bool steps, std::vector<AVFrame*>* ready);
     // Adds the first `count` samples of `from` to the held sound from `back`
     // samples before its end; false for a sample format it cannot add, or
     // when out of memory.
@@ -48,11 +62,17 @@ private:
 
     AVRational m_timeBase;
     int m_rate;
-    int64_t m_slack, m_hold;
+    int64_t m_slack, m_hold, m_drift;
     std::deque<AVFrame*> m_held;
     int64_t m_heldSamples = 0;
     int64_t m_end = 0;  // in samples: where the sound taken so far ends
     bool m_started = false;
     bool m_laying = false;  // an overlap is being laid over
     int64_t m_laidOver = 0;
+    // How far the stamps lay off the sound's own line at the last frame (in
+    // samples), and a frame whose stamp stepped away, held until the next one
+    // tells whether the step holds.
+    int64_t m_deviation = 0;
+    AVFrame* m_waiting = nullptr;
+    int64_t m_waitingStart = 0;
 };

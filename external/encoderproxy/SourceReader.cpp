@@ -28,12 +28,13 @@ bool IsTs(const AVFormatContext* ctx)
     return std::strcmp(ctx->iformat->name, "mpegts") == 0;
 }
 
-// An MP4 copied after another: a file-type or movie box after the first
-// one's media.
+// An MP4 copied after another: a file-type box after the first one's media
+// or movie box, or a second movie box after media (its movie box may come
+// after its media, as a recorder writes it last).
 std::vector<int64_t> Mp4Stretches(AVIOContext* pb, int64_t size)
 {
     std::vector<int64_t> starts;
-    bool media = false;
+    bool media = false, movie = false;
     int64_t at = 0;
     for (int n = 0; n < kMostBoxes && at + 8 <= size; ++n) {
         if (avio_seek(pb, at, SEEK_SET) < 0)
@@ -48,9 +49,13 @@ std::vector<int64_t> Mp4Stretches(AVIOContext* pb, int64_t size)
             break;
         if (type == MKTAG('m', 'd', 'a', 't') || type == MKTAG('m', 'o', 'o', 'f')) {
             media = true;
-        } else if (media && (type == MKTAG('f', 't', 'y', 'p') || type == MKTAG('m', 'o', 'o', 'v'))) {
+        } else if ((type == MKTAG('f', 't', 'y', 'p') && (media || movie)) ||
+                   (type == MKTAG('m', 'o', 'o', 'v') && movie && media)) {
             starts.push_back(at);
             media = false;
+            movie = type == MKTAG('m', 'o', 'o', 'v');
+        } else if (type == MKTAG('m', 'o', 'o', 'v')) {
+            movie = true;
         }
         at += int64_t(length);
     }

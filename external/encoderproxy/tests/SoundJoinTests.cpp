@@ -7,6 +7,7 @@ extern "C" {
 #include <libavutil/frame.h>
 }
 
+#include <cmath>
 #include <vector>
 
 #include "external/encoderproxy/SoundJoin.h"
@@ -25,17 +26,19 @@ struct Piece {
 // at most 20 samples, so that an overlap spans frames), laid out by its time
 // stamps from sample 0; samples where nothing lies are -1 and samples where
 // two frames lie are -2.
-std::vector<float> Join(const std::vector<Piece>& pieces, AVSampleFormat format, int* laidOver)
+std::vector<float> Join(const std::vector<Piece>& pieces, AVSampleFormat format, int* laidOver,
+                        int (*wobble)(int frame) = nullptr)
 {
     SoundJoin join(kTimeBase, kRate, 0.02, 0.1);
     std::vector<AVFrame*> out;
+    int frames = 0;
     for (const Piece& piece : pieces) {
-        for (int at = 0; at < piece.samples; at += 20) {
+        for (int at = 0; at < piece.samples; at += 20, ++frames) {
             AVFrame* frame = av_frame_alloc();
             frame->format = format;
             frame->sample_rate = kRate;
             frame->nb_samples = std::min(20, piece.samples - at);
-            frame->pts = piece.start + at;
+            frame->pts = piece.start + at + (wobble ? wobble(frames) : 0);
             av_channel_layout_default(&frame->ch_layout, 2);
             EXPECT_GE(av_frame_get_buffer(frame, 0), 0);
             for (int c = 0; c < 2; ++c)
@@ -88,8 +91,8 @@ TEST(SoundJoin, AnOverlapAtAJoinIsLaidOverTheSoundBeforeAndNothingIsLost)
          830,
          70,
          {{259, .25f}, {260, .75f}, {299, .75f}, {300, .5f}, {529, .5f}, {530, .625f}, {559, .625f}, {560, .125f}}},
-        // Within the slack the frames pass as they are: the filters ride it out.
-        {"10 ms overlap", {{0, 500, 0.25f}, {490, 500, 0.5f}}, 990, 0, {{489, .25f}, {490, -2.0f}, {500, .5f}}},
+        // Within the slack the sound rides it out: it follows on.
+        {"10 ms overlap", {{0, 500, 0.25f}, {490, 500, 0.5f}}, 1000, 0, {{499, .25f}, {500, .5f}, {999, .5f}}},
         // A gap is the filters' to fill; too large an overlap theirs to drop.
         {"gap", {{0, 500, 0.25f}, {600, 200, 0.5f}}, 800, 0, {{499, .25f}, {550, -1.0f}, {600, .5f}}},
         {"200 ms overlap", {{0, 500, 0.25f}, {300, 400, 0.5f}}, 700, 0, {{299, .25f}, {300, -2.0f}}},
@@ -106,6 +109,34 @@ TEST(SoundJoin, AnOverlapAtAJoinIsLaidOverTheSoundBeforeAndNothingIsLost)
                 EXPECT_NEAR(v.second, laid[size_t(v.first)], 1e-3) << "sample " << v.first;
             }
         }
+    }
+}
+
+// Stamps that wobble where the sound is whole (bytes taken for time, a
+// clock's rounding, one frame stamped astray): the sound follows on, whole,
+// with nothing laid over and no gap.
+TEST(SoundJoin, StampsThatWobbleWhileTheSoundIsWholeAreRiddenOut)
+{
+    const struct {
+        const char* name;
+        int (*wobble)(int frame);  // milliseconds (samples) off the sound's own line
+    } cases[] = {
+        {"drifting 40 ms off and back", [](int f) { return int(std::lround(40 * std::sin(f * 0.07))); }},
+        {"drifting 60 ms ahead and back", [](int f) { return int(std::lround(30 - 30 * std::cos(f * 0.05))); }},
+        {"every fifth frame 35 ms astray", [](int f) { return f % 5 == 3 ? 35 : 0; }},
+        {"rounded to 15 ms", [](int f) { return (f * 20 + 7) / 15 * 15 - f * 20; }},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        int laidOver = -1;
+        const std::vector<float> laid = Join({{0, 6000, 0.25f}}, AV_SAMPLE_FMT_FLTP, &laidOver, k.wobble);
+        EXPECT_EQ(0, laidOver);
+        ASSERT_GE(laid.size(), 6000u);
+        int whole = 0;
+        for (float v : laid)
+            whole += v == 0.25f ? 1 : 0;
+        EXPECT_EQ(6000, whole) << "every sample once, none missing, none doubled";
+        EXPECT_NEAR(6000.0, double(laid.size()), 60.0);
     }
 }
 
