@@ -878,12 +878,17 @@ bool ConvertTask::RunPart(size_t index, std::string* reason)
             AVFrame* fed = f;
             if (!video && !ConformSound(part, f, &fed, reason))
                 return false;
-            ret = video ? av_buffersrc_add_frame_flags(part.videoSource, fed, AV_BUFFERSRC_FLAG_KEEP_REF)
-                        : FeedSound(part, fed);
+            bool fedWell = true;
+            if (video)
+                ret = av_buffersrc_add_frame_flags(part.videoSource, fed, AV_BUFFERSRC_FLAG_KEEP_REF);
+            else
+                fedWell = FeedSound(part, fed, reason);
             av_frame_unref(f);
             if (fed != f)
                 av_frame_unref(fed);
-            if (ret < 0 && ret != AVERROR_EOF) {
+            if (!fedWell)
+                return false;
+            if (video && ret < 0 && ret != AVERROR_EOF) {
                 *reason = std::string("cannot filter ") + part.name + ": " + AvError(ret);
                 return false;
             }
@@ -989,11 +994,8 @@ bool ConvertTask::RunPart(size_t index, std::string* reason)
         if (part.videoSource && av_buffersrc_close(part.videoSource, part.videoEndPts, 0) < 0)
             part.videoEnded = true;
         if (part.audioSource) {
-            int ret = FeedSound(part, nullptr);
-            if (ret < 0 && ret != AVERROR_EOF) {
-                *reason = std::string("cannot filter ") + part.name + ": " + AvError(ret);
+            if (!FeedSound(part, nullptr, reason))
                 return false;
-            }
             if (av_buffersrc_close(part.audioSource, part.audioEndPts, 0) < 0)
                 part.audioEnded = true;
         }

@@ -94,9 +94,10 @@ private:
     // own layout into the output's channels.
     bool ConformSound(Part& part, AVFrame* frame, AVFrame** fed, std::string* reason);
     // Hands a conformed sound frame to the filters, past the overlap of
-    // pieces joined one after the other (SoundJoin); null: the sound held back
-    // at the part's end. A negative FFmpeg error when the filters refuse it.
-    int FeedSound(Part& part, const AVFrame* frame);
+    // pieces joined one after the other (SoundJoin), and the silence a long
+    // gap before it is owed; null: the sound held back at the part's end.
+    // False, with the reason, when the filters refuse it.
+    bool FeedSound(Part& part, const AVFrame* frame, std::string* reason);
     // Keeps the shape of the sound last decoded, and logs where it changes.
     bool NoteSoundShape(Part& part, const AVFrame* frame, std::string* reason);
     // Hands the queued frames to the writer in time order; a stream waits

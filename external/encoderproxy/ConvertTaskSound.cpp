@@ -28,6 +28,8 @@ const double kSoundSlackSeconds = 0.02;
 // How much sound is held back to lay the next piece's overlap over: more than
 // an encoder's lead-in and padding together.
 const double kSoundHoldSeconds = 0.1;
+// The pieces silence owed for a long gap is given in (samples).
+const int kSilencePiece = 8192;
 
 // A frame's channel layout; one of no named order is the default layout of
 // its channel count (stereo for two channels).
@@ -143,6 +145,10 @@ bool ConvertTask::BuildAudioGraph(Part& part, const AVFrame* first, std::string*
         part.audioShape->sample_rate = first->sample_rate;
         part.audioShape->format = remix ? AV_SAMPLE_FMT_FLTP : first->format;
         part.soundJoin.reset(new SoundJoin(st->time_base, first->sample_rate, kSoundSlackSeconds, kSoundHoldSeconds));
+        // Sound that starts long after the part does is owed silence from
+        // there; a short way the filters fill.
+        part.soundJoin->StartAt(av_rescale_q(int64_t((part.edits && part.end > 0 ? part.start : 0) * AV_TIME_BASE),
+                                             AV_TIME_BASE_Q, st->time_base));
         part.audioSource = chain.Create(
             "abuffer", FormatUtf8("time_base=%d/%d:sample_rate=%d:sample_fmt=%s:channel_layout=%s", st->time_base.num,
                                   st->time_base.den, first->sample_rate,
@@ -190,26 +196,47 @@ bool ConvertTask::BuildAudioGraph(Part& part, const AVFrame* first, std::string*
     return true;
 }
 
-int ConvertTask::FeedSound(Part& part, const AVFrame* frame)
+bool ConvertTask::FeedSound(Part& part, const AVFrame* frame, std::string* reason)
 {
     if (!part.soundJoin)
-        return 0;
+        return true;
     std::vector<AVFrame*> ready;
     int ret = 0;
+    auto give = [&]() {
+        for (AVFrame* out : ready) {
+            if (ret >= 0)
+                ret = av_buffersrc_add_frame(part.audioSource, out);
+            av_frame_free(&out);
+        }
+        ready.clear();
+    };
     if (frame) {
         ret = part.soundJoin->Add(frame, &ready);
-    } else {
+        give();
+    }
+    // Silence owed for a long gap: a piece at a time, each taken through the
+    // filters and written before the next is made, so that a sound silent
+    // for an hour costs no more memory than one of a second.
+    while (ret >= 0 && part.soundJoin->OwesSilence()) {
+        if (!CheckControls())
+            return true;  // the stop ends the task with what was written
+        ret = part.soundJoin->Silence(kSilencePiece, &ready);
+        give();
+        if (ret >= 0 && (!PullFrames(part, false, reason) || !EmitQueued(part, false, reason)))
+            return false;
+    }
+    if (!frame && ret >= 0) {
         part.soundJoin->Flush(&ready);
+        give();
         if (part.soundJoin->LaidOver() > 0)
             m_replies->Log("%s holds pieces whose sound overlaps at the joins by %.3f s in all: it is laid over",
                            part.name.c_str(), double(part.soundJoin->LaidOver()) / part.audioShape->sample_rate);
     }
-    for (AVFrame* out : ready) {
-        if (ret >= 0)
-            ret = av_buffersrc_add_frame(part.audioSource, out);
-        av_frame_free(&out);
+    if (ret < 0 && ret != AVERROR_EOF) {
+        *reason = std::string("cannot filter ") + part.name + ": " + AvError(ret);
+        return false;
     }
-    return ret;
+    return true;
 }
 
 bool ConvertTask::NoteSoundShape(Part& part, const AVFrame* frame, std::string* reason)

@@ -44,15 +44,38 @@ SoundJoin::~SoundJoin()
     for (AVFrame* frame : m_held)
         av_frame_free(&frame);
     av_frame_free(&m_waiting);
+    av_frame_free(&m_shape);
+}
+
+void SoundJoin::StartAt(int64_t pts)
+{
+    m_hasStart = true;
+    m_startAt = av_rescale_q(pts, m_timeBase, AVRational{1, m_rate});
 }
 
 int SoundJoin::Add(const AVFrame* frame, std::vector<AVFrame*>* ready)
 {
     const AVRational samples = {1, m_rate};
     const int64_t start = frame->pts == AV_NOPTS_VALUE ? m_end : av_rescale_q(frame->pts, m_timeBase, samples);
+    if (!m_shape && !(m_shape = av_frame_alloc()))
+        return AVERROR(ENOMEM);
+    if (m_shape->format != frame->format || m_shape->sample_rate != frame->sample_rate ||
+        av_channel_layout_compare(&m_shape->ch_layout, &frame->ch_layout) != 0) {
+        av_channel_layout_uninit(&m_shape->ch_layout);
+        m_shape->format = frame->format;
+        m_shape->sample_rate = frame->sample_rate;
+        if (av_channel_layout_copy(&m_shape->ch_layout, &frame->ch_layout) < 0)
+            return AVERROR(ENOMEM);
+    }
     if (!m_started) {
         m_started = true;
+        // The first frame is taken at its stamp: a short way after the start
+        // the filters fill, a long one is owed as silence.
         m_end = start;
+        if (m_hasStart && start - m_startAt > m_rate) {
+            m_end = m_startAt;
+            return Place(frame, start, true, ready);
+        }
     }
     if (m_waiting) {
         // The step holds when this frame follows the one that stepped.
@@ -94,8 +117,18 @@ int SoundJoin::Place(const AVFrame* frame, int64_t start, bool steps, std::vecto
     if (laid == 0 && (overlap > m_slack || overlap < -m_slack)) {
         // A gap, or an overlap it cannot lay over: the filters fill or drop
         // it, and the sound goes on from this frame's place. What is held
-        // lies before that break, out of reach of any later overlap.
-        Flush(ready);
+        // lies before that break, out of reach of any later overlap. A gap
+        // of more than a second is owed as silence, a piece at a time (a
+        // second gap while one is owed is left to the filters).
+        if (m_silence == 0) {
+            ready->insert(ready->end(), m_held.begin(), m_held.end());
+            m_held.clear();
+            m_heldSamples = 0;
+        }
+        if (-overlap > m_rate && m_silence == 0) {
+            m_silence = -overlap;
+            m_silenceAt = m_end;
+        }
         m_end = start;
         m_laying = false;
     }
@@ -135,12 +168,40 @@ int SoundJoin::Place(const AVFrame* frame, int64_t start, bool steps, std::vecto
     m_end += kept->nb_samples;
     m_held.push_back(kept);
     m_heldSamples += kept->nb_samples;
-    // Frames wholly before the last `hold` samples are out of reach.
-    while (!m_held.empty() && m_heldSamples - m_held.front()->nb_samples >= m_hold) {
+    // Frames wholly before the last `hold` samples are out of reach; none
+    // go before the silence owed ahead of them.
+    while (m_silence == 0 && !m_held.empty() && m_heldSamples - m_held.front()->nb_samples >= m_hold) {
         m_heldSamples -= m_held.front()->nb_samples;
         ready->push_back(m_held.front());
         m_held.pop_front();
     }
+    return 0;
+}
+
+int SoundJoin::Silence(int samples, std::vector<AVFrame*>* ready)
+{
+    if (m_silence <= 0 || !m_shape)
+        return 0;
+    AVFrame* frame = av_frame_alloc();
+    if (!frame)
+        return AVERROR(ENOMEM);
+    frame->format = m_shape->format;
+    frame->sample_rate = m_shape->sample_rate;
+    frame->nb_samples = int(std::min<int64_t>(samples, m_silence));
+    int ret = av_channel_layout_copy(&frame->ch_layout, &m_shape->ch_layout);
+    if (ret >= 0)
+        ret = av_frame_get_buffer(frame, 0);
+    if (ret >= 0)
+        ret = av_samples_set_silence(frame->extended_data, 0, frame->nb_samples, frame->ch_layout.nb_channels,
+                                     AVSampleFormat(frame->format));
+    if (ret < 0) {
+        av_frame_free(&frame);
+        return ret;
+    }
+    frame->pts = av_rescale_q(m_silenceAt, AVRational{1, m_rate}, m_timeBase);
+    m_silenceAt += frame->nb_samples;
+    m_silence -= frame->nb_samples;
+    ready->push_back(frame);
     return 0;
 }
 

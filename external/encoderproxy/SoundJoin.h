@@ -45,8 +45,22 @@ public:
     // *ready, in order, each one the caller's to free. A negative FFmpeg
     // error when out of memory.
     int Add(const AVFrame* frame, std::vector<AVFrame*>* ready);
-    // Appends the frames still held.
+    // Appends the frames still held. Silence still owed (Silence) comes
+    // first: drain it before.
     void Flush(std::vector<AVFrame*>* ready);
+
+    // The sound's place starts at `pts` (the part's start): a first frame
+    // far later leaves a gap from there.
+    void StartAt(int64_t pts);
+    // A gap of more than a second (one stream silent for a while, or a sound
+    // that starts late) is not left to the filters, which would make it one
+    // frame of its whole length: it is owed as silence, given out by Silence
+    // a piece at a time, and the frames after it are held until it is all
+    // out. Whether silence is owed, and the next piece of it (at most
+    // `samples` long), appended to *ready; a negative FFmpeg error when out
+    // of memory.
+    bool OwesSilence() const { return m_silence > 0; }
+    int Silence(int samples, std::vector<AVFrame*>* ready);
 
     // Samples laid over so far.
     int64_t LaidOver() const { return m_laidOver; }
@@ -75,4 +89,9 @@ private:
     int64_t m_deviation = 0;
     AVFrame* m_waiting = nullptr;
     int64_t m_waitingStart = 0;
+    bool m_hasStart = false;
+    int64_t m_startAt = 0;     // in samples
+    int64_t m_silence = 0;     // samples of silence owed
+    int64_t m_silenceAt = 0;   // where they start, in samples
+    AVFrame* m_shape = nullptr;  // the rate, format and channels of the sound
 };

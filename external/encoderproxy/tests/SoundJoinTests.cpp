@@ -7,6 +7,7 @@ extern "C" {
 #include <libavutil/frame.h>
 }
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -138,6 +139,53 @@ TEST(SoundJoin, StampsThatWobbleWhileTheSoundIsWholeAreRiddenOut)
         EXPECT_EQ(6000, whole) << "every sample once, none missing, none doubled";
         EXPECT_NEAR(6000.0, double(laid.size()), 60.0);
     }
+}
+
+// A long gap (one stream silent for a while, a sound that starts late) is
+// given as silence a piece at a time, and nothing after it comes before it.
+TEST(SoundJoin, ALongGapIsOwedAsSilenceAPieceAtATime)
+{
+    SoundJoin join(kTimeBase, kRate, 0.02, 0.1);
+    join.StartAt(0);
+    std::vector<AVFrame*> out;
+    size_t largest = 0;
+    auto add = [&](int start, int samples) {
+        for (int at = 0; at < samples; at += 20) {
+            AVFrame* frame = av_frame_alloc();
+            frame->format = AV_SAMPLE_FMT_FLTP;
+            frame->sample_rate = kRate;
+            frame->nb_samples = 20;
+            frame->pts = start + at;
+            av_channel_layout_default(&frame->ch_layout, 2);
+            EXPECT_GE(av_frame_get_buffer(frame, 0), 0);
+            for (int c = 0; c < 2; ++c)
+                for (int i = 0; i < 20; ++i)
+                    reinterpret_cast<float*>(frame->extended_data[c])[i] = 0.5f;
+            EXPECT_EQ(0, join.Add(frame, &out));
+            av_frame_free(&frame);
+            while (join.OwesSilence()) {
+                const size_t before = out.size();
+                EXPECT_EQ(0, join.Silence(250, &out));
+                for (size_t i = before; i < out.size(); ++i)
+                    largest = std::max(largest, size_t(out[i]->nb_samples));
+            }
+        }
+    };
+    add(5000, 1000);    // a sound that starts 5 s late
+    add(66000, 1000);   // then a minute of nothing
+    join.Flush(&out);
+    int64_t next = 0, silent = 0, sound = 0;
+    for (AVFrame* frame : out) {
+        EXPECT_EQ(next, frame->pts) << "in order and whole";
+        next = frame->pts + frame->nb_samples;
+        const float v = reinterpret_cast<float*>(frame->extended_data[0])[0];
+        (v == 0.0f ? silent : sound) += frame->nb_samples;
+        av_frame_free(&frame);
+    }
+    EXPECT_EQ(67000, next);
+    EXPECT_EQ(65000, silent);
+    EXPECT_EQ(2000, sound);
+    EXPECT_LE(largest, 250u);
 }
 
 }  // namespace
