@@ -255,28 +255,26 @@ std::string AvError(int code)
 MediaInput::~MediaInput()
 {
     m_clock.reset();
+    m_reader.Start(std::string(), nullptr, {}, 0);
     if (m_ctx)
         avformat_close_input(&m_ctx);
+    m_file.Close();
 }
 
-bool MediaInput::OpenContext(AVFormatContext** ctx, bool deep, std::string* error) const
+bool MediaInput::OpenContext(AVFormatContext** ctx, PatchedFile* file, bool deep, std::string* error) const
 {
     AVDictionary* options = nullptr;
     if (deep) {
         av_dict_set(&options, "analyzeduration", kDeepDuration, 0);
         av_dict_set(&options, "probesize", kDeepBytes, 0);
     }
-    int ret = avformat_open_input(ctx, m_path.c_str(), nullptr, &options);
+    bool opened = false;
+    const int ret =
+        OpenDemuxer(ctx, m_path, m_patches.empty() ? nullptr : file, m_patches, 0, -1, nullptr, options, &opened);
     av_dict_free(&options);
     if (ret < 0) {
-        *error = "cannot open: " + AvError(ret);
+        *error = (opened ? "cannot read the stream information: " : "cannot open: ") + AvError(ret);
         *ctx = nullptr;
-        return false;
-    }
-    ret = avformat_find_stream_info(*ctx, nullptr);
-    if (ret < 0) {
-        *error = "cannot read the stream information: " + AvError(ret);
-        avformat_close_input(ctx);
         return false;
     }
     return true;
@@ -288,15 +286,28 @@ bool MediaInput::Open(const std::string& path, std::string* error)
     const TimelineCache cache(path);
     bool deep = false;
     m_haveTimeline = cache.Load(&m_timeline, &deep);
-    if (!OpenContext(&m_ctx, deep, error))
+    if (m_haveTimeline)
+        m_patches = m_timeline.patches;
+    if (!OpenContext(&m_ctx, &m_file, deep, error))
         return false;
+    // A fragmented MP4 whose fragment headers break with each other is read
+    // through mends of them (FindRepairs).
+    if (!m_haveTimeline && std::strcmp(m_ctx->iformat->name, "mov,mp4,m4a,3gp,3g2,mj2") == 0) {
+        m_patches = FindRepairs(path, m_ctx->pb ? avio_size(m_ctx->pb) : -1);
+        if (!m_patches.empty()) {
+            avformat_close_input(&m_ctx);
+            if (!OpenContext(&m_ctx, &m_file, deep, error))
+                return false;
+        }
+    }
     // Streams whose frames begin after the first look (a sound track that
     // starts seconds after the picture) have no shape yet: a longer look
     // finds them; the time line kept beside the file says whether it did.
     if (!deep && !m_haveTimeline && CountUnlearned(m_ctx) > 0) {
         AVFormatContext* longer = nullptr;
+        PatchedFile longerFile;
         std::string why;
-        if (OpenContext(&longer, true, &why)) {
+        if (m_patches.empty() && OpenContext(&longer, &longerFile, true, &why)) {
             if (CountUnlearned(longer) < CountUnlearned(m_ctx)) {
                 avformat_close_input(&m_ctx);
                 m_ctx = longer;
@@ -321,7 +332,7 @@ bool MediaInput::Open(const std::string& path, std::string* error)
     m_clock.reset(new SourceClock(m_ctx));
     const int64_t bytes = m_ctx->pb ? avio_size(m_ctx->pb) : -1;
     m_stretches = m_haveTimeline ? m_timeline.stretches : FindStretches(path, m_ctx, bytes);
-    m_reader.Start(path, m_ctx, m_stretches, bytes, nullptr);
+    m_reader.Start(path, m_ctx, m_stretches, bytes, m_patches);
     return true;
 }
 
@@ -372,13 +383,14 @@ const SourceTimeline& MediaInput::Timeline()
     m_timeline = SourceTimeline();
     m_timeline.stated = StatedSeconds(m_ctx);
     AVFormatContext* ctx = nullptr;
+    PatchedFile file;
     std::string why;
     // Read on a context of its own, opened as this one was, so that its
     // streams are numbered alike and what this one reads is not moved.
-    if (OpenContext(&ctx, m_deep, &why)) {
+    if (OpenContext(&ctx, &file, m_deep, &why)) {
         if (ctx->nb_streams == m_ctx->nb_streams) {
             const int64_t bytes = ctx->pb ? avio_size(ctx->pb) : cache.Bytes();
-            m_timeline = ReadTimeline(m_path, ctx, bytes, WholeScanBytes(), m_stretches);
+            m_timeline = ReadTimeline(m_path, ctx, bytes, WholeScanBytes(), m_stretches, m_patches);
             cache.Save(m_timeline, m_deep);
         }
         avformat_close_input(&ctx);

@@ -150,7 +150,7 @@ public:
     void ShownShape(int stream, int* width, int* height, AVRational* sar) const;
 
 private:
-    bool OpenContext(AVFormatContext** ctx, bool deep, std::string* error) const;
+    bool OpenContext(AVFormatContext** ctx, PatchedFile* file, bool deep, std::string* error) const;
     std::vector<int> DefaultStreams() const;
 
     AVFormatContext* m_ctx = nullptr;
@@ -161,6 +161,8 @@ private:
     std::unique_ptr<SourceClock> m_clock;
     SourceReader m_reader;
     std::vector<int64_t> m_stretches;
+    std::vector<BytePatch> m_patches;
+    PatchedFile m_file;  // the file read through the mends, when there are any
     bool m_readEnded = false;
     int m_readError = 0;
     int m_video = -1;

@@ -245,29 +245,50 @@ std::vector<int64_t> TsStretches(AVIOContext* pb, int64_t size)
     return starts;
 }
 
-// A range of a file's bytes read as a file of its own.
-struct Range {
+int ReadRange(void* opaque, uint8_t* buf, int size);
+int64_t SeekRange(void* opaque, int64_t offset, int whence);
+
+bool PictureOrSound(const AVStream* st)
+{
+    const AVMediaType type = st->codecpar->codec_type;
+    return (type == AVMEDIA_TYPE_VIDEO && !(st->disposition & AV_DISPOSITION_ATTACHED_PIC)) ||
+           type == AVMEDIA_TYPE_AUDIO;
+}
+
+}  // namespace
+
+struct PatchedFile::Range {
     AVIOContext* inner = nullptr;
     int64_t start = 0, end = 0, pos = 0;
+    std::vector<BytePatch> patches;
 };
+
+namespace {
 
 int ReadRange(void* opaque, uint8_t* buf, int size)
 {
-    Range* r = static_cast<Range*>(opaque);
+    PatchedFile::Range* r = static_cast<PatchedFile::Range*>(opaque);
     const int64_t left = r->end - r->start - r->pos;
     if (left <= 0)
         return AVERROR_EOF;
-    if (avio_tell(r->inner) != r->start + r->pos && avio_seek(r->inner, r->start + r->pos, SEEK_SET) < 0)
+    const int64_t at = r->start + r->pos;
+    if (avio_tell(r->inner) != at && avio_seek(r->inner, at, SEEK_SET) < 0)
         return AVERROR(EIO);
     const int n = avio_read(r->inner, buf, int(std::min<int64_t>(size, left)));
-    if (n > 0)
-        r->pos += n;
-    return n == 0 ? AVERROR_EOF : n;
+    if (n <= 0)
+        return n == 0 ? AVERROR_EOF : n;
+    for (const BytePatch& p : r->patches) {
+        const int64_t from = std::max(at, p.pos), to = std::min(at + n, p.pos + int64_t(p.bytes.size()));
+        for (int64_t i = from; i < to; ++i)
+            buf[i - at] = p.bytes[size_t(i - p.pos)];
+    }
+    r->pos += n;
+    return n;
 }
 
 int64_t SeekRange(void* opaque, int64_t offset, int whence)
 {
-    Range* r = static_cast<Range*>(opaque);
+    PatchedFile::Range* r = static_cast<PatchedFile::Range*>(opaque);
     const int64_t size = r->end - r->start;
     if (whence & AVSEEK_SIZE)
         return size;
@@ -285,14 +306,319 @@ int64_t SeekRange(void* opaque, int64_t offset, int whence)
     return to;
 }
 
-bool PictureOrSound(const AVStream* st)
+}  // namespace
+
+PatchedFile::PatchedFile() = default;
+
+PatchedFile::~PatchedFile()
 {
-    const AVMediaType type = st->codecpar->codec_type;
-    return (type == AVMEDIA_TYPE_VIDEO && !(st->disposition & AV_DISPOSITION_ATTACHED_PIC)) ||
-           type == AVMEDIA_TYPE_AUDIO;
+    Close();
+}
+
+AVIOContext* PatchedFile::Open(const std::string& path, int64_t start, int64_t end, const std::vector<BytePatch>& patches)
+{
+    Close();
+    m_range.reset(new Range());
+    if (avio_open(&m_range->inner, path.c_str(), AVIO_FLAG_READ) < 0) {
+        m_range.reset();
+        return nullptr;
+    }
+    m_range->start = start;
+    m_range->end = end >= 0 ? end : avio_size(m_range->inner);
+    m_range->patches = patches;
+    uint8_t* buffer = static_cast<uint8_t*>(av_malloc(kRangeBuffer));
+    m_pb = buffer ? avio_alloc_context(buffer, kRangeBuffer, 0, m_range.get(), ReadRange, nullptr, SeekRange) : nullptr;
+    if (!m_pb) {
+        av_free(buffer);
+        Close();
+        return nullptr;
+    }
+    return m_pb;
+}
+
+void PatchedFile::Close()
+{
+    if (m_pb) {
+        av_freep(&m_pb->buffer);
+        avio_context_free(&m_pb);
+    }
+    if (m_range)
+        avio_closep(&m_range->inner);
+    m_range.reset();
+}
+
+int OpenDemuxer(AVFormatContext** ctx, const std::string& path, PatchedFile* file, const std::vector<BytePatch>& patches,
+                int64_t start, int64_t end, const AVInputFormat* format, const AVDictionary* options,
+                bool* opened)
+{
+    AVDictionary* copy = nullptr;
+    av_dict_copy(&copy, options, 0);
+    if (opened)
+        *opened = false;
+    int ret = 0;
+    if (file) {
+        AVIOContext* pb = file->Open(path, start, end, patches);
+        *ctx = pb ? avformat_alloc_context() : nullptr;
+        if (!*ctx) {
+            av_dict_free(&copy);
+            file->Close();
+            return AVERROR(ENOMEM);
+        }
+        (*ctx)->pb = pb;
+        (*ctx)->flags |= AVFMT_FLAG_CUSTOM_IO;
+        ret = avformat_open_input(ctx, "", format, &copy);
+    } else {
+        ret = avformat_open_input(ctx, path.c_str(), format, &copy);
+    }
+    av_dict_free(&copy);
+    if (ret < 0) {
+        *ctx = nullptr;
+        if (file)
+            file->Close();
+        return ret;
+    }
+    if (opened)
+        *opened = true;
+    ret = avformat_find_stream_info(*ctx, nullptr);
+    if (ret < 0) {
+        avformat_close_input(ctx);
+        if (file)
+            file->Close();
+    }
+    return ret;
+}
+
+namespace {
+
+// The fragments of one track of a fragmented MP4, as their headers tell them.
+struct Fragment {
+    int64_t start = 0;        // the fragment's decode time (tfdt)
+    int64_t startAt = -1;     // where that time is written; -1: none
+    int startBytes = 0;       // 4 or 8
+    int64_t count = 0;        // frames
+    int64_t length = 0;       // the frames' lengths added
+    int64_t defaultAt = -1;   // where the header's default frame length is written (used by the frames)
+    int64_t defaultLength = 0;
+    std::vector<std::pair<int64_t, uint32_t>> lengths;  // each frame's own length and where it is written
+};
+
+uint32_t Be32(const uint8_t* p)
+{
+    return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | p[3];
+}
+
+std::vector<uint8_t> Be(uint64_t value, int bytes)
+{
+    std::vector<uint8_t> out(static_cast<size_t>(bytes));
+    for (int i = bytes - 1; i >= 0; --i, value >>= 8)
+        out[size_t(i)] = uint8_t(value & 0xff);
+    return out;
+}
+
+// Reads a track fragment box (`p`, `size` bytes at file offset `at`).
+void ReadTrackFragment(const uint8_t* p, int64_t size, int64_t at, const std::map<uint32_t, uint32_t>& defaults,
+                       std::map<uint32_t, std::vector<Fragment>>* tracks)
+{
+    Fragment f;
+    uint32_t track = 0;
+    bool haveTrack = false;
+    uint32_t defaultLength = 0;
+    int64_t defaultAt = -1;
+    std::vector<std::pair<int64_t, uint32_t>> own;
+    bool allOwn = true;
+    for (int64_t o = 8; o + 8 <= size;) {
+        const uint32_t length = Be32(p + o);
+        const uint32_t type = MKTAG(p[o + 4], p[o + 5], p[o + 6], p[o + 7]);
+        if (length < 8 || o + length > size)
+            return;
+        const uint8_t* b = p + o + 8;
+        const int64_t bAt = at + o + 8;
+        const int64_t bytes = length - 8;
+        if (type == MKTAG('t', 'f', 'h', 'd') && bytes >= 8) {
+            const uint32_t flags = Be32(b) & 0xffffff;
+            track = Be32(b + 4);
+            haveTrack = true;
+            int64_t field = 8;
+            if (flags & 0x01)
+                field += 8;
+            if (flags & 0x02)
+                field += 4;
+            auto it = defaults.find(track);
+            defaultLength = it != defaults.end() ? it->second : 0;
+            if ((flags & 0x08) && field + 4 <= bytes) {
+                defaultLength = Be32(b + field);
+                defaultAt = bAt + field;
+            }
+        } else if (type == MKTAG('t', 'f', 'd', 't') && bytes >= 8) {
+            const int version = b[0];
+            if (version == 1 && bytes >= 12) {
+                f.start = (int64_t(Be32(b + 4)) << 32) | Be32(b + 8);
+                f.startBytes = 8;
+            } else {
+                f.start = Be32(b + 4);
+                f.startBytes = 4;
+            }
+            f.startAt = bAt + 4;
+        } else if (type == MKTAG('t', 'r', 'u', 'n') && bytes >= 8) {
+            const uint32_t flags = Be32(b) & 0xffffff;
+            const uint32_t count = Be32(b + 4);
+            int64_t field = 8;
+            if (flags & 0x01)
+                field += 4;
+            if (flags & 0x04)
+                field += 4;
+            const int each = ((flags & 0x100) ? 4 : 0) + ((flags & 0x200) ? 4 : 0) + ((flags & 0x400) ? 4 : 0) +
+                             ((flags & 0x800) ? 4 : 0);
+            if (count > 1000000 || field + int64_t(count) * each > bytes)
+                return;
+            f.count += count;
+            if (flags & 0x100) {
+                for (uint32_t i = 0; i < count; ++i)
+                    own.push_back({bAt + field + int64_t(i) * each, Be32(b + field + int64_t(i) * each)});
+            } else {
+                allOwn = false;
+                for (uint32_t i = 0; i < count; ++i)
+                    own.push_back({-1, 0});
+            }
+        }
+        o += length;
+    }
+    if (!haveTrack || f.count == 0 || f.startAt < 0)
+        return;
+    for (auto& frame : own) {
+        if (frame.first < 0)
+            frame.second = defaultLength;
+        f.length += frame.second;
+    }
+    if (!allOwn) {
+        f.defaultAt = defaultAt;
+        f.defaultLength = defaultLength;
+    }
+    for (const auto& frame : own)
+        if (frame.first >= 0)
+            f.lengths.push_back(frame);
+    (*tracks)[track].push_back(f);
+}
+
+int64_t Median(std::vector<int64_t> values)
+{
+    if (values.empty())
+        return 0;
+    std::nth_element(values.begin(), values.begin() + values.size() / 2, values.end());
+    return values[values.size() / 2];
+}
+
+// The mends of one track's fragments.
+void RepairTrack(std::vector<Fragment>& frags, std::vector<BytePatch>* patches)
+{
+    if (frags.size() < 2)
+        return;
+    // The track's usual frame length: what most frames last.
+    std::vector<int64_t> perFrame;
+    for (const Fragment& f : frags)
+        if (f.count > 0)
+            perFrame.push_back(f.length / f.count);
+    const int64_t usual = Median(perFrame);
+    if (usual <= 0)
+        return;
+    auto odd = [usual](int64_t frameLength) { return frameLength > 4 * usual || frameLength * 4 < usual; };
+    for (size_t k = 0; k < frags.size(); ++k) {
+        Fragment& f = frags[k];
+        // A start that breaks with both neighbours, which agree with each
+        // other: the start is damaged.
+        if (k > 0 && k + 1 < frags.size()) {
+            const Fragment& a = frags[k - 1];
+            const Fragment& b = frags[k + 1];
+            const int64_t due = a.start + a.length;
+            if (f.start != due && b.start == due + f.length && f.startAt >= 0 &&
+                (f.startBytes == 8 || due <= int64_t(UINT32_MAX))) {
+                patches->push_back({f.startAt, Be(uint64_t(due), f.startBytes)});
+                f.start = due;
+            }
+        }
+        // Frames whose lengths break with the track's: what the fragments
+        // around them say the fragment lasts, else the usual length.
+        if (!odd(f.count > 0 ? f.length / f.count : usual))
+            continue;
+        int64_t lasts = f.count * usual;
+        if (k + 1 < frags.size() && frags[k + 1].start > f.start && !odd((frags[k + 1].start - f.start) / f.count))
+            lasts = frags[k + 1].start - f.start;
+        if (f.defaultAt >= 0 && f.lengths.empty() && lasts % f.count == 0) {
+            patches->push_back({f.defaultAt, Be(uint64_t(lasts / f.count), 4)});
+            f.length = lasts;
+        } else if (!f.lengths.empty() && f.defaultAt < 0) {
+            for (const auto& frame : f.lengths)
+                if (odd(frame.second))
+                    patches->push_back({frame.first, Be(uint64_t(usual), 4)});
+        }
+    }
 }
 
 }  // namespace
+
+std::vector<BytePatch> FindRepairs(const std::string& path, int64_t fileBytes)
+{
+    std::vector<BytePatch> patches;
+    AVIOContext* pb = nullptr;
+    if (fileBytes <= 0 || avio_open(&pb, path.c_str(), AVIO_FLAG_READ) < 0)
+        return patches;
+    std::map<uint32_t, uint32_t> defaults;  // a track's frame length from its movie box
+    std::map<uint32_t, std::vector<Fragment>> tracks;
+    std::vector<uint8_t> box;
+    int64_t at = 0;
+    bool fragmented = false;
+    for (int n = 0; n < kMostBoxes && at + 8 <= fileBytes; ++n) {
+        if (avio_seek(pb, at, SEEK_SET) < 0)
+            break;
+        uint64_t length = avio_rb32(pb);
+        const uint32_t type = avio_rl32(pb);
+        if (length == 1)
+            length = avio_rb64(pb);
+        else if (length == 0)
+            length = uint64_t(fileBytes - at);
+        if (length < 8 || pb->eof_reached || int64_t(length) > fileBytes - at)
+            break;
+        // A second file copied after this one is another stretch's to mend.
+        if (type == MKTAG('f', 't', 'y', 'p') && at > 0)
+            break;
+        const bool movie = type == MKTAG('m', 'o', 'o', 'v'), fragment = type == MKTAG('m', 'o', 'o', 'f');
+        if ((movie || fragment) && length <= (uint64_t(4) << 20)) {
+            box.resize(size_t(length));
+            if (avio_seek(pb, at, SEEK_SET) < 0 || avio_read(pb, box.data(), int(length)) != int(length))
+                break;
+            const uint8_t* p = box.data();
+            // Walks the children of the box that starts at `o`.
+            for (int64_t o = 8; o + 8 <= int64_t(length);) {
+                const uint32_t l = Be32(p + o);
+                const uint32_t t = MKTAG(p[o + 4], p[o + 5], p[o + 6], p[o + 7]);
+                if (l < 8 || uint64_t(o + l) > length)
+                    break;
+                if (movie && t == MKTAG('m', 'v', 'e', 'x')) {
+                    for (int64_t e = o + 8; e + 8 <= o + int64_t(l);) {
+                        const uint32_t el = Be32(p + e);
+                        if (el < 8 || e + el > o + l)
+                            break;
+                        if (MKTAG(p[e + 4], p[e + 5], p[e + 6], p[e + 7]) == MKTAG('t', 'r', 'e', 'x') && el >= 32)
+                            defaults[Be32(p + e + 12)] = Be32(p + e + 20);
+                        e += el;
+                    }
+                } else if (fragment && t == MKTAG('t', 'r', 'a', 'f')) {
+                    ReadTrackFragment(p + o, l, at + o, defaults, &tracks);
+                    fragmented = true;
+                }
+                o += l;
+            }
+        }
+        at += int64_t(length);
+    }
+    avio_closep(&pb);
+    if (!fragmented)
+        return patches;
+    for (auto& track : tracks)
+        RepairTrack(track.second, &patches);
+    std::sort(patches.begin(), patches.end(), [](const BytePatch& a, const BytePatch& b) { return a.pos < b.pos; });
+    return patches;
+}
 
 std::vector<int64_t> FindStretches(const std::string& path, const AVFormatContext* ctx, int64_t fileBytes)
 {
@@ -310,7 +636,7 @@ std::vector<int64_t> FindStretches(const std::string& path, const AVFormatContex
 struct SourceReader::Stretch {
     int64_t start = 0, end = 0;
     AVFormatContext* ctx = nullptr;  // opened when first read
-    Range range;
+    PatchedFile file;
     std::map<int, int> toMain;    // its stream -> the main one
     std::map<int, int> fromMain;  // the main stream -> its own
     bool failed = false;
@@ -318,15 +644,9 @@ struct SourceReader::Stretch {
     ~Stretch() { Close(); }
     void Close()
     {
-        if (ctx) {
-            AVIOContext* pb = ctx->pb;
+        if (ctx)
             avformat_close_input(&ctx);
-            if (pb) {
-                av_freep(&pb->buffer);
-                avio_context_free(&pb);
-            }
-        }
-        avio_closep(&range.inner);
+        file.Close();
     }
 };
 
@@ -338,11 +658,11 @@ SourceReader::~SourceReader()
 }
 
 void SourceReader::Start(const std::string& path, AVFormatContext* whole, const std::vector<int64_t>& starts,
-                         int64_t fileBytes, const AVDictionary* options)
+                         int64_t fileBytes, const std::vector<BytePatch>& patches)
 {
     m_path = path;
     m_whole = whole;
-    m_options = options;
+    m_patches = patches;
     m_stretches.clear();
     m_current = 0;
     if (starts.empty())
@@ -370,41 +690,8 @@ bool SourceReader::OpenStretch(size_t n)
     if (s.failed)
         return false;
     s.failed = true;
-    if (avio_open(&s.range.inner, m_path.c_str(), AVIO_FLAG_READ) < 0)
+    if (OpenDemuxer(&s.ctx, m_path, &s.file, m_patches, s.start, s.end, m_whole->iformat, nullptr) < 0)
         return false;
-    s.range.start = s.start;
-    s.range.end = s.end;
-    s.range.pos = 0;
-    uint8_t* buffer = static_cast<uint8_t*>(av_malloc(kRangeBuffer));
-    AVIOContext* pb = buffer ? avio_alloc_context(buffer, kRangeBuffer, 0, &s.range, ReadRange, nullptr, SeekRange)
-                             : nullptr;
-    if (!pb) {
-        av_free(buffer);
-        return false;
-    }
-    s.ctx = avformat_alloc_context();
-    if (!s.ctx) {
-        av_freep(&pb->buffer);
-        avio_context_free(&pb);
-        return false;
-    }
-    s.ctx->pb = pb;
-    s.ctx->flags |= AVFMT_FLAG_CUSTOM_IO;
-    AVDictionary* options = nullptr;
-    av_dict_copy(&options, m_options, 0);
-    int ret = avformat_open_input(&s.ctx, "", m_whole->iformat, &options);
-    av_dict_free(&options);
-    if (ret < 0) {
-        // avformat_open_input freed the context, not the custom IO.
-        s.ctx = nullptr;
-        av_freep(&pb->buffer);
-        avio_context_free(&pb);
-        return false;
-    }
-    if (avformat_find_stream_info(s.ctx, nullptr) < 0) {
-        s.Close();
-        return false;
-    }
     // The n-th picture or sound stream of the stretch is the main's n-th.
     for (AVMediaType type : {AVMEDIA_TYPE_VIDEO, AVMEDIA_TYPE_AUDIO}) {
         std::vector<int> mains, owns;

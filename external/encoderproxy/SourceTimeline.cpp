@@ -173,7 +173,7 @@ void FindOrigin(SourceTimeline* tl)
 void ReadWhole(const std::string& path, AVFormatContext* ctx, int64_t fileBytes, SourceTimeline* tl)
 {
     SourceReader reader;
-    reader.Start(path, ctx, tl->stretches, fileBytes, nullptr);
+    reader.Start(path, ctx, tl->stretches, fileBytes, tl->patches);
     SourceClock clock(ctx);
     PointNotes notes(ctx, &tl->points);
     ReadOn(ctx, clock, &notes, -1, &reader);
@@ -491,11 +491,12 @@ double StatedSeconds(const AVFormatContext* ctx)
 }
 
 SourceTimeline ReadTimeline(const std::string& path, AVFormatContext* ctx, int64_t fileBytes, int64_t scanBytes,
-                            const std::vector<int64_t>& stretches)
+                            const std::vector<int64_t>& stretches, const std::vector<BytePatch>& patches)
 {
     SourceTimeline tl;
     tl.fileBytes = fileBytes;
     tl.stretches = stretches;
+    tl.patches = patches;
     tl.stated = StatedSeconds(ctx);
     const bool clockMayJump = (ctx->iformat->flags & AVFMT_TS_DISCONT) != 0;
     // A length from the bit rate is a guess; one from a transport stream's
@@ -608,6 +609,15 @@ std::string SourceTimeline::Write() const
         std::snprintf(line, sizeof line, "stretch %" PRId64 "\n", start);
         text += line;
     }
+    for (const BytePatch& p : patches) {
+        std::snprintf(line, sizeof line, "patch %" PRId64 " ", p.pos);
+        text += line;
+        for (uint8_t b : p.bytes) {
+            std::snprintf(line, sizeof line, "%02x", b);
+            text += line;
+        }
+        text += "\n";
+    }
     text += "end\n";
     return text;
 }
@@ -667,13 +677,25 @@ bool SourceTimeline::Parse(const std::string& text)
             if (!(in >> start) || start <= 0 || (!tl.stretches.empty() && start <= tl.stretches.back()))
                 return false;
             tl.stretches.push_back(start);
+        } else if (word == "patch") {
+            BytePatch p = {0, {}};
+            std::string hex;
+            if (!(in >> p.pos >> hex) || p.pos < 0 || hex.empty() || hex.size() % 2 || hex.size() > 64)
+                return false;
+            for (size_t i = 0; i < hex.size(); i += 2) {
+                const std::string pair = hex.substr(i, 2);
+                if (pair.find_first_not_of("0123456789abcdef") != std::string::npos)
+                    return false;
+                p.bytes.push_back(uint8_t(std::stoi(pair, nullptr, 16)));
+            }
+            tl.patches.push_back(p);
         } else if (word == "end") {
             ended = true;
         } else {
             return false;
         }
     }
-    if (!ended || tl.streams.size() > 4096)
+    if (!ended || tl.streams.size() > 4096 || tl.patches.size() > 100000)
         return false;
     *this = tl;
     return true;

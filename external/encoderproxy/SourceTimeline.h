@@ -29,6 +29,7 @@ extern "C" {
 #include <vector>
 
 #include "external/encoderproxy/SourceClock.h"
+#include "external/encoderproxy/SourceReader.h"
 
 struct SourceTimeline {
     // How the file was read for it.
@@ -54,6 +55,7 @@ struct SourceTimeline {
     std::vector<SourceClock::Step> steps;
     std::vector<Point> points;  // kept only where the clock jumps or the file has stretches
     std::vector<int64_t> stretches;  // where stretches after the first begin (SourceReader)
+    std::vector<BytePatch> patches;  // mends of damaged fragment headers (FindRepairs)
     int damaged = 0;            // packets whose stamps were damage
     bool estimated = false;     // ends across jumps told from samples, not frames
     int64_t fileBytes = -1;     // the file's size when it was read
@@ -88,8 +90,10 @@ struct SourceTimeline {
 // time line of `path`. `fileBytes`: its size. `scanBytes`: files of packets
 // up to this size are read whole, larger ones by samples. `stretches`: where
 // its later stretches begin (FindStretches); such a file is read whole.
+// `patches`: the mends `ctx` was opened with (FindRepairs).
 SourceTimeline ReadTimeline(const std::string& path, AVFormatContext* ctx, int64_t fileBytes, int64_t scanBytes,
-                            const std::vector<int64_t>& stretches);
+                            const std::vector<int64_t>& stretches,
+                            const std::vector<BytePatch>& patches = std::vector<BytePatch>());
 
 // The length a header states, from the file's first frame: a QuickTime or
 // Matroska length runs from the container's zero, also when the first frame
