@@ -74,6 +74,11 @@ TEST_F(DialogTexts, EveryTextShowsWholeInEveryShippedLanguage)
         loading.Show(L"");
         CheckTexts(loading.GetSafeHwnd(), "loading", language);
         loading.Close();
+        // The burn dialog's box while it lists the writers.
+        CLoadingDlg refreshing;
+        refreshing.Show(GetLanguageString(kStrRefreshingWriters, L"Refreshing DVD drive info..."));
+        CheckTexts(refreshing.GetSafeHwnd(), "loading_writers", language);
+        refreshing.Close();
     }
 }
 

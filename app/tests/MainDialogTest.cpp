@@ -352,9 +352,9 @@ TEST_F(MainDialog, StartRefusesRunsThatCannotGoWellAndStartsNoEncoder)
     };
     const Case cases[] = {
         {"nothing checked", 2, false, false, output.c_str(), 10, L""},
-        {"no output folder", 2, true, false, L"", 10, L"Please select a output folder."},
+        {"no output folder", 2, true, false, L"", 10, L"Please select an output folder."},
         {"combine over 50", 51, true, true, output.c_str(), 10,
-         L"Input file number is more then Max Combine file number 50!\nPlease remove some files and try again."},
+         L"Input file number is more than Max Combine file number 50!\nPlease remove some files and try again."},
         {"no free space", 2, true, false, output.c_str(), 1e12, L"Need free space:"},
     };
     for (const Case& c : cases) {
