@@ -14,16 +14,21 @@ CString Word(int key, const wchar_t* english)
     return GetLanguageSectionString(kSection, key, english);
 }
 
+bool IsDigit(wchar_t ch)
+{
+    return ch >= L'0' && ch <= L'9';
+}
+
 // The length of the number at `text`: digits, with a decimal part when
 // `decimals`; 0 when none starts there.
 size_t NumberLength(const wchar_t* text, bool decimals)
 {
     size_t n = 0;
-    while (std::iswdigit(text[n]))
+    while (IsDigit(text[n]))
         ++n;
-    if (n > 0 && decimals && text[n] == L'.' && std::iswdigit(text[n + 1])) {
+    if (n > 0 && decimals && text[n] == L'.' && IsDigit(text[n + 1])) {
         ++n;
-        while (std::iswdigit(text[n]))
+        while (IsDigit(text[n]))
             ++n;
     }
     return n;

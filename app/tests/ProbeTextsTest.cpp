@@ -117,7 +117,8 @@ TEST_F(ProbeTexts, AnAudioTrackLeavesOutThePartsTheProbeLeftEmpty)
 
 TEST_F(ProbeTexts, TheItemsNoteNamesChannelsInTheLanguageAndEndsATrackWithoutLanguageAtItsChannels)
 {
-    AVOutputProfile profile;
+    // Any shipped profile: the note's tracks do not depend on it.
+    AVOutputProfile profile((apptest::DataFolder() + L"profile\\15_Game_Consoles\\xbox360_wmv.xml").c_str());
     struCSourceInfo item;
     item.dDuration = item.dDecodeLength = 100;
     item.nWidth = 640;
