@@ -530,8 +530,9 @@ protected:
         }
 
         // The tooltips of the picture buttons whose texts were once misspelt,
-        // for the eye: each as it shows while the mouse rests on its button.
-        for (int id : {kConsoleButton, kBurnButton, kSnapshot}) {
+        // for the eye: each as it shows while the mouse rests on its button
+        // (the DVD burning button's is read above; the button stays hidden).
+        for (int id : {kConsoleButton, kSnapshot}) {
             auto shownTip = [&]() -> HWND {
                 for (HWND window : TopLevelWindows(pid))
                     if (ClassName(window).find(L"tooltips_class32") != std::wstring::npos)
