@@ -467,7 +467,7 @@ bool SendCrashReportMail()
     recipient.lpszName = &name[0];
     recipient.lpszAddress = &address[0];
 
-    char subject[] = "Movalto catch unknow exception auto email";
+    char subject[] = "Movalto catch unknown exception auto email";
     MapiMessage message = {};
     message.lpszSubject = subject;
     // Without an address the user fills in the recipient.

@@ -150,7 +150,7 @@ void CCustomizeSettingsDlg::LocalizeControls()
         {IDC_LABEL_LABEL, kBurnSection, kBurnDiscLabel, L"DVD Disc Label:"},
         {IDC_FOLDER_LABEL, kProfileSection, kProfileDvdOutputPath, L"DVD Output Path:"},
         {IDC_NOTE, kProfileSection, kProfileSpeedNote,
-         L"Attention: Insert blank dvd disk to select speed, unless Using MAX Speed to write"},
+         L"Attention: Insert a blank DVD disc to select speed, unless using MAX speed to write"},
         {IDC_BROWSE, kBurnSection, kBurnBrowse, L"Browse"},
         {IDC_DEFAULT, kProfileSection, kProfileDefault, L"Default"},
         {IDOK, nullptr, kStrOk, L"OK"},

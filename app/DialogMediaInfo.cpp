@@ -1,5 +1,6 @@
 #include "app/DialogMediaInfo.h"
 
+#include "app/ProbeTexts.h"
 #include "app/shared/SourceInfo.h"
 #include "core/LanguageFile.h"
 
@@ -21,17 +22,23 @@ void CDialogMediaInfo::FillMediaProperties(COXPropertiesWnd& window, const struC
 {
     const ProxyMediaDetail& info = item.mediaInfo;
     // A property's number keeps the rows in their order whatever the names
-    // read in the current language.
-    auto add = [&window](int number, int key, LPCWSTR english, const CString& value, LPCWSTR category) {
-        CString name;
-        name.Format(L"%2d.", number);
-        name += GetLanguageSectionString(kSection, key, english);
-        window.AddPropertyRow(name, value, nullptr, category, nullptr);
+    // read in the current language. The values are the encoder's, in its
+    // English forms: their words are shown in the current language.
+    auto name = [](int number, int key, LPCWSTR english) {
+        CString text;
+        text.Format(L"%2d.", number);
+        return text + GetLanguageSectionString(kSection, key, english);
+    };
+    auto add = [&window, &name](int number, int key, LPCWSTR english, const CString& value, LPCWSTR category) {
+        window.AddPropertyRow(name(number, key, english), ShownProbeText(value), nullptr, category, nullptr);
     };
     const CString general = GetLanguageSectionString(kSection, kMediaGeneral, L"General Info");
     // The file as the user added it: the encoder may have read it under a
     // shorter name (a path past MAX_PATH, a name outside the code page).
-    add(1, kMediaPath, L"Path", item.strSourceFile.IsEmpty() ? DetailText(info.szPath) : item.strSourceFile, general);
+    // A name is shown as it is, whatever words it holds.
+    window.AddPropertyRow(name(1, kMediaPath, L"Path"),
+                          item.strSourceFile.IsEmpty() ? DetailText(info.szPath) : item.strSourceFile, nullptr, general,
+                          nullptr);
     add(2, kMediaType, L"Type", DetailText(info.szType), general);
     add(3, kMediaSize, L"Size", DetailText(info.szSize), general);
     add(4, kMediaLength, L"Length", DetailText(info.szLength), general);

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "app/OutputNames.h"
+#include "app/ProbeTexts.h"
 #include "app/shared/SourceInfo.h"
 #include "core/AVOutputProfile.h"
 #include "core/LanguageFile.h"
@@ -12,15 +13,6 @@ namespace {
 CString Label(int key, const wchar_t* english)
 {
     return GetLanguageSectionString(L"MainDialog", key, english);
-}
-
-// Texts of the probe's detail block may come without a terminator.
-CString WireText(const WireChar* text, size_t capacity)
-{
-    size_t n = 0;
-    while (n < capacity && text[n] != 0)
-        ++n;
-    return CString(reinterpret_cast<const wchar_t*>(text), static_cast<int>(n));
 }
 
 }  // namespace
@@ -80,10 +72,8 @@ CString BuildItemInformation(struCSourceInfo& item, const AVOutputProfile* profi
     for (int i = 0; i < streams; ++i) {
         const ProxyAudioDetail& audio = item.mediaInfo.audio[i];
         CString stream;
-        stream.Format(L"  %s%d: %s, \n    %s, \n    %s;\n", (const wchar_t*)streamLabel, i,
-                      (const wchar_t*)WireText(audio.szFormat, sizeof(audio.szFormat) / sizeof(WireChar)),
-                      (const wchar_t*)WireText(audio.szChannels, sizeof(audio.szChannels) / sizeof(WireChar)),
-                      (const wchar_t*)WireText(audio.szLanguage, sizeof(audio.szLanguage) / sizeof(WireChar)));
+        stream.Format(L"  %s%d: %s;\n", (const wchar_t*)streamLabel, i,
+                      (const wchar_t*)AudioTrackText(audio, L", \n    "));
         note += stream;
     }
     CString current;

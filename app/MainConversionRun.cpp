@@ -266,14 +266,14 @@ void CMovaltoDlg::OnStartStop()
         text.Format(
             L"%s\n%s",
             (const wchar_t*)GetLanguageSectionString(L"MainDialog", kMainTooManyToCombine,
-                                                     L"Input file number is more then Max Combine file number 50!"),
+                                                     L"Input file number is more than Max Combine file number 50!"),
             (const wchar_t*)GetLanguageSectionString(L"MainDialog", kMainRemoveSomeFiles,
                                                      L"Please remove some files and try again."));
         RefuseStart(text, MB_OK);
         return;
     }
     if (g_AppSettings.szOutputFolder[0] == 0) {
-        RefuseStart(GetLanguageSectionString(L"MainDialog", kMainNoOutputFolder, L"Please select a output folder."),
+        RefuseStart(GetLanguageSectionString(L"MainDialog", kMainNoOutputFolder, L"Please select an output folder."),
                     MB_OK);
         return;
     }

@@ -5,6 +5,7 @@
 #include "device/FileBrowserDlg.h"
 #include "app/DecoderNotices.h"
 #include "app/DialogMediaInfo.h"
+#include "app/ProbeTexts.h"
 #include "app/CustomizeSettingsDlg.h"
 #include "app/DialogGeneralSetting.h"
 #include "app/VelmAbout.h"
@@ -822,8 +823,7 @@ LRESULT CMovaltoDlg::OnFillAudioCombo(WPARAM wParam, LPARAM)
     for (int i = 0; i < streams; ++i) {
         const ProxyAudioDetail& audio = item->mediaInfo.audio[i];
         CString entry;
-        entry.Format(L"%s%d: %s, %s, %s;", (const wchar_t*)stream, i, (const wchar_t*)DetailText(audio.szFormat),
-                     (const wchar_t*)DetailText(audio.szChannels), (const wchar_t*)DetailText(audio.szLanguage));
+        entry.Format(L"%s%d: %s;", (const wchar_t*)stream, i, (const wchar_t*)AudioTrackText(audio, L", "));
         m_comboAudioTrack.AddString(entry);
     }
     m_comboAudioTrack.SetCurSel(item->nSelectedStream);

@@ -279,6 +279,16 @@ enum MediaInfoText {
     kMediaCurrentAudio = 7245,
     kMediaPropertyHeading = 7246,
     kMediaValueHeading = 7247,
+    // The words of the encoder's detail values (app/ProbeTexts).
+    kMediaPixels = 7300,
+    kMediaOneChannel = 7301,
+    kMediaChannels = 7302,
+    kMediaBytes = 7303,
+    kMediaProgressive = 7304,
+    kMediaInterlaced = 7305,
+    kMediaUnknown = 7306,
+    kMediaTopFieldFirst = 7307,
+    kMediaBottomFieldFirst = 7308,
 };
 
 // Section "AboutDialog".

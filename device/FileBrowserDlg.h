@@ -3,6 +3,7 @@
 #pragma once
 
 #include "device/ConsoleDrives.h"
+#include "device/ConsoleFileList.h"
 #include "device/DriveInfo.h"
 #include "shellctl/IEShellListCtrl.h"
 #include "shellctl/IEShellTreeCtrl.h"
@@ -51,8 +52,8 @@ protected:
     CEdit m_videoEdit;
     CIEShellTreeCtrl m_consoleTree;
     CIEShellTreeCtrl m_computerTree;
-    CIEShellListCtrl m_consoleList;
-    CIEShellListCtrl m_computerList;
+    CConsoleFileList m_consoleList;
+    CConsoleFileList m_computerList;
     CDriveInfo m_driveInfo;
     CString m_consoleFolder;
     CString m_videoFolder;

@@ -10,8 +10,10 @@
 
 #include "app/DecoderNotices.h"
 #include "app/DialogGeneralSetting.h"
+#include "app/DialogMediaInfo.h"
 #include "app/shared/LoadingDlg.h"
 #include "app/VelmAbout.h"
+#include "app/shared/SourceInfo.h"
 #include "app/tests/AppTestSupport.h"
 #include "core/AppSettings.h"
 #include "core/LanguageFile.h"
@@ -41,10 +43,54 @@ protected:
     apptest::ShippedDataFolder m_data;
 };
 
+// An item as the encoder's probe describes a short clip, in its English forms.
+void DescribeClip(struCSourceInfo& item, const CString& file)
+{
+    auto set = [](auto& field, const wchar_t* text) {
+        const size_t room = sizeof field / sizeof field[0];
+        size_t i = 0;
+        for (; text[i] != 0 && i + 1 < room; ++i)
+            field[i] = static_cast<WireChar>(text[i]);
+        field[i] = 0;
+    };
+    item.strSourceFile = file;
+    ProxyMediaDetail& info = item.mediaInfo;
+    set(info.szType, L"QuickTime / MOV");
+    set(info.szSize, L"1.23 MiB (1290240 bytes)");
+    set(info.szLength, L"00:00:10.000");
+    set(info.szBitRate, L"1032 kb/s");
+    info.nVideoEntries = 1;
+    ProxyVideoDetail& v = info.video[0];
+    set(v.szIndex, L"0");
+    set(v.szId, L"0");
+    set(v.szFormat, L"h264");
+    set(v.szProfile, L"High");
+    set(v.szBitRate, L"800 kb/s");
+    set(v.szWidth, L"320 pixels");
+    set(v.szHeight, L"240 pixels");
+    set(v.szAspect, L"4:3");
+    set(v.szFrameRate, L"25.000 fps");
+    set(v.szScanType, L"Interlaced");
+    set(v.szScanOrder, L"Top field first");
+    info.nAudioEntries = 1;
+    ProxyAudioDetail& a = info.audio[0];
+    set(a.szIndex, L"0");
+    set(a.szId, L"1");
+    set(a.szFormat, L"aac");
+    set(a.szFormatInfo, L"AAC (Advanced Audio Coding)");
+    set(a.szBitRate, L"128 kb/s");
+    set(a.szChannels, L"2 channels");
+    set(a.szChannelPositions, L"stereo");
+    set(a.szSampleRate, L"48000 Hz");
+    set(a.szDelay, L"0 ms");
+}
+
 TEST_F(DialogTexts, EveryTextShowsWholeInEveryShippedLanguage)
 {
     // A long path, so that the file's edit holds more than it shows (it scrolls).
     const CString file = L"C:\\Clips\\Holidays\\A rather long name of a recording that was cut off.mp4";
+    struCSourceInfo clip;
+    DescribeClip(clip, file);
     struct Modal {
         const char* name;
         std::function<CDialog*()> make;
@@ -56,6 +102,7 @@ TEST_F(DialogTexts, EveryTextShowsWholeInEveryShippedLanguage)
         {"media_runtime_notice", [] { return new CDownloadWMFSDKDlg(); }},
         {"general_settings", [] { return new CDialogGeneralSetting(); }},
         {"about_box", [] { return new CVelmAbout(); }},
+        {"media_info", [&] { return new CDialogMediaInfo(&clip); }},
     };
     const std::vector<std::wstring> languages = apptest::ShippedLanguageFiles();
     ASSERT_GE(languages.size(), 2u);
@@ -74,6 +121,11 @@ TEST_F(DialogTexts, EveryTextShowsWholeInEveryShippedLanguage)
         loading.Show(L"");
         CheckTexts(loading.GetSafeHwnd(), "loading", language);
         loading.Close();
+        // The burn dialog's box while it lists the writers.
+        CLoadingDlg refreshing;
+        refreshing.Show(GetLanguageString(kStrRefreshingWriters, L"Refreshing DVD drive info..."));
+        CheckTexts(refreshing.GetSafeHwnd(), "loading_writers", language);
+        refreshing.Close();
     }
 }
 

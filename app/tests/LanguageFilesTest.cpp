@@ -125,8 +125,9 @@ namespace {
 // the dialog templates the program falls back on) spells them right.
 TEST(LanguageFiles, NoShownTextCarriesAKnownMisspelling)
 {
-    const std::vector<std::wstring> misspelt = {L"Trimed",   L"Asepct",  L"Showdown", L"Broswer",
-                                                L"Build-in", L"Aviable", L"unknow ",  L"greately"};
+    const std::vector<std::wstring> misspelt = {
+        L"Trimed",     L"Asepct",     L"Showdown",  L"Broswer", L"Build-in",  L"Aviable",  L"unknow ",   L"greately",
+        L"DVD Driver", L"grab imag ", L"Exist DVD", L"Manger",  L"more then", L"a output", L"blank dvd", L"Using MAX"};
     auto check = [&](const std::wstring& where, const std::wstring& text) {
         const std::wstring padded = text + L" ";
         for (const std::wstring& word : misspelt) {

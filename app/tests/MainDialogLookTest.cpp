@@ -147,13 +147,13 @@ TEST_F(MainDialogLook, TooltipsComeFromTheLanguageFileAndAMissingKeyKeepsTheEngl
         {1002, L"Weg damit"},
         {1029, L"Select output folder"},
         {1006, L"About"},
-        {1120, L"PSP Movie Manger"},
+        {1120, L"PSP Movie Manager"},
         {1031, L"Start now"},
         {1044, L"Abspielen"},
         {1045, L"Stop"},
         {1050, L"Foto\nBeim Abspielen"},  // two texts, one per line
         {1043, L"Customize profile, such as video size, video codec and so on."},
-        {1122, L"Burn Exist DVD File"},
+        {1122, L"Burn Existing DVD Files"},
         {1121, L"(none)"},
     };
     for (const Case& c : cases)

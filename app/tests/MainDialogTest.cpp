@@ -352,9 +352,9 @@ TEST_F(MainDialog, StartRefusesRunsThatCannotGoWellAndStartsNoEncoder)
     };
     const Case cases[] = {
         {"nothing checked", 2, false, false, output.c_str(), 10, L""},
-        {"no output folder", 2, true, false, L"", 10, L"Please select a output folder."},
+        {"no output folder", 2, true, false, L"", 10, L"Please select an output folder."},
         {"combine over 50", 51, true, true, output.c_str(), 10,
-         L"Input file number is more then Max Combine file number 50!\nPlease remove some files and try again."},
+         L"Input file number is more than Max Combine file number 50!\nPlease remove some files and try again."},
         {"no free space", 2, true, false, output.c_str(), 1e12, L"Need free space:"},
     };
     for (const Case& c : cases) {
@@ -943,8 +943,14 @@ TEST_F(MainDialog, ALanguageSwitchRewritesTheAudioListAndTheRowsInformation)
     apptest::SelectComboItem(window, 1208, deutsch);
     testsupport::PumpPending();
     ASSERT_EQ(SendMessageW(audio, CB_GETCOUNT, 0, 0), 2);
-    EXPECT_EQ(ComboText(audio, 1), L"Audiospur #1: AC-3, 6 channels, German;");
+    // The encoder's "6 channels" in the language too.
+    EXPECT_EQ(apptest::Utf8(ComboText(audio, 1)), apptest::Utf8(L"Audiospur #1: AC-3, 6 Kanäle, German;"));
     EXPECT_EQ(SendMessageW(audio, CB_GETCURSEL, 0, 0), 1);
+    // A track that names no language ends at its channels.
+    ProxyAudioDetail& first = dialog->GetItem(0)->mediaInfo.audio[0];
+    SetWire(first.szLanguage, sizeof(first.szLanguage) / sizeof(WireChar), L"");
+    dialog->SendMessage(WM_FILL_AUDIO_COMBO, 0, 0);
+    EXPECT_EQ(apptest::Utf8(ComboText(audio, 0)), apptest::Utf8(L"Audiospur #0: AAC, 2 Kanäle;"));
     CString information;
     dialog->GetGrid().CopyTextAt(2, 0, &information);
     EXPECT_EQ(std::wstring(information).find(L"Gesamt:"), 0u) << apptest::Utf8(std::wstring(information));

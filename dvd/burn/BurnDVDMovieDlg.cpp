@@ -25,7 +25,7 @@ const int kBusyButtons[] = {CBurnDVDMovieDlg::IDC_BURN, CBurnDVDMovieDlg::IDC_BR
 
 CString RefreshWritersText()
 {
-    return GetLanguageString(kStrRefreshingWriters, L"Refresh DVD Driver info...");
+    return GetLanguageString(kStrRefreshingWriters, L"Refreshing DVD drive info...");
 }
 
 // The speeds the disc offers: the burner's "not available" mark alone is none.

@@ -33,7 +33,7 @@ BOOL CDialogDVDInfo::OnInitDialog()
     for (int id : kSupportBoxes)
         GetDlgItem(id)->EnableWindow(FALSE);
     GetDlgItem(IDC_ERASE)->EnableWindow(FALSE);
-    SetWindowText(GetLanguageValue(L"DVD Driver Info", L"Caption", L"DVD Driver Info"));
+    SetWindowText(GetLanguageValue(L"DVD Driver Info", L"Caption", L"DVD Drive Info"));
     SetDlgItemText(IDOK, GetLanguageString(kStrOk, L"OK"));
     struct Text {
         int id;

@@ -1,4 +1,4 @@
-// CDialogDVDInfo: the modal "DVD Driver Info" dialog. It shows what the burner
+// CDialogDVDInfo: the modal "DVD Drive Info" dialog. It shows what the burner
 // reads of the current writer and its disc, and erases a rewritable disc that
 // holds data under a progress window.
 #pragma once

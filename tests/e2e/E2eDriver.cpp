@@ -910,6 +910,42 @@ std::vector<std::vector<std::wstring>> ListViewRows(HWND list, int columns)
     return rows;
 }
 
+std::vector<std::wstring> ListViewHeadings(HWND list)
+{
+    std::vector<std::wstring> captions;
+    DWORD pid = 0;
+    GetWindowThreadProcessId(list, &pid);
+    HANDLE process = OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_READ | PROCESS_VM_WRITE, FALSE, pid);
+    if (process == nullptr)
+        return captions;
+    const size_t kChars = 260;
+    BYTE* memory = static_cast<BYTE*>(VirtualAllocEx(process, nullptr, sizeof(LVCOLUMNW) + kChars * sizeof(wchar_t),
+                                                     MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE));
+    if (memory != nullptr) {
+        // A list view answers for each column it has and fails past the last.
+        for (int index = 0; index < 64; ++index) {
+            LVCOLUMNW column = {};
+            column.mask = LVCF_TEXT;
+            column.pszText = reinterpret_cast<LPWSTR>(memory + sizeof(LVCOLUMNW));
+            column.cchTextMax = static_cast<int>(kChars);
+            const wchar_t empty = 0;
+            WriteProcessMemory(process, memory, &column, sizeof(column), nullptr);
+            WriteProcessMemory(process, column.pszText, &empty, sizeof(empty), nullptr);
+            DWORD_PTR result = 0;
+            if (!SendMessageTimeoutW(list, LVM_GETCOLUMNW, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(memory),
+                                     SMTO_ABORTIFHUNG, 5000, &result) ||
+                result == 0)
+                break;
+            std::wstring buffer(kChars, L'\0');
+            if (ReadProcessMemory(process, column.pszText, &buffer[0], kChars * sizeof(wchar_t), nullptr))
+                captions.push_back(buffer.c_str());
+        }
+        VirtualFreeEx(process, memory, 0, MEM_RELEASE);
+    }
+    CloseHandle(process);
+    return captions;
+}
+
 HWND FindDialogWith(DWORD pid, HWND main, int controlId)
 {
     for (HWND w : TopLevelWindows(pid))

@@ -218,6 +218,9 @@ HWND GridCells(HWND main);
 // The texts of a report list view of another process, row by row, columns
 // 0 to columns - 1 (asked with a record written into that process's memory).
 std::vector<std::vector<std::wstring>> ListViewRows(HWND list, int columns);
+
+// The captions of a list view's columns (of another process), in their order.
+std::vector<std::wstring> ListViewHeadings(HWND list);
 // The first descendant window of the class, or NULL.
 HWND FindDescendant(HWND parent, const std::wstring& className);
 // A visible dialog of the process, other than the main window, that holds the control.

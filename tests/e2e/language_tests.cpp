@@ -507,6 +507,11 @@ protected:
         EXPECT_TRUE(WaitFor([&] { return SendDlgItemMessageW(main, 1033, CB_GETCOUNT, 0, 0) > 0; }, kStartLimitMs))
             << "the audio list stayed empty";
         Read(main, "main", walked);
+        // The audio line's track, after its label: the encoder's words in it.
+        {
+            const std::wstring line = ComboEntry(GetDlgItem(main, 1033), 0);
+            texts["main/1033/track"] = line.substr(line.find(L':') + 1);
+        }
         for (int col = 0; col < 5; ++col)
             texts["main/list/heading" + std::to_string(col)] = CellText(main, col, -1);
         texts["main/list/information"] = CellText(main, 2, 0);
@@ -524,6 +529,27 @@ protected:
                 << "the row's menu stayed open";
         }
 
+        // The tooltips of the picture buttons whose texts were once misspelt,
+        // for the eye: each as it shows while the mouse rests on its button
+        // (the DVD burning button's is read above; the button stays hidden).
+        for (int id : {kConsoleButton, kSnapshot}) {
+            auto shownTip = [&]() -> HWND {
+                for (HWND window : TopLevelWindows(pid))
+                    if (ClassName(window).find(L"tooltips_class32") != std::wstring::npos)
+                        return window;
+                return nullptr;
+            };
+            MouseMoveTo(ScreenPoint(main, 10, 10));
+            EXPECT_TRUE(WaitFor([&] { return shownTip() == nullptr; }, 10000)) << "a tooltip stayed";
+            ASSERT_TRUE(BringToFront(main));
+            MouseMoveTo(CentreOf(GetDlgItem(main, id)));
+            HWND tip = WaitWindow(shownTip, 10000);
+            EXPECT_NE(tip, nullptr) << "no tooltip over button " << id;
+            if (tip != nullptr)
+                SaveScreenshot(tip, shots + L"tooltip_" + std::to_wstring(id) + L".png");
+        }
+        MouseMoveTo(ScreenPoint(main, 10, 10));
+
         struct Dialog {
             const char* name;
             int command;  // opens it
@@ -537,6 +563,16 @@ protected:
         for (const Dialog& d : dialogs) {
             HWND dialog = Open(main, d.command, d.name);
             ASSERT_NE(dialog, nullptr);
+            if (d.command == kConsoleButton) {
+                // The file lists' column captions, once the computer's folder is listed.
+                EXPECT_TRUE(WaitFor([&] { return !ListViewHeadings(GetDlgItem(dialog, 1114)).empty(); }, kStartLimitMs))
+                    << "the computer's files got no columns";
+                for (int list : {1113, 1114}) {
+                    const std::vector<std::wstring> captions = ListViewHeadings(GetDlgItem(dialog, list));
+                    for (size_t i = 0; i < captions.size(); ++i)
+                        texts["console/" + std::to_string(list) + "/heading" + std::to_string(i)] = captions[i];
+                }
+            }
             Read(dialog, d.name, walked, d.lists);
             Close(dialog, d.close, main);
         }
@@ -550,15 +586,26 @@ protected:
             Read(info, "mediainfo", walked);
             HWND list = FindDescendant(info, L"SysListView32");
             if (list != nullptr) {
-                int n = 0;
-                for (const auto& row : ListViewRows(list, 1)) {
-                    // Categories and property names; a value is a name or number of the file.
+                // The values that are the encoder's words, by category (general,
+                // the video, the sound) and property number: the size, the
+                // picture's width, height and scan type, the channels. The
+                // others are names and numbers of the file.
+                const std::set<std::pair<int, int>> worded = {{0, 3}, {1, 6}, {1, 7}, {1, 10}, {2, 5}};
+                int n = 0, category = -1;
+                for (const auto& row : ListViewRows(list, 2)) {
+                    // Categories and property names.
                     std::wstring label = row[0];
+                    const size_t first = label.find_first_not_of(L' ');
+                    const int number =
+                        first != std::wstring::npos && std::iswdigit(label[first]) ? std::stoi(label.substr(first)) : 0;
+                    category += number == 0 ? 1 : 0;
                     while (!label.empty() && (label[0] == L' ' || std::iswdigit(label[0]) || label[0] == L'.'))
                         label.erase(0, 1);
                     while (!label.empty() && (std::iswdigit(label.back()) || label.back() == L'#'))
                         label.pop_back();
                     texts["mediainfo/list/" + std::to_string(n++)] = label;
+                    if (worded.count({category, number}) != 0)
+                        texts["mediainfo/value/" + std::to_string(category) + "/" + std::to_string(number)] = row[1];
                 }
             }
             Close(info, IDOK, main);

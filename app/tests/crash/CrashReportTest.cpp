@@ -165,7 +165,7 @@ TEST_F(CrashReport, SendEmailHandsTheLogFileAndSubjectToMapi)
     AnswerAndWaitExit(IDOK);
     const std::string record = ReadFileText(folder + L"mapi_record.txt");
     ASSERT_FALSE(record.empty()) << "MAPISendMail was not called";
-    EXPECT_EQ(RecordValue(record, "subject"), "Movalto catch unknow exception auto email");
+    EXPECT_EQ(RecordValue(record, "subject"), "Movalto catch unknown exception auto email");
     EXPECT_EQ(RecordValue(record, "note"), "(null)");
     EXPECT_EQ(RecordValue(record, "flags"), "9");  // MAPI_LOGON_UI | MAPI_DIALOG
     EXPECT_EQ(RecordValue(record, "session"), "0");
