@@ -382,6 +382,25 @@ const SourceTimeline& MediaInput::Timeline()
     const TimelineCache cache(m_path);
     m_timeline = SourceTimeline();
     m_timeline.stated = StatedSeconds(m_ctx);
+    // A plain MP4 is read by the index this context has already read: no
+    // packet is read, so nothing this one reads moves.
+    const int64_t size = m_ctx->pb ? avio_size(m_ctx->pb) : cache.Bytes();
+    const bool seekable = m_ctx->pb && (m_ctx->pb->seekable & AVIO_SEEKABLE_NORMAL);
+    if (seekable && std::strcmp(m_ctx->iformat->name, "mov,mp4,m4a,3gp,3g2,mj2") == 0 && m_stretches.empty() &&
+        !IsFragmentedMp4(m_path)) {
+        std::vector<AVDiscard> discards;
+        for (unsigned i = 0; i < m_ctx->nb_streams; ++i)
+            discards.push_back(m_ctx->streams[i]->discard);
+        m_timeline = ReadTimeline(m_path, m_ctx, size, WholeScanBytes(), m_stretches, m_patches);
+        for (unsigned i = 0; i < m_ctx->nb_streams && i < discards.size(); ++i)
+            m_ctx->streams[i]->discard = discards[i];
+        if (m_timeline.how == SourceTimeline::How::Index) {
+            cache.Save(m_timeline, m_deep);
+            return m_timeline;
+        }
+        m_timeline = SourceTimeline();
+        m_timeline.stated = StatedSeconds(m_ctx);
+    }
     AVFormatContext* ctx = nullptr;
     PatchedFile file;
     std::string why;

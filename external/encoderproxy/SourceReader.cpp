@@ -10,6 +10,8 @@ const int kRangeBuffer = 64 * 1024;
 // Top-level boxes of an MP4 looked at: a fragment a box pair, a few hours of
 // fragments of two seconds.
 const int kMostBoxes = 100000;
+// Top-level boxes of an MP4 looked at to tell a fragmented one.
+const int kBoxesLooked = 64;
 // A transport stream's tables of streams are looked for in this many windows
 // over the file (and one at its end), at least this far apart, each read
 // until a table is found or this much is read.
@@ -556,11 +558,38 @@ void RepairTrack(std::vector<Fragment>& frags, std::vector<BytePatch>* patches)
 
 }  // namespace
 
+bool IsFragmentedMp4(const std::string& path)
+{
+    AVIOContext* pb = nullptr;
+    if (avio_open(&pb, path.c_str(), AVIO_FLAG_READ) < 0)
+        return false;
+    bool fragmented = false;
+    int64_t at = 0;
+    const int64_t size = avio_size(pb);
+    for (int n = 0; n < kBoxesLooked && at + 8 <= size && !fragmented; ++n) {
+        if (avio_seek(pb, at, SEEK_SET) < 0)
+            break;
+        uint64_t length = avio_rb32(pb);
+        const uint32_t type = avio_rl32(pb);
+        if (length == 1)
+            length = avio_rb64(pb);
+        else if (length == 0)
+            length = uint64_t(size - at);
+        if (length < 8 || pb->eof_reached)
+            break;
+        fragmented = type == MKTAG('m', 'o', 'o', 'f') || type == MKTAG('m', 'f', 'r', 'a');
+        at += int64_t(length);
+    }
+    avio_closep(&pb);
+    return fragmented;
+}
+
 std::vector<BytePatch> FindRepairs(const std::string& path, int64_t fileBytes)
 {
     std::vector<BytePatch> patches;
     AVIOContext* pb = nullptr;
-    if (fileBytes <= 0 || avio_open(&pb, path.c_str(), AVIO_FLAG_READ) < 0)
+    // Only fragments are mended: a plain MP4's movie box is not read again.
+    if (fileBytes <= 0 || !IsFragmentedMp4(path) || avio_open(&pb, path.c_str(), AVIO_FLAG_READ) < 0)
         return patches;
     std::map<uint32_t, uint32_t> defaults;  // a track's frame length from its movie box
     std::map<uint32_t, std::vector<Fragment>> tracks;

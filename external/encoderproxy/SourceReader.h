@@ -24,6 +24,10 @@ extern "C" {
 // for a file that is one whole. `ctx`: the file opened as a whole.
 std::vector<int64_t> FindStretches(const std::string& path, const AVFormatContext* ctx, int64_t fileBytes);
 
+// Whether an MP4 is written in fragments (its index grows as it is read),
+// from its first top-level boxes.
+bool IsFragmentedMp4(const std::string& path);
+
 // A mend of a file's bytes as it is read: the bytes at `pos` read as `bytes`.
 struct BytePatch {
     int64_t pos;

@@ -31,8 +31,6 @@ const int kStampsPerSample = 5;
 // A stretch between two samples that holds a break is narrowed down to this
 // size, then read whole.
 const int64_t kNarrowBytes = int64_t(2) << 20;
-// Top-level boxes of an MP4 looked at to tell a fragmented one.
-const int kBoxesLooked = 64;
 
 int64_t ToUs(int64_t ts, AVRational tb)
 {
@@ -67,34 +65,6 @@ bool IsMp4(const AVFormatContext* ctx)
 bool IsAvi(const AVFormatContext* ctx)
 {
     return std::strcmp(ctx->iformat->name, "avi") == 0;
-}
-
-// Whether an MP4 is written in fragments (its index grows as it is read),
-// from its top-level boxes.
-bool Fragmented(const std::string& path)
-{
-    AVIOContext* pb = nullptr;
-    if (avio_open(&pb, path.c_str(), AVIO_FLAG_READ) < 0)
-        return false;
-    bool fragmented = false;
-    int64_t at = 0;
-    const int64_t size = avio_size(pb);
-    for (int n = 0; n < kBoxesLooked && at + 8 <= size && !fragmented; ++n) {
-        if (avio_seek(pb, at, SEEK_SET) < 0)
-            break;
-        uint64_t length = avio_rb32(pb);
-        const uint32_t type = avio_rl32(pb);
-        if (length == 1)
-            length = avio_rb64(pb);
-        else if (length == 0)
-            length = uint64_t(size - at);
-        if (length < 8 || pb->eof_reached)
-            break;
-        fragmented = type == MKTAG('m', 'o', 'o', 'f') || type == MKTAG('m', 'f', 'r', 'a');
-        at += int64_t(length);
-    }
-    avio_closep(&pb);
-    return fragmented;
 }
 
 // Notes the judged packets: each stream's span comes from the clock; the
@@ -507,7 +477,7 @@ SourceTimeline ReadTimeline(const std::string& path, AVFormatContext* ctx, int64
     const bool seekable = ctx->pb && (ctx->pb->seekable & AVIO_SEEKABLE_NORMAL);
     const bool byteSeeks = seekable && !(ctx->iformat->flags & AVFMT_NO_BYTE_SEEK);
     const bool mp4 = IsMp4(ctx);
-    const bool fragmented = mp4 && Fragmented(path);
+    const bool fragmented = mp4 && IsFragmentedMp4(path);
     if (!stretches.empty()) {
         // Stretches read apart: their packets, whole.
         ReadWhole(path, ctx, fileBytes, &tl);
