@@ -30,6 +30,21 @@ bool IsTs(const AVFormatContext* ctx)
     return std::strcmp(ctx->iformat->name, "mpegts") == 0;
 }
 
+// The header of the top-level box at `at` of a file of `size` bytes: its
+// length and type; false where no whole box header lies there.
+bool BoxAt(AVIOContext* pb, int64_t at, int64_t size, uint64_t* length, uint32_t* type)
+{
+    if (at + 8 > size || avio_seek(pb, at, SEEK_SET) < 0)
+        return false;
+    *length = avio_rb32(pb);
+    *type = avio_rl32(pb);
+    if (*length == 1)
+        *length = avio_rb64(pb);
+    else if (*length == 0)
+        *length = uint64_t(size - at);
+    return *length >= 8 && !pb->eof_reached;
+}
+
 // An MP4 copied after another: a file-type box after the first one's media
 // or movie box, or a second movie box after media (its movie box may come
 // after its media, as a recorder writes it last).
@@ -38,17 +53,9 @@ std::vector<int64_t> Mp4Stretches(AVIOContext* pb, int64_t size)
     std::vector<int64_t> starts;
     bool media = false, movie = false;
     int64_t at = 0;
-    for (int n = 0; n < kMostBoxes && at + 8 <= size; ++n) {
-        if (avio_seek(pb, at, SEEK_SET) < 0)
-            break;
-        uint64_t length = avio_rb32(pb);
-        const uint32_t type = avio_rl32(pb);
-        if (length == 1)
-            length = avio_rb64(pb);
-        else if (length == 0)
-            length = uint64_t(size - at);
-        if (length < 8 || pb->eof_reached)
-            break;
+    uint64_t length = 0;
+    uint32_t type = 0;
+    for (int n = 0; n < kMostBoxes && BoxAt(pb, at, size, &length, &type); ++n) {
         if (type == MKTAG('m', 'd', 'a', 't') || type == MKTAG('m', 'o', 'o', 'f')) {
             media = true;
         } else if ((type == MKTAG('f', 't', 'y', 'p') && (media || movie)) ||
@@ -566,17 +573,9 @@ bool IsFragmentedMp4(const std::string& path)
     bool fragmented = false;
     int64_t at = 0;
     const int64_t size = avio_size(pb);
-    for (int n = 0; n < kBoxesLooked && at + 8 <= size && !fragmented; ++n) {
-        if (avio_seek(pb, at, SEEK_SET) < 0)
-            break;
-        uint64_t length = avio_rb32(pb);
-        const uint32_t type = avio_rl32(pb);
-        if (length == 1)
-            length = avio_rb64(pb);
-        else if (length == 0)
-            length = uint64_t(size - at);
-        if (length < 8 || pb->eof_reached)
-            break;
+    uint64_t length = 0;
+    uint32_t type = 0;
+    for (int n = 0; n < kBoxesLooked && !fragmented && BoxAt(pb, at, size, &length, &type); ++n) {
         fragmented = type == MKTAG('m', 'o', 'o', 'f') || type == MKTAG('m', 'f', 'r', 'a');
         at += int64_t(length);
     }
@@ -596,16 +595,10 @@ std::vector<BytePatch> FindRepairs(const std::string& path, int64_t fileBytes)
     std::vector<uint8_t> box;
     int64_t at = 0;
     bool fragmented = false;
-    for (int n = 0; n < kMostBoxes && at + 8 <= fileBytes; ++n) {
-        if (avio_seek(pb, at, SEEK_SET) < 0)
-            break;
-        uint64_t length = avio_rb32(pb);
-        const uint32_t type = avio_rl32(pb);
-        if (length == 1)
-            length = avio_rb64(pb);
-        else if (length == 0)
-            length = uint64_t(fileBytes - at);
-        if (length < 8 || pb->eof_reached || int64_t(length) > fileBytes - at)
+    uint64_t length = 0;
+    uint32_t type = 0;
+    for (int n = 0; n < kMostBoxes && BoxAt(pb, at, fileBytes, &length, &type); ++n) {
+        if (int64_t(length) > fileBytes - at)
             break;
         // A second file copied after this one is another stretch's to mend.
         if (type == MKTAG('f', 't', 'y', 'p') && at > 0)

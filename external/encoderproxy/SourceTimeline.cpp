@@ -133,11 +133,17 @@ void TakeSpans(const AVFormatContext* ctx, const SourceClock& clock, SourceTimel
     }
 }
 
-void FindOrigin(SourceTimeline* tl)
+// What a clock that read the file from its start found: each stream's span,
+// the jumps, the damage, and the origin, the earliest frame.
+void TakeClock(const AVFormatContext* ctx, const SourceClock& clock, SourceTimeline::How how, SourceTimeline* tl)
 {
+    TakeSpans(ctx, clock, tl);
+    tl->steps = clock.Steps();
+    tl->damaged = clock.Damaged();
     for (const SourceTimeline::Stream& s : tl->streams)
         if (s.first != AV_NOPTS_VALUE && (tl->originUs == AV_NOPTS_VALUE || s.first < tl->originUs))
             tl->originUs = s.first;
+    tl->how = how;
 }
 
 void ReadWhole(const std::string& path, AVFormatContext* ctx, int64_t fileBytes, SourceTimeline* tl)
@@ -147,11 +153,7 @@ void ReadWhole(const std::string& path, AVFormatContext* ctx, int64_t fileBytes,
     SourceClock clock(ctx);
     PointNotes notes(ctx, &tl->points);
     ReadOn(ctx, clock, &notes, -1, &reader);
-    TakeSpans(ctx, clock, tl);
-    tl->steps = clock.Steps();
-    tl->damaged = clock.Damaged();
-    FindOrigin(tl);
-    tl->how = SourceTimeline::How::Whole;
+    TakeClock(ctx, clock, SourceTimeline::How::Whole, tl);
 }
 
 // An MP4's index lists every frame with its time and place: it is read as
@@ -214,11 +216,7 @@ void ReadIndex(AVFormatContext* ctx, int64_t fileBytes, SourceTimeline* tl)
     }
     clock.End();
     Drain(clock, pkt, &notes);
-    TakeSpans(ctx, clock, tl);
-    tl->steps = clock.Steps();
-    tl->damaged = clock.Damaged();
-    FindOrigin(tl);
-    tl->how = SourceTimeline::How::Index;
+    TakeClock(ctx, clock, SourceTimeline::How::Index, tl);
 }
 
 // A file that states its length: its last frames, read from a seek to
