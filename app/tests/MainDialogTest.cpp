@@ -804,6 +804,37 @@ TEST_F(MainDialog, AtStartThePickerAndTheQualityListShowTheCurrentProfile)
     EXPECT_EQ(SendMessageW(quality, CB_GETCURSEL, 0, 0), profile->quicksettings.current.id);
 }
 
+// A click elsewhere on the main window activates it, and the dialog gives the
+// focus back to its last focus, the picker: the popup closes all the same,
+// the picker no longer shows itself open, and nothing is chosen. The picker
+// opens it again with one click and closes it with the next.
+TEST_F(MainDialog, TheProfilePopupClosesWhenTheMainWindowTakesTheActivationBack)
+{
+    COXComboBoxVelm& picker = dialog->GetProfilePicker();
+    CDialogProfileMenu& popup = picker.GetMenu();
+    const int before = g_ProfileManager.GetCurrentProfileId();
+    auto click = [&] {
+        picker.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(40, 12));
+        picker.SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(40, 12));
+        testsupport::PumpPending();
+    };
+    auto shown = [&] { return popup.GetSafeHwnd() != nullptr && popup.IsWindowVisible(); };
+    click();
+    ASSERT_TRUE(shown());
+    ASSERT_EQ(::GetActiveWindow(), popup.GetSafeHwnd());
+    dialog->SetActiveWindow();
+    ASSERT_EQ(::GetFocus(), picker.GetSafeHwnd());
+    EXPECT_TRUE(testsupport::PumpUntil([&] { return !shown(); })) << "the popup stayed open";
+    EXPECT_FALSE(picker.IsMenuShown());
+    EXPECT_EQ(g_ProfileManager.GetCurrentProfileId(), before);
+
+    click();
+    EXPECT_TRUE(shown());
+    click();
+    EXPECT_FALSE(shown());
+    EXPECT_FALSE(picker.IsMenuShown());
+}
+
 TEST_F(MainDialog, ChoosingAProfileRenamesTheOutputsAndRefillsTheQualityList)
 {
     HWND window = dialog->GetSafeHwnd();
