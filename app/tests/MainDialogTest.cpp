@@ -882,6 +882,81 @@ TEST_F(MainDialog, ChoosingAProfileRenamesTheOutputsAndRefillsTheQualityList)
     EXPECT_EQ(apptest::ItemText(dialog->GetSafeHwnd(), 1250), L"AVI XviD Video (*.avi)");
 }
 
+// A row tells what is on disk. A converted row that the user unticked keeps
+// "Completed" and the name of the file it wrote through a change of format or
+// folder; a row still to convert takes the new name and, nothing being written
+// under it yet, is Ready. Ticked again, the kept row takes the name the
+// current format gives, past the files already there.
+TEST_F(MainDialog, AConvertedRowLeftUntickedKeepsItsFileThroughChangesOfFormatAndFolder)
+{
+    const std::wstring out = folder + L"\\out\\";
+    const std::wstring other = folder + L"\\other\\";
+    ASSERT_TRUE(CreateDirectoryW(out.c_str(), nullptr));
+    // What this run and earlier ones wrote.
+    for (const wchar_t* name : {L"IMG_4711.mp4", L"IMG_4711.avi", L"IMG_4711 (2).avi", L"clip.mp4", L"clip.avi"}) {
+        HANDLE file = CreateFileW((out + name).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+        ASSERT_NE(file, INVALID_HANDLE_VALUE);
+        CloseHandle(file);
+    }
+    dialog->ApplyOutputFolder(out.c_str());
+    auto converted = [&](const wchar_t* name, bool checked) {
+        struCSourceInfo* item = MakeItem(name, checked);
+        item->strOutputFile = (out + name).c_str();
+        item->strStatus = L"Completed";
+        item->nStatusKey = kMainCompleted;
+        return item;
+    };
+    dialog->AppendItem(converted(L"IMG_4711.mp4", false));
+    dialog->AppendItem(converted(L"clip.mp4", true));
+    auto expectRow = [&](int row, const std::wstring& path, const wchar_t* status) {
+        EXPECT_EQ(std::wstring(dialog->GetItem(row)->strOutputFile), path) << "row " << row;
+        EXPECT_EQ(OutputCell(*dialog, row), path.substr(path.rfind(L'\\') + 1)) << "row " << row;
+        EXPECT_EQ(StatusOf(*dialog, row), status) << "row " << row;
+    };
+
+    ChooseProfile(*dialog, L"AVI XviD Video (*.avi)");
+    expectRow(0, out + L"IMG_4711.mp4", L"Completed");
+    expectRow(1, out + L"clip (2).avi", L"Ready");
+    // For review, in both languages.
+    HWND window = dialog->GetSafeHwnd();
+    HWND languages = GetDlgItem(window, 1208);
+    const int english = ComboText(languages, 0) == L"English" ? 0 : 1;
+    dialog->UpdateWindow();
+    EXPECT_FALSE(apptest::SaveScreenAreaPng({window}, L"main_window_kept_row_English").empty());
+    apptest::SelectComboItem(window, 1208, 1 - english);
+    EXPECT_EQ(StatusOf(*dialog, 0), std::wstring(GetLanguageSectionString(L"MainDialog", kMainCompleted, L"")));
+    EXPECT_NE(StatusOf(*dialog, 0), L"Completed");
+    dialog->UpdateWindow();
+    EXPECT_FALSE(apptest::SaveScreenAreaPng({window}, L"main_window_kept_row_Deutsch").empty());
+    apptest::SelectComboItem(window, 1208, english);
+
+    dialog->ApplyOutputFolder(other.c_str());
+    expectRow(0, out + L"IMG_4711.mp4", L"Completed");
+    expectRow(1, other + L"clip.avi", L"Ready");
+
+    // Ticked again, as a click on its check box does it.
+    dialog->ApplyOutputFolder(out.c_str());
+    CWnd* cells = dialog->GetGrid().m_grid;
+    ASSERT_NE(cells, nullptr);
+    cells->SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(17, 15));
+    cells->SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(17, 15));
+    ASSERT_TRUE(dialog->GetItem(0)->bChecked);
+    expectRow(0, out + L"IMG_4711 (3).avi", L"Ready");
+
+    // A converted row of the current format and folder, unticked and ticked
+    // again, keeps its name and state: Start gives it a free name.
+    dialog->GetItem(0)->strOutputFile = (out + L"IMG_4711.avi").c_str();
+    dialog->GetItem(0)->strStatus = L"Completed";
+    dialog->GetItem(0)->nStatusKey = kMainCompleted;
+    for (int i = 0; i < 2; ++i) {
+        cells->SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(17, 15));
+        cells->SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(17, 15));
+    }
+    ASSERT_TRUE(dialog->GetItem(0)->bChecked);
+    dialog->RefreshAllRows();
+    expectRow(0, out + L"IMG_4711.avi", L"Completed");
+}
+
 namespace {
 
 void SetWire(WireChar* target, size_t capacity, const wchar_t* text)
