@@ -1108,19 +1108,53 @@ TEST_F(MainDialog, TheOutputFolderIsMadeBeforeItOpensAndTheHomePageComesFromTheL
 }
 
 // The update notice asks "Download ... now?": a click on it opens the
-// download page of the shipped link.ini, through the shell's seam.
-TEST_F(MainDialog, AClickOnTheUpdateNoticeOpensTheDownloadPageOfTheLinkFile)
+// download page of the shipped link.ini, through the shell's seam. The link
+// file of an older install names no download page: its home page is opened,
+// with no message; a file without either page is told once.
+TEST_F(MainDialog, AClickOnTheUpdateNoticeOpensTheDownloadPageOrElseTheHomePageOfTheLinkFile)
 {
-    WidgetShellCalls calls{};
-    calls.shellExecute = &RecordShellExecute;
-    WidgetShellCalls previous = WidgetSetShellCalls(calls);
-    g_shellCalls.clear();
-    dialog->SendMessage(WM_NOTIFIER_CLICK, 0, 0);
-    WidgetSetShellCalls(previous);
-    ASSERT_EQ(g_shellCalls.size(), 1u);
-    EXPECT_EQ(g_shellCalls[0].verb, L"open");
-    EXPECT_EQ(g_shellCalls[0].file, L"https://www.velm.example/movalto/download/");
-    EXPECT_EQ(g_shellCalls[0].show, SW_SHOW);
+    const std::wstring linkFile = folder + L"\\link.ini";
+    const struct {
+        const char* name;
+        const wchar_t* link;    // nullptr: the shipped file
+        const wchar_t* opened;  // nullptr: nothing
+        size_t boxes;
+    } cases[] = {
+        {"shipped", nullptr, L"https://www.velm.example/movalto/download/", 0},
+        {"older install",
+         L"[Link]\r\nTitle=Movalto\r\nVersion=1.0.0\r\nHome page=https://www.velm.example/movalto/\r\n"
+         L"Support=mailto:support@velm.example\r\n",
+         L"https://www.velm.example/movalto/", 0},
+        {"neither page", L"[Link]\r\nTitle=Movalto\r\n", nullptr, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.link != nullptr) {
+            const std::string bytes = apptest::Utf8(c.link);
+            HANDLE file = CreateFileW(linkFile.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+            ASSERT_NE(file, INVALID_HANDLE_VALUE);
+            DWORD written = 0;
+            WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
+            CloseHandle(file);
+            ASSERT_EQ(written, bytes.size());
+        }
+        WidgetShellCalls calls{};
+        calls.shellExecute = &RecordShellExecute;
+        WidgetShellCalls previous = WidgetSetShellCalls(calls);
+        g_shellCalls.clear();
+        const size_t boxesBefore = boxes.shown.size();
+        dialog->SendMessage(WM_NOTIFIER_CLICK, 0, 0);
+        WidgetSetShellCalls(previous);
+        EXPECT_EQ(boxes.shown.size(), boxesBefore + c.boxes);
+        if (c.opened == nullptr) {
+            EXPECT_TRUE(g_shellCalls.empty());
+            continue;
+        }
+        ASSERT_EQ(g_shellCalls.size(), 1u);
+        EXPECT_EQ(g_shellCalls[0].verb, L"open");
+        EXPECT_EQ(g_shellCalls[0].file, c.opened);
+        EXPECT_EQ(g_shellCalls[0].show, SW_SHOW);
+    }
 }
 
 TEST_F(MainDialog, RestoringTheMainWindowBringsTheProgressWindowUpToo)
