@@ -7,6 +7,7 @@
 
 BEGIN_MESSAGE_MAP(CDialogProfileMenu, CDialog)
     ON_WM_KILLFOCUS()
+    ON_WM_ACTIVATE()
     ON_MESSAGE(WM_PROFILE_MENU_CLICK, &CDialogProfileMenu::OnProfileMenuClick)
     ON_MESSAGE(WM_PROFILE_CHANGED, &CDialogProfileMenu::OnProfileChanged)
 END_MESSAGE_MAP()
@@ -116,6 +117,13 @@ void CDialogProfileMenu::OnKillFocus(CWnd* newWnd)
          (m_pOwnerButton != nullptr && gaining == m_pOwnerButton->GetSafeHwnd())))
         return;
     AskOwnerToClose();
+}
+
+void CDialogProfileMenu::OnActivate(UINT state, CWnd* other, BOOL minimized)
+{
+    CDialog::OnActivate(state, other, minimized);
+    if (state == WA_INACTIVE && IsWindowVisible())
+        AskOwnerToClose();
 }
 
 void CDialogProfileMenu::OnOK() {}

@@ -40,6 +40,11 @@ protected:
     void OnCancel() override;
 
     afx_msg void OnKillFocus(CWnd* newWnd);
+    // A click anywhere else in the program, or on another program, takes the
+    // activation from the popup: it closes as on a lost focus. The focus
+    // alone would not tell it, for the main window gives it back to the
+    // picker, which keeps the popup open.
+    afx_msg void OnActivate(UINT state, CWnd* other, BOOL minimized);
     afx_msg LRESULT OnProfileMenuClick(WPARAM wParam, LPARAM lParam);
     afx_msg LRESULT OnProfileChanged(WPARAM wParam, LPARAM lParam);
     DECLARE_MESSAGE_MAP()

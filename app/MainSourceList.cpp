@@ -30,6 +30,28 @@ CString ReadyText()
     return GetLanguageSectionString(L"MainDialog", kMainReady, L"Ready");
 }
 
+// A converted row that the user unticked tells of the file it wrote; a change
+// of format or folder is for the rows still to convert and passes it by.
+bool KeepsItsOutput(const struCSourceInfo& item)
+{
+    return !item.bChecked && item.nStatusKey == kMainCompleted;
+}
+
+// A row given another output name has written nothing under it: a state that
+// told of the old one's conversion goes back to Ready.
+void TakeOutputName(struCSourceInfo& item, const CString& path)
+{
+    if (item.strOutputFile.Compare(path) == 0)
+        return;
+    item.strOutputFile = path;
+    if (item.nStatusKey == kMainCompleted || item.nStatusKey == kMainFailed || item.nStatusKey == kMainStopped) {
+        item.strStatus = ReadyText();
+        item.nStatusKey = kMainReady;
+        item.nPercent = 0;
+        item.nFrames = 0;
+    }
+}
+
 const wchar_t kOpenFilter[] =
     L"%s|*.avi; *.divx; *.div; *.xvid; *.mpeg; *.mpg; *.wmv; *.asf; *.asx; *.rm; *.rmvb; *.dat; *.mov; *.flv;*.vob; "
     L"*.mp4; *.3gp;*.3gpp;*.3gp2; *.nsv;*.mp4;*.mpeg4;*.3g2;*.dvr-ms;*.mkv;*.mts; *.m2ts; *.ts; *.xwmv|"
@@ -146,18 +168,28 @@ int CMovaltoDlg::IndexOfCheckedItem(int n)
 void CMovaltoDlg::ReadCheckColumn()
 {
     int count = GetItemCount();
+    bool renamed = false;
     for (int i = 0; i < count && i < m_grid.GetRowCount(); ++i) {
         CString text;
         m_grid.CopyTextAt(0, i, &text);
+        if (_wtoi(text) != 0)
+            renamed = RenewKeptOutputName(i) || renamed;
         GetItem(i)->bChecked = _wtoi(text) != 0;
     }
+    if (renamed)
+        RefreshAllRows();
 }
 
 LRESULT CMovaltoDlg::OnRowChecked(WPARAM wParam, LPARAM lParam)
 {
-    struCSourceInfo* item = GetItem(static_cast<int>(wParam));
-    if (item != nullptr)
-        item->bChecked = lParam != 0 ? 1 : 0;
+    const int row = static_cast<int>(wParam);
+    struCSourceInfo* item = GetItem(row);
+    if (item == nullptr)
+        return 0;
+    const bool renamed = lParam != 0 && RenewKeptOutputName(row);
+    item->bChecked = lParam != 0 ? 1 : 0;
+    if (renamed)
+        RefreshRow(row);
     return 0;
 }
 
@@ -589,19 +621,22 @@ void CMovaltoDlg::RebuildOutputNames()
     int count = GetItemCount();
     for (int i = 0; i < count; ++i) {
         struCSourceInfo* item = GetItem(i);
-        item->strOutputFile = MakeOutputPath(g_AppSettings.szOutputFolder, item->strSourceFile, ext);
+        if (!KeepsItsOutput(*item))
+            TakeOutputName(*item, MakeOutputPath(g_AppSettings.szOutputFolder, item->strSourceFile, ext));
     }
     // Two items of the same name from different folders would otherwise
     // write one file: keep the names apart among the items (files that
     // already exist are renamed at Start).
     for (int i = 1; i < count; ++i) {
         struCSourceInfo* item = GetItem(i);
+        if (KeepsItsOutput(*item))
+            continue;
         CString name = item->strOutputFile;
         bool clash = false;
         for (int j = 0; j < i; ++j)
             clash = clash || SameFileName(GetItem(j)->strOutputFile, name);
         if (clash)
-            item->strOutputFile = MakeUniqueOutputName(name, i);
+            TakeOutputName(*item, MakeUniqueOutputName(name, i));
     }
 }
 
@@ -633,12 +668,30 @@ void CMovaltoDlg::ChangeOutputExtensions()
     int count = GetItemCount();
     for (int i = 0; i < count; ++i) {
         struCSourceInfo* item = GetItem(i);
+        if (KeepsItsOutput(*item))
+            continue;
         CString path = item->strOutputFile;
         int dot = path.ReverseFind(L'.');
         int slash = path.ReverseFind(L'\\');
         CString stem = dot > slash ? path.Left(dot) : path;
-        item->strOutputFile = MakeUniqueOutputName(stem + L"." + profile->ext, i);
+        TakeOutputName(*item, MakeUniqueOutputName(stem + L"." + profile->ext, i));
     }
+}
+
+bool CMovaltoDlg::RenewKeptOutputName(int index)
+{
+    struCSourceInfo* item = GetItem(index);
+    if (item == nullptr || !KeepsItsOutput(*item))
+        return false;
+    AVOutputProfile* profile = g_ProfileManager.GetCurrentProfile();
+    const CString current = MakeOutputPath(g_AppSettings.szOutputFolder, item->strSourceFile,
+                                           profile != nullptr ? profile->ext : CString(L"mp4"));
+    // Still a name of the current format and folder: Start renames it when
+    // its file is there, as it does for any row.
+    if (SameFileName(OutputNameRoot(item->strOutputFile, item->strSourceFile), current))
+        return false;
+    TakeOutputName(*item, MakeUniqueOutputName(current, index));
+    return true;
 }
 
 int CMovaltoDlg::RenameExistingOutputs()

@@ -404,10 +404,16 @@ LRESULT CMovaltoDlg::OnNotifierClick(WPARAM, LPARAM)
 {
     // The notice asks "Download ... now?" and looks like a link: a click is the yes.
     wchar_t address[256] = {};
-    // A missing file or key has been told to the user already.
-    if (ReadLinkIni(L"Download page", address) != 0)
-        return 0;
-    Log(0, L"[Update] opening the download page %s\n", address);
+    // The link file of an install made before it named a download page has
+    // the home page, which leads there too. A file without either has been
+    // told to the user by the second read.
+    if (ReadLinkIni(L"Download page", address, false) == 0) {
+        Log(0, L"[Update] opening the download page %s\n", address);
+    } else {
+        if (ReadLinkIni(L"Home page", address) != 0)
+            return 0;
+        Log(0, L"[Update] link.ini names no download page; opening the home page %s\n", address);
+    }
     OpenUrl(address, SW_SHOW);
     return 0;
 }

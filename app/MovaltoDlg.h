@@ -137,6 +137,11 @@ public:
     // box and every item's output name follow it.
     void ApplyOutputFolder(const CString& folder);
     void ChangeOutputExtensions();
+    // A converted row that is unticked keeps the name of the file it wrote
+    // through changes of format and folder; ticked again, it takes the name
+    // that the current ones give, unless it already has it. True when its
+    // name changed.
+    bool RenewKeptOutputName(int index);
     int RenameExistingOutputs();
     double EstimateTotalOutputSize();
 

@@ -430,7 +430,7 @@ void SaveAppSettings()
     WriteText(kLanguage, kLanguage, g_szLanguageFile, path);
 }
 
-int ReadLinkIni(const wchar_t* key, wchar_t* value)
+int ReadLinkIni(const wchar_t* key, wchar_t* value, bool tellUser)
 {
     wchar_t folder[MAX_PATH];
     GetExeFolder(folder);
@@ -450,6 +450,7 @@ int ReadLinkIni(const wchar_t* key, wchar_t* value)
         }
         message.Format(L"%s %s!", (LPCWSTR)GetLanguageString(kStrFileIncorrect, L"is incorrect File"), (LPCWSTR)path);
     }
-    SkinMessageBox(message.Left(511), MB_OK);
+    if (tellUser)
+        SkinMessageBox(message.Left(511), MB_OK);
     return 1;
 }

@@ -77,5 +77,6 @@ void LoadAppSettings();
 // missing).
 void SaveAppSettings();
 // One value of section "Link" of link.ini into value (256 characters). 0 when
-// read; 1 after telling the user that the file or the key is missing.
-int ReadLinkIni(const wchar_t* key, wchar_t* value);
+// read; 1 when the file or the key is missing, which the user is told unless
+// `tellUser` is false (a caller with a fallback of its own).
+int ReadLinkIni(const wchar_t* key, wchar_t* value, bool tellUser = true);

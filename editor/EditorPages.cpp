@@ -281,6 +281,7 @@ void CDialogWatermarkSetting::DoDataExchange(CDataExchange* dx)
     DDX_Control(dx, IDC_WM_ALPHA, m_alpha);
     DDX_Control(dx, IDC_WM_SIZE_LABEL, m_sizeLabel);
     DDX_Control(dx, IDC_WM_SIZE, m_size);
+    DDX_Control(dx, IDC_WM_HINT, m_hint);
 }
 
 BOOL CDialogWatermarkSetting::OnInitDialog()
@@ -296,6 +297,7 @@ BOOL CDialogWatermarkSetting::OnInitDialog()
     PlaceControl(m_delImage, 100);
     PlaceControl(m_alphaLabel, 10);
     PlaceControl(m_sizeLabel, 10);
+    PlaceControl(m_hint, 10);
     m_enable.SetWindowText(EditorText(10029, L"Enable Watermark"));
     m_addText.SetWindowText(EditorText(10030, L"Add Text"));
     m_delText.SetWindowText(EditorText(10031, L"Del Text"));
@@ -303,6 +305,7 @@ BOOL CDialogWatermarkSetting::OnInitDialog()
     m_delImage.SetWindowText(EditorText(10033, L"Del Image"));
     m_alphaLabel.SetWindowText(EditorText(10034, L"Image Transparent:"));
     m_sizeLabel.SetWindowText(EditorText(10035, L"Image Size:"));
+    m_hint.SetWindowText(EditorText(10036, L"Double-click a caption in the picture to edit its text, font and color."));
     return TRUE;
 }
 

@@ -111,4 +111,6 @@ protected:
     CSliderCtrl m_alpha;
     COXCoolCtrl<CStatic> m_sizeLabel;
     CSliderCtrl m_size;
+    // How a caption is edited: a double click on it, which nothing else shows.
+    COXCoolCtrl<CStatic> m_hint;
 };

@@ -57,6 +57,7 @@
 #define IDC_WM_ALPHA 1040
 #define IDC_WM_SIZE_LABEL 1247
 #define IDC_WM_SIZE 1041
+#define IDC_WM_HINT 1248
 
 // Caption editor (211)
 #define IDC_TE_PREVIEW_GROUP 1247

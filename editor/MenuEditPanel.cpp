@@ -10,10 +10,13 @@
 #include "resources/resource.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
 const wchar_t kFallbackBackground[] = L"template\\81Soccer\\basic_bk.jpg";
+// A new caption's height on the panel, as a share of the picture's height.
+const int kNewCaptionShare = 12;
 enum { CURSOR_DEFAULT = 0, CURSOR_CAPTION = 1, CURSOR_PICTURE = 2 };
 
 template <class T>
@@ -223,8 +226,19 @@ void CMenuEditPanel::AddText()
     if (m_pTextList == nullptr)
         return;
     CCommonTextData* record = new CCommonTextData();
+    // The record's size is in the still's pixels, which an HD or portrait
+    // still shrinks to a few on the panel: a new caption takes a share of the
+    // picture's height as shown, so that it reads alike whatever the clip's
+    // size and comes out at that share of the video.
+    const float shown = static_cast<float>(std::max(1, static_cast<int>(m_pictureRect.Height()) / kNewCaptionShare));
+    if (g_fZoomY > 0)
+        record->nSize = std::max(1, static_cast<int>(std::ceil(shown / g_fZoomY)));
     m_pTextList->Add(record);
-    m_texts.push_back(new CGDIText(record));
+    CGDIText* caption = new CGDIText(record);
+    m_texts.push_back(caption);
+    // In the middle of the picture, where it is seen at once: the corner is
+    // where a new picture, a logo, comes.
+    caption->Move((m_pictureRect.Width() - caption->m_nWidth) / 2, (m_pictureRect.Height() - caption->m_nHeight) / 2);
     Redraw();
     Invalidate(FALSE);
 }

@@ -804,6 +804,37 @@ TEST_F(MainDialog, AtStartThePickerAndTheQualityListShowTheCurrentProfile)
     EXPECT_EQ(SendMessageW(quality, CB_GETCURSEL, 0, 0), profile->quicksettings.current.id);
 }
 
+// A click elsewhere on the main window activates it, and the dialog gives the
+// focus back to its last focus, the picker: the popup closes all the same,
+// the picker no longer shows itself open, and nothing is chosen. The picker
+// opens it again with one click and closes it with the next.
+TEST_F(MainDialog, TheProfilePopupClosesWhenTheMainWindowTakesTheActivationBack)
+{
+    COXComboBoxVelm& picker = dialog->GetProfilePicker();
+    CDialogProfileMenu& popup = picker.GetMenu();
+    const int before = g_ProfileManager.GetCurrentProfileId();
+    auto click = [&] {
+        picker.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(40, 12));
+        picker.SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(40, 12));
+        testsupport::PumpPending();
+    };
+    auto shown = [&] { return popup.GetSafeHwnd() != nullptr && popup.IsWindowVisible(); };
+    click();
+    ASSERT_TRUE(shown());
+    ASSERT_EQ(::GetActiveWindow(), popup.GetSafeHwnd());
+    dialog->SetActiveWindow();
+    ASSERT_EQ(::GetFocus(), picker.GetSafeHwnd());
+    EXPECT_TRUE(testsupport::PumpUntil([&] { return !shown(); })) << "the popup stayed open";
+    EXPECT_FALSE(picker.IsMenuShown());
+    EXPECT_EQ(g_ProfileManager.GetCurrentProfileId(), before);
+
+    click();
+    EXPECT_TRUE(shown());
+    click();
+    EXPECT_FALSE(shown());
+    EXPECT_FALSE(picker.IsMenuShown());
+}
+
 TEST_F(MainDialog, ChoosingAProfileRenamesTheOutputsAndRefillsTheQualityList)
 {
     HWND window = dialog->GetSafeHwnd();
@@ -849,6 +880,81 @@ TEST_F(MainDialog, ChoosingAProfileRenamesTheOutputsAndRefillsTheQualityList)
     OpenDialog();
     EXPECT_EQ(g_ProfileManager.GetCurrentProfileId(), chosen);
     EXPECT_EQ(apptest::ItemText(dialog->GetSafeHwnd(), 1250), L"AVI XviD Video (*.avi)");
+}
+
+// A row tells what is on disk. A converted row that the user unticked keeps
+// "Completed" and the name of the file it wrote through a change of format or
+// folder; a row still to convert takes the new name and, nothing being written
+// under it yet, is Ready. Ticked again, the kept row takes the name the
+// current format gives, past the files already there.
+TEST_F(MainDialog, AConvertedRowLeftUntickedKeepsItsFileThroughChangesOfFormatAndFolder)
+{
+    const std::wstring out = folder + L"\\out\\";
+    const std::wstring other = folder + L"\\other\\";
+    ASSERT_TRUE(CreateDirectoryW(out.c_str(), nullptr));
+    // What this run and earlier ones wrote.
+    for (const wchar_t* name : {L"IMG_4711.mp4", L"IMG_4711.avi", L"IMG_4711 (2).avi", L"clip.mp4", L"clip.avi"}) {
+        HANDLE file = CreateFileW((out + name).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+        ASSERT_NE(file, INVALID_HANDLE_VALUE);
+        CloseHandle(file);
+    }
+    dialog->ApplyOutputFolder(out.c_str());
+    auto converted = [&](const wchar_t* name, bool checked) {
+        struCSourceInfo* item = MakeItem(name, checked);
+        item->strOutputFile = (out + name).c_str();
+        item->strStatus = L"Completed";
+        item->nStatusKey = kMainCompleted;
+        return item;
+    };
+    dialog->AppendItem(converted(L"IMG_4711.mp4", false));
+    dialog->AppendItem(converted(L"clip.mp4", true));
+    auto expectRow = [&](int row, const std::wstring& path, const wchar_t* status) {
+        EXPECT_EQ(std::wstring(dialog->GetItem(row)->strOutputFile), path) << "row " << row;
+        EXPECT_EQ(OutputCell(*dialog, row), path.substr(path.rfind(L'\\') + 1)) << "row " << row;
+        EXPECT_EQ(StatusOf(*dialog, row), status) << "row " << row;
+    };
+
+    ChooseProfile(*dialog, L"AVI XviD Video (*.avi)");
+    expectRow(0, out + L"IMG_4711.mp4", L"Completed");
+    expectRow(1, out + L"clip (2).avi", L"Ready");
+    // For review, in both languages.
+    HWND window = dialog->GetSafeHwnd();
+    HWND languages = GetDlgItem(window, 1208);
+    const int english = ComboText(languages, 0) == L"English" ? 0 : 1;
+    dialog->UpdateWindow();
+    EXPECT_FALSE(apptest::SaveScreenAreaPng({window}, L"main_window_kept_row_English").empty());
+    apptest::SelectComboItem(window, 1208, 1 - english);
+    EXPECT_EQ(StatusOf(*dialog, 0), std::wstring(GetLanguageSectionString(L"MainDialog", kMainCompleted, L"")));
+    EXPECT_NE(StatusOf(*dialog, 0), L"Completed");
+    dialog->UpdateWindow();
+    EXPECT_FALSE(apptest::SaveScreenAreaPng({window}, L"main_window_kept_row_Deutsch").empty());
+    apptest::SelectComboItem(window, 1208, english);
+
+    dialog->ApplyOutputFolder(other.c_str());
+    expectRow(0, out + L"IMG_4711.mp4", L"Completed");
+    expectRow(1, other + L"clip.avi", L"Ready");
+
+    // Ticked again, as a click on its check box does it.
+    dialog->ApplyOutputFolder(out.c_str());
+    CWnd* cells = dialog->GetGrid().m_grid;
+    ASSERT_NE(cells, nullptr);
+    cells->SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(17, 15));
+    cells->SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(17, 15));
+    ASSERT_TRUE(dialog->GetItem(0)->bChecked);
+    expectRow(0, out + L"IMG_4711 (3).avi", L"Ready");
+
+    // A converted row of the current format and folder, unticked and ticked
+    // again, keeps its name and state: Start gives it a free name.
+    dialog->GetItem(0)->strOutputFile = (out + L"IMG_4711.avi").c_str();
+    dialog->GetItem(0)->strStatus = L"Completed";
+    dialog->GetItem(0)->nStatusKey = kMainCompleted;
+    for (int i = 0; i < 2; ++i) {
+        cells->SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(17, 15));
+        cells->SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(17, 15));
+    }
+    ASSERT_TRUE(dialog->GetItem(0)->bChecked);
+    dialog->RefreshAllRows();
+    expectRow(0, out + L"IMG_4711.avi", L"Completed");
 }
 
 namespace {
@@ -1008,19 +1114,53 @@ TEST_F(MainDialog, TheOutputFolderIsMadeBeforeItOpensAndTheHomePageComesFromTheL
 }
 
 // The update notice asks "Download ... now?": a click on it opens the
-// download page of the shipped link.ini, through the shell's seam.
-TEST_F(MainDialog, AClickOnTheUpdateNoticeOpensTheDownloadPageOfTheLinkFile)
+// download page of the shipped link.ini, through the shell's seam. The link
+// file of an older install names no download page: its home page is opened,
+// with no message; a file without either page is told once.
+TEST_F(MainDialog, AClickOnTheUpdateNoticeOpensTheDownloadPageOrElseTheHomePageOfTheLinkFile)
 {
-    WidgetShellCalls calls{};
-    calls.shellExecute = &RecordShellExecute;
-    WidgetShellCalls previous = WidgetSetShellCalls(calls);
-    g_shellCalls.clear();
-    dialog->SendMessage(WM_NOTIFIER_CLICK, 0, 0);
-    WidgetSetShellCalls(previous);
-    ASSERT_EQ(g_shellCalls.size(), 1u);
-    EXPECT_EQ(g_shellCalls[0].verb, L"open");
-    EXPECT_EQ(g_shellCalls[0].file, L"https://www.velm.example/movalto/download/");
-    EXPECT_EQ(g_shellCalls[0].show, SW_SHOW);
+    const std::wstring linkFile = folder + L"\\link.ini";
+    const struct {
+        const char* name;
+        const wchar_t* link;    // nullptr: the shipped file
+        const wchar_t* opened;  // nullptr: nothing
+        size_t boxes;
+    } cases[] = {
+        {"shipped", nullptr, L"https://www.velm.example/movalto/download/", 0},
+        {"older install",
+         L"[Link]\r\nTitle=Movalto\r\nVersion=1.0.0\r\nHome page=https://www.velm.example/movalto/\r\n"
+         L"Support=mailto:support@velm.example\r\n",
+         L"https://www.velm.example/movalto/", 0},
+        {"neither page", L"[Link]\r\nTitle=Movalto\r\n", nullptr, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.link != nullptr) {
+            const std::string bytes = apptest::Utf8(c.link);
+            HANDLE file = CreateFileW(linkFile.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+            ASSERT_NE(file, INVALID_HANDLE_VALUE);
+            DWORD written = 0;
+            WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
+            CloseHandle(file);
+            ASSERT_EQ(written, bytes.size());
+        }
+        WidgetShellCalls calls{};
+        calls.shellExecute = &RecordShellExecute;
+        WidgetShellCalls previous = WidgetSetShellCalls(calls);
+        g_shellCalls.clear();
+        const size_t boxesBefore = boxes.shown.size();
+        dialog->SendMessage(WM_NOTIFIER_CLICK, 0, 0);
+        WidgetSetShellCalls(previous);
+        EXPECT_EQ(boxes.shown.size(), boxesBefore + c.boxes);
+        if (c.opened == nullptr) {
+            EXPECT_TRUE(g_shellCalls.empty());
+            continue;
+        }
+        ASSERT_EQ(g_shellCalls.size(), 1u);
+        EXPECT_EQ(g_shellCalls[0].verb, L"open");
+        EXPECT_EQ(g_shellCalls[0].file, c.opened);
+        EXPECT_EQ(g_shellCalls[0].show, SW_SHOW);
+    }
 }
 
 TEST_F(MainDialog, RestoringTheMainWindowBringsTheProgressWindowUpToo)

@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <string>
 
 #include "app/tests/AppTestSupport.h"
 #include "core/AppSettings.h"
+#include "core/LanguageFile.h"
 #include "editor/DialogTextEdit.h"
 #include "editor/EditorMessages.h"
 #include "editor/EditorPages.h"
@@ -174,6 +176,84 @@ TEST_F(PanelTest, AStillThatCannotBeReadLeavesTheZoomAtOneAndTellsNoSize)
     EXPECT_FLOAT_EQ(g_fZoomX, 1.0f);
     EXPECT_EQ(host->Count(WM_OVERLAY_FRAME_SIZE), 0u);
     EXPECT_EQ(panel.GetTextCount(), 1) << "the overlays are still placed";
+}
+
+// A new caption reads alike on the panel whatever the clip's size: an HD, a
+// portrait, a DVD and a tiny still each give it the same share of the
+// picture's height, and its record keeps that share of the video. It comes
+// in the middle of the picture.
+TEST_F(PanelTest, ANewCaptionShowsAtAReadableSizeWhateverTheClipsSize)
+{
+    const struct {
+        const wchar_t* name;
+        int width, height;
+        double aspect;
+    } cases[] = {
+        {L"hd", 1920, 1080, 16.0 / 9.0},
+        {L"portrait", 1080, 1920, 9.0 / 16.0},
+        {L"dvd", 720, 480, 4.0 / 3.0},
+        {L"tiny", 176, 144, 11.0 / 9.0},
+    };
+    const std::wstring sized = editortest::TempPath(L"editor_panel_sized.bmp");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(apptest::Utf8(c.name));
+        ASSERT_TRUE(editortest::WriteBmp(sized, c.width, c.height, RGB(0, 60, 0)));
+        CCommonTextDataList newTexts;
+        CCommonImageDataList noImages;
+        panel.SetPictureAspect(c.aspect);
+        panel.SetContent(CString(sized.c_str()), &newTexts, &noImages, 0, 0, 360, 240);
+        panel.AddText();
+        ASSERT_EQ(newTexts.GetSize(), 1);
+        CGDIText* caption = panel.GetText(0);
+        const CRect picture = panel.GetPictureRect();
+        // A word of some pixels in height, neither a speck nor a banner.
+        EXPECT_GE(caption->m_logFont.lfHeight, picture.Height() / 14);
+        EXPECT_LE(caption->m_logFont.lfHeight, picture.Height() / 10);
+        EXPECT_GE(caption->m_logFont.lfHeight, 14);
+        EXPECT_GE(caption->m_nHeight, caption->m_logFont.lfHeight);
+        EXPECT_LE(caption->m_nWidth, picture.Width()) << "the word fits across the picture";
+        // In the middle, off the corner where a logo comes.
+        EXPECT_TRUE(caption->HitTest(picture.Width() / 2, picture.Height() / 2));
+        EXPECT_FALSE(caption->HitTest(2, 2));
+        EXPECT_NEAR(static_cast<double>(newTexts[0]->nSize) / c.height,
+                    static_cast<double>(caption->m_logFont.lfHeight) / picture.Height(), 0.01)
+            << "the video gets the share the panel shows";
+        panel.UpdateWindow();
+        testsupport::PumpPending();
+        testsupport::SaveWindowPng(panel.GetSafeHwnd(), std::wstring(L"editor_panel_new_caption_") + c.name);
+        panel.ClearObjects();
+    }
+    ::DeleteFileW(sized.c_str());
+}
+
+// How a caption is edited (a double click on it) is told on the watermark
+// page itself, whole, in every shipped language.
+TEST(WatermarkPage, SaysHowACaptionIsEditedInEveryShippedLanguage)
+{
+    apptest::ShippedDataFolder data;
+    apptest::RecordingHost host({}, 60, 60, 320, 420);
+    for (const std::wstring& language : apptest::ShippedLanguageFiles()) {
+        SCOPED_TRACE(apptest::Utf8(language));
+        ::lstrcpynW(g_szLanguageFile, language.c_str(), 512);
+        CDialogWatermarkSetting page(&host);
+        ASSERT_TRUE(page.Create(IDD_WATERMARK_PAGE, &host));
+        page.ShowWindow(SW_SHOW);
+        HWND hint = ::GetDlgItem(page.GetSafeHwnd(), IDC_WM_HINT);
+        ASSERT_NE(hint, nullptr);
+        EXPECT_TRUE(::IsWindowVisible(hint));
+        wchar_t shown[512] = L"";
+        ::GetWindowTextW(hint, shown, 512);
+        const CString told = GetLanguageSectionString(L"Movie Editor", 10036, L"");
+        EXPECT_FALSE(told.IsEmpty()) << "the language file has no text for it";
+        EXPECT_STREQ(shown, static_cast<LPCWSTR>(told));
+        testsupport::PumpPending();
+        page.UpdateWindow();
+        const std::string hintId = "control " + std::to_string(IDC_WM_HINT) + " ";
+        for (const std::string& cut : apptest::TextsThatDoNotFit(page.GetSafeHwnd()))
+            EXPECT_NE(0u, cut.rfind(hintId, 0)) << cut;
+        testsupport::SaveWindowPng(page.GetSafeHwnd(), L"watermark_page_" + language.substr(0, language.rfind(L'.')));
+        page.DestroyWindow();
+    }
 }
 
 namespace {

@@ -457,13 +457,17 @@ TEST_F(Editor, EditsTheQuadrantClipAndTheConversionCarriesTheEdits)
                         kRepaintLimitMs, 50))
         << "the picture was not dropped in place";
     SendCommand(watermark, kAddText);
-    const int captionDx = static_cast<int>(std::lround(120 * zoomX));
-    const int captionDy = static_cast<int>(std::lround(150 * zoomY));
-    PostMessageW(panel, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(ox + 4, oy + 4));
-    PostMessageW(panel, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(ox + 4 + captionDx, oy + 4 + captionDy));
-    PostMessageW(panel, WM_LBUTTONUP, 0, MAKELPARAM(ox + 4 + captionDx, oy + 4 + captionDy));
+    // A new caption comes in the middle of the picture: taken there, it is
+    // dropped with its middle a quarter of the way across and a third down,
+    // below the picture.
+    const int pictureWidth = shown.right - shown.left, pictureHeight = shown.bottom - shown.top;
+    const POINT middle = {ox + pictureWidth / 2, oy + pictureHeight / 2};
+    const POINT drop = {ox + pictureWidth / 4, oy + pictureHeight / 3};
+    PostMessageW(panel, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(middle.x, middle.y));
+    PostMessageW(panel, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(drop.x, drop.y));
+    PostMessageW(panel, WM_LBUTTONUP, 0, MAKELPARAM(drop.x, drop.y));
     // The caption stays selected: the panel frames its rectangle in yellow,
-    // once dropped away from the corner where it came.
+    // once dropped away from the middle where it came.
     int frameLeft = 0, frameTop = 0, frameRight = 0, frameBottom = 0;
     auto findFrame = [&] {
         int width = 0;
@@ -482,7 +486,8 @@ TEST_F(Editor, EditsTheQuadrantClipAndTheConversionCarriesTheEdits)
                 }
             }
         }
-        return frameRight > frameLeft && frameLeft - ox > captionDx / 2 && frameTop - oy > captionDy / 2;
+        return frameRight > frameLeft && frameLeft < drop.x && drop.x < frameRight && frameTop < drop.y &&
+               drop.y < frameBottom;
     };
     ASSERT_TRUE(WaitFor(findFrame, kRepaintLimitMs, 50)) << "no selected caption dropped on the panel";
     SaveScreenshot(editor, ShotFolder() + L"editor_watermark.png");
@@ -687,9 +692,10 @@ TEST_F(Editor, AfterAFailedPlayTheThumbAndTheTimeShowThePlaceThatMarkInTakes)
 }
 
 // The watermark page shows the still in the video's shape too, a picture
-// added there lies at the picture's corner, not on the bar beside it, and the
-// page's two sliders set that picture's opacity and size.
-TEST_F(Editor, TheWatermarkPageShowsAPortraitClipInItsShapeAndItsSlidersReachThePicture)
+// added there lies at the picture's corner, not on the bar beside it, the
+// page's two sliders set that picture's opacity and size, and a new caption
+// shows readably in the middle of the picture.
+TEST_F(Editor, TheWatermarkPageShowsAPortraitClipInItsShapeItsSlidersReachThePictureAndANewCaptionReads)
 {
     ASSERT_NO_FATAL_FAILURE(StartProgram(L"editor_watermark_shape"));
     ASSERT_NO_FATAL_FAILURE(DropAndWait({ClipsFolder() + L"portrait_3s.mp4"}));
@@ -765,6 +771,30 @@ TEST_F(Editor, TheWatermarkPageShowsAPortraitClipInItsShapeAndItsSlidersReachThe
         kRepaintLimitMs, 50))
         << "the size did not reach the picture";
     SaveScreenshot(editor, ShotFolder() + L"editor_watermark_sliders.png");
+
+    // A new caption on the portrait clip: a word of some pixels in the middle
+    // of the picture, not a speck in its corner.
+    SendCommand(watermark, kAddText);
+    int inkTop = -1, inkBottom = -1;
+    auto findInk = [&] {
+        int panelWidth = 0;
+        const std::vector<DWORD> pixels = WindowPixels(panel, &panelWidth);
+        inkTop = inkBottom = -1;
+        for (int y = height / 3; y < 2 * height / 3; ++y) {
+            for (int x = ox + width / 8; x < ox + 7 * width / 8 && x < panelWidth; ++x) {
+                const Rgb p = ToRgb(pixels[static_cast<size_t>(y * panelWidth + x)]);
+                if (p.r > 225 && p.g > 225 && p.b > 225) {
+                    inkTop = inkTop < 0 ? y : inkTop;
+                    inkBottom = y;
+                    break;
+                }
+            }
+        }
+        return inkTop >= 0 && inkBottom - inkTop >= height / 30;
+    };
+    EXPECT_TRUE(WaitFor(findInk, kRepaintLimitMs, 50))
+        << "the new caption's ink spans rows " << inkTop << " to " << inkBottom << " of " << height;
+    SaveScreenshot(editor, ShotFolder() + L"editor_watermark_portrait_caption.png");
     SendCommand(editor, kCancel);
     ASSERT_TRUE(EditorGone());
     CloseProgram();

@@ -646,8 +646,8 @@ protected:
             }
             CheckTabNames(tabs, tabNames, "editor/tabs", walked.misfits);
             // The caption editor: a caption added on the watermark page comes
-            // in the picture's corner, and a double click there opens it. The
-            // 4:3 clip is shown in its shape, between bars at the panel's sides.
+            // in the middle of the picture, and a double click there opens it.
+            // The clip is shown in its shape, in the middle of the panel.
             HWND watermark = nullptr;
             for (HWND c = GetWindow(editor, GW_CHILD); c != nullptr; c = GetWindow(c, GW_HWNDNEXT))
                 if (GetDlgItem(c, kWatermarkEnable) != nullptr)
@@ -659,9 +659,9 @@ protected:
             HWND panel = GetDlgItem(editor, kEditorPanel);
             RECT panelRect{};
             GetClientRect(panel, &panelRect);
-            const int pictureLeft = (panelRect.right - static_cast<int>(panelRect.bottom * 4.0 / 3.0 + 0.5)) / 2;
             for (UINT message : {WM_LBUTTONDOWN, WM_LBUTTONUP, WM_LBUTTONDBLCLK, WM_LBUTTONUP})
-                PostMessageW(panel, message, message == WM_LBUTTONUP ? 0 : MK_LBUTTON, MAKELPARAM(pictureLeft + 4, 4));
+                PostMessageW(panel, message, message == WM_LBUTTONUP ? 0 : MK_LBUTTON,
+                             MAKELPARAM(panelRect.right / 2, panelRect.bottom / 2));
             HWND caption = WaitWindow([&] { return NewDialog(pid, before); }, kStartLimitMs);
             ASSERT_NE(caption, nullptr) << "no caption editor";
             Read(caption, "caption", walked, false);

@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
+#include <vector>
 
 using namespace e2e;
 
@@ -130,5 +132,84 @@ TEST_F(ProfilePicker, TheDvdProfileOpensTheSettingsDialogOverTheMainWindow)
     PostMessageW(GetDlgItem(dialog, IDCANCEL), BM_CLICK, 0, 0);
     EXPECT_TRUE(WaitFor([&] { return !IsWindow(dialog); }, 30000)) << "the dialog stayed open";
     EXPECT_TRUE(IsWindowEnabled(main));
+    ASSERT_NO_FATAL_FAILURE(CloseProgram());
+}
+
+namespace {
+// The picker's face a little inside its left edge: blue while it shows its
+// popup open, white once closed.
+bool PickerLooksOpen(HWND picker)
+{
+    RECT rc{};
+    GetWindowRect(picker, &rc);
+    const RECT spot = {rc.left + 2, rc.top + 2, rc.left + 3, rc.top + 3};
+    const std::vector<DWORD> pixel = CaptureScreenPixels(spot);
+    if (pixel.empty())
+        return false;
+    const int r = (pixel[0] >> 16) & 0xFF, g = (pixel[0] >> 8) & 0xFF, b = pixel[0] & 0xFF;
+    return std::abs(r - 0x8C) < 24 && std::abs(g - 0xB4) < 24 && std::abs(b - 0xD2) < 24;
+}
+
+// A point of the main window that no control covers (the dialog's own face).
+bool BlankSpotOf(HWND main, POINT* at)
+{
+    RECT client{};
+    GetClientRect(main, &client);
+    for (int y = client.bottom - 4; y > client.bottom / 2; y -= 6) {
+        for (int x = 4; x < client.right / 2; x += 6) {
+            const POINT p{x, y};
+            if (ChildWindowFromPointEx(main, p, CWP_SKIPINVISIBLE) == main) {
+                *at = p;
+                ClientToScreen(main, at);
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+// A point of the screen that no window of the program covers.
+bool DesktopSpot(DWORD pid, POINT* at)
+{
+    const int width = GetSystemMetrics(SM_CXSCREEN), height = GetSystemMetrics(SM_CYSCREEN);
+    for (POINT p : {POINT{4, height - 4}, POINT{width - 4, height - 4}, POINT{4, 4}, POINT{width - 4, 4}}) {
+        DWORD owner = 0;
+        GetWindowThreadProcessId(WindowFromPoint(p), &owner);
+        if (owner != pid) {
+            *at = p;
+            return true;
+        }
+    }
+    return false;
+}
+}  // namespace
+
+// A click outside the open popup closes it, on the main window as on the
+// desktop: no part of it stays behind the main window, the picker shows
+// itself closed, and the profile is the one it was.
+TEST_F(ProfilePicker, AClickOutsideThePopupOnTheMainWindowOrTheDesktopClosesIt)
+{
+    const std::wstring before = WindowText(picker);
+    POINT onMain{}, onDesktop{};
+    ASSERT_TRUE(BlankSpotOf(main, &onMain)) << "the main window has no spot without a control";
+    ASSERT_TRUE(DesktopSpot(app.Id(), &onDesktop)) << "the program's windows cover the screen";
+    const struct {
+        const wchar_t* name;
+        POINT at;
+    } places[] = {{L"main_window", onMain}, {L"desktop", onDesktop}};
+    for (const auto& place : places) {
+        SCOPED_TRACE(Narrow(place.name));
+        ASSERT_TRUE(BringToFront(main));
+        MouseClickAt(CentreOf(picker));
+        HWND popup = nullptr;
+        ASSERT_TRUE(WaitFor([&] { return (popup = FindPopup(app.Id())) != nullptr && IsWindowVisible(popup); }, 10000))
+            << "the popup did not open";
+        EXPECT_TRUE(WaitFor([&] { return PickerLooksOpen(picker); }, 10000)) << "the picker does not look open";
+        MouseClickAt(place.at);
+        EXPECT_TRUE(WaitFor([&] { return !IsWindowVisible(popup); }, 10000)) << "the popup stayed open";
+        EXPECT_TRUE(WaitFor([&] { return !PickerLooksOpen(picker); }, 10000)) << "the picker stays pressed";
+        SaveScreenshot(main, ShotFolder() + L"profile_popup_closed_by_" + place.name + L".png");
+    }
+    EXPECT_EQ(WindowText(picker), before);
     ASSERT_NO_FATAL_FAILURE(CloseProgram());
 }

@@ -218,6 +218,37 @@ TEST_F(UpdateCheck, AClickOnTheNoticeOpensTheDownloadPageOfTheLinkFile)
     ASSERT_NO_FATAL_FAILURE(CloseProgram());
 }
 
+// The link file of an install made before it named a download page: a click
+// on the notice opens its home page, with no message about the file.
+TEST_F(UpdateCheck, AClickOnTheNoticeOfAnOlderInstallOpensTheHomePage)
+{
+    ASSERT_NO_FATAL_FAILURE(PrepareProgram(L"update_click_home"));
+    const std::wstring link = folder + L"link.ini";
+    ASSERT_TRUE(WritePrivateProfileStringW(L"Link", L"Version", L"4.1.5", link.c_str()));
+    ASSERT_TRUE(WritePrivateProfileStringW(L"Link", L"Download page", nullptr, link.c_str()));
+    const std::wstring page = folder + L"home page\\";
+    ASSERT_TRUE(CreateDirectoryW(page.c_str(), nullptr));
+    ASSERT_TRUE(WritePrivateProfileStringW(L"Link", L"Home page", page.c_str(), link.c_str()));
+    server.Serve(kUpdatePath, "[UpdateInfo]\r\nVersion=4.1.6\r\n");
+    ASSERT_TRUE(SetEnvironmentVariableW(L"MOVALTO_UPDATE_BASE", server.Url(L"/configure/").c_str()));
+    ASSERT_NO_FATAL_FAILURE(LaunchProgram());
+    HWND notifier = WaitWindow([&] { return FindNotifier(app.Id()); }, kStartLimitMs);
+    ASSERT_NE(nullptr, notifier) << ProgramState();
+
+    PostMessageW(notifier, WM_LBUTTONUP, 0, MAKELPARAM(60, 40));
+    EXPECT_TRUE(WaitFor([&] { return LogText().find("opening the home page " + Narrow(page)) != std::string::npos; },
+                        kStartLimitMs))
+        << ProgramState();
+    EXPECT_TRUE(WaitFor([&] { return !ChildProcesses(app.Id(), L"explorer.exe").empty(); }, kStartLimitMs))
+        << "the home page was not opened";
+    HWND box = FindMessageBox(app.Id());
+    EXPECT_EQ(nullptr, box) << Narrow(MessageBoxText(box));
+    if (box != nullptr)
+        PressButton(box, IDOK);
+    EndFolderWindows(app.Id());
+    ASSERT_NO_FATAL_FAILURE(CloseProgram());
+}
+
 // The notice over the main window, for review: the window is moved so that
 // the popup's cut-out corners lie over it.
 TEST_F(UpdateCheck, ScreenshotOfTheNoticeOverTheMainWindow)
