@@ -221,27 +221,14 @@ void ReadIndex(AVFormatContext* ctx, int64_t fileBytes, SourceTimeline* tl)
 
 // A file that states its length: its last frames, read from a seek to
 // shortly before the stated end, tell whether its frames reach it.
-void ReadTail(AVFormatContext* ctx, int64_t fileBytes, SourceTimeline* tl)
+// Reads a file's last packets, from where a seek placed it, each stream
+// judged on its own: after a seek the streams stand where the index put each,
+// which may lie far apart on the clock (a picture whose frames last hours
+// beside a sound of seconds). False when no frame was found.
+bool ReadLastPackets(AVFormatContext* ctx, int64_t origin, SourceTimeline* tl)
 {
-    const bool seekable = ctx->pb && (ctx->pb->seekable & AVIO_SEEKABLE_NORMAL);
-    if (!seekable)
-        return;
-    const int64_t origin = ctx->start_time != AV_NOPTS_VALUE ? ctx->start_time : 0;
-    bool placed = false;
-    // An AVI is placed by its index (a byte seek loses its streams' counts);
-    // others by bytes, which costs no search of the file.
-    if (tl->stated > 0 && (IsAvi(ctx) || (ctx->iformat->flags & AVFMT_NO_BYTE_SEEK))) {
-        const int64_t target = origin + int64_t((tl->stated - kTailSeconds) * AV_TIME_BASE);
-        placed = avformat_seek_file(ctx, -1, INT64_MIN, target, target, 0) >= 0;
-    } else if (!(ctx->iformat->flags & AVFMT_NO_BYTE_SEEK)) {
-        placed = av_seek_frame(ctx, -1, std::max<int64_t>(0, fileBytes - kTailBytes), AVSEEK_FLAG_BYTE) >= 0;
-    }
-    if (!placed)
-        return;
-    // Each stream is judged on its own: after a seek the streams stand where
-    // the index put each, which may lie far apart on the clock (a picture
-    // whose frames last hours beside a sound of seconds).
     std::map<int, std::unique_ptr<SourceClock>> clocks;
+    int damaged = 0;
     {
         Packet packet;
         AVPacket* pkt = packet.Get();
@@ -257,9 +244,10 @@ void ReadTail(AVFormatContext* ctx, int64_t fileBytes, SourceTimeline* tl)
             clock.second->End();
             if (pkt)
                 Drain(*clock.second, pkt, nullptr);
-            tl->damaged += clock.second->Damaged();
+            damaged += clock.second->Damaged();
         }
     }
+    std::vector<SourceTimeline::Stream> streams;
     bool any = false;
     for (unsigned i = 0; i < ctx->nb_streams; ++i) {
         const AVStream* st = ctx->streams[i];
@@ -268,17 +256,39 @@ void ReadTail(AVFormatContext* ctx, int64_t fileBytes, SourceTimeline* tl)
         auto clock = clocks.find(int(i));
         const SourceClock::Span* span = clock != clocks.end() ? clock->second->SpanOf(int(i)) : nullptr;
         const int64_t first = st->start_time != AV_NOPTS_VALUE ? ToUs(st->start_time, st->time_base) : origin;
-        tl->streams.push_back(SourceTimeline::Stream{int(i), span ? first : AV_NOPTS_VALUE,
-                                                     span ? span->end : AV_NOPTS_VALUE});
+        streams.push_back(SourceTimeline::Stream{int(i), span ? first : AV_NOPTS_VALUE,
+                                                 span ? span->end : AV_NOPTS_VALUE});
         any = any || span;
     }
-    if (!any) {
-        tl->streams.clear();
-        tl->damaged = 0;
-        return;
-    }
+    if (!any)
+        return false;
+    tl->streams = streams;
+    tl->damaged = damaged;
     tl->originUs = origin;
     tl->how = SourceTimeline::How::Tail;
+    return true;
+}
+
+// A file that states its length: its last frames, read from a seek to
+// shortly before the stated end, tell whether its frames reach it.
+void ReadTail(AVFormatContext* ctx, int64_t fileBytes, SourceTimeline* tl)
+{
+    const bool seekable = ctx->pb && (ctx->pb->seekable & AVIO_SEEKABLE_NORMAL);
+    if (!seekable)
+        return;
+    const int64_t origin = ctx->start_time != AV_NOPTS_VALUE ? ctx->start_time : 0;
+    const bool byBytes = !(ctx->iformat->flags & AVFMT_NO_BYTE_SEEK) && !IsAvi(ctx);
+    // By bytes first, which costs no search of the file (an AVI's byte seek
+    // loses its streams' counts); by time, to a key picture before the
+    // stated end, where bytes cannot place it or find no frame there.
+    if (byBytes && av_seek_frame(ctx, -1, std::max<int64_t>(0, fileBytes - kTailBytes), AVSEEK_FLAG_BYTE) >= 0 &&
+        ReadLastPackets(ctx, origin, tl))
+        return;
+    if (tl->stated > 0) {
+        const int64_t target = origin + int64_t((tl->stated - kTailSeconds) * AV_TIME_BASE);
+        if (avformat_seek_file(ctx, -1, INT64_MIN, target, target, 0) >= 0)
+            ReadLastPackets(ctx, origin, tl);
+    }
 }
 
 // The clock at a byte position: the median of the first stamps read there,
@@ -491,6 +501,11 @@ SourceTimeline ReadTimeline(const std::string& path, AVFormatContext* ctx, int64
             ReadTail(ctx, fileBytes, &tl);
     } else {
         ReadTail(ctx, fileBytes, &tl);
+        // A file whose end cannot be reached by a seek (an FLV without an
+        // index) is read whole while that costs little.
+        if (tl.how == SourceTimeline::How::None && fileBytes >= 0 && fileBytes <= scanBytes &&
+            av_seek_frame(ctx, -1, 0, AVSEEK_FLAG_BYTE) >= 0)
+            ReadWhole(path, ctx, fileBytes, &tl);
     }
     // Points matter only to seek across jumps and stretches; elsewhere a
     // time is a place.
