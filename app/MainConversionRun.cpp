@@ -297,7 +297,8 @@ void CMovaltoDlg::OnStartStop()
     Log(0, L"Start Convert Process\n");
     m_encoderInputs.reset(new EncoderPathAliases(g_AppSettings.strTempFolder));
     EnableControls(false);
-    m_encoderPool.StartEncoderProxies(g_AppSettings.nMultiTask);
+    // The encoders start off this thread: the run's worker waits for them.
+    m_encoderPool.StartEncoderProxiesAsync(g_AppSettings.nMultiTask);
     Log(0, L"Current Version: %s\n", g_AppSettings.szTitle);
 
     SetStartButtonLook(true);
@@ -531,7 +532,7 @@ LRESULT CMovaltoDlg::OnTaskNotStarted(WPARAM wParam, LPARAM lParam)
     }
     int encoderId = static_cast<int>(lParam);
     if (encoderId >= 0)
-        m_encoderPool.ReplaceEncoderProxy(encoderId);
+        m_encoderPool.ReplaceEncoderProxyAsync(encoderId);
     return 0;
 }
 
@@ -685,7 +686,7 @@ LRESULT CMovaltoDlg::OnEncoderProgress(WPARAM wParam, LPARAM)
                 (const wchar_t*)item->strSourceFile, (const wchar_t*)why);
         }
         deleteOverlay();
-        m_encoderPool.ReplaceEncoderProxy(notice->nEncoderId);
+        m_encoderPool.ReplaceEncoderProxyAsync(notice->nEncoderId);
         break;
     }
     case PROXY_STATE_PART_COMPLETE: ended(kMainCompleted); break;
@@ -694,7 +695,7 @@ LRESULT CMovaltoDlg::OnEncoderProgress(WPARAM wParam, LPARAM)
         EndCombinedRows(kMainFailed);
         deleteOverlay();
         deleteOutput();
-        m_encoderPool.ReplaceEncoderProxy(notice->nEncoderId);
+        m_encoderPool.ReplaceEncoderProxyAsync(notice->nEncoderId);
         break;
     default: break;
     }

@@ -1,5 +1,7 @@
 #include "core/EncoderProxyPool.h"
 
+#include <process.h>
+
 #include <cstdint>
 #include <cstring>
 #include <cwchar>
@@ -20,8 +22,11 @@ SRWLOCK g_startLock = SRWLOCK_INIT;
 
 const wchar_t kWatchClass[] = L"MovaltoEncoderPoolWatch";
 const UINT_PTR kWatchTimer = 1;
+// Posted by a background start that could not create a process.
+const UINT kWatchSetupError = WM_APP + 1;
 
 EncoderProxyPool::HandOutHook g_handOutHook = nullptr;
+EncoderProxyPool::StartHook g_startHook = nullptr;
 unsigned PathAliasWaysFromEnvironment()
 {
     wchar_t value[16] = {};
@@ -136,6 +141,24 @@ EncoderProxyPool::EncoderProxyPool(CWnd* owner) : m_pOwner(owner)
 
 EncoderProxyPool::~EncoderProxyPool()
 {
+    // A background start uses the pool until it ends: it is let end (its
+    // waits are bounded) and joins nothing.
+    Lock();
+    m_bClosing = true;
+    ++m_nGeneration;
+    std::vector<HANDLE> topUps;
+    topUps.swap(m_endedTopUps);
+    if (m_hTopUpThread != NULL)
+        topUps.push_back(m_hTopUpThread);
+    m_hTopUpThread = NULL;
+    const DWORD topUpMs = EncoderProxyClient::GetLimits().initMs +
+                          static_cast<DWORD>(m_nWantedCount + 1) * EncoderProxyClient::GetLimits().sendMs + 1000;
+    Unlock();
+    for (HANDLE topUp : topUps) {
+        if (WaitForSingleObject(topUp, topUpMs) != WAIT_OBJECT_0)
+            Log(1, L"Encoder pool: a background start did not end within %lu ms\n", topUpMs);
+        CloseHandle(topUp);
+    }
     if (m_hWatchWnd != NULL) {
         SetWindowLongPtrW(m_hWatchWnd, GWLP_USERDATA, 0);
         KillTimer(m_hWatchWnd, kWatchTimer);
@@ -227,10 +250,12 @@ void EncoderProxyPool::WaitForStarts()
     Unlock();
 }
 
-bool EncoderProxyPool::StartSideBySide(int count)
+bool EncoderProxyPool::StartSideBySide(int count, bool background, unsigned generation)
 {
     if (count <= 0)
         return true;
+    if (g_startHook != nullptr)
+        g_startHook(this);
     const EncoderProxyLimits& limits = EncoderProxyClient::GetLimits();
     const CString commandLine = EncoderProxyCommandLine();
 
@@ -325,23 +350,38 @@ bool EncoderProxyPool::StartSideBySide(int count)
         }
         client->SetState(PROXY_STATE_IDLE);
         Lock();
-        m_clients.push_back(batch[i].release());
+        const bool joins = !background || generation == m_nGeneration;
+        if (joins)
+            m_clients.push_back(batch[i].release());
         Unlock();
+        if (!joins) {
+            Log(0, L"Encoder proxy id:%d was started for clients removed since; ended\n", client->GetEncoderId());
+            return false;
+        }
     }
 
     if (createFailed && shown == good)
         Log(1, L"Cannot start %s, error %lu\n", static_cast<LPCWSTR>(commandLine), createError);
+    // Shown without the skin bracket, and after the start lock is free: the
+    // box's own loop may start processes. A background start has the
+    // owner's thread show it, as a start made there would.
     if (createFailed && shown == good && !m_bOwnerReportsSetupError) {
-        // Shown by the calling thread, without the skin bracket, and after
-        // the start lock is free: the box's own loop may start processes.
-        CString text;
-        text.Format(L"%s,\n%s",
-                    static_cast<LPCWSTR>(GetLanguageString(kStrEncoderSetupError, L"Encoder Proxy setup error!")),
-                    static_cast<LPCWSTR>(GetLanguageString(kStrReinstallOrContactSupport,
-                                                           L"Please reinstalled this software, or contact Support.")));
-        PlainMessageBox(text);
+        if (!background)
+            ShowSetupError();
+        else if (m_hWatchWnd == NULL || !PostMessageW(m_hWatchWnd, kWatchSetupError, 0, 0))
+            Log(1, L"Encoder pool: the setup error could not be told\n");
     }
     return allShown;
+}
+
+void EncoderProxyPool::ShowSetupError()
+{
+    CString text;
+    text.Format(L"%s,\n%s",
+                static_cast<LPCWSTR>(GetLanguageString(kStrEncoderSetupError, L"Encoder Proxy setup error!")),
+                static_cast<LPCWSTR>(GetLanguageString(kStrReinstallOrContactSupport,
+                                                       L"Please reinstalled this software, or contact Support.")));
+    PlainMessageBox(text);
 }
 
 bool EncoderProxyPool::StartEncoderProxies(int n)
@@ -380,6 +420,8 @@ void EncoderProxyPool::StopAllEncoderProxies()
 void EncoderProxyPool::RemoveAllClients(bool keepNames)
 {
     Lock();
+    // A background start asked for before now joins nothing.
+    ++m_nGeneration;
     while (!m_clients.empty()) {
         EncoderProxyClient* client = m_clients.front();
         m_clients.erase(m_clients.begin());
@@ -450,6 +492,97 @@ bool EncoderProxyPool::ReplaceEncoderProxy(int encoderId)
     StartScope starting(this);
     RemoveEncoderProxyById(encoderId);
     return StartSideBySide(GetWantedCount() - GetCount());
+}
+
+void EncoderProxyPool::StartEncoderProxiesAsync(int n)
+{
+    Lock();
+    m_nWantedCount = n;
+    m_bPauseHeld = false;
+    Unlock();
+    StopAllEncoderProxies();
+    TopUpInBackground();
+}
+
+void EncoderProxyPool::ReplaceEncoderProxyAsync(int encoderId)
+{
+    RemoveEncoderProxyById(encoderId);
+    TopUpInBackground();
+}
+
+void EncoderProxyPool::TopUpInBackground()
+{
+    Lock();
+    if (m_bClosing) {
+        Unlock();
+        return;
+    }
+    m_nTopUpGeneration = m_nGeneration;
+    if (m_bTopUpRunning) {
+        m_bTopUpAgain = true;
+        Unlock();
+        return;
+    }
+    // Counted as a start from now: the pool is never seen empty with
+    // nothing coming while the thread gets going.
+    m_bTopUpRunning = true;
+    ++m_nStarting;
+    // The threads of earlier rounds have let go of the pool; one still on
+    // its way out is not waited for here but by the destructor.
+    if (m_hTopUpThread != NULL)
+        m_endedTopUps.push_back(m_hTopUpThread);
+    m_hTopUpThread = NULL;
+    for (size_t i = 0; i < m_endedTopUps.size();) {
+        if (WaitForSingleObject(m_endedTopUps[i], 0) == WAIT_OBJECT_0) {
+            CloseHandle(m_endedTopUps[i]);
+            m_endedTopUps.erase(m_endedTopUps.begin() + i);
+        } else {
+            ++i;
+        }
+    }
+    Unlock();
+    const HANDLE thread = reinterpret_cast<HANDLE>(
+        _beginthreadex(nullptr, 0, &EncoderProxyPool::TopUpThread, this, CREATE_SUSPENDED, nullptr));
+    if (thread == NULL) {
+        Log(1, L"Encoder pool: no thread for a background start; started here\n");
+        TopUp();
+        return;
+    }
+    Lock();
+    m_hTopUpThread = thread;
+    Unlock();
+    ResumeThread(thread);
+}
+
+unsigned __stdcall EncoderProxyPool::TopUpThread(void* pool)
+{
+    static_cast<EncoderProxyPool*>(pool)->TopUp();
+    return 0;
+}
+
+void EncoderProxyPool::TopUp()
+{
+    for (;;) {
+        Lock();
+        const unsigned generation = m_nTopUpGeneration;
+        const int missing =
+            m_bClosing || generation != m_nGeneration ? 0 : m_nWantedCount - static_cast<int>(m_clients.size());
+        m_bTopUpAgain = false;
+        Unlock();
+        if (missing > 0)
+            StartSideBySide(missing, true, generation);
+        Lock();
+        if (m_bTopUpAgain && !m_bClosing) {
+            Unlock();
+            continue;
+        }
+        m_bTopUpRunning = false;
+        --m_nStarting;
+        // Woken under the lock: once it is let go the pool may be destroyed.
+        WakeAllConditionVariable(&m_startsDone);
+        Unlock();
+        return;
+    }
 }
 
 // ---------------------------------------------------------------- finding
@@ -587,6 +720,11 @@ EncoderProxyClient* EncoderProxyPool::FindClient(int encoderId)
 void EncoderProxyPool::SetHandOutHook(HandOutHook hook)
 {
     g_handOutHook = hook;
+}
+
+void EncoderProxyPool::SetStartHook(StartHook hook)
+{
+    g_startHook = hook;
 }
 
 bool EncoderProxyPool::GetIdleProxy(EncoderProxyClient** client)
@@ -901,7 +1039,7 @@ bool EncoderProxyPool::DispatchProxyReply(const ProxyCommand& record, HWND sende
     // A failure reported with no task has no row for the owner to act on:
     // the pool replaces that process itself.
     if (record.nEventType == PROXY_REPLY_EXCEPTION && stateBefore == PROXY_STATE_IDLE)
-        ReplaceEncoderProxy(record.nEncoderId);
+        ReplaceEncoderProxyAsync(record.nEncoderId);
     return true;
 }
 
@@ -941,6 +1079,12 @@ void EncoderProxyPool::CreateWatchWindow()
 
 LRESULT CALLBACK EncoderProxyPool::WatchWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
 {
+    if (message == kWatchSetupError) {
+        EncoderProxyPool* pool = reinterpret_cast<EncoderProxyPool*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+        if (pool != nullptr && !pool->m_bOwnerReportsSetupError)
+            pool->ShowSetupError();
+        return 0;
+    }
     if (message == WM_TIMER && wParam == kWatchTimer) {
         EncoderProxyPool* pool = reinterpret_cast<EncoderProxyPool*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
         if (pool != nullptr)
@@ -1006,7 +1150,7 @@ void EncoderProxyPool::CheckProcesses()
             HandleProcessEnd(client);
         }
         if (replace)
-            ReplaceEncoderProxy(id);
+            ReplaceEncoderProxyAsync(id);
     }
 }
 

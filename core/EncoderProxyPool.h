@@ -53,6 +53,9 @@ public:
     // failure (the clients started so far stay). The n processes start side
     // by side; their clients get their ids and places in start order.
     bool StartEncoderProxies(int n);
+    // The same without waiting for a process, as ReplaceEncoderProxyAsync
+    // does: for the owner's thread at the start of a run.
+    void StartEncoderProxiesAsync(int n);
     // Wanted count = 1; removes every client, then starts one.
     bool RestartEncoderProxy();
     void StopAllEncoderProxies();
@@ -64,6 +67,13 @@ public:
     // Removes the client with that id (if any), then starts clients until the
     // pool holds the wanted count; false at the first failed start.
     bool ReplaceEncoderProxy(int encoderId);
+    // The same without waiting for a process: the client goes at once, and
+    // the starts run on a thread of the pool's own. The owner's thread, which
+    // hands the pool its replies and must keep answering its window, calls
+    // this. The pool counts as starting until they are done; starts asked for
+    // before every client is removed (a run that ended) add nothing after it.
+    // A failed start shows the setup-error box on the owner's thread.
+    void ReplaceEncoderProxyAsync(int encoderId);
 
     // -- finding ----------------------------------------------------------------
     bool HasIdleProxy();
@@ -107,6 +117,9 @@ public:
     // Test seam: runs in HandOutTask just before the task goes to the process.
     using HandOutHook = void (*)(EncoderProxyPool* pool, EncoderProxyClient* client);
     static void SetHandOutHook(HandOutHook hook);
+    // Test seam: runs on the starting thread before processes are created.
+    using StartHook = void (*)(EncoderProxyPool* pool);
+    static void SetStartHook(StartHook hook);
 
     // -- commands ---------------------------------------------------------------
     // Pause is a toggle: when some task converts, every converting task is
@@ -193,8 +206,12 @@ private:
     void Release(EncoderProxyClient* client, bool taskSent);
 
     // Starts count processes together and appends the clients in id order
-    // up to the first that fails; false when one failed.
-    bool StartSideBySide(int count);
+    // up to the first that fails; false when one failed. A background start
+    // appends them only while no removal of every client came since
+    // `generation`, and has a failed start told on the owner's thread.
+    bool StartSideBySide(int count, bool background = false, unsigned generation = 0);
+    // The box that says the encoder cannot be started.
+    void ShowSetupError();
     // The media path as the commands' path fields hold it: the path itself
     // when it fits, else another name of the file, a copy only `mayCopy`;
     // empty (logged) when there is none.
@@ -217,6 +234,22 @@ private:
     EncoderProxyClient* PinWhere(bool (*match)(const EncoderProxyClient*, int), int value, bool take = false);
     // Removes the first client that matches.
     void RemoveWhere(bool (*match)(const EncoderProxyClient*, int), int value);
+
+    // The starts of ReplaceEncoderProxyAsync: one thread at a time, which a
+    // request made while it runs sends round once more; each round starts
+    // clients up to the wanted count. Under the lock.
+    bool m_bTopUpRunning = false;
+    bool m_bTopUpAgain = false;
+    bool m_bClosing = false;
+    HANDLE m_hTopUpThread = NULL;       // the last one, running or ended
+    std::vector<HANDLE> m_endedTopUps;  // earlier ones not yet seen to end
+    // Counts the removals of every client; the latest request's count.
+    unsigned m_nGeneration = 0;
+    unsigned m_nTopUpGeneration = 0;
+    // Asks the thread for a round, starting it when none runs.
+    void TopUpInBackground();
+    static unsigned __stdcall TopUpThread(void* pool);
+    void TopUp();
 
     void CreateWatchWindow();
     static LRESULT CALLBACK WatchWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);

@@ -3,6 +3,7 @@
 #include "framework/wnd.h"
 
 #include "framework/ctrl.h"
+#include "framework/monitor.h"
 
 // ---------------------------------------------------------------------------
 // CWnd: family
@@ -301,6 +302,32 @@ BOOL CWnd::SetWindowPos(const CWnd* insertAfter, int x, int y, int cx, int cy, U
     return m_hWnd != nullptr && ::SetWindowPos(m_hWnd, FwHwndOf(insertAfter), x, y, cx, cy, flags);
 }
 
+namespace {
+FwMonitorInfoFn g_monitorInfo = &::GetMonitorInfoW;
+
+// The work area of the monitor of `window`. When the lookup fails, or gives
+// an empty area, the desktop window's rectangle stands in: clamping into an
+// empty area would put the window at the screen's corner.
+RECT WorkAreaOf(HWND window)
+{
+    MONITORINFO info{};
+    info.cbSize = sizeof(info);
+    const HMONITOR monitor = ::MonitorFromWindow(window, MONITOR_DEFAULTTONEAREST);
+    if (monitor != nullptr && g_monitorInfo(monitor, &info) && !::IsRectEmpty(&info.rcWork))
+        return info.rcWork;
+    RECT desktop{};
+    ::GetWindowRect(::GetDesktopWindow(), &desktop);
+    return desktop;
+}
+}  // namespace
+
+FwMonitorInfoFn FwSetMonitorInfoFunction(FwMonitorInfoFn lookup)
+{
+    const FwMonitorInfoFn previous = g_monitorInfo;
+    g_monitorInfo = lookup != nullptr ? lookup : &::GetMonitorInfoW;
+    return previous;
+}
+
 void CWnd::CenterWindow(CWnd* alternateOwner)
 {
     if (m_hWnd == nullptr)
@@ -309,14 +336,10 @@ void CWnd::CenterWindow(CWnd* alternateOwner)
     HWND over = FwHwndOf(alternateOwner);
     if (over == nullptr)
         over = (GetStyle() & WS_CHILD) != 0 ? ::GetParent(m_hWnd) : ::GetWindow(m_hWnd, GW_OWNER);
-    if ((GetStyle() & WS_CHILD) != 0) {
+    if ((GetStyle() & WS_CHILD) != 0)
         ::GetClientRect(::GetParent(m_hWnd), &area);
-    } else {
-        MONITORINFO info{};
-        info.cbSize = sizeof(info);
-        ::GetMonitorInfoW(::MonitorFromWindow(over != nullptr ? over : m_hWnd, MONITOR_DEFAULTTONEAREST), &info);
-        area = info.rcWork;
-    }
+    else
+        area = WorkAreaOf(over != nullptr ? over : m_hWnd);
     RECT centre = area;
     if (over != nullptr && (GetStyle() & WS_CHILD) == 0 && ::IsWindowVisible(over) && !::IsIconic(over))
         ::GetWindowRect(over, &centre);

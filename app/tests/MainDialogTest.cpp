@@ -603,19 +603,43 @@ protected:
     void TearDown() override
     {
         EncoderProxyPool::SetHandOutHook(nullptr);
+        EncoderProxyPool::SetStartHook(nullptr);
         EncoderProxyPool::SetProgramFolder(nullptr);
         CMovaltoDlg::RunTiming() = savedTiming;
         MainDialog::TearDown();
     }
 
-    // Clicks Start and waits up to `limitMs` for the run to be over and its
-    // result told: whether it was.
-    bool RunToItsEnd(DWORD limitMs)
+    // Clicks Start and waits for the run to be over and its result told, for
+    // as long as its items' statuses move: whether it was, before they stood
+    // still for `quietMs`. A loaded machine converts slowly, a stuck run not
+    // at all.
+    bool RunToItsEnd(DWORD quietMs)
     {
         boxes.shown.clear();
         apptest::ClickButton(window, 1031);
-        return testsupport::PumpUntil([&] { return !g_AppSettings.bConverting && !boxes.shown.empty(); }, limitMs);
+        std::wstring seen;
+        DWORD movedAt = GetTickCount();
+        bool ended = false;
+        testsupport::PumpUntil(
+            [&] {
+                ended = !g_AppSettings.bConverting && !boxes.shown.empty();
+                std::wstring now;
+                for (int i = 0; i < dialog->GetItemCount(); ++i) {
+                    now += static_cast<const wchar_t*>(dialog->GetItem(i)->strStatus);
+                    now += L"|" + std::to_wstring(dialog->GetItem(i)->nPercent) + L"\n";
+                }
+                if (now != seen) {
+                    seen = now;
+                    movedAt = GetTickCount();
+                }
+                return ended || GetTickCount() - movedAt >= quietMs;
+            },
+            kRunCeilingMs);
+        return ended;
     }
+
+    // However it moves, no run of these tests is waited for longer.
+    static const DWORD kRunCeilingMs = 1800000;
 
     // Two real clips to convert one after the other on one encoder.
     void AddTwoRealItems()
@@ -722,6 +746,31 @@ TEST_F(MainDialogWithEncoder, TheNextItemWaitsForAReplacementEncoderThatIsStillS
     EXPECT_EQ(boxes.shown.back(), L"Mission accomplished!") << log.Dump();
     EXPECT_EQ(StatusOf(*dialog, 0), L"Completed");
     EXPECT_EQ(StatusOf(*dialog, 1), L"Completed");
+}
+
+DWORD g_windowThread = 0;
+LONG g_startsOnWindowThread = 0;
+LONG g_startsElsewhere = 0;
+
+// The run's encoders, the first ones and the one that replaces a finished
+// task's, are started off the window's thread: the window goes on answering
+// however long a loaded machine takes to start a process. The second item of
+// a one-encoder run is converted by the replacement.
+TEST_F(MainDialogWithEncoder, TheRunsEncodersStartOffTheWindowsThread)
+{
+    g_windowThread = GetWindowThreadProcessId(window, nullptr);
+    g_startsOnWindowThread = 0;
+    g_startsElsewhere = 0;
+    EncoderProxyPool::SetStartHook([](EncoderProxyPool*) {
+        InterlockedIncrement(GetCurrentThreadId() == g_windowThread ? &g_startsOnWindowThread : &g_startsElsewhere);
+    });
+    AddTwoRealItems();
+    ASSERT_TRUE(RunToItsEnd(120000)) << "the run did not end";
+    EXPECT_EQ(boxes.shown.back(), L"Mission accomplished!") << log.Dump();
+    EXPECT_EQ(StatusOf(*dialog, 0), L"Completed");
+    EXPECT_EQ(StatusOf(*dialog, 1), L"Completed");
+    EXPECT_EQ(g_startsOnWindowThread, 0) << "the window's thread started encoders";
+    EXPECT_GE(g_startsElsewhere, 2) << "the first encoder and its replacement";
 }
 
 // Pause pressed while the worker hands out a task that the encoder then

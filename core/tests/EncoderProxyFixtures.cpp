@@ -58,10 +58,11 @@ LRESULT ProxyOwnerWnd::OnEncoderProgress(WPARAM wParam, LPARAM)
 {
     const ProxyProgressNotice& notice = *reinterpret_cast<const ProxyProgressNotice*>(wParam);
     progress.push_back(notice);
-    // As the main window: a finished or failed task costs its process.
+    // As the main window: a finished or failed task costs its process, which
+    // is replaced off this thread.
     if (replaceFinishedTasks && pool != nullptr &&
         (notice.nState == PROXY_STATE_FINISHED || notice.nState == PROXY_STATE_FAILED))
-        pool->ReplaceEncoderProxy(notice.nEncoderId);
+        pool->ReplaceEncoderProxyAsync(notice.nEncoderId);
     return 0;
 }
 

@@ -209,6 +209,7 @@ TEST_F(RealPool, StartsGreetsProbesAndConvertsWithProgressThenDone)
     EXPECT_TRUE(FileExists(output));
 
     // The finished task cost its process; the pool is topped up to three.
+    ASSERT_TRUE(PumpUntil([&] { return !pool->IsStartingProxy(); }, kStartMs));
     EXPECT_EQ(3, pool->GetCount());
     EXPECT_EQ(std::vector<int>({0, 2, 3}), Ids());
     EXPECT_EQ(PROXY_STATE_IDLE, pool->FindClient(3)->GetState());
@@ -575,7 +576,8 @@ TEST_F(RealPool, AProcessKilledMidTaskFailsThatTaskOnlyAndIsReplaced)
     EXPECT_EQ(0, failure.nRow);
     EXPECT_EQ(PROXY_STATE_FAILED, failure.nState);
     EXPECT_TRUE(log.Contains(L"ended by itself, exit code:9, encoderstate:1"));
-    // Replaced at once: the pool is back to two, with a new idle process.
+    // Replaced: the pool is back to two, with a new idle process.
+    ASSERT_TRUE(PumpUntil([&] { return !pool->IsStartingProxy(); }, kStartMs));
     EXPECT_EQ(2, pool->GetCount());
     EXPECT_EQ(nullptr, pool->FindClient(killed));
     EncoderProxyClient* fresh = nullptr;
@@ -686,6 +688,66 @@ TEST_F(RealPool, AnIdleProcessThatEndsIsReplaced)
         std::unique_ptr<ProxyMediaInfoBody> info(new ProxyMediaInfoBody());
         EXPECT_TRUE(pool->ProbeMediaFile(EncoderClip(L"h264_aac.mp4").c_str(), L"", info.get()));
     }
+}
+
+namespace {
+
+HANDLE g_startGate = NULL;
+std::atomic<DWORD> g_startThread{0};
+
+// Holds a start until the test lets it go, and tells which thread made it.
+void HeldStart(EncoderProxyPool*)
+{
+    g_startThread = GetCurrentThreadId();
+    WaitForSingleObject(g_startGate, 60000);
+}
+
+}  // namespace
+
+// The owner's thread asks for a replacement and goes on: the start is made
+// on another thread, and the pool counts as starting meanwhile, so a run
+// waits for it. A start asked for before every client was removed (the run
+// ended meanwhile) adds nothing to the pool emptied since, and its process is
+// ended; one asked for afterwards joins.
+TEST_F(RealPool, AReplacementStartsOffTheOwnersThreadAndJoinsNoPoolEmptiedSince)
+{
+    owner.replaceFinishedTasks = false;
+    ASSERT_TRUE(pool->StartEncoderProxies(2));
+    g_startGate = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    ASSERT_NE(g_startGate, nullptr);
+    g_startThread = 0;
+    EncoderProxyPool::SetStartHook(&HeldStart);
+    LogCapture log;
+
+    pool->ReplaceEncoderProxyAsync(1);
+    EXPECT_TRUE(pool->IsStartingProxy()) << "the call waited for the start";
+    EXPECT_TRUE(pool->HasOrIsStartingProxy());
+    EXPECT_EQ(std::vector<int>({0}), Ids());
+    // The run ends while the start is under way.
+    ASSERT_TRUE(PumpUntil([] { return g_startThread != 0; }, kStartMs)) << "the start never began";
+    pool->StopAllEncoderProxies();
+    EXPECT_TRUE(pool->HasOrIsStartingProxy()) << "an emptied pool with a start under way looks as if none comes";
+    SetEvent(g_startGate);
+    ASSERT_TRUE(PumpUntil([&] { return !pool->IsStartingProxy(); }, kStartMs));
+    EncoderProxyPool::SetStartHook(nullptr);
+    CloseHandle(g_startGate);
+    g_startGate = NULL;
+    EXPECT_NE(g_startThread.load(), 0u);
+    EXPECT_NE(g_startThread.load(), GetCurrentThreadId());
+    EXPECT_EQ(0, pool->GetCount());
+    EXPECT_TRUE(log.Contains(L"Encoder proxy id:2 was started for clients removed since; ended")) << log.Dump();
+
+    // Two at once: one round brings the pool back to the wanted count.
+    ASSERT_TRUE(pool->StartEncoderProxies(2));
+    const std::vector<int> before = Ids();
+    ASSERT_EQ(2u, before.size());
+    pool->ReplaceEncoderProxyAsync(before[0]);
+    pool->ReplaceEncoderProxyAsync(before[1]);
+    ASSERT_TRUE(PumpUntil([&] { return !pool->IsStartingProxy(); }, kStartMs));
+    EXPECT_EQ(2, pool->GetCount());
+    EXPECT_EQ(nullptr, pool->FindClient(before[0]));
+    EXPECT_EQ(nullptr, pool->FindClient(before[1]));
+    EXPECT_TRUE(pool->HasIdleProxy());
 }
 
 TEST_F(RealPool, ATakenClientIsLeftToItsTakerEvenWhenItsProcessEnds)
@@ -801,6 +863,7 @@ TEST_F(RealPool, AnExceptionReportedWithNoTaskCostsTheProcess)
     reply->nEncoderId = 1;
     EXPECT_EQ(TRUE,
               SendCopyData(owner.m_hWnd, reply.get(), sizeof(ProxyCommand), pool->FindClient(1)->GetProxyWindow()));
+    ASSERT_TRUE(PumpUntil([&] { return !pool->IsStartingProxy(); }, kStartMs));
     EXPECT_EQ(std::vector<int>({0, 2}), Ids());
     EXPECT_EQ(PROXY_STATE_IDLE, pool->FindClient(2)->GetState());
     EXPECT_TRUE(pool->HasIdleProxy());
@@ -832,6 +895,7 @@ TEST_F(RealPool, AReplyCountsOnlyFromItsOwnEncodersWindow)
         return n;
     }()) << log.Dump();
     SendCopyData(owner.m_hWnd, reply.get(), sizeof(ProxyCommand), pool->FindClient(1)->GetProxyWindow());
+    ASSERT_TRUE(PumpUntil([&] { return !pool->IsStartingProxy(); }, kStartMs));
     EXPECT_EQ(std::vector<int>({0, 2}), Ids());
 }
 

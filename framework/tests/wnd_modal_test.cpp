@@ -3,6 +3,8 @@
 #include "framework/tests/wnd_probe.h"
 #include "framework/tests/wnd_resource.h"
 
+#include "framework/monitor.h"
+
 #include <process.h>
 
 #include <functional>
@@ -492,19 +494,33 @@ TEST(ModalLoopTest, ADialogWithoutAPlaceOpensCentredOnItsOwnerOrTheScreen)
     monitor.cbSize = sizeof monitor;
     ::GetMonitorInfoW(::MonitorFromWindow(owner.m_hWnd, MONITOR_DEFAULTTONEAREST), &monitor);
 
+    RECT desktop{};
+    ::GetWindowRect(::GetDesktopWindow(), &desktop);
+
     struct Case {
         const char* name;
         CWnd* parent;
         bool placesItself;
-        RECT around;  // whose centre the dialog's should be
+        RECT around;          // whose centre the dialog's should be
+        bool monitorUnknown;  // the monitor lookup fails, as Wine's does for a moment under load
     };
     const RECT placedAt = {17, 23, 0, 0};
     const Case cases[] = {
-        {"owned", &owner, false, ownerRect},
-        {"no owner", CWnd::FromHandle(::GetDesktopWindow()), false, monitor.rcWork},
-        {"placed by OnInitDialog", &owner, true, placedAt},
+        {"owned", &owner, false, ownerRect, false},
+        {"no owner", CWnd::FromHandle(::GetDesktopWindow()), false, monitor.rcWork, false},
+        {"placed by OnInitDialog", &owner, true, placedAt, false},
+        {"owned, monitor unknown", &owner, false, ownerRect, true},
+        {"no owner, monitor unknown", CWnd::FromHandle(::GetDesktopWindow()), false, desktop, true},
+    };
+    struct FailingLookup {
+        static BOOL WINAPI Fail(HMONITOR, LPMONITORINFO)
+        {
+            ::SetLastError(ERROR_INVALID_MONITOR_HANDLE);
+            return FALSE;
+        }
     };
     for (const Case& c : cases) {
+        const FwMonitorInfoFn before = FwSetMonitorInfoFunction(c.monitorUnknown ? &FailingLookup::Fail : nullptr);
         ProbeDialog dlg(c.parent);
         RECT shown{};
         dlg.onInit = [&](ProbeDialog& d) {
@@ -516,7 +532,9 @@ TEST(ModalLoopTest, ADialogWithoutAPlaceOpensCentredOnItsOwnerOrTheScreen)
             ::GetWindowRect(d.m_hWnd, &shown);
             d.EndDialog(IDOK);
         };
-        ASSERT_EQ(IDOK, dlg.DoModal()) << c.name;
+        const INT_PTR result = dlg.DoModal();
+        FwSetMonitorInfoFunction(before);
+        ASSERT_EQ(IDOK, result) << c.name;
         if (c.placesItself) {
             EXPECT_EQ(placedAt.left, shown.left) << c.name;
             EXPECT_EQ(placedAt.top, shown.top) << c.name;

@@ -73,23 +73,15 @@ POINT OffCentre(HWND window)
     return POINT{self.left - left, self.top - top};
 }
 
-// A dialog just shown on a heavily loaded machine was once found at its
-// first place instead of the centre given before it showed: the window is
-// looked at again for a while before it counts as off centre, and both
-// places are told. A window the program leaves uncentred stays so.
+// A dialog is placed before it shows: where it is first seen is where it
+// opened, so it is looked at once.
 void CheckCentred(HWND window, const std::string& name, std::vector<std::string>& offCentre)
 {
-    const POINT first = OffCentre(window);
-    POINT off = first;
-    auto centred = [&] {
-        off = OffCentre(window);
-        return std::abs(off.x) <= 2 && std::abs(off.y) <= 2;
-    };
-    if (!WaitFor(centred, 3000, 50))
+    const POINT off = OffCentre(window);
+    if (std::abs(off.x) > 2 || std::abs(off.y) > 2)
         offCentre.push_back(name + " is " + std::to_string(off.x) + "," + std::to_string(off.y) +
                             " off the centre of " +
-                            (GetWindow(window, GW_OWNER) != nullptr ? "its owner" : "the screen") + " (first " +
-                            std::to_string(first.x) + "," + std::to_string(first.y) + ")");
+                            (GetWindow(window, GW_OWNER) != nullptr ? "its owner" : "the screen"));
 }
 
 // The title and the texts of the window's visible controls: labels, buttons,

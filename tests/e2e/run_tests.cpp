@@ -26,7 +26,7 @@ TEST_F(Run, PauseHoldsTheTasksAndASecondPauseResumesThemToTheEnd)
     // Pause and STOP are hidden buttons of the main window: their clicks are
     // sent to them.
     Click(main, 1168);
-    ASSERT_TRUE(WaitFor([&] { return StatusOf(main, 0) == L"Paused" && StatusOf(main, 1) == L"Paused"; }, 15000, 100))
+    ASSERT_TRUE(WaitForRun([&] { return StatusOf(main, 0) == L"Paused" && StatusOf(main, 1) == L"Paused"; }))
         << "not paused: " << Narrow(StatusOf(main, 0)) << " / " << Narrow(StatusOf(main, 1));
     SaveScreenshot(main, ShotFolder() + L"run_paused.png");
     // Held: over several refreshes of the list nothing moves, nothing ends
@@ -66,7 +66,7 @@ TEST_F(Run, StopWhilePausedEndsTheRunAsStopped)
     Click(main, 1031);
     ASSERT_TRUE(WaitForRun([&] { return IsConverting(main, 0); })) << "the task never converted";
     Click(main, 1168);
-    ASSERT_TRUE(WaitFor([&] { return StatusOf(main, 0) == L"Paused"; }, 15000, 100))
+    ASSERT_TRUE(WaitForRun([&] { return StatusOf(main, 0) == L"Paused"; }))
         << "not paused: " << Narrow(StatusOf(main, 0));
     // Start acts as Stop during a run, also on a paused task.
     Click(main, 1031);
@@ -169,7 +169,7 @@ TEST_F(Run, AnEncoderThatDiesFailsItsOwnItemAndTheOthersFinish)
     ASSERT_LT(PercentOf(main, 1), 90);
     ASSERT_TRUE(EndProcessById(encoders[0]));
 
-    ASSERT_TRUE(WaitFor([&] { return StatusOf(main, 0) == L"Failed" || StatusOf(main, 1) == L"Failed"; }, 20000, 100))
+    ASSERT_TRUE(WaitForRun([&] { return StatusOf(main, 0) == L"Failed" || StatusOf(main, 1) == L"Failed"; }))
         << "no item failed: " << Narrow(StatusOf(main, 0)) << " / " << Narrow(StatusOf(main, 1));
     const int failedRow = StatusOf(main, 0) == L"Failed" ? 0 : 1;
 
@@ -324,11 +324,11 @@ TEST_F(Run, ASourceCutWhileItConvertsFailsItsItem)
     ASSERT_TRUE(CopyFileW((ClipsFolder() + kBusyA.name).c_str(), source.c_str(), FALSE));
     ASSERT_NO_FATAL_FAILURE(DropAndWait({source}));
     Click(main, 1031);
-    ASSERT_TRUE(WaitFor([&] { return IsConverting(main, 0) && PercentOf(main, 0) > 0; }, kRunLimitMs, 100))
+    ASSERT_TRUE(WaitForRun([&] { return IsConverting(main, 0) && PercentOf(main, 0) > 0; }))
         << "the task never converted: " << Narrow(StatusOf(main, 0));
     ASSERT_LT(PercentOf(main, 0), 50);
     Click(main, 1168);
-    ASSERT_TRUE(WaitFor([&] { return StatusOf(main, 0) == L"Paused"; }, 15000, 100))
+    ASSERT_TRUE(WaitForRun([&] { return StatusOf(main, 0) == L"Paused"; }))
         << "not paused: " << Narrow(StatusOf(main, 0));
     const long long size = FileSize(source);
     ASSERT_GT(size, 0);

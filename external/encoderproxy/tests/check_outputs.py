@@ -45,8 +45,12 @@ The Windows test program lists each output in expected-outputs.txt as
 
 usage: check_outputs.py OUTDIR
 """
+import concurrent.futures
+import contextlib
+import io
 import json
 import math
+import multiprocessing
 import os
 import struct
 import subprocess
@@ -397,13 +401,32 @@ def check(line):
                 fail(name, f"{white} white pixels in the lower half, expected subtitle text")
 
 
+def check_in_worker(line):
+    """One output's check in a worker process: how many files it checked,
+    its failures and what it printed."""
+    global checked
+    checked = 0
+    failures.clear()
+    printed = io.StringIO()
+    with contextlib.redirect_stdout(printed):
+        check(line)
+    return checked, list(failures), printed.getvalue()
+
+
 expected = os.path.join(folder, "expected-outputs.txt")
 if not os.path.exists(expected):
     print(f"{expected} is missing: the conversions did not run")
     sys.exit(1)
-for line in open(expected):
-    if line.strip():
-        check(line.strip())
+# The outputs are independent, and each check waits mostly on the ffmpeg and
+# ffprobe runs it starts: they are checked side by side, one worker a core,
+# and told in the list's order.
+lines = [line.strip() for line in open(expected) if line.strip()]
+workers = max(1, min(len(lines), len(os.sched_getaffinity(0))))
+with concurrent.futures.ProcessPoolExecutor(workers, mp_context=multiprocessing.get_context("fork")) as pool:
+    for done, failed, printed in pool.map(check_in_worker, lines):
+        checked += done
+        failures.extend(failed)
+        sys.stdout.write(printed)
 for f in failures:
     print("FAIL", f)
 print(f"{checked - len(set(f.split(':')[0] for f in failures))} passed, {len(set(f.split(':')[0] for f in failures))} failed")

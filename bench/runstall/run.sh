@@ -1,0 +1,70 @@
+#!/bin/sh
+# The main window during a conversion run: N clips (default 100) converted
+# TASKS at a time (default 4) while another process asks the window every
+# 100 ms whether it answers; the figure is the longest wait for one answer.
+# With BENCH_BASE_DIST=FOLDER (the dist folder of another build, e.g. the
+# tree before a change) the run of this tree and the run of that one go in
+# turn (bench/pair), and the last line is the median ratio of their longest
+# stalls. BENCH_RUNS sets the number of pairs (default 5; without a base, the
+# number of runs of this tree).
+#   bench/runstall/run.sh [N [TASKS]]      (after scripts/build)
+# Goal: no stall over half a second.
+. "$(dirname -- "$0")/../common.sh"
+n=${1:-100}
+tasks=${2:-4}
+driver="$MOVALTO_BUILD/mingw/bench/runstall/runstall_driver.exe"
+[ -f "$driver" ] || { echo "run.sh: build the mingw tree first ($driver is missing)" >&2; exit 2; }
+work="$MOVALTO_BUILD/bench-runstall"
+files="$work/files"
+mkdir -p "$files"
+
+# One short clip (640x360 H.264 and AAC, 2 s) under N names.
+clip="$work/clip.mp4"
+if [ ! -f "$clip" ]; then
+    ffmpeg -nostdin -v error -y -f lavfi -i "testsrc2=size=640x360:rate=25:duration=2" \
+        -f lavfi -i "sine=frequency=440:sample_rate=48000:duration=2" -c:v libx264 -preset veryfast \
+        -pix_fmt yuv420p -c:a aac -b:a 128k -shortest "$clip"
+fi
+i=0
+while [ $i -lt "$n" ]; do
+    name=$(printf 'f%04d.mp4' $i)
+    [ -f "$files/$name" ] || ln "$clip" "$files/$name"
+    i=$((i + 1))
+done
+
+# A program folder of a dist: its own output folder and task count.
+program_folder() {
+    rm -rf "$2"
+    mkdir -p "$2/out"
+    cp -R "$1/." "$2/"
+    printf '[General Setting]\r\nOutput Folder=%s\\\r\n[Output Setting]\r\nMultiTask=%s\r\n' \
+        "$(bench_winpath "$2/out")" "$tasks" > "$2/Settings.ini"
+}
+program="$work/program"
+program_folder "$MOVALTO_BUILD/dist" "$program"
+base="$work/base"
+rm -rf "$base"
+[ -n "${BENCH_BASE_DIST:-}" ] && program_folder "$BENCH_BASE_DIST" "$base"
+
+unset DISPLAY
+bench_wine
+f=$(bench_winpath "$files")
+# Each run starts from an empty output folder and log.
+clean="rm -rf '$program/Log' '$program'/out/* '$base/Log' '$base'/out/*"
+
+bench_machine
+if [ -n "${BENCH_BASE_DIST:-}" ]; then
+    bench_pair "longest stall of the main window, $n items $tasks at a time" --wine --figure longest_stall \
+        --figure run --goal 1.0 --prepare "$clean" \
+        "this build" "wine '$driver' '$(bench_winpath "$program")' '$f' $n" \
+        "base build" "wine '$driver' '$(bench_winpath "$base")' '$f' $n"
+    bench_summary
+else
+    runs=${BENCH_RUNS:-5}
+    r=0
+    while [ $r -lt "$runs" ]; do
+        sh -c "$clean"
+        wine "$driver" "$(bench_winpath "$program")" "$f" "$n"
+        r=$((r + 1))
+    done
+fi
