@@ -144,7 +144,7 @@ if [ -n "$real" ]; then
     r=$(bench_winpath "$realdir")
     headers="'$BENCH_ROOT/bench/timed' add sh -c 'for f in \"\$0\"/*; do
 ffprobe -v error -show_format -show_streams \"\$f\" >/dev/null || exit 1; done' '$realdir'"
-    echo "bench: $(ls "$realdir" | wc -l) clips, $(du -sm "$realdir" | cut -f1) MB, from a cold page cache"
+    echo "bench: $(ls "$realdir" | wc -l) clips, $(du -sm "$realdir" | cut -f1) MiB, from a cold page cache"
     bench_pair "real-size clips added, cold" --wine --figure add --goal 1.2 --prepare "$clean; '$evict' '$realdir'" \
         "Movalto drop" "wine '$driver' add '$p' '$r' all" "ffprobe headers" "$headers"
     bench_pair "real-size clips probed by the encoder process, cold" --wine --figure add --goal 1.2 \

@@ -188,6 +188,11 @@ if [ "$clips" -eq 1 ]; then
             --figure cpu --figure cpu_run --goal 1.0 --prepare "rm -f '$work'/out/*" \
             "EncoderProxy" "wine '$driver' $threads $encoder_args" "HandBrakeCLI" "'$timed' convert sh -c \"$handbrake\""
         handbrake_rate=$(handbrake_job "$clip" "$work/out/handbrake0.mp4" 1500)
+        if [ "$handbrake_vb" != 1500 ] && [ -n "${HANDBRAKE_VB_GIVEN:-}" ]; then
+            # The search printed it otherwise (it starts there).
+            sh -c "$handbrake_rate"
+            echo "SSIM against the source: HandBrakeCLI $(ssim "$work/out/handbrake0.mp4" "$clip") (-b 1500)"
+        fi
         bench_pair "1 x $seconds s clip, HandBrakeCLI at equal rate (-b 1500)" --wine --figure convert \
             --figure cpu --figure cpu_run --goal 1.0 --prepare "rm -f '$work'/out/*" \
             "EncoderProxy" "wine '$driver' $threads $encoder_args" \
