@@ -51,8 +51,8 @@ export MOVALTO_DIST_DIR
 
 # The same work both ways: decode on the encoder's threads (the encoder
 # process's picture decoder runs on the task's thread count; ffmpeg's -threads
-# before -i sets its decoders', a thread per processor when left out; the
-# AAC decoder has no threads either way), scale to 854x480 (bicubic), the pictures
+# before -i sets its decoders', a thread per processor when left out; the AAC
+# decoder has no threads either way), scale to 854x480 (bicubic), the pictures
 # taken from the HD matrix (BT.709) to the SD one (SMPTE 170M) as players read
 # a picture of that size, and tagged so; 25 fps, H.264 (libx264 veryfast,
 # 1,500 kbit/s), AAC 128 kbit/s 44.1 kHz stereo, MP4.
