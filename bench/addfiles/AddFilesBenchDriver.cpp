@@ -1,17 +1,19 @@
 // Adding files: the program against the encoder process's own probe.
-//   addfiles_bench_driver add PROGRAM_FOLDER FILES_FOLDER N
+//   addfiles_bench_driver add PROGRAM_FOLDER FILES_FOLDER N|all
 //       starts the program of the folder, drops the first N files of the
-//       folder (f0000.mp4, f0001.mp4, ...) on its main window and times the
-//       drop to the N-th row of the list, then closes the program
-//   addfiles_bench_driver probe PROGRAM_FOLDER FILES_FOLDER N
+//       folder (f0000.mp4, f0001.mp4, ...), or with "all" every file of the
+//       folder in the order of their names, on its main window and times the
+//       drop to the last row of the list, then closes the program
+//   addfiles_bench_driver probe PROGRAM_FOLDER FILES_FOLDER N|all
 //       starts EncoderProxy.exe of the folder as the program does (hello
-//       included) and has it probe the same N files one after another, as
-//       the program's add-files thread does
+//       included) and has it probe the same files one after another, as the
+//       program's add-files thread does
 // Both print "figure add SECONDS" and "figure per_file SECONDS"; "add" also
 // prints the time of the first and of the last 10 % of the rows
 // ("first_tenth", "last_tenth"): flat adding gives them alike.
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -44,6 +46,25 @@ std::vector<std::wstring> Files(std::wstring folder, int n)
         swprintf(name, 32, L"f%04d.mp4", i);
         paths.push_back(folder + name);
     }
+    return paths;
+}
+
+// Every file of the folder (no subfolders), in the order of their names.
+std::vector<std::wstring> AllFiles(std::wstring folder)
+{
+    if (!folder.empty() && folder.back() != L'\\')
+        folder += L'\\';
+    std::vector<std::wstring> paths;
+    WIN32_FIND_DATAW found;
+    HANDLE find = FindFirstFileW((folder + L"*").c_str(), &found);
+    if (find == INVALID_HANDLE_VALUE)
+        return paths;
+    do {
+        if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+            paths.push_back(folder + found.cFileName);
+    } while (FindNextFileW(find, &found));
+    FindClose(find);
+    std::sort(paths.begin(), paths.end());
     return paths;
 }
 
@@ -143,11 +164,16 @@ int Probe(const std::wstring& folder, const std::vector<std::wstring>& files)
 
 int wmain(int argc, wchar_t** argv)
 {
-    if (argc != 5 || _wtoi(argv[4]) <= 0) {
-        std::fprintf(stderr, "usage: addfiles_bench_driver add|probe PROGRAM_FOLDER FILES_FOLDER N\n");
+    const bool all = argc == 5 && lstrcmpW(argv[4], L"all") == 0;
+    if (argc != 5 || (!all && _wtoi(argv[4]) <= 0)) {
+        std::fprintf(stderr, "usage: addfiles_bench_driver add|probe PROGRAM_FOLDER FILES_FOLDER N|all\n");
         return 2;
     }
-    const std::vector<std::wstring> files = Files(argv[3], _wtoi(argv[4]));
+    const std::vector<std::wstring> files = all ? AllFiles(argv[3]) : Files(argv[3], _wtoi(argv[4]));
+    if (files.empty()) {
+        std::fprintf(stderr, "addfiles_bench_driver: no files in the folder\n");
+        return 2;
+    }
     std::wstring folder = argv[2];
     if (folder.back() != L'\\')
         folder += L'\\';

@@ -10,8 +10,23 @@
 # BENCH_BASE_DIST=FOLDER (the dist folder of another build, e.g. the tree
 # before a change) adds the drop of this tree against the drop of that one,
 # paired, for each N.
+#   bench/addfiles/run.sh real
+# Clips of real sizes instead: 16 files of 21-78 MB (phone-like H.264/AAC
+# MP4, MPEG-2 transport stream recordings, Matroska), about 780 MB in all,
+# made once by ffmpeg under the build folder (bench-addfiles/real), each
+# dropped from the page cache (bench/evict) before every run of either side.
+# The drop of all of them on the main window, and the encoder process's own
+# probe of them, each against ffprobe reading their headers
+# (-show_format -show_streams, one file after another). What a file costs
+# the program beyond its headers is what reading the sources at Add costs.
+# Goal: at most 1.2 x ffprobe. BENCH_BASE_DIST works here too.
 . "$(dirname -- "$0")/../common.sh"
 sizes=${*:-100 1000}
+real=""
+if [ "$sizes" = real ]; then
+    real=1
+    sizes=""
+fi
 driver="$MOVALTO_BUILD/mingw/bench/addfiles/addfiles_bench_driver.exe"
 [ -f "$driver" ] || { echo "run.sh: build the mingw tree first ($driver is missing)" >&2; exit 2; }
 work="$MOVALTO_BUILD/bench-addfiles"
@@ -43,6 +58,76 @@ while [ $i -lt 1000 ]; do
     i=$((i + 1))
 done
 
+# Clips of real sizes, made once: each cut (stream copy) from a master of
+# 40 s, so that the sizes differ while each master is encoded once. Noise
+# over the test pattern keeps the encoders at their rates, as a camera's
+# picture does. Phone-like: 1080p30 H.264 High at 16 Mbit/s, AAC 48 kHz,
+# the index at the file's end (as phones write it), one turned a quarter.
+# A broadcast recording: 1080i25 MPEG-2 at 15 Mbit/s in a transport stream
+# with MPEG audio and a second track in AC-3. A download: 1080p24 H.264 with
+# AC-3 5.1 and a subtitle track in Matroska.
+realdir="$work/real"
+make_real_clips() {
+    masters="$work/real-masters"
+    mkdir -p "$realdir" "$masters"
+    noise="noise=alls=12:allf=t+u"
+    made=""
+    # NAME MASTER SECONDS [EXTRA...]
+    while read -r name master length extra; do
+        [ -f "$realdir/$name" ] && continue
+        m="$masters/$master"
+        if [ ! -f "$m" ]; then
+            case "$master" in
+                phone.mp4)
+                    ffmpeg -nostdin -v error -y -f lavfi -i "testsrc2=size=1920x1080:rate=30:duration=40,$noise" \
+                        -f lavfi -i "sine=frequency=440:sample_rate=48000:duration=40" \
+                        -c:v libx264 -preset veryfast -profile:v high -b:v 16M -maxrate 20M -bufsize 20M -g 30 \
+                        -pix_fmt yuv420p -c:a aac -b:a 192k -ac 2 -shortest "$m.part.mp4" ;;
+                recording.ts)
+                    ffmpeg -nostdin -v error -y -f lavfi -i "testsrc2=size=1920x1080:rate=25:duration=40,$noise" \
+                        -f lavfi -i "sine=frequency=330:sample_rate=48000:duration=40" \
+                        -map 0:v -map 1:a -map 1:a -c:v mpeg2video -b:v 15M -maxrate 15M -bufsize 9781248 -g 12 \
+                        -bf 2 -flags +ilme+ildct -top 1 -pix_fmt yuv420p -c:a:0 mp2 -b:a:0 256k -ac:a:0 2 \
+                        -c:a:1 ac3 -b:a:1 448k -ac:a:1 2 -shortest -f mpegts "$m.part.ts" ;;
+                download.mkv)
+                    printf '1\n00:00:01,000 --> 00:00:04,000\nA line.\n\n2\n00:00:20,000 --> 00:00:23,000\nAnother.\n' \
+                        > "$masters/download.srt"
+                    ffmpeg -nostdin -v error -y -f lavfi -i "testsrc2=size=1920x1080:rate=24:duration=40,$noise" \
+                        -f lavfi -i "sine=frequency=550:sample_rate=48000:duration=40" -i "$masters/download.srt" \
+                        -map 0:v -map 1:a -map 2:s -c:v libx264 -preset veryfast -b:v 14M -maxrate 18M -bufsize 18M \
+                        -pix_fmt yuv420p -c:a ac3 -b:a 448k -ac 6 -c:s srt "$m.part.mkv" ;;
+            esac
+            mv "$m.part.${master##*.}" "$m"
+        fi
+        # shellcheck disable=SC2086
+        ffmpeg -nostdin -v error -y -i "$m" -map 0 -c copy -t "$length" $extra "$realdir/$name.part.${name##*.}"
+        mv "$realdir/$name.part.${name##*.}" "$realdir/$name"
+        made="$made $realdir/$name"
+    done <<CLIPS
+c01-phone.mp4 phone.mp4 10
+c02-phone.mp4 phone.mp4 13
+c03-recording.ts recording.ts 12
+c04-phone.mp4 phone.mp4 16 -metadata:s:v:0 rotate=90
+c05-download.mkv download.mkv 14
+c06-phone.mp4 phone.mp4 19
+c07-phone.mp4 phone.mp4 22
+c08-recording.ts recording.ts 24
+c09-phone.mp4 phone.mp4 25
+c10-download.mkv download.mkv 27
+c11-phone.mp4 phone.mp4 28
+c12-phone.mp4 phone.mp4 32
+c13-recording.ts recording.ts 38
+c14-phone.mp4 phone.mp4 35
+c15-download.mkv download.mkv 36
+c16-phone.mp4 phone.mp4 38
+CLIPS
+    # Written out once, so that every run finds only clean pages to drop.
+    # shellcheck disable=SC2086
+    [ -z "$made" ] || sync $made
+    rm -rf "$masters"
+}
+[ -n "$real" ] && make_real_clips
+
 unset DISPLAY
 bench_wine
 # The probe side starts EncoderProxy.exe of the program folder.
@@ -54,6 +139,25 @@ clean="rm -rf '$program/Log' '$program'/out/* '$base/Log' '$base'/out/*"
 b=$(bench_winpath "$base")
 
 bench_machine
+if [ -n "$real" ]; then
+    evict="$BENCH_ROOT/bench/evict"
+    r=$(bench_winpath "$realdir")
+    headers="'$BENCH_ROOT/bench/timed' add sh -c 'for f in \"\$0\"/*; do
+ffprobe -v error -show_format -show_streams \"\$f\" >/dev/null || exit 1; done' '$realdir'"
+    echo "bench: $(ls "$realdir" | wc -l) clips, $(du -sm "$realdir" | cut -f1) MiB, from a cold page cache"
+    bench_pair "real-size clips added, cold" --wine --figure add --goal 1.2 --prepare "$clean; '$evict' '$realdir'" \
+        "Movalto drop" "wine '$driver' add '$p' '$r' all" "ffprobe headers" "$headers"
+    bench_pair "real-size clips probed by the encoder process, cold" --wine --figure add --goal 1.2 \
+        --prepare "$clean; '$evict' '$realdir'" \
+        "EncoderProxy probe" "wine '$driver' probe '$p' '$r' all" "ffprobe headers" "$headers"
+    if [ -n "${BENCH_BASE_DIST:-}" ]; then
+        bench_pair "real-size clips added, cold, this tree against $BENCH_BASE_DIST" --wine --figure add --goal 1.0 \
+            --prepare "$clean; '$evict' '$realdir'" \
+            "this tree" "wine '$driver' add '$p' '$r' all" "base" "wine '$driver' add '$b' '$r' all"
+    fi
+    bench_summary
+    exit 0
+fi
 for n in $sizes; do
     bench_pair "$n files added" --wine --figure add --goal 1.2 --prepare "$clean" \
         "Movalto drop" "wine '$driver' add '$p' '$f' $n" "EncoderProxy probe" "wine '$driver' probe '$p' '$f' $n"

@@ -13,10 +13,12 @@
 # make (goal at most 1.1 x).
 # With one clip the outputs' SSIM against the source is printed (ffmpeg's ssim
 # filter, each output scaled back to the source's size), and the clip is also
-# converted by HandBrakeCLI at equal SSIM (within 0.001 of ours; goal at most
-# 1.0 x); without HandBrakeCLI that comparison is skipped with a line saying so.
-# HandBrakeCLI is Debian's package handbrake-cli (apt-get install handbrake-cli);
-# only this benchmark uses it, no test does.
+# converted by HandBrakeCLI at equal SSIM (within 0.001 of ours) and at our
+# rate, 1,500 kbit/s (goal at most 1.0 x each); without HandBrakeCLI those
+# comparisons are skipped with a line saying so. HandBrakeCLI is Debian's
+# package handbrake-cli (apt-get install handbrake-cli); only this benchmark
+# uses it, no test does.
+# The wall time and the CPU time are each the median of the pairs' ratios.
 . "$(dirname -- "$0")/../common.sh"
 clips=${1:-4}
 seconds=${2:-60}
@@ -47,7 +49,10 @@ bench_wine_session "$driver" --hold
 : "${MOVALTO_DIST_DIR:=$MOVALTO_BUILD/dist}"
 export MOVALTO_DIST_DIR
 
-# The same work both ways: decode, scale to 854x480 (bicubic), the pictures
+# The same work both ways: decode on the encoder's threads (the encoder
+# process's picture decoder runs on the task's thread count; ffmpeg's -threads
+# before -i sets its decoders', a thread per processor when left out; the AAC
+# decoder has no threads either way), scale to 854x480 (bicubic), the pictures
 # taken from the HD matrix (BT.709) to the SD one (SMPTE 170M) as players read
 # a picture of that size, and tagged so; 25 fps, H.264 (libx264 veryfast,
 # 1,500 kbit/s), AAC 128 kbit/s 44.1 kHz stereo, MP4.
@@ -59,7 +64,7 @@ i=0
 while [ $i -lt "$clips" ]; do
     clip="$work/clips/clip$i-$seconds.mp4"
     encoder_args="$encoder_args '$(bench_winpath "$clip")' '$(bench_winpath "$work/out/proxy$i.mp4")'"
-    ffmpeg_jobs="$ffmpeg_jobs ffmpeg -nostdin -v error -y -threads 0 -i '$clip' \
+    ffmpeg_jobs="$ffmpeg_jobs ffmpeg -nostdin -v error -y -threads $threads -i '$clip' \
 -vf scale=w=854:h=480:flags=bicubic,format=yuv420p,$sd_matrix,setsar=1,fps=25 -c:v libx264 -preset veryfast \
 -b:v 1500k -threads $threads $colours -c:a aac -b:a 128k -ar 44100 -ac 2 '$work/out/ffmpeg$i.mp4' &"
     i=$((i + 1))
@@ -70,12 +75,14 @@ goal=1.0
 
 # HandBrakeCLI with the same x264 preset, scaler size, frame rate and sound,
 # no crop, no filters but the same change of matrix (its own colour filter);
-# its average bit rate (kbit/s) is the one setting, searched for from 1,500
-# so that its SSIM comes within 0.001 of ours (HANDBRAKE_VB sets it instead).
+# its average bit rate (kbit/s) is the one setting: ours (1,500), and one
+# searched for from there so that its SSIM comes within 0.001 of ours
+# (HANDBRAKE_VB sets that one instead). It has no setting for its decoder's
+# threads: it decodes on as many as it chooses.
 handbrake_vb=${HANDBRAKE_VB:-1500}
 HANDBRAKE_VB_GIVEN=${HANDBRAKE_VB:-}
 handbrake_job() {
-    echo "HandBrakeCLI -i '$1' -o '$2' -f av_mp4 -e x264 --encoder-preset veryfast -b $handbrake_vb \
+    echo "HandBrakeCLI -i '$1' -o '$2' -f av_mp4 -e x264 --encoder-preset veryfast -b ${3:-$handbrake_vb} \
 -x threads=$threads -w 854 -l 480 --non-anamorphic --crop 0:0:0:0 -r 25 --cfr --no-comb-detect --no-deinterlace \
 --no-decomb --no-detelecine --no-hqdn3d --no-nlmeans --no-chroma-smooth --no-unsharp --no-lapsharp --no-deblock \
 --colorspace matrix=smpte170m -E av_aac -B 128 -R 44.1 -6 stereo >/dev/null 2>&1"
@@ -177,14 +184,25 @@ if [ "$clips" -eq 1 ]; then
         --prepare "rm -f '$work'/out/*" \
         "EncoderProxy" "wine '$driver' $threads $encoder_args" "ffmpeg" "'$timed' convert sh -c \"$ffmpeg_jobs wait\""
     if [ -n "$handbrake" ]; then
-        bench_pair "1 x $seconds s clip at equal SSIM" --wine --figure convert --figure cpu --figure cpu_run --goal 1.0 \
-            --prepare "rm -f '$work'/out/*" "EncoderProxy" "wine '$driver' $threads $encoder_args" \
-            "HandBrakeCLI" "'$timed' convert sh -c \"$handbrake\""
+        bench_pair "1 x $seconds s clip, HandBrakeCLI at equal SSIM (-b $handbrake_vb)" --wine --figure convert \
+            --figure cpu --figure cpu_run --goal 1.0 --prepare "rm -f '$work'/out/*" \
+            "EncoderProxy" "wine '$driver' $threads $encoder_args" "HandBrakeCLI" "'$timed' convert sh -c \"$handbrake\""
+        handbrake_rate=$(handbrake_job "$clip" "$work/out/handbrake0.mp4" 1500)
+        if [ "$handbrake_vb" != 1500 ] && [ -n "${HANDBRAKE_VB_GIVEN:-}" ]; then
+            # The search printed it otherwise (it starts there).
+            sh -c "$handbrake_rate"
+            echo "SSIM against the source: HandBrakeCLI $(ssim "$work/out/handbrake0.mp4" "$clip") (-b 1500)"
+        fi
+        bench_pair "1 x $seconds s clip, HandBrakeCLI at equal rate (-b 1500)" --wine --figure convert \
+            --figure cpu --figure cpu_run --goal 1.0 --prepare "rm -f '$work'/out/*" \
+            "EncoderProxy" "wine '$driver' $threads $encoder_args" \
+            "HandBrakeCLI" "'$timed' convert sh -c \"$handbrake_rate\""
     fi
 else
     # Timed as one clip is (from the pool's start; the wall times beside).
     timed="$BENCH_ROOT/bench/timed"
-    bench_pair "$clips x $seconds s clips" --wine --figure convert --goal "$goal" --prepare "rm -f '$work'/out/*" \
+    bench_pair "$clips x $seconds s clips" --wine --figure convert --figure cpu --figure cpu_run --goal "$goal" \
+        --prepare "rm -f '$work'/out/*" \
         "EncoderProxy x$clips" "wine '$driver' $threads $encoder_args" \
         "ffmpeg x$clips" "'$timed' convert sh -c \"$ffmpeg_jobs wait\""
 fi

@@ -39,7 +39,7 @@ peer="wine '$driver' Notepad -- notepad.exe"
 # notepad.exe of the prefix and of Wine's own library folder.
 notepad_files=$(ls "$WINEPREFIX/drive_c/windows/system32/notepad.exe" \
     /usr/lib/x86_64-linux-gnu/wine/x86_64-windows/notepad.exe 2>/dev/null | tr '\n' ' ')
-evict="$BENCH_ROOT/bench/startup/evict"
+evict="$BENCH_ROOT/bench/evict"
 
 bench_machine
 for mode in $modes; do
