@@ -1,0 +1,488 @@
+// The source case table: every source that make_case_table.py lists is probed
+// and converted by the encoder as the program asks for them (a probe when it is
+// added, then a conversion to each profile of its row), and a conversion of
+// each whole source is stopped after its first progress. What each reply said
+// (listed length, end, reason, the encoder's peak working set, the time a
+// Stop took) goes to results.jsonl; check_case_table.py reads it with the
+// outputs and prints the table. This program asserts only that every job was
+// run: the rows are judged there, and timings are recorded, never asserted.
+//
+// Each job gets an encoder process of its own, so that the peak working set
+// read when it ends is that job's; several run at once, as the program runs
+// up to four encoders. The sources that matter for a large file's reading are
+// run again with the size that is read whole lowered to one byte.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <psapi.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <mutex>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "external/encoderproxy/tests/EncoderTests.h"
+#include "external/encoderproxy/tests/ProxyHarness.h"
+
+using namespace encodertest;
+
+namespace {
+
+const int kWorkers = 4;
+const int kFirstEncoderId = 100;
+// Hang guards. A conversion may go quiet for this long (no reply of any
+// kind) before it counts as hung; a probe has no progress to show, so its
+// guard is the probe's usual limit.
+const DWORD kQuietLimitMs = 90000;
+const DWORD kStopLimitMs = 30000;
+// A conversion whose pictures run this far past what the source holds is
+// stopped and recorded as running past: a damaged 4 s file must not turn
+// into hours of output.
+const double kRunPastFactor = 3.0;
+const double kRunPastSeconds = 30.0;
+const size_t kLogChars = 1500;
+
+struct Case {
+    std::string name;
+    double seconds = 0;
+    std::string kinds, group;
+    std::vector<std::string> outputs;  // never empty
+    bool lowered = false;
+};
+
+std::vector<std::string> Split(const std::string& text, char separator)
+{
+    std::vector<std::string> parts;
+    std::string part;
+    std::istringstream in(text);
+    while (std::getline(in, part, separator))
+        parts.push_back(part);
+    return parts;
+}
+
+std::vector<Case> ReadCases()
+{
+    std::vector<Case> cases;
+    std::ifstream in(Narrow(ClipFolder() + L"cases.txt"));
+    std::string line;
+    while (std::getline(in, line)) {
+        const std::vector<std::string> f = Split(line, '|');
+        if (f.size() < 6)
+            continue;
+        Case c;
+        c.name = f[0];
+        c.seconds = std::atof(f[1].c_str());
+        c.kinds = f[2];
+        c.group = f[3];
+        c.outputs = Split(f[4], ',');
+        c.lowered = f[5] == "1";
+        if (!c.outputs.empty())
+            cases.push_back(c);
+    }
+    return cases;
+}
+
+std::wstring Wide(const std::string& text)
+{
+    std::wstring out(text.begin(), text.end());
+    std::replace(out.begin(), out.end(), L'/', L'\\');
+    return out;
+}
+
+// The output's file name: the source's name and the profile, with the scan.
+std::string OutputName(const Case& c, const std::string& profile, bool lowered)
+{
+    std::string stem = c.name;
+    std::replace(stem.begin(), stem.end(), '/', '_');
+    std::replace(stem.begin(), stem.end(), '.', '_');
+    const char* ext = profile == "dvd" ? ".vob" : profile == "mp3" ? ".mp3" : profile == "wmv" ? ".wmv" : ".mp4";
+    return stem + "-" + profile + (lowered ? "-lowered" : "") + ext;
+}
+
+// A profile as the program sends it: the MP4 row small and quick, the small
+// MP4 of a damaged file smaller still, the DVD, MP3, WMV and console rows as
+// their shipped profiles give them.
+Convert ProfileCommand(const std::string& profile, const std::wstring& source, const std::wstring& output)
+{
+    Convert c;
+    c.sources = {source};
+    c.output = output;
+    c.frameRate = L"29.97";
+    if (profile == "dvd") {
+        c.format = L"DVD";
+        c.videoCodec = L"MPEG-2";
+        c.audioCodec = L"AC-3";
+        c.width = 720;
+        c.height = 480;
+        c.sampleRate = L"48000";
+        c.aspect = L"4:3";
+    } else if (profile == "mp3") {
+        c.format = L"MP3";
+        c.videoCodec = L"None";
+        c.audioCodec = L"MP3";
+        c.width = c.height = 0;
+    } else if (profile == "wmv") {
+        c.format = L"WMV";
+        c.videoCodec = L"WMV2";
+        c.audioCodec = L"WMA";
+    } else if (profile == "psp") {
+        c.format = L"PSP";
+        c.videoCodec = L"H.264";
+        c.audioCodec = L"AAC";
+        c.sampleRate = L"48000";
+    } else {
+        c.format = L"MP4";
+        c.videoCodec = L"H.264";
+        c.audioCodec = L"AAC";
+        if (profile == "mp4s") {
+            c.width = 160;
+            c.height = 120;
+            c.frameRate = L"25";
+        }
+    }
+    return c;
+}
+
+double OutputRate(const Convert& c)
+{
+    return std::atof(Narrow(c.frameRate).c_str());
+}
+
+// One line of results.jsonl, built field by field.
+class Record {
+public:
+    Record& Text(const char* key, const std::string& value)
+    {
+        Key(key);
+        m_text += '"';
+        for (unsigned char ch : value) {
+            if (ch == '"' || ch == '\\') {
+                m_text += '\\';
+                m_text += char(ch);
+            } else if (ch < 0x20) {
+                char escaped[8];
+                std::snprintf(escaped, sizeof escaped, "\\u%04x", ch);
+                m_text += escaped;
+            } else {
+                m_text += char(ch);
+            }
+        }
+        m_text += '"';
+        return *this;
+    }
+    Record& Number(const char* key, double value)
+    {
+        Key(key);
+        char number[32];
+        std::snprintf(number, sizeof number, "%.3f", value);
+        m_text += number;
+        return *this;
+    }
+    std::string Line() const { return "{" + m_text + "}"; }
+
+private:
+    void Key(const char* key)
+    {
+        if (!m_text.empty())
+            m_text += ",";
+        m_text += "\"";
+        m_text += key;
+        m_text += "\":";
+    }
+    std::string m_text;
+};
+
+// The encoder's last log lines: the reason of a refusal or a failure.
+std::string LogTail(const ProxyHarness& proxy)
+{
+    const std::string log = proxy.LogText();
+    return log.size() > kLogChars ? "..." + log.substr(log.size() - kLogChars) : log;
+}
+
+// Sends a command until the encoder takes it: on a loaded machine a send can
+// outwait its limit before the encoder's window thread takes it. A command
+// that came through all the same is harmless twice: a second probe is
+// answered again, a second convert command is refused while the first runs.
+bool SendSure(ProxyHarness& proxy, ProxyCommand& command)
+{
+    for (int attempt = 0; attempt < 3; ++attempt)
+        if (proxy.Send(command))
+            return true;
+    return false;
+}
+
+double PeakMegabytes(const ProxyHarness& proxy)
+{
+    PROCESS_MEMORY_COUNTERS counters = {};
+    counters.cb = sizeof counters;
+    if (!GetProcessMemoryInfo(proxy.Process(), &counters, sizeof counters))
+        return -1;
+    return double(counters.PeakWorkingSetSize) / (1024.0 * 1024.0);
+}
+
+const char* EndName(int code)
+{
+    return code == PROXY_REPLY_COMPLETE ? "complete" : code == PROXY_REPLY_EXCEPTION ? "exception" : "other";
+}
+
+struct Job {
+    enum Kind { Probe, Convert, Stop } kind;
+    const Case* source;
+    std::string profile;  // of a probe: the conversion that follows it when it lists the file
+    bool lowered;
+    double weight;  // what it costs, roughly: the longest go first
+};
+
+class Table {
+public:
+    explicit Table(const std::string& resultsPath) : m_results(resultsPath, std::ios::trunc) {}
+
+    bool Open() const { return m_results.good(); }
+    int Written() const { return m_written; }
+
+    // Runs the jobs on kWorkers threads, each with its own encoder per job.
+    void Run(std::vector<Job> jobs)
+    {
+        std::stable_sort(jobs.begin(), jobs.end(), [](const Job& a, const Job& b) { return a.weight > b.weight; });
+        std::atomic<size_t> next(0);
+        std::vector<std::thread> workers;
+        for (int w = 0; w < kWorkers; ++w) {
+            workers.emplace_back([&, w]() {
+                for (size_t i = next++; i < jobs.size(); i = next++)
+                    Write(RunJob(jobs[i], kFirstEncoderId + w));
+            });
+        }
+        for (std::thread& t : workers)
+            t.join();
+    }
+
+private:
+    void Write(const std::vector<Record>& records)
+    {
+        std::lock_guard<std::mutex> hold(m_lock);
+        for (const Record& record : records)
+            m_results << record.Line() << "\n";
+        m_results.flush();
+        ++m_written;
+    }
+
+    static Record Start(const Job& job)
+    {
+        Record r;
+        r.Text("job", job.kind == Job::Probe ? "probe" : job.kind == Job::Stop ? "stop" : "convert");
+        r.Text("case", job.source->name);
+        r.Text("scan", job.lowered ? "lowered" : "default");
+        if (job.kind != Job::Probe)
+            r.Text("profile", job.profile);
+        return r;
+    }
+
+    // A damaged file's probe is followed, when the probe takes it, by its
+    // conversion in the same encoder, as the program converts only what it
+    // listed; each record has the peak working set read when its step ends.
+    static std::vector<Record> RunJob(const Job& job, int encoderId)
+    {
+        const auto begin = std::chrono::steady_clock::now();
+        std::vector<Record> records(1, Start(job));
+        ProxyHarness proxy;
+        std::string why;
+        if (!proxy.Start(encoderId, &why, 0, false)) {
+            records[0].Text("end", "no encoder").Text("log", why);
+            return records;
+        }
+        bool greeted = false;
+        for (int attempt = 0; attempt < 3 && !greeted; ++attempt)
+            greeted = proxy.SayHello(encoderId) != 0;
+        if (!greeted) {
+            records[0].Text("end", "no encoder").Text("log", "the encoder did not take the hello");
+            return records;
+        }
+        const std::wstring source = ClipFolder() + Wide(job.source->name);
+        if (job.kind == Job::Probe) {
+            const bool taken = ProbeJob(proxy, source, &records[0]);
+            if (taken && !job.profile.empty()) {
+                records[0].Number("peak_mb", PeakMegabytes(proxy)).Text("log", LogTail(proxy));
+                Job convert = job;
+                convert.kind = Job::Convert;
+                records.push_back(Start(convert));
+                ConvertJob(proxy, convert, source, &records[1]);
+            }
+        } else if (job.kind == Job::Stop) {
+            StopJob(proxy, job, source, &records[0]);
+        } else {
+            ConvertJob(proxy, job, source, &records[0]);
+        }
+        records.back().Number("peak_mb", PeakMegabytes(proxy)).Text("log", LogTail(proxy));
+        records.back().Number("job_seconds",
+                              std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count());
+        return records;
+    }
+
+    // Whether the probe listed the file.
+    static bool ProbeJob(ProxyHarness& proxy, const std::wstring& source, Record* r)
+    {
+        std::unique_ptr<ProxyCommand> cmd(new ProxyCommand());
+        cmd->nEventType = PROXY_CMD_CHECK_MEDIA;
+        SetText(cmd->checkMedia.szMediaFile, source);
+        SetText(cmd->checkMedia.szOutputFolder, OutputFolder());
+        if (!SendSure(proxy, *cmd)) {
+            r->Text("end", "not sent");
+            return false;
+        }
+        ProxyCommand reply = {};
+        const ProxyHarness::Wait wait = proxy.WaitFor(
+            [](const ProxyCommand& m) {
+                return m.nEventType == PROXY_REPLY_MEDIA_INFO || m.nEventType == PROXY_REPLY_EXCEPTION;
+            },
+            kProbeLimitMs, &reply);
+        if (wait != ProxyHarness::Wait::Got) {
+            r->Text("end", wait == ProxyHarness::Wait::Timeout ? "hung" : "gone");
+            return false;
+        }
+        if (reply.nEventType == PROXY_REPLY_EXCEPTION) {
+            r->Text("end", "exception");
+            return false;
+        }
+        r->Text("end", "media")
+            .Number("supported", reply.mediaInfo.bSupported)
+            .Number("listed", reply.mediaInfo.dDuration)
+            .Number("listed_ms", reply.mediaInfo.detail.nDurationMs);
+        return reply.mediaInfo.bSupported != 0;
+    }
+
+    // Runs a conversion to its end. Quiet for kQuietLimitMs: hung; its
+    // pictures far past the source's length: stopped, and recorded so.
+    static void ConvertJob(ProxyHarness& proxy, const Job& job, const std::wstring& source, Record* r)
+    {
+        const std::string name = OutputName(*job.source, job.profile, job.lowered);
+        const Convert c = ProfileCommand(job.profile, source, Output(Wide(name)));
+        DeleteFileW(c.output.c_str());
+        r->Text("output", name);
+        std::unique_ptr<ProxyCommand> cmd = c.Build();
+        const auto begin = std::chrono::steady_clock::now();
+        if (!SendSure(proxy, *cmd)) {
+            r->Text("end", "not sent");
+            return;
+        }
+        const double pastFrames = (job.source->seconds * kRunPastFactor + kRunPastSeconds) * OutputRate(c);
+        int frames = 0;
+        bool ranPast = false;
+        for (;;) {
+            ProxyCommand reply = {};
+            const ProxyHarness::Wait wait = proxy.WaitFor(
+                [](const ProxyCommand& m) {
+                    return m.nEventType == PROXY_REPLY_PROGRESS || m.nEventType == PROXY_REPLY_COMPLETE ||
+                           m.nEventType == PROXY_REPLY_EXCEPTION || m.nEventType == PROXY_REPLY_LOG;
+                },
+                kQuietLimitMs, &reply);
+            if (wait != ProxyHarness::Wait::Got) {
+                r->Text("end", wait == ProxyHarness::Wait::Timeout ? "hung" : "gone");
+                break;
+            }
+            if (reply.nEventType == PROXY_REPLY_PROGRESS) {
+                frames = std::max(frames, int(reply.progress.nFrames));
+                if (!ranPast && frames > pastFrames) {
+                    ranPast = true;
+                    std::unique_ptr<ProxyCommand> stop(new ProxyCommand());
+                    stop->nEventType = PROXY_CMD_STOP;
+                    SendSure(proxy, *stop);
+                }
+            } else if (reply.nEventType != PROXY_REPLY_LOG) {
+                r->Text("end", ranPast ? "ran past" : EndName(reply.nEventType));
+                break;
+            }
+        }
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+        r->Number("frames", frames).Number("seconds", seconds);
+    }
+
+    // A conversion of the whole source stopped after its first progress:
+    // the time from the Stop to the task's end reply.
+    static void StopJob(ProxyHarness& proxy, const Job& job, const std::wstring& source, Record* r)
+    {
+        const std::string name = OutputName(*job.source, "stop", false);
+        const Convert c = ProfileCommand(job.profile, source, Output(Wide(name)));
+        std::unique_ptr<ProxyCommand> cmd = c.Build();
+        if (!SendSure(proxy, *cmd)) {
+            r->Text("end", "not sent");
+            return;
+        }
+        ProxyCommand reply = {};
+        ProxyHarness::Wait wait = proxy.WaitFor(
+            [](const ProxyCommand& m) {
+                return m.nEventType == PROXY_REPLY_PROGRESS || m.nEventType == PROXY_REPLY_COMPLETE ||
+                       m.nEventType == PROXY_REPLY_EXCEPTION;
+            },
+            kQuietLimitMs, &reply);
+        if (wait != ProxyHarness::Wait::Got) {
+            r->Text("end", wait == ProxyHarness::Wait::Timeout ? "hung before a progress" : "gone");
+            return;
+        }
+        if (reply.nEventType != PROXY_REPLY_PROGRESS) {
+            r->Text("end", std::string(EndName(reply.nEventType)) + " before a progress");
+            return;
+        }
+        std::unique_ptr<ProxyCommand> stop(new ProxyCommand());
+        stop->nEventType = PROXY_CMD_STOP;
+        const auto sent = std::chrono::steady_clock::now();
+        SendSure(proxy, *stop);
+        wait = proxy.WaitForEnd(kStopLimitMs, &reply);
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - sent).count();
+        if (wait != ProxyHarness::Wait::Got)
+            r->Text("end", wait == ProxyHarness::Wait::Timeout ? "hung" : "gone");
+        else
+            r->Text("end", EndName(reply.nEventType)).Number("stop_seconds", seconds);
+        DeleteFileW(c.output.c_str());
+    }
+
+    std::ofstream m_results;
+    std::mutex m_lock;
+    int m_written = 0;
+};
+
+double ProfileWeight(const std::string& profile)
+{
+    // The DVD's picture is the largest to encode.
+    return profile == "dvd" ? 3.0 : 1.0;
+}
+
+TEST(CaseTable, EverySourceIsProbedConvertedAndStopped)
+{
+    const std::vector<Case> cases = ReadCases();
+    ASSERT_FALSE(cases.empty()) << "cases.txt is missing or empty in " << Narrow(ClipFolder());
+    std::vector<Job> everyScan, lowered;
+    for (const Case& c : cases) {
+        if (c.group == "mutated") {
+            everyScan.push_back({Job::Probe, &c, c.outputs.front(), false, 1.0});
+            continue;
+        }
+        everyScan.push_back({Job::Probe, &c, "", false, 0.5});
+        for (const std::string& profile : c.outputs)
+            everyScan.push_back({Job::Convert, &c, profile, false, 1.0 + c.seconds * ProfileWeight(profile)});
+        everyScan.push_back({Job::Stop, &c, "mp4", false, 1.0});
+        if (c.lowered) {
+            lowered.push_back({Job::Probe, &c, "", true, 0.5});
+            lowered.push_back({Job::Convert, &c, "mp4", true, 1.0 + c.seconds});
+        }
+    }
+    Table table(Narrow(OutputFolder() + L"results.jsonl"));
+    ASSERT_TRUE(table.Open()) << "results.jsonl cannot be written in " << Narrow(OutputFolder());
+    table.Run(everyScan);
+    // The encoders take the size from their environment when they start.
+    ASSERT_TRUE(SetEnvironmentVariableW(L"MOVALTO_SOURCE_SCAN_BYTES", L"1"));
+    table.Run(lowered);
+    SetEnvironmentVariableW(L"MOVALTO_SOURCE_SCAN_BYTES", nullptr);
+    EXPECT_EQ(int(everyScan.size() + lowered.size()), table.Written());
+    std::printf("%d jobs of %d sources recorded in results.jsonl\n", table.Written(), int(cases.size()));
+}
+
+}  // namespace
