@@ -7,10 +7,12 @@
 // outputs and prints the table. This program asserts only that every job was
 // run: the rows are judged there, and timings are recorded, never asserted.
 //
-// Each job gets an encoder process of its own, so that the peak working set
-// read when it ends is that job's; several run at once, as the program runs
-// up to four encoders. The sources that matter for a large file's reading are
-// run again with the size that is read whole lowered to one byte.
+// Several encoders run at once, as the program runs up to four, each taking
+// one job after another. The peak working set read after each job is the
+// encoder's so far: the job that lifts it over the table's bound is the one
+// named, and a fresh encoder takes the next job, as it does after a job that
+// did not end by itself. The sources that matter for a large file's reading
+// are run again with the size that is read whole lowered to one byte.
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -39,11 +41,14 @@ namespace {
 
 const int kWorkers = 4;
 const int kFirstEncoderId = 100;
-// Hang guards. A conversion may go quiet for this long (no reply of any
-// kind) before it counts as hung; a probe has no progress to show, so its
-// guard is the probe's usual limit.
-const DWORD kQuietLimitMs = 90000;
+// The table's bound of the encoder's peak working set (check_case_table.py).
+const double kMemoryBoundMb = 300;
+// Hang guards. A conversion may go this long without progress (neither its
+// pictures nor its fraction grow) before it counts as hung; a probe has no
+// progress to show, so its guard is the probe's usual limit.
+const DWORD kStillLimitMs = 60000;
 const DWORD kStopLimitMs = 30000;
+const DWORD kStartLimitMs = 60000;
 // A conversion whose pictures run this far past what the source holds is
 // stopped and recorded as running past: a damaged 4 s file must not turn
 // into hours of output.
@@ -162,6 +167,8 @@ class Record {
 public:
     Record& Text(const char* key, const std::string& value)
     {
+        if (std::string(key) == "end")
+            m_end = value;
         Key(key);
         m_text += '"';
         for (unsigned char ch : value) {
@@ -188,6 +195,8 @@ public:
         return *this;
     }
     std::string Line() const { return "{" + m_text + "}"; }
+    // Whether the job came to an end reply of its own.
+    bool EndedByItself() const { return m_end == "media" || m_end == "complete" || m_end == "exception"; }
 
 private:
     void Key(const char* key)
@@ -198,13 +207,13 @@ private:
         m_text += key;
         m_text += "\":";
     }
-    std::string m_text;
+    std::string m_text, m_end;
 };
 
-// The encoder's last log lines: the reason of a refusal or a failure.
-std::string LogTail(const ProxyHarness& proxy)
+// The encoder's last log lines from `from` on: the reason of a refusal or a failure.
+std::string LogTail(const ProxyHarness& proxy, size_t from)
 {
-    const std::string log = proxy.LogText();
+    const std::string log = proxy.LogText().substr(from);
     return log.size() > kLogChars ? "..." + log.substr(log.size() - kLogChars) : log;
 }
 
@@ -218,6 +227,19 @@ bool SendSure(ProxyHarness& proxy, ProxyCommand& command)
         if (proxy.Send(command))
             return true;
     return false;
+}
+
+// The harness finds the encoder's window as soon as it is made, which may be
+// before the encoder takes commands: the hello is said again until it is
+// taken, while the encoder lives.
+bool Greet(ProxyHarness& proxy, int encoderId)
+{
+    const DWORD begin = GetTickCount();
+    while (proxy.SayHello(encoderId) == 0) {
+        if (WaitForSingleObject(proxy.Process(), 100) == WAIT_OBJECT_0 || GetTickCount() - begin > kStartLimitMs)
+            return false;
+    }
+    return true;
 }
 
 double PeakMegabytes(const ProxyHarness& proxy)
@@ -257,8 +279,9 @@ public:
         std::vector<std::thread> workers;
         for (int w = 0; w < kWorkers; ++w) {
             workers.emplace_back([&, w]() {
+                std::unique_ptr<ProxyHarness> encoder;
                 for (size_t i = next++; i < jobs.size(); i = next++)
-                    Write(RunJob(jobs[i], kFirstEncoderId + w));
+                    Write(RunJob(jobs[i], kFirstEncoderId + w, &encoder));
             });
         }
         for (std::thread& t : workers)
@@ -286,31 +309,30 @@ private:
         return r;
     }
 
-    // A damaged file's probe is followed, when the probe takes it, by its
-    // conversion in the same encoder, as the program converts only what it
-    // listed; each record has the peak working set read when its step ends.
-    static std::vector<Record> RunJob(const Job& job, int encoderId)
+    // Runs a job on the worker's encoder, started when there is none. A
+    // damaged file's probe is followed, when the probe takes it, by its
+    // conversion, as the program converts only what it listed; each record
+    // has the encoder's peak working set so far, read when its step ends.
+    static std::vector<Record> RunJob(const Job& job, int encoderId, std::unique_ptr<ProxyHarness>* encoder)
     {
         const auto begin = std::chrono::steady_clock::now();
         std::vector<Record> records(1, Start(job));
-        ProxyHarness proxy;
-        std::string why;
-        if (!proxy.Start(encoderId, &why, 0, false)) {
-            records[0].Text("end", "no encoder").Text("log", why);
-            return records;
+        if (!*encoder) {
+            encoder->reset(new ProxyHarness());
+            std::string why;
+            if (!(*encoder)->Start(encoderId, &why, 0, false) || !Greet(**encoder, encoderId)) {
+                records[0].Text("end", "no encoder").Text("log", why.empty() ? "the encoder took no hello" : why);
+                encoder->reset();
+                return records;
+            }
         }
-        bool greeted = false;
-        for (int attempt = 0; attempt < 3 && !greeted; ++attempt)
-            greeted = proxy.SayHello(encoderId) != 0;
-        if (!greeted) {
-            records[0].Text("end", "no encoder").Text("log", "the encoder did not take the hello");
-            return records;
-        }
+        ProxyHarness& proxy = **encoder;
+        const size_t logged = proxy.LogText().size();
         const std::wstring source = ClipFolder() + Wide(job.source->name);
         if (job.kind == Job::Probe) {
             const bool taken = ProbeJob(proxy, source, &records[0]);
             if (taken && !job.profile.empty()) {
-                records[0].Number("peak_mb", PeakMegabytes(proxy)).Text("log", LogTail(proxy));
+                records[0].Number("peak_mb", PeakMegabytes(proxy)).Text("log", LogTail(proxy, logged));
                 Job convert = job;
                 convert.kind = Job::Convert;
                 records.push_back(Start(convert));
@@ -321,9 +343,12 @@ private:
         } else {
             ConvertJob(proxy, job, source, &records[0]);
         }
-        records.back().Number("peak_mb", PeakMegabytes(proxy)).Text("log", LogTail(proxy));
+        const double peak = PeakMegabytes(proxy);
+        records.back().Number("peak_mb", peak).Text("log", LogTail(proxy, logged));
         records.back().Number("job_seconds",
                               std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count());
+        if (!records.back().EndedByItself() || peak >= kMemoryBoundMb)
+            encoder->reset();
         return records;
     }
 
@@ -359,8 +384,9 @@ private:
         return reply.mediaInfo.bSupported != 0;
     }
 
-    // Runs a conversion to its end. Quiet for kQuietLimitMs: hung; its
-    // pictures far past the source's length: stopped, and recorded so.
+    // Runs a conversion to its end. Without progress for kStillLimitMs: hung;
+    // its pictures far past the source's length: running past. Either is
+    // stopped, and its end awaited a while, so that it takes no more time.
     static void ConvertJob(ProxyHarness& proxy, const Job& job, const std::wstring& source, Record* r)
     {
         const std::string name = OutputName(*job.source, job.profile, job.lowered);
@@ -375,34 +401,40 @@ private:
         }
         const double pastFrames = (job.source->seconds * kRunPastFactor + kRunPastSeconds) * OutputRate(c);
         int frames = 0;
-        bool ranPast = false;
+        float fraction = 0;
+        const char* cut = nullptr;  // why the task was stopped
+        DWORD lastProgress = GetTickCount();
         for (;;) {
             ProxyCommand reply = {};
             const ProxyHarness::Wait wait = proxy.WaitFor(
                 [](const ProxyCommand& m) {
                     return m.nEventType == PROXY_REPLY_PROGRESS || m.nEventType == PROXY_REPLY_COMPLETE ||
-                           m.nEventType == PROXY_REPLY_EXCEPTION || m.nEventType == PROXY_REPLY_LOG;
+                           m.nEventType == PROXY_REPLY_EXCEPTION;
                 },
-                kQuietLimitMs, &reply);
-            if (wait != ProxyHarness::Wait::Got) {
-                r->Text("end", wait == ProxyHarness::Wait::Timeout ? "hung" : "gone");
+                cut ? kStopLimitMs : 1000, &reply);
+            if (wait == ProxyHarness::Wait::ProcessGone || (cut && wait == ProxyHarness::Wait::Timeout)) {
+                r->Text("end", cut ? cut : "gone");
                 break;
             }
-            if (reply.nEventType == PROXY_REPLY_PROGRESS) {
-                frames = std::max(frames, int(reply.progress.nFrames));
-                if (!ranPast && frames > pastFrames) {
-                    ranPast = true;
-                    std::unique_ptr<ProxyCommand> stop(new ProxyCommand());
-                    stop->nEventType = PROXY_CMD_STOP;
-                    SendSure(proxy, *stop);
-                }
-            } else if (reply.nEventType != PROXY_REPLY_LOG) {
-                r->Text("end", ranPast ? "ran past" : EndName(reply.nEventType));
+            if (wait == ProxyHarness::Wait::Got && reply.nEventType != PROXY_REPLY_PROGRESS) {
+                r->Text("end", cut ? cut : EndName(reply.nEventType));
                 break;
+            }
+            if (wait == ProxyHarness::Wait::Got &&
+                (reply.progress.nFrames > frames || reply.progress.fFraction > fraction)) {
+                frames = std::max(frames, int(reply.progress.nFrames));
+                fraction = std::max(fraction, reply.progress.fFraction);
+                lastProgress = GetTickCount();
+            }
+            if (!cut && (frames > pastFrames || GetTickCount() - lastProgress > kStillLimitMs)) {
+                cut = frames > pastFrames ? "ran past" : "hung";
+                std::unique_ptr<ProxyCommand> stop(new ProxyCommand());
+                stop->nEventType = PROXY_CMD_STOP;
+                SendSure(proxy, *stop);
             }
         }
         const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
-        r->Number("frames", frames).Number("seconds", seconds);
+        r->Number("frames", frames).Number("fraction", fraction).Number("seconds", seconds);
     }
 
     // A conversion of the whole source stopped after its first progress:
@@ -422,7 +454,7 @@ private:
                 return m.nEventType == PROXY_REPLY_PROGRESS || m.nEventType == PROXY_REPLY_COMPLETE ||
                        m.nEventType == PROXY_REPLY_EXCEPTION;
             },
-            kQuietLimitMs, &reply);
+            kStillLimitMs, &reply);
         if (wait != ProxyHarness::Wait::Got) {
             r->Text("end", wait == ProxyHarness::Wait::Timeout ? "hung before a progress" : "gone");
             return;

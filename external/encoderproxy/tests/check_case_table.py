@@ -13,8 +13,8 @@ A row of a source that must be read whole passes when
   counted from the output's start, and no flash or beep is anywhere else;
 - a source's steady tone comes out unbroken: no samples dropped, no silence
   put in (its phase and level are followed through the output);
-- the encoder's peak working set stayed under 300 MB (the probe's and the
-  conversion's, each in an encoder of its own);
+- the encoder's peak working set stayed under 300 MB (read after each job;
+  the recorder starts a fresh encoder after a job that lifts it over);
 - a conversion stopped after its first progress ended (the time from the Stop
   to the end reply is printed, not judged; only a stop with no end within the
   recorder's hang guard fails).
@@ -60,65 +60,86 @@ def run(args, errors=False):
     return result.stderr.decode(errors="replace") if errors else result.stdout
 
 
-def frame_spans(path):
-    """{kind: (first start, last end)} of the decoded frames on the file's clock."""
-    text = run(["ffprobe", "-v", "quiet", "-show_entries", "frame=media_type,best_effort_timestamp_time,"
-                "pkt_duration_time", "-of", "csv=p=0", path]).decode(errors="replace")
+def stream_kinds(path):
+    info = json.loads(run(["ffprobe", "-v", "error", "-show_entries", "stream=codec_type", "-of", "json", path]))
+    return {s["codec_type"] for s in info.get("streams", [])}
+
+
+def read_output(path):
+    """What one decoding of the file shows, on its clock: {kind: (first
+    start, last end)} of its decoded pictures and sound, where the white
+    flashes start, and where the beeps start (the ends of quiet stretches,
+    every sample below a quarter of full scale for 20 ms, that a quiet
+    stretch follows again: the sound's own end closes its last one)."""
+    kinds = stream_kinds(path)
+    graphs, maps = [], []
+    if "video" in kinds:
+        graphs.append("[0:v:0]scale=64:48,showinfo[v]")
+        maps += ["-map", "[v]"]
+    if "audio" in kinds:
+        graphs.append("[0:a:0]silencedetect=noise=0.25:duration=0.02,ashowinfo[a]")
+        maps += ["-map", "[a]"]
+    if not graphs:
+        return {}, [], []
+    # A flash shows as well in a picture decoded small and rough: quicker.
+    text = run(["ffmpeg", "-v", "info", "-copyts", "-lowres", "3", "-skip_loop_filter", "all", "-i", path,
+                "-filter_complex", ";".join(graphs), *maps, "-f", "null", "-"], errors=True)
+    spans, flashes, lit, pictures = {}, [], False, []
+    for m in re.finditer(r"Parsed_showinfo.*? pts_time:\s*([-\d.e]+).*?mean:\[(\d+)", text):
+        at = float(m.group(1))
+        pictures.append(at)
+        bright = int(m.group(2)) > 128
+        if bright and not lit:
+            flashes.append(at)
+        lit = bright
+    if pictures:
+        steps = sorted(b - a for a, b in zip(pictures, pictures[1:]) if b > a)
+        frame = steps[len(steps) // 2] if steps else 0.0
+        spans["video"] = (min(pictures), max(pictures) + frame)
+    for m in re.finditer(r"Parsed_ashowinfo.*? pts_time:\s*([-\d.e]+).*?rate:(\d+) nb_samples:(\d+)", text):
+        at, end = float(m.group(1)), float(m.group(1)) + int(m.group(3)) / int(m.group(2))
+        first, last = spans.get("audio", (at, end))
+        spans["audio"] = (min(first, at), max(last, end))
+    events = re.findall(r"silence_(start|end):\s*([-\d.e]+)", text)
+    beeps = [float(at) for n, (kind, at) in enumerate(events)
+             if kind == "end" and any(later == "start" for later, _ in events[n + 1:])]
+    return spans, flashes, beeps
+
+
+def packet_spans(path):
+    """{kind: (first start, last end)} of the file's packets, on its clock."""
+    info = json.loads(run(["ffprobe", "-v", "error", "-show_entries", "stream=index,codec_type:packet=stream_index,"
+                           "pts_time,duration_time", "-of", "json", path]))
+    kinds = {s["index"]: s["codec_type"] for s in info.get("streams", [])}
     spans = {}
-    for line in text.splitlines():
-        parts = line.split(",")
-        if len(parts) < 3 or parts[0] not in ("video", "audio"):
+    for packet in info.get("packets", []):
+        kind = kinds.get(packet.get("stream_index"))
+        if kind not in ("video", "audio") or "pts_time" not in packet:
             continue
-        try:
-            at = float(parts[1])
-            length = float(parts[2]) if parts[2] not in ("", "N/A") else 0.0
-        except ValueError:
-            continue
-        first, last = spans.get(parts[0], (at, at + length))
-        spans[parts[0]] = (min(first, at), max(last, at + length))
+        at = float(packet["pts_time"])
+        end = at + float(packet.get("duration_time", 0))
+        first, last = spans.get(kind, (at, end))
+        spans[kind] = (min(first, at), max(last, end))
     return spans
 
 
-def flashes(path):
-    """Where the white flashes start, on the file's clock."""
-    text = run(["ffmpeg", "-v", "info", "-copyts", "-i", path, "-map", "0:v:0", "-vf", "scale=64:48,showinfo",
-                "-fps_mode", "passthrough", "-f", "null", "-"], errors=True)
-    starts, lit = [], False
-    for m in re.finditer(r"pts_time:\s*([-\d.]+).*?mean:\[(\d+)", text):
-        bright = int(m.group(2)) > 128
-        if bright and not lit:
-            starts.append(float(m.group(1)))
-        lit = bright
-    return starts
-
-
-def beeps(path):
-    """Where the beeps start, on the file's clock: the ends of the quiet
-    stretches (every sample below a quarter of full scale for 20 ms) that a
-    quiet stretch follows again (the sound's own end closes its last one)."""
-    text = run(["ffmpeg", "-v", "info", "-copyts", "-i", path, "-map", "0:a:0", "-af",
-                "silencedetect=noise=0.25:duration=0.02", "-f", "null", "-"], errors=True)
-    events = re.findall(r"silence_(start|end):\s*([-\d.]+)", text)
-    return [float(at) for n, (kind, at) in enumerate(events)
-            if kind == "end" and any(later == "start" for later, _ in events[n + 1:])]
-
-
-def check_marks(path, zero, marks, kinds):
-    """(worst offset, problems) of the marks of the kinds the output holds."""
+def check_marks(zero, marks, found):
+    """(worst offset, problems) of the marks of the kinds the output holds;
+    `found`: {kind: the starts of its flashes or beeps}."""
     problems, worst = [], 0.0
-    for kind, finder, word in (("v", flashes, "flash"), ("a", beeps, "beep")):
-        if kind not in kinds:
+    for kind, word in (("v", "flash"), ("a", "beep")):
+        if kind not in found:
             continue
-        found = [t - zero for t in finder(path)]
+        seen = [t - zero for t in found[kind]]
         wanted = [t for t, k in marks if kind in k]
         for t in wanted:
-            near = min(found, key=lambda f: abs(f - t), default=None)
+            near = min(seen, key=lambda f: abs(f - t), default=None)
             if near is None or abs(near - t) > MARK_TOLERANCE:
                 problems.append(f"the {word} of {t:.2f} s " +
                                 ("is missing" if near is None else f"is nearest at {near:.2f} s"))
             else:
                 worst = max(worst, near - t, key=abs)
-        for f in found:
+        for f in seen:
             if all(abs(f - t) > MARK_TOLERANCE for t in wanted):
                 problems.append(f"a {word} at {f:.2f} s where none belongs")
     return worst, problems
@@ -126,10 +147,10 @@ def check_marks(path, zero, marks, kinds):
 
 def check_tone(path, freq):
     """Problems of a steady tone through the output: cuts, inserts, silences."""
-    info = json.loads(run(["ffprobe", "-v", "error", "-select_streams", "a:0", "-show_entries",
-                           "stream=sample_rate", "-of", "json", path]))
-    rate = int(info["streams"][0]["sample_rate"])
-    data = run(["ffmpeg", "-v", "error", "-i", path, "-map", "0:a:0", "-ac", "1", "-f", "s16le", "-"])
+    # Resampled as one stream, a cut or an insert stays where it is.
+    rate = 8000
+    data = run(["ffmpeg", "-v", "error", "-i", path, "-map", "0:a:0", "-ac", "1", "-ar", str(rate), "-f", "s16le",
+                "-"])
     samples = array("h")
     samples.frombytes(data[: len(data) // 2 * 2])
     size = round(10 * rate / freq)
@@ -202,14 +223,20 @@ def memory(record, what, problems):
     return max(peak, 0)
 
 
-def ended(record, what, problems):
-    """Whether the job's end reply came, with a problem when it did not."""
+def ended(record, what, problems, content=0.0):
+    """Whether the job came to an end reply of its own, with a problem when
+    it did not: it hung, ran on past its content and was stopped, or its
+    encoder died or never started."""
     end = record.get("end", "not run")
-    if end in ("hung", "gone", "no encoder", "not sent", "not run"):
-        problems.append({"hung": f"the {what} hung (no reply within the recorder's guard)",
-                         "gone": f"the encoder died in the {what}"}.get(end, f"the {what}: {end}"))
-        return False
-    return True
+    if end in ("complete", "exception", "media"):
+        return True
+    problems.append({
+        "hung": f"the {what} made no progress within the recorder's guard",
+        "ran past": f"the {what} ran on past {record.get('frames', 0):.0f} pictures for {content:g} s and was "
+                    "stopped",
+        "gone": f"the encoder died in the {what}",
+    }.get(end, f"the {what}: {end}"))
+    return False
 
 
 def shape_row(case, profile, scan, results):
@@ -232,17 +259,18 @@ def shape_row(case, profile, scan, results):
         if ended(stop, "stopped conversion", problems):
             row["stop"] = stop.get("stop_seconds")
             row["memory"] = max(row["memory"], memory(stop, "stopped conversion", problems))
-    if not ended(convert, "conversion", problems):
+    if "end" in convert:
+        row["memory"] = max(row["memory"], memory(convert, "conversion", problems))
+    if not ended(convert, "conversion", problems, case["seconds"]):
         return row
-    row["memory"] = max(row["memory"], memory(convert, "conversion", problems))
     if convert["end"] != "complete":
-        problems.append(f"the conversion ended {convert['end']}: {reason(convert)}")
+        problems.append(f"the conversion failed: {reason(convert)}")
         return row
     path = os.path.join(outputs, convert["output"])
     if not os.path.exists(path):
         problems.append(f"{convert['output']} is missing")
         return row
-    spans = frame_spans(path)
+    spans, flashes, beeps = read_output(path)
     row["streams"] = "".join(k for k, n in (("v", "video"), ("a", "audio")) if n in spans) or "none"
     want = ("v" if "v" in case["kinds"] and profile in PICTURE_PROFILES else "") + \
         ("a" if "a" in case["kinds"] or profile in SILENCE_PROFILES else "")
@@ -256,7 +284,8 @@ def shape_row(case, profile, scan, results):
         problems.append(f"lasts {row['output']:.2f} s for {row['listed']:.2f} s listed")
     elif row["listed"] is None and abs(row["output"] - case["seconds"]) > length_slack(case["seconds"]):
         problems.append(f"lasts {row['output']:.2f} s for {case['seconds']:g} s of content")
-    row["worst"], misplaced = check_marks(path, zero, case["marks"], row["streams"])
+    found = {kind: events for kind, events, n in (("v", flashes, "video"), ("a", beeps, "audio")) if n in spans}
+    row["worst"], misplaced = check_marks(zero, case["marks"], found)
     problems += misplaced
     if case["tone"] and "a" in row["streams"]:
         problems += check_tone(path, case["tone"])
@@ -268,7 +297,7 @@ def damaged_row(case, results):
            "worst": None, "streams": "-", "memory": 0, "stop": None, "problems": []}
     problems = row["problems"]
     bound = case["seconds"] * DAMAGED_LENGTH_FACTOR
-    probe = results.get(("probe", case["name"], "mp4s", "default"), {})
+    probe = results.get(("probe", case["name"], "", "default"), {})
     if not ended(probe, "probe", problems):
         return row
     row["memory"] = memory(probe, "probe", problems)
@@ -281,18 +310,17 @@ def damaged_row(case, results):
     if probe["listed"] > bound:
         problems.append(f"listed at {probe['listed']:.2f} s for {case['seconds']:g} s")
     convert = results.get(("convert", case["name"], "mp4s", "default"), {})
-    if not ended(convert, "conversion", problems):
+    if "end" in convert:
+        row["memory"] = max(row["memory"], memory(convert, "conversion", problems))
+    if not ended(convert, "conversion", problems, case["seconds"]):
         return row
-    row["memory"] = max(row["memory"], memory(convert, "conversion", problems))
-    if convert["end"] == "ran past":
-        problems.append(f"the conversion ran on past {convert.get('frames', 0):.0f} pictures and was stopped")
-    elif convert["end"] != "complete":
+    if convert["end"] != "complete":
         row["output"] = "failed"
         if reason(convert) == "no log line":
             problems.append("the conversion failed without a reason")
         return row
     path = os.path.join(outputs, convert["output"])
-    spans = frame_spans(path) if os.path.exists(path) else {}
+    spans = packet_spans(path) if os.path.exists(path) else {}
     row["streams"] = "".join(k for k, n in (("v", "video"), ("a", "audio")) if n in spans) or "none"
     if spans:
         row["output"] = max(last for _, last in spans.values()) - min(first for first, _ in spans.values())

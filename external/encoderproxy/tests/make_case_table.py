@@ -213,15 +213,30 @@ def byte_timed_avi(source, target):
         f.write(data)
 
 
+def stamp_wobble(name, frame_seconds):
+    """How far the sound's stamps stray from a steady clock, in seconds: the
+    widest distance of a frame's stamp from where its count puts it,
+    measured from the middle of those distances."""
+    text = run(["ffprobe", "-v", "error", "-select_streams", "a", "-show_entries", "packet=pts_time", "-of",
+                "csv=p=0", path(name)]).decode()
+    stamps = [float(t) for t in text.replace(",", "").split()]
+    strays = sorted(t - n * frame_seconds for n, t in enumerate(stamps))
+    middle = strays[len(strays) // 2]
+    return max(abs(strays[0] - middle), abs(strays[-1] - middle))
+
+
 def wobbles():
     """10 s whose sound's stamps wobble by 20-60 ms while the sound runs on
     unbroken: it must come out without a sample dropped or silence put in."""
     marks = (1, 3, 5, 7, 9)
     what = "the sound's stamps wobbling by 20-60 ms around its continuous tone"
-    ffmpeg(*picture(10, marks), *sound(10, marks, 44100, tone=True), "-c:v", "mpeg4", "-q:v", "5",
-           "-c:a", "libmp3lame", "-abr", "1", "-b:a", "160k", *STEREO, path("wobble_vbr.avi.tmp.avi"))
-    byte_timed_avi(path("wobble_vbr.avi.tmp.avi"), path("wobble_vbr.avi"))
-    os.remove(path("wobble_vbr.avi.tmp.avi"))
+    # A quiet hiss keeps the MP3's rate, and so the wander of its byte count, small.
+    ffmpeg(*picture(10, marks), *sound(10, marks, 44100, tone=True),
+           *lavfi("anoisesrc=c=pink:a=0.01:d=10:r=44100:seed=7"), "-filter_complex",
+           "[1:a][2:a]amix=inputs=2:normalize=0[a]", "-map", "0:v", "-map", "[a]", "-c:v", "mpeg4", "-q:v", "5",
+           "-c:a", "libmp3lame", "-abr", "1", "-b:a", "160k", *STEREO, path("wobble_vbr.tmp.avi"))
+    byte_timed_avi(path("wobble_vbr.tmp.avi"), path("wobble_vbr.avi"))
+    os.remove(path("wobble_vbr.tmp.avi"))
     listed("wobble_vbr.avi", 10, "va", "shape", SHAPE_OUTPUTS, mark_list(marks),
            "MPEG-4 AVI with VBR MP3 timed by its bytes, " + what, tone=TONE)
     clean = path("wobble.tmp.mp4")
@@ -240,6 +255,10 @@ def wobbles():
     os.remove(clean)
     listed("wobble_phone.mp4", 10, "va", "shape", SHAPE_OUTPUTS, mark_list(marks),
            "H.264 and AAC MP4 as a phone records it, " + what, tone=TONE)
+    for name, frame in (("wobble_vbr.avi", 1152 / 44100), ("wobble_rounded.mkv", 1024 / 48000),
+                        ("wobble_phone.mp4", 1024 / 48000)):
+        wobble = stamp_wobble(name, frame)
+        assert 0.02 <= wobble <= 0.06, f"the sound's stamps of {name} stray by {wobble * 1000:.0f} ms"
 
 
 def late_sound(late, seconds):
