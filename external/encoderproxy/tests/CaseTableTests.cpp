@@ -25,11 +25,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "external/encoderproxy/tests/EncoderTests.h"
@@ -49,9 +51,10 @@ const double kMemoryBoundMb = 300;
 const DWORD kStillLimitMs = 60000;
 const DWORD kStopLimitMs = 30000;
 const DWORD kStartLimitMs = 60000;
-// A conversion whose pictures run this far past what the source holds is
-// stopped and recorded as running past: a damaged 4 s file must not turn
-// into hours of output.
+// A conversion that runs this far past what the source holds is stopped and
+// recorded as running past: a damaged 4 s file must not turn into hours of
+// output. How far it is comes from its pictures, or from its fraction of the
+// length the probe listed (a conversion's own length is the listed one).
 const double kRunPastFactor = 3.0;
 const double kRunPastSeconds = 30.0;
 const size_t kLogChars = 1500;
@@ -188,6 +191,8 @@ public:
     }
     Record& Number(const char* key, double value)
     {
+        if (std::string(key) == "listed")
+            m_listed = value;
         Key(key);
         char number[32];
         std::snprintf(number, sizeof number, "%.3f", value);
@@ -197,6 +202,8 @@ public:
     std::string Line() const { return "{" + m_text + "}"; }
     // Whether the job came to an end reply of its own.
     bool EndedByItself() const { return m_end == "media" || m_end == "complete" || m_end == "exception"; }
+    // The length a probe listed, 0 when it listed none.
+    double Listed() const { return m_listed; }
 
 private:
     void Key(const char* key)
@@ -208,6 +215,7 @@ private:
         m_text += "\":";
     }
     std::string m_text, m_end;
+    double m_listed = 0;
 };
 
 // The encoder's last log lines from `from` on: the reason of a refusal or a failure.
@@ -261,7 +269,8 @@ struct Job {
     const Case* source;
     std::string profile;  // of a probe: the conversion that follows it when it lists the file
     bool lowered;
-    double weight;  // what it costs, roughly: the longest go first
+    double weight;      // what it costs, roughly: the longest go first
+    double listed = 0;  // of a conversion: what the probe listed, 0 when unknown
 };
 
 class Table {
@@ -270,8 +279,14 @@ public:
 
     bool Open() const { return m_results.good(); }
     int Written() const { return m_written; }
+    // What the probe of the source listed, in the scan; 0 when it listed nothing.
+    double Listed(const Case* source, bool lowered) const
+    {
+        const auto found = m_listed.find(std::make_pair(source, lowered));
+        return found == m_listed.end() ? 0.0 : found->second;
+    }
 
-    // Runs the jobs on kWorkers threads, each with its own encoder per job.
+    // Runs the jobs on kWorkers threads, each with an encoder of its own.
     void Run(std::vector<Job> jobs)
     {
         std::stable_sort(jobs.begin(), jobs.end(), [](const Job& a, const Job& b) { return a.weight > b.weight; });
@@ -281,7 +296,7 @@ public:
             workers.emplace_back([&, w]() {
                 std::unique_ptr<ProxyHarness> encoder;
                 for (size_t i = next++; i < jobs.size(); i = next++)
-                    Write(RunJob(jobs[i], kFirstEncoderId + w, &encoder));
+                    Write(jobs[i], RunJob(jobs[i], kFirstEncoderId + w, &encoder));
             });
         }
         for (std::thread& t : workers)
@@ -289,9 +304,11 @@ public:
     }
 
 private:
-    void Write(const std::vector<Record>& records)
+    void Write(const Job& job, const std::vector<Record>& records)
     {
         std::lock_guard<std::mutex> hold(m_lock);
+        if (job.kind == Job::Probe)
+            m_listed[std::make_pair(job.source, job.lowered)] = records.front().Listed();
         for (const Record& record : records)
             m_results << record.Line() << "\n";
         m_results.flush();
@@ -335,6 +352,7 @@ private:
                 records[0].Number("peak_mb", PeakMegabytes(proxy)).Text("log", LogTail(proxy, logged));
                 Job convert = job;
                 convert.kind = Job::Convert;
+                convert.listed = records[0].Listed();
                 records.push_back(Start(convert));
                 ConvertJob(proxy, convert, source, &records[1]);
             }
@@ -399,7 +417,7 @@ private:
             r->Text("end", "not sent");
             return;
         }
-        const double pastFrames = (job.source->seconds * kRunPastFactor + kRunPastSeconds) * OutputRate(c);
+        const double pastSeconds = job.source->seconds * kRunPastFactor + kRunPastSeconds;
         int frames = 0;
         float fraction = 0;
         const char* cut = nullptr;  // why the task was stopped
@@ -426,8 +444,9 @@ private:
                 fraction = std::max(fraction, reply.progress.fFraction);
                 lastProgress = GetTickCount();
             }
-            if (!cut && (frames > pastFrames || GetTickCount() - lastProgress > kStillLimitMs)) {
-                cut = frames > pastFrames ? "ran past" : "hung";
+            const bool past = std::max(frames / OutputRate(c), fraction * job.listed) > pastSeconds;
+            if (!cut && (past || GetTickCount() - lastProgress > kStillLimitMs)) {
+                cut = past ? "ran past" : "hung";
                 std::unique_ptr<ProxyCommand> stop(new ProxyCommand());
                 stop->nEventType = PROXY_CMD_STOP;
                 SendSure(proxy, *stop);
@@ -478,6 +497,7 @@ private:
 
     std::ofstream m_results;
     std::mutex m_lock;
+    std::map<std::pair<const Case*, bool>, double> m_listed;
     int m_written = 0;
 };
 
@@ -491,29 +511,39 @@ TEST(CaseTable, EverySourceIsProbedConvertedAndStopped)
 {
     const std::vector<Case> cases = ReadCases();
     ASSERT_FALSE(cases.empty()) << "cases.txt is missing or empty in " << Narrow(ClipFolder());
-    std::vector<Job> everyScan, lowered;
+    // The probes first, as the program probes a file when it is added: a
+    // conversion's progress is read against the length its probe listed.
+    std::vector<Job> probes, conversions, loweredProbes, loweredConversions;
     for (const Case& c : cases) {
         if (c.group == "mutated") {
-            everyScan.push_back({Job::Probe, &c, c.outputs.front(), false, 1.0});
+            conversions.push_back({Job::Probe, &c, c.outputs.front(), false, 1.0});
             continue;
         }
-        everyScan.push_back({Job::Probe, &c, "", false, 0.5});
+        probes.push_back({Job::Probe, &c, "", false, 0.5});
         for (const std::string& profile : c.outputs)
-            everyScan.push_back({Job::Convert, &c, profile, false, 1.0 + c.seconds * ProfileWeight(profile)});
-        everyScan.push_back({Job::Stop, &c, "mp4", false, 1.0});
+            conversions.push_back({Job::Convert, &c, profile, false, 1.0 + c.seconds * ProfileWeight(profile)});
+        conversions.push_back({Job::Stop, &c, "mp4", false, 1.0});
         if (c.lowered) {
-            lowered.push_back({Job::Probe, &c, "", true, 0.5});
-            lowered.push_back({Job::Convert, &c, "mp4", true, 1.0 + c.seconds});
+            loweredProbes.push_back({Job::Probe, &c, "", true, 0.5});
+            loweredConversions.push_back({Job::Convert, &c, "mp4", true, 1.0 + c.seconds});
         }
     }
     Table table(Narrow(OutputFolder() + L"results.jsonl"));
     ASSERT_TRUE(table.Open()) << "results.jsonl cannot be written in " << Narrow(OutputFolder());
-    table.Run(everyScan);
+    const auto listed = [&](std::vector<Job>* jobs) {
+        for (Job& job : *jobs)
+            job.listed = table.Listed(job.source, job.lowered);
+        return *jobs;
+    };
+    table.Run(probes);
+    table.Run(listed(&conversions));
     // The encoders take the size from their environment when they start.
     ASSERT_TRUE(SetEnvironmentVariableW(L"MOVALTO_SOURCE_SCAN_BYTES", L"1"));
-    table.Run(lowered);
+    table.Run(loweredProbes);
+    table.Run(listed(&loweredConversions));
     SetEnvironmentVariableW(L"MOVALTO_SOURCE_SCAN_BYTES", nullptr);
-    EXPECT_EQ(int(everyScan.size() + lowered.size()), table.Written());
+    const size_t jobs = probes.size() + conversions.size() + loweredProbes.size() + loweredConversions.size();
+    EXPECT_EQ(int(jobs), table.Written());
     std::printf("%d jobs of %d sources recorded in results.jsonl\n", table.Written(), int(cases.size()));
 }
 

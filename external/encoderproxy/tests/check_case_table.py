@@ -20,8 +20,8 @@ A row of a source that must be read whole passes when
   recorder's hang guard fails).
 A damaged file passes when its probe refused it with a reason, or listed it at
 no more than half again its content and converted it (to completion, or to a
-failure with a reason) to an output no longer than that, within the memory
-bound and without hanging or running on past its content.
+failure with a reason) to an output whose tracks are no longer than that,
+within the memory bound and without hanging or running on past its content.
 
 usage: check_case_table.py CLIPS OUTPUTS
 """
@@ -29,6 +29,7 @@ import json
 import math
 import os
 import re
+import struct
 import subprocess
 import sys
 from array import array
@@ -65,13 +66,21 @@ def stream_kinds(path):
     return {s["codec_type"] for s in info.get("streams", [])}
 
 
-def read_output(path):
+def read_output(path, kinds):
     """What one decoding of the file shows, on its clock: {kind: (first
     start, last end)} of its decoded pictures and sound, where the white
     flashes start, and where the beeps start (the ends of quiet stretches,
     every sample below a quarter of full scale for 20 ms, that a quiet
-    stretch follows again: the sound's own end closes its last one)."""
-    kinds = stream_kinds(path)
+    stretch follows again: the sound's own end closes its last one).
+    `kinds`: the streams it should hold; when it holds others, they are
+    looked up and it is decoded again."""
+    try:
+        return decode(path, kinds)
+    except RuntimeError:
+        return decode(path, stream_kinds(path))
+
+
+def decode(path, kinds):
     graphs, maps = [], []
     if "video" in kinds:
         graphs.append("[0:v:0]scale=64:48,showinfo[v]")
@@ -82,8 +91,12 @@ def read_output(path):
     if not graphs:
         return {}, [], []
     # A flash shows as well in a picture decoded small and rough: quicker.
-    text = run(["ffmpeg", "-v", "info", "-copyts", "-lowres", "3", "-skip_loop_filter", "all", "-i", path,
-                "-filter_complex", ";".join(graphs), *maps, "-f", "null", "-"], errors=True)
+    result = subprocess.run(["ffmpeg", "-v", "info", "-copyts", "-lowres", "3", "-skip_loop_filter", "all", "-i",
+                             path, "-filter_complex", ";".join(graphs), *maps, "-f", "null", "-"],
+                            capture_output=True, timeout=600)
+    if result.returncode != 0:
+        raise RuntimeError(f"{path} does not hold {' and '.join(sorted(kinds))}")
+    text = result.stderr.decode(errors="replace")
     spans, flashes, lit, pictures = {}, [], False, []
     for m in re.finditer(r"Parsed_showinfo.*? pts_time:\s*([-\d.e]+).*?mean:\[(\d+)", text):
         at = float(m.group(1))
@@ -106,21 +119,50 @@ def read_output(path):
     return spans, flashes, beeps
 
 
-def packet_spans(path):
-    """{kind: (first start, last end)} of the file's packets, on its clock."""
-    info = json.loads(run(["ffprobe", "-v", "error", "-show_entries", "stream=index,codec_type:packet=stream_index,"
-                           "pts_time,duration_time", "-of", "json", path]))
-    kinds = {s["index"]: s["codec_type"] for s in info.get("streams", [])}
-    spans = {}
-    for packet in info.get("packets", []):
-        kind = kinds.get(packet.get("stream_index"))
-        if kind not in ("video", "audio") or "pts_time" not in packet:
+def track_seconds(path):
+    """{kind: seconds} of an MP4's picture and sound tracks, as their media
+    headers state them (read here: a process a file would cost more than the
+    hundreds of small outputs of the damaged files are worth)."""
+    data = open(path, "rb").read()
+    found = {}
+
+    def boxes(start, end):
+        at = start
+        while at + 8 <= end:
+            size, kind = struct.unpack(">I4s", data[at:at + 8])
+            body = at + 8
+            if size == 1:
+                size, body = struct.unpack(">Q", data[at + 8:at + 16])[0], at + 16
+            elif size == 0:
+                size = end - at
+            if size < 8 or at + size > end:
+                return
+            yield kind, body, at + size
+            at += size
+
+    for kind, body, end in boxes(0, len(data)):
+        if kind != b"moov":
             continue
-        at = float(packet["pts_time"])
-        end = at + float(packet.get("duration_time", 0))
-        first, last = spans.get(kind, (at, end))
-        spans[kind] = (min(first, at), max(last, end))
-    return spans
+        for trak, trak_body, trak_end in boxes(body, end):
+            if trak != b"trak":
+                continue
+            for mdia, mdia_body, mdia_end in boxes(trak_body, trak_end):
+                if mdia != b"mdia":
+                    continue
+                handler, seconds = None, None
+                for box, box_body, _ in boxes(mdia_body, mdia_end):
+                    if box == b"hdlr":
+                        handler = data[box_body + 8:box_body + 12]
+                    elif box == b"mdhd":
+                        if data[box_body] == 1:
+                            scale, length = struct.unpack(">IQ", data[box_body + 20:box_body + 32])
+                        else:
+                            scale, length = struct.unpack(">II", data[box_body + 12:box_body + 20])
+                        seconds = length / scale if scale else None
+                name = {b"vide": "video", b"soun": "audio"}.get(handler)
+                if name and seconds is not None:
+                    found[name] = max(found.get(name, 0.0), seconds)
+    return found
 
 
 def check_marks(zero, marks, found):
@@ -270,10 +312,10 @@ def shape_row(case, profile, scan, results):
     if not os.path.exists(path):
         problems.append(f"{convert['output']} is missing")
         return row
-    spans, flashes, beeps = read_output(path)
-    row["streams"] = "".join(k for k, n in (("v", "video"), ("a", "audio")) if n in spans) or "none"
     want = ("v" if "v" in case["kinds"] and profile in PICTURE_PROFILES else "") + \
         ("a" if "a" in case["kinds"] or profile in SILENCE_PROFILES else "")
+    spans, flashes, beeps = read_output(path, {n for k, n in (("v", "video"), ("a", "audio")) if k in want})
+    row["streams"] = "".join(k for k, n in (("v", "video"), ("a", "audio")) if n in spans) or "none"
     if row["streams"] != want:
         problems.append(f"holds {row['streams']} for {want}")
     if not spans:
@@ -320,10 +362,10 @@ def damaged_row(case, results):
             problems.append("the conversion failed without a reason")
         return row
     path = os.path.join(outputs, convert["output"])
-    spans = packet_spans(path) if os.path.exists(path) else {}
-    row["streams"] = "".join(k for k, n in (("v", "video"), ("a", "audio")) if n in spans) or "none"
-    if spans:
-        row["output"] = max(last for _, last in spans.values()) - min(first for first, _ in spans.values())
+    tracks = track_seconds(path) if os.path.exists(path) else {}
+    row["streams"] = "".join(k for k, n in (("v", "video"), ("a", "audio")) if n in tracks) or "none"
+    if tracks:
+        row["output"] = max(tracks.values())
         if row["output"] > bound:
             problems.append(f"lasts {row['output']:.2f} s for {case['seconds']:g} s of content")
     return row
