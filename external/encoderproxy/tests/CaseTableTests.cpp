@@ -239,15 +239,39 @@ bool SendSure(ProxyHarness& proxy, ProxyCommand& command)
 
 // The harness finds the encoder's window as soon as it is made, which may be
 // before the encoder takes commands: the hello is said again until it is
-// taken, while the encoder lives.
-bool Greet(ProxyHarness& proxy, int encoderId)
+// taken, while the encoder lives. Why it was not taken, when it was not.
+bool Greet(ProxyHarness& proxy, int encoderId, std::string* why)
 {
     const DWORD begin = GetTickCount();
+    int attempts = 0;
     while (proxy.SayHello(encoderId) == 0) {
-        if (WaitForSingleObject(proxy.Process(), 100) == WAIT_OBJECT_0 || GetTickCount() - begin > kStartLimitMs)
+        ++attempts;
+        DWORD code = 0;
+        if (WaitForSingleObject(proxy.Process(), 100) == WAIT_OBJECT_0) {
+            GetExitCodeProcess(proxy.Process(), &code);
+            *why = "the encoder ended with code " + std::to_string(code) + " before it took the hello";
             return false;
+        }
+        if (GetTickCount() - begin > kStartLimitMs) {
+            *why = "the encoder took none of " + std::to_string(attempts) + " hellos";
+            return false;
+        }
     }
     return true;
+}
+
+// A started encoder that has taken the hello, or null with the reasons. A
+// start that fails is tried again with a new encoder: two at most.
+std::unique_ptr<ProxyHarness> StartEncoder(int encoderId, std::string* why)
+{
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        std::unique_ptr<ProxyHarness> proxy(new ProxyHarness());
+        std::string failed;
+        if (proxy->Start(encoderId, &failed, 0, false) && Greet(*proxy, encoderId, &failed))
+            return proxy;
+        *why += (why->empty() ? "" : "; ") + failed;
+    }
+    return nullptr;
 }
 
 double PeakMegabytes(const ProxyHarness& proxy)
@@ -335,13 +359,14 @@ private:
         const auto begin = std::chrono::steady_clock::now();
         std::vector<Record> records(1, Start(job));
         if (!*encoder) {
-            encoder->reset(new ProxyHarness());
             std::string why;
-            if (!(*encoder)->Start(encoderId, &why, 0, false) || !Greet(**encoder, encoderId)) {
-                records[0].Text("end", "no encoder").Text("log", why.empty() ? "the encoder took no hello" : why);
-                encoder->reset();
+            *encoder = StartEncoder(encoderId, &why);
+            if (!*encoder) {
+                records[0].Text("end", "no encoder").Text("log", why);
                 return records;
             }
+            if (!why.empty())
+                records[0].Text("restarted", why);
         }
         ProxyHarness& proxy = **encoder;
         const size_t logged = proxy.LogText().size();
@@ -420,6 +445,7 @@ private:
         const double pastSeconds = job.source->seconds * kRunPastFactor + kRunPastSeconds;
         int frames = 0;
         float fraction = 0;
+        double written = 0;         // seconds of output, as far as its progress tells
         const char* cut = nullptr;  // why the task was stopped
         DWORD lastProgress = GetTickCount();
         for (;;) {
@@ -444,7 +470,8 @@ private:
                 fraction = std::max(fraction, reply.progress.fFraction);
                 lastProgress = GetTickCount();
             }
-            const bool past = std::max(frames / OutputRate(c), fraction * job.listed) > pastSeconds;
+            written = std::max(frames / OutputRate(c), fraction * job.listed);
+            const bool past = written > pastSeconds;
             if (!cut && (past || GetTickCount() - lastProgress > kStillLimitMs)) {
                 cut = past ? "ran past" : "hung";
                 std::unique_ptr<ProxyCommand> stop(new ProxyCommand());
@@ -453,7 +480,7 @@ private:
             }
         }
         const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
-        r->Number("frames", frames).Number("fraction", fraction).Number("seconds", seconds);
+        r->Number("frames", frames).Number("fraction", fraction).Number("written", written).Number("seconds", seconds);
     }
 
     // A conversion of the whole source stopped after its first progress:

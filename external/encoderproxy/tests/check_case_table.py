@@ -274,7 +274,7 @@ def ended(record, what, problems, content=0.0):
         return True
     problems.append({
         "hung": f"the {what} made no progress within the recorder's guard",
-        "ran past": f"the {what} ran on past {record.get('frames', 0):.0f} pictures for {content:g} s and was "
+        "ran past": f"the {what} ran on past {record.get('written', 0):.0f} s of output for {content:g} s and was "
                     "stopped",
         "gone": f"the encoder died in the {what}",
     }.get(end, f"the {what}: {end}"))
