@@ -370,6 +370,7 @@ private:
         }
         ProxyHarness& proxy = **encoder;
         const size_t logged = proxy.LogText().size();
+        records[0].Number("peak_before_mb", PeakMegabytes(proxy));
         const std::wstring source = ClipFolder() + Wide(job.source->name);
         if (job.kind == Job::Probe) {
             const bool taken = ProbeJob(proxy, source, &records[0]);

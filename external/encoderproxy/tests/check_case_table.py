@@ -14,7 +14,9 @@ A row of a source that must be read whole passes when
 - a source's steady tone comes out unbroken: no samples dropped, no silence
   put in (its phase and level are followed through the output);
 - the encoder's peak working set stayed under 300 MB (read after each job;
-  the recorder starts a fresh encoder after a job that lifts it over);
+  an encoder goes on from job to job, but a fresh one follows a job that
+  lifts it over: the MB column is the peak after the row's jobs, marked "+"
+  where one of them lifted it);
 - a conversion stopped after its first progress ended (the time from the Stop
   to the end reply is printed, not judged; only a stop with no end within the
   recorder's hang guard fails).
@@ -256,13 +258,17 @@ def reason(record):
     return lines[-1][:160] if lines else "no log line"
 
 
-def memory(record, what, problems):
+def memory(record, what, row):
+    """Takes the encoder's peak working set after the job into the row (a
+    problem when it is over the bound), and whether the job lifted it."""
     peak = record.get("peak_mb", -1)
     if peak < 0:
-        problems.append(f"no peak working set of the {what}")
-    elif peak >= MEMORY_BOUND_MB:
-        problems.append(f"the {what} took {peak:.0f} MB")
-    return max(peak, 0)
+        row["problems"].append(f"no peak working set of the {what}")
+        return
+    if peak >= MEMORY_BOUND_MB:
+        row["problems"].append(f"the {what} took {peak:.0f} MB")
+    row["memory"] = max(row["memory"], peak)
+    row["lifted"] = row["lifted"] or peak > record.get("peak_before_mb", 0) + 1
 
 
 def ended(record, what, problems, content=0.0):
@@ -284,12 +290,14 @@ def ended(record, what, problems, content=0.0):
 def shape_row(case, profile, scan, results):
     row = {"case": case["name"], "profile": profile + ("/lowered" if scan == "lowered" else ""),
            "content": case["seconds"], "listed": None, "output": None, "worst": None, "streams": "-",
-           "memory": 0, "stop": None, "problems": []}
+           "memory": 0, "lifted": False, "stop": None, "problems": []}
     problems = row["problems"]
     probe = results.get(("probe", case["name"], "", scan), {})
     convert = results.get(("convert", case["name"], profile, scan), {})
+    # The probe's and the stop's memory count in the source's MP4 row.
     if ended(probe, "probe", problems):
-        row["memory"] = memory(probe, "probe", problems)
+        if profile == "mp4":
+            memory(probe, "probe", row)
         if probe["end"] != "media" or not probe.get("supported"):
             problems.append(f"refused: {reason(probe)}")
         else:
@@ -300,9 +308,9 @@ def shape_row(case, profile, scan, results):
         stop = results.get(("stop", case["name"], "mp4", "default"), {})
         if ended(stop, "stopped conversion", problems):
             row["stop"] = stop.get("stop_seconds")
-            row["memory"] = max(row["memory"], memory(stop, "stopped conversion", problems))
+            memory(stop, "stopped conversion", row)
     if "end" in convert:
-        row["memory"] = max(row["memory"], memory(convert, "conversion", problems))
+        memory(convert, "conversion", row)
     if not ended(convert, "conversion", problems, case["seconds"]):
         return row
     if convert["end"] != "complete":
@@ -336,13 +344,13 @@ def shape_row(case, profile, scan, results):
 
 def damaged_row(case, results):
     row = {"case": case["name"], "profile": "mp4s", "content": case["seconds"], "listed": None, "output": None,
-           "worst": None, "streams": "-", "memory": 0, "stop": None, "problems": []}
+           "worst": None, "streams": "-", "memory": 0, "lifted": False, "stop": None, "problems": []}
     problems = row["problems"]
     bound = case["seconds"] * DAMAGED_LENGTH_FACTOR
     probe = results.get(("probe", case["name"], "", "default"), {})
     if not ended(probe, "probe", problems):
         return row
-    row["memory"] = memory(probe, "probe", problems)
+    memory(probe, "probe", row)
     if probe["end"] != "media" or not probe.get("supported"):
         row["listed"] = "refused"
         if reason(probe) == "no log line":
@@ -353,7 +361,7 @@ def damaged_row(case, results):
         problems.append(f"listed at {probe['listed']:.2f} s for {case['seconds']:g} s")
     convert = results.get(("convert", case["name"], "mp4s", "default"), {})
     if "end" in convert:
-        row["memory"] = max(row["memory"], memory(convert, "conversion", problems))
+        memory(convert, "conversion", row)
     if not ended(convert, "conversion", problems, case["seconds"]):
         return row
     if convert["end"] != "complete":
@@ -396,13 +404,14 @@ def main():
         rows = [r.result() for r in rows]
     width = max(len(r["case"]) for r in rows)
     print(f"{'case':<{width}} {'output':<12} {'listed':>8} {'output':>8} {'content':>7} {'mark':>6} "
-          f"{'strm':>4} {'MB':>4} {'stop':>5}  result")
+          f"{'strm':>4} {'MB':>5} {'stop':>5}  result")
     for r in rows:
         worst = "-" if r["worst"] is None else f"{r['worst']:+.3f}"
         stop = "-" if r["stop"] is None else f"{r['stop']:.2f}"
         verdict = "PASS" if not r["problems"] else "FAIL " + "; ".join(r["problems"])
+        mb = f"{r['memory']:.0f}{'+' if r['lifted'] else ' '}"
         print(f"{r['case']:<{width}} {r['profile']:<12} {seconds(r['listed']):>8} {seconds(r['output']):>8} "
-              f"{r['content']:>7g} {worst:>6} {r['streams']:>4} {r['memory']:>4.0f} {stop:>5}  {verdict}")
+              f"{r['content']:>7g} {worst:>6} {r['streams']:>4} {mb:>5} {stop:>5}  {verdict}")
     stops = sorted(r["stop"] for r in rows if r["stop"] is not None)
     if stops:
         print(f"Stop to end reply: median {stops[len(stops) // 2]:.2f} s, longest {stops[-1]:.2f} s "
