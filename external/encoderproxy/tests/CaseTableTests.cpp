@@ -41,7 +41,13 @@ using namespace encodertest;
 
 namespace {
 
-const int kWorkers = 4;
+// Encoders at once: as many as the program runs, four, where the cores allow
+// (each conversion takes two threads).
+int Workers()
+{
+    const int cores = int(std::thread::hardware_concurrency());
+    return std::max(1, std::min(4, cores / 2));
+}
 const int kFirstEncoderId = 100;
 // The table's bound of the encoder's peak working set (check_case_table.py).
 const double kMemoryBoundMb = 300;
@@ -62,7 +68,7 @@ const size_t kLogChars = 1500;
 struct Case {
     std::string name;
     double seconds = 0;
-    std::string kinds, group;
+    std::string group;
     std::vector<std::string> outputs;  // never empty
     bool lowered = false;
 };
@@ -89,7 +95,6 @@ std::vector<Case> ReadCases()
         Case c;
         c.name = f[0];
         c.seconds = std::atof(f[1].c_str());
-        c.kinds = f[2];
         c.group = f[3];
         c.outputs = Split(f[4], ',');
         c.lowered = f[5] == "1";
@@ -225,18 +230,6 @@ std::string LogTail(const ProxyHarness& proxy, size_t from)
     return log.size() > kLogChars ? "..." + log.substr(log.size() - kLogChars) : log;
 }
 
-// Sends a command until the encoder takes it: on a loaded machine a send can
-// outwait its limit before the encoder's window thread takes it. A command
-// that came through all the same is harmless twice: a second probe is
-// answered again, a second convert command is refused while the first runs.
-bool SendSure(ProxyHarness& proxy, ProxyCommand& command)
-{
-    for (int attempt = 0; attempt < 3; ++attempt)
-        if (proxy.Send(command))
-            return true;
-    return false;
-}
-
 // The harness finds the encoder's window as soon as it is made, which may be
 // before the encoder takes commands: the hello is said again until it is
 // taken, while the encoder lives. Why it was not taken, when it was not.
@@ -310,13 +303,13 @@ public:
         return found == m_listed.end() ? 0.0 : found->second;
     }
 
-    // Runs the jobs on kWorkers threads, each with an encoder of its own.
+    // Runs the jobs on Workers() threads, each with an encoder of its own.
     void Run(std::vector<Job> jobs)
     {
         std::stable_sort(jobs.begin(), jobs.end(), [](const Job& a, const Job& b) { return a.weight > b.weight; });
         std::atomic<size_t> next(0);
         std::vector<std::thread> workers;
-        for (int w = 0; w < kWorkers; ++w) {
+        for (int w = 0; w < Workers(); ++w) {
             workers.emplace_back([&, w]() {
                 std::unique_ptr<ProxyHarness> encoder;
                 for (size_t i = next++; i < jobs.size(); i = next++)
@@ -369,6 +362,8 @@ private:
                 records[0].Text("restarted", why);
         }
         ProxyHarness& proxy = **encoder;
+        // Replies of the job before that came after its end are not this job's.
+        proxy.WaitFor([](const ProxyCommand&) { return false; }, 0);
         const size_t logged = proxy.LogText().size();
         records[0].Number("peak_before_mb", PeakMegabytes(proxy));
         const std::wstring source = ClipFolder() + Wide(job.source->name);
@@ -403,7 +398,7 @@ private:
         cmd->nEventType = PROXY_CMD_CHECK_MEDIA;
         SetText(cmd->checkMedia.szMediaFile, source);
         SetText(cmd->checkMedia.szOutputFolder, OutputFolder());
-        if (!SendSure(proxy, *cmd)) {
+        if (!proxy.Send(*cmd)) {
             r->Text("end", "not sent");
             return false;
         }
@@ -439,7 +434,7 @@ private:
         r->Text("output", name);
         std::unique_ptr<ProxyCommand> cmd = c.Build();
         const auto begin = std::chrono::steady_clock::now();
-        if (!SendSure(proxy, *cmd)) {
+        if (!proxy.Send(*cmd)) {
             r->Text("end", "not sent");
             return;
         }
@@ -477,7 +472,7 @@ private:
                 cut = past ? "ran past" : "hung";
                 std::unique_ptr<ProxyCommand> stop(new ProxyCommand());
                 stop->nEventType = PROXY_CMD_STOP;
-                SendSure(proxy, *stop);
+                proxy.Send(*stop);
             }
         }
         const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
@@ -491,7 +486,7 @@ private:
         const std::string name = OutputName(*job.source, "stop", false);
         const Convert c = ProfileCommand(job.profile, source, Output(Wide(name)));
         std::unique_ptr<ProxyCommand> cmd = c.Build();
-        if (!SendSure(proxy, *cmd)) {
+        if (!proxy.Send(*cmd)) {
             r->Text("end", "not sent");
             return;
         }
@@ -513,7 +508,7 @@ private:
         std::unique_ptr<ProxyCommand> stop(new ProxyCommand());
         stop->nEventType = PROXY_CMD_STOP;
         const auto sent = std::chrono::steady_clock::now();
-        SendSure(proxy, *stop);
+        proxy.Send(*stop);
         wait = proxy.WaitForEnd(kStopLimitMs, &reply);
         const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - sent).count();
         if (wait != ProxyHarness::Wait::Got)
