@@ -4,7 +4,7 @@ make_case_table.py (cases.txt) and each output the encoder made of it, from
 what CaseTableTests.cpp recorded (results.jsonl) and what ffprobe and ffmpeg
 read in the outputs. Fails when any row fails.
 
-A row of a source that must be read whole passes when
+A row of a shape or of an ordinary file passes when
 - the probe listed it, and its listed length equals the content's and the
   output's, each within max(0.5 s, 2 %);
 - the conversion completed, and its output holds picture and sound where the
@@ -47,8 +47,9 @@ DAMAGED_LENGTH_FACTOR = 1.5
 PICTURE_PROFILES = ("mp4", "mp4s", "dvd", "wmv", "psp")
 SILENCE_PROFILES = ("dvd", "psp")
 # A tone followed in windows of ten of its cycles: a step of its phase
-# between two windows larger than this is a cut or an insert, as is a window
-# whose level falls below a third of the tone's.
+# between two windows larger than PHASE_STEP is a cut or an insert, as is a
+# window whose level falls below a third of the tone's; a phase that wanders
+# by more than PHASE_DRIFT over the whole tone was stretched or squeezed.
 PHASE_STEP = 0.5
 PHASE_DRIFT = 1.0
 TONE_LEVEL = 0.1
@@ -64,8 +65,8 @@ def run(args, errors=False):
 
 
 def stream_kinds(path):
-    info = json.loads(run(["ffprobe", "-v", "error", "-show_entries", "stream=codec_type", "-of", "json", path]))
-    return {s["codec_type"] for s in info.get("streams", [])}
+    text = run(["ffprobe", "-v", "error", "-show_entries", "stream=codec_type", "-of", "json", path])
+    return {s["codec_type"] for s in json.loads(text or "{}").get("streams", [])}
 
 
 def read_output(path, kinds):
