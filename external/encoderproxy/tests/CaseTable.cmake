@@ -1,0 +1,33 @@
+# The source case table (mingw tree): the sources of make_case_table.py, made
+# once by ffmpeg and kept in the build folder, probed, converted and stopped by
+# the encoder (encoderproxy_cases, which records what it saw), then read with
+# ffprobe and ffmpeg and printed as a table by encoderproxy_cases_check.
+set(_case_clips ${CMAKE_CURRENT_BINARY_DIR}/case_clips)
+set(_case_outputs ${CMAKE_CURRENT_BINARY_DIR}/case_outputs)
+add_custom_command(OUTPUT ${_case_clips}/cases.txt
+  COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/make_case_table.py ${_case_clips}
+  DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/make_case_table.py ${CMAKE_CURRENT_SOURCE_DIR}/odd_sources.py
+          ${CMAKE_CURRENT_SOURCE_DIR}/stream_changes.py
+  COMMENT "Making the sources of the encoder's case table"
+  VERBATIM)
+add_custom_target(encoderproxy_case_clips ALL DEPENDS ${_case_clips}/cases.txt)
+file(MAKE_DIRECTORY ${_case_outputs})
+
+# Its encoders wait on the shared start-up event and answer by encoder id: the
+# lock of the encoder's named events, and one of its own outputs folder.
+movalto_test(NAME encoderproxy_cases
+  SOURCES CaseTableTests.cpp ProxyHarness.cpp TestMain.cpp
+  LIBS movalto_wire
+  TIMEOUT 1500
+  NO_GTEST_MAIN
+  RESOURCE_LOCK encoder_events encoderproxy_cases_folder)
+target_link_libraries(encoderproxy_cases PRIVATE user32 psapi)
+add_dependencies(encoderproxy_cases encoderproxy_case_clips)
+set_tests_properties(encoderproxy_cases PROPERTIES FIXTURES_SETUP encoderproxy_cases)
+set_property(TEST encoderproxy_cases APPEND PROPERTY ENVIRONMENT
+  "ENCODER_TEST_CLIPS=${_case_clips}" "ENCODER_TEST_OUTPUTS=${_case_outputs}")
+
+add_test(NAME encoderproxy_cases_check
+         COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/check_case_table.py ${_case_clips} ${_case_outputs})
+set_tests_properties(encoderproxy_cases_check PROPERTIES TIMEOUT 900 FIXTURES_REQUIRED encoderproxy_cases
+  RESOURCE_LOCK encoderproxy_cases_folder)

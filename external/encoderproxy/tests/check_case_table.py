@@ -1,0 +1,426 @@
+#!/usr/bin/env python3
+"""Prints the encoder's source case table: one row for each source of
+make_case_table.py (cases.txt) and each output the encoder made of it, from
+what CaseTableTests.cpp recorded (results.jsonl) and what ffprobe and ffmpeg
+read in the outputs. Fails when any row fails.
+
+A row of a shape or of an ordinary file passes when
+- the probe listed it, and its listed length equals the content's and the
+  output's, each within max(0.5 s, 2 %);
+- the conversion completed, and its output holds picture and sound where the
+  source has them and the profile takes them;
+- at every mark, the flash and the beep are within 0.1 s of their places,
+  counted from the output's start, and no flash or beep is anywhere else;
+- a source's steady tone comes out unbroken: no samples dropped, no silence
+  put in (its phase and level are followed through the output);
+- the encoder's peak working set stayed under 300 MB (read after each job;
+  an encoder goes on from job to job, but a fresh one follows a job that
+  lifts it over: the MB column is the peak after the row's jobs, marked "+"
+  where one of them lifted it);
+- a conversion stopped after its first progress ended (the time from the Stop
+  to the end reply is printed, not judged; only a stop with no end within the
+  recorder's hang guard fails).
+A damaged file passes when its probe refused it with a reason, or listed it at
+no more than half again its content and converted it (to completion, or to a
+failure with a reason) to an output whose tracks are no longer than that,
+within the memory bound and without hanging or running on past its content.
+
+usage: check_case_table.py CLIPS OUTPUTS
+"""
+import json
+import math
+import os
+import re
+import struct
+import subprocess
+import sys
+from array import array
+from concurrent.futures import ThreadPoolExecutor
+
+clips, outputs = sys.argv[1], sys.argv[2]
+
+MARK_TOLERANCE = 0.1
+MEMORY_BOUND_MB = 300
+DAMAGED_LENGTH_FACTOR = 1.5
+# The profiles that take a picture, and those that give a source without
+# sound a silent track.
+PICTURE_PROFILES = ("mp4", "mp4s", "dvd", "wmv", "psp")
+SILENCE_PROFILES = ("dvd", "psp")
+# A tone followed in windows of ten of its cycles: a step of its phase
+# between two windows larger than PHASE_STEP is a cut or an insert, as is a
+# window whose level falls below a third of the tone's; a phase that wanders
+# by more than PHASE_DRIFT over the whole tone was stretched or squeezed.
+PHASE_STEP = 0.5
+PHASE_DRIFT = 1.0
+TONE_LEVEL = 0.1
+
+
+def length_slack(seconds):
+    return max(0.5, 0.02 * seconds)
+
+
+def run(args, errors=False):
+    result = subprocess.run(args, capture_output=True, timeout=600)
+    return result.stderr.decode(errors="replace") if errors else result.stdout
+
+
+def stream_kinds(path):
+    text = run(["ffprobe", "-v", "error", "-show_entries", "stream=codec_type", "-of", "json", path])
+    return {s["codec_type"] for s in json.loads(text or "{}").get("streams", [])}
+
+
+def read_output(path, kinds):
+    """What one decoding of the file shows, on its clock: {kind: (first
+    start, last end)} of its decoded pictures and sound, where the white
+    flashes start, and where the beeps start (the ends of quiet stretches,
+    every sample below a quarter of full scale for 20 ms, that a quiet
+    stretch follows again: the sound's own end closes its last one).
+    `kinds`: the streams it should hold; when it holds others, they are
+    looked up and it is decoded again."""
+    try:
+        return decode(path, kinds)
+    except RuntimeError:
+        return decode(path, stream_kinds(path))
+
+
+def decode(path, kinds):
+    graphs, maps = [], []
+    if "video" in kinds:
+        graphs.append("[0:v:0]scale=64:48,showinfo[v]")
+        maps += ["-map", "[v]"]
+    if "audio" in kinds:
+        graphs.append("[0:a:0]silencedetect=noise=0.25:duration=0.02,ashowinfo[a]")
+        maps += ["-map", "[a]"]
+    if not graphs:
+        return {}, [], []
+    # A flash shows as well in a picture decoded small and rough: quicker.
+    result = subprocess.run(["ffmpeg", "-v", "info", "-copyts", "-lowres", "3", "-skip_loop_filter", "all", "-i",
+                             path, "-filter_complex", ";".join(graphs), *maps, "-f", "null", "-"],
+                            capture_output=True, timeout=600)
+    if result.returncode != 0:
+        raise RuntimeError(f"{path} does not hold {' and '.join(sorted(kinds))}")
+    text = result.stderr.decode(errors="replace")
+    spans, flashes, lit, pictures = {}, [], False, []
+    for m in re.finditer(r"Parsed_showinfo.*? pts_time:\s*([-\d.e]+).*?mean:\[(\d+)", text):
+        at = float(m.group(1))
+        pictures.append(at)
+        bright = int(m.group(2)) > 128
+        if bright and not lit:
+            flashes.append(at)
+        lit = bright
+    if pictures:
+        steps = sorted(b - a for a, b in zip(pictures, pictures[1:]) if b > a)
+        frame = steps[len(steps) // 2] if steps else 0.0
+        spans["video"] = (min(pictures), max(pictures) + frame)
+    for m in re.finditer(r"Parsed_ashowinfo.*? pts_time:\s*([-\d.e]+).*?rate:(\d+) nb_samples:(\d+)", text):
+        at, end = float(m.group(1)), float(m.group(1)) + int(m.group(3)) / int(m.group(2))
+        first, last = spans.get("audio", (at, end))
+        spans["audio"] = (min(first, at), max(last, end))
+    events = re.findall(r"silence_(start|end):\s*([-\d.e]+)", text)
+    beeps = [float(at) for n, (kind, at) in enumerate(events)
+             if kind == "end" and any(later == "start" for later, _ in events[n + 1:])]
+    return spans, flashes, beeps
+
+
+def track_seconds(path):
+    """{kind: seconds} of an MP4's picture and sound tracks, as their media
+    headers state them (read here: a process a file would cost more than the
+    hundreds of small outputs of the damaged files are worth)."""
+    data = open(path, "rb").read()
+    found = {}
+
+    def boxes(start, end):
+        at = start
+        while at + 8 <= end:
+            size, kind = struct.unpack(">I4s", data[at:at + 8])
+            body = at + 8
+            if size == 1:
+                size, body = struct.unpack(">Q", data[at + 8:at + 16])[0], at + 16
+            elif size == 0:
+                size = end - at
+            if size < 8 or at + size > end:
+                return
+            yield kind, body, at + size
+            at += size
+
+    for kind, body, end in boxes(0, len(data)):
+        if kind != b"moov":
+            continue
+        for trak, trak_body, trak_end in boxes(body, end):
+            if trak != b"trak":
+                continue
+            for mdia, mdia_body, mdia_end in boxes(trak_body, trak_end):
+                if mdia != b"mdia":
+                    continue
+                handler, seconds = None, None
+                for box, box_body, _ in boxes(mdia_body, mdia_end):
+                    if box == b"hdlr":
+                        handler = data[box_body + 8:box_body + 12]
+                    elif box == b"mdhd":
+                        if data[box_body] == 1:
+                            scale, length = struct.unpack(">IQ", data[box_body + 20:box_body + 32])
+                        else:
+                            scale, length = struct.unpack(">II", data[box_body + 12:box_body + 20])
+                        seconds = length / scale if scale else None
+                name = {b"vide": "video", b"soun": "audio"}.get(handler)
+                if name and seconds is not None:
+                    found[name] = max(found.get(name, 0.0), seconds)
+    return found
+
+
+def check_marks(zero, marks, found):
+    """(worst offset, problems) of the marks of the kinds the output holds;
+    `found`: {kind: the starts of its flashes or beeps}."""
+    problems, worst = [], 0.0
+    for kind, word in (("v", "flash"), ("a", "beep")):
+        if kind not in found:
+            continue
+        seen = [t - zero for t in found[kind]]
+        wanted = [t for t, k in marks if kind in k]
+        for t in wanted:
+            near = min(seen, key=lambda f: abs(f - t), default=None)
+            if near is None or abs(near - t) > MARK_TOLERANCE:
+                problems.append(f"the {word} of {t:.2f} s " +
+                                ("is missing" if near is None else f"is nearest at {near:.2f} s"))
+            else:
+                worst = max(worst, near - t, key=abs)
+        for f in seen:
+            if all(abs(f - t) > MARK_TOLERANCE for t in wanted):
+                problems.append(f"a {word} at {f:.2f} s where none belongs")
+    return worst, problems
+
+
+def check_tone(path, freq):
+    """Problems of a steady tone through the output: cuts, inserts, silences."""
+    # Resampled as one stream, a cut or an insert stays where it is.
+    rate = 8000
+    data = run(["ffmpeg", "-v", "error", "-i", path, "-map", "0:a:0", "-ac", "1", "-ar", str(rate), "-f", "s16le",
+                "-"])
+    samples = array("h")
+    samples.frombytes(data[: len(data) // 2 * 2])
+    size = round(10 * rate / freq)
+    step = 2 * math.pi * freq / rate
+    windows = []
+    for start in range(0, len(samples) - size, size // 2):
+        i = q = 0.0
+        for n in range(start, start + size):
+            v = samples[n]
+            i += v * math.cos(step * n)
+            q += v * math.sin(step * n)
+        windows.append((start / rate, 2 * math.hypot(i, q) / size / 32768, math.atan2(q, i)))
+    sounding = [n for n, (_, level, _) in enumerate(windows) if level > TONE_LEVEL / 2]
+    if not sounding:
+        return ["no tone in the sound"]
+    problems, unwrapped = [], []
+    inside = windows[sounding[0] + 2: sounding[-1] - 1]
+    for at, level, phase in inside:
+        if level < TONE_LEVEL / 3:
+            problems.append(f"the tone falls silent at {at:.2f} s")
+            break
+    for (at, _, before), (_, _, after) in zip(inside, inside[1:]):
+        jump = (after - before + math.pi) % (2 * math.pi) - math.pi
+        if abs(jump) > PHASE_STEP:
+            problems.append(f"the tone breaks at {at:.2f} s ({jump / (2 * math.pi * freq) * 1000:+.1f} ms)")
+            break
+        unwrapped.append((unwrapped[-1] if unwrapped else 0.0) + jump)
+    if unwrapped and max(unwrapped) - min(unwrapped) > PHASE_DRIFT:
+        problems.append(f"the tone drifts by {(max(unwrapped) - min(unwrapped)) / (2 * math.pi * freq) * 1000:.1f} ms")
+    return problems
+
+
+def read_cases():
+    cases = []
+    for line in open(os.path.join(clips, "cases.txt")):
+        f = line.rstrip("\n").split("|")
+        if len(f) < 9:
+            continue
+        marks = [(float(m.split(":")[0]), m.split(":")[1]) for m in f[6].split(",") if m]
+        cases.append({"name": f[0], "seconds": float(f[1]), "kinds": f[2], "group": f[3],
+                      "outputs": f[4].split(","), "lowered": f[5] == "1", "marks": marks, "tone": float(f[7]),
+                      "what": f[8]})
+    return cases
+
+
+def read_results():
+    results = {}
+    path = os.path.join(outputs, "results.jsonl")
+    if not os.path.exists(path):
+        return None
+    for line in open(path):
+        if line.strip():
+            r = json.loads(line)
+            results[(r["job"], r["case"], r.get("profile", ""), r["scan"])] = r
+    return results
+
+
+def reason(record):
+    """The last line of the encoder's log: what it said of a refusal or failure."""
+    lines = [line.strip() for line in record.get("log", "").splitlines() if line.strip()]
+    return lines[-1][:160] if lines else "no log line"
+
+
+def memory(record, what, row):
+    """Takes the encoder's peak working set after the job into the row (a
+    problem when it is over the bound), and whether the job lifted it."""
+    peak = record.get("peak_mb", -1)
+    if peak < 0:
+        row["problems"].append(f"no peak working set of the {what}")
+        return
+    if peak >= MEMORY_BOUND_MB:
+        row["problems"].append(f"the {what} took {peak:.0f} MB")
+    row["memory"] = max(row["memory"], peak)
+    row["lifted"] = row["lifted"] or peak > record.get("peak_before_mb", 0) + 1
+
+
+def ended(record, what, problems, content=0.0):
+    """Whether the job came to an end reply of its own, with a problem when
+    it did not: it hung, ran on past its content and was stopped, or its
+    encoder died or never started."""
+    end = record.get("end", "not run")
+    if end in ("complete", "exception", "media"):
+        return True
+    problems.append({
+        "hung": f"the {what} made no progress within the recorder's guard",
+        "ran past": f"the {what} ran on past {record.get('written', 0):.0f} s of output for {content:g} s and was "
+                    "stopped",
+        "gone": f"the encoder died in the {what}",
+    }.get(end, f"the {what}: {end}"))
+    return False
+
+
+def shape_row(case, profile, scan, results):
+    row = {"case": case["name"], "profile": profile + ("/lowered" if scan == "lowered" else ""),
+           "content": case["seconds"], "listed": None, "output": None, "worst": None, "streams": "-",
+           "memory": 0, "lifted": False, "stop": None, "problems": []}
+    problems = row["problems"]
+    probe = results.get(("probe", case["name"], "", scan), {})
+    convert = results.get(("convert", case["name"], profile, scan), {})
+    # The probe's and the stop's memory count in the source's MP4 row.
+    if ended(probe, "probe", problems):
+        if profile == "mp4":
+            memory(probe, "probe", row)
+        if probe["end"] != "media" or not probe.get("supported"):
+            problems.append(f"refused: {reason(probe)}")
+        else:
+            row["listed"] = probe["listed"]
+            if abs(probe["listed"] - case["seconds"]) > length_slack(case["seconds"]):
+                problems.append(f"listed at {probe['listed']:.2f} s for {case['seconds']:g} s")
+    if scan == "default" and profile == "mp4":
+        stop = results.get(("stop", case["name"], "mp4", "default"), {})
+        if ended(stop, "stopped conversion", problems):
+            row["stop"] = stop.get("stop_seconds")
+            memory(stop, "stopped conversion", row)
+    if "end" in convert:
+        memory(convert, "conversion", row)
+    if not ended(convert, "conversion", problems, case["seconds"]):
+        return row
+    if convert["end"] != "complete":
+        problems.append(f"the conversion failed: {reason(convert)}")
+        return row
+    path = os.path.join(outputs, convert["output"])
+    if not os.path.exists(path):
+        problems.append(f"{convert['output']} is missing")
+        return row
+    want = ("v" if "v" in case["kinds"] and profile in PICTURE_PROFILES else "") + \
+        ("a" if "a" in case["kinds"] or profile in SILENCE_PROFILES else "")
+    spans, flashes, beeps = read_output(path, {n for k, n in (("v", "video"), ("a", "audio")) if k in want})
+    row["streams"] = "".join(k for k, n in (("v", "video"), ("a", "audio")) if n in spans) or "none"
+    if row["streams"] != want:
+        problems.append(f"holds {row['streams']} for {want}")
+    if not spans:
+        return row
+    zero = min(first for first, _ in spans.values())
+    row["output"] = max(last for _, last in spans.values()) - zero
+    if row["listed"] is not None and abs(row["output"] - row["listed"]) > length_slack(row["listed"]):
+        problems.append(f"lasts {row['output']:.2f} s for {row['listed']:.2f} s listed")
+    elif row["listed"] is None and abs(row["output"] - case["seconds"]) > length_slack(case["seconds"]):
+        problems.append(f"lasts {row['output']:.2f} s for {case['seconds']:g} s of content")
+    found = {kind: events for kind, events, n in (("v", flashes, "video"), ("a", beeps, "audio")) if n in spans}
+    row["worst"], misplaced = check_marks(zero, case["marks"], found)
+    problems += misplaced
+    if case["tone"] and "a" in row["streams"]:
+        problems += check_tone(path, case["tone"])
+    return row
+
+
+def damaged_row(case, results):
+    row = {"case": case["name"], "profile": "mp4s", "content": case["seconds"], "listed": None, "output": None,
+           "worst": None, "streams": "-", "memory": 0, "lifted": False, "stop": None, "problems": []}
+    problems = row["problems"]
+    bound = case["seconds"] * DAMAGED_LENGTH_FACTOR
+    probe = results.get(("probe", case["name"], "", "default"), {})
+    if not ended(probe, "probe", problems):
+        return row
+    memory(probe, "probe", row)
+    if probe["end"] != "media" or not probe.get("supported"):
+        row["listed"] = "refused"
+        if reason(probe) == "no log line":
+            problems.append("refused without a reason")
+        return row
+    row["listed"] = probe["listed"]
+    if probe["listed"] > bound:
+        problems.append(f"listed at {probe['listed']:.2f} s for {case['seconds']:g} s")
+    convert = results.get(("convert", case["name"], "mp4s", "default"), {})
+    if "end" in convert:
+        memory(convert, "conversion", row)
+    if not ended(convert, "conversion", problems, case["seconds"]):
+        return row
+    if convert["end"] != "complete":
+        row["output"] = "failed"
+        if reason(convert) == "no log line":
+            problems.append("the conversion failed without a reason")
+        return row
+    path = os.path.join(outputs, convert["output"])
+    tracks = track_seconds(path) if os.path.exists(path) else {}
+    row["streams"] = "".join(k for k, n in (("v", "video"), ("a", "audio")) if n in tracks) or "none"
+    if tracks:
+        row["output"] = max(tracks.values())
+        if row["output"] > bound:
+            problems.append(f"lasts {row['output']:.2f} s for {case['seconds']:g} s of content")
+    return row
+
+
+def seconds(value):
+    if value is None:
+        return "-"
+    return value if isinstance(value, str) else f"{value:.2f}"
+
+
+def main():
+    cases = read_cases()
+    results = read_results()
+    if not cases or results is None:
+        print(f"no cases.txt in {clips} or no results.jsonl in {outputs}: the recorder did not run")
+        return 1
+    rows = []
+    with ThreadPoolExecutor(max_workers=6) as pool:
+        for case in cases:
+            if case["group"] == "mutated":
+                rows.append(pool.submit(damaged_row, case, results))
+                continue
+            for profile in case["outputs"]:
+                rows.append(pool.submit(shape_row, case, profile, "default", results))
+            if case["lowered"]:
+                rows.append(pool.submit(shape_row, case, "mp4", "lowered", results))
+        rows = [r.result() for r in rows]
+    width = max(len(r["case"]) for r in rows)
+    print(f"{'case':<{width}} {'output':<12} {'listed':>8} {'output':>8} {'content':>7} {'mark':>6} "
+          f"{'strm':>4} {'MB':>5} {'stop':>5}  result")
+    for r in rows:
+        worst = "-" if r["worst"] is None else f"{r['worst']:+.3f}"
+        stop = "-" if r["stop"] is None else f"{r['stop']:.2f}"
+        verdict = "PASS" if not r["problems"] else "FAIL " + "; ".join(r["problems"])
+        mb = f"{r['memory']:.0f}{'+' if r['lifted'] else ' '}"
+        print(f"{r['case']:<{width}} {r['profile']:<12} {seconds(r['listed']):>8} {seconds(r['output']):>8} "
+              f"{r['content']:>7g} {worst:>6} {r['streams']:>4} {mb:>5} {stop:>5}  {verdict}")
+    stops = sorted(r["stop"] for r in rows if r["stop"] is not None)
+    if stops:
+        print(f"Stop to end reply: median {stops[len(stops) // 2]:.2f} s, longest {stops[-1]:.2f} s "
+              f"({len(stops)} conversions)")
+    print(f"largest peak working set: {max(r['memory'] for r in rows):.0f} MB")
+    failed = sum(1 for r in rows if r["problems"])
+    print(f"case table: {len(rows) - failed} rows pass, {failed} rows fail")
+    return 1 if failed else 0
+
+
+sys.exit(main())

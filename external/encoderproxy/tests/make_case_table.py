@@ -1,0 +1,536 @@
+#!/usr/bin/env python3
+"""Makes the sources of the encoder's case table (CaseTableTests.cpp,
+check_case_table.py) with ffmpeg, and lists them in cases.txt, one a line:
+
+  name|seconds|kinds|group|outputs|lowered|marks|tone|what
+
+- seconds: the content it holds, as a player that bridges its gaps and jumps
+  plays it (the later end of its picture and its sound, from the earlier start).
+- kinds: "v" picture, "a" sound, "va" both.
+- group: "shape" (a shape whose clock misleads), "ordinary" (a plain file of a
+  container the program lists) or "mutated" (one byte changed, or damaged on
+  purpose: it must be refused with a reason, or listed and converted within
+  bounds).
+- outputs: the profiles it is converted to (CaseTableTests.cpp knows them).
+- lowered: 1 when it is also probed and converted with the size that is read
+  whole lowered, so that a small file is measured as a large one is.
+- marks: "seconds:kinds" each, where a white flash ("v") and a beep ("a") are,
+  counted in content seconds from the content's start; none for a mutated file.
+- tone: the frequency of a tone that runs through the whole sound (its beeps are
+  louder stretches of it), which must come out without a click; 0 for none.
+
+usage: make_case_table.py OUTDIR
+"""
+import json
+import os
+import random
+import struct
+import subprocess
+import sys
+from concurrent.futures import ThreadPoolExecutor
+
+sys.dont_write_bytecode = True  # nothing written into the source tree
+import odd_sources  # noqa: E402
+from stream_changes import BEEP_SECONDS, FRAME, H264  # noqa: E402
+
+out = sys.argv[1]
+os.makedirs(os.path.join(out, "mutated"), exist_ok=True)
+
+# The tone of the sources whose sound stamps wobble: not a whole number of
+# cycles in any codec's frame, so a dropped or doubled frame turns its phase.
+TONE = 437
+MPEG2 = ["-c:v", "mpeg2video", "-b:v", "1M"]
+MP2 = ["-c:a", "mp2", "-b:a", "128k"]
+AAC = ["-c:a", "aac", "-b:a", "128k"]
+AC3 = ["-c:a", "ac3", "-b:a", "192k"]
+STEREO = ["-ac", "2"]
+# The profiles every item shape is converted to; sound alone cannot go to a disc or console.
+SHAPE_OUTPUTS = "mp4,dvd,mp3,wmv,psp"
+SOUND_OUTPUTS = "mp4,mp3,wmv"
+MUTATIONS_PER_BASE = 100
+SEED = 20240611
+
+
+def run(args):
+    result = subprocess.run(args, capture_output=True)
+    if result.returncode != 0:
+        raise RuntimeError(f"{args[0]} failed: {result.stderr.decode(errors='replace').strip()[-400:]}")
+    return result.stdout
+
+
+def ffmpeg(*args):
+    run(["ffmpeg", "-v", "error", "-y", *args])
+
+
+def path(name):
+    return os.path.join(out, name)
+
+
+def lavfi(graph):
+    return ["-f", "lavfi", "-i", graph]
+
+
+def at_frame(t):
+    """A time moved onto the 29.97 fps frame grid that the flashes keep."""
+    return round(t / FRAME) * FRAME
+
+
+def picture(seconds, flashes, size="320x240", noise=0):
+    """Dark picture at 29.97 fps, white for two frames from each of `flashes`
+    (seconds from its own start); `noise` grain makes it costly to compress."""
+    enable = "+".join(f"between(n\\,{round(t / FRAME)}\\,{round(t / FRAME) + 1})" for t in flashes) or "0"
+    grain = f",noise=alls={noise}:allf=t" if noise else ""
+    return lavfi(f"color=c=0x202020:size={size}:rate=30000/1001:duration={seconds:.6f}{grain},"
+                 f"drawbox=c=white:t=fill:enable='{enable}'")
+
+
+def sound(seconds, beeps, rate=48000, tone=False):
+    """Silence with a 60 ms 1 kHz beep at each of `beeps`; with `tone`, a
+    steady quiet tone whose beeps are louder stretches of it, so that its
+    phase runs on unbroken through them."""
+    gate = "+".join(f"between(t\\,{at_frame(t):.6f}\\,{at_frame(t) + BEEP_SECONDS:.6f})" for t in beeps) or "0"
+    expr = f"sin(2*PI*{TONE}*t)*(0.1+0.4*({gate}))" if tone else f"0.5*sin(2*PI*1000*t)*({gate})"
+    return lavfi(f"aevalsrc='{expr}':s={rate}:d={seconds:.6f}")
+
+
+cases = []
+
+
+def listed(name, seconds, kinds, group, outputs, marks, what, lowered=False, tone=0):
+    marks_text = ",".join(f"{t:.3f}:{k}" for t, k in sorted(marks))
+    cases.append(f"{name}|{seconds:g}|{kinds}|{group}|{outputs}|{int(lowered)}|{marks_text}|{tone}|{what}")
+
+
+def mark_list(times, kinds="va"):
+    return [(at_frame(t), kinds) for t in times]
+
+
+def join(name, parts, container, restart):
+    """Encodes each part (a list of ffmpeg arguments) to `container` and joins
+    them byte after byte: each part's clock starts again where the first's
+    did (`restart`), or goes on where the part before ends; `parts`: (seconds,
+    arguments) each."""
+    at, pieces = 0.0, []
+    for n, (seconds, args) in enumerate(parts):
+        piece = path(f"{name}.{n}")
+        # Every offset is past zero: ffmpeg places a stream at zero differently.
+        ffmpeg(*args, "-output_ts_offset", f"{10 + (0 if restart else at):.6f}", "-f", container, piece)
+        pieces.append(piece)
+        at += seconds
+    with open(path(name), "wb") as whole:
+        for piece in pieces:
+            with open(piece, "rb") as f:
+                whole.write(f.read())
+            os.remove(piece)
+
+
+# ---------------------------------------------------------------- the shapes
+
+
+def gaps():
+    """30 s TS whose sound alone is absent from 10 s to 25 s, and one whose
+    picture alone pauses there: a gap in one stream is not a jump of the clock."""
+    flashes, beeps = (2, 8, 15, 26, 28.5), (2, 8, 15, 26, 28.5)
+    ffmpeg(*picture(30, flashes), *sound(30, beeps), "-af", "asetnsamples=1152,aselect='not(between(t,10,25))'",
+           *MPEG2, *MP2, *STEREO, "-f", "mpegts", path("sound_gap.ts"))
+    listed("sound_gap.ts", 30, "va", "shape", SHAPE_OUTPUTS, mark_list((2, 8, 26, 28.5)) + mark_list((15,), "v"),
+           "MPEG-2 and MP2 TS of 30 s whose sound is absent from 10 s to 25 s", lowered=True)
+    ffmpeg(*picture(30, flashes), *sound(30, beeps), "-vf", "select='not(between(t,10,25))'", "-fps_mode",
+           "passthrough", *MPEG2, *MP2, *STEREO, "-f", "mpegts", path("picture_pause.ts"))
+    listed("picture_pause.ts", 30, "va", "shape", SHAPE_OUTPUTS, mark_list((2, 8, 26, 28.5)) + mark_list((15,), "a"),
+           "MPEG-2 and MP2 TS of 30 s whose picture pauses from 10 s to 25 s", lowered=True)
+
+
+def long_sound():
+    """30 s of picture with 40 s of sound in MP4, MOV and AVI; the MP4 is
+    really over 64 MB (lossless grain), the others are measured as large ones
+    with the lowered size."""
+    flashes, beeps = (2, 15, 28), (2, 15, 28, 35)
+    marks = mark_list(flashes) + mark_list((35,), "a")
+    ffmpeg(*picture(30, flashes, noise=16), *sound(40, beeps), "-c:v", "libx264", "-preset", "ultrafast", "-qp", "0",
+           "-pix_fmt", "yuv420p", *AAC, *STEREO, path("long_sound.mp4"))
+    size = os.path.getsize(path("long_sound.mp4"))
+    assert size > 64 << 20, f"long_sound.mp4 is {size} bytes, not over 64 MB"
+    listed("long_sound.mp4", 40, "va", "shape", SHAPE_OUTPUTS, marks,
+           f"H.264 and AAC MP4 of {size >> 20} MB, 30 s of picture and 40 s of sound", lowered=True)
+    ffmpeg(*picture(30, flashes), *sound(40, beeps), *H264, *AAC, *STEREO, path("long_sound.mov"))
+    listed("long_sound.mov", 40, "va", "shape", SHAPE_OUTPUTS, marks,
+           "H.264 and AAC QuickTime movie, 30 s of picture and 40 s of sound", lowered=True)
+    ffmpeg(*picture(30, flashes), *sound(40, beeps, 44100), "-c:v", "mpeg4", "-q:v", "5", "-c:a", "libmp3lame",
+           "-b:a", "128k", *STEREO, path("long_sound.avi"))
+    listed("long_sound.avi", 40, "va", "shape", SHAPE_OUTPUTS, marks,
+           "MPEG-4 and MP3 AVI, 30 s of picture and 40 s of sound", lowered=True)
+
+
+def variable_rate(container, name):
+    """120 s whose second minute takes three times the bytes of the first,
+    over 64 MB, its clock running on: listed at 120 s, not at what the first
+    minute's rate makes of the size."""
+    def minute(marks, rate):
+        bits = f"{rate}k"
+        return (60, [*picture(60, marks, noise=24), *sound(60, marks), "-c:v", "mpeg2video", "-b:v", bits,
+                     "-minrate", bits, "-maxrate", bits, "-bufsize", "1835k", *MP2, *STEREO])
+    join(name, [minute((5, 30, 59), 2500), minute((1, 30, 58), 7500)], container, restart=False)
+    size = os.path.getsize(path(name))
+    assert size > 64 << 20, f"{name} is {size} bytes, not over 64 MB"
+    kind = "TS" if container == "mpegts" else "program stream"
+    listed(name, 120, "va", "shape", SHAPE_OUTPUTS, mark_list((5, 30, 59, 61, 90, 118)),
+           f"MPEG-2 and MP2 {kind} of {size >> 20} MB, 120 s, the second minute at three times the first's rate",
+           lowered=True)
+
+
+def vbr_mp3():
+    """60 s of VBR MP3 without a Xing header whose first 12 s are silence at
+    the lowest rate (its size at that rate says some 200 s)."""
+    beeps = (5, 20, 35, 50)
+    ffmpeg(*sound(60, beeps, 44100), *lavfi("anoisesrc=c=white:a=0.1:d=60:r=44100"), "-filter_complex",
+           "[1:a]volume='gte(t,12)':eval=frame[n];[0:a][n]amix=inputs=2:normalize=0", "-c:a", "libmp3lame",
+           "-q:a", "0", "-write_xing", "0", *STEREO, path("vbr_no_xing.mp3"))
+    listed("vbr_no_xing.mp3", 60, "a", "shape", SOUND_OUTPUTS, mark_list(beeps, "a"),
+           "VBR MP3 of 60 s without a Xing header, its first 12 s at the lowest rate")
+
+
+def byte_timed_avi(source, target):
+    """The AVI's MP3 declared as constant-rate bytes, as old muxers wrote VBR
+    MP3: the reader then times each frame by the bytes before it, which
+    wander around the frames' true times."""
+    data = bytearray(open(source, "rb").read())
+    at = data.find(b"strh")
+    while data[at + 8:at + 12] != b"auds":
+        at = data.find(b"strh", at + 1)
+    header = at + 8
+    info = json.loads(run(["ffprobe", "-v", "error", "-select_streams", "a", "-show_entries",
+                           "packet=size:stream=duration", "-of", "json", source]))
+    total = sum(int(p["size"]) for p in info["packets"])
+    rate = round(total / float(info["streams"][0]["duration"]))
+    struct.pack_into("<II", data, header + 20, 1, rate)  # scale, rate: a byte a tick
+    struct.pack_into("<I", data, header + 32, total)  # length in bytes
+    struct.pack_into("<I", data, header + 44, 1)  # sample size
+    format_at = data.find(b"strf", header) + 8
+    struct.pack_into("<I", data, format_at + 8, rate)  # average bytes a second
+    struct.pack_into("<H", data, format_at + 12, 1)  # block align
+    with open(target, "wb") as f:
+        f.write(data)
+
+
+def stamp_wobble(name, frame_seconds):
+    """How far the sound's stamps stray from a steady clock, in seconds: the
+    widest distance of a frame's stamp from where its count puts it,
+    measured from the middle of those distances."""
+    text = run(["ffprobe", "-v", "error", "-select_streams", "a", "-show_entries", "packet=pts_time", "-of",
+                "csv=p=0", path(name)]).decode()
+    stamps = [float(t) for t in text.replace(",", "").split()]
+    strays = sorted(t - n * frame_seconds for n, t in enumerate(stamps))
+    middle = strays[len(strays) // 2]
+    return max(abs(strays[0] - middle), abs(strays[-1] - middle))
+
+
+def wobbles():
+    """10 s whose sound's stamps wobble by 20-60 ms while the sound runs on
+    unbroken: it must come out without a sample dropped or silence put in."""
+    marks = (1, 3, 5, 7, 9)
+    what = "the sound's stamps wobbling by 20-60 ms around its continuous tone"
+    # A quiet hiss keeps the MP3's rate, and so the wander of its byte count, small.
+    ffmpeg(*picture(10, marks), *sound(10, marks, 44100, tone=True),
+           *lavfi("anoisesrc=c=pink:a=0.01:d=10:r=44100:seed=7"), "-filter_complex",
+           "[1:a][2:a]amix=inputs=2:normalize=0[a]", "-map", "0:v", "-map", "[a]", "-c:v", "mpeg4", "-q:v", "5",
+           "-c:a", "libmp3lame", "-abr", "1", "-b:a", "160k", *STEREO, path("wobble_vbr.tmp.avi"))
+    byte_timed_avi(path("wobble_vbr.tmp.avi"), path("wobble_vbr.avi"))
+    os.remove(path("wobble_vbr.tmp.avi"))
+    listed("wobble_vbr.avi", 10, "va", "shape", SHAPE_OUTPUTS, mark_list(marks),
+           "MPEG-4 AVI with VBR MP3 timed by its bytes, " + what, tone=TONE)
+    clean = path("wobble.tmp.mp4")
+    ffmpeg(*picture(10, marks), *sound(10, marks, tone=True), *H264, *AAC, *STEREO, clean)
+    # Stamps rounded down to 50 ms, as a muxer with a coarse clock writes them
+    # (from a Matroska copy: the stamps' filter counts in the input's time base).
+    ffmpeg("-i", clean, "-c", "copy", path("wobble.tmp.mkv"))
+    ffmpeg("-i", path("wobble.tmp.mkv"), "-c", "copy", "-bsf:a", "setts=ts=floor(TS*TB/0.05)*0.05/TB",
+           path("wobble_rounded.mkv"))
+    os.remove(path("wobble.tmp.mkv"))
+    listed("wobble_rounded.mkv", 10, "va", "shape", SHAPE_OUTPUTS, mark_list(marks),
+           "H.264 and AAC MKV with the sound's stamps rounded down to 50 ms, " + what, tone=TONE)
+    # A phone's: a slow wander of 30 ms and a jitter of 8 ms on every frame.
+    ffmpeg("-i", clean, "-c", "copy", "-bsf:a", "setts=ts=TS+round((0.03*sin(N/30)+0.008*sin(N*2.1))/TB)",
+           path("wobble_phone.mp4"))
+    os.remove(clean)
+    listed("wobble_phone.mp4", 10, "va", "shape", SHAPE_OUTPUTS, mark_list(marks),
+           "H.264 and AAC MP4 as a phone records it, " + what, tone=TONE)
+    for name, frame in (("wobble_vbr.avi", 1152 / 44100), ("wobble_rounded.mkv", 1024 / 48000),
+                        ("wobble_phone.mp4", 1024 / 48000)):
+        wobble = stamp_wobble(name, frame)
+        assert 0.02 <= wobble <= 0.06, f"the sound's stamps of {name} stray by {wobble * 1000:.0f} ms"
+
+
+def late_sound(late, seconds):
+    """TS whose sound starts `late` seconds after its picture (the header
+    reading finds no rate or channels for it)."""
+    name = f"late_sound_{late}s.ts"
+    flashes = [t for t in (2, 3.5, late + 1, late + 4, seconds - 2) if t < seconds - 1]
+    beeps = [t for t in flashes if t > late]
+    ffmpeg(*picture(seconds, flashes), "-itsoffset", str(late), *sound(seconds - late, [t - late for t in beeps]),
+           *MPEG2, *MP2, *STEREO, "-f", "mpegts", path(name))
+    listed(name, seconds, "va", "shape", SHAPE_OUTPUTS,
+           mark_list(beeps) + mark_list([t for t in flashes if t < late], "v"),
+           f"MPEG-2 and MP2 TS of {seconds} s whose sound starts {late} s after the picture", lowered=True)
+
+
+def recordings_restarting(audio, name):
+    """Three 4 s TS recordings joined byte after byte, each one's clock
+    starting again; the marks move in each so that a part out of place shows."""
+    parts, marks = [], []
+    for n in range(3):
+        part_marks = (0.7 + 0.4 * n, 2.9 - 0.3 * n)
+        parts.append((4, [*picture(4, part_marks), *sound(4, part_marks), *MPEG2, *audio, *STEREO, "-shortest"]))
+        marks += mark_list([4.004 * n + t for t in part_marks])
+    join(name, parts, "mpegts", restart=True)
+    listed(name, 12, "va", "shape", SHAPE_OUTPUTS, marks,
+           f"three 4 s MPEG-2 and {audio[1].upper()} TS recordings joined, each one's clock starting again",
+           lowered=True)
+
+
+def codec_change():
+    """MPEG-2 TS, then H.264 TS, joined byte after byte, the clock running on."""
+    first, second = (1, 3), (0.5, 3)
+    join("codec_change.ts", [(4, [*picture(4, first), *sound(4, first), *MPEG2, *MP2, *STEREO, "-shortest"]),
+                             (4, [*picture(4, second), *sound(4, second), *H264, *MP2, *STEREO, "-shortest"])],
+         "mpegts", restart=False)
+    listed("codec_change.ts", 8, "va", "shape", SHAPE_OUTPUTS, mark_list(first + tuple(4.004 + t for t in second)),
+           "MPEG-2 TS of 4 s followed by an H.264 TS of 4 s, joined byte after byte", lowered=True)
+
+
+def fragmented(name, seconds, marks):
+    ffmpeg(*picture(seconds, marks), *sound(seconds, marks), *H264, "-g", "30", *AAC, *STEREO,
+           "-movflags", "frag_keyframe+empty_moov+default_base_moof", "-f", "mp4", path(name))
+
+
+def joined_fragments(name, seconds, marks_each, group="shape", outputs=SHAPE_OUTPUTS):
+    """Two fragmented MP4 recordings copied one after the other: the
+    second's fragments start again at 0."""
+    with open(path(name), "wb") as whole:
+        for n, marks in enumerate(marks_each):
+            fragmented(f"{name}.{n}", seconds, marks)
+            with open(path(f"{name}.{n}"), "rb") as f:
+                whole.write(f.read())
+            os.remove(path(f"{name}.{n}"))
+    if group == "shape":
+        listed(name, 2 * seconds, "va", group, outputs,
+               mark_list(marks_each[0]) + mark_list([seconds + 0.004 + t for t in marks_each[1]]),
+               "two fragmented H.264 and AAC MP4 recordings of 4 s joined byte after byte", lowered=True)
+
+
+def later_part():
+    """MP4 of two 4 s recordings' streams, the second stamped 600 s after
+    the first ends."""
+    first, second = (1, 3), (0.5, 2.5)
+    for n, (marks, offset) in enumerate(((first, 10), (second, 614))):
+        ffmpeg(*picture(4, marks), *sound(4, marks), *H264, *AAC, *STEREO, "-output_ts_offset", str(offset),
+               "-f", "mpegts", path(f"later_part.{n}.ts"))
+    with open(path("later_part.ts"), "wb") as whole:
+        for n in range(2):
+            with open(path(f"later_part.{n}.ts"), "rb") as f:
+                whole.write(f.read())
+            os.remove(path(f"later_part.{n}.ts"))
+    # ffmpeg closes a jump of a transport stream's clock unless told not to.
+    ffmpeg("-dts_delta_threshold", "100000", "-i", path("later_part.ts"), "-c", "copy", path("later_part.mp4"))
+    os.remove(path("later_part.ts"))
+    listed("later_part.mp4", 8, "va", "shape", SHAPE_OUTPUTS, mark_list(first + tuple(4 + t for t in second)),
+           "H.264 and AAC MP4 of two 4 s recordings, the second stamped 600 s later", lowered=True)
+
+
+# ---------------------------------------------------------------- the ordinary shapes
+
+ORDINARY_MARKS = (0.5, 2, 3.3)
+ORDINARY = [
+    # name, kinds, picture size, sound rate, codec arguments, ffmpeg format (None: by name)
+    ("plain.mp4", "va", "320x240", 48000, [*H264, *AAC], None),
+    ("plain.mov", "va", "320x240", 48000, ["-c:v", "mpeg4", "-q:v", "5", "-c:a", "pcm_s16le"], None),
+    ("plain.3gp", "va", "176x144", 22050, ["-c:v", "h263", *AAC], None),
+    ("plain.avi", "va", "320x240", 44100, ["-c:v", "mpeg4", "-q:v", "5", "-c:a", "libmp3lame", "-b:a", "128k"], None),
+    ("plain.mkv", "va", "320x240", 48000, [*H264, *AC3], None),
+    ("plain.webm", "va", "320x240", 48000, ["-c:v", "libvpx", "-b:v", "500k", "-c:a", "libopus"], None),
+    ("plain.flv", "va", "320x240", 44100, ["-c:v", "flv1", "-b:v", "500k", "-c:a", "libmp3lame"], None),
+    ("plain.ts", "va", "320x240", 48000, [*H264, *AAC], None),
+    ("plain.m2ts", "va", "320x240", 48000, [*H264, *AC3, "-mpegts_m2ts_mode", "1"], "mpegts"),
+    ("plain.mpg", "va", "320x240", 48000, [*MPEG2, *MP2], None),
+    ("plain.dat", "va", "352x240", 44100, ["-target", "ntsc-vcd"], "vcd"),
+    ("plain.vob", "va", "720x480", 48000, ["-target", "ntsc-dvd"], "vob"),
+    ("plain.wmv", "va", "320x240", 44100, ["-c:v", "wmv2", "-b:v", "500k", "-c:a", "wmav2"], None),
+    ("plain.asf", "va", "320x240", 44100, ["-c:v", "wmv1", "-b:v", "500k", "-c:a", "wmav1"], None),
+    ("plain.ogv", "va", "320x240", 48000, ["-c:v", "libtheora", "-q:v", "6", "-c:a", "libvorbis"], None),
+    ("plain.rm", "va", "320x240", 48000, ["-c:v", "rv10", "-b:v", "500k", *AC3], None),
+    ("plain.dv", "va", "720x480", 48000, ["-c:v", "dvvideo", "-pix_fmt", "yuv411p", "-c:a", "pcm_s16le"], "dv"),
+    ("plain.h264", "v", "320x240", 0, H264, "h264"),
+    ("plain.m2v", "v", "320x240", 0, MPEG2, "mpeg2video"),
+    ("plain.mp3", "a", "", 44100, ["-c:a", "libmp3lame", "-b:a", "128k"], None),
+    ("plain.wav", "a", "", 44100, ["-c:a", "pcm_s16le"], None),
+    ("plain.m4a", "a", "", 44100, AAC, None),
+    ("plain.ogg", "a", "", 44100, ["-c:a", "libvorbis"], None),
+]
+
+
+def ordinary(name, kinds, size, rate, codecs, container):
+    seconds = 4
+    inputs = (picture(seconds, ORDINARY_MARKS, size) if "v" in kinds else []) + \
+        (sound(seconds, ORDINARY_MARKS, rate) if "a" in kinds else [])
+    stereo = STEREO if "a" in kinds else []
+    ffmpeg(*inputs, *codecs, *stereo, "-shortest", *(["-f", container] if container else []), path(name))
+    codec_names = run(["ffprobe", "-v", "error", "-show_entries", "stream=codec_name", "-of", "csv=p=0", path(name)])
+    listed(name, seconds, kinds, "ordinary", "mp4", mark_list(ORDINARY_MARKS, kinds),
+           f"{' and '.join(codec_names.decode().split())} in {name.split('.')[1].upper()}")
+
+
+# ---------------------------------------------------------------- damaged files
+
+def structure_offsets(data, kind):
+    """Places where a byte says how the file is laid out or timed: packet
+    and PES headers of a TS, pack and PES headers of a program stream, box
+    headers and fragment headers of an MP4."""
+    places = []
+    if kind == "ts":
+        for packet in range(0, len(data) - 188 + 1, 188):
+            places += range(packet, packet + 4)
+            if data[packet + 1] & 0x40:  # a payload starts here: its PES header follows
+                places += range(packet + 4, packet + 24)
+    elif kind == "ps":
+        at = data.find(b"\x00\x00\x01")
+        while at >= 0:
+            places += range(at + 3, min(at + 24, len(data)))
+            at = data.find(b"\x00\x00\x01", at + 3)
+    else:
+        def boxes(start, end):
+            at = start
+            while at + 8 <= end:
+                size = struct.unpack(">I", data[at:at + 4])[0]
+                kind_name = data[at + 4:at + 8]
+                if size < 8 or at + size > end:
+                    return
+                places.extend(range(at, at + 8))
+                if kind_name in (b"moov", b"trak", b"mdia", b"minf", b"stbl", b"mvex", b"moof", b"traf"):
+                    boxes(at + 8, at + size)
+                elif kind_name != b"mdat":
+                    places.extend(range(at + 8, at + min(size, 40)))
+                at += size
+        boxes(0, len(data))
+    return sorted(set(places))
+
+
+def mutate(base, kind, seconds, rng):
+    """MUTATIONS_PER_BASE copies of `base`, each with one byte changed: half
+    at a place of the file's layout or timing, half anywhere."""
+    data = open(path(base), "rb").read()
+    structure = structure_offsets(data, kind)
+    extension = os.path.splitext(base)[1]
+    for n in range(MUTATIONS_PER_BASE):
+        at = rng.choice(structure) if n % 2 == 0 else rng.randrange(len(data))
+        value = (data[at] + rng.randrange(1, 256)) % 256
+        name = f"mutated/{kind}_{n:03d}{extension}"
+        with open(path(name), "wb") as f:
+            f.write(data[:at] + bytes([value]) + data[at + 1:])
+        listed(name, seconds, "va", "mutated", "mp4s", [],
+               f"{base} with byte {at} changed from 0x{data[at]:02x} to 0x{value:02x}")
+
+
+def tfhd_sound_duration(base, name):
+    """The sound track's default sample duration in the second fragment's
+    header multiplied by 17 (one byte): each of that fragment's sound frames
+    would last 17 times as long."""
+    data = bytearray(open(path(base), "rb").read())
+    moof = data.find(b"moof", data.find(b"moof") + 4) - 4
+    at = moof + 8
+    while at < moof + struct.unpack(">I", data[moof:moof + 4])[0]:
+        size = struct.unpack(">I", data[at:at + 4])[0]
+        tfhd = at + 8
+        flags = struct.unpack(">I", data[tfhd + 8:tfhd + 12])[0] & 0xFFFFFF
+        track = struct.unpack(">I", data[tfhd + 12:tfhd + 16])[0]
+        if data[at + 4:at + 8] == b"traf" and data[tfhd + 4:tfhd + 8] == b"tfhd" and track == 2 and flags & 0x08:
+            duration = tfhd + 16 + (8 if flags & 0x01 else 0) + (4 if flags & 0x02 else 0)
+            old = struct.unpack(">I", data[duration:duration + 4])[0]
+            assert old == 1024, f"the sound's default sample duration is {old}"
+            data[duration + 2] = 0x44  # 1024 (0x0400) becomes 17408 (0x4400)
+            with open(path(name), "wb") as f:
+                f.write(data)
+            return f"{base} whose sound's default sample duration in the second fragment is 17408 for 1024"
+        at += size
+    raise RuntimeError(f"no sound track fragment header with a default duration in {base}")
+
+
+def pts_field(data, at):
+    """Where the PTS of the PES header at `at` lies (MPEG-2's header, or
+    MPEG-1's of a plain program stream), or None."""
+    if data[at + 6] & 0xC0 == 0x80:
+        return at + 9 if data[at + 7] & 0x80 else None
+    field = at + 6
+    while data[field] == 0xFF:  # stuffing
+        field += 1
+    if data[field] & 0xC0 == 0x40:  # buffer size
+        field += 2
+    return field if data[field] & 0xE0 == 0x20 else None
+
+
+def read_pts(b):
+    return ((b[0] >> 1) & 7) << 30 | b[1] << 22 | (b[2] >> 1) << 15 | b[3] << 7 | b[4] >> 1
+
+
+def bad_pts(base, name):
+    """One picture PES header's PTS, in the middle of the file, set three
+    hours on: one time stamp damaged."""
+    data = bytearray(open(path(base), "rb").read())
+    at, field = len(data) // 2, None
+    while field is None:
+        at = data.find(b"\x00\x00\x01\xe0", at + 4)
+        assert at >= 0, f"no picture PES header with a PTS in the second half of {base}"
+        field = pts_field(data, at)
+        # Marker bits: the start code was not a chance match in a payload.
+        if field is not None and not (data[field] & data[field + 2] & data[field + 4] & 1):
+            field = None
+    old = read_pts(data[field:field + 5])
+    pts = (old + 3 * 3600 * 90000) % (1 << 33)
+    prefix = data[field] & 0xF0
+    data[field:field + 5] = bytes([prefix | ((pts >> 29) & 0x0E) | 1, (pts >> 22) & 0xFF, ((pts >> 14) & 0xFE) | 1,
+                                   (pts >> 7) & 0xFF, ((pts << 1) & 0xFE) | 1])
+    assert read_pts(data[field:field + 5]) == pts
+    with open(path(name), "wb") as f:
+        f.write(data)
+    return f"{base} whose picture PES at byte {at} has its PTS three hours on ({old / 90000:.3f} s to " \
+           f"{pts / 90000:.3f} s)"
+
+
+def damaged():
+    """Small files whose streams change midway, and each with one byte
+    changed at a few hundred places (a fixed seed), and three damaged on
+    purpose."""
+    bases = []
+    # A TS whose codec changes midway: MPEG-2, then H.264.
+    join("mutated/base.ts", [(2, [*picture(2, (1,)), *sound(2, (1,)), *MPEG2, *MP2, *STEREO, "-shortest"]),
+                             (2, [*picture(2, (1,)), *sound(2, (1,)), *H264, *MP2, *STEREO, "-shortest"])],
+         "mpegts", restart=False)
+    bases.append(("mutated/base.ts", "ts"))
+    # A program stream of two recordings whose clock starts again.
+    odd_sources.joined(path("mutated/base.mpg"), container="mpeg", seconds=2)
+    bases.append(("mutated/base.mpg", "ps"))
+    # Two fragmented MP4 recordings joined.
+    joined_fragments("mutated/base.mp4", 2, [(1,), (1,)], group="base")
+    bases.append(("mutated/base.mp4", "mp4"))
+    rng = random.Random(SEED)
+    for base, kind in bases:
+        mutate(base, kind, 4, rng)
+    fragmented("mutated/fragments.mp4", 4, (1, 3))
+    listed("mutated/tfhd_sound_duration.mp4", 4, "va", "mutated", "mp4s", [],
+           tfhd_sound_duration("mutated/fragments.mp4", "mutated/tfhd_sound_duration.mp4"))
+    os.remove(path("mutated/fragments.mp4"))
+    for base, name in (("mutated/base.ts", "mutated/bad_pts.ts"), ("mutated/base.mpg", "mutated/bad_pts.mpg")):
+        listed(name, 4, "va", "mutated", "mp4s", [], bad_pts(base, name))
+
+
+makers = [gaps, long_sound, lambda: variable_rate("mpegts", "variable_rate.ts"),
+          lambda: variable_rate("mpeg", "variable_rate.mpg"), vbr_mp3, wobbles, lambda: late_sound(9, 20),
+          lambda: late_sound(5, 15), lambda: recordings_restarting(AC3, "restart_ac3.ts"),
+          lambda: recordings_restarting(MP2, "restart_mp2.ts"), codec_change,
+          lambda: joined_fragments("joined_fragments.mp4", 4, [(1, 3), (0.7, 2.7)]), later_part, damaged]
+makers += [lambda row=row: ordinary(*row) for row in ORDINARY]
+with ThreadPoolExecutor(max_workers=4) as pool:
+    for made in [pool.submit(maker) for maker in makers]:
+        made.result()
+# The list in a fixed order whatever order the makers ended in.
+with open(path("cases.txt"), "w") as f:
+    f.write("\n".join(sorted(cases, key=lambda line: (line.split("|")[3] != "shape", line))) + "\n")
