@@ -78,8 +78,8 @@ bool MakeChannelKey(uint64_t* key)
 {
     static_assert(sizeof(ULONG_PTR) == sizeof(uint64_t), "the key fills dwData");
     for (int attempt = 0; attempt < 4; ++attempt) {
-        if (!BCRYPT_SUCCESS(BCryptGenRandom(NULL, reinterpret_cast<PUCHAR>(key), sizeof *key,
-                                            BCRYPT_USE_SYSTEM_PREFERRED_RNG)))
+        if (!BCRYPT_SUCCESS(
+                BCryptGenRandom(NULL, reinterpret_cast<PUCHAR>(key), sizeof *key, BCRYPT_USE_SYSTEM_PREFERRED_RNG)))
             return false;
         if (*key != 0)
             return true;

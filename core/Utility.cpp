@@ -204,6 +204,33 @@ CString FullPathName(const CString& path)
     return full;
 }
 
+CString TidyFolderPath(const CString& folder)
+{
+    CString path = folder;
+    path.Trim();
+    if (path.IsEmpty())
+        return path;
+    path.Replace(L'/', L'\\');
+    const bool withDrive = path.GetLength() >= 2 && path[1] == L':';
+    // "\\server\share\Videos" is full already.
+    const bool share = path.GetLength() >= 2 && path[0] == L'\\' && path[1] == L'\\';
+    if (!withDrive && !share) {
+        wchar_t exeFolder[MAX_PATH];
+        GetExeFolder(exeFolder);
+        const CString programFolder(exeFolder);
+        // "\Videos" is on the program's drive; "Videos" in its folder.
+        path = path[0] == L'\\' ? programFolder.Left(2) + path : programFolder + path;
+    } else if (withDrive && (path.GetLength() == 2 || path[2] != L'\\')) {
+        // "C:Videos" would depend on the current folder of that drive.
+        path = path.Left(2) + L"\\" + path.Mid(2);
+    }
+    CString full = FullPathName(path);
+    if (full.IsEmpty())
+        return folder;
+    full = WithTrailingBackslash(full);
+    return full.GetLength() < MAX_PATH ? full : folder;
+}
+
 CString GetExeLogFolder()
 {
     wchar_t folder[MAX_PATH];

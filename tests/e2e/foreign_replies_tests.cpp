@@ -147,7 +147,8 @@ TEST_F(ForeignRecords, RepliesForgedInTheEncodersNameChangeNothing)
     ASSERT_NO_FATAL_FAILURE(ExpectTheTaskGoesOn("a forged end"));
 
     StopAndExpectNothingLost();
-    EXPECT_NE(LogText().find("Ignored a reply for encoder proxy id:0"), std::string::npos)
+    // They reached the task's encoder and were turned away there.
+    EXPECT_NE(LogText().find("it lacks that encoder's channel key"), std::string::npos)
         << "the forged replies did not reach the task's encoder";
 }
 
