@@ -4,6 +4,7 @@
 
 #include "core/AppSettings.h"
 #include "core/LanguageFile.h"
+#include "core/Utility.h"
 #include "external/skinlib/SkinMagicApi.h"
 
 namespace {
@@ -129,7 +130,7 @@ void CDialogGeneralSetting::OnSave()
         SelectionOr(m_multiThread,
                     Clamp(g_AppSettings.nMultiThread, AppSettings::kMinThreads, AppSettings::kMaxThreads) - 1) +
         1;
-    const CString folder = m_outputFolder.GetPath();
+    const CString folder = TidyFolderPath(m_outputFolder.GetPath());
     wmemset(g_AppSettings.szOutputFolder, 0, MAX_PATH);
     ::lstrcpynW(g_AppSettings.szOutputFolder, folder, MAX_PATH);
     g_AppSettings.bShutdownComputer = m_shutdown.GetCheck() == BST_CHECKED;

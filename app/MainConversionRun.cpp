@@ -140,7 +140,8 @@ void CMovaltoDlg::ResetStatuses()
         item->nPercent = 0;
         item->nFrames = 0;
         // What an earlier run made is no longer this item's to remove.
-        item->arrTaskFiles.clear();
+        BeginTaskOutputFiles(*item, TaskHandOut());
+        item->strFailReason.Empty();
     }
     RefreshAllRows();
 }
@@ -277,7 +278,7 @@ void CMovaltoDlg::OnStartStop()
                     MB_OK);
         return;
     }
-    CString outputFolder = WithTrailingBackslash(g_AppSettings.szOutputFolder);
+    CString outputFolder = TidyFolderPath(g_AppSettings.szOutputFolder);
     lstrcpynW(g_AppSettings.szOutputFolder, outputFolder, MAX_PATH);
     CreateDirectoryTree(outputFolder);
     // A folder the encoders cannot write in would fail every item, one by one.
@@ -409,13 +410,14 @@ void CMovaltoDlg::RunConversions()
             // for each item would show them converting for nothing.
             Log(1, L"Get valid encoder task error! No encoder process runs: %d items not converted\n", count - i);
             for (int rest = i; rest < count; ++rest)
-                SendMessage(WM_TASK_NOT_STARTED, IndexOfCheckedItem(rest), -1);
+                FailUnstartedTask(IndexOfCheckedItem(rest), -1,
+                                  L"no encoder process runs: EncoderProxy.exe could not be started");
             break;
         }
         if (wait != kWaitGotClient) {
             // Never reported done: an item nobody converted has failed.
             Log(1, L"Get valid encoder task error!\n");
-            SendMessage(WM_TASK_NOT_STARTED, row, -1);
+            FailUnstartedTask(row, -1, L"no encoder process came free for it");
             continue;
         }
         Log(0, L"Encoder proxy id:%d, Begin convert file:%s\n", client->GetEncoderId(),
@@ -467,27 +469,55 @@ void CMovaltoDlg::RunConversions()
     PostMessage(WM_CONVERT_COMPLETE, 0, 0);
 }
 
+void CMovaltoDlg::FailUnstartedTask(int row, int encoderId, const CString& reason)
+{
+    struCSourceInfo* item = GetItem(row);
+    if (item != nullptr) {
+        EnterCriticalSection(&m_sourceLock);
+        item->strFailReason = reason;
+        LeaveCriticalSection(&m_sourceLock);
+    }
+    SendMessage(WM_TASK_NOT_STARTED, row, encoderId);
+}
+
 bool CMovaltoDlg::BuildEncoderTask(int row, EncoderProxyClient* client)
 {
     if (client == nullptr) {
-        SendMessage(WM_TASK_NOT_STARTED, row, -1);
+        FailUnstartedTask(row, -1, L"no encoder process came free for it");
         return false;
     }
+    CString error;
     // The client is this call's until it is handed the task or given back.
-    auto refuse = [this, row, client] {
+    auto refuse = [this, row, client, &error] {
         m_encoderPool.GiveBack(client);
-        SendMessage(WM_TASK_NOT_STARTED, row, -1);
+        FailUnstartedTask(row, -1, error);
         return false;
     };
     struCSourceInfo* item = GetItem(row);
     AVOutputProfile* profile = g_ProfileManager.GetCurrentProfile();
-    if (item == nullptr || profile == nullptr)
+    if (item == nullptr || profile == nullptr) {
+        error = L"no output profile is chosen";
         return refuse();
+    }
+    // A source replaced or cut since it was added would be converted as
+    // whatever is there now, taken for the file that was probed: it fails,
+    // saying what changed. Every source of a combined task counts.
+    for (int i = 0; i < GetItemCount(); ++i) {
+        struCSourceInfo* source = GetItem(i);
+        if (source == nullptr || (source != item && !(g_AppSettings.bCombine && source->bChecked)))
+            continue;
+        CString why;
+        if (!SourceIsAsAdded(*source, &why)) {
+            Log(1, L"Convert task of row %d refused: %s %s\n", row, (const wchar_t*)source->strSourceFile,
+                (const wchar_t*)why);
+            error = (source == item ? CString(L"the source") : GetFileNameFromPath(source->strSourceFile)) + L" " + why;
+            return refuse();
+        }
+    }
     // The list lock is not held: the fill renders overlay files and the send
     // waits for the encoder process, and the UI thread needs the list meanwhile.
     // The encoder opens each file by a name of the ANSI code page: a name
     // outside it is handed over as an alias of the file.
-    CString error;
     auto forEncoder = [this, &error](const CString& path) {
         return m_encoderInputs ? m_encoderInputs->PathForEncoder(path, &error) : path;
     };
@@ -515,7 +545,7 @@ bool CMovaltoDlg::BuildEncoderTask(int row, EncoderProxyClient* client)
     const int encoderId = client->GetEncoderId();
     if (!m_encoderPool.HandOutTask(client, row)) {
         Log(1, L"Encoder id:%d did not take the task of row %d\n", encoderId, row);
-        SendMessage(WM_TASK_NOT_STARTED, row, encoderId);
+        FailUnstartedTask(row, encoderId, L"the encoder process did not take the task");
         return false;
     }
     return true;
@@ -543,16 +573,26 @@ LRESULT CMovaltoDlg::OnCheckOutputName(WPARAM wParam, LPARAM)
     if (item == nullptr)
         return 0;
     EnterCriticalSection(&m_sourceLock);
-    item->arrTaskFiles.clear();
     const CString before = item->strOutputFile;
-    item->strOutputFile = MakeUniqueOutputName(before, row);
-    const bool renamed = item->strOutputFile.Compare(before) != 0;
+    // The encoder names its files after the output as it is given: given
+    // full and tidy, its news of them can be judged beside the output.
+    const CString tidy = FullPathName(before);
+    const CString given = tidy.IsEmpty() ? before : tidy;
+    item->strOutputFile = MakeUniqueOutputName(given, row);
+    const bool renamed = item->strOutputFile.Compare(given) != 0;
+    const bool changed = item->strOutputFile.Compare(before) != 0;
+    const CString output = item->strOutputFile;
     LeaveCriticalSection(&m_sourceLock);
-    if (renamed) {
-        Log(0, L"Output File:%s was taken since Start; row %d writes %s\n", (const wchar_t*)before, row,
-            (const wchar_t*)item->strOutputFile);
+    // The task goes out next: what is in the folder now is not its to make.
+    const TaskHandOut handOut = LookAtHandOut(output);
+    EnterCriticalSection(&m_sourceLock);
+    BeginTaskOutputFiles(*item, handOut);
+    LeaveCriticalSection(&m_sourceLock);
+    if (renamed)
+        Log(0, L"Output File:%s was taken since Start; row %d writes %s\n", (const wchar_t*)given, row,
+            (const wchar_t*)output);
+    if (changed)
         RefreshRow(row);
-    }
     return 1;
 }
 
@@ -587,7 +627,7 @@ LRESULT CMovaltoDlg::OnEncoderOutputFile(WPARAM wParam, LPARAM)
     return 0;
 }
 
-void CMovaltoDlg::EndCombinedRows(int statusId)
+void CMovaltoDlg::EndCombinedRows(int statusId, const CString& reason)
 {
     // One task wrote every checked item: what became of its file becomes of
     // the rows its finished parts had marked completed.
@@ -598,6 +638,7 @@ void CMovaltoDlg::EndCombinedRows(int statusId)
         if (item != nullptr && item->bChecked && item->nStatusKey == kMainCompleted) {
             item->strStatus = StatusText(statusId);
             item->nStatusKey = statusId;
+            item->strFailReason = reason;
         }
     }
 }
@@ -667,7 +708,7 @@ LRESULT CMovaltoDlg::OnEncoderProgress(WPARAM wParam, LPARAM)
         break;
     case PROXY_STATE_STOPPING:
         ended(kMainStopped);
-        EndCombinedRows(kMainStopped);
+        EndCombinedRows(kMainStopped, CString());
         deleteOverlay();
         deleteOutput();
         break;
@@ -681,22 +722,33 @@ LRESULT CMovaltoDlg::OnEncoderProgress(WPARAM wParam, LPARAM)
             Log(0, L"Encoder id:%d, complete convert\n", notice->nEncoderId);
         } else {
             ended(kMainFailed);
-            EndCombinedRows(kMainFailed);
+            item->strFailReason = why;
+            EndCombinedRows(kMainFailed, why);
             Log(1, L"Encoder id:%d, converted %s, but %s: the item failed\n", notice->nEncoderId,
                 (const wchar_t*)item->strSourceFile, (const wchar_t*)why);
+            // An end the program did not ask for (a stop it never sent) leaves
+            // a cut file that looks whole.
+            deleteOutput();
         }
         deleteOverlay();
         m_encoderPool.ReplaceEncoderProxyAsync(notice->nEncoderId);
         break;
     }
     case PROXY_STATE_PART_COMPLETE: ended(kMainCompleted); break;
-    case PROXY_STATE_FAILED:
+    case PROXY_STATE_FAILED: {
         ended(kMainFailed);
-        EndCombinedRows(kMainFailed);
+        const CString reason = notice->pszReason != nullptr ? CString(notice->pszReason) : CString();
+        item->strFailReason = reason;
+        EndCombinedRows(kMainFailed, reason);
         deleteOverlay();
+        // The process ends before the files go: one that is still writing (a
+        // failure it did not report itself, a task that went silent) holds
+        // its cut file open, and the file would stay under the output's name.
+        m_encoderPool.EndEncoderProcess(notice->nEncoderId);
         deleteOutput();
         m_encoderPool.ReplaceEncoderProxyAsync(notice->nEncoderId);
         break;
+    }
     default: break;
     }
     return 0;
@@ -722,6 +774,59 @@ LRESULT CMovaltoDlg::OnRefreshList(WPARAM, LPARAM)
         m_grid.SetRowStatus(i, MakeRowRecord(*GetItem(i)));
     m_grid.RedrawCol(4);
     return 0;
+}
+
+CMovaltoDlg::RunResult CMovaltoDlg::SummariseRun(const DvdRunOutcome& dvd, bool shutdownRefused)
+{
+    // A run with failures says so first and names each failed item with its
+    // reason: a failure is never passed off as done. Only a run whose every
+    // item completed is accomplished.
+    const int kMaxNamed = 10;
+    RunResult result;
+    int checked = 0;
+    CString failures;
+    const CString completedText = StatusText(kMainCompleted);
+    EnterCriticalSection(&m_sourceLock);
+    for (int i = 0; i < GetItemCount(); ++i) {
+        struCSourceInfo* item = GetItem(i);
+        if (item == nullptr || !item->bChecked)
+            continue;
+        ++checked;
+        if (item->strStatus.Compare(completedText) == 0) {
+            ++result.completed;
+            continue;
+        }
+        if (++result.failed > kMaxNamed)
+            continue;
+        const CString reason = item->strFailReason.IsEmpty() ? item->strStatus : item->strFailReason;
+        failures += L"\n" + GetFileNameFromPath(item->strSourceFile) + L": " + reason;
+    }
+    LeaveCriticalSection(&m_sourceLock);
+    if (result.failed > 0) {
+        result.text.Format(GetLanguageSectionString(L"MainDialog", kMainItemsFailed, L"%d of %d items failed:"),
+                           result.failed, checked);
+        result.text += failures;
+        if (result.failed > kMaxNamed) {
+            CString more;
+            more.Format(GetLanguageSectionString(L"MainDialog", kMainMoreItemsFailed,
+                                                 L"... and %d more; the log holds each reason."),
+                        result.failed - kMaxNamed);
+            result.text += L"\n" + more;
+        }
+        if (!dvd.strText.IsEmpty())
+            result.text += L"\n\n" + dvd.strText;
+    } else {
+        // A DVD that was not made or not burned is the run's result, never
+        // passed off as accomplished.
+        result.text =
+            dvd.bSucceeded ? GetLanguageString(kStrMissionAccomplished, L"Mission accomplished!") : dvd.strText;
+        if (dvd.bSucceeded && !dvd.strText.IsEmpty())
+            result.text += L"\n" + dvd.strText;
+    }
+    if (shutdownRefused)
+        result.text +=
+            L"\n" + GetLanguageSectionString(L"MainDialog", kMainNotShutDown, L"The computer was not shut down.");
+    return result;
 }
 
 LRESULT CMovaltoDlg::OnConversionComplete(WPARAM, LPARAM)
@@ -755,33 +860,10 @@ LRESULT CMovaltoDlg::OnConversionComplete(WPARAM, LPARAM)
         if (stopped) {
             SkinMessageBox(GetLanguageString(kStrMissionStopped, L"Mission Stopped"), MB_OK);
         } else {
-            // Items that failed are named in the result, never passed off as done;
-            // with nothing completed there is no folder worth opening.
-            int failed = 0, completed = 0;
-            CString failedText = StatusText(kMainFailed), completedText = StatusText(kMainCompleted);
-            for (int i = 0; i < GetItemCount(); ++i) {
-                struCSourceInfo* item = GetItem(i);
-                if (!item->bChecked)
-                    continue;
-                failed += item->strStatus.Compare(failedText) == 0 ? 1 : 0;
-                completed += item->strStatus.Compare(completedText) == 0 ? 1 : 0;
-            }
-            // A DVD that was not made or not burned is the run's result, never
-            // passed off as accomplished.
-            CString text =
-                dvd.bSucceeded ? GetLanguageString(kStrMissionAccomplished, L"Mission accomplished!") : dvd.strText;
-            if (dvd.bSucceeded && !dvd.strText.IsEmpty())
-                text += L"\n" + dvd.strText;
-            if (failed > 0) {
-                CString line;
-                line.Format(L"\n%s: %d", (const wchar_t*)failedText, failed);
-                text += line;
-            }
-            if (shutdownRefused)
-                text += L"\n" +
-                        GetLanguageSectionString(L"MainDialog", kMainNotShutDown, L"The computer was not shut down.");
-            SkinMessageBox(text, MB_OK | (failed > 0 || !dvd.bSucceeded ? MB_ICONWARNING : MB_ICONINFORMATION));
-            if (completed > 0) {
+            const RunResult result = SummariseRun(dvd, shutdownRefused);
+            SkinMessageBox(result.text,
+                           MB_OK | (result.failed > 0 || !dvd.bSucceeded ? MB_ICONWARNING : MB_ICONINFORMATION));
+            if (result.completed > 0) {
                 CString folder = IsDvdProfile() ? g_AppSettings.szDVDFolder : g_AppSettings.szOutputFolder;
                 WidgetShell().shellExecute(m_hWnd, GetLanguageString(kStrOpenVerb, L"open"), folder, NULL, NULL,
                                            SW_SHOWNORMAL);

@@ -430,6 +430,7 @@ void CMovaltoDlg::FailRowsNotOnDisc(const std::vector<int>& rows)
             continue;
         item->strStatus = StatusText(kMainFailed);
         item->nStatusKey = kMainFailed;
+        item->strFailReason = L"it was converted, but is on no DVD";
     }
     OnRefreshList(0, 0);
 }

@@ -242,6 +242,8 @@ bool CMovaltoDlg::AddFile(const CString& path, int showNotice)
         ShowUnsupportedNotice(path, showNotice, false, AddFileFailure::kMissing);
         return false;
     }
+    // Read before the probe: a change from now on shows at the item's turn.
+    const SourceFileState sourceState = ReadSourceFileState(path);
     // The probe's own copy: the client's record is used by its next command.
     std::unique_ptr<ProxyMediaInfoBody> info(new ProxyMediaInfoBody());
     bool pathTooLong = false;
@@ -271,6 +273,7 @@ bool CMovaltoDlg::AddFile(const CString& path, int showNotice)
     struCSourceInfo* item = new struCSourceInfo();
     FillSourceItemFromProbe(*item, path, *info, MakeOutputPath(g_AppSettings.szOutputFolder, path, ext),
                             g_AppSettings.strFontFile, ReadyText());
+    item->sourceState = sourceState;
     Log(0, L"Add media, audio tracks:%d, default:%d.\n", info->nAudioStreams, info->nDefaultAudioStream);
     Log(0, L"Add media, audio tracks:%d, default:%d.\n", item->nAudioStreams, item->nSelectedStream);
     Log(0,
@@ -650,7 +653,8 @@ LRESULT CMovaltoDlg::OnOutputFolderChanged(WPARAM, LPARAM)
 
 void CMovaltoDlg::ApplyOutputFolder(const CString& folder)
 {
-    lstrcpynW(g_AppSettings.szOutputFolder, folder, MAX_PATH);
+    // Typed in the folder box as the user likes it: kept as the program keeps it.
+    lstrcpynW(g_AppSettings.szOutputFolder, TidyFolderPath(folder), MAX_PATH);
     CString dvd = DvdFolderFor(g_AppSettings.szOutputFolder);
     wmemset(g_AppSettings.szDVDFolder, 0, MAX_PATH);
     lstrcpynW(g_AppSettings.szDVDFolder, dvd, MAX_PATH);

@@ -184,6 +184,18 @@ public:
     // back. False when the task was refused or not taken; the row is then
     // marked "Failed" (and a client that did not take it is replaced).
     bool BuildEncoderTask(int row, EncoderProxyClient* client);
+    // The box that ends a run that was not stopped: the failed items first,
+    // each with its reason, or "Mission accomplished!" when every item
+    // completed; then what became of the DVD.
+    struct RunResult {
+        CString text;
+        int failed = 0;
+        int completed = 0;
+    };
+    RunResult SummariseRun(const DvdRunOutcome& dvd, bool shutdownRefused);
+    // From the worker: the item of `row` was never handed to an encoder, for
+    // `reason`; its row fails, and the client `encoderId` (-1: none) is replaced.
+    void FailUnstartedTask(int row, int encoderId, const CString& reason);
     // Free space on every drive that receives output; may ask the user.
     bool CheckFreeSpace();
     void EnableControls(bool enable);
@@ -300,8 +312,9 @@ protected:
     afx_msg LRESULT OnTaskNotStarted(WPARAM wParam, LPARAM lParam);
     afx_msg LRESULT OnCheckOutputName(WPARAM wParam, LPARAM lParam);
     afx_msg LRESULT OnEncoderOutputFile(WPARAM wParam, LPARAM lParam);
-    // In combine mode, the rows whose parts were completed take the task's end.
-    void EndCombinedRows(int statusId);
+    // In combine mode, the rows whose parts were completed take the task's end
+    // (and, failed, its reason).
+    void EndCombinedRows(int statusId, const CString& reason);
     // Rewrites one row from its item.
     void RefreshRow(int row);
     // -- the preview player ------------------------------------------------------

@@ -2,10 +2,12 @@
 
 #include <cwctype>
 #include <string>
+#include <vector>
 #include <windows.h>
 
 #include "app/OutputNames.h"
 #include "app/shared/SourceInfo.h"
+#include "core/EncoderPathAliases.h"
 #include "core/EncoderProxyNotices.h"
 #include "core/Log.h"
 #include "core/Utility.h"
@@ -16,6 +18,10 @@ namespace {
 // this is not an encoder's news.
 const size_t kMaxTaskFiles = 4096;
 
+// A file the encoder is still closing (its process being ended) cannot be
+// deleted yet: it is tried again for this long.
+const DWORD kDeleteRetryMs = 3000;
+
 TaskOutputFile* FindFile(struCSourceInfo& item, const CString& path)
 {
     for (TaskOutputFile& file : item.arrTaskFiles)
@@ -24,13 +30,105 @@ TaskOutputFile* FindFile(struCSourceInfo& item, const CString& path)
     return nullptr;
 }
 
-// The file's length, or -1 when it is not a file that can be read.
-long long FileLength(const CString& path)
+// The file a path names, opened to be looked at (and, with DELETE, to be
+// deleted through the same handle, so that what was looked at is what goes).
+// Others may go on using it meanwhile. Invalid when it cannot be opened.
+FwHandle OpenFileToLook(const CString& path, DWORD access)
 {
-    WIN32_FILE_ATTRIBUTE_DATA data = {};
-    if (!GetFileAttributesExW(path, GetFileExInfoStandard, &data) || (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
-        return -1;
-    return (static_cast<long long>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+    return FwHandle(CreateFileW(ExtendedLengthPath(path), access,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, NULL, OPEN_EXISTING,
+                                FILE_FLAG_OPEN_REPARSE_POINT, NULL));
+}
+
+// Which file an open handle is, and its length; false when it is a folder or
+// cannot be read.
+bool IdentityOf(HANDLE file, FileIdentity* identity, long long* length = nullptr)
+{
+    BY_HANDLE_FILE_INFORMATION info = {};
+    if (!GetFileInformationByHandle(file, &info) || (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+        return false;
+    identity->dwVolume = info.dwVolumeSerialNumber;
+    identity->nIndex = (static_cast<ULONGLONG>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+    if (length != nullptr)
+        *length = (static_cast<long long>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
+    return true;
+}
+
+bool IdentityOfPath(const CString& path, FileIdentity* identity, long long* length = nullptr)
+{
+    const FwHandle file = OpenFileToLook(path, FILE_READ_ATTRIBUTES);
+    return file && IdentityOf(file.Get(), identity, length);
+}
+
+// Whether the file was in the output's folder, under that name, when the
+// task was handed out: then it is someone else's, whatever the news says.
+bool WasThereBefore(const TaskHandOut& handOut, const CString& path, const FileIdentity& identity)
+{
+    const CString name = GetFileNameFromPath(path);
+    for (const FileBeforeTask& before : handOut.arrFilesBefore)
+        if (before.identity == identity && SameFileName(before.strName, name))
+            return true;
+    return false;
+}
+
+bool EqualNoCase(const wchar_t* a, int lengthA, const wchar_t* b, int lengthB)
+{
+    return CompareStringOrdinal(a, lengthA, b, lengthB, TRUE) == CSTR_EQUAL;
+}
+
+// Takes `tail` off the end of `text` when it ends so (letters in any case).
+bool TakeOffEnd(CString& text, const CString& tail)
+{
+    const int keep = text.GetLength() - tail.GetLength();
+    if (keep < 0 || !EqualNoCase(static_cast<const wchar_t*>(text) + keep, tail.GetLength(), tail, tail.GetLength()))
+        return false;
+    text = text.Left(keep);
+    return true;
+}
+
+// Reads `word` followed by decimal digits at `at`.
+bool ReadNumbered(const CString& text, int& at, const wchar_t* word, const wchar_t* close)
+{
+    const int length = static_cast<int>(wcslen(word));
+    int i = at;
+    if (text.GetLength() - i < length || wcsncmp(static_cast<const wchar_t*>(text) + i, word, length) != 0)
+        return false;
+    i += length;
+    const int digits = i;
+    while (i < text.GetLength() && text[i] >= L'0' && text[i] <= L'9')
+        ++i;
+    if (i == digits || text[digits] == L'0')
+        return false;
+    const int closeLength = static_cast<int>(wcslen(close));
+    if (text.GetLength() - i < closeLength || wcsncmp(static_cast<const wchar_t*>(text) + i, close, closeLength) != 0)
+        return false;
+    at = i + closeLength;
+    return true;
+}
+
+// Whether `name` is one the encoder can give a file of a task handed out as
+// `output`: "<base>.<ext>", or "<base> (n).<ext>" when that is taken; for the
+// pieces that continue it, "<base>_part<k>.<ext>" (" (n)" again when taken);
+// and each of these followed by ".part1" or ".part2", the files a DVD stream
+// is split into. The output itself is one of the first two.
+bool InOutputsRow(const CString& name, const CString& output, bool outputItself)
+{
+    const CString outputName = GetFileNameFromPath(output);
+    const int dot = outputName.ReverseFind(L'.');
+    const CString base = dot < 0 ? outputName : outputName.Left(dot);
+    const CString ext = dot < 0 ? CString() : outputName.Mid(dot);
+    CString rest = name;
+    if (!outputItself && !TakeOffEnd(rest, L".part1"))
+        TakeOffEnd(rest, L".part2");
+    if (!ext.IsEmpty() && !TakeOffEnd(rest, ext))
+        return false;
+    if (rest.GetLength() < base.GetLength() || !EqualNoCase(rest, base.GetLength(), base, base.GetLength()))
+        return false;
+    int at = base.GetLength();
+    ReadNumbered(rest, at, L" (", L")");
+    if (!outputItself && ReadNumbered(rest, at, L"_part", L""))
+        ReadNumbered(rest, at, L" (", L")");
+    return at == rest.GetLength();
 }
 
 bool IsReservedDeviceName(const CString& name)
@@ -83,16 +181,83 @@ CString TaskFileBesideOutput(const CString& path, const CString& output, CString
 
 }  // namespace
 
+TaskHandOut LookAtHandOut(const CString& output)
+{
+    TaskHandOut handOut;
+    handOut.strOutput = FullPathName(output);
+    if (handOut.strOutput.IsEmpty())
+        handOut.strOutput = output;
+    const int slash = handOut.strOutput.ReverseFind(L'\\');
+    if (slash < 0)
+        return handOut;
+    // One listing gives each file's name and identity: the folder may hold
+    // thousands of files, and no file is opened for it.
+    const CString folder = handOut.strOutput.Left(slash + 1);
+    FwHandle directory(CreateFileW(ExtendedLengthPath(folder), FILE_LIST_DIRECTORY,
+                                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, NULL, OPEN_EXISTING,
+                                   FILE_FLAG_BACKUP_SEMANTICS, NULL));
+    BY_HANDLE_FILE_INFORMATION folderInfo = {};
+    if (!directory || !GetFileInformationByHandle(directory.Get(), &folderInfo))
+        return handOut;  // no folder, no file in it
+    std::vector<ULONGLONG> buffer(64 * 1024 / sizeof(ULONGLONG));
+    while (GetFileInformationByHandleEx(directory.Get(), FileIdBothDirectoryInfo, buffer.data(),
+                                        static_cast<DWORD>(buffer.size() * sizeof(ULONGLONG)))) {
+        const BYTE* at = reinterpret_cast<const BYTE*>(buffer.data());
+        for (;;) {
+            const FILE_ID_BOTH_DIR_INFO* entry = reinterpret_cast<const FILE_ID_BOTH_DIR_INFO*>(at);
+            if (!(entry->FileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
+                FileBeforeTask before;
+                before.strName = CString(entry->FileName, static_cast<int>(entry->FileNameLength / sizeof(WCHAR)));
+                before.identity.dwVolume = folderInfo.dwVolumeSerialNumber;
+                before.identity.nIndex = static_cast<ULONGLONG>(entry->FileId.QuadPart);
+                handOut.arrFilesBefore.push_back(before);
+            }
+            if (entry->NextEntryOffset == 0)
+                break;
+            at += entry->NextEntryOffset;
+        }
+    }
+    if (GetLastError() != ERROR_NO_MORE_FILES)
+        Log(1, L"The files of %s could not all be listed (error %lu); %u were\n", (const wchar_t*)folder,
+            GetLastError(), static_cast<unsigned>(handOut.arrFilesBefore.size()));
+    return handOut;
+}
+
+void BeginTaskOutputFiles(struCSourceInfo& item, const TaskHandOut& handOut)
+{
+    item.arrTaskFiles.clear();
+    item.handOut = handOut;
+}
+
 TaskFileNews NoteTaskOutputFile(struCSourceInfo& item, const ProxyOutputFileNotice& notice, CString* why)
 {
+    const TaskHandOut& handOut = item.handOut;
+    if (handOut.strOutput.IsEmpty()) {
+        why->Format(L"no task of %s was handed out", (const wchar_t*)item.strSourceFile);
+        return TaskFileNews::Ignored;
+    }
     // The notice comes from another process and a file kept here may be
     // deleted: the name kept is the one the system will read.
-    const CString path = TaskFileBesideOutput(notice.szFile, item.strOutputFile, why);
+    const CString path = TaskFileBesideOutput(notice.szFile, handOut.strOutput, why);
     if (path.IsEmpty())
         return TaskFileNews::Ignored;
+    if (!InOutputsRow(GetFileNameFromPath(path), handOut.strOutput, notice.nPiece == 0)) {
+        why->Format(L"%s is no name the task of %s makes", (const wchar_t*)path, (const wchar_t*)handOut.strOutput);
+        return TaskFileNews::Ignored;
+    }
     TaskOutputFile* known = FindFile(item, path);
     switch (notice.nState) {
     case PROXY_OUTPUT_CREATED: {
+        // The encoder tells of a file once it has made it.
+        FileIdentity identity;
+        if (!IdentityOfPath(path, &identity)) {
+            why->Format(L"%s is not there", (const wchar_t*)path);
+            return TaskFileNews::Ignored;
+        }
+        if (WasThereBefore(handOut, path, identity)) {
+            why->Format(L"%s was there before the task was handed out", (const wchar_t*)path);
+            return TaskFileNews::Ignored;
+        }
         if (known == nullptr) {
             if (item.arrTaskFiles.size() >= kMaxTaskFiles) {
                 why->Format(L"the task has made %u files already", static_cast<unsigned>(item.arrTaskFiles.size()));
@@ -104,6 +269,7 @@ TaskFileNews NoteTaskOutputFile(struCSourceInfo& item, const ProxyOutputFileNoti
         }
         known->nState = PROXY_OUTPUT_CREATED;
         known->nBytes = 0;
+        known->identity = identity;
         if (notice.nPiece == 0 && !SameFileName(path, item.strOutputFile)) {
             item.strOutputFile = path;
             return TaskFileNews::Renamed;
@@ -131,11 +297,18 @@ TaskFileNews NoteTaskOutputFile(struCSourceInfo& item, const ProxyOutputFileNoti
 
 bool TaskOutputIsWhole(const struCSourceInfo& item, CString* why)
 {
+    FileIdentity identity;
+    long long length = 0;
     if (item.arrTaskFiles.empty()) {
-        if (FileLength(item.strOutputFile) >= 0)
-            return true;
-        why->Format(L"%s is missing", (const wchar_t*)item.strOutputFile);
-        return false;
+        if (!IdentityOfPath(item.strOutputFile, &identity)) {
+            why->Format(L"%s is missing", (const wchar_t*)item.strOutputFile);
+            return false;
+        }
+        if (WasThereBefore(item.handOut, item.strOutputFile, identity)) {
+            why->Format(L"%s was there before the task was handed out", (const wchar_t*)item.strOutputFile);
+            return false;
+        }
+        return true;
     }
     bool written = false;
     for (const TaskOutputFile& file : item.arrTaskFiles) {
@@ -145,9 +318,12 @@ bool TaskOutputIsWhole(const struCSourceInfo& item, CString* why)
             why->Format(L"%s was not written whole", (const wchar_t*)file.strPath);
             return false;
         }
-        const long long length = FileLength(file.strPath);
-        if (length < 0) {
+        if (!IdentityOfPath(file.strPath, &identity, &length)) {
             why->Format(L"%s is missing", (const wchar_t*)file.strPath);
+            return false;
+        }
+        if (!(identity == file.identity)) {
+            why->Format(L"%s is no longer the file the encoder made", (const wchar_t*)file.strPath);
             return false;
         }
         if (length != file.nBytes) {
@@ -164,17 +340,58 @@ bool TaskOutputIsWhole(const struCSourceInfo& item, CString* why)
 
 namespace {
 
+enum class Deletion { Deleted, Gone, NotTheTasks, Failed };
+
+// Deletes the file at the path when it is still the one the task made. The
+// file is opened once, looked at and deleted through that handle: another
+// file put under the name in between is never the one deleted.
+Deletion DeleteTaskFile(const TaskOutputFile& file, DWORD* error)
+{
+    const DWORD since = GetTickCount();
+    for (;;) {
+        FwHandle handle = OpenFileToLook(file.strPath, DELETE | FILE_READ_ATTRIBUTES);
+        if (!handle) {
+            *error = GetLastError();
+            if (*error == ERROR_FILE_NOT_FOUND || *error == ERROR_PATH_NOT_FOUND)
+                return Deletion::Gone;
+            // The encoder may still be closing it as its process ends.
+            if (*error == ERROR_SHARING_VIOLATION && GetTickCount() - since < kDeleteRetryMs) {
+                Sleep(50);
+                continue;
+            }
+            return Deletion::Failed;
+        }
+        FileIdentity identity;
+        if (!IdentityOf(handle.Get(), &identity) || !(identity == file.identity))
+            return Deletion::NotTheTasks;
+        FILE_DISPOSITION_INFO disposition = {TRUE};
+        if (!SetFileInformationByHandle(handle.Get(), FileDispositionInfo, &disposition, sizeof disposition)) {
+            *error = GetLastError();
+            return Deletion::Failed;
+        }
+        return Deletion::Deleted;
+    }
+}
+
 void DeleteFiles(struCSourceInfo& item, bool wholeToo, const wchar_t* line)
 {
     for (TaskOutputFile& file : item.arrTaskFiles) {
         if (file.nState == PROXY_OUTPUT_REMOVED || (file.nState == PROXY_OUTPUT_WRITTEN && !wholeToo))
             continue;
-        Log(0, line, (const wchar_t*)file.strPath);
-        if (DeleteFileW(file.strPath) || GetLastError() == ERROR_FILE_NOT_FOUND) {
+        DWORD error = 0;
+        switch (DeleteTaskFile(file, &error)) {
+        case Deletion::Deleted:
+            Log(0, line, (const wchar_t*)file.strPath);
             file.nState = PROXY_OUTPUT_REMOVED;
-        } else {
-            const DWORD error = GetLastError();
+            break;
+        case Deletion::Gone: file.nState = PROXY_OUTPUT_REMOVED; break;
+        case Deletion::NotTheTasks:
+            Log(1, L"%s is kept: it is no longer the file the task made\n", (const wchar_t*)file.strPath);
+            file.nState = PROXY_OUTPUT_REMOVED;
+            break;
+        case Deletion::Failed:
             Log(1, L"[error] %s could not be deleted (error %lu)\n", (const wchar_t*)file.strPath, error);
+            break;
         }
     }
 }

@@ -3,12 +3,21 @@
 // makes of them when the task ends: a finished task counts only when every
 // file it wrote is there and holds what the encoder wrote; a task that ended
 // short leaves no file the encoder did not write whole.
+//
+// The news comes from another process, and a file named in it may be
+// deleted or shown as the item's output. So the program keeps to what it
+// knows itself: the output name it handed out and the files that were in its
+// folder then. A file that was there before the task is never the task's,
+// a name outside the handed-out output's row is never believed, and a file
+// is deleted or passed off only while it is still the very file that was
+// there when the encoder said it made it.
 #pragma once
 
 #include "framework/str.h"
 
 struct struCSourceInfo;
 struct ProxyOutputFileNotice;
+struct TaskHandOut;
 
 enum class TaskFileNews {
     Ignored,  // not believable as the task's news; nothing changed
@@ -16,23 +25,37 @@ enum class TaskFileNews {
     Renamed,  // the output itself took another name: the item's output is it now
 };
 
-// Takes in one notice of the item's task. Only files beside the item's output
-// are taken: the notices come from another process, and a file named here may
-// be deleted when the task ends short. `why` says why a notice was ignored.
-// The caller holds the source list's lock (the output may change).
+// The hand-out of a task that writes `output`: that name, made full, and the
+// files now in its folder. It reads the folder: call it without the source
+// list's lock, just before the task goes out.
+TaskHandOut LookAtHandOut(const CString& output);
+
+// The item's next task was handed out so: the news of an earlier task is
+// forgotten (what it made is no longer the item's to remove). The caller
+// holds the source list's lock.
+void BeginTaskOutputFiles(struCSourceInfo& item, const TaskHandOut& handOut);
+
+// Takes in one notice of the item's task. Only files beside the handed-out
+// output, named in its row (the output, the names the encoder takes when it
+// is taken, the pieces that continue it), are taken; a file made must be
+// there, and not one that was there at the hand-out. `why` says why a notice
+// was ignored. The caller holds the source list's lock (the output may
+// change).
 TaskFileNews NoteTaskOutputFile(struCSourceInfo& item, const ProxyOutputFileNotice& notice, CString* why);
 
 // Whether the finished task's files are all there, whole: each file it wrote
-// exists with the length the encoder wrote, and none is still unfinished.
-// Without any news (an encoder that does not tell) the output must exist.
+// is still the file the encoder made, with the length it wrote, and none is
+// still unfinished. Without any news (an encoder that does not tell) the
+// output must exist and not be a file that was there at the hand-out.
 bool TaskOutputIsWhole(const struCSourceInfo& item, CString* why);
 
 // A task that was stopped or failed: deletes its files that the encoder did
 // not report written whole (the piece it was writing is cut, however whole it
-// looks) and keeps the ones it did. Only files the encoder said it made are
-// touched; a file someone else put under a name stays.
+// looks) and keeps the ones it did. Only files the encoder said it made, and
+// only while they are still those files, are touched; a file someone else put
+// under a name stays.
 void DeleteUnfinishedTaskFiles(struCSourceInfo& item);
 
 // Deletes every file the item's task made that is still there, whole or not
-// (the intermediates of a DVD run that will not be authored).
+// (the intermediates of a DVD run that will not be authored), by the same rule.
 void DeleteTaskFiles(struCSourceInfo& item);

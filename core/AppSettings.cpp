@@ -290,15 +290,14 @@ void LoadAppSettings()
 
     ini.ReadFlag(kGeneral, L"Shutdown Computer", s.bShutdownComputer);
     ini.ReadText(kGeneral, L"Output Folder", s.szOutputFolder);
-    // The program keeps its output folder with its last backslash; an older or
-    // hand-edited file may hold it without, and names made from it would run
-    // into the folder's ("C:\videos" and clip: "C:\videosclip.mp4").
-    size_t length = wcslen(s.szOutputFolder);
-    if (length > 0 && length + 1 < MAX_PATH && s.szOutputFolder[length - 1] != L'\\' &&
-        s.szOutputFolder[length - 1] != L'/') {
-        s.szOutputFolder[length] = L'\\';
-        s.szOutputFolder[++length] = 0;
-    }
+    // The program keeps its output folder full and tidy, with its last
+    // backslash; an older or hand-edited file may hold it without
+    // ("C:\videos" and clip would make "C:\videosclip.mp4"), with "/"
+    // ("C:/Videos"), or relative ("Videos\"). The names of a task's files are
+    // judged beside the tidy folder: any other spelling would have the
+    // encoder's news of them refused.
+    SetText(s.szOutputFolder, TidyFolderPath(s.szOutputFolder));
+    const size_t length = wcslen(s.szOutputFolder);
     CString dvd;
     if (length > 0 && s.szOutputFolder[length - 1] == L'\\')
         dvd.Format(L"%s%s", s.szOutputFolder, L"DVD");

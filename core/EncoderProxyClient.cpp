@@ -8,6 +8,9 @@
 #include "core/AppSettings.h"
 #include "core/Log.h"
 #include "core/Utility.h"
+#include "external/wire/ProxyChannelKey.h"
+
+#include <bcrypt.h>
 
 namespace {
 
@@ -69,6 +72,21 @@ void CheckNumber(T& value, double low, double high, const wchar_t* what, int enc
     value = static_cast<T>(checked);
 }
 
+// A channel key nobody can guess: from the system's random number source,
+// never 0 (the value of a channel without one).
+bool MakeChannelKey(uint64_t* key)
+{
+    static_assert(sizeof(ULONG_PTR) == sizeof(uint64_t), "the key fills dwData");
+    for (int attempt = 0; attempt < 4; ++attempt) {
+        if (!BCRYPT_SUCCESS(
+                BCryptGenRandom(NULL, reinterpret_cast<PUCHAR>(key), sizeof *key, BCRYPT_USE_SYSTEM_PREFERRED_RNG)))
+            return false;
+        if (*key != 0)
+            return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 const EncoderProxyLimits& EncoderProxyClient::GetLimits()
@@ -104,6 +122,7 @@ void EncoderProxyClient::Reset()
         TerminateProcess(m_process.hProcess.Get(), 0);
     memset(&m_record, 0, sizeof m_record);
     m_process.Reset();
+    m_nChannelKey = 0;
     m_pProxyWnd = nullptr;
     m_hProxyWnd = NULL;
     m_hCheckMediaEvent.Reset();
@@ -151,6 +170,31 @@ bool EncoderProxyClient::IsTaskSilent() const
     return running && GetTickCount() - m_dwNewsTick.load() >= g_limits.silentMs;
 }
 
+void EncoderProxyClient::BeginTaskLines()
+{
+    AcquireSRWLockExclusive(&m_taskLineLock);
+    m_strTaskLine.Empty();
+    ReleaseSRWLockExclusive(&m_taskLineLock);
+}
+
+CString EncoderProxyClient::TaskFailureReason(const wchar_t* otherwise) const
+{
+    AcquireSRWLockShared(&m_taskLineLock);
+    CString line = m_strTaskLine;
+    ReleaseSRWLockShared(&m_taskLineLock);
+    line.TrimRight(L"\r\n ");
+    // The process ends a failed task with "Convert <source> failed: <why>";
+    // a path holds no ": " past its drive, so the first one after "failed"
+    // starts the reason.
+    const int failed = line.Find(L" failed: ");
+    if (failed >= 0)
+        return line.Mid(failed + 9);
+    const CString prefix = L"[EncoderProxy] ";
+    if (line.Left(prefix.GetLength()) == prefix)
+        line = line.Mid(prefix.GetLength());
+    return line.IsEmpty() ? CString(otherwise) : line;
+}
+
 bool EncoderProxyClient::HasProcessEnded() const
 {
     return !m_process.hProcess || WaitForSingleObject(m_process.hProcess.Get(), 0) == WAIT_OBJECT_0;
@@ -163,7 +207,35 @@ bool EncoderProxyClient::CreateProxyProcess(const wchar_t* commandLine, bool res
     // A signal left by an earlier process must not count for this one.
     if (m_hInitEvent && resetInitEvent)
         ResetEvent(m_hInitEvent.Get());
-    return StartHiddenProcess(commandLine, &m_process);
+    // The key goes into a pipe that becomes the process's standard input and
+    // is there before it runs: only this process and ours ever hold it. The
+    // pipe's end is ours only until the process has its own copy.
+    ProxyChannelKeyRecord key = {};
+    memcpy(key.szMagic, PROXY_CHANNEL_KEY_MAGIC, sizeof key.szMagic);
+    if (!MakeChannelKey(&key.nKey)) {
+        const DWORD error = GetLastError();
+        Log(1, L"Encoder proxy id:%d: no channel key could be made\n", m_nEncoderId);
+        SetLastError(error != 0 ? error : ERROR_INTERNAL_ERROR);
+        return false;
+    }
+    FwHandle input, keyWriter;
+    SECURITY_ATTRIBUTES inherited = {sizeof inherited, NULL, TRUE};
+    DWORD written = 0;
+    if (!CreatePipe(input.Receive(), keyWriter.Receive(), &inherited, 0) ||
+        !SetHandleInformation(keyWriter.Get(), HANDLE_FLAG_INHERIT, 0) ||
+        !WriteFile(keyWriter.Get(), &key, sizeof key, &written, NULL) || written != sizeof key) {
+        const DWORD error = GetLastError();
+        Log(1, L"Encoder proxy id:%d: the channel key could not be handed over (error %lu)\n", m_nEncoderId, error);
+        SetLastError(error);
+        return false;
+    }
+    keyWriter.Reset();
+    const bool started = StartHiddenProcess(commandLine, &m_process, input.Get());
+    const DWORD error = GetLastError();
+    m_nChannelKey = started ? static_cast<ULONG_PTR>(key.nKey) : 0;
+    input.Reset();
+    SetLastError(error);
+    return started;
 }
 
 BOOL CALLBACK EncoderProxyClient::FindProxyWindowProc(HWND hwnd, LPARAM lParam)
@@ -231,7 +303,7 @@ bool EncoderProxyClient::SendCommand(int eventType)
     return SendRecord(*record);
 }
 
-bool EncoderProxyClient::SendRecord(const ProxyCommand& record)
+bool EncoderProxyClient::SendRecord(const ProxyCommand& record, DWORD_PTR* answer)
 {
     HWND target = m_hProxyWnd;
     if (target == NULL)
@@ -245,7 +317,7 @@ bool EncoderProxyClient::SendRecord(const ProxyCommand& record)
     if (replyTo == NULL || !IsWindow(replyTo))
         replyTo = FwHwndOf(m_pOwner);
     COPYDATASTRUCT data;
-    data.dwData = 0;
+    data.dwData = m_nChannelKey;
     data.cbData = sizeof(ProxyCommand);
     data.lpData = const_cast<ProxyCommand*>(&record);
     // The process copies the record and returns at once; one that does not
@@ -258,6 +330,8 @@ bool EncoderProxyClient::SendRecord(const ProxyCommand& record)
         EndUnresponsiveProcess();
         return false;
     }
+    if (answer != nullptr)
+        *answer = result;
     return true;
 }
 
@@ -266,9 +340,14 @@ bool EncoderProxyClient::SendRecord(const ProxyCommand& record)
 // preview stops, a request fails).
 void EncoderProxyClient::EndUnresponsiveProcess()
 {
+    EndProcess(1000);
+}
+
+void EncoderProxyClient::EndProcess(DWORD limitMs)
+{
     if (m_process.hProcess && !HasProcessEnded()) {
         TerminateProcess(m_process.hProcess.Get(), 1);
-        WaitForSingleObject(m_process.hProcess.Get(), 1000);
+        WaitForSingleObject(m_process.hProcess.Get(), limitMs);
     }
 }
 
@@ -577,9 +656,11 @@ void EncoderProxyClient::HandleProxyReply(const ProxyCommand& record)
             break;
         }
         SetState(PROXY_STATE_FAILED);
+        const CString reason = TaskFailureReason(L"the encoder reported a failure and said no more");
         ProxyProgressNotice notice = {};
         notice.nRow = GetJobRow();
         notice.nState = PROXY_STATE_FAILED;
+        notice.pszReason = reason;
         SendNotice(notice);
         break;
     }
@@ -606,6 +687,12 @@ void EncoderProxyClient::HandleProxyReply(const ProxyCommand& record)
         wchar_t text[LOG_TEXT_CHARS];
         lstrcpynW(text, record.log.szText, LOG_TEXT_CHARS);
         Log(3, L"%s", text);
+        const int state = GetState();
+        if (state == PROXY_STATE_CONVERTING || state == PROXY_STATE_PAUSED || state == PROXY_STATE_STOPPING) {
+            AcquireSRWLockExclusive(&m_taskLineLock);
+            m_strTaskLine = text;
+            ReleaseSRWLockExclusive(&m_taskLineLock);
+        }
         break;
     }
 

@@ -6,6 +6,11 @@
 //
 // Every wait on the process is bounded and watches the process itself, so a
 // process that hangs or dies fails the request instead of stalling the caller.
+//
+// Each process gets a key of its own at its start (on its standard input,
+// external/wire/ProxyChannelKey.h): commands carry it, and only replies that
+// carry it are the process's. Another program can name any window as a
+// record's sender, but it does not know the key.
 #pragma once
 
 #include <windows.h>
@@ -42,6 +47,8 @@ public:
     // Terminates the process, closes every handle and clears the record. The
     // client takes no command afterwards; the pool deletes it.
     void Reset();
+    // Terminates the process and waits, within the limit, until it has ended.
+    void EndProcess(DWORD limitMs);
 
     // Synchronous requests. Each dispatches the calling thread's messages
     // while it waits, and fails when the process reports an exception, ends,
@@ -77,10 +84,12 @@ public:
     // Clears the record and sets its code.
     void ClearRecord(int eventType);
     // Sends the record to the process's window: wParam is the application's
-    // main window (where replies go), or the owner without one. False when
-    // the window is gone or did not take the record within the limit.
+    // main window (where replies go), or the owner without one; dwData the
+    // channel key. False when the window is gone or did not take the record
+    // within the limit. *answer (when given) is what the window returned:
+    // nonzero when the process took the record as its client's.
     bool SendRecord();
-    bool SendRecord(const ProxyCommand& record);
+    bool SendRecord(const ProxyCommand& record, DWORD_PTR* answer = nullptr);
     // A command without a body (stop, pause), in a record of its own.
     bool SendCommand(int eventType);
 
@@ -96,12 +105,20 @@ public:
     int GetJobRow() const { return m_nJobRow.load(); }
     void SetJobRow(int row) { m_nJobRow.store(row); }
     int GetPlayContext() const { return m_nPlayContext.load(); }
+    // Forgets what the process logged for an earlier task: it goes out now.
+    void BeginTaskLines();
+    // Why the running task failed, as the process's last line of it told
+    // ("cannot write ...: the disk is full"); `otherwise` when it told none.
+    CString TaskFailureReason(const wchar_t* otherwise) const;
     void SetPlayContext(int context) { m_nPlayContext.store(context); }
     CWnd* GetOwner() const { return m_pOwner; }
     // The process's window "VelmEncoderProxy"; NULL until found.
     CWnd* GetProxyWnd() const { return m_pProxyWnd; }
     HWND GetProxyWindow() const { return m_hProxyWnd; }
     HANDLE GetProcessHandle() const { return m_process.hProcess.Get(); }
+    // The key of the channel with the process (dwData of every record
+    // between them); 0 before it is started.
+    ULONG_PTR GetChannelKey() const { return m_nChannelKey; }
     HANDLE GetThreadHandle() const { return m_process.hThread.Get(); }
     DWORD GetProcessId() const { return m_process.dwProcessId; }
     // Whether the process has ended (or was never started).
@@ -111,8 +128,9 @@ public:
     const CString& GetPicturePath() const { return m_strPicturePath; }
 
     // Starting, for the pool: creates the process hidden, with inherited
-    // handles; then looks for its window among the windows of its first
-    // thread until it appears, the process ends or the limit passes.
+    // handles and a new channel key on its standard input; then looks for its
+    // window among the windows of its first thread until it appears, the
+    // process ends or the limit passes.
     // resetInitEvent false: processes started together share the one init
     // event, and one started later must not clear an earlier one's signal.
     bool CreateProxyProcess(const wchar_t* commandLine, bool resetInitEvent = true);
@@ -155,6 +173,7 @@ private:
     FwHandle m_hErrorEvent;
     FwHandle m_hGrabEvent;
     FwProcess m_process;
+    ULONG_PTR m_nChannelKey = 0;
     CWnd* m_pProxyWnd = nullptr;
     HWND m_hProxyWnd = NULL;
     std::atomic<int> m_nState{PROXY_STATE_IDLE};
@@ -171,6 +190,10 @@ private:
     std::atomic<int> m_nJobRow{-1};
     std::atomic<int> m_nPlayContext{0};
     CString m_strPicturePath;
+    // The last line the process logged during its task (replies come on the
+    // owner's thread, the task goes out on another).
+    CString m_strTaskLine;
+    mutable SRWLOCK m_taskLineLock = SRWLOCK_INIT;
 
     // The named events only wake a waiting request: other pools (and other
     // programs) may use the same names, so whether the answer came is kept

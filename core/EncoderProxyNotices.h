@@ -29,6 +29,9 @@ struct ProxyProgressNotice {
     int nSubState;   // ProxySubState while converting
     float fPercent;  // 0 to 100
     int nFrames;
+    // With state 6 (failed): why, in the log's words, when known; valid only
+    // during the call.
+    const wchar_t* pszReason;
 };
 
 // A file of a task's output that the encoder created, wrote whole or removed

@@ -482,6 +482,13 @@ void EncoderProxyPool::RemoveEncoderProxyById(int encoderId)
     RemoveWhere(&MatchId, encoderId);
 }
 
+void EncoderProxyPool::EndEncoderProcess(int encoderId)
+{
+    Pin pin(this, PinWhere(&MatchId, encoderId));
+    if (pin.client != nullptr)
+        pin.client->EndProcess(EncoderProxyClient::GetLimits().stopMs);
+}
+
 void EncoderProxyPool::RemovePreviewProxy()
 {
     RemoveWhere(&MatchPreview, 0);
@@ -759,6 +766,7 @@ bool EncoderProxyPool::HandOutTask(EncoderProxyClient* client, int row)
         // while it is being sent.
         client->SetState(PROXY_STATE_CONVERTING);
         client->SetJobRow(row);
+        client->BeginTaskLines();
         client->m_dwNewsTick.store(GetTickCount());
         if (g_handOutHook != nullptr)
             g_handOutHook(this, client);
@@ -994,7 +1002,10 @@ bool EncoderProxyPool::SendHello(EncoderProxyClient* client)
     client->ClearRecord(PROXY_CMD_HELLO);
     client->GetRecord().hello.nProcessId = static_cast<int32_t>(processId);
     client->GetRecord().hello.nEncoderId = client->GetEncoderId();
-    return client->SendRecord();
+    // A process that refuses the hello (it did not get the channel key) would
+    // refuse every command after it.
+    DWORD_PTR taken = 0;
+    return client->SendRecord(client->GetRecord(), &taken) && taken != 0;
 }
 
 // ---------------------------------------------------------------- replies
@@ -1003,8 +1014,8 @@ namespace {
 
 // The process of the reply's sender window; 0 when there is none. The
 // WM_COPYDATA sender window is named by the sender itself, so matching it
-// keeps out stray and careless senders, not a determined one: the checks on
-// what a reply names stay where it is read.
+// keeps out stray and careless senders, not a determined one: the channel key
+// does that, and the checks on what a reply names stay where it is read.
 DWORD SenderProcess(HWND sender)
 {
     DWORD processId = 0;
@@ -1015,7 +1026,7 @@ DWORD SenderProcess(HWND sender)
 
 }  // namespace
 
-bool EncoderProxyPool::DispatchProxyReply(const ProxyCommand& record, HWND sender)
+bool EncoderProxyPool::DispatchProxyReply(const ProxyCommand& record, HWND sender, ULONG_PTR key)
 {
     int stateBefore = PROXY_STATE_NONE;
     {
@@ -1031,6 +1042,13 @@ bool EncoderProxyPool::DispatchProxyReply(const ProxyCommand& record, HWND sende
                 L"not that encoder's window\n",
                 record.nEncoderId, record.nEventType, static_cast<unsigned long>(HandleToUlong(sender)),
                 static_cast<unsigned long>(processId));
+            return false;
+        }
+        if (key != pin.client->GetChannelKey()) {
+            Log(1,
+                L"Ignored a reply for encoder proxy id:%d, event type:%d, from window 0x%08lx: "
+                L"it lacks that encoder's channel key\n",
+                record.nEncoderId, record.nEventType, static_cast<unsigned long>(HandleToUlong(sender)));
             return false;
         }
         stateBefore = pin.client->GetState();
@@ -1051,9 +1069,9 @@ bool EncoderProxyPool::DispatchProxyReply(const COPYDATASTRUCT* data, HWND sende
     if (reinterpret_cast<uintptr_t>(reply) % alignof(ProxyCommand) != 0) {
         std::unique_ptr<ProxyCommand> copy(new ProxyCommand);
         memcpy(copy.get(), reply, sizeof(ProxyCommand));
-        DispatchProxyReply(*copy, sender);
+        DispatchProxyReply(*copy, sender, data->dwData);
     } else {
-        DispatchProxyReply(*reply, sender);
+        DispatchProxyReply(*reply, sender, data->dwData);
     }
     return true;
 }
@@ -1167,9 +1185,12 @@ void EncoderProxyPool::HandleProcessEnd(EncoderProxyClient* client)
     case PROXY_STATE_CONVERTING:
     case PROXY_STATE_PAUSED: {
         client->SetState(PROXY_STATE_FAILED);
+        CString reason;
+        reason.Format(L"the encoder process ended during the task (exit code %lu)", exitCode);
         ProxyProgressNotice notice = {};
         notice.nRow = client->GetJobRow();
         notice.nState = PROXY_STATE_FAILED;
+        notice.pszReason = reason;
         client->SendNotice(notice);
         break;
     }

@@ -4,7 +4,7 @@
 // The main dialog owns one pool (probing added files, the conversion run,
 // the preview); the movie editor owns another while it is open. Replies reach
 // the pool through its owner's WM_COPYDATA handler (DispatchProxyReply), from
-// the encoder's own window only, and
+// the encoder's own window with its channel key only, and
 // always run on the thread that built the pool, which is the owner's thread.
 //
 // The client array is used by several threads (the conversion worker reads
@@ -74,6 +74,10 @@ public:
     // before every client is removed (a run that ended) add nothing after it.
     // A failed start shows the setup-error box on the owner's thread.
     void ReplaceEncoderProxyAsync(int encoderId);
+    // Ends the process of the client with that id, if any, and waits for its
+    // end (within the stop limit): whatever file it held open is free then.
+    // The client stays, its process ended, for the caller to replace.
+    void EndEncoderProcess(int encoderId);
 
     // -- finding ----------------------------------------------------------------
     bool HasIdleProxy();
@@ -160,17 +164,19 @@ public:
     // tells whether that process started.
     bool GrabMediaImage(const wchar_t* path, const wchar_t* pictureFile, double position, bool* started = nullptr);
     // PROXY_CMD_HELLO with the owner's process id and the client's id, while
-    // the client's window exists. False when it could not be sent.
+    // the client's window exists. False when it could not be sent or the
+    // process did not take it.
     bool SendHello(EncoderProxyClient* client);
 
     // -- replies ----------------------------------------------------------------
     // Hands a reply to the client of its encoder id. Any program of the
-    // desktop can send the owner WM_COPYDATA, and a reply may name files the
-    // program later deletes: only a record whose `sender` (the WM_COPYDATA
-    // sender window) belongs to that client's process is taken. A reply for
-    // no client, or from another window, is logged and dropped. True when a
-    // client took it.
-    bool DispatchProxyReply(const ProxyCommand& record, HWND sender);
+    // desktop can send the owner WM_COPYDATA, naming any window as its
+    // sender, and a reply may name files the program later deletes: only a
+    // record that carries the client's channel key (`key`, the WM_COPYDATA
+    // dwData) and whose `sender` belongs to that client's process is taken.
+    // A reply for no client, from another window or without the key is
+    // logged and dropped. True when a client took it.
+    bool DispatchProxyReply(const ProxyCommand& record, HWND sender, ULONG_PTR key);
     // The same for the owner's WM_COPYDATA: a record shorter than a
     // ProxyCommand is logged and ignored. False when the record was not
     // whole; a whole one is read, taken or dropped as above.

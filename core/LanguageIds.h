@@ -171,6 +171,10 @@ enum MainDialogText {
     kMainDvdAuthoringFailed = 7080,
     // A folder that is one, but that the program may not make files in.
     kMainCannotWriteInFolder = 7090,
+    // The end of a run with failed items: "%d of %d items failed:", each item
+    // with its reason, and past the tenth "... and %d more".
+    kMainItemsFailed = 7091,
+    kMainMoreItemsFailed = 7092,
     kMainAudioStream = 7203,
     kMainMediaDetailMenu = 7204,
     kMainSelectAudioMenu = 7205,

@@ -149,7 +149,7 @@ CStringA VelmWideCharToMultiByte(const CString& text)
     return result;
 }
 
-bool StartHiddenProcess(const wchar_t* commandLine, FwProcess* process)
+bool StartHiddenProcess(const wchar_t* commandLine, FwProcess* process, HANDLE input)
 {
     process->Reset();
     STARTUPINFOW startup = {};
@@ -157,7 +157,7 @@ bool StartHiddenProcess(const wchar_t* commandLine, FwProcess* process)
     startup.cb = sizeof startup;
     startup.dwFlags |= STARTF_USESHOWWINDOW | STARTF_USESTDHANDLES;
     startup.wShowWindow = SW_HIDE;
-    startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+    startup.hStdInput = input != NULL ? input : GetStdHandle(STD_INPUT_HANDLE);
     startup.hStdOutput = GetStdHandle(STD_OUTPUT_HANDLE);
     startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
     // CreateProcessW may write into its command line: give it a copy.
@@ -202,6 +202,33 @@ CString FullPathName(const CString& path)
     const DWORD written = GetFullPathNameW(path, needed, buffer, NULL);
     full.ReleaseBuffer(written > 0 && written < needed ? static_cast<int>(written) : 0);
     return full;
+}
+
+CString TidyFolderPath(const CString& folder)
+{
+    CString path = folder;
+    path.Trim();
+    if (path.IsEmpty())
+        return path;
+    path.Replace(L'/', L'\\');
+    const bool withDrive = path.GetLength() >= 2 && path[1] == L':';
+    // "\\server\share\Videos" is full already.
+    const bool share = path.GetLength() >= 2 && path[0] == L'\\' && path[1] == L'\\';
+    if (!withDrive && !share) {
+        wchar_t exeFolder[MAX_PATH];
+        GetExeFolder(exeFolder);
+        const CString programFolder(exeFolder);
+        // "\Videos" is on the program's drive; "Videos" in its folder.
+        path = path[0] == L'\\' ? programFolder.Left(2) + path : programFolder + path;
+    } else if (withDrive && (path.GetLength() == 2 || path[2] != L'\\')) {
+        // "C:Videos" would depend on the current folder of that drive.
+        path = path.Left(2) + L"\\" + path.Mid(2);
+    }
+    CString full = FullPathName(path);
+    if (full.IsEmpty())
+        return folder;
+    full = WithTrailingBackslash(full);
+    return full.GetLength() < MAX_PATH ? full : folder;
 }
 
 CString GetExeLogFolder()

@@ -40,9 +40,10 @@ CString GetSpecialFolderText(const CString& label, int csidl);
 CStringA VelmWideCharToMultiByte(const CString& text);
 
 // Starts a program hidden, with inherited handles and this process's standard
-// handles, for the processes this one talks to (log, encoder). False when it
+// handles, for the processes this one talks to (log, encoder); `input`, when
+// given (an inheritable handle), is its standard input instead. False when it
 // could not be created; *process then holds nothing.
-bool StartHiddenProcess(const wchar_t* commandLine, FwProcess* process);
+bool StartHiddenProcess(const wchar_t* commandLine, FwProcess* process, HANDLE input = NULL);
 
 // Dispatches the calling thread's pending messages and returns when the queue
 // is empty; never blocks. Handlers run re-entrantly inside the caller's wait.
@@ -59,6 +60,14 @@ CString WithTrailingBackslash(const CString& folder);
 // "." and ".." resolved, every separator a backslash); empty when the system
 // cannot make it.
 CString FullPathName(const CString& path);
+
+// A folder as the program keeps it: full, every separator a backslash, "."
+// and ".." and doubled separators resolved, ending in a backslash. A relative
+// folder (an older or hand-edited settings file) is taken from the program's
+// folder, where the settings file is, whatever folder the program was started
+// in. Empty stays empty; a folder that would not fit in MAX_PATH is returned
+// as given.
+CString TidyFolderPath(const CString& folder);
 
 // The executable's folder followed by "log\".
 CString GetExeLogFolder();

@@ -3,6 +3,56 @@
 #include <cmath>
 #include <cstring>
 
+#include "core/EncoderPathAliases.h"
+
+namespace {
+
+CString LocalTimeText(const FILETIME& when)
+{
+    FILETIME local = {};
+    SYSTEMTIME t = {};
+    if (!FileTimeToLocalFileTime(&when, &local) || !FileTimeToSystemTime(&local, &t))
+        return L"?";
+    CString text;
+    text.Format(L"%04u-%02u-%02u %02u:%02u:%02u", t.wYear, t.wMonth, t.wDay, t.wHour, t.wMinute, t.wSecond);
+    return text;
+}
+
+}  // namespace
+
+SourceFileState ReadSourceFileState(const CString& path)
+{
+    SourceFileState state;
+    WIN32_FILE_ATTRIBUTE_DATA data = {};
+    if (!GetFileAttributesExW(ExtendedLengthPath(path), GetFileExInfoStandard, &data) ||
+        (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+        return state;
+    state.bKnown = true;
+    state.nBytes = (static_cast<long long>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+    state.ftWritten = data.ftLastWriteTime;
+    return state;
+}
+
+bool SourceIsAsAdded(const struCSourceInfo& item, CString* why)
+{
+    const SourceFileState& added = item.sourceState;
+    if (!added.bKnown)
+        return true;
+    const SourceFileState now = ReadSourceFileState(item.strSourceFile);
+    if (!now.bKnown) {
+        why->Format(L"is no longer there (it was %.2f s long when it was added)", item.dDuration);
+        return false;
+    }
+    if (now.nBytes == added.nBytes && CompareFileTime(&now.ftWritten, &added.ftWritten) == 0)
+        return true;
+    why->Format(
+        L"changed after it was added: it held %I64d bytes written %s and was %.2f s long, "
+        L"and now holds %I64d bytes written %s; add it again to convert what it holds now",
+        added.nBytes, (const wchar_t*)LocalTimeText(added.ftWritten), item.dDuration, now.nBytes,
+        (const wchar_t*)LocalTimeText(now.ftWritten));
+    return false;
+}
+
 float FixWmvFrameRate(float fps)
 {
     const float film = 23.976024f;  // 24000/1001

@@ -23,11 +23,41 @@ CString DetailText(const WireChar (&text)[N])
     return CString(reinterpret_cast<const wchar_t*>(text), static_cast<int>(n));
 }
 
+// Which file a path names: what stays when the file is renamed, and differs
+// for another file put under the same name.
+struct FileIdentity {
+    DWORD dwVolume = 0;
+    ULONGLONG nIndex = 0;
+    bool operator==(const FileIdentity& other) const { return dwVolume == other.dwVolume && nIndex == other.nIndex; }
+};
+
 // A file the encoder made for an item's task, as its replies told it.
 struct TaskOutputFile {
     CString strPath;
     int nState = PROXY_OUTPUT_CREATED;  // ProxyOutputFileState
     long long nBytes = 0;               // once written whole
+    FileIdentity identity;              // the file that was there when the encoder said it made it
+};
+
+// A file that was in the output's folder when a task was handed out.
+struct FileBeforeTask {
+    CString strName;  // without the folder
+    FileIdentity identity;
+};
+
+// What the program knew when it handed an item's task out: the output name
+// it gave, and the files then in that name's folder, none of which the task
+// can have made.
+struct TaskHandOut {
+    CString strOutput;  // full; empty while no task was handed out
+    std::vector<FileBeforeTask> arrFilesBefore;
+};
+
+// The source file as it was when it was added and probed.
+struct SourceFileState {
+    bool bKnown = false;
+    long long nBytes = 0;
+    FILETIME ftWritten = {};
 };
 
 struct struCSourceInfo {
@@ -84,12 +114,27 @@ struct struCSourceInfo {
     ProxyMediaDetail mediaInfo = {};  // the probe's detail block, kept whole
     // The files of the item's running or last task, in the order they were made.
     std::vector<TaskOutputFile> arrTaskFiles;
+    TaskHandOut handOut;  // of the running or last task
+    SourceFileState sourceState;
+    // Why the item's last task failed, in the log's words; empty when it did not.
+    CString strFailReason;
 };
 
 // The frame rate stored for a WMV file the encoder reads through its VC-1
 // DirectShow path (format 29, codec "wmvvc1dmo"): the nearest of the three
 // broadcast rates within one frame per second, else 23.976.
 float FixWmvFrameRate(float fps);
+
+// The source file's length and last write, as they are now; bKnown false
+// when the file cannot be read.
+SourceFileState ReadSourceFileState(const CString& path);
+
+// Whether the item's source is still the file that was added: its length and
+// last write as they were when it was probed. A source replaced or cut since
+// would be converted as whatever is there, with the length, streams and sizes
+// of the file that was probed. `why` says what changed, to follow the file's
+// name ("is no longer there ..."). An item whose state was never read passes.
+bool SourceIsAsAdded(const struCSourceInfo& item, CString* why);
 
 // Fills a new item from the encoder's probe of `path`: the probe's values,
 // the defaults of an unedited item, the status text and the output path

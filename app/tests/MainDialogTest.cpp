@@ -526,20 +526,16 @@ TEST_F(MainDialog, WithNoEncoderAtAllTheItemsFailAtOnceAndTheResultSaysSo)
     boxes.shown.clear();
     coretest::LogCapture log;
     apptest::ClickButton(dialog->GetSafeHwnd(), 1031);
-    bool ended = testsupport::PumpUntil(
-        [&] {
-            for (const std::wstring& text : boxes.shown)
-                if (text.rfind(L"Mission", 0) == 0)
-                    return !g_AppSettings.bConverting;
-            return false;
-        },
-        60000);
+    // The failed start's box, then the result's.
+    bool ended = testsupport::PumpUntil([&] { return boxes.shown.size() >= 2 && !g_AppSettings.bConverting; }, 60000);
     CMovaltoDlg::RunTiming() = saved;
     ASSERT_TRUE(ended) << "the run did not end";
     // The failed start is told once, and so is the result.
     ASSERT_EQ(boxes.shown.size(), 2u);
     EXPECT_EQ(boxes.shown[0].rfind(L"Encoder Proxy setup error!", 0), 0u);
-    EXPECT_EQ(boxes.shown[1], L"Mission accomplished!\nFailed: 3");
+    // A run where every item failed is no success: it says so, and why.
+    const std::wstring why = L": no encoder process runs: EncoderProxy.exe could not be started";
+    EXPECT_EQ(boxes.shown[1], L"3 of 3 items failed:\none.avi" + why + L"\ntwo.avi" + why + L"\nthree.avi" + why);
     for (long row = 0; row < 3; ++row)
         EXPECT_EQ(StatusOf(*dialog, row), L"Failed") << row;
     int told = 0;
@@ -575,7 +571,8 @@ TEST_F(MainDialog, AStartBeforeTheRunsCompletionIsHandledStartsNothing)
     // One run: one failed start, one result, and the item stays as it ended.
     ASSERT_EQ(boxes.shown.size(), 2u);
     EXPECT_EQ(boxes.shown[0].rfind(L"Encoder Proxy setup error!", 0), 0u);
-    EXPECT_EQ(boxes.shown[1], L"Mission accomplished!\nFailed: 1");
+    EXPECT_EQ(boxes.shown[1],
+              L"1 of 1 items failed:\none.avi: no encoder process runs: EncoderProxy.exe could not be started");
     EXPECT_EQ(StatusOf(*dialog, 0), L"Failed");
     EXPECT_EQ(g_AppSettings.bStopRequested, 0);
     EXPECT_TRUE(IsWindowEnabled(GetDlgItem(window, 1001)));

@@ -13,9 +13,11 @@
 #include "app/MainDvdFlow.h"
 #include "app/MovaltoDlg.h"
 #include "app/shared/ProgressDlg.h"
+#include "app/TaskOutputFiles.h"
 #include "app/shared/SourceInfo.h"
 #include "app/tests/AppTestSupport.h"
 #include "app/tests/MainDialogFixture.h"
+#include "core/EncoderProxyNotices.h"
 #include "core/AVOutputProfileManager.h"
 #include "core/AppSettings.h"
 #include "core/LanguageFile.h"
@@ -101,6 +103,9 @@ protected:
     void AddItem(const wchar_t* name, const wchar_t* status, const char* content)
     {
         std::wstring path = output + name;
+        struCSourceInfo* item = new struCSourceInfo();
+        // Its task was handed out before the file was written.
+        BeginTaskOutputFiles(*item, LookAtHandOut(path.c_str()));
         if (content != nullptr) {
             HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
             ASSERT_NE(file, INVALID_HANDLE_VALUE);
@@ -109,7 +114,6 @@ protected:
                 WriteFile(file, content, static_cast<DWORD>(strlen(content)), &written, nullptr);
             CloseHandle(file);
         }
-        struCSourceInfo* item = new struCSourceInfo();
         item->strSourceFile = path.c_str();
         item->strOutputFile = path.c_str();
         item->dDuration = item->dDecodeLength = 10.0;
@@ -120,11 +124,14 @@ protected:
         strcpy(item->szVideoCodec, "mpeg2video");
         // A file the item's task wrote, as its encoder told it.
         if (content != nullptr) {
-            TaskOutputFile file;
-            file.strPath = path.c_str();
-            file.nState = PROXY_OUTPUT_WRITTEN;
-            file.nBytes = 64 * static_cast<long long>(strlen(content));
-            item->arrTaskFiles.push_back(file);
+            for (int state : {PROXY_OUTPUT_CREATED, PROXY_OUTPUT_WRITTEN}) {
+                ProxyOutputFileNotice notice = {};
+                notice.nState = state;
+                notice.nBytes = state == PROXY_OUTPUT_WRITTEN ? 64 * static_cast<long long>(strlen(content)) : 0;
+                lstrcpynW(notice.szFile, path.c_str(), MAX_PATH);
+                CString why;
+                EXPECT_NE(NoteTaskOutputFile(*item, notice, &why), TaskFileNews::Ignored) << std::wstring(why);
+            }
         }
         dialog->AppendItem(item);
         item->strStatus = status;
@@ -232,15 +239,20 @@ TEST_F(DvdCompletion, ADvdThatWasNotMadeNeverShutsTheComputerDownAndSaysWhy)
     ASSERT_EQ(boxes.shown.size(), 2u);
     EXPECT_EQ(boxes.shown[0].rfind(L"DVD authoring failed: ", 0), 0u);
     // The row is on no disc: it does not read "Completed".
-    EXPECT_EQ(boxes.shown[1], L"DVD authoring failed.\nFailed: 1\nThe computer was not shut down.");
+    EXPECT_EQ(boxes.shown[1],
+              L"1 of 1 items failed:\na.mpg: it was converted, but is on no DVD\n\n"
+              L"DVD authoring failed.\nThe computer was not shut down.");
 
     // Nothing converted: no DVD, and no shutdown either.
     boxes.shown.clear();
     dialog->GetItem(0)->strStatus = L"Failed";
+    dialog->GetItem(0)->strFailReason = L"the disk is full";
     dialog->SendMessage(WM_CONVERT_COMPLETE, 0, 0);
     EXPECT_EQ(g_shutdowns, 0);
     ASSERT_EQ(boxes.shown.size(), 1u);
-    EXPECT_EQ(boxes.shown[0], L"No item was converted: no DVD was made.\nFailed: 1\nThe computer was not shut down.");
+    EXPECT_EQ(boxes.shown[0],
+              L"1 of 1 items failed:\na.mpg: the disk is full\n\n"
+              L"No item was converted: no DVD was made.\nThe computer was not shut down.");
 
     // A run the user stopped never reaches the DVD step and is told as before;
     // what it converted for the DVD goes, finished or not. A file under the

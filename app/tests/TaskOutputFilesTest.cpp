@@ -1,11 +1,15 @@
 // What the program makes of the files an encoder tells it it made for a task:
 // which count as the task's, when a finished task counts as completed, and
-// which files a task that ended short leaves behind.
+// which files a task that ended short leaves behind. The news may come from
+// anyone: files that were there when the task was handed out, names outside
+// the output's row and files put under a task file's name later are never
+// the task's.
 #include <gtest/gtest.h>
 
 #include <windows.h>
 
 #include <string>
+#include <vector>
 
 #include "app/shared/SourceInfo.h"
 #include "app/TaskOutputFiles.h"
@@ -22,13 +26,31 @@ protected:
         folder = std::wstring(temp) + L"movalto_task_files_" + std::to_wstring(GetCurrentProcessId()) + L"\\";
         CreateDirectoryW(folder.c_str(), nullptr);
         item.strOutputFile = (folder + L"clip.mp4").c_str();
+        HandOut();
     }
     void TearDown() override
     {
-        for (const wchar_t* name :
-             {L"clip.mp4", L"clip (2).mp4", L"clip_part2.mp4", L"clip_part3.mp4", L"clip_part4.mp4"})
+        for (const std::wstring& name : FilesIn(folder))
             DeleteFileW((folder + name).c_str());
         RemoveDirectoryW(folder.c_str());
+    }
+
+    // The task goes out now, writing clip.mp4.
+    void HandOut() { BeginTaskOutputFiles(item, LookAtHandOut((folder + L"clip.mp4").c_str())); }
+
+    static std::vector<std::wstring> FilesIn(const std::wstring& folder)
+    {
+        std::vector<std::wstring> names;
+        WIN32_FIND_DATAW found;
+        HANDLE find = FindFirstFileW((folder + L"*").c_str(), &found);
+        if (find == INVALID_HANDLE_VALUE)
+            return names;
+        do {
+            if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+                names.push_back(found.cFileName);
+        } while (FindNextFileW(find, &found));
+        FindClose(find);
+        return names;
     }
 
     static void Write(const std::wstring& path, size_t bytes)
@@ -41,6 +63,13 @@ protected:
         CloseHandle(file);
     }
     static bool Exists(const std::wstring& path) { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+    static long long Size(const std::wstring& path)
+    {
+        WIN32_FILE_ATTRIBUTE_DATA data = {};
+        if (!GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data))
+            return -1;
+        return (static_cast<long long>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+    }
 
     TaskFileNews Tell(int state, const std::wstring& path, int piece = 0, long long bytes = 0)
     {
@@ -53,9 +82,11 @@ protected:
         return NoteTaskOutputFile(item, notice, &why);
     }
 
-    // The encoder makes a file, writes `bytes` into it and, when `whole`, says so.
+    // The encoder makes a file and tells of it, writes `bytes` into it and,
+    // when `whole`, says so.
     void Made(const wchar_t* name, int piece, size_t bytes, bool whole)
     {
+        Write(folder + name, 0);
         ASSERT_EQ(Tell(PROXY_OUTPUT_CREATED, folder + name, piece), TaskFileNews::Noted);
         Write(folder + name, bytes);
         if (whole) {
@@ -118,6 +149,8 @@ TEST_F(TaskOutputFiles, AFinishedTaskCountsOnlyWithEveryFileThereAsWritten)
 // is the name it wrote, so that the row and the DVD name the file that is there.
 TEST_F(TaskOutputFiles, TheOutputTakesTheNameTheEncoderWrote)
 {
+    Write(folder + L"clip (2).mp4", 0);
+    Write(folder + L"clip (2)_part2.mp4", 0);
     EXPECT_EQ(Tell(PROXY_OUTPUT_CREATED, folder + L"clip (2).mp4", 0), TaskFileNews::Renamed);
     EXPECT_EQ(std::wstring(item.strOutputFile), folder + L"clip (2).mp4");
     EXPECT_EQ(Tell(PROXY_OUTPUT_CREATED, folder + L"clip (2)_part2.mp4", 1), TaskFileNews::Noted);
@@ -196,7 +229,96 @@ TEST_F(TaskOutputFiles, HostileNamesNeverBecomeTheTasksFiles)
     // A roundabout way to a file that is beside the output is that file, kept
     // by its plain name.
     item.arrTaskFiles.clear();
+    Write(folder + L"clip_part2.mp4", 0);
     EXPECT_EQ(Tell(PROXY_OUTPUT_CREATED, folder + L"sub\\..\\clip_part2.mp4", 1), TaskFileNews::Noted);
     ASSERT_EQ(item.arrTaskFiles.size(), 1u);
     EXPECT_EQ(std::wstring(item.arrTaskFiles[0].strPath), folder + L"clip_part2.mp4");
+}
+
+// The files beside the output when the task went out are the user's, even
+// under names of the output's row: news that names them as the task's is not
+// believed, and none of them is deleted or passed off as the output.
+TEST_F(TaskOutputFiles, AFileThatWasThereAtTheHandOutIsNeverTheTasks)
+{
+    for (const wchar_t* name : {L"clip (2).mp4", L"clip_part2.mp4", L"clip.mp4.part1"})
+        Write(folder + name, 7);
+    HandOut();
+    EXPECT_EQ(Tell(PROXY_OUTPUT_CREATED, folder + L"clip (2).mp4", 0), TaskFileNews::Ignored);
+    EXPECT_EQ(Tell(PROXY_OUTPUT_CREATED, folder + L"clip_part2.mp4", 1), TaskFileNews::Ignored);
+    EXPECT_EQ(Tell(PROXY_OUTPUT_CREATED, folder + L"clip.mp4.part1", 1), TaskFileNews::Ignored);
+    EXPECT_EQ(Tell(PROXY_OUTPUT_WRITTEN, folder + L"clip (2).mp4", 0, 7), TaskFileNews::Ignored);
+    EXPECT_TRUE(item.arrTaskFiles.empty());
+    EXPECT_EQ(std::wstring(item.strOutputFile), folder + L"clip.mp4");
+    CString why;
+    EXPECT_FALSE(TaskOutputIsWhole(item, &why));
+    DeleteUnfinishedTaskFiles(item);
+    DeleteTaskFiles(item);
+    for (const wchar_t* name : {L"clip (2).mp4", L"clip_part2.mp4", L"clip.mp4.part1"})
+        EXPECT_EQ(Size(folder + name), 7) << "the user's " << std::string(name, name + wcslen(name));
+
+    // An encoder that tells nothing: a file under the output's own name that
+    // was there at the hand-out is not what it wrote.
+    Write(folder + L"clip.mp4", 7);
+    HandOut();
+    EXPECT_FALSE(TaskOutputIsWhole(item, &why));
+    EXPECT_NE(std::wstring(why).find(L"was there before the task was handed out"), std::wstring::npos)
+        << std::wstring(why);
+}
+
+// The task's files are the names the encoder gives them after the output it
+// was handed: the output, the next free name of its row, the pieces of a
+// split task, and the files a DVD stream is cut into. Any other file beside
+// the output is not the task's, whatever the news says.
+TEST_F(TaskOutputFiles, OnlyNamesOfTheHandedOutOutputsRowAreTheTasks)
+{
+    struct Case {
+        const wchar_t* name;
+        int piece;
+        bool taken;
+    };
+    const Case cases[] = {
+        {L"clip.mp4", 0, true},          {L"clip (2).mp4", 0, true},       {L"CLIP (12).MP4", 0, true},
+        {L"clip_part2.mp4", 1, true},    {L"clip_part3 (2).mp4", 2, true}, {L"clip (2)_part2.mp4", 1, true},
+        {L"clip.mp4.part1", 1, true},    {L"clip (3).mp4.part2", 2, true}, {L"keep_me.mp4", 1, false},
+        {L"keep_me.mp4", 0, false},      {L"clip.mp3", 0, false},          {L"clip.mp4.txt", 1, false},
+        {L"clipper.mp4", 1, false},      {L"clip (0).mp4", 0, false},      {L"clip ().mp4", 0, false},
+        {L"clip (2) (3).mp4", 0, false}, {L"clip_part2.mp4", 0, false},    {L"clip.mp4.part1", 0, false},
+        {L"clip.mp4.part3", 1, false},   {L"clip_part.mp4", 1, false},
+    };
+    for (const Case& c : cases) {
+        const std::wstring path = folder + c.name;
+        SCOPED_TRACE(std::string(path.begin(), path.end()) + " piece " + std::to_string(c.piece));
+        Write(path, 3);
+        const TaskFileNews news = Tell(PROXY_OUTPUT_CREATED, path, c.piece);
+        EXPECT_EQ(news != TaskFileNews::Ignored, c.taken);
+        DeleteUnfinishedTaskFiles(item);
+        EXPECT_EQ(Exists(path), !c.taken) << (c.taken ? "the task's cut file stayed" : "a stranger's file went");
+        DeleteFileW(path.c_str());
+        item.arrTaskFiles.clear();
+        item.strOutputFile = (folder + L"clip.mp4").c_str();
+    }
+}
+
+// A file put under a task file's name after the encoder made it (saved over
+// it, moved onto it) is another file: it is neither deleted with the task's
+// cut files nor passed off as the output the encoder wrote.
+TEST_F(TaskOutputFiles, AFilePutUnderATaskFilesNameIsNeitherDeletedNorPassedOff)
+{
+    Made(L"clip.mp4", 0, 100, false);
+    Made(L"clip_part2.mp4", 1, 50, false);
+    // Made beside and moved on: it is a new file while the old one still is.
+    for (const wchar_t* name : {L"clip.mp4", L"clip_part2.mp4"}) {
+        const std::wstring other = folder + L"other_" + name;
+        Write(other, 9);
+        ASSERT_TRUE(MoveFileExW(other.c_str(), (folder + name).c_str(), MOVEFILE_REPLACE_EXISTING));
+    }
+    ASSERT_EQ(Tell(PROXY_OUTPUT_WRITTEN, folder + L"clip_part2.mp4", 1, 9), TaskFileNews::Noted);
+    CString why;
+    EXPECT_FALSE(TaskOutputIsWhole(item, &why));
+    DeleteUnfinishedTaskFiles(item);
+    EXPECT_EQ(Size(folder + L"clip.mp4"), 9) << "a file put under the cut output's name was deleted";
+    ASSERT_EQ(Tell(PROXY_OUTPUT_WRITTEN, folder + L"clip.mp4", 0, 9), TaskFileNews::Noted);
+    EXPECT_FALSE(TaskOutputIsWhole(item, &why));
+    EXPECT_NE(std::wstring(why).find(L"is no longer the file the encoder made"), std::wstring::npos)
+        << std::wstring(why);
 }

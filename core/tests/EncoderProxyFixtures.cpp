@@ -48,7 +48,7 @@ BOOL ProxyOwnerWnd::OnCopyData(CWnd* from, COPYDATASTRUCT* data)
         std::unique_ptr<ProxyCommand> copy(new ProxyCommand);
         memcpy(copy.get(), data->lpData, sizeof(ProxyCommand));
         rewriteReply(*copy);
-        pool->DispatchProxyReply(*copy, sender);
+        pool->DispatchProxyReply(*copy, sender, data->dwData);
         return TRUE;
     }
     return pool->DispatchProxyReply(data, sender) ? TRUE : FALSE;
@@ -189,10 +189,10 @@ void FillConvertCommand(ProxyCommand& record, const std::wstring& source, const 
     b.fFps = 25.0f;
 }
 
-LRESULT SendCopyData(HWND to, const void* data, DWORD size, HWND from)
+LRESULT SendCopyData(HWND to, const void* data, DWORD size, HWND from, ULONG_PTR key)
 {
     COPYDATASTRUCT cds;
-    cds.dwData = 0;
+    cds.dwData = key;
     cds.cbData = size;
     cds.lpData = const_cast<void*>(data);
     return ::SendMessageW(to, WM_COPYDATA, reinterpret_cast<WPARAM>(from), reinterpret_cast<LPARAM>(&cds));

@@ -66,8 +66,9 @@ void FillConvertCommand(ProxyCommand& record, const std::wstring& source, const 
                         int height);
 
 // Sends WM_COPYDATA of `size` bytes of `data` to a window of this thread,
-// naming `from` as the sender window (an encoder's window stands for its
-// process: the pool takes replies only from it).
-LRESULT SendCopyData(HWND to, const void* data, DWORD size, HWND from = NULL);
+// naming `from` as the sender window with `key` as its dwData (an encoder's
+// window and its channel key stand for its process: the pool takes replies
+// only with both).
+LRESULT SendCopyData(HWND to, const void* data, DWORD size, HWND from = NULL, ULONG_PTR key = 0);
 
 }  // namespace coretest

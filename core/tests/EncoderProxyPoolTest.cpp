@@ -861,19 +861,21 @@ TEST_F(RealPool, AnExceptionReportedWithNoTaskCostsTheProcess)
     std::unique_ptr<ProxyCommand> reply(new ProxyCommand());
     reply->nEventType = PROXY_REPLY_EXCEPTION;
     reply->nEncoderId = 1;
-    EXPECT_EQ(TRUE,
-              SendCopyData(owner.m_hWnd, reply.get(), sizeof(ProxyCommand), pool->FindClient(1)->GetProxyWindow()));
+    EncoderProxyClient* client = pool->FindClient(1);
+    EXPECT_EQ(TRUE, SendCopyData(owner.m_hWnd, reply.get(), sizeof(ProxyCommand), client->GetProxyWindow(),
+                                 client->GetChannelKey()));
     ASSERT_TRUE(PumpUntil([&] { return !pool->IsStartingProxy(); }, kStartMs));
     EXPECT_EQ(std::vector<int>({0, 2}), Ids());
     EXPECT_EQ(PROXY_STATE_IDLE, pool->FindClient(2)->GetState());
     EXPECT_TRUE(pool->HasIdleProxy());
 }
 
-// Any program of the desktop can send the owner WM_COPYDATA, and a reply may
-// name files the program deletes later: only the encoder's own window is
-// believed, not another encoder's, not a window of the owner's process, not
-// the desktop's, not none.
-TEST_F(RealPool, AReplyCountsOnlyFromItsOwnEncodersWindow)
+// Any program of the desktop can send the owner WM_COPYDATA, naming any
+// window as its sender, and a reply may name files the program deletes
+// later: only the encoder's own window with its own channel key is believed,
+// not another encoder's window or key, not a window of the owner's process,
+// not the desktop's, not none, and not the encoder's window without the key.
+TEST_F(RealPool, AReplyCountsOnlyFromItsOwnEncodersWindowWithItsKey)
 {
     owner.replaceFinishedTasks = false;
     ASSERT_TRUE(pool->StartEncoderProxies(2));
@@ -881,11 +883,27 @@ TEST_F(RealPool, AReplyCountsOnlyFromItsOwnEncodersWindow)
     std::unique_ptr<ProxyCommand> reply(new ProxyCommand());
     reply->nEventType = PROXY_REPLY_EXCEPTION;
     reply->nEncoderId = 1;
-    const HWND strangers[] = {NULL, owner.m_hWnd, GetDesktopWindow(), pool->FindClient(0)->GetProxyWindow()};
-    for (HWND sender : strangers) {
-        SCOPED_TRACE(HandleToUlong(sender));
-        SendCopyData(owner.m_hWnd, reply.get(), sizeof(ProxyCommand), sender);
-        EXPECT_EQ(std::vector<int>({0, 1}), Ids()) << "a reply from a stranger's window was believed";
+    const EncoderProxyClient* own = pool->FindClient(1);
+    const EncoderProxyClient* other = pool->FindClient(0);
+    ASSERT_NE(own->GetChannelKey(), 0u);
+    ASSERT_NE(own->GetChannelKey(), other->GetChannelKey());
+    struct Stranger {
+        HWND sender;
+        ULONG_PTR key;
+    };
+    const Stranger strangers[] = {
+        {NULL, own->GetChannelKey()},
+        {owner.m_hWnd, own->GetChannelKey()},
+        {GetDesktopWindow(), own->GetChannelKey()},
+        {other->GetProxyWindow(), own->GetChannelKey()},
+        {own->GetProxyWindow(), 0},
+        {own->GetProxyWindow(), other->GetChannelKey()},
+        {own->GetProxyWindow(), own->GetChannelKey() ^ 1},
+    };
+    for (const Stranger& stranger : strangers) {
+        SCOPED_TRACE(HandleToUlong(stranger.sender));
+        SendCopyData(owner.m_hWnd, reply.get(), sizeof(ProxyCommand), stranger.sender, stranger.key);
+        EXPECT_EQ(std::vector<int>({0, 1}), Ids()) << "a reply from a stranger was believed";
     }
     EXPECT_EQ(sizeof strangers / sizeof strangers[0], [&] {
         size_t n = 0;
@@ -894,7 +912,7 @@ TEST_F(RealPool, AReplyCountsOnlyFromItsOwnEncodersWindow)
                  std::wstring::npos;
         return n;
     }()) << log.Dump();
-    SendCopyData(owner.m_hWnd, reply.get(), sizeof(ProxyCommand), pool->FindClient(1)->GetProxyWindow());
+    SendCopyData(owner.m_hWnd, reply.get(), sizeof(ProxyCommand), own->GetProxyWindow(), own->GetChannelKey());
     ASSERT_TRUE(PumpUntil([&] { return !pool->IsStartingProxy(); }, kStartMs));
     EXPECT_EQ(std::vector<int>({0, 2}), Ids());
 }
@@ -919,10 +937,12 @@ TEST_F(RealPool, ShortOrMalformedRecordsAreNeverRead)
     EXPECT_EQ(PROXY_STATE_IDLE, client->GetState());
     // Whole records that mean nothing: an unknown code, a state no reply carries.
     reply->nEventType = 77;
-    EXPECT_EQ(TRUE, SendCopyData(owner.m_hWnd, reply.get(), sizeof(ProxyCommand), client->GetProxyWindow()));
+    EXPECT_EQ(TRUE, SendCopyData(owner.m_hWnd, reply.get(), sizeof(ProxyCommand), client->GetProxyWindow(),
+                                 client->GetChannelKey()));
     reply->nEventType = PROXY_REPLY_PROGRESS;
     reply->progress.nState = PROXY_STATE_IDLE + 40;
-    EXPECT_EQ(TRUE, SendCopyData(owner.m_hWnd, reply.get(), sizeof(ProxyCommand), client->GetProxyWindow()));
+    EXPECT_EQ(TRUE, SendCopyData(owner.m_hWnd, reply.get(), sizeof(ProxyCommand), client->GetProxyWindow(),
+                                 client->GetChannelKey()));
     EXPECT_EQ(PROXY_STATE_IDLE, client->GetState());
     EXPECT_TRUE(owner.progress.empty());
     EXPECT_EQ(5u, [&] {

@@ -321,24 +321,39 @@ TEST_F(Settings, Utf8AndUtf16FilesReadAlikeAndAreSavedAsUtf16)
     }
 }
 
-// A folder kept without its last backslash (an older or hand-edited file)
-// is read with it, so that names made from it go into the folder.
-TEST_F(Settings, TheOutputFolderIsReadWithItsLastBackslashAndTheDvdFolderFollowsIt)
+// A folder kept without its last backslash, with "/", or relative (an older
+// or hand-edited file) is read full and tidy, as the program writes it: names
+// made from it go into the folder, and the encoder's news of a task's files,
+// judged beside the tidy folder, is not refused. A relative folder is the
+// program folder's, where the settings file is.
+TEST_F(Settings, TheOutputFolderIsReadFullAndTidyAndTheDvdFolderFollowsIt)
 {
+    const std::wstring program = m_folder.Path();  // the program folder, with its backslash
+    const std::wstring parent = program.substr(0, program.find_last_of(L'\\', program.size() - 2) + 1);
     struct Case {
         std::wstring stored;
         std::wstring output;
-        std::wstring dvd;
     };
-    const Case cases[] = {{L"C:\\out", L"C:\\out\\", L"C:\\out\\DVD"},
-                          {L"C:\\out\\", L"C:\\out\\", L"C:\\out\\DVD"},
-                          {L"D:\\", L"D:\\", L"D:\\DVD"}};
+    const Case cases[] = {
+        {L"C:\\out", L"C:\\out\\"},
+        {L"C:\\out\\", L"C:\\out\\"},
+        {L"D:\\", L"D:\\"},
+        {L"C:/Videos", L"C:\\Videos\\"},
+        {L"C:\\Videos/", L"C:\\Videos\\"},
+        {L"C:\\Videos\\\\clips\\.\\", L"C:\\Videos\\clips\\"},
+        {L"C:Videos", L"C:\\Videos\\"},
+        {L"Videos\\", program + L"Videos\\"},
+        {L"Videos/Clips", program + L"Videos\\Clips\\"},
+        {L"..\\Videos", parent + L"Videos\\"},
+        {L"\\Videos", program.substr(0, 2) + L"\\Videos\\"},
+        {L"\\\\server\\share/Videos", L"\\\\server\\share\\Videos\\"},
+    };
     for (const Case& c : cases) {
         Reset();
         WriteUtf16(SettingsPath(), L"[General Setting]\r\nOutput Folder=" + c.stored + L"\r\n");
         LoadAppSettings();
-        EXPECT_EQ(c.output, g_AppSettings.szOutputFolder) << c.stored;
-        EXPECT_EQ(c.dvd, g_AppSettings.szDVDFolder) << c.stored;
+        EXPECT_EQ(c.output, g_AppSettings.szOutputFolder) << Narrow(c.stored);
+        EXPECT_EQ(c.output + L"DVD", g_AppSettings.szDVDFolder) << Narrow(c.stored);
     }
 }
 

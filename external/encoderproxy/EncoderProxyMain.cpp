@@ -2,7 +2,8 @@
 // of the program: it makes its window "VelmEncoderProxy" on its first thread,
 // signals "VelmEncoderProxyInitInformEvent", then takes ProxyCommand records by
 // WM_COPYDATA and answers them through ReplyChannel. Decoding and encoding run
-// on worker threads so that the window keeps answering.
+// on worker threads so that the window keeps answering. Records in both
+// directions carry the channel key the program wrote on our standard input.
 #include <windows.h>
 #include <tlhelp32.h>
 
@@ -19,6 +20,7 @@ extern "C" {
 #include "external/encoderproxy/ReplyChannel.h"
 #include "external/encoderproxy/StillGrabber.h"
 #include "external/encoderproxy/Text.h"
+#include "external/wire/ProxyChannelKey.h"
 #include "external/wire/ProxyCommand.h"
 
 namespace {
@@ -70,11 +72,34 @@ HANDLE OpenStarter(DWORD* starterId)
     return starter;
 }
 
+// The channel key the program wrote on our standard input before we ran
+// (external/wire/ProxyChannelKey.h); 0 when it gave none, as a starter that
+// does not know the key does: records then carry dwData 0. The record is
+// looked at before it is taken, so a standard input that is not the
+// program's pipe keeps what it holds.
+uint64_t ReadChannelKey()
+{
+    HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
+    if (!input || input == INVALID_HANDLE_VALUE || GetFileType(input) != FILE_TYPE_PIPE)
+        return 0;
+    ProxyChannelKeyRecord record = {};
+    DWORD peeked = 0, available = 0;
+    if (!PeekNamedPipe(input, &record, sizeof record, &peeked, &available, nullptr) || peeked != sizeof record ||
+        std::memcmp(record.szMagic, PROXY_CHANNEL_KEY_MAGIC, sizeof record.szMagic) != 0 || record.nKey == 0)
+        return 0;
+    DWORD read = 0;
+    if (!ReadFile(input, &record, sizeof record, &read, nullptr) || read != sizeof record)
+        return 0;
+    return record.nKey;
+}
+
 class EncoderProxy {
 public:
-    EncoderProxy(HWND window, HANDLE starter, DWORD starterId)
-        : m_window(window), m_replies(window), m_starter(starter), m_starterId(starterId)
-    {}
+    EncoderProxy(HWND window, HANDLE starter, DWORD starterId, uint64_t key)
+        : m_window(window), m_replies(window), m_starter(starter), m_starterId(starterId), m_key(key)
+    {
+        m_replies.SetKey(key);
+    }
 
     ~EncoderProxy()
     {
@@ -131,14 +156,18 @@ public:
         }
     }
 
-    // Whether a record sent with `sender` as its wParam is the client's. The
-    // client is the window of the first hello, which must be a window of the
-    // process that started us (the sender writes the handle itself, so any
-    // program could name its own window); records of any other window, and
-    // any before the hello, are not taken, so no other program can stop a
-    // task or take its replies.
-    bool IsFromClient(HWND sender, int code)
+    // Whether a record sent with `sender` as its wParam and `key` as its
+    // dwData is the client's. The client is the window of the first hello,
+    // which must be a window of the process that started us; records of any
+    // other window, and any before the hello, are not taken. The sender
+    // writes the handle itself, so any program could name the program's
+    // window: only the key, which the program gave us alone, tells its
+    // records from theirs. So no other program can stop or pause a task, or
+    // take its replies.
+    bool IsFromClient(HWND sender, int code, ULONG_PTR key)
     {
+        if (key != static_cast<ULONG_PTR>(m_key))
+            return false;
         DWORD senderProcess = 0;
         if (!sender || !GetWindowThreadProcessId(sender, &senderProcess) || senderProcess != m_starterId)
             return false;
@@ -267,6 +296,7 @@ private:
     ReplyChannel m_replies;
     HANDLE m_starter;  // the process that started us, open while we run
     DWORD m_starterId;
+    uint64_t m_key;  // of the channel; 0 without one
     HANDLE m_owner = nullptr;
     std::unique_ptr<ConvertTask> m_convert;
     HANDLE m_convertThread = nullptr;
@@ -287,7 +317,7 @@ LRESULT CALLBACK ProxyWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM 
             return FALSE;
         ProxyCommand* copy = new ProxyCommand;
         std::memcpy(copy, data->lpData, sizeof(ProxyCommand));
-        if (!g_proxy->IsFromClient(reinterpret_cast<HWND>(wParam), copy->nEventType)) {
+        if (!g_proxy->IsFromClient(reinterpret_cast<HWND>(wParam), copy->nEventType, data->dwData)) {
             delete copy;
             return FALSE;
         }
@@ -328,6 +358,8 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, LPWSTR, int)
     SetUnhandledExceptionFilter(&LastChance);
     av_log_set_level(AV_LOG_QUIET);
 
+    // Taken before anything else can read our standard input.
+    const uint64_t key = ReadChannelKey();
     // Without the process that started us nobody may give commands.
     DWORD starterId = 0;
     HANDLE starter = OpenStarter(&starterId);
@@ -348,7 +380,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, LPWSTR, int)
         CloseHandle(starter);
         return 1;
     }
-    EncoderProxy proxy(window, starter, starterId);
+    EncoderProxy proxy(window, starter, starterId, key);
     g_proxy = &proxy;
     SetTimer(window, kOwnerTimer, kOwnerPollMs, nullptr);
 

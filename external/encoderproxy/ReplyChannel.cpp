@@ -22,6 +22,11 @@ void ReplyChannel::SetOwner(HWND owner)
         m_owner = owner;
 }
 
+void ReplyChannel::SetKey(uint64_t key)
+{
+    m_key = key;
+}
+
 void ReplyChannel::SetEncoderId(int id)
 {
     InterlockedExchange(&m_encoderId, id);
@@ -42,7 +47,7 @@ bool ReplyChannel::Send(ProxyCommand& reply)
         return false;
     reply.nEncoderId = m_encoderId;
     COPYDATASTRUCT data;
-    data.dwData = 0;
+    data.dwData = static_cast<ULONG_PTR>(m_key);
     data.cbData = sizeof(ProxyCommand);
     data.lpData = &reply;
     bool progress =

@@ -3,7 +3,9 @@
 // The program sends commands with SendMessage, and its UI thread may be busy
 // for a while (starting another encoder process waits without pumping), so
 // replies use SendMessageTimeout: a hung or vanished owner never blocks a worker
-// for ever. Any thread may send.
+// for ever. Any thread may send. Every reply carries the channel key the
+// program gave (external/wire/ProxyChannelKey.h), so that it can tell ours
+// from records another program sends in our name.
 #pragma once
 
 #include <windows.h>
@@ -17,6 +19,8 @@ public:
 
     // The program's window (wParam of each command) and the id of the hello.
     void SetOwner(HWND owner);
+    // The channel key every reply carries as its dwData (ProxyChannelKey.h).
+    void SetKey(uint64_t key);
     void SetEncoderId(int id);
     int EncoderId() const;
     bool HasOwner() const;
@@ -38,4 +42,5 @@ private:
     HWND m_self;
     volatile HWND m_owner = nullptr;
     volatile LONG m_encoderId = 0;
+    uint64_t m_key = 0;  // set before any thread sends
 };

@@ -1,5 +1,6 @@
 // ProxyCommand: the one record that carries every command to the encoder process
-// and every reply from it, as WM_COPYDATA (dwData 0, cbData = sizeof(ProxyCommand)).
+// and every reply from it, as WM_COPYDATA (dwData the channel key of
+// ProxyChannelKey.h, or 0 without one; cbData = sizeof(ProxyCommand)).
 //
 // Layout rules: little-endian, exactly 37,208 bytes; the sender clears the whole
 // record before it fills the fields of its code. Texts are zero-terminated inside

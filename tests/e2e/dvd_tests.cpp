@@ -312,7 +312,10 @@ TEST_F(DvdRun, AFailedItemIsLeftOutAndACancelledBurnIsNeverASuccess)
 
     std::wstring result = AnswerRunEnd();
     EndFolderWindows(app.Id());
-    EXPECT_EQ(result, L"Burn cancelled\nThe DVD holds 1 of 2 items.\nFailed: 1");
+    // The failed item comes first, with its reason; then what became of the DVD.
+    EXPECT_EQ(result.rfind(L"1 of 2 items failed:\ngone.avi: the source is no longer there", 0), 0u) << Narrow(result);
+    const std::wstring end = L"\n\nBurn cancelled\nThe DVD holds 1 of 2 items.";
+    EXPECT_EQ(result.size() > end.size() ? result.substr(result.size() - end.size()) : result, end) << Narrow(result);
     ExpectStatus(0, L"Completed");
     ExpectStatus(1, L"Failed");
     ExpectDvdMade(L"2", false);

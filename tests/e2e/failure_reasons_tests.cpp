@@ -46,8 +46,9 @@ std::wstring LongForm(const std::wstring& path)
 
 }  // namespace
 
-// The output disk fills up midway: the item fails, and the log says the disk
-// is full rather than what the C runtime made of it ("Invalid argument").
+// The output disk fills up midway: the item fails, and the log and the end of
+// the run say the disk is full rather than what the C runtime made of it
+// ("Invalid argument").
 TEST_F(FailureReasons, AConversionOntoAFullDiskSaysTheDiskIsFull)
 {
     const std::wstring disk = SmallDisk();
@@ -63,6 +64,8 @@ TEST_F(FailureReasons, AConversionOntoAFullDiskSaysTheDiskIsFull)
     Click(main, 1031);
     const std::wstring end = AnswerEndOfRun(kRunLimitMs);
     EXPECT_NE(end, L"") << "the run did not end; " << ProgramState();
+    EXPECT_EQ(end.rfind(L"1 of 1 items failed:\nbusy_a.mp4: ", 0), 0u) << Narrow(end);
+    EXPECT_NE(end.find(L"the disk is full"), std::wstring::npos) << Narrow(end);
     ExpectStatus(0, L"Failed");
     CloseProgram();
     const std::string log = LogText();

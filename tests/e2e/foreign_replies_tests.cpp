@@ -1,6 +1,10 @@
-// Another program on the desktop sends the main window encoder replies of its
-// own making: the program believes only the encoder's own window, so news of
-// files it did not make costs the user nothing when the task ends short.
+// Another program on the desktop sends records of its own making while a
+// task converts, as a tester's program did: it finds the encoder's window by
+// its class, names it as the sender of "encoder replies" to the main window,
+// names the main window as the sender of commands to the encoder, and tries
+// every small task id. Nothing it sends counts: no file of the user's is
+// deleted or passed off as an output, the task is neither stopped nor ended
+// by it, and when the user stops the task its cut output is removed.
 #include "tests/e2e/RunFixture.h"
 
 #include <memory>
@@ -10,41 +14,155 @@
 using namespace e2e;
 using namespace e2e::run;
 
-// The stranger claims a file beside the output for the running task, as the
-// encoder tells of a piece it began; the task is stopped, and its unfinished
-// files are deleted: the claimed file stays.
-TEST_F(Run, AFileAnotherProgramClaimsForTheTaskOutlivesItsStop)
-{
-    StartProgram(L"foreign_claim", L"MultiTask=1\r\n", {kLongA});
-    const std::wstring claimed = output + L"keep_me.mp4";
-    HANDLE file = CreateFileW(claimed.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-    ASSERT_NE(file, INVALID_HANDLE_VALUE);
-    DWORD written = 0;
-    WriteFile(file, "mine", 4, &written, nullptr);
-    CloseHandle(file);
+namespace {
 
-    Click(main, 1031);
-    ASSERT_TRUE(WaitForRun([&] { return IsConverting(main, 0) && PercentOf(main, 0) > 0; }))
-        << "the task never converted: " << Narrow(StatusOf(main, 0));
-    // The stranger does not know the encoder's id: it tries them all.
-    std::unique_ptr<ProxyCommand> claim(new ProxyCommand());
-    claim->nEventType = PROXY_REPLY_OUTPUT_FILE;
-    claim->outputFile.nState = PROXY_OUTPUT_CREATED;
-    claim->outputFile.nPiece = 1;
-    lstrcpynW(claim->outputFile.szFile, claimed.c_str(), PROXY_PATH_CHARS);
-    COPYDATASTRUCT data = {0, sizeof(ProxyCommand), claim.get()};
-    for (int id = 0; id < 64; ++id) {
-        claim->nEncoderId = id;
-        DWORD_PTR result = 0;
-        SendMessageTimeoutW(main, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&data), SMTO_NORMAL, 5000, &result);
+// The encoder windows of the desktop, found as any program finds them.
+std::vector<HWND> EncoderWindows()
+{
+    std::vector<HWND> found;
+    EnumWindows(
+        [](HWND window, LPARAM list) -> BOOL {
+            if (ClassName(window) == L"MovaltoEncoderProxy")
+                reinterpret_cast<std::vector<HWND>*>(list)->push_back(window);
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&found));
+    return found;
+}
+
+void SendRecord(HWND to, HWND as, ProxyCommand& record)
+{
+    COPYDATASTRUCT data = {0, sizeof(ProxyCommand), &record};
+    DWORD_PTR result = 0;
+    SendMessageTimeoutW(to, WM_COPYDATA, reinterpret_cast<WPARAM>(as), reinterpret_cast<LPARAM>(&data), SMTO_NORMAL,
+                        5000, &result);
+}
+
+// The record sent to the main window as a reply of every encoder window, in
+// every task id the stranger guesses.
+void ForgeReply(HWND main, ProxyCommand& record)
+{
+    const std::vector<HWND> encoders = EncoderWindows();
+    ASSERT_FALSE(encoders.empty()) << "no encoder window to pass for";
+    for (HWND encoder : encoders) {
+        for (int id = 0; id < 64; ++id) {
+            record.nEncoderId = id;
+            SendRecord(main, encoder, record);
+        }
+    }
+}
+
+std::unique_ptr<ProxyCommand> Record(int code)
+{
+    std::unique_ptr<ProxyCommand> record(new ProxyCommand());
+    record->nEventType = code;
+    return record;
+}
+
+std::unique_ptr<ProxyCommand> FileNews(int state, int piece, long long bytes, const std::wstring& path)
+{
+    std::unique_ptr<ProxyCommand> record = Record(PROXY_REPLY_OUTPUT_FILE);
+    record->outputFile.nState = state;
+    record->outputFile.nPiece = piece;
+    record->outputFile.nBytes = bytes;
+    lstrcpynW(record->outputFile.szFile, path.c_str(), PROXY_PATH_CHARS);
+    return record;
+}
+
+class ForeignRecords : public Run {
+protected:
+    // The program converting the five-minute clip, a few percent in, with
+    // files of the user's beside its output.
+    void StartLongTask(const wchar_t* name)
+    {
+        ASSERT_NO_FATAL_FAILURE(StartProgram(name, L"MultiTask=1\r\n", {kLongA}));
+        for (const wchar_t* file : {L"keep_me.mp4", L"notes.txt", L"holiday.mp4"})
+            ASSERT_NO_FATAL_FAILURE(WriteUserFile(output + file));
+        Click(main, 1031);
+        ASSERT_TRUE(WaitForRun([&] { return IsConverting(main, 0) && PercentOf(main, 0) > 0; }))
+            << "the task never converted: " << Narrow(StatusOf(main, 0));
+        taskOutput = OutputOf(0);
+        ASSERT_TRUE(FileExists(taskOutput));
     }
 
-    Click(main, 1169);
-    EXPECT_EQ(AnswerEndOfRun(), L"Mission Stopped");
-    ExpectStatus(0, L"Stopped");
-    EXPECT_FALSE(FileExists(OutputOf(0))) << "the stopped task's own output stayed";
-    EXPECT_TRUE(FileExists(claimed)) << "a file another program named was deleted with the task's";
-    // The claim reached the running task's encoder and was turned away there.
-    EXPECT_NE(LogText().find("Ignored a reply for encoder proxy id:"), std::string::npos);
-    CloseProgram();
+    void WriteUserFile(const std::wstring& path)
+    {
+        HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+        ASSERT_NE(file, INVALID_HANDLE_VALUE) << Narrow(path);
+        DWORD written = 0;
+        WriteFile(file, "the user's own", 14, &written, nullptr);
+        CloseHandle(file);
+    }
+
+    // The task goes on converting past where it was: whatever was forged,
+    // the rows have been refreshed since, and none of it took.
+    void ExpectTheTaskGoesOn(const char* after)
+    {
+        const int before = PercentOf(main, 0);
+        ASSERT_TRUE(WaitForRun([&] {
+            return (IsConverting(main, 0) && PercentOf(main, 0) > before) || !IsConverting(main, 0) ||
+                   FindMessageBox(app.Id()) != nullptr;
+        }));
+        EXPECT_TRUE(IsConverting(main, 0)) << "after " << after << " the row reads " << Narrow(StatusOf(main, 0));
+        EXPECT_EQ(OutputOf(0), taskOutput) << "after " << after;
+    }
+
+    // The user stops the task: it ends stopped, its cut output is gone and
+    // every file of the user's is there as it was.
+    void StopAndExpectNothingLost()
+    {
+        Click(main, 1169);
+        EXPECT_EQ(AnswerEndOfRun(), L"Mission Stopped");
+        ExpectStatus(0, L"Stopped");
+        EXPECT_FALSE(FileExists(taskOutput)) << "the stopped task's cut output stayed under its name";
+        for (const wchar_t* file : {L"keep_me.mp4", L"notes.txt", L"holiday.mp4"})
+            EXPECT_EQ(FileSize(output + file), 14) << Narrow(file) << " was deleted or changed";
+        CloseProgram();
+    }
+
+    std::wstring taskOutput;
+};
+
+}  // namespace
+
+// News of the user's files as the task's, a failure and an end, each sent as
+// the encoder's window: none is believed.
+TEST_F(ForeignRecords, RepliesForgedInTheEncodersNameChangeNothing)
+{
+    ASSERT_NO_FATAL_FAILURE(StartLongTask(L"foreign_replies"));
+
+    // Claimed as pieces of the task and then failed: the task's end would
+    // delete the files it made.
+    ForgeReply(main, *FileNews(PROXY_OUTPUT_CREATED, 1, 0, output + L"keep_me.mp4"));
+    ForgeReply(main, *FileNews(PROXY_OUTPUT_CREATED, 2, 0, output + L"notes.txt"));
+    ForgeReply(main, *Record(PROXY_REPLY_EXCEPTION));
+    ASSERT_NO_FATAL_FAILURE(ExpectTheTaskGoesOn("a forged failure"));
+
+    // Claimed as the output itself, written whole, and the task ended: the
+    // row would read Completed with the user's file as its output.
+    const std::wstring holiday = output + L"holiday.mp4";
+    ForgeReply(main, *FileNews(PROXY_OUTPUT_CREATED, 0, 0, holiday));
+    ForgeReply(main, *FileNews(PROXY_OUTPUT_WRITTEN, 0, FileSize(holiday), holiday));
+    ForgeReply(main, *Record(PROXY_REPLY_COMPLETE));
+    ASSERT_NO_FATAL_FAILURE(ExpectTheTaskGoesOn("a forged end"));
+
+    StopAndExpectNothingLost();
+    // They reached the task's encoder and were turned away there.
+    EXPECT_NE(LogText().find("it lacks that encoder's channel key"), std::string::npos)
+        << "the forged replies did not reach the task's encoder";
+}
+
+// A Stop and a Pause sent to the encoder as the main window's: the encoder
+// takes neither, and the task goes on to the user's own Stop.
+TEST_F(ForeignRecords, CommandsForgedInTheProgramsNameChangeNothing)
+{
+    ASSERT_NO_FATAL_FAILURE(StartLongTask(L"foreign_commands"));
+    const std::vector<HWND> encoders = EncoderWindows();
+    ASSERT_FALSE(encoders.empty());
+    for (int code : {PROXY_CMD_STOP, PROXY_CMD_PAUSE}) {
+        for (HWND encoder : encoders)
+            SendRecord(encoder, main, *Record(code));
+        ASSERT_NO_FATAL_FAILURE(ExpectTheTaskGoesOn(code == PROXY_CMD_STOP ? "a forged Stop" : "a forged Pause"));
+    }
+    StopAndExpectNothingLost();
 }

@@ -7,8 +7,10 @@
 // while the workstation is locked shows nothing; an output folder that goes
 // mid-run completes nothing; a split task that ends short keeps only whole
 // pieces; a source cut while its task converts it fails its item, not passed
-// off as complete. The outputs are read by ffprobe afterwards
-// (check_convert_outputs.py).
+// off as complete, and so does a source replaced or removed before its turn;
+// a run with failed items says so first, with each item's reason; an output
+// folder written with "/" or relative is the same folder. The outputs are
+// read by ffprobe afterwards (check_convert_outputs.py).
 #include "tests/e2e/RunFixture.h"
 
 #include <wtsapi32.h>
@@ -175,8 +177,10 @@ TEST_F(Run, AnEncoderThatDiesFailsItsOwnItemAndTheOthersFinish)
 
     std::wstring text = AnswerEndOfRun();
     EndFolderWindows(app.Id());
-    EXPECT_EQ(text.rfind(L"Mission accomplished!", 0), 0u) << Narrow(text);
-    EXPECT_NE(text.find(L"Failed: 1"), std::wstring::npos) << "the message hides the failure: " << Narrow(text);
+    // The failure comes first, with its reason; nothing is "accomplished".
+    EXPECT_EQ(text.rfind(L"1 of 3 items failed:\n", 0), 0u) << "the message hides the failure: " << Narrow(text);
+    EXPECT_NE(text.find(L": the encoder process ended during the task"), std::wstring::npos) << Narrow(text);
+    EXPECT_EQ(text.find(L"Mission accomplished!"), std::wstring::npos) << Narrow(text);
     for (int row = 0; row < 3; ++row) {
         if (row == failedRow) {
             ExpectStatus(row, L"Failed");
@@ -233,7 +237,14 @@ TEST_F(Run, AnOutputFolderThatGoesMidRunLeavesNoItemCompletedWithoutItsFile)
     ASSERT_TRUE(MoveFileW(output.substr(0, output.size() - 1).c_str(), gone.c_str())) << GetLastError();
 
     std::wstring text = AnswerEndOfRun(kRunLimitMs);
-    EXPECT_NE(text.find(L"Failed: 2"), std::wstring::npos) << Narrow(text);
+    // Every item failed: the end says so, and why for each.
+    EXPECT_EQ(text.rfind(L"2 of 2 items failed:\n", 0), 0u) << Narrow(text);
+    const size_t first = text.find(L"\n" + std::wstring(kBusyA.name) + L": ");
+    EXPECT_NE(first, std::wstring::npos) << Narrow(text);
+    EXPECT_NE(text.find(L" is missing", first), std::wstring::npos) << Narrow(text);
+    EXPECT_NE(text.find(L"\n" + std::wstring(kShortA.name) + L": cannot create the output file"), std::wstring::npos)
+        << Narrow(text);
+    EXPECT_EQ(text.find(L"Mission accomplished!"), std::wstring::npos) << Narrow(text);
     ExpectStatus(0, L"Failed");
     ExpectStatus(1, L"Failed");
     EXPECT_FALSE(FileExists(OutputOf(0)));
@@ -310,7 +321,7 @@ TEST_F(SplitRun, AFailedSplitTaskKeepsItsWholePiecesAndRemovesTheCutOne)
     ExpectStatus(0, L"Failed");
     std::wstring text = AnswerEndOfRun(kRunLimitMs);
     EndFolderWindows(app.Id());
-    EXPECT_NE(text.find(L"Failed: 1"), std::wstring::npos) << Narrow(text);
+    EXPECT_EQ(text.rfind(L"1 of 1 items failed:\n", 0), 0u) << Narrow(text);
     ExpectWholePiecesOnly();
     CloseProgram();
 }
@@ -344,9 +355,90 @@ TEST_F(Run, ASourceCutWhileItConvertsFailsItsItem)
 
     std::wstring text = AnswerEndOfRun(kRunLimitMs);
     EndFolderWindows(app.Id());
-    EXPECT_NE(text.find(L"Failed: 1"), std::wstring::npos) << "the message hides the failure: " << Narrow(text);
+    EXPECT_EQ(text.rfind(L"1 of 1 items failed:\n", 0), 0u) << "the message hides the failure: " << Narrow(text);
+    EXPECT_NE(text.find(L"while it was converted"), std::wstring::npos)
+        << "the message gives no reason: " << Narrow(text);
     ExpectStatus(0, L"Failed");
     EXPECT_FALSE(FileExists(OutputOf(0))) << "the cut item's output stayed under its name";
     CloseProgram();
     EXPECT_NE(LogText().find("while it was converted"), std::string::npos) << "the log does not give the reason";
+}
+
+// Sources replaced or removed between Add and their turn would be converted
+// as whatever is there, taken for the file that was probed: each fails with
+// what changed. The end of the run says so first, naming every failed item
+// with its reason; the item that is still what was added converts.
+TEST_F(Run, SourcesChangedSinceTheyWereAddedFailWithTheirReasons)
+{
+    ASSERT_NO_FATAL_FAILURE(ProgramTest::StartProgram(L"run_changed_sources", L"MultiTask=1\r\n"));
+    const std::wstring replaced = folder + L"replaced.mp4";
+    const std::wstring removed = folder + L"removed.mp4";
+    ASSERT_TRUE(CopyFileW((ClipsFolder() + kBusyA.name).c_str(), replaced.c_str(), FALSE));
+    ASSERT_TRUE(CopyFileW((ClipsFolder() + kShortA.name).c_str(), removed.c_str(), FALSE));
+    ASSERT_NO_FATAL_FAILURE(DropAndWait({ClipsFolder() + kShortB.name, replaced, removed}));
+    sources = {kShortB, kBusyA, kShortA};
+    ASSERT_EQ(CellText(main, 1, 1), L"replaced.mp4");
+    // The six-second clip becomes a three-second one; the other goes.
+    ASSERT_TRUE(CopyFileW((ClipsFolder() + kShortA.name).c_str(), replaced.c_str(), FALSE));
+    ASSERT_TRUE(DeleteFileW(removed.c_str()));
+
+    Click(main, 1031);
+    HWND box = nullptr;
+    ASSERT_TRUE(WaitForRun([&] { return (box = FindMessageBox(app.Id())) != nullptr; }));
+    SaveScreenshot(box, ShotFolder() + L"run_changed_sources_end.png");
+    const std::wstring text = AnswerBox(box, IDOK);
+    EndFolderWindows(app.Id());
+    EXPECT_EQ(text.rfind(L"2 of 3 items failed:\n", 0), 0u) << Narrow(text);
+    EXPECT_NE(text.find(L"\nreplaced.mp4: the source changed after it was added"), std::wstring::npos) << Narrow(text);
+    EXPECT_NE(text.find(L"\nremoved.mp4: the source is no longer there"), std::wstring::npos) << Narrow(text);
+    EXPECT_EQ(text.find(L"Mission accomplished!"), std::wstring::npos) << Narrow(text);
+    ExpectCompleted(0);
+    ExpectStatus(1, L"Failed");
+    ExpectStatus(2, L"Failed");
+    EXPECT_FALSE(FileExists(OutputOf(1))) << "the replaced source was converted";
+    CloseProgram();
+    EXPECT_NE(LogText().find(Narrow(replaced) + " changed after it was added"), std::string::npos)
+        << "the log does not give the reason";
+}
+
+// An output folder that an older or hand-edited settings file holds with "/"
+// or relative to the program's folder is the same folder, kept full and
+// tidy: the encoder's news of the task's files is taken, so a stopped task's
+// cut output goes from under its name, and the folder is saved tidy.
+TEST_F(Run, AnOutputFolderWrittenWithSlashesOrRelativeKeepsTheTasksFilesInHand)
+{
+    struct Spelling {
+        const wchar_t* program;
+        std::function<std::wstring(const std::wstring& tidy)> spell;
+    };
+    const Spelling spellings[] = {
+        {L"run_folder_slashes",
+         [](const std::wstring& tidy) {
+             std::wstring slashes = tidy.substr(0, tidy.size() - 1);
+             std::replace(slashes.begin(), slashes.end(), L'\\', L'/');
+             return slashes;
+         }},
+        {L"run_folder_relative", [](const std::wstring&) { return std::wstring(L"out/"); }},
+    };
+    for (const Spelling& spelling : spellings) {
+        SCOPED_TRACE(Narrow(spelling.program));
+        ASSERT_NO_FATAL_FAILURE(PrepareProgram(spelling.program));
+        ASSERT_TRUE(WriteTextFile(folder + L"Settings.ini",
+                                  L"[General Setting]\r\nOutput Folder=" + spelling.spell(output) +
+                                      L"\r\n[Output Setting]\r\nMultiTask=1\r\n",
+                                  true));
+        ASSERT_NO_FATAL_FAILURE(LaunchProgram());
+        ASSERT_NO_FATAL_FAILURE(DropAndWait({ClipsFolder() + kLongA.name}));
+        Click(main, 1031);
+        ASSERT_TRUE(WaitForRun([&] { return IsConverting(main, 0) && PercentOf(main, 0) > 0; }))
+            << "the task never converted: " << Narrow(StatusOf(main, 0));
+        const std::wstring cut = OutputOf(0);
+        ASSERT_TRUE(FileExists(cut)) << Narrow(cut) << " is not being written";
+        Click(main, 1169);
+        EXPECT_EQ(AnswerEndOfRun(), L"Mission Stopped");
+        ExpectStatus(0, L"Stopped");
+        EXPECT_FALSE(FileExists(cut)) << "the stopped task's cut output stayed under its name";
+        CloseProgram();
+        EXPECT_EQ(SettingsValue(L"General Setting", L"Output Folder"), output);
+    }
 }
