@@ -51,7 +51,7 @@ const SourceClock::Span* SourceClock::SpanOf(int stream) const
 
 SourceClock::Held SourceClock::Describe(AVPacket* pkt)
 {
-    Held held = {pkt, pkt->stream_index, AV_NOPTS_VALUE, 0, false, -1, false, 0};
+    Held held = {pkt, pkt->stream_index, AV_NOPTS_VALUE, 0, false, false, -1, false, 0};
     if (pkt->stream_index < 0 || unsigned(pkt->stream_index) >= m_ctx->nb_streams)
         return held;
     const AVStream* st = m_ctx->streams[pkt->stream_index];
@@ -63,6 +63,7 @@ SourceClock::Held SourceClock::Describe(AVPacket* pkt)
         held.rawUs = ToUs(ts, st->time_base);
     held.durationUs = pkt->duration > 0 ? ToUs(pkt->duration, st->time_base) : 0;
     held.judged = counts && ts != AV_NOPTS_VALUE;
+    held.unstamped = counts && ts == AV_NOPTS_VALUE;
     return held;
 }
 
@@ -136,6 +137,22 @@ void SourceClock::TakeDamaged(Held& held)
     ++s.span.packets;
 }
 
+void SourceClock::TakeUnstamped(Held& held)
+{
+    // A stream without stamps (a raw picture stream) lasts as its frames'
+    // lengths add up, from where the clock stood when it began.
+    Stream& s = m_streams[held.stream];
+    if (held.durationUs <= 0)
+        return;
+    if (!s.seen && s.span.packets == 0) {
+        s.end = m_any ? m_clock : 0;
+        s.span.first = s.end;
+    }
+    s.end += held.durationUs;
+    s.span.end = std::max(s.span.packets > 0 ? s.span.end : s.end, s.end);
+    ++s.span.packets;
+}
+
 int SourceClock::Push(AVPacket* pkt)
 {
     AVPacket* kept = av_packet_alloc();
@@ -178,6 +195,8 @@ void SourceClock::Judge(bool final)
         if (front.before) {
             shift = front.beforeShift;
             Take(front, shift);
+        } else if (front.unstamped) {
+            TakeUnstamped(front);
         } else if (!front.judged || Fits(front, m_shift)) {
             Take(front, m_shift);
         } else {

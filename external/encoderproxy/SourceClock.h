@@ -78,6 +78,7 @@ private:
         int64_t rawUs;       // on the file's clock; AV_NOPTS_VALUE: unstamped
         int64_t durationUs;  // as far as it can be believed
         bool judged;         // a picture or sound stream's stamped packet
+        bool unstamped;      // a picture or sound stream's packet without stamps
         int64_t placeAt;     // its byte position, or the last one read before it
         bool before;         // read after a jump, but of the recording before it:
         int64_t beforeShift;  // the shift it keeps
@@ -95,6 +96,7 @@ private:
     bool Fits(const Held& held, int64_t shift) const;
     void Take(Held& held, int64_t shift);
     void TakeDamaged(Held& held);
+    void TakeUnstamped(Held& held);
     // Where the part after a jump of `stream` starts on the one clock.
     int64_t FollowOn(int stream) const;
     // Judges what is held from the front; at the end (or a full window) a

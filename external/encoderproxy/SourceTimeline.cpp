@@ -535,7 +535,7 @@ double SourceTimeline::Length(const std::vector<int>& wanted) const
         for (const Stream& s : streams)
             length = std::max(length, EndOf(s.index));
     if (length <= 0)
-        return statedIsGuess ? 0 : stated;
+        return stated;
     // A length the header states holds while the frames back it: they reach
     // it within a frame's padding, and the header tells where the padding
     // ends. Where they fall short or run on, they are the truth.
