@@ -43,6 +43,8 @@ const int kDamagedFramesInARow = 100;
 // FAT32's largest file, rounded down to whole 2,048-byte packs.
 const int64_t kSplitVobBytes = 4294965248LL;
 const char kCancelled[] = "cancelled: the encoder is closing";
+// How far past a source's known end a frame may still be fed.
+const double kBeyondEndSeconds = 30.0;
 
 // What a frame's pictures or sound take in memory.
 size_t FrameBytes(const AVFrame* frame)
@@ -493,6 +495,9 @@ bool ConvertTask::EndPartEarly(Part& part, double stated, int readError, std::st
 {
     if (part.damagedFrames > 0)
         m_replies->Log("%d damaged frames of %s were skipped", part.damagedFrames, part.name.c_str());
+    if (part.framesPastEnd > 0)
+        m_replies->Log("%d frames of %s stamped far past its end were left out", part.framesPastEnd,
+                       part.name.c_str());
     std::vector<double> ends;
     if (part.videoDecoder && part.fedVideo >= 0)
         ends.push_back(part.videoEndPts * av_q2d(part.input->Context()->streams[part.videoStream]->time_base));
@@ -820,6 +825,13 @@ bool ConvertTask::RunPart(size_t index, std::string* reason)
         return false;
     }
 
+    // Nothing is fed past this: the part's end, or where the file was last
+    // seen to end, with room for what a source cut or grown meanwhile holds.
+    {
+        const double listed = input.LengthSeconds(PartStreams(index));
+        const double known = part.length > 0 ? (part.edits && part.end > 0 ? part.start : 0) + part.length : listed;
+        part.bound = known > 0 ? known * 1.1 + kBeyondEndSeconds : 0;
+    }
     if (part.start > 0) {
         m_seeking = true;
         // The trim filters cut at the start all the same: reading from the
@@ -867,6 +879,14 @@ bool ConvertTask::RunPart(size_t index, std::string* reason)
             next = ts + (duration > 0 ? duration : 1);
             AVRational tb = input.Context()->streams[stream]->time_base;
             f->pts = ts - av_rescale_q(input.OriginUs(), AV_TIME_BASE_Q, tb);
+            // A frame far past where the source ends belongs to no part of it
+            // (a stamp the clock could not tell from content): fed, the
+            // filters would fill the way to it with copies and silence.
+            if (part.bound > 0 && f->pts * av_q2d(tb) > part.bound) {
+                ++part.framesPastEnd;
+                av_frame_unref(f);
+                continue;
+            }
             (video ? part.videoEndPts : part.audioEndPts) = f->pts + (duration > 0 ? duration : 1);
             (video ? part.fedVideo : part.fedAudio) = f->pts * av_q2d(tb);
             if (video && !part.videoGraph && !BuildVideoGraph(part, f, reason))

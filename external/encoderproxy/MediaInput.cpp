@@ -318,9 +318,15 @@ bool MediaInput::Open(const std::string& path, std::string* error)
         }
     }
     m_deep = deep;
+    // Picture and sound streams are read whether they are decoded or not:
+    // the clock is judged on all of them (a pause in the sound is a gap only
+    // beside the picture that goes on). Others are not read.
     for (unsigned i = 0; i < m_ctx->nb_streams; ++i) {
         AVStream* st = m_ctx->streams[i];
-        st->discard = AVDISCARD_ALL;  // streams are switched on as they are used
+        const AVMediaType type = st->codecpar->codec_type;
+        const bool counts = (type == AVMEDIA_TYPE_VIDEO && !(st->disposition & AV_DISPOSITION_ATTACHED_PIC)) ||
+                            type == AVMEDIA_TYPE_AUDIO;
+        st->discard = counts ? AVDISCARD_DEFAULT : AVDISCARD_ALL;
     }
     int video = av_find_best_stream(m_ctx, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
     if (video >= 0 && !(m_ctx->streams[video]->disposition & AV_DISPOSITION_ATTACHED_PIC) &&

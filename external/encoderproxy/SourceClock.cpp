@@ -13,6 +13,12 @@ const int64_t kLateBackUs = 5 * int64_t(AV_TIME_BASE);
 // Packets after a break that decide it, and the most held for it.
 const int kConfirm = 3;
 const size_t kWindow = 64;
+// A frame is shown at most this long after it is decoded (pictures held for
+// reordering); a shown stamp further from its decoding one is damage.
+const int64_t kReorderUs = 5 * int64_t(AV_TIME_BASE);
+// Beyond this a stamp is no time at all (a damaged one, near the ends of the
+// range): kept from the sums of shifts, which would overflow.
+const int64_t kSaneUs = int64_t(1) << 61;
 
 int64_t ToUs(int64_t ts, AVRational tb)
 {
@@ -58,10 +64,32 @@ SourceClock::Held SourceClock::Describe(AVPacket* pkt)
     const AVMediaType type = st->codecpar->codec_type;
     const bool counts = (type == AVMEDIA_TYPE_VIDEO && !(st->disposition & AV_DISPOSITION_ATTACHED_PIC)) ||
                         type == AVMEDIA_TYPE_AUDIO;
+    // Stamps out of all range are none: they would overflow every sum.
+    const auto sane = [&](int64_t v) {
+        if (v == AV_NOPTS_VALUE)
+            return false;
+        const int64_t us = ToUs(v, st->time_base);
+        return us != AV_NOPTS_VALUE && us < kSaneUs && us > -kSaneUs;
+    };
+    if (counts && ((pkt->dts != AV_NOPTS_VALUE && !sane(pkt->dts)) || (pkt->pts != AV_NOPTS_VALUE && !sane(pkt->pts)))) {
+        pkt->pts = pkt->dts = AV_NOPTS_VALUE;
+        ++m_damaged;
+    }
+    // A shown stamp far from its decoding one is damage (the decoding one
+    // is judged below): the frame is shown when it is decoded.
+    if (counts && pkt->pts != AV_NOPTS_VALUE && pkt->dts != AV_NOPTS_VALUE) {
+        const int64_t apart = ToUs(pkt->pts, st->time_base) - ToUs(pkt->dts, st->time_base);
+        if (apart > kReorderUs || apart < -kReorderUs) {
+            pkt->pts = AV_NOPTS_VALUE;
+            ++m_damaged;
+        }
+    }
     const int64_t ts = pkt->dts != AV_NOPTS_VALUE ? pkt->dts : pkt->pts;
     if (ts != AV_NOPTS_VALUE)
         held.rawUs = ToUs(ts, st->time_base);
     held.durationUs = pkt->duration > 0 ? ToUs(pkt->duration, st->time_base) : 0;
+    if (held.durationUs >= kSaneUs)
+        held.durationUs = 0;
     held.judged = counts && ts != AV_NOPTS_VALUE;
     held.unstamped = counts && ts == AV_NOPTS_VALUE;
     return held;
@@ -242,12 +270,25 @@ void SourceClock::Judge(bool final)
 
 int64_t SourceClock::FollowOn(int stream) const
 {
-    // The part after a jump follows on where the stream that jumps ended,
-    // unless that stream had paused: then where any stream ended.
+    // The part after a jump follows on where the picture before it ended:
+    // the sound of a recording runs on past its last picture by its
+    // encoder's padding, which the next one's sound is laid over
+    // (SoundJoin). Without a picture running up to the jump, where the
+    // stream that jumps ended, unless that stream had paused: then where any
+    // stream ended.
     int64_t latest = m_clock;
-    for (const auto& s : m_streams)
-        if (s.second.seen)
-            latest = std::max(latest, s.second.end);
+    const Stream* picture = nullptr;
+    for (const auto& s : m_streams) {
+        if (!s.second.seen)
+            continue;
+        latest = std::max(latest, s.second.end);
+        const AVStream* st = m_ctx->streams[s.first];
+        if (st->codecpar->codec_type == AVMEDIA_TYPE_VIDEO && s.second.end >= m_clock - AV_TIME_BASE &&
+            (!picture || s.second.end > picture->end))
+            picture = &s.second;
+    }
+    if (picture)
+        return picture->end;
     auto it = m_streams.find(stream);
     if (it != m_streams.end() && it->second.seen && it->second.end >= m_clock - AV_TIME_BASE)
         return it->second.end;

@@ -15,7 +15,7 @@ const int kBoxesLooked = 64;
 // A transport stream's tables of streams are looked for in this many windows
 // over the file (and one at its end), at least this far apart, each read
 // until a table is found or this much is read.
-const int64_t kTableStep = int64_t(256) << 10;
+const int64_t kTableStep = int64_t(16) << 10;
 const int kTableWindows = 256;
 const int kWindowBytes = 1 << 20;
 const int kTsPacket = 188;
@@ -144,24 +144,26 @@ private:
     StreamTypes m_types;
 };
 
-// The table of streams first read from `pos` on within `bytes`, and the
-// place of the packet that began it (-1: none found). Read a little at a
-// time: a broadcast repeats its tables every few hundred milliseconds.
-int64_t TableAt(AVIOContext* pb, int64_t pos, int bytes, StreamTypes* types)
+// Reads the transport stream's packets from `pos` on, for at most `bytes`,
+// handing each whole table of streams to `take` with the place of the packet
+// that began it (the table's list of programs before it, where there is one);
+// stops when `take` says so. False when no packet could be read.
+template <class Take>
+bool ReadTables(AVIOContext* pb, int64_t pos, int64_t bytes, Take take)
 {
     pos -= pos % kTsPacket;
     if (avio_seek(pb, pos, SEEK_SET) < 0)
-        return -1;
+        return false;
     const int chunk = kTsPacket * 348;  // about 64 KB
     std::vector<uint8_t> buffer(size_t(chunk) + 3 * kTsPacket);
     TableFinder finder;
     int64_t patAt = -1;
     int kept = 0;  // bytes carried over from the chunk before
     bool synced = false;
-    for (int total = 0; total < bytes;) {
+    for (int64_t total = 0; total < bytes;) {
         const int read = avio_read(pb, buffer.data() + kept, chunk);
         if (read <= 0)
-            return -1;
+            return total > 0;
         const int64_t base = pos + total - kept;
         total += read;
         const int have = kept + read;
@@ -172,7 +174,7 @@ int64_t TableAt(AVIOContext* pb, int64_t pos, int bytes, StreamTypes* types)
                    !(buffer[at] == 0x47 && buffer[at + kTsPacket] == 0x47 && buffer[at + 2 * kTsPacket] == 0x47))
                 ++at;
             if (at + 2 * kTsPacket >= have)
-                return -1;
+                return false;
             synced = true;
         }
         for (; at + kTsPacket <= have; at += kTsPacket) {
@@ -183,16 +185,28 @@ int64_t TableAt(AVIOContext* pb, int64_t pos, int bytes, StreamTypes* types)
             }
             if ((((p[1] & 0x1f) << 8) | p[2]) == 0 && (p[1] & 0x40))
                 patAt = base + at;
-            if (finder.Take(p)) {
-                *types = finder.Types();
-                return patAt >= 0 ? patAt : base + at;
-            }
+            if (finder.Take(p) && !take(finder.Types(), patAt >= 0 ? patAt : base + at))
+                return true;
         }
         kept = have - at;
         if (kept > 0)
             std::memmove(buffer.data(), buffer.data() + at, size_t(kept));
     }
-    return -1;
+    return true;
+}
+
+// The table of streams first read from `pos` on within `bytes`, and the
+// place of the packet that began it (-1: none found). Read a little at a
+// time: a broadcast repeats its tables every few hundred milliseconds.
+int64_t TableAt(AVIOContext* pb, int64_t pos, int bytes, StreamTypes* types)
+{
+    int64_t found = -1;
+    ReadTables(pb, pos, bytes, [&](const StreamTypes& t, int64_t at) {
+        *types = t;
+        found = at;
+        return false;
+    });
+    return found;
 }
 
 // Whether two tables name a stream by one id with another type: a new
@@ -214,8 +228,8 @@ std::vector<int64_t> TsStretches(AVIOContext* pb, int64_t size)
     std::vector<int64_t> windows;
     for (int64_t pos = 0; pos < size; pos += step)
         windows.push_back(pos);
-    if (size > kTableStep)
-        windows.push_back(size - kTableStep);
+    if (size > step)
+        windows.push_back(size - step);
     StreamTypes last;
     int64_t lastAt = -1;
     for (int64_t pos : windows) {
@@ -224,7 +238,7 @@ std::vector<int64_t> TsStretches(AVIOContext* pb, int64_t size)
         if (at < 0)
             continue;
         if (lastAt >= 0 && TypeChanged(last, types)) {
-            // Narrowed down between the two tables, then found packet by packet.
+            // Narrowed down between the two tables, then found table by table.
             int64_t low = lastAt, high = at;
             while (high - low > kWindowBytes) {
                 StreamTypes middle;
@@ -237,14 +251,12 @@ std::vector<int64_t> TsStretches(AVIOContext* pb, int64_t size)
                     low = mid + kTsPacket;
             }
             int64_t found = high;
-            for (int64_t probe = low; probe < high; probe += kTsPacket * 64) {
-                StreamTypes seen;
-                const int64_t t = TableAt(pb, probe, kTsPacket * 64, &seen);
-                if (t >= 0 && TypeChanged(last, seen)) {
-                    found = t;
-                    break;
-                }
-            }
+            ReadTables(pb, low, high - low + kTsPacket, [&](const StreamTypes& seen, int64_t place) {
+                if (!TypeChanged(last, seen))
+                    return true;
+                found = std::min(found, place);
+                return false;
+            });
             if (starts.empty() || found > starts.back())
                 starts.push_back(found);
         }
@@ -520,7 +532,27 @@ int64_t Median(std::vector<int64_t> values)
 // The mends of one track's fragments.
 void RepairTrack(std::vector<Fragment>& frags, std::vector<BytePatch>* patches)
 {
-    if (frags.size() < 2)
+    // A fragment that lists each frame's length: one far off the others of
+    // its own fragment is damaged (a sound's frames all last alike, a
+    // picture's nearly).
+    for (Fragment& f : frags) {
+        if (f.lengths.size() < 5 || f.defaultAt >= 0)
+            continue;
+        std::vector<int64_t> own;
+        for (const auto& frame : f.lengths)
+            own.push_back(frame.second);
+        const int64_t median = Median(own);
+        if (median <= 0)
+            continue;
+        for (const auto& frame : f.lengths) {
+            if (int64_t(frame.second) > 4 * median || int64_t(frame.second) * 4 < median) {
+                patches->push_back({frame.first, Be(uint64_t(median), 4)});
+                f.length += median - int64_t(frame.second);
+            }
+        }
+    }
+    // A track's usual frame length needs a majority of fragments to tell it.
+    if (frags.size() < 3)
         return;
     // The track's usual frame length: what most frames last.
     std::vector<int64_t> perFrame;
@@ -550,15 +582,17 @@ void RepairTrack(std::vector<Fragment>& frags, std::vector<BytePatch>* patches)
         if (!odd(f.count > 0 ? f.length / f.count : usual))
             continue;
         int64_t lasts = f.count * usual;
-        if (k + 1 < frags.size() && frags[k + 1].start > f.start && !odd((frags[k + 1].start - f.start) / f.count))
-            lasts = frags[k + 1].start - f.start;
+        if (k + 1 < frags.size()) {
+            // Where the next fragment starts says how long this one lasts;
+            // one that says otherwise than the usual length leaves it be.
+            const int64_t between = frags[k + 1].start - f.start;
+            if (between <= 0 || odd(between / f.count))
+                continue;
+            lasts = between;
+        }
         if (f.defaultAt >= 0 && f.lengths.empty() && lasts % f.count == 0) {
             patches->push_back({f.defaultAt, Be(uint64_t(lasts / f.count), 4)});
             f.length = lasts;
-        } else if (!f.lengths.empty() && f.defaultAt < 0) {
-            for (const auto& frame : f.lengths)
-                if (odd(frame.second))
-                    patches->push_back({frame.first, Be(uint64_t(usual), 4)});
         }
     }
 }
@@ -583,6 +617,69 @@ bool IsFragmentedMp4(const std::string& path)
     return fragmented;
 }
 
+namespace {
+
+// The movie box of a fragmented MP4: each track's frame length for its
+// fragments (trex), and the mends of a damaged trex: its size, which is
+// always 32, and its track, which must be one of the movie's tracks.
+void ReadMovie(const uint8_t* p, int64_t length, int64_t at, std::map<uint32_t, uint32_t>* defaults,
+               std::vector<BytePatch>* patches)
+{
+    std::vector<uint32_t> tracks;                       // each trak's id (tkhd)
+    std::vector<std::pair<int64_t, uint32_t>> extends;  // each trex: where its track id is, and the id
+    for (int64_t o = 8; o + 8 <= length;) {
+        const uint32_t l = Be32(p + o);
+        const uint32_t t = MKTAG(p[o + 4], p[o + 5], p[o + 6], p[o + 7]);
+        if (l < 8 || o + int64_t(l) > length)
+            break;
+        if (t == MKTAG('t', 'r', 'a', 'k') && l >= 16 && MKTAG(p[o + 12], p[o + 13], p[o + 14], p[o + 15]) ==
+                                                             MKTAG('t', 'k', 'h', 'd')) {
+            const uint8_t* h = p + o + 16;  // the track header's body
+            const int64_t idAt = h[0] == 1 ? 20 : 12;
+            if (o + 16 + idAt + 4 <= length)
+                tracks.push_back(Be32(h + idAt));
+        } else if (t == MKTAG('m', 'v', 'e', 'x')) {
+            for (int64_t e = o + 8; e + 8 <= o + int64_t(l);) {
+                uint32_t el = Be32(p + e);
+                const bool extend = MKTAG(p[e + 4], p[e + 5], p[e + 6], p[e + 7]) == MKTAG('t', 'r', 'e', 'x');
+                if (extend && el != 32 && e + 32 <= o + int64_t(l)) {
+                    patches->push_back({at + e, Be(32, 4)});
+                    el = 32;
+                }
+                if (el < 8 || e + int64_t(el) > o + int64_t(l))
+                    break;
+                if (extend && el >= 32)
+                    extends.push_back({at + e + 12, Be32(p + e + 12)});
+                if (extend && el >= 32)
+                    (*defaults)[Be32(p + e + 12)] = Be32(p + e + 20);
+                e += el;
+            }
+        }
+        o += l;
+    }
+    // One trex of no track beside one track of no trex: the trex is that
+    // track's, its id damaged.
+    std::vector<uint32_t> bare;
+    for (uint32_t id : tracks) {
+        bool found = false;
+        for (const auto& x : extends)
+            found = found || x.second == id;
+        if (!found)
+            bare.push_back(id);
+    }
+    std::vector<std::pair<int64_t, uint32_t>> stray;
+    for (const auto& x : extends)
+        if (std::find(tracks.begin(), tracks.end(), x.second) == tracks.end())
+            stray.push_back(x);
+    if (bare.size() == 1 && stray.size() == 1) {
+        patches->push_back({stray[0].first, Be(bare[0], 4)});
+        (*defaults)[bare[0]] = (*defaults)[stray[0].second];
+        defaults->erase(stray[0].second);
+    }
+}
+
+}  // namespace
+
 std::vector<BytePatch> FindRepairs(const std::string& path, int64_t fileBytes)
 {
     std::vector<BytePatch> patches;
@@ -590,54 +687,47 @@ std::vector<BytePatch> FindRepairs(const std::string& path, int64_t fileBytes)
     // Only fragments are mended: a plain MP4's movie box is not read again.
     if (fileBytes <= 0 || !IsFragmentedMp4(path) || avio_open(&pb, path.c_str(), AVIO_FLAG_READ) < 0)
         return patches;
+    // Each file copied after another (a stretch) has its own tracks.
     std::map<uint32_t, uint32_t> defaults;  // a track's frame length from its movie box
     std::map<uint32_t, std::vector<Fragment>> tracks;
+    auto repair = [&]() {
+        for (auto& track : tracks)
+            RepairTrack(track.second, &patches);
+        tracks.clear();
+        defaults.clear();
+    };
     std::vector<uint8_t> box;
     int64_t at = 0;
-    bool fragmented = false;
     uint64_t length = 0;
     uint32_t type = 0;
     for (int n = 0; n < kMostBoxes && BoxAt(pb, at, fileBytes, &length, &type); ++n) {
         if (int64_t(length) > fileBytes - at)
             break;
-        // A second file copied after this one is another stretch's to mend.
         if (type == MKTAG('f', 't', 'y', 'p') && at > 0)
-            break;
+            repair();
         const bool movie = type == MKTAG('m', 'o', 'o', 'v'), fragment = type == MKTAG('m', 'o', 'o', 'f');
         if ((movie || fragment) && length <= (uint64_t(4) << 20)) {
             box.resize(size_t(length));
             if (avio_seek(pb, at, SEEK_SET) < 0 || avio_read(pb, box.data(), int(length)) != int(length))
                 break;
             const uint8_t* p = box.data();
-            // Walks the children of the box that starts at `o`.
-            for (int64_t o = 8; o + 8 <= int64_t(length);) {
+            if (movie)
+                ReadMovie(p, int64_t(length), at, &defaults, &patches);
+            // The track fragments of a movie fragment.
+            for (int64_t o = 8; fragment && o + 8 <= int64_t(length);) {
                 const uint32_t l = Be32(p + o);
                 const uint32_t t = MKTAG(p[o + 4], p[o + 5], p[o + 6], p[o + 7]);
                 if (l < 8 || uint64_t(o + l) > length)
                     break;
-                if (movie && t == MKTAG('m', 'v', 'e', 'x')) {
-                    for (int64_t e = o + 8; e + 8 <= o + int64_t(l);) {
-                        const uint32_t el = Be32(p + e);
-                        if (el < 8 || e + el > o + l)
-                            break;
-                        if (MKTAG(p[e + 4], p[e + 5], p[e + 6], p[e + 7]) == MKTAG('t', 'r', 'e', 'x') && el >= 32)
-                            defaults[Be32(p + e + 12)] = Be32(p + e + 20);
-                        e += el;
-                    }
-                } else if (fragment && t == MKTAG('t', 'r', 'a', 'f')) {
+                if (t == MKTAG('t', 'r', 'a', 'f'))
                     ReadTrackFragment(p + o, l, at + o, defaults, &tracks);
-                    fragmented = true;
-                }
                 o += l;
             }
         }
         at += int64_t(length);
     }
     avio_closep(&pb);
-    if (!fragmented)
-        return patches;
-    for (auto& track : tracks)
-        RepairTrack(track.second, &patches);
+    repair();
     std::sort(patches.begin(), patches.end(), [](const BytePatch& a, const BytePatch& b) { return a.pos < b.pos; });
     return patches;
 }
