@@ -207,6 +207,42 @@ TEST(SourceClock, SoundStampsThatLeapFrameByFrameAreDamageAndTheSoundFollowsOn)
     EXPECT_NEAR(4.0, judged.end / double(kSecond), 0.1);
 }
 
+// Stamps that tell no time: a shown stamp hours from its decoding one (a
+// damaged PES header), and a raw picture stream with none at all, which
+// lasts as its frames add up.
+TEST(SourceClock, StampsThatTellNoTimeLeaveTheLengthToTheFrames)
+{
+    TwoStreams streams;
+    for (bool raw : {false, true}) {
+        SCOPED_TRACE(raw ? "a raw picture stream" : "a shown stamp three hours off");
+        SourceClock clock(streams.Get());
+        AVPacket* pkt = av_packet_alloc();
+        int damagedShown = 0;
+        for (int n = 0; n < 100; ++n) {
+            pkt->stream_index = 0;
+            pkt->dts = raw ? AV_NOPTS_VALUE : 10 * kSecond + n * 40000;
+            pkt->pts = raw ? AV_NOPTS_VALUE : pkt->dts + (n == 50 ? 3 * 3600 * kSecond : 80000);
+            pkt->duration = 40000;
+            pkt->pos = n * 1000;
+            ASSERT_EQ(0, clock.Push(pkt));
+            while (clock.Pop(pkt)) {
+                damagedShown += !raw && pkt->pts == AV_NOPTS_VALUE ? 1 : 0;
+                av_packet_unref(pkt);
+            }
+        }
+        clock.End();
+        while (clock.Pop(pkt))
+            av_packet_unref(pkt);
+        av_packet_free(&pkt);
+        const SourceClock::Span* span = clock.SpanOf(0);
+        ASSERT_NE(nullptr, span);
+        EXPECT_NEAR(4.0, (span->end - span->first) / double(kSecond), 0.1);
+        EXPECT_EQ(raw ? 0 : 1, clock.Damaged());
+        EXPECT_EQ(raw ? 0 : 1, damagedShown);
+        EXPECT_EQ(0, clock.Jumps());
+    }
+}
+
 TEST(SourceClock, APacketOfTheOldRecordingAfterTheJumpKeepsItsRecordingsPlace)
 {
     // At a reset of a broadcast's clock, the last sound packet of the old
