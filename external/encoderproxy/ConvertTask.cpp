@@ -496,8 +496,7 @@ bool ConvertTask::EndPartEarly(Part& part, double stated, int readError, std::st
     if (part.damagedFrames > 0)
         m_replies->Log("%d damaged frames of %s were skipped", part.damagedFrames, part.name.c_str());
     if (part.framesPastEnd > 0)
-        m_replies->Log("%d frames of %s stamped far past its end were left out", part.framesPastEnd,
-                       part.name.c_str());
+        m_replies->Log("%d frames of %s stamped far past its end were left out", part.framesPastEnd, part.name.c_str());
     std::vector<double> ends;
     if (part.videoDecoder && part.fedVideo >= 0)
         ends.push_back(part.videoEndPts * av_q2d(part.input->Context()->streams[part.videoStream]->time_base));
@@ -1002,8 +1001,9 @@ bool ConvertTask::RunPart(size_t index, std::string* reason)
         // download ends early), unless it claims nothing, only guesses, or
         // its clock jumps: then against what its frames reached.
         const SourceTimeline& tl = input.Timeline();
-        const double claimed =
-            tl.statedIsGuess || tl.stated <= 0 || !tl.steps.empty() ? input.LengthSeconds(PartStreams(index)) : tl.stated;
+        const double claimed = tl.statedIsGuess || tl.stated <= 0 || !tl.steps.empty()
+                                   ? input.LengthSeconds(PartStreams(index))
+                                   : tl.stated;
         if (!EndPartEarly(part, claimed, readError, reason))
             return false;
         // Ending the inputs lets the filters give out what they hold. The end is

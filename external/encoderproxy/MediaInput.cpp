@@ -155,8 +155,8 @@ public:
     {
         if (m_file.empty())
             return false;
-        HANDLE file =
-            CreateFileW(m_file.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING, 0, nullptr);
+        HANDLE file = CreateFileW(m_file.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
+                                  OPEN_EXISTING, 0, nullptr);
         if (file == INVALID_HANDLE_VALUE)
             return false;
         std::string text(size_t(1) << 20, '\0');
@@ -470,8 +470,7 @@ double MediaInput::StreamToSeconds(int stream, int64_t ts)
     return (us - OriginUs()) / double(AV_TIME_BASE);
 }
 
-CodecContextPtr MediaInput::OpenDecoder(int stream, int threads, std::string* error,
-                                        const AVCodecParameters* par) const
+CodecContextPtr MediaInput::OpenDecoder(int stream, int threads, std::string* error, const AVCodecParameters* par) const
 {
     AVStream* st = m_ctx->streams[stream];
     if (!par)

@@ -33,8 +33,7 @@ void AddUnsigned8(uint8_t* to, const uint8_t* from, int count)
 
 }  // namespace
 
-SoundJoin::SoundJoin(AVRational timeBase, int sampleRate, double slackSeconds, double holdSeconds,
-                     double driftSeconds)
+SoundJoin::SoundJoin(AVRational timeBase, int sampleRate, double slackSeconds, double holdSeconds, double driftSeconds)
     : m_timeBase(timeBase), m_rate(sampleRate), m_slack(std::llround(slackSeconds * sampleRate)),
       m_hold(std::llround(holdSeconds * sampleRate)), m_drift(std::llround(driftSeconds * sampleRate))
 {}

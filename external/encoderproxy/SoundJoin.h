@@ -34,8 +34,7 @@ public:
     // last `holdSeconds` of sound. A difference within the slack (a muxer's
     // rounding) is ridden out, as a gap or an overlap too large to hold is
     // left to the sound filters, which fill or drop it.
-    SoundJoin(AVRational timeBase, int sampleRate, double slackSeconds, double holdSeconds,
-              double driftSeconds = 0.1);
+    SoundJoin(AVRational timeBase, int sampleRate, double slackSeconds, double holdSeconds, double driftSeconds = 0.1);
     ~SoundJoin();
     SoundJoin(const SoundJoin&) = delete;
     SoundJoin& operator=(const SoundJoin&) = delete;
@@ -90,8 +89,8 @@ private:
     AVFrame* m_waiting = nullptr;
     int64_t m_waitingStart = 0;
     bool m_hasStart = false;
-    int64_t m_startAt = 0;     // in samples
-    int64_t m_silence = 0;     // samples of silence owed
-    int64_t m_silenceAt = 0;   // where they start, in samples
+    int64_t m_startAt = 0;       // in samples
+    int64_t m_silence = 0;       // samples of silence owed
+    int64_t m_silenceAt = 0;     // where they start, in samples
     AVFrame* m_shape = nullptr;  // the rate, format and channels of the sound
 };

@@ -62,8 +62,8 @@ SourceClock::Held SourceClock::Describe(AVPacket* pkt)
         return held;
     const AVStream* st = m_ctx->streams[pkt->stream_index];
     const AVMediaType type = st->codecpar->codec_type;
-    const bool counts = (type == AVMEDIA_TYPE_VIDEO && !(st->disposition & AV_DISPOSITION_ATTACHED_PIC)) ||
-                        type == AVMEDIA_TYPE_AUDIO;
+    const bool counts =
+        (type == AVMEDIA_TYPE_VIDEO && !(st->disposition & AV_DISPOSITION_ATTACHED_PIC)) || type == AVMEDIA_TYPE_AUDIO;
     // Stamps out of all range are none: they would overflow every sum.
     const auto sane = [&](int64_t v) {
         if (v == AV_NOPTS_VALUE)
@@ -71,7 +71,8 @@ SourceClock::Held SourceClock::Describe(AVPacket* pkt)
         const int64_t us = ToUs(v, st->time_base);
         return us != AV_NOPTS_VALUE && us < kSaneUs && us > -kSaneUs;
     };
-    if (counts && ((pkt->dts != AV_NOPTS_VALUE && !sane(pkt->dts)) || (pkt->pts != AV_NOPTS_VALUE && !sane(pkt->pts)))) {
+    if (counts &&
+        ((pkt->dts != AV_NOPTS_VALUE && !sane(pkt->dts)) || (pkt->pts != AV_NOPTS_VALUE && !sane(pkt->pts)))) {
         pkt->pts = pkt->dts = AV_NOPTS_VALUE;
         ++m_damaged;
     }

@@ -75,20 +75,20 @@ private:
     struct Held {
         AVPacket* packet;
         int stream;
-        int64_t rawUs;       // on the file's clock; AV_NOPTS_VALUE: unstamped
-        int64_t durationUs;  // as far as it can be believed
-        bool judged;         // a picture or sound stream's stamped packet
-        bool unstamped;      // a picture or sound stream's packet without stamps
-        int64_t placeAt;     // its byte position, or the last one read before it
-        bool before;         // read after a jump, but of the recording before it:
+        int64_t rawUs;        // on the file's clock; AV_NOPTS_VALUE: unstamped
+        int64_t durationUs;   // as far as it can be believed
+        bool judged;          // a picture or sound stream's stamped packet
+        bool unstamped;       // a picture or sound stream's packet without stamps
+        int64_t placeAt;      // its byte position, or the last one read before it
+        bool before;          // read after a jump, but of the recording before it:
         int64_t beforeShift;  // the shift it keeps
     };
     struct Stream {
         bool seen = false;
-        bool ptsOnly = false;    // its packets name no decoding time (reordered stamps)
-        int64_t last = 0;        // the latest stamp taken, shifted
-        int64_t end = 0;         // where its latest frame ends, shifted
-        int64_t typical = 0;     // its frames' usual length
+        bool ptsOnly = false;  // its packets name no decoding time (reordered stamps)
+        int64_t last = 0;      // the latest stamp taken, shifted
+        int64_t end = 0;       // where its latest frame ends, shifted
+        int64_t typical = 0;   // its frames' usual length
         Span span;
     };
 

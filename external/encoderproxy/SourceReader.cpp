@@ -336,7 +336,8 @@ PatchedFile::~PatchedFile()
     Close();
 }
 
-AVIOContext* PatchedFile::Open(const std::string& path, int64_t start, int64_t end, const std::vector<BytePatch>& patches)
+AVIOContext* PatchedFile::Open(const std::string& path, int64_t start, int64_t end,
+                               const std::vector<BytePatch>& patches)
 {
     Close();
     m_range.reset(new Range());
@@ -368,9 +369,9 @@ void PatchedFile::Close()
     m_range.reset();
 }
 
-int OpenDemuxer(AVFormatContext** ctx, const std::string& path, PatchedFile* file, const std::vector<BytePatch>& patches,
-                int64_t start, int64_t end, const AVInputFormat* format, const AVDictionary* options,
-                bool* opened)
+int OpenDemuxer(AVFormatContext** ctx, const std::string& path, PatchedFile* file,
+                const std::vector<BytePatch>& patches, int64_t start, int64_t end, const AVInputFormat* format,
+                const AVDictionary* options, bool* opened)
 {
     AVDictionary* copy = nullptr;
     av_dict_copy(&copy, options, 0);
@@ -413,12 +414,12 @@ namespace {
 
 // The fragments of one track of a fragmented MP4, as their headers tell them.
 struct Fragment {
-    int64_t start = 0;        // the fragment's decode time (tfdt)
-    int64_t startAt = -1;     // where that time is written; -1: none
-    int startBytes = 0;       // 4 or 8
-    int64_t count = 0;        // frames
-    int64_t length = 0;       // the frames' lengths added
-    int64_t defaultAt = -1;   // where the header's default frame length is written (used by the frames)
+    int64_t start = 0;       // the fragment's decode time (tfdt)
+    int64_t startAt = -1;    // where that time is written; -1: none
+    int startBytes = 0;      // 4 or 8
+    int64_t count = 0;       // frames
+    int64_t length = 0;      // the frames' lengths added
+    int64_t defaultAt = -1;  // where the header's default frame length is written (used by the frames)
     int64_t defaultLength = 0;
     std::vector<std::pair<int64_t, uint32_t>> lengths;  // each frame's own length and where it is written
 };
@@ -632,8 +633,8 @@ void ReadMovie(const uint8_t* p, int64_t length, int64_t at, std::map<uint32_t, 
         const uint32_t t = MKTAG(p[o + 4], p[o + 5], p[o + 6], p[o + 7]);
         if (l < 8 || o + int64_t(l) > length)
             break;
-        if (t == MKTAG('t', 'r', 'a', 'k') && l >= 16 && MKTAG(p[o + 12], p[o + 13], p[o + 14], p[o + 15]) ==
-                                                             MKTAG('t', 'k', 'h', 'd')) {
+        if (t == MKTAG('t', 'r', 'a', 'k') && l >= 16 &&
+            MKTAG(p[o + 12], p[o + 13], p[o + 14], p[o + 15]) == MKTAG('t', 'k', 'h', 'd')) {
             const uint8_t* h = p + o + 16;  // the track header's body
             const int64_t idAt = h[0] == 1 ? 20 : 12;
             if (o + 16 + idAt + 4 <= length)

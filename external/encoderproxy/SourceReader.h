@@ -66,9 +66,9 @@ private:
 // as `format` (null: found from the bytes), and reads its streams. *opened
 // (if given) tells whether the demuxer took the file, when its streams
 // could not be read.
-int OpenDemuxer(AVFormatContext** ctx, const std::string& path, PatchedFile* file, const std::vector<BytePatch>& patches,
-                int64_t start, int64_t end, const AVInputFormat* format, const AVDictionary* options,
-                bool* opened = nullptr);
+int OpenDemuxer(AVFormatContext** ctx, const std::string& path, PatchedFile* file,
+                const std::vector<BytePatch>& patches, int64_t start, int64_t end, const AVInputFormat* format,
+                const AVDictionary* options, bool* opened = nullptr);
 
 class SourceReader {
 public:

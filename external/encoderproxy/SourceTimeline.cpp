@@ -71,8 +71,7 @@ bool IsAvi(const AVFormatContext* ctx)
 // points from the picture's key packets.
 class PointNotes {
 public:
-    PointNotes(const AVFormatContext* ctx, std::vector<SourceTimeline::Point>* points) : m_ctx(ctx), m_points(points)
-    {}
+    PointNotes(const AVFormatContext* ctx, std::vector<SourceTimeline::Point>* points) : m_ctx(ctx), m_points(points) {}
     void Note(const AVPacket* pkt, int64_t shift)
     {
         const AVStream* st = m_ctx->streams[pkt->stream_index];
@@ -128,8 +127,8 @@ void TakeSpans(const AVFormatContext* ctx, const SourceClock& clock, SourceTimel
         if (!PictureOrSound(ctx->streams[i]))
             continue;
         const SourceClock::Span* span = clock.SpanOf(int(i));
-        tl->streams.push_back(SourceTimeline::Stream{int(i), span ? span->first : AV_NOPTS_VALUE,
-                                                     span ? span->end : AV_NOPTS_VALUE});
+        tl->streams.push_back(
+            SourceTimeline::Stream{int(i), span ? span->first : AV_NOPTS_VALUE, span ? span->end : AV_NOPTS_VALUE});
     }
 }
 
@@ -256,8 +255,8 @@ bool ReadLastPackets(AVFormatContext* ctx, int64_t origin, SourceTimeline* tl)
         auto clock = clocks.find(int(i));
         const SourceClock::Span* span = clock != clocks.end() ? clock->second->SpanOf(int(i)) : nullptr;
         const int64_t first = st->start_time != AV_NOPTS_VALUE ? ToUs(st->start_time, st->time_base) : origin;
-        streams.push_back(SourceTimeline::Stream{int(i), span ? first : AV_NOPTS_VALUE,
-                                                 span ? span->end : AV_NOPTS_VALUE});
+        streams.push_back(
+            SourceTimeline::Stream{int(i), span ? first : AV_NOPTS_VALUE, span ? span->end : AV_NOPTS_VALUE});
         any = any || span;
     }
     if (!any)
@@ -353,8 +352,8 @@ public:
 
     // Narrows a break between two samples down, then reads that stretch
     // whole to find the jumps in it (relative shifts, in order).
-    void Narrow(const Sample& a, const Sample& b, double slowest, double fastest,
-                std::vector<SourceClock::Step>* found, int depth = 0)
+    void Narrow(const Sample& a, const Sample& b, double slowest, double fastest, std::vector<SourceClock::Step>* found,
+                int depth = 0)
     {
         if (b.pos - a.pos > kNarrowBytes && depth < 40) {
             Sample middle;
@@ -383,7 +382,8 @@ private:
 // is read for the end.
 void ReadSamples(AVFormatContext* ctx, int64_t fileBytes, SourceTimeline* tl)
 {
-    const int count = int(std::min<int64_t>(kMostSamples, std::max<int64_t>(kFewestSamples, fileBytes / kBytesPerSample)));
+    const int count =
+        int(std::min<int64_t>(kMostSamples, std::max<int64_t>(kFewestSamples, fileBytes / kBytesPerSample)));
     const int64_t tailFrom = std::max<int64_t>(0, fileBytes - kTailBytes);
     std::vector<Sample> samples;
     for (int k = 0; k < count; ++k) {
@@ -547,7 +547,8 @@ double SourceTimeline::Length(const std::vector<int>& wanted) const
 bool SourceTimeline::Backed(const std::vector<int>& wanted) const
 {
     const double length = Length(wanted);
-    return Measured() && length > 0 && (stated <= 0 || statedIsGuess || !steps.empty() || length >= stated - kBackedMargin);
+    return Measured() && length > 0 &&
+           (stated <= 0 || statedIsGuess || !steps.empty() || length >= stated - kBackedMargin);
 }
 
 int64_t SourceTimeline::ShiftAt(int64_t pos) const
@@ -572,8 +573,9 @@ std::string SourceTimeline::Write() const
 {
     std::string text;
     char line[160];
-    std::snprintf(line, sizeof line, "timeline 1\nhow %d\nstated %.6f %d\norigin %" PRId64 "\nbytes %" PRId64
-                                     "\ndamaged %d\nestimated %d\n",
+    std::snprintf(line, sizeof line,
+                  "timeline 1\nhow %d\nstated %.6f %d\norigin %" PRId64 "\nbytes %" PRId64
+                  "\ndamaged %d\nestimated %d\n",
                   int(how), stated, statedIsGuess ? 1 : 0, originUs, fileBytes, damaged, estimated ? 1 : 0);
     text += line;
     for (const Stream& s : streams) {

@@ -48,17 +48,17 @@ struct SourceTimeline {
     };
 
     How how = How::None;
-    double stated = 0;         // the header's length from its origin; 0: none
-    bool statedIsGuess = false;  // told from the bit rate or the time stamps, not stated
+    double stated = 0;                  // the header's length from its origin; 0: none
+    bool statedIsGuess = false;         // told from the bit rate or the time stamps, not stated
     int64_t originUs = AV_NOPTS_VALUE;  // the earliest frame on the one clock
     std::vector<Stream> streams;
     std::vector<SourceClock::Step> steps;
-    std::vector<Point> points;  // kept only where the clock jumps or the file has stretches
+    std::vector<Point> points;       // kept only where the clock jumps or the file has stretches
     std::vector<int64_t> stretches;  // where stretches after the first begin (SourceReader)
     std::vector<BytePatch> patches;  // mends of damaged fragment headers (FindRepairs)
-    int damaged = 0;            // packets whose stamps were damage
-    bool estimated = false;     // ends across jumps told from samples, not frames
-    int64_t fileBytes = -1;     // the file's size when it was read
+    int damaged = 0;                 // packets whose stamps were damage
+    bool estimated = false;          // ends across jumps told from samples, not frames
+    int64_t fileBytes = -1;          // the file's size when it was read
 
     bool Measured() const { return how != How::None && originUs != AV_NOPTS_VALUE; }
     // Where a stream's frames end, in seconds from the origin; 0 unknown.

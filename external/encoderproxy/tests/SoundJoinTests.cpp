@@ -171,8 +171,8 @@ TEST(SoundJoin, ALongGapIsOwedAsSilenceAPieceAtATime)
             }
         }
     };
-    add(5000, 1000);    // a sound that starts 5 s late
-    add(66000, 1000);   // then a minute of nothing
+    add(5000, 1000);   // a sound that starts 5 s late
+    add(66000, 1000);  // then a minute of nothing
     join.Flush(&out);
     int64_t next = 0, silent = 0, sound = 0;
     for (AVFrame* frame : out) {

@@ -112,8 +112,8 @@ TEST(SourceClock, JumpsEveryStreamSharesAreTakenOutAndOneStreamsGapsStay)
     const int64_t start = 10 * kSecond;
     const struct {
         const char* name;
-        double seconds;                                  // of content
-        std::function<int64_t(int, int64_t)> stamp;      // from stream and content time
+        double seconds;                              // of content
+        std::function<int64_t(int, int64_t)> stamp;  // from stream and content time
         int jumps;
         double length;  // as read: the end of the latest stream, from the first stamp
     } cases[] = {
@@ -127,14 +127,10 @@ TEST(SourceClock, JumpsEveryStreamSharesAreTakenOutAndOneStreamsGapsStay)
         {"a lost signal: five seconds without frames of any stream", 8,
          [&](int, int64_t t) { return start + t + (t < 4 * kSecond ? 0 : 5 * kSecond); }, 0, 13},
         {"the sound alone absent from 10 s to 25 s", 30,
-         [&](int s, int64_t t) {
-             return s == 1 && t >= 10 * kSecond && t < 25 * kSecond ? AV_NOPTS_VALUE : start + t;
-         },
+         [&](int s, int64_t t) { return s == 1 && t >= 10 * kSecond && t < 25 * kSecond ? AV_NOPTS_VALUE : start + t; },
          0, 30},
         {"the picture alone absent from 10 s to 25 s", 30,
-         [&](int s, int64_t t) {
-             return s == 0 && t >= 10 * kSecond && t < 25 * kSecond ? AV_NOPTS_VALUE : start + t;
-         },
+         [&](int s, int64_t t) { return s == 0 && t >= 10 * kSecond && t < 25 * kSecond ? AV_NOPTS_VALUE : start + t; },
          0, 30},
     };
     for (const auto& k : cases) {
@@ -356,10 +352,10 @@ TEST(SourceTimeline, ItsTextReadsBackAndDamagedTextIsRefused)
     EXPECT_EQ(nullptr, back.PointBefore(kSecond));
 
     const std::string whole = tl.Write();
-    for (const std::string& bad : {std::string(), std::string("timeline 2\nend\n"), whole.substr(0, whole.size() / 2),
-                                   whole.substr(0, whole.size() - 4) + "what\n", std::string("timeline 1\nhow 9\nend\n"),
-                                   std::string("timeline 1\nstream -3 0 0\nend\n"),
-                                   std::string("timeline 1\nstated nan 0\nend\n")}) {
+    for (const std::string& bad :
+         {std::string(), std::string("timeline 2\nend\n"), whole.substr(0, whole.size() / 2),
+          whole.substr(0, whole.size() - 4) + "what\n", std::string("timeline 1\nhow 9\nend\n"),
+          std::string("timeline 1\nstream -3 0 0\nend\n"), std::string("timeline 1\nstated nan 0\nend\n")}) {
         SourceTimeline refused = tl;
         EXPECT_FALSE(refused.Parse(bad)) << bad;
         EXPECT_EQ(whole, refused.Write()) << "a refused text leaves the time line as it was";
