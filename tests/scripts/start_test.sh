@@ -13,17 +13,15 @@ trap 'rm -rf "$work"' EXIT
 failures=0
 fail() { echo "FAIL $1"; failures=$((failures + 1)); }
 
-# A build folder whose prefix counts as made.
-build="$work/build"
-mkdir -p "$build/dist" "$build/wineprefix/dosdevices" "$build/console_drive" "$work/bin"
-: >"$build/dist/Movalto.exe"
-touch "$build/wineprefix/.movalto-ready" "$build/wineprefix/.movalto-console-drive"
-printf 'CONSOLE\n' >"$build/console_drive/.windows-label"
-ln -s "$build/console_drive" "$build/wineprefix/dosdevices/e:"
+here=$(CDPATH= cd -- "$(dirname -- "$0")" && pwd)
+. "$here/start_fixture.sh"
+start_fixture "$work" "$start"
 
 cat >"$work/bin/wine" <<STUB
 #!/bin/sh
 echo "\$DISPLAY" >"$work/display"
+. "$here/start_fixture.sh"
+screen_identity "\$PPID" >"$work/screen"
 ( sleep 2; if xdpyinfo >/dev/null 2>&1; then echo alive; else echo gone; fi >"$work/desktop_saw" ) &
 echo \$! >"$work/desktop_pid"
 exit 3
@@ -49,7 +47,8 @@ printf '%s\n' "$out" | grep -q "import -display $display -window root" || fail "
 lines=$(printf '%s\n' "$out" | wc -l)
 [ "$lines" -eq 4 ] || fail "prints $lines lines instead of the 4-line notice: $out"
 [ "$(cat "$work/desktop_saw" 2>/dev/null)" = alive ] || fail "the screen went before the program's last process"
-xdpyinfo -display "$display" >/dev/null 2>&1 && fail "the virtual screen $display runs on"
+[ -s "$work/screen" ] || fail "the program's screen was not found"
+still_runs "$(cat "$work/screen")" && fail "the virtual screen $display runs on"
 
 [ "$failures" -eq 0 ] && echo "ok" && exit 0
 exit 1
