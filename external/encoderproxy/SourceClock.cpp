@@ -232,8 +232,9 @@ void SourceClock::Judge(bool final)
             // A break with the clock: a jump if the packets after it follow
             // it, damage if they go on with the clock as it was. A packet
             // that fits both counts for the clock as it was.
-            const int64_t followOn = FollowOn(front.stream);
-            const int64_t jumped = followOn - front.rawUs;
+            bool byPicture = false;
+            const int64_t followOn = FollowOn(front.stream, &byPicture);
+            int64_t jumped = followOn - front.rawUs;
             int before = 0, after = 0;
             size_t looked = 1;
             for (; looked < m_pending.size() && before < kConfirm && after < kConfirm; ++looked) {
@@ -251,11 +252,28 @@ void SourceClock::Judge(bool final)
                 // The packets read after the jump that go on with the clock
                 // before it (a broadcast's last sound of the old recording
                 // after the new one's first picture) keep that clock.
-                for (size_t i = 1; i < looked; ++i)
-                    if (m_pending[i].judged && Fits(m_pending[i], m_shift)) {
-                        m_pending[i].before = true;
-                        m_pending[i].beforeShift = m_shift;
+                int64_t firstShown = AV_NOPTS_VALUE;
+                for (size_t i = 0; i < looked; ++i) {
+                    Held& next = m_pending[i];
+                    if (i > 0 && next.judged && Fits(next, m_shift)) {
+                        next.before = true;
+                        next.beforeShift = m_shift;
+                    } else if (next.judged && IsPicture(next.stream) && (i == 0 || Fits(next, jumped))) {
+                        const int64_t shown = next.packet->pts != AV_NOPTS_VALUE
+                                                  ? ToUs(next.packet->pts, m_ctx->streams[next.stream]->time_base)
+                                                  : next.rawUs;
+                        if (firstShown == AV_NOPTS_VALUE || shown < firstShown)
+                            firstShown = shown;
                     }
+                }
+                // Following a picture, the new recording's first shown picture
+                // takes its place: its first decoded one is stamped earlier by
+                // the reordering of pictures, and its sound starts under that.
+                if (byPicture && firstShown != AV_NOPTS_VALUE) {
+                    const int64_t refined = followOn - firstShown;
+                    if (refined - jumped < kBackShownUs && jumped - refined < kBackShownUs)
+                        jumped = refined;
+                }
                 m_shift = jumped;
                 shift = jumped;
                 m_steps.push_back(Step{front.placeAt, front.rawUs, jumped});
@@ -269,7 +287,15 @@ void SourceClock::Judge(bool final)
     }
 }
 
-int64_t SourceClock::FollowOn(int stream) const
+bool SourceClock::IsPicture(int stream) const
+{
+    if (stream < 0 || unsigned(stream) >= m_ctx->nb_streams)
+        return false;
+    const AVStream* st = m_ctx->streams[stream];
+    return st->codecpar->codec_type == AVMEDIA_TYPE_VIDEO && !(st->disposition & AV_DISPOSITION_ATTACHED_PIC);
+}
+
+int64_t SourceClock::FollowOn(int stream, bool* byPicture) const
 {
     // The part after a jump follows on where the picture before it ended:
     // the sound of a recording runs on past its last picture by its
@@ -283,13 +309,13 @@ int64_t SourceClock::FollowOn(int stream) const
         if (!s.second.seen)
             continue;
         latest = std::max(latest, s.second.end);
-        const AVStream* st = m_ctx->streams[s.first];
-        if (st->codecpar->codec_type == AVMEDIA_TYPE_VIDEO && s.second.end >= m_clock - AV_TIME_BASE &&
-            (!picture || s.second.end > picture->end))
+        if (IsPicture(s.first) && s.second.end >= m_clock - AV_TIME_BASE && (!picture || s.second.end > picture->end))
             picture = &s.second;
     }
-    if (picture)
+    if (picture) {
+        *byPicture = true;
         return picture->end;
+    }
     auto it = m_streams.find(stream);
     if (it != m_streams.end() && it->second.seen && it->second.end >= m_clock - AV_TIME_BASE)
         return it->second.end;

@@ -97,8 +97,10 @@ private:
     void Take(Held& held, int64_t shift);
     void TakeDamaged(Held& held);
     void TakeUnstamped(Held& held);
-    // Where the part after a jump of `stream` starts on the one clock.
-    int64_t FollowOn(int stream) const;
+    // Where the part after a jump of `stream` starts on the one clock;
+    // *byPicture: it is where the picture before it ended.
+    int64_t FollowOn(int stream, bool* byPicture) const;
+    bool IsPicture(int stream) const;
     // Judges what is held from the front; at the end (or a full window) a
     // break undecided is decided by what was seen.
     void Judge(bool final);

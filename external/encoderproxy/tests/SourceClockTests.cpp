@@ -42,6 +42,7 @@ struct Written {
     int64_t stamp;
     int64_t duration;
     int64_t content;
+    int64_t lead = 0;  // how much later it is shown than decoded (reordered pictures)
 };
 
 // Pictures every 40 ms and sound every 32 ms over `seconds` of content from
@@ -67,6 +68,7 @@ std::vector<Written> Recording(double seconds, const std::function<int64_t(int, 
 
 struct Judged {
     std::vector<int64_t> stamps;  // as they came out, AV_NOPTS_VALUE: cleared as damage
+    std::vector<int64_t> shown;   // their shown stamps
     int jumps = 0, damaged = 0;
     int64_t end = 0;  // the latest end of any stream, from the first stamp
 };
@@ -81,12 +83,15 @@ Judged Judge(const std::vector<Written>& packets)
     auto drain = [&] {
         while (clock.Pop(pkt)) {
             judged.stamps.push_back(pkt->dts);
+            judged.shown.push_back(pkt->pts);
             av_packet_unref(pkt);
         }
     };
     for (const Written& w : packets) {
         pkt->stream_index = w.stream;
         pkt->pts = pkt->dts = w.stamp;
+        if (w.stamp != AV_NOPTS_VALUE)
+            pkt->pts += w.lead;
         pkt->duration = w.duration;
         pkt->pos = pos += 1000;
         EXPECT_EQ(0, clock.Push(pkt));
@@ -254,6 +259,34 @@ TEST(SourceClock, APacketOfTheOldRecordingAfterTheJumpKeepsItsRecordingsPlace)
     const Judged judged = Judge(packets);
     EXPECT_EQ(1, judged.jumps);
     EXPECT_NEAR(8.0, judged.end / double(kSecond), 0.05);
+}
+
+TEST(SourceClock, AfterAJoinTheNewRecordingsFirstShownPictureFollowsTheLastOne)
+{
+    // Reordered pictures are decoded 80 ms before they are shown, and each
+    // recording's sound starts with its first decoded picture: the join
+    // lays the new recording's pictures right after the old one's.
+    const int64_t start = 10 * kSecond, lead = 80000;
+    std::vector<Written> packets = Recording(8, [&](int s, int64_t t) {
+        const int64_t own = t < 4 * kSecond ? t : t - 4 * kSecond;
+        return start + own - (s == 0 ? lead : 0);
+    });
+    for (Written& w : packets)
+        if (w.stream == 0)
+            w.lead = lead;
+    const Judged judged = Judge(packets);
+    EXPECT_EQ(1, judged.jumps);
+    ASSERT_EQ(packets.size(), judged.shown.size());
+    int64_t lastOld = AV_NOPTS_VALUE, firstNew = AV_NOPTS_VALUE;
+    for (size_t i = 0; i < packets.size(); ++i) {
+        if (packets[i].stream != 0)
+            continue;
+        if (packets[i].content < 4 * kSecond)
+            lastOld = judged.shown[i];
+        else if (firstNew == AV_NOPTS_VALUE)
+            firstNew = judged.shown[i];
+    }
+    EXPECT_NEAR(40000.0, double(firstNew - lastOld), 1000.0);
 }
 
 // Pictures 0.5 s apart read toward 30 s (a millisecond clock): which are
