@@ -1,4 +1,4 @@
-#include "app/shared/HelpTopic.h"
+#include "common/HelpTopic.h"
 
 #include "core/Log.h"
 #include "core/Utility.h"
