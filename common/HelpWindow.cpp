@@ -221,8 +221,10 @@ void CHelpWindow::ShowBlocks(const std::vector<HelpBlock>& blocks, const CString
     if (m_rich) {
         CHARFORMAT2W base = {};
         base.cbSize = sizeof(base);
-        base.dwMask = CFM_FACE | CFM_SIZE | CFM_BOLD | CFM_ITALIC | CFM_COLOR;
+        // Weight and bold flag both: a control may draw by either.
+        base.dwMask = CFM_FACE | CFM_SIZE | CFM_BOLD | CFM_WEIGHT | CFM_ITALIC | CFM_COLOR;
         base.dwEffects = CFE_AUTOCOLOR;
+        base.wWeight = FW_NORMAL;
         base.yHeight = 200;  // twips: 10 points
         lstrcpynW(base.szFaceName, L"Tahoma", LF_FACESIZE);
         m_text.SendMessage(EM_SETCHARFORMAT, SCF_ALL, reinterpret_cast<LPARAM>(&base));
@@ -235,8 +237,11 @@ void CHelpWindow::ShowBlocks(const std::vector<HelpBlock>& blocks, const CString
             layout.cbSize = sizeof(layout);
             layout.dwMask = PFM_SPACEBEFORE | PFM_SPACEAFTER | PFM_STARTINDENT | PFM_OFFSET;
             if (span.kind == HelpBlock::kHeading) {
-                look.dwMask = CFM_BOLD | CFM_SIZE;
+                // In colour too: not every rich edit control draws the bold face.
+                look.dwMask = CFM_BOLD | CFM_WEIGHT | CFM_SIZE | CFM_COLOR;
                 look.dwEffects = CFE_BOLD;
+                look.wWeight = FW_BOLD;
+                look.crTextColor = RGB(0x1F, 0x3C, 0x78);
                 look.yHeight = span.level == 1 ? 320 : span.level == 2 ? 260 : 220;
                 layout.dySpaceBefore = span.start == 0 ? 0 : 160;
                 layout.dySpaceAfter = 100;
