@@ -6,7 +6,7 @@
 #include <cwchar>
 
 #include "app/OverlayRenderer.h"
-#include "app/shared/SourceInfo.h"
+#include "common/SourceInfo.h"
 #include "core/AVOutputProfile.h"
 #include "core/AppSettings.h"
 #include "core/Log.h"

@@ -5,9 +5,9 @@
 
 #include <shlobj.h>
 
-#include "app/shared/LoadingDlg.h"
+#include "common/LoadingDlg.h"
 #include "app/MovaltoDlg.h"
-#include "app/shared/SourceInfo.h"
+#include "common/SourceInfo.h"
 #include "core/AVOutputProfileManager.h"
 #include "core/AppSettings.h"
 #include "core/FolderBrowser.h"

@@ -1,7 +1,7 @@
 #include "app/DialogMediaInfo.h"
 
 #include "app/ProbeTexts.h"
-#include "app/shared/SourceInfo.h"
+#include "common/SourceInfo.h"
 #include "core/LanguageFile.h"
 
 #include <algorithm>

@@ -4,7 +4,7 @@
 
 #include "app/OutputNames.h"
 #include "app/ProbeTexts.h"
-#include "app/shared/SourceInfo.h"
+#include "common/SourceInfo.h"
 #include "core/AVOutputProfile.h"
 #include "core/LanguageFile.h"
 

@@ -7,9 +7,9 @@
 #include <algorithm>
 
 #include "app/ConvertCommand.h"
-#include "app/shared/LoadingDlg.h"
-#include "app/shared/ProgressDlg.h"
-#include "app/shared/SourceInfo.h"
+#include "common/LoadingDlg.h"
+#include "common/ProgressDlg.h"
+#include "common/SourceInfo.h"
 #include "app/TaskOutputFiles.h"
 #include "core/AVOutputProfileManager.h"
 #include "core/AppSettings.h"

@@ -5,8 +5,8 @@
 #include "app/MainDvdFlow.h"
 
 #include "app/MovaltoDlg.h"
-#include "app/shared/ProgressDlg.h"
-#include "app/shared/SourceInfo.h"
+#include "common/ProgressDlg.h"
+#include "common/SourceInfo.h"
 #include "app/TaskOutputFiles.h"
 #include "core/AppSettings.h"
 #include "core/LanguageFile.h"

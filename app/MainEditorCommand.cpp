@@ -2,7 +2,7 @@
 // While the editor is open every encoder reply goes to the editor's own pool.
 #include "app/MovaltoDlg.h"
 
-#include "app/shared/SourceInfo.h"
+#include "common/SourceInfo.h"
 #include "core/AppSettings.h"
 #include "core/Log.h"
 #include "editor/MovieEditorDlg.h"

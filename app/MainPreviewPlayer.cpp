@@ -9,7 +9,7 @@
 // own process.
 #include "app/MovaltoDlg.h"
 
-#include "app/shared/SourceInfo.h"
+#include "common/SourceInfo.h"
 #include "core/AppSettings.h"
 #include "core/LanguageFile.h"
 #include "core/Log.h"

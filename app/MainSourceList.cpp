@@ -5,7 +5,7 @@
 
 #include "app/DecoderNotices.h"
 #include "app/ItemInformation.h"
-#include "app/shared/SourceInfo.h"
+#include "common/SourceInfo.h"
 #include "core/AVOutputProfileManager.h"
 #include "core/AppSettings.h"
 #include "core/EncoderPathAliases.h"

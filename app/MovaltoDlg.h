@@ -3,11 +3,11 @@
 #pragma once
 #include "framework/framework.h"
 
-#include "app/shared/BGImageWindow.h"
+#include "common/BGImageWindow.h"
 #include "app/BrowseDirEditVelm.h"
 #include "app/CellTypeGrid.h"
 #include "app/DecoderNotices.h"
-#include "app/shared/EditorReplyRoute.h"
+#include "common/EditorReplyRoute.h"
 #include "app/OXComboBoxVelm.h"
 #include "app/OutputNames.h"
 #include "app/TaskbarNotifier.h"

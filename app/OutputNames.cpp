@@ -6,7 +6,7 @@
 #include <string>
 #include <windows.h>
 
-#include "app/shared/SourceInfo.h"
+#include "common/SourceInfo.h"
 #include "core/AVOutputProfile.h"
 #include "core/Utility.h"
 #include "external/wire/OutputNameRule.h"

@@ -1,6 +1,6 @@
 #include "app/OverlayRenderer.h"
 
-#include "app/shared/SourceInfo.h"
+#include "common/SourceInfo.h"
 #include "core/AppSettings.h"
 #include "core/GDIPlusImage.h"
 #include "core/GDIText.h"

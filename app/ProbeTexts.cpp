@@ -2,7 +2,7 @@
 
 #include <cwchar>
 
-#include "app/shared/SourceInfo.h"
+#include "common/SourceInfo.h"
 #include "core/LanguageFile.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <windows.h>
 
 #include "app/OutputNames.h"
-#include "app/shared/SourceInfo.h"
+#include "common/SourceInfo.h"
 #include "core/EncoderPathAliases.h"
 #include "core/EncoderProxyNotices.h"
 #include "core/Log.h"

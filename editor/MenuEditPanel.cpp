@@ -1,6 +1,6 @@
 #include "editor/MenuEditPanel.h"
 
-#include "app/shared/BGImageWindow.h"
+#include "common/BGImageWindow.h"
 #include "core/Log.h"
 #include "core/SkinBox.h"
 #include "core/Utility.h"

@@ -1,6 +1,6 @@
 #include "editor/MovieEditorDlg.h"
 
-#include "app/shared/SourceInfo.h"
+#include "common/SourceInfo.h"
 #include "core/AppSettings.h"
 #include "core/LanguageFile.h"
 #include "core/Log.h"

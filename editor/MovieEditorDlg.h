@@ -4,8 +4,8 @@
 // only OK writes the edits back into the item.
 #pragma once
 
-#include "app/shared/BGImageWindow.h"
-#include "app/shared/EditorReplyRoute.h"
+#include "common/BGImageWindow.h"
+#include "common/EditorReplyRoute.h"
 #include "core/CommonImageData.h"
 #include "core/CommonTextData.h"
 #include "core/EncoderProxyPool.h"

@@ -4,7 +4,7 @@
 // seconds.
 #include "editor/MovieEditorDlg.h"
 
-#include "app/shared/SourceInfo.h"
+#include "common/SourceInfo.h"
 #include "core/AppSettings.h"
 #include "core/EncoderProxyNotices.h"
 #include "core/LanguageFile.h"

@@ -1,6 +1,6 @@
 // The convert command: what one task tells the encoder process.
 #include "app/ConvertCommand.h"
-#include "app/shared/SourceInfo.h"
+#include "common/SourceInfo.h"
 #include "core/AVOutputProfile.h"
 #include "core/AppSettings.h"
 #include "core/tests/LogCapture.h"

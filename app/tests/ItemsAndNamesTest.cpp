@@ -13,9 +13,9 @@
 #include "app/DialogMediaInfo.h"
 #include "app/ItemInformation.h"
 #include "app/OutputNames.h"
-#include "app/shared/EditorReplyRoute.h"
+#include "common/EditorReplyRoute.h"
 #include "core/EncoderProxyPool.h"
-#include "app/shared/SourceInfo.h"
+#include "common/SourceInfo.h"
 #include "app/tests/AppTestSupport.h"
 #include "core/AVOutputProfile.h"
 

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "app/CellTypeGrid.h"
-#include "app/shared/LoadingDlg.h"
-#include "app/shared/ProgressDlg.h"
+#include "common/LoadingDlg.h"
+#include "common/ProgressDlg.h"
 #include "app/tests/AppTestSupport.h"
 #include "tests/support/pump.h"
 

@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "app/MovaltoDlg.h"
-#include "app/shared/ProgressDlg.h"
-#include "app/shared/SourceInfo.h"
+#include "common/ProgressDlg.h"
+#include "common/SourceInfo.h"
 #include "app/tests/AppTestSupport.h"
 #include "app/tests/MainDialogFixture.h"
 #include "core/AVOutputProfileManager.h"

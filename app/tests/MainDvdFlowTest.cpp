@@ -12,9 +12,9 @@
 
 #include "app/MainDvdFlow.h"
 #include "app/MovaltoDlg.h"
-#include "app/shared/ProgressDlg.h"
+#include "common/ProgressDlg.h"
 #include "app/TaskOutputFiles.h"
-#include "app/shared/SourceInfo.h"
+#include "common/SourceInfo.h"
 #include "app/tests/AppTestSupport.h"
 #include "app/tests/MainDialogFixture.h"
 #include "core/EncoderProxyNotices.h"

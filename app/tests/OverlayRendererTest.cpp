@@ -1,7 +1,7 @@
 // The overlay renderer: an item's captions and pictures, rendered at the
 // output size into the raw pixel file the encoder blends over every frame.
 #include "app/OverlayRenderer.h"
-#include "app/shared/SourceInfo.h"
+#include "common/SourceInfo.h"
 #include "core/AppSettings.h"
 #include "core/tests/LogCapture.h"
 #include "core/tests/OverlayFixtures.h"

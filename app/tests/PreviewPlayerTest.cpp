@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "app/MovaltoDlg.h"
-#include "app/shared/SourceInfo.h"
+#include "common/SourceInfo.h"
 #include "app/tests/AppTestSupport.h"
 #include "app/tests/MainDialogFixture.h"
 #include "core/AVOutputProfileManager.h"

@@ -1,7 +1,7 @@
 // The preview windows: a picture stretched over the client area, the dark
 // fill while a video plays, and the editor's red crop frame. The windows are
 // static controls of a test parent, attached as their dialogs attach them.
-#include "app/shared/BGImageWindow.h"
+#include "common/BGImageWindow.h"
 #include "core/tests/LogCapture.h"
 #include "core/tests/OverlayFixtures.h"
 #include "tests/support/support.h"

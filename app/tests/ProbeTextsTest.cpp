@@ -9,7 +9,7 @@
 #include "app/DialogMediaInfo.h"
 #include "app/ItemInformation.h"
 #include "app/ProbeTexts.h"
-#include "app/shared/SourceInfo.h"
+#include "common/SourceInfo.h"
 #include "app/tests/AppTestSupport.h"
 #include "core/AVOutputProfile.h"
 #include "core/LanguageFile.h"

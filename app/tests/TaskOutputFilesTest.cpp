@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "app/shared/SourceInfo.h"
+#include "common/SourceInfo.h"
 #include "app/TaskOutputFiles.h"
 #include "core/EncoderProxyNotices.h"
 

@@ -317,7 +317,7 @@ TEST(LanguageCatalogue, EnglishIniHoldsTheTextOfEveryCallSite)
     ASSERT_FALSE(names.empty());
     std::vector<CallSite> sites;
     int others = 0;
-    for (const wchar_t* folder : {L"core", L"app", L"editor", L"dvd", L"device"}) {
+    for (const wchar_t* folder : {L"core", L"common", L"app", L"editor", L"dvd", L"device"}) {
         for (const std::wstring& file : CppFilesUnder(root + folder))
             CollectCallSites(file, names, sites, others);
     }

@@ -2,9 +2,9 @@
 
 #include <shlobj.h>
 
-#include "app/shared/HelpTopic.h"
-#include "app/shared/LoadingDlg.h"
-#include "app/shared/ProgressDlg.h"
+#include "common/HelpTopic.h"
+#include "common/LoadingDlg.h"
+#include "common/ProgressDlg.h"
 #include "core/AppSettings.h"
 #include "core/LanguageFile.h"
 #include "core/Constants.h"

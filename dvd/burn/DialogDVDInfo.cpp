@@ -1,7 +1,7 @@
 #include "dvd/burn/DialogDVDInfo.h"
 
-#include "app/shared/LoadingDlg.h"
-#include "app/shared/ProgressDlg.h"
+#include "common/LoadingDlg.h"
+#include "common/ProgressDlg.h"
 #include "core/LanguageFile.h"
 #include "core/Log.h"
 #include "core/SkinBox.h"

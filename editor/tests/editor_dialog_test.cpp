@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "app/shared/SourceInfo.h"
+#include "common/SourceInfo.h"
 #include "app/tests/AppTestSupport.h"
 #include "app/tests/MainDialogFixture.h"
 #include "core/AppSettings.h"

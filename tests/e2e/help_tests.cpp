@@ -1,7 +1,9 @@
-// The program's help: the Help button and F1 open the HTML Help viewer on the
-// program folder's help.chm at its overview page, with no prompt on the way;
-// closing the viewer leaves the program running, and it opens again. (The burn
-// dialog's help link: burn_dialog_tests.cpp.)
+// The program's help: the Help button and F1 open the help on the program
+// folder's help.chm at its overview page, with no prompt on the way; closing
+// the viewer leaves the program running, and it opens again. The test prefix
+// has no HTML engine, so the viewer is the program's own window, which shows
+// the text of the pages copied beside the program. (The burn dialog's help
+// link: burn_dialog_tests.cpp.)
 #include "tests/e2e/ProgramFixture.h"
 
 using namespace e2e;
@@ -10,7 +12,67 @@ namespace {
 
 const int kHelpButton = 1007;
 
-class Help : public ProgramTest {};
+HWND ChildOfClass(HWND parent, const std::wstring& prefix)
+{
+    struct Search {
+        std::wstring prefix;
+        HWND found;
+    } search{prefix, nullptr};
+    EnumChildWindows(
+        parent,
+        [](HWND child, LPARAM param) -> BOOL {
+            Search* s = reinterpret_cast<Search*>(param);
+            if (ClassName(child).compare(0, s->prefix.size(), s->prefix) == 0)
+                s->found = child;
+            return s->found == nullptr;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
+// The whole text of another process's control (WindowText stops at 1,024 characters).
+std::wstring LongText(HWND control)
+{
+    DWORD_PTR length = 0;
+    if (!SendMessageTimeoutW(control, WM_GETTEXTLENGTH, 0, 0, SMTO_ABORTIFHUNG, 2000, &length))
+        return L"";
+    std::wstring text(length + 1, L'\0');
+    DWORD_PTR copied = 0;
+    SendMessageTimeoutW(control, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(&text[0]), SMTO_ABORTIFHUNG, 2000,
+                        &copied);
+    text.resize(copied);
+    return text;
+}
+
+bool StartsWith(const std::wstring& text, const std::wstring& start)
+{
+    return text.compare(0, start.size(), start) == 0;
+}
+
+class Help : public ProgramTest {
+protected:
+    // The page view of the program's help window (a rich edit control, or a
+    // plain one where that is missing).
+    HWND PageView(HWND viewer)
+    {
+        HWND view = ChildOfClass(viewer, L"RichEdit");
+        return view != nullptr ? view : ChildOfClass(viewer, L"Edit");
+    }
+
+    // Selects the contents entry `index` as a click would and waits for its page.
+    bool ShowTopic(HWND viewer, int index, const std::wstring& heading)
+    {
+        HWND tree = ChildOfClass(viewer, L"SysTreeView32");
+        HTREEITEM item = reinterpret_cast<HTREEITEM>(SendMessageW(tree, TVM_GETNEXTITEM, TVGN_ROOT, 0));
+        for (int i = 0; i < index && item != nullptr; ++i)
+            item = reinterpret_cast<HTREEITEM>(
+                SendMessageW(tree, TVM_GETNEXTITEM, TVGN_NEXT, reinterpret_cast<LPARAM>(item)));
+        if (item == nullptr)
+            return false;
+        SendMessageW(tree, TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(item));
+        return WaitFor([&] { return StartsWith(LongText(PageView(viewer)), heading); }, 10000);
+    }
+};
 
 TEST_F(Help, TheHelpButtonAndF1OpenTheOverviewOfTheProgramsHelpFile)
 {
@@ -20,7 +82,18 @@ TEST_F(Help, TheHelpButtonAndF1OpenTheOverviewOfTheProgramsHelpFile)
     PostCommand(main, kHelpButton);
     HWND viewer = ExpectHelpViewer(1, {main});
     ASSERT_NE(viewer, nullptr);
+    // The overview as text: its heading first, its list items as bullets, no markup.
+    const std::wstring page = LongText(PageView(viewer));
+    EXPECT_TRUE(StartsWith(page, L"Movalto overview")) << Narrow(page.substr(0, 200));
+    EXPECT_NE(page.find(L"\x2022  play a file in the preview"), std::wstring::npos);
+    EXPECT_NE(page.find(L"The main window"), std::wstring::npos);
+    EXPECT_NE(page.find(L"\x2022  File list: The files to convert"), std::wstring::npos);
+    EXPECT_EQ(page.find(L'<'), std::wstring::npos) << "markup shown";
+    EXPECT_NE(LogText().find("Help: no HTML engine"), std::string::npos) << ProgramState();
     SaveScreenshot(viewer, ShotFolder() + L"help_viewer.png");
+    // The other topics, from the contents at the left.
+    EXPECT_TRUE(ShowTopic(viewer, 1, L"Adding files"));
+    EXPECT_TRUE(ShowTopic(viewer, 7, L"General settings"));
     CloseHelpViewer(viewer);
 
     // A real key press, to whichever of the main window's controls has the focus.
@@ -46,6 +119,47 @@ TEST_F(Help, TheHelpOpensFromAFolderNamedOutsideTheCodePage)
     PostCommand(main, kHelpButton);
     HWND viewer = ExpectHelpViewer(1, {main});
     ASSERT_NE(viewer, nullptr);
+    CloseHelpViewer(viewer);
+    CloseProgram();
+}
+
+// A page missing from the program folder is told in the window, the other
+// topics still open, and the program goes on.
+TEST_F(Help, AMissingPageIsToldInTheWindow)
+{
+    ASSERT_NO_FATAL_FAILURE(PrepareProgram(L"help_missing"));
+    ASSERT_TRUE(DeleteFileW((folder + L"help\\overview.htm").c_str()));
+    ASSERT_NO_FATAL_FAILURE(LaunchProgram());
+    PostCommand(main, kHelpButton);
+    HWND viewer = WaitWindow([&] { return FindHelpViewer(); }, kStartLimitMs);
+    ASSERT_NE(viewer, nullptr) << ProgramState();
+    std::wstring page;
+    EXPECT_TRUE(WaitFor(
+        [&] { return StartsWith(page = LongText(PageView(viewer)), L"This help page cannot be read:"); }, 10000))
+        << Narrow(page);
+    EXPECT_NE(page.find(L"help\\overview.htm"), std::wstring::npos) << Narrow(page);
+    EXPECT_TRUE(ShowTopic(viewer, 2, L"Profiles and output settings"));
+    CloseHelpViewer(viewer);
+    CloseProgram();
+}
+
+// The window's own texts come from the language file.
+TEST_F(Help, TheWindowSpeaksTheProgramsLanguage)
+{
+    ASSERT_NO_FATAL_FAILURE(StartProgram(L"help_deutsch", L"\r\n[MultiLanguage]\r\nMultiLanguage=Deutsch.ini\r\n"));
+    PostCommand(main, kHelpButton);
+    HWND viewer = WaitWindow(
+        [&]() -> HWND {
+            for (HWND h : TopLevelWindows(app.Id()))
+                if (WindowText(h) == L"Movalto-Hilfe")
+                    return h;
+            return nullptr;
+        },
+        kStartLimitMs);
+    ASSERT_NE(viewer, nullptr) << ProgramState();
+    EXPECT_EQ(WindowText(ChildOfClass(viewer, L"Static")), L"Inhalt");
+    EXPECT_TRUE(WaitFor([&] { return StartsWith(LongText(PageView(viewer)), L"Movalto overview"); }, 10000));
+    SaveScreenshot(viewer, ShotFolder() + L"help_viewer_deutsch.png");
     CloseHelpViewer(viewer);
     CloseProgram();
 }

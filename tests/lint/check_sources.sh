@@ -25,7 +25,7 @@ others() {
     tr '\0' '\n' <"$files" | grep -v '^\(\./\)\{0,1\}\(tests/lint\|external/ffmpeg-mingw/licence-texts\)/' | tr '\n' '\0'
 }
 
-pe_dirs="framework core app editor dvd device shellctl widgets grid oxctl external/velmlog external/skinlib external/burnlib tests/support tests/e2e"
+pe_dirs="framework core common app editor dvd device shellctl widgets grid oxctl external/velmlog external/skinlib external/burnlib tests/support tests/e2e"
 existing=""
 for d in $pe_dirs; do [ -d "$d" ] && existing="$existing $d"; done
 

@@ -1,4 +1,4 @@
-#include "app/shared/BGImageWindow.h"
+#include "common/BGImageWindow.h"
 
 #include "core/Log.h"
 

@@ -3,7 +3,7 @@
 // While it is shown the main window is disabled.
 #pragma once
 
-#include "app/shared/ProgressDlg.h"
+#include "common/ProgressDlg.h"
 #include "framework/framework.h"
 
 class CLoadingDlg : public CDialog {

@@ -1,4 +1,4 @@
-#include "app/shared/ProgressDlg.h"
+#include "common/ProgressDlg.h"
 
 #include "core/LanguageFile.h"
 #include "core/Log.h"

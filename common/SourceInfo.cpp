@@ -1,4 +1,4 @@
-#include "app/shared/SourceInfo.h"
+#include "common/SourceInfo.h"
 
 #include <cmath>
 #include <cstring>

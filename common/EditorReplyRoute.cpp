@@ -1,4 +1,4 @@
-#include "app/shared/EditorReplyRoute.h"
+#include "common/EditorReplyRoute.h"
 
 ReplyRoute RouteOfReply(const EditorReplyRoute& route)
 {

@@ -1,6 +1,6 @@
-#include "app/shared/LoadingDlg.h"
+#include "common/LoadingDlg.h"
 
-#include "app/shared/ProgressDlg.h"
+#include "common/ProgressDlg.h"
 #include "core/LanguageFile.h"
 #include "core/Log.h"
 #include "external/skinlib/SkinMagicApi.h"

@@ -1,0 +1,39 @@
+// The help pages read as text, for the program's own help window where no
+// HTML engine can show them: a page's title, headings, paragraphs and list
+// items, and the topics of the contents file. Only what the help pages use is
+// read; other markup (links, pictures, styles) leaves its text, or nothing.
+// Unclosed elements end where the next block starts, as browsers have it;
+// markup that breaks off inside a tag or a comment ends the page there.
+#pragma once
+
+#include <string>
+#include <vector>
+
+struct HelpBlock {
+    enum Kind { kHeading, kParagraph, kBullet };
+    Kind kind;
+    // A heading's rank (1 for h1), a list item's depth (1 for the outer list).
+    int level;
+    std::wstring text;
+};
+
+struct HelpPage {
+    enum Fault { kWhole, kTagBreaksOff, kCommentBreaksOff, kScriptBreaksOff };
+    std::wstring title;  // the title element's text, else the first heading's
+    std::vector<HelpBlock> blocks;
+    // Whether the markup broke off, and where (a character offset into the
+    // page): the blocks before that point are kept, nothing after it.
+    Fault fault = kWhole;
+    size_t faultAt = 0;
+};
+
+HelpPage ReadHelpPage(const std::wstring& html);
+
+// An entry of the contents file (toc.hhc): the topic's name and its page.
+struct HelpContentsEntry {
+    std::wstring name;
+    std::wstring page;
+};
+
+// The entries in their order; one without a name or a page is left out.
+std::vector<HelpContentsEntry> ReadHelpContents(const std::wstring& hhc);

@@ -1,0 +1,6 @@
+// The help file's overview topic: the main window's Help button and F1, and
+// the burn dialog's card link. Shown through HTML Help where the system's HTML
+// engine loads; elsewhere the pages' text is shown in the program's own window.
+#pragma once
+
+void ShowHelpTopic();

@@ -1,0 +1,330 @@
+#include "common/HelpWindow.h"
+
+#include "core/LanguageFile.h"
+#include "core/Log.h"
+#include "resources/resource.h"
+
+#include <richedit.h>
+
+#include <algorithm>
+
+namespace {
+
+const UINT kTopicsId = 101;
+const UINT kTextId = 102;
+const int kMargin = 8;
+const int kTopicsWidth = 220;
+// Pages are a few kilobytes; anything far bigger is not a help page.
+const DWORD kMaxPageBytes = 4 * 1024 * 1024;
+
+// Reads a file of UTF-8 text (the help pages' encoding) whole. False when it
+// cannot be opened or read, or is too big to be a page.
+bool ReadUtf8File(const CString& path, std::wstring* text)
+{
+    FwHandle file(CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, NULL, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, NULL));
+    if (!file)
+        return false;
+    LARGE_INTEGER size;
+    if (!GetFileSizeEx(file.Get(), &size) || size.QuadPart > kMaxPageBytes)
+        return false;
+    std::string bytes(static_cast<size_t>(size.QuadPart), '\0');
+    DWORD read = 0;
+    if (!bytes.empty() &&
+        (!ReadFile(file.Get(), &bytes[0], static_cast<DWORD>(bytes.size()), &read, NULL) || read != bytes.size()))
+        return false;
+    size_t skip = bytes.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
+    text->clear();
+    if (bytes.size() == skip)
+        return true;
+    // Invalid sequences become replacement characters: a page with one bad byte is still read.
+    const int length =
+        MultiByteToWideChar(CP_UTF8, 0, bytes.data() + skip, static_cast<int>(bytes.size() - skip), NULL, 0);
+    if (length <= 0)
+        return false;
+    text->resize(static_cast<size_t>(length));
+    MultiByteToWideChar(CP_UTF8, 0, bytes.data() + skip, static_cast<int>(bytes.size() - skip), &(*text)[0], length);
+    return true;
+}
+
+// A page named by the contents file is a file of the help folder itself.
+bool IsPlainPageName(const std::wstring& page)
+{
+    if (page.empty() || page.find(L"..") != std::wstring::npos)
+        return false;
+    for (wchar_t c : page)
+        if (c == L'\\' || c == L'/' || c == L':')
+            return false;
+    return true;
+}
+
+// The rich edit control's library, loaded once for good: its windows use it
+// until they end. NULL where it is missing (the plain edit control is used).
+HMODULE RichEditLibrary()
+{
+    static HMODULE library = LoadLibraryW(L"riched20.dll");
+    return library;
+}
+
+}  // namespace
+
+CHelpWindow* CHelpWindow::s_open = nullptr;
+
+BEGIN_MESSAGE_MAP(CHelpWindow, CWnd)
+    ON_WM_CREATE()
+    ON_WM_SIZE()
+    ON_WM_GETMINMAXINFO()
+    ON_WM_SETFOCUS()
+    ON_NOTIFY(TVN_SELCHANGEDW, kTopicsId, &CHelpWindow::OnTopicChanged)
+END_MESSAGE_MAP()
+
+BOOL CHelpWindow::Show(const CString& folder, const CString& page)
+{
+    if (s_open == nullptr) {
+        CHelpWindow* window = new CHelpWindow;
+        window->m_folder = folder;
+        HINSTANCE instance = GetModuleHandleW(NULL);
+        LPCWSTR windowClass = AfxRegisterWndClass(CS_HREDRAW | CS_VREDRAW, LoadCursorW(NULL, IDC_ARROW),
+                                                  reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1),
+                                                  LoadIconW(instance, MAKEINTRESOURCEW(IDR_MAINFRAME)));
+        const CString caption = GetLanguageValue(L"Help Window", L"Caption", L"Movalto Help");
+        if (!window->CreateEx(0, windowClass, caption, WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, CW_USEDEFAULT,
+                              CW_USEDEFAULT, 780, 580, NULL, NULL)) {
+            Log(1, L"[error] The help window could not be made (error %lu).\n", GetLastError());
+            delete window;
+            return FALSE;
+        }
+        window->m_owned = true;
+        s_open = window;
+    }
+    s_open->ShowPage(static_cast<const wchar_t*>(page));
+    s_open->ShowWindow(s_open->IsIconic() ? SW_RESTORE : SW_SHOW);
+    s_open->SetForegroundWindow();
+    return TRUE;
+}
+
+int CHelpWindow::OnCreate(LPCREATESTRUCT)
+{
+    HFONT font = static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
+    const CRect none(0, 0, 0, 0);
+    m_label.Create(GetLanguageValue(L"Help Window", L"Contents", L"Contents"), WS_CHILD | WS_VISIBLE | SS_LEFT, none,
+                   this);
+    m_label.SendMessage(WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+    m_topics.CreateEx(WS_EX_CLIENTEDGE, WC_TREEVIEWW, L"",
+                      WS_CHILD | WS_VISIBLE | WS_TABSTOP | TVS_SHOWSELALWAYS | TVS_FULLROWSELECT | TVS_TRACKSELECT,
+                      none, this, kTopicsId);
+    m_topics.SendMessage(WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+    const DWORD textStyle =
+        WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_VSCROLL | ES_MULTILINE | ES_READONLY | ES_AUTOVSCROLL;
+    m_rich = RichEditLibrary() != NULL &&
+             m_text.CreateEx(WS_EX_CLIENTEDGE, RICHEDIT_CLASSW, L"", textStyle, none, this, kTextId);
+    if (!m_rich) {
+        m_text.CreateEx(WS_EX_CLIENTEDGE, L"EDIT", L"", textStyle, none, this, kTextId);
+        m_text.SendMessage(WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+    } else {
+        m_text.SendMessage(EM_SETBKGNDCOLOR, 0, static_cast<LPARAM>(GetSysColor(COLOR_WINDOW)));
+    }
+    m_text.SendMessage(EM_SETMARGINS, EC_LEFTMARGIN | EC_RIGHTMARGIN, MAKELONG(10, 10));
+    FillTopics();
+    return 0;
+}
+
+void CHelpWindow::FillTopics()
+{
+    std::wstring contents;
+    std::vector<HelpContentsEntry> entries;
+    if (ReadUtf8File(m_folder + L"toc.hhc", &contents))
+        entries = ReadHelpContents(contents);
+    else
+        Log(1, L"[error] Help: the contents %stoc.hhc cannot be read.\n", static_cast<const wchar_t*>(m_folder));
+    m_filling = true;
+    for (const HelpContentsEntry& entry : entries) {
+        if (!IsPlainPageName(entry.page))
+            continue;
+        HTREEITEM item = m_topics.InsertItem(entry.name.c_str());
+        m_topics.SetItemData(item, m_pages.size());
+        m_pages.push_back(entry.page);
+    }
+    m_filling = false;
+}
+
+void CHelpWindow::ShowPage(const std::wstring& page)
+{
+    // The topic's entry is selected, and its selection brings the page here once more: no second read.
+    m_filling = true;
+    for (HTREEITEM item = m_topics.GetRootItem(); item != nullptr; item = m_topics.GetNextSiblingItem(item))
+        if (m_pages[m_topics.GetItemData(item)] == page) {
+            m_topics.SelectItem(item);
+            break;
+        }
+    m_filling = false;
+    if (page == m_current)
+        return;
+    m_current = page;
+
+    const CString path = m_folder + page.c_str();
+    std::wstring html;
+    if (!IsPlainPageName(page) || !ReadUtf8File(path, &html)) {
+        Log(1, L"[error] Help: the page %s cannot be read.\n", static_cast<const wchar_t*>(path));
+        ShowBlocks({},
+                   GetLanguageValue(L"Help Window", L"Unreadable", L"This help page cannot be read:") + L"\r" + path);
+        return;
+    }
+    const HelpPage read = ReadHelpPage(html);
+    CString note;
+    if (read.fault != HelpPage::kWhole) {
+        Log(1, L"[error] Help: the markup of %s breaks off at character %u.\n", static_cast<const wchar_t*>(path),
+            static_cast<unsigned>(read.faultAt));
+        note = GetLanguageValue(L"Help Window", L"Broken",
+                                L"The rest of this page cannot be shown: its markup breaks off.");
+    } else if (read.blocks.empty()) {
+        note = GetLanguageValue(L"Help Window", L"Empty", L"This help page holds no text:") + L"\r" + path;
+    }
+    ShowBlocks(read.blocks, note);
+}
+
+void CHelpWindow::ShowBlocks(const std::vector<HelpBlock>& blocks, const CString& note)
+{
+    struct Span {
+        LONG start;
+        LONG length;
+        HelpBlock::Kind kind;
+        int level;
+        bool note;
+    };
+    // The rich edit control counts a paragraph's end as one character; the
+    // plain one shows blocks apart by an empty line instead of by spacing.
+    const std::wstring paragraphEnd = m_rich ? L"\r" : L"\r\n";
+    std::wstring all;
+    std::vector<Span> spans;
+    auto add = [&](const std::wstring& text, HelpBlock::Kind kind, int level, bool isNote) {
+        if (!all.empty()) {
+            all += paragraphEnd;
+            const bool listGoesOn = kind == HelpBlock::kBullet && !spans.empty() && spans.back().kind == kind;
+            if (!m_rich && !listGoesOn)
+                all += paragraphEnd;
+        }
+        std::wstring shown;
+        for (wchar_t c : text)
+            shown += c == L'\r' ? paragraphEnd : std::wstring(1, c);
+        if (kind == HelpBlock::kBullet)
+            shown = std::wstring(m_rich ? 0 : static_cast<size_t>(level) * 3, L' ') + L"\x2022  " + shown;
+        spans.push_back(Span{static_cast<LONG>(all.size()), static_cast<LONG>(shown.size()), kind, level, isNote});
+        all += shown;
+    };
+    for (const HelpBlock& block : blocks)
+        add(block.text, block.kind, block.level, false);
+    if (!note.IsEmpty())
+        add(static_cast<const wchar_t*>(note), HelpBlock::kParagraph, 0, true);
+
+    m_text.SetRedraw(FALSE);
+    m_text.SetWindowText(all.c_str());
+    if (m_rich) {
+        CHARFORMAT2W base = {};
+        base.cbSize = sizeof(base);
+        // Weight and bold flag both: a control may draw by either.
+        base.dwMask = CFM_FACE | CFM_SIZE | CFM_BOLD | CFM_WEIGHT | CFM_ITALIC | CFM_COLOR;
+        base.dwEffects = CFE_AUTOCOLOR;
+        base.wWeight = FW_NORMAL;
+        base.yHeight = 200;  // twips: 10 points
+        lstrcpynW(base.szFaceName, L"Tahoma", LF_FACESIZE);
+        m_text.SendMessage(EM_SETCHARFORMAT, SCF_ALL, reinterpret_cast<LPARAM>(&base));
+        for (const Span& span : spans) {
+            CHARRANGE range = {span.start, span.start + span.length};
+            m_text.SendMessage(EM_EXSETSEL, 0, reinterpret_cast<LPARAM>(&range));
+            CHARFORMAT2W look = {};
+            look.cbSize = sizeof(look);
+            PARAFORMAT2 layout = {};
+            layout.cbSize = sizeof(layout);
+            layout.dwMask = PFM_SPACEBEFORE | PFM_SPACEAFTER | PFM_STARTINDENT | PFM_OFFSET;
+            if (span.kind == HelpBlock::kHeading) {
+                // In colour too: not every rich edit control draws the bold face.
+                look.dwMask = CFM_BOLD | CFM_WEIGHT | CFM_SIZE | CFM_COLOR;
+                look.dwEffects = CFE_BOLD;
+                look.wWeight = FW_BOLD;
+                look.crTextColor = RGB(0x1F, 0x3C, 0x78);
+                look.yHeight = span.level == 1 ? 320 : span.level == 2 ? 260 : 220;
+                layout.dySpaceBefore = span.start == 0 ? 0 : 160;
+                layout.dySpaceAfter = 100;
+            } else if (span.kind == HelpBlock::kBullet) {
+                layout.dxStartIndent = 200 + 300 * (span.level - 1);
+                layout.dxOffset = 220;  // wrapped lines start under the text, not under the bullet
+                layout.dySpaceAfter = 60;
+            } else {
+                layout.dySpaceBefore = span.note ? 160 : 0;
+                layout.dySpaceAfter = 120;
+                if (span.note) {
+                    look.dwMask = CFM_ITALIC;
+                    look.dwEffects = CFE_ITALIC;
+                }
+            }
+            if (look.dwMask != 0)
+                m_text.SendMessage(EM_SETCHARFORMAT, SCF_SELECTION, reinterpret_cast<LPARAM>(&look));
+            m_text.SendMessage(EM_SETPARAFORMAT, 0, reinterpret_cast<LPARAM>(&layout));
+        }
+    }
+    m_text.SendMessage(EM_SETSEL, 0, 0);
+    m_text.SendMessage(WM_VSCROLL, SB_TOP, 0);
+    m_text.SetRedraw(TRUE);
+    m_text.Invalidate();
+}
+
+void CHelpWindow::OnSize(UINT, int cx, int cy)
+{
+    if (m_topics.m_hWnd == NULL || m_text.m_hWnd == NULL)
+        return;
+    const int labelHeight = 18;
+    m_label.MoveWindow(kMargin, kMargin, kTopicsWidth, labelHeight);
+    const int listTop = kMargin + labelHeight + 2;
+    m_topics.MoveWindow(kMargin, listTop, kTopicsWidth, std::max(0, cy - listTop - kMargin));
+    const int textLeft = kMargin * 2 + kTopicsWidth;
+    m_text.MoveWindow(textLeft, kMargin, std::max(0, cx - textLeft - kMargin), std::max(0, cy - 2 * kMargin));
+}
+
+void CHelpWindow::OnGetMinMaxInfo(MINMAXINFO* info)
+{
+    info->ptMinTrackSize.x = 480;
+    info->ptMinTrackSize.y = 300;
+}
+
+void CHelpWindow::OnSetFocus(CWnd*)
+{
+    if (m_topics.m_hWnd != NULL)
+        m_topics.SetFocus();
+}
+
+void CHelpWindow::OnTopicChanged(NMHDR* header, LRESULT* result)
+{
+    *result = 0;
+    if (m_filling)
+        return;
+    const NMTREEVIEWW* change = reinterpret_cast<const NMTREEVIEWW*>(header);
+    if (change->itemNew.hItem == nullptr)
+        return;
+    const DWORD_PTR index = m_topics.GetItemData(change->itemNew.hItem);
+    if (index < m_pages.size())
+        ShowPage(m_pages[index]);
+}
+
+BOOL CHelpWindow::PreTranslateMessage(MSG* msg)
+{
+    if (msg->message == WM_KEYDOWN && msg->wParam == VK_ESCAPE) {
+        PostMessage(WM_CLOSE);
+        return TRUE;
+    }
+    if (msg->message == WM_KEYDOWN && msg->wParam == VK_TAB) {
+        if (::GetFocus() == m_text.m_hWnd)
+            m_topics.SetFocus();
+        else
+            m_text.SetFocus();
+        return TRUE;
+    }
+    return CWnd::PreTranslateMessage(msg);
+}
+
+void CHelpWindow::PostNcDestroy()
+{
+    if (s_open == this)
+        s_open = nullptr;
+    if (m_owned)
+        delete this;
+}

@@ -1,0 +1,51 @@
+// The program's own help window, for a system where the HTML engine that the
+// help viewer needs cannot be loaded (a Wine prefix without it): the topics of
+// the help folder's contents file at the left, the chosen page as text at the
+// right (headings, paragraphs, list items). One window per process; asking
+// again brings it to the front on the page asked for.
+#pragma once
+
+#include "common/HelpPage.h"
+#include "framework/framework.h"
+
+#include <string>
+#include <vector>
+
+class CHelpWindow : public CWnd {
+public:
+    // Opens (or raises) the window on `page`, a file of `folder` (the help
+    // folder, with its trailing backslash). FALSE when no window could be made.
+    static BOOL Show(const CString& folder, const CString& page);
+
+protected:
+    afx_msg int OnCreate(LPCREATESTRUCT cs);
+    afx_msg void OnSize(UINT type, int cx, int cy);
+    afx_msg void OnGetMinMaxInfo(MINMAXINFO* info);
+    afx_msg void OnSetFocus(CWnd* old);
+    afx_msg void OnTopicChanged(NMHDR* header, LRESULT* result);
+    void PostNcDestroy() override;
+    // Escape closes the window; Tab moves between the topics and the page.
+    BOOL PreTranslateMessage(MSG* msg) override;
+    DECLARE_MESSAGE_MAP()
+
+private:
+    CHelpWindow() = default;
+
+    void FillTopics();
+    void ShowPage(const std::wstring& page);
+    // Puts the blocks into the text view, each kind in its own look; `note`
+    // (a message of the program) follows them in italics.
+    void ShowBlocks(const std::vector<HelpBlock>& blocks, const CString& note);
+
+    static CHelpWindow* s_open;
+
+    CString m_folder;
+    std::vector<std::wstring> m_pages;  // the page of each topic, by the tree item's data
+    std::wstring m_current;
+    CStatic m_label;
+    CTreeCtrl m_topics;
+    CWnd m_text;  // a rich edit control, or a plain edit one where that is missing
+    bool m_rich = false;
+    bool m_filling = false;
+    bool m_owned = false;  // made by Show: deletes itself when its window ends
+};

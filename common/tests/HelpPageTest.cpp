@@ -1,0 +1,187 @@
+// The help pages read as text: the blocks a page gives, character references,
+// markup that breaks off, the contents file, and the shipped pages themselves.
+#include "common/HelpPage.h"
+
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+std::string Narrow(const std::wstring& text)
+{
+    std::string out;
+    for (wchar_t c : text)
+        out += c < 0x80 ? static_cast<char>(c) : '?';
+    return out;
+}
+
+// One line per block: "h1 Title", "p Text", "*2 Item" (a list item and its depth).
+std::string Describe(const HelpPage& page)
+{
+    std::string out;
+    for (const HelpBlock& block : page.blocks) {
+        if (block.kind == HelpBlock::kHeading)
+            out += "h" + std::to_string(block.level) + " ";
+        else if (block.kind == HelpBlock::kBullet)
+            out += "*" + std::to_string(block.level) + " ";
+        else
+            out += "p ";
+        out += Narrow(block.text) + "\n";
+    }
+    return out;
+}
+
+TEST(HelpPage, ReadsHeadingsParagraphsListsAndRows)
+{
+    const HelpPage page = ReadHelpPage(
+        L"<!DOCTYPE HTML><html><head><title> The \n title </title>"
+        L"<style>h1 { color: red }</style><script>if (a < b) alert('x');</script></head>"
+        L"<body><!-- a note <p>not shown</p> -->\n<H1>First   heading</H1>\n"
+        L"<p>One <a href=\"x.htm\">link</a>\n and <span class='ui'>more</span>.<p>Second paragraph"
+        L"<ul><li>item one<li>item two<ul><li>inner</li></ul></li></ul>"
+        L"<h2>Table</h2><table><tr><th>Part</th><th>Does</th></tr>"
+        L"<tr><td>List</td><td>Files <img src=\"a.png\" alt=\"pic\"></td></tr></table>"
+        L"<p>a<br>b</p><p>  </p><h3></h3>tail text</body></html>");
+    EXPECT_EQ(Narrow(page.title), "The title");
+    EXPECT_EQ(Describe(page),
+              "h1 First heading\n"
+              "p One link and more.\n"
+              "p Second paragraph\n"
+              "*1 item one\n"
+              "*1 item two\n"
+              "*2 inner\n"
+              "h2 Table\n"
+              "p Part: Does\n"
+              "*1 List: Files\n"
+              "p a\n"
+              "p b\n"
+              "p tail text\n");
+    EXPECT_EQ(page.fault, HelpPage::kWhole);
+}
+
+TEST(HelpPage, TheFirstHeadingStandsInForAMissingTitle)
+{
+    EXPECT_EQ(Narrow(ReadHelpPage(L"<p>intro</p><h2>Second</h2><h1>First</h1>").title), "Second");
+    EXPECT_EQ(ReadHelpPage(L"<p>no heading</p>").title, L"");
+}
+
+TEST(HelpPage, ResolvesCharacterReferences)
+{
+    const struct {
+        const wchar_t* html;
+        std::wstring text;
+    } cases[] = {
+        {L"a &amp; b &lt;c&gt; &quot;d&quot; &apos;e&apos;", L"a & b <c> \"d\" 'e'"},
+        {L"&#228;&#xE4;&#Xe4;&auml;&szlig;", L"\xE4\xE4\xE4\xE4\xDF"},
+        {L"&#x1F600;", L"\xD83D\xDE00"},                                     // past the 16-bit range: a surrogate pair
+        {L"&#0;&#xD800;&#x110000;", L"\xFFFD\xFFFD\xFFFD"},                  // no characters
+        {L"AT&T &bogus; &#12a; & ; &amp", L"AT&T &bogus; &#12a; & ; &amp"},  // kept as written
+        {L"&#99999999999;", L"&#99999999999;"},
+        {L"x&nbsp;y", L"x\xA0y"},
+    };
+    for (const auto& c : cases) {
+        const HelpPage page = ReadHelpPage(std::wstring(L"<p>") + c.html);
+        ASSERT_EQ(page.blocks.size(), 1u) << Narrow(c.html);
+        EXPECT_EQ(page.blocks[0].text, c.text) << Narrow(c.html);
+    }
+    // In attribute values too (the contents file's names).
+    const auto entries = ReadHelpContents(
+        L"<object type=\"text/sitemap\"><param name=\"Name\" value=\"Tom &amp; Jerry\">"
+        L"<param name=\"Local\" value=\"t.htm\"></object>");
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].name, L"Tom & Jerry");
+}
+
+TEST(HelpPage, MarkupThatBreaksOffKeepsWhatCameBeforeAndSaysWhere)
+{
+    const struct {
+        const wchar_t* html;
+        HelpPage::Fault fault;
+        size_t at;
+        const char* blocks;
+    } cases[] = {
+        {L"<p>kept<p>lost <b", HelpPage::kTagBreaksOff, 15, "p kept\np lost\n"},
+        {L"<p>kept<a href=\"x.htm>lost</a><p>lost", HelpPage::kTagBreaksOff, 7, "p kept\n"},
+        {L"<p>kept<!-- never closed <p>lost", HelpPage::kCommentBreaksOff, 7, "p kept\n"},
+        {L"<h1>kept</h1><script>lost", HelpPage::kScriptBreaksOff, 21, "h1 kept\n"},
+        {L"<p>kept<!DOCTYPE", HelpPage::kTagBreaksOff, 7, "p kept\n"},
+        // Not broken: a '<' that starts no tag, stray or unknown tags, nothing at all.
+        {L"<p>a < b, c <3 d <", HelpPage::kWhole, 0, "p a < b, c <3 d <\n"},
+        {L"</p></li></ul></h1><blink>odd</blink><p/>", HelpPage::kWhole, 0, "p odd\n"},
+        {L"", HelpPage::kWhole, 0, ""},
+        {L"\xFFFD\xFFFD", HelpPage::kWhole, 0, "p ??\n"},
+    };
+    for (const auto& c : cases) {
+        const HelpPage page = ReadHelpPage(c.html);
+        EXPECT_EQ(page.fault, c.fault) << Narrow(c.html);
+        if (c.fault != HelpPage::kWhole) {
+            EXPECT_EQ(page.faultAt, c.at) << Narrow(c.html);
+        }
+        EXPECT_EQ(Describe(page), c.blocks) << Narrow(c.html);
+    }
+}
+
+TEST(HelpContents, ListsTheTopicsInOrderAndLeavesOutIncompleteEntries)
+{
+    const auto entries = ReadHelpContents(
+        L"<object type=\"text/site properties\"><param name=\"ImageType\" value=\"Folder\"></object>"
+        L"<ul><li><OBJECT TYPE=\"text/sitemap\"><param name=\"Name\" value=\"One\">"
+        L"<param name=\"Local\" value=\"one.htm\"></object>"
+        L"<li><object type=\"text/sitemap\"><param name=\"Name\" value=\"No page\"></object>"
+        L"<li><object type='text/sitemap'><param name='Local' value='two.htm'><param name=Name value=Two></object>"
+        L"<li><object type=\"text/sitemap\"><param name=\"Name\" value=\"Cut\"><param name=\"Local\" value=\"c");
+    ASSERT_EQ(entries.size(), 2u);
+    EXPECT_EQ(entries[0].name, L"One");
+    EXPECT_EQ(entries[0].page, L"one.htm");
+    EXPECT_EQ(entries[1].name, L"Two");
+    EXPECT_EQ(entries[1].page, L"two.htm");
+}
+
+// The pages as shipped: each topic of the contents reads whole and starts
+// with its heading; the overview has its lists.
+std::wstring ReadSourceFile(const std::wstring& name)
+{
+    const char* source = std::getenv("MOVALTO_SOURCE");
+    if (source == nullptr)
+        return L"";
+    std::wstring path(source, source + std::strlen(source));
+    path = L"Z:" + path + L"/resources/help/" + name;
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return L"";
+    std::string utf8(1 << 20, '\0');
+    DWORD read = 0;
+    ReadFile(file, &utf8[0], static_cast<DWORD>(utf8.size()), &read, nullptr);
+    CloseHandle(file);
+    utf8.resize(read);
+    std::wstring text(utf8.size(), L'\0');
+    text.resize(static_cast<size_t>(MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()),
+                                                        &text[0], static_cast<int>(text.size()))));
+    return text;
+}
+
+TEST(HelpPage, EveryShippedTopicReadsWholeUnderItsHeading)
+{
+    const auto topics = ReadHelpContents(ReadSourceFile(L"toc.hhc"));
+    ASSERT_EQ(topics.size(), 8u) << "MOVALTO_SOURCE: " << (std::getenv("MOVALTO_SOURCE") ? "set" : "unset");
+    for (const HelpContentsEntry& topic : topics) {
+        const HelpPage page = ReadHelpPage(ReadSourceFile(topic.page));
+        EXPECT_EQ(page.fault, HelpPage::kWhole) << Narrow(topic.page);
+        ASSERT_FALSE(page.blocks.empty()) << Narrow(topic.page);
+        EXPECT_EQ(page.blocks[0].kind, HelpBlock::kHeading) << Narrow(topic.page);
+        EXPECT_EQ(page.blocks[0].level, 1) << Narrow(topic.page);
+    }
+    const HelpPage overview = ReadHelpPage(ReadSourceFile(L"overview.htm"));
+    EXPECT_EQ(Narrow(overview.title), "Movalto overview");
+    EXPECT_EQ(Narrow(overview.blocks[0].text), "Movalto overview");
+    int bullets = 0;
+    for (const HelpBlock& block : overview.blocks)
+        bullets += block.kind == HelpBlock::kBullet;
+    EXPECT_GE(bullets, 4 + 6 + 7);  // what it does, the window's rows, the topics
+}
+
+}  // namespace
