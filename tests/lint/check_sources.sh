@@ -6,6 +6,8 @@
 #     in its own words: no references to design documents by section number or by the ids
 #     of their findings, and no file named after them.
 #  3. C and C++ sources keep the format of the tree's .clang-format.
+#  4. The windows in common/ sit below the main window, the DVD dialogs and the movie
+#     editor, which all use them: nothing there includes app/, dvd/ or editor/.
 set -u
 root="${1:?source root}"
 cd "$root" || exit 2
@@ -79,4 +81,14 @@ if [ -f .clang-format ]; then
     fi
 fi
 
+# 4. Includes run one way: common/ is below app/, dvd/ and editor/.
+if [ -d common ]; then
+    upward=$(grep -rnE --include='*.cpp' --include='*.h' \
+        '^[[:space:]]*#[[:space:]]*include[[:space:]]*"(app|dvd|editor)/' common 2>/dev/null || true)
+    if [ -n "$upward" ]; then
+        echo "common/ includes a folder above it (app/, dvd/ or editor/):"
+        echo "$upward"
+        status=1
+    fi
+fi
 exit $status

@@ -51,6 +51,9 @@ case_ script 1 scripts/tool.py "# $per_document"
 case_ file-name 1 docs/spec-notes.txt "nothing in it"
 case_ plain-words 0 docs/guide.md "F1 opens the help; Alt+F4 closes the window; Cube(F1) is a sum."
 case_ untracked 0 scratch.md "$section, notes F99" untracked
+# common/ is below the folders that use it.
+case_ common-up 1 common/Box.cpp '#include "app/MovaltoDlg.h"'
+case_ common-down 0 common/Box.cpp '#include "core/Log.h"'
 
 # A tree with a .clang-format keeps its format; a tree without one is not checked.
 format_case() {
