@@ -3,7 +3,8 @@
 # face name mangled by regedit's escapes, and a prefix made by an older
 # version of the scripts (its marker without the settings version) loses
 # such a name on its next run and is marked with the current version.
-# Uses a build folder and prefix of its own, and no display.
+# Uses a build folder and prefix of its own, and no display; the scripts run
+# it under set -eu, and so does this.
 #   prefix_settings_test.sh WINEENV
 set -u
 wineenv="${1:?wineenv script}"
@@ -26,14 +27,14 @@ check() {
     [ "$version" = "$expected" ] || fail "$1: marked \"$version\" instead of \"$expected\""
 }
 
-sh -c '. "$MOVALTO_SCRIPTS"; movalto_prefix_ready' >/dev/null 2>&1
+sh -euc '. "$MOVALTO_SCRIPTS"; movalto_prefix_ready' >/dev/null 2>&1
 check "new prefix"
 
 # What an older version left: the mangled name, and an empty marker.
 timeout 120 wine reg add "$key" /v xcbxcexccxe5 /d "WenQuanYi Zen Hei" /f >/dev/null 2>&1
 timeout 120 wine reg query "$key" 2>&1 | grep -q xcbxcexccxe5 || fail "the older prefix's name could not be written"
 : >"$WINEPREFIX/.movalto-ready"
-sh -c '. "$MOVALTO_SCRIPTS"; movalto_prefix_ready' >/dev/null 2>&1
+sh -euc '. "$MOVALTO_SCRIPTS"; movalto_prefix_ready' >/dev/null 2>&1
 check "older prefix"
 
 [ "$failures" -eq 0 ] && echo "ok" && exit 0
