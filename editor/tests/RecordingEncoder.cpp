@@ -11,6 +11,7 @@
 #include <cwchar>
 
 #include "editor/tests/EditorTestFiles.h"
+#include "external/wire/ProxyChannelKey.h"
 #include "external/wire/ProxyCommand.h"
 
 namespace {
@@ -21,6 +22,7 @@ bool g_grabPending = false;
 HWND g_replyTo = nullptr;
 HWND g_window = nullptr;
 wchar_t g_picture[MAX_PATH];
+uint64_t g_key = 0;  // of the channel, given by the program; replies carry it
 
 // The folder of this program followed by a name.
 void Beside(const wchar_t* name, wchar_t (&path)[MAX_PATH])
@@ -56,7 +58,7 @@ void Reply(int code)
     memset(&reply, 0, sizeof reply);
     reply.nEventType = code;
     reply.nEncoderId = g_encoderId;
-    COPYDATASTRUCT data = {0, sizeof reply, &reply};
+    COPYDATASTRUCT data = {static_cast<ULONG_PTR>(g_key), sizeof reply, &reply};
     DWORD_PTR result = 0;
     // From its own window, as the encoder does: the program takes replies from no other.
     SendMessageTimeoutW(g_replyTo, WM_COPYDATA, reinterpret_cast<WPARAM>(g_window), reinterpret_cast<LPARAM>(&data),
@@ -129,6 +131,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, LPWSTR, int)
         slash[1] = 0;
     if (FlagSet(L"no_window"))
         return 3;
+    g_key = ReadProxyChannelKey();
     WNDCLASSW wc = {};
     wc.lpfnWndProc = WindowProc;
     wc.hInstance = instance;

@@ -72,27 +72,6 @@ HANDLE OpenStarter(DWORD* starterId)
     return starter;
 }
 
-// The channel key the program wrote on our standard input before we ran
-// (external/wire/ProxyChannelKey.h); 0 when it gave none, as a starter that
-// does not know the key does: records then carry dwData 0. The record is
-// looked at before it is taken, so a standard input that is not the
-// program's pipe keeps what it holds.
-uint64_t ReadChannelKey()
-{
-    HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
-    if (!input || input == INVALID_HANDLE_VALUE || GetFileType(input) != FILE_TYPE_PIPE)
-        return 0;
-    ProxyChannelKeyRecord record = {};
-    DWORD peeked = 0, available = 0;
-    if (!PeekNamedPipe(input, &record, sizeof record, &peeked, &available, nullptr) || peeked != sizeof record ||
-        std::memcmp(record.szMagic, PROXY_CHANNEL_KEY_MAGIC, sizeof record.szMagic) != 0 || record.nKey == 0)
-        return 0;
-    DWORD read = 0;
-    if (!ReadFile(input, &record, sizeof record, &read, nullptr) || read != sizeof record)
-        return 0;
-    return record.nKey;
-}
-
 class EncoderProxy {
 public:
     EncoderProxy(HWND window, HANDLE starter, DWORD starterId, uint64_t key)
@@ -359,7 +338,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, LPWSTR, int)
     av_log_set_level(AV_LOG_QUIET);
 
     // Taken before anything else can read our standard input.
-    const uint64_t key = ReadChannelKey();
+    const uint64_t key = ReadProxyChannelKey();
     // Without the process that started us nobody may give commands.
     DWORD starterId = 0;
     HANDLE starter = OpenStarter(&starterId);

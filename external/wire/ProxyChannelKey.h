@@ -29,3 +29,29 @@ static_assert(sizeof(ProxyChannelKeyRecord) == 16, "the key record is 16 bytes")
 static_assert(offsetof(ProxyChannelKeyRecord, szMagic) == 0, "szMagic");
 static_assert(offsetof(ProxyChannelKeyRecord, nKey) == 8, "nKey");
 static_assert(sizeof(PROXY_CHANNEL_KEY_MAGIC) == 9, "the magic fills szMagic");
+
+#if defined(_WIN32)
+#include <windows.h>
+
+#include <cstring>
+
+// The key the starter wrote on this process's standard input before it ran;
+// 0 when it gave none, as a starter that does not know the key does: records
+// then carry dwData 0. The record is looked at before it is taken, so a
+// standard input that is not the starter's pipe keeps what it holds.
+inline uint64_t ReadProxyChannelKey()
+{
+    HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
+    if (!input || input == INVALID_HANDLE_VALUE || GetFileType(input) != FILE_TYPE_PIPE)
+        return 0;
+    ProxyChannelKeyRecord record = {};
+    DWORD peeked = 0, available = 0;
+    if (!PeekNamedPipe(input, &record, sizeof record, &peeked, &available, nullptr) || peeked != sizeof record ||
+        std::memcmp(record.szMagic, PROXY_CHANNEL_KEY_MAGIC, sizeof record.szMagic) != 0 || record.nKey == 0)
+        return 0;
+    DWORD read = 0;
+    if (!ReadFile(input, &record, sizeof record, &read, nullptr) || read != sizeof record)
+        return 0;
+    return record.nKey;
+}
+#endif
