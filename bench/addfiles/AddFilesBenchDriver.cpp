@@ -20,34 +20,11 @@
 #include <vector>
 
 #include "external/encoderproxy/tests/ProxyHarness.h"
+#include "bench/BenchClock.h"
+#include "bench/BenchFiles.h"
 #include "tests/e2e/E2eDriver.h"
 
 namespace {
-
-double Now()
-{
-    static LARGE_INTEGER freq = [] {
-        LARGE_INTEGER f;
-        QueryPerformanceFrequency(&f);
-        return f;
-    }();
-    LARGE_INTEGER t;
-    QueryPerformanceCounter(&t);
-    return double(t.QuadPart) / double(freq.QuadPart);
-}
-
-std::vector<std::wstring> Files(std::wstring folder, int n)
-{
-    if (!folder.empty() && folder.back() != L'\\')
-        folder += L'\\';
-    std::vector<std::wstring> paths;
-    for (int i = 0; i < n; ++i) {
-        wchar_t name[32];
-        swprintf(name, 32, L"f%04d.mp4", i);
-        paths.push_back(folder + name);
-    }
-    return paths;
-}
 
 // Every file of the folder (no subfolders), in the order of their names.
 std::vector<std::wstring> AllFiles(std::wstring folder)
@@ -87,13 +64,13 @@ int Add(std::wstring folder, const std::vector<std::wstring>& files)
     e2e::WaitFor([] { return false; }, 1000);
     const int n = static_cast<int>(files.size());
     const int tenth = n / 10 > 0 ? n / 10 : 1;
-    const double start = Now();
+    const double start = BenchNow();
     e2e::DropFiles(main, files);
     double firstTenth = 0, lastTenthStart = 0, end = 0;
     const double limit = start + 600;
     for (;;) {
         const int rows = e2e::RowCount(main);
-        const double t = Now();
+        const double t = BenchNow();
         if (firstTenth == 0 && rows >= tenth)
             firstTenth = t;
         if (lastTenthStart == 0 && rows >= n - tenth)
@@ -129,7 +106,7 @@ int Probe(const std::wstring& folder, const std::vector<std::wstring>& files)
 {
     // The harness starts EncoderProxy.exe of MOVALTO_DIST_DIR (run.sh sets
     // it to the program folder).
-    const double start = Now();
+    const double start = BenchNow();
     ProxyHarness proxy;
     std::string why;
     if (!proxy.Start(0, &why)) {
@@ -154,7 +131,7 @@ int Probe(const std::wstring& folder, const std::vector<std::wstring>& files)
             return 1;
         }
     }
-    const double end = Now();
+    const double end = BenchNow();
     const int n = static_cast<int>(files.size());
     std::printf("figure add %.4f\nfigure per_file %.6f\n", end - start, (end - start) / n);
     return 0;
@@ -169,7 +146,7 @@ int wmain(int argc, wchar_t** argv)
         std::fprintf(stderr, "usage: addfiles_bench_driver add|probe PROGRAM_FOLDER FILES_FOLDER N|all\n");
         return 2;
     }
-    const std::vector<std::wstring> files = all ? AllFiles(argv[3]) : Files(argv[3], _wtoi(argv[4]));
+    const std::vector<std::wstring> files = all ? AllFiles(argv[3]) : BenchNumberedFiles(argv[3], _wtoi(argv[4]));
     if (files.empty()) {
         std::fprintf(stderr, "addfiles_bench_driver: no files in the folder\n");
         return 2;

@@ -18,37 +18,14 @@
 #include <string>
 #include <vector>
 
+#include "bench/BenchClock.h"
+#include "bench/BenchFiles.h"
 #include "tests/e2e/E2eDriver.h"
 
 namespace {
 
 const int kStartButton = 1031;
 const DWORD kSampleMs = 100;
-
-double Now()
-{
-    static LARGE_INTEGER freq = [] {
-        LARGE_INTEGER f;
-        QueryPerformanceFrequency(&f);
-        return f;
-    }();
-    LARGE_INTEGER t;
-    QueryPerformanceCounter(&t);
-    return double(t.QuadPart) / double(freq.QuadPart);
-}
-
-std::vector<std::wstring> Files(std::wstring folder, int n)
-{
-    if (!folder.empty() && folder.back() != L'\\')
-        folder += L'\\';
-    std::vector<std::wstring> paths;
-    for (int i = 0; i < n; ++i) {
-        wchar_t name[32];
-        swprintf(name, 32, L"f%04d.mp4", i);
-        paths.push_back(folder + name);
-    }
-    return paths;
-}
 
 // Asks the window every kSampleMs until told to end; keeps the longest wait
 // for an answer and when it began.
@@ -68,13 +45,13 @@ struct Sampler {
     void Run()
     {
         while (!done.load()) {
-            const double sent = Now();
+            const double sent = BenchNow();
             DWORD_PTR result = 0;
             // No SMTO_ABORTIFHUNG: a window that has not looked at its queue
             // for a while is exactly what is measured.
             if (!SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_NORMAL, 600000, &result))
                 ++unanswered;
-            const double took = Now() - sent;
+            const double took = BenchNow() - sent;
             ++samples;
             if (took > 0.5)
                 ++overHalf;
@@ -83,7 +60,7 @@ struct Sampler {
                 longestAt = sent - runStart;
             }
             const double next = sent + kSampleMs / 1000.0;
-            const double now = Now();
+            const double now = BenchNow();
             if (next > now)
                 Sleep(static_cast<DWORD>((next - now) * 1000));
         }
@@ -115,7 +92,7 @@ int RunAndSample(std::wstring folder, const std::vector<std::wstring>& files)
 
     Sampler sampler, control;
     sampler.window = main;
-    sampler.runStart = Now();
+    sampler.runStart = BenchNow();
     HANDLE thread = CreateThread(nullptr, 0, &Sampler::Thread, &sampler, 0, nullptr);
     control.window = FindWindowW(nullptr, L"VelmLogAPP");
     control.runStart = sampler.runStart;
@@ -127,7 +104,7 @@ int RunAndSample(std::wstring folder, const std::vector<std::wstring>& files)
     HWND box = NULL;
     const bool ended =
         e2e::WaitWhileRunProgresses(progress, [&] { return (box = e2e::FindMessageBox(app.Id())) != NULL; });
-    const double runSeconds = Now() - sampler.runStart;
+    const double runSeconds = BenchNow() - sampler.runStart;
     sampler.done.store(true);
     control.done.store(true);
     for (HANDLE h : {thread, controlThread}) {
@@ -174,5 +151,5 @@ int wmain(int argc, wchar_t** argv)
         std::fprintf(stderr, "usage: runstall_driver PROGRAM_FOLDER FILES_FOLDER N\n");
         return 2;
     }
-    return RunAndSample(argv[1], Files(argv[2], _wtoi(argv[3])));
+    return RunAndSample(argv[1], BenchNumberedFiles(argv[2], _wtoi(argv[3])));
 }
