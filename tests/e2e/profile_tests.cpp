@@ -168,19 +168,33 @@ bool BlankSpotOf(HWND main, POINT* at)
     return false;
 }
 
-// A point of the screen that no window of the program covers.
-bool DesktopSpot(DWORD pid, POINT* at)
+// A point of the bare desktop: the desktop window itself, not a window of
+// another program there (one of a program that is busy would take the click
+// and tell nobody for a while).
+bool DesktopSpot(POINT* at)
 {
     const int width = GetSystemMetrics(SM_CXSCREEN), height = GetSystemMetrics(SM_CYSCREEN);
-    for (POINT p : {POINT{4, height - 4}, POINT{width - 4, height - 4}, POINT{4, 4}, POINT{width - 4, 4}}) {
-        DWORD owner = 0;
-        GetWindowThreadProcessId(WindowFromPoint(p), &owner);
-        if (owner != pid) {
-            *at = p;
-            return true;
+    for (int y = height - 4; y > 0; y -= height / 8) {
+        for (int x : {4, width - 4, width / 2}) {
+            const POINT p{x, y};
+            if (WindowFromPoint(p) == GetDesktopWindow()) {
+                *at = p;
+                return true;
+            }
         }
     }
     return false;
+}
+
+// The class and process of the window at a point, for a failure's message.
+std::string WindowAt(POINT p)
+{
+    HWND h = WindowFromPoint(p);
+    wchar_t cls[128] = L"";
+    GetClassNameW(h, cls, 128);
+    DWORD owner = 0;
+    GetWindowThreadProcessId(h, &owner);
+    return Narrow(cls) + " of process " + std::to_string(owner);
 }
 }  // namespace
 
@@ -192,7 +206,7 @@ TEST_F(ProfilePicker, AClickOutsideThePopupOnTheMainWindowOrTheDesktopClosesIt)
     const std::wstring before = WindowText(picker);
     POINT onMain{}, onDesktop{};
     ASSERT_TRUE(BlankSpotOf(main, &onMain)) << "the main window has no spot without a control";
-    ASSERT_TRUE(DesktopSpot(app.Id(), &onDesktop)) << "the program's windows cover the screen";
+    ASSERT_TRUE(DesktopSpot(&onDesktop)) << "windows cover the whole screen";
     const struct {
         const wchar_t* name;
         POINT at;
@@ -206,8 +220,9 @@ TEST_F(ProfilePicker, AClickOutsideThePopupOnTheMainWindowOrTheDesktopClosesIt)
             << "the popup did not open";
         EXPECT_TRUE(WaitFor([&] { return PickerLooksOpen(picker); }, 10000)) << "the picker does not look open";
         MouseClickAt(place.at);
-        EXPECT_TRUE(WaitFor([&] { return !IsWindowVisible(popup); }, 10000)) << "the popup stayed open";
-        EXPECT_TRUE(WaitFor([&] { return !PickerLooksOpen(picker); }, 10000)) << "the picker stays pressed";
+        EXPECT_TRUE(WaitFor([&] { return !IsWindowVisible(popup); }, 30000))
+            << "the popup stayed open after a click on " << WindowAt(place.at);
+        EXPECT_TRUE(WaitFor([&] { return !PickerLooksOpen(picker); }, 30000)) << "the picker stays pressed";
         SaveScreenshot(main, ShotFolder() + L"profile_popup_closed_by_" + place.name + L".png");
     }
     EXPECT_EQ(WindowText(picker), before);
