@@ -1,5 +1,6 @@
 #include "common/HelpPage.h"
 
+#include <algorithm>
 #include <cwctype>
 #include <map>
 
@@ -119,49 +120,57 @@ public:
 
     Token Next()
     {
-        Token token;
-        if (m_fault != HelpPage::kWhole || m_at >= m_s.size())
+        // A loop, not a call again, past comments and declarations: a page of
+        // thousands of them would otherwise run the stack out.
+        for (;;) {
+            Token token;
+            if (m_fault != HelpPage::kWhole || m_at >= m_s.size())
+                return token;
+            if (m_s[m_at] == L'<') {
+                if (m_s.compare(m_at, 4, L"<!--") == 0) {
+                    const size_t end = m_s.find(L"-->", m_at + 4);
+                    if (end == std::wstring::npos)
+                        return Break(HelpPage::kCommentBreaksOff);
+                    m_at = end + 3;
+                    continue;
+                }
+                const wchar_t next = m_at + 1 < m_s.size() ? m_s[m_at + 1] : L'\0';
+                const wchar_t after = m_at + 2 < m_s.size() ? m_s[m_at + 2] : L'\0';
+                if (next == L'!' || next == L'?') {
+                    const size_t end = m_s.find(L'>', m_at);
+                    if (end == std::wstring::npos)
+                        return Break(HelpPage::kTagBreaksOff);
+                    m_at = end + 1;
+                    continue;
+                }
+                if (IsAsciiLetter(next) || (next == L'/' && IsAsciiLetter(after)))
+                    return ReadTag();
+            }
+            // Text up to the next '<' that may start markup.
+            size_t end = m_at + 1;
+            while (end < m_s.size() && m_s[end] != L'<')
+                ++end;
+            token.kind = Token::kText;
+            token.text = DecodeEntities(m_s.substr(m_at, end - m_at));
+            m_at = end;
             return token;
-        if (m_s[m_at] == L'<') {
-            if (m_s.compare(m_at, 4, L"<!--") == 0) {
-                const size_t end = m_s.find(L"-->", m_at + 4);
-                if (end == std::wstring::npos)
-                    return Break(HelpPage::kCommentBreaksOff);
-                m_at = end + 3;
-                return Next();
-            }
-            const wchar_t next = m_at + 1 < m_s.size() ? m_s[m_at + 1] : L'\0';
-            const wchar_t after = m_at + 2 < m_s.size() ? m_s[m_at + 2] : L'\0';
-            if (next == L'!' || next == L'?') {
-                const size_t end = m_s.find(L'>', m_at);
-                if (end == std::wstring::npos)
-                    return Break(HelpPage::kTagBreaksOff);
-                m_at = end + 1;
-                return Next();
-            }
-            if (IsAsciiLetter(next) || (next == L'/' && IsAsciiLetter(after)))
-                return ReadTag();
         }
-        // Text up to the next '<' that may start markup.
-        size_t end = m_at + 1;
-        while (end < m_s.size() && m_s[end] != L'<')
-            ++end;
-        token.kind = Token::kText;
-        token.text = DecodeEntities(m_s.substr(m_at, end - m_at));
-        m_at = end;
-        return token;
     }
 
     // Skips to the end tag of `name` (script and style hold no markup).
     void SkipRawText(const std::wstring& name)
     {
-        const std::wstring lower = Lower(m_s);
-        const size_t end = lower.find(L"</" + name, m_at);
-        if (end == std::wstring::npos) {
+        // Looked for from here without regard to case, the page not copied:
+        // a page may hold many scripts.
+        const std::wstring closing = L"</" + name;
+        const auto end =
+            std::search(m_s.begin() + static_cast<std::ptrdiff_t>(m_at), m_s.end(), closing.begin(), closing.end(),
+                        [](wchar_t a, wchar_t b) { return (a >= L'A' && a <= L'Z' ? a - L'A' + L'a' : a) == b; });
+        if (end == m_s.end()) {
             Break(HelpPage::kScriptBreaksOff);
             return;
         }
-        m_at = end;
+        m_at = static_cast<size_t>(end - m_s.begin());
     }
 
     HelpPage::Fault Fault() const { return m_fault; }

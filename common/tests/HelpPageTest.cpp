@@ -63,6 +63,21 @@ TEST(HelpPage, ReadsHeadingsParagraphsListsAndRows)
     EXPECT_EQ(page.fault, HelpPage::kWhole);
 }
 
+// A page of a great many comments and scripts (a damaged or generated one)
+// is read through, not run into the stack's end or read again for each.
+TEST(HelpPage, APageOfManyCommentsAndScriptsIsReadThrough)
+{
+    std::wstring markup = L"<h1>Start</h1>";
+    for (int i = 0; i < 200000; ++i)
+        markup += L"<!---->";
+    for (int i = 0; i < 20000; ++i)
+        markup += L"<SCRIPT>x</Script>";
+    markup += L"<p>end</p>";
+    const HelpPage page = ReadHelpPage(markup);
+    EXPECT_EQ(Describe(page), "h1 Start\np end\n");
+    EXPECT_EQ(page.fault, HelpPage::kWhole);
+}
+
 TEST(HelpPage, TheFirstHeadingStandsInForAMissingTitle)
 {
     EXPECT_EQ(Narrow(ReadHelpPage(L"<p>intro</p><h2>Second</h2><h1>First</h1>").title), "Second");

@@ -62,8 +62,7 @@ SourceClock::Held SourceClock::Describe(AVPacket* pkt)
         return held;
     const AVStream* st = m_ctx->streams[pkt->stream_index];
     const AVMediaType type = st->codecpar->codec_type;
-    const bool counts =
-        (type == AVMEDIA_TYPE_VIDEO && !(st->disposition & AV_DISPOSITION_ATTACHED_PIC)) || type == AVMEDIA_TYPE_AUDIO;
+    const bool counts = IsPicture(pkt->stream_index) || type == AVMEDIA_TYPE_AUDIO;
     // Stamps out of all range are none: they would overflow every sum.
     const auto sane = [&](int64_t v) {
         if (v == AV_NOPTS_VALUE)
