@@ -12,6 +12,7 @@
 #include "app/MovaltoDlg.h"
 #include "core/AppSettings.h"
 #include "core/Log.h"
+#include "core/StackWalkStart.h"
 #include "framework/handle.h"
 
 namespace {
@@ -120,13 +121,7 @@ void WalkStackWithImageHelp(ImageHelp& help, const CONTEXT* faultContext)
     LogReportLine(L"Address           Frame\n");
     // The walk changes the context it is given.
     CONTEXT context = *faultContext;
-    STACKFRAME64 frame = {};
-    frame.AddrPC.Offset = context.Rip;
-    frame.AddrPC.Mode = AddrModeFlat;
-    frame.AddrStack.Offset = context.Rsp;
-    frame.AddrStack.Mode = AddrModeFlat;
-    frame.AddrFrame.Offset = context.Rbp;
-    frame.AddrFrame.Mode = AddrModeFlat;
+    STACKFRAME64 frame = StackWalkStart(context);
 
     const HANDLE process = GetCurrentProcess();
     // Room for the symbol record and a name of 512 characters.

@@ -14,6 +14,7 @@
 #include "core/AVOutputProfileManager.h"
 #include "core/AppSettings.h"
 #include "core/EncoderProxyNotices.h"
+#include "core/IniFile.h"
 #include "core/LanguageFile.h"
 #include "core/Log.h"
 #include "core/SkinBox.h"
@@ -648,6 +649,7 @@ LRESULT CMovaltoDlg::OnEncoderProgress(WPARAM wParam, LPARAM)
     const ProxyProgressNotice* notice = reinterpret_cast<const ProxyProgressNotice*>(wParam);
     if (notice == nullptr)
         return 0;
+    IniReadScope texts;
     int index = notice->nRow == PROXY_ROW_BY_PART ? IndexOfCheckedItem(notice->nPartIndex) : notice->nRow;
     struCSourceInfo* item = GetItem(index);
     if (item == nullptr)
@@ -769,9 +771,17 @@ LRESULT CMovaltoDlg::OnRefreshList(WPARAM, LPARAM)
 {
     if (!::IsWindow(m_grid.GetSafeHwnd()))
         return 0;
+    // Only the status column changes during a run: its texts are the items'
+    // own, so the tick reads no file (a whole row's labels would read the
+    // language file for every row, every tick).
     int count = GetItemCount();
-    for (int i = 0; i < count && i < m_grid.GetRowCount(); ++i)
-        m_grid.SetRowStatus(i, MakeRowRecord(*GetItem(i)));
+    for (int i = 0; i < count && i < m_grid.GetRowCount(); ++i) {
+        const struCSourceInfo* item = GetItem(i);
+        SourceRowRecord status;
+        status.status = item->strStatus;
+        status.percent = item->nPercent;
+        m_grid.SetRowStatus(i, status);
+    }
     m_grid.RedrawCol(4);
     return 0;
 }

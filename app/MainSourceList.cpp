@@ -582,6 +582,8 @@ CString CMovaltoDlg::BuildItemInformation(struCSourceInfo& item)
 
 SourceRowRecord CMovaltoDlg::MakeRowRecord(struCSourceInfo& item)
 {
+    // A row's labels come from the language file: one reading for all of them.
+    IniReadScope texts;
     SourceRowRecord record;
     record.checked = item.bChecked;
     record.inputFile = GetFileNameFromPath(item.strSourceFile);
@@ -597,6 +599,8 @@ void CMovaltoDlg::RefreshAllRows()
 {
     if (!::IsWindow(m_grid.GetSafeHwnd()))
         return;
+    // One reading of the language file for the whole list, not one per row.
+    IniReadScope texts;
     int count = GetItemCount();
     for (int i = 0; i < count && i < m_grid.GetRowCount(); ++i)
         m_grid.SetSourceRow(i, MakeRowRecord(*GetItem(i)));

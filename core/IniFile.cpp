@@ -9,8 +9,11 @@ namespace {
 // Settings and language files are small; anything larger is not one of ours.
 const LONGLONG kMaxIniBytes = 16 * 1024 * 1024;
 
+volatile LONG g_readCount = 0;
+
 bool ReadBytes(const CString& path, std::string& bytes)
 {
+    InterlockedIncrement(&g_readCount);
     HANDLE file = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, NULL,
                               OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, NULL);
     if (file == INVALID_HANDLE_VALUE)
@@ -140,6 +143,11 @@ std::map<std::wstring, CachedFile>& Cache()
 thread_local IniReadScope* t_readScope = nullptr;
 
 }  // namespace
+
+LONG IniFileReadCount()
+{
+    return InterlockedCompareExchange(&g_readCount, 0, 0);
+}
 
 IniReadScope::IniReadScope() : m_active(t_readScope == nullptr)
 {

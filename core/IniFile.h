@@ -22,6 +22,10 @@
 // parsed again only when it changed. Safe from any thread.
 BOOL ReadIniValue(const CString& path, const wchar_t* section, const wchar_t* key, CString& value);
 
+// How many times ReadIniValue and IniReadScope read a file from the disk in
+// this process: what a refresh of the screen costs in readings.
+LONG IniFileReadCount();
+
 // While the first one on a thread lives, ReadIniValue on that thread reads
 // each file once and answers the later questions from those bytes: for the
 // texts that belong together (a window's labels, one added file's row), where

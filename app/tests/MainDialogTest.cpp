@@ -22,6 +22,7 @@
 #include "core/AVOutputProfileManager.h"
 #include "core/AppSettings.h"
 #include "core/InstanceChecker.h"
+#include "core/IniFile.h"
 #include "core/LanguageFile.h"
 #include "core/Utility.h"
 #include "core/tests/LogCapture.h"
@@ -449,6 +450,31 @@ TEST_F(MainDialog, ProgressNoticesBecomeTheRowsStatuses)
     }
     EXPECT_EQ(dialog->GetEncoderPool().GetCount(), 0);
     DeleteFileW(written.c_str());
+}
+
+TEST_F(MainDialog, ARefreshOfAllRowsReadsTheLanguageFileOnceAndTheRunsTickNotAtAll)
+{
+    // A run refreshes the list every tick; reading the language file for
+    // every label of every row kept the window from answering for seconds.
+    for (int i = 0; i < 40; ++i) {
+        CString name;
+        name.Format(L"clip%02d.avi", i);
+        dialog->AppendItem(MakeItem(name, true));
+    }
+    dialog->GetItem(7)->strStatus = L"Frames: 12, Converting 40%";
+    dialog->GetItem(7)->nPercent = 40;
+    LONG before = IniFileReadCount();
+    dialog->SendMessage(WM_REFRESH_LIST, 0, 0);
+    EXPECT_EQ(IniFileReadCount() - before, 0);
+    EXPECT_EQ(StatusOf(*dialog, 7), L"Frames: 12, Converting 40%");
+    EXPECT_EQ(PercentOf(*dialog, 7), 40);
+
+    before = IniFileReadCount();
+    dialog->RefreshAllRows();
+    EXPECT_LE(IniFileReadCount() - before, 1);
+    before = IniFileReadCount();
+    dialog->MakeRowRecord(*dialog->GetItem(3));
+    EXPECT_LE(IniFileReadCount() - before, 1);
 }
 
 TEST_F(MainDialog, TheRunsEndIsToldOrShutsDownAndGivesTheControlsBack)

@@ -11,15 +11,22 @@
 // longest stall, where in the run it came. The program's log window, which
 // waits for nothing, is asked alike: its figures ("log_window_...") are what
 // the loaded machine and Wine's server alone cost an answer.
+// With RUNSTALL_TRACE=1 in the environment, the main window's thread is
+// stopped for a moment every 100 ms of a wait over half a second and its
+// stack is printed ("trace" lines: module and offset), to find what it waits on.
 #include <windows.h>
+
+#include <dbghelp.h>
 
 #include <atomic>
 #include <cstdio>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "bench/BenchClock.h"
 #include "bench/BenchFiles.h"
+#include "core/StackWalkStart.h"
 #include "tests/e2e/E2eDriver.h"
 
 namespace {
@@ -33,6 +40,7 @@ struct Sampler {
     HWND window = NULL;
     double runStart = 0;
     std::atomic<bool> done{false};
+    std::atomic<double> pendingSince{0};  // when the unanswered message was sent; 0: none
     double longest = 0, longestAt = 0;
     int overHalf = 0, samples = 0, unanswered = 0;
 
@@ -46,12 +54,14 @@ struct Sampler {
     {
         while (!done.load()) {
             const double sent = BenchNow();
+            pendingSince.store(sent);
             DWORD_PTR result = 0;
             // No SMTO_ABORTIFHUNG: a window that has not looked at its queue
             // for a while is exactly what is measured.
             if (!SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_NORMAL, 600000, &result))
                 ++unanswered;
             const double took = BenchNow() - sent;
+            pendingSince.store(0);
             ++samples;
             if (took > 0.5)
                 ++overHalf;
@@ -63,6 +73,82 @@ struct Sampler {
             const double now = BenchNow();
             if (next > now)
                 Sleep(static_cast<DWORD>((next - now) * 1000));
+        }
+    }
+};
+
+// Stops the window's thread for a moment and walks its stack while a wait
+// for its answer lasts over half a second.
+struct StallTracer {
+    Sampler* sampler = nullptr;
+    HANDLE process = NULL, thread = NULL;
+    std::atomic<bool> done{false};
+    std::map<std::string, int> innermost;  // the first frame of the program's own modules, per sample
+    int traces = 0;
+
+    static DWORD WINAPI Thread(void* self)
+    {
+        static_cast<StallTracer*>(self)->Run();
+        return 0;
+    }
+
+    std::string Frame(DWORD64 address)
+    {
+        IMAGEHLP_MODULEW64 module = {};
+        module.SizeOfStruct = sizeof(module);
+        char text[512];
+        if (SymGetModuleInfoW64(process, address, &module)) {
+            char name[64];
+            WideCharToMultiByte(CP_UTF8, 0, module.ModuleName, -1, name, sizeof(name), nullptr, nullptr);
+            std::snprintf(text, sizeof(text), "%s+0x%llx", name,
+                          static_cast<unsigned long long>(address - module.BaseOfImage));
+        } else {
+            std::snprintf(text, sizeof(text), "?0x%llx", static_cast<unsigned long long>(address));
+        }
+        return text;
+    }
+
+    void Trace(double stallStart)
+    {
+        if (SuspendThread(thread) == static_cast<DWORD>(-1))
+            return;
+        CONTEXT context = {};
+        context.ContextFlags = CONTEXT_FULL;
+        std::string line;
+        std::string own;
+        if (GetThreadContext(thread, &context)) {
+            STACKFRAME64 frame = StackWalkStart(context);
+            for (int depth = 0; depth < 40; ++depth) {
+                if (!StackWalk64(IMAGE_FILE_MACHINE_AMD64, process, thread, &frame, &context, nullptr,
+                                 SymFunctionTableAccess64, SymGetModuleBase64, nullptr) ||
+                    frame.AddrPC.Offset == 0)
+                    break;
+                const std::string f = Frame(frame.AddrPC.Offset);
+                line += " " + f;
+                if (own.empty() &&
+                    (_strnicmp(f.c_str(), "movalto+", 8) == 0 || _strnicmp(f.c_str(), "foxsdku32w+", 11) == 0 ||
+                     _strnicmp(f.c_str(), "skinmagic+", 10) == 0))
+                    own = f;
+            }
+        }
+        ResumeThread(thread);
+        ++traces;
+        ++innermost[own.empty() ? std::string("(none)") : own];
+        std::printf("trace %.1f +%.2f:%s\n", stallStart - sampler->runStart, BenchNow() - stallStart, line.c_str());
+    }
+
+    void Run()
+    {
+        double lastTraced = 0;
+        while (!done.load()) {
+            Sleep(50);
+            const double since = sampler->pendingSince.load();
+            const double now = BenchNow();
+            if (since != 0 && now - since > 0.5 && now - lastTraced >= 0.1) {
+                SymRefreshModuleList(process);
+                Trace(since);
+                lastTraced = BenchNow();
+            }
         }
     }
 };
@@ -98,6 +184,19 @@ int RunAndSample(std::wstring folder, const std::vector<std::wstring>& files)
     control.runStart = sampler.runStart;
     HANDLE controlThread =
         control.window != NULL ? CreateThread(nullptr, 0, &Sampler::Thread, &control, 0, nullptr) : NULL;
+    StallTracer tracer;
+    HANDLE tracerThread = NULL;
+    if (GetEnvironmentVariableW(L"RUNSTALL_TRACE", nullptr, 0) > 0) {
+        DWORD pid = 0;
+        const DWORD tid = GetWindowThreadProcessId(main, &pid);
+        tracer.sampler = &sampler;
+        tracer.process = OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ, FALSE, pid);
+        tracer.thread = OpenThread(THREAD_SUSPEND_RESUME | THREAD_GET_CONTEXT | THREAD_QUERY_INFORMATION, FALSE, tid);
+        if (tracer.process && tracer.thread && SymInitializeW(tracer.process, nullptr, TRUE))
+            tracerThread = CreateThread(nullptr, 0, &StallTracer::Thread, &tracer, 0, nullptr);
+        else
+            std::fprintf(stderr, "runstall: cannot trace the window's thread (%lu)\n", GetLastError());
+    }
     // Start waits by itself for the adding of files to end.
     PostMessageW(GetDlgItem(main, kStartButton), BM_CLICK, 0, 0);
     e2e::RunProgress progress(main, {folder}, {folder + L"Log\\"});
@@ -107,7 +206,8 @@ int RunAndSample(std::wstring folder, const std::vector<std::wstring>& files)
     const double runSeconds = BenchNow() - sampler.runStart;
     sampler.done.store(true);
     control.done.store(true);
-    for (HANDLE h : {thread, controlThread}) {
+    tracer.done.store(true);
+    for (HANDLE h : {thread, controlThread, tracerThread}) {
         if (h != NULL) {
             WaitForSingleObject(h, 600000);
             CloseHandle(h);
@@ -129,6 +229,15 @@ int RunAndSample(std::wstring folder, const std::vector<std::wstring>& files)
     if (control.window != NULL)
         std::printf("figure log_window_longest_stall %.3f\nfigure log_window_stalls_over_half_second %d\n",
                     control.longest, control.overHalf);
+    if (tracerThread != NULL) {
+        std::printf("runstall: %d traces; the program's innermost frame in them:\n", tracer.traces);
+        for (const auto& [frame, count] : tracer.innermost)
+            std::printf("innermost %d %s\n", count, frame.c_str());
+        SymCleanup(tracer.process);
+    }
+    for (HANDLE h : {tracer.process, tracer.thread})
+        if (h != NULL)
+            CloseHandle(h);
     std::fflush(stdout);
 
     bool closed = false;

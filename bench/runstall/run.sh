@@ -7,6 +7,9 @@
 # turn (bench/pair), and the last line is the median ratio of their longest
 # stalls. BENCH_RUNS sets the number of pairs (default 5; without a base, the
 # number of runs of this tree).
+# With RUNSTALL_TRACE=1 (runs of this tree only), the driver prints the
+# window thread's stack during each stall and a count of the program's
+# innermost frames in them, which this script names from the build's symbols.
 #   bench/runstall/run.sh [N [TASKS]]      (after scripts/build)
 # Goal: no stall over half a second.
 . "$(dirname -- "$0")/../common.sh"
@@ -46,6 +49,24 @@ base="$work/base"
 rm -rf "$base"
 [ -n "${BENCH_BASE_DIST:-}" ] && program_folder "$BENCH_BASE_DIST" "$base"
 
+# "innermost COUNT module+0xOFFSET" lines with the function and line of each
+# frame, from the unstripped copies in the build's symbols folder.
+name_frames() {
+    grep '^innermost' | while read -r _ count frame; do
+        module=${frame%%+*}
+        offset=${frame#*+}
+        debug=$(find "$MOVALTO_BUILD/symbols" -maxdepth 1 -iname "$module.*.debug" | head -n 1)
+        where=""
+        if [ -n "$debug" ]; then
+            base=$(x86_64-w64-mingw32-objdump -p "$debug" | awk '/^ImageBase/ {print $2}')
+            # A return address: the call is the byte before it.
+            where=$(x86_64-w64-mingw32-addr2line -f -C -i -e "$debug" \
+                "$(printf '0x%x' $((0x$base + offset - 1)))" | paste -sd ' ')
+        fi
+        echo "stall frame $count $frame ${where:-(no symbols)}"
+    done
+}
+
 unset DISPLAY
 bench_wine
 f=$(bench_winpath "$files")
@@ -64,7 +85,8 @@ else
     r=0
     while [ $r -lt "$runs" ]; do
         sh -c "$clean"
-        wine "$driver" "$(bench_winpath "$program")" "$f" "$n"
+        wine "$driver" "$(bench_winpath "$program")" "$f" "$n" | tee "$work/driver.out"
+        [ -n "${RUNSTALL_TRACE:-}" ] && name_frames < "$work/driver.out"
         r=$((r + 1))
     done
 fi
