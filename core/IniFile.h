@@ -22,8 +22,8 @@
 // parsed again only when it changed. Safe from any thread.
 BOOL ReadIniValue(const CString& path, const wchar_t* section, const wchar_t* key, CString& value);
 
-// How many times ReadIniValue and IniReadScope read a file from the disk in
-// this process: what a refresh of the screen costs in readings.
+// How many times ReadIniValue and IniReadScope went to the disk for a file in
+// this process, found or not: what a refresh of the screen costs in readings.
 LONG IniFileReadCount();
 
 // While the first one on a thread lives, ReadIniValue on that thread reads

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -174,7 +175,7 @@ bool BlankSpotOf(HWND main, POINT* at)
 bool DesktopSpot(POINT* at)
 {
     const int width = GetSystemMetrics(SM_CXSCREEN), height = GetSystemMetrics(SM_CYSCREEN);
-    for (int y = height - 4; y > 0; y -= height / 8) {
+    for (int y = height - 4; y > 0; y -= std::max(1, height / 8)) {
         for (int x : {4, width - 4, width / 2}) {
             const POINT p{x, y};
             if (WindowFromPoint(p) == GetDesktopWindow()) {
