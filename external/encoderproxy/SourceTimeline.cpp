@@ -156,7 +156,9 @@ void ReadWhole(const std::string& path, AVFormatContext* ctx, int64_t fileBytes,
 }
 
 // An MP4's index lists every frame with its time and place: it is read as
-// the packets would be, in the order of their places, without reading them.
+// the packets would be, without reading them, in the order of their times, as
+// the demuxer hands them out: a file that holds all its pictures before all
+// its sound is no clock that jumps.
 void ReadIndex(AVFormatContext* ctx, int64_t fileBytes, SourceTimeline* tl)
 {
     struct Entry {
@@ -164,6 +166,7 @@ void ReadIndex(AVFormatContext* ctx, int64_t fileBytes, SourceTimeline* tl)
         int stream;
         int64_t dts, pts, duration;
         int flags;
+        int64_t us;  // dts on a common clock
     };
     std::vector<Entry> entries;
     for (unsigned i = 0; i < ctx->nb_streams; ++i) {
@@ -192,10 +195,12 @@ void ReadIndex(AVFormatContext* ctx, int64_t fileBytes, SourceTimeline* tl)
             const AVIndexEntry* e = kept[n];
             const int64_t duration = n + 1 < kept.size() ? kept[n + 1]->timestamp - e->timestamp : average;
             entries.push_back(Entry{e->pos, int(i), e->timestamp, e->timestamp + delay, std::max<int64_t>(duration, 0),
-                                    (e->flags & AVINDEX_KEYFRAME) ? AV_PKT_FLAG_KEY : 0});
+                                    (e->flags & AVINDEX_KEYFRAME) ? AV_PKT_FLAG_KEY : 0,
+                                    ToUs(e->timestamp, st->time_base)});
         }
     }
-    std::stable_sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.pos < b.pos; });
+    std::stable_sort(entries.begin(), entries.end(),
+                     [](const Entry& a, const Entry& b) { return a.us < b.us || (a.us == b.us && a.pos < b.pos); });
     SourceClock clock(ctx);
     PointNotes notes(ctx, &tl->points);
     Packet packet;

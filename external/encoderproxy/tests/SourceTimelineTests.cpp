@@ -1,11 +1,13 @@
-// Files of real size whose packets carry no stamps of their own (PCM in WAV
-// and AIFF, MP3 frames): the demuxer counts their time from where it was
-// placed, so a tail read after a byte seek starts its count at zero. Each is
-// written here byte by byte, larger than the tail that is read, and its time
-// line must hold what its header states exactly, or what its frames add up
-// to where the header only guesses.
+// Time lines of files written here byte by byte or packet by packet. Files
+// of real size whose packets carry no stamps of their own (PCM in WAV and
+// AIFF, MP3 frames): the demuxer counts their time from where it was placed,
+// so a tail read after a byte seek starts its count at zero; their time line
+// must hold what the header states exactly, or what the frames add up to
+// where it only guesses. And a movie's index, read in the order of its times
+// as the demuxer hands its packets out, not of its bytes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <functional>
@@ -185,6 +187,79 @@ TEST(SourceTimeline, FilesOfUnstampedPacketsLastAsTheirHeaderStatesOrTheirFrames
     }
     for (const char* name : {"cd.wav", "hires.wav", "cd.aiff", "cbr_info.mp3", "vbr_xing.mp3", "vbr.mp3"})
         std::remove((folder + name).c_str());
+}
+
+// A QuickTime movie of raw frames, 16x16 at 25 fps for `pictureSeconds`,
+// and 8 kHz PCM for `soundSeconds`, the packets written in the order given:
+// interleaved by time, or all pictures first and then all sound.
+bool WriteMovie(const std::string& path, double pictureSeconds, double soundSeconds, bool flat)
+{
+    AVFormatContext* ctx = nullptr;
+    if (avformat_alloc_output_context2(&ctx, nullptr, "mov", path.c_str()) < 0)
+        return false;
+    AVStream* video = avformat_new_stream(ctx, nullptr);
+    AVStream* audio = avformat_new_stream(ctx, nullptr);
+    video->codecpar->codec_type = AVMEDIA_TYPE_VIDEO;
+    video->codecpar->codec_id = AV_CODEC_ID_RAWVIDEO;
+    video->codecpar->format = AV_PIX_FMT_RGB24;
+    video->codecpar->width = video->codecpar->height = 16;
+    video->time_base = AVRational{1, 25};
+    audio->codecpar->codec_type = AVMEDIA_TYPE_AUDIO;
+    audio->codecpar->codec_id = AV_CODEC_ID_PCM_S16LE;
+    audio->codecpar->sample_rate = 8000;
+    av_channel_layout_default(&audio->codecpar->ch_layout, 1);
+    audio->time_base = AVRational{1, 8000};
+    bool ok = avio_open(&ctx->pb, path.c_str(), AVIO_FLAG_WRITE) >= 0 && avformat_write_header(ctx, nullptr) >= 0;
+    struct Unit {
+        int stream;
+        int64_t at;  // in its time base
+        int samples;
+    };
+    std::vector<Unit> units;
+    for (int n = 0; n < int(pictureSeconds * 25); ++n)
+        units.push_back({0, n, 1});
+    for (int n = 0; n < int(soundSeconds * 10); ++n)
+        units.push_back({1, n * 800, 800});
+    if (!flat)
+        std::stable_sort(units.begin(), units.end(), [](const Unit& a, const Unit& b) {
+            return a.at * (a.stream == 0 ? 320 : 1) < b.at * (b.stream == 0 ? 320 : 1);
+        });
+    AVPacket* pkt = av_packet_alloc();
+    for (const Unit& u : units) {
+        if (!ok || av_new_packet(pkt, u.stream == 0 ? 16 * 16 * 3 : u.samples * 2) < 0) {
+            ok = false;
+            break;
+        }
+        std::fill(pkt->data, pkt->data + pkt->size, uint8_t(0));
+        pkt->stream_index = u.stream;
+        pkt->pts = pkt->dts = u.at;
+        pkt->duration = u.samples;
+        pkt->flags = AV_PKT_FLAG_KEY;
+        av_packet_rescale_ts(pkt, u.stream == 0 ? AVRational{1, 25} : AVRational{1, 8000},
+                             ctx->streams[u.stream]->time_base);
+        ok = av_write_frame(ctx, pkt) >= 0;
+        av_packet_unref(pkt);
+    }
+    av_packet_free(&pkt);
+    ok = ok && av_write_trailer(ctx) >= 0;
+    avio_closep(&ctx->pb);
+    avformat_free_context(ctx);
+    return ok;
+}
+
+TEST(SourceTimeline, AMovieIsReadByItsIndexInTheOrderOfItsTimes)
+{
+    const std::string path = testing::TempDir() + "movie.mov";
+    for (bool flat : {false, true}) {
+        SCOPED_TRACE(flat ? "all pictures first, then all sound" : "interleaved");
+        ASSERT_TRUE(WriteMovie(path, 10, 14, flat));
+        const SourceTimeline tl = Read(path, int64_t(64) << 20);
+        EXPECT_EQ(SourceTimeline::How::Index, tl.how);
+        EXPECT_TRUE(tl.steps.empty());
+        EXPECT_NEAR(14.0, tl.Length(std::vector<int>{0, 1}), 0.05);
+        EXPECT_NEAR(10.0, tl.Length(std::vector<int>{0}), 0.05);
+    }
+    std::remove(path.c_str());
 }
 
 }  // namespace
