@@ -226,6 +226,17 @@ void SourceClock::Judge(bool final)
         } else if (front.unstamped) {
             TakeUnstamped(front);
         } else if (!front.judged || Fits(front, m_shift)) {
+            if (front.judged) {
+                const Leap leap = JudgeLeap(front, final);
+                if (leap == Leap::Undecided)
+                    return;  // more of its stream's packets tell
+                if (leap == Leap::Damage) {
+                    TakeDamaged(front);
+                    m_ready.push_back(Ready{front.packet, shift});
+                    m_pending.pop_front();
+                    continue;
+                }
+            }
             Take(front, m_shift);
         } else {
             // A break with the clock: a jump if the packets after it follow
@@ -284,6 +295,34 @@ void SourceClock::Judge(bool final)
         m_ready.push_back(Ready{front.packet, shift});
         m_pending.pop_front();
     }
+}
+
+SourceClock::Leap SourceClock::JudgeLeap(const Held& front, bool final) const
+{
+    auto it = m_streams.find(front.stream);
+    if (it == m_streams.end() || !it->second.seen)
+        return Leap::None;
+    const Stream& s = it->second;
+    const int64_t slack = s.ptsOnly ? kBackShownUs : kBackUs;
+    const int64_t t = front.rawUs + m_shift;
+    if (t <= s.end + slack)
+        return Leap::None;
+    // Ahead of where its stream's frames end: a gap in the stream when its
+    // packets after it follow on from it; a damaged stamp, however near,
+    // when they go on from before it.
+    int follow = 0, back = 0;
+    for (size_t i = 1; i < m_pending.size() && follow < kConfirm && back < kConfirm; ++i) {
+        const Held& next = m_pending[i];
+        if (!next.judged || next.stream != front.stream)
+            continue;
+        if (next.rawUs + m_shift < t - slack)
+            ++back;
+        else
+            ++follow;
+    }
+    if (follow < kConfirm && back < kConfirm && !final && m_pending.size() <= kWindow)
+        return Leap::Undecided;
+    return back > follow ? Leap::Damage : Leap::None;
 }
 
 bool SourceClock::IsPicture(int stream) const

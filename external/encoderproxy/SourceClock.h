@@ -101,6 +101,10 @@ private:
     // *byPicture: it is where the picture before it ended.
     int64_t FollowOn(int stream, bool* byPicture) const;
     bool IsPicture(int stream) const;
+    // A packet that fits the clock but leaps ahead of its own stream's
+    // frames: told by the packets of its stream after it.
+    enum class Leap { None, Damage, Undecided };
+    Leap JudgeLeap(const Held& front, bool final) const;
     // Judges what is held from the front; at the end (or a full window) a
     // break undecided is decided by what was seen.
     void Judge(bool final);

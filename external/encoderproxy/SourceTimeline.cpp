@@ -156,7 +156,9 @@ void ReadWhole(const std::string& path, AVFormatContext* ctx, int64_t fileBytes,
 }
 
 // An MP4's index lists every frame with its time and place: it is read as
-// the packets would be, in the order of their places, without reading them.
+// the packets would be, without reading them, in the order of their times, as
+// the demuxer hands them out: a file that holds all its pictures before all
+// its sound is no clock that jumps.
 void ReadIndex(AVFormatContext* ctx, int64_t fileBytes, SourceTimeline* tl)
 {
     struct Entry {
@@ -164,6 +166,7 @@ void ReadIndex(AVFormatContext* ctx, int64_t fileBytes, SourceTimeline* tl)
         int stream;
         int64_t dts, pts, duration;
         int flags;
+        int64_t us;  // dts on a common clock
     };
     std::vector<Entry> entries;
     for (unsigned i = 0; i < ctx->nb_streams; ++i) {
@@ -192,10 +195,12 @@ void ReadIndex(AVFormatContext* ctx, int64_t fileBytes, SourceTimeline* tl)
             const AVIndexEntry* e = kept[n];
             const int64_t duration = n + 1 < kept.size() ? kept[n + 1]->timestamp - e->timestamp : average;
             entries.push_back(Entry{e->pos, int(i), e->timestamp, e->timestamp + delay, std::max<int64_t>(duration, 0),
-                                    (e->flags & AVINDEX_KEYFRAME) ? AV_PKT_FLAG_KEY : 0});
+                                    (e->flags & AVINDEX_KEYFRAME) ? AV_PKT_FLAG_KEY : 0,
+                                    ToUs(e->timestamp, st->time_base)});
         }
     }
-    std::stable_sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.pos < b.pos; });
+    std::stable_sort(entries.begin(), entries.end(),
+                     [](const Entry& a, const Entry& b) { return a.us < b.us || (a.us == b.us && a.pos < b.pos); });
     SourceClock clock(ctx);
     PointNotes notes(ctx, &tl->points);
     Packet packet;
@@ -218,20 +223,35 @@ void ReadIndex(AVFormatContext* ctx, int64_t fileBytes, SourceTimeline* tl)
     TakeClock(ctx, clock, SourceTimeline::How::Index, tl);
 }
 
-// A file that states its length: its last frames, read from a seek to
-// shortly before the stated end, tell whether its frames reach it.
+enum class TailRead { Found, NoFrame, Unstamped };
+
 // Reads a file's last packets, from where a seek placed it, each stream
 // judged on its own: after a seek the streams stand where the index put each,
 // which may lie far apart on the clock (a picture whose frames last hours
-// beside a sound of seconds). False when no frame was found.
-bool ReadLastPackets(AVFormatContext* ctx, int64_t origin, SourceTimeline* tl)
+// beside a sound of seconds). `byBytes`: placed by a seek to a byte past the
+// start. Unstamped: the packets there carry no stamps of their own: a
+// demuxer that times PCM or MP3 frames by counting them from where it stands
+// counts from the start again after a byte seek, so that the first of them,
+// far into the file, is stamped where the file starts; that count tells
+// nothing of where the file ends.
+TailRead ReadLastPackets(AVFormatContext* ctx, int64_t origin, SourceTimeline* tl, bool byBytes = false)
 {
     std::map<int, std::unique_ptr<SourceClock>> clocks;
     int damaged = 0;
+    bool counted = byBytes;
+    std::map<int, bool> firstSeen;
     {
         Packet packet;
         AVPacket* pkt = packet.Get();
         while (pkt && av_read_frame(ctx, pkt) >= 0) {
+            const AVStream* st = ctx->streams[pkt->stream_index];
+            const int64_t ts = pkt->dts != AV_NOPTS_VALUE ? pkt->dts : pkt->pts;
+            if (byBytes && ts != AV_NOPTS_VALUE && PictureOrSound(st) && !firstSeen[pkt->stream_index]) {
+                firstSeen[pkt->stream_index] = true;
+                const int64_t start = st->start_time != AV_NOPTS_VALUE ? st->start_time : 0;
+                if (ts > start)
+                    counted = false;
+            }
             std::unique_ptr<SourceClock>& clock = clocks[pkt->stream_index];
             if (!clock)
                 clock.reset(new SourceClock(ctx));
@@ -260,12 +280,14 @@ bool ReadLastPackets(AVFormatContext* ctx, int64_t origin, SourceTimeline* tl)
         any = any || span;
     }
     if (!any)
-        return false;
+        return TailRead::NoFrame;
+    if (counted)
+        return TailRead::Unstamped;
     tl->streams = streams;
     tl->damaged = damaged;
     tl->originUs = origin;
     tl->how = SourceTimeline::How::Tail;
-    return true;
+    return TailRead::Found;
 }
 
 // A file that states its length: its last frames, read from a seek to
@@ -277,17 +299,34 @@ void ReadTail(AVFormatContext* ctx, int64_t fileBytes, SourceTimeline* tl)
         return;
     const int64_t origin = ctx->start_time != AV_NOPTS_VALUE ? ctx->start_time : 0;
     const bool byBytes = !(ctx->iformat->flags & AVFMT_NO_BYTE_SEEK) && !IsAvi(ctx);
-    // By bytes first, which costs no search of the file (an AVI's byte seek
-    // loses its streams' counts); by time, to a key picture before the
-    // stated end, where bytes cannot place it or find no frame there.
-    if (byBytes && av_seek_frame(ctx, -1, std::max<int64_t>(0, fileBytes - kTailBytes), AVSEEK_FLAG_BYTE) >= 0 &&
-        ReadLastPackets(ctx, origin, tl))
-        return;
-    if (tl->stated > 0) {
+    // By time, to a key picture before the stated end: the demuxer places
+    // it by its own means, counting the frames up to it where it has no
+    // other. Bytes cost no search of the file, but a demuxer that counts
+    // its frames' time counts from the start again after a byte seek (and
+    // its index learns those times): they come first only where the length
+    // is stated (an AVI's byte seek loses its streams' counts).
+    const auto byTime = [&] {
+        if (tl->stated <= 0)
+            return false;
         const int64_t target = origin + int64_t((tl->stated - kTailSeconds) * AV_TIME_BASE);
-        if (avformat_seek_file(ctx, -1, INT64_MIN, target, target, 0) >= 0)
-            ReadLastPackets(ctx, origin, tl);
+        return avformat_seek_file(ctx, -1, INT64_MIN, target, target, 0) >= 0 &&
+               ReadLastPackets(ctx, origin, tl) == TailRead::Found;
+    };
+    if (tl->statedIsGuess) {
+        if (byTime())
+            return;
     }
+    const int64_t tailFrom = std::max<int64_t>(0, fileBytes - kTailBytes);
+    if (byBytes && av_seek_frame(ctx, -1, tailFrom, AVSEEK_FLAG_BYTE) >= 0) {
+        const TailRead read = ReadLastPackets(ctx, origin, tl, tailFrom > 0);
+        // Packets timed by their count alone: the length the header states
+        // (a WAV's or AIFF's data size, an MP3's frame count) is theirs, and
+        // a conversion that finds fewer learns it at their end.
+        if (read != TailRead::NoFrame)
+            return;
+    }
+    if (!tl->statedIsGuess)
+        byTime();
 }
 
 // The clock at a byte position: the median of the first stamps read there,

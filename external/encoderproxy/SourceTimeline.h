@@ -14,7 +14,10 @@
 //   read packet by packet up to a size, and beyond it by samples of their
 //   clock, where a break between two is narrowed down and read whole;
 // - any other file keeps the length its header states, checked against the
-//   frames at its end.
+//   frames at its end where its packets carry stamps of their own; where the
+//   demuxer counts their time (PCM, MP3), an exact length stated (a data
+//   size, a frame count) is theirs, and a guessed one is found by a seek by
+//   time.
 // The probe lists this length, and the conversion, the still and the player
 // read the file by the same clock (MediaInput).
 // Portable: FFmpeg only, no Win32, so the native tree tests it directly.

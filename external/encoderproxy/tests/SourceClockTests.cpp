@@ -168,6 +168,9 @@ TEST(SourceClock, AStampThatLeapsAwayAndBackIsDamage)
         {"a sound's stamp a day back", {41}, -24 * 3600 * kSecond},
         {"two stamps in a row thirty seconds ahead", {60, 61}, 30 * kSecond},
         {"a stamp one second back", {80}, -kSecond},
+        {"a picture's stamp five seconds ahead", {40}, 5 * kSecond},
+        {"a sound's stamp two seconds ahead", {41}, 2 * kSecond},
+        {"a picture's stamp nine seconds ahead", {70}, 9 * kSecond},
         {"the first packet's stamp an hour ahead", {0}, 3600 * kSecond},
         {"the last packet's stamp an hour ahead", {-1}, 3600 * kSecond},
     };

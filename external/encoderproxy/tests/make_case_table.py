@@ -337,6 +337,136 @@ def later_part():
            "H.264 and AAC MP4 of two 4 s recordings, the second stamped 600 s later", lowered=True)
 
 
+# ---------------------------------------------------------------- files of real size
+
+def over_tail(name):
+    """Its size, asserted past the 4 MiB tail the reading looks at."""
+    size = os.path.getsize(path(name))
+    assert size > 4 << 20, f"{name} is {size} bytes, not over 4 MiB"
+    return f"{size / (1 << 20):.1f} MiB"
+
+
+def real_sound():
+    """Sound files past the 4 MiB tail whose packets the demuxer times by
+    counting them: WAV, AIFF, and MP3 with an Info frame, with a Xing frame
+    and without either; and a WMA, whose packets carry stamps."""
+    beeps = (5, 30, 58.5)
+    for name, args in (("real_cd.wav", ["-c:a", "pcm_s16le"]), ("real_cd.aiff", ["-c:a", "pcm_s16be"])):
+        ffmpeg(*sound(60, beeps, 44100), *args, *STEREO, path(name))
+        listed(name, 60, "a", "ordinary", "mp4", mark_list(beeps, "a"),
+               f"60 s of 16-bit 44.1 kHz stereo {name.split('.')[1].upper()}, {over_tail(name)}")
+    ffmpeg(*sound(8, (2, 7.5), 96000), "-c:a", "pcm_s24le", *STEREO, path("real_hires.wav"))
+    listed("real_hires.wav", 8, "a", "ordinary", "mp4", mark_list((2, 7.5), "a"),
+           f"8 s of 24-bit 96 kHz stereo WAV, {over_tail('real_hires.wav')}")
+    # Stamped packets in ASF, for comparison.
+    wma_beeps = (5, 60, 118)
+    ffmpeg(*sound(120, wma_beeps, 44100), "-c:a", "wmav2", "-b:a", "320k", *STEREO, path("real.wma"))
+    listed("real.wma", 120, "a", "ordinary", "mp4", mark_list(wma_beeps, "a"),
+           f"120 s of 320 kbit/s WMA, {over_tail('real.wma')}")
+    long_beeps = (5, 150, 295)
+    ffmpeg(*sound(300, long_beeps, 44100), "-c:a", "libmp3lame", "-b:a", "128k", *STEREO, path("real_cbr.mp3"))
+    listed("real_cbr.mp3", 300, "a", "ordinary", "mp4", mark_list(long_beeps, "a"),
+           f"300 s of 128 kbit/s MP3 with an Info frame, {over_tail('real_cbr.mp3')}")
+    # Noise under the beeps makes the variable rate high and uneven.
+    noisy = ["-filter_complex", "[1:a]volume='gte(t,12)':eval=frame[n];[0:a][n]amix=inputs=2:normalize=0"]
+    vbr_beeps = (5, 135, 265)
+    for name, xing in (("real_vbr_xing.mp3", "1"), ("real_vbr.mp3", "0")):
+        ffmpeg(*sound(270, vbr_beeps, 44100), *lavfi("anoisesrc=c=white:a=0.1:d=270:r=44100"), *noisy, "-c:a",
+               "libmp3lame", "-q:a", "0", "-write_xing", xing, *STEREO, path(name))
+        listed(name, 270, "a", "ordinary", "mp4", mark_list(vbr_beeps, "a"),
+               f"270 s of VBR MP3 {'with a Xing frame' if xing == '1' else 'without a Xing frame'}, its first 12 s "
+               f"at the lowest rate, {over_tail(name)}", lowered=xing == "0")
+
+
+def boxes(data, start, end):
+    """The boxes between two offsets: (kind, start, body, end) each."""
+    at = start
+    while at + 8 <= end:
+        size, kind = struct.unpack(">I4s", data[at:at + 8])
+        body = at + 8
+        if size == 1:
+            size, body = struct.unpack(">Q", data[at + 8:at + 16])[0], at + 16
+        elif size == 0:
+            size = end - at
+        yield kind, at, body, at + size
+        at += size
+
+
+def child(data, box, *path_kinds):
+    for kind in path_kinds:
+        box = next((b for b in boxes(data, box[2], box[3]) if b[0] == kind), None)
+        assert box is not None, f"no {kind} box"
+    return box
+
+
+def flatten(source, target):
+    """Lays a movie's chunks out again, all the picture's first and then all
+    the sound's, and moves the chunk offsets with them."""
+    data = bytearray(open(source, "rb").read())
+    top = {b[0]: b for b in boxes(data, 0, len(data))}
+    moov, mdat = top[b"moov"], top[b"mdat"]
+    assert moov[1] > mdat[1], "the index must follow the frames"
+    tracks = []
+    for trak in (b for b in boxes(data, moov[2], moov[3]) if b[0] == b"trak"):
+        handler = bytes(data[child(data, trak, b"mdia", b"hdlr")[2] + 8:][:4])
+        stbl = child(data, trak, b"mdia", b"minf", b"stbl")
+        tables = {b[0]: b for b in boxes(data, stbl[2], stbl[3])}
+        stsz = tables[b"stsz"][2]
+        fixed, count = struct.unpack(">II", data[stsz + 4:stsz + 12])
+        sizes = [fixed] * count if fixed else list(struct.unpack(f">{count}I", data[stsz + 12:stsz + 12 + 4 * count]))
+        stsc = tables[b"stsc"][2]
+        runs = [struct.unpack(">III", data[stsc + 8 + 12 * n:stsc + 20 + 12 * n])
+                for n in range(struct.unpack(">I", data[stsc + 4:stsc + 8])[0])]
+        wide = b"co64" in tables
+        stco = tables[b"co64" if wide else b"stco"][2]
+        chunks = struct.unpack(">I", data[stco + 4:stco + 8])[0]
+        width = 8 if wide else 4
+        offsets = [struct.unpack(">Q" if wide else ">I", data[stco + 8 + width * n:stco + 8 + width * (n + 1)])[0]
+                   for n in range(chunks)]
+        ranges, sample = [], 0
+        for n in range(chunks):
+            per = next(r[1] for r in reversed(runs) if r[0] <= n + 1)
+            ranges.append((offsets[n], sum(sizes[sample:sample + per])))
+            sample += per
+        tracks.append((handler != b"vide", stco + 8, width, ranges))
+    payload, at = bytearray(), mdat[2]
+    for _, table, width, ranges in sorted(tracks, key=lambda t: t[0]):
+        for n, (offset, size) in enumerate(ranges):
+            data[table + width * n:table + width * (n + 1)] = (at + len(payload)).to_bytes(width, "big")
+            payload += data[offset:offset + size]
+    assert len(payload) == mdat[3] - mdat[2], "the frames do not fill the mdat box"
+    data[mdat[2]:mdat[3]] = payload
+    with open(path(target), "wb") as f:
+        f.write(data)
+
+
+def flat_movies():
+    """10 s of picture and 14 s of sound, all the picture's frames stored
+    before all the sound's, in MP4 and QuickTime: lossless grain makes them
+    large."""
+    flashes, beeps = (2, 8), (2, 8, 13)
+    for name in ("flat.mp4", "flat.mov"):
+        ffmpeg(*picture(10, flashes, noise=16), *sound(14, beeps), "-c:v", "libx264", "-preset", "ultrafast", "-qp",
+               "0", "-pix_fmt", "yuv420p", *AAC, *STEREO, path("interleaved_" + name))
+        flatten(path("interleaved_" + name), name)
+        os.remove(path("interleaved_" + name))
+        listed(name, 14, "va", "shape", "mp4", mark_list(flashes) + mark_list((13,), "a"),
+               f"H.264 and AAC {name.split('.')[1].upper()}, 10 s of picture and 14 s of sound, all the picture "
+               f"stored first, {over_tail(name)}", lowered=True)
+
+
+def lone_leap():
+    """A 4 s TS of MPEG-2 without reordered pictures, one of whose picture
+    PES headers (in the middle) has its stamps 5 s on: one damaged stamp,
+    within the leap a gap may make."""
+    ffmpeg(*picture(4, ORDINARY_MARKS, noise=30), *sound(4, ORDINARY_MARKS), "-c:v", "mpeg2video", "-q:v", "1",
+           "-bf", "0", *MP2, *STEREO, "-f", "mpegts", path("lone_leap_base.ts"))
+    what = bad_pts("lone_leap_base.ts", "lone_leap.ts", 5, dts=True)
+    os.remove(path("lone_leap_base.ts"))
+    listed("lone_leap.ts", 4, "va", "shape", "mp4", mark_list(ORDINARY_MARKS),
+           f"MPEG-2 and MP2 TS of 4 s, {over_tail('lone_leap.ts')}, {what.split(' whose ')[1]}", lowered=True)
+
+
 # ---------------------------------------------------------------- the ordinary shapes
 
 ORDINARY_MARKS = (0.5, 2, 3.3)
@@ -471,9 +601,10 @@ def read_pts(b):
     return ((b[0] >> 1) & 7) << 30 | b[1] << 22 | (b[2] >> 1) << 15 | b[3] << 7 | b[4] >> 1
 
 
-def bad_pts(base, name):
-    """One picture PES header's PTS, in the middle of the file, set three
-    hours on: one time stamp damaged."""
+def bad_pts(base, name, seconds=3 * 3600, dts=False):
+    """One picture PES header's PTS, in the middle of the file, set
+    `seconds` on (three hours): one time stamp damaged; with `dts`, its
+    decoding time stamp too, where it has one."""
     data = bytearray(open(path(base), "rb").read())
     at, field = len(data) // 2, None
     while field is None:
@@ -483,15 +614,22 @@ def bad_pts(base, name):
         # Marker bits: the start code was not a chance match in a payload.
         if field is not None and not (data[field] & data[field + 2] & data[field + 4] & 1):
             field = None
+    fields = [field]
+    if dts and data[at + 6] & 0xC0 == 0x80 and data[at + 7] & 0xC0 == 0xC0:
+        fields.append(field + 5)
     old = read_pts(data[field:field + 5])
-    pts = (old + 3 * 3600 * 90000) % (1 << 33)
-    prefix = data[field] & 0xF0
-    data[field:field + 5] = bytes([prefix | ((pts >> 29) & 0x0E) | 1, (pts >> 22) & 0xFF, ((pts >> 14) & 0xFE) | 1,
-                                   (pts >> 7) & 0xFF, ((pts << 1) & 0xFE) | 1])
-    assert read_pts(data[field:field + 5]) == pts
+    for place in fields:
+        stamp = (read_pts(data[place:place + 5]) + seconds * 90000) % (1 << 33)
+        prefix = data[place] & 0xF0
+        data[place:place + 5] = bytes([prefix | ((stamp >> 29) & 0x0E) | 1, (stamp >> 22) & 0xFF,
+                                       ((stamp >> 14) & 0xFE) | 1, (stamp >> 7) & 0xFF, ((stamp << 1) & 0xFE) | 1])
+        assert read_pts(data[place:place + 5]) == stamp
+    pts = read_pts(data[field:field + 5])
     with open(path(name), "wb") as f:
         f.write(data)
-    return f"{base} whose picture PES at byte {at} has its PTS three hours on ({old / 90000:.3f} s to " \
+    on = "three hours" if seconds == 3 * 3600 else f"{seconds} s"
+    which = "PTS and DTS" if len(fields) > 1 else "PTS"
+    return f"{base} whose picture PES at byte {at} has its {which} {on} on ({old / 90000:.3f} s to " \
            f"{pts / 90000:.3f} s)"
 
 
@@ -526,7 +664,8 @@ makers = [gaps, long_sound, lambda: variable_rate("mpegts", "variable_rate.ts"),
           lambda: variable_rate("mpeg", "variable_rate.mpg"), vbr_mp3, wobbles, lambda: late_sound(9, 20),
           lambda: late_sound(5, 15), lambda: recordings_restarting(AC3, "restart_ac3.ts"),
           lambda: recordings_restarting(MP2, "restart_mp2.ts"), codec_change,
-          lambda: joined_fragments("joined_fragments.mp4", 4, [(1, 3), (0.7, 2.7)]), later_part, damaged]
+          lambda: joined_fragments("joined_fragments.mp4", 4, [(1, 3), (0.7, 2.7)]), later_part, damaged,
+          real_sound, flat_movies, lone_leap]
 makers += [lambda row=row: ordinary(*row) for row in ORDINARY]
 with ThreadPoolExecutor(max_workers=4) as pool:
     for made in [pool.submit(maker) for maker in makers]:

@@ -1,0 +1,265 @@
+// Time lines of files written here byte by byte or packet by packet. Files
+// of real size whose packets carry no stamps of their own (PCM in WAV and
+// AIFF, MP3 frames): the demuxer counts their time from where it was placed,
+// so a tail read after a byte seek starts its count at zero; their time line
+// must hold what the header states exactly, or what the frames add up to
+// where it only guesses. And a movie's index, read in the order of its times
+// as the demuxer hands its packets out, not of its bytes.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <functional>
+#include <fstream>
+#include <string>
+#include <vector>
+
+extern "C" {
+#include <libavformat/avformat.h>
+}
+
+#include "external/encoderproxy/SourceTimeline.h"
+
+namespace {
+
+void Put(std::vector<uint8_t>* out, uint64_t value, int bytes, bool big)
+{
+    for (int i = 0; i < bytes; ++i)
+        out->push_back(uint8_t(value >> (8 * (big ? bytes - 1 - i : i))));
+}
+
+void Write(const std::string& path, const std::vector<uint8_t>& head, int64_t zeros,
+           const std::vector<uint8_t>& body = std::vector<uint8_t>())
+{
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(head.data()), std::streamsize(head.size()));
+    const std::vector<char> block(1 << 20, 0);
+    for (int64_t left = zeros; left > 0; left -= int64_t(block.size()))
+        out.write(block.data(), std::streamsize(std::min<int64_t>(left, int64_t(block.size()))));
+    out.write(reinterpret_cast<const char*>(body.data()), std::streamsize(body.size()));
+}
+
+// Silent PCM: `seconds` of it at `rate`, `channels`, `bits` a sample.
+void WriteWav(const std::string& path, double seconds, int rate, int channels, int bits)
+{
+    const int block = channels * bits / 8;
+    const uint64_t data = uint64_t(seconds * rate) * block;
+    std::vector<uint8_t> head;
+    for (char c : std::string("RIFF"))
+        head.push_back(uint8_t(c));
+    Put(&head, 36 + data, 4, false);
+    for (char c : std::string("WAVEfmt "))
+        head.push_back(uint8_t(c));
+    Put(&head, 16, 4, false);
+    Put(&head, 1, 2, false);
+    Put(&head, channels, 2, false);
+    Put(&head, rate, 4, false);
+    Put(&head, uint64_t(rate) * block, 4, false);
+    Put(&head, block, 2, false);
+    Put(&head, bits, 2, false);
+    for (char c : std::string("data"))
+        head.push_back(uint8_t(c));
+    Put(&head, data, 4, false);
+    Write(path, head, int64_t(data));
+}
+
+void WriteAiff(const std::string& path, double seconds)
+{
+    const uint64_t frames = uint64_t(seconds * 44100), data = frames * 4;
+    std::vector<uint8_t> head;
+    for (char c : std::string("FORM"))
+        head.push_back(uint8_t(c));
+    Put(&head, 4 + 26 + 16 + data, 4, true);
+    for (char c : std::string("AIFFCOMM"))
+        head.push_back(uint8_t(c));
+    Put(&head, 18, 4, true);
+    Put(&head, 2, 2, true);
+    Put(&head, frames, 4, true);
+    Put(&head, 16, 2, true);
+    // 44,100 as an 80-bit extended number.
+    Put(&head, 0x400E, 2, true);
+    Put(&head, uint64_t(0xAC44) << 48, 8, true);
+    for (char c : std::string("SSND"))
+        head.push_back(uint8_t(c));
+    Put(&head, 8 + data, 4, true);
+    Put(&head, 0, 8, true);
+    Write(path, head, int64_t(data));
+}
+
+// MPEG-1 layer III at 44.1 kHz, stereo: silent frames (all-zero side
+// information) of the given bit rates, each 1152 samples long.
+const int kKbits[] = {0, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320};
+
+std::vector<uint8_t> Mp3Frame(int rateIndex)
+{
+    std::vector<uint8_t> frame(size_t(144 * kKbits[rateIndex] * 1000 / 44100), 0);
+    frame[0] = 0xFF;
+    frame[1] = 0xFB;
+    frame[2] = uint8_t(rateIndex << 4);
+    return frame;
+}
+
+enum class Tag { None, Info, Xing };
+
+// `frames` frames, the first half at 128 kbit/s and the rest at `laterIndex`'s
+// rate; with a tag frame before them that counts them (and for Xing, a table
+// of where each hundredth of their time begins).
+void WriteMp3(const std::string& path, int frames, int laterIndex, Tag tag)
+{
+    std::vector<uint8_t> audio;
+    std::vector<size_t> starts;
+    for (int n = 0; n < frames; ++n) {
+        starts.push_back(audio.size());
+        const std::vector<uint8_t> frame = Mp3Frame(n < frames / 2 ? 9 : laterIndex);
+        audio.insert(audio.end(), frame.begin(), frame.end());
+    }
+    std::vector<uint8_t> head;
+    if (tag != Tag::None) {
+        head = Mp3Frame(9);
+        std::vector<uint8_t> info;
+        for (char c : std::string(tag == Tag::Info ? "Info" : "Xing"))
+            info.push_back(uint8_t(c));
+        const uint64_t total = head.size() + audio.size();
+        Put(&info, tag == Tag::Xing ? 7 : 3, 4, true);
+        Put(&info, uint64_t(frames), 4, true);
+        Put(&info, total, 4, true);
+        if (tag == Tag::Xing)
+            for (int i = 0; i < 100; ++i)
+                info.push_back(uint8_t((head.size() + starts[size_t(frames) * i / 100]) * 256 / total));
+        std::copy(info.begin(), info.end(), head.begin() + 36);
+    }
+    Write(path, head, 0, audio);
+}
+
+double Mp3Seconds(int frames)
+{
+    return frames * 1152 / 44100.0;
+}
+
+// The time line of a file as the encoder reads it; `scanBytes`: the size up
+// to which files of packets are read whole.
+SourceTimeline Read(const std::string& path, int64_t scanBytes)
+{
+    AVFormatContext* ctx = nullptr;
+    SourceTimeline tl;
+    if (avformat_open_input(&ctx, path.c_str(), nullptr, nullptr) < 0)
+        return tl;
+    if (avformat_find_stream_info(ctx, nullptr) >= 0)
+        tl = ReadTimeline(path, ctx, avio_size(ctx->pb), scanBytes, std::vector<int64_t>());
+    avformat_close_input(&ctx);
+    return tl;
+}
+
+TEST(SourceTimeline, FilesOfUnstampedPacketsLastAsTheirHeaderStatesOrTheirFramesAddUp)
+{
+    const std::string folder = testing::TempDir();
+    const int64_t whole = int64_t(64) << 20, inPart = int64_t(1) << 20;
+    const int mp3Frames = 11484;  // 300 s
+    const struct {
+        const char* name;
+        std::string file;
+        std::function<void(const std::string&)> make;
+        int64_t scanBytes;
+        double seconds;
+    } cases[] = {
+        {"60 s of CD-quality WAV, 10 MB", "cd.wav", [](const std::string& p) { WriteWav(p, 60, 44100, 2, 16); }, whole,
+         60.0},
+        {"8 s of 24-bit 96 kHz WAV, 4.6 MB", "hires.wav", [](const std::string& p) { WriteWav(p, 8, 96000, 2, 24); },
+         whole, 8.0},
+        {"60 s of CD-quality AIFF, 10 MB", "cd.aiff", [](const std::string& p) { WriteAiff(p, 60); }, whole, 60.0},
+        {"300 s of 128 kbit/s MP3 with an Info frame, 4.8 MB", "cbr_info.mp3",
+         [&](const std::string& p) { WriteMp3(p, mp3Frames, 9, Tag::Info); }, whole, Mp3Seconds(mp3Frames)},
+        {"300 s of MP3 at 128 then 320 kbit/s with a Xing frame, 8.4 MB", "vbr_xing.mp3",
+         [&](const std::string& p) { WriteMp3(p, mp3Frames, 14, Tag::Xing); }, whole, Mp3Seconds(mp3Frames)},
+        {"the same without a Xing frame, read whole", "vbr.mp3",
+         [&](const std::string& p) { WriteMp3(p, mp3Frames, 14, Tag::None); }, whole, Mp3Seconds(mp3Frames)},
+        {"the same without a Xing frame, larger than is read whole", "vbr.mp3", nullptr, inPart, Mp3Seconds(mp3Frames)},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        const std::string path = folder + k.file;
+        if (k.make)
+            k.make(path);
+        const SourceTimeline tl = Read(path, k.scanBytes);
+        EXPECT_NEAR(k.seconds, tl.Length(std::vector<int>{0}), 0.05);
+        EXPECT_NEAR(k.seconds, tl.ExactLength(std::vector<int>{0}), 0.05);
+    }
+    for (const char* name : {"cd.wav", "hires.wav", "cd.aiff", "cbr_info.mp3", "vbr_xing.mp3", "vbr.mp3"})
+        std::remove((folder + name).c_str());
+}
+
+// A QuickTime movie of raw frames, 16x16 at 25 fps for `pictureSeconds`,
+// and 8 kHz PCM for `soundSeconds`, the packets written in the order given:
+// interleaved by time, or all pictures first and then all sound.
+bool WriteMovie(const std::string& path, double pictureSeconds, double soundSeconds, bool flat)
+{
+    AVFormatContext* ctx = nullptr;
+    if (avformat_alloc_output_context2(&ctx, nullptr, "mov", path.c_str()) < 0)
+        return false;
+    AVStream* video = avformat_new_stream(ctx, nullptr);
+    AVStream* audio = avformat_new_stream(ctx, nullptr);
+    video->codecpar->codec_type = AVMEDIA_TYPE_VIDEO;
+    video->codecpar->codec_id = AV_CODEC_ID_RAWVIDEO;
+    video->codecpar->format = AV_PIX_FMT_RGB24;
+    video->codecpar->width = video->codecpar->height = 16;
+    video->time_base = AVRational{1, 25};
+    audio->codecpar->codec_type = AVMEDIA_TYPE_AUDIO;
+    audio->codecpar->codec_id = AV_CODEC_ID_PCM_S16LE;
+    audio->codecpar->sample_rate = 8000;
+    av_channel_layout_default(&audio->codecpar->ch_layout, 1);
+    audio->time_base = AVRational{1, 8000};
+    bool ok = avio_open(&ctx->pb, path.c_str(), AVIO_FLAG_WRITE) >= 0 && avformat_write_header(ctx, nullptr) >= 0;
+    struct Unit {
+        int stream;
+        int64_t at;  // in its time base
+        int samples;
+    };
+    std::vector<Unit> units;
+    for (int n = 0; n < int(pictureSeconds * 25); ++n)
+        units.push_back({0, n, 1});
+    for (int n = 0; n < int(soundSeconds * 10); ++n)
+        units.push_back({1, n * 800, 800});
+    if (!flat)
+        std::stable_sort(units.begin(), units.end(), [](const Unit& a, const Unit& b) {
+            return a.at * (a.stream == 0 ? 320 : 1) < b.at * (b.stream == 0 ? 320 : 1);
+        });
+    AVPacket* pkt = av_packet_alloc();
+    for (const Unit& u : units) {
+        if (!ok || av_new_packet(pkt, u.stream == 0 ? 16 * 16 * 3 : u.samples * 2) < 0) {
+            ok = false;
+            break;
+        }
+        std::fill(pkt->data, pkt->data + pkt->size, uint8_t(0));
+        pkt->stream_index = u.stream;
+        pkt->pts = pkt->dts = u.at;
+        pkt->duration = u.samples;
+        pkt->flags = AV_PKT_FLAG_KEY;
+        av_packet_rescale_ts(pkt, u.stream == 0 ? AVRational{1, 25} : AVRational{1, 8000},
+                             ctx->streams[u.stream]->time_base);
+        ok = av_write_frame(ctx, pkt) >= 0;
+        av_packet_unref(pkt);
+    }
+    av_packet_free(&pkt);
+    ok = ok && av_write_trailer(ctx) >= 0;
+    avio_closep(&ctx->pb);
+    avformat_free_context(ctx);
+    return ok;
+}
+
+TEST(SourceTimeline, AMovieIsReadByItsIndexInTheOrderOfItsTimes)
+{
+    const std::string path = testing::TempDir() + "movie.mov";
+    for (bool flat : {false, true}) {
+        SCOPED_TRACE(flat ? "all pictures first, then all sound" : "interleaved");
+        ASSERT_TRUE(WriteMovie(path, 10, 14, flat));
+        const SourceTimeline tl = Read(path, int64_t(64) << 20);
+        EXPECT_EQ(SourceTimeline::How::Index, tl.how);
+        EXPECT_TRUE(tl.steps.empty());
+        EXPECT_NEAR(14.0, tl.Length(std::vector<int>{0, 1}), 0.05);
+        EXPECT_NEAR(10.0, tl.Length(std::vector<int>{0}), 0.05);
+    }
+    std::remove(path.c_str());
+}
+
+}  // namespace
