@@ -540,7 +540,7 @@ void CMovaltoDlg::ApplyLanguageTexts()
 BOOL CMovaltoDlg::PreTranslateMessage(MSG* pMsg)
 {
     if (pMsg->message == WM_KEYDOWN && pMsg->wParam == VK_F1) {
-        ShowHelpTopic();
+        ShowHelpTopic(m_hWnd);
         return TRUE;
     }
     return CDialog::PreTranslateMessage(pMsg);
@@ -898,7 +898,7 @@ void CMovaltoDlg::OnAbout()
 
 void CMovaltoDlg::OnHelp()
 {
-    ShowHelpTopic();
+    ShowHelpTopic(m_hWnd);
 }
 
 void CMovaltoDlg::OnHomePage()

@@ -54,6 +54,7 @@ _bench_exit() {
 }
 trap _bench_exit EXIT
 trap 'exit 130' INT TERM
+trap 'exit 129' HUP
 
 bench_pair() {
     # Sourced scripts share one namespace: only _bench_ names here, so that a

@@ -242,7 +242,13 @@ private:
     size_t m_faultAt = 0;
 };
 
-// Gathers the text of one block at a time, with runs of blanks made one.
+// The program's words in the text: typographic quotation marks, which no
+// sentence of the pages uses otherwise.
+const wchar_t kOpenQuote = L'\x201C';
+const wchar_t kCloseQuote = L'\x201D';
+
+// Gathers the text of one block at a time, with runs of blanks made one, and
+// the marked runs within it.
 class BlockBuilder {
 public:
     explicit BlockBuilder(std::vector<HelpBlock>& blocks) : m_blocks(blocks) {}
@@ -278,29 +284,113 @@ public:
     // Puts `separator` after the text so far, in place of a blank at its end.
     void Separate(const std::wstring& separator)
     {
-        while (!m_text.empty() && m_text.back() == L' ')
-            m_text.pop_back();
+        TrimEnd();
         m_text += separator;
+    }
+
+    // A marked run starts here and goes on until CloseRun, across blocks too
+    // (each block gets its part).
+    void OpenRun(HelpRun::Kind kind, const std::wstring& target)
+    {
+        m_open.push_back(HelpRun{kind, m_text.size(), 0, target});
+    }
+
+    // Ends the innermost open run.
+    void CloseRun()
+    {
+        if (m_open.empty())
+            return;
+        const HelpRun run = m_open.back();
+        m_open.pop_back();
+        EndRun(run);
     }
 
     // Ends the block; the text that follows is a paragraph's unless a new block starts.
     void Flush()
     {
-        while (!m_text.empty() && m_text.back() == L' ')
-            m_text.pop_back();
-        if (!m_text.empty())
-            m_blocks.push_back(HelpBlock{m_kind, m_level, m_text});
+        // Open runs end with the block and go on in the next one.
+        std::vector<HelpRun> open;
+        open.swap(m_open);
+        for (auto run = open.rbegin(); run != open.rend(); ++run)
+            EndRun(*run);
+        TrimEnd();
+        if (!m_text.empty()) {
+            std::sort(m_runs.begin(), m_runs.end(),
+                      [](const HelpRun& a, const HelpRun& b) { return a.start < b.start; });
+            m_blocks.push_back(HelpBlock{m_kind, m_level, m_text, m_runs});
+        }
         m_text.clear();
+        m_runs.clear();
         m_kind = HelpBlock::kParagraph;
         m_level = 0;
+        for (HelpRun& run : open)
+            run.start = 0;
+        m_open = open;
     }
 
 private:
+    // Takes the blanks off the text's end, and off the runs that reach there.
+    void TrimEnd()
+    {
+        while (!m_text.empty() && m_text.back() == L' ')
+            m_text.pop_back();
+        for (auto run = m_runs.begin(); run != m_runs.end();) {
+            run->length = std::min(run->length, m_text.size() > run->start ? m_text.size() - run->start : 0);
+            run = run->length == 0 ? m_runs.erase(run) : run + 1;
+        }
+        for (HelpRun& run : m_open)
+            run.start = std::min(run.start, m_text.size());
+    }
+
+    // Keeps `run` with its end here, without the blanks at its edges; the
+    // program's words get their quotation marks.
+    void EndRun(HelpRun run)
+    {
+        size_t end = m_text.size();
+        while (run.start < end && m_text[run.start] == L' ')
+            ++run.start;
+        while (end > run.start && m_text[end - 1] == L' ')
+            --end;
+        if (end <= run.start)
+            return;
+        if (run.kind == HelpRun::kProgramWords) {
+            m_text.insert(end, 1, kCloseQuote);
+            m_text.insert(run.start, 1, kOpenQuote);
+            // Runs that ended within it move with their text; one still open
+            // around it keeps its start, and so takes the marks in.
+            for (HelpRun& inner : m_runs)
+                if (inner.start >= run.start)
+                    ++inner.start;
+            end += 2;
+        }
+        run.length = end - run.start;
+        m_runs.push_back(run);
+    }
+
     std::vector<HelpBlock>& m_blocks;
     HelpBlock::Kind m_kind = HelpBlock::kParagraph;
     int m_level = 0;
     std::wstring m_text;
+    std::vector<HelpRun> m_runs;  // ended in this block
+    std::vector<HelpRun> m_open;  // innermost last
 };
+
+// Whether the class attribute `classes` names `name` among its words.
+bool HasClass(const std::wstring& classes, const std::wstring& name)
+{
+    size_t at = 0;
+    while (at < classes.size()) {
+        while (at < classes.size() && IsSpace(classes[at]))
+            ++at;
+        size_t end = at;
+        while (end < classes.size() && !IsSpace(classes[end]))
+            ++end;
+        if (end > at && Lower(classes.substr(at, end - at)) == name)
+            return true;
+        at = end;
+    }
+    return false;
+}
 
 int HeadingRank(const std::wstring& tag)
 {
@@ -331,6 +421,8 @@ HelpPage ReadHelpPage(const std::wstring& html)
     bool inTitle = false;
     int listDepth = 0;
     bool rowHasCell = false;
+    std::vector<bool> linksOpened;  // whether each open a element made a run
+    std::vector<bool> spansOpened;
     for (Token token = reader.Next(); token.kind != Token::kEnd; token = reader.Next()) {
         if (token.kind == Token::kText) {
             if (inTitle)
@@ -355,6 +447,22 @@ HelpPage ReadHelpPage(const std::wstring& html)
         }
         if (tag == L"body")
             inHead = false;
+        if (tag == L"a" || tag == L"span") {
+            // Every end tag closes what its start tag opened (a run, or nothing).
+            std::vector<bool>& opened = tag == L"a" ? linksOpened : spansOpened;
+            if (!token.closing) {
+                const std::wstring target = tag == L"a" ? HelpLinkTarget(token.attributes[L"href"]) : L"";
+                const bool programWords = tag == L"span" && HasClass(token.attributes[L"class"], L"ui");
+                opened.push_back(!target.empty() || programWords);
+                if (opened.back())
+                    block.OpenRun(programWords ? HelpRun::kProgramWords : HelpRun::kLink, target);
+            } else if (!opened.empty()) {
+                if (opened.back())
+                    block.CloseRun();
+                opened.pop_back();
+            }
+            continue;
+        }
         if (tag == L"td" || tag == L"th") {
             // The cells of a row read as one line: "name: what it does". A
             // row of header cells is a plain line, not an item of the table.
@@ -405,6 +513,19 @@ HelpPage ReadHelpPage(const std::wstring& html)
                 page.title = b.text;
                 break;
             }
+    return page;
+}
+
+std::wstring HelpLinkTarget(const std::wstring& href)
+{
+    std::wstring page = href.substr(0, href.find(L'#'));
+    while (!page.empty() && IsSpace(page.back()))
+        page.pop_back();
+    while (!page.empty() && IsSpace(page.front()))
+        page.erase(0, 1);
+    // A file of the folder itself: no scheme, no other folder, no query.
+    if (page.empty() || page.find_first_of(L":/\\?") != std::wstring::npos || page.find(L"..") != std::wstring::npos)
+        return L"";
     return page;
 }
 

@@ -1,7 +1,8 @@
 // The help pages read as text, for the program's own help window where no
 // HTML engine can show them: a page's title, headings, paragraphs and list
-// items, and the topics of the contents file. Only what the help pages use is
-// read; other markup (links, pictures, styles) leaves its text, or nothing.
+// items, the links to other pages and the program's own words within them,
+// and the topics of the contents file. Only what the help pages use is read;
+// other markup (pictures, styles) leaves its text, or nothing.
 // Unclosed elements end where the next block starts, as browsers have it;
 // markup that breaks off inside a tag or a comment ends the page there.
 #pragma once
@@ -9,12 +10,25 @@
 #include <string>
 #include <vector>
 
+// A marked part of a block's text: a link to another page of the help folder
+// (an a element whose href names one), or the program's own words (a span of
+// class "ui": a button, a setting, a message), which the text puts in
+// quotation marks so that they stay apart from the sentence around them.
+struct HelpRun {
+    enum Kind { kLink, kProgramWords };
+    Kind kind;
+    size_t start;         // in the block's text; a quoted run includes its marks
+    size_t length;        // never 0
+    std::wstring target;  // a link's page, its fragment taken off
+};
+
 struct HelpBlock {
     enum Kind { kHeading, kParagraph, kBullet };
     Kind kind;
     // A heading's rank (1 for h1), a list item's depth (1 for the outer list).
     int level;
     std::wstring text;
+    std::vector<HelpRun> runs;  // in the order they start
 };
 
 struct HelpPage {
@@ -28,6 +42,11 @@ struct HelpPage {
 };
 
 HelpPage ReadHelpPage(const std::wstring& html);
+
+// The page a link's href names within the help folder ("editor.htm#trim" ->
+// "editor.htm"); empty for anything else (another folder, a scheme, a
+// fragment of the same page), which is then no link.
+std::wstring HelpLinkTarget(const std::wstring& href);
 
 // An entry of the contents file (toc.hhc): the topic's name and its page.
 struct HelpContentsEntry {

@@ -28,7 +28,7 @@ bool HtmlEngineLoads()
 
 }  // namespace
 
-void ShowHelpTopic()
+void ShowHelpTopic(HWND from)
 {
     wchar_t folder[MAX_PATH];
     GetExeFolder(folder);
@@ -50,5 +50,5 @@ void ShowHelpTopic()
     pages.Format(L"%shelp\\", folder);
     Log(0, L"Help: no HTML engine; the page %soverview.htm is shown in the program's own window\n",
         (const wchar_t*)pages);
-    CHelpWindow::Show(pages, L"overview.htm");
+    CHelpWindow::Show(pages, L"overview.htm", from);
 }

@@ -12,8 +12,15 @@ namespace {
 
 const UINT kTopicsId = 101;
 const UINT kTextId = 102;
+// Posted to itself when a link was clicked.
+const UINT kFollowLink = WM_APP + 1;
 const int kMargin = 8;
 const int kTopicsWidth = 220;
+const int kWidth = 780;
+const int kHeight = 580;
+// The look of a link and of the program's words in the page view.
+const COLORREF kLinkColour = RGB(0x00, 0x4C, 0xB0);
+const COLORREF kWordsColour = RGB(0x7A, 0x30, 0x00);
 // Pages are a few kilobytes; anything far bigger is not a help page.
 const DWORD kMaxPageBytes = 4 * 1024 * 1024;
 
@@ -75,11 +82,31 @@ BEGIN_MESSAGE_MAP(CHelpWindow, CWnd)
     ON_WM_GETMINMAXINFO()
     ON_WM_SETFOCUS()
     ON_NOTIFY(TVN_SELCHANGEDW, kTopicsId, &CHelpWindow::OnTopicChanged)
+    ON_NOTIFY(EN_LINK, kTextId, &CHelpWindow::OnLink)
+    ON_MESSAGE(kFollowLink, &CHelpWindow::OnFollowLink)
 END_MESSAGE_MAP()
 
-BOOL CHelpWindow::Show(const CString& folder, const CString& page)
+BOOL CHelpWindow::Show(const CString& folder, const CString& page, HWND from)
 {
     if (s_open == nullptr) {
+        // Centred on the window that asked, within the work area of its screen.
+        CRect area;
+        MONITORINFO monitor = {};
+        monitor.cbSize = sizeof(monitor);
+        HMONITOR screen = from != NULL ? MonitorFromWindow(from, MONITOR_DEFAULTTONEAREST)
+                                       : MonitorFromPoint(CPoint(0, 0), MONITOR_DEFAULTTOPRIMARY);
+        if (GetMonitorInfoW(screen, &monitor))
+            area = monitor.rcWork;
+        else
+            SystemParametersInfoW(SPI_GETWORKAREA, 0, &area, 0);
+        CRect around = area;
+        if (from != NULL && !::IsIconic(from))
+            ::GetWindowRect(from, &around);
+        const CSize size(std::min(kWidth, area.Width()), std::min(kHeight, area.Height()));
+        const int left =
+            std::max<int>(area.left, std::min<int>(around.CenterPoint().x - size.cx / 2, area.right - size.cx));
+        const int top =
+            std::max<int>(area.top, std::min<int>(around.CenterPoint().y - size.cy / 2, area.bottom - size.cy));
         CHelpWindow* window = new CHelpWindow;
         window->m_folder = folder;
         HINSTANCE instance = GetModuleHandleW(NULL);
@@ -87,8 +114,8 @@ BOOL CHelpWindow::Show(const CString& folder, const CString& page)
                                                   reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1),
                                                   LoadIconW(instance, MAKEINTRESOURCEW(IDR_MAINFRAME)));
         const CString caption = GetLanguageValue(L"Help Window", L"Caption", L"Movalto Help");
-        if (!window->CreateEx(0, windowClass, caption, WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, CW_USEDEFAULT,
-                              CW_USEDEFAULT, 780, 580, NULL, NULL)) {
+        if (!window->CreateEx(0, windowClass, caption, WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, left, top, size.cx,
+                              size.cy, NULL, NULL)) {
             Log(1, L"[error] The help window could not be made (error %lu).\n", GetLastError());
             delete window;
             return FALSE;
@@ -122,6 +149,8 @@ int CHelpWindow::OnCreate(LPCREATESTRUCT)
         m_text.SendMessage(WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
     } else {
         m_text.SendMessage(EM_SETBKGNDCOLOR, 0, static_cast<LPARAM>(GetSysColor(COLOR_WINDOW)));
+        // A click on a link comes here as EN_LINK.
+        m_text.SendMessage(EM_SETEVENTMASK, 0, ENM_LINK);
     }
     m_text.SendMessage(EM_SETMARGINS, EC_LEFTMARGIN | EC_RIGHTMARGIN, MAKELONG(10, 10));
     FillTopics();
@@ -190,13 +219,15 @@ void CHelpWindow::ShowBlocks(const std::vector<HelpBlock>& blocks, const CString
         HelpBlock::Kind kind;
         int level;
         bool note;
+        std::vector<HelpRun> runs;  // their starts in the view's text
     };
     // The rich edit control counts a paragraph's end as one character; the
     // plain one shows blocks apart by an empty line instead of by spacing.
     const std::wstring paragraphEnd = m_rich ? L"\r" : L"\r\n";
     std::wstring all;
     std::vector<Span> spans;
-    auto add = [&](const std::wstring& text, HelpBlock::Kind kind, int level, bool isNote) {
+    auto add = [&](const std::wstring& text, HelpBlock::Kind kind, int level, bool isNote,
+                   const std::vector<HelpRun>& runs) {
         if (!all.empty()) {
             all += paragraphEnd;
             const bool listGoesOn = kind == HelpBlock::kBullet && !spans.empty() && spans.back().kind == kind;
@@ -204,17 +235,38 @@ void CHelpWindow::ShowBlocks(const std::vector<HelpBlock>& blocks, const CString
                 all += paragraphEnd;
         }
         std::wstring shown;
-        for (wchar_t c : text)
-            shown += c == L'\r' ? paragraphEnd : std::wstring(1, c);
         if (kind == HelpBlock::kBullet)
-            shown = std::wstring(m_rich ? 0 : static_cast<size_t>(level) * 3, L' ') + L"\x2022  " + shown;
-        spans.push_back(Span{static_cast<LONG>(all.size()), static_cast<LONG>(shown.size()), kind, level, isNote});
+            shown = std::wstring(m_rich ? 0 : static_cast<size_t>(level) * 3, L' ') + L"\x2022  ";
+        // Where each character of the text lands in the view (a line break may take two).
+        std::vector<size_t> at;
+        for (wchar_t c : text) {
+            at.push_back(all.size() + shown.size());
+            shown += c == L'\r' ? paragraphEnd : std::wstring(1, c);
+        }
+        at.push_back(all.size() + shown.size());
+        Span span{static_cast<LONG>(all.size()), static_cast<LONG>(shown.size()), kind, level, isNote, {}};
+        for (HelpRun run : runs) {
+            if (run.start + run.length > text.size())
+                continue;
+            const size_t end = at[run.start + run.length];
+            run.start = at[run.start];
+            run.length = end - run.start;
+            span.runs.push_back(run);
+        }
+        spans.push_back(span);
         all += shown;
     };
     for (const HelpBlock& block : blocks)
-        add(block.text, block.kind, block.level, false);
+        add(block.text, block.kind, block.level, false, block.runs);
     if (!note.IsEmpty())
-        add(static_cast<const wchar_t*>(note), HelpBlock::kParagraph, 0, true);
+        add(static_cast<const wchar_t*>(note), HelpBlock::kParagraph, 0, true, {});
+
+    m_links.clear();
+    for (const Span& span : spans)
+        for (const HelpRun& run : span.runs)
+            if (run.kind == HelpRun::kLink)
+                m_links.push_back(
+                    Link{static_cast<LONG>(run.start), static_cast<LONG>(run.start + run.length), run.target});
 
     m_text.SetRedraw(FALSE);
     m_text.SetWindowText(all.c_str());
@@ -260,6 +312,30 @@ void CHelpWindow::ShowBlocks(const std::vector<HelpBlock>& blocks, const CString
             if (look.dwMask != 0)
                 m_text.SendMessage(EM_SETCHARFORMAT, SCF_SELECTION, reinterpret_cast<LPARAM>(&look));
             m_text.SendMessage(EM_SETPARAFORMAT, 0, reinterpret_cast<LPARAM>(&layout));
+            // The program's words in bold and in colour (their quotation
+            // marks show them where neither is drawn); links underlined in
+            // colour, after the words, so that a link holding such words is
+            // drawn as a link.
+            std::vector<HelpRun> runs = span.runs;
+            std::stable_partition(runs.begin(), runs.end(),
+                                  [](const HelpRun& run) { return run.kind == HelpRun::kProgramWords; });
+            for (const HelpRun& run : runs) {
+                CHARRANGE part = {static_cast<LONG>(run.start), static_cast<LONG>(run.start + run.length)};
+                m_text.SendMessage(EM_EXSETSEL, 0, reinterpret_cast<LPARAM>(&part));
+                CHARFORMAT2W mark = {};
+                mark.cbSize = sizeof(mark);
+                if (run.kind == HelpRun::kProgramWords) {
+                    mark.dwMask = CFM_BOLD | CFM_WEIGHT | CFM_COLOR;
+                    mark.dwEffects = CFE_BOLD;
+                    mark.wWeight = FW_BOLD;
+                    mark.crTextColor = kWordsColour;
+                } else {
+                    mark.dwMask = CFM_LINK | CFM_UNDERLINE | CFM_COLOR;
+                    mark.dwEffects = CFE_LINK | CFE_UNDERLINE;
+                    mark.crTextColor = kLinkColour;
+                }
+                m_text.SendMessage(EM_SETCHARFORMAT, SCF_SELECTION, reinterpret_cast<LPARAM>(&mark));
+            }
         }
     }
     m_text.SendMessage(EM_SETSEL, 0, 0);
@@ -303,6 +379,31 @@ void CHelpWindow::OnTopicChanged(NMHDR* header, LRESULT* result)
     const DWORD_PTR index = m_topics.GetItemData(change->itemNew.hItem);
     if (index < m_pages.size())
         ShowPage(m_pages[index]);
+}
+
+void CHelpWindow::OnLink(NMHDR* header, LRESULT* result)
+{
+    *result = 0;
+    const ENLINK* link = reinterpret_cast<const ENLINK*>(header);
+    if (link->msg != WM_LBUTTONUP)
+        return;
+    // The control names the part of the link under the mouse: a link drawn
+    // in two looks comes as two parts.
+    // The page changes after the control has done with the click, not within it.
+    for (const Link& known : m_links)
+        if (link->chrg.cpMin >= known.start && link->chrg.cpMin < known.end) {
+            m_followed = known.page;
+            PostMessage(kFollowLink);
+            return;
+        }
+}
+
+LRESULT CHelpWindow::OnFollowLink(WPARAM, LPARAM)
+{
+    if (!m_followed.empty())
+        ShowPage(m_followed);
+    m_followed.clear();
+    return 0;
 }
 
 BOOL CHelpWindow::PreTranslateMessage(MSG* msg)

@@ -1,8 +1,10 @@
 // The program's own help window, for a system where the HTML engine that the
 // help viewer needs cannot be loaded (a Wine prefix without it): the topics of
 // the help folder's contents file at the left, the chosen page as text at the
-// right (headings, paragraphs, list items). One window per process; asking
-// again brings it to the front on the page asked for.
+// right (headings, paragraphs, list items; the program's own words in
+// quotation marks and bold; links to other pages, which open them when
+// clicked). One window per process, opened centred on the window that asked;
+// asking again brings it to the front on the page asked for.
 #pragma once
 
 #include "common/HelpPage.h"
@@ -14,8 +16,10 @@
 class CHelpWindow : public CWnd {
 public:
     // Opens (or raises) the window on `page`, a file of `folder` (the help
-    // folder, with its trailing backslash). FALSE when no window could be made.
-    static BOOL Show(const CString& folder, const CString& page);
+    // folder, with its trailing backslash). A new window is centred on `from`
+    // (the window that asked; none: the screen's work area). FALSE when no
+    // window could be made.
+    static BOOL Show(const CString& folder, const CString& page, HWND from = NULL);
 
 protected:
     afx_msg int OnCreate(LPCREATESTRUCT cs);
@@ -23,6 +27,8 @@ protected:
     afx_msg void OnGetMinMaxInfo(MINMAXINFO* info);
     afx_msg void OnSetFocus(CWnd* old);
     afx_msg void OnTopicChanged(NMHDR* header, LRESULT* result);
+    afx_msg void OnLink(NMHDR* header, LRESULT* result);
+    afx_msg LRESULT OnFollowLink(WPARAM, LPARAM);
     void PostNcDestroy() override;
     // Escape closes the window; Tab moves between the topics and the page.
     BOOL PreTranslateMessage(MSG* msg) override;
@@ -37,11 +43,20 @@ private:
     // (a message of the program) follows them in italics.
     void ShowBlocks(const std::vector<HelpBlock>& blocks, const CString& note);
 
+    // A link of the page in view: its characters in the text view, its page.
+    struct Link {
+        LONG start;
+        LONG end;
+        std::wstring page;
+    };
+
     static CHelpWindow* s_open;
 
     CString m_folder;
     std::vector<std::wstring> m_pages;  // the page of each topic, by the tree item's data
     std::wstring m_current;
+    std::vector<Link> m_links;
+    std::wstring m_followed;  // the page of the link clicked last
     CStatic m_label;
     CTreeCtrl m_topics;
     CWnd m_text;  // a rich edit control, or a plain edit one where that is missing

@@ -6,16 +6,38 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
+// ASCII as it is, the quotation marks of the program's words as '"', anything else '?'.
 std::string Narrow(const std::wstring& text)
 {
     std::string out;
     for (wchar_t c : text)
-        out += c < 0x80 ? static_cast<char>(c) : '?';
+        out += c < 0x80 ? static_cast<char>(c) : c == L'\x201C' || c == L'\x201D' ? '"' : '?';
+    return out;
+}
+
+// A block's text with its runs shown: "[text -> page]" for a link, "{text}" for
+// the program's words (their quotation marks inside the braces).
+std::string Marked(const HelpBlock& block)
+{
+    std::vector<std::pair<size_t, std::string>> marks;  // at, text; ends before starts at one place
+    for (const HelpRun& run : block.runs) {
+        const bool link = run.kind == HelpRun::kLink;
+        marks.push_back({run.start + run.length, link ? " -> " + Narrow(run.target) + "]" : "}"});
+        marks.push_back({run.start, link ? "[" : "{"});
+    }
+    std::stable_sort(marks.begin(), marks.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+    std::string out = Narrow(block.text);
+    for (const auto& mark : marks)
+        out.insert(mark.first, mark.second);
     return out;
 }
 
@@ -49,7 +71,7 @@ TEST(HelpPage, ReadsHeadingsParagraphsListsAndRows)
     EXPECT_EQ(Narrow(page.title), "The title");
     EXPECT_EQ(Describe(page),
               "h1 First heading\n"
-              "p One link and more.\n"
+              "p One link and \"more\".\n"
               "p Second paragraph\n"
               "*1 item one\n"
               "*1 item two\n"
@@ -61,6 +83,42 @@ TEST(HelpPage, ReadsHeadingsParagraphsListsAndRows)
               "p b\n"
               "p tail text\n");
     EXPECT_EQ(page.fault, HelpPage::kWhole);
+}
+
+// Links to pages of the help folder and the program's own words are marked
+// runs of the text; the words are set apart by quotation marks, so that a
+// message that ends with a full stop does not run into the sentence after it.
+TEST(HelpPage, MarksLinksAndTheProgramsWords)
+{
+    const struct {
+        const wchar_t* html;
+        const char* marked;  // one line per block
+    } cases[] = {
+        {L"<p>When <span class=\"ui\">Shut down when done.</span> is set, see <a href=\"settings.htm\">settings</a>.",
+         "When {\"Shut down when done.\"} is set, see [settings -> settings.htm].\n"},
+        // Blanks at a run's edges stay outside it; a fragment is no part of the page.
+        {L"<p>Next:<a href='dvd.htm#burn'> DVD output </a>end", "Next: [DVD output -> dvd.htm] end\n"},
+        // Nested: a link around the words takes their marks in, and the other way round.
+        {L"<p><a href=\"a.htm\"><span class=\"x ui\">Start</span> now</a> or <span class=ui>the <a "
+         L"href=b.htm>B</a> box</span>",
+         "[{\"Start\"} now -> a.htm] or {\"the [B -> b.htm] box\"}\n"},
+        // No run: another class, an empty span, a link out of the folder or within the page.
+        {L"<p><span class=\"note\">plain</span> <span class=\"ui\"> </span><a href=\"http://x.example/a.htm\">web</a> "
+         L"<a href=\"#top\">top</a> <a href=\"../x.htm\">up</a> <a>none</a>",
+         "plain web top up none\n"},
+        // A run that goes on past its block's end goes on in the next one; a
+        // row's cells keep their runs.
+        {L"<ul><li><a href=\"a.htm\">one<li>two</a></ul><table><tr><td><span class=\"ui\">Add</span><td>adds "
+         L"<a href=\"c.htm\">files</a></table>",
+         "[one -> a.htm]\n[two -> a.htm]\n{\"Add\"}: adds [files -> c.htm]\n"},
+    };
+    for (const auto& c : cases) {
+        const HelpPage page = ReadHelpPage(c.html);
+        std::string marked;
+        for (const HelpBlock& block : page.blocks)
+            marked += Marked(block) + "\n";
+        EXPECT_EQ(marked, c.marked) << Narrow(c.html);
+    }
 }
 
 // A page of a great many comments and scripts (a damaged or generated one)
@@ -189,6 +247,16 @@ TEST(HelpPage, EveryShippedTopicReadsWholeUnderItsHeading)
         ASSERT_FALSE(page.blocks.empty()) << Narrow(topic.page);
         EXPECT_EQ(page.blocks[0].kind, HelpBlock::kHeading) << Narrow(topic.page);
         EXPECT_EQ(page.blocks[0].level, 1) << Narrow(topic.page);
+        // Every link opens a topic of the contents: none does nothing.
+        for (const HelpBlock& block : page.blocks) {
+            for (const HelpRun& run : block.runs) {
+                if (run.kind != HelpRun::kLink)
+                    continue;
+                EXPECT_TRUE(std::any_of(topics.begin(), topics.end(),
+                                        [&](const HelpContentsEntry& t) { return t.page == run.target; }))
+                    << Narrow(topic.page) << ": " << Marked(block);
+            }
+        }
     }
     const HelpPage overview = ReadHelpPage(ReadSourceFile(L"overview.htm"));
     EXPECT_EQ(Narrow(overview.title), "Movalto overview");

@@ -482,7 +482,7 @@ LRESULT CBurnDVDMovieDlg::OnBurnerStatus(WPARAM, LPARAM lParam)
 LRESULT CBurnDVDMovieDlg::OnHelpLink(WPARAM wParam, LPARAM)
 {
     if (wParam != 0)
-        ShowHelpTopic();
+        ShowHelpTopic(m_hWnd);
     return 1;
 }
 

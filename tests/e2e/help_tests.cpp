@@ -6,6 +6,8 @@
 // link: burn_dialog_tests.cpp.)
 #include "tests/e2e/ProgramFixture.h"
 
+#include <cstdlib>
+
 using namespace e2e;
 
 namespace {
@@ -59,6 +61,63 @@ protected:
         return view != nullptr ? view : ChildOfClass(viewer, L"Edit");
     }
 
+    // The character position in the view of `at`, an offset into its text as
+    // WM_GETTEXT gives it (where a paragraph may end in two characters, not one).
+    static LONG Position(const std::wstring& text, size_t at)
+    {
+        LONG position = static_cast<LONG>(at);
+        for (size_t i = text.find(L"\r\n"); i != std::wstring::npos && i < at; i = text.find(L"\r\n", i + 2))
+            --position;
+        return position;
+    }
+
+    // Scrolls the view until the character at text offset `at` is in view.
+    bool Scroll(HWND view, size_t at)
+    {
+        if (at == std::wstring::npos)
+            return false;
+        const LONG position = Position(LongText(view), at);
+        DWORD_PTR ignored = 0;
+        SendMessageTimeoutW(view, EM_SETSEL, position, position, SMTO_ABORTIFHUNG, 2000, &ignored);
+        SendMessageTimeoutW(view, EM_SCROLLCARET, 0, 0, SMTO_ABORTIFHUNG, 2000, &ignored);
+        return true;
+    }
+
+    // Clicks the middle of `words` where they follow `before` in the view's text.
+    bool ClickText(HWND view, const std::wstring& before, const std::wstring& words)
+    {
+        const std::wstring text = LongText(view);
+        const size_t found = text.find(before + words);
+        if (found == std::wstring::npos) {
+            ADD_FAILURE() << "no \"" << Narrow(before + words) << "\" in " << Narrow(text);
+            return false;
+        }
+        const size_t at = found + before.size() + words.size() / 2;
+        Scroll(view, at);
+        DWORD_PTR packed = 0;
+        if (!SendMessageTimeoutW(view, EM_POSFROMCHAR, Position(text, at), 0, SMTO_ABORTIFHUNG, 2000, &packed))
+            return false;
+        // The character's top left corner: a little below it lies the character itself.
+        POINT point = {static_cast<short>(LOWORD(packed)) + 2, static_cast<short>(HIWORD(packed)) + 5};
+        ClientToScreen(view, &point);
+        if (!BringToFront(GetAncestor(view, GA_ROOT)))
+            return false;
+        MouseClickAt(point);
+        return true;
+    }
+
+    // The place of the contents entry selected (-1: none).
+    int SelectedTopic(HWND viewer)
+    {
+        HWND tree = ChildOfClass(viewer, L"SysTreeView32");
+        const LPARAM selected = SendMessageW(tree, TVM_GETNEXTITEM, TVGN_CARET, 0);
+        LPARAM item = SendMessageW(tree, TVM_GETNEXTITEM, TVGN_ROOT, 0);
+        for (int index = 0; item != 0; ++index, item = SendMessageW(tree, TVM_GETNEXTITEM, TVGN_NEXT, item))
+            if (item == selected)
+                return index;
+        return -1;
+    }
+
     // Selects the contents entry `index` as a click would and waits for its page.
     bool ShowTopic(HWND viewer, int index, const std::wstring& heading)
     {
@@ -108,6 +167,47 @@ TEST_F(Help, TheHelpButtonAndF1OpenTheOverviewOfTheProgramsHelpFile)
     MouseClickAt(CentreOf(GetDlgItem(main, kHelpButton)));
     viewer = ExpectHelpViewer(3, {main});
     ASSERT_NE(viewer, nullptr);
+    CloseHelpViewer(viewer);
+    CloseProgram();
+}
+
+// The window opens centred on the window that asked. A click on a link of a
+// page opens the page it names (the tree follows); the program's own words
+// stand in quotation marks, apart from the sentence around them.
+TEST_F(Help, LinksOpenTheirPagesAndTheProgramsWordsStandApart)
+{
+    ASSERT_NO_FATAL_FAILURE(StartProgram(L"help_links"));
+    PostCommand(main, kHelpButton);
+    HWND viewer = ExpectHelpViewer(1, {main});
+    ASSERT_NE(viewer, nullptr);
+    RECT asked = {}, opened = {};
+    GetWindowRect(main, &asked);
+    GetWindowRect(viewer, &opened);
+    EXPECT_LE(std::abs((asked.left + asked.right) - (opened.left + opened.right)), 2);
+    EXPECT_LE(std::abs((asked.top + asked.bottom) - (opened.top + opened.bottom)), 2);
+    HWND view = PageView(viewer);
+    ASSERT_TRUE(WaitFor([&] { return StartsWith(LongText(view), L"Movalto overview"); }, 10000));
+    ASSERT_TRUE(ClickText(view, L"Next: ", L"Adding files"));
+    EXPECT_TRUE(WaitFor([&] { return StartsWith(LongText(view), L"Adding files"); }, 10000))
+        << Narrow(LongText(view).substr(0, 200));
+    EXPECT_EQ(SelectedTopic(viewer), 1);
+    // A link within a sentence.
+    ASSERT_TRUE(ClickText(view, L"Edit Movie\x201D opens the ", L"movie editor"));
+    EXPECT_TRUE(WaitFor([&] { return StartsWith(LongText(view), L"The movie editor"); }, 10000))
+        << Narrow(LongText(view).substr(0, 200));
+
+    ASSERT_TRUE(ShowTopic(viewer, 3, L"Converting"));
+    const std::wstring page = LongText(view);
+    EXPECT_NE(page.find(L"When \x201CShut down computer when complete converting.\x201D is set"), std::wstring::npos)
+        << Narrow(page);
+    EXPECT_NE(page.find(L"\x201C"
+                        L"clip.mp4\x201D"
+                        L" becomes \x201C"
+                        L"clip (2).mp4\x201D"),
+              std::wstring::npos)
+        << Narrow(page);
+    ASSERT_TRUE(Scroll(view, page.find(L"When the run ends")));
+    SaveScreenshot(viewer, ShotFolder() + L"help_viewer_converting.png");
     CloseHelpViewer(viewer);
     CloseProgram();
 }
