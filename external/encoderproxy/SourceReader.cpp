@@ -690,9 +690,9 @@ void ReadMovie(const uint8_t* p, int64_t length, int64_t at, std::map<uint32_t, 
         const uint32_t t = MKTAG(p[o + 4], p[o + 5], p[o + 6], p[o + 7]);
         if (l < 8 || o + int64_t(l) > length)
             break;
-        if (t == MKTAG('t', 'r', 'a', 'k') && l >= 16 &&
+        if (t == MKTAG('t', 'r', 'a', 'k') && l >= 17 &&
             MKTAG(p[o + 12], p[o + 13], p[o + 14], p[o + 15]) == MKTAG('t', 'k', 'h', 'd')) {
-            const uint8_t* h = p + o + 16;  // the track header's body
+            const uint8_t* h = p + o + 16;  // the track header's body (its version byte lies within)
             const int64_t idAt = h[0] == 1 ? 20 : 12;
             if (o + 16 + idAt + 4 <= length)
                 tracks.push_back(Be32(h + idAt));
