@@ -14,6 +14,7 @@ extern "C" {
 }
 
 #include "external/encoderproxy/PixelShape.h"
+#include "external/encoderproxy/TimelineCache.h"
 
 namespace {
 
@@ -87,162 +88,6 @@ int CountUnlearned(const AVFormatContext* ctx)
     return n;
 }
 
-// When this encoder was built: a time line another build read (another way of
-// reading, perhaps) is not taken.
-int64_t BuildTime()
-{
-    static const int64_t time = [] {
-        WCHAR self[MAX_PATH];
-        WIN32_FILE_ATTRIBUTE_DATA data = {};
-        if (!GetModuleFileNameW(nullptr, self, MAX_PATH) || !GetFileAttributesExW(self, GetFileExInfoStandard, &data))
-            return int64_t(0);
-        return (int64_t(data.ftLastWriteTime.dwHighDateTime) << 32) | data.ftLastWriteTime.dwLowDateTime;
-    }();
-    return time;
-}
-
-// Time lines are kept in a folder of the temporary folder, one file per
-// source, named by a hash of its path, size and time, so that the process
-// that converts a file reads the time line the probe read when it was
-// added. MOVALTO_TIMELINE_CACHE names another folder, or "none".
-class TimelineCache {
-public:
-    explicit TimelineCache(const std::string& path) : m_path(path)
-    {
-        WCHAR wide[32768];
-        if (!MultiByteToWideChar(CP_UTF8, 0, path.c_str(), -1, wide, 32768))
-            return;
-        WIN32_FILE_ATTRIBUTE_DATA data = {};
-        if (!GetFileAttributesExW(wide, GetFileExInfoStandard, &data))
-            return;
-        m_bytes = (int64_t(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
-        m_written = (int64_t(data.ftLastWriteTime.dwHighDateTime) << 32) | data.ftLastWriteTime.dwLowDateTime;
-        WCHAR folder[MAX_PATH + 1] = {0};
-        const DWORD set = GetEnvironmentVariableW(L"MOVALTO_TIMELINE_CACHE", folder, MAX_PATH);
-        if (set > 0 && set < MAX_PATH) {
-            if (lstrcmpiW(folder, L"none") == 0)
-                return;
-        } else {
-            const DWORD temp = GetTempPathW(MAX_PATH, folder);
-            if (temp == 0 || temp + 20 >= MAX_PATH)
-                return;
-            lstrcatW(folder, L"MovaltoSources");
-        }
-        CreateDirectoryW(folder, nullptr);
-        m_folder = folder;
-        uint64_t hash = 1469598103934665603ULL;
-        auto mix = [&hash](const void* data, size_t size) {
-            for (size_t i = 0; i < size; ++i) {
-                hash ^= static_cast<const unsigned char*>(data)[i];
-                hash *= 1099511628211ULL;
-            }
-        };
-        mix(path.data(), path.size());
-        mix(&m_bytes, sizeof m_bytes);
-        mix(&m_written, sizeof m_written);
-        const int64_t scan = WholeScanBytes();
-        mix(&scan, sizeof scan);
-        const int64_t build = BuildTime();
-        mix(&build, sizeof build);
-        WCHAR name[40];
-        wsprintfW(name, L"\\%08x%08x.txt", unsigned(hash >> 32), unsigned(hash));
-        m_file = m_folder + name;
-    }
-
-    int64_t Bytes() const { return m_bytes; }
-
-    bool Load(SourceTimeline* timeline, bool* deep) const
-    {
-        if (m_file.empty())
-            return false;
-        HANDLE file = CreateFileW(m_file.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
-                                  OPEN_EXISTING, 0, nullptr);
-        if (file == INVALID_HANDLE_VALUE)
-            return false;
-        std::string text(size_t(1) << 20, '\0');
-        DWORD read = 0;
-        const bool ok = ReadFile(file, &text[0], DWORD(text.size()), &read, nullptr) && read < text.size();
-        CloseHandle(file);
-        if (!ok)
-            return false;
-        text.resize(read);
-        // The head names the file it was read of: another file of the same
-        // hash, or the same name changed since, is not this one.
-        const std::string head = Head(false), deepHead = Head(true);
-        const bool isDeep = text.compare(0, deepHead.size(), deepHead) == 0;
-        if (!isDeep && text.compare(0, head.size(), head) != 0)
-            return false;
-        SourceTimeline parsed;
-        if (!parsed.Parse(text.substr(isDeep ? deepHead.size() : head.size())))
-            return false;
-        *timeline = parsed;
-        *deep = isDeep;
-        return true;
-    }
-
-    void Save(const SourceTimeline& timeline, bool deep) const
-    {
-        if (m_file.empty())
-            return;
-        const std::string text = Head(deep) + timeline.Write();
-        WCHAR part[40];
-        wsprintfW(part, L".%lu.part", GetCurrentThreadId());
-        const std::wstring temporary = m_file + part;
-        HANDLE file = CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-        if (file == INVALID_HANDLE_VALUE)
-            return;
-        DWORD written = 0;
-        const bool ok = WriteFile(file, text.data(), DWORD(text.size()), &written, nullptr) && written == text.size();
-        CloseHandle(file);
-        // Readers see the old file or the new one whole, never a part.
-        if (!ok || !MoveFileExW(temporary.c_str(), m_file.c_str(), MOVEFILE_REPLACE_EXISTING))
-            DeleteFileW(temporary.c_str());
-        Prune();
-    }
-
-private:
-    std::string Head(bool deep) const
-    {
-        // The size read whole belongs to the key: a test that lowers it reads
-        // the file the other way.
-        char numbers[128];
-        std::snprintf(numbers, sizeof numbers, "source %lld %lld %lld %lld %d\n", (long long)m_bytes,
-                      (long long)m_written, (long long)WholeScanBytes(), (long long)BuildTime(), deep ? 1 : 0);
-        return numbers + m_path + "\n";
-    }
-
-    // Keeps the folder to the most recent few hundred files.
-    void Prune() const
-    {
-        const size_t keep = 400;
-        struct Entry {
-            std::wstring name;
-            FILETIME written;
-        };
-        std::vector<Entry> entries;
-        WIN32_FIND_DATAW found;
-        HANDLE find = FindFirstFileW((m_folder + L"\\*.txt").c_str(), &found);
-        if (find == INVALID_HANDLE_VALUE)
-            return;
-        do
-            entries.push_back(Entry{found.cFileName, found.ftLastWriteTime});
-        while (FindNextFileW(find, &found) && entries.size() < 4 * keep);
-        FindClose(find);
-        if (entries.size() <= keep)
-            return;
-        std::sort(entries.begin(), entries.end(),
-                  [](const Entry& a, const Entry& b) { return CompareFileTime(&a.written, &b.written) < 0; });
-        for (size_t i = 0; i + keep < entries.size(); ++i)
-            DeleteFileW((m_folder + L"\\" + entries[i].name).c_str());
-    }
-
-    std::string m_path;
-    int64_t m_bytes = -1;
-    int64_t m_written = 0;
-    std::wstring m_folder;
-    std::wstring m_file;
-};
-
 }  // namespace
 
 std::string AvError(int code)
@@ -283,7 +128,7 @@ bool MediaInput::OpenContext(AVFormatContext** ctx, PatchedFile* file, bool deep
 bool MediaInput::Open(const std::string& path, std::string* error)
 {
     m_path = path;
-    const TimelineCache cache(path);
+    const TimelineCache cache(path, WholeScanBytes());
     bool deep = false;
     m_haveTimeline = cache.Load(&m_timeline, &deep);
     if (m_haveTimeline)
@@ -385,7 +230,7 @@ const SourceTimeline& MediaInput::Timeline()
     if (m_haveTimeline)
         return m_timeline;
     m_haveTimeline = true;
-    const TimelineCache cache(m_path);
+    const TimelineCache cache(m_path, WholeScanBytes());
     m_timeline = SourceTimeline();
     m_timeline.stated = StatedSeconds(m_ctx);
     // A plain MP4 is read by the index this context has already read: no

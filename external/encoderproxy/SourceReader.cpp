@@ -144,55 +144,112 @@ private:
     StreamTypes m_types;
 };
 
-// Reads the transport stream's packets from `pos` on, for at most `bytes`,
-// handing each whole table of streams to `take` with the place of the packet
-// that began it (the table's list of programs before it, where there is one);
-// stops when `take` says so. False when no packet could be read.
+// A transport stream's packets are 188 bytes, or 192 in an M2TS (an arrival
+// stamp of 4 bytes before each), or 204 (16 bytes of error correction after
+// each). The packets are taken as in step where this many in a row begin
+// with the sync byte at one of these strides.
+const int kStrides[] = {kTsPacket, 192, 204};
+const int kMostStride = 204;
+const int kSyncRun = 4;
+
+// Where the sync byte of each packet lies within it.
+int SyncOffset(int stride)
+{
+    return stride == 192 ? 4 : 0;
+}
+
+// The first place from `from` on where packets of one of the strides begin
+// in `data` (`have` bytes), their stride in *stride; where none is found,
+// the first place a later read could still show to begin them, *stride 0.
+int FindSync(const uint8_t* data, int from, int have, int* stride)
+{
+    *stride = 0;
+    int at = from;
+    for (; at + (kSyncRun - 1) * kMostStride < have; ++at) {
+        if (data[at] != 0x47)
+            continue;
+        for (int s : kStrides) {
+            int k = 1;
+            while (k < kSyncRun && data[at + k * s] == 0x47)
+                ++k;
+            if (k == kSyncRun) {
+                *stride = s;
+                return at;
+            }
+        }
+    }
+    return at;
+}
+
+// Reads the transport stream's packets from `pos` on, for at most about
+// `bytes`, handing each whole table of streams to `take` with the place of
+// the packet that began it (the table's list of programs before it, where
+// there is one); stops when `take` says so. The packets' stride is found from
+// the bytes, and found again where the sync is lost (a changed byte, a part
+// of a packet where two files were cut and joined). False when no packet
+// could be read.
 template <class Take>
 bool ReadTables(AVIOContext* pb, int64_t pos, int64_t bytes, Take take)
 {
-    pos -= pos % kTsPacket;
+    pos = std::max<int64_t>(0, pos - pos % kTsPacket);
     if (avio_seek(pb, pos, SEEK_SET) < 0)
         return false;
+    // Whatever is carried over from one read to the next is less than a
+    // sync search's run of packets, so each read has a chunk of room.
     const int chunk = kTsPacket * 348;  // about 64 KB
-    std::vector<uint8_t> buffer(size_t(chunk) + 3 * kTsPacket);
+    std::vector<uint8_t> buffer(size_t(chunk) + size_t(kSyncRun * kMostStride));
     TableFinder finder;
     int64_t patAt = -1;
-    int kept = 0;  // bytes carried over from the chunk before
-    bool synced = false;
+    int64_t base = pos;  // the file's place of buffer[0]
+    int kept = 0;        // bytes carried over from the read before
+    int taken = 0;       // of them, the packet already taken (in step: the one before `at`)
+    int stride = 0;      // 0: not in step
+    bool any = false;
     for (int64_t total = 0; total < bytes;) {
-        const int read = avio_read(pb, buffer.data() + kept, chunk);
+        const int room = int(buffer.size()) - kept;
+        const int read = room > 0 ? avio_read(pb, buffer.data() + kept, std::min(room, chunk)) : -1;
         if (read <= 0)
-            return total > 0;
-        const int64_t base = pos + total - kept;
+            return any;
         total += read;
         const int have = kept + read;
-        int at = 0;
-        // Packets may not start at a multiple of 188 in a cut file: find the sync.
-        if (!synced) {
-            while (at + 2 * kTsPacket < have &&
-                   !(buffer[at] == 0x47 && buffer[at + kTsPacket] == 0x47 && buffer[at + 2 * kTsPacket] == 0x47))
-                ++at;
-            if (at + 2 * kTsPacket >= have)
-                return false;
-            synced = true;
-        }
-        for (; at + kTsPacket <= have; at += kTsPacket) {
-            const uint8_t* p = buffer.data() + at;
-            if (p[0] != 0x47) {
-                synced = false;
+        int at = taken;  // where the packet being looked at begins
+        for (;;) {
+            if (stride == 0) {
+                const int sync = FindSync(buffer.data(), at, have, &stride);
+                if (stride == 0) {
+                    at = sync;
+                    break;
+                }
+                any = true;
+                at = sync - SyncOffset(stride);
+                if (at < 0)
+                    at += stride;  // its stamp lay before this read: the next packet
+            }
+            if (at + stride > have)
                 break;
+            const uint8_t* p = buffer.data() + at + SyncOffset(stride);
+            if (p[0] != 0x47) {
+                // The packet before may have been a part of one (files cut
+                // and joined): the sync is looked for again from within it.
+                at = std::max(0, at - stride) + SyncOffset(stride) + 1;
+                stride = 0;
+                continue;
             }
             if ((((p[1] & 0x1f) << 8) | p[2]) == 0 && (p[1] & 0x40))
                 patAt = base + at;
             if (finder.Take(p) && !take(finder.Types(), patAt >= 0 ? patAt : base + at))
                 return true;
+            at += stride;
         }
-        kept = have - at;
+        // In step, the packet taken last is carried over too.
+        const int from = stride != 0 && at >= stride ? at - stride : std::min(at, have);
+        taken = at - from;
+        kept = have - from;
         if (kept > 0)
-            std::memmove(buffer.data(), buffer.data() + at, size_t(kept));
+            std::memmove(buffer.data(), buffer.data() + from, size_t(kept));
+        base += from;
     }
-    return true;
+    return any;
 }
 
 // The table of streams first read from `pos` on within `bytes`, and the
@@ -251,7 +308,7 @@ std::vector<int64_t> TsStretches(AVIOContext* pb, int64_t size)
                     low = mid + kTsPacket;
             }
             int64_t found = high;
-            ReadTables(pb, low, high - low + kTsPacket, [&](const StreamTypes& seen, int64_t place) {
+            ReadTables(pb, low, high - low + kMostStride, [&](const StreamTypes& seen, int64_t place) {
                 if (!TypeChanged(last, seen))
                     return true;
                 found = std::min(found, place);
@@ -633,9 +690,9 @@ void ReadMovie(const uint8_t* p, int64_t length, int64_t at, std::map<uint32_t, 
         const uint32_t t = MKTAG(p[o + 4], p[o + 5], p[o + 6], p[o + 7]);
         if (l < 8 || o + int64_t(l) > length)
             break;
-        if (t == MKTAG('t', 'r', 'a', 'k') && l >= 16 &&
+        if (t == MKTAG('t', 'r', 'a', 'k') && l >= 17 &&
             MKTAG(p[o + 12], p[o + 13], p[o + 14], p[o + 15]) == MKTAG('t', 'k', 'h', 'd')) {
-            const uint8_t* h = p + o + 16;  // the track header's body
+            const uint8_t* h = p + o + 16;  // the track header's body (its version byte lies within)
             const int64_t idAt = h[0] == 1 ? 20 : 12;
             if (o + 16 + idAt + 4 <= length)
                 tracks.push_back(Be32(h + idAt));

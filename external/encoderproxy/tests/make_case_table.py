@@ -30,6 +30,7 @@ import sys
 from concurrent.futures import ThreadPoolExecutor
 
 sys.dont_write_bytecode = True  # nothing written into the source tree
+import mutate_sources  # noqa: E402
 import odd_sources  # noqa: E402
 from stream_changes import BEEP_SECONDS, FRAME, H264  # noqa: E402
 
@@ -105,11 +106,12 @@ def mark_list(times, kinds="va"):
     return [(at_frame(t), kinds) for t in times]
 
 
-def join(name, parts, container, restart):
+def join(name, parts, container, restart, cut=0):
     """Encodes each part (a list of ffmpeg arguments) to `container` and joins
     them byte after byte: each part's clock starts again where the first's
     did (`restart`), or goes on where the part before ends; `parts`: (seconds,
-    arguments) each."""
+    arguments) each. `cut`: bytes cut off the end of the first part, as a
+    file cut inside a packet and joined."""
     at, pieces = 0.0, []
     for n, (seconds, args) in enumerate(parts):
         piece = path(f"{name}.{n}")
@@ -118,9 +120,10 @@ def join(name, parts, container, restart):
         pieces.append(piece)
         at += seconds
     with open(path(name), "wb") as whole:
-        for piece in pieces:
+        for n, piece in enumerate(pieces):
             with open(piece, "rb") as f:
-                whole.write(f.read())
+                data = f.read()
+            whole.write(data[:len(data) - cut] if n == 0 else data)
             os.remove(piece)
 
 
@@ -467,6 +470,50 @@ def lone_leap():
            f"MPEG-2 and MP2 TS of 4 s, {over_tail('lone_leap.ts')}, {what.split(' whose ')[1]}", lowered=True)
 
 
+def m2ts_shapes():
+    """Recordings in an M2TS's 192-byte packets: MPEG-2 then H.264 joined
+    byte after byte; the same with the first cut inside its last packet, and
+    with one sync byte changed; and a camcorder's file whose arrival stamps
+    begin with the sync byte's value for a stretch."""
+    first, second = (1, 3), (0.5, 3)
+    marks = mark_list(first + tuple(4.004 + t for t in second))
+    m2ts = ["-mpegts_m2ts_mode", "1"]
+
+    def parts():
+        return [(4, [*picture(4, first), *sound(4, first), *MPEG2, *AC3, *STEREO, *m2ts, "-shortest"]),
+                (4, [*picture(4, second), *sound(4, second), *H264, *AC3, *STEREO, *m2ts, "-shortest"])]
+    join("m2ts_codec_change.m2ts", parts(), "mpegts", restart=False)
+    listed("m2ts_codec_change.m2ts", 8, "va", "shape", "mp4", marks,
+           "MPEG-2 M2TS of 4 s followed by an H.264 M2TS of 4 s, joined byte after byte")
+    join("m2ts_partial_join.m2ts", parts(), "mpegts", restart=False, cut=100)
+    listed("m2ts_partial_join.m2ts", 8, "va", "shape", "mp4", marks,
+           "MPEG-2 M2TS of 4 s cut inside its last packet, followed by an H.264 M2TS of 4 s")
+    data = bytearray(open(path("m2ts_codec_change.m2ts"), "rb").read())
+    packets = len(data) // 192
+
+    def pid(n):
+        return ((data[n * 192 + 5] & 0x1F) << 8) | data[n * 192 + 6]
+    # A packet inside a picture, about 2 s in, between the marks (a sound
+    # frame it cut short would make the decoder fail, another matter).
+    picture_pid = next(pid(n) for n in range(packets) if b"\x00\x00\x01\xe0" in data[n * 192 + 8:n * 192 + 40])
+    packet = next(n for n in range(packets // 4, packets) if pid(n) == picture_pid and not data[n * 192 + 5] & 0x40)
+    data[packet * 192 + 4] = 0x00
+    with open(path("m2ts_sync_byte.m2ts"), "wb") as f:
+        f.write(data)
+    listed("m2ts_sync_byte.m2ts", 8, "va", "shape", "mp4", marks,
+           f"m2ts_codec_change.m2ts whose packet {packet}'s sync byte (inside a picture) is 0x00")
+    ffmpeg(*picture(4, ORDINARY_MARKS, noise=30), *sound(4, ORDINARY_MARKS), *H264, *AC3, *STEREO, *m2ts, "-shortest",
+           "-f", "mpegts", path("m2ts_camcorder.m2ts"))
+    data = bytearray(open(path("m2ts_camcorder.m2ts"), "rb").read())
+    packets = len(data) // 192
+    for n in range(packets // 3, 2 * packets // 3):
+        data[n * 192] = 0x47
+    with open(path("m2ts_camcorder.m2ts"), "wb") as f:
+        f.write(data)
+    listed("m2ts_camcorder.m2ts", 4, "va", "shape", "mp4", mark_list(ORDINARY_MARKS),
+           "H.264 and AC-3 M2TS whose arrival stamps of its middle third begin with 0x47 (copy bits, as a camcorder's)")
+
+
 # ---------------------------------------------------------------- the ordinary shapes
 
 ORDINARY_MARKS = (0.5, 2, 3.3)
@@ -660,12 +707,40 @@ def damaged():
         listed(name, 4, "va", "mutated", "mp4s", [], bad_pts(base, name))
 
 
+# The damaged streams of mutate_sources.py that made the encoder's table
+# reader write past its buffer (its build under the address checker found
+# them): each must be refused with a reason or listed at its length.
+BOUNDS_CRASHED = [
+    "hevc_byte004.ts", "hevc_byte014.ts", "hevc_byte018.ts", "hevc_sync0.ts", "hevc_sync1.ts", "hevc_sync2.ts",
+    "hevc_cut1.ts", "hevc_cut2.ts", "hevc_cut3.ts", "hevc_joined0.ts", "hevc_joined1.ts", "h264_byte008.ts",
+    "h264_byte014.ts", "h264_cut3.ts", "h264_ac3_stamps.m2ts", "changes_byte002.ts", "changes_byte012.ts",
+    "changes_byte024.ts", "changes_byte026.ts", "changes_byte038.ts", "changes_sync0.ts", "changes_sync2.ts",
+    "changes_sync3.ts", "changes_cut0.ts", "changes_cut2.ts", "changes_joined1.ts", "changes_stamps.m2ts",
+]
+
+
+def bounds():
+    folder = path("mutated/bounds")
+    os.makedirs(folder, exist_ok=True)
+    for base in mutate_sources.BASES:
+        data = open(mutate_sources.make_base(folder, base), "rb").read()
+        for name, what, content, share in mutate_sources.mutations(data, base):
+            if name not in BOUNDS_CRASHED:
+                continue
+            with open(path(f"mutated/{name}"), "wb") as f:
+                f.write(content)
+            listed(f"mutated/{name}", mutate_sources.base_seconds(base) * share, "va", "mutated", "mp4s", [],
+                   f"{base} (mutate_sources.py) with {what}")
+        os.remove(os.path.join(folder, base))
+    os.rmdir(folder)
+
+
 makers = [gaps, long_sound, lambda: variable_rate("mpegts", "variable_rate.ts"),
           lambda: variable_rate("mpeg", "variable_rate.mpg"), vbr_mp3, wobbles, lambda: late_sound(9, 20),
           lambda: late_sound(5, 15), lambda: recordings_restarting(AC3, "restart_ac3.ts"),
           lambda: recordings_restarting(MP2, "restart_mp2.ts"), codec_change,
           lambda: joined_fragments("joined_fragments.mp4", 4, [(1, 3), (0.7, 2.7)]), later_part, damaged,
-          real_sound, flat_movies, lone_leap]
+          real_sound, flat_movies, lone_leap, m2ts_shapes, bounds]
 makers += [lambda row=row: ordinary(*row) for row in ORDINARY]
 with ThreadPoolExecutor(max_workers=4) as pool:
     for made in [pool.submit(maker) for maker in makers]:
