@@ -52,9 +52,10 @@ std::string Say(const char* format, ...)
     return text;
 }
 
-unsigned long long U(uint64_t value)
+// A count as text: the C runtimes the program meets differ on "%s".
+std::string U(uint64_t value)
 {
-    return static_cast<unsigned long long>(value);
+    return std::to_string(value);
 }
 
 // Reads through the caller's reader, never past the file's end.
@@ -186,22 +187,23 @@ OutputCheckResult CheckIsoMedia(Reader& r)
             return result.Fail("it holds too many boxes to be a file the encoder wrote");
         uint8_t h[16];
         if (!r.Read(at, h, 8))
-            return result.Fail(Say("it is cut inside a box header at byte %llu", U(at)));
+            return result.Fail(Say("it is cut inside a box header at byte %s", U(at).c_str()));
         uint64_t boxSize = Be32(h);
         uint64_t header = 8;
         if (boxSize == 1) {
             if (!r.Read(at, h, 16))
-                return result.Fail(Say("it is cut inside a box header at byte %llu", U(at)));
+                return result.Fail(Say("it is cut inside a box header at byte %s", U(at).c_str()));
             boxSize = Be64(h + 8);
             header = 16;
         } else if (boxSize == 0) {
             boxSize = size - at;
         }
         if (boxSize < header)
-            return result.Fail(Say("its box at byte %llu has a size of %llu", U(at), U(boxSize)));
+            return result.Fail(Say("its box at byte %s has a size of %s", U(at).c_str(), U(boxSize).c_str()));
         if (boxSize > size - at)
-            return result.Fail(Say("its '%s' box at byte %llu runs past the end of the file (%llu bytes from %llu)",
-                                   TagText(Be32(h + 4)).c_str(), U(at), U(boxSize), U(size - at)));
+            return result.Fail(Say("its '%s' box at byte %s runs past the end of the file (%s bytes from %s)",
+                                   TagText(Be32(h + 4)).c_str(), U(at).c_str(), U(boxSize).c_str(),
+                                   U(size - at).c_str()));
         const uint32_t type = Be32(h + 4);
         if (type == kMoov && !moov) {
             moov = true;
@@ -216,7 +218,7 @@ OutputCheckResult CheckIsoMedia(Reader& r)
     if (!moov)
         return result.Fail("it has no movie box (moov): the file was not finished");
     if (moovSize > (64u << 20))
-        return result.Fail(Say("its movie box is %llu bytes", U(moovSize)));
+        return result.Fail(Say("its movie box is %s bytes", U(moovSize).c_str()));
     std::vector<uint8_t> box = r.Block(moovAt, moovSize);
     if (box.size() != moovSize)
         return result.Fail("its movie box cannot be read");
@@ -242,7 +244,7 @@ OutputCheckResult CheckIsoMedia(Reader& r)
                 const uint8_t* p = &box[b + 8 + i * entry];
                 const uint64_t offset = type == kStco ? Be32(p) : Be64(p);
                 if (!inMdat(offset)) {
-                    trouble = Say("a track's chunk at byte %llu lies outside its media data", U(offset));
+                    trouble = Say("a track's chunk at byte %s lies outside its media data", U(offset).c_str());
                     return false;
                 }
             }
@@ -299,12 +301,12 @@ OutputCheckResult CheckRiff(Reader& r, bool avi)
     for (int chunks = 0; at < size; ++chunks) {
         uint8_t h[12];
         if (chunks > 4096 || !r.Read(at, h, 12) || !Tag(h, "RIFF"))
-            return result.Fail(Say("no RIFF chunk starts at byte %llu", U(at)));
+            return result.Fail(Say("no RIFF chunk starts at byte %s", U(at).c_str()));
         const uint64_t chunkSize = Le32(h + 4);
         const uint64_t end = at + 8 + chunkSize + (chunkSize & 1);
         if (at + 8 + chunkSize > size)
-            return result.Fail(
-                Say("its RIFF chunk at byte %llu says %llu bytes, %llu follow", U(at), U(chunkSize), U(size - at - 8)));
+            return result.Fail(Say("its RIFF chunk at byte %s says %s bytes, %s follow", U(at).c_str(),
+                                   U(chunkSize).c_str(), U(size - at - 8).c_str()));
         if (chunks == 0)
             firstEnd = at + 8 + chunkSize;
         at = std::min(end, size);
@@ -321,10 +323,10 @@ OutputCheckResult CheckRiff(Reader& r, bool avi)
     for (int chunks = 0; at + 8 <= firstEnd; ++chunks) {
         uint8_t h[12];
         if (chunks > 100000 || !r.Read(at, h, 8))
-            return result.Fail(Say("its chunk at byte %llu cannot be read", U(at)));
+            return result.Fail(Say("its chunk at byte %s cannot be read", U(at).c_str()));
         const uint64_t chunkSize = Le32(h + 4);
         if (at + 8 + chunkSize > firstEnd)
-            return result.Fail(Say("its '%.4s' chunk at byte %llu runs past its RIFF chunk", h, U(at)));
+            return result.Fail(Say("its '%.4s' chunk at byte %s runs past its RIFF chunk", h, U(at).c_str()));
         if (avi && Tag(h, "idx1") && chunkSize >= 16) {
             index = true;
         } else if (avi && Tag(h, "LIST") && chunkSize >= 4 && r.Read(at + 8, h + 8, 4) && Tag(h + 8, "hdrl")) {
@@ -434,33 +436,34 @@ OutputCheckResult CheckMatroska(Reader& r)
         uint8_t h[12] = {};
         const size_t got = static_cast<size_t>(std::min<uint64_t>(12, size - at));
         if (!r.Read(at, h, got))
-            return result.Fail(Say("it cannot be read at byte %llu", U(at)));
+            return result.Fail(Say("it cannot be read at byte %s", U(at).c_str()));
         uint64_t id = 0, length = 0;
         bool unknown = false;
         const int idLength = EbmlNumber(h, got, true, &id, nullptr);
         const int sizeLength = idLength > 0 ? EbmlNumber(h + idLength, got - idLength, false, &length, &unknown) : 0;
         if (sizeLength == 0)
-            return result.Fail(Say("it holds no element at byte %llu", U(at)));
+            return result.Fail(Say("it holds no element at byte %s", U(at).c_str()));
         const uint64_t body = at + idLength + sizeLength;
         if (id == 0x18538067) {
             if (unknown)
                 return result.Fail("its segment size was never written: the file was not finished");
             if (length != size - body)
-                return result.Fail(Say("its segment says %llu bytes, %llu follow", U(length), U(size - body)));
+                return result.Fail(
+                    Say("its segment says %s bytes, %s follow", U(length).c_str(), U(size - body).c_str()));
             segment = true;
             // The segment's own elements: Info, Tracks, Clusters, Cues...
             uint64_t child = body;
             for (int elements = 0; child < size; ++elements) {
                 const size_t room = static_cast<size_t>(std::min<uint64_t>(12, size - child));
                 if (elements > 1000000 || !r.Read(child, h, room))
-                    return result.Fail(Say("it cannot be read at byte %llu", U(child)));
+                    return result.Fail(Say("it cannot be read at byte %s", U(child).c_str()));
                 const int cid = EbmlNumber(h, room, true, &id, nullptr);
                 const int csize = cid > 0 ? EbmlNumber(h + cid, room - cid, false, &length, &unknown) : 0;
                 if (csize == 0 || unknown)
-                    return result.Fail(Say("its element at byte %llu has no size", U(child)));
+                    return result.Fail(Say("its element at byte %s has no size", U(child).c_str()));
                 const uint64_t start = child + cid + csize;
                 if (length > size - start)
-                    return result.Fail(Say("its element at byte %llu runs past the end of the file", U(child)));
+                    return result.Fail(Say("its element at byte %s runs past the end of the file", U(child).c_str()));
                 if (id == 0x1C53BB6B) {
                     cues = true;
                 } else if (id == 0x1549A966 && length <= 65536) {
@@ -499,7 +502,7 @@ OutputCheckResult CheckMatroska(Reader& r)
             break;
         }
         if (length > size - body || unknown)
-            return result.Fail(Say("its element at byte %llu runs past the end of the file", U(at)));
+            return result.Fail(Say("its element at byte %s runs past the end of the file", U(at).c_str()));
         at = body + length;
     }
     if (!segment)
@@ -529,7 +532,7 @@ OutputCheckResult CheckAsf(Reader& r)
         return result.Fail("its header object is cut");
     const uint64_t headerSize = Le64(h + 16);
     if (headerSize < 30 || headerSize > size || headerSize > (16u << 20))
-        return result.Fail(Say("its header object says %llu bytes", U(headerSize)));
+        return result.Fail(Say("its header object says %s bytes", U(headerSize).c_str()));
     const std::vector<uint8_t> header = r.Block(0, headerSize);
     if (header.size() != headerSize)
         return result.Fail("its header object cannot be read");
@@ -548,7 +551,8 @@ OutputCheckResult CheckAsf(Reader& r)
             if (flags & 1)
                 return result.Fail("it is marked as a broadcast: its sizes were never written");
             if (fileSize != size)
-                return result.Fail(Say("its header says %llu bytes, the file holds %llu", U(fileSize), U(size)));
+                return result.Fail(
+                    Say("its header says %s bytes, the file holds %s", U(fileSize).c_str(), U(size).c_str()));
             properties = true;
             seconds = std::max(0.0, play / 1e7 - preroll / 1e3);
         }
@@ -562,10 +566,10 @@ OutputCheckResult CheckAsf(Reader& r)
     for (int objects = 0; at < size; ++objects) {
         uint8_t o[24];
         if (objects > 4096 || !r.Read(at, o, 24))
-            return result.Fail(Say("it is cut inside an object header at byte %llu", U(at)));
+            return result.Fail(Say("it is cut inside an object header at byte %s", U(at).c_str()));
         const uint64_t n = Le64(o + 16);
         if (n < 24 || n > size - at)
-            return result.Fail(Say("its object at byte %llu runs past the end of the file", U(at)));
+            return result.Fail(Say("its object at byte %s runs past the end of the file", U(at).c_str()));
         data = data || std::memcmp(o, kAsfData, 16) == 0;
         at += n;
     }
@@ -617,7 +621,7 @@ OutputCheckResult CheckFlv(Reader& r)
         const std::vector<uint8_t> script = r.Block(first + 15, std::min<uint32_t>(Be24(h + 1), 65536));
         const double fileSize = AmfNumber(script, "filesize");
         if (fileSize >= 0 && fileSize != static_cast<double>(size))
-            return result.Fail(Say("its header says %.0f bytes, the file holds %llu", fileSize, U(size)));
+            return result.Fail(Say("its header says %.0f bytes, the file holds %s", fileSize, U(size).c_str()));
         const double duration = AmfNumber(script, "duration");
         if (duration >= 0 && std::isfinite(duration))
             seconds = duration;
@@ -772,7 +776,7 @@ OutputCheckResult CheckTransportStream(Reader& r, size_t packet)
         for (size_t at = 0; at + packet <= block.size(); at += packet) {
             const uint8_t* p = &block[at + sync];
             if (p[0] != 0x47)
-                return result.Fail(Say("its packet at byte %llu has lost its sync", U(from + at)));
+                return result.Fail(Say("its packet at byte %s has lost its sync", U(from + at).c_str()));
             const int thisPid = (p[1] & 0x1F) << 8 | p[2];
             if (!(p[1] & 0x40) || !(p[3] & 0x10))
                 continue;
@@ -909,11 +913,11 @@ bool WalkFrames(Reader& r, uint64_t from, uint64_t end, FrameParser parse, doubl
             FrameInfo frame;
             const uint8_t* p = stop - at >= 8 ? bytesAt(at, 8) : nullptr;
             if (p == nullptr || !parse(p, &frame)) {
-                *why = Say("no frame starts at byte %llu", U(at));
+                *why = Say("no frame starts at byte %s", U(at).c_str());
                 return false;
             }
             if (frame.bytes > stop - at) {
-                *why = Say("its last frame, at byte %llu, is cut", U(at));
+                *why = Say("its last frame, at byte %s, is cut", U(at).c_str());
                 return false;
             }
             *samples += frame.samples;
@@ -992,7 +996,8 @@ OutputCheckResult CheckMp3(Reader& r, uint64_t start)
         if (!(flags & 1) || frames == 0)
             return result.Fail("its frame count was never written: the file was not finished");
         if ((flags & 2) && bytes != end - start)
-            return result.Fail(Say("its header says %u bytes of sound, the file holds %llu", bytes, U(end - start)));
+            return result.Fail(
+                Say("its header says %u bytes of sound, the file holds %s", bytes, U(end - start).c_str()));
         // The last frame must end where the file does.
         double ignored = 0;
         std::string why;
@@ -1031,7 +1036,7 @@ OutputCheckResult CheckOgg(Reader& r)
     for (int pages = 0; pages < 16; ++pages) {
         uint8_t h[27 + 255];
         if (!r.Read(at, h, 27) || std::memcmp(h, "OggS", 4) != 0)
-            return result.Fail(Say("no page starts at byte %llu", U(at)));
+            return result.Fail(Say("no page starts at byte %s", U(at).c_str()));
         if (!(h[5] & 2))
             break;
         const int segments = h[26];
@@ -1087,7 +1092,7 @@ OutputCheckResult CheckOutputFile(OutputBytes& bytes, bool bytePiece)
     const size_t got = static_cast<size_t>(std::min<uint64_t>(sizeof h, r.Size()));
     OutputCheckResult unknown;
     if (got < 12 || !r.Read(0, h, got)) {
-        unknown.why = Say("it holds %llu bytes", U(r.Size()));
+        unknown.why = Say("it holds %s bytes", U(r.Size()).c_str());
         return unknown;
     }
     if (bytePiece) {
