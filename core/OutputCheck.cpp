@@ -942,9 +942,11 @@ bool WalkFrames(Reader& r, uint64_t from, uint64_t end, FrameParser parse, doubl
     if (p == nullptr || !parse(p, &frame))
         return (*why = "no frame starts where its stream does", false);
     const std::vector<uint8_t> tail = r.Block(end - kEdgeBytes, kEdgeBytes);
-    for (size_t at = 0; at + 8 <= tail.size(); ++at) {
+    int tries = 0;
+    for (size_t at = 0; at + 8 <= tail.size() && tries < 64; ++at) {
         if (!parse(&tail[at], &frame))
             continue;
+        ++tries;
         if (walk(end - kEdgeBytes + at, end, &ignored, &rate)) {
             *seconds = -1;
             return true;
