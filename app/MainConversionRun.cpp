@@ -628,6 +628,18 @@ LRESULT CMovaltoDlg::OnEncoderOutputFile(WPARAM wParam, LPARAM)
     return 0;
 }
 
+double CMovaltoDlg::ListedTaskSeconds(int row)
+{
+    // One task wrote every checked item when they are combined.
+    double seconds = 0;
+    for (int i = 0; i < GetItemCount(); ++i) {
+        const struCSourceInfo* item = GetItem(i);
+        if (item != nullptr && (i == row || (g_AppSettings.bCombine && item->bChecked)))
+            seconds += item->dDecodeLength > 0 ? item->dDecodeLength : item->dEndTime - item->dStartTime;
+    }
+    return seconds > 0 ? seconds : -1;
+}
+
 void CMovaltoDlg::EndCombinedRows(int statusId, const CString& reason)
 {
     // One task wrote every checked item: what became of its file becomes of
@@ -719,18 +731,28 @@ LRESULT CMovaltoDlg::OnEncoderProgress(WPARAM wParam, LPARAM)
         // wrote: a folder gone during the task (a removed stick, a dropped
         // share) leaves nothing to show for it.
         CString why;
-        if (TaskOutputIsWhole(*item, &why)) {
+        const bool there = TaskOutputIsWhole(*item, &why);
+        // The end is news from another process, which anyone who learned its
+        // channel key can send: only the files, read here, prove it.
+        const bool proven = there && TaskOutputPlaysWhole(*item, ListedTaskSeconds(index), &why);
+        if (proven) {
             ended(kMainCompleted);
             Log(0, L"Encoder id:%d, complete convert\n", notice->nEncoderId);
         } else {
             ended(kMainFailed);
-            item->strFailReason = why;
-            EndCombinedRows(kMainFailed, why);
+            item->strFailReason =
+                there ? GetLanguageSectionString(L"MainDialog", kMainOutputNotWhole,
+                                                 L"the output was cut short or damaged, and was removed")
+                      : why;
+            EndCombinedRows(kMainFailed, item->strFailReason);
             Log(1, L"Encoder id:%d, converted %s, but %s: the item failed\n", notice->nEncoderId,
                 (const wchar_t*)item->strSourceFile, (const wchar_t*)why);
-            // An end the program did not ask for (a stop it never sent) leaves
-            // a cut file that looks whole.
-            deleteOutput();
+            // An end the program did not ask for (a stop it never sent, a
+            // forged end) may come while the encoder still writes: it is
+            // ended first, and nothing of an end not proven keeps a name of
+            // the output, however whole it looks.
+            m_encoderPool.EndEncoderProcess(notice->nEncoderId);
+            DeleteTaskFiles(*item);
         }
         deleteOverlay();
         m_encoderPool.ReplaceEncoderProxyAsync(notice->nEncoderId);

@@ -315,6 +315,9 @@ protected:
     // In combine mode, the rows whose parts were completed take the task's end
     // (and, failed, its reason).
     void EndCombinedRows(int statusId, const CString& reason);
+    // The length the row's task is to have (every checked item's when they
+    // are combined); below 0 when it is not known.
+    double ListedTaskSeconds(int row);
     // Rewrites one row from its item.
     void RefreshRow(int row);
     // -- the preview player ------------------------------------------------------

@@ -1,5 +1,6 @@
 #include "app/TaskOutputFiles.h"
 
+#include <algorithm>
 #include <cwctype>
 #include <string>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "core/EncoderPathAliases.h"
 #include "core/EncoderProxyNotices.h"
 #include "core/Log.h"
+#include "core/OutputCheck.h"
 #include "core/Utility.h"
 
 namespace {
@@ -336,6 +338,104 @@ bool TaskOutputIsWhole(const struCSourceInfo& item, CString* why)
     if (!written)
         why->Format(L"no file of %s was written", (const wchar_t*)item.strOutputFile);
     return written;
+}
+
+namespace {
+
+// An open file read at offsets for the output check.
+class FileBytes : public OutputBytes {
+public:
+    FileBytes(HANDLE file, long long size) : m_file(file), m_size(size > 0 ? static_cast<uint64_t>(size) : 0) {}
+    uint64_t Size() const override { return m_size; }
+    size_t ReadAt(uint64_t offset, void* buffer, size_t count) override
+    {
+        size_t done = 0;
+        while (done < count) {
+            OVERLAPPED at = {};
+            const uint64_t where = offset + done;
+            at.Offset = static_cast<DWORD>(where);
+            at.OffsetHigh = static_cast<DWORD>(where >> 32);
+            const DWORD ask = static_cast<DWORD>(std::min<size_t>(count - done, 1u << 24));
+            DWORD read = 0;
+            if (!ReadFile(m_file, static_cast<char*>(buffer) + done, ask, &read, &at) || read == 0)
+                break;
+            done += read;
+        }
+        return done;
+    }
+
+private:
+    HANDLE m_file;
+    uint64_t m_size;
+};
+
+// The checker's words, which are ASCII.
+CString Ascii(const std::string& text)
+{
+    CString wide;
+    for (char c : text)
+        wide += static_cast<wchar_t>(static_cast<unsigned char>(c));
+    return wide;
+}
+
+// A piece of a DVD stream cut by bytes ("<out>.part1", ...): the stream
+// continues in the next piece.
+bool IsBytePiece(const CString& path)
+{
+    CString name = GetFileNameFromPath(path);
+    return TakeOffEnd(name, L".part1") || TakeOffEnd(name, L".part2");
+}
+
+}  // namespace
+
+bool TaskOutputPlaysWhole(const struCSourceInfo& item, double listedSeconds, CString* why)
+{
+    std::vector<TaskOutputFile> files;
+    for (const TaskOutputFile& file : item.arrTaskFiles)
+        if (file.nState == PROXY_OUTPUT_WRITTEN)
+            files.push_back(file);
+    if (item.arrTaskFiles.empty()) {
+        TaskOutputFile output;
+        output.strPath = item.strOutputFile;
+        files.push_back(output);
+    }
+    // A stream cut into pieces by bytes has its ends in different files.
+    bool pieces = false;
+    for (const TaskOutputFile& file : files)
+        pieces = pieces || IsBytePiece(file.strPath);
+    double seconds = 0;
+    bool lengthKnown = !pieces;
+    for (const TaskOutputFile& file : files) {
+        const FwHandle handle = OpenFileToLook(file.strPath, GENERIC_READ | FILE_READ_ATTRIBUTES);
+        FileIdentity identity;
+        long long length = 0;
+        if (!handle || !IdentityOf(handle.Get(), &identity, &length)) {
+            why->Format(L"%s cannot be read (error %lu)", (const wchar_t*)file.strPath, GetLastError());
+            return false;
+        }
+        if (!item.arrTaskFiles.empty() && !(identity == file.identity)) {
+            why->Format(L"%s is no longer the file the encoder made", (const wchar_t*)file.strPath);
+            return false;
+        }
+        FileBytes bytes(handle.Get(), length);
+        const OutputCheckResult check = CheckOutputFile(bytes, pieces);
+        if (!check.whole) {
+            why->Format(L"%s is not whole: %s", (const wchar_t*)file.strPath, (const wchar_t*)Ascii(check.why));
+            return false;
+        }
+        if (check.seconds < 0) {
+            lengthKnown = false;
+            Log(0, L"%s is a whole %s file whose length it does not tell\n", (const wchar_t*)file.strPath,
+                (const wchar_t*)Ascii(check.format));
+        }
+        seconds += check.seconds;
+    }
+    if (lengthKnown && listedSeconds >= 0 && !OutputLengthIsNear(seconds, listedSeconds)) {
+        why->Format(L"%s plays %.2f s, the task's length is %.2f s", (const wchar_t*)item.strOutputFile, seconds,
+                    listedSeconds);
+        return false;
+    }
+    return true;
 }
 
 namespace {

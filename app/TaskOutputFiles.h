@@ -49,6 +49,13 @@ TaskFileNews NoteTaskOutputFile(struCSourceInfo& item, const ProxyOutputFileNoti
 // output must exist and not be a file that was there at the hand-out.
 bool TaskOutputIsWhole(const struCSourceInfo& item, CString* why);
 
+// Whether the finished task's files, read by the program itself, are whole
+// for their container and together play about `listedSeconds` (none: below
+// 0). The encoder's news of an end may be forged by anyone who learned its
+// channel key: only the files' own bytes prove it. Call it after
+// TaskOutputIsWhole. It reads headers and a few blocks of each file.
+bool TaskOutputPlaysWhole(const struCSourceInfo& item, double listedSeconds, CString* why);
+
 // A task that was stopped or failed: deletes its files that the encoder did
 // not report written whole (the piece it was writing is cut, however whole it
 // looks) and keeps the ones it did. Only files the encoder said it made, and

@@ -178,6 +178,8 @@ enum MainDialogText {
     kMainAudioStream = 7203,
     kMainMediaDetailMenu = 7204,
     kMainSelectAudioMenu = 7205,
+    // A finished task whose output the program found cut or damaged.
+    kMainOutputNotWhole = 7110,
 };
 
 // Section "PROFILE CUSTOM".

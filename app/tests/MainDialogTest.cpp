@@ -392,16 +392,15 @@ TEST_F(MainDialog, ProgressNoticesBecomeTheRowsStatuses)
         CString name;
         name.Format(L"clip%d.avi", i);
         // The middle item is not checked: part 1 of a combined task is row 2.
-        dialog->AppendItem(MakeItem(name, i != 1));
+        dialog->AppendItem(MakeItem(name, i != 1, i == 2 ? 4 : 10));
     }
     dialog->GetItem(0)->nStartClock = static_cast<int>(clock()) - 60000;
-    // A finished task counts only with its output there: row 2's is.
+    // A finished task counts only with its output there, whole and as long
+    // as the item: row 2's is.
     wchar_t temp[MAX_PATH];
     GetTempPathW(MAX_PATH, temp);
-    const std::wstring written = std::wstring(temp) + L"movalto_finished_clip2.avi";
-    HANDLE file = CreateFileW(written.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-    ASSERT_NE(file, INVALID_HANDLE_VALUE);
-    CloseHandle(file);
+    const std::wstring written = std::wstring(temp) + L"movalto_finished_clip2.mp4";
+    ASSERT_TRUE(CopyFileW((apptest::EncoderClipFolder() + L"h264_aac.mp4").c_str(), written.c_str(), FALSE));
     dialog->GetItem(2)->strOutputFile = written.c_str();
     struct Case {
         int row, part, state, subState;
@@ -738,7 +737,8 @@ TEST_F(MainDialogWithEncoder, AStopPressedAsAMiddleItemIsHandedOutStopsThereAndK
     const std::wstring output = folder + L"\\out\\";
     const wchar_t* const names[] = {L"h264_aac.mp4", L"long.mp4", L"third.mp4"};
     for (const wchar_t* name : names) {
-        struCSourceInfo* item = MakeItem(name, true, 30);
+        // As long as the clips: a finished output must play as long as its item.
+        struCSourceInfo* item = MakeItem(name, true, name == names[1] ? 30 : 4);
         item->strSourceFile = (clips + (name == names[2] ? names[0] : name)).c_str();
         item->strOutputFile = (output + name).c_str();
         dialog->AppendItem(item);

@@ -13,6 +13,7 @@
 
 #include "common/SourceInfo.h"
 #include "app/TaskOutputFiles.h"
+#include "app/tests/AppTestSupport.h"
 #include "core/EncoderProxyNotices.h"
 
 namespace {
@@ -321,4 +322,47 @@ TEST_F(TaskOutputFiles, AFilePutUnderATaskFilesNameIsNeitherDeletedNorPassedOff)
     EXPECT_FALSE(TaskOutputIsWhole(item, &why));
     EXPECT_NE(std::wstring(why).find(L"is no longer the file the encoder made"), std::wstring::npos)
         << std::wstring(why);
+}
+
+// The news of a whole file and an end can be forged: the finished task counts
+// only when the program, reading the files itself, finds them whole and as
+// long as the task. A 4-second clip written "whole" and then cut does not.
+TEST_F(TaskOutputFiles, AFinishedTaskCountsOnlyWhenItsFilesPlayWholeAndAsLongAsTheTask)
+{
+    const std::wstring clip = apptest::EncoderClipFolder() + L"h264_aac.mp4";
+    ASSERT_NE(GetFileAttributesW(clip.c_str()), INVALID_FILE_ATTRIBUTES) << "no clip";
+    const std::wstring output = folder + L"clip.mp4";
+    Write(output, 0);
+    ASSERT_EQ(Tell(PROXY_OUTPUT_CREATED, output), TaskFileNews::Noted);
+    // Copied into the task's own file, as the encoder writes it.
+    HANDLE from = CreateFileW(clip.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    HANDLE to = CreateFileW(output.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(from, INVALID_HANDLE_VALUE);
+    ASSERT_NE(to, INVALID_HANDLE_VALUE);
+    std::vector<char> bytes(static_cast<size_t>(GetFileSize(from, nullptr)));
+    DWORD done = 0;
+    ReadFile(from, bytes.data(), static_cast<DWORD>(bytes.size()), &done, nullptr);
+    WriteFile(to, bytes.data(), static_cast<DWORD>(bytes.size()), &done, nullptr);
+    CloseHandle(from);
+    CloseHandle(to);
+    ASSERT_EQ(Tell(PROXY_OUTPUT_WRITTEN, output, 0, Size(output)), TaskFileNews::Noted);
+
+    CString why;
+    ASSERT_TRUE(TaskOutputIsWhole(item, &why)) << std::wstring(why);
+    EXPECT_TRUE(TaskOutputPlaysWhole(item, 4.0, &why)) << std::wstring(why);
+    EXPECT_TRUE(TaskOutputPlaysWhole(item, -1, &why)) << std::wstring(why);
+    EXPECT_FALSE(TaskOutputPlaysWhole(item, 10.0, &why));
+    EXPECT_NE(std::wstring(why).find(L"plays 4."), std::wstring::npos) << std::wstring(why);
+
+    // Cut to half, and told "written whole" at that size.
+    to = CreateFileW(output.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    LARGE_INTEGER half = {};
+    half.QuadPart = static_cast<LONGLONG>(bytes.size() / 2);
+    SetFilePointerEx(to, half, nullptr, FILE_BEGIN);
+    SetEndOfFile(to);
+    CloseHandle(to);
+    ASSERT_EQ(Tell(PROXY_OUTPUT_WRITTEN, output, 0, Size(output)), TaskFileNews::Noted);
+    ASSERT_TRUE(TaskOutputIsWhole(item, &why)) << std::wstring(why);
+    EXPECT_FALSE(TaskOutputPlaysWhole(item, 4.0, &why));
+    EXPECT_NE(std::wstring(why).find(L"clip.mp4 is not whole"), std::wstring::npos) << std::wstring(why);
 }
