@@ -105,6 +105,9 @@ protected:
         }));
         EXPECT_TRUE(IsConverting(main, 0)) << "after " << after << " the row reads " << Narrow(StatusOf(main, 0));
         EXPECT_EQ(OutputOf(0), taskOutput) << "after " << after;
+        // The run is on: no end of it was told, and its controls stay off.
+        EXPECT_EQ(FindMessageBox(app.Id()), nullptr) << "after " << after << " a box came";
+        EXPECT_FALSE(IsWindowEnabled(GetDlgItem(main, 1001))) << "after " << after << " the run ended";
     }
 
     // The user stops the task: it ends stopped, its cut output is gone and
