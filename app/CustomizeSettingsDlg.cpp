@@ -4,6 +4,7 @@
 #include "core/AppSettings.h"
 #include "core/LanguageFile.h"
 #include "core/Log.h"
+#include "core/OwnMessages.h"
 #include "dvd/burn/FoxBurner.h"
 #include "external/skinlib/SkinMagicApi.h"
 
@@ -527,7 +528,8 @@ BOOL CCustomizeSettingsDlg::DestroyWindow()
     if (::IsWindow(m_hWnd)) {
         MSG msg;
         while (::PeekMessageW(&msg, m_hWnd, WM_BURNER_DEVICE_LIST, WM_BURNER_DEVICE_LIST, PM_REMOVE))
-            delete reinterpret_cast<CStringList*>(msg.wParam);
+            if (OwnMessages::Take(reinterpret_cast<CStringList*>(msg.wParam), WM_BURNER_DEVICE_LIST))
+                delete reinterpret_cast<CStringList*>(msg.wParam);
     }
     return CDialog::DestroyWindow();
 }

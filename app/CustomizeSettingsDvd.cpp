@@ -13,6 +13,7 @@
 #include "core/FolderBrowser.h"
 #include "core/LanguageFile.h"
 #include "core/Log.h"
+#include "core/OwnMessages.h"
 #include "core/SkinBox.h"
 #include "dvd/burn/DialogDVDInfo.h"
 #include "dvd/burn/FoxBurner.h"
@@ -319,11 +320,13 @@ void CCustomizeSettingsDlg::OnSelchangeWriter()
 
 LRESULT CCustomizeSettingsDlg::OnBurnerDeviceList(WPARAM wParam, LPARAM)
 {
+    // Only the burner's own list is read (and freed): any program can send this.
     CStringList* list = reinterpret_cast<CStringList*>(wParam);
+    if (!OwnMessages::Take(list, WM_BURNER_DEVICE_LIST))
+        return 0;
     m_comboWriter.ResetContent();
-    if (list != nullptr)
-        for (POSITION pos = list->GetHeadPosition(); pos != nullptr;)
-            m_comboWriter.AddString(list->GetNext(pos));
+    for (POSITION pos = list->GetHeadPosition(); pos != nullptr;)
+        m_comboWriter.AddString(list->GetNext(pos));
     const int count = m_comboWriter.GetCount();
     if (count <= 0) {
         m_comboWriter.EnableWindow(FALSE);

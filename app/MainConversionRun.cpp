@@ -17,6 +17,7 @@
 #include "core/IniFile.h"
 #include "core/LanguageFile.h"
 #include "core/Log.h"
+#include "core/OwnMessages.h"
 #include "core/SkinBox.h"
 #include "core/TimeFormat.h"
 #include "core/Utility.h"
@@ -283,7 +284,11 @@ void CMovaltoDlg::OnStartStop()
     lstrcpynW(g_AppSettings.szOutputFolder, outputFolder, MAX_PATH);
     CreateDirectoryTree(outputFolder);
     // A folder the encoders cannot write in would fail every item, one by one.
-    const CString refusal = FolderRefusal(outputFolder);
+    // One that stays in the device namespace once tidy (a volume or a device,
+    // not a drive or a share) is one whose files the encoder names otherwise:
+    // the news of a task's files would be refused, and a stopped task's cut
+    // file would stay.
+    const CString refusal = FolderRefusal(outputFolder, true);
     if (!refusal.IsEmpty()) {
         RefuseStart(refusal, MB_OK | MB_ICONINFORMATION);
         return;
@@ -314,16 +319,15 @@ void CMovaltoDlg::OnStartStop()
     InterlockedExchange(&m_bRunEnded, 0);
     if (_beginthread(&CMovaltoDlg::ConversionThread, 0, this) == static_cast<uintptr_t>(-1)) {
         Log(1, L"[error] the conversion thread could not start\n");
-        InterlockedExchange(&m_bRunEnded, 1);
-        PostMessage(WM_CONVERT_COMPLETE, 0, 0);
+        PostRunEnd();
     }
     CloseLoadingWindow();
 }
 
-CString CMovaltoDlg::FolderRefusal(const CString& folder)
+CString CMovaltoDlg::FolderRefusal(const CString& folder, bool plainPathOnly)
 {
     CString text;
-    if (GetPathKind(folder) != kPathFolder) {
+    if ((plainPathOnly && IsDeviceNamespacePath(folder)) || GetPathKind(folder) != kPathFolder) {
         Log(1, L"temp Folder '%s' is not a valid folder, convert process quit (error %lu)\n", (const wchar_t*)folder,
             GetLastError());
         text.Format(
@@ -464,6 +468,11 @@ void CMovaltoDlg::RunConversions()
     PostMessage(WM_REFRESH_LIST, 0, 0);
     Log(0, L"Convert file: complete all files convert stop code:%d, computer state:%d\n",
         g_AppSettings.bStopRequested ? 1 : 0, m_nSessionState);
+    PostRunEnd();
+}
+
+void CMovaltoDlg::PostRunEnd()
+{
     // The run stays on until its completion is handled: a Start before that
     // would begin a run that the completion then takes apart.
     InterlockedExchange(&m_bRunEnded, 1);
@@ -478,7 +487,8 @@ void CMovaltoDlg::FailUnstartedTask(int row, int encoderId, const CString& reaso
         item->strFailReason = reason;
         LeaveCriticalSection(&m_sourceLock);
     }
-    SendMessage(WM_TASK_NOT_STARTED, row, encoderId);
+    RunTaskRecord record = {row, encoderId};
+    OwnMessages::Send(m_hWnd, WM_TASK_NOT_STARTED, &record, 0, reinterpret_cast<LPARAM>(&record));
 }
 
 bool CMovaltoDlg::BuildEncoderTask(int row, EncoderProxyClient* client)
@@ -535,7 +545,8 @@ bool CMovaltoDlg::BuildEncoderTask(int row, EncoderProxyClient* client)
     }
     // Anything saved under the output's name since Start is kept: the task
     // writes under the next free name.
-    SendMessage(WM_CHECK_OUTPUT_NAME, row, 0);
+    RunTaskRecord check = {row, -1};
+    OwnMessages::Send(m_hWnd, WM_CHECK_OUTPUT_NAME, &check, 0, reinterpret_cast<LPARAM>(&check));
     const CString sourcePath = named ? forEncoder(item->strSourceFile) : CString();
     if (sourcePath.IsEmpty() || !named ||
         !FillConvertCommand(client->GetRecord(), *item, combinePaths, *profile, g_AppSettings, RealOverlayRenderer(),
@@ -552,24 +563,33 @@ bool CMovaltoDlg::BuildEncoderTask(int row, EncoderProxyClient* client)
     return true;
 }
 
-LRESULT CMovaltoDlg::OnTaskNotStarted(WPARAM wParam, LPARAM lParam)
+LRESULT CMovaltoDlg::OnTaskNotStarted(WPARAM, LPARAM lParam)
 {
-    struCSourceInfo* item = GetItem(static_cast<int>(wParam));
+    // Only the worker's own word fails a row and replaces an encoder: any
+    // program can send this, and an id it names may be a running task's.
+    const RunTaskRecord* record = reinterpret_cast<const RunTaskRecord*>(lParam);
+    if (!OwnMessages::Take(record, WM_TASK_NOT_STARTED))
+        return 0;
+    struCSourceInfo* item = GetItem(record->row);
     if (item != nullptr) {
         item->strStatus = StatusText(kMainFailed);
         item->nStatusKey = kMainFailed;
         item->nPercent = 0;
         item->nFrames = 0;
     }
-    int encoderId = static_cast<int>(lParam);
-    if (encoderId >= 0)
-        m_encoderPool.ReplaceEncoderProxyAsync(encoderId);
+    if (record->encoderId >= 0)
+        m_encoderPool.ReplaceEncoderProxyAsync(record->encoderId);
     return 0;
 }
 
-LRESULT CMovaltoDlg::OnCheckOutputName(WPARAM wParam, LPARAM)
+LRESULT CMovaltoDlg::OnCheckOutputName(WPARAM, LPARAM lParam)
 {
-    const int row = static_cast<int>(wParam);
+    // Only the worker's own check, before its hand-out, renews what the row's
+    // task may call its files.
+    const RunTaskRecord* record = reinterpret_cast<const RunTaskRecord*>(lParam);
+    if (!OwnMessages::Take(record, WM_CHECK_OUTPUT_NAME))
+        return 0;
+    const int row = record->row;
     struCSourceInfo* item = GetItem(row);
     if (item == nullptr)
         return 0;
@@ -606,8 +626,11 @@ void CMovaltoDlg::RefreshRow(int row)
 
 LRESULT CMovaltoDlg::OnEncoderOutputFile(WPARAM wParam, LPARAM)
 {
+    // Read only when it is an encoder client's own notice: any program can send this.
     const ProxyOutputFileNotice* notice = reinterpret_cast<const ProxyOutputFileNotice*>(wParam);
-    struCSourceInfo* item = notice != nullptr ? GetItem(notice->nRow) : nullptr;
+    if (!OwnMessages::Take(notice, WM_ENCODER_OUTPUT_FILE))
+        return 0;
+    struCSourceInfo* item = GetItem(notice->nRow);
     if (item == nullptr)
         return 0;
     CString why;
@@ -658,8 +681,9 @@ void CMovaltoDlg::EndCombinedRows(int statusId, const CString& reason)
 
 LRESULT CMovaltoDlg::OnEncoderProgress(WPARAM wParam, LPARAM)
 {
+    // Read only when it is an encoder client's own notice: any program can send this.
     const ProxyProgressNotice* notice = reinterpret_cast<const ProxyProgressNotice*>(wParam);
-    if (notice == nullptr)
+    if (!OwnMessages::Take(notice, WM_ENCODER_PROGRESS))
         return 0;
     IniReadScope texts;
     int index = notice->nRow == PROXY_ROW_BY_PART ? IndexOfCheckedItem(notice->nPartIndex) : notice->nRow;
@@ -808,7 +832,7 @@ LRESULT CMovaltoDlg::OnRefreshList(WPARAM, LPARAM)
     return 0;
 }
 
-CMovaltoDlg::RunResult CMovaltoDlg::SummariseRun(const DvdRunOutcome& dvd, bool shutdownRefused)
+CMovaltoDlg::RunResult CMovaltoDlg::SummariseRun(const DvdRunOutcome& dvd, bool shutdownAsked)
 {
     // A run with failures says so first and names each failed item with its
     // reason: a failure is never passed off as done. Only a run whose every
@@ -855,14 +879,29 @@ CMovaltoDlg::RunResult CMovaltoDlg::SummariseRun(const DvdRunOutcome& dvd, bool 
         if (dvd.bSucceeded && !dvd.strText.IsEmpty())
             result.text += L"\n" + dvd.strText;
     }
-    if (shutdownRefused)
+    // A failed item, or a DVD that was not made, not burned or whose burn was
+    // cancelled, is something the user must see: the computer is never shut
+    // down over it. Why it stayed on: a DVD step that failed has said so
+    // above; failed items are named above and said to be the reason here.
+    result.shutdownRefused = shutdownAsked && (result.failed > 0 || !dvd.bSucceeded);
+    if (result.shutdownRefused && !dvd.bSucceeded)
         result.text +=
             L"\n" + GetLanguageSectionString(L"MainDialog", kMainNotShutDown, L"The computer was not shut down.");
+    else if (result.shutdownRefused)
+        result.text += L"\n" + GetLanguageSectionString(L"MainDialog", kMainNotShutDownItemsFailed,
+                                                        L"The computer was not shut down, because items failed.");
     return result;
 }
 
 LRESULT CMovaltoDlg::OnConversionComplete(WPARAM, LPARAM)
 {
+    // Only a run whose worker has ended completes, once (a box below lets
+    // messages in): any program can post this, and a completion mid-run would
+    // end the encoders under their tasks.
+    if (!g_AppSettings.bConverting || InterlockedCompareExchange(&m_bRunEnded, 2, 1) != 1) {
+        Log(1, L"A run's completion came while no run was ending: it is ignored\n");
+        return 0;
+    }
     if (m_nRefreshTimer != 0) {
         KillTimer(m_nRefreshTimer);
         m_nRefreshTimer = 0;
@@ -881,18 +920,19 @@ LRESULT CMovaltoDlg::OnConversionComplete(WPARAM, LPARAM)
         dvd = FinishDvdRun();
     else if (IsDvdProfile())
         DiscardDvdRun();
-    // A DVD that was not made, not burned or whose burn was cancelled is
-    // something the user must see: the computer is never shut down over it.
-    const bool shutdownRefused = g_AppSettings.bShutdownComputer && !stopped && !dvd.bSucceeded;
-    if (shutdownRefused)
+    // A run with failures is told, even to a locked workstation, instead of
+    // shutting the computer down.
+    const RunResult result = stopped ? RunResult() : SummariseRun(dvd, g_AppSettings.bShutdownComputer != 0);
+    if (result.shutdownRefused && !dvd.bSucceeded)
         Log(1, L"No shutdown: the DVD step did not succeed (%s)\n", (const wchar_t*)dvd.strText);
-    if (g_AppSettings.bShutdownComputer && !stopped && dvd.bSucceeded) {
+    else if (result.shutdownRefused)
+        Log(1, L"No shutdown: %d of the run's items failed\n", result.failed);
+    if (g_AppSettings.bShutdownComputer && !stopped && !result.shutdownRefused) {
         ShutdownComputer(EWX_SHUTDOWN);
-    } else if (m_nSessionState != WTS_SESSION_LOCK) {
+    } else if (m_nSessionState != WTS_SESSION_LOCK || result.shutdownRefused) {
         if (stopped) {
             SkinMessageBox(GetLanguageString(kStrMissionStopped, L"Mission Stopped"), MB_OK);
         } else {
-            const RunResult result = SummariseRun(dvd, shutdownRefused);
             SkinMessageBox(result.text,
                            MB_OK | (result.failed > 0 || !dvd.bSucceeded ? MB_ICONWARNING : MB_ICONINFORMATION));
             if (result.completed > 0) {

@@ -11,6 +11,7 @@
 #include "core/AppSettings.h"
 #include "core/LanguageFile.h"
 #include "core/Log.h"
+#include "core/OwnMessages.h"
 #include "core/SkinBox.h"
 #include "core/Utility.h"
 #include "dvd/author/AplAuthor.h"
@@ -182,8 +183,10 @@ void CMovaltoDlg::InitBurnerAtStartup()
 LRESULT CMovaltoDlg::OnBurnerDeviceList(WPARAM wParam, LPARAM)
 {
     // The start-up scan's list: the main window shows no writers, but the
-    // list is the receiver's to delete.
-    delete reinterpret_cast<CStringList*>(wParam);
+    // list is the receiver's to delete (when it is the burner's own).
+    CStringList* list = reinterpret_cast<CStringList*>(wParam);
+    if (OwnMessages::Take(list, WM_BURNER_DEVICE_LIST))
+        delete list;
     return 0;
 }
 
@@ -211,8 +214,11 @@ LRESULT CMovaltoDlg::OnBurnerStatus(WPARAM, LPARAM lParam)
     return 0;
 }
 
-LRESULT CMovaltoDlg::OnBurnerAbort(WPARAM, LPARAM)
+LRESULT CMovaltoDlg::OnBurnerAbort(WPARAM, LPARAM lParam)
 {
+    // Only the progress window's own Cancel stops the burn.
+    if (!OwnMessages::Take(reinterpret_cast<const void*>(lParam), WM_BURNER_ABORT))
+        return 0;
     if (g_AppSettings.bStopRequested == 0) {
         g_AppSettings.bStopRequested = 1;
         if (g_AppSettings.nBurnEngine == 0)

@@ -13,6 +13,7 @@
 #include "core/AppSettings.h"
 #include "core/LanguageFile.h"
 #include "core/Log.h"
+#include "core/OwnMessages.h"
 #include "core/SkinBox.h"
 #include "core/TimeFormat.h"
 #include "oxctl/edit/OXMaskedEdit.h"
@@ -170,8 +171,9 @@ void CMovaltoDlg::OnPreviewSeek(UINT code)
 
 LRESULT CMovaltoDlg::OnPlayerStatus(WPARAM wParam, LPARAM)
 {
+    // Read only when it is the program's own notice: any program can send this.
     const ProxyScreenShotNotice* notice = reinterpret_cast<const ProxyScreenShotNotice*>(wParam);
-    if (notice == nullptr)
+    if (!OwnMessages::Take(notice, WM_PLAYER_STATUS))
         return 0;
     switch (notice->nStatus) {
     case PROXY_PLAYER_POSITION:
@@ -208,14 +210,15 @@ void CMovaltoDlg::OnPreviewSnapshot()
     const size_t chars = std::max(kSnapshotPathChars, static_cast<size_t>(path.GetLength()) + 1);
     wchar_t* buffer = new wchar_t[chars]();
     wcsncpy(buffer, path, chars - 1);
-    if (!PostMessage(WM_SNAPSHOT_SAVED, reinterpret_cast<WPARAM>(buffer), 0))
+    if (!OwnMessages::Post(m_hWnd, WM_SNAPSHOT_SAVED, buffer, reinterpret_cast<WPARAM>(buffer), 0))
         delete[] buffer;
 }
 
 LRESULT CMovaltoDlg::OnSnapshotSaved(WPARAM wParam, LPARAM)
 {
+    // Read and freed only when it is the copy the snapshot made.
     wchar_t* path = reinterpret_cast<wchar_t*>(wParam);
-    if (path == nullptr)
+    if (!OwnMessages::Take(path, WM_SNAPSHOT_SAVED))
         return 0;
     CString text = GetLanguageString(kStrCaptureSaved, L"Capture complete, saved as");
     text += L" ";
@@ -225,8 +228,11 @@ LRESULT CMovaltoDlg::OnSnapshotSaved(WPARAM wParam, LPARAM)
     return 0;
 }
 
-LRESULT CMovaltoDlg::OnPlayFailed(WPARAM, LPARAM)
+LRESULT CMovaltoDlg::OnPlayFailed(WPARAM, LPARAM lParam)
 {
+    // Only the pool's own word stops the preview: any program can send this.
+    if (!TakePlayFailed(lParam))
+        return 0;
     OnPreviewStop();
     PlainMessageBox(GetLanguageString(kStrPlayFailed, L"Play this file failed."), MB_OK);
     return 0;

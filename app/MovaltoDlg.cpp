@@ -24,6 +24,7 @@
 #include "core/InstanceChecker.h"
 #include "core/LanguageFile.h"
 #include "core/Log.h"
+#include "core/OwnMessages.h"
 #include "core/SkinBox.h"
 #include "core/Utility.h"
 #include "dvd/burn/FoxBurner.h"
@@ -384,6 +385,8 @@ void CMovaltoDlg::EndUpdateCheck()
     MSG message;
     while (m_hWnd != nullptr &&
            ::PeekMessageW(&message, m_hWnd, WM_SHOW_UPDATE_NOTICE, WM_SHOW_UPDATE_NOTICE, PM_REMOVE)) {
+        if (!OwnMessages::Take(reinterpret_cast<CString*>(message.lParam), WM_SHOW_UPDATE_NOTICE))
+            continue;
         std::unique_ptr<CString> notice(reinterpret_cast<CString*>(message.lParam));
         if (notice)
             Log(0, L"[Update] %s (not shown: the program is ending)\n", (LPCWSTR)*notice);
@@ -392,9 +395,10 @@ void CMovaltoDlg::EndUpdateCheck()
 
 LRESULT CMovaltoDlg::OnShowUpdateNotice(WPARAM /*wParam*/, LPARAM lParam)
 {
-    std::unique_ptr<CString> notice(reinterpret_cast<CString*>(lParam));
-    if (!notice)
+    // Only the update check's own notice is shown (and freed).
+    if (!OwnMessages::Take(reinterpret_cast<CString*>(lParam), WM_SHOW_UPDATE_NOTICE))
         return 0;
+    std::unique_ptr<CString> notice(reinterpret_cast<CString*>(lParam));
     Log(0, L"[Update] %s\n", (LPCWSTR)*notice);
     GetNotifier().Show(*notice, 500, 3000, 500);
     return 0;
@@ -561,7 +565,9 @@ LRESULT CMovaltoDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
             OnPreviewSeek(LOWORD(wParam));
         break;
     case WM_CANCEL_CONVERT:
-        if (!g_AppSettings.bStopRequested) {
+        // Only the progress window's own Cancel stops the run.
+        if (OwnMessages::Take(reinterpret_cast<const void*>(lParam), WM_CANCEL_CONVERT) &&
+            !g_AppSettings.bStopRequested) {
             m_encoderPool.StopAllConversions();
             g_AppSettings.bStopRequested = 1;
         }

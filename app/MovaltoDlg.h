@@ -37,21 +37,30 @@ const UINT WM_CLOSE_LOADING = WM_USER + 0x67;
 const UINT WM_CLOSE_PROGRESS = WM_USER + 0x69;
 // Posted to itself by OnInitDialog: the log process starts once the modal loop runs.
 const UINT WM_START_LOG_PROCESS = WM_APP + 0x8B;
-// Posted by the conversion worker when its run is over (wParam 0, lParam 0).
+// Posted by the conversion worker when its run is over (wParam 0, lParam 0);
+// taken only while a run is on and its worker has ended (PostRunEnd).
 const UINT WM_CONVERT_COMPLETE = WM_USER + 0x6A;
 // In the message map for the encoder's per-file news; nothing sends it.
 const UINT WM_FILE_CONVERTED = WM_USER + 0x6B;
 // Rewrites every row's status from its item (the refresh timer, the run's end).
 const UINT WM_REFRESH_LIST = WM_APP + 0x98;
 // Sent by the conversion worker for an item it could not hand to an encoder:
-// wParam the row, lParam the id of a client to replace, or -1.
+// lParam a RunTaskRecord (the row, and the id of a client to replace or -1),
+// held in OwnMessages during the call; wParam 0.
 const UINT WM_TASK_NOT_STARTED = WM_APP + 0x9A;
-// Sent by the conversion worker before it hands out the task of row wParam:
-// the row's output takes the next free name when something has its name now.
+// Sent by the conversion worker before it hands out the task of a row (lParam
+// a RunTaskRecord as above): the row's output takes the next free name when
+// something has its name now.
 const UINT WM_CHECK_OUTPUT_NAME = WM_APP + 0x9D;
 // Posted to itself by the snapshot: wParam a heap copy (new[]) of the
-// picture path, freed by the handler.
+// picture path, held in OwnMessages and freed by the handler.
 const UINT WM_SNAPSHOT_SAVED = WM_APP + 0x8F;
+
+// What the conversion worker tells the window of one row's task.
+struct RunTaskRecord {
+    int row;
+    int encoderId;  // a client to replace, or -1
+};
 // 0 while the user drags the preview's trackbar: position news do not move it.
 extern int g_bFollowPlayerPosition;
 // In the message map; nothing sends it.
@@ -122,8 +131,9 @@ public:
     enum PathKind { kPathUnreadable = -1, kPathMissing = 0, kPathFile = 1, kPathFolder = 2 };
     static PathKind GetPathKind(const CString& path);
     // Why a run cannot put its files in `folder` ("<folder> <why>"), after
-    // logging it; empty when it can.
-    static CString FolderRefusal(const CString& folder);
+    // logging it; empty when it can. `plainPathOnly`: a folder written in the
+    // device namespace is no valid folder.
+    static CString FolderRefusal(const CString& folder, bool plainPathOnly = false);
     // `needsDecoder`: the probe found media that only lacks a decoder;
     // `reason`: why the file could not be added.
     void ShowUnsupportedNotice(const CString& path, int show, bool needsDecoder = false,
@@ -186,16 +196,21 @@ public:
     bool BuildEncoderTask(int row, EncoderProxyClient* client);
     // The box that ends a run that was not stopped: the failed items first,
     // each with its reason, or "Mission accomplished!" when every item
-    // completed; then what became of the DVD.
+    // completed; then what became of the DVD; then, when a shutdown was
+    // asked for and the run had failures, why the computer stays on.
     struct RunResult {
         CString text;
         int failed = 0;
         int completed = 0;
+        bool shutdownRefused = false;
     };
-    RunResult SummariseRun(const DvdRunOutcome& dvd, bool shutdownRefused);
+    RunResult SummariseRun(const DvdRunOutcome& dvd, bool shutdownAsked);
     // From the worker: the item of `row` was never handed to an encoder, for
     // `reason`; its row fails, and the client `encoderId` (-1: none) is replaced.
     void FailUnstartedTask(int row, int encoderId, const CString& reason);
+    // From the worker (or a Start whose worker could not start): the run is
+    // over; its completion follows on the window's thread.
+    void PostRunEnd();
     // Free space on every drive that receives output; may ask the user.
     bool CheckFreeSpace();
     void EnableControls(bool enable);
@@ -411,7 +426,9 @@ protected:
     // under m_sourceLock).
     std::vector<PendingSourceRow> m_pendingRows;
     bool m_bPendingRowsPosted = false;
-    volatile LONG m_bRunEnded = 0;  // the worker has ended; the run's completion is on the way
+    // 1: the worker has ended and the run's completion is on the way; 2: it is
+    // being handled.
+    volatile LONG m_bRunEnded = 0;
     EncoderProxyPool m_encoderPool;
     // The run's names for sources the encoder cannot open by their own path;
     // made at Start, removed when the run ends.

@@ -2,6 +2,7 @@
 
 #include "core/LanguageFile.h"
 #include "core/Log.h"
+#include "core/OwnMessages.h"
 #include "external/skinlib/SkinMagicApi.h"
 
 CProgressDlg* g_pProgressDlg = nullptr;
@@ -179,8 +180,11 @@ void CProgressDlg::AskToCancel()
     SkinRemoveDialogSkin();
     int answer = MessageBox(GetLanguageString(key, question), GetLanguageString(kStrQuery, L"Query"), MB_YESNO);
     SkinSetDialogSkin("GenDialog");
+    // The request carries a record of ours: the owner takes no cancel that
+    // another program sends.
+    int request = 0;
     if (answer == IDYES && m_pOwner != nullptr && ::IsWindow(m_pOwner->GetSafeHwnd()))
-        ::SendMessageW(m_pOwner->GetSafeHwnd(), message, 0, 0);
+        OwnMessages::Send(m_pOwner->GetSafeHwnd(), message, &request, 0, reinterpret_cast<LPARAM>(&request));
 }
 
 void CProgressDlg::OnCancelButton()

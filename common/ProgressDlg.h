@@ -21,8 +21,11 @@ private:
 };
 
 // Sent to the owner when the user confirms cancelling a conversion (mode 3).
+// lParam: a record held in OwnMessages during the call; the owner takes no
+// cancel without it.
 const UINT WM_CANCEL_CONVERT = WM_APP + 0x94;
-// Sent to the owner when the user confirms cancelling a burn (mode 2).
+// Sent to the owner when the user confirms cancelling a burn (mode 2); lParam
+// as for WM_CANCEL_CONVERT.
 const UINT WM_BURNER_ABORT = WM_USER + 0x71;
 
 class CProgressDlg : public CDialog {

@@ -1,5 +1,7 @@
 #include "core/AutoUpdater.h"
 
+#include "core/OwnMessages.h"
+
 #include <stdlib.h>
 #include <wchar.h>
 #include <time.h>
@@ -595,7 +597,8 @@ void AutoUpdateThread(void* dialog)
         WaitForSingleObject(CancelEvent(), kPauseBeforeCheckMs);
         if (updater.CheckForUpdate(GetUpdateServerBase()) == CAutoUpdater::kNewerVersion) {
             CString* notice = new CString(g_strUpdateMessage);
-            if (target == nullptr || !PostMessageW(target, WM_SHOW_UPDATE_NOTICE, 0, reinterpret_cast<LPARAM>(notice)))
+            if (target == nullptr ||
+                !OwnMessages::Post(target, WM_SHOW_UPDATE_NOTICE, notice, 0, reinterpret_cast<LPARAM>(notice)))
                 delete notice;
         }
         g_AppSettings.tLastUpdateCheck = _time64(nullptr);

@@ -12,7 +12,8 @@
 #include "framework/str.h"
 
 // Posted by the update thread to the main window: lParam is a CString* with
-// the notice, the receiver's to delete (wParam 0). The notifier's window and
+// the notice, held in OwnMessages; the receiver takes it from there and
+// deletes it (wParam 0). The notifier's window and
 // timers belong to the UI thread, so the thread only asks.
 const UINT WM_SHOW_UPDATE_NOTICE = WM_APP + 0xA0;
 

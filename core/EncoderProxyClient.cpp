@@ -7,6 +7,7 @@
 
 #include "core/AppSettings.h"
 #include "core/Log.h"
+#include "core/OwnMessages.h"
 #include "core/Utility.h"
 #include "external/wire/ProxyChannelKey.h"
 
@@ -102,7 +103,8 @@ void EncoderProxyClient::SetLimits(const EncoderProxyLimits& limits)
 EncoderProxyClient::EncoderProxyClient(CWnd* owner, int encoderId) : m_pOwner(owner), m_nEncoderId(encoderId)
 {
     m_hInitEvent.Reset(CreateEventW(NULL, FALSE, FALSE, PROXY_INIT_EVENT_NAME));
-    m_hErrorEvent.Reset(CreateNamedClientEvent(PROXY_ERROR_EVENT_PREFIX, encoderId));
+    // Unnamed: any program could set a named one and fail every request.
+    m_hErrorEvent.Reset(CreateEventW(NULL, FALSE, FALSE, NULL));
     m_hCheckMediaEvent.Reset(CreateNamedClientEvent(PROXY_CHECK_MEDIA_EVENT_PREFIX, encoderId));
     m_hScreenShotEvent.Reset(CreateNamedClientEvent(PROXY_SCREENSHOT_EVENT_PREFIX, encoderId));
     m_hGrabEvent.Reset(CreateNamedClientEvent(PROXY_GRAB_EVENT_PREFIX, encoderId));
@@ -122,6 +124,7 @@ void EncoderProxyClient::Reset()
         TerminateProcess(m_process.hProcess.Get(), 0);
     memset(&m_record, 0, sizeof m_record);
     m_process.Reset();
+    m_hSharedErrorEvent = NULL;
     m_nChannelKey = 0;
     m_pProxyWnd = nullptr;
     m_hProxyWnd = NULL;
@@ -233,6 +236,7 @@ bool EncoderProxyClient::CreateProxyProcess(const wchar_t* commandLine, bool res
     const bool started = StartHiddenProcess(commandLine, &m_process, input.Get());
     const DWORD error = GetLastError();
     m_nChannelKey = started ? static_cast<ULONG_PTR>(key.nKey) : 0;
+    m_hSharedErrorEvent = NULL;
     input.Reset();
     SetLastError(error);
     return started;
@@ -252,6 +256,41 @@ BOOL CALLBACK EncoderProxyClient::FindProxyWindowProc(HWND hwnd, LPARAM lParam)
     self->m_hProxyWnd = hwnd;
     self->m_pProxyWnd = CWnd::FromHandle(hwnd);
     return FALSE;
+}
+
+void SendPlayFailed(HWND owner)
+{
+    PlayFailedRecord record = {false};
+    OwnMessages::Send(owner, WM_PLAY_FAILED, &record, 0, reinterpret_cast<LPARAM>(&record));
+}
+
+void PostPlayFailed(HWND owner)
+{
+    PlayFailedRecord* record = new PlayFailedRecord{true};
+    if (!OwnMessages::Post(owner, WM_PLAY_FAILED, record, 0, reinterpret_cast<LPARAM>(record)))
+        delete record;
+}
+
+bool TakePlayFailed(LPARAM lParam)
+{
+    PlayFailedRecord* record = reinterpret_cast<PlayFailedRecord*>(lParam);
+    if (!OwnMessages::Take(record, WM_PLAY_FAILED))
+        return false;
+    if (record->bPosted)
+        delete record;
+    return true;
+}
+
+int32_t EncoderProxyClient::ShareErrorEvent()
+{
+    if (m_hSharedErrorEvent == NULL && m_hErrorEvent && m_process.hProcess &&
+        !DuplicateHandle(GetCurrentProcess(), m_hErrorEvent.Get(), m_process.hProcess.Get(), &m_hSharedErrorEvent,
+                         EVENT_MODIFY_STATE, FALSE, 0)) {
+        Log(1, L"Encoder proxy id:%d: its error event could not be handed over (error %lu)\n", m_nEncoderId,
+            GetLastError());
+        m_hSharedErrorEvent = NULL;
+    }
+    return HandleToLong(m_hSharedErrorEvent);
 }
 
 bool EncoderProxyClient::FindProxyWindow(DWORD limitMs)
@@ -464,7 +503,7 @@ void EncoderProxyClient::SendNotice(ProxyProgressNotice& notice)
     notice.nEncoderId = m_nEncoderId;
     HWND owner = FwHwndOf(m_pOwner);
     if (owner != NULL)
-        ::SendMessageW(owner, WM_ENCODER_PROGRESS, reinterpret_cast<WPARAM>(&notice), 0);
+        OwnMessages::Send(owner, WM_ENCODER_PROGRESS, &notice, reinterpret_cast<WPARAM>(&notice), 0);
 }
 
 void EncoderProxyClient::CopyProbeResult(ProxyMediaInfoBody* info) const
@@ -652,7 +691,7 @@ void EncoderProxyClient::HandleProxyReply(const ProxyCommand& record)
         if (state == PROXY_STATE_PLAYING || state == PROXY_STATE_PLAY_PAUSED) {
             HWND owner = FwHwndOf(m_pOwner);
             if (owner != NULL)
-                ::SendMessageW(owner, WM_PLAY_FAILED, 0, 0);
+                SendPlayFailed(owner);
             break;
         }
         SetState(PROXY_STATE_FAILED);
@@ -679,7 +718,7 @@ void EncoderProxyClient::HandleProxyReply(const ProxyCommand& record)
         lstrcpynW(notice.szFile, record.outputFile.szFile, MAX_PATH);
         HWND owner = FwHwndOf(m_pOwner);
         if (owner != NULL)
-            ::SendMessageW(owner, WM_ENCODER_OUTPUT_FILE, reinterpret_cast<WPARAM>(&notice), 0);
+            OwnMessages::Send(owner, WM_ENCODER_OUTPUT_FILE, &notice, reinterpret_cast<WPARAM>(&notice), 0);
         break;
     }
 
@@ -721,7 +760,7 @@ void EncoderProxyClient::HandleProxyReply(const ProxyCommand& record)
         }
         HWND owner = FwHwndOf(m_pOwner);
         if (owner != NULL)
-            ::SendMessageW(owner, WM_PLAYER_STATUS, reinterpret_cast<WPARAM>(&notice), 0);
+            OwnMessages::Send(owner, WM_PLAYER_STATUS, &notice, reinterpret_cast<WPARAM>(&notice), 0);
         if (notice.nStatus == PROXY_PLAYER_PICTURE_SAVED) {
             m_strPicturePath = notice.szPicturePath;
             if (m_nRequest.load() == REQUEST_CAPTURE)

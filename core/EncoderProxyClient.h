@@ -123,6 +123,13 @@ public:
     DWORD GetProcessId() const { return m_process.dwProcessId; }
     // Whether the process has ended (or was never started).
     bool HasProcessEnded() const;
+    // The error event, which fails a waiting request: set by the client on an
+    // exception reply and by its process through the handle the hello gives
+    // it. It has no name, so no other program can set it.
+    HANDLE GetErrorEvent() const { return m_hErrorEvent.Get(); }
+    // The error event as a set-only handle of the process's own, for the
+    // hello; made once per process. 0 when there is none.
+    int32_t ShareErrorEvent();
     // Taken from the pool for a task (read under the pool's lock).
     bool IsTaken() const { return m_bTaken; }
     const CString& GetPicturePath() const { return m_strPicturePath; }
@@ -173,6 +180,7 @@ private:
     FwHandle m_hErrorEvent;
     FwHandle m_hGrabEvent;
     FwProcess m_process;
+    HANDLE m_hSharedErrorEvent = NULL;  // in the process's handle table, not ours
     ULONG_PTR m_nChannelKey = 0;
     CWnd* m_pProxyWnd = nullptr;
     HWND m_hProxyWnd = NULL;

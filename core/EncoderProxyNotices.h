@@ -6,11 +6,15 @@
 
 #include "external/wire/ProxyCommand.h"
 
+// The notices below are held in OwnMessages while they are sent: a handler
+// reads one only when it takes it from there.
+//
 // wParam: a ProxyProgressNotice*, valid only during the call; lParam 0.
 const UINT WM_ENCODER_PROGRESS = WM_APP + 0x76;
 // wParam: a ProxyScreenShotNotice*, valid only during the call; lParam 0.
 const UINT WM_PLAYER_STATUS = WM_APP + 0x8E;
-// wParam 0, lParam 0: the encoder process of a preview reported a failure.
+// wParam 0, lParam a PlayFailedRecord*, held as the notices are: the encoder
+// process of a preview reported a failure (SendPlayFailed, PostPlayFailed).
 const UINT WM_PLAY_FAILED = WM_APP + 0x99;
 // wParam: a ProxyOutputFileNotice*, valid only during the call; lParam 0.
 const UINT WM_ENCODER_OUTPUT_FILE = WM_APP + 0x9E;
@@ -44,6 +48,18 @@ struct ProxyOutputFileNotice {
     long long nBytes;
     wchar_t szFile[MAX_PATH];
 };
+
+// A preview's failure, told by SendPlayFailed or PostPlayFailed.
+struct PlayFailedRecord {
+    bool bPosted;  // on the heap, freed by TakePlayFailed
+};
+
+// Tells `owner` that its preview failed, now or after what it is doing.
+void SendPlayFailed(HWND owner);
+void PostPlayFailed(HWND owner);
+// The handler's check: whether lParam is the program's own word (and frees
+// a posted one).
+bool TakePlayFailed(LPARAM lParam);
 
 // Player news (reply 16).
 struct ProxyScreenShotNotice {

@@ -924,7 +924,7 @@ bool EncoderProxyPool::PlayPreview(int jobRow, const wchar_t* path, HWND window,
     // encoder during playback would be.
     HWND owner = FwHwndOf(m_pOwner);
     if (owner != NULL)
-        ::PostMessageW(owner, WM_PLAY_FAILED, 0, 0);
+        PostPlayFailed(owner);
     return false;
 }
 
@@ -1002,6 +1002,7 @@ bool EncoderProxyPool::SendHello(EncoderProxyClient* client)
     client->ClearRecord(PROXY_CMD_HELLO);
     client->GetRecord().hello.nProcessId = static_cast<int32_t>(processId);
     client->GetRecord().hello.nEncoderId = client->GetEncoderId();
+    client->GetRecord().hello.nErrorEvent = client->ShareErrorEvent();
     // A process that refuses the hello (it did not get the channel key) would
     // refuse every command after it.
     DWORD_PTR taken = 0;
@@ -1209,7 +1210,7 @@ void EncoderProxyPool::HandleProcessEnd(EncoderProxyClient* client)
     case PROXY_STATE_PLAY_PAUSED: {
         HWND owner = FwHwndOf(m_pOwner);
         if (owner != NULL)
-            ::SendMessageW(owner, WM_PLAY_FAILED, 0, 0);
+            SendPlayFailed(owner);
         break;
     }
     default:

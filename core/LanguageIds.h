@@ -175,6 +175,8 @@ enum MainDialogText {
     // with its reason, and past the tenth "... and %d more".
     kMainItemsFailed = 7091,
     kMainMoreItemsFailed = 7092,
+    // A run with failed items that was to shut the computer down.
+    kMainNotShutDownItemsFailed = 7093,
     kMainAudioStream = 7203,
     kMainMediaDetailMenu = 7204,
     kMainSelectAudioMenu = 7205,

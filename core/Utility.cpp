@@ -204,6 +204,12 @@ CString FullPathName(const CString& path)
     return full;
 }
 
+bool IsDeviceNamespacePath(const CString& path)
+{
+    return path.GetLength() >= 4 && path[0] == L'\\' && path[1] == L'\\' && (path[2] == L'?' || path[2] == L'.') &&
+           path[3] == L'\\';
+}
+
 CString TidyFolderPath(const CString& folder)
 {
     CString path = folder;
@@ -211,6 +217,17 @@ CString TidyFolderPath(const CString& folder)
     if (path.IsEmpty())
         return path;
     path.Replace(L'/', L'\\');
+    // "\\?\C:\Videos" and "\\.\C:\Videos" name the folder "C:\Videos" names, and
+    // "\\?\UNC\server\share" the share "\\server\share": the folder is kept the
+    // plain way, the way the encoder names a task's files in its news, which
+    // is judged beside the folder.
+    if (IsDeviceNamespacePath(path)) {
+        const CString rest = path.Mid(4);
+        if (rest.GetLength() >= 2 && (rest[0] | 0x20) >= L'a' && (rest[0] | 0x20) <= L'z' && rest[1] == L':')
+            path = rest;
+        else if (rest.GetLength() > 4 && rest.Left(4).CompareNoCase(L"UNC\\") == 0)
+            path = L"\\\\" + rest.Mid(4);
+    }
     const bool withDrive = path.GetLength() >= 2 && path[1] == L':';
     // "\\server\share\Videos" is full already.
     const bool share = path.GetLength() >= 2 && path[0] == L'\\' && path[1] == L'\\';

@@ -61,8 +61,14 @@ CString WithTrailingBackslash(const CString& folder);
 // cannot make it.
 CString FullPathName(const CString& path);
 
+// Whether the path is written in the system's device namespace ("\\?\..." or
+// "\\.\...").
+bool IsDeviceNamespacePath(const CString& path);
+
 // A folder as the program keeps it: full, every separator a backslash, "."
-// and ".." and doubled separators resolved, ending in a backslash. A relative
+// and ".." and doubled separators resolved, ending in a backslash. A drive or
+// share folder written in the device namespace ("\\?\C:\...", "\\.\C:\...",
+// "\\?\UNC\server\share\...") is kept as the plain path. A relative
 // folder (an older or hand-edited settings file) is taken from the program's
 // folder, where the settings file is, whatever folder the program was started
 // in. Empty stays empty; a folder that would not fit in MAX_PATH is returned

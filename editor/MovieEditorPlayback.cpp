@@ -9,6 +9,7 @@
 #include "core/EncoderProxyNotices.h"
 #include "core/LanguageFile.h"
 #include "core/Log.h"
+#include "core/OwnMessages.h"
 #include "core/SkinBox.h"
 #include "core/TimeFormat.h"
 #include "core/Utility.h"
@@ -266,8 +267,9 @@ LRESULT CMovieEditorDlg::OnResetTrim(WPARAM, LPARAM)
 
 LRESULT CMovieEditorDlg::OnPlayerStatus(WPARAM wParam, LPARAM)
 {
+    // Read only when it is the editor pool's own notice: any program can send this.
     const ProxyScreenShotNotice* notice = reinterpret_cast<const ProxyScreenShotNotice*>(wParam);
-    if (notice == nullptr)
+    if (!OwnMessages::Take(notice, WM_PLAYER_STATUS))
         return 0;
     const int status = notice->nStatus;
     if (status == PROXY_PLAYER_ENDED) {
@@ -292,8 +294,11 @@ LRESULT CMovieEditorDlg::OnPlayerStatus(WPARAM wParam, LPARAM)
     return 0;
 }
 
-LRESULT CMovieEditorDlg::OnPlayFailed(WPARAM, LPARAM)
+LRESULT CMovieEditorDlg::OnPlayFailed(WPARAM, LPARAM lParam)
 {
+    // Only the pool's own word stops the playback: any program can send this.
+    if (!TakePlayFailed(lParam))
+        return 0;
     m_pool.StopAllEncoderProxies();
     // The thumb and the time show the editor's own position, which Mark-in
     // and Mark-out take: at 0 they would mark a place the user cannot see.

@@ -2,6 +2,7 @@
 
 #include "app/tests/AppTestSupport.h"
 #include "core/AVOutputProfileManager.h"
+#include "core/AppSettings.h"
 #include "core/LanguageFile.h"
 #include "core/Utility.h"
 #include "tests/support/folders.h"
@@ -44,6 +45,13 @@ void MainDialogFixture::OpenDialog()
     // The log process is not in this folder: its start fails with a message.
     testsupport::PumpPending();
     window = dialog->GetSafeHwnd();
+}
+
+bool MainDialogFixture::EndRun()
+{
+    g_AppSettings.bConverting = true;
+    dialog->PostRunEnd();
+    return testsupport::PumpUntil([] { return !g_AppSettings.bConverting; }, 30000);
 }
 
 void MainDialogFixture::TearDown()

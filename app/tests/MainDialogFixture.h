@@ -39,6 +39,10 @@ protected:
     // language, and removes the folder.
     void TearDown() override;
 
+    // Ends a run as its worker does (the run is taken to be on) and waits,
+    // with a limit, until its completion has been handled. False when it was not.
+    bool EndRun();
+
     MessageBoxRecorder boxes;
     std::wstring folder;
     std::unique_ptr<CWinApp> ownApp;

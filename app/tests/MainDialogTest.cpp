@@ -24,6 +24,7 @@
 #include "core/InstanceChecker.h"
 #include "core/IniFile.h"
 #include "core/LanguageFile.h"
+#include "core/OwnMessages.h"
 #include "core/Utility.h"
 #include "core/tests/LogCapture.h"
 #include "tests/support/folders.h"
@@ -76,12 +77,18 @@ TEST_F(MainDialog, ClosingIsRefusedDuringARunAndTheSettingsAreWrittenBack)
     EXPECT_EQ(std::wstring(value), L"C:\\Chosen\\");
 }
 
-TEST_F(MainDialog, ACancelRequestStopsTheRunOnce)
+TEST_F(MainDialog, ACancelRequestStopsTheRunOnceAndOnlyFromTheProgressWindow)
 {
     g_AppSettings.bStopRequested = 0;
+    // Without the progress window's record: anyone could send it.
+    int stranger = 0;
     dialog->SendMessage(WM_CANCEL_CONVERT, 0, 0);
+    dialog->SendMessage(WM_CANCEL_CONVERT, 0, reinterpret_cast<LPARAM>(&stranger));
+    EXPECT_EQ(g_AppSettings.bStopRequested, 0);
+    int request = 0;
+    OwnMessages::Send(window, WM_CANCEL_CONVERT, &request, 0, reinterpret_cast<LPARAM>(&request));
     EXPECT_EQ(g_AppSettings.bStopRequested, 1);
-    dialog->SendMessage(WM_CANCEL_CONVERT, 0, 0);
+    OwnMessages::Send(window, WM_CANCEL_CONVERT, &request, 0, reinterpret_cast<LPARAM>(&request));
     EXPECT_EQ(g_AppSettings.bStopRequested, 1);
 }
 
@@ -440,7 +447,7 @@ TEST_F(MainDialog, ProgressNoticesBecomeTheRowsStatuses)
         notice.nSubState = c.subState;
         notice.fPercent = c.percent;
         notice.nFrames = c.frames;
-        dialog->SendMessage(WM_ENCODER_PROGRESS, reinterpret_cast<WPARAM>(&notice), 0);
+        OwnMessages::Send(window, WM_ENCODER_PROGRESS, &notice, reinterpret_cast<WPARAM>(&notice), 0);
         dialog->SendMessage(WM_REFRESH_LIST, 0, 0);
         std::wstring status = StatusOf(*dialog, c.shownRow);
         EXPECT_EQ(status.rfind(c.status, 0), 0u)
@@ -502,7 +509,7 @@ TEST_F(MainDialog, TheRunsEndIsToldOrShutsDownAndGivesTheControlsBack)
         g_AppSettings.bShutdownComputer = c.shutdown;
         dialog->m_nSessionState = c.session;
         boxes.shown.clear();
-        dialog->SendMessage(WM_CONVERT_COMPLETE, 0, 0);
+        ASSERT_TRUE(EndRun());
         if (c.box[0] == 0) {
             EXPECT_TRUE(boxes.shown.empty());
         } else {
@@ -1279,4 +1286,147 @@ TEST(MainWindowMessages, EachMessageHasItsOwnNumber)
         seen.push_back(e->message);
     }
     EXPECT_GT(seen.size(), 10u);
+}
+
+// -- the run's end and the computer's shutdown ---------------------------------------
+
+// With "shut down the computer when done" ticked, only a run whose every item
+// completed shuts it down; a run with a failure says which and why, and that
+// the computer stayed on because of them, even to a locked workstation.
+TEST_F(MainDialog, ARunWithFailedItemsDoesNotShutTheComputerDownAndSaysWhy)
+{
+    ShutdownFn previous = CMovaltoDlg::SetShutdownFunction(&RecordShutdown);
+    WidgetShellCalls calls{};
+    calls.shellExecute = &RecordShellExecute;
+    WidgetShellCalls previousShell = WidgetSetShellCalls(calls);
+    dialog->AppendItem(MakeItem(L"one.avi", true));
+    dialog->AppendItem(MakeItem(L"two.avi", true));
+    const std::wstring kept = L"\nThe computer was not shut down, because items failed.";
+    struct Case {
+        const char* name;
+        const wchar_t* status[2];
+        int session;
+        bool shutsDown;
+        std::wstring box;
+    };
+    const Case cases[] = {
+        {"every item failed",
+         {L"Failed", L"Failed"},
+         8,
+         false,
+         L"2 of 2 items failed:\none.avi: the disk is full\ntwo.avi: the disk is full" + kept},
+        {"one item failed",
+         {L"Completed", L"Failed"},
+         8,
+         false,
+         L"1 of 2 items failed:\ntwo.avi: the disk is full" + kept},
+        {"one item failed while locked",
+         {L"Failed", L"Completed"},
+         7,
+         false,
+         L"1 of 2 items failed:\none.avi: the disk is full" + kept},
+        {"every item completed", {L"Completed", L"Completed"}, 8, true, L""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (int i = 0; i < 2; ++i) {
+            dialog->GetItem(i)->strStatus = c.status[i];
+            dialog->GetItem(i)->strFailReason = L"the disk is full";
+        }
+        g_shutdownCalled = false;
+        g_AppSettings.bShutdownComputer = 1;
+        dialog->m_nSessionState = c.session;
+        boxes.shown.clear();
+        ASSERT_TRUE(EndRun());
+        EXPECT_EQ(g_shutdownCalled, c.shutsDown);
+        if (c.box.empty()) {
+            EXPECT_TRUE(boxes.shown.empty());
+        } else {
+            ASSERT_EQ(boxes.shown.size(), 1u);
+            EXPECT_EQ(boxes.shown[0], c.box);
+        }
+    }
+    {
+        struct InDeutsch {
+            InDeutsch() { lstrcpynW(g_szLanguageFile, L"Deutsch.ini", 512); }
+            ~InDeutsch() { lstrcpynW(g_szLanguageFile, L"English.ini", 512); }
+        } deutsch;
+        dialog->GetItem(0)->strStatus = L"Failed";
+        boxes.shown.clear();
+        ASSERT_TRUE(EndRun());
+        ASSERT_EQ(boxes.shown.size(), 1u);
+        const std::wstring text = boxes.shown[0];
+        EXPECT_EQ(text.substr(text.rfind(L'\n') + 1),
+                  L"Der Computer wurde nicht heruntergefahren, weil Eintr\u00e4ge fehlgeschlagen sind.");
+    }
+    g_AppSettings.bShutdownComputer = 0;
+    dialog->m_nSessionState = 8;
+    WidgetSetShellCalls(previousShell);
+    CMovaltoDlg::SetShutdownFunction(previous);
+}
+
+// -- messages from other programs ----------------------------------------------------
+
+#include "app/TaskOutputFiles.h"
+#include "common/ProgressDlg.h"
+#include "core/AutoUpdater.h"
+#include "dvd/burn/FoxBurner.h"
+
+// Any program of the desktop can send or post the main window its own
+// messages, with numbers of its choosing. During a run none of them ends the
+// run, stops it, fails a row or makes a task forget its files; and no number
+// that would name a record (one of the program's shape, or none at all) is
+// read or freed.
+TEST_F(MainDialog, TheWindowsOwnMessagesFromAnotherProgramChangeNothing)
+{
+    dialog->AppendItem(MakeItem(L"one.avi", true));
+    dialog->AppendItem(MakeItem(L"two.avi", true));
+    struCSourceInfo* item = dialog->GetItem(0);
+    item->handOut.strOutput = L"C:\\out\\one.avi";
+    TaskOutputFile made;
+    made.strPath = L"C:\\out\\one.avi";
+    item->arrTaskFiles.push_back(made);
+    dialog->EnableControls(false);
+    g_AppSettings.bConverting = true;  // a run is on; its worker goes on
+    boxes.shown.clear();
+
+    ProxyProgressNotice failed = {};
+    failed.nState = PROXY_STATE_FAILED;
+    ProxyOutputFileNotice removed = {};
+    removed.nState = PROXY_OUTPUT_REMOVED;
+    lstrcpyW(removed.szFile, L"C:\\out\\one.avi");
+    ProxyScreenShotNotice picture = {};
+    picture.nStatus = PROXY_PLAYER_PICTURE_SAVED;
+    CString notice(L"A new version");
+    const LPARAM numbers[] = {0,
+                              1,
+                              0x10,
+                              0x7FFF0010,
+                              reinterpret_cast<LPARAM>(&failed),
+                              reinterpret_cast<LPARAM>(&removed),
+                              reinterpret_cast<LPARAM>(&picture),
+                              reinterpret_cast<LPARAM>(&notice)};
+    const UINT messages[] = {WM_CONVERT_COMPLETE,    WM_TASK_NOT_STARTED, WM_CHECK_OUTPUT_NAME, WM_ENCODER_PROGRESS,
+                             WM_ENCODER_OUTPUT_FILE, WM_PLAYER_STATUS,    WM_SNAPSHOT_SAVED,    WM_SHOW_UPDATE_NOTICE,
+                             WM_BURNER_DEVICE_LIST,  WM_CANCEL_CONVERT,   WM_BURNER_ABORT};
+    for (UINT message : messages) {
+        for (LPARAM number : numbers) {
+            dialog->SendMessage(message, static_cast<WPARAM>(number), number);
+            dialog->SendMessage(message, 0, number);
+            dialog->PostMessage(message, static_cast<WPARAM>(number), number);
+        }
+        testsupport::PumpPending();
+        SCOPED_TRACE(message);
+        EXPECT_TRUE(g_AppSettings.bConverting) << "the run was ended";
+        EXPECT_EQ(g_AppSettings.bStopRequested, 0) << "the run was stopped";
+        EXPECT_FALSE(IsWindowEnabled(GetDlgItem(window, 1001))) << "the controls came back mid-run";
+        EXPECT_TRUE(boxes.shown.empty()) << testing::PrintToString(boxes.shown);
+        for (int i = 0; i < 2; ++i)
+            EXPECT_EQ(std::wstring(dialog->GetItem(i)->strStatus), L"Ready") << i;
+        EXPECT_EQ(item->arrTaskFiles.size(), 1u) << "the task forgot its files";
+        EXPECT_EQ(std::wstring(item->handOut.strOutput), L"C:\\out\\one.avi");
+    }
+    EXPECT_EQ(std::wstring(notice), L"A new version");
+    g_AppSettings.bConverting = false;
+    dialog->EnableControls(true);
 }

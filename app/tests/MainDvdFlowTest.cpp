@@ -234,7 +234,7 @@ TEST_F(DvdCompletion, ADvdThatWasNotMadeNeverShutsTheComputerDownAndSaysWhy)
 
     // Authoring fails: the converted files are no DVD program streams.
     AddItem(L"a.mpg", L"Completed", "this is not an MPEG program stream\n");
-    dialog->SendMessage(WM_CONVERT_COMPLETE, 0, 0);
+    ASSERT_TRUE(EndRun());
     EXPECT_EQ(g_shutdowns, 0);
     ASSERT_EQ(boxes.shown.size(), 2u);
     EXPECT_EQ(boxes.shown[0].rfind(L"DVD authoring failed: ", 0), 0u);
@@ -247,7 +247,7 @@ TEST_F(DvdCompletion, ADvdThatWasNotMadeNeverShutsTheComputerDownAndSaysWhy)
     boxes.shown.clear();
     dialog->GetItem(0)->strStatus = L"Failed";
     dialog->GetItem(0)->strFailReason = L"the disk is full";
-    dialog->SendMessage(WM_CONVERT_COMPLETE, 0, 0);
+    ASSERT_TRUE(EndRun());
     EXPECT_EQ(g_shutdowns, 0);
     ASSERT_EQ(boxes.shown.size(), 1u);
     EXPECT_EQ(boxes.shown[0],
@@ -263,7 +263,7 @@ TEST_F(DvdCompletion, ADvdThatWasNotMadeNeverShutsTheComputerDownAndSaysWhy)
     dialog->GetItem(1)->arrTaskFiles.clear();
     boxes.shown.clear();
     g_AppSettings.bStopRequested = 1;
-    dialog->SendMessage(WM_CONVERT_COMPLETE, 0, 0);
+    ASSERT_TRUE(EndRun());
     EXPECT_EQ(g_shutdowns, 0);
     EXPECT_EQ(boxes.shown, std::vector<std::wstring>{L"Mission Stopped"});
     EXPECT_EQ(GetFileAttributesW(converted.c_str()), INVALID_FILE_ATTRIBUTES) << "the converted file stayed";

@@ -20,6 +20,7 @@
 #include "core/AppSettings.h"
 #include "core/EncoderProxyNotices.h"
 #include "core/LanguageFile.h"
+#include "core/OwnMessages.h"
 #include "core/Utility.h"
 #include "tests/support/pump.h"
 
@@ -64,7 +65,7 @@ protected:
         ProxyScreenShotNotice notice = {};
         notice.nStatus = status;
         notice.dPosition = seconds;
-        dialog->SendMessage(WM_PLAYER_STATUS, reinterpret_cast<WPARAM>(&notice), 0);
+        OwnMessages::Send(window, WM_PLAYER_STATUS, &notice, reinterpret_cast<WPARAM>(&notice), 0);
     }
 
     int TrackPos() { return static_cast<int>(SendDlgItemMessageW(window, kTrackbar, TBM_GETPOS, 0, 0)); }
@@ -123,9 +124,17 @@ TEST_F(PreviewPlayer, PositionNewsMoveTheTrackbarUnlessTheThumbIsHeld)
     EXPECT_EQ(TimeText().substr(0, 8), L"01:02:05");
     g_bFollowPlayerPosition = 1;
 
-    // Other statuses and a missing notice change nothing.
+    // Other statuses, a missing notice and one the encoder client did not
+    // send (any program can send the message) change nothing.
     Position(7.0, 1);
     dialog->SendMessage(WM_PLAYER_STATUS, 0, 0);
+    EXPECT_EQ(TrackPos(), 40);
+    g_bFollowPlayerPosition = 1;
+    ProxyScreenShotNotice stranger = {};
+    stranger.dPosition = 2.0;
+    dialog->SendMessage(WM_PLAYER_STATUS, reinterpret_cast<WPARAM>(&stranger), 0);
+    EXPECT_EQ(TrackPos(), 40);
+    dialog->SendMessage(WM_PLAYER_STATUS, 0x10, 0);
     EXPECT_EQ(TrackPos(), 40);
 }
 
@@ -153,13 +162,21 @@ TEST_F(PreviewPlayer, SnapshotAndFailureBoxes)
     EXPECT_TRUE(boxes.shown.empty());
     wchar_t* path = new wchar_t[260]();
     lstrcpyW(path, L"C:\\out\\Capture_0001.bmp");
+    // A path the snapshot did not post is neither shown nor freed.
     dialog->SendMessage(WM_SNAPSHOT_SAVED, reinterpret_cast<WPARAM>(path), 0);
+    dialog->SendMessage(WM_SNAPSHOT_SAVED, 0x10, 0);
+    EXPECT_TRUE(boxes.shown.empty());
+    OwnMessages::Send(window, WM_SNAPSHOT_SAVED, path, reinterpret_cast<WPARAM>(path), 0);
     ASSERT_EQ(boxes.shown.size(), 1u);
     EXPECT_EQ(boxes.shown[0], L"Capture complete, saved as C:\\out\\Capture_0001.bmp");
 
     SendDlgItemMessageW(window, kTrackbar, TBM_SETRANGEMAX, FALSE, 100);
     Position(4.0);
+    // Anyone's failure news is not the pool's.
     dialog->SendMessage(WM_PLAY_FAILED, 0, 0);
+    dialog->SendMessage(WM_PLAY_FAILED, 0, 0x10);
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    SendPlayFailed(window);
     ASSERT_EQ(boxes.shown.size(), 2u);
     EXPECT_EQ(boxes.shown[1], L"Play this file failed.");
     EXPECT_EQ(TrackPos(), 0);

@@ -261,7 +261,7 @@ TEST_F(ReplyHandling, AnExceptionFailsATaskStopsAPreviewOrFailsTheWaitingRequest
             EXPECT_EQ(PROXY_STATE_FAILED, owner.progress[0].nState);
         }
         EXPECT_EQ(k.playFailed ? 1 : 0, owner.playFailed);
-        EXPECT_EQ(k.errorEvent, IsSignalled(PROXY_ERROR_EVENT_PREFIX));
+        EXPECT_EQ(k.errorEvent, WaitForSingleObject(client->GetErrorEvent(), 0) == WAIT_OBJECT_0);
         EXPECT_EQ(k.after, client->GetState());
     }
 }

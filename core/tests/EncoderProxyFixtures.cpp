@@ -5,6 +5,9 @@
 #include <fstream>
 #include <sstream>
 
+#include <gtest/gtest.h>
+
+#include "core/OwnMessages.h"
 #include "core/tests/TestFiles.h"
 
 namespace coretest {
@@ -57,6 +60,8 @@ BOOL ProxyOwnerWnd::OnCopyData(CWnd* from, COPYDATASTRUCT* data)
 LRESULT ProxyOwnerWnd::OnEncoderProgress(WPARAM wParam, LPARAM)
 {
     const ProxyProgressNotice& notice = *reinterpret_cast<const ProxyProgressNotice*>(wParam);
+    // Every notice is held as the client's own, as the main window asks.
+    EXPECT_TRUE(OwnMessages::Take(&notice, WM_ENCODER_PROGRESS));
     progress.push_back(notice);
     // As the main window: a finished or failed task costs its process, which
     // is replaced off this thread.
@@ -68,18 +73,21 @@ LRESULT ProxyOwnerWnd::OnEncoderProgress(WPARAM wParam, LPARAM)
 
 LRESULT ProxyOwnerWnd::OnPlayerStatus(WPARAM wParam, LPARAM)
 {
+    EXPECT_TRUE(OwnMessages::Take(reinterpret_cast<const ProxyScreenShotNotice*>(wParam), WM_PLAYER_STATUS));
     player.push_back(*reinterpret_cast<const ProxyScreenShotNotice*>(wParam));
     return 0;
 }
 
 LRESULT ProxyOwnerWnd::OnOutputFile(WPARAM wParam, LPARAM)
 {
+    EXPECT_TRUE(OwnMessages::Take(reinterpret_cast<const ProxyOutputFileNotice*>(wParam), WM_ENCODER_OUTPUT_FILE));
     outputFiles.push_back(*reinterpret_cast<const ProxyOutputFileNotice*>(wParam));
     return 0;
 }
 
-LRESULT ProxyOwnerWnd::OnPlayFailed(WPARAM, LPARAM)
+LRESULT ProxyOwnerWnd::OnPlayFailed(WPARAM, LPARAM lParam)
 {
+    EXPECT_TRUE(TakePlayFailed(lParam));
     ++playFailed;
     return 0;
 }

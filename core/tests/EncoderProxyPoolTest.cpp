@@ -957,6 +957,43 @@ TEST_F(RealPool, ShortOrMalformedRecordsAreNeverRead)
     EXPECT_EQ(1, info->bSupported);
 }
 
+// Another program sets, all the while, an event under each name a client's
+// error event once had: a request fails only on its own process's word.
+TEST_F(RealPool, AnErrorEventSetByAnotherProgramFailsNoRequest)
+{
+    ASSERT_TRUE(pool->StartEncoderProxies(1));
+    struct Forger {
+        std::atomic<bool> stop{false};
+        static unsigned __stdcall Run(void* self)
+        {
+            Forger* forger = static_cast<Forger*>(self);
+            std::vector<HANDLE> events;
+            for (int id = 0; id < 8; ++id)
+                events.push_back(
+                    CreateEventW(NULL, FALSE, FALSE, (L"EncoderProxyError" + std::to_wstring(id)).c_str()));
+            for (int round = 0; round < 20000 && !forger->stop.load(); ++round) {
+                for (HANDLE event : events)
+                    SetEvent(event);
+                Sleep(1);
+            }
+            for (HANDLE event : events)
+                CloseHandle(event);
+            return 0;
+        }
+    } forger;
+    HANDLE thread = reinterpret_cast<HANDLE>(_beginthreadex(NULL, 0, &Forger::Run, &forger, 0, NULL));
+    ASSERT_NE(thread, nullptr);
+    std::unique_ptr<ProxyMediaInfoBody> info(new ProxyMediaInfoBody());
+    for (const wchar_t* clip : {L"h264_aac.mp4", L"mpeg2.mpg"}) {
+        SCOPED_TRACE(Narrow(clip));
+        EXPECT_TRUE(pool->ProbeMediaFile(EncoderClip(clip).c_str(), L"", info.get()));
+        EXPECT_EQ(1, info->bSupported);
+    }
+    forger.stop.store(true);
+    WaitForSingleObject(thread, 10000);
+    CloseHandle(thread);
+}
+
 TEST_F(RealPool, RemovingByPositionOrIdTakesOnlyThatProcess)
 {
     ASSERT_TRUE(pool->StartEncoderProxies(3));

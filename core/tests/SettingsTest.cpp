@@ -321,8 +321,8 @@ TEST_F(Settings, Utf8AndUtf16FilesReadAlikeAndAreSavedAsUtf16)
     }
 }
 
-// A folder kept without its last backslash, with "/", or relative (an older
-// or hand-edited file) is read full and tidy, as the program writes it: names
+// A folder kept without its last backslash, with "/", relative (an older or
+// hand-edited file) or in the device namespace is read full and tidy, as the program writes it: names
 // made from it go into the folder, and the encoder's news of a task's files,
 // judged beside the tidy folder, is not refused. A relative folder is the
 // program folder's, where the settings file is.
@@ -347,6 +347,14 @@ TEST_F(Settings, TheOutputFolderIsReadFullAndTidyAndTheDvdFolderFollowsIt)
         {L"..\\Videos", parent + L"Videos\\"},
         {L"\\Videos", program.substr(0, 2) + L"\\Videos\\"},
         {L"\\\\server\\share/Videos", L"\\\\server\\share\\Videos\\"},
+        // The device namespace's names of a drive's or a share's folder.
+        {L"\\\\?\\C:\\Videos", L"C:\\Videos\\"},
+        {L"\\\\.\\C:\\Videos\\", L"C:\\Videos\\"},
+        {L"\\\\?\\C:\\Videos\\..\\Clips", L"C:\\Clips\\"},
+        {L"//?/C:/Videos", L"C:\\Videos\\"},
+        {L"\\\\?\\C:", L"C:\\"},
+        {L"\\\\?\\UNC\\server\\share\\Videos", L"\\\\server\\share\\Videos\\"},
+        {L"\\\\.\\unc\\server\\share", L"\\\\server\\share\\"},
     };
     for (const Case& c : cases) {
         Reset();

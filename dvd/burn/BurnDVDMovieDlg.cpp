@@ -10,6 +10,7 @@
 #include "core/Constants.h"
 #include "core/FolderBrowser.h"
 #include "core/Log.h"
+#include "core/OwnMessages.h"
 #include "core/SkinBox.h"
 #include "dvd/burn/DialogDVDInfo.h"
 #include "dvd/burn/FoxBurner.h"
@@ -303,7 +304,8 @@ BOOL CBurnDVDMovieDlg::DestroyWindow()
     if (::IsWindow(m_hWnd)) {
         MSG msg;
         while (::PeekMessageW(&msg, m_hWnd, WM_BURNER_DEVICE_LIST, WM_BURNER_DEVICE_LIST, PM_REMOVE))
-            delete reinterpret_cast<CStringList*>(msg.wParam);
+            if (OwnMessages::Take(reinterpret_cast<CStringList*>(msg.wParam), WM_BURNER_DEVICE_LIST))
+                delete reinterpret_cast<CStringList*>(msg.wParam);
     }
     return CDialog::DestroyWindow();
 }
@@ -333,8 +335,9 @@ LRESULT CBurnDVDMovieDlg::OnRefreshWriters(WPARAM, LPARAM)
 
 LRESULT CBurnDVDMovieDlg::OnBurnerDeviceList(WPARAM wParam, LPARAM)
 {
+    // Only the burner's own list is read (and freed): any program can send this.
     CStringList* list = reinterpret_cast<CStringList*>(wParam);
-    if (list == nullptr)
+    if (!OwnMessages::Take(list, WM_BURNER_DEVICE_LIST))
         return 0;
     LoadingBox loading(RefreshWritersText());
     m_comboWriter.ResetContent();
@@ -486,9 +489,10 @@ LRESULT CBurnDVDMovieDlg::OnHelpLink(WPARAM wParam, LPARAM)
     return 1;
 }
 
-LRESULT CBurnDVDMovieDlg::OnBurnerAbort(WPARAM, LPARAM)
+LRESULT CBurnDVDMovieDlg::OnBurnerAbort(WPARAM, LPARAM lParam)
 {
-    if (m_bUserStop == 1)
+    // Only the progress window's own Cancel stops the burn.
+    if (!OwnMessages::Take(reinterpret_cast<const void*>(lParam), WM_BURNER_ABORT) || m_bUserStop == 1)
         return 0;
     Log(0, L"Burn DVD Movie Dialog User stop burn!\n");
     m_bUserStop = 1;

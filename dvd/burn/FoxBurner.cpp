@@ -9,6 +9,7 @@
 #include "core/Constants.h"
 #include "core/LanguageFile.h"
 #include "core/Log.h"
+#include "core/OwnMessages.h"
 #include "core/TimeFormat.h"
 #include "core/Utility.h"
 #include "framework/app.h"
@@ -439,7 +440,8 @@ void CFoxBurner::SearchDevice()
                 Locked l(m_lock);
                 owner = m_pOwner;
             }
-            if (!owner || !owner->PostMessage(WM_BURNER_DEVICE_LIST, reinterpret_cast<WPARAM>(list), 0)) {
+            if (!owner || !OwnMessages::Post(owner->GetSafeHwnd(), WM_BURNER_DEVICE_LIST, list,
+                                             reinterpret_cast<WPARAM>(list), 0)) {
                 Log(0, L"[CFoxBurner] No owner window took the writer list.\n");
                 delete list;
             }

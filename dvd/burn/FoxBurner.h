@@ -8,7 +8,8 @@
 //
 // Messages posted to the owner:
 //   WM_BURNER_DEVICE_LIST  wParam: a new CStringList* of drive texts, one per
-//                          drive in table order. The receiver deletes it.
+//                          drive in table order, held in OwnMessages: the
+//                          receiver takes it from there and deletes it.
 //   WM_BURNER_STATUS       wParam: the address of the burner's status buffer;
 //                          lParam: the percentage. The buffer belongs to the
 //                          burner and is rewritten by the library's thread:

@@ -95,6 +95,10 @@ public:
         switch (command.nEventType) {
         case PROXY_CMD_HELLO:
             m_replies.SetEncoderId(command.hello.nEncoderId);
+            // A handle value only the program can have given on a keyed
+            // channel; without the key the record may be anyone's.
+            if (m_key != 0 && command.hello.nErrorEvent != 0)
+                m_replies.SetErrorEvent(LongToHandle(command.hello.nErrorEvent));
             if (!m_owner && command.hello.nProcessId > 0)
                 m_owner = OpenProcess(SYNCHRONIZE, FALSE, DWORD(command.hello.nProcessId));
             break;

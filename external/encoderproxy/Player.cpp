@@ -264,12 +264,7 @@ void Player::Run()
                 } else {
                     // The program waits for the capture; its error event ends that wait.
                     m_replies->Log("Capture failed: %s", why.c_str());
-                    WCHAR name[64];
-                    wsprintfW(name, L"%s%d", PROXY_ERROR_EVENT_PREFIX, m_replies->EncoderId());
-                    if (HANDLE event = OpenEventW(EVENT_MODIFY_STATE, FALSE, name)) {
-                        SetEvent(event);
-                        CloseHandle(event);
-                    }
+                    m_replies->SignalError();
                 }
                 paused = false;
                 clockSet = false;

@@ -40,6 +40,18 @@ bool ReplyChannel::HasOwner() const
     return m_owner != nullptr;
 }
 
+void ReplyChannel::SetErrorEvent(HANDLE event)
+{
+    InterlockedCompareExchangePointer(const_cast<PVOID*>(&m_errorEvent), event, nullptr);
+}
+
+void ReplyChannel::SignalError()
+{
+    HANDLE event = m_errorEvent;
+    if (event)
+        SetEvent(event);
+}
+
 bool ReplyChannel::Send(ProxyCommand& reply)
 {
     HWND owner = m_owner;

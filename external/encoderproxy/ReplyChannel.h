@@ -24,6 +24,11 @@ public:
     void SetEncoderId(int id);
     int EncoderId() const;
     bool HasOwner() const;
+    // The program's error event for this process (a handle the program put in
+    // our process); the first one given stays.
+    void SetErrorEvent(HANDLE event);
+    // Ends the program's wait for a request that failed; nothing without the event.
+    void SignalError();
 
     // Fills in the encoder id and sends the whole record. Final replies (11, 13,
     // 15, 9) wait longer than progress does. False when it did not arrive.
@@ -43,4 +48,5 @@ private:
     volatile HWND m_owner = nullptr;
     volatile LONG m_encoderId = 0;
     uint64_t m_key = 0;  // set before any thread sends
+    HANDLE volatile m_errorEvent = nullptr;
 };

@@ -20,10 +20,12 @@
 #endif
 
 // Named objects of the handshake. The per-client events are the prefix followed
-// by the encoder id in decimal ("%s%d").
+// by the encoder id in decimal ("%s%d"); they only wake a waiting request,
+// whose answer is told by the reply itself. The error event, which fails the
+// request, has no name: another program could set it. The program hands it to
+// the process in the hello (ProxyHelloBody::nErrorEvent).
 #define PROXY_INIT_EVENT_NAME PROXY_TEXT("VelmEncoderProxyInitInformEvent")
 #define PROXY_WINDOW_TITLE PROXY_TEXT("VelmEncoderProxy")
-#define PROXY_ERROR_EVENT_PREFIX PROXY_TEXT("EncoderProxyError")
 #define PROXY_CHECK_MEDIA_EVENT_PREFIX PROXY_TEXT("EncoderProxyCheckMediaFileComplete")
 #define PROXY_SCREENSHOT_EVENT_PREFIX PROXY_TEXT("EncoderProxyCaptureScreenShotComplete")
 #define PROXY_GRAB_EVENT_PREFIX PROXY_TEXT("EncoderProxyGrabMediaImageComplete")
@@ -111,6 +113,10 @@ const int PROXY_DETAIL_AUDIO_ENTRIES = 9;
 struct ProxyHelloBody {  // code 0
     int32_t nProcessId;  // the program's process id
     int32_t nEncoderId;  // carried in every reply
+    // The client's error event, as a handle of the encoder's own process
+    // (duplicated into it by the program, set-only), or 0. Taken only on a
+    // channel with a key.
+    int32_t nErrorEvent;
 };
 
 struct ProxyCheckMediaBody {  // code 1
@@ -329,6 +335,7 @@ PROXY_AT(payload, 8);
 
 PROXY_AT(hello.nProcessId, 8);
 PROXY_AT(hello.nEncoderId, 12);
+PROXY_AT(hello.nErrorEvent, 16);
 
 PROXY_AT(checkMedia.szMediaFile, 8);
 PROXY_AT(checkMedia.szOutputFolder, 528);

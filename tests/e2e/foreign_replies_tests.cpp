@@ -105,6 +105,9 @@ protected:
         }));
         EXPECT_TRUE(IsConverting(main, 0)) << "after " << after << " the row reads " << Narrow(StatusOf(main, 0));
         EXPECT_EQ(OutputOf(0), taskOutput) << "after " << after;
+        // The run is on: no end of it was told, and its controls stay off.
+        EXPECT_EQ(FindMessageBox(app.Id()), nullptr) << "after " << after << " a box came";
+        EXPECT_FALSE(IsWindowEnabled(GetDlgItem(main, 1001))) << "after " << after << " the run ended";
     }
 
     // The user stops the task: it ends stopped, its cut output is gone and
@@ -165,4 +168,104 @@ TEST_F(ForeignRecords, CommandsForgedInTheProgramsNameChangeNothing)
         ASSERT_NO_FATAL_FAILURE(ExpectTheTaskGoesOn(code == PROXY_CMD_STOP ? "a forged Stop" : "a forged Pause"));
     }
     StopAndExpectNothingLost();
+}
+
+namespace {
+
+// The main window's private messages, as any program reads them off it.
+const UINT kConvertComplete = WM_USER + 0x6A;
+const UINT kTaskNotStarted = WM_APP + 0x9A;
+const UINT kCheckOutputName = WM_APP + 0x9D;
+// Messages whose numbers the program reads as the address of a record of its
+// own: encoder progress, file news, player news, a saved snapshot, an update
+// notice, a writer list; and the progress window's cancels.
+const UINT kRecordMessages[] = {WM_APP + 0x76, WM_APP + 0x9E,  WM_APP + 0x8E, WM_APP + 0x8F,
+                                WM_APP + 0xA0, WM_USER + 0x6E, WM_APP + 0x94, WM_USER + 0x71};
+
+void SendAndPost(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    DWORD_PTR result = 0;
+    SendMessageTimeoutW(window, message, wParam, lParam, SMTO_NORMAL, 5000, &result);
+    PostMessageW(window, message, wParam, lParam);
+}
+
+// Sets, until stopped, the events that every encoder id's error event was
+// once named after.
+class ErrorEventForger {
+public:
+    ErrorEventForger()
+    {
+        for (int id = 0; id < 64; ++id)
+            m_events.push_back(
+                CreateEventW(nullptr, FALSE, FALSE, (L"EncoderProxyError" + std::to_wstring(id)).c_str()));
+        m_thread = CreateThread(nullptr, 0, &ErrorEventForger::Run, this, 0, nullptr);
+    }
+    ~ErrorEventForger()
+    {
+        InterlockedExchange(&m_stop, 1);
+        if (m_thread) {
+            WaitForSingleObject(m_thread, 10000);
+            CloseHandle(m_thread);
+        }
+        for (HANDLE event : m_events)
+            if (event)
+                CloseHandle(event);
+    }
+
+private:
+    static DWORD WINAPI Run(LPVOID self)
+    {
+        ErrorEventForger* forger = static_cast<ErrorEventForger*>(self);
+        // Bounded: a few minutes at most, whatever becomes of the test.
+        for (int round = 0; round < 100000 && !forger->m_stop; ++round) {
+            for (HANDLE event : forger->m_events)
+                if (event)
+                    SetEvent(event);
+            Sleep(2);
+        }
+        return 0;
+    }
+
+    std::vector<HANDLE> m_events;
+    HANDLE m_thread = nullptr;
+    volatile LONG m_stop = 0;
+};
+
+}  // namespace
+
+// The main window's own messages sent and posted by another program: the
+// run's end, a task "not started" for every small encoder id, an output name
+// check for each row, and numbers where the program reads a record's address.
+// The run goes on; none of it is read, and the program does not crash.
+TEST_F(ForeignRecords, TheMainWindowsOwnMessagesFromAnotherProgramChangeNothing)
+{
+    ASSERT_NO_FATAL_FAILURE(StartLongTask(L"foreign_messages"));
+    SendAndPost(main, kConvertComplete, 0, 0);
+    ASSERT_NO_FATAL_FAILURE(ExpectTheTaskGoesOn("a forged end of the run"));
+    for (int row = 0; row < 4; ++row) {
+        for (int id = 0; id < 64; ++id)
+            SendAndPost(main, kTaskNotStarted, row, id);
+        SendAndPost(main, kCheckOutputName, row, 0);
+    }
+    ASSERT_NO_FATAL_FAILURE(ExpectTheTaskGoesOn("forged word of the run's worker"));
+    for (UINT message : kRecordMessages) {
+        for (LPARAM number : {LPARAM(1), LPARAM(0x10), LPARAM(0x10000), LPARAM(0x7FFF0010)})
+            SendAndPost(main, message, static_cast<WPARAM>(number), number);
+    }
+    ASSERT_NO_FATAL_FAILURE(ExpectTheTaskGoesOn("forged records"));
+    StopAndExpectNothingLost();
+}
+
+// Another program sets every encoder id's once-named error event all the
+// while files are added: each is probed and added as if it were not there.
+TEST_F(ForeignRecords, ErrorEventsSetByAnotherProgramFailNoAddedFile)
+{
+    ASSERT_NO_FATAL_FAILURE(ProgramTest::StartProgram(L"foreign_error_events"));
+    {
+        ErrorEventForger forger;
+        ASSERT_NO_FATAL_FAILURE(DropAndWait({ClipsFolder() + kShortA.name, ClipsFolder() + kShortB.name}));
+    }
+    EXPECT_EQ(FindMessageBox(app.Id()), nullptr) << "a file was refused";
+    EXPECT_EQ(LogText().find("encoder proxy crashed"), std::string::npos);
+    CloseProgram();
 }

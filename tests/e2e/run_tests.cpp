@@ -401,11 +401,12 @@ TEST_F(Run, SourcesChangedSinceTheyWereAddedFailWithTheirReasons)
         << "the log does not give the reason";
 }
 
-// An output folder that an older or hand-edited settings file holds with "/"
-// or relative to the program's folder is the same folder, kept full and
-// tidy: the encoder's news of the task's files is taken, so a stopped task's
-// cut output goes from under its name, and the folder is saved tidy.
-TEST_F(Run, AnOutputFolderWrittenWithSlashesOrRelativeKeepsTheTasksFilesInHand)
+// An output folder that an older or hand-edited settings file holds with "/",
+// relative to the program's folder or in the device namespace ("\\?\C:\...",
+// "\\.\C:\...") is the same folder, kept full and tidy: the encoder's news of
+// the task's files is taken, so a stopped task's cut output goes from under
+// its name, and the folder is saved tidy.
+TEST_F(Run, AnOutputFolderWrittenOtherwiseKeepsTheTasksFilesInHand)
 {
     struct Spelling {
         const wchar_t* program;
@@ -419,6 +420,8 @@ TEST_F(Run, AnOutputFolderWrittenWithSlashesOrRelativeKeepsTheTasksFilesInHand)
              return slashes;
          }},
         {L"run_folder_relative", [](const std::wstring&) { return std::wstring(L"out/"); }},
+        {L"run_folder_device", [](const std::wstring& tidy) { return L"\\\\?\\" + tidy; }},
+        {L"run_folder_dot_device", [](const std::wstring& tidy) { return L"\\\\.\\" + tidy; }},
     };
     for (const Spelling& spelling : spellings) {
         SCOPED_TRACE(Narrow(spelling.program));

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/Log.h"
+#include "core/OwnMessages.h"
 #include "core/Utility.h"
 #include "tests/support/folders.h"
 #include "tests/support/support.h"
@@ -131,6 +132,7 @@ BOOL BurnerOwner::CreateOwner()
 LRESULT BurnerOwner::OnDeviceList(WPARAM wParam, LPARAM)
 {
     CStringList* list = reinterpret_cast<CStringList*>(wParam);
+    EXPECT_TRUE(OwnMessages::Take(list, WM_BURNER_DEVICE_LIST)) << "the list is not held as the burner's";
     std::vector<std::wstring> texts;
     for (POSITION pos = list->GetHeadPosition(); pos;)
         texts.push_back(std::wstring(static_cast<LPCWSTR>(list->GetNext(pos))));
