@@ -228,6 +228,6 @@ LRESULT CMovaltoDlg::OnSnapshotSaved(WPARAM wParam, LPARAM)
 LRESULT CMovaltoDlg::OnPlayFailed(WPARAM, LPARAM)
 {
     OnPreviewStop();
-    PlainMessageBox(GetLanguageString(kStrPlayFailed, L"Play this file failed."), MB_OK);
+    PlainMessageBox(GetLanguageString(kStrPlayFailed, L"This file cannot be played."), MB_OK);
     return 0;
 }
