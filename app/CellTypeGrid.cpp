@@ -277,8 +277,7 @@ void CCellTypeGrid::ShowRowMenu(long row)
         streams = 0;
     if (streams > 256)
         streams = 256;
-    AddPopupMenuItem(kMenuMediaInfo,
-                     GetLanguageSectionString(L"MainDialog", kMainMediaDetailMenu, L"Media Detail Info"));
+    AddPopupMenuItem(kMenuMediaInfo, GetLanguageSectionString(L"MainDialog", kMainMediaDetailMenu, L"Media details"));
     const CString select = GetLanguageSectionString(L"MainDialog", kMainSelectAudioMenu, L"Select Audio");
     for (int i = 0; i < streams; ++i) {
         CString text;

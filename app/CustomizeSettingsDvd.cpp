@@ -224,7 +224,7 @@ void CCustomizeSettingsDlg::DrawDvdMeter(bool meterFromUpdate)
         m_meter.SetRange(0, 4249);
         m_meter.SetPos(m_dDvdSizeMB > kDiscDvd5MB ? 4250 : static_cast<int>(m_dDvdSizeMB));
         if (ratio > 1)
-            SkinMessageBox(GetLanguageString(kStrOverDvd5Target, L"The target DVD movie is over DVD-D5 size."),
+            SkinMessageBox(GetLanguageString(kStrOverDvd5Target, L"The DVD movie is larger than a DVD-5 holds."),
                            MB_OK | MB_ICONINFORMATION);
     } else if (m_nDiscSize == 1) {
         ratio = m_dDvdSizeMB / kDiscDvd9MB;
@@ -234,16 +234,16 @@ void CCustomizeSettingsDlg::DrawDvdMeter(bool meterFromUpdate)
         if (ratio > 1)
             SkinMessageBox(GetLanguageString(
                                kStrOverDvd9Target,
-                               L"The target DVD movie is over DVD-D9 size. Please remove some movie item from list."),
+                               L"The DVD movie is larger than a DVD-9 holds. Please remove some items from the list."),
                            MB_OK | MB_ICONINFORMATION);
     }
     CString label;
     const CString used = GetLanguageSectionString(L"PROFILE CUSTOM", kProfileUsedSpace, L"Used Space:");
-    label.Format(L"%s %.2f%%", (const wchar_t*)used, ratio * 100);
+    label.Format(L"%s %s%%", (const wchar_t*)used, (const wchar_t*)FormatDecimal(ratio * 100, 2));
     if (!meterFromUpdate) {
         m_buttonDiscSize.SetTooltipText(
-            m_nDiscSize == 0 ? GetLanguageString(kStrSwitchToDvd9, L"Click me and switch to be D9 DVD Disc suitable")
-                             : GetLanguageString(kStrSwitchToDvd5, L"Click me and switch to be D5 DVD Disc suitable"),
+            m_nDiscSize == 0 ? GetLanguageString(kStrSwitchToDvd9, L"Click to switch to a dual-layer DVD (DVD-9)")
+                             : GetLanguageString(kStrSwitchToDvd5, L"Click to switch to a single-layer DVD (DVD-5)"),
             TRUE);
     }
     SetDlgItemText(IDC_USED_SPACE, label);
@@ -348,7 +348,7 @@ int CCustomizeSettingsDlg::QueryDeviceInfo(struDeviceDiscInfo& info)
     Log(0, L"DVD Device Info Dialog Begin to Get Device info burn core:%d, writer:%d\n", m_comboEngine.GetCurSel(),
         m_nWriterIndex);
     if (m_comboEngine.GetCurSel() != 0) {
-        SkinMessageBox(GetLanguageString(kStrNoDvdWriter, L"No DVD Writer detected! Cannot burn DVD Disk!"),
+        SkinMessageBox(GetLanguageString(kStrNoDvdWriter, L"No DVD writer was found, so no DVD can be burned."),
                        MB_OK | MB_ICONINFORMATION);
     } else {
         g_FoxBurner.SetCurrentDevice(m_nWriterIndex);
@@ -365,7 +365,7 @@ int CCustomizeSettingsDlg::QueryDeviceInfo(struDeviceDiscInfo& info)
 void CCustomizeSettingsDlg::RefreshDiscInfo()
 {
     CLoadingDlg* loading = new CLoadingDlg(nullptr);
-    loading->Show(GetLanguageString(kStrRefreshingDisc, L"Refresh Disk info..."));
+    loading->Show(GetLanguageString(kStrRefreshingDisc, L"Reading the disc..."));
     struDeviceDiscInfo info;
     if (QueryDeviceInfo(info)) {
         int index = m_bSpeedListed ? m_nWriteSpeed : 0;

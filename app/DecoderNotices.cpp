@@ -26,7 +26,7 @@ BOOL CDisplayUnsupportInfo::OnInitDialog()
                                      L"add it again."));
         break;
     case AddFileFailure::kUnreadable:
-        SetDlgItemText(IDC_LABEL, GetLanguageString(kStrCannotSupportFile, L"Cannot support file:"));
+        SetDlgItemText(IDC_LABEL, GetLanguageString(kStrCannotSupportFile, L"This file is not supported:"));
         break;
     }
     SetDlgItemText(IDC_FILE, m_strText);
@@ -97,10 +97,10 @@ BOOL CDownloadDecoderDlg::OnInitDialog()
     SetupLink(L"Download decoder");
     SetDlgItemText(IDC_FILE, m_strText);
     SetDlgItemText(IDC_CONFIRM, GetLanguageString(kStrOk, L"OK"));
-    SetDlgItemText(IDC_NO_DECODER, GetLanguageString(kStrNoDecoder, L"No decoder to decode file:"));
+    SetDlgItemText(IDC_NO_DECODER, GetLanguageString(kStrNoDecoder, L"No decoder can read this file:"));
     SetDlgItemText(IDC_SOLVE,
                    GetLanguageString(kStrDownloadDecoder, L"To solve this problem, please download Kodarix"));
-    SetDlgItemText(IDC_INSTALL, GetLanguageString(kStrInstallDecoder, L"And then install it. "));
+    SetDlgItemText(IDC_INSTALL, GetLanguageString(kStrInstallDecoder, L"Then install it. "));
     SetDlgItemText(IDC_FROM, GetLanguageString(kStrFrom, L"from:"));
     return TRUE;
 }

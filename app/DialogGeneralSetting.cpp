@@ -86,8 +86,8 @@ BOOL CDialogGeneralSetting::OnInitDialog()
     }
     m_multiThread.SetCurSel(Clamp(g_AppSettings.nMultiThread, AppSettings::kMinThreads, AppSettings::kMaxThreads) - 1);
 
-    m_multiTaskLabel.SetWindowText(GetLanguageSectionString(L"MainDialog", kMainMaxTasks, L"Max Multi-Task:"));
-    m_multiThreadLabel.SetWindowText(GetLanguageSectionString(L"MainDialog", kMainMaxThreads, L"Max Multi-Thread:"));
+    m_multiTaskLabel.SetWindowText(GetLanguageSectionString(L"MainDialog", kMainMaxTasks, L"Max tasks:"));
+    m_multiThreadLabel.SetWindowText(GetLanguageSectionString(L"MainDialog", kMainMaxThreads, L"Threads per task:"));
     m_aspectLabel.SetWindowText(GetLanguageSectionString(L"PROFILE CUSTOM", kProfileAspect, L"Aspect:"));
 
     g_strSplitOptionTexts[0] = GetLanguageSectionString(L"MainDialog", kMainInfinite, L"Infinite");
@@ -107,10 +107,11 @@ BOOL CDialogGeneralSetting::OnInitDialog()
     // the dialog stays English in another language.
     SetWindowText(GetLanguageSectionString(L"MainDialog", kMainGeneralSettingTitle, L"General Setting"));
     m_folderLabel.SetWindowText(GetLanguageSectionString(L"MainDialog", kMainOutputFolder, L"Output Folder:"));
-    m_combine.SetWindowText(GetLanguageSectionString(L"MainDialog", kMainCombineOutput, L"Combine output to one file"));
+    m_combine.SetWindowText(
+        GetLanguageSectionString(L"MainDialog", kMainCombineOutput, L"Combine all into one output file"));
     m_splitLabel.SetWindowText(GetLanguageSectionString(L"MainDialog", kMainSplitVideo, L"Split Video:"));
     m_shutdown.SetWindowText(GetLanguageSectionString(L"MainDialog", kMainShutdownWhenDone,
-                                                      L"Shut down computer when complete converting."));
+                                                      L"Shut down the computer when converting is complete."));
     SetDlgItemText(IDOK, GetLanguageSectionString(L"MainDialog", kMainSave, L"Save"));
     SetDlgItemText(IDCANCEL, GetLanguageString(kStrCancel, L"Cancel"));
     return TRUE;

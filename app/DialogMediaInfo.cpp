@@ -32,7 +32,7 @@ void CDialogMediaInfo::FillMediaProperties(COXPropertiesWnd& window, const struC
     auto add = [&window, &name](int number, int key, LPCWSTR english, const CString& value, LPCWSTR category) {
         window.AddPropertyRow(name(number, key, english), ShownProbeText(value), nullptr, category, nullptr);
     };
-    const CString general = GetLanguageSectionString(kSection, kMediaGeneral, L"General Info");
+    const CString general = GetLanguageSectionString(kSection, kMediaGeneral, L"General");
     // The file as the user added it: the encoder may have read it under a
     // shorter name (a path past MAX_PATH, a name outside the code page).
     // A name is shown as it is, whatever words it holds.
@@ -58,7 +58,7 @@ void CDialogMediaInfo::FillMediaProperties(COXPropertiesWnd& window, const struC
         add(6, kMediaWidth, L"Width", DetailText(video.szWidth), category);
         add(7, kMediaHeight, L"Height", DetailText(video.szHeight), category);
         add(8, kMediaAspect, L"Aspect", DetailText(video.szAspect), category);
-        add(9, kMediaFrameRate, L"Framerate", DetailText(video.szFrameRate), category);
+        add(9, kMediaFrameRate, L"Frame rate", DetailText(video.szFrameRate), category);
         add(10, kMediaScanType, L"Scan type", DetailText(video.szScanType), category);
         add(11, kMediaScanOrder, L"Scan order", DetailText(video.szScanOrder), category);
     }
@@ -72,16 +72,19 @@ void CDialogMediaInfo::FillMediaProperties(COXPropertiesWnd& window, const struC
         add(1, kMediaIndex, L"Index", DetailText(audio.szIndex), category);
         add(2, kMediaId, L"ID", DetailText(audio.szId), category);
         add(3, kMediaFormat, L"Format", DetailText(audio.szFormat), category);
-        add(4, kMediaFormatInfo, L"Format Info", DetailText(audio.szFormatInfo), category);
-        add(5, kMediaChannel, L"Channel", DetailText(audio.szChannels), category);
-        add(6, kMediaChannelPosition, L"Channel Position", DetailText(audio.szChannelPositions), category);
+        add(4, kMediaFormatInfo, L"Format details", DetailText(audio.szFormatInfo), category);
+        add(5, kMediaChannel, L"Channels", DetailText(audio.szChannels), category);
+        add(6, kMediaChannelPosition, L"Channel layout", DetailText(audio.szChannelPositions), category);
         add(7, kMediaSampleRate, L"Sample Rate", DetailText(audio.szSampleRate), category);
         add(8, kMediaBitrate, L"Bitrate", DetailText(audio.szBitRate), category);
         add(9, kMediaDelay, L"Delay", DetailText(audio.szDelay), category);
-        add(10, kMediaLanguage, L"Language", DetailText(audio.szLanguage), category);
+        // A track whose tag names no language has no language row.
+        const CString language = ShownLanguageCode(DetailText(audio.szLanguage));
+        if (!language.IsEmpty())
+            add(10, kMediaLanguage, L"Language", language, category);
     }
 
-    const CString current = GetLanguageSectionString(kSection, kMediaCurrentAudio, L"Current Select Audio:");
+    const CString current = GetLanguageSectionString(kSection, kMediaCurrentAudio, L"Selected audio stream:");
     CComboBoxEx* combo = window.GetComboBox();
     for (int i = 0; i < audios; ++i) {
         CString entry;

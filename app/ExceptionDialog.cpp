@@ -9,12 +9,13 @@ ExceptionDialog::ExceptionDialog() : CDialog(IDD, CWnd::GetDesktopWindow()) {}
 BOOL ExceptionDialog::OnInitDialog()
 {
     CDialog::OnInitDialog();
-    SetWindowText(GetLanguageString(kStrCrashTitle, L"Catch unknown exception"));
-    SetDlgItemText(IDC_EXCEPTION_TEXT,
-                   GetLanguageString(kStrCrashText,
-                                     L"An unexpected event has just occurred.  Please report this event by sending "
-                                     L"an email.  This will help eliminate bugs. \nAny information you can give "
-                                     L"about the state when this event occurred would be greatly appreciated."));
+    SetWindowText(GetLanguageString(kStrCrashTitle, L"Unexpected error"));
+    SetDlgItemText(
+        IDC_EXCEPTION_TEXT,
+        GetLanguageString(
+            kStrCrashText,
+            L"An unexpected error has just occurred. Please report it by email: this helps us mend it.\nAnything "
+            L"you can tell about what you were doing when it occurred helps greatly."));
     SetDlgItemText(IDOK, GetLanguageString(kStrCrashSendMail, L"Send Email"));
     SetDlgItemText(IDCANCEL, GetLanguageString(kStrCancel, L"Cancel"));
     // Shown from a thread of its own, which no click has made the active

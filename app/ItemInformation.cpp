@@ -35,7 +35,7 @@ CString BuildItemInformation(struCSourceInfo& item, const AVOutputProfile* profi
     if (unknownLength)
         size = L"--";
     else
-        size.Format(L"%.2f", EstimateOutputSize(item, profile));
+        size = FormatDecimal(EstimateOutputSize(item, profile), 2);
 
     CString total = Label(kMainTotal, L"Total:");
     CString trimmedLabel = Label(kMainTrimmedDuration, L"Trimmed duration:");

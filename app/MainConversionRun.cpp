@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "app/ConvertCommand.h"
+#include "app/FailureReasons.h"
 #include "common/LoadingDlg.h"
 #include "common/ProgressDlg.h"
 #include "common/SourceInfo.h"
@@ -96,7 +97,7 @@ CString CMovaltoDlg::StatusText(int id)
     case kMainConverting: return GetLanguageSectionString(L"MainDialog", kMainConverting, L"Converting");
     case kMainRemuxing: return GetLanguageSectionString(L"MainDialog", kMainRemuxing, L"Remuxing");
     case kMainPaused: return GetLanguageSectionString(L"MainDialog", kMainPaused, L"Paused");
-    case kMainRemaining: return GetLanguageSectionString(L"MainDialog", kMainRemaining, L"remain:");
+    case kMainRemaining: return GetLanguageSectionString(L"MainDialog", kMainRemaining, L"remaining:");
     default: return CString();
     }
 }
@@ -189,20 +190,22 @@ bool CMovaltoDlg::CheckFreeSpace()
         ULARGE_INTEGER available = {};
         if (!GetDiskFreeSpaceExW(drive.root, &available, NULL, NULL)) {
             CString text;
-            text.Format(L"%s %s %s", (const wchar_t*)GetLanguageString(kStrInfinite, L"Infinite"),
-                        (const wchar_t*)drive.root, (const wchar_t*)GetLanguageString(kStrCapability, L"Capability"));
+            text.Format(
+                L"%s %s\n%s",
+                (const wchar_t*)GetLanguageString(kStrInfinite, L"The free space of this drive cannot be read:"),
+                (const wchar_t*)drive.root,
+                (const wchar_t*)GetLanguageString(kStrCapability, L"Please check the drive and try again."));
             SkinMessageBox(text, MB_OK);
             return false;
         }
         double freeMb = static_cast<double>(available.QuadPart >> 20);
         if (freeMb < drive.needMb) {
             CString text;
-            text.Format(L"%s %dm, \n%s %dm.\n%s",
-                        (const wchar_t*)GetLanguageString(kStrNeedFreeSpace, L"Need free space:"),
+            text.Format(L"%s %d MB\n%s %d MB (%s)\n%s",
+                        (const wchar_t*)GetLanguageString(kStrNeedFreeSpace, L"Free space needed:"),
                         static_cast<int>(std::min(drive.needMb, 2147483647.0)),
-                        (const wchar_t*)GetLanguageString(kStrOutputFolderFreeSpace,
-                                                          L"but output folder only have free space:"),
-                        static_cast<int>(std::min(freeMb, 2147483647.0)),
+                        (const wchar_t*)GetLanguageString(kStrOutputFolderFreeSpace, L"Free space on the drive:"),
+                        static_cast<int>(std::min(freeMb, 2147483647.0)), (const wchar_t*)drive.root,
                         (const wchar_t*)GetLanguageString(kStrContinueQuestion, L"Do you want to continue?"));
             if (SkinMessageBox(text, MB_YESNO | MB_ICONQUESTION) != IDYES)
                 return false;
@@ -266,12 +269,11 @@ void CMovaltoDlg::OnStartStop()
 
     if (g_AppSettings.bCombine && GetItemCount() > 50) {
         CString text;
-        text.Format(
-            L"%s\n%s",
-            (const wchar_t*)GetLanguageSectionString(L"MainDialog", kMainTooManyToCombine,
-                                                     L"Input file number is more than Max Combine file number 50!"),
-            (const wchar_t*)GetLanguageSectionString(L"MainDialog", kMainRemoveSomeFiles,
-                                                     L"Please remove some files and try again."));
+        text.Format(L"%s\n%s",
+                    (const wchar_t*)GetLanguageSectionString(L"MainDialog", kMainTooManyToCombine,
+                                                             L"More than 50 files cannot be combined into one."),
+                    (const wchar_t*)GetLanguageSectionString(L"MainDialog", kMainRemoveSomeFiles,
+                                                             L"Please remove some files and try again."));
         RefuseStart(text, MB_OK);
         return;
     }
@@ -731,8 +733,10 @@ LRESULT CMovaltoDlg::OnEncoderProgress(WPARAM wParam, LPARAM)
                 const double seconds = elapsed / p * (100.0 - p) / 1000.0;
                 remaining = seconds > 0 ? static_cast<int>(std::min(seconds, kMaxRemainingSeconds)) : 0;
             }
-            line.Format(L"Frames: %d, %s %d%% %s%s", notice->nFrames, (const wchar_t*)StatusText(kMainConverting),
-                        percent, (const wchar_t*)StatusText(kMainRemaining), (const wchar_t*)FormatHMS(remaining));
+            line.Format(L"%s %d, %s %d%% %s %s",
+                        (const wchar_t*)GetLanguageSectionString(L"MainDialog", kMainFramesLabel, L"Frames:"),
+                        notice->nFrames, (const wchar_t*)StatusText(kMainConverting), percent,
+                        (const wchar_t*)StatusText(kMainRemaining), (const wchar_t*)FormatHMS(remaining));
             item->strStatus = line;
         } else if (notice->nSubState == PROXY_SUBSTATE_REMUXING) {
             line.Format(L"%s %d%%", (const wchar_t*)StatusText(kMainRemuxing), percent);
@@ -854,13 +858,22 @@ CMovaltoDlg::RunResult CMovaltoDlg::SummariseRun(const DvdRunOutcome& dvd, bool 
         }
         if (++result.failed > kMaxNamed)
             continue;
-        const CString reason = item->strFailReason.IsEmpty() ? item->strStatus : item->strFailReason;
+        // The reason is kept in the log's English words: it is shown in
+        // the language of the moment.
+        const CString reason =
+            item->strFailReason.IsEmpty() ? item->strStatus : ShownFailureReason(item->strFailReason);
         failures += L"\n" + GetFileNameFromPath(item->strSourceFile) + L": " + reason;
     }
     LeaveCriticalSection(&m_sourceLock);
     if (result.failed > 0) {
-        result.text.Format(GetLanguageSectionString(L"MainDialog", kMainItemsFailed, L"%d of %d items failed:"),
-                           result.failed, checked);
+        // One failed item has a form of its own: languages whose verb agrees
+        // with the count ("1 von 6 ist", "2 von 6 sind") need it.
+        if (result.failed == 1)
+            result.text.Format(GetLanguageSectionString(L"MainDialog", kMainOneItemFailed, L"1 of %d items failed:"),
+                               checked);
+        else
+            result.text.Format(GetLanguageSectionString(L"MainDialog", kMainItemsFailed, L"%d of %d items failed:"),
+                               result.failed, checked);
         result.text += failures;
         if (result.failed > kMaxNamed) {
             CString more;

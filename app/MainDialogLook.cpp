@@ -43,7 +43,7 @@ const ButtonLook kButtonLooks[] = {
     {IDC_HELP_BUTTON, 0, IDB_HELP_OVER, IDB_HELP_NORMAL, IDB_HELP_PRESSED, kKeyBlue, true, true, L"MainDialog",
      kMainHelp, L"Help"},
     {IDC_HOME_PAGE, 0, IDB_HOME_OVER, IDB_HOME_NORMAL, IDB_HOME_PRESSED, kKeyBlue, true, true, L"MainDialog",
-     kMainHomePage, L"Visit Our Homepage"},
+     kMainHomePage, L"Visit our home page"},
     {IDC_CONSOLE_FILES, 0, IDB_CONSOLE_OVER, IDB_CONSOLE_NORMAL, IDB_CONSOLE_PRESSED, kKeyBlue, true, true,
      L"MainDialog", kMainConsoleMovieManager, L"PSP Movie Manager"},
     {IDC_START, 0, IDB_START_OVER, IDB_START_NORMAL, IDB_START_PRESSED, kKeyMagenta, true, true, L"MainDialog",
@@ -53,9 +53,9 @@ const ButtonLook kButtonLooks[] = {
     {IDC_PREVIEW_STOP, 0, IDB_PREVIEW_STOP, IDB_PREVIEW_STOP, IDB_PREVIEW_STOP, kKeyMagenta, false, true,
      L"Movie Editor", kEditorStop, L"Stop"},
     {IDC_SNAPSHOT, 0, IDB_SNAPSHOT, IDB_SNAPSHOT, IDB_SNAPSHOT, kKeyMagenta, false, true, L"MainDialog", kMainSnapshot,
-     L"Snapshot, grab image and save to output folder."},
+     L"Snapshot: take a picture and save it in the output folder."},
     {IDC_OUTPUT_SETTINGS, 0, 0, 0, 0, 0, false, true, L"MainDialog", kMainCustomiseProfile,
-     L"Customize profile, such as video size, video codec and so on."},
+     L"Customize the profile: video size, video codec and more."},
     {IDC_BURN_DVD, 0, IDB_BURN_OVER, IDB_BURN_NORMAL, IDB_BURN_PRESSED, kKeyBlue, true, true, L"MainDialog",
      kMainBurnExistingDvd, L"Burn Existing DVD Files"},
     {IDC_GENERAL_SETTINGS, 0, IDB_SETTINGS_OVER, IDB_SETTINGS_NORMAL, IDB_SETTINGS_PRESSED, kKeyBlue, true, true,
@@ -71,7 +71,7 @@ CString TooltipOf(const ButtonLook& look)
         CString both;
         both.Format(L"%s\n%s", (const wchar_t*)text,
                     (const wchar_t*)GetLanguageSectionString(L"MainDialog", kMainSnapshotNeedsPlayback,
-                                                             L"Grabbing image when playback movie."));
+                                                             L"Take a picture while the movie plays."));
         return both;
     }
     return text;

@@ -4,6 +4,7 @@
 // that need no window are the DVD branch's (dvd/flow/DvdFlow.cpp).
 #include "app/MainDvdFlow.h"
 
+#include "app/FailureReasons.h"
 #include "app/MovaltoDlg.h"
 #include "common/ProgressDlg.h"
 #include "common/SourceInfo.h"
@@ -33,7 +34,7 @@ unsigned __stdcall BurnerInitEntry(void* dialog)
     try {
         static_cast<CMovaltoDlg*>(dialog)->InitBurnerAtStartup();
     } catch (...) {
-        Log(1, L"Fox burner init Error!\n");
+        Log(1, L"The burning library could not be started\n");
     }
     return 0;
 }
@@ -169,8 +170,8 @@ void CMovaltoDlg::InitBurnerAtStartup()
 {
     g_FoxBurner.SetOwner(this);
     if (!g_FoxBurner.InitBurner(5)) {
-        Log(1, L"Fox burner init Error!\n");
-        PlainMessageBox(GetLanguageString(kStrBurnerInitError, L"Fox burner init Error!"), MB_OK);
+        Log(1, L"The burning library could not be started\n");
+        PlainMessageBox(GetLanguageString(kStrBurnerInitError, L"The burning library could not be started."), MB_OK);
         g_AppSettings.bBurnerReady = 0;
         return;
     }
@@ -288,8 +289,9 @@ int CMovaltoDlg::CheckExistingDvdFiles(int flag)
     if (!DeleteDvdFiles(folder, flag == 0 ? 1 : 0))
         return 1;
     CString text;
-    text.Format(L"%s %s, %s", (const wchar_t*)GetLanguageString(kStrFoundDvdFiles, L"Found vob or ifo files in folder"),
-                (const wchar_t*)folder, (const wchar_t*)GetLanguageString(kStrDeleteThemAll, L"delete all of them!"));
+    text.Format(
+        L"%s %s\n%s", (const wchar_t*)GetLanguageString(kStrFoundDvdFiles, L"This folder holds VOB or IFO files:"),
+        (const wchar_t*)folder, (const wchar_t*)GetLanguageString(kStrDeleteThemAll, L"They will all be deleted."));
     if (text.GetLength() > 255)
         text = text.Left(255);
     if (SkinMessageBox(text, MB_OKCANCEL | MB_ICONQUESTION) != IDOK)
@@ -313,7 +315,7 @@ int CMovaltoDlg::CheckWriterReady(int needDvd9, int neededMB)
     }
     Log(0, L"PreduceDialog Check Writer ready resault:%d\n", result != 0 ? 1 : 0);
     if (result == 0) {
-        SkinMessageBox(GetLanguageString(kStrNoDvdWriter, L"No DVD Writer detected! Cannot burn DVD Disk!"),
+        SkinMessageBox(GetLanguageString(kStrNoDvdWriter, L"No DVD writer was found, so no DVD can be burned."),
                        MB_OK | MB_ICONINFORMATION);
         return 0;
     }
@@ -326,7 +328,7 @@ int CMovaltoDlg::CheckWriterReady(int needDvd9, int neededMB)
         info.SupportDVDPlusRDL, (const wchar_t*)info.type, (const wchar_t*)info.totleSpace, info.m_bD9 ? 1 : 0,
         info.DiscIsInserted ? 1 : 0, info.CanSupport ? 1 : 0, info.CanErase ? 1 : 0, info.isEmpty ? 1 : 0);
     if (!info.DiscIsInserted) {
-        SkinMessageBox(GetLanguageString(kStrNoDisc, L"No inserted disk! Please insert writable DVD!"),
+        SkinMessageBox(GetLanguageString(kStrNoDisc, L"There is no disc in the drive. Please insert a writable DVD."),
                        MB_OK | MB_ICONINFORMATION);
         return 0;
     }
@@ -334,56 +336,56 @@ int CMovaltoDlg::CheckWriterReady(int needDvd9, int neededMB)
     // burner counts it as unsupported, which would hide why).
     bool writtenOnce = !info.CanSupport && !info.CanErase && _wtof(info.usedSpace) > 0.0;
     if (!info.CanSupport && !writtenOnce) {
-        SkinMessageBox(
-            GetLanguageString(kStrDiscNotWritable, L"The inserted disk is invalid! Please inserted writable DVD!"),
-            MB_OK | MB_ICONINFORMATION);
+        SkinMessageBox(GetLanguageString(kStrDiscNotWritable,
+                                         L"The disc in the drive cannot be used. Please insert a writable DVD."),
+                       MB_OK | MB_ICONINFORMATION);
         return 0;
     }
     if (!info.isEmpty) {
         CString text;
         if (info.CanErase) {
-            text.Format(L"%s\n%s",
-                        (const wchar_t*)GetLanguageString(kStrRewritableDiscNotBlank,
-                                                          L"The inserted media is rewritable disk, and is not blank!"),
-                        (const wchar_t*)GetLanguageString(
-                            kStrEraseFirstQuestion,
-                            L"The disk would be erased first, and all data will lost. Do you want to Continue?"));
+            text.Format(
+                L"%s\n%s",
+                (const wchar_t*)GetLanguageString(kStrRewritableDiscNotBlank,
+                                                  L"The disc in the drive is rewritable, but it is not blank."),
+                (const wchar_t*)GetLanguageString(
+                    kStrEraseFirstQuestion,
+                    L"The disc will be erased first, and all data on it will be lost. Do you want to continue?"));
             if (SkinMessageBox(text, MB_YESNO | MB_ICONQUESTION) != IDYES)
                 return 0;
         } else {
-            text.Format(
-                L"%s\n%s",
-                (const wchar_t*)GetLanguageString(
-                    kStrDiscNotBlankNotErasable,
-                    L"The inserted media is writable disk, but it is not blank, and is not erasable!"),
-                (const wchar_t*)GetLanguageString(kStrInsertBlankDisc, L"Please Inserted blank writable DVD Disk!"));
+            text.Format(L"%s\n%s",
+                        (const wchar_t*)GetLanguageString(
+                            kStrDiscNotBlankNotErasable,
+                            L"The disc in the drive is writable, but it is neither blank nor erasable."),
+                        (const wchar_t*)GetLanguageString(kStrInsertBlankDisc, L"Please insert a blank writable DVD."));
             SkinMessageBox(text, MB_OK | MB_ICONINFORMATION);
             return 0;
         }
     }
     if (needDvd9 && !info.m_bD9) {
-        SkinMessageBox(GetLanguageString(kStrNeedDvd9Disc,
-                                         L"Need a DVD9 type writable DVD Disk. The inserted disk is not DVD9 type!"),
-                       MB_OK | MB_ICONINFORMATION);
+        SkinMessageBox(
+            GetLanguageString(kStrNeedDvd9Disc,
+                              L"A writable dual-layer DVD (DVD-9) is needed, and the disc in the drive is not one."),
+            MB_OK | MB_ICONINFORMATION);
         return 0;
     }
     if (neededMB > info.nCapacityMB) {
         CString text;
-        text.Format(L"%s %dM %s %dM.\n%s",
-                    (const wchar_t*)GetLanguageString(kStrDiscVolume, L"Inserted dvd disk volume:"), info.nCapacityMB,
-                    (const wchar_t*)GetLanguageString(kStrLowerThanDvdFiles, L"is lower then video dvd file volume:"),
-                    neededMB,
-                    (const wchar_t*)GetLanguageString(kStrRemoveSomeDvdFiles,
-                                                      L"So cannot burn. Please remove some file in dvd."));
+        text.Format(
+            L"%s %d MB, %s %d MB.\n%s",
+            (const wchar_t*)GetLanguageString(kStrDiscVolume, L"The disc in the drive holds"), info.nCapacityMB,
+            (const wchar_t*)GetLanguageString(kStrLowerThanDvdFiles, L"less than the DVD files need:"), neededMB,
+            (const wchar_t*)GetLanguageString(kStrRemoveSomeDvdFiles,
+                                              L"So the DVD cannot be burned. Please remove some files from the DVD."));
         SkinMessageBox(text, MB_OK | MB_ICONINFORMATION);
-        Log(0, L"Inserted dvd disk volume:%dM is lower then video dvd file volume:%dM.\n", info.nCapacityMB, neededMB);
+        Log(0, L"The disc holds %d MB, less than the DVD files need: %d MB\n", info.nCapacityMB, neededMB);
         return 0;
     }
     if (!PickWriteSpeedIndex(&g_AppSettings.nBurnSpeed, CountWriteSpeeds(info.WriteSpeed))) {
-        SkinMessageBox(
-            GetLanguageString(kStrInvalidWriteSpeed,
-                              L"Please select a valid write speeds in profile custumoize dialog and then try again"),
-            MB_OK | MB_ICONINFORMATION);
+        SkinMessageBox(GetLanguageString(kStrInvalidWriteSpeed,
+                                         L"Please choose a valid write speed in the output settings, then try again."),
+                       MB_OK | MB_ICONINFORMATION);
         Log(0, L"Invalid write speeds.\n");
         return 0;
     }
@@ -465,15 +467,17 @@ bool CMovaltoDlg::CheckDvdStart()
         m_nDiscType == 0 ? L"DVD-5" : L"DVD-9");
     if (estimateMB > kDvd9LimitMB) {
         RefuseStart(
-            GetLanguageString(kStrDvdOverDvd9, L"Selected DVD File size is over DVD9_SIZE! It can not be burned."),
+            GetLanguageString(kStrDvdOverDvd9,
+                              L"The selected DVD files are larger than a DVD-9 holds, so they cannot be burned."),
             MB_OK | MB_ICONINFORMATION);
         return false;
     }
     if (g_AppSettings.bBurnToDVD) {
         if (estimateMB > kDvd5LimitMB && m_nDiscType == 0) {
             RefuseStart(
-                GetLanguageString(kStrDvdOverDvd5,
-                                  L"DVD file volume is over DVD5_SIZE! Please Set target to DVD_9 and burn again."),
+                GetLanguageString(
+                    kStrDvdOverDvd5,
+                    L"The DVD files are larger than a DVD-5 holds. Please set the target to DVD-9 and burn again."),
                 MB_OK | MB_ICONINFORMATION);
             return false;
         }
@@ -584,7 +588,7 @@ bool CMovaltoDlg::AuthorDvd(CString* note)
         text.Format(L"%s %s\n%s %s",
                     (const wchar_t*)GetLanguageSectionString(L"MainDialog", kMainDvdAuthoringFailedBecause,
                                                              L"DVD authoring failed:"),
-                    (const wchar_t*)reason,
+                    (const wchar_t*)ShownFailureReason(reason),
                     (const wchar_t*)GetLanguageSectionString(L"MainDialog", kMainConvertedFilesKeptIn,
                                                              L"The converted files are kept in"),
                     g_AppSettings.szOutputFolder);
@@ -622,15 +626,16 @@ void CMovaltoDlg::DiscardDvdRun()
 int CMovaltoDlg::BurnDvd()
 {
     DvdWorkScope busy;
-    OpenProgressWindow(GetLanguageString(kStrBurningDisc, L"Burning Disc..."), CProgressDlg::MODE_BURNING, this);
+    OpenProgressWindow(GetLanguageString(kStrBurningDisc, L"Burning the disc..."), CProgressDlg::MODE_BURNING, this);
     int outcome = kDvdBurnRefused;
     CString path = DvdFolderWithBackslash();
     double sizeMB = 0;
     int refusal = 0;
     if (!IsDvdVideoFolder(path)) {
         CString text;
-        text.Format(L"%s %s", (const wchar_t*)path,
-                    (const wchar_t*)GetLanguageString(kStrFolderInvalid, L"is Invalid! Please select valid Folder"));
+        text.Format(
+            L"%s %s", (const wchar_t*)path,
+            (const wchar_t*)GetLanguageString(kStrFolderInvalid, L"is not a valid folder. Please select another one."));
         SkinMessageBox(text, MB_OK | MB_ICONINFORMATION);
         Log(0, L"Check DVD Folder '%s' failed\n", (const wchar_t*)path);
         goto end;
@@ -640,7 +645,7 @@ int CMovaltoDlg::BurnDvd()
     refusal = DvdFolderSizeRefusal(sizeMB, m_nDiscType);
     if (refusal == kStrDvdFolderTooSmall) {
         SkinMessageBox(GetLanguageString(kStrDvdFolderTooSmall,
-                                         L"Selected DVD File System is too small! Please check it and try again."),
+                                         L"The selected DVD folder is too small. Please check it and try again."),
                        MB_OK | MB_ICONINFORMATION);
         Log(0, L"Selected DVD File System is too small!\n");
         goto end;
@@ -648,15 +653,17 @@ int CMovaltoDlg::BurnDvd()
     if (refusal == kStrDvdOverDvd5) {
         Log(0, L"Target is DVD_5 DVD Folder space:%f is over DVD_5 burn quit\n", sizeMB);
         SkinMessageBox(
-            GetLanguageString(kStrDvdOverDvd5,
-                              L"DVD file volume is over DVD5_SIZE! Please Set target to DVD_9 and burn again."),
+            GetLanguageString(
+                kStrDvdOverDvd5,
+                L"The DVD files are larger than a DVD-5 holds. Please set the target to DVD-9 and burn again."),
             MB_OK | MB_ICONINFORMATION);
         goto end;
     }
     if (refusal == kStrDvdOverDvd9) {
         Log(0, L"DVD Folder space:%f is over DVD_9 burn quit\n", sizeMB);
         SkinMessageBox(
-            GetLanguageString(kStrDvdOverDvd9, L"Selected DVD File size is over DVD9_SIZE! It can not be burned."),
+            GetLanguageString(kStrDvdOverDvd9,
+                              L"The selected DVD files are larger than a DVD-9 holds, so they cannot be burned."),
             MB_OK | MB_ICONINFORMATION);
         goto end;
     }

@@ -234,6 +234,6 @@ LRESULT CMovaltoDlg::OnPlayFailed(WPARAM, LPARAM lParam)
     if (!TakePlayFailed(lParam))
         return 0;
     OnPreviewStop();
-    PlainMessageBox(GetLanguageString(kStrPlayFailed, L"Play this file failed."), MB_OK);
+    PlainMessageBox(GetLanguageString(kStrPlayFailed, L"This file cannot be played."), MB_OK);
     return 0;
 }

@@ -71,7 +71,7 @@ bool RunOpenDialog(HWND owner, CStringArray& paths)
 {
     CString filter;
     filter.Format(kOpenFilter, (const wchar_t*)GetLanguageSectionString(L"MainDialog", kMainAllVideoFormats,
-                                                                        L"All Supported Video Media Format"));
+                                                                        L"All supported video formats"));
     if (filter.GetLength() > 1023)
         filter = filter.Left(1023);
     // The framework's filter form: '|' separators become NULs.
@@ -356,9 +356,11 @@ bool CMovaltoDlg::RestartEncodersOrSayWhy()
     m_encoderPool.SetOwnerReportsSetupError(false);
     if (!started) {
         CString text;
-        text.Format(L"%s\n%s", (const wchar_t*)GetLanguageString(kStrEncoderSetupError, L"Encoder Proxy setup error!"),
-                    (const wchar_t*)GetLanguageString(kStrReinstallOrContactSupport,
-                                                      L"Please reinstalled this software, or contact Support."));
+        text.Format(
+            L"%s\n%s",
+            (const wchar_t*)GetLanguageString(kStrEncoderSetupError, L"The encoder process could not be started."),
+            (const wchar_t*)GetLanguageString(kStrReinstallOrContactSupport,
+                                              L"Please reinstall the software, or contact support."));
         SkinMessageBox(text, MB_OK);
     }
     return started;
@@ -718,8 +720,8 @@ double CMovaltoDlg::EstimateTotalOutputSize()
 {
     AVOutputProfile* profile = g_ProfileManager.GetCurrentProfile();
     if (profile == nullptr) {
-        SkinMessageBox(
-            GetLanguageString(kStrNoCurrentProfile, L"Failed of Getting current profile, Please restart software!"));
+        SkinMessageBox(GetLanguageString(kStrNoCurrentProfile,
+                                         L"The current profile could not be read. Please restart the software."));
         return 0;
     }
     EnterCriticalSection(&m_sourceLock);

@@ -426,9 +426,10 @@ void CMovaltoDlg::StartLogProcess()
 {
     if (!GetLogProcess().StartLogProcess(m_hWnd)) {
         CString text;
-        text.Format(L"%s\n%s", (const wchar_t*)GetLanguageString(kStrLogProcessError, L"Error on Create Velm Log App!"),
+        text.Format(L"%s\n%s",
+                    (const wchar_t*)GetLanguageString(kStrLogProcessError, L"The log program could not be started."),
                     (const wchar_t*)GetLanguageString(kStrReinstallOrContactSupport,
-                                                      L"Please reinstalled this software, or contact Support."));
+                                                      L"Please reinstall the software, or contact support."));
         SkinMessageBox(text, MB_OK);
     }
 }
@@ -521,7 +522,7 @@ void CMovaltoDlg::ApplyLanguageTexts()
         {IDC_GROUP_OUTPUT_SETTINGS, L"PROFILE CUSTOM", kProfileOutputSettings, L"Output Settings"},
         {IDC_LABEL_OUTPUT_FORMAT, L"PROFILE CUSTOM", kProfileOutputFormat, L"Output Format:"},
         {IDC_LABEL_PROFILE_SETTINGS, L"PROFILE CUSTOM", kProfileProfileSettings, L"Profile Settings:"},
-        {IDC_OUTPUT_SETTINGS, L"MainDialog", kMainSettings, L"Setting"},
+        {IDC_OUTPUT_SETTINGS, L"MainDialog", kMainSettings, L"Settings"},
         {IDC_LABEL_OUTPUT_FOLDER, L"MainDialog", kMainOutputFolder, L"Output Folder:"},
         {IDC_LABEL_AUDIO_STREAM, L"MainDialog", kMainSelectAudioStream, L"Select Audio Stream:"},
     };
@@ -539,6 +540,9 @@ void CMovaltoDlg::ApplyLanguageTexts()
             item->strStatus = StatusText(item->nStatusKey);
     }
     RefreshAllRows();
+    // The audio stream lines hold words of the language too (their label,
+    // the channels): they are made again, not left until the next selection.
+    OnFillAudioCombo(static_cast<WPARAM>(CurrentRow()), 0);
 }
 
 BOOL CMovaltoDlg::PreTranslateMessage(MSG* pMsg)
@@ -637,7 +641,7 @@ void CMovaltoDlg::OnClose()
     if (IsAddingFiles() || IsDvdWorkRunning())
         return;
     if (g_AppSettings.bConverting || m_bStarting) {
-        PlainMessageBox(GetLanguageString(kStrStopConversionFirst, L"Please stop convert process first."), MB_OK);
+        PlainMessageBox(GetLanguageString(kStrStopConversionFirst, L"Please stop the conversion first."), MB_OK);
         return;
     }
     SkinWindow(m_hWnd);
@@ -835,7 +839,7 @@ LRESULT CMovaltoDlg::OnFillAudioCombo(WPARAM wParam, LPARAM)
     for (int i = 0; i < streams; ++i) {
         const ProxyAudioDetail& audio = item->mediaInfo.audio[i];
         CString entry;
-        entry.Format(L"%s%d: %s;", (const wchar_t*)stream, i, (const wchar_t*)AudioTrackText(audio, L", "));
+        entry.Format(L"%s%d: %s", (const wchar_t*)stream, i, (const wchar_t*)AudioTrackText(audio, L", "));
         m_comboAudioTrack.AddString(entry);
     }
     m_comboAudioTrack.SetCurSel(item->nSelectedStream);

@@ -86,15 +86,32 @@ CString ShownProbeText(const CString& text)
     if (mib > 0 && std::wcsncmp(s + mib, kOpen, open) == 0) {
         const CString bytes = NumberBefore(CString(s + mib + open), L" bytes)");
         if (!bytes.IsEmpty())
-            return CString(s, static_cast<int>(mib + open)) + bytes + L" " + Word(kMediaBytes, L"bytes") + L")";
+            return ShownDecimal(CString(s, static_cast<int>(mib))) + CString(s + mib, static_cast<int>(open)) + bytes +
+                   L" " + Word(kMediaBytes, L"bytes") + L")";
     }
+
+    // "<rate> fps": the unit is the same in every language, the number's
+    // separator is not.
+    const size_t rate = NumberLength(s, true);
+    if (rate > 0 && std::wcscmp(s + rate, L" fps") == 0)
+        return ShownDecimal(CString(s, static_cast<int>(rate))) + L" fps";
     return text;
+}
+
+CString ShownLanguageCode(const CString& code)
+{
+    CString trimmed = code;
+    trimmed.Trim();
+    for (const wchar_t* none : {L"und", L"unk", L"zxx", L"mis"})
+        if (trimmed.CompareNoCase(none) == 0)
+            return CString();
+    return trimmed;
 }
 
 CString AudioTrackText(const ProxyAudioDetail& audio, const wchar_t* separator)
 {
     const CString parts[] = {DetailText(audio.szFormat), ShownProbeText(DetailText(audio.szChannels)),
-                             DetailText(audio.szLanguage)};
+                             ShownLanguageCode(DetailText(audio.szLanguage))};
     CString joined;
     for (const CString& part : parts) {
         if (part.IsEmpty())

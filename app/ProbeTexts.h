@@ -11,7 +11,12 @@
 // know (a name, a number, a unit) is shown as the encoder gave it.
 CString ShownProbeText(const CString& text);
 
+// A track's language as the file tags it, or empty where the tag names none:
+// the codes for "undetermined", "unknown", "no language" and "uncoded" name
+// no language a reader could use ("und" reads as a German word).
+CString ShownLanguageCode(const CString& code);
+
 // A track's format, channels and language, in the current language and
-// joined by `separator`; a part the probe left empty is left out with its
-// separator.
+// joined by `separator`; a part the probe left empty, or a language that is
+// none, is left out with its separator.
 CString AudioTrackText(const ProxyAudioDetail& audio, const wchar_t* separator);

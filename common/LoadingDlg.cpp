@@ -39,7 +39,7 @@ void CLoadingDlg::Show(const CString& text)
     m_bShowing = TRUE;
     ShowWindow(SW_SHOW);
     const CString shown =
-        text.IsEmpty() ? GetLanguageString(kStrLoadingMedia, L"Loading media files,please wait...") : text;
+        text.IsEmpty() ? GetLanguageString(kStrLoadingMedia, L"Loading media files, please wait...") : text;
     m_text.SetWindowText(shown);
     // The box is often gone within a moment: the log keeps what it said.
     Log(0, L"Loading box: %s\n", (LPCWSTR)shown);

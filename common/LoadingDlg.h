@@ -1,4 +1,4 @@
-// The small box that says "Loading media files,please wait..." while files are
+// The small box that says "Loading media files, please wait..." while files are
 // probed or a run is prepared. No caption, no button: only Close removes it.
 // While it is shown the main window is disabled.
 #pragma once

@@ -168,17 +168,17 @@ void CProgressDlg::AskToCancel()
     const wchar_t* question = nullptr;
     UINT message = 0;
     if (m_nMode == MODE_BURNING) {
-        question = L"Are you sure to cancel burning?";
+        question = L"Do you really want to cancel burning?";
         message = WM_BURNER_ABORT;
     } else if (m_nMode == MODE_CONVERTING) {
-        question = L"Are you sure to cancel converting?";
+        question = L"Do you really want to cancel the conversion?";
         message = WM_CANCEL_CONVERT;
     } else {
         return;
     }
     int key = m_nMode == MODE_BURNING ? kStrCancelBurningQuestion : kStrCancelConvertingQuestion;
     SkinRemoveDialogSkin();
-    int answer = MessageBox(GetLanguageString(key, question), GetLanguageString(kStrQuery, L"Query"), MB_YESNO);
+    int answer = MessageBox(GetLanguageString(key, question), GetLanguageString(kStrQuery, L"Question"), MB_YESNO);
     SkinSetDialogSkin("GenDialog");
     // The request carries a record of ours: the owner takes no cancel that
     // another program sends.

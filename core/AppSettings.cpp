@@ -440,14 +440,16 @@ int ReadLinkIni(const wchar_t* key, wchar_t* value, bool tellUser)
                                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, NULL))
                             .IsValid();
     if (!exists) {
-        message.Format(L"%s %s!", (LPCWSTR)GetLanguageString(kStrFileNotFound, L"Could not find file"), (LPCWSTR)path);
+        message.Format(L"%s %s", (LPCWSTR)GetLanguageString(kStrFileNotFound, L"This file cannot be found:"),
+                       (LPCWSTR)path);
     } else {
         wchar_t buffer[256] = {};
         if (GetPrivateProfileStringW(L"Link", key, L"", buffer, 256, path) > 0) {
             wcscpy(value, buffer);
             return 0;
         }
-        message.Format(L"%s %s!", (LPCWSTR)GetLanguageString(kStrFileIncorrect, L"is incorrect File"), (LPCWSTR)path);
+        message.Format(L"%s %s", (LPCWSTR)GetLanguageString(kStrFileIncorrect, L"This file lacks a needed entry:"),
+                       (LPCWSTR)path);
     }
     if (tellUser)
         SkinMessageBox(message.Left(511), MB_OK);

@@ -534,8 +534,8 @@ int CAutoUpdater::CheckForUpdate(const CString& baseAddress)
     // The version goes in where the text has %s; the text is the language
     // file's, so it is never used as a format.
     g_strUpdateMessage = GetLanguageString(kStrUpdateNotice,
-                                           L"The latest copy version %s is now available.\nThe update is free for "
-                                           L"you.\nDownload from official hosting now?");
+                                           L"Version %s is now available.\nThe update is free for you.\nDownload "
+                                           L"it from the official site now?");
     g_strUpdateMessage.Replace(L"%s", remote);
     return kNewerVersion;
 }

@@ -19,7 +19,7 @@ constexpr wchar_t g_strProfileIconIndexAttr[] = L"profileIconIndex";
 // Texts of the burn dialog and the burner.
 constexpr wchar_t g_strYes[] = L"yes";
 constexpr wchar_t g_strNo[] = L"no";
-constexpr wchar_t g_strNoDiskInserted[] = L"No Disk Inserted";
+constexpr wchar_t g_strNoDiskInserted[] = L"No disc inserted";
 constexpr wchar_t g_strMakerName[] = L"Velm";
 constexpr wchar_t g_strProductName[] = L"Movalto";
 constexpr wchar_t g_strCompanyName[] = L"Velm Inc.";

@@ -377,10 +377,11 @@ bool EncoderProxyPool::StartSideBySide(int count, bool background, unsigned gene
 void EncoderProxyPool::ShowSetupError()
 {
     CString text;
-    text.Format(L"%s,\n%s",
-                static_cast<LPCWSTR>(GetLanguageString(kStrEncoderSetupError, L"Encoder Proxy setup error!")),
-                static_cast<LPCWSTR>(GetLanguageString(kStrReinstallOrContactSupport,
-                                                       L"Please reinstalled this software, or contact Support.")));
+    text.Format(
+        L"%s\n%s",
+        static_cast<LPCWSTR>(GetLanguageString(kStrEncoderSetupError, L"The encoder process could not be started.")),
+        static_cast<LPCWSTR>(
+            GetLanguageString(kStrReinstallOrContactSupport, L"Please reinstall the software, or contact support.")));
     PlainMessageBox(text);
 }
 

@@ -145,7 +145,8 @@ void CGDIPlusImage::ReportBitmapError()
 {
     Log(1, L"[error] Load Image Error!\n");
     if (m_bReportErrors)
-        PlainMessageBox(GetLanguageString(kStrLoadImageError, L"Load Image Error!"), MB_OK | MB_ICONINFORMATION);
+        PlainMessageBox(GetLanguageString(kStrLoadImageError, L"The picture could not be loaded."),
+                        MB_OK | MB_ICONINFORMATION);
 }
 
 int CGDIPlusImage::HitTest(int px, int py)

@@ -60,3 +60,51 @@ CString GetQuickSettingName(const CString& name)
 {
     return ReadValue(L"Quick Settings", name, name);
 }
+
+wchar_t GetDecimalSeparator()
+{
+    const CString value = GetLanguageValue(L"Language", L"DecimalSeparator", L".");
+    const wchar_t ch = value.IsEmpty() ? L'.' : value[0];
+    // A digit, a blank or a sign would make the number read as another one.
+    if ((ch >= L'0' && ch <= L'9') || ch == L' ' || ch == L'\t' || ch == L'-' || ch == L'+')
+        return L'.';
+    return ch;
+}
+
+CString FormatDecimal(double value, int decimals)
+{
+    if (decimals < 0)
+        decimals = 0;
+    if (decimals > 6)
+        decimals = 6;
+    CString text;
+    text.Format(L"%.*f", decimals, value);
+    const wchar_t separator = GetDecimalSeparator();
+    if (separator != L'.')
+        text.Replace(L'.', separator);
+    return text;
+}
+
+CString ShownDecimal(const CString& text)
+{
+    // Digits, one point between digits, and an optional leading minus.
+    const int length = text.GetLength();
+    int i = (length > 0 && text[0] == L'-') ? 1 : 0;
+    int point = -1;
+    int digits = 0;
+    for (; i < length; ++i) {
+        const wchar_t ch = text[i];
+        if (ch >= L'0' && ch <= L'9') {
+            ++digits;
+        } else if (ch == L'.' && point < 0 && digits > 0 && i + 1 < length) {
+            point = i;
+        } else {
+            return text;
+        }
+    }
+    if (digits == 0 || point < 0)
+        return text;
+    CString shown = text;
+    shown.SetAt(point, GetDecimalSeparator());
+    return shown;
+}

@@ -27,3 +27,19 @@ CString GetLanguageValue(const CString& section, const CString& key, const CStri
 // the name itself as a key of section "Quick Settings", else the name as the
 // profile gives it. Profiles name their quick settings in English.
 CString GetQuickSettingName(const CString& name);
+
+// The decimal separator of the current language: key "DecimalSeparator" of
+// section "Language", "." when the file names none. Only its first character
+// counts, and neither a digit nor a blank is taken.
+wchar_t GetDecimalSeparator();
+
+// A number with `decimals` places (0 to 6), written with the current
+// language's decimal separator: every number the program shows with a
+// fraction goes through here.
+CString FormatDecimal(double value, int decimals);
+
+// A text that is a number as the program or the encoder writes it ("20.00",
+// "-1.5", "1290240"), with its point made the current language's separator;
+// any other text (a name, a version "4.1.6", a time "00:00:20.000") is
+// returned as it is.
+CString ShownDecimal(const CString& text);

@@ -176,12 +176,67 @@ enum MainDialogText {
     kMainItemsFailed = 7091,
     kMainMoreItemsFailed = 7092,
     // A run with failed items that was to shut the computer down.
-    kMainNotShutDownItemsFailed = 7093,
+    kMainNotShutDownItemsFailed = 7095,
     kMainAudioStream = 7203,
     kMainMediaDetailMenu = 7204,
     kMainSelectAudioMenu = 7205,
     // A finished task whose output the program found cut or damaged.
     kMainOutputNotWhole = 7110,
+    // "%d of %d items failed:" when one item failed, for languages whose
+    // verb agrees with the count.
+    kMainOneItemFailed = 7093,
+    kMainFramesLabel = 7094,
+};
+
+// Section "Failure Reasons": the English forms of the reasons a task fails
+// with, kept with their keys in app/FailureReasons.cpp.
+enum FailureReasonText {
+    kReasonNoEncoderRuns = 7400,
+    kReasonNoEncoderCameFree = 7401,
+    kReasonNoProfile = 7402,
+    kReasonTaskNotTaken = 7403,
+    kReasonEncoderEnded = 7404,
+    kReasonEncoderSaidNoMore = 7405,
+    kReasonNotOnDvd = 7406,
+    kReasonSourceGone = 7407,
+    kReasonNamedSourceGone = 7408,
+    kReasonSourceChanged = 7409,
+    kReasonNamedSourceChanged = 7410,
+    kReasonOutputMissing = 7411,
+    kReasonOutputThereBefore = 7412,
+    kReasonOutputNotWhole = 7413,
+    kReasonOutputReplaced = 7414,
+    kReasonOutputSizeDiffers = 7415,
+    kReasonNoOutputWritten = 7416,
+    kReasonSourceNotFound = 7417,
+    kReasonSourcePathTooLong = 7418,
+    kReasonCancelled = 7420,
+    kReasonDiskFull = 7421,
+    kReasonSourceSays = 7422,
+    kReasonCannotOpen = 7423,
+    kReasonCannotReadStreams = 7424,
+    kReasonNoDecoder = 7425,
+    kReasonNoPictureForFormat = 7426,
+    kReasonNoSoundForProfile = 7427,
+    kReasonNoWantedStream = 7428,
+    kReasonNothingDecoded = 7429,
+    kReasonNothingDecodedBecause = 7430,
+    kReasonSourceCutWhileConverted = 7431,
+    kReasonSourceUnreadableToEnd = 7432,
+    kReasonSourceUnreadableToEndBecause = 7433,
+    kReasonCannotDecode = 7434,
+    kReasonCannotCreateOutput = 7435,
+    kReasonCannotWriteHeader = 7436,
+    kReasonCannotWrite = 7437,
+    kReasonCannotFinish = 7438,
+    kReasonTrimOutside = 7439,
+    kReasonCannotReadSubtitles = 7440,
+    kReasonNoVideoEncoder = 7441,
+    kReasonNoAudioEncoder = 7442,
+    kReasonEncoderFailed = 7443,
+    kReasonNoSuchFile = 7444,
+    kReasonInvalidData = 7445,
+    kReasonPermissionDenied = 7446,
 };
 
 // Section "PROFILE CUSTOM".

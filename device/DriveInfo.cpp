@@ -11,11 +11,11 @@ CString SizeText(const wchar_t* caption, uint64_t bytes)
 {
     CString text;
     if (bytes > 0x40000000ULL)
-        text.Format(L"%s: %2.2f GB", caption, static_cast<double>(bytes >> 20) / 1024.0);
+        text.Format(L"%s: %s GB", caption, (LPCWSTR)FormatDecimal(static_cast<double>(bytes >> 20) / 1024.0, 2));
     else if (bytes > 0x100000ULL)
-        text.Format(L"%s: %2.2f MB", caption, static_cast<double>(bytes >> 10) / 1024.0);
+        text.Format(L"%s: %s MB", caption, (LPCWSTR)FormatDecimal(static_cast<double>(bytes >> 10) / 1024.0, 2));
     else
-        text.Format(L"%s: %2.2f KB", caption, static_cast<double>(bytes) / 1024.0);
+        text.Format(L"%s: %s KB", caption, (LPCWSTR)FormatDecimal(static_cast<double>(bytes) / 1024.0, 2));
     return text;
 }
 

@@ -101,11 +101,11 @@ void CFileBrowserDlg::LocalizeTexts()
         int id;
         const wchar_t* text;
     } texts[] = {
-        {1109, 11002, L"Upload to PSP"},        {1110, 11003, L"Detect PSP connection"},
-        {1111, 11004, L"Driver info"},          {1228, 11006, L"Video folder:"},
-        {1229, 11007, L"PSP Folder:"},          {1230, 11008, L"PSP Version"},
-        {1121, 11009, L"3.0 or later"},         {1122, 11010, L"Pre 3.0"},
-        {1118, 11005, L"Download to Computer"},
+        {1109, 11002, L"Copy to PSP"},      {1110, 11003, L"Detect PSP connection"},
+        {1111, 11004, L"Drive info"},       {1228, 11006, L"Video folder:"},
+        {1229, 11007, L"PSP Folder:"},      {1230, 11008, L"PSP Version"},
+        {1121, 11009, L"3.0 or later"},     {1122, 11010, L"Before 3.0"},
+        {1118, 11005, L"Copy to computer"},
     };
     for (const auto& text : texts)
         if (HWND control = ::GetDlgItem(m_hWnd, text.control))
@@ -138,10 +138,10 @@ void CFileBrowserDlg::InitConsoleFolders()
         CString text;
         if (::GetFileAttributesW(m_videoFolder) == INVALID_FILE_ATTRIBUTES)
             text.Format(L"%s %s", static_cast<const wchar_t*>(m_videoFolder),
-                        static_cast<const wchar_t*>(
-                            GetLanguageString(kStrFolderInvalid, L"is Invalid! Please select valid Folder")));
+                        static_cast<const wchar_t*>(GetLanguageString(
+                            kStrFolderInvalid, L"is not a valid folder. Please select another one.")));
         else
-            text = GetLanguageSectionString(kSection, 11001, L"Please confirm you have connected PSP successfully.");
+            text = GetLanguageSectionString(kSection, 11001, L"Please make sure that the PSP is connected.");
         ShowMessage(text);
     }
     m_driveInfo.SetPath(m_consoleFolder);
@@ -163,7 +163,7 @@ void CFileBrowserDlg::OnDetectConsole()
     FillCombo(choice);
     m_consoleFolder = choice.folder;
     if (m_consoleFolder.IsEmpty())
-        ShowMessage(GetLanguageSectionString(kSection, 11001, L"Please confirm you have connected PSP successfully."));
+        ShowMessage(GetLanguageSectionString(kSection, 11001, L"Please make sure that the PSP is connected."));
     m_driveInfo.SetPath(m_consoleFolder);
     m_consoleList.SetFilter(kFilter);
     m_consoleTree.SetLinkedList(m_consoleList.m_hWnd);

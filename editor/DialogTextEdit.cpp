@@ -113,13 +113,13 @@ BOOL CDialogTextEdit::OnInitDialog()
     SetWindowText(GetLanguageValue(kSection, L"Caption", L"Text Editor"));
     m_previewGroup.SetWindowText(GetLanguageSectionString(kSection, kTextPreview, L"Preview:"));
     // A group box takes "&" as a mnemonic mark: the text's own ampersands are doubled.
-    CString fontGroup = GetLanguageSectionString(kSection, kTextFontAndEffect, L"Font & Effect:");
+    CString fontGroup = GetLanguageSectionString(kSection, kTextFontAndEffect, L"Font and effects:");
     fontGroup.Replace(L"&", L"&&");
     m_fontGroup.SetWindowText(fontGroup);
     m_fontLabel.SetWindowText(GetLanguageSectionString(kSection, kTextFont, L"Font:"));
     m_styleLabel.SetWindowText(GetLanguageSectionString(kSection, kTextStyle, L"Style:"));
     m_sizeLabel.SetWindowText(GetLanguageSectionString(kSection, kTextSize, L"Size:"));
-    m_strike.SetWindowText(GetLanguageSectionString(kSection, kTextStrike, L"Strike"));
+    m_strike.SetWindowText(GetLanguageSectionString(kSection, kTextStrike, L"Strikeout"));
     m_underline.SetWindowText(GetLanguageSectionString(kSection, kTextUnderline, L"Underline"));
     SetDlgItemText(IDOK, GetLanguageString(kStrOk, L"OK"));
     SetDlgItemText(IDCANCEL, GetLanguageString(kStrCancel, L"Cancel"));

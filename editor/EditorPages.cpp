@@ -93,7 +93,7 @@ void CDialogStartEndTimeSetting::LayoutControls()
 
 void CDialogStartEndTimeSetting::InitTexts()
 {
-    m_enable.SetWindowText(EditorText(10019, L"Enable Cut"));
+    m_enable.SetWindowText(EditorText(10019, L"Enable Trim"));
     m_startLabel.SetWindowText(EditorText(10000, L"Start Time:"));
     m_endLabel.SetWindowText(EditorText(10001, L"End Time:"));
     m_lengthLabel.SetWindowText(EditorText(10002, L"Selected Length:"));
@@ -157,14 +157,14 @@ void CDialogStartEndTimeSetting::OnEnableClicked()
 // ---------------------------------------------------------------- crop page
 
 const CDialogCropSetting::Arrow CDialogCropSetting::kArrows[8] = {
-    {IDC_CROP_TOP_OUT, IDI_CROP_UP, 10010, L"Up top crop line", 4},
-    {IDC_CROP_TOP_IN, IDI_CROP_DOWN, 10011, L"Down top crop line", 5},
-    {IDC_CROP_BOTTOM_IN, IDI_CROP_UP, 10012, L"Up bottom crop line", 6},
-    {IDC_CROP_BOTTOM_OUT, IDI_CROP_DOWN, 10013, L"Down bottom crop line", 7},
-    {IDC_CROP_LEFT_OUT, IDI_CROP_LEFT, 10014, L"Left left crop line", 0},
-    {IDC_CROP_LEFT_IN, IDI_CROP_RIGHT, 10015, L"Right left crop line", 1},
-    {IDC_CROP_RIGHT_IN, IDI_CROP_LEFT, 10016, L"Left right crop line", 2},
-    {IDC_CROP_RIGHT_OUT, IDI_CROP_RIGHT, 10017, L"Right right crop line", 3},
+    {IDC_CROP_TOP_OUT, IDI_CROP_UP, 10010, L"Move the top crop line up", 4},
+    {IDC_CROP_TOP_IN, IDI_CROP_DOWN, 10011, L"Move the top crop line down", 5},
+    {IDC_CROP_BOTTOM_IN, IDI_CROP_UP, 10012, L"Move the bottom crop line up", 6},
+    {IDC_CROP_BOTTOM_OUT, IDI_CROP_DOWN, 10013, L"Move the bottom crop line down", 7},
+    {IDC_CROP_LEFT_OUT, IDI_CROP_LEFT, 10014, L"Move the left crop line left", 0},
+    {IDC_CROP_LEFT_IN, IDI_CROP_RIGHT, 10015, L"Move the left crop line right", 1},
+    {IDC_CROP_RIGHT_IN, IDI_CROP_LEFT, 10016, L"Move the right crop line left", 2},
+    {IDC_CROP_RIGHT_OUT, IDI_CROP_RIGHT, 10017, L"Move the right crop line right", 3},
 };
 
 BEGIN_MESSAGE_MAP(CDialogCropSetting, CDialog)
@@ -251,7 +251,8 @@ LRESULT CDialogCropSetting::OnCropAspect(WPARAM wParam, LPARAM lParam)
     CString text;
     // A crop of no height has no ratio to show.
     const double ratio = lParam != 0 ? static_cast<double>(wParam) / static_cast<double>(lParam) : 0.0;
-    text.Format(L"%s %.2f", static_cast<LPCWSTR>(EditorText(10018, L"Trimmed video aspect ratio:")), ratio);
+    text.Format(L"%s %s", static_cast<LPCWSTR>(EditorText(10018, L"Trimmed video aspect ratio:")),
+                static_cast<LPCWSTR>(FormatDecimal(ratio, 2)));
     m_aspect.SetWindowText(text);
     return 0;
 }
@@ -300,10 +301,10 @@ BOOL CDialogWatermarkSetting::OnInitDialog()
     PlaceControl(m_hint, 10);
     m_enable.SetWindowText(EditorText(10029, L"Enable Watermark"));
     m_addText.SetWindowText(EditorText(10030, L"Add Text"));
-    m_delText.SetWindowText(EditorText(10031, L"Del Text"));
+    m_delText.SetWindowText(EditorText(10031, L"Delete Text"));
     m_addImage.SetWindowText(EditorText(10032, L"Add Image"));
-    m_delImage.SetWindowText(EditorText(10033, L"Del Image"));
-    m_alphaLabel.SetWindowText(EditorText(10034, L"Image Transparent:"));
+    m_delImage.SetWindowText(EditorText(10033, L"Delete Image"));
+    m_alphaLabel.SetWindowText(EditorText(10034, L"Image transparency:"));
     m_sizeLabel.SetWindowText(EditorText(10035, L"Image Size:"));
     m_hint.SetWindowText(EditorText(10036, L"Double-click a caption in the picture to edit its text, font and color."));
     return TRUE;

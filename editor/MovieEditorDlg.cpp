@@ -130,10 +130,11 @@ int SubtitleTransparency(float alpha)
 void CMovieEditorDlg::ShowEncoderSetupError()
 {
     CString text;
-    text.Format(L"%s\n%s",
-                static_cast<LPCWSTR>(GetLanguageString(kStrEncoderSetupError, L"Encoder Proxy setup error!")),
-                static_cast<LPCWSTR>(GetLanguageString(kStrReinstallOrContactSupport,
-                                                       L"Please reinstalled this software, or contact Support.")));
+    text.Format(
+        L"%s\n%s",
+        static_cast<LPCWSTR>(GetLanguageString(kStrEncoderSetupError, L"The encoder process could not be started.")),
+        static_cast<LPCWSTR>(
+            GetLanguageString(kStrReinstallOrContactSupport, L"Please reinstall the software, or contact support.")));
     SkinMessageBox(text, MB_OK);
 }
 
@@ -315,8 +316,9 @@ void CMovieEditorDlg::ApplyEdits()
     // Refused before anything stops: a preview started afterwards must
     // still get its replies.
     if (m_dEnd == m_dStart) {
-        SkinMessageBox(GetLanguageString(kStrStartEqualsEnd, L"Invalid, Start time = End time!"),
-                       MB_OK | MB_ICONINFORMATION);
+        SkinMessageBox(
+            GetLanguageString(kStrStartEqualsEnd, L"The start time equals the end time: nothing would be left."),
+            MB_OK | MB_ICONINFORMATION);
         return;
     }
     m_bClosing = 1;

@@ -303,7 +303,7 @@ LRESULT CMovieEditorDlg::OnPlayFailed(WPARAM, LPARAM lParam)
     // The thumb and the time show the editor's own position, which Mark-in
     // and Mark-out take: at 0 they would mark a place the user cannot see.
     ShowStoppedStill();
-    PlainMessageBox(GetLanguageString(kStrPlayFailed, L"Play this file failed."), MB_OK);
+    PlainMessageBox(GetLanguageString(kStrPlayFailed, L"This file cannot be played."), MB_OK);
     return 0;
 }
 

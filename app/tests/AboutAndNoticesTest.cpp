@@ -88,16 +88,16 @@ TEST_F(Notices, EachNoticeShowsItsTextsAndEndsByItsButtonOrCloseBox)
         {"unsupported",
          [&] { return new CDisplayUnsupportInfo(file); },
          IDOK,
-         {{CDisplayUnsupportInfo::IDC_LABEL, L"Cannot support file:"},
+         {{CDisplayUnsupportInfo::IDC_LABEL, L"This file is not supported:"},
           {CDisplayUnsupportInfo::IDC_FILE, L"C:\\Clips\\broken.mp4"}},
          L""},
         {"decoder",
          [&] { return new CDownloadDecoderDlg(file); },
          CDownloadNoticeDlg::IDC_CONFIRM,
-         {{CDownloadDecoderDlg::IDC_NO_DECODER, L"No decoder to decode file:"},
+         {{CDownloadDecoderDlg::IDC_NO_DECODER, L"No decoder can read this file:"},
           {CDownloadDecoderDlg::IDC_FILE, L"C:\\Clips\\broken.mp4"},
           {CDownloadDecoderDlg::IDC_SOLVE, L"To solve this problem, please download Kodarix"},
-          {CDownloadDecoderDlg::IDC_INSTALL, L"And then install it. "},
+          {CDownloadDecoderDlg::IDC_INSTALL, L"Then install it. "},
           {CDownloadNoticeDlg::IDC_CONFIRM, L"OK"}},
          L"https://www.velm.example/movalto/decoder/"},
         {"media runtime",
@@ -133,8 +133,8 @@ TEST_F(Notices, EachNoticeShowsItsTextsAndEndsByItsButtonOrCloseBox)
 TEST_F(Notices, TheDecoderNoticeTakesItsTextsFromTheLanguageFile)
 {
     ::lstrcpynW(g_szLanguageFile, L"Deutsch.ini", 512);
-    const std::wstring expected = static_cast<LPCWSTR>(GetLanguageString(5001, L"No decoder to decode file:"));
-    ASSERT_NE(L"No decoder to decode file:", expected);
+    const std::wstring expected = static_cast<LPCWSTR>(GetLanguageString(5001, L"No decoder can read this file:"));
+    ASSERT_NE(L"No decoder can read this file:", expected);
     CDownloadDecoderDlg dialog(L"clip.avi");
     std::wstring shown;
     ModalDriver driver(dialog, [&](CDialog& d) {

@@ -123,7 +123,7 @@ TEST_F(DialogTexts, EveryTextShowsWholeInEveryShippedLanguage)
         loading.Close();
         // The burn dialog's box while it lists the writers.
         CLoadingDlg refreshing;
-        refreshing.Show(GetLanguageString(kStrRefreshingWriters, L"Refreshing DVD drive info..."));
+        refreshing.Show(GetLanguageString(kStrRefreshingWriters, L"Looking for DVD drives..."));
         CheckTexts(refreshing.GetSafeHwnd(), "loading_writers", language);
         refreshing.Close();
     }

@@ -136,8 +136,8 @@ TEST_F(GeneralSettings, EditsEveryValueAndSaveStoresThem)
         EXPECT_EQ(L"Infinite", ComboItem(w, kSplit, 0));
         EXPECT_EQ(L"Custom time (00:10:00)", ComboItem(w, kSplit, 1));
         EXPECT_EQ(L"Custom time (00:40:00)", ComboItem(w, kSplit, 3));
-        EXPECT_EQ(L"Max Multi-Task:", ItemText(w, CDialogGeneralSetting::IDC_MULTI_TASK_LABEL));
-        EXPECT_EQ(L"Max Multi-Thread:", ItemText(w, CDialogGeneralSetting::IDC_MULTI_THREAD_LABEL));
+        EXPECT_EQ(L"Max tasks:", ItemText(w, CDialogGeneralSetting::IDC_MULTI_TASK_LABEL));
+        EXPECT_EQ(L"Threads per task:", ItemText(w, CDialogGeneralSetting::IDC_MULTI_THREAD_LABEL));
         EXPECT_EQ(L"Aspect:", ItemText(w, CDialogGeneralSetting::IDC_ASPECT_LABEL));
         CString title;
         d.GetWindowText(title);
@@ -265,7 +265,7 @@ TEST_F(GeneralSettings, TextsComeFromTheLanguageFile)
     });
     ASSERT_EQ(IDCANCEL, driver.Run());
     EXPECT_EQ(std::wstring(GetLanguageSectionString(L"MainDialog", 7054, L"?")), tasksLabel);
-    EXPECT_NE(L"Max Multi-Task:", tasksLabel);
+    EXPECT_NE(L"Max tasks:", tasksLabel);
     EXPECT_NE(L"Infinite", infinite);
     // The shared display texts keep the localised first entries.
     EXPECT_EQ(infinite, std::wstring(g_strSplitOptionTexts[0]));

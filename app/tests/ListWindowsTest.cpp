@@ -179,8 +179,7 @@ TEST_F(FileGrid, RowMenuOffersTheDetailsAndEachAudioStream)
         int streams;
         std::vector<std::wstring> items;
     };
-    const Case cases[] = {{0, {L"Media Detail Info"}},
-                          {2, {L"Media Detail Info", L"Select Audio 0", L"Select Audio 1"}}};
+    const Case cases[] = {{0, {L"Media details"}}, {2, {L"Media details", L"Select Audio 0", L"Select Audio 1"}}};
     for (const Case& c : cases) {
         host.audioStreams = c.streams;
         grid.ShowRowMenu(0);
@@ -282,7 +281,7 @@ protected:
 TEST_F(Windows, ProgressWindowDisablesItsOwnerAndTheMainWindowUntilClosed)
 {
     CProgressDlg dialog;
-    dialog.Show(L"Burning Disc...", CProgressDlg::MODE_BURNING, &owner);
+    dialog.Show(L"Burning the disc...", CProgressDlg::MODE_BURNING, &owner);
     ASSERT_TRUE(dialog.IsOpen());
     EXPECT_TRUE(IsWindowVisible(dialog.GetSafeHwnd()));
     EXPECT_FALSE(IsWindowEnabled(owner.GetSafeHwnd()));
@@ -327,7 +326,7 @@ TEST_F(Windows, CancelAsksAndYesTellsTheOwnerOnceWithoutClosing)
         apptest::ClickButton(dialog.GetSafeHwnd(), CProgressDlg::IDC_CANCEL_BUTTON);
         EXPECT_EQ(boxes.shown.size(), 2 * c.questions);
         if (c.questions) {
-            EXPECT_EQ(boxes.shown[0].rfind(L"Query: Are you sure to cancel", 0), 0u) << boxes.shown[0];
+            EXPECT_EQ(boxes.shown[0].rfind(L"Question: Do you really want to cancel", 0), 0u) << boxes.shown[0];
         }
         EXPECT_TRUE(dialog.IsOpen()) << "closed by the close box or Cancel";
         EXPECT_EQ(owner.Count(WM_CANCEL_CONVERT) + owner.Count(WM_BURNER_ABORT), c.questions);
@@ -356,7 +355,7 @@ TEST_F(Windows, MinimisedProgramKeepsALaterProgressWindowHidden)
 TEST_F(Windows, MinimisingAProgressWindowOfTheMainWindowMinimisesBoth)
 {
     CProgressDlg dialog;
-    dialog.Show(L"Burning Disc...", CProgressDlg::MODE_BURNING, &mainWindow);
+    dialog.Show(L"Burning the disc...", CProgressDlg::MODE_BURNING, &mainWindow);
     dialog.SendMessage(WM_SYSCOMMAND, SC_MINIMIZE, 0);
     EXPECT_EQ(g_nProgressShowState, SC_MINIMIZE);
     EXPECT_TRUE(IsIconic(mainWindow.GetSafeHwnd()));
@@ -367,7 +366,7 @@ TEST_F(Windows, MinimisingAProgressWindowOfTheMainWindowMinimisesBoth)
 
     // Owned by another window: only the progress window is affected.
     CProgressDlg other;
-    other.Show(L"Burning Disc...", CProgressDlg::MODE_BURNING, &owner);
+    other.Show(L"Burning the disc...", CProgressDlg::MODE_BURNING, &owner);
     other.SendMessage(WM_SYSCOMMAND, SC_MINIMIZE, 0);
     EXPECT_EQ(g_nProgressShowState, SW_SHOW);
     EXPECT_FALSE(IsIconic(mainWindow.GetSafeHwnd()));
@@ -396,7 +395,7 @@ TEST_F(Windows, LoadingBoxShowsItsTextAndDisablesTheMainWindow)
     CLoadingDlg loading;
     loading.Show(L"");
     EXPECT_TRUE(IsWindowVisible(loading.GetSafeHwnd()));
-    EXPECT_EQ(apptest::ItemText(loading.GetSafeHwnd(), CLoadingDlg::IDC_TEXT), L"Loading media files,please wait...");
+    EXPECT_EQ(apptest::ItemText(loading.GetSafeHwnd(), CLoadingDlg::IDC_TEXT), L"Loading media files, please wait...");
     EXPECT_FALSE(IsWindowEnabled(mainWindow.GetSafeHwnd()));
     loading.Close();
     EXPECT_TRUE(IsWindowEnabled(mainWindow.GetSafeHwnd()));

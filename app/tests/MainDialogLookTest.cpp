@@ -152,7 +152,7 @@ TEST_F(MainDialogLook, TooltipsComeFromTheLanguageFileAndAMissingKeyKeepsTheEngl
         {1044, L"Abspielen"},
         {1045, L"Stop"},
         {1050, L"Foto\nBeim Abspielen"},  // two texts, one per line
-        {1043, L"Customize profile, such as video size, video codec and so on."},
+        {1043, L"Customize the profile: video size, video codec and more."},
         {1122, L"Burn Existing DVD Files"},
         {1121, L"(none)"},
     };

@@ -61,7 +61,7 @@ TEST_F(MainDialog, ClosingIsRefusedDuringARunAndTheSettingsAreWrittenBack)
     g_AppSettings.bConverting = true;
     dialog->SendMessage(WM_CLOSE, 0, 0);
     ASSERT_EQ(boxes.shown.size(), 1u);
-    EXPECT_EQ(boxes.shown[0], L"Please stop convert process first.");
+    EXPECT_EQ(boxes.shown[0], L"Please stop the conversion first.");
     EXPECT_TRUE(IsWindowVisible(window));
 
     g_AppSettings.bConverting = false;
@@ -362,8 +362,8 @@ TEST_F(MainDialog, StartRefusesRunsThatCannotGoWellAndStartsNoEncoder)
         {"nothing checked", 2, false, false, output.c_str(), 10, L""},
         {"no output folder", 2, true, false, L"", 10, L"Please select an output folder."},
         {"combine over 50", 51, true, true, output.c_str(), 10,
-         L"Input file number is more than Max Combine file number 50!\nPlease remove some files and try again."},
-        {"no free space", 2, true, false, output.c_str(), 1e12, L"Need free space:"},
+         L"More than 50 files cannot be combined into one.\nPlease remove some files and try again."},
+        {"no free space", 2, true, false, output.c_str(), 1e12, L"Free space needed:"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -419,13 +419,13 @@ TEST_F(MainDialog, ProgressNoticesBecomeTheRowsStatuses)
     };
     const Case cases[] = {
         {0, 0, PROXY_STATE_CONVERTING, PROXY_SUBSTATE_SEEKING, 45.9f, 0, 0, L"Seeking 45%", 45},
-        {0, 0, PROXY_STATE_CONVERTING, PROXY_SUBSTATE_CONVERTING, 50.0f, 120, 0, L"Frames: 120, Converting 50% remain:",
-         50},
+        {0, 0, PROXY_STATE_CONVERTING, PROXY_SUBSTATE_CONVERTING, 50.0f, 120, 0,
+         L"Frames: 120, Converting 50% remaining: ", 50},
         // A converting notice without any progress changes nothing.
         {0, 0, PROXY_STATE_CONVERTING, PROXY_SUBSTATE_CONVERTING, 0.0f, 0, 0, L"Frames: 120, Converting 50%", 50},
         // A tiny fraction after a minute: the estimate is huge, and shown as the longest the field holds.
         {0, 0, PROXY_STATE_CONVERTING, PROXY_SUBSTATE_CONVERTING, 1e-30f, 121, 0,
-         L"Frames: 121, Converting 0% remain:99:59:59", 0},
+         L"Frames: 121, Converting 0% remaining: 99:59:59", 0},
         {0, 0, PROXY_STATE_CONVERTING, PROXY_SUBSTATE_REMUXING, 99.5f, 130, 0, L"Remuxing 99%", 99},
         {0, 0, PROXY_STATE_PAUSED, 0, 0, 0, 0, L"Paused", 99},
         {0, 0, PROXY_STATE_STOPPING, 0, 0, 0, 0, L"Stopped", 0},
@@ -564,7 +564,7 @@ TEST_F(MainDialog, WithNoEncoderAtAllTheItemsFailAtOnceAndTheResultSaysSo)
     ASSERT_TRUE(ended) << "the run did not end";
     // The failed start is told once, and so is the result.
     ASSERT_EQ(boxes.shown.size(), 2u);
-    EXPECT_EQ(boxes.shown[0].rfind(L"Encoder Proxy setup error!", 0), 0u);
+    EXPECT_EQ(boxes.shown[0].rfind(L"The encoder process could not be started.", 0), 0u);
     // A run where every item failed is no success: it says so, and why.
     const std::wstring why = L": no encoder process runs: EncoderProxy.exe could not be started";
     EXPECT_EQ(boxes.shown[1], L"3 of 3 items failed:\none.avi" + why + L"\ntwo.avi" + why + L"\nthree.avi" + why);
@@ -575,6 +575,40 @@ TEST_F(MainDialog, WithNoEncoderAtAllTheItemsFailAtOnceAndTheResultSaysSo)
         told += line.text.find(L"Get valid encoder task error!") != std::wstring::npos ? 1 : 0;
     EXPECT_EQ(told, 1);
     EXPECT_TRUE(IsWindowEnabled(GetDlgItem(dialog->GetSafeHwnd(), 1001)));
+}
+
+TEST_F(MainDialog, InDeutschTheResultCountsInTheLanguageAndGivesEachReasonInIt)
+{
+    // The reason is the program's own, kept in the log's English: the box
+    // says it in German, and its verb agrees with the count.
+    ConversionTiming saved = CMovaltoDlg::RunTiming();
+    CMovaltoDlg::RunTiming() = ConversionTiming{10, 20, 100, 10, 600000};
+    lstrcpynW(g_szLanguageFile, L"Deutsch.ini", 512);
+    const std::wstring why = L": kein Encoder-Prozess läuft: EncoderProxy.exe konnte nicht gestartet werden";
+    const struct {
+        std::vector<const wchar_t*> names;
+        std::wstring result;
+    } cases[] = {
+        {{L"one.avi"}, L"1 von 1 Einträgen ist fehlgeschlagen:\none.avi" + why},
+        {{L"one.avi", L"two.avi"}, L"2 von 2 Einträgen sind fehlgeschlagen:\none.avi" + why + L"\ntwo.avi" + why},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.names.size());
+        dialog->DestroyWindow();
+        OpenDialog();
+        for (const wchar_t* name : c.names)
+            dialog->AppendItem(MakeItem(name, true));
+        std::wstring output = folder + L"\\out\\";
+        lstrcpynW(g_AppSettings.szOutputFolder, output.c_str(), MAX_PATH);
+        boxes.shown.clear();
+        apptest::ClickButton(dialog->GetSafeHwnd(), 1031);
+        bool ended =
+            testsupport::PumpUntil([&] { return boxes.shown.size() >= 2 && !g_AppSettings.bConverting; }, 60000);
+        ASSERT_TRUE(ended) << "the run did not end";
+        ASSERT_EQ(boxes.shown.size(), 2u);
+        EXPECT_EQ(apptest::Utf8(boxes.shown[1]), apptest::Utf8(c.result));
+    }
+    CMovaltoDlg::RunTiming() = saved;
 }
 
 TEST_F(MainDialog, AStartBeforeTheRunsCompletionIsHandledStartsNothing)
@@ -602,7 +636,7 @@ TEST_F(MainDialog, AStartBeforeTheRunsCompletionIsHandledStartsNothing)
     testsupport::PumpPending();
     // One run: one failed start, one result, and the item stays as it ended.
     ASSERT_EQ(boxes.shown.size(), 2u);
-    EXPECT_EQ(boxes.shown[0].rfind(L"Encoder Proxy setup error!", 0), 0u);
+    EXPECT_EQ(boxes.shown[0].rfind(L"The encoder process could not be started.", 0), 0u);
     EXPECT_EQ(boxes.shown[1],
               L"1 of 1 items failed:\none.avi: no encoder process runs: EncoderProxy.exe could not be started");
     EXPECT_EQ(StatusOf(*dialog, 0), L"Failed");
@@ -1076,8 +1110,8 @@ TEST_F(MainDialog, TheAudioListShowsTheItemsStreamsAndAChoiceIsStoredOnlyForAVal
 
     dialog->SendMessage(WM_FILL_AUDIO_COMBO, 1, 0);
     ASSERT_EQ(SendMessageW(audio, CB_GETCOUNT, 0, 0), 2);
-    EXPECT_EQ(ComboText(audio, 0), L"Audio Stream #0: AAC, 2 channels, English;");
-    EXPECT_EQ(ComboText(audio, 1), L"Audio Stream #1: AC-3, 6 channels, German;");
+    EXPECT_EQ(ComboText(audio, 0), L"Audio Stream #0: AAC, 2 channels, English");
+    EXPECT_EQ(ComboText(audio, 1), L"Audio Stream #1: AC-3, 6 channels, German");
     EXPECT_EQ(SendMessageW(audio, CB_GETCURSEL, 0, 0), 1);
     // A row that names no item empties the list.
     for (WPARAM row : {static_cast<WPARAM>(-1), static_cast<WPARAM>(2)}) {
@@ -1116,7 +1150,7 @@ TEST_F(MainDialog, ALanguageSwitchRewritesTheAudioListAndTheRowsInformation)
     dialog->AppendItem(MakeTwoStreamItem(L"one.mkv"));
     dialog->GetGrid().SetCurrentCell(1, 0);
     dialog->SendMessage(WM_FILL_AUDIO_COMBO, 0, 0);
-    ASSERT_EQ(ComboText(audio, 1), L"Audio Stream #1: AC-3, 6 channels, German;");
+    ASSERT_EQ(ComboText(audio, 1), L"Audio Stream #1: AC-3, 6 channels, German");
 
     HWND languages = GetDlgItem(window, 1208);
     int deutsch = -1;
@@ -1129,13 +1163,16 @@ TEST_F(MainDialog, ALanguageSwitchRewritesTheAudioListAndTheRowsInformation)
     testsupport::PumpPending();
     ASSERT_EQ(SendMessageW(audio, CB_GETCOUNT, 0, 0), 2);
     // The encoder's "6 channels" in the language too.
-    EXPECT_EQ(apptest::Utf8(ComboText(audio, 1)), apptest::Utf8(L"Audiospur #1: AC-3, 6 Kanäle, German;"));
+    EXPECT_EQ(apptest::Utf8(ComboText(audio, 1)), apptest::Utf8(L"Audiospur #1: AC-3, 6 Kanäle, German"));
     EXPECT_EQ(SendMessageW(audio, CB_GETCURSEL, 0, 0), 1);
-    // A track that names no language ends at its channels.
+    // A track that names no language ends at its channels, with nothing
+    // after them: "und" (undetermined) reads as a German word.
     ProxyAudioDetail& first = dialog->GetItem(0)->mediaInfo.audio[0];
-    SetWire(first.szLanguage, sizeof(first.szLanguage) / sizeof(WireChar), L"");
-    dialog->SendMessage(WM_FILL_AUDIO_COMBO, 0, 0);
-    EXPECT_EQ(apptest::Utf8(ComboText(audio, 0)), apptest::Utf8(L"Audiospur #0: AAC, 2 Kanäle;"));
+    for (const wchar_t* none : {L"", L"und"}) {
+        SetWire(first.szLanguage, sizeof(first.szLanguage) / sizeof(WireChar), none);
+        dialog->SendMessage(WM_FILL_AUDIO_COMBO, 0, 0);
+        EXPECT_EQ(apptest::Utf8(ComboText(audio, 0)), apptest::Utf8(L"Audiospur #0: AAC, 2 Kanäle"));
+    }
     CString information;
     dialog->GetGrid().CopyTextAt(2, 0, &information);
     EXPECT_EQ(std::wstring(information).find(L"Gesamt:"), 0u) << apptest::Utf8(std::wstring(information));

@@ -303,8 +303,8 @@ TEST_F(DvdCompletion, StartRefusesMoreTitlesOrMegabytesThanADvdHolds)
     dialog->GetItem(0)->dDecodeLength = dialog->GetItem(1)->dDecodeLength = 36000.0;
     dialog->GetItem(0)->bChecked = dialog->GetItem(1)->bChecked = 1;
     ASSERT_GT(dialog->EstimateTotalOutputSize(), kDvd9LimitMB);
-    ASSERT_NO_FATAL_FAILURE(
-        ExpectStartRefused({{L"English.ini", L"Selected DVD File size is over DVD9_SIZE! It can not be burned."}}));
+    ASSERT_NO_FATAL_FAILURE(ExpectStartRefused(
+        {{L"English.ini", L"The selected DVD files are larger than a DVD-9 holds, so they cannot be burned."}}));
 }
 
 TEST_F(DvdCompletion, StartRefusesItemsWithoutAPictureNamingThemInOneMessage)

@@ -97,13 +97,13 @@ TEST_F(PreviewPlayer, AnEncoderThatCannotStartIsToldOnceByPlayAndByAdding)
     dialog->GetGrid().SetCurrentCell(1, 0);
     apptest::ClickButton(window, kPlay);
     ASSERT_EQ(boxes.shown.size(), 1u) << testing::PrintToString(boxes.shown);
-    EXPECT_EQ(boxes.shown[0].rfind(L"Encoder Proxy setup error!\n", 0), 0u);
+    EXPECT_EQ(boxes.shown[0].rfind(L"The encoder process could not be started.\n", 0), 0u);
 
     // Adding files restarts the pool as well.
     boxes.shown.clear();
     apptest::DropFile(dialog->GetSafeHwnd(), L"C:\\clips\\more.avi");
     ASSERT_EQ(boxes.shown.size(), 1u) << testing::PrintToString(boxes.shown);
-    EXPECT_EQ(boxes.shown[0].rfind(L"Encoder Proxy setup error!\n", 0), 0u);
+    EXPECT_EQ(boxes.shown[0].rfind(L"The encoder process could not be started.\n", 0), 0u);
     EXPECT_FALSE(dialog->IsAddingFiles());
 }
 
@@ -178,7 +178,7 @@ TEST_F(PreviewPlayer, SnapshotAndFailureBoxes)
     ASSERT_EQ(boxes.shown.size(), 1u);
     SendPlayFailed(window);
     ASSERT_EQ(boxes.shown.size(), 2u);
-    EXPECT_EQ(boxes.shown[1], L"Play this file failed.");
+    EXPECT_EQ(boxes.shown[1], L"This file cannot be played.");
     EXPECT_EQ(TrackPos(), 0);
     EXPECT_EQ(TimeText(), L"00:00:00//00:00:00");
 }
@@ -207,7 +207,7 @@ TEST_F(PreviewPlayer, AFailedPreviewDuringARunEndsOnlyThePreviewsProcess)
     ASSERT_TRUE(pool.PlayPreview(0, L"C:\\no such folder\\clip.mp4", GetDlgItem(window, 1048), L"", 1, 0, "", -1));
     EXPECT_TRUE(testsupport::PumpUntil([&] { return !boxes.shown.empty(); }, 30000));
     ASSERT_EQ(boxes.shown.size(), 1u);
-    EXPECT_EQ(boxes.shown[0], L"Play this file failed.");
+    EXPECT_EQ(boxes.shown[0], L"This file cannot be played.");
     EXPECT_EQ(pool.GetCount(), 2);
     EXPECT_EQ(pool.GetPreviewState(), PROXY_STATE_NONE);
     // Stop, Play and a snapshot during the run leave them alone too.

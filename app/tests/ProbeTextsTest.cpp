@@ -48,8 +48,10 @@ TEST_F(ProbeTexts, TheEncodersFormsShowInTheLanguageAndOtherTextsAsTheyCame)
         {L"1 channel", L"1 Kanal"},
         {L"2 channels", L"2 Kanäle"},
         {L"0 channels", L"0 Kanäle"},
-        {L"1.23 MiB (1290240 bytes)", L"1.23 MiB (1290240 Bytes)"},
-        {L"0.00 MiB (0 bytes)", L"0.00 MiB (0 Bytes)"},
+        {L"1.23 MiB (1290240 bytes)", L"1,23 MiB (1290240 Bytes)"},
+        {L"0.00 MiB (0 bytes)", L"0,00 MiB (0 Bytes)"},
+        {L"25.000 fps", L"25,000 fps"},
+        {L"30 fps", nullptr},
         {L"Progressive", L"Progressiv"},
         {L"Interlaced", L"Zeilensprung"},
         {L"Unknown", L"Unbekannt"},
@@ -59,7 +61,8 @@ TEST_F(ProbeTexts, TheEncodersFormsShowInTheLanguageAndOtherTextsAsTheyCame)
         {L"", nullptr},
         {L"aac", nullptr},
         {L"und", nullptr},
-        {L"25.000 fps", nullptr},
+        {L"25.000 fps ", nullptr},
+        {L"1.2.3 fps", nullptr},
         {L"48000 Hz", nullptr},
         {L"128 kb/s", nullptr},
         {L"0 ms", nullptr},
@@ -104,6 +107,13 @@ TEST_F(ProbeTexts, AnAudioTrackLeavesOutThePartsTheProbeLeftEmpty)
         {L"", L"1 channel", L"", L"1 Kanal"},
         {L"mp3", L"", L"", L"mp3"},
         {L"", L"", L"", L""},
+        // Codes that name no language are no part of the line.
+        {L"aac", L"2 channels", L"und", L"aac/2 Kanäle"},
+        {L"aac", L"2 channels", L"UND", L"aac/2 Kanäle"},
+        {L"aac", L"2 channels", L"unk", L"aac/2 Kanäle"},
+        {L"aac", L"2 channels", L"zxx", L"aac/2 Kanäle"},
+        {L"mp3", L"", L" ", L"mp3"},
+        {L"mp3", L"", L"fra", L"mp3/fra"},
     };
     Use(L"Deutsch.ini");
     for (const Case& c : cases) {
@@ -182,16 +192,17 @@ TEST_F(ProbeTexts, TheMediaInformationShowsTheValuesInTheLanguageAndThePathAsItI
     const std::pair<const wchar_t*, const wchar_t*> expected[] = {
         {L"Pfad", L"C:\\Clips\\Unknown"},
         {L"Typ", L"QuickTime / MOV"},
-        {L"Größe", L"1.23 MiB (1290240 Bytes)"},
+        {L"Größe", L"1,23 MiB (1290240 Bytes)"},
         {L"Breite", L"320 Pixel"},
-        {L"Bildrate", L"25.000 fps"},
+        {L"Bildrate", L"25,000 fps"},
         {L"Bildaufbau", L"Progressiv"},
         {L"Halbbildfolge", L"Oberes Halbbild zuerst"},
         {L"Kanäle", L"2 Kanäle"},
-        {L"Sprache", L"und"},
     };
     for (const auto& e : expected)
         EXPECT_EQ(Utf8(shown[e.first]), Utf8(e.second)) << Utf8(e.first);
+    // "und" names no language: no row says "Sprache: und".
+    EXPECT_EQ(shown.count(L"Sprache"), 0u);
 }
 
 }  // namespace

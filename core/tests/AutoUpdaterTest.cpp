@@ -124,8 +124,8 @@ TEST_F(UpdateCheck, NoticeOnlyForANewerWellFormedVersion)
         if (c.shown != nullptr) {
             CString expected;
             expected.Format(
-                L"The latest copy version %s is now available.\nThe update is free for you.\nDownload "
-                L"from official hosting now?",
+                L"Version %s is now available.\nThe update is free for you.\nDownload it from the official "
+                L"site now?",
                 c.shown);
             EXPECT_EQ(expected, g_strUpdateMessage) << c.remote;
         } else {

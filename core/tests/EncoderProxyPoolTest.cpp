@@ -1340,7 +1340,8 @@ TEST(MissingEncoderProxy, TheSetupErrorIsShownWithoutTheSkinBracketAndNothingSta
         ProxyOwnerWnd owner;
         EncoderProxyPool pool(&owner);
         testsupport::MessageBoxAnswers boxes;
-        boxes.Expect(L"Encoder Proxy setup error!,\nPlease reinstalled this software, or contact Support.", IDOK, true);
+        boxes.Expect(L"The encoder process could not be started.\nPlease reinstall the software, or contact support.",
+                     IDOK, true);
         EXPECT_FALSE(pool.StartEncoderProxies(3));
         EXPECT_EQ(0, pool.GetCount());
         EXPECT_EQ(3, pool.GetWantedCount());

@@ -67,7 +67,7 @@ TEST_F(LanguageFile, StringTableTurnsEachBackslashNIntoALineFeed)
 
 TEST_F(LanguageFile, MissingFileSectionOrKeyGivesTheCallersText)
 {
-    EXPECT_STREQ(L"Could not find file", GetLanguageString(5008, L"Could not find file"));
+    EXPECT_STREQ(L"This file cannot be found:", GetLanguageString(5008, L"This file cannot be found:"));
     WriteLanguage(L"Test.ini", L"[MainDialog]\r\n7036=Bereit\r\n7037=\r\n");
     EXPECT_STREQ(L"Bereit", GetLanguageSectionString(L"MainDialog", 7036, L"Ready"));
     EXPECT_STREQ(L"Stopped", GetLanguageSectionString(L"MainDialog", 7038, L"Stopped"));
@@ -130,6 +130,48 @@ TEST_F(LanguageFile, AReadScopeAnswersFromOneReadAndTheNextReadsAgain)
     }
     EXPECT_STREQ(L"Changed", GetLanguageString(4000, L"x"));
     EXPECT_STREQ(L"x", GetLanguageString(4001, L"x"));
+}
+
+TEST_F(LanguageFile, NumbersAreWrittenWithTheDecimalSeparatorOfTheLanguage)
+{
+    struct Case {
+        const char* what;
+        const wchar_t* file;  // the language file's text; null: no file
+        wchar_t separator;
+    };
+    const Case cases[] = {
+        {"no file", nullptr, L'.'},
+        {"no [Language] section", L"[StringTable]\r\n4000=OK\r\n", L'.'},
+        {"a comma", L"[Language]\r\nDecimalSeparator=,\r\n", L','},
+        {"a point", L"[Language]\r\nDecimalSeparator=.\r\n", L'.'},
+        {"a longer value: its first character", L"[Language]\r\nDecimalSeparator=\u066b x\r\n", L'\u066b'},
+        // A separator that would make a number read as another one is not taken.
+        {"a digit", L"[Language]\r\nDecimalSeparator=5\r\n", L'.'},
+        {"a minus", L"[Language]\r\nDecimalSeparator=-\r\n", L'.'},
+        {"a blank", L"[Language]\r\nDecimalSeparator=\" \"\r\n", L'.'},
+        {"empty", L"[Language]\r\nDecimalSeparator=\r\n", L'.'},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        DeleteFileW((m_folder + L"language\\Test.ini").c_str());
+        if (c.file != nullptr)
+            WriteLanguage(L"Test.ini", c.file, true);
+        EXPECT_EQ(c.separator, GetDecimalSeparator());
+        const std::wstring s(1, c.separator);
+        EXPECT_EQ(L"0" + s + L"43", std::wstring(FormatDecimal(0.4321, 2)));
+        EXPECT_EQ(L"4482" + s + L"63", std::wstring(FormatDecimal(4482.625001, 2)));
+        EXPECT_EQ(L"-1" + s + L"5", std::wstring(FormatDecimal(-1.5, 1)));
+        EXPECT_EQ(L"7", std::wstring(FormatDecimal(7.2, 0)));
+        EXPECT_EQ(L"7", std::wstring(FormatDecimal(7.2, -3)));
+        EXPECT_EQ(L"1" + s + L"000000", std::wstring(FormatDecimal(1, 9)));
+        // A number as the encoder or the log writes it; anything else stays.
+        EXPECT_EQ(L"20" + s + L"00", std::wstring(ShownDecimal(L"20.00")));
+        EXPECT_EQ(L"-0" + s + L"5", std::wstring(ShownDecimal(L"-0.5")));
+        for (const wchar_t* other : {L"1290240", L"4.1.6", L"00:00:20.000", L".5", L"5.", L"-", L"", L"1.5 s", L"a.b",
+                                     L"clip.2", L"--1.5", L"1..5"}) {
+            EXPECT_EQ(std::wstring(other), std::wstring(ShownDecimal(other))) << Narrow(other);
+        }
+    }
 }
 
 TEST_F(LanguageFile, ValuesAreCutAt511Characters)

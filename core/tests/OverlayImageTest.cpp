@@ -286,7 +286,7 @@ TEST_F(OverlayImage, UnreadablePictureGivesAnEmptyObjectWithoutAMessage)
 TEST_F(OverlayImage, BitmapThatCannotBeMadeIsReported)
 {
     testsupport::MessageBoxAnswers boxes;
-    boxes.Expect(L"Load Image Error!", IDOK);
+    boxes.Expect(L"The picture could not be loaded.", IDOK);
     g_fZoomX = 0.001f;  // the picture would be 0 pixels wide
     CGDIPlusImage background;
     EXPECT_FALSE(background.LoadImage(m_picture.c_str()));
@@ -304,7 +304,7 @@ TEST_F(OverlayImage, MissingResourceFailsQuietlyAndAResourceThatIsNoPictureIsRep
 
     // Every test program carries its manifest as resource 1: found, but no picture.
     testsupport::MessageBoxAnswers boxes;
-    boxes.Expect(L"Load Image Error!", IDOK);
+    boxes.Expect(L"The picture could not be loaded.", IDOK);
     EXPECT_FALSE(picture.LoadFromResource(1, RT_MANIFEST));
     EXPECT_FALSE(picture.HasImage());
     EXPECT_EQ(1u, boxes.Count());

@@ -385,19 +385,19 @@ TEST_F(Settings, UpdateCheckIsDueUnlessItRanToday)
 TEST_F(Settings, AMissingLinkIniOrKeyIsToldOnceAndLeavesTheTitleEmpty)
 {
     DeleteFileW((m_folder + L"link.ini").c_str());
-    m_boxes.Expect(L"Could not find file", IDOK);
+    m_boxes.Expect(L"This file cannot be found:", IDOK);
     LoadAppSettings();
     EXPECT_STREQ(L"", g_AppSettings.szTitle);
     ASSERT_EQ(1u, m_boxes.Count());
-    EXPECT_EQ(L"Could not find file " + m_folder.Path() + L"link.ini!", m_boxes.Shown()[0].text);
+    EXPECT_EQ(L"This file cannot be found: " + m_folder.Path() + L"link.ini", m_boxes.Shown()[0].text);
 
     WriteAnsi(m_folder + L"link.ini", L"[Link]\r\nVersion=1.0.1\r\nTitle=\r\n");
     wchar_t value[256] = L"untouched";
-    m_boxes.Expect(L"is incorrect File", IDOK);
+    m_boxes.Expect(L"This file lacks a needed entry:", IDOK);
     EXPECT_EQ(1, ReadLinkIni(L"Title", value));
     EXPECT_STREQ(L"untouched", value);
     ASSERT_EQ(2u, m_boxes.Count());
-    EXPECT_EQ(L"is incorrect File " + m_folder.Path() + L"link.ini!", m_boxes.Shown()[1].text);
+    EXPECT_EQ(L"This file lacks a needed entry: " + m_folder.Path() + L"link.ini", m_boxes.Shown()[1].text);
     EXPECT_EQ(0, ReadLinkIni(L"Version", value));
     EXPECT_STREQ(L"1.0.1", value);
 }

@@ -26,7 +26,7 @@ const int kBusyButtons[] = {CBurnDVDMovieDlg::IDC_BURN, CBurnDVDMovieDlg::IDC_BR
 
 CString RefreshWritersText()
 {
-    return GetLanguageString(kStrRefreshingWriters, L"Refreshing DVD drive info...");
+    return GetLanguageString(kStrRefreshingWriters, L"Looking for DVD drives...");
 }
 
 // The speeds the disc offers: the burner's "not available" mark alone is none.
@@ -62,7 +62,7 @@ private:
 CString DiscLine(const struDeviceDiscInfo& info)
 {
     if (!info.DiscIsInserted)
-        return GetLanguageSectionString(L"Burn DVD Disc", kBurnNoDisc, L"No Disk Inserted");
+        return GetLanguageSectionString(L"Burn DVD Disc", kBurnNoDisc, L"No disc inserted");
     const CString yes = GetLanguageSectionString(L"Burn DVD Disc", kBurnYes, L"yes");
     const CString no = GetLanguageSectionString(L"Burn DVD Disc", kBurnNo, L"no");
     CString text;
@@ -71,9 +71,9 @@ CString DiscLine(const struDeviceDiscInfo& info)
                 (LPCWSTR)GetLanguageSectionString(L"Burn DVD Disc", kBurnDiscSize, L"Size:"), (LPCWSTR)info.totleSpace,
                 (LPCWSTR)GetLanguageSectionString(L"Burn DVD Disc", kBurnDiscSupport, L"Support:"),
                 (LPCWSTR)(info.CanSupport ? yes : no),
-                (LPCWSTR)GetLanguageSectionString(L"Burn DVD Disc", kBurnDiscIsEmpty, L"Is Empty:"),
+                (LPCWSTR)GetLanguageSectionString(L"Burn DVD Disc", kBurnDiscIsEmpty, L"Blank:"),
                 (LPCWSTR)(info.isEmpty ? yes : no),
-                (LPCWSTR)GetLanguageSectionString(L"Burn DVD Disc", kBurnDiscCanErase, L"Can Erase:"),
+                (LPCWSTR)GetLanguageSectionString(L"Burn DVD Disc", kBurnDiscCanErase, L"Erasable:"),
                 (LPCWSTR)(info.CanErase ? yes : no));
     return text;
 }
@@ -174,12 +174,11 @@ BOOL CBurnDVDMovieDlg::OnInitDialog()
         i.button->SetCursorResource(133, TRUE);
     }
     m_bSpeedsValid = 0;
-    const CString pressRefresh =
-        GetLanguageString(kStrPressRefresh, L"Please press 'refresh' button after insert dvd disk.");
+    const CString pressRefresh = GetLanguageString(kStrPressRefresh, L"After inserting a DVD, please click 'Refresh'.");
     m_comboWriter.SetTooltipText(pressRefresh);
     m_comboSpeed.SetTooltipText(pressRefresh);
     m_buttonBurn.SetTooltipText(pressRefresh);
-    m_buttonRefresh.SetTooltipText(GetLanguageString(kStrRefreshWriterDevice, L"Refresh DVD Writer Device"));
+    m_buttonRefresh.SetTooltipText(GetLanguageString(kStrRefreshWriterDevice, L"Look for DVD writers again"));
     SetupHelpTooltip();
     LocalizeControls();
     CenterWindow();
@@ -193,16 +192,16 @@ void CBurnDVDMovieDlg::LocalizeControls()
     SetDlgItemText(IDC_BURN, GetLanguageSectionString(L"Burn DVD Disc", kBurnBurn, L"Burn"));
     SetDlgItemText(IDCANCEL, GetLanguageString(kStrCancel, L"Cancel"));
     SetDlgItemText(IDC_SOURCE_LABEL, GetLanguageSectionString(L"Burn DVD Disc", kBurnSelectSource,
-                                                              L"Select source DVD Movie on hard disk"));
+                                                              L"Select a DVD movie on the hard disk"));
     SetDlgItemText(IDC_BROWSE, GetLanguageSectionString(L"Burn DVD Disc", kBurnBrowse, L"Browse"));
     SetDlgItemText(IDC_WRITER_LABEL, GetLanguageSectionString(L"Burn DVD Disc", kBurnWriter, L"DVD Writer:"));
     SetDlgItemText(IDC_LABEL_LABEL, GetLanguageSectionString(L"Burn DVD Disc", kBurnDiscLabel, L"DVD Disc Label:"));
     SetDlgItemText(IDC_ENGINE_LABEL, GetLanguageSectionString(L"Burn DVD Disc", kBurnEngine, L"Burn Engine:"));
     m_speedLabel.SetWindowText(GetLanguageString(kStrSpeedLabel, L"Speed:"));
     m_attention.SetWindowText(GetLanguageString(kStrRefreshBeforeBurning,
-                                                L"Attention:\n    After insert new disk, please click 'refresh' "
-                                                L"button \n    to check disk info, before start burning."));
-    SetDlgItemText(IDC_DISC_LABEL, GetLanguageSectionString(L"Burn DVD Disc", kBurnDiscInfo, L"Disk Info:"));
+                                                L"Note:\n    After inserting a new disc, please click 'Refresh'\n"
+                                                L"    to read it before burning."));
+    SetDlgItemText(IDC_DISC_LABEL, GetLanguageSectionString(L"Burn DVD Disc", kBurnDiscInfo, L"Disc info:"));
 }
 
 void CBurnDVDMovieDlg::SetupHelpTooltip()
@@ -223,10 +222,10 @@ void CBurnDVDMovieDlg::SetupHelpTooltip()
     browse.m_window = &m_buttonBrowse;
     browse.m_id = IDC_BROWSE;
     browse.m_width = 212;
-    browse.m_header = GetLanguageSectionString(L"Burn DVD Disc", kBurnHelpHeader, L"How to select valid DVD Folder");
+    browse.m_header = GetLanguageSectionString(L"Burn DVD Disc", kBurnHelpHeader, L"How to select a valid DVD folder");
     browse.m_body = GetLanguageSectionString(L"Burn DVD Disc", kBurnHelpBody,
-                                             L"DVD Folder must contain two folders, one is 'VIDEO_TS', another is "
-                                             L"'AUDIO_TS'. Please select the folder 'VIDEO_TS'");
+                                             L"A DVD folder holds two folders, 'VIDEO_TS' and 'AUDIO_TS'. Please "
+                                             L"select the folder 'VIDEO_TS'.");
     CString footer;
     footer.Format(L"<a msg='F1'>%s</a>", (const wchar_t*)CXSuperTooltip::EscapeText(GetLanguageSectionString(
                                              L"Burn DVD Disc", kBurnMoreHelp, L"Click here to get more help")));
@@ -356,7 +355,7 @@ LRESULT CBurnDVDMovieDlg::OnBurnerDeviceList(WPARAM wParam, LPARAM)
         // still missing is said once, not once per list.
         if (!m_bNoWriterSaid) {
             m_bNoWriterSaid = true;
-            SkinMessageBox(GetLanguageString(kStrNoDvdWriter, L"No DVD Writer detected! Cannot burn DVD Disk!"),
+            SkinMessageBox(GetLanguageString(kStrNoDvdWriter, L"No DVD writer was found, so no DVD can be burned."),
                            MB_OK | MB_ICONINFORMATION);
         }
     } else {
@@ -378,7 +377,7 @@ BOOL CBurnDVDMovieDlg::ReadDiscInfo(struDeviceDiscInfo& info)
 {
     Log(0, L"Burn DVD Movie Dialog Get Device info burn core:%d, writer:%d\n", m_nEngineIndex, m_nWriterIndex);
     if (m_nEngineIndex != 0) {
-        SkinMessageBox(GetLanguageString(kStrNoDvdWriter, L"No DVD Writer detected! Cannot burn DVD Disk!"),
+        SkinMessageBox(GetLanguageString(kStrNoDvdWriter, L"No DVD writer was found, so no DVD can be burned."),
                        MB_OK | MB_ICONINFORMATION);
         return FALSE;
     }
@@ -392,7 +391,7 @@ LRESULT CBurnDVDMovieDlg::OnRefreshDiscInfo(WPARAM, LPARAM)
 {
     if (Busy())
         return 0;
-    LoadingBox loading(GetLanguageString(kStrRefreshingDisc, L"Refresh Disk info..."));
+    LoadingBox loading(GetLanguageString(kStrRefreshingDisc, L"Reading the disc..."));
     struDeviceDiscInfo info;
     if (ReadDiscInfo(info))
         FillSpeedsAndDiscText(info);
@@ -508,7 +507,7 @@ void CBurnDVDMovieDlg::OnBrowse()
     if (Busy())
         return;
     CString title =
-        GetLanguageSectionString(L"Burn DVD Disc", kBurnSelectFolderTitle, L"Select Source DVD Movie Folder");
+        GetLanguageSectionString(L"Burn DVD Disc", kBurnSelectFolderTitle, L"Select the folder of the DVD movie");
     wchar_t path[MAX_PATH] = L"";
     m_editFolder.GetWindowText(path, MAX_PATH);
     if (!BrowseForFolder(m_hWnd, title, BIF_RETURNONLYFSDIRS | BIF_RETURNFSANCESTORS, path))
@@ -523,7 +522,7 @@ void CBurnDVDMovieDlg::OnBrowse()
 int CBurnDVDMovieDlg::CheckWriterReady(bool needDvd9, int sizeMB)
 {
     if (m_comboEngine.GetCurSel() != 0) {
-        SkinMessageBox(GetLanguageString(kStrNoDvdWriter, L"No DVD Writer detected! Cannot burn DVD Disk!"),
+        SkinMessageBox(GetLanguageString(kStrNoDvdWriter, L"No DVD writer was found, so no DVD can be burned."),
                        MB_OK | MB_ICONINFORMATION);
         return 0;
     }
@@ -539,35 +538,35 @@ int CBurnDVDMovieDlg::CheckWriterReady(bool needDvd9, int sizeMB)
         return 0;
     };
     if (!info.DiscIsInserted)
-        return refuse(GetLanguageString(kStrNoDisc, L"No inserted disk! Please insert writable DVD!"));
+        return refuse(GetLanguageString(kStrNoDisc, L"There is no disc in the drive. Please insert a writable DVD."));
     // A write-once disc that holds data is refused for that reason (the
     // burner counts it as unsupported, which would hide why).
     const bool writtenOnce = !info.CanSupport && !info.CanErase && _wtof(info.usedSpace) > 0.0;
     if (!info.CanSupport && !writtenOnce)
-        return refuse(
-            GetLanguageString(kStrDiscNotWritable, L"The inserted disk is invalid! Please inserted writable DVD!"));
+        return refuse(GetLanguageString(kStrDiscNotWritable,
+                                        L"The disc in the drive cannot be used. Please insert a writable DVD."));
     if (!info.isEmpty) {
         if (!info.CanErase)
             return refuse(
                 GetLanguageString(kStrDiscNotBlankNotErasable,
-                                  L"The inserted media is writable disk, but it is not blank, and is not erasable!"));
+                                  L"The disc in the drive is writable, but it is neither blank nor erasable."));
         if (SkinMessageBox(GetLanguageString(kStrRewritableDiscNotBlank,
-                                             L"The inserted media is rewritable disk, and is not blank!"),
+                                             L"The disc in the drive is rewritable, but it is not blank."),
                            MB_YESNO | MB_ICONQUESTION) != IDYES)
             return 0;
     }
     if (needDvd9 && !info.m_bD9)
-        return refuse(GetLanguageString(kStrNeedDvd9Disc,
-                                        L"Need a DVD9 type writable DVD Disk. The inserted disk is not DVD9 type!"));
+        return refuse(GetLanguageString(
+            kStrNeedDvd9Disc, L"A writable dual-layer DVD (DVD-9) is needed, and the disc in the drive is not one."));
     if (info.nCapacityMB < sizeMB) {
         CString text;
-        text.Format(L"%s%dM %s%dM.\n%s",
-                    (const wchar_t*)GetLanguageString(kStrDiscVolume, L"Inserted dvd disk volume:"), info.nCapacityMB,
-                    (const wchar_t*)GetLanguageString(kStrLowerThanDvdFiles, L"is lower then video dvd file volume:"),
-                    sizeMB,
-                    (const wchar_t*)GetLanguageString(kStrRemoveSomeDvdFiles,
-                                                      L"So cannot burn. Please remove some file in dvd."));
-        Log(0, L"Inserted dvd disk volume:%dM is lower then video dvd file volume:%dM.\n", info.nCapacityMB, sizeMB);
+        text.Format(
+            L"%s %d MB, %s %d MB.\n%s",
+            (const wchar_t*)GetLanguageString(kStrDiscVolume, L"The disc in the drive holds"), info.nCapacityMB,
+            (const wchar_t*)GetLanguageString(kStrLowerThanDvdFiles, L"less than the DVD files need:"), sizeMB,
+            (const wchar_t*)GetLanguageString(kStrRemoveSomeDvdFiles,
+                                              L"So the DVD cannot be burned. Please remove some files from the DVD."));
+        Log(0, L"The disc holds %d MB, less than the DVD files need: %d MB\n", info.nCapacityMB, sizeMB);
         return refuse(text);
     }
     return 1;
@@ -591,12 +590,13 @@ void CBurnDVDMovieDlg::OnBurn()
     };
     if (folder.IsEmpty()) {
         Log(0, L"User select a empty folder\n");
-        refuse(GetLanguageString(kStrFolderEmpty, L"Folder is Empty! Please select valid Folder"));
+        refuse(GetLanguageString(kStrFolderEmpty, L"The folder is empty. Please select a valid folder."));
         return;
     }
     if (!IsDvdVideoFolder(folder)) {
         Log(0, L"Check DVD Folder '%s' failed\n", (const wchar_t*)folder);
-        refuse(GetLanguageString(kStrFolderInvalid, L"is Invalid! Please select valid Folder"));
+        refuse(folder + L" " +
+               GetLanguageString(kStrFolderInvalid, L"is not a valid folder. Please select another one."));
         return;
     }
     Log(0, L"Check DVD Folder '%s' successful\n", (const wchar_t*)folder);
@@ -605,12 +605,13 @@ void CBurnDVDMovieDlg::OnBurn()
     const double sizeMB = GetFolderSizeMB(folder);
     if (GetFolderSizeBytes(folder) < 1024ull * 1024ull) {
         refuse(GetLanguageString(kStrDvdFolderTooSmall,
-                                 L"Selected DVD File System is too small! Please check it and try again."));
+                                 L"The selected DVD folder is too small. Please check it and try again."));
         return;
     }
     if (sizeMB > kDvd9LimitMB) {
         Log(0, L"DVD Folder space:%f is over %d\n", sizeMB, 8100);
-        refuse(GetLanguageString(kStrDvdOverDvd9, L"Selected DVD File size is over DVD9_SIZE! It can not be burned."));
+        refuse(GetLanguageString(kStrDvdOverDvd9,
+                                 L"The selected DVD files are larger than a DVD-9 holds, so they cannot be burned."));
         return;
     }
     // Exactly 8,100.0 MB fits only a dual-layer disc, like every size above 4,250.0 MB.
@@ -625,7 +626,7 @@ void CBurnDVDMovieDlg::OnBurn()
     m_bBurning = true;
     for (int id : kBusyButtons)
         GetDlgItem(id)->EnableWindow(FALSE);
-    OpenProgressWindow(GetLanguageString(kStrBurningDisc, L"Burning Disc..."), CProgressDlg::MODE_BURNING, this);
+    OpenProgressWindow(GetLanguageString(kStrBurningDisc, L"Burning the disc..."), CProgressDlg::MODE_BURNING, this);
     int burned = 0;
     if (m_comboEngine.GetCurSel() == 0) {
         g_FoxBurner.SetOwner(this);

@@ -41,16 +41,11 @@ BOOL CDialogDVDInfo::OnInitDialog()
         const wchar_t* text;
     };
     static const Text texts[] = {
-        {IDC_ERASE, kInfoErase, L"Erase Disc"},
-        {IDC_GROUP_DEVICE, kInfoDeviceGroup, L"Device Info"},
-        {IDC_GROUP_DISC, kInfoDiscGroup, L"Disc Info"},
-        {IDC_LABEL_TYPE, kInfoType, L"Type"},
-        {IDC_LABEL_DISC_TYPE, kInfoType, L"Type"},
-        {IDC_LABEL_READ, kInfoMaxRead, L"MaxRead"},
-        {IDC_LABEL_WRITE, kInfoMaxWrite, L"MaxWrite"},
-        {IDC_LABEL_SUPPORT, kInfoSupport, L"Support Disk Type:"},
-        {IDC_LABEL_FREE, kInfoFreeSize, L"Available Size(MB)"},
-        {IDC_LABEL_USED, kInfoUsedSize, L"Used Size(MB)"},
+        {IDC_ERASE, kInfoErase, L"Erase Disc"},          {IDC_GROUP_DEVICE, kInfoDeviceGroup, L"Device Info"},
+        {IDC_GROUP_DISC, kInfoDiscGroup, L"Disc Info"},  {IDC_LABEL_TYPE, kInfoType, L"Type"},
+        {IDC_LABEL_DISC_TYPE, kInfoType, L"Type"},       {IDC_LABEL_READ, kInfoMaxRead, L"Max. read"},
+        {IDC_LABEL_WRITE, kInfoMaxWrite, L"Max. write"}, {IDC_LABEL_SUPPORT, kInfoSupport, L"Supported discs:"},
+        {IDC_LABEL_FREE, kInfoFreeSize, L"Free"},        {IDC_LABEL_USED, kInfoUsedSize, L"Used"},
     };
     for (const Text& t : texts)
         SetDlgItemText(t.id, GetLanguageSectionString(kSection, t.key, t.text));
@@ -82,12 +77,12 @@ BOOL CDialogDVDInfo::DestroyWindow()
 BOOL CDialogDVDInfo::ReadInfo(struDeviceDiscInfo& info)
 {
     CLoadingDlg* loading = new CLoadingDlg(nullptr);
-    loading->Show(GetLanguageString(kStrRefreshingDisc, L"Refresh Disk info..."));
+    loading->Show(GetLanguageString(kStrRefreshingDisc, L"Reading the disc..."));
     Log(0, L"DVD Device Info Dialog Begin to Get Device info burn core:%d, writer:%d\n", m_nEngineIndex,
         m_nWriterIndex);
     BOOL ok = FALSE;
     if (m_nEngineIndex != 0) {
-        SkinMessageBox(GetLanguageString(kStrNoDvdWriter, L"No DVD Writer detected! Cannot burn DVD Disk!"),
+        SkinMessageBox(GetLanguageString(kStrNoDvdWriter, L"No DVD writer was found, so no DVD can be burned."),
                        MB_OK | MB_ICONINFORMATION);
         Log(0, L"DVD Device Info Dialog Get Device info failed\n");
     } else {
@@ -142,7 +137,7 @@ void CDialogDVDInfo::OnEraseDisc()
     struDeviceDiscInfo info;
     BOOL ok = ReadInfo(info);
     if (!ok || !info.CanSupport || !info.CanErase || !info.DiscIsInserted || info.isEmpty) {
-        SkinMessageBox(GetLanguageString(kStrDiscCannotBeErased, L"The inserted disk cannot be erased!"),
+        SkinMessageBox(GetLanguageString(kStrDiscCannotBeErased, L"The disc in the drive cannot be erased."),
                        MB_OK | MB_ICONINFORMATION);
         return;
     }
@@ -151,14 +146,14 @@ void CDialogDVDInfo::OnEraseDisc()
     question.Format(
         L"%s\n%s",
         (const wchar_t*)GetLanguageString(kStrRewritableDiscNotBlank,
-                                          L"The inserted media is rewritable disk, and is not blank!"),
-        (const wchar_t*)GetLanguageString(
-            kStrEraseDataLostQuestion, L"Erasing the disk will lose all the data on it. Do you want to erase it now?"));
+                                          L"The disc in the drive is rewritable, but it is not blank."),
+        (const wchar_t*)GetLanguageString(kStrEraseDataLostQuestion,
+                                          L"Erasing the disc deletes all data on it. Do you want to erase it now?"));
     if (SkinMessageBox(question, MB_YESNO | MB_ICONQUESTION) != IDYES)
         return;
     m_bErasing = true;
     GetDlgItem(IDC_ERASE)->EnableWindow(FALSE);
-    OpenProgressWindow(GetLanguageString(kStrErasingDisc, L"Erase Disc..."), CProgressDlg::MODE_ERASING, this);
+    OpenProgressWindow(GetLanguageString(kStrErasingDisc, L"Erasing the disc..."), CProgressDlg::MODE_ERASING, this);
     int erased = 0;
     if (m_nEngineIndex == 0) {
         g_FoxBurner.SetOwner(this);
@@ -167,7 +162,7 @@ void CDialogDVDInfo::OnEraseDisc()
     CloseProgressWindow();
     m_bErasing = false;
     if (erased) {
-        SkinMessageBox(GetLanguageString(kStrEraseAccomplished, L"Erase accomplished!"), MB_OK | MB_ICONINFORMATION);
+        SkinMessageBox(GetLanguageString(kStrEraseAccomplished, L"The disc was erased."), MB_OK | MB_ICONINFORMATION);
         // The blank disc has room again: its sizes are read afresh, as after a burn.
         OnRefreshDiscInfo(0, 0);
         SetDlgItemText(IDC_USED_SIZE, L"0");
@@ -175,7 +170,7 @@ void CDialogDVDInfo::OnEraseDisc()
     } else {
         // A failed erase is said as such; the disc may still hold its data.
         Log(1, L"DVD Device Info Dialog erase failed: %s\n", (const wchar_t*)g_FoxBurner.GetStatusText());
-        SkinMessageBox(GetLanguageString(kStrEraseFailed, L"Erase failed!"), MB_OK | MB_ICONWARNING);
+        SkinMessageBox(GetLanguageString(kStrEraseFailed, L"The disc could not be erased."), MB_OK | MB_ICONWARNING);
         PostMessage(kRefreshDiscInfo, 0, 0);
     }
 }

@@ -74,9 +74,7 @@ bool IsBlankDisc(const FoxMediumInfo& m)
 
 CString FormatMB(double bytes)
 {
-    CString text;
-    text.Format(L"%.2f MB", bytes / kBytesPerMB);
-    return text;
+    return FormatDecimal(bytes / kBytesPerMB, 2) + L" MB";
 }
 
 void FreshOptions(FoxOptions& o)
@@ -494,9 +492,7 @@ int CFoxBurner::GetDeviceDiscInfo(struDeviceDiscInfo* info)
         if (count > FOXSDK_MAX_SPEEDS)
             count = FOXSDK_MAX_SPEEDS;
         for (int i = 0; i < count; ++i) {
-            CString speed;
-            speed.Format(L"%.2fX", static_cast<double>(speeds[i].fFactor));
-            info->WriteSpeed.AddTail(speed);
+            info->WriteSpeed.AddTail(FormatDecimal(speeds[i].fFactor, 2) + L"X");
         }
     }
     m_nSpeedIndex = 0;
@@ -507,7 +503,7 @@ int CFoxBurner::GetDeviceDiscInfo(struDeviceDiscInfo* info)
         !CheckResult(::ConvertSpeedFromKBPerSec(readKB, &readFactor),
                      L"[CFoxBurner]::GetDeviceDiscInfo -> ConvertSpeedFromKBPerSec"))
         return 1;
-    info->ReadSpeed.Format(L"%.2fX", static_cast<double>(readFactor));
+    info->ReadSpeed = FormatDecimal(readFactor, 2) + L"X";
 
     FoxCapsHandle caps = nullptr;
     if (!CheckResult(::GetDeviceCapabilitiesHandle(-1, &caps),
@@ -994,7 +990,7 @@ void FOXSDK_CALL CFoxBurner::OnProcess(float percent, float, float, double, doub
     bool changed = true;
     if (state == kBurning) {
         AppendFormat(text, kStatusChars, L"%s %s; ",
-                     (LPCWSTR)GetLanguageString(kStrWritingData, L"Writing Data / Total time:"),
+                     (LPCWSTR)GetLanguageString(kStrWritingData, L"Data written / total time:"),
                      (LPCWSTR)FormatHMS(total));
     } else if (state == kErasing) {
         AppendFormat(text, kStatusChars, L"%s", (LPCWSTR)GetLanguageString(kStrEraseDisc, L"Erase Disc"));
@@ -1006,8 +1002,8 @@ void FOXSDK_CALL CFoxBurner::OnProcess(float percent, float, float, double, doub
     if (changed) {
         AppendFormat(text, kStatusChars, L"%s %s; ", (LPCWSTR)GetLanguageString(kStrElapsedTime, L"Elapsed Time:"),
                      (LPCWSTR)FormatHMS(elapsed));
-        AppendFormat(text, kStatusChars, L"%s %.2f%%", (LPCWSTR)GetLanguageString(kStrFinished, L"Finished:"),
-                     static_cast<double>(percent));
+        AppendFormat(text, kStatusChars, L"%s %s%%", (LPCWSTR)GetLanguageString(kStrFinished, L"Finished:"),
+                     (LPCWSTR)FormatDecimal(percent, 2));
     }
 
     Locked l(self->m_lock);

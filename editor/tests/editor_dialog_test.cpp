@@ -383,7 +383,7 @@ TEST_F(EditorTest, OkWithStartEqualToEndIsRefusedAndTheEditorKeepsItsEncoder)
     EXPECT_EQ(apptest::ItemText(editor->GetTrimPage().GetSafeHwnd(), IDC_TRIM_LENGTH), L"00:00:00");
     apptest::ClickButton(ewnd, IDC_ME_OK);
     ASSERT_FALSE(boxes.shown.empty());
-    EXPECT_EQ(boxes.shown.back(), L"Invalid, Start time = End time!");
+    EXPECT_EQ(boxes.shown.back(), L"The start time equals the end time: nothing would be left.");
     EXPECT_EQ(editor->m_bClosing, 0) << "replies still reach the editor";
     EXPECT_EQ(editor->GetPool().GetCount(), 1) << "its process was not ended";
     EXPECT_TRUE(::IsWindowVisible(ewnd));
@@ -477,7 +477,8 @@ TEST_F(EditorTest, TheTabsWaitForTheStillGrabWhichFirstDeletesAnOlderStill)
 
 TEST_F(EditorTest, EveryFailedEncoderStartShowsOneSetupBox)
 {
-    const std::wstring setupBox = L"Encoder Proxy setup error!\nPlease reinstalled this software, or contact Support.";
+    const std::wstring setupBox =
+        L"The encoder process could not be started.\nPlease reinstall the software, or contact support.";
     enum Where { kOpening, kStillGrab, kPlay };
     for (Where where : {kOpening, kStillGrab, kPlay}) {
         for (BrokenStart how : {BrokenStart::kNoProgram, BrokenStart::kNoWindow}) {

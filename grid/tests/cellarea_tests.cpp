@@ -633,7 +633,7 @@ TEST_F(CellAreaTest, RightClickShowsThePopupMenuAfterTheNotification)
 {
     AddRows(4);
     grid.EnablePopupMenu(1);
-    grid.AddPopupMenuItem(5000, L"Media Detail Info");
+    grid.AddPopupMenuItem(5000, L"Media details");
     grid.m_log.Clear();
     // The menu loop is modal: a timer inside it closes the menu.
     static std::vector<std::string>* log;

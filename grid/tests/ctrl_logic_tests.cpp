@@ -756,7 +756,7 @@ TEST(UGCtrlPaste, CellsOutsideTheGridOrReadOnlyAreSkipped)
 TEST(UGCtrlMenu, ItemsSeparatorsAndRouting)
 {
     RecordingGrid grid;
-    EXPECT_EQ(UG_SUCCESS, grid.AddPopupMenuItem(5000, L"Media Detail Info"));
+    EXPECT_EQ(UG_SUCCESS, grid.AddPopupMenuItem(5000, L"Media details"));
     EXPECT_EQ(UG_SUCCESS, grid.AddPopupMenuItem(-1, L"ignored"));
     EXPECT_EQ(UG_SUCCESS, grid.AddPopupMenuItem(5001, L""));
     CMenu* menu = grid.GetPopupMenu();

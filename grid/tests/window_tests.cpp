@@ -328,7 +328,7 @@ TEST_F(GridWindowTest, PopupMenuRemembersWhereItOpenedForItsCommands)
 {
     Fill(3, 5);
     grid.EnablePopupMenu(1);
-    grid.AddPopupMenuItem(5000, L"Media Detail Info");
+    grid.AddPopupMenuItem(5000, L"Media details");
     grid.AddPopupMenuItem(5001, L"Select Audio 0");
     // The menu loop is modal: a timer inside it closes the menu.
     static bool closed;

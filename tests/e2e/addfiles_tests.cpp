@@ -164,7 +164,7 @@ TEST_F(AddFiles, EachFileThatCannotBeAddedGetsTheNoticeThatFitsIt)
     const int kUnsupported = 1231;
     const int kDecoderOffer = 1232;
     const int kAdvice = 1239;
-    const wchar_t* kCannotSupport = L"Cannot support file:";
+    const wchar_t* kCannotSupport = L"This file is not supported:";
     struct Case {
         std::wstring path;
         bool addOnInstalled;

@@ -18,8 +18,8 @@ const int kProgressCancel = 1064;
 const DWORD kBoxLimitMs = 60000;
 const DWORD kBurnLimitMs = 300000;
 const wchar_t kEraseQuestion[] =
-    L"The inserted media is rewritable disk, and is not blank!\n"
-    L"Erasing the disk will lose all the data on it. Do you want to erase it now?";
+    L"The disc in the drive is rewritable, but it is not blank.\n"
+    L"Erasing the disc deletes all data on it. Do you want to erase it now?";
 
 bool Exists(const std::wstring& path)
 {
@@ -133,7 +133,7 @@ protected:
         const bool seen = WaitFor(
             [&] {
                 for (HWND h : TopLevelWindows(app.Id()))
-                    if (GetDlgItem(h, kProgressCancel) != nullptr && WindowText(h) == L"Burning Disc...")
+                    if (GetDlgItem(h, kProgressCancel) != nullptr && WindowText(h) == L"Burning the disc...")
                         progress = h;
                 return progress != nullptr && CallLog().find(event) != std::string::npos;
             },
@@ -214,19 +214,20 @@ TEST_F(BurnDialog, EachRefusalShowsItsOneMessage)
         std::string recorder;
         std::wstring message;  // a prefix of the box's text
     } cases[] = {
-        {"no folder", L"", "Medium=DVD+R\r\n", L"Folder is Empty! Please select valid Folder"},
-        {"not a DVD folder", work + L"plain\\", "Medium=DVD+R\r\n", L"is Invalid! Please select valid Folder"},
+        {"no folder", L"", "Medium=DVD+R\r\n", L"The folder is empty. Please select a valid folder."},
+        {"not a DVD folder", work + L"plain\\", "Medium=DVD+R\r\n",
+         work + L"plain\\ is not a valid folder. Please select another one."},
         {"under 1 MB", work + L"small\\", "Medium=DVD+R\r\n",
-         L"Selected DVD File System is too small! Please check it and try again."},
+         L"The selected DVD folder is too small. Please check it and try again."},
         {"over 8,100 MB", work + L"huge\\", "Medium=DVD+R\r\n",
-         L"Selected DVD File size is over DVD9_SIZE! It can not be burned."},
+         L"The selected DVD files are larger than a DVD-9 holds, so they cannot be burned."},
         {"a write-once disc with data", EngineDvd(), "Medium=DVD+R\r\nStatus=2\r\nUsedBytes=1000000000\r\n",
-         L"The inserted media is writable disk, but it is not blank, and is not erasable!"},
+         L"The disc in the drive is writable, but it is neither blank nor erasable."},
         {"DVD-9 needed on DVD-5", work + L"dual\\", "Medium=DVD+R\r\n",
-         L"Need a DVD9 type writable DVD Disk. The inserted disk is not DVD9 type!"},
+         L"A writable dual-layer DVD (DVD-9) is needed, and the disc in the drive is not one."},
         {"a disc too small", EngineDvd(), "Medium=DVD+R\r\nCapacityBytes=1048576\r\n",
-         L"Inserted dvd disk volume:1M is lower then video dvd file volume:"},
-        {"no disc", EngineDvd(), "Medium=none\r\n", L"No inserted disk! Please insert writable DVD!"},
+         L"The disc in the drive holds 1 MB, less than the DVD files need:"},
+        {"no disc", EngineDvd(), "Medium=none\r\n", L"There is no disc in the drive. Please insert a writable DVD."},
     };
     HWND dialog = OpenBurnDialog();
     ASSERT_NE(dialog, nullptr) << ProgramState();
@@ -249,12 +250,12 @@ TEST_F(BurnDialog, ARewritableDiscWithDataIsErasedOnYesAndLeftOnNo)
     ASSERT_NE(dialog, nullptr) << ProgramState();
     SetDlgItemTextW(dialog, 1133, EngineDvd().c_str());
     PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(1132, BN_CLICKED), 0);
-    EXPECT_EQ(Answer(IDNO), L"The inserted media is rewritable disk, and is not blank!");
+    EXPECT_EQ(Answer(IDNO), L"The disc in the drive is rewritable, but it is not blank.");
     ExpectNoFurtherBox();
     EXPECT_FALSE(Exists(folder + L"burn\\disc.iso"));
 
     PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(1132, BN_CLICKED), 0);
-    EXPECT_EQ(Answer(IDYES), L"The inserted media is rewritable disk, and is not blank!");
+    EXPECT_EQ(Answer(IDYES), L"The disc in the drive is rewritable, but it is not blank.");
     EXPECT_EQ(Answer(IDOK, kBurnLimitMs), L"Burn successful") << ProgramState();
     EXPECT_TRUE(Exists(folder + L"burn\\disc.iso"));
     EndProgram();
@@ -265,7 +266,7 @@ TEST_F(BurnDialog, NoWriterDisablesBurnWithOneMessage)
     StartWith(L"burn_nowriter", "Present=0\r\n");
     HWND dialog = OpenBurnDialog(false);
     ASSERT_NE(dialog, nullptr) << ProgramState();
-    EXPECT_EQ(Answer(IDOK), L"No DVD Writer detected! Cannot burn DVD Disk!");
+    EXPECT_EQ(Answer(IDOK), L"No DVD writer was found, so no DVD can be burned.");
     ExpectNoFurtherBox();
     EXPECT_EQ(SendDlgItemMessageW(dialog, 1019, CB_GETCOUNT, 0, 0), 0);
     EXPECT_FALSE(IsWindowEnabled(GetDlgItem(dialog, 1132)));
@@ -282,7 +283,7 @@ TEST_F(BurnDialog, ACancelledBurnAbortsOnceAndBurnMeanwhileDoesNothing)
     // Burn again while the burn waits: nothing new starts.
     PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(1132, BN_CLICKED), 0);
     PostMessageW(progress, WM_COMMAND, MAKEWPARAM(kProgressCancel, BN_CLICKED), 0);
-    EXPECT_EQ(Answer(IDYES), L"Are you sure to cancel burning?");
+    EXPECT_EQ(Answer(IDYES), L"Do you really want to cancel burning?");
     EXPECT_EQ(Answer(IDOK, kBurnLimitMs), L"Burn cancelled") << ProgramState();
     ExpectNoFurtherBox();
     const std::string log = CallLog();
@@ -301,7 +302,7 @@ TEST_F(BurnDialog, ACancelWhileVerifyingKeepsTheWrittenDisc)
     HWND progress = StartBurnUntil(dialog, "HoldVerify()", kBurnLimitMs);
     ASSERT_NE(progress, nullptr) << ProgramState();
     PostMessageW(progress, WM_COMMAND, MAKEWPARAM(kProgressCancel, BN_CLICKED), 0);
-    EXPECT_EQ(Answer(IDYES), L"Are you sure to cancel burning?");
+    EXPECT_EQ(Answer(IDYES), L"Do you really want to cancel burning?");
     // The dialog has taken the cancel before verifying goes on.
     EXPECT_TRUE(WaitFor([&] { return LogText().find("User stop burn!") != std::string::npos; }, kBoxLimitMs))
         << ProgramState();
@@ -364,7 +365,7 @@ TEST_F(BurnDialog, DriveInformationAndErasing)
                     EXPECT_TRUE(IsWindowEnabled(GetDlgItem(info, 1158)));
                 }
             }
-            EXPECT_EQ(Answer(IDOK, kBurnLimitMs), L"Erase accomplished!");
+            EXPECT_EQ(Answer(IDOK, kBurnLimitMs), L"The disc was erased.");
             EXPECT_TRUE(WaitFor([&] { return WindowText(GetDlgItem(info, 1157)) == L"0"; }, 30000));
             EXPECT_TRUE(WaitFor([&] { return WindowText(GetDlgItem(info, 1156)) == blankFree; }, 30000))
                 << "available after the erase: " << Narrow(WindowText(GetDlgItem(info, 1156))) << ", blank "
@@ -386,7 +387,7 @@ TEST_F(BurnDialog, DriveInformationAndErasing)
     ASSERT_TRUE(WaitFor([&] { return IsWindowEnabled(GetDlgItem(info, 1158)) != FALSE; }, 30000));
     PostMessageW(info, WM_COMMAND, MAKEWPARAM(1158, BN_CLICKED), 0);
     EXPECT_EQ(Answer(IDYES), kEraseQuestion);
-    EXPECT_EQ(Answer(IDOK, kBurnLimitMs), L"Erase failed!");
+    EXPECT_EQ(Answer(IDOK, kBurnLimitMs), L"The disc could not be erased.");
     EXPECT_NE(WindowText(GetDlgItem(info, 1157)), L"0");
     Click(info, IDOK);
     EndProgram();

@@ -27,7 +27,7 @@ const int kComputerList = 1114;
 const DWORD kListLimitMs = 30000;
 const wchar_t kVideo[] = L"E:\\VIDEO\\";
 const wchar_t kOlderFolder[] = L"E:\\MP_ROOT\\100MNV01\\";
-const wchar_t kNoConsole[] = L"Please confirm you have connected PSP successfully.";
+const wchar_t kNoConsole[] = L"Please make sure that the PSP is connected.";
 
 bool WriteBytes(const std::wstring& path, const std::string& bytes)
 {

@@ -18,7 +18,7 @@ TEST_F(CrashReportRun, AFaultOnAWorkerIsReportedAndCancelEndsWithTheClosingLine)
     SetEnvironmentVariableW(L"MOVALTO_TEST_CRASH", nullptr);
     ASSERT_TRUE(started);
 
-    HWND dialog = WaitWindow([&] { return FindDialogTitled(app.Id(), L"Catch unknown exception"); }, kStartLimitMs);
+    HWND dialog = WaitWindow([&] { return FindDialogTitled(app.Id(), L"Unexpected error"); }, kStartLimitMs);
     ASSERT_NE(dialog, nullptr) << "no crash dialog; " << ProgramState();
     const std::vector<DWORD> logProcesses = ChildProcesses(app.Id(), L"VelmLog.exe");
     ASSERT_EQ(logProcesses.size(), 1u);

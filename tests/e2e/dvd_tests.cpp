@@ -139,14 +139,14 @@ TEST_F(DvdRun, TwoClipsAreAuthoredAndBurnedAfterTheOldDiscAndFilesAreCleared)
     PostCommand(main, kStart);
 
     EXPECT_EQ(Answer(IDYES),
-              L"The inserted media is rewritable disk, and is not blank!\n"
-              L"The disk would be erased first, and all data will lost. Do you want to Continue?");
-    EXPECT_EQ(Answer(IDOK), L"Found vob or ifo files in folder " + dvd + L"VIDEO_TS\\, delete all of them!");
+              L"The disc in the drive is rewritable, but it is not blank.\n"
+              L"The disc will be erased first, and all data on it will be lost. Do you want to continue?");
+    EXPECT_EQ(Answer(IDOK), L"This folder holds VOB or IFO files: " + dvd + L"VIDEO_TS\\\nThey will all be deleted.");
     // A picture of the burning window when the poll catches it; whether each
     // window was shown is read from the program's log, which no poll can miss.
     bool shot = false;
     auto watch = [&] {
-        HWND burning = shot ? nullptr : FindProgress(L"Burning Disc...");
+        HWND burning = shot ? nullptr : FindProgress(L"Burning the disc...");
         if (burning != nullptr)
             shot = SaveScreenshot(burning, ShotFolder() + L"dvd_burn_progress.png") || true;
     };
@@ -155,7 +155,7 @@ TEST_F(DvdRun, TwoClipsAreAuthoredAndBurnedAfterTheOldDiscAndFilesAreCleared)
     EXPECT_EQ(result, L"Mission accomplished!\nBurn successful");
     const std::string log = ProgramLog(folder);
     const size_t authoring = log.find("[progress] DVD authoring");
-    const size_t burning = log.find("[progress] Burning Disc...");
+    const size_t burning = log.find("[progress] Burning the disc...");
     EXPECT_NE(authoring, std::string::npos) << "no authoring window";
     EXPECT_NE(burning, std::string::npos) << "no burning window";
     EXPECT_LT(authoring, burning);
@@ -181,12 +181,12 @@ TEST_F(DvdRun, ClosingWhileTheStartAsksIsRefusedAndTheRunGoesOn)
     // comes while it is up, and the box's own loop hands it to the window.
     HWND deleteBox = WaitWindow([&] { return FindBox(); }, kBoxLimitMs);
     ASSERT_NE(deleteBox, nullptr) << ProgramState();
-    ASSERT_NE(MessageBoxText(deleteBox).find(L"Found vob or ifo files"), std::wstring::npos);
+    ASSERT_NE(MessageBoxText(deleteBox).find(L"This folder holds VOB or IFO files:"), std::wstring::npos);
     PostMessageW(main, WM_CLOSE, 0, 0);
     HWND refusal = WaitWindow(
         [&] {
             for (HWND h : TopLevelWindows(app.Id()))
-                if (h != deleteBox && MessageBoxText(h) == L"Please stop convert process first.")
+                if (h != deleteBox && MessageBoxText(h) == L"Please stop the conversion first.")
                     return h;
             return static_cast<HWND>(nullptr);
         },
@@ -215,14 +215,14 @@ TEST_F(DvdRun, StartChecksRefuseWithTheirMessages)
         int button;
         const wchar_t* text;
     } cases[] = {
-        {"no writer", "Present=0\r\n", IDOK, L"No DVD Writer detected! Cannot burn DVD Disk!"},
-        {"no disc", "Medium=none\r\n", IDOK, L"No inserted disk! Please insert writable DVD!"},
+        {"no writer", "Present=0\r\n", IDOK, L"No DVD writer was found, so no DVD can be burned."},
+        {"no disc", "Medium=none\r\n", IDOK, L"There is no disc in the drive. Please insert a writable DVD."},
         {"write-once disc with data", "Medium=DVD+R\r\nStatus=2\r\nUsedBytes=1000000000\r\n", IDOK,
-         L"The inserted media is writable disk, but it is not blank, and is not erasable!\n"
-         L"Please Inserted blank writable DVD Disk!"},
+         L"The disc in the drive is writable, but it is neither blank nor erasable.\n"
+         L"Please insert a blank writable DVD."},
         {"rewritable disc with data, not erased", "Medium=DVD+RW\r\nStatus=1\r\nUsedBytes=1000000000\r\n", IDNO,
-         L"The inserted media is rewritable disk, and is not blank!\n"
-         L"The disk would be erased first, and all data will lost. Do you want to Continue?"},
+         L"The disc in the drive is rewritable, but it is not blank.\n"
+         L"The disc will be erased first, and all data on it will be lost. Do you want to continue?"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -236,22 +236,25 @@ TEST_F(DvdRun, StartChecksRefuseWithTheirMessages)
     Recorder("Medium=DVD+RW\r\nStatus=1\r\nUsedBytes=1000000000\r\n");
     PostCommand(main, kStart);
     EXPECT_NE(Answer(IDYES), L"");
-    EXPECT_EQ(Answer(IDOK), L"Need a DVD9 type writable DVD Disk. The inserted disk is not DVD9 type!");
+    EXPECT_EQ(Answer(IDOK), L"A writable dual-layer DVD (DVD-9) is needed, and the disc in the drive is not one.");
     ExpectNoRun(2);
 
     // The converted titles would not fit on the disc.
     Recorder("Medium=DVD+R DL\r\nCapacityBytes=1048576\r\n");
     PostCommand(main, kStart);
     std::wstring text = Answer(IDOK);
-    EXPECT_EQ(text.rfind(L"Inserted dvd disk volume: 1M is lower then video dvd file volume: ", 0), 0u) << Narrow(text);
-    EXPECT_NE(text.find(L"M.\nSo cannot burn. Please remove some file in dvd."), std::wstring::npos) << Narrow(text);
+    EXPECT_EQ(text.rfind(L"The disc in the drive holds 1 MB, less than the DVD files need: ", 0), 0u) << Narrow(text);
+    EXPECT_NE(text.find(L" MB.\nSo the DVD cannot be burned. Please remove some files from the DVD."),
+              std::wstring::npos)
+        << Narrow(text);
     ExpectNoRun(2);
 
     // DVD files in the folder, kept when the user cancels.
     Recorder("Medium=DVD+R DL\r\n");
     MakeOldDvdFile();
     PostCommand(main, kStart);
-    EXPECT_EQ(Answer(IDCANCEL), L"Found vob or ifo files in folder " + dvd + L"VIDEO_TS\\, delete all of them!");
+    EXPECT_EQ(Answer(IDCANCEL),
+              L"This folder holds VOB or IFO files: " + dvd + L"VIDEO_TS\\\nThey will all be deleted.");
     ExpectNoRun(2);
     EXPECT_TRUE(Exists(dvd + L"VIDEO_TS\\VTS_03_2.VOB"));
     CloseProgram();
@@ -302,13 +305,13 @@ TEST_F(DvdRun, AFailedItemIsLeftOutAndACancelledBurnIsNeverASuccess)
 
     HWND progress = nullptr;
     WaitForRun([&] {
-        HWND h = FindProgress(L"Burning Disc...");
+        HWND h = FindProgress(L"Burning the disc...");
         progress = h != nullptr && IsWindowEnabled(GetDlgItem(h, kProgressCancel)) ? h : nullptr;
         return progress != nullptr;
     });
     ASSERT_NE(progress, nullptr) << "no burn progress window";
     PressButton(progress, kProgressCancel);
-    EXPECT_EQ(Answer(IDYES), L"Are you sure to cancel burning?");
+    EXPECT_EQ(Answer(IDYES), L"Do you really want to cancel burning?");
 
     std::wstring result = AnswerRunEnd();
     EndFolderWindows(app.Id());
@@ -326,12 +329,12 @@ TEST_F(DvdRun, ABurnerThatCannotStartLeavesNoWriter)
 {
     StartProgram(L"dvd_noburner", 0, "FailCall=Initialize\r\n");
     // Told once, from the burner's start-up thread.
-    EXPECT_EQ(Answer(IDOK), L"Fox burner init Error!");
+    EXPECT_EQ(Answer(IDOK), L"The burning library could not be started.");
     DropAndWait({ClipsFolder() + L"clip_one.mp4"});
     // A later disc makes no difference: the library never started.
     Recorder("Medium=DVD+RW\r\n");
     PostCommand(main, kStart);
-    EXPECT_EQ(Answer(IDOK), L"No DVD Writer detected! Cannot burn DVD Disk!");
+    EXPECT_EQ(Answer(IDOK), L"No DVD writer was found, so no DVD can be burned.");
     ExpectNoRun(1);
     CloseProgram();
 }

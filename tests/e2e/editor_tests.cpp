@@ -562,7 +562,7 @@ TEST_F(Editor, OkWithStartEqualToEndIsRefusedAndPlayingStillWorksAfterwards)
     ASSERT_TRUE(WaitFor([&] { return PageText(editor, kTrimStart) == L"00:00:10"; }, 10000, 50))
         << Narrow(PageText(editor, kTrimStart));
     PostCommand(editor, kOk);
-    EXPECT_EQ(AnswerMessageBox(app.Id(), kStartLimitMs), L"Invalid, Start time = End time!");
+    EXPECT_EQ(AnswerMessageBox(app.Id(), kStartLimitMs), L"The start time equals the end time: nothing would be left.");
     EXPECT_TRUE(IsWindow(editor));
     SendCommand(editor, kPlay);
     EXPECT_TRUE(WaitFor([&] { return TimeText() >= L"00:00:01//00:00:10"; }, kPlayLimitMs, 50))
@@ -680,7 +680,7 @@ TEST_F(Editor, AfterAFailedPlayTheThumbAndTheTimeShowThePlaceThatMarkInTakes)
     // The file is gone by the time Play asks for it.
     ASSERT_TRUE(WaitFor([&] { return DeleteFileW(clip.c_str()) != FALSE; }, kStartLimitMs)) << "the clip stays in use";
     PostCommand(editor, kPlay);
-    EXPECT_EQ(AnswerMessageBox(app.Id(), kPlayLimitMs), L"Play this file failed.") << ProgramState();
+    EXPECT_EQ(AnswerMessageBox(app.Id(), kPlayLimitMs), L"This file cannot be played.") << ProgramState();
     EXPECT_TRUE(WaitFor([&] { return TimeText() == L"00:00:02//00:00:10"; }, kRepaintLimitMs, 50))
         << "the time shows " << Narrow(TimeText());
     EXPECT_NE(ThumbNear(Slider(), at2), -1) << "the thumb is at " << ThumbX(Slider());

@@ -127,14 +127,14 @@ protected:
     {
         const int videos = std::stoi(Fact(file, "videos"));
         const int audios = std::stoi(Fact(file, "audios"));
-        std::vector<std::string> expected = {"General Info"};
+        std::vector<std::string> expected = {"General"};
         for (int i = 0; i < videos; ++i)
             expected.push_back("Video Stream #" + std::to_string(i));
         for (int i = 0; i < audios; ++i)
             expected.push_back("Audio Stream #" + std::to_string(i));
         EXPECT_EQ(shown.categories, expected);
 
-        const std::string general = "General Info";
+        const std::string general = "General";
         const std::string path = shown.Value(general, " 1.Path");
         EXPECT_EQ(path.substr(path.size() >= file.size() ? path.size() - file.size() : 0), file);
         EXPECT_NE(shown.Value(general, " 3.Size").find("(" + Fact(file, "size") + " bytes)"), std::string::npos)
@@ -151,20 +151,23 @@ protected:
             EXPECT_EQ(shown.Value(category, " 3.Format"), Fact(file, key + "codec"));
             EXPECT_EQ(shown.Value(category, " 6.Width"), Fact(file, key + "width") + " pixels");
             EXPECT_EQ(shown.Value(category, " 7.Height"), Fact(file, key + "height") + " pixels");
-            EXPECT_EQ(shown.Value(category, " 9.Framerate"), Fact(file, key + "frame_rate") + " fps");
+            EXPECT_EQ(shown.Value(category, " 9.Frame rate"), Fact(file, key + "frame_rate") + " fps");
         }
         for (int i = 0; i < audios; ++i) {
             const std::string category = "Audio Stream #" + std::to_string(i);
             const std::string key = "audio" + std::to_string(i) + ":";
             SCOPED_TRACE(category);
             EXPECT_EQ(shown.Value(category, " 3.Format"), Fact(file, key + "codec"));
-            EXPECT_EQ(Leading(shown.Value(category, " 5.Channel")), std::stod(Fact(file, key + "channels")))
-                << shown.Value(category, " 5.Channel");
+            EXPECT_EQ(Leading(shown.Value(category, " 5.Channels")), std::stod(Fact(file, key + "channels")))
+                << shown.Value(category, " 5.Channels");
             EXPECT_EQ(shown.Value(category, " 7.Sample Rate"), Fact(file, key + "sample_rate") + " Hz");
             EXPECT_NEAR(Leading(shown.Value(category, " 8.Bitrate")), std::stod(Fact(file, key + "bit_rate")) / 1000,
                         2.0)
                 << shown.Value(category, " 8.Bitrate");
-            EXPECT_EQ(shown.Value(category, "10.Language"), Fact(file, key + "language"));
+            // A track tagged with no language ("und" in MP4) has no language row.
+            const std::string language = Fact(file, key + "language");
+            EXPECT_EQ(shown.Value(category, "10.Language"),
+                      language.empty() || language == "und" ? std::string("(no row)") : language);
         }
     }
 
@@ -232,7 +235,7 @@ TEST_F(MediaInfo, TwoSoundTracksAreShownAndTheChosenOneIsConverted)
     dialog = OpenDialog(1);
     ASSERT_NE(dialog, nullptr);
     const Shown silent = Read(dialog);
-    EXPECT_EQ(silent.categories, (std::vector<std::string>{"General Info", "Video Stream #0"}));
+    EXPECT_EQ(silent.categories, (std::vector<std::string>{"General", "Video Stream #0"}));
     EXPECT_EQ(SendMessageW(DialogCombo(dialog), CB_GETCOUNT, 0, 0), 0);
     Close(dialog, IDOK);
 
@@ -296,7 +299,7 @@ TEST_F(MediaInfo, ADoubleClickOnTheHalfShownLastRowActsOnThatRow)
         DoubleClickAt(cells, click.x, y);
         HWND dialog = WaitWindow([&] { return FindDialogTitled(app.Id(), L"Media Information"); }, 20000);
         ASSERT_NE(dialog, nullptr) << ProgramState();
-        const std::string path = Read(dialog).Value("General Info", " 1.Path");
+        const std::string path = Read(dialog).Value("General", " 1.Path");
         const std::string expected = "row_" + std::to_string(click.row) + ".mp4";
         EXPECT_EQ(path.substr(path.size() >= expected.size() ? path.size() - expected.size() : 0), expected) << path;
         Close(dialog, IDCANCEL);

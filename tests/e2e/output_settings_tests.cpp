@@ -289,7 +289,7 @@ TEST_F(Settings, TheDvdGroupMetersTheListAndItsChoicesReachTheBurn)
     SendMessageW(quality, CB_SETCURSEL, 2, 0);
     SendDlgItemMessageW(dialog, 1035, CB_SETCURSEL, 1, 0);
     PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(1033, CBN_SELCHANGE), reinterpret_cast<LPARAM>(quality));
-    EXPECT_EQ(AnswerMessageBox(app.Id(), kBoxLimitMs), L"The target DVD movie is over DVD-D5 size.");
+    EXPECT_EQ(AnswerMessageBox(app.Id(), kBoxLimitMs), L"The DVD movie is larger than a DVD-5 holds.");
     MeterReads(dialog, L"Used Space: 117.65%");
     // DVD-9 holds it: no warning.
     Click(dialog, 1133);
@@ -298,7 +298,7 @@ TEST_F(Settings, TheDvdGroupMetersTheListAndItsChoicesReachTheBurn)
     EXPECT_EQ(FindMessageBox(app.Id()), nullptr);
     // Back to DVD-5 (the recorder's disc is single-layer): the warning again.
     Click(dialog, 1133);
-    EXPECT_EQ(AnswerMessageBox(app.Id(), kBoxLimitMs), L"The target DVD movie is over DVD-D5 size.");
+    EXPECT_EQ(AnswerMessageBox(app.Id(), kBoxLimitMs), L"The DVD movie is larger than a DVD-5 holds.");
     MeterReads(dialog, L"Used Space: 117.65%");
 
     // The blank disc's speeds; a chosen speed stays chosen over a refresh.

@@ -206,7 +206,7 @@ TEST_F(Run, TheCloseBoxDuringARunAsksToStopFirstAndTheRunGoesOn)
     MouseClickAt(closeBox);
     HWND box = WaitMessageBox(app.Id(), 10000);
     ASSERT_NE(box, nullptr) << "no message on closing";
-    EXPECT_EQ(MessageBoxText(box), L"Please stop convert process first.");
+    EXPECT_EQ(MessageBoxText(box), L"Please stop the conversion first.");
     SaveScreenshot(box, ShotFolder() + L"run_close_refused.png");
     const int before = PercentOf(main, 0);
     ASSERT_TRUE(CloseBox(box, IDOK));
@@ -399,6 +399,35 @@ TEST_F(Run, SourcesChangedSinceTheyWereAddedFailWithTheirReasons)
     CloseProgram();
     EXPECT_NE(LogText().find(Narrow(replaced) + " changed after it was added"), std::string::npos)
         << "the log does not give the reason";
+}
+
+// In Deutsch the end of the run says the count and the reason in German, its
+// number written the German way: no English reason in a German box.
+TEST_F(Run, InDeutschARemovedSourceFailsWithItsReasonInDeutsch)
+{
+    ASSERT_NO_FATAL_FAILURE(ProgramTest::StartProgram(
+        L"run_removed_deutsch", L"MultiTask=1\r\n[MultiLanguage]\r\nMultiLanguage=Deutsch.ini\r\n"));
+    const std::wstring removed = folder + L"entfernt.mp4";
+    ASSERT_TRUE(CopyFileW((ClipsFolder() + kShortA.name).c_str(), removed.c_str(), FALSE));
+    ASSERT_NO_FATAL_FAILURE(DropAndWait({removed}));
+    sources = {kShortA};
+    ASSERT_TRUE(DeleteFileW(removed.c_str()));
+
+    Click(main, 1031);
+    HWND box = nullptr;
+    ASSERT_TRUE(WaitForRun([&] { return (box = FindMessageBox(app.Id())) != nullptr; }));
+    SaveScreenshot(box, ShotFolder() + L"run_removed_deutsch_end.png");
+    const std::wstring text = AnswerBox(box, IDOK);
+    EndFolderWindows(app.Id());
+    const std::wstring start =
+        L"1 von 1 Einträgen ist fehlgeschlagen:\nentfernt.mp4: die Quelle ist nicht mehr vorhanden (sie war beim "
+        L"Hinzufügen ";
+    EXPECT_EQ(text.rfind(start, 0), 0u) << Narrow(text);
+    // The clip's length, "3,00" give or take the probe's rounding.
+    EXPECT_EQ(text.size() > start.size() + 2 ? text.substr(start.size() + 1, 1) : L"", L",") << Narrow(text);
+    EXPECT_EQ(text.substr(text.size() - 8), L" s lang)") << Narrow(text);
+    ExpectStatus(0, L"Fehlgeschlagen");
+    CloseProgram();
 }
 
 // An output folder that an older or hand-edited settings file holds with "/",

@@ -35,7 +35,7 @@ TEST_F(Run, ACombinedRunOfMoreThanFiftyItemsIsRefused)
     ASSERT_NE(box, nullptr) << "Start was not refused";
     SaveScreenshot(box, ShotFolder() + L"run_fifty_refused.png");
     EXPECT_EQ(MessageBoxText(box),
-              L"Input file number is more than Max Combine file number 50!\nPlease remove some files and try again.");
+              L"More than 50 files cannot be combined into one.\nPlease remove some files and try again.");
     ASSERT_TRUE(CloseBox(box, IDOK));
     // Nothing was started: the items wait, the controls are the user's.
     EXPECT_EQ(StatusOf(main, 0), L"Ready");

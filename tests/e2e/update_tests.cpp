@@ -38,16 +38,15 @@ bool FileExists(const std::wstring& path)
 
 std::wstring Notice(const std::wstring& version)
 {
-    return L"The latest copy version " + version +
-           L" is now available.\nThe update is free for you.\nDownload from official hosting now?";
+    return L"Version " + version +
+           L" is now available.\nThe update is free for you.\nDownload it from the official site now?";
 }
 
 // The program's notifier: its topmost popup, whose window text is the notice.
 HWND FindNotifier(DWORD pid)
 {
     for (HWND window : TopLevelWindows(pid)) {
-        if ((GetWindowLongW(window, GWL_EXSTYLE) & WS_EX_TOPMOST) != 0 &&
-            WindowText(window).rfind(L"The latest copy version", 0) == 0)
+        if ((GetWindowLongW(window, GWL_EXSTYLE) & WS_EX_TOPMOST) != 0 && WindowText(window).rfind(L"Version ", 0) == 0)
             return window;
     }
     return nullptr;
@@ -141,7 +140,7 @@ TEST_F(UpdateCheck, NoticeOnlyForANewerVersionAndOneCheckADay)
         else
             EXPECT_FALSE(FileExists(folder + L"configure.ini"));
         // Shown only when newer (the main window logs each notice it shows).
-        EXPECT_EQ(c.notice != nullptr, LogText().find("[Update] The latest copy version") != std::string::npos);
+        EXPECT_EQ(c.notice != nullptr, LogText().find("[Update] Version ") != std::string::npos);
         const __int64 checked = _wtoi64(SettingsValue(L"General Setting", L"Auto Update Last Check Date").c_str());
         EXPECT_GE(checked, before);
         EXPECT_LE(checked, after);
@@ -184,7 +183,7 @@ TEST_F(UpdateCheck, ClosingDoesNotWaitForAStalledServer)
     ASSERT_NO_FATAL_FAILURE(CloseProgram());
     // The main window logs a check it gave up waiting for.
     EXPECT_EQ(std::string::npos, LogText().find("The update check has not ended")) << LogText();
-    EXPECT_EQ(std::string::npos, LogText().find("[Update] The latest copy version"));
+    EXPECT_EQ(std::string::npos, LogText().find("[Update] Version "));
     EXPECT_EQ(saved, ReadFileBytes(folder + L"configure.ini"));
 }
 

@@ -12,11 +12,10 @@ using namespace e2e;
 
 namespace {
 
-const wchar_t kDialogTitle[] = L"Catch unknown exception";
+const wchar_t kDialogTitle[] = L"Unexpected error";
 const wchar_t kDialogText[] =
-    L"An unexpected event has just occurred.  Please report this event by sending an email.  This will help "
-    L"eliminate bugs. \nAny information you can give about the state when this event occurred would be greatly "
-    L"appreciated.";
+    L"An unexpected error has just occurred. Please report it by email: this helps us mend it.\nAnything you can "
+    L"tell about what you were doing when it occurred helps greatly.";
 
 std::wstring Wide(const char* text)
 {

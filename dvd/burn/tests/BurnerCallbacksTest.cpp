@@ -73,7 +73,7 @@ TEST_F(BurnerCallbacks, ProgressPostsOnlyWhenTheWholePercentageChanges)
     ASSERT_EQ(1u, posted.size());
     EXPECT_EQ(33, posted[0].percent);
     EXPECT_TRUE(posted[0].addressIsBuffer);
-    EXPECT_EQ(L"Writing Data / Total time: 00:00:00; Elapsed Time: 00:00:00; Finished: 33.20%", posted[0].text);
+    EXPECT_EQ(L"Data written / total time: 00:00:00; Elapsed Time: 00:00:00; Finished: 33.20%", posted[0].text);
 
     // Below one percent shows as 1, never as 0 (the time estimate divides by it).
     CFoxBurner::OnProcess(0.4f, 0, 0, 0, 0, 0, 0, &burner);
@@ -99,7 +99,7 @@ TEST_F(BurnerCallbacks, ProgressTextsFollowTheJobState)
         int state;
         const wchar_t* text;
     } cases[] = {
-        {CFoxBurner::kBurning, L"Writing Data / Total time: 00:02:10; Elapsed Time: 00:01:05; Finished: 50.00%"},
+        {CFoxBurner::kBurning, L"Data written / total time: 00:02:10; Elapsed Time: 00:01:05; Finished: 50.00%"},
         {CFoxBurner::kErasing, L"Erase DiscTotal Time: 00:02:10; Elapsed Time: 00:01:05; Finished: 50.00%"},
         {CFoxBurner::kFinalizing, L"unchanged"},
         {CFoxBurner::kVerifying, L"unchanged"},

@@ -23,7 +23,7 @@ protected:
     void ExpectWholeTexts()
     {
         std::wregex progress(
-            L"Writing Data / Total time: \\d\\d:\\d\\d:\\d\\d; Elapsed Time: "
+            L"Data written / total time: \\d\\d:\\d\\d:\\d\\d; Elapsed Time: "
             L"\\d\\d:\\d\\d:\\d\\d; Finished: \\d+\\.\\d\\d%");
         int last = 0;
         for (const PostedStatus& s : owner->statuses) {
