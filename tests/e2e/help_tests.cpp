@@ -198,7 +198,8 @@ TEST_F(Help, LinksOpenTheirPagesAndTheProgramsWordsStandApart)
 
     ASSERT_TRUE(ShowTopic(viewer, 3, L"Converting"));
     const std::wstring page = LongText(view);
-    EXPECT_NE(page.find(L"When \x201CShut down computer when complete converting.\x201D is set"), std::wstring::npos)
+    EXPECT_NE(page.find(L"When \x201CShut down the computer when converting is complete.\x201D is set"),
+              std::wstring::npos)
         << Narrow(page);
     EXPECT_NE(page.find(L"\x201C"
                         L"clip.mp4\x201D"
