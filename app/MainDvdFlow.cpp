@@ -371,13 +371,7 @@ int CMovaltoDlg::CheckWriterReady(int needDvd9, int neededMB)
         return 0;
     }
     if (neededMB > info.nCapacityMB) {
-        CString text;
-        text.Format(
-            L"%s %d MB, %s %d MB.\n%s",
-            (const wchar_t*)GetLanguageString(kStrDiscVolume, L"The disc in the drive holds"), info.nCapacityMB,
-            (const wchar_t*)GetLanguageString(kStrLowerThanDvdFiles, L"less than the DVD files need:"), neededMB,
-            (const wchar_t*)GetLanguageString(kStrRemoveSomeDvdFiles,
-                                              L"So the DVD cannot be burned. Please remove some files from the DVD."));
+        const CString text = DiscTooSmallText(info.nCapacityMB, neededMB);
         SkinMessageBox(text, MB_OK | MB_ICONINFORMATION);
         Log(0, L"The disc holds %d MB, less than the DVD files need: %d MB\n", info.nCapacityMB, neededMB);
         return 0;

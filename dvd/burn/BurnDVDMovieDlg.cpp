@@ -93,6 +93,17 @@ void LogDiscInfo(const wchar_t* prefix, const struDeviceDiscInfo& info)
 
 }  // namespace
 
+CString DiscTooSmallText(int capacityMB, int neededMB)
+{
+    CString text;
+    text.Format(L"%s %d MB, %s %d MB.\n%s",
+                (const wchar_t*)GetLanguageString(kStrDiscVolume, L"The disc in the drive holds"), capacityMB,
+                (const wchar_t*)GetLanguageString(kStrLowerThanDvdFiles, L"less than the DVD files need:"), neededMB,
+                (const wchar_t*)GetLanguageString(
+                    kStrRemoveSomeDvdFiles, L"So the DVD cannot be burned. Please remove some files from the DVD."));
+    return text;
+}
+
 BEGIN_MESSAGE_MAP(CBurnDVDMovieDlg, CDialog)
     ON_WM_DEVICECHANGE()
     ON_WM_CLOSE()
@@ -559,13 +570,7 @@ int CBurnDVDMovieDlg::CheckWriterReady(bool needDvd9, int sizeMB)
         return refuse(GetLanguageString(
             kStrNeedDvd9Disc, L"A writable dual-layer DVD (DVD-9) is needed, and the disc in the drive is not one."));
     if (info.nCapacityMB < sizeMB) {
-        CString text;
-        text.Format(
-            L"%s %d MB, %s %d MB.\n%s",
-            (const wchar_t*)GetLanguageString(kStrDiscVolume, L"The disc in the drive holds"), info.nCapacityMB,
-            (const wchar_t*)GetLanguageString(kStrLowerThanDvdFiles, L"less than the DVD files need:"), sizeMB,
-            (const wchar_t*)GetLanguageString(kStrRemoveSomeDvdFiles,
-                                              L"So the DVD cannot be burned. Please remove some files from the DVD."));
+        const CString text = DiscTooSmallText(info.nCapacityMB, sizeMB);
         Log(0, L"The disc holds %d MB, less than the DVD files need: %d MB\n", info.nCapacityMB, sizeMB);
         return refuse(text);
     }

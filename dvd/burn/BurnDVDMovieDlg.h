@@ -13,6 +13,10 @@
 
 struct struDeviceDiscInfo;
 
+// Says that the disc in the drive (`capacityMB`) is too small for the DVD
+// files (`neededMB`), and what to do; in the chosen language.
+CString DiscTooSmallText(int capacityMB, int neededMB);
+
 // Sent by the card's link: wParam non-zero for a click.
 const UINT WM_TOOLTIP_HELP_LINK = WM_APP + 0x75;
 // Announces a new disc (nothing in the program sends it).

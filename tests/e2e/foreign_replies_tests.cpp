@@ -10,33 +10,12 @@
 #include <memory>
 
 #include "external/wire/ProxyCommand.h"
+#include "tests/e2e/ForgedRecords.h"
 
 using namespace e2e;
 using namespace e2e::run;
 
 namespace {
-
-// The encoder windows of the desktop, found as any program finds them.
-std::vector<HWND> EncoderWindows()
-{
-    std::vector<HWND> found;
-    EnumWindows(
-        [](HWND window, LPARAM list) -> BOOL {
-            if (ClassName(window) == L"MovaltoEncoderProxy")
-                reinterpret_cast<std::vector<HWND>*>(list)->push_back(window);
-            return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&found));
-    return found;
-}
-
-void SendRecord(HWND to, HWND as, ProxyCommand& record)
-{
-    COPYDATASTRUCT data = {0, sizeof(ProxyCommand), &record};
-    DWORD_PTR result = 0;
-    SendMessageTimeoutW(to, WM_COPYDATA, reinterpret_cast<WPARAM>(as), reinterpret_cast<LPARAM>(&data), SMTO_NORMAL,
-                        5000, &result);
-}
 
 // The record sent to the main window as a reply of every encoder window, in
 // every task id the stranger guesses.
@@ -50,13 +29,6 @@ void ForgeReply(HWND main, ProxyCommand& record)
             SendRecord(main, encoder, record);
         }
     }
-}
-
-std::unique_ptr<ProxyCommand> Record(int code)
-{
-    std::unique_ptr<ProxyCommand> record(new ProxyCommand());
-    record->nEventType = code;
-    return record;
 }
 
 std::unique_ptr<ProxyCommand> FileNews(int state, int piece, long long bytes, const std::wstring& path)

@@ -19,6 +19,7 @@
 
 #include "external/wire/ProxyChannelKey.h"
 #include "external/wire/ProxyCommand.h"
+#include "tests/e2e/ForgedRecords.h"
 
 using namespace e2e;
 using namespace e2e::run;
@@ -122,34 +123,6 @@ private:
     std::map<DWORD, uint64_t> m_keys;
     std::thread m_thread;
 };
-
-std::vector<HWND> EncoderWindows()
-{
-    std::vector<HWND> found;
-    EnumWindows(
-        [](HWND window, LPARAM list) -> BOOL {
-            if (ClassName(window) == L"MovaltoEncoderProxy")
-                reinterpret_cast<std::vector<HWND>*>(list)->push_back(window);
-            return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&found));
-    return found;
-}
-
-void SendRecord(HWND to, HWND as, ProxyCommand& record, uint64_t key)
-{
-    COPYDATASTRUCT data = {static_cast<ULONG_PTR>(key), sizeof(ProxyCommand), &record};
-    DWORD_PTR result = 0;
-    SendMessageTimeoutW(to, WM_COPYDATA, reinterpret_cast<WPARAM>(as), reinterpret_cast<LPARAM>(&data), SMTO_NORMAL,
-                        5000, &result);
-}
-
-std::unique_ptr<ProxyCommand> Record(int code)
-{
-    std::unique_ptr<ProxyCommand> record(new ProxyCommand());
-    record->nEventType = code;
-    return record;
-}
 
 class ForgedEnd : public Run {
 protected:
