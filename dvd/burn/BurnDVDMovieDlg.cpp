@@ -598,9 +598,11 @@ void CBurnDVDMovieDlg::OnBurn()
         refuse(GetLanguageString(kStrFolderEmpty, L"The folder is empty. Please select a valid folder."));
         return;
     }
+    // The check turns the folder into its VIDEO_TS: a refusal names the one chosen.
+    const CString chosen = folder;
     if (!IsDvdVideoFolder(folder)) {
         Log(0, L"Check DVD Folder '%s' failed\n", (const wchar_t*)folder);
-        refuse(folder + L" " +
+        refuse(chosen + L" " +
                GetLanguageString(kStrFolderInvalid, L"is not a valid folder. Please select another one."));
         return;
     }
