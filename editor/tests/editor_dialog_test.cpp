@@ -138,7 +138,7 @@ protected:
     {
         std::vector<std::wstring> found;
         for (const std::wstring& text : boxes.shown) {
-            if (text.find(L"setup error") != std::wstring::npos)
+            if (text.find(L"encoder process could not be started") != std::wstring::npos)
                 found.push_back(text);
         }
         return found;
