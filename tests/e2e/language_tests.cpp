@@ -933,8 +933,8 @@ TEST_F(Languages, InDeutschNoWindowShowsAnEnglishText)
     ASSERT_FALSE(HasFatalFailure());
 
     // Names, and texts that read the same in both languages.
-    const std::set<std::wstring> sameInBoth = {L"OK",    L"Status", L"Information", L"Version 4.1.5",
-                                               L"Index", L"ID",     L"Format",      L"Bitrate"};
+    const std::set<std::wstring> sameInBoth = {L"OK", L"Status", L"Information", L"Version 4.1.5", L"Index",
+                                               L"ID", L"Format", L"Bitrate",     L"Details"};
     const std::set<std::string> names = {
         "main/title",         // the program's name and version (link.ini)
         "about/title",        // the program's name
