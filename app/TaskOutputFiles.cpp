@@ -369,15 +369,6 @@ private:
     uint64_t m_size;
 };
 
-// The checker's words, which are ASCII.
-CString Ascii(const std::string& text)
-{
-    CString wide;
-    for (char c : text)
-        wide += static_cast<wchar_t>(static_cast<unsigned char>(c));
-    return wide;
-}
-
 // A piece of a DVD stream cut by bytes ("<out>.part1", ...): the stream
 // continues in the next piece.
 bool IsBytePiece(const CString& path)
@@ -420,13 +411,14 @@ bool TaskOutputPlaysWhole(const struCSourceInfo& item, double listedSeconds, CSt
         FileBytes bytes(handle.Get(), length);
         const OutputCheckResult check = CheckOutputFile(bytes, pieces);
         if (!check.whole) {
-            why->Format(L"%s is not whole: %s", (const wchar_t*)file.strPath, (const wchar_t*)Ascii(check.why));
+            why->Format(L"%s is not whole: %s", (const wchar_t*)file.strPath,
+                        (const wchar_t*)CString(check.why.c_str()));
             return false;
         }
         if (check.seconds < 0) {
             lengthKnown = false;
             Log(0, L"%s is a whole %s file whose length it does not tell\n", (const wchar_t*)file.strPath,
-                (const wchar_t*)Ascii(check.format));
+                (const wchar_t*)CString(check.format.c_str()));
         }
         seconds += check.seconds;
     }
