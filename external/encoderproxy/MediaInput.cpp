@@ -128,9 +128,9 @@ bool MediaInput::OpenContext(AVFormatContext** ctx, PatchedFile* file, bool deep
 bool MediaInput::Open(const std::string& path, std::string* error)
 {
     m_path = path;
-    const TimelineCache cache(path, WholeScanBytes());
+    m_cache = std::make_unique<TimelineCache>(path, WholeScanBytes());
     bool deep = false;
-    m_haveTimeline = cache.Load(&m_timeline, &deep);
+    m_haveTimeline = m_cache->Load(&m_timeline, &deep);
     if (m_haveTimeline)
         m_patches = m_timeline.patches;
     if (!OpenContext(&m_ctx, &m_file, deep, error))
@@ -230,7 +230,9 @@ const SourceTimeline& MediaInput::Timeline()
     if (m_haveTimeline)
         return m_timeline;
     m_haveTimeline = true;
-    const TimelineCache cache(m_path, WholeScanBytes());
+    if (!m_cache)
+        m_cache = std::make_unique<TimelineCache>(m_path, WholeScanBytes());
+    const TimelineCache& cache = *m_cache;
     m_timeline = SourceTimeline();
     m_timeline.stated = StatedSeconds(m_ctx);
     // A plain MP4 is read by the index this context has already read: no

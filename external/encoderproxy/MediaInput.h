@@ -20,6 +20,7 @@ extern "C" {
 #include "external/encoderproxy/SourceClock.h"
 #include "external/encoderproxy/SourceReader.h"
 #include "external/encoderproxy/SourceTimeline.h"
+#include "external/encoderproxy/TimelineCache.h"
 
 // FFmpeg's text for an error code.
 std::string AvError(int code);
@@ -158,6 +159,8 @@ private:
     bool m_deep = false;  // opened with the longer look for late streams
     SourceTimeline m_timeline;
     bool m_haveTimeline = false;
+    // Keyed once at Open: its key reads the file's first and last blocks.
+    std::unique_ptr<TimelineCache> m_cache;
     std::unique_ptr<SourceClock> m_clock;
     SourceReader m_reader;
     std::vector<int64_t> m_stretches;
