@@ -777,6 +777,11 @@ std::vector<int> ConvertTask::PartStreams(size_t index)
         streams.push_back(video);
     if (audio >= 0)
         streams.push_back(audio);
+    // A video's sound alone lasts as long as the video does, as the list
+    // shows it: sound that ends before its picture is followed by silence.
+    const int picture = m_inputs[index]->VideoStream();
+    if (video < 0 && audio >= 0 && picture >= 0)
+        streams.push_back(picture);
     return streams;
 }
 

@@ -67,7 +67,7 @@ private:
     // An original-size frame of a source of non-square pixels: its shape, not bars.
     void KeepSourceShape(const MediaInput& source, double frameAspect);
     // The picture and sound streams a source's part takes (-1: none), and
-    // the same as a list, for its length.
+    // the streams whose length it lasts, as a list.
     void PickStreams(size_t index, int* video, int* audio);
     std::vector<int> PartStreams(size_t index);
     bool RunPart(size_t index, std::string* reason);

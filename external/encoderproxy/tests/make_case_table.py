@@ -165,6 +165,16 @@ def long_sound():
            "MPEG-4 and MP3 AVI, 30 s of picture and 40 s of sound", lowered=True)
 
 
+def short_sound():
+    """20 s of picture with 5 s of sound: its sound alone lasts the 20 s the
+    list shows, silent after the 5 s, not the 5 s its sound reaches."""
+    flashes, beeps = (2, 10, 18), (2, 4)
+    marks = mark_list((2,)) + mark_list((4,), "a") + mark_list((10, 18), "v")
+    ffmpeg(*picture(20, flashes), *sound(5, beeps), *H264, *AAC, *STEREO, path("short_sound.mp4"))
+    listed("short_sound.mp4", 20, "va", "shape", SHAPE_OUTPUTS, marks, "H.264 and AAC MP4, 20 s of picture and 5 s "
+           "of sound")
+
+
 def variable_rate(container, name):
     """120 s whose second minute takes three times the bytes of the first,
     over 64 MB, its clock running on: listed at 120 s, not at what the first
@@ -735,7 +745,7 @@ def bounds():
     os.rmdir(folder)
 
 
-makers = [gaps, long_sound, lambda: variable_rate("mpegts", "variable_rate.ts"),
+makers = [gaps, long_sound, short_sound, lambda: variable_rate("mpegts", "variable_rate.ts"),
           lambda: variable_rate("mpeg", "variable_rate.mpg"), vbr_mp3, wobbles, lambda: late_sound(9, 20),
           lambda: late_sound(5, 15), lambda: recordings_restarting(AC3, "restart_ac3.ts"),
           lambda: recordings_restarting(MP2, "restart_mp2.ts"), codec_change,
