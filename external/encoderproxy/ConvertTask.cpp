@@ -40,6 +40,15 @@ private:
 };
 // Damaged frames one after the other before a stream is taken as undecodable.
 const int kDamagedFramesInARow = 100;
+
+// What a decoder says of a damaged packet or frame: most say invalid data,
+// some a code of their own (AC-3's frame sync error, its header's). A
+// decoder that cannot go on says it frame after frame, which the count of
+// damage in a row ends; running out of memory is never damage.
+bool IsDamage(int ret)
+{
+    return ret < 0 && ret != AVERROR(EAGAIN) && ret != AVERROR_EOF && ret != AVERROR(ENOMEM) && ret != AVERROR_EXIT;
+}
 // FAT32's largest file, rounded down to whole 2,048-byte packs.
 const int64_t kSplitVobBytes = 4294965248LL;
 const char kCancelled[] = "cancelled: the encoder is closing";
@@ -734,7 +743,7 @@ bool ConvertTask::FollowStretch(Part& part, Feed& feed, std::string* reason)
         // same one set up otherwise: what the old decoder holds comes out
         // first, then a decoder for the new stretch takes over.
         int ret = avcodec_send_packet(dec.Get(), nullptr);
-        if ((ret < 0 && ret != AVERROR_EOF && ret != AVERROR_INVALIDDATA) || !feed(video)) {
+        if ((ret < 0 && ret != AVERROR_EOF && !IsDamage(ret)) || !feed(video)) {
             if (reason->empty())
                 *reason = std::string("cannot finish decoding the first stretch of ") + part.name;
             return false;
@@ -863,7 +872,7 @@ bool ConvertTask::RunPart(size_t index, std::string* reason)
                 return true;
             // A frame whose data is damaged (the last one of a file cut off
             // mid-frame) is skipped as players do; the decoder goes on.
-            if (ret == AVERROR_INVALIDDATA && ++damagedInARow < kDamagedFramesInARow) {
+            if (IsDamage(ret) && ++damagedInARow < kDamagedFramesInARow) {
                 ++part.damagedFrames;
                 continue;
             }
@@ -937,6 +946,7 @@ bool ConvertTask::RunPart(size_t index, std::string* reason)
     };
     bool stopped = false;
     int readError = 0;
+    int sentDamagedInARow = 0;
     for (;;) {
         if (!CheckControls()) {
             stopped = true;
@@ -958,7 +968,11 @@ bool ConvertTask::RunPart(size_t index, std::string* reason)
             ret = avcodec_send_packet(dec, packet.Get());
             av_packet_unref(packet.Get());
             // A damaged packet is skipped as players do; the decoder goes on.
-            if (ret < 0 && ret != AVERROR(EAGAIN) && ret != AVERROR_INVALIDDATA) {
+            const bool damaged = IsDamage(ret);
+            sentDamagedInARow = damaged ? sentDamagedInARow + 1 : 0;
+            if (damaged)
+                ++part.damagedFrames;
+            if (ret < 0 && ret != AVERROR(EAGAIN) && (!damaged || sentDamagedInARow >= kDamagedFramesInARow)) {
                 *reason = std::string("cannot decode ") + part.name + ": " + AvError(ret);
                 return false;
             }
@@ -994,7 +1008,7 @@ bool ConvertTask::RunPart(size_t index, std::string* reason)
             // download's), which a decoder on few threads has yet to decode:
             // skipped as above, and the drain goes on.
             int ret = avcodec_send_packet(dec, nullptr);
-            if (ret < 0 && ret != AVERROR_EOF && ret != AVERROR_INVALIDDATA) {
+            if (ret < 0 && ret != AVERROR_EOF && !IsDamage(ret)) {
                 *reason = std::string("cannot finish decoding the ") + (video ? "picture" : "sound") + " of " +
                           part.name + ": " + AvError(ret);
                 return false;

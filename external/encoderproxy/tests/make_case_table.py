@@ -717,6 +717,28 @@ def damaged():
         listed(name, 4, "va", "mutated", "mp4s", [], bad_pts(base, name))
 
 
+def damaged_ac3():
+    """A TS whose AC-3 sound has one frame with a broken sync word and one with
+    a broken header: players skip the two frames, and so must a conversion."""
+    name = "ac3_damaged_frames.ts"
+    ffmpeg(*picture(4, (1, 3)), *sound(4, (1, 3)), *H264, *AC3, *STEREO, "-mpegts_start_pid", "0x100",
+           path(name))
+    data = bytearray(open(path(name), "rb").read())
+    # The sound's packets (the second stream's PID), and the sync words that
+    # begin its frames there.
+    syncs = []
+    for at in range(0, len(data) - 187, 188):
+        if ((data[at + 1] & 0x1F) << 8 | data[at + 2]) != 0x101:
+            continue
+        syncs += [i for i in range(at + 4, at + 186) if data[i] == 0x0B and data[i + 1] == 0x77]
+    assert len(syncs) > 100, f"{name}: {len(syncs)} sound frames found"
+    data[syncs[len(syncs) // 2] + 1] ^= 0x01          # the sync word, near 2 s
+    data[syncs[len(syncs) * 5 // 8] + 4] ^= 0xFF      # the rate and size code, near 2.5 s
+    open(path(name), "wb").write(data)
+    listed(name, 4, "va", "shape", "mp4,mp3", mark_list((1, 3)), "H.264 and AC-3 TS, two of its sound frames "
+           "damaged (a sync word, a header)")
+
+
 # The damaged streams of mutate_sources.py that made the encoder's table
 # reader write past its buffer (its build under the address checker found
 # them): each must be refused with a reason or listed at its length.
@@ -749,7 +771,7 @@ makers = [gaps, long_sound, short_sound, lambda: variable_rate("mpegts", "variab
           lambda: variable_rate("mpeg", "variable_rate.mpg"), vbr_mp3, wobbles, lambda: late_sound(9, 20),
           lambda: late_sound(5, 15), lambda: recordings_restarting(AC3, "restart_ac3.ts"),
           lambda: recordings_restarting(MP2, "restart_mp2.ts"), codec_change,
-          lambda: joined_fragments("joined_fragments.mp4", 4, [(1, 3), (0.7, 2.7)]), later_part, damaged,
+          lambda: joined_fragments("joined_fragments.mp4", 4, [(1, 3), (0.7, 2.7)]), later_part, damaged, damaged_ac3,
           real_sound, flat_movies, lone_leap, m2ts_shapes, bounds]
 makers += [lambda row=row: ordinary(*row) for row in ORDINARY]
 with ThreadPoolExecutor(max_workers=4) as pool:
