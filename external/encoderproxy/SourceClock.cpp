@@ -46,6 +46,8 @@ void SourceClock::Restart(int64_t shiftUs)
     m_clock = 0;
     m_any = false;
     m_shift = shiftUs;
+    m_jumped = false;
+    m_shiftBefore = shiftUs;
     m_lastPos = -1;
 }
 
@@ -225,6 +227,11 @@ void SourceClock::Judge(bool final)
             Take(front, shift);
         } else if (front.unstamped) {
             TakeUnstamped(front);
+        } else if (front.judged && OfTheRecordingBefore(front)) {
+            // Beyond the packets that decided the jump (sparse sound fills
+            // its packets slowly): neither damage nor a jump of its own.
+            shift = m_shiftBefore;
+            Take(front, shift);
         } else if (!front.judged || Fits(front, m_shift)) {
             if (front.judged) {
                 const Leap leap = JudgeLeap(front, final);
@@ -284,6 +291,8 @@ void SourceClock::Judge(bool final)
                     if (refined - jumped < kBackShownUs && jumped - refined < kBackShownUs)
                         jumped = refined;
                 }
+                m_shiftBefore = m_shift;
+                m_jumped = true;
                 m_shift = jumped;
                 shift = jumped;
                 m_steps.push_back(Step{front.placeAt, front.rawUs, jumped});
@@ -323,6 +332,19 @@ SourceClock::Leap SourceClock::JudgeLeap(const Held& front, bool final) const
     if (follow < kConfirm && back < kConfirm && !final && m_pending.size() <= kWindow)
         return Leap::Undecided;
     return back > follow ? Leap::Damage : Leap::None;
+}
+
+bool SourceClock::OfTheRecordingBefore(const Held& held) const
+{
+    if (!m_jumped)
+        return false;
+    auto it = m_streams.find(held.stream);
+    if (it == m_streams.end() || !it->second.seen)
+        return false;
+    const Stream& s = it->second;
+    const int64_t slack = s.ptsOnly ? kBackShownUs : kBackUs;
+    const int64_t now = held.rawUs + m_shift, before = held.rawUs + m_shiftBefore;
+    return now > s.end + slack && before >= s.end - slack && before <= s.end + slack;
 }
 
 bool SourceClock::IsPicture(int stream) const

@@ -101,6 +101,9 @@ private:
     // *byPicture: it is where the picture before it ended.
     int64_t FollowOn(int stream, bool* byPicture) const;
     bool IsPicture(int stream) const;
+    // A packet read after a jump that carries on its stream where it stood
+    // before the jump, on the clock before it: the recording before's, late.
+    bool OfTheRecordingBefore(const Held& held) const;
     // A packet that fits the clock but leaps ahead of its own stream's
     // frames: told by the packets of its stream after it.
     enum class Leap { None, Damage, Undecided };
@@ -120,7 +123,9 @@ private:
     int64_t m_clock = 0;  // the latest stamp of any stream, shifted
     bool m_any = false;
     int64_t m_shift = 0;
-    int64_t m_lastPos = -1;  // the latest packet's byte position read
+    bool m_jumped = false;      // a jump was taken since the start
+    int64_t m_shiftBefore = 0;  // the shift in force before the latest one
+    int64_t m_lastPos = -1;     // the latest packet's byte position read
     int m_damaged = 0;
     std::vector<Step> m_steps;
 };

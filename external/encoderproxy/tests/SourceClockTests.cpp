@@ -250,18 +250,30 @@ TEST(SourceClock, StampsThatTellNoTimeLeaveTheLengthToTheFrames)
 TEST(SourceClock, APacketOfTheOldRecordingAfterTheJumpKeepsItsRecordingsPlace)
 {
     // At a reset of a broadcast's clock, the last sound packet of the old
-    // recording can come after the first picture of the new one.
+    // recording can come after the first pictures of the new one: right
+    // behind the first (the packets that decide the jump), or further on
+    // (sparse sound: a mono track of a low rate fills its packets slowly).
+    // It is neither a second jump nor damage.
     const int64_t start = 10 * kSecond;
-    std::vector<Written> packets =
-        Recording(8, [&](int, int64_t t) { return start + (t < 4 * kSecond ? t : t - 4 * kSecond); });
-    size_t firstNew = 0;
-    while (packets[firstNew].content < 4 * kSecond)
-        ++firstNew;
-    // The old recording's last packet moves behind the new one's first.
-    std::swap(packets[firstNew - 1], packets[firstNew]);
-    const Judged judged = Judge(packets);
-    EXPECT_EQ(1, judged.jumps);
-    EXPECT_NEAR(8.0, judged.end / double(kSecond), 0.05);
+    for (size_t behind : {1, 6, 12}) {
+        SCOPED_TRACE("behind " + std::to_string(behind) + " packets of the new recording");
+        std::vector<Written> packets =
+            Recording(8, [&](int, int64_t t) { return start + (t < 4 * kSecond ? t : t - 4 * kSecond); });
+        size_t firstNew = 0;
+        while (packets[firstNew].content < 4 * kSecond)
+            ++firstNew;
+        size_t lastSound = firstNew - 1;
+        while (packets[lastSound].stream != 1)
+            --lastSound;
+        const Written late = packets[lastSound];
+        packets.erase(packets.begin() + lastSound);
+        packets.insert(packets.begin() + (firstNew - 1 + behind), late);
+        const Judged judged = Judge(packets);
+        EXPECT_EQ(1, judged.jumps);
+        EXPECT_EQ(0, judged.damaged);
+        EXPECT_EQ(late.stamp, judged.stamps[firstNew - 1 + behind]);
+        EXPECT_NEAR(8.0, judged.end / double(kSecond), 0.05);
+    }
 }
 
 TEST(SourceClock, AfterAJoinTheNewRecordingsFirstShownPictureFollowsTheLastOne)

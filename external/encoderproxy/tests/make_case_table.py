@@ -287,17 +287,18 @@ def late_sound(late, seconds):
            f"MPEG-2 and MP2 TS of {seconds} s whose sound starts {late} s after the picture", lowered=True)
 
 
-def recordings_restarting(audio, name):
+def recordings_restarting(audio, name, channels=STEREO):
     """Three 4 s TS recordings joined byte after byte, each one's clock
     starting again; the marks move in each so that a part out of place shows."""
     parts, marks = [], []
     for n in range(3):
         part_marks = (0.7 + 0.4 * n, 2.9 - 0.3 * n)
-        parts.append((4, [*picture(4, part_marks), *sound(4, part_marks), *MPEG2, *audio, *STEREO, "-shortest"]))
+        parts.append((4, [*picture(4, part_marks), *sound(4, part_marks), *MPEG2, *audio, *channels, "-shortest"]))
         marks += mark_list([4.004 * n + t for t in part_marks])
     join(name, parts, "mpegts", restart=True)
     listed(name, 12, "va", "shape", SHAPE_OUTPUTS, marks,
-           f"three 4 s MPEG-2 and {audio[1].upper()} TS recordings joined, each one's clock starting again",
+           f"three 4 s MPEG-2 and {' '.join(audio[1::2]).upper()} {'mono' if channels != STEREO else 'stereo'} TS "
+           "recordings joined, each one's clock starting again",
            lowered=True)
 
 
@@ -770,7 +771,8 @@ def bounds():
 makers = [gaps, long_sound, short_sound, lambda: variable_rate("mpegts", "variable_rate.ts"),
           lambda: variable_rate("mpeg", "variable_rate.mpg"), vbr_mp3, wobbles, lambda: late_sound(9, 20),
           lambda: late_sound(5, 15), lambda: recordings_restarting(AC3, "restart_ac3.ts"),
-          lambda: recordings_restarting(MP2, "restart_mp2.ts"), codec_change,
+          lambda: recordings_restarting(MP2, "restart_mp2.ts"),
+          lambda: recordings_restarting(["-c:a", "ac3", "-b:a", "96k"], "restart_ac3_mono.ts", ["-ac", "1"]), codec_change,
           lambda: joined_fragments("joined_fragments.mp4", 4, [(1, 3), (0.7, 2.7)]), later_part, damaged, damaged_ac3,
           real_sound, flat_movies, lone_leap, m2ts_shapes, bounds]
 makers += [lambda row=row: ordinary(*row) for row in ORDINARY]
