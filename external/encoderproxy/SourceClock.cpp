@@ -7,6 +7,11 @@ namespace {
 // Back: a stream's decoding times never go back; shown times alone go back
 // by the reordering of pictures, which is less than this.
 const int64_t kBackUs = AV_TIME_BASE / 2;
+// A step back further than this and two frames tells a break for the
+// packets after it to judge: a join whose clock starts again a little
+// before the part before ended is a jump; a wobble that the packets after
+// it do not follow stays within kBackUs as it was.
+const int64_t kStepBackUs = AV_TIME_BASE / 10;
 const int64_t kBackShownUs = 3 * AV_TIME_BASE / 2;
 // A stream's first packet may lie this far behind the others' (interleaving).
 const int64_t kLateBackUs = 5 * int64_t(AV_TIME_BASE);
@@ -97,7 +102,7 @@ SourceClock::Held SourceClock::Describe(AVPacket* pkt)
     return held;
 }
 
-bool SourceClock::Fits(const Held& held, int64_t shift) const
+bool SourceClock::Fits(const Held& held, int64_t shift, bool loose) const
 {
     if (!m_any)
         return true;
@@ -105,7 +110,10 @@ bool SourceClock::Fits(const Held& held, int64_t shift) const
     auto it = m_streams.find(held.stream);
     if (it != m_streams.end() && it->second.seen) {
         const Stream& s = it->second;
-        const bool back = t < s.last - (s.ptsOnly ? kBackShownUs : kBackUs);
+        const int64_t slack = s.ptsOnly ? kBackShownUs
+                              : loose   ? kBackUs
+                                        : std::min(kBackUs, std::max(kStepBackUs, 2 * s.typical));
+        const bool back = t < s.last - slack;
         const bool forward = t > std::max(m_clock, s.end) + kJumpUs;
         return !back && !forward;
     }
@@ -296,6 +304,8 @@ void SourceClock::Judge(bool final)
                 m_shift = jumped;
                 shift = jumped;
                 m_steps.push_back(Step{front.placeAt, front.rawUs, jumped});
+                Take(front, m_shift);
+            } else if (Fits(front, m_shift, true)) {
                 Take(front, m_shift);
             } else {
                 TakeDamaged(front);

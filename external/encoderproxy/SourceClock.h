@@ -93,7 +93,9 @@ private:
     };
 
     Held Describe(AVPacket* pkt);
-    bool Fits(const Held& held, int64_t shift) const;
+    // Whether a packet goes on with the clock at `shift`; `loose`: with the
+    // slack a stream's stamps may wobble back by.
+    bool Fits(const Held& held, int64_t shift, bool loose = false) const;
     void Take(Held& held, int64_t shift);
     void TakeDamaged(Held& held);
     void TakeUnstamped(Held& held);

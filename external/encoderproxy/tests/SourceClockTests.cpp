@@ -247,6 +247,23 @@ TEST(SourceClock, StampsThatTellNoTimeLeaveTheLengthToTheFrames)
     }
 }
 
+TEST(SourceClock, AClockThatStepsBackALittleAtAJoinIsAJump)
+{
+    // Two program streams copied one after the other, the second's clock
+    // starting a little before the first's ends: the second part follows on,
+    // it is not laid over the first's end.
+    const int64_t start = 10 * kSecond;
+    for (int64_t back : {200000, 500000}) {
+        SCOPED_TRACE("a step back of " + std::to_string(back) + " us");
+        const std::vector<Written> packets =
+            Recording(8, [&](int, int64_t t) { return start + (t < 4 * kSecond ? t : t - back); });
+        const Judged judged = Judge(packets);
+        EXPECT_EQ(1, judged.jumps);
+        EXPECT_EQ(0, judged.damaged);
+        EXPECT_NEAR(8.0, judged.end / double(kSecond), 0.05);
+    }
+}
+
 TEST(SourceClock, APacketOfTheOldRecordingAfterTheJumpKeepsItsRecordingsPlace)
 {
     // At a reset of a broadcast's clock, the last sound packet of the old

@@ -302,6 +302,24 @@ def recordings_restarting(audio, name, channels=STEREO):
            lowered=True)
 
 
+def ps_step_back():
+    """Two DVD-style program streams copied one after the other, 4:3 then
+    16:9, the second's clock starting 0.5 s before the first's ends."""
+    first, second = (1, 3), (0.5, 2.5)
+    name = "ps_step_back.vob"
+    for n, (marks, aspect, offset) in enumerate(((first, "4:3", 10), (second, "16:9", 13.5))):
+        ffmpeg(*picture(4, marks, size="720x480"), *sound(4, marks), *MPEG2, "-aspect", aspect, *MP2, *STEREO,
+               "-output_ts_offset", str(offset), "-f", "vob", path(f"{name}.{n}"))
+    with open(path(name), "wb") as whole:
+        for n in range(2):
+            with open(path(f"{name}.{n}"), "rb") as f:
+                whole.write(f.read())
+            os.remove(path(f"{name}.{n}"))
+    listed(name, 8, "va", "shape", SHAPE_OUTPUTS, mark_list(first + tuple(4.004 + t for t in second)),
+           "two MPEG-2 and MP2 program streams of 4 s joined, 4:3 then 16:9, the clock stepping back 0.5 s",
+           lowered=True)
+
+
 def codec_change():
     """MPEG-2 TS, then H.264 TS, joined byte after byte, the clock running on."""
     first, second = (1, 3), (0.5, 3)
@@ -773,6 +791,7 @@ makers = [gaps, long_sound, short_sound, lambda: variable_rate("mpegts", "variab
           lambda: late_sound(5, 15), lambda: recordings_restarting(AC3, "restart_ac3.ts"),
           lambda: recordings_restarting(MP2, "restart_mp2.ts"),
           lambda: recordings_restarting(["-c:a", "ac3", "-b:a", "96k"], "restart_ac3_mono.ts", ["-ac", "1"]), codec_change,
+          ps_step_back,
           lambda: joined_fragments("joined_fragments.mp4", 4, [(1, 3), (0.7, 2.7)]), later_part, damaged, damaged_ac3,
           real_sound, flat_movies, lone_leap, m2ts_shapes, bounds]
 makers += [lambda row=row: ordinary(*row) for row in ORDINARY]
