@@ -189,11 +189,19 @@ void ReadIndex(AVFormatContext* ctx, int64_t fileBytes, SourceTimeline* tl)
         // Indexes hold decoding times, which run ahead of the shown ones by
         // the reordering delay: shown from the first frame's shown time.
         const int64_t delay = st->start_time != AV_NOPTS_VALUE ? st->start_time - kept.front()->timestamp : 0;
-        const int64_t average =
-            kept.size() > 1 ? (kept.back()->timestamp - kept.front()->timestamp) / int64_t(kept.size() - 1) : 0;
+        // The last frame lasts as the frames usually do: an average would
+        // share out any gap between parts over every frame.
+        std::vector<int64_t> deltas;
+        for (size_t n = 1; n < kept.size(); ++n)
+            deltas.push_back(kept[n]->timestamp - kept[n - 1]->timestamp);
+        int64_t usual = 0;
+        if (!deltas.empty()) {
+            std::nth_element(deltas.begin(), deltas.begin() + deltas.size() / 2, deltas.end());
+            usual = deltas[deltas.size() / 2];
+        }
         for (size_t n = 0; n < kept.size(); ++n) {
             const AVIndexEntry* e = kept[n];
-            const int64_t duration = n + 1 < kept.size() ? kept[n + 1]->timestamp - e->timestamp : average;
+            const int64_t duration = n + 1 < kept.size() ? kept[n + 1]->timestamp - e->timestamp : usual;
             entries.push_back(Entry{e->pos, int(i), e->timestamp, e->timestamp + delay, std::max<int64_t>(duration, 0),
                                     (e->flags & AVINDEX_KEYFRAME) ? AV_PKT_FLAG_KEY : 0,
                                     ToUs(e->timestamp, st->time_base)});

@@ -191,8 +191,9 @@ TEST(SourceTimeline, FilesOfUnstampedPacketsLastAsTheirHeaderStatesOrTheirFrames
 
 // A QuickTime movie of raw frames, 16x16 at 25 fps for `pictureSeconds`,
 // and 8 kHz PCM for `soundSeconds`, the packets written in the order given:
-// interleaved by time, or all pictures first and then all sound.
-bool WriteMovie(const std::string& path, double pictureSeconds, double soundSeconds, bool flat)
+// interleaved by time, or all pictures first and then all sound. With
+// `laterBy`, what lies past the first 4 s is stamped that many seconds later.
+bool WriteMovie(const std::string& path, double pictureSeconds, double soundSeconds, bool flat, int laterBy = 0)
 {
     AVFormatContext* ctx = nullptr;
     if (avformat_alloc_output_context2(&ctx, nullptr, "mov", path.c_str()) < 0)
@@ -205,7 +206,9 @@ bool WriteMovie(const std::string& path, double pictureSeconds, double soundSeco
     video->codecpar->width = video->codecpar->height = 16;
     video->time_base = AVRational{1, 25};
     audio->codecpar->codec_type = AVMEDIA_TYPE_AUDIO;
-    audio->codecpar->codec_id = AV_CODEC_ID_PCM_S16LE;
+    // PCM's times are its samples counted: a later part needs packets of
+    // their own times.
+    audio->codecpar->codec_id = laterBy ? AV_CODEC_ID_MP3 : AV_CODEC_ID_PCM_S16LE;
     audio->codecpar->sample_rate = 8000;
     av_channel_layout_default(&audio->codecpar->ch_layout, 1);
     audio->time_base = AVRational{1, 8000};
@@ -217,9 +220,9 @@ bool WriteMovie(const std::string& path, double pictureSeconds, double soundSeco
     };
     std::vector<Unit> units;
     for (int n = 0; n < int(pictureSeconds * 25); ++n)
-        units.push_back({0, n, 1});
+        units.push_back({0, n + (n >= 100 ? laterBy * 25 : 0), 1});
     for (int n = 0; n < int(soundSeconds * 10); ++n)
-        units.push_back({1, n * 800, 800});
+        units.push_back({1, (n + (n >= 40 ? laterBy * 10 : 0)) * 800, 800});
     if (!flat)
         std::stable_sort(units.begin(), units.end(), [](const Unit& a, const Unit& b) {
             return a.at * (a.stream == 0 ? 320 : 1) < b.at * (b.stream == 0 ? 320 : 1);
@@ -259,6 +262,20 @@ TEST(SourceTimeline, AMovieIsReadByItsIndexInTheOrderOfItsTimes)
         EXPECT_NEAR(14.0, tl.Length(std::vector<int>{0, 1}), 0.05);
         EXPECT_NEAR(10.0, tl.Length(std::vector<int>{0}), 0.05);
     }
+    std::remove(path.c_str());
+}
+
+TEST(SourceTimeline, AMoviesLastFramesLastAsItsFramesDoNotAsItsGapsSpreadOut)
+{
+    // The index gives no length for a stream's last frame: a part stamped a
+    // minute after the first must not stretch it by the gap shared out.
+    const std::string path = testing::TempDir() + "later.mov";
+    ASSERT_TRUE(WriteMovie(path, 8, 8, false, 60));
+    const SourceTimeline tl = Read(path, int64_t(64) << 20);
+    EXPECT_EQ(SourceTimeline::How::Index, tl.how);
+    EXPECT_EQ(1u, tl.steps.size());
+    EXPECT_NEAR(8.0, tl.Length(std::vector<int>{0}), 0.05);
+    EXPECT_NEAR(8.0, tl.Length(std::vector<int>{0, 1}), 0.05);
     std::remove(path.c_str());
 }
 
