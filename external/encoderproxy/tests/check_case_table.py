@@ -93,8 +93,10 @@ def decode(path, kinds):
         maps += ["-map", "[a]"]
     if not graphs:
         return {}, [], []
-    # A flash shows as well in a picture decoded small and rough: quicker.
-    result = subprocess.run(["ffmpeg", "-v", "info", "-copyts", "-lowres", "3", "-skip_loop_filter", "all", "-i",
+    # A flash shows as well in a picture decoded small and rough: quicker. Not
+    # in WMV's pictures: decoded small, a letterboxed flash loses its light.
+    small = [] if path.lower().endswith(".wmv") else ["-lowres", "3"]
+    result = subprocess.run(["ffmpeg", "-v", "info", "-copyts", *small, "-skip_loop_filter", "all", "-i",
                              path, "-filter_complex", ";".join(graphs), *maps, "-f", "null", "-"],
                             capture_output=True, timeout=600)
     if result.returncode != 0:

@@ -345,28 +345,32 @@ def joined_fragments(name, seconds, marks_each, group="shape", outputs=SHAPE_OUT
                 whole.write(f.read())
             os.remove(path(f"{name}.{n}"))
     if group == "shape":
-        listed(name, 2 * seconds, "va", group, outputs,
-               mark_list(marks_each[0]) + mark_list([seconds + 0.004 + t for t in marks_each[1]]),
-               "two fragmented H.264 and AAC MP4 recordings of 4 s joined byte after byte", lowered=True)
+        marks = []
+        for n, part_marks in enumerate(marks_each):
+            marks += mark_list([n * (seconds + 0.004) + t for t in part_marks])
+        listed(name, len(marks_each) * seconds, "va", group, outputs, marks,
+               f"{len(marks_each)} fragmented H.264 and AAC MP4 recordings of {seconds} s joined byte after byte, "
+               "each one's sequence numbers and times starting again", lowered=True)
 
 
-def later_part():
-    """MP4 of two 4 s recordings' streams, the second stamped 600 s after
-    the first ends."""
+def later_part(name="later_part.mp4", gap=600):
+    """MP4 of two 4 s recordings' streams, the second stamped `gap` seconds
+    after the first ends."""
     first, second = (1, 3), (0.5, 2.5)
-    for n, (marks, offset) in enumerate(((first, 10), (second, 614))):
+    stem = name[:-len(".mp4")]
+    for n, (marks, offset) in enumerate(((first, 10), (second, 14 + gap))):
         ffmpeg(*picture(4, marks), *sound(4, marks), *H264, *AAC, *STEREO, "-output_ts_offset", str(offset),
-               "-f", "mpegts", path(f"later_part.{n}.ts"))
-    with open(path("later_part.ts"), "wb") as whole:
+               "-f", "mpegts", path(f"{stem}.{n}.ts"))
+    with open(path(f"{stem}.ts"), "wb") as whole:
         for n in range(2):
-            with open(path(f"later_part.{n}.ts"), "rb") as f:
+            with open(path(f"{stem}.{n}.ts"), "rb") as f:
                 whole.write(f.read())
-            os.remove(path(f"later_part.{n}.ts"))
+            os.remove(path(f"{stem}.{n}.ts"))
     # ffmpeg closes a jump of a transport stream's clock unless told not to.
-    ffmpeg("-dts_delta_threshold", "100000", "-i", path("later_part.ts"), "-c", "copy", path("later_part.mp4"))
-    os.remove(path("later_part.ts"))
-    listed("later_part.mp4", 8, "va", "shape", SHAPE_OUTPUTS, mark_list(first + tuple(4 + t for t in second)),
-           "H.264 and AAC MP4 of two 4 s recordings, the second stamped 600 s later", lowered=True)
+    ffmpeg("-dts_delta_threshold", "100000", "-i", path(f"{stem}.ts"), "-c", "copy", path(name))
+    os.remove(path(f"{stem}.ts"))
+    listed(name, 8, "va", "shape", SHAPE_OUTPUTS, mark_list(first + tuple(4 + t for t in second)),
+           f"H.264 and AAC MP4 of two 4 s recordings, the second stamped {gap} s later", lowered=True)
 
 
 # ---------------------------------------------------------------- files of real size
@@ -790,10 +794,11 @@ makers = [gaps, long_sound, short_sound, lambda: variable_rate("mpegts", "variab
           lambda: variable_rate("mpeg", "variable_rate.mpg"), vbr_mp3, wobbles, lambda: late_sound(9, 20),
           lambda: late_sound(5, 15), lambda: recordings_restarting(AC3, "restart_ac3.ts"),
           lambda: recordings_restarting(MP2, "restart_mp2.ts"),
-          lambda: recordings_restarting(["-c:a", "ac3", "-b:a", "96k"], "restart_ac3_mono.ts", ["-ac", "1"]), codec_change,
-          ps_step_back,
-          lambda: joined_fragments("joined_fragments.mp4", 4, [(1, 3), (0.7, 2.7)]), later_part, damaged, damaged_ac3,
-          real_sound, flat_movies, lone_leap, m2ts_shapes, bounds]
+          lambda: recordings_restarting(["-c:a", "ac3", "-b:a", "96k"], "restart_ac3_mono.ts", ["-ac", "1"]),
+          codec_change, ps_step_back, lambda: joined_fragments("joined_fragments.mp4", 4, [(1, 3), (0.7, 2.7)]),
+          lambda: joined_fragments("joined_fragments_three.mp4", 4, [(1, 3), (0.7, 2.7), (0.5, 3.2)]),
+          later_part, lambda: later_part("later_part_300.mp4", 300), damaged, damaged_ac3, real_sound, flat_movies,
+          lone_leap, m2ts_shapes, bounds]
 makers += [lambda row=row: ordinary(*row) for row in ORDINARY]
 with ThreadPoolExecutor(max_workers=4) as pool:
     for made in [pool.submit(maker) for maker in makers]:
