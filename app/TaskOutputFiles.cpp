@@ -422,7 +422,7 @@ bool TaskOutputPlaysWhole(const struCSourceInfo& item, double listedSeconds, CSt
         }
         seconds += check.seconds;
     }
-    if (lengthKnown && listedSeconds >= 0 && !OutputLengthIsNear(seconds, listedSeconds)) {
+    if (lengthKnown && listedSeconds >= 0 && !OutputLengthCovers(seconds, listedSeconds)) {
         why->Format(L"%s plays %.2f s, the task's length is %.2f s", (const wchar_t*)item.strOutputFile, seconds,
                     listedSeconds);
         return false;

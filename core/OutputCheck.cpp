@@ -1139,7 +1139,7 @@ OutputCheckResult CheckOutputFile(OutputBytes& bytes, bool bytePiece)
     return unknown;
 }
 
-bool OutputLengthIsNear(double found, double listed)
+bool OutputLengthCovers(double found, double listed)
 {
-    return std::fabs(found - listed) <= std::max(1.0, listed * 0.05);
+    return found >= 0 && found >= listed - std::max(1.0, listed * 0.05);
 }

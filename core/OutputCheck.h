@@ -44,6 +44,7 @@ const uint64_t kOutputWalkBudget = 32ull << 20;
 // into ".part1", ".part2" files): its structure is checked, not its ends.
 OutputCheckResult CheckOutputFile(OutputBytes& bytes, bool bytePiece = false);
 
-// Whether a length found is near the length listed for the task: within
-// max(1 s, 5 %) of it.
-bool OutputLengthIsNear(double found, double listed);
+// Whether a length found covers the length listed for the task, short of it
+// by max(1 s, 5 %) at most. Longer is whole: a source can hold more than
+// its listing read, and the encoder converts all of it.
+bool OutputLengthCovers(double found, double listed);

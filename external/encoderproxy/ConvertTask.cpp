@@ -40,6 +40,8 @@ private:
 };
 // Damaged frames one after the other before a stream is taken as undecodable.
 const int kDamagedFramesInARow = 100;
+// Content past a source's listed length by more than this is told in the log.
+const double kMoreThanListedSeconds = 0.5;
 
 // What a decoder says of a damaged packet or frame: most say invalid data,
 // some a code of their own (AC-3's frame sync error, its header's). A
@@ -794,6 +796,11 @@ std::vector<int> ConvertTask::PartStreams(size_t index)
     return streams;
 }
 
+bool ConvertTask::EndsAtLength(const Part& part) const
+{
+    return part.index + 1 < m_inputs.size();
+}
+
 bool ConvertTask::RunPart(size_t index, std::string* reason)
 {
     Part part;
@@ -1043,6 +1050,16 @@ bool ConvertTask::RunPart(size_t index, std::string* reason)
     }
     if (!EmitQueued(part, true, reason) || !WaitWriter(reason))
         return false;
+    if (!EndsAtLength(part) && part.length > 0) {
+        double held = 0;
+        if (m_setup.videoCodec && m_partVideoEnd > m_partVideoOffset)
+            held = (m_partVideoEnd - m_partVideoOffset) * av_q2d(av_inv_q(m_setup.frameRate));
+        if (m_setup.audioCodec && m_partAudioEnd > m_partAudioOffset)
+            held = std::max(held, (m_partAudioEnd - m_partAudioOffset) / double(m_setup.sampleRate));
+        if (held > part.length + kMoreThanListedSeconds)
+            m_replies->Log("%s holds %.2f s, more than the %.2f s its reading listed: all of it is converted",
+                           part.name.c_str(), held, part.length);
+    }
 
     // The next part starts where the longer stream of this one ended.
     if (m_setup.videoCodec && m_setup.audioCodec) {

@@ -229,7 +229,7 @@ bool ConvertTask::BuildVideoGraph(Part& part, const AVFrame* first, std::string*
             !chain.Append("setsar", FormatUtf8("sar=%d/%d", frameSar.num, frameSar.den)))
             return false;
     }
-    if (seconds > 0 && !chain.Append("trim", FormatUtf8("end=%.6f", seconds)))
+    if (seconds > 0 && EndsAtLength(part) && !chain.Append("trim", FormatUtf8("end=%.6f", seconds)))
         return false;
     if (!m_overlay.empty()) {
         // Blended in the output's own YUV: blended in RGB, the picture would

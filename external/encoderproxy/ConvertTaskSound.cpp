@@ -179,7 +179,7 @@ bool ConvertTask::BuildAudioGraph(Part& part, const AVFrame* first, std::string*
         return false;
     if (part.length > 0) {
         if ((first && !chain.Append("apad", FormatUtf8("whole_dur=%.6f", part.length))) ||
-            !chain.Append("atrim", FormatUtf8("end=%.6f", part.length)))
+            (EndsAtLength(part) && !chain.Append("atrim", FormatUtf8("end=%.6f", part.length))))
             return false;
     }
     part.audioSink = chain.Create("abuffersink", "");

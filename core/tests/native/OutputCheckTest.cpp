@@ -120,7 +120,7 @@ OutputCheckResult Check(std::vector<uint8_t> data)
 // What the program makes of a file: whole, and as long as listed.
 bool Passes(const OutputCheckResult& result)
 {
-    return result.whole && result.seconds >= 0 && OutputLengthIsNear(result.seconds, kSeconds);
+    return result.whole && result.seconds >= 0 && OutputLengthCovers(result.seconds, kSeconds);
 }
 
 TEST_F(OutputCheckFiles, EachContainerWholePassesAndCutFails)
@@ -176,9 +176,9 @@ void PutBeDouble(uint8_t* p, double value)
     PutBe32(p + 4, static_cast<uint32_t>(bits));
 }
 
-// A whole file whose header says it plays twice as long: the length found
-// is the header's, and it is not the listed one.
-TEST_F(OutputCheckFiles, AHeaderWithAWrongLengthFails)
+// A whole file whose header says it plays half as long: the length found
+// is the header's, and it falls short of the listed one.
+TEST_F(OutputCheckFiles, AHeaderThatStatesHalfTheLengthFails)
 {
     struct Patch {
         const char* file;
@@ -190,33 +190,33 @@ TEST_F(OutputCheckFiles, AHeaderWithAWrongLengthFails)
              const size_t at = Find(d, "mvhd", 4);
              ASSERT_NE(at, std::string::npos);
              uint8_t* duration = &d[at + 4 + 16];  // version 0
-             PutBe32(duration, Be32At(duration) * 2);
+             PutBe32(duration, Be32At(duration) / 2);
              // The tracks say the same, as a muxer that made it would.
              for (size_t m = Find(d, "mdhd", 4); m != std::string::npos; m = Find(d, "mdhd", 4, m + 4))
-                 PutBe32(&d[m + 4 + 16], Be32At(&d[m + 4 + 16]) * 2);
+                 PutBe32(&d[m + 4 + 16], Be32At(&d[m + 4 + 16]) / 2);
          }},
         {"a.mkv",
          [](std::vector<uint8_t>& d) {
              const uint8_t tag[] = {0x44, 0x89, 0x88};
              const size_t at = Find(d, tag, 3);
              ASSERT_NE(at, std::string::npos);
-             PutBeDouble(&d[at + 3], 2 * 3000.0);
+             PutBeDouble(&d[at + 3], 3000.0 / 2);
          }},
         {"a.flv",
          [](std::vector<uint8_t>& d) {
              const size_t at = Find(d, "duration", 8);
              ASSERT_NE(at, std::string::npos);
-             PutBeDouble(&d[at + 9], 6.0);
+             PutBeDouble(&d[at + 9], 1.5);
          }},
         {"a.avi",
          [](std::vector<uint8_t>& d) {
              const size_t at = Find(d, "strh", 4);
              ASSERT_NE(at, std::string::npos);
              uint8_t* length = &d[at + 8 + 32];
-             const uint32_t doubled = (length[0] | length[1] << 8 | length[2] << 16) * 2;
-             length[0] = static_cast<uint8_t>(doubled);
-             length[1] = static_cast<uint8_t>(doubled >> 8);
-             length[2] = static_cast<uint8_t>(doubled >> 16);
+             const uint32_t halved = (length[0] | length[1] << 8 | length[2] << 16) / 2;
+             length[0] = static_cast<uint8_t>(halved);
+             length[1] = static_cast<uint8_t>(halved >> 8);
+             length[2] = static_cast<uint8_t>(halved >> 16);
          }},
         {"a.mp3",
          [](std::vector<uint8_t>& d) {
@@ -224,7 +224,7 @@ TEST_F(OutputCheckFiles, AHeaderWithAWrongLengthFails)
              if (at == std::string::npos)
                  at = Find(d, "Xing", 4);
              ASSERT_NE(at, std::string::npos);
-             PutBe32(&d[at + 8], Be32At(&d[at + 8]) * 2);
+             PutBe32(&d[at + 8], Be32At(&d[at + 8]) / 2);
          }},
     };
     for (const Patch& patch : patches) {
@@ -237,7 +237,7 @@ TEST_F(OutputCheckFiles, AHeaderWithAWrongLengthFails)
         std::vector<uint8_t> data = Make(*c);
         ASSERT_NO_FATAL_FAILURE(patch.apply(data));
         const OutputCheckResult result = Check(data);
-        EXPECT_NEAR(result.seconds, 2 * kSeconds, 0.3) << result.why;
+        EXPECT_NEAR(result.seconds, kSeconds / 2, 0.3) << result.why;
         EXPECT_FALSE(Passes(result));
     }
 }
@@ -250,13 +250,16 @@ TEST(OutputCheck, RefusesWhatNoProfileWrites)
     }
 }
 
-TEST(OutputCheck, LengthIsNearWithinASecondOrFivePercent)
+TEST(OutputCheck, ALengthCoversTheListedOneShortOfItByASecondOrFivePercentAtMost)
 {
-    EXPECT_TRUE(OutputLengthIsNear(3.9, 3.0));
-    EXPECT_FALSE(OutputLengthIsNear(4.1, 3.0));
-    EXPECT_TRUE(OutputLengthIsNear(1000 * 0.96, 1000));
-    EXPECT_FALSE(OutputLengthIsNear(1000 * 0.94, 1000));
-    EXPECT_FALSE(OutputLengthIsNear(-1, 0.5));
+    EXPECT_TRUE(OutputLengthCovers(2.1, 3.0));
+    EXPECT_FALSE(OutputLengthCovers(1.9, 3.0));
+    EXPECT_TRUE(OutputLengthCovers(1000 * 0.96, 1000));
+    EXPECT_FALSE(OutputLengthCovers(1000 * 0.94, 1000));
+    // More than was listed is all of it: the source held more.
+    EXPECT_TRUE(OutputLengthCovers(4.1, 3.0));
+    EXPECT_TRUE(OutputLengthCovers(2000, 1000));
+    EXPECT_FALSE(OutputLengthCovers(-1, 0.5));
 }
 
 }  // namespace
