@@ -316,7 +316,9 @@ void ReadTail(AVFormatContext* ctx, int64_t fileBytes, SourceTimeline* tl)
     const auto byTime = [&] {
         if (tl->stated <= 0)
             return false;
-        const int64_t target = origin + int64_t((tl->stated - kTailSeconds) * AV_TIME_BASE);
+        // A file stated shorter than the tail is read from its start: a seek
+        // before it finds no picture, and the reading would end unmeasured.
+        const int64_t target = origin + std::max<int64_t>(0, int64_t((tl->stated - kTailSeconds) * AV_TIME_BASE));
         return avformat_seek_file(ctx, -1, INT64_MIN, target, target, 0) >= 0 &&
                ReadLastPackets(ctx, origin, tl) == TailRead::Found;
     };

@@ -320,6 +320,24 @@ def ps_step_back():
            lowered=True)
 
 
+def short_header():
+    """4 s of AVI whose headers state 2 s: read as a large file is, the frames
+    past the stated end are content all the same."""
+    name = "short_header.avi"
+    ffmpeg(*picture(4, (1, 3)), *sound(4, (1, 3), 44100), "-c:v", "mpeg4", "-q:v", "5", "-c:a", "pcm_s16le",
+           *STEREO, path(name))
+    data = bytearray(open(path(name), "rb").read())
+    struct.pack_into("<I", data, data.find(b"avih") + 8 + 16, 60)  # total frames: 2 s at 29.97
+    video = data.find(b"strh")
+    audio = data.find(b"strh", video + 4)
+    assert data[video + 8:video + 12] == b"vids" and data[audio + 8:audio + 12] == b"auds"
+    struct.pack_into("<I", data, video + 8 + 32, 60)
+    struct.pack_into("<I", data, audio + 8 + 32, 2 * 44100)
+    open(path(name), "wb").write(data)
+    listed(name, 4, "va", "shape", "mp4,mp3", mark_list((1, 3)), "MPEG-4 and PCM AVI of 4 s whose headers state 2 s",
+           lowered=True)
+
+
 def codec_change():
     """MPEG-2 TS, then H.264 TS, joined byte after byte, the clock running on."""
     first, second = (1, 3), (0.5, 3)
@@ -795,7 +813,8 @@ makers = [gaps, long_sound, short_sound, lambda: variable_rate("mpegts", "variab
           lambda: late_sound(5, 15), lambda: recordings_restarting(AC3, "restart_ac3.ts"),
           lambda: recordings_restarting(MP2, "restart_mp2.ts"),
           lambda: recordings_restarting(["-c:a", "ac3", "-b:a", "96k"], "restart_ac3_mono.ts", ["-ac", "1"]),
-          codec_change, ps_step_back, lambda: joined_fragments("joined_fragments.mp4", 4, [(1, 3), (0.7, 2.7)]),
+          codec_change, ps_step_back, short_header,
+          lambda: joined_fragments("joined_fragments.mp4", 4, [(1, 3), (0.7, 2.7)]),
           lambda: joined_fragments("joined_fragments_three.mp4", 4, [(1, 3), (0.7, 2.7), (0.5, 3.2)]),
           later_part, lambda: later_part("later_part_300.mp4", 300), damaged, damaged_ac3, real_sound, flat_movies,
           lone_leap, m2ts_shapes, bounds]
