@@ -13,8 +13,8 @@
 #   bench/runstall/run.sh [N [TASKS]]      (after scripts/build)
 # RUNSTALL_OUT_FILES=K fills the output folder with K other files before each
 # run (each hand-out looks at the folder); RUNSTALL_FAILING=1 makes the first
-# item a clip cut short behind whole headers, which is added as whole and
-# fails in its run (its end, its process and its files are dealt with).
+# item a sound-only MP4, which is added and fails in its run (no picture for a
+# picture profile): its end, its process and its files are dealt with.
 # Goal: no stall over half a second.
 . "$(dirname -- "$0")/../common.sh"
 n=${1:-100}
@@ -39,13 +39,12 @@ while [ $i -lt "$n" ]; do
     i=$((i + 1))
 done
 if [ -n "${RUNSTALL_FAILING:-}" ]; then
-    # The same names in a folder of their own, the first one cut short: its
-    # index is at the front, so the probe finds the whole length.
+    # The same names in a folder of their own, the first one sound alone.
     cut="$work/files-failing"
     mkdir -p "$cut"
-    if [ ! -f "$work/cut.mp4" ]; then
-        ffmpeg -nostdin -v error -y -i "$clip" -c copy -movflags +faststart "$work/faststart.mp4"
-        head -c $(($(stat -c %s "$work/faststart.mp4") * 2 / 5)) "$work/faststart.mp4" > "$work/cut.mp4"
+    if [ ! -f "$work/sound.mp4" ]; then
+        ffmpeg -nostdin -v error -y -f lavfi -i "sine=frequency=440:sample_rate=48000:duration=2" -c:a aac \
+            -b:a 128k "$work/sound.mp4"
     fi
     i=0
     while [ $i -lt "$n" ]; do
@@ -54,7 +53,7 @@ if [ -n "${RUNSTALL_FAILING:-}" ]; then
         i=$((i + 1))
     done
     rm -f "$cut/f0000.mp4"
-    ln "$work/cut.mp4" "$cut/f0000.mp4"
+    ln "$work/sound.mp4" "$cut/f0000.mp4"
     files="$cut"
 fi
 
