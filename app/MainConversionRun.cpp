@@ -14,6 +14,7 @@
 #include "app/TaskOutputFiles.h"
 #include "core/AVOutputProfileManager.h"
 #include "core/AppSettings.h"
+#include "core/EncoderProxyClient.h"
 #include "core/EncoderProxyNotices.h"
 #include "core/IniFile.h"
 #include "core/LanguageFile.h"
@@ -467,6 +468,10 @@ void CMovaltoDlg::RunConversions()
         PumpMessages();
         Sleep(timing.pollMs);
     }
+    // The ends of the tasks (a check, a process's end, the deletes) are told
+    // before the run's completion, which counts them.
+    if (!m_taskEnds.WaitDone(TaskEndsWaitLimitMs()))
+        Log(1, L"The ends of the run's tasks were not all done within %lu ms\n", TaskEndsWaitLimitMs());
     PostMessage(WM_REFRESH_LIST, 0, 0);
     Log(0, L"Convert file: complete all files convert stop code:%d, computer state:%d\n",
         g_AppSettings.bStopRequested ? 1 : 0, m_nSessionState);
@@ -549,6 +554,13 @@ bool CMovaltoDlg::BuildEncoderTask(int row, EncoderProxyClient* client)
     // writes under the next free name.
     RunTaskRecord check = {row, -1};
     OwnMessages::Send(m_hWnd, WM_CHECK_OUTPUT_NAME, &check, 0, reinterpret_cast<LPARAM>(&check));
+    // The task goes out next: what is in the folder now is not its to make.
+    // The folder is read here: it may hold thousands of files, on a slow disk.
+    EnterCriticalSection(&m_sourceLock);
+    const CString output = item->strOutputFile;
+    LeaveCriticalSection(&m_sourceLock);
+    TaskFilesRecord files = {row, LookAtHandOut(output)};
+    OwnMessages::Send(m_hWnd, WM_BEGIN_TASK_FILES, &files, 0, reinterpret_cast<LPARAM>(&files));
     const CString sourcePath = named ? forEncoder(item->strSourceFile) : CString();
     if (sourcePath.IsEmpty() || !named ||
         !FillConvertCommand(client->GetRecord(), *item, combinePaths, *profile, g_AppSettings, RealOverlayRenderer(),
@@ -606,17 +618,109 @@ LRESULT CMovaltoDlg::OnCheckOutputName(WPARAM, LPARAM lParam)
     const bool changed = item->strOutputFile.Compare(before) != 0;
     const CString output = item->strOutputFile;
     LeaveCriticalSection(&m_sourceLock);
-    // The task goes out next: what is in the folder now is not its to make.
-    const TaskHandOut handOut = LookAtHandOut(output);
-    EnterCriticalSection(&m_sourceLock);
-    BeginTaskOutputFiles(*item, handOut);
-    LeaveCriticalSection(&m_sourceLock);
     if (renamed)
         Log(0, L"Output File:%s was taken since Start; row %d writes %s\n", (const wchar_t*)given, row,
             (const wchar_t*)output);
     if (changed)
         RefreshRow(row);
     return 1;
+}
+
+LRESULT CMovaltoDlg::OnBeginTaskFiles(WPARAM, LPARAM lParam)
+{
+    // Only the worker's own look at the folder, just before its hand-out,
+    // renews what the row's task may call its files.
+    const TaskFilesRecord* record = reinterpret_cast<const TaskFilesRecord*>(lParam);
+    if (!OwnMessages::Take(record, WM_BEGIN_TASK_FILES))
+        return 0;
+    struCSourceInfo* item = GetItem(record->row);
+    if (item == nullptr)
+        return 0;
+    EnterCriticalSection(&m_sourceLock);
+    BeginTaskOutputFiles(*item, record->handOut);
+    LeaveCriticalSection(&m_sourceLock);
+    return 1;
+}
+
+void CMovaltoDlg::QueueTaskEnd(TaskEnd::Kind kind, int row, int encoderId, bool endProcess)
+{
+    struCSourceInfo* item = GetItem(row);
+    if (item == nullptr)
+        return;
+    std::unique_ptr<TaskEnd> end(new TaskEnd());
+    end->kind = kind;
+    end->row = row;
+    end->encoderId = encoderId;
+    if (kind == TaskEnd::Finished)
+        end->listedSeconds = ListedTaskSeconds(row);
+    EnterCriticalSection(&m_sourceLock);
+    CopyTaskFiles(*item, &end->task);
+    LeaveCriticalSection(&m_sourceLock);
+    // The client is there while its notice is handled: its process is
+    // waited for through a handle of the end's own, as the client goes now.
+    EncoderProxyClient* client = endProcess ? m_encoderPool.FindClient(encoderId) : nullptr;
+    const HANDLE process = client != nullptr ? client->GetProcessHandle() : NULL;
+    if (process != NULL) {
+        if (DuplicateHandle(GetCurrentProcess(), process, GetCurrentProcess(), end->process.Receive(),
+                            SYNCHRONIZE | PROCESS_TERMINATE, FALSE, 0))
+            end->processLimitMs = EncoderProxyClient::GetLimits().stopMs;
+        else
+            Log(1, L"Encoder id:%d: its process cannot be waited for (error %lu)\n", encoderId, GetLastError());
+    }
+    m_taskEnds.Queue(std::move(end), m_hWnd, WM_TASK_END_DONE);
+}
+
+LRESULT CMovaltoDlg::OnTaskEndDone(WPARAM, LPARAM lParam)
+{
+    // Only an end the task-end thread did is taken (and freed).
+    TaskEnd* record = reinterpret_cast<TaskEnd*>(lParam);
+    if (!OwnMessages::Take(record, WM_TASK_END_DONE))
+        return 0;
+    const std::unique_ptr<TaskEnd> end(record);
+    TakeTaskEnd(*end);
+    return 0;
+}
+
+void CMovaltoDlg::TakeTaskEnd(const TaskEnd& end)
+{
+    struCSourceInfo* item = GetItem(end.row);
+    if (item == nullptr)
+        return;
+    EnterCriticalSection(&m_sourceLock);
+    const bool sameTask = SameFileName(item->handOut.strOutput, end.task.handOut.strOutput);
+    TakeTaskEndFiles(*item, end.task);
+    LeaveCriticalSection(&m_sourceLock);
+    if (end.kind != TaskEnd::Finished || !sameTask)
+        return;
+    item->nPercent = 0;
+    item->nFrames = 0;
+    if (end.proven) {
+        item->strStatus = StatusText(kMainCompleted);
+        item->nStatusKey = kMainCompleted;
+        Log(0, L"Encoder id:%d, complete convert\n", end.encoderId);
+        return;
+    }
+    // Completed only with the output there, holding what the encoder wrote
+    // and playing whole: a folder gone during the task (a removed stick, a
+    // dropped share) leaves nothing to show for it, and an end not proven
+    // has had its files removed.
+    item->strStatus = StatusText(kMainFailed);
+    item->nStatusKey = kMainFailed;
+    item->strFailReason = end.there ? GetLanguageSectionString(L"MainDialog", kMainOutputNotWhole,
+                                                               L"the output was cut short or damaged, and was removed")
+                                    : end.why;
+    EndCombinedRows(kMainFailed, item->strFailReason);
+    Log(1, L"Encoder id:%d, converted %s, but %s: the item failed\n", end.encoderId,
+        (const wchar_t*)end.task.strSourceFile, (const wchar_t*)end.why);
+}
+
+void CMovaltoDlg::FinishTaskEnds()
+{
+    if (!m_taskEnds.WaitDone(TaskEndsWaitLimitMs()))
+        Log(1, L"The ends of the run's tasks were not all done within %lu ms\n", TaskEndsWaitLimitMs());
+    MSG message;
+    while (::PeekMessageW(&message, m_hWnd, WM_TASK_END_DONE, WM_TASK_END_DONE, PM_REMOVE))
+        OnTaskEndDone(message.wParam, message.lParam);
 }
 
 void CMovaltoDlg::RefreshRow(int row)
@@ -701,8 +805,9 @@ LRESULT CMovaltoDlg::OnEncoderProgress(WPARAM wParam, LPARAM)
     // What a task that did not finish wrote may look whole (a stopped
     // encoder closes its file properly): nothing it did not write whole stays
     // under a name of its output. The pieces of a split task that were
-    // written whole stay: each is a finished file of its own stretch.
-    auto deleteOutput = [item] { DeleteUnfinishedTaskFiles(*item); };
+    // written whole stay: each is a finished file of its own stretch. The
+    // deletes wait for a file the encoder is closing: they are done off this
+    // thread.
     auto ended = [item](int statusId) {
         item->nPercent = 0;
         item->nFrames = 0;
@@ -752,40 +857,18 @@ LRESULT CMovaltoDlg::OnEncoderProgress(WPARAM wParam, LPARAM)
         ended(kMainStopped);
         EndCombinedRows(kMainStopped, CString());
         deleteOverlay();
-        deleteOutput();
+        QueueTaskEnd(TaskEnd::Stopped, index, notice->nEncoderId, false);
         break;
-    case PROXY_STATE_FINISHED: {
-        // Completed only with the output there, holding what the encoder
-        // wrote: a folder gone during the task (a removed stick, a dropped
-        // share) leaves nothing to show for it.
-        CString why;
-        const bool there = TaskOutputIsWhole(*item, &why);
-        // The end is news from another process, which anyone who learned its
-        // channel key can send: only the files, read here, prove it.
-        const bool proven = there && TaskOutputPlaysWhole(*item, ListedTaskSeconds(index), &why);
-        if (proven) {
-            ended(kMainCompleted);
-            Log(0, L"Encoder id:%d, complete convert\n", notice->nEncoderId);
-        } else {
-            ended(kMainFailed);
-            item->strFailReason =
-                there ? GetLanguageSectionString(L"MainDialog", kMainOutputNotWhole,
-                                                 L"the output was cut short or damaged, and was removed")
-                      : why;
-            EndCombinedRows(kMainFailed, item->strFailReason);
-            Log(1, L"Encoder id:%d, converted %s, but %s: the item failed\n", notice->nEncoderId,
-                (const wchar_t*)item->strSourceFile, (const wchar_t*)why);
-            // An end the program did not ask for (a stop it never sent, a
-            // forged end) may come while the encoder still writes: it is
-            // ended first, and nothing of an end not proven keeps a name of
-            // the output, however whole it looks.
-            m_encoderPool.EndEncoderProcess(notice->nEncoderId);
-            DeleteTaskFiles(*item);
-        }
+    case PROXY_STATE_FINISHED:
+        // The row stays as it is until its files, read by the program
+        // itself off this thread, prove the end (TakeTaskEnd). An end the
+        // program did not ask for (a stop it never sent, a forged end) may
+        // come while the encoder still writes: its process is ended and
+        // waited for before the files are read.
         deleteOverlay();
+        QueueTaskEnd(TaskEnd::Finished, index, notice->nEncoderId, true);
         m_encoderPool.ReplaceEncoderProxyAsync(notice->nEncoderId);
         break;
-    }
     case PROXY_STATE_PART_COMPLETE: ended(kMainCompleted); break;
     case PROXY_STATE_FAILED: {
         ended(kMainFailed);
@@ -796,8 +879,7 @@ LRESULT CMovaltoDlg::OnEncoderProgress(WPARAM wParam, LPARAM)
         // The process ends before the files go: one that is still writing (a
         // failure it did not report itself, a task that went silent) holds
         // its cut file open, and the file would stay under the output's name.
-        m_encoderPool.EndEncoderProcess(notice->nEncoderId);
-        deleteOutput();
+        QueueTaskEnd(TaskEnd::Failed, index, notice->nEncoderId, true);
         m_encoderPool.ReplaceEncoderProxyAsync(notice->nEncoderId);
         break;
     }
@@ -919,6 +1001,8 @@ LRESULT CMovaltoDlg::OnConversionComplete(WPARAM, LPARAM)
         KillTimer(m_nRefreshTimer);
         m_nRefreshTimer = 0;
     }
+    // An end that came after the worker had waited for them is counted too.
+    FinishTaskEnds();
     OnRefreshList(0, 0);
     Log(0, L"Completed Convert Process, window state:%d\n", m_nSessionState);
     m_encoderPool.StopAllEncoderProxies();

@@ -138,6 +138,8 @@ BEGIN_MESSAGE_MAP(CMovaltoDlg, CDialog)
     ON_MESSAGE(WM_CONVERT_COMPLETE, &CMovaltoDlg::OnConversionComplete)
     ON_MESSAGE(WM_TASK_NOT_STARTED, &CMovaltoDlg::OnTaskNotStarted)
     ON_MESSAGE(WM_CHECK_OUTPUT_NAME, &CMovaltoDlg::OnCheckOutputName)
+    ON_MESSAGE(WM_BEGIN_TASK_FILES, &CMovaltoDlg::OnBeginTaskFiles)
+    ON_MESSAGE(WM_TASK_END_DONE, &CMovaltoDlg::OnTaskEndDone)
     ON_MESSAGE(WM_ENCODER_OUTPUT_FILE, &CMovaltoDlg::OnEncoderOutputFile)
     ON_BN_CLICKED(IDC_PREVIEW_PLAY, &CMovaltoDlg::OnPreviewPlay)
     ON_BN_CLICKED(IDC_PREVIEW_STOP, &CMovaltoDlg::OnPreviewStop)
@@ -179,6 +181,15 @@ CMovaltoDlg::~CMovaltoDlg()
     m_pDisableScreenSave = nullptr;
     delete g_pProgressDlg;
     g_pProgressDlg = nullptr;
+    // The ends of tasks under way delete what they must before the program
+    // ends; what they found is not shown by a window that is going away.
+    if (!m_taskEnds.WaitDone(TaskEndsWaitLimitMs()))
+        Log(1, L"The ends of tasks were not all done within %lu ms\n", TaskEndsWaitLimitMs());
+    MSG message;
+    while (::PeekMessageW(&message, m_hWnd, WM_TASK_END_DONE, WM_TASK_END_DONE, PM_REMOVE)) {
+        if (OwnMessages::Take(reinterpret_cast<TaskEnd*>(message.lParam), WM_TASK_END_DONE))
+            delete reinterpret_cast<TaskEnd*>(message.lParam);
+    }
     GetLogProcess().EndLogProcess(L"Abort Normal");
     FreeAllItems();
     DeleteCriticalSection(&m_sourceLock);
@@ -669,6 +680,15 @@ void CMovaltoDlg::OnDestroy()
     m_pDisableScreenSave = nullptr;
     delete g_pProgressDlg;
     g_pProgressDlg = nullptr;
+    // The ends of tasks under way delete what they must before the program
+    // ends; what they found is not shown by a window that is going away.
+    if (!m_taskEnds.WaitDone(TaskEndsWaitLimitMs()))
+        Log(1, L"The ends of tasks were not all done within %lu ms\n", TaskEndsWaitLimitMs());
+    MSG message;
+    while (::PeekMessageW(&message, m_hWnd, WM_TASK_END_DONE, WM_TASK_END_DONE, PM_REMOVE)) {
+        if (OwnMessages::Take(reinterpret_cast<TaskEnd*>(message.lParam), WM_TASK_END_DONE))
+            delete reinterpret_cast<TaskEnd*>(message.lParam);
+    }
     GetLogProcess().EndLogProcess(L"Abort Normal");
     FreeAllItems();
     CDialog::OnDestroy();

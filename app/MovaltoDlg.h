@@ -10,6 +10,7 @@
 #include "common/EditorReplyRoute.h"
 #include "app/OXComboBoxVelm.h"
 #include "app/OutputNames.h"
+#include "app/TaskEndWorker.h"
 #include "app/TaskbarNotifier.h"
 #include "core/EncoderPathAliases.h"
 #include "core/EncoderProxyPool.h"
@@ -52,6 +53,13 @@ const UINT WM_TASK_NOT_STARTED = WM_APP + 0x9A;
 // a RunTaskRecord as above): the row's output takes the next free name when
 // something has its name now.
 const UINT WM_CHECK_OUTPUT_NAME = WM_APP + 0x9D;
+// Sent by the conversion worker once it has looked at the row's output folder,
+// just before the task goes out (lParam a TaskFilesRecord, held in OwnMessages
+// during the call; wParam 0): what is there now is not the task's to make.
+const UINT WM_BEGIN_TASK_FILES = WM_APP + 0xA6;
+// Posted by the task-end thread with an end it has done (lParam a TaskEnd,
+// held in OwnMessages until the handler takes and deletes it; wParam 0).
+const UINT WM_TASK_END_DONE = WM_APP + 0xA7;
 // Posted to itself by the snapshot: wParam a heap copy (new[]) of the
 // picture path, held in OwnMessages and freed by the handler.
 const UINT WM_SNAPSHOT_SAVED = WM_APP + 0x8F;
@@ -60,6 +68,11 @@ const UINT WM_SNAPSHOT_SAVED = WM_APP + 0x8F;
 struct RunTaskRecord {
     int row;
     int encoderId;  // a client to replace, or -1
+};
+// What the conversion worker found in the output folder of a row's task.
+struct TaskFilesRecord {
+    int row;
+    TaskHandOut handOut;
 };
 // 0 while the user drags the preview's trackbar: position news do not move it.
 extern int g_bFollowPlayerPosition;
@@ -326,7 +339,18 @@ protected:
     afx_msg LRESULT OnConversionComplete(WPARAM wParam, LPARAM lParam);
     afx_msg LRESULT OnTaskNotStarted(WPARAM wParam, LPARAM lParam);
     afx_msg LRESULT OnCheckOutputName(WPARAM wParam, LPARAM lParam);
+    afx_msg LRESULT OnBeginTaskFiles(WPARAM wParam, LPARAM lParam);
+    afx_msg LRESULT OnTaskEndDone(WPARAM wParam, LPARAM lParam);
     afx_msg LRESULT OnEncoderOutputFile(WPARAM wParam, LPARAM lParam);
+    // Hands the end of the row's task to the task-end thread: the task's
+    // process (when `endProcess`) is ended and waited for there, then its
+    // files are checked or deleted as `kind` calls for.
+    void QueueTaskEnd(TaskEnd::Kind kind, int row, int encoderId, bool endProcess);
+    // What the row's task end found, taken into the row.
+    void TakeTaskEnd(const TaskEnd& end);
+    // Waits (within a limit) for the ends handed over and takes in those
+    // done, without letting other messages in: the run's result counts them.
+    void FinishTaskEnds();
     // In combine mode, the rows whose parts were completed take the task's end
     // (and, failed, its reason).
     void EndCombinedRows(int statusId, const CString& reason);
@@ -430,6 +454,7 @@ protected:
     // being handled.
     volatile LONG m_bRunEnded = 0;
     EncoderProxyPool m_encoderPool;
+    TaskEndWorker m_taskEnds;
     // The run's names for sources the encoder cannot open by their own path;
     // made at Start, removed when the run ends.
     std::unique_ptr<EncoderPathAliases> m_encoderInputs;

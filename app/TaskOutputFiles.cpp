@@ -24,6 +24,15 @@ const size_t kMaxTaskFiles = 4096;
 // deleted yet: it is tried again for this long.
 const DWORD kDeleteRetryMs = 3000;
 
+TaskFileWorkHook g_workHook = nullptr;
+
+// Tells the test seam that a listing, a check or a delete begins here.
+void WorkBegins(TaskFileWork work)
+{
+    if (g_workHook != nullptr)
+        g_workHook(work);
+}
+
 TaskOutputFile* FindFile(struCSourceInfo& item, const CString& path)
 {
     for (TaskOutputFile& file : item.arrTaskFiles)
@@ -183,8 +192,14 @@ CString TaskFileBesideOutput(const CString& path, const CString& output, CString
 
 }  // namespace
 
+void SetTaskFileWorkHook(TaskFileWorkHook hook)
+{
+    g_workHook = hook;
+}
+
 TaskHandOut LookAtHandOut(const CString& output)
 {
+    WorkBegins(TaskFileWork::Listing);
     TaskHandOut handOut;
     handOut.strOutput = FullPathName(output);
     if (handOut.strOutput.IsEmpty())
@@ -193,7 +208,8 @@ TaskHandOut LookAtHandOut(const CString& output)
     if (slash < 0)
         return handOut;
     // One listing gives each file's name and identity: the folder may hold
-    // thousands of files, and no file is opened for it.
+    // thousands of files, and no file is opened for it. Only names the task
+    // can write are kept: the news of any other is refused by its name.
     const CString folder = handOut.strOutput.Left(slash + 1);
     FwHandle directory(CreateFileW(ExtendedLengthPath(folder), FILE_LIST_DIRECTORY,
                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, NULL, OPEN_EXISTING,
@@ -212,7 +228,8 @@ TaskHandOut LookAtHandOut(const CString& output)
                 before.strName = CString(entry->FileName, static_cast<int>(entry->FileNameLength / sizeof(WCHAR)));
                 before.identity.dwVolume = folderInfo.dwVolumeSerialNumber;
                 before.identity.nIndex = static_cast<ULONGLONG>(entry->FileId.QuadPart);
-                handOut.arrFilesBefore.push_back(before);
+                if (InOutputsRow(before.strName, handOut.strOutput, false))
+                    handOut.arrFilesBefore.push_back(before);
             }
             if (entry->NextEntryOffset == 0)
                 break;
@@ -220,8 +237,8 @@ TaskHandOut LookAtHandOut(const CString& output)
         }
     }
     if (GetLastError() != ERROR_NO_MORE_FILES)
-        Log(1, L"The files of %s could not all be listed (error %lu); %u were\n", (const wchar_t*)folder,
-            GetLastError(), static_cast<unsigned>(handOut.arrFilesBefore.size()));
+        Log(1, L"The files of %s could not all be listed (error %lu); %u of the output's row were\n",
+            (const wchar_t*)folder, GetLastError(), static_cast<unsigned>(handOut.arrFilesBefore.size()));
     return handOut;
 }
 
@@ -299,6 +316,7 @@ TaskFileNews NoteTaskOutputFile(struCSourceInfo& item, const ProxyOutputFileNoti
 
 bool TaskOutputIsWhole(const struCSourceInfo& item, CString* why)
 {
+    WorkBegins(TaskFileWork::Check);
     FileIdentity identity;
     long long length = 0;
     if (item.arrTaskFiles.empty()) {
@@ -381,6 +399,7 @@ bool IsBytePiece(const CString& path)
 
 bool TaskOutputPlaysWhole(const struCSourceInfo& item, double listedSeconds, CString* why)
 {
+    WorkBegins(TaskFileWork::Check);
     std::vector<TaskOutputFile> files;
     for (const TaskOutputFile& file : item.arrTaskFiles)
         if (file.nState == PROXY_OUTPUT_WRITTEN)
@@ -467,6 +486,7 @@ Deletion DeleteTaskFile(const TaskOutputFile& file, DWORD* error)
 
 void DeleteFiles(struCSourceInfo& item, bool wholeToo, const wchar_t* line)
 {
+    WorkBegins(TaskFileWork::Delete);
     for (TaskOutputFile& file : item.arrTaskFiles) {
         if (file.nState == PROXY_OUTPUT_REMOVED || (file.nState == PROXY_OUTPUT_WRITTEN && !wholeToo))
             continue;
@@ -498,4 +518,48 @@ void DeleteUnfinishedTaskFiles(struCSourceInfo& item)
 void DeleteTaskFiles(struCSourceInfo& item)
 {
     DeleteFiles(item, true, L"[author] Stopped: delete output File:%s;\n");
+}
+
+void CopyTaskFiles(const struCSourceInfo& item, struCSourceInfo* task)
+{
+    task->strSourceFile = item.strSourceFile;
+    task->strOutputFile = item.strOutputFile;
+    task->arrTaskFiles = item.arrTaskFiles;
+    task->handOut = item.handOut;
+}
+
+void DoTaskEnd(TaskEnd& end)
+{
+    if (end.process) {
+        WorkBegins(TaskFileWork::ProcessEnd);
+        TerminateProcess(end.process.Get(), 1);
+        if (WaitForSingleObject(end.process.Get(), end.processLimitMs) != WAIT_OBJECT_0)
+            Log(1, L"Encoder id:%d has not ended within %lu ms; its files are dealt with now\n", end.encoderId,
+                end.processLimitMs);
+    }
+    switch (end.kind) {
+    case TaskEnd::Stopped:
+    case TaskEnd::Failed: DeleteUnfinishedTaskFiles(end.task); break;
+    case TaskEnd::Finished:
+        end.there = TaskOutputIsWhole(end.task, &end.why);
+        // The end is news from another process, which anyone who learned its
+        // channel key can send: only the files, read here, prove it.
+        end.proven = end.there && TaskOutputPlaysWhole(end.task, end.listedSeconds, &end.why);
+        // Nothing of an end not proven keeps a name of the output, however
+        // whole it looks.
+        if (!end.proven)
+            DeleteTaskFiles(end.task);
+        break;
+    }
+}
+
+void TakeTaskEndFiles(struCSourceInfo& item, const struCSourceInfo& task)
+{
+    if (!SameFileName(item.handOut.strOutput, task.handOut.strOutput))
+        return;
+    for (const TaskOutputFile& done : task.arrTaskFiles) {
+        TaskOutputFile* file = FindFile(item, done.strPath);
+        if (file != nullptr && file->identity == done.identity && done.nState == PROXY_OUTPUT_REMOVED)
+            file->nState = PROXY_OUTPUT_REMOVED;
+    }
 }

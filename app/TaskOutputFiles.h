@@ -13,11 +13,11 @@
 // there when the encoder said it made it.
 #pragma once
 
+#include "common/SourceInfo.h"
+#include "framework/handle.h"
 #include "framework/str.h"
 
-struct struCSourceInfo;
 struct ProxyOutputFileNotice;
-struct TaskHandOut;
 
 enum class TaskFileNews {
     Ignored,  // not believable as the task's news; nothing changed
@@ -26,8 +26,9 @@ enum class TaskFileNews {
 };
 
 // The hand-out of a task that writes `output`: that name, made full, and the
-// files now in its folder. It reads the folder: call it without the source
-// list's lock, just before the task goes out.
+// files now in its folder that bear a name of the output's row (no other name
+// is ever the task's). It reads the whole folder: call it off the window's
+// thread, without the source list's lock, just before the task goes out.
 TaskHandOut LookAtHandOut(const CString& output);
 
 // The item's next task was handed out so: the news of an earlier task is
@@ -66,3 +67,49 @@ void DeleteUnfinishedTaskFiles(struCSourceInfo& item);
 // Deletes every file the item's task made that is still there, whole or not
 // (the intermediates of a DVD run that will not be authored), by the same rule.
 void DeleteTaskFiles(struCSourceInfo& item);
+
+// The end of a task, as the window hands it over to be done off its thread:
+// a process ended and waited for, the files read or deleted take as long as
+// the disk and the process make them. The window fills in the first part and
+// takes the second back.
+struct TaskEnd {
+    enum Kind { Stopped, Failed, Finished };
+    Kind kind = Failed;
+    int row = -1;
+    int encoderId = -1;
+    // The task's process (or none), to be waited for within `processLimitMs`
+    // before its files are read or deleted: whatever it held open is free then.
+    FwHandle process;
+    DWORD processLimitMs = 0;
+    // A copy of the item's output, its task's files and hand-out (and its
+    // source, for the log): the window's item is not touched here.
+    struCSourceInfo task;
+    double listedSeconds = -1;  // Finished: how long the task's files play
+
+    // Finished: whether the files are there as the encoder wrote them, and
+    // whether they play whole (an end not proven has its files deleted);
+    // `why` says what was wrong.
+    bool there = false;
+    bool proven = false;
+    CString why;
+};
+
+// Takes a copy of what the end of the item's task needs.
+void CopyTaskFiles(const struCSourceInfo& item, struCSourceInfo* task);
+
+// Does the end's waiting work: the process's end, then for a finished task
+// the check of its files, and the deletes that the end calls for (the cut
+// files of a stopped or failed task, every file of a finished one that was
+// not proven). The states of `end.task`'s files tell what went.
+void DoTaskEnd(TaskEnd& end);
+
+// Takes the states of a task's files that an end found over into the item,
+// when the item's task is still that task.
+void TakeTaskEndFiles(struCSourceInfo& item, const struCSourceInfo& task);
+
+// A test seam: called as a listing of the folder, a check of a task's files,
+// a round of deletes or a wait for a task's process begins, on the thread
+// that does it.
+enum class TaskFileWork { Listing, Check, Delete, ProcessEnd };
+using TaskFileWorkHook = void (*)(TaskFileWork work);
+void SetTaskFileWorkHook(TaskFileWorkHook hook);

@@ -448,6 +448,10 @@ TEST_F(MainDialog, ProgressNoticesBecomeTheRowsStatuses)
         notice.fPercent = c.percent;
         notice.nFrames = c.frames;
         OwnMessages::Send(window, WM_ENCODER_PROGRESS, &notice, reinterpret_cast<WPARAM>(&notice), 0);
+        // A finished task's files are read off the window's thread: its row
+        // changes when they have been.
+        if (c.state == PROXY_STATE_FINISHED)
+            testsupport::PumpUntil([&] { return dialog->GetItem(c.shownRow)->strStatus.Find(c.status) == 0; });
         dialog->SendMessage(WM_REFRESH_LIST, 0, 0);
         std::wstring status = StatusOf(*dialog, c.shownRow);
         EXPECT_EQ(status.rfind(c.status, 0), 0u)
@@ -835,6 +839,61 @@ TEST_F(MainDialogWithEncoder, TheRunsEncodersStartOffTheWindowsThread)
     EXPECT_EQ(StatusOf(*dialog, 1), L"Completed");
     EXPECT_EQ(g_startsOnWindowThread, 0) << "the window's thread started encoders";
     EXPECT_GE(g_startsElsewhere, 2) << "the first encoder and its replacement";
+}
+
+namespace {
+
+LONG g_fileWorkOnWindowThread[4] = {};
+LONG g_fileWorkElsewhere[4] = {};
+
+void WriteBytes(const std::wstring& path, const std::string& bytes)
+{
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE) << "cannot write " << testing::PrintToString(path);
+    DWORD written = 0;
+    WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
+    CloseHandle(file);
+}
+
+}  // namespace
+
+// The waits of a run on its files and processes are never the window's: the
+// look at the output folder before each hand-out (a folder of thousands of
+// files), the check of a finished task's output, the end of a failed task's
+// process and the deletes of what it left. A run in a folder of other files
+// with one item that fails and one that completes.
+TEST_F(MainDialogWithEncoder, TheWindowsThreadNeitherListsNorChecksNorWaitsForAnEndNorDeletes)
+{
+    g_windowThread = GetWindowThreadProcessId(window, nullptr);
+    for (int i = 0; i < 4; ++i)
+        g_fileWorkOnWindowThread[i] = g_fileWorkElsewhere[i] = 0;
+    SetTaskFileWorkHook([](TaskFileWork work) {
+        const int kind = static_cast<int>(work);
+        InterlockedIncrement(GetCurrentThreadId() == g_windowThread ? &g_fileWorkOnWindowThread[kind]
+                                                                    : &g_fileWorkElsewhere[kind]);
+    });
+    struct Unhook {
+        ~Unhook() { SetTaskFileWorkHook(nullptr); }
+    } unhook;
+    AddTwoRealItems();
+    const std::wstring output = folder + L"\\out\\";
+    CreateDirectoryW(output.c_str(), nullptr);
+    for (int i = 0; i < 20; ++i)
+        WriteBytes(output + L"other" + std::to_wstring(i) + L".mp4", "x");
+    // The first item's source is no media: its encoder fails the task.
+    const std::wstring broken = folder + L"\\broken.mp4";
+    WriteBytes(broken, std::string(4096, 'x'));
+    dialog->GetItem(0)->strSourceFile = broken.c_str();
+    ASSERT_TRUE(RunToItsEnd(120000)) << "the run did not end";
+    EXPECT_EQ(StatusOf(*dialog, 0), L"Failed") << log.Dump();
+    EXPECT_EQ(StatusOf(*dialog, 1), L"Completed") << log.Dump();
+    const char* const names[] = {"listing", "check", "delete", "process end"};
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(g_fileWorkOnWindowThread[i], 0) << names[i] << " on the window's thread";
+    EXPECT_GE(g_fileWorkElsewhere[0], 2) << "each hand-out looks at the folder";
+    EXPECT_GE(g_fileWorkElsewhere[1], 1) << "the finished task's files are checked";
+    EXPECT_GE(g_fileWorkElsewhere[2], 1) << "the failed task's files are deleted";
+    EXPECT_GE(g_fileWorkElsewhere[3], 1) << "the failed task's process is waited for";
 }
 
 // Pause pressed while the worker hands out a task that the encoder then
@@ -1445,7 +1504,8 @@ TEST_F(MainDialog, TheWindowsOwnMessagesFromAnotherProgramChangeNothing)
                               reinterpret_cast<LPARAM>(&notice)};
     const UINT messages[] = {WM_CONVERT_COMPLETE,    WM_TASK_NOT_STARTED, WM_CHECK_OUTPUT_NAME, WM_ENCODER_PROGRESS,
                              WM_ENCODER_OUTPUT_FILE, WM_PLAYER_STATUS,    WM_SNAPSHOT_SAVED,    WM_SHOW_UPDATE_NOTICE,
-                             WM_BURNER_DEVICE_LIST,  WM_CANCEL_CONVERT,   WM_BURNER_ABORT};
+                             WM_BURNER_DEVICE_LIST,  WM_CANCEL_CONVERT,   WM_BURNER_ABORT,      WM_BEGIN_TASK_FILES,
+                             WM_TASK_END_DONE};
     for (UINT message : messages) {
         for (LPARAM number : numbers) {
             dialog->SendMessage(message, static_cast<WPARAM>(number), number);

@@ -8,6 +8,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -264,6 +265,28 @@ TEST_F(TaskOutputFiles, AFileThatWasThereAtTheHandOutIsNeverTheTasks)
     EXPECT_FALSE(TaskOutputIsWhole(item, &why));
     EXPECT_NE(std::wstring(why).find(L"was there before the task was handed out"), std::wstring::npos)
         << std::wstring(why);
+}
+
+// A hand-out into a folder of many files keeps only those that bear a name
+// of the output's row: the news of any other name is refused by its name, so
+// a copy of the whole listing for each item would be kept for nothing.
+TEST_F(TaskOutputFiles, TheHandOutKeepsOnlyTheFilesOfTheOutputsRow)
+{
+    for (int i = 0; i < 300; ++i)
+        Write(folder + L"other" + std::to_wstring(i) + L".mp4", 0);
+    const wchar_t* const row[] = {L"clip.mp4", L"CLIP (2).mp4", L"clip_part2.mp4", L"clip.mp4.part1"};
+    for (const wchar_t* name : row)
+        Write(folder + name, 1);
+    for (const wchar_t* name : {L"clipper.mp4", L"clip.mp3", L"clip (2) (3).mp4"})
+        Write(folder + name, 1);
+    const TaskHandOut handOut = LookAtHandOut((folder + L"clip.mp4").c_str());
+    std::vector<std::wstring> kept;
+    for (const FileBeforeTask& before : handOut.arrFilesBefore)
+        kept.push_back(static_cast<const wchar_t*>(before.strName));
+    std::sort(kept.begin(), kept.end());
+    std::vector<std::wstring> expected(std::begin(row), std::end(row));
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(kept, expected);
 }
 
 // The task's files are the names the encoder gives them after the output it

@@ -11,6 +11,10 @@
 # window thread's stack during each stall and a count of the program's
 # innermost frames in them, which this script names from the build's symbols.
 #   bench/runstall/run.sh [N [TASKS]]      (after scripts/build)
+# RUNSTALL_OUT_FILES=K fills the output folder with K other files before each
+# run (each hand-out looks at the folder); RUNSTALL_FAILING=1 makes the first
+# item a sound-only MP4, which is added and fails in its run (no picture for a
+# picture profile): its end, its process and its files are dealt with.
 # Goal: no stall over half a second.
 . "$(dirname -- "$0")/../common.sh"
 n=${1:-100}
@@ -34,6 +38,24 @@ while [ $i -lt "$n" ]; do
     [ -f "$files/$name" ] || ln "$clip" "$files/$name"
     i=$((i + 1))
 done
+if [ -n "${RUNSTALL_FAILING:-}" ]; then
+    # The same names in a folder of their own, the first one sound alone.
+    cut="$work/files-failing"
+    mkdir -p "$cut"
+    if [ ! -f "$work/sound.mp4" ]; then
+        ffmpeg -nostdin -v error -y -f lavfi -i "sine=frequency=440:sample_rate=48000:duration=2" -c:a aac \
+            -b:a 128k "$work/sound.mp4"
+    fi
+    i=0
+    while [ $i -lt "$n" ]; do
+        name=$(printf 'f%04d.mp4' $i)
+        [ -f "$cut/$name" ] || ln "$clip" "$cut/$name"
+        i=$((i + 1))
+    done
+    rm -f "$cut/f0000.mp4"
+    ln "$work/sound.mp4" "$cut/f0000.mp4"
+    files="$cut"
+fi
 
 # A program folder of a dist: its own output folder and task count.
 program_folder() {
@@ -72,6 +94,11 @@ bench_wine
 f=$(bench_winpath "$files")
 # Each run starts from an empty output folder and log.
 clean="rm -rf '$program/Log' '$program'/out/* '$base/Log' '$base'/out/*"
+others=${RUNSTALL_OUT_FILES:-0}
+if [ "$others" -gt 0 ]; then
+    clean="$clean; for d in '$program/out' '$base/out'; do [ -d \"\$d\" ] || continue; \
+(cd \"\$d\" && seq -f 'other%05g.mp4' 1 $others | xargs touch); done"
+fi
 
 bench_machine
 if [ -n "${BENCH_BASE_DIST:-}" ]; then

@@ -150,9 +150,10 @@ const UINT kTaskNotStarted = WM_APP + 0x9A;
 const UINT kCheckOutputName = WM_APP + 0x9D;
 // Messages whose numbers the program reads as the address of a record of its
 // own: encoder progress, file news, player news, a saved snapshot, an update
-// notice, a writer list; and the progress window's cancels.
-const UINT kRecordMessages[] = {WM_APP + 0x76, WM_APP + 0x9E,  WM_APP + 0x8E, WM_APP + 0x8F,
-                                WM_APP + 0xA0, WM_USER + 0x6E, WM_APP + 0x94, WM_USER + 0x71};
+// notice, a writer list, a look at a task's folder, a task's end; and the
+// progress window's cancels.
+const UINT kRecordMessages[] = {WM_APP + 0x76, WM_APP + 0x9E, WM_APP + 0x8E,  WM_APP + 0x8F, WM_APP + 0xA0,
+                                WM_APP + 0xA6, WM_APP + 0xA7, WM_USER + 0x6E, WM_APP + 0x94, WM_USER + 0x71};
 
 void SendAndPost(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
