@@ -177,9 +177,11 @@ bool ConvertTask::BuildAudioGraph(Part& part, const AVFrame* first, std::string*
     if (!chain.Append("aformat", FormatUtf8("sample_fmts=%s:sample_rates=%d:channel_layouts=%s",
                                             av_get_sample_fmt_name(s.sampleFormat), s.sampleRate, target.c_str())))
         return false;
+    // Silence made for a part without sound lasts its length; a source's
+    // sound goes on as far as it does, unless another part follows.
     if (part.length > 0) {
         if ((first && !chain.Append("apad", FormatUtf8("whole_dur=%.6f", part.length))) ||
-            (EndsAtLength(part) && !chain.Append("atrim", FormatUtf8("end=%.6f", part.length))))
+            ((EndsAtLength(part) || !first) && !chain.Append("atrim", FormatUtf8("end=%.6f", part.length))))
             return false;
     }
     part.audioSink = chain.Create("abuffersink", "");
