@@ -798,7 +798,7 @@ std::vector<int> ConvertTask::PartStreams(size_t index)
 
 bool ConvertTask::EndsAtLength(const Part& part) const
 {
-    return part.index + 1 < m_inputs.size();
+    return part.index + 1 < m_inputs.size() || (part.edits && part.end > 0);
 }
 
 bool ConvertTask::RunPart(size_t index, std::string* reason)

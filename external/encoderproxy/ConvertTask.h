@@ -71,8 +71,9 @@ private:
     void PickStreams(size_t index, int* video, int* audio);
     std::vector<int> PartStreams(size_t index);
     // Whether a part's streams end at its length: a part followed by another
-    // does, so that its sound's padding lies under none of the next; the last
-    // one goes on as far as its content does (its length is an estimate).
+    // does, so that its sound's padding lies under none of the next, and a
+    // trimmed one at its trim; the last one goes on as far as its content
+    // does (its length is an estimate).
     bool EndsAtLength(const Part& part) const;
     bool RunPart(size_t index, std::string* reason);
     // The reading has come to a stretch of the source (files copied one
