@@ -211,19 +211,39 @@ TEST_F(AddFiles, ADropEndsWithOneBoxThatNamesEachRefusedFileWithItsReason)
         EXPECT_NE(log.find(line), std::string::npos) << line;
 }
 
-// A sound file is listed for the sound profiles; in a profile that makes
-// video its row says at once that it needs a sound profile.
-TEST_F(AddFiles, ASoundFileIsListedAndItsRowSaysItNeedsASoundProfile)
+// A sound file is listed for the sound profiles. In every profile that makes
+// video its row says at once that it needs a sound profile, and Start fails
+// it with those words, whatever the format would have said.
+TEST_F(AddFiles, ASoundFileIsToldAlikeInEveryProfileThatMakesVideo)
 {
-    StartProgram(L"addfiles_sound");
-    ASSERT_NO_FATAL_FAILURE(DropAndWait({ClipsFolder() + L"sound.mp3"}));
-    EXPECT_EQ(CellText(main, 1, 0), L"sound.mp3");
-    EXPECT_EQ(CellText(main, 2, 0)
-                  .rfind(L"It has no picture, and the chosen profile makes video: choose a sound "
-                         L"profile for it; Total: 00:00:03;",
-                         0),
-              0u)
-        << Narrow(CellText(main, 2, 0));
-    EXPECT_EQ(CellText(main, 4, 0), L"0|Ready");
-    CloseProgram();
+    const std::wstring noPicture =
+        L"it has no picture, and the chosen profile makes video: choose a sound profile for it";
+    const struct {
+        const wchar_t* run;
+        int profile;
+        bool makesVideo;
+    } cases[] = {
+        {L"addfiles_sound_console", 0, true},
+        {L"addfiles_sound_mp4_original", 30, true},
+        {L"addfiles_sound_mp4_square", 32, true},
+        {L"addfiles_sound_mp3", 302, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.profile);
+        StartProgram(c.run, L"Profiles Index=" + std::to_wstring(c.profile) + L"\r\n");
+        ASSERT_NO_FATAL_FAILURE(DropAndWait({ClipsFolder() + L"sound.mp3"}));
+        EXPECT_EQ(CellText(main, 1, 0), L"sound.mp3");
+        const std::wstring information = CellText(main, 2, 0);
+        const std::wstring listed =
+            c.makesVideo ? L"I" + noPicture.substr(1) + L"; Total: 00:00:03;" : L"Total: 00:00:03;";
+        EXPECT_EQ(information.rfind(listed, 0), 0u) << Narrow(information);
+        EXPECT_EQ(CellText(main, 4, 0), L"0|Ready");
+        if (c.makesVideo) {
+            PostCommand(main, 1031);
+            EXPECT_EQ(AnswerEndOfRun(), L"1 of 1 items failed:\nsound.mp3: " + noPicture);
+            EndFolderWindows(app.Id(), 3000);
+            EXPECT_EQ(StatusOf(main, 0), L"Failed");
+        }
+        ASSERT_NO_FATAL_FAILURE(CloseProgram());
+    }
 }
