@@ -297,8 +297,9 @@ bool FillFields(ProxyConvertBody& c, struCSourceInfo& item, const std::vector<CS
                 return false;
         }
     } else {
-        // The encoder would fail it, in words that differ from one format to
-        // the next; the reason the row has shown since it was listed is its.
+        // The encoder would fail it in words that differ from one format to
+        // the next: it fails here, in the words its row has shown since it
+        // was listed.
         error = NoPictureReason(item, &profile);
         if (!error.IsEmpty() || !PutSourcePath(c.szSourceFiles[0], sourcePath, error))
             return false;
