@@ -258,10 +258,14 @@ bool CMovaltoDlg::AddFile(const CString& path, int showNotice)
     }
     if (info->bSupported == 0) {
         Log(0, L"Add File:%s Failed the file is not supported\n", (const wchar_t*)path);
+        // The encoder's own words say what it found, where it gave them.
+        const CString found(info->szReason);
         if (info->bNeedsDecoder != 0)
             RefuseFile(path, FailureReasonEnglish(kReasonFileNeedsDecoder), showNotice, true);
-        else
+        else if (found.IsEmpty())
             RefuseFile(path, FailureReasonEnglish(kReasonFileNotSupported), showNotice);
+        else
+            RefuseFile(path, L"the encoder cannot read it: " + found, showNotice);
         return false;
     }
     CString videoCodec(info->szVideoCodec);

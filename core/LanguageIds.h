@@ -250,6 +250,11 @@ enum FailureReasonText {
     kReasonFileProbeFailed = 7454,
     kReasonNoPictureForProfile = 7455,
     kReasonOutputSizeNoPicture = 7456,
+    kReasonFileNotReadBecause = 7457,
+    kReasonCannotBeOpened = 7458,
+    kReasonNeitherVideoNorSound = 7459,
+    kReasonNoPictureDecoded = 7460,
+    kReasonNoSoundDecoded = 7461,
 };
 
 // Section "PROFILE CUSTOM".

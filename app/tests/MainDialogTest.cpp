@@ -860,8 +860,9 @@ TEST_F(MainDialogWithEncoder, APauseWhoseHandOutIsRefusedDoesNotHoldTheRun)
 }
 
 // A drop of which some files are refused ends with one box that names each
-// refused file with its reason, in the language of the moment: at most ten,
-// and how many more. The file that could be added is listed.
+// refused file with its reason (the encoder's words for a file it cannot
+// read), in the language of the moment: at most ten, and how many more. The
+// file that could be added is listed.
 TEST_F(MainDialogWithEncoder, ADropWithRefusedFilesEndsWithOneBoxThatGivesEachReason)
 {
     const std::wstring notes = folder + L"\\notes.mp4";
@@ -886,14 +887,15 @@ TEST_F(MainDialogWithEncoder, ADropWithRefusedFilesEndsWithOneBoxThatGivesEachRe
         const wchar_t* language;
         std::wstring box;
     } cases[] = {
-        {L"English.ini", L"12 of 13 files could not be added:" +
-                             listed(L"the encoder cannot read it: it is no video or sound file, or it is damaged",
-                                    L"the file is not there") +
-                             L"\n... and 2 more; the log holds each reason."},
+        {L"English.ini",
+         L"12 of 13 files could not be added:" +
+             listed(L"the encoder cannot read it: cannot open: Invalid data found when processing input",
+                    L"the file is not there") +
+             L"\n... and 2 more; the log holds each reason."},
         {L"Deutsch.ini",
          L"12 von 13 Dateien konnten nicht hinzugefügt werden:" +
-             listed(L"der Encoder kann die Datei nicht lesen: Sie ist keine Video- oder Audiodatei, oder sie ist "
-                    L"beschädigt",
+             listed(L"der Encoder kann die Datei nicht lesen: kann nicht geöffnet werden: ungültige Daten in der "
+                    L"Eingabe",
                     L"die Datei ist nicht vorhanden") +
              L"\n... und 2 weitere; das Protokoll nennt jeden Grund."},
     };

@@ -79,8 +79,8 @@ TEST_F(AddFiles, DroppedAndOpenedClipsAreListedWithTheirInformation)
     HWND box = WaitMessageBox(app.Id(), kAddLimitMs);
     ASSERT_NE(box, nullptr) << "no box for a file that is no video";
     EXPECT_EQ(MessageBoxText(box), L"1 of 1 files could not be added:\n" + clips +
-                                       L"notes.mp4: the encoder cannot read it: it is no video or sound file, or it "
-                                       L"is damaged");
+                                       L"notes.mp4: the encoder cannot read it: cannot open: Invalid data found when "
+                                       L"processing input");
     SaveScreenshot(box, ShotFolder() + L"addfiles_notice.png");
     PressButton(box, IDOK);
     ASSERT_TRUE(WaitFor([&] { return !IsWindow(box) && IsWindowEnabled(main); }, kStartLimitMs));
@@ -163,7 +163,9 @@ TEST_F(AddFiles, ADropEndsWithOneBoxThatNamesEachRefusedFileWithItsReason)
 
     const int kDecoderOffer = 1232;
     const std::wstring clips = ClipsFolder();
-    const std::wstring notMedia = L": the encoder cannot read it: it is no video or sound file, or it is damaged";
+    // The encoder's words for what it found.
+    const std::wstring notMedia =
+        L": the encoder cannot read it: cannot open: Invalid data found when processing input";
     const std::wstring noDecoder = L": no decoder here reads its picture or sound";
     ASSERT_NO_FATAL_FAILURE(SetAddOnInstalled(false, L""));
     DropFiles(main, {clips + L"notes.mp4", clips + L"clip_one.mp4", clips + L"empty.mp4", clips + L"truncated.mp4",
