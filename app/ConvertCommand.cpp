@@ -5,6 +5,7 @@
 #include <ctime>
 #include <cwchar>
 
+#include "app/ItemInformation.h"
 #include "app/OverlayRenderer.h"
 #include "common/SourceInfo.h"
 #include "core/AVOutputProfile.h"
@@ -295,8 +296,13 @@ bool FillFields(ProxyConvertBody& c, struCSourceInfo& item, const std::vector<CS
             if (!PutSourcePath(c.szSourceFiles[i], combinePaths[i], error))
                 return false;
         }
-    } else if (!PutSourcePath(c.szSourceFiles[0], sourcePath, error)) {
-        return false;
+    } else {
+        // The encoder would fail it in words that differ from one format to
+        // the next: it fails here, in the words its row has shown since it
+        // was listed.
+        error = NoPictureReason(item, &profile);
+        if (!error.IsEmpty() || !PutSourcePath(c.szSourceFiles[0], sourcePath, error))
+            return false;
     }
 
     if (item.strOutputFile.IsEmpty()) {

@@ -40,7 +40,8 @@ OverlayRenderFn RealOverlayRenderer();
 // reason in *error, when the task cannot be described to the encoder: a path
 // that is empty, too long for its field or (for the source paths, which travel
 // in the ANSI code page) not representable there; a profile text too long for
-// its field; or a combine list that is empty or holds more than 50 paths.
+// its field; a combine list that is empty or holds more than 50 paths; or,
+// alone, an item with no picture in a profile that makes video.
 // Nothing is rendered then.
 //
 // sourcePath: the name the encoder is to open the item's file by (an ANSI-safe

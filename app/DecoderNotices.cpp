@@ -1,7 +1,10 @@
 #include "app/DecoderNotices.h"
 
+#include "app/FailureReasons.h"
 #include "core/AppSettings.h"
+#include "core/IniFile.h"
 #include "core/LanguageFile.h"
+#include "core/SkinBox.h"
 #include "external/skinlib/SkinMagicApi.h"
 
 // ---------------------------------------------------------------------------
@@ -136,13 +139,42 @@ bool IsDecoderAddOnInstalled()
     return installed;
 }
 
-void ShowAddFileNotice(const CString& path, bool needsDecoder, AddFileFailure reason)
+CString RefusedFilesText(const std::vector<RefusedFile>& refused, int tried, size_t maxNamed)
 {
-    if (needsDecoder && reason == AddFileFailure::kUnreadable && !IsDecoderAddOnInstalled()) {
-        CDownloadDecoderDlg notice(path, nullptr);
-        notice.DoModal();
-    } else {
-        CDisplayUnsupportInfo notice(path, nullptr, reason);
-        notice.DoModal();
+    // The texts come from one reading of the language file.
+    IniReadScope texts;
+    CString text;
+    // One refused file has a form of its own: languages whose verb agrees
+    // with the count need it.
+    if (refused.size() == 1)
+        text.Format(GetLanguageString(kStrOneFileNotAdded, L"1 of %d files could not be added:"), tried);
+    else
+        text.Format(GetLanguageString(kStrFilesNotAdded, L"%d of %d files could not be added:"),
+                    static_cast<int>(refused.size()), tried);
+    for (size_t i = 0; i < refused.size() && i < maxNamed; ++i)
+        text += L"\n" + refused[i].path + L": " + ShownFailureReason(refused[i].reason);
+    if (refused.size() > maxNamed) {
+        CString more;
+        more.Format(GetLanguageString(kStrMoreFilesNotAdded, L"... and %d more; the log holds each reason."),
+                    static_cast<int>(refused.size() - maxNamed));
+        text += L"\n" + more;
+    }
+    return text;
+}
+
+void ShowRefusedFiles(const std::vector<RefusedFile>& refused, int tried)
+{
+    if (refused.empty())
+        return;
+    SkinMessageBox(RefusedFilesText(refused, tried), MB_OK | MB_ICONINFORMATION);
+    // The add-on's offer names where to get it, which the box cannot.
+    for (const RefusedFile& file : refused) {
+        if (!file.needsDecoder)
+            continue;
+        if (!IsDecoderAddOnInstalled()) {
+            CDownloadDecoderDlg offer(file.path, nullptr);
+            offer.DoModal();
+        }
+        break;
     }
 }

@@ -1,5 +1,6 @@
-// The notices of the add-files flow and of the start-up check: a file the
-// encoder cannot read (CDisplayUnsupportInfo), a missing decoder add-on with
+// The notices of the add-files flow and of the start-up check: the files an
+// adding refused (one box for all of them), a file the encoder cannot read
+// (CDisplayUnsupportInfo), a missing decoder add-on with
 // where to get it (CDownloadDecoderDlg), and a missing Windows Media Format
 // runtime (CDownloadWMFSDKDlg). All are modal and top-most; their download
 // addresses come from link.ini.
@@ -8,6 +9,8 @@
 #include "framework/framework.h"
 
 #include "widgets/HyperLink.h"
+
+#include <vector>
 
 // Why a file could not be added, as its notice tells the user.
 enum class AddFileFailure {
@@ -81,10 +84,21 @@ protected:
 // existing file.
 bool IsDecoderAddOnInstalled();
 
-// The notice for a file that could not be added, shown modally. Only media
-// whose stream no decoder reads (`needsDecoder`) is offered the add-on, or
-// told it is not supported when the add-on is there already; a file that is
-// no media at all, or whose probe failed, gets the unsupported-file notice,
-// since no add-on would help; a file that is not there, or whose path is too
-// long to be handed to the encoder, gets it saying so (`reason`).
-void ShowAddFileNotice(const CString& path, bool needsDecoder, AddFileFailure reason = AddFileFailure::kUnreadable);
+// A file that a drop or an Add did not take: its path as it was given, and
+// why, in the log's English words (shown in the language of the moment).
+// `needsDecoder`: the file is media that only lacks a decoder.
+struct RefusedFile {
+    CString path;
+    CString reason;
+    bool needsDecoder = false;
+};
+
+// The text of the box that ends an adding of `tried` files: how many were
+// refused, then each with its reason, at most `maxNamed` of them and how many
+// more; the log keeps them all.
+CString RefusedFilesText(const std::vector<RefusedFile>& refused, int tried, size_t maxNamed = 10);
+
+// Tells the refused files of one adding in one box, modally. When one of them
+// only lacks a decoder and the add-on is not installed, the add-on is offered
+// once after it.
+void ShowRefusedFiles(const std::vector<RefusedFile>& refused, int tried);

@@ -57,6 +57,20 @@ const FailureReasonForm kForms[] = {
     {kReasonNoVideoEncoder, L"no encoder for the video codec \"%1\" in this FFmpeg (wanted %2)"},
     {kReasonNoAudioEncoder, L"no encoder for the audio codec \"%1\" in this FFmpeg (wanted %2)"},
     {kReasonEncoderFailed, L"the %1 encoder failed: %2"},
+    {kReasonFileNotThere, L"the file is not there"},
+    {kReasonFilePathTooLong,
+     L"its path is too long to be opened here: move it to a folder with a shorter path, or give it a shorter name"},
+    {kReasonFileNotSupported, L"the encoder cannot read it: it is no video or sound file, or it is damaged"},
+    {kReasonFileNotReadBecause, L"the encoder cannot read it: %1"},
+    {kReasonCannotBeOpened, L"the file cannot be opened"},
+    {kReasonNeitherVideoNorSound, L"the file has neither video nor sound"},
+    {kReasonNoPictureDecoded, L"no picture could be decoded"},
+    {kReasonNoSoundDecoded, L"no sound could be decoded"},
+    {kReasonFileNeedsDecoder, L"no decoder here reads its picture or sound"},
+    {kReasonFileProbeFailed, L"the encoder process failed while it read the file"},
+    {kReasonNoPictureForProfile,
+     L"it has no picture, and the chosen profile makes video: choose a sound profile for it"},
+    {kReasonOutputSizeNoPicture, L"the output size %1x%2 makes no picture"},
     {kReasonNoSuchFile, L"No such file or directory"},
     {kReasonInvalidData, L"Invalid data found when processing input"},
     {kReasonPermissionDenied, L"Permission denied"},
@@ -156,6 +170,14 @@ const FailureReasonForm* FailureReasonForms(size_t* count)
 {
     *count = sizeof kForms / sizeof kForms[0];
     return kForms;
+}
+
+CString FailureReasonEnglish(int key)
+{
+    for (const FailureReasonForm& form : kForms)
+        if (form.key == key)
+            return form.english;
+    return CString();
 }
 
 CString ShownFailureReason(const CString& english)

@@ -18,6 +18,10 @@ struct FailureReasonForm {
 // The known forms, the more particular of two that could both match first.
 const FailureReasonForm* FailureReasonForms(size_t* count);
 
+// The English form with this key: the words a reason of the program's own is
+// kept in. Empty for a key that has no form.
+CString FailureReasonEnglish(int key);
+
 // The reason in the current language: the first form it matches, written as
 // the language file words that form, with the varying parts put in; a part
 // that is itself a known reason or a number is shown in the current language

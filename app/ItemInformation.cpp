@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "app/FailureReasons.h"
 #include "app/OutputNames.h"
 #include "app/ProbeTexts.h"
 #include "common/SourceInfo.h"
@@ -16,6 +17,16 @@ CString Label(int key, const wchar_t* english)
 }
 
 }  // namespace
+
+CString NoPictureReason(const struCSourceInfo& item, const AVOutputProfile* profile)
+{
+    // The probe gives a size only to a picture it found; the sound profiles
+    // are numbered from 300.
+    const bool hasPicture = item.nWidth > 0 && item.nHeight > 0;
+    if (hasPicture || profile == nullptr || profile->list_index >= 300)
+        return CString();
+    return FailureReasonEnglish(kReasonNoPictureForProfile);
+}
 
 CString BuildItemInformation(struCSourceInfo& item, const AVOutputProfile* profile)
 {
@@ -80,6 +91,16 @@ CString BuildItemInformation(struCSourceInfo& item, const AVOutputProfile* profi
     current.Format(L"%s %d;", (const wchar_t*)Label(kMainCurrentAudio, L"Current Audio:"), item.nSelectedStream);
     note += current;
 
+    // Told first, where the row is read: the item will fail in this profile.
+    const CString noPicture = NoPictureReason(item, profile);
+    if (!noPicture.IsEmpty()) {
+        // The reason begins a sentence here.
+        const CString reason = ShownFailureReason(noPicture);
+        CString first = reason.Left(1);
+        const CString shown = first.MakeUpper() + reason.Mid(1);
+        line = shown + L"; " + line;
+        note = shown + L";\n" + note;
+    }
     item.strMediaInfoNote = note;
     return line;
 }

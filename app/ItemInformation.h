@@ -11,3 +11,9 @@ class AVOutputProfile;
 // Returns the one-line text and rewrites the item's strMediaInfoNote. With no
 // profile the text is empty and the note keeps its previous text.
 CString BuildItemInformation(struCSourceInfo& item, const AVOutputProfile* profile);
+
+// Why the item cannot be converted in the profile when it has no picture and
+// the profile makes video, in the log's English words; empty otherwise (and
+// without a profile). Every profile that makes video tells it alike, as soon
+// as the item is listed.
+CString NoPictureReason(const struCSourceInfo& item, const AVOutputProfile* profile);

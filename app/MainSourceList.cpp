@@ -4,6 +4,7 @@
 #include "app/MovaltoDlg.h"
 
 #include "app/DecoderNotices.h"
+#include "app/FailureReasons.h"
 #include "app/ItemInformation.h"
 #include "common/SourceInfo.h"
 #include "core/AVOutputProfileManager.h"
@@ -221,16 +222,12 @@ void CMovaltoDlg::ShowListOrPicture()
         ::ShowWindow(picture, any ? SW_HIDE : SW_SHOW);
 }
 
-void CMovaltoDlg::ShowUnsupportedNotice(const CString& path, int show, bool needsDecoder, AddFileFailure reason)
+void CMovaltoDlg::RefuseFile(const CString& path, const CString& reason, int show, bool needsDecoder)
 {
-    if (!show)
-        return;
-    // The rows added before the file come before its notice.
-    SendMessage(WM_ADD_SOURCE_ROW, 0, 0);
-    // The batch's wait cursor is not the notice's.
-    HCURSOR wait = SetCursor(LoadCursor(NULL, IDC_ARROW));
-    ShowAddFileNotice(path, needsDecoder, reason);
-    SetCursor(wait);
+    // Told all at once when the adding ends: a box per file would stop the
+    // adding at every refusal.
+    if (show)
+        m_refusedFiles.push_back(RefusedFile{path, reason, needsDecoder});
 }
 
 bool CMovaltoDlg::AddFile(const CString& path, int showNotice)
@@ -239,7 +236,7 @@ bool CMovaltoDlg::AddFile(const CString& path, int showNotice)
     // such, not as one the encoder cannot read.
     if (GetPathKind(ExtendedLengthPath(path)) == kPathMissing) {
         Log(1, L"Add File:%s Failed the file was not found\n", (const wchar_t*)path);
-        ShowUnsupportedNotice(path, showNotice, false, AddFileFailure::kMissing);
+        RefuseFile(path, FailureReasonEnglish(kReasonFileNotThere), showNotice);
         return false;
     }
     // Read before the probe: a change from now on shows at the item's turn.
@@ -252,16 +249,23 @@ bool CMovaltoDlg::AddFile(const CString& path, int showNotice)
         // which no decoder or reinstall would do.
         if (pathTooLong) {
             Log(1, L"Add File:%s Failed the path is too long for the encoder\n", (const wchar_t*)path);
-            ShowUnsupportedNotice(path, showNotice, false, AddFileFailure::kPathTooLong);
+            RefuseFile(path, FailureReasonEnglish(kReasonFilePathTooLong), showNotice);
             return false;
         }
         Log(1, L"Add File:%s Failed encoder proxy crashed\n", (const wchar_t*)path);
-        ShowUnsupportedNotice(path, showNotice);
+        RefuseFile(path, FailureReasonEnglish(kReasonFileProbeFailed), showNotice);
         return false;
     }
     if (info->bSupported == 0) {
         Log(0, L"Add File:%s Failed the file is not supported\n", (const wchar_t*)path);
-        ShowUnsupportedNotice(path, showNotice, info->bNeedsDecoder != 0);
+        // The encoder's own words say what it found, where it gave them.
+        const CString found(info->szReason);
+        if (info->bNeedsDecoder != 0)
+            RefuseFile(path, FailureReasonEnglish(kReasonFileNeedsDecoder), showNotice, true);
+        else if (found.IsEmpty())
+            RefuseFile(path, FailureReasonEnglish(kReasonFileNotSupported), showNotice);
+        else
+            RefuseFile(path, L"the encoder cannot read it: " + found, showNotice);
         return false;
     }
     CString videoCodec(info->szVideoCodec);
@@ -449,6 +453,7 @@ void CMovaltoDlg::AddPaths(const CStringArray& paths)
 {
     if (paths.GetSize() == 0)
         return;
+    m_refusedFiles.clear();
     SendMessage(WM_SHOW_LOADING, 0, 0);
     SetCursor(LoadCursor(NULL, IDC_WAIT));
     {
@@ -466,6 +471,10 @@ void CMovaltoDlg::AddPaths(const CStringArray& paths)
     SetCursor(LoadCursor(NULL, IDC_ARROW));
     InterlockedExchange(&m_bMoreRowsFollow, 0);
     SendMessage(WM_CLOSE_LOADING, 0, 0);
+    // The files refused are told after the rows of those taken, in one box.
+    std::vector<RefusedFile> refused;
+    refused.swap(m_refusedFiles);
+    ShowRefusedFiles(refused, static_cast<int>(paths.GetSize()));
 }
 
 void CMovaltoDlg::FinishAddingFiles()

@@ -147,10 +147,10 @@ public:
     // logging it; empty when it can. `plainPathOnly`: a folder written in the
     // device namespace is no valid folder.
     static CString FolderRefusal(const CString& folder, bool plainPathOnly = false);
-    // `needsDecoder`: the probe found media that only lacks a decoder;
-    // `reason`: why the file could not be added.
-    void ShowUnsupportedNotice(const CString& path, int show, bool needsDecoder = false,
-                               AddFileFailure reason = AddFileFailure::kUnreadable);
+    // Keeps a file the adding refuses, with its reason in the log's English,
+    // for the box that ends the adding (when `show`). `needsDecoder`: the
+    // probe found media that only lacks a decoder.
+    void RefuseFile(const CString& path, const CString& reason, int show, bool needsDecoder = false);
     bool IsAddingFiles() const { return m_bAddingFiles != 0; }
 
     // -- output names and size estimates ----------------------------------------
@@ -462,6 +462,8 @@ protected:
     CMovieEditorDlg* m_pMovieEditor = nullptr;  // the open movie editor
     UINT_PTR m_nRefreshTimer;
     CStringArray m_arrDroppedFiles;
+    // The files refused by the adding under way (its thread's alone).
+    std::vector<RefusedFile> m_refusedFiles;
     CButtonST m_lookButtons[kLookButtonCount];
     COXMaskedEdit m_editPreviewTime;  // the player's position and length
     CTaskbarNotifier m_notifier;      // the update notice

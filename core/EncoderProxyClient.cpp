@@ -539,6 +539,7 @@ void EncoderProxyClient::CheckMediaInfo(ProxyMediaInfoBody& info, int encoderId)
             audioStreams, defaultStream, info.nAudioStreams, info.nDefaultAudioStream);
     Terminate(info.szVideoCodec);
     Terminate(info.szAudioCodec);
+    Terminate(info.szReason);
 
     ProxyMediaDetail& d = info.detail;
     const int videoEntries = d.nVideoEntries;

@@ -78,6 +78,10 @@ enum StringTableText {
     kStrCannotFindFile = 5020,
     kStrPathTooLong = 5021,
     kStrPathTooLongAdvice = 5022,
+    // The one box that ends an adding of files, listing the files refused.
+    kStrFilesNotAdded = 5023,
+    kStrOneFileNotAdded = 5024,
+    kStrMoreFilesNotAdded = 5025,
     // Loading boxes and message boxes of the preview, the burner and the start.
     kStrRefreshingWriters = 4300,
     kStrRefreshingDisc = 4301,
@@ -237,6 +241,20 @@ enum FailureReasonText {
     kReasonNoSuchFile = 7444,
     kReasonInvalidData = 7445,
     kReasonPermissionDenied = 7446,
+    // Why a file was not added, and why an item cannot be converted in the
+    // current profile.
+    kReasonFileNotThere = 7450,
+    kReasonFilePathTooLong = 7451,
+    kReasonFileNotSupported = 7452,
+    kReasonFileNeedsDecoder = 7453,
+    kReasonFileProbeFailed = 7454,
+    kReasonNoPictureForProfile = 7455,
+    kReasonOutputSizeNoPicture = 7456,
+    kReasonFileNotReadBecause = 7457,
+    kReasonCannotBeOpened = 7458,
+    kReasonNeitherVideoNorSound = 7459,
+    kReasonNoPictureDecoded = 7460,
+    kReasonNoSoundDecoded = 7461,
 };
 
 // Section "PROFILE CUSTOM".

@@ -196,13 +196,22 @@ void ClickButton(HWND dialog, int id)
 
 void DropFile(HWND window, const wchar_t* path)
 {
-    const size_t bytes = (wcslen(path) + 1) * sizeof(wchar_t);
-    // The name list ends with an empty name.
-    HGLOBAL block = GlobalAlloc(GHND, sizeof(DROPFILES) + bytes + sizeof(wchar_t));
+    DropFiles(window, {path});
+}
+
+void DropFiles(HWND window, const std::vector<std::wstring>& paths)
+{
+    // Each name ends with a NUL, and the list with an empty name.
+    std::wstring names;
+    for (const std::wstring& path : paths)
+        names += path + L'\0';
+    names += L'\0';
+    const size_t bytes = names.size() * sizeof(wchar_t);
+    HGLOBAL block = GlobalAlloc(GHND, sizeof(DROPFILES) + bytes);
     auto* drop = static_cast<DROPFILES*>(GlobalLock(block));
     drop->pFiles = sizeof(DROPFILES);
     drop->fWide = TRUE;
-    memcpy(reinterpret_cast<BYTE*>(drop) + sizeof(DROPFILES), path, bytes);
+    memcpy(reinterpret_cast<BYTE*>(drop) + sizeof(DROPFILES), names.data(), bytes);
     GlobalUnlock(block);
     ::SendMessageW(window, WM_DROPFILES, reinterpret_cast<WPARAM>(block), 0);
 }

@@ -81,8 +81,9 @@ void ClickButton(HWND dialog, int id);
 void SelectComboItem(HWND dialog, int id, int index);
 // The window text of a control.
 std::wstring ItemText(HWND dialog, int id);
-// Drops one file on a window as the shell does (WM_DROPFILES, wide names).
+// Drops files on a window as the shell does (WM_DROPFILES, wide names).
 void DropFile(HWND window, const wchar_t* path);
+void DropFiles(HWND window, const std::vector<std::wstring>& paths);
 
 // A top-level window that records the messages of interest sent or posted to it.
 class RecordingHost : public CWnd {

@@ -104,6 +104,11 @@ TEST_F(ShownReasons, EachReasonIsShownInDeutschWithItsNamesAndNumbers)
          L"der Schnitt von 5,000 bis 9,000 s liegt außerhalb der 2,000 s von a.mp4"},
         {L"no encoder for the video codec \"xvid\" in this FFmpeg (wanted libxvid)",
          L"dieses FFmpeg hat keinen Encoder für den Videocodec \"xvid\" (gesucht: libxvid)"},
+        // A file without a picture in a profile that makes video: the
+        // program's words, and the encoder's where it was not told first.
+        {L"it has no picture, and the chosen profile makes video: choose a sound profile for it",
+         L"die Datei hat kein Bild, und das gewählte Profil erzeugt Video: Wählen Sie dafür ein Audioprofil"},
+        {L"the output size 0x0 makes no picture", L"die Ausgabegröße 0x0 ergibt kein Bild"},
         // An unknown reason, or the encoder's words in an unknown part, stay
         // as they came: nothing is lost.
         {L"the split piece could not be renamed", L"the split piece could not be renamed"},

@@ -10,7 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "app/ConvertCommand.h"
 #include "app/DialogMediaInfo.h"
+#include "app/FailureReasons.h"
 #include "app/ItemInformation.h"
 #include "app/OutputNames.h"
 #include "common/EditorReplyRoute.h"
@@ -18,6 +20,9 @@
 #include "common/SourceInfo.h"
 #include "app/tests/AppTestSupport.h"
 #include "core/AVOutputProfile.h"
+#include "core/AVOutputProfileManager.h"
+#include "core/AppSettings.h"
+#include "core/LanguageFile.h"
 
 namespace {
 
@@ -295,6 +300,61 @@ TEST(ItemInformation, OneLineTextAndNoteOfTrimmedAndUntrimmedItems)
     CString note = item.strMediaInfoNote;
     EXPECT_TRUE(BuildItemInformation(item, nullptr).IsEmpty());
     EXPECT_EQ(std::wstring(item.strMediaInfoNote), std::wstring(note));
+}
+
+// A file with sound alone is told the same in every profile that makes video,
+// in the row from the moment it is listed (the row's text follows the current
+// profile) and as the reason its task is refused at Start; the sound
+// profiles take it.
+TEST(ItemInformation, ASoundFileIsToldAlikeInEveryPictureProfileFromTheMomentItIsListed)
+{
+    apptest::ShippedDataFolder data;
+    apptest::LoadShippedProfiles();
+    struCSourceInfo item;
+    item.strSourceFile = L"C:\\Music\\song.mp3";
+    item.strOutputFile = L"C:\\Out\\song.mp4";
+    item.dDuration = item.dDecodeLength = 3;
+    item.nAudioStreams = 1;
+    AppSettings settings;
+    wcscpy(settings.szOutputFolder, L"C:\\Out\\");
+    const OverlayRenderFn noOverlay = [](struCSourceInfo&, int, int, BOOL, const RECT&) { return FALSE; };
+    const std::wstring reason = L"it has no picture, and the chosen profile makes video: choose a sound profile for it";
+    int pictureProfiles = 0;
+    int soundProfiles = 0;
+    for (int i = 0; i < g_ProfileManager.GetProfileCount(); ++i) {
+        AVOutputProfile* profile = g_ProfileManager.GetProfileAt(i);
+        SCOPED_TRACE(apptest::Utf8(std::wstring(profile->desc_s)));
+        const std::wstring line(BuildItemInformation(item, profile));
+        ProxyCommand record;
+        CString error;
+        const bool filled = FillConvertCommand(record, item, {}, *profile, settings, noOverlay, &error);
+        if (profile->list_index >= 300) {
+            ++soundProfiles;
+            EXPECT_TRUE(filled) << apptest::Utf8(std::wstring(error));
+            EXPECT_EQ(line.rfind(L"Total: 00:00:03;", 0), 0u) << apptest::Utf8(line);
+            continue;
+        }
+        ++pictureProfiles;
+        EXPECT_FALSE(filled);
+        EXPECT_EQ(apptest::Utf8(std::wstring(error)), apptest::Utf8(reason));
+        EXPECT_EQ(line.rfind(L"It has no picture, and the chosen profile makes video: choose a sound profile for it; "
+                             L"Total: 00:00:03;",
+                             0),
+                  0u)
+            << apptest::Utf8(line);
+        EXPECT_EQ(std::wstring(item.strMediaInfoNote).rfind(L"It has no picture,", 0), 0u);
+    }
+    EXPECT_GT(pictureProfiles, 10);
+    EXPECT_GT(soundProfiles, 3);
+
+    // In the language of the moment, in the row and in the result.
+    lstrcpynW(g_szLanguageFile, L"Deutsch.ini", 512);
+    const std::wstring deutsch =
+        L"die Datei hat kein Bild, und das gewählte Profil erzeugt Video: Wählen Sie dafür ein Audioprofil";
+    EXPECT_EQ(apptest::Utf8(std::wstring(ShownFailureReason(reason.c_str()))), apptest::Utf8(deutsch));
+    const std::wstring line(BuildItemInformation(item, g_ProfileManager.GetProfileAt(0)));
+    EXPECT_EQ(line.rfind(L"Die" + deutsch.substr(3) + L"; ", 0), 0u) << apptest::Utf8(line);
+    g_ProfileManager.RemoveAll();
 }
 
 TEST(SourceItem, BuiltFromTheProbe)

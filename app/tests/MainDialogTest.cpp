@@ -918,6 +918,61 @@ TEST_F(MainDialogWithEncoder, APauseWhoseHandOutIsRefusedDoesNotHoldTheRun)
     EXPECT_EQ(StatusOf(*dialog, 1), L"Completed");
 }
 
+// A drop of which some files are refused ends with one box that names each
+// refused file with its reason (the encoder's words for a file it cannot
+// read), in the language of the moment: at most ten, and how many more. The
+// file that could be added is listed.
+TEST_F(MainDialogWithEncoder, ADropWithRefusedFilesEndsWithOneBoxThatGivesEachReason)
+{
+    const std::wstring notes = folder + L"\\notes.mp4";
+    {
+        HANDLE file = CreateFileW(notes.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+        ASSERT_NE(file, INVALID_HANDLE_VALUE);
+        const char text[] = "These are notes, not a video.";
+        DWORD written = 0;
+        WriteFile(file, text, sizeof text - 1, &written, nullptr);
+        CloseHandle(file);
+    }
+    std::vector<std::wstring> dropped = {notes, clips + L"h264_aac.mp4"};
+    for (int i = 1; i <= 11; ++i)
+        dropped.push_back(folder + L"\\gone " + std::to_wstring(i) + L".mp4");
+    auto listed = [&](const wchar_t* notesReason, const wchar_t* goneReason) {
+        std::wstring lines = L"\n" + notes + L": " + notesReason;
+        for (int i = 1; i <= 9; ++i)
+            lines += L"\n" + folder + L"\\gone " + std::to_wstring(i) + L".mp4: " + goneReason;
+        return lines;
+    };
+    const struct {
+        const wchar_t* language;
+        std::wstring box;
+    } cases[] = {
+        {L"English.ini",
+         L"12 of 13 files could not be added:" +
+             listed(L"the encoder cannot read it: cannot open: Invalid data found when processing input",
+                    L"the file is not there") +
+             L"\n... and 2 more; the log holds each reason."},
+        {L"Deutsch.ini",
+         L"12 von 13 Dateien konnten nicht hinzugefügt werden:" +
+             listed(L"der Encoder kann die Datei nicht lesen: kann nicht geöffnet werden: ungültige Daten in der "
+                    L"Eingabe",
+                    L"die Datei ist nicht vorhanden") +
+             L"\n... und 2 weitere; das Protokoll nennt jeden Grund."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(apptest::Utf8(c.language));
+        lstrcpynW(g_szLanguageFile, c.language, 512);
+        const int rows = dialog->GetItemCount();
+        boxes.shown.clear();
+        apptest::DropFiles(window, dropped);
+        // The box is answered before the adding ends.
+        ASSERT_TRUE(testsupport::PumpUntil([&] { return !dialog->IsAddingFiles(); }, 120000)) << log.Dump();
+        testsupport::PumpPending();
+        ASSERT_EQ(boxes.shown.size(), 1u);
+        EXPECT_EQ(apptest::Utf8(boxes.shown[0]), apptest::Utf8(c.box));
+        EXPECT_EQ(dialog->GetItemCount(), rows + 1);
+    }
+}
+
 // -- the profile panel ------------------------------------------------------------
 
 namespace {

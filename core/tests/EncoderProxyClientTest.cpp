@@ -306,6 +306,7 @@ TEST_F(ReplyHandling, MediaInformationCountsAndTextsAreCutToWhatTheRecordHolds)
         // Texts without their terminator.
         memset(in.szVideoCodec, 'v', sizeof in.szVideoCodec);
         memset(in.szAudioCodec, 'a', sizeof in.szAudioCodec);
+        memset(in.szReason, 'r', sizeof in.szReason);
         for (WireChar& ch : in.detail.szPath)
             ch = L'p';
         for (WireChar& ch : in.detail.audio[8].szLanguage)
@@ -322,6 +323,7 @@ TEST_F(ReplyHandling, MediaInformationCountsAndTextsAreCutToWhatTheRecordHolds)
         EXPECT_EQ(k.wantAudio, out.detail.nAudioEntries);
         EXPECT_EQ(99u, strlen(out.szVideoCodec));
         EXPECT_EQ(99u, strlen(out.szAudioCodec));
+        EXPECT_EQ(255u, strlen(out.szReason));
         EXPECT_EQ(size_t(PROXY_PATH_CHARS - 1), wcslen(out.detail.szPath));
         EXPECT_EQ(101u, wcslen(out.detail.audio[8].szLanguage));
         EXPECT_TRUE(IsSignalled(PROXY_CHECK_MEDIA_EVENT_PREFIX));

@@ -239,8 +239,11 @@ private:
         reply->nEventType = PROXY_REPLY_MEDIA_INFO;
         std::string reason;
         try {
-            if (!ProbeMedia(path, &reply->mediaInfo, &reason))
+            if (!ProbeMedia(path, &reply->mediaInfo, &reason)) {
                 m_replies.Log("Check media %s: not supported, %s", WideToUtf8(path).c_str(), reason.c_str());
+                // The program tells the user why, in the user's language.
+                lstrcpynA(reply->mediaInfo.szReason, reason.c_str(), sizeof reply->mediaInfo.szReason);
+            }
         } catch (const std::exception& e) {
             m_replies.Log("Check media %s failed: %s", WideToUtf8(path).c_str(), e.what());
             m_replies.SendCode(PROXY_REPLY_EXCEPTION);

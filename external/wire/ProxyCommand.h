@@ -255,7 +255,10 @@ struct ProxyMediaInfoBody {  // reply 9
     // decoder of the encoder reads (a decoder add-on may help); 0 when it is
     // no media at all (no header, no stream) or cannot be read.
     uint8_t bNeedsDecoder;
-    uint8_t reserved1[522];
+    // With bSupported 0: why, in the encoder's English words (zero-terminated,
+    // empty when it gave none).
+    char szReason[256];
+    uint8_t reserved1[266];
     float fFileSize;   // bytes
     double dDuration;  // seconds
     float fStartTime;  // seconds
@@ -413,6 +416,7 @@ PROXY_AT(playControl.fValue, 12);
 
 PROXY_AT(mediaInfo.bSupported, 8);
 PROXY_AT(mediaInfo.bNeedsDecoder, 9);
+PROXY_AT(mediaInfo.szReason, 10);
 PROXY_AT(mediaInfo.fFileSize, 532);
 PROXY_AT(mediaInfo.dDuration, 536);
 PROXY_AT(mediaInfo.fStartTime, 544);

@@ -285,11 +285,15 @@ std::vector<HWND> TopLevelWindows(DWORD pid, bool visibleOnly)
 
 std::wstring WindowText(HWND hWnd)
 {
-    wchar_t buf[1024] = L"";
-    // Another process's window: ask with a limit, it may be busy.
-    DWORD_PTR len = 0;
-    SendMessageTimeoutW(hWnd, WM_GETTEXT, 1024, reinterpret_cast<LPARAM>(buf), SMTO_ABORTIFHUNG, 2000, &len);
-    return buf;
+    // Another process's window: ask with a limit, it may be busy. A long
+    // text (a box that lists files) is read whole.
+    DWORD_PTR length = 0;
+    SendMessageTimeoutW(hWnd, WM_GETTEXTLENGTH, 0, 0, SMTO_ABORTIFHUNG, 2000, &length);
+    std::vector<wchar_t> buf(std::max<size_t>(length + 1, 1024), L'\0');
+    DWORD_PTR copied = 0;
+    SendMessageTimeoutW(hWnd, WM_GETTEXT, buf.size(), reinterpret_cast<LPARAM>(buf.data()), SMTO_ABORTIFHUNG, 2000,
+                        &copied);
+    return buf.data();
 }
 
 std::wstring ClassName(HWND hWnd)

@@ -74,17 +74,16 @@ TEST_F(AddFiles, DroppedAndOpenedClipsAreListedWithTheirInformation)
     EXPECT_EQ(CellText(main, 1, 3), L"clip_one.mp4");
     EXPECT_EQ(CellText(main, 3, 3), L"clip_one (2)" + ext);
 
-    // Not a video: the notice, and no row.
+    // Not a video: the box saying why, and no row.
     DropFiles(main, {clips + L"notes.mp4"});
-    HWND notice = nullptr;
-    ASSERT_TRUE(WaitFor([&] { return (notice = FindDialogWith(app.Id(), main, 1123)) != nullptr; }, kAddLimitMs))
-        << "no notice for a file that is no video";
-    wchar_t shown[MAX_PATH] = {};
-    GetDlgItemTextW(notice, 1123, shown, MAX_PATH);
-    EXPECT_NE(std::wstring(shown).find(L"notes.mp4"), std::wstring::npos) << shown;
-    SaveScreenshot(notice, ShotFolder() + L"addfiles_notice.png");
-    PostMessageW(notice, WM_CLOSE, 0, 0);
-    ASSERT_TRUE(WaitFor([&] { return !IsWindow(notice) && IsWindowEnabled(main); }, kStartLimitMs));
+    HWND box = WaitMessageBox(app.Id(), kAddLimitMs);
+    ASSERT_NE(box, nullptr) << "no box for a file that is no video";
+    EXPECT_EQ(MessageBoxText(box), L"1 of 1 files could not be added:\n" + clips +
+                                       L"notes.mp4: the encoder cannot read it: cannot open: Invalid data found when "
+                                       L"processing input");
+    SaveScreenshot(box, ShotFolder() + L"addfiles_notice.png");
+    PressButton(box, IDOK);
+    ASSERT_TRUE(WaitFor([&] { return !IsWindow(box) && IsWindowEnabled(main); }, kStartLimitMs));
     EXPECT_EQ(RowCount(main), 4);
 
     // Up, Down and Del act on the row the user clicked; the ends stay put.
@@ -137,13 +136,14 @@ void SetAddOnInstalled(bool installed, const std::wstring& file)
 
 }  // namespace
 
-// A file that is no media at all gets the unsupported-file notice: no decoder
-// would help. Only media whose picture no decoder reads is offered the decoder,
-// unless the add-on is there already. A file that is not there gets the
-// notice saying it was not found. A good clip whose path is too long for the
-// encoder, on a volume where no shorter name of it can be made, gets the
-// notice saying so and what to do about it.
-TEST_F(AddFiles, EachFileThatCannotBeAddedGetsTheNoticeThatFitsIt)
+// A drop of which some files cannot be added ends with one box that names
+// each of them with its reason, whatever the reason: a file that is no media
+// at all, media whose picture no decoder reads, a file that is not there, a
+// good clip whose path is too long for the encoder on a volume where no
+// shorter name of it can be made. The files that can be added are listed.
+// Media that only lacks a decoder is offered the add-on once, after the box,
+// unless the add-on is there already.
+TEST_F(AddFiles, ADropEndsWithOneBoxThatNamesEachRefusedFileWithItsReason)
 {
     // Neither short names nor links: the volume the long path lies on.
     struct NoShorterNames {
@@ -161,73 +161,91 @@ TEST_F(AddFiles, EachFileThatCannotBeAddedGetsTheNoticeThatFitsIt)
     ASSERT_GT(longPath.size(), 300u);
     ASSERT_TRUE(CopyFileW((ClipsFolder() + L"clip_one.mp4").c_str(), (L"\\\\?\\" + longPath).c_str(), FALSE));
 
-    const int kUnsupported = 1231;
     const int kDecoderOffer = 1232;
-    const int kAdvice = 1239;
-    const wchar_t* kCannotSupport = L"This file is not supported:";
-    struct Case {
-        std::wstring path;
-        bool addOnInstalled;
-        int notice;
-        const wchar_t* label;   // of the unsupported-file notice
-        const wchar_t* advice;  // under the file, when the notice has one
-    };
     const std::wstring clips = ClipsFolder();
-    const Case cases[] = {
-        {clips + L"notes.mp4", false, kUnsupported, kCannotSupport, nullptr},
-        {clips + L"empty.mp4", false, kUnsupported, kCannotSupport, nullptr},
-        {clips + L"truncated.mp4", false, kUnsupported, kCannotSupport, nullptr},
-        {clips + L"nodecoder.avi", false, kDecoderOffer, nullptr, nullptr},
-        {clips + L"nodecoder.avi", true, kUnsupported, kCannotSupport, nullptr},
-        {clips + L"notes.mp4", true, kUnsupported, kCannotSupport, nullptr},
-        {clips + L"no such clip.mp4", false, kUnsupported, L"Cannot find file:", nullptr},
-        {longPath, false, kUnsupported, L"The file's path is too long to be opened here:",
-         L"Move the file to a folder with a shorter path, or give it a shorter name, and add it again."},
-    };
-    for (const Case& c : cases) {
-        const std::wstring file = c.path.substr(c.path.rfind(L'\\') + 1);
-        SCOPED_TRACE(Narrow(file) + (c.addOnInstalled ? " with the add-on" : "") +
-                     (c.path.size() > MAX_PATH ? " by a long path" : ""));
-        ASSERT_NO_FATAL_FAILURE(SetAddOnInstalled(c.addOnInstalled, folder + L"link.ini"));
-        HWND notice = DropAndWaitForDialogWith(c.path, 1123);
-        ASSERT_NE(notice, nullptr) << "no notice";
-        EXPECT_NE(GetDlgItem(notice, c.notice), nullptr)
-            << "the " << (c.notice == kUnsupported ? "unsupported-file notice" : "decoder offer") << " did not come";
-        wchar_t shownFile[1024] = {};
-        GetDlgItemTextW(notice, 1123, shownFile, 1024);
-        EXPECT_EQ(c.path, shownFile);
-        if (c.label != nullptr) {
-            wchar_t label[MAX_PATH] = {};
-            GetDlgItemTextW(notice, 1231, label, MAX_PATH);
-            EXPECT_EQ(std::wstring(c.label), label);
-            HWND advice = GetDlgItem(notice, kAdvice);
-            wchar_t adviceText[MAX_PATH] = {};
-            GetDlgItemTextW(notice, kAdvice, adviceText, MAX_PATH);
-            EXPECT_EQ(c.advice != nullptr, advice != nullptr && IsWindowVisible(advice));
-            if (c.advice != nullptr) {
-                EXPECT_EQ(std::wstring(c.advice), adviceText);
-                SaveScreenshot(notice, ShotFolder() + L"addfiles_long_path_notice.png");
-            }
-        }
-        PostMessageW(notice, WM_CLOSE, 0, 0);
-        ASSERT_TRUE(WaitFor([&] { return !IsWindow(notice) && IsWindowEnabled(main); }, kStartLimitMs));
-    }
+    // The encoder's words for what it found.
+    const std::wstring notMedia =
+        L": the encoder cannot read it: cannot open: Invalid data found when processing input";
+    const std::wstring noDecoder = L": no decoder here reads its picture or sound";
+    ASSERT_NO_FATAL_FAILURE(SetAddOnInstalled(false, L""));
+    DropFiles(main, {clips + L"notes.mp4", clips + L"clip_one.mp4", clips + L"empty.mp4", clips + L"truncated.mp4",
+                     clips + L"nodecoder.avi", clips + L"no such clip.mp4", longPath});
+    HWND box = WaitMessageBox(app.Id(), kAddLimitMs);
+    ASSERT_NE(box, nullptr) << "no box";
+    EXPECT_EQ(MessageBoxText(box),
+              L"6 of 7 files could not be added:\n" + clips + L"notes.mp4" + notMedia + L"\n" + clips + L"empty.mp4" +
+                  notMedia + L"\n" + clips + L"truncated.mp4" + notMedia + L"\n" + clips + L"nodecoder.avi" +
+                  noDecoder + L"\n" + clips + L"no such clip.mp4: the file is not there\n" + longPath +
+                  L": its path is too long to be opened here: move it to a folder with a shorter path, or give it a "
+                  L"shorter name");
+    SaveScreenshot(box, ShotFolder() + L"addfiles_refused_box.png");
+    PressButton(box, IDOK);
+    HWND offer = WaitWindow([&] { return FindDialogWith(app.Id(), main, kDecoderOffer); }, kAddLimitMs);
+    ASSERT_NE(offer, nullptr) << "no decoder offer";
+    wchar_t offered[MAX_PATH] = {};
+    GetDlgItemTextW(offer, 1123, offered, MAX_PATH);
+    EXPECT_EQ(clips + L"nodecoder.avi", offered);
+    PostMessageW(offer, WM_CLOSE, 0, 0);
+    ASSERT_TRUE(WaitFor([&] { return !IsWindow(offer) && IsWindowEnabled(main); }, kStartLimitMs));
+    ASSERT_TRUE(WaitFor([&] { return RowCount(main) == 1; }, kAddLimitMs)) << RowCount(main) << " rows";
+    EXPECT_EQ(CellText(main, 1, 0), L"clip_one.mp4");
+
+    // With the add-on there, the box alone: the next drop's row comes with
+    // no offer in between.
+    ASSERT_NO_FATAL_FAILURE(SetAddOnInstalled(true, folder + L"link.ini"));
+    DropFiles(main, {clips + L"nodecoder.avi"});
+    box = WaitMessageBox(app.Id(), kAddLimitMs);
+    ASSERT_NE(box, nullptr) << "no box with the add-on";
+    EXPECT_EQ(MessageBoxText(box), L"1 of 1 files could not be added:\n" + clips + L"nodecoder.avi" + noDecoder);
+    PressButton(box, IDOK);
+    DropFiles(main, {clips + L"clip_two.avi"});
+    ASSERT_TRUE(WaitFor([&] { return RowCount(main) == 2; }, kAddLimitMs)) << RowCount(main) << " rows";
+    EXPECT_EQ(FindDialogWith(app.Id(), main, kDecoderOffer), nullptr) << "the add-on was offered";
     SetAddOnInstalled(false, L"");
-    EXPECT_EQ(RowCount(main), 0);
     CloseProgram();
     const std::string log = LogText();
-    EXPECT_NE(log.find("no such clip.mp4 Failed the file was not found"), std::string::npos);
-    // The reason the encoder was not given the file, and that it was not read.
-    EXPECT_NE(log.find("clip_one.mp4 Failed the path is too long for the encoder"), std::string::npos);
-    EXPECT_NE(log.find("too long for the encoder, and no other name"), std::string::npos);
+    // Each refusal with its reason, which the box may leave out.
+    for (const char* line :
+         {"notes.mp4 Failed the file is not supported", "empty.mp4 Failed the file is not supported",
+          "truncated.mp4 Failed the file is not supported", "nodecoder.avi Failed the file is not supported",
+          "no such clip.mp4 Failed the file was not found", "clip_one.mp4 Failed the path is too long for the encoder",
+          "too long for the encoder, and no other name"})
+        EXPECT_NE(log.find(line), std::string::npos) << line;
 }
 
-TEST_F(AddFiles, ASoundFileIsListedForTheSoundProfiles)
+// A sound file is listed for the sound profiles. In every profile that makes
+// video its row says at once that it needs a sound profile, and Start fails
+// it with those words, whatever the format would have said.
+TEST_F(AddFiles, ASoundFileIsToldAlikeInEveryProfileThatMakesVideo)
 {
-    StartProgram(L"addfiles_sound");
-    ASSERT_NO_FATAL_FAILURE(DropAndWait({ClipsFolder() + L"sound.mp3"}));
-    EXPECT_EQ(CellText(main, 1, 0), L"sound.mp3");
-    EXPECT_EQ(CellText(main, 2, 0).rfind(L"Total: 00:00:03;", 0), 0u) << CellText(main, 2, 0);
-    EXPECT_EQ(CellText(main, 4, 0), L"0|Ready");
-    CloseProgram();
+    const std::wstring noPicture =
+        L"it has no picture, and the chosen profile makes video: choose a sound profile for it";
+    const struct {
+        const wchar_t* run;
+        int profile;
+        bool makesVideo;
+    } cases[] = {
+        {L"addfiles_sound_console", 0, true},
+        {L"addfiles_sound_mp4_original", 30, true},
+        {L"addfiles_sound_mp4_square", 32, true},
+        {L"addfiles_sound_mp3", 302, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.profile);
+        StartProgram(c.run, L"Profiles Index=" + std::to_wstring(c.profile) + L"\r\n");
+        ASSERT_NO_FATAL_FAILURE(DropAndWait({ClipsFolder() + L"sound.mp3"}));
+        EXPECT_EQ(CellText(main, 1, 0), L"sound.mp3");
+        const std::wstring information = CellText(main, 2, 0);
+        const std::wstring listed =
+            c.makesVideo ? L"I" + noPicture.substr(1) + L"; Total: 00:00:03;" : L"Total: 00:00:03;";
+        EXPECT_EQ(information.rfind(listed, 0), 0u) << Narrow(information);
+        EXPECT_EQ(CellText(main, 4, 0), L"0|Ready");
+        if (c.makesVideo) {
+            PostCommand(main, 1031);
+            EXPECT_EQ(AnswerEndOfRun(), L"1 of 1 items failed:\nsound.mp3: " + noPicture);
+            EndFolderWindows(app.Id(), 3000);
+            EXPECT_EQ(StatusOf(main, 0), L"Failed");
+        }
+        ASSERT_NO_FATAL_FAILURE(CloseProgram());
+    }
 }

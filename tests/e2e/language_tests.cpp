@@ -709,18 +709,19 @@ protected:
         PostMessageW(main, kCloseLoading, 0, 0);
         ASSERT_TRUE(WaitFor([&] { return !IsWindowVisible(loading) && IsWindowEnabled(main); }, kStartLimitMs));
 
-        // The notices for a file that is no video and for one that no decoder reads.
-        const struct {
-            const char* name;
-            const wchar_t* file;
-            int control;
-        } notices[] = {{"unsupported", L"notes.mp4", 1231}, {"decoder", L"nodecoder.avi", 1232}};
-        for (const auto& n : notices) {
-            HWND notice = DropAndWaitForDialogWith(clips + n.file, n.control);
-            ASSERT_NE(notice, nullptr) << n.name;
-            Read(notice, n.name, walked);
-            PostMessageW(notice, WM_CLOSE, 0, 0);
-            ASSERT_TRUE(WaitFor([&] { return !IsWindow(notice) && IsWindowEnabled(main); }, kStartLimitMs));
+        // The box that ends a drop with refused files, and the offer for the
+        // one that no decoder reads.
+        {
+            DropFiles(main, {clips + L"notes.mp4", clips + L"nodecoder.avi"});
+            HWND box = WaitMessageBox(pid, kAddLimitMs);
+            ASSERT_NE(box, nullptr) << "no box for the refused files";
+            texts["refused/box"] = MessageBoxText(box);
+            PressButton(box, IDOK);
+            HWND offer = WaitWindow([&] { return FindDialogWith(pid, main, 1232); }, kAddLimitMs);
+            ASSERT_NE(offer, nullptr) << "no decoder offer";
+            Read(offer, "decoder", walked);
+            PostMessageW(offer, WM_CLOSE, 0, 0);
+            ASSERT_TRUE(WaitFor([&] { return !IsWindow(offer) && IsWindowEnabled(main); }, kStartLimitMs));
         }
 
         // A run that is stopped: Start turns into Stop, and the end is told.

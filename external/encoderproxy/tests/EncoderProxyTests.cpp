@@ -148,13 +148,24 @@ TEST_F(EncoderProxyTest, ClipsAreProbedInTheSizeAndShapeTheyAreShownIn)
     }
 }
 
-TEST_F(EncoderProxyTest, ProbeAnswersUnreadableFilesAsUnsupported)
+TEST_F(EncoderProxyTest, ProbeAnswersUnreadableFilesAsUnsupportedAndSaysWhy)
 {
-    for (const wchar_t* name : {L"truncated.mp4", L"notvideo.avi", L"no-such-file.mp4"}) {
-        SCOPED_TRACE(Narrow(name));
-        ProxyCommand reply = Probe(Clip(name));
+    const struct {
+        const wchar_t* name;
+        const char* reason;
+    } cases[] = {
+        {L"truncated.mp4", "cannot "},
+        {L"notvideo.avi", "cannot "},
+        {L"no-such-file.mp4", "the file cannot be opened"},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(Narrow(k.name));
+        ProxyCommand reply = Probe(Clip(k.name));
         EXPECT_EQ(0, reply.mediaInfo.bSupported);
         EXPECT_EQ(0, reply.mediaInfo.bNeedsDecoder) << "no decoder would read these";
+        const std::string reason(reply.mediaInfo.szReason,
+                                 strnlen(reply.mediaInfo.szReason, sizeof reply.mediaInfo.szReason));
+        EXPECT_EQ(0u, reason.rfind(k.reason, 0)) << reason;
     }
     // Media of a kind that no decoder reads is told apart.
     ProxyCommand reply = Probe(Clip(L"nodecoder.avi"));
