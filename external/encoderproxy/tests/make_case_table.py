@@ -607,14 +607,18 @@ def damaged_lengths():
         f.write(b"\x7f")
     listed("odml_index.avi", 4, "va", "shape", "mp4", marks,
            "MPEG-4 and MP3 AVI with an OpenDML index, its sound's first frame's size there 0x7f0001a1 for its own")
-    ffmpeg(*picture(4, ORDINARY_MARKS), *sound(4, ORDINARY_MARKS, 44100), "-r", "25", *avi, path("picture_rate.avi"))
+    # Made at 25 fps, its flashes on that grid.
+    flashes = (0.52, 2.0, 3.32)
+    enable = "+".join(f"between(n\\,{round(t * 25)}\\,{round(t * 25) + 1})" for t in flashes)
+    ffmpeg(*lavfi(f"color=c=0x202020:size=320x240:rate=25:duration=4,drawbox=c=white:t=fill:enable='{enable}'"),
+           *sound(4, flashes, 44100), *avi, path("picture_rate.avi"))
     data = bytearray(open(path("picture_rate.avi"), "rb").read())
     strh = data.find(b"strh") + 8
     assert data[strh:strh + 4] == b"vids" and struct.unpack("<II", data[strh + 20:strh + 28]) == (1, 25)
     data[strh + 22] = 0x02  # the scale 1 becomes 131073
     with open(path("picture_rate.avi"), "wb") as f:
         f.write(data)
-    listed("picture_rate.avi", 4, "va", "shape", "mp4", marks,
+    listed("picture_rate.avi", 4, "va", "shape", "mp4", [(t, "v") for t in flashes] + mark_list(flashes, "a"),
            "MPEG-4 and MP3 AVI of 25 fps whose stream header says 25/131073 frames a second")
     fragmented("spread_sound.tmp.mp4", 4, ORDINARY_MARKS)
     spread_sound(path("spread_sound.tmp.mp4"), "spread_sound.mp4")
