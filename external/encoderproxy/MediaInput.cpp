@@ -135,9 +135,11 @@ bool MediaInput::Open(const std::string& path, std::string* error)
         m_patches = m_timeline.patches;
     if (!OpenContext(&m_ctx, &m_file, deep, error))
         return false;
-    // A fragmented MP4 whose fragment headers break with each other is read
+    // A fragmented MP4 whose fragment headers break with each other, and an
+    // AVI whose headers or index say what its frames cannot fill, are read
     // through mends of them (FindRepairs).
-    if (!m_haveTimeline && std::strcmp(m_ctx->iformat->name, "mov,mp4,m4a,3gp,3g2,mj2") == 0) {
+    if (!m_haveTimeline && (std::strcmp(m_ctx->iformat->name, "mov,mp4,m4a,3gp,3g2,mj2") == 0 ||
+                            std::strcmp(m_ctx->iformat->name, "avi") == 0)) {
         m_patches = FindRepairs(path, m_ctx->pb ? avio_size(m_ctx->pb) : -1);
         if (!m_patches.empty()) {
             avformat_close_input(&m_ctx);

@@ -64,7 +64,7 @@ const SourceClock::Span* SourceClock::SpanOf(int stream) const
 
 SourceClock::Held SourceClock::Describe(AVPacket* pkt)
 {
-    Held held = {pkt, pkt->stream_index, AV_NOPTS_VALUE, 0, false, false, -1, false, 0};
+    Held held = {pkt, pkt->stream_index, AV_NOPTS_VALUE, 0, false, false, -1, false, 0, false};
     if (pkt->stream_index < 0 || unsigned(pkt->stream_index) >= m_ctx->nb_streams)
         return held;
     const AVStream* st = m_ctx->streams[pkt->stream_index];
@@ -99,6 +99,16 @@ SourceClock::Held SourceClock::Describe(AVPacket* pkt)
         held.durationUs = 0;
     held.judged = counts && ts != AV_NOPTS_VALUE;
     held.unstamped = counts && ts == AV_NOPTS_VALUE;
+    // In a sound stream found spread, a frame that leaps past the one read
+    // before it follows it instead (before its leap could pass for a jump).
+    if (held.judged && type == AVMEDIA_TYPE_AUDIO) {
+        Stream& s = m_streams[held.stream];
+        if (s.spread && s.rawEnd != AV_NOPTS_VALUE && held.rawUs > s.rawEnd + kBackUs) {
+            held.judged = false;
+            held.spread = true;
+        }
+        s.rawEnd = held.rawUs + held.durationUs;
+    }
     return held;
 }
 
@@ -134,6 +144,7 @@ void SourceClock::Take(Held& held, int64_t shift)
     if (!held.judged)
         return;
     Stream& s = m_streams[held.stream];
+    s.spread = false;
     int64_t duration = held.durationUs;
     // A frame's length is a claim too: one of hours in a stream of frames of
     // milliseconds is damage, and would stretch the stream.
@@ -233,6 +244,8 @@ void SourceClock::Judge(bool final)
         if (front.before) {
             shift = front.beforeShift;
             Take(front, shift);
+        } else if (front.spread) {
+            TakeDamaged(front);
         } else if (front.unstamped) {
             TakeUnstamped(front);
         } else if (front.judged && OfTheRecordingBefore(front)) {
@@ -245,8 +258,9 @@ void SourceClock::Judge(bool final)
                 const Leap leap = JudgeLeap(front, final);
                 if (leap == Leap::Undecided)
                     return;  // more of its stream's packets tell
-                if (leap == Leap::Damage) {
+                if (leap == Leap::Damage || leap == Leap::Spread) {
                     TakeDamaged(front);
+                    m_streams[front.stream].spread = leap == Leap::Spread;
                     m_ready.push_back(Ready{front.packet, shift});
                     m_pending.pop_front();
                     continue;
@@ -328,20 +342,30 @@ SourceClock::Leap SourceClock::JudgeLeap(const Held& front, bool final) const
         return Leap::None;
     // Ahead of where its stream's frames end: a gap in the stream when its
     // packets after it follow on from it; a damaged stamp, however near,
-    // when they go on from before it.
-    int follow = 0, back = 0;
-    for (size_t i = 1; i < m_pending.size() && follow < kConfirm && back < kConfirm; ++i) {
+    // when they go on from before it. Sound whose frames after it each leap
+    // ahead again has no gaps but a count of time gone wrong (a damaged
+    // frame length): its frames follow one another.
+    const bool sound = m_ctx->streams[front.stream]->codecpar->codec_type == AVMEDIA_TYPE_AUDIO;
+    int follow = 0, back = 0, spread = 0;
+    int64_t end = t + front.durationUs;
+    for (size_t i = 1; i < m_pending.size() && follow < kConfirm && back < kConfirm && spread < kConfirm; ++i) {
         const Held& next = m_pending[i];
-        if (!next.judged || next.stream != front.stream)
+        if ((!next.judged && !next.spread) || next.stream != front.stream)
             continue;
-        if (next.rawUs + m_shift < t - slack)
+        const int64_t at = next.rawUs + m_shift;
+        if (at < t - slack)
             ++back;
+        else if (sound && (next.spread || at > end + slack))
+            ++spread;
         else
             ++follow;
+        end = std::max(end, at + next.durationUs);
     }
-    if (follow < kConfirm && back < kConfirm && !final && m_pending.size() <= kWindow)
+    if (follow < kConfirm && back < kConfirm && spread < kConfirm && !final && m_pending.size() <= kWindow)
         return Leap::Undecided;
-    return back > follow ? Leap::Damage : Leap::None;
+    if (back > follow && back >= spread)
+        return Leap::Damage;
+    return spread > follow || (s.spread && follow == 0) ? Leap::Spread : Leap::None;
 }
 
 bool SourceClock::OfTheRecordingBefore(const Held& held) const

@@ -4,7 +4,9 @@
 // joined one after the other (or a tuner's clock reset) make the clock of
 // every stream jump at once; a weak signal or an advert without the second
 // sound track leaves one stream silent for a while (a gap in that stream, not
-// in the clock); and a damaged byte leaps one stamp away, the next one back.
+// in the clock); and a damaged byte leaps one stamp away, the next one back,
+// or, in a frame length that the stamps after it add up, spreads a sound's
+// frames apart (each leaps past the end of the one before: no gap, damage).
 // Each packet of a picture or sound stream is judged against the clock that
 // all streams share, not its stream's alone, and a packet that breaks with it
 // is held until the packets after it tell a jump (they follow it) from damage
@@ -82,13 +84,16 @@ private:
         int64_t placeAt;      // its byte position, or the last one read before it
         bool before;          // read after a jump, but of the recording before it:
         int64_t beforeShift;  // the shift it keeps
+        bool spread;          // a sound frame that leaps again in a stream whose every frame leaps
     };
     struct Stream {
         bool seen = false;
-        bool ptsOnly = false;  // its packets name no decoding time (reordered stamps)
-        int64_t last = 0;      // the latest stamp taken, shifted
-        int64_t end = 0;       // where its latest frame ends, shifted
-        int64_t typical = 0;   // its frames' usual length
+        bool ptsOnly = false;             // its packets name no decoding time (reordered stamps)
+        int64_t last = 0;                 // the latest stamp taken, shifted
+        int64_t end = 0;                  // where its latest frame ends, shifted
+        int64_t typical = 0;              // its frames' usual length
+        bool spread = false;              // sound whose every frame leaps ahead: its stamps are damage
+        int64_t rawEnd = AV_NOPTS_VALUE;  // where its latest frame read ends on the file's clock
         Span span;
     };
 
@@ -108,7 +113,9 @@ private:
     bool OfTheRecordingBefore(const Held& held) const;
     // A packet that fits the clock but leaps ahead of its own stream's
     // frames: told by the packets of its stream after it.
-    enum class Leap { None, Damage, Undecided };
+    // Spread: a sound frame whose frames after it each leap ahead again, as
+    // no sound is laid out: a damaged count of time, not gaps.
+    enum class Leap { None, Damage, Spread, Undecided };
     Leap JudgeLeap(const Held& front, bool final) const;
     // Judges what is held from the front; at the end (or a full window) a
     // break undecided is decided by what was seen.

@@ -1,5 +1,7 @@
 #include "external/encoderproxy/SourceReader.h"
 
+#include "external/encoderproxy/AviRepairs.h"
+
 #include <algorithm>
 #include <cstring>
 #include <map>
@@ -740,6 +742,8 @@ void ReadMovie(const uint8_t* p, int64_t length, int64_t at, std::map<uint32_t, 
 
 std::vector<BytePatch> FindRepairs(const std::string& path, int64_t fileBytes)
 {
+    if (IsAviFile(path))
+        return FindAviRepairs(path, fileBytes);
     std::vector<BytePatch> patches;
     AVIOContext* pb = nullptr;
     // Only fragments are mended: a plain MP4's movie box is not read again.

@@ -39,8 +39,9 @@ struct BytePatch {
 // fragment whose frames' lengths (its header's default one, or one of its
 // list) or whose start time breaks with the fragments around it is read as
 // they have it. A demuxer handed the damage would stamp a fragment's frames
-// hours apart and mark the frames after them as not to be shown. None for a
-// file that is not a fragmented MP4, or whose fragments agree.
+// hours apart and mark the frames after them as not to be shown. An AVI's
+// are its own (FindAviRepairs). None for a file of another kind, or whose
+// numbers agree.
 std::vector<BytePatch> FindRepairs(const std::string& path, int64_t fileBytes);
 
 // A range of a file's bytes, with mends laid over, read as a file of its own.

@@ -211,6 +211,48 @@ TEST(SourceClock, SoundStampsThatLeapFrameByFrameAreDamageAndTheSoundFollowsOn)
     EXPECT_NEAR(4.0, judged.end / double(kSecond), 0.1);
 }
 
+// Sound frames each stamped well past the end of the one before: a count of
+// time gone wrong (a damaged frame length that the stamps after it add up),
+// whose frames follow one another; and real gaps, after which the frames
+// follow on again, which stay.
+TEST(SourceClock, SoundWhoseEveryFrameLeapsFollowsOnAndItsGapsStay)
+{
+    const int64_t start = 10 * kSecond;
+    const struct {
+        const char* name;
+        int64_t apart;    // from 1 s of content on, each sound frame's stamp this far after the one before
+        int64_t gapFrom;  // or: the sound alone absent from here, for `gap`
+        int64_t gap;
+        double length;
+        bool damaged;
+    } cases[] = {
+        {"every frame a second after the one before", kSecond, 0, 0, 4, true},
+        {"every frame 0.6 s after the one before", 600000, 0, 0, 4, true},
+        {"every frame three seconds after the one before", 3 * kSecond, 0, 0, 4, true},
+        {"the sound absent for two seconds", 0, kSecond, 2 * kSecond, 4, false},
+        {"the sound absent twice for 0.6 s", 0, kSecond, 600000, 4, false},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        const std::vector<Written> packets = Recording(4, [&](int s, int64_t t) {
+            if (s != 1)
+                return start + t;
+            if (k.apart > 0)
+                return t < kSecond ? start + t : start + kSecond + (t - kSecond) / 32000 * k.apart;
+            const bool absent = (t >= k.gapFrom && t < k.gapFrom + k.gap) ||
+                                (k.gap < kSecond && t >= 2 * k.gapFrom && t < 2 * k.gapFrom + k.gap);
+            return absent ? AV_NOPTS_VALUE : start + t;
+        });
+        const Judged judged = Judge(packets);
+        EXPECT_EQ(0, judged.jumps);
+        EXPECT_NEAR(k.length, judged.end / double(kSecond), 0.1);
+        if (k.damaged)
+            EXPECT_GT(judged.damaged, 80);
+        else
+            EXPECT_EQ(0, judged.damaged);
+    }
+}
+
 // Stamps that tell no time: a shown stamp hours from its decoding one (a
 // damaged PES header), and a raw picture stream with none at all, which
 // lasts as its frames add up.

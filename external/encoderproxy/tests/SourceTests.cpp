@@ -159,47 +159,31 @@ private:
 TEST(SourceBounds, PaddingIsMadeAsItIsWrittenSoMemoryStaysBounded)
 {
     // Half an hour of picture with 5 s of sound takes half an hour of
-    // silence; a picture whose rate is written 25/131073 lasts 36 hours,
-    // far longer than a test waits: it is stopped once it runs, and the stop
-    // ends it at once.
-    const struct {
-        ConvertCase convert;
-        int stopAtFrames;  // 0: runs to its end
-    } cases[] = {
-        {{L"bounded.out", L"short_sound.mp4", L"MP4", L"H.264", L"AAC", 64, 48, L"1", L"44100", L"2", 0, 0, ""}, 0},
-        {{L"bounded.out", L"huge_header.avi", L"MP4", L"H.264", L"AAC", 320, 240, L"25", L"44100", L"2", 0, 0, ""}, 0},
-        {{L"bounded.out", L"slow_rate.avi", L"MP4", L"H.264", L"AAC", 320, 240, L"25", L"44100", L"2", 0, 0, ""}, 2000},
+    // silence; headers that state days (a length, a picture rate written
+    // 25/131073) make no padding for them.
+    const ConvertCase cases[] = {
+        {L"bounded.out", L"short_sound.mp4", L"MP4", L"H.264", L"AAC", 64, 48, L"1", L"44100", L"2", 0, 0, ""},
+        {L"bounded.out", L"huge_header.avi", L"MP4", L"H.264", L"AAC", 320, 240, L"25", L"44100", L"2", 0, 0, ""},
+        {L"bounded.out", L"slow_rate.avi", L"MP4", L"H.264", L"AAC", 320, 240, L"25", L"44100", L"2", 0, 0, ""},
     };
-    for (const auto& k : cases) {
-        SCOPED_TRACE(Narrow(k.convert.clip) + " to " + Narrow(k.convert.format));
+    for (const ConvertCase& k : cases) {
+        SCOPED_TRACE(Narrow(k.clip) + " to " + Narrow(k.format));
         BoundedEncoder encoder;
         std::string why;
         ASSERT_TRUE(encoder.Start(&why)) << why;
         ProxyHarness& proxy = encoder.Proxy();
-        const Convert c = k.convert.Command();
+        const Convert c = k.Command();
         DeleteFileW(c.output.c_str());
         std::unique_ptr<ProxyCommand> cmd = c.Build();
         ASSERT_TRUE(proxy.Send(*cmd));
         ProxyCommand end = {};
-        if (k.stopAtFrames > 0) {
-            ASSERT_EQ(ProxyHarness::Wait::Got, proxy.WaitFor(
-                                                   [&](const ProxyCommand& r) {
-                                                       return r.nEventType == PROXY_REPLY_PROGRESS &&
-                                                              r.progress.nFrames >= k.stopAtFrames;
-                                                   },
-                                                   kConvertLimitMs))
-                << proxy.LogText();
-            std::unique_ptr<ProxyCommand> stop(new ProxyCommand());
-            stop->nEventType = PROXY_CMD_STOP;
-            ASSERT_TRUE(proxy.Send(*stop));
-        }
         ASSERT_EQ(ProxyHarness::Wait::Got, proxy.WaitForEnd(kConvertLimitMs, &end)) << proxy.LogText();
         EXPECT_EQ(PROXY_REPLY_COMPLETE, end.nEventType) << proxy.LogText();
         const SIZE_T peak = encoder.PeakBytes();
         EXPECT_GT(peak, SIZE_T(0)) << "no peak working set could be read";
         EXPECT_LE(peak, kMemoryBound) << "peak working set " << (peak >> 20) << " MB";
-        std::printf("%s to %s: peak working set %u MB\n", Narrow(k.convert.clip).c_str(),
-                    Narrow(k.convert.format).c_str(), unsigned(peak >> 20));
+        std::printf("%s to %s: peak working set %u MB\n", Narrow(k.clip).c_str(), Narrow(k.format).c_str(),
+                    unsigned(peak >> 20));
         DeleteFileW(c.output.c_str());
     }
 }

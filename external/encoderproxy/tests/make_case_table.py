@@ -565,6 +565,119 @@ def m2ts_shapes():
            "H.264 and AC-3 M2TS whose arrival stamps of its middle third begin with 0x47 (copy bits, as a camcorder's)")
 
 
+def riff_chunks(data, start, end):
+    """The chunks of a RIFF list between two offsets: (id, start, size) each."""
+    at = start
+    while at + 8 <= end:
+        kind, size = struct.unpack("<4sI", data[at:at + 8])
+        yield kind, at, size
+        at += 8 + size + (size & 1)
+
+
+def riff_list(data, start, end, form):
+    return next((at, size) for kind, at, size in riff_chunks(data, start, end)
+                if kind == b"LIST" and data[at + 8:at + 12] == form)
+
+
+def opendml(source, target):
+    """Gives an AVI that ffmpeg wrote with the old index alone (it writes an
+    OpenDML one only past 1 GiB) an OpenDML index: a standard index a stream
+    (ix00, ix01) at the end of its movi list, and a super index in each
+    stream's room for it pointing there. Returns where each stream's index
+    entries begin."""
+    data = bytearray(open(source, "rb").read())
+    hdrl, hdrl_size = riff_list(data, 12, len(data), b"hdrl")
+    movi, movi_size = riff_list(data, 12, len(data), b"movi")
+    rooms = [next(at for kind, at, _ in riff_chunks(data, strl + 12, strl + 8 + size) if kind == b"JUNK")
+             for kind, strl, size in riff_chunks(data, hdrl + 12, hdrl + 8 + hdrl_size)
+             if kind == b"LIST" and data[strl + 8:strl + 12] == b"strl"]
+    chunks = [[] for _ in rooms]
+    for kind, at, size in riff_chunks(data, movi + 12, movi + 8 + movi_size):
+        if kind[:2].isdigit():
+            chunks[int(kind[:2])].append((kind, at, size))
+    end, indexes, places = movi + 8 + movi_size, bytearray(), []
+    for n, own in enumerate(chunks):
+        body = struct.pack("<HBBI4sQI", 2, 0, 1, len(own), own[0][0], movi, 0)
+        body += b"".join(struct.pack("<II", at + 8 - movi, size) for _, at, size in own)
+        places.append((end + len(indexes), len(own)))
+        indexes += struct.pack("<4sI", b"ix%02d" % n, len(body)) + body
+    data[end:end] = indexes
+    struct.pack_into("<I", data, movi + 4, movi_size + len(indexes))
+    struct.pack_into("<I", data, 4, struct.unpack("<I", data[4:8])[0] + len(indexes))
+    for room, own, (index, count) in zip(rooms, chunks, places):
+        body = struct.pack("<HBBI4s3I", 4, 0, 0, 1, own[0][0], 0, 0, 0) + \
+            struct.pack("<QII", index, 8 + 24 + 8 * count, count)
+        data[room:room + 4] = b"indx"
+        data[room + 8:room + 8 + len(body)] = body
+    with open(target, "wb") as f:
+        f.write(data)
+    return [index + 8 + 24 for index, _ in places]
+
+
+def spread_sound(source, target, each=48000):
+    """A fragmented MP4 whose sound frames each last `each` (a second at 48
+    kHz for 1024 samples) by its fragments' frame lengths, each fragment
+    starting where those put it: its sound's stamps a second apart."""
+    data = bytearray(open(source, "rb").read())
+    start = 0
+    for kind, _, body, end in boxes(data, 0, len(data)):
+        for traf in (b for b in boxes(data, body, end) if kind == b"moof" and b[0] == b"traf"):
+            inner = {b[0]: b[2] for b in boxes(data, traf[2], traf[3])}
+            tfhd, tfdt, trun = inner[b"tfhd"], inner[b"tfdt"], inner[b"trun"]
+            flags, track = struct.unpack(">II", data[tfhd:tfhd + 8])
+            if track != 2:
+                continue
+            if flags & 0x08:
+                struct.pack_into(">I", data, tfhd + 8 + (8 if flags & 0x01 else 0) + (4 if flags & 0x02 else 0),
+                                 each)
+            struct.pack_into(">Q" if data[tfdt] == 1 else ">I", data, tfdt + 4, start)
+            flags, count = struct.unpack(">II", data[trun:trun + 8])
+            first = trun + 8 + (4 if flags & 0x01 else 0) + (4 if flags & 0x04 else 0)
+            width = 4 * bin(flags & 0xF00).count("1")
+            for n in range(count if flags & 0x100 else 0):
+                struct.pack_into(">I", data, first + n * width, each)
+            start += count * each
+    assert start, "no sound fragments"
+    with open(path(target), "wb") as f:
+        f.write(data)
+
+
+def damaged_lengths():
+    """Files of 4 s whose headers or indexes state what their frames cannot
+    fill: an OpenDML AVI with one byte of its sound's index damaged (its
+    first frame's size over 2 GB), an AVI whose picture rate is 25/131073
+    (one byte of its stream header), and a fragmented MP4 whose sound frames
+    are stamped a second apart. Each is listed and converted at 4 s."""
+    marks = mark_list(ORDINARY_MARKS)
+    avi = ["-c:v", "mpeg4", "-q:v", "5", "-c:a", "libmp3lame", "-b:a", "128k", *STEREO]
+    ffmpeg(*picture(4, ORDINARY_MARKS), *sound(4, ORDINARY_MARKS, 44100), *avi, path("odml_index.tmp.avi"))
+    entries = opendml(path("odml_index.tmp.avi"), path("odml_index.avi"))
+    os.remove(path("odml_index.tmp.avi"))
+    with open(path("odml_index.avi"), "r+b") as f:
+        f.seek(entries[1] + 7)  # the top byte of the sound's first frame's size
+        f.write(b"\x7f")
+    listed("odml_index.avi", 4, "va", "shape", "mp4", marks,
+           "MPEG-4 and MP3 AVI with an OpenDML index, its sound's first frame's size there 0x7f0001a1 for its own")
+    # Made at 25 fps, its flashes on that grid.
+    flashes = (0.52, 2.0, 3.32)
+    enable = "+".join(f"between(n\\,{round(t * 25)}\\,{round(t * 25) + 1})" for t in flashes)
+    ffmpeg(*lavfi(f"color=c=0x202020:size=320x240:rate=25:duration=4,drawbox=c=white:t=fill:enable='{enable}'"),
+           *sound(4, flashes, 44100), *avi, path("picture_rate.avi"))
+    data = bytearray(open(path("picture_rate.avi"), "rb").read())
+    strh = data.find(b"strh") + 8
+    assert data[strh:strh + 4] == b"vids" and struct.unpack("<II", data[strh + 20:strh + 28]) == (1, 25)
+    data[strh + 22] = 0x02  # the scale 1 becomes 131073
+    with open(path("picture_rate.avi"), "wb") as f:
+        f.write(data)
+    listed("picture_rate.avi", 4, "va", "shape", "mp4", [(t, "v") for t in flashes] + mark_list(flashes, "a"),
+           "MPEG-4 and MP3 AVI of 25 fps whose stream header says 25/131073 frames a second")
+    fragmented("spread_sound.tmp.mp4", 4, ORDINARY_MARKS)
+    spread_sound(path("spread_sound.tmp.mp4"), "spread_sound.mp4")
+    os.remove(path("spread_sound.tmp.mp4"))
+    listed("spread_sound.mp4", 4, "va", "shape", "mp4", marks,
+           "fragmented H.264 and AAC MP4 whose sound frames last a second each by its fragments' headers")
+
+
 # ---------------------------------------------------------------- the ordinary shapes
 
 ORDINARY_MARKS = (0.5, 2, 3.3)
@@ -817,7 +930,7 @@ makers = [gaps, long_sound, short_sound, lambda: variable_rate("mpegts", "variab
           lambda: joined_fragments("joined_fragments.mp4", 4, [(1, 3), (0.7, 2.7)]),
           lambda: joined_fragments("joined_fragments_three.mp4", 4, [(1, 3), (0.7, 2.7), (0.5, 3.2)]),
           later_part, lambda: later_part("later_part_300.mp4", 300), damaged, damaged_ac3, real_sound, flat_movies,
-          lone_leap, m2ts_shapes, bounds]
+          lone_leap, m2ts_shapes, bounds, damaged_lengths]
 makers += [lambda row=row: ordinary(*row) for row in ORDINARY]
 with ThreadPoolExecutor(max_workers=4) as pool:
     for made in [pool.submit(maker) for maker in makers]:

@@ -68,12 +68,13 @@ def huge_header_avi(path):
 
 def slow_rate_avi(path):
     """1 s of AVI (25 pictures and 1 s of sound) whose picture's rate is
-    written 25/131073: each picture lasts 5,243 s, 36 h 24 min in all."""
+    written 25/131073, as if each picture lasted 5,243 s (36 h 24 min in
+    all), while its main header says 40 ms: its frames hold 1 s."""
     data = _avi_second(path)
     struct.pack_into("<II", data, _video_header(data) + 20, 131073, 25)  # scale, rate
     with open(path, "wb") as f:
         f.write(data)
-    return 25 * 131073 / 25
+    return 1.0
 
 
 def live_webm(path, seconds=6):

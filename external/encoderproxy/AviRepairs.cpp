@@ -1,0 +1,231 @@
+#include "external/encoderproxy/AviRepairs.h"
+
+extern "C" {
+#include <libavformat/avio.h>
+#include <libavutil/macros.h>
+}
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+// The header list is read whole up to this size; a real one is a few KiB.
+const int64_t kMostHeaderBytes = int64_t(1) << 20;
+// Chunks looked at for it at the file's start, and indexes read at most.
+const int kMostChunks = 64;
+const size_t kMostIndexes = 4096;
+// A standard index is read whole up to this size (a RIFF of 1 GiB lists
+// some hundred thousand frames).
+const int64_t kMostIndexBytes = int64_t(16) << 20;
+// A frame lasts between these (microseconds) where the main header is sound.
+const uint32_t kShortestFrameUs = 1000;
+const uint32_t kLongestFrameUs = 10 * 1000 * 1000;
+// A picture rate this far from the main header's is damage.
+const double kRateFactor = 4.0;
+// Index types of OpenDML: a list of indexes, or of chunks.
+const uint8_t kIndexOfIndexes = 0;
+const uint8_t kIndexOfChunks = 1;
+
+uint32_t Le32(const uint8_t* p)
+{
+    return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
+}
+
+uint64_t Le64(const uint8_t* p)
+{
+    return uint64_t(Le32(p)) | (uint64_t(Le32(p + 4)) << 32);
+}
+
+std::vector<uint8_t> Le(uint32_t value)
+{
+    return {uint8_t(value), uint8_t(value >> 8), uint8_t(value >> 16), uint8_t(value >> 24)};
+}
+
+bool ReadAt(AVIOContext* pb, int64_t at, uint8_t* to, int bytes)
+{
+    return at >= 0 && avio_seek(pb, at, SEEK_SET) == at && avio_read(pb, to, bytes) == bytes;
+}
+
+class AviReader {
+public:
+    AviReader(AVIOContext* pb, int64_t fileBytes, std::vector<BytePatch>* patches)
+        : m_pb(pb), m_fileBytes(fileBytes), m_patches(patches)
+    {}
+
+    // The header list: the main header, each stream's header and indexes.
+    void ReadHeaders(int64_t at, uint32_t bytes)
+    {
+        std::vector<uint8_t> list(bytes);
+        if (!ReadAt(m_pb, at, list.data(), int(bytes)))
+            return;
+        uint32_t frameUs = 0;
+        bool mended = false;
+        for (uint32_t o = 4; o + 8 <= bytes;) {
+            const uint32_t size = Le32(&list[o + 4]);
+            if (size > bytes - o - 8)
+                break;
+            const uint8_t* body = &list[o + 8];
+            if (std::memcmp(&list[o], "avih", 4) == 0 && size >= 4) {
+                frameUs = Le32(body);
+            } else if (std::memcmp(&list[o], "LIST", 4) == 0 && size >= 4 && std::memcmp(body, "strl", 4) == 0) {
+                ReadStream(body, size, at + o + 8, frameUs, &mended);
+            }
+            o += 8 + size + (size & 1);
+        }
+    }
+
+    // A standard index (an "ix" chunk's body, or an inline one).
+    void ReadChunkIndex(int64_t at, int64_t bytes)
+    {
+        if (bytes < 24 || bytes > kMostIndexBytes || ++m_indexes > kMostIndexes)
+            return;
+        std::vector<uint8_t> index(static_cast<size_t>(bytes));
+        if (!ReadAt(m_pb, at, index.data(), int(bytes)))
+            return;
+        const uint8_t* p = index.data();
+        if (p[0] != 2 || p[2] != 0 || p[3] != kIndexOfChunks)
+            return;
+        const uint32_t count = std::min<uint32_t>(Le32(p + 4), uint32_t((bytes - 24) / 8));
+        const int64_t base = int64_t(Le64(p + 12) & (uint64_t(INT64_MAX) >> 1));
+        for (uint32_t n = 0; n < count; ++n) {
+            const uint8_t* entry = p + 24 + 8 * size_t(n);
+            const uint32_t size = Le32(entry + 4);
+            const int64_t chunk = base + int64_t(Le32(entry)) - 8;
+            const int64_t length = size & 0x7fffffff;
+            if (chunk < 0 || chunk + 8 + length <= m_fileBytes)
+                continue;
+            // Past the file's end: the chunk's own header says how long it is.
+            uint8_t header[8];
+            if (chunk + 8 > m_fileBytes || !ReadAt(m_pb, chunk, header, 8) || header[0] != p[8] || header[1] != p[9])
+                continue;
+            const uint32_t own = Le32(header + 4);
+            if (own > 0x7fffffff || chunk + 8 + int64_t(own) > m_fileBytes)
+                continue;
+            m_patches->push_back({at + 24 + 8 * int64_t(n) + 4, Le((size & 0x80000000u) | own)});
+        }
+    }
+
+    // The old index (idx1): its entries' places count from the movi list's
+    // form, or from the file's start.
+    void ReadOldIndex(int64_t at, int64_t bytes, int64_t movi)
+    {
+        if (bytes < 16 || bytes > kMostIndexBytes)
+            return;
+        std::vector<uint8_t> index(static_cast<size_t>(bytes));
+        if (!ReadAt(m_pb, at, index.data(), int(bytes)))
+            return;
+        for (int64_t o = 0; o + 16 <= bytes; o += 16) {
+            const uint8_t* entry = &index[size_t(o)];
+            const uint32_t size = Le32(entry + 12);
+            const int64_t place = Le32(entry + 8);
+            if (std::min(place, movi + place) + 8 + int64_t(size) <= m_fileBytes)
+                continue;
+            for (const int64_t chunk : {movi + place, place}) {
+                uint8_t header[8];
+                if (chunk + 8 > m_fileBytes || !ReadAt(m_pb, chunk, header, 8) || std::memcmp(header, entry, 4) != 0)
+                    continue;
+                const uint32_t own = Le32(header + 4);
+                if (own < size && chunk + 8 + int64_t(own) <= m_fileBytes)
+                    m_patches->push_back({at + o + 12, Le(own)});
+                break;
+            }
+        }
+    }
+
+private:
+    void ReadStream(const uint8_t* list, uint32_t bytes, int64_t at, uint32_t frameUs, bool* mended)
+    {
+        for (uint32_t o = 4; o + 8 <= bytes;) {
+            const uint32_t size = Le32(list + o + 4);
+            if (size > bytes - o - 8)
+                break;
+            const uint8_t* body = list + o + 8;
+            const int64_t bodyAt = at + o + 8;
+            if (std::memcmp(list + o, "strh", 4) == 0 && size >= 28 && std::memcmp(body, "vids", 4) == 0 && !*mended) {
+                *mended = true;
+                MendRate(Le32(body + 20), Le32(body + 24), bodyAt + 20, frameUs);
+            } else if (std::memcmp(list + o, "indx", 4) == 0 && size >= 24) {
+                if (body[3] == kIndexOfChunks) {
+                    ReadChunkIndex(bodyAt, size);
+                } else if (body[0] == 4 && body[2] == 0 && body[3] == kIndexOfIndexes) {
+                    const uint32_t count = std::min<uint32_t>(Le32(body + 4), (size - 24) / 16);
+                    for (uint32_t n = 0; n < count; ++n) {
+                        const int64_t index = int64_t(Le64(body + 24 + 16 * size_t(n)) & (uint64_t(INT64_MAX) >> 1));
+                        uint8_t header[8];
+                        if (index + 8 <= m_fileBytes && ReadAt(m_pb, index, header, 8) && header[0] == 'i' &&
+                            header[1] == 'x')
+                            ReadChunkIndex(index + 8, std::min<int64_t>(Le32(header + 4), m_fileBytes - index - 8));
+                    }
+                }
+            }
+            o += 8 + size + (size & 1);
+        }
+    }
+
+    // A picture rate that breaks with the main header's frame length: the
+    // main header's, where it is one a picture can have.
+    void MendRate(uint32_t scale, uint32_t rate, int64_t at, uint32_t frameUs)
+    {
+        if (frameUs < kShortestFrameUs || frameUs > kLongestFrameUs)
+            return;
+        const double stated = rate > 0 && scale > 0 ? double(scale) * 1e6 / rate : 0;
+        if (stated > 0 && stated <= kRateFactor * frameUs && stated * kRateFactor >= frameUs)
+            return;
+        std::vector<uint8_t> bytes = Le(frameUs);
+        const std::vector<uint8_t> second = Le(1000 * 1000);
+        bytes.insert(bytes.end(), second.begin(), second.end());
+        m_patches->push_back({at, bytes});
+    }
+
+    AVIOContext* m_pb;
+    int64_t m_fileBytes;
+    std::vector<BytePatch>* m_patches;
+    size_t m_indexes = 0;
+};
+
+}  // namespace
+
+bool IsAviFile(const std::string& path)
+{
+    AVIOContext* pb = nullptr;
+    if (avio_open(&pb, path.c_str(), AVIO_FLAG_READ) < 0)
+        return false;
+    uint8_t head[12];
+    const bool avi =
+        avio_read(pb, head, 12) == 12 && std::memcmp(head, "RIFF", 4) == 0 && std::memcmp(head + 8, "AVI ", 4) == 0;
+    avio_closep(&pb);
+    return avi;
+}
+
+std::vector<BytePatch> FindAviRepairs(const std::string& path, int64_t fileBytes)
+{
+    std::vector<BytePatch> patches;
+    AVIOContext* pb = nullptr;
+    if (fileBytes <= 12 || !IsAviFile(path) || avio_open(&pb, path.c_str(), AVIO_FLAG_READ) < 0)
+        return patches;
+    AviReader reader(pb, fileBytes, &patches);
+    // The first RIFF's chunks: its header list, its frames, its old index.
+    int64_t at = 12, movi = -1;
+    for (int n = 0; n < kMostChunks && at + 8 <= fileBytes; ++n) {
+        uint8_t head[12] = {};
+        if (!ReadAt(pb, at, head, at + 12 <= fileBytes ? 12 : 8))
+            break;
+        const uint32_t size = Le32(head + 4);
+        const bool whole = at + 8 + int64_t(size) <= fileBytes;
+        if (std::memcmp(head, "LIST", 4) == 0 && std::memcmp(head + 8, "hdrl", 4) == 0) {
+            if (size >= 4 && size <= kMostHeaderBytes && whole)
+                reader.ReadHeaders(at + 8, size);
+        } else if (std::memcmp(head, "LIST", 4) == 0 && std::memcmp(head + 8, "movi", 4) == 0) {
+            movi = at + 8;
+        } else if (std::memcmp(head, "idx1", 4) == 0) {
+            if (movi >= 0 && whole)
+                reader.ReadOldIndex(at + 8, size, movi);
+            break;
+        }
+        at += 8 + int64_t(size) + (size & 1);
+    }
+    avio_closep(&pb);
+    std::sort(patches.begin(), patches.end(), [](const BytePatch& a, const BytePatch& b) { return a.pos < b.pos; });
+    return patches;
+}

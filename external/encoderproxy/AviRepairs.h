@@ -1,0 +1,25 @@
+// Mends of an AVI's headers and indexes where a number in them says what the
+// frames cannot fill: the demuxer times a sound's frames by the sizes its
+// index lists, and a stream by the rate its header states, so one damaged
+// byte there lists a file of seconds as one of hours or days.
+// Portable: FFmpeg only, no Win32, so the native tree tests it directly.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "external/encoderproxy/SourceReader.h"
+
+// Whether the file is an AVI (a RIFF file of the AVI form).
+bool IsAviFile(const std::string& path);
+
+// The mends of an AVI of `fileBytes` bytes:
+// - an index entry (an OpenDML standard index's, or the old index's) whose
+//   size runs past the file's end takes the size of the chunk it points to,
+//   which that chunk's own header states;
+// - the first picture stream's rate, where it makes a frame last more than
+//   four times as long, or a quarter as long, as the file's main header says
+//   a frame lasts, takes the main header's.
+// None where the numbers agree, or where there is nothing sound to mend by.
+std::vector<BytePatch> FindAviRepairs(const std::string& path, int64_t fileBytes);

@@ -1,0 +1,228 @@
+// An AVI's numbers that its frames cannot fill: an index entry's size that
+// runs past the file's end, and a picture rate that breaks with the main
+// header's frame length, are mended; numbers that agree are left be.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "external/encoderproxy/AviRepairs.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+void PutLe(Bytes* b, size_t at, uint32_t v)
+{
+    for (int i = 0; i < 4; ++i)
+        (*b)[at + size_t(i)] = uint8_t(v >> (8 * i));
+}
+
+Bytes Le(uint32_t v)
+{
+    Bytes b(4);
+    PutLe(&b, 0, v);
+    return b;
+}
+
+void Append(Bytes* to, const Bytes& b)
+{
+    to->insert(to->end(), b.begin(), b.end());
+}
+
+Bytes Chunk(const char* id, const Bytes& body)
+{
+    Bytes c(id, id + 4);
+    Append(&c, Le(uint32_t(body.size())));
+    Append(&c, body);
+    if (body.size() & 1)
+        c.push_back(0);
+    return c;
+}
+
+Bytes List(const char* kind, const char* form, const Bytes& body)
+{
+    Bytes inner(form, form + 4);
+    Append(&inner, body);
+    return Chunk(kind, inner);
+}
+
+struct Avi {
+    uint32_t frameUs = 40000;  // the main header's
+    uint32_t scale = 1, rate = 25;
+    bool opendml = true;  // or the old index alone
+    // The sound's index entry `entry` states `entrySize` (0: its chunk's own).
+    int entry = -1;
+    uint32_t entrySize = 0;
+    // Found by MakeAvi: where that entry's size and the picture's rate lie,
+    // and the size its chunk states.
+    int64_t entrySizeAt = -1, strhRateAt = -1;
+    uint32_t chunkSize = 0;
+};
+
+// A small OpenDML AVI of a picture and a sound stream, ten frames each, with
+// a super index a stream pointing to its standard index at the movi's end.
+Bytes MakeAvi(Avi* a)
+{
+    const int frames = 10;
+    const uint32_t pictureBytes = 300, soundBytes = 417;
+    // The movi list's chunks, each stream's, then the two indexes.
+    Bytes movi;
+    std::vector<uint32_t> at[2];
+    for (int n = 0; n < frames; ++n) {
+        for (int s = 0; s < 2; ++s) {
+            at[s].push_back(uint32_t(4 + movi.size()));
+            Append(&movi, Chunk(s == 0 ? "00dc" : "01wb", Bytes(s == 0 ? pictureBytes : soundBytes, uint8_t(n))));
+        }
+    }
+    // The header list's size does not depend on the offsets in it.
+    auto headers = [&](const int64_t index[2]) {
+        Bytes avih(56, 0);
+        PutLe(&avih, 0, a->frameUs);
+        PutLe(&avih, 16, frames);
+        Bytes body = Chunk("avih", avih);
+        for (int s = 0; s < 2; ++s) {
+            Bytes strh(56, 0);
+            std::memcpy(strh.data(), s == 0 ? "vids" : "auds", 4);
+            PutLe(&strh, 20, s == 0 ? a->scale : 1152);
+            PutLe(&strh, 24, s == 0 ? a->rate : 44100);
+            PutLe(&strh, 32, frames);
+            Bytes indx(24 + 16, 0);
+            indx[0] = 4;  // longs an entry; a list of indexes
+            PutLe(&indx, 4, 1);
+            std::memcpy(&indx[8], s == 0 ? "00dc" : "01wb", 4);
+            PutLe(&indx, 24, uint32_t(index[s]));
+            PutLe(&indx, 36, frames);
+            Bytes strl = Chunk("strh", strh);
+            if (a->opendml)
+                Append(&strl, Chunk("indx", indx));
+            Append(&body, List("LIST", "strl", strl));
+        }
+        return List("LIST", "hdrl", body);
+    };
+    const int64_t none[2] = {0, 0};
+    const int64_t moviStart = 12 + int64_t(headers(none).size());
+    const int64_t base = moviStart + 8;  // the movi list's form: entries count from it
+    int64_t index[2];
+    Bytes indexes;
+    for (int s = 0; s < 2; ++s) {
+        Bytes ix(24, 0);
+        ix[0] = 2;
+        ix[3] = 1;  // a list of chunks
+        PutLe(&ix, 4, frames);
+        std::memcpy(&ix[8], s == 0 ? "00dc" : "01wb", 4);
+        PutLe(&ix, 12, uint32_t(base));
+        for (int n = 0; n < frames; ++n) {
+            const uint32_t size = s == 0 ? pictureBytes : soundBytes;
+            Append(&ix, Le(at[s][size_t(n)] + 8));  // the chunk's data, from the base
+            Append(&ix, Le(s == 1 && n == a->entry ? a->entrySize : size));
+            if (s == 1 && n == a->entry) {
+                a->entrySizeAt = base + 4 + int64_t(movi.size() + indexes.size()) + 8 + int64_t(ix.size()) - 4;
+                a->chunkSize = size;
+            }
+        }
+        index[s] = base + 4 + int64_t(movi.size() + indexes.size());
+        Append(&indexes, Chunk(s == 0 ? "ix00" : "ix01", ix));
+    }
+    Bytes old;
+    if (a->opendml) {
+        Append(&movi, indexes);
+    } else {
+        a->entrySizeAt = a->entry >= 0 ? base + 4 + int64_t(movi.size()) + 8 + 16 * (2 * a->entry + 1) + 12 : -1;
+        for (int n = 0; n < frames; ++n) {
+            for (int s = 0; s < 2; ++s) {
+                const uint32_t size = s == 0 ? pictureBytes : soundBytes;
+                Append(&old, Bytes(s == 0 ? "00dc" : "01wb", (s == 0 ? "00dc" : "01wb") + 4));
+                Append(&old, Le(0x10));
+                Append(&old, Le(at[s][size_t(n)]));
+                Append(&old, Le(s == 1 && n == a->entry ? a->entrySize : size));
+            }
+        }
+    }
+    Bytes file(4, 0);
+    std::memcpy(file.data(), "AVI ", 4);
+    const Bytes hdrl = headers(index);
+    a->strhRateAt = 12 + 12 + 8 + 56 + 12 + 8 + 20;
+    Append(&file, hdrl);
+    Append(&file, List("LIST", "movi", movi));
+    if (!a->opendml)
+        Append(&file, Chunk("idx1", old));
+    return Chunk("RIFF", file);
+}
+
+std::string Write(const std::string& name, const Bytes& bytes)
+{
+    const std::string path = testing::TempDir() + name;
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    return path;
+}
+
+TEST(FindAviRepairs, NumbersTheFramesCannotFillAreMendedAndOthersLeftBe)
+{
+    const struct {
+        const char* name;
+        uint32_t frameUs, scale, rate;
+        int entry;  // the sound's index entry damaged, -1: none
+        uint32_t entrySize;
+        bool mendsEntry, mendsRate;
+        bool opendml = true;
+    } cases[] = {
+        {"numbers that agree", 40000, 1, 25, -1, 0, false, false},
+        {"a sound entry's size with its top byte damaged", 40000, 1, 25, 3, 0x7f0001a1, true, false},
+        {"a damaged size that marks the frame as no key picture", 40000, 1, 25, 3, 0xff0001a1, true, false},
+        {"a sound entry's size a little too large, within the file", 40000, 1, 25, 3, 500, false, false},
+        {"a sound entry's size damaged in the old index", 40000, 1, 25, 3, 0x400001a1, true, false, false},
+        {"a picture rate of 25/131073 frames a second", 40000, 131073, 25, -1, 0, false, true},
+        {"a picture rate of 25/0", 40000, 0, 25, -1, 0, false, true},
+        {"a picture rate of 30000/1001 against 33,367 us a frame", 33367, 1001, 30000, -1, 0, false, false},
+        {"a picture rate three times the main header's", 40000, 1, 75, -1, 0, false, false},
+        {"a damaged rate beside a main header of no frame length", 0, 131073, 25, -1, 0, false, false},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        Avi avi;
+        avi.frameUs = k.frameUs;
+        avi.scale = k.scale;
+        avi.rate = k.rate;
+        avi.entry = k.entry;
+        avi.entrySize = k.entrySize;
+        avi.opendml = k.opendml;
+        const Bytes bytes = MakeAvi(&avi);
+        const std::string path = Write("repairs.avi", bytes);
+        ASSERT_TRUE(IsAviFile(path));
+        const std::vector<BytePatch> patches = FindAviRepairs(path, int64_t(bytes.size()));
+        ASSERT_EQ(size_t(k.mendsEntry) + size_t(k.mendsRate), patches.size());
+        size_t n = 0;
+        if (k.mendsRate) {
+            EXPECT_EQ(avi.strhRateAt, patches[n].pos);
+            EXPECT_EQ(Bytes({0x40, 0x9c, 0, 0, 0x40, 0x42, 0x0f, 0}), patches[n].bytes);  // 40000 / 1000000
+            ++n;
+        }
+        if (k.mendsEntry) {
+            EXPECT_EQ(avi.entrySizeAt, patches[n].pos);
+            EXPECT_EQ(Le((k.entrySize & 0x80000000u) | avi.chunkSize), patches[n].bytes);
+        }
+    }
+}
+
+TEST(FindAviRepairs, OtherFilesAndCutHeadersHaveNone)
+{
+    Avi avi;
+    avi.scale = 131073;
+    const Bytes bytes = MakeAvi(&avi);
+    Bytes riffWave = bytes;
+    std::memcpy(&riffWave[8], "WAVE", 4);
+    const std::string wave = Write("repairs.wav", riffWave);
+    EXPECT_FALSE(IsAviFile(wave));
+    EXPECT_TRUE(FindAviRepairs(wave, int64_t(riffWave.size())).empty());
+    // Cut inside its header list: nothing whole to mend by.
+    const Bytes cut(bytes.begin(), bytes.begin() + 100);
+    const std::string cutPath = Write("repairs_cut.avi", cut);
+    EXPECT_TRUE(FindAviRepairs(cutPath, int64_t(cut.size())).empty());
+}
+
+}  // namespace
