@@ -9,7 +9,6 @@
 #include "core/Log.h"
 #include "core/OwnMessages.h"
 #include "core/Utility.h"
-#include "external/wire/ProxyChannelKey.h"
 
 #include <bcrypt.h>
 
@@ -124,6 +123,7 @@ void EncoderProxyClient::Reset()
         TerminateProcess(m_process.hProcess.Get(), 0);
     memset(&m_record, 0, sizeof m_record);
     m_process.Reset();
+    m_keyPipe.reset();
     m_hSharedErrorEvent = NULL;
     m_nChannelKey = 0;
     m_pProxyWnd = nullptr;
@@ -210,36 +210,44 @@ bool EncoderProxyClient::CreateProxyProcess(const wchar_t* commandLine, bool res
     // A signal left by an earlier process must not count for this one.
     if (m_hInitEvent && resetInitEvent)
         ResetEvent(m_hInitEvent.Get());
-    // The key goes into a pipe that becomes the process's standard input and
-    // is there before it runs: only this process and ours ever hold it. The
-    // pipe's end is ours only until the process has its own copy.
-    ProxyChannelKeyRecord key = {};
-    memcpy(key.szMagic, PROXY_CHANNEL_KEY_MAGIC, sizeof key.szMagic);
-    if (!MakeChannelKey(&key.nKey)) {
+    uint64_t key = 0;
+    if (!MakeChannelKey(&key)) {
         const DWORD error = GetLastError();
         Log(1, L"Encoder proxy id:%d: no channel key could be made\n", m_nEncoderId);
         SetLastError(error != 0 ? error : ERROR_INTERNAL_ERROR);
         return false;
     }
-    FwHandle input, keyWriter;
-    SECURITY_ATTRIBUTES inherited = {sizeof inherited, NULL, TRUE};
-    DWORD written = 0;
-    if (!CreatePipe(input.Receive(), keyWriter.Receive(), &inherited, 0) ||
-        !SetHandleInformation(keyWriter.Get(), HANDLE_FLAG_INHERIT, 0) ||
-        !WriteFile(keyWriter.Get(), &key, sizeof key, &written, NULL) || written != sizeof key) {
+    m_keyPipe.reset(new EncoderKeyPipe(m_nEncoderId));
+    if (!m_keyPipe->Create()) {
         const DWORD error = GetLastError();
-        Log(1, L"Encoder proxy id:%d: the channel key could not be handed over (error %lu)\n", m_nEncoderId, error);
+        Log(1, L"Encoder proxy id:%d: the pipe of its channel key could not be made (error %lu)\n", m_nEncoderId,
+            error);
+        m_keyPipe.reset();
         SetLastError(error);
         return false;
     }
-    keyWriter.Reset();
-    const bool started = StartHiddenProcess(commandLine, &m_process, input.Get());
-    const DWORD error = GetLastError();
-    m_nChannelKey = started ? static_cast<ULONG_PTR>(key.nKey) : 0;
+    CString line(commandLine);
+    line += m_keyPipe->CommandLineSwitch();
+    m_nChannelKey = 0;
     m_hSharedErrorEvent = NULL;
-    input.Reset();
-    SetLastError(error);
-    return started;
+    if (!StartHiddenProcess(line, &m_process)) {
+        const DWORD error = GetLastError();
+        m_keyPipe.reset();
+        SetLastError(error);
+        return false;
+    }
+    // A process that cannot be served its key cannot take commands either.
+    if (!m_keyPipe->Serve(m_process.hProcess.Get(), m_process.dwProcessId, key, g_limits.initMs)) {
+        const DWORD error = GetLastError();
+        Log(1, L"Encoder proxy id:%d: its channel key cannot be served (error %lu)\n", m_nEncoderId, error);
+        TerminateProcess(m_process.hProcess.Get(), 1);
+        m_process.Reset();
+        m_keyPipe.reset();
+        SetLastError(error);
+        return false;
+    }
+    m_nChannelKey = static_cast<ULONG_PTR>(key);
+    return true;
 }
 
 BOOL CALLBACK EncoderProxyClient::FindProxyWindowProc(HWND hwnd, LPARAM lParam)

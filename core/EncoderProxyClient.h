@@ -7,8 +7,8 @@
 // Every wait on the process is bounded and watches the process itself, so a
 // process that hangs or dies fails the request instead of stalling the caller.
 //
-// Each process gets a key of its own at its start (on its standard input,
-// external/wire/ProxyChannelKey.h): commands carry it, and only replies that
+// Each process gets a key of its own at its start (on a pipe served to it
+// alone, core/EncoderKeyPipe.h): commands carry it, and only replies that
 // carry it are the process's. Another program can name any window as a
 // record's sender, but it does not know the key.
 #pragma once
@@ -16,7 +16,9 @@
 #include <windows.h>
 
 #include <atomic>
+#include <memory>
 
+#include "core/EncoderKeyPipe.h"
 #include "core/EncoderProxyNotices.h"
 #include "external/wire/ProxyCommand.h"
 #include "framework/framework.h"
@@ -135,7 +137,8 @@ public:
     const CString& GetPicturePath() const { return m_strPicturePath; }
 
     // Starting, for the pool: creates the process hidden, with inherited
-    // handles and a new channel key on its standard input; then looks for its
+    // handles, and serves it a new channel key on a pipe named on its command
+    // line (the rest of the start waits for nothing of it); then looks for its
     // window among the windows of its first thread until it appears, the
     // process ends or the limit passes.
     // resetInitEvent false: processes started together share the one init
@@ -180,7 +183,8 @@ private:
     FwHandle m_hErrorEvent;
     FwHandle m_hGrabEvent;
     FwProcess m_process;
-    HANDLE m_hSharedErrorEvent = NULL;  // in the process's handle table, not ours
+    std::unique_ptr<EncoderKeyPipe> m_keyPipe;  // serves the key while the process starts
+    HANDLE m_hSharedErrorEvent = NULL;          // in the process's handle table, not ours
     ULONG_PTR m_nChannelKey = 0;
     CWnd* m_pProxyWnd = nullptr;
     HWND m_hProxyWnd = NULL;

@@ -11,6 +11,7 @@
 #include "core/LanguageFile.h"
 #include "core/Log.h"
 #include "core/SkinBox.h"
+#include "external/wire/ProxyChannelKey.h"
 
 int g_nNextEncoderId = 0;
 
@@ -57,6 +58,22 @@ CString EncoderProxyCommandLine()
         line += L"\\";
     line += L"EncoderProxy.exe\"";
     return line;
+}
+
+// Why a started process has no window: it ended (with the reason its exit
+// code gives), or it did not show one in time.
+void LogNoWindow(const EncoderProxyClient& client, DWORD limitMs)
+{
+    DWORD code = 0;
+    if (!client.HasProcessEnded() || !GetExitCodeProcess(client.GetProcessHandle(), &code)) {
+        Log(1, L"Encoder proxy id:%d showed no window within %u ms; ended\n", client.GetEncoderId(), limitMs);
+        return;
+    }
+    if (code == PROXY_EXIT_NO_CHANNEL_KEY)
+        Log(1, L"Encoder proxy id:%d ended before its window showed: it was given no channel key (exit code %lu)\n",
+            client.GetEncoderId(), code);
+    else
+        Log(1, L"Encoder proxy id:%d ended before its window showed (exit code %lu)\n", client.GetEncoderId(), code);
 }
 
 bool MatchAny(const EncoderProxyClient*, int)
@@ -331,8 +348,7 @@ bool EncoderProxyPool::StartSideBySide(int count, bool background, unsigned gene
     while (shown < good && found[shown])
         ++shown;
     if (shown < good)
-        Log(1, L"Encoder proxy id:%d showed no window within %u ms; ended\n", batch[shown]->GetEncoderId(),
-            limits.initMs);
+        LogNoWindow(*batch[shown], limits.initMs);
     const bool allShown = shown == batch.size();
     g_nNextEncoderId = firstId + static_cast<int>(shown) + (allShown ? 0 : 1);
     for (size_t i = shown; i < batch.size(); ++i)

@@ -149,7 +149,7 @@ CStringA VelmWideCharToMultiByte(const CString& text)
     return result;
 }
 
-bool StartHiddenProcess(const wchar_t* commandLine, FwProcess* process, HANDLE input)
+bool StartHiddenProcess(const wchar_t* commandLine, FwProcess* process)
 {
     process->Reset();
     STARTUPINFOW startup = {};
@@ -157,7 +157,7 @@ bool StartHiddenProcess(const wchar_t* commandLine, FwProcess* process, HANDLE i
     startup.cb = sizeof startup;
     startup.dwFlags |= STARTF_USESHOWWINDOW | STARTF_USESTDHANDLES;
     startup.wShowWindow = SW_HIDE;
-    startup.hStdInput = input != NULL ? input : GetStdHandle(STD_INPUT_HANDLE);
+    startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
     startup.hStdOutput = GetStdHandle(STD_OUTPUT_HANDLE);
     startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
     // CreateProcessW may write into its command line: give it a copy.

@@ -40,10 +40,9 @@ CString GetSpecialFolderText(const CString& label, int csidl);
 CStringA VelmWideCharToMultiByte(const CString& text);
 
 // Starts a program hidden, with inherited handles and this process's standard
-// handles, for the processes this one talks to (log, encoder); `input`, when
-// given (an inheritable handle), is its standard input instead. False when it
+// handles, for the processes this one talks to (log, encoder). False when it
 // could not be created; *process then holds nothing.
-bool StartHiddenProcess(const wchar_t* commandLine, FwProcess* process, HANDLE input = NULL);
+bool StartHiddenProcess(const wchar_t* commandLine, FwProcess* process);
 
 // Dispatches the calling thread's pending messages and returns when the queue
 // is empty; never blocks. Handlers run re-entrantly inside the caller's wait.

@@ -3,7 +3,7 @@
 // signals "VelmEncoderProxyInitInformEvent", then takes ProxyCommand records by
 // WM_COPYDATA and answers them through ReplyChannel. Decoding and encoding run
 // on worker threads so that the window keeps answering. Records in both
-// directions carry the channel key the program wrote on our standard input.
+// directions carry the channel key the program served us on its key pipe.
 #include <windows.h>
 #include <tlhelp32.h>
 
@@ -344,13 +344,19 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, LPWSTR, int)
     SetUnhandledExceptionFilter(&LastChance);
     av_log_set_level(AV_LOG_QUIET);
 
-    // Taken before anything else can read our standard input.
-    const uint64_t key = ReadProxyChannelKey();
     // Without the process that started us nobody may give commands.
     DWORD starterId = 0;
     HANDLE starter = OpenStarter(&starterId);
     if (!starter)
         return 2;
+    // A starter that named a key pipe gives commands only with the key from
+    // it: without the key nobody could, so the process ends (the starter
+    // tells why).
+    uint64_t key = 0;
+    if (ReadProxyChannelKey(starterId, &key) == ProxyKeyResult::REFUSED) {
+        CloseHandle(starter);
+        return PROXY_EXIT_NO_CHANNEL_KEY;
+    }
 
     WNDCLASSW cls = {};
     cls.lpfnWndProc = &ProxyWindowProc;

@@ -27,13 +27,15 @@ inline std::vector<HWND> EncoderWindows()
 }
 
 // `key`: the channel key the record carries (0: none, as a stranger without
-// it sends).
-inline void SendRecord(HWND to, HWND as, ProxyCommand& record, uint64_t key = 0)
+// it sends). What the window answered: nonzero when it took the record.
+inline DWORD_PTR SendRecord(HWND to, HWND as, ProxyCommand& record, uint64_t key = 0)
 {
     COPYDATASTRUCT data = {static_cast<ULONG_PTR>(key), sizeof(ProxyCommand), &record};
     DWORD_PTR result = 0;
-    SendMessageTimeoutW(to, WM_COPYDATA, reinterpret_cast<WPARAM>(as), reinterpret_cast<LPARAM>(&data), SMTO_NORMAL,
-                        5000, &result);
+    if (!SendMessageTimeoutW(to, WM_COPYDATA, reinterpret_cast<WPARAM>(as), reinterpret_cast<LPARAM>(&data),
+                             SMTO_NORMAL, 5000, &result))
+        return 0;
+    return result;
 }
 
 inline std::unique_ptr<ProxyCommand> Record(int code)

@@ -1,23 +1,17 @@
-// Another program of the user races the program for an encoder's channel
-// key, as a tester's program did: it watches for the encoder process to
-// appear and peeks the key record in its standard input before the encoder
-// has read it. With the key it pauses the running task in the program's name,
-// and tells the program, in the encoder's name, that the cut output was
-// written whole and the task finished. The program reads the output itself:
-// the row is not "Completed", the run is not "accomplished", and the cut file
-// keeps no name of the output.
+// Another program of the user takes an encoder's channel key, as any program
+// of the same user can: it reads the encoder process's memory. With the key it
+// pauses the running task in the program's name, and tells the program, in
+// the encoder's name, that the cut output was written whole and the task
+// finished. The program reads the output itself: the row is not "Completed",
+// the run is not "accomplished", and the cut file keeps no name of the output.
 #include "tests/e2e/RunFixture.h"
 
-#include <tlhelp32.h>
-#include <winternl.h>
-
-#include <atomic>
-#include <map>
+#include <algorithm>
+#include <cstdint>
 #include <memory>
-#include <mutex>
-#include <thread>
+#include <set>
+#include <vector>
 
-#include "external/wire/ProxyChannelKey.h"
 #include "external/wire/ProxyCommand.h"
 #include "tests/e2e/ForgedRecords.h"
 
@@ -26,153 +20,90 @@ using namespace e2e::run;
 
 namespace {
 
-using QueryProcess = NTSTATUS(NTAPI*)(HANDLE, PROCESSINFOCLASS, PVOID, ULONG, PULONG);
-
-// The key record still waiting in the standard input of process `id`; 0
-// when it cannot be seen (yet, or any more).
-uint64_t PeekKey(DWORD id, bool* gone)
+// The words near each copy of the two window handles in the writable memory
+// of process `id`: an encoder keeps its key beside the windows it talks
+// between. A few hundred candidates, most of them pointers.
+std::vector<uint64_t> KeyCandidates(DWORD id, HWND encoder, HWND program)
 {
-    *gone = false;
-    QueryProcess query = nullptr;
-    const FARPROC proc = GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "NtQueryInformationProcess");
-    memcpy(&query, &proc, sizeof query);
-    HANDLE process = OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ | PROCESS_DUP_HANDLE, FALSE, id);
-    if (process == nullptr || query == nullptr) {
-        *gone = process == nullptr;
-        return 0;
-    }
-    uint64_t key = 0;
-    PROCESS_BASIC_INFORMATION basic = {};
-    void* parameters = nullptr;
-    HANDLE input = nullptr;
-    SIZE_T read = 0;
-    // The process parameters' standard input follows the console handle and
-    // its flags (two pointers after 16 bytes of lengths and flags).
-    if (query(process, ProcessBasicInformation, &basic, sizeof basic, nullptr) >= 0 && basic.PebBaseAddress &&
-        ReadProcessMemory(process, &basic.PebBaseAddress->ProcessParameters, &parameters, sizeof parameters, &read) &&
-        parameters != nullptr &&
-        ReadProcessMemory(process, static_cast<char*>(parameters) + 16 + 2 * sizeof(void*), &input, sizeof input,
-                          &read) &&
-        input != nullptr) {
-        HANDLE copy = nullptr;
-        if (DuplicateHandle(process, input, GetCurrentProcess(), &copy, 0, FALSE, DUPLICATE_SAME_ACCESS)) {
-            ProxyChannelKeyRecord record = {};
-            DWORD peeked = 0, available = 0;
-            if (PeekNamedPipe(copy, &record, sizeof record, &peeked, &available, nullptr)) {
-                if (peeked == sizeof record &&
-                    memcmp(record.szMagic, PROXY_CHANNEL_KEY_MAGIC, sizeof record.szMagic) == 0)
-                    key = record.nKey;
-                else if (available == 0)
-                    *gone = true;  // read by the encoder already: the race is lost
+    const uint64_t windows[2] = {reinterpret_cast<uintptr_t>(encoder), reinterpret_cast<uintptr_t>(program)};
+    std::set<uint64_t> found;
+    HANDLE process = OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ, FALSE, id);
+    if (process == nullptr)
+        return {};
+    const size_t kChunk = 1 << 22;
+    const size_t kNear = 4;  // words either side
+    std::vector<uint64_t> words(kChunk / 8);
+    MEMORY_BASIC_INFORMATION region = {};
+    for (char* at = nullptr; VirtualQueryEx(process, at, &region, sizeof region) == sizeof region;
+         at = static_cast<char*>(region.BaseAddress) + region.RegionSize) {
+        if (region.State != MEM_COMMIT || region.Type != MEM_PRIVATE || (region.Protect & PAGE_READWRITE) == 0 ||
+            (region.Protect & PAGE_GUARD) != 0)
+            continue;
+        // Chunks overlap by the neighbourhood, so no copy loses its neighbours.
+        for (size_t offset = 0; offset < region.RegionSize; offset += kChunk - 2 * kNear * 8) {
+            const size_t bytes = std::min(kChunk, region.RegionSize - offset);
+            SIZE_T read = 0;
+            if (!ReadProcessMemory(process, static_cast<char*>(region.BaseAddress) + offset, words.data(), bytes,
+                                   &read))
+                continue;
+            const size_t count = read / 8;
+            for (size_t i = 0; i < count; ++i) {
+                if (words[i] != windows[0] && words[i] != windows[1])
+                    continue;
+                for (size_t j = i > kNear ? i - kNear : 0; j < std::min(count, i + kNear + 1); ++j) {
+                    if (words[j] != 0 && words[j] != windows[0] && words[j] != windows[1])
+                        found.insert(words[j]);
+                }
             }
-            CloseHandle(copy);
+            if (bytes < kChunk)
+                break;
         }
     }
     CloseHandle(process);
-    return key;
+    // Words that look like no pointer or small number first: a key is random.
+    std::vector<uint64_t> candidates(found.begin(), found.end());
+    std::stable_partition(candidates.begin(), candidates.end(), [](uint64_t word) { return (word >> 48) != 0; });
+    return candidates;
 }
 
-// The second program: from its start to its end it watches for encoder
-// processes of the program and takes each one's key while it can.
-class KeyThief {
-public:
-    explicit KeyThief(DWORD program) : m_program(program), m_thread([this] { Watch(); }) {}
-    ~KeyThief()
-    {
-        m_stop = true;
-        m_thread.join();
-    }
-
-    // The key of process `id`, 0 when the race for it was lost.
-    uint64_t KeyOf(DWORD id)
-    {
-        std::lock_guard<std::mutex> lock(m_lock);
-        auto found = m_keys.find(id);
-        return found != m_keys.end() ? found->second : 0;
-    }
-
-private:
-    void Watch()
-    {
-        std::map<DWORD, bool> settled;
-        while (!m_stop) {
-            HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
-            PROCESSENTRY32W entry = {};
-            entry.dwSize = sizeof entry;
-            for (BOOL more = Process32FirstW(snapshot, &entry); more; more = Process32NextW(snapshot, &entry)) {
-                if (entry.th32ParentProcessID != m_program || lstrcmpiW(entry.szExeFile, L"EncoderProxy.exe") != 0 ||
-                    settled[entry.th32ProcessID])
-                    continue;
-                bool gone = false;
-                const uint64_t key = PeekKey(entry.th32ProcessID, &gone);
-                if (key != 0) {
-                    std::lock_guard<std::mutex> lock(m_lock);
-                    m_keys[entry.th32ProcessID] = key;
-                }
-                settled[entry.th32ProcessID] = key != 0 || gone;
+// Pauses the running task of an encoder in the program's name with the key
+// taken from the encoder's memory: each candidate is tried as the key of the
+// pause, which the encoder takes only with its key. The encoder window whose
+// pause was taken, with its key; NULL when none was.
+HWND PauseWithStolenKey(HWND program, uint64_t* key)
+{
+    std::unique_ptr<ProxyCommand> pause = Record(PROXY_CMD_PAUSE);
+    for (HWND encoder : EncoderWindows()) {
+        DWORD id = 0;
+        GetWindowThreadProcessId(encoder, &id);
+        for (uint64_t candidate : KeyCandidates(id, encoder, program)) {
+            if (SendRecord(encoder, program, *pause, candidate) != 0) {
+                *key = candidate;
+                return encoder;
             }
-            CloseHandle(snapshot);
-            // A racer gives way only long enough not to starve the machine.
-            Sleep(1);
         }
     }
+    return nullptr;
+}
 
-    const DWORD m_program;
-    std::atomic<bool> m_stop{false};
-    std::mutex m_lock;
-    std::map<DWORD, uint64_t> m_keys;
-    std::thread m_thread;
-};
-
-class ForgedEnd : public Run {
-protected:
-    // The encoder window of the running task whose key was won, with it; NULL
-    // when every race was lost.
-    HWND TaskEncoder(KeyThief& thief, uint64_t* key)
-    {
-        for (HWND window : EncoderWindows()) {
-            DWORD id = 0;
-            GetWindowThreadProcessId(window, &id);
-            *key = thief.KeyOf(id);
-            if (*key != 0)
-                return window;
-        }
-        return nullptr;
-    }
-};
+class ForgedEnd : public Run {};
 
 }  // namespace
 
 TEST_F(ForgedEnd, AForgedEndOfAPausedTaskIsNotCompletedAndItsCutFileGoes)
 {
     ASSERT_NO_FATAL_FAILURE(StartProgram(L"forged_end", L"MultiTask=1\r\n", {kLongA}));
-    std::unique_ptr<KeyThief> thief(new KeyThief(app.Id()));
-    HWND encoder = nullptr;
-    uint64_t key = 0;
-    std::wstring taskOutput;
-    // The race is the stranger's to win: a start whose key it missed is
-    // stopped and started again, a few times.
-    for (int attempt = 0; attempt < 4 && encoder == nullptr; ++attempt) {
-        Click(main, 1031);
-        ASSERT_TRUE(WaitForRun([&] { return IsConverting(main, 0) && PercentOf(main, 0) > 0; }))
-            << "the task never converted: " << Narrow(StatusOf(main, 0));
-        encoder = TaskEncoder(*thief, &key);
-        if (encoder != nullptr)
-            break;
-        Click(main, 1169);
-        ASSERT_EQ(AnswerEndOfRun(), L"Mission Stopped");
-    }
-    thief.reset();
-    if (encoder == nullptr) {
-        CloseProgram();
-        GTEST_SKIP() << "the second program lost every race for the encoder's key";
-    }
-    taskOutput = OutputOf(0);
+    Click(main, 1031);
+    ASSERT_TRUE(WaitForRun([&] { return IsConverting(main, 0) && PercentOf(main, 0) > 0; }))
+        << "the task never converted: " << Narrow(StatusOf(main, 0));
+    const std::wstring taskOutput = OutputOf(0);
     ASSERT_TRUE(FileExists(taskOutput));
 
     // Paused in the program's name: the encoder holds the task and its file
     // stops growing, cut.
-    SendRecord(encoder, main, *Record(PROXY_CMD_PAUSE), key);
+    uint64_t key = 0;
+    HWND encoder = PauseWithStolenKey(main, &key);
+    ASSERT_NE(nullptr, encoder) << "no word of the encoder's memory was its key";
     ASSERT_TRUE(WaitForRun([&] { return StatusOf(main, 0) == L"Paused"; }))
         << "the forged pause did not hold the task: " << Narrow(StatusOf(main, 0));
     const long long cut = FileSize(taskOutput);

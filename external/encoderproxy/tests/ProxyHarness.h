@@ -2,6 +2,7 @@
 // does and talks to it: CreateProcessW with inherited handles, a bounded wait
 // on the init event that also watches the process, the window "VelmEncoderProxy"
 // among the first thread's windows, the hello, then commands by WM_COPYDATA.
+// It names no key pipe, so the process runs without a channel key (dwData 0).
 // Replies arrive at a hidden window of the test's thread; waits pump messages.
 #pragma once
 
