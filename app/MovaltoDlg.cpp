@@ -181,15 +181,7 @@ CMovaltoDlg::~CMovaltoDlg()
     m_pDisableScreenSave = nullptr;
     delete g_pProgressDlg;
     g_pProgressDlg = nullptr;
-    // The ends of tasks under way delete what they must before the program
-    // ends; what they found is not shown by a window that is going away.
-    if (!m_taskEnds.WaitDone(TaskEndsWaitLimitMs()))
-        Log(1, L"The ends of tasks were not all done within %lu ms\n", TaskEndsWaitLimitMs());
-    MSG message;
-    while (::PeekMessageW(&message, m_hWnd, WM_TASK_END_DONE, WM_TASK_END_DONE, PM_REMOVE)) {
-        if (OwnMessages::Take(reinterpret_cast<TaskEnd*>(message.lParam), WM_TASK_END_DONE))
-            delete reinterpret_cast<TaskEnd*>(message.lParam);
-    }
+    DropTaskEndsAtClose();
     GetLogProcess().EndLogProcess(L"Abort Normal");
     FreeAllItems();
     DeleteCriticalSection(&m_sourceLock);
@@ -659,6 +651,19 @@ void CMovaltoDlg::OnClose()
     EndDialog(IDOK);
 }
 
+void CMovaltoDlg::DropTaskEndsAtClose()
+{
+    // The ends of tasks under way delete what they must before the program
+    // ends; what they found is not shown by a window that is going away.
+    if (!m_taskEnds.WaitDone(TaskEndsWaitLimitMs()))
+        Log(1, L"The ends of tasks were not all done within %lu ms\n", TaskEndsWaitLimitMs());
+    MSG message;
+    while (::PeekMessageW(&message, m_hWnd, WM_TASK_END_DONE, WM_TASK_END_DONE, PM_REMOVE)) {
+        if (OwnMessages::Take(reinterpret_cast<TaskEnd*>(message.lParam), WM_TASK_END_DONE))
+            delete reinterpret_cast<TaskEnd*>(message.lParam);
+    }
+}
+
 void CMovaltoDlg::OnDestroy()
 {
     OnPreviewStop();
@@ -680,15 +685,7 @@ void CMovaltoDlg::OnDestroy()
     m_pDisableScreenSave = nullptr;
     delete g_pProgressDlg;
     g_pProgressDlg = nullptr;
-    // The ends of tasks under way delete what they must before the program
-    // ends; what they found is not shown by a window that is going away.
-    if (!m_taskEnds.WaitDone(TaskEndsWaitLimitMs()))
-        Log(1, L"The ends of tasks were not all done within %lu ms\n", TaskEndsWaitLimitMs());
-    MSG message;
-    while (::PeekMessageW(&message, m_hWnd, WM_TASK_END_DONE, WM_TASK_END_DONE, PM_REMOVE)) {
-        if (OwnMessages::Take(reinterpret_cast<TaskEnd*>(message.lParam), WM_TASK_END_DONE))
-            delete reinterpret_cast<TaskEnd*>(message.lParam);
-    }
+    DropTaskEndsAtClose();
     GetLogProcess().EndLogProcess(L"Abort Normal");
     FreeAllItems();
     CDialog::OnDestroy();

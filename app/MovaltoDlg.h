@@ -274,6 +274,9 @@ public:
     // Starts the update check's thread; waits for it (within a limit) at the end.
     void StartUpdateCheck();
     void EndUpdateCheck();
+    // At the close: waits, within its limit, for the ends of tasks under way,
+    // and drops their news.
+    void DropTaskEndsAtClose();
     // The update notice's window, made when first asked for.
     CTaskbarNotifier& GetNotifier();
 

@@ -66,9 +66,15 @@ std::wstring DecodeEntities(const std::wstring& text)
             out += text[i];
             continue;
         }
-        const size_t semi = text.find(L';', i + 1);
-        // Names and numbers are short: a semicolon far away belongs to other text.
-        if (semi == std::wstring::npos || semi - i > 12) {
+        // Names and numbers are short: a semicolon far away belongs to other
+        // text, and is not looked for (a page of many "&" is read in one pass).
+        size_t semi = std::wstring::npos;
+        for (size_t j = i + 1; j < text.size() && j - i <= 12; ++j)
+            if (text[j] == L';') {
+                semi = j;
+                break;
+            }
+        if (semi == std::wstring::npos) {
             out += L'&';
             continue;
         }
@@ -556,4 +562,43 @@ std::vector<HelpContentsEntry> ReadHelpContents(const std::wstring& hhc)
         }
     }
     return entries;
+}
+
+bool BoundHelpBlocks(std::vector<HelpBlock>* blocks, size_t most)
+{
+    size_t shown = 0;
+    for (size_t n = 0; n < blocks->size(); ++n) {
+        HelpBlock& block = (*blocks)[n];
+        if (shown + block.text.size() <= most) {
+            shown += block.text.size();
+            continue;
+        }
+        size_t keep = most - shown;
+        const size_t space = block.text.rfind(L' ', keep);
+        if (space != std::wstring::npos && space > 0)
+            keep = space;
+        block.text.resize(keep);
+        block.runs.erase(std::remove_if(block.runs.begin(), block.runs.end(),
+                                        [&](const HelpRun& run) { return run.start + run.length > keep; }),
+                         block.runs.end());
+        blocks->resize(keep > 0 ? n + 1 : n);
+        return true;
+    }
+    return false;
+}
+
+std::vector<size_t> HelpParagraphBreaks(const std::wstring& text, size_t most)
+{
+    std::vector<size_t> breaks;
+    size_t from = 0;
+    while (most > 0 && text.size() - from > most) {
+        const size_t space = text.rfind(L' ', from + most);
+        // A word longer than a paragraph stays whole: it breaks at the next space.
+        const size_t at = space != std::wstring::npos && space > from ? space : text.find(L' ', from + most);
+        if (at == std::wstring::npos)
+            break;
+        breaks.push_back(at);
+        from = at + 1;
+    }
+    return breaks;
 }

@@ -43,6 +43,16 @@ struct HelpPage {
 
 HelpPage ReadHelpPage(const std::wstring& html);
 
+// What one page shows at most, in characters: the blocks past it are left
+// out, and the one it falls in ends at a space before it, its runs past that
+// dropped. True when anything was left out.
+bool BoundHelpBlocks(std::vector<HelpBlock>* blocks, size_t most);
+
+// Where a paragraph's text is broken into paragraphs of the view of at most
+// `most` characters each: the places of the spaces that end them. A text
+// control lays one paragraph out at a cost that grows with its square.
+std::vector<size_t> HelpParagraphBreaks(const std::wstring& text, size_t most);
+
 // The page a link's href names within the help folder ("editor.htm#trim" ->
 // "editor.htm"); empty for anything else (another folder, a scheme, a
 // fragment of the same page), which is then no link.

@@ -23,6 +23,11 @@ const COLORREF kLinkColour = RGB(0x00, 0x4C, 0xB0);
 const COLORREF kWordsColour = RGB(0x7A, 0x30, 0x00);
 // Pages are a few kilobytes; anything far bigger is not a help page.
 const DWORD kMaxPageBytes = 4 * 1024 * 1024;
+// What one page shows at most, and the longest paragraph the text control is
+// given: it lays a paragraph out at a cost that grows with its square (an 8 KB
+// one took seconds), and a page at one that grows with its length.
+const size_t kMostShownChars = 256 * 1024;
+const size_t kMostParagraphChars = 600;
 
 // Reads a file of UTF-8 text (the help pages' encoding) whole. False when it
 // cannot be opened or read, or is too big to be a page.
@@ -198,9 +203,15 @@ void CHelpWindow::ShowPage(const std::wstring& page)
                    GetLanguageValue(L"Help Window", L"Unreadable", L"This help page cannot be read:") + L"\r" + path);
         return;
     }
-    const HelpPage read = ReadHelpPage(html);
+    HelpPage read = ReadHelpPage(html);
+    const bool bounded = BoundHelpBlocks(&read.blocks, kMostShownChars);
     CString note;
-    if (read.fault != HelpPage::kWhole) {
+    if (bounded) {
+        Log(1, L"[error] Help: %s is longer than the %u characters a page shows; the rest is left out.\n",
+            static_cast<const wchar_t*>(path), static_cast<unsigned>(kMostShownChars));
+        note = GetLanguageValue(L"Help Window", L"Long",
+                                L"The rest of this page is not shown: it is longer than a help page may be.");
+    } else if (read.fault != HelpPage::kWhole) {
         Log(1, L"[error] Help: the markup of %s breaks off at character %u.\n", static_cast<const wchar_t*>(path),
             static_cast<unsigned>(read.faultAt));
         note = GetLanguageValue(L"Help Window", L"Broken",
@@ -237,11 +248,20 @@ void CHelpWindow::ShowBlocks(const std::vector<HelpBlock>& blocks, const CString
         std::wstring shown;
         if (kind == HelpBlock::kBullet)
             shown = std::wstring(m_rich ? 0 : static_cast<size_t>(level) * 3, L' ') + L"\x2022  ";
-        // Where each character of the text lands in the view (a line break may take two).
+        // Where each character of the text lands in the view (a line break may
+        // take two). A long paragraph goes to the rich edit control as several,
+        // each ending where a space was: one character for one.
         std::vector<size_t> at;
-        for (wchar_t c : text) {
+        const std::vector<size_t> breaks =
+            m_rich ? HelpParagraphBreaks(text, kMostParagraphChars) : std::vector<size_t>();
+        size_t nextBreak = 0;
+        for (size_t i = 0; i < text.size(); ++i) {
+            const wchar_t c = text[i];
             at.push_back(all.size() + shown.size());
-            shown += c == L'\r' ? paragraphEnd : std::wstring(1, c);
+            const bool broken = nextBreak < breaks.size() && breaks[nextBreak] == i;
+            if (broken)
+                ++nextBreak;
+            shown += c == L'\r' || broken ? paragraphEnd : std::wstring(1, c);
         }
         at.push_back(all.size() + shown.size());
         Span span{static_cast<LONG>(all.size()), static_cast<LONG>(shown.size()), kind, level, isNote, {}};

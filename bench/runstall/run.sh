@@ -32,12 +32,16 @@ if [ ! -f "$clip" ]; then
         -f lavfi -i "sine=frequency=440:sample_rate=48000:duration=2" -c:v libx264 -preset veryfast \
         -pix_fmt yuv420p -c:a aac -b:a 128k -shortest "$clip"
 fi
-i=0
-while [ $i -lt "$n" ]; do
-    name=$(printf 'f%04d.mp4' $i)
-    [ -f "$files/$name" ] || ln "$clip" "$files/$name"
-    i=$((i + 1))
-done
+# The clip under N names in a folder.
+link_clips() {
+    i=0
+    while [ $i -lt "$n" ]; do
+        name=$(printf 'f%04d.mp4' $i)
+        [ -f "$1/$name" ] || ln "$clip" "$1/$name"
+        i=$((i + 1))
+    done
+}
+link_clips "$files"
 if [ -n "${RUNSTALL_FAILING:-}" ]; then
     # The same names in a folder of their own, the first one sound alone.
     cut="$work/files-failing"
@@ -46,12 +50,7 @@ if [ -n "${RUNSTALL_FAILING:-}" ]; then
         ffmpeg -nostdin -v error -y -f lavfi -i "sine=frequency=440:sample_rate=48000:duration=2" -c:a aac \
             -b:a 128k "$work/sound.mp4"
     fi
-    i=0
-    while [ $i -lt "$n" ]; do
-        name=$(printf 'f%04d.mp4' $i)
-        [ -f "$cut/$name" ] || ln "$clip" "$cut/$name"
-        i=$((i + 1))
-    done
+    link_clips "$cut"
     rm -f "$cut/f0000.mp4"
     ln "$work/sound.mp4" "$cut/f0000.mp4"
     files="$cut"

@@ -169,6 +169,54 @@ TEST(HelpPage, ResolvesCharacterReferences)
     EXPECT_EQ(entries[0].name, L"Tom & Jerry");
 }
 
+TEST(HelpPage, APageOfLengthIsReadAndShownInBoundedPieces)
+{
+    // A paragraph of 200,000 "&" with no reference among them reads as itself.
+    const std::wstring amps(200000, L'&');
+    const HelpPage many = ReadHelpPage(L"<p>" + amps + L"</p>");
+    ASSERT_EQ(1u, many.blocks.size());
+    EXPECT_EQ(amps, many.blocks[0].text);
+
+    // A long paragraph goes to the view in pieces that end at spaces; a word
+    // longer than a piece stays whole.
+    std::wstring words;
+    while (words.size() < 30000)
+        words += L"ordinary words ";
+    const std::wstring longWord(2000, L'x');
+    for (const std::wstring& text : {words, L"a " + longWord + L" b c"}) {
+        const std::vector<size_t> breaks = HelpParagraphBreaks(text, 600);
+        size_t from = 0;
+        for (size_t at : breaks) {
+            ASSERT_LT(at, text.size());
+            EXPECT_EQ(L' ', text[at]);
+            if (text == words) {
+                EXPECT_LE(at - from, 600u);
+            }
+            from = at + 1;
+        }
+        EXPECT_LE(text.size() - from, text == words ? 600u : longWord.size() + 4);
+    }
+    EXPECT_TRUE(HelpParagraphBreaks(L"short words", 600).empty());
+
+    // A page past its bound keeps its first blocks, the one the bound falls in
+    // cut at a space, and no run past the cut.
+    std::vector<HelpBlock> blocks;
+    for (int n = 0; n < 3; ++n) {
+        HelpBlock block{HelpBlock::kParagraph, 0, std::wstring(L"seven ") + std::wstring(94, L'w'), {}};
+        block.runs.push_back(HelpRun{HelpRun::kLink, 0, 5, L"a.htm"});
+        block.runs.push_back(HelpRun{HelpRun::kLink, 6, 94, L"b.htm"});
+        blocks.push_back(block);
+    }
+    std::vector<HelpBlock> whole = blocks;
+    EXPECT_FALSE(BoundHelpBlocks(&whole, 300));
+    EXPECT_EQ(3u, whole.size());
+    EXPECT_TRUE(BoundHelpBlocks(&blocks, 250));
+    ASSERT_EQ(3u, blocks.size());
+    EXPECT_EQ(L"seven", blocks[2].text);
+    ASSERT_EQ(1u, blocks[2].runs.size());
+    EXPECT_EQ(L"a.htm", blocks[2].runs[0].target);
+}
+
 TEST(HelpPage, MarkupThatBreaksOffKeepsWhatCameBeforeAndSaysWhere)
 {
     const struct {

@@ -52,9 +52,12 @@ const int kFirstEncoderId = 100;
 // The table's bound of the encoder's peak working set (check_case_table.py).
 const double kMemoryBoundMb = 300;
 // Hang guards. A conversion may go this long without progress (neither its
-// pictures nor its fraction grow) before it counts as hung; a probe has no
-// progress to show, so its guard is the probe's usual limit.
+// pictures nor its fraction grow) before it counts as hung. A probe has no
+// progress to show: its guard is three times the probe's usual limit, as a
+// damaged file's probe that takes seconds on a quiet machine took 35 s with
+// every core busy, which is slowness, not a hang.
 const DWORD kStillLimitMs = 60000;
+const DWORD kTableProbeLimitMs = 3 * kProbeLimitMs;
 const DWORD kStopLimitMs = 30000;
 const DWORD kStartLimitMs = 60000;
 // A conversion that runs this far past what the source holds is stopped and
@@ -407,7 +410,7 @@ private:
             [](const ProxyCommand& m) {
                 return m.nEventType == PROXY_REPLY_MEDIA_INFO || m.nEventType == PROXY_REPLY_EXCEPTION;
             },
-            kProbeLimitMs, &reply);
+            kTableProbeLimitMs, &reply);
         if (wait != ProxyHarness::Wait::Got) {
             r->Text("end", wait == ProxyHarness::Wait::Timeout ? "hung" : "gone");
             return false;
