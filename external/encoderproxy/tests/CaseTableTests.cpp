@@ -53,11 +53,11 @@ const int kFirstEncoderId = 100;
 const double kMemoryBoundMb = 300;
 // Hang guards. A conversion may go this long without progress (neither its
 // pictures nor its fraction grow) before it counts as hung. A probe has no
-// progress to show: its guard is three times the probe's usual limit, as a
-// damaged file's probe that takes seconds on a quiet machine took 35 s with
+// progress to show: its guard is five times the probe's usual limit, as a
+// damaged file's probe that takes 15 s on a quiet machine took 149 s with
 // every core busy, which is slowness, not a hang.
 const DWORD kStillLimitMs = 60000;
-const DWORD kTableProbeLimitMs = 3 * kProbeLimitMs;
+const DWORD kTableProbeLimitMs = 5 * kProbeLimitMs;
 const DWORD kStopLimitMs = 30000;
 const DWORD kStartLimitMs = 60000;
 // A conversion that runs this far past what the source holds is stopped and
