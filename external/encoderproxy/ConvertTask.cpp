@@ -54,8 +54,6 @@ bool IsDamage(int ret)
 // FAT32's largest file, rounded down to whole 2,048-byte packs.
 const int64_t kSplitVobBytes = 4294965248LL;
 const char kCancelled[] = "cancelled: the encoder is closing";
-// How far past a source's known end a frame may still be fed.
-const double kBeyondEndSeconds = 30.0;
 
 // What a frame's pictures or sound take in memory.
 size_t FrameBytes(const AVFrame* frame)
@@ -845,12 +843,12 @@ bool ConvertTask::RunPart(size_t index, std::string* reason)
         return false;
     }
 
-    // Nothing is fed past this: the part's end, or where the file was last
-    // seen to end, with room for what a source cut or grown meanwhile holds.
+    // Where the part was known to end: the trim's end, or where the file was
+    // last seen to end. A frame that leaps far past it and past every frame
+    // before it is no content (SourceTimeline::BeyondReach).
     {
         const double listed = input.LengthSeconds(PartStreams(index));
-        const double known = part.length > 0 ? (part.edits && part.end > 0 ? part.start : 0) + part.length : listed;
-        part.bound = known > 0 ? known * 1.1 + kBeyondEndSeconds : 0;
+        part.knownEnd = part.length > 0 ? (part.edits && part.end > 0 ? part.start : 0) + part.length : listed;
     }
     if (part.start > 0) {
         m_seeking = true;
@@ -902,7 +900,8 @@ bool ConvertTask::RunPart(size_t index, std::string* reason)
             // A frame far past where the source ends belongs to no part of it
             // (a stamp the clock could not tell from content): fed, the
             // filters would fill the way to it with copies and silence.
-            if (part.bound > 0 && f->pts * av_q2d(tb) > part.bound) {
+            if (SourceTimeline::BeyondReach(f->pts * av_q2d(tb), part.knownEnd,
+                                            std::max(part.fedVideo, part.fedAudio))) {
                 ++part.framesPastEnd;
                 av_frame_unref(f);
                 continue;

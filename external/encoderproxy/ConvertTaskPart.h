@@ -107,7 +107,7 @@ struct ConvertTask::Part {
     double fedVideo = -1, fedAudio = -1;
     int64_t videoEndPts = 0, audioEndPts = 0;  // where the last frame fed ends
     double earlyEnd = -1;                      // seconds on the output's time line; -1: none
-    double bound = 0;                          // seconds from the origin no frame is fed past; 0: none
+    double knownEnd = 0;                       // seconds from the origin where it was known to end; 0: unknown
     int damagedFrames = 0;
     int framesPastEnd = 0;
     // The sound's rate, sample format and channels the graph was built for:

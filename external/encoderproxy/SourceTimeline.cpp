@@ -15,6 +15,9 @@ namespace {
 
 // Frames and time stamps rarely meet a stated length exactly.
 const double kBackedMargin = 0.5;
+// How far past the known end and the frames before it a frame may lie and
+// still be content: more than a leap of the clock, which the clock takes out.
+const double kBeyondReachSeconds = 30.0;
 // Seek points: one a second is plenty for a still or a trim.
 const int64_t kPointEveryUs = AV_TIME_BASE;
 // The end of a file that is read for its last frames, by time (a seek to a
@@ -571,7 +574,7 @@ double SourceTimeline::EndOf(int stream) const
     return 0;
 }
 
-double SourceTimeline::Length(const std::vector<int>& wanted) const
+double SourceTimeline::Reach(const std::vector<int>& wanted) const
 {
     if (!Measured())
         return stated;
@@ -583,14 +586,23 @@ double SourceTimeline::Length(const std::vector<int>& wanted) const
     if (length <= 0)
         for (const Stream& s : streams)
             length = std::max(length, EndOf(s.index));
-    if (length <= 0)
-        return stated;
+    return length > 0 ? length : stated;
+}
+
+double SourceTimeline::Length(const std::vector<int>& wanted) const
+{
+    const double length = Reach(wanted);
     // A length the header states holds while the frames back it: they reach
     // it within a frame's padding, and the header tells where the padding
     // ends. Where they fall short or run on, they are the truth.
-    if (!statedIsGuess && stated > 0 && steps.empty() && std::fabs(length - stated) < kBackedMargin)
+    if (Measured() && !statedIsGuess && stated > 0 && steps.empty() && std::fabs(length - stated) < kBackedMargin)
         return stated;
     return length;
+}
+
+bool SourceTimeline::BeyondReach(double seconds, double knownEnd, double latest)
+{
+    return knownEnd > 0 && seconds > std::max(knownEnd, latest) + kBeyondReachSeconds;
 }
 
 bool SourceTimeline::Backed(const std::vector<int>& wanted) const

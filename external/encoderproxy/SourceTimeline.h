@@ -27,6 +27,7 @@ extern "C" {
 #include <libavformat/avformat.h>
 }
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -64,14 +65,31 @@ struct SourceTimeline {
     int64_t fileBytes = -1;          // the file's size when it was read
 
     bool Measured() const { return how != How::None && originUs != AV_NOPTS_VALUE; }
+    // The end of the latest of `streams`' frames from the origin (any
+    // stream's where none of them was found); the stated length when nothing
+    // was measured; 0 unknown.
+    double Reach(const std::vector<int>& streams) const;
     // Where a stream's frames end, in seconds from the origin; 0 unknown.
     double EndOf(int stream) const;
-    // The length of what `streams` hold (the output's streams): the end of
-    // the latest of them, from the origin; the stated length when nothing
-    // was measured; 0 unknown.
+    // The length of what `streams` hold (the output's streams), as listed:
+    // their reach, or the stated length where the frames reach it within a
+    // frame's padding; 0 unknown.
     double Length(const std::vector<int>& streams) const;
-    // The same, to cut or pad a conversion at: 0 when only an estimate.
-    double ExactLength(const std::vector<int>& streams) const { return estimated ? 0 : Length(streams); }
+    // The same, to cut or pad a conversion at: 0 when only an estimate. A
+    // stated length the frames run past within the margin is where the
+    // header says their padding ends; one they fall short of is no end of
+    // theirs, and nothing is padded to it.
+    double ExactLength(const std::vector<int>& streams) const
+    {
+        return estimated ? 0 : std::min(Length(streams), Reach(streams));
+    }
+    // Whether a frame at `seconds` from the origin belongs to no part of the
+    // source: it lies further past both where the source was known to end
+    // (`knownEnd`; 0 unknown: no frame is) and the latest frame taken before
+    // it (`latest`) than a stamp moves without a jump of the clock. Frames
+    // that follow on from those before them are content, however far past
+    // the known end they run: an end read wrong never cuts them.
+    static bool BeyondReach(double seconds, double knownEnd, double latest);
     // Whether the frames reached the stated length when this was read: a
     // source that ends early later was cut meanwhile.
     bool Backed(const std::vector<int>& streams) const;

@@ -416,29 +416,61 @@ SourceTimeline Timeline(double stated, bool guess, double video, double audio, i
 
 TEST(SourceTimeline, ALengthIsWhereTheFramesOfTheOutputsStreamsEnd)
 {
+    // listed: what the list shows; cut: what a conversion cuts or pads at.
     const struct {
         const char* name;
         SourceTimeline tl;
         std::vector<int> streams;
-        double length;
+        double listed;
+        double cut;
         bool backed;
     } cases[] = {
-        {"whole", Timeline(6.0, false, 5.98, 6.0), {0, 1}, 6.0, true},
-        {"a download cut halfway", Timeline(6.0, false, 3.08, 3.0), {0, 1}, 3.08, false},
-        {"a header of 2^31 frames holding 1 s", Timeline(85899345.92, false, 1.0, 0), {0}, 1.0, false},
-        {"a live recording stating nothing", Timeline(0, false, 6.02, 6.0), {0, 1}, 6.02, true},
-        {"joined recordings", Timeline(4.01, true, 8.02, 8.0, 1), {0, 1}, 8.02, true},
-        {"sound outlasting the picture", Timeline(30.0, false, 30.0, 40.0), {0, 1}, 40.0, true},
-        {"the picture alone of it", Timeline(30.0, false, 30.0, 40.0), {0}, 30.0, true},
-        {"the sound alone of it", Timeline(30.0, false, 30.0, 40.0), {1}, 40.0, true},
-        {"frames beyond a length guessed from the bit rate", Timeline(39.5, true, 0, 60.0), {1}, 60.0, true},
-        {"nothing measured: the stated length", Timeline(6.0, false, 0, 0, 0, false), {0, 1}, 6.0, false},
-        {"nothing known", Timeline(0, false, 0, 0, 0, false), {0, 1}, 0, false},
+        {"whole", Timeline(6.0, false, 5.98, 6.0), {0, 1}, 6.0, 6.0, true},
+        {"frames padded a little past the stated length", Timeline(6.0, false, 6.3, 6.2), {0, 1}, 6.0, 6.0, true},
+        {"frames a little short of it", Timeline(6.0, false, 5.7, 5.6), {0, 1}, 6.0, 5.7, true},
+        {"a download cut halfway", Timeline(6.0, false, 3.08, 3.0), {0, 1}, 3.08, 3.08, false},
+        {"a header of 2^31 frames holding 1 s", Timeline(85899345.92, false, 1.0, 0), {0}, 1.0, 1.0, false},
+        {"a live recording stating nothing", Timeline(0, false, 6.02, 6.0), {0, 1}, 6.02, 6.02, true},
+        {"joined recordings", Timeline(4.01, true, 8.02, 8.0, 1), {0, 1}, 8.02, 8.02, true},
+        {"sound outlasting the picture", Timeline(30.0, false, 30.0, 40.0), {0, 1}, 40.0, 40.0, true},
+        {"the picture alone of it", Timeline(30.0, false, 30.0, 40.0), {0}, 30.0, 30.0, true},
+        {"the sound alone of it", Timeline(30.0, false, 30.0, 40.0), {1}, 40.0, 40.0, true},
+        {"frames beyond a length guessed from the bit rate", Timeline(39.5, true, 0, 60.0), {1}, 60.0, 60.0, true},
+        {"nothing measured: the stated length", Timeline(6.0, false, 0, 0, 0, false), {0, 1}, 6.0, 6.0, false},
+        {"nothing known", Timeline(0, false, 0, 0, 0, false), {0, 1}, 0, 0, false},
     };
     for (const auto& k : cases) {
         SCOPED_TRACE(k.name);
-        EXPECT_NEAR(k.length, k.tl.Length(k.streams), 1e-6);
+        EXPECT_NEAR(k.listed, k.tl.Length(k.streams), 1e-6);
+        EXPECT_NEAR(k.cut, k.tl.ExactLength(k.streams), 1e-6);
         EXPECT_EQ(k.backed, k.tl.Backed(k.streams));
+    }
+    // Across jumps told from samples the end is an estimate: nothing is cut
+    // or padded at it.
+    SourceTimeline sampled = Timeline(4.01, true, 8.02, 8.0, 1);
+    sampled.estimated = true;
+    EXPECT_NEAR(8.02, sampled.Length({0, 1}), 1e-6);
+    EXPECT_EQ(0, sampled.ExactLength({0, 1}));
+}
+
+TEST(SourceTimeline, FramesThatFollowOnPastAnEndReadWrongAreContentAndALoneLeapIsNot)
+{
+    const struct {
+        const char* name;
+        double seconds, knownEnd, latest;
+        bool beyond;
+    } cases[] = {
+        {"within the known end", 19.9, 20, 19.86, false},
+        {"just past it", 21, 20, 20.96, false},
+        {"frames running on far past an end read short", 600, 20, 599.96, false},
+        {"a leap past the end and the frames before it", 60, 20, 19.96, true},
+        {"a leap from frames far past the end", 700, 20, 600, true},
+        {"a leap where the end is unknown", 3600, 0, 10, false},
+        {"the first frame, far past a short end", 120, 20, -1, true},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        EXPECT_EQ(k.beyond, SourceTimeline::BeyondReach(k.seconds, k.knownEnd, k.latest));
     }
 }
 
