@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "external/encoderproxy/SourceReader.h"
+#include "external/encoderproxy/PatchedFile.h"
 
 // Whether the file is an AVI (a RIFF file of the AVI form).
 bool IsAviFile(const std::string& path);

@@ -13,6 +13,7 @@ extern "C" {
 #include <libavutil/display.h>
 }
 
+#include "external/encoderproxy/Mp4Boxes.h"
 #include "external/encoderproxy/PixelShape.h"
 #include "external/encoderproxy/TimelineCache.h"
 

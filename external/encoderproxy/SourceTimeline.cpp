@@ -1,5 +1,6 @@
 #include "external/encoderproxy/SourceTimeline.h"
 
+#include "external/encoderproxy/Mp4Boxes.h"
 #include "external/encoderproxy/SourceReader.h"
 
 #include <algorithm>
@@ -55,11 +56,6 @@ bool PictureOrSound(const AVStream* st)
     const AVMediaType type = st->codecpar->codec_type;
     return (type == AVMEDIA_TYPE_VIDEO && !(st->disposition & AV_DISPOSITION_ATTACHED_PIC)) ||
            type == AVMEDIA_TYPE_AUDIO;
-}
-
-bool IsMp4(const AVFormatContext* ctx)
-{
-    return std::strcmp(ctx->iformat->name, "mov,mp4,m4a,3gp,3g2,mj2") == 0;
 }
 
 bool IsAvi(const AVFormatContext* ctx)

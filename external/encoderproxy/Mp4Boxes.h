@@ -1,0 +1,34 @@
+// The top-level boxes of an MP4, read for what its demuxer does not tell:
+// whether it is written in fragments (its index grows as it is read, so it
+// cannot stand for the frames), and where an MP4 copied after another begins
+// (the demuxer skips a second header).
+// Portable: FFmpeg only, no Win32, so the native tree tests it directly.
+#pragma once
+
+extern "C" {
+#include <libavformat/avformat.h>
+}
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// Top-level boxes of an MP4 looked at: a fragment a box pair, a few hours of
+// fragments of two seconds.
+const int kMostBoxes = 100000;
+
+// Whether a demuxer opened the file as QuickTime or MP4.
+bool IsMp4(const AVFormatContext* ctx);
+
+// Whether an MP4 is written in fragments (its index grows as it is read),
+// from its first top-level boxes.
+bool IsFragmentedMp4(const std::string& path);
+
+// The header of the top-level box at `at` of a file of `size` bytes: its
+// length and type; false where no whole box header lies there.
+bool BoxAt(AVIOContext* pb, int64_t at, int64_t size, uint64_t* length, uint32_t* type);
+
+// An MP4 copied after another: a file-type box after the first one's media
+// or movie box, or a second movie box after media (its movie box may come
+// after its media, as a recorder writes it last).
+std::vector<int64_t> Mp4Stretches(AVIOContext* pb, int64_t size);
