@@ -271,19 +271,16 @@ std::vector<BytePatch> FindMp4Repairs(const std::string& path, int64_t fileBytes
         defaults.clear();
     };
     std::vector<uint8_t> box;
-    int64_t at = 0;
-    uint64_t length = 0;
-    uint32_t type = 0;
-    for (int n = 0; n < kMostBoxes && BoxAt(pb, at, fileBytes, &length, &type); ++n) {
+    WalkBoxes(pb, fileBytes, kMostBoxes, [&](int64_t at, uint64_t length, uint32_t type) {
         if (int64_t(length) > fileBytes - at)
-            break;
+            return false;
         if (type == MKTAG('f', 't', 'y', 'p') && at > 0)
             repair();
         const bool movie = type == MKTAG('m', 'o', 'o', 'v'), fragment = type == MKTAG('m', 'o', 'o', 'f');
         if ((movie || fragment) && length <= (uint64_t(4) << 20)) {
             box.resize(size_t(length));
             if (avio_seek(pb, at, SEEK_SET) < 0 || avio_read(pb, box.data(), int(length)) != int(length))
-                break;
+                return false;
             const uint8_t* p = box.data();
             if (movie)
                 ReadMovie(p, int64_t(length), at, &defaults, &patches);
@@ -298,8 +295,8 @@ std::vector<BytePatch> FindMp4Repairs(const std::string& path, int64_t fileBytes
                 o += l;
             }
         }
-        at += int64_t(length);
-    }
+        return true;
+    });
     avio_closep(&pb);
     repair();
     std::sort(patches.begin(), patches.end(), [](const BytePatch& a, const BytePatch& b) { return a.pos < b.pos; });

@@ -3,20 +3,10 @@
 #include "external/encoderproxy/AviRepairs.h"
 #include "external/encoderproxy/Mp4Boxes.h"
 #include "external/encoderproxy/Mp4Repairs.h"
+#include "external/encoderproxy/SourceClock.h"
 #include "external/encoderproxy/TsTables.h"
 
 #include <map>
-
-namespace {
-
-bool PictureOrSound(const AVStream* st)
-{
-    const AVMediaType type = st->codecpar->codec_type;
-    return (type == AVMEDIA_TYPE_VIDEO && !(st->disposition & AV_DISPOSITION_ATTACHED_PIC)) ||
-           type == AVMEDIA_TYPE_AUDIO;
-}
-
-}  // namespace
 
 std::vector<BytePatch> FindRepairs(const std::string& path, int64_t fileBytes)
 {
@@ -98,13 +88,16 @@ bool SourceReader::OpenStretch(size_t n)
     if (OpenDemuxer(&s.ctx, m_path, &s.file, m_patches, s.start, s.end, m_whole->iformat, nullptr) < 0)
         return false;
     // The n-th picture or sound stream of the stretch is the main's n-th.
-    for (AVMediaType type : {AVMEDIA_TYPE_VIDEO, AVMEDIA_TYPE_AUDIO}) {
+    for (bool picture : {true, false}) {
+        const auto ofKind = [picture](const AVStream* st) {
+            return IsPictureOrSound(st) && IsPictureStream(st) == picture;
+        };
         std::vector<int> mains, owns;
         for (unsigned i = 0; i < m_whole->nb_streams; ++i)
-            if (m_whole->streams[i]->codecpar->codec_type == type && PictureOrSound(m_whole->streams[i]))
+            if (ofKind(m_whole->streams[i]))
                 mains.push_back(int(i));
         for (unsigned i = 0; i < s.ctx->nb_streams; ++i)
-            if (s.ctx->streams[i]->codecpar->codec_type == type && PictureOrSound(s.ctx->streams[i]))
+            if (ofKind(s.ctx->streams[i]))
                 owns.push_back(int(i));
         for (size_t k = 0; k < mains.size() && k < owns.size(); ++k) {
             s.toMain[owns[k]] = mains[k];

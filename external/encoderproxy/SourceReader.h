@@ -7,7 +7,9 @@
 // packets of the first stretch's streams (the n-th picture or sound stream of
 // each maps to the first's n-th), their stamps in that stream's time base and
 // their byte positions the file's. The clock that joins the stretches is the
-// one of every source (SourceClock).
+// one of every source (SourceClock). Where they begin, and the mends a file
+// is read through, are each container's: Mp4Stretches and TsStretches,
+// FindAviRepairs and FindMp4Repairs; the reading through mends is PatchedFile's.
 // Portable: FFmpeg only, no Win32, so the native tree tests it directly.
 #pragma once
 
