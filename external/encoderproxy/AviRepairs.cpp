@@ -186,6 +186,11 @@ private:
 
 }  // namespace
 
+bool IsAvi(const AVFormatContext* ctx)
+{
+    return std::strcmp(ctx->iformat->name, "avi") == 0;
+}
+
 bool IsAviFile(const std::string& path)
 {
     AVIOContext* pb = nullptr;

@@ -5,14 +5,20 @@
 // Portable: FFmpeg only, no Win32, so the native tree tests it directly.
 #pragma once
 
+extern "C" {
+#include <libavformat/avformat.h>
+}
+
 #include <cstdint>
 #include <string>
 #include <vector>
 
-#include "external/encoderproxy/SourceReader.h"
+#include "external/encoderproxy/PatchedFile.h"
 
 // Whether the file is an AVI (a RIFF file of the AVI form).
 bool IsAviFile(const std::string& path);
+// Whether a demuxer opened the file as an AVI.
+bool IsAvi(const AVFormatContext* ctx);
 
 // The mends of an AVI of `fileBytes` bytes:
 // - an index entry (an OpenDML standard index's, or the old index's) whose

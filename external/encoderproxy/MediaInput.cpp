@@ -6,13 +6,14 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <utility>
 
 extern "C" {
 #include <libavutil/display.h>
 }
 
+#include "external/encoderproxy/AviRepairs.h"
+#include "external/encoderproxy/Mp4Boxes.h"
 #include "external/encoderproxy/PixelShape.h"
 #include "external/encoderproxy/TimelineCache.h"
 
@@ -71,13 +72,11 @@ const char kDeepBytes[] = "268435456";
 bool Unlearned(const AVStream* st)
 {
     const AVCodecParameters* par = st->codecpar;
-    if (par->codec_id == AV_CODEC_ID_NONE || (st->disposition & AV_DISPOSITION_ATTACHED_PIC))
+    if (par->codec_id == AV_CODEC_ID_NONE || !IsPictureOrSound(st))
         return false;
-    if (par->codec_type == AVMEDIA_TYPE_AUDIO)
-        return par->sample_rate <= 0 || par->ch_layout.nb_channels <= 0;
-    if (par->codec_type == AVMEDIA_TYPE_VIDEO)
+    if (IsPictureStream(st))
         return par->width <= 0 || par->height <= 0;
-    return false;
+    return par->sample_rate <= 0 || par->ch_layout.nb_channels <= 0;
 }
 
 int CountUnlearned(const AVFormatContext* ctx)
@@ -138,8 +137,7 @@ bool MediaInput::Open(const std::string& path, std::string* error)
     // A fragmented MP4 whose fragment headers break with each other, and an
     // AVI whose headers or index say what its frames cannot fill, are read
     // through mends of them (FindRepairs).
-    if (!m_haveTimeline && (std::strcmp(m_ctx->iformat->name, "mov,mp4,m4a,3gp,3g2,mj2") == 0 ||
-                            std::strcmp(m_ctx->iformat->name, "avi") == 0)) {
+    if (!m_haveTimeline && (IsMp4(m_ctx) || IsAvi(m_ctx))) {
         m_patches = FindRepairs(path, m_ctx->pb ? avio_size(m_ctx->pb) : -1);
         if (!m_patches.empty()) {
             avformat_close_input(&m_ctx);
@@ -168,16 +166,11 @@ bool MediaInput::Open(const std::string& path, std::string* error)
     // Picture and sound streams are read whether they are decoded or not:
     // the clock is judged on all of them (a pause in the sound is a gap only
     // beside the picture that goes on). Others are not read.
-    for (unsigned i = 0; i < m_ctx->nb_streams; ++i) {
-        AVStream* st = m_ctx->streams[i];
-        const AVMediaType type = st->codecpar->codec_type;
-        const bool counts = (type == AVMEDIA_TYPE_VIDEO && !(st->disposition & AV_DISPOSITION_ATTACHED_PIC)) ||
-                            type == AVMEDIA_TYPE_AUDIO;
-        st->discard = counts ? AVDISCARD_DEFAULT : AVDISCARD_ALL;
-    }
+    for (unsigned i = 0; i < m_ctx->nb_streams; ++i)
+        m_ctx->streams[i]->discard = IsPictureOrSound(m_ctx->streams[i]) ? AVDISCARD_DEFAULT : AVDISCARD_ALL;
     int video = av_find_best_stream(m_ctx, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
-    if (video >= 0 && !(m_ctx->streams[video]->disposition & AV_DISPOSITION_ATTACHED_PIC) &&
-        m_ctx->streams[video]->codecpar->width > 0 && m_ctx->streams[video]->codecpar->height > 0)
+    if (video >= 0 && IsPictureStream(m_ctx->streams[video]) && m_ctx->streams[video]->codecpar->width > 0 &&
+        m_ctx->streams[video]->codecpar->height > 0)
         m_video = video;
     int audio = av_find_best_stream(m_ctx, AVMEDIA_TYPE_AUDIO, -1, m_video, nullptr, 0);
     m_defaultAudio = audio >= 0 ? audio : -1;
@@ -240,9 +233,7 @@ const SourceTimeline& MediaInput::Timeline()
     // A plain MP4 is read by the index this context has already read: no
     // packet is read, so nothing this one reads moves.
     const int64_t size = m_ctx->pb ? avio_size(m_ctx->pb) : cache.Bytes();
-    const bool seekable = m_ctx->pb && (m_ctx->pb->seekable & AVIO_SEEKABLE_NORMAL);
-    if (seekable && std::strcmp(m_ctx->iformat->name, "mov,mp4,m4a,3gp,3g2,mj2") == 0 && m_stretches.empty() &&
-        !IsFragmentedMp4(m_path)) {
+    if (ReadsByIndex(m_ctx, KindOfMp4(m_path, m_ctx), m_stretches)) {
         std::vector<AVDiscard> discards;
         for (unsigned i = 0; i < m_ctx->nb_streams; ++i)
             discards.push_back(m_ctx->streams[i]->discard);

@@ -216,7 +216,7 @@ bool ProbeMedia(const WCHAR* path, ProxyMediaInfoBody* info, std::string* reason
     int videoEntries = 0;
     for (unsigned i = 0; i < ctx->nb_streams && videoEntries < PROXY_DETAIL_VIDEO_ENTRIES; ++i) {
         AVStream* st = ctx->streams[i];
-        if (st->codecpar->codec_type == AVMEDIA_TYPE_VIDEO && !(st->disposition & AV_DISPOSITION_ATTACHED_PIC)) {
+        if (IsPictureStream(st)) {
             FillVideoDetail(input, int(i), &detail.video[videoEntries], videoEntries);
             ++videoEntries;
         }

@@ -32,6 +32,16 @@ int64_t ToUs(int64_t ts, AVRational tb)
 
 }  // namespace
 
+bool IsPictureStream(const AVStream* st)
+{
+    return st->codecpar->codec_type == AVMEDIA_TYPE_VIDEO && !(st->disposition & AV_DISPOSITION_ATTACHED_PIC);
+}
+
+bool IsPictureOrSound(const AVStream* st)
+{
+    return IsPictureStream(st) || st->codecpar->codec_type == AVMEDIA_TYPE_AUDIO;
+}
+
 SourceClock::SourceClock(const AVFormatContext* ctx) : m_ctx(ctx) {}
 
 SourceClock::~SourceClock()
@@ -69,7 +79,7 @@ SourceClock::Held SourceClock::Describe(AVPacket* pkt)
         return held;
     const AVStream* st = m_ctx->streams[pkt->stream_index];
     const AVMediaType type = st->codecpar->codec_type;
-    const bool counts = IsPicture(pkt->stream_index) || type == AVMEDIA_TYPE_AUDIO;
+    const bool counts = IsPictureOrSound(st);
     // Stamps out of all range are none: they would overflow every sum.
     const auto sane = [&](int64_t v) {
         if (v == AV_NOPTS_VALUE)
@@ -385,8 +395,7 @@ bool SourceClock::IsPicture(int stream) const
 {
     if (stream < 0 || unsigned(stream) >= m_ctx->nb_streams)
         return false;
-    const AVStream* st = m_ctx->streams[stream];
-    return st->codecpar->codec_type == AVMEDIA_TYPE_VIDEO && !(st->disposition & AV_DISPOSITION_ATTACHED_PIC);
+    return IsPictureStream(m_ctx->streams[stream]);
 }
 
 int64_t SourceClock::FollowOn(int stream, bool* byPicture) const

@@ -25,6 +25,13 @@ extern "C" {
 #include <map>
 #include <vector>
 
+// A picture stream: video that plays, not a cover picture attached to the
+// file (one still, on no clock).
+bool IsPictureStream(const AVStream* st);
+// The streams a source's clock is judged on and its length told by: its
+// pictures and sounds.
+bool IsPictureOrSound(const AVStream* st);
+
 class SourceClock {
 public:
     // A jump taken out: from the packet at byte `pos` (at `rawUs` on the

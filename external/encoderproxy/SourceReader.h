@@ -7,7 +7,9 @@
 // packets of the first stretch's streams (the n-th picture or sound stream of
 // each maps to the first's n-th), their stamps in that stream's time base and
 // their byte positions the file's. The clock that joins the stretches is the
-// one of every source (SourceClock).
+// one of every source (SourceClock). Where they begin, and the mends a file
+// is read through, are each container's: Mp4Stretches and TsStretches,
+// FindAviRepairs and FindMp4Repairs; the reading through mends is PatchedFile's.
 // Portable: FFmpeg only, no Win32, so the native tree tests it directly.
 #pragma once
 
@@ -20,56 +22,16 @@ extern "C" {
 #include <string>
 #include <vector>
 
+#include "external/encoderproxy/PatchedFile.h"
+
 // Where stretches of a file begin, after its first (which begins at 0): none
 // for a file that is one whole. `ctx`: the file opened as a whole.
 std::vector<int64_t> FindStretches(const std::string& path, const AVFormatContext* ctx, int64_t fileBytes);
 
-// Whether an MP4 is written in fragments (its index grows as it is read),
-// from its first top-level boxes.
-bool IsFragmentedMp4(const std::string& path);
-
-// A mend of a file's bytes as it is read: the bytes at `pos` read as `bytes`.
-struct BytePatch {
-    int64_t pos;
-    std::vector<uint8_t> bytes;
-};
-
-// The mends that make a fragmented MP4's fragments agree where one byte of a
-// fragment's header is damaged: each track's fragments follow on, so a
-// fragment whose frames' lengths (its header's default one, or one of its
-// list) or whose start time breaks with the fragments around it is read as
-// they have it. A demuxer handed the damage would stamp a fragment's frames
-// hours apart and mark the frames after them as not to be shown. An AVI's
-// are its own (FindAviRepairs). None for a file of another kind, or whose
-// numbers agree.
+// The mends a file is read through, as its container has them: an AVI's
+// (FindAviRepairs), a fragmented MP4's (FindMp4Repairs); none for a file of
+// another kind, or whose numbers agree.
 std::vector<BytePatch> FindRepairs(const std::string& path, int64_t fileBytes);
-
-// A range of a file's bytes, with mends laid over, read as a file of its own.
-class PatchedFile {
-public:
-    PatchedFile();
-    ~PatchedFile();
-    PatchedFile(const PatchedFile&) = delete;
-    PatchedFile& operator=(const PatchedFile&) = delete;
-    // The IO context to open a demuxer on (AVFMT_FLAG_CUSTOM_IO); null when
-    // the file cannot be opened. Close it after the demuxer.
-    AVIOContext* Open(const std::string& path, int64_t start, int64_t end, const std::vector<BytePatch>& patches);
-    void Close();
-
-    struct Range;
-
-private:
-    std::unique_ptr<Range> m_range;
-    AVIOContext* m_pb = nullptr;
-};
-
-// Opens a demuxer on a file through `file` (null: FFmpeg's own reading),
-// as `format` (null: found from the bytes), and reads its streams. *opened
-// (if given) tells whether the demuxer took the file, when its streams
-// could not be read.
-int OpenDemuxer(AVFormatContext** ctx, const std::string& path, PatchedFile* file,
-                const std::vector<BytePatch>& patches, int64_t start, int64_t end, const AVInputFormat* format,
-                const AVDictionary* options, bool* opened = nullptr);
 
 class SourceReader {
 public:

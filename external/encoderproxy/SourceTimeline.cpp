@@ -1,12 +1,13 @@
 #include "external/encoderproxy/SourceTimeline.h"
 
+#include "external/encoderproxy/AviRepairs.h"
+#include "external/encoderproxy/Mp4Boxes.h"
 #include "external/encoderproxy/SourceReader.h"
 
 #include <algorithm>
 #include <cinttypes>
 #include <cstdio>
 #include <cmath>
-#include <cstring>
 #include <map>
 #include <memory>
 #include <sstream>
@@ -52,23 +53,6 @@ public:
 private:
     AVPacket* m_packet;
 };
-
-bool PictureOrSound(const AVStream* st)
-{
-    const AVMediaType type = st->codecpar->codec_type;
-    return (type == AVMEDIA_TYPE_VIDEO && !(st->disposition & AV_DISPOSITION_ATTACHED_PIC)) ||
-           type == AVMEDIA_TYPE_AUDIO;
-}
-
-bool IsMp4(const AVFormatContext* ctx)
-{
-    return std::strcmp(ctx->iformat->name, "mov,mp4,m4a,3gp,3g2,mj2") == 0;
-}
-
-bool IsAvi(const AVFormatContext* ctx)
-{
-    return std::strcmp(ctx->iformat->name, "avi") == 0;
-}
 
 // Notes the judged packets: each stream's span comes from the clock; the
 // points from the picture's key packets.
@@ -127,7 +111,7 @@ void ReadOn(AVFormatContext* ctx, SourceClock& clock, PointNotes* notes, int64_t
 void TakeSpans(const AVFormatContext* ctx, const SourceClock& clock, SourceTimeline* tl)
 {
     for (unsigned i = 0; i < ctx->nb_streams; ++i) {
-        if (!PictureOrSound(ctx->streams[i]))
+        if (!IsPictureOrSound(ctx->streams[i]))
             continue;
         const SourceClock::Span* span = clock.SpanOf(int(i));
         tl->streams.push_back(
@@ -174,7 +158,7 @@ void ReadIndex(AVFormatContext* ctx, int64_t fileBytes, SourceTimeline* tl)
     std::vector<Entry> entries;
     for (unsigned i = 0; i < ctx->nb_streams; ++i) {
         AVStream* st = ctx->streams[i];
-        if (!PictureOrSound(st))
+        if (!IsPictureOrSound(st))
             continue;
         const int count = avformat_index_get_entries_count(st);
         std::vector<const AVIndexEntry*> kept;
@@ -257,7 +241,7 @@ TailRead ReadLastPackets(AVFormatContext* ctx, int64_t origin, SourceTimeline* t
         while (pkt && av_read_frame(ctx, pkt) >= 0) {
             const AVStream* st = ctx->streams[pkt->stream_index];
             const int64_t ts = pkt->dts != AV_NOPTS_VALUE ? pkt->dts : pkt->pts;
-            if (byBytes && ts != AV_NOPTS_VALUE && PictureOrSound(st) && !firstSeen[pkt->stream_index]) {
+            if (byBytes && ts != AV_NOPTS_VALUE && IsPictureOrSound(st) && !firstSeen[pkt->stream_index]) {
                 firstSeen[pkt->stream_index] = true;
                 const int64_t start = st->start_time != AV_NOPTS_VALUE ? st->start_time : 0;
                 if (ts > start)
@@ -281,7 +265,7 @@ TailRead ReadLastPackets(AVFormatContext* ctx, int64_t origin, SourceTimeline* t
     bool any = false;
     for (unsigned i = 0; i < ctx->nb_streams; ++i) {
         const AVStream* st = ctx->streams[i];
-        if (!PictureOrSound(st))
+        if (!IsPictureOrSound(st))
             continue;
         auto clock = clocks.find(int(i));
         const SourceClock::Span* span = clock != clocks.end() ? clock->second->SpanOf(int(i)) : nullptr;
@@ -363,7 +347,7 @@ bool SampleAt(AVFormatContext* ctx, int64_t pos, Sample* sample)
             break;
         const AVStream* st = ctx->streams[pkt->stream_index];
         const int64_t ts = pkt->dts != AV_NOPTS_VALUE ? pkt->dts : pkt->pts;
-        if (PictureOrSound(st) && ts != AV_NOPTS_VALUE) {
+        if (IsPictureOrSound(st) && ts != AV_NOPTS_VALUE) {
             stamps.push_back(ToUs(ts, st->time_base));
             const int64_t shown = pkt->pts != AV_NOPTS_VALUE ? pkt->pts : ts;
             earliest = std::min(earliest, ToUs(shown, st->time_base));
@@ -476,7 +460,7 @@ void ReadSamples(AVFormatContext* ctx, int64_t fileBytes, SourceTimeline* tl)
         tl->steps.push_back(SourceClock::Step{step.pos, step.rawUs, beforeTail + step.shiftUs});
     for (unsigned i = 0; i < ctx->nb_streams; ++i) {
         const AVStream* st = ctx->streams[i];
-        if (!PictureOrSound(st))
+        if (!IsPictureOrSound(st))
             continue;
         const SourceClock::Span* span = tail.SpanOf(int(i));
         tl->streams.push_back(SourceTimeline::Stream{int(i), span ? samples.front().earliest : AV_NOPTS_VALUE,
@@ -491,6 +475,12 @@ void ReadSamples(AVFormatContext* ctx, int64_t fileBytes, SourceTimeline* tl)
 }
 
 }  // namespace
+
+bool ReadsByIndex(const AVFormatContext* ctx, Mp4Kind mp4, const std::vector<int64_t>& stretches)
+{
+    const bool seekable = ctx->pb && (ctx->pb->seekable & AVIO_SEEKABLE_NORMAL);
+    return mp4 == Mp4Kind::Plain && stretches.empty() && seekable;
+}
 
 double StatedSeconds(const AVFormatContext* ctx)
 {
@@ -533,15 +523,15 @@ SourceTimeline ReadTimeline(const std::string& path, AVFormatContext* ctx, int64
     // first and last stamps does not see its jumps.
     tl.statedIsGuess = ctx->duration_estimation_method == AVFMT_DURATION_FROM_BITRATE || clockMayJump;
     for (unsigned i = 0; i < ctx->nb_streams; ++i)
-        ctx->streams[i]->discard = PictureOrSound(ctx->streams[i]) ? AVDISCARD_DEFAULT : AVDISCARD_ALL;
+        ctx->streams[i]->discard = IsPictureOrSound(ctx->streams[i]) ? AVDISCARD_DEFAULT : AVDISCARD_ALL;
     const bool seekable = ctx->pb && (ctx->pb->seekable & AVIO_SEEKABLE_NORMAL);
     const bool byteSeeks = seekable && !(ctx->iformat->flags & AVFMT_NO_BYTE_SEEK);
-    const bool mp4 = IsMp4(ctx);
-    const bool fragmented = mp4 && IsFragmentedMp4(path);
+    const Mp4Kind mp4 = KindOfMp4(path, ctx);
+    const bool fragmented = mp4 == Mp4Kind::Fragmented;
     if (!stretches.empty()) {
         // Stretches read apart: their packets, whole.
         ReadWhole(path, ctx, fileBytes, &tl);
-    } else if (mp4 && !fragmented && seekable) {
+    } else if (ReadsByIndex(ctx, mp4, stretches)) {
         ReadIndex(ctx, fileBytes, &tl);
     } else if (clockMayJump || tl.statedIsGuess || tl.stated <= 0 || fragmented) {
         // Nothing else to trust: the packets themselves.

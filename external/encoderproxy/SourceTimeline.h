@@ -6,18 +6,27 @@
 // source lasts is what its frames reach as read, jumps taken out.
 //
 // It is found once per file, at a bounded cost, by reading only what cannot
-// be trusted otherwise:
-// - a file whose index lists every frame (QuickTime, MP4) is read by its
-//   index, without reading its frames;
-// - a transport or program stream (whose clock may jump), a file whose
-//   length is only guessed from its bit rate, and one that states none, are
-//   read packet by packet up to a size, and beyond it by samples of their
-//   clock, where a break between two is narrowed down and read whole;
-// - any other file keeps the length its header states, checked against the
-//   frames at its end where its packets carry stamps of their own; where the
-//   demuxer counts their time (PCM, MP3), an exact length stated (a data
-//   size, a frame count) is theirs, and a guessed one is found by a seek by
-//   time.
+// be trusted otherwise (How):
+// - a file of stretches read apart (SourceReader) is read whole, packet by
+//   packet;
+// - a plain MP4 or QuickTime file, whose index lists every frame, is read by
+//   its index, without reading its frames (ReadsByIndex);
+// - a file with nothing else to trust: a transport or program stream (whose
+//   clock may jump), a file whose length is only guessed from its bit rate,
+//   one that states none, and a fragmented MP4 (whose index grows as it is
+//   read), is read whole, packet by packet, up to a size; beyond it, one
+//   whose clock may jump is read by samples of its clock, where a break
+//   between two is narrowed down and read whole, and the others by their
+//   tail;
+// - any other file keeps the length its header states, checked against its
+//   tail where its packets carry stamps of their own; where the demuxer
+//   counts their time (PCM, MP3), an exact length stated (a data size, a
+//   frame count) is theirs. One whose tail no seek reaches (an FLV without
+//   an index) is read whole up to the size.
+// A tail is its last frames: read from a byte seek to its last few MiB (but
+// an AVI's, whose byte seek loses its streams' counts), or from a seek by
+// time to shortly before the stated end where that length is only a guess
+// (first) or the bytes found no frame.
 // The probe lists this length, and the conversion, the still and the player
 // read the file by the same clock (MediaInput).
 // Portable: FFmpeg only, no Win32, so the native tree tests it directly.
@@ -32,6 +41,7 @@ extern "C" {
 #include <string>
 #include <vector>
 
+#include "external/encoderproxy/Mp4Boxes.h"
 #include "external/encoderproxy/SourceClock.h"
 #include "external/encoderproxy/SourceReader.h"
 
@@ -109,12 +119,18 @@ struct SourceTimeline {
 
 // Reads `ctx`, opened for this alone (it is left read through), to find the
 // time line of `path`. `fileBytes`: its size. `scanBytes`: files of packets
-// up to this size are read whole, larger ones by samples. `stretches`: where
-// its later stretches begin (FindStretches); such a file is read whole.
+// up to this size are read whole, larger ones by samples or by their tail.
+// `stretches`: where its later stretches begin (FindStretches); such a file
+// is read whole.
 // `patches`: the mends `ctx` was opened with (FindRepairs).
 SourceTimeline ReadTimeline(const std::string& path, AVFormatContext* ctx, int64_t fileBytes, int64_t scanBytes,
                             const std::vector<int64_t>& stretches,
                             const std::vector<BytePatch>& patches = std::vector<BytePatch>());
+
+// Whether a file's time line is read by the index its demuxer read when it
+// opened it, without reading a packet: a plain MP4 (`mp4`: KindOfMp4's) of
+// one stretch, in a file that seeks.
+bool ReadsByIndex(const AVFormatContext* ctx, Mp4Kind mp4, const std::vector<int64_t>& stretches);
 
 // The length a header states, from the file's first frame: a QuickTime or
 // Matroska length runs from the container's zero, also when the first frame

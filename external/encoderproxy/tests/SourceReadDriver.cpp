@@ -44,11 +44,8 @@ std::string Read(const std::string& path, std::string* error)
             return std::string();
         }
     }
-    for (unsigned i = 0; i < ctx->nb_streams; ++i) {
-        const AVMediaType type = ctx->streams[i]->codecpar->codec_type;
-        ctx->streams[i]->discard =
-            type == AVMEDIA_TYPE_VIDEO || type == AVMEDIA_TYPE_AUDIO ? AVDISCARD_DEFAULT : AVDISCARD_ALL;
-    }
+    for (unsigned i = 0; i < ctx->nb_streams; ++i)
+        ctx->streams[i]->discard = IsPictureOrSound(ctx->streams[i]) ? AVDISCARD_DEFAULT : AVDISCARD_ALL;
     const std::vector<int64_t> stretches = FindStretches(path, ctx, bytes);
 
     // The time line, on a context of its own as the encoder reads it.

@@ -1,0 +1,88 @@
+#include "external/encoderproxy/Mp4Boxes.h"
+
+#include <cstring>
+
+namespace {
+
+// Top-level boxes of an MP4 looked at to tell a fragmented one.
+const int kBoxesLooked = 64;
+
+}  // namespace
+
+bool IsMp4(const AVFormatContext* ctx)
+{
+    return std::strcmp(ctx->iformat->name, "mov,mp4,m4a,3gp,3g2,mj2") == 0;
+}
+
+namespace {
+
+// The header of the top-level box at `at` of a file of `size` bytes: its
+// length and type; false where no whole box header lies there.
+bool BoxAt(AVIOContext* pb, int64_t at, int64_t size, uint64_t* length, uint32_t* type)
+{
+    if (at + 8 > size || avio_seek(pb, at, SEEK_SET) < 0)
+        return false;
+    *length = avio_rb32(pb);
+    *type = avio_rl32(pb);
+    if (*length == 1)
+        *length = avio_rb64(pb);
+    else if (*length == 0)
+        *length = uint64_t(size - at);
+    return *length >= 8 && !pb->eof_reached;
+}
+
+}  // namespace
+
+void WalkBoxes(AVIOContext* pb, int64_t size, int most,
+               const std::function<bool(int64_t at, uint64_t length, uint32_t type)>& take)
+{
+    int64_t at = 0;
+    uint64_t length = 0;
+    uint32_t type = 0;
+    for (int n = 0; n < most && BoxAt(pb, at, size, &length, &type); ++n) {
+        if (!take(at, length, type))
+            return;
+        at += int64_t(length);
+    }
+}
+
+std::vector<int64_t> Mp4Stretches(AVIOContext* pb, int64_t size)
+{
+    std::vector<int64_t> starts;
+    bool media = false, movie = false;
+    WalkBoxes(pb, size, kMostBoxes, [&](int64_t at, uint64_t, uint32_t type) {
+        if (type == MKTAG('m', 'd', 'a', 't') || type == MKTAG('m', 'o', 'o', 'f')) {
+            media = true;
+        } else if ((type == MKTAG('f', 't', 'y', 'p') && (media || movie)) ||
+                   (type == MKTAG('m', 'o', 'o', 'v') && movie && media)) {
+            starts.push_back(at);
+            media = false;
+            movie = type == MKTAG('m', 'o', 'o', 'v');
+        } else if (type == MKTAG('m', 'o', 'o', 'v')) {
+            movie = true;
+        }
+        return true;
+    });
+    return starts;
+}
+
+bool IsFragmentedMp4(const std::string& path)
+{
+    AVIOContext* pb = nullptr;
+    if (avio_open(&pb, path.c_str(), AVIO_FLAG_READ) < 0)
+        return false;
+    bool fragmented = false;
+    WalkBoxes(pb, avio_size(pb), kBoxesLooked, [&](int64_t, uint64_t, uint32_t type) {
+        fragmented = type == MKTAG('m', 'o', 'o', 'f') || type == MKTAG('m', 'f', 'r', 'a');
+        return !fragmented;
+    });
+    avio_closep(&pb);
+    return fragmented;
+}
+
+Mp4Kind KindOfMp4(const std::string& path, const AVFormatContext* ctx)
+{
+    if (!IsMp4(ctx))
+        return Mp4Kind::None;
+    return IsFragmentedMp4(path) ? Mp4Kind::Fragmented : Mp4Kind::Plain;
+}

@@ -1,0 +1,304 @@
+#include "external/encoderproxy/Mp4Repairs.h"
+
+#include "external/encoderproxy/Mp4Boxes.h"
+
+#include <algorithm>
+#include <map>
+
+namespace {
+
+// The fragments of one track of a fragmented MP4, as their headers tell them.
+struct Fragment {
+    int64_t start = 0;       // the fragment's decode time (tfdt)
+    int64_t startAt = -1;    // where that time is written; -1: none
+    int startBytes = 0;      // 4 or 8
+    int64_t count = 0;       // frames
+    int64_t length = 0;      // the frames' lengths added
+    int64_t defaultAt = -1;  // where the header's default frame length is written (used by the frames)
+    int64_t defaultLength = 0;
+    std::vector<std::pair<int64_t, uint32_t>> lengths;  // each frame's own length and where it is written
+};
+
+uint32_t Be32(const uint8_t* p)
+{
+    return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | p[3];
+}
+
+std::vector<uint8_t> Be(uint64_t value, int bytes)
+{
+    std::vector<uint8_t> out(static_cast<size_t>(bytes));
+    for (int i = bytes - 1; i >= 0; --i, value >>= 8)
+        out[size_t(i)] = uint8_t(value & 0xff);
+    return out;
+}
+
+// Reads a track fragment box (`p`, `size` bytes at file offset `at`).
+void ReadTrackFragment(const uint8_t* p, int64_t size, int64_t at, const std::map<uint32_t, uint32_t>& defaults,
+                       std::map<uint32_t, std::vector<Fragment>>* tracks)
+{
+    Fragment f;
+    uint32_t track = 0;
+    bool haveTrack = false;
+    uint32_t defaultLength = 0;
+    int64_t defaultAt = -1;
+    std::vector<std::pair<int64_t, uint32_t>> own;
+    bool allOwn = true;
+    for (int64_t o = 8; o + 8 <= size;) {
+        const uint32_t length = Be32(p + o);
+        const uint32_t type = MKTAG(p[o + 4], p[o + 5], p[o + 6], p[o + 7]);
+        if (length < 8 || o + length > size)
+            return;
+        const uint8_t* b = p + o + 8;
+        const int64_t bAt = at + o + 8;
+        const int64_t bytes = length - 8;
+        if (type == MKTAG('t', 'f', 'h', 'd') && bytes >= 8) {
+            const uint32_t flags = Be32(b) & 0xffffff;
+            track = Be32(b + 4);
+            haveTrack = true;
+            int64_t field = 8;
+            if (flags & 0x01)
+                field += 8;
+            if (flags & 0x02)
+                field += 4;
+            auto it = defaults.find(track);
+            defaultLength = it != defaults.end() ? it->second : 0;
+            if ((flags & 0x08) && field + 4 <= bytes) {
+                defaultLength = Be32(b + field);
+                defaultAt = bAt + field;
+            }
+        } else if (type == MKTAG('t', 'f', 'd', 't') && bytes >= 8) {
+            const int version = b[0];
+            if (version == 1 && bytes >= 12) {
+                f.start = (int64_t(Be32(b + 4)) << 32) | Be32(b + 8);
+                f.startBytes = 8;
+            } else {
+                f.start = Be32(b + 4);
+                f.startBytes = 4;
+            }
+            f.startAt = bAt + 4;
+        } else if (type == MKTAG('t', 'r', 'u', 'n') && bytes >= 8) {
+            const uint32_t flags = Be32(b) & 0xffffff;
+            const uint32_t count = Be32(b + 4);
+            int64_t field = 8;
+            if (flags & 0x01)
+                field += 4;
+            if (flags & 0x04)
+                field += 4;
+            const int each = ((flags & 0x100) ? 4 : 0) + ((flags & 0x200) ? 4 : 0) + ((flags & 0x400) ? 4 : 0) +
+                             ((flags & 0x800) ? 4 : 0);
+            if (count > 1000000 || field + int64_t(count) * each > bytes)
+                return;
+            f.count += count;
+            if (flags & 0x100) {
+                for (uint32_t i = 0; i < count; ++i)
+                    own.push_back({bAt + field + int64_t(i) * each, Be32(b + field + int64_t(i) * each)});
+            } else {
+                allOwn = false;
+                for (uint32_t i = 0; i < count; ++i)
+                    own.push_back({-1, 0});
+            }
+        }
+        o += length;
+    }
+    if (!haveTrack || f.count == 0 || f.startAt < 0)
+        return;
+    for (auto& frame : own) {
+        if (frame.first < 0)
+            frame.second = defaultLength;
+        f.length += frame.second;
+    }
+    if (!allOwn) {
+        f.defaultAt = defaultAt;
+        f.defaultLength = defaultLength;
+    }
+    for (const auto& frame : own)
+        if (frame.first >= 0)
+            f.lengths.push_back(frame);
+    (*tracks)[track].push_back(f);
+}
+
+int64_t Median(std::vector<int64_t> values)
+{
+    if (values.empty())
+        return 0;
+    std::nth_element(values.begin(), values.begin() + values.size() / 2, values.end());
+    return values[values.size() / 2];
+}
+
+// The mends of one track's fragments.
+void RepairTrack(std::vector<Fragment>& frags, std::vector<BytePatch>* patches)
+{
+    // A fragment that lists each frame's length: one far off the others of
+    // its own fragment is damaged (a sound's frames all last alike, a
+    // picture's nearly).
+    for (Fragment& f : frags) {
+        if (f.lengths.size() < 5 || f.defaultAt >= 0)
+            continue;
+        std::vector<int64_t> own;
+        for (const auto& frame : f.lengths)
+            own.push_back(frame.second);
+        const int64_t median = Median(own);
+        if (median <= 0)
+            continue;
+        for (const auto& frame : f.lengths) {
+            if (int64_t(frame.second) > 4 * median || int64_t(frame.second) * 4 < median) {
+                patches->push_back({frame.first, Be(uint64_t(median), 4)});
+                f.length += median - int64_t(frame.second);
+            }
+        }
+    }
+    // A track's usual frame length needs a majority of fragments to tell it.
+    if (frags.size() < 3)
+        return;
+    // The track's usual frame length: what most frames last.
+    std::vector<int64_t> perFrame;
+    for (const Fragment& f : frags)
+        if (f.count > 0)
+            perFrame.push_back(f.length / f.count);
+    const int64_t usual = Median(perFrame);
+    if (usual <= 0)
+        return;
+    auto odd = [usual](int64_t frameLength) { return frameLength > 4 * usual || frameLength * 4 < usual; };
+    for (size_t k = 0; k < frags.size(); ++k) {
+        Fragment& f = frags[k];
+        // A start that breaks with both neighbours, which agree with each
+        // other: the start is damaged.
+        if (k > 0 && k + 1 < frags.size()) {
+            const Fragment& a = frags[k - 1];
+            const Fragment& b = frags[k + 1];
+            const int64_t due = a.start + a.length;
+            if (f.start != due && b.start == due + f.length && f.startAt >= 0 &&
+                (f.startBytes == 8 || due <= int64_t(UINT32_MAX))) {
+                patches->push_back({f.startAt, Be(uint64_t(due), f.startBytes)});
+                f.start = due;
+            }
+        }
+        // Frames whose lengths break with the track's: what the fragments
+        // around them say the fragment lasts, else the usual length.
+        if (!odd(f.count > 0 ? f.length / f.count : usual))
+            continue;
+        int64_t lasts = f.count * usual;
+        if (k + 1 < frags.size()) {
+            // Where the next fragment starts says how long this one lasts;
+            // one that says otherwise than the usual length leaves it be.
+            const int64_t between = frags[k + 1].start - f.start;
+            if (between <= 0 || odd(between / f.count))
+                continue;
+            lasts = between;
+        }
+        if (f.defaultAt >= 0 && f.lengths.empty() && lasts % f.count == 0) {
+            patches->push_back({f.defaultAt, Be(uint64_t(lasts / f.count), 4)});
+            f.length = lasts;
+        }
+    }
+}
+
+// The movie box of a fragmented MP4: each track's frame length for its
+// fragments (trex), and the mends of a damaged trex: its size, which is
+// always 32, and its track, which must be one of the movie's tracks.
+void ReadMovie(const uint8_t* p, int64_t length, int64_t at, std::map<uint32_t, uint32_t>* defaults,
+               std::vector<BytePatch>* patches)
+{
+    std::vector<uint32_t> tracks;                       // each trak's id (tkhd)
+    std::vector<std::pair<int64_t, uint32_t>> extends;  // each trex: where its track id is, and the id
+    for (int64_t o = 8; o + 8 <= length;) {
+        const uint32_t l = Be32(p + o);
+        const uint32_t t = MKTAG(p[o + 4], p[o + 5], p[o + 6], p[o + 7]);
+        if (l < 8 || o + int64_t(l) > length)
+            break;
+        if (t == MKTAG('t', 'r', 'a', 'k') && l >= 17 &&
+            MKTAG(p[o + 12], p[o + 13], p[o + 14], p[o + 15]) == MKTAG('t', 'k', 'h', 'd')) {
+            const uint8_t* h = p + o + 16;  // the track header's body (its version byte lies within)
+            const int64_t idAt = h[0] == 1 ? 20 : 12;
+            if (o + 16 + idAt + 4 <= length)
+                tracks.push_back(Be32(h + idAt));
+        } else if (t == MKTAG('m', 'v', 'e', 'x')) {
+            for (int64_t e = o + 8; e + 8 <= o + int64_t(l);) {
+                uint32_t el = Be32(p + e);
+                const bool extend = MKTAG(p[e + 4], p[e + 5], p[e + 6], p[e + 7]) == MKTAG('t', 'r', 'e', 'x');
+                if (extend && el != 32 && e + 32 <= o + int64_t(l)) {
+                    patches->push_back({at + e, Be(32, 4)});
+                    el = 32;
+                }
+                if (el < 8 || e + int64_t(el) > o + int64_t(l))
+                    break;
+                if (extend && el >= 32)
+                    extends.push_back({at + e + 12, Be32(p + e + 12)});
+                if (extend && el >= 32)
+                    (*defaults)[Be32(p + e + 12)] = Be32(p + e + 20);
+                e += el;
+            }
+        }
+        o += l;
+    }
+    // One trex of no track beside one track of no trex: the trex is that
+    // track's, its id damaged.
+    std::vector<uint32_t> bare;
+    for (uint32_t id : tracks) {
+        bool found = false;
+        for (const auto& x : extends)
+            found = found || x.second == id;
+        if (!found)
+            bare.push_back(id);
+    }
+    std::vector<std::pair<int64_t, uint32_t>> stray;
+    for (const auto& x : extends)
+        if (std::find(tracks.begin(), tracks.end(), x.second) == tracks.end())
+            stray.push_back(x);
+    if (bare.size() == 1 && stray.size() == 1) {
+        patches->push_back({stray[0].first, Be(bare[0], 4)});
+        (*defaults)[bare[0]] = (*defaults)[stray[0].second];
+        defaults->erase(stray[0].second);
+    }
+}
+
+}  // namespace
+
+std::vector<BytePatch> FindMp4Repairs(const std::string& path, int64_t fileBytes)
+{
+    std::vector<BytePatch> patches;
+    AVIOContext* pb = nullptr;
+    // Only fragments are mended: a plain MP4's movie box is not read again.
+    if (fileBytes <= 0 || !IsFragmentedMp4(path) || avio_open(&pb, path.c_str(), AVIO_FLAG_READ) < 0)
+        return patches;
+    // Each file copied after another (a stretch) has its own tracks.
+    std::map<uint32_t, uint32_t> defaults;  // a track's frame length from its movie box
+    std::map<uint32_t, std::vector<Fragment>> tracks;
+    auto repair = [&]() {
+        for (auto& track : tracks)
+            RepairTrack(track.second, &patches);
+        tracks.clear();
+        defaults.clear();
+    };
+    std::vector<uint8_t> box;
+    WalkBoxes(pb, fileBytes, kMostBoxes, [&](int64_t at, uint64_t length, uint32_t type) {
+        if (int64_t(length) > fileBytes - at)
+            return false;
+        if (type == MKTAG('f', 't', 'y', 'p') && at > 0)
+            repair();
+        const bool movie = type == MKTAG('m', 'o', 'o', 'v'), fragment = type == MKTAG('m', 'o', 'o', 'f');
+        if ((movie || fragment) && length <= (uint64_t(4) << 20)) {
+            box.resize(size_t(length));
+            if (avio_seek(pb, at, SEEK_SET) < 0 || avio_read(pb, box.data(), int(length)) != int(length))
+                return false;
+            const uint8_t* p = box.data();
+            if (movie)
+                ReadMovie(p, int64_t(length), at, &defaults, &patches);
+            // The track fragments of a movie fragment.
+            for (int64_t o = 8; fragment && o + 8 <= int64_t(length);) {
+                const uint32_t l = Be32(p + o);
+                const uint32_t t = MKTAG(p[o + 4], p[o + 5], p[o + 6], p[o + 7]);
+                if (l < 8 || uint64_t(o + l) > length)
+                    break;
+                if (t == MKTAG('t', 'r', 'a', 'f'))
+                    ReadTrackFragment(p + o, l, at + o, defaults, &tracks);
+                o += l;
+            }
+        }
+        return true;
+    });
+    avio_closep(&pb);
+    repair();
+    std::sort(patches.begin(), patches.end(), [](const BytePatch& a, const BytePatch& b) { return a.pos < b.pos; });
+    return patches;
+}

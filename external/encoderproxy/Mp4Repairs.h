@@ -1,0 +1,19 @@
+// Mends of a fragmented MP4's fragment headers where one damaged byte makes
+// them break with each other: a demuxer handed the damage would stamp a
+// fragment's frames hours apart and mark the frames after them as not to be
+// shown.
+// Portable: FFmpeg only, no Win32, so the native tree tests it directly.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "external/encoderproxy/PatchedFile.h"
+
+// The mends that make a fragmented MP4's fragments agree where one byte of a
+// fragment's header is damaged: each track's fragments follow on, so a
+// fragment whose frames' lengths (its header's default one, or one of its
+// list) or whose start time breaks with the fragments around it is read as
+// they have it. None for a file of another kind, or whose numbers agree.
+std::vector<BytePatch> FindMp4Repairs(const std::string& path, int64_t fileBytes);
