@@ -7,56 +7,7 @@
 #include "core/SkinBox.h"
 #include "external/skinlib/SkinMagicApi.h"
 
-// ---------------------------------------------------------------------------
-// Unsupported file
-
-CDisplayUnsupportInfo::CDisplayUnsupportInfo(const CString& text, CWnd* parent, AddFileFailure reason)
-    : CDialog(IDD, parent), m_strText(text), m_reason(reason)
-{}
-
-BOOL CDisplayUnsupportInfo::OnInitDialog()
-{
-    CDialog::OnInitDialog();
-    switch (m_reason) {
-    case AddFileFailure::kMissing:
-        SetDlgItemText(IDC_LABEL, GetLanguageString(kStrCannotFindFile, L"Cannot find file:"));
-        break;
-    case AddFileFailure::kPathTooLong:
-        SetDlgItemText(IDC_LABEL,
-                       GetLanguageString(kStrPathTooLong, L"The file's path is too long to be opened here:"));
-        ShowAdvice(GetLanguageString(kStrPathTooLongAdvice,
-                                     L"Move the file to a folder with a shorter path, or give it a shorter name, and "
-                                     L"add it again."));
-        break;
-    case AddFileFailure::kUnreadable:
-        SetDlgItemText(IDC_LABEL, GetLanguageString(kStrCannotSupportFile, L"This file is not supported:"));
-        break;
-    }
-    SetDlgItemText(IDC_FILE, m_strText);
-    return TRUE;
-}
-
-void CDisplayUnsupportInfo::ShowAdvice(const CString& advice)
-{
-    CWnd* line = GetDlgItem(IDC_ADVICE);
-    CWnd* ok = GetDlgItem(IDOK);
-    if (line == nullptr || ok == nullptr)
-        return;
-    // The advice takes the OK button's place; the button and the dialog's
-    // bottom move down by the advice's height and a gap.
-    RECT grow = {0, 0, 0, 20};
-    MapDialogRect(&grow);
-    RECT button;
-    ok->GetWindowRect(&button);
-    ScreenToClient(&button);
-    ok->SetWindowPos(nullptr, button.left, button.top + grow.bottom, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
-    RECT window;
-    GetWindowRect(&window);
-    SetWindowPos(nullptr, 0, 0, window.right - window.left, window.bottom - window.top + grow.bottom,
-                 SWP_NOMOVE | SWP_NOZORDER);
-    line->SetWindowText(advice);
-    line->ShowWindow(SW_SHOW);
-}
+#include <algorithm>
 
 // ---------------------------------------------------------------------------
 // Download notices
@@ -162,11 +113,175 @@ CString RefusedFilesText(const std::vector<RefusedFile>& refused, int tried, siz
     return text;
 }
 
+namespace {
+
+bool IsSeparator(wchar_t c)
+{
+    return c == L'\\' || c == L'/';
+}
+
+// How many characters of `path` name its root: "C:\", "\\server\share\",
+// "\\?\C:\", "\\?\UNC\server\share\", "\"; 0 for a relative path.
+int PathRootLength(const CString& path)
+{
+    const int length = path.GetLength();
+    int at = 0;
+    if (length >= 4 && IsSeparator(path[0]) && IsSeparator(path[1]) && (path[2] == L'?' || path[2] == L'.') &&
+        IsSeparator(path[3])) {
+        at = 4;
+        if (path.Mid(4, 4).CompareNoCase(L"UNC\\") == 0) {
+            // The share's server and name follow, as in a plain share's path.
+            at = 8;
+            for (int parts = 0; parts < 2 && at < length; ++parts) {
+                while (at < length && !IsSeparator(path[at]))
+                    ++at;
+                if (at < length)
+                    ++at;
+            }
+            return at;
+        }
+    } else if (length >= 2 && IsSeparator(path[0]) && IsSeparator(path[1])) {
+        at = 2;
+        for (int parts = 0; parts < 2 && at < length; ++parts) {
+            while (at < length && !IsSeparator(path[at]))
+                ++at;
+            if (at < length)
+                ++at;
+        }
+        return at;
+    }
+    if (at + 1 < length && path[at + 1] == L':') {
+        at += 2;
+        if (at < length && IsSeparator(path[at]))
+            ++at;
+        return at;
+    }
+    if (at < length && IsSeparator(path[at]))
+        ++at;
+    return at;
+}
+
+// `text` cut in its middle so that `prefix` and it measure at most `most`: as
+// much of its start and of its end as fits around "...", taken in turn, the
+// end first (a name's extension); a surrogate pair is never parted.
+CString CutMiddle(const CString& prefix, const CString& text, int most, const std::function<int(const CString&)>& width)
+{
+    const CString dots = L"...";
+    const int length = text.GetLength();
+    int head = 0;
+    int tail = 0;
+    bool fromEnd = true;
+    for (int misses = 0; misses < 2 && head + tail < length; fromEnd = !fromEnd) {
+        int nextHead = head;
+        int nextTail = tail;
+        if (fromEnd)
+            nextTail += IS_LOW_SURROGATE(text[length - tail - 1]) && length - tail - 2 >= head ? 2 : 1;
+        else
+            nextHead += IS_HIGH_SURROGATE(text[head]) && head + 1 < length - tail ? 2 : 1;
+        if (nextHead + nextTail <= length &&
+            width(prefix + text.Left(nextHead) + dots + text.Right(nextTail)) <= most) {
+            head = nextHead;
+            tail = nextTail;
+            misses = 0;
+        } else {
+            ++misses;
+        }
+    }
+    if (head + tail >= length)
+        return prefix + text;
+    return prefix + text.Left(head) + dots + text.Right(tail);
+}
+
+}  // namespace
+
+CString ShortenPathMiddle(const CString& path, int most, const std::function<int(const CString&)>& width)
+{
+    if (width(path) <= most)
+        return path;
+    const int root = PathRootLength(path);
+    int nameStart = path.GetLength();
+    while (nameStart > root && !IsSeparator(path[nameStart - 1]))
+        --nameStart;
+    if (nameStart <= root)
+        return CutMiddle(L"", path, most, width);
+    // The folders between the root and the name, each with its separator.
+    std::vector<CString> folders;
+    for (int at = root; at < nameStart;) {
+        int end = at;
+        while (end < nameStart && !IsSeparator(path[end]))
+            ++end;
+        folders.push_back(path.Mid(at, end + 1 - at));
+        at = end + 1;
+    }
+    const CString start = path.Left(root);
+    const CString name = path.Mid(nameStart);
+    const CString gap = CString(L"...") + path[nameStart - 1];
+    size_t first = 0;  // folders kept after the root
+    size_t last = 0;   // folders kept before the name
+    auto shown = [&](size_t keepFirst, size_t keepLast) {
+        CString text = start;
+        for (size_t i = 0; i < keepFirst; ++i)
+            text += folders[i];
+        text += gap;
+        for (size_t i = folders.size() - keepLast; i < folders.size(); ++i)
+            text += folders[i];
+        return text + name;
+    };
+    if (width(shown(0, 0)) > most) {
+        // Even the name does not fit beside the root: the name is cut too,
+        // or the whole path where the root alone leaves no room.
+        if (width(start + gap + L"...") > most)
+            return CutMiddle(L"", path, most, width);
+        return CutMiddle(start + gap, name, most, width);
+    }
+    // Folders are taken from each end in turn, as long as any still fits.
+    for (bool fromStart = true; first + last < folders.size(); fromStart = !fromStart) {
+        if (fromStart && width(shown(first + 1, last)) <= most)
+            ++first;
+        else if (!fromStart && width(shown(first, last + 1)) <= most)
+            ++last;
+        else if (width(shown(first + 1, last)) <= most)
+            ++first;
+        else if (width(shown(first, last + 1)) <= most)
+            ++last;
+        else
+            break;
+    }
+    return shown(first, last);
+}
+
 void ShowRefusedFiles(const std::vector<RefusedFile>& refused, int tried)
 {
     if (refused.empty())
         return;
-    SkinMessageBox(RefusedFilesText(refused, tried), MB_OK | MB_ICONINFORMATION);
+    // Each path at most half as wide as the work area the box opens in, in
+    // the boxes' font: the box, with its icon and margins, fits beside it.
+    HWND owner = FwGetSafeOwner();
+    MONITORINFO monitor = {};
+    monitor.cbSize = sizeof(monitor);
+    if (!GetMonitorInfoW(MonitorFromWindow(owner, MONITOR_DEFAULTTOPRIMARY), &monitor))
+        SystemParametersInfoW(SPI_GETWORKAREA, 0, &monitor.rcWork, 0);
+    const int most = std::max(200L, (monitor.rcWork.right - monitor.rcWork.left) / 2);
+    NONCLIENTMETRICSW metrics = {};
+    metrics.cbSize = sizeof(metrics);
+    HFONT font = SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof(metrics), &metrics, 0)
+                     ? CreateFontIndirectW(&metrics.lfMessageFont)
+                     : NULL;
+    HDC dc = GetDC(NULL);
+    HGDIOBJ before = SelectObject(dc, font != NULL ? static_cast<HGDIOBJ>(font) : GetStockObject(DEFAULT_GUI_FONT));
+    auto width = [dc](const CString& text) {
+        SIZE size = {};
+        GetTextExtentPoint32W(dc, text, text.GetLength(), &size);
+        return static_cast<int>(size.cx);
+    };
+    std::vector<RefusedFile> shown = refused;
+    for (RefusedFile& file : shown)
+        file.path = ShortenPathMiddle(file.path, most, width);
+    SelectObject(dc, before);
+    ReleaseDC(NULL, dc);
+    if (font != NULL)
+        DeleteObject(font);
+    SkinMessageBox(RefusedFilesText(shown, tried), MB_OK | MB_ICONINFORMATION);
     // The add-on's offer names where to get it, which the box cannot.
     for (const RefusedFile& file : refused) {
         if (!file.needsDecoder)

@@ -1,6 +1,5 @@
 // The notices of the add-files flow and of the start-up check: the files an
-// adding refused (one box for all of them), a file the encoder cannot read
-// (CDisplayUnsupportInfo), a missing decoder add-on with
+// adding refused (one box for all of them), a missing decoder add-on with
 // where to get it (CDownloadDecoderDlg), and a missing Windows Media Format
 // runtime (CDownloadWMFSDKDlg). All are modal and top-most; their download
 // addresses come from link.ini.
@@ -10,33 +9,8 @@
 
 #include "widgets/HyperLink.h"
 
+#include <functional>
 #include <vector>
-
-// Why a file could not be added, as its notice tells the user.
-enum class AddFileFailure {
-    kUnreadable,   // the encoder cannot read it
-    kMissing,      // it is not there
-    kPathTooLong,  // its path is too long for the encoder and no shorter name could be made
-};
-
-class CDisplayUnsupportInfo : public CDialog {
-public:
-    enum { IDD = 162 };
-    enum { IDC_FILE = 1123, IDC_LABEL = 1231, IDC_ADVICE = 1239 };
-
-    // `text`: the file that could not be added; `reason`: why, which the
-    // label says (and, for a path too long, what the user can do about it).
-    CDisplayUnsupportInfo(const CString& text, CWnd* parent = nullptr,
-                          AddFileFailure reason = AddFileFailure::kUnreadable);
-
-protected:
-    BOOL OnInitDialog() override;
-    // Shows the advice line under the file, the dialog grown to hold it.
-    void ShowAdvice(const CString& advice);
-
-    CString m_strText;
-    AddFileFailure m_reason;
-};
 
 // The download notices: their button 107 confirms, the close box cancels.
 class CDownloadNoticeDlg : public CDialog {
@@ -93,12 +67,26 @@ struct RefusedFile {
     bool needsDecoder = false;
 };
 
+// The refused files of one adding, and how many files it tried.
+struct RefusedBatch {
+    std::vector<RefusedFile> files;
+    int tried = 0;
+};
+
 // The text of the box that ends an adding of `tried` files: how many were
 // refused, then each with its reason, at most `maxNamed` of them and how many
 // more; the log keeps them all.
 CString RefusedFilesText(const std::vector<RefusedFile>& refused, int tried, size_t maxNamed = 10);
 
-// Tells the refused files of one adding in one box, modally. When one of them
+// `path` as a box shows it, no wider than `most` as `width` measures it: the
+// drive (or share) and the file name are kept, and as many of the folders
+// next to each as fit, "..." standing for the rest; a name that does not fit
+// alone keeps its start and its end (its extension). A path holds no space a
+// box could wrap at: whole, a long one would widen the box past the screen.
+CString ShortenPathMiddle(const CString& path, int most, const std::function<int(const CString&)>& width);
+
+// Tells the refused files of one adding in one box, modally, each path
+// shortened to fit the screen (the log has them whole). When one of them
 // only lacks a decoder and the add-on is not installed, the add-on is offered
 // once after it.
 void ShowRefusedFiles(const std::vector<RefusedFile>& refused, int tried);

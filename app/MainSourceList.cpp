@@ -471,10 +471,42 @@ void CMovaltoDlg::AddPaths(const CStringArray& paths)
     SetCursor(LoadCursor(NULL, IDC_ARROW));
     InterlockedExchange(&m_bMoreRowsFollow, 0);
     SendMessage(WM_CLOSE_LOADING, 0, 0);
-    // The files refused are told after the rows of those taken, in one box.
-    std::vector<RefusedFile> refused;
-    refused.swap(m_refusedFiles);
-    ShowRefusedFiles(refused, static_cast<int>(paths.GetSize()));
+    // The files refused are told after the rows of those taken, in one box,
+    // by the UI thread: this thread owns no modal loop (the window may wait
+    // for it to end). Each reason is in the log already.
+    if (m_refusedFiles.empty())
+        return;
+    EnterCriticalSection(&m_sourceLock);
+    m_refusalsToTell.push_back(RefusedBatch{std::move(m_refusedFiles), static_cast<int>(paths.GetSize())});
+    LeaveCriticalSection(&m_sourceLock);
+    m_refusedFiles.clear();
+    // A batch whose message could not be posted is told with the next one.
+    if (!PostMessage(WM_TELL_REFUSED_FILES, 0, 0))
+        Log(1, L"[error] the refused files' box could not be asked for (%lu)\n", GetLastError());
+}
+
+LRESULT CMovaltoDlg::OnTellRefusedFiles(WPARAM, LPARAM)
+{
+    // A box's own loop may bring the next batch's message: the first handler
+    // tells every batch, in order, one box after the other.
+    if (m_bTellingRefusals)
+        return 0;
+    m_bTellingRefusals = true;
+    for (;;) {
+        RefusedBatch batch;
+        EnterCriticalSection(&m_sourceLock);
+        const bool any = !m_refusalsToTell.empty();
+        if (any) {
+            batch = std::move(m_refusalsToTell.front());
+            m_refusalsToTell.erase(m_refusalsToTell.begin());
+        }
+        LeaveCriticalSection(&m_sourceLock);
+        if (!any)
+            break;
+        ShowRefusedFiles(batch.files, batch.tried);
+    }
+    m_bTellingRefusals = false;
+    return 0;
 }
 
 void CMovaltoDlg::FinishAddingFiles()

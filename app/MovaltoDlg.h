@@ -60,6 +60,10 @@ const UINT WM_BEGIN_TASK_FILES = WM_APP + 0xA6;
 // Posted by the task-end thread with an end it has done (lParam a TaskEnd,
 // held in OwnMessages until the handler takes and deletes it; wParam 0).
 const UINT WM_TASK_END_DONE = WM_APP + 0xA7;
+// Posted by an add-files thread when a batch that refused files has ended:
+// the handler tells the batches waiting in the dialog's refusals to tell, one
+// box each (wParam and lParam 0).
+const UINT WM_TELL_REFUSED_FILES = WM_APP + 0xA8;
 // Posted to itself by the snapshot: wParam a heap copy (new[]) of the
 // picture path, held in OwnMessages and freed by the handler.
 const UINT WM_SNAPSHOT_SAVED = WM_APP + 0x8F;
@@ -344,6 +348,7 @@ protected:
     afx_msg LRESULT OnCheckOutputName(WPARAM wParam, LPARAM lParam);
     afx_msg LRESULT OnBeginTaskFiles(WPARAM wParam, LPARAM lParam);
     afx_msg LRESULT OnTaskEndDone(WPARAM wParam, LPARAM lParam);
+    afx_msg LRESULT OnTellRefusedFiles(WPARAM wParam, LPARAM lParam);
     afx_msg LRESULT OnEncoderOutputFile(WPARAM wParam, LPARAM lParam);
     // Hands the end of the row's task to the task-end thread: the task's
     // process (when `endProcess`) is ended and waited for there, then its
@@ -467,6 +472,10 @@ protected:
     CStringArray m_arrDroppedFiles;
     // The files refused by the adding under way (its thread's alone).
     std::vector<RefusedFile> m_refusedFiles;
+    // The refusals of ended batches that the UI thread has not told yet
+    // (under m_sourceLock), and whether it is telling them (its own).
+    std::vector<RefusedBatch> m_refusalsToTell;
+    bool m_bTellingRefusals = false;
     CButtonST m_lookButtons[kLookButtonCount];
     COXMaskedEdit m_editPreviewTime;  // the player's position and length
     CTaskbarNotifier m_notifier;      // the update notice

@@ -231,6 +231,9 @@ void CHelpWindow::ShowBlocks(const std::vector<HelpBlock>& blocks, const CString
         int level;
         bool note;
         std::vector<HelpRun> runs;  // their starts in the view's text
+        // Where the view's paragraphs after the block's first one start (a
+        // long paragraph's later pieces, a note's later lines).
+        std::vector<LONG> laterPieces;
     };
     // The rich edit control counts a paragraph's end as one character; the
     // plain one shows blocks apart by an empty line instead of by spacing.
@@ -252,6 +255,7 @@ void CHelpWindow::ShowBlocks(const std::vector<HelpBlock>& blocks, const CString
         // take two). A long paragraph goes to the rich edit control as several,
         // each ending where a space was: one character for one.
         std::vector<size_t> at;
+        std::vector<LONG> laterPieces;
         const std::vector<size_t> breaks =
             m_rich ? HelpParagraphBreaks(text, kMostParagraphChars) : std::vector<size_t>();
         size_t nextBreak = 0;
@@ -261,10 +265,15 @@ void CHelpWindow::ShowBlocks(const std::vector<HelpBlock>& blocks, const CString
             const bool broken = nextBreak < breaks.size() && breaks[nextBreak] == i;
             if (broken)
                 ++nextBreak;
-            shown += c == L'\r' || broken ? paragraphEnd : std::wstring(1, c);
+            if (c == L'\r' || broken) {
+                shown += paragraphEnd;
+                laterPieces.push_back(static_cast<LONG>(all.size() + shown.size()));
+            } else {
+                shown += c;
+            }
         }
         at.push_back(all.size() + shown.size());
-        Span span{static_cast<LONG>(all.size()), static_cast<LONG>(shown.size()), kind, level, isNote, {}};
+        Span span{static_cast<LONG>(all.size()), static_cast<LONG>(shown.size()), kind, level, isNote, {}, laterPieces};
         for (HelpRun run : runs) {
             if (run.start + run.length > text.size())
                 continue;
@@ -332,6 +341,24 @@ void CHelpWindow::ShowBlocks(const std::vector<HelpBlock>& blocks, const CString
             if (look.dwMask != 0)
                 m_text.SendMessage(EM_SETCHARFORMAT, SCF_SELECTION, reinterpret_cast<LPARAM>(&look));
             m_text.SendMessage(EM_SETPARAFORMAT, 0, reinterpret_cast<LPARAM>(&layout));
+            if (!span.laterPieces.empty()) {
+                // The view's paragraphs of one block read as one: the space
+                // after it follows its last, the space before and the first
+                // line's indent go to its first, and the later ones start
+                // where its wrapped lines do. (The selection ends on the end
+                // of the paragraph before the last, so that it holds no more.)
+                CHARRANGE firsts = {span.start, span.laterPieces.back() - 1};
+                m_text.SendMessage(EM_EXSETSEL, 0, reinterpret_cast<LPARAM>(&firsts));
+                PARAFORMAT2 joined = {};
+                joined.cbSize = sizeof(joined);
+                joined.dwMask = PFM_SPACEAFTER;
+                m_text.SendMessage(EM_SETPARAFORMAT, 0, reinterpret_cast<LPARAM>(&joined));
+                CHARRANGE laters = {span.laterPieces.front(), span.start + span.length};
+                m_text.SendMessage(EM_EXSETSEL, 0, reinterpret_cast<LPARAM>(&laters));
+                joined.dwMask = PFM_SPACEBEFORE | PFM_STARTINDENT | PFM_OFFSET;
+                joined.dxStartIndent = layout.dxStartIndent + layout.dxOffset;
+                m_text.SendMessage(EM_SETPARAFORMAT, 0, reinterpret_cast<LPARAM>(&joined));
+            }
             // The program's words in bold and in colour (their quotation
             // marks show them where neither is drawn); links underlined in
             // colour, after the words, so that a link holding such words is

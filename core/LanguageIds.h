@@ -64,7 +64,6 @@ enum StringTableText {
     kStrDvdAuthoring = 4079,
     kStrSwitchToDvd9 = 4098,
     kStrSwitchToDvd5 = 4099,
-    kStrCannotSupportFile = 5000,
     kStrNoDecoder = 5001,
     kStrDownloadDecoder = 5002,
     kStrInstallDecoder = 5003,
@@ -75,9 +74,6 @@ enum StringTableText {
     kStrFileNotFound = 5008,
     kStrFileIncorrect = 5009,
     kStrFrom = 5010,
-    kStrCannotFindFile = 5020,
-    kStrPathTooLong = 5021,
-    kStrPathTooLongAdvice = 5022,
     // The one box that ends an adding of files, listing the files refused.
     kStrFilesNotAdded = 5023,
     kStrOneFileNotAdded = 5024,

@@ -1,5 +1,6 @@
-// The about box and the decoder, media-runtime and unsupported-file notices:
-// their texts, their addresses from link.ini, and how each one ends.
+// The about box and the decoder and media-runtime notices: their texts, their
+// addresses from link.ini, and how each one ends; the paths of the refused
+// files' box, shortened to fit the screen.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -85,12 +86,6 @@ TEST_F(Notices, EachNoticeShowsItsTextsAndEndsByItsButtonOrCloseBox)
         std::wstring address;
     };
     const std::vector<Case> cases = {
-        {"unsupported",
-         [&] { return new CDisplayUnsupportInfo(file); },
-         IDOK,
-         {{CDisplayUnsupportInfo::IDC_LABEL, L"This file is not supported:"},
-          {CDisplayUnsupportInfo::IDC_FILE, L"C:\\Clips\\broken.mp4"}},
-         L""},
         {"decoder",
          [&] { return new CDownloadDecoderDlg(file); },
          CDownloadNoticeDlg::IDC_CONFIRM,
@@ -128,6 +123,27 @@ TEST_F(Notices, EachNoticeShowsItsTextsAndEndsByItsButtonOrCloseBox)
             EXPECT_TRUE(driver.ScriptRan()) << c.name;
         }
     }
+}
+
+TEST(RefusedPaths, ALongPathKeepsItsDriveItsNameAndTheFoldersNextToThemThatFit)
+{
+    // One character, one unit of width.
+    const auto length = [](const CString& text) { return text.GetLength(); };
+    const struct {
+        const wchar_t* path;
+        int most;
+        const wchar_t* shown;
+    } cases[] = {
+        {L"C:\\Clips\\clip.mp4", 40, L"C:\\Clips\\clip.mp4"},
+        {L"C:\\first\\folders\\middle\\parts\\last\\folders\\name.mp4", 42,
+         L"C:\\first\\folders\\...\\last\\folders\\name.mp4"},
+        {L"\\\\server\\share\\one\\two\\three\\name.mp4", 30, L"\\\\server\\share\\...\\name.mp4"},
+        // A name too long alone keeps its start and its extension.
+        {L"C:\\Clips\\a_very_long_file_name_of_a_recording.mp4", 24, L"C:\\...\\a_very_...ing.mp4"},
+        {L"a_very_long_file_name_of_a_recording.mp4", 20, L"a_very_l...rding.mp4"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(std::wstring(c.shown), std::wstring(ShortenPathMiddle(c.path, c.most, length))) << c.most;
 }
 
 TEST_F(Notices, TheDecoderNoticeTakesItsTextsFromTheLanguageFile)

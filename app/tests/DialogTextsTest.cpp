@@ -96,8 +96,6 @@ TEST_F(DialogTexts, EveryTextShowsWholeInEveryShippedLanguage)
         std::function<CDialog*()> make;
     };
     const std::vector<Modal> modals = {
-        {"unsupported_notice", [&] { return new CDisplayUnsupportInfo(file); }},
-        {"long_path_notice", [&] { return new CDisplayUnsupportInfo(file, nullptr, AddFileFailure::kPathTooLong); }},
         {"decoder_notice", [&] { return new CDownloadDecoderDlg(file); }},
         {"media_runtime_notice", [] { return new CDownloadWMFSDKDlg(); }},
         {"general_settings", [] { return new CDialogGeneralSetting(); }},

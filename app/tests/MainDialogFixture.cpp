@@ -13,6 +13,7 @@ namespace apptest {
 int MessageBoxRecorder::Show(HWND, LPCWSTR text, LPCWSTR, UINT)
 {
     shown.push_back(text);
+    threads.push_back(GetCurrentThreadId());
     return IDOK;
 }
 

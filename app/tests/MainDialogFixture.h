@@ -18,10 +18,12 @@
 
 namespace apptest {
 
-// Records the text of every message box and answers it with OK.
+// Records the text of every message box, and the thread that showed it, and
+// answers it with OK.
 struct MessageBoxRecorder : FwMessageBoxHook {
     int Show(HWND, LPCWSTR text, LPCWSTR, UINT) override;
     std::vector<std::wstring> shown;
+    std::vector<DWORD> threads;
 };
 
 class MainDialogFixture : public ::testing::Test {

@@ -921,7 +921,8 @@ TEST_F(MainDialogWithEncoder, APauseWhoseHandOutIsRefusedDoesNotHoldTheRun)
 // A drop of which some files are refused ends with one box that names each
 // refused file with its reason (the encoder's words for a file it cannot
 // read), in the language of the moment: at most ten, and how many more. The
-// file that could be added is listed.
+// file that could be added is listed. The box is the UI thread's: the adding
+// thread owns no modal loop.
 TEST_F(MainDialogWithEncoder, ADropWithRefusedFilesEndsWithOneBoxThatGivesEachReason)
 {
     const std::wstring notes = folder + L"\\notes.mp4";
@@ -963,12 +964,14 @@ TEST_F(MainDialogWithEncoder, ADropWithRefusedFilesEndsWithOneBoxThatGivesEachRe
         lstrcpynW(g_szLanguageFile, c.language, 512);
         const int rows = dialog->GetItemCount();
         boxes.shown.clear();
+        boxes.threads.clear();
         apptest::DropFiles(window, dropped);
-        // The box is answered before the adding ends.
+        // The box is asked for before the adding ends.
         ASSERT_TRUE(testsupport::PumpUntil([&] { return !dialog->IsAddingFiles(); }, 120000)) << log.Dump();
         testsupport::PumpPending();
         ASSERT_EQ(boxes.shown.size(), 1u);
         EXPECT_EQ(apptest::Utf8(boxes.shown[0]), apptest::Utf8(c.box));
+        EXPECT_EQ(boxes.threads[0], GetCurrentThreadId());
         EXPECT_EQ(dialog->GetItemCount(), rows + 1);
     }
 }

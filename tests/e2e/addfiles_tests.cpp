@@ -7,6 +7,7 @@
 #include <shellapi.h>
 #include <shlobj.h>
 
+#include <algorithm>
 #include <cstring>
 
 using namespace e2e;
@@ -142,7 +143,8 @@ void SetAddOnInstalled(bool installed, const std::wstring& file)
 // good clip whose path is too long for the encoder on a volume where no
 // shorter name of it can be made. The files that can be added are listed.
 // Media that only lacks a decoder is offered the add-on once, after the box,
-// unless the add-on is there already.
+// unless the add-on is there already. A path too long for the screen is
+// shortened in the box, and whole in the log.
 TEST_F(AddFiles, ADropEndsWithOneBoxThatNamesEachRefusedFileWithItsReason)
 {
     // Neither short names nor links: the volume the long path lies on.
@@ -172,12 +174,32 @@ TEST_F(AddFiles, ADropEndsWithOneBoxThatNamesEachRefusedFileWithItsReason)
                      clips + L"nodecoder.avi", clips + L"no such clip.mp4", longPath});
     HWND box = WaitMessageBox(app.Id(), kAddLimitMs);
     ASSERT_NE(box, nullptr) << "no box";
-    EXPECT_EQ(MessageBoxText(box),
-              L"6 of 7 files could not be added:\n" + clips + L"notes.mp4" + notMedia + L"\n" + clips + L"empty.mp4" +
-                  notMedia + L"\n" + clips + L"truncated.mp4" + notMedia + L"\n" + clips + L"nodecoder.avi" +
-                  noDecoder + L"\n" + clips + L"no such clip.mp4: the file is not there\n" + longPath +
-                  L": its path is too long to be opened here: move it to a folder with a shorter path, or give it a "
-                  L"shorter name");
+    const std::wstring boxText = MessageBoxText(box);
+    const std::wstring before = L"6 of 7 files could not be added:\n" + clips + L"notes.mp4" + notMedia + L"\n" +
+                                clips + L"empty.mp4" + notMedia + L"\n" + clips + L"truncated.mp4" + notMedia + L"\n" +
+                                clips + L"nodecoder.avi" + noDecoder + L"\n" + clips +
+                                L"no such clip.mp4: the file is not there\n";
+    const std::wstring tooLong =
+        L"\\clip_one.mp4: its path is too long to be opened here: move it to a folder with a shorter path, or give "
+        L"it a shorter name";
+    EXPECT_EQ(boxText.substr(0, before.size()), before);
+    // The long path shortened in its middle: its drive and its name kept,
+    // and the box within the screen.
+    const std::wstring shortened = boxText.substr(std::min(before.size(), boxText.size()));
+    EXPECT_EQ(shortened.substr(0, 3), longPath.substr(0, 3)) << Narrow(shortened);
+    EXPECT_GT(shortened.size(), tooLong.size());
+    EXPECT_EQ(shortened.substr(shortened.size() - std::min(shortened.size(), tooLong.size())), tooLong)
+        << Narrow(shortened);
+    EXPECT_NE(shortened.find(L"\\...\\"), std::wstring::npos) << Narrow(shortened);
+    EXPECT_LT(shortened.size(), longPath.size()) << Narrow(shortened);
+    MONITORINFO screen = {};
+    screen.cbSize = sizeof(screen);
+    ASSERT_TRUE(GetMonitorInfoW(MonitorFromWindow(box, MONITOR_DEFAULTTOPRIMARY), &screen));
+    RECT boxRect = {};
+    GetWindowRect(box, &boxRect);
+    EXPECT_LE(boxRect.right - boxRect.left, screen.rcWork.right - screen.rcWork.left);
+    EXPECT_GE(boxRect.left, screen.rcWork.left);
+    EXPECT_LE(boxRect.right, screen.rcWork.right);
     SaveScreenshot(box, ShotFolder() + L"addfiles_refused_box.png");
     PressButton(box, IDOK);
     HWND offer = WaitWindow([&] { return FindDialogWith(app.Id(), main, kDecoderOffer); }, kAddLimitMs);
@@ -211,6 +233,8 @@ TEST_F(AddFiles, ADropEndsWithOneBoxThatNamesEachRefusedFileWithItsReason)
           "no such clip.mp4 Failed the file was not found", "clip_one.mp4 Failed the path is too long for the encoder",
           "too long for the encoder, and no other name"})
         EXPECT_NE(log.find(line), std::string::npos) << line;
+    // The log has the long path whole.
+    EXPECT_NE(log.find(Narrow(longPath) + " Failed the path is too long"), std::string::npos);
 }
 
 // A sound file is listed for the sound profiles. In every profile that makes

@@ -244,6 +244,77 @@ TEST_F(Help, AMissingPageIsToldInTheWindow)
     CloseProgram();
 }
 
+// A paragraph too long for the text control in one piece reads as one: its
+// lines follow each other at one pitch, with no gap where a piece ends, and a
+// list item's lines after its first all start under its text.
+TEST_F(Help, ALongParagraphShowsAsOne)
+{
+    ASSERT_NO_FATAL_FAILURE(PrepareProgram(L"help_long"));
+    // Words that name their place: a paragraph of three pieces, an item of two.
+    auto words = [](const wchar_t* stem, size_t length) {
+        std::wstring text;
+        for (int i = 0; text.size() < length; ++i)
+            text += stem + std::to_wstring(i) + L" ";
+        text.pop_back();
+        return text;
+    };
+    const std::wstring paragraph = words(L"part", 1500);
+    const std::wstring item = words(L"item", 900);
+    ASSERT_TRUE(WriteTextFile(folder + L"help\\overview.htm",
+                              L"<html><head><meta charset=\"utf-8\"><title>Movalto overview</title></head><body>"
+                              L"<h1>Movalto overview</h1><p>" +
+                                  paragraph + L"</p><ul><li>" + item +
+                                  L"</li><li>short</li></ul><p>After.</p>"
+                                  L"</body></html>",
+                              false));
+    ASSERT_NO_FATAL_FAILURE(LaunchProgram());
+    PostCommand(main, kHelpButton);
+    HWND viewer = ExpectHelpViewer(1, {main});
+    ASSERT_NE(viewer, nullptr);
+    HWND view = PageView(viewer);
+    ASSERT_TRUE(WaitFor([&] { return StartsWith(LongText(view), L"Movalto overview"); }, 10000));
+    const std::wstring text = LongText(view);
+    // The top left corners of the view's lines from the one holding `first`
+    // to the one holding `last`.
+    auto ask = [&](UINT message, WPARAM wParam, LPARAM lParam) {
+        DWORD_PTR answer = 0;
+        SendMessageTimeoutW(view, message, wParam, lParam, SMTO_ABORTIFHUNG, 2000, &answer);
+        return static_cast<LONG>(answer);
+    };
+    auto lines = [&](const std::wstring& first, const std::wstring& last) {
+        std::vector<POINT> corners;
+        const size_t from = text.find(first);
+        const size_t to = text.find(last);
+        if (from == std::wstring::npos || to == std::wstring::npos)
+            return corners;
+        const LONG firstLine = ask(EM_LINEFROMCHAR, Position(text, from), 0);
+        const LONG lastLine = ask(EM_LINEFROMCHAR, Position(text, to), 0);
+        for (LONG line = firstLine; line <= lastLine; ++line) {
+            const LONG packed = ask(EM_POSFROMCHAR, ask(EM_LINEINDEX, line, 0), 0);
+            corners.push_back(POINT{static_cast<short>(LOWORD(packed)), static_cast<short>(HIWORD(packed))});
+        }
+        return corners;
+    };
+    const std::vector<POINT> paragraphLines = lines(L"part0 ", paragraph.substr(paragraph.rfind(L' ') + 1));
+    const std::vector<POINT> itemLines = lines(L"item0 ", item.substr(item.rfind(L' ') + 1));
+    // Each piece takes more than one line of the window.
+    ASSERT_GT(paragraphLines.size(), 6u) << Narrow(text.substr(0, 200));
+    ASSERT_GT(itemLines.size(), 4u);
+    for (const std::vector<POINT>* block : {&paragraphLines, &itemLines}) {
+        const std::vector<POINT>& at = *block;
+        for (size_t i = 2; i < at.size(); ++i)
+            EXPECT_EQ(at[i].y - at[i - 1].y, at[1].y - at[0].y) << "line " << i << " of " << at.size();
+    }
+    for (size_t i = 0; i < paragraphLines.size(); ++i)
+        EXPECT_EQ(paragraphLines[i].x, paragraphLines[0].x) << "paragraph line " << i;
+    for (size_t i = 2; i < itemLines.size(); ++i)
+        EXPECT_EQ(itemLines[i].x, itemLines[1].x) << "item line " << i;
+    ASSERT_TRUE(Scroll(view, text.find(L"item0 ")));
+    SaveScreenshot(viewer, ShotFolder() + L"help_viewer_long_paragraph.png");
+    CloseHelpViewer(viewer);
+    CloseProgram();
+}
+
 // The window's own texts come from the language file.
 TEST_F(Help, TheWindowSpeaksTheProgramsLanguage)
 {
