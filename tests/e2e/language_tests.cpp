@@ -697,6 +697,7 @@ protected:
             PostCommand(burn, kBurnRefresh);
             EXPECT_TRUE(WaitFor([&] { return WindowText(disc) != withDisc; }, kStartLimitMs)) << "the disc stayed";
             texts["burn/no-disc"] = WindowText(disc);
+            SaveScreenshot(burn, shots + L"burn_no_disc.png");
             DeleteFileW(recorder.c_str());
             Close(burn, IDCANCEL, main);
         }
@@ -706,6 +707,7 @@ protected:
         ASSERT_NE(loading, nullptr) << "no loading box";
         AddWindowTexts(pid, loading, "loading", texts);
         CheckFits(loading, "loading", walked.misfits);
+        SaveScreenshot(loading, shots + L"loading.png");
         PostMessageW(main, kCloseLoading, 0, 0);
         ASSERT_TRUE(WaitFor([&] { return !IsWindowVisible(loading) && IsWindowEnabled(main); }, kStartLimitMs));
 
@@ -716,6 +718,7 @@ protected:
             HWND box = WaitMessageBox(pid, kAddLimitMs);
             ASSERT_NE(box, nullptr) << "no box for the refused files";
             texts["refused/box"] = MessageBoxText(box);
+            SaveScreenshot(box, shots + L"refused.png");
             PressButton(box, IDOK);
             HWND offer = WaitWindow([&] { return FindDialogWith(pid, main, 1232); }, kAddLimitMs);
             ASSERT_NE(offer, nullptr) << "no decoder offer";
@@ -735,6 +738,7 @@ protected:
         HWND box = WaitMessageBox(pid, kAddLimitMs);
         ASSERT_NE(box, nullptr) << "the run did not end";
         texts["stopped/box"] = MessageBoxText(box);
+        SaveScreenshot(box, shots + L"stopped.png");
         PressButton(box, IDOK);
         EndFolderWindows(pid, 2000);
         texts["main/list/status-stopped"] = CellText(main, 4, 0);
@@ -772,6 +776,7 @@ protected:
             // The picture's path that ends the text is a name.
             const size_t drive = savedText.find(L":\\");
             texts["capture/saved"] = savedText.substr(0, drive == std::wstring::npos ? drive : drive - 1);
+            SaveScreenshot(saved, shots + L"capture_saved.png");
             PressButton(saved, IDOK);
             ASSERT_TRUE(WaitFor([&] { return FindMessageBox(pid) == nullptr; }, kStartLimitMs));
             const std::wstring folderOut = output.substr(0, output.size() - 1), away = folderOut + L"_away";
@@ -844,6 +849,8 @@ protected:
             SaveScreenshot(popup, shots + L"profiles_after_switch.png");
             MouseClickAt(CentreOf(GetDlgItem(main, kPicker)));
             EXPECT_TRUE(WaitFor([&] { return !IsWindowVisible(popup); }, 10000)) << "the popup stayed open";
+            // The main window, its list and its audio line in the other language.
+            SaveScreenshot(main, shots + L"main_after_switch.png");
         }
 
         ASSERT_NO_FATAL_FAILURE(CloseProgram());
@@ -889,6 +896,7 @@ protected:
             HWND box = WaitMessageBox(program.Id(), kStartLimitMs);
             ASSERT_NE(box, nullptr) << "no box for the damaged profiles";
             walked.texts["start/profiles/box"] = MessageBoxText(box);
+            SaveScreenshot(box, shots + L"start_profiles.png");
             PressButton(box, IDOK);
             EXPECT_TRUE(program.WaitExit(kStartLimitMs)) << "the program went on without its profiles";
         }
@@ -899,6 +907,7 @@ protected:
             HWND box = WaitMessageBox(program.Id(), kStartLimitMs);
             ASSERT_NE(box, nullptr) << "no box for the burner";
             walked.texts["start/burner/box"] = MessageBoxText(box);
+            SaveScreenshot(box, shots + L"start_burner.png");
             PressButton(box, IDOK);
             HWND window = WaitWindow([&] { return FindDialogWith(program.Id(), nullptr, kPicker); }, kStartLimitMs);
             ASSERT_NE(window, nullptr);
