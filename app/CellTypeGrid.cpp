@@ -278,7 +278,7 @@ void CCellTypeGrid::ShowRowMenu(long row)
     if (streams > 256)
         streams = 256;
     AddPopupMenuItem(kMenuMediaInfo, GetLanguageSectionString(L"MainDialog", kMainMediaDetailMenu, L"Media details"));
-    const CString select = GetLanguageSectionString(L"MainDialog", kMainSelectAudioMenu, L"Select Audio");
+    const CString select = GetLanguageSectionString(L"MainDialog", kMainSelectAudioMenu, L"Select audio stream");
     for (int i = 0; i < streams; ++i) {
         CString text;
         text.Format(L"%s %d", (const wchar_t*)select, i);

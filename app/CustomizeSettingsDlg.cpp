@@ -193,9 +193,12 @@ int FillValueCombo(CComboBox& combo, const struValueList& list, const wchar_t* s
 {
     combo.ResetContent();
     // Profiles give their values in English; a value that is words (not a
-    // number or a codec) is shown in the current language.
+    // number or a codec) is shown in the current language, and a number with
+    // a fraction (a frame rate) with the language's decimal separator. The
+    // selection is read by index, never from the shown text.
     for (int i = 0; i < list.GetCount(); ++i)
-        combo.AddString(GetLanguageValue(L"Profile Values", list.GetItem(i)->value, list.GetItem(i)->value) + suffix);
+        combo.AddString(
+            ShownDecimal(GetLanguageValue(L"Profile Values", list.GetItem(i)->value, list.GetItem(i)->value)) + suffix);
     combo.SetCurSel(list.current.list_index);
     if (list.style == 1)
         combo.EnableWindow(FALSE);

@@ -199,13 +199,12 @@ void CCustomizeSettingsDlg::UpdateDvdMeter()
     m_dDvdSizeMB = 0;
     CMovaltoDlg* main = dynamic_cast<CMovaltoDlg*>(GetParent());
     if (main != nullptr) {
-        CString video, audio;
-        if (m_comboVideoQuality.GetCurSel() >= 0)
-            m_comboVideoQuality.GetLBText(m_comboVideoQuality.GetCurSel(), video);
-        if (m_comboAudioQuality.GetCurSel() >= 0)
-            m_comboAudioQuality.GetLBText(m_comboAudioQuality.GetCurSel(), audio);
-        const double vb = _wtof(video);
-        const double ab = _wtof(audio);
+        // The profile's own values: the combos show them in the language's
+        // number form.
+        const struValueListItem* videoRate = profile->video_bitrate.GetItem(m_comboVideoQuality.GetCurSel());
+        const struValueListItem* audioRate = profile->audio_bitrate.GetItem(m_comboAudioQuality.GetCurSel());
+        const double vb = videoRate != nullptr ? _wtof(videoRate->value) : 0.0;
+        const double ab = audioRate != nullptr ? _wtof(audioRate->value) : 0.0;
         for (int i = 0; i < main->GetItemCount(); ++i) {
             struCSourceInfo* item = main->GetItem(i);
             if (item != nullptr)

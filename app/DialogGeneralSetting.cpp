@@ -9,6 +9,10 @@
 
 namespace {
 
+// The main window's folder icon (IDI_OUTPUT_FOLDER): the resource header's
+// control ids would clash with this dialog's own names.
+const UINT kFolderIcon = 158;
+
 int Clamp(int value, int low, int high)
 {
     return std::min(std::max(value, low), high);
@@ -112,6 +116,13 @@ BOOL CDialogGeneralSetting::OnInitDialog()
     m_splitLabel.SetWindowText(GetLanguageSectionString(L"MainDialog", kMainSplitVideo, L"Split Video:"));
     m_shutdown.SetWindowText(GetLanguageSectionString(L"MainDialog", kMainShutdownWhenDone,
                                                       L"Shut down the computer when converting is complete."));
+    // The button beside the folder edit looks and reads as the main window's
+    // one: a folder, with the same tooltip (drawn as text, its three dots
+    // showed as two).
+    m_browseButton.SetIconResources(kFolderIcon);
+    m_browseButton.SetWindowText(L"");
+    m_browseButton.SetTooltipText(
+        GetLanguageSectionString(L"MainDialog", kMainSelectOutputFolder, L"Select output folder"));
     SetDlgItemText(IDOK, GetLanguageSectionString(L"MainDialog", kMainSave, L"Save"));
     SetDlgItemText(IDCANCEL, GetLanguageString(kStrCancel, L"Cancel"));
     return TRUE;

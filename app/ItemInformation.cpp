@@ -54,21 +54,23 @@ CString BuildItemInformation(struCSourceInfo& item, const AVOutputProfile* profi
     CString outputLabel = Label(kMainOutputSize, L"Output File:");
     CString notTrimmed = Label(kMainNotTrimmed, L"Not Trimmed");
 
+    // Each label stands apart from its value, as in the status column, and
+    // the estimate names its unit as the other windows do.
     CString line;
     CString note;
     if (!trimmed) {
-        line.Format(L"%s %s; %s; %s%dx%d; %s%sM;", (const wchar_t*)total, (const wchar_t*)duration,
+        line.Format(L"%s %s; %s; %s %dx%d; %s %s MB;", (const wchar_t*)total, (const wchar_t*)duration,
                     (const wchar_t*)notTrimmed, (const wchar_t*)sizeLabel, item.nWidth, item.nHeight,
                     (const wchar_t*)outputLabel, (const wchar_t*)size);
-        note.Format(L"%s %s;\n%s;\n%s%dx%d;\n%s%sM;\n%s %d;\n", (const wchar_t*)total, (const wchar_t*)duration,
+        note.Format(L"%s %s;\n%s;\n%s %dx%d;\n%s %s MB;\n%s %d;\n", (const wchar_t*)total, (const wchar_t*)duration,
                     (const wchar_t*)notTrimmed, (const wchar_t*)sizeLabel, item.nWidth, item.nHeight,
                     (const wchar_t*)outputLabel, (const wchar_t*)size,
                     (const wchar_t*)Label(kMainAudioStreams, L"Audio Streams:"), item.nAudioStreams);
     } else {
-        line.Format(L"%s %s; %s %s; %s%dx%d; %s%sM;", (const wchar_t*)total, (const wchar_t*)duration,
+        line.Format(L"%s %s; %s %s; %s %dx%d; %s %s MB;", (const wchar_t*)total, (const wchar_t*)duration,
                     (const wchar_t*)trimmedLabel, (const wchar_t*)decoded, (const wchar_t*)sizeLabel, item.nWidth,
                     item.nHeight, (const wchar_t*)outputLabel, (const wchar_t*)size);
-        note.Format(L"%s %s;\n%s%s;\n%s%dx%d;\n%s%sM;\n%s %d;\n", (const wchar_t*)total, (const wchar_t*)duration,
+        note.Format(L"%s %s;\n%s %s;\n%s %dx%d;\n%s %s MB;\n%s %d;\n", (const wchar_t*)total, (const wchar_t*)duration,
                     (const wchar_t*)trimmedLabel, (const wchar_t*)decoded, (const wchar_t*)sizeLabel, item.nWidth,
                     item.nHeight, (const wchar_t*)outputLabel, (const wchar_t*)size,
                     (const wchar_t*)Label(kMainAudioStreams, L"Audio Streams:"), item.nAudioStreams);

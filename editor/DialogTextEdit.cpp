@@ -102,6 +102,7 @@ BOOL CDialogTextEdit::OnInitDialog()
     m_strike.SetCheck(m_logFont.lfStrikeOut ? BST_CHECKED : BST_UNCHECKED);
 
     m_preview.SetWindowText(m_strText);
+    m_textShown = true;
     UpdatePreviewFont();
     UpdatePreviewColors();
     m_color.SetColor(m_crColor);
@@ -186,6 +187,10 @@ void CDialogTextEdit::OnColorChanged()
 
 void CDialogTextEdit::OnTextChanged()
 {
+    // The edit empties itself once as data exchange takes it over, before
+    // it shows the caption's text: that is no change of the user's.
+    if (!m_textShown)
+        return;
     m_preview.GetWindowText(m_strText);
 }
 

@@ -51,6 +51,7 @@ protected:
     COLORREF m_crColor;
     COLORREF m_crInverse;
     CString m_strText;
+    bool m_textShown = false;  // the preview shows m_strText: its changes are the user's
     CFont m_previewFont;
 
     COXCoolCtrl<COXEdit> m_preview;

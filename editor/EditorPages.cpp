@@ -251,7 +251,7 @@ LRESULT CDialogCropSetting::OnCropAspect(WPARAM wParam, LPARAM lParam)
     CString text;
     // A crop of no height has no ratio to show.
     const double ratio = lParam != 0 ? static_cast<double>(wParam) / static_cast<double>(lParam) : 0.0;
-    text.Format(L"%s %s", static_cast<LPCWSTR>(EditorText(10018, L"Trimmed video aspect ratio:")),
+    text.Format(L"%s %s", static_cast<LPCWSTR>(EditorText(10018, L"Aspect ratio after cropping:")),
                 static_cast<LPCWSTR>(FormatDecimal(ratio, 2)));
     m_aspect.SetWindowText(text);
     return 0;

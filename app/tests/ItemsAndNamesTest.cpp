@@ -277,22 +277,22 @@ TEST(ItemInformation, OneLineTextAndNoteOfTrimmedAndUntrimmedItems)
         wcscpy(reinterpret_cast<wchar_t*>(item.mediaInfo.audio[i].szLanguage), texts[i][2]);
     }
     EXPECT_EQ(std::wstring(BuildItemInformation(item, profile.get())),
-              L"Total: 00:01:40; Not Trimmed; Size:640x480; Output File:4.89M;");
+              L"Total: 00:01:40; Not Trimmed; Size: 640x480; Output File: 4.89 MB;");
     EXPECT_EQ(std::wstring(item.strMediaInfoNote),
-              L"Total: 00:01:40;\nNot Trimmed;\nSize:640x480;\nOutput File:4.89M;\nAudio Streams: 2;\n"
+              L"Total: 00:01:40;\nNot Trimmed;\nSize: 640x480;\nOutput File: 4.89 MB;\nAudio Streams: 2;\n"
               L"  Audio Stream #0: AAC, \n    2 channels, \n    English;\n"
               L"  Audio Stream #1: MP3, \n    1 channel, \n    German;\nCurrent Audio: 1;");
 
     item.dDecodeLength = 60;
     EXPECT_EQ(std::wstring(BuildItemInformation(item, profile.get())),
-              L"Total: 00:01:40; Trimmed duration: 00:01:00; Size:640x480; Output File:2.93M;");
-    EXPECT_EQ(std::wstring(item.strMediaInfoNote).find(L"Total: 00:01:40;\nTrimmed duration:00:01:00;\n"), 0u);
+              L"Total: 00:01:40; Trimmed duration: 00:01:00; Size: 640x480; Output File: 2.93 MB;");
+    EXPECT_EQ(std::wstring(item.strMediaInfoNote).find(L"Total: 00:01:40;\nTrimmed duration: 00:01:00;\n"), 0u);
 
     // A length nobody could learn (a live recording that states none, its
     // end out of reach) is said to be unknown, not a length of nothing.
     item.dDuration = item.dDecodeLength = 0;
     EXPECT_EQ(std::wstring(BuildItemInformation(item, profile.get())),
-              L"Total: --:--:--; Not Trimmed; Size:640x480; Output File:--M;");
+              L"Total: --:--:--; Not Trimmed; Size: 640x480; Output File: -- MB;");
     item.dDuration = 100;
     item.dDecodeLength = 60;
 

@@ -128,10 +128,13 @@ TEST(LanguageFiles, NoShownTextCarriesAKnownMisspelling)
     const std::vector<std::wstring> misspelt = {
         L"Trimed",     L"Asepct",     L"Showdown",  L"Broswer", L"Build-in",  L"Aviable",  L"unknow ",   L"greately",
         L"DVD Driver", L"grab imag ", L"Exist DVD", L"Manger",  L"more then", L"a output", L"blank dvd", L"Using MAX"};
+    // Broken English that once showed.
+    const std::vector<std::wstring> broken = {L"Format should install", L"Please download Windows"};
     auto check = [&](const std::wstring& where, const std::wstring& text) {
         const std::wstring padded = text + L" ";
-        for (const std::wstring& word : misspelt) {
-            EXPECT_EQ(std::wstring::npos, padded.find(word)) << Utf8(where) << ": " << Utf8(text);
+        for (const std::vector<std::wstring>* list : {&misspelt, &broken}) {
+            for (const std::wstring& word : *list)
+                EXPECT_EQ(std::wstring::npos, padded.find(word)) << Utf8(where) << ": " << Utf8(text);
         }
     };
     const std::wstring folder = apptest::DataFolder() + L"language\\";

@@ -179,7 +179,8 @@ TEST_F(FileGrid, RowMenuOffersTheDetailsAndEachAudioStream)
         int streams;
         std::vector<std::wstring> items;
     };
-    const Case cases[] = {{0, {L"Media details"}}, {2, {L"Media details", L"Select Audio 0", L"Select Audio 1"}}};
+    const Case cases[] = {{0, {L"Media details"}},
+                          {2, {L"Media details", L"Select audio stream 0", L"Select audio stream 1"}}};
     for (const Case& c : cases) {
         host.audioStreams = c.streams;
         grid.ShowRowMenu(0);

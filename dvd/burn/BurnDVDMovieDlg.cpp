@@ -65,11 +65,14 @@ CString DiscLine(const struDeviceDiscInfo& info)
         return GetLanguageSectionString(L"Burn DVD Disc", kBurnNoDisc, L"No disc inserted");
     const CString yes = GetLanguageSectionString(L"Burn DVD Disc", kBurnYes, L"yes");
     const CString no = GetLanguageSectionString(L"Burn DVD Disc", kBurnNo, L"no");
+    // The burner's medium names end in a blank, which would stand before the ";".
+    CString type = info.type;
+    type.Trim();
     CString text;
     text.Format(L"%s %s;  %s %s;\n%s %s;\n%s %s;  %s %s",
-                (LPCWSTR)GetLanguageSectionString(L"Burn DVD Disc", kBurnDiscType, L"Type:"), (LPCWSTR)info.type,
+                (LPCWSTR)GetLanguageSectionString(L"Burn DVD Disc", kBurnDiscType, L"Type:"), (LPCWSTR)type,
                 (LPCWSTR)GetLanguageSectionString(L"Burn DVD Disc", kBurnDiscSize, L"Size:"), (LPCWSTR)info.totleSpace,
-                (LPCWSTR)GetLanguageSectionString(L"Burn DVD Disc", kBurnDiscSupport, L"Support:"),
+                (LPCWSTR)GetLanguageSectionString(L"Burn DVD Disc", kBurnDiscSupport, L"Supported:"),
                 (LPCWSTR)(info.CanSupport ? yes : no),
                 (LPCWSTR)GetLanguageSectionString(L"Burn DVD Disc", kBurnDiscIsEmpty, L"Blank:"),
                 (LPCWSTR)(info.isEmpty ? yes : no),

@@ -331,7 +331,7 @@ TEST_F(EditorTest, CropNudgesMoveOneEdgeByFourPixelsWithinTheFrameAndTheRedFrame
         // The aspect line follows every change of the crop.
         CString aspect, expected;
         editor->GetCropPage().GetDlgItemText(IDC_CROP_ASPECT, aspect);
-        expected.Format(L"Trimmed video aspect ratio: %.2f",
+        expected.Format(L"Aspect ratio after cropping: %.2f",
                         static_cast<double>(s.expected.Width()) / static_cast<double>(s.expected.Height()));
         EXPECT_EQ(std::wstring(aspect), std::wstring(expected));
     }

@@ -379,3 +379,34 @@ TEST(TrimPage, ShowsWholeSecondsAndResetSwitchesTrimmingOff)
         EXPECT_FALSE(::IsWindowEnabled(::GetDlgItem(w, id))) << id;
     page.DestroyWindow();
 }
+
+// The editor opens on the caption's own text, shown in its colour on the
+// inverse whatever its face (one this computer lacks falls back), and OK
+// with nothing changed keeps that text.
+TEST_F(CaptionEditorTest, OpensShowingTheCaptionsTextAndOkKeepsIt)
+{
+    for (const wchar_t* face : {L"Arial", L"No Such Face Anywhere"}) {
+        record.strFace = face;
+        record.strText = L"Double";
+        caption.reset(new CGDIText(&record));
+        const INT_PTR result = Run([&](HWND w, CDialogTextEdit&) {
+            testsupport::PumpPending();
+            HWND preview = ::GetDlgItem(w, IDC_TE_PREVIEW);
+            ::UpdateWindow(preview);
+            EXPECT_EQ(apptest::ItemText(w, IDC_TE_PREVIEW), L"Double") << apptest::Utf8(face);
+            // White text on black: count the white pixels inside the frame.
+            RECT area{};
+            ::GetWindowRect(preview, &area);
+            HDC screen = ::GetDC(nullptr);
+            int white = 0;
+            for (LONG y = area.top + 2; y < area.bottom - 2; ++y)
+                for (LONG x = area.left + 2; x < area.right - 2; ++x)
+                    white += ::GetPixel(screen, x, y) == RGB(255, 255, 255) ? 1 : 0;
+            ::ReleaseDC(nullptr, screen);
+            EXPECT_GT(white, 50) << apptest::Utf8(face) << ": the preview shows no text";
+            apptest::ClickButton(w, IDOK);
+        });
+        EXPECT_EQ(result, IDOK);
+        EXPECT_EQ(record.strText, L"Double") << apptest::Utf8(face);
+    }
+}

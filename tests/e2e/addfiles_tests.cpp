@@ -46,9 +46,9 @@ TEST_F(AddFiles, DroppedAndOpenedClipsAreListedWithTheirInformation)
         const wchar_t* information;
     };
     const Expected expected[] = {
-        {L"clip_one.mp4", L"Total: 00:00:02; Not Trimmed; Size:320x240; Output File:"},
-        {L"clip_two.avi", L"Total: 00:00:03; Not Trimmed; Size:352x288; Output File:"},
-        {L"clip_three.mpg", L"Total: 00:00:04; Not Trimmed; Size:320x240; Output File:"},
+        {L"clip_one.mp4", L"Total: 00:00:02; Not Trimmed; Size: 320x240; Output File: "},
+        {L"clip_two.avi", L"Total: 00:00:03; Not Trimmed; Size: 352x288; Output File: "},
+        {L"clip_three.mpg", L"Total: 00:00:04; Not Trimmed; Size: 320x240; Output File: "},
     };
     std::wstring ext;
     for (int row = 0; row < 3; ++row) {

@@ -636,11 +636,11 @@ TEST_F(Editor, APortraitClipPlayedToItsEndLeavesItsLastPictureToStopAndToCrop)
     SendCommand(editor, kPlay);
     ASSERT_NO_FATAL_FAILURE(ShowCropTab());
     HWND crop = PageWith(editor, kCropEnable);
-    EXPECT_EQ(PageText(editor, kCropAspect), L"Trimmed video aspect ratio: 0.56");
+    EXPECT_EQ(PageText(editor, kCropAspect), L"Aspect ratio after cropping: 0.56");
     SendMessageW(GetDlgItem(crop, kCropEnable), BM_CLICK, 0, 0);
     for (int i = 0; i < 30; ++i)
         SendCommand(crop, kCropLeftIn);
-    EXPECT_EQ(PageText(editor, kCropAspect), L"Trimmed video aspect ratio: 0.28");
+    EXPECT_EQ(PageText(editor, kCropAspect), L"Aspect ratio after cropping: 0.28");
     auto redNear = [&](int x, int y) {
         for (int dx = -2; dx <= 2; ++dx)
             if (Near(PixelAt(Preview(), x + dx, y), red, 60))

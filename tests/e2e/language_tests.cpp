@@ -44,6 +44,7 @@ using Texts = std::map<std::string, std::wstring>;
 // What one walk saw: the texts, and the labels that do not fit their control.
 struct Walked {
     Texts texts;
+    Texts values;  // numbers and names shown beside the texts: the chosen entries of the lists
     std::vector<std::string> misfits;
     std::vector<std::string> offCentre;  // windows not centred on their owner (or the screen)
 };
@@ -345,6 +346,40 @@ bool HasLetters(const std::wstring& text)
     return false;
 }
 
+// The first number of the text written with a point between its whole part
+// and its fraction ("29.97", "0.43%"), or an empty text. A version ("4.1.6")
+// and the seconds of a time ("00:00:02.000") have points of their own.
+std::wstring PointedNumber(const std::wstring& text)
+{
+    for (size_t i = 1; i + 1 < text.size(); ++i) {
+        if (text[i] != L'.' || !std::iswdigit(text[i - 1]) || !std::iswdigit(text[i + 1]))
+            continue;
+        size_t from = i, to = i + 1;
+        while (from > 0 && std::iswdigit(text[from - 1]))
+            --from;
+        while (to < text.size() && std::iswdigit(text[to]))
+            ++to;
+        const bool version = (from > 0 && text[from - 1] == L'.') ||
+                             (to + 1 < text.size() && text[to] == L'.' && std::iswdigit(text[to + 1]));
+        const bool seconds = from > 0 && text[from - 1] == L':';
+        if (!version && !seconds)
+            return text.substr(from, to - from);
+    }
+    return std::wstring();
+}
+
+// The chosen entry of each visible list of the window: values, not texts.
+void AddChosenEntries(HWND window, const std::string& name, Texts& values)
+{
+    for (HWND child = GetWindow(window, GW_CHILD); child != nullptr; child = GetWindow(child, GW_HWNDNEXT)) {
+        if (!IsWindowVisible(child) || _wcsicmp(ClassName(child).c_str(), L"ComboBox") != 0)
+            continue;
+        const int chosen = static_cast<int>(SendMessageW(child, CB_GETCURSEL, 0, 0));
+        if (chosen >= 0)
+            values[name + "/" + std::to_string(GetDlgCtrlID(child)) + "/chosen"] = ComboEntry(child, chosen);
+    }
+}
+
 void CheckTabNames(HWND tabs, const std::vector<std::wstring>& names, const std::string& where,
                    std::vector<std::string>& misfits)
 {
@@ -566,6 +601,8 @@ protected:
                 }
             }
             Read(dialog, d.name, walked, d.lists);
+            if (!d.lists)
+                AddChosenEntries(dialog, d.name, walked.values);
             Close(dialog, d.close, main);
         }
 
@@ -697,6 +734,7 @@ protected:
             PostCommand(burn, kBurnRefresh);
             EXPECT_TRUE(WaitFor([&] { return WindowText(disc) != withDisc; }, kStartLimitMs)) << "the disc stayed";
             texts["burn/no-disc"] = WindowText(disc);
+            SaveScreenshot(burn, shots + L"burn_no_disc.png");
             DeleteFileW(recorder.c_str());
             Close(burn, IDCANCEL, main);
         }
@@ -706,6 +744,7 @@ protected:
         ASSERT_NE(loading, nullptr) << "no loading box";
         AddWindowTexts(pid, loading, "loading", texts);
         CheckFits(loading, "loading", walked.misfits);
+        SaveScreenshot(loading, shots + L"loading.png");
         PostMessageW(main, kCloseLoading, 0, 0);
         ASSERT_TRUE(WaitFor([&] { return !IsWindowVisible(loading) && IsWindowEnabled(main); }, kStartLimitMs));
 
@@ -716,6 +755,7 @@ protected:
             HWND box = WaitMessageBox(pid, kAddLimitMs);
             ASSERT_NE(box, nullptr) << "no box for the refused files";
             texts["refused/box"] = MessageBoxText(box);
+            SaveScreenshot(box, shots + L"refused.png");
             PressButton(box, IDOK);
             HWND offer = WaitWindow([&] { return FindDialogWith(pid, main, 1232); }, kAddLimitMs);
             ASSERT_NE(offer, nullptr) << "no decoder offer";
@@ -735,6 +775,7 @@ protected:
         HWND box = WaitMessageBox(pid, kAddLimitMs);
         ASSERT_NE(box, nullptr) << "the run did not end";
         texts["stopped/box"] = MessageBoxText(box);
+        SaveScreenshot(box, shots + L"stopped.png");
         PressButton(box, IDOK);
         EndFolderWindows(pid, 2000);
         texts["main/list/status-stopped"] = CellText(main, 4, 0);
@@ -772,6 +813,7 @@ protected:
             // The picture's path that ends the text is a name.
             const size_t drive = savedText.find(L":\\");
             texts["capture/saved"] = savedText.substr(0, drive == std::wstring::npos ? drive : drive - 1);
+            SaveScreenshot(saved, shots + L"capture_saved.png");
             PressButton(saved, IDOK);
             ASSERT_TRUE(WaitFor([&] { return FindMessageBox(pid) == nullptr; }, kStartLimitMs));
             const std::wstring folderOut = output.substr(0, output.size() - 1), away = folderOut + L"_away";
@@ -813,6 +855,7 @@ protected:
         ASSERT_NE(settings, nullptr) << "the DVD profile did not open the settings";
         WaitFor([&] { return SendDlgItemMessageW(settings, 1019, CB_GETCOUNT, 0, 0) > 0; }, 30000);
         Read(settings, "settings-dvd", walked, false);
+        AddChosenEntries(settings, "settings-dvd", walked.values);
         HWND info = Open(settings, 1132, "drive information");
         ASSERT_NE(info, nullptr);
         // The writer's facts come a moment after the window.
@@ -844,6 +887,8 @@ protected:
             SaveScreenshot(popup, shots + L"profiles_after_switch.png");
             MouseClickAt(CentreOf(GetDlgItem(main, kPicker)));
             EXPECT_TRUE(WaitFor([&] { return !IsWindowVisible(popup); }, 10000)) << "the popup stayed open";
+            // The main window, its list and its audio line in the other language.
+            SaveScreenshot(main, shots + L"main_after_switch.png");
         }
 
         ASSERT_NO_FATAL_FAILURE(CloseProgram());
@@ -889,6 +934,7 @@ protected:
             HWND box = WaitMessageBox(program.Id(), kStartLimitMs);
             ASSERT_NE(box, nullptr) << "no box for the damaged profiles";
             walked.texts["start/profiles/box"] = MessageBoxText(box);
+            SaveScreenshot(box, shots + L"start_profiles.png");
             PressButton(box, IDOK);
             EXPECT_TRUE(program.WaitExit(kStartLimitMs)) << "the program went on without its profiles";
         }
@@ -899,6 +945,7 @@ protected:
             HWND box = WaitMessageBox(program.Id(), kStartLimitMs);
             ASSERT_NE(box, nullptr) << "no box for the burner";
             walked.texts["start/burner/box"] = MessageBoxText(box);
+            SaveScreenshot(box, shots + L"start_burner.png");
             PressButton(box, IDOK);
             HWND window = WaitWindow([&] { return FindDialogWith(program.Id(), nullptr, kPicker); }, kStartLimitMs);
             ASSERT_NE(window, nullptr);
@@ -995,4 +1042,37 @@ TEST_F(Languages, EveryDialogOpensCentredOnItsOwnerOrTheScreen)
     ASSERT_GT(walked.texts.size(), 30u) << "too few texts read: is the walk broken?";
     for (const std::string& place : walked.offCentre)
         ADD_FAILURE() << place;
+}
+
+TEST_F(Languages, InDeutschEveryNumberHasADecimalComma)
+{
+    const Walked& walked = WalkOf(L"Deutsch.ini");
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_GT(walked.values.size(), 5u) << "too few lists read: is the walk broken?";
+    // Names: the writer's (with its firmware), the disc's type and nominal
+    // size, the console's firmware versions.
+    const std::set<std::string> names = {"driveinfo/1143", "settings-dvd/1133", "console/1121", "console/1122"};
+    for (const Texts* shown : {&walked.texts, &walked.values}) {
+        for (const auto& text : *shown) {
+            const std::wstring number = PointedNumber(text.second);
+            if (names.count(text.first) == 0) {
+                EXPECT_TRUE(number.empty())
+                    << text.first << " writes " << Narrow(number) << ": " << Narrow(text.second);
+            }
+        }
+    }
+}
+
+TEST_F(Languages, NoTextHasABlankBeforeItsPunctuation)
+{
+    for (const wchar_t* language : {L"English.ini", L"Deutsch.ini"}) {
+        const Walked& walked = WalkOf(language);
+        ASSERT_FALSE(HasFatalFailure());
+        for (const auto& text : walked.texts) {
+            for (const wchar_t* blanked : {L" ;", L" ,", L" :"}) {
+                EXPECT_EQ(text.second.find(blanked), std::wstring::npos)
+                    << Narrow(language) << " " << text.first << ": " << Narrow(text.second);
+            }
+        }
+    }
 }
