@@ -468,16 +468,30 @@ REAL_SIZE = [
 ]
 
 
-def real_size(name, seconds, family, size, grain, rate, codecs, container):
-    """One file of REAL_SIZE, its marks near its start, middle and end; a
-    name real_big.* is asserted over 64 MiB, any other over 4 MiB."""
+# Written to a pipe, as a recorder writes them: the muxer cannot go back to
+# write a length or an index, so the file states neither.
+STREAMED = [
+    ("streamed_big.mkv", 32, "Matroska", "320x240", 16, 48000, [*H264, "-qp", "0", *AAC], "matroska"),
+    ("streamed_big.flv", 10, "FLV", "640x480", 24, 44100, ["-c:v", "flv1", "-q:v", "1", "-c:a", "libmp3lame"],
+     "flv"),
+]
+
+
+def real_size(name, seconds, family, size, grain, rate, codecs, container, streamed=False):
+    """One file of REAL_SIZE or STREAMED, its marks near its start, middle
+    and end; a name *_big.* is asserted over 64 MiB, any other over 4 MiB."""
     marks = (1, seconds / 2, seconds - 1.5)
     kinds = "va" if size else "a"
     inputs = (picture(seconds, marks, size, noise=grain) if size else []) + \
         sound(seconds, marks, rate, hiss=not size)
-    ffmpeg(*inputs, *codecs, *STEREO, "-shortest", *(["-f", container] if container else []), path(name))
+    made = run(["ffmpeg", "-v", "error", "-y", *inputs, *codecs, *STEREO, "-shortest",
+                *(["-f", container] if container else []), "pipe:1" if streamed else path(name)])
+    if streamed:
+        with open(path(name), "wb") as f:
+            f.write(made)
+        family += ", written to a pipe: no length, no index"
     bytes_made = os.path.getsize(path(name))
-    least = 64 << 20 if name.startswith("real_big.") else 4 << 20
+    least = 64 << 20 if "_big." in name else 4 << 20
     assert bytes_made > least, f"{name} is {bytes_made} bytes, not over {least >> 20} MiB"
     codec_names = run(["ffprobe", "-v", "error", "-show_entries", "stream=codec_name", "-of", "csv=p=0", path(name)])
     # A TS lists its streams again under its program.
@@ -988,7 +1002,8 @@ makers = [gaps, long_sound, short_sound, lambda: variable_rate("mpegts", "variab
           lone_leap, m2ts_shapes, bounds, damaged_lengths]
 makers += [lambda row=row: ordinary(*row) for row in ORDINARY]
 # The files of real size first: they take the longest.
-makers = [lambda row=row: real_size(*row) for row in REAL_SIZE] + makers
+makers = [lambda row=row: real_size(*row) for row in REAL_SIZE] + \
+    [lambda row=row: real_size(*row, streamed=True) for row in STREAMED] + makers
 with ThreadPoolExecutor(max_workers=4) as pool:
     for made in [pool.submit(maker) for maker in makers]:
         made.result()
