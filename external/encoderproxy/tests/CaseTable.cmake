@@ -1,13 +1,16 @@
 # The source case table (mingw tree): the sources of make_case_table.py, made
-# once by ffmpeg and kept in the build folder, probed, converted and stopped by
+# once by ffmpeg and kept outside the checkout (keep_clips.py: a fresh clone
+# links the kept copy into its build folder), probed, converted and stopped by
 # the encoder (encoderproxy_cases, which records what it saw), then read with
 # ffprobe and ffmpeg and printed as a table by encoderproxy_cases_check.
 set(_case_clips ${CMAKE_CURRENT_BINARY_DIR}/case_clips)
 set(_case_outputs ${CMAKE_CURRENT_BINARY_DIR}/case_outputs)
 add_custom_command(OUTPUT ${_case_clips}/cases.txt
-  COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/make_case_table.py ${_case_clips}
-  DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/make_case_table.py ${CMAKE_CURRENT_SOURCE_DIR}/odd_sources.py
-          ${CMAKE_CURRENT_SOURCE_DIR}/stream_changes.py
+  COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/keep_clips.py ${_case_clips}
+          ${CMAKE_CURRENT_SOURCE_DIR}/make_case_table.py
+  DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/keep_clips.py ${CMAKE_CURRENT_SOURCE_DIR}/make_case_table.py
+          ${CMAKE_CURRENT_SOURCE_DIR}/odd_sources.py ${CMAKE_CURRENT_SOURCE_DIR}/stream_changes.py
+          ${CMAKE_CURRENT_SOURCE_DIR}/mutate_sources.py
   COMMENT "Making the sources of the encoder's case table"
   VERBATIM)
 add_custom_target(encoderproxy_case_clips ALL DEPENDS ${_case_clips}/cases.txt)
@@ -31,3 +34,7 @@ add_test(NAME encoderproxy_cases_check
          COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/check_case_table.py ${_case_clips} ${_case_outputs})
 set_tests_properties(encoderproxy_cases_check PROPERTIES TIMEOUT 900 FIXTURES_REQUIRED encoderproxy_cases
   RESOURCE_LOCK encoderproxy_cases_folder)
+
+# The keeping of the clips, with a small maker of its own.
+add_test(NAME encoderproxy_keep_clips COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/keep_clips_test.py)
+set_tests_properties(encoderproxy_keep_clips PROPERTIES TIMEOUT 300)

@@ -85,12 +85,15 @@ def picture(seconds, flashes, size="320x240", noise=0):
                  f"drawbox=c=white:t=fill:enable='{enable}'")
 
 
-def sound(seconds, beeps, rate=48000, tone=False):
+def sound(seconds, beeps, rate=48000, tone=False, hiss=False):
     """Silence with a 60 ms 1 kHz beep at each of `beeps`; with `tone`, a
     steady quiet tone whose beeps are louder stretches of it, so that its
-    phase runs on unbroken through them."""
+    phase runs on unbroken through them; with `hiss`, a quiet noise of its
+    own in each of two channels under the beeps, which no codec packs small."""
     gate = "+".join(f"between(t\\,{at_frame(t):.6f}\\,{at_frame(t) + BEEP_SECONDS:.6f})" for t in beeps) or "0"
     expr = f"sin(2*PI*{TONE}*t)*(0.1+0.4*({gate}))" if tone else f"0.5*sin(2*PI*1000*t)*({gate})"
+    if hiss:
+        expr = "|".join(f"{expr}+0.1*(2*random({n})-1)" for n in range(2))
     return lavfi(f"aevalsrc='{expr}':s={rate}:d={seconds:.6f}")
 
 
@@ -430,6 +433,72 @@ def real_sound():
         listed(name, 270, "a", "ordinary", "mp4", mark_list(vbr_beeps, "a"),
                f"270 s of VBR MP3 {'with a Xing frame' if xing == '1' else 'without a Xing frame'}, its first 12 s "
                f"at the lowest rate, {over_tail(name)}", lowered=xing == "0")
+
+
+# Files of real size in each container the program lists, each family's
+# largest over 64 MiB. A grainy picture at a high rate, or small frames of
+# lossless grain, makes a large file that decodes fast, and a short one
+# converts fast; a hiss under the beeps keeps lossless sound large.
+# Over 64 MiB elsewhere: long_sound.mp4 (QuickTime), variable_rate.ts
+# (TS/M2TS), variable_rate.mpg (program streams).
+REAL_SIZE = [
+    # name, seconds, family, picture size (none: sound alone), grain, sound rate, codec arguments, ffmpeg format
+    ("real_big.wav", 125, "counted sound", "", 0, 96000, ["-c:a", "pcm_s24le"], None),
+    ("real.flac", 60, "counted sound", "", 0, 44100, ["-c:a", "flac"], None),
+    ("real_big.m4a", 200, "stamped sound", "", 0, 96000, ["-c:a", "alac", "-sample_fmt", "s32p"], "ipod"),
+    ("real.ogg", 110, "stamped sound", "", 0, 44100, ["-c:a", "libvorbis", "-q:a", "10"], None),
+    ("real.mp4", 12, "QuickTime", "320x240", 16, 48000, [*H264, "-qp", "12", *AAC], None),
+    ("real.mov", 12, "QuickTime", "320x240", 16, 48000, [*H264, "-qp", "12", "-c:a", "pcm_s16le"], None),
+    ("real.3gp", 12, "QuickTime", "176x144", 24, 22050, [*H264, "-qp", "0", *AAC], None),
+    ("real_big.mkv", 32, "Matroska", "320x240", 16, 48000, [*H264, "-qp", "0", "-c:a", "flac"], None),
+    ("real.webm", 12, "Matroska", "160x120", 24, 48000,
+     ["-c:v", "libvpx", "-b:v", "4M", "-minrate", "4M", "-maxrate", "4M", "-deadline", "realtime", "-cpu-used", "8",
+      "-c:a", "libopus"], None),
+    ("real.ts", 12, "TS", "320x240", 16, 48000, [*H264, "-qp", "12", *AAC], None),
+    ("real.m2ts", 12, "TS", "320x240", 16, 48000, [*H264, "-qp", "12", *AC3, "-mpegts_m2ts_mode", "1"], "mpegts"),
+    ("real.vob", 10, "program stream", "720x480", 24, 48000, ["-target", "ntsc-dvd"], "vob"),
+    ("real.divx", 10, "AVI", "640x480", 24, 44100,
+     ["-c:v", "mpeg4", "-q:v", "2", "-bf", "2", "-vtag", "XVID", "-c:a", "libmp3lame", "-q:a", "2"], "avi"),
+    ("real_big.avi", 10, "AVI", "640x480", 24, 44100, ["-c:v", "mpeg4", "-q:v", "1", "-c:a", "pcm_s16le"], None),
+    ("real_big.wmv", 10, "ASF", "640x480", 24, 44100, ["-c:v", "wmv2", "-q:v", "1", "-c:a", "wmav2"], None),
+    ("real_big.flv", 10, "FLV", "640x480", 24, 44100, ["-c:v", "flv1", "-q:v", "1", "-c:a", "libmp3lame"], None),
+    ("real_big.dv", 20, "DV", "720x480", 0, 48000, ["-c:v", "dvvideo", "-pix_fmt", "yuv411p", "-c:a", "pcm_s16le"],
+     "dv"),
+    ("real.rm", 15, "RealMedia", "320x240", 24, 48000, ["-c:v", "rv20", "-b:v", "4M", *AC3], None),
+]
+
+
+# Written to a pipe, as a recorder writes them: the muxer cannot go back to
+# write a length or an index, so the file states neither.
+STREAMED = [
+    ("streamed_big.mkv", 32, "Matroska", "320x240", 16, 48000, [*H264, "-qp", "0", *AAC], "matroska"),
+    ("streamed_big.flv", 10, "FLV", "640x480", 24, 44100, ["-c:v", "flv1", "-q:v", "1", "-c:a", "libmp3lame"],
+     "flv"),
+]
+
+
+def real_size(name, seconds, family, size, grain, rate, codecs, container, streamed=False):
+    """One file of REAL_SIZE or STREAMED, its marks near its start, middle
+    and end; a name *_big.* is asserted over 64 MiB, any other over 4 MiB."""
+    marks = (1, seconds / 2, seconds - 1.5)
+    kinds = "va" if size else "a"
+    inputs = (picture(seconds, marks, size, noise=grain) if size else []) + \
+        sound(seconds, marks, rate, hiss=not size)
+    made = run(["ffmpeg", "-v", "error", "-y", *inputs, *codecs, *STEREO, "-shortest",
+                *(["-f", container] if container else []), "pipe:1" if streamed else path(name)])
+    if streamed:
+        with open(path(name), "wb") as f:
+            f.write(made)
+        family += ", written to a pipe: no length, no index"
+    bytes_made = os.path.getsize(path(name))
+    least = 64 << 20 if "_big." in name else 4 << 20
+    assert bytes_made > least, f"{name} is {bytes_made} bytes, not over {least >> 20} MiB"
+    codec_names = run(["ffprobe", "-v", "error", "-show_entries", "stream=codec_name", "-of", "csv=p=0", path(name)])
+    # A TS lists its streams again under its program.
+    codecs = list(dict.fromkeys(n for n in codec_names.decode().replace(",", " ").split()))
+    listed(name, seconds, kinds, "ordinary", "mp4", mark_list(marks, kinds),
+           f"{seconds} s of {' and '.join(codecs)} in {name.split('.')[1].upper()} "
+           f"({family}), {bytes_made / (1 << 20):.1f} MiB")
 
 
 def boxes(data, start, end):
@@ -932,6 +1001,9 @@ makers = [gaps, long_sound, short_sound, lambda: variable_rate("mpegts", "variab
           later_part, lambda: later_part("later_part_300.mp4", 300), damaged, damaged_ac3, real_sound, flat_movies,
           lone_leap, m2ts_shapes, bounds, damaged_lengths]
 makers += [lambda row=row: ordinary(*row) for row in ORDINARY]
+# The files of real size first: they take the longest.
+makers = [lambda row=row: real_size(*row) for row in REAL_SIZE] + \
+    [lambda row=row: real_size(*row, streamed=True) for row in STREAMED] + makers
 with ThreadPoolExecutor(max_workers=4) as pool:
     for made in [pool.submit(maker) for maker in makers]:
         made.result()
