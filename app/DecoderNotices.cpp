@@ -49,6 +49,7 @@ BOOL CDownloadDecoderDlg::OnInitDialog()
 {
     CDownloadNoticeDlg::OnInitDialog();
     SetupLink(L"Download decoder");
+    SetWindowText(GetLanguageString(kStrNoticeCaption, L"Information"));
     SetDlgItemText(IDC_FILE, m_strText);
     SetDlgItemText(IDC_CONFIRM, GetLanguageString(kStrOk, L"OK"));
     SetDlgItemText(IDC_NO_DECODER, GetLanguageString(kStrNoDecoder, L"No decoder can read this file:"));
@@ -65,6 +66,15 @@ BOOL CDownloadWMFSDKDlg::OnInitDialog()
 {
     CDownloadNoticeDlg::OnInitDialog();
     SetupLink(L"wmfsdk");
+    SetWindowText(GetLanguageString(kStrNoticeCaption, L"Information"));
+    SetDlgItemText(IDC_NEEDED, GetLanguageString(kStrRuntimeNeeded,
+                                                 L"To encode WMV and Zune files, the Windows Media "
+                                                 L"Format SDK must be installed."));
+    SetDlgItemText(IDC_DOWNLOAD,
+                   GetLanguageString(kStrDownloadRuntime, L"Please download the Windows Media Format SDK"));
+    SetDlgItemText(IDC_FROM, GetLanguageString(kStrFrom, L"from:"));
+    SetDlgItemText(IDC_INSTALL, GetLanguageString(kStrInstallDecoder, L"Then install it. "));
+    SetDlgItemText(IDC_CONFIRM, GetLanguageString(kStrOk, L"OK"));
     return TRUE;
 }
 

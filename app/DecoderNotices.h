@@ -47,6 +47,7 @@ protected:
 class CDownloadWMFSDKDlg : public CDownloadNoticeDlg {
 public:
     enum { IDD = 163 };
+    enum { IDC_NEEDED = 1232, IDC_DOWNLOAD = 1233, IDC_INSTALL = 1234, IDC_FROM = 1060 };
 
     explicit CDownloadWMFSDKDlg(CWnd* parent = nullptr);
 

@@ -74,6 +74,10 @@ enum StringTableText {
     kStrFileNotFound = 5008,
     kStrFileIncorrect = 5009,
     kStrFrom = 5010,
+    // The notice of a missing Windows Media Format runtime, and both notices' caption.
+    kStrRuntimeNeeded = 5011,
+    kStrDownloadRuntime = 5012,
+    kStrNoticeCaption = 5013,
     // The one box that ends an adding of files, listing the files refused.
     kStrFilesNotAdded = 5023,
     kStrOneFileNotAdded = 5024,

@@ -127,4 +127,41 @@ TEST_F(DialogTexts, EveryTextShowsWholeInEveryShippedLanguage)
     }
 }
 
+// The notices speak the chosen language from caption to button: the runtime
+// notice at a first start showed English in every language.
+TEST_F(DialogTexts, TheDownloadNoticesTakeTheChosenLanguage)
+{
+    const std::vector<std::wstring> languages = apptest::ShippedLanguageFiles();
+    ASSERT_GE(languages.size(), 2u);
+    for (const std::wstring& language : languages) {
+        ::lstrcpynW(g_szLanguageFile, language.c_str(), 512);
+        SCOPED_TRACE(apptest::Utf8(language));
+        CDownloadWMFSDKDlg notice;
+        apptest::ModalDriver driver(notice, [&](CDialog& d) {
+            const struct {
+                int id;
+                int key;
+            } texts[] = {{0, kStrNoticeCaption},
+                         {CDownloadWMFSDKDlg::IDC_NEEDED, kStrRuntimeNeeded},
+                         {CDownloadWMFSDKDlg::IDC_DOWNLOAD, kStrDownloadRuntime},
+                         {CDownloadWMFSDKDlg::IDC_FROM, kStrFrom},
+                         {CDownloadWMFSDKDlg::IDC_INSTALL, kStrInstallDecoder},
+                         {CDownloadNoticeDlg::IDC_CONFIRM, kStrOk}};
+            for (const auto& t : texts) {
+                CString shown;
+                if (t.id == 0)
+                    d.GetWindowText(shown);
+                else
+                    d.GetDlgItemText(t.id, shown);
+                const CString wanted = GetLanguageString(t.key, L"");
+                EXPECT_FALSE(wanted.IsEmpty()) << "key " << t.key;
+                EXPECT_EQ(apptest::Utf8(std::wstring(wanted)), apptest::Utf8(std::wstring(shown))) << "key " << t.key;
+            }
+            d.PostMessage(WM_CLOSE);
+        });
+        driver.Run();
+        EXPECT_TRUE(driver.ScriptRan());
+    }
+}
+
 }  // namespace
