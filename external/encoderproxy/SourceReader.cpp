@@ -3,10 +3,13 @@
 #include "external/encoderproxy/AviRepairs.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <map>
 
 namespace {
+
+std::atomic<int64_t> g_bytesRead(0);
 
 const int kRangeBuffer = 64 * 1024;
 // Top-level boxes of an MP4 looked at: a fragment a box pair, a few hours of
@@ -423,14 +426,27 @@ void PatchedFile::Close()
         av_freep(&m_pb->buffer);
         avio_context_free(&m_pb);
     }
-    if (m_range)
+    if (m_range) {
+        CountRead(m_range->inner);
         avio_closep(&m_range->inner);
+    }
     m_range.reset();
+}
+
+void CountRead(const AVIOContext* pb)
+{
+    if (pb)
+        g_bytesRead += pb->bytes_read;
+}
+
+int64_t BytesRead()
+{
+    return g_bytesRead.load();
 }
 
 int OpenDemuxer(AVFormatContext** ctx, const std::string& path, PatchedFile* file,
                 const std::vector<BytePatch>& patches, int64_t start, int64_t end, const AVInputFormat* format,
-                const AVDictionary* options, bool* opened)
+                const AVDictionary* options, bool* opened, const AVIOInterruptCB* interrupt)
 {
     AVDictionary* copy = nullptr;
     av_dict_copy(&copy, options, 0);
@@ -447,8 +463,17 @@ int OpenDemuxer(AVFormatContext** ctx, const std::string& path, PatchedFile* fil
         }
         (*ctx)->pb = pb;
         (*ctx)->flags |= AVFMT_FLAG_CUSTOM_IO;
+        if (interrupt)
+            (*ctx)->interrupt_callback = *interrupt;
         ret = avformat_open_input(ctx, "", format, &copy);
     } else {
+        *ctx = interrupt ? avformat_alloc_context() : nullptr;
+        if (interrupt && !*ctx) {
+            av_dict_free(&copy);
+            return AVERROR(ENOMEM);
+        }
+        if (*ctx)
+            (*ctx)->interrupt_callback = *interrupt;
         ret = avformat_open_input(ctx, path.c_str(), format, &copy);
     }
     av_dict_free(&copy);
@@ -673,6 +698,7 @@ bool IsFragmentedMp4(const std::string& path)
         fragmented = type == MKTAG('m', 'o', 'o', 'f') || type == MKTAG('m', 'f', 'r', 'a');
         at += int64_t(length);
     }
+    CountRead(pb);
     avio_closep(&pb);
     return fragmented;
 }
@@ -788,6 +814,7 @@ std::vector<BytePatch> FindRepairs(const std::string& path, int64_t fileBytes)
         }
         at += int64_t(length);
     }
+    CountRead(pb);
     avio_closep(&pb);
     repair();
     std::sort(patches.begin(), patches.end(), [](const BytePatch& a, const BytePatch& b) { return a.pos < b.pos; });
@@ -803,6 +830,7 @@ std::vector<int64_t> FindStretches(const std::string& path, const AVFormatContex
     if (avio_open(&pb, path.c_str(), AVIO_FLAG_READ) < 0)
         return {};
     std::vector<int64_t> starts = mp4 ? Mp4Stretches(pb, fileBytes) : TsStretches(pb, fileBytes);
+    CountRead(pb);
     avio_closep(&pb);
     return starts;
 }

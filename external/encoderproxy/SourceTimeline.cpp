@@ -50,6 +50,15 @@ private:
     AVPacket* m_packet;
 };
 
+// Whether the reading is to end: the context's interrupt callback (a task
+// stopped), asked between packets; FFmpeg's own reads of a file it opened ask
+// it too, so that no one read holds a stop up.
+bool Stopped(const AVFormatContext* ctx)
+{
+    const AVIOInterruptCB& cb = ctx->interrupt_callback;
+    return cb.callback && cb.callback(cb.opaque) != 0;
+}
+
 bool PictureOrSound(const AVStream* st)
 {
     const AVMediaType type = st->codecpar->codec_type;
@@ -65,6 +74,11 @@ bool IsMp4(const AVFormatContext* ctx)
 bool IsAvi(const AVFormatContext* ctx)
 {
     return std::strcmp(ctx->iformat->name, "avi") == 0;
+}
+
+bool IsMatroska(const AVFormatContext* ctx)
+{
+    return std::strcmp(ctx->iformat->name, "matroska,webm") == 0;
 }
 
 // Notes the judged packets: each stream's span comes from the clock; the
@@ -109,7 +123,7 @@ void ReadOn(AVFormatContext* ctx, SourceClock& clock, PointNotes* notes, int64_t
     AVPacket* pkt = packet.Get();
     if (!pkt)
         return;
-    while ((reader ? reader->Read(pkt) : av_read_frame(ctx, pkt)) >= 0) {
+    while (!Stopped(ctx) && (reader ? reader->Read(pkt) : av_read_frame(ctx, pkt)) >= 0) {
         const bool past = untilPos >= 0 && pkt->pos > untilPos;
         if (clock.Push(pkt) < 0)
             break;
@@ -215,7 +229,10 @@ void ReadIndex(AVFormatContext* ctx, int64_t fileBytes, SourceTimeline* tl)
     AVPacket* pkt = packet.Get();
     if (!pkt)
         return;
-    for (const Entry& e : entries) {
+    for (size_t n = 0; n < entries.size(); ++n) {
+        if (n % 4096 == 0 && Stopped(ctx))
+            return;
+        const Entry& e = entries[n];
         pkt->stream_index = e.stream;
         pkt->dts = e.dts;
         pkt->pts = e.pts;
@@ -251,7 +268,7 @@ TailRead ReadLastPackets(AVFormatContext* ctx, int64_t origin, SourceTimeline* t
     {
         Packet packet;
         AVPacket* pkt = packet.Get();
-        while (pkt && av_read_frame(ctx, pkt) >= 0) {
+        while (pkt && !Stopped(ctx) && av_read_frame(ctx, pkt) >= 0) {
             const AVStream* st = ctx->streams[pkt->stream_index];
             const int64_t ts = pkt->dts != AV_NOPTS_VALUE ? pkt->dts : pkt->pts;
             if (byBytes && ts != AV_NOPTS_VALUE && PictureOrSound(st) && !firstSeen[pkt->stream_index]) {
@@ -298,9 +315,98 @@ TailRead ReadLastPackets(AVFormatContext* ctx, int64_t origin, SourceTimeline* t
     return TailRead::Found;
 }
 
+// Where a Matroska cluster begins in `bytes` (read from `at`): its ID, a size,
+// then its time, which a cluster holds first (after a checksum, if it has
+// one). The first one, or with `last` the last one; -1: none.
+int64_t FindCluster(const std::vector<uint8_t>& bytes, int64_t at, bool last = false)
+{
+    int64_t found = -1;
+    for (size_t i = 0; i + 12 <= bytes.size(); ++i) {
+        if (bytes[i] != 0x1F || bytes[i + 1] != 0x43 || bytes[i + 2] != 0xB6 || bytes[i + 3] != 0x75 || !bytes[i + 4])
+            continue;
+        size_t child = i + 5;
+        while (!(bytes[i + 4] & (0x80 >> (child - i - 5))))
+            ++child;
+        if (child + 6 < bytes.size() && bytes[child] == 0xBF && bytes[child + 1] == 0x84)
+            child += 6;
+        if (child < bytes.size() && bytes[child] == 0xE7) {
+            found = at + int64_t(i);
+            if (!last)
+                break;
+        }
+    }
+    return found;
+}
+
+bool ReadAt(AVIOContext* pb, int64_t at, int64_t count, std::vector<uint8_t>* bytes)
+{
+    bytes->resize(size_t(count));
+    return count > 0 && avio_seek(pb, at, SEEK_SET) == at && avio_read(pb, bytes->data(), int(count)) == int(count);
+}
+
+// A Matroska file's last clusters, read as the file's own: its head (up to
+// its first cluster) and its end from the last cluster that begins at least
+// a MiB before it, the clusters between skipped as one void element laid
+// over the first's start. Their times are the file's: a cluster states its
+// own.
+bool ReadMatroskaTail(const std::string& path, const AVFormatContext* ctx, int64_t fileBytes, int64_t origin,
+                      SourceTimeline* tl)
+{
+    const int64_t chunk = int64_t(1) << 20, mostBack = int64_t(64) << 20;
+    AVIOContext* raw = nullptr;
+    if (fileBytes <= kTailBytes || avio_open(&raw, path.c_str(), AVIO_FLAG_READ) < 0)
+        return false;
+    std::vector<uint8_t> bytes;
+    int64_t first = -1, last = -1;
+    // The head is short but for attachments (fonts).
+    for (int64_t head : {int64_t(256) << 10, kTailBytes})
+        if (first < 0 && ReadAt(raw, 0, head, &bytes))
+            first = FindCluster(bytes, 0);
+    // Back from the end a MiB at a time (each overlapping the next by a
+    // cluster's first bytes), to the last cluster that leaves a MiB after it.
+    for (int64_t end = fileBytes - chunk; first >= 0 && last < 0 && end > first && end > fileBytes - mostBack;
+         end -= chunk) {
+        const int64_t from = std::max(first + 1, end - chunk);
+        if (!ReadAt(raw, from, std::min(fileBytes, end + 12) - from, &bytes))
+            break;
+        last = FindCluster(bytes, from, true);
+    }
+    CountRead(raw);
+    avio_closep(&raw);
+    const int64_t voidBytes = 9;
+    if (first < 0 || last < first + voidBytes)
+        return false;
+    BytePatch skip = {first, {0xEC, 0x01}};
+    for (int shift = 48; shift >= 0; shift -= 8)
+        skip.bytes.push_back(uint8_t((last - first - voidBytes) >> shift));
+    std::vector<BytePatch> patches = tl->patches;
+    patches.push_back(skip);
+    PatchedFile file;
+    AVIOContext* pb = file.Open(path, 0, -1, patches);
+    AVFormatContext* tail = pb ? avformat_alloc_context() : nullptr;
+    if (!tail)
+        return false;
+    tail->pb = pb;
+    tail->flags |= AVFMT_FLAG_CUSTOM_IO;
+    tail->interrupt_callback = ctx->interrupt_callback;
+    bool found = false;
+    if (avformat_open_input(&tail, "", ctx->iformat, nullptr) >= 0) {
+        if (tail->nb_streams == ctx->nb_streams) {
+            for (unsigned i = 0; i < ctx->nb_streams; ++i) {
+                tail->streams[i]->discard = ctx->streams[i]->discard;
+                tail->streams[i]->start_time = ctx->streams[i]->start_time;
+            }
+            found = ReadLastPackets(tail, origin, tl) == TailRead::Found;
+        }
+        avformat_close_input(&tail);
+    }
+    file.Close();
+    return found;
+}
+
 // A file that states its length: its last frames, read from a seek to
 // shortly before the stated end, tell whether its frames reach it.
-void ReadTail(AVFormatContext* ctx, int64_t fileBytes, SourceTimeline* tl)
+void ReadTail(const std::string& path, AVFormatContext* ctx, int64_t fileBytes, SourceTimeline* tl)
 {
     const bool seekable = ctx->pb && (ctx->pb->seekable & AVIO_SEEKABLE_NORMAL);
     if (!seekable)
@@ -322,6 +428,14 @@ void ReadTail(AVFormatContext* ctx, int64_t fileBytes, SourceTimeline* tl)
         return avformat_seek_file(ctx, -1, INT64_MIN, target, target, 0) >= 0 &&
                ReadLastPackets(ctx, origin, tl) == TailRead::Found;
     };
+    // A Matroska demuxer placed by a byte goes back to where it last read
+    // and reads on from there, most of the file: its last clusters are read
+    // on their own instead, else by time.
+    if (IsMatroska(ctx)) {
+        if (!ReadMatroskaTail(path, ctx, fileBytes, origin, tl))
+            byTime();
+        return;
+    }
     if (tl->statedIsGuess) {
         if (byTime())
             return;
@@ -356,7 +470,7 @@ bool SampleAt(AVFormatContext* ctx, int64_t pos, Sample* sample)
     std::vector<int64_t> stamps;
     int64_t place = -1, earliest = INT64_MAX;
     for (int n = 0; pkt && n < kPacketsPerSample && int(stamps.size()) < kStampsPerSample; ++n) {
-        if (av_read_frame(ctx, pkt) < 0)
+        if (Stopped(ctx) || av_read_frame(ctx, pkt) < 0)
             break;
         const AVStream* st = ctx->streams[pkt->stream_index];
         const int64_t ts = pkt->dts != AV_NOPTS_VALUE ? pkt->dts : pkt->pts;
@@ -435,7 +549,7 @@ void ReadSamples(AVFormatContext* ctx, int64_t fileBytes, SourceTimeline* tl)
         int(std::min<int64_t>(kMostSamples, std::max<int64_t>(kFewestSamples, fileBytes / kBytesPerSample)));
     const int64_t tailFrom = std::max<int64_t>(0, fileBytes - kTailBytes);
     std::vector<Sample> samples;
-    for (int k = 0; k < count; ++k) {
+    for (int k = 0; k < count && !Stopped(ctx); ++k) {
         Sample sample;
         if (SampleAt(ctx, tailFrom / count * k, &sample) && (samples.empty() || sample.pos > samples.back().pos))
             samples.push_back(sample);
@@ -547,14 +661,26 @@ SourceTimeline ReadTimeline(const std::string& path, AVFormatContext* ctx, int64
         else if (byteSeeks && clockMayJump)
             ReadSamples(ctx, fileBytes, &tl);
         else
-            ReadTail(ctx, fileBytes, &tl);
+            ReadTail(path, ctx, fileBytes, &tl);
     } else {
-        ReadTail(ctx, fileBytes, &tl);
+        ReadTail(path, ctx, fileBytes, &tl);
         // A file whose end cannot be reached by a seek (an FLV without an
         // index) is read whole while that costs little.
         if (tl.how == SourceTimeline::How::None && fileBytes >= 0 && fileBytes <= scanBytes &&
             av_seek_frame(ctx, -1, 0, AVSEEK_FLAG_BYTE) >= 0)
             ReadWhole(path, ctx, fileBytes, &tl);
+    }
+    // A reading stopped midway measured nothing: what it found so far would
+    // be taken for the file's end.
+    if (Stopped(ctx)) {
+        SourceTimeline stopped;
+        stopped.fileBytes = fileBytes;
+        stopped.stretches = stretches;
+        stopped.patches = patches;
+        stopped.stated = tl.stated;
+        stopped.statedIsGuess = tl.statedIsGuess;
+        stopped.stopped = true;
+        return stopped;
     }
     // Points matter only to seek across jumps and stretches; elsewhere a
     // time is a place.
