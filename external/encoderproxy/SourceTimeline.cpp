@@ -430,12 +430,10 @@ void ReadTail(const std::string& path, AVFormatContext* ctx, int64_t fileBytes, 
     };
     // A Matroska demuxer placed by a byte goes back to where it last read
     // and reads on from there, most of the file: its last clusters are read
-    // on their own instead, else by time.
-    if (IsMatroska(ctx)) {
-        if (!ReadMatroskaTail(path, ctx, fileBytes, origin, tl))
-            byTime();
+    // on their own instead (a small file, or one whose clusters are not
+    // found, as before).
+    if (IsMatroska(ctx) && ReadMatroskaTail(path, ctx, fileBytes, origin, tl))
         return;
-    }
     if (tl->statedIsGuess) {
         if (byTime())
             return;
