@@ -19,7 +19,10 @@
 # probe of them, each against ffprobe reading their headers
 # (-show_format -show_streams, one file after another). What a file costs
 # the program beyond its headers is what reading the sources at Add costs.
-# Goal: at most 1.2 x ffprobe. BENCH_BASE_DIST works here too.
+# Each at a first Add (the kept time lines, MOVALTO_TIMELINE_CACHE, removed
+# before every run) and at a second (kept from the run before: the warm-up
+# pair makes them); each line ends with what either side read from the disk.
+# Goal: at most 1.2 x ffprobe. BENCH_BASE_DIST works here too (a first Add).
 . "$(dirname -- "$0")/../common.sh"
 sizes=${*:-100 1000}
 real=""
@@ -145,14 +148,24 @@ if [ -n "$real" ]; then
     headers="'$BENCH_ROOT/bench/timed' add sh -c 'for f in \"\$0\"/*; do
 ffprobe -v error -show_format -show_streams \"\$f\" >/dev/null || exit 1; done' '$realdir'"
     echo "bench: $(ls "$realdir" | wc -l) clips, $(du -sm "$realdir" | cut -f1) MiB, from a cold page cache"
-    bench_pair "real-size clips added, cold" --wine --figure add --goal 1.2 --prepare "$clean; '$evict' '$realdir'" \
+    # The time lines the encoders keep: a folder of the bench's own, emptied
+    # for a first Add.
+    kept="$work/timelines"
+    MOVALTO_TIMELINE_CACHE=$(bench_winpath "$kept")
+    export MOVALTO_TIMELINE_CACHE
+    first="$clean; rm -rf '$kept'; '$evict' '$realdir'"
+    second="$clean; '$evict' '$realdir'"
+    bench_pair "real-size clips added, cold, a first Add" --wine --figure add --goal 1.2 --prepare "$first" \
         "Movalto drop" "wine '$driver' add '$p' '$r' all" "ffprobe headers" "$headers"
-    bench_pair "real-size clips probed by the encoder process, cold" --wine --figure add --goal 1.2 \
-        --prepare "$clean; '$evict' '$realdir'" \
-        "EncoderProxy probe" "wine '$driver' probe '$p' '$r' all" "ffprobe headers" "$headers"
+    bench_pair "real-size clips added, cold, a second Add" --wine --figure add --goal 1.2 --prepare "$second" \
+        "Movalto drop" "wine '$driver' add '$p' '$r' all" "ffprobe headers" "$headers"
+    bench_pair "real-size clips probed by the encoder process, cold, a first Add" --wine --figure add --goal 1.2 \
+        --prepare "$first" "EncoderProxy probe" "wine '$driver' probe '$p' '$r' all" "ffprobe headers" "$headers"
+    bench_pair "real-size clips probed by the encoder process, cold, a second Add" --wine --figure add --goal 1.2 \
+        --prepare "$second" "EncoderProxy probe" "wine '$driver' probe '$p' '$r' all" "ffprobe headers" "$headers"
     if [ -n "${BENCH_BASE_DIST:-}" ]; then
-        bench_pair "real-size clips added, cold, this tree against $BENCH_BASE_DIST" --wine --figure add --goal 1.0 \
-            --prepare "$clean; '$evict' '$realdir'" \
+        bench_pair "real-size clips added, cold, a first Add, this tree against $BENCH_BASE_DIST" --wine \
+            --figure add --goal 1.0 --prepare "$first" \
             "this tree" "wine '$driver' add '$p' '$r' all" "base" "wine '$driver' add '$b' '$r' all"
     fi
     bench_summary

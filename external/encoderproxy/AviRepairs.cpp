@@ -199,6 +199,7 @@ bool IsAviFile(const std::string& path)
     uint8_t head[12];
     const bool avi =
         avio_read(pb, head, 12) == 12 && std::memcmp(head, "RIFF", 4) == 0 && std::memcmp(head + 8, "AVI ", 4) == 0;
+    CountRead(pb);
     avio_closep(&pb);
     return avi;
 }
@@ -230,6 +231,7 @@ std::vector<BytePatch> FindAviRepairs(const std::string& path, int64_t fileBytes
         }
         at += 8 + int64_t(size) + (size & 1);
     }
+    CountRead(pb);
     avio_closep(&pb);
     std::sort(patches.begin(), patches.end(), [](const BytePatch& a, const BytePatch& b) { return a.pos < b.pos; });
     return patches;

@@ -71,6 +71,8 @@ size_t FrameBytes(const AVFrame* frame)
 void LogLength(ReplyChannel* replies, MediaInput& input, const std::string& name)
 {
     const SourceTimeline& tl = input.Timeline();
+    if (tl.stopped)
+        replies->Log("%s: its reading was stopped before its end", name.c_str());
     if (!tl.Measured())
         return;
     const double length = input.LengthSeconds();
@@ -165,6 +167,11 @@ void ConvertTask::Cancel()
     RequestStop();
 }
 
+int ConvertTask::StopAsked(void* self)
+{
+    return static_cast<ConvertTask*>(self)->m_stop != 0;
+}
+
 void ConvertTask::TogglePause()
 {
     InterlockedIncrement(&m_pauseToggles);
@@ -212,6 +219,9 @@ bool ConvertTask::Prepare(std::string* reason)
         return false;
     for (size_t i = 0; i < m_job.inputs.size(); ++i) {
         std::unique_ptr<MediaInput> input(new MediaInput());
+        // A source whose time line is not kept is read before the first
+        // frame: a stop answered only then could wait minutes.
+        input->StopWhen(&ConvertTask::StopAsked, this);
         std::string why;
         if (!input->Open(m_job.inputs[i], &why)) {
             *reason = "source " + m_job.inputNames[i] + ": " + why;

@@ -122,6 +122,8 @@ private:
     bool WaitWriter(std::string* reason);             // until every frame handed off is written
     void EndWriter();                                 // drops what is still queued after a failure
     static DWORD WINAPI WriterEntry(void* self);
+    // A source's reading at length ends at a stop (MediaInput::StopWhen).
+    static int StopAsked(void* self);
     void WriterLoop();
     bool OpenSegment(std::string* reason);
     bool CheckControls();  // false once a stop is asked for

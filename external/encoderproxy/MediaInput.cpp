@@ -87,6 +87,15 @@ int CountUnlearned(const AVFormatContext* ctx)
     return n;
 }
 
+// Closes a context with its reading counted (CountRead); one read through
+// mends is counted by its PatchedFile.
+void CloseCounted(AVFormatContext** ctx)
+{
+    if (*ctx && !((*ctx)->flags & AVFMT_FLAG_CUSTOM_IO))
+        CountRead((*ctx)->pb);
+    avformat_close_input(ctx);
+}
+
 }  // namespace
 
 std::string AvError(int code)
@@ -101,11 +110,12 @@ MediaInput::~MediaInput()
     m_clock.reset();
     m_reader.Start(std::string(), nullptr, {}, 0);
     if (m_ctx)
-        avformat_close_input(&m_ctx);
+        CloseCounted(&m_ctx);
     m_file.Close();
 }
 
-bool MediaInput::OpenContext(AVFormatContext** ctx, PatchedFile* file, bool deep, std::string* error) const
+bool MediaInput::OpenContext(AVFormatContext** ctx, PatchedFile* file, bool deep, std::string* error,
+                             bool stoppable) const
 {
     AVDictionary* options = nullptr;
     if (deep) {
@@ -113,8 +123,8 @@ bool MediaInput::OpenContext(AVFormatContext** ctx, PatchedFile* file, bool deep
         av_dict_set(&options, "probesize", kDeepBytes, 0);
     }
     bool opened = false;
-    const int ret =
-        OpenDemuxer(ctx, m_path, m_patches.empty() ? nullptr : file, m_patches, 0, -1, nullptr, options, &opened);
+    const int ret = OpenDemuxer(ctx, m_path, m_patches.empty() ? nullptr : file, m_patches, 0, -1, nullptr, options,
+                                &opened, stoppable && m_interrupt.callback ? &m_interrupt : nullptr);
     av_dict_free(&options);
     if (ret < 0) {
         *error = (opened ? "cannot read the stream information: " : "cannot open: ") + AvError(ret);
@@ -140,7 +150,7 @@ bool MediaInput::Open(const std::string& path, std::string* error)
     if (!m_haveTimeline && (IsMp4(m_ctx) || IsAvi(m_ctx))) {
         m_patches = FindRepairs(path, m_ctx->pb ? avio_size(m_ctx->pb) : -1);
         if (!m_patches.empty()) {
-            avformat_close_input(&m_ctx);
+            CloseCounted(&m_ctx);
             if (!OpenContext(&m_ctx, &m_file, deep, error))
                 return false;
         }
@@ -152,13 +162,13 @@ bool MediaInput::Open(const std::string& path, std::string* error)
         AVFormatContext* longer = nullptr;
         PatchedFile longerFile;
         std::string why;
-        if (m_patches.empty() && OpenContext(&longer, &longerFile, true, &why)) {
+        if (m_patches.empty() && OpenContext(&longer, &longerFile, true, &why, true)) {
             if (CountUnlearned(longer) < CountUnlearned(m_ctx)) {
-                avformat_close_input(&m_ctx);
+                CloseCounted(&m_ctx);
                 m_ctx = longer;
                 deep = true;
             } else {
-                avformat_close_input(&longer);
+                CloseCounted(&longer);
             }
         }
     }
@@ -252,13 +262,16 @@ const SourceTimeline& MediaInput::Timeline()
     std::string why;
     // Read on a context of its own, opened as this one was, so that its
     // streams are numbered alike and what this one reads is not moved.
-    if (OpenContext(&ctx, &file, m_deep, &why)) {
+    if (OpenContext(&ctx, &file, m_deep, &why, true)) {
         if (ctx->nb_streams == m_ctx->nb_streams) {
             const int64_t bytes = ctx->pb ? avio_size(ctx->pb) : cache.Bytes();
             m_timeline = ReadTimeline(m_path, ctx, bytes, WholeScanBytes(), m_stretches, m_patches);
-            cache.Save(m_timeline, m_deep);
+            if (!m_timeline.stopped)
+                cache.Save(m_timeline, m_deep);
         }
-        avformat_close_input(&ctx);
+        CloseCounted(&ctx);
+    } else if (m_interrupt.callback && m_interrupt.callback(m_interrupt.opaque)) {
+        m_timeline.stopped = true;  // stopped while its context opened
     }
     return m_timeline;
 }

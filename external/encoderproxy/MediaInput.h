@@ -80,6 +80,10 @@ public:
     // stream whose frames begin too late for the first look (a broadcast's
     // sound that starts seconds after its picture) is looked for further.
     bool Open(const std::string& path, std::string* error);
+    // Asked while the file is read at length (its time line, the longer look
+    // for late streams): once it answers non-zero, that reading ends and
+    // what it found is not kept (a task stopped). Set before Open.
+    void StopWhen(int (*stopped)(void*), void* opaque) { m_interrupt = AVIOInterruptCB{stopped, opaque}; }
 
     AVFormatContext* Context() const { return m_ctx; }
     // The main video stream (attached cover pictures do not count), or -1.
@@ -151,12 +155,14 @@ public:
     void ShownShape(int stream, int* width, int* height, AVRational* sar) const;
 
 private:
-    bool OpenContext(AVFormatContext** ctx, PatchedFile* file, bool deep, std::string* error) const;
+    bool OpenContext(AVFormatContext** ctx, PatchedFile* file, bool deep, std::string* error,
+                     bool stoppable = false) const;
     std::vector<int> DefaultStreams() const;
 
     AVFormatContext* m_ctx = nullptr;
     std::string m_path;
     bool m_deep = false;  // opened with the longer look for late streams
+    AVIOInterruptCB m_interrupt = {nullptr, nullptr};
     SourceTimeline m_timeline;
     bool m_haveTimeline = false;
     // Keyed once at Open: its key reads the file's first and last blocks.

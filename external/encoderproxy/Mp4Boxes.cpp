@@ -1,5 +1,7 @@
 #include "external/encoderproxy/Mp4Boxes.h"
 
+#include "external/encoderproxy/PatchedFile.h"
+
 #include <cstring>
 
 namespace {
@@ -76,6 +78,7 @@ bool IsFragmentedMp4(const std::string& path)
         fragmented = type == MKTAG('m', 'o', 'o', 'f') || type == MKTAG('m', 'f', 'r', 'a');
         return !fragmented;
     });
+    CountRead(pb);
     avio_closep(&pb);
     return fragmented;
 }

@@ -297,6 +297,7 @@ std::vector<BytePatch> FindMp4Repairs(const std::string& path, int64_t fileBytes
         }
         return true;
     });
+    CountRead(pb);
     avio_closep(&pb);
     repair();
     std::sort(patches.begin(), patches.end(), [](const BytePatch& a, const BytePatch& b) { return a.pos < b.pos; });

@@ -1,8 +1,11 @@
 #include "external/encoderproxy/PatchedFile.h"
 
 #include <algorithm>
+#include <atomic>
 
 namespace {
+
+std::atomic<int64_t> g_bytesRead(0);
 
 const int kRangeBuffer = 64 * 1024;
 
@@ -97,14 +100,27 @@ void PatchedFile::Close()
         av_freep(&m_pb->buffer);
         avio_context_free(&m_pb);
     }
-    if (m_range)
+    if (m_range) {
+        CountRead(m_range->inner);
         avio_closep(&m_range->inner);
+    }
     m_range.reset();
+}
+
+void CountRead(const AVIOContext* pb)
+{
+    if (pb)
+        g_bytesRead += pb->bytes_read;
+}
+
+int64_t BytesRead()
+{
+    return g_bytesRead.load();
 }
 
 int OpenDemuxer(AVFormatContext** ctx, const std::string& path, PatchedFile* file,
                 const std::vector<BytePatch>& patches, int64_t start, int64_t end, const AVInputFormat* format,
-                const AVDictionary* options, bool* opened)
+                const AVDictionary* options, bool* opened, const AVIOInterruptCB* interrupt)
 {
     AVDictionary* copy = nullptr;
     av_dict_copy(&copy, options, 0);
@@ -121,8 +137,17 @@ int OpenDemuxer(AVFormatContext** ctx, const std::string& path, PatchedFile* fil
         }
         (*ctx)->pb = pb;
         (*ctx)->flags |= AVFMT_FLAG_CUSTOM_IO;
+        if (interrupt)
+            (*ctx)->interrupt_callback = *interrupt;
         ret = avformat_open_input(ctx, "", format, &copy);
     } else {
+        *ctx = interrupt ? avformat_alloc_context() : nullptr;
+        if (interrupt && !*ctx) {
+            av_dict_free(&copy);
+            return AVERROR(ENOMEM);
+        }
+        if (*ctx)
+            (*ctx)->interrupt_callback = *interrupt;
         ret = avformat_open_input(ctx, path.c_str(), format, &copy);
     }
     av_dict_free(&copy);

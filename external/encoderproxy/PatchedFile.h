@@ -43,7 +43,13 @@ private:
 // Opens a demuxer on a file through `file` (null: FFmpeg's own reading),
 // as `format` (null: found from the bytes), and reads its streams. *opened
 // (if given) tells whether the demuxer took the file, when its streams
-// could not be read.
+// could not be read. `interrupt` (if given) becomes the context's own, asked
+// by its reads from the start.
 int OpenDemuxer(AVFormatContext** ctx, const std::string& path, PatchedFile* file,
                 const std::vector<BytePatch>& patches, int64_t start, int64_t end, const AVInputFormat* format,
-                const AVDictionary* options, bool* opened = nullptr);
+                const AVDictionary* options, bool* opened = nullptr, const AVIOInterruptCB* interrupt = nullptr);
+
+// The bytes this process has read from files through FFmpeg's IO contexts,
+// added as each is closed (CountRead): what reading its sources cost.
+void CountRead(const AVIOContext* pb);
+int64_t BytesRead();

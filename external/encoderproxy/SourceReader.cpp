@@ -24,6 +24,7 @@ std::vector<int64_t> FindStretches(const std::string& path, const AVFormatContex
     if (avio_open(&pb, path.c_str(), AVIO_FLAG_READ) < 0)
         return {};
     std::vector<int64_t> starts = mp4 ? Mp4Stretches(pb, fileBytes) : TsStretches(pb, fileBytes);
+    CountRead(pb);
     avio_closep(&pb);
     return starts;
 }

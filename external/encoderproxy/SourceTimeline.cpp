@@ -1,12 +1,14 @@
 #include "external/encoderproxy/SourceTimeline.h"
 
 #include "external/encoderproxy/AviRepairs.h"
+#include "external/encoderproxy/MatroskaTail.h"
 #include "external/encoderproxy/Mp4Boxes.h"
 #include "external/encoderproxy/SourceReader.h"
 
 #include <algorithm>
 #include <cinttypes>
 #include <cstdio>
+#include <cstring>
 #include <cmath>
 #include <map>
 #include <memory>
@@ -54,6 +56,15 @@ private:
     AVPacket* m_packet;
 };
 
+// Whether the reading is to end: the context's interrupt callback (a task
+// stopped), asked between packets; FFmpeg's own reads of a file it opened ask
+// it too, so that no one read holds a stop up.
+bool Stopped(const AVFormatContext* ctx)
+{
+    const AVIOInterruptCB& cb = ctx->interrupt_callback;
+    return cb.callback && cb.callback(cb.opaque) != 0;
+}
+
 // Notes the judged packets: each stream's span comes from the clock; the
 // points from the picture's key packets.
 class PointNotes {
@@ -96,7 +107,7 @@ void ReadOn(AVFormatContext* ctx, SourceClock& clock, PointNotes* notes, int64_t
     AVPacket* pkt = packet.Get();
     if (!pkt)
         return;
-    while ((reader ? reader->Read(pkt) : av_read_frame(ctx, pkt)) >= 0) {
+    while (!Stopped(ctx) && (reader ? reader->Read(pkt) : av_read_frame(ctx, pkt)) >= 0) {
         const bool past = untilPos >= 0 && pkt->pos > untilPos;
         if (clock.Push(pkt) < 0)
             break;
@@ -202,7 +213,10 @@ void ReadIndex(AVFormatContext* ctx, int64_t fileBytes, SourceTimeline* tl)
     AVPacket* pkt = packet.Get();
     if (!pkt)
         return;
-    for (const Entry& e : entries) {
+    for (size_t n = 0; n < entries.size(); ++n) {
+        if (n % 4096 == 0 && Stopped(ctx))
+            return;
+        const Entry& e = entries[n];
         pkt->stream_index = e.stream;
         pkt->dts = e.dts;
         pkt->pts = e.pts;
@@ -238,7 +252,7 @@ TailRead ReadLastPackets(AVFormatContext* ctx, int64_t origin, SourceTimeline* t
     {
         Packet packet;
         AVPacket* pkt = packet.Get();
-        while (pkt && av_read_frame(ctx, pkt) >= 0) {
+        while (pkt && !Stopped(ctx) && av_read_frame(ctx, pkt) >= 0) {
             const AVStream* st = ctx->streams[pkt->stream_index];
             const int64_t ts = pkt->dts != AV_NOPTS_VALUE ? pkt->dts : pkt->pts;
             if (byBytes && ts != AV_NOPTS_VALUE && IsPictureOrSound(st) && !firstSeen[pkt->stream_index]) {
@@ -285,9 +299,42 @@ TailRead ReadLastPackets(AVFormatContext* ctx, int64_t origin, SourceTimeline* t
     return TailRead::Found;
 }
 
+// A Matroska file's last clusters, read as the file's own (MatroskaTail).
+// Their times are the file's: a cluster states its own.
+bool ReadMatroskaTail(const std::string& path, const AVFormatContext* ctx, int64_t fileBytes, int64_t origin,
+                      SourceTimeline* tl)
+{
+    BytePatch skip;
+    if (!MatroskaTailSkip(path, fileBytes, kTailBytes, &skip))
+        return false;
+    std::vector<BytePatch> patches = tl->patches;
+    patches.push_back(skip);
+    PatchedFile file;
+    AVIOContext* pb = file.Open(path, 0, -1, patches);
+    AVFormatContext* tail = pb ? avformat_alloc_context() : nullptr;
+    if (!tail)
+        return false;
+    tail->pb = pb;
+    tail->flags |= AVFMT_FLAG_CUSTOM_IO;
+    tail->interrupt_callback = ctx->interrupt_callback;
+    bool found = false;
+    if (avformat_open_input(&tail, "", ctx->iformat, nullptr) >= 0) {
+        if (tail->nb_streams == ctx->nb_streams) {
+            for (unsigned i = 0; i < ctx->nb_streams; ++i) {
+                tail->streams[i]->discard = ctx->streams[i]->discard;
+                tail->streams[i]->start_time = ctx->streams[i]->start_time;
+            }
+            found = ReadLastPackets(tail, origin, tl) == TailRead::Found;
+        }
+        avformat_close_input(&tail);
+    }
+    file.Close();
+    return found;
+}
+
 // A file that states its length: its last frames, read from a seek to
 // shortly before the stated end, tell whether its frames reach it.
-void ReadTail(AVFormatContext* ctx, int64_t fileBytes, SourceTimeline* tl)
+void ReadTail(const std::string& path, AVFormatContext* ctx, int64_t fileBytes, SourceTimeline* tl)
 {
     const bool seekable = ctx->pb && (ctx->pb->seekable & AVIO_SEEKABLE_NORMAL);
     if (!seekable)
@@ -309,6 +356,12 @@ void ReadTail(AVFormatContext* ctx, int64_t fileBytes, SourceTimeline* tl)
         return avformat_seek_file(ctx, -1, INT64_MIN, target, target, 0) >= 0 &&
                ReadLastPackets(ctx, origin, tl) == TailRead::Found;
     };
+    // A Matroska demuxer placed by a byte goes back to where it last read
+    // and reads on from there, most of the file: its last clusters are read
+    // on their own instead (a small file, or one whose clusters are not
+    // found, as before).
+    if (IsMatroska(ctx) && ReadMatroskaTail(path, ctx, fileBytes, origin, tl))
+        return;
     if (tl->statedIsGuess) {
         if (byTime())
             return;
@@ -343,7 +396,7 @@ bool SampleAt(AVFormatContext* ctx, int64_t pos, Sample* sample)
     std::vector<int64_t> stamps;
     int64_t place = -1, earliest = INT64_MAX;
     for (int n = 0; pkt && n < kPacketsPerSample && int(stamps.size()) < kStampsPerSample; ++n) {
-        if (av_read_frame(ctx, pkt) < 0)
+        if (Stopped(ctx) || av_read_frame(ctx, pkt) < 0)
             break;
         const AVStream* st = ctx->streams[pkt->stream_index];
         const int64_t ts = pkt->dts != AV_NOPTS_VALUE ? pkt->dts : pkt->pts;
@@ -422,7 +475,7 @@ void ReadSamples(AVFormatContext* ctx, int64_t fileBytes, SourceTimeline* tl)
         int(std::min<int64_t>(kMostSamples, std::max<int64_t>(kFewestSamples, fileBytes / kBytesPerSample)));
     const int64_t tailFrom = std::max<int64_t>(0, fileBytes - kTailBytes);
     std::vector<Sample> samples;
-    for (int k = 0; k < count; ++k) {
+    for (int k = 0; k < count && !Stopped(ctx); ++k) {
         Sample sample;
         if (SampleAt(ctx, tailFrom / count * k, &sample) && (samples.empty() || sample.pos > samples.back().pos))
             samples.push_back(sample);
@@ -540,14 +593,26 @@ SourceTimeline ReadTimeline(const std::string& path, AVFormatContext* ctx, int64
         else if (byteSeeks && clockMayJump)
             ReadSamples(ctx, fileBytes, &tl);
         else
-            ReadTail(ctx, fileBytes, &tl);
+            ReadTail(path, ctx, fileBytes, &tl);
     } else {
-        ReadTail(ctx, fileBytes, &tl);
+        ReadTail(path, ctx, fileBytes, &tl);
         // A file whose end cannot be reached by a seek (an FLV without an
         // index) is read whole while that costs little.
         if (tl.how == SourceTimeline::How::None && fileBytes >= 0 && fileBytes <= scanBytes &&
             av_seek_frame(ctx, -1, 0, AVSEEK_FLAG_BYTE) >= 0)
             ReadWhole(path, ctx, fileBytes, &tl);
+    }
+    // A reading stopped midway measured nothing: what it found so far would
+    // be taken for the file's end.
+    if (Stopped(ctx)) {
+        SourceTimeline stopped;
+        stopped.fileBytes = fileBytes;
+        stopped.stretches = stretches;
+        stopped.patches = patches;
+        stopped.stated = tl.stated;
+        stopped.statedIsGuess = tl.statedIsGuess;
+        stopped.stopped = true;
+        return stopped;
     }
     // Points matter only to seek across jumps and stretches; elsewhere a
     // time is a place.

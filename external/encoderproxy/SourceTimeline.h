@@ -73,6 +73,7 @@ struct SourceTimeline {
     int damaged = 0;                 // packets whose stamps were damage
     bool estimated = false;          // ends across jumps told from samples, not frames
     int64_t fileBytes = -1;          // the file's size when it was read
+    bool stopped = false;            // the reading was stopped before its end: nothing measured, not to be kept
 
     bool Measured() const { return how != How::None && originUs != AV_NOPTS_VALUE; }
     // The end of the latest of `streams`' frames from the origin (any
@@ -122,7 +123,9 @@ struct SourceTimeline {
 // up to this size are read whole, larger ones by samples or by their tail.
 // `stretches`: where its later stretches begin (FindStretches); such a file
 // is read whole.
-// `patches`: the mends `ctx` was opened with (FindRepairs).
+// `patches`: the mends `ctx` was opened with (FindRepairs). The reading asks
+// `ctx`'s interrupt callback between packets: once it answers, the reading
+// ends, measuring nothing (`stopped`).
 SourceTimeline ReadTimeline(const std::string& path, AVFormatContext* ctx, int64_t fileBytes, int64_t scanBytes,
                             const std::vector<int64_t>& stretches,
                             const std::vector<BytePatch>& patches = std::vector<BytePatch>());

@@ -6,10 +6,14 @@
 
 namespace {
 
-// A transport stream's tables of streams are looked for in this many windows
-// over the file (and one at its end), at least this far apart, each read
-// until a table is found or this much is read.
+// A transport stream's tables of streams are looked for in windows over the
+// file (and one at its end), one per so many bytes within bounds, at least
+// this far apart, each read until a table is found or this much is read. A
+// window costs the time between two tables (at 15 Mbit/s and tables every
+// 0.1 s, 200 KB): one every few bytes would read a file twice.
 const int64_t kTableStep = int64_t(16) << 10;
+const int64_t kBytesPerWindow = int64_t(2) << 20;
+const int kFewestWindows = 16;
 const int kTableWindows = 256;
 const int kWindowBytes = 1 << 20;
 const int kTsPacket = 188;
@@ -231,7 +235,8 @@ bool IsTs(const AVFormatContext* ctx)
 std::vector<int64_t> TsStretches(AVIOContext* pb, int64_t size)
 {
     std::vector<int64_t> starts;
-    const int64_t step = std::max<int64_t>(kTableStep, size / kTableWindows);
+    const int64_t count = std::min<int64_t>(kTableWindows, std::max<int64_t>(kFewestWindows, size / kBytesPerWindow));
+    const int64_t step = std::max<int64_t>(kTableStep, size / count);
     std::vector<int64_t> windows;
     for (int64_t pos = 0; pos < size; pos += step)
         windows.push_back(pos);

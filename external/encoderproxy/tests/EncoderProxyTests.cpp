@@ -831,6 +831,31 @@ TEST_F(RunningTask, StopEndsTheTaskWithCompleteAndAReadableFile)
     EXPECT_TRUE(FileExists(outputPath));
 }
 
+// A source whose time line is not kept is read before its first frame
+// converts: a Stop meanwhile ends that reading, and the task, within the
+// bound the program gives a stop.
+TEST_F(EncoderProxyTest, AStopWhileTheTimeLineIsReadEndsTheTask)
+{
+    SetEnvironmentVariableW(L"MOVALTO_TIMELINE_CACHE", L"none");
+    ProxyHarness fresh;
+    std::string why;
+    const bool started = fresh.Start(kEncoderId + 1, &why);
+    SetEnvironmentVariableW(L"MOVALTO_TIMELINE_CACHE", nullptr);
+    ASSERT_TRUE(started) << why;
+    DeleteFileW(Output(L"stopped_reading.mp4").c_str());
+    const Convert c = H264Mp4(Clip(L"large.ts"), Output(L"stopped_reading.mp4"));
+    std::unique_ptr<ProxyCommand> cmd = c.Build();
+    ASSERT_TRUE(fresh.Send(*cmd));
+    std::unique_ptr<ProxyCommand> stop(new ProxyCommand());
+    stop->nEventType = PROXY_CMD_STOP;
+    ASSERT_TRUE(fresh.Send(*stop));
+    ProxyCommand end = {};
+    ASSERT_EQ(ProxyHarness::Wait::Got, fresh.WaitForEnd(kStopBoundMs, &end)) << fresh.LogText();
+    EXPECT_EQ(PROXY_REPLY_COMPLETE, end.nEventType) << fresh.LogText();
+    EXPECT_NE(std::string::npos, fresh.LogText().find("its reading was stopped")) << fresh.LogText();
+    DeleteFileW(c.output.c_str());
+}
+
 // A split task stopped midway: the pieces it finished are reported written
 // whole, each as long as it is; the piece it was writing is closed but not
 // reported whole, so that the program removes it.

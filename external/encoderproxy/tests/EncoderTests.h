@@ -20,6 +20,8 @@ namespace encodertest {
 
 const DWORD kProbeLimitMs = 60000;
 const DWORD kConvertLimitMs = 180000;
+// A stop ends a task within this, whatever it was doing.
+const DWORD kStopBoundMs = 3000;
 const int kEncoderId = 7;
 
 inline std::wstring Clip(const wchar_t* name)

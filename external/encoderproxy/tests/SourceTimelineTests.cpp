@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <functional>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -138,15 +139,19 @@ double Mp3Seconds(int frames)
 }
 
 // The time line of a file as the encoder reads it; `scanBytes`: the size up
-// to which files of packets are read whole.
-SourceTimeline Read(const std::string& path, int64_t scanBytes)
+// to which files of packets are read whole. *read: the bytes its reading took.
+SourceTimeline Read(const std::string& path, int64_t scanBytes, int64_t* read = nullptr)
 {
     AVFormatContext* ctx = nullptr;
     SourceTimeline tl;
     if (avformat_open_input(&ctx, path.c_str(), nullptr, nullptr) < 0)
         return tl;
-    if (avformat_find_stream_info(ctx, nullptr) >= 0)
+    if (avformat_find_stream_info(ctx, nullptr) >= 0) {
+        const int64_t opened = ctx->pb->bytes_read, before = BytesRead();
         tl = ReadTimeline(path, ctx, avio_size(ctx->pb), scanBytes, std::vector<int64_t>());
+        if (read)
+            *read = ctx->pb->bytes_read - opened + BytesRead() - before;
+    }
     avformat_close_input(&ctx);
     return tl;
 }
@@ -193,17 +198,22 @@ TEST(SourceTimeline, FilesOfUnstampedPacketsLastAsTheirHeaderStatesOrTheirFrames
 // and 8 kHz PCM for `soundSeconds`, the packets written in the order given:
 // interleaved by time, or all pictures first and then all sound. With
 // `laterBy`, what lies past the first 4 s is stamped that many seconds later.
-bool WriteMovie(const std::string& path, double pictureSeconds, double soundSeconds, bool flat, int laterBy = 0)
+// `format`, `side`: the container, and the pictures' width and height.
+bool WriteMovie(const std::string& path, double pictureSeconds, double soundSeconds, bool flat, int laterBy = 0,
+                const char* format = "mov", int side = 16)
 {
     AVFormatContext* ctx = nullptr;
-    if (avformat_alloc_output_context2(&ctx, nullptr, "mov", path.c_str()) < 0)
+    if (avformat_alloc_output_context2(&ctx, nullptr, format, path.c_str()) < 0)
         return false;
     AVStream* video = avformat_new_stream(ctx, nullptr);
     AVStream* audio = avformat_new_stream(ctx, nullptr);
     video->codecpar->codec_type = AVMEDIA_TYPE_VIDEO;
     video->codecpar->codec_id = AV_CODEC_ID_RAWVIDEO;
-    video->codecpar->format = AV_PIX_FMT_RGB24;
-    video->codecpar->width = video->codecpar->height = 16;
+    // Matroska keeps raw pictures of a named layout only.
+    const bool rgb = std::string(format) == "mov";
+    video->codecpar->format = rgb ? AV_PIX_FMT_RGB24 : AV_PIX_FMT_YUV420P;
+    video->codecpar->codec_tag = rgb ? 0 : MKTAG('I', '4', '2', '0');
+    video->codecpar->width = video->codecpar->height = side;
     video->time_base = AVRational{1, 25};
     audio->codecpar->codec_type = AVMEDIA_TYPE_AUDIO;
     // PCM's times are its samples counted: a later part needs packets of
@@ -229,7 +239,7 @@ bool WriteMovie(const std::string& path, double pictureSeconds, double soundSeco
         });
     AVPacket* pkt = av_packet_alloc();
     for (const Unit& u : units) {
-        if (!ok || av_new_packet(pkt, u.stream == 0 ? 16 * 16 * 3 : u.samples * 2) < 0) {
+        if (!ok || av_new_packet(pkt, u.stream == 0 ? side * side * (rgb ? 6 : 3) / 2 : u.samples * 2) < 0) {
             ok = false;
             break;
         }
@@ -277,6 +287,103 @@ TEST(SourceTimeline, AMoviesLastFramesLastAsItsFramesDoNotAsItsGapsSpreadOut)
     EXPECT_NEAR(8.0, tl.Length(std::vector<int>{0}), 0.05);
     EXPECT_NEAR(8.0, tl.Length(std::vector<int>{0, 1}), 0.05);
     std::remove(path.c_str());
+}
+
+// A stop asked through the context's interrupt callback ends the reading
+// within a packet: nothing is measured, and the time line says it stopped
+// (so that it is not kept). Unasked, the same reading runs to its end.
+struct StopAfter {
+    int from;  // the ask of the reading from which on it answers "stop"; -1: never
+    int asked = 0;
+    bool reading = false;  // the opening's own asks are not counted
+    static int Ask(void* self)
+    {
+        StopAfter* s = static_cast<StopAfter*>(self);
+        if (!s->reading)
+            return 0;
+        ++s->asked;
+        return s->from >= 0 && s->asked >= s->from;
+    }
+};
+
+SourceTimeline ReadStopping(const std::string& path, int64_t scanBytes, StopAfter* stop)
+{
+    AVFormatContext* ctx = avformat_alloc_context();
+    SourceTimeline tl;
+    if (!ctx)
+        return tl;
+    ctx->interrupt_callback = AVIOInterruptCB{&StopAfter::Ask, stop};
+    if (avformat_open_input(&ctx, path.c_str(), nullptr, nullptr) < 0)
+        return tl;
+    if (avformat_find_stream_info(ctx, nullptr) >= 0) {
+        stop->reading = true;
+        tl = ReadTimeline(path, ctx, avio_size(ctx->pb), scanBytes, std::vector<int64_t>());
+    }
+    avformat_close_input(&ctx);
+    return tl;
+}
+
+TEST(SourceTimeline, AStopEndsTheReadingWithinAPacketAndMeasuresNothing)
+{
+    const std::string mp3 = testing::TempDir() + "stopped.mp3", movie = testing::TempDir() + "stopped.mov";
+    const int frames = 11484;  // 300 s, read packet by packet (no frame count stated)
+    WriteMp3(mp3, frames, 9, Tag::None);
+    ASSERT_TRUE(WriteMovie(movie, 10, 14, false));
+    const int64_t whole = int64_t(64) << 20;
+    {
+        StopAfter never{-1};
+        const SourceTimeline tl = ReadStopping(mp3, whole, &never);
+        EXPECT_FALSE(tl.stopped);
+        EXPECT_NEAR(Mp3Seconds(frames), tl.Length(std::vector<int>{0}), 0.1);
+        EXPECT_GE(never.asked, frames) << "not asked at every packet";
+    }
+    const struct {
+        const char* name;
+        std::string path;
+        int from;
+    } cases[] = {
+        {"read whole, stopped midway", mp3, 50},
+        {"read whole, stopped before it", mp3, 1},
+        {"read by its index, stopped before it", movie, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        StopAfter stop{c.from};
+        const SourceTimeline tl = ReadStopping(c.path, whole, &stop);
+        EXPECT_TRUE(tl.stopped);
+        EXPECT_FALSE(tl.Measured());
+        EXPECT_LE(stop.asked, c.from + 5) << "the reading went on after the stop";
+    }
+    std::remove(mp3.c_str());
+    std::remove(movie.c_str());
+}
+
+TEST(SourceTimeline, AMatroskaFilesEndIsReadFromItsLastClustersAlone)
+{
+    // 30 s of 37 MB; and cut off at 60 %, as a download is.
+    const std::string whole = testing::TempDir() + "long.mkv", cut = testing::TempDir() + "cut.mkv";
+    ASSERT_TRUE(WriteMovie(whole, 30, 30, false, 0, "matroska", 128));
+    {
+        std::ifstream in(whole, std::ios::binary);
+        std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        std::ofstream(cut, std::ios::binary | std::ios::trunc)
+            .write(bytes.data(), std::streamsize(bytes.size() * 3 / 5));
+    }
+    const struct {
+        const char* name;
+        std::string path;
+        double seconds;
+    } cases[] = {{"whole", whole, 30.0}, {"cut off", cut, 18.0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        int64_t read = -1;
+        const SourceTimeline tl = Read(c.path, int64_t(64) << 20, &read);
+        EXPECT_EQ(SourceTimeline::How::Tail, tl.how);
+        EXPECT_NEAR(c.seconds, tl.Length(std::vector<int>{0, 1}), 0.5);
+        EXPECT_LE(read, int64_t(12) << 20) << "a tail read most of the file";
+    }
+    std::remove(whole.c_str());
+    std::remove(cut.c_str());
 }
 
 }  // namespace

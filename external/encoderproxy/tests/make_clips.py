@@ -75,6 +75,14 @@ ffmpeg(*lavfi("testsrc2=size=640x360:rate=25:duration=30"),
        "-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p", "-c:a", "aac", "-ac", "2",
        "-shortest", path("long.mp4"))
 
+# A large transport stream (46 MB, under the size read whole): its time line
+# is read packet by packet before the first frame converts, long enough for a
+# Stop to land in the reading. Intra pictures of noise make it large quickly.
+ffmpeg(*lavfi("testsrc2=size=320x240:rate=50:duration=8,noise=alls=40:allf=t"),
+       *lavfi("sine=frequency=440:sample_rate=48000:duration=8"),
+       "-c:v", "mpeg2video", "-q:v", "1", "-qmin", "1", "-g", "1", "-c:a", "mp2", "-b:a", "192k",
+       "-f", "mpegts", path("large.ts"))
+
 # Sound without a picture: 3 s of 880 Hz, mono PCM.
 ffmpeg(*lavfi("sine=frequency=880:sample_rate=44100:duration=3"), "-c:a", "pcm_s16le", "-ac", "1",
        path("tone.wav"))
