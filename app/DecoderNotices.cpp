@@ -135,23 +135,8 @@ bool IsSeparator(wchar_t c)
 int PathRootLength(const CString& path)
 {
     const int length = path.GetLength();
-    int at = 0;
-    if (length >= 4 && IsSeparator(path[0]) && IsSeparator(path[1]) && (path[2] == L'?' || path[2] == L'.') &&
-        IsSeparator(path[3])) {
-        at = 4;
-        if (path.Mid(4, 4).CompareNoCase(L"UNC\\") == 0) {
-            // The share's server and name follow, as in a plain share's path.
-            at = 8;
-            for (int parts = 0; parts < 2 && at < length; ++parts) {
-                while (at < length && !IsSeparator(path[at]))
-                    ++at;
-                if (at < length)
-                    ++at;
-            }
-            return at;
-        }
-    } else if (length >= 2 && IsSeparator(path[0]) && IsSeparator(path[1])) {
-        at = 2;
+    // A share's server and name, from `at`.
+    const auto share = [&](int at) {
         for (int parts = 0; parts < 2 && at < length; ++parts) {
             while (at < length && !IsSeparator(path[at]))
                 ++at;
@@ -159,6 +144,15 @@ int PathRootLength(const CString& path)
                 ++at;
         }
         return at;
+    };
+    int at = 0;
+    if (length >= 4 && IsSeparator(path[0]) && IsSeparator(path[1]) && (path[2] == L'?' || path[2] == L'.') &&
+        IsSeparator(path[3])) {
+        at = 4;
+        if (path.Mid(4, 4).CompareNoCase(L"UNC\\") == 0)
+            return share(8);
+    } else if (length >= 2 && IsSeparator(path[0]) && IsSeparator(path[1])) {
+        return share(2);
     }
     if (at + 1 < length && path[at + 1] == L':') {
         at += 2;
