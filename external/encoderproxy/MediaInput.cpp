@@ -147,8 +147,11 @@ bool MediaInput::Open(const std::string& path, std::string* error)
     // A fragmented MP4 whose fragment headers break with each other, and an
     // AVI whose headers or index say what its frames cannot fill, are read
     // through mends of them (FindRepairs).
-    if (!m_haveTimeline && (IsMp4(m_ctx) || IsAvi(m_ctx))) {
-        m_patches = FindRepairs(path, m_ctx->pb ? avio_size(m_ctx->pb) : -1);
+    // Which MP4 it is is found once, from its top-level boxes: the mends and
+    // the time line's reading ask it.
+    m_mp4 = m_haveTimeline ? Mp4Kind::None : KindOfMp4(path, m_ctx);
+    if (!m_haveTimeline && (m_mp4 != Mp4Kind::None || IsAvi(m_ctx))) {
+        m_patches = FindRepairs(path, m_ctx->pb ? avio_size(m_ctx->pb) : -1, m_mp4);
         if (!m_patches.empty()) {
             CloseCounted(&m_ctx);
             if (!OpenContext(&m_ctx, &m_file, deep, error))
@@ -243,11 +246,11 @@ const SourceTimeline& MediaInput::Timeline()
     // A plain MP4 is read by the index this context has already read: no
     // packet is read, so nothing this one reads moves.
     const int64_t size = m_ctx->pb ? avio_size(m_ctx->pb) : cache.Bytes();
-    if (ReadsByIndex(m_ctx, KindOfMp4(m_path, m_ctx), m_stretches)) {
+    if (ReadsByIndex(m_ctx, m_mp4, m_stretches)) {
         std::vector<AVDiscard> discards;
         for (unsigned i = 0; i < m_ctx->nb_streams; ++i)
             discards.push_back(m_ctx->streams[i]->discard);
-        m_timeline = ReadTimeline(m_path, m_ctx, size, WholeScanBytes(), m_stretches, m_patches);
+        m_timeline = ReadTimeline(m_path, m_ctx, m_mp4, size, WholeScanBytes(), m_stretches, m_patches);
         for (unsigned i = 0; i < m_ctx->nb_streams && i < discards.size(); ++i)
             m_ctx->streams[i]->discard = discards[i];
         if (m_timeline.how == SourceTimeline::How::Index) {
@@ -265,7 +268,7 @@ const SourceTimeline& MediaInput::Timeline()
     if (OpenContext(&ctx, &file, m_deep, &why, true)) {
         if (ctx->nb_streams == m_ctx->nb_streams) {
             const int64_t bytes = ctx->pb ? avio_size(ctx->pb) : cache.Bytes();
-            m_timeline = ReadTimeline(m_path, ctx, bytes, WholeScanBytes(), m_stretches, m_patches);
+            m_timeline = ReadTimeline(m_path, ctx, m_mp4, bytes, WholeScanBytes(), m_stretches, m_patches);
             if (!m_timeline.stopped)
                 cache.Save(m_timeline, m_deep);
         }

@@ -8,6 +8,8 @@ namespace {
 
 // Top-level boxes of an MP4 looked at to tell a fragmented one.
 const int kBoxesLooked = 64;
+// What one read of a walk takes: a box header and a fragment's small boxes.
+const int kWalkBlock = 4096;
 
 }  // namespace
 
@@ -68,10 +70,19 @@ std::vector<int64_t> Mp4Stretches(AVIOContext* pb, int64_t size)
     return starts;
 }
 
+int OpenForWalk(AVIOContext** pb, const std::string& path)
+{
+    AVDictionary* options = nullptr;
+    av_dict_set_int(&options, "blocksize", kWalkBlock, 0);
+    const int ret = avio_open2(pb, path.c_str(), AVIO_FLAG_READ, nullptr, &options);
+    av_dict_free(&options);
+    return ret;
+}
+
 bool IsFragmentedMp4(const std::string& path)
 {
     AVIOContext* pb = nullptr;
-    if (avio_open(&pb, path.c_str(), AVIO_FLAG_READ) < 0)
+    if (OpenForWalk(&pb, path) < 0)
         return false;
     bool fragmented = false;
     WalkBoxes(pb, avio_size(pb), kBoxesLooked, [&](int64_t, uint64_t, uint32_t type) {

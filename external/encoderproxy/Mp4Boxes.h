@@ -31,6 +31,11 @@ bool IsFragmentedMp4(const std::string& path);
 enum class Mp4Kind { None, Plain, Fragmented };
 Mp4Kind KindOfMp4(const std::string& path, const AVFormatContext* ctx);
 
+// Opens a file to walk its boxes (avio_open's like): each read takes a
+// block of a few KiB, not the 32 KiB a read ahead would, since a walk reads a
+// header and seeks on (a fragmented recording of 150 MB has 1,200 boxes).
+int OpenForWalk(AVIOContext** pb, const std::string& path);
+
 // Walks the top-level boxes of a file of `size` bytes from its start,
 // handing each whole box header (its place, length and type) to `take` until
 // `take` returns false, no whole header lies on, or `most` boxes were

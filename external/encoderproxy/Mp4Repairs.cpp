@@ -258,8 +258,7 @@ std::vector<BytePatch> FindMp4Repairs(const std::string& path, int64_t fileBytes
 {
     std::vector<BytePatch> patches;
     AVIOContext* pb = nullptr;
-    // Only fragments are mended: a plain MP4's movie box is not read again.
-    if (fileBytes <= 0 || !IsFragmentedMp4(path) || avio_open(&pb, path.c_str(), AVIO_FLAG_READ) < 0)
+    if (fileBytes <= 0 || OpenForWalk(&pb, path) < 0)
         return patches;
     // Each file copied after another (a stretch) has its own tracks.
     std::map<uint32_t, uint32_t> defaults;  // a track's frame length from its movie box

@@ -15,5 +15,6 @@
 // fragment's header is damaged: each track's fragments follow on, so a
 // fragment whose frames' lengths (its header's default one, or one of its
 // list) or whose start time breaks with the fragments around it is read as
-// they have it. None for a file of another kind, or whose numbers agree.
+// they have it. None where the numbers agree. Asked only of a fragmented
+// MP4 (KindOfMp4): a plain one's movie box is not read again.
 std::vector<BytePatch> FindMp4Repairs(const std::string& path, int64_t fileBytes);

@@ -8,11 +8,13 @@
 
 #include <map>
 
-std::vector<BytePatch> FindRepairs(const std::string& path, int64_t fileBytes)
+std::vector<BytePatch> FindRepairs(const std::string& path, int64_t fileBytes, Mp4Kind mp4)
 {
-    if (IsAviFile(path))
+    if (mp4 == Mp4Kind::Fragmented)
+        return FindMp4Repairs(path, fileBytes);
+    if (mp4 == Mp4Kind::None && IsAviFile(path))
         return FindAviRepairs(path, fileBytes);
-    return FindMp4Repairs(path, fileBytes);
+    return {};
 }
 
 std::vector<int64_t> FindStretches(const std::string& path, const AVFormatContext* ctx, int64_t fileBytes)
@@ -21,7 +23,7 @@ std::vector<int64_t> FindStretches(const std::string& path, const AVFormatContex
     if ((!mp4 && !ts) || fileBytes <= 0)
         return {};
     AVIOContext* pb = nullptr;
-    if (avio_open(&pb, path.c_str(), AVIO_FLAG_READ) < 0)
+    if ((mp4 ? OpenForWalk(&pb, path) : avio_open(&pb, path.c_str(), AVIO_FLAG_READ)) < 0)
         return {};
     std::vector<int64_t> starts = mp4 ? Mp4Stretches(pb, fileBytes) : TsStretches(pb, fileBytes);
     CountRead(pb);
@@ -108,6 +110,17 @@ bool SourceReader::OpenStretch(size_t n)
     for (unsigned i = 0; i < s.ctx->nb_streams; ++i)
         s.ctx->streams[i]->discard = s.toMain.count(int(i)) ? AVDISCARD_DEFAULT : AVDISCARD_ALL;
     s.failed = false;
+    return true;
+}
+
+bool SourceReader::OpenedStretch(size_t n, AVFormatContext** ctx, int64_t* start, const std::map<int, int>** toMain)
+{
+    if (n >= m_stretches.size() || !OpenStretch(n))
+        return false;
+    const Stretch& s = *m_stretches[n];
+    *ctx = s.ctx;
+    *start = s.start;
+    *toMain = &s.toMain;
     return true;
 }
 

@@ -18,10 +18,12 @@ extern "C" {
 }
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "external/encoderproxy/Mp4Boxes.h"
 #include "external/encoderproxy/PatchedFile.h"
 
 // Where stretches of a file begin, after its first (which begins at 0): none
@@ -29,9 +31,10 @@ extern "C" {
 std::vector<int64_t> FindStretches(const std::string& path, const AVFormatContext* ctx, int64_t fileBytes);
 
 // The mends a file is read through, as its container has them: an AVI's
-// (FindAviRepairs), a fragmented MP4's (FindMp4Repairs); none for a file of
-// another kind, or whose numbers agree.
-std::vector<BytePatch> FindRepairs(const std::string& path, int64_t fileBytes);
+// (FindAviRepairs), a fragmented MP4's (FindMp4Repairs; `mp4`: KindOfMp4's,
+// found once per opening); none for a file of another kind, or whose numbers
+// agree.
+std::vector<BytePatch> FindRepairs(const std::string& path, int64_t fileBytes, Mp4Kind mp4);
 
 class SourceReader {
 public:
@@ -45,6 +48,11 @@ public:
     void Start(const std::string& path, AVFormatContext* whole, const std::vector<int64_t>& starts, int64_t fileBytes,
                const std::vector<BytePatch>& patches = std::vector<BytePatch>());
     size_t Stretches() const { return m_stretches.size(); }
+    // Stretch `n` opened on its own (its own streams, time bases and byte
+    // positions, from `*start` of the file's bytes), to read what its demuxer
+    // learnt at the opening (its index); `*toMain`: the main stream of each
+    // of its own that is read. False where it cannot be opened.
+    bool OpenedStretch(size_t n, AVFormatContext** ctx, int64_t* start, const std::map<int, int>** toMain);
     size_t Current() const { return m_current; }
     // The stream the packets come as; it stays the first stretch's.
     AVFormatContext* Main() const;

@@ -153,23 +153,25 @@ void ReadWhole(const std::string& path, AVFormatContext* ctx, int64_t fileBytes,
     TakeClock(ctx, clock, SourceTimeline::How::Whole, tl);
 }
 
-// An MP4's index lists every frame with its time and place: it is read as
-// the packets would be, without reading them, in the order of their times, as
-// the demuxer hands them out: a file that holds all its pictures before all
-// its sound is no clock that jumps.
-void ReadIndex(AVFormatContext* ctx, int64_t fileBytes, SourceTimeline* tl)
+// A packet an MP4's index lists: where it lies, its stream and stamps.
+struct IndexEntry {
+    int64_t pos;
+    int stream;
+    int64_t dts, pts, duration;
+    int flags;
+    int64_t us;  // dts on a common clock
+};
+
+// An MP4's index lists every frame with its time and place: the packets it
+// lists, as the demuxer would hand them out, in the order of their times: a
+// file that holds all its pictures before all its sound is no clock that
+// jumps. `fileBytes`: what the file holds (-1 unknown).
+std::vector<IndexEntry> IndexEntries(const AVFormatContext* ctx, int64_t fileBytes)
 {
-    struct Entry {
-        int64_t pos;
-        int stream;
-        int64_t dts, pts, duration;
-        int flags;
-        int64_t us;  // dts on a common clock
-    };
-    std::vector<Entry> entries;
+    std::vector<IndexEntry> entries;
     for (unsigned i = 0; i < ctx->nb_streams; ++i) {
         AVStream* st = ctx->streams[i];
-        if (!IsPictureOrSound(st))
+        if (!IsPictureOrSound(st) || st->discard == AVDISCARD_ALL)
             continue;
         const int count = avformat_index_get_entries_count(st);
         std::vector<const AVIndexEntry*> kept;
@@ -200,15 +202,26 @@ void ReadIndex(AVFormatContext* ctx, int64_t fileBytes, SourceTimeline* tl)
         for (size_t n = 0; n < kept.size(); ++n) {
             const AVIndexEntry* e = kept[n];
             const int64_t duration = n + 1 < kept.size() ? kept[n + 1]->timestamp - e->timestamp : usual;
-            entries.push_back(Entry{e->pos, int(i), e->timestamp, e->timestamp + delay, std::max<int64_t>(duration, 0),
-                                    (e->flags & AVINDEX_KEYFRAME) ? AV_PKT_FLAG_KEY : 0,
-                                    ToUs(e->timestamp, st->time_base)});
+            entries.push_back(IndexEntry{e->pos, int(i), e->timestamp, e->timestamp + delay,
+                                          std::max<int64_t>(duration, 0),
+                                          (e->flags & AVINDEX_KEYFRAME) ? AV_PKT_FLAG_KEY : 0,
+                                          ToUs(e->timestamp, st->time_base)});
         }
     }
-    std::stable_sort(entries.begin(), entries.end(),
-                     [](const Entry& a, const Entry& b) { return a.us < b.us || (a.us == b.us && a.pos < b.pos); });
+    std::stable_sort(entries.begin(), entries.end(), [](const IndexEntry& a, const IndexEntry& b) {
+        return a.us < b.us || (a.us == b.us && a.pos < b.pos);
+    });
+    return entries;
+}
+
+// Hands listed packets to the clock as if they were read (`ctx`: the main
+// context, whose streams and time bases they carry), and takes what it found.
+// Nothing is taken where a stop ends it.
+void ReadListed(AVFormatContext* ctx, const std::vector<IndexEntry>& entries, SourceTimeline* tl)
+{
     SourceClock clock(ctx);
-    PointNotes notes(ctx, &tl->points);
+    std::vector<SourceTimeline::Point> points;
+    PointNotes notes(ctx, &points);
     Packet packet;
     AVPacket* pkt = packet.Get();
     if (!pkt)
@@ -216,7 +229,7 @@ void ReadIndex(AVFormatContext* ctx, int64_t fileBytes, SourceTimeline* tl)
     for (size_t n = 0; n < entries.size(); ++n) {
         if (n % 4096 == 0 && Stopped(ctx))
             return;
-        const Entry& e = entries[n];
+        const IndexEntry& e = entries[n];
         pkt->stream_index = e.stream;
         pkt->dts = e.dts;
         pkt->pts = e.pts;
@@ -229,7 +242,54 @@ void ReadIndex(AVFormatContext* ctx, int64_t fileBytes, SourceTimeline* tl)
     }
     clock.End();
     Drain(clock, pkt, &notes);
+    tl->points = std::move(points);
     TakeClock(ctx, clock, SourceTimeline::How::Index, tl);
+}
+
+void ReadIndex(AVFormatContext* ctx, int64_t fileBytes, SourceTimeline* tl)
+{
+    ReadListed(ctx, IndexEntries(ctx, fileBytes), tl);
+}
+
+// A file of plain MP4s copied one after the other: each stretch's index,
+// read as the reader hands its packets out (stretch after stretch, as the
+// main streams, at the file's byte positions), so that a file of any size
+// costs its movie boxes, not its frames. False where a stretch cannot be
+// opened or lists no frame (its index grows as it is read): it is then read
+// whole.
+bool ReadStretchIndexes(const std::string& path, AVFormatContext* ctx, int64_t fileBytes, SourceTimeline* tl)
+{
+    SourceReader reader;
+    reader.Start(path, ctx, tl->stretches, fileBytes, tl->patches);
+    std::vector<IndexEntry> all;
+    for (size_t n = 0; n < reader.Stretches(); ++n) {
+        AVFormatContext* stretch = nullptr;
+        int64_t start = 0;
+        const std::map<int, int>* toMain = nullptr;
+        if (Stopped(ctx))
+            return true;
+        if (!reader.OpenedStretch(n, &stretch, &start, &toMain))
+            return false;
+        const int64_t end = n + 1 < reader.Stretches() ? tl->stretches[n] : fileBytes;
+        const std::vector<IndexEntry> own = IndexEntries(stretch, end >= 0 ? end - start : -1);
+        if (own.empty())
+            return false;
+        for (IndexEntry e : own) {
+            const auto main = toMain->find(e.stream);
+            if (main == toMain->end())
+                continue;
+            const AVRational from = stretch->streams[e.stream]->time_base;
+            const AVRational to = ctx->streams[main->second]->time_base;
+            e.stream = main->second;
+            e.dts = av_rescale_q(e.dts, from, to);
+            e.pts = av_rescale_q(e.pts, from, to);
+            e.duration = av_rescale_q(e.duration, from, to);
+            e.pos += start;
+            all.push_back(e);
+        }
+    }
+    ReadListed(ctx, all, tl);
+    return true;
 }
 
 enum class TailRead { Found, NoFrame, Unstamped };
@@ -563,8 +623,9 @@ double StatedSeconds(const AVFormatContext* ctx)
     return length / double(AV_TIME_BASE);
 }
 
-SourceTimeline ReadTimeline(const std::string& path, AVFormatContext* ctx, int64_t fileBytes, int64_t scanBytes,
-                            const std::vector<int64_t>& stretches, const std::vector<BytePatch>& patches)
+SourceTimeline ReadTimeline(const std::string& path, AVFormatContext* ctx, Mp4Kind mp4, int64_t fileBytes,
+                            int64_t scanBytes, const std::vector<int64_t>& stretches,
+                            const std::vector<BytePatch>& patches)
 {
     SourceTimeline tl;
     tl.fileBytes = fileBytes;
@@ -579,11 +640,11 @@ SourceTimeline ReadTimeline(const std::string& path, AVFormatContext* ctx, int64
         ctx->streams[i]->discard = IsPictureOrSound(ctx->streams[i]) ? AVDISCARD_DEFAULT : AVDISCARD_ALL;
     const bool seekable = ctx->pb && (ctx->pb->seekable & AVIO_SEEKABLE_NORMAL);
     const bool byteSeeks = seekable && !(ctx->iformat->flags & AVFMT_NO_BYTE_SEEK);
-    const Mp4Kind mp4 = KindOfMp4(path, ctx);
     const bool fragmented = mp4 == Mp4Kind::Fragmented;
     if (!stretches.empty()) {
-        // Stretches read apart: their packets, whole.
-        ReadWhole(path, ctx, fileBytes, &tl);
+        // Stretches read apart: plain MP4s by their indexes, others whole.
+        if (!(mp4 == Mp4Kind::Plain && seekable && ReadStretchIndexes(path, ctx, fileBytes, &tl)))
+            ReadWhole(path, ctx, fileBytes, &tl);
     } else if (ReadsByIndex(ctx, mp4, stretches)) {
         ReadIndex(ctx, fileBytes, &tl);
     } else if (clockMayJump || tl.statedIsGuess || tl.stated <= 0 || fragmented) {

@@ -7,7 +7,8 @@
 //
 // It is found once per file, at a bounded cost, by reading only what cannot
 // be trusted otherwise (How):
-// - a file of stretches read apart (SourceReader) is read whole, packet by
+// - a file of stretches read apart (SourceReader) is read by each stretch's
+//   index where each is a plain MP4 (at any size), else whole, packet by
 //   packet;
 // - a plain MP4 or QuickTime file, whose index lists every frame, is read by
 //   its index, without reading its frames (ReadsByIndex);
@@ -119,14 +120,16 @@ struct SourceTimeline {
 };
 
 // Reads `ctx`, opened for this alone (it is left read through), to find the
-// time line of `path`. `fileBytes`: its size. `scanBytes`: files of packets
+// time line of `path`. `mp4`: which MP4 it is (KindOfMp4, found once per
+// opening). `fileBytes`: its size. `scanBytes`: files of packets
 // up to this size are read whole, larger ones by samples or by their tail.
 // `stretches`: where its later stretches begin (FindStretches); such a file
-// is read whole.
+// is read by each stretch's index where each is a plain MP4, else whole.
 // `patches`: the mends `ctx` was opened with (FindRepairs). The reading asks
 // `ctx`'s interrupt callback between packets: once it answers, the reading
 // ends, measuring nothing (`stopped`).
-SourceTimeline ReadTimeline(const std::string& path, AVFormatContext* ctx, int64_t fileBytes, int64_t scanBytes,
+SourceTimeline ReadTimeline(const std::string& path, AVFormatContext* ctx, Mp4Kind mp4, int64_t fileBytes,
+                            int64_t scanBytes,
                             const std::vector<int64_t>& stretches,
                             const std::vector<BytePatch>& patches = std::vector<BytePatch>());
 

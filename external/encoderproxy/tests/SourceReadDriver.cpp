@@ -35,7 +35,8 @@ std::string Read(const std::string& path, std::string* error)
     }
     const int64_t bytes = ctx->pb ? avio_size(ctx->pb) : -1;
     PatchedFile file;
-    patches = FindRepairs(path, bytes);
+    const Mp4Kind mp4 = KindOfMp4(path, ctx);
+    patches = FindRepairs(path, bytes, mp4);
     if (!patches.empty()) {
         avformat_close_input(&ctx);
         ret = OpenDemuxer(&ctx, path, &file, patches, 0, -1, nullptr, nullptr, &opened);
@@ -54,7 +55,7 @@ std::string Read(const std::string& path, std::string* error)
         AVFormatContext* scan = nullptr;
         PatchedFile scanFile;
         if (OpenDemuxer(&scan, path, patches.empty() ? nullptr : &scanFile, patches, 0, -1, nullptr, nullptr) >= 0) {
-            const SourceTimeline timeline = ReadTimeline(path, scan, bytes, int64_t(64) << 20, stretches, patches);
+            const SourceTimeline timeline = ReadTimeline(path, scan, mp4, bytes, int64_t(64) << 20, stretches, patches);
             text = timeline.Write();
             SourceTimeline back;
             if (!back.Parse(text))

@@ -138,8 +138,9 @@ double Mp3Seconds(int frames)
     return frames * 1152 / 44100.0;
 }
 
-// The time line of a file as the encoder reads it; `scanBytes`: the size up
-// to which files of packets are read whole. *read: the bytes its reading took.
+// The time line of a file as the encoder reads it, stretches and all;
+// `scanBytes`: the size up to which files of packets are read whole. *read:
+// the bytes its reading took.
 SourceTimeline Read(const std::string& path, int64_t scanBytes, int64_t* read = nullptr)
 {
     AVFormatContext* ctx = nullptr;
@@ -148,7 +149,8 @@ SourceTimeline Read(const std::string& path, int64_t scanBytes, int64_t* read = 
         return tl;
     if (avformat_find_stream_info(ctx, nullptr) >= 0) {
         const int64_t opened = ctx->pb->bytes_read, before = BytesRead();
-        tl = ReadTimeline(path, ctx, avio_size(ctx->pb), scanBytes, std::vector<int64_t>());
+        const int64_t bytes = avio_size(ctx->pb);
+        tl = ReadTimeline(path, ctx, KindOfMp4(path, ctx), bytes, scanBytes, FindStretches(path, ctx, bytes));
         if (read)
             *read = ctx->pb->bytes_read - opened + BytesRead() - before;
     }
@@ -198,9 +200,10 @@ TEST(SourceTimeline, FilesOfUnstampedPacketsLastAsTheirHeaderStatesOrTheirFrames
 // and 8 kHz PCM for `soundSeconds`, the packets written in the order given:
 // interleaved by time, or all pictures first and then all sound. With
 // `laterBy`, what lies past the first 4 s is stamped that many seconds later.
-// `format`, `side`: the container, and the pictures' width and height.
+// `format`, `side`: the container, and the pictures' width and height;
+// `fragmentSeconds`: written in fragments of that length.
 bool WriteMovie(const std::string& path, double pictureSeconds, double soundSeconds, bool flat, int laterBy = 0,
-                const char* format = "mov", int side = 16)
+                const char* format = "mov", int side = 16, int fragmentSeconds = 0)
 {
     AVFormatContext* ctx = nullptr;
     if (avformat_alloc_output_context2(&ctx, nullptr, format, path.c_str()) < 0)
@@ -222,7 +225,11 @@ bool WriteMovie(const std::string& path, double pictureSeconds, double soundSeco
     audio->codecpar->sample_rate = 8000;
     av_channel_layout_default(&audio->codecpar->ch_layout, 1);
     audio->time_base = AVRational{1, 8000};
-    bool ok = avio_open(&ctx->pb, path.c_str(), AVIO_FLAG_WRITE) >= 0 && avformat_write_header(ctx, nullptr) >= 0;
+    AVDictionary* options = nullptr;
+    if (fragmentSeconds)
+        av_dict_set_int(&options, "frag_duration", int64_t(fragmentSeconds) * AV_TIME_BASE, 0);
+    bool ok = avio_open(&ctx->pb, path.c_str(), AVIO_FLAG_WRITE) >= 0 && avformat_write_header(ctx, &options) >= 0;
+    av_dict_free(&options);
     struct Unit {
         int stream;
         int64_t at;  // in its time base
@@ -289,6 +296,60 @@ TEST(SourceTimeline, AMoviesLastFramesLastAsItsFramesDoNotAsItsGapsSpreadOut)
     std::remove(path.c_str());
 }
 
+TEST(SourceTimeline, MoviesCopiedOneAfterTheOtherAreReadByTheirIndexesAtAnySize)
+{
+    // Two recordings of 6 s and 4 s, 12 MB copied into one file: each
+    // stretch's clock starts again, and neither's frames are read, at any
+    // size.
+    const std::string first = testing::TempDir() + "part1.mov", second = testing::TempDir() + "part2.mov",
+                      joined = testing::TempDir() + "joined.mov";
+    ASSERT_TRUE(WriteMovie(first, 6, 6, false, 0, "mov", 128));
+    ASSERT_TRUE(WriteMovie(second, 4, 4, false, 0, "mov", 128));
+    auto bytesOf = [](const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::vector<char>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    };
+    const std::vector<char> a = bytesOf(first), b = bytesOf(second);
+    {
+        std::ofstream out(joined, std::ios::binary | std::ios::trunc);
+        out.write(a.data(), std::streamsize(a.size()));
+        out.write(b.data(), std::streamsize(b.size()));
+    }
+    int64_t read = -1;
+    for (int64_t scanBytes : {int64_t(64) << 20, int64_t(1) << 20}) {
+        SCOPED_TRACE(scanBytes);
+        const SourceTimeline tl = Read(joined, scanBytes, &read);
+        ASSERT_EQ(1u, tl.stretches.size());
+        EXPECT_EQ(int64_t(a.size()), tl.stretches[0]);
+        EXPECT_EQ(SourceTimeline::How::Index, tl.how);
+        EXPECT_EQ(1u, tl.steps.size());
+        EXPECT_NEAR(10.0, tl.Length(std::vector<int>{0, 1}), 0.1);
+        EXPECT_NEAR(10.0, tl.Length(std::vector<int>{0}), 0.1);
+        EXPECT_LE(read, int64_t(a.size() + b.size()) / 4) << "the frames were read";
+    }
+    std::remove(first.c_str());
+    std::remove(second.c_str());
+    std::remove(joined.c_str());
+}
+
+TEST(SourceTimeline, AFragmentedRecordingsBoxesAreWalkedByTheirHeadersAlone)
+{
+    // 60 fragments of 300 KB: each look at the boxes (fragmented or not,
+    // stretches, mends) reads a small block at each header, not a read ahead.
+    const std::string path = testing::TempDir() + "fragments.mov";
+    ASSERT_TRUE(WriteMovie(path, 60, 60, false, 0, "mov", 64, 1));
+    AVFormatContext* ctx = nullptr;
+    ASSERT_GE(avformat_open_input(&ctx, path.c_str(), nullptr, nullptr), 0);
+    const int64_t bytes = avio_size(ctx->pb), before = BytesRead();
+    const Mp4Kind mp4 = KindOfMp4(path, ctx);
+    EXPECT_EQ(Mp4Kind::Fragmented, mp4);
+    EXPECT_TRUE(FindStretches(path, ctx, bytes).empty());
+    EXPECT_TRUE(FindRepairs(path, bytes, mp4).empty());
+    EXPECT_LE(BytesRead() - before, bytes / 8) << "of " << bytes;
+    avformat_close_input(&ctx);
+    std::remove(path.c_str());
+}
+
 // A stop asked through the context's interrupt callback ends the reading
 // within a packet: nothing is measured, and the time line says it stopped
 // (so that it is not kept). Unasked, the same reading runs to its end.
@@ -317,7 +378,7 @@ SourceTimeline ReadStopping(const std::string& path, int64_t scanBytes, StopAfte
         return tl;
     if (avformat_find_stream_info(ctx, nullptr) >= 0) {
         stop->reading = true;
-        tl = ReadTimeline(path, ctx, avio_size(ctx->pb), scanBytes, std::vector<int64_t>());
+        tl = ReadTimeline(path, ctx, KindOfMp4(path, ctx), avio_size(ctx->pb), scanBytes, std::vector<int64_t>());
     }
     avformat_close_input(&ctx);
     return tl;
