@@ -45,10 +45,17 @@ Player::~Player()
 
 void Player::Control(int type, float value)
 {
+    if (type == PLAY_STOP)
+        InterlockedExchange(&m_stopAsked, 1);
     EnterCriticalSection(&m_lock);
     m_requests.push_back(Request{type, value});
     LeaveCriticalSection(&m_lock);
     SetEvent(m_wake);
+}
+
+int Player::StopAsked(void* self)
+{
+    return static_cast<Player*>(self)->m_stopAsked != 0;
 }
 
 bool Player::TakeRequest(Request* request)
@@ -167,6 +174,9 @@ void Player::Run()
     m_window = reinterpret_cast<HWND>(static_cast<LONG_PTR>(m_body.nWindow));
     std::string error;
     MediaInput input;
+    // A stop (another file played, the preview closed) ends a reading of the
+    // file's time line within a packet, as a task's does.
+    input.StopWhen(&Player::StopAsked, this);
     CodecContextPtr decoder;
     int stream = -1;
     if (!IsWindow(m_window))

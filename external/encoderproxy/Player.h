@@ -42,6 +42,7 @@ private:
     bool TakeRequest(Request* request);
     void Draw(const AVFrame* frame);
     bool Capture(WCHAR* path, std::string* error);
+    static int StopAsked(void* self);
 
     ReplyChannel* m_replies;
     ProxyPlayBody m_body;
@@ -57,4 +58,5 @@ private:
     double m_aspect = 0;  // display aspect of the video, as turned
     int m_rotation = 0;   // clockwise turn the video is shown with
     volatile LONG m_finished = 0;
+    volatile LONG m_stopAsked = 0;  // read by the reading's interrupt callback
 };
