@@ -27,6 +27,9 @@ const int64_t kPointEveryUs = AV_TIME_BASE;
 // key picture this long before the stated end) or by bytes.
 const double kTailSeconds = 3.0;
 const int64_t kTailBytes = int64_t(4) << 20;
+// A file whose clock may jump is read by samples from this size on: the
+// fewest samples and the tail read about as much.
+const int64_t kSampledFromBytes = int64_t(16) << 20;
 // Samples of a large file's clock: one per this many bytes, within bounds.
 const int64_t kBytesPerSample = int64_t(8) << 20;
 const int kFewestSamples = 48;
@@ -648,10 +651,12 @@ SourceTimeline ReadTimeline(const std::string& path, AVFormatContext* ctx, Mp4Ki
     } else if (ReadsByIndex(ctx, mp4, stretches)) {
         ReadIndex(ctx, fileBytes, &tl);
     } else if (clockMayJump || tl.statedIsGuess || tl.stated <= 0 || fragmented) {
-        // Nothing else to trust: the packets themselves.
-        if (fileBytes >= 0 && fileBytes <= scanBytes)
+        // Nothing else to trust: the packets themselves, or samples of a
+        // clock that may jump once they cost less than reading it whole.
+        const bool sampled = byteSeeks && clockMayJump;
+        if (fileBytes >= 0 && fileBytes <= (sampled ? std::min(scanBytes, kSampledFromBytes) : scanBytes))
             ReadWhole(path, ctx, fileBytes, &tl);
-        else if (byteSeeks && clockMayJump)
+        else if (sampled)
             ReadSamples(ctx, fileBytes, &tl);
         else
             ReadTail(path, ctx, fileBytes, &tl);
