@@ -113,6 +113,12 @@ void CountRead(const AVIOContext* pb)
         g_bytesRead += pb->bytes_read;
 }
 
+void CountRead(int64_t bytes)
+{
+    if (bytes > 0)
+        g_bytesRead += bytes;
+}
+
 int64_t BytesRead()
 {
     return g_bytesRead.load();

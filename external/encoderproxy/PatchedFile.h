@@ -52,4 +52,6 @@ int OpenDemuxer(AVFormatContext** ctx, const std::string& path, PatchedFile* fil
 // The bytes this process has read from files through FFmpeg's IO contexts,
 // added as each is closed (CountRead): what reading its sources cost.
 void CountRead(const AVIOContext* pb);
+// The same for bytes read another way (the kept results' key).
+void CountRead(int64_t bytes);
 int64_t BytesRead();

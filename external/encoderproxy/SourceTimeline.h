@@ -17,7 +17,7 @@
 //   one that states none, and a fragmented MP4 (whose index grows as it is
 //   read), is read whole, packet by packet, up to a size; beyond it, one
 //   whose clock may jump is read by samples of its clock (from 16 MiB on,
-//   where they cost less than the whole), where a break between two is
+//   where they read less than half of it), where a break between two is
 //   narrowed down and read whole, and the others by their tail;
 // - any other file keeps the length its header states, checked against its
 //   tail where its packets carry stamps of their own; where the demuxer

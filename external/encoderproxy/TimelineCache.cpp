@@ -1,5 +1,7 @@
 #include "external/encoderproxy/TimelineCache.h"
 
+#include "external/encoderproxy/PatchedFile.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <vector>
@@ -47,6 +49,7 @@ bool HashContent(const WCHAR* path, int64_t bytes, uint64_t* hash)
         DWORD read = 0;
         ok = ok && SetFilePointerEx(file, at, nullptr, FILE_BEGIN) &&
              ReadFile(file, block.data(), DWORD(range.second), &read, nullptr) && read == DWORD(range.second);
+        CountRead(int64_t(read));
         if (ok)
             Mix(hash, block.data(), size_t(read));
     }
