@@ -172,7 +172,7 @@ private:
     std::vector<int64_t> m_stretches;
     std::vector<BytePatch> m_patches;
     Mp4Kind m_mp4 = Mp4Kind::None;  // found once at the opening where no time line was kept
-    PatchedFile m_file;  // the file read through the mends, when there are any
+    PatchedFile m_file;             // the file read through the mends, when there are any
     bool m_readEnded = false;
     int m_readError = 0;
     int m_video = -1;

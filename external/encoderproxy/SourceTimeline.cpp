@@ -206,10 +206,9 @@ std::vector<IndexEntry> IndexEntries(const AVFormatContext* ctx, int64_t fileByt
         for (size_t n = 0; n < kept.size(); ++n) {
             const AVIndexEntry* e = kept[n];
             const int64_t duration = n + 1 < kept.size() ? kept[n + 1]->timestamp - e->timestamp : usual;
-            entries.push_back(IndexEntry{e->pos, int(i), e->timestamp, e->timestamp + delay,
-                                          std::max<int64_t>(duration, 0),
-                                          (e->flags & AVINDEX_KEYFRAME) ? AV_PKT_FLAG_KEY : 0,
-                                          ToUs(e->timestamp, st->time_base)});
+            entries.push_back(
+                IndexEntry{e->pos, int(i), e->timestamp, e->timestamp + delay, std::max<int64_t>(duration, 0),
+                           (e->flags & AVINDEX_KEYFRAME) ? AV_PKT_FLAG_KEY : 0, ToUs(e->timestamp, st->time_base)});
         }
     }
     std::stable_sort(entries.begin(), entries.end(), [](const IndexEntry& a, const IndexEntry& b) {

@@ -130,8 +130,7 @@ struct SourceTimeline {
 // `ctx`'s interrupt callback between packets: once it answers, the reading
 // ends, measuring nothing (`stopped`).
 SourceTimeline ReadTimeline(const std::string& path, AVFormatContext* ctx, Mp4Kind mp4, int64_t fileBytes,
-                            int64_t scanBytes,
-                            const std::vector<int64_t>& stretches,
+                            int64_t scanBytes, const std::vector<int64_t>& stretches,
                             const std::vector<BytePatch>& patches = std::vector<BytePatch>());
 
 // Whether a file's time line is read by the index its demuxer read when it
