@@ -87,7 +87,8 @@ CString RefusedFilesText(const std::vector<RefusedFile>& refused, int tried, siz
 CString ShortenPathMiddle(const CString& path, int most, const std::function<int(const CString&)>& width);
 
 // Tells the refused files of one adding in one box, modally, each path
-// shortened to fit the screen (the log has them whole). When one of them
+// shortened to fit the screen (the log has them whole) and the box widened,
+// within its work area, so that each path stands on one line. When one of them
 // only lacks a decoder and the add-on is not installed, the add-on is offered
 // once after it.
 void ShowRefusedFiles(const std::vector<RefusedFile>& refused, int tried);

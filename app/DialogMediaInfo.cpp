@@ -23,10 +23,12 @@ void CDialogMediaInfo::FillMediaProperties(COXPropertiesWnd& window, const struC
     const ProxyMediaDetail& info = item.mediaInfo;
     // A property's number keeps the rows in their order whatever the names
     // read in the current language. The values are the encoder's, in its
-    // English forms: their words are shown in the current language.
+    // English forms: their words are shown in the current language. The
+    // number is right-aligned (" 9." over "10.") and a blank parts it from
+    // the name.
     auto name = [](int number, int key, LPCWSTR english) {
         CString text;
-        text.Format(L"%2d.", number);
+        text.Format(L"%2d. ", number);
         return text + GetLanguageSectionString(kSection, key, english);
     };
     auto add = [&window, &name](int number, int key, LPCWSTR english, const CString& value, LPCWSTR category) {

@@ -24,6 +24,17 @@ void CUGGrid::OnPaint()
     ValidateRect(nullptr);
     if (!pending || !m_ctrl || !m_sheet || !m_sheet->m_paintingEnabled)
         return;
+    // A window above that does not clip its children (the main dialog) paints
+    // over ours (a cell's note, an edit) without them being told to paint
+    // again: they are, wherever the cells are painted.
+    for (HWND child = ::GetWindow(m_hWnd, GW_CHILD); child != nullptr; child = ::GetWindow(child, GW_HWNDNEXT)) {
+        RECT area = {0, 0, 0, 0};
+        RECT both = {0, 0, 0, 0};
+        ::GetWindowRect(child, &area);
+        ::MapWindowPoints(nullptr, m_hWnd, reinterpret_cast<POINT*>(&area), 2);
+        if (::IsWindowVisible(child) && ::IntersectRect(&both, &area, &update))
+            ::RedrawWindow(child, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN);
+    }
     CUGGridInfo* s = m_sheet;
     int startCol = 0, endCol = s->m_numberCols;
     long startRow = 0, endRow = s->m_numberRows;

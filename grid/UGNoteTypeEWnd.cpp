@@ -37,9 +37,9 @@ int CUGNoteTypeEWnd::OnCreate(LPCREATESTRUCTW cs)
 
 BOOL CUGNoteTypeEWnd::OnEraseBkgnd(CDC* dc)
 {
-    CRect client;
-    GetClientRect(&client);
-    dc->FillRect(&client, &m_brush);
+    (void)dc;
+    // The paint fills the note: a parent that does not clip its children may
+    // have painted over it, and the paint that follows need not erase.
     return TRUE;
 }
 
@@ -53,13 +53,14 @@ HBRUSH CUGNoteTypeEWnd::CtlColor(CDC* dc, UINT kind)
 void CUGNoteTypeEWnd::OnPaint()
 {
     CPaintDC dc(this);
+    CRect client;
+    GetClientRect(&client);
+    dc.FillRect(&client, &m_brush);
     HFONT font = (HFONT)SendMessage(WM_GETFONT);
     HGDIOBJ old = font ? dc.SelectObject((HGDIOBJ)font) : nullptr;
     dc.SetBkMode(TRANSPARENT);
     CString text;
     GetWindowText(text);
-    CRect client;
-    GetClientRect(&client);
     client.left += 4;
     client.top += 6;
     dc.DrawText(text, &client, DT_WORDBREAK);

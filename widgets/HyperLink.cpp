@@ -2,6 +2,10 @@
 
 #include "widgets/WidgetHooks.h"
 
+#include <algorithm>
+#include <utility>
+#include <vector>
+
 // ---------------------------------------------------------------------------
 // Opening an address
 
@@ -119,6 +123,7 @@ BEGIN_MESSAGE_MAP(CHyperLink, CStatic)
     ON_WM_TIMER()
     ON_CONTROL_REFLECT(STN_CLICKED, &CHyperLink::OnClicked)
     ON_WM_ERASEBKGND()
+    ON_WM_PAINT()
 END_MESSAGE_MAP()
 
 void CHyperLink::PreSubclassWindow()
@@ -333,4 +338,163 @@ void CHyperLink::OnClicked()
 BOOL CHyperLink::OnEraseBkgnd(CDC*)
 {
     return TRUE;
+}
+
+namespace {
+
+// DrawText's flags for a text static of this style; 0 for a static that
+// shows no text of its own (a picture, a frame).
+UINT StaticTextFormat(DWORD style)
+{
+    UINT format = 0;
+    switch (style & SS_TYPEMASK) {
+    case SS_LEFT: format = DT_LEFT | DT_EXPANDTABS | DT_WORDBREAK; break;
+    case SS_CENTER: format = DT_CENTER | DT_EXPANDTABS | DT_WORDBREAK; break;
+    case SS_RIGHT: format = DT_RIGHT | DT_EXPANDTABS | DT_WORDBREAK; break;
+    case SS_SIMPLE: format = DT_LEFT | DT_SINGLELINE; break;
+    case SS_LEFTNOWORDWRAP: format = DT_LEFT | DT_EXPANDTABS; break;
+    default: return 0;
+    }
+    if (style & SS_NOPREFIX)
+        format |= DT_NOPREFIX;
+    if (style & SS_CENTERIMAGE)
+        format |= DT_SINGLELINE | DT_VCENTER;
+    return format;
+}
+
+// The columns each line of `text` inks when drawn as `format` says in
+// `rect` (origin 0, 0) with `font`: lines are `lineHeight` high from `top`.
+// A glyph may be drawn narrower than its advance says (the last one of a
+// line most of all), so the text is drawn off the screen and looked at.
+std::vector<std::pair<int, int>> InkedColumns(HDC like, HFONT font, const CString& text, const RECT& rect, UINT format,
+                                              int top, int lineHeight)
+{
+    std::vector<std::pair<int, int>> lines;
+    const int width = rect.right - rect.left;
+    const int height = rect.bottom - rect.top;
+    if (width <= 0 || height <= 0 || lineHeight <= 0)
+        return lines;
+    BITMAPINFO info = {};
+    info.bmiHeader.biSize = sizeof(info.bmiHeader);
+    info.bmiHeader.biWidth = width;
+    info.bmiHeader.biHeight = -height;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    void* bits = nullptr;
+    HDC dc = ::CreateCompatibleDC(like);
+    HBITMAP bitmap = dc ? ::CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0) : nullptr;
+    if (bitmap && bits) {
+        HGDIOBJ oldBitmap = ::SelectObject(dc, bitmap);
+        HGDIOBJ oldFont = ::SelectObject(dc, font);
+        RECT all = {0, 0, width, height};
+        ::FillRect(dc, &all, static_cast<HBRUSH>(::GetStockObject(WHITE_BRUSH)));
+        ::SetTextColor(dc, RGB(0, 0, 0));
+        ::SetBkMode(dc, TRANSPARENT);
+        ::DrawTextW(dc, text, text.GetLength(), &all, format);
+        ::GdiFlush();
+        const DWORD* pixel = static_cast<const DWORD*>(bits);
+        for (int lineTop = top; lineTop < height; lineTop += lineHeight) {
+            int left = width, right = -1;
+            for (int y = std::max(lineTop, 0); y < std::min(lineTop + lineHeight, height); ++y) {
+                for (int x = 0; x < width; ++x) {
+                    if ((pixel[y * width + x] & 0xFFFFFF) != 0xFFFFFF) {
+                        left = std::min(left, x);
+                        right = std::max(right, x);
+                    }
+                }
+            }
+            lines.emplace_back(left, right);
+        }
+        ::SelectObject(dc, oldFont);
+        ::SelectObject(dc, oldBitmap);
+    }
+    if (bitmap)
+        ::DeleteObject(bitmap);
+    if (dc)
+        ::DeleteDC(dc);
+    return lines;
+}
+
+}  // namespace
+
+void CHyperLink::OnPaint()
+{
+    if (StaticTextFormat(GetStyle()) == 0) {
+        Default();
+        return;
+    }
+    CPaintDC dc(this);
+    HFONT font = reinterpret_cast<HFONT>(SendMessage(WM_GETFONT));
+    if (!font)
+        font = static_cast<HFONT>(::GetStockObject(SYSTEM_FONT));
+    PaintText(dc.m_hDC, font);
+}
+
+void CHyperLink::PaintText(HDC dc, HFONT font)
+{
+    const UINT format = StaticTextFormat(GetStyle());
+    if (format == 0)
+        return;
+    CRect client;
+    GetClientRect(client);
+    // The colours come as the static control would ask for them.
+    HBRUSH brush = nullptr;
+    if (CWnd* parent = GetParent())
+        brush = reinterpret_cast<HBRUSH>(::SendMessageW(parent->m_hWnd, WM_CTLCOLORSTATIC, reinterpret_cast<WPARAM>(dc),
+                                                        reinterpret_cast<LPARAM>(m_hWnd)));
+    if (brush)
+        ::FillRect(dc, client, brush);
+    if (!IsWindowEnabled())
+        ::SetTextColor(dc, ::GetSysColor(COLOR_GRAYTEXT));
+
+    // An underlined font draws its line as far as the glyphs' advances
+    // reach, which can be well past the last glyph drawn: the text is drawn
+    // without it, and the line under what was drawn.
+    LOGFONTW logFont = {};
+    ::GetObjectW(font, sizeof(logFont), &logFont);
+    const bool underlined = logFont.lfUnderline != FALSE;
+    HFONT face = font;
+    CFont plain;
+    if (underlined) {
+        if (font == m_underlineFont.m_hObject && m_plainFont.m_hObject) {
+            face = static_cast<HFONT>(m_plainFont.m_hObject);
+        } else {
+            logFont.lfUnderline = FALSE;
+            if (plain.CreateFontIndirect(&logFont))
+                face = static_cast<HFONT>(plain.m_hObject);
+        }
+    }
+    CString text;
+    GetWindowText(text);
+    HGDIOBJ old = ::SelectObject(dc, face);
+    ::DrawTextW(dc, text, text.GetLength(), client, format);
+    if (underlined && !text.IsEmpty()) {
+        TEXTMETRICW metrics = {};
+        ::GetTextMetricsW(dc, &metrics);
+        int below = 1;  // the line's offset under the baseline, and its thickness
+        int thickness = 1;
+        OUTLINETEXTMETRICW outline = {};
+        outline.otmSize = sizeof(outline);
+        if (::GetOutlineTextMetricsW(dc, sizeof(outline), &outline)) {
+            below = -outline.otmsUnderscorePosition;
+            thickness = std::max(1, static_cast<int>(outline.otmsUnderscoreSize));
+        }
+        const int lineHeight = metrics.tmHeight;
+        int top = client.top;
+        if (format & DT_VCENTER)
+            top += (client.Height() - lineHeight) / 2;
+        const RECT area = {0, 0, client.Width(), client.Height()};
+        const auto lines = InkedColumns(dc, face, text, area, format, top - client.top, lineHeight);
+        HBRUSH line = ::CreateSolidBrush(::GetTextColor(dc));
+        for (size_t i = 0; i < lines.size(); ++i) {
+            if (lines[i].second < lines[i].first)
+                continue;
+            const int y = top + static_cast<int>(i) * lineHeight + metrics.tmAscent + below - thickness / 2;
+            RECT under = {client.left + lines[i].first, y, client.left + lines[i].second + 1, y + thickness};
+            ::FillRect(dc, &under, line);
+        }
+        ::DeleteObject(line);
+    }
+    ::SelectObject(dc, old);
 }

@@ -38,7 +38,12 @@ protected:
     afx_msg void OnTimer(UINT_PTR id);
     afx_msg void OnClicked();
     afx_msg BOOL OnEraseBkgnd(CDC* dc);
+    afx_msg void OnPaint();
     DECLARE_MESSAGE_MAP()
+
+    // Draws the window text as the static control would, in the face of
+    // `font` without its underline, and underlines it when `font` has one.
+    void PaintText(HDC dc, HFONT font);
 
     COLORREF m_linkColor = 0xEE0000;
     COLORREF m_visitedColor = 0x8B1A55;

@@ -3,6 +3,7 @@
 // files' box, shortened to fit the screen.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <string>
@@ -144,6 +145,145 @@ TEST(RefusedPaths, ALongPathKeepsItsDriveItsNameAndTheFoldersNextToThemThatFit)
     };
     for (const auto& c : cases)
         EXPECT_EQ(std::wstring(c.shown), std::wstring(ShortenPathMiddle(c.path, c.most, length))) << c.most;
+}
+
+// Shows the system's own box while it lives: `look` runs once the box is up
+// (from a timer of the box's own loop), and then the box is answered OK.
+class SystemBox : public FwMessageBoxHook {
+public:
+    explicit SystemBox(std::function<void(HWND)> look) : m_look(std::move(look)), m_previous(FwSetMessageBoxHook(this))
+    {}
+    ~SystemBox() override { FwSetMessageBoxHook(m_previous); }
+    SystemBox(const SystemBox&) = delete;
+    SystemBox& operator=(const SystemBox&) = delete;
+
+    int Show(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type) override
+    {
+        s_self = this;
+        const UINT_PTR timer = ::SetTimer(nullptr, 0, 50, &SystemBox::Tick);
+        const int answer = ::MessageBoxW(owner, text, caption, type);
+        ::KillTimer(nullptr, timer);
+        s_self = nullptr;
+        ++shown;
+        return answer;
+    }
+
+    int shown = 0;
+
+private:
+    // The box is made before its loop runs, so the first tick finds it.
+    static void CALLBACK Tick(HWND, UINT, UINT_PTR, DWORD)
+    {
+        SystemBox* self = s_self;
+        if (self == nullptr || self->m_looked)
+            return;
+        HWND box = nullptr;
+        ::EnumThreadWindows(
+            ::GetCurrentThreadId(),
+            [](HWND window, LPARAM found) {
+                wchar_t kind[16] = {};
+                ::GetClassNameW(window, kind, 16);
+                if (::IsWindowVisible(window) && wcscmp(kind, L"#32770") == 0) {
+                    *reinterpret_cast<HWND*>(found) = window;
+                    return FALSE;
+                }
+                return TRUE;
+            },
+            reinterpret_cast<LPARAM>(&box));
+        if (box == nullptr)
+            return;
+        self->m_looked = true;
+        self->m_look(box);
+        ::PostMessageW(box, WM_COMMAND, IDOK, 0);
+    }
+
+    static SystemBox* s_self;
+    std::function<void(HWND)> m_look;
+    FwMessageBoxHook* m_previous;
+    bool m_looked = false;
+};
+
+SystemBox* SystemBox::s_self = nullptr;
+
+RECT RectIn(HWND window, HWND parent)
+{
+    RECT r = {};
+    ::GetWindowRect(window, &r);
+    ::MapWindowPoints(nullptr, parent, reinterpret_cast<POINT*>(&r), 2);
+    return r;
+}
+
+TEST_F(Notices, EachRefusedPathStandsOnOneLineOfTheBoxInsideTheWorkArea)
+{
+    // Folders enough that the path is shortened to half the work area.
+    std::wstring path = L"C:\\Users\\someone\\Videos";
+    for (int i = 0; i < 12; ++i)
+        path += L"\\holiday_recordings_" + std::to_wstring(i);
+    const std::vector<RefusedFile> refused = {
+        {CString((path + L"\\first clip of the summer.mp4").c_str()), L"It is no media file."},
+        {L"C:\\Clips\\short.mp4", L"It is no media file."}};
+    std::vector<std::wstring> lines;
+    std::vector<int> lineWidths;
+    int textWidth = 0;
+    RECT box = {}, work = {}, text = {}, ok = {}, inside = {};
+    SystemBox system([&](HWND window) {
+        HWND shown = nullptr;
+        for (HWND child = ::GetWindow(window, GW_CHILD); child != nullptr; child = ::GetWindow(child, GW_HWNDNEXT)) {
+            wchar_t kind[16] = {};
+            ::GetClassNameW(child, kind, 16);
+            if (_wcsicmp(kind, L"Static") == 0 && ::GetWindowTextLengthW(child) > 0)
+                shown = child;
+        }
+        ASSERT_NE(shown, nullptr) << "no text in the box";
+        std::wstring all(static_cast<size_t>(::GetWindowTextLengthW(shown)) + 1, L'\0');
+        all.resize(static_cast<size_t>(::GetWindowTextW(shown, &all[0], static_cast<int>(all.size()))));
+        HDC dc = ::GetDC(shown);
+        HGDIOBJ before = ::SelectObject(dc, reinterpret_cast<HGDIOBJ>(::SendMessageW(shown, WM_GETFONT, 0, 0)));
+        for (size_t from = 0; from <= all.size();) {
+            size_t end = all.find(L'\n', from);
+            if (end == std::wstring::npos)
+                end = all.size();
+            const std::wstring line = all.substr(from, end - from);
+            // A refused file's line: its path, then ": " and the reason.
+            const size_t colon = line.find(L": ", 3);
+            if (colon != std::wstring::npos && line.find(L'\\') != std::wstring::npos) {
+                SIZE extent = {};
+                ::GetTextExtentPoint32W(dc, line.c_str(), static_cast<int>(colon), &extent);
+                lines.push_back(line.substr(0, colon));
+                lineWidths.push_back(extent.cx);
+            }
+            from = end + 1;
+        }
+        ::SelectObject(dc, before);
+        ::ReleaseDC(shown, dc);
+        RECT client = {};
+        ::GetClientRect(shown, &client);
+        textWidth = client.right;
+        ::GetWindowRect(window, &box);
+        MONITORINFO monitor = {};
+        monitor.cbSize = sizeof(monitor);
+        ::GetMonitorInfoW(::MonitorFromWindow(window, MONITOR_DEFAULTTONEAREST), &monitor);
+        work = monitor.rcWork;
+        text = RectIn(shown, window);
+        ok = RectIn(::GetDlgItem(window, IDOK), window);
+        ::GetClientRect(window, &inside);
+        ::RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+        testsupport::SaveWindowPng(window, L"refused_files_box");
+    });
+    ShowRefusedFiles(refused, 3);
+    ASSERT_EQ(1, system.shown);
+    ASSERT_EQ(2u, lines.size());
+    EXPECT_NE(lines[0], path) << "the long path is shown whole";
+    for (size_t i = 0; i < lines.size(); ++i)
+        EXPECT_LE(lineWidths[i], textWidth) << "wraps: " << static_cast<const char*>(CStringA(lines[i].c_str()));
+    EXPECT_GE(box.left, work.left);
+    EXPECT_LE(box.right, work.right);
+    // The button stays below the text, in the middle of the box (as near as
+    // the system itself puts it).
+    EXPECT_GE(ok.top, text.bottom);
+    EXPECT_LE(ok.bottom, inside.bottom);
+    EXPECT_LE(std::abs((ok.left + ok.right) - inside.right), 8)
+        << ok.left << ".." << ok.right << " of " << inside.right;
 }
 
 TEST_F(Notices, TheDecoderNoticeTakesItsTextsFromTheLanguageFile)

@@ -431,7 +431,7 @@ TEST(SourceItem, TheMediaInformationNamesTheFileAsItWasAdded)
     std::wstring shown;
     for (int row = 0; row < tree->GetItemCount(); ++row) {
         const HTREEITEM h = tree->GetItemAtRow(row)->Handle();
-        if (tree->GetItemText(h, 0) == L" 1.Path")
+        if (tree->GetItemText(h, 0) == L" 1. Path")
             shown = static_cast<LPCWSTR>(tree->GetItemText(h, 1));
     }
     window.DestroyWindow();

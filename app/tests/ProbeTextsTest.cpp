@@ -3,6 +3,7 @@
 // else it writes is shown as it came.
 #include <gtest/gtest.h>
 
+#include <cwctype>
 #include <map>
 #include <string>
 
@@ -184,7 +185,14 @@ TEST_F(ProbeTexts, TheMediaInformationShowsTheValuesInTheLanguageAndThePathAsItI
     for (int row = 0; row < tree->GetItemCount(); ++row) {
         const HTREEITEM h = tree->GetItemAtRow(row)->Handle();
         std::wstring name = static_cast<LPCWSTR>(tree->GetItemText(h, 0));
-        name.erase(0, name.find(L'.') + 1);
+        // A property: its number right-aligned in two places, its point, a
+        // blank, the name. A category is named alone.
+        const bool property = !name.empty() && (name[0] == L' ' || std::iswdigit(name[0]));
+        EXPECT_TRUE(!property || (name.size() > 4 && std::iswdigit(name[1]) && name[2] == L'.' && name[3] == L' ' &&
+                                  name[4] != L' '))
+            << Utf8(name);
+        const size_t dot = name.find(L". ");
+        name.erase(0, dot == std::wstring::npos ? 0 : dot + 2);
         shown[name] = static_cast<LPCWSTR>(tree->GetItemText(h, 1));
     }
     window.DestroyWindow();

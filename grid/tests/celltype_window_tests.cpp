@@ -399,6 +399,30 @@ TEST_F(NoteTest, TheNoteAppearsOnHoverAndGoesWhenThePointerLeaves)
     EXPECT_FALSE(IsWindowVisible(Note()));
 }
 
+TEST_F(NoteTest, AShownNoteShowsItsColourAndItsText)
+{
+    PointerTo(CellCentre(1, 3));
+    ASSERT_TRUE(IsWindowVisible(Note()));
+    // Whatever comes to paint the list again (a box closed over it).
+    InvalidateRect(sm_host->GetSafeHwnd(), nullptr, TRUE);
+    testsupport::PumpPending();
+    RECT rect;
+    GetClientRect(Note(), &rect);
+    HDC screen = GetDC(Note());
+    int back = 0, dark = 0;
+    for (int y = 0; y < rect.bottom; ++y) {
+        for (int x = 0; x < rect.right; ++x) {
+            const COLORREF c = GetPixel(screen, x, y);
+            back += c == RGB(0xFA, 0xFF, 0xDC);
+            dark += GetRValue(c) < 100 && GetGValue(c) < 100 && GetBValue(c) < 100;
+        }
+    }
+    ReleaseDC(Note(), screen);
+    testsupport::SaveWindowPng(sm_host->GetSafeHwnd(), L"grid_note_shown");
+    EXPECT_GT(back, rect.right * rect.bottom / 2) << "the note's background";
+    EXPECT_GT(dark, 20) << "the note's text";
+}
+
 TEST_F(NoteTest, ANoteThatWouldPassTheListsBottomMovesUpToShowWhole)
 {
     // Enough rows to fill the list, and a many-line note in its last wholly

@@ -109,7 +109,7 @@ protected:
         std::string category;
         for (const auto& row : ListViewRows(list, 2)) {
             const std::string name = Narrow(row[0]);
-            // Property names start with their number (" 1.Path", "10.Language").
+            // Property names start with their number (" 1. Path", "10. Language").
             const bool property =
                 !name.empty() && (name[0] == ' ' || std::isdigit(static_cast<unsigned char>(name[0])));
             if (!property) {
@@ -135,38 +135,38 @@ protected:
         EXPECT_EQ(shown.categories, expected);
 
         const std::string general = "General";
-        const std::string path = shown.Value(general, " 1.Path");
+        const std::string path = shown.Value(general, " 1. Path");
         EXPECT_EQ(path.substr(path.size() >= file.size() ? path.size() - file.size() : 0), file);
-        EXPECT_NE(shown.Value(general, " 3.Size").find("(" + Fact(file, "size") + " bytes)"), std::string::npos)
-            << shown.Value(general, " 3.Size");
-        EXPECT_NEAR(ClockSeconds(shown.Value(general, " 4.Length")), std::stod(Fact(file, "duration")), 0.05)
-            << shown.Value(general, " 4.Length");
-        EXPECT_NEAR(Leading(shown.Value(general, " 5.Bitrate")), std::stod(Fact(file, "bit_rate")) / 1000, 2.0)
-            << shown.Value(general, " 5.Bitrate");
+        EXPECT_NE(shown.Value(general, " 3. Size").find("(" + Fact(file, "size") + " bytes)"), std::string::npos)
+            << shown.Value(general, " 3. Size");
+        EXPECT_NEAR(ClockSeconds(shown.Value(general, " 4. Length")), std::stod(Fact(file, "duration")), 0.05)
+            << shown.Value(general, " 4. Length");
+        EXPECT_NEAR(Leading(shown.Value(general, " 5. Bitrate")), std::stod(Fact(file, "bit_rate")) / 1000, 2.0)
+            << shown.Value(general, " 5. Bitrate");
 
         for (int i = 0; i < videos; ++i) {
             const std::string category = "Video Stream #" + std::to_string(i);
             const std::string key = "video" + std::to_string(i) + ":";
             SCOPED_TRACE(category);
-            EXPECT_EQ(shown.Value(category, " 3.Format"), Fact(file, key + "codec"));
-            EXPECT_EQ(shown.Value(category, " 6.Width"), Fact(file, key + "width") + " pixels");
-            EXPECT_EQ(shown.Value(category, " 7.Height"), Fact(file, key + "height") + " pixels");
-            EXPECT_EQ(shown.Value(category, " 9.Frame rate"), Fact(file, key + "frame_rate") + " fps");
+            EXPECT_EQ(shown.Value(category, " 3. Format"), Fact(file, key + "codec"));
+            EXPECT_EQ(shown.Value(category, " 6. Width"), Fact(file, key + "width") + " pixels");
+            EXPECT_EQ(shown.Value(category, " 7. Height"), Fact(file, key + "height") + " pixels");
+            EXPECT_EQ(shown.Value(category, " 9. Frame rate"), Fact(file, key + "frame_rate") + " fps");
         }
         for (int i = 0; i < audios; ++i) {
             const std::string category = "Audio Stream #" + std::to_string(i);
             const std::string key = "audio" + std::to_string(i) + ":";
             SCOPED_TRACE(category);
-            EXPECT_EQ(shown.Value(category, " 3.Format"), Fact(file, key + "codec"));
-            EXPECT_EQ(Leading(shown.Value(category, " 5.Channels")), std::stod(Fact(file, key + "channels")))
-                << shown.Value(category, " 5.Channels");
-            EXPECT_EQ(shown.Value(category, " 7.Sample Rate"), Fact(file, key + "sample_rate") + " Hz");
-            EXPECT_NEAR(Leading(shown.Value(category, " 8.Bitrate")), std::stod(Fact(file, key + "bit_rate")) / 1000,
+            EXPECT_EQ(shown.Value(category, " 3. Format"), Fact(file, key + "codec"));
+            EXPECT_EQ(Leading(shown.Value(category, " 5. Channels")), std::stod(Fact(file, key + "channels")))
+                << shown.Value(category, " 5. Channels");
+            EXPECT_EQ(shown.Value(category, " 7. Sample Rate"), Fact(file, key + "sample_rate") + " Hz");
+            EXPECT_NEAR(Leading(shown.Value(category, " 8. Bitrate")), std::stod(Fact(file, key + "bit_rate")) / 1000,
                         2.0)
-                << shown.Value(category, " 8.Bitrate");
+                << shown.Value(category, " 8. Bitrate");
             // A track tagged with no language ("und" in MP4) has no language row.
             const std::string language = Fact(file, key + "language");
-            EXPECT_EQ(shown.Value(category, "10.Language"),
+            EXPECT_EQ(shown.Value(category, "10. Language"),
                       language.empty() || language == "und" ? std::string("(no row)") : language);
         }
     }
@@ -299,7 +299,7 @@ TEST_F(MediaInfo, ADoubleClickOnTheHalfShownLastRowActsOnThatRow)
         DoubleClickAt(cells, click.x, y);
         HWND dialog = WaitWindow([&] { return FindDialogTitled(app.Id(), L"Media Information"); }, 20000);
         ASSERT_NE(dialog, nullptr) << ProgramState();
-        const std::string path = Read(dialog).Value("General", " 1.Path");
+        const std::string path = Read(dialog).Value("General", " 1. Path");
         const std::string expected = "row_" + std::to_string(click.row) + ".mp4";
         EXPECT_EQ(path.substr(path.size() >= expected.size() ? path.size() - expected.size() : 0), expected) << path;
         Close(dialog, IDCANCEL);

@@ -3,6 +3,9 @@
 // before and after a visit, clicks.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
+
 #include "tests/support/msgbox.h"
 #include "widgets/HyperLink.h"
 #include "widgets/tests/Host.h"
@@ -271,6 +274,69 @@ TEST(HyperLinkControl, HoverUnderlinesAndColoursThenLeaves)
     EXPECT_EQ(link.CurrentFont(), static_cast<HFONT>(link.m_plainFont.m_hObject));
     EXPECT_GT(CountColour(link.m_hWnd, linkColour), 20);
     EXPECT_EQ(CountColour(link.m_hWnd, hover), 0) << "no trace of the hover colour (nor of its underline)";
+    (void)host;
+}
+
+// The dialogs' face at their size, unsmoothed so that the link's ink is its
+// colour alone.
+HFONT DialogSizedFont()
+{
+    static HFONT font = [] {
+        LOGFONTW lf = {};
+        lf.lfHeight = -11;
+        lf.lfQuality = NONANTIALIASED_QUALITY;
+        wcscpy_s(lf.lfFaceName, L"Tahoma");
+        return CreateFontIndirectW(&lf);
+    }();
+    return font;
+}
+
+TEST(HyperLinkControl, TheUnderlineIsAsWideAsTheTextDrawn)
+{
+    Host& host = TestHost(RGB(255, 255, 255));
+    ParkCursor();
+    const DWORD ink = Px(RGB(0, 0, 0xEE));
+    for (const wchar_t* text : {L"Home page", L"Technical support", L"https://www.velm.example/movalto/decoder/"}) {
+        HWND h = MakeStatic(text, 0, RECT{10, 10, 310, 40}, 307);
+        SendMessageW(h, WM_SETFONT, reinterpret_cast<WPARAM>(DialogSizedFont()), FALSE);
+        LinkProbe link;
+        ASSERT_TRUE(link.SubclassWindow(h));
+        link.SetUnderline(1);
+        RECT r;
+        GetClientRect(h, &r);
+        Canvas c(r.right, r.bottom);
+        Host::Capture(h, c);
+        // The underline is the row with the longest run of the link's colour;
+        // the letters are what lies above it.
+        int lineRow = -1, lineLeft = 0, lineRight = -1;
+        for (int y = 0; y < r.bottom; ++y) {
+            for (int x = 0, run = 0; x < r.right; ++x) {
+                run = c.Pixel(x, y) == ink ? run + 1 : 0;
+                if (run > lineRight - lineLeft + 1) {
+                    lineRow = y;
+                    lineLeft = x - run + 1;
+                    lineRight = x;
+                }
+            }
+        }
+        int textLeft = r.right, textRight = -1;
+        for (int y = 0; y < lineRow; ++y) {
+            for (int x = 0; x < r.right; ++x) {
+                if (c.Pixel(x, y) == ink) {
+                    textLeft = std::min(textLeft, x);
+                    textRight = std::max(textRight, x);
+                }
+            }
+        }
+        SCOPED_TRACE(testing::Message() << static_cast<const char*>(CStringA(text)) << ": letters " << textLeft << ".."
+                                        << textRight << ", underline " << lineLeft << ".." << lineRight << " in row "
+                                        << lineRow);
+        ASSERT_GT(textRight, textLeft);
+        EXPECT_GT(lineRight - lineLeft, (textRight - textLeft) * 9 / 10) << "no underline";
+        EXPECT_LE(std::abs(lineLeft - textLeft), 1);
+        EXPECT_LE(std::abs(lineRight - textRight), 1);
+        link.DestroyWindow();
+    }
     (void)host;
 }
 
