@@ -27,10 +27,6 @@ const int64_t kPointEveryUs = AV_TIME_BASE;
 // key picture this long before the stated end) or by bytes.
 const double kTailSeconds = 3.0;
 const int64_t kTailBytes = int64_t(4) << 20;
-// A file whose clock may jump is read by samples from this size on where
-// they read less than half of it (SamplesCostLess): below it, the fewest
-// samples and the tail read about as much as the whole.
-const int64_t kSampledFromBytes = int64_t(16) << 20;
 // Samples of a large file's clock: one per this many bytes, within bounds.
 const int64_t kBytesPerSample = int64_t(8) << 20;
 const int kFewestSamples = 48;
@@ -532,28 +528,10 @@ private:
 // A large file whose clock may jump: samples of its clock over the file; a
 // stretch between two that breaks is narrowed down and read whole; the tail
 // is read for the end.
-int SampleCount(int64_t fileBytes)
-{
-    return int(std::min<int64_t>(kMostSamples, std::max<int64_t>(kFewestSamples, fileBytes / kBytesPerSample)));
-}
-
-// Whether samples of a file's clock and its tail read less than half of
-// it: a sample reads a few of its frames, which at a high bit rate come to
-// as much as the file between two samples. Measured at one sample in its
-// middle; the context is left anywhere.
-bool SamplesCostLess(AVFormatContext* ctx, int64_t fileBytes)
-{
-    const int64_t before = ctx->pb->bytes_read;
-    Sample sample;
-    if (!SampleAt(ctx, fileBytes / 2, &sample))
-        return false;
-    const int64_t each = ctx->pb->bytes_read - before;
-    return 2 * (SampleCount(fileBytes) * each + kTailBytes) < fileBytes;
-}
-
 void ReadSamples(AVFormatContext* ctx, int64_t fileBytes, SourceTimeline* tl)
 {
-    const int count = SampleCount(fileBytes);
+    const int count =
+        int(std::min<int64_t>(kMostSamples, std::max<int64_t>(kFewestSamples, fileBytes / kBytesPerSample)));
     const int64_t tailFrom = std::max<int64_t>(0, fileBytes - kTailBytes);
     std::vector<Sample> samples;
     for (int k = 0; k < count && !Stopped(ctx); ++k) {
@@ -669,18 +647,10 @@ SourceTimeline ReadTimeline(const std::string& path, AVFormatContext* ctx, Mp4Ki
     } else if (ReadsByIndex(ctx, mp4, stretches)) {
         ReadIndex(ctx, fileBytes, &tl);
     } else if (clockMayJump || tl.statedIsGuess || tl.stated <= 0 || fragmented) {
-        // Nothing else to trust: the packets themselves, or samples of a
-        // clock that may jump where they read less than half of it.
-        const bool sampled = byteSeeks && clockMayJump;
-        bool whole = fileBytes >= 0 && fileBytes <= scanBytes;
-        if (whole && sampled && fileBytes > kSampledFromBytes) {
-            // The sample that tells the cost moved the reading: whole from
-            // the start again.
-            whole = !SamplesCostLess(ctx, fileBytes) && av_seek_frame(ctx, -1, 0, AVSEEK_FLAG_BYTE) >= 0;
-        }
-        if (whole)
+        // Nothing else to trust: the packets themselves.
+        if (fileBytes >= 0 && fileBytes <= scanBytes)
             ReadWhole(path, ctx, fileBytes, &tl);
-        else if (sampled)
+        else if (byteSeeks && clockMayJump)
             ReadSamples(ctx, fileBytes, &tl);
         else
             ReadTail(path, ctx, fileBytes, &tl);

@@ -16,9 +16,9 @@
 //   clock may jump), a file whose length is only guessed from its bit rate,
 //   one that states none, and a fragmented MP4 (whose index grows as it is
 //   read), is read whole, packet by packet, up to a size; beyond it, one
-//   whose clock may jump is read by samples of its clock (from 16 MiB on,
-//   where they read less than half of it), where a break between two is
-//   narrowed down and read whole, and the others by their tail;
+//   whose clock may jump is read by samples of its clock, where a break
+//   between two is narrowed down and read whole, and the others by their
+//   tail;
 // - any other file keeps the length its header states, checked against its
 //   tail where its packets carry stamps of their own; where the demuxer
 //   counts their time (PCM, MP3), an exact length stated (a data size, a
@@ -122,8 +122,7 @@ struct SourceTimeline {
 // Reads `ctx`, opened for this alone (it is left read through), to find the
 // time line of `path`. `mp4`: which MP4 it is (KindOfMp4, found once per
 // opening). `fileBytes`: its size. `scanBytes`: files of packets up to this
-// size (one whose clock may jump: 16 MiB at most) are read whole, larger ones
-// by samples or by their tail.
+// size are read whole, larger ones by samples or by their tail.
 // `stretches`: where its later stretches begin (FindStretches); such a file
 // is read by each stretch's index where each is a plain MP4, else whole.
 // `patches`: the mends `ctx` was opened with (FindRepairs). The reading asks

@@ -350,67 +350,6 @@ TEST(SourceTimeline, AFragmentedRecordingsBoxesAreWalkedByTheirHeadersAlone)
     std::remove(path.c_str());
 }
 
-// A transport stream of MP3 frames at 128 kbit/s, `frames` of them; from
-// the `leapAt`-th on (0: none) stamped `leapSeconds` later, as a tuner's
-// clock that jumps.
-bool WriteTs(const std::string& path, int frames, int leapAt = 0, int leapSeconds = 0)
-{
-    AVFormatContext* ctx = nullptr;
-    if (avformat_alloc_output_context2(&ctx, nullptr, "mpegts", path.c_str()) < 0)
-        return false;
-    AVStream* audio = avformat_new_stream(ctx, nullptr);
-    audio->codecpar->codec_type = AVMEDIA_TYPE_AUDIO;
-    audio->codecpar->codec_id = AV_CODEC_ID_MP3;
-    audio->codecpar->sample_rate = 44100;
-    av_channel_layout_default(&audio->codecpar->ch_layout, 2);
-    bool ok = avio_open(&ctx->pb, path.c_str(), AVIO_FLAG_WRITE) >= 0 && avformat_write_header(ctx, nullptr) >= 0;
-    const std::vector<uint8_t> frame = Mp3Frame(9);
-    AVPacket* pkt = av_packet_alloc();
-    for (int n = 0; ok && n < frames; ++n) {
-        if (av_new_packet(pkt, int(frame.size())) < 0) {
-            ok = false;
-            break;
-        }
-        std::copy(frame.begin(), frame.end(), pkt->data);
-        pkt->stream_index = 0;
-        pkt->pts = pkt->dts = int64_t(n) * 1152 + (leapAt && n >= leapAt ? int64_t(leapSeconds) * 44100 : 0);
-        pkt->duration = 1152;
-        av_packet_rescale_ts(pkt, AVRational{1, 44100}, ctx->streams[0]->time_base);
-        ok = av_write_frame(ctx, pkt) >= 0;
-        av_packet_unref(pkt);
-    }
-    av_packet_free(&pkt);
-    ok = ok && av_write_trailer(ctx) >= 0;
-    avio_closep(&ctx->pb);
-    avformat_free_context(ctx);
-    return ok;
-}
-
-TEST(SourceTimeline, ARecordingOfSomeMegabytesIsReadBySamplesOfItsClock)
-{
-    // 20 MB of a clock that may jump, read whole below the size it is read
-    // whole to: samples and the tail cost less, and find the same length,
-    // across a jump too.
-    const std::string path = testing::TempDir() + "recording.ts";
-    const int frames = 44000;  // 1,150 s
-    const struct {
-        const char* name;
-        int leapAt, leapSeconds;
-        size_t steps;
-    } cases[] = {{"its clock runs", 0, 0, 0}, {"its clock leaps 600 s", frames / 3, 600, 1}};
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        ASSERT_TRUE(WriteTs(path, frames, c.leapAt, c.leapSeconds));
-        int64_t read = -1;
-        const SourceTimeline tl = Read(path, int64_t(64) << 20, &read);
-        EXPECT_EQ(SourceTimeline::How::Samples, tl.how);
-        EXPECT_EQ(c.steps, tl.steps.size());
-        EXPECT_NEAR(Mp3Seconds(frames), tl.Length(std::vector<int>{0}), 0.5);
-        EXPECT_LE(read, int64_t(10) << 20) << "it was read whole";
-    }
-    std::remove(path.c_str());
-}
-
 // A stop asked through the context's interrupt callback ends the reading
 // within a packet: nothing is measured, and the time line says it stopped
 // (so that it is not kept). Unasked, the same reading runs to its end.
