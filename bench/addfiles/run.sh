@@ -11,8 +11,9 @@
 # before a change) adds the drop of this tree against the drop of that one,
 # paired, for each N.
 #   bench/addfiles/run.sh real
-# Clips of real sizes instead: 16 files of 21-78 MB (phone-like H.264/AAC
-# MP4, MPEG-2 transport stream recordings, Matroska), about 780 MB in all,
+# Clips of real sizes instead: 17 files of 21-78 MB (phone-like H.264/AAC
+# MP4, MPEG-2 transport stream recordings, a camcorder's H.264 M2TS,
+# Matroska), about 820 MB in all,
 # made once by ffmpeg under the build folder (bench-addfiles/real), each
 # dropped from the page cache (bench/evict) before every run of either side.
 # The drop of all of them on the main window, and the encoder process's own
@@ -68,7 +69,8 @@ done
 # the index at the file's end (as phones write it), one turned a quarter.
 # A broadcast recording: 1080i25 MPEG-2 at 15 Mbit/s in a transport stream
 # with MPEG audio and a second track in AC-3. A download: 1080p24 H.264 with
-# AC-3 5.1 and a subtitle track in Matroska.
+# AC-3 5.1 and a subtitle track in Matroska. A camcorder's: 1080p25 H.264
+# with AC-3 in a transport stream of 192-byte packets (M2TS).
 realdir="$work/real"
 make_real_clips() {
     masters="$work/real-masters"
@@ -92,6 +94,11 @@ make_real_clips() {
                         -map 0:v -map 1:a -map 1:a -c:v mpeg2video -b:v 15M -maxrate 15M -bufsize 9781248 -g 12 \
                         -bf 2 -flags +ilme+ildct -top 1 -pix_fmt yuv420p -c:a:0 mp2 -b:a:0 256k -ac:a:0 2 \
                         -c:a:1 ac3 -b:a:1 448k -ac:a:1 2 -shortest -f mpegts "$m.part.ts" ;;
+                camcorder.m2ts)
+                    ffmpeg -nostdin -v error -y -f lavfi -i "testsrc2=size=1920x1080:rate=25:duration=40,$noise" \
+                        -f lavfi -i "sine=frequency=660:sample_rate=48000:duration=40" \
+                        -c:v libx264 -preset veryfast -b:v 16M -maxrate 18M -bufsize 18M -g 25 -pix_fmt yuv420p \
+                        -c:a ac3 -b:a 256k -ac 2 -shortest -f mpegts -mpegts_m2ts_mode 1 "$m.part.m2ts" ;;
                 download.mkv)
                     printf '1\n00:00:01,000 --> 00:00:04,000\nA line.\n\n2\n00:00:20,000 --> 00:00:23,000\nAnother.\n' \
                         > "$masters/download.srt"
@@ -123,6 +130,7 @@ c13-recording.ts recording.ts 38
 c14-phone.mp4 phone.mp4 35
 c15-download.mkv download.mkv 36
 c16-phone.mp4 phone.mp4 38
+c17-camcorder.m2ts camcorder.m2ts 20
 CLIPS
     # Written out once, so that every run finds only clean pages to drop.
     # shellcheck disable=SC2086

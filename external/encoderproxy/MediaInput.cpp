@@ -243,23 +243,30 @@ const SourceTimeline& MediaInput::Timeline()
     const TimelineCache& cache = *m_cache;
     m_timeline = SourceTimeline();
     m_timeline.stated = StatedSeconds(m_ctx);
-    // A plain MP4 is read by the index this context has already read: no
-    // packet is read, so nothing this one reads moves.
+    // A plain MP4 is read by the index this context has already read, a
+    // Matroska file by its last clusters on a context of their own: nothing
+    // this one reads moves, and no second opening learns its streams again.
     const int64_t size = m_ctx->pb ? avio_size(m_ctx->pb) : cache.Bytes();
-    if (ReadsByIndex(m_ctx, m_mp4, m_stretches)) {
-        std::vector<AVDiscard> discards;
-        for (unsigned i = 0; i < m_ctx->nb_streams; ++i)
-            discards.push_back(m_ctx->streams[i]->discard);
-        m_timeline = ReadTimeline(m_path, m_ctx, m_mp4, size, WholeScanBytes(), m_stretches, m_patches);
-        for (unsigned i = 0; i < m_ctx->nb_streams && i < discards.size(); ++i)
-            m_ctx->streams[i]->discard = discards[i];
-        if (m_timeline.how == SourceTimeline::How::Index) {
-            cache.Save(m_timeline, m_deep);
-            return m_timeline;
-        }
-        m_timeline = SourceTimeline();
-        m_timeline.stated = StatedSeconds(m_ctx);
+    // Stoppable while it reads, as the time line's own opening is.
+    const AVIOInterruptCB interrupt = m_ctx->interrupt_callback;
+    m_ctx->interrupt_callback = m_interrupt;
+    m_timeline = ReadTimelineInPlace(m_path, m_ctx, m_mp4, size, m_stretches, m_patches);
+    m_ctx->interrupt_callback = interrupt;
+    if (m_timeline.stopped)
+        return m_timeline;
+    if (m_timeline.how != SourceTimeline::How::None) {
+        cache.Save(m_timeline, m_deep);
+        return m_timeline;
     }
+    if (m_timelineHere && m_stretches.empty() && m_patches.empty() && ClockMayJump(m_ctx) &&
+        !(m_ctx->iformat->flags & AVFMT_NO_BYTE_SEEK)) {
+        m_timeline = ReadHere(size);
+        if (!m_timeline.stopped)
+            cache.Save(m_timeline, m_deep);
+        return m_timeline;
+    }
+    m_timeline = SourceTimeline();
+    m_timeline.stated = StatedSeconds(m_ctx);
     AVFormatContext* ctx = nullptr;
     PatchedFile file;
     std::string why;
@@ -277,6 +284,60 @@ const SourceTimeline& MediaInput::Timeline()
         m_timeline.stopped = true;  // stopped while its context opened
     }
     return m_timeline;
+}
+
+namespace {
+
+// What a stream was opened as: a reading that finds it otherwise (a
+// recording's later programme) changed what its opening learnt.
+std::vector<int> Shapes(const AVFormatContext* ctx)
+{
+    std::vector<int> shapes;
+    for (unsigned i = 0; i < ctx->nb_streams; ++i) {
+        const AVCodecParameters* par = ctx->streams[i]->codecpar;
+        shapes.insert(shapes.end(), {int(par->codec_type), int(par->codec_id), par->width, par->height,
+                                     par->sample_rate, par->ch_layout.nb_channels});
+    }
+    return shapes;
+}
+
+}  // namespace
+
+SourceTimeline MediaInput::ReadHere(int64_t size)
+{
+    const std::vector<int> opened = Shapes(m_ctx);
+    std::vector<AVDiscard> discards;
+    for (unsigned i = 0; i < m_ctx->nb_streams; ++i)
+        discards.push_back(m_ctx->streams[i]->discard);
+    const AVIOInterruptCB interrupt = m_ctx->interrupt_callback;
+    m_ctx->interrupt_callback = m_interrupt;
+    SourceTimeline timeline = ReadTimeline(m_path, m_ctx, m_mp4, size, WholeScanBytes(), m_stretches, m_patches);
+    m_ctx->interrupt_callback = interrupt;
+    for (unsigned i = 0; i < m_ctx->nb_streams && i < discards.size(); ++i)
+        m_ctx->streams[i]->discard = discards[i];
+    m_clock->Restart(0);
+    m_readEnded = false;
+    m_readError = 0;
+    // Back to the start, where the streams read as they were opened; a
+    // reading that found them otherwise leaves a context of another shape,
+    // and the file is opened again.
+    if (Shapes(m_ctx) == opened && av_seek_frame(m_ctx, -1, 0, AVSEEK_FLAG_BYTE) >= 0)
+        return timeline;
+    AVFormatContext* ctx = nullptr;
+    std::string why;
+    if (OpenContext(&ctx, &m_file, m_deep, &why) && Shapes(ctx) == opened) {
+        CloseCounted(&m_ctx);
+        m_ctx = ctx;
+        for (unsigned i = 0; i < m_ctx->nb_streams && i < discards.size(); ++i)
+            m_ctx->streams[i]->discard = discards[i];
+        m_clock.reset(new SourceClock(m_ctx));
+        m_reader.Start(m_path, m_ctx, m_stretches, size, m_patches);
+    } else {
+        if (ctx)
+            CloseCounted(&ctx);
+        av_seek_frame(m_ctx, -1, 0, AVSEEK_FLAG_BYTE);
+    }
+    return timeline;
 }
 
 std::vector<int> MediaInput::DefaultStreams() const

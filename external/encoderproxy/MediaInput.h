@@ -85,6 +85,12 @@ public:
     // what it found is not kept (a task stopped). Set before Open.
     void StopWhen(int (*stopped)(void*), void* opaque) { m_interrupt = AVIOInterruptCB{stopped, opaque}; }
 
+    // Lets the time line of a transport or program stream be read on this
+    // opening's own context, which then goes back to the file's start (the
+    // probe's: it reads no packet before the length and one frame after it):
+    // no second opening learns the streams again. Set before Open.
+    void ReadTimelineHere() { m_timelineHere = true; }
+
     AVFormatContext* Context() const { return m_ctx; }
     // The main video stream (attached cover pictures do not count), or -1.
     int VideoStream() const { return m_video; }
@@ -158,6 +164,9 @@ private:
     bool OpenContext(AVFormatContext** ctx, PatchedFile* file, bool deep, std::string* error,
                      bool stoppable = false) const;
     std::vector<int> DefaultStreams() const;
+    // The time line read on m_ctx itself (ReadTimelineHere), m_ctx then put
+    // back at the file's start as it was opened.
+    SourceTimeline ReadHere(int64_t size);
 
     AVFormatContext* m_ctx = nullptr;
     std::string m_path;
@@ -165,6 +174,7 @@ private:
     AVIOInterruptCB m_interrupt = {nullptr, nullptr};
     SourceTimeline m_timeline;
     bool m_haveTimeline = false;
+    bool m_timelineHere = false;
     // Keyed once at Open: its key reads the file's first and last blocks.
     std::unique_ptr<TimelineCache> m_cache;
     std::unique_ptr<SourceClock> m_clock;

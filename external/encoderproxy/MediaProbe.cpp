@@ -163,6 +163,8 @@ bool ProbeMedia(const WCHAR* path, ProxyMediaInfoBody* info, std::string* reason
     CloseHandle(file);
 
     MediaInput input;
+    // Nothing reads its packets before its length is found.
+    input.ReadTimelineHere();
     if (!input.Open(FfmpegPath(path), reason))
         return false;
     AVFormatContext* ctx = input.Context();

@@ -6,6 +6,7 @@
 namespace {
 
 std::atomic<int64_t> g_bytesRead(0);
+std::atomic<int64_t> g_openings(0);
 
 const int kRangeBuffer = 64 * 1024;
 
@@ -124,6 +125,11 @@ int64_t BytesRead()
     return g_bytesRead.load();
 }
 
+int64_t OpeningsMade()
+{
+    return g_openings.load();
+}
+
 int OpenDemuxer(AVFormatContext** ctx, const std::string& path, PatchedFile* file,
                 const std::vector<BytePatch>& patches, int64_t start, int64_t end, const AVInputFormat* format,
                 const AVDictionary* options, bool* opened, const AVIOInterruptCB* interrupt)
@@ -165,6 +171,7 @@ int OpenDemuxer(AVFormatContext** ctx, const std::string& path, PatchedFile* fil
     }
     if (opened)
         *opened = true;
+    ++g_openings;
     ret = avformat_find_stream_info(*ctx, nullptr);
     if (ret < 0) {
         avformat_close_input(ctx);

@@ -55,3 +55,6 @@ void CountRead(const AVIOContext* pb);
 // The same for bytes read another way (the kept results' key).
 void CountRead(int64_t bytes);
 int64_t BytesRead();
+// The openings this process has made that learn a file's streams
+// (OpenDemuxer): each reads up to megabytes and decodes frames to do so.
+int64_t OpeningsMade();

@@ -622,63 +622,124 @@ double StatedSeconds(const AVFormatContext* ctx)
     return length / double(AV_TIME_BASE);
 }
 
-SourceTimeline ReadTimeline(const std::string& path, AVFormatContext* ctx, Mp4Kind mp4, int64_t fileBytes,
-                            int64_t scanBytes, const std::vector<int64_t>& stretches,
-                            const std::vector<BytePatch>& patches)
+bool ClockMayJump(const AVFormatContext* ctx)
+{
+    return (ctx->iformat->flags & AVFMT_TS_DISCONT) != 0;
+}
+
+namespace {
+
+// How a file is read for its time line (see SourceTimeline.h).
+enum class Route { Stretches, Index, Packets, Tail };
+
+SourceTimeline Begun(const AVFormatContext* ctx, int64_t fileBytes, const std::vector<int64_t>& stretches,
+                     const std::vector<BytePatch>& patches)
 {
     SourceTimeline tl;
     tl.fileBytes = fileBytes;
     tl.stretches = stretches;
     tl.patches = patches;
     tl.stated = StatedSeconds(ctx);
-    const bool clockMayJump = (ctx->iformat->flags & AVFMT_TS_DISCONT) != 0;
     // A length from the bit rate is a guess; one from a transport stream's
     // first and last stamps does not see its jumps.
-    tl.statedIsGuess = ctx->duration_estimation_method == AVFMT_DURATION_FROM_BITRATE || clockMayJump;
+    tl.statedIsGuess = ctx->duration_estimation_method == AVFMT_DURATION_FROM_BITRATE || ClockMayJump(ctx);
+    return tl;
+}
+
+Route RouteOf(Mp4Kind mp4, const std::vector<int64_t>& stretches, const AVFormatContext* ctx, const SourceTimeline& tl)
+{
+    if (!stretches.empty())
+        return Route::Stretches;
+    if (ReadsByIndex(ctx, mp4, stretches))
+        return Route::Index;
+    // Nothing else to trust: the packets themselves.
+    if (ClockMayJump(ctx) || tl.statedIsGuess || tl.stated <= 0 || mp4 == Mp4Kind::Fragmented)
+        return Route::Packets;
+    return Route::Tail;
+}
+
+// A reading stopped midway measured nothing: what it found so far would be
+// taken for the file's end. Points matter only to seek across jumps and
+// stretches; elsewhere a time is a place.
+SourceTimeline Ended(const AVFormatContext* ctx, SourceTimeline tl)
+{
+    if (Stopped(ctx)) {
+        SourceTimeline stopped;
+        stopped.fileBytes = tl.fileBytes;
+        stopped.stretches = tl.stretches;
+        stopped.patches = tl.patches;
+        stopped.stated = tl.stated;
+        stopped.statedIsGuess = tl.statedIsGuess;
+        stopped.stopped = true;
+        return stopped;
+    }
+    if (!tl.SeeksByPoints())
+        tl.points.clear();
+    return tl;
+}
+
+}  // namespace
+
+SourceTimeline ReadTimeline(const std::string& path, AVFormatContext* ctx, Mp4Kind mp4, int64_t fileBytes,
+                            int64_t scanBytes, const std::vector<int64_t>& stretches,
+                            const std::vector<BytePatch>& patches)
+{
+    SourceTimeline tl = Begun(ctx, fileBytes, stretches, patches);
     for (unsigned i = 0; i < ctx->nb_streams; ++i)
         ctx->streams[i]->discard = IsPictureOrSound(ctx->streams[i]) ? AVDISCARD_DEFAULT : AVDISCARD_ALL;
     const bool seekable = ctx->pb && (ctx->pb->seekable & AVIO_SEEKABLE_NORMAL);
     const bool byteSeeks = seekable && !(ctx->iformat->flags & AVFMT_NO_BYTE_SEEK);
-    const bool fragmented = mp4 == Mp4Kind::Fragmented;
-    if (!stretches.empty()) {
+    switch (RouteOf(mp4, stretches, ctx, tl)) {
+    case Route::Stretches:
         // Stretches read apart: plain MP4s by their indexes, others whole.
         if (!(mp4 == Mp4Kind::Plain && seekable && ReadStretchIndexes(path, ctx, fileBytes, &tl)))
             ReadWhole(path, ctx, fileBytes, &tl);
-    } else if (ReadsByIndex(ctx, mp4, stretches)) {
-        ReadIndex(ctx, fileBytes, &tl);
-    } else if (clockMayJump || tl.statedIsGuess || tl.stated <= 0 || fragmented) {
-        // Nothing else to trust: the packets themselves.
+        break;
+    case Route::Index: ReadIndex(ctx, fileBytes, &tl); break;
+    case Route::Packets:
         if (fileBytes >= 0 && fileBytes <= scanBytes)
             ReadWhole(path, ctx, fileBytes, &tl);
-        else if (byteSeeks && clockMayJump)
+        else if (byteSeeks && ClockMayJump(ctx))
             ReadSamples(ctx, fileBytes, &tl);
         else
             ReadTail(path, ctx, fileBytes, &tl);
-    } else {
+        break;
+    case Route::Tail:
         ReadTail(path, ctx, fileBytes, &tl);
         // A file whose end cannot be reached by a seek (an FLV without an
         // index) is read whole while that costs little.
         if (tl.how == SourceTimeline::How::None && fileBytes >= 0 && fileBytes <= scanBytes &&
             av_seek_frame(ctx, -1, 0, AVSEEK_FLAG_BYTE) >= 0)
             ReadWhole(path, ctx, fileBytes, &tl);
+        break;
     }
-    // A reading stopped midway measured nothing: what it found so far would
-    // be taken for the file's end.
-    if (Stopped(ctx)) {
-        SourceTimeline stopped;
-        stopped.fileBytes = fileBytes;
-        stopped.stretches = stretches;
-        stopped.patches = patches;
-        stopped.stated = tl.stated;
-        stopped.statedIsGuess = tl.statedIsGuess;
-        stopped.stopped = true;
-        return stopped;
+    return Ended(ctx, tl);
+}
+
+SourceTimeline ReadTimelineInPlace(const std::string& path, AVFormatContext* ctx, Mp4Kind mp4, int64_t fileBytes,
+                                   const std::vector<int64_t>& stretches, const std::vector<BytePatch>& patches)
+{
+    SourceTimeline tl = Begun(ctx, fileBytes, stretches, patches);
+    const Route route = RouteOf(mp4, stretches, ctx, tl);
+    const bool seekable = ctx->pb && (ctx->pb->seekable & AVIO_SEEKABLE_NORMAL);
+    const bool matroskaTail = route == Route::Tail && seekable && IsMatroska(ctx);
+    if (route != Route::Index && !matroskaTail)
+        return tl;
+    // Every picture and sound stream is measured, whichever the caller reads.
+    std::vector<AVDiscard> discards;
+    for (unsigned i = 0; i < ctx->nb_streams; ++i) {
+        discards.push_back(ctx->streams[i]->discard);
+        ctx->streams[i]->discard = IsPictureOrSound(ctx->streams[i]) ? AVDISCARD_DEFAULT : AVDISCARD_ALL;
     }
-    // Points matter only to seek across jumps and stretches; elsewhere a
-    // time is a place.
-    if (!tl.SeeksByPoints())
-        tl.points.clear();
-    return tl;
+    if (route == Route::Index)
+        ReadIndex(ctx, fileBytes, &tl);
+    else
+        // Its last clusters are read on a context of their own, which takes
+        // only the streams' numbering, choice and starts from this one.
+        ReadMatroskaTail(path, ctx, fileBytes, ctx->start_time != AV_NOPTS_VALUE ? ctx->start_time : 0, &tl);
+    for (unsigned i = 0; i < ctx->nb_streams && i < discards.size(); ++i)
+        ctx->streams[i]->discard = discards[i];
+    return Ended(ctx, tl);
 }
 
 double SourceTimeline::EndOf(int stream) const

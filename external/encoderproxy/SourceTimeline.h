@@ -132,6 +132,18 @@ SourceTimeline ReadTimeline(const std::string& path, AVFormatContext* ctx, Mp4Ki
                             int64_t scanBytes, const std::vector<int64_t>& stretches,
                             const std::vector<BytePatch>& patches = std::vector<BytePatch>());
 
+// The same where it can be read without moving `ctx` (which the caller goes
+// on reading from where it stands): a plain MP4 by its index, a Matroska
+// file that states its length by its last clusters, read on a context of
+// their own. How::None where the file needs a context of its own
+// (ReadTimeline, on another opening); `stopped` where the reading was.
+SourceTimeline ReadTimelineInPlace(const std::string& path, AVFormatContext* ctx, Mp4Kind mp4, int64_t fileBytes,
+                                   const std::vector<int64_t>& stretches, const std::vector<BytePatch>& patches);
+
+// Whether the demuxer's clock may jump (a transport or program stream:
+// recordings joined, a tuner's clock reset).
+bool ClockMayJump(const AVFormatContext* ctx);
+
 // Whether a file's time line is read by the index its demuxer read when it
 // opened it, without reading a packet: a plain MP4 (`mp4`: KindOfMp4's) of
 // one stretch, in a file that seeks.

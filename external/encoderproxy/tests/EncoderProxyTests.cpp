@@ -831,17 +831,24 @@ TEST_F(RunningTask, StopEndsTheTaskWithCompleteAndAReadableFile)
     EXPECT_TRUE(FileExists(outputPath));
 }
 
+// Starts an encoder that keeps no time line: each source it is given is
+// read as at a first Add.
+bool StartKeepingNoTimeline(ProxyHarness& proxy, int id, std::string* why)
+{
+    SetEnvironmentVariableW(L"MOVALTO_TIMELINE_CACHE", L"none");
+    const bool started = proxy.Start(id, why);
+    SetEnvironmentVariableW(L"MOVALTO_TIMELINE_CACHE", nullptr);
+    return started;
+}
+
 // A source whose time line is not kept is read before its first frame
 // converts: a Stop meanwhile ends that reading, and the task, within the
 // bound the program gives a stop.
 TEST_F(EncoderProxyTest, AStopWhileTheTimeLineIsReadEndsTheTask)
 {
-    SetEnvironmentVariableW(L"MOVALTO_TIMELINE_CACHE", L"none");
     ProxyHarness fresh;
     std::string why;
-    const bool started = fresh.Start(kEncoderId + 1, &why);
-    SetEnvironmentVariableW(L"MOVALTO_TIMELINE_CACHE", nullptr);
-    ASSERT_TRUE(started) << why;
+    ASSERT_TRUE(StartKeepingNoTimeline(fresh, kEncoderId + 1, &why)) << why;
     DeleteFileW(Output(L"stopped_reading.mp4").c_str());
     const Convert c = H264Mp4(Clip(L"large.ts"), Output(L"stopped_reading.mp4"));
     std::unique_ptr<ProxyCommand> cmd = c.Build();
@@ -854,6 +861,41 @@ TEST_F(EncoderProxyTest, AStopWhileTheTimeLineIsReadEndsTheTask)
     EXPECT_EQ(PROXY_REPLY_COMPLETE, end.nEventType) << fresh.LogText();
     EXPECT_NE(std::string::npos, fresh.LogText().find("its reading was stopped")) << fresh.LogText();
     DeleteFileW(c.output.c_str());
+}
+
+// A transport stream is read whole for its length at a first Add: once, on
+// the probe's own opening, which then goes back to its start for the first
+// picture; a second opening would learn its streams again from megabytes.
+TEST(ProbeReading, ARecordingReadWholeIsReadOnceByItsProbe)
+{
+    ProxyHarness fresh;
+    std::string why;
+    ASSERT_TRUE(StartKeepingNoTimeline(fresh, kEncoderId + 2, &why)) << why;
+    const struct {
+        const wchar_t* name;
+        double seconds;
+    } cases[] = {{L"large.ts", 8.0}, {L"joined_long.ts", 30.0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(Narrow(c.name));
+        const size_t logged = fresh.LogText().size();
+        std::unique_ptr<ProxyCommand> cmd(new ProxyCommand());
+        cmd->nEventType = PROXY_CMD_CHECK_MEDIA;
+        SetText(cmd->checkMedia.szMediaFile, Clip(c.name));
+        SetText(cmd->checkMedia.szOutputFolder, OutputFolder());
+        ASSERT_TRUE(fresh.Send(*cmd));
+        ProxyCommand reply = {};
+        ASSERT_EQ(ProxyHarness::Wait::Got, fresh.WaitForCode(PROXY_REPLY_MEDIA_INFO, kProbeLimitMs, &reply));
+        EXPECT_EQ(1, reply.mediaInfo.bSupported) << fresh.LogText();
+        EXPECT_NEAR(c.seconds, reply.mediaInfo.dDuration, 0.5);
+        const std::string log = fresh.LogText().substr(logged);
+        double read = 0, size = 0;
+        int openings = 0;
+        const size_t at = log.find(": read ");
+        ASSERT_NE(std::string::npos, at) << log;
+        ASSERT_EQ(3, std::sscanf(log.c_str() + at, ": read %lf MiB of its %lf MiB, opened %d", &read, &size, &openings))
+            << log;
+        EXPECT_EQ(1, openings) << log;
+    }
 }
 
 // A split task stopped midway: the pieces it finished are reported written

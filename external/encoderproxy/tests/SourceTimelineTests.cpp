@@ -14,6 +14,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <tuple>
 #include <vector>
 
 extern "C" {
@@ -445,6 +446,60 @@ TEST(SourceTimeline, AMatroskaFilesEndIsReadFromItsLastClustersAlone)
     }
     std::remove(whole.c_str());
     std::remove(cut.c_str());
+}
+
+// A plain MP4's index and a Matroska file's last clusters are read without
+// moving the context the caller reads on, and give what a reading on an
+// opening of its own gives; a file that must be read by its packets is left
+// to that opening.
+TEST(SourceTimeline, WhatIsReadInPlaceLeavesTheContextWhereItStood)
+{
+    const std::string folder = testing::TempDir();
+    const struct {
+        const char* name;
+        std::string path;
+        const char* format;
+        int fragmentSeconds;
+        SourceTimeline::How how;
+    } cases[] = {
+        {"Matroska", folder + "inplace.mkv", "matroska", 0, SourceTimeline::How::Tail},
+        {"plain MP4", folder + "inplace.mov", "mov", 0, SourceTimeline::How::Index},
+        {"fragmented MP4", folder + "inplace-fragments.mov", "mov", 1, SourceTimeline::How::None},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(WriteMovie(c.path, 30, 30, false, 0, c.format, 128, c.fragmentSeconds));
+        const auto firstPacket = [](AVFormatContext* ctx) {
+            AVPacket* pkt = av_packet_alloc();
+            EXPECT_GE(av_read_frame(ctx, pkt), 0);
+            const auto seen = std::make_tuple(pkt->stream_index, pkt->pts, pkt->pos);
+            av_packet_free(&pkt);
+            return seen;
+        };
+        AVFormatContext* ctx = nullptr;
+        ASSERT_GE(avformat_open_input(&ctx, c.path.c_str(), nullptr, nullptr), 0);
+        ASSERT_GE(avformat_find_stream_info(ctx, nullptr), 0);
+        for (unsigned i = 0; i < ctx->nb_streams; ++i)
+            ctx->streams[i]->discard = i == 0 ? AVDISCARD_DEFAULT : AVDISCARD_ALL;
+        const int64_t bytes = avio_size(ctx->pb), before = BytesRead();
+        const SourceTimeline tl = ReadTimelineInPlace(c.path, ctx, KindOfMp4(c.path, ctx), bytes, {}, {});
+        EXPECT_EQ(c.how, tl.how);
+        if (tl.how != SourceTimeline::How::None) {
+            EXPECT_EQ(Read(c.path, int64_t(64) << 20).Write(), tl.Write());
+            EXPECT_NEAR(30.0, tl.Length(std::vector<int>{0, 1}), 0.5) << "every stream is measured";
+            EXPECT_LE(BytesRead() - before, int64_t(8) << 20);
+        }
+        EXPECT_EQ(AVDISCARD_ALL, ctx->streams[1]->discard) << "the caller's choice of streams stands";
+        for (unsigned i = 0; i < ctx->nb_streams; ++i)
+            ctx->streams[i]->discard = AVDISCARD_DEFAULT;
+        AVFormatContext* fresh = nullptr;
+        ASSERT_GE(avformat_open_input(&fresh, c.path.c_str(), nullptr, nullptr), 0);
+        ASSERT_GE(avformat_find_stream_info(fresh, nullptr), 0);
+        EXPECT_EQ(firstPacket(fresh), firstPacket(ctx)) << "the context was moved";
+        avformat_close_input(&fresh);
+        avformat_close_input(&ctx);
+        std::remove(c.path.c_str());
+    }
 }
 
 }  // namespace
