@@ -88,7 +88,9 @@ public:
     // Lets the time line of a transport or program stream be read on this
     // opening's own context, which then goes back to the file's start (the
     // probe's: it reads no packet before the length and one frame after it):
-    // no second opening learns the streams again. Set before Open.
+    // no second opening learns the streams again. Set before Open. The
+    // reading may open the file again in place of its context: take
+    // Context() after the time line.
     void ReadTimelineHere() { m_timelineHere = true; }
 
     AVFormatContext* Context() const { return m_ctx; }

@@ -167,7 +167,6 @@ bool ProbeMedia(const WCHAR* path, ProxyMediaInfoBody* info, std::string* reason
     input.ReadTimelineHere();
     if (!input.Open(FfmpegPath(path), reason))
         return false;
-    AVFormatContext* ctx = input.Context();
     // A sound file converts to the sound profiles; it has no picture size,
     // rate or codec.
     const bool hasVideo = input.VideoStream() >= 0;
@@ -175,13 +174,15 @@ bool ProbeMedia(const WCHAR* path, ProxyMediaInfoBody* info, std::string* reason
         *reason = "the file has neither video nor sound";
         return false;
     }
+    // The length its frames reach, not only what its header claims: a cut
+    // download, a header written wrong or not at all, joined recordings.
+    // Found before the context is taken: its reading may open the file again.
+    info->dDuration = input.LengthSeconds();
+    info->fStartTime = float(input.OriginUs() / double(AV_TIME_BASE));
+    AVFormatContext* ctx = input.Context();
     AVStream* video = hasVideo ? ctx->streams[input.VideoStream()] : nullptr;
 
     info->fFileSize = float(size.QuadPart);
-    // The length its frames reach, not only what its header claims: a cut
-    // download, a header written wrong or not at all, joined recordings.
-    info->dDuration = input.LengthSeconds();
-    info->fStartTime = float(input.OriginUs() / double(AV_TIME_BASE));
     info->nBitRate = int(ctx->bit_rate > INT32_MAX ? INT32_MAX : ctx->bit_rate);
     if (video) {
         AVRational rate = video->avg_frame_rate.num > 0 ? video->avg_frame_rate : video->r_frame_rate;

@@ -871,10 +871,13 @@ TEST(ProbeReading, ARecordingReadWholeIsReadOnceByItsProbe)
     ProxyHarness fresh;
     std::string why;
     ASSERT_TRUE(StartKeepingNoTimeline(fresh, kEncoderId + 2, &why)) << why;
+    // A recording whose programme changes is opened again after its
+    // reading, and reported as its opening learnt it (the first programme).
     const struct {
         const wchar_t* name;
         double seconds;
-    } cases[] = {{L"large.ts", 8.0}, {L"joined_long.ts", 30.0}};
+        int width, openings;
+    } cases[] = {{L"large.ts", 8.0, 320, 1}, {L"joined_long.ts", 30.0, 320, 1}, {L"programme_change.ts", 4.0, 720, 2}};
     for (const auto& c : cases) {
         SCOPED_TRACE(Narrow(c.name));
         const size_t logged = fresh.LogText().size();
@@ -887,6 +890,7 @@ TEST(ProbeReading, ARecordingReadWholeIsReadOnceByItsProbe)
         ASSERT_EQ(ProxyHarness::Wait::Got, fresh.WaitForCode(PROXY_REPLY_MEDIA_INFO, kProbeLimitMs, &reply));
         EXPECT_EQ(1, reply.mediaInfo.bSupported) << fresh.LogText();
         EXPECT_NEAR(c.seconds, reply.mediaInfo.dDuration, 0.5);
+        EXPECT_EQ(c.width, reply.mediaInfo.nWidth);
         const std::string log = fresh.LogText().substr(logged);
         double read = 0, size = 0;
         int openings = 0;
@@ -894,7 +898,7 @@ TEST(ProbeReading, ARecordingReadWholeIsReadOnceByItsProbe)
         ASSERT_NE(std::string::npos, at) << log;
         ASSERT_EQ(3, std::sscanf(log.c_str() + at, ": read %lf MiB of its %lf MiB, opened %d", &read, &size, &openings))
             << log;
-        EXPECT_EQ(1, openings) << log;
+        EXPECT_EQ(c.openings, openings) << log;
     }
 }
 

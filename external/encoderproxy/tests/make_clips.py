@@ -201,6 +201,20 @@ with open(path("odd-sources.txt"), "w") as f:
 # Two recordings of 15 s joined, the second an hour later: long enough that a
 # still or a seek late in it passes over pictures it need not decode.
 odd_sources.joined(path("joined_long.ts"), later_by=3600, seconds=15)
+# A recording across a change of programme, not cut into stretches (its
+# codecs stay): 2 s of 720x576 with stereo, then 2 s of 1280x720 with 5.1,
+# the second's stamps going on from the first's. Reading it through changes
+# what an opening learnt of its streams.
+with open(path("programme_change.ts"), "wb") as joined:
+    for n, (size, layout) in enumerate((("720x576", "stereo"), ("1280x720", "5.1"))):
+        half = path(f"programme_half{n}.ts")
+        ffmpeg(*lavfi(f"testsrc2=size={size}:rate=25:duration=2"),
+               *lavfi("sine=frequency=440:sample_rate=48000:duration=2"), "-filter_complex",
+               f"[1:a]pan={layout}|c0=c0|c1=c0[a]", "-map", "0:v", "-map", "[a]", "-c:v", "mpeg2video",
+               "-b:v", "3M", "-c:a", "ac3", "-output_ts_offset", str(2 * n), "-f", "mpegts", half)
+        with open(half, "rb") as f:
+            joined.write(f.read())
+        os.remove(half)
 # The joined recordings' pictures 2 s into each part (testsrc2, then testsrc),
 # which stills of the joined files at 2 s and at 6 s show, and the second's at
 # 12 s, which a still of joined_long.ts at 27 s shows.
