@@ -19,6 +19,23 @@ extern "C" {
 
 namespace {
 
+// Lets a context's reading answer the caller's stop while it lives, as the
+// time line's own opening does.
+class StopsWhileReading {
+public:
+    StopsWhileReading(AVFormatContext* ctx, const AVIOInterruptCB& stop) : m_ctx(ctx), m_was(ctx->interrupt_callback)
+    {
+        ctx->interrupt_callback = stop;
+    }
+    ~StopsWhileReading() { m_ctx->interrupt_callback = m_was; }
+    StopsWhileReading(const StopsWhileReading&) = delete;
+    StopsWhileReading& operator=(const StopsWhileReading&) = delete;
+
+private:
+    AVFormatContext* m_ctx;
+    AVIOInterruptCB m_was;
+};
+
 // The clockwise turn the stream's display matrix asks for, to the nearest
 // quarter; 0 without a matrix.
 int RotationOf(const AVStream* st)
@@ -247,11 +264,10 @@ const SourceTimeline& MediaInput::Timeline()
     // Matroska file by its last clusters on a context of their own: nothing
     // this one reads moves, and no second opening learns its streams again.
     const int64_t size = m_ctx->pb ? avio_size(m_ctx->pb) : cache.Bytes();
-    // Stoppable while it reads, as the time line's own opening is.
-    const AVIOInterruptCB interrupt = m_ctx->interrupt_callback;
-    m_ctx->interrupt_callback = m_interrupt;
-    m_timeline = ReadTimelineInPlace(m_path, m_ctx, m_mp4, size, m_stretches, m_patches);
-    m_ctx->interrupt_callback = interrupt;
+    {
+        const StopsWhileReading stoppable(m_ctx, m_interrupt);
+        m_timeline = ReadTimelineInPlace(m_path, m_ctx, m_mp4, size, m_stretches, m_patches);
+    }
     if (m_timeline.stopped)
         return m_timeline;
     if (m_timeline.how != SourceTimeline::How::None) {
@@ -309,19 +325,17 @@ SourceTimeline MediaInput::ReadHere(int64_t size)
     std::vector<AVDiscard> discards;
     for (unsigned i = 0; i < m_ctx->nb_streams; ++i)
         discards.push_back(m_ctx->streams[i]->discard);
-    const AVIOInterruptCB interrupt = m_ctx->interrupt_callback;
-    m_ctx->interrupt_callback = m_interrupt;
-    SourceTimeline timeline = ReadTimeline(m_path, m_ctx, m_mp4, size, WholeScanBytes(), m_stretches, m_patches);
-    m_ctx->interrupt_callback = interrupt;
+    SourceTimeline timeline;
+    {
+        const StopsWhileReading stoppable(m_ctx, m_interrupt);
+        timeline = ReadTimeline(m_path, m_ctx, m_mp4, size, WholeScanBytes(), m_stretches, m_patches);
+    }
     for (unsigned i = 0; i < m_ctx->nb_streams && i < discards.size(); ++i)
         m_ctx->streams[i]->discard = discards[i];
-    m_clock->Restart(0);
-    m_readEnded = false;
-    m_readError = 0;
     // Back to the start, where the streams read as they were opened; a
     // reading that found them otherwise leaves a context of another shape,
     // and the file is opened again.
-    if (Shapes(m_ctx) == opened && av_seek_frame(m_ctx, -1, 0, AVSEEK_FLAG_BYTE) >= 0)
+    if (Shapes(m_ctx) == opened && Rewind())
         return timeline;
     AVFormatContext* ctx = nullptr;
     std::string why;
@@ -335,7 +349,7 @@ SourceTimeline MediaInput::ReadHere(int64_t size)
     } else {
         if (ctx)
             CloseCounted(&ctx);
-        av_seek_frame(m_ctx, -1, 0, AVSEEK_FLAG_BYTE);
+        Rewind();
     }
     return timeline;
 }
