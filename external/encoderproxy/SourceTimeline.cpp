@@ -446,16 +446,17 @@ struct Sample {
     int64_t earliest = 0;  // the earliest shown stamp read there
 };
 
-bool SampleAt(AVFormatContext* ctx, int64_t pos, Sample* sample)
+bool SampleAt(SourceReader& reader, int64_t pos, Sample* sample)
 {
-    if (av_seek_frame(ctx, -1, pos, AVSEEK_FLAG_BYTE) < 0)
+    AVFormatContext* ctx = reader.Main();
+    if (reader.SeekPlace(pos, 0) < 0)
         return false;
     Packet packet;
     AVPacket* pkt = packet.Get();
     std::vector<int64_t> stamps;
     int64_t place = -1, earliest = INT64_MAX;
     for (int n = 0; pkt && n < kPacketsPerSample && int(stamps.size()) < kStampsPerSample; ++n) {
-        if (Stopped(ctx) || av_read_frame(ctx, pkt) < 0)
+        if (Stopped(ctx) || reader.Read(pkt) < 0)
             break;
         const AVStream* st = ctx->streams[pkt->stream_index];
         const int64_t ts = pkt->dts != AV_NOPTS_VALUE ? pkt->dts : pkt->pts;
@@ -496,7 +497,7 @@ bool Breaks(const Sample& a, const Sample& b, double slowest, double fastest)
 
 class SampleReader {
 public:
-    SampleReader(AVFormatContext* ctx) : m_ctx(ctx) {}
+    explicit SampleReader(SourceReader& reader) : m_reader(reader) {}
 
     // Narrows a break between two samples down, then reads that stretch
     // whole to find the jumps in it (relative shifts, in order).
@@ -505,7 +506,7 @@ public:
     {
         if (b.pos - a.pos > kNarrowBytes && depth < 40) {
             Sample middle;
-            if (SampleAt(m_ctx, a.pos + (b.pos - a.pos) / 2, &middle) && middle.pos > a.pos && middle.pos < b.pos) {
+            if (SampleAt(m_reader, a.pos + (b.pos - a.pos) / 2, &middle) && middle.pos > a.pos && middle.pos < b.pos) {
                 if (Breaks(a, middle, slowest, fastest))
                     Narrow(a, middle, slowest, fastest, found, depth + 1);
                 if (Breaks(middle, b, slowest, fastest))
@@ -513,38 +514,42 @@ public:
                 return;
             }
         }
-        if (av_seek_frame(m_ctx, -1, a.pos, AVSEEK_FLAG_BYTE) < 0)
+        if (m_reader.SeekPlace(a.pos, 0) < 0)
             return;
-        SourceClock clock(m_ctx);
-        ReadOn(m_ctx, clock, nullptr, b.pos);
+        SourceClock clock(m_reader.Main());
+        ReadOn(m_reader.Main(), clock, nullptr, b.pos, &m_reader);
         for (const SourceClock::Step& step : clock.Steps())
             found->push_back(step);
     }
 
 private:
-    AVFormatContext* m_ctx;
+    SourceReader& m_reader;
 };
 
 // A large file whose clock may jump: samples of its clock over the file; a
 // stretch between two that breaks is narrowed down and read whole; the tail
-// is read for the end.
-void ReadSamples(AVFormatContext* ctx, int64_t fileBytes, SourceTimeline* tl)
+// is read for the end. A file of stretches is sampled through them, each
+// stretch's clock placed by the file's bytes: where one starts its clock
+// again, the samples break there.
+void ReadSamples(const std::string& path, AVFormatContext* ctx, int64_t fileBytes, SourceTimeline* tl)
 {
+    SourceReader source;
+    source.Start(path, ctx, tl->stretches, fileBytes, tl->patches);
     const int count =
         int(std::min<int64_t>(kMostSamples, std::max<int64_t>(kFewestSamples, fileBytes / kBytesPerSample)));
     const int64_t tailFrom = std::max<int64_t>(0, fileBytes - kTailBytes);
     std::vector<Sample> samples;
     for (int k = 0; k < count && !Stopped(ctx); ++k) {
         Sample sample;
-        if (SampleAt(ctx, tailFrom / count * k, &sample) && (samples.empty() || sample.pos > samples.back().pos))
+        if (SampleAt(source, tailFrom / count * k, &sample) && (samples.empty() || sample.pos > samples.back().pos))
             samples.push_back(sample);
     }
-    if (samples.empty() || av_seek_frame(ctx, -1, tailFrom, AVSEEK_FLAG_BYTE) < 0)
+    if (samples.empty() || source.SeekPlace(tailFrom, 0) < 0)
         return;
     SourceClock tail(ctx);
-    ReadOn(ctx, tail, nullptr);
+    ReadOn(ctx, tail, nullptr, -1, &source);
     Sample last;
-    if (!SampleAt(ctx, tailFrom, &last) || last.pos <= samples.back().pos)
+    if (!SampleAt(source, tailFrom, &last) || last.pos <= samples.back().pos)
         last = samples.back();
     else
         samples.push_back(last);
@@ -552,7 +557,7 @@ void ReadSamples(AVFormatContext* ctx, int64_t fileBytes, SourceTimeline* tl)
     std::vector<double> rates;
     for (size_t i = 0; i + 1 < samples.size(); ++i)
         rates.push_back(Rate(samples[i], samples[i + 1]));
-    SampleReader reader(ctx);
+    SampleReader reader(source);
     std::vector<SourceClock::Step> relative;
     for (size_t i = 0; i + 1 < samples.size(); ++i) {
         const double before = i > 0 ? rates[i - 1] : (i + 1 < rates.size() ? rates[i + 1] : 0);
@@ -691,8 +696,14 @@ SourceTimeline ReadTimeline(const std::string& path, AVFormatContext* ctx, Mp4Ki
     const bool byteSeeks = seekable && !(ctx->iformat->flags & AVFMT_NO_BYTE_SEEK);
     switch (RouteOf(mp4, stretches, ctx, tl)) {
     case Route::Stretches:
-        // Stretches read apart: plain MP4s by their indexes, others whole.
-        if (!(mp4 == Mp4Kind::Plain && seekable && ReadStretchIndexes(path, ctx, fileBytes, &tl)))
+        // Stretches read apart: plain MP4s by their indexes; others whole up
+        // to the size, beyond it by samples where the clock may jump (a
+        // transport stream's recordings copied one after the other).
+        if (mp4 == Mp4Kind::Plain && seekable && ReadStretchIndexes(path, ctx, fileBytes, &tl))
+            break;
+        if (fileBytes > scanBytes && byteSeeks && ClockMayJump(ctx))
+            ReadSamples(path, ctx, fileBytes, &tl);
+        else
             ReadWhole(path, ctx, fileBytes, &tl);
         break;
     case Route::Index: ReadIndex(ctx, fileBytes, &tl); break;
@@ -700,7 +711,7 @@ SourceTimeline ReadTimeline(const std::string& path, AVFormatContext* ctx, Mp4Ki
         if (fileBytes >= 0 && fileBytes <= scanBytes)
             ReadWhole(path, ctx, fileBytes, &tl);
         else if (byteSeeks && ClockMayJump(ctx))
-            ReadSamples(ctx, fileBytes, &tl);
+            ReadSamples(path, ctx, fileBytes, &tl);
         else
             ReadTail(path, ctx, fileBytes, &tl);
         break;

@@ -9,7 +9,9 @@
 // be trusted otherwise (How):
 // - a file of stretches read apart (SourceReader) is read by each stretch's
 //   index where each is a plain MP4 (at any size), else whole, packet by
-//   packet;
+//   packet, up to a size, beyond it by samples of its clock (below) where
+//   that may jump (a transport stream's), the samples placed in the
+//   stretches by the file's bytes;
 // - a plain MP4 or QuickTime file, whose index lists every frame, is read by
 //   its index, without reading its frames (ReadsByIndex);
 // - a file with nothing else to trust: a transport or program stream (whose

@@ -18,6 +18,7 @@
 #include <vector>
 
 extern "C" {
+#include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
 }
 
@@ -327,6 +328,108 @@ TEST(SourceTimeline, MoviesCopiedOneAfterTheOtherAreReadByTheirIndexesAtAnySize)
         EXPECT_NEAR(10.0, tl.Length(std::vector<int>{0, 1}), 0.1);
         EXPECT_NEAR(10.0, tl.Length(std::vector<int>{0}), 0.1);
         EXPECT_LE(read, int64_t(a.size() + b.size()) / 4) << "the frames were read";
+    }
+    std::remove(first.c_str());
+    std::remove(second.c_str());
+    std::remove(joined.c_str());
+}
+
+// A transport stream recording of `seconds` of noise pictures (which no
+// encoder makes small: megabytes a second), 25 fps, in `codec`.
+bool WriteTsRecording(const std::string& path, AVCodecID codec, int seconds, int side)
+{
+    const AVCodec* encoder = avcodec_find_encoder(codec);
+    AVCodecContext* enc = encoder ? avcodec_alloc_context3(encoder) : nullptr;
+    AVFormatContext* ctx = nullptr;
+    if (!enc || avformat_alloc_output_context2(&ctx, nullptr, "mpegts", path.c_str()) < 0) {
+        avcodec_free_context(&enc);
+        return false;
+    }
+    enc->width = enc->height = side;
+    enc->pix_fmt = AV_PIX_FMT_YUV420P;
+    enc->time_base = AVRational{1, 25};
+    enc->framerate = AVRational{25, 1};
+    enc->gop_size = 12;
+    enc->flags |= AV_CODEC_FLAG_QSCALE;
+    enc->global_quality = FF_QP2LAMBDA * 2;
+    AVStream* st = avformat_new_stream(ctx, nullptr);
+    AVFrame* frame = av_frame_alloc();
+    AVPacket* pkt = av_packet_alloc();
+    bool ok = st && frame && pkt && avcodec_open2(enc, encoder, nullptr) >= 0 &&
+              avcodec_parameters_from_context(st->codecpar, enc) >= 0 &&
+              avio_open(&ctx->pb, path.c_str(), AVIO_FLAG_WRITE) >= 0 && avformat_write_header(ctx, nullptr) >= 0;
+    if (ok) {
+        frame->width = frame->height = side;
+        frame->format = AV_PIX_FMT_YUV420P;
+        ok = av_frame_get_buffer(frame, 0) >= 0;
+    }
+    uint32_t noise = 12345;
+    const auto drain = [&] {
+        while (ok && avcodec_receive_packet(enc, pkt) >= 0) {
+            av_packet_rescale_ts(pkt, enc->time_base, st->time_base);
+            pkt->stream_index = 0;
+            ok = av_interleaved_write_frame(ctx, pkt) >= 0;
+        }
+    };
+    for (int n = 0; ok && n <= seconds * 25; ++n) {
+        const bool last = n == seconds * 25;
+        if (!last) {
+            ok = av_frame_make_writable(frame) >= 0;
+            for (int plane = 0; ok && plane < 3; ++plane)
+                for (int y = 0; y < (plane ? side / 2 : side); ++y)
+                    for (int x = 0; x < (plane ? side / 2 : side); ++x) {
+                        noise = noise * 1664525u + 1013904223u;
+                        frame->data[plane][y * frame->linesize[plane] + x] = uint8_t(noise >> 24);
+                    }
+            frame->pts = n;
+            frame->quality = enc->global_quality;
+        }
+        ok = ok && avcodec_send_frame(enc, last ? nullptr : frame) >= 0;
+        drain();
+    }
+    ok = ok && av_write_trailer(ctx) >= 0;
+    av_packet_free(&pkt);
+    av_frame_free(&frame);
+    avcodec_free_context(&enc);
+    avio_closep(&ctx->pb);
+    avformat_free_context(ctx);
+    return ok;
+}
+
+TEST(SourceTimeline, RecordingsCopiedIntoOneTransportStreamAreReadInPartBeyondTheSizeReadWhole)
+{
+    // An MPEG-2 recording of 30 s and an MPEG-4 one of 30 s, 40-odd MB
+    // copied into one file: each one's clock starts again. Read whole up to
+    // the size, beyond it by samples through both stretches.
+    const std::string first = testing::TempDir() + "part1.ts", second = testing::TempDir() + "part2.ts",
+                      joined = testing::TempDir() + "joined.ts";
+    ASSERT_TRUE(WriteTsRecording(first, AV_CODEC_ID_MPEG2VIDEO, 30, 128));
+    ASSERT_TRUE(WriteTsRecording(second, AV_CODEC_ID_MPEG4, 30, 128));
+    {
+        std::ofstream out(joined, std::ios::binary | std::ios::trunc);
+        for (const std::string& part : {first, second}) {
+            std::ifstream in(part, std::ios::binary);
+            out << in.rdbuf();
+        }
+    }
+    const struct {
+        const char* name;
+        int64_t scanBytes;
+        SourceTimeline::How how;
+    } cases[] = {{"read whole", int64_t(64) << 20, SourceTimeline::How::Whole},
+                 {"larger than is read whole", int64_t(1) << 20, SourceTimeline::How::Samples}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        int64_t read = -1;
+        const SourceTimeline tl = Read(joined, c.scanBytes, &read);
+        ASSERT_EQ(1u, tl.stretches.size());
+        EXPECT_EQ(c.how, tl.how);
+        EXPECT_EQ(1u, tl.steps.size());
+        EXPECT_NEAR(60.0, tl.Length(std::vector<int>{0}), 0.1);
+        ASSERT_GT(tl.fileBytes, int64_t(32) << 20) << "too small a file to show what is read";
+        if (c.how == SourceTimeline::How::Samples) {
+            EXPECT_LE(read, tl.fileBytes / 2) << "the file was read whole";
+        }
     }
     std::remove(first.c_str());
     std::remove(second.c_str());
