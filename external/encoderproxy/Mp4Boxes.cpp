@@ -38,9 +38,9 @@ bool BoxAt(AVIOContext* pb, int64_t at, int64_t size, uint64_t* length, uint32_t
 }  // namespace
 
 void WalkBoxes(AVIOContext* pb, int64_t size, int most,
-               const std::function<bool(int64_t at, uint64_t length, uint32_t type)>& take)
+               const std::function<bool(int64_t at, uint64_t length, uint32_t type)>& take, int64_t from)
 {
-    int64_t at = 0;
+    int64_t at = from;
     uint64_t length = 0;
     uint32_t type = 0;
     for (int n = 0; n < most && BoxAt(pb, at, size, &length, &type); ++n) {

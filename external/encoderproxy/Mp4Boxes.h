@@ -36,12 +36,13 @@ Mp4Kind KindOfMp4(const std::string& path, const AVFormatContext* ctx);
 // header and seeks on (a fragmented recording of 150 MB has 1,200 boxes).
 int OpenForWalk(AVIOContext** pb, const std::string& path);
 
-// Walks the top-level boxes of a file of `size` bytes from its start,
-// handing each whole box header (its place, length and type) to `take` until
-// `take` returns false, no whole header lies on, or `most` boxes were
-// walked. `take` may read `pb` elsewhere: each header is sought afresh.
+// Walks the top-level boxes of a file of `size` bytes from its start (or
+// `from`, a stretch's first box), handing each whole box header (its place,
+// length and type) to `take` until `take` returns false, no whole header
+// lies on, or `most` boxes were walked. `take` may read `pb` elsewhere: each
+// header is sought afresh.
 void WalkBoxes(AVIOContext* pb, int64_t size, int most,
-               const std::function<bool(int64_t at, uint64_t length, uint32_t type)>& take);
+               const std::function<bool(int64_t at, uint64_t length, uint32_t type)>& take, int64_t from = 0);
 
 // An MP4 copied after another: a file-type box after the first one's media
 // or movie box, or a second movie box after media (its movie box may come

@@ -3,12 +3,15 @@
 #include "external/encoderproxy/AviRepairs.h"
 #include "external/encoderproxy/MatroskaTail.h"
 #include "external/encoderproxy/Mp4Boxes.h"
+#include "external/encoderproxy/Mp4Fragments.h"
 #include "external/encoderproxy/SourceReader.h"
 
 #include <algorithm>
 #include <cinttypes>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <cmath>
 #include <map>
 #include <memory>
@@ -250,13 +253,134 @@ void ReadIndex(AVFormatContext* ctx, int64_t fileBytes, SourceTimeline* tl)
     ReadListed(ctx, IndexEntries(ctx, fileBytes), tl);
 }
 
-// A file of plain MP4s copied one after the other: each stretch's index,
+// Listed frames in the order a demuxer of fragments hands them out: of each
+// stream's next, the one that lies first in the file, unless another's time
+// comes more than a second before it. A stamp that leaps away from the frames
+// around it is then judged as damage, as it is when the frames are read, and
+// a stream written in fragments of its own after the other's is read beside
+// it.
+std::vector<IndexEntry> InReadingOrder(const std::vector<IndexEntry>& listed)
+{
+    std::map<int, std::vector<IndexEntry>> byStream;
+    for (const IndexEntry& e : listed)
+        byStream[e.stream].push_back(e);
+    std::vector<std::pair<const std::vector<IndexEntry>*, size_t>> heads;
+    for (auto& stream : byStream) {
+        std::stable_sort(stream.second.begin(), stream.second.end(),
+                         [](const IndexEntry& a, const IndexEntry& b) { return a.pos < b.pos; });
+        heads.push_back({&stream.second, 0});
+    }
+    std::vector<IndexEntry> ordered;
+    ordered.reserve(listed.size());
+    while (ordered.size() < listed.size()) {
+        const IndexEntry* best = nullptr;
+        size_t* bestAt = nullptr;
+        for (auto& head : heads) {
+            if (head.second >= head.first->size())
+                continue;
+            const IndexEntry& e = (*head.first)[head.second];
+            const bool near = best && std::llabs(e.us - best->us) <= AV_TIME_BASE;
+            if (!best || (near && e.pos < best->pos) || (!near && e.us < best->us)) {
+                best = &e;
+                bestAt = &head.second;
+            }
+        }
+        if (!best)
+            break;
+        ordered.push_back(*best);
+        ++*bestAt;
+    }
+    return ordered;
+}
+
+// A fragmented MP4's frames, from its fragments' headers (ListFragmentFrames)
+// between bytes `start` and `end` of the file, and before its first fragment
+// from its movie box as the demuxer indexed them, as IndexEntries gives a
+// plain one's: on the streams of `ctx`, opened on those bytes (a track is
+// the stream of its id), their places from `start`, in the order they are
+// read. Empty where the headers cannot be read.
+std::vector<IndexEntry> FragmentEntries(const std::string& path, const AVFormatContext* ctx, int64_t start, int64_t end,
+                                        const std::vector<BytePatch>& patches)
+{
+    std::vector<IndexEntry> entries;
+    std::vector<FragmentFrame> listed;
+    int64_t firstFragment = -1;
+    if (!ListFragmentFrames(path, start, end, patches, &listed, &firstFragment, &ctx->interrupt_callback))
+        return entries;
+    // Each stream's frames: the movie box's, then the fragments'.
+    std::map<int, std::vector<FragmentFrame>> frames;
+    std::map<uint32_t, int> streamOf;
+    for (unsigned i = 0; i < ctx->nb_streams; ++i) {
+        AVStream* st = ctx->streams[i];
+        if (!IsPictureOrSound(st) || st->discard == AVDISCARD_ALL)
+            continue;
+        streamOf[uint32_t(st->id)] = int(i);
+        std::vector<FragmentFrame>& own = frames[int(i)];
+        const int count = avformat_index_get_entries_count(st);
+        for (int n = 0; n < count; ++n) {
+            const AVIndexEntry* e = avformat_index_get_entry(st, n);
+            if (e && !(e->flags & AVINDEX_DISCARD_FRAME) && start + e->pos < firstFragment)
+                own.push_back(FragmentFrame{uint32_t(st->id), e->timestamp, -1, start + e->pos, e->size,
+                                            (e->flags & AVINDEX_KEYFRAME) != 0});
+        }
+    }
+    for (const FragmentFrame& f : listed) {
+        const auto stream = streamOf.find(f.track);
+        if (stream != streamOf.end())
+            frames[stream->second].push_back(f);
+    }
+    for (auto& stream : frames) {
+        const AVStream* st = ctx->streams[stream.first];
+        const AVCodecParameters* par = st->codecpar;
+        std::vector<FragmentFrame>& own = stream.second;
+        // Shown from the first frame's shown time, as an index is.
+        const int64_t delay = own.empty() || st->start_time == AV_NOPTS_VALUE ? 0 : st->start_time - own.front().dts;
+        for (size_t n = 0; n < own.size(); ++n) {
+            const FragmentFrame& f = own[n];
+            // A download cut off: its last fragment lists what is not there
+            // (a frame cut short is read, as far as it goes).
+            if (f.pos >= end)
+                continue;
+            // A sound frame lasts its samples, as its parser tells the
+            // demuxer, whatever its header says; the movie box's frames last
+            // until the next.
+            int64_t duration = f.duration;
+            if (par->codec_type == AVMEDIA_TYPE_AUDIO && par->frame_size > 0 && par->sample_rate > 0)
+                duration = av_rescale_q(par->frame_size, AVRational{1, par->sample_rate}, st->time_base);
+            else if (duration < 0)
+                duration = n + 1 < own.size() ? own[n + 1].dts - f.dts : 0;
+            entries.push_back(IndexEntry{f.pos - start, stream.first, f.dts, f.dts + delay,
+                                         std::max<int64_t>(duration, 0), f.key ? AV_PKT_FLAG_KEY : 0,
+                                         ToUs(f.dts, st->time_base)});
+        }
+    }
+    return InReadingOrder(entries);
+}
+
+// A fragmented MP4 larger than is read whole: by its fragments' headers.
+bool ReadFragments(const std::string& path, AVFormatContext* ctx, int64_t fileBytes, SourceTimeline* tl)
+{
+    const std::vector<IndexEntry> entries = FragmentEntries(path, ctx, 0, fileBytes, tl->patches);
+    if (entries.empty())
+        return false;
+    ReadListed(ctx, entries, tl);
+    return true;
+}
+
+// A stretch's frames as listed (IndexEntries, FragmentEntries): `stretch`
+// opened on bytes `start` to `end` of the file, their places from `start`.
+using ListedEntries =
+    std::function<std::vector<IndexEntry>(const AVFormatContext* stretch, int64_t start, int64_t end)>;
+
+// A file of MP4s copied one after the other: the frames each stretch lists
+// (`listed`: a plain MP4's index, or a fragmented one's fragment headers),
 // read as the reader hands its packets out (stretch after stretch, as the
 // main streams, at the file's byte positions), so that a file of any size
-// costs its movie boxes, not its frames. False where a stretch cannot be
-// opened or lists no frame (its index grows as it is read): it is then read
-// whole.
-bool ReadStretchIndexes(const std::string& path, AVFormatContext* ctx, int64_t fileBytes, SourceTimeline* tl)
+// costs its headers, not its frames. False where a stretch cannot be opened
+// or lists no frame (a plain MP4's index that grows as it is read): it is
+// then read otherwise.
+bool ReadStretchIndexes(const std::string& path, AVFormatContext* ctx, int64_t fileBytes, const ListedEntries& listed,
+                        SourceTimeline* tl)
 {
     SourceReader reader;
     reader.Start(path, ctx, tl->stretches, fileBytes, tl->patches);
@@ -270,7 +394,7 @@ bool ReadStretchIndexes(const std::string& path, AVFormatContext* ctx, int64_t f
         if (!reader.OpenedStretch(n, &stretch, &start, &toMain))
             return false;
         const int64_t end = n + 1 < reader.Stretches() ? tl->stretches[n] : fileBytes;
-        const std::vector<IndexEntry> own = IndexEntries(stretch, end >= 0 ? end - start : -1);
+        const std::vector<IndexEntry> own = listed(stretch, start, end);
         if (own.empty())
             return false;
         for (IndexEntry e : own) {
@@ -694,12 +818,21 @@ SourceTimeline ReadTimeline(const std::string& path, AVFormatContext* ctx, Mp4Ki
         ctx->streams[i]->discard = IsPictureOrSound(ctx->streams[i]) ? AVDISCARD_DEFAULT : AVDISCARD_ALL;
     const bool seekable = ctx->pb && (ctx->pb->seekable & AVIO_SEEKABLE_NORMAL);
     const bool byteSeeks = seekable && !(ctx->iformat->flags & AVFMT_NO_BYTE_SEEK);
+    const ListedEntries byIndex = [](const AVFormatContext* stretch, int64_t start, int64_t end) {
+        return IndexEntries(stretch, end >= 0 ? end - start : -1);
+    };
+    const ListedEntries byHeaders = [&](const AVFormatContext* stretch, int64_t start, int64_t end) {
+        return FragmentEntries(path, stretch, start, end, patches);
+    };
     switch (RouteOf(mp4, stretches, ctx, tl)) {
     case Route::Stretches:
         // Stretches read apart: plain MP4s by their indexes; others whole up
         // to the size, beyond it by samples where the clock may jump (a
         // transport stream's recordings copied one after the other).
-        if (mp4 == Mp4Kind::Plain && seekable && ReadStretchIndexes(path, ctx, fileBytes, &tl))
+        if (mp4 == Mp4Kind::Plain && seekable && ReadStretchIndexes(path, ctx, fileBytes, byIndex, &tl))
+            break;
+        if (mp4 == Mp4Kind::Fragmented && fileBytes > scanBytes && seekable &&
+            ReadStretchIndexes(path, ctx, fileBytes, byHeaders, &tl))
             break;
         if (fileBytes > scanBytes && byteSeeks && ClockMayJump(ctx))
             ReadSamples(path, ctx, fileBytes, &tl);
@@ -710,6 +843,8 @@ SourceTimeline ReadTimeline(const std::string& path, AVFormatContext* ctx, Mp4Ki
     case Route::Packets:
         if (fileBytes >= 0 && fileBytes <= scanBytes)
             ReadWhole(path, ctx, fileBytes, &tl);
+        else if (mp4 == Mp4Kind::Fragmented && seekable && ReadFragments(path, ctx, fileBytes, &tl))
+            break;
         else if (byteSeeks && ClockMayJump(ctx))
             ReadSamples(path, ctx, fileBytes, &tl);
         else

@@ -9,18 +9,18 @@
 // be trusted otherwise (How):
 // - a file of stretches read apart (SourceReader) is read by each stretch's
 //   index where each is a plain MP4 (at any size), else whole, packet by
-//   packet, up to a size, beyond it by samples of its clock (below) where
-//   that may jump (a transport stream's), the samples placed in the
-//   stretches by the file's bytes;
+//   packet, up to a size; beyond it, fragmented MP4s by each one's fragment
+//   headers, and a transport stream by samples of its clock (below), placed
+//   in the stretches by the file's bytes;
 // - a plain MP4 or QuickTime file, whose index lists every frame, is read by
 //   its index, without reading its frames (ReadsByIndex);
 // - a file with nothing else to trust: a transport or program stream (whose
 //   clock may jump), a file whose length is only guessed from its bit rate,
 //   one that states none, and a fragmented MP4 (whose index grows as it is
-//   read), is read whole, packet by packet, up to a size; beyond it, one
-//   whose clock may jump is read by samples of its clock, where a break
-//   between two is narrowed down and read whole, and the others by their
-//   tail;
+//   read), is read whole, packet by packet, up to a size; beyond it, a
+//   fragmented MP4 by the frames its fragment headers list (Mp4Fragments),
+//   one whose clock may jump by samples of its clock, where a break between
+//   two is narrowed down and read whole, and the others by their tail;
 // - any other file keeps the length its header states, checked against its
 //   tail where its packets carry stamps of their own; where the demuxer
 //   counts their time (PCM, MP3), an exact length stated (a data size, a

@@ -436,6 +436,72 @@ TEST(SourceTimeline, RecordingsCopiedIntoOneTransportStreamAreReadInPartBeyondTh
     std::remove(joined.c_str());
 }
 
+// The text of a time line but for how it was read.
+std::string TextBesidesHow(const SourceTimeline& tl)
+{
+    std::string text = tl.Write();
+    const size_t at = text.find("how ");
+    if (at != std::string::npos)
+        text.erase(at, text.find('\n', at) + 1 - at);
+    return text;
+}
+
+TEST(SourceTimeline, AFragmentedRecordingLargerThanIsReadWholeIsReadByItsFragmentHeaders)
+{
+    // Recordings in fragments of a second, 30 s of 128x128 pictures, 37 MB:
+    // one, two copied one after the other, one whose second part is stamped
+    // a minute later, and one cut off at 60 % as a download is. Their
+    // fragments' headers list every frame: read by them alone, each gives
+    // the time line a reading of every packet gives.
+    const std::string folder = testing::TempDir();
+    const std::string one = folder + "frag.mov", other = folder + "frag2.mov", joined = folder + "frag_joined.mov",
+                      later = folder + "frag_later.mov", cut = folder + "frag_cut.mov";
+    ASSERT_TRUE(WriteMovie(one, 30, 30, false, 0, "mov", 128, 1));
+    ASSERT_TRUE(WriteMovie(other, 20, 20, false, 0, "mov", 128, 1));
+    ASSERT_TRUE(WriteMovie(later, 30, 30, false, 60, "mov", 128, 1));
+    auto bytesOf = [](const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::vector<char>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    };
+    const std::vector<char> a = bytesOf(one), b = bytesOf(other);
+    std::ofstream(joined, std::ios::binary | std::ios::trunc)
+        .write(a.data(), std::streamsize(a.size()))
+        .write(b.data(), std::streamsize(b.size()));
+    std::ofstream(cut, std::ios::binary | std::ios::trunc).write(a.data(), std::streamsize(a.size() * 3 / 5));
+    // (The later part's sound is MP3 frames of nothing, which no parser
+    // takes: its pictures alone are compared.)
+    const struct {
+        const char* name;
+        std::string path;
+        size_t stretches, steps;
+        double seconds;
+        bool sound;
+    } cases[] = {{"one recording", one, 0, 0, 30.0, true},
+                 {"two copied one after the other", joined, 1, 1, 50.0, true},
+                 {"its second part stamped a minute later", later, 0, 1, 30.0, false},
+                 {"cut off", cut, 0, 0, 18.0, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        int64_t read = -1;
+        const SourceTimeline whole = Read(c.path, int64_t(64) << 20);
+        const SourceTimeline headers = Read(c.path, int64_t(1) << 20, &read);
+        EXPECT_EQ(SourceTimeline::How::Whole, whole.how);
+        EXPECT_EQ(SourceTimeline::How::Index, headers.how);
+        EXPECT_EQ(c.stretches, headers.stretches.size());
+        EXPECT_EQ(c.steps, headers.steps.size());
+        EXPECT_NEAR(c.seconds, headers.Length(std::vector<int>{0}), 0.5);
+        if (c.sound) {
+            EXPECT_EQ(TextBesidesHow(whole), TextBesidesHow(headers));
+        } else {
+            EXPECT_EQ(whole.EndOf(0), headers.EndOf(0));
+            EXPECT_EQ(whole.steps.size(), headers.steps.size());
+        }
+        EXPECT_LE(read, headers.fileBytes / 8) << "the frames were read";
+    }
+    for (const std::string& path : {one, other, joined, later, cut})
+        std::remove(path.c_str());
+}
+
 TEST(SourceTimeline, AFragmentedRecordingsBoxesAreWalkedByTheirHeadersAlone)
 {
     // 60 fragments of 300 KB: each look at the boxes (fragmented or not,
