@@ -82,10 +82,14 @@ public:
         });
     }
 
-    // Whether the frames of the fragment read last lie between `from` and
-    // `to` (its media box): where a header is damaged, its frames are not
-    // where it says, and the demuxer reads them otherwise.
-    bool DataWithin(int64_t from, int64_t to) const { return m_high < 0 || (m_low >= from && m_high <= to); }
+    // Whether the frames of the fragment read last fill the media box at
+    // `at` of `length` bytes, as each writer lays them: where a header is
+    // damaged, its frames are not where it says, and the demuxer reads them
+    // otherwise.
+    bool DataFills(int64_t at, int64_t length) const
+    {
+        return m_high < 0 || ((m_low == at + 8 || m_low == at + 16) && m_high == at + length);
+    }
 
 private:
     bool ReadTrackFragment(const uint8_t* body, int64_t size)
@@ -119,16 +123,23 @@ private:
                 // of a fragment's first track follows from the fragment box,
                 // a later track's from the data before it.
                 base = m_dataEnd >= 0 && !(tfhdFlags & kBaseIsMoof) ? m_dataEnd : m_moof;
-                return take(kBaseOffset, 8, [&](const uint8_t* v) { base = m_start + int64_t(Be64(v)); }) &&
-                       take(0x02, 4, [](const uint8_t*) {}) &&
+                // (An offset past any file is damage.)
+                bool placed = true;
+                return take(kBaseOffset, 8,
+                            [&](const uint8_t* v) {
+                                placed = Be64(v) < (uint64_t(1) << 56);
+                                base = placed ? m_start + int64_t(Be64(v)) : 0;
+                            }) &&
+                       placed && take(0x02, 4, [](const uint8_t*) {}) &&
                        take(kDefaultDuration, 4, [&](const uint8_t* v) { d.duration = Be32(v); }) &&
                        take(kDefaultSize, 4, [&](const uint8_t* v) { d.size = Be32(v); }) &&
                        take(kDefaultFlags, 4, [&](const uint8_t* v) { d.flags = Be32(v); });
             }
             if (type == MKTAG('t', 'f', 'd', 't')) {
-                if (!haveTrack || bytes < 8 || (b[0] == 1 && bytes < 12))
+                // Any version but 0 writes the time in 64 bits.
+                if (!haveTrack || bytes < 8 || (b[0] != 0 && bytes < 12))
                     return false;
-                start = b[0] == 1 ? int64_t(Be64(b + 4)) : int64_t(Be32(b + 4));
+                start = b[0] != 0 ? int64_t(Be64(b + 4)) : int64_t(Be32(b + 4));
                 haveStart = true;
                 // A track's fragments follow on, each from where the one
                 // before ended: one that does not is damaged, or its clock
@@ -231,7 +242,7 @@ bool ListFragmentFrames(const std::string& path, int64_t start, int64_t end, con
             // A fragment's frames lie in the media box that follows it.
             if (held) {
                 held = false;
-                if (type != MKTAG('m', 'd', 'a', 't') || !reader.DataWithin(at + 8, at + int64_t(length))) {
+                if (type != MKTAG('m', 'd', 'a', 't') || !reader.DataFills(at, int64_t(length))) {
                     ok = false;
                     return false;
                 }
@@ -239,7 +250,11 @@ bool ListFragmentFrames(const std::string& path, int64_t start, int64_t end, con
             const bool movie = type == MKTAG('m', 'o', 'o', 'v'), fragment = type == MKTAG('m', 'o', 'o', 'f');
             if (!movie && !fragment)
                 return true;
-            if (length > kMostHeaderBytes || int64_t(length) > end - at) {
+            // A download cut off inside its last fragment's header: the
+            // fragments before it are what there is.
+            if (int64_t(length) > end - at)
+                return false;
+            if (length > kMostHeaderBytes) {
                 ok = false;
                 return false;
             }

@@ -30,8 +30,9 @@ struct FragmentFrame {
 // whole), as read through `patches`, in the order of the fragments;
 // `*firstFragment`: where the first fragment begins (frames before it are
 // listed in the movie box, as a plain MP4's are). False
-// where a fragment's header cannot be read as one, a fragment's frames lie
-// outside the media box after it (its header is damaged), or none lists a
+// where a fragment's header cannot be read as one, a fragment's frames do
+// not fill the media box after it, a track's fragment does not follow on
+// from its fragment before (its header is damaged), or none lists a
 // frame: its frames are then to be read. `interrupt` (if given) is asked at
 // each box: once it answers, the listing ends, false.
 bool ListFragmentFrames(const std::string& path, int64_t start, int64_t end, const std::vector<BytePatch>& patches,

@@ -9,7 +9,6 @@
 #include <algorithm>
 #include <cinttypes>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <cmath>
@@ -279,7 +278,11 @@ std::vector<IndexEntry> InReadingOrder(const std::vector<IndexEntry>& listed)
             if (head.second >= head.first->size())
                 continue;
             const IndexEntry& e = (*head.first)[head.second];
-            const bool near = best && std::llabs(e.us - best->us) <= AV_TIME_BASE;
+            // (Apart by their magnitude: a damaged stamp may lie anywhere.)
+            const uint64_t apart = !best              ? 0
+                                   : e.us >= best->us ? uint64_t(e.us) - uint64_t(best->us)
+                                                      : uint64_t(best->us) - uint64_t(e.us);
+            const bool near = best && apart <= uint64_t(AV_TIME_BASE);
             if (!best || (near && e.pos < best->pos) || (!near && e.us < best->us)) {
                 best = &e;
                 bestAt = &head.second;
@@ -324,10 +327,35 @@ std::vector<IndexEntry> FragmentEntries(const std::string& path, const AVFormatC
                                             (e->flags & AVINDEX_KEYFRAME) != 0});
         }
     }
+    // A fragment of a track the movie box has not, or one that does not
+    // follow on from the movie box's frames, is damaged: the demuxer's
+    // reading of it is the one to trust.
+    std::map<int, size_t> inMovie;
+    for (const auto& stream : frames)
+        inMovie[stream.first] = stream.second.size();
     for (const FragmentFrame& f : listed) {
         const auto stream = streamOf.find(f.track);
-        if (stream != streamOf.end())
+        if (stream != streamOf.end()) {
             frames[stream->second].push_back(f);
+            continue;
+        }
+        bool known = false;
+        for (unsigned i = 0; i < ctx->nb_streams; ++i)
+            known = known || uint32_t(ctx->streams[i]->id) == f.track;
+        if (!known)
+            return entries;
+    }
+    for (const auto& stream : frames) {
+        const size_t movie = inMovie[stream.first];
+        if (movie < 2 || movie >= stream.second.size())
+            continue;
+        std::vector<int64_t> deltas;
+        for (size_t n = 1; n < movie; ++n)
+            deltas.push_back(stream.second[n].dts - stream.second[n - 1].dts);
+        std::nth_element(deltas.begin(), deltas.begin() + deltas.size() / 2, deltas.end());
+        const int64_t after = stream.second[movie].dts - stream.second[movie - 1].dts;
+        if (after <= 0 || after > 2 * deltas[deltas.size() / 2])
+            return entries;
     }
     for (auto& stream : frames) {
         const AVStream* st = ctx->streams[stream.first];
