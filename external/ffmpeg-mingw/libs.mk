@@ -141,6 +141,18 @@ $(T)/zimg:
 	       'Version: $(ZIMG_VERSION)' 'Libs: -L$${prefix}/lib -lzimg' 'Libs.private: -lstdc++' \
 	       'Cflags: -I$${prefix}/include' >$(P)/lib/pkgconfig/zimg.pc, COPYING)
 
+# dav1d, the AV1 decoder (FFmpeg's own AV1 decoder only drives hardware), with
+# its assembly kernels (picked by the processor at run time), by meson and a
+# cross file written here, since it has no other build.
+$(T)/dav1d:
+	$(call steps, printf '%s\n' '[binaries]' "c = '$(CC)'" "ar = '$(AR)'" "strip = '$(STRIP)'" \
+	       "nasm = 'nasm'" "pkgconfig = 'false'" '[host_machine]' "system = 'windows'" \
+	       "cpu_family = 'x86_64'" "cpu = 'x86_64'" "endian = 'little'" >cross.txt \
+	  && CFLAGS= meson setup obj --cross-file cross.txt --prefix=$(P) --libdir=lib --default-library=static \
+	       --buildtype=release -Denable_tools=false -Denable_tests=false -Denable_examples=false \
+	       -Dxxhash_muxer=disabled \
+	  && ninja -C obj && ninja -C obj install, COPYING)
+
 # What the encoder process uses: every decoder, demuxer and parser of FFmpeg's
 # own (the files a user brings), and only the encoders, muxers and filters that
 # its codec table and filter graph name. Bitstream filters come in as the
@@ -162,14 +174,14 @@ space := $(empty) $(empty)
 list = $(subst $(space),$(comma),$(strip $(1)))
 
 $(T)/ffmpeg: $(T)/zlib $(T)/libvorbis $(T)/libtheora $(T)/lame $(T)/opencore-amr $(T)/vo-amrwbenc \
-             $(T)/x264 $(T)/libass $(T)/zimg
+             $(T)/x264 $(T)/libass $(T)/zimg $(T)/dav1d
 	$(call steps, CFLAGS= CXXFLAGS= ./configure --prefix=$(P) --target-os=mingw32 --arch=x86_64 \
 	  --cross-prefix=$(HOST)- --cc=$(CC) --cxx=$(CXX) --pkg-config=pkg-config --pkg-config-flags=--static \
 	  --enable-static --disable-shared --disable-debug --disable-programs --disable-doc \
 	  --disable-network --disable-autodetect --enable-w32threads --disable-avdevice --disable-postproc \
 	  --enable-gpl --enable-version3 --enable-zlib --enable-libx264 --enable-libmp3lame \
 	  --enable-libopencore-amrnb --enable-libopencore-amrwb --enable-libvo-amrwbenc \
-	  --enable-libvorbis --enable-libtheora --enable-libass --enable-libzimg \
+	  --enable-libvorbis --enable-libtheora --enable-libass --enable-libzimg --enable-libdav1d \
 	  --disable-everything --enable-decoders --enable-demuxers --enable-parsers --enable-protocol=file \
 	  --enable-encoder=$(call list,$(FFMPEG_ENCODERS)) --enable-muxer=$(call list,$(FFMPEG_MUXERS)) \
 	  --enable-filter=$(call list,$(FFMPEG_FILTERS)) \
