@@ -1,7 +1,8 @@
 // A conversion run of the real program: two clips, two tasks at once, the
 // grid's percentages rising, the completion message, and outputs that a
 // media reader accepts (read by ffprobe afterwards, see
-// check_convert_outputs.py); and a run stopped midway.
+// check_convert_outputs.py); AV1 sources listed and converted; and a run
+// stopped midway.
 #include "tests/e2e/ProgramFixture.h"
 
 #include <gtest/gtest.h>
@@ -99,6 +100,29 @@ TEST_F(ConvertRun, TwoTasksRunAtOnceAndEndWithPlayableOutputs)
 
     // The controls are given back and the program closes normally.
     EXPECT_TRUE(IsWindowEnabled(GetDlgItem(main, 1001)));
+    CloseProgram();
+}
+
+TEST_F(ConvertRun, Av1SourcesAreListedReadyAndConverted)
+{
+    ASSERT_NO_FATAL_FAILURE(PrepareProgram(L"convert_av1", L"MultiTask=2\r\n"));
+    ASSERT_NO_FATAL_FAILURE(LaunchProgram());
+    // 8-bit in MP4 as a phone writes it, 10-bit in WebM as a video site serves it.
+    DropAndWait({ClipsFolder() + L"av1_phone.mp4", ClipsFolder() + L"av1_site.webm"});
+    ASSERT_EQ(RowCount(main), 2) << "an AV1 source was refused";
+    for (int row = 0; row < 2; ++row)
+        ExpectStatus(row, L"Ready");
+    PostCommand(main, 1031);
+    std::wstring text = AnswerRunEnd();
+    EndFolderWindows(app.Id());
+    ASSERT_EQ(text, L"Mission accomplished!");
+    std::wstring list;
+    for (int row = 0; row < 2; ++row) {
+        SCOPED_TRACE(row);
+        ExpectStatus(row, L"Completed");
+        list += output + CellText(main, 3, row) + L"|6\n";
+    }
+    EXPECT_TRUE(WriteTextFile(folder + L"outputs.txt", list, false));
     CloseProgram();
 }
 

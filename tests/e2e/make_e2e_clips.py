@@ -11,6 +11,8 @@ import sys
 
 out = sys.argv[1]
 os.makedirs(out, exist_ok=True)
+# The AV1 encoder prints a banner of its own unless told to say only errors.
+os.environ["SVT_LOG"] = "1"
 
 
 def ffmpeg(*args):
@@ -45,6 +47,15 @@ ffmpeg(*lavfi("testsrc2=size=640x480:rate=25:duration=300"),
 ffmpeg(*lavfi("testsrc=size=640x480:rate=25:duration=240"),
        *lavfi("sine=frequency=660:sample_rate=44100:duration=240"),
        "-c:v", "mpeg4", "-q:v", "5", "-c:a", "libmp3lame", "-b:a", "96k", "-shortest", path("run_b.avi"))
+# AV1 as phones and video sites write it: 8-bit with AAC in MP4, 10-bit with
+# Opus in WebM, 6 s of 640x360 each.
+ffmpeg(*lavfi("testsrc2=size=640x360:rate=30:duration=6"),
+       *lavfi("sine=frequency=440:sample_rate=48000:duration=6"),
+       "-c:v", "libsvtav1", "-preset", "12", "-c:a", "aac", "-b:a", "96k", "-shortest", path("av1_phone.mp4"))
+ffmpeg(*lavfi("testsrc2=size=640x360:rate=30:duration=6"),
+       *lavfi("sine=frequency=660:sample_rate=48000:duration=6"),
+       "-c:v", "libsvtav1", "-preset", "12", "-pix_fmt", "yuv420p10le", "-c:a", "libopus", "-shortest",
+       path("av1_site.webm"))
 # Sound alone, 3 s.
 ffmpeg(*lavfi("sine=frequency=880:sample_rate=44100:duration=3"), "-c:a", "libmp3lame", "-b:a", "96k",
        path("sound.mp3"))

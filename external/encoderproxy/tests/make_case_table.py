@@ -45,6 +45,10 @@ MP2 = ["-c:a", "mp2", "-b:a", "128k"]
 AAC = ["-c:a", "aac", "-b:a", "128k"]
 AC3 = ["-c:a", "ac3", "-b:a", "192k"]
 STEREO = ["-ac", "2"]
+# AV1 as phones and video sites write it now; SVT-AV1's fastest preset keeps the
+# clips quick to make.
+AV1 = ["-c:v", "libsvtav1", "-preset", "12"]
+AV1_10BIT = [*AV1, "-pix_fmt", "yuv420p10le"]
 # The profiles every item shape is converted to; sound alone cannot go to a disc or console.
 SHAPE_OUTPUTS = "mp4,dvd,mp3,wmv,psp"
 SOUND_OUTPUTS = "mp4,mp3,wmv"
@@ -465,6 +469,7 @@ REAL_SIZE = [
     ("real_big.dv", 20, "DV", "720x480", 0, 48000, ["-c:v", "dvvideo", "-pix_fmt", "yuv411p", "-c:a", "pcm_s16le"],
      "dv"),
     ("real.rm", 15, "RealMedia", "320x240", 24, 48000, ["-c:v", "rv20", "-b:v", "4M", *AC3], None),
+    ("real_av1.mkv", 12, "Matroska", "320x240", 16, 48000, [*AV1_10BIT, "-crf", "4", "-c:a", "libopus"], None),
 ]
 
 
@@ -778,14 +783,25 @@ ORDINARY = [
 ]
 
 
-def ordinary(name, kinds, size, rate, codecs, container):
+# AV1, 8-bit and 10-bit, in the containers that carry it, to every profile.
+AV1_SOURCES = [
+    ("av1.mp4", "va", "320x240", 48000, [*AV1, *AAC], None),
+    ("av1_10bit.mp4", "va", "320x240", 48000, [*AV1_10BIT, *AAC], None),
+    ("av1.mkv", "va", "320x240", 48000, [*AV1, *AC3], None),
+    ("av1_10bit.mkv", "va", "320x240", 48000, [*AV1_10BIT, "-c:a", "libopus"], None),
+    ("av1.webm", "va", "320x240", 48000, [*AV1, "-c:a", "libopus"], None),
+    ("av1_10bit.webm", "va", "320x240", 48000, [*AV1_10BIT, "-c:a", "libopus"], None),
+]
+
+
+def ordinary(name, kinds, size, rate, codecs, container, outputs="mp4"):
     seconds = 4
     inputs = (picture(seconds, ORDINARY_MARKS, size) if "v" in kinds else []) + \
         (sound(seconds, ORDINARY_MARKS, rate) if "a" in kinds else [])
     stereo = STEREO if "a" in kinds else []
     ffmpeg(*inputs, *codecs, *stereo, "-shortest", *(["-f", container] if container else []), path(name))
     codec_names = run(["ffprobe", "-v", "error", "-show_entries", "stream=codec_name", "-of", "csv=p=0", path(name)])
-    listed(name, seconds, kinds, "ordinary", "mp4", mark_list(ORDINARY_MARKS, kinds),
+    listed(name, seconds, kinds, "ordinary", outputs, mark_list(ORDINARY_MARKS, kinds),
            f"{' and '.join(codec_names.decode().split())} in {name.split('.')[1].upper()}")
 
 
@@ -1001,6 +1017,7 @@ makers = [gaps, long_sound, short_sound, lambda: variable_rate("mpegts", "variab
           later_part, lambda: later_part("later_part_300.mp4", 300), damaged, damaged_ac3, real_sound, flat_movies,
           lone_leap, m2ts_shapes, bounds, damaged_lengths]
 makers += [lambda row=row: ordinary(*row) for row in ORDINARY]
+makers += [lambda row=row: ordinary(*row, outputs=SHAPE_OUTPUTS) for row in AV1_SOURCES]
 # The files of real size first: they take the longest.
 makers = [lambda row=row: real_size(*row) for row in REAL_SIZE] + \
     [lambda row=row: real_size(*row, streamed=True) for row in STREAMED] + makers
