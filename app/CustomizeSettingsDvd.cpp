@@ -187,6 +187,15 @@ int RealSpeedCount(const CStringList& speeds)
     return count;
 }
 
+// The disc's kind and nominal size, "DVD-D5/4.7G": a size like any other
+// number, in the language's form.
+CString DiscSizeLabel(const wchar_t* kind, double gigabytes)
+{
+    CString label;
+    label.Format(L"%s/%sG", kind, (const wchar_t*)FormatDecimal(gigabytes, 1));
+    return label;
+}
+
 }  // namespace
 
 // -- the disc meter ------------------------------------------------------------
@@ -219,7 +228,7 @@ void CCustomizeSettingsDlg::DrawDvdMeter(bool meterFromUpdate)
     double ratio = 0;
     if (m_nDiscSize == 0) {
         ratio = m_dDvdSizeMB / kDiscDvd5MB;
-        m_buttonDiscSize.SetWindowText(L"DVD-D5/4.7G");
+        m_buttonDiscSize.SetWindowText(DiscSizeLabel(L"DVD-D5", 4.7));
         m_meter.SetRange(0, 4249);
         m_meter.SetPos(m_dDvdSizeMB > kDiscDvd5MB ? 4250 : static_cast<int>(m_dDvdSizeMB));
         if (ratio > 1)
@@ -227,7 +236,7 @@ void CCustomizeSettingsDlg::DrawDvdMeter(bool meterFromUpdate)
                            MB_OK | MB_ICONINFORMATION);
     } else if (m_nDiscSize == 1) {
         ratio = m_dDvdSizeMB / kDiscDvd9MB;
-        m_buttonDiscSize.SetWindowText(L"DVD-D9/8.5G");
+        m_buttonDiscSize.SetWindowText(DiscSizeLabel(L"DVD-D9", 8.5));
         m_meter.SetRange(0, 8100);
         m_meter.SetPos(static_cast<int>(m_dDvdSizeMB));
         if (ratio > 1)

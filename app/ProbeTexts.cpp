@@ -42,6 +42,21 @@ CString NumberBefore(const CString& text, const wchar_t* suffix)
     return n > 0 && std::wcscmp(s + n, suffix) == 0 ? CString(s, static_cast<int>(n)) : CString();
 }
 
+// The place of the point in "<hours>:<mm>:<ss>.<mmm>", the encoder's form of
+// a length (hours in two digits or more); -1 for any other text.
+int ClockPoint(const wchar_t* text)
+{
+    size_t n = NumberLength(text, false);
+    if (n < 2)
+        return -1;
+    for (int field = 0; field < 2; ++field, n += 3)
+        if (text[n] != L':' || !IsDigit(text[n + 1]) || !IsDigit(text[n + 2]))
+            return -1;
+    const bool millis =
+        text[n] == L'.' && IsDigit(text[n + 1]) && IsDigit(text[n + 2]) && IsDigit(text[n + 3]) && text[n + 4] == 0;
+    return millis ? static_cast<int>(n) : -1;
+}
+
 }  // namespace
 
 CString ShownProbeText(const CString& text)
@@ -88,6 +103,14 @@ CString ShownProbeText(const CString& text)
         if (!bytes.IsEmpty())
             return ShownDecimal(CString(s, static_cast<int>(mib))) + CString(s + mib, static_cast<int>(open)) + bytes +
                    L" " + Word(kMediaBytes, L"bytes") + L")";
+    }
+
+    // A length: its seconds' fraction is written as any other fraction.
+    const int point = ClockPoint(s);
+    if (point >= 0) {
+        CString shown = text;
+        shown.SetAt(point, GetDecimalSeparator());
+        return shown;
     }
 
     // "<rate> fps": the unit is the same in every language, the number's

@@ -1,6 +1,6 @@
 // The encoder's probe writes the values of its detail block in fixed English
 // forms ("320 pixels", "2 channels", "1.23 MiB (1290240 bytes)",
-// "Progressive"). These show them in the current language, where the program
+// "00:00:06.000", "Progressive"). These show them in the current language, where the program
 // shows them: the media information and the audio lines.
 #pragma once
 

@@ -52,6 +52,8 @@ TEST_F(ProbeTexts, TheEncodersFormsShowInTheLanguageAndOtherTextsAsTheyCame)
         {L"1.23 MiB (1290240 bytes)", L"1,23 MiB (1290240 Bytes)"},
         {L"0.00 MiB (0 bytes)", L"0,00 MiB (0 Bytes)"},
         {L"25.000 fps", L"25,000 fps"},
+        {L"00:01:40.000", L"00:01:40,000"},
+        {L"100:00:06.250", L"100:00:06,250"},
         {L"30 fps", nullptr},
         {L"Progressive", L"Progressiv"},
         {L"Interlaced", L"Zeilensprung"},
@@ -68,7 +70,13 @@ TEST_F(ProbeTexts, TheEncodersFormsShowInTheLanguageAndOtherTextsAsTheyCame)
         {L"128 kb/s", nullptr},
         {L"0 ms", nullptr},
         {L"16:9", nullptr},
-        {L"00:01:40.000", nullptr},
+        {L"00:01:40", nullptr},
+        {L"0:01:40.000", nullptr},
+        {L"00:1:40.000", nullptr},
+        {L"00:01:40.00", nullptr},
+        {L"00:01:40.000 ", nullptr},
+        {L"00:01:40.0000", nullptr},
+        {L"00:01.40.000", nullptr},
         {L"QuickTime / MOV", nullptr},
         {L"pixels", nullptr},
         {L" 2 channels", nullptr},
@@ -163,6 +171,7 @@ TEST_F(ProbeTexts, TheMediaInformationShowsTheValuesInTheLanguageAndThePathAsItI
     ProxyMediaDetail& info = item.mediaInfo;
     SetWire(info.szType, L"QuickTime / MOV");
     SetWire(info.szSize, L"1.23 MiB (1290240 bytes)");
+    SetWire(info.szLength, L"00:00:06.000");
     info.nVideoEntries = 1;
     SetWire(info.video[0].szWidth, L"320 pixels");
     SetWire(info.video[0].szFrameRate, L"25.000 fps");
@@ -201,6 +210,7 @@ TEST_F(ProbeTexts, TheMediaInformationShowsTheValuesInTheLanguageAndThePathAsItI
         {L"Pfad", L"C:\\Clips\\Unknown"},
         {L"Typ", L"QuickTime / MOV"},
         {L"Größe", L"1,23 MiB (1290240 Bytes)"},
+        {L"Dauer", L"00:00:06,000"},
         {L"Breite", L"320 Pixel"},
         {L"Bildrate", L"25,000 fps"},
         {L"Bildaufbau", L"Progressiv"},

@@ -1,11 +1,15 @@
 // Starts one encoder process per clip through the program's own pool
 // (EncoderProxyPool::StartEncoderProxies, as a conversion run does), sends
 // each a convert command, and waits until every task has ended.
-//   encoder_bench_driver THREADS SOURCE OUTPUT [SOURCE OUTPUT ...]   (Windows paths)
+//   encoder_bench_driver [--original WIDTHxHEIGHT] THREADS SOURCE OUTPUT [SOURCE OUTPUT ...]   (Windows paths)
 //   encoder_bench_driver --hold
 // --hold keeps a hidden window until its input ends: Wine's desktop process
 // then stays up between the runs, as it does beside the program's window.
-// The settings match the ffmpeg command in run.sh. Exit code 0 when every task
+// The settings match the ffmpeg command in run.sh; with --original, the one in
+// original.sh: the MP4 H.264 profile's defaults at its "Original" size, as the
+// program sends them for a source of that size (picture and frame at the
+// source's own size, its frame rate kept, 1,000 kbit/s, AAC 128 kbit/s 44.1 kHz
+// stereo). Exit code 0 when every task
 // completed. Prints "figure first_progress SECONDS": from the start of the
 // pool to the first progress reply (what starting the processes costs), and
 // "figure convert SECONDS": from the start of the pool to the end of the last
@@ -15,6 +19,7 @@
 #include <windows.h>
 
 #include <cstdio>
+#include <cwchar>
 #include <string>
 #include <vector>
 
@@ -147,8 +152,20 @@ int wmain(int argc, wchar_t** argv)
 {
     if (argc == 2 && lstrcmpW(argv[1], L"--hold") == 0)
         return Hold();
+    int originalWidth = 0, originalHeight = 0;
+    if (argc > 2 && lstrcmpW(argv[1], L"--original") == 0) {
+        if (swscanf(argv[2], L"%dx%d", &originalWidth, &originalHeight) != 2 || originalWidth <= 0 ||
+            originalHeight <= 0) {
+            std::fprintf(stderr, "encoder_bench_driver: --original needs the source's size, WIDTHxHEIGHT\n");
+            return 2;
+        }
+        argc -= 2;
+        argv += 2;
+    }
     if (argc < 4 || (argc - 2) % 2) {
-        std::fprintf(stderr, "usage: encoder_bench_driver THREADS SOURCE OUTPUT [SOURCE OUTPUT ...]\n");
+        std::fprintf(
+            stderr,
+            "usage: encoder_bench_driver [--original WIDTHxHEIGHT] THREADS SOURCE OUTPUT [SOURCE OUTPUT ...]\n");
         return 2;
     }
     const int threads = _wtoi(argv[1]);
@@ -203,6 +220,18 @@ int wmain(int argc, wchar_t** argv)
         b.nConstantOne = 1;
         b.nThreads = threads;
         b.nAudioStreamId = -1;
+        if (originalWidth > 0) {
+            wchar_t size[32];
+            swprintf(size, 32, L"%dx%d", originalWidth, originalHeight);
+            SetText(b.szVideoBitrate, L"1000");
+            SetText(b.szPictureSize, size);
+            SetText(b.szFrameSize, size);
+            SetText(b.szFrameRate, L"Original");
+            SetText(b.szAudioBitrate, L"128");
+            SetText(b.szChannels, L"Stereo");
+            b.nOutputWidth = originalWidth;
+            b.nOutputHeight = originalHeight;
+        }
         if (!pool.HandOutTask(client, n)) {
             std::fprintf(stderr, "encoder_bench_driver: task %d was not taken\n", n);
             return 1;

@@ -103,7 +103,7 @@ enum : uint32_t {
 #pragma pack(push, 1)
 
 // One entry of GetDevices' table: a display text whose first character is
-// the drive letter ("I: STANDIN IMAGE RECORDER").
+// the drive letter ("I: Movalto ISO Image Writer").
 struct FoxDeviceEntry {
     wchar_t szName[50];
 };

@@ -38,8 +38,10 @@ struct MediumSpec {
 struct RecorderConfig {
     bool devicePresent = true;
     char16_t driveLetter = u'I';
-    std::string vendor = "STANDIN";
-    std::string product = "IMAGE RECORDER";
+    // As the burn and drive windows show it: "I: Movalto ISO Image Writer",
+    // "I ISO Image Writer Movalto 1.0".
+    std::string vendor = "Movalto";
+    std::string product = "ISO Image Writer";
     std::string revision = "1.0";
     int32_t maxReadKB = 22160;
     uint32_t capsLow = 0x200000 | 0x400000 | 0x4000000 | 0x1000000 | 0x2000000;

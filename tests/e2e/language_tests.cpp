@@ -347,8 +347,8 @@ bool HasLetters(const std::wstring& text)
 }
 
 // The first number of the text written with a point between its whole part
-// and its fraction ("29.97", "0.43%"), or an empty text. A version ("4.1.6")
-// and the seconds of a time ("00:00:02.000") have points of their own.
+// and its fraction ("29.97", "0.43%", the seconds of "00:00:02.000"), or an
+// empty text. A version ("4.1.6") has points of its own.
 std::wstring PointedNumber(const std::wstring& text)
 {
     for (size_t i = 1; i + 1 < text.size(); ++i) {
@@ -361,8 +361,7 @@ std::wstring PointedNumber(const std::wstring& text)
             ++to;
         const bool version = (from > 0 && text[from - 1] == L'.') ||
                              (to + 1 < text.size() && text[to] == L'.' && std::iswdigit(text[to + 1]));
-        const bool seconds = from > 0 && text[from - 1] == L':';
-        if (!version && !seconds)
+        if (!version)
             return text.substr(from, to - from);
     }
     return std::wstring();
@@ -617,9 +616,9 @@ protected:
             if (list != nullptr) {
                 // The values that are the encoder's words, by category (general,
                 // the video, the sound) and property number: the size, the
-                // picture's width, height and scan type, the channels. The
-                // others are names and numbers of the file.
-                const std::set<std::pair<int, int>> worded = {{0, 3}, {1, 6}, {1, 7}, {1, 10}, {2, 5}};
+                // length, the picture's width, height and scan type, the
+                // channels. The others are names and numbers of the file.
+                const std::set<std::pair<int, int>> worded = {{0, 3}, {0, 4}, {1, 6}, {1, 7}, {1, 10}, {2, 5}};
                 int n = 0, category = -1;
                 for (const auto& row : ListViewRows(list, 2)) {
                     // Categories and property names.
@@ -984,11 +983,10 @@ TEST_F(Languages, InDeutschNoWindowShowsAnEnglishText)
     const std::set<std::wstring> sameInBoth = {L"OK", L"Status", L"Information", L"Version 4.1.5", L"Index",
                                                L"ID", L"Format", L"Bitrate",     L"Details"};
     const std::set<std::string> names = {
-        "main/title",         // the program's name and version (link.ini)
-        "about/title",        // the program's name
-        "main/1250",          // the chosen profile
-        "decoder/1061",       // the download address
-        "settings-dvd/1133",  // the disc's type and size
+        "main/title",    // the program's name and version (link.ini)
+        "about/title",   // the program's name
+        "main/1250",     // the chosen profile
+        "decoder/1061",  // the download address
         // The writer's name and speeds, the disc types and the disc's type and sizes.
         "driveinfo/1143",
         "driveinfo/1147",
@@ -1049,9 +1047,8 @@ TEST_F(Languages, InDeutschEveryNumberHasADecimalComma)
     const Walked& walked = WalkOf(L"Deutsch.ini");
     ASSERT_FALSE(HasFatalFailure());
     ASSERT_GT(walked.values.size(), 5u) << "too few lists read: is the walk broken?";
-    // Names: the writer's (with its firmware), the disc's type and nominal
-    // size, the console's firmware versions.
-    const std::set<std::string> names = {"driveinfo/1143", "settings-dvd/1133", "console/1121", "console/1122"};
+    // Names: the writer's (with its firmware), the console's firmware versions.
+    const std::set<std::string> names = {"driveinfo/1143", "console/1121", "console/1122"};
     for (const Texts* shown : {&walked.texts, &walked.values}) {
         for (const auto& text : *shown) {
             const std::wstring number = PointedNumber(text.second);

@@ -126,7 +126,7 @@ TEST_F(Burner, SearchDevicePostsTheWriterListAndSelectsDrives)
     g_FoxBurner.SearchDevice();
     testsupport::PumpPending();
     ASSERT_EQ(1u, owner->lists.size());
-    EXPECT_EQ(std::vector<std::wstring>{L"I: STANDIN IMAGE RECORDER"}, owner->lists[0]);
+    EXPECT_EQ(std::vector<std::wstring>{L"I: Movalto ISO Image Writer"}, owner->lists[0]);
     EXPECT_EQ(1, g_FoxBurner.m_nDeviceCount);
     EXPECT_TRUE(log->Has(L"[CFoxBurner] Begin Get DVD Writer Info."));
     EXPECT_TRUE(log->Has(L"[CFoxBurner] End Get DVD Writer Info."));
@@ -187,7 +187,7 @@ TEST_F(Burner, DescribesTheDriveAndEachKindOfDisc)
         struDeviceDiscInfo info;
         ReadDisc(&info);
         SCOPED_TRACE(c.settings);
-        EXPECT_EQ(CString(L"I IMAGE RECORDER STANDIN 1.0"), info.typeName);
+        EXPECT_EQ(CString(L"I ISO Image Writer Movalto 1.0"), info.typeName);
         EXPECT_EQ(CString(L"16.00X"), info.ReadSpeed);
         EXPECT_EQ(CString(c.type), info.type);
         EXPECT_EQ(c.inserted, info.DiscIsInserted);
@@ -227,7 +227,7 @@ TEST_F(Burner, DescribesTheDriveAndEachKindOfDisc)
     EXPECT_EQ(std::vector<std::wstring>{L"N/A"}, Texts(info.WriteSpeed));
     EXPECT_EQ(CString(L"N/A"), info.ReadSpeed);
     EXPECT_EQ(CString(L"No Disk"), info.type);
-    EXPECT_EQ(CString(L"I IMAGE RECORDER STANDIN 1.0"), info.typeName);
+    EXPECT_EQ(CString(L"I ISO Image Writer Movalto 1.0"), info.typeName);
 }
 
 TEST_F(Burner, WriteSpeedIndexOutsideTheListMeansTheMaximum)

@@ -363,7 +363,7 @@ TEST_F(Burnlib, DescribesTheImageRecorder)
     ASSERT_EQ(0, GetDevices(table, &count, 1));
     ASSERT_EQ(1, count);
     EXPECT_EQ(L'I', table[0].szName[0]);
-    EXPECT_STREQ(L"I: STANDIN IMAGE RECORDER", table[0].szName);
+    EXPECT_STREQ(L"I: Movalto ISO Image Writer", table[0].szName);
 
     uint8_t ready = 9;
     EXPECT_EQ(0, IsDeviceReady(-1, &ready));  // before any device is selected
@@ -372,8 +372,8 @@ TEST_F(Burnlib, DescribesTheImageRecorder)
 
     wchar_t vendor[9] = {}, product[17] = {}, revision[5] = {};
     ASSERT_EQ(0, GetDeviceInformation(-1, vendor, product, revision));
-    EXPECT_STREQ(L"STANDIN", vendor);
-    EXPECT_STREQ(L"IMAGE RECORDER", product);
+    EXPECT_STREQ(L"Movalto", vendor);
+    EXPECT_STREQ(L"ISO Image Writer", product);
     EXPECT_STREQ(L"1.0", revision);
 
     FoxCapsHandle caps = nullptr;
