@@ -49,7 +49,7 @@ bool DecodesAFrame(MediaInput& input, int stream, std::string* reason)
     PacketPtr pkt(av_packet_alloc());
     FramePtr frame(av_frame_alloc());
     if (!pkt || !frame) {
-        *reason = "out of memory for decoding a frame";
+        *reason = Reason(kReasonOutOfMemory);
         return false;
     }
     // A bounded read: a few hundred packets reach the first picture of any sane file.
@@ -69,7 +69,7 @@ bool DecodesAFrame(MediaInput& input, int stream, std::string* reason)
         if (eof)
             break;
     }
-    *reason = input.VideoStream() >= 0 ? "no picture could be decoded" : "no sound could be decoded";
+    *reason = Reason(input.VideoStream() >= 0 ? kReasonNoPictureDecoded : kReasonNoSoundDecoded);
     return false;
 }
 
@@ -154,7 +154,7 @@ bool ProbeMedia(const WCHAR* path, ProxyMediaInfoBody* info, std::string* reason
     HANDLE file =
         CreateFileW(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
-        *reason = "the file cannot be opened";
+        *reason = Reason(kReasonCannotBeOpened);
         return false;
     }
     LARGE_INTEGER size;
@@ -171,7 +171,7 @@ bool ProbeMedia(const WCHAR* path, ProxyMediaInfoBody* info, std::string* reason
     // rate or codec.
     const bool hasVideo = input.VideoStream() >= 0;
     if (!hasVideo && input.DefaultAudioStream() < 0) {
-        *reason = "the file has neither video nor sound";
+        *reason = Reason(kReasonNeitherVideoNorSound);
         return false;
     }
     // The length its frames reach, not only what its header claims: a cut
