@@ -123,6 +123,18 @@ std::string AvError(int code)
     return text;
 }
 
+const AVCodec* FindDecoder(AVCodecID id)
+{
+    char names[256];
+    const DWORD length = GetEnvironmentVariableA("MOVALTO_NO_DECODERS", names, sizeof names);
+    if (length > 0 && length < sizeof names) {
+        const std::string list = "," + std::string(names) + ",";
+        if (list.find("," + std::string(avcodec_get_name(id)) + ",") != std::string::npos)
+            return nullptr;
+    }
+    return avcodec_find_decoder(id);
+}
+
 MediaInput::~MediaInput()
 {
     m_clock.reset();
@@ -407,7 +419,7 @@ CodecContextPtr MediaInput::OpenDecoder(int stream, int threads, std::string* er
     AVStream* st = m_ctx->streams[stream];
     if (!par)
         par = st->codecpar;
-    const AVCodec* codec = avcodec_find_decoder(par->codec_id);
+    const AVCodec* codec = FindDecoder(par->codec_id);
     if (!codec) {
         *error = Reason(kReasonNoDecoder, {avcodec_get_name(par->codec_id)});
         return CodecContextPtr();
