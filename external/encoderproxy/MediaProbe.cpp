@@ -187,6 +187,11 @@ bool IsText(const std::string& head)
     return true;
 }
 
+bool EndsWith(const std::string& text, const std::string& end)
+{
+    return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
 // What a file FFmpeg cannot open is, in words a user can act on: FFmpeg's
 // own say what its reading stumbled on, which for a text or a MIDI file is
 // "invalid data". A file whose start a demuxer knows is that format, damaged.
@@ -285,7 +290,14 @@ bool ProbeMedia(const WCHAR* path, ProxyMediaInfoBody* info, std::string* reason
     // Nothing reads its packets before its length is found.
     input.ReadTimelineHere();
     if (!input.Open(FfmpegPath(path), ffmpegSaid)) {
-        *reason = WhatTheFileIs(head);
+        // Where FFmpeg found the data wanting, what the file is says more; a
+        // failure of another kind (memory, a read error) says nothing of it.
+        if (EndsWith(*ffmpegSaid, AvError(AVERROR_INVALIDDATA)) || EndsWith(*ffmpegSaid, AvError(AVERROR_EOF))) {
+            *reason = WhatTheFileIs(head);
+        } else {
+            *reason = *ffmpegSaid;
+            ffmpegSaid->clear();
+        }
         return false;
     }
     // A sound file converts to the sound profiles; it has no picture size,
