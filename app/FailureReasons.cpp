@@ -1,8 +1,13 @@
 #include "app/FailureReasons.h"
 
+#include <windows.h>
+
+#include <iterator>
+#include <string>
 #include <vector>
 
 #include "core/LanguageFile.h"
+#include "external/wire/EncoderReasons.h"
 
 namespace {
 
@@ -32,49 +37,45 @@ const FailureReasonForm kForms[] = {
     {kReasonNoOutputWritten, L"no file of %1 was written"},
     {kReasonSourceNotFound, L"The source file cannot be found: %1"},
     {kReasonSourcePathTooLong, L"The source path is too long for the encoder (at most %1 characters): %2"},
-    {kReasonCancelled, L"cancelled: the encoder is closing"},
-    {kReasonDiskFull, L"the disk is full"},
-    {kReasonSourceSays, L"source %1: %2"},
-    {kReasonCannotOpen, L"cannot open: %1"},
-    {kReasonCannotReadStreams, L"cannot read the stream information: %1"},
-    {kReasonNoDecoder, L"no decoder for %1"},
-    {kReasonNoPictureForFormat, L"%1 has no picture, and the %2 format needs one: choose a sound profile for it"},
-    {kReasonNoSoundForProfile, L"%1 has no sound track, and the %2 profile keeps only the sound"},
-    {kReasonNoWantedStream, L"the sources have no stream that the profile asks for"},
-    {kReasonNothingDecodedBecause, L"%1 ends before anything of it could be decoded (%2)"},
-    {kReasonNothingDecoded, L"%1 ends before anything of it could be decoded"},
-    {kReasonSourceCutWhileConverted,
-     L"%1 ended at %2 s of its %3 s: it was cut from %4 to %5 bytes while it was converted"},
-    {kReasonSourceUnreadableToEnd, L"%1 ended at %2 s of its %3 s: it could not be read to its end"},
-    {kReasonSourceUnreadableToEndBecause, L"%1 ended at %2 s of its %3 s (%4): it could not be read to its end"},
-    {kReasonCannotDecode, L"cannot decode %1: %2"},
-    {kReasonCannotCreateOutput, L"cannot create the output file %1: %2"},
-    {kReasonCannotWriteHeader, L"cannot write the %1 header of %2: %3"},
-    {kReasonCannotWrite, L"cannot write %1: %2"},
-    {kReasonCannotFinish, L"cannot finish %1: %2"},
-    {kReasonTrimOutside, L"the trim %1 to %2 s lies outside the %3 s of %4"},
-    {kReasonCannotReadSubtitles, L"cannot read the subtitle file %1: %2"},
-    {kReasonNoVideoEncoder, L"no encoder for the video codec \"%1\" in this FFmpeg (wanted %2)"},
-    {kReasonNoAudioEncoder, L"no encoder for the audio codec \"%1\" in this FFmpeg (wanted %2)"},
-    {kReasonEncoderFailed, L"the %1 encoder failed: %2"},
     {kReasonFileNotThere, L"the file is not there"},
     {kReasonFilePathTooLong,
      L"its path is too long to be opened here: move it to a folder with a shorter path, or give it a shorter name"},
     {kReasonFileNotSupported, L"the encoder cannot read it: it is no video or sound file, or it is damaged"},
     {kReasonFileNotReadBecause, L"the encoder cannot read it: %1"},
-    {kReasonCannotBeOpened, L"the file cannot be opened"},
-    {kReasonNeitherVideoNorSound, L"the file has neither video nor sound"},
-    {kReasonNoPictureDecoded, L"no picture could be decoded"},
-    {kReasonNoSoundDecoded, L"no sound could be decoded"},
     {kReasonFileNeedsDecoder, L"no decoder here reads its picture or sound"},
     {kReasonFileProbeFailed, L"the encoder process failed while it read the file"},
     {kReasonNoPictureForProfile,
      L"it has no picture, and the chosen profile makes video: choose a sound profile for it"},
-    {kReasonOutputSizeNoPicture, L"the output size %1x%2 makes no picture"},
-    {kReasonNoSuchFile, L"No such file or directory"},
-    {kReasonInvalidData, L"Invalid data found when processing input"},
-    {kReasonPermissionDenied, L"Permission denied"},
 };
+
+// The program's forms, then the encoder's, each in its table's order.
+class Forms {
+public:
+    Forms() : m_all(std::begin(kForms), std::end(kForms))
+    {
+        // Reserved whole: the forms point into these texts.
+        m_texts.reserve(sizeof kEncoderReasonForms / sizeof kEncoderReasonForms[0]);
+        for (const EncoderReasonForm& form : kEncoderReasonForms) {
+            const int length = ::MultiByteToWideChar(CP_UTF8, 0, form.english, -1, nullptr, 0);
+            std::wstring text(length > 0 ? length - 1 : 0, L'\0');
+            if (length > 1)
+                ::MultiByteToWideChar(CP_UTF8, 0, form.english, -1, &text[0], length);
+            m_texts.push_back(text);
+            m_all.push_back(FailureReasonForm{form.key, m_texts.back().c_str()});
+        }
+    }
+    const std::vector<FailureReasonForm>& All() const { return m_all; }
+
+private:
+    std::vector<std::wstring> m_texts;
+    std::vector<FailureReasonForm> m_all;
+};
+
+const std::vector<FailureReasonForm>& AllForms()
+{
+    static const Forms forms;
+    return forms.All();
+}
 
 // A reason's parts nest (the encoder's "source x: cannot open: y"); a bound
 // keeps a strange text from recursing deeply.
@@ -142,7 +143,7 @@ CString Shown(const CString& english, int depth)
 {
     if (english.IsEmpty() || depth > kMaxDepth)
         return english;
-    for (const FailureReasonForm& form : kForms) {
+    for (const FailureReasonForm& form : AllForms()) {
         CString parts[10];
         if (!MatchFrom(english, 0, SplitForm(form.english), 0, parts))
             continue;
@@ -168,13 +169,13 @@ CString Shown(const CString& english, int depth)
 
 const FailureReasonForm* FailureReasonForms(size_t* count)
 {
-    *count = sizeof kForms / sizeof kForms[0];
-    return kForms;
+    *count = AllForms().size();
+    return AllForms().data();
 }
 
 CString FailureReasonEnglish(int key)
 {
-    for (const FailureReasonForm& form : kForms)
+    for (const FailureReasonForm& form : AllForms())
         if (form.key == key)
             return form.english;
     return CString();

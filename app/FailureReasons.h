@@ -15,7 +15,8 @@ struct FailureReasonForm {
     const wchar_t* english;
 };
 
-// The known forms, the more particular of two that could both match first.
+// The known forms, the program's own and the encoder's, the more particular
+// of two that could both match first.
 const FailureReasonForm* FailureReasonForms(size_t* count);
 
 // The English form with this key: the words a reason of the program's own is

@@ -258,10 +258,11 @@ bool CMovaltoDlg::AddFile(const CString& path, int showNotice)
     }
     if (info->bSupported == 0) {
         Log(0, L"Add File:%s Failed the file is not supported\n", (const wchar_t*)path);
-        // The encoder's own words say what it found, where it gave them.
+        // The encoder's own words say what it found, where it gave them:
+        // for media that lacks a decoder, the codec it has none for.
         const CString found(info->szReason);
         if (info->bNeedsDecoder != 0)
-            RefuseFile(path, FailureReasonEnglish(kReasonFileNeedsDecoder), showNotice, true);
+            RefuseFile(path, found.IsEmpty() ? FailureReasonEnglish(kReasonFileNeedsDecoder) : found, showNotice, true);
         else if (found.IsEmpty())
             RefuseFile(path, FailureReasonEnglish(kReasonFileNotSupported), showNotice);
         else

@@ -192,8 +192,9 @@ enum MainDialogText {
     kMainFramesLabel = 7094,
 };
 
-// Section "Failure Reasons": the English forms of the reasons a task fails
-// with, kept with their keys in app/FailureReasons.cpp.
+// Section "Failure Reasons": the program's own reasons, whose English forms
+// are kept with their keys in app/FailureReasons.cpp. The encoder's reasons
+// share the section under keys of their own (external/wire/EncoderReasons.h).
 enum FailureReasonText {
     kReasonNoEncoderRuns = 7400,
     kReasonNoEncoderCameFree = 7401,
@@ -214,33 +215,6 @@ enum FailureReasonText {
     kReasonNoOutputWritten = 7416,
     kReasonSourceNotFound = 7417,
     kReasonSourcePathTooLong = 7418,
-    kReasonCancelled = 7420,
-    kReasonDiskFull = 7421,
-    kReasonSourceSays = 7422,
-    kReasonCannotOpen = 7423,
-    kReasonCannotReadStreams = 7424,
-    kReasonNoDecoder = 7425,
-    kReasonNoPictureForFormat = 7426,
-    kReasonNoSoundForProfile = 7427,
-    kReasonNoWantedStream = 7428,
-    kReasonNothingDecoded = 7429,
-    kReasonNothingDecodedBecause = 7430,
-    kReasonSourceCutWhileConverted = 7431,
-    kReasonSourceUnreadableToEnd = 7432,
-    kReasonSourceUnreadableToEndBecause = 7433,
-    kReasonCannotDecode = 7434,
-    kReasonCannotCreateOutput = 7435,
-    kReasonCannotWriteHeader = 7436,
-    kReasonCannotWrite = 7437,
-    kReasonCannotFinish = 7438,
-    kReasonTrimOutside = 7439,
-    kReasonCannotReadSubtitles = 7440,
-    kReasonNoVideoEncoder = 7441,
-    kReasonNoAudioEncoder = 7442,
-    kReasonEncoderFailed = 7443,
-    kReasonNoSuchFile = 7444,
-    kReasonInvalidData = 7445,
-    kReasonPermissionDenied = 7446,
     // Why a file was not added, and why an item cannot be converted in the
     // current profile.
     kReasonFileNotThere = 7450,
@@ -249,12 +223,7 @@ enum FailureReasonText {
     kReasonFileNeedsDecoder = 7453,
     kReasonFileProbeFailed = 7454,
     kReasonNoPictureForProfile = 7455,
-    kReasonOutputSizeNoPicture = 7456,
     kReasonFileNotReadBecause = 7457,
-    kReasonCannotBeOpened = 7458,
-    kReasonNeitherVideoNorSound = 7459,
-    kReasonNoPictureDecoded = 7460,
-    kReasonNoSoundDecoded = 7461,
 };
 
 // Section "PROFILE CUSTOM".

@@ -3,6 +3,7 @@
 // come over the wire as English text, with their names and numbers put in.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <set>
 #include <string>
 
@@ -11,6 +12,7 @@
 #include "app/tests/AppTestSupport.h"
 #include "common/SourceInfo.h"
 #include "core/LanguageFile.h"
+#include "external/wire/EncoderReasons.h"
 
 namespace {
 
@@ -109,11 +111,13 @@ TEST_F(ShownReasons, EachReasonIsShownInDeutschWithItsNamesAndNumbers)
         {L"it has no picture, and the chosen profile makes video: choose a sound profile for it",
          L"die Datei hat kein Bild, und das gewählte Profil erzeugt Video: Wählen Sie dafür ein Audioprofil"},
         {L"the output size 0x0 makes no picture", L"die Ausgabegröße 0x0 ergibt kein Bild"},
-        // An unknown reason, or the encoder's words in an unknown part, stay
-        // as they came: nothing is lost.
-        {L"the split piece could not be renamed", L"the split piece could not be renamed"},
+        // FFmpeg's own words too.
         {L"cannot decode a.mp4: Resource temporarily unavailable",
-         L"a.mp4 kann nicht dekodiert werden: Resource temporarily unavailable"},
+         L"a.mp4 kann nicht dekodiert werden: Ressource vorübergehend nicht verfügbar"},
+        // An unknown reason, or words of no form in a part, stay as they
+        // came: nothing is lost.
+        {L"the split piece could not be renamed", L"the split piece could not be renamed"},
+        {L"cannot decode a.mp4: a text of no form", L"a.mp4 kann nicht dekodiert werden: a text of no form"},
         {L"source a.mp4:", L"source a.mp4:"},
         {L"", L""},
     };
@@ -123,6 +127,28 @@ TEST_F(ShownReasons, EachReasonIsShownInDeutschWithItsNamesAndNumbers)
         EXPECT_EQ(Utf8(c.english), Utf8(std::wstring(ShownFailureReason(c.english.c_str()))));
         Use(L"Deutsch.ini");
         EXPECT_EQ(Utf8(c.deutsch), Utf8(std::wstring(ShownFailureReason(c.english.c_str()))));
+    }
+}
+
+// Every reason the encoder can give, made from its form with parts of its
+// own, is found as that form and shown in Deutsch's words for it with the
+// parts in: none shows in English in a German box, and none is taken for a
+// more general form listed before it.
+TEST_F(ShownReasons, EveryReasonOfTheEncoderIsShownInDeutschWithItsParts)
+{
+    Use(L"Deutsch.ini");
+    const auto withParts = [](std::wstring form) {
+        for (size_t at = form.find(L'%'); at != std::wstring::npos; at = form.find(L'%', at + 1))
+            if (at + 1 < form.size() && form[at + 1] >= L'1' && form[at + 1] <= L'9')
+                form.replace(at, 2, L"<" + std::wstring(1, form[at + 1]) + L">");
+        return form;
+    };
+    for (const EncoderReasonForm& form : kEncoderReasonForms) {
+        const std::wstring english(form.english, form.english + strlen(form.english));
+        SCOPED_TRACE(Utf8(english));
+        const std::wstring deutsch = Value(L"Deutsch.ini", form.key);
+        EXPECT_NE(deutsch, english) << "Deutsch.ini has it in English";
+        EXPECT_EQ(Utf8(withParts(deutsch)), Utf8(std::wstring(ShownFailureReason(withParts(english).c_str()))));
     }
 }
 

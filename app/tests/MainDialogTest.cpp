@@ -919,8 +919,8 @@ TEST_F(MainDialogWithEncoder, APauseWhoseHandOutIsRefusedDoesNotHoldTheRun)
 }
 
 // A drop of which some files are refused ends with one box that names each
-// refused file with its reason (the encoder's words for a file it cannot
-// read), in the language of the moment: at most ten, and how many more. The
+// refused file with its reason (the encoder's words for what a file it cannot
+// read is), in the language of the moment: at most ten, and how many more. The
 // file that could be added is listed. The box is the UI thread's: the adding
 // thread owns no modal loop.
 TEST_F(MainDialogWithEncoder, ADropWithRefusedFilesEndsWithOneBoxThatGivesEachReason)
@@ -947,15 +947,13 @@ TEST_F(MainDialogWithEncoder, ADropWithRefusedFilesEndsWithOneBoxThatGivesEachRe
         const wchar_t* language;
         std::wstring box;
     } cases[] = {
-        {L"English.ini",
-         L"12 of 13 files could not be added:" +
-             listed(L"the encoder cannot read it: cannot open: Invalid data found when processing input",
-                    L"the file is not there") +
-             L"\n... and 2 more; the log holds each reason."},
+        {L"English.ini", L"12 of 13 files could not be added:" +
+                             listed(L"the encoder cannot read it: it is a text file, not a video or sound file",
+                                    L"the file is not there") +
+                             L"\n... and 2 more; the log holds each reason."},
         {L"Deutsch.ini",
          L"12 von 13 Dateien konnten nicht hinzugefügt werden:" +
-             listed(L"der Encoder kann die Datei nicht lesen: kann nicht geöffnet werden: ungültige Daten in der "
-                    L"Eingabe",
+             listed(L"der Encoder kann die Datei nicht lesen: sie ist eine Textdatei, keine Video- oder Audiodatei",
                     L"die Datei ist nicht vorhanden") +
              L"\n... und 2 weitere; das Protokoll nennt jeden Grund."},
     };

@@ -36,12 +36,12 @@ bool ReadConvertJob(const ProxyConvertBody& body, ConvertJob* job, std::string* 
         job->inputNames.push_back(WideToUtf8(wide));
     }
     if (job->inputs.empty()) {
-        *reason = "the command names no source file";
+        *reason = Reason(kReasonNoSourceNamed);
         return false;
     }
     WideField(job->outputFile, body.szOutputFile);
     if (!job->outputFile[0]) {
-        *reason = "the command names no output file";
+        *reason = Reason(kReasonNoOutputNamed);
         return false;
     }
     job->outputPath = FfmpegPath(job->outputFile);
@@ -52,23 +52,23 @@ bool ReadConvertJob(const ProxyConvertBody& body, ConvertJob* job, std::string* 
     job->audioText = Field(body.szAudioCodec);
     job->container = FindContainer(job->formatText);
     if (!job->container) {
-        *reason = "the output format \"" + job->formatText + "\" is not in the codec table";
+        *reason = Reason(kReasonFormatNotInTable, {job->formatText});
         return false;
     }
     const CodecFormat* video = FindCodec(MediaKind::Video, job->videoText);
     if (!video) {
-        *reason = "the video codec \"" + job->videoText + "\" is not in the codec table";
+        *reason = Reason(kReasonVideoCodecNotInTable, {job->videoText});
         return false;
     }
     const CodecFormat* audio = FindCodec(MediaKind::Audio, job->audioText);
     if (!audio) {
-        *reason = "the audio codec \"" + job->audioText + "\" is not in the codec table";
+        *reason = Reason(kReasonAudioCodecNotInTable, {job->audioText});
         return false;
     }
     job->video = IsNoStream(*video) || job->container->audioOnly ? nullptr : video;
     job->audio = IsNoStream(*audio) ? nullptr : audio;
     if (!job->video && !job->audio) {
-        *reason = "the profile asks for neither video nor audio";
+        *reason = Reason(kReasonNeitherVideoNorAudio);
         return false;
     }
 
@@ -84,7 +84,8 @@ bool ReadConvertJob(const ProxyConvertBody& body, ConvertJob* job, std::string* 
             }
         }
         if (job->outWidth <= 0 || job->outHeight <= 0 || job->outWidth > 8192 || job->outHeight > 8192) {
-            *reason = FormatUtf8("the output size %dx%d makes no picture", body.nOutputWidth, body.nOutputHeight);
+            *reason = Reason(kReasonOutputSizeNoPicture,
+                             {std::to_string(body.nOutputWidth), std::to_string(body.nOutputHeight)});
             return false;
         }
         if (ParseSize(Field(body.szPictureSize), &w, &h)) {

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
 extern "C" {
 #include <libavfilter/buffersink.h>
@@ -14,6 +15,7 @@ extern "C" {
 #include "external/encoderproxy/PictureColour.h"
 #include "external/encoderproxy/ReplyChannel.h"
 #include "external/encoderproxy/SourceEnd.h"
+#include "external/encoderproxy/Text.h"
 
 namespace {
 
@@ -53,7 +55,6 @@ bool IsDamage(int ret)
 }
 // FAT32's largest file, rounded down to whole 2,048-byte packs.
 const int64_t kSplitVobBytes = 4294965248LL;
-const char kCancelled[] = "cancelled: the encoder is closing";
 
 // What a frame's pictures or sound take in memory.
 size_t FrameBytes(const AVFrame* frame)
@@ -224,7 +225,7 @@ bool ConvertTask::Prepare(std::string* reason)
         input->StopWhen(&ConvertTask::StopAsked, this);
         std::string why;
         if (!input->Open(m_job.inputs[i], &why)) {
-            *reason = "source " + m_job.inputNames[i] + ": " + why;
+            *reason = Reason(kReasonSourceSays, {m_job.inputNames[i], why});
             return false;
         }
         LogLength(m_replies, *input, m_job.inputNames[i]);
@@ -235,7 +236,7 @@ bool ConvertTask::Prepare(std::string* reason)
         // else would shear or overrun, so it fails the task instead.
         HANDLE file = CreateFileW(m_job.overlayFile, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
         if (file == INVALID_HANDLE_VALUE) {
-            *reason = "the overlay file " + WideToUtf8(m_job.overlayFile) + " cannot be opened";
+            *reason = Reason(kReasonOverlayNotOpened, {WideToUtf8(m_job.overlayFile)});
             return false;
         }
         LARGE_INTEGER size;
@@ -246,14 +247,13 @@ bool ConvertTask::Prepare(std::string* reason)
             DWORD read = 0;
             ok = ReadFile(file, m_overlay.data(), DWORD(expected), &read, nullptr) && read == expected;
         } else {
-            *reason =
-                FormatUtf8("the overlay file %s holds %lld bytes, not %dx%dx4", WideToUtf8(m_job.overlayFile).c_str(),
-                           (long long)size.QuadPart, m_job.outWidth, m_job.outHeight);
+            *reason = Reason(kReasonOverlaySize, {WideToUtf8(m_job.overlayFile), std::to_string(size.QuadPart),
+                                                  std::to_string(m_job.outWidth), std::to_string(m_job.outHeight)});
         }
         CloseHandle(file);
         if (!ok) {
             if (reason->empty())
-                *reason = "the overlay file cannot be read";
+                *reason = Reason(kReasonOverlayNotRead, {WideToUtf8(m_job.overlayFile)});
             return false;
         }
     }
@@ -274,8 +274,7 @@ bool ConvertTask::ChooseEncoders(std::string* reason)
     EncoderSetup& s = m_setup;
     s.format = av_guess_format(m_job.container->muxer, nullptr, nullptr);
     if (!s.format) {
-        *reason = std::string("FFmpeg has no ") + m_job.container->muxer + " muxer for the format \"" +
-                  m_job.formatText + "\"";
+        *reason = Reason(kReasonNoMuxer, {m_job.container->muxer, m_job.formatText});
         return false;
     }
     s.muxerOptions = m_job.container->options;
@@ -299,12 +298,11 @@ bool ConvertTask::ChooseEncoders(std::string* reason)
         std::string tried;
         s.videoCodec = FindEncoder(m_job.video->encoders, &tried);
         if (!s.videoCodec) {
-            *reason =
-                "no encoder for the video codec \"" + m_job.videoText + "\" in this FFmpeg (wanted " + tried + ")";
+            *reason = Reason(kReasonNoVideoEncoder, {m_job.videoText, tried});
             return false;
         }
         if (avformat_query_codec(s.format, s.videoCodec->id, FF_COMPLIANCE_NORMAL) == 0) {
-            *reason = "the format \"" + m_job.formatText + "\" cannot hold " + s.videoCodec->name + " video";
+            *reason = Reason(kReasonFormatCannotHoldVideo, {m_job.formatText, s.videoCodec->name});
             return false;
         }
         s.videoOptions = m_job.video->options ? m_job.video->options : "";
@@ -368,8 +366,7 @@ bool ConvertTask::ChooseEncoders(std::string* reason)
     // nothing such a player could show.
     const bool bothNeeded = m_job.container->pictureAndSound && m_job.video && m_job.audio;
     if (bothNeeded && !videoSource) {
-        *reason = m_job.inputNames[0] + " has no picture, and the " + formatName +
-                  " format needs one: choose a sound profile for it";
+        *reason = Reason(kReasonNoPictureForFormat, {m_job.inputNames[0], formatName});
         return false;
     }
     if (m_job.audio && (audioSource || bothNeeded)) {
@@ -389,10 +386,9 @@ bool ConvertTask::ChooseEncoders(std::string* reason)
 
     if (!s.videoCodec && !s.audioCodec) {
         if (!m_job.video && m_job.audio)
-            *reason =
-                m_job.inputNames[0] + " has no sound track, and the " + formatName + " profile keeps only the sound";
+            *reason = Reason(kReasonNoSoundForProfile, {m_job.inputNames[0], formatName});
         else
-            *reason = "the sources have no stream that the profile asks for";
+            *reason = Reason(kReasonNoWantedStream);
         return false;
     }
     return true;
@@ -419,7 +415,7 @@ bool ConvertTask::OpenSegment(std::string* reason)
         WCHAR tail[64];
         wsprintfW(tail, L"_part%d", m_segmentIndex + 1);
         if (lstrlenW(path) + lstrlenW(tail) + lstrlenW(ext) >= MAX_PATH) {
-            *reason = "the name of a split piece is too long";
+            *reason = Reason(kReasonSplitNameTooLong);
             return false;
         }
         lstrcatW(path, tail);
@@ -458,12 +454,11 @@ bool ConvertTask::PullFrames(Part& part, bool video, std::string* reason)
     bool& ended = video ? part.videoEnded : part.audioEnded;
     if (!sink || ended)
         return true;
-    const char* kind = video ? "picture" : "sound";
     FrameQueue& queue = video ? m_videoQueue : m_audioQueue;
     while (!queue.Full()) {
         FramePtr owned(av_frame_alloc());
         if (!owned) {
-            *reason = std::string("out of memory for a filtered ") + kind + " frame";
+            *reason = Reason(kReasonOutOfMemory);
             return false;
         }
         AVFrame* frame = owned.Get();
@@ -474,7 +469,7 @@ bool ConvertTask::PullFrames(Part& part, bool video, std::string* reason)
             return true;
         }
         if (ret < 0) {
-            *reason = std::string("the ") + kind + " filters failed: " + AvError(ret);
+            *reason = Reason(video ? kReasonPictureFiltersFailed : kReasonSoundFiltersFailed, {AvError(ret)});
             return false;
         }
         AVRational tb = av_buffersink_get_time_base(sink);
@@ -527,7 +522,8 @@ bool ConvertTask::EndPartEarly(Part& part, double stated, int readError, std::st
         return true;
     const std::string why = readError ? " (" + AvError(readError) + ")" : std::string();
     if (end.cut <= 0) {
-        *reason = part.name + " ends before anything of it could be decoded" + why;
+        *reason = readError ? Reason(kReasonNothingDecodedBecause, {part.name, AvError(readError)})
+                            : Reason(kReasonNothingDecoded, {part.name});
         return false;
     }
     // Its frames reached its length when the task began. If the file is now
@@ -539,13 +535,14 @@ bool ConvertTask::EndPartEarly(Part& part, double stated, int readError, std::st
         const bool shrank = now >= 0 && now < was;
         if (!shrank && !readError)
             return true;
-        *reason =
-            FormatUtf8("%s ended at %.2f s of its %.2f s%s", part.name.c_str(), end.sourceEnd, stated, why.c_str());
+        const std::string at = FormatUtf8("%.2f", end.sourceEnd), of = FormatUtf8("%.2f", stated);
         if (shrank)
-            *reason += FormatUtf8(": it was cut from %lld to %lld bytes while it was converted", (long long)was,
-                                  (long long)now);
+            *reason =
+                Reason(kReasonSourceCutWhileConverted, {part.name, at, of, std::to_string(was), std::to_string(now)});
+        else if (readError)
+            *reason = Reason(kReasonSourceUnreadableToEndBecause, {part.name, at, of, AvError(readError)});
         else
-            *reason += ": it could not be read to its end";
+            *reason = Reason(kReasonSourceUnreadableToEnd, {part.name, at, of});
         return false;
     }
     m_replies->Log("%s ends early, at %.2f s of its stated %.2f s%s: it is converted up to there", part.name.c_str(),
@@ -673,8 +670,10 @@ void ConvertTask::WriterLoop()
         bool ok = false;
         try {
             ok = Emit(item, &reason);
+        } catch (const std::bad_alloc&) {
+            reason = Reason(kReasonOutOfMemory);
         } catch (const std::exception& e) {
-            reason = e.what();
+            reason = Reason(kReasonUnexpected, {e.what()});
         }
         item.frame.Reset();
         EnterCriticalSection(&m_writerLock);
@@ -755,7 +754,7 @@ bool ConvertTask::FollowStretch(Part& part, Feed& feed, std::string* reason)
         int ret = avcodec_send_packet(dec.Get(), nullptr);
         if ((ret < 0 && ret != AVERROR_EOF && !IsDamage(ret)) || !feed(video)) {
             if (reason->empty())
-                *reason = std::string("cannot finish decoding the first stretch of ") + part.name;
+                *reason = Reason(kReasonCannotFinishFirstStretch, {part.name});
             return false;
         }
         const std::string was = avcodec_get_name(dec->codec_id);
@@ -826,8 +825,8 @@ bool ConvertTask::RunPart(size_t index, std::string* reason)
         part.end = m_job.end;
         part.length = (duration > 0 ? std::min(part.end, duration) : part.end) - part.start;
         if (part.length <= 0) {
-            *reason = FormatUtf8("the trim %.3f to %.3f s lies outside the %.3f s of %s", part.start, part.end,
-                                 duration, m_job.inputNames[index].c_str());
+            *reason = Reason(kReasonTrimOutside, {FormatUtf8("%.3f", part.start), FormatUtf8("%.3f", part.end),
+                                                  FormatUtf8("%.3f", duration), m_job.inputNames[index]});
             return false;
         }
     } else {
@@ -875,7 +874,7 @@ bool ConvertTask::RunPart(size_t index, std::string* reason)
     PacketPtr packet(av_packet_alloc());
     FramePtr decoded(av_frame_alloc());
     if (!packet || !decoded) {
-        *reason = "out of memory for reading " + part.name;
+        *reason = Reason(kReasonOutOfMemory);
         return false;
     }
     auto feed = [&](bool video) -> bool {
@@ -892,7 +891,7 @@ bool ConvertTask::RunPart(size_t index, std::string* reason)
                 continue;
             }
             if (ret < 0) {
-                *reason = std::string("cannot decode ") + part.name + ": " + AvError(ret);
+                *reason = Reason(kReasonCannotDecode, {part.name, AvError(ret)});
                 return false;
             }
             damagedInARow = 0;
@@ -938,7 +937,7 @@ bool ConvertTask::RunPart(size_t index, std::string* reason)
             if (!fedWell)
                 return false;
             if (video && ret < 0 && ret != AVERROR_EOF) {
-                *reason = std::string("cannot filter ") + part.name + ": " + AvError(ret);
+                *reason = Reason(kReasonCannotFilter, {part.name, AvError(ret)});
                 return false;
             }
             if (!PullFrames(part, video, reason))
@@ -989,7 +988,7 @@ bool ConvertTask::RunPart(size_t index, std::string* reason)
             if (damaged)
                 ++part.damagedFrames;
             if (ret < 0 && ret != AVERROR(EAGAIN) && (!damaged || sentDamagedInARow >= kDamagedFramesInARow)) {
-                *reason = std::string("cannot decode ") + part.name + ": " + AvError(ret);
+                *reason = Reason(kReasonCannotDecode, {part.name, AvError(ret)});
                 return false;
             }
             if (!feed(video))
@@ -1011,7 +1010,7 @@ bool ConvertTask::RunPart(size_t index, std::string* reason)
     }
 
     if (stopped && m_cancel) {
-        *reason = kCancelled;
+        *reason = Reason(kReasonCancelled);
         return false;
     }
     if (!stopped) {
@@ -1025,8 +1024,8 @@ bool ConvertTask::RunPart(size_t index, std::string* reason)
             // skipped as above, and the drain goes on.
             int ret = avcodec_send_packet(dec, nullptr);
             if (ret < 0 && ret != AVERROR_EOF && !IsDamage(ret)) {
-                *reason = std::string("cannot finish decoding the ") + (video ? "picture" : "sound") + " of " +
-                          part.name + ": " + AvError(ret);
+                *reason =
+                    Reason(video ? kReasonCannotFinishPicture : kReasonCannotFinishSound, {part.name, AvError(ret)});
                 return false;
             }
             if (!feed(video))
@@ -1134,16 +1133,19 @@ void ConvertTask::Run()
         }
         if (ok && m_cancel) {
             ok = false;
-            reason = kCancelled;
+            reason = Reason(kReasonCancelled);
         }
         if (ok)
             ok = WaitWriter(&reason);
         EndWriter();
         if (ok)
             ok = m_segment->Finish(&reason, !m_stop);
+    } catch (const std::bad_alloc&) {
+        ok = false;
+        reason = Reason(kReasonOutOfMemory);
     } catch (const std::exception& e) {
         ok = false;
-        reason = e.what();
+        reason = Reason(kReasonUnexpected, {e.what()});
     }
     // The writer may not use the output past this point.
     EndWriter();

@@ -24,13 +24,13 @@ public:
     {
         const AVFilter* filter = avfilter_get_by_name(name);
         if (!filter) {
-            *m_error = std::string("FFmpeg has no ") + name + " filter";
+            *m_error = Reason(kReasonNoFilter, {name});
             return nullptr;
         }
         AVFilterContext* ctx = nullptr;
         int ret = avfilter_graph_create_filter(&ctx, filter, nullptr, args.c_str(), nullptr, m_graph);
         if (ret < 0) {
-            *m_error = std::string("cannot set up the ") + name + " filter (" + args + "): " + AvError(ret);
+            *m_error = Reason(kReasonCannotSetUpFilter, {name, args, AvError(ret)});
             return nullptr;
         }
         return ctx;
@@ -45,7 +45,7 @@ public:
         if (m_last) {
             int ret = avfilter_link(m_last, 0, ctx, pad);
             if (ret < 0) {
-                *m_error = std::string("cannot link the ") + ctx->filter->name + " filter: " + AvError(ret);
+                *m_error = Reason(kReasonCannotLinkFilter, {ctx->filter->name, AvError(ret)});
                 return false;
             }
         }

@@ -80,7 +80,7 @@ bool ConvertTask::BuildVideoGraph(Part& part, const AVFrame* first, std::string*
     const EncoderSetup& s = m_setup;
     part.videoGraph.Reset(avfilter_graph_alloc());
     if (!part.videoGraph) {
-        *reason = "out of memory for the picture filters";
+        *reason = Reason(kReasonOutOfMemory);
         return false;
     }
     // The scaler and the other sliced filters run on as many threads as the
@@ -184,7 +184,7 @@ bool ConvertTask::BuildVideoGraph(Part& part, const AVFrame* first, std::string*
             AVFilterContext* subs =
                 subtitles ? avfilter_graph_alloc_filter(part.videoGraph.Get(), subtitles, "subtitles") : nullptr;
             if (!subs) {
-                *reason = subtitles ? "out of memory for the subtitles filter" : "FFmpeg has no subtitles filter";
+                *reason = subtitles ? Reason(kReasonOutOfMemory) : Reason(kReasonNoFilter, {"subtitles"});
                 return false;
             }
             std::string family = m_job.fontFile[0] ? FontFamilyName(m_job.fontFile) : std::string();
@@ -203,14 +203,13 @@ bool ConvertTask::BuildVideoGraph(Part& part, const AVFrame* first, std::string*
                     continue;
                 int ret = av_opt_set(subs, option.first, option.second.c_str(), AV_OPT_SEARCH_CHILDREN);
                 if (ret < 0) {
-                    *reason = std::string("cannot set the subtitles filter's ") + option.first + " to " +
-                              option.second + ": " + AvError(ret);
+                    *reason = Reason(kReasonCannotSetSubtitles, {option.first, option.second, AvError(ret)});
                     return false;
                 }
             }
             int ret = avfilter_init_str(subs, nullptr);
             if (ret < 0) {
-                *reason = "cannot read the subtitle file " + m_job.subtitlePath + ": " + AvError(ret);
+                *reason = Reason(kReasonCannotReadSubtitles, {m_job.subtitlePath, AvError(ret)});
                 return false;
             }
             if (!chain.Link(subs))
@@ -266,7 +265,7 @@ bool ConvertTask::BuildVideoGraph(Part& part, const AVFrame* first, std::string*
         if (ret >= 0)
             ret = avfilter_link(drawn, 0, overlay, 1);
         if (ret < 0) {
-            *reason = "cannot link the overlay: " + AvError(ret);
+            *reason = Reason(kReasonCannotLinkOverlay, {AvError(ret)});
             return false;
         }
     }
@@ -277,13 +276,13 @@ bool ConvertTask::BuildVideoGraph(Part& part, const AVFrame* first, std::string*
         return false;
     int ret = avfilter_graph_config(part.videoGraph.Get(), nullptr);
     if (ret < 0) {
-        *reason = "cannot set up the picture filters: " + AvError(ret);
+        *reason = Reason(kReasonCannotSetUpPictureFilters, {AvError(ret)});
         return false;
     }
     if (part.overlaySource) {
         FramePtr picture(av_frame_alloc());
         if (!picture) {
-            *reason = "out of memory for the overlay picture";
+            *reason = Reason(kReasonOutOfMemory);
             return false;
         }
         picture->format = AV_PIX_FMT_BGRA;
@@ -300,7 +299,7 @@ bool ConvertTask::BuildVideoGraph(Part& part, const AVFrame* first, std::string*
         if (ret >= 0)
             ret = av_buffersrc_add_frame(part.overlaySource, nullptr);
         if (ret < 0) {
-            *reason = "cannot load the overlay picture: " + AvError(ret);
+            *reason = Reason(kReasonCannotLoadOverlay, {AvError(ret)});
             return false;
         }
     }

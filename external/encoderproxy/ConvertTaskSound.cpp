@@ -59,11 +59,11 @@ bool ConvertTask::ChooseAudio(const AVCodecParameters* source, std::string* reas
     const char* encoders = IsContainerPcm(*m_job.audio) ? m_job.container->pcmEncoder : m_job.audio->encoders;
     s.audioCodec = FindEncoder(encoders, &tried);
     if (!s.audioCodec) {
-        *reason = "no encoder for the audio codec \"" + m_job.audioText + "\" in this FFmpeg (wanted " + tried + ")";
+        *reason = Reason(kReasonNoAudioEncoder, {m_job.audioText, tried});
         return false;
     }
     if (avformat_query_codec(s.format, s.audioCodec->id, FF_COMPLIANCE_NORMAL) == 0) {
-        *reason = "the format \"" + m_job.formatText + "\" cannot hold " + s.audioCodec->name + " audio";
+        *reason = Reason(kReasonFormatCannotHoldAudio, {m_job.formatText, s.audioCodec->name});
         return false;
     }
     s.audioOptions = m_job.audio->options ? m_job.audio->options : "";
@@ -101,8 +101,7 @@ bool ConvertTask::ChooseAudio(const AVCodecParameters* source, std::string* reas
             pick = layouts;
         int ret = av_channel_layout_copy(&s.channelLayout, pick);
         if (ret < 0) {
-            *reason = "cannot take the " + LayoutText(*pick) + " layout of the " + s.audioCodec->name +
-                      " encoder: " + AvError(ret);
+            *reason = Reason(kReasonCannotTakeLayout, {LayoutText(*pick), s.audioCodec->name, AvError(ret)});
             return false;
         }
     }
@@ -116,7 +115,7 @@ bool ConvertTask::BuildAudioGraph(Part& part, const AVFrame* first, std::string*
     const EncoderSetup& s = m_setup;
     part.audioGraph.Reset(avfilter_graph_alloc());
     if (!part.audioGraph) {
-        *reason = "out of memory for the sound filters";
+        *reason = Reason(kReasonOutOfMemory);
         return false;
     }
     // No sound filter works in slices: threads of its own would only wait.
@@ -128,7 +127,7 @@ bool ConvertTask::BuildAudioGraph(Part& part, const AVFrame* first, std::string*
         AVChannelLayout layout = {};
         int ret = ReadLayout(first, &layout);
         if (ret < 0) {
-            *reason = "cannot read the channel layout of " + part.name + ": " + AvError(ret);
+            *reason = Reason(kReasonCannotReadLayout, {part.name, AvError(ret)});
             return false;
         }
         // The filters take the output's channels: ConformSound mixes every
@@ -139,7 +138,7 @@ bool ConvertTask::BuildAudioGraph(Part& part, const AVFrame* first, std::string*
         av_channel_layout_uninit(&layout);
         part.audioShape.Reset(av_frame_alloc());
         if (!part.audioShape || (ret = av_channel_layout_copy(&part.audioShape->ch_layout, &s.channelLayout)) < 0) {
-            *reason = "out of memory for the sound of " + part.name;
+            *reason = Reason(kReasonOutOfMemory);
             return false;
         }
         part.audioShape->sample_rate = first->sample_rate;
@@ -189,7 +188,7 @@ bool ConvertTask::BuildAudioGraph(Part& part, const AVFrame* first, std::string*
         return false;
     int ret = avfilter_graph_config(part.audioGraph.Get(), nullptr);
     if (ret < 0) {
-        *reason = "cannot set up the sound filters: " + AvError(ret);
+        *reason = Reason(kReasonCannotSetUpSoundFilters, {AvError(ret)});
         return false;
     }
     if (m_audioFrameSize > 0)
@@ -235,7 +234,7 @@ bool ConvertTask::FeedSound(Part& part, const AVFrame* frame, std::string* reaso
                            part.name.c_str(), double(part.soundJoin->LaidOver()) / part.audioShape->sample_rate);
     }
     if (ret < 0 && ret != AVERROR_EOF) {
-        *reason = std::string("cannot filter ") + part.name + ": " + AvError(ret);
+        *reason = Reason(kReasonCannotFilter, {part.name, AvError(ret)});
         return false;
     }
     return true;
@@ -256,7 +255,7 @@ bool ConvertTask::NoteSoundShape(Part& part, const AVFrame* frame, std::string* 
         last = part.audioLast.Get();
     }
     if (!last || av_channel_layout_copy(&last->ch_layout, &frame->ch_layout) < 0) {
-        *reason = "out of memory for the sound of " + part.name;
+        *reason = Reason(kReasonOutOfMemory);
         return false;
     }
     last->sample_rate = frame->sample_rate;
@@ -290,7 +289,7 @@ bool ConvertTask::ConformSound(Part& part, AVFrame* frame, AVFrame** fed, std::s
         out = part.audioConformed.Get();
         AVFrame* from = part.audioConvertedFrom.Get();
         if (!out || !from || !part.audioConverter) {
-            *reason = "out of memory for the sound of " + part.name;
+            *reason = Reason(kReasonOutOfMemory);
             return false;
         }
         out->sample_rate = shape->sample_rate;
@@ -317,9 +316,9 @@ bool ConvertTask::ConformSound(Part& part, AVFrame* frame, AVFrame** fed, std::s
     if (ret >= 0)
         ret = swr_convert_frame(part.audioConverter.Get(), out, frame);
     if (ret < 0) {
-        *reason = FormatUtf8("cannot convert the sound of %s from %d Hz, %s to %d Hz, %s: %s", part.name.c_str(),
-                             frame->sample_rate, LayoutText(frame->ch_layout).c_str(), shape->sample_rate,
-                             LayoutText(shape->ch_layout).c_str(), AvError(ret).c_str());
+        *reason = Reason(kReasonCannotConvertSound,
+                         {part.name, std::to_string(frame->sample_rate), LayoutText(frame->ch_layout),
+                          std::to_string(shape->sample_rate), LayoutText(shape->ch_layout), AvError(ret)});
         return false;
     }
     out->pts = frame->pts;

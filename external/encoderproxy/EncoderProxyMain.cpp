@@ -238,13 +238,14 @@ private:
         CopyFixedWide(path, MAX_PATH, command->checkMedia.szMediaFile, PROXY_PATH_CHARS);
         std::unique_ptr<ProxyCommand> reply(new ProxyCommand());
         reply->nEventType = PROXY_REPLY_MEDIA_INFO;
-        std::string reason;
+        std::string reason, ffmpegSaid;
         // What reading the file cost (the process's count: probes that run at
         // once share it).
         const int64_t readBefore = BytesRead(), openedBefore = OpeningsMade();
         try {
-            if (!ProbeMedia(path, &reply->mediaInfo, &reason)) {
-                m_replies.Log("Check media %s: not supported, %s", WideToUtf8(path).c_str(), reason.c_str());
+            if (!ProbeMedia(path, &reply->mediaInfo, &reason, &ffmpegSaid)) {
+                m_replies.Log("Check media %s: not supported, %s%s%s", WideToUtf8(path).c_str(), reason.c_str(),
+                              ffmpegSaid.empty() ? "" : "; FFmpeg: ", ffmpegSaid.c_str());
                 // The program tells the user why, in the user's language.
                 lstrcpynA(reply->mediaInfo.szReason, reason.c_str(), sizeof reply->mediaInfo.szReason);
             }

@@ -15,6 +15,7 @@ extern "C" {
 #include "external/encoderproxy/AviRepairs.h"
 #include "external/encoderproxy/Mp4Boxes.h"
 #include "external/encoderproxy/PixelShape.h"
+#include "external/encoderproxy/Text.h"
 #include "external/encoderproxy/TimelineCache.h"
 
 namespace {
@@ -122,6 +123,18 @@ std::string AvError(int code)
     return text;
 }
 
+const AVCodec* FindDecoder(AVCodecID id)
+{
+    char names[256];
+    const DWORD length = GetEnvironmentVariableA("MOVALTO_NO_DECODERS", names, sizeof names);
+    if (length > 0 && length < sizeof names) {
+        const std::string list = "," + std::string(names) + ",";
+        if (list.find("," + std::string(avcodec_get_name(id)) + ",") != std::string::npos)
+            return nullptr;
+    }
+    return avcodec_find_decoder(id);
+}
+
 MediaInput::~MediaInput()
 {
     m_clock.reset();
@@ -144,7 +157,7 @@ bool MediaInput::OpenContext(AVFormatContext** ctx, PatchedFile* file, bool deep
                                 &opened, stoppable && m_interrupt.callback ? &m_interrupt : nullptr);
     av_dict_free(&options);
     if (ret < 0) {
-        *error = (opened ? "cannot read the stream information: " : "cannot open: ") + AvError(ret);
+        *error = Reason(opened ? kReasonCannotReadStreams : kReasonCannotOpen, {AvError(ret)});
         *ctx = nullptr;
         return false;
     }
@@ -406,14 +419,14 @@ CodecContextPtr MediaInput::OpenDecoder(int stream, int threads, std::string* er
     AVStream* st = m_ctx->streams[stream];
     if (!par)
         par = st->codecpar;
-    const AVCodec* codec = avcodec_find_decoder(par->codec_id);
+    const AVCodec* codec = FindDecoder(par->codec_id);
     if (!codec) {
-        *error = std::string("no decoder for ") + avcodec_get_name(par->codec_id);
+        *error = Reason(kReasonNoDecoder, {avcodec_get_name(par->codec_id)});
         return CodecContextPtr();
     }
     CodecContextPtr c(avcodec_alloc_context3(codec));
     if (!c) {
-        *error = std::string("out of memory for the ") + codec->name + " decoder";
+        *error = Reason(kReasonOutOfMemory);
         return c;
     }
     int ret = avcodec_parameters_to_context(c.Get(), par);
@@ -423,7 +436,7 @@ CodecContextPtr MediaInput::OpenDecoder(int stream, int threads, std::string* er
         ret = avcodec_open2(c.Get(), codec, nullptr);
     }
     if (ret < 0) {
-        *error = std::string("cannot open the ") + codec->name + " decoder: " + AvError(ret);
+        *error = Reason(kReasonCannotOpenDecoder, {codec->name, AvError(ret)});
         c.Reset();
         return c;
     }

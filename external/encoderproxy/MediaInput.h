@@ -24,6 +24,9 @@ extern "C" {
 
 // FFmpeg's text for an error code.
 std::string AvError(int code);
+// The decoder FFmpeg has for a codec; none for a codec named in the list
+// MOVALTO_NO_DECODERS ("av1,hevc"), which stands in for a build without them.
+const AVCodec* FindDecoder(AVCodecID id);
 
 // The owner of one FFmpeg object: it frees the object once, is moved but never
 // copied, and starts empty when the allocation it is given failed (callers test

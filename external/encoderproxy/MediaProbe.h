@@ -15,8 +15,12 @@
 
 // Fills `info` (cleared first). False with a reason when the file cannot be
 // read as media: the reply then says "not supported", and bNeedsDecoder tells
-// media that only lacks a decoder from files that are no media at all.
-bool ProbeMedia(const WCHAR* path, ProxyMediaInfoBody* info, std::string* reason);
+// media that only lacks a decoder from files that are no media at all. The
+// reason says what the file is where that can be told (empty, text, no media,
+// a damaged file of a known format, a codec by name); FFmpeg's own words for
+// what stopped it then go to `ffmpegSaid` for the log, which is left empty
+// where the reason is FFmpeg's.
+bool ProbeMedia(const WCHAR* path, ProxyMediaInfoBody* info, std::string* reason, std::string* ffmpegSaid);
 
 // The file-format code of an FFmpeg demuxer name.
 int FileFormatCode(const char* demuxerName);

@@ -30,8 +30,6 @@ bool DiskIsFull(const WCHAR* file)
     return GetDiskFreeSpaceExW(folder, &available, nullptr, nullptr) && available.QuadPart < kFullDiskBytes;
 }
 
-const char kDiskFull[] = "the disk is full";
-
 }  // namespace
 
 // Writes a byte stream through Win32 into at most three files of a fixed size
@@ -57,9 +55,8 @@ struct SplitWriter {
         written = 0;
         if (file == INVALID_HANDLE_VALUE) {
             failed = true;
-            error = GetLastError() == ERROR_FILE_EXISTS
-                        ? "cannot create " + WideToUtf8(name) + ": a file of that name is there"
-                        : "cannot create " + WideToUtf8(name);
+            error = Reason(GetLastError() == ERROR_FILE_EXISTS ? kReasonPieceNameTaken : kReasonCannotCreatePiece,
+                           {WideToUtf8(name)});
             return false;
         }
         segment->Made(name);
@@ -74,7 +71,7 @@ struct SplitWriter {
             if (w->written == w->limit) {
                 if (w->piece == 2) {
                     w->failed = true;
-                    w->error = "the output needs more than three pieces";
+                    w->error = Reason(kReasonMoreThanThreePieces);
                     break;
                 }
                 w->Close();
@@ -88,10 +85,11 @@ struct SplitWriter {
             if (!WriteFile(w->file, data, chunk, &done, nullptr) || done != chunk) {
                 const DWORD code = GetLastError();
                 w->failed = true;
-                w->error = "cannot write " + WideToUtf8(w->base) + ": " +
-                           (code == ERROR_DISK_FULL || code == ERROR_HANDLE_DISK_FULL || DiskIsFull(w->base)
-                                ? std::string(kDiskFull)
-                                : "error " + std::to_string(code));
+                w->error = Reason(kReasonCannotWrite,
+                                  {WideToUtf8(w->base),
+                                   code == ERROR_DISK_FULL || code == ERROR_HANDLE_DISK_FULL || DiskIsFull(w->base)
+                                       ? Reason(kReasonDiskFull)
+                                       : Reason(kReasonSystemError, {std::to_string(code)})});
                 break;
             }
             w->written += chunk;
@@ -188,12 +186,12 @@ HANDLE OutputSegment::CreateOutputFile(const WCHAR* path, bool withPieces, std::
         return OutputNameCheck::Stop;
     });
     if (name.empty()) {
-        const char* why = failure == ERROR_FILENAME_EXCED_RANGE ? "no free name of its row fits in a path"
-                          : failure == ERROR_PATH_NOT_FOUND     ? "its folder is not there"
-                          : failure == ERROR_ACCESS_DENIED      ? "access is denied"
-                                                                : nullptr;
-        *error = "cannot create the output file " + m_name + ": " +
-                 (why ? std::string(why) : FormatUtf8("system error %lu", failure));
+        const std::string why = failure == ERROR_FILENAME_EXCED_RANGE ? Reason(kReasonNoFreeName)
+                                : failure == ERROR_PATH_NOT_FOUND     ? Reason(kReasonFolderNotThere)
+                                : failure == ERROR_ACCESS_DENIED
+                                    ? Reason(kReasonAccessDenied)
+                                    : Reason(kReasonSystemError, {std::to_string(failure)});
+        *error = Reason(kReasonCannotCreateOutput, {m_name, why});
         return INVALID_HANDLE_VALUE;
     }
     lstrcpynW(m_windowsPath, name.c_str(), MAX_PATH);
@@ -209,7 +207,7 @@ static bool ParseOptions(const std::string& text, const char* whose, AVDictionar
     int ret = text.empty() ? 0 : av_dict_parse_string(dict, text.c_str(), "=", ":", 0);
     if (ret < 0) {
         av_dict_free(dict);
-        *error = std::string("cannot read the ") + whose + " options \"" + text + "\": " + AvError(ret);
+        *error = Reason(kReasonCannotReadOptions, {whose, text, AvError(ret)});
         return false;
     }
     return true;
@@ -219,12 +217,12 @@ AVStream* OutputSegment::AddStream(const AVCodecContext* enc, std::string* error
 {
     AVStream* st = avformat_new_stream(m_oc, nullptr);
     if (!st) {
-        *error = std::string("cannot add the ") + enc->codec->name + " stream to " + m_name + ": out of memory";
+        *error = Reason(kReasonCannotAddStream, {enc->codec->name, m_name, Reason(kReasonOutOfMemory)});
         return nullptr;
     }
     int ret = avcodec_parameters_from_context(st->codecpar, enc);
     if (ret < 0) {
-        *error = std::string("cannot describe the ") + enc->codec->name + " stream of " + m_name + ": " + AvError(ret);
+        *error = Reason(kReasonCannotDescribeStream, {enc->codec->name, m_name, AvError(ret)});
         return nullptr;
     }
     st->time_base = enc->time_base;
@@ -235,7 +233,7 @@ bool OutputSegment::OpenVideo(const EncoderSetup& s, std::string* error)
 {
     m_video.Reset(avcodec_alloc_context3(s.videoCodec));
     if (!m_video) {
-        *error = std::string("out of memory for the ") + s.videoCodec->name + " encoder";
+        *error = Reason(kReasonOutOfMemory);
         return false;
     }
     AVCodecContext* c = m_video.Get();
@@ -274,8 +272,9 @@ bool OutputSegment::OpenVideo(const EncoderSetup& s, std::string* error)
     int ret = avcodec_open2(c, s.videoCodec, &opts);
     av_dict_free(&opts);
     if (ret < 0) {
-        *error = FormatUtf8("the %s encoder refuses %dx%d at %d/%d fps: %s", s.videoCodec->name, s.width, s.height,
-                            s.frameRate.num, s.frameRate.den, AvError(ret).c_str());
+        *error = Reason(kReasonVideoEncoderRefuses,
+                        {s.videoCodec->name, std::to_string(s.width), std::to_string(s.height),
+                         std::to_string(s.frameRate.num), std::to_string(s.frameRate.den), AvError(ret)});
         return false;
     }
     m_videoStream = AddStream(c, error);
@@ -292,7 +291,7 @@ bool OutputSegment::OpenAudio(const EncoderSetup& s, std::string* error)
 {
     m_audio.Reset(avcodec_alloc_context3(s.audioCodec));
     if (!m_audio) {
-        *error = std::string("out of memory for the ") + s.audioCodec->name + " encoder";
+        *error = Reason(kReasonOutOfMemory);
         return false;
     }
     AVCodecContext* c = m_audio.Get();
@@ -300,7 +299,7 @@ bool OutputSegment::OpenAudio(const EncoderSetup& s, std::string* error)
     c->sample_rate = s.sampleRate;
     int ret = av_channel_layout_copy(&c->ch_layout, &s.channelLayout);
     if (ret < 0) {
-        *error = std::string("cannot give the ") + s.audioCodec->name + " encoder its channels: " + AvError(ret);
+        *error = Reason(kReasonCannotGiveChannels, {s.audioCodec->name, AvError(ret)});
         return false;
     }
     c->time_base = AVRational{1, s.sampleRate};
@@ -315,8 +314,8 @@ bool OutputSegment::OpenAudio(const EncoderSetup& s, std::string* error)
     ret = avcodec_open2(c, s.audioCodec, &opts);
     av_dict_free(&opts);
     if (ret < 0) {
-        *error = FormatUtf8("the %s encoder refuses %d Hz, %d channels: %s", s.audioCodec->name, s.sampleRate,
-                            s.channelLayout.nb_channels, AvError(ret).c_str());
+        *error = Reason(kReasonAudioEncoderRefuses, {s.audioCodec->name, std::to_string(s.sampleRate),
+                                                     std::to_string(s.channelLayout.nb_channels), AvError(ret)});
         return false;
     }
     m_audioStream = AddStream(c, error);
@@ -329,12 +328,12 @@ bool OutputSegment::Open(const EncoderSetup& s, const WCHAR* windowsPath, int64_
     m_name = WideToUtf8(windowsPath);
     int ret = avformat_alloc_output_context2(&m_oc, s.format, nullptr, m_name.c_str());
     if (ret < 0 || !m_oc) {
-        *error = "cannot set up the " + std::string(s.format->name) + " muxer for " + m_name + ": " + AvError(ret);
+        *error = Reason(kReasonCannotSetUpMuxer, {s.format->name, m_name, AvError(ret)});
         return false;
     }
     m_packet.Reset(av_packet_alloc());
     if (!m_packet) {
-        *error = "out of memory for writing " + m_name;
+        *error = Reason(kReasonOutOfMemory);
         return false;
     }
     if (s.videoCodec && !OpenVideo(s, error))
@@ -344,7 +343,7 @@ bool OutputSegment::Open(const EncoderSetup& s, const WCHAR* windowsPath, int64_
     for (const auto& tag : s.metadata) {
         ret = av_dict_set(&m_oc->metadata, tag.first.c_str(), tag.second.c_str(), 0);
         if (ret < 0) {
-            *error = "cannot tag " + m_name + " with its " + tag.first + ": " + AvError(ret);
+            *error = Reason(kReasonCannotTag, {m_name, tag.first, AvError(ret)});
             return false;
         }
     }
@@ -366,7 +365,7 @@ bool OutputSegment::Open(const EncoderSetup& s, const WCHAR* windowsPath, int64_
             m_oc->pb = avio_alloc_context(buffer, bufferSize, 1, m_split, nullptr, &SplitWriter::Write, nullptr);
         if (!m_oc->pb) {
             av_free(buffer);
-            *error = "out of memory for writing " + m_name;
+            *error = Reason(kReasonOutOfMemory);
             return false;
         }
     } else {
@@ -374,7 +373,7 @@ bool OutputSegment::Open(const EncoderSetup& s, const WCHAR* windowsPath, int64_
         CloseHandle(file);
         ret = avio_open(&m_oc->pb, FfmpegPath(m_windowsPath).c_str(), AVIO_FLAG_WRITE);
         if (ret < 0) {
-            *error = "cannot create the output file " + m_name + ": " + AvError(ret);
+            *error = Reason(kReasonCannotCreateOutput, {m_name, AvError(ret)});
             return false;
         }
     }
@@ -384,7 +383,7 @@ bool OutputSegment::Open(const EncoderSetup& s, const WCHAR* windowsPath, int64_
     ret = avformat_write_header(m_oc, &opts);
     av_dict_free(&opts);
     if (ret < 0) {
-        *error = "cannot write the " + std::string(s.format->name) + " header of " + m_name + ": " + WriteFailure(ret);
+        *error = Reason(kReasonCannotWriteHeader, {s.format->name, m_name, WriteFailure(ret)});
         return false;
     }
     m_headerWritten = true;
@@ -396,7 +395,7 @@ std::string OutputSegment::WriteFailure(int ret) const
     // The C runtime makes what it likes of the system's "disk full" (Wine's
     // gives EINVAL): the room left on the disk tells it apart.
     if (ret == AVERROR(ENOSPC) || DiskIsFull(m_windowsPath))
-        return kDiskFull;
+        return Reason(kReasonDiskFull);
     return AvError(ret);
 }
 
@@ -414,14 +413,15 @@ bool OutputSegment::Drain(AVCodecContext* enc, AVStream* st, std::string* error)
         if (ret == AVERROR(EAGAIN) || ret == AVERROR_EOF)
             return true;
         if (ret < 0) {
-            *error = std::string("the ") + enc->codec->name + " encoder failed: " + AvError(ret);
+            *error = Reason(kReasonEncoderFailed, {enc->codec->name, AvError(ret)});
             return false;
         }
         av_packet_rescale_ts(m_packet.Get(), enc->time_base, st->time_base);
         m_packet->stream_index = st->index;
         ret = av_interleaved_write_frame(m_oc, m_packet.Get());
         if (ret < 0) {
-            *error = m_split && m_split->failed ? m_split->error : "cannot write " + m_name + ": " + WriteFailure(ret);
+            *error =
+                m_split && m_split->failed ? m_split->error : Reason(kReasonCannotWrite, {m_name, WriteFailure(ret)});
             return false;
         }
     }
@@ -432,7 +432,7 @@ bool OutputSegment::WriteVideo(AVFrame* frame, std::string* error)
     frame->pict_type = AV_PICTURE_TYPE_NONE;
     int ret = avcodec_send_frame(m_video.Get(), frame);
     if (ret < 0) {
-        *error = std::string("the ") + m_video->codec->name + " encoder failed: " + AvError(ret);
+        *error = Reason(kReasonEncoderFailed, {m_video->codec->name, AvError(ret)});
         return false;
     }
     ++m_videoFrames;
@@ -443,7 +443,7 @@ bool OutputSegment::WriteAudio(AVFrame* frame, std::string* error)
 {
     int ret = avcodec_send_frame(m_audio.Get(), frame);
     if (ret < 0) {
-        *error = std::string("the ") + m_audio->codec->name + " encoder failed: " + AvError(ret);
+        *error = Reason(kReasonEncoderFailed, {m_audio->codec->name, AvError(ret)});
         return false;
     }
     return Drain(m_audio.Get(), m_audioStream, error);
@@ -453,7 +453,7 @@ bool OutputSegment::Flush(AVCodecContext* enc, AVStream* st, std::string* error)
 {
     int ret = avcodec_send_frame(enc, nullptr);
     if (ret < 0 && ret != AVERROR_EOF) {
-        *error = std::string("cannot finish the ") + enc->codec->name + " stream of " + m_name + ": " + AvError(ret);
+        *error = Reason(kReasonCannotFinishStream, {enc->codec->name, m_name, AvError(ret)});
         return false;
     }
     return Drain(enc, st, error);
@@ -462,7 +462,7 @@ bool OutputSegment::Flush(AVCodecContext* enc, AVStream* st, std::string* error)
 bool OutputSegment::Finish(std::string* error, bool whole)
 {
     if (!m_headerWritten) {
-        *error = "the output was never started";
+        *error = Reason(kReasonOutputNeverStarted);
         return false;
     }
     bool ok = true;
@@ -473,7 +473,8 @@ bool OutputSegment::Finish(std::string* error, bool whole)
     if (ok) {
         int ret = av_write_trailer(m_oc);
         if (ret < 0) {
-            *error = m_split && m_split->failed ? m_split->error : "cannot finish " + m_name + ": " + WriteFailure(ret);
+            *error =
+                m_split && m_split->failed ? m_split->error : Reason(kReasonCannotFinish, {m_name, WriteFailure(ret)});
             ok = false;
         }
     }
@@ -487,7 +488,7 @@ bool OutputSegment::Finish(std::string* error, bool whole)
         avio_flush(m_oc->pb);
         const int64_t size = avio_size(m_oc->pb);
         if (size < 0) {
-            *error = "cannot tell how much was written to " + m_name + ": " + AvError(int(size));
+            *error = Reason(kReasonCannotTellWritten, {m_name, AvError(int(size))});
             ok = false;
         }
         m_files.back().bytes = size;

@@ -85,6 +85,27 @@ std::string FormatUtf8(const char* format, ...)
     return text;
 }
 
+std::string Reason(EncoderReason reason, std::initializer_list<std::string> parts)
+{
+    const char* form = nullptr;
+    for (const EncoderReasonForm& f : kEncoderReasonForms)
+        if (f.key == reason)
+            form = f.english;
+    if (!form)
+        return FormatUtf8("reason %d", int(reason));
+    std::string text;
+    for (const char* p = form; *p; ++p) {
+        const size_t part = p[0] == '%' && p[1] >= '1' && p[1] <= '9' ? size_t(p[1] - '1') : parts.size();
+        if (part < parts.size()) {
+            text += parts.begin()[part];
+            ++p;
+        } else {
+            text += *p;
+        }
+    }
+    return text;
+}
+
 void CopyFixedWide(WCHAR* out, int outChars, const WCHAR* in, int inChars)
 {
     int i = 0;

@@ -4,7 +4,10 @@
 
 #include <windows.h>
 
+#include <initializer_list>
 #include <string>
+
+#include "external/wire/EncoderReasons.h"
 
 // UTF-8 of a zero-terminated UTF-16 text (at most maxChars units are read).
 std::string WideToUtf8(const WCHAR* text, int maxChars = -1);
@@ -15,6 +18,10 @@ void Utf8ToWide(const char* text, WCHAR* out, int chars);
 // printf into a wide array (the format is UTF-8; %s takes UTF-8 text).
 void FormatWide(WCHAR* out, int chars, const char* format, ...) __attribute__((format(printf, 3, 4)));
 std::string FormatUtf8(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// A reason of the table with its parts put in for %1, %2, ... in order: the
+// words of a failure reply and of the log. Every reason the program is told is
+// made here, so that it can be shown in the user's language.
+std::string Reason(EncoderReason reason, std::initializer_list<std::string> parts = {});
 // Copies a zero-terminated array of `chars` units into a buffer of MAX_PATH,
 // always terminated (records from outside may lack the terminator).
 void CopyFixedWide(WCHAR* out, int outChars, const WCHAR* in, int inChars);

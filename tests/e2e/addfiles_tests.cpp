@@ -80,8 +80,8 @@ TEST_F(AddFiles, DroppedAndOpenedClipsAreListedWithTheirInformation)
     HWND box = WaitMessageBox(app.Id(), kAddLimitMs);
     ASSERT_NE(box, nullptr) << "no box for a file that is no video";
     EXPECT_EQ(MessageBoxText(box), L"1 of 1 files could not be added:\n" + clips +
-                                       L"notes.mp4: the encoder cannot read it: cannot open: Invalid data found when "
-                                       L"processing input");
+                                       L"notes.mp4: the encoder cannot read it: it is a text file, not a video or "
+                                       L"sound file");
     SaveScreenshot(box, ShotFolder() + L"addfiles_notice.png");
     PressButton(box, IDOK);
     ASSERT_TRUE(WaitFor([&] { return !IsWindow(box) && IsWindowEnabled(main); }, kStartLimitMs));
@@ -165,10 +165,11 @@ TEST_F(AddFiles, ADropEndsWithOneBoxThatNamesEachRefusedFileWithItsReason)
 
     const int kDecoderOffer = 1232;
     const std::wstring clips = ClipsFolder();
-    // The encoder's words for what it found.
-    const std::wstring notMedia =
-        L": the encoder cannot read it: cannot open: Invalid data found when processing input";
-    const std::wstring noDecoder = L": no decoder here reads its picture or sound";
+    // The encoder's words for what each file is.
+    const std::wstring notMedia = L": the encoder cannot read it: it is a text file, not a video or sound file";
+    const std::wstring empty = L": the encoder cannot read it: it is empty";
+    const std::wstring cut = L": the encoder cannot read it: it is a damaged or incomplete QuickTime / MOV file";
+    const std::wstring noDecoder = L": its picture is of a kind that no decoder here knows";
     ASSERT_NO_FATAL_FAILURE(SetAddOnInstalled(false, L""));
     DropFiles(main, {clips + L"notes.mp4", clips + L"clip_one.mp4", clips + L"empty.mp4", clips + L"truncated.mp4",
                      clips + L"nodecoder.avi", clips + L"no such clip.mp4", longPath});
@@ -176,8 +177,8 @@ TEST_F(AddFiles, ADropEndsWithOneBoxThatNamesEachRefusedFileWithItsReason)
     ASSERT_NE(box, nullptr) << "no box";
     const std::wstring boxText = MessageBoxText(box);
     const std::wstring before = L"6 of 7 files could not be added:\n" + clips + L"notes.mp4" + notMedia + L"\n" +
-                                clips + L"empty.mp4" + notMedia + L"\n" + clips + L"truncated.mp4" + notMedia + L"\n" +
-                                clips + L"nodecoder.avi" + noDecoder + L"\n" + clips +
+                                clips + L"empty.mp4" + empty + L"\n" + clips + L"truncated.mp4" + cut + L"\n" + clips +
+                                L"nodecoder.avi" + noDecoder + L"\n" + clips +
                                 L"no such clip.mp4: the file is not there\n";
     const std::wstring tooLong =
         L"\\clip_one.mp4: its path is too long to be opened here: move it to a folder with a shorter path, or give "
@@ -235,6 +236,88 @@ TEST_F(AddFiles, ADropEndsWithOneBoxThatNamesEachRefusedFileWithItsReason)
         EXPECT_NE(log.find(line), std::string::npos) << line;
     // The log has the long path whole.
     EXPECT_NE(log.find(Narrow(longPath) + " Failed the path is too long"), std::string::npos);
+}
+
+// A refusal says what each file is, in the language of the moment: a text
+// file with a video's name, an empty file, a MIDI file and a tracker module
+// (sound the encoder cannot convert), an MP4 cut in half, and AV1 video whose
+// decoder is taken away (MOVALTO_NO_DECODERS), which is told by its codec's
+// name. The boxes are kept as screenshots.
+TEST_F(AddFiles, ARefusalSaysWhatEachFileIsInEnglishAndInDeutsch)
+{
+    struct NoAv1Decoder {
+        NoAv1Decoder() { SetEnvironmentVariableW(L"MOVALTO_NO_DECODERS", L"av1"); }
+        ~NoAv1Decoder() { SetEnvironmentVariableW(L"MOVALTO_NO_DECODERS", nullptr); }
+    } noAv1Decoder;
+    const int kDecoderOffer = 1232;
+    const std::wstring clips = ClipsFolder();
+    const wchar_t* names[] = {L"notes.mp4", L"empty.mp4", L"song.mid", L"tune.mod", L"truncated.mp4", L"av1.mkv"};
+    const struct {
+        const wchar_t* language;
+        const wchar_t* heading;
+        const wchar_t* reasons[6];
+    } cases[] = {
+        {L"English",
+         L"6 of 6 files could not be added:",
+         {L"the encoder cannot read it: it is a text file, not a video or sound file",
+          L"the encoder cannot read it: it is empty",
+          L"the encoder cannot read it: it is a MIDI file: it holds notes for an instrument to play, not recorded "
+          L"sound",
+          L"the encoder cannot read it: it is a tracker module: it holds notes and instrument samples for a player "
+          L"to mix, not recorded sound",
+          L"the encoder cannot read it: it is a damaged or incomplete QuickTime / MOV file",
+          L"its picture is AV1, which no decoder here reads"}},
+        {L"Deutsch",
+         L"6 von 6 Dateien konnten nicht hinzugefügt werden:",
+         {L"der Encoder kann die Datei nicht lesen: sie ist eine Textdatei, keine Video- oder Audiodatei",
+          L"der Encoder kann die Datei nicht lesen: sie ist leer",
+          L"der Encoder kann die Datei nicht lesen: sie ist eine MIDI-Datei: Sie enthält Noten für ein Instrument, "
+          L"keinen aufgenommenen Ton",
+          L"der Encoder kann die Datei nicht lesen: sie ist ein Tracker-Modul: Sie enthält Noten und "
+          L"Instrumentenklänge, die ein Player zusammenmischt, keinen aufgenommenen Ton",
+          L"der Encoder kann die Datei nicht lesen: sie ist eine beschädigte oder unvollständige Datei im Format "
+          L"QuickTime / MOV",
+          L"das Bild der Datei ist im Format AV1, das keiner der hier vorhandenen Decoder lesen kann"}},
+    };
+    ASSERT_NO_FATAL_FAILURE(SetAddOnInstalled(false, L""));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(Narrow(c.language));
+        const std::wstring language = c.language;
+        ASSERT_NO_FATAL_FAILURE(PrepareProgram((L"addfiles_refusal_" + language).c_str()));
+        ASSERT_TRUE(WriteTextFile(folder + L"Settings.ini",
+                                  L"[General Setting]\r\nOutput Folder=" + output +
+                                      L"\r\n[MultiLanguage]\r\nMultiLanguage=" + language + L".ini\r\n",
+                                  true));
+        ASSERT_NO_FATAL_FAILURE(LaunchProgram());
+        std::vector<std::wstring> dropped;
+        std::wstring expected = c.heading;
+        for (size_t i = 0; i < 6; ++i) {
+            dropped.push_back(clips + names[i]);
+            expected += L"\n" + clips + names[i] + L": " + c.reasons[i];
+        }
+        DropFiles(main, dropped);
+        HWND box = WaitMessageBox(app.Id(), kAddLimitMs);
+        ASSERT_NE(box, nullptr) << "no box";
+        EXPECT_EQ(Narrow(MessageBoxText(box)), Narrow(expected));
+        SaveScreenshot(box, ShotFolder() + L"addfiles_refusal_" + language + L".png");
+        PressButton(box, IDOK);
+        // The AV1 video only lacks a decoder: the add-on is offered.
+        HWND offer = WaitWindow([&] { return FindDialogWith(app.Id(), main, kDecoderOffer); }, kAddLimitMs);
+        ASSERT_NE(offer, nullptr) << "no decoder offer";
+        PostMessageW(offer, WM_CLOSE, 0, 0);
+        ASSERT_TRUE(WaitFor([&] { return !IsWindow(offer) && IsWindowEnabled(main); }, kStartLimitMs));
+        EXPECT_EQ(RowCount(main), 0);
+        CloseProgram();
+        // The log keeps FFmpeg's own words for what stopped its reading.
+        const std::string log = LogText();
+        EXPECT_NE(log.find("notes.mp4: not supported, it is a text file, not a video or sound file; FFmpeg: cannot "
+                           "open: Invalid data found when processing input"),
+                  std::string::npos)
+            << log;
+        EXPECT_NE(log.find("av1.mkv: not supported, its picture is AV1, which no decoder here reads; FFmpeg: no "
+                           "decoder for av1"),
+                  std::string::npos);
+    }
 }
 
 // A sound file is listed for the sound profiles. In every profile that makes

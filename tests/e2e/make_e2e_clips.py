@@ -9,6 +9,11 @@ import os
 import subprocess
 import sys
 
+sys.dont_write_bytecode = True  # nothing written into the source tree
+sys.path.append(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "external", "encoderproxy",
+                             "tests"))
+import unreadable_files  # noqa: E402
+
 out = sys.argv[1]
 os.makedirs(out, exist_ok=True)
 # The AV1 encoder prints a banner of its own unless told to say only errors.
@@ -110,7 +115,9 @@ ffmpeg(*lavfi("color=c=black:s=240x432:r=25:d=3,"
 # the end, so no stream can be found).
 with open(path("notes.mp4"), "w") as f:
     f.write("This is a text file with a video's name.\n" * 20)
-open(path("empty.mp4"), "wb").close()
+# Empty, MIDI, a tracker module, bytes of no kind, AV1 (for a test without its
+# decoder).
+unreadable_files.write_all(out)
 with open(path("clip_one.mp4"), "rb") as f:
     whole = f.read()
 with open(path("truncated.mp4"), "wb") as f:

@@ -8,6 +8,7 @@
 #  3. C and C++ sources keep the format of the tree's .clang-format.
 #  4. The windows in common/ sit below the main window, the DVD dialogs and the movie
 #     editor, which all use them: nothing there includes app/, dvd/ or editor/.
+#  5. The encoder's reasons are made from its table of reason forms.
 set -u
 root="${1:?source root}"
 cd "$root" || exit 2
@@ -88,6 +89,22 @@ if [ -d common ]; then
     if [ -n "$upward" ]; then
         echo "common/ includes a folder above it (app/, dvd/ or editor/):"
         echo "$upward"
+        status=1
+    fi
+fi
+# 5. The encoder process makes every reason it gives the program from its table of reason
+#    forms (Reason()), which the language files translate: a text put together in place
+#    would be shown in English to every user. The player and the still grabber only log.
+if [ -d external/encoderproxy ]; then
+    # A statement broken after its "=" is read with its next line.
+    made=$(for f in $(ls external/encoderproxy/*.cpp external/encoderproxy/*.h 2>/dev/null |
+        grep -vE '/(Player|StillGrabber|BmpWriter|RgbPicture)\.(cpp|h)$'); do
+        awk -v f="$f" '{ line = $0; n = NR; if (line ~ /=[ \t]*$/ && (getline next_) > 0) line = line " " next_;
+                         print f ":" n ":" line }' "$f"
+    done | grep -E '(\b(reason|error)|->error|m_error)[[:space:]]*\+?=([^=]|$)' | grep '"' | grep -v 'Reason(' || true)
+    if [ -n "$made" ]; then
+        echo "Encoder reasons put together in place (make them with Reason() from external/wire/EncoderReasons.h):"
+        echo "$made"
         status=1
     fi
 fi

@@ -54,6 +54,14 @@ case_ untracked 0 scratch.md "$section, notes F99" untracked
 # common/ is below the folders that use it.
 case_ common-up 1 common/Box.cpp '#include "app/MovaltoDlg.h"'
 case_ common-down 0 common/Box.cpp '#include "core/Log.h"'
+# The encoder's reasons come from its table; the player only logs.
+case_ reason-literal 1 external/encoderproxy/Task.cpp '    *reason = "the disk is full";'
+case_ reason-joined 1 external/encoderproxy/Task.cpp '    *error = name + " cannot be read";'
+case_ reason-split 1 external/encoderproxy/Task.h '        *reason =
+            "no encoder for " + name;'
+case_ reason-table 0 external/encoderproxy/Task.cpp '    *reason = Reason(kReasonCannotDecode, {name, AvError(ret)});'
+case_ reason-compare 0 external/encoderproxy/Task.cpp '    if (error == "x") return;'
+case_ reason-player 0 external/encoderproxy/Player.cpp '    error = "the file has no video";'
 
 # A tree with a .clang-format keeps its format; a tree without one is not checked.
 format_case() {

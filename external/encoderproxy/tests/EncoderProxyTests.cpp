@@ -148,31 +148,73 @@ TEST_F(EncoderProxyTest, ClipsAreProbedInTheSizeAndShapeTheyAreShownIn)
     }
 }
 
-TEST_F(EncoderProxyTest, ProbeAnswersUnreadableFilesAsUnsupportedAndSaysWhy)
+// A file that cannot be added is told as what it is, in words its user can
+// act on: FFmpeg's own, which say where its reading stopped ("Invalid data
+// found when processing input" for a text file and a MIDI file alike), go to
+// the log. Media that only lacks a decoder is told apart for the add-on.
+TEST_F(EncoderProxyTest, ProbeSaysWhatAnUnreadableFileIs)
 {
     const struct {
         const wchar_t* name;
         const char* reason;
+        int needsDecoder;
+        const char* logged;  // FFmpeg's words in the log, if any
     } cases[] = {
-        {L"truncated.mp4", "cannot "},
-        {L"notvideo.avi", "cannot "},
-        {L"no-such-file.mp4", "the file cannot be opened"},
+        {L"empty.mp4", "it is empty", 0, nullptr},
+        {L"notvideo.avi", "it is a text file, not a video or sound file", 0,
+         "Invalid data found when processing input"},
+        {L"song.mid", "it is a MIDI file: it holds notes for an instrument to play, not recorded sound", 0, nullptr},
+        {L"tune.mod",
+         "it is a tracker module: it holds notes and instrument samples for a player to mix, not recorded sound", 0,
+         nullptr},
+        {L"tune.xm",
+         "it is a tracker module: it holds notes and instrument samples for a player to mix, not recorded sound", 0,
+         nullptr},
+        {L"noise.bin", "it is no video or sound file", 0, nullptr},
+        {L"truncated.mp4", "it is a damaged or incomplete QuickTime / MOV file", 0, "cannot "},
+        {L"no-such-file.mp4", "the file cannot be opened", 0, nullptr},
+        {L"nodecoder.avi", "its picture is of a kind that no decoder here knows", 1, "no decoder for none (tag QZQZ)"},
     };
     for (const auto& k : cases) {
         SCOPED_TRACE(Narrow(k.name));
         ProxyCommand reply = Probe(Clip(k.name));
         EXPECT_EQ(0, reply.mediaInfo.bSupported);
-        EXPECT_EQ(0, reply.mediaInfo.bNeedsDecoder) << "no decoder would read these";
-        const std::string reason(reply.mediaInfo.szReason,
-                                 strnlen(reply.mediaInfo.szReason, sizeof reply.mediaInfo.szReason));
-        EXPECT_EQ(0u, reason.rfind(k.reason, 0)) << reason;
+        EXPECT_EQ(k.needsDecoder, reply.mediaInfo.bNeedsDecoder);
+        EXPECT_EQ(k.reason, std::string(reply.mediaInfo.szReason,
+                                        strnlen(reply.mediaInfo.szReason, sizeof reply.mediaInfo.szReason)));
+        if (k.logged) {
+            const std::string line = std::string(k.reason) + "; FFmpeg: ";
+            // The log line goes out before the reply.
+            const std::string log = proxy.LogText();
+            const size_t at = log.find(Narrow(k.name) + ": not supported, " + line);
+            ASSERT_NE(std::string::npos, at) << log;
+            EXPECT_NE(std::string::npos, log.find(k.logged, at)) << log;
+        }
     }
-    // Media of a kind that no decoder reads is told apart.
-    ProxyCommand reply = Probe(Clip(L"nodecoder.avi"));
+    // Media of a kind that no decoder reads keeps its streams' information.
+    EXPECT_EQ(1, Probe(Clip(L"nodecoder.avi")).mediaInfo.detail.nVideoEntries);
+    // The process is still there and answers.
+    EXPECT_EQ(1, Probe(Clip(L"h264_aac.mp4")).mediaInfo.bSupported);
+}
+
+// Without a decoder for a codec FFmpeg knows, the probe names the codec.
+// MOVALTO_NO_DECODERS takes the encoder's AV1 decoder away.
+class ProbeWithoutAv1 : public EncoderProxyTest {
+protected:
+    void SetUp() override
+    {
+        SetEnvironmentVariableW(L"MOVALTO_NO_DECODERS", L"av1");
+        EncoderProxyTest::SetUp();
+        SetEnvironmentVariableW(L"MOVALTO_NO_DECODERS", nullptr);
+    }
+};
+
+TEST_F(ProbeWithoutAv1, AStreamWithoutItsDecoderIsToldByItsCodecsName)
+{
+    ProxyCommand reply = Probe(Clip(L"av1.mkv"));
     EXPECT_EQ(0, reply.mediaInfo.bSupported);
     EXPECT_EQ(1, reply.mediaInfo.bNeedsDecoder);
-    EXPECT_EQ(1, reply.mediaInfo.detail.nVideoEntries);
-    // The process is still there and answers.
+    EXPECT_STREQ("its picture is AV1, which no decoder here reads", reply.mediaInfo.szReason);
     EXPECT_EQ(1, Probe(Clip(L"h264_aac.mp4")).mediaInfo.bSupported);
 }
 

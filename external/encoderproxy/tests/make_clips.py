@@ -21,6 +21,7 @@ sys.dont_write_bytecode = True  # nothing written into the source tree
 import odd_sources  # noqa: E402
 import stream_changes  # noqa: E402
 import tone_mapping  # noqa: E402
+import unreadable_files  # noqa: E402
 
 out = sys.argv[1]
 os.makedirs(out, exist_ok=True)
@@ -98,6 +99,8 @@ with open(path("truncated.mp4"), "wb") as f:
 os.remove(path("whole.mp4"))
 with open(path("notvideo.avi"), "w") as f:
     f.write("This is a plain text file, not a video.\n" * 20)
+# Files of the kinds the probe names when it refuses one.
+unreadable_files.write_all(out)
 # Media that no decoder reads: an AVI whose picture is marked with a code of
 # no known kind.
 ffmpeg(*lavfi("testsrc=size=320x240:rate=25:duration=2"), "-c:v", "mpeg4", "-vtag", "XVID", path("known.avi"))
