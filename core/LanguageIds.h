@@ -64,6 +64,7 @@ enum StringTableText {
     kStrDvdAuthoring = 4079,
     kStrSwitchToDvd9 = 4098,
     kStrSwitchToDvd5 = 4099,
+    kStrCannotSupportFile = 5000,
     kStrNoDecoder = 5001,
     kStrDownloadDecoder = 5002,
     kStrInstallDecoder = 5003,

@@ -75,13 +75,14 @@ TEST_F(AddFiles, DroppedAndOpenedClipsAreListedWithTheirInformation)
     EXPECT_EQ(CellText(main, 1, 3), L"clip_one.mp4");
     EXPECT_EQ(CellText(main, 3, 3), L"clip_one (2)" + ext);
 
-    // Not a video: the box saying why, and no row.
+    // Not a video: the notice saying why, and no row.
     DropFiles(main, {clips + L"notes.mp4"});
-    HWND box = WaitMessageBox(app.Id(), kAddLimitMs);
-    ASSERT_NE(box, nullptr) << "no box for a file that is no video";
-    EXPECT_EQ(MessageBoxText(box), L"1 of 1 files could not be added:\n" + clips +
-                                       L"notes.mp4: the encoder cannot read it: cannot open: Invalid data found when "
-                                       L"processing input");
+    HWND box = WaitUnsupportNotice(app.Id(), main, kAddLimitMs);
+    ASSERT_NE(box, nullptr) << "no notice for a file that is no video";
+    EXPECT_EQ(UnsupportNoticeText(box),
+              L"1 of 1 files could not be added:\n" + clips +
+                  L"notes.mp4: the encoder cannot read it: cannot open: Invalid data found when "
+                  L"processing input");
     SaveScreenshot(box, ShotFolder() + L"addfiles_notice.png");
     PressButton(box, IDOK);
     ASSERT_TRUE(WaitFor([&] { return !IsWindow(box) && IsWindowEnabled(main); }, kStartLimitMs));
@@ -172,9 +173,11 @@ TEST_F(AddFiles, ADropEndsWithOneBoxThatNamesEachRefusedFileWithItsReason)
     ASSERT_NO_FATAL_FAILURE(SetAddOnInstalled(false, L""));
     DropFiles(main, {clips + L"notes.mp4", clips + L"clip_one.mp4", clips + L"empty.mp4", clips + L"truncated.mp4",
                      clips + L"nodecoder.avi", clips + L"no such clip.mp4", longPath});
-    HWND box = WaitMessageBox(app.Id(), kAddLimitMs);
-    ASSERT_NE(box, nullptr) << "no box";
-    const std::wstring boxText = MessageBoxText(box);
+    HWND box = WaitUnsupportNotice(app.Id(), main, kAddLimitMs);
+    ASSERT_NE(box, nullptr) << "no notice";
+    EXPECT_EQ(WindowText(box), L"Information");
+    EXPECT_TRUE(GetWindowLongW(box, GWL_EXSTYLE) & WS_EX_TOPMOST);
+    const std::wstring boxText = UnsupportNoticeText(box);
     const std::wstring before = L"6 of 7 files could not be added:\n" + clips + L"notes.mp4" + notMedia + L"\n" +
                                 clips + L"empty.mp4" + notMedia + L"\n" + clips + L"truncated.mp4" + notMedia + L"\n" +
                                 clips + L"nodecoder.avi" + noDecoder + L"\n" + clips +
@@ -216,9 +219,9 @@ TEST_F(AddFiles, ADropEndsWithOneBoxThatNamesEachRefusedFileWithItsReason)
     // no offer in between.
     ASSERT_NO_FATAL_FAILURE(SetAddOnInstalled(true, folder + L"link.ini"));
     DropFiles(main, {clips + L"nodecoder.avi"});
-    box = WaitMessageBox(app.Id(), kAddLimitMs);
-    ASSERT_NE(box, nullptr) << "no box with the add-on";
-    EXPECT_EQ(MessageBoxText(box), L"1 of 1 files could not be added:\n" + clips + L"nodecoder.avi" + noDecoder);
+    box = WaitUnsupportNotice(app.Id(), main, kAddLimitMs);
+    ASSERT_NE(box, nullptr) << "no notice with the add-on";
+    EXPECT_EQ(UnsupportNoticeText(box), L"1 of 1 files could not be added:\n" + clips + L"nodecoder.avi" + noDecoder);
     PressButton(box, IDOK);
     DropFiles(main, {clips + L"clip_two.avi"});
     ASSERT_TRUE(WaitFor([&] { return RowCount(main) == 2; }, kAddLimitMs)) << RowCount(main) << " rows";
