@@ -196,6 +196,8 @@ TEST_F(MainDialog, TheLanguageListOffersEveryFileAndAChoiceSwitchesTheTexts)
     item->strSourceFile = L"C:\\clips\\one.avi";
     item->strOutputFile = L"C:\\out\\one.mp4";
     item->strStatus = L"Ready";
+    item->nWidth = 320;
+    item->nHeight = 240;
     dialog->AppendItem(item);
 
     apptest::SelectComboItem(window, 1208, 1 - english);

@@ -240,13 +240,13 @@ TEST_F(AddFiles, ADropEndsWithOneBoxThatNamesEachRefusedFileWithItsReason)
     EXPECT_NE(log.find(Narrow(longPath) + " Failed the path is too long"), std::string::npos);
 }
 
-// A sound file is listed for the sound profiles. In every profile that makes
-// video its row says at once that it needs a sound profile, and Start fails
-// it with those words, whatever the format would have said.
-TEST_F(AddFiles, ASoundFileIsToldAlikeInEveryProfileThatMakesVideo)
+// A sound file is for the sound profiles only. In every profile that makes
+// video its status says so from the moment it is listed and no output size is
+// estimated for it; Start leaves it out: beside a clip the run converts the
+// clip and counts no failure, alone it is refused with what to do. In a sound
+// profile it is Ready.
+TEST_F(AddFiles, ASoundFileIsForSoundProfilesOnlyAndARunLeavesItOut)
 {
-    const std::wstring noPicture =
-        L"it has no picture, and the chosen profile makes video: choose a sound profile for it";
     const struct {
         const wchar_t* run;
         int profile;
@@ -263,15 +263,29 @@ TEST_F(AddFiles, ASoundFileIsToldAlikeInEveryProfileThatMakesVideo)
         ASSERT_NO_FATAL_FAILURE(DropAndWait({ClipsFolder() + L"sound.mp3"}));
         EXPECT_EQ(CellText(main, 1, 0), L"sound.mp3");
         const std::wstring information = CellText(main, 2, 0);
-        const std::wstring listed =
-            c.makesVideo ? L"I" + noPicture.substr(1) + L"; Total: 00:00:03;" : L"Total: 00:00:03;";
-        EXPECT_EQ(information.rfind(listed, 0), 0u) << Narrow(information);
-        EXPECT_EQ(CellText(main, 4, 0), L"0|Ready");
-        if (c.makesVideo) {
+        EXPECT_EQ(information.rfind(L"Total: 00:00:03;", 0), 0u) << Narrow(information);
+        if (!c.makesVideo) {
+            EXPECT_EQ(information.find(L"-- MB"), std::wstring::npos) << Narrow(information);
+            EXPECT_EQ(CellText(main, 4, 0), L"0|Ready");
+            ASSERT_NO_FATAL_FAILURE(CloseProgram());
+            continue;
+        }
+        EXPECT_NE(information.find(L"Output File: -- MB;"), std::wstring::npos) << Narrow(information);
+        EXPECT_EQ(CellText(main, 4, 0), L"0|Sound profiles only");
+        PostCommand(main, 1031);
+        EXPECT_EQ(AnswerMessageBox(app.Id(), kAddLimitMs),
+                  L"None of the checked items can be converted in this profile: they have no picture. Choose a "
+                  L"sound profile for them.");
+        EXPECT_EQ(StatusOf(main, 0), L"Sound profiles only");
+        if (c.profile == 30) {
+            DropFiles(main, {ClipsFolder() + L"clip_one.mp4"});
+            ASSERT_TRUE(WaitFor([&] { return RowCount(main) == 2; }, kAddLimitMs)) << RowCount(main) << " rows";
+            SaveScreenshot(main, ShotFolder() + L"addfiles_sound_in_video_profile.png");
             PostCommand(main, 1031);
-            EXPECT_EQ(AnswerEndOfRun(), L"1 of 1 items failed:\nsound.mp3: " + noPicture);
+            EXPECT_EQ(AnswerEndOfRun(), L"Mission accomplished!");
             EndFolderWindows(app.Id(), 3000);
-            EXPECT_EQ(StatusOf(main, 0), L"Failed");
+            EXPECT_EQ(StatusOf(main, 0), L"Sound profiles only");
+            EXPECT_EQ(StatusOf(main, 1), L"Completed");
         }
         ASSERT_NO_FATAL_FAILURE(CloseProgram());
     }
