@@ -11,6 +11,128 @@
 #include <vector>
 
 // ---------------------------------------------------------------------------
+// Unsupported files
+
+CDisplayUnsupportInfo::CDisplayUnsupportInfo(const CString& text, CWnd* parent, const CString& heading)
+    : CDialog(IDD, parent), m_strText(text), m_strHeading(heading)
+{}
+
+BOOL CDisplayUnsupportInfo::OnInitDialog()
+{
+    CDialog::OnInitDialog();
+    SetWindowText(GetLanguageString(kStrNoticeCaption, L"Information"));
+    SetDlgItemText(IDC_LABEL, !m_strHeading.IsEmpty()
+                                  ? m_strHeading
+                                  : GetLanguageString(kStrCannotSupportFile, L"This file is not supported:"));
+    SetDlgItemText(IDOK, GetLanguageString(kStrOk, L"OK"));
+    // A multi-line edit breaks lines at CR LF only.
+    CString shown = m_strText;
+    shown.Replace(L"\r\n", L"\n");
+    shown.Replace(L"\n", L"\r\n");
+    SetDlgItemText(IDC_FILE, shown);
+    FitToText();
+    // Focus on OK: the edit would open with all its lines selected.
+    if (CWnd* ok = GetDlgItem(IDOK)) {
+        ok->SetFocus();
+        return FALSE;
+    }
+    return TRUE;
+}
+
+namespace {
+
+RECT RectInParent(HWND control, HWND parent)
+{
+    RECT r = {};
+    GetWindowRect(control, &r);
+    MapWindowPoints(NULL, parent, reinterpret_cast<POINT*>(&r), 2);
+    return r;
+}
+
+}  // namespace
+
+void CDisplayUnsupportInfo::FitToText()
+{
+    HWND edit = ::GetDlgItem(m_hWnd, IDC_FILE);
+    HWND label = ::GetDlgItem(m_hWnd, IDC_LABEL);
+    HWND ok = ::GetDlgItem(m_hWnd, IDOK);
+    if (edit == NULL || label == NULL || ok == NULL)
+        return;
+    const RECT editRect = RectInParent(edit, m_hWnd);
+    const RECT labelRect = RectInParent(label, m_hWnd);
+    const RECT okRect = RectInParent(ok, m_hWnd);
+
+    // The widest line and the lines' height, in the edit's font; the label's
+    // text in its own.
+    HDC dc = ::GetDC(edit);
+    if (dc == NULL)
+        return;
+    HGDIOBJ before = SelectObject(dc, reinterpret_cast<HGDIOBJ>(::SendMessageW(edit, WM_GETFONT, 0, 0)));
+    TEXTMETRICW metrics = {};
+    GetTextMetricsW(dc, &metrics);
+    int widest = 0;
+    int lines = 0;
+    for (int from = 0; from <= m_strText.GetLength(); ++lines) {
+        int end = m_strText.Find(L'\n', from);
+        if (end < 0)
+            end = m_strText.GetLength();
+        const CString line = m_strText.Mid(from, end - from);
+        SIZE extent = {};
+        GetTextExtentPoint32W(dc, line, line.GetLength(), &extent);
+        widest = std::max(widest, static_cast<int>(extent.cx));
+        from = end + 1;
+    }
+    SelectObject(dc, reinterpret_cast<HGDIOBJ>(::SendMessageW(label, WM_GETFONT, 0, 0)));
+    CString heading;
+    GetDlgItemText(IDC_LABEL, heading);
+    SIZE headingExtent = {};
+    GetTextExtentPoint32W(dc, heading, heading.GetLength(), &headingExtent);
+    SelectObject(dc, before);
+    ::ReleaseDC(edit, dc);
+
+    // The edit's frame and margins around its text, and a caret's room.
+    RECT client = {};
+    ::GetClientRect(edit, &client);
+    const int frameX = (editRect.right - editRect.left) - client.right;
+    const int frameY = (editRect.bottom - editRect.top) - client.bottom;
+    const DWORD margins = static_cast<DWORD>(::SendMessageW(edit, EM_GETMARGINS, 0, 0));
+    const int needWidth =
+        std::max(widest + frameX + LOWORD(margins) + HIWORD(margins) + 4,
+                 static_cast<int>(headingExtent.cx) - static_cast<int>(labelRect.right - labelRect.left) +
+                     static_cast<int>(editRect.right - editRect.left));
+    const int needHeight = lines * metrics.tmHeight + frameY + 4;
+
+    RECT window = {};
+    GetWindowRect(&window);
+    MONITORINFO monitor = {};
+    monitor.cbSize = sizeof(monitor);
+    if (!GetMonitorInfoW(MonitorFromWindow(m_hWnd, MONITOR_DEFAULTTONEAREST), &monitor))
+        SystemParametersInfoW(SPI_GETWORKAREA, 0, &monitor.rcWork, 0);
+    const RECT work = monitor.rcWork;
+    const int windowWidth = window.right - window.left;
+    const int windowHeight = window.bottom - window.top;
+    // A line wider than the work area scrolls in the edit.
+    const int growX = std::max(0, std::min(needWidth - static_cast<int>(editRect.right - editRect.left),
+                                           static_cast<int>(work.right - work.left) - windowWidth));
+    const int growY = std::max(0, std::min(needHeight - static_cast<int>(editRect.bottom - editRect.top),
+                                           static_cast<int>(work.bottom - work.top) - windowHeight));
+    if (growX == 0 && growY == 0)
+        return;
+    const UINT flags = SWP_NOZORDER | SWP_NOACTIVATE;
+    ::SetWindowPos(label, NULL, 0, 0, labelRect.right - labelRect.left + growX, labelRect.bottom - labelRect.top,
+                   flags | SWP_NOMOVE);
+    ::SetWindowPos(edit, NULL, 0, 0, editRect.right - editRect.left + growX, editRect.bottom - editRect.top + growY,
+                   flags | SWP_NOMOVE);
+    // Left where it opened: the dialog is centred once it is laid out. The
+    // button stands in the middle below the edit.
+    SetWindowPos(nullptr, 0, 0, windowWidth + growX, windowHeight + growY, flags | SWP_NOMOVE);
+    RECT inside = {};
+    ::GetClientRect(m_hWnd, &inside);
+    ::SetWindowPos(ok, NULL, (inside.right - (okRect.right - okRect.left)) / 2, okRect.top + growY, 0, 0,
+                   flags | SWP_NOSIZE);
+}
+
+// ---------------------------------------------------------------------------
 // Download notices
 
 BEGIN_MESSAGE_MAP(CDownloadNoticeDlg, CDialog)
@@ -255,170 +377,6 @@ CString ShortenPathMiddle(const CString& path, int most, const std::function<int
     return shown(first, last);
 }
 
-namespace {
-
-// Whether the window is of the system class `name`; a class of a versioned
-// library is named with its version before a "!".
-bool IsOfClass(HWND window, const wchar_t* name)
-{
-    wchar_t kind[128] = {};
-    GetClassNameW(window, kind, 128);
-    const wchar_t* bare = wcsrchr(kind, L'!');
-    return _wcsicmp(bare != nullptr ? bare + 1 : kind, name) == 0;
-}
-
-// The static control of `box` that shows `text`, or NULL.
-HWND FindBoxText(HWND box, const CString& text)
-{
-    for (HWND child = GetWindow(box, GW_CHILD); child != NULL; child = GetWindow(child, GW_HWNDNEXT)) {
-        if (!IsOfClass(child, L"Static") || GetWindowTextLengthW(child) != text.GetLength())
-            continue;
-        CString shown;
-        const int length = text.GetLength() + 1;
-        GetWindowTextW(child, shown.GetBuffer(length), length);
-        shown.ReleaseBuffer();
-        if (shown == text)
-            return child;
-    }
-    return NULL;
-}
-
-// A message box wraps its text at a width of its own, which can be far
-// narrower than a shortened path, and then breaks the path itself. The box
-// is widened (within its work area) until its widest line fits, made as
-// much shorter as the wider text needs fewer lines, and kept centred.
-void WidenBoxToItsLines(HWND box, HWND text)
-{
-    RECT textRect = {};
-    GetWindowRect(text, &textRect);
-    MapWindowPoints(NULL, box, reinterpret_cast<POINT*>(&textRect), 2);
-    const int width = textRect.right - textRect.left;
-    const int length = GetWindowTextLengthW(text);
-    std::vector<wchar_t> shown(static_cast<size_t>(length) + 1, L'\0');
-    GetWindowTextW(text, shown.data(), length + 1);
-
-    HDC dc = GetDC(text);
-    if (dc == NULL)
-        return;
-    HGDIOBJ font = reinterpret_cast<HGDIOBJ>(SendMessageW(text, WM_GETFONT, 0, 0));
-    HGDIOBJ before = SelectObject(dc, font != NULL ? font : GetStockObject(SYSTEM_FONT));
-    const UINT format = DT_LEFT | DT_NOPREFIX | DT_EXPANDTABS;
-    int widest = 0;
-    for (const wchar_t* line = shown.data(); *line != L'\0';) {
-        const wchar_t* end = wcschr(line, L'\n');
-        const int count = end != nullptr ? static_cast<int>(end - line) : static_cast<int>(wcslen(line));
-        RECT need = {0, 0, 0, 0};
-        if (count > 0)
-            DrawTextW(dc, line, count, &need, format | DT_SINGLELINE | DT_CALCRECT);
-        widest = std::max(widest, static_cast<int>(need.right));
-        line += count + (end != nullptr ? 1 : 0);
-    }
-    RECT boxRect = {};
-    GetWindowRect(box, &boxRect);
-    MONITORINFO monitor = {};
-    monitor.cbSize = sizeof(monitor);
-    if (!GetMonitorInfoW(MonitorFromWindow(box, MONITOR_DEFAULTTONEAREST), &monitor))
-        SystemParametersInfoW(SPI_GETWORKAREA, 0, &monitor.rcWork, 0);
-    const RECT work = monitor.rcWork;
-    const int boxWidth = boxRect.right - boxRect.left;
-    const int grow = std::min(widest - width, static_cast<int>(work.right - work.left) - boxWidth);
-    RECT wrapped = {0, 0, width + std::max(grow, 0), 0};
-    if (grow > 0)
-        DrawTextW(dc, shown.data(), length, &wrapped, format | DT_WORDBREAK | DT_CALCRECT);
-    SelectObject(dc, before);
-    ReleaseDC(text, dc);
-    if (grow <= 0)
-        return;
-
-    // What lies beside the text (the icon) may hold the box's height; the
-    // buttons below rise by what the text gives back.
-    const int textBottom = textRect.top + static_cast<int>(wrapped.bottom);
-    int lowestBefore = textRect.bottom;
-    int lowestAfter = textBottom;
-    std::vector<HWND> buttons;
-    for (HWND child = GetWindow(box, GW_CHILD); child != NULL; child = GetWindow(child, GW_HWNDNEXT)) {
-        // The box is not shown yet: its children's own style says which
-        // are used (a box hides the buttons it does not need).
-        if (child == text || (GetWindowLongW(child, GWL_STYLE) & WS_VISIBLE) == 0)
-            continue;
-        if (IsOfClass(child, L"Button")) {
-            buttons.push_back(child);
-            continue;
-        }
-        RECT r = {};
-        GetWindowRect(child, &r);
-        MapWindowPoints(NULL, box, reinterpret_cast<POINT*>(&r), 2);
-        lowestBefore = std::max(lowestBefore, static_cast<int>(r.bottom));
-        lowestAfter = std::max(lowestAfter, static_cast<int>(r.bottom));
-    }
-    const int rise = std::max(0, lowestBefore - lowestAfter);
-    const UINT flags = SWP_NOZORDER | SWP_NOACTIVATE;
-    SetWindowPos(text, NULL, textRect.left, textRect.top, width + grow,
-                 std::max(textBottom, static_cast<int>(textRect.bottom) - rise) - textRect.top, flags);
-    for (HWND button : buttons) {
-        RECT r = {};
-        GetWindowRect(button, &r);
-        MapWindowPoints(NULL, box, reinterpret_cast<POINT*>(&r), 2);
-        SetWindowPos(button, NULL, r.left + grow / 2, r.top - rise, 0, 0, flags | SWP_NOSIZE);
-    }
-    const int newWidth = boxWidth + grow;
-    const int newHeight = boxRect.bottom - boxRect.top - rise;
-    const int left = std::max(static_cast<int>(work.left), std::min(static_cast<int>(boxRect.left) - grow / 2,
-                                                                    static_cast<int>(work.right) - newWidth));
-    SetWindowPos(box, NULL, left, boxRect.top + rise / 2, newWidth, newHeight, flags);
-}
-
-// While it lives, the first box of this thread that shows `text` is widened
-// to its lines once it has laid itself out (its WM_INITDIALOG has returned),
-// before it is seen.
-class BoxWidening {
-public:
-    explicit BoxWidening(const CString& text) : m_text(text), m_outer(s_current)
-    {
-        s_current = this;
-        m_hook = SetWindowsHookExW(WH_CALLWNDPROCRET, &BoxWidening::Hook, NULL, GetCurrentThreadId());
-    }
-    ~BoxWidening()
-    {
-        if (m_hook != NULL)
-            UnhookWindowsHookEx(m_hook);
-        s_current = m_outer;
-    }
-    BoxWidening(const BoxWidening&) = delete;
-    BoxWidening& operator=(const BoxWidening&) = delete;
-
-private:
-    static LRESULT CALLBACK Hook(int code, WPARAM wParam, LPARAM lParam)
-    {
-        BoxWidening* self = s_current;
-        if (self == nullptr)
-            return CallNextHookEx(NULL, code, wParam, lParam);
-        const CWPRETSTRUCT* call = reinterpret_cast<const CWPRETSTRUCT*>(lParam);
-        if (code == HC_ACTION && !self->m_done && call != nullptr && call->message == WM_INITDIALOG) {
-            try {
-                if (HWND text = FindBoxText(call->hwnd, self->m_text)) {
-                    self->m_done = true;
-                    WidenBoxToItsLines(call->hwnd, text);
-                }
-            } catch (...) {
-                // The box shows as the system laid it out.
-                self->m_done = true;
-            }
-        }
-        return CallNextHookEx(self->m_hook, code, wParam, lParam);
-    }
-
-    static thread_local BoxWidening* s_current;
-    CString m_text;
-    BoxWidening* m_outer;
-    HHOOK m_hook = NULL;
-    bool m_done = false;
-};
-
-thread_local BoxWidening* BoxWidening::s_current = nullptr;
-
-}  // namespace
-
 void ShowRefusedFiles(const std::vector<RefusedFile>& refused, int tried)
 {
     if (refused.empty())
@@ -450,11 +408,12 @@ void ShowRefusedFiles(const std::vector<RefusedFile>& refused, int tried)
     ReleaseDC(NULL, dc);
     if (font != NULL)
         DeleteObject(font);
-    {
-        const CString text = RefusedFilesText(shown, tried);
-        BoxWidening widening(text);
-        SkinMessageBox(text, MB_OK | MB_ICONINFORMATION);
-    }
+    // The count heads the notice; the files, a line each, fill its edit.
+    const CString text = RefusedFilesText(shown, tried);
+    const int firstBreak = text.Find(L'\n');
+    CDisplayUnsupportInfo notice(firstBreak >= 0 ? text.Mid(firstBreak + 1) : CString(), nullptr,
+                                 firstBreak >= 0 ? text.Left(firstBreak) : text);
+    notice.DoModal();
     // The add-on's offer names where to get it, which the box cannot.
     for (const RefusedFile& file : refused) {
         if (!file.needsDecoder)

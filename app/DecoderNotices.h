@@ -1,5 +1,6 @@
 // The notices of the add-files flow and of the start-up check: the files an
-// adding refused (one box for all of them), a missing decoder add-on with
+// adding refused (CDisplayUnsupportInfo, one for all of them), a missing
+// decoder add-on with
 // where to get it (CDownloadDecoderDlg), and a missing Windows Media Format
 // runtime (CDownloadWMFSDKDlg). All are modal and top-most; their download
 // addresses come from link.ini.
@@ -11,6 +12,27 @@
 
 #include <functional>
 #include <vector>
+
+// The files that could not be added: the label says how many (or, without a
+// heading, that the file is not supported), the read-only edit holds the
+// text, one file a line. The dialog grows to its lines within the work area.
+class CDisplayUnsupportInfo : public CDialog {
+public:
+    enum { IDD = 162 };
+    enum { IDC_FILE = 1123, IDC_LABEL = 1231 };
+
+    // `text`: the files that failed, a line each ("\n" between them).
+    CDisplayUnsupportInfo(const CString& text, CWnd* parent = nullptr, const CString& heading = CString());
+
+protected:
+    BOOL OnInitDialog() override;
+    // Widens and lengthens the edit to its lines, the label to its text,
+    // and the dialog with them; the button stays centred below the edit.
+    void FitToText();
+
+    CString m_strText;
+    CString m_strHeading;
+};
 
 // The download notices: their button 107 confirms, the close box cancels.
 class CDownloadNoticeDlg : public CDialog {
@@ -86,9 +108,9 @@ CString RefusedFilesText(const std::vector<RefusedFile>& refused, int tried, siz
 // box could wrap at: whole, a long one would widen the box past the screen.
 CString ShortenPathMiddle(const CString& path, int most, const std::function<int(const CString&)>& width);
 
-// Tells the refused files of one adding in one box, modally, each path
-// shortened to fit the screen (the log has them whole) and the box widened,
-// within its work area, so that each path stands on one line. When one of them
-// only lacks a decoder and the add-on is not installed, the add-on is offered
-// once after it.
+// Tells the refused files of one adding in one CDisplayUnsupportInfo,
+// modally, each path shortened to fit the screen (the log has them whole) and
+// the notice widened, within its work area, so that each line shows whole.
+// When one of them only lacks a decoder and the add-on is not installed, the
+// add-on is offered once after it.
 void ShowRefusedFiles(const std::vector<RefusedFile>& refused, int tried);

@@ -28,6 +28,23 @@ CString NoPictureReason(const struCSourceInfo& item, const AVOutputProfile* prof
     return FailureReasonEnglish(kReasonNoPictureForProfile);
 }
 
+bool SkippedInProfile(const struCSourceInfo& item, const AVOutputProfile* profile)
+{
+    return !NoPictureReason(item, profile).IsEmpty();
+}
+
+void FollowProfileStatus(struCSourceInfo& item, const AVOutputProfile* profile)
+{
+    const bool skipped = SkippedInProfile(item, profile);
+    if (skipped && item.nStatusKey == kMainReady) {
+        item.nStatusKey = kMainSoundProfilesOnly;
+        item.strStatus = Label(kMainSoundProfilesOnly, L"Sound profiles only");
+    } else if (!skipped && item.nStatusKey == kMainSoundProfilesOnly) {
+        item.nStatusKey = kMainReady;
+        item.strStatus = Label(kMainReady, L"Ready");
+    }
+}
+
 CString BuildItemInformation(struCSourceInfo& item, const AVOutputProfile* profile)
 {
     if (profile == nullptr)
@@ -42,8 +59,11 @@ CString BuildItemInformation(struCSourceInfo& item, const AVOutputProfile* profi
     const bool unknownLength = !(item.dDuration > 0);
     if (unknownLength)
         duration = decoded = L"--:--:--";
+    // An item this profile leaves out makes no file here: no size is
+    // estimated for it.
+    const CString noPicture = NoPictureReason(item, profile);
     CString size;
-    if (unknownLength)
+    if (unknownLength || !noPicture.IsEmpty())
         size = L"--";
     else
         size = FormatDecimal(EstimateOutputSize(item, profile), 2);
@@ -93,15 +113,13 @@ CString BuildItemInformation(struCSourceInfo& item, const AVOutputProfile* profi
     current.Format(L"%s %d;", (const wchar_t*)Label(kMainCurrentAudio, L"Current Audio:"), item.nSelectedStream);
     note += current;
 
-    // Told first, where the row is read: the item will fail in this profile.
-    const CString noPicture = NoPictureReason(item, profile);
+    // The status column says the item is left out of this profile; the note
+    // says why first.
     if (!noPicture.IsEmpty()) {
         // The reason begins a sentence here.
         const CString reason = ShownFailureReason(noPicture);
         CString first = reason.Left(1);
-        const CString shown = first.MakeUpper() + reason.Mid(1);
-        line = shown + L"; " + line;
-        note = shown + L";\n" + note;
+        note = first.MakeUpper() + reason.Mid(1) + L";\n" + note;
     }
     item.strMediaInfoNote = note;
     return line;

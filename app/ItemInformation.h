@@ -17,3 +17,12 @@ CString BuildItemInformation(struCSourceInfo& item, const AVOutputProfile* profi
 // without a profile). Every profile that makes video tells it alike, as soon
 // as the item is listed.
 CString NoPictureReason(const struCSourceInfo& item, const AVOutputProfile* profile);
+
+// Whether a run in the profile leaves the item out: it has no picture and
+// the profile makes video.
+bool SkippedInProfile(const struCSourceInfo& item, const AVOutputProfile* profile);
+
+// An item without a picture is Ready in a sound profile; in one that makes
+// video its status says it is for sound profiles only. Statuses other than
+// these two are left as they are.
+void FollowProfileStatus(struCSourceInfo& item, const AVOutputProfile* profile);

@@ -8,6 +8,7 @@
 
 #include "app/ConvertCommand.h"
 #include "app/FailureReasons.h"
+#include "app/ItemInformation.h"
 #include "common/LoadingDlg.h"
 #include "common/ProgressDlg.h"
 #include "common/SourceInfo.h"
@@ -98,6 +99,8 @@ CString CMovaltoDlg::StatusText(int id)
     case kMainConverting: return GetLanguageSectionString(L"MainDialog", kMainConverting, L"Converting");
     case kMainRemuxing: return GetLanguageSectionString(L"MainDialog", kMainRemuxing, L"Remuxing");
     case kMainPaused: return GetLanguageSectionString(L"MainDialog", kMainPaused, L"Paused");
+    case kMainSoundProfilesOnly:
+        return GetLanguageSectionString(L"MainDialog", kMainSoundProfilesOnly, L"Sound profiles only");
     case kMainRemaining: return GetLanguageSectionString(L"MainDialog", kMainRemaining, L"remaining:");
     default: return CString();
     }
@@ -298,6 +301,16 @@ void CMovaltoDlg::OnStartStop()
     }
     if (IsDvdProfile() && !CheckDvdStart())
         return;
+    // The items this profile leaves out are no run's: a run of none of them
+    // would convert nothing and call that done.
+    if (!IsDvdProfile() && !g_AppSettings.bCombine && CountItemsToConvert() == 0) {
+        Log(1, L"Start refused: every checked item has no picture, and the profile makes video\n");
+        RefuseStart(GetLanguageSectionString(L"MainDialog", kMainNoneInThisProfile,
+                                             L"None of the checked items can be converted in this profile: they "
+                                             L"have no picture. Choose a sound profile for them."),
+                    MB_OK | MB_ICONINFORMATION);
+        return;
+    }
     RenameExistingOutputs();
     if (!CheckFreeSpace()) {
         CloseLoadingWindow();
@@ -403,12 +416,28 @@ CMovaltoDlg::IdleClientWait CMovaltoDlg::WaitForIdleClient(EncoderProxyClient** 
 void CMovaltoDlg::RunConversions()
 {
     const ConversionTiming& timing = RunTiming();
-    int count = g_AppSettings.bCombine ? 1 : CountCheckedItems();
-    Log(0, L"Begin convert each media file\n");
-    for (int i = 0; i < count; ++i) {
-        int row = IndexOfCheckedItem(i);
+    // The rows to convert, chosen before the first goes out: an item this
+    // profile cannot make (its row has said so since it was listed) is no
+    // task of the run, and the wait for the last task must know which is last.
+    std::vector<int> rows;
+    const int checked = g_AppSettings.bCombine ? std::min(1, CountCheckedItems()) : CountCheckedItems();
+    for (int i = 0; i < checked; ++i) {
+        const int row = IndexOfCheckedItem(i);
         if (row < 0)
             break;
+        const struCSourceInfo* item = GetItem(row);
+        if (!g_AppSettings.bCombine && item != nullptr &&
+            SkippedInProfile(*item, g_ProfileManager.GetCurrentProfile())) {
+            Log(0, L"Convert file:%s skipped: it has no picture, and the profile makes video\n",
+                (const wchar_t*)item->strSourceFile);
+            continue;
+        }
+        rows.push_back(row);
+    }
+    const int count = static_cast<int>(rows.size());
+    Log(0, L"Begin convert each media file\n");
+    for (int i = 0; i < count; ++i) {
+        const int row = rows[i];
         EncoderProxyClient* client = nullptr;
         const IdleClientWait wait = WaitForIdleClient(&client);
         if (wait == kWaitStopped)
@@ -418,8 +447,7 @@ void CMovaltoDlg::RunConversions()
             // for each item would show them converting for nothing.
             Log(1, L"Get valid encoder task error! No encoder process runs: %d items not converted\n", count - i);
             for (int rest = i; rest < count; ++rest)
-                FailUnstartedTask(IndexOfCheckedItem(rest), -1,
-                                  L"no encoder process runs: EncoderProxy.exe could not be started");
+                FailUnstartedTask(rows[rest], -1, L"no encoder process runs: EncoderProxy.exe could not be started");
             break;
         }
         if (wait != kWaitGotClient) {
@@ -928,10 +956,12 @@ CMovaltoDlg::RunResult CMovaltoDlg::SummariseRun(const DvdRunOutcome& dvd, bool 
     int checked = 0;
     CString failures;
     const CString completedText = StatusText(kMainCompleted);
+    const AVOutputProfile* profile = g_ProfileManager.GetCurrentProfile();
     EnterCriticalSection(&m_sourceLock);
     for (int i = 0; i < GetItemCount(); ++i) {
         struCSourceInfo* item = GetItem(i);
-        if (item == nullptr || !item->bChecked)
+        // An item the run left out is none of its items: its row says why.
+        if (item == nullptr || !item->bChecked || (!g_AppSettings.bCombine && SkippedInProfile(*item, profile)))
             continue;
         ++checked;
         if (item->strStatus.Compare(completedText) == 0) {

@@ -153,6 +153,16 @@ int CMovaltoDlg::CountCheckedItems()
     return count;
 }
 
+int CMovaltoDlg::CountItemsToConvert()
+{
+    const AVOutputProfile* profile = g_ProfileManager.GetCurrentProfile();
+    int count = 0;
+    for (int i = 0; i < GetItemCount(); ++i)
+        if (GetItem(i)->bChecked && !SkippedInProfile(*GetItem(i), profile))
+            ++count;
+    return count;
+}
+
 int CMovaltoDlg::IndexOfCheckedItem(int n)
 {
     int seen = 0;
@@ -336,7 +346,9 @@ LRESULT CMovaltoDlg::OnAddSourceRow(WPARAM, LPARAM)
             record.mediaInfo = row.block->szMediaInfo;
             record.mediaInfoNote = item->strMediaInfoNote;
             record.outputFile = row.block->szOutputFile;
-            record.status = ReadyText();
+            // Ready, unless the profile chosen leaves the item out.
+            FollowProfileStatus(*item, g_ProfileManager.GetCurrentProfile());
+            record.status = item->strStatus;
             record.percent = item->nPercent;
             m_grid.AddSourceRow(record, row.last);
             last = row.last;
@@ -631,6 +643,7 @@ SourceRowRecord CMovaltoDlg::MakeRowRecord(struCSourceInfo& item)
     SourceRowRecord record;
     record.checked = item.bChecked;
     record.inputFile = GetFileNameFromPath(item.strSourceFile);
+    FollowProfileStatus(item, g_ProfileManager.GetCurrentProfile());
     record.mediaInfo = BuildItemInformation(item);
     record.mediaInfoNote = item.strMediaInfoNote;
     record.outputFile = GetFileNameFromPath(item.strOutputFile);

@@ -143,6 +143,9 @@ public:
     struCSourceInfo* GetItem(int index);
     int CountCheckedItems();
     int IndexOfCheckedItem(int n);
+    // The checked items a run in the current profile converts: those it
+    // leaves out (no picture in a profile that makes video) are not counted.
+    int CountItemsToConvert();
     void ReadCheckColumn();
     // What a path names on disk.
     enum PathKind { kPathUnreadable = -1, kPathMissing = 0, kPathFile = 1, kPathFolder = 2 };

@@ -6,6 +6,7 @@
 #include <string>
 #include <windows.h>
 
+#include "app/ItemInformation.h"
 #include "common/SourceInfo.h"
 #include "core/AVOutputProfile.h"
 #include "core/Utility.h"
@@ -142,7 +143,8 @@ double EstimateTotalOutputSize(const SourceInfoArray& items, const AVOutputProfi
     double total = 0;
     for (int i = 0; i < items.GetSize(); ++i) {
         const struCSourceInfo* item = items[i];
-        if (item == nullptr || !item->bChecked)
+        // An item the run leaves out writes nothing.
+        if (item == nullptr || !item->bChecked || SkippedInProfile(*item, profile))
             continue;
         double size = EstimateOutputSize(*item, profile);
         total += twice ? 2 * size : size;

@@ -64,6 +64,7 @@ enum StringTableText {
     kStrDvdAuthoring = 4079,
     kStrSwitchToDvd9 = 4098,
     kStrSwitchToDvd5 = 4099,
+    kStrCannotSupportFile = 5000,
     kStrNoDecoder = 5001,
     kStrDownloadDecoder = 5002,
     kStrInstallDecoder = 5003,
@@ -186,6 +187,10 @@ enum MainDialogText {
     kMainSelectAudioMenu = 7205,
     // A finished task whose output the program found cut or damaged.
     kMainOutputNotWhole = 7110,
+    // The status of an item without a picture in a profile that makes video,
+    // and the refused Start of a run that holds only such items.
+    kMainSoundProfilesOnly = 7120,
+    kMainNoneInThisProfile = 7121,
     // "%d of %d items failed:" when one item failed, for languages whose
     // verb agrees with the count.
     kMainOneItemFailed = 7093,

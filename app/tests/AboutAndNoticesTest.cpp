@@ -1,6 +1,7 @@
-// The about box and the decoder and media-runtime notices: their texts, their
-// addresses from link.ini, and how each one ends; the paths of the refused
-// files' box, shortened to fit the screen.
+// The about box and the unsupported-file, decoder and media-runtime notices:
+// their texts, their addresses from link.ini, and how each one ends; the
+// refused files of an adding in the unsupported-file notice, their paths
+// shortened to fit the screen.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -12,6 +13,7 @@
 #include "app/DecoderNotices.h"
 #include "app/VelmAbout.h"
 #include "app/tests/AppTestSupport.h"
+#include "app/tests/MainDialogFixture.h"
 #include "core/LanguageFile.h"
 #include "tests/support/support.h"
 #include "widgets/HyperLink.h"
@@ -87,6 +89,13 @@ TEST_F(Notices, EachNoticeShowsItsTextsAndEndsByItsButtonOrCloseBox)
         std::wstring address;
     };
     const std::vector<Case> cases = {
+        {"unsupported",
+         [&] { return new CDisplayUnsupportInfo(file); },
+         IDOK,
+         {{CDisplayUnsupportInfo::IDC_LABEL, L"This file is not supported:"},
+          {CDisplayUnsupportInfo::IDC_FILE, L"C:\\Clips\\broken.mp4"},
+          {IDOK, L"OK"}},
+         L""},
         {"decoder",
          [&] { return new CDownloadDecoderDlg(file); },
          CDownloadNoticeDlg::IDC_CONFIRM,
@@ -147,64 +156,6 @@ TEST(RefusedPaths, ALongPathKeepsItsDriveItsNameAndTheFoldersNextToThemThatFit)
         EXPECT_EQ(std::wstring(c.shown), std::wstring(ShortenPathMiddle(c.path, c.most, length))) << c.most;
 }
 
-// Shows the system's own box while it lives: `look` runs once the box is up
-// (from a timer of the box's own loop), and then the box is answered OK.
-class SystemBox : public FwMessageBoxHook {
-public:
-    explicit SystemBox(std::function<void(HWND)> look) : m_look(std::move(look)), m_previous(FwSetMessageBoxHook(this))
-    {}
-    ~SystemBox() override { FwSetMessageBoxHook(m_previous); }
-    SystemBox(const SystemBox&) = delete;
-    SystemBox& operator=(const SystemBox&) = delete;
-
-    int Show(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type) override
-    {
-        s_self = this;
-        const UINT_PTR timer = ::SetTimer(nullptr, 0, 50, &SystemBox::Tick);
-        const int answer = ::MessageBoxW(owner, text, caption, type);
-        ::KillTimer(nullptr, timer);
-        s_self = nullptr;
-        ++shown;
-        return answer;
-    }
-
-    int shown = 0;
-
-private:
-    // The box is made before its loop runs, so the first tick finds it.
-    static void CALLBACK Tick(HWND, UINT, UINT_PTR, DWORD)
-    {
-        SystemBox* self = s_self;
-        if (self == nullptr || self->m_looked)
-            return;
-        HWND box = nullptr;
-        ::EnumThreadWindows(
-            ::GetCurrentThreadId(),
-            [](HWND window, LPARAM found) {
-                wchar_t kind[16] = {};
-                ::GetClassNameW(window, kind, 16);
-                if (::IsWindowVisible(window) && wcscmp(kind, L"#32770") == 0) {
-                    *reinterpret_cast<HWND*>(found) = window;
-                    return FALSE;
-                }
-                return TRUE;
-            },
-            reinterpret_cast<LPARAM>(&box));
-        if (box == nullptr)
-            return;
-        self->m_looked = true;
-        self->m_look(box);
-        ::PostMessageW(box, WM_COMMAND, IDOK, 0);
-    }
-
-    static SystemBox* s_self;
-    std::function<void(HWND)> m_look;
-    FwMessageBoxHook* m_previous;
-    bool m_looked = false;
-};
-
-SystemBox* SystemBox::s_self = nullptr;
-
 RECT RectIn(HWND window, HWND parent)
 {
     RECT r = {};
@@ -213,74 +164,88 @@ RECT RectIn(HWND window, HWND parent)
     return r;
 }
 
-TEST_F(Notices, EachRefusedPathStandsOnOneLineOfTheBoxInsideTheWorkArea)
+// The refused files of an adding are told in the unsupported-file notice: a
+// top-most "Information" dialog whose label says how many and whose read-only
+// edit holds each file with its reason, a line each, the long path shortened.
+// The notice grows to its lines, inside the work area, its button below them.
+TEST_F(Notices, TheRefusedFilesAreToldInTheUnsupportedFileNoticeEachLineWhole)
 {
     // Folders enough that the path is shortened to half the work area.
     std::wstring path = L"C:\\Users\\someone\\Videos";
     for (int i = 0; i < 12; ++i)
         path += L"\\holiday_recordings_" + std::to_wstring(i);
     const std::vector<RefusedFile> refused = {
-        {CString((path + L"\\first clip of the summer.mp4").c_str()), L"It is no media file."},
-        {L"C:\\Clips\\short.mp4", L"It is no media file."}};
+        {CString((path + L"\\first clip of the summer.mp4").c_str()), L"the file is not there"},
+        {L"C:\\Clips\\short.mp4", L"the file is not there"}};
     std::vector<std::wstring> lines;
     std::vector<int> lineWidths;
     int textWidth = 0;
-    RECT box = {}, work = {}, text = {}, ok = {}, inside = {};
-    SystemBox system([&](HWND window) {
-        HWND shown = nullptr;
-        for (HWND child = ::GetWindow(window, GW_CHILD); child != nullptr; child = ::GetWindow(child, GW_HWNDNEXT)) {
-            wchar_t kind[16] = {};
-            ::GetClassNameW(child, kind, 16);
-            if (_wcsicmp(kind, L"Static") == 0 && ::GetWindowTextLengthW(child) > 0)
-                shown = child;
-        }
-        ASSERT_NE(shown, nullptr) << "no text in the box";
-        std::wstring all(static_cast<size_t>(::GetWindowTextLengthW(shown)) + 1, L'\0');
-        all.resize(static_cast<size_t>(::GetWindowTextW(shown, &all[0], static_cast<int>(all.size()))));
-        HDC dc = ::GetDC(shown);
-        HGDIOBJ before = ::SelectObject(dc, reinterpret_cast<HGDIOBJ>(::SendMessageW(shown, WM_GETFONT, 0, 0)));
-        for (size_t from = 0; from <= all.size();) {
-            size_t end = all.find(L'\n', from);
-            if (end == std::wstring::npos)
-                end = all.size();
-            const std::wstring line = all.substr(from, end - from);
-            // A refused file's line: its path, then ": " and the reason.
-            const size_t colon = line.find(L": ", 3);
-            if (colon != std::wstring::npos && line.find(L'\\') != std::wstring::npos) {
+    int textHeight = 0;
+    int lineHeight = 0;
+    bool topMost = false;
+    std::wstring title;
+    RECT box = {}, work = {}, edit = {}, ok = {}, inside = {};
+    apptest::MessageBoxRecorder boxes;
+    FwMessageBoxHook* previous = FwSetMessageBoxHook(&boxes);
+    {
+        apptest::UnsupportNoticeAnswerer answerer([&](HWND window) {
+            const HWND shown = ::GetDlgItem(window, CDisplayUnsupportInfo::IDC_FILE);
+            ASSERT_NE(shown, nullptr);
+            title = Title(window);
+            topMost = TopMost(window);
+            const std::wstring all = apptest::UnsupportNoticeText(window);
+            HDC dc = ::GetDC(shown);
+            HGDIOBJ before = ::SelectObject(dc, reinterpret_cast<HGDIOBJ>(::SendMessageW(shown, WM_GETFONT, 0, 0)));
+            TEXTMETRICW metrics = {};
+            ::GetTextMetricsW(dc, &metrics);
+            lineHeight = metrics.tmHeight;
+            for (size_t from = all.find(L'\n') + 1; from <= all.size();) {
+                size_t end = all.find(L'\n', from);
+                if (end == std::wstring::npos)
+                    end = all.size();
+                const std::wstring line = all.substr(from, end - from);
                 SIZE extent = {};
-                ::GetTextExtentPoint32W(dc, line.c_str(), static_cast<int>(colon), &extent);
-                lines.push_back(line.substr(0, colon));
+                ::GetTextExtentPoint32W(dc, line.c_str(), static_cast<int>(line.size()), &extent);
+                lines.push_back(line);
                 lineWidths.push_back(extent.cx);
+                from = end + 1;
             }
-            from = end + 1;
-        }
-        ::SelectObject(dc, before);
-        ::ReleaseDC(shown, dc);
-        RECT client = {};
-        ::GetClientRect(shown, &client);
-        textWidth = client.right;
-        ::GetWindowRect(window, &box);
-        MONITORINFO monitor = {};
-        monitor.cbSize = sizeof(monitor);
-        ::GetMonitorInfoW(::MonitorFromWindow(window, MONITOR_DEFAULTTONEAREST), &monitor);
-        work = monitor.rcWork;
-        text = RectIn(shown, window);
-        ok = RectIn(::GetDlgItem(window, IDOK), window);
-        ::GetClientRect(window, &inside);
-        ::RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
-        testsupport::SaveWindowPng(window, L"refused_files_box");
-    });
-    ShowRefusedFiles(refused, 3);
-    ASSERT_EQ(1, system.shown);
+            ::SelectObject(dc, before);
+            ::ReleaseDC(shown, dc);
+            RECT client = {};
+            ::GetClientRect(shown, &client);
+            textWidth = client.right;
+            textHeight = client.bottom;
+            ::GetWindowRect(window, &box);
+            MONITORINFO monitor = {};
+            monitor.cbSize = sizeof(monitor);
+            ::GetMonitorInfoW(::MonitorFromWindow(window, MONITOR_DEFAULTTONEAREST), &monitor);
+            work = monitor.rcWork;
+            edit = RectIn(shown, window);
+            ok = RectIn(::GetDlgItem(window, IDOK), window);
+            ::GetClientRect(window, &inside);
+            ::RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+            testsupport::SaveWindowPng(window, L"refused_files_notice");
+        });
+        ShowRefusedFiles(refused, 3);
+        FwSetMessageBoxHook(previous);
+        EXPECT_TRUE(boxes.shown.empty()) << "a message box instead of the notice";
+        ASSERT_EQ(1u, answerer.shown.size());
+        EXPECT_EQ(answerer.shown[0].substr(0, answerer.shown[0].find(L'\n')), L"2 of 3 files could not be added:");
+    }
+    EXPECT_EQ(L"Information", title);
+    EXPECT_TRUE(topMost);
     ASSERT_EQ(2u, lines.size());
-    EXPECT_NE(lines[0], path) << "the long path is shown whole";
+    EXPECT_EQ(lines[1], L"C:\\Clips\\short.mp4: the file is not there");
+    EXPECT_EQ(lines[0].find(path), std::wstring::npos) << "the long path is shown whole";
+    EXPECT_NE(lines[0].find(L"\\...\\"), std::wstring::npos);
     for (size_t i = 0; i < lines.size(); ++i)
-        EXPECT_LE(lineWidths[i], textWidth) << "wraps: " << static_cast<const char*>(CStringA(lines[i].c_str()));
+        EXPECT_LE(lineWidths[i], textWidth) << "cut: " << static_cast<const char*>(CStringA(lines[i].c_str()));
+    EXPECT_GE(textHeight, 2 * lineHeight);
     EXPECT_GE(box.left, work.left);
     EXPECT_LE(box.right, work.right);
-    // The button stays below the text, in the middle of the box (as near as
-    // the system itself puts it).
-    EXPECT_GE(ok.top, text.bottom);
+    // The button stays below the edit, in the middle of the notice.
+    EXPECT_GE(ok.top, edit.bottom);
     EXPECT_LE(ok.bottom, inside.bottom);
     EXPECT_LE(std::abs((ok.left + ok.right) - inside.right), 8)
         << ok.left << ".." << ok.right << " of " << inside.right;

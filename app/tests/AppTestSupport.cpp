@@ -189,6 +189,64 @@ void CALLBACK ModalDriver::Tick(HWND, UINT, UINT_PTR, DWORD)
     }
 }
 
+namespace {
+
+thread_local UnsupportNoticeAnswerer* g_noticeAnswerer = nullptr;
+
+BOOL CALLBACK FindUnsupportNotice(HWND window, LPARAM found)
+{
+    wchar_t kind[16] = {};
+    ::GetClassNameW(window, kind, 16);
+    if (::IsWindowVisible(window) && wcscmp(kind, L"#32770") == 0 && ::GetDlgItem(window, 1231) != nullptr) {
+        *reinterpret_cast<HWND*>(found) = window;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+}  // namespace
+
+std::wstring UnsupportNoticeText(HWND notice)
+{
+    const HWND edit = ::GetDlgItem(notice, 1123);
+    std::wstring lines(static_cast<size_t>(::GetWindowTextLengthW(edit)) + 1, L'\0');
+    lines.resize(static_cast<size_t>(::GetWindowTextW(edit, &lines[0], static_cast<int>(lines.size()))));
+    for (size_t at = lines.find(L"\r\n"); at != std::wstring::npos; at = lines.find(L"\r\n", at))
+        lines.erase(at, 1);
+    return ItemText(notice, 1231) + L"\n" + lines;
+}
+
+UnsupportNoticeAnswerer::UnsupportNoticeAnswerer(std::function<void(HWND)> look)
+    : m_look(std::move(look)), m_outer(g_noticeAnswerer)
+{
+    g_noticeAnswerer = this;
+    m_timer = ::SetTimer(nullptr, 0, 30, &UnsupportNoticeAnswerer::Tick);
+}
+
+UnsupportNoticeAnswerer::~UnsupportNoticeAnswerer()
+{
+    ::KillTimer(nullptr, m_timer);
+    g_noticeAnswerer = m_outer;
+}
+
+void CALLBACK UnsupportNoticeAnswerer::Tick(HWND, UINT, UINT_PTR, DWORD)
+{
+    UnsupportNoticeAnswerer* self = g_noticeAnswerer;
+    if (self == nullptr)
+        return;
+    HWND notice = nullptr;
+    ::EnumThreadWindows(::GetCurrentThreadId(), &FindUnsupportNotice, reinterpret_cast<LPARAM>(&notice));
+    if (notice == nullptr || notice == self->m_answered)
+        return;
+    self->m_answered = notice;
+    if (self->m_look)
+        self->m_look(notice);
+    self->shown.push_back(UnsupportNoticeText(notice));
+    self->threads.push_back(::GetCurrentThreadId());
+    ::PostMessageW(notice, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED),
+                   reinterpret_cast<LPARAM>(::GetDlgItem(notice, IDOK)));
+}
+
 void ClickButton(HWND dialog, int id)
 {
     ::SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(::GetDlgItem(dialog, id)));

@@ -75,6 +75,32 @@ private:
     bool m_timedOut = false;
 };
 
+// While it lives, answers each unsupported-file notice this thread shows
+// (a dialog with the label 1231): `look` runs once it is up, its heading and
+// lines are kept as one text ("\n" between them) with the thread that showed
+// it, and its OK button closes it.
+class UnsupportNoticeAnswerer {
+public:
+    explicit UnsupportNoticeAnswerer(std::function<void(HWND)> look = nullptr);
+    ~UnsupportNoticeAnswerer();
+    UnsupportNoticeAnswerer(const UnsupportNoticeAnswerer&) = delete;
+    UnsupportNoticeAnswerer& operator=(const UnsupportNoticeAnswerer&) = delete;
+
+    std::vector<std::wstring> shown;
+    std::vector<DWORD> threads;
+
+private:
+    static void CALLBACK Tick(HWND, UINT, UINT_PTR, DWORD);
+
+    std::function<void(HWND)> m_look;
+    UnsupportNoticeAnswerer* m_outer;
+    UINT_PTR m_timer = 0;
+    HWND m_answered = nullptr;
+};
+
+// The heading and lines of an unsupported-file notice, "\n" between them.
+std::wstring UnsupportNoticeText(HWND notice);
+
 // Clicks a button of a dialog as the user would: BN_CLICKED to its parent.
 void ClickButton(HWND dialog, int id);
 // Selects a combo box item and tells the parent (CBN_SELCHANGE).

@@ -96,6 +96,12 @@ TEST_F(DialogTexts, EveryTextShowsWholeInEveryShippedLanguage)
         std::function<CDialog*()> make;
     };
     const std::vector<Modal> modals = {
+        {"unsupported_notice", [&] { return new CDisplayUnsupportInfo(file); }},
+        {"refused_files_notice",
+         [&] {
+             return new CDisplayUnsupportInfo(file + L": the file is not there\n" + file + L": the file is not there",
+                                              nullptr, L"2 of 3 files could not be added:");
+         }},
         {"decoder_notice", [&] { return new CDownloadDecoderDlg(file); }},
         {"media_runtime_notice", [] { return new CDownloadWMFSDKDlg(); }},
         {"general_settings", [] { return new CDialogGeneralSetting(); }},

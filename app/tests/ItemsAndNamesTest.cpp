@@ -231,6 +231,8 @@ TEST(OutputNames, SizeEstimates)
 {
     apptest::ShippedDataFolder data;
     auto item = Item(L"C:\\out\\a.m4a", 60, 60);
+    item->nWidth = 320;
+    item->nHeight = 240;
     auto audioOnly = MakeProfile(L"mp4", 5, L"", L"128");
     EXPECT_DOUBLE_EQ(EstimateOutputSize(*item, audioOnly.get()), 0.9375);
     auto m4a = MakeProfile(L"m4a", 5, L"", L"128");
@@ -243,6 +245,10 @@ TEST(OutputNames, SizeEstimates)
     // Profiles 307 and 308 always estimate 172 kbps of audio and no video.
     auto fixed = MakeProfile(L"mp4", 307, L"2000", L"64");
     EXPECT_DOUBLE_EQ(EstimateOutputSize(*item, fixed.get()), 172.0 * 60 / 8192);
+    // An item without a picture writes nothing in a profile that makes video.
+    item->nWidth = item->nHeight = 0;
+    EXPECT_DOUBLE_EQ(EstimateTotalOutputSize(items, m4a.get()), 0.0);
+    EXPECT_DOUBLE_EQ(EstimateTotalOutputSize(items, fixed.get()), 172.0 * 60 / 8192);
     // Unchecked items and a missing profile count nothing.
     item->bChecked = 0;
     EXPECT_DOUBLE_EQ(EstimateTotalOutputSize(items, m4a.get()), 0.0);
@@ -302,11 +308,12 @@ TEST(ItemInformation, OneLineTextAndNoteOfTrimmedAndUntrimmedItems)
     EXPECT_EQ(std::wstring(item.strMediaInfoNote), std::wstring(note));
 }
 
-// A file with sound alone is told the same in every profile that makes video,
-// in the row from the moment it is listed (the row's text follows the current
-// profile) and as the reason its task is refused at Start; the sound
-// profiles take it.
-TEST(ItemInformation, ASoundFileIsToldAlikeInEveryPictureProfileFromTheMomentItIsListed)
+// A file with sound alone is for the sound profiles only. In every profile
+// that makes video its status says so from the moment it is listed (it
+// follows the current profile, back to Ready in a sound profile), no output
+// size is estimated for it and the run leaves it out; its note says why, and
+// a task of it would be refused with those words.
+TEST(ItemInformation, ASoundFileIsForSoundProfilesOnlyFromTheMomentItIsListed)
 {
     apptest::ShippedDataFolder data;
     apptest::LoadShippedProfiles();
@@ -315,6 +322,7 @@ TEST(ItemInformation, ASoundFileIsToldAlikeInEveryPictureProfileFromTheMomentItI
     item.strOutputFile = L"C:\\Out\\song.mp4";
     item.dDuration = item.dDecodeLength = 3;
     item.nAudioStreams = 1;
+    item.strStatus = L"Ready";
     AppSettings settings;
     wcscpy(settings.szOutputFolder, L"C:\\Out\\");
     const OverlayRenderFn noOverlay = [](struCSourceInfo&, int, int, BOOL, const RECT&) { return FALSE; };
@@ -324,36 +332,51 @@ TEST(ItemInformation, ASoundFileIsToldAlikeInEveryPictureProfileFromTheMomentItI
     for (int i = 0; i < g_ProfileManager.GetProfileCount(); ++i) {
         AVOutputProfile* profile = g_ProfileManager.GetProfileAt(i);
         SCOPED_TRACE(apptest::Utf8(std::wstring(profile->desc_s)));
+        FollowProfileStatus(item, profile);
         const std::wstring line(BuildItemInformation(item, profile));
         ProxyCommand record;
         CString error;
         const bool filled = FillConvertCommand(record, item, {}, *profile, settings, noOverlay, &error);
+        EXPECT_EQ(line.rfind(L"Total: 00:00:03;", 0), 0u) << apptest::Utf8(line);
         if (profile->list_index >= 300) {
             ++soundProfiles;
             EXPECT_TRUE(filled) << apptest::Utf8(std::wstring(error));
-            EXPECT_EQ(line.rfind(L"Total: 00:00:03;", 0), 0u) << apptest::Utf8(line);
+            EXPECT_FALSE(SkippedInProfile(item, profile));
+            EXPECT_EQ(std::wstring(item.strStatus), L"Ready");
+            EXPECT_EQ(item.nStatusKey, kMainReady);
+            EXPECT_EQ(line.find(L"-- MB"), std::wstring::npos) << apptest::Utf8(line);
             continue;
         }
         ++pictureProfiles;
         EXPECT_FALSE(filled);
         EXPECT_EQ(apptest::Utf8(std::wstring(error)), apptest::Utf8(reason));
-        EXPECT_EQ(line.rfind(L"It has no picture, and the chosen profile makes video: choose a sound profile for it; "
-                             L"Total: 00:00:03;",
-                             0),
-                  0u)
-            << apptest::Utf8(line);
+        EXPECT_TRUE(SkippedInProfile(item, profile));
+        EXPECT_EQ(std::wstring(item.strStatus), L"Sound profiles only");
+        EXPECT_EQ(item.nStatusKey, kMainSoundProfilesOnly);
+        EXPECT_NE(line.find(L"Output File: -- MB;"), std::wstring::npos) << apptest::Utf8(line);
         EXPECT_EQ(std::wstring(item.strMediaInfoNote).rfind(L"It has no picture,", 0), 0u);
     }
     EXPECT_GT(pictureProfiles, 10);
     EXPECT_GT(soundProfiles, 3);
 
-    // In the language of the moment, in the row and in the result.
+    // A status that tells of a run is the run's, whatever the profile.
+    item.strStatus = L"Completed";
+    item.nStatusKey = kMainCompleted;
+    FollowProfileStatus(item, g_ProfileManager.GetProfileAt(0));
+    EXPECT_EQ(std::wstring(item.strStatus), L"Completed");
+    item.nStatusKey = kMainReady;
+
+    // In the language of the moment, in the status, the note and the result.
     lstrcpynW(g_szLanguageFile, L"Deutsch.ini", 512);
     const std::wstring deutsch =
         L"die Datei hat kein Bild, und das gewählte Profil erzeugt Video: Wählen Sie dafür ein Audioprofil";
     EXPECT_EQ(apptest::Utf8(std::wstring(ShownFailureReason(reason.c_str()))), apptest::Utf8(deutsch));
-    const std::wstring line(BuildItemInformation(item, g_ProfileManager.GetProfileAt(0)));
-    EXPECT_EQ(line.rfind(L"Die" + deutsch.substr(3) + L"; ", 0), 0u) << apptest::Utf8(line);
+    FollowProfileStatus(item, g_ProfileManager.GetProfileAt(0));
+    BuildItemInformation(item, g_ProfileManager.GetProfileAt(0));
+    EXPECT_EQ(apptest::Utf8(std::wstring(item.strStatus)), "Nur mit Audioprofil");
+    EXPECT_EQ(std::wstring(item.strMediaInfoNote).rfind(L"Die" + deutsch.substr(3) + L";", 0), 0u)
+        << apptest::Utf8(std::wstring(item.strMediaInfoNote));
+    lstrcpynW(g_szLanguageFile, L"English.ini", 512);
     g_ProfileManager.RemoveAll();
 }
 

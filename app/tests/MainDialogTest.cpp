@@ -196,6 +196,8 @@ TEST_F(MainDialog, TheLanguageListOffersEveryFileAndAChoiceSwitchesTheTexts)
     item->strSourceFile = L"C:\\clips\\one.avi";
     item->strOutputFile = L"C:\\out\\one.mp4";
     item->strStatus = L"Ready";
+    item->nWidth = 320;
+    item->nHeight = 240;
     dialog->AppendItem(item);
 
     apptest::SelectComboItem(window, 1208, 1 - english);
@@ -921,8 +923,8 @@ TEST_F(MainDialogWithEncoder, APauseWhoseHandOutIsRefusedDoesNotHoldTheRun)
 // A drop of which some files are refused ends with one box that names each
 // refused file with its reason (the encoder's words for what a file it cannot
 // read is), in the language of the moment: at most ten, and how many more. The
-// file that could be added is listed. The box is the UI thread's: the adding
-// thread owns no modal loop.
+// file that could be added is listed. The box is the unsupported-file notice,
+// the UI thread's: the adding thread owns no modal loop.
 TEST_F(MainDialogWithEncoder, ADropWithRefusedFilesEndsWithOneBoxThatGivesEachReason)
 {
     const std::wstring notes = folder + L"\\notes.mp4";
@@ -962,14 +964,16 @@ TEST_F(MainDialogWithEncoder, ADropWithRefusedFilesEndsWithOneBoxThatGivesEachRe
         lstrcpynW(g_szLanguageFile, c.language, 512);
         const int rows = dialog->GetItemCount();
         boxes.shown.clear();
-        boxes.threads.clear();
+        apptest::UnsupportNoticeAnswerer notices;
         apptest::DropFiles(window, dropped);
-        // The box is asked for before the adding ends.
+        // The notice is asked for before the adding ends.
         ASSERT_TRUE(testsupport::PumpUntil([&] { return !dialog->IsAddingFiles(); }, 120000)) << log.Dump();
+        ASSERT_TRUE(testsupport::PumpUntil([&] { return !notices.shown.empty(); }, 10000)) << "no notice";
         testsupport::PumpPending();
-        ASSERT_EQ(boxes.shown.size(), 1u);
-        EXPECT_EQ(apptest::Utf8(boxes.shown[0]), apptest::Utf8(c.box));
-        EXPECT_EQ(boxes.threads[0], GetCurrentThreadId());
+        EXPECT_TRUE(boxes.shown.empty()) << "a message box besides the notice";
+        ASSERT_EQ(notices.shown.size(), 1u);
+        EXPECT_EQ(apptest::Utf8(notices.shown[0]), apptest::Utf8(c.box));
+        EXPECT_EQ(notices.threads[0], GetCurrentThreadId());
         EXPECT_EQ(dialog->GetItemCount(), rows + 1);
     }
 }

@@ -971,6 +971,19 @@ HWND WaitWindow(const std::function<HWND()>& find, DWORD limitMs, const std::fun
     return found;
 }
 
+HWND WaitUnsupportNotice(DWORD pid, HWND main, DWORD limitMs)
+{
+    return WaitWindow([pid, main] { return FindDialogWith(pid, main, 1231); }, limitMs);
+}
+
+std::wstring UnsupportNoticeText(HWND notice)
+{
+    std::wstring lines = WindowText(GetDlgItem(notice, 1123));
+    for (size_t at = lines.find(L"\r\n"); at != std::wstring::npos; at = lines.find(L"\r\n", at))
+        lines.erase(at, 1);
+    return WindowText(GetDlgItem(notice, 1231)) + L"\n" + lines;
+}
+
 HWND WaitMessageBox(DWORD pid, DWORD limitMs, const std::function<void()>& whileWaiting)
 {
     return WaitWindow([pid] { return FindMessageBox(pid); }, limitMs, whileWaiting);

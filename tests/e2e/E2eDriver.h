@@ -229,6 +229,11 @@ HWND FindDialogWith(DWORD pid, HWND main, int controlId);
 // The window find() gives within the limit, calling whileWaiting on every
 // poll; NULL when none came.
 HWND WaitWindow(const std::function<HWND()>& find, DWORD limitMs, const std::function<void()>& whileWaiting = nullptr);
+// The unsupported-file notice that tells the refused files of an adding (the
+// dialog with the label 1231), waited for; and its heading and lines, "\n"
+// between them.
+HWND WaitUnsupportNotice(DWORD pid, HWND main, DWORD limitMs);
+std::wstring UnsupportNoticeText(HWND notice);
 // The process's first message box within the limit, left open.
 HWND WaitMessageBox(DWORD pid, DWORD limitMs, const std::function<void()>& whileWaiting = nullptr);
 // Presses the box's button; true when the box went away within a limit.

@@ -75,13 +75,13 @@ TEST_F(AddFiles, DroppedAndOpenedClipsAreListedWithTheirInformation)
     EXPECT_EQ(CellText(main, 1, 3), L"clip_one.mp4");
     EXPECT_EQ(CellText(main, 3, 3), L"clip_one (2)" + ext);
 
-    // Not a video: the box saying why, and no row.
+    // Not a video: the notice saying why, and no row.
     DropFiles(main, {clips + L"notes.mp4"});
-    HWND box = WaitMessageBox(app.Id(), kAddLimitMs);
-    ASSERT_NE(box, nullptr) << "no box for a file that is no video";
-    EXPECT_EQ(MessageBoxText(box), L"1 of 1 files could not be added:\n" + clips +
-                                       L"notes.mp4: the encoder cannot read it: it is a text file, not a video or "
-                                       L"sound file");
+    HWND box = WaitUnsupportNotice(app.Id(), main, kAddLimitMs);
+    ASSERT_NE(box, nullptr) << "no notice for a file that is no video";
+    EXPECT_EQ(UnsupportNoticeText(box), L"1 of 1 files could not be added:\n" + clips +
+                                            L"notes.mp4: the encoder cannot read it: it is a text file, not a video "
+                                            L"or sound file");
     SaveScreenshot(box, ShotFolder() + L"addfiles_notice.png");
     PressButton(box, IDOK);
     ASSERT_TRUE(WaitFor([&] { return !IsWindow(box) && IsWindowEnabled(main); }, kStartLimitMs));
@@ -173,9 +173,11 @@ TEST_F(AddFiles, ADropEndsWithOneBoxThatNamesEachRefusedFileWithItsReason)
     ASSERT_NO_FATAL_FAILURE(SetAddOnInstalled(false, L""));
     DropFiles(main, {clips + L"notes.mp4", clips + L"clip_one.mp4", clips + L"empty.mp4", clips + L"truncated.mp4",
                      clips + L"nodecoder.avi", clips + L"no such clip.mp4", longPath});
-    HWND box = WaitMessageBox(app.Id(), kAddLimitMs);
-    ASSERT_NE(box, nullptr) << "no box";
-    const std::wstring boxText = MessageBoxText(box);
+    HWND box = WaitUnsupportNotice(app.Id(), main, kAddLimitMs);
+    ASSERT_NE(box, nullptr) << "no notice";
+    EXPECT_EQ(WindowText(box), L"Information");
+    EXPECT_TRUE(GetWindowLongW(box, GWL_EXSTYLE) & WS_EX_TOPMOST);
+    const std::wstring boxText = UnsupportNoticeText(box);
     const std::wstring before = L"6 of 7 files could not be added:\n" + clips + L"notes.mp4" + notMedia + L"\n" +
                                 clips + L"empty.mp4" + empty + L"\n" + clips + L"truncated.mp4" + cut + L"\n" + clips +
                                 L"nodecoder.avi" + noDecoder + L"\n" + clips +
@@ -217,9 +219,9 @@ TEST_F(AddFiles, ADropEndsWithOneBoxThatNamesEachRefusedFileWithItsReason)
     // no offer in between.
     ASSERT_NO_FATAL_FAILURE(SetAddOnInstalled(true, folder + L"link.ini"));
     DropFiles(main, {clips + L"nodecoder.avi"});
-    box = WaitMessageBox(app.Id(), kAddLimitMs);
-    ASSERT_NE(box, nullptr) << "no box with the add-on";
-    EXPECT_EQ(MessageBoxText(box), L"1 of 1 files could not be added:\n" + clips + L"nodecoder.avi" + noDecoder);
+    box = WaitUnsupportNotice(app.Id(), main, kAddLimitMs);
+    ASSERT_NE(box, nullptr) << "no notice with the add-on";
+    EXPECT_EQ(UnsupportNoticeText(box), L"1 of 1 files could not be added:\n" + clips + L"nodecoder.avi" + noDecoder);
     PressButton(box, IDOK);
     DropFiles(main, {clips + L"clip_two.avi"});
     ASSERT_TRUE(WaitFor([&] { return RowCount(main) == 2; }, kAddLimitMs)) << RowCount(main) << " rows";
@@ -296,9 +298,9 @@ TEST_F(AddFiles, ARefusalSaysWhatEachFileIsInEnglishAndInDeutsch)
             expected += L"\n" + clips + names[i] + L": " + c.reasons[i];
         }
         DropFiles(main, dropped);
-        HWND box = WaitMessageBox(app.Id(), kAddLimitMs);
-        ASSERT_NE(box, nullptr) << "no box";
-        EXPECT_EQ(Narrow(MessageBoxText(box)), Narrow(expected));
+        HWND box = WaitUnsupportNotice(app.Id(), main, kAddLimitMs);
+        ASSERT_NE(box, nullptr) << "no notice";
+        EXPECT_EQ(Narrow(UnsupportNoticeText(box)), Narrow(expected));
         SaveScreenshot(box, ShotFolder() + L"addfiles_refusal_" + language + L".png");
         PressButton(box, IDOK);
         // The AV1 video only lacks a decoder: the add-on is offered.
@@ -320,13 +322,13 @@ TEST_F(AddFiles, ARefusalSaysWhatEachFileIsInEnglishAndInDeutsch)
     }
 }
 
-// A sound file is listed for the sound profiles. In every profile that makes
-// video its row says at once that it needs a sound profile, and Start fails
-// it with those words, whatever the format would have said.
-TEST_F(AddFiles, ASoundFileIsToldAlikeInEveryProfileThatMakesVideo)
+// A sound file is for the sound profiles only. In every profile that makes
+// video its status says so from the moment it is listed and no output size is
+// estimated for it; Start leaves it out: beside a clip the run converts the
+// clip and counts no failure, alone it is refused with what to do. In a sound
+// profile it is Ready.
+TEST_F(AddFiles, ASoundFileIsForSoundProfilesOnlyAndARunLeavesItOut)
 {
-    const std::wstring noPicture =
-        L"it has no picture, and the chosen profile makes video: choose a sound profile for it";
     const struct {
         const wchar_t* run;
         int profile;
@@ -343,15 +345,29 @@ TEST_F(AddFiles, ASoundFileIsToldAlikeInEveryProfileThatMakesVideo)
         ASSERT_NO_FATAL_FAILURE(DropAndWait({ClipsFolder() + L"sound.mp3"}));
         EXPECT_EQ(CellText(main, 1, 0), L"sound.mp3");
         const std::wstring information = CellText(main, 2, 0);
-        const std::wstring listed =
-            c.makesVideo ? L"I" + noPicture.substr(1) + L"; Total: 00:00:03;" : L"Total: 00:00:03;";
-        EXPECT_EQ(information.rfind(listed, 0), 0u) << Narrow(information);
-        EXPECT_EQ(CellText(main, 4, 0), L"0|Ready");
-        if (c.makesVideo) {
+        EXPECT_EQ(information.rfind(L"Total: 00:00:03;", 0), 0u) << Narrow(information);
+        if (!c.makesVideo) {
+            EXPECT_EQ(information.find(L"-- MB"), std::wstring::npos) << Narrow(information);
+            EXPECT_EQ(CellText(main, 4, 0), L"0|Ready");
+            ASSERT_NO_FATAL_FAILURE(CloseProgram());
+            continue;
+        }
+        EXPECT_NE(information.find(L"Output File: -- MB;"), std::wstring::npos) << Narrow(information);
+        EXPECT_EQ(CellText(main, 4, 0), L"0|Sound profiles only");
+        PostCommand(main, 1031);
+        EXPECT_EQ(AnswerMessageBox(app.Id(), kAddLimitMs),
+                  L"None of the checked items can be converted in this profile: they have no picture. Choose a "
+                  L"sound profile for them.");
+        EXPECT_EQ(StatusOf(main, 0), L"Sound profiles only");
+        if (c.profile == 30) {
+            DropFiles(main, {ClipsFolder() + L"clip_one.mp4"});
+            ASSERT_TRUE(WaitFor([&] { return RowCount(main) == 2; }, kAddLimitMs)) << RowCount(main) << " rows";
+            SaveScreenshot(main, ShotFolder() + L"addfiles_sound_in_video_profile.png");
             PostCommand(main, 1031);
-            EXPECT_EQ(AnswerEndOfRun(), L"1 of 1 items failed:\nsound.mp3: " + noPicture);
+            EXPECT_EQ(AnswerEndOfRun(), L"Mission accomplished!");
             EndFolderWindows(app.Id(), 3000);
-            EXPECT_EQ(StatusOf(main, 0), L"Failed");
+            EXPECT_EQ(StatusOf(main, 0), L"Sound profiles only");
+            EXPECT_EQ(StatusOf(main, 1), L"Completed");
         }
         ASSERT_NO_FATAL_FAILURE(CloseProgram());
     }

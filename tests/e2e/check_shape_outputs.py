@@ -10,8 +10,9 @@ and for a DVD run one line <run>|DVD|folder|<Windows path of the DVD folder>|0.
 
 What is checked:
 - every row completes, but a silent video with the MP3 profile, which fails,
-  sound alone with the console profile, which fails, and sound alone with the
-  DVD profile, which Start refuses ("Refused");
+  sound alone with the console profile, which the run leaves out ("Sound
+  profiles only"), and sound alone with the DVD profile, which Start refuses
+  ("Refused");
 - the console profile gives MPEG-4 320x240 with AAC sound (silence for a silent
   video); the MP3 profile MP3 alone; the MP4 profile H.264 1280x720;
 - the DVD holds one title per converted row, each with sound, of its length;
@@ -504,10 +505,10 @@ def main():
             cell = row["status"]
             must_fail = run_name == "shapes_mp3" and name in silent
             if run_name == "shapes_console" and name in pictureless:
-                # The console plays pictures with sound: the encoder refuses sound alone, with a reason.
-                if row["status"] != "Failed":
-                    problems.append(f"{run_name} {name}: {row['status']}, not Failed")
-                table[(name, run_name)] = f"refused: {row['status']}"
+                # The console plays pictures with sound: the run leaves sound alone out, its row says why.
+                if row["status"] != "Sound profiles only":
+                    problems.append(f"{run_name} {name}: {row['status']}, not left out")
+                table[(name, run_name)] = f"left out: {row['status']}"
                 continue
             if run_name == "shapes_dvd" and name in pictureless:
                 if row["status"] != "Refused":

@@ -751,9 +751,12 @@ protected:
         // one that no decoder reads.
         {
             DropFiles(main, {clips + L"notes.mp4", clips + L"nodecoder.avi"});
-            HWND box = WaitMessageBox(pid, kAddLimitMs);
-            ASSERT_NE(box, nullptr) << "no box for the refused files";
-            texts["refused/box"] = MessageBoxText(box);
+            HWND box = WaitUnsupportNotice(pid, main, kAddLimitMs);
+            ASSERT_NE(box, nullptr) << "no notice for the refused files";
+            AddWindowTexts(pid, box, "refused", texts);
+            // The files' lines, each with its reason: the edit is no path alone.
+            texts["refused/box"] = UnsupportNoticeText(box);
+            CheckFits(box, "refused", walked.misfits);
             SaveScreenshot(box, shots + L"refused.png");
             PressButton(box, IDOK);
             HWND offer = WaitWindow([&] { return FindDialogWith(pid, main, 1232); }, kAddLimitMs);

@@ -189,7 +189,7 @@ TEST_F(Names, ADvdRunWithASoundOnlyItemIsRefusedNamingItAndTheOthersMakeTheDvdWi
     EXPECT_EQ(AnswerMessageBox(app.Id(), 1500), L"") << "a further message";
     EXPECT_TRUE(IsWindowEnabled(GetDlgItem(main, 1001)));
     for (int row = 0; row < 3; ++row)
-        EXPECT_EQ(StatusOf(main, row), L"Ready") << row;
+        EXPECT_EQ(StatusOf(main, row), row == 1 ? L"Sound profiles only" : L"Ready") << row;
     EXPECT_FALSE(Exists(output + L"DVD\\VIDEO_TS\\VIDEO_TS.IFO"));
 
     ClickRow(main, 1);
