@@ -184,35 +184,19 @@ os.remove(path("on_time.mp4"))
 # pieces encoded one by one and joined, a screen recorder's fragmented MP4.
 stream_changes.make(out)
 
-
-def held_seconds(name):
-    """What a file's sound packets add up to."""
-    result = subprocess.run(["ffprobe", "-v", "error", "-select_streams", "a:0", "-show_entries",
-                             "packet=duration_time", "-of", "csv=p=0", path(name)],
-                            capture_output=True, text=True, check=True)
-    times = (line.split(",")[0] for line in result.stdout.split())
-    return round(sum(float(t) for t in times if t not in ("", "N/A")), 3)
-
-
-def cut_off(whole, name, share):
-    """The first `share` of a file, as a download that stopped leaves it."""
-    with open(path(whole), "rb") as f:
-        data = f.read()
-    with open(path(name), "wb") as f:
-        f.write(data[: int(len(data) * share)])
-    os.remove(path(whole))
-    return held_seconds(name)
-
-
-# Downloads of sound that stopped, larger than is read whole, whose headers
-# state the whole: 100 min of 128 kbit/s MP3 with an Info frame (ten minutes
-# encoded, copied ten times) cut at 70 %, 67 MB; 8 min of CD AIFF cut at 80 %.
-ffmpeg(*lavfi("sine=frequency=440:sample_rate=44100:duration=600"), "-ac", "2", "-c:a", "libmp3lame", "-b:a", "128k",
-       path("ten_minutes.mp3"))
-ffmpeg("-stream_loop", "9", "-i", path("ten_minutes.mp3"), "-c", "copy", path("long_whole.mp3"))
-os.remove(path("ten_minutes.mp3"))
-ffmpeg(*lavfi("sine=frequency=440:sample_rate=44100:duration=480"), "-ac", "2", "-c:a", "pcm_s16be",
-       path("cd_whole.aiff"))
+# Downloads of sound that stopped, larger than is read whole (made once per
+# machine and kept, make_cut_downloads.py), with the seconds each holds.
+here = os.path.dirname(os.path.abspath(__file__))
+subprocess.run([sys.executable, os.path.join(here, "keep_clips.py"), path("cut_downloads"),
+                os.path.join(here, "make_cut_downloads.py")], check=True)
+cut_downloads = []
+with open(path("cut_downloads/held.txt")) as f:
+    for line in f.read().split():
+        name, seconds = line.split("|")
+        if os.path.exists(path(name)):
+            os.remove(path(name))
+        os.link(path("cut_downloads/" + name), path(name))
+        cut_downloads.append((name, float(seconds)))
 # Sources whose clock or stated length is not what their frames hold, with
 # the seconds each holds, for the probe's and the conversion's tests:
 # "<name>|<seconds>" in odd-sources.txt.
@@ -225,9 +209,7 @@ odd = [
     ("live.webm", odd_sources.live_webm(path("live.webm"))),
     # Half an hour of picture whose sound ends after 5 s.
     ("short_sound.mp4", odd_sources.short_sound(path("short_sound.mp4"), 1800, 5)),
-    ("cut_long.mp3", cut_off("long_whole.mp3", "cut_long.mp3", 0.7)),
-    ("cut_cd.aiff", cut_off("cd_whole.aiff", "cut_cd.aiff", 0.8)),
-]
+] + cut_downloads
 with open(path("odd-sources.txt"), "w") as f:
     f.write("".join(f"{name}|{seconds}\n" for name, seconds in odd))
 # Two recordings of 15 s joined, the second an hour later: long enough that a
