@@ -1028,7 +1028,10 @@ double SourceTimeline::Length(const std::vector<int>& wanted) const
 
 bool SourceTimeline::BeyondReach(double seconds, double knownEnd, double latest)
 {
-    return knownEnd > 0 && seconds > std::max(knownEnd, latest) + kBeyondReachSeconds;
+    // The first frame taken is where the source starts, however far past a
+    // known end that was wrong: judged alone, it and every frame after it
+    // would be dropped.
+    return knownEnd > 0 && latest >= 0 && seconds > std::max(knownEnd, latest) + kBeyondReachSeconds;
 }
 
 bool SourceTimeline::Backed(const std::vector<int>& wanted) const

@@ -100,9 +100,10 @@ struct SourceTimeline {
     // Whether a frame at `seconds` from the origin belongs to no part of the
     // source: it lies further past both where the source was known to end
     // (`knownEnd`; 0 unknown: no frame is) and the latest frame taken before
-    // it (`latest`) than a stamp moves without a jump of the clock. Frames
-    // that follow on from those before them are content, however far past
-    // the known end they run: an end read wrong never cuts them.
+    // it (`latest`; below 0: none yet) than a stamp moves without a jump of
+    // the clock. Frames that follow on from those before them are content,
+    // however far past the known end they run, and so is the first: an end
+    // read wrong never cuts them.
     static bool BeyondReach(double seconds, double knownEnd, double latest);
     // Whether the frames reached the stated length when this was read: a
     // source that ends early later was cut meanwhile.
