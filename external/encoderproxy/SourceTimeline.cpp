@@ -631,10 +631,11 @@ int64_t FirstPlace(AVFormatContext* ctx, int stream)
 // on. Where they fall short of the stated length, the file was cut (a
 // download that stopped): its end is where its bytes run out, not where its
 // header says. PCM's bytes tell that end exactly; other frames vary in size
-// (an MP3's), and their end so told is an estimate, which a conversion
-// neither cuts nor pads at; such bytes back a length within a share of it
-// (tags the header's count of bytes holds). False where the bytes back the
-// stated length.
+// (an MP3's), and so their end is told within their sizes' spread: a
+// conversion that finds them ending earlier ends there (it pads no sound
+// and no picture past them), and such bytes back a length within a share of
+// it (tags the header's count of bytes holds). False where the bytes back
+// the stated length.
 bool ReadCountedEnd(const AVFormatContext* ctx, int stream, int64_t first, int64_t fileBytes, SourceTimeline* tl)
 {
     if (stream < 0 || first < 0 || fileBytes <= first || tl->stated <= 0 || tl->statedIsGuess)
@@ -655,7 +656,6 @@ bool ReadCountedEnd(const AVFormatContext* ctx, int stream, int64_t first, int64
     tl->streams.clear();
     tl->streams.push_back(SourceTimeline::Stream{stream, origin, origin + int64_t(held * AV_TIME_BASE)});
     tl->originUs = origin;
-    tl->estimated = !pcm;
     tl->how = SourceTimeline::How::Tail;
     return true;
 }

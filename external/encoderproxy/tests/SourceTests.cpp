@@ -106,6 +106,7 @@ TEST_F(Outputs, SourcesWhoseClockOrHeaderMisleadConvertWhole)
         // neither padded to nor failed for the length their headers state.
         {L"cut_long_mp3.mp3", L"cut_long.mp3", L"MP3", L"None", L"MP3", 0, 0, L"25", L"22050", L"1", 0, 0, ""},
         {L"cut_cd_aiff.mp3", L"cut_cd.aiff", L"MP3", L"None", L"MP3", 0, 0, L"25", L"22050", L"1", 0, 0, ""},
+        {L"cut_cd_aiff.mp4", L"cut_cd.aiff", L"MP4", L"H.264", L"AAC", 64, 48, L"1", L"44100", L"2", 0, 0, ""},
     };
     for (const ConvertCase& k : cases) {
         SCOPED_TRACE(Narrow(k.output));

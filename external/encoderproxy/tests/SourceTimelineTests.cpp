@@ -211,9 +211,8 @@ TEST(SourceTimeline, FilesOfUnstampedPacketsLastAsTheirHeaderStatesOrTheirFrames
 TEST(SourceTimeline, ADownloadOfSoundThatStoppedLastsWhatItHoldsAtAnySize)
 {
     // Cut off as downloads stop, larger than is read whole: their headers
-    // state the whole, their bytes hold a part. The parts are listed; PCM's
-    // exactly, to cut or pad at, an MP3's as an estimate nothing is cut or
-    // padded at. Whole files of the same size keep what they state.
+    // state the whole, their bytes hold a part, and the part is listed and
+    // converted. Whole files of the same size keep what they state.
     const std::string folder = testing::TempDir();
     const int mp3Frames = 229688;  // 100 min
     const double mp3Whole = Mp3Seconds(mp3Frames);
@@ -224,19 +223,18 @@ TEST(SourceTimeline, ADownloadOfSoundThatStoppedLastsWhatItHoldsAtAnySize)
         double share;    // of its bytes kept
         double seconds;  // what it holds
         double within;
-        bool exact;
     } cases[] = {
         {"100 min of 128 kbit/s MP3 with an Info frame, cut at 70 %", "long.mp3",
-         [&](const std::string& p) { WriteMp3(p, mp3Frames, 9, Tag::Info, true); }, 0.7, mp3Whole * 0.7, 0.1, false},
+         [&](const std::string& p) { WriteMp3(p, mp3Frames, 9, Tag::Info, true); }, 0.7, mp3Whole * 0.7, 0.1},
         {"the same, whole", "long.mp3", [&](const std::string& p) { WriteMp3(p, mp3Frames, 9, Tag::Info, true); }, 1.0,
-         mp3Whole, 0.05, true},
+         mp3Whole, 0.05},
         {"8 min of CD-quality AIFF, cut at 80 %", "cd.aiff", [](const std::string& p) { WriteAiff(p, 480); }, 0.8,
-         384.0, 0.01, true},
-        {"the same, whole", "cd.aiff", [](const std::string& p) { WriteAiff(p, 480); }, 1.0, 480.0, 0.01, true},
+         384.0, 0.01},
+        {"the same, whole", "cd.aiff", [](const std::string& p) { WriteAiff(p, 480); }, 1.0, 480.0, 0.01},
         {"8 min of CD-quality WAV, cut at 80 %", "cd.wav", [](const std::string& p) { WriteWav(p, 480, 44100, 2, 16); },
-         0.8, 384.0, 0.01, true},
+         0.8, 384.0, 0.01},
         {"100 min of MP3 at 128 then 320 kbit/s with a Xing frame, whole", "vbr.mp3",
-         [&](const std::string& p) { WriteMp3(p, mp3Frames, 14, Tag::Xing, true); }, 1.0, mp3Whole, 0.05, true},
+         [&](const std::string& p) { WriteMp3(p, mp3Frames, 14, Tag::Xing, true); }, 1.0, mp3Whole, 0.05},
     };
     for (const auto& k : cases) {
         SCOPED_TRACE(k.name);
@@ -250,7 +248,7 @@ TEST(SourceTimeline, ADownloadOfSoundThatStoppedLastsWhatItHoldsAtAnySize)
         }
         const SourceTimeline tl = Read(path, int64_t(64) << 20);
         EXPECT_NEAR(k.seconds, tl.Length(std::vector<int>{0}), k.within);
-        EXPECT_NEAR(k.exact ? k.seconds : 0.0, tl.ExactLength(std::vector<int>{0}), k.within);
+        EXPECT_NEAR(k.seconds, tl.ExactLength(std::vector<int>{0}), k.within);
         std::remove(path.c_str());
     }
 }
