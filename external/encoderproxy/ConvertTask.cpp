@@ -67,6 +67,15 @@ size_t FrameBytes(const AVFrame* frame)
     return bytes;
 }
 
+// A length as a clock shows it, to the second: "1:10:00", "6:24".
+std::string Clock(double seconds)
+{
+    const int64_t whole = std::llround(std::max(0.0, std::min(seconds, 1e9)));
+    const int64_t hours = whole / 3600, minutes = whole / 60 % 60;
+    return hours > 0 ? FormatUtf8("%d:%02d:%02d", int(hours), int(minutes), int(whole % 60))
+                     : FormatUtf8("%d:%02d", int(minutes), int(whole % 60));
+}
+
 // Says in the log what the source's frames showed of its length when the task
 // began, where that is not what its header states.
 void LogLength(ReplyChannel* replies, MediaInput& input, const std::string& name)
@@ -82,6 +91,9 @@ void LogLength(ReplyChannel* replies, MediaInput& input, const std::string& name
                      int(tl.steps.size()), tl.steps.size() == 1 ? "time" : "times", length);
     else if (tl.stated <= 0)
         replies->Log("%s states no length; its frames reach %.2f s", name.c_str(), length);
+    else if (!tl.statedIsGuess && length < tl.stated - 0.5)
+        replies->Log("%s ends at %s, though its header says %s: what it holds is converted", name.c_str(),
+                     Clock(length).c_str(), Clock(tl.stated).c_str());
     else if (std::fabs(length - tl.stated) > 0.5)
         replies->Log("%s %s %.2f s, but its frames reach %.2f s", name.c_str(),
                      tl.statedIsGuess ? "is estimated at" : "states", tl.stated, length);

@@ -20,6 +20,9 @@ namespace {
 
 // Frames and time stamps rarely meet a stated length exactly.
 const double kBackedMargin = 0.5;
+// The share of a stated length that the bytes of frames of varying size may
+// fall short of it by and still back it.
+const double kCountedShare = 0.02;
 // How far past the known end and the frames before it a frame may lie and
 // still be content: more than a leap of the clock, which the clock takes out.
 const double kBeyondReachSeconds = 30.0;
@@ -590,6 +593,73 @@ void ReadTail(const std::string& path, AVFormatContext* ctx, int64_t fileBytes, 
         byTime();
 }
 
+// The one sound stream of a file of sound alone, -1 for any other: the
+// files whose packets a demuxer may time by counting them (PCM, MP3).
+int SoleSound(const AVFormatContext* ctx)
+{
+    int sound = -1;
+    for (unsigned i = 0; i < ctx->nb_streams; ++i) {
+        const AVStream* st = ctx->streams[i];
+        if (!IsPictureOrSound(st))
+            continue;
+        if (IsPictureStream(st) || sound >= 0)
+            return -1;
+        sound = int(i);
+    }
+    return sound;
+}
+
+// Where the first packet of `stream` lies, read from where a context just
+// opened stands; -1 where none is found.
+int64_t FirstPlace(AVFormatContext* ctx, int stream)
+{
+    Packet packet;
+    AVPacket* pkt = packet.Get();
+    for (int n = 0; pkt && n < 64 && !Stopped(ctx) && av_read_frame(ctx, pkt) >= 0; ++n) {
+        const bool found = pkt->stream_index == stream && pkt->pos >= 0;
+        const int64_t pos = pkt->pos;
+        av_packet_unref(pkt);
+        if (found)
+            return pos;
+    }
+    return -1;
+}
+
+// A file of sound whose packets are timed by their count and that is too
+// large to count whole: its stamps after a byte seek tell nothing, but its
+// bytes do, at the rate its header states from its first packet (`first`)
+// on. Where they fall short of the stated length, the file was cut (a
+// download that stopped): its end is where its bytes run out, not where its
+// header says. PCM's bytes tell that end exactly; other frames vary in size
+// (an MP3's), and so their end is told within their sizes' spread: a
+// conversion that finds them ending earlier ends there (it pads no sound
+// and no picture past them), and such bytes back a length within a share of
+// it (tags the header's count of bytes holds). False where the bytes back
+// the stated length.
+bool ReadCountedEnd(const AVFormatContext* ctx, int stream, int64_t first, int64_t fileBytes, SourceTimeline* tl)
+{
+    if (stream < 0 || first < 0 || fileBytes <= first || tl->stated <= 0 || tl->statedIsGuess)
+        return false;
+    const AVCodecParameters* par = ctx->streams[stream]->codecpar;
+    const int bits = av_get_bits_per_sample(par->codec_id);
+    const bool pcm = par->codec_id >= AV_CODEC_ID_PCM_S16LE && par->codec_id < AV_CODEC_ID_ADPCM_IMA_QT && bits > 0 &&
+                     par->sample_rate > 0 && par->ch_layout.nb_channels > 0;
+    const double bytesPerSecond = pcm                 ? double(bits) / 8 * par->ch_layout.nb_channels * par->sample_rate
+                                  : par->bit_rate > 0 ? par->bit_rate / 8.0
+                                                      : ctx->bit_rate / 8.0;
+    if (!(bytesPerSecond > 0))
+        return false;
+    const double held = (fileBytes - first) / bytesPerSecond;
+    if (held >= tl->stated - std::max(kBackedMargin, pcm ? 0.0 : tl->stated * kCountedShare))
+        return false;
+    const int64_t origin = ctx->start_time != AV_NOPTS_VALUE ? ctx->start_time : 0;
+    tl->streams.clear();
+    tl->streams.push_back(SourceTimeline::Stream{stream, origin, origin + int64_t(held * AV_TIME_BASE)});
+    tl->originUs = origin;
+    tl->how = SourceTimeline::How::Tail;
+    return true;
+}
+
 // The clock at a byte position: the median of the first stamps read there,
 // and where they were.
 struct Sample {
@@ -878,14 +948,20 @@ SourceTimeline ReadTimeline(const std::string& path, AVFormatContext* ctx, Mp4Ki
         else
             ReadTail(path, ctx, fileBytes, &tl);
         break;
-    case Route::Tail:
+    case Route::Tail: {
+        const int sound = fileBytes > scanBytes ? SoleSound(ctx) : -1;
+        const int64_t first = sound >= 0 ? FirstPlace(ctx, sound) : -1;
         ReadTail(path, ctx, fileBytes, &tl);
         // A file whose end cannot be reached by a seek (an FLV without an
-        // index) is read whole while that costs little.
+        // index) is read whole while that costs little; a larger one of
+        // counted sound is judged by its bytes.
         if (tl.how == SourceTimeline::How::None && fileBytes >= 0 && fileBytes <= scanBytes &&
             av_seek_frame(ctx, -1, 0, AVSEEK_FLAG_BYTE) >= 0)
             ReadWhole(path, ctx, fileBytes, &tl);
+        else if (tl.how == SourceTimeline::How::None)
+            ReadCountedEnd(ctx, sound, first, fileBytes, &tl);
         break;
+    }
     }
     return Ended(ctx, tl);
 }
@@ -952,7 +1028,10 @@ double SourceTimeline::Length(const std::vector<int>& wanted) const
 
 bool SourceTimeline::BeyondReach(double seconds, double knownEnd, double latest)
 {
-    return knownEnd > 0 && seconds > std::max(knownEnd, latest) + kBeyondReachSeconds;
+    // The first frame taken is where the source starts, however far past a
+    // known end that was wrong: judged alone, it and every frame after it
+    // would be dropped.
+    return knownEnd > 0 && latest >= 0 && seconds > std::max(knownEnd, latest) + kBeyondReachSeconds;
 }
 
 bool SourceTimeline::Backed(const std::vector<int>& wanted) const

@@ -24,8 +24,10 @@
 // - any other file keeps the length its header states, checked against its
 //   tail where its packets carry stamps of their own; where the demuxer
 //   counts their time (PCM, MP3), an exact length stated (a data size, a
-//   frame count) is theirs. One whose tail no seek reaches (an FLV without
-//   an index) is read whole up to the size.
+//   frame count) is theirs while their bytes hold it, and where they fall
+//   short (a download cut off) they last as far as their bytes reach. One
+//   whose tail no seek reaches (an FLV without an index) is read whole up
+//   to the size.
 // A tail is its last frames: read from a byte seek to its last few MiB (but
 // an AVI's, whose byte seek loses its streams' counts), or from a seek by
 // time to shortly before the stated end where that length is only a guess
@@ -100,9 +102,10 @@ struct SourceTimeline {
     // Whether a frame at `seconds` from the origin belongs to no part of the
     // source: it lies further past both where the source was known to end
     // (`knownEnd`; 0 unknown: no frame is) and the latest frame taken before
-    // it (`latest`) than a stamp moves without a jump of the clock. Frames
-    // that follow on from those before them are content, however far past
-    // the known end they run: an end read wrong never cuts them.
+    // it (`latest`; below 0: none yet) than a stamp moves without a jump of
+    // the clock. Frames that follow on from those before them are content,
+    // however far past the known end they run, and so is the first: an end
+    // read wrong never cuts them.
     static bool BeyondReach(double seconds, double knownEnd, double latest);
     // Whether the frames reached the stated length when this was read: a
     // source that ends early later was cut meanwhile.

@@ -68,6 +68,14 @@ bool EndsWith(const std::wstring& name, const wchar_t* end)
 // their container): a kept length past it is damage. A refusal only costs
 // a new read, so the bound may be tight.
 const int64_t kLeastBytesPerSecond = 256;
+// A kept length is one the bytes can hold, with this much room for a
+// small file whose frames last long (a still under a long sound).
+const double kStatedRoomSeconds = 60;
+// The fewest bytes between the starts of two stretches: a transport
+// stream's packet (an MP4 stretch's boxes take more).
+const int64_t kLeastStretchBytes = 188;
+// Each stretch is read by a demuxer of its own: a file of more is read again.
+const size_t kMostStretches = 1024;
 // Listed at most when a folder is pruned.
 const size_t kMostListed = 1000000;
 // A part of a write older than this was left by a process that ended.
@@ -183,9 +191,14 @@ bool TimelineCache::FitsFile(const SourceTimeline& tl, int64_t bytes)
 {
     if (bytes < 0 || (tl.fileBytes != -1 && tl.fileBytes != bytes) || tl.damaged > bytes)
         return false;
-    for (int64_t start : tl.stretches)
-        if (start <= 0 || start >= bytes)
+    if (tl.stretches.size() > kMostStretches)
+        return false;
+    int64_t after = 0;
+    for (int64_t start : tl.stretches) {
+        if (start - after < kLeastStretchBytes || start >= bytes)
             return false;
+        after = start;
+    }
     for (const SourceTimeline::Point& p : tl.points)
         if (p.pos < 0 || p.pos >= bytes)
             return false;
@@ -195,17 +208,33 @@ bool TimelineCache::FitsFile(const SourceTimeline& tl, int64_t bytes)
     for (const BytePatch& p : tl.patches)
         if (p.pos < 0 || p.pos > bytes - int64_t(p.bytes.size()))
             return false;
+    // A stated length the bytes cannot hold is no reading of this file:
+    // taken, it would list the source and pad it as long.
+    const double held = double(bytes / kLeastBytesPerSecond);
+    if (tl.stated > held + kStatedRoomSeconds)
+        return false;
     // A stream lasts no longer than the header states (twice, and a
     // minute, for a header that states too little) or its bytes can hold.
-    const double allowed = std::max(2 * tl.stated + 60, double(bytes / kLeastBytesPerSecond));
+    const double allowed = std::max(2 * tl.stated + 60, held);
     const int64_t allowedUs = int64_t(std::min(allowed, 1e12) * AV_TIME_BASE);
+    // The origin is the earliest frame found: one found after no frame, or
+    // further before the frames than they may last, would place every frame
+    // outside the source.
+    int64_t earliest = AV_NOPTS_VALUE;
+    for (const SourceTimeline::Stream& s : tl.streams)
+        if (s.first != AV_NOPTS_VALUE && (earliest == AV_NOPTS_VALUE || s.first < earliest))
+            earliest = s.first;
+    if (tl.originUs != AV_NOPTS_VALUE &&
+        (tl.how == SourceTimeline::How::None || earliest == AV_NOPTS_VALUE || earliest < tl.originUs ||
+         double(earliest) - double(tl.originUs) > double(allowedUs)))
+        return false;
     for (const SourceTimeline::Stream& s : tl.streams) {
         if (s.first == AV_NOPTS_VALUE && s.end == AV_NOPTS_VALUE)
             continue;
         if (s.first == AV_NOPTS_VALUE || s.end == AV_NOPTS_VALUE || s.end < s.first)
             return false;
         const int64_t from = tl.originUs != AV_NOPTS_VALUE ? tl.originUs : s.first;
-        if (s.first < from || s.end - from > allowedUs)
+        if (s.first < from || double(s.end) - double(from) > double(allowedUs))
             return false;
     }
     return true;

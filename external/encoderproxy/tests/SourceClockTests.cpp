@@ -466,7 +466,7 @@ TEST(SourceTimeline, FramesThatFollowOnPastAnEndReadWrongAreContentAndALoneLeapI
         {"a leap past the end and the frames before it", 60, 20, 19.96, true},
         {"a leap from frames far past the end", 700, 20, 600, true},
         {"a leap where the end is unknown", 3600, 0, 10, false},
-        {"the first frame, far past a short end", 120, 20, -1, true},
+        {"the first frame, far past an end read short: where the source starts", 120, 20, -1, false},
     };
     for (const auto& k : cases) {
         SCOPED_TRACE(k.name);

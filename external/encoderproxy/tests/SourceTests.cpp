@@ -50,7 +50,7 @@ protected:
     void ExpectListedLengths()
     {
         std::map<std::string, double> sources = OddSources();
-        ASSERT_EQ(7u, sources.size()) << "odd-sources.txt is missing or short";
+        ASSERT_EQ(9u, sources.size()) << "odd-sources.txt is missing or short";
         // Half of a 6 s download: where its frames end lies within a frame or so.
         sources["cut_download.mp4"] = 3.0;
         // A whole file keeps the length it states.
@@ -102,12 +102,25 @@ TEST_F(Outputs, SourcesWhoseClockOrHeaderMisleadConvertWhole)
         {L"huge_header.mp4", L"huge_header.avi", L"MP4", L"H.264", L"AAC", 320, 240, L"25", L"44100", L"2", 0, 0, ""},
         {L"live.mp4", L"live.webm", L"MP4", L"H.264", L"AAC", 320, 240, L"25", L"44100", L"2", 0, 0, ""},
         {L"short_sound.mp4", L"short_sound.mp4", L"MP4", L"H.264", L"AAC", 64, 48, L"1", L"44100", L"2", 0, 0, ""},
+        // Downloads that stopped, larger than is read whole: what they hold,
+        // neither padded to nor failed for the length their headers state.
+        {L"cut_long_mp3.mp3", L"cut_long.mp3", L"MP3", L"None", L"MP3", 0, 0, L"25", L"22050", L"1", 0, 0, ""},
+        {L"cut_cd_aiff.mp3", L"cut_cd.aiff", L"MP3", L"None", L"MP3", 0, 0, L"25", L"22050", L"1", 0, 0, ""},
+        {L"cut_cd_aiff.mp4", L"cut_cd.aiff", L"MP4", L"H.264", L"AAC", 64, 48, L"1", L"44100", L"2", 0, 0, ""},
     };
     for (const ConvertCase& k : cases) {
         SCOPED_TRACE(Narrow(k.output));
         const auto source = sources.find(Narrow(k.clip));
         ASSERT_NE(source, sources.end()) << "odd-sources.txt does not list it";
+        const size_t logged = proxy.LogText().size();
         RunToCompletion(k.Command());
+        const std::map<std::string, std::string> told = {
+            {"cut_long.mp3", "cut_long.mp3 ends at 1:10:00, though its header says 1:40:00"},
+            {"cut_cd.aiff", "cut_cd.aiff ends at 6:24, though its header says 8:00"}};
+        const auto tell = told.find(Narrow(k.clip));
+        if (tell != told.end()) {
+            EXPECT_NE(std::string::npos, proxy.LogText().find(tell->second, logged)) << proxy.LogText().substr(logged);
+        }
         char seconds[32];
         std::snprintf(seconds, sizeof seconds, "%.1f", source->second);
         ExpectOutput("file=" + Narrow(k.output) + " duration=" + seconds + (*k.expect ? " " : "") + k.expect);

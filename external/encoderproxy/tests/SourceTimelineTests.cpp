@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <functional>
 #include <fstream>
 #include <iterator>
@@ -94,13 +95,21 @@ void WriteAiff(const std::string& path, double seconds)
 // information) of the given bit rates, each 1152 samples long.
 const int kKbits[] = {0, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320};
 
-std::vector<uint8_t> Mp3Frame(int rateIndex)
+std::vector<uint8_t> Mp3Frame(int rateIndex, bool padded = false)
 {
-    std::vector<uint8_t> frame(size_t(144 * kKbits[rateIndex] * 1000 / 44100), 0);
+    std::vector<uint8_t> frame(size_t(144 * kKbits[rateIndex] * 1000 / 44100) + (padded ? 1 : 0), 0);
     frame[0] = 0xFF;
     frame[1] = 0xFB;
-    frame[2] = uint8_t(rateIndex << 4);
+    frame[2] = uint8_t(rateIndex << 4 | (padded ? 2 : 0));
     return frame;
+}
+
+// Whether frame `n` of a stream at `kbits` carries the padding byte that
+// keeps the stream at its rate, as encoders set it.
+bool Padded(int n, int kbits)
+{
+    const int64_t per = int64_t(144) * kbits * 1000;
+    return (int64_t(n) + 1) * per / 44100 - int64_t(n) * per / 44100 > per / 44100;
 }
 
 enum class Tag { None, Info, Xing };
@@ -108,13 +117,14 @@ enum class Tag { None, Info, Xing };
 // `frames` frames, the first half at 128 kbit/s and the rest at `laterIndex`'s
 // rate; with a tag frame before them that counts them (and for Xing, a table
 // of where each hundredth of their time begins).
-void WriteMp3(const std::string& path, int frames, int laterIndex, Tag tag)
+void WriteMp3(const std::string& path, int frames, int laterIndex, Tag tag, bool padded = false)
 {
     std::vector<uint8_t> audio;
     std::vector<size_t> starts;
     for (int n = 0; n < frames; ++n) {
         starts.push_back(audio.size());
-        const std::vector<uint8_t> frame = Mp3Frame(n < frames / 2 ? 9 : laterIndex);
+        const int index = n < frames / 2 ? 9 : laterIndex;
+        const std::vector<uint8_t> frame = Mp3Frame(index, padded && Padded(n, kKbits[index]));
         audio.insert(audio.end(), frame.begin(), frame.end());
     }
     std::vector<uint8_t> head;
@@ -196,6 +206,51 @@ TEST(SourceTimeline, FilesOfUnstampedPacketsLastAsTheirHeaderStatesOrTheirFrames
     }
     for (const char* name : {"cd.wav", "hires.wav", "cd.aiff", "cbr_info.mp3", "vbr_xing.mp3", "vbr.mp3"})
         std::remove((folder + name).c_str());
+}
+
+TEST(SourceTimeline, ADownloadOfSoundThatStoppedLastsWhatItHoldsAtAnySize)
+{
+    // Cut off as downloads stop, larger than is read whole: their headers
+    // state the whole, their bytes hold a part, and the part is listed and
+    // converted. Whole files of the same size keep what they state.
+    const std::string folder = testing::TempDir();
+    const int mp3Frames = 229688;  // 100 min
+    const double mp3Whole = Mp3Seconds(mp3Frames);
+    const struct {
+        const char* name;
+        std::string file;
+        std::function<void(const std::string&)> make;
+        double share;    // of its bytes kept
+        double seconds;  // what it holds
+        double within;
+    } cases[] = {
+        {"100 min of 128 kbit/s MP3 with an Info frame, cut at 70 %", "long.mp3",
+         [&](const std::string& p) { WriteMp3(p, mp3Frames, 9, Tag::Info, true); }, 0.7, mp3Whole * 0.7, 0.1},
+        {"the same, whole", "long.mp3", [&](const std::string& p) { WriteMp3(p, mp3Frames, 9, Tag::Info, true); }, 1.0,
+         mp3Whole, 0.05},
+        {"8 min of CD-quality AIFF, cut at 80 %", "cd.aiff", [](const std::string& p) { WriteAiff(p, 480); }, 0.8,
+         384.0, 0.01},
+        {"the same, whole", "cd.aiff", [](const std::string& p) { WriteAiff(p, 480); }, 1.0, 480.0, 0.01},
+        {"8 min of CD-quality WAV, cut at 80 %", "cd.wav", [](const std::string& p) { WriteWav(p, 480, 44100, 2, 16); },
+         0.8, 384.0, 0.01},
+        {"100 min of MP3 at 128 then 320 kbit/s with a Xing frame, whole", "vbr.mp3",
+         [&](const std::string& p) { WriteMp3(p, mp3Frames, 14, Tag::Xing, true); }, 1.0, mp3Whole, 0.05},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        const std::string path = folder + k.file;
+        k.make(path);
+        if (k.share < 1) {
+            std::ifstream in(path, std::ios::binary | std::ios::ate);
+            const int64_t bytes = int64_t(in.tellg());
+            in.close();
+            std::filesystem::resize_file(path, uintmax_t(bytes * k.share));
+        }
+        const SourceTimeline tl = Read(path, int64_t(64) << 20);
+        EXPECT_NEAR(k.seconds, tl.Length(std::vector<int>{0}), k.within);
+        EXPECT_NEAR(k.seconds, tl.ExactLength(std::vector<int>{0}), k.within);
+        std::remove(path.c_str());
+    }
 }
 
 // A QuickTime movie of raw frames, 16x16 at 25 fps for `pictureSeconds`,

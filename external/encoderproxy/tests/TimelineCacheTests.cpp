@@ -158,6 +158,30 @@ TEST_F(TimelineCacheTest, ValuesTheFileCannotHoldAreRefused)
     tl.stretches = {bytes + 188};
     cases.push_back({"a stretch past the end", tl});
     tl = Timeline(bytes);
+    tl.stretches = {1000, 1100};
+    cases.push_back({"stretches closer than a packet", tl});
+    tl = Timeline(bytes);
+    for (int n = 1; n <= 1025; ++n)
+        tl.stretches.push_back(n * 2000);
+    cases.push_back({"a demuxer's worth of stretches past the bound", tl});
+    tl = Timeline(bytes);
+    tl.stated = 999999999;
+    cases.push_back({"a stated length of 277,777 h", tl});
+    tl.how = SourceTimeline::How::None;
+    tl.originUs = AV_NOPTS_VALUE;
+    tl.streams.clear();
+    cases.push_back({"the same, unmeasured", tl});
+    tl = Timeline(bytes);
+    tl.originUs = 1000000 * kSecond;
+    for (SourceTimeline::Stream& s : tl.streams)
+        s.first = s.end = AV_NOPTS_VALUE;
+    cases.push_back({"an origin without a frame", tl});
+    tl.how = SourceTimeline::How::None;
+    cases.push_back({"an origin of nothing measured", tl});
+    tl = Timeline(bytes);
+    tl.originUs = -1000000 * kSecond;
+    cases.push_back({"an origin far before every frame", tl});
+    tl = Timeline(bytes);
     tl.points = {{bytes, kSecond, 0}};
     cases.push_back({"a seek point past the end", tl});
     tl = Timeline(bytes);

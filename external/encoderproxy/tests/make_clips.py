@@ -186,6 +186,20 @@ os.remove(path("on_time.mp4"))
 # Files whose sound layout, picture shape or interlacing changes midway,
 # pieces encoded one by one and joined, a screen recorder's fragmented MP4.
 stream_changes.make(out)
+
+# Downloads of sound that stopped, larger than is read whole (made once per
+# machine and kept, make_cut_downloads.py), with the seconds each holds.
+here = os.path.dirname(os.path.abspath(__file__))
+subprocess.run([sys.executable, os.path.join(here, "keep_clips.py"), path("cut_downloads"),
+                os.path.join(here, "make_cut_downloads.py")], check=True)
+cut_downloads = []
+with open(path("cut_downloads/held.txt")) as f:
+    for line in f.read().split():
+        name, seconds = line.split("|")
+        if os.path.exists(path(name)):
+            os.remove(path(name))
+        os.link(path("cut_downloads/" + name), path(name))
+        cut_downloads.append((name, float(seconds)))
 # Sources whose clock or stated length is not what their frames hold, with
 # the seconds each holds, for the probe's and the conversion's tests:
 # "<name>|<seconds>" in odd-sources.txt.
@@ -198,7 +212,7 @@ odd = [
     ("live.webm", odd_sources.live_webm(path("live.webm"))),
     # Half an hour of picture whose sound ends after 5 s.
     ("short_sound.mp4", odd_sources.short_sound(path("short_sound.mp4"), 1800, 5)),
-]
+] + cut_downloads
 with open(path("odd-sources.txt"), "w") as f:
     f.write("".join(f"{name}|{seconds}\n" for name, seconds in odd))
 # Two recordings of 15 s joined, the second an hour later: long enough that a
