@@ -307,34 +307,42 @@ std::wstring ReadSourceFile(const std::wstring& name)
     return text;
 }
 
+// Both languages' help: the English pages and the German ones in de/, each
+// topic of their contents with the same pages.
 TEST(HelpPage, EveryShippedTopicReadsWholeUnderItsHeading)
 {
-    const auto topics = ReadHelpContents(ReadSourceFile(L"toc.hhc"));
-    ASSERT_EQ(topics.size(), 8u) << "MOVALTO_SOURCE: " << (std::getenv("MOVALTO_SOURCE") ? "set" : "unset");
-    for (const HelpContentsEntry& topic : topics) {
-        const HelpPage page = ReadHelpPage(ReadSourceFile(topic.page));
-        EXPECT_EQ(page.fault, HelpPage::kWhole) << Narrow(topic.page);
-        ASSERT_FALSE(page.blocks.empty()) << Narrow(topic.page);
-        EXPECT_EQ(page.blocks[0].kind, HelpBlock::kHeading) << Narrow(topic.page);
-        EXPECT_EQ(page.blocks[0].level, 1) << Narrow(topic.page);
-        // Every link opens a topic of the contents: none does nothing.
-        for (const HelpBlock& block : page.blocks) {
-            for (const HelpRun& run : block.runs) {
-                if (run.kind != HelpRun::kLink)
-                    continue;
-                EXPECT_TRUE(std::any_of(topics.begin(), topics.end(),
-                                        [&](const HelpContentsEntry& t) { return t.page == run.target; }))
-                    << Narrow(topic.page) << ": " << Marked(block);
+    for (const std::wstring folder : {L"", L"de/"}) {
+        const auto topics = ReadHelpContents(ReadSourceFile(folder + L"toc.hhc"));
+        ASSERT_EQ(topics.size(), 8u) << "MOVALTO_SOURCE: " << (std::getenv("MOVALTO_SOURCE") ? "set" : "unset")
+                                     << ", folder " << Narrow(folder);
+        for (const HelpContentsEntry& topic : topics) {
+            const HelpPage page = ReadHelpPage(ReadSourceFile(folder + topic.page));
+            EXPECT_EQ(page.fault, HelpPage::kWhole) << Narrow(folder + topic.page);
+            ASSERT_FALSE(page.blocks.empty()) << Narrow(folder + topic.page);
+            EXPECT_EQ(page.blocks[0].kind, HelpBlock::kHeading) << Narrow(folder + topic.page);
+            EXPECT_EQ(page.blocks[0].level, 1) << Narrow(folder + topic.page);
+            EXPECT_EQ(page.title, page.blocks[0].text) << Narrow(folder + topic.page);
+            // Every link opens a topic of the contents: none does nothing.
+            for (const HelpBlock& block : page.blocks) {
+                for (const HelpRun& run : block.runs) {
+                    if (run.kind != HelpRun::kLink)
+                        continue;
+                    EXPECT_TRUE(std::any_of(topics.begin(), topics.end(),
+                                            [&](const HelpContentsEntry& t) { return t.page == run.target; }))
+                        << Narrow(folder + topic.page) << ": " << Marked(block);
+                }
             }
         }
+        const HelpPage overview = ReadHelpPage(ReadSourceFile(folder + L"overview.htm"));
+        const std::wstring title = folder.empty() ? L"Movalto overview"
+                                                  : L"Movalto im \xDC"
+                                                    L"berblick";
+        EXPECT_EQ(overview.title, title);
+        int bullets = 0;
+        for (const HelpBlock& block : overview.blocks)
+            bullets += block.kind == HelpBlock::kBullet;
+        EXPECT_GE(bullets, 4 + 6 + 7);  // what it does, the window's rows, the topics
     }
-    const HelpPage overview = ReadHelpPage(ReadSourceFile(L"overview.htm"));
-    EXPECT_EQ(Narrow(overview.title), "Movalto overview");
-    EXPECT_EQ(Narrow(overview.blocks[0].text), "Movalto overview");
-    int bullets = 0;
-    for (const HelpBlock& block : overview.blocks)
-        bullets += block.kind == HelpBlock::kBullet;
-    EXPECT_GE(bullets, 4 + 6 + 7);  // what it does, the window's rows, the topics
 }
 
 }  // namespace

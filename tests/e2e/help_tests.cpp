@@ -377,8 +377,9 @@ TEST_F(Help, PagesOfLongWordsAndOfLengthShowAndTheProgramAnswers)
     CloseProgram();
 }
 
-// The window's own texts come from the language file.
-TEST_F(Help, TheWindowSpeaksTheProgramsLanguage)
+// The window's own texts come from the language file, and its help is that
+// language's: its pages name the buttons as the main window shows them.
+TEST_F(Help, TheWindowAndItsPagesSpeakTheProgramsLanguage)
 {
     ASSERT_NO_FATAL_FAILURE(StartProgram(L"help_deutsch", L"\r\n[MultiLanguage]\r\nMultiLanguage=Deutsch.ini\r\n"));
     PostCommand(main, kHelpButton);
@@ -392,8 +393,24 @@ TEST_F(Help, TheWindowSpeaksTheProgramsLanguage)
         kStartLimitMs);
     ASSERT_NE(viewer, nullptr) << ProgramState();
     EXPECT_EQ(WindowText(ChildOfClass(viewer, L"Static")), L"Inhalt");
-    EXPECT_TRUE(WaitFor([&] { return StartsWith(LongText(PageView(viewer)), L"Movalto overview"); }, 10000));
+    const std::wstring overview =
+        L"Movalto im \xDC"
+        L"berblick";
+    std::wstring page;
+    EXPECT_TRUE(WaitFor([&] { return StartsWith(page = LongText(PageView(viewer)), overview); }, 10000))
+        << Narrow(page.substr(0, 200));
+    EXPECT_NE(LogText().find("help\\de\\overview.htm"), std::string::npos) << ProgramState();
+    // The add and start buttons, as their tooltips name them.
+    for (int button : {1001, 1031}) {
+        const std::wstring name = TooltipText(app.Id(), GetDlgItem(main, button));
+        EXPECT_NE(page.find(L"\x201C" + name + L"\x201D"), std::wstring::npos)
+            << "button " << button << ": " << Narrow(name);
+    }
     SaveScreenshot(viewer, ShotFolder() + L"help_viewer_deutsch.png");
+    // The other topics in German too.
+    EXPECT_TRUE(ShowTopic(viewer, 3, L"Konvertieren"));
+    EXPECT_NE(LongText(PageView(viewer)).find(L"\x201CJetzt starten\x201D"), std::wstring::npos);
+    SaveScreenshot(viewer, ShotFolder() + L"help_viewer_deutsch_converting.png");
     CloseHelpViewer(viewer);
     CloseProgram();
 }
