@@ -248,6 +248,9 @@ private:
     size_t m_faultAt = 0;
 };
 
+// Marked runs open within one another at most.
+const size_t kMostOpenRuns = 16;
+
 // The program's words in the text: typographic quotation marks, which no
 // sentence of the pages uses otherwise.
 const wchar_t kOpenQuote = L'\x201C';
@@ -287,11 +290,17 @@ public:
         m_level = level;
     }
 
-    // Puts `separator` after the text so far, in place of a blank at its end.
-    void Separate(const std::wstring& separator)
+    // Sets the cells of a row apart: "name: what it does". A cell that ends
+    // its own sentence or has its colon ("...is complete.", "Output Folder:")
+    // is followed by a blank alone.
+    void SeparateCell()
     {
         TrimEnd();
-        m_text += separator;
+        size_t last = m_text.size();
+        while (last > 0 && m_text[last - 1] == kCloseQuote)
+            --last;
+        const wchar_t end = last > 0 ? m_text[last - 1] : L'\0';
+        m_text += end == L'.' || end == L':' || end == L'!' || end == L'?' ? L" " : L": ";
     }
 
     // A marked run starts here and goes on until CloseRun, across blocks too
@@ -299,7 +308,10 @@ public:
     void OpenRun(HelpRun::Kind kind, const std::wstring& target)
     {
         m_open.push_back(HelpRun{kind, m_text.size(), 0, target});
+        m_openFrom.push_back(m_runs.size());
     }
+
+    size_t OpenRuns() const { return m_open.size(); }
 
     // Ends the innermost open run.
     void CloseRun()
@@ -307,8 +319,10 @@ public:
         if (m_open.empty())
             return;
         const HelpRun run = m_open.back();
+        const size_t from = m_openFrom.back();
         m_open.pop_back();
-        EndRun(run);
+        m_openFrom.pop_back();
+        EndRun(run, from);
     }
 
     // Ends the block; the text that follows is a paragraph's unless a new block starts.
@@ -316,9 +330,11 @@ public:
     {
         // Open runs end with the block and go on in the next one.
         std::vector<HelpRun> open;
+        std::vector<size_t> from;
         open.swap(m_open);
-        for (auto run = open.rbegin(); run != open.rend(); ++run)
-            EndRun(*run);
+        from.swap(m_openFrom);
+        for (size_t n = open.size(); n-- > 0;)
+            EndRun(open[n], from[n]);
         TrimEnd();
         if (!m_text.empty()) {
             std::sort(m_runs.begin(), m_runs.end(),
@@ -332,25 +348,24 @@ public:
         for (HelpRun& run : open)
             run.start = 0;
         m_open = open;
+        m_openFrom.assign(open.size(), 0);
     }
 
 private:
-    // Takes the blanks off the text's end, and off the runs that reach there.
+    // Takes the blanks off the text's end. The runs ended keep their length:
+    // each ends on a character that is no blank.
     void TrimEnd()
     {
         while (!m_text.empty() && m_text.back() == L' ')
             m_text.pop_back();
-        for (auto run = m_runs.begin(); run != m_runs.end();) {
-            run->length = std::min(run->length, m_text.size() > run->start ? m_text.size() - run->start : 0);
-            run = run->length == 0 ? m_runs.erase(run) : run + 1;
-        }
         for (HelpRun& run : m_open)
             run.start = std::min(run.start, m_text.size());
     }
 
     // Keeps `run` with its end here, without the blanks at its edges; the
-    // program's words get their quotation marks.
-    void EndRun(HelpRun run)
+    // program's words get their quotation marks. The runs ended within it are
+    // those from `from` on in the block's list.
+    void EndRun(HelpRun run, size_t from)
     {
         size_t end = m_text.size();
         while (run.start < end && m_text[run.start] == L' ')
@@ -364,9 +379,8 @@ private:
             m_text.insert(run.start, 1, kOpenQuote);
             // Runs that ended within it move with their text; one still open
             // around it keeps its start, and so takes the marks in.
-            for (HelpRun& inner : m_runs)
-                if (inner.start >= run.start)
-                    ++inner.start;
+            for (size_t n = from; n < m_runs.size(); ++n)
+                ++m_runs[n].start;
             end += 2;
         }
         run.length = end - run.start;
@@ -377,8 +391,9 @@ private:
     HelpBlock::Kind m_kind = HelpBlock::kParagraph;
     int m_level = 0;
     std::wstring m_text;
-    std::vector<HelpRun> m_runs;  // ended in this block
-    std::vector<HelpRun> m_open;  // innermost last
+    std::vector<HelpRun> m_runs;     // ended in this block
+    std::vector<HelpRun> m_open;     // innermost last
+    std::vector<size_t> m_openFrom;  // for each open run, the size of m_runs when it opened
 };
 
 // Whether the class attribute `classes` names `name` among its words.
@@ -459,7 +474,9 @@ HelpPage ReadHelpPage(const std::wstring& html)
             if (!token.closing) {
                 const std::wstring target = tag == L"a" ? HelpLinkTarget(token.attributes[L"href"]) : L"";
                 const bool programWords = tag == L"span" && HasClass(token.attributes[L"class"], L"ui");
-                opened.push_back(!target.empty() || programWords);
+                // Runs nest a few deep in a page; a page that opens thousands
+                // would make every block's end cost as many.
+                opened.push_back((!target.empty() || programWords) && block.OpenRuns() < kMostOpenRuns);
                 if (opened.back())
                     block.OpenRun(programWords ? HelpRun::kProgramWords : HelpRun::kLink, target);
             } else if (!opened.empty()) {
@@ -474,7 +491,7 @@ HelpPage ReadHelpPage(const std::wstring& html)
             // row of header cells is a plain line, not an item of the table.
             if (!token.closing) {
                 if (rowHasCell && !block.Empty())
-                    block.Separate(L": ");
+                    block.SeparateCell();
                 rowHasCell = true;
                 if (tag == L"th")
                     block.Retype(HelpBlock::kParagraph, 0);
@@ -587,18 +604,32 @@ bool BoundHelpBlocks(std::vector<HelpBlock>* blocks, size_t most)
     return false;
 }
 
-std::vector<size_t> HelpParagraphBreaks(const std::wstring& text, size_t most)
+std::vector<size_t> HelpParagraphBreaks(const std::wstring& text, size_t most, size_t mostWord)
 {
-    std::vector<size_t> breaks;
-    size_t from = 0;
-    while (most > 0 && text.size() - from > most) {
-        const size_t space = text.rfind(L' ', from + most);
-        // A word longer than a paragraph stays whole: it breaks at the next space.
-        const size_t at = space != std::wstring::npos && space > from ? space : text.find(L' ', from + most);
-        if (at == std::wstring::npos)
-            break;
-        breaks.push_back(at);
-        from = at + 1;
+    std::vector<size_t> starts;
+    if (most == 0 || mostWord == 0)
+        return starts;
+    size_t pieceStart = 0;
+    size_t wordStart = 0;
+    size_t lastSpace = std::wstring::npos;  // within the piece
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == L' ') {
+            lastSpace = i;
+            wordStart = i + 1;
+            continue;
+        }
+        size_t start = std::wstring::npos;
+        if (i - wordStart >= mostWord)
+            start = i;  // a word longer than a line would be: broken within
+        else if (i - pieceStart >= most)
+            start = lastSpace != std::wstring::npos ? lastSpace + 1 : i;
+        if (start == std::wstring::npos)
+            continue;
+        starts.push_back(start);
+        pieceStart = start;
+        if (start == i)
+            wordStart = i;
+        lastSpace = std::wstring::npos;
     }
-    return breaks;
+    return starts;
 }

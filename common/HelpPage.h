@@ -48,10 +48,13 @@ HelpPage ReadHelpPage(const std::wstring& html);
 // dropped. True when anything was left out.
 bool BoundHelpBlocks(std::vector<HelpBlock>* blocks, size_t most);
 
-// Where a paragraph's text is broken into paragraphs of the view of at most
-// `most` characters each: the places of the spaces that end them. A text
-// control lays one paragraph out at a cost that grows with its square.
-std::vector<size_t> HelpParagraphBreaks(const std::wstring& text, size_t most);
+// Where a paragraph's text is broken into paragraphs of the view: the
+// places where the pieces after the first start. A piece holds at most
+// `most` characters and ends at a space where it can (the space then ends
+// it); a word longer than `mostWord` is broken within, every `mostWord`
+// characters. A text control lays a paragraph out at a cost that grows with
+// its square, and a word wider than its line at a far higher one.
+std::vector<size_t> HelpParagraphBreaks(const std::wstring& text, size_t most, size_t mostWord);
 
 // The page a link's href names within the help folder ("editor.htm#trim" ->
 // "editor.htm"); empty for anything else (another folder, a scheme, a

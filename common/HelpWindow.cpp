@@ -5,8 +5,11 @@
 #include "resources/resource.h"
 
 #include <richedit.h>
+#include <windowsx.h>
 
 #include <algorithm>
+#include <cstring>
+#include <string>
 
 namespace {
 
@@ -28,6 +31,10 @@ const DWORD kMaxPageBytes = 4 * 1024 * 1024;
 // one took seconds), and a page at one that grows with its length.
 const size_t kMostShownChars = 256 * 1024;
 const size_t kMostParagraphChars = 600;
+// A word longer than a line is broken by the control character by character,
+// at a cost that grows far faster than its length: a longer one goes to it in
+// pieces of this many characters (a path still fits in one).
+const size_t kMostWordChars = 256;
 
 // Reads a file of UTF-8 text (the help pages' encoding) whole. False when it
 // cannot be opened or read, or is too big to be a page.
@@ -87,7 +94,7 @@ BEGIN_MESSAGE_MAP(CHelpWindow, CWnd)
     ON_WM_GETMINMAXINFO()
     ON_WM_SETFOCUS()
     ON_NOTIFY(TVN_SELCHANGEDW, kTopicsId, &CHelpWindow::OnTopicChanged)
-    ON_NOTIFY(EN_LINK, kTextId, &CHelpWindow::OnLink)
+    ON_NOTIFY(EN_MSGFILTER, kTextId, &CHelpWindow::OnTextMouse)
     ON_MESSAGE(kFollowLink, &CHelpWindow::OnFollowLink)
 END_MESSAGE_MAP()
 
@@ -154,10 +161,20 @@ int CHelpWindow::OnCreate(LPCREATESTRUCT)
         m_text.SendMessage(WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
     } else {
         m_text.SendMessage(EM_SETBKGNDCOLOR, 0, static_cast<LPARAM>(GetSysColor(COLOR_WINDOW)));
-        // A click on a link comes here as EN_LINK.
-        m_text.SendMessage(EM_SETEVENTMASK, 0, ENM_LINK);
+        // The mouse over the page comes here as EN_MSGFILTER: links are found
+        // by their places, not marked in the control (one format call per
+        // link would cost a walk over the page each).
+        m_text.SendMessage(EM_SETEVENTMASK, 0, ENM_MOUSEEVENTS);
+        // A page is read, never typed into: no undo, and no limit short of the longest page.
+        m_text.SendMessage(EM_SETUNDOLIMIT, 0, 0);
+        m_text.SendMessage(EM_EXLIMITTEXT, 0, static_cast<LPARAM>(kMostShownChars * 2));
     }
     m_text.SendMessage(EM_SETMARGINS, EC_LEFTMARGIN | EC_RIGHTMARGIN, MAKELONG(10, 10));
+    // The first page is laid out before the window shows, when no WM_SIZE has
+    // come yet: a view of no width would put each character on a line of its own.
+    CRect client;
+    GetClientRect(&client);
+    Layout(client.Width(), client.Height());
     FillTopics();
     return 0;
 }
@@ -222,67 +239,215 @@ void CHelpWindow::ShowPage(const std::wstring& page)
     ShowBlocks(read.blocks, note);
 }
 
+namespace {
+
+// The look of one paragraph of the view and the marked parts in it, for the
+// rich text the view is given.
+struct ViewParagraph {
+    LONG start;  // in the view's text
+    LONG end;    // its paragraph end not included
+    HelpBlock::Kind kind;
+    int level;
+    bool note;
+    bool first;  // the first of its block's paragraphs
+    bool last;   // the last of them
+};
+
+// A character of the view's text as rich text: the markup's own characters
+// escaped, others than ASCII by their UTF-16 value.
+void AppendRtfText(std::string& rtf, const std::wstring& text, size_t from, size_t to)
+{
+    for (size_t i = from; i < to; ++i) {
+        const wchar_t c = text[i];
+        if (c == L'\\' || c == L'{' || c == L'}') {
+            rtf += '\\';
+            rtf += static_cast<char>(c);
+        } else if (c == L'\t') {
+            rtf += "\\tab ";
+        } else if (c < 0x20) {
+            // No control character is text of a page.
+        } else if (c < 0x80) {
+            rtf += static_cast<char>(c);
+        } else {
+            rtf += "\\u" + std::to_string(static_cast<short>(c)) + "?";
+        }
+    }
+}
+
+// The view's text with its looks as rich text, made in one pass, so that the
+// control reads and lays the page out once: formatting a laid-out text part
+// by part costs the control a walk over the whole text each time.
+std::string MakeViewRtf(const std::wstring& text, const std::vector<ViewParagraph>& paragraphs,
+                        const std::vector<HelpRun>& runs)
+{
+    std::string rtf =
+        "{\\rtf1\\ansi\\ansicpg1252\\deff0\\uc1{\\fonttbl{\\f0\\fnil Tahoma;}}"
+        "{\\colortbl;\\red31\\green60\\blue120;\\red122\\green48\\blue0;\\red0\\green76\\blue176;}\n";
+    rtf.reserve(text.size() * 5 / 4 + 1024);
+    // Where each run starts and ends, in order: a sweep over them gives each
+    // part of a paragraph its looks.
+    struct Mark {
+        size_t at;
+        HelpRun::Kind kind;
+        int step;
+    };
+    std::vector<Mark> marks;
+    marks.reserve(runs.size() * 2);
+    for (const HelpRun& run : runs) {
+        marks.push_back(Mark{run.start, run.kind, 1});
+        marks.push_back(Mark{run.start + run.length, run.kind, -1});
+    }
+    std::stable_sort(marks.begin(), marks.end(), [](const Mark& x, const Mark& y) { return x.at < y.at; });
+    size_t nextMark = 0;
+    int words = 0;
+    int links = 0;
+    for (size_t n = 0; n < paragraphs.size(); ++n) {
+        const ViewParagraph& p = paragraphs[n];
+        // Spacing in twips; a block's later paragraphs read as one with its first.
+        int before = 0, after = 0, start = 0, offset = 0;
+        std::string look = "\\plain\\f0\\fs20";
+        if (p.kind == HelpBlock::kHeading) {
+            before = p.start == 0 ? 0 : 160;
+            after = 100;
+            // In colour too: not every rich edit control draws the bold face.
+            look = p.level == 1   ? "\\plain\\f0\\fs32\\b\\cf1"
+                   : p.level == 2 ? "\\plain\\f0\\fs26\\b\\cf1"
+                                  : "\\plain\\f0\\fs22\\b\\cf1";
+        } else if (p.kind == HelpBlock::kBullet) {
+            start = 200 + 300 * (p.level - 1);
+            offset = 220;  // wrapped lines start under the text, not under the bullet
+            after = 60;
+        } else {
+            before = p.note ? 160 : 0;
+            after = 120;
+            if (p.note)
+                look += "\\i";
+        }
+        if (!p.first) {
+            before = 0;
+            start += offset;
+            offset = 0;
+        }
+        if (!p.last)
+            after = 0;
+        // RTF's left indent is that of the wrapped lines; the first line's is relative to it.
+        rtf += "\\pard\\sb" + std::to_string(before) + "\\sa" + std::to_string(after) + "\\li" +
+               std::to_string(start + offset) + "\\fi" + std::to_string(-offset) + look + " ";
+        // The program's words in bold and in colour (their quotation marks
+        // show them where neither is drawn); links underlined in the link
+        // colour, which a link holding such words takes too.
+        size_t at = static_cast<size_t>(p.start);
+        const size_t end = static_cast<size_t>(p.end);
+        while (at < end) {
+            while (nextMark < marks.size() && marks[nextMark].at <= at) {
+                (marks[nextMark].kind == HelpRun::kLink ? links : words) += marks[nextMark].step;
+                ++nextMark;
+            }
+            const size_t next = nextMark < marks.size() ? std::min(end, marks[nextMark].at) : end;
+            if (words > 0 || links > 0) {
+                rtf += words > 0 ? "{\\b" : "{";
+                rtf += links > 0 ? "\\ul\\cf3 " : "\\cf2 ";
+                AppendRtfText(rtf, text, at, next);
+                rtf += "}";
+            } else {
+                AppendRtfText(rtf, text, at, next);
+            }
+            at = next;
+        }
+        if (n + 1 < paragraphs.size())
+            rtf += "\\par\n";
+    }
+    rtf += "}";
+    return rtf;
+}
+
+struct RtfSource {
+    const std::string* rtf;
+    size_t at;
+};
+
+DWORD CALLBACK ReadRtf(DWORD_PTR cookie, LPBYTE buffer, LONG wanted, LONG* given)
+{
+    RtfSource* source = reinterpret_cast<RtfSource*>(cookie);
+    const size_t count =
+        std::min<size_t>(static_cast<size_t>(std::max<LONG>(wanted, 0)), source->rtf->size() - source->at);
+    memcpy(buffer, source->rtf->data() + source->at, count);
+    source->at += count;
+    *given = static_cast<LONG>(count);
+    return 0;
+}
+
+}  // namespace
+
 void CHelpWindow::ShowBlocks(const std::vector<HelpBlock>& blocks, const CString& note)
 {
-    struct Span {
-        LONG start;
-        LONG length;
-        HelpBlock::Kind kind;
-        int level;
-        bool note;
-        std::vector<HelpRun> runs;  // their starts in the view's text
-        // Where the view's paragraphs after the block's first one start (a
-        // long paragraph's later pieces, a note's later lines).
-        std::vector<LONG> laterPieces;
-    };
     // The rich edit control counts a paragraph's end as one character; the
     // plain one shows blocks apart by an empty line instead of by spacing.
     const std::wstring paragraphEnd = m_rich ? L"\r" : L"\r\n";
     std::wstring all;
-    std::vector<Span> spans;
+    std::vector<ViewParagraph> paragraphs;
+    std::vector<HelpRun> runs;  // their places in the view's text
+    HelpBlock::Kind lastKind = HelpBlock::kParagraph;
     auto add = [&](const std::wstring& text, HelpBlock::Kind kind, int level, bool isNote,
-                   const std::vector<HelpRun>& runs) {
+                   const std::vector<HelpRun>& blockRuns) {
         if (!all.empty()) {
             all += paragraphEnd;
-            const bool listGoesOn = kind == HelpBlock::kBullet && !spans.empty() && spans.back().kind == kind;
+            const bool listGoesOn = kind == HelpBlock::kBullet && lastKind == kind;
             if (!m_rich && !listGoesOn)
                 all += paragraphEnd;
         }
+        lastKind = kind;
         std::wstring shown;
         if (kind == HelpBlock::kBullet)
             shown = std::wstring(m_rich ? 0 : static_cast<size_t>(level) * 3, L' ') + L"\x2022  ";
         // Where each character of the text lands in the view (a line break may
-        // take two). A long paragraph goes to the rich edit control as several,
-        // each ending where a space was: one character for one.
+        // take two). A long paragraph goes to the rich edit control as several:
+        // a piece that ends at a space ends in its place, one character for
+        // one; one within a word too long for a line ends before its character.
         std::vector<size_t> at;
-        std::vector<LONG> laterPieces;
+        at.reserve(text.size() + 1);
+        const size_t base = all.size();
+        std::vector<LONG> pieceStarts{static_cast<LONG>(base)};
         const std::vector<size_t> breaks =
-            m_rich ? HelpParagraphBreaks(text, kMostParagraphChars) : std::vector<size_t>();
+            m_rich ? HelpParagraphBreaks(text, kMostParagraphChars, kMostWordChars) : std::vector<size_t>();
         size_t nextBreak = 0;
         for (size_t i = 0; i < text.size(); ++i) {
             const wchar_t c = text[i];
-            at.push_back(all.size() + shown.size());
-            const bool broken = nextBreak < breaks.size() && breaks[nextBreak] == i;
-            if (broken)
+            if (nextBreak < breaks.size() && breaks[nextBreak] == i + 1 && c == L' ') {
                 ++nextBreak;
-            if (c == L'\r' || broken) {
+                at.push_back(base + shown.size());
                 shown += paragraphEnd;
-                laterPieces.push_back(static_cast<LONG>(all.size() + shown.size()));
+                pieceStarts.push_back(static_cast<LONG>(base + shown.size()));
+                continue;
+            }
+            if (nextBreak < breaks.size() && breaks[nextBreak] == i) {
+                ++nextBreak;
+                shown += paragraphEnd;
+                pieceStarts.push_back(static_cast<LONG>(base + shown.size()));
+            }
+            at.push_back(base + shown.size());
+            if (c == L'\r') {
+                shown += paragraphEnd;
+                pieceStarts.push_back(static_cast<LONG>(base + shown.size()));
             } else {
                 shown += c;
             }
         }
-        at.push_back(all.size() + shown.size());
-        Span span{static_cast<LONG>(all.size()), static_cast<LONG>(shown.size()), kind, level, isNote, {}, laterPieces};
-        for (HelpRun run : runs) {
+        at.push_back(base + shown.size());
+        for (size_t n = 0; n < pieceStarts.size(); ++n) {
+            const LONG end = n + 1 < pieceStarts.size() ? pieceStarts[n + 1] - static_cast<LONG>(paragraphEnd.size())
+                                                        : static_cast<LONG>(base + shown.size());
+            paragraphs.push_back(
+                ViewParagraph{pieceStarts[n], end, kind, level, isNote, n == 0, n + 1 == pieceStarts.size()});
+        }
+        for (HelpRun run : blockRuns) {
             if (run.start + run.length > text.size())
                 continue;
             const size_t end = at[run.start + run.length];
             run.start = at[run.start];
             run.length = end - run.start;
-            span.runs.push_back(run);
+            runs.push_back(run);
         }
-        spans.push_back(span);
         all += shown;
     };
     for (const HelpBlock& block : blocks)
@@ -291,99 +456,20 @@ void CHelpWindow::ShowBlocks(const std::vector<HelpBlock>& blocks, const CString
         add(static_cast<const wchar_t*>(note), HelpBlock::kParagraph, 0, true, {});
 
     m_links.clear();
-    for (const Span& span : spans)
-        for (const HelpRun& run : span.runs)
-            if (run.kind == HelpRun::kLink)
-                m_links.push_back(
-                    Link{static_cast<LONG>(run.start), static_cast<LONG>(run.start + run.length), run.target});
+    m_pressedLink = -1;
+    for (const HelpRun& run : runs)
+        if (run.kind == HelpRun::kLink)
+            m_links.push_back(
+                Link{static_cast<LONG>(run.start), static_cast<LONG>(run.start + run.length), run.target});
 
     m_text.SetRedraw(FALSE);
-    m_text.SetWindowText(all.c_str());
     if (m_rich) {
-        CHARFORMAT2W base = {};
-        base.cbSize = sizeof(base);
-        // Weight and bold flag both: a control may draw by either.
-        base.dwMask = CFM_FACE | CFM_SIZE | CFM_BOLD | CFM_WEIGHT | CFM_ITALIC | CFM_COLOR;
-        base.dwEffects = CFE_AUTOCOLOR;
-        base.wWeight = FW_NORMAL;
-        base.yHeight = 200;  // twips: 10 points
-        lstrcpynW(base.szFaceName, L"Tahoma", LF_FACESIZE);
-        m_text.SendMessage(EM_SETCHARFORMAT, SCF_ALL, reinterpret_cast<LPARAM>(&base));
-        for (const Span& span : spans) {
-            CHARRANGE range = {span.start, span.start + span.length};
-            m_text.SendMessage(EM_EXSETSEL, 0, reinterpret_cast<LPARAM>(&range));
-            CHARFORMAT2W look = {};
-            look.cbSize = sizeof(look);
-            PARAFORMAT2 layout = {};
-            layout.cbSize = sizeof(layout);
-            layout.dwMask = PFM_SPACEBEFORE | PFM_SPACEAFTER | PFM_STARTINDENT | PFM_OFFSET;
-            if (span.kind == HelpBlock::kHeading) {
-                // In colour too: not every rich edit control draws the bold face.
-                look.dwMask = CFM_BOLD | CFM_WEIGHT | CFM_SIZE | CFM_COLOR;
-                look.dwEffects = CFE_BOLD;
-                look.wWeight = FW_BOLD;
-                look.crTextColor = RGB(0x1F, 0x3C, 0x78);
-                look.yHeight = span.level == 1 ? 320 : span.level == 2 ? 260 : 220;
-                layout.dySpaceBefore = span.start == 0 ? 0 : 160;
-                layout.dySpaceAfter = 100;
-            } else if (span.kind == HelpBlock::kBullet) {
-                layout.dxStartIndent = 200 + 300 * (span.level - 1);
-                layout.dxOffset = 220;  // wrapped lines start under the text, not under the bullet
-                layout.dySpaceAfter = 60;
-            } else {
-                layout.dySpaceBefore = span.note ? 160 : 0;
-                layout.dySpaceAfter = 120;
-                if (span.note) {
-                    look.dwMask = CFM_ITALIC;
-                    look.dwEffects = CFE_ITALIC;
-                }
-            }
-            if (look.dwMask != 0)
-                m_text.SendMessage(EM_SETCHARFORMAT, SCF_SELECTION, reinterpret_cast<LPARAM>(&look));
-            m_text.SendMessage(EM_SETPARAFORMAT, 0, reinterpret_cast<LPARAM>(&layout));
-            if (!span.laterPieces.empty()) {
-                // The view's paragraphs of one block read as one: the space
-                // after it follows its last, the space before and the first
-                // line's indent go to its first, and the later ones start
-                // where its wrapped lines do. (The selection ends on the end
-                // of the paragraph before the last, so that it holds no more.)
-                CHARRANGE firsts = {span.start, span.laterPieces.back() - 1};
-                m_text.SendMessage(EM_EXSETSEL, 0, reinterpret_cast<LPARAM>(&firsts));
-                PARAFORMAT2 joined = {};
-                joined.cbSize = sizeof(joined);
-                joined.dwMask = PFM_SPACEAFTER;
-                m_text.SendMessage(EM_SETPARAFORMAT, 0, reinterpret_cast<LPARAM>(&joined));
-                CHARRANGE laters = {span.laterPieces.front(), span.start + span.length};
-                m_text.SendMessage(EM_EXSETSEL, 0, reinterpret_cast<LPARAM>(&laters));
-                joined.dwMask = PFM_SPACEBEFORE | PFM_STARTINDENT | PFM_OFFSET;
-                joined.dxStartIndent = layout.dxStartIndent + layout.dxOffset;
-                m_text.SendMessage(EM_SETPARAFORMAT, 0, reinterpret_cast<LPARAM>(&joined));
-            }
-            // The program's words in bold and in colour (their quotation
-            // marks show them where neither is drawn); links underlined in
-            // colour, after the words, so that a link holding such words is
-            // drawn as a link.
-            std::vector<HelpRun> runs = span.runs;
-            std::stable_partition(runs.begin(), runs.end(),
-                                  [](const HelpRun& run) { return run.kind == HelpRun::kProgramWords; });
-            for (const HelpRun& run : runs) {
-                CHARRANGE part = {static_cast<LONG>(run.start), static_cast<LONG>(run.start + run.length)};
-                m_text.SendMessage(EM_EXSETSEL, 0, reinterpret_cast<LPARAM>(&part));
-                CHARFORMAT2W mark = {};
-                mark.cbSize = sizeof(mark);
-                if (run.kind == HelpRun::kProgramWords) {
-                    mark.dwMask = CFM_BOLD | CFM_WEIGHT | CFM_COLOR;
-                    mark.dwEffects = CFE_BOLD;
-                    mark.wWeight = FW_BOLD;
-                    mark.crTextColor = kWordsColour;
-                } else {
-                    mark.dwMask = CFM_LINK | CFM_UNDERLINE | CFM_COLOR;
-                    mark.dwEffects = CFE_LINK | CFE_UNDERLINE;
-                    mark.crTextColor = kLinkColour;
-                }
-                m_text.SendMessage(EM_SETCHARFORMAT, SCF_SELECTION, reinterpret_cast<LPARAM>(&mark));
-            }
-        }
+        const std::string rtf = MakeViewRtf(all, paragraphs, runs);
+        RtfSource source{&rtf, 0};
+        EDITSTREAM stream = {reinterpret_cast<DWORD_PTR>(&source), 0, ReadRtf};
+        m_text.SendMessage(EM_STREAMIN, SF_RTF, reinterpret_cast<LPARAM>(&stream));
+    } else {
+        m_text.SetWindowText(all.c_str());
     }
     m_text.SendMessage(EM_SETSEL, 0, 0);
     m_text.SendMessage(WM_VSCROLL, SB_TOP, 0);
@@ -392,6 +478,11 @@ void CHelpWindow::ShowBlocks(const std::vector<HelpBlock>& blocks, const CString
 }
 
 void CHelpWindow::OnSize(UINT, int cx, int cy)
+{
+    Layout(cx, cy);
+}
+
+void CHelpWindow::Layout(int cx, int cy)
 {
     if (m_topics.m_hWnd == NULL || m_text.m_hWnd == NULL)
         return;
@@ -428,21 +519,60 @@ void CHelpWindow::OnTopicChanged(NMHDR* header, LRESULT* result)
         ShowPage(m_pages[index]);
 }
 
-void CHelpWindow::OnLink(NMHDR* header, LRESULT* result)
+// The link at a point of the page view's client area; -1 for none.
+int CHelpWindow::LinkAt(POINT point)
 {
-    *result = 0;
-    const ENLINK* link = reinterpret_cast<const ENLINK*>(header);
-    if (link->msg != WM_LBUTTONUP)
-        return;
-    // The control names the part of the link under the mouse: a link drawn
-    // in two looks comes as two parts.
-    // The page changes after the control has done with the click, not within it.
-    for (const Link& known : m_links)
-        if (link->chrg.cpMin >= known.start && link->chrg.cpMin < known.end) {
-            m_followed = known.page;
+    if (m_links.empty())
+        return -1;
+    auto position = [this](LONG c) {
+        POINTL at = {0, 0};
+        m_text.SendMessage(EM_POSFROMCHAR, reinterpret_cast<WPARAM>(&at), c);
+        return at;
+    };
+    POINTL asked = {point.x, point.y};
+    const LONG nearest = static_cast<LONG>(m_text.SendMessage(EM_CHARFROMPOS, 0, reinterpret_cast<LPARAM>(&asked)));
+    // The control gives the nearest place between two characters, also for a
+    // point past a line's end: the character is the one before or after it
+    // whose box holds the point.
+    for (LONG c = nearest; c >= 0 && c >= nearest - 1; --c) {
+        const POINTL left = position(c);
+        const POINTL right = position(c + 1);
+        const LONG width = right.y == left.y ? right.x - left.x : 8;  // the last of its line: a letter's width
+        if (point.y < left.y || point.x < left.x || point.x >= left.x + width)
+            continue;
+        const auto found = std::upper_bound(m_links.begin(), m_links.end(), c,
+                                            [](LONG at, const Link& link) { return at < link.end; });
+        if (found != m_links.end() && c >= found->start)
+            return static_cast<int>(found - m_links.begin());
+        return -1;
+    }
+    return -1;
+}
+
+void CHelpWindow::OnTextMouse(NMHDR* header, LRESULT* result)
+{
+    *result = 0;  // the control goes on with the message
+    const MSGFILTER* filter = reinterpret_cast<const MSGFILTER*>(header);
+    const POINT point = {GET_X_LPARAM(filter->lParam), GET_Y_LPARAM(filter->lParam)};
+    switch (filter->msg) {
+    case WM_MOUSEMOVE:
+        if (LinkAt(point) >= 0)
+            SetCursor(LoadCursorW(NULL, IDC_HAND));
+        break;
+    case WM_LBUTTONDOWN: m_pressedLink = LinkAt(point); break;
+    case WM_LBUTTONUP: {
+        // A press and a release on one link follow it; the page changes after
+        // the control has done with the click, not within it.
+        const int link = LinkAt(point);
+        if (link >= 0 && link == m_pressedLink) {
+            m_followed = m_links[static_cast<size_t>(link)].page;
             PostMessage(kFollowLink);
-            return;
         }
+        m_pressedLink = -1;
+        break;
+    }
+    default: break;
+    }
 }
 
 LRESULT CHelpWindow::OnFollowLink(WPARAM, LPARAM)

@@ -27,7 +27,7 @@ protected:
     afx_msg void OnGetMinMaxInfo(MINMAXINFO* info);
     afx_msg void OnSetFocus(CWnd* old);
     afx_msg void OnTopicChanged(NMHDR* header, LRESULT* result);
-    afx_msg void OnLink(NMHDR* header, LRESULT* result);
+    afx_msg void OnTextMouse(NMHDR* header, LRESULT* result);
     afx_msg LRESULT OnFollowLink(WPARAM, LPARAM);
     void PostNcDestroy() override;
     // Escape closes the window; Tab moves between the topics and the page.
@@ -37,11 +37,15 @@ protected:
 private:
     CHelpWindow() = default;
 
+    // Places the label, the topics and the page view in a client area of cx by cy.
+    void Layout(int cx, int cy);
     void FillTopics();
     void ShowPage(const std::wstring& page);
     // Puts the blocks into the text view, each kind in its own look; `note`
     // (a message of the program) follows them in italics.
     void ShowBlocks(const std::vector<HelpBlock>& blocks, const CString& note);
+
+    int LinkAt(POINT point);
 
     // A link of the page in view: its characters in the text view, its page.
     struct Link {
@@ -55,8 +59,9 @@ private:
     CString m_folder;
     std::vector<std::wstring> m_pages;  // the page of each topic, by the tree item's data
     std::wstring m_current;
-    std::vector<Link> m_links;
-    std::wstring m_followed;  // the page of the link clicked last
+    std::vector<Link> m_links;  // in the order of their places
+    int m_pressedLink = -1;     // the link the left button went down on
+    std::wstring m_followed;    // the page of the link clicked last
     CStatic m_label;
     CTreeCtrl m_topics;
     CWnd m_text;  // a rich edit control, or a plain edit one where that is missing

@@ -3,7 +3,8 @@
 from a small broken set of pages (a missing page, a link to nowhere, an outside
 address, a missing picture, a picture that is no PNG, a misnested tag, a
 contents entry to nowhere) is refused with each fault named, and the same
-pages mended pass."""
+pages mended pass. The check of the program's words finds a quote that is no
+text of the pages' language, and takes labels, formats and names."""
 import os
 import subprocess
 import sys
@@ -12,6 +13,7 @@ import tempfile
 sys.dont_write_bytecode = True  # nothing written beside the sources
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import check_help  # noqa: E402
+import check_help_words  # noqa: E402
 
 PNG = bytes.fromhex(
     "89504e470d0a1a0a0000000d4948445200000001000000010806000000"
@@ -56,6 +58,31 @@ def make(folder, broken):
     return os.path.join(folder, "help.chm")
 
 
+def check_words(work):
+    folder = os.path.join(work, "words")
+    os.makedirs(os.path.join(folder, "pages"))
+    os.makedirs(os.path.join(folder, "profile", "01_X"))
+    with open(os.path.join(folder, "Deutsch.ini"), "wb") as f:
+        f.write("\ufeff[MainDialog]\r\n7011=Videodatei(en) hinzufügen\r\n7032=Geschnittene Dauer:\r\n"
+                "7091=%d von %d Einträgen sind fehlgeschlagen:\r\n7203=Audiospur #\r\n"
+                "[Profile Categories]\r\nMobile Phones=Mobiltelefone\r\n".encode("utf-16-le"))
+    with open(os.path.join(folder, "profile", "01_X", "p.xml"), "w", encoding="utf-8") as f:
+        f.write('<output_profile><format desc_s="DVD VOB File (*.vob)" ProfileType="Mobile Phones"/></output_profile>')
+    quotes = ["Videodatei(en) hinzufügen", "Geschnittene Dauer", "1 von 6 Einträgen sind fehlgeschlagen:",
+              "Audiospur #1", "Mobiltelefone", "DVD VOB File (*.vob)", "Add Video File(s)", "Mobile Phones"]
+    body = "".join('<p><span class="ui">%s</span></p>' % q for q in quotes)
+    body += '<p><span class="ui name">clip.mp4</span></p>'
+    with open(os.path.join(folder, "pages", "a.htm"), "w", encoding="utf-8") as f:
+        f.write(PAGE % ("A", body))
+    faults = check_help_words.check(os.path.join(folder, "pages"), os.path.join(folder, "Deutsch.ini"),
+                                    os.path.join(folder, "profile"))
+    wanted = ['a.htm: "Add Video File(s)" is no text of Deutsch.ini',
+              'a.htm: "Mobile Phones" is no text of Deutsch.ini']
+    failures = ["words: not reported: %s" % w for w in wanted if w not in faults]
+    failures += ["words: reported: %s" % f for f in faults if f not in wanted]
+    return failures
+
+
 def main():
     failures = []
     with tempfile.TemporaryDirectory() as work:
@@ -72,6 +99,7 @@ def main():
                 failures.append("not reported: %s" % expected)
         mended = check_help.check(make(os.path.join(work, "mended"), False), os.path.join(work, "mended"))
         failures += ["reported for mended pages: %s" % fault for fault in mended]
+        failures += check_words(work)
     for failure in failures:
         print(failure)
     if not failures:

@@ -66,7 +66,9 @@ TEST(HelpPage, ReadsHeadingsParagraphsListsAndRows)
         L"<p>One <a href=\"x.htm\">link</a>\n and <span class='ui'>more</span>.<p>Second paragraph"
         L"<ul><li>item one<li>item two<ul><li>inner</li></ul></li></ul>"
         L"<h2>Table</h2><table><tr><th>Part</th><th>Does</th></tr>"
-        L"<tr><td>List</td><td>Files <img src=\"a.png\" alt=\"pic\"></td></tr></table>"
+        L"<tr><td>List</td><td>Files <img src=\"a.png\" alt=\"pic\"></td></tr>"
+        L"<tr><td>Stop when done.</td><td>Stops.</td></tr><tr><td><span class=ui>Output:</span></td><td>Where</td></tr>"
+        L"</table>"
         L"<p>a<br>b</p><p>  </p><h3></h3>tail text</body></html>");
     EXPECT_EQ(Narrow(page.title), "The title");
     EXPECT_EQ(Describe(page),
@@ -79,6 +81,8 @@ TEST(HelpPage, ReadsHeadingsParagraphsListsAndRows)
               "h2 Table\n"
               "p Part: Does\n"
               "*1 List: Files\n"
+              "*1 Stop when done. Stops.\n"
+              "*1 \"Output:\" Where\n"
               "p a\n"
               "p b\n"
               "p tail text\n");
@@ -177,26 +181,44 @@ TEST(HelpPage, APageOfLengthIsReadAndShownInBoundedPieces)
     ASSERT_EQ(1u, many.blocks.size());
     EXPECT_EQ(amps, many.blocks[0].text);
 
-    // A long paragraph goes to the view in pieces that end at spaces; a word
-    // longer than a piece stays whole.
+    // A long paragraph goes to the view in pieces that end at spaces, and a
+    // word longer than a line in pieces of its own.
     std::wstring words;
     while (words.size() < 30000)
         words += L"ordinary words ";
-    const std::wstring longWord(2000, L'x');
-    for (const std::wstring& text : {words, L"a " + longWord + L" b c"}) {
-        const std::vector<size_t> breaks = HelpParagraphBreaks(text, 600);
+    const struct {
+        const char* name;
+        std::wstring text;
+    } cases[] = {
+        {"words", words},
+        {"a long word among words", L"a " + std::wstring(20000, L'x') + L" b c " + words.substr(0, 1000)},
+        {"one word", amps},
+        {"words of a piece's length", std::wstring(600, L'y') + L" " + std::wstring(601, L'z')},
+        {"short", L"short words"},
+    };
+    for (const auto& c : cases) {
+        const std::vector<size_t> starts = HelpParagraphBreaks(c.text, 600, 64);
+        std::vector<size_t> ends = starts;
+        ends.push_back(c.text.size());
         size_t from = 0;
-        for (size_t at : breaks) {
-            ASSERT_LT(at, text.size());
-            EXPECT_EQ(L' ', text[at]);
-            if (text == words) {
-                EXPECT_LE(at - from, 600u);
+        for (size_t end : ends) {
+            ASSERT_GT(end, from) << c.name;
+            // A piece that ends at a space ends in its place.
+            const size_t length = end - from - (end < c.text.size() && c.text[end - 1] == L' ' ? 1 : 0);
+            EXPECT_LE(length, 600u) << c.name;
+            size_t word = 0;
+            for (size_t i = from; i < from + length; ++i) {
+                word = c.text[i] == L' ' ? 0 : word + 1;
+                ASSERT_LE(word, 64u) << c.name << " at " << i;
             }
-            from = at + 1;
+            // A piece ends within a word only where the word is too long for one.
+            if (end < c.text.size() && c.text[end - 1] != L' ') {
+                EXPECT_EQ(64u, word) << c.name << " at " << end;
+            }
+            from = end;
         }
-        EXPECT_LE(text.size() - from, text == words ? 600u : longWord.size() + 4);
     }
-    EXPECT_TRUE(HelpParagraphBreaks(L"short words", 600).empty());
+    EXPECT_TRUE(HelpParagraphBreaks(L"short words", 600, 64).empty());
 
     // A page past its bound keeps its first blocks, the one the bound falls in
     // cut at a space, and no run past the cut.
@@ -285,34 +307,42 @@ std::wstring ReadSourceFile(const std::wstring& name)
     return text;
 }
 
+// Both languages' help: the English pages and the German ones in de/, each
+// topic of their contents with the same pages.
 TEST(HelpPage, EveryShippedTopicReadsWholeUnderItsHeading)
 {
-    const auto topics = ReadHelpContents(ReadSourceFile(L"toc.hhc"));
-    ASSERT_EQ(topics.size(), 8u) << "MOVALTO_SOURCE: " << (std::getenv("MOVALTO_SOURCE") ? "set" : "unset");
-    for (const HelpContentsEntry& topic : topics) {
-        const HelpPage page = ReadHelpPage(ReadSourceFile(topic.page));
-        EXPECT_EQ(page.fault, HelpPage::kWhole) << Narrow(topic.page);
-        ASSERT_FALSE(page.blocks.empty()) << Narrow(topic.page);
-        EXPECT_EQ(page.blocks[0].kind, HelpBlock::kHeading) << Narrow(topic.page);
-        EXPECT_EQ(page.blocks[0].level, 1) << Narrow(topic.page);
-        // Every link opens a topic of the contents: none does nothing.
-        for (const HelpBlock& block : page.blocks) {
-            for (const HelpRun& run : block.runs) {
-                if (run.kind != HelpRun::kLink)
-                    continue;
-                EXPECT_TRUE(std::any_of(topics.begin(), topics.end(),
-                                        [&](const HelpContentsEntry& t) { return t.page == run.target; }))
-                    << Narrow(topic.page) << ": " << Marked(block);
+    for (const std::wstring folder : {L"", L"de/"}) {
+        const auto topics = ReadHelpContents(ReadSourceFile(folder + L"toc.hhc"));
+        ASSERT_EQ(topics.size(), 8u) << "MOVALTO_SOURCE: " << (std::getenv("MOVALTO_SOURCE") ? "set" : "unset")
+                                     << ", folder " << Narrow(folder);
+        for (const HelpContentsEntry& topic : topics) {
+            const HelpPage page = ReadHelpPage(ReadSourceFile(folder + topic.page));
+            EXPECT_EQ(page.fault, HelpPage::kWhole) << Narrow(folder + topic.page);
+            ASSERT_FALSE(page.blocks.empty()) << Narrow(folder + topic.page);
+            EXPECT_EQ(page.blocks[0].kind, HelpBlock::kHeading) << Narrow(folder + topic.page);
+            EXPECT_EQ(page.blocks[0].level, 1) << Narrow(folder + topic.page);
+            EXPECT_EQ(page.title, page.blocks[0].text) << Narrow(folder + topic.page);
+            // Every link opens a topic of the contents: none does nothing.
+            for (const HelpBlock& block : page.blocks) {
+                for (const HelpRun& run : block.runs) {
+                    if (run.kind != HelpRun::kLink)
+                        continue;
+                    EXPECT_TRUE(std::any_of(topics.begin(), topics.end(),
+                                            [&](const HelpContentsEntry& t) { return t.page == run.target; }))
+                        << Narrow(folder + topic.page) << ": " << Marked(block);
+                }
             }
         }
+        const HelpPage overview = ReadHelpPage(ReadSourceFile(folder + L"overview.htm"));
+        const std::wstring title = folder.empty() ? L"Movalto overview"
+                                                  : L"Movalto im \xDC"
+                                                    L"berblick";
+        EXPECT_EQ(overview.title, title);
+        int bullets = 0;
+        for (const HelpBlock& block : overview.blocks)
+            bullets += block.kind == HelpBlock::kBullet;
+        EXPECT_GE(bullets, 4 + 6 + 7);  // what it does, the window's rows, the topics
     }
-    const HelpPage overview = ReadHelpPage(ReadSourceFile(L"overview.htm"));
-    EXPECT_EQ(Narrow(overview.title), "Movalto overview");
-    EXPECT_EQ(Narrow(overview.blocks[0].text), "Movalto overview");
-    int bullets = 0;
-    for (const HelpBlock& block : overview.blocks)
-        bullets += block.kind == HelpBlock::kBullet;
-    EXPECT_GE(bullets, 4 + 6 + 7);  // what it does, the window's rows, the topics
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 // link: burn_dialog_tests.cpp.)
 #include "tests/e2e/ProgramFixture.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 using namespace e2e;
@@ -119,7 +120,7 @@ protected:
     }
 
     // Selects the contents entry `index` as a click would and waits for its page.
-    bool ShowTopic(HWND viewer, int index, const std::wstring& heading)
+    bool ShowTopic(HWND viewer, int index, const std::wstring& heading, DWORD limitMs = 10000)
     {
         HWND tree = ChildOfClass(viewer, L"SysTreeView32");
         HTREEITEM item = reinterpret_cast<HTREEITEM>(SendMessageW(tree, TVM_GETNEXTITEM, TVGN_ROOT, 0));
@@ -128,8 +129,10 @@ protected:
                 SendMessageW(tree, TVM_GETNEXTITEM, TVGN_NEXT, reinterpret_cast<LPARAM>(item)));
         if (item == nullptr)
             return false;
-        SendMessageW(tree, TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(item));
-        return WaitFor([&] { return StartsWith(LongText(PageView(viewer)), heading); }, 10000);
+        DWORD_PTR ignored = 0;
+        SendMessageTimeoutW(tree, TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(item), SMTO_ABORTIFHUNG, limitMs,
+                            &ignored);
+        return WaitFor([&] { return StartsWith(LongText(PageView(viewer)), heading); }, limitMs);
     }
 };
 
@@ -315,8 +318,68 @@ TEST_F(Help, ALongParagraphShowsAsOne)
     CloseProgram();
 }
 
-// The window's own texts come from the language file.
-TEST_F(Help, TheWindowSpeaksTheProgramsLanguage)
+// Pages with words longer than a line show whole and at once, and the
+// program answers while they do: a word of 20,000 letters and one of 200,000
+// "&" (each laid out character by character by the text control if it were
+// given whole), then a page of 250,000 characters of words.
+TEST_F(Help, PagesOfLongWordsAndOfLengthShowAndTheProgramAnswers)
+{
+    ASSERT_NO_FATAL_FAILURE(PrepareProgram(L"help_words"));
+    std::wstring words;
+    for (int i = 0; words.size() < 250000; ++i)
+        words += L"word" + std::to_wstring(i) + L" ";
+    words.pop_back();
+    const struct {
+        const wchar_t* page;
+        std::wstring text;
+    } pages[] = {
+        {L"adding_files.htm", L"a " + std::wstring(20000, L'x') + L" b"},
+        {L"profiles.htm", std::wstring(200000, L'&')},
+        {L"converting.htm", words},
+    };
+    const wchar_t* const headings[] = {L"Adding files", L"Profiles and output settings", L"Converting"};
+    for (size_t n = 0; n < 3; ++n) {
+        std::wstring markup;
+        for (wchar_t c : pages[n].text)
+            markup += c == L'&' ? std::wstring(L"&amp;") : std::wstring(1, c);
+        ASSERT_TRUE(WriteTextFile(folder + L"help\\" + pages[n].page,
+                                  L"<html><head><meta charset=\"utf-8\"><title>t</title></head><body><h1>" +
+                                      std::wstring(headings[n]) + L"</h1><p>" + markup + L"</p></body></html>",
+                                  false));
+    }
+    ASSERT_NO_FATAL_FAILURE(LaunchProgram());
+    PostCommand(main, kHelpButton);
+    HWND viewer = ExpectHelpViewer(1, {main});
+    ASSERT_NE(viewer, nullptr);
+    for (size_t n = 0; n < 3; ++n) {
+        ASSERT_TRUE(ShowTopic(viewer, static_cast<int>(n) + 1, headings[n], 30000)) << Narrow(pages[n].page);
+        // The whole text after the heading: the words' pieces each on a line
+        // of their own, the page of words broken at its spaces.
+        std::wstring shown = LongText(PageView(viewer));
+        shown.erase(std::remove(shown.begin(), shown.end(), L'\r'), shown.end());
+        shown.erase(0, shown.find(L'\n') + 1);
+        std::wstring text = pages[n].text;
+        if (n < 2) {
+            EXPECT_GT(std::count(shown.begin(), shown.end(), L'\n'), 50) << Narrow(pages[n].page);
+            for (std::wstring* s : {&shown, &text})
+                s->erase(std::remove_if(s->begin(), s->end(), [](wchar_t c) { return c == L'\n' || c == L' '; }),
+                         s->end());
+        } else {
+            std::replace(shown.begin(), shown.end(), L'\n', L' ');
+        }
+        EXPECT_TRUE(shown == text) << Narrow(pages[n].page) << ": " << shown.size() << " characters shown of "
+                                   << text.size();
+        DWORD_PTR answer = 0;
+        EXPECT_TRUE(SendMessageTimeoutW(main, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 5000, &answer))
+            << "the main window does not answer";
+    }
+    CloseHelpViewer(viewer);
+    CloseProgram();
+}
+
+// The window's own texts come from the language file, and its help is that
+// language's: its pages name the buttons as the main window shows them.
+TEST_F(Help, TheWindowAndItsPagesSpeakTheProgramsLanguage)
 {
     ASSERT_NO_FATAL_FAILURE(StartProgram(L"help_deutsch", L"\r\n[MultiLanguage]\r\nMultiLanguage=Deutsch.ini\r\n"));
     PostCommand(main, kHelpButton);
@@ -330,8 +393,24 @@ TEST_F(Help, TheWindowSpeaksTheProgramsLanguage)
         kStartLimitMs);
     ASSERT_NE(viewer, nullptr) << ProgramState();
     EXPECT_EQ(WindowText(ChildOfClass(viewer, L"Static")), L"Inhalt");
-    EXPECT_TRUE(WaitFor([&] { return StartsWith(LongText(PageView(viewer)), L"Movalto overview"); }, 10000));
+    const std::wstring overview =
+        L"Movalto im \xDC"
+        L"berblick";
+    std::wstring page;
+    EXPECT_TRUE(WaitFor([&] { return StartsWith(page = LongText(PageView(viewer)), overview); }, 10000))
+        << Narrow(page.substr(0, 200));
+    EXPECT_NE(LogText().find("help\\de\\overview.htm"), std::string::npos) << ProgramState();
+    // The add and start buttons, as their tooltips name them.
+    for (int button : {1001, 1031}) {
+        const std::wstring name = TooltipText(app.Id(), GetDlgItem(main, button));
+        EXPECT_NE(page.find(L"\x201C" + name + L"\x201D"), std::wstring::npos)
+            << "button " << button << ": " << Narrow(name);
+    }
     SaveScreenshot(viewer, ShotFolder() + L"help_viewer_deutsch.png");
+    // The other topics in German too.
+    EXPECT_TRUE(ShowTopic(viewer, 3, L"Konvertieren"));
+    EXPECT_NE(LongText(PageView(viewer)).find(L"\x201CJetzt starten\x201D"), std::wstring::npos);
+    SaveScreenshot(viewer, ShotFolder() + L"help_viewer_deutsch_converting.png");
     CloseHelpViewer(viewer);
     CloseProgram();
 }
