@@ -493,6 +493,7 @@ protected:
     // Start's checks and prompts run (they dispatch messages): the window is
     // not closed, nor a second start begun, before the run owns the state.
     bool m_bStarting = false;
+    bool m_bShowingMediaInfo = false;  // a media information box is open
 
     DECLARE_MESSAGE_MAP()
 };
