@@ -359,8 +359,8 @@ protected:
     // Waits (within a limit) for the ends handed over and takes in those
     // done, without letting other messages in: the run's result counts them.
     void FinishTaskEnds();
-    // In combine mode, the rows whose parts were completed take the task's end
-    // (and, failed, its reason).
+    // In combine mode, every checked row takes the task's end (and, failed,
+    // its reason): the one file holds them all.
     void EndCombinedRows(int statusId, const CString& reason);
     // The length the row's task is to have (every checked item's when they
     // are combined); below 0 when it is not known.

@@ -162,3 +162,45 @@ TEST_F(MainDialogRequests, ARunsTicksTracksAndOutputNamesStayUntilItsEnd)
     OwnMessages::SendRequest(window, WM_ROW_CHECKED, 0, 0);
     EXPECT_EQ(dialog->GetItem(0)->bChecked, 0);
 }
+
+// A combined task writes one file: a part the encoder says is done is not yet
+// "Completed", and outside combine mode there are no parts. The task's end,
+// once its file is read, is every row's: all completed with a file that
+// plays as long as the items, all failed without one.
+TEST_F(MainDialogRequests, ACombinedTasksRowsAreCompletedByItsFileNotByTheEncodersWord)
+{
+    wchar_t temp[MAX_PATH];
+    GetTempPathW(MAX_PATH, temp);
+    const std::wstring written = std::wstring(temp) + L"movalto_combined_parts.mp4";
+    ASSERT_TRUE(CopyFileW((apptest::EncoderClipFolder() + L"h264_aac.mp4").c_str(), written.c_str(), FALSE));
+    // The clip plays 4 s: the two items together.
+    dialog->AppendItem(Item(L"one.avi", 2));
+    dialog->AppendItem(Item(L"two.avi", 2));
+
+    Notify(PROXY_ROW_BY_PART, 1, PROXY_STATE_PART_COMPLETE);
+    EXPECT_EQ(Status(1), L"Ready") << "a part of a task without parts";
+
+    g_AppSettings.bCombine = 1;
+    struct Case {
+        const char* name;
+        std::wstring output;
+        const wchar_t* end;
+    };
+    const Case cases[] = {{"proven", written, L"Completed"}, {"no file", written + L".missing", L"Failed"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (int row = 0; row < 2; ++row)
+            dialog->GetItem(row)->strStatus = L"Ready";
+        dialog->GetItem(0)->strOutputFile = c.output.c_str();
+        for (int part = 0; part < 2; ++part) {
+            Notify(PROXY_ROW_BY_PART, part, PROXY_STATE_PART_COMPLETE);
+            EXPECT_NE(Status(part), L"Completed") << "part " << part << " before the task's end";
+        }
+        Notify(0, 0, PROXY_STATE_FINISHED);
+        ASSERT_TRUE(testsupport::PumpUntil(
+            [&] { return Status(0) != L"Ready" && Status(0).find(L"100%") == std::wstring::npos; }));
+        for (int row = 0; row < 2; ++row)
+            EXPECT_EQ(Status(row), c.end) << "row " << row;
+    }
+    DeleteFileW(written.c_str());
+}

@@ -429,7 +429,8 @@ TEST_F(MainDialog, ProgressNoticesBecomeTheRowsStatuses)
         {0, 0, PROXY_STATE_CONVERTING, PROXY_SUBSTATE_REMUXING, 99.5f, 130, 0, L"Remuxing 99%", 99},
         {0, 0, PROXY_STATE_PAUSED, 0, 0, 0, 0, L"Paused", 99},
         {0, 0, PROXY_STATE_STOPPING, 0, 0, 0, 0, L"Stopped", 0},
-        {PROXY_ROW_BY_PART, 1, PROXY_STATE_PART_COMPLETE, 0, 0, 0, 2, L"Completed", 0},
+        // A task of one item has no parts.
+        {PROXY_ROW_BY_PART, 1, PROXY_STATE_PART_COMPLETE, 0, 0, 0, 2, L"Ready", 0},
         {1, 0, PROXY_STATE_FAILED, 0, 0, 0, 1, L"Failed", 0},
         {2, 0, PROXY_STATE_FINISHED, 0, 0, 0, 2, L"Completed", 0},
         // Finished, but its output is not there (its folder went meanwhile).
