@@ -368,7 +368,14 @@ bool CMovaltoDlg::RestartEncodersOrSayWhy()
     m_encoderPool.SetOwnerReportsSetupError(true);
     const bool started = m_encoderPool.RestartEncoderProxy();
     m_encoderPool.SetOwnerReportsSetupError(false);
-    if (!started) {
+    if (!started && m_encoderPool.WasChannelTaken()) {
+        // Nothing is wrong with the install: another program was in the
+        // way, and the next start makes a new channel.
+        SkinMessageBox(GetLanguageString(kStrEncoderChannelTaken,
+                                         L"Another program took the channel of the encoder process, so the encoder "
+                                         L"could not be started.\nPlease try again."),
+                       MB_OK);
+    } else if (!started) {
         CString text;
         text.Format(
             L"%s\n%s",
@@ -452,10 +459,19 @@ void CMovaltoDlg::OnDropFiles(HDROP hDropInfo)
     // Adding probes through the pool the preview plays in.
     OnPreviewStop();
     if (!BeginAddingFiles(&CMovaltoDlg::DropFilesThread)) {
+        CStringArray lost;
         EnterCriticalSection(&m_sourceLock);
+        for (INT_PTR i = 0; i < m_arrDroppedFiles.GetSize(); ++i)
+            lost.Add(m_arrDroppedFiles[i]);
         m_arrDroppedFiles.RemoveAll();
         m_bAddingFiles = 0;
         LeaveCriticalSection(&m_sourceLock);
+        // Said in the log, file by file: the box said why, and the user may
+        // want to drop them again.
+        Log(1, L"Drop of %d file(s) not added: no encoder process could be started\n",
+            static_cast<int>(lost.GetSize()));
+        for (INT_PTR i = 0; i < lost.GetSize(); ++i)
+            Log(1, L"Add File:%s not added: no encoder process could be started\n", (const wchar_t*)lost[i]);
     }
 }
 

@@ -204,3 +204,40 @@ TEST_F(MainDialogRequests, ACombinedTasksRowsAreCompletedByItsFileNotByTheEncode
     }
     DeleteFileW(written.c_str());
 }
+
+// Another program connects to a new encoder's key pipe before the encoder
+// does: a drop says that it took the encoder's channel, the log names each
+// file dropped, and the next drop, with nobody in the way, adds them.
+TEST_F(MainDialogRequests, AnotherProgramOnTheKeyPipeIsToldAndTheNextDropAddsTheFiles)
+{
+    if (!apptest::UseProgramFoldersEncoders())
+        GTEST_SKIP() << "no EncoderProxy.exe in the program folder";
+    static HANDLE stranger = INVALID_HANDLE_VALUE;
+    EncoderKeyPipe::SetCreatedHook([](const wchar_t* pipe) {
+        if (stranger == INVALID_HANDLE_VALUE)
+            stranger = CreateFileW(pipe, GENERIC_READ, 0, NULL, OPEN_EXISTING, 0, NULL);
+    });
+    const std::vector<std::wstring> clips = {apptest::EncoderClipFolder() + L"h264_aac.mp4",
+                                             apptest::EncoderClipFolder() + L"mpeg2.mpg"};
+    coretest::LogCapture log;
+    boxes.shown.clear();
+    apptest::DropFiles(window, clips);
+    ASSERT_TRUE(testsupport::PumpUntil([&] { return !dialog->IsAddingFiles() && !boxes.shown.empty(); }, 120000));
+    EncoderKeyPipe::SetCreatedHook(nullptr);
+    ASSERT_NE(stranger, INVALID_HANDLE_VALUE) << "the stranger could not connect";
+    CloseHandle(stranger);
+    stranger = INVALID_HANDLE_VALUE;
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_EQ(boxes.shown[0],
+              L"Another program took the channel of the encoder process, so the encoder could not be "
+              L"started.\nPlease try again.");
+    EXPECT_EQ(dialog->GetItemCount(), 0);
+    for (const std::wstring& clip : clips)
+        EXPECT_TRUE(log.Contains(L"Add File:" + clip + L" not added")) << log.Dump();
+
+    boxes.shown.clear();
+    apptest::DropFiles(window, clips);
+    ASSERT_TRUE(testsupport::PumpUntil([&] { return dialog->GetItemCount() == 2 && !dialog->IsAddingFiles(); }, 120000))
+        << log.Dump();
+    EXPECT_EQ(boxes.shown.size(), 0u);
+}
