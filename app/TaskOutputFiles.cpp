@@ -307,18 +307,21 @@ TaskFileNews NoteTaskOutputFile(struCSourceInfo& item, const ProxyOutputFileNoti
         }
         // What the news says of a file decides whether it is kept or
         // deleted: it is taken only where the disk shows it so.
+        // A file written whole and gone since (its folder went) is taken as
+        // written: the task's end then finds it missing.
         FileIdentity identity;
         long long length = 0;
-        const bool same = IdentityOfPath(path, &identity, &length) && identity == known->identity;
+        const bool there = IdentityOfPath(path, &identity, &length);
+        const bool same = there && identity == known->identity;
         if (notice.nState == PROXY_OUTPUT_REMOVED && same) {
             why->Format(L"%s is said to be removed, and is there", (const wchar_t*)path);
             return TaskFileNews::Ignored;
         }
-        if (notice.nState == PROXY_OUTPUT_WRITTEN && !same) {
+        if (notice.nState == PROXY_OUTPUT_WRITTEN && there && !same) {
             why->Format(L"%s is said to be written, and is not the file made", (const wchar_t*)path);
             return TaskFileNews::Ignored;
         }
-        if (notice.nState == PROXY_OUTPUT_WRITTEN && length != notice.nBytes) {
+        if (notice.nState == PROXY_OUTPUT_WRITTEN && same && length != notice.nBytes) {
             why->Format(L"%s is said to hold %I64d bytes, and holds %I64d", (const wchar_t*)path, notice.nBytes,
                         length);
             return TaskFileNews::Ignored;
