@@ -6,6 +6,7 @@
 
 #include "core/FolderBrowser.h"
 #include "core/LanguageFile.h"
+#include "core/OwnMessages.h"
 #include "core/SkinBox.h"
 
 namespace {
@@ -64,9 +65,9 @@ void COXBrowseDirEditVelm::OnDropButton()
         wchar_t path[MAX_PATH] = {};
         if (MakeFolderPath(folder, path)) {
             SetPath(path);
-            CWnd* parent = GetParent();
-            if (parent != nullptr)
-                parent->PostMessage(WM_OUTPUT_FOLDER_CHANGED, 0, 0);
+            HWND parent = ::GetParent(m_hWnd);
+            if (parent != NULL)
+                OwnMessages::PostRequest(parent, WM_OUTPUT_FOLDER_CHANGED, 0, 0);
             Invalidate();
         } else {
             CString message;

@@ -10,7 +10,8 @@
 #include "oxctl/edit/OXBrowseDirEdit.h"
 #include "oxctl/edit/OXEdit.h"
 
-// Posted to the edit's parent after a folder was chosen (wParam, lParam 0).
+// Posted to the edit's parent after a folder was chosen (wParam, lParam 0),
+// as one of the program's own requests (OwnMessages::PostRequest).
 const UINT WM_OUTPUT_FOLDER_CHANGED = WM_APP + 0x90;
 
 // The step between the toolkit's browse edit and ours; it adds nothing.

@@ -1,6 +1,7 @@
 #include "app/CellTypeGrid.h"
 
 #include "core/LanguageFile.h"
+#include "core/OwnMessages.h"
 
 namespace {
 
@@ -268,6 +269,13 @@ void CCellTypeGrid::PostToParent(UINT message, WPARAM wParam, LPARAM lParam)
         ::PostMessageW(parent, message, wParam, lParam);
 }
 
+void CCellTypeGrid::PostRequestToParent(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    HWND parent = ::GetParent(m_hWnd);
+    if (parent != NULL)
+        OwnMessages::PostRequest(parent, message, wParam, lParam);
+}
+
 void CCellTypeGrid::ShowRowMenu(long row)
 {
     ClearPopupMenu();
@@ -299,7 +307,7 @@ void CCellTypeGrid::OnGridKeyUp(UINT*, BOOL)
 void CCellTypeGrid::OnCellDClicked(int, long row, RECT*, POINT*, BOOL)
 {
     Rehighlight();
-    PostToParent(WM_SHOW_MEDIA_INFO, static_cast<WPARAM>(row), 0);
+    PostRequestToParent(WM_SHOW_MEDIA_INFO, static_cast<WPARAM>(row), 0);
 }
 
 void CCellTypeGrid::OnCellRClicked(int, long row, int, RECT*, POINT*, BOOL)
@@ -318,7 +326,7 @@ int CCellTypeGrid::OnCellTypeEvent(int, int col, long row, long msg, LPARAM para
     if (col == 0 && msg == UGCT_CHECKBOX_CHANGED) {
         HWND parent = ::GetParent(m_hWnd);
         if (parent != NULL)
-            ::SendMessageW(parent, WM_ROW_CHECKED, static_cast<WPARAM>(row), param != 0 ? 1 : 0);
+            OwnMessages::SendRequest(parent, WM_ROW_CHECKED, static_cast<WPARAM>(row), param != 0 ? 1 : 0);
     }
     return 1;
 }
@@ -326,9 +334,9 @@ int CCellTypeGrid::OnCellTypeEvent(int, int col, long row, long msg, LPARAM para
 void CCellTypeGrid::OnMenuCommand(int, long row, int, int item)
 {
     if (item == kMenuMediaInfo)
-        PostToParent(WM_SHOW_MEDIA_INFO, static_cast<WPARAM>(row), 0);
+        PostRequestToParent(WM_SHOW_MEDIA_INFO, static_cast<WPARAM>(row), 0);
     else
-        PostToParent(WM_SELECT_AUDIO, static_cast<WPARAM>(row), item - kMenuFirstAudio);
+        PostRequestToParent(WM_SELECT_AUDIO, static_cast<WPARAM>(row), item - kMenuFirstAudio);
 }
 
 void CCellTypeGrid::OnDrawFocusRect(CDC* dc, RECT* rect)

@@ -10,7 +10,8 @@
 
 // Sent: wParam row, lParam 0; result the item's audio stream count.
 const UINT WM_GET_AUDIO_COUNT = WM_APP + 0x89;
-// Posted: wParam row, lParam the 0-based audio stream.
+// Posted: wParam row, lParam the 0-based audio stream. Posted as one of the
+// program's own requests (OwnMessages::PostRequest), as are the two below.
 const UINT WM_SELECT_AUDIO = WM_APP + 0x8A;
 // Posted: wParam row, lParam 0.
 const UINT WM_SHOW_MEDIA_INFO = WM_APP + 0x8C;
@@ -89,6 +90,8 @@ private:
     void HighlightAfterAppend();
     void ColourRow(long row, bool current);
     void PostToParent(UINT message, WPARAM wParam, LPARAM lParam);
+    // A request the parent acts on only when it comes from this grid.
+    void PostRequestToParent(UINT message, WPARAM wParam, LPARAM lParam);
 
     CUGProgressType m_progressType;
     CUGNoteType m_noteType;

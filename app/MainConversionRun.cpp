@@ -725,6 +725,7 @@ void CMovaltoDlg::TakeTaskEnd(const TaskEnd& end)
     if (end.proven) {
         item->strStatus = StatusText(kMainCompleted);
         item->nStatusKey = kMainCompleted;
+        EndCombinedRows(kMainCompleted, CString());
         Log(0, L"Encoder id:%d, complete convert\n", end.encoderId);
         return;
     }
@@ -799,13 +800,15 @@ double CMovaltoDlg::ListedTaskSeconds(int row)
 
 void CMovaltoDlg::EndCombinedRows(int statusId, const CString& reason)
 {
-    // One task wrote every checked item: what became of its file becomes of
-    // the rows its finished parts had marked completed.
+    // One task wrote every checked item into one file: what became of that
+    // file becomes of every row.
     if (!g_AppSettings.bCombine)
         return;
     for (int i = 0; i < GetItemCount(); ++i) {
         struCSourceInfo* item = GetItem(i);
-        if (item != nullptr && item->bChecked && item->nStatusKey == kMainCompleted) {
+        if (item != nullptr && item->bChecked) {
+            item->nPercent = 0;
+            item->nFrames = 0;
             item->strStatus = StatusText(statusId);
             item->nStatusKey = statusId;
             item->strFailReason = reason;
@@ -897,7 +900,21 @@ LRESULT CMovaltoDlg::OnEncoderProgress(WPARAM wParam, LPARAM)
         QueueTaskEnd(TaskEnd::Finished, index, notice->nEncoderId, true);
         m_encoderPool.ReplaceEncoderProxyAsync(notice->nEncoderId);
         break;
-    case PROXY_STATE_PART_COMPLETE: ended(kMainCompleted); break;
+    case PROXY_STATE_PART_COMPLETE:
+        // One part of a combined task is converted. Its row is completed
+        // only by the task's end, once the program has read the one file
+        // that holds every part (TakeTaskEnd); a task of one item has no
+        // parts.
+        if (!g_AppSettings.bCombine) {
+            Log(1, L"Encoder id:%d told of part %d of a task that has no parts; ignored\n", notice->nEncoderId,
+                notice->nPartIndex);
+            break;
+        }
+        item->nPercent = 100;
+        item->nStatusKey = 0;
+        line.Format(L"%s 100%%", (const wchar_t*)StatusText(kMainConverting));
+        item->strStatus = line;
+        break;
     case PROXY_STATE_FAILED: {
         ended(kMainFailed);
         const CString reason = notice->pszReason != nullptr ? CString(notice->pszReason) : CString();

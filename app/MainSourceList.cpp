@@ -13,6 +13,7 @@
 #include "core/IniFile.h"
 #include "core/LanguageFile.h"
 #include "core/Log.h"
+#include "core/OwnMessages.h"
 #include "core/SkinBox.h"
 #include "core/Utility.h"
 #include "resources/resource.h"
@@ -193,10 +194,19 @@ void CMovaltoDlg::ReadCheckColumn()
 
 LRESULT CMovaltoDlg::OnRowChecked(WPARAM wParam, LPARAM lParam)
 {
+    // Only the grid's own word of a click: any program can send this.
+    if (!OwnMessages::TakeRequest(m_hWnd, WM_ROW_CHECKED, wParam, lParam))
+        return 0;
     const int row = static_cast<int>(wParam);
     struCSourceInfo* item = GetItem(row);
     if (item == nullptr)
         return 0;
+    // A run's rows are the ones ticked at its Start until it has ended: its
+    // worker, its tasks' ends and its summary count them.
+    if (g_AppSettings.bConverting || m_bStarting) {
+        Log(0, L"The tick of row %d does not change during a run\n", row);
+        return 0;
+    }
     const bool renamed = lParam != 0 && RenewKeptOutputName(row);
     item->bChecked = lParam != 0 ? 1 : 0;
     if (renamed)
@@ -371,7 +381,14 @@ bool CMovaltoDlg::RestartEncodersOrSayWhy()
     m_encoderPool.SetOwnerReportsSetupError(true);
     const bool started = m_encoderPool.RestartEncoderProxy();
     m_encoderPool.SetOwnerReportsSetupError(false);
-    if (!started) {
+    if (!started && m_encoderPool.WasChannelTaken()) {
+        // Nothing is wrong with the install: another program was in the
+        // way, and the next start makes a new channel.
+        SkinMessageBox(GetLanguageString(kStrEncoderChannelTaken,
+                                         L"Another program took the channel of the encoder process, so the encoder "
+                                         L"could not be started.\nPlease try again."),
+                       MB_OK);
+    } else if (!started) {
         CString text;
         text.Format(
             L"%s\n%s",
@@ -455,10 +472,19 @@ void CMovaltoDlg::OnDropFiles(HDROP hDropInfo)
     // Adding probes through the pool the preview plays in.
     OnPreviewStop();
     if (!BeginAddingFiles(&CMovaltoDlg::DropFilesThread)) {
+        CStringArray lost;
         EnterCriticalSection(&m_sourceLock);
+        for (INT_PTR i = 0; i < m_arrDroppedFiles.GetSize(); ++i)
+            lost.Add(m_arrDroppedFiles[i]);
         m_arrDroppedFiles.RemoveAll();
         m_bAddingFiles = 0;
         LeaveCriticalSection(&m_sourceLock);
+        // Said in the log, file by file: the box said why, and the user may
+        // want to drop them again.
+        Log(1, L"Drop of %d file(s) not added: no encoder process could be started\n",
+            static_cast<int>(lost.GetSize()));
+        for (INT_PTR i = 0; i < lost.GetSize(); ++i)
+            Log(1, L"Add File:%s not added: no encoder process could be started\n", (const wchar_t*)lost[i]);
     }
 }
 
@@ -704,8 +730,11 @@ void CMovaltoDlg::RebuildOutputNames()
     }
 }
 
-LRESULT CMovaltoDlg::OnOutputFolderChanged(WPARAM, LPARAM)
+LRESULT CMovaltoDlg::OnOutputFolderChanged(WPARAM wParam, LPARAM lParam)
 {
+    // Only the folder box's own word of a chosen folder: any program can post this.
+    if (!OwnMessages::TakeRequest(m_hWnd, WM_OUTPUT_FOLDER_CHANGED, wParam, lParam))
+        return 0;
     CString folder;
     GetDlgItemText(IDC_OUTPUT_FOLDER, folder);
     ApplyOutputFolder(folder);
@@ -714,6 +743,14 @@ LRESULT CMovaltoDlg::OnOutputFolderChanged(WPARAM, LPARAM)
 
 void CMovaltoDlg::ApplyOutputFolder(const CString& folder)
 {
+    // A run's tasks write under the names and into the folders they were
+    // given: the box shows them again.
+    if (g_AppSettings.bConverting || m_bStarting) {
+        Log(0, L"Output folder %s not taken during a run\n", (const wchar_t*)folder);
+        if (m_editOutputFolder.GetSafeHwnd() != NULL)
+            m_editOutputFolder.SetPath(g_AppSettings.szOutputFolder);
+        return;
+    }
     // Typed in the folder box as the user likes it: kept as the program keeps it.
     lstrcpynW(g_AppSettings.szOutputFolder, TidyFolderPath(folder), MAX_PATH);
     CString dvd = DvdFolderFor(g_AppSettings.szOutputFolder);

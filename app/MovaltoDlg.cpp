@@ -408,8 +408,13 @@ LRESULT CMovaltoDlg::OnShowUpdateNotice(WPARAM /*wParam*/, LPARAM lParam)
     return 0;
 }
 
-LRESULT CMovaltoDlg::OnNotifierClick(WPARAM, LPARAM)
+LRESULT CMovaltoDlg::OnNotifierClick(WPARAM wParam, LPARAM lParam)
 {
+    // Only a click on the notice itself: any program can post this.
+    if (!OwnMessages::TakeRequest(m_hWnd, WM_NOTIFIER_CLICK, wParam, lParam)) {
+        Log(1, L"[Update] a click on the notice came from elsewhere: no page is opened\n");
+        return 0;
+    }
     // The notice asks "Download ... now?" and looks like a link: a click is the yes.
     wchar_t address[256] = {};
     // The link file of an install made before it named a download page has
@@ -875,16 +880,30 @@ void CMovaltoDlg::OnAudioComboSelected()
     RefreshAllRows();
 }
 
-LRESULT CMovaltoDlg::OnShowMediaInfo(WPARAM wParam, LPARAM)
+LRESULT CMovaltoDlg::OnShowMediaInfo(WPARAM wParam, LPARAM lParam)
 {
+    // Only the grid's own double click or menu, one box at a time: any
+    // program can post this, and each would open a modal box of its own.
+    if (!OwnMessages::TakeRequest(m_hWnd, WM_SHOW_MEDIA_INFO, wParam, lParam) || m_bShowingMediaInfo)
+        return 0;
     // Compared unsigned: a negative row is no item.
     if (static_cast<size_t>(wParam) >= static_cast<size_t>(m_arrSourceInfo.GetSize()))
         return 0;
     struCSourceInfo* item = GetItem(static_cast<int>(wParam));
     if (item == nullptr)
         return 0;
+    m_bShowingMediaInfo = true;
+    const int stream = item->nSelectedStream;
     CDialogMediaInfo dialog(item, nullptr);
-    if (dialog.DoModal() == IDOK) {
+    const bool ok = dialog.DoModal() == IDOK;
+    m_bShowingMediaInfo = false;
+    // A run converts its items as they were at its Start: the box shows a
+    // row then, and its choice of track waits for the run's end.
+    if (ok && (g_AppSettings.bConverting || m_bStarting) && item->nSelectedStream != stream) {
+        Log(0, L"Audio stream %d of row %d not taken during a run\n", item->nSelectedStream, static_cast<int>(wParam));
+        item->nSelectedStream = stream;
+    }
+    if (ok) {
         RefreshAllRows();
         PostMessage(WM_FILL_AUDIO_COMBO, static_cast<WPARAM>(m_grid.GetCurrentItemRow()), 0);
     }
@@ -893,13 +912,26 @@ LRESULT CMovaltoDlg::OnShowMediaInfo(WPARAM wParam, LPARAM)
 
 LRESULT CMovaltoDlg::OnSelectAudio(WPARAM wParam, LPARAM lParam)
 {
+    // Only the grid's own menu: any program can post this.
+    if (!OwnMessages::TakeRequest(m_hWnd, WM_SELECT_AUDIO, wParam, lParam))
+        return 0;
     int row = static_cast<int>(wParam);
     int stream = static_cast<int>(lParam);
     struCSourceInfo* item = GetItem(row);
-    if (item != nullptr) {
-        item->nSelectedStream = stream;
-        PostMessage(WM_FILL_AUDIO_COMBO, static_cast<WPARAM>(row), 0);
+    if (item == nullptr)
+        return 0;
+    // A track the item does not have would be handed to its encoder.
+    if (stream < 0 || stream >= item->nAudioStreams) {
+        Log(1, L"Audio stream %d of row %d refused: the item has %d\n", stream, row, item->nAudioStreams);
+        return 0;
     }
+    // A run converts its items as they were at its Start.
+    if (g_AppSettings.bConverting || m_bStarting) {
+        Log(0, L"Audio stream %d of row %d not taken during a run\n", stream, row);
+        return 0;
+    }
+    item->nSelectedStream = stream;
+    PostMessage(WM_FILL_AUDIO_COMBO, static_cast<WPARAM>(row), 0);
     Log(0, L"Set auduo stream iIndex:%d, iSel:%d\n", row, stream);
     RefreshAllRows();
     return 0;

@@ -362,8 +362,8 @@ protected:
     // Waits (within a limit) for the ends handed over and takes in those
     // done, without letting other messages in: the run's result counts them.
     void FinishTaskEnds();
-    // In combine mode, the rows whose parts were completed take the task's end
-    // (and, failed, its reason).
+    // In combine mode, every checked row takes the task's end (and, failed,
+    // its reason): the one file holds them all.
     void EndCombinedRows(int statusId, const CString& reason);
     // The length the row's task is to have (every checked item's when they
     // are combined); below 0 when it is not known.
@@ -496,6 +496,7 @@ protected:
     // Start's checks and prompts run (they dispatch messages): the window is
     // not closed, nor a second start begun, before the run owns the state.
     bool m_bStarting = false;
+    bool m_bShowingMediaInfo = false;  // a media information box is open
 
     DECLARE_MESSAGE_MAP()
 };

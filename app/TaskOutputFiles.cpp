@@ -296,7 +296,7 @@ TaskFileNews NoteTaskOutputFile(struCSourceInfo& item, const ProxyOutputFileNoti
         return TaskFileNews::Noted;
     }
     case PROXY_OUTPUT_WRITTEN:
-    case PROXY_OUTPUT_REMOVED:
+    case PROXY_OUTPUT_REMOVED: {
         if (known == nullptr) {
             why->Format(L"%s was never made", (const wchar_t*)path);
             return TaskFileNews::Ignored;
@@ -305,9 +305,31 @@ TaskFileNews NoteTaskOutputFile(struCSourceInfo& item, const ProxyOutputFileNoti
             why->Format(L"%s is said to hold %I64d bytes", (const wchar_t*)path, notice.nBytes);
             return TaskFileNews::Ignored;
         }
+        // What the news says of a file decides whether it is kept or
+        // deleted: it is taken only where the disk shows it so.
+        // A file written whole and gone since (its folder went) is taken as
+        // written: the task's end then finds it missing.
+        FileIdentity identity;
+        long long length = 0;
+        const bool there = IdentityOfPath(path, &identity, &length);
+        const bool same = there && identity == known->identity;
+        if (notice.nState == PROXY_OUTPUT_REMOVED && same) {
+            why->Format(L"%s is said to be removed, and is there", (const wchar_t*)path);
+            return TaskFileNews::Ignored;
+        }
+        if (notice.nState == PROXY_OUTPUT_WRITTEN && there && !same) {
+            why->Format(L"%s is said to be written, and is not the file made", (const wchar_t*)path);
+            return TaskFileNews::Ignored;
+        }
+        if (notice.nState == PROXY_OUTPUT_WRITTEN && same && length != notice.nBytes) {
+            why->Format(L"%s is said to hold %I64d bytes, and holds %I64d", (const wchar_t*)path, notice.nBytes,
+                        length);
+            return TaskFileNews::Ignored;
+        }
         known->nState = notice.nState;
         known->nBytes = notice.nState == PROXY_OUTPUT_WRITTEN ? notice.nBytes : 0;
         return TaskFileNews::Noted;
+    }
     default:
         why->Format(L"state %d of %s is unknown", notice.nState, (const wchar_t*)path);
         return TaskFileNews::Ignored;
@@ -484,12 +506,37 @@ Deletion DeleteTaskFile(const TaskOutputFile& file, DWORD* error)
     }
 }
 
+// Whether a file the encoder said it wrote whole is still that file, as
+// long as it was then, and whole for its container: a piece kept from a task
+// that did not finish must be one, whatever the news said.
+bool StillWrittenWhole(const TaskOutputFile& file, bool bytePieces)
+{
+    const FwHandle handle = OpenFileToLook(file.strPath, GENERIC_READ | FILE_READ_ATTRIBUTES);
+    FileIdentity identity;
+    long long length = 0;
+    if (!handle || !IdentityOf(handle.Get(), &identity, &length) || !(identity == file.identity) ||
+        length != file.nBytes)
+        return false;
+    FileBytes bytes(handle.Get(), length);
+    return CheckOutputFile(bytes, bytePieces).whole;
+}
+
 void DeleteFiles(struCSourceInfo& item, bool wholeToo, const wchar_t* line)
 {
     WorkBegins(TaskFileWork::Delete);
+    bool bytePieces = false;
+    for (const TaskOutputFile& file : item.arrTaskFiles)
+        bytePieces = bytePieces || IsBytePiece(file.strPath);
     for (TaskOutputFile& file : item.arrTaskFiles) {
-        if (file.nState == PROXY_OUTPUT_REMOVED || (file.nState == PROXY_OUTPUT_WRITTEN && !wholeToo))
+        // Gone: deleted here, or seen gone when the encoder said so. A new
+        // file under the name may have the old one's number.
+        if (file.nState == PROXY_OUTPUT_REMOVED)
             continue;
+        if (file.nState == PROXY_OUTPUT_WRITTEN && !wholeToo) {
+            if (StillWrittenWhole(file, bytePieces))
+                continue;
+            Log(1, L"%s is not as the encoder said it wrote it whole\n", (const wchar_t*)file.strPath);
+        }
         DWORD error = 0;
         switch (DeleteTaskFile(file, &error)) {
         case Deletion::Deleted:

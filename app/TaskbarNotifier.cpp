@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "core/Log.h"
+#include "core/OwnMessages.h"
 
 namespace {
 
@@ -455,7 +456,7 @@ BOOL CTaskbarNotifier::OnSetCursor(CWnd* pWnd, UINT nHitTest, UINT message)
 void CTaskbarNotifier::OnLButtonUp(UINT /*nFlags*/, CPoint /*point*/)
 {
     if (m_pParent != nullptr && ::IsWindow(m_pParent->GetSafeHwnd()))
-        ::PostMessageW(m_pParent->GetSafeHwnd(), WM_NOTIFIER_CLICK, 0, 0);
+        OwnMessages::PostRequest(m_pParent->GetSafeHwnd(), WM_NOTIFIER_CLICK, 0, 0);
     Default();
 }
 

@@ -7,7 +7,8 @@
 
 #include "framework/framework.h"
 
-// Posted to the parent on a click (wParam 0, lParam 0).
+// Posted to the parent on a click (wParam 0, lParam 0), as one of the
+// program's own requests (OwnMessages::PostRequest).
 const UINT WM_NOTIFIER_CLICK = 0x0C4B;
 
 // Where the popup starts (just beyond the taskbar edge) and how fast it moves,

@@ -321,6 +321,17 @@ bool EncoderProxyClient::FindProxyWindow(DWORD limitMs)
     }
 }
 
+bool EncoderProxyClient::KeyTakenByAnother() const
+{
+    return m_keyPipe && m_keyPipe->GetOutcome() == EncoderKeyPipe::STRANGER;
+}
+
+void EncoderProxyClient::StopKeyServing()
+{
+    if (m_keyPipe)
+        m_keyPipe->Stop();
+}
+
 bool EncoderProxyClient::LookForProxyWindow()
 {
     if (m_hProxyWnd == NULL && m_process.hProcess)

@@ -147,6 +147,12 @@ public:
     bool FindProxyWindow(DWORD limitMs);
     // One look for the window, without waiting: true once it is known.
     bool LookForProxyWindow();
+    // Another process connected to the key pipe before this one: this one
+    // gets no key, and will never take a command.
+    bool KeyTakenByAnother() const;
+    // Ends the serving of the key (within its bound): what became of it is
+    // known then.
+    void StopKeyServing();
     static BOOL CALLBACK FindProxyWindowProc(HWND hwnd, LPARAM lParam);
 
     static const EncoderProxyLimits& GetLimits();

@@ -64,6 +64,11 @@ CString EncoderProxyCommandLine()
 // code gives), or it did not show one in time.
 void LogNoWindow(const EncoderProxyClient& client, DWORD limitMs)
 {
+    if (client.KeyTakenByAnother()) {
+        Log(1, L"Encoder proxy id:%d: another program took its channel before it could; ended\n",
+            client.GetEncoderId());
+        return;
+    }
     DWORD code = 0;
     if (!client.HasProcessEnded() || !GetExitCodeProcess(client.GetProcessHandle(), &code)) {
         Log(1, L"Encoder proxy id:%d showed no window within %u ms; ended\n", client.GetEncoderId(), limitMs);
@@ -326,7 +331,9 @@ bool EncoderProxyPool::StartSideBySide(int count, bool background, unsigned gene
                 continue;
             if (batch[i]->LookForProxyWindow())
                 found[i] = true;
-            else if (batch[i]->HasProcessEnded())
+            // A process whose key another took will never answer: waiting
+            // for its window would only hold the start up to the limit.
+            else if (batch[i]->HasProcessEnded() || batch[i]->KeyTakenByAnother())
                 gone[i] = true;
             else if (waitCount < MAXIMUM_WAIT_OBJECTS)
                 waits[waitCount++] = batch[i]->GetProcessHandle();
@@ -347,8 +354,13 @@ bool EncoderProxyPool::StartSideBySide(int count, bool background, unsigned gene
     size_t shown = 0;
     while (shown < good && found[shown])
         ++shown;
-    if (shown < good)
+    if (shown < good) {
+        // A process that ended without its key may have ended just before
+        // the serving said who took it.
+        batch[shown]->StopKeyServing();
         LogNoWindow(*batch[shown], limits.initMs);
+    }
+    m_bChannelTaken = shown < good && batch[shown]->KeyTakenByAnother();
     const bool allShown = shown == batch.size();
     g_nNextEncoderId = firstId + static_cast<int>(shown) + (allShown ? 0 : 1);
     for (size_t i = shown; i < batch.size(); ++i)

@@ -197,6 +197,9 @@ public:
     // own: the pool then shows none, so the user sees one box, not two.
     // Set before the pool starts anything.
     void SetOwnerReportsSetupError(bool ownerReports) { m_bOwnerReportsSetupError = ownerReports; }
+    // The last start failed because another program connected to a
+    // process's key pipe first (the next start makes new pipes).
+    bool WasChannelTaken() const { return m_bChannelTaken; }
 
 private:
     struct Pin;
@@ -268,6 +271,7 @@ private:
     int m_nWantedCount = 0;
     // Set by the owner's thread, read by whichever thread starts processes.
     std::atomic<bool> m_bOwnerReportsSetupError{false};
+    std::atomic<bool> m_bChannelTaken{false};
     CRITICAL_SECTION m_lock;
     bool m_bPauseHeld = false;  // under the lock
     // Under the lock: some task is paused, or waits to be paused once sent.

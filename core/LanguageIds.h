@@ -98,6 +98,7 @@ enum StringTableText {
     kStrCrashTitle = 4310,
     kStrCrashText = 4311,
     kStrCrashSendMail = 4312,
+    kStrEncoderChannelTaken = 4330,
     kStrInfinite = 7025,
     kStrUpdateNotice = 7270,
     kStrRefreshBeforeBurning = 7271,

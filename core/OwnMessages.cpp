@@ -1,12 +1,29 @@
 #include "core/OwnMessages.h"
 
 #include <unordered_map>
+#include <vector>
 
 namespace {
+
+struct Request {
+    HWND window;
+    UINT message;
+    WPARAM wParam;
+    LPARAM lParam;
+    bool operator==(const Request& other) const
+    {
+        return window == other.window && message == other.message && wParam == other.wParam && lParam == other.lParam;
+    }
+};
+
+// Requests a window never took (it went before its queue was read) would
+// stay for good: past this many the oldest go.
+const size_t kMaxRequests = 256;
 
 struct Held {
     SRWLOCK lock = SRWLOCK_INIT;
     std::unordered_map<const void*, UINT> records;
+    std::vector<Request> requests;  // oldest first
 };
 
 class Exclusive {
@@ -74,6 +91,57 @@ bool Post(HWND window, UINT message, const void* record, WPARAM wParam, LPARAM l
         return true;
     Drop(record);
     return false;
+}
+
+namespace {
+
+void HoldRequest(const Request& request)
+{
+    Held& held = Table();
+    Exclusive guard(held.lock);
+    if (held.requests.size() >= kMaxRequests)
+        held.requests.erase(held.requests.begin());
+    held.requests.push_back(request);
+}
+
+bool TakeHeldRequest(const Request& request)
+{
+    Held& held = Table();
+    Exclusive guard(held.lock);
+    for (auto at = held.requests.begin(); at != held.requests.end(); ++at) {
+        if (*at == request) {
+            held.requests.erase(at);
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+bool PostRequest(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    const Request request = {window, message, wParam, lParam};
+    HoldRequest(request);
+    if (::PostMessageW(window, message, wParam, lParam))
+        return true;
+    TakeHeldRequest(request);
+    return false;
+}
+
+LRESULT SendRequest(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    const Request request = {window, message, wParam, lParam};
+    HoldRequest(request);
+    const LRESULT result = ::SendMessageW(window, message, wParam, lParam);
+    // Not taken: the window refused it, or did not read it.
+    TakeHeldRequest(request);
+    return result;
+}
+
+bool TakeRequest(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    return TakeHeldRequest(Request{window, message, wParam, lParam});
 }
 
 }  // namespace OwnMessages

@@ -31,4 +31,14 @@ LRESULT Send(HWND window, UINT message, const void* record, WPARAM wParam, LPARA
 // the record.
 bool Post(HWND window, UINT message, const void* record, WPARAM wParam, LPARAM lParam);
 
+// Requests whose numbers are the request itself (a row, a track): a control
+// of the program's own asks its window to act on a row, and anyone can post
+// the same numbers. Each request is held, by window, message and numbers,
+// while it is on its way; its handler acts only on one it takes. A forged
+// copy of a request in flight takes the place of the real one, so it is
+// acted on once all the same.
+bool PostRequest(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+LRESULT SendRequest(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+bool TakeRequest(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+
 }  // namespace OwnMessages

@@ -326,7 +326,7 @@ void RunGeneralSettings(HWND main, int button)
 TEST_F(MainDialog, AFolderSavedInTheGeneralSettingsIsTheFolderOfTheItemsTheBoxAndTheDvd)
 {
     SetDlgItemTextW(window, 1028, L"C:\\out\\");
-    dialog->SendMessage(WM_OUTPUT_FOLDER_CHANGED, 0, 0);
+    OwnMessages::SendRequest(window, WM_OUTPUT_FOLDER_CHANGED, 0, 0);
     dialog->AppendItem(MakeItem(L"one.avi", true));
     dialog->AppendItem(MakeItem(L"two.avi", true));
     const std::wstring before = static_cast<LPCWSTR>(dialog->GetItem(0)->strOutputFile);
@@ -431,7 +431,8 @@ TEST_F(MainDialog, ProgressNoticesBecomeTheRowsStatuses)
         {0, 0, PROXY_STATE_CONVERTING, PROXY_SUBSTATE_REMUXING, 99.5f, 130, 0, L"Remuxing 99%", 99},
         {0, 0, PROXY_STATE_PAUSED, 0, 0, 0, 0, L"Paused", 99},
         {0, 0, PROXY_STATE_STOPPING, 0, 0, 0, 0, L"Stopped", 0},
-        {PROXY_ROW_BY_PART, 1, PROXY_STATE_PART_COMPLETE, 0, 0, 0, 2, L"Completed", 0},
+        // A task of one item has no parts.
+        {PROXY_ROW_BY_PART, 1, PROXY_STATE_PART_COMPLETE, 0, 0, 0, 2, L"Ready", 0},
         {1, 0, PROXY_STATE_FAILED, 0, 0, 0, 1, L"Failed", 0},
         {2, 0, PROXY_STATE_FINISHED, 0, 0, 0, 2, L"Completed", 0},
         // Finished, but its output is not there (its folder went meanwhile).
@@ -1239,11 +1240,11 @@ TEST_F(MainDialog, TheAudioListShowsTheItemsStreamsAndAChoiceIsStoredOnlyForAVal
     }
 
     // The grid's menu chooses a stream: stored, and the list shows it.
-    dialog->SendMessage(WM_SELECT_AUDIO, 0, 0);
+    OwnMessages::SendRequest(window, WM_SELECT_AUDIO, 0, 0);
     EXPECT_EQ(dialog->GetItem(0)->nSelectedStream, 0);
     ASSERT_TRUE(testsupport::PumpUntil([&] { return SendMessageW(audio, CB_GETCOUNT, 0, 0) == 2; }));
     EXPECT_EQ(SendMessageW(audio, CB_GETCURSEL, 0, 0), 0);
-    dialog->SendMessage(WM_SELECT_AUDIO, 7, 0);
+    OwnMessages::SendRequest(window, WM_SELECT_AUDIO, 7, 0);
     EXPECT_EQ(dialog->GetItem(1)->nSelectedStream, 1);
 
     // A choice in the list goes to the grid's current row.
@@ -1384,7 +1385,7 @@ TEST_F(MainDialog, AClickOnTheUpdateNoticeOpensTheDownloadPageOrElseTheHomePageO
         WidgetShellCalls previous = WidgetSetShellCalls(calls);
         g_shellCalls.clear();
         const size_t boxesBefore = boxes.shown.size();
-        dialog->SendMessage(WM_NOTIFIER_CLICK, 0, 0);
+        OwnMessages::SendRequest(window, WM_NOTIFIER_CLICK, 0, 0);
         WidgetSetShellCalls(previous);
         EXPECT_EQ(boxes.shown.size(), boxesBefore + c.boxes);
         if (c.opened == nullptr) {

@@ -97,6 +97,36 @@ protected:
         }
     }
 
+    // The encoder makes a file and writes a whole 4-second MP4 into it, and
+    // says so.
+    void MadeWhole(const wchar_t* name, int piece)
+    {
+        const std::wstring clip = apptest::EncoderClipFolder() + L"h264_aac.mp4";
+        HANDLE from = CreateFileW(clip.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+        ASSERT_NE(from, INVALID_HANDLE_VALUE) << "no clip";
+        std::string bytes(static_cast<size_t>(GetFileSize(from, nullptr)), '\0');
+        DWORD done = 0;
+        ReadFile(from, &bytes[0], static_cast<DWORD>(bytes.size()), &done, nullptr);
+        CloseHandle(from);
+        Write(folder + name, 0);
+        ASSERT_EQ(Tell(PROXY_OUTPUT_CREATED, folder + name, piece), TaskFileNews::Noted);
+        HANDLE to = CreateFileW((folder + name).c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+        ASSERT_NE(to, INVALID_HANDLE_VALUE);
+        WriteFile(to, bytes.data(), static_cast<DWORD>(bytes.size()), &done, nullptr);
+        CloseHandle(to);
+        ASSERT_EQ(Tell(PROXY_OUTPUT_WRITTEN, folder + name, piece, Size(folder + name)), TaskFileNews::Noted);
+    }
+
+    static void Append(const std::wstring& path, size_t bytes)
+    {
+        HANDLE file = CreateFileW(path.c_str(), FILE_APPEND_DATA, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+        ASSERT_NE(file, INVALID_HANDLE_VALUE);
+        std::string data(bytes, 'x');
+        DWORD written = 0;
+        WriteFile(file, data.data(), static_cast<DWORD>(bytes), &written, nullptr);
+        CloseHandle(file);
+    }
+
     std::wstring folder;
     struCSourceInfo item;
 };
@@ -107,8 +137,8 @@ protected:
 // the cut one goes, and a file the encoder never named is not touched.
 TEST_F(TaskOutputFiles, ATaskEndedShortKeepsItsWholePiecesAndRemovesTheCutOne)
 {
-    Made(L"clip.mp4", 0, 100, true);
-    Made(L"clip_part2.mp4", 1, 50, true);
+    MadeWhole(L"clip.mp4", 0);
+    MadeWhole(L"clip_part2.mp4", 1);
     Made(L"clip_part3.mp4", 2, 20, false);
     Write(folder + L"clip_part4.mp4", 10);
     CString why;
@@ -336,15 +366,37 @@ TEST_F(TaskOutputFiles, AFilePutUnderATaskFilesNameIsNeitherDeletedNorPassedOff)
         Write(other, 9);
         ASSERT_TRUE(MoveFileExW(other.c_str(), (folder + name).c_str(), MOVEFILE_REPLACE_EXISTING));
     }
-    ASSERT_EQ(Tell(PROXY_OUTPUT_WRITTEN, folder + L"clip_part2.mp4", 1, 9), TaskFileNews::Noted);
+    EXPECT_EQ(Tell(PROXY_OUTPUT_WRITTEN, folder + L"clip_part2.mp4", 1, 9), TaskFileNews::Ignored);
     CString why;
     EXPECT_FALSE(TaskOutputIsWhole(item, &why));
     DeleteUnfinishedTaskFiles(item);
     EXPECT_EQ(Size(folder + L"clip.mp4"), 9) << "a file put under the cut output's name was deleted";
-    ASSERT_EQ(Tell(PROXY_OUTPUT_WRITTEN, folder + L"clip.mp4", 0, 9), TaskFileNews::Noted);
+    EXPECT_EQ(Size(folder + L"clip_part2.mp4"), 9) << "a file put under a cut piece's name was deleted";
+    EXPECT_EQ(Tell(PROXY_OUTPUT_WRITTEN, folder + L"clip.mp4", 0, 9), TaskFileNews::Ignored);
     EXPECT_FALSE(TaskOutputIsWhole(item, &why));
-    EXPECT_NE(std::wstring(why).find(L"is no longer the file the encoder made"), std::wstring::npos)
-        << std::wstring(why);
+}
+
+// The news that a file was removed, or written whole, decides whether it is
+// deleted when the task ends short: it counts only where the disk shows it.
+// A file said removed that is there, a piece said written whole that holds
+// other than it said or plays nothing, or was written on since, goes.
+TEST_F(TaskOutputFiles, WhatTheNewsSaysOfAFileCountsOnlyWhereTheDiskShowsIt)
+{
+    Made(L"clip.mp4", 0, 100, false);
+    EXPECT_EQ(Tell(PROXY_OUTPUT_REMOVED, folder + L"clip.mp4"), TaskFileNews::Ignored);
+    EXPECT_EQ(Tell(PROXY_OUTPUT_WRITTEN, folder + L"clip.mp4", 0, 99), TaskFileNews::Ignored);
+    EXPECT_EQ(Tell(PROXY_OUTPUT_WRITTEN, folder + L"clip.mp4", 0, 100), TaskFileNews::Noted);
+    MadeWhole(L"clip_part2.mp4", 1);
+    Append(folder + L"clip_part2.mp4", 10);
+    MadeWhole(L"clip_part3.mp4", 2);
+    Made(L"clip_part4.mp4", 3, 20, false);
+    EXPECT_EQ(Tell(PROXY_OUTPUT_REMOVED, folder + L"clip_part4.mp4", 3), TaskFileNews::Ignored);
+
+    DeleteUnfinishedTaskFiles(item);
+    EXPECT_FALSE(Exists(folder + L"clip.mp4")) << "a cut output said written whole stayed";
+    EXPECT_FALSE(Exists(folder + L"clip_part2.mp4")) << "a piece written on since stayed";
+    EXPECT_TRUE(Exists(folder + L"clip_part3.mp4")) << "a whole piece was deleted";
+    EXPECT_FALSE(Exists(folder + L"clip_part4.mp4")) << "a cut piece said removed stayed";
 }
 
 // The news of a whole file and an end can be forged: the finished task counts

@@ -177,10 +177,12 @@ TEST(ChannelKey, AStrangerWhoAsksFirstGetsNothingAndTheStartFailsWithItsReason)
     g_stranger = INVALID_HANDLE_VALUE;
 
     EXPECT_TRUE(log.Contains(L"not the encoder process")) << log.Dump();
-    EXPECT_TRUE(log.Contains(L"it was given no channel key (exit code 4)")) << log.Dump();
+    EXPECT_TRUE(log.Contains(L"another program took its channel")) << log.Dump();
+    EXPECT_TRUE(pool->WasChannelTaken());
 
     // Without the stranger the next start is served, and the process works.
     ASSERT_TRUE(pool->StartEncoderProxies(1)) << log.Dump();
+    EXPECT_FALSE(pool->WasChannelTaken());
     std::unique_ptr<ProxyMediaInfoBody> info(new ProxyMediaInfoBody());
     EXPECT_TRUE(pool->ProbeMediaFile(EncoderClip(L"h264_aac.mp4").c_str(), L"", info.get()));
 

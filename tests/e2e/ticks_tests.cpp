@@ -17,14 +17,14 @@ using namespace e2e::run;
 namespace {
 
 // Controls of the main window.
-const int kMoveDown = 1004, kEditMovie = 1005, kOutputFolder = 1028, kStart = 1031, kAudioTrack = 1033;
+const int kMoveDown = 1004, kEditMovie = 1005, kStart = 1031, kAudioTrack = 1033;
 const int kOutputSettings = 1043, kPicker = 1250, kLanguage = 1208;
 // The popup of the profile picker: its category and profile lists.
 const int kCategories = 1259, kProfiles = 1260;
+// The folder box of the general settings.
+const int kSettingsFolder = 902;
 // The editor's slider and OK; a control of the output settings dialog.
 const int kEditorSlider = 1089, kEditorOk = 1086, kSettingsControl = 1083;
-// Posted by the output-folder edit once a folder was chosen.
-const UINT kOutputFolderChanged = WM_APP + 0x90;
 const DWORD kDialogLimitMs = 60000;
 
 // The clips, and whether each stays ticked.
@@ -181,8 +181,10 @@ TEST_F(Ticks, WhatTheUserTickedStaysSoThroughEveryRefreshAndStartConvertsOnlyThe
          }},
         {"another output folder",
          [&] {
-             SetDlgItemTextW(main, kOutputFolder, secondOutput.c_str());
-             SendMessageW(main, kOutputFolderChanged, 0, 0);
+             HWND settings = OpenGeneralSettings();
+             ASSERT_NE(settings, nullptr) << "the general settings did not open";
+             SetDlgItemTextW(settings, kSettingsFolder, secondOutput.c_str());
+             ASSERT_NO_FATAL_FAILURE(SaveGeneralSettings(settings));
              output = secondOutput;
          }},
         {"the language switched to Deutsch", [&] { ChooseLanguage(L"Deutsch"); }},

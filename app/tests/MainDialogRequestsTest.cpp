@@ -1,0 +1,243 @@
+// What the main window takes from outside its own code: the requests of its
+// controls come only from them (any program can send or post the same
+// numbers), a run's rows, tracks and folder stay as they were at its Start,
+// a part of a combined task is completed only by the task's end, and a
+// start whose key pipe another program took says so.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+#include "app/MovaltoDlg.h"
+#include "app/tests/AppTestSupport.h"
+#include "app/tests/MainDialogFixture.h"
+#include "common/SourceInfo.h"
+#include "core/AppSettings.h"
+#include "core/EncoderKeyPipe.h"
+#include "core/EncoderProxyNotices.h"
+#include "core/OwnMessages.h"
+#include "core/tests/LogCapture.h"
+#include "tests/support/pump.h"
+#include "widgets/WidgetHooks.h"
+
+namespace {
+
+class MainDialogRequests : public apptest::MainDialogFixture {
+protected:
+    void SetUp() override
+    {
+        ASSERT_NO_FATAL_FAILURE(UseProgramFolder(L"movalto_main_requests"));
+        OpenDialog();
+    }
+
+    void TearDown() override
+    {
+        EncoderKeyPipe::SetCreatedHook(nullptr);
+        EncoderProxyPool::SetProgramFolder(nullptr);
+        MainDialogFixture::TearDown();
+        g_AppSettings.bConverting = false;
+        g_AppSettings.bCombine = 0;
+    }
+
+    struCSourceInfo* Item(const wchar_t* name, double seconds = 10)
+    {
+        auto* item = new struCSourceInfo();
+        item->strSourceFile = CString(L"C:\\clips\\") + name;
+        item->strOutputFile = CString(L"C:\\out\\") + name;
+        item->dDuration = seconds;
+        item->dDecodeLength = seconds;
+        item->fFps = 25;
+        item->nWidth = 320;
+        item->nHeight = 240;
+        item->bChecked = 1;
+        item->nAudioStreams = 2;
+        item->nSelectedStream = 1;
+        item->strStatus = L"Ready";
+        return item;
+    }
+
+    void Notify(int row, int part, int state)
+    {
+        ProxyProgressNotice notice = {};
+        notice.nRow = row;
+        notice.nPartIndex = part;
+        notice.nEncoderId = 42;  // no such client: a replacement starts nothing
+        notice.nState = state;
+        OwnMessages::Send(window, WM_ENCODER_PROGRESS, &notice, reinterpret_cast<WPARAM>(&notice), 0);
+    }
+
+    std::wstring Status(int row) { return static_cast<const wchar_t*>(dialog->GetItem(row)->strStatus); }
+};
+
+std::vector<std::wstring> g_opened;
+HINSTANCE RecordOpen(HWND, LPCWSTR, LPCWSTR file, LPCWSTR, LPCWSTR, INT)
+{
+    g_opened.push_back(file != nullptr ? file : L"");
+    return reinterpret_cast<HINSTANCE>(33);
+}
+
+}  // namespace
+
+// The numbers of a tick, a track, a chosen folder and a click on the update
+// notice, sent or posted by anyone but the control that makes them, change
+// nothing; the control's own are taken, a track the item lacks never.
+TEST_F(MainDialogRequests, RequestsComeOnlyFromTheWindowsOwnControls)
+{
+    dialog->AppendItem(Item(L"one.mkv"));
+    SetDlgItemTextW(window, 1028, L"C:\\out\\");
+    OwnMessages::SendRequest(window, WM_OUTPUT_FOLDER_CHANGED, 0, 0);
+    ASSERT_EQ(std::wstring(g_AppSettings.szOutputFolder), L"C:\\out\\");
+    WidgetShellCalls calls{};
+    calls.shellExecute = &RecordOpen;
+    const WidgetShellCalls previous = WidgetSetShellCalls(calls);
+    g_opened.clear();
+
+    SetDlgItemTextW(window, 1028, L"D:\\elsewhere\\");
+    for (bool posted : {false, true}) {
+        SCOPED_TRACE(posted ? "posted" : "sent");
+        auto forge = [&](UINT message, WPARAM wParam, LPARAM lParam) {
+            if (posted)
+                PostMessageW(window, message, wParam, lParam);
+            else
+                SendMessageW(window, message, wParam, lParam);
+        };
+        forge(WM_ROW_CHECKED, 0, 0);
+        forge(WM_SELECT_AUDIO, 0, 0);
+        forge(WM_SELECT_AUDIO, 0, 0x7FFF0010);
+        forge(WM_OUTPUT_FOLDER_CHANGED, 0, 0);
+        forge(WM_NOTIFIER_CLICK, 0, 0);
+        testsupport::PumpPending();
+        EXPECT_EQ(dialog->GetItem(0)->bChecked, 1);
+        EXPECT_EQ(dialog->GetItem(0)->nSelectedStream, 1);
+        EXPECT_EQ(std::wstring(g_AppSettings.szOutputFolder), L"C:\\out\\");
+        EXPECT_EQ(g_opened.size(), 0u);
+    }
+
+    // The controls' own requests.
+    OwnMessages::SendRequest(window, WM_SELECT_AUDIO, 0, 0x7FFF0010);
+    OwnMessages::SendRequest(window, WM_SELECT_AUDIO, 0, 2);
+    EXPECT_EQ(dialog->GetItem(0)->nSelectedStream, 1) << "a track the item lacks was taken";
+    OwnMessages::SendRequest(window, WM_SELECT_AUDIO, 0, 0);
+    EXPECT_EQ(dialog->GetItem(0)->nSelectedStream, 0);
+    OwnMessages::SendRequest(window, WM_ROW_CHECKED, 0, 0);
+    EXPECT_EQ(dialog->GetItem(0)->bChecked, 0);
+    OwnMessages::SendRequest(window, WM_OUTPUT_FOLDER_CHANGED, 0, 0);
+    EXPECT_EQ(std::wstring(g_AppSettings.szOutputFolder), L"D:\\elsewhere\\");
+    EXPECT_EQ(std::wstring(static_cast<const wchar_t*>(dialog->GetItem(0)->strOutputFile)).rfind(L"D:\\elsewhere\\", 0),
+              0u);
+    OwnMessages::SendRequest(window, WM_NOTIFIER_CLICK, 0, 0);
+    EXPECT_EQ(g_opened.size(), 1u);
+    WidgetSetShellCalls(previous);
+}
+
+// From Start to the run's end its rows are the ones ticked at Start, with the
+// tracks and the output names they had: the worker, the tasks' ends and the
+// summary count them.
+TEST_F(MainDialogRequests, ARunsTicksTracksAndOutputNamesStayUntilItsEnd)
+{
+    dialog->AppendItem(Item(L"one.mkv"));
+    dialog->AppendItem(Item(L"two.mkv"));
+    SetDlgItemTextW(window, 1028, L"C:\\out\\");
+    OwnMessages::SendRequest(window, WM_OUTPUT_FOLDER_CHANGED, 0, 0);
+    const std::wstring output = static_cast<const wchar_t*>(dialog->GetItem(1)->strOutputFile);
+
+    g_AppSettings.bConverting = true;
+    SetDlgItemTextW(window, 1028, L"D:\\elsewhere\\");
+    for (int row = 0; row < 2; ++row)
+        OwnMessages::SendRequest(window, WM_ROW_CHECKED, row, 0);
+    OwnMessages::SendRequest(window, WM_SELECT_AUDIO, 1, 0);
+    OwnMessages::SendRequest(window, WM_OUTPUT_FOLDER_CHANGED, 0, 0);
+    for (int row = 0; row < 2; ++row)
+        EXPECT_EQ(dialog->GetItem(row)->bChecked, 1) << row;
+    EXPECT_EQ(dialog->GetItem(1)->nSelectedStream, 1);
+    EXPECT_EQ(std::wstring(g_AppSettings.szOutputFolder), L"C:\\out\\");
+    EXPECT_EQ(std::wstring(static_cast<const wchar_t*>(dialog->GetItem(1)->strOutputFile)), output);
+    wchar_t shown[MAX_PATH] = {};
+    GetDlgItemTextW(window, 1028, shown, MAX_PATH);
+    EXPECT_EQ(std::wstring(shown), L"C:\\out\\") << "the folder box names a folder the run does not write to";
+
+    g_AppSettings.bConverting = false;
+    OwnMessages::SendRequest(window, WM_ROW_CHECKED, 0, 0);
+    EXPECT_EQ(dialog->GetItem(0)->bChecked, 0);
+}
+
+// A combined task writes one file: a part the encoder says is done is not yet
+// "Completed", and outside combine mode there are no parts. The task's end,
+// once its file is read, is every row's: all completed with a file that
+// plays as long as the items, all failed without one.
+TEST_F(MainDialogRequests, ACombinedTasksRowsAreCompletedByItsFileNotByTheEncodersWord)
+{
+    wchar_t temp[MAX_PATH];
+    GetTempPathW(MAX_PATH, temp);
+    const std::wstring written = std::wstring(temp) + L"movalto_combined_parts.mp4";
+    ASSERT_TRUE(CopyFileW((apptest::EncoderClipFolder() + L"h264_aac.mp4").c_str(), written.c_str(), FALSE));
+    // The clip plays 4 s: the two items together.
+    dialog->AppendItem(Item(L"one.avi", 2));
+    dialog->AppendItem(Item(L"two.avi", 2));
+
+    Notify(PROXY_ROW_BY_PART, 1, PROXY_STATE_PART_COMPLETE);
+    EXPECT_EQ(Status(1), L"Ready") << "a part of a task without parts";
+
+    g_AppSettings.bCombine = 1;
+    struct Case {
+        const char* name;
+        std::wstring output;
+        const wchar_t* end;
+    };
+    const Case cases[] = {{"proven", written, L"Completed"}, {"no file", written + L".missing", L"Failed"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (int row = 0; row < 2; ++row)
+            dialog->GetItem(row)->strStatus = L"Ready";
+        dialog->GetItem(0)->strOutputFile = c.output.c_str();
+        for (int part = 0; part < 2; ++part) {
+            Notify(PROXY_ROW_BY_PART, part, PROXY_STATE_PART_COMPLETE);
+            EXPECT_NE(Status(part), L"Completed") << "part " << part << " before the task's end";
+        }
+        Notify(0, 0, PROXY_STATE_FINISHED);
+        ASSERT_TRUE(testsupport::PumpUntil(
+            [&] { return Status(0) != L"Ready" && Status(0).find(L"100%") == std::wstring::npos; }));
+        for (int row = 0; row < 2; ++row)
+            EXPECT_EQ(Status(row), c.end) << "row " << row;
+    }
+    DeleteFileW(written.c_str());
+}
+
+// Another program connects to a new encoder's key pipe before the encoder
+// does: a drop says that it took the encoder's channel, the log names each
+// file dropped, and the next drop, with nobody in the way, adds them.
+TEST_F(MainDialogRequests, AnotherProgramOnTheKeyPipeIsToldAndTheNextDropAddsTheFiles)
+{
+    if (!apptest::UseProgramFoldersEncoders())
+        GTEST_SKIP() << "no EncoderProxy.exe in the program folder";
+    static HANDLE stranger = INVALID_HANDLE_VALUE;
+    EncoderKeyPipe::SetCreatedHook([](const wchar_t* pipe) {
+        if (stranger == INVALID_HANDLE_VALUE)
+            stranger = CreateFileW(pipe, GENERIC_READ, 0, NULL, OPEN_EXISTING, 0, NULL);
+    });
+    const std::vector<std::wstring> clips = {apptest::EncoderClipFolder() + L"h264_aac.mp4",
+                                             apptest::EncoderClipFolder() + L"mpeg2.mpg"};
+    coretest::LogCapture log;
+    boxes.shown.clear();
+    apptest::DropFiles(window, clips);
+    ASSERT_TRUE(testsupport::PumpUntil([&] { return !dialog->IsAddingFiles() && !boxes.shown.empty(); }, 120000));
+    EncoderKeyPipe::SetCreatedHook(nullptr);
+    ASSERT_NE(stranger, INVALID_HANDLE_VALUE) << "the stranger could not connect";
+    CloseHandle(stranger);
+    stranger = INVALID_HANDLE_VALUE;
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_EQ(boxes.shown[0],
+              L"Another program took the channel of the encoder process, so the encoder could not be "
+              L"started.\nPlease try again.");
+    EXPECT_EQ(dialog->GetItemCount(), 0);
+    for (const std::wstring& clip : clips)
+        EXPECT_TRUE(log.Contains(L"Add File:" + clip + L" not added")) << log.Dump();
+
+    boxes.shown.clear();
+    apptest::DropFiles(window, clips);
+    ASSERT_TRUE(testsupport::PumpUntil([&] { return dialog->GetItemCount() == 2 && !dialog->IsAddingFiles(); }, 120000))
+        << log.Dump();
+    EXPECT_EQ(boxes.shown.size(), 0u);
+}
