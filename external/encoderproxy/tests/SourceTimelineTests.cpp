@@ -520,6 +520,39 @@ TEST(SourceTimeline, AFragmentedRecordingsBoxesAreWalkedByTheirHeadersAlone)
     std::remove(path.c_str());
 }
 
+TEST(WalkBoxes, ABoxThatReachesTheFilesEndIsItsLastWhateverItsLengthSays)
+{
+    // A movie's boxes, then one whose 64-bit length runs to the file's end,
+    // past it, or so far that the walk would wrap back to the file's start
+    // (where the file-type box after media would start a stretch each time).
+    const uint64_t wraps = ~uint64_t(0) - 32 + 1;  // from byte 32, back to 0
+    for (const uint64_t length : {uint64_t(16), uint64_t(1) << 40, wraps}) {
+        SCOPED_TRACE(length);
+        std::vector<uint8_t> bytes;
+        const auto box = [&](const char* type, uint32_t size) {
+            Put(&bytes, size, 4, true);
+            bytes.insert(bytes.end(), type, type + 4);
+            bytes.resize(bytes.size() + size - 8, 0);
+        };
+        box("ftyp", 16);
+        box("moov", 8);
+        box("mdat", 8);
+        Put(&bytes, 1, 4, true);
+        bytes.insert(bytes.end(), {'f', 'r', 'e', 'e'});
+        Put(&bytes, length, 8, true);
+        const std::string path = testing::TempDir() + "wraps.mp4";
+        Write(path, bytes, 0);
+        AVIOContext* pb = nullptr;
+        ASSERT_GE(OpenForWalk(&pb, path), 0);
+        int walked = 0;
+        WalkBoxes(pb, avio_size(pb), kMostBoxes, [&](int64_t, uint64_t, uint32_t) { return ++walked > 0; });
+        EXPECT_EQ(4, walked);
+        EXPECT_TRUE(Mp4Stretches(pb, avio_size(pb)).empty());
+        avio_closep(&pb);
+        std::remove(path.c_str());
+    }
+}
+
 // A stop asked through the context's interrupt callback ends the reading
 // within a packet: nothing is measured, and the time line says it stopped
 // (so that it is not kept). Unasked, the same reading runs to its end.
