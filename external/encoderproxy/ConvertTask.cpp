@@ -12,6 +12,7 @@ extern "C" {
 
 #include "external/encoderproxy/ConvertTaskPart.h"
 #include "external/encoderproxy/PictureColour.h"
+#include "external/encoderproxy/PictureRate.h"
 #include "external/encoderproxy/ReplyChannel.h"
 #include "external/encoderproxy/SourceEnd.h"
 
@@ -333,8 +334,7 @@ bool ConvertTask::ChooseEncoders(std::string* reason)
             s.frameRate = AVRational{m_job.rateNum, m_job.rateDen};
         } else {
             AVStream* st = videoSource->Context()->streams[videoSource->VideoStream()];
-            AVRational rate =
-                st->avg_frame_rate.num > 0 && st->avg_frame_rate.den > 0 ? st->avg_frame_rate : st->r_frame_rate;
+            AVRational rate = PictureRate(st);
             if (rate.num <= 0 || rate.den <= 0 || av_q2d(rate) > 240)
                 rate = m_job.sourceFps > 0 ? av_d2q(m_job.sourceFps, 100000) : AVRational{25, 1};
             s.frameRate = rate;

@@ -114,6 +114,17 @@ TEST_F(Outputs, SourcesWhoseClockOrHeaderMisleadConvertWhole)
     }
 }
 
+TEST_F(Outputs, AnOutputAtTheSourcesRateTakesItFromTheFramesSpacingNeverAcrossAJump)
+{
+    // Two recordings of 4 s at 25 pictures a second in one MP4, the second
+    // stamped 600 s later: listed, and kept, at 25.
+    const ProxyCommand reply = Probe(Clip(L"later_part.mp4"));
+    ASSERT_EQ(1, reply.mediaInfo.bSupported) << proxy.LogText();
+    EXPECT_NEAR(25.0, reply.mediaInfo.fFrameRate, 0.01);
+    RunCase({L"later_part_original.mp4", L"later_part.mp4", L"MP4", L"H.264", L"AAC", 320, 240, L"Original", L"44100",
+             L"2", 0, 0, "rate=25 duration=8.0"});
+}
+
 // ---------------------------------------------------------------- memory
 
 // The encoder runs in a job that holds each of its processes to the bound,

@@ -22,6 +22,7 @@ extern "C" {
 #include <libavformat/avformat.h>
 }
 
+#include "external/encoderproxy/PictureRate.h"
 #include "external/encoderproxy/SourceTimeline.h"
 
 namespace {
@@ -295,6 +296,24 @@ TEST(SourceTimeline, AMoviesLastFramesLastAsItsFramesDoNotAsItsGapsSpreadOut)
     EXPECT_EQ(1u, tl.steps.size());
     EXPECT_NEAR(8.0, tl.Length(std::vector<int>{0}), 0.05);
     EXPECT_NEAR(8.0, tl.Length(std::vector<int>{0, 1}), 0.05);
+    std::remove(path.c_str());
+}
+
+TEST(PictureRate, AMoviesRateIsItsFramesSpacingNeverAnAverageAcrossAJump)
+{
+    // Two parts of 4 s at 25 pictures a second, the second stamped some
+    // minutes later: the demuxer's average spans the gap.
+    const std::string path = testing::TempDir() + "rate.mov";
+    for (int laterBy : {0, 300, 600}) {
+        SCOPED_TRACE(laterBy);
+        ASSERT_TRUE(WriteMovie(path, 8, 8, false, laterBy));
+        AVFormatContext* ctx = nullptr;
+        ASSERT_GE(avformat_open_input(&ctx, path.c_str(), nullptr, nullptr), 0);
+        ASSERT_GE(avformat_find_stream_info(ctx, nullptr), 0);
+        const AVRational rate = PictureRate(ctx->streams[0]);
+        EXPECT_EQ(0, av_cmp_q(AVRational{25, 1}, rate)) << rate.num << "/" << rate.den;
+        avformat_close_input(&ctx);
+    }
     std::remove(path.c_str());
 }
 

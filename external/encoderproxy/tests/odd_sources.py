@@ -43,6 +43,28 @@ def joined(path, container="mpegts", later_by=None, seconds=4):
     return 2.0 * seconds
 
 
+def later_part_mp4(path, later_by=600, seconds=4):
+    """Two H.264 and AAC recordings of `seconds` copied one after the other
+    as transport streams, the second written `later_by` seconds on, then
+    copied into an MP4 with their stamps as they stand: its track's average
+    rate spans the gap."""
+    parts = []
+    for n in range(2):
+        part = f"{path}.{n}.ts"
+        _ffmpeg(*_lavfi(f"testsrc2=size=320x240:rate=25:duration={seconds}"),
+                *_lavfi(f"sine=frequency=440:duration={seconds}"), "-c:v", "libx264", "-c:a", "aac",
+                *(["-output_ts_offset", str(later_by)] if n else []), "-f", "mpegts", part)
+        parts.append(part)
+    with open(path + ".ts", "wb") as out:
+        for part in parts:
+            with open(part, "rb") as f:
+                out.write(f.read())
+            os.remove(part)
+    _ffmpeg("-copyts", "-i", path + ".ts", "-c", "copy", "-bsf:a", "aac_adtstoasc", path)
+    os.remove(path + ".ts")
+    return 2.0 * seconds
+
+
 def _avi_second(path):
     _ffmpeg(*_lavfi("testsrc2=size=320x240:rate=25:duration=1"), *_lavfi("sine=sample_rate=44100:duration=1"),
             "-c:v", "mpeg4", "-q:v", "5", "-c:a", "pcm_s16le", "-ac", "1", path)
