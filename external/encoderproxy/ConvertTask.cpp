@@ -1046,7 +1046,19 @@ bool ConvertTask::RunPart(size_t index, std::string* reason)
         // Not pushed through: a pushed end runs the graph until it is done,
         // and the frame-rate filter would make every copy of a picture that
         // lasts hours at once; asked for by DrainPart, they come one by one.
-        if (part.videoSource && av_buffersrc_close(part.videoSource, part.videoEndPts, 0) < 0)
+        // A DVD's title lasts as long as its pictures (its cells are made of
+        // them): where the sound runs on, the last picture stays until the
+        // sound ends (never past where the part was known to end), or the
+        // rest of the sound would lie outside the title.
+        int64_t videoEnd = part.videoEndPts;
+        if (m_setup.dvdVideo && part.fedVideo >= 0 && part.fedAudio >= 0 && part.knownEnd > 0) {
+            const AVStream* const* streams = input.Context()->streams;
+            const AVRational tb = streams[part.videoStream]->time_base;
+            const int64_t soundEnd = std::min(av_rescale_q(part.audioEndPts, streams[part.audioStream]->time_base, tb),
+                                              av_rescale_q(int64_t(part.knownEnd * AV_TIME_BASE), AV_TIME_BASE_Q, tb));
+            videoEnd = std::max(videoEnd, soundEnd);
+        }
+        if (part.videoSource && av_buffersrc_close(part.videoSource, videoEnd, 0) < 0)
             part.videoEnded = true;
         if (part.audioSource) {
             if (!FeedSound(part, nullptr, reason))

@@ -125,6 +125,13 @@ TEST_F(Outputs, AnOutputAtTheSourcesRateTakesItFromTheFramesSpacingNeverAcrossAJ
              L"2", 0, 0, "rate=25 duration=8.0"});
 }
 
+TEST_F(Outputs, ADvdTitleHoldsAllOfASoundThatOutlastsItsPicture)
+{
+    // 10 s of picture with 14 s of sound: the last picture stays for the rest.
+    RunCase({L"sound_outlasts.vob", L"sound_outlasts.mp4", L"DVD", L"MPEG-2", L"AC-3", 720, 480, L"29.97", L"48000",
+             L"2", 0, 0, "nav=1 duration=14.0"});
+}
+
 // ---------------------------------------------------------------- memory
 
 // The encoder runs in a job that holds each of its processes to the bound,
