@@ -32,10 +32,23 @@ std::vector<uint8_t> Be(uint64_t value, int bytes)
     return out;
 }
 
-// Reads a track fragment box (`p`, `size` bytes at file offset `at`).
+// A run of frames that each take the fragment header's size: how many its
+// count says (written at `countAt`), and that size.
+struct DefaultRun {
+    int64_t countAt = -1;
+    uint32_t count = 0, size = 0;
+};
+
+// Reads a track fragment box (`p`, `size` bytes at file offset `at`). A run
+// that counts more frames than its box lists is mended to the count it
+// lists: the demuxer makes room for every frame counted before it reads one
+// (a damaged count took gigabytes), then reads the boxes after it as frames.
+// Runs of frames of the header's size are added to `runs`.
 void ReadTrackFragment(const uint8_t* p, int64_t size, int64_t at, const std::map<uint32_t, uint32_t>& defaults,
-                       std::map<uint32_t, std::vector<Fragment>>* tracks)
+                       std::map<uint32_t, std::vector<Fragment>>* tracks, std::vector<BytePatch>* patches,
+                       std::vector<DefaultRun>* runs)
 {
+    uint32_t defaultSize = 0;
     Fragment f;
     uint32_t track = 0;
     bool haveTrack = false;
@@ -66,6 +79,8 @@ void ReadTrackFragment(const uint8_t* p, int64_t size, int64_t at, const std::ma
                 defaultLength = Be32(b + field);
                 defaultAt = bAt + field;
             }
+            if ((flags & 0x10) && field + ((flags & 0x08) ? 8 : 4) <= bytes)
+                defaultSize = Be32(b + field + ((flags & 0x08) ? 4 : 0));
         } else if (type == MKTAG('t', 'f', 'd', 't') && bytes >= 8) {
             const int version = b[0];
             if (version == 1 && bytes >= 12) {
@@ -78,7 +93,7 @@ void ReadTrackFragment(const uint8_t* p, int64_t size, int64_t at, const std::ma
             f.startAt = bAt + 4;
         } else if (type == MKTAG('t', 'r', 'u', 'n') && bytes >= 8) {
             const uint32_t flags = Be32(b) & 0xffffff;
-            const uint32_t count = Be32(b + 4);
+            uint32_t count = Be32(b + 4);
             int64_t field = 8;
             if (flags & 0x01)
                 field += 4;
@@ -86,6 +101,14 @@ void ReadTrackFragment(const uint8_t* p, int64_t size, int64_t at, const std::ma
                 field += 4;
             const int each = ((flags & 0x100) ? 4 : 0) + ((flags & 0x200) ? 4 : 0) + ((flags & 0x400) ? 4 : 0) +
                              ((flags & 0x800) ? 4 : 0);
+            if (field > bytes)
+                return;
+            if (each > 0 && field + int64_t(count) * each > bytes) {
+                count = uint32_t((bytes - field) / each);
+                patches->push_back({bAt + 4, Be(count, 4)});
+            }
+            if (!(flags & 0x200))
+                runs->push_back(DefaultRun{bAt + 4, count, defaultSize});
             if (count > 1000000 || field + int64_t(count) * each > bytes)
                 return;
             f.count += count;
@@ -270,7 +293,17 @@ std::vector<BytePatch> FindMp4Repairs(const std::string& path, int64_t fileBytes
         defaults.clear();
     };
     std::vector<uint8_t> box;
+    // A fragment's one run of frames of its header's size fills the media
+    // box after it: a count that says more is mended to what that box holds.
+    std::vector<DefaultRun> runs;
     WalkBoxes(pb, fileBytes, kMostBoxes, [&](int64_t at, uint64_t length, uint32_t type) {
+        if (runs.size() == 1 && runs[0].size > 0 && type == MKTAG('m', 'd', 'a', 't') && length > 8 &&
+            length <= (uint64_t(1) << 32)) {
+            const uint64_t held = (length - 8) / runs[0].size;
+            if (runs[0].count > held && (length - 8) % runs[0].size == 0)
+                patches.push_back({runs[0].countAt, Be(held, 4)});
+        }
+        runs.clear();
         if (int64_t(length) > fileBytes - at)
             return false;
         if (type == MKTAG('f', 't', 'y', 'p') && at > 0)
@@ -290,7 +323,7 @@ std::vector<BytePatch> FindMp4Repairs(const std::string& path, int64_t fileBytes
                 if (l < 8 || uint64_t(o + l) > length)
                     break;
                 if (t == MKTAG('t', 'r', 'a', 'f'))
-                    ReadTrackFragment(p + o, l, at + o, defaults, &tracks);
+                    ReadTrackFragment(p + o, l, at + o, defaults, &tracks, &patches, &runs);
                 o += l;
             }
         }

@@ -206,6 +206,29 @@ TEST(SourceBounds, PaddingIsMadeAsItIsWrittenSoMemoryStaysBounded)
     }
 }
 
+TEST(SourceBounds, AFragmentsDamagedCountOfFramesCostsWhatItsFramesDo)
+{
+    // One fragment of a fragmented MP4 of 4 s counts 67 million frames for
+    // its one: listed at its frames' length within the bound.
+    BoundedEncoder encoder;
+    std::string why;
+    ASSERT_TRUE(encoder.Start(&why)) << why;
+    ProxyHarness& proxy = encoder.Proxy();
+    std::unique_ptr<ProxyCommand> cmd(new ProxyCommand());
+    cmd->nEventType = PROXY_CMD_CHECK_MEDIA;
+    SetText(cmd->checkMedia.szMediaFile, Clip(L"run_count.mp4"));
+    SetText(cmd->checkMedia.szOutputFolder, OutputFolder());
+    ASSERT_TRUE(proxy.Send(*cmd));
+    ProxyCommand reply = {};
+    ASSERT_EQ(ProxyHarness::Wait::Got, proxy.WaitForCode(PROXY_REPLY_MEDIA_INFO, kProbeLimitMs, &reply))
+        << proxy.LogText();
+    EXPECT_EQ(1, reply.mediaInfo.bSupported) << proxy.LogText();
+    EXPECT_NEAR(4.0, reply.mediaInfo.dDuration, 0.15);
+    const SIZE_T peak = encoder.PeakBytes();
+    EXPECT_GT(peak, SIZE_T(0)) << "no peak working set could be read";
+    EXPECT_LE(peak, kMemoryBound) << "peak working set " << (peak >> 20) << " MB";
+}
+
 // ---------------------------------------------------------------- cut meanwhile
 
 TEST_F(EncoderProxyTest, ASourceCutWhileItConvertsFailsTheTaskWithTheReason)

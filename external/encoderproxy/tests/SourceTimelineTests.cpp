@@ -572,6 +572,53 @@ TEST(WalkBoxes, ABoxThatReachesTheFilesEndIsItsLastWhateverItsLengthSays)
     }
 }
 
+TEST(FindMp4Repairs, ARunCountingMoreFramesThanItListsOrItsMediaBoxHoldsTakesWhatTheyHold)
+{
+    // One fragment of three frames of 100 bytes, whose run lists each
+    // frame's size or leaves it to the fragment header; its count as
+    // written, or damaged to 67 million.
+    for (const bool listed : {true, false}) {
+        for (const uint32_t count : {3u, 0x04000003u}) {
+            SCOPED_TRACE(std::string(listed ? "sizes listed, " : "sizes by the header, ") + std::to_string(count));
+            std::vector<uint8_t> trun, tfhd, tfdt, traf, moof, bytes;
+            const auto box = [](std::vector<uint8_t>* to, const char* type, const std::vector<uint8_t>& body) {
+                Put(to, 8 + body.size(), 4, true);
+                to->insert(to->end(), type, type + 4);
+                to->insert(to->end(), body.begin(), body.end());
+            };
+            Put(&trun, listed ? 0x201 : 0x001, 4, true);  // a data offset, and each frame's size
+            Put(&trun, count, 4, true);
+            Put(&trun, 0, 4, true);
+            for (int n = 0; listed && n < 3; ++n)
+                Put(&trun, 100, 4, true);
+            Put(&tfhd, 0x020010, 4, true);  // the data from the fragment box, a size for every frame
+            Put(&tfhd, 1, 4, true);
+            Put(&tfhd, 100, 4, true);
+            Put(&tfdt, 0, 8, true);
+            std::vector<uint8_t> trafBody;
+            box(&trafBody, "tfhd", tfhd);
+            box(&trafBody, "tfdt", tfdt);
+            box(&trafBody, "trun", trun);
+            box(&moof, "traf", trafBody);
+            box(&bytes, "ftyp", std::vector<uint8_t>(8, 0));
+            box(&bytes, "moof", moof);
+            const int64_t countAt = int64_t(bytes.size()) - int64_t(trun.size()) + 4;
+            box(&bytes, "mdat", std::vector<uint8_t>(300, 0));
+            const std::string path = testing::TempDir() + "run.mp4";
+            Write(path, bytes, 0);
+            const std::vector<BytePatch> patches = FindRepairs(path, int64_t(bytes.size()), Mp4Kind::Fragmented);
+            if (count == 3) {
+                EXPECT_TRUE(patches.empty());
+            } else {
+                ASSERT_EQ(1u, patches.size());
+                EXPECT_EQ(countAt, patches[0].pos);
+                EXPECT_EQ(std::vector<uint8_t>({0, 0, 0, 3}), patches[0].bytes);
+            }
+            std::remove(path.c_str());
+        }
+    }
+}
+
 // A stop asked through the context's interrupt callback ends the reading
 // within a packet: nothing is measured, and the time line says it stopped
 // (so that it is not kept). Unasked, the same reading runs to its end.

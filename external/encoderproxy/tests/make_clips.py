@@ -206,6 +206,8 @@ odd_sources.joined(path("joined_long.ts"), later_by=3600, seconds=15)
 odd_sources.later_part_mp4(path("later_part.mp4"))
 # 10 s of picture with 14 s of sound: a DVD title holds all of the sound.
 odd_sources.short_sound(path("sound_outlasts.mp4"), 10, 14, size="320x240", rate=25)
+# A fragment a frame, one fragment's count of frames damaged to 67 million.
+odd_sources.run_count_mp4(path("run_count.mp4"))
 # A recording across a change of programme, not cut into stretches (its
 # codecs stay): 2 s of 720x576 with stereo, then 2 s of 1280x720 with 5.1,
 # the second's stamps going on from the first's. Reading it through changes
