@@ -83,7 +83,8 @@ void ReadTrackFragment(const uint8_t* p, int64_t size, int64_t at, const std::ma
                 defaultSize = Be32(b + field + ((flags & 0x08) ? 4 : 0));
         } else if (type == MKTAG('t', 'f', 'd', 't') && bytes >= 8) {
             const int version = b[0];
-            if (version == 1 && bytes >= 12) {
+            // Any version but 0 writes the time in 64 bits, as the demuxer reads it.
+            if (version != 0 && bytes >= 12) {
                 f.start = (int64_t(Be32(b + 4)) << 32) | Be32(b + 8);
                 f.startBytes = 8;
             } else {
@@ -191,6 +192,26 @@ void RepairTrack(std::vector<Fragment>& frags, std::vector<BytePatch>* patches)
             const Fragment& b = frags[k + 1];
             const int64_t due = a.start + a.length;
             if (f.start != due && b.start == due + f.length && f.startAt >= 0 &&
+                (f.startBytes == 8 || due <= int64_t(UINT32_MAX))) {
+                patches->push_back({f.startAt, Be(uint64_t(due), f.startBytes)});
+                f.start = due;
+            }
+        }
+        // The first and the last fragment have one neighbour: a start that
+        // breaks with it, where the two fragments beyond agree with each
+        // other, is damaged (a first fragment of sound stamped hours on left
+        // its frames after the rest). Not where it leaves a gap of a few
+        // fragments on the far side: a fragment between may be unreadable.
+        const bool first = k == 0, last = k + 1 == frags.size() && k >= 2;
+        if ((first || last) && frags.size() >= 3 && f.startAt >= 0) {
+            const Fragment& near = frags[first ? 1 : k - 1];
+            const Fragment& beyond = frags[first ? 2 : k - 2];
+            const bool agree =
+                first ? near.start + near.length == beyond.start : beyond.start + beyond.length == near.start;
+            const int64_t due = first ? near.start - f.length : near.start + near.length;
+            const int64_t gap = first ? due - f.start : f.start - due;
+            const int64_t few = 4 * std::max({f.length, near.length, beyond.length});
+            if (agree && gap != 0 && (gap < 0 || gap > few) && due >= 0 &&
                 (f.startBytes == 8 || due <= int64_t(UINT32_MAX))) {
                 patches->push_back({f.startAt, Be(uint64_t(due), f.startBytes)});
                 f.start = due;

@@ -619,6 +619,71 @@ TEST(FindMp4Repairs, ARunCountingMoreFramesThanItListsOrItsMediaBoxHoldsTakesWha
     }
 }
 
+TEST(FindMp4Repairs, AFirstOrLastFragmentsStartThatBreaksWithTheFragmentsBesideItIsMended)
+{
+    // Fragments of one track of three frames of 1024 each, which follow on;
+    // one start damaged, and each start written in 64 bits (version 1, or
+    // another version the demuxer reads the same).
+    const uint64_t far = uint64_t(1) << 40;
+    const struct {
+        const char* name;
+        std::vector<uint64_t> starts;
+        int version;
+        int mended;  // the fragment whose start is mended to follow on; -1: none
+    } cases[] = {
+        {"whole", {0, 3072, 6144, 9216}, 1, -1},
+        {"the first stamped far on", {far, 3072, 6144, 9216}, 1, 0},
+        {"the first stamped far on, version 2", {far, 3072, 6144, 9216}, 2, 0},
+        {"the last stamped far on", {0, 3072, 6144, far}, 1, 3},
+        {"the last starting inside the one before", {0, 3072, 6144, 7000}, 1, 3},
+        {"the second unreadable, the first as written", {0, 6144, 9216}, 1, -1},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        const auto box = [](std::vector<uint8_t>* to, const char* type, const std::vector<uint8_t>& body) {
+            Put(to, 8 + body.size(), 4, true);
+            to->insert(to->end(), type, type + 4);
+            to->insert(to->end(), body.begin(), body.end());
+        };
+        std::vector<uint8_t> bytes;
+        box(&bytes, "ftyp", std::vector<uint8_t>(8, 0));
+        std::vector<int64_t> startAt;
+        for (const uint64_t start : k.starts) {
+            std::vector<uint8_t> tfhd, tfdt, trun, traf, moof;
+            Put(&tfhd, 0x020018, 4, true);  // each frame's length and size from here
+            Put(&tfhd, 1, 4, true);
+            Put(&tfhd, 1024, 4, true);
+            Put(&tfhd, 100, 4, true);
+            Put(&tfdt, uint64_t(k.version) << 24, 4, true);
+            Put(&tfdt, start, 8, true);
+            Put(&trun, 0x001, 4, true);
+            Put(&trun, 3, 4, true);
+            Put(&trun, 0, 4, true);
+            box(&traf, "tfhd", tfhd);
+            box(&traf, "tfdt", tfdt);
+            box(&traf, "trun", trun);
+            box(&moof, "traf", traf);
+            // The start lies in the track fragment's second box, after its version and flags.
+            startAt.push_back(int64_t(bytes.size()) + 8 + 8 + 8 + int64_t(tfhd.size()) + 8 + 4);
+            box(&bytes, "moof", moof);
+            box(&bytes, "mdat", std::vector<uint8_t>(300, 0));
+        }
+        const std::string path = testing::TempDir() + "starts.mp4";
+        Write(path, bytes, 0);
+        const std::vector<BytePatch> patches = FindRepairs(path, int64_t(bytes.size()), Mp4Kind::Fragmented);
+        std::remove(path.c_str());
+        if (k.mended < 0) {
+            EXPECT_TRUE(patches.empty());
+            continue;
+        }
+        ASSERT_EQ(1u, patches.size());
+        EXPECT_EQ(startAt[size_t(k.mended)], patches[0].pos);
+        std::vector<uint8_t> due;
+        Put(&due, uint64_t(3072) * k.mended, 8, true);
+        EXPECT_EQ(due, patches[0].bytes);
+    }
+}
+
 // A stop asked through the context's interrupt callback ends the reading
 // within a packet: nothing is measured, and the time line says it stopped
 // (so that it is not kept). Unasked, the same reading runs to its end.
