@@ -245,6 +245,7 @@ void ReadMovie(const uint8_t* p, int64_t length, int64_t at, std::map<uint32_t, 
 {
     std::vector<uint32_t> tracks;                       // each trak's id (tkhd)
     std::vector<std::pair<int64_t, uint32_t>> extends;  // each trex: where its track id is, and the id
+    std::vector<std::pair<int64_t, int64_t>> unnamed;  // a box of a trex's size and another name: where, and its offset
     for (int64_t o = 8; o + 8 <= length;) {
         const uint32_t l = Be32(p + o);
         const uint32_t t = MKTAG(p[o + 4], p[o + 5], p[o + 6], p[o + 7]);
@@ -266,6 +267,8 @@ void ReadMovie(const uint8_t* p, int64_t length, int64_t at, std::map<uint32_t, 
                 }
                 if (el < 8 || e + int64_t(el) > o + int64_t(l))
                     break;
+                if (!extend && el == 32 && MKTAG(p[e + 4], p[e + 5], p[e + 6], p[e + 7]) != MKTAG('m', 'e', 'h', 'd'))
+                    unnamed.push_back({at + e + 4, e});
                 if (extend && el >= 32)
                     extends.push_back({at + e + 12, Be32(p + e + 12)});
                 if (extend && el >= 32)
@@ -289,6 +292,18 @@ void ReadMovie(const uint8_t* p, int64_t length, int64_t at, std::map<uint32_t, 
     for (const auto& x : extends)
         if (std::find(tracks.begin(), tracks.end(), x.second) == tracks.end())
             stray.push_back(x);
+    // A box of a trex's size and another name, of a track of no trex: that
+    // track's trex, its name damaged (the demuxer drops the track's
+    // fragment headers without it).
+    for (const auto& u : unnamed) {
+        const uint32_t id = Be32(p + u.second + 12);
+        const auto it = std::find(bare.begin(), bare.end(), id);
+        if (it == bare.end())
+            continue;
+        patches->push_back({u.first, {'t', 'r', 'e', 'x'}});
+        (*defaults)[id] = Be32(p + u.second + 20);
+        bare.erase(it);
+    }
     if (bare.size() == 1 && stray.size() == 1) {
         patches->push_back({stray[0].first, Be(bare[0], 4)});
         (*defaults)[bare[0]] = (*defaults)[stray[0].second];

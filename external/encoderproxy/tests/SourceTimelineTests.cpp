@@ -684,6 +684,48 @@ TEST(FindMp4Repairs, AFirstOrLastFragmentsStartThatBreaksWithTheFragmentsBesideI
     }
 }
 
+TEST(FindMp4Repairs, ATrackExtensionWhoseNameIsDamagedIsNamedAgain)
+{
+    // A movie of tracks 1 and 2, each with its fragments' defaults in a
+    // trex; track 2's named otherwise.
+    for (const char* name : {"trex", "trez"}) {
+        SCOPED_TRACE(name);
+        const auto box = [](std::vector<uint8_t>* to, const char* type, const std::vector<uint8_t>& body) {
+            Put(to, 8 + body.size(), 4, true);
+            to->insert(to->end(), type, type + 4);
+            to->insert(to->end(), body.begin(), body.end());
+        };
+        std::vector<uint8_t> moov, mvex, bytes;
+        for (uint32_t id : {1u, 2u}) {
+            std::vector<uint8_t> tkhd(84, 0), trak;
+            tkhd[15] = uint8_t(id);  // after version, flags and two times
+            box(&trak, "tkhd", tkhd);
+            box(&moov, "trak", trak);
+            std::vector<uint8_t> trex;
+            Put(&trex, 0, 4, true);
+            Put(&trex, id, 4, true);
+            Put(&trex, 1, 4, true);
+            Put(&trex, 1024, 4, true);
+            Put(&trex, 0, 8, true);
+            box(&mvex, id == 2 ? name : "trex", trex);
+        }
+        box(&moov, "mvex", mvex);
+        box(&bytes, "ftyp", std::vector<uint8_t>(8, 0));
+        box(&bytes, "moov", moov);
+        const std::string path = testing::TempDir() + "extends.mp4";
+        Write(path, bytes, 0);
+        const std::vector<BytePatch> patches = FindRepairs(path, int64_t(bytes.size()), Mp4Kind::Fragmented);
+        std::remove(path.c_str());
+        if (std::string(name) == "trex") {
+            EXPECT_TRUE(patches.empty());
+            continue;
+        }
+        ASSERT_EQ(1u, patches.size());
+        EXPECT_EQ(int64_t(bytes.size()) - 32 + 4, patches[0].pos);
+        EXPECT_EQ(std::vector<uint8_t>({'t', 'r', 'e', 'x'}), patches[0].bytes);
+    }
+}
+
 // A stop asked through the context's interrupt callback ends the reading
 // within a packet: nothing is measured, and the time line says it stopped
 // (so that it is not kept). Unasked, the same reading runs to its end.
