@@ -7,6 +7,7 @@ extern "C" {
 
 #include <algorithm>
 #include <cstring>
+#include <set>
 
 namespace {
 
@@ -75,11 +76,15 @@ public:
         }
     }
 
-    // A standard index (an "ix" chunk's body, or an inline one).
+    // A standard index (an "ix" chunk's body, or an inline one). Each is
+    // read once, and all of them together no more than the file holds: a
+    // damaged super index may list one index thousands of times.
     void ReadChunkIndex(int64_t at, int64_t bytes)
     {
-        if (bytes < 24 || bytes > kMostIndexBytes || ++m_indexes > kMostIndexes)
+        if (bytes < 24 || bytes > kMostIndexBytes || ++m_indexes > kMostIndexes || !m_indexesRead.insert(at).second ||
+            bytes > m_fileBytes - m_indexBytes)
             return;
+        m_indexBytes += bytes;
         std::vector<uint8_t> index(static_cast<size_t>(bytes));
         if (!ReadAt(m_pb, at, index.data(), int(bytes)))
             return;
@@ -150,12 +155,15 @@ private:
                     ReadChunkIndex(bodyAt, size);
                 } else if (body[0] == 4 && body[2] == 0 && body[3] == kIndexOfIndexes) {
                     const uint32_t count = std::min<uint32_t>(Le32(body + 4), (size - 24) / 16);
+                    // The demuxer reads a standard index after the 8 bytes
+                    // each entry points at, as long as its own count says,
+                    // whatever the chunk's name and size: so are they mended.
                     for (uint32_t n = 0; n < count; ++n) {
                         const int64_t index = int64_t(Le64(body + 24 + 16 * size_t(n)) & (uint64_t(INT64_MAX) >> 1));
-                        uint8_t header[8];
-                        if (index + 8 <= m_fileBytes && ReadAt(m_pb, index, header, 8) && header[0] == 'i' &&
-                            header[1] == 'x')
-                            ReadChunkIndex(index + 8, std::min<int64_t>(Le32(header + 4), m_fileBytes - index - 8));
+                        uint8_t header[24];
+                        if (index + 8 + 24 <= m_fileBytes && ReadAt(m_pb, index + 8, header, 24))
+                            ReadChunkIndex(index + 8, std::min<int64_t>(24 + 8 * int64_t(Le32(header + 4)),
+                                                                        m_fileBytes - index - 8));
                     }
                 }
             }
@@ -182,6 +190,8 @@ private:
     int64_t m_fileBytes;
     std::vector<BytePatch>* m_patches;
     size_t m_indexes = 0;
+    std::set<int64_t> m_indexesRead;
+    int64_t m_indexBytes = 0;
 };
 
 }  // namespace

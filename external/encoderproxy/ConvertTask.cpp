@@ -13,6 +13,7 @@ extern "C" {
 
 #include "external/encoderproxy/ConvertTaskPart.h"
 #include "external/encoderproxy/PictureColour.h"
+#include "external/encoderproxy/PictureRate.h"
 #include "external/encoderproxy/ReplyChannel.h"
 #include "external/encoderproxy/SourceEnd.h"
 #include "external/encoderproxy/Text.h"
@@ -343,8 +344,7 @@ bool ConvertTask::ChooseEncoders(std::string* reason)
             s.frameRate = AVRational{m_job.rateNum, m_job.rateDen};
         } else {
             AVStream* st = videoSource->Context()->streams[videoSource->VideoStream()];
-            AVRational rate =
-                st->avg_frame_rate.num > 0 && st->avg_frame_rate.den > 0 ? st->avg_frame_rate : st->r_frame_rate;
+            AVRational rate = PictureRate(st);
             if (rate.num <= 0 || rate.den <= 0 || av_q2d(rate) > 240)
                 rate = m_job.sourceFps > 0 ? av_d2q(m_job.sourceFps, 100000) : AVRational{25, 1};
             s.frameRate = rate;
@@ -1057,7 +1057,19 @@ bool ConvertTask::RunPart(size_t index, std::string* reason)
         // Not pushed through: a pushed end runs the graph until it is done,
         // and the frame-rate filter would make every copy of a picture that
         // lasts hours at once; asked for by DrainPart, they come one by one.
-        if (part.videoSource && av_buffersrc_close(part.videoSource, part.videoEndPts, 0) < 0)
+        // A DVD's title lasts as long as its pictures (its cells are made of
+        // them): where the sound runs on, the last picture stays until the
+        // sound ends (never past where the part was known to end), or the
+        // rest of the sound would lie outside the title.
+        int64_t videoEnd = part.videoEndPts;
+        if (m_setup.dvdVideo && part.fedVideo >= 0 && part.fedAudio >= 0 && part.knownEnd > 0) {
+            const AVStream* const* streams = input.Context()->streams;
+            const AVRational tb = streams[part.videoStream]->time_base;
+            const int64_t soundEnd = std::min(av_rescale_q(part.audioEndPts, streams[part.audioStream]->time_base, tb),
+                                              av_rescale_q(int64_t(part.knownEnd * AV_TIME_BASE), AV_TIME_BASE_Q, tb));
+            videoEnd = std::max(videoEnd, soundEnd);
+        }
+        if (part.videoSource && av_buffersrc_close(part.videoSource, videoEnd, 0) < 0)
             part.videoEnded = true;
         if (part.audioSource) {
             if (!FeedSound(part, nullptr, reason))

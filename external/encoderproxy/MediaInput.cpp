@@ -20,6 +20,17 @@ extern "C" {
 
 namespace {
 
+// A file's size, -1 where it cannot be opened.
+int64_t FileBytes(const std::string& path)
+{
+    AVIOContext* pb = nullptr;
+    if (avio_open(&pb, path.c_str(), AVIO_FLAG_READ) < 0)
+        return -1;
+    const int64_t size = avio_size(pb);
+    avio_closep(&pb);
+    return size;
+}
+
 // Lets a context's reading answer the caller's stop while it lives, as the
 // time line's own opening does.
 class StopsWhileReading {
@@ -172,6 +183,12 @@ bool MediaInput::Open(const std::string& path, std::string* error)
     m_haveTimeline = m_cache->Load(&m_timeline, &deep);
     if (m_haveTimeline)
         m_patches = m_timeline.patches;
+    // A fragmented MP4 is read through its mends from its first opening on:
+    // that opening reads its first fragments, and one damaged count of a
+    // run's frames makes the demuxer take gigabytes at once.
+    const bool fragments = !m_haveTimeline && IsFragmentedMp4(path);
+    if (fragments)
+        m_patches = FindRepairs(path, FileBytes(path), Mp4Kind::Fragmented);
     if (!OpenContext(&m_ctx, &m_file, deep, error))
         return false;
     // A fragmented MP4 whose fragment headers break with each other, and an
@@ -180,9 +197,11 @@ bool MediaInput::Open(const std::string& path, std::string* error)
     // Which MP4 it is is found once, from its top-level boxes: the mends and
     // the time line's reading ask it.
     m_mp4 = m_haveTimeline ? Mp4Kind::None : KindOfMp4(path, m_ctx);
-    if (!m_haveTimeline && (m_mp4 != Mp4Kind::None || IsAvi(m_ctx))) {
+    const bool premended = fragments && m_mp4 == Mp4Kind::Fragmented;
+    if (!m_haveTimeline && !premended && (fragments || m_mp4 != Mp4Kind::None || IsAvi(m_ctx))) {
+        const bool mended = !m_patches.empty();
         m_patches = FindRepairs(path, m_ctx->pb ? avio_size(m_ctx->pb) : -1, m_mp4);
-        if (!m_patches.empty()) {
+        if (mended || !m_patches.empty()) {
             CloseCounted(&m_ctx);
             if (!OpenContext(&m_ctx, &m_file, deep, error))
                 return false;

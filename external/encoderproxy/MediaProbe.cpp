@@ -10,6 +10,7 @@ extern "C" {
 }
 
 #include "external/encoderproxy/MediaInput.h"
+#include "external/encoderproxy/PictureRate.h"
 #include "external/encoderproxy/Text.h"
 
 namespace {
@@ -92,7 +93,7 @@ void FillVideoDetail(const MediaInput& input, int stream, ProxyVideoDetail* d, i
     AVRational dar;
     av_reduce(&dar.num, &dar.den, (int64_t)width * sar.num, (int64_t)height * sar.den, 1024 * 1024);
     Put(d->szAspect, FormatUtf8("%d:%d", dar.num, dar.den));
-    AVRational rate = st->avg_frame_rate.num > 0 ? st->avg_frame_rate : st->r_frame_rate;
+    const AVRational rate = PictureRate(st);
     Put(d->szFrameRate, rate.num > 0 && rate.den > 0 ? FormatUtf8("%.3f fps", av_q2d(rate)) : std::string("Unknown"));
     bool interlaced = par->field_order != AV_FIELD_PROGRESSIVE && par->field_order != AV_FIELD_UNKNOWN;
     Put(d->szScanType, par->field_order == AV_FIELD_UNKNOWN ? "Unknown" : interlaced ? "Interlaced" : "Progressive");
@@ -318,7 +319,7 @@ bool ProbeMedia(const WCHAR* path, ProxyMediaInfoBody* info, std::string* reason
     info->fFileSize = float(size.QuadPart);
     info->nBitRate = int(ctx->bit_rate > INT32_MAX ? INT32_MAX : ctx->bit_rate);
     if (video) {
-        AVRational rate = video->avg_frame_rate.num > 0 ? video->avg_frame_rate : video->r_frame_rate;
+        const AVRational rate = PictureRate(video);
         info->fFrameRate = rate.num > 0 && rate.den > 0 ? float(av_q2d(rate)) : 0.0f;
     }
     // The player seeks with the demuxer's index; files without one still play.

@@ -46,6 +46,10 @@ void WalkBoxes(AVIOContext* pb, int64_t size, int most,
     for (int n = 0; n < most && BoxAt(pb, at, size, &length, &type); ++n) {
         if (!take(at, length, type))
             return;
+        // A box that reaches the file's end is its last: a 64-bit length
+        // that wraps would lead the walk back over the boxes before it.
+        if (length >= uint64_t(size - at))
+            return;
         at += int64_t(length);
     }
 }

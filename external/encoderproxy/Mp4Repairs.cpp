@@ -32,10 +32,23 @@ std::vector<uint8_t> Be(uint64_t value, int bytes)
     return out;
 }
 
-// Reads a track fragment box (`p`, `size` bytes at file offset `at`).
+// A run of frames that each take the fragment header's size: how many its
+// count says (written at `countAt`), and that size.
+struct DefaultRun {
+    int64_t countAt = -1;
+    uint32_t count = 0, size = 0;
+};
+
+// Reads a track fragment box (`p`, `size` bytes at file offset `at`). A run
+// that counts more frames than its box lists is mended to the count it
+// lists: the demuxer makes room for every frame counted before it reads one
+// (a damaged count took gigabytes), then reads the boxes after it as frames.
+// Runs of frames of the header's size are added to `runs`.
 void ReadTrackFragment(const uint8_t* p, int64_t size, int64_t at, const std::map<uint32_t, uint32_t>& defaults,
-                       std::map<uint32_t, std::vector<Fragment>>* tracks)
+                       std::map<uint32_t, std::vector<Fragment>>* tracks, std::vector<BytePatch>* patches,
+                       std::vector<DefaultRun>* runs)
 {
+    uint32_t defaultSize = 0;
     Fragment f;
     uint32_t track = 0;
     bool haveTrack = false;
@@ -66,9 +79,12 @@ void ReadTrackFragment(const uint8_t* p, int64_t size, int64_t at, const std::ma
                 defaultLength = Be32(b + field);
                 defaultAt = bAt + field;
             }
+            if ((flags & 0x10) && field + ((flags & 0x08) ? 8 : 4) <= bytes)
+                defaultSize = Be32(b + field + ((flags & 0x08) ? 4 : 0));
         } else if (type == MKTAG('t', 'f', 'd', 't') && bytes >= 8) {
             const int version = b[0];
-            if (version == 1 && bytes >= 12) {
+            // Any version but 0 writes the time in 64 bits, as the demuxer reads it.
+            if (version != 0 && bytes >= 12) {
                 f.start = (int64_t(Be32(b + 4)) << 32) | Be32(b + 8);
                 f.startBytes = 8;
             } else {
@@ -78,7 +94,7 @@ void ReadTrackFragment(const uint8_t* p, int64_t size, int64_t at, const std::ma
             f.startAt = bAt + 4;
         } else if (type == MKTAG('t', 'r', 'u', 'n') && bytes >= 8) {
             const uint32_t flags = Be32(b) & 0xffffff;
-            const uint32_t count = Be32(b + 4);
+            uint32_t count = Be32(b + 4);
             int64_t field = 8;
             if (flags & 0x01)
                 field += 4;
@@ -86,6 +102,14 @@ void ReadTrackFragment(const uint8_t* p, int64_t size, int64_t at, const std::ma
                 field += 4;
             const int each = ((flags & 0x100) ? 4 : 0) + ((flags & 0x200) ? 4 : 0) + ((flags & 0x400) ? 4 : 0) +
                              ((flags & 0x800) ? 4 : 0);
+            if (field > bytes)
+                return;
+            if (each > 0 && field + int64_t(count) * each > bytes) {
+                count = uint32_t((bytes - field) / each);
+                patches->push_back({bAt + 4, Be(count, 4)});
+            }
+            if (!(flags & 0x200))
+                runs->push_back(DefaultRun{bAt + 4, count, defaultSize});
             if (count > 1000000 || field + int64_t(count) * each > bytes)
                 return;
             f.count += count;
@@ -173,6 +197,26 @@ void RepairTrack(std::vector<Fragment>& frags, std::vector<BytePatch>* patches)
                 f.start = due;
             }
         }
+        // The first and the last fragment have one neighbour: a start that
+        // breaks with it, where the two fragments beyond agree with each
+        // other, is damaged (a first fragment of sound stamped hours on left
+        // its frames after the rest). Not where it leaves a gap of a few
+        // fragments on the far side: a fragment between may be unreadable.
+        const bool first = k == 0, last = k + 1 == frags.size() && k >= 2;
+        if ((first || last) && frags.size() >= 3 && f.startAt >= 0) {
+            const Fragment& near = frags[first ? 1 : k - 1];
+            const Fragment& beyond = frags[first ? 2 : k - 2];
+            const bool agree =
+                first ? near.start + near.length == beyond.start : beyond.start + beyond.length == near.start;
+            const int64_t due = first ? near.start - f.length : near.start + near.length;
+            const int64_t gap = first ? due - f.start : f.start - due;
+            const int64_t few = 4 * std::max({f.length, near.length, beyond.length});
+            if (agree && gap != 0 && (gap < 0 || gap > few) && due >= 0 &&
+                (f.startBytes == 8 || due <= int64_t(UINT32_MAX))) {
+                patches->push_back({f.startAt, Be(uint64_t(due), f.startBytes)});
+                f.start = due;
+            }
+        }
         // Frames whose lengths break with the track's: what the fragments
         // around them say the fragment lasts, else the usual length.
         if (!odd(f.count > 0 ? f.length / f.count : usual))
@@ -201,6 +245,7 @@ void ReadMovie(const uint8_t* p, int64_t length, int64_t at, std::map<uint32_t, 
 {
     std::vector<uint32_t> tracks;                       // each trak's id (tkhd)
     std::vector<std::pair<int64_t, uint32_t>> extends;  // each trex: where its track id is, and the id
+    std::vector<std::pair<int64_t, int64_t>> unnamed;  // a box of a trex's size and another name: where, and its offset
     for (int64_t o = 8; o + 8 <= length;) {
         const uint32_t l = Be32(p + o);
         const uint32_t t = MKTAG(p[o + 4], p[o + 5], p[o + 6], p[o + 7]);
@@ -222,6 +267,8 @@ void ReadMovie(const uint8_t* p, int64_t length, int64_t at, std::map<uint32_t, 
                 }
                 if (el < 8 || e + int64_t(el) > o + int64_t(l))
                     break;
+                if (!extend && el == 32 && MKTAG(p[e + 4], p[e + 5], p[e + 6], p[e + 7]) != MKTAG('m', 'e', 'h', 'd'))
+                    unnamed.push_back({at + e + 4, e});
                 if (extend && el >= 32)
                     extends.push_back({at + e + 12, Be32(p + e + 12)});
                 if (extend && el >= 32)
@@ -245,6 +292,18 @@ void ReadMovie(const uint8_t* p, int64_t length, int64_t at, std::map<uint32_t, 
     for (const auto& x : extends)
         if (std::find(tracks.begin(), tracks.end(), x.second) == tracks.end())
             stray.push_back(x);
+    // A box of a trex's size and another name, of a track of no trex: that
+    // track's trex, its name damaged (the demuxer drops the track's
+    // fragment headers without it).
+    for (const auto& u : unnamed) {
+        const uint32_t id = Be32(p + u.second + 12);
+        const auto it = std::find(bare.begin(), bare.end(), id);
+        if (it == bare.end())
+            continue;
+        patches->push_back({u.first, {'t', 'r', 'e', 'x'}});
+        (*defaults)[id] = Be32(p + u.second + 20);
+        bare.erase(it);
+    }
     if (bare.size() == 1 && stray.size() == 1) {
         patches->push_back({stray[0].first, Be(bare[0], 4)});
         (*defaults)[bare[0]] = (*defaults)[stray[0].second];
@@ -270,7 +329,17 @@ std::vector<BytePatch> FindMp4Repairs(const std::string& path, int64_t fileBytes
         defaults.clear();
     };
     std::vector<uint8_t> box;
+    // A fragment's one run of frames of its header's size fills the media
+    // box after it: a count that says more is mended to what that box holds.
+    std::vector<DefaultRun> runs;
     WalkBoxes(pb, fileBytes, kMostBoxes, [&](int64_t at, uint64_t length, uint32_t type) {
+        if (runs.size() == 1 && runs[0].size > 0 && type == MKTAG('m', 'd', 'a', 't') && length > 8 &&
+            length <= (uint64_t(1) << 32)) {
+            const uint64_t held = (length - 8) / runs[0].size;
+            if (runs[0].count > held && (length - 8) % runs[0].size == 0)
+                patches.push_back({runs[0].countAt, Be(held, 4)});
+        }
+        runs.clear();
         if (int64_t(length) > fileBytes - at)
             return false;
         if (type == MKTAG('f', 't', 'y', 'p') && at > 0)
@@ -290,7 +359,7 @@ std::vector<BytePatch> FindMp4Repairs(const std::string& path, int64_t fileBytes
                 if (l < 8 || uint64_t(o + l) > length)
                     break;
                 if (t == MKTAG('t', 'r', 'a', 'f'))
-                    ReadTrackFragment(p + o, l, at + o, defaults, &tracks);
+                    ReadTrackFragment(p + o, l, at + o, defaults, &tracks, &patches, &runs);
                 o += l;
             }
         }

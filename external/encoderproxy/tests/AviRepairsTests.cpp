@@ -54,6 +54,10 @@ struct Avi {
     uint32_t frameUs = 40000;  // the main header's
     uint32_t scale = 1, rate = 25;
     bool opendml = true;  // or the old index alone
+    // The sound's super index lists its standard index this many times, and
+    // that index's chunk is named so.
+    int superEntries = 1;
+    const char* soundIndexName = "ix01";
     // The sound's index entry `entry` states `entrySize` (0: its chunk's own).
     int entry = -1;
     uint32_t entrySize = 0;
@@ -90,12 +94,15 @@ Bytes MakeAvi(Avi* a)
             PutLe(&strh, 20, s == 0 ? a->scale : 1152);
             PutLe(&strh, 24, s == 0 ? a->rate : 44100);
             PutLe(&strh, 32, frames);
-            Bytes indx(24 + 16, 0);
+            const int entries = s == 0 ? 1 : a->superEntries;
+            Bytes indx(24 + 16 * size_t(entries), 0);
             indx[0] = 4;  // longs an entry; a list of indexes
-            PutLe(&indx, 4, 1);
+            PutLe(&indx, 4, uint32_t(entries));
             std::memcpy(&indx[8], s == 0 ? "00dc" : "01wb", 4);
-            PutLe(&indx, 24, uint32_t(index[s]));
-            PutLe(&indx, 36, frames);
+            for (int n = 0; n < entries; ++n) {
+                PutLe(&indx, 24 + 16 * size_t(n), uint32_t(index[s]));
+                PutLe(&indx, 36 + 16 * size_t(n), frames);
+            }
             Bytes strl = Chunk("strh", strh);
             if (a->opendml)
                 Append(&strl, Chunk("indx", indx));
@@ -125,7 +132,7 @@ Bytes MakeAvi(Avi* a)
             }
         }
         index[s] = base + 4 + int64_t(movi.size() + indexes.size());
-        Append(&indexes, Chunk(s == 0 ? "ix00" : "ix01", ix));
+        Append(&indexes, Chunk(s == 0 ? "ix00" : a->soundIndexName, ix));
     }
     Bytes old;
     if (a->opendml) {
@@ -205,6 +212,37 @@ TEST(FindAviRepairs, NumbersTheFramesCannotFillAreMendedAndOthersLeftBe)
         if (k.mendsEntry) {
             EXPECT_EQ(avi.entrySizeAt, patches[n].pos);
             EXPECT_EQ(Le((k.entrySize & 0x80000000u) | avi.chunkSize), patches[n].bytes);
+        }
+    }
+}
+
+TEST(FindAviRepairs, EachIndexIsReadOnceAsTheDemuxerReadsIt)
+{
+    // A super index that lists the sound's index 4,000 times mends its
+    // damaged entry once, and one that points at a chunk of another name
+    // (whose body the demuxer reads all the same) mends it too.
+    const struct {
+        const char* name;
+        int superEntries;
+        const char* indexName;
+    } cases[] = {
+        {"listed 4,000 times", 4000, "ix01"},
+        {"its chunk named otherwise", 1, "JUNK"},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        Avi avi;
+        avi.entry = 3;
+        avi.entrySize = 0x7f0001a1;
+        avi.superEntries = k.superEntries;
+        avi.soundIndexName = k.indexName;
+        const Bytes bytes = MakeAvi(&avi);
+        const std::string path = Write("repairs_index.avi", bytes);
+        const std::vector<BytePatch> patches = FindAviRepairs(path, int64_t(bytes.size()));
+        EXPECT_EQ(1u, patches.size());
+        if (!patches.empty()) {
+            EXPECT_EQ(avi.entrySizeAt, patches[0].pos);
+            EXPECT_EQ(Le(avi.chunkSize), patches[0].bytes);
         }
     }
 }

@@ -127,6 +127,24 @@ TEST_F(Outputs, SourcesWhoseClockOrHeaderMisleadConvertWhole)
     }
 }
 
+TEST_F(Outputs, AnOutputAtTheSourcesRateTakesItFromTheFramesSpacingNeverAcrossAJump)
+{
+    // Two recordings of 4 s at 25 pictures a second in one MP4, the second
+    // stamped 600 s later: listed, and kept, at 25.
+    const ProxyCommand reply = Probe(Clip(L"later_part.mp4"));
+    ASSERT_EQ(1, reply.mediaInfo.bSupported) << proxy.LogText();
+    EXPECT_NEAR(25.0, reply.mediaInfo.fFrameRate, 0.01);
+    RunCase({L"later_part_original.mp4", L"later_part.mp4", L"MP4", L"H.264", L"AAC", 320, 240, L"Original", L"44100",
+             L"2", 0, 0, "rate=25 duration=8.0"});
+}
+
+TEST_F(Outputs, ADvdTitleHoldsAllOfASoundThatOutlastsItsPicture)
+{
+    // 10 s of picture with 14 s of sound: the last picture stays for the rest.
+    RunCase({L"sound_outlasts.vob", L"sound_outlasts.mp4", L"DVD", L"MPEG-2", L"AC-3", 720, 480, L"29.97", L"48000",
+             L"2", 0, 0, "nav=1 duration=14.0"});
+}
+
 // ---------------------------------------------------------------- memory
 
 // The encoder runs in a job that holds each of its processes to the bound,
@@ -199,6 +217,29 @@ TEST(SourceBounds, PaddingIsMadeAsItIsWrittenSoMemoryStaysBounded)
                     unsigned(peak >> 20));
         DeleteFileW(c.output.c_str());
     }
+}
+
+TEST(SourceBounds, AFragmentsDamagedCountOfFramesCostsWhatItsFramesDo)
+{
+    // One fragment of a fragmented MP4 of 4 s counts 67 million frames for
+    // its one: listed at its frames' length within the bound.
+    BoundedEncoder encoder;
+    std::string why;
+    ASSERT_TRUE(encoder.Start(&why)) << why;
+    ProxyHarness& proxy = encoder.Proxy();
+    std::unique_ptr<ProxyCommand> cmd(new ProxyCommand());
+    cmd->nEventType = PROXY_CMD_CHECK_MEDIA;
+    SetText(cmd->checkMedia.szMediaFile, Clip(L"run_count.mp4"));
+    SetText(cmd->checkMedia.szOutputFolder, OutputFolder());
+    ASSERT_TRUE(proxy.Send(*cmd));
+    ProxyCommand reply = {};
+    ASSERT_EQ(ProxyHarness::Wait::Got, proxy.WaitForCode(PROXY_REPLY_MEDIA_INFO, kProbeLimitMs, &reply))
+        << proxy.LogText();
+    EXPECT_EQ(1, reply.mediaInfo.bSupported) << proxy.LogText();
+    EXPECT_NEAR(4.0, reply.mediaInfo.dDuration, 0.15);
+    const SIZE_T peak = encoder.PeakBytes();
+    EXPECT_GT(peak, SIZE_T(0)) << "no peak working set could be read";
+    EXPECT_LE(peak, kMemoryBound) << "peak working set " << (peak >> 20) << " MB";
 }
 
 // ---------------------------------------------------------------- cut meanwhile

@@ -23,6 +23,7 @@ extern "C" {
 #include <libavformat/avformat.h>
 }
 
+#include "external/encoderproxy/PictureRate.h"
 #include "external/encoderproxy/SourceTimeline.h"
 
 namespace {
@@ -353,6 +354,24 @@ TEST(SourceTimeline, AMoviesLastFramesLastAsItsFramesDoNotAsItsGapsSpreadOut)
     std::remove(path.c_str());
 }
 
+TEST(PictureRate, AMoviesRateIsItsFramesSpacingNeverAnAverageAcrossAJump)
+{
+    // Two parts of 4 s at 25 pictures a second, the second stamped some
+    // minutes later: the demuxer's average spans the gap.
+    const std::string path = testing::TempDir() + "rate.mov";
+    for (int laterBy : {0, 300, 600}) {
+        SCOPED_TRACE(laterBy);
+        ASSERT_TRUE(WriteMovie(path, 8, 8, false, laterBy));
+        AVFormatContext* ctx = nullptr;
+        ASSERT_GE(avformat_open_input(&ctx, path.c_str(), nullptr, nullptr), 0);
+        ASSERT_GE(avformat_find_stream_info(ctx, nullptr), 0);
+        const AVRational rate = PictureRate(ctx->streams[0]);
+        EXPECT_EQ(0, av_cmp_q(AVRational{25, 1}, rate)) << rate.num << "/" << rate.den;
+        avformat_close_input(&ctx);
+    }
+    std::remove(path.c_str());
+}
+
 TEST(SourceTimeline, MoviesCopiedOneAfterTheOtherAreReadByTheirIndexesAtAnySize)
 {
     // Two recordings of 6 s and 4 s, 12 MB copied into one file: each
@@ -573,6 +592,193 @@ TEST(SourceTimeline, AFragmentedRecordingsBoxesAreWalkedByTheirHeadersAlone)
     EXPECT_LE(BytesRead() - before, bytes / 8) << "of " << bytes;
     avformat_close_input(&ctx);
     std::remove(path.c_str());
+}
+
+TEST(WalkBoxes, ABoxThatReachesTheFilesEndIsItsLastWhateverItsLengthSays)
+{
+    // A movie's boxes, then one whose 64-bit length runs to the file's end,
+    // past it, or so far that the walk would wrap back to the file's start
+    // (where the file-type box after media would start a stretch each time).
+    const uint64_t wraps = ~uint64_t(0) - 32 + 1;  // from byte 32, back to 0
+    for (const uint64_t length : {uint64_t(16), uint64_t(1) << 40, wraps}) {
+        SCOPED_TRACE(length);
+        std::vector<uint8_t> bytes;
+        const auto box = [&](const char* type, uint32_t size) {
+            Put(&bytes, size, 4, true);
+            bytes.insert(bytes.end(), type, type + 4);
+            bytes.resize(bytes.size() + size - 8, 0);
+        };
+        box("ftyp", 16);
+        box("moov", 8);
+        box("mdat", 8);
+        Put(&bytes, 1, 4, true);
+        bytes.insert(bytes.end(), {'f', 'r', 'e', 'e'});
+        Put(&bytes, length, 8, true);
+        const std::string path = testing::TempDir() + "wraps.mp4";
+        Write(path, bytes, 0);
+        AVIOContext* pb = nullptr;
+        ASSERT_GE(OpenForWalk(&pb, path), 0);
+        int walked = 0;
+        WalkBoxes(pb, avio_size(pb), kMostBoxes, [&](int64_t, uint64_t, uint32_t) { return ++walked > 0; });
+        EXPECT_EQ(4, walked);
+        EXPECT_TRUE(Mp4Stretches(pb, avio_size(pb)).empty());
+        avio_closep(&pb);
+        std::remove(path.c_str());
+    }
+}
+
+TEST(FindMp4Repairs, ARunCountingMoreFramesThanItListsOrItsMediaBoxHoldsTakesWhatTheyHold)
+{
+    // One fragment of three frames of 100 bytes, whose run lists each
+    // frame's size or leaves it to the fragment header; its count as
+    // written, or damaged to 67 million.
+    for (const bool listed : {true, false}) {
+        for (const uint32_t count : {3u, 0x04000003u}) {
+            SCOPED_TRACE(std::string(listed ? "sizes listed, " : "sizes by the header, ") + std::to_string(count));
+            std::vector<uint8_t> trun, tfhd, tfdt, traf, moof, bytes;
+            const auto box = [](std::vector<uint8_t>* to, const char* type, const std::vector<uint8_t>& body) {
+                Put(to, 8 + body.size(), 4, true);
+                to->insert(to->end(), type, type + 4);
+                to->insert(to->end(), body.begin(), body.end());
+            };
+            Put(&trun, listed ? 0x201 : 0x001, 4, true);  // a data offset, and each frame's size
+            Put(&trun, count, 4, true);
+            Put(&trun, 0, 4, true);
+            for (int n = 0; listed && n < 3; ++n)
+                Put(&trun, 100, 4, true);
+            Put(&tfhd, 0x020010, 4, true);  // the data from the fragment box, a size for every frame
+            Put(&tfhd, 1, 4, true);
+            Put(&tfhd, 100, 4, true);
+            Put(&tfdt, 0, 8, true);
+            std::vector<uint8_t> trafBody;
+            box(&trafBody, "tfhd", tfhd);
+            box(&trafBody, "tfdt", tfdt);
+            box(&trafBody, "trun", trun);
+            box(&moof, "traf", trafBody);
+            box(&bytes, "ftyp", std::vector<uint8_t>(8, 0));
+            box(&bytes, "moof", moof);
+            const int64_t countAt = int64_t(bytes.size()) - int64_t(trun.size()) + 4;
+            box(&bytes, "mdat", std::vector<uint8_t>(300, 0));
+            const std::string path = testing::TempDir() + "run.mp4";
+            Write(path, bytes, 0);
+            const std::vector<BytePatch> patches = FindRepairs(path, int64_t(bytes.size()), Mp4Kind::Fragmented);
+            if (count == 3) {
+                EXPECT_TRUE(patches.empty());
+            } else {
+                ASSERT_EQ(1u, patches.size());
+                EXPECT_EQ(countAt, patches[0].pos);
+                EXPECT_EQ(std::vector<uint8_t>({0, 0, 0, 3}), patches[0].bytes);
+            }
+            std::remove(path.c_str());
+        }
+    }
+}
+
+TEST(FindMp4Repairs, AFirstOrLastFragmentsStartThatBreaksWithTheFragmentsBesideItIsMended)
+{
+    // Fragments of one track of three frames of 1024 each, which follow on;
+    // one start damaged, and each start written in 64 bits (version 1, or
+    // another version the demuxer reads the same).
+    const uint64_t far = uint64_t(1) << 40;
+    const struct {
+        const char* name;
+        std::vector<uint64_t> starts;
+        int version;
+        int mended;  // the fragment whose start is mended to follow on; -1: none
+    } cases[] = {
+        {"whole", {0, 3072, 6144, 9216}, 1, -1},
+        {"the first stamped far on", {far, 3072, 6144, 9216}, 1, 0},
+        {"the first stamped far on, version 2", {far, 3072, 6144, 9216}, 2, 0},
+        {"the last stamped far on", {0, 3072, 6144, far}, 1, 3},
+        {"the last starting inside the one before", {0, 3072, 6144, 7000}, 1, 3},
+        {"the second unreadable, the first as written", {0, 6144, 9216}, 1, -1},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        const auto box = [](std::vector<uint8_t>* to, const char* type, const std::vector<uint8_t>& body) {
+            Put(to, 8 + body.size(), 4, true);
+            to->insert(to->end(), type, type + 4);
+            to->insert(to->end(), body.begin(), body.end());
+        };
+        std::vector<uint8_t> bytes;
+        box(&bytes, "ftyp", std::vector<uint8_t>(8, 0));
+        std::vector<int64_t> startAt;
+        for (const uint64_t start : k.starts) {
+            std::vector<uint8_t> tfhd, tfdt, trun, traf, moof;
+            Put(&tfhd, 0x020018, 4, true);  // each frame's length and size from here
+            Put(&tfhd, 1, 4, true);
+            Put(&tfhd, 1024, 4, true);
+            Put(&tfhd, 100, 4, true);
+            Put(&tfdt, uint64_t(k.version) << 24, 4, true);
+            Put(&tfdt, start, 8, true);
+            Put(&trun, 0x001, 4, true);
+            Put(&trun, 3, 4, true);
+            Put(&trun, 0, 4, true);
+            box(&traf, "tfhd", tfhd);
+            box(&traf, "tfdt", tfdt);
+            box(&traf, "trun", trun);
+            box(&moof, "traf", traf);
+            // The start lies in the track fragment's second box, after its version and flags.
+            startAt.push_back(int64_t(bytes.size()) + 8 + 8 + 8 + int64_t(tfhd.size()) + 8 + 4);
+            box(&bytes, "moof", moof);
+            box(&bytes, "mdat", std::vector<uint8_t>(300, 0));
+        }
+        const std::string path = testing::TempDir() + "starts.mp4";
+        Write(path, bytes, 0);
+        const std::vector<BytePatch> patches = FindRepairs(path, int64_t(bytes.size()), Mp4Kind::Fragmented);
+        std::remove(path.c_str());
+        if (k.mended < 0) {
+            EXPECT_TRUE(patches.empty());
+            continue;
+        }
+        ASSERT_EQ(1u, patches.size());
+        EXPECT_EQ(startAt[size_t(k.mended)], patches[0].pos);
+        std::vector<uint8_t> due;
+        Put(&due, uint64_t(3072) * k.mended, 8, true);
+        EXPECT_EQ(due, patches[0].bytes);
+    }
+}
+
+TEST(FindMp4Repairs, ATrackExtensionWhoseNameIsDamagedIsNamedAgain)
+{
+    // A movie of tracks 1 and 2, each with its fragments' defaults in a
+    // trex; track 2's named otherwise.
+    for (const char* name : {"trex", "trez"}) {
+        SCOPED_TRACE(name);
+        const auto box = [](std::vector<uint8_t>* to, const char* type, const std::vector<uint8_t>& body) {
+            Put(to, 8 + body.size(), 4, true);
+            to->insert(to->end(), type, type + 4);
+            to->insert(to->end(), body.begin(), body.end());
+        };
+        std::vector<uint8_t> moov, mvex, bytes;
+        for (uint32_t id : {1u, 2u}) {
+            std::vector<uint8_t> tkhd(84, 0), trak;
+            tkhd[15] = uint8_t(id);  // after version, flags and two times
+            box(&trak, "tkhd", tkhd);
+            box(&moov, "trak", trak);
+            std::vector<uint8_t> trex;
+            Put(&trex, 0, 4, true);
+            Put(&trex, id, 4, true);
+            Put(&trex, 1, 4, true);
+            Put(&trex, 1024, 4, true);
+            Put(&trex, 0, 8, true);
+            box(&mvex, id == 2 ? name : "trex", trex);
+        }
+        box(&moov, "mvex", mvex);
+        box(&bytes, "ftyp", std::vector<uint8_t>(8, 0));
+        box(&bytes, "moov", moov);
+        const std::string path = testing::TempDir() + "extends.mp4";
+        Write(path, bytes, 0);
+        const std::vector<BytePatch> patches = FindRepairs(path, int64_t(bytes.size()), Mp4Kind::Fragmented);
+        std::remove(path.c_str());
+        if (std::string(name) == "trex") {
+            EXPECT_TRUE(patches.empty());
+            continue;
+        }
+        ASSERT_EQ(1u, patches.size());
+        EXPECT_EQ(int64_t(bytes.size()) - 32 + 4, patches[0].pos);
+        EXPECT_EQ(std::vector<uint8_t>({'t', 'r', 'e', 'x'}), patches[0].bytes);
+    }
 }
 
 // A stop asked through the context's interrupt callback ends the reading

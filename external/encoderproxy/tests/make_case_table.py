@@ -732,6 +732,13 @@ def damaged_lengths():
         f.write(b"\x7f")
     listed("odml_index.avi", 4, "va", "shape", "mp4", marks,
            "MPEG-4 and MP3 AVI with an OpenDML index, its sound's first frame's size there 0x7f0001a1 for its own")
+    # The same whose super index points at a chunk no longer named as an
+    # index: the demuxer reads its body all the same.
+    data = bytearray(open(path("odml_index.avi"), "rb").read())
+    data[entries[1] - 32:entries[1] - 28] = b"JUNK"
+    open(path("odml_index_name.avi"), "wb").write(data)
+    listed("odml_index_name.avi", 4, "va", "shape", "mp4", marks,
+           "odml_index.avi whose sound's standard index is in a chunk named JUNK")
     # Made at 25 fps, its flashes on that grid.
     flashes = (0.52, 2.0, 3.32)
     enable = "+".join(f"between(n\\,{round(t * 25)}\\,{round(t * 25) + 1})" for t in flashes)

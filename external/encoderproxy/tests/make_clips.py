@@ -218,6 +218,13 @@ with open(path("odd-sources.txt"), "w") as f:
 # Two recordings of 15 s joined, the second an hour later: long enough that a
 # still or a seek late in it passes over pictures it need not decode.
 odd_sources.joined(path("joined_long.ts"), later_by=3600, seconds=15)
+# Two recordings of 4 s at 25 pictures a second copied into one MP4, the
+# second stamped 600 s later: an output that keeps the source's rate keeps 25.
+odd_sources.later_part_mp4(path("later_part.mp4"))
+# 10 s of picture with 14 s of sound: a DVD title holds all of the sound.
+odd_sources.short_sound(path("sound_outlasts.mp4"), 10, 14, size="320x240", rate=25)
+# A fragment a frame, one fragment's count of frames damaged to 67 million.
+odd_sources.run_count_mp4(path("run_count.mp4"))
 # A recording across a change of programme, not cut into stretches (its
 # codecs stay): 2 s of 720x576 with stereo, then 2 s of 1280x720 with 5.1,
 # the second's stamps going on from the first's. Reading it through changes

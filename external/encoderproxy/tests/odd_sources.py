@@ -43,6 +43,52 @@ def joined(path, container="mpegts", later_by=None, seconds=4):
     return 2.0 * seconds
 
 
+def later_part_mp4(path, later_by=600, seconds=4):
+    """Two H.264 and AAC recordings of `seconds` copied one after the other
+    as transport streams, the second written `later_by` seconds on, then
+    copied into an MP4 with their stamps as they stand: its track's average
+    rate spans the gap."""
+    parts = []
+    for n in range(2):
+        part = f"{path}.{n}.ts"
+        _ffmpeg(*_lavfi(f"testsrc2=size=320x240:rate=25:duration={seconds}"),
+                *_lavfi(f"sine=frequency=440:duration={seconds}"), "-c:v", "libx264", "-c:a", "aac",
+                *(["-output_ts_offset", str(later_by)] if n else []), "-f", "mpegts", part)
+        parts.append(part)
+    with open(path + ".ts", "wb") as out:
+        for part in parts:
+            with open(part, "rb") as f:
+                out.write(f.read())
+            os.remove(part)
+    _ffmpeg("-copyts", "-i", path + ".ts", "-c", "copy", "-bsf:a", "aac_adtstoasc", path)
+    os.remove(path + ".ts")
+    return 2.0 * seconds
+
+
+def run_count_mp4(path, seconds=4):
+    """A fragmented H.264 and AAC MP4 of a fragment a frame whose 41st run
+    of frames counts 67 million of them for its one: the demuxer makes room
+    for all of them before it reads one. Its frames hold `seconds`."""
+    _ffmpeg(*_lavfi(f"testsrc2=size=160x120:rate=25:duration={seconds}"),
+            *_lavfi(f"sine=frequency=440:sample_rate=48000:duration={seconds}"), "-c:v", "libx264",
+            "-preset", "veryfast", "-b:v", "200k", "-c:a", "aac", "-b:a", "64k", "-ac", "2",
+            "-movflags", "frag_every_frame+empty_moov+default_base_moof", "-f", "mp4", path)
+    with open(path, "rb") as f:
+        data = bytearray(f.read())
+    runs = []
+    at = 0
+    while at + 8 <= len(data):
+        size, kind = struct.unpack(">I4s", data[at:at + 8])
+        if kind == b"moof":
+            runs.append(data.find(b"trun", at, at + size) - 4)
+        at += size
+    assert len(runs) > 41, f"{len(runs)} fragments"
+    data[runs[40] + 12] = 0x04  # the count's top byte
+    with open(path, "wb") as f:
+        f.write(data)
+    return float(seconds)
+
+
 def _avi_second(path):
     _ffmpeg(*_lavfi("testsrc2=size=320x240:rate=25:duration=1"), *_lavfi("sine=sample_rate=44100:duration=1"),
             "-c:v", "mpeg4", "-q:v", "5", "-c:a", "pcm_s16le", "-ac", "1", path)
