@@ -1,7 +1,9 @@
 // The source case table: every source that make_case_table.py lists is probed
 // and converted by the encoder as the program asks for them (a probe when it is
 // added, then a conversion to each profile of its row), and a conversion of
-// each whole source is stopped after its first progress. What each reply said
+// each source (a damaged one when its probe takes it) is stopped after its
+// first progress, and another as soon as it is sent, while it reads the
+// source's time line. What each reply said
 // (listed length, end, reason, the encoder's peak working set, the time a
 // Stop took) goes to results.jsonl; check_case_table.py reads it with the
 // outputs and prints the table. This program asserts only that every job was
@@ -24,6 +26,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <map>
 #include <memory>
@@ -285,7 +288,9 @@ const char* EndName(int code)
 }
 
 struct Job {
-    enum Kind { Probe, Convert, Stop } kind;
+    // A Stop goes after the task's first progress, an early one with the
+    // task (as it reads its source's time line).
+    enum Kind { Probe, Convert, Stop, EarlyStop } kind;
     const Case* source;
     std::string profile;  // of a probe: the conversion that follows it when it lists the file
     bool lowered;
@@ -338,7 +343,10 @@ private:
     static Record Start(const Job& job)
     {
         Record r;
-        r.Text("job", job.kind == Job::Probe ? "probe" : job.kind == Job::Stop ? "stop" : "convert");
+        r.Text("job", job.kind == Job::Probe       ? "probe"
+                      : job.kind == Job::Stop      ? "stop"
+                      : job.kind == Job::EarlyStop ? "early_stop"
+                                                   : "convert");
         r.Text("case", job.source->name);
         r.Text("scan", job.lowered ? "lowered" : "default");
         if (job.kind != Job::Probe)
@@ -379,8 +387,19 @@ private:
                 convert.listed = records[0].Listed();
                 records.push_back(Start(convert));
                 ConvertJob(proxy, convert, source, &records[1]);
+                // A damaged file is stopped like any other, in its reading
+                // and after its first progress.
+                for (Job::Kind kind : {Job::EarlyStop, Job::Stop}) {
+                    if (!records.back().EndedByItself())
+                        break;
+                    records.back().Number("peak_mb", PeakMegabytes(proxy)).Text("log", LogTail(proxy, logged));
+                    Job stop = convert;
+                    stop.kind = kind;
+                    records.push_back(Start(stop));
+                    StopJob(proxy, stop, source, &records.back());
+                }
             }
-        } else if (job.kind == Job::Stop) {
+        } else if (job.kind == Job::Stop || job.kind == Job::EarlyStop) {
             StopJob(proxy, job, source, &records[0]);
         } else {
             ConvertJob(proxy, job, source, &records[0]);
@@ -422,7 +441,9 @@ private:
         r->Text("end", "media")
             .Number("supported", reply.mediaInfo.bSupported)
             .Number("listed", reply.mediaInfo.dDuration)
-            .Number("listed_ms", reply.mediaInfo.detail.nDurationMs);
+            .Number("listed_ms", reply.mediaInfo.detail.nDurationMs)
+            .Text("reason", std::string(reply.mediaInfo.szReason,
+                                        strnlen(reply.mediaInfo.szReason, sizeof reply.mediaInfo.szReason)));
         return reply.mediaInfo.bSupported != 0;
     }
 
@@ -482,11 +503,12 @@ private:
         r->Number("frames", frames).Number("fraction", fraction).Number("written", written).Number("seconds", seconds);
     }
 
-    // A conversion of the whole source stopped after its first progress:
-    // the time from the Stop to the task's end reply.
+    // A conversion of the whole source stopped after its first progress, or
+    // early, as soon as it is sent: the time from the Stop to the task's end
+    // reply.
     static void StopJob(ProxyHarness& proxy, const Job& job, const std::wstring& source, Record* r)
     {
-        const std::string name = OutputName(*job.source, "stop", false);
+        const std::string name = OutputName(*job.source, job.kind == Job::EarlyStop ? "early_stop" : "stop", false);
         const Convert c = ProfileCommand(job.profile, source, Output(Wide(name)));
         std::unique_ptr<ProxyCommand> cmd = c.Build();
         if (!proxy.Send(*cmd)) {
@@ -494,12 +516,15 @@ private:
             return;
         }
         ProxyCommand reply = {};
-        ProxyHarness::Wait wait = proxy.WaitFor(
-            [](const ProxyCommand& m) {
-                return m.nEventType == PROXY_REPLY_PROGRESS || m.nEventType == PROXY_REPLY_COMPLETE ||
-                       m.nEventType == PROXY_REPLY_EXCEPTION;
-            },
-            kStillLimitMs, &reply);
+        reply.nEventType = PROXY_REPLY_PROGRESS;
+        ProxyHarness::Wait wait = ProxyHarness::Wait::Got;
+        if (job.kind == Job::Stop)
+            wait = proxy.WaitFor(
+                [](const ProxyCommand& m) {
+                    return m.nEventType == PROXY_REPLY_PROGRESS || m.nEventType == PROXY_REPLY_COMPLETE ||
+                           m.nEventType == PROXY_REPLY_EXCEPTION;
+                },
+                kStillLimitMs, &reply);
         if (wait != ProxyHarness::Wait::Got) {
             r->Text("end", wait == ProxyHarness::Wait::Timeout ? "hung before a progress" : "gone");
             return;
@@ -549,6 +574,7 @@ TEST(CaseTable, EverySourceIsProbedConvertedAndStopped)
         for (const std::string& profile : c.outputs)
             conversions.push_back({Job::Convert, &c, profile, false, 1.0 + c.seconds * ProfileWeight(profile)});
         conversions.push_back({Job::Stop, &c, "mp4", false, 1.0});
+        conversions.push_back({Job::EarlyStop, &c, "mp4", false, 1.0});
         if (c.lowered) {
             loweredProbes.push_back({Job::Probe, &c, "", true, 0.5});
             loweredConversions.push_back({Job::Convert, &c, "mp4", true, 1.0 + c.seconds});

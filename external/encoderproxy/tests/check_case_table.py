@@ -17,13 +17,16 @@ A row of a shape or of an ordinary file passes when
   an encoder goes on from job to job, but a fresh one follows a job that
   lifts it over: the MB column is the peak after the row's jobs, marked "+"
   where one of them lifted it);
-- a conversion stopped after its first progress ended (the time from the Stop
-  to the end reply is printed, not judged; only a stop with no end within the
-  recorder's hang guard fails).
-A damaged file passes when its probe refused it with a reason, or listed it at
-no more than half again its content and converted it (to completion, or to a
-failure with a reason) to an output whose tracks are no longer than that,
-within the memory bound and without hanging or running on past its content.
+- a conversion stopped after its first progress, and one stopped as soon as
+  it was sent (as it reads the source's time line), each came to its end
+  reply within STOP_LIMIT of the Stop.
+A damaged file passes when its probe refused it with a reason (the probe's
+own, not a line of its log), or listed it as long as its content as above (or
+as the frames a demuxer reads of it, where the damage took some away) and
+converted it, to completion or to a failure with a reason, to an output that
+is there, lasts what was listed, and holds every stream the source has; and its two
+Stops end as above; all within the memory bound and without hanging or
+running on past its content.
 
 usage: check_case_table.py CLIPS OUTPUTS
 """
@@ -41,7 +44,7 @@ clips, outputs = sys.argv[1], sys.argv[2]
 
 MARK_TOLERANCE = 0.1
 MEMORY_BOUND_MB = 300
-DAMAGED_LENGTH_FACTOR = 1.5
+STOP_LIMIT = 3.0
 # The profiles that take a picture, and those that give a source without
 # sound a silent track.
 PICTURE_PROFILES = ("mp4", "mp4s", "dvd", "wmv", "psp")
@@ -256,9 +259,31 @@ def read_results():
 
 
 def reason(record):
-    """The last line of the encoder's log: what it said of a refusal or failure."""
-    lines = [line.strip() for line in record.get("log", "").splitlines() if line.strip()]
-    return lines[-1][:160] if lines else "no log line"
+    """What the encoder said of a refusal (the probe's own reason) or of a
+    failure (its log's "failed: ..." line); "no reason" when it said none.
+    Every probe's log ends with what it read, which is no reason."""
+    if record.get("job") == "probe":
+        return record.get("reason", "").strip()[:160] or "no reason"
+    failed = [line.split("failed: ", 1)[1].strip() for line in record.get("log", "").splitlines()
+              if "failed: " in line]
+    return failed[-1][:160] if failed and failed[-1] else "no reason"
+
+
+def stops(case, profile, results, row):
+    """Judges the Stops of the source's conversion, after its first progress
+    and early: each ends within STOP_LIMIT; the row shows the slower."""
+    for job, what in (("stop", "stopped conversion"), ("early_stop", "conversion stopped early")):
+        stop = results.get((job, case["name"], profile, "default"), {})
+        if not ended(stop, what, row["problems"]):
+            continue
+        seconds = stop.get("stop_seconds")
+        if seconds is None:
+            row["problems"].append(f"the {what} gave no time from its Stop")
+            continue
+        row["stop"] = max(row["stop"] or 0.0, seconds)
+        if seconds > STOP_LIMIT:
+            row["problems"].append(f"the {what} ended {seconds:.2f} s after its Stop")
+        memory(stop, what, row)
 
 
 def memory(record, what, row):
@@ -308,10 +333,7 @@ def shape_row(case, profile, scan, results):
             if abs(probe["listed"] - case["seconds"]) > length_slack(case["seconds"]):
                 problems.append(f"listed at {probe['listed']:.2f} s for {case['seconds']:g} s")
     if scan == "default" and profile == "mp4":
-        stop = results.get(("stop", case["name"], "mp4", "default"), {})
-        if ended(stop, "stopped conversion", problems):
-            row["stop"] = stop.get("stop_seconds")
-            memory(stop, "stopped conversion", row)
+        stops(case, "mp4", results, row)
     if "end" in convert:
         memory(convert, "conversion", row)
     if not ended(convert, "conversion", problems, case["seconds"]):
@@ -345,40 +367,72 @@ def shape_row(case, profile, scan, results):
     return row
 
 
+def frames_read(path):
+    """What ffprobe reads of the file's packets: the seconds from the first
+    to the end of the last (None when it reads none), and the kinds ("v",
+    "a") it reads any of."""
+    text = run(["ffprobe", "-v", "error", "-show_entries",
+                "packet=stream_index,pts_time,duration_time:stream=index,codec_type", "-of", "json", path])
+    found = json.loads(text or "{}")
+    kinds = {s.get("index"): s.get("codec_type", "")[:1] for s in found.get("streams", [])}
+    first, last, read = None, None, set()
+    for packet in found.get("packets", []):
+        try:
+            pts = float(packet["pts_time"])
+            end = pts + float(packet.get("duration_time", 0))
+        except (KeyError, ValueError):
+            continue
+        read.add(kinds.get(packet.get("stream_index"), ""))
+        first = pts if first is None else min(first, pts)
+        last = end if last is None else max(last, end)
+    return (None if first is None else last - first), read
+
+
 def damaged_row(case, results):
     row = {"case": case["name"], "profile": "mp4s", "content": case["seconds"], "listed": None, "output": None,
            "worst": None, "streams": "-", "memory": 0, "lifted": False, "stop": None, "problems": []}
     problems = row["problems"]
-    bound = case["seconds"] * DAMAGED_LENGTH_FACTOR
+    content = case["seconds"]
     probe = results.get(("probe", case["name"], "", "default"), {})
     if not ended(probe, "probe", problems):
         return row
     memory(probe, "probe", row)
     if probe["end"] != "media" or not probe.get("supported"):
         row["listed"] = "refused"
-        if reason(probe) == "no log line":
+        if reason(probe) == "no reason":
             problems.append("refused without a reason")
         return row
-    row["listed"] = probe["listed"]
-    if probe["listed"] > bound:
-        problems.append(f"listed at {probe['listed']:.2f} s for {case['seconds']:g} s")
+    row["listed"] = listed = probe["listed"]
+    frames, read = frames_read(os.path.join(clips, case["name"]))
+    if abs(listed - content) > length_slack(content):
+        if frames is None or abs(listed - frames) > length_slack(frames):
+            problems.append(f"listed at {listed:.2f} s for {content:g} s"
+                            + (f" ({frames:.2f} s of frames read)" if frames is not None else ""))
     convert = results.get(("convert", case["name"], "mp4s", "default"), {})
     if "end" in convert:
         memory(convert, "conversion", row)
-    if not ended(convert, "conversion", problems, case["seconds"]):
+    if not ended(convert, "conversion", problems, content):
         return row
+    stops(case, "mp4s", results, row)
     if convert["end"] != "complete":
         row["output"] = "failed"
-        if reason(convert) == "no log line":
+        if reason(convert) == "no reason":
             problems.append("the conversion failed without a reason")
         return row
     path = os.path.join(outputs, convert["output"])
-    tracks = track_seconds(path) if os.path.exists(path) else {}
+    if not os.path.exists(path):
+        problems.append(f"{convert['output']} is missing")
+        return row
+    tracks = track_seconds(path)
     row["streams"] = "".join(k for k, n in (("v", "video"), ("a", "audio")) if n in tracks) or "none"
+    # Every stream a demuxer reads frames of comes out.
+    want = "".join(k for k in "va" if k in case["kinds"] and k in read)
+    if any(k not in row["streams"] for k in want):
+        problems.append(f"holds {row['streams']} for {want}")
     if tracks:
         row["output"] = max(tracks.values())
-        if row["output"] > bound:
-            problems.append(f"lasts {row['output']:.2f} s for {case['seconds']:g} s of content")
+        if abs(row["output"] - listed) > length_slack(listed):
+            problems.append(f"lasts {row['output']:.2f} s for {listed:.2f} s listed")
     return row
 
 
