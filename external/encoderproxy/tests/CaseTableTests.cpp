@@ -14,7 +14,8 @@
 // encoder's so far: the job that lifts it over the table's bound is the one
 // named, and a fresh encoder takes the next job, as it does after a job that
 // did not end by itself. The sources that matter for a large file's reading
-// are run again with the size that is read whole lowered to one byte.
+// are run again with the size that is read whole lowered to one byte, and each
+// whole source is converted again with no time line kept from its probe.
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -296,6 +297,9 @@ struct Job {
     bool lowered;
     double weight;      // what it costs, roughly: the longest go first
     double listed = 0;  // of a conversion: what the probe listed, 0 when unknown
+    // Of a conversion: run with no time line kept, so that the task reads
+    // its source's itself.
+    bool uncached = false;
 };
 
 class Table {
@@ -348,7 +352,7 @@ private:
                       : job.kind == Job::EarlyStop ? "early_stop"
                                                    : "convert");
         r.Text("case", job.source->name);
-        r.Text("scan", job.lowered ? "lowered" : "default");
+        r.Text("scan", job.lowered ? "lowered" : job.uncached ? "uncached" : "default");
         if (job.kind != Job::Probe)
             r.Text("profile", job.profile);
         return r;
@@ -452,7 +456,8 @@ private:
     // stopped, and its end awaited a while, so that it takes no more time.
     static void ConvertJob(ProxyHarness& proxy, const Job& job, const std::wstring& source, Record* r)
     {
-        const std::string name = OutputName(*job.source, job.profile, job.lowered);
+        const std::string name =
+            OutputName(*job.source, job.uncached ? job.profile + "-uncached" : job.profile, job.lowered);
         const Convert c = ProfileCommand(job.profile, source, Output(Wide(name)));
         DeleteFileW(c.output.c_str());
         r->Text("output", name);
@@ -564,7 +569,7 @@ TEST(CaseTable, EverySourceIsProbedConvertedAndStopped)
     ASSERT_FALSE(cases.empty()) << "cases.txt is missing or empty in " << Narrow(ClipFolder());
     // The probes first, as the program probes a file when it is added: a
     // conversion's progress is read against the length its probe listed.
-    std::vector<Job> probes, conversions, loweredProbes, loweredConversions;
+    std::vector<Job> probes, conversions, loweredProbes, loweredConversions, uncachedConversions;
     for (const Case& c : cases) {
         if (c.group == "mutated") {
             conversions.push_back({Job::Probe, &c, c.outputs.front(), false, 1.0});
@@ -575,6 +580,7 @@ TEST(CaseTable, EverySourceIsProbedConvertedAndStopped)
             conversions.push_back({Job::Convert, &c, profile, false, 1.0 + c.seconds * ProfileWeight(profile)});
         conversions.push_back({Job::Stop, &c, "mp4", false, 1.0});
         conversions.push_back({Job::EarlyStop, &c, "mp4", false, 1.0});
+        uncachedConversions.push_back({Job::Convert, &c, "mp4", false, 1.0 + c.seconds, 0, true});
         if (c.lowered) {
             loweredProbes.push_back({Job::Probe, &c, "", true, 0.5});
             loweredConversions.push_back({Job::Convert, &c, "mp4", true, 1.0 + c.seconds});
@@ -589,12 +595,18 @@ TEST(CaseTable, EverySourceIsProbedConvertedAndStopped)
     };
     table.Run(probes);
     table.Run(listed(&conversions));
+    // The encoders take the folder of kept time lines from their environment
+    // when they start: none, and each task reads its source's time line.
+    ASSERT_TRUE(SetEnvironmentVariableW(L"MOVALTO_TIMELINE_CACHE", L"none"));
+    table.Run(listed(&uncachedConversions));
+    SetEnvironmentVariableW(L"MOVALTO_TIMELINE_CACHE", nullptr);
     // The encoders take the size from their environment when they start.
     ASSERT_TRUE(SetEnvironmentVariableW(L"MOVALTO_SOURCE_SCAN_BYTES", L"1"));
     table.Run(loweredProbes);
     table.Run(listed(&loweredConversions));
     SetEnvironmentVariableW(L"MOVALTO_SOURCE_SCAN_BYTES", nullptr);
-    const size_t jobs = probes.size() + conversions.size() + loweredProbes.size() + loweredConversions.size();
+    const size_t jobs = probes.size() + conversions.size() + uncachedConversions.size() + loweredProbes.size() +
+                        loweredConversions.size();
     EXPECT_EQ(int(jobs), table.Written());
     std::printf("%d jobs of %d sources recorded in results.jsonl\n", table.Written(), int(cases.size()));
 }

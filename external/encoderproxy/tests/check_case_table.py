@@ -4,6 +4,9 @@ make_case_table.py (cases.txt) and each output the encoder made of it, from
 what CaseTableTests.cpp recorded (results.jsonl) and what ffprobe and ffmpeg
 read in the outputs. Fails when any row fails.
 
+Each whole source is converted to MP4 again with no time line kept from its
+probe (the "/uncached" rows), so that the task's own reading is judged too.
+
 A row of a shape or of an ordinary file passes when
 - the probe listed it, and its listed length equals the content's and the
   output's, each within max(0.5 s, 2 %);
@@ -316,11 +319,12 @@ def ended(record, what, problems, content=0.0):
 
 
 def shape_row(case, profile, scan, results):
-    row = {"case": case["name"], "profile": profile + ("/lowered" if scan == "lowered" else ""),
+    row = {"case": case["name"], "profile": profile + ("" if scan == "default" else "/" + scan),
            "content": case["seconds"], "listed": None, "output": None, "worst": None, "streams": "-",
            "memory": 0, "lifted": False, "stop": None, "problems": []}
     problems = row["problems"]
-    probe = results.get(("probe", case["name"], "", scan), {})
+    # A conversion with no kept time line follows the source's own probe.
+    probe = results.get(("probe", case["name"], "", "lowered" if scan == "lowered" else "default"), {})
     convert = results.get(("convert", case["name"], profile, scan), {})
     # The probe's and the stop's memory count in the source's MP4 row.
     if ended(probe, "probe", problems):
@@ -456,6 +460,7 @@ def main():
                 continue
             for profile in case["outputs"]:
                 rows.append(pool.submit(shape_row, case, profile, "default", results))
+            rows.append(pool.submit(shape_row, case, "mp4", "uncached", results))
             if case["lowered"]:
                 rows.append(pool.submit(shape_row, case, "mp4", "lowered", results))
         rows = [r.result() for r in rows]
