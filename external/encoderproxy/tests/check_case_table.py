@@ -24,12 +24,13 @@ A row of a shape or of an ordinary file passes when
   it was sent (as it reads the source's time line), each came to its end
   reply within STOP_LIMIT of the Stop.
 A damaged file passes when its probe refused it with a reason (the probe's
-own, not a line of its log), or listed it as long as its content as above (or
-as the frames a demuxer reads of it, where the damage took some away) and
-converted it, to completion or to a failure with a reason, to an output that
-is there, lasts what was listed, and holds every stream the source has; and its two
-Stops end as above; all within the memory bound and without hanging or
-running on past its content.
+own, not a line of its log), or listed it at its frames' length (no longer
+than its content, no shorter than what a demuxer reads of it, each within the
+slack above) and converted it, to completion or to a failure with a reason,
+to an output that is there, lasts what was listed, and holds every stream a
+demuxer reads frames of in a codec it knows; and its two Stops end as above;
+all within the memory bound and without hanging or running on past its
+content.
 
 usage: check_case_table.py CLIPS OUTPUTS
 """
@@ -372,24 +373,29 @@ def shape_row(case, profile, scan, results):
 
 
 def frames_read(path):
-    """What ffprobe reads of the file's packets: the seconds from the first
-    to the end of the last (None when it reads none), and the kinds ("v",
-    "a") it reads any of."""
+    """What ffprobe reads of the file's packets: their lengths (the seconds
+    from the first to the end of the last, and the longest stream's packets
+    one after the other, which damaged time stamps do not change); none when
+    it reads none), and the kinds ("v", "a") it reads any of in a stream
+    whose codec it knows (the damage may have taken that away)."""
     text = run(["ffprobe", "-v", "error", "-show_entries",
-                "packet=stream_index,pts_time,duration_time:stream=index,codec_type", "-of", "json", path])
+                "packet=stream_index,pts_time,duration_time:stream=index,codec_type,codec_name", "-of", "json", path])
     found = json.loads(text or "{}")
-    kinds = {s.get("index"): s.get("codec_type", "")[:1] for s in found.get("streams", [])}
-    first, last, read = None, None, set()
+    kinds = {s.get("index"): s.get("codec_type", "")[:1] for s in found.get("streams", [])
+             if s.get("codec_name", "unknown") != "unknown"}
+    first, last, read, summed = None, None, set(), {}
     for packet in found.get("packets", []):
         try:
             pts = float(packet["pts_time"])
-            end = pts + float(packet.get("duration_time", 0))
+            duration = float(packet.get("duration_time", 0))
         except (KeyError, ValueError):
             continue
-        read.add(kinds.get(packet.get("stream_index"), ""))
+        index = packet.get("stream_index")
+        read.add(kinds.get(index, ""))
+        summed[index] = summed.get(index, 0.0) + duration
         first = pts if first is None else min(first, pts)
-        last = end if last is None else max(last, end)
-    return (None if first is None else last - first), read
+        last = pts + duration if last is None else max(last, pts + duration)
+    return ([] if first is None else [last - first, max(summed.values())]), read
 
 
 def damaged_row(case, results):
@@ -407,11 +413,14 @@ def damaged_row(case, results):
             problems.append("refused without a reason")
         return row
     row["listed"] = listed = probe["listed"]
+    # Its frames' length: no more than its content, and no less than what a
+    # demuxer reads of it (as its time stamps say, or its packets one after
+    # the other where the damage made them run back).
     frames, read = frames_read(os.path.join(clips, case["name"]))
-    if abs(listed - content) > length_slack(content):
-        if frames is None or abs(listed - frames) > length_slack(frames):
-            problems.append(f"listed at {listed:.2f} s for {content:g} s"
-                            + (f" ({frames:.2f} s of frames read)" if frames is not None else ""))
+    least = min(content, max(frames, default=content))
+    if listed > content + length_slack(content) or listed < least - length_slack(least):
+        problems.append(f"listed at {listed:.2f} s for {content:g} s"
+                        + "".join(f", {length:.2f} s" for length in frames) + " of frames read")
     convert = results.get(("convert", case["name"], "mp4s", "default"), {})
     if "end" in convert:
         memory(convert, "conversion", row)
