@@ -679,8 +679,25 @@ void CMovaltoDlg::QueueTaskEnd(TaskEnd::Kind kind, int row, int encoderId, bool 
     end->kind = kind;
     end->row = row;
     end->encoderId = encoderId;
-    if (kind == TaskEnd::Finished)
+    if (kind == TaskEnd::Finished) {
         end->listedSeconds = ListedTaskSeconds(row);
+        // The sources the task read, as ListedTaskSeconds counts them, for
+        // the end to read again; one picture at their slowest rate.
+        float fps = 0;
+        for (int i = 0; i < GetItemCount(); ++i) {
+            const struCSourceInfo* source = GetItem(i);
+            if (source == nullptr || !(i == row || (g_AppSettings.bCombine && source->bChecked)))
+                continue;
+            TaskSource read;
+            read.strPath = source->strSourceFile;
+            read.bTrimmed = source->bEnableCut != 0;
+            end->sources.push_back(read);
+            fps = fps > 0 && source->fFps > 0 ? std::min(fps, source->fFps) : std::max(fps, source->fFps);
+        }
+        end->pictureSeconds = fps >= 5 ? 1 / fps : 0.2;
+        if (EncoderProxyClient* told = m_encoderPool.FindClient(encoderId))
+            end->readSeconds = told->TaskReadSeconds();
+    }
     EnterCriticalSection(&m_sourceLock);
     CopyTaskFiles(*item, &end->task);
     LeaveCriticalSection(&m_sourceLock);

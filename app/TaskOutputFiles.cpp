@@ -419,7 +419,8 @@ bool IsBytePiece(const CString& path)
 
 }  // namespace
 
-bool TaskOutputPlaysWhole(const struCSourceInfo& item, double listedSeconds, CString* why)
+bool TaskOutputPlaysWhole(const struCSourceInfo& item, double listedSeconds, CString* why, double readSeconds,
+                          double pictureSeconds)
 {
     WorkBegins(TaskFileWork::Check);
     std::vector<TaskOutputFile> files;
@@ -436,7 +437,8 @@ bool TaskOutputPlaysWhole(const struCSourceInfo& item, double listedSeconds, CSt
     for (const TaskOutputFile& file : files)
         pieces = pieces || IsBytePiece(file.strPath);
     double seconds = 0;
-    bool lengthKnown = !pieces;
+    bool lengthKnown = true;
+    std::vector<OutputCheckResult> piecesRead;
     for (const TaskOutputFile& file : files) {
         const FwHandle handle = OpenFileToLook(file.strPath, GENERIC_READ | FILE_READ_ATTRIBUTES);
         FileIdentity identity;
@@ -456,6 +458,10 @@ bool TaskOutputPlaysWhole(const struCSourceInfo& item, double listedSeconds, CSt
                         (const wchar_t*)CString(check.why.c_str()));
             return false;
         }
+        if (pieces) {
+            piecesRead.push_back(check);
+            continue;
+        }
         if (check.seconds < 0) {
             lengthKnown = false;
             Log(0, L"%s is a whole %s file whose length it does not tell\n", (const wchar_t*)file.strPath,
@@ -463,12 +469,46 @@ bool TaskOutputPlaysWhole(const struCSourceInfo& item, double listedSeconds, CSt
         }
         seconds += check.seconds;
     }
-    if (lengthKnown && listedSeconds >= 0 && !OutputLengthCovers(seconds, listedSeconds)) {
+    if (pieces) {
+        // Its pieces play from the first one's first time stamp to the last one's last.
+        seconds = PiecesSeconds(piecesRead.data(), piecesRead.size());
+        lengthKnown = seconds >= 0;
+    }
+    if (!lengthKnown)
+        return true;
+    if (readSeconds >= 0 && !OutputCoversReading(seconds, readSeconds, pictureSeconds)) {
+        why->Format(L"%s plays %.2f s, the task read %.2f s of its source", (const wchar_t*)item.strOutputFile, seconds,
+                    readSeconds);
+        return false;
+    }
+    if (readSeconds < 0 && listedSeconds >= 0 && !OutputLengthCovers(seconds, listedSeconds)) {
         why->Format(L"%s plays %.2f s, the task's length is %.2f s", (const wchar_t*)item.strOutputFile, seconds,
                     listedSeconds);
         return false;
     }
     return true;
+}
+
+double ReadTaskSources(const std::vector<TaskSource>& sources, double listedSeconds)
+{
+    double seconds = 0;
+    for (const TaskSource& source : sources) {
+        if (source.bTrimmed)
+            return -1;
+        const FwHandle handle = OpenFileToLook(source.strPath, GENERIC_READ | FILE_READ_ATTRIBUTES);
+        FileIdentity identity;
+        long long length = 0;
+        if (!handle || !IdentityOf(handle.Get(), &identity, &length))
+            return -1;
+        FileBytes bytes(handle.Get(), length);
+        const double read = SourceContentSeconds(bytes);
+        if (read < 0)
+            return -1;
+        seconds += read;
+    }
+    if (sources.empty() || listedSeconds < 0 || !OutputLengthCovers(listedSeconds, seconds))
+        return -1;
+    return seconds;
 }
 
 namespace {
@@ -587,16 +627,20 @@ void DoTaskEnd(TaskEnd& end)
     switch (end.kind) {
     case TaskEnd::Stopped:
     case TaskEnd::Failed: DeleteUnfinishedTaskFiles(end.task); break;
-    case TaskEnd::Finished:
+    case TaskEnd::Finished: {
         end.there = TaskOutputIsWhole(end.task, &end.why);
         // The end is news from another process, which anyone who learned its
-        // channel key can send: only the files, read here, prove it.
-        end.proven = end.there && TaskOutputPlaysWhole(end.task, end.listedSeconds, &end.why);
+        // channel key can send: only the files, read here, prove it, against
+        // what the task read, and what the sources hold where the program
+        // reads them cheaply (a forged end also tells what it likes).
+        const double read = end.there ? std::max(end.readSeconds, ReadTaskSources(end.sources, end.listedSeconds)) : -1;
+        end.proven = end.there && TaskOutputPlaysWhole(end.task, end.listedSeconds, &end.why, read, end.pictureSeconds);
         // Nothing of an end not proven keeps a name of the output, however
         // whole it looks.
         if (!end.proven)
             DeleteTaskFiles(end.task);
         break;
+    }
     }
 }
 

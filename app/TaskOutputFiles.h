@@ -13,6 +13,8 @@
 // there when the encoder said it made it.
 #pragma once
 
+#include <vector>
+
 #include "common/SourceInfo.h"
 #include "framework/handle.h"
 #include "framework/str.h"
@@ -51,11 +53,29 @@ TaskFileNews NoteTaskOutputFile(struCSourceInfo& item, const ProxyOutputFileNoti
 bool TaskOutputIsWhole(const struCSourceInfo& item, CString* why);
 
 // Whether the finished task's files, read by the program itself, are whole
-// for their container and together play about `listedSeconds` (none: below
-// 0). The encoder's news of an end may be forged by anyone who learned its
-// channel key: only the files' own bytes prove it. Call it after
+// for their container and together play what the task read of its sources
+// to their ends, `readSeconds`, within a picture (`pictureSeconds`) and a
+// sound frame. Where nothing read the sources (below 0), the listing's
+// estimate `listedSeconds` (none: below 0) is all there is, and they play
+// about it. The encoder's news of an end may be forged by anyone who learned
+// its channel key: only the files' own bytes prove it. Call it after
 // TaskOutputIsWhole. It reads headers and a few blocks of each file.
-bool TaskOutputPlaysWhole(const struCSourceInfo& item, double listedSeconds, CString* why);
+bool TaskOutputPlaysWhole(const struCSourceInfo& item, double listedSeconds, CString* why, double readSeconds = -1,
+                          double pictureSeconds = 0.1);
+
+// A source of a task, as the program can read it again: the whole of it
+// unless `bTrimmed`.
+struct TaskSource {
+    CString strPath;
+    bool bTrimmed = false;
+};
+
+// What the task read of its sources to their ends, as the program finds it
+// by reading them itself where that is cheap (SourceContentSeconds), one
+// after the other; below 0 when one cannot be read so, is trimmed, or reads
+// longer than the listing's `listedSeconds` allows (a clock that jumps, not
+// content: the listing read it whole).
+double ReadTaskSources(const std::vector<TaskSource>& sources, double listedSeconds);
 
 // A task that was stopped or failed: deletes its files that the encoder did
 // not report written whole (the piece it was writing is cut, however whole it
@@ -84,7 +104,13 @@ struct TaskEnd {
     // A copy of the item's output, its task's files and hand-out (and its
     // source, for the log): the window's item is not touched here.
     struCSourceInfo task;
-    double listedSeconds = -1;  // Finished: how long the task's files play
+    double listedSeconds = -1;  // Finished: how long the task's files play, as listed
+    // Finished: what the task read of its sources to their ends, as it said
+    // (below 0: it did not); its sources, which the program reads again; one
+    // picture of the output.
+    double readSeconds = -1;
+    std::vector<TaskSource> sources;
+    double pictureSeconds = 0.1;
 
     // Finished: whether the files are there as the encoder wrote them, and
     // whether they play whole (an end not proven has its files deleted);

@@ -178,6 +178,7 @@ void EncoderProxyClient::BeginTaskLines()
     AcquireSRWLockExclusive(&m_taskLineLock);
     m_strTaskLine.Empty();
     ReleaseSRWLockExclusive(&m_taskLineLock);
+    m_dReadSeconds.store(-1);
 }
 
 CString EncoderProxyClient::TaskFailureReason(const wchar_t* otherwise) const
@@ -676,6 +677,9 @@ void EncoderProxyClient::HandleProxyReply(const ProxyCommand& record)
     }
 
     case PROXY_REPLY_COMPLETE: {
+        // Ten days is more than any source holds; 0 or no number: not told.
+        const double read = record.complete.dReadSeconds;
+        m_dReadSeconds.store(read > 0 && read < 864000 ? read : -1);
         if (GetState() != PROXY_STATE_STOPPING)
             SetState(PROXY_STATE_FINISHED);
         m_bStopPending.store(false);

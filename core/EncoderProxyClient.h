@@ -109,6 +109,9 @@ public:
     int GetPlayContext() const { return m_nPlayContext.load(); }
     // Forgets what the process logged for an earlier task: it goes out now.
     void BeginTaskLines();
+    // What the finished task said it read of its sources, in seconds; below
+    // 0 when it did not say (news to be checked, like every end).
+    double TaskReadSeconds() const { return m_dReadSeconds.load(); }
     // Why the running task failed, as the process's last line of it told
     // ("cannot write ...: the disk is full"); `otherwise` when it told none.
     CString TaskFailureReason(const wchar_t* otherwise) const;
@@ -206,6 +209,7 @@ private:
     CWnd* m_pOwner;
     int m_nEncoderId;
     std::atomic<int> m_nJobRow{-1};
+    std::atomic<double> m_dReadSeconds{-1};
     std::atomic<int> m_nPlayContext{0};
     CString m_strPicturePath;
     // The last line the process logged during its task (replies come on the

@@ -99,6 +99,22 @@ struct Result : OutputCheckResult {
         seconds = length;
         return *this;
     }
+    // A length counted from the content itself.
+    Result& Counted(double length)
+    {
+        counted = length >= 0;
+        return Whole(length);
+    }
+    // A length from the time stamps of the ends of a stream.
+    Result& Stamped(int64_t first, int64_t last, bool piece)
+    {
+        if (first >= 0 && last >= first) {
+            firstTime = first / 90000.0;
+            lastTime = last / 90000.0;
+        }
+        // A piece's own span is not the stream's length.
+        return piece ? Whole(-1) : Counted(lastTime >= 0 ? lastTime - firstTime : -1);
+    }
 };
 
 bool Tag(const uint8_t* p, const char* tag)
@@ -393,11 +409,12 @@ OutputCheckResult CheckRiff(Reader& r, bool avi)
             return result.Fail("it has no index (idx1 or OpenDML): the file was not finished");
         if (seconds < 0 && total > 0 && usPerFrame > 0)
             seconds = static_cast<double>(total) * usPerFrame / 1e6;
-        return result.Whole(seconds >= 0 ? seconds : audioSeconds);
+        // The sound may run on past the last picture.
+        return result.Whole(std::max(seconds, audioSeconds));
     }
     if (!sawData || byteRate == 0)
         return result.Fail("it has no format or no data chunk");
-    return result.Whole(static_cast<double>(dataBytes) / byteRate);
+    return result.Counted(static_cast<double>(dataBytes) / byteRate);
 }
 
 // ---------------------------------------------------------------- Matroska/WebM
@@ -756,9 +773,7 @@ OutputCheckResult CheckProgramStream(Reader& r, bool bytePiece)
     }
     // The muxer writes no end code: packs that run to the last byte, and the
     // length, are what is known of the end.
-    if (bytePiece)
-        return result.Whole(-1);
-    return result.Whole(first >= 0 && last >= first ? (last - first) / 90000.0 : -1);
+    return result.Stamped(first, last, bytePiece);
 }
 
 OutputCheckResult CheckTransportStream(Reader& r, size_t packet)
@@ -768,8 +783,8 @@ OutputCheckResult CheckTransportStream(Reader& r, size_t packet)
     const size_t sync = packet - 188;  // a 4-byte time code leads each M2TS packet
     if (size % packet != 0)
         return result.Fail(Say("it is not a whole number of %u-byte packets", static_cast<unsigned>(packet)));
+    // Every stream's stamps count: the sound may run on past the picture.
     int64_t first = -1, last = -1;
-    int pid = -1;
     for (int edge = 0; edge < 2; ++edge) {
         const uint64_t from = edge == 0 ? 0 : (size - std::min<uint64_t>(size, kEdgeBytes)) / packet * packet;
         const std::vector<uint8_t> block = r.Block(from, kEdgeBytes / packet * packet);
@@ -777,7 +792,6 @@ OutputCheckResult CheckTransportStream(Reader& r, size_t packet)
             const uint8_t* p = &block[at + sync];
             if (p[0] != 0x47)
                 return result.Fail(Say("its packet at byte %s has lost its sync", U(from + at).c_str()));
-            const int thisPid = (p[1] & 0x1F) << 8 | p[2];
             if (!(p[1] & 0x40) || !(p[3] & 0x10))
                 continue;
             size_t payload = 4;
@@ -786,14 +800,13 @@ OutputCheckResult CheckTransportStream(Reader& r, size_t packet)
             if (payload + 14 > 188 || p[payload] != 0 || p[payload + 1] != 0 || p[payload + 2] != 1)
                 continue;
             const int64_t pts = PesPts(p + payload, 188 - payload);
-            if (pts < 0 || (pid >= 0 && thisPid != pid))
+            if (pts < 0)
                 continue;
-            pid = thisPid;
             first = first < 0 ? pts : std::min(first, pts);
             last = std::max(last, pts);
         }
     }
-    return result.Whole(first >= 0 && last >= first ? (last - first) / 90000.0 : -1);
+    return result.Stamped(first, last, false);
 }
 
 // ---------------------------------------------------------------- frame streams: MP3, ADTS, AC-3
@@ -1000,18 +1013,26 @@ OutputCheckResult CheckMp3(Reader& r, uint64_t start)
         if ((flags & 2) && bytes != end - start)
             return result.Fail(
                 Say("its header says %u bytes of sound, the file holds %s", bytes, U(end - start).c_str()));
-        // The last frame must end where the file does.
-        double ignored = 0;
+        // The last frame must end where the file does, and the frames held
+        // (the header's own frame aside) are the ones the header counts.
+        double walked = -1;
         std::string why;
-        if (end - start <= kOutputWalkBudget && !WalkFrames(r, start, end, &Mp3Frame, &ignored, &why))
+        if (end - start > kOutputWalkBudget)
+            return result.Whole(static_cast<double>(frames) * frame.samples / frame.rate);
+        if (!WalkFrames(r, start, end, &Mp3Frame, &walked, &why))
             return result.Fail(why);
-        return result.Whole(static_cast<double>(frames) * frame.samples / frame.rate);
+        const double held = walked - static_cast<double>(frame.samples) / frame.rate;
+        const double counted = static_cast<double>(frames) * frame.samples / frame.rate;
+        if (std::fabs(held - counted) > 0.5 * frame.samples / frame.rate)
+            return result.Fail(
+                Say("its header counts %u frames, the file holds %.0f", frames, held * frame.rate / frame.samples));
+        return result.Counted(held);
     }
     double seconds = -1;
     std::string why;
     if (!WalkFrames(r, start, end, &Mp3Frame, &seconds, &why))
         return result.Fail(why);
-    return result.Whole(seconds);
+    return result.Counted(seconds);
 }
 
 OutputCheckResult CheckFrames(Reader& r, const char* name, uint64_t start, FrameParser parse)
@@ -1021,7 +1042,7 @@ OutputCheckResult CheckFrames(Reader& r, const char* name, uint64_t start, Frame
     std::string why;
     if (!WalkFrames(r, start, r.Size(), parse, &seconds, &why))
         return result.Fail(why);
-    return result.Whole(seconds);
+    return result.Counted(seconds);
 }
 
 // ---------------------------------------------------------------- Ogg
@@ -1082,7 +1103,7 @@ OutputCheckResult CheckOgg(Reader& r)
     }
     if (!ended)
         return result.Fail("its last page is cut or does not end its stream");
-    return result.Whole(sound && rate > 0 && granule >= 0 ? granule / rate : -1);
+    return result.Counted(sound && rate > 0 && granule >= 0 ? granule / rate : -1);
 }
 
 }  // namespace
@@ -1142,4 +1163,29 @@ OutputCheckResult CheckOutputFile(OutputBytes& bytes, bool bytePiece)
 bool OutputLengthCovers(double found, double listed)
 {
     return found >= 0 && found >= listed - std::max(1.0, listed * 0.05);
+}
+
+bool OutputCoversReading(double found, double read, double pictureSeconds)
+{
+    return found >= 0 && found >= read - (std::max(0.0, pictureSeconds) + kSoundFrameSeconds);
+}
+
+double PiecesSeconds(const OutputCheckResult* pieces, size_t count)
+{
+    double first = -1, last = -1;
+    for (size_t i = 0; i < count; ++i) {
+        if (pieces[i].firstTime < 0)
+            continue;
+        first = first < 0 ? pieces[i].firstTime : std::min(first, pieces[i].firstTime);
+        last = std::max(last, pieces[i].lastTime);
+    }
+    return first >= 0 ? last - first : -1;
+}
+
+double SourceContentSeconds(OutputBytes& bytes)
+{
+    // The output's check, held to what it counted: a header's length is
+    // only a claim about a source, which may have been cut after it.
+    const OutputCheckResult check = CheckOutputFile(bytes);
+    return check.whole && check.counted ? check.seconds : -1;
 }

@@ -12,8 +12,14 @@
 //
 // Pure C++ over a byte reader, so the native tree tests it on files the host
 // ffmpeg writes. It reads headers and a few blocks near the start and the
-// end; only the formats with no index (ADTS, AC-3) are walked frame by frame,
-// and those only up to kWalkBudget bytes.
+// end; only the formats with no index (ADTS, AC-3, MP3) are walked frame by
+// frame, and those only up to kOutputWalkBudget bytes.
+//
+// Some containers end on a pack or a frame wherever the writing stopped (the
+// program and transport streams, ADTS, AC-3, an MP3 without a frame count):
+// only their length can tell a missing end, so it is measured from their
+// content (time stamps, frames counted), never from a header's claim, and
+// judged against what the task read of its source (OutputCoversReading).
 #pragma once
 
 #include <cstddef>
@@ -33,12 +39,20 @@ struct OutputCheckResult {
     bool whole = false;
     std::string format;   // "MP4", "AVI", ... empty when not known
     double seconds = -1;  // the length it plays; below 0 when the format does not tell it
-    std::string why;      // when not whole: what was found, in the log's words
+    // A program or transport stream's first and last time stamps on its
+    // clock, in seconds (below 0 when none was found): the pieces of a
+    // stream cut by bytes play from the first piece's first to the last's.
+    double firstTime = -1;
+    double lastTime = -1;
+    // Whether `seconds` was counted from the content (frames, time stamps,
+    // data bytes) rather than taken from a header the muxer wrote.
+    bool counted = false;
+    std::string why;  // when not whole: what was found, in the log's words
 };
 
 // Frame-by-frame formats past this many bytes are checked at their start and
 // end only, and their length is not known.
-const uint64_t kOutputWalkBudget = 32ull << 20;
+const uint64_t kOutputWalkBudget = 1ull << 30;
 
 // `bytePiece`: the file is a byte range of a longer stream (a DVD stream cut
 // into ".part1", ".part2" files): its structure is checked, not its ends.
@@ -46,5 +60,26 @@ OutputCheckResult CheckOutputFile(OutputBytes& bytes, bool bytePiece = false);
 
 // Whether a length found covers the length listed for the task, short of it
 // by max(1 s, 5 %) at most. Longer is whole: a source can hold more than
-// its listing read, and the encoder converts all of it.
+// its listing read, and the encoder converts all of it. The listing is an
+// estimate: this is the judgement only where nothing read the source.
 bool OutputLengthCovers(double found, double listed);
+
+// The longest sound frame an output profile writes (WMA at 22.05 kHz: 2048
+// samples; AAC at 22.05 kHz: 1024; AC-3 at 32 kHz: 1536).
+const double kSoundFrameSeconds = 0.1;
+
+// Whether a length found covers what the task read of its source to the
+// source's end, short of it by a picture and a sound frame at most (a
+// length measured from time stamps misses the last frame's own length).
+bool OutputCoversReading(double found, double read, double pictureSeconds);
+
+// The length a stream cut by bytes into pieces plays: from the first time
+// stamp found in any piece to the last; below 0 when none had any.
+double PiecesSeconds(const OutputCheckResult* pieces, size_t count);
+
+// The program's own reading of a source's content, where it is cheap: the
+// time stamps at the ends of a program or transport stream, the frames of an
+// MP3, ADTS or AC-3 stream, the data of a wave file, the last page of an Ogg
+// stream. Below 0 where it is not (other containers, or a source this
+// reading finds damaged or cut: the task's reading is all there is then).
+double SourceContentSeconds(OutputBytes& bytes);

@@ -441,3 +441,55 @@ TEST_F(TaskOutputFiles, AFinishedTaskCountsOnlyWhenItsFilesPlayWholeAndAsLongAsT
     EXPECT_FALSE(TaskOutputPlaysWhole(item, 4.0, &why));
     EXPECT_NE(std::wstring(why).find(L"clip.mp4 is not whole"), std::wstring::npos) << std::wstring(why);
 }
+
+// A program stream ends on a pack wherever its writing stopped: an output cut
+// on one is whole for its container, and only its length tells it. It is
+// judged against what the source holds, which the program reads itself; the
+// listing's estimate, short by a second or 5 %, would let it pass.
+TEST_F(TaskOutputFiles, AnOutputCutOnAPackFallsShortOfWhatItsSourceHolds)
+{
+    const std::wstring clip = apptest::EncoderClipFolder() + L"mpeg2.mpg";
+    HANDLE from = CreateFileW(clip.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(from, INVALID_HANDLE_VALUE) << "no clip";
+    std::vector<char> bytes(static_cast<size_t>(GetFileSize(from, nullptr)));
+    DWORD done = 0;
+    ReadFile(from, bytes.data(), static_cast<DWORD>(bytes.size()), &done, nullptr);
+    CloseHandle(from);
+
+    TaskSource source;
+    source.strPath = clip.c_str();
+    const double read = ReadTaskSources({source}, 4.0);
+    EXPECT_NEAR(read, 4.0, 0.1);
+    // Not read so: a trimmed source, or one that reads longer than the
+    // listing allows (a clock that jumps).
+    TaskSource trimmed = source;
+    trimmed.bTrimmed = true;
+    EXPECT_LT(ReadTaskSources({trimmed}, 4.0), 0);
+    EXPECT_LT(ReadTaskSources({source}, 2.0), 0);
+    EXPECT_NEAR(ReadTaskSources({source, source}, 8.0), 8.0, 0.2) << "the sources of a combined task add up";
+
+    // The whole clip as the task's output, then cut at the last pack start
+    // before three quarters of it, each told "written whole".
+    const char pack[] = {0, 0, 1, static_cast<char>(0xBA)};
+    size_t cut = 0;
+    for (size_t at = 0; at + 4 <= bytes.size() * 3 / 4; ++at)
+        if (std::equal(pack, pack + 4, bytes.begin() + static_cast<std::ptrdiff_t>(at)))
+            cut = at;
+    const std::wstring output = folder + L"clip.mp4";
+    for (size_t keep : {bytes.size(), cut}) {
+        SCOPED_TRACE(keep);
+        Write(output, 0);
+        ASSERT_EQ(Tell(PROXY_OUTPUT_CREATED, output), TaskFileNews::Noted);
+        HANDLE to = CreateFileW(output.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+        ASSERT_NE(to, INVALID_HANDLE_VALUE);
+        WriteFile(to, bytes.data(), static_cast<DWORD>(keep), &done, nullptr);
+        CloseHandle(to);
+        ASSERT_EQ(Tell(PROXY_OUTPUT_WRITTEN, output, 0, Size(output)), TaskFileNews::Noted);
+        CString why;
+        ASSERT_TRUE(TaskOutputIsWhole(item, &why)) << std::wstring(why);
+        EXPECT_EQ(TaskOutputPlaysWhole(item, 4.0, &why, read, 0.04), keep == bytes.size()) << std::wstring(why);
+        if (keep != bytes.size()) {
+            EXPECT_NE(std::wstring(why).find(L"s, the task read "), std::wstring::npos) << std::wstring(why);
+        }
+    }
+}

@@ -187,6 +187,28 @@ TEST_F(ReplyHandling, CompleteFinishesUnlessStoppingAndAPartLeavesTheStateAlone)
     EXPECT_EQ(PROXY_STATE_STOPPING, client->GetState());
 }
 
+// What a finished task says it read of its sources is kept for the check of
+// its output, until the next task goes out; a number no source holds is not
+// taken.
+TEST_F(ReplyHandling, TheEndOfATaskTellsWhatItReadUntilTheNextTaskGoesOut)
+{
+    const struct {
+        double said;
+        double kept;
+    } cases[] = {{291.5, 291.5}, {0, -1}, {-3, -1}, {1e12, -1}, {std::nan(""), -1}};
+    for (const auto& c : cases) {
+        std::unique_ptr<ProxyCommand> end = Reply(PROXY_REPLY_COMPLETE);
+        end->complete.dReadSeconds = c.said;
+        client->HandleProxyReply(*end);
+        EXPECT_EQ(c.kept, client->TaskReadSeconds()) << c.said;
+    }
+    std::unique_ptr<ProxyCommand> end = Reply(PROXY_REPLY_COMPLETE);
+    end->complete.dReadSeconds = 12;
+    client->HandleProxyReply(*end);
+    client->BeginTaskLines();
+    EXPECT_EQ(-1, client->TaskReadSeconds());
+}
+
 // The process's worker may have sent progress before it took a pause, resume
 // or stop: handled after the command, that progress must not undo it.
 TEST_F(ReplyHandling, ProgressSentBeforeACommandWasTakenDoesNotUndoIt)

@@ -1082,12 +1082,15 @@ bool ConvertTask::RunPart(size_t index, std::string* reason)
     }
     if (!EmitQueued(part, true, reason) || !WaitWriter(reason))
         return false;
+    // What this part read of its source, as its longer stream converted it:
+    // the program holds the output to it.
+    double held = 0;
+    if (m_setup.videoCodec && m_partVideoEnd > m_partVideoOffset)
+        held = (m_partVideoEnd - m_partVideoOffset) * av_q2d(av_inv_q(m_setup.frameRate));
+    if (m_setup.audioCodec && m_partAudioEnd > m_partAudioOffset)
+        held = std::max(held, (m_partAudioEnd - m_partAudioOffset) / double(m_setup.sampleRate));
+    m_readSeconds += held;
     if (!EndsAtLength(part) && part.length > 0) {
-        double held = 0;
-        if (m_setup.videoCodec && m_partVideoEnd > m_partVideoOffset)
-            held = (m_partVideoEnd - m_partVideoOffset) * av_q2d(av_inv_q(m_setup.frameRate));
-        if (m_setup.audioCodec && m_partAudioEnd > m_partAudioOffset)
-            held = std::max(held, (m_partAudioEnd - m_partAudioOffset) / double(m_setup.sampleRate));
         if (held > part.length + kMoreThanListedSeconds)
             m_replies->Log("%s holds %.2f s, more than the %.2f s its reading listed: all of it is converted",
                            part.name.c_str(), held, part.length);
@@ -1177,7 +1180,7 @@ void ConvertTask::Run()
         if (!m_stop && m_inputs.size() == 1)
             m_replies->Progress(m_partIndex, PROXY_STATE_CONVERTING, PROXY_SUBSTATE_CONVERTING, 1.0, int(m_frames));
         InterlockedExchange(&m_replied, 1);
-        m_replies->SendCode(PROXY_REPLY_COMPLETE);
+        m_replies->Complete(m_readSeconds);
     } else {
         if (m_segment)
             m_segment->Abandon();

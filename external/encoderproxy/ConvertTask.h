@@ -151,6 +151,7 @@ private:
     FrameQueue m_videoQueue, m_audioQueue;
     int64_t m_pulled = 0, m_written = 0;  // frames taken from the filters and handed to the writer
 
+    double m_readSeconds = 0;  // of the parts done: what each read of its source
     double m_totalSeconds = 0;
     double m_doneSeconds = 0;
     int m_partIndex = -1;  // reported part (-1 for a single input)

@@ -93,6 +93,14 @@ void ReplyChannel::Progress(int partIndex, int state, int subState, double fract
     Send(*reply);
 }
 
+void ReplyChannel::Complete(double readSeconds)
+{
+    std::unique_ptr<ProxyCommand> reply(new ProxyCommand());
+    reply->nEventType = PROXY_REPLY_COMPLETE;
+    reply->complete.dReadSeconds = readSeconds > 0 ? readSeconds : 0;
+    Send(*reply);
+}
+
 void ReplyChannel::PartComplete(int partIndex)
 {
     std::unique_ptr<ProxyCommand> reply(new ProxyCommand());

@@ -36,6 +36,8 @@ public:
     bool SendCode(int code);
 
     void Progress(int partIndex, int state, int subState, double fraction, int frames);
+    // Reply 11: the task is done, having read `readSeconds` of its sources.
+    void Complete(double readSeconds);
     void PartComplete(int partIndex);
     void PlayerStatus(int status, double position, const WCHAR* picturePath);
     // Reply 17: a file of the task's output was created, written whole or removed.

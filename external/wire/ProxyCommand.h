@@ -286,6 +286,12 @@ struct ProxyProgressBody {  // reply 10
     int32_t nFrames;
 };
 
+struct ProxyCompleteBody {  // reply 11
+    // Seconds of content the task read of its sources to their ends (or
+    // their trims), every part together; 0 when it does not tell.
+    double dReadSeconds;
+};
+
 struct ProxyPartCompleteBody {  // reply 12
     int32_t nPartIndex;
 };
@@ -321,6 +327,7 @@ struct ProxyCommand {
         ProxyPlayControlBody playControl;
         ProxyMediaInfoBody mediaInfo;
         ProxyProgressBody progress;
+        ProxyCompleteBody complete;
         ProxyPartCompleteBody partComplete;
         ProxyLogBody log;
         ProxyPlayerStatusBody playerStatus;
@@ -486,6 +493,7 @@ PROXY_AT(progress.nSubState, 16);
 PROXY_AT(progress.fFraction, 20);
 PROXY_AT(progress.nFrames, 24);
 
+PROXY_AT(complete.dReadSeconds, 8);
 PROXY_AT(partComplete.nPartIndex, 8);
 PROXY_AT(log.szText, 8);
 static_assert(8 + sizeof(ProxyLogBody) == 37208, "a log line may use the whole record");

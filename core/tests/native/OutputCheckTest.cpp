@@ -210,13 +210,15 @@ TEST_F(OutputCheckFiles, AHeaderThatStatesHalfTheLengthFails)
          }},
         {"a.avi",
          [](std::vector<uint8_t>& d) {
-             const size_t at = Find(d, "strh", 4);
-             ASSERT_NE(at, std::string::npos);
-             uint8_t* length = &d[at + 8 + 32];
-             const uint32_t halved = (length[0] | length[1] << 8 | length[2] << 16) / 2;
-             length[0] = static_cast<uint8_t>(halved);
-             length[1] = static_cast<uint8_t>(halved >> 8);
-             length[2] = static_cast<uint8_t>(halved >> 16);
+             // Every stream's, as a muxer that made it would.
+             ASSERT_NE(Find(d, "strh", 4), std::string::npos);
+             for (size_t at = Find(d, "strh", 4); at != std::string::npos; at = Find(d, "strh", 4, at + 4)) {
+                 uint8_t* length = &d[at + 8 + 32];
+                 const uint32_t halved = (length[0] | length[1] << 8 | length[2] << 16) / 2;
+                 length[0] = static_cast<uint8_t>(halved);
+                 length[1] = static_cast<uint8_t>(halved >> 8);
+                 length[2] = static_cast<uint8_t>(halved >> 16);
+             }
          }},
         {"a.mp3",
          [](std::vector<uint8_t>& d) {
@@ -237,8 +239,173 @@ TEST_F(OutputCheckFiles, AHeaderThatStatesHalfTheLengthFails)
         std::vector<uint8_t> data = Make(*c);
         ASSERT_NO_FATAL_FAILURE(patch.apply(data));
         const OutputCheckResult result = Check(data);
-        EXPECT_NEAR(result.seconds, kSeconds / 2, 0.3) << result.why;
+        // Where the frames are counted, the header is found at odds with them.
+        if (result.whole) {
+            EXPECT_NEAR(result.seconds, kSeconds / 2, 0.3) << result.why;
+        }
         EXPECT_FALSE(Passes(result));
+    }
+}
+
+uint32_t Le32At(const uint8_t* p)
+{
+    return static_cast<uint32_t>(p[3]) << 24 | p[2] << 16 | p[1] << 8 | p[0];
+}
+
+// The byte offsets where a container's own units start (boxes, chunks,
+// clusters, packets, tags, packs, pages, frames, sample blocks): a cut at one
+// leaves every unit before it whole.
+std::vector<size_t> Boundaries(const std::vector<uint8_t>& d, const std::string& format)
+{
+    std::vector<size_t> at;
+    auto each = [&](const void* marker, size_t length) {
+        for (size_t i = Find(d, marker, length); i != std::string::npos; i = Find(d, marker, length, i + 1))
+            at.push_back(i);
+    };
+    if (format == "MP4") {
+        for (size_t i = 0; i + 8 <= d.size() && Be32At(&d[i]) >= 8; i += Be32At(&d[i]))
+            at.push_back(i);
+    } else if (format == "AVI") {
+        const size_t movi = Find(d, "movi", 4);
+        for (size_t i = movi + 4; movi != std::string::npos && i + 8 <= d.size() && std::memcmp(&d[i], "idx1", 4);
+             i += 8 + ((Le32At(&d[i + 4]) + 1) & ~1u))
+            at.push_back(i);
+    } else if (format == "Matroska") {
+        const uint8_t cluster[] = {0x1F, 0x43, 0xB6, 0x75}, cues[] = {0x1C, 0x53, 0xBB, 0x6B};
+        each(cluster, 4);
+        each(cues, 4);
+    } else if (format == "ASF") {
+        const uint8_t data[] = {0x36, 0x26, 0xB2, 0x75, 0x8E, 0x66, 0xCF, 0x11};
+        const size_t object = Find(d, data, 8, 16);
+        const uint64_t bytes = Le32At(&d[object + 16]), packets = Le32At(&d[object + 40]);
+        for (size_t i = 0; i < packets; ++i)
+            at.push_back(object + 50 + i * ((bytes - 50) / packets));
+    } else if (format == "FLV") {
+        for (size_t i = Be32At(&d[5]) + 4; i + 11 <= d.size(); i += 11 + (Be32At(&d[i]) & 0xFFFFFF) + 4)
+            at.push_back(i);
+    } else if (format == "MPEG-PS") {
+        const uint8_t pack[] = {0, 0, 1, 0xBA};
+        each(pack, 4);
+    } else if (format == "MPEG-TS") {
+        for (size_t i = 0; i < d.size(); i += 188)
+            at.push_back(i);
+    } else if (format == "Ogg") {
+        each("OggS", 4);
+    } else if (format == "WAV") {
+        const size_t data = Find(d, "data", 4);
+        for (size_t i = data + 8; i < d.size(); i += 2)  // 16-bit mono
+            at.push_back(i);
+    } else if (format == "AAC") {
+        for (size_t i = 0; i + 7 <= d.size(); i += (d[i + 3] & 3) << 11 | d[i + 4] << 3 | d[i + 5] >> 5)
+            at.push_back(i);
+    } else if (format == "AC-3") {
+        const uint8_t sync[] = {0x0B, 0x77};
+        const size_t frame = Find(d, sync, 2, 1);  // 48 kHz: every frame is as long
+        for (size_t i = 0; i + 2 <= d.size() && d[i] == 0x0B && d[i + 1] == 0x77; i += frame)
+            at.push_back(i);
+    } else if (format == "MP3") {
+        // MPEG-1 layer III at 48 kHz: no padding, every frame of its rate's length.
+        static const int kRates[16] = {0, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 0};
+        size_t i = 10 + (d[6] << 21 | d[7] << 14 | d[8] << 7 | d[9]);
+        for (; i + 4 <= d.size() && d[i] == 0xFF; i += 144 * kRates[d[i + 2] >> 4] * 1000 / 48000)
+            at.push_back(i);
+    }
+    return at;
+}
+
+// The last boundary at or before `share` of the file; the last one short of
+// its end when none of the first half is (an MP4's movie box follows all of
+// its media data).
+size_t BoundaryBefore(const std::vector<uint8_t>& d, const std::string& format, double share)
+{
+    size_t cut = 0, last = 0;
+    for (size_t at : Boundaries(d, format)) {
+        if (at <= d.size() * share)
+            cut = std::max(cut, at);
+        if (at < d.size())
+            last = std::max(last, at);
+    }
+    return cut >= d.size() * share / 2 ? cut : last;
+}
+
+// What the program makes of a file against what its task read of the
+// source (all of the clip): whole, and within a picture and a sound frame.
+bool CoversReading(const OutputCheckResult& result)
+{
+    return result.whole && OutputCoversReading(result.seconds, kSeconds, 1 / 25.0);
+}
+
+// Every container the program writes, cut at one of its own units short of
+// its end: the cut leaves whole units (a program stream's packs, a transport
+// stream's packets, a sound stream's frames), so only the length the content
+// plays can tell it, judged against what the task read.
+TEST_F(OutputCheckFiles, EachContainerCutOnItsOwnBoundaryShortOfItsEndIsCaught)
+{
+    for (const Container& c : kContainers) {
+        SCOPED_TRACE(c.file);
+        const std::vector<uint8_t> data = Make(c);
+        const OutputCheckResult whole = Check(data);
+        EXPECT_TRUE(CoversReading(whole)) << whole.why << " " << whole.seconds << " s";
+        const size_t keep = BoundaryBefore(data, c.format, 0.8);
+        ASSERT_GT(keep, data.size() / 2) << "no boundary found";
+        const OutputCheckResult cut = Check(std::vector<uint8_t>(data.begin(), data.begin() + keep));
+        EXPECT_FALSE(CoversReading(cut)) << "cut to " << keep << " of " << data.size() << " bytes passed as "
+                                         << cut.format << " of " << cut.seconds << " s";
+    }
+}
+
+// A DVD stream cut by bytes into pieces: their length runs from the first
+// piece's first time stamp to the last piece's last, so a last piece that
+// stops short of the stream's end is caught.
+TEST_F(OutputCheckFiles, PiecesOfAStreamCutByBytesPlayTheirWholeLength)
+{
+    const Container* big = nullptr;
+    for (const Container& each : kContainers)
+        if (std::strcmp(each.file, "big.vob") == 0)
+            big = &each;
+    const std::vector<uint8_t> data = Make(*big);
+    const size_t split = BoundaryBefore(data, "MPEG-PS", 0.5);
+    const size_t end = BoundaryBefore(data, "MPEG-PS", 0.9);
+    for (size_t last : {data.size(), end}) {
+        SCOPED_TRACE(last);
+        OutputCheckResult pieces[2];
+        MemoryBytes first(std::vector<uint8_t>(data.begin(), data.begin() + split));
+        MemoryBytes second(std::vector<uint8_t>(data.begin() + split, data.begin() + last));
+        pieces[0] = CheckOutputFile(first, true);
+        pieces[1] = CheckOutputFile(second, true);
+        ASSERT_TRUE(pieces[0].whole && pieces[1].whole) << pieces[0].why << pieces[1].why;
+        EXPECT_LT(pieces[0].seconds, 0) << "a piece's own span is no length";
+        EXPECT_EQ(OutputCoversReading(PiecesSeconds(pieces, 2), kSeconds, 1 / 25.0), last == data.size());
+    }
+}
+
+// The program's own reading of a source counts its content: a sound stream
+// cut short reads as what it holds, a stream of packs by its time stamps; a
+// container whose length only its header states is not read so.
+TEST_F(OutputCheckFiles, ASourceIsReadForWhatItHolds)
+{
+    struct Case {
+        const char* file;
+        double share;    // of the file kept, at a boundary
+        double seconds;  // what it holds; below 0: not read
+    };
+    const Case cases[] = {{"a.aac", 1.0, kSeconds}, {"a.aac", 0.5, kSeconds / 2}, {"a.ac3", 0.5, kSeconds / 2},
+                          {"v.mpg", 1.0, kSeconds}, {"a.ts", 1.0, kSeconds},      {"a.mp4", 1.0, -1}};
+    for (const Case& each : cases) {
+        SCOPED_TRACE(std::string(each.file) + " " + std::to_string(each.share));
+        const Container* c = nullptr;
+        for (const Container& container : kContainers)
+            if (std::strcmp(container.file, each.file) == 0)
+                c = &container;
+        std::vector<uint8_t> data = Make(*c);
+        if (each.share < 1)
+            data.resize(BoundaryBefore(data, c->format, each.share));
+        MemoryBytes bytes(data);
+        const double seconds = SourceContentSeconds(bytes);
+        if (each.seconds < 0)
+            EXPECT_LT(seconds, 0);
+        else
+            EXPECT_NEAR(seconds, each.seconds, 0.15);
     }
 }
 
@@ -260,6 +427,19 @@ TEST(OutputCheck, ALengthCoversTheListedOneShortOfItByASecondOrFivePercentAtMost
     EXPECT_TRUE(OutputLengthCovers(4.1, 3.0));
     EXPECT_TRUE(OutputLengthCovers(2000, 1000));
     EXPECT_FALSE(OutputLengthCovers(-1, 0.5));
+}
+
+TEST(OutputCheck, ALengthCoversWhatWasReadShortOfItByAPictureAndASoundFrameAtMost)
+{
+    struct Case {
+        double found, read, picture;
+        bool covers;
+    };
+    const Case cases[] = {{3.0, 3.0, 0.04, true},   {2.9, 3.0, 0.04, true},   {2.85, 3.0, 0.04, false},
+                          {291, 300, 0.04, false},  {299.9, 300, 0.04, true}, {7199, 7200, 0.04, false},
+                          {300.5, 300, 0.04, true}, {-1, 0.05, 0.04, false},  {9.8, 10, 0.2, true}};
+    for (const Case& c : cases)
+        EXPECT_EQ(OutputCoversReading(c.found, c.read, c.picture), c.covers) << c.found << " of " << c.read;
 }
 
 }  // namespace

@@ -38,3 +38,8 @@ set_tests_properties(encoderproxy_cases_check PROPERTIES TIMEOUT 900 FIXTURES_RE
 # The keeping of the clips, with a small maker of its own.
 add_test(NAME encoderproxy_keep_clips COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/keep_clips_test.py)
 set_tests_properties(encoderproxy_keep_clips PROPERTIES TIMEOUT 300)
+
+# The checker's verdicts on a small recorded table of damaged rows.
+add_test(NAME encoderproxy_cases_verdicts
+         COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/check_case_table_test.py)
+set_tests_properties(encoderproxy_cases_verdicts PROPERTIES TIMEOUT 300)

@@ -1,7 +1,9 @@
 // The source case table: every source that make_case_table.py lists is probed
 // and converted by the encoder as the program asks for them (a probe when it is
 // added, then a conversion to each profile of its row), and a conversion of
-// each whole source is stopped after its first progress. What each reply said
+// each source (a damaged one when its probe takes it) is stopped after its
+// first progress, and another as soon as it is sent, while it reads the
+// source's time line. What each reply said
 // (listed length, end, reason, the encoder's peak working set, the time a
 // Stop took) goes to results.jsonl; check_case_table.py reads it with the
 // outputs and prints the table. This program asserts only that every job was
@@ -12,7 +14,8 @@
 // encoder's so far: the job that lifts it over the table's bound is the one
 // named, and a fresh encoder takes the next job, as it does after a job that
 // did not end by itself. The sources that matter for a large file's reading
-// are run again with the size that is read whole lowered to one byte.
+// are run again with the size that is read whole lowered to one byte, and each
+// whole source is converted again with no time line kept from its probe.
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -24,6 +27,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <map>
 #include <memory>
@@ -285,12 +289,17 @@ const char* EndName(int code)
 }
 
 struct Job {
-    enum Kind { Probe, Convert, Stop } kind;
+    // A Stop goes after the task's first progress, an early one with the
+    // task (as it reads its source's time line).
+    enum Kind { Probe, Convert, Stop, EarlyStop } kind;
     const Case* source;
     std::string profile;  // of a probe: the conversion that follows it when it lists the file
     bool lowered;
     double weight;      // what it costs, roughly: the longest go first
     double listed = 0;  // of a conversion: what the probe listed, 0 when unknown
+    // Of a conversion: run with no time line kept, so that the task reads
+    // its source's itself.
+    bool uncached = false;
 };
 
 class Table {
@@ -338,9 +347,12 @@ private:
     static Record Start(const Job& job)
     {
         Record r;
-        r.Text("job", job.kind == Job::Probe ? "probe" : job.kind == Job::Stop ? "stop" : "convert");
+        r.Text("job", job.kind == Job::Probe       ? "probe"
+                      : job.kind == Job::Stop      ? "stop"
+                      : job.kind == Job::EarlyStop ? "early_stop"
+                                                   : "convert");
         r.Text("case", job.source->name);
-        r.Text("scan", job.lowered ? "lowered" : "default");
+        r.Text("scan", job.lowered ? "lowered" : job.uncached ? "uncached" : "default");
         if (job.kind != Job::Probe)
             r.Text("profile", job.profile);
         return r;
@@ -379,8 +391,19 @@ private:
                 convert.listed = records[0].Listed();
                 records.push_back(Start(convert));
                 ConvertJob(proxy, convert, source, &records[1]);
+                // A damaged file is stopped like any other, in its reading
+                // and after its first progress.
+                for (Job::Kind kind : {Job::EarlyStop, Job::Stop}) {
+                    if (!records.back().EndedByItself())
+                        break;
+                    records.back().Number("peak_mb", PeakMegabytes(proxy)).Text("log", LogTail(proxy, logged));
+                    Job stop = convert;
+                    stop.kind = kind;
+                    records.push_back(Start(stop));
+                    StopJob(proxy, stop, source, &records.back());
+                }
             }
-        } else if (job.kind == Job::Stop) {
+        } else if (job.kind == Job::Stop || job.kind == Job::EarlyStop) {
             StopJob(proxy, job, source, &records[0]);
         } else {
             ConvertJob(proxy, job, source, &records[0]);
@@ -422,7 +445,9 @@ private:
         r->Text("end", "media")
             .Number("supported", reply.mediaInfo.bSupported)
             .Number("listed", reply.mediaInfo.dDuration)
-            .Number("listed_ms", reply.mediaInfo.detail.nDurationMs);
+            .Number("listed_ms", reply.mediaInfo.detail.nDurationMs)
+            .Text("reason", std::string(reply.mediaInfo.szReason,
+                                        strnlen(reply.mediaInfo.szReason, sizeof reply.mediaInfo.szReason)));
         return reply.mediaInfo.bSupported != 0;
     }
 
@@ -431,7 +456,8 @@ private:
     // stopped, and its end awaited a while, so that it takes no more time.
     static void ConvertJob(ProxyHarness& proxy, const Job& job, const std::wstring& source, Record* r)
     {
-        const std::string name = OutputName(*job.source, job.profile, job.lowered);
+        const std::string name =
+            OutputName(*job.source, job.uncached ? job.profile + "-uncached" : job.profile, job.lowered);
         const Convert c = ProfileCommand(job.profile, source, Output(Wide(name)));
         DeleteFileW(c.output.c_str());
         r->Text("output", name);
@@ -482,11 +508,12 @@ private:
         r->Number("frames", frames).Number("fraction", fraction).Number("written", written).Number("seconds", seconds);
     }
 
-    // A conversion of the whole source stopped after its first progress:
-    // the time from the Stop to the task's end reply.
+    // A conversion of the whole source stopped after its first progress, or
+    // early, as soon as it is sent: the time from the Stop to the task's end
+    // reply.
     static void StopJob(ProxyHarness& proxy, const Job& job, const std::wstring& source, Record* r)
     {
-        const std::string name = OutputName(*job.source, "stop", false);
+        const std::string name = OutputName(*job.source, job.kind == Job::EarlyStop ? "early_stop" : "stop", false);
         const Convert c = ProfileCommand(job.profile, source, Output(Wide(name)));
         std::unique_ptr<ProxyCommand> cmd = c.Build();
         if (!proxy.Send(*cmd)) {
@@ -494,12 +521,15 @@ private:
             return;
         }
         ProxyCommand reply = {};
-        ProxyHarness::Wait wait = proxy.WaitFor(
-            [](const ProxyCommand& m) {
-                return m.nEventType == PROXY_REPLY_PROGRESS || m.nEventType == PROXY_REPLY_COMPLETE ||
-                       m.nEventType == PROXY_REPLY_EXCEPTION;
-            },
-            kStillLimitMs, &reply);
+        reply.nEventType = PROXY_REPLY_PROGRESS;
+        ProxyHarness::Wait wait = ProxyHarness::Wait::Got;
+        if (job.kind == Job::Stop)
+            wait = proxy.WaitFor(
+                [](const ProxyCommand& m) {
+                    return m.nEventType == PROXY_REPLY_PROGRESS || m.nEventType == PROXY_REPLY_COMPLETE ||
+                           m.nEventType == PROXY_REPLY_EXCEPTION;
+                },
+                kStillLimitMs, &reply);
         if (wait != ProxyHarness::Wait::Got) {
             r->Text("end", wait == ProxyHarness::Wait::Timeout ? "hung before a progress" : "gone");
             return;
@@ -539,7 +569,7 @@ TEST(CaseTable, EverySourceIsProbedConvertedAndStopped)
     ASSERT_FALSE(cases.empty()) << "cases.txt is missing or empty in " << Narrow(ClipFolder());
     // The probes first, as the program probes a file when it is added: a
     // conversion's progress is read against the length its probe listed.
-    std::vector<Job> probes, conversions, loweredProbes, loweredConversions;
+    std::vector<Job> probes, conversions, loweredProbes, loweredConversions, uncachedConversions;
     for (const Case& c : cases) {
         if (c.group == "mutated") {
             conversions.push_back({Job::Probe, &c, c.outputs.front(), false, 1.0});
@@ -549,6 +579,8 @@ TEST(CaseTable, EverySourceIsProbedConvertedAndStopped)
         for (const std::string& profile : c.outputs)
             conversions.push_back({Job::Convert, &c, profile, false, 1.0 + c.seconds * ProfileWeight(profile)});
         conversions.push_back({Job::Stop, &c, "mp4", false, 1.0});
+        conversions.push_back({Job::EarlyStop, &c, "mp4", false, 1.0});
+        uncachedConversions.push_back({Job::Convert, &c, "mp4", false, 1.0 + c.seconds, 0, true});
         if (c.lowered) {
             loweredProbes.push_back({Job::Probe, &c, "", true, 0.5});
             loweredConversions.push_back({Job::Convert, &c, "mp4", true, 1.0 + c.seconds});
@@ -563,12 +595,18 @@ TEST(CaseTable, EverySourceIsProbedConvertedAndStopped)
     };
     table.Run(probes);
     table.Run(listed(&conversions));
+    // The encoders take the folder of kept time lines from their environment
+    // when they start: none, and each task reads its source's time line.
+    ASSERT_TRUE(SetEnvironmentVariableW(L"MOVALTO_TIMELINE_CACHE", L"none"));
+    table.Run(listed(&uncachedConversions));
+    SetEnvironmentVariableW(L"MOVALTO_TIMELINE_CACHE", nullptr);
     // The encoders take the size from their environment when they start.
     ASSERT_TRUE(SetEnvironmentVariableW(L"MOVALTO_SOURCE_SCAN_BYTES", L"1"));
     table.Run(loweredProbes);
     table.Run(listed(&loweredConversions));
     SetEnvironmentVariableW(L"MOVALTO_SOURCE_SCAN_BYTES", nullptr);
-    const size_t jobs = probes.size() + conversions.size() + loweredProbes.size() + loweredConversions.size();
+    const size_t jobs = probes.size() + conversions.size() + uncachedConversions.size() + loweredProbes.size() +
+                        loweredConversions.size();
     EXPECT_EQ(int(jobs), table.Written());
     std::printf("%d jobs of %d sources recorded in results.jsonl\n", table.Written(), int(cases.size()));
 }

@@ -505,6 +505,13 @@ TEST_F(Outputs, CombinedSourcesMakeOneOutputOfTheSummedLength)
         }
     }
     ExpectOutput("file=combined.mp4 vcodec=h264 acodec=aac width=320 height=240 rate=25 duration=7.0");
+    // The end tells what the task read of both sources, for the program to
+    // hold the output to.
+    double read = -1;
+    for (const auto& r : proxy.Replies())
+        if (r->nEventType == PROXY_REPLY_COMPLETE)
+            read = r->complete.dReadSeconds;
+    EXPECT_NEAR(read, 7.0, 0.1);
 }
 
 TEST_F(Outputs, SplitOutputsAreCutIntoPieces)

@@ -4,6 +4,9 @@ make_case_table.py (cases.txt) and each output the encoder made of it, from
 what CaseTableTests.cpp recorded (results.jsonl) and what ffprobe and ffmpeg
 read in the outputs. Fails when any row fails.
 
+Each whole source is converted to MP4 again with no time line kept from its
+probe (the "/uncached" rows), so that the task's own reading is judged too.
+
 A row of a shape or of an ordinary file passes when
 - the probe listed it, and its listed length equals the content's and the
   output's, each within max(0.5 s, 2 %);
@@ -17,13 +20,17 @@ A row of a shape or of an ordinary file passes when
   an encoder goes on from job to job, but a fresh one follows a job that
   lifts it over: the MB column is the peak after the row's jobs, marked "+"
   where one of them lifted it);
-- a conversion stopped after its first progress ended (the time from the Stop
-  to the end reply is printed, not judged; only a stop with no end within the
-  recorder's hang guard fails).
-A damaged file passes when its probe refused it with a reason, or listed it at
-no more than half again its content and converted it (to completion, or to a
-failure with a reason) to an output whose tracks are no longer than that,
-within the memory bound and without hanging or running on past its content.
+- a conversion stopped after its first progress, and one stopped as soon as
+  it was sent (as it reads the source's time line), each came to its end
+  reply within STOP_LIMIT of the Stop.
+A damaged file passes when its probe refused it with a reason (the probe's
+own, not a line of its log), or listed it at its frames' length (no longer
+than its content, no shorter than what a demuxer reads of it, each within the
+slack above) and converted it, to completion or to a failure with a reason,
+to an output that is there, lasts what was listed, and holds every stream a
+demuxer reads frames of in a codec it knows; and its two Stops end as above;
+all within the memory bound and without hanging or running on past its
+content.
 
 usage: check_case_table.py CLIPS OUTPUTS
 """
@@ -41,7 +48,7 @@ clips, outputs = sys.argv[1], sys.argv[2]
 
 MARK_TOLERANCE = 0.1
 MEMORY_BOUND_MB = 300
-DAMAGED_LENGTH_FACTOR = 1.5
+STOP_LIMIT = 3.0
 # The profiles that take a picture, and those that give a source without
 # sound a silent track.
 PICTURE_PROFILES = ("mp4", "mp4s", "dvd", "wmv", "psp")
@@ -256,9 +263,31 @@ def read_results():
 
 
 def reason(record):
-    """The last line of the encoder's log: what it said of a refusal or failure."""
-    lines = [line.strip() for line in record.get("log", "").splitlines() if line.strip()]
-    return lines[-1][:160] if lines else "no log line"
+    """What the encoder said of a refusal (the probe's own reason) or of a
+    failure (its log's "failed: ..." line); "no reason" when it said none.
+    Every probe's log ends with what it read, which is no reason."""
+    if record.get("job") == "probe":
+        return record.get("reason", "").strip()[:160] or "no reason"
+    failed = [line.split("failed: ", 1)[1].strip() for line in record.get("log", "").splitlines()
+              if "failed: " in line]
+    return failed[-1][:160] if failed and failed[-1] else "no reason"
+
+
+def stops(case, profile, results, row):
+    """Judges the Stops of the source's conversion, after its first progress
+    and early: each ends within STOP_LIMIT; the row shows the slower."""
+    for job, what in (("stop", "stopped conversion"), ("early_stop", "conversion stopped early")):
+        stop = results.get((job, case["name"], profile, "default"), {})
+        if not ended(stop, what, row["problems"]):
+            continue
+        seconds = stop.get("stop_seconds")
+        if seconds is None:
+            row["problems"].append(f"the {what} gave no time from its Stop")
+            continue
+        row["stop"] = max(row["stop"] or 0.0, seconds)
+        if seconds > STOP_LIMIT:
+            row["problems"].append(f"the {what} ended {seconds:.2f} s after its Stop")
+        memory(stop, what, row)
 
 
 def memory(record, what, row):
@@ -291,11 +320,12 @@ def ended(record, what, problems, content=0.0):
 
 
 def shape_row(case, profile, scan, results):
-    row = {"case": case["name"], "profile": profile + ("/lowered" if scan == "lowered" else ""),
+    row = {"case": case["name"], "profile": profile + ("" if scan == "default" else "/" + scan),
            "content": case["seconds"], "listed": None, "output": None, "worst": None, "streams": "-",
            "memory": 0, "lifted": False, "stop": None, "problems": []}
     problems = row["problems"]
-    probe = results.get(("probe", case["name"], "", scan), {})
+    # A conversion with no kept time line follows the source's own probe.
+    probe = results.get(("probe", case["name"], "", "lowered" if scan == "lowered" else "default"), {})
     convert = results.get(("convert", case["name"], profile, scan), {})
     # The probe's and the stop's memory count in the source's MP4 row.
     if ended(probe, "probe", problems):
@@ -308,10 +338,7 @@ def shape_row(case, profile, scan, results):
             if abs(probe["listed"] - case["seconds"]) > length_slack(case["seconds"]):
                 problems.append(f"listed at {probe['listed']:.2f} s for {case['seconds']:g} s")
     if scan == "default" and profile == "mp4":
-        stop = results.get(("stop", case["name"], "mp4", "default"), {})
-        if ended(stop, "stopped conversion", problems):
-            row["stop"] = stop.get("stop_seconds")
-            memory(stop, "stopped conversion", row)
+        stops(case, "mp4", results, row)
     if "end" in convert:
         memory(convert, "conversion", row)
     if not ended(convert, "conversion", problems, case["seconds"]):
@@ -345,40 +372,80 @@ def shape_row(case, profile, scan, results):
     return row
 
 
+def frames_read(path):
+    """What ffprobe reads of the file's packets: their lengths (the seconds
+    from the first to the end of the last, and the longest stream's packets
+    one after the other, which damaged time stamps do not change); none when
+    it reads none), and the kinds ("v", "a") it reads any of in a stream
+    whose codec it knows (the damage may have taken that away)."""
+    text = run(["ffprobe", "-v", "error", "-show_entries",
+                "packet=stream_index,pts_time,duration_time:stream=index,codec_type,codec_name", "-of", "json", path])
+    found = json.loads(text or "{}")
+    kinds = {s.get("index"): s.get("codec_type", "")[:1] for s in found.get("streams", [])
+             if s.get("codec_name", "unknown") != "unknown"}
+    first, last, read, summed = None, None, set(), {}
+    for packet in found.get("packets", []):
+        try:
+            pts = float(packet["pts_time"])
+            duration = float(packet.get("duration_time", 0))
+        except (KeyError, ValueError):
+            continue
+        index = packet.get("stream_index")
+        read.add(kinds.get(index, ""))
+        summed[index] = summed.get(index, 0.0) + duration
+        first = pts if first is None else min(first, pts)
+        last = pts + duration if last is None else max(last, pts + duration)
+    return ([] if first is None else [last - first, max(summed.values())]), read
+
+
 def damaged_row(case, results):
     row = {"case": case["name"], "profile": "mp4s", "content": case["seconds"], "listed": None, "output": None,
            "worst": None, "streams": "-", "memory": 0, "lifted": False, "stop": None, "problems": []}
     problems = row["problems"]
-    bound = case["seconds"] * DAMAGED_LENGTH_FACTOR
+    content = case["seconds"]
     probe = results.get(("probe", case["name"], "", "default"), {})
     if not ended(probe, "probe", problems):
         return row
     memory(probe, "probe", row)
     if probe["end"] != "media" or not probe.get("supported"):
         row["listed"] = "refused"
-        if reason(probe) == "no log line":
+        if reason(probe) == "no reason":
             problems.append("refused without a reason")
         return row
-    row["listed"] = probe["listed"]
-    if probe["listed"] > bound:
-        problems.append(f"listed at {probe['listed']:.2f} s for {case['seconds']:g} s")
+    row["listed"] = listed = probe["listed"]
+    # Its frames' length: no more than its content, and no less than what a
+    # demuxer reads of it (as its time stamps say, or its packets one after
+    # the other where the damage made them run back).
+    frames, read = frames_read(os.path.join(clips, case["name"]))
+    least = min(content, max(frames, default=content))
+    if listed > content + length_slack(content) or listed < least - length_slack(least):
+        problems.append(f"listed at {listed:.2f} s for {content:g} s"
+                        + "".join(f", {length:.2f} s" for length in frames) + " of frames read")
     convert = results.get(("convert", case["name"], "mp4s", "default"), {})
     if "end" in convert:
         memory(convert, "conversion", row)
-    if not ended(convert, "conversion", problems, case["seconds"]):
+    if not ended(convert, "conversion", problems, content):
         return row
+    stops(case, "mp4s", results, row)
     if convert["end"] != "complete":
         row["output"] = "failed"
-        if reason(convert) == "no log line":
+        if reason(convert) == "no reason":
             problems.append("the conversion failed without a reason")
         return row
     path = os.path.join(outputs, convert["output"])
-    tracks = track_seconds(path) if os.path.exists(path) else {}
+    if not os.path.exists(path):
+        problems.append(f"{convert['output']} is missing")
+        return row
+    tracks = track_seconds(path)
     row["streams"] = "".join(k for k, n in (("v", "video"), ("a", "audio")) if n in tracks) or "none"
+    # Every stream a demuxer reads frames of comes out.
+    want = "".join(k for k in "va" if k in case["kinds"] and k in read)
+    if any(k not in row["streams"] for k in want):
+        problems.append(f"holds {row['streams']} for {want}")
     if tracks:
         row["output"] = max(tracks.values())
-        if row["output"] > bound:
-            problems.append(f"lasts {row['output']:.2f} s for {case['seconds']:g} s of content")
+        if abs(row["output"] - listed) > length_slack(listed):
+            problems.append(f"lasts {row['output']:.2f} s for {listed:.2f} s listed")
     return row
 
 
@@ -402,6 +469,7 @@ def main():
                 continue
             for profile in case["outputs"]:
                 rows.append(pool.submit(shape_row, case, profile, "default", results))
+            rows.append(pool.submit(shape_row, case, "mp4", "uncached", results))
             if case["lowered"]:
                 rows.append(pool.submit(shape_row, case, "mp4", "lowered", results))
         rows = [r.result() for r in rows]

@@ -443,8 +443,8 @@ def real_sound():
 # largest over 64 MiB. A grainy picture at a high rate, or small frames of
 # lossless grain, makes a large file that decodes fast, and a short one
 # converts fast; a hiss under the beeps keeps lossless sound large.
-# Over 64 MiB elsewhere: long_sound.mp4 (QuickTime), variable_rate.ts
-# (TS/M2TS), variable_rate.mpg (program streams).
+# Over 64 MiB elsewhere: long_sound.mp4 (QuickTime), variable_rate.ts (TS),
+# variable_rate.mpg (program streams).
 REAL_SIZE = [
     # name, seconds, family, picture size (none: sound alone), grain, sound rate, codec arguments, ffmpeg format
     ("real_big.wav", 125, "counted sound", "", 0, 96000, ["-c:a", "pcm_s24le"], None),
@@ -459,7 +459,7 @@ REAL_SIZE = [
      ["-c:v", "libvpx", "-b:v", "4M", "-minrate", "4M", "-maxrate", "4M", "-deadline", "realtime", "-cpu-used", "8",
       "-c:a", "libopus"], None),
     ("real.ts", 12, "TS", "320x240", 16, 48000, [*H264, "-qp", "12", *AAC], None),
-    ("real.m2ts", 12, "TS", "320x240", 16, 48000, [*H264, "-qp", "12", *AC3, "-mpegts_m2ts_mode", "1"], "mpegts"),
+    ("real_big.m2ts", 32, "TS", "320x240", 16, 48000, [*H264, "-qp", "0", *AC3, "-mpegts_m2ts_mode", "1"], "mpegts"),
     ("real.vob", 10, "program stream", "720x480", 24, 48000, ["-target", "ntsc-dvd"], "vob"),
     ("real.divx", 10, "AVI", "640x480", 24, 44100,
      ["-c:v", "mpeg4", "-q:v", "2", "-bf", "2", "-vtag", "XVID", "-c:a", "libmp3lame", "-q:a", "2"], "avi"),
@@ -468,7 +468,8 @@ REAL_SIZE = [
     ("real_big.flv", 10, "FLV", "640x480", 24, 44100, ["-c:v", "flv1", "-q:v", "1", "-c:a", "libmp3lame"], None),
     ("real_big.dv", 20, "DV", "720x480", 0, 48000, ["-c:v", "dvvideo", "-pix_fmt", "yuv411p", "-c:a", "pcm_s16le"],
      "dv"),
-    ("real.rm", 15, "RealMedia", "320x240", 24, 48000, ["-c:v", "rv20", "-b:v", "4M", *AC3], None),
+    # The muxer takes no packet over 64 kB: a picture of some 50 kB each.
+    ("real_big.rm", 50, "RealMedia", "320x240", 24, 48000, ["-c:v", "rv20", "-q:v", "3", *AC3], None),
     ("real_av1.mkv", 12, "Matroska", "320x240", 16, 48000, [*AV1_10BIT, "-crf", "4", "-c:a", "libopus"], None),
 ]
 

@@ -10,9 +10,10 @@ joined after a cut packet. Everything follows from a fixed seed, so a file
 named here is the same file on every machine: make_case_table.py takes the
 ones that once crashed the encoder from here.
 
-usage: mutate_sources.py OUTDIR [DRIVER]
+usage: mutate_sources.py OUTDIR [DRIVER [FOLDER...]]
   Makes the files in OUTDIR; with DRIVER (the checker's build), reads each
-  with it, one process a file, and fails when one of them ends with the
+  with it, one process a file, and the files of each FOLDER that exists (the
+  case table's damaged sources), and fails when one of them ends with the
   checker's report, a signal or a time-out.
 """
 import os
@@ -170,6 +171,11 @@ def main():
     paths = make_all(out)
     if len(sys.argv) < 3:
         return 0
+    for folder in sys.argv[3:]:
+        if os.path.isdir(folder):
+            paths += sorted(os.path.join(folder, name) for name in os.listdir(folder))
+        else:
+            print(f"{folder} is not there: its files are not read")
     workers = max(1, min(4, (os.cpu_count() or 2) // 2))
     crashed = 0
     with ThreadPoolExecutor(max_workers=workers) as pool:
