@@ -237,6 +237,42 @@ void RepairTrack(std::vector<Fragment>& frags, std::vector<BytePatch>* patches)
     }
 }
 
+// A sample table of a movie box whose entry count says more than its box
+// holds is mended to what it holds: the demuxer refuses a count past what it
+// can make room for, and with it the whole movie (a fragmented file's second
+// part went unread for one damaged byte of an empty table), and reads the
+// boxes after a smaller one as entries. A table's entries have one size each
+// kind; a frame-size table with one size for every frame lists none.
+void MendTableCounts(const uint8_t* p, int64_t from, int64_t to, int64_t at, std::vector<BytePatch>* patches)
+{
+    for (int64_t o = from; o + 8 <= to;) {
+        const uint32_t l = Be32(p + o);
+        const uint32_t t = MKTAG(p[o + 4], p[o + 5], p[o + 6], p[o + 7]);
+        if (l < 8 || o + int64_t(l) > to)
+            break;
+        int64_t entry = 0, countAt = o + 12;
+        if (t == MKTAG('s', 't', 't', 's') || t == MKTAG('c', 't', 't', 's') || t == MKTAG('c', 'o', '6', '4'))
+            entry = 8;
+        else if (t == MKTAG('s', 't', 's', 'c'))
+            entry = 12;
+        else if (t == MKTAG('s', 't', 'c', 'o') || t == MKTAG('s', 't', 's', 's'))
+            entry = 4;
+        else if (t == MKTAG('s', 't', 's', 'z') && l >= 20 && Be32(p + o + 12) == 0) {
+            entry = 4;
+            countAt = o + 16;  // after the one size
+        }
+        if (entry > 0 && countAt + 4 <= o + int64_t(l)) {
+            const int64_t held = (o + int64_t(l) - countAt - 4) / entry;
+            if (int64_t(Be32(p + countAt)) > held)
+                patches->push_back({at + countAt, Be(uint64_t(held), 4)});
+        } else if (t == MKTAG('t', 'r', 'a', 'k') || t == MKTAG('m', 'd', 'i', 'a') || t == MKTAG('m', 'i', 'n', 'f') ||
+                   t == MKTAG('s', 't', 'b', 'l')) {
+            MendTableCounts(p, o + 8, o + int64_t(l), at, patches);
+        }
+        o += l;
+    }
+}
+
 // The movie box of a fragmented MP4: each track's frame length for its
 // fragments (trex), and the mends of a damaged trex: its size, which is
 // always 32, and its track, which must be one of the movie's tracks.
@@ -257,6 +293,7 @@ void ReadMovie(const uint8_t* p, int64_t length, int64_t at, std::map<uint32_t, 
             const int64_t idAt = h[0] == 1 ? 20 : 12;
             if (o + 16 + idAt + 4 <= length)
                 tracks.push_back(Be32(h + idAt));
+            MendTableCounts(p, o + 8, o + int64_t(l), at, patches);
         } else if (t == MKTAG('m', 'v', 'e', 'x')) {
             for (int64_t e = o + 8; e + 8 <= o + int64_t(l);) {
                 uint32_t el = Be32(p + e);

@@ -781,6 +781,70 @@ TEST(FindMp4Repairs, ATrackExtensionWhoseNameIsDamagedIsNamedAgain)
     }
 }
 
+TEST(FindMp4Repairs, ASampleTableCountingMoreEntriesThanItsBoxHoldsTakesWhatItHolds)
+{
+    // The movie box of a fragmented file, whose tables are empty or list a
+    // few entries; one table's count as written or damaged.
+    const struct {
+        const char* table;
+        std::vector<uint32_t> head;  // after version and flags: the count (or a size, then the count)
+        int entries;                 // entries the box holds
+        int entryBytes;
+        uint32_t damaged;            // the count written; 0: as it should be
+    } cases[] = {
+        {"stts", {0}, 0, 8, 0},
+        {"stts", {0x7c000000}, 0, 8, 0x7c000000},
+        {"stsc", {5}, 2, 12, 5},
+        {"stco", {2}, 2, 4, 0},
+        {"stsz", {0, 9}, 3, 4, 9},
+        {"stsz", {100, 9}, 0, 4, 0},  // one size for every frame: no list to hold
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(std::string(k.table) + " " + std::to_string(k.damaged));
+        const auto box = [](std::vector<uint8_t>* to, const char* type, const std::vector<uint8_t>& body) {
+            Put(to, 8 + body.size(), 4, true);
+            to->insert(to->end(), type, type + 4);
+            to->insert(to->end(), body.begin(), body.end());
+        };
+        std::vector<uint8_t> table(4, 0), stbl, minf, mdia, trak, moov, mvex, trex, bytes;
+        for (uint32_t v : k.head)
+            Put(&table, v, 4, true);
+        table.resize(table.size() + size_t(k.entries * k.entryBytes), 1);
+        box(&stbl, k.table, table);
+        box(&minf, "stbl", stbl);
+        box(&mdia, "minf", minf);
+        std::vector<uint8_t> tkhd(84, 0);
+        tkhd[15] = 1;
+        box(&trak, "tkhd", tkhd);
+        box(&trak, "mdia", mdia);
+        box(&moov, "trak", trak);
+        Put(&trex, 0, 4, true);
+        Put(&trex, 1, 4, true);
+        Put(&trex, 1, 4, true);
+        Put(&trex, 1024, 4, true);
+        Put(&trex, 0, 8, true);
+        box(&mvex, "trex", trex);
+        box(&moov, "mvex", mvex);
+        box(&bytes, "ftyp", std::vector<uint8_t>(8, 0));
+        const int64_t countAt = int64_t(bytes.size()) + 8 + 8 + 8 + int64_t(tkhd.size()) + 8 + 8 + 8 + 8 + 4 +
+                                4 * int64_t(k.head.size() - 1);
+        box(&bytes, "moov", moov);
+        const std::string path = testing::TempDir() + "tables.mp4";
+        Write(path, bytes, 0);
+        const std::vector<BytePatch> patches = FindRepairs(path, int64_t(bytes.size()), Mp4Kind::Fragmented);
+        std::remove(path.c_str());
+        if (k.damaged == 0) {
+            EXPECT_TRUE(patches.empty());
+            continue;
+        }
+        ASSERT_EQ(1u, patches.size());
+        EXPECT_EQ(countAt, patches[0].pos);
+        std::vector<uint8_t> held;
+        Put(&held, uint64_t(k.entries), 4, true);
+        EXPECT_EQ(held, patches[0].bytes);
+    }
+}
+
 // A stop asked through the context's interrupt callback ends the reading
 // within a packet: nothing is measured, and the time line says it stopped
 // (so that it is not kept). Unasked, the same reading runs to its end.
