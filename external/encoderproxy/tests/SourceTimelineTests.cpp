@@ -790,14 +790,14 @@ TEST(FindMp4Repairs, ASampleTableCountingMoreEntriesThanItsBoxHoldsTakesWhatItHo
         std::vector<uint32_t> head;  // after version and flags: the count (or a size, then the count)
         int entries;                 // entries the box holds
         int entryBytes;
-        uint32_t damaged;            // the count written; 0: as it should be
+        uint32_t damaged;  // the count written; 0: as it should be
     } cases[] = {
-        {"stts", {0}, 0, 8, 0},
-        {"stts", {0x7c000000}, 0, 8, 0x7c000000},
-        {"stsc", {5}, 2, 12, 5},
-        {"stco", {2}, 2, 4, 0},
-        {"stsz", {0, 9}, 3, 4, 9},
-        {"stsz", {100, 9}, 0, 4, 0},  // one size for every frame: no list to hold
+        {"stts", {0}, 0, 8, 0},                    // empty, as a fragmented file's are
+        {"stts", {0x7c000000}, 0, 8, 0x7c000000},  // empty, its count damaged
+        {"stsc", {5}, 2, 12, 5},                   // two entries, counted five
+        {"stco", {2}, 2, 4, 0},                    // two entries, counted right
+        {"stsz", {0, 9}, 3, 4, 9},                 // three sizes, counted nine
+        {"stsz", {100, 9}, 0, 4, 0},               // one size for every frame: no list to hold
     };
     for (const auto& k : cases) {
         SCOPED_TRACE(std::string(k.table) + " " + std::to_string(k.damaged));
