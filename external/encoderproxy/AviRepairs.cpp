@@ -1,5 +1,7 @@
 #include "external/encoderproxy/AviRepairs.h"
 
+#include "external/encoderproxy/Bytes.h"
+
 extern "C" {
 #include <libavformat/avio.h>
 #include <libavutil/macros.h>
@@ -27,16 +29,6 @@ const double kRateFactor = 4.0;
 // Index types of OpenDML: a list of indexes, or of chunks.
 const uint8_t kIndexOfIndexes = 0;
 const uint8_t kIndexOfChunks = 1;
-
-uint32_t Le32(const uint8_t* p)
-{
-    return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
-}
-
-uint64_t Le64(const uint8_t* p)
-{
-    return uint64_t(Le32(p)) | (uint64_t(Le32(p + 4)) << 32);
-}
 
 std::vector<uint8_t> Le(uint32_t value)
 {

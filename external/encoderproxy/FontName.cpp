@@ -2,17 +2,18 @@
 
 #include <vector>
 
+#include "external/encoderproxy/Bytes.h"
 #include "external/encoderproxy/Text.h"
 
 namespace {
 
 uint32_t Be32(const std::vector<uint8_t>& d, size_t at)
 {
-    return uint32_t(d[at]) << 24 | uint32_t(d[at + 1]) << 16 | uint32_t(d[at + 2]) << 8 | d[at + 3];
+    return ::Be32(d.data() + at);
 }
 uint16_t Be16(const std::vector<uint8_t>& d, size_t at)
 {
-    return uint16_t(d[at] << 8 | d[at + 1]);
+    return ::Be16(d.data() + at);
 }
 
 bool ReadWholeFile(const WCHAR* path, std::vector<uint8_t>* data)

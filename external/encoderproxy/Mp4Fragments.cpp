@@ -1,5 +1,6 @@
 #include "external/encoderproxy/Mp4Fragments.h"
 
+#include "external/encoderproxy/Bytes.h"
 #include "external/encoderproxy/Mp4Boxes.h"
 
 #include <algorithm>
@@ -19,16 +20,6 @@ const uint32_t kRunDataOffset = 0x01, kRunFirstFlags = 0x04, kRunDuration = 0x10
                kRunTimeOffset = 0x800;
 // A frame's flags: not a key frame.
 const uint32_t kNotSync = 0x10000;
-
-uint32_t Be32(const uint8_t* p)
-{
-    return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | p[3];
-}
-
-uint64_t Be64(const uint8_t* p)
-{
-    return (uint64_t(Be32(p)) << 32) | Be32(p + 4);
-}
 
 struct Defaults {
     uint32_t duration = 0, size = 0, flags = 0;

@@ -1,5 +1,6 @@
 #include "external/encoderproxy/Mp4Repairs.h"
 
+#include "external/encoderproxy/Bytes.h"
 #include "external/encoderproxy/Mp4Boxes.h"
 
 #include <algorithm>
@@ -18,11 +19,6 @@ struct Fragment {
     int64_t defaultLength = 0;
     std::vector<std::pair<int64_t, uint32_t>> lengths;  // each frame's own length and where it is written
 };
-
-uint32_t Be32(const uint8_t* p)
-{
-    return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | p[3];
-}
 
 std::vector<uint8_t> Be(uint64_t value, int bytes)
 {
@@ -139,14 +135,6 @@ void ReadTrackFragment(const uint8_t* p, int64_t size, int64_t at, const std::ma
         if (frame.first >= 0)
             f.lengths.push_back(frame);
     (*tracks)[track].push_back(f);
-}
-
-int64_t Median(std::vector<int64_t> values)
-{
-    if (values.empty())
-        return 0;
-    std::nth_element(values.begin(), values.begin() + values.size() / 2, values.end());
-    return values[values.size() / 2];
 }
 
 // The mends of one track's fragments.

@@ -1,5 +1,7 @@
 #include "external/encoderproxy/PictureRate.h"
 
+#include "external/encoderproxy/Bytes.h"
+
 #include <algorithm>
 #include <cmath>
 #include <vector>
@@ -37,9 +39,7 @@ AVRational SpacedRate(AVStream* st)
     }
     if (steps.empty())
         return none;
-    std::vector<int64_t> sorted = steps;
-    std::nth_element(sorted.begin(), sorted.begin() + sorted.size() / 2, sorted.end());
-    const int64_t usual = sorted[sorted.size() / 2];
+    const int64_t usual = Median(steps);
     int64_t frames = 0, span = 0;
     for (int64_t step : steps)
         if (step <= kLongStep * usual) {

@@ -1,6 +1,7 @@
 #include "external/encoderproxy/SourceTimeline.h"
 
 #include "external/encoderproxy/AviRepairs.h"
+#include "external/encoderproxy/Bytes.h"
 #include "external/encoderproxy/MatroskaTail.h"
 #include "external/encoderproxy/Mp4Boxes.h"
 #include "external/encoderproxy/Mp4Fragments.h"
@@ -199,11 +200,7 @@ std::vector<IndexEntry> IndexEntries(const AVFormatContext* ctx, int64_t fileByt
         std::vector<int64_t> deltas;
         for (size_t n = 1; n < kept.size(); ++n)
             deltas.push_back(kept[n]->timestamp - kept[n - 1]->timestamp);
-        int64_t usual = 0;
-        if (!deltas.empty()) {
-            std::nth_element(deltas.begin(), deltas.begin() + deltas.size() / 2, deltas.end());
-            usual = deltas[deltas.size() / 2];
-        }
+        const int64_t usual = Median(deltas);
         for (size_t n = 0; n < kept.size(); ++n) {
             const AVIndexEntry* e = kept[n];
             const int64_t duration = n + 1 < kept.size() ? kept[n + 1]->timestamp - e->timestamp : usual;
@@ -355,9 +352,8 @@ std::vector<IndexEntry> FragmentEntries(const std::string& path, const AVFormatC
         std::vector<int64_t> deltas;
         for (size_t n = 1; n < movie; ++n)
             deltas.push_back(stream.second[n].dts - stream.second[n - 1].dts);
-        std::nth_element(deltas.begin(), deltas.begin() + deltas.size() / 2, deltas.end());
         const int64_t after = stream.second[movie].dts - stream.second[movie - 1].dts;
-        if (after <= 0 || after > 2 * deltas[deltas.size() / 2])
+        if (after <= 0 || after > 2 * Median(deltas))
             return entries;
     }
     for (auto& stream : frames) {
