@@ -479,3 +479,58 @@ TEST_F(TaskOutputFiles, AnOutputCutOnAPackFallsShortOfWhatItsSourceHolds)
         }
     }
 }
+
+// A frame stream's source is read whole to count its frames: a later task end
+// takes that reading while the source is the same file, as long and as last
+// written, and reads it again once it is not.
+TEST_F(TaskOutputFiles, ASourceIsReadAgainOnlyOnceItChanged)
+{
+    // 100 ADTS frames of 400 bytes at 48 kHz: 2.13 s.
+    const size_t kFrame = 400;
+    std::string frames;
+    for (int n = 0; n < 100; ++n) {
+        const char header[7] = {
+            '\xFF', '\xF1', '\x4C', '\x80', static_cast<char>(kFrame >> 3), static_cast<char>((kFrame & 7) << 5 | 0x1F),
+            '\xFC'};
+        frames.append(header, sizeof header);
+        frames.append(kFrame - sizeof header, '\0');
+    }
+    const double seconds = 100 * 1024 / 48000.0;
+    const std::wstring path = folder + L"source.aac";
+    // Writes the frames over the file, its last-written time then `written`
+    // where given.
+    auto writeSource = [&](const FILETIME* written) {
+        HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+        ASSERT_NE(file, INVALID_HANDLE_VALUE);
+        DWORD done = 0;
+        WriteFile(file, frames.data(), static_cast<DWORD>(frames.size()), &done, nullptr);
+        if (written != nullptr)
+            SetFileTime(file, nullptr, nullptr, written);
+        CloseHandle(file);
+    };
+    auto writtenAt = [&]() {
+        WIN32_FILE_ATTRIBUTE_DATA data = {};
+        GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data);
+        return data.ftLastWriteTime;
+    };
+    ASSERT_NO_FATAL_FAILURE(writeSource(nullptr));
+    TaskSource source;
+    source.strPath = path.c_str();
+    EXPECT_NEAR(ReadTaskSources({source}, 2.2), seconds, 0.01);
+
+    // A frame's sync damaged, as long and last written as before: the
+    // reading taken before stands, the source is not read again.
+    const FILETIME first = writtenAt();
+    frames[50 * kFrame] = 0;
+    ASSERT_NO_FATAL_FAILURE(writeSource(&first));
+    EXPECT_NEAR(ReadTaskSources({source}, 2.2), seconds, 0.01) << "an unchanged source was read again";
+
+    // Written since: read again, and found damaged.
+    ULARGE_INTEGER later = {};
+    later.LowPart = first.dwLowDateTime;
+    later.HighPart = first.dwHighDateTime;
+    later.QuadPart += 10 * 1000 * 1000;
+    const FILETIME laterTime = {later.LowPart, later.HighPart};
+    ASSERT_NO_FATAL_FAILURE(writeSource(&laterTime));
+    EXPECT_LT(ReadTaskSources({source}, 2.2), 0) << "a changed source was not read again";
+}
