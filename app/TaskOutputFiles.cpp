@@ -489,6 +489,61 @@ bool TaskOutputPlaysWhole(const struCSourceInfo& item, double listedSeconds, CSt
     return true;
 }
 
+namespace {
+
+// The program's own readings of sources. A frame stream is read whole to
+// count its frames: a task end reads a source again only where it is no
+// longer the file read then, as long and as last written. Task ends run at
+// once on threads of their own.
+struct SourceReading {
+    FileIdentity identity;
+    long long length = 0;
+    ULONGLONG written = 0;
+    double seconds = -1;
+};
+const size_t kMostSourceReadings = 256;
+SRWLOCK g_readingsLock = SRWLOCK_INIT;
+std::vector<SourceReading> g_readings;  // the latest last
+
+// What the source open as `file` holds, from the reading kept of it or
+// read now.
+double SourceSeconds(HANDLE file)
+{
+    BY_HANDLE_FILE_INFORMATION info = {};
+    if (!GetFileInformationByHandle(file, &info) || (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+        return -1;
+    SourceReading now;
+    now.identity.dwVolume = info.dwVolumeSerialNumber;
+    now.identity.nIndex = (static_cast<ULONGLONG>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+    now.length = (static_cast<long long>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
+    now.written =
+        (static_cast<ULONGLONG>(info.ftLastWriteTime.dwHighDateTime) << 32) | info.ftLastWriteTime.dwLowDateTime;
+    auto same = [&](const SourceReading& kept) {
+        return kept.identity == now.identity && kept.length == now.length && kept.written == now.written;
+    };
+    AcquireSRWLockShared(&g_readingsLock);
+    const auto kept = std::find_if(g_readings.begin(), g_readings.end(), same);
+    const bool known = kept != g_readings.end();
+    if (known)
+        now.seconds = kept->seconds;
+    ReleaseSRWLockShared(&g_readingsLock);
+    if (known)
+        return now.seconds;
+    FileBytes bytes(file, now.length);
+    now.seconds = SourceContentSeconds(bytes);
+    AcquireSRWLockExclusive(&g_readingsLock);
+    g_readings.erase(std::remove_if(g_readings.begin(), g_readings.end(),
+                                    [&](const SourceReading& kept) { return kept.identity == now.identity; }),
+                     g_readings.end());
+    if (g_readings.size() >= kMostSourceReadings)
+        g_readings.erase(g_readings.begin());
+    g_readings.push_back(now);
+    ReleaseSRWLockExclusive(&g_readingsLock);
+    return now.seconds;
+}
+
+}  // namespace
+
 double ReadTaskSources(const std::vector<TaskSource>& sources, double listedSeconds)
 {
     double seconds = 0;
@@ -496,12 +551,7 @@ double ReadTaskSources(const std::vector<TaskSource>& sources, double listedSeco
         if (source.bTrimmed)
             return -1;
         const FwHandle handle = OpenFileToLook(source.strPath, GENERIC_READ | FILE_READ_ATTRIBUTES);
-        FileIdentity identity;
-        long long length = 0;
-        if (!handle || !IdentityOf(handle.Get(), &identity, &length))
-            return -1;
-        FileBytes bytes(handle.Get(), length);
-        const double read = SourceContentSeconds(bytes);
+        const double read = handle ? SourceSeconds(handle.Get()) : -1;
         if (read < 0)
             return -1;
         seconds += read;

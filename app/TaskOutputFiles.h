@@ -74,7 +74,9 @@ struct TaskSource {
 // by reading them itself where that is cheap (SourceContentSeconds), one
 // after the other; below 0 when one cannot be read so, is trimmed, or reads
 // longer than the listing's `listedSeconds` allows (a clock that jumps, not
-// content: the listing read it whole).
+// content: the listing read it whole). A source is read once while it stays
+// the same file, as long and as last written: later task ends take that
+// reading.
 double ReadTaskSources(const std::vector<TaskSource>& sources, double listedSeconds);
 
 // A task that was stopped or failed: deletes its files that the encoder did

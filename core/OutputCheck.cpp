@@ -904,10 +904,38 @@ bool Ac3Frame(const uint8_t* p, FrameInfo* frame)
 
 using FrameParser = bool (*)(const uint8_t*, FrameInfo*);
 
+// Frames all of one size (a stream of a constant bit rate, as the AC-3
+// encoders write) are counted from their size at any length: places spread
+// over the stream, its first and last frame among them, must each hold a
+// frame of the first one's size, rate and samples, and the frames must fill
+// the stream exactly. False where they are not so.
+bool CountEvenFrames(Reader& r, uint64_t from, uint64_t end, FrameParser parse, double* seconds)
+{
+    const int kPlaces = 1024;
+    uint8_t p[8];
+    FrameInfo first;
+    if (!r.Read(from, p, 8) || !parse(p, &first) || first.rate <= 0 || first.bytes == 0 ||
+        (end - from) % first.bytes != 0)
+        return false;
+    const uint64_t frames = (end - from) / first.bytes;
+    for (int i = 0; i <= kPlaces; ++i) {
+        const uint64_t n = (frames - 1) * static_cast<uint64_t>(i) / kPlaces;
+        FrameInfo frame;
+        if (!r.Read(from + n * first.bytes, p, 8) || !parse(p, &frame) || frame.bytes != first.bytes ||
+            frame.rate != first.rate || frame.samples != first.samples)
+            return false;
+    }
+    *seconds = static_cast<double>(frames) * first.samples / first.rate;
+    return true;
+}
+
 // Walks frames from `from` to `end`: true when they fill it exactly.
-// Within the budget the whole stream is walked and its length counted;
-// past it, only the start and a stretch that reaches the end are.
-bool WalkFrames(Reader& r, uint64_t from, uint64_t end, FrameParser parse, double* seconds, std::string* why)
+// Within the budget the whole stream is walked and its length counted.
+// Past it, frames of one size are counted from their size; others are
+// walked whole where `measureAll` (an output, whose length must be known),
+// else only the start and a stretch that reaches the end are.
+bool WalkFrames(Reader& r, uint64_t from, uint64_t end, FrameParser parse, double* seconds, std::string* why,
+                bool measureAll)
 {
     const size_t kBlock = 1 << 20;
     std::vector<uint8_t> block;
@@ -941,7 +969,9 @@ bool WalkFrames(Reader& r, uint64_t from, uint64_t end, FrameParser parse, doubl
     };
     double samples = 0;
     int rate = 0;
-    if (end - from <= kOutputWalkBudget) {
+    if (measureAll && end - from > kOutputWalkBudget && CountEvenFrames(r, from, end, parse, seconds))
+        return true;
+    if (end - from <= kOutputWalkBudget || measureAll) {
         if (!walk(from, end, &samples, &rate))
             return false;
         *seconds = rate > 0 ? samples / rate : -1;
@@ -980,7 +1010,7 @@ uint64_t Id3Length(Reader& r)
     return length + ((h[5] & 0x10) ? 10 : 0);
 }
 
-OutputCheckResult CheckMp3(Reader& r, uint64_t start)
+OutputCheckResult CheckMp3(Reader& r, uint64_t start, bool measureAll)
 {
     Result result("MP3");
     const uint64_t size = r.Size();
@@ -1019,7 +1049,7 @@ OutputCheckResult CheckMp3(Reader& r, uint64_t start)
         std::string why;
         if (end - start > kOutputWalkBudget)
             return result.Whole(static_cast<double>(frames) * frame.samples / frame.rate);
-        if (!WalkFrames(r, start, end, &Mp3Frame, &walked, &why))
+        if (!WalkFrames(r, start, end, &Mp3Frame, &walked, &why, measureAll))
             return result.Fail(why);
         const double held = walked - static_cast<double>(frame.samples) / frame.rate;
         const double counted = static_cast<double>(frames) * frame.samples / frame.rate;
@@ -1030,17 +1060,17 @@ OutputCheckResult CheckMp3(Reader& r, uint64_t start)
     }
     double seconds = -1;
     std::string why;
-    if (!WalkFrames(r, start, end, &Mp3Frame, &seconds, &why))
+    if (!WalkFrames(r, start, end, &Mp3Frame, &seconds, &why, measureAll))
         return result.Fail(why);
     return result.Counted(seconds);
 }
 
-OutputCheckResult CheckFrames(Reader& r, const char* name, uint64_t start, FrameParser parse)
+OutputCheckResult CheckFrames(Reader& r, const char* name, uint64_t start, FrameParser parse, bool measureAll)
 {
     Result result(name);
     double seconds = -1;
     std::string why;
-    if (!WalkFrames(r, start, r.Size(), parse, &seconds, &why))
+    if (!WalkFrames(r, start, r.Size(), parse, &seconds, &why, measureAll))
         return result.Fail(why);
     return result.Counted(seconds);
 }
@@ -1106,9 +1136,9 @@ OutputCheckResult CheckOgg(Reader& r)
     return result.Counted(sound && rate > 0 && granule >= 0 ? granule / rate : -1);
 }
 
-}  // namespace
-
-OutputCheckResult CheckOutputFile(OutputBytes& bytes, bool bytePiece)
+// The check of a file; `measureAll`: a frame stream's length is measured
+// at any size (an output), not only within the walk's budget (a source).
+OutputCheckResult CheckFile(OutputBytes& bytes, bool bytePiece, bool measureAll)
 {
     Reader r(bytes);
     uint8_t h[200] = {};
@@ -1150,14 +1180,21 @@ OutputCheckResult CheckOutputFile(OutputBytes& bytes, bool bytePiece)
     FrameInfo frame;
     if (r.Read(start, f, 8)) {
         if (AdtsFrame(f, &frame))
-            return CheckFrames(r, "AAC", start, &AdtsFrame);
+            return CheckFrames(r, "AAC", start, &AdtsFrame, measureAll);
         if (Mp3Frame(f, &frame))
-            return CheckMp3(r, start);
+            return CheckMp3(r, start, measureAll);
         if (Ac3Frame(f, &frame))
-            return CheckFrames(r, "AC-3", start, &Ac3Frame);
+            return CheckFrames(r, "AC-3", start, &Ac3Frame, measureAll);
     }
     unknown.why = "it is in no format the program writes";
     return unknown;
+}
+
+}  // namespace
+
+OutputCheckResult CheckOutputFile(OutputBytes& bytes, bool bytePiece)
+{
+    return CheckFile(bytes, bytePiece, true);
 }
 
 bool OutputLengthCovers(double found, double listed)
@@ -1186,6 +1223,6 @@ double SourceContentSeconds(OutputBytes& bytes)
 {
     // The output's check, held to what it counted: a header's length is
     // only a claim about a source, which may have been cut after it.
-    const OutputCheckResult check = CheckOutputFile(bytes);
+    const OutputCheckResult check = CheckFile(bytes, false, false);
     return check.whole && check.counted ? check.seconds : -1;
 }

@@ -13,7 +13,8 @@
 // Pure C++ over a byte reader, so the native tree tests it on files the host
 // ffmpeg writes. It reads headers and a few blocks near the start and the
 // end; only the formats with no index (ADTS, AC-3, MP3) are walked frame by
-// frame, and those only up to kOutputWalkBudget bytes.
+// frame: an output at any size (past kOutputWalkBudget bytes, frames all of
+// one size are counted from their size instead), a source only up to it.
 //
 // Some containers end on a pack or a frame wherever the writing stopped (the
 // program and transport streams, ADTS, AC-3, an MP3 without a frame count):
@@ -50,8 +51,9 @@ struct OutputCheckResult {
     std::string why;  // when not whole: what was found, in the log's words
 };
 
-// Frame-by-frame formats past this many bytes are checked at their start and
-// end only, and their length is not known.
+// Frame-by-frame outputs past this many bytes are measured without a walk
+// where their frames are all of one size; a source past it is checked at its
+// start and end only, and its length is not known.
 const uint64_t kOutputWalkBudget = 1ull << 30;
 
 // `bytePiece`: the file is a byte range of a longer stream (a DVD stream cut

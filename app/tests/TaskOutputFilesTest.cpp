@@ -97,25 +97,37 @@ protected:
         }
     }
 
-    // The encoder makes a file and writes a whole 4-second MP4 into it, and
-    // says so.
-    void MadeWhole(const wchar_t* name, int piece)
+    // The bytes of a clip the encoder's tests made; empty when there is none.
+    static std::string ReadClip(const wchar_t* name)
     {
-        const std::wstring clip = apptest::EncoderClipFolder() + L"h264_aac.mp4";
+        const std::wstring clip = apptest::EncoderClipFolder() + name;
         HANDLE from = CreateFileW(clip.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-        ASSERT_NE(from, INVALID_HANDLE_VALUE) << "no clip";
+        if (from == INVALID_HANDLE_VALUE)
+            return std::string();
         std::string bytes(static_cast<size_t>(GetFileSize(from, nullptr)), '\0');
         DWORD done = 0;
         ReadFile(from, &bytes[0], static_cast<DWORD>(bytes.size()), &done, nullptr);
         CloseHandle(from);
+        return bytes;
+    }
+
+    // The encoder makes a file, writes the first `keep` of `bytes` into it
+    // (all of them by default) and says it is written whole.
+    void MadeOf(const std::wstring& name, int piece, const std::string& bytes, size_t keep = std::string::npos)
+    {
+        ASSERT_FALSE(bytes.empty()) << "no clip";
         Write(folder + name, 0);
         ASSERT_EQ(Tell(PROXY_OUTPUT_CREATED, folder + name, piece), TaskFileNews::Noted);
         HANDLE to = CreateFileW((folder + name).c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
         ASSERT_NE(to, INVALID_HANDLE_VALUE);
-        WriteFile(to, bytes.data(), static_cast<DWORD>(bytes.size()), &done, nullptr);
+        DWORD done = 0;
+        WriteFile(to, bytes.data(), static_cast<DWORD>(std::min(keep, bytes.size())), &done, nullptr);
         CloseHandle(to);
         ASSERT_EQ(Tell(PROXY_OUTPUT_WRITTEN, folder + name, piece, Size(folder + name)), TaskFileNews::Noted);
     }
+
+    // The same with a whole 4-second MP4.
+    void MadeWhole(const wchar_t* name, int piece) { MadeOf(name, piece, ReadClip(L"h264_aac.mp4")); }
 
     static void Append(const std::wstring& path, size_t bytes)
     {
@@ -404,23 +416,9 @@ TEST_F(TaskOutputFiles, WhatTheNewsSaysOfAFileCountsOnlyWhereTheDiskShowsIt)
 // long as the task. A 4-second clip written "whole" and then cut does not.
 TEST_F(TaskOutputFiles, AFinishedTaskCountsOnlyWhenItsFilesPlayWholeAndAsLongAsTheTask)
 {
-    const std::wstring clip = apptest::EncoderClipFolder() + L"h264_aac.mp4";
-    ASSERT_NE(GetFileAttributesW(clip.c_str()), INVALID_FILE_ATTRIBUTES) << "no clip";
+    const std::string bytes = ReadClip(L"h264_aac.mp4");
     const std::wstring output = folder + L"clip.mp4";
-    Write(output, 0);
-    ASSERT_EQ(Tell(PROXY_OUTPUT_CREATED, output), TaskFileNews::Noted);
-    // Copied into the task's own file, as the encoder writes it.
-    HANDLE from = CreateFileW(clip.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-    HANDLE to = CreateFileW(output.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
-    ASSERT_NE(from, INVALID_HANDLE_VALUE);
-    ASSERT_NE(to, INVALID_HANDLE_VALUE);
-    std::vector<char> bytes(static_cast<size_t>(GetFileSize(from, nullptr)));
-    DWORD done = 0;
-    ReadFile(from, bytes.data(), static_cast<DWORD>(bytes.size()), &done, nullptr);
-    WriteFile(to, bytes.data(), static_cast<DWORD>(bytes.size()), &done, nullptr);
-    CloseHandle(from);
-    CloseHandle(to);
-    ASSERT_EQ(Tell(PROXY_OUTPUT_WRITTEN, output, 0, Size(output)), TaskFileNews::Noted);
+    ASSERT_NO_FATAL_FAILURE(MadeOf(L"clip.mp4", 0, bytes));
 
     CString why;
     ASSERT_TRUE(TaskOutputIsWhole(item, &why)) << std::wstring(why);
@@ -430,7 +428,7 @@ TEST_F(TaskOutputFiles, AFinishedTaskCountsOnlyWhenItsFilesPlayWholeAndAsLongAsT
     EXPECT_NE(std::wstring(why).find(L"plays 4."), std::wstring::npos) << std::wstring(why);
 
     // Cut to half, and told "written whole" at that size.
-    to = CreateFileW(output.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    HANDLE to = CreateFileW(output.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
     LARGE_INTEGER half = {};
     half.QuadPart = static_cast<LONGLONG>(bytes.size() / 2);
     SetFilePointerEx(to, half, nullptr, FILE_BEGIN);
@@ -448,16 +446,11 @@ TEST_F(TaskOutputFiles, AFinishedTaskCountsOnlyWhenItsFilesPlayWholeAndAsLongAsT
 // listing's estimate, short by a second or 5 %, would let it pass.
 TEST_F(TaskOutputFiles, AnOutputCutOnAPackFallsShortOfWhatItsSourceHolds)
 {
-    const std::wstring clip = apptest::EncoderClipFolder() + L"mpeg2.mpg";
-    HANDLE from = CreateFileW(clip.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-    ASSERT_NE(from, INVALID_HANDLE_VALUE) << "no clip";
-    std::vector<char> bytes(static_cast<size_t>(GetFileSize(from, nullptr)));
-    DWORD done = 0;
-    ReadFile(from, bytes.data(), static_cast<DWORD>(bytes.size()), &done, nullptr);
-    CloseHandle(from);
+    const std::string bytes = ReadClip(L"mpeg2.mpg");
+    ASSERT_FALSE(bytes.empty()) << "no clip";
 
     TaskSource source;
-    source.strPath = clip.c_str();
+    source.strPath = (apptest::EncoderClipFolder() + L"mpeg2.mpg").c_str();
     const double read = ReadTaskSources({source}, 4.0);
     EXPECT_NEAR(read, 4.0, 0.1);
     // Not read so: a trimmed source, or one that reads longer than the
@@ -475,16 +468,9 @@ TEST_F(TaskOutputFiles, AnOutputCutOnAPackFallsShortOfWhatItsSourceHolds)
     for (size_t at = 0; at + 4 <= bytes.size() * 3 / 4; ++at)
         if (std::equal(pack, pack + 4, bytes.begin() + static_cast<std::ptrdiff_t>(at)))
             cut = at;
-    const std::wstring output = folder + L"clip.mp4";
     for (size_t keep : {bytes.size(), cut}) {
         SCOPED_TRACE(keep);
-        Write(output, 0);
-        ASSERT_EQ(Tell(PROXY_OUTPUT_CREATED, output), TaskFileNews::Noted);
-        HANDLE to = CreateFileW(output.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
-        ASSERT_NE(to, INVALID_HANDLE_VALUE);
-        WriteFile(to, bytes.data(), static_cast<DWORD>(keep), &done, nullptr);
-        CloseHandle(to);
-        ASSERT_EQ(Tell(PROXY_OUTPUT_WRITTEN, output, 0, Size(output)), TaskFileNews::Noted);
+        ASSERT_NO_FATAL_FAILURE(MadeOf(L"clip.mp4", 0, bytes, keep));
         CString why;
         ASSERT_TRUE(TaskOutputIsWhole(item, &why)) << std::wstring(why);
         EXPECT_EQ(TaskOutputPlaysWhole(item, 4.0, &why, read, 0.04), keep == bytes.size()) << std::wstring(why);
@@ -492,4 +478,59 @@ TEST_F(TaskOutputFiles, AnOutputCutOnAPackFallsShortOfWhatItsSourceHolds)
             EXPECT_NE(std::wstring(why).find(L"s, the task read "), std::wstring::npos) << std::wstring(why);
         }
     }
+}
+
+// A frame stream's source is read whole to count its frames: a later task end
+// takes that reading while the source is the same file, as long and as last
+// written, and reads it again once it is not.
+TEST_F(TaskOutputFiles, ASourceIsReadAgainOnlyOnceItChanged)
+{
+    // 100 ADTS frames of 400 bytes at 48 kHz: 2.13 s.
+    const size_t kFrame = 400;
+    std::string frames;
+    for (int n = 0; n < 100; ++n) {
+        const char header[7] = {
+            '\xFF', '\xF1', '\x4C', '\x80', static_cast<char>(kFrame >> 3), static_cast<char>((kFrame & 7) << 5 | 0x1F),
+            '\xFC'};
+        frames.append(header, sizeof header);
+        frames.append(kFrame - sizeof header, '\0');
+    }
+    const double seconds = 100 * 1024 / 48000.0;
+    const std::wstring path = folder + L"source.aac";
+    // Writes the frames over the file, its last-written time then `written`
+    // where given.
+    auto writeSource = [&](const FILETIME* written) {
+        HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+        ASSERT_NE(file, INVALID_HANDLE_VALUE);
+        DWORD done = 0;
+        WriteFile(file, frames.data(), static_cast<DWORD>(frames.size()), &done, nullptr);
+        if (written != nullptr)
+            SetFileTime(file, nullptr, nullptr, written);
+        CloseHandle(file);
+    };
+    auto writtenAt = [&]() {
+        WIN32_FILE_ATTRIBUTE_DATA data = {};
+        GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data);
+        return data.ftLastWriteTime;
+    };
+    ASSERT_NO_FATAL_FAILURE(writeSource(nullptr));
+    TaskSource source;
+    source.strPath = path.c_str();
+    EXPECT_NEAR(ReadTaskSources({source}, 2.2), seconds, 0.01);
+
+    // A frame's sync damaged, as long and last written as before: the
+    // reading taken before stands, the source is not read again.
+    const FILETIME first = writtenAt();
+    frames[50 * kFrame] = 0;
+    ASSERT_NO_FATAL_FAILURE(writeSource(&first));
+    EXPECT_NEAR(ReadTaskSources({source}, 2.2), seconds, 0.01) << "an unchanged source was read again";
+
+    // Written since: read again, and found damaged.
+    ULARGE_INTEGER later = {};
+    later.LowPart = first.dwLowDateTime;
+    later.HighPart = first.dwHighDateTime;
+    later.QuadPart += 10 * 1000 * 1000;
+    const FILETIME laterTime = {later.LowPart, later.HighPart};
+    ASSERT_NO_FATAL_FAILURE(writeSource(&laterTime));
+    EXPECT_LT(ReadTaskSources({source}, 2.2), 0) << "a changed source was not read again";
 }

@@ -146,21 +146,46 @@ private:
                 if (body[3] == kIndexOfChunks) {
                     ReadChunkIndex(bodyAt, size);
                 } else if (body[0] == 4 && body[2] == 0 && body[3] == kIndexOfIndexes) {
-                    const uint32_t count = std::min<uint32_t>(Le32(body + 4), (size - 24) / 16);
-                    // The demuxer reads a standard index after the 8 bytes
-                    // each entry points at, as long as its own count says,
-                    // whatever the chunk's name and size: so are they mended.
-                    for (uint32_t n = 0; n < count; ++n) {
-                        const int64_t index = int64_t(Le64(body + 24 + 16 * size_t(n)) & (uint64_t(INT64_MAX) >> 1));
-                        uint8_t header[24];
-                        if (index + 8 + 24 <= m_fileBytes && ReadAt(m_pb, index + 8, header, 24))
-                            ReadChunkIndex(index + 8, std::min<int64_t>(24 + 8 * int64_t(Le32(header + 4)),
-                                                                        m_fileBytes - index - 8));
-                    }
+                    ReadSuperIndex(body, size, bodyAt);
                 }
             }
             o += 8 + size + (size & 1);
         }
+    }
+
+    // A super index (an "indx" chunk's body of `bytes`, at `at`) and the
+    // standard indexes it lists. The demuxer reads an index once for each
+    // entry that lists it, adding its frames again after the ones before:
+    // an index listed twice doubles the stream. Its entries are read as
+    // listing each index once, in the order they first list them.
+    void ReadSuperIndex(const uint8_t* body, uint32_t bytes, int64_t at)
+    {
+        const uint32_t count = std::min<uint32_t>(Le32(body + 4), (bytes - 24) / 16);
+        std::set<uint64_t> listed;
+        std::vector<uint8_t> kept;
+        uint32_t firstAgain = count;
+        for (uint32_t n = 0; n < count; ++n) {
+            const uint8_t* entry = body + 24 + 16 * size_t(n);
+            if (!listed.insert(Le64(entry)).second) {
+                firstAgain = std::min(firstAgain, n);
+                continue;
+            }
+            if (firstAgain < count)
+                kept.insert(kept.end(), entry, entry + 16);
+            // The demuxer reads a standard index after the 8 bytes each
+            // entry points at, as long as its own count says, whatever the
+            // chunk's name and size: so are they mended.
+            const int64_t index = int64_t(Le64(entry) & (uint64_t(INT64_MAX) >> 1));
+            uint8_t header[24];
+            if (index + 8 + 24 <= m_fileBytes && ReadAt(m_pb, index + 8, header, 24))
+                ReadChunkIndex(index + 8,
+                               std::min<int64_t>(24 + 8 * int64_t(Le32(header + 4)), m_fileBytes - index - 8));
+        }
+        if (firstAgain == count)
+            return;
+        m_patches->push_back({at + 4, Le(uint32_t(listed.size()))});
+        if (!kept.empty())
+            m_patches->push_back({at + 24 + 16 * int64_t(firstAgain), kept});
     }
 
     // A picture rate that breaks with the main header's frame length: the

@@ -24,6 +24,9 @@ bool IsAvi(const AVFormatContext* ctx);
 // - an index entry (an OpenDML standard index's, or the old index's) whose
 //   size runs past the file's end takes the size of the chunk it points to,
 //   which that chunk's own header states;
+// - a super index that lists a standard index again is read as listing each
+//   once, in the order it first lists them: the demuxer adds an index's
+//   frames once for each entry that lists it;
 // - the first picture stream's rate, where it makes a frame last more than
 //   four times as long, or a quarter as long, as the file's main header says
 //   a frame lasts, takes the main header's.

@@ -409,6 +409,101 @@ TEST_F(OutputCheckFiles, ASourceIsReadForWhatItHolds)
     }
 }
 
+// A stream of sound frames made as it is read, so that one past the walk's
+// budget costs no memory: frames of the sizes `sizes` in turn, each a header
+// (`header` with its size set) and silence.
+class FrameStreamBytes : public OutputBytes {
+public:
+    using Header = std::vector<uint8_t> (*)(size_t bytes);
+    FrameStreamBytes(Header header, std::vector<size_t> sizes, uint64_t frames)
+        : m_header(header), m_sizes(std::move(sizes)), m_frames(frames)
+    {
+        for (size_t size : m_sizes)
+            m_cycle += size;
+        m_size = m_frames / m_sizes.size() * m_cycle;
+        for (uint64_t n = 0; n < m_frames % m_sizes.size(); ++n)
+            m_size += m_sizes[n];
+    }
+    uint64_t Size() const override { return m_size; }
+    size_t ReadAt(uint64_t offset, void* buffer, size_t count) override
+    {
+        if (offset >= m_size)
+            return 0;
+        count = static_cast<size_t>(std::min<uint64_t>(count, m_size - offset));
+        uint8_t* to = static_cast<uint8_t*>(buffer);
+        std::memset(to, 0, count);
+        // The frame that holds `offset`, then each one that starts in the range.
+        uint64_t at = offset / m_cycle * m_cycle;
+        size_t n = 0;
+        while (at + m_sizes[n] <= offset) {
+            at += m_sizes[n];
+            n = (n + 1) % m_sizes.size();
+        }
+        for (; at < offset + count; at += m_sizes[n], n = (n + 1) % m_sizes.size()) {
+            const std::vector<uint8_t> header = m_header(m_sizes[n]);
+            for (size_t i = 0; i < header.size(); ++i)
+                if (at + i >= offset && at + i < offset + count)
+                    to[at + i - offset] = header[i];
+        }
+        return count;
+    }
+
+private:
+    Header m_header;
+    std::vector<size_t> m_sizes;
+    uint64_t m_frames;
+    uint64_t m_cycle = 0;
+    uint64_t m_size = 0;
+};
+
+// AC-3 at 48 kHz, 640 kbit/s: 2,560 bytes a frame of 1,536 samples.
+std::vector<uint8_t> Ac3Header(size_t)
+{
+    return {0x0B, 0x77, 0, 0, 36, 8 << 3, 0, 0};
+}
+
+// ADTS AAC at 48 kHz: 1,024 samples a frame of the size given.
+std::vector<uint8_t> AdtsHeader(size_t bytes)
+{
+    return {0xFF,
+            0xF1,
+            0x4C,
+            static_cast<uint8_t>(0x80 | (bytes >> 11)),
+            static_cast<uint8_t>(bytes >> 3),
+            static_cast<uint8_t>((bytes & 7) << 5 | 0x1F),
+            0xFC,
+            0};
+}
+
+// An output of frames past the walk's budget is measured, not let pass with
+// no length: frames of one size are counted from it, others walked whole.
+// A source that large is not read (its length is left to the task's reading).
+TEST(OutputCheck, AFrameStreamPastTheWalksBudgetIsMeasured)
+{
+    const uint64_t frames = kOutputWalkBudget / 2560 + 2000;
+    struct Case {
+        const char* name;
+        FrameStreamBytes::Header header;
+        std::vector<size_t> sizes;
+        uint64_t frames;
+        double seconds;
+    };
+    const Case cases[] = {
+        {"AC-3 of one frame size", &Ac3Header, {2560}, frames, frames * 0.032},
+        {"the same, cut on a frame 1,000 frames short", &Ac3Header, {2560}, frames - 1000, (frames - 1000) * 0.032},
+        {"AAC of frames of two sizes", &AdtsHeader, {2559, 2561}, frames, frames * 1024 / 48000.0},
+    };
+    for (const Case& each : cases) {
+        SCOPED_TRACE(each.name);
+        FrameStreamBytes bytes(each.header, each.sizes, each.frames);
+        ASSERT_GT(bytes.Size(), kOutputWalkBudget);
+        const OutputCheckResult check = CheckOutputFile(bytes);
+        EXPECT_TRUE(check.whole) << check.why;
+        EXPECT_NEAR(check.seconds, each.seconds, 0.001);
+        EXPECT_LT(SourceContentSeconds(bytes), 0);
+    }
+}
+
 TEST(OutputCheck, RefusesWhatNoProfileWrites)
 {
     for (const char* text : {"", "hello, this is no video at all", "RIFF\x10\0\0\0WEBPVP8 "}) {

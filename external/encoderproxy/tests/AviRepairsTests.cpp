@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "external/encoderproxy/AviRepairs.h"
+#include "external/encoderproxy/PatchedFile.h"
+#include "external/encoderproxy/SourceTimeline.h"
 
 namespace {
 
@@ -53,10 +55,14 @@ Bytes List(const char* kind, const char* form, const Bytes& body)
 struct Avi {
     uint32_t frameUs = 40000;  // the main header's
     uint32_t scale = 1, rate = 25;
-    bool opendml = true;  // or the old index alone
-    // The sound's super index lists its standard index this many times, and
-    // that index's chunk is named so.
-    int superEntries = 1;
+    uint32_t soundScale = 1152, soundRate = 44100;
+    bool formats = false;  // each stream's format chunk: raw pictures, PCM
+    bool opendml = true;   // or the old index alone
+    // Each stream's frames are listed by this many standard indexes (in
+    // equal parts), which its super index lists in the order `superList`
+    // gives (empty: each once); the sound's are named so.
+    int indexes = 1;
+    std::vector<int> superList;
     const char* soundIndexName = "ix01";
     // The sound's index entry `entry` states `entrySize` (0: its chunk's own).
     int entry = -1;
@@ -82,8 +88,15 @@ Bytes MakeAvi(Avi* a)
             Append(&movi, Chunk(s == 0 ? "00dc" : "01wb", Bytes(s == 0 ? pictureBytes : soundBytes, uint8_t(n))));
         }
     }
+    // Each stream's standard indexes: their places and the frames they list.
+    const int parts[2] = {a->indexes, a->indexes};
+    auto firstFrame = [&](int s, int part) { return frames * part / parts[s]; };
+    std::vector<int> superList = a->superList;
+    if (superList.empty())
+        for (int part = 0; part < a->indexes; ++part)
+            superList.push_back(part);
     // The header list's size does not depend on the offsets in it.
-    auto headers = [&](const int64_t index[2]) {
+    auto headers = [&](const std::vector<int64_t>* index) {
         Bytes avih(56, 0);
         PutLe(&avih, 0, a->frameUs);
         PutLe(&avih, 16, frames);
@@ -91,48 +104,70 @@ Bytes MakeAvi(Avi* a)
         for (int s = 0; s < 2; ++s) {
             Bytes strh(56, 0);
             std::memcpy(strh.data(), s == 0 ? "vids" : "auds", 4);
-            PutLe(&strh, 20, s == 0 ? a->scale : 1152);
-            PutLe(&strh, 24, s == 0 ? a->rate : 44100);
+            PutLe(&strh, 20, s == 0 ? a->scale : a->soundScale);
+            PutLe(&strh, 24, s == 0 ? a->rate : a->soundRate);
             PutLe(&strh, 32, frames);
-            const int entries = s == 0 ? 1 : a->superEntries;
-            Bytes indx(24 + 16 * size_t(entries), 0);
+            Bytes indx(24 + 16 * superList.size(), 0);
             indx[0] = 4;  // longs an entry; a list of indexes
-            PutLe(&indx, 4, uint32_t(entries));
+            PutLe(&indx, 4, uint32_t(superList.size()));
             std::memcpy(&indx[8], s == 0 ? "00dc" : "01wb", 4);
-            for (int n = 0; n < entries; ++n) {
-                PutLe(&indx, 24 + 16 * size_t(n), uint32_t(index[s]));
-                PutLe(&indx, 36 + 16 * size_t(n), frames);
+            for (size_t n = 0; n < superList.size(); ++n) {
+                const int part = superList[n];
+                PutLe(&indx, 24 + 16 * n, uint32_t(index[s][size_t(part)]));
+                PutLe(&indx, 36 + 16 * n, uint32_t(firstFrame(s, part + 1) - firstFrame(s, part)));
             }
             Bytes strl = Chunk("strh", strh);
+            if (a->formats) {
+                // A frame of raw RGB 100 x 1, a frame of 8-bit mono PCM.
+                Bytes strf(s == 0 ? 40 : 18, 0);
+                if (s == 0) {
+                    PutLe(&strf, 0, 40);
+                    PutLe(&strf, 4, 100);
+                    PutLe(&strf, 8, 1);
+                    strf[12] = 1;
+                    strf[14] = 24;
+                } else {
+                    strf[0] = 1;
+                    strf[2] = 1;
+                    PutLe(&strf, 4, a->soundRate);
+                    PutLe(&strf, 8, a->soundRate);
+                    strf[12] = 1;
+                    strf[14] = 8;
+                }
+                Append(&strl, Chunk("strf", strf));
+            }
             if (a->opendml)
                 Append(&strl, Chunk("indx", indx));
             Append(&body, List("LIST", "strl", strl));
         }
         return List("LIST", "hdrl", body);
     };
-    const int64_t none[2] = {0, 0};
+    const std::vector<int64_t> none[2] = {std::vector<int64_t>(size_t(parts[0])),
+                                          std::vector<int64_t>(size_t(parts[1]))};
     const int64_t moviStart = 12 + int64_t(headers(none).size());
     const int64_t base = moviStart + 8;  // the movi list's form: entries count from it
-    int64_t index[2];
+    std::vector<int64_t> index[2];
     Bytes indexes;
     for (int s = 0; s < 2; ++s) {
-        Bytes ix(24, 0);
-        ix[0] = 2;
-        ix[3] = 1;  // a list of chunks
-        PutLe(&ix, 4, frames);
-        std::memcpy(&ix[8], s == 0 ? "00dc" : "01wb", 4);
-        PutLe(&ix, 12, uint32_t(base));
-        for (int n = 0; n < frames; ++n) {
-            const uint32_t size = s == 0 ? pictureBytes : soundBytes;
-            Append(&ix, Le(at[s][size_t(n)] + 8));  // the chunk's data, from the base
-            Append(&ix, Le(s == 1 && n == a->entry ? a->entrySize : size));
-            if (s == 1 && n == a->entry) {
-                a->entrySizeAt = base + 4 + int64_t(movi.size() + indexes.size()) + 8 + int64_t(ix.size()) - 4;
-                a->chunkSize = size;
+        for (int part = 0; part < parts[s]; ++part) {
+            Bytes ix(24, 0);
+            ix[0] = 2;
+            ix[3] = 1;  // a list of chunks
+            PutLe(&ix, 4, uint32_t(firstFrame(s, part + 1) - firstFrame(s, part)));
+            std::memcpy(&ix[8], s == 0 ? "00dc" : "01wb", 4);
+            PutLe(&ix, 12, uint32_t(base));
+            for (int n = firstFrame(s, part); n < firstFrame(s, part + 1); ++n) {
+                const uint32_t size = s == 0 ? pictureBytes : soundBytes;
+                Append(&ix, Le(at[s][size_t(n)] + 8));  // the chunk's data, from the base
+                Append(&ix, Le(s == 1 && n == a->entry ? a->entrySize : size));
+                if (s == 1 && n == a->entry) {
+                    a->entrySizeAt = base + 4 + int64_t(movi.size() + indexes.size()) + 8 + int64_t(ix.size()) - 4;
+                    a->chunkSize = size;
+                }
             }
+            index[s].push_back(base + 4 + int64_t(movi.size() + indexes.size()));
+            Append(&indexes, Chunk(s == 0 ? "ix00" : a->soundIndexName, ix));
         }
-        index[s] = base + 4 + int64_t(movi.size() + indexes.size());
-        Append(&indexes, Chunk(s == 0 ? "ix00" : a->soundIndexName, ix));
     }
     Bytes old;
     if (a->opendml) {
@@ -234,16 +269,84 @@ TEST(FindAviRepairs, EachIndexIsReadOnceAsTheDemuxerReadsIt)
         Avi avi;
         avi.entry = 3;
         avi.entrySize = 0x7f0001a1;
-        avi.superEntries = k.superEntries;
+        avi.superList.assign(size_t(k.superEntries), 0);
         avi.soundIndexName = k.indexName;
         const Bytes bytes = MakeAvi(&avi);
         const std::string path = Write("repairs_index.avi", bytes);
         const std::vector<BytePatch> patches = FindAviRepairs(path, int64_t(bytes.size()));
-        EXPECT_EQ(1u, patches.size());
-        if (!patches.empty()) {
-            EXPECT_EQ(avi.entrySizeAt, patches[0].pos);
-            EXPECT_EQ(Le(avi.chunkSize), patches[0].bytes);
+        std::vector<Bytes> entryMends;
+        for (const BytePatch& p : patches)
+            if (p.pos == avi.entrySizeAt)
+                entryMends.push_back(p.bytes);
+        EXPECT_EQ(std::vector<Bytes>{Le(avi.chunkSize)}, entryMends);
+    }
+}
+
+// The file as the probe lists it and a conversion reads it, through its
+// mends: the packets of each stream read through, and the length of its
+// time line in seconds.
+struct Listing {
+    int packets[2] = {0, 0};
+    double seconds = 0;
+};
+
+Listing ListThroughMends(const std::string& path, int64_t fileBytes)
+{
+    Listing listing;
+    const std::vector<BytePatch> patches = FindAviRepairs(path, fileBytes);
+    for (int pass = 0; pass < 2; ++pass) {
+        PatchedFile file;
+        AVFormatContext* ctx = nullptr;
+        if (OpenDemuxer(&ctx, path, &file, patches, 0, fileBytes, nullptr, nullptr) < 0)
+            return listing;
+        if (ctx->nb_streams == 2 && pass == 0) {
+            AVPacket* pkt = av_packet_alloc();
+            while (pkt && av_read_frame(ctx, pkt) >= 0) {
+                ++listing.packets[pkt->stream_index & 1];
+                av_packet_unref(pkt);
+            }
+            av_packet_free(&pkt);
+        } else if (ctx->nb_streams == 2) {
+            const SourceTimeline tl = ReadTimeline(path, ctx, Mp4Kind::None, fileBytes, fileBytes, {}, patches);
+            listing.seconds = tl.Length({0, 1});
         }
+        avformat_close_input(&ctx);
+        file.Close();
+    }
+    return listing;
+}
+
+TEST(FindAviRepairs, ASuperIndexThatListsAnIndexAgainListsItsFramesOnce)
+{
+    // Ten frames of a second each a stream, listed by one index a stream or
+    // by two of five frames each, which each super index lists in this order.
+    const struct {
+        const char* name;
+        int indexes;
+        std::vector<int> superList;
+    } cases[] = {
+        {"each index once", 2, {0, 1}},
+        {"one index listed three times", 1, {0, 0, 0}},
+        {"one index listed 4,000 times", 1, std::vector<int>(4000, 0)},
+        {"the first of two listed again before the second", 2, {0, 0, 1}},
+        {"both listed twice over", 2, {0, 1, 0, 1}},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        Avi avi;
+        avi.frameUs = 1000 * 1000;
+        avi.rate = 1;
+        avi.soundScale = 1;
+        avi.soundRate = 417;  // a chunk's samples
+        avi.formats = true;
+        avi.indexes = k.indexes;
+        avi.superList = k.superList;
+        const Bytes bytes = MakeAvi(&avi);
+        const std::string path = Write("repairs_super.avi", bytes);
+        const Listing listing = ListThroughMends(path, int64_t(bytes.size()));
+        EXPECT_EQ(10, listing.packets[0]);
+        EXPECT_EQ(10, listing.packets[1]);
+        EXPECT_NEAR(10.0, listing.seconds, 0.01);
     }
 }
 
