@@ -13,6 +13,7 @@
 #include "app/MovaltoDlg.h"
 #include "app/tests/AppTestSupport.h"
 #include "app/tests/MainDialogFixture.h"
+#include "app/tests/TestItems.h"
 #include "common/SourceInfo.h"
 #include "core/AppSettings.h"
 #include "core/EncoderKeyPipe.h"
@@ -39,23 +40,6 @@ protected:
         MainDialogFixture::TearDown();
         g_AppSettings.bConverting = false;
         g_AppSettings.bCombine = 0;
-    }
-
-    struCSourceInfo* Item(const wchar_t* name, double seconds = 10)
-    {
-        auto* item = new struCSourceInfo();
-        item->strSourceFile = CString(L"C:\\clips\\") + name;
-        item->strOutputFile = CString(L"C:\\out\\") + name;
-        item->dDuration = seconds;
-        item->dDecodeLength = seconds;
-        item->fFps = 25;
-        item->nWidth = 320;
-        item->nHeight = 240;
-        item->bChecked = 1;
-        item->nAudioStreams = 2;
-        item->nSelectedStream = 1;
-        item->strStatus = L"Ready";
-        return item;
     }
 
     void Notify(int row, int part, int state)
@@ -85,7 +69,7 @@ HINSTANCE RecordOpen(HWND, LPCWSTR, LPCWSTR file, LPCWSTR, LPCWSTR, INT)
 // nothing; the control's own are taken, a track the item lacks never.
 TEST_F(MainDialogRequests, RequestsComeOnlyFromTheWindowsOwnControls)
 {
-    dialog->AppendItem(Item(L"one.mkv"));
+    dialog->AppendItem(apptest::MakeItem(L"one.mkv", true, 10, 2));
     SetDlgItemTextW(window, 1028, L"C:\\out\\");
     OwnMessages::SendRequest(window, WM_OUTPUT_FOLDER_CHANGED, 0, 0);
     ASSERT_EQ(std::wstring(g_AppSettings.szOutputFolder), L"C:\\out\\");
@@ -137,8 +121,8 @@ TEST_F(MainDialogRequests, RequestsComeOnlyFromTheWindowsOwnControls)
 // summary count them.
 TEST_F(MainDialogRequests, ARunsTicksTracksAndOutputNamesStayUntilItsEnd)
 {
-    dialog->AppendItem(Item(L"one.mkv"));
-    dialog->AppendItem(Item(L"two.mkv"));
+    dialog->AppendItem(apptest::MakeItem(L"one.mkv", true, 10, 2));
+    dialog->AppendItem(apptest::MakeItem(L"two.mkv", true, 10, 2));
     SetDlgItemTextW(window, 1028, L"C:\\out\\");
     OwnMessages::SendRequest(window, WM_OUTPUT_FOLDER_CHANGED, 0, 0);
     const std::wstring output = static_cast<const wchar_t*>(dialog->GetItem(1)->strOutputFile);
@@ -174,8 +158,8 @@ TEST_F(MainDialogRequests, ACombinedTasksRowsAreCompletedByItsFileNotByTheEncode
     const std::wstring written = std::wstring(temp) + L"movalto_combined_parts.mp4";
     ASSERT_TRUE(CopyFileW((apptest::EncoderClipFolder() + L"h264_aac.mp4").c_str(), written.c_str(), FALSE));
     // The clip plays 4 s: the two items together.
-    dialog->AppendItem(Item(L"one.avi", 2));
-    dialog->AppendItem(Item(L"two.avi", 2));
+    dialog->AppendItem(apptest::MakeItem(L"one.avi", true, 2, 2));
+    dialog->AppendItem(apptest::MakeItem(L"two.avi", true, 2, 2));
 
     Notify(PROXY_ROW_BY_PART, 1, PROXY_STATE_PART_COMPLETE);
     EXPECT_EQ(Status(1), L"Ready") << "a part of a task without parts";
