@@ -37,6 +37,9 @@ const FailureReasonForm kForms[] = {
     {kReasonNoOutputWritten, L"no file of %1 was written"},
     {kReasonSourceNotFound, L"The source file cannot be found: %1"},
     {kReasonSourcePathTooLong, L"The source path is too long for the encoder (at most %1 characters): %2"},
+    {kReasonEncoderChannelTaken,
+     L"Another program took the channel of the encoder process, so the encoder could not be started. Please try "
+     L"again."},
     {kReasonFileNotThere, L"the file is not there"},
     {kReasonFilePathTooLong,
      L"its path is too long to be opened here: move it to a folder with a shorter path, or give it a shorter name"},

@@ -303,7 +303,7 @@ void CMovaltoDlg::OnStartStop()
         return;
     // The items this profile leaves out are no run's: a run of none of them
     // would convert nothing and call that done.
-    if (!IsDvdProfile() && !g_AppSettings.bCombine && CountItemsToConvert() == 0) {
+    if (!IsDvdProfile() && CountItemsToConvert() == 0) {
         Log(1, L"Start refused: every checked item has no picture, and the profile makes video\n");
         RefuseStart(GetLanguageSectionString(L"MainDialog", kMainNoneInThisProfile,
                                              L"None of the checked items can be converted in this profile: they "
@@ -418,21 +418,23 @@ void CMovaltoDlg::RunConversions()
     const ConversionTiming& timing = RunTiming();
     // The rows to convert, chosen before the first goes out: an item this
     // profile cannot make (its row has said so since it was listed) is no
-    // task of the run, and the wait for the last task must know which is last.
+    // task of the run, nor a part of a combined one, and the wait for the
+    // last task must know which is last. A combined run is one task, on the
+    // row of its first part.
     std::vector<int> rows;
-    const int checked = g_AppSettings.bCombine ? std::min(1, CountCheckedItems()) : CountCheckedItems();
+    const int checked = CountCheckedItems();
     for (int i = 0; i < checked; ++i) {
         const int row = IndexOfCheckedItem(i);
         if (row < 0)
             break;
         const struCSourceInfo* item = GetItem(row);
-        if (!g_AppSettings.bCombine && item != nullptr &&
-            SkippedInProfile(*item, g_ProfileManager.GetCurrentProfile())) {
+        if (item != nullptr && !IsItemToConvert(*item)) {
             Log(0, L"Convert file:%s skipped: it has no picture, and the profile makes video\n",
                 (const wchar_t*)item->strSourceFile);
             continue;
         }
-        rows.push_back(row);
+        if (!g_AppSettings.bCombine || rows.empty())
+            rows.push_back(row);
     }
     const int count = static_cast<int>(rows.size());
     Log(0, L"Begin convert each media file\n");
@@ -446,8 +448,12 @@ void CMovaltoDlg::RunConversions()
             // Said once for the rest of the run, which ends at once: waiting
             // for each item would show them converting for nothing.
             Log(1, L"Get valid encoder task error! No encoder process runs: %d items not converted\n", count - i);
+            // Another program on the key pipe is no fault of the install, and
+            // the next start makes a new pipe: the rows say so, as a drop does.
+            const CString why = FailureReasonEnglish(m_encoderPool.WasChannelTaken() ? kReasonEncoderChannelTaken
+                                                                                     : kReasonNoEncoderRuns);
             for (int rest = i; rest < count; ++rest)
-                FailUnstartedTask(rows[rest], -1, L"no encoder process runs: EncoderProxy.exe could not be started");
+                FailUnstartedTask(rows[rest], -1, why);
             break;
         }
         if (wait != kWaitGotClient) {
@@ -550,7 +556,7 @@ bool CMovaltoDlg::BuildEncoderTask(int row, EncoderProxyClient* client)
     // saying what changed. Every source of a combined task counts.
     for (int i = 0; i < GetItemCount(); ++i) {
         struCSourceInfo* source = GetItem(i);
-        if (source == nullptr || (source != item && !(g_AppSettings.bCombine && source->bChecked)))
+        if (source == nullptr || (source != item && !(g_AppSettings.bCombine && IsItemToConvert(*source))))
             continue;
         CString why;
         if (!SourceIsAsAdded(*source, &why)) {
@@ -572,7 +578,7 @@ bool CMovaltoDlg::BuildEncoderTask(int row, EncoderProxyClient* client)
     if (g_AppSettings.bCombine) {
         for (int i = 0; i < GetItemCount() && named; ++i) {
             struCSourceInfo* checked = GetItem(i);
-            if (checked != nullptr && checked->bChecked) {
+            if (checked != nullptr && IsItemToConvert(*checked)) {
                 combinePaths.push_back(forEncoder(checked->strSourceFile));
                 named = !combinePaths.back().IsEmpty();
             }
@@ -686,7 +692,7 @@ void CMovaltoDlg::QueueTaskEnd(TaskEnd::Kind kind, int row, int encoderId, bool 
         float fps = 0;
         for (int i = 0; i < GetItemCount(); ++i) {
             const struCSourceInfo* source = GetItem(i);
-            if (source == nullptr || !(i == row || (g_AppSettings.bCombine && source->bChecked)))
+            if (source == nullptr || !(i == row || (g_AppSettings.bCombine && IsItemToConvert(*source))))
                 continue;
             TaskSource read;
             read.strPath = source->strSourceFile;
@@ -809,7 +815,7 @@ double CMovaltoDlg::ListedTaskSeconds(int row)
     double seconds = 0;
     for (int i = 0; i < GetItemCount(); ++i) {
         const struCSourceInfo* item = GetItem(i);
-        if (item != nullptr && (i == row || (g_AppSettings.bCombine && item->bChecked)))
+        if (item != nullptr && (i == row || (g_AppSettings.bCombine && IsItemToConvert(*item))))
             seconds += item->dDecodeLength > 0 ? item->dDecodeLength : item->dEndTime - item->dStartTime;
     }
     return seconds > 0 ? seconds : -1;
@@ -823,7 +829,7 @@ void CMovaltoDlg::EndCombinedRows(int statusId, const CString& reason)
         return;
     for (int i = 0; i < GetItemCount(); ++i) {
         struCSourceInfo* item = GetItem(i);
-        if (item != nullptr && item->bChecked) {
+        if (item != nullptr && IsItemToConvert(*item)) {
             item->nPercent = 0;
             item->nFrames = 0;
             item->strStatus = StatusText(statusId);
@@ -840,7 +846,7 @@ LRESULT CMovaltoDlg::OnEncoderProgress(WPARAM wParam, LPARAM)
     if (!OwnMessages::Take(notice, WM_ENCODER_PROGRESS))
         return 0;
     IniReadScope texts;
-    int index = notice->nRow == PROXY_ROW_BY_PART ? IndexOfCheckedItem(notice->nPartIndex) : notice->nRow;
+    int index = notice->nRow == PROXY_ROW_BY_PART ? IndexOfItemToConvert(notice->nPartIndex) : notice->nRow;
     struCSourceInfo* item = GetItem(index);
     if (item == nullptr)
         return 0;
@@ -990,12 +996,11 @@ CMovaltoDlg::RunResult CMovaltoDlg::SummariseRun(const DvdRunOutcome& dvd, bool 
     int checked = 0;
     CString failures;
     const CString completedText = StatusText(kMainCompleted);
-    const AVOutputProfile* profile = g_ProfileManager.GetCurrentProfile();
     EnterCriticalSection(&m_sourceLock);
     for (int i = 0; i < GetItemCount(); ++i) {
         struCSourceInfo* item = GetItem(i);
         // An item the run left out is none of its items: its row says why.
-        if (item == nullptr || !item->bChecked || (!g_AppSettings.bCombine && SkippedInProfile(*item, profile)))
+        if (item == nullptr || !IsItemToConvert(*item))
             continue;
         ++checked;
         if (item->strStatus.Compare(completedText) == 0) {

@@ -156,12 +156,29 @@ int CMovaltoDlg::CountCheckedItems()
 
 int CMovaltoDlg::CountItemsToConvert()
 {
-    const AVOutputProfile* profile = g_ProfileManager.GetCurrentProfile();
     int count = 0;
     for (int i = 0; i < GetItemCount(); ++i)
-        if (GetItem(i)->bChecked && !SkippedInProfile(*GetItem(i), profile))
+        if (IsItemToConvert(*GetItem(i)))
             ++count;
     return count;
+}
+
+bool CMovaltoDlg::IsItemToConvert(const struCSourceInfo& item)
+{
+    return item.bChecked && !SkippedInProfile(item, g_ProfileManager.GetCurrentProfile());
+}
+
+int CMovaltoDlg::IndexOfItemToConvert(int n)
+{
+    int seen = 0;
+    for (int i = 0; i < GetItemCount(); ++i) {
+        if (!IsItemToConvert(*GetItem(i)))
+            continue;
+        if (seen == n)
+            return i;
+        ++seen;
+    }
+    return -1;
 }
 
 int CMovaltoDlg::IndexOfCheckedItem(int n)

@@ -593,6 +593,24 @@ LRESULT CMovaltoDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     return CDialog::WindowProc(message, wParam, lParam);
 }
 
+BOOL CMovaltoDlg::OnCommand(WPARAM wParam, LPARAM lParam)
+{
+    // Any program can send a click or a choice of a control: one the window
+    // has disabled (Delete and the moves while a run reads the list) does
+    // nothing. An edit's notices pass: the program's own text setting sends
+    // them to a disabled edit too.
+    HWND control = ::GetDlgItem(m_hWnd, LOWORD(wParam));
+    if (control != NULL && !::IsWindowEnabled(control)) {
+        wchar_t kind[16] = {};
+        ::GetClassNameW(control, kind, 16);
+        if (lstrcmpiW(kind, L"Edit") != 0) {
+            Log(1, L"A command of control %u, which is disabled, was ignored\n", LOWORD(wParam));
+            return TRUE;
+        }
+    }
+    return CDialog::OnCommand(wParam, lParam);
+}
+
 LRESULT CMovaltoDlg::AnswerGridQuery(WPARAM wParam, LPARAM lParam)
 {
     int col = static_cast<int>(static_cast<INT_PTR>(wParam));

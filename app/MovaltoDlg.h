@@ -146,6 +146,11 @@ public:
     // The checked items a run in the current profile converts: those it
     // leaves out (no picture in a profile that makes video) are not counted.
     int CountItemsToConvert();
+    // Whether a run in the current profile converts the item (one of those
+    // counted above), and the row of the n-th of them (-1: none): a combined
+    // task's parts are these, in order.
+    bool IsItemToConvert(const struCSourceInfo& item);
+    int IndexOfItemToConvert(int n);
     void ReadCheckColumn();
     // What a path names on disk.
     enum PathKind { kPathUnreadable = -1, kPathMissing = 0, kPathFile = 1, kPathFolder = 2 };
@@ -299,6 +304,7 @@ public:
 protected:
     void DoDataExchange(CDataExchange* pDX) override;
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+    BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
     BOOL OnInitDialog() override;
 
     afx_msg int OnCreate(LPCREATESTRUCT lpCreateStruct);

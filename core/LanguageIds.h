@@ -221,6 +221,7 @@ enum FailureReasonText {
     kReasonNoOutputWritten = 7416,
     kReasonSourceNotFound = 7417,
     kReasonSourcePathTooLong = 7418,
+    kReasonEncoderChannelTaken = 7419,
     // Why a file was not added, and why an item cannot be converted in the
     // current profile.
     kReasonFileNotThere = 7450,

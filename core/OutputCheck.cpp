@@ -1219,10 +1219,147 @@ double PiecesSeconds(const OutputCheckResult* pieces, size_t count)
     return first >= 0 ? last - first : -1;
 }
 
+namespace {
+
+const uint32_t kHdlr = 0x68646c72, kStts = 0x73747473, kEdts = 0x65647473, kElst = 0x656c7374;
+
+// What an MP4's picture and sound tracks hold by their sample tables, the
+// shortest of them: a task that converts any of them reads at least as much.
+// A track's samples count from the first its edit list plays to the end of
+// its table, and no longer than its edits play. Below 0 for a file whose
+// tables do not hold its samples (fragments) or cannot be read. The file
+// passed the container check: its chunks lie within its media data.
+double IsoMediaSampleSeconds(Reader& r)
+{
+    uint64_t at = 0, moovAt = 0, moovSize = 0, moovHeader = 0;
+    for (int boxes = 0; at < r.Size() && moovSize == 0; ++boxes) {
+        uint8_t h[16];
+        if (boxes > 100000 || !r.Read(at, h, 8))
+            return -1;
+        uint64_t boxSize = Be32(h), header = 8;
+        if (boxSize == 1) {
+            if (!r.Read(at, h, 16))
+                return -1;
+            boxSize = Be64(h + 8);
+            header = 16;
+        } else if (boxSize == 0) {
+            boxSize = r.Size() - at;
+        }
+        if (boxSize < header || boxSize > r.Size() - at)
+            return -1;
+        if (Be32(h + 4) == kMoov) {
+            moovAt = at;
+            moovSize = boxSize;
+            moovHeader = header;
+        }
+        at += boxSize;
+    }
+    if (moovSize == 0 || moovSize > (64u << 20))
+        return -1;
+    const std::vector<uint8_t> box = r.Block(moovAt, moovSize);
+    if (box.size() != moovSize)
+        return -1;
+    struct Track {
+        uint32_t handler = 0;
+        uint64_t timescale = 0;
+        uint64_t samples = 0;  // in the track's timescale
+        bool edited = false;
+        uint64_t played = 0;  // by its edits, in the movie's timescale
+        int64_t skipped = 0;  // where its first played edit starts, in its timescale
+    };
+    uint64_t movieTimescale = 0;
+    std::vector<Track> tracks;
+    auto visitElst = [&](uint32_t type, size_t b, size_t e) {
+        if (type != kElst || e - b < 8)
+            return true;
+        Track& track = tracks.back();
+        const bool wide = box[b] == 1;
+        const size_t entry = wide ? 20 : 12;
+        const uint32_t count = Be32(&box[b + 4]);
+        if (count > (e - b - 8) / entry)
+            return false;
+        track.edited = true;
+        bool first = true;
+        for (uint32_t i = 0; i < count; ++i) {
+            const uint8_t* p = &box[b + 8 + i * entry];
+            const uint64_t duration = wide ? Be64(p) : Be32(p);
+            const int64_t mediaTime = wide ? static_cast<int64_t>(Be64(p + 8)) : static_cast<int32_t>(Be32(p + 4));
+            if (mediaTime < 0)
+                continue;  // an empty edit: a delay, no samples
+            track.played += duration;
+            if (first)
+                track.skipped = mediaTime;
+            first = false;
+        }
+        return true;
+    };
+    auto visitStbl = [&](uint32_t type, size_t b, size_t e) {
+        if (type != kStts || e - b < 8)
+            return true;
+        const uint32_t count = Be32(&box[b + 4]);
+        if (count > (e - b - 8) / 8)
+            return false;
+        for (uint32_t i = 0; i < count; ++i)
+            tracks.back().samples += static_cast<uint64_t>(Be32(&box[b + 8 + i * 8])) * Be32(&box[b + 12 + i * 8]);
+        return true;
+    };
+    auto visitMdia = [&](uint32_t type, size_t b, size_t e) {
+        if (type == kMdhd && e - b >= 20)
+            tracks.back().timescale = box[b] == 1 && e - b >= 32 ? Be32(&box[b + 20]) : Be32(&box[b + 12]);
+        else if (type == kHdlr && e - b >= 12)
+            tracks.back().handler = Be32(&box[b + 8]);
+        else if (type == kMinf)
+            return ForEachBox(box, b, e, [&](uint32_t t, size_t tb, size_t te) {
+                return t != kStbl || ForEachBox(box, tb, te, visitStbl);
+            });
+        return true;
+    };
+    const bool parsed =
+        ForEachBox(box, static_cast<size_t>(moovHeader), box.size(), [&](uint32_t type, size_t b, size_t e) {
+            if (type == kMvhd && e - b >= 20)
+                movieTimescale = box[b] == 1 && e - b >= 32 ? Be32(&box[b + 20]) : Be32(&box[b + 12]);
+            if (type != kTrak)
+                return true;
+            tracks.emplace_back();
+            return ForEachBox(box, b, e, [&](uint32_t t, size_t tb, size_t te) {
+                if (t == kEdts)
+                    return ForEachBox(box, tb, te, visitElst);
+                return t != kMdia || ForEachBox(box, tb, te, visitMdia);
+            });
+        });
+    if (!parsed || movieTimescale == 0)
+        return -1;
+    const uint32_t kVide = 0x76696465, kSoun = 0x736f756e;
+    double shortest = -1;
+    for (const Track& track : tracks) {
+        if (track.handler != kVide && track.handler != kSoun)
+            continue;
+        if (track.timescale == 0 || track.samples == 0)
+            return -1;
+        double seconds =
+            (static_cast<double>(track.samples) - static_cast<double>(std::max<int64_t>(0, track.skipped))) /
+            static_cast<double>(track.timescale);
+        if (track.edited)
+            seconds = std::min(seconds, static_cast<double>(track.played) / static_cast<double>(movieTimescale));
+        shortest = shortest < 0 ? seconds : std::min(shortest, seconds);
+    }
+    return shortest;
+}
+
+}  // namespace
+
 double SourceContentSeconds(OutputBytes& bytes)
 {
     // The output's check, held to what it counted: a header's length is
-    // only a claim about a source, which may have been cut after it.
+    // only a claim about a source, which may have been cut after it. An
+    // MP4's sample tables name each sample the file holds, so the check
+    // having found them within its media data, they count.
     const OutputCheckResult check = CheckFile(bytes, false, false);
-    return check.whole && check.counted ? check.seconds : -1;
+    if (check.whole && check.counted)
+        return check.seconds;
+    if (check.whole && check.format == "MP4") {
+        Reader r(bytes);
+        return IsoMediaSampleSeconds(r);
+    }
+    return -1;
 }

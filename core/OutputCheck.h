@@ -82,6 +82,8 @@ double PiecesSeconds(const OutputCheckResult* pieces, size_t count);
 // The program's own reading of a source's content, where it is cheap: the
 // time stamps at the ends of a program or transport stream, the frames of an
 // MP3, ADTS or AC-3 stream, the data of a wave file, the last page of an Ogg
-// stream. Below 0 where it is not (other containers, or a source this
-// reading finds damaged or cut: the task's reading is all there is then).
+// stream, the sample tables of an MP4 (its shortest picture or sound track:
+// the least a task that reads it reads). Below 0 where it is not (other
+// containers, or a source this reading finds damaged or cut: the task's
+// reading is all there is then).
 double SourceContentSeconds(OutputBytes& bytes);

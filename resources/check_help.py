@@ -9,7 +9,9 @@
 - every link and picture of the pages, of the contents and of the index names
   a file inside the help file (no outside address, no missing file);
 - xmllint --html reports nothing for any page;
-- every picture is a PNG.
+- every picture is a PNG;
+- a picture SOURCE_DIR/images holds is the one in the file (a language's own
+  picture of its window, not the one of another language under its name).
 Prints each fault and exits 1 when there is one.
 """
 import glob
@@ -112,6 +114,16 @@ def check(chm, source_dir):
                     with open(os.path.join(work, resolved), "rb") as picture:
                         if picture.read(8) != b"\x89PNG\r\n\x1a\n":
                             faults.append("%s: the picture %s is no PNG" % (name, resolved))
+        for own in sorted(glob.glob(os.path.join(source_dir, "images", "*.png"))):
+            inside = os.path.join(work, "images", os.path.basename(own))
+            with open(own, "rb") as mine:
+                wanted_bytes = mine.read()
+            compiled = b""
+            if os.path.isfile(inside):
+                with open(inside, "rb") as found:
+                    compiled = found.read()
+            if compiled != wanted_bytes:
+                faults.append("images/%s is not the picture of %s" % (os.path.basename(own), source_dir))
     return faults
 
 

@@ -2,7 +2,8 @@
 """The help file check finds the faults it is there for: a help file compiled
 from a small broken set of pages (a missing page, a link to nowhere, an outside
 address, a missing picture, a picture that is no PNG, a misnested tag, a
-contents entry to nowhere) is refused with each fault named, and the same
+contents entry to nowhere, a picture of the pages' folder that is not the one
+compiled in) is refused with each fault named, and the same
 pages mended pass. The check of the program's words finds a quote that is no
 text of the pages' language, and takes labels, formats and names."""
 import os
@@ -55,6 +56,10 @@ def make(folder, broken):
         f.write("[OPTIONS]\nCompiled file=help.chm\nContents file=toc.hhc\nDefault topic=overview.htm\n"
                 "Title=Check Test\n\n[FILES]\n" + "\n".join(files) + "\n")
     subprocess.run(["chmcmd", "help.hhp"], cwd=folder, capture_output=True, check=True, timeout=60)
+    if broken:
+        # The folder's own picture is not the one compiled in.
+        with open(os.path.join(folder, "images", "shot.png"), "ab") as f:
+            f.write(b"\0")
     return os.path.join(folder, "help.chm")
 
 
@@ -94,7 +99,8 @@ def main():
                          "overview.htm: the picture 'images/none.png' is not in the file",
                          "overview.htm: the picture images/fake.png is no PNG",
                          "toc.hhc: the entry 'missing.htm' is not in the file",
-                         "xmllint on overview.htm"]:
+                         "xmllint on overview.htm",
+                         "images/shot.png is not the picture of"]:
             if expected not in text:
                 failures.append("not reported: %s" % expected)
         mended = check_help.check(make(os.path.join(work, "mended"), False), os.path.join(work, "mended"))

@@ -1,8 +1,9 @@
 // What the main window takes from outside its own code: the requests of its
 // controls come only from them (any program can send or post the same
 // numbers), a run's rows, tracks and folder stay as they were at its Start,
-// a part of a combined task is completed only by the task's end, and a
-// start whose key pipe another program took says so.
+// a part of a combined task is completed only by the task's end, an item a
+// run leaves out is no part of a combined one, a click on a disabled button
+// does nothing, and a start whose key pipe another program took says so.
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -13,12 +14,16 @@
 #include "app/MovaltoDlg.h"
 #include "app/tests/AppTestSupport.h"
 #include "app/tests/MainDialogFixture.h"
+#include "app/tests/TestItems.h"
 #include "common/SourceInfo.h"
+#include "core/AVOutputProfileManager.h"
 #include "core/AppSettings.h"
 #include "core/EncoderKeyPipe.h"
 #include "core/EncoderProxyNotices.h"
+#include "core/LanguageFile.h"
 #include "core/OwnMessages.h"
 #include "core/tests/LogCapture.h"
+#include "resources/resource.h"
 #include "tests/support/pump.h"
 #include "widgets/WidgetHooks.h"
 
@@ -39,23 +44,6 @@ protected:
         MainDialogFixture::TearDown();
         g_AppSettings.bConverting = false;
         g_AppSettings.bCombine = 0;
-    }
-
-    struCSourceInfo* Item(const wchar_t* name, double seconds = 10)
-    {
-        auto* item = new struCSourceInfo();
-        item->strSourceFile = CString(L"C:\\clips\\") + name;
-        item->strOutputFile = CString(L"C:\\out\\") + name;
-        item->dDuration = seconds;
-        item->dDecodeLength = seconds;
-        item->fFps = 25;
-        item->nWidth = 320;
-        item->nHeight = 240;
-        item->bChecked = 1;
-        item->nAudioStreams = 2;
-        item->nSelectedStream = 1;
-        item->strStatus = L"Ready";
-        return item;
     }
 
     void Notify(int row, int part, int state)
@@ -85,7 +73,7 @@ HINSTANCE RecordOpen(HWND, LPCWSTR, LPCWSTR file, LPCWSTR, LPCWSTR, INT)
 // nothing; the control's own are taken, a track the item lacks never.
 TEST_F(MainDialogRequests, RequestsComeOnlyFromTheWindowsOwnControls)
 {
-    dialog->AppendItem(Item(L"one.mkv"));
+    dialog->AppendItem(apptest::MakeItem(L"one.mkv", true, 10, 2));
     SetDlgItemTextW(window, 1028, L"C:\\out\\");
     OwnMessages::SendRequest(window, WM_OUTPUT_FOLDER_CHANGED, 0, 0);
     ASSERT_EQ(std::wstring(g_AppSettings.szOutputFolder), L"C:\\out\\");
@@ -137,8 +125,8 @@ TEST_F(MainDialogRequests, RequestsComeOnlyFromTheWindowsOwnControls)
 // summary count them.
 TEST_F(MainDialogRequests, ARunsTicksTracksAndOutputNamesStayUntilItsEnd)
 {
-    dialog->AppendItem(Item(L"one.mkv"));
-    dialog->AppendItem(Item(L"two.mkv"));
+    dialog->AppendItem(apptest::MakeItem(L"one.mkv", true, 10, 2));
+    dialog->AppendItem(apptest::MakeItem(L"two.mkv", true, 10, 2));
     SetDlgItemTextW(window, 1028, L"C:\\out\\");
     OwnMessages::SendRequest(window, WM_OUTPUT_FOLDER_CHANGED, 0, 0);
     const std::wstring output = static_cast<const wchar_t*>(dialog->GetItem(1)->strOutputFile);
@@ -174,8 +162,8 @@ TEST_F(MainDialogRequests, ACombinedTasksRowsAreCompletedByItsFileNotByTheEncode
     const std::wstring written = std::wstring(temp) + L"movalto_combined_parts.mp4";
     ASSERT_TRUE(CopyFileW((apptest::EncoderClipFolder() + L"h264_aac.mp4").c_str(), written.c_str(), FALSE));
     // The clip plays 4 s: the two items together.
-    dialog->AppendItem(Item(L"one.avi", 2));
-    dialog->AppendItem(Item(L"two.avi", 2));
+    dialog->AppendItem(apptest::MakeItem(L"one.avi", true, 2, 2));
+    dialog->AppendItem(apptest::MakeItem(L"two.avi", true, 2, 2));
 
     Notify(PROXY_ROW_BY_PART, 1, PROXY_STATE_PART_COMPLETE);
     EXPECT_EQ(Status(1), L"Ready") << "a part of a task without parts";
@@ -240,4 +228,147 @@ TEST_F(MainDialogRequests, AnotherProgramOnTheKeyPipeIsToldAndTheNextDropAddsThe
     ASSERT_TRUE(testsupport::PumpUntil([&] { return dialog->GetItemCount() == 2 && !dialog->IsAddingFiles(); }, 120000))
         << log.Dump();
     EXPECT_EQ(boxes.shown.size(), 0u);
+}
+
+// Another program connects to the key pipe of the encoder a run starts: the
+// items fail saying that, in the language of the moment, not that no encoder
+// process runs (nothing is wrong with the install).
+TEST_F(MainDialogRequests, AnotherProgramOnTheKeyPipeAtAStartIsWhyTheItemsFail)
+{
+    if (!apptest::UseProgramFoldersEncoders())
+        GTEST_SKIP() << "no EncoderProxy.exe in the program folder";
+    static HANDLE stranger = INVALID_HANDLE_VALUE;
+    EncoderKeyPipe::SetCreatedHook([](const wchar_t* pipe) {
+        if (stranger == INVALID_HANDLE_VALUE)
+            stranger = CreateFileW(pipe, GENERIC_READ, 0, NULL, OPEN_EXISTING, 0, NULL);
+    });
+    const struct {
+        const wchar_t* language;
+        std::wstring result;
+    } cases[] = {
+        {L"English.ini",
+         L"1 of 1 items failed:\none.mkv: Another program took the channel of the encoder process, so "
+         L"the encoder could not be started. Please try again."},
+        {L"Deutsch.ini",
+         L"1 von 1 Einträgen ist fehlgeschlagen:\none.mkv: Ein anderes Programm hat den Kanal des "
+         L"Encoder-Prozesses belegt, daher konnte der Encoder nicht gestartet werden. Bitte versuchen "
+         L"Sie es erneut."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(apptest::Utf8(c.language));
+        lstrcpynW(g_szLanguageFile, c.language, 512);
+        dialog->DestroyWindow();
+        OpenDialog();
+        dialog->AppendItem(apptest::MakeItem(L"one.mkv", true, 10, 2));
+        const std::wstring output = folder + L"\\out\\";
+        lstrcpynW(g_AppSettings.szOutputFolder, output.c_str(), MAX_PATH);
+        g_AppSettings.nMultiTask = 1;
+        boxes.shown.clear();
+        stranger = INVALID_HANDLE_VALUE;
+        apptest::ClickButton(window, IDC_START);
+        const bool ended =
+            testsupport::PumpUntil([&] { return !g_AppSettings.bConverting && !boxes.shown.empty(); }, 120000);
+        if (stranger != INVALID_HANDLE_VALUE)
+            CloseHandle(stranger);
+        ASSERT_TRUE(ended) << "the run did not end";
+        ASSERT_NE(stranger, INVALID_HANDLE_VALUE) << "the stranger could not connect";
+        EXPECT_EQ(apptest::Utf8(boxes.shown.back()), apptest::Utf8(c.result));
+    }
+}
+
+// A click sent or posted by another program, with the button's handle or as
+// a menu's (none), on a button the window has disabled does nothing: during
+// a run Delete and the moves are off while the run reads the list.
+TEST_F(MainDialogRequests, AClickOfADisabledButtonDoesNothing)
+{
+    for (const wchar_t* name : {L"one.mkv", L"two.mkv", L"three.mkv"})
+        dialog->AppendItem(apptest::MakeItem(name));
+    auto names = [&] {
+        std::wstring all;
+        for (int row = 0; row < dialog->GetItemCount(); ++row)
+            all += std::wstring(static_cast<const wchar_t*>(dialog->GetItem(row)->strSourceFile)).substr(9) + L" ";
+        return all;
+    };
+    const std::wstring before = names();
+    const int buttons[] = {IDC_DELETE_FILE, IDC_MOVE_UP, IDC_MOVE_DOWN};
+    for (int id : buttons)
+        EnableWindow(GetDlgItem(window, id), FALSE);
+    for (bool posted : {false, true}) {
+        for (int id : buttons) {
+            for (LPARAM from : {reinterpret_cast<LPARAM>(GetDlgItem(window, id)), LPARAM(0)}) {
+                dialog->GetGrid().SetCurrentRow(1);
+                if (posted)
+                    PostMessageW(window, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), from);
+                else
+                    SendMessageW(window, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), from);
+                testsupport::PumpPending();
+                EXPECT_EQ(names(), before) << "button " << id << (posted ? " posted" : " sent") << " from " << from;
+            }
+        }
+    }
+    // Enabled, the same click acts.
+    EnableWindow(GetDlgItem(window, IDC_DELETE_FILE), TRUE);
+    dialog->GetGrid().SetCurrentRow(1);
+    apptest::ClickButton(window, IDC_DELETE_FILE);
+    EXPECT_EQ(names(), L"one.mkv three.mkv ");
+}
+
+// A combined run of a video profile leaves out a checked item that has no
+// picture, as a run of single tasks does: its row keeps saying so, the
+// task's parts are the other items, and its one file is held to their
+// length alone.
+TEST_F(MainDialogRequests, ACombinedRunLeavesOutAnItemWithoutAPicture)
+{
+    ASSERT_NE(g_ProfileManager.GetCurrentProfile(), nullptr);
+    ASSERT_LT(g_ProfileManager.GetCurrentProfile()->list_index, 300) << "the profile makes no video";
+    wchar_t temp[MAX_PATH];
+    GetTempPathW(MAX_PATH, temp);
+    const std::wstring written = std::wstring(temp) + L"movalto_combined_without_sound_item.mp4";
+    // The clip plays 4 s: the two items with a picture together.
+    ASSERT_TRUE(CopyFileW((apptest::EncoderClipFolder() + L"h264_aac.mp4").c_str(), written.c_str(), FALSE));
+    g_AppSettings.bCombine = 1;
+    dialog->AppendItem(apptest::MakeItem(L"one.avi", true, 2, 2));
+    struCSourceInfo* sound = apptest::MakeItem(L"sound.mp3", true, 30, 1);
+    sound->nWidth = 0;
+    sound->nHeight = 0;
+    dialog->AppendItem(sound);
+    dialog->AppendItem(apptest::MakeItem(L"two.avi", true, 2, 2));
+    dialog->GetItem(0)->strOutputFile = written.c_str();
+    ASSERT_EQ(Status(1), L"Sound profiles only");
+
+    Notify(PROXY_ROW_BY_PART, 1, PROXY_STATE_PART_COMPLETE);
+    EXPECT_EQ(Status(1), L"Sound profiles only");
+    EXPECT_NE(Status(2), L"Ready") << "the second part is not the third row";
+    Notify(0, 0, PROXY_STATE_FINISHED);
+    EXPECT_TRUE(
+        testsupport::PumpUntil([&] { return Status(0) != L"Ready" && Status(0).find(L"100%") == std::wstring::npos; }));
+    EXPECT_EQ(Status(0), L"Completed");
+    EXPECT_EQ(Status(1), L"Sound profiles only");
+    EXPECT_EQ(Status(2), L"Completed");
+    DeleteFileW(written.c_str());
+}
+
+// A run where no checked item has a picture, in a video profile, is refused
+// with one box, combined or not: it would convert nothing and call that done.
+TEST_F(MainDialogRequests, ARunOfOnlyItemsWithoutAPictureIsRefusedCombinedOrNot)
+{
+    struCSourceInfo* sound = apptest::MakeItem(L"sound.mp3", true, 30, 1);
+    sound->nWidth = 0;
+    sound->nHeight = 0;
+    dialog->AppendItem(sound);
+    const std::wstring output = folder + L"\\out\\";
+    lstrcpynW(g_AppSettings.szOutputFolder, output.c_str(), MAX_PATH);
+    for (int combine : {0, 1}) {
+        SCOPED_TRACE(combine);
+        g_AppSettings.bCombine = combine;
+        boxes.shown.clear();
+        apptest::ClickButton(window, IDC_START);
+        testsupport::PumpPending();
+        EXPECT_FALSE(g_AppSettings.bConverting);
+        ASSERT_EQ(boxes.shown.size(), 1u);
+        EXPECT_EQ(boxes.shown[0],
+                  L"None of the checked items can be converted in this profile: they have no picture. "
+                  L"Choose a sound profile for them.");
+        EXPECT_EQ(Status(0), L"Sound profiles only");
+    }
 }

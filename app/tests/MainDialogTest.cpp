@@ -19,6 +19,7 @@
 #include "common/SourceInfo.h"
 #include "app/tests/AppTestSupport.h"
 #include "app/tests/MainDialogFixture.h"
+#include "app/tests/TestItems.h"
 #include "core/AVOutputProfileManager.h"
 #include "core/AppSettings.h"
 #include "core/InstanceChecker.h"
@@ -228,22 +229,9 @@ TEST_F(MainDialog, AnEmptyLanguageFolderListsEnglishAlone)
 
 #include "core/EncoderProxyNotices.h"
 
-namespace {
+using apptest::MakeItem;
 
-struCSourceInfo* MakeItem(const wchar_t* name, bool checked, double seconds = 10)
-{
-    auto* item = new struCSourceInfo();
-    item->strSourceFile = CString(L"C:\\clips\\") + name;
-    item->strOutputFile = CString(L"C:\\out\\") + name;
-    item->dDuration = seconds;
-    item->dDecodeLength = seconds;
-    item->fFps = 25;
-    item->nWidth = 320;
-    item->nHeight = 240;
-    item->bChecked = checked ? 1 : 0;
-    item->strStatus = L"Ready";
-    return item;
-}
+namespace {
 
 // The status cell of a row as the grid shows it: caption and percentage.
 std::wstring StatusOf(CMovaltoDlg& dialog, long row)

@@ -30,6 +30,8 @@ const Clip kShortA = {L"short_a.mp4", 3.0};
 const Clip kShortB = {L"clip_one.mp4", 2.0};
 // Five minutes: a conversion long enough to be stopped at a few percent.
 const Clip kLongA = {L"run_a.mp4", 300.0};
+// As long, 160x120.
+const Clip kLongSmall = {L"run_small.mp4", 300.0};
 
 // The 1080p H.264 profile with one thread a task: the small clips take some
 // seconds each, long enough to act on a task midway, on a shared machine too.

@@ -86,6 +86,99 @@ HWND PauseWithStolenKey(HWND program, uint64_t* key)
     return nullptr;
 }
 
+// The cut file "written whole", and the task "finished", in the encoder's
+// name with its key, for every task id; the end claims the task read
+// `readSeconds` of its source (0: it says nothing of it).
+void ForgeWrittenAndEnd(HWND program, HWND encoder, uint64_t key, const std::wstring& output, long long bytes,
+                        double readSeconds = 0)
+{
+    std::unique_ptr<ProxyCommand> written = Record(PROXY_REPLY_OUTPUT_FILE);
+    written->outputFile.nState = PROXY_OUTPUT_WRITTEN;
+    written->outputFile.nPiece = 0;
+    written->outputFile.nBytes = bytes;
+    lstrcpynW(written->outputFile.szFile, output.c_str(), PROXY_PATH_CHARS);
+    std::unique_ptr<ProxyCommand> end = Record(PROXY_REPLY_COMPLETE);
+    end->complete.dReadSeconds = readSeconds;
+    for (ProxyCommand* record : {written.get(), end.get()}) {
+        for (int id = 0; id < 64; ++id) {
+            record->nEncoderId = id;
+            SendRecord(program, encoder, *record, key);
+        }
+    }
+}
+
+// The time stamp of a PES header at `p` (MPEG-1 or MPEG-2 syntax) in 90 kHz
+// ticks; -1 when it has none or `n` bytes do not hold it.
+int64_t PesTime(const uint8_t* p, size_t n)
+{
+    size_t i = 6;
+    if (n < i + 3)
+        return -1;
+    if ((p[i] & 0xC0) == 0x80) {
+        if ((p[i + 1] & 0x80) == 0)
+            return -1;
+        i += 3;
+    } else {
+        for (int stuffing = 0; i < n && p[i] == 0xFF && stuffing < 16; ++stuffing)
+            ++i;
+        if (i + 2 <= n && (p[i] & 0xC0) == 0x40)
+            i += 2;  // buffer size
+        if (i >= n || (p[i] & 0xE0) != 0x20)
+            return -1;
+    }
+    if (i + 5 > n)
+        return -1;
+    return (static_cast<int64_t>(p[i] >> 1 & 7) << 30) | (static_cast<int64_t>(p[i + 1]) << 22) |
+           (static_cast<int64_t>(p[i + 2] >> 1) << 15) | (static_cast<int64_t>(p[i + 3]) << 7) | (p[i + 4] >> 1);
+}
+
+// The latest video time stamp among `bytes`; -1 when there is none.
+int64_t LatestVideoTime(const std::vector<uint8_t>& bytes)
+{
+    int64_t latest = -1;
+    for (size_t i = 0; i + 4 <= bytes.size(); ++i) {
+        if (bytes[i] == 0 && bytes[i + 1] == 0 && bytes[i + 2] == 1 && bytes[i + 3] == 0xE0)
+            latest = std::max(latest, PesTime(&bytes[i], bytes.size() - i));
+    }
+    return latest;
+}
+
+// How far into its pictures a program stream being written has got, in
+// seconds from its first picture: its first and last stretch read as the
+// writer leaves them. -1 before both hold a time stamp.
+double WrittenSeconds(const std::wstring& path)
+{
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                              nullptr, OPEN_EXISTING, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return -1;
+    LARGE_INTEGER size = {};
+    GetFileSizeEx(file, &size);
+    auto read = [file](long long at, size_t count) {
+        std::vector<uint8_t> bytes(count);
+        LARGE_INTEGER where;
+        where.QuadPart = at;
+        DWORD got = 0;
+        if (!SetFilePointerEx(file, where, nullptr, FILE_BEGIN) ||
+            !ReadFile(file, bytes.data(), static_cast<DWORD>(count), &got, nullptr))
+            got = 0;
+        bytes.resize(got);
+        return bytes;
+    };
+    const size_t kStretch = 256 * 1024;
+    const std::vector<uint8_t> head = read(0, kStretch);
+    const long long tailAt = std::max(0LL, static_cast<long long>(size.QuadPart) - static_cast<long long>(kStretch));
+    const std::vector<uint8_t> tail = read(tailAt, kStretch);
+    CloseHandle(file);
+    int64_t first = -1;
+    for (size_t i = 0; i + 4 <= head.size() && first < 0; ++i) {
+        if (head[i] == 0 && head[i + 1] == 0 && head[i + 2] == 1 && head[i + 3] == 0xE0)
+            first = PesTime(&head[i], head.size() - i);
+    }
+    const int64_t last = LatestVideoTime(tail);
+    return first >= 0 && last >= first ? (last - first) / 90000.0 : -1;
+}
+
 class ForgedEnd : public Run {};
 
 }  // namespace
@@ -109,20 +202,7 @@ TEST_F(ForgedEnd, AForgedEndOfAPausedTaskIsNotCompletedAndItsCutFileGoes)
     const long long cut = FileSize(taskOutput);
     ASSERT_GT(cut, 0);
 
-    // The cut file "written whole", and the task "finished", in the
-    // encoder's name with its key, for every task id.
-    std::unique_ptr<ProxyCommand> written = Record(PROXY_REPLY_OUTPUT_FILE);
-    written->outputFile.nState = PROXY_OUTPUT_WRITTEN;
-    written->outputFile.nPiece = 0;
-    written->outputFile.nBytes = cut;
-    lstrcpynW(written->outputFile.szFile, taskOutput.c_str(), PROXY_PATH_CHARS);
-    std::unique_ptr<ProxyCommand> end = Record(PROXY_REPLY_COMPLETE);
-    for (ProxyCommand* record : {written.get(), end.get()}) {
-        for (int id = 0; id < 64; ++id) {
-            record->nEncoderId = id;
-            SendRecord(main, encoder, *record, key);
-        }
-    }
+    ForgeWrittenAndEnd(main, encoder, key, taskOutput, cut);
 
     const std::wstring result = AnswerEndOfRun();
     EXPECT_EQ(result.find(L"Mission accomplished"), std::wstring::npos) << Narrow(result);
@@ -132,4 +212,59 @@ TEST_F(ForgedEnd, AForgedEndOfAPausedTaskIsNotCompletedAndItsCutFileGoes)
     CloseProgram();
     const std::string log = LogText();
     EXPECT_NE(log.find("is not whole"), std::string::npos) << "the program did not read the output";
+}
+
+// The same forgery on an MPEG-1 program stream, which ends on a pack
+// wherever the writing stopped: only its length tells the missing end. The
+// task of a five-minute source is paused near its end, 97 % of it written,
+// and the forged end claims the task read no more than that. A cut that
+// close is within what an estimate of a source's length may be off by (the
+// larger of 1 s and 5 %): the program holds the output to what the source
+// holds.
+TEST_F(ForgedEnd, AForgedEndOfAProgramStreamCutNearItsEndIsNotCompleted)
+{
+    const double kSourceSeconds = kLongSmall.seconds;
+    const double kPauseAt = 291;
+    ASSERT_NO_FATAL_FAILURE(
+        StartProgram(L"forged_mpeg1_end", L"MultiTask=1\r\nMultiThread=1\r\nProfiles Index=100\r\n", {kLongSmall}));
+    Click(main, 1031);
+    ASSERT_TRUE(WaitForRun([&] { return IsConverting(main, 0) && PercentOf(main, 0) > 0; }))
+        << "the task never converted: " << Narrow(StatusOf(main, 0));
+    const std::wstring taskOutput = OutputOf(0);
+    ASSERT_TRUE(FileExists(taskOutput));
+
+    // The key is taken early; the task goes on, and is paused again once
+    // its file holds the pictures up to the cut.
+    uint64_t key = 0;
+    HWND encoder = PauseWithStolenKey(main, &key);
+    ASSERT_NE(nullptr, encoder) << "no word of the encoder's memory was its key";
+    ASSERT_TRUE(WaitForRun([&] { return StatusOf(main, 0) == L"Paused"; }))
+        << "the forged pause did not hold the task: " << Narrow(StatusOf(main, 0));
+    std::unique_ptr<ProxyCommand> pause = Record(PROXY_CMD_PAUSE);
+    ASSERT_NE(0u, SendRecord(encoder, main, *pause, key)) << "the task did not go on";
+    ASSERT_TRUE(WaitForRun([&] { return IsConverting(main, 0); }))
+        << "the task did not go on: " << Narrow(StatusOf(main, 0));
+    RunProgress progress = Progress();
+    ASSERT_TRUE(WaitWhileRunProgresses(
+        progress, [&] { return WrittenSeconds(taskOutput) >= kPauseAt || !IsConverting(main, 0); }, kRunStallMs, 1));
+    ASSERT_TRUE(IsConverting(main, 0)) << "the task ended before it was cut: " << Narrow(StatusOf(main, 0));
+    ASSERT_NE(0u, SendRecord(encoder, main, *pause, key)) << "the second pause was not taken";
+    ASSERT_TRUE(WaitForRun([&] { return StatusOf(main, 0) == L"Paused"; }))
+        << "the second pause did not hold the task: " << Narrow(StatusOf(main, 0));
+    const long long cut = FileSize(taskOutput);
+    const double cutSeconds = WrittenSeconds(taskOutput);
+    SCOPED_TRACE("cut at " + std::to_string(cutSeconds) + " s");
+    // Short of the source by more than a picture, and by less than the
+    // larger of 1 s and 5 %.
+    ASSERT_LT(cutSeconds, kSourceSeconds - 1);
+    ASSERT_GE(cutSeconds, kSourceSeconds - std::max(1.0, kSourceSeconds * 0.05));
+
+    ForgeWrittenAndEnd(main, encoder, key, taskOutput, cut, cutSeconds);
+
+    const std::wstring result = AnswerEndOfRun();
+    EXPECT_EQ(result.find(L"Mission accomplished"), std::wstring::npos) << Narrow(result);
+    EXPECT_NE(result.find(L"the output was cut short or damaged"), std::wstring::npos) << Narrow(result);
+    ExpectStatus(0, L"Failed");
+    EXPECT_FALSE(FileExists(taskOutput)) << "the cut output keeps its name";
+    CloseProgram();
 }

@@ -49,6 +49,11 @@ ffmpeg(*lavfi("testsrc2=size=640x480:rate=25:duration=300"),
        *lavfi("sine=frequency=440:sample_rate=44100:duration=300"),
        "-c:v", "libx264", "-preset", "veryfast", "-pix_fmt", "yuv420p",
        "-c:a", "aac", "-b:a", "96k", "-shortest", path("run_a.mp4"))
+# As long, with a small picture: a whole conversion of it costs little.
+ffmpeg(*lavfi("testsrc2=size=160x120:rate=25:duration=300"),
+       *lavfi("sine=frequency=440:sample_rate=44100:duration=300"),
+       "-c:v", "libx264", "-preset", "veryfast", "-pix_fmt", "yuv420p",
+       "-c:a", "aac", "-b:a", "64k", "-shortest", path("run_small.mp4"))
 ffmpeg(*lavfi("testsrc=size=640x480:rate=25:duration=240"),
        *lavfi("sine=frequency=660:sample_rate=44100:duration=240"),
        "-c:v", "mpeg4", "-q:v", "5", "-c:a", "libmp3lame", "-b:a", "96k", "-shortest", path("run_b.avi"))

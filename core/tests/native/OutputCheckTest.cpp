@@ -86,15 +86,17 @@ protected:
             std::system(("rm -rf '" + s_folder + "'").c_str());
     }
 
-    // The container's clip, made by ffmpeg.
-    static std::vector<uint8_t> Make(const Container& c)
+    // The container's clip, made by ffmpeg; `soundSeconds`: a sound track
+    // of that length beside the 3 s of pictures (none: as long as they are).
+    static std::vector<uint8_t> Make(const Container& c, double soundSeconds = 0)
     {
         const std::string path = s_folder + "/" + c.file;
+        const std::string sound = soundSeconds > 0 ? std::to_string(soundSeconds) : "3";
         const std::string command =
             "ffmpeg -nostdin -v error -y -f lavfi -i testsrc=size=160x120:rate=25:duration=3 -f lavfi -i "
-            "sine=frequency=440:sample_rate=48000:duration=3 -fflags +bitexact -flags:v +bitexact -flags:a +bitexact "
-            "-shortest " +
-            std::string(c.options) + " '" + path + "' 2>&1";
+            "sine=frequency=440:sample_rate=48000:duration=" +
+            sound + " -fflags +bitexact -flags:v +bitexact -flags:a +bitexact " +
+            std::string(soundSeconds > 0 ? "" : "-shortest ") + std::string(c.options) + " '" + path + "' 2>&1";
         FILE* pipe = popen(command.c_str(), "r");
         std::string said;
         char line[512];
@@ -380,8 +382,9 @@ TEST_F(OutputCheckFiles, PiecesOfAStreamCutByBytesPlayTheirWholeLength)
 }
 
 // The program's own reading of a source counts its content: a sound stream
-// cut short reads as what it holds, a stream of packs by its time stamps; a
-// container whose length only its header states is not read so.
+// cut short reads as what it holds, a stream of packs by its time stamps, an
+// MP4 by its sample tables; a container whose length only its header states
+// is not read so.
 TEST_F(OutputCheckFiles, ASourceIsReadForWhatItHolds)
 {
     struct Case {
@@ -390,7 +393,8 @@ TEST_F(OutputCheckFiles, ASourceIsReadForWhatItHolds)
         double seconds;  // what it holds; below 0: not read
     };
     const Case cases[] = {{"a.aac", 1.0, kSeconds}, {"a.aac", 0.5, kSeconds / 2}, {"a.ac3", 0.5, kSeconds / 2},
-                          {"v.mpg", 1.0, kSeconds}, {"a.ts", 1.0, kSeconds},      {"a.mp4", 1.0, -1}};
+                          {"v.mpg", 1.0, kSeconds}, {"a.ts", 1.0, kSeconds},      {"a.mp4", 1.0, kSeconds},
+                          {"a.mov", 1.0, kSeconds}, {"a.m4a", 1.0, kSeconds},     {"a.mkv", 1.0, -1}};
     for (const Case& each : cases) {
         SCOPED_TRACE(std::string(each.file) + " " + std::to_string(each.share));
         const Container* c = nullptr;
@@ -501,6 +505,21 @@ TEST(OutputCheck, AFrameStreamPastTheWalksBudgetIsMeasured)
         EXPECT_TRUE(check.whole) << check.why;
         EXPECT_NEAR(check.seconds, each.seconds, 0.001);
         EXPECT_LT(SourceContentSeconds(bytes), 0);
+    }
+}
+
+// A task may read one track of an MP4 only (its sound, for a sound
+// profile): the program's reading of it is its shortest track, never more
+// than such a task reads.
+TEST_F(OutputCheckFiles, AnMp4IsReadForItsShortestTrack)
+{
+    const struct {
+        double sound, read;
+    } cases[] = {{2.0, 2.0}, {4.0, kSeconds}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.sound);
+        MemoryBytes bytes(Make(kContainers[0], c.sound));
+        EXPECT_NEAR(SourceContentSeconds(bytes), c.read, 0.15);
     }
 }
 
