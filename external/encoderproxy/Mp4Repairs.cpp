@@ -250,7 +250,7 @@ struct Movie {
 };
 
 // A track box's id, its media's time scale and a sound's sample rate.
-Movie::Track ReadTrack(const uint8_t* p, int64_t from, int64_t to, int64_t at)
+Movie::Track ReadTrack(const uint8_t* p, int64_t from, int64_t to, int64_t at, std::vector<BytePatch>* patches)
 {
     Movie::Track t;
     const int64_t tkhd = ChildAt(p, from, to, MKTAG('t', 'k', 'h', 'd'));
@@ -268,6 +268,10 @@ Movie::Track ReadTrack(const uint8_t* p, int64_t from, int64_t to, int64_t at)
     const int64_t mdiaEnd = mdia + int64_t(Be32(p + mdia));
     const int64_t mdhd = ChildAt(p, mdia + 8, mdiaEnd, MKTAG('m', 'd', 'h', 'd'));
     if (mdhd >= 0) {
+        // A version no header is written in, where the box is of version
+        // 0's size: the demuxer refuses the whole movie for it.
+        if (p[mdhd + 8] > 1 && Be32(p + mdhd) == 32)
+            patches->push_back({at + mdhd + 8, {0}});
         const int64_t scaleAt = mdhd + 8 + (p[mdhd + 8] == 1 ? 20 : 12);
         if (scaleAt + 4 <= mdhd + int64_t(Be32(p + mdhd))) {
             t.timescale = Be32(p + scaleAt);
@@ -301,7 +305,7 @@ Movie ReadMovie(const uint8_t* p, int64_t length, int64_t at, std::vector<BytePa
         if (l < 8 || o + int64_t(l) > length)
             break;
         if (t == MKTAG('t', 'r', 'a', 'k')) {
-            const Movie::Track track = ReadTrack(p, o + 8, o + int64_t(l), at);
+            const Movie::Track track = ReadTrack(p, o + 8, o + int64_t(l), at, patches);
             if (track.idAt >= 0)
                 movie.tracks.push_back(track);
             MendTableCounts(p, o + 8, o + int64_t(l), at, patches);

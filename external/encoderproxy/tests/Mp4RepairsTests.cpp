@@ -185,6 +185,8 @@ TEST(FindMp4Repairs, OneDamagedFieldOfAFragmentedRecordingIsMendedBackAndEveryFr
         {"a media box's length, into its frames", at.media[0] + 3, 0x10},
         // 48000 read as 4 s of sound over minutes.
         {"the sound's time scale", at.soundTimescale + 2, 0x01},
+        // A version no media header is written in: the demuxer refuses the movie.
+        {"the sound's media header's version", at.soundTimescale - 12, 0x7f},
     };
     const std::string path = testing::TempDir() + "mended_fragments.mp4";
     for (const auto& k : cases) {
