@@ -35,7 +35,8 @@ bool BoxAt(AVIOContext* pb, int64_t at, int64_t size, uint64_t* length, uint32_t
     if (got < 8)
         return false;
     // The header as the demuxer reads it: through the mends of its lengths.
-    for (const BytePatch& patch : patches ? *patches : std::vector<BytePatch>())
+    static const std::vector<BytePatch> kNone;
+    for (const BytePatch& patch : patches ? *patches : kNone)
         for (size_t i = 0; i < patch.bytes.size(); ++i)
             if (patch.pos + int64_t(i) >= at && patch.pos + int64_t(i) < at + got)
                 h[patch.pos + int64_t(i) - at] = patch.bytes[i];
