@@ -753,6 +753,13 @@ std::vector<BytePatch> FindMp4Repairs(const std::string& path, int64_t fileBytes
             if (end > at + 8 && end - at < int64_t(0xffffffffu) && end != at + int64_t(length)) {
                 patches.push_back({at, Be(uint64_t(end - at), 4)});
                 length = uint64_t(end - at);
+            } else if (fragment && int64_t(length) > fileBytes - at) {
+                // A download cut off inside its last fragment's header: the
+                // demuxer refuses the whole file for it, so the header is
+                // read as space left free, and the fragments before it are
+                // what there is.
+                patches.push_back({at + 4, {'f', 'r', 'e', 'e'}});
+                break;
             }
         }
         if (media && before)

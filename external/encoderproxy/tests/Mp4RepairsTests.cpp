@@ -216,3 +216,30 @@ TEST(FindMp4Repairs, OneDamagedFieldOfAFragmentedRecordingIsMendedBackAndEveryFr
     }
     std::remove(path.c_str());
 }
+
+TEST(FindMp4Repairs, ADownloadCutOffInsideItsLastFragmentsHeaderIsReadUpToIt)
+{
+    // The demuxer refuses a file whose last fragment box runs past its end
+    // partway through its track fragments; one cut between fragments is whole.
+    Places at;
+    const std::vector<uint8_t> whole = MakeFragmented(4, &at);
+    const std::string path = testing::TempDir() + "cut_fragments.mp4";
+    for (const int64_t into : {int64_t(0), int64_t(40)}) {
+        SCOPED_TRACE(into);
+        const std::vector<uint8_t> cut(whole.begin(), whole.begin() + at.fragment[3] + into);
+        WriteFile(path, cut);
+        const std::vector<BytePatch> patches = FindMp4Repairs(path, int64_t(cut.size()));
+        if (into == 0) {
+            EXPECT_TRUE(patches.empty());
+        } else {
+            ASSERT_EQ(1u, patches.size());
+            EXPECT_EQ(at.fragment[3] + 4, patches[0].pos);
+            EXPECT_EQ(std::vector<uint8_t>({'f', 'r', 'e', 'e'}), patches[0].bytes);
+        }
+        std::vector<FragmentFrame> frames;
+        int64_t first = -1;
+        EXPECT_TRUE(ListFragmentFrames(path, 0, int64_t(cut.size()), patches, &frames, &first));
+        EXPECT_EQ(size_t(3) * 2 * kFrames, frames.size());
+    }
+    std::remove(path.c_str());
+}
