@@ -253,7 +253,15 @@ struct Movie {
 Movie::Track ReadTrack(const uint8_t* p, int64_t from, int64_t to, int64_t at, std::vector<BytePatch>* patches)
 {
     Movie::Track t;
-    const int64_t tkhd = ChildAt(p, from, to, MKTAG('t', 'k', 'h', 'd'));
+    int64_t tkhd = ChildAt(p, from, to, MKTAG('t', 'k', 'h', 'd'));
+    // A track's first box, of a track header's size (version 0's or 1's)
+    // and another name: its header, the name damaged (the demuxer reads the
+    // track with no id, and its fragments as no track's).
+    if (tkhd < 0 && from + 8 <= to && p[from + 8] <= 1 && Be32(p + from) == (p[from + 8] == 1 ? 104u : 92u) &&
+        from + int64_t(Be32(p + from)) <= to) {
+        tkhd = from;
+        patches->push_back({at + from + 4, {'t', 'k', 'h', 'd'}});
+    }
     if (tkhd >= 0) {
         // Its version byte lies first in its body; a 1 writes its times in 64 bits.
         const int64_t idAt = tkhd + 8 + (p[tkhd + 8] == 1 ? 20 : 12);

@@ -174,6 +174,7 @@ TEST(FindMp4Repairs, OneDamagedFieldOfAFragmentedRecordingIsMendedBackAndEveryFr
         // The fragments carry the sound as track 2: the track header's id is the damaged one.
         {"the sound track's id", at.soundTrackId + 3, 9},
         {"the sound's trex id", at.soundExtendId + 3, 9},
+        {"the sound track's header's name", at.soundTrackId - 20 + 4 + 2, 'D'},
         {"the last fragment's sound header's track id", at.soundHeader.back() + 12 + 3, 7},
         {"the last fragment's sound header's name", at.soundHeader.back() + 4, 'x'},
         {"a middle fragment's sound header's track id", at.soundHeader[1] + 12, 0x40},
