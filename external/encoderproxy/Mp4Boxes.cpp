@@ -1,6 +1,9 @@
 #include "external/encoderproxy/Mp4Boxes.h"
 
+#include "external/encoderproxy/Bytes.h"
 #include "external/encoderproxy/PatchedFile.h"
+
+#include <algorithm>
 
 #include <cstring>
 
@@ -22,28 +25,43 @@ namespace {
 
 // The header of the top-level box at `at` of a file of `size` bytes: its
 // length and type; false where no whole box header lies there.
-bool BoxAt(AVIOContext* pb, int64_t at, int64_t size, uint64_t* length, uint32_t* type)
+bool BoxAt(AVIOContext* pb, int64_t at, int64_t size, uint64_t* length, uint32_t* type,
+           const std::vector<BytePatch>* patches)
 {
+    uint8_t h[16] = {};
     if (at + 8 > size || avio_seek(pb, at, SEEK_SET) < 0)
         return false;
-    *length = avio_rb32(pb);
-    *type = avio_rl32(pb);
-    if (*length == 1)
-        *length = avio_rb64(pb);
-    else if (*length == 0)
+    const int got = avio_read(pb, h, int(std::min<int64_t>(16, size - at)));
+    if (got < 8)
+        return false;
+    // The header as the demuxer reads it: through the mends of its lengths.
+    static const std::vector<BytePatch> kNone;
+    for (const BytePatch& patch : patches ? *patches : kNone)
+        for (size_t i = 0; i < patch.bytes.size(); ++i)
+            if (patch.pos + int64_t(i) >= at && patch.pos + int64_t(i) < at + got)
+                h[patch.pos + int64_t(i) - at] = patch.bytes[i];
+    *length = Be32(h);
+    *type = MKTAG(h[4], h[5], h[6], h[7]);
+    if (*length == 1) {
+        if (got < 16)
+            return false;
+        *length = Be64(h + 8);
+    } else if (*length == 0) {
         *length = uint64_t(size - at);
-    return *length >= 8 && !pb->eof_reached;
+    }
+    return *length >= 8;
 }
 
 }  // namespace
 
 void WalkBoxes(AVIOContext* pb, int64_t size, int most,
-               const std::function<bool(int64_t at, uint64_t length, uint32_t type)>& take, int64_t from)
+               const std::function<bool(int64_t at, uint64_t length, uint32_t type)>& take, int64_t from,
+               const std::vector<BytePatch>* patches)
 {
     int64_t at = from;
     uint64_t length = 0;
     uint32_t type = 0;
-    for (int n = 0; n < most && BoxAt(pb, at, size, &length, &type); ++n) {
+    for (int n = 0; n < most && BoxAt(pb, at, size, &length, &type, patches); ++n) {
         if (!take(at, length, type))
             return;
         // A box that reaches the file's end is its last: a 64-bit length

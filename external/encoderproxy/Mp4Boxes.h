@@ -15,6 +15,8 @@ extern "C" {
 #include <string>
 #include <vector>
 
+#include "external/encoderproxy/PatchedFile.h"
+
 // Top-level boxes of an MP4 looked at: a fragment a box pair, a few hours of
 // fragments of two seconds.
 const int kMostBoxes = 100000;
@@ -40,9 +42,11 @@ int OpenForWalk(AVIOContext** pb, const std::string& path);
 // `from`, a stretch's first box), handing each whole box header (its place,
 // length and type) to `take` until `take` returns false, no whole header
 // lies on, or `most` boxes were walked. `take` may read `pb` elsewhere: each
-// header is sought afresh.
+// header is sought afresh. With `patches`, each header is read through
+// them, as the demuxer reads it (a damaged length mended).
 void WalkBoxes(AVIOContext* pb, int64_t size, int most,
-               const std::function<bool(int64_t at, uint64_t length, uint32_t type)>& take, int64_t from = 0);
+               const std::function<bool(int64_t at, uint64_t length, uint32_t type)>& take, int64_t from = 0,
+               const std::vector<BytePatch>* patches = nullptr);
 
 // An MP4 copied after another: a file-type box after the first one's media
 // or movie box, or a second movie box after media (its movie box may come

@@ -7,17 +7,128 @@
 #include <cstdint>
 #include <map>
 
+uint32_t TrackFragmentBox::Run::Duration(uint32_t i, uint32_t byDefault) const
+{
+    return (flags & kRunDuration) ? Be32(table + int64_t(i) * each) : byDefault;
+}
+
+uint32_t TrackFragmentBox::Run::Size(uint32_t i, uint32_t byDefault) const
+{
+    return (flags & kRunSize) ? Be32(table + int64_t(i) * each + ((flags & kRunDuration) ? 4 : 0)) : byDefault;
+}
+
+int64_t TrackFragmentBox::Run::DurationAt(uint32_t i) const
+{
+    return (flags & kRunDuration) ? tableAt + int64_t(i) * each : -1;
+}
+
+TrackFragmentBox ReadTrackFragmentBox(const uint8_t* body, int64_t size, int64_t bodyAt)
+{
+    TrackFragmentBox t;
+    t.whole = t.inOrder = t.fits = true;
+    bool first = true;
+    for (int64_t o = 0; o + 8 <= size;) {
+        const uint32_t length = Be32(body + o);
+        const uint32_t type = MKTAG(body[o + 4], body[o + 5], body[o + 6], body[o + 7]);
+        if (length < 8 || o + int64_t(length) > size) {
+            t.whole = false;
+            break;
+        }
+        const uint8_t* b = body + o + 8;
+        const int64_t at = bodyAt + o + 8;
+        const int64_t bytes = int64_t(length) - 8;
+        if (type == MKTAG('t', 'f', 'h', 'd')) {
+            t.inOrder = t.inOrder && first;
+            if (bytes >= 8) {
+                t.hasHeader = true;
+                t.headerAt = at - 8;
+                t.flags = Be32(b) & 0xffffff;
+                t.track = Be32(b + 4);
+                t.trackAt = at + 4;
+                int64_t field = 8;
+                bool fits = true;
+                const auto take = [&](uint32_t flag, int width, bool* has, auto apply) {
+                    if (!(t.flags & flag) || !fits)
+                        return;
+                    if (field + width > bytes) {
+                        fits = t.fits = false;
+                        return;
+                    }
+                    *has = true;
+                    apply(b + field, at + field);
+                    field += width;
+                };
+                bool description = false;
+                take(kTfBaseOffset, 8, &t.hasBase, [&](const uint8_t* v, int64_t) { t.base = Be64(v); });
+                take(kTfDescription, 4, &description, [](const uint8_t*, int64_t) {});
+                take(kTfDefaultDuration, 4, &t.hasDuration, [&](const uint8_t* v, int64_t where) {
+                    t.duration = Be32(v);
+                    t.durationAt = where;
+                });
+                take(kTfDefaultSize, 4, &t.hasSize, [&](const uint8_t* v, int64_t) { t.size = Be32(v); });
+                take(kTfDefaultFlags, 4, &t.hasFrameFlags, [&](const uint8_t* v, int64_t) { t.frameFlags = Be32(v); });
+            } else {
+                t.fits = false;
+            }
+        } else if (type == MKTAG('t', 'f', 'd', 't')) {
+            t.inOrder = t.inOrder && t.hasHeader && !t.hasStart && t.runs.empty();
+            // Any version but 0 writes the time in 64 bits, as the demuxer reads it.
+            const int width = bytes >= 4 && b[0] != 0 ? 8 : 4;
+            if (bytes >= 4 + width && !t.hasStart) {
+                t.hasStart = true;
+                t.start = width == 8 ? int64_t(Be64(b + 4)) : int64_t(Be32(b + 4));
+                t.startAt = at + 4;
+                t.startBytes = width;
+            } else {
+                t.fits = false;
+            }
+        } else if (type == MKTAG('t', 'r', 'u', 'n')) {
+            t.inOrder = t.inOrder && t.hasHeader;
+            if (bytes >= 8) {
+                TrackFragmentBox::Run r;
+                r.at = at;
+                r.bytes = bytes;
+                r.flags = Be32(b) & 0xffffff;
+                r.count = Be32(b + 4);
+                int64_t field = 8;
+                r.fieldsFit = true;
+                if (r.flags & kRunDataOffset) {
+                    r.hasOffset = field + 4 <= bytes;
+                    r.offset = r.hasOffset ? int32_t(Be32(b + field)) : 0;
+                    field += 4;
+                }
+                if (r.flags & kRunFirstFlags) {
+                    r.hasFirstFlags = field + 4 <= bytes;
+                    r.firstFlags = r.hasFirstFlags ? Be32(b + field) : 0;
+                    field += 4;
+                }
+                r.fieldsFit = field <= bytes;
+                t.fits = t.fits && r.fieldsFit;
+                r.each = ((r.flags & kRunDuration) ? 4 : 0) + ((r.flags & kRunSize) ? 4 : 0) +
+                         ((r.flags & kRunFlags) ? 4 : 0) + ((r.flags & kRunTimeOffset) ? 4 : 0);
+                r.tableAt = at + field;
+                r.table = b + std::min(field, bytes);
+                if (r.fieldsFit && r.each > 0)
+                    r.held = (bytes - field) / r.each;
+                t.runs.push_back(r);
+            } else {
+                t.fits = false;
+            }
+        } else if (first && !t.hasHeader && length >= 16) {
+            t.unnamedHeaderAt = at - 4;
+        }
+        first = false;
+        o += length;
+    }
+    return t;
+}
+
 namespace {
 
 // A movie or fragment box larger than this is no header of a recording.
 const uint64_t kMostHeaderBytes = uint64_t(4) << 20;
 // Frames listed at most: hours of pictures and sound, with room to spare.
 const size_t kMostFrames = 5000000;
-// A track fragment header's flags, and a run's.
-const uint32_t kBaseOffset = 0x01, kDefaultDuration = 0x08, kDefaultSize = 0x10, kDefaultFlags = 0x20,
-               kBaseIsMoof = 0x20000;
-const uint32_t kRunDataOffset = 0x01, kRunFirstFlags = 0x04, kRunDuration = 0x100, kRunSize = 0x200, kRunFlags = 0x400,
-               kRunTimeOffset = 0x800;
 // A frame's flags: not a key frame.
 const uint32_t kNotSync = 0x10000;
 
@@ -62,14 +173,14 @@ public:
     std::map<uint32_t, Defaults> defaults;
 
     // A movie fragment box's body at file offset `moof` (the box's start).
-    bool ReadFragment(const uint8_t* body, int64_t size, int64_t moof)
+    bool ReadFragment(const uint8_t* body, int64_t size, int64_t moof, int64_t bodyAt)
     {
         m_moof = moof;
         m_dataEnd = -1;
         m_low = INT64_MAX;
         m_high = -1;
-        return Children(body, size, [&](uint32_t type, const uint8_t* b, int64_t bytes, int64_t) {
-            return type != MKTAG('t', 'r', 'a', 'f') || ReadTrackFragment(b, bytes);
+        return Children(body, size, [&](uint32_t type, const uint8_t* b, int64_t bytes, int64_t o) {
+            return type != MKTAG('t', 'r', 'a', 'f') || ReadTrackFragment(b, bytes, bodyAt + o);
         });
     }
 
@@ -83,117 +194,65 @@ public:
     }
 
 private:
-    bool ReadTrackFragment(const uint8_t* body, int64_t size)
+    bool ReadTrackFragment(const uint8_t* body, int64_t size, int64_t bodyAt)
     {
-        uint32_t track = 0, tfhdFlags = 0;
-        bool haveTrack = false, haveStart = false;
-        Defaults d;
-        int64_t base = 0, start = 0;
+        const TrackFragmentBox t = ReadTrackFragmentBox(body, size, bodyAt);
+        // A base past any file is damage.
+        if (!t.whole || !t.fits || !t.inOrder || !t.hasHeader || (t.hasBase && t.base >= (uint64_t(1) << 56)))
+            return false;
+        auto it = defaults.find(t.track);
+        Defaults d = it != defaults.end() ? it->second : Defaults();
+        if (t.hasDuration)
+            d.duration = t.duration;
+        if (t.hasSize)
+            d.size = t.size;
+        if (t.hasFrameFlags)
+            d.flags = t.frameFlags;
+        // A base given is the MP4's own offset; by default the data of a
+        // fragment's first track follows from the fragment box, a later
+        // track's from the data before it.
+        const int64_t base = t.hasBase                                      ? m_start + int64_t(t.base)
+                             : m_dataEnd >= 0 && !(t.flags & kTfBaseIsMoof) ? m_dataEnd
+                                                                            : m_moof;
+        // A track's fragments follow on, each from where the one before
+        // ended: one that does not is damaged, or its clock jumps, and the
+        // demuxer's reading of it is the one to trust. One without a start
+        // of its own follows on from the track's last.
+        const auto before = m_ends.find(t.track);
+        if (t.hasStart && before != m_ends.end() && before->second != t.start)
+            return false;
+        int64_t start = t.hasStart ? t.start : before != m_ends.end() ? before->second : 0;
         m_runEnd = -1;
-        // The header and the start come before the runs they govern.
-        bool ok = Children(body, size, [&](uint32_t type, const uint8_t* b, int64_t bytes, int64_t) {
-            if (type == MKTAG('t', 'f', 'h', 'd')) {
-                if (bytes < 8)
-                    return false;
-                tfhdFlags = Be32(b) & 0xffffff;
-                track = Be32(b + 4);
-                haveTrack = true;
-                auto it = defaults.find(track);
-                d = it != defaults.end() ? it->second : Defaults();
-                int64_t field = 8;
-                const auto take = [&](uint32_t flag, int width, auto apply) {
-                    if (!(tfhdFlags & flag))
-                        return true;
-                    if (field + width > bytes)
-                        return false;
-                    apply(b + field);
-                    field += width;
-                    return true;
-                };
-                // A base given is the MP4's own offset; by default the data
-                // of a fragment's first track follows from the fragment box,
-                // a later track's from the data before it.
-                base = m_dataEnd >= 0 && !(tfhdFlags & kBaseIsMoof) ? m_dataEnd : m_moof;
-                // (An offset past any file is damage.)
-                bool placed = true;
-                return take(kBaseOffset, 8,
-                            [&](const uint8_t* v) {
-                                placed = Be64(v) < (uint64_t(1) << 56);
-                                base = placed ? m_start + int64_t(Be64(v)) : 0;
-                            }) &&
-                       placed && take(0x02, 4, [](const uint8_t*) {}) &&
-                       take(kDefaultDuration, 4, [&](const uint8_t* v) { d.duration = Be32(v); }) &&
-                       take(kDefaultSize, 4, [&](const uint8_t* v) { d.size = Be32(v); }) &&
-                       take(kDefaultFlags, 4, [&](const uint8_t* v) { d.flags = Be32(v); });
-            }
-            if (type == MKTAG('t', 'f', 'd', 't')) {
-                // Any version but 0 writes the time in 64 bits.
-                if (!haveTrack || bytes < 8 || (b[0] != 0 && bytes < 12))
-                    return false;
-                start = b[0] != 0 ? int64_t(Be64(b + 4)) : int64_t(Be32(b + 4));
-                haveStart = true;
-                // A track's fragments follow on, each from where the one
-                // before ended: one that does not is damaged, or its clock
-                // jumps, and the demuxer's reading of it is the one to trust.
-                const auto before = m_ends.find(track);
-                return before == m_ends.end() || before->second == start;
-            }
-            if (type == MKTAG('t', 'r', 'u', 'n')) {
-                if (!haveTrack || bytes < 8)
-                    return false;
-                if (!haveStart) {
-                    // No start of its own: it follows on from the track's last.
-                    start = m_ends[track];
-                    haveStart = true;
-                }
-                return ReadRun(b, bytes, track, d, base, &start);
-            }
-            return true;
-        });
-        if (ok && haveTrack)
-            m_ends[track] = start;
-        return ok;
+        for (const TrackFragmentBox::Run& r : t.runs)
+            if (!ReadRun(r, t.track, d, base, &start))
+                return false;
+        m_ends[t.track] = start;
+        return true;
     }
 
     // A run of frames; `*at`: the decode time of its first, moved past its last.
-    bool ReadRun(const uint8_t* b, int64_t bytes, uint32_t track, const Defaults& d, int64_t base, int64_t* at)
+    bool ReadRun(const TrackFragmentBox::Run& r, uint32_t track, const Defaults& d, int64_t base, int64_t* at)
     {
-        const uint32_t flags = Be32(b) & 0xffffff;
-        const uint32_t count = Be32(b + 4);
-        int64_t field = 8;
         // A run without an offset follows the run before it in the track
         // fragment; the first begins at the base.
-        int64_t pos = m_runEnd >= 0 ? m_runEnd : base;
-        if (flags & kRunDataOffset) {
-            if (field + 4 > bytes)
-                return false;
-            pos = base + int32_t(Be32(b + field));
-            field += 4;
-        }
-        uint32_t firstFlags = d.flags;
-        if (flags & kRunFirstFlags) {
-            if (field + 4 > bytes)
-                return false;
-            firstFlags = Be32(b + field);
-            field += 4;
-        }
-        const int each = ((flags & kRunDuration) ? 4 : 0) + ((flags & kRunSize) ? 4 : 0) +
-                         ((flags & kRunFlags) ? 4 : 0) + ((flags & kRunTimeOffset) ? 4 : 0);
-        if (count > kMostFrames || field + int64_t(count) * each > bytes || m_frames->size() + count > kMostFrames)
+        int64_t pos = r.hasOffset ? base + r.offset : m_runEnd >= 0 ? m_runEnd : base;
+        const uint32_t firstFlags = r.hasFirstFlags ? r.firstFlags : d.flags;
+        if (r.count > kMostFrames || (r.each > 0 && r.held < int64_t(r.count)) ||
+            m_frames->size() + r.count > kMostFrames)
             return false;
         const int64_t first = pos;
-        for (uint32_t i = 0; i < count; ++i) {
-            const uint8_t* v = b + field + int64_t(i) * each;
-            const uint32_t duration = (flags & kRunDuration) ? Be32(v) : d.duration;
-            v += (flags & kRunDuration) ? 4 : 0;
-            const uint32_t size = (flags & kRunSize) ? Be32(v) : d.size;
-            v += (flags & kRunSize) ? 4 : 0;
-            const uint32_t frameFlags = (flags & kRunFlags) ? Be32(v) : i == 0 ? firstFlags : d.flags;
+        const int flagsAt = ((r.flags & kRunDuration) ? 4 : 0) + ((r.flags & kRunSize) ? 4 : 0);
+        for (uint32_t i = 0; i < r.count; ++i) {
+            const uint32_t duration = r.Duration(i, d.duration);
+            const uint32_t size = r.Size(i, d.size);
+            const uint32_t frameFlags = (r.flags & kRunFlags) ? Be32(r.table + int64_t(i) * r.each + flagsAt)
+                                        : i == 0              ? firstFlags
+                                                              : d.flags;
             m_frames->push_back(FragmentFrame{track, *at, duration, pos, size, !(frameFlags & kNotSync)});
             *at += duration;
             pos += size;
         }
-        if (count > 0) {
+        if (r.count > 0) {
             m_low = std::min(m_low, first);
             m_high = std::max(m_high, pos);
         }
@@ -261,13 +320,13 @@ bool ListFragmentFrames(const std::string& path, int64_t start, int64_t end, con
                         box[size_t(patch.pos + int64_t(i) - at)] = patch.bytes[i];
             const int64_t header = length > 0xffffffffu || Be32(box.data()) == 1 ? 16 : 8;
             ok = movie ? ReadMovieDefaults(box.data() + header, int64_t(length) - header, &reader.defaults)
-                       : reader.ReadFragment(box.data() + header, int64_t(length) - header, at);
+                       : reader.ReadFragment(box.data() + header, int64_t(length) - header, at, at + header);
             held = fragment;
             if (fragment && *firstFragment < 0)
                 *firstFragment = at;
             return ok;
         },
-        start);
+        start, &patches);
     CountRead(pb);
     avio_closep(&pb);
     return ok && !frames->empty();

@@ -15,6 +15,12 @@
 // fragment's header is damaged: each track's fragments follow on, so a
 // fragment whose frames' lengths (its header's default one, or one of its
 // list) or whose start time breaks with the fragments around it is read as
-// they have it. None where the numbers agree. Asked only of a fragmented
-// MP4 (KindOfMp4): a plain one's movie box is not read again.
+// they have it. The ids that tie a track to its fragments are read as the
+// fragments, all agreeing, carry them; a run's flags that do not lay out its
+// box as the track's other runs do, as theirs; a sound track's time scale
+// that is not its sample rate while its frames last its codec's frame, as
+// that rate; a fragment or media box's length that leads to no box, as
+// where the box truly ends (within a bounded read), so that the fragments
+// after it are read. None where the numbers agree. Asked only of a
+// fragmented MP4 (KindOfMp4): a plain one's movie box is not read again.
 std::vector<BytePatch> FindMp4Repairs(const std::string& path, int64_t fileBytes);

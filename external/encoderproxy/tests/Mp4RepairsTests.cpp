@@ -1,0 +1,246 @@
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "external/encoderproxy/Bytes.h"
+#include "external/encoderproxy/Mp4Fragments.h"
+#include "external/encoderproxy/Mp4Repairs.h"
+
+namespace {
+
+void Put(std::vector<uint8_t>* out, uint64_t value, int bytes)
+{
+    for (int i = bytes - 1; i >= 0; --i)
+        out->push_back(uint8_t(value >> (8 * i)));
+}
+
+std::vector<uint8_t> Box(const char* type, const std::vector<uint8_t>& body)
+{
+    std::vector<uint8_t> out;
+    Put(&out, 8 + body.size(), 4);
+    out.insert(out.end(), type, type + 4);
+    out.insert(out.end(), body.begin(), body.end());
+    return out;
+}
+
+std::vector<uint8_t> Cat(std::initializer_list<std::vector<uint8_t>> parts)
+{
+    std::vector<uint8_t> out;
+    for (const auto& part : parts)
+        out.insert(out.end(), part.begin(), part.end());
+    return out;
+}
+
+// Where each field a case damages lies in the file made.
+struct Places {
+    int64_t soundTrackId = 0, soundExtendId = 0, soundTimescale = 0;
+    std::vector<int64_t> fragment, media, soundHeader, pictureRun;
+};
+
+const uint32_t kFrames = 8;         // frames of each track in each fragment
+const uint32_t kPictureBytes = 50;  // each picture frame's size
+const uint32_t kSoundBytes = 20;
+
+// A fragmented MP4 as a recorder writes one: a picture track (1, 30000 a
+// second, frames of 1001) and a sound track (2, AAC at 48 kHz, frames of
+// 1024), each fragment a track fragment of each, their data from the
+// fragment box, then its media box.
+std::vector<uint8_t> MakeFragmented(int fragments, Places* at)
+{
+    std::vector<uint8_t> moovBody;
+    for (uint32_t id : {1u, 2u}) {
+        const bool sound = id == 2;
+        std::vector<uint8_t> tkhd(84, 0);
+        tkhd[15] = uint8_t(id);  // after version, flags and two times
+        std::vector<uint8_t> mdhd;
+        Put(&mdhd, 0, 12);
+        Put(&mdhd, sound ? 48000 : 30000, 4);
+        Put(&mdhd, 0, 8);
+        std::vector<uint8_t> hdlr;
+        Put(&hdlr, 0, 8);
+        hdlr.insert(hdlr.end(), {'s', 'o', 'u', 'n'});
+        if (!sound)
+            std::copy_n("vide", 4, hdlr.end() - 4);
+        Put(&hdlr, 0, 13);
+        std::vector<uint8_t> entry;
+        Put(&entry, 0, 6);
+        Put(&entry, 1, 2);
+        Put(&entry, 0, 8);
+        Put(&entry, 2, 2);
+        Put(&entry, 16, 2);
+        Put(&entry, 0, 4);
+        Put(&entry, uint64_t(48000) << 16, 4);
+        std::vector<uint8_t> stsd;
+        Put(&stsd, 0, 4);
+        Put(&stsd, 1, 4);
+        const std::vector<uint8_t> described = Cat({stsd, Box(sound ? "mp4a" : "avc1", entry)});
+        const std::vector<uint8_t> minf = Box("minf", Box("stbl", Box("stsd", described)));
+        const std::vector<uint8_t> mdia = Box("mdia", Cat({Box("mdhd", mdhd), Box("hdlr", hdlr), minf}));
+        const int64_t trakAt = 16 + 8 + int64_t(moovBody.size());  // after ftyp and moov's header
+        if (sound) {
+            at->soundTrackId = trakAt + 8 + 8 + 12;
+            at->soundTimescale = trakAt + 8 + 92 + 8 + 8 + 12;
+        }
+        const std::vector<uint8_t> trak = Box("trak", Cat({Box("tkhd", tkhd), mdia}));
+        moovBody.insert(moovBody.end(), trak.begin(), trak.end());
+    }
+    std::vector<uint8_t> mvexBody;
+    for (uint32_t id : {1u, 2u}) {
+        std::vector<uint8_t> trex;
+        Put(&trex, 0, 4);
+        Put(&trex, id, 4);
+        Put(&trex, 1, 4);
+        Put(&trex, id == 2 ? 1024 : 1001, 4);
+        Put(&trex, 0, 8);
+        if (id == 2)
+            at->soundExtendId = 16 + 8 + int64_t(moovBody.size()) + 8 + int64_t(mvexBody.size()) + 12;
+        const std::vector<uint8_t> box = Box("trex", trex);
+        mvexBody.insert(mvexBody.end(), box.begin(), box.end());
+    }
+    std::vector<uint8_t> ftyp;
+    ftyp.insert(ftyp.end(), {'i', 's', 'o', '5'});
+    Put(&ftyp, 0, 4);
+    std::vector<uint8_t> file = Cat({Box("ftyp", ftyp), Box("moov", Cat({moovBody, Box("mvex", mvexBody)}))});
+    for (int n = 0; n < fragments; ++n) {
+        std::vector<uint8_t> mfhd;
+        Put(&mfhd, 0, 4);
+        Put(&mfhd, uint64_t(n) + 1, 4);
+        // Built twice: the runs' data offsets need the fragment box's length.
+        std::vector<uint8_t> moof;
+        for (int pass = 0; pass < 2; ++pass) {
+            std::vector<uint8_t> trafs;
+            int64_t offset = int64_t(moof.size()) + 8;
+            for (uint32_t id : {1u, 2u}) {
+                const bool sound = id == 2;
+                std::vector<uint8_t> tfhd, tfdt, trun;
+                Put(&tfhd, 0x020008, 4);  // the data from the fragment box, a default length
+                Put(&tfhd, id, 4);
+                Put(&tfhd, sound ? 1024 : 1001, 4);
+                Put(&tfdt, 0x01000000, 4);
+                Put(&tfdt, uint64_t(n) * kFrames * (sound ? 1024 : 1001), 8);
+                // The picture's runs list each frame's size and time
+                // offset; the sound's each frame's size.
+                Put(&trun, sound ? 0x201 : 0xa01, 4);
+                Put(&trun, kFrames, 4);
+                Put(&trun, uint64_t(offset), 4);
+                for (uint32_t i = 0; i < kFrames; ++i) {
+                    Put(&trun, sound ? kSoundBytes : kPictureBytes, 4);
+                    if (!sound)
+                        Put(&trun, 0, 4);
+                }
+                offset += int64_t(kFrames) * (sound ? kSoundBytes : kPictureBytes);
+                const int64_t trafAt = int64_t(file.size()) + 8 + 16 + int64_t(trafs.size());
+                if (pass == 1 && sound)
+                    at->soundHeader.push_back(trafAt + 8);
+                if (pass == 1 && !sound)
+                    at->pictureRun.push_back(trafAt + 8 + 20 + 20);
+                const std::vector<uint8_t> traf =
+                    Box("traf", Cat({Box("tfhd", tfhd), Box("tfdt", tfdt), Box("trun", trun)}));
+                trafs.insert(trafs.end(), traf.begin(), traf.end());
+            }
+            moof = Box("moof", Cat({Box("mfhd", mfhd), trafs}));
+        }
+        at->fragment.push_back(int64_t(file.size()));
+        at->media.push_back(int64_t(file.size() + moof.size()));
+        const std::vector<uint8_t> mdat = Box("mdat", std::vector<uint8_t>(kFrames * (kPictureBytes + kSoundBytes), 0));
+        file = Cat({file, moof, mdat});
+    }
+    return file;
+}
+
+void WriteFile(const std::string& path, const std::vector<uint8_t>& bytes)
+{
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+}
+
+}  // namespace
+
+TEST(FindMp4Repairs, OneDamagedFieldOfAFragmentedRecordingIsMendedBackAndEveryFragmentIsListed)
+{
+    const int kFragments = 4;
+    Places at;
+    const std::vector<uint8_t> whole = MakeFragmented(kFragments, &at);
+    const struct {
+        const char* name;
+        int64_t pos;    // the byte damaged; -1: none
+        uint8_t value;  // what it reads
+    } cases[] = {
+        {"whole", -1, 0},
+        // The fragments carry the sound as track 2: the track header's id is the damaged one.
+        {"the sound track's id", at.soundTrackId + 3, 9},
+        {"the sound's trex id", at.soundExtendId + 3, 9},
+        {"the sound track's header's name", at.soundTrackId - 20 + 4 + 2, 'D'},
+        {"the last fragment's sound header's track id", at.soundHeader.back() + 12 + 3, 7},
+        {"the last fragment's sound header's name", at.soundHeader.back() + 4, 'x'},
+        {"a middle fragment's sound header's track id", at.soundHeader[1] + 12, 0x40},
+        {"a picture run's flags, a bit no run carries", at.pictureRun[2] + 9, 0xff},
+        {"a picture run's flags, fields that overrun it", at.pictureRun[1] + 10, 0x0f},
+        {"a fragment box's length, past the file", at.fragment[1] + 1, 0x7f},
+        {"a fragment box's length, into its media", at.fragment[2] + 2, 0x04},
+        {"a media box's length, past the file", at.media[1] + 1, 0x44},
+        {"a media box's length, into its frames", at.media[0] + 3, 0x10},
+        // 48000 read as 4 s of sound over minutes.
+        {"the sound's time scale", at.soundTimescale + 2, 0x01},
+        // A version no media header is written in: the demuxer refuses the movie.
+        {"the sound's media header's version", at.soundTimescale - 12, 0x7f},
+    };
+    const std::string path = testing::TempDir() + "mended_fragments.mp4";
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        std::vector<uint8_t> damaged = whole;
+        if (k.pos >= 0) {
+            ASSERT_NE(damaged[size_t(k.pos)], k.value);
+            damaged[size_t(k.pos)] = k.value;
+        }
+        WriteFile(path, damaged);
+        const std::vector<BytePatch> patches = FindMp4Repairs(path, int64_t(damaged.size()));
+        // Read through the mends, the file is the recording as it was.
+        std::vector<uint8_t> mended = damaged;
+        for (const BytePatch& patch : patches)
+            for (size_t i = 0; i < patch.bytes.size(); ++i)
+                if (patch.pos >= 0 && size_t(patch.pos) + i < mended.size())
+                    mended[size_t(patch.pos) + i] = patch.bytes[i];
+        EXPECT_TRUE(mended == whole) << patches.size() << " mends";
+        if (k.pos < 0) {
+            EXPECT_TRUE(patches.empty());
+        }
+        // Its fragment headers list every frame of every fragment.
+        std::vector<FragmentFrame> frames;
+        int64_t first = -1;
+        EXPECT_TRUE(ListFragmentFrames(path, 0, int64_t(damaged.size()), patches, &frames, &first));
+        EXPECT_EQ(size_t(kFragments) * 2 * kFrames, frames.size());
+    }
+    std::remove(path.c_str());
+}
+
+TEST(FindMp4Repairs, ADownloadCutOffInsideItsLastFragmentsHeaderIsReadUpToIt)
+{
+    // The demuxer refuses a file whose last fragment box runs past its end
+    // partway through its track fragments; one cut between fragments is whole.
+    Places at;
+    const std::vector<uint8_t> whole = MakeFragmented(4, &at);
+    const std::string path = testing::TempDir() + "cut_fragments.mp4";
+    for (const int64_t into : {int64_t(0), int64_t(40)}) {
+        SCOPED_TRACE(into);
+        const std::vector<uint8_t> cut(whole.begin(), whole.begin() + at.fragment[3] + into);
+        WriteFile(path, cut);
+        const std::vector<BytePatch> patches = FindMp4Repairs(path, int64_t(cut.size()));
+        if (into == 0) {
+            EXPECT_TRUE(patches.empty());
+        } else {
+            ASSERT_EQ(1u, patches.size());
+            EXPECT_EQ(at.fragment[3] + 4, patches[0].pos);
+            EXPECT_EQ(std::vector<uint8_t>({'f', 'r', 'e', 'e'}), patches[0].bytes);
+        }
+        std::vector<FragmentFrame> frames;
+        int64_t first = -1;
+        EXPECT_TRUE(ListFragmentFrames(path, 0, int64_t(cut.size()), patches, &frames, &first));
+        EXPECT_EQ(size_t(3) * 2 * kFrames, frames.size());
+    }
+    std::remove(path.c_str());
+}
