@@ -499,6 +499,13 @@ bool ConvertTask::PullFrames(Part& part, bool video, std::string* reason)
             }
             m_partVideoEnd = std::max(m_partVideoEnd, frame->pts + 1);
             item.seconds = frame->pts * av_q2d(out);
+            if (part.index + 1 < m_inputs.size()) {
+                part.lastPicture.Reset(av_frame_clone(frame));
+                if (!part.lastPicture) {
+                    *reason = Reason(kReasonOutOfMemory);
+                    return false;
+                }
+            }
             m_videoQueue.Push(std::move(item));
         } else {
             AVRational out = {1, m_setup.sampleRate};
@@ -815,11 +822,6 @@ std::vector<int> ConvertTask::PartStreams(size_t index)
     return streams;
 }
 
-bool ConvertTask::EndsAtLength(const Part& part) const
-{
-    return part.index + 1 < m_inputs.size() || (part.edits && part.end > 0);
-}
-
 bool ConvertTask::RunPart(size_t index, std::string* reason)
 {
     Part part;
@@ -1077,9 +1079,10 @@ bool ConvertTask::RunPart(size_t index, std::string* reason)
             if (av_buffersrc_close(part.audioSource, part.audioEndPts, 0) < 0)
                 part.audioEnded = true;
         }
-        if (!DrainPart(part, reason))
+        if (!DrainPart(part, reason) || !FillPartEnd(part, reason))
             return false;
     }
+    part.lastPicture.Reset();
     if (!EmitQueued(part, true, reason) || !WaitWriter(reason))
         return false;
     // What this part read of its source, as its longer stream converted it:
@@ -1090,7 +1093,7 @@ bool ConvertTask::RunPart(size_t index, std::string* reason)
     if (m_setup.audioCodec && m_partAudioEnd > m_partAudioOffset)
         held = std::max(held, (m_partAudioEnd - m_partAudioOffset) / double(m_setup.sampleRate));
     m_readSeconds += held;
-    if (!EndsAtLength(part) && part.length > 0) {
+    if (!(part.edits && part.end > 0) && part.length > 0) {
         if (held > part.length + kMoreThanListedSeconds)
             m_replies->Log("%s holds %.2f s, more than the %.2f s its reading listed: all of it is converted",
                            part.name.c_str(), held, part.length);
@@ -1128,6 +1131,67 @@ bool ConvertTask::DrainPart(Part& part, std::string* reason)
             m_replies->Log("the filters of %s gave no more frames and no end; the part ends here", part.name.c_str());
             break;
         }
+    }
+    return true;
+}
+
+bool ConvertTask::FillPartEnd(Part& part, std::string* reason)
+{
+    if (!m_setup.videoCodec || !m_setup.audioCodec || m_stop)
+        return true;
+    const AVRational rate = m_setup.frameRate;
+    const int sampleRate = m_setup.sampleRate;
+    const int64_t perSecond = int64_t(rate.den) * sampleRate;
+    // The picture first: the silence after it then reaches its new end.
+    if (part.lastPicture) {
+        const int64_t soundEnd = av_rescale_rnd(m_partAudioEnd, rate.num, perSecond, AV_ROUND_UP);
+        while (m_partVideoEnd < soundEnd) {
+            if (!CheckControls())
+                return true;  // the stop ends the task with what was written
+            Queued item;
+            item.frame.Reset(av_frame_clone(part.lastPicture.Get()));
+            if (!item.frame) {
+                *reason = Reason(kReasonOutOfMemory);
+                return false;
+            }
+            item.video = true;
+            item.frame->pts = m_partVideoEnd++;
+            item.seconds = item.frame->pts * av_q2d(av_inv_q(rate));
+            m_videoQueue.Push(std::move(item));
+            ++m_pulled;
+            if (!EmitQueued(part, false, reason))
+                return false;
+        }
+    }
+    const int64_t pictureEnd = av_rescale(m_partVideoEnd, perSecond, rate.num);
+    const int piece = m_audioFrameSize > 0 ? m_audioFrameSize : 1024;
+    const int channels = m_setup.channelLayout.nb_channels;
+    while (m_partAudioEnd < pictureEnd) {
+        if (!CheckControls())
+            return true;
+        Queued item;
+        item.frame.Reset(av_frame_alloc());
+        AVFrame* f = item.frame.Get();
+        int ret = f ? av_channel_layout_copy(&f->ch_layout, &m_setup.channelLayout) : AVERROR(ENOMEM);
+        if (ret >= 0) {
+            f->format = m_setup.sampleFormat;
+            f->sample_rate = sampleRate;
+            f->nb_samples = int(std::min<int64_t>(piece, pictureEnd - m_partAudioEnd));
+            ret = av_frame_get_buffer(f, 0);
+        }
+        if (ret < 0) {
+            *reason = Reason(kReasonOutOfMemory);
+            return false;
+        }
+        av_samples_set_silence(f->extended_data, 0, f->nb_samples, channels, m_setup.sampleFormat);
+        f->pts = m_partAudioEnd;
+        m_partAudioEnd += f->nb_samples;
+        item.video = false;
+        item.seconds = f->pts / double(sampleRate);
+        m_audioQueue.Push(std::move(item));
+        ++m_pulled;
+        if (!EmitQueued(part, false, reason))
+            return false;
     }
     return true;
 }

@@ -70,11 +70,6 @@ private:
     // the streams whose length it lasts, as a list.
     void PickStreams(size_t index, int* video, int* audio);
     std::vector<int> PartStreams(size_t index);
-    // Whether a part's streams end at its length: a part followed by another
-    // does, so that its sound's padding lies under none of the next, and a
-    // trimmed one at its trim; the last one goes on as far as its content
-    // does (its length is an estimate).
-    bool EndsAtLength(const Part& part) const;
     bool RunPart(size_t index, std::string* reason);
     // The reading has come to a stretch of the source (files copied one
     // after the other) whose streams another decoder must read: the old
@@ -112,6 +107,12 @@ private:
     // After the sources ended: what the filters still hold, and the padding
     // they make, written as it comes (a stop is taken meanwhile).
     bool DrainPart(Part& part, std::string* reason);
+    // Where the part's sound ends before its picture, silence up to the
+    // picture's end; where another part follows and its picture ends first,
+    // its last picture held up to the sound's end: the next part's sound and
+    // picture then start together. The ends are those converted, never a
+    // length read before (a header or a reading may say more or less).
+    bool FillPartEnd(Part& part, std::string* reason);
     bool Emit(Queued& item, std::string* reason);
     // The writer: the encoders and the muxer run on a thread of their own, so
     // that encoding one frame overlaps reading, decoding and filtering the

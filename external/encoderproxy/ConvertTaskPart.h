@@ -101,7 +101,8 @@ struct ConvertTask::Part {
     AVRational videoSar = {0, 1};
     bool videoDeinterlaces = false;
     int64_t videoRestart = 0;
-    double firstPictureAspect = 0;              // shown width over height of the part's first picture
+    double firstPictureAspect = 0;  // shown width over height of the part's first picture
+    FramePtr lastPicture;           // the last filtered, where another part follows: held while the sound goes on
     bool videoEnded = true, audioEnded = true;  // false while a graph may give frames
     int64_t nextVideoTs = AV_NOPTS_VALUE, nextAudioTs = AV_NOPTS_VALUE;
     double fedVideo = -1, fedAudio = -1;

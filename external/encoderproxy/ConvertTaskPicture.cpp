@@ -221,6 +221,11 @@ bool ConvertTask::BuildVideoGraph(Part& part, const AVFrame* first, std::string*
         if (!chain.Append("fps", FormatUtf8("fps=%d/%d:start_time=%.9f", s.frameRate.num, s.frameRate.den,
                                             double(part.videoRestart) * s.frameRate.den / s.frameRate.num)))
             return false;
+        // The frame-rate filter rounds its last picture's time; the range
+        // asked for holds it to its length. A source's own length, read
+        // before, cuts nothing: what it holds is converted.
+        if (part.edits && part.end > 0 && !chain.Append("trim", FormatUtf8("end=%.6f", part.end - part.start)))
+            return false;
     } else {
         // A part without pictures in an output with video: black for its length.
         if (!chain.Append("color", FormatUtf8("c=black:s=%dx%d:r=%d/%d:d=%.6f", ow, oh, s.frameRate.num,
@@ -228,8 +233,6 @@ bool ConvertTask::BuildVideoGraph(Part& part, const AVFrame* first, std::string*
             !chain.Append("setsar", FormatUtf8("sar=%d/%d", frameSar.num, frameSar.den)))
             return false;
     }
-    if (seconds > 0 && EndsAtLength(part) && !chain.Append("trim", FormatUtf8("end=%.6f", seconds)))
-        return false;
     if (!m_overlay.empty()) {
         // Blended in the output's own YUV: blended in RGB, the picture would
         // go there and back through converters that take BT.601 for every size.

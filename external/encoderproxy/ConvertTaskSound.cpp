@@ -176,11 +176,16 @@ bool ConvertTask::BuildAudioGraph(Part& part, const AVFrame* first, std::string*
     if (!chain.Append("aformat", FormatUtf8("sample_fmts=%s:sample_rates=%d:channel_layouts=%s",
                                             av_get_sample_fmt_name(s.sampleFormat), s.sampleRate, target.c_str())))
         return false;
-    // Silence made for a part without sound lasts its length; a source's
-    // sound goes on as far as it does, unless another part follows.
+    // Silence made for a part without sound lasts its length. A source's
+    // sound goes on as far as it does: where its picture is converted, the
+    // silence after it reaches the picture's end as decoded (FillPartEnd), not a
+    // length read before. A video's sound alone lasts as long as the
+    // video's frames were read to reach.
     if (part.length > 0) {
-        if ((first && !chain.Append("apad", FormatUtf8("whole_dur=%.6f", part.length))) ||
-            ((EndsAtLength(part) || !first) && !chain.Append("atrim", FormatUtf8("end=%.6f", part.length))))
+        if (!first && !chain.Append("atrim", FormatUtf8("end=%.6f", part.length)))
+            return false;
+        if (first && !s.videoCodec && part.input->VideoStream() >= 0 &&
+            !chain.Append("apad", FormatUtf8("whole_dur=%.6f", part.length)))
             return false;
     }
     part.audioSink = chain.Create("abuffersink", "");

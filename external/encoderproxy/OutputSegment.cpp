@@ -1,5 +1,7 @@
 #include "external/encoderproxy/OutputSegment.h"
 
+#include <algorithm>
+
 extern "C" {
 #include <libavutil/opt.h>
 }
@@ -120,6 +122,7 @@ void OutputSegment::Close()
 {
     m_video.Reset();
     m_audio.Reset();
+    m_carry.Reset();
     m_packet.Reset();
     if (m_oc) {
         if (m_split) {
@@ -439,7 +442,7 @@ bool OutputSegment::WriteVideo(AVFrame* frame, std::string* error)
     return Drain(m_video.Get(), m_videoStream, error);
 }
 
-bool OutputSegment::WriteAudio(AVFrame* frame, std::string* error)
+bool OutputSegment::SendAudio(AVFrame* frame, std::string* error)
 {
     int ret = avcodec_send_frame(m_audio.Get(), frame);
     if (ret < 0) {
@@ -447,6 +450,46 @@ bool OutputSegment::WriteAudio(AVFrame* frame, std::string* error)
         return false;
     }
     return Drain(m_audio.Get(), m_audioStream, error);
+}
+
+bool OutputSegment::WriteAudio(AVFrame* frame, std::string* error)
+{
+    const int size = AudioFrameSize();
+    if (size <= 0 || (!m_carry && frame->nb_samples == size))
+        return SendAudio(frame, error);
+    // Whole frames made of what is carried and this frame's samples, one
+    // after the other; the rest is carried on.
+    for (int taken = 0; taken < frame->nb_samples;) {
+        if (!m_carry) {
+            m_carry.Reset(av_frame_alloc());
+            int ret = m_carry ? av_channel_layout_copy(&m_carry->ch_layout, &frame->ch_layout) : AVERROR(ENOMEM);
+            if (ret >= 0) {
+                m_carry->format = frame->format;
+                m_carry->sample_rate = frame->sample_rate;
+                m_carry->nb_samples = size;
+                ret = av_frame_get_buffer(m_carry.Get(), 0);
+            }
+            if (ret < 0) {
+                m_carry.Reset();
+                *error = Reason(kReasonOutOfMemory);
+                return false;
+            }
+            m_carry->pts = frame->pts == AV_NOPTS_VALUE ? AV_NOPTS_VALUE : frame->pts + taken;
+            m_carried = 0;
+        }
+        const int count = std::min(size - m_carried, frame->nb_samples - taken);
+        av_samples_copy(m_carry->extended_data, frame->extended_data, m_carried, taken, count,
+                        frame->ch_layout.nb_channels, AVSampleFormat(frame->format));
+        m_carried += count;
+        taken += count;
+        if (m_carried == size) {
+            const bool ok = SendAudio(m_carry.Get(), error);
+            m_carry.Reset();
+            if (!ok)
+                return false;
+        }
+    }
+    return true;
 }
 
 bool OutputSegment::Flush(AVCodecContext* enc, AVStream* st, std::string* error)
@@ -468,6 +511,12 @@ bool OutputSegment::Finish(std::string* error, bool whole)
     bool ok = true;
     if (m_video)
         ok = Flush(m_video.Get(), m_videoStream, error);
+    if (ok && m_carry) {
+        // The file's last frame of sound, which may be short.
+        m_carry->nb_samples = m_carried;
+        ok = SendAudio(m_carry.Get(), error);
+        m_carry.Reset();
+    }
     if (ok && m_audio)
         ok = Flush(m_audio.Get(), m_audioStream, error);
     if (ok) {

@@ -89,6 +89,7 @@ private:
     // The stream an opened encoder writes to.
     AVStream* AddStream(const AVCodecContext* enc, std::string* error);
     bool Drain(AVCodecContext* enc, AVStream* st, std::string* error);
+    bool SendAudio(AVFrame* frame, std::string* error);
     bool Flush(AVCodecContext* enc, AVStream* st, std::string* error);
     // Why writing the file failed (`ret` from FFmpeg).
     std::string WriteFailure(int ret) const;
@@ -114,6 +115,11 @@ private:
     WCHAR m_windowsPath[MAX_PATH] = {0};
     bool m_headerWritten = false;
     int64_t m_videoFrames = 0;
+    // Sound for an encoder of fixed frames, short of a whole one: a part of a
+    // combined output ends where its sound does, and the next part's sound
+    // goes on from there, so only the file's last frame may be short.
+    FramePtr m_carry;
+    int m_carried = 0;
     std::vector<MadeFile> m_files;  // in the order they were made
     ReplyChannel* m_news = nullptr;
     int m_piece = 0;

@@ -514,6 +514,44 @@ TEST_F(Outputs, CombinedSourcesMakeOneOutputOfTheSummedLength)
     EXPECT_NEAR(read, 7.0, 0.1);
 }
 
+TEST_F(Outputs, EachCombinedPartIsWholeAndTheNextStartsInStep)
+{
+    // The first part's header says 0.4 s less than it holds, or its sound and
+    // picture end apart; the second is red at 880 Hz. check_outputs.py finds
+    // the red and the higher tone where the first part's content ends, and
+    // the picture unbroken up to there.
+    const ConvertCase cases[] = {
+        {L"joined_understated.mp4", L"understated.avi", L"MP4", L"H.264", L"AAC", 320, 240, L"25", L"44100", L"2", 0, 0,
+         ""},
+        {L"joined_understated.vob", L"understated.avi", L"DVD", L"MPEG-2", L"AC-3", 720, 480, L"29.97", L"48000", L"2",
+         0, 0, ""},
+        {L"joined_sound_outlasts.mp4", L"sound_outlasts_short.mp4", L"MP4", L"H.264", L"AAC", 320, 240, L"25", L"44100",
+         L"2", 0, 0, ""},
+        {L"joined_picture_outlasts.mp4", L"picture_outlasts.mp4", L"MP4", L"H.264", L"AAC", 320, 240, L"25", L"44100",
+         L"2", 0, 0, ""},
+    };
+    for (const ConvertCase& k : cases) {
+        SCOPED_TRACE(Narrow(k.output));
+        Convert c = k.Command();
+        c.sources.push_back(Clip(L"red_880.mp4"));
+        RunToCompletion(c);
+        ExpectOutput("file=" + Narrow(k.output) + " joined=" + Narrow(k.clip) + "+red_880.mp4");
+    }
+}
+
+TEST_F(Outputs, SoundIsPaddedToThePicturesConvertedEndNotToTheListedOne)
+{
+    // The index lists 2 s of pictures, of which 1.2 s decode; the sound lasts 1 s.
+    const ConvertCase cases[] = {
+        {L"damaged_tail.mp4", L"damaged_tail.mp4", L"MP4", L"H.264", L"AAC", 320, 240, L"25", L"44100", L"2", 0, 0,
+         "ends=damaged_tail.mp4"},
+        {L"damaged_tail.vob", L"damaged_tail.mp4", L"DVD", L"MPEG-2", L"AC-3", 720, 480, L"29.97", L"48000", L"2", 0, 0,
+         "ends=damaged_tail.mp4"},
+    };
+    for (const ConvertCase& k : cases)
+        RunCase(k);
+}
+
 TEST_F(Outputs, SplitOutputsAreCutIntoPieces)
 {
     Convert c = H264Mp4(Clip(L"h264_aac.mp4"), Output(L"split.mp4"));

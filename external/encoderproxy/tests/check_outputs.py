@@ -32,6 +32,10 @@ The Windows test program lists each output in expected-outputs.txt as
   ends=CLIP        made from the clip CLIP: its picture and its sound each end
                    where the clip's decoded pictures and sound end (the later of
                    the two, counted from the first), within 0.1 s
+  joined=A+B       made of clip A then clip B (red, 880 Hz): the picture runs
+                   on without a gap, the red starts where A's decoded frames
+                   end and within 0.05 s of the 880 Hz tone, and the whole
+                   lasts as long as both clips' frames, within 0.1 s
   changes=CLIP     made from a clip of stream_changes.py whose streams change
                    or jump midway: checked as that module says
   pieces=N         the output continues in NAME.part1 .. (N-1 pieces), each a
@@ -52,6 +56,7 @@ import json
 import math
 import multiprocessing
 import os
+import re
 import struct
 import subprocess
 import sys
@@ -157,6 +162,65 @@ def stream_ends(path):
         first = at if first is None else min(first, at)
         ends[kind] = max(ends.get(kind, at), at + length)
     return {kind: end - first for kind, end in ends.items()}
+
+
+def picture_times(path):
+    """Each decoded picture's time on the file's clock, and whether it is red."""
+    text = subprocess.run(["ffmpeg", "-v", "info", "-copyts", "-i", path, "-map", "0:v:0", "-vf", "showinfo",
+                           "-fps_mode", "passthrough", "-f", "null", "-"], capture_output=True, text=True).stderr
+    pictures = []
+    for m in re.finditer(r"pts_time:\s*([-\d.]+).*?mean:\[(\d+) (\d+) (\d+)\]", text):
+        pictures.append((float(m.group(1)), int(m.group(4)) > 200))
+    return pictures
+
+
+def tone_rises(path, freq, window=0.02, windows=5):
+    """Where the sound first holds a tone of about `freq` (above 3/4 of it)
+    for `windows` windows in a row, in seconds on the file's clock."""
+    info = probe(path)
+    audio = next(s for s in info["streams"] if s["codec_type"] == "audio")
+    start = float(audio.get("start_time", 0) or 0)
+    result = subprocess.run(["ffmpeg", "-v", "error", "-i", path, "-vn", "-ac", "1", "-ar", "16000",
+                             "-f", "s16le", "-"], capture_output=True)
+    samples = struct.unpack(f"<{len(result.stdout) // 2}h", result.stdout[: len(result.stdout) // 2 * 2])
+    size = int(16000 * window)
+    high = [sum(1 for a, b in zip(samples[i:i + size], samples[i + 1:i + size]) if a < 0 <= b) / window > freq * 0.75
+            for i in range(0, len(samples) - size, size)]
+    for i in range(len(high) - windows + 1):
+        if all(high[i:i + windows]):
+            return start + i * window
+    return None
+
+
+def joined_problems(path, first_clip, second_clip):
+    """What is wrong with an output of `first_clip` then `second_clip` (red,
+    880 Hz) joined: a gap in the picture, the second part's picture starting
+    elsewhere than where the first's frames end or apart from its sound, a
+    length other than both clips'."""
+    pictures = picture_times(path)
+    if len(pictures) < 2:
+        return ["too few pictures to check the join"]
+    steps = sorted(b[0] - a[0] for a, b in zip(pictures, pictures[1:]))
+    step = steps[len(steps) // 2]
+    problems = []
+    for a, b in zip(pictures, pictures[1:]):
+        if b[0] - a[0] > 1.5 * step:
+            problems.append(f"the picture stops for {b[0] - a[0]:.2f} s at {a[0] - pictures[0][0]:.2f} s")
+    first = max(stream_ends(first_clip).values())
+    both = first + max(stream_ends(second_clip).values())
+    red = next((t for t, is_red in pictures if is_red), None)
+    if red is None:
+        return problems + ["no red picture: the second part is missing"]
+    if abs(red - pictures[0][0] - first) > step + 0.01:
+        problems.append(f"the second part's picture starts at {red - pictures[0][0]:.2f} s; "
+                        f"the first part's frames end at {first:.2f} s")
+    tone_at = tone_rises(path, 880)
+    if tone_at is None or abs(tone_at - red) > 0.05:
+        problems.append(f"the second part's sound starts at {tone_at}, its picture at {red:.2f} s")
+    lasts = pictures[-1][0] + step - pictures[0][0]
+    if abs(lasts - both) > 0.1:
+        problems.append(f"the picture lasts {lasts:.2f} s; both clips' frames last {both:.2f} s")
+    return problems
 
 
 # The tones of the surround clips (make_clips.py) that reach the left channel.
@@ -269,6 +333,10 @@ def check(line):
         for problem in problems:
             fail(name, problem)
         print(f"{name}: {described}")
+    if "joined" in fields:
+        clips = [os.path.join(folder, "..", "clips", clip) for clip in fields["joined"].split("+")]
+        for problem in joined_problems(path, *clips):
+            fail(name, problem)
     if "ends" in fields:
         source = stream_ends(os.path.join(folder, "..", "clips", fields["ends"]))
         want = max(source.values()) if source else 0.0

@@ -223,6 +223,16 @@ odd_sources.joined(path("joined_long.ts"), later_by=3600, seconds=15)
 odd_sources.later_part_mp4(path("later_part.mp4"))
 # 10 s of picture with 14 s of sound: a DVD title holds all of the sound.
 odd_sources.short_sound(path("sound_outlasts.mp4"), 10, 14, size="320x240", rate=25)
+# Parts of combined outputs (440 Hz and a moving picture) whose reading says
+# less than they hold or whose streams end apart, and the part after them
+# (red, 880 Hz): where the red and the higher tone start, each part's join is.
+odd_sources.understated_avi(path("understated.avi"))
+odd_sources.short_sound(path("picture_outlasts.mp4"), 2, 1.2, size="320x240", rate=25)
+odd_sources.short_sound(path("sound_outlasts_short.mp4"), 1.6, 2, size="320x240", rate=25)
+ffmpeg(*lavfi("color=c=red:size=320x240:rate=25:duration=2"), *lavfi("sine=frequency=880:duration=2"),
+       "-c:v", "libx264", "-preset", "veryfast", "-pix_fmt", "yuv420p", "-c:a", "aac", path("red_880.mp4"))
+# Pictures listed for 2 s, of which 1.2 s decode, and 1 s of sound.
+odd_sources.damaged_tail_mp4(path("damaged_tail.mp4"))
 # A fragment a frame, one fragment's count of frames damaged to 67 million.
 odd_sources.run_count_mp4(path("run_count.mp4"))
 # A recording across a change of programme, not cut into stretches (its

@@ -5,6 +5,7 @@ header that states too much or nothing, a frame rate written wrong, sound
 that ends long before the picture. Each maker writes the file and returns the
 seconds of content it holds, as a player that bridges jumps plays them.
 """
+import json
 import os
 import struct
 import subprocess
@@ -140,3 +141,45 @@ def short_sound(path, seconds, sound_seconds, size="64x48", rate=1):
             *_lavfi(f"sine=frequency=440:sample_rate=48000:duration={sound_seconds}"),
             "-c:v", "libx264", "-preset", "veryfast", "-pix_fmt", "yuv420p", "-c:a", "aac", path)
     return float(seconds)
+
+
+def understated_avi(path, seconds=2.0, stated=1.6):
+    """An AVI of `seconds` of picture and sound whose header states only
+    `stated`: so little less that a reading takes the header's word for where
+    the frames' padding ends."""
+    _ffmpeg(*_lavfi(f"testsrc2=size=320x240:rate=25:duration={seconds}"),
+            *_lavfi(f"sine=frequency=440:sample_rate=44100:duration={seconds}"),
+            "-c:v", "mpeg4", "-q:v", "5", "-c:a", "pcm_s16le", "-ac", "1", path)
+    with open(path, "rb") as f:
+        data = bytearray(f.read())
+    frames = int(round(stated * 25))
+    struct.pack_into("<I", data, data.find(b"avih") + 8 + 16, frames)  # total frames
+    video = _video_header(data)
+    struct.pack_into("<I", data, video + 32, frames)
+    sound = data.find(b"strh", video) + 8
+    assert data[sound:sound + 4] == b"auds", "the second stream header is not the sound's"
+    struct.pack_into("<I", data, sound + 32, int(round(stated * 44100)))
+    with open(path, "wb") as f:
+        f.write(data)
+    return float(seconds)
+
+
+def damaged_tail_mp4(path, seconds=2.0, whole=1.2, sound_seconds=1.0):
+    """An MP4 whose index lists `seconds` of picture, of which only the first
+    `whole` decode: the later pictures' bytes are zeros. Its sound lasts
+    `sound_seconds`."""
+    _ffmpeg(*_lavfi(f"testsrc2=size=320x240:rate=25:duration={seconds}"),
+            *_lavfi(f"sine=frequency=440:sample_rate=44100:duration={sound_seconds}"),
+            "-c:v", "libx264", "-preset", "veryfast", "-bf", "0", "-pix_fmt", "yuv420p", "-c:a", "aac", path)
+    listed = subprocess.run(["ffprobe", "-v", "error", "-select_streams", "v", "-show_entries",
+                             "packet=pts_time,pos,size", "-of", "json", path],
+                            capture_output=True, text=True, check=True).stdout
+    with open(path, "rb") as f:
+        data = bytearray(f.read())
+    for packet in json.loads(listed)["packets"]:
+        if float(packet["pts_time"]) >= whole - 1e-6:
+            pos, size = int(packet["pos"]), int(packet["size"])
+            data[pos:pos + size] = bytes(size)
+    with open(path, "wb") as f:
+        f.write(data)
+    return whole
