@@ -17,6 +17,7 @@ extern "C" {
 #include "external/encoderproxy/ReplyChannel.h"
 #include "external/encoderproxy/SourceEnd.h"
 #include "external/encoderproxy/Text.h"
+#include "external/encoderproxy/WriterRoom.h"
 
 namespace {
 
@@ -26,9 +27,6 @@ const DWORD kProgressIntervalMs = 500;
 const size_t kQueueLimit = 256;
 // The same in bytes, so that large pictures keep memory small as well.
 const size_t kQueueBytes = size_t(96) << 20;
-// Frames handed to the writer and not yet written: enough to keep it busy
-// while the next frame is decoded, few enough to keep memory small.
-const size_t kWriterDepth = 8;
 
 // Holds a critical section for a scope (left on every way out).
 class Held {
@@ -677,12 +675,11 @@ void ConvertTask::WriterLoop()
     for (;;) {
         // The task's thread always ends the writer (EndWriter), also after a
         // failure, so this wait ends with it.
-        while (m_writerQueue.empty() && !m_writerEnd)
+        while (m_writerQueue.frames.empty() && !m_writerEnd)
             SleepConditionVariableCS(&m_writerWake, &m_writerLock, INFINITE);
-        if (m_writerQueue.empty())
+        if (m_writerQueue.frames.empty())
             break;
-        Queued item = std::move(m_writerQueue.front());
-        m_writerQueue.pop_front();
+        Queued item = m_writerQueue.Pop();
         m_writerBusy = true;
         LeaveCriticalSection(&m_writerLock);
         std::string reason;
@@ -700,7 +697,7 @@ void ConvertTask::WriterLoop()
         if (!ok && !m_writerFailed) {
             m_writerFailed = true;
             m_writerReason = reason;
-            m_writerQueue.clear();
+            m_writerQueue = FrameQueue();
         }
         WakeAllConditionVariable(&m_writerDone);
     }
@@ -714,13 +711,14 @@ bool ConvertTask::HandOff(Queued& item, std::string* reason)
     Held held(&m_writerLock);
     // The writer frees a place with every frame it writes, however long
     // the encoder takes for one: a direct call would have waited as long.
-    while (!m_writerFailed && m_writerQueue.size() >= kWriterDepth)
+    const size_t bytes = FrameBytes(item.frame.Get());
+    while (!m_writerFailed && !WriterTakes(m_writerQueue.frames.size(), m_writerQueue.bytes, bytes))
         SleepConditionVariableCS(&m_writerDone, &m_writerLock, INFINITE);
     if (m_writerFailed) {
         *reason = m_writerReason;
         return false;
     }
-    m_writerQueue.push_back(std::move(item));
+    m_writerQueue.Push(std::move(item));
     WakeConditionVariable(&m_writerWake);
     return true;
 }
@@ -730,7 +728,7 @@ bool ConvertTask::WaitWriter(std::string* reason)
     if (!m_writer)
         return true;
     Held held(&m_writerLock);
-    while (!m_writerFailed && (m_writerBusy || !m_writerQueue.empty()))
+    while (!m_writerFailed && (m_writerBusy || !m_writerQueue.frames.empty()))
         SleepConditionVariableCS(&m_writerDone, &m_writerLock, INFINITE);
     if (m_writerFailed)
         *reason = m_writerReason;
@@ -745,7 +743,7 @@ void ConvertTask::EndWriter()
         Held held(&m_writerLock);
         m_writerEnd = true;
         // Frames still queued here belong to an output that failed.
-        m_writerQueue.clear();
+        m_writerQueue = FrameQueue();
         WakeAllConditionVariable(&m_writerWake);
     }
     // Ends after the frame it writes, if any.
@@ -954,7 +952,10 @@ bool ConvertTask::RunPart(size_t index, std::string* reason)
                 *reason = Reason(kReasonCannotFilter, {part.name, AvError(ret)});
                 return false;
             }
-            if (!PullFrames(part, video, reason))
+            // Written as they come: a decoder's drain gives out every
+            // picture it holds at once, and pulled without being written
+            // they would wait here, all of them, beside those the encoder holds.
+            if (!PullFrames(part, video, reason) || !EmitQueued(part, false, reason))
                 return false;
         }
     };
@@ -1054,6 +1055,10 @@ bool ConvertTask::RunPart(size_t index, std::string* reason)
                                    : tl.stated;
         if (!EndPartEarly(part, claimed, readError, reason))
             return false;
+        // The picture decoder gave out its last picture: its threads' frames
+        // and pictures are let go now, not after the filters and the encoder
+        // took the rest, where a 4K part's memory peaks.
+        part.videoDecoder.Reset();
         // Ending the inputs lets the filters give out what they hold. The end is
         // where the last frame ends, so the frame-rate filter keeps that frame.
         // Not pushed through: a pushed end runs the graph until it is done,

@@ -119,7 +119,7 @@ private:
     // next (without a thread, frames are written on the task's own). It takes
     // the frames in the order EmitQueued chose.
     void StartWriter();
-    bool HandOff(Queued& item, std::string* reason);  // waits while the writer is kWriterDepth behind
+    bool HandOff(Queued& item, std::string* reason);  // waits while the writer is full (WriterTakes)
     bool WaitWriter(std::string* reason);             // until every frame handed off is written
     void EndWriter();                                 // drops what is still queued after a failure
     static DWORD WINAPI WriterEntry(void* self);
@@ -165,7 +165,7 @@ private:
     CRITICAL_SECTION m_writerLock;
     CONDITION_VARIABLE m_writerWake;  // a frame handed off, or the end
     CONDITION_VARIABLE m_writerDone;  // a frame written, or a failure
-    std::deque<Queued> m_writerQueue;
+    FrameQueue m_writerQueue;         // by bytes too (WriterTakes)
     bool m_writerBusy = false;
     bool m_writerEnd = false;
     bool m_writerFailed = false;
