@@ -29,6 +29,19 @@
 
 namespace {
 
+// Another program that connects to the next key pipe an encoder opens,
+// before the encoder does: the handle it holds, or INVALID_HANDLE_VALUE.
+HANDLE g_stranger = INVALID_HANDLE_VALUE;
+
+void LetAStrangerTakeTheNextKeyPipe()
+{
+    g_stranger = INVALID_HANDLE_VALUE;
+    EncoderKeyPipe::SetCreatedHook([](const wchar_t* pipe) {
+        if (g_stranger == INVALID_HANDLE_VALUE)
+            g_stranger = CreateFileW(pipe, GENERIC_READ, 0, NULL, OPEN_EXISTING, 0, NULL);
+    });
+}
+
 class MainDialogRequests : public apptest::MainDialogFixture {
 protected:
     void SetUp() override
@@ -200,11 +213,7 @@ TEST_F(MainDialogRequests, AnotherProgramOnTheKeyPipeIsToldAndTheNextDropAddsThe
 {
     if (!apptest::UseProgramFoldersEncoders())
         GTEST_SKIP() << "no EncoderProxy.exe in the program folder";
-    static HANDLE stranger = INVALID_HANDLE_VALUE;
-    EncoderKeyPipe::SetCreatedHook([](const wchar_t* pipe) {
-        if (stranger == INVALID_HANDLE_VALUE)
-            stranger = CreateFileW(pipe, GENERIC_READ, 0, NULL, OPEN_EXISTING, 0, NULL);
-    });
+    LetAStrangerTakeTheNextKeyPipe();
     const std::vector<std::wstring> clips = {apptest::EncoderClipFolder() + L"h264_aac.mp4",
                                              apptest::EncoderClipFolder() + L"mpeg2.mpg"};
     coretest::LogCapture log;
@@ -212,9 +221,9 @@ TEST_F(MainDialogRequests, AnotherProgramOnTheKeyPipeIsToldAndTheNextDropAddsThe
     apptest::DropFiles(window, clips);
     ASSERT_TRUE(testsupport::PumpUntil([&] { return !dialog->IsAddingFiles() && !boxes.shown.empty(); }, 120000));
     EncoderKeyPipe::SetCreatedHook(nullptr);
-    ASSERT_NE(stranger, INVALID_HANDLE_VALUE) << "the stranger could not connect";
-    CloseHandle(stranger);
-    stranger = INVALID_HANDLE_VALUE;
+    ASSERT_NE(g_stranger, INVALID_HANDLE_VALUE) << "the stranger could not connect";
+    CloseHandle(g_stranger);
+    g_stranger = INVALID_HANDLE_VALUE;
     ASSERT_EQ(boxes.shown.size(), 1u);
     EXPECT_EQ(boxes.shown[0],
               L"Another program took the channel of the encoder process, so the encoder could not be "
@@ -237,11 +246,7 @@ TEST_F(MainDialogRequests, AnotherProgramOnTheKeyPipeAtAStartIsWhyTheItemsFail)
 {
     if (!apptest::UseProgramFoldersEncoders())
         GTEST_SKIP() << "no EncoderProxy.exe in the program folder";
-    static HANDLE stranger = INVALID_HANDLE_VALUE;
-    EncoderKeyPipe::SetCreatedHook([](const wchar_t* pipe) {
-        if (stranger == INVALID_HANDLE_VALUE)
-            stranger = CreateFileW(pipe, GENERIC_READ, 0, NULL, OPEN_EXISTING, 0, NULL);
-    });
+    LetAStrangerTakeTheNextKeyPipe();
     const struct {
         const wchar_t* language;
         std::wstring result;
@@ -264,14 +269,14 @@ TEST_F(MainDialogRequests, AnotherProgramOnTheKeyPipeAtAStartIsWhyTheItemsFail)
         lstrcpynW(g_AppSettings.szOutputFolder, output.c_str(), MAX_PATH);
         g_AppSettings.nMultiTask = 1;
         boxes.shown.clear();
-        stranger = INVALID_HANDLE_VALUE;
+        g_stranger = INVALID_HANDLE_VALUE;
         apptest::ClickButton(window, IDC_START);
         const bool ended =
             testsupport::PumpUntil([&] { return !g_AppSettings.bConverting && !boxes.shown.empty(); }, 120000);
-        if (stranger != INVALID_HANDLE_VALUE)
-            CloseHandle(stranger);
+        if (g_stranger != INVALID_HANDLE_VALUE)
+            CloseHandle(g_stranger);
         ASSERT_TRUE(ended) << "the run did not end";
-        ASSERT_NE(stranger, INVALID_HANDLE_VALUE) << "the stranger could not connect";
+        ASSERT_NE(g_stranger, INVALID_HANDLE_VALUE) << "the stranger could not connect";
         EXPECT_EQ(apptest::Utf8(boxes.shown.back()), apptest::Utf8(c.result));
     }
 }

@@ -179,26 +179,35 @@ double WrittenSeconds(const std::wstring& path)
     return first >= 0 && last >= first ? (last - first) / 90000.0 : -1;
 }
 
-class ForgedEnd : public Run {};
+class ForgedEnd : public Run {
+protected:
+    // Starts a run of `clip` and pauses its task in the program's name with
+    // the key taken from the encoder's memory: the encoder holds the task
+    // and its file stops growing.
+    void StartAndPauseWithStolenKey(const wchar_t* name, const wchar_t* settings, const Clip& clip)
+    {
+        ASSERT_NO_FATAL_FAILURE(StartProgram(name, settings, {clip}));
+        Click(main, 1031);
+        ASSERT_TRUE(WaitForRun([&] { return IsConverting(main, 0) && PercentOf(main, 0) > 0; }))
+            << "the task never converted: " << Narrow(StatusOf(main, 0));
+        taskOutput = OutputOf(0);
+        ASSERT_TRUE(FileExists(taskOutput));
+        encoder = PauseWithStolenKey(main, &key);
+        ASSERT_NE(nullptr, encoder) << "no word of the encoder's memory was its key";
+        ASSERT_TRUE(WaitForRun([&] { return StatusOf(main, 0) == L"Paused"; }))
+            << "the forged pause did not hold the task: " << Narrow(StatusOf(main, 0));
+    }
+
+    std::wstring taskOutput;
+    HWND encoder = nullptr;
+    uint64_t key = 0;
+};
 
 }  // namespace
 
 TEST_F(ForgedEnd, AForgedEndOfAPausedTaskIsNotCompletedAndItsCutFileGoes)
 {
-    ASSERT_NO_FATAL_FAILURE(StartProgram(L"forged_end", L"MultiTask=1\r\n", {kLongA}));
-    Click(main, 1031);
-    ASSERT_TRUE(WaitForRun([&] { return IsConverting(main, 0) && PercentOf(main, 0) > 0; }))
-        << "the task never converted: " << Narrow(StatusOf(main, 0));
-    const std::wstring taskOutput = OutputOf(0);
-    ASSERT_TRUE(FileExists(taskOutput));
-
-    // Paused in the program's name: the encoder holds the task and its file
-    // stops growing, cut.
-    uint64_t key = 0;
-    HWND encoder = PauseWithStolenKey(main, &key);
-    ASSERT_NE(nullptr, encoder) << "no word of the encoder's memory was its key";
-    ASSERT_TRUE(WaitForRun([&] { return StatusOf(main, 0) == L"Paused"; }))
-        << "the forged pause did not hold the task: " << Narrow(StatusOf(main, 0));
+    ASSERT_NO_FATAL_FAILURE(StartAndPauseWithStolenKey(L"forged_end", L"MultiTask=1\r\n", kLongA));
     const long long cut = FileSize(taskOutput);
     ASSERT_GT(cut, 0);
 
@@ -225,21 +234,10 @@ TEST_F(ForgedEnd, AForgedEndOfAProgramStreamCutNearItsEndIsNotCompleted)
 {
     const double kSourceSeconds = kLongSmall.seconds;
     const double kPauseAt = 291;
-    ASSERT_NO_FATAL_FAILURE(
-        StartProgram(L"forged_mpeg1_end", L"MultiTask=1\r\nMultiThread=1\r\nProfiles Index=100\r\n", {kLongSmall}));
-    Click(main, 1031);
-    ASSERT_TRUE(WaitForRun([&] { return IsConverting(main, 0) && PercentOf(main, 0) > 0; }))
-        << "the task never converted: " << Narrow(StatusOf(main, 0));
-    const std::wstring taskOutput = OutputOf(0);
-    ASSERT_TRUE(FileExists(taskOutput));
-
     // The key is taken early; the task goes on, and is paused again once
     // its file holds the pictures up to the cut.
-    uint64_t key = 0;
-    HWND encoder = PauseWithStolenKey(main, &key);
-    ASSERT_NE(nullptr, encoder) << "no word of the encoder's memory was its key";
-    ASSERT_TRUE(WaitForRun([&] { return StatusOf(main, 0) == L"Paused"; }))
-        << "the forged pause did not hold the task: " << Narrow(StatusOf(main, 0));
+    ASSERT_NO_FATAL_FAILURE(StartAndPauseWithStolenKey(
+        L"forged_mpeg1_end", L"MultiTask=1\r\nMultiThread=1\r\nProfiles Index=100\r\n", kLongSmall));
     std::unique_ptr<ProxyCommand> pause = Record(PROXY_CMD_PAUSE);
     ASSERT_NE(0u, SendRecord(encoder, main, *pause, key)) << "the task did not go on";
     ASSERT_TRUE(WaitForRun([&] { return IsConverting(main, 0); }))
