@@ -465,7 +465,12 @@ bool ConvertTask::PullFrames(Part& part, bool video, std::string* reason)
     if (!sink || ended)
         return true;
     FrameQueue& queue = video ? m_videoQueue : m_audioQueue;
-    while (!queue.Full()) {
+    // Silence made for a source without sound goes no further than its
+    // pictures so far: a length read before may overstate them.
+    const int64_t perSecond = int64_t(m_setup.frameRate.den) * m_setup.sampleRate;
+    while (!queue.Full() &&
+           (video || !MadeUpSound(part) ||
+            m_partAudioEnd < av_rescale(m_partVideoEnd, perSecond, std::max(m_setup.frameRate.num, 1)))) {
         FramePtr owned(av_frame_alloc());
         if (!owned) {
             *reason = Reason(kReasonOutOfMemory);
@@ -1013,6 +1018,8 @@ bool ConvertTask::RunPart(size_t index, std::string* reason)
         }
         if (!PullFrames(part, true, reason) || !PullFrames(part, false, reason) || !EmitQueued(part, false, reason))
             return false;
+        if (part.videoEnded && MadeUpSound(part))
+            part.audioEnded = true;
         ReportProgress(false);
         // Past the trim end on every stream: the rest of the file is not needed.
         if (part.end > 0) {
@@ -1121,6 +1128,11 @@ bool ConvertTask::RunPart(size_t index, std::string* reason)
     return true;
 }
 
+bool ConvertTask::MadeUpSound(const Part& part) const
+{
+    return part.audioStream < 0 && part.videoStream >= 0 && m_setup.videoCodec && m_setup.audioCodec;
+}
+
 bool ConvertTask::DrainPart(Part& part, std::string* reason)
 {
     while (!part.videoEnded || !part.audioEnded) {
@@ -1129,6 +1141,8 @@ bool ConvertTask::DrainPart(Part& part, std::string* reason)
         const int64_t pulled = m_pulled, written = m_written;
         if (!PullFrames(part, true, reason) || !PullFrames(part, false, reason) || !EmitQueued(part, false, reason))
             return false;
+        if (part.videoEnded && MadeUpSound(part))
+            part.audioEnded = true;
         ReportProgress(false);
         // Filters whose sources are closed always give a frame or their end;
         // one that gives neither would hold the task for ever.

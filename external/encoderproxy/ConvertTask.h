@@ -106,6 +106,9 @@ private:
     bool EmitQueued(const Part& part, bool all, std::string* reason);
     // After the sources ended: what the filters still hold, and the padding
     // they make, written as it comes (a stop is taken meanwhile).
+    // Whether the part's sound is silence made for a source without sound:
+    // it ends with the part's pictures (FillPartEnd tops it up to them).
+    bool MadeUpSound(const Part& part) const;
     bool DrainPart(Part& part, std::string* reason);
     // Where the part's sound ends before its picture, silence up to the
     // picture's end; where another part follows and its picture ends first,

@@ -547,6 +547,11 @@ TEST_F(Outputs, SoundIsPaddedToThePicturesConvertedEndNotToTheListedOne)
          "ends=damaged_tail.mp4"},
         {L"damaged_tail.vob", L"damaged_tail.mp4", L"DVD", L"MPEG-2", L"AC-3", 720, 480, L"29.97", L"48000", L"2", 0, 0,
          "ends=damaged_tail.mp4"},
+        // No sound: the silence made in its place ends with the pictures.
+        {L"damaged_tail_silent.mp4", L"damaged_tail_silent.mp4", L"MP4", L"H.264", L"AAC", 320, 240, L"25", L"44100",
+         L"2", 0, 0, "ends=damaged_tail_silent.mp4"},
+        {L"damaged_tail_silent.vob", L"damaged_tail_silent.mp4", L"DVD", L"MPEG-2", L"AC-3", 720, 480, L"29.97",
+         L"48000", L"2", 0, 0, "ends=damaged_tail_silent.mp4"},
     };
     for (const ConvertCase& k : cases)
         RunCase(k);

@@ -233,6 +233,7 @@ ffmpeg(*lavfi("color=c=red:size=320x240:rate=25:duration=2"), *lavfi("sine=frequ
        "-c:v", "libx264", "-preset", "veryfast", "-pix_fmt", "yuv420p", "-c:a", "aac", path("red_880.mp4"))
 # Pictures listed for 2 s, of which 1.2 s decode, and 1 s of sound.
 odd_sources.damaged_tail_mp4(path("damaged_tail.mp4"))
+odd_sources.damaged_tail_mp4(path("damaged_tail_silent.mp4"), sound_seconds=None)
 # A fragment a frame, one fragment's count of frames damaged to 67 million.
 odd_sources.run_count_mp4(path("run_count.mp4"))
 # A recording across a change of programme, not cut into stretches (its

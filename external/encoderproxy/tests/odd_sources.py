@@ -167,10 +167,11 @@ def understated_avi(path, seconds=2.0, stated=1.6):
 def damaged_tail_mp4(path, seconds=2.0, whole=1.2, sound_seconds=1.0):
     """An MP4 whose index lists `seconds` of picture, of which only the first
     `whole` decode: the later pictures' bytes are zeros. Its sound lasts
-    `sound_seconds`."""
-    _ffmpeg(*_lavfi(f"testsrc2=size=320x240:rate=25:duration={seconds}"),
-            *_lavfi(f"sine=frequency=440:sample_rate=44100:duration={sound_seconds}"),
-            "-c:v", "libx264", "-preset", "veryfast", "-bf", "0", "-pix_fmt", "yuv420p", "-c:a", "aac", path)
+    `sound_seconds` (none: it has no sound)."""
+    sound = [] if sound_seconds is None else [
+        *_lavfi(f"sine=frequency=440:sample_rate=44100:duration={sound_seconds}"), "-c:a", "aac"]
+    _ffmpeg(*_lavfi(f"testsrc2=size=320x240:rate=25:duration={seconds}"), *sound,
+            "-c:v", "libx264", "-preset", "veryfast", "-bf", "0", "-pix_fmt", "yuv420p", path)
     listed = subprocess.run(["ffprobe", "-v", "error", "-select_streams", "v", "-show_entries",
                              "packet=pts_time,pos,size", "-of", "json", path],
                             capture_output=True, text=True, check=True).stdout
