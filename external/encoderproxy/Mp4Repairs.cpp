@@ -5,6 +5,7 @@
 #include "external/encoderproxy/Mp4Fragments.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <deque>
 #include <iterator>
@@ -241,13 +242,37 @@ struct Movie {
         int64_t timescaleAt = -1;  // the media header's, in the file
         uint32_t timescale = 0;
         uint32_t soundRate = 0;  // a sound track's sample rate (its first sample description); 0: none
+        bool picture = false;
+        int64_t listed = 0;  // what the frames the movie box lists last, in the time scale
     };
     std::vector<Track> tracks;
     std::vector<std::pair<int64_t, uint32_t>> extends;  // each trex: where its track id is, and the id
     std::vector<std::pair<int64_t, int64_t>> unnamed;  // a box of a trex's size and another name: where, and its offset
     std::map<uint32_t, uint32_t> defaults;             // each trex's frame length
     std::vector<uint8_t> bytes;                        // the box, for the unnamed trex
+    double stated = 0;                                 // the movie's length in seconds (mvhd, else mehd); 0: none given
 };
+
+// What the frames a time-to-frame table (stts) lists last, in ticks; 0
+// where the table does not fit its box.
+int64_t ListedTicks(const uint8_t* p, int64_t stts)
+{
+    const int64_t end = stts + int64_t(Be32(p + stts));
+    if (stts + 16 > end)
+        return 0;
+    const uint32_t entries = Be32(p + stts + 12);
+    if (int64_t(entries) * 8 > end - stts - 16)
+        return 0;
+    // Damaged counts may add up past what 64 bits hold: such a table tells nothing.
+    const uint64_t kMost = uint64_t(1) << 62;
+    uint64_t ticks = 0;
+    for (uint32_t i = 0; i < entries; ++i) {
+        ticks += std::min(kMost, uint64_t(Be32(p + stts + 16 + 8 * i)) * Be32(p + stts + 20 + 8 * i));
+        if (ticks >= kMost)
+            return 0;
+    }
+    return int64_t(ticks);
+}
 
 // A track box's id, its media's time scale and a sound's sample rate.
 Movie::Track ReadTrack(const uint8_t* p, int64_t from, int64_t to, int64_t at, std::vector<BytePatch>* patches)
@@ -287,12 +312,18 @@ Movie::Track ReadTrack(const uint8_t* p, int64_t from, int64_t to, int64_t at, s
         }
     }
     const int64_t hdlr = ChildAt(p, mdia + 8, mdiaEnd, MKTAG('h', 'd', 'l', 'r'));
-    if (hdlr < 0 || Be32(p + hdlr) < 20 ||
-        MKTAG(p[hdlr + 16], p[hdlr + 17], p[hdlr + 18], p[hdlr + 19]) != MKTAG('s', 'o', 'u', 'n'))
+    const uint32_t kind =
+        hdlr < 0 || Be32(p + hdlr) < 20 ? 0 : MKTAG(p[hdlr + 16], p[hdlr + 17], p[hdlr + 18], p[hdlr + 19]);
+    t.picture = kind == MKTAG('v', 'i', 'd', 'e');
+    int64_t stbl = ChildAt(p, mdia + 8, mdiaEnd, MKTAG('m', 'i', 'n', 'f'));
+    stbl = stbl < 0 ? -1 : ChildAt(p, stbl + 8, stbl + int64_t(Be32(p + stbl)), MKTAG('s', 't', 'b', 'l'));
+    const int64_t stts =
+        stbl < 0 ? -1 : ChildAt(p, stbl + 8, stbl + int64_t(Be32(p + stbl)), MKTAG('s', 't', 't', 's'));
+    if (stts >= 0)
+        t.listed = ListedTicks(p, stts);
+    if (kind != MKTAG('s', 'o', 'u', 'n'))
         return t;
-    int64_t box = ChildAt(p, mdia + 8, mdiaEnd, MKTAG('m', 'i', 'n', 'f'));
-    box = box < 0 ? -1 : ChildAt(p, box + 8, box + int64_t(Be32(p + box)), MKTAG('s', 't', 'b', 'l'));
-    box = box < 0 ? -1 : ChildAt(p, box + 8, box + int64_t(Be32(p + box)), MKTAG('s', 't', 's', 'd'));
+    const int64_t box = stbl < 0 ? -1 : ChildAt(p, stbl + 8, stbl + int64_t(Be32(p + stbl)), MKTAG('s', 't', 's', 'd'));
     // The first sample description, after the table's version, flags and
     // count: its rate lies in the upper half of a 16.16 number, 24 bytes
     // into its body.
@@ -307,12 +338,20 @@ Movie ReadMovie(const uint8_t* p, int64_t length, int64_t at, std::vector<BytePa
 {
     Movie movie;
     movie.bytes.assign(p, p + length);
+    uint32_t movieScale = 0;  // the mvhd's, for the mehd's length
     for (int64_t o = 8; o + 8 <= length;) {
         const uint32_t l = Be32(p + o);
         const uint32_t t = MKTAG(p[o + 4], p[o + 5], p[o + 6], p[o + 7]);
         if (l < 8 || o + int64_t(l) > length)
             break;
-        if (t == MKTAG('t', 'r', 'a', 'k')) {
+        if (t == MKTAG('m', 'v', 'h', 'd') && l >= 8 + 32) {
+            // Its version byte first; a 1 writes its times in 64 bits.
+            const bool wide = p[o + 8] == 1;
+            movieScale = Be32(p + o + 8 + (wide ? 20 : 12));
+            const uint64_t lasts = wide ? Be64(p + o + 8 + 24) : Be32(p + o + 8 + 16);
+            if (movieScale > 0 && lasts > 0 && lasts != (wide ? UINT64_MAX : UINT32_MAX))
+                movie.stated = double(lasts) / movieScale;
+        } else if (t == MKTAG('t', 'r', 'a', 'k')) {
             const Movie::Track track = ReadTrack(p, o + 8, o + int64_t(l), at, patches);
             if (track.idAt >= 0)
                 movie.tracks.push_back(track);
@@ -329,6 +368,11 @@ Movie ReadMovie(const uint8_t* p, int64_t length, int64_t at, std::vector<BytePa
                     break;
                 if (!extend && el == 32 && MKTAG(p[e + 4], p[e + 5], p[e + 6], p[e + 7]) != MKTAG('m', 'e', 'h', 'd'))
                     movie.unnamed.push_back({at + e + 4, e});
+                if (MKTAG(p[e + 4], p[e + 5], p[e + 6], p[e + 7]) == MKTAG('m', 'e', 'h', 'd') && el >= 16 &&
+                    movie.stated == 0 && movieScale > 0) {
+                    const uint64_t lasts = p[e + 8] == 1 && el >= 20 ? Be64(p + e + 12) : Be32(p + e + 12);
+                    movie.stated = double(lasts) / movieScale;
+                }
                 if (extend && el >= 32) {
                     movie.extends.push_back({at + e + 12, Be32(p + e + 12)});
                     movie.defaults[Be32(p + e + 12)] = Be32(p + e + 20);
@@ -403,6 +447,7 @@ public:
         for (auto& track : tracks)
             RepairTrack(track.second, m_patches);
         MendSoundTimescales(tracks);
+        MendPictureTimescales(tracks);
         m_fragments.clear();
         m_movie = Movie();
     }
@@ -571,7 +616,7 @@ private:
     // minutes), and its frames are read at the sample rate.
     void MendSoundTimescales(const std::map<uint32_t, std::vector<Fragment>>& tracks)
     {
-        for (const Movie::Track& t : m_movie.tracks) {
+        for (Movie::Track& t : m_movie.tracks) {
             const auto it = tracks.find(t.id);
             if (t.soundRate == 0 || t.timescale == t.soundRate || t.timescaleAt < 0 || it == tracks.end())
                 continue;
@@ -580,8 +625,103 @@ private:
                 if (f.count > 0 && f.length % f.count == 0)
                     perFrame.push_back(f.length / f.count);
             const int64_t each = Median(perFrame);
-            if (perFrame.size() >= 2 && (each == 1024 || each == 960 || each == 1152 || each == 2048))
+            if (perFrame.size() >= 2 && (each == 1024 || each == 960 || each == 1152 || each == 2048)) {
                 Patch(t.timescaleAt, Be(t.soundRate, 4));
+                t.timescale = t.soundRate;
+            }
+        }
+    }
+
+    // A picture track's time scale, one byte of it damaged (a 4 s recording
+    // listed over minutes). Plainly damaged where its frames last more than
+    // twice or less than half what the sound (its scale checked above) or
+    // the movie's stated length say. The mend differs from it in one byte,
+    // puts the picture within a few per cent of the sound (else of the
+    // stated length), and among those gives the frames a standard rate, or
+    // the nearest; where none fits the file is read as it is.
+    void MendPictureTimescales(const std::map<uint32_t, std::vector<Fragment>>& tracks)
+    {
+        const auto ticks = [&](const Movie::Track& t) {
+            int64_t sum = t.listed;
+            const auto it = tracks.find(t.id);
+            if (it != tracks.end())
+                for (const Fragment& f : it->second)
+                    sum += f.length;
+            return sum;
+        };
+        // Whether a track's fragments follow each other with no gap: one
+        // that went unread (its header damaged) leaves its track short of
+        // the others for reasons no time scale explains.
+        const auto unbroken = [&](uint32_t id) {
+            const auto it = tracks.find(id);
+            if (it == tracks.end())
+                return true;
+            for (size_t k = 1; k < it->second.size(); ++k)
+                if (it->second[k].start != it->second[k - 1].start + it->second[k - 1].length)
+                    return false;
+            return true;
+        };
+        const auto fragments = [&](uint32_t id) {
+            const auto it = tracks.find(id);
+            return it == tracks.end() ? size_t(0) : it->second.size();
+        };
+        double sound = 0;  // the longest sound track's length, in seconds
+        size_t soundFragments = 0;
+        bool soundWhole = true;
+        for (const Movie::Track& t : m_movie.tracks)
+            if (t.soundRate > 0 && t.timescale == t.soundRate && double(ticks(t)) / t.timescale > sound) {
+                sound = double(ticks(t)) / t.timescale;
+                soundFragments = fragments(t.id);
+                soundWhole = unbroken(t.id);
+            }
+        const double reference = sound > 0 ? sound : m_movie.stated;
+        if (reference <= 0)
+            return;
+        // Off by more than twice from a length given (0: none).
+        const auto far = [](double a, double b) { return b <= 0 || a > 2 * b || 2 * a < b; };
+        static const double kRates[] = {24000.0 / 1001, 24, 25, 30000.0 / 1001, 30, 48, 50, 60000.0 / 1001, 60};
+        for (Movie::Track& t : m_movie.tracks) {
+            const auto it = tracks.find(t.id);
+            if (!t.picture || t.timescaleAt < 0 || it == tracks.end())
+                continue;
+            const int64_t lasts = ticks(t);
+            if (lasts <= 0 || !unbroken(t.id) || (sound > 0 && (!soundWhole || soundFragments != it->second.size())))
+                continue;
+            // A zero scale lasts forever.
+            const double seconds = t.timescale > 0 ? double(lasts) / t.timescale : 1e300;
+            // A length it agrees with, of either, leaves it be.
+            if (!far(seconds, sound) || !far(seconds, m_movie.stated))
+                continue;
+            std::vector<int64_t> perFrame;
+            for (const Fragment& f : it->second)
+                if (f.count > 0)
+                    perFrame.push_back(f.length / f.count);
+            const int64_t usual = Median(perFrame);
+            uint32_t best = 0;
+            double bestOff = 0;
+            for (int byte = 0; byte < 4; ++byte) {
+                for (uint32_t v = 0; v < 256; ++v) {
+                    const int shift = 8 * (3 - byte);
+                    const uint32_t scale = (t.timescale & ~(uint32_t(0xff) << shift)) | (v << shift);
+                    if (scale == 0 || scale == t.timescale)
+                        continue;
+                    if (std::abs(double(lasts) / scale - reference) > 0.05 * reference)
+                        continue;
+                    // How far the usual frame's rate is from the nearest standard one.
+                    double off = 1;
+                    if (usual > 0)
+                        for (double rate : kRates)
+                            off = std::min(off, std::abs(double(scale) / double(usual) - rate) / rate);
+                    if (best == 0 || off < bestOff) {
+                        best = scale;
+                        bestOff = off;
+                    }
+                }
+            }
+            if (best != 0) {
+                Patch(t.timescaleAt, Be(best, 4));
+                t.timescale = best;
+            }
         }
     }
 

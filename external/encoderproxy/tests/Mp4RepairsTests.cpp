@@ -37,17 +37,18 @@ std::vector<uint8_t> Cat(std::initializer_list<std::vector<uint8_t>> parts)
 
 // Where each field a case damages lies in the file made.
 struct Places {
-    int64_t soundTrackId = 0, soundExtendId = 0, soundTimescale = 0;
+    int64_t soundTrackId = 0, soundExtendId = 0, soundTimescale = 0, pictureTimescale = 0;
     std::vector<int64_t> fragment, media, soundHeader, pictureRun;
 };
 
-const uint32_t kFrames = 8;         // frames of each track in each fragment
+const uint32_t kFrames = 8;         // picture frames in each fragment
+const uint32_t kSoundFrames = 13;   // sound frames in each fragment: near as long as the picture's
 const uint32_t kPictureBytes = 50;  // each picture frame's size
 const uint32_t kSoundBytes = 20;
 
 // A fragmented MP4 as a recorder writes one: a picture track (1, 30000 a
 // second, frames of 1001) and a sound track (2, AAC at 48 kHz, frames of
-// 1024), each fragment a track fragment of each, their data from the
+// 1024) of about its length, each fragment a track fragment of each, their data from the
 // fragment box, then its media box.
 std::vector<uint8_t> MakeFragmented(int fragments, Places* at)
 {
@@ -81,10 +82,9 @@ std::vector<uint8_t> MakeFragmented(int fragments, Places* at)
         const std::vector<uint8_t> minf = Box("minf", Box("stbl", Box("stsd", described)));
         const std::vector<uint8_t> mdia = Box("mdia", Cat({Box("mdhd", mdhd), Box("hdlr", hdlr), minf}));
         const int64_t trakAt = 16 + 8 + int64_t(moovBody.size());  // after ftyp and moov's header
-        if (sound) {
+        if (sound)
             at->soundTrackId = trakAt + 8 + 8 + 12;
-            at->soundTimescale = trakAt + 8 + 92 + 8 + 8 + 12;
-        }
+        (sound ? at->soundTimescale : at->pictureTimescale) = trakAt + 8 + 92 + 8 + 8 + 12;
         const std::vector<uint8_t> trak = Box("trak", Cat({Box("tkhd", tkhd), mdia}));
         moovBody.insert(moovBody.end(), trak.begin(), trak.end());
     }
@@ -121,18 +121,19 @@ std::vector<uint8_t> MakeFragmented(int fragments, Places* at)
                 Put(&tfhd, id, 4);
                 Put(&tfhd, sound ? 1024 : 1001, 4);
                 Put(&tfdt, 0x01000000, 4);
-                Put(&tfdt, uint64_t(n) * kFrames * (sound ? 1024 : 1001), 8);
+                const uint32_t frames = sound ? kSoundFrames : kFrames;
+                Put(&tfdt, uint64_t(n) * frames * (sound ? 1024 : 1001), 8);
                 // The picture's runs list each frame's size and time
                 // offset; the sound's each frame's size.
                 Put(&trun, sound ? 0x201 : 0xa01, 4);
-                Put(&trun, kFrames, 4);
+                Put(&trun, frames, 4);
                 Put(&trun, uint64_t(offset), 4);
-                for (uint32_t i = 0; i < kFrames; ++i) {
+                for (uint32_t i = 0; i < frames; ++i) {
                     Put(&trun, sound ? kSoundBytes : kPictureBytes, 4);
                     if (!sound)
                         Put(&trun, 0, 4);
                 }
-                offset += int64_t(kFrames) * (sound ? kSoundBytes : kPictureBytes);
+                offset += int64_t(frames) * (sound ? kSoundBytes : kPictureBytes);
                 const int64_t trafAt = int64_t(file.size()) + 8 + 16 + int64_t(trafs.size());
                 if (pass == 1 && sound)
                     at->soundHeader.push_back(trafAt + 8);
@@ -146,7 +147,8 @@ std::vector<uint8_t> MakeFragmented(int fragments, Places* at)
         }
         at->fragment.push_back(int64_t(file.size()));
         at->media.push_back(int64_t(file.size() + moof.size()));
-        const std::vector<uint8_t> mdat = Box("mdat", std::vector<uint8_t>(kFrames * (kPictureBytes + kSoundBytes), 0));
+        const std::vector<uint8_t> mdat =
+            Box("mdat", std::vector<uint8_t>(kFrames * kPictureBytes + kSoundFrames * kSoundBytes, 0));
         file = Cat({file, moof, mdat});
     }
     return file;
@@ -186,6 +188,9 @@ TEST(FindMp4Repairs, OneDamagedFieldOfAFragmentedRecordingIsMendedBackAndEveryFr
         {"a media box's length, into its frames", at.media[0] + 3, 0x10},
         // 48000 read as 4 s of sound over minutes.
         {"the sound's time scale", at.soundTimescale + 2, 0x01},
+        // 30000 read as 304: 1 s of picture over 105 s. Bytes near 0x75 put it
+        // within a few per cent of the sound too; 30000 gives 29.97 frames a second.
+        {"the picture's time scale", at.pictureTimescale + 2, 0x01},
         // A version no media header is written in: the demuxer refuses the movie.
         {"the sound's media header's version", at.soundTimescale - 12, 0x7f},
     };
@@ -213,7 +218,7 @@ TEST(FindMp4Repairs, OneDamagedFieldOfAFragmentedRecordingIsMendedBackAndEveryFr
         std::vector<FragmentFrame> frames;
         int64_t first = -1;
         EXPECT_TRUE(ListFragmentFrames(path, 0, int64_t(damaged.size()), patches, &frames, &first));
-        EXPECT_EQ(size_t(kFragments) * 2 * kFrames, frames.size());
+        EXPECT_EQ(size_t(kFragments) * (kFrames + kSoundFrames), frames.size());
     }
     std::remove(path.c_str());
 }
@@ -240,7 +245,24 @@ TEST(FindMp4Repairs, ADownloadCutOffInsideItsLastFragmentsHeaderIsReadUpToIt)
         std::vector<FragmentFrame> frames;
         int64_t first = -1;
         EXPECT_TRUE(ListFragmentFrames(path, 0, int64_t(cut.size()), patches, &frames, &first));
-        EXPECT_EQ(size_t(3) * 2 * kFrames, frames.size());
+        EXPECT_EQ(size_t(3) * (kFrames + kSoundFrames), frames.size());
     }
+    std::remove(path.c_str());
+}
+
+TEST(FindMp4Repairs, APictureTimeScaleNoOneByteMendFitsIsReadAsItIs)
+{
+    // Two bytes of 30000 damaged (65840): the picture lasts under half the
+    // sound, and no value one byte from it fits the sound's length.
+    Places at;
+    std::vector<uint8_t> damaged = MakeFragmented(4, &at);
+    damaged[size_t(at.pictureTimescale + 1)] = 0x01;
+    damaged[size_t(at.pictureTimescale + 2)] = 0x01;
+    const std::string path = testing::TempDir() + "unmended_scale.mp4";
+    WriteFile(path, damaged);
+    for (const BytePatch& patch : FindMp4Repairs(path, int64_t(damaged.size())))
+        EXPECT_FALSE(patch.pos < at.pictureTimescale + 4 &&
+                     patch.pos + int64_t(patch.bytes.size()) > at.pictureTimescale)
+            << "mended at " << patch.pos;
     std::remove(path.c_str());
 }
