@@ -198,6 +198,18 @@ protected:
             << "the forged pause did not hold the task: " << Narrow(StatusOf(main, 0));
     }
 
+    // The program read the output itself: the run is not accomplished, the
+    // row failed, and the cut file keeps no name of the output.
+    void ExpectTheCutOutputFailedAndGone()
+    {
+        const std::wstring result = AnswerEndOfRun();
+        EXPECT_EQ(result.find(L"Mission accomplished"), std::wstring::npos) << Narrow(result);
+        EXPECT_NE(result.find(L"the output was cut short or damaged"), std::wstring::npos) << Narrow(result);
+        ExpectStatus(0, L"Failed");
+        EXPECT_FALSE(FileExists(taskOutput)) << "the cut output keeps its name";
+        CloseProgram();
+    }
+
     std::wstring taskOutput;
     HWND encoder = nullptr;
     uint64_t key = 0;
@@ -213,12 +225,7 @@ TEST_F(ForgedEnd, AForgedEndOfAPausedTaskIsNotCompletedAndItsCutFileGoes)
 
     ForgeWrittenAndEnd(main, encoder, key, taskOutput, cut);
 
-    const std::wstring result = AnswerEndOfRun();
-    EXPECT_EQ(result.find(L"Mission accomplished"), std::wstring::npos) << Narrow(result);
-    EXPECT_NE(result.find(L"the output was cut short or damaged"), std::wstring::npos) << Narrow(result);
-    ExpectStatus(0, L"Failed");
-    EXPECT_FALSE(FileExists(taskOutput)) << "the cut output keeps its name";
-    CloseProgram();
+    ExpectTheCutOutputFailedAndGone();
     const std::string log = LogText();
     EXPECT_NE(log.find("is not whole"), std::string::npos) << "the program did not read the output";
 }
@@ -259,10 +266,5 @@ TEST_F(ForgedEnd, AForgedEndOfAProgramStreamCutNearItsEndIsNotCompleted)
 
     ForgeWrittenAndEnd(main, encoder, key, taskOutput, cut, cutSeconds);
 
-    const std::wstring result = AnswerEndOfRun();
-    EXPECT_EQ(result.find(L"Mission accomplished"), std::wstring::npos) << Narrow(result);
-    EXPECT_NE(result.find(L"the output was cut short or damaged"), std::wstring::npos) << Narrow(result);
-    ExpectStatus(0, L"Failed");
-    EXPECT_FALSE(FileExists(taskOutput)) << "the cut output keeps its name";
-    CloseProgram();
+    ExpectTheCutOutputFailedAndGone();
 }
