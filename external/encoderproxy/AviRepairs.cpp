@@ -156,36 +156,40 @@ private:
     // A super index (an "indx" chunk's body of `bytes`, at `at`) and the
     // standard indexes it lists. The demuxer reads an index once for each
     // entry that lists it, adding its frames again after the ones before:
-    // an index listed twice doubles the stream. Its entries are read as
-    // listing each index once, in the order they first list them.
+    // an index listed twice doubles the stream. An entry that lists an index
+    // of indexes (this one itself) is read as one of the stream's own, and
+    // its entries again, in a loop of hundreds. Its entries are read as
+    // listing each standard index once, in the order they first list them.
     void ReadSuperIndex(const uint8_t* body, uint32_t bytes, int64_t at)
     {
         const uint32_t count = std::min<uint32_t>(Le32(body + 4), (bytes - 24) / 16);
         std::set<uint64_t> listed;
         std::vector<uint8_t> kept;
-        uint32_t firstAgain = count;
+        uint32_t firstDropped = count;
         for (uint32_t n = 0; n < count; ++n) {
             const uint8_t* entry = body + 24 + 16 * size_t(n);
-            if (!listed.insert(Le64(entry)).second) {
-                firstAgain = std::min(firstAgain, n);
-                continue;
-            }
-            if (firstAgain < count)
-                kept.insert(kept.end(), entry, entry + 16);
+            const bool again = !listed.insert(Le64(entry)).second;
             // The demuxer reads a standard index after the 8 bytes each
             // entry points at, as long as its own count says, whatever the
             // chunk's name and size: so are they mended.
             const int64_t index = int64_t(Le64(entry) & (uint64_t(INT64_MAX) >> 1));
             uint8_t header[24];
-            if (index + 8 + 24 <= m_fileBytes && ReadAt(m_pb, index + 8, header, 24))
+            const bool read = !again && index + 8 + 24 <= m_fileBytes && ReadAt(m_pb, index + 8, header, 24);
+            if (again || (read && header[0] == 4 && header[3] == kIndexOfIndexes)) {
+                firstDropped = std::min(firstDropped, n);
+                continue;
+            }
+            if (firstDropped < count)
+                kept.insert(kept.end(), entry, entry + 16);
+            if (read)
                 ReadChunkIndex(index + 8,
                                std::min<int64_t>(24 + 8 * int64_t(Le32(header + 4)), m_fileBytes - index - 8));
         }
-        if (firstAgain == count)
+        if (firstDropped == count)
             return;
-        m_patches->push_back({at + 4, Le(uint32_t(listed.size()))});
+        m_patches->push_back({at + 4, Le(uint32_t(firstDropped + kept.size() / 16))});
         if (!kept.empty())
-            m_patches->push_back({at + 24 + 16 * int64_t(firstAgain), kept});
+            m_patches->push_back({at + 24 + 16 * int64_t(firstDropped), kept});
     }
 
     // A picture rate that breaks with the main header's frame length: the

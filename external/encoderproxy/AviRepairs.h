@@ -26,7 +26,9 @@ bool IsAvi(const AVFormatContext* ctx);
 //   which that chunk's own header states;
 // - a super index that lists a standard index again is read as listing each
 //   once, in the order it first lists them: the demuxer adds an index's
-//   frames once for each entry that lists it;
+//   frames once for each entry that lists it; an entry that lists an index
+//   of indexes (the super index itself) is dropped: the demuxer reads it as
+//   the stream's again, in a loop that adds its frames hundreds of times;
 // - the first picture stream's rate, where it makes a frame last more than
 //   four times as long, or a quarter as long, as the file's main header says
 //   a frame lasts, takes the main header's.

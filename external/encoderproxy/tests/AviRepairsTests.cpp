@@ -56,11 +56,14 @@ struct Avi {
     uint32_t frameUs = 40000;  // the main header's
     uint32_t scale = 1, rate = 25;
     uint32_t soundScale = 1152, soundRate = 44100;
-    bool formats = false;  // each stream's format chunk: raw pictures, PCM
-    bool opendml = true;   // or the old index alone
+    bool formats = false;     // each stream's format chunk: raw pictures, PCM
+    bool opendml = true;      // or the old index alone
+    bool interleaved = true;  // or all pictures first: the demuxer then reads by the index
     // Each stream's frames are listed by this many standard indexes (in
     // equal parts), which its super index lists in the order `superList`
-    // gives (empty: each once); the sound's are named so.
+    // gives (empty: each once; kItself: the super index itself); the
+    // sound's are named so.
+    static const int kItself = -1;
     int indexes = 1;
     std::vector<int> superList;
     const char* soundIndexName = "ix01";
@@ -82,11 +85,13 @@ Bytes MakeAvi(Avi* a)
     // The movi list's chunks, each stream's, then the two indexes.
     Bytes movi;
     std::vector<uint32_t> at[2];
-    for (int n = 0; n < frames; ++n) {
-        for (int s = 0; s < 2; ++s) {
-            at[s].push_back(uint32_t(4 + movi.size()));
-            Append(&movi, Chunk(s == 0 ? "00dc" : "01wb", Bytes(s == 0 ? pictureBytes : soundBytes, uint8_t(n))));
-        }
+    for (int k = 0; k < 2 * frames; ++k) {
+        // Frame after frame of each stream in turn, or all of the picture's
+        // before all of the sound's.
+        const int n = a->interleaved ? k / 2 : k % frames;
+        const int s = a->interleaved ? k % 2 : k / frames;
+        at[s].push_back(uint32_t(4 + movi.size()));
+        Append(&movi, Chunk(s == 0 ? "00dc" : "01wb", Bytes(s == 0 ? pictureBytes : soundBytes, uint8_t(n))));
     }
     // Each stream's standard indexes: their places and the frames they list.
     const int parts[2] = {a->indexes, a->indexes};
@@ -107,15 +112,6 @@ Bytes MakeAvi(Avi* a)
             PutLe(&strh, 20, s == 0 ? a->scale : a->soundScale);
             PutLe(&strh, 24, s == 0 ? a->rate : a->soundRate);
             PutLe(&strh, 32, frames);
-            Bytes indx(24 + 16 * superList.size(), 0);
-            indx[0] = 4;  // longs an entry; a list of indexes
-            PutLe(&indx, 4, uint32_t(superList.size()));
-            std::memcpy(&indx[8], s == 0 ? "00dc" : "01wb", 4);
-            for (size_t n = 0; n < superList.size(); ++n) {
-                const int part = superList[n];
-                PutLe(&indx, 24 + 16 * n, uint32_t(index[s][size_t(part)]));
-                PutLe(&indx, 36 + 16 * n, uint32_t(firstFrame(s, part + 1) - firstFrame(s, part)));
-            }
             Bytes strl = Chunk("strh", strh);
             if (a->formats) {
                 // A frame of raw RGB 100 x 1, a frame of 8-bit mono PCM.
@@ -135,6 +131,22 @@ Bytes MakeAvi(Avi* a)
                     strf[14] = 8;
                 }
                 Append(&strl, Chunk("strf", strf));
+            }
+            // After the RIFF's and the header list's heads, and this
+            // stream list's head.
+            const int64_t indxAt = 12 + 12 + int64_t(body.size()) + 12 + int64_t(strl.size());
+            Bytes indx(24 + 16 * superList.size(), 0);
+            indx[0] = 4;  // longs an entry; a list of indexes
+            PutLe(&indx, 4, uint32_t(superList.size()));
+            std::memcpy(&indx[8], s == 0 ? "00dc" : "01wb", 4);
+            for (size_t n = 0; n < superList.size(); ++n) {
+                const int part = superList[n];
+                if (part == Avi::kItself) {
+                    PutLe(&indx, 24 + 16 * n, uint32_t(indxAt));
+                    continue;
+                }
+                PutLe(&indx, 24 + 16 * n, uint32_t(index[s][size_t(part)]));
+                PutLe(&indx, 36 + 16 * n, uint32_t(firstFrame(s, part + 1) - firstFrame(s, part)));
             }
             if (a->opendml)
                 Append(&strl, Chunk("indx", indx));
@@ -316,10 +328,13 @@ Listing ListThroughMends(const std::string& path, int64_t fileBytes)
     return listing;
 }
 
-TEST(FindAviRepairs, ASuperIndexThatListsAnIndexAgainListsItsFramesOnce)
+TEST(FindAviRepairs, ASuperIndexThatListsAnIndexAgainOrItselfListsItsFramesOnce)
 {
     // Ten frames of a second each a stream, listed by one index a stream or
     // by two of five frames each, which each super index lists in this order.
+    // The demuxer reads a super index listed in one as one of its own, again
+    // and again, adding its standard indexes' frames each time.
+    const int itself = Avi::kItself;
     const struct {
         const char* name;
         int indexes;
@@ -330,23 +345,29 @@ TEST(FindAviRepairs, ASuperIndexThatListsAnIndexAgainListsItsFramesOnce)
         {"one index listed 4,000 times", 1, std::vector<int>(4000, 0)},
         {"the first of two listed again before the second", 2, {0, 0, 1}},
         {"both listed twice over", 2, {0, 1, 0, 1}},
+        {"itself listed after its index", 1, {0, itself}},
+        {"itself listed first and between its two", 2, {itself, 0, itself, 1}},
     };
     for (const auto& k : cases) {
-        SCOPED_TRACE(k.name);
-        Avi avi;
-        avi.frameUs = 1000 * 1000;
-        avi.rate = 1;
-        avi.soundScale = 1;
-        avi.soundRate = 417;  // a chunk's samples
-        avi.formats = true;
-        avi.indexes = k.indexes;
-        avi.superList = k.superList;
-        const Bytes bytes = MakeAvi(&avi);
-        const std::string path = Write("repairs_super.avi", bytes);
-        const Listing listing = ListThroughMends(path, int64_t(bytes.size()));
-        EXPECT_EQ(10, listing.packets[0]);
-        EXPECT_EQ(10, listing.packets[1]);
-        EXPECT_NEAR(10.0, listing.seconds, 0.01);
+        // Read packet after packet, and by its index.
+        for (const bool interleaved : {true, false}) {
+            SCOPED_TRACE(std::string(k.name) + (interleaved ? "" : ", not interleaved"));
+            Avi avi;
+            avi.frameUs = 1000 * 1000;
+            avi.rate = 1;
+            avi.soundScale = 1;
+            avi.soundRate = 417;  // a chunk's samples
+            avi.formats = true;
+            avi.indexes = k.indexes;
+            avi.superList = k.superList;
+            avi.interleaved = interleaved;
+            const Bytes bytes = MakeAvi(&avi);
+            const std::string path = Write("repairs_super.avi", bytes);
+            const Listing listing = ListThroughMends(path, int64_t(bytes.size()));
+            EXPECT_EQ(10, listing.packets[0]);
+            EXPECT_EQ(10, listing.packets[1]);
+            EXPECT_NEAR(10.0, listing.seconds, 0.01);
+        }
     }
 }
 
