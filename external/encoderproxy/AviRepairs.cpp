@@ -9,6 +9,7 @@ extern "C" {
 
 #include <algorithm>
 #include <cstring>
+#include <map>
 #include <set>
 
 namespace {
@@ -85,21 +86,30 @@ public:
             return;
         const uint32_t count = std::min<uint32_t>(Le32(p + 4), uint32_t((bytes - 24) / 8));
         const int64_t base = int64_t(Le64(p + 12) & (uint64_t(INT64_MAX) >> 1));
+        const auto sizeOf = [p](uint32_t n) { return int64_t(Le32(p + 24 + 8 * size_t(n) + 4) & 0x7fffffff); };
+        int64_t usual = -1;  // found when first needed
         for (uint32_t n = 0; n < count; ++n) {
             const uint8_t* entry = p + 24 + 8 * size_t(n);
             const uint32_t size = Le32(entry + 4);
             const int64_t chunk = base + int64_t(Le32(entry)) - 8;
-            const int64_t length = size & 0x7fffffff;
-            if (chunk < 0 || chunk + 8 + length <= m_fileBytes)
+            if (chunk < 0 || chunk + 8 + sizeOf(n) <= m_fileBytes)
                 continue;
-            // Past the file's end: the chunk's own header says how long it is.
+            // Past the file's end: the chunk's own header says how long it
+            // is; where no chunk of the stream lies at its place (the place
+            // is damaged too), it is as long as the index's chunks usually are.
             uint8_t header[8];
-            if (chunk + 8 > m_fileBytes || !ReadAt(m_pb, chunk, header, 8) || header[0] != p[8] || header[1] != p[9])
-                continue;
-            const uint32_t own = Le32(header + 4);
-            if (own > 0x7fffffff || chunk + 8 + int64_t(own) > m_fileBytes)
-                continue;
-            m_patches->push_back({at + 24 + 8 * int64_t(n) + 4, Le((size & 0x80000000u) | own)});
+            int64_t own = -1;
+            if (chunk + 8 <= m_fileBytes && ReadAt(m_pb, chunk, header, 8) && header[0] == p[8] && header[1] == p[9]) {
+                own = Le32(header + 4);
+                if (own > 0x7fffffff || chunk + 8 + own > m_fileBytes)
+                    continue;
+            } else {
+                if (usual < 0)
+                    usual = UsualSize(count, sizeOf);
+                own = usual;
+            }
+            if (own > 0)
+                m_patches->push_back({at + 24 + 8 * int64_t(n) + 4, Le((size & 0x80000000u) | uint32_t(own))});
         }
     }
 
@@ -112,25 +122,53 @@ public:
         std::vector<uint8_t> index(static_cast<size_t>(bytes));
         if (!ReadAt(m_pb, at, index.data(), int(bytes)))
             return;
-        for (int64_t o = 0; o + 16 <= bytes; o += 16) {
-            const uint8_t* entry = &index[size_t(o)];
+        const uint32_t count = uint32_t(bytes / 16);
+        std::map<uint32_t, int64_t> usual;  // of each stream's chunks, found when first needed
+        for (uint32_t n = 0; n < count; ++n) {
+            const uint8_t* entry = &index[16 * size_t(n)];
             const uint32_t size = Le32(entry + 12);
             const int64_t place = Le32(entry + 8);
             if (std::min(place, movi + place) + 8 + int64_t(size) <= m_fileBytes)
                 continue;
+            bool told = false;
             for (const int64_t chunk : {movi + place, place}) {
                 uint8_t header[8];
                 if (chunk + 8 > m_fileBytes || !ReadAt(m_pb, chunk, header, 8) || std::memcmp(header, entry, 4) != 0)
                     continue;
+                told = true;
                 const uint32_t own = Le32(header + 4);
                 if (own < size && chunk + 8 + int64_t(own) <= m_fileBytes)
-                    m_patches->push_back({at + o + 12, Le(own)});
+                    m_patches->push_back({at + 16 * int64_t(n) + 12, Le(own)});
                 break;
             }
+            // No chunk of its stream at either place: as long as that
+            // stream's chunks usually are.
+            const uint32_t id = Le32(entry);
+            if (!told && usual.find(id) == usual.end())
+                usual[id] = UsualSize(count, [&index, id](uint32_t k) {
+                    const uint8_t* other = &index[16 * size_t(k)];
+                    return Le32(other) == id ? int64_t(Le32(other + 12)) : -1;
+                });
+            if (!told && usual[id] > 0)
+                m_patches->push_back({at + 16 * int64_t(n) + 12, Le(uint32_t(usual[id]))});
         }
     }
 
 private:
+    // The middle size of the `count` entries `sizeOf` gives (below 0: not
+    // the stream's) that fit in the file; 0 for none.
+    template <class SizeOf>
+    int64_t UsualSize(uint32_t count, const SizeOf& sizeOf) const
+    {
+        std::vector<int64_t> sizes;
+        for (uint32_t n = 0; n < count; ++n) {
+            const int64_t size = sizeOf(n);
+            if (size > 0 && size < m_fileBytes)
+                sizes.push_back(size);
+        }
+        return Median(sizes);
+    }
+
     void ReadStream(const uint8_t* list, uint32_t bytes, int64_t at, uint32_t frameUs, bool* mended)
     {
         for (uint32_t o = 4; o + 8 <= bytes;) {
@@ -222,29 +260,20 @@ bool IsAvi(const AVFormatContext* ctx)
     return std::strcmp(ctx->iformat->name, "avi") == 0;
 }
 
-bool IsAviFile(const std::string& path)
-{
-    AVIOContext* pb = nullptr;
-    if (avio_open(&pb, path.c_str(), AVIO_FLAG_READ) < 0)
-        return false;
-    uint8_t head[12];
-    const bool avi =
-        avio_read(pb, head, 12) == 12 && std::memcmp(head, "RIFF", 4) == 0 && std::memcmp(head + 8, "AVI ", 4) == 0;
-    CountRead(pb);
-    avio_closep(&pb);
-    return avi;
-}
-
 std::vector<BytePatch> FindAviRepairs(const std::string& path, int64_t fileBytes)
 {
     std::vector<BytePatch> patches;
     AVIOContext* pb = nullptr;
-    if (fileBytes <= 12 || !IsAviFile(path) || avio_open(&pb, path.c_str(), AVIO_FLAG_READ) < 0)
+    if (fileBytes <= 12 || avio_open(&pb, path.c_str(), AVIO_FLAG_READ) < 0)
         return patches;
+    // Another file is told from the bytes the walk reads first.
+    uint8_t riff[12];
+    const bool avi =
+        avio_read(pb, riff, 12) == 12 && std::memcmp(riff, "RIFF", 4) == 0 && std::memcmp(riff + 8, "AVI ", 4) == 0;
     AviReader reader(pb, fileBytes, &patches);
     // The first RIFF's chunks: its header list, its frames, its old index.
     int64_t at = 12, movi = -1;
-    for (int n = 0; n < kMostChunks && at + 8 <= fileBytes; ++n) {
+    for (int n = 0; avi && n < kMostChunks && at + 8 <= fileBytes; ++n) {
         uint8_t head[12] = {};
         if (!ReadAt(pb, at, head, at + 12 <= fileBytes ? 12 : 8))
             break;

@@ -15,8 +15,6 @@ extern "C" {
 
 #include "external/encoderproxy/PatchedFile.h"
 
-// Whether the file is an AVI (a RIFF file of the AVI form).
-bool IsAviFile(const std::string& path);
 // Whether a demuxer opened the file as an AVI.
 bool IsAvi(const AVFormatContext* ctx);
 
@@ -32,5 +30,7 @@ bool IsAvi(const AVFormatContext* ctx);
 // - the first picture stream's rate, where it makes a frame last more than
 //   four times as long, or a quarter as long, as the file's main header says
 //   a frame lasts, takes the main header's.
-// None where the numbers agree, or where there is nothing sound to mend by.
+// None for a file that is no AVI (a RIFF file of the AVI form), where the
+// numbers agree, or where there is nothing sound to mend by. The file is
+// opened once.
 std::vector<BytePatch> FindAviRepairs(const std::string& path, int64_t fileBytes);

@@ -12,7 +12,7 @@ std::vector<BytePatch> FindRepairs(const std::string& path, int64_t fileBytes, M
 {
     if (mp4 == Mp4Kind::Fragmented)
         return FindMp4Repairs(path, fileBytes);
-    if (mp4 == Mp4Kind::None && IsAviFile(path))
+    if (mp4 == Mp4Kind::None)
         return FindAviRepairs(path, fileBytes);
     return {};
 }

@@ -11,6 +11,7 @@
 
 #include "external/encoderproxy/AviRepairs.h"
 #include "external/encoderproxy/PatchedFile.h"
+#include "external/encoderproxy/SourceReader.h"
 #include "external/encoderproxy/SourceTimeline.h"
 
 namespace {
@@ -67,9 +68,11 @@ struct Avi {
     int indexes = 1;
     std::vector<int> superList;
     const char* soundIndexName = "ix01";
-    // The sound's index entry `entry` states `entrySize` (0: its chunk's own).
+    // The sound's index entry `entry` states `entrySize` (0: its chunk's own),
+    // and its place `entryPlaceBy` bytes after its chunk's.
     int entry = -1;
     uint32_t entrySize = 0;
+    uint32_t entryPlaceBy = 0;
     // Found by MakeAvi: where that entry's size and the picture's rate lie,
     // and the size its chunk states.
     int64_t entrySizeAt = -1, strhRateAt = -1;
@@ -170,8 +173,10 @@ Bytes MakeAvi(Avi* a)
             PutLe(&ix, 12, uint32_t(base));
             for (int n = firstFrame(s, part); n < firstFrame(s, part + 1); ++n) {
                 const uint32_t size = s == 0 ? pictureBytes : soundBytes;
-                Append(&ix, Le(at[s][size_t(n)] + 8));  // the chunk's data, from the base
-                Append(&ix, Le(s == 1 && n == a->entry ? a->entrySize : size));
+                const bool damaged = s == 1 && n == a->entry;
+                Append(&ix,
+                       Le(at[s][size_t(n)] + 8 + (damaged ? a->entryPlaceBy : 0)));  // the chunk's data, from the base
+                Append(&ix, Le(damaged ? a->entrySize : size));
                 if (s == 1 && n == a->entry) {
                     a->entrySizeAt = base + 4 + int64_t(movi.size() + indexes.size()) + 8 + int64_t(ix.size()) - 4;
                     a->chunkSize = size;
@@ -191,8 +196,9 @@ Bytes MakeAvi(Avi* a)
                 const uint32_t size = s == 0 ? pictureBytes : soundBytes;
                 Append(&old, Bytes(s == 0 ? "00dc" : "01wb", (s == 0 ? "00dc" : "01wb") + 4));
                 Append(&old, Le(0x10));
-                Append(&old, Le(at[s][size_t(n)]));
-                Append(&old, Le(s == 1 && n == a->entry ? a->entrySize : size));
+                const bool damaged = s == 1 && n == a->entry;
+                Append(&old, Le(at[s][size_t(n)] + (damaged ? a->entryPlaceBy : 0)));
+                Append(&old, Le(damaged ? a->entrySize : size));
             }
         }
     }
@@ -224,12 +230,18 @@ TEST(FindAviRepairs, NumbersTheFramesCannotFillAreMendedAndOthersLeftBe)
         uint32_t entrySize;
         bool mendsEntry, mendsRate;
         bool opendml = true;
+        uint32_t placeBy = 0;  // the damaged entry's place, after its chunk's
     } cases[] = {
         {"numbers that agree", 40000, 1, 25, -1, 0, false, false},
         {"a sound entry's size with its top byte damaged", 40000, 1, 25, 3, 0x7f0001a1, true, false},
         {"a damaged size that marks the frame as no key picture", 40000, 1, 25, 3, 0xff0001a1, true, false},
         {"a sound entry's size a little too large, within the file", 40000, 1, 25, 3, 500, false, false},
         {"a sound entry's size damaged in the old index", 40000, 1, 25, 3, 0x400001a1, true, false, false},
+        // No chunk of the stream at its place to tell the size: its index's
+        // usual one.
+        {"a sound entry's size and place damaged", 40000, 1, 25, 3, 0x7f0001a1, true, false, true, 64},
+        {"a sound entry's size and place damaged in the old index", 40000, 1, 25, 3, 0x400001a1, true, false, false,
+         200},
         {"a picture rate of 25/131073 frames a second", 40000, 131073, 25, -1, 0, false, true},
         {"a picture rate of 25/0", 40000, 0, 25, -1, 0, false, true},
         {"a picture rate of 30000/1001 against 33,367 us a frame", 33367, 1001, 30000, -1, 0, false, false},
@@ -244,10 +256,10 @@ TEST(FindAviRepairs, NumbersTheFramesCannotFillAreMendedAndOthersLeftBe)
         avi.rate = k.rate;
         avi.entry = k.entry;
         avi.entrySize = k.entrySize;
+        avi.entryPlaceBy = k.placeBy;
         avi.opendml = k.opendml;
         const Bytes bytes = MakeAvi(&avi);
         const std::string path = Write("repairs.avi", bytes);
-        ASSERT_TRUE(IsAviFile(path));
         const std::vector<BytePatch> patches = FindAviRepairs(path, int64_t(bytes.size()));
         ASSERT_EQ(size_t(k.mendsEntry) + size_t(k.mendsRate), patches.size());
         size_t n = 0;
@@ -371,6 +383,43 @@ TEST(FindAviRepairs, ASuperIndexThatListsAnIndexAgainOrItselfListsItsFramesOnce)
     }
 }
 
+// A sound's first entry whose size and place were both damaged: every frame
+// after it would be stamped hours on. Its index's usual size puts them where they
+// are, and the file is listed at what its frames hold.
+TEST(FindAviRepairs, AnEntryThatNoChunkTellsTakesItsIndexsUsualSize)
+{
+    for (const bool opendml : {true, false}) {
+        SCOPED_TRACE(opendml ? "OpenDML index" : "old index");
+        Avi avi;
+        avi.frameUs = 1000 * 1000;
+        avi.rate = 1;
+        avi.soundScale = 1;
+        avi.soundRate = 417;  // a chunk's samples
+        avi.formats = true;
+        avi.opendml = opendml;
+        avi.entry = 0;
+        avi.entrySize = 0x690001a1;
+        avi.entryPlaceBy = 64;
+        const Bytes bytes = MakeAvi(&avi);
+        const std::string path = Write("repairs_usual.avi", bytes);
+        EXPECT_NEAR(10.0, ListThroughMends(path, int64_t(bytes.size())).seconds, 0.01);
+    }
+}
+
+// The file is opened once to find them, its small head read once: whether
+// it is an AVI at all is told from the bytes the walk reads first.
+TEST(FindAviRepairs, TheFileIsReadOnceToFindThem)
+{
+    Avi avi;
+    avi.entry = 3;
+    avi.entrySize = 0x7f0001a1;
+    const Bytes bytes = MakeAvi(&avi);
+    const std::string path = Write("repairs_once.avi", bytes);
+    const int64_t before = BytesRead();
+    EXPECT_EQ(1u, FindRepairs(path, int64_t(bytes.size()), Mp4Kind::None).size());
+    EXPECT_LE(BytesRead() - before, int64_t(bytes.size()));
+}
+
 TEST(FindAviRepairs, OtherFilesAndCutHeadersHaveNone)
 {
     Avi avi;
@@ -379,7 +428,6 @@ TEST(FindAviRepairs, OtherFilesAndCutHeadersHaveNone)
     Bytes riffWave = bytes;
     std::memcpy(&riffWave[8], "WAVE", 4);
     const std::string wave = Write("repairs.wav", riffWave);
-    EXPECT_FALSE(IsAviFile(wave));
     EXPECT_TRUE(FindAviRepairs(wave, int64_t(riffWave.size())).empty());
     // Cut inside its header list: nothing whole to mend by.
     const Bytes cut(bytes.begin(), bytes.begin() + 100);

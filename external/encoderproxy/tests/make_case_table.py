@@ -742,7 +742,8 @@ def damaged_lengths():
     """Files of 4 s whose headers or indexes state what their frames cannot
     fill: an OpenDML AVI with one byte of its sound's index damaged (its
     first frame's size over 2 GB), one whose sound's super index lists
-    itself, an AVI whose picture rate is 25/131073
+    itself, one whose sound's first index entry lost its place and size,
+    an AVI whose picture rate is 25/131073
     (one byte of its stream header), and a fragmented MP4 whose sound frames
     are stamped a second apart. Each is listed and converted at 4 s."""
     marks = mark_list(ORDINARY_MARKS)
@@ -766,6 +767,23 @@ def damaged_lengths():
     open(path("odml_index_name.avi"), "wb").write(data)
     listed("odml_index_name.avi", 4, "va", "shape", "mp4", marks,
            "odml_index.avi whose sound's standard index is in a chunk named JUNK")
+    # A smaller one of MP3 at 24 kHz whose sound's first index entry lost its
+    # size and its place at once: no chunk at its place tells its size, and
+    # the frames after it would be stamped 20 hours on.
+    ffmpeg(*picture(4, ORDINARY_MARKS), *sound(4, ORDINARY_MARKS, 24000), "-c:v", "mpeg4", "-q:v", "12",
+           "-c:a", "libmp3lame", "-b:a", "64k", *STEREO, path("odml_lost_entry.tmp.avi"))
+    entries = opendml(path("odml_lost_entry.tmp.avi"), path("odml_lost_entry.avi"))
+    os.remove(path("odml_lost_entry.tmp.avi"))
+    with open(path("odml_lost_entry.avi"), "r+b") as f:
+        f.seek(entries[1])
+        place = f.read(1)[0]
+        f.seek(entries[1])
+        f.write(bytes([place ^ 0x40]))  # the low byte of its place
+        f.seek(entries[1] + 7)
+        f.write(b"\x69")  # the top byte of its size
+    listed("odml_lost_entry.avi", 4, "va", "shape", "mp4", marks,
+           "MPEG-4 and MP3 (24 kHz) AVI with an OpenDML index, its sound's first entry's place and size damaged "
+           "(the size's top byte 0x69): the frames after it stamped 20 hours on")
     # Made at 25 fps, its flashes on that grid.
     flashes = (0.52, 2.0, 3.32)
     enable = "+".join(f"between(n\\,{round(t * 25)}\\,{round(t * 25) + 1})" for t in flashes)
