@@ -21,7 +21,9 @@ bool IsAvi(const AVFormatContext* ctx);
 // The mends of an AVI of `fileBytes` bytes:
 // - an index entry (an OpenDML standard index's, or the old index's) whose
 //   size runs past the file's end takes the size of the chunk it points to,
-//   which that chunk's own header states;
+//   which that chunk's own header states, or, where no chunk of its stream
+//   lies there (its place is damaged too), the usual size of its index's
+//   chunks of that stream: the demuxer stamps the frames after it by it;
 // - a super index that lists a standard index again is read as listing each
 //   once, in the order it first lists them: the demuxer adds an index's
 //   frames once for each entry that lists it; an entry that lists an index
