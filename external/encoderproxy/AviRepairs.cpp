@@ -95,15 +95,14 @@ public:
             if (chunk < 0 || chunk + 8 + sizeOf(n) <= m_fileBytes)
                 continue;
             // Past the file's end: the chunk's own header says how long it
-            // is; where no chunk of the stream lies at its place (the place
-            // is damaged too), it is as long as the index's chunks usually are.
+            // is; where no chunk of the stream lies at its place to say it
+            // (the place is damaged too), it is as long as the index's chunks
+            // usually are.
             uint8_t header[8];
             int64_t own = -1;
-            if (chunk + 8 <= m_fileBytes && ReadAt(m_pb, chunk, header, 8) && header[0] == p[8] && header[1] == p[9]) {
+            if (chunk + 8 <= m_fileBytes && ReadAt(m_pb, chunk, header, 8) && header[0] == p[8] && header[1] == p[9])
                 own = Le32(header + 4);
-                if (own > 0x7fffffff || chunk + 8 + own > m_fileBytes)
-                    continue;
-            } else {
+            if (own < 0 || chunk + 8 + own > m_fileBytes) {
                 if (usual < 0)
                     usual = UsualSize(count, sizeOf);
                 own = usual;
@@ -130,27 +129,29 @@ public:
             const int64_t place = Le32(entry + 8);
             if (std::min(place, movi + place) + 8 + int64_t(size) <= m_fileBytes)
                 continue;
-            bool told = false;
+            // The chunk's own header says how long it is; where no chunk of
+            // its stream lies at either place to say it, it is as long as
+            // that stream's chunks usually are.
+            int64_t own = -1;
             for (const int64_t chunk : {movi + place, place}) {
                 uint8_t header[8];
                 if (chunk + 8 > m_fileBytes || !ReadAt(m_pb, chunk, header, 8) || std::memcmp(header, entry, 4) != 0)
                     continue;
-                told = true;
-                const uint32_t own = Le32(header + 4);
-                if (own < size && chunk + 8 + int64_t(own) <= m_fileBytes)
-                    m_patches->push_back({at + 16 * int64_t(n) + 12, Le(own)});
+                own = Le32(header + 4);
+                if (chunk + 8 + own > m_fileBytes)
+                    own = -1;
                 break;
             }
-            // No chunk of its stream at either place: as long as that
-            // stream's chunks usually are.
             const uint32_t id = Le32(entry);
-            if (!told && usual.find(id) == usual.end())
+            if (own < 0 && usual.find(id) == usual.end())
                 usual[id] = UsualSize(count, [&index, id](uint32_t k) {
                     const uint8_t* other = &index[16 * size_t(k)];
                     return Le32(other) == id ? int64_t(Le32(other + 12)) : -1;
                 });
-            if (!told && usual[id] > 0)
-                m_patches->push_back({at + 16 * int64_t(n) + 12, Le(uint32_t(usual[id]))});
+            if (own < 0)
+                own = usual[id];
+            if (own > 0)
+                m_patches->push_back({at + 16 * int64_t(n) + 12, Le(uint32_t(own))});
         }
     }
 
