@@ -7,33 +7,12 @@
 #include <cstring>
 #include <vector>
 
+#include "core/OutputFileReading.h"
+
+using namespace outputfile;
+
 namespace {
 
-uint16_t Be16(const uint8_t* p)
-{
-    return static_cast<uint16_t>(p[0] << 8 | p[1]);
-}
-uint32_t Be24(const uint8_t* p)
-{
-    return static_cast<uint32_t>(p[0]) << 16 | static_cast<uint32_t>(p[1]) << 8 | p[2];
-}
-uint32_t Be32(const uint8_t* p)
-{
-    return static_cast<uint32_t>(p[0]) << 24 | Be24(p + 1);
-}
-uint64_t Be64(const uint8_t* p)
-{
-    return static_cast<uint64_t>(Be32(p)) << 32 | Be32(p + 4);
-}
-uint32_t Le32(const uint8_t* p)
-{
-    return static_cast<uint32_t>(p[3]) << 24 | static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[1]) << 8 |
-           p[0];
-}
-uint64_t Le64(const uint8_t* p)
-{
-    return static_cast<uint64_t>(Le32(p + 4)) << 32 | Le32(p);
-}
 double BeDouble(const uint8_t* p)
 {
     const uint64_t bits = Be64(p);
@@ -57,33 +36,6 @@ std::string U(uint64_t value)
 {
     return std::to_string(value);
 }
-
-// Reads through the caller's reader, never past the file's end.
-class Reader {
-public:
-    explicit Reader(OutputBytes& bytes) : m_bytes(bytes), m_size(bytes.Size()) {}
-    uint64_t Size() const { return m_size; }
-    bool Read(uint64_t offset, void* buffer, size_t count)
-    {
-        return offset <= m_size && count <= m_size - offset && m_bytes.ReadAt(offset, buffer, count) == count;
-    }
-    // Up to `count` bytes at `offset` (fewer at the end of the file).
-    std::vector<uint8_t> Block(uint64_t offset, uint64_t count)
-    {
-        std::vector<uint8_t> block;
-        if (offset >= m_size)
-            return block;
-        count = std::min(count, m_size - offset);
-        block.resize(static_cast<size_t>(count));
-        if (!Read(offset, block.data(), block.size()))
-            block.clear();
-        return block;
-    }
-
-private:
-    OutputBytes& m_bytes;
-    uint64_t m_size;
-};
 
 struct Result : OutputCheckResult {
     explicit Result(const char* name) { format = name; }
@@ -117,11 +69,6 @@ struct Result : OutputCheckResult {
     }
 };
 
-bool Tag(const uint8_t* p, const char* tag)
-{
-    return std::memcmp(p, tag, 4) == 0;
-}
-
 std::string TagText(uint32_t tag)
 {
     std::string text;
@@ -134,34 +81,7 @@ std::string TagText(uint32_t tag)
 
 // ---------------------------------------------------------------- MP4/MOV/3GP
 
-// The children of a box held in memory: [begin, end) of `data`.
-template <typename Visit>
-bool ForEachBox(const std::vector<uint8_t>& data, size_t begin, size_t end, Visit visit)
-{
-    size_t at = begin;
-    while (at + 8 <= end) {
-        uint64_t size = Be32(&data[at]);
-        const uint32_t type = Be32(&data[at + 4]);
-        size_t header = 8;
-        if (size == 1) {
-            if (at + 16 > end)
-                return false;
-            size = Be64(&data[at + 8]);
-            header = 16;
-        } else if (size == 0) {
-            size = end - at;
-        }
-        if (size < header || size > end - at)
-            return false;
-        if (!visit(type, at + header, at + static_cast<size_t>(size)))
-            return false;
-        at += static_cast<size_t>(size);
-    }
-    return at == end;
-}
-
-const uint32_t kMoov = 0x6d6f6f76, kMvhd = 0x6d766864, kTrak = 0x7472616b, kMdia = 0x6d646961, kMdhd = 0x6d646864,
-               kMinf = 0x6d696e66, kStbl = 0x7374626c, kStco = 0x7374636f, kCo64 = 0x636f3634, kMdat = 0x6d646174;
+const uint32_t kStco = 0x7374636f, kCo64 = 0x636f3634, kMdat = 0x6d646174;
 
 // Timescale and duration of an mvhd or mdhd box body.
 bool ReadTimes(const std::vector<uint8_t>& data, size_t begin, size_t end, double* seconds)
@@ -350,47 +270,35 @@ OutputCheckResult CheckRiff(Reader& r, bool avi)
                 return result.Fail("its header list is too long");
             const std::vector<uint8_t> list = r.Block(at + 12, chunkSize - 4);
             // hdrl: avih, strl lists (strh, strf, indx), odml (dmlh).
-            std::vector<std::pair<size_t, size_t>> lists(1, {0, list.size()});
-            std::string streamType;
-            while (!lists.empty()) {
-                size_t b = lists.back().first;
-                const size_t e = lists.back().second;
-                lists.pop_back();
-                while (b + 8 <= e) {
-                    const uint8_t* c = &list[b];
-                    const size_t n = Le32(c + 4);
-                    if (n > e - b - 8)
-                        return result.Fail("its header list is damaged");
-                    const uint8_t* d = c + 8;
-                    if (Tag(c, "LIST") && n >= 4) {
-                        lists.push_back({b + 12, b + 8 + n});
-                    } else if (Tag(c, "avih") && n >= 20) {
-                        usPerFrame = Le32(d);
-                    } else if (Tag(c, "strh") && n >= 36) {
-                        const uint32_t scale = Le32(d + 20), rate = Le32(d + 24), length = Le32(d + 32);
-                        const double stream = rate != 0 ? static_cast<double>(length) * scale / rate : -1;
-                        if (Tag(d, "vids") && seconds < 0)
-                            seconds = stream;
-                        else if (Tag(d, "auds") && audioSeconds < 0)
-                            audioSeconds = stream;
-                    } else if (Tag(c, "indx") && n >= 24) {
-                        const uint32_t entries = Le32(d + 4);
-                        if (entries == 0 || entries > (n - 24) / 16) {
-                            trouble = "its OpenDML index is empty or cut";
-                        } else {
-                            odmlIndex = true;
-                            for (uint32_t i = 0; i < entries; ++i) {
-                                const uint8_t* entry = d + 24 + i * 16;
-                                if (Le64(entry) + Le32(entry + 8) > size)
-                                    trouble = "its OpenDML index points past the end of the file";
-                            }
+            const bool walked = ForEachRiffChunk(list, [&](const uint8_t* c, size_t n) {
+                const uint8_t* d = c + 8;
+                if (Tag(c, "avih") && n >= 20) {
+                    usPerFrame = Le32(d);
+                } else if (Tag(c, "strh") && n >= 36) {
+                    const uint32_t scale = Le32(d + 20), rate = Le32(d + 24), length = Le32(d + 32);
+                    const double stream = rate != 0 ? static_cast<double>(length) * scale / rate : -1;
+                    if (Tag(d, "vids") && seconds < 0)
+                        seconds = stream;
+                    else if (Tag(d, "auds") && audioSeconds < 0)
+                        audioSeconds = stream;
+                } else if (Tag(c, "indx") && n >= 24) {
+                    const uint32_t entries = Le32(d + 4);
+                    if (entries == 0 || entries > (n - 24) / 16) {
+                        trouble = "its OpenDML index is empty or cut";
+                    } else {
+                        odmlIndex = true;
+                        for (uint32_t i = 0; i < entries; ++i) {
+                            const uint8_t* entry = d + 24 + i * 16;
+                            if (Le64(entry) + Le32(entry + 8) > size)
+                                trouble = "its OpenDML index points past the end of the file";
                         }
-                    } else if (Tag(c, "dmlh") && n >= 4) {
-                        total = Le32(d);
                     }
-                    b += 8 + n + (n & 1);
+                } else if (Tag(c, "dmlh") && n >= 4) {
+                    total = Le32(d);
                 }
-            }
+            });
+            if (!walked)
+                return result.Fail("its header list is damaged");
         } else if (!avi && Tag(h, "fmt ") && chunkSize >= 16) {
             uint8_t f[16];
             if (!r.Read(at + 8, f, 16))
@@ -418,29 +326,6 @@ OutputCheckResult CheckRiff(Reader& r, bool avi)
 }
 
 // ---------------------------------------------------------------- Matroska/WebM
-
-// An EBML number at `p` (at most `room` bytes): the ID keeps its length bits,
-// a size loses them. Length 0 when it is not one.
-int EbmlNumber(const uint8_t* p, size_t room, bool id, uint64_t* value, bool* unknown)
-{
-    if (room == 0 || p[0] == 0)
-        return 0;
-    int length = 1;
-    while (!(p[0] & (0x80 >> (length - 1))))
-        ++length;
-    if (length > (id ? 4 : 8) || static_cast<size_t>(length) > room)
-        return 0;
-    uint64_t v = id ? p[0] : (p[0] & (0xFF >> length));
-    bool ones = v == static_cast<uint64_t>(0xFF >> length);
-    for (int i = 1; i < length; ++i) {
-        v = v << 8 | p[i];
-        ones = ones && p[i] == 0xFF;
-    }
-    *value = v;
-    if (unknown != nullptr)
-        *unknown = !id && ones;
-    return length;
-}
 
 OutputCheckResult CheckMatroska(Reader& r)
 {
@@ -1221,7 +1106,7 @@ double PiecesSeconds(const OutputCheckResult* pieces, size_t count)
 
 namespace {
 
-const uint32_t kHdlr = 0x68646c72, kStts = 0x73747473, kEdts = 0x65647473, kElst = 0x656c7374;
+const uint32_t kStts = 0x73747473, kEdts = 0x65647473, kElst = 0x656c7374;
 
 // What an MP4's picture and sound tracks hold by their sample tables, the
 // shortest of them: a task that converts any of them reads at least as much.
@@ -1231,33 +1116,9 @@ const uint32_t kHdlr = 0x68646c72, kStts = 0x73747473, kEdts = 0x65647473, kElst
 // passed the container check: its chunks lie within its media data.
 double IsoMediaSampleSeconds(Reader& r)
 {
-    uint64_t at = 0, moovAt = 0, moovSize = 0, moovHeader = 0;
-    for (int boxes = 0; at < r.Size() && moovSize == 0; ++boxes) {
-        uint8_t h[16];
-        if (boxes > 100000 || !r.Read(at, h, 8))
-            return -1;
-        uint64_t boxSize = Be32(h), header = 8;
-        if (boxSize == 1) {
-            if (!r.Read(at, h, 16))
-                return -1;
-            boxSize = Be64(h + 8);
-            header = 16;
-        } else if (boxSize == 0) {
-            boxSize = r.Size() - at;
-        }
-        if (boxSize < header || boxSize > r.Size() - at)
-            return -1;
-        if (Be32(h + 4) == kMoov) {
-            moovAt = at;
-            moovSize = boxSize;
-            moovHeader = header;
-        }
-        at += boxSize;
-    }
-    if (moovSize == 0 || moovSize > (64u << 20))
-        return -1;
-    const std::vector<uint8_t> box = r.Block(moovAt, moovSize);
-    if (box.size() != moovSize)
+    std::vector<uint8_t> box;
+    size_t moovHeader = 0;
+    if (!ReadMovieBox(r, &box, &moovHeader))
         return -1;
     struct Track {
         uint32_t handler = 0;
@@ -1329,7 +1190,6 @@ double IsoMediaSampleSeconds(Reader& r)
         });
     if (!parsed || movieTimescale == 0)
         return -1;
-    const uint32_t kVide = 0x76696465, kSoun = 0x736f756e;
     double shortest = -1;
     for (const Track& track : tracks) {
         if (track.handler != kVide && track.handler != kSoun)
