@@ -340,6 +340,19 @@ Listing ListThroughMends(const std::string& path, int64_t fileBytes)
     return listing;
 }
 
+// Frames of a second each a stream, of raw pictures and PCM, which the
+// demuxer reads.
+Avi SecondFrames()
+{
+    Avi avi;
+    avi.frameUs = 1000 * 1000;
+    avi.rate = 1;
+    avi.soundScale = 1;
+    avi.soundRate = 417;  // a chunk's samples
+    avi.formats = true;
+    return avi;
+}
+
 TEST(FindAviRepairs, ASuperIndexThatListsAnIndexAgainOrItselfListsItsFramesOnce)
 {
     // Ten frames of a second each a stream, listed by one index a stream or
@@ -364,12 +377,7 @@ TEST(FindAviRepairs, ASuperIndexThatListsAnIndexAgainOrItselfListsItsFramesOnce)
         // Read packet after packet, and by its index.
         for (const bool interleaved : {true, false}) {
             SCOPED_TRACE(std::string(k.name) + (interleaved ? "" : ", not interleaved"));
-            Avi avi;
-            avi.frameUs = 1000 * 1000;
-            avi.rate = 1;
-            avi.soundScale = 1;
-            avi.soundRate = 417;  // a chunk's samples
-            avi.formats = true;
+            Avi avi = SecondFrames();
             avi.indexes = k.indexes;
             avi.superList = k.superList;
             avi.interleaved = interleaved;
@@ -390,12 +398,7 @@ TEST(FindAviRepairs, AnEntryThatNoChunkTellsTakesItsIndexsUsualSize)
 {
     for (const bool opendml : {true, false}) {
         SCOPED_TRACE(opendml ? "OpenDML index" : "old index");
-        Avi avi;
-        avi.frameUs = 1000 * 1000;
-        avi.rate = 1;
-        avi.soundScale = 1;
-        avi.soundRate = 417;  // a chunk's samples
-        avi.formats = true;
+        Avi avi = SecondFrames();
         avi.opendml = opendml;
         avi.entry = 0;
         avi.entrySize = 0x690001a1;
