@@ -35,9 +35,14 @@ PICTURE = ["-f", "lavfi", "-i", "color=c=0x202020:s=160x120:r=25:d=4,"
            "drawbox=c=white:t=fill:enable='between(n,25,26)+between(n,75,76)'"]
 SOUND = ["-f", "lavfi", "-i", "aevalsrc='0.5*sin(2*PI*1000*t)*(between(t,1,1.06)+between(t,3,3.06))':s=48000:d=4"]
 H264_AAC = ["-c:v", "libx264", "-preset", "ultrafast", "-c:a", "aac"]
+# A steady quiet tone, whole and with 21.5 of its cycles (49 ms) cut out at 2 s.
+TONE = 437
 FIXTURES = {
     "va.mp4": [*PICTURE, *SOUND, *H264_AAC],
     "v.mp4": [*PICTURE, *H264_AAC, "-an"],
+    "tone.mp4": ["-f", "lavfi", "-i", f"aevalsrc='0.1*sin(2*PI*{TONE}*t)':s=48000:d=4", "-c:a", "aac"],
+    "tone_cut.mp4": ["-f", "lavfi", "-i", f"aevalsrc='0.1*sin(2*PI*{TONE}*(t+21.5/{TONE}*gte(t,2)))':s=48000:d=4",
+                     "-c:a", "aac"],
 }
 # The source of the damaged rows whose frames are read: picture and sound, 4 s.
 SOURCE = [*PICTURE, *SOUND, "-c:v", "mpeg2video", "-c:a", "mp2", "-f", "mpegts"]
@@ -141,7 +146,11 @@ SHAPES = {
     "shape_stream_lost": (shape("shape_stream_lost", output="v.mp4"), 4, BOTH_MARKS, False, "holds v for va", True),
     "shape_mended": (shape("shape_mended", mends=3), 4, BOTH_MARKS, False, "read through mends at 3 places", False),
     "shape_mended_on_purpose": (shape("shape_mended_on_purpose", mends=3), 4, BOTH_MARKS, True, None, False),
+    "tone_whole": (shape("tone_whole", output="tone.mp4"), 4, "", False, None, False),
+    "tone_cut": (shape("tone_cut", output="tone_cut.mp4"), 4, "", False, "the tone breaks at 1.9", True),
 }
+# The shapes of sound alone, with a tone.
+SOUND_ALONE = ("tone_whole", "tone_cut")
 
 
 class RecordedTable(unittest.TestCase):
@@ -160,7 +169,8 @@ class RecordedTable(unittest.TestCase):
                 cases.append(f"{name}|{content}|va|mutated|mp4s|0||0|a damaged file")
                 records += made
         for name, (made, seconds, marks, mended, *_) in SHAPES.items():
-            cases.append(f"{name}|{seconds}|va|shape|mp4|0|{marks}|0|a shape|{int(mended)}")
+            kinds, tone = ("a", TONE) if name in SOUND_ALONE else ("va", 0)
+            cases.append(f"{name}|{seconds}|{kinds}|shape|mp4|0|{marks}|{tone}|a shape|{int(mended)}")
             records += made
         with open(os.path.join(cls.clips, "cases.txt"), "w") as f:
             f.write("\n".join(cases) + "\n")
