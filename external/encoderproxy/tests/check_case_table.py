@@ -375,7 +375,8 @@ def shape_row(case, profile, scan, results):
     if "end" in convert:
         memory(convert, "conversion", row)
     if convert.get("mends") and not case["mended"]:
-        problems.append(f"read through mends at {convert['mends']:.0f} places of its bytes, though it is undamaged")
+        places = "place" if convert["mends"] == 1 else "places"
+        problems.append(f"read through mends at {convert['mends']:.0f} {places} of its bytes, though it is undamaged")
     if not ended(convert, "conversion", problems, case["seconds"]):
         return row
     if convert["end"] != "complete":
