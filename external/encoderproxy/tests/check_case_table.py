@@ -9,7 +9,7 @@ probe (the "/uncached" rows), so that the task's own reading is judged too.
 
 A row of a shape or of an ordinary file passes when
 - the probe listed it, and its listed length equals the content's and the
-  output's, each within max(0.5 s, 2 %);
+  output's, and the output's the content's, each within max(0.5 s, 2 %);
 - the conversion completed, and its output holds picture and sound where the
   source has them and the profile takes them;
 - at every mark, the flash and the beep are within 0.1 s of their places,
@@ -398,7 +398,7 @@ def shape_row(case, profile, scan, results):
     row["output"] = max(last for _, last in spans.values()) - zero
     if row["listed"] is not None and abs(row["output"] - row["listed"]) > length_slack(row["listed"]):
         problems.append(f"lasts {row['output']:.2f} s for {row['listed']:.2f} s listed")
-    elif row["listed"] is None and abs(row["output"] - case["seconds"]) > length_slack(case["seconds"]):
+    if abs(row["output"] - case["seconds"]) > length_slack(case["seconds"]):
         problems.append(f"lasts {row['output']:.2f} s for {case['seconds']:g} s of content")
     found = {kind: events for kind, events, n in (("v", flashes, "video"), ("a", beeps, "audio")) if n in spans}
     row["worst"], misplaced = check_marks(zero, case["marks"], found)

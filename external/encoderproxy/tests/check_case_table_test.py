@@ -136,6 +136,10 @@ SHAPES = {
     "shape_listed_long": (shape("shape_listed_long", 6.0), 4, BOTH_MARKS, False, "listed at 6.00 s for 4 s", True),
     "shape_output_short": (shape("shape_output_short", 6.0), 6, BOTH_MARKS, False, "s for 6.00 s listed",
                            True),
+    # Listed within its slack of the content, and output within its slack of
+    # that: past the content by more than either allows.
+    "shape_output_past_content": (shape("shape_output_past_content", 3.9), 3.45, BOTH_MARKS, False,
+                                  "s for 3.45 s of content", True),
     "shape_refused_output_short": ([probe("shape_refused_output_short", reason="it is damaged"),
                                     *shape("shape_refused_output_short")[1:]], 6, BOTH_MARKS, False,
                                    "s for 6 s of content", True),
