@@ -75,10 +75,14 @@ std::string Clock(double seconds)
                      : FormatUtf8("%d:%02d", int(minutes), int(whole % 60));
 }
 
-// Says in the log what the source's frames showed of its length when the task
-// began, where that is not what its header states.
+// Says in the log how the source is read when the task begins: through mends
+// of its bytes, and what its frames showed of its length where that is not
+// what its header states.
 void LogLength(ReplyChannel* replies, MediaInput& input, const std::string& name)
 {
+    if (input.MendedPlaces() > 0)
+        replies->Log("%s is read with its bytes mended at %d %s", name.c_str(), int(input.MendedPlaces()),
+                     input.MendedPlaces() == 1 ? "place" : "places");
     const SourceTimeline& tl = input.Timeline();
     if (tl.stopped)
         replies->Log("%s: its reading was stopped before its end", name.c_str());

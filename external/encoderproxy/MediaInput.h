@@ -128,6 +128,9 @@ public:
     // it is made of stretches: then a time may stand in it twice, and seeks
     // go by the time line.
     bool ClockJumps() { return Timeline().SeeksByPoints(); }
+    // The places of the file's bytes read mended (FindRepairs): 0 for a file
+    // read as it is.
+    size_t MendedPlaces() const { return m_patches.size(); }
 
     // The next packet on the file's one clock (see SourceClock): 0, or
     // FFmpeg's error at the end (AVERROR_EOF) or where the file cannot be

@@ -242,6 +242,26 @@ TEST(SourceBounds, AFragmentsDamagedCountOfFramesCostsWhatItsFramesDo)
     EXPECT_LE(peak, kMemoryBound) << "peak working set " << (peak >> 20) << " MB";
 }
 
+// A source is read through mends of its bytes only where they contradict
+// themselves, and its task's log says so (the case table holds undamaged files
+// to no mend by this line).
+TEST_F(Outputs, ASourceReadThroughMendsSaysSoInTheLog)
+{
+    const struct {
+        const wchar_t* clip;
+        bool mended;
+    } sources[] = {{L"run_count.mp4", true}, {L"h264_aac.mp4", false}};
+    for (const auto& source : sources) {
+        SCOPED_TRACE(Narrow(source.clip));
+        const Convert c = H264Mp4(Clip(source.clip), Output(L"mended.mp4"));
+        const size_t logged = proxy.LogText().size();
+        RunToCompletion(c);
+        const std::string log = proxy.LogText().substr(logged);
+        EXPECT_EQ(source.mended, log.find(" is read with its bytes mended at ") != std::string::npos) << log;
+        DeleteFileW(c.output.c_str());
+    }
+}
+
 // ---------------------------------------------------------------- cut meanwhile
 
 TEST_F(EncoderProxyTest, ASourceCutWhileItConvertsFailsTheTaskWithTheReason)

@@ -2,7 +2,7 @@
 """Makes the sources of the encoder's case table (CaseTableTests.cpp,
 check_case_table.py) with ffmpeg, and lists them in cases.txt, one a line:
 
-  name|seconds|kinds|group|outputs|lowered|marks|tone|what
+  name|seconds|kinds|group|outputs|lowered|marks|tone|what|mended
 
 - seconds: the content it holds, as a player that bridges its gaps and jumps
   plays it (the later end of its picture and its sound, from the earlier start).
@@ -18,6 +18,9 @@ check_case_table.py) with ffmpeg, and lists them in cases.txt, one a line:
   counted in content seconds from the content's start; none for a mutated file.
 - tone: the frequency of a tone that runs through the whole sound (its beeps are
   louder stretches of it), which must come out without a click; 0 for none.
+- mended: 1 when a shape's file is damaged on purpose and may be read through
+  mends of its bytes; 0 when it is undamaged and no conversion of it may be
+  (a mutated file may always be).
 
 usage: make_case_table.py OUTDIR
 """
@@ -104,9 +107,10 @@ def sound(seconds, beeps, rate=48000, tone=False, hiss=False):
 cases = []
 
 
-def listed(name, seconds, kinds, group, outputs, marks, what, lowered=False, tone=0):
+def listed(name, seconds, kinds, group, outputs, marks, what, lowered=False, tone=0, mended=False):
     marks_text = ",".join(f"{t:.3f}:{k}" for t, k in sorted(marks))
-    cases.append(f"{name}|{seconds:g}|{kinds}|{group}|{outputs}|{int(lowered)}|{marks_text}|{tone}|{what}")
+    cases.append(f"{name}|{seconds:g}|{kinds}|{group}|{outputs}|{int(lowered)}|{marks_text}|{tone}|{what}|"
+                 f"{int(mended)}")
 
 
 def mark_list(times, kinds="va"):
@@ -732,14 +736,15 @@ def damaged_lengths():
         f.seek(entries[1] + 7)  # the top byte of the sound's first frame's size
         f.write(b"\x7f")
     listed("odml_index.avi", 4, "va", "shape", "mp4", marks,
-           "MPEG-4 and MP3 AVI with an OpenDML index, its sound's first frame's size there 0x7f0001a1 for its own")
+           "MPEG-4 and MP3 AVI with an OpenDML index, its sound's first frame's size there 0x7f0001a1 for its own",
+           mended=True)
     # The same whose super index points at a chunk no longer named as an
     # index: the demuxer reads its body all the same.
     data = bytearray(open(path("odml_index.avi"), "rb").read())
     data[entries[1] - 32:entries[1] - 28] = b"JUNK"
     open(path("odml_index_name.avi"), "wb").write(data)
     listed("odml_index_name.avi", 4, "va", "shape", "mp4", marks,
-           "odml_index.avi whose sound's standard index is in a chunk named JUNK")
+           "odml_index.avi whose sound's standard index is in a chunk named JUNK", mended=True)
     # Made at 25 fps, its flashes on that grid.
     flashes = (0.52, 2.0, 3.32)
     enable = "+".join(f"between(n\\,{round(t * 25)}\\,{round(t * 25) + 1})" for t in flashes)
@@ -752,12 +757,12 @@ def damaged_lengths():
     with open(path("picture_rate.avi"), "wb") as f:
         f.write(data)
     listed("picture_rate.avi", 4, "va", "shape", "mp4", [(t, "v") for t in flashes] + mark_list(flashes, "a"),
-           "MPEG-4 and MP3 AVI of 25 fps whose stream header says 25/131073 frames a second")
+           "MPEG-4 and MP3 AVI of 25 fps whose stream header says 25/131073 frames a second", mended=True)
     fragmented("spread_sound.tmp.mp4", 4, ORDINARY_MARKS)
     spread_sound(path("spread_sound.tmp.mp4"), "spread_sound.mp4")
     os.remove(path("spread_sound.tmp.mp4"))
     listed("spread_sound.mp4", 4, "va", "shape", "mp4", marks,
-           "fragmented H.264 and AAC MP4 whose sound frames last a second each by its fragments' headers")
+           "fragmented H.264 and AAC MP4 whose sound frames last a second each by its fragments' headers", mended=True)
 
 
 # ---------------------------------------------------------------- the ordinary shapes
