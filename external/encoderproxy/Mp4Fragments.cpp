@@ -298,7 +298,7 @@ bool ListFragmentFrames(const std::string& path, int64_t start, int64_t end, con
     WalkBoxes(
         pb, end, kMostBoxes,
         [&](int64_t at, uint64_t length, uint32_t type) {
-            if (interrupt && interrupt->callback && interrupt->callback(interrupt->opaque)) {
+            if (StopAsked(interrupt)) {
                 ok = false;
                 return false;
             }

@@ -22,12 +22,6 @@ std::vector<uint8_t> Be(uint64_t value, int bytes)
     return out;
 }
 
-// Whether Stop was asked.
-bool Stopped(const AVIOInterruptCB* interrupt)
-{
-    return interrupt && interrupt->callback && interrupt->callback(interrupt->opaque);
-}
-
 // A sample table of a movie box whose entry count says more than its box
 // holds is mended to what it holds: the demuxer refuses a count past what it
 // can make room for, and with it the whole movie (a fragmented file's second
@@ -665,7 +659,7 @@ public:
         std::vector<uint8_t> block(size_t(kScanBlock) + 16);
         const int64_t limit = std::min(m_fileBytes, from + kResyncBytes);
         for (int64_t at = std::max(from, m_scanned); m_found.empty() && at < limit; at = m_scanned) {
-            if (Stopped(m_interrupt) || m_pb->bytes_read > m_mostRead || avio_seek(m_pb, at, SEEK_SET) < 0)
+            if (StopAsked(m_interrupt) || m_pb->bytes_read > m_mostRead || avio_seek(m_pb, at, SEEK_SET) < 0)
                 return -1;
             const int got = avio_read(m_pb, block.data(), int(block.size()));
             for (int i = 4; i + 12 <= got && i < kScanBlock + 4; ++i)
@@ -771,7 +765,7 @@ std::vector<BytePatch> FindMp4Repairs(const std::string& path, int64_t fileBytes
     for (int n = 0; n < kMostBoxes; ++n) {
         // Stop ends the mends at once; their reading's bound ends the walk
         // with the mends found so far, and the rest is read as it is.
-        stopped = Stopped(interrupt);
+        stopped = StopAsked(interrupt);
         if (stopped || pb->bytes_read > mostRead)
             break;
         uint64_t length = 0;
