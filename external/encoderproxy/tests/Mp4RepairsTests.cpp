@@ -377,27 +377,38 @@ TEST(FindMp4Repairs, ARecordingThatAgreesWithItselfIsReadAsItIs)
     std::remove(path.c_str());
 }
 
-TEST(FindMp4Repairs, ManyDamagedMediaBoxesAreMendedReadingAFewTimesTheFile)
+namespace {
+
+// 60 fragments of 40 KB, a free box between each fragment box and its
+// media box, each media box's length but the last's damaged (`*whole`: the
+// file as written).
+std::vector<uint8_t> DamagedMediaBoxes(std::vector<uint8_t>* whole)
 {
-    // 60 fragments of 40 KB, a free box between each fragment box and its
-    // media box, each media box's length but the last's damaged: each is
-    // found again from where the next fragment box lies, and the file is
-    // read a few times at most, not once for each damaged box.
     Shape shape;
     shape.fragments = 60;
     shape.pictureBytes = 5000;
     shape.freeBeforeMedia = true;
     Places at;
-    const std::vector<uint8_t> whole = MakeFragmented(shape, &at);
-    std::vector<uint8_t> damaged = whole;
+    *whole = MakeFragmented(shape, &at);
+    std::vector<uint8_t> damaged = *whole;
     for (size_t n = 0; n + 1 < at.media.size(); ++n)
         damaged[size_t(at.media[n] + 1)] = 0x7f;
+    return damaged;
+}
+
+}  // namespace
+
+TEST(FindMp4Repairs, ManyDamagedMediaBoxesAreMendedReadingAFewTimesTheFile)
+{
+    // Each is found again from where the next fragment box lies, and the
+    // file is read a few times at most, whatever the number of damaged boxes.
+    std::vector<uint8_t> whole;
+    const std::vector<uint8_t> damaged = DamagedMediaBoxes(&whole);
     const std::string path = testing::TempDir() + "resynced_fragments.mp4";
     WriteFile(path, damaged);
     const int64_t before = BytesRead();
     const std::vector<BytePatch> patches = FindMp4Repairs(path, int64_t(damaged.size()));
-    const int64_t read = BytesRead() - before;
-    EXPECT_LE(read, 4 * int64_t(damaged.size()) + (int64_t(1) << 20));
+    EXPECT_LE(BytesRead() - before, 4 * int64_t(damaged.size()) + (int64_t(1) << 20));
     std::vector<uint8_t> mended = damaged;
     for (const BytePatch& patch : patches)
         std::copy(patch.bytes.begin(), patch.bytes.end(), mended.begin() + patch.pos);
@@ -407,16 +418,10 @@ TEST(FindMp4Repairs, ManyDamagedMediaBoxesAreMendedReadingAFewTimesTheFile)
 
 TEST(FindMp4Repairs, StopEndsTheMendsAtOnce)
 {
-    // The same damaged file, Stop asked from the first look: nothing is
-    // mended, and little is read.
-    Shape shape;
-    shape.fragments = 60;
-    shape.pictureBytes = 5000;
-    shape.freeBeforeMedia = true;
-    Places at;
-    std::vector<uint8_t> damaged = MakeFragmented(shape, &at);
-    for (size_t n = 0; n + 1 < at.media.size(); ++n)
-        damaged[size_t(at.media[n] + 1)] = 0x7f;
+    // The same file, Stop asked from the first look: nothing is mended, and
+    // little is read.
+    std::vector<uint8_t> whole;
+    const std::vector<uint8_t> damaged = DamagedMediaBoxes(&whole);
     const std::string path = testing::TempDir() + "stopped_fragments.mp4";
     WriteFile(path, damaged);
     int asked = 0;
