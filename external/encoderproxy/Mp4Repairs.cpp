@@ -651,7 +651,8 @@ public:
 
     // The first fragment box past `from` (which only grows from call to
     // call), within about kResyncBytes of it; -1: none, or the reading's
-    // bound reached, or Stop asked.
+    // bound reached, or Stop asked (the damaged box then ends the walk, as
+    // it ends the demuxer's).
     int64_t Next(int64_t from)
     {
         while (!m_found.empty() && m_found.front() <= from)
@@ -761,12 +762,10 @@ std::vector<BytePatch> FindMp4Repairs(const std::string& path, int64_t fileBytes
     int64_t dataEnd = -1;          // where the frames it lists end
     int64_t stretchStart = 0;
     int64_t at = 0;
-    bool stopped = false;
     for (int n = 0; n < kMostBoxes; ++n) {
-        // Stop ends the mends at once; their reading's bound ends the walk
-        // with the mends found so far, and the rest is read as it is.
-        stopped = StopAsked(interrupt);
-        if (stopped || pb->bytes_read > mostRead)
+        // The reading's bound ends the walk with the mends found so far, and
+        // the rest is read as it is.
+        if (pb->bytes_read > mostRead)
             break;
         uint64_t length = 0;
         uint32_t type = 0;
@@ -842,8 +841,6 @@ std::vector<BytePatch> FindMp4Repairs(const std::string& path, int64_t fileBytes
     }
     CountRead(pb);
     avio_closep(&pb);
-    if (stopped)
-        return {};
     stretch.Mend();
     std::sort(patches.begin(), patches.end(), [](const BytePatch& a, const BytePatch& b) { return a.pos < b.pos; });
     return patches;

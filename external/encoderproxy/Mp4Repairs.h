@@ -23,7 +23,12 @@
 // is read as it is: nothing is judged by one track or one frame differing
 // from the others. Each fragment is read once (again only where a mend
 // changes it), the whole reads at most a few times the file's size, and
-// `interrupt` (if given) is asked at each box: once it answers, no mends.
+// `interrupt` (if given) is asked as it scans past a damaged box for where
+// it ends: once it answers, the scan finds nothing, and the walk ends at
+// that box as the demuxer's does. The walk over the headers themselves
+// (a read a box) is not stopped: a source opened unjudged could have its
+// demuxer make room for billions of frames, and Stop is honoured by the
+// reading after.
 // Asked only of a fragmented MP4 (KindOfMp4): a plain one's movie box is
 // not read again.
 std::vector<BytePatch> FindMp4Repairs(const std::string& path, int64_t fileBytes,

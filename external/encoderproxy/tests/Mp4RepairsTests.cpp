@@ -416,10 +416,11 @@ TEST(FindMp4Repairs, ManyDamagedMediaBoxesAreMendedReadingAFewTimesTheFile)
     std::remove(path.c_str());
 }
 
-TEST(FindMp4Repairs, StopEndsTheMendsAtOnce)
+TEST(FindMp4Repairs, StopEndsTheScanPastADamagedBoxAtOnce)
 {
-    // The same file, Stop asked from the first look: nothing is mended, and
-    // little is read.
+    // The same file, Stop asked from the first look: the scan past the
+    // first damaged box finds nothing, the walk ends there, and little is
+    // read.
     std::vector<uint8_t> whole;
     const std::vector<uint8_t> damaged = DamagedMediaBoxes(&whole);
     const std::string path = testing::TempDir() + "stopped_fragments.mp4";
