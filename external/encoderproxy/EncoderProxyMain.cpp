@@ -241,7 +241,7 @@ private:
         std::string reason, ffmpegSaid;
         // What reading the file cost (the process's count: probes that run at
         // once share it).
-        const int64_t readBefore = BytesRead(), openedBefore = OpeningsMade(), mendsBefore = MendsReadThrough();
+        const int64_t readBefore = BytesRead(), openedBefore = OpeningsMade();
         try {
             if (!ProbeMedia(path, &reply->mediaInfo, &reason, &ffmpegSaid)) {
                 m_replies.Log("Check media %s: not supported, %s%s%s", WideToUtf8(path).c_str(), reason.c_str(),
@@ -249,11 +249,10 @@ private:
                 // The program tells the user why, in the user's language.
                 lstrcpynA(reply->mediaInfo.szReason, reason.c_str(), sizeof reply->mediaInfo.szReason);
             }
-            const long long openings = OpeningsMade() - openedBefore, mends = MendsReadThrough() - mendsBefore;
-            m_replies.Log("Check media %s: read %.2f MiB of its %.2f MiB, opened %lld time%s, read through %lld mend%s",
-                          WideToUtf8(path).c_str(), (BytesRead() - readBefore) / 1048576.0,
-                          reply->mediaInfo.fFileSize / 1048576.0, openings, openings == 1 ? "" : "s", mends,
-                          mends == 1 ? "" : "s");
+            const long long openings = OpeningsMade() - openedBefore;
+            m_replies.Log("Check media %s: read %.2f MiB of its %.2f MiB, opened %lld time%s", WideToUtf8(path).c_str(),
+                          (BytesRead() - readBefore) / 1048576.0, reply->mediaInfo.fFileSize / 1048576.0, openings,
+                          openings == 1 ? "" : "s");
         } catch (const std::exception& e) {
             m_replies.Log("Check media %s failed: %s", WideToUtf8(path).c_str(), e.what());
             m_replies.SendCode(PROXY_REPLY_EXCEPTION);

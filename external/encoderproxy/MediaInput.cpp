@@ -243,7 +243,6 @@ bool MediaInput::Open(const std::string& path, std::string* error)
     const int64_t bytes = m_ctx->pb ? avio_size(m_ctx->pb) : -1;
     m_stretches = m_haveTimeline ? m_timeline.stretches : FindStretches(path, m_ctx, bytes);
     m_reader.Start(path, m_ctx, m_stretches, bytes, m_patches);
-    CountMends(int64_t(m_patches.size()));
     return true;
 }
 

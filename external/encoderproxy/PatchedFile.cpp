@@ -7,7 +7,6 @@ namespace {
 
 std::atomic<int64_t> g_bytesRead(0);
 std::atomic<int64_t> g_openings(0);
-std::atomic<int64_t> g_mends(0);
 
 const int kRangeBuffer = 64 * 1024;
 
@@ -124,17 +123,6 @@ void CountRead(int64_t bytes)
 int64_t BytesRead()
 {
     return g_bytesRead.load();
-}
-
-void CountMends(int64_t mends)
-{
-    if (mends > 0)
-        g_mends += mends;
-}
-
-int64_t MendsReadThrough()
-{
-    return g_mends.load();
 }
 
 int64_t OpeningsMade()

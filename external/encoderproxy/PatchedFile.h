@@ -61,11 +61,6 @@ void CountRead(const AVIOContext* pb);
 // The same for bytes read another way (the kept results' key).
 void CountRead(int64_t bytes);
 int64_t BytesRead();
-// The mends the sources this process opened are read through (a source's
-// FindRepairs, or its kept time line's), added as each is opened: a source
-// that agrees with itself adds none.
-void CountMends(int64_t mends);
-int64_t MendsReadThrough();
 // The openings this process has made that learn a file's streams
 // (OpenDemuxer): each reads up to megabytes and decodes frames to do so.
 int64_t OpeningsMade();

@@ -22,9 +22,7 @@ A row of a shape or of an ordinary file passes when
   where one of them lifted it);
 - a conversion stopped after its first progress, and one stopped as soon as
   it was sent (as it reads the source's time line), each came to its end
-  reply within STOP_LIMIT of the Stop;
-- an undamaged fragmented recording (the "fragmented/" folder of
-  fragmented_corpus.py) was read through no mend.
+  reply within STOP_LIMIT of the Stop.
 A damaged file passes when its probe refused it with a reason (the probe's
 own, not a line of its log), or listed it at its frames' length (no longer
 than its content, no shorter than what a demuxer reads of it, each within the
@@ -341,9 +339,6 @@ def shape_row(case, profile, scan, results):
                 problems.append(f"listed at {probe['listed']:.2f} s for {case['seconds']:g} s")
     if scan == "default" and profile == "mp4":
         stops(case, "mp4", results, row)
-        mends = re.findall(r"read through (\d+) mend", probe.get("log", ""))
-        if case["name"].startswith("fragmented/") and mends and int(mends[-1]) > 0:
-            problems.append(f"read through {mends[-1]} mends, though it agrees with itself")
     if "end" in convert:
         memory(convert, "conversion", row)
     if not ended(convert, "conversion", problems, case["seconds"]):

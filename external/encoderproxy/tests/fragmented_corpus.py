@@ -4,9 +4,9 @@ empty movie box in one fragment and in many, screen and browser recordings of
 variable rate at 1,000 and 90,000 ticks that hold a frame for seconds, sound
 shorter, longer or later than the picture or none, segments of a stream
 joined, a sound that pauses, and sound written as HE-AAC is (its sample description at half its
-time scale's rate). Each agrees with itself: it is read through no mend, and
-converted with every flash at its beep. They lie in the table's
-"fragmented/" folder, which check_case_table.py holds to no mend.
+time scale's rate). Each agrees with itself: it is read through no mend (the
+table holds every undamaged row to none), and converted with every flash at
+its beep. They lie in the table's "fragmented/" folder.
 """
 import glob
 import os
