@@ -187,8 +187,10 @@ bool MediaInput::Open(const std::string& path, std::string* error)
     // that opening reads its first fragments, and one damaged count of a
     // run's frames makes the demuxer take gigabytes at once.
     const bool fragments = !m_haveTimeline && IsFragmentedMp4(path);
+    // The mends' scans past damaged boxes end at a Stop.
+    const AVIOInterruptCB* stop = m_interrupt.callback ? &m_interrupt : nullptr;
     if (fragments)
-        m_patches = FindRepairs(path, FileBytes(path), Mp4Kind::Fragmented);
+        m_patches = FindRepairs(path, FileBytes(path), Mp4Kind::Fragmented, stop);
     if (!OpenContext(&m_ctx, &m_file, deep, error))
         return false;
     // A fragmented MP4 whose fragment headers break with each other, and an
@@ -200,7 +202,7 @@ bool MediaInput::Open(const std::string& path, std::string* error)
     const bool premended = fragments && m_mp4 == Mp4Kind::Fragmented;
     if (!m_haveTimeline && !premended && (fragments || m_mp4 != Mp4Kind::None || IsAvi(m_ctx))) {
         const bool mended = !m_patches.empty();
-        m_patches = FindRepairs(path, m_ctx->pb ? avio_size(m_ctx->pb) : -1, m_mp4);
+        m_patches = FindRepairs(path, m_ctx->pb ? avio_size(m_ctx->pb) : -1, m_mp4, stop);
         if (mended || !m_patches.empty()) {
             CloseCounted(&m_ctx);
             if (!OpenContext(&m_ctx, &m_file, deep, error))

@@ -15,6 +15,12 @@ extern "C" {
 #include <string>
 #include <vector>
 
+// Whether Stop was asked through an interrupt callback (none given: never).
+inline bool StopAsked(const AVIOInterruptCB* interrupt)
+{
+    return interrupt && interrupt->callback && interrupt->callback(interrupt->opaque) != 0;
+}
+
 // A mend of a file's bytes as it is read: the bytes at `pos` read as `bytes`.
 struct BytePatch {
     int64_t pos;

@@ -8,10 +8,11 @@
 
 #include <map>
 
-std::vector<BytePatch> FindRepairs(const std::string& path, int64_t fileBytes, Mp4Kind mp4)
+std::vector<BytePatch> FindRepairs(const std::string& path, int64_t fileBytes, Mp4Kind mp4,
+                                   const AVIOInterruptCB* interrupt)
 {
     if (mp4 == Mp4Kind::Fragmented)
-        return FindMp4Repairs(path, fileBytes);
+        return FindMp4Repairs(path, fileBytes, interrupt);
     if (mp4 == Mp4Kind::None && IsAviFile(path))
         return FindAviRepairs(path, fileBytes);
     return {};

@@ -33,8 +33,9 @@ std::vector<int64_t> FindStretches(const std::string& path, const AVFormatContex
 // The mends a file is read through, as its container has them: an AVI's
 // (FindAviRepairs), a fragmented MP4's (FindMp4Repairs; `mp4`: KindOfMp4's,
 // found once per opening); none for a file of another kind, or whose numbers
-// agree.
-std::vector<BytePatch> FindRepairs(const std::string& path, int64_t fileBytes, Mp4Kind mp4);
+// agree. `interrupt` (if given) is asked as the mends read: Stop ends them.
+std::vector<BytePatch> FindRepairs(const std::string& path, int64_t fileBytes, Mp4Kind mp4,
+                                   const AVIOInterruptCB* interrupt = nullptr);
 
 class SourceReader {
 public:

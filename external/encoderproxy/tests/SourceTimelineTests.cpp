@@ -674,11 +674,12 @@ TEST(FindMp4Repairs, ARunCountingMoreFramesThanItListsOrItsMediaBoxHoldsTakesWha
     }
 }
 
-TEST(FindMp4Repairs, AFirstOrLastFragmentsStartThatBreaksWithTheFragmentsBesideItIsMended)
+TEST(FindMp4Repairs, AFirstOrLastFragmentsStartThatRunsBackIntoTheFragmentsBesideItIsMended)
 {
     // Fragments of one track of three frames of 1024 each, which follow on;
     // one start damaged, and each start written in 64 bits (version 1, or
-    // another version the demuxer reads the same).
+    // another version the demuxer reads the same). A start later than the
+    // fragment before ends is a pause, whatever its length.
     const uint64_t far = uint64_t(1) << 40;
     const struct {
         const char* name;
@@ -689,8 +690,9 @@ TEST(FindMp4Repairs, AFirstOrLastFragmentsStartThatBreaksWithTheFragmentsBesideI
         {"whole", {0, 3072, 6144, 9216}, 1, -1},
         {"the first stamped far on", {far, 3072, 6144, 9216}, 1, 0},
         {"the first stamped far on, version 2", {far, 3072, 6144, 9216}, 2, 0},
-        {"the last stamped far on", {0, 3072, 6144, far}, 1, 3},
         {"the last starting inside the one before", {0, 3072, 6144, 7000}, 1, 3},
+        {"the last after a long pause", {0, 3072, 6144, far}, 1, -1},
+        {"the first before a pause", {0, 30720, 33792, 36864}, 1, -1},
         {"the second unreadable, the first as written", {0, 6144, 9216}, 1, -1},
     };
     for (const auto& k : cases) {

@@ -33,6 +33,7 @@ import sys
 from concurrent.futures import ThreadPoolExecutor
 
 sys.dont_write_bytecode = True  # nothing written into the source tree
+import fragmented_corpus  # noqa: E402
 import mutate_sources  # noqa: E402
 import odd_sources  # noqa: E402
 from stream_changes import BEEP_SECONDS, FRAME, H264  # noqa: E402
@@ -1028,7 +1029,11 @@ makers = [gaps, long_sound, short_sound, lambda: variable_rate("mpegts", "variab
           lambda: joined_fragments("joined_fragments.mp4", 4, [(1, 3), (0.7, 2.7)]),
           lambda: joined_fragments("joined_fragments_three.mp4", 4, [(1, 3), (0.7, 2.7), (0.5, 3.2)]),
           later_part, lambda: later_part("later_part_300.mp4", 300), damaged, damaged_ac3, real_sound, flat_movies,
-          lone_leap, m2ts_shapes, bounds, damaged_lengths]
+          lone_leap, m2ts_shapes, bounds, damaged_lengths,
+          lambda: fragmented_corpus.make(ffmpeg, path, lambda name, seconds, kinds, marks, what:
+                                         listed(name, seconds, kinds, "shape", "mp4", marks, what)),
+          lambda: fragmented_corpus.damaged(ffmpeg, path, lambda name, seconds, what:
+                                            listed(name, seconds, "va", "mutated", "mp4s", [], what))]
 makers += [lambda row=row: ordinary(*row) for row in ORDINARY]
 makers += [lambda row=row: ordinary(*row, outputs=SHAPE_OUTPUTS) for row in AV1_SOURCES]
 # The files of real size first: they take the longest.
