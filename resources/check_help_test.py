@@ -2,8 +2,8 @@
 """The help file check finds the faults it is there for: a help file compiled
 from a small broken set of pages (a missing page, a link to nowhere, an outside
 address, a missing picture, a picture that is no PNG, a misnested tag, a
-contents entry to nowhere, a picture of the pages' folder that is not the one
-compiled in) is refused with each fault named, and the same
+contents entry to nowhere, a picture taken that is not the one compiled in, a
+picture compiled in that was not taken) is refused with each fault named, and the same
 pages mended pass. The check of the program's words finds a quote that is no
 text of the pages' language, and takes labels, formats and names."""
 import os
@@ -56,11 +56,14 @@ def make(folder, broken):
         f.write("[OPTIONS]\nCompiled file=help.chm\nContents file=toc.hhc\nDefault topic=overview.htm\n"
                 "Title=Check Test\n\n[FILES]\n" + "\n".join(files) + "\n")
     subprocess.run(["chmcmd", "help.hhp"], cwd=folder, capture_output=True, check=True, timeout=60)
+    taken = os.path.join(folder, "images")
     if broken:
-        # The folder's own picture is not the one compiled in.
-        with open(os.path.join(folder, "images", "shot.png"), "ab") as f:
-            f.write(b"\0")
-    return os.path.join(folder, "help.chm")
+        # The picture taken is not the one compiled in, and fake.png was not taken.
+        taken = os.path.join(folder, "taken")
+        os.makedirs(taken)
+        with open(os.path.join(taken, "shot.png"), "wb") as f:
+            f.write(PNG + b"\0")
+    return os.path.join(folder, "help.chm"), taken
 
 
 def check_words(work):
@@ -91,7 +94,8 @@ def check_words(work):
 def main():
     failures = []
     with tempfile.TemporaryDirectory() as work:
-        broken = check_help.check(make(os.path.join(work, "broken"), True), os.path.join(work, "broken"))
+        chm, taken = make(os.path.join(work, "broken"), True)
+        broken = check_help.check(chm, os.path.join(work, "broken"), taken)
         text = "\n".join(broken)
         for expected in ["chmls does not list third.htm",
                          "overview.htm: the link 'nowhere.htm' is not in the file",
@@ -100,10 +104,12 @@ def main():
                          "overview.htm: the picture images/fake.png is no PNG",
                          "toc.hhc: the entry 'missing.htm' is not in the file",
                          "xmllint on overview.htm",
-                         "images/shot.png is not the picture of"]:
+                         "images/shot.png is not the picture taken in",
+                         "images/fake.png was not taken from the program"]:
             if expected not in text:
                 failures.append("not reported: %s" % expected)
-        mended = check_help.check(make(os.path.join(work, "mended"), False), os.path.join(work, "mended"))
+        chm, taken = make(os.path.join(work, "mended"), False)
+        mended = check_help.check(chm, os.path.join(work, "mended"), taken)
         failures += ["reported for mended pages: %s" % fault for fault in mended]
         failures += check_words(work)
     for failure in failures:
