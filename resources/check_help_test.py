@@ -5,7 +5,8 @@ address, a missing picture, a picture that is no PNG, a misnested tag, a
 contents entry to nowhere, a picture taken that is not the one compiled in, a
 picture compiled in that was not taken) is refused with each fault named, and the same
 pages mended pass. The check of the program's words finds a quote that is no
-text of the pages' language, and takes labels, formats and names."""
+text of the pages' language, and takes labels, formats and names; and holds
+the words the pages' pictures show to the same language."""
 import os
 import subprocess
 import sys
@@ -91,6 +92,56 @@ def check_words(work):
     return failures
 
 
+def check_picture_words(work):
+    """Pictures taken in the page's language whose every word is a text of it
+    pass, however their labels and values are put together; a stale or
+    foreign word, a picture of another language, a picture not taken and a
+    quote that nearly reads as its picture's word are reported."""
+    folder = os.path.join(work, "picture_words")
+    pictures = os.path.join(folder, "pictures")
+    for sub in ("pages", os.path.join("pictures", "images"), "profile"):
+        os.makedirs(os.path.join(folder, sub))
+    with open(os.path.join(folder, "Deutsch.ini"), "wb") as f:
+        f.write("\ufeff[MainDialog]\r\n7023=Originales Seitenverhältnis beibehalten\r\n7027=Eingabedatei\r\n"
+                "7031=Gesamt:\r\n7033=Größe:\r\n7034=Ausgabedatei:\r\n7035=Nicht geschnitten\r\n7037=Fertig\r\n"
+                "7041=Wird konvertiert\r\n7062=verbleibend:\r\n7094=Bilder:\r\n"
+                "[Burn DVD Disc]\r\n9505=Durchsuchen...\r\n[PROFILE CUSTOM]\r\n10526=Durchsuchen\r\n"
+                .encode("utf-16-le"))
+    shown = {
+        "main": ("Deutsch.ini", [
+            ("title", "Eingabedatei"), ("heading", "Eingabedatei"),
+            ("cell", "Gesamt: 00:05:00; Nicht geschnitten; Größe: 640x480; Ausgabedatei: 22,27 MB;"),
+            ("cell", "Bilder: 1454, Wird konvertiert 16% verbleibend: 00:00:19"), ("cell", "Fertig"),
+            ("entry", "6000 KBPS"), ("entry", "2,40X"), ("label", "Durchsuchen"), ("label", "100%"),
+            ("name", "Holiday.mp4"), ("name", "Audiospur #0: aac, 1 Kanal"), ("field", "C:\\Movalto\\"),
+            ("item", "Garden.mp4"),
+            ("entry", "Originales Seitenverhältnis beibehlaten"), ("label", "Upload to PSP"),
+            ("cell", "Gesamt: 00:05:00; Nicht geschniten")]),
+        "old": ("English.ini", [("label", "Eingabedatei")]),
+    }
+    for name, (language, texts) in shown.items():
+        with open(os.path.join(pictures, "images", name + ".png"), "wb") as f:
+            f.write(PNG)
+        with open(os.path.join(pictures, name + ".txt"), "w", encoding="utf-8") as f:
+            f.write("language\t%s\n" % language + "".join("%s\t%s\n" % text for text in texts))
+    body = "".join('<p><img src="images/%s.png" alt="%s"></p>' % (n, n) for n in ("main", "old", "gone"))
+    body += "".join('<p><span class="ui">%s</span></p>' % q for q in ("Durchsuchen...", "Gesamt", "Fertig"))
+    with open(os.path.join(folder, "pages", "b.htm"), "w", encoding="utf-8") as f:
+        f.write(PAGE % ("B", body))
+    faults = check_help_words.check(os.path.join(folder, "pages"), os.path.join(folder, "Deutsch.ini"),
+                                    os.path.join(folder, "profile"), pictures)
+    wanted = ['the picture images/main.png shows "Originales Seitenverhältnis beibehlaten", which is no text of '
+              'Deutsch.ini',
+              'the picture images/main.png shows "Upload to PSP", which is no text of Deutsch.ini',
+              'the picture images/main.png shows "Gesamt: 00:05:00; Nicht geschniten", which is no text of Deutsch.ini',
+              'the picture images/old.png was taken in English.ini, not in Deutsch.ini',
+              'b.htm: the picture images/gone.png was not taken from the program',
+              'b.htm: "Durchsuchen..." is quoted where its picture images/main.png shows "Durchsuchen"']
+    failures = ["picture words: not reported: %s" % w for w in wanted if w not in faults]
+    failures += ["picture words: reported: %s" % f for f in faults if f not in wanted]
+    return failures
+
+
 def main():
     failures = []
     with tempfile.TemporaryDirectory() as work:
@@ -112,6 +163,7 @@ def main():
         mended = check_help.check(chm, os.path.join(work, "mended"), taken)
         failures += ["reported for mended pages: %s" % fault for fault in mended]
         failures += check_words(work)
+        failures += check_picture_words(work)
     for failure in failures:
         print(failure)
     if not failures:
