@@ -9,7 +9,12 @@
 # texts each picture shows), and taken.txt last, with how long it took.
 # The screen is always one of its own (an Xvfb the driver's runner starts and
 # ends): the pictures then have the same size and nothing else on them
-# wherever the build runs, with a display or without one.
+# wherever the build runs, with a display or without one. So is the Wine
+# prefix (OUT_DIR/wine, made once): the program the pictures show is never
+# the one a user or a test runs in the build's prefix at the same time (a
+# second Movalto there would hand over to the first and end), and its
+# default output folder C:\Movalto and console drive E: are the pictures'
+# own.
 set -eu
 source_dir="${1:?source}"
 driver="${2:?driver}"
@@ -24,8 +29,8 @@ mkdir -p "$raw" "$out/work"
 cd "$out/work"
 # The program's daily update check asks a loopback port where nothing
 # listens, as in the tests: a build reaches no server.
-if ! env -u DISPLAY MOVALTO_HELP_PICTURES="$raw" MOVALTO_HELP_CLIPS="$clips" MOVALTO_DIST_DIR="$dist" \
-        MOVALTO_SOURCE="$source_dir" MOVALTO_UPDATE_BASE=http://127.0.0.1:9/configure/ \
+if ! env -u DISPLAY MOVALTO_BUILD="$out/wine" MOVALTO_HELP_PICTURES="$raw" MOVALTO_HELP_CLIPS="$clips" \
+        MOVALTO_DIST_DIR="$dist" MOVALTO_SOURCE="$source_dir" MOVALTO_UPDATE_BASE=http://127.0.0.1:9/configure/ \
         "$source_dir/tests/wine-run" "$driver" >"$out/driver.log" 2>&1; then
     cat "$out/driver.log" >&2
     echo "take_help_pictures: the help's pictures could not be taken (the driver's output is above)" >&2

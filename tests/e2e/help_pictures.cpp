@@ -47,6 +47,8 @@ const int kNameControls[] = {kAudioTrack, 1208, kWriters, 1133, 1119};
 const DWORD kStepLimitMs = 60000;
 // The folder the pictures show as the output folder: the program's own default.
 const wchar_t kTidyOutput[] = L"C:\\Movalto";
+// The PSP's video folder on the console drive.
+const wchar_t kPspVideos[] = L"E:\\VIDEO";
 
 std::wstring PathFromEnvironment(const char* name)
 {
@@ -137,12 +139,6 @@ private:
 
 class HelpPictures : public ProgramTest {
 protected:
-    void TearDown() override
-    {
-        ProgramTest::TearDown();
-        ReleaseTidyOutput();
-    }
-
     // Takes the pictures of the language into <MOVALTO_HELP_PICTURES>\<language>\.
     void Walk(const wchar_t* languageFile, const wchar_t* language)
     {
@@ -183,38 +179,32 @@ protected:
         ASSERT_NO_FATAL_FAILURE(DialogPicture(kGeneralSettings, kMaxTasks, L"general_settings", IDCANCEL));
         ASSERT_NO_FATAL_FAILURE(EditorPictures());
         ASSERT_NO_FATAL_FAILURE(RunPictures());
+        ASSERT_NO_FATAL_FAILURE(FillPsp());
         ASSERT_NO_FATAL_FAILURE(DialogPicture(kConsoleFiles, kComputerFiles, L"console", 0));
         ASSERT_NO_FATAL_FAILURE(DvdSettings());
         ASSERT_NO_FATAL_FAILURE(CloseProgram());
     }
 
     // The pictures show the program's default output folder, C:\Movalto\,
-    // made for them and removed after them. A C:\Movalto of someone else
-    // (not marked as ours beside it) is left alone: the pictures then show a
-    // folder of their own.
+    // emptied first: the Wine prefix is the pictures' own.
     void TakeOutputFolder()
     {
-        const std::wstring mark = std::wstring(kTidyOutput) + L".help-pictures";
-        if (Exists(mark) || !Exists(kTidyOutput)) {
-            ASSERT_TRUE(WriteTextFile(mark, L"made by the help's pictures, and removed by them\r\n", false));
-            m_tidyMark = mark;
-            ASSERT_TRUE(DeleteFolder(kTidyOutput));
-            output = std::wstring(kTidyOutput) + L"\\";
-        } else {
-            std::fprintf(stderr, "help pictures: %ls belongs to someone: the pictures show another folder\n",
-                         kTidyOutput);
-            output = folder + L"out\\";
-        }
-        ASSERT_TRUE(CreateDirectoryW(output.c_str(), nullptr) || GetLastError() == ERROR_ALREADY_EXISTS);
+        ASSERT_TRUE(DeleteFolder(kTidyOutput));
+        ASSERT_TRUE(CreateDirectoryW(kTidyOutput, nullptr)) << GetLastError();
+        output = std::wstring(kTidyOutput) + L"\\";
     }
 
-    void ReleaseTidyOutput()
+    // The PSP on the console drive E: (the pictures' own) holds the video
+    // the run made, as after a copy to it.
+    void FillPsp()
     {
-        if (m_tidyMark.empty())
-            return;
-        if (DeleteFolder(kTidyOutput))
-            DeleteFileW(m_tidyMark.c_str());
-        m_tidyMark.clear();
+        ASSERT_TRUE(DeleteFolder(kPspVideos));
+        ASSERT_TRUE(CreateDirectoryW(kPspVideos, nullptr)) << GetLastError();
+        const std::vector<std::wstring> made = FilesIn(output);
+        ASSERT_FALSE(made.empty()) << "the run made no video";
+        ASSERT_TRUE(CopyFileW((output + made.front()).c_str(),
+                              (std::wstring(kPspVideos) + L"\\" + made.front()).c_str(), FALSE))
+            << GetLastError();
     }
 
     // The picture of the window, or of the part of it (window coordinates),
@@ -484,7 +474,7 @@ protected:
         CloseDialog(settings, IDCANCEL);
     }
 
-    std::wstring m_languageFile, m_pictures, m_tidyMark;
+    std::wstring m_languageFile, m_pictures;
     double m_seekedTo = 0.0;
     DWORD m_started = 0;
 };
