@@ -18,8 +18,9 @@ beside each the texts it shows (<name>.txt: its language file, then a line
 "kind<TAB>text" for each text). With it, each picture a page shows must have
 been taken in LANGUAGE_FILE; each word it shows (a title, a label, a heading,
 a list's entry, a cell of the file list) must be a text of LANGUAGE_FILE as
-above, or a label of it followed by a value; and a quote of the page that
-nearly reads as a word of its pictures must read as that word.
+above, or be made of such texts and values (a label and its value, a status
+line, a number with its unit); and a quote of the page that nearly reads as a
+word of its pictures must read as that word.
 Prints each fault and exits 1 when there is one.
 """
 import difflib
@@ -143,9 +144,9 @@ def texts_of(sections, profile_dir):
     return whole, patterns
 
 
-# The kinds of text a picture's file names that are the program's own words;
-# the others (a file's name, a folder, a device, a track's codec, a field's
-# value) are names of this machine and its files.
+# Of the texts a picture's file lists, these kinds are the program's own
+# words; the others (a file's name, a folder, a device, a track's codec, a
+# field's value) are names of this machine and its files.
 WORD_KINDS = ("title", "label", "heading", "entry", "cell")
 
 

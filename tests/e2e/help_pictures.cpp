@@ -160,13 +160,15 @@ protected:
         std::wstring failed;
         ASSERT_TRUE(CopyFolder(source + L"data", folder.substr(0, folder.size() - 1), &failed)) << Narrow(failed);
         ASSERT_NO_FATAL_FAILURE(TakeOutputFolder());
-        // Four tasks, as on a machine of four cores, whatever this one has: the
-        // run's picture shows three files at once.
-        ASSERT_TRUE(WriteTextFile(folder + L"Settings.ini",
-                                  L"[General Setting]\r\nOutput Folder=" + output +
-                                      L"\r\n[Output Setting]\r\nMultiTask=4\r\n[MultiLanguage]\r\nMultiLanguage=" +
-                                      languageFile + L"\r\n",
-                                  true));
+        // Four tasks of four threads, as on a machine of four cores, whatever
+        // this one has: the pictures are the same on every machine, and the
+        // run's shows three files at once.
+        ASSERT_TRUE(WriteTextFile(
+            folder + L"Settings.ini",
+            L"[General Setting]\r\nOutput Folder=" + output +
+                L"\r\n[Output Setting]\r\nMultiTask=4\r\nMultiThread=4\r\n[MultiLanguage]\r\nMultiLanguage=" +
+                languageFile + L"\r\n",
+            true));
         ASSERT_NO_FATAL_FAILURE(LaunchProgram());
         ASSERT_NO_FATAL_FAILURE(DropAndWait({clips + L"Holiday.mp4", clips + L"Concert.avi", clips + L"Garden.mpg"}));
         ClickRow(main, 0);
