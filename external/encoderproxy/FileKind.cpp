@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <string_view>
 #include <vector>
 
 #include "external/encoderproxy/Bytes.h"
@@ -9,11 +10,18 @@
 
 namespace {
 
+using namespace std::string_view_literals;
+
+bool Holds(const std::string& head, size_t at, std::string_view bytes)
+{
+    return head.size() >= at + bytes.size() && std::string_view(head).substr(at, bytes.size()) == bytes;
+}
+
 // Whether `head` holds `mark` (its bytes, NULs among them) at `at`.
 template <size_t N>
 bool HasMark(const std::string& head, size_t at, const char (&mark)[N])
 {
-    return head.size() >= at + N - 1 && head.compare(at, N - 1, mark, N - 1) == 0;
+    return Holds(head, at, std::string_view(mark, N - 1));
 }
 
 const uint8_t* Bytes(const std::string& head, size_t at)
@@ -54,32 +62,35 @@ bool IsTrackerModule(const std::string& head)
            (digit(mark[0]) && digit(mark[1]) && (mark.compare(2, 2, "CH") == 0 || mark.compare(2, 2, "CN") == 0));
 }
 
-// Music for the sound chips of game consoles and home computers: the
-// commands a player sends the chip, which nothing here plays.
-const char* ChipMusic(const std::string& head)
+// The bytes that mark a kind of file at `at`, with the mark of the container
+// it is made in at the start (a WebP is a RIFF file), and the kind's name.
+struct Mark {
+    size_t at;
+    std::string_view bytes;
+    const char* kind;
+    std::string_view container = {};
+};
+
+// The first of `marks` that `head` holds, or nullptr.
+template <size_t N>
+const char* Marked(const std::string& head, const Mark (&marks)[N])
 {
-    if (HasMark(head, 0, "Vgm "))
-        return "VGM";
-    if (HasMark(head, 0, "NESM\x1A"))
-        return "NSF";
-    if (HasMark(head, 0, "NSFE"))
-        return "NSFe";
-    if (HasMark(head, 0, "SNES-SPC700 Sound File Data"))
-        return "SPC";
-    if (HasMark(head, 0, "PSID") || HasMark(head, 0, "RSID"))
-        return "SID";
-    if (HasMark(head, 0, "GBS\x01"))
-        return "GBS";
-    if (HasMark(head, 0, "ZXAYEMUL"))
-        return "AY";
-    if (HasMark(head, 0, "HESM"))
-        return "HES";
-    if (HasMark(head, 0, "KSCC") || HasMark(head, 0, "KSSX"))
-        return "KSS";
-    if (HasMark(head, 0, "GYMX"))
-        return "GYM";
+    for (const Mark& mark : marks)
+        if (Holds(head, mark.at, mark.bytes) && Holds(head, 0, mark.container))
+            return mark.kind;
     return nullptr;
 }
+
+// Music for the sound chips of game consoles and home computers: the
+// commands a player sends the chip, which nothing here plays.
+const Mark kChipMusic[] = {
+    {0, "Vgm "sv, "VGM"},    {0, "NESM\x1A"sv, "NSF"},
+    {0, "NSFE"sv, "NSFe"},   {0, "SNES-SPC700 Sound File Data"sv, "SPC"},
+    {0, "PSID"sv, "SID"},    {0, "RSID"sv, "SID"},
+    {0, "GBS\x01"sv, "GBS"}, {0, "ZXAYEMUL"sv, "AY"},
+    {0, "HESM"sv, "HES"},    {0, "KSCC"sv, "KSS"},
+    {0, "KSSX"sv, "KSS"},    {0, "GYMX"sv, "GYM"},
+};
 
 // Whether nothing but tags is in the file: an ID3v2 tag (or several) at its
 // start, then at most padding, an ID3v1 tag at its end or an APE tag. What
@@ -132,41 +143,41 @@ std::vector<std::string> Brands(const std::string& head)
     return brands;
 }
 
+// Still pictures by their marks: the common kinds, cameras' raw photos
+// (CR2 before the TIFF it is made as), and the newer kinds.
+const Mark kPictures[] = {
+    {0, "\x89PNG\r\n\x1A\n"sv, "PNG"},
+    {0, "\xFF\xD8\xFF"sv, "JPEG"},
+    {0, "GIF87a"sv, "GIF"},
+    {0, "GIF89a"sv, "GIF"},
+    {8, "WEBP"sv, "WebP", "RIFF"sv},
+    {8, "CR\x02\0"sv, "CR2", "II*\0"sv},
+    {0, "II*\0"sv, "TIFF"},
+    {0, "MM\0*"sv, "TIFF"},
+    {0, "IIRO"sv, "ORF"},
+    {0, "IIRS"sv, "ORF"},
+    {0, "MMOR"sv, "ORF"},
+    {0, "IIU\0"sv, "RW2"},
+    {0, "FUJIFILMCCD-RAW"sv, "RAF"},
+    {0, "8BPS"sv, "PSD"},
+    {0, "qoif"sv, "QOI"},
+    {0, "\xFF\x0A"sv, "JPEG XL"},
+    {0, "\0\0\0\x0CJXL \r\n\x87\n"sv, "JPEG XL"},
+    {0, "\0\0\0\x0CjP  \r\n\x87\n"sv, "JPEG 2000"},
+    {0, "\xFF\x4F\xFF\x51"sv, "JPEG 2000"},
+};
+
 // A still picture by its marks, or nullptr. Where a mark is also a video's
 // (a raw Motion JPEG stream starts as a JPEG), this names only a file that
 // FFmpeg could not read as a video.
 const char* PictureByMarks(const FileHead& file)
 {
     const std::string& head = file.bytes;
-    if (HasMark(head, 0, "\x89PNG\r\n\x1A\n"))
-        return "PNG";
-    if (HasMark(head, 0, "\xFF\xD8\xFF"))
-        return "JPEG";
-    if (HasMark(head, 0, "GIF87a") || HasMark(head, 0, "GIF89a"))
-        return "GIF";
-    if (HasMark(head, 0, "RIFF") && HasMark(head, 8, "WEBP"))
-        return "WebP";
+    if (const char* kind = Marked(head, kPictures))
+        return kind;
     // Two letters are a weak mark: the size it states and its reserved zeros too.
     if (HasMark(head, 0, "BM") && head.size() >= 14 && Le32(Bytes(head, 2)) == file.size && Le32(Bytes(head, 6)) == 0)
         return "BMP";
-    if (HasMark(head, 0, "II*\0") && HasMark(head, 8, "CR"))
-        return "CR2";
-    if (HasMark(head, 0, "II*\0") || HasMark(head, 0, "MM\0*"))
-        return "TIFF";
-    if (HasMark(head, 0, "IIRO") || HasMark(head, 0, "IIRS") || HasMark(head, 0, "MMOR"))
-        return "ORF";
-    if (HasMark(head, 0, "IIU\0"))
-        return "RW2";
-    if (HasMark(head, 0, "FUJIFILMCCD-RAW"))
-        return "RAF";
-    if (HasMark(head, 0, "8BPS"))
-        return "PSD";
-    if (HasMark(head, 0, "qoif"))
-        return "QOI";
-    if (HasMark(head, 0, "\xFF\x0A") || HasMark(head, 0, "\0\0\0\x0CJXL \r\n\x87\n"))
-        return "JPEG XL";
-    if (HasMark(head, 0, "\0\0\0\x0CjP  \r\n\x87\n") || HasMark(head, 0, "\xFF\x4F\xFF\x51"))
-        return "JPEG 2000";
     return nullptr;
 }
 
@@ -254,7 +265,7 @@ std::string MarkedKind(const FileHead& file)
         return Reason(kReasonMidiFile);
     if (IsTrackerModule(head))
         return Reason(kReasonTrackerModule);
-    if (const char* chip = ChipMusic(head))
+    if (const char* chip = Marked(head, kChipMusic))
         return Reason(kReasonChipMusic, {chip});
     if (IsTagOnly(file))
         return Reason(kReasonTagOnly);

@@ -17,37 +17,9 @@ extern "C" {
 
 #include "external/encoderproxy/FileKind.h"
 #include "external/encoderproxy/Text.h"
+#include "external/encoderproxy/tests/FfmpegErrors.h"
 
 namespace {
-
-// Every code FFmpeg's calls return here: its own and the C runtime's.
-std::set<int> EveryFfmpegError()
-{
-    std::set<int> codes = {AVERROR_BSF_NOT_FOUND,
-                           AVERROR_BUG,
-                           AVERROR_BUFFER_TOO_SMALL,
-                           AVERROR_DECODER_NOT_FOUND,
-                           AVERROR_DEMUXER_NOT_FOUND,
-                           AVERROR_ENCODER_NOT_FOUND,
-                           AVERROR_EOF,
-                           AVERROR_EXIT,
-                           AVERROR_EXTERNAL,
-                           AVERROR_FILTER_NOT_FOUND,
-                           AVERROR_INVALIDDATA,
-                           AVERROR_MUXER_NOT_FOUND,
-                           AVERROR_OPTION_NOT_FOUND,
-                           AVERROR_PATCHWELCOME,
-                           AVERROR_PROTOCOL_NOT_FOUND,
-                           AVERROR_STREAM_NOT_FOUND,
-                           AVERROR_BUG2,
-                           AVERROR_UNKNOWN,
-                           AVERROR_EXPERIMENTAL,
-                           AVERROR_INPUT_CHANGED,
-                           AVERROR_OUTPUT_CHANGED};
-    for (int e = 1; e < 200; ++e)
-        codes.insert(AVERROR(e));
-    return codes;
-}
 
 FileHead Head(const std::string& bytes, int64_t size = -1)
 {
@@ -112,6 +84,20 @@ std::string Noise()
         bytes += char((x >> 16) % 255);
     }
     return bytes;
+}
+
+// The reason for a failure that is not the file's doing (memory, a stop,
+// the file's access), or "" for one that is.
+std::string NotTheFiles(int code)
+{
+    if (code == AVERROR(ENOMEM))
+        return Reason(kReasonOutOfMemory);
+    if (code == AVERROR_EXIT)
+        return Reason(kReasonCancelled);
+    for (int e : {EACCES, ENOENT, EBUSY, EMFILE, ENFILE, EIO, ENXIO, ENODEV, EISDIR, ENOTDIR, ENAMETOOLONG})
+        if (code == AVERROR(e))
+            return Reason(kReasonCannotBeOpened);
+    return std::string();
 }
 
 TEST(FileKind, FilesAreToldByTheirOwnMarks)
@@ -207,20 +193,11 @@ TEST(FileKind, EveryFailureOfOpeningIsToldInPlainWords)
         {"text", Head(Text(20)), Reason(kReasonTextFile)},
         {"bytes of no kind", Head(Noise()), Reason(kReasonNoMedia)},
     };
-    const std::set<int> notTheFiles = {AVERROR(EACCES), AVERROR(ENOENT),  AVERROR(EBUSY),       AVERROR(EMFILE),
-                                       AVERROR(ENFILE), AVERROR(EIO),     AVERROR(ENXIO),       AVERROR(ENODEV),
-                                       AVERROR(EISDIR), AVERROR(ENOTDIR), AVERROR(ENAMETOOLONG)};
     for (const auto& file : files) {
         SCOPED_TRACE(file.what);
         std::string wrong;
         for (int code : EveryFfmpegError()) {
-            std::string expected = file.reason;
-            if (code == AVERROR(ENOMEM))
-                expected = Reason(kReasonOutOfMemory);
-            else if (code == AVERROR_EXIT)
-                expected = Reason(kReasonCancelled);
-            else if (notTheFiles.count(code))
-                expected = Reason(kReasonCannotBeOpened);
+            const std::string expected = NotTheFiles(code).empty() ? file.reason : NotTheFiles(code);
             for (EncoderReason step : {kReasonCannotOpen, kReasonCannotReadStreams}) {
                 const std::string said = Reason(step, {AvError(code)});
                 const std::string told = OpeningRefusal(said, file.head);
@@ -249,21 +226,10 @@ TEST(FileKind, EveryFailureOfDecodingIsToldInPlainWords)
     const std::string lacking = Reason(kReasonSoundFormUnread, {"Musepack SV8"});
     std::string wrong;
     for (int code : EveryFfmpegError()) {
-        std::string expected = damaged;
-        bool offered = false;
-        if (code == AVERROR(ENOMEM)) {
-            expected = Reason(kReasonOutOfMemory);
-        } else if (code == AVERROR_PATCHWELCOME || code == AVERROR(ENOSYS) || code == AVERROR_EXPERIMENTAL) {
-            expected = lacking;
-            offered = true;
-        } else if (code == AVERROR_EXIT) {
-            expected = Reason(kReasonCancelled);
-        } else if (code == AVERROR(EACCES) || code == AVERROR(ENOENT) || code == AVERROR(EBUSY) ||
-                   code == AVERROR(EMFILE) || code == AVERROR(ENFILE) || code == AVERROR(EIO) ||
-                   code == AVERROR(ENXIO) || code == AVERROR(ENODEV) || code == AVERROR(EISDIR) ||
-                   code == AVERROR(ENOTDIR) || code == AVERROR(ENAMETOOLONG)) {
-            expected = Reason(kReasonCannotBeOpened);
-        }
+        // A decoder that lacks a part of its codec is told by the codec's
+        // name, and another decoder is offered.
+        const bool offered = code == AVERROR_PATCHWELCOME || code == AVERROR(ENOSYS) || code == AVERROR_EXPERIMENTAL;
+        const std::string expected = offered ? lacking : !NotTheFiles(code).empty() ? NotTheFiles(code) : damaged;
         const std::string said = Reason(kReasonCannotOpenDecoder, {"mpc8", AvError(code)});
         bool needsDecoder = !offered;
         const std::string told = DecodingRefusal(said, sound, false, head, mpc8, &needsDecoder);
