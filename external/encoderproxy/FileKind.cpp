@@ -211,8 +211,11 @@ bool IsText(const std::string& head)
 }
 
 // Below this no file holds a frame of video or sound with the header around
-// it; a few letters in such a file do not make it text either.
+// it.
 const int64_t kLeastMediaBytes = 32;
+// Any few bytes between space and tilde pass for text: a file is called text
+// from a sentence's length on.
+const int64_t kLeastTextBytes = 16;
 
 const char* FormatName(const AVInputFormat* format)
 {
@@ -331,10 +334,10 @@ std::string WhatTheFileIs(const FileHead& head, const AVInputFormat* opened)
     // after what the file plainly is.
     if (opened && score > AVPROBE_SCORE_MAX / 4)
         return Reason(kReasonDamaged, {FormatName(opened)});
+    if (head.size >= kLeastTextBytes && IsText(head.bytes))
+        return Reason(kReasonTextFile);
     if (head.size < kLeastMediaBytes)
         return Reason(kReasonTooShort, {FormatUtf8("%lld", (long long)head.size)});
-    if (IsText(head.bytes))
-        return Reason(kReasonTextFile);
     if (opened)
         return Reason(kReasonDamaged, {FormatName(opened)});
     return Reason(kReasonNoMedia);

@@ -140,6 +140,7 @@ TEST(FileKind, FilesAreToldByTheirOwnMarks)
          Reason(kReasonDamaged, {"Monkey's Audio"})},
         {"6 letters", Head("abcdef"), Reason(kReasonTooShort, {"6"})},
         {"6 bytes", Head(std::string("\x01\x02\x03\0\0\x7F", 6)), Reason(kReasonTooShort, {"6"})},
+        {"a sentence", Head("These are notes, not a video."), Reason(kReasonTextFile)},
         {"text", Head(Text(20)), Reason(kReasonTextFile)},
         {"bytes of no kind", Head(Noise()), Reason(kReasonNoMedia)},
     };
