@@ -29,6 +29,15 @@ const uint8_t* Bytes(const std::string& head, size_t at)
     return reinterpret_cast<const uint8_t*>(head.data()) + at;
 }
 
+// A name of FFmpeg's ("av1", "psd") as people write it.
+std::string Capitals(std::string name)
+{
+    for (char& c : name)
+        if (c >= 'a' && c <= 'z')
+            c = char(c - 'a' + 'A');
+    return name;
+}
+
 bool EndsWith(const std::string& text, const std::string& end)
 {
     return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
@@ -272,10 +281,10 @@ std::string MarkedKind(const FileHead& file)
         return Reason(kReasonChipMusic, {chip});
     if (IsTagOnly(file))
         return Reason(kReasonTagOnly);
-    std::string picture = PictureInBoxes(head);
-    if (picture.empty() && PictureByMarks(file))
-        picture = PictureByMarks(file);
-    if (!picture.empty())
+    const std::string boxed = PictureInBoxes(head);
+    if (!boxed.empty())
+        return Reason(kReasonStillPicture, {boxed});
+    if (const char* picture = PictureByMarks(file))
         return Reason(kReasonStillPicture, {picture});
     // AAC with one header for the whole file, not one per frame: FFmpeg's
     // reader of raw AAC finds no frame in it.
@@ -314,11 +323,13 @@ std::string OpenedAsPicture(const AVFormatContext* ctx, int videoStream, const s
         return std::string();
     FileHead file;
     file.bytes = head;
-    const char* kind = PictureByMarks(file);
-    if (kind)
+    if (const char* kind = PictureByMarks(file))
         return Reason(kReasonStillPicture, {kind});
+    // Else named by its codec, or by the reader's kind ("psd" of "psd_pipe").
     const AVCodecID codec = videoStream >= 0 ? ctx->streams[videoStream]->codecpar->codec_id : AV_CODEC_ID_NONE;
-    return Reason(kReasonStillPicture, {codec != AV_CODEC_ID_NONE ? CodecShownName(codec) : std::string("?")});
+    if (codec != AV_CODEC_ID_NONE)
+        return Reason(kReasonStillPicture, {CodecShownName(codec)});
+    return Reason(kReasonStillPicture, {Capitals(reader.substr(0, reader.find('_')))});
 }
 
 std::string WhatTheFileIs(const FileHead& head, const AVInputFormat* opened)
@@ -406,9 +417,5 @@ std::string CodecShownName(AVCodecID id)
     for (const auto& w : written)
         if (w.id == id)
             return w.name;
-    std::string name = avcodec_get_name(id);
-    for (char& c : name)
-        if (c >= 'a' && c <= 'z')
-            c = char(c - 'a' + 'A');
-    return name;
+    return Capitals(avcodec_get_name(id));
 }
