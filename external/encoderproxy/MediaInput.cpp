@@ -127,13 +127,6 @@ void CloseCounted(AVFormatContext** ctx)
 
 }  // namespace
 
-std::string AvError(int code)
-{
-    char text[AV_ERROR_MAX_STRING_SIZE] = {0};
-    av_strerror(code, text, sizeof text);
-    return text;
-}
-
 const AVCodec* FindDecoder(AVCodecID id)
 {
     char names[256];

@@ -19,11 +19,10 @@ extern "C" {
 
 #include "external/encoderproxy/SourceClock.h"
 #include "external/encoderproxy/SourceReader.h"
+#include "external/encoderproxy/Text.h"
 #include "external/encoderproxy/SourceTimeline.h"
 #include "external/encoderproxy/TimelineCache.h"
 
-// FFmpeg's text for an error code.
-std::string AvError(int code);
 // The decoder FFmpeg has for a codec; none for a codec named in the list
 // MOVALTO_NO_DECODERS ("av1,hevc"), which stands in for a build without them.
 const AVCodec* FindDecoder(AVCodecID id);
