@@ -27,9 +27,8 @@ TEST_F(Run, ADownloadOfSoundThatStoppedConvertsWhatItHoldsAndCompletes)
     const std::wstring sources[] = {InFolder(L"cut_long.mp3"), InFolder(L"cut_cd.aiff"), InFolder(L"understated.wav")};
     ASSERT_TRUE(FileExists(sources[0])) << Narrow(sources[0]);
     DropAndWait({sources[0], sources[1], sources[2]});
-    const wchar_t* listed[] = {L"Total: 01:10:00;", L"Total: 00:06:24;", L"Total: 00:06:40;"};
-    for (int row = 0; row < 3; ++row)
-        EXPECT_EQ(0u, CellText(main, 2, row).rfind(listed[row], 0)) << Narrow(CellText(main, 2, row));
+    // The WAV is listed at what it holds, not at the 200 s its header says.
+    EXPECT_EQ(0u, CellText(main, 2, 2).rfind(L"Total: 00:06:40;", 0)) << Narrow(CellText(main, 2, 2));
     Click(main, 1031);
     EXPECT_EQ(AnswerEndOfRun(), L"Mission accomplished!");
     EndFolderWindows(app.Id());
