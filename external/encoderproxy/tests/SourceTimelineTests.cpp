@@ -258,7 +258,10 @@ TEST(SourceTimeline, ADownloadOfSoundThatStoppedLastsWhatItHoldsAtAnySize)
 // Sound whose last packet lasts less than its length says, or nothing: a
 // Musepack file's of 64 frames (1.7 s), and WMA Lossless and WMA Pro in ASF
 // (written by crafted_sound.py), whose packets of 1.4 s are timed only where
-// they begin. Each lasts what it decodes to.
+// they begin. Each lasts what it decodes to. Made by the host's tools, which a
+// Windows program cannot start: the native tree runs it, and the encoder's
+// case table reads the same files in the Windows one.
+#ifndef _WIN32
 TEST(SourceTimeline, SoundWhoseLastPacketsLengthMisleadsLastsWhatItDecodesTo)
 {
     const std::string folder = testing::TempDir();
@@ -289,6 +292,7 @@ TEST(SourceTimeline, SoundWhoseLastPacketsLengthMisleadsLastsWhatItDecodesTo)
         std::remove(path.c_str());
     }
 }
+#endif
 
 // A QuickTime movie of raw frames, 16x16 at 25 fps for `pictureSeconds`,
 // and 8 kHz PCM for `soundSeconds`, the packets written in the order given:
