@@ -7,6 +7,8 @@
 #include <cstring>
 #include <vector>
 
+#include "external/wire/SoundDataRule.h"
+
 namespace {
 
 uint16_t Be16(const uint8_t* p)
@@ -314,10 +316,18 @@ OutputCheckResult CheckRiff(Reader& r, bool avi)
     // each has the size its muxer wrote when it closed it.
     uint64_t at = 0;
     uint64_t firstEnd = 0;
+    // A WAV whose sizes fall short of its samples has them here, which its
+    // data chunk tells (SoundDataRule.h).
+    uint64_t afterRiff = 0;
     for (int chunks = 0; at < size; ++chunks) {
         uint8_t h[12];
-        if (chunks > 4096 || !r.Read(at, h, 12) || !Tag(h, "RIFF"))
+        if (chunks > 4096 || !r.Read(at, h, 12) || !Tag(h, "RIFF")) {
+            if (!avi && chunks > 0) {
+                afterRiff = at;
+                break;
+            }
             return result.Fail(Say("no RIFF chunk starts at byte %s", U(at).c_str()));
+        }
         const uint64_t chunkSize = Le32(h + 4);
         const uint64_t end = at + 8 + chunkSize + (chunkSize & 1);
         if (at + 8 + chunkSize > size)
@@ -328,9 +338,9 @@ OutputCheckResult CheckRiff(Reader& r, bool avi)
         at = std::min(end, size);
     }
     // The first RIFF chunk's own chunks.
-    bool index = false, odmlIndex = false, sawData = false;
+    bool index = false, odmlIndex = false, sawData = false, ranOn = false;
     double seconds = -1, audioSeconds = -1;
-    uint32_t byteRate = 0;
+    uint32_t byteRate = 0, frameBytes = 0;
     uint64_t dataBytes = 0;
     uint64_t total = 0;  // the OpenDML frame count
     uint64_t usPerFrame = 0;
@@ -341,6 +351,22 @@ OutputCheckResult CheckRiff(Reader& r, bool avi)
         if (chunks > 100000 || !r.Read(at, h, 8))
             return result.Fail(Say("its chunk at byte %s cannot be read", U(at).c_str()));
         const uint64_t chunkSize = Le32(h + 4);
+        if (!avi && Tag(h, "data")) {
+            sawData = true;
+            dataBytes = chunkSize;
+            // Samples that run on past its stated end (and its RIFF chunk's)
+            // to the file's end are the file's last: the encoder reads them.
+            const uint64_t statedEnd = at + 8 + chunkSize + (chunkSize & 1);
+            uint8_t next[8] = {};
+            const size_t nextBytes =
+                statedEnd < size ? static_cast<size_t>(std::min<uint64_t>(8, size - statedEnd)) : 0;
+            if (nextBytes == 0 || r.Read(statedEnd, next, nextBytes)) {
+                dataBytes = SampleBytesHeld(at + 8, chunkSize, size, frameBytes, next, nextBytes, false);
+                ranOn = dataBytes > chunkSize;
+            }
+            if (ranOn)
+                break;
+        }
         if (at + 8 + chunkSize > firstEnd)
             return result.Fail(Say("its '%.4s' chunk at byte %s runs past its RIFF chunk", h, U(at).c_str()));
         if (avi && Tag(h, "idx1") && chunkSize >= 16) {
@@ -392,13 +418,13 @@ OutputCheckResult CheckRiff(Reader& r, bool avi)
                 }
             }
         } else if (!avi && Tag(h, "fmt ") && chunkSize >= 16) {
-            uint8_t f[16];
-            if (!r.Read(at + 8, f, 16))
+            uint8_t f[26] = {};
+            if (!r.Read(at + 8, f, chunkSize >= 26 ? 26 : 16))
                 return result.Fail("its format chunk cannot be read");
             byteRate = Le32(f + 8);
-        } else if (!avi && Tag(h, "data")) {
-            sawData = true;
-            dataBytes = chunkSize;
+            frameBytes =
+                WaveSampleFrameBytes(static_cast<uint16_t>(f[0] | f[1] << 8), static_cast<uint16_t>(f[24] | f[25] << 8),
+                                     static_cast<uint16_t>(f[12] | f[13] << 8));
         }
         at += 8 + chunkSize + (chunkSize & 1);
     }
@@ -412,6 +438,8 @@ OutputCheckResult CheckRiff(Reader& r, bool avi)
         // The sound may run on past the last picture.
         return result.Whole(std::max(seconds, audioSeconds));
     }
+    if (afterRiff > 0 && !ranOn)
+        return result.Fail(Say("no RIFF chunk starts at byte %s", U(afterRiff).c_str()));
     if (!sawData || byteRate == 0)
         return result.Fail("it has no format or no data chunk");
     return result.Counted(static_cast<double>(dataBytes) / byteRate);

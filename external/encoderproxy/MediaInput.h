@@ -96,6 +96,8 @@ public:
     void ReadTimelineHere() { m_timelineHere = true; }
 
     AVFormatContext* Context() const { return m_ctx; }
+    // The FFmpeg path it was opened by.
+    const std::string& Path() const { return m_path; }
     // The main video stream (attached cover pictures do not count), or -1.
     int VideoStream() const { return m_video; }
     // Audio streams in file order (their stream indexes).

@@ -46,6 +46,9 @@ private:
     AVIOContext* m_pb = nullptr;
 };
 
+// Reads `bytes` bytes at `at` of a file; false where they are not all there.
+bool ReadBytesAt(AVIOContext* pb, int64_t at, uint8_t* to, int bytes);
+
 // Opens a demuxer on a file through `file` (null: FFmpeg's own reading),
 // as `format` (null: found from the bytes), and reads its streams. *opened
 // (if given) tells whether the demuxer took the file, when its streams

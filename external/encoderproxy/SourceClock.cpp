@@ -164,6 +164,7 @@ void SourceClock::Take(Held& held, int64_t shift)
     } else if (duration > 0) {
         s.typical = duration;
     }
+    s.lengthless = duration <= 0;
     const int64_t t = held.rawUs + shift;
     const int64_t shown = pkt->pts != AV_NOPTS_VALUE ? ToUs(pkt->pts, tb) : t;
     s.ptsOnly = pkt->dts == AV_NOPTS_VALUE;
@@ -375,6 +376,11 @@ SourceClock::Leap SourceClock::JudgeLeap(const Held& front, bool final) const
         return Leap::Undecided;
     if (back > follow && back >= spread)
         return Leap::Damage;
+    // Packets that come with no length (sound in ASF, timed only where
+    // each begins) last up to the next: one ahead of the last's start is no
+    // frame length gone wrong.
+    if (s.lengthless && front.durationUs <= 0)
+        return Leap::None;
     return spread > follow || (s.spread && follow == 0) ? Leap::Spread : Leap::None;
 }
 

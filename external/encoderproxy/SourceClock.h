@@ -100,6 +100,7 @@ private:
         int64_t end = 0;                  // where its latest frame ends, shifted
         int64_t typical = 0;              // its frames' usual length
         bool spread = false;              // sound whose every frame leaps ahead: its stamps are damage
+        bool lengthless = false;          // its latest frame came with no length (it may last to the next)
         int64_t rawEnd = AV_NOPTS_VALUE;  // where its latest frame read ends on the file's clock
         Span span;
     };

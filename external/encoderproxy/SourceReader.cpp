@@ -3,6 +3,7 @@
 #include "external/encoderproxy/AviRepairs.h"
 #include "external/encoderproxy/Mp4Boxes.h"
 #include "external/encoderproxy/Mp4Repairs.h"
+#include "external/encoderproxy/SoundRepairs.h"
 #include "external/encoderproxy/SourceClock.h"
 #include "external/encoderproxy/TsTables.h"
 
@@ -15,6 +16,8 @@ std::vector<BytePatch> FindRepairs(const std::string& path, int64_t fileBytes, M
         return FindMp4Repairs(path, fileBytes, interrupt);
     if (mp4 == Mp4Kind::None && IsAviFile(path))
         return FindAviRepairs(path, fileBytes);
+    if (mp4 == Mp4Kind::None && IsWaveOrAiffFile(path))
+        return FindSoundRepairs(path, fileBytes).patches;
     return {};
 }
 

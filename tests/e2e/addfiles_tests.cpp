@@ -26,6 +26,25 @@ class AddFiles : public ProgramTest {};
 
 }  // namespace
 
+// A picture is listed at the size it has, odd or not (an output may round it);
+// sound alone has no size to list.
+TEST_F(AddFiles, APictureIsListedAtItsOwnSizeAndSoundAloneAtNone)
+{
+    StartProgram(L"addfiles_sizes");
+    const std::wstring clips = ClipsFolder();
+    DropFiles(main, {clips + L"av1_odd_size.mkv", clips + L"sound.mp3"});
+    ASSERT_TRUE(WaitFor([&] { return RowCount(main) == 2; }, kAddLimitMs)) << RowCount(main) << " rows";
+    for (int row = 0; row < 2; ++row) {
+        const std::wstring information = CellText(main, 2, row);
+        if (CellText(main, 1, row) == L"sound.mp3")
+            EXPECT_EQ(information.find(L"Size:"), std::wstring::npos) << Narrow(information);
+        else
+            EXPECT_NE(information.find(L"; Size: 853x479;"), std::wstring::npos) << Narrow(information);
+    }
+    SaveScreenshot(main, ShotFolder() + L"addfiles_sizes.png");
+    CloseProgram();
+}
+
 TEST_F(AddFiles, DroppedAndOpenedClipsAreListedWithTheirInformation)
 {
     StartProgram(L"addfiles_list");

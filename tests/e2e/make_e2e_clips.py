@@ -66,6 +66,10 @@ ffmpeg(*lavfi("testsrc2=size=640x360:rate=30:duration=6"),
        *lavfi("sine=frequency=660:sample_rate=48000:duration=6"),
        "-c:v", "libsvtav1", "-preset", "12", "-pix_fmt", "yuv420p10le", "-c:a", "libopus", "-shortest",
        path("av1_site.webm"))
+# AV1 of an odd size, as libaom and rav1e write it (SVT-AV1 takes only even
+# sizes): 853x479, 2 s. (testsrc2 would round its size down to even.)
+ffmpeg(*lavfi("testsrc=size=853x479:rate=25:duration=2"), "-c:v", "libaom-av1", "-cpu-used", "8",
+       "-pix_fmt", "yuv420p", path("av1_odd_size.mkv"))
 # Sound alone, 3 s.
 ffmpeg(*lavfi("sine=frequency=880:sample_rate=44100:duration=3"), "-c:a", "libmp3lame", "-b:a", "96k",
        path("sound.mp3"))

@@ -33,6 +33,7 @@ import sys
 from concurrent.futures import ThreadPoolExecutor
 
 sys.dont_write_bytecode = True  # nothing written into the source tree
+import crafted_sound  # noqa: E402
 import fragmented_corpus  # noqa: E402
 import mutate_sources  # noqa: E402
 import odd_sources  # noqa: E402
@@ -766,6 +767,45 @@ def damaged_lengths():
            "fragmented H.264 and AAC MP4 whose sound frames last a second each by its fragments' headers", mended=True)
 
 
+def understated_sound():
+    """Sound whose header says it ends before its samples do, its data chunk
+    the file's last (a recorder stopped before it wrote its sizes): 60 s of
+    CD-quality WAV and AIFF whose sizes say 30 s, read to the file's end; and
+    sound whose last packet's length misleads, listed at what it decodes to:
+    Musepack SV8, whose last packet of 64 frames holds fewer, and WMA Lossless
+    and WMA Pro (crafted_sound.py), whose packets of 1.4 s ASF times only
+    where each begins."""
+    beeps = (5, 30, 58.5)
+    for name, codec, big in (("understated.wav", "pcm_s16le", False), ("understated.aiff", "pcm_s16be", True)):
+        ffmpeg(*sound(60, beeps, 44100), "-c:a", codec, *STEREO, path(name))
+        data = bytearray(open(path(name), "rb").read())
+        word = ">I" if big else "<I"
+        chunk = data.find(b"SSND" if big else b"data")
+        samples = struct.unpack(word, data[chunk + 4:chunk + 8])[0] - (8 if big else 0)
+        struct.pack_into(word, data, chunk + 4, samples // 2 + (8 if big else 0))
+        struct.pack_into(word, data, 4, chunk + 8 + samples // 2 + (8 if big else 0) - 8)
+        if big:
+            comm = data.find(b"COMM")
+            struct.pack_into(">I", data, comm + 10, struct.unpack(">I", data[comm + 10:comm + 14])[0] // 2)
+        open(path(name), "wb").write(data)
+        listed(name, 60, "a", "shape", "mp4", mark_list(beeps, "a"),
+               f"60 s of 16-bit 44.1 kHz stereo {name.split('.')[1].upper()} whose sizes say 30 s", lowered=True,
+               mended=True)
+    # Musepack frames hold 1,152 samples: 3.4 s of silence decodes to 131 of them.
+    ffmpeg(*lavfi("anullsrc=r=44100:cl=stereo:d=3.4"), "-c:a", "pcm_s16le", path("decoded.tmp.wav"))
+    run(["mpcenc", "--silent", "--overwrite", path("decoded.tmp.wav"), path("decoded.mpc")])
+    os.remove(path("decoded.tmp.wav"))
+    listed("decoded.mpc", 131 * 1152 / 44100, "a", "shape", "mp4", [],
+           "3.4 s of silent Musepack SV8, its last packet of 64 frames holding 3")
+    lossless_beeps = [at_frame(t) for t in (0.5, 2)]
+    crafted_sound.write("wmalossless", path("decoded_lossless.wma"), 3.56, lossless_beeps)
+    listed("decoded_lossless.wma", 3.56, "a", "shape", "mp4", [(t, "a") for t in lossless_beeps],
+           "3.56 s of WMA Lossless in ASF, its last packet of 0.77 s timed where it begins")
+    crafted_sound.write("wmapro", path("decoded_pro.wma"), 3.74)
+    listed("decoded_pro.wma", 3.69, "a", "shape", "mp4", [],
+           "3.74 s of silent WMA Pro in ASF (3.69 s as decoded), its last packet of 0.95 s timed where it begins")
+
+
 # ---------------------------------------------------------------- the ordinary shapes
 
 ORDINARY_MARKS = (0.5, 2, 3.3)
@@ -1029,7 +1069,7 @@ makers = [gaps, long_sound, short_sound, lambda: variable_rate("mpegts", "variab
           lambda: joined_fragments("joined_fragments.mp4", 4, [(1, 3), (0.7, 2.7)]),
           lambda: joined_fragments("joined_fragments_three.mp4", 4, [(1, 3), (0.7, 2.7), (0.5, 3.2)]),
           later_part, lambda: later_part("later_part_300.mp4", 300), damaged, damaged_ac3, real_sound, flat_movies,
-          lone_leap, m2ts_shapes, bounds, damaged_lengths,
+          lone_leap, m2ts_shapes, bounds, damaged_lengths, understated_sound,
           lambda: fragmented_corpus.make(ffmpeg, path, lambda name, seconds, kinds, marks, what:
                                          listed(name, seconds, kinds, "shape", "mp4", marks, what)),
           lambda: fragmented_corpus.damaged(ffmpeg, path, lambda name, seconds, what:
