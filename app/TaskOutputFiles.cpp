@@ -12,6 +12,7 @@
 #include "core/EncoderProxyNotices.h"
 #include "core/Log.h"
 #include "core/OutputCheck.h"
+#include "core/SourceReading.h"
 #include "core/Utility.h"
 
 namespace {

@@ -25,6 +25,7 @@ extern "C" {
 
 #include "external/encoderproxy/PictureRate.h"
 #include "external/encoderproxy/SourceTimeline.h"
+#include "external/encoderproxy/tests/TimelineRead.h"
 
 namespace {
 
@@ -152,25 +153,6 @@ double Mp3Seconds(int frames)
 }
 
 // The time line of a file as the encoder reads it, stretches and all;
-// `scanBytes`: the size up to which files of packets are read whole. *read:
-// the bytes its reading took.
-SourceTimeline Read(const std::string& path, int64_t scanBytes, int64_t* read = nullptr)
-{
-    AVFormatContext* ctx = nullptr;
-    SourceTimeline tl;
-    if (avformat_open_input(&ctx, path.c_str(), nullptr, nullptr) < 0)
-        return tl;
-    if (avformat_find_stream_info(ctx, nullptr) >= 0) {
-        const int64_t opened = ctx->pb->bytes_read, before = BytesRead();
-        const int64_t bytes = avio_size(ctx->pb);
-        tl = ReadTimeline(path, ctx, KindOfMp4(path, ctx), bytes, scanBytes, FindStretches(path, ctx, bytes));
-        if (read)
-            *read = ctx->pb->bytes_read - opened + BytesRead() - before;
-    }
-    avformat_close_input(&ctx);
-    return tl;
-}
-
 TEST(SourceTimeline, FilesOfUnstampedPacketsLastAsTheirHeaderStatesOrTheirFramesAddUp)
 {
     const std::string folder = testing::TempDir();
@@ -201,7 +183,7 @@ TEST(SourceTimeline, FilesOfUnstampedPacketsLastAsTheirHeaderStatesOrTheirFrames
         const std::string path = folder + k.file;
         if (k.make)
             k.make(path);
-        const SourceTimeline tl = Read(path, k.scanBytes);
+        const SourceTimeline tl = ReadSourceTimeline(path, k.scanBytes);
         EXPECT_NEAR(k.seconds, tl.Length(std::vector<int>{0}), 0.05);
         EXPECT_NEAR(k.seconds, tl.ExactLength(std::vector<int>{0}), 0.05);
     }
@@ -247,7 +229,7 @@ TEST(SourceTimeline, ADownloadOfSoundThatStoppedLastsWhatItHoldsAtAnySize)
             in.close();
             std::filesystem::resize_file(path, uintmax_t(bytes * k.share));
         }
-        const SourceTimeline tl = Read(path, int64_t(64) << 20);
+        const SourceTimeline tl = ReadSourceTimeline(path, int64_t(64) << 20);
         EXPECT_NEAR(k.seconds, tl.Length(std::vector<int>{0}), k.within);
         EXPECT_NEAR(k.seconds, tl.ExactLength(std::vector<int>{0}), k.within);
         std::remove(path.c_str());
@@ -331,7 +313,7 @@ TEST(SourceTimeline, AMovieIsReadByItsIndexInTheOrderOfItsTimes)
     for (bool flat : {false, true}) {
         SCOPED_TRACE(flat ? "all pictures first, then all sound" : "interleaved");
         ASSERT_TRUE(WriteMovie(path, 10, 14, flat));
-        const SourceTimeline tl = Read(path, int64_t(64) << 20);
+        const SourceTimeline tl = ReadSourceTimeline(path, int64_t(64) << 20);
         EXPECT_EQ(SourceTimeline::How::Index, tl.how);
         EXPECT_TRUE(tl.steps.empty());
         EXPECT_NEAR(14.0, tl.Length(std::vector<int>{0, 1}), 0.05);
@@ -346,7 +328,7 @@ TEST(SourceTimeline, AMoviesLastFramesLastAsItsFramesDoNotAsItsGapsSpreadOut)
     // minute after the first must not stretch it by the gap shared out.
     const std::string path = testing::TempDir() + "later.mov";
     ASSERT_TRUE(WriteMovie(path, 8, 8, false, 60));
-    const SourceTimeline tl = Read(path, int64_t(64) << 20);
+    const SourceTimeline tl = ReadSourceTimeline(path, int64_t(64) << 20);
     EXPECT_EQ(SourceTimeline::How::Index, tl.how);
     EXPECT_EQ(1u, tl.steps.size());
     EXPECT_NEAR(8.0, tl.Length(std::vector<int>{0}), 0.05);
@@ -394,7 +376,7 @@ TEST(SourceTimeline, MoviesCopiedOneAfterTheOtherAreReadByTheirIndexesAtAnySize)
     int64_t read = -1;
     for (int64_t scanBytes : {int64_t(64) << 20, int64_t(1) << 20}) {
         SCOPED_TRACE(scanBytes);
-        const SourceTimeline tl = Read(joined, scanBytes, &read);
+        const SourceTimeline tl = ReadSourceTimeline(joined, scanBytes, &read);
         ASSERT_EQ(1u, tl.stretches.size());
         EXPECT_EQ(int64_t(a.size()), tl.stretches[0]);
         EXPECT_EQ(SourceTimeline::How::Index, tl.how);
@@ -495,7 +477,7 @@ TEST(SourceTimeline, RecordingsCopiedIntoOneTransportStreamAreReadInPartBeyondTh
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         int64_t read = -1;
-        const SourceTimeline tl = Read(joined, c.scanBytes, &read);
+        const SourceTimeline tl = ReadSourceTimeline(joined, c.scanBytes, &read);
         ASSERT_EQ(1u, tl.stretches.size());
         EXPECT_EQ(c.how, tl.how);
         EXPECT_EQ(1u, tl.steps.size());
@@ -557,8 +539,8 @@ TEST(SourceTimeline, AFragmentedRecordingLargerThanIsReadWholeIsReadByItsFragmen
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         int64_t read = -1;
-        const SourceTimeline whole = Read(c.path, int64_t(64) << 20);
-        const SourceTimeline headers = Read(c.path, int64_t(1) << 20, &read);
+        const SourceTimeline whole = ReadSourceTimeline(c.path, int64_t(64) << 20);
+        const SourceTimeline headers = ReadSourceTimeline(c.path, int64_t(1) << 20, &read);
         EXPECT_EQ(SourceTimeline::How::Whole, whole.how);
         EXPECT_EQ(SourceTimeline::How::Index, headers.how);
         EXPECT_EQ(c.stretches, headers.stretches.size());
@@ -933,7 +915,7 @@ TEST(SourceTimeline, AMatroskaFilesEndIsReadFromItsLastClustersAlone)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         int64_t read = -1;
-        const SourceTimeline tl = Read(c.path, int64_t(64) << 20, &read);
+        const SourceTimeline tl = ReadSourceTimeline(c.path, int64_t(64) << 20, &read);
         EXPECT_EQ(SourceTimeline::How::Tail, tl.how);
         EXPECT_NEAR(c.seconds, tl.Length(std::vector<int>{0, 1}), 0.5);
         EXPECT_LE(read, int64_t(12) << 20) << "a tail read most of the file";
@@ -979,7 +961,7 @@ TEST(SourceTimeline, WhatIsReadInPlaceLeavesTheContextWhereItStood)
         const SourceTimeline tl = ReadTimelineInPlace(c.path, ctx, KindOfMp4(c.path, ctx), bytes, {}, {});
         EXPECT_EQ(c.how, tl.how);
         if (tl.how != SourceTimeline::How::None) {
-            EXPECT_EQ(Read(c.path, int64_t(64) << 20).Write(), tl.Write());
+            EXPECT_EQ(ReadSourceTimeline(c.path, int64_t(64) << 20).Write(), tl.Write());
             EXPECT_NEAR(30.0, tl.Length(std::vector<int>{0, 1}), 0.5) << "every stream is measured";
             EXPECT_LE(BytesRead() - before, int64_t(8) << 20);
         }
