@@ -23,6 +23,16 @@ const int64_t kNone = StampClock::kNone;
 const int64_t kSecondUs = 1000000;
 const uint64_t kBlockBytes = 1 << 20;
 
+// Reads `count` bytes at `offset` (fewer at the file's end) into `block`,
+// whose memory serves block after block; false when none can be read.
+bool ReadBlock(Reader& r, uint64_t offset, uint64_t count, std::vector<uint8_t>* block)
+{
+    if (offset >= r.Size())
+        return false;
+    block->resize(static_cast<size_t>(std::min(count, r.Size() - offset)));
+    return r.Read(offset, block->data(), block->size());
+}
+
 // Ticks of a clock of `rate` a second as microseconds, without overflow.
 int64_t TicksUs(int64_t ticks, uint64_t rate)
 {
@@ -365,7 +375,11 @@ private:
     int64_t m_pos = -1;
 };
 
-using Streams = std::map<int, std::unique_ptr<Elementary>>;
+// The readings of a file's streams by their number (a transport stream's
+// 13-bit packet id, a program stream's stream id or private sub-stream):
+// looked up for every packet.
+using Streams = std::vector<std::unique_ptr<Elementary>>;
+const size_t kStreamNumbers = 0x2000;
 
 // One PES packet's start: its stamps and payload to its stream's reading.
 void TakePes(int stream, Kind kind, const uint8_t* pes, size_t length, size_t skip, int64_t pos, Streams& streams,
@@ -376,7 +390,7 @@ void TakePes(int stream, Kind kind, const uint8_t* pes, size_t length, size_t sk
     if ((kind != Kind::Picture && kind != Kind::Sound) || !PesStamps(pes, length, &pts, &dts, &payload) ||
         payload + skip > length)
         return;
-    std::unique_ptr<Elementary>& reading = streams[stream];
+    std::unique_ptr<Elementary>& reading = streams[static_cast<size_t>(stream)];
     if (!reading) {
         if (kind == Kind::Picture)
             reading.reset(new PictureFrames(stream, coding));
@@ -388,8 +402,9 @@ void TakePes(int stream, Kind kind, const uint8_t* pes, size_t length, size_t sk
 
 void EndStreams(Streams& streams, Feed& feed)
 {
-    for (auto& reading : streams)
-        reading.second->End(feed);
+    for (std::unique_ptr<Elementary>& reading : streams)
+        if (reading)
+            reading->End(feed);
     feed.End();
 }
 
@@ -400,11 +415,13 @@ void EndStreams(Streams& streams, Feed& feed)
 // its payload starts with, which is followed by a header of its own.
 bool ReadProgramStream(Reader& r, Feed& feed)
 {
-    Streams streams;
+    Streams streams(kStreamNumbers);
     const uint64_t size = r.Size();
     uint64_t at = 0;
+    std::vector<uint8_t> block;
     while (at < size) {
-        const std::vector<uint8_t> block = r.Block(at, kBlockBytes);
+        if (!ReadBlock(r, at, kBlockBytes, &block))
+            return false;
         const bool openEnd = at + block.size() < size;
         bool endCode = false;
         size_t stop = 0;
@@ -426,7 +443,7 @@ bool ReadProgramStream(Reader& r, Feed& feed)
                             feed);
             }
         };
-        if (block.empty() || !WalkPacks(block, 0, openEnd, &endCode, &stop, visit))
+        if (!WalkPacks(block, 0, openEnd, &endCode, &stop, visit))
             return false;
         if (!openEnd || endCode)
             break;
@@ -482,9 +499,10 @@ public:
     {
         const uint64_t size = m_r.Size();
         const size_t lead = m_packetBytes - 188;  // an M2TS packet's time code
+        std::vector<uint8_t> block;
         for (uint64_t blockAt = 0; blockAt < size;) {
-            const std::vector<uint8_t> block = m_r.Block(blockAt, kBlockBytes / m_packetBytes * m_packetBytes);
-            if (block.empty() || block.size() % m_packetBytes != 0)
+            if (!ReadBlock(m_r, blockAt, kBlockBytes / m_packetBytes * m_packetBytes, &block) ||
+                block.size() % m_packetBytes != 0)
                 return false;
             for (size_t at = 0; at < block.size(); at += m_packetBytes) {
                 if (block[at + lead] != 0x47)
@@ -512,7 +530,7 @@ private:
             return;
         const uint8_t* payload = p + at;
         const size_t length = 188 - at;
-        if (pid == 0 || m_mapPids.count(pid)) {
+        if (pid == 0 || m_mapPids[static_cast<size_t>(pid)]) {
             TakeSection(pid, starts, payload, length);
             return;
         }
@@ -526,9 +544,9 @@ private:
                     coding != m_codings.end() ? coding->second : PictureCoding::Unknown);
             return;
         }
-        const auto reading = m_streams.find(pid);
-        if (!starts && reading != m_streams.end())
-            reading->second->Add(payload, length, false, kNone, kNone, pos, m_feed);
+        Elementary* reading = m_streams[static_cast<size_t>(pid)].get();
+        if (!starts && reading != nullptr)
+            reading->Add(payload, length, false, kNone, kNone, pos, m_feed);
     }
 
     // The program association and program map sections, gathered over the
@@ -554,7 +572,7 @@ private:
         if (pid == 0 && s[0] == 0x00) {
             for (size_t at = 8; at + 4 <= total - 4; at += 4)
                 if (Be16(s + at) != 0)  // program 0 names the network table
-                    m_mapPids.insert((s[at + 2] & 0x1F) << 8 | s[at + 3]);
+                    m_mapPids[static_cast<size_t>((s[at + 2] & 0x1F) << 8 | s[at + 3])] = true;
         } else if (s[0] == 0x02) {
             size_t at = 12 + ((s[10] & 0x0F) << 8 | s[11]);
             while (at + 5 <= total - 4) {
@@ -566,10 +584,10 @@ private:
                 // afresh from here, as its demuxer's parser starts anew.
                 const auto type = m_types.find(pid);
                 if (type != m_types.end() && type->second != s[at]) {
-                    const auto reading = m_streams.find(pid);
-                    if (reading != m_streams.end()) {
-                        reading->second->End(m_feed);
-                        m_streams.erase(reading);
+                    std::unique_ptr<Elementary>& reading = m_streams[static_cast<size_t>(pid)];
+                    if (reading) {
+                        reading->End(m_feed);
+                        reading.reset();
                     }
                 }
                 m_types[pid] = s[at];
@@ -584,12 +602,12 @@ private:
     Reader& m_r;
     size_t m_packetBytes;
     Feed& m_feed;
-    std::set<int> m_mapPids;
+    std::vector<bool> m_mapPids = std::vector<bool>(kStreamNumbers);  // the program maps' packet ids
     std::map<int, std::vector<uint8_t>> m_sections;
     std::map<int, uint8_t> m_types;  // by the program map
     std::map<int, Kind> m_kinds;
     std::map<int, PictureCoding> m_codings;
-    Streams m_streams;
+    Streams m_streams = Streams(kStreamNumbers);
 };
 
 // The length a program or transport stream's stamps reach, its jumps taken
