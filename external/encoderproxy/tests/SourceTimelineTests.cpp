@@ -152,7 +152,13 @@ double Mp3Seconds(int frames)
     return frames * 1152 / 44100.0;
 }
 
-// The time line of a file as the encoder reads it, stretches and all;
+// The time line of a file as the encoder reads it, stretches and all
+// (ReadSourceTimeline).
+SourceTimeline Read(const std::string& path, int64_t scanBytes, int64_t* read = nullptr)
+{
+    return ReadSourceTimeline(path, scanBytes, read);
+}
+
 TEST(SourceTimeline, FilesOfUnstampedPacketsLastAsTheirHeaderStatesOrTheirFramesAddUp)
 {
     const std::string folder = testing::TempDir();
@@ -183,7 +189,7 @@ TEST(SourceTimeline, FilesOfUnstampedPacketsLastAsTheirHeaderStatesOrTheirFrames
         const std::string path = folder + k.file;
         if (k.make)
             k.make(path);
-        const SourceTimeline tl = ReadSourceTimeline(path, k.scanBytes);
+        const SourceTimeline tl = Read(path, k.scanBytes);
         EXPECT_NEAR(k.seconds, tl.Length(std::vector<int>{0}), 0.05);
         EXPECT_NEAR(k.seconds, tl.ExactLength(std::vector<int>{0}), 0.05);
     }
@@ -229,7 +235,7 @@ TEST(SourceTimeline, ADownloadOfSoundThatStoppedLastsWhatItHoldsAtAnySize)
             in.close();
             std::filesystem::resize_file(path, uintmax_t(bytes * k.share));
         }
-        const SourceTimeline tl = ReadSourceTimeline(path, int64_t(64) << 20);
+        const SourceTimeline tl = Read(path, int64_t(64) << 20);
         EXPECT_NEAR(k.seconds, tl.Length(std::vector<int>{0}), k.within);
         EXPECT_NEAR(k.seconds, tl.ExactLength(std::vector<int>{0}), k.within);
         std::remove(path.c_str());
@@ -313,7 +319,7 @@ TEST(SourceTimeline, AMovieIsReadByItsIndexInTheOrderOfItsTimes)
     for (bool flat : {false, true}) {
         SCOPED_TRACE(flat ? "all pictures first, then all sound" : "interleaved");
         ASSERT_TRUE(WriteMovie(path, 10, 14, flat));
-        const SourceTimeline tl = ReadSourceTimeline(path, int64_t(64) << 20);
+        const SourceTimeline tl = Read(path, int64_t(64) << 20);
         EXPECT_EQ(SourceTimeline::How::Index, tl.how);
         EXPECT_TRUE(tl.steps.empty());
         EXPECT_NEAR(14.0, tl.Length(std::vector<int>{0, 1}), 0.05);
@@ -328,7 +334,7 @@ TEST(SourceTimeline, AMoviesLastFramesLastAsItsFramesDoNotAsItsGapsSpreadOut)
     // minute after the first must not stretch it by the gap shared out.
     const std::string path = testing::TempDir() + "later.mov";
     ASSERT_TRUE(WriteMovie(path, 8, 8, false, 60));
-    const SourceTimeline tl = ReadSourceTimeline(path, int64_t(64) << 20);
+    const SourceTimeline tl = Read(path, int64_t(64) << 20);
     EXPECT_EQ(SourceTimeline::How::Index, tl.how);
     EXPECT_EQ(1u, tl.steps.size());
     EXPECT_NEAR(8.0, tl.Length(std::vector<int>{0}), 0.05);
@@ -376,7 +382,7 @@ TEST(SourceTimeline, MoviesCopiedOneAfterTheOtherAreReadByTheirIndexesAtAnySize)
     int64_t read = -1;
     for (int64_t scanBytes : {int64_t(64) << 20, int64_t(1) << 20}) {
         SCOPED_TRACE(scanBytes);
-        const SourceTimeline tl = ReadSourceTimeline(joined, scanBytes, &read);
+        const SourceTimeline tl = Read(joined, scanBytes, &read);
         ASSERT_EQ(1u, tl.stretches.size());
         EXPECT_EQ(int64_t(a.size()), tl.stretches[0]);
         EXPECT_EQ(SourceTimeline::How::Index, tl.how);
@@ -477,7 +483,7 @@ TEST(SourceTimeline, RecordingsCopiedIntoOneTransportStreamAreReadInPartBeyondTh
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         int64_t read = -1;
-        const SourceTimeline tl = ReadSourceTimeline(joined, c.scanBytes, &read);
+        const SourceTimeline tl = Read(joined, c.scanBytes, &read);
         ASSERT_EQ(1u, tl.stretches.size());
         EXPECT_EQ(c.how, tl.how);
         EXPECT_EQ(1u, tl.steps.size());
@@ -539,8 +545,8 @@ TEST(SourceTimeline, AFragmentedRecordingLargerThanIsReadWholeIsReadByItsFragmen
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         int64_t read = -1;
-        const SourceTimeline whole = ReadSourceTimeline(c.path, int64_t(64) << 20);
-        const SourceTimeline headers = ReadSourceTimeline(c.path, int64_t(1) << 20, &read);
+        const SourceTimeline whole = Read(c.path, int64_t(64) << 20);
+        const SourceTimeline headers = Read(c.path, int64_t(1) << 20, &read);
         EXPECT_EQ(SourceTimeline::How::Whole, whole.how);
         EXPECT_EQ(SourceTimeline::How::Index, headers.how);
         EXPECT_EQ(c.stretches, headers.stretches.size());
@@ -915,7 +921,7 @@ TEST(SourceTimeline, AMatroskaFilesEndIsReadFromItsLastClustersAlone)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         int64_t read = -1;
-        const SourceTimeline tl = ReadSourceTimeline(c.path, int64_t(64) << 20, &read);
+        const SourceTimeline tl = Read(c.path, int64_t(64) << 20, &read);
         EXPECT_EQ(SourceTimeline::How::Tail, tl.how);
         EXPECT_NEAR(c.seconds, tl.Length(std::vector<int>{0, 1}), 0.5);
         EXPECT_LE(read, int64_t(12) << 20) << "a tail read most of the file";
@@ -961,7 +967,7 @@ TEST(SourceTimeline, WhatIsReadInPlaceLeavesTheContextWhereItStood)
         const SourceTimeline tl = ReadTimelineInPlace(c.path, ctx, KindOfMp4(c.path, ctx), bytes, {}, {});
         EXPECT_EQ(c.how, tl.how);
         if (tl.how != SourceTimeline::How::None) {
-            EXPECT_EQ(ReadSourceTimeline(c.path, int64_t(64) << 20).Write(), tl.Write());
+            EXPECT_EQ(Read(c.path, int64_t(64) << 20).Write(), tl.Write());
             EXPECT_NEAR(30.0, tl.Length(std::vector<int>{0, 1}), 0.5) << "every stream is measured";
             EXPECT_LE(BytesRead() - before, int64_t(8) << 20);
         }
