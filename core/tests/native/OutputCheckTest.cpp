@@ -3,6 +3,8 @@
 // length; the same file cut anywhere fails; a header that lies about the
 // length is caught by the length comparison.
 #include "core/OutputCheck.h"
+#include "core/SourceReading.h"
+#include "core/tests/native/MemoryBytes.h"
 
 #include <gtest/gtest.h>
 
@@ -19,23 +21,6 @@
 #include <vector>
 
 namespace {
-
-class MemoryBytes : public OutputBytes {
-public:
-    explicit MemoryBytes(std::vector<uint8_t> data) : m_data(std::move(data)) {}
-    uint64_t Size() const override { return m_data.size(); }
-    size_t ReadAt(uint64_t offset, void* buffer, size_t count) override
-    {
-        if (offset >= m_data.size())
-            return 0;
-        count = std::min<size_t>(count, m_data.size() - static_cast<size_t>(offset));
-        std::memcpy(buffer, m_data.data() + offset, count);
-        return count;
-    }
-
-private:
-    std::vector<uint8_t> m_data;
-};
 
 const double kSeconds = 3.0;
 

@@ -26,6 +26,7 @@ extern "C" {
 
 #include "external/encoderproxy/PictureRate.h"
 #include "external/encoderproxy/SourceTimeline.h"
+#include "external/encoderproxy/tests/TimelineRead.h"
 
 namespace {
 
@@ -152,24 +153,11 @@ double Mp3Seconds(int frames)
     return frames * 1152 / 44100.0;
 }
 
-// The time line of a file as the encoder reads it, stretches and all;
-// `scanBytes`: the size up to which files of packets are read whole. *read:
-// the bytes its reading took.
+// The time line of a file as the encoder reads it, stretches and all
+// (ReadSourceTimeline).
 SourceTimeline Read(const std::string& path, int64_t scanBytes, int64_t* read = nullptr)
 {
-    AVFormatContext* ctx = nullptr;
-    SourceTimeline tl;
-    if (avformat_open_input(&ctx, path.c_str(), nullptr, nullptr) < 0)
-        return tl;
-    if (avformat_find_stream_info(ctx, nullptr) >= 0) {
-        const int64_t opened = ctx->pb->bytes_read, before = BytesRead();
-        const int64_t bytes = avio_size(ctx->pb);
-        tl = ReadTimeline(path, ctx, KindOfMp4(path, ctx), bytes, scanBytes, FindStretches(path, ctx, bytes));
-        if (read)
-            *read = ctx->pb->bytes_read - opened + BytesRead() - before;
-    }
-    avformat_close_input(&ctx);
-    return tl;
+    return ReadSourceTimeline(path, scanBytes, read);
 }
 
 TEST(SourceTimeline, FilesOfUnstampedPacketsLastAsTheirHeaderStatesOrTheirFramesAddUp)

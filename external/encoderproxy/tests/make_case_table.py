@@ -25,6 +25,7 @@ check_case_table.py) with ffmpeg, and lists them in cases.txt, one a line:
 usage: make_case_table.py OUTDIR
 """
 import json
+import math
 import os
 import random
 import struct
@@ -402,6 +403,32 @@ def later_part(name="later_part.mp4", gap=600):
     os.remove(path(f"{stem}.ts"))
     listed(name, 8, "va", "shape", SHAPE_OUTPUTS, mark_list(first + tuple(4 + t for t in second)),
            f"H.264 and AAC MP4 of two 4 s recordings, the second stamped {gap} s later", lowered=True)
+
+
+def clock_jump(name, remux=False):
+    """Two 120 s 160x120 H.264 and AAC TS recordings joined byte after byte,
+    the second written with its clock 131.4 s on: 11.4 s past the first's end,
+    a jump beyond the rule that takes jumps out and short of 5 % of the
+    length (camcorder clips joined, a recording with a break). With `remux`,
+    the same copied into an MP4 with its stamps as they stand."""
+    first, second = (20, 100), (30, 110)
+    stem = name.replace(".", "_")  # the TS and its MP4 are made at once
+    for n, (marks, offset) in enumerate(((first, 10), (second, 10 + 131.4))):
+        ffmpeg(*picture(120, marks, size="160x120"), *sound(120, marks), *H264, *AAC, *STEREO,
+               "-output_ts_offset", str(offset), "-f", "mpegts", path(f"{stem}.{n}.part"))
+    joined = path(f"{stem}.joined") if remux else path(name)
+    with open(joined, "wb") as whole:
+        for n in range(2):
+            with open(path(f"{stem}.{n}.part"), "rb") as f:
+                whole.write(f.read())
+            os.remove(path(f"{stem}.{n}.part"))
+    if remux:
+        ffmpeg("-copyts", "-i", joined, "-c", "copy", "-bsf:a", "aac_adtstoasc", "-f", "mp4", path(name))
+        os.remove(joined)
+    part = math.ceil(120 / FRAME) * FRAME  # where the second recording's content starts
+    listed(name, 240, "va", "shape", "mp4", mark_list(first + tuple(part + t for t in second)),
+           f"two 120 s H.264 and AAC TS recordings joined, the second's clock 11.4 s past the first's end"
+           f"{', copied into an MP4 with its stamps' if remux else ''}", lowered=not remux)
 
 
 # ---------------------------------------------------------------- files of real size
@@ -1068,7 +1095,8 @@ makers = [gaps, long_sound, short_sound, lambda: variable_rate("mpegts", "variab
           codec_change, ps_step_back, short_header,
           lambda: joined_fragments("joined_fragments.mp4", 4, [(1, 3), (0.7, 2.7)]),
           lambda: joined_fragments("joined_fragments_three.mp4", 4, [(1, 3), (0.7, 2.7), (0.5, 3.2)]),
-          later_part, lambda: later_part("later_part_300.mp4", 300), damaged, damaged_ac3, real_sound, flat_movies,
+          later_part, lambda: later_part("later_part_300.mp4", 300), lambda: clock_jump("clock_jump.ts"),
+          lambda: clock_jump("clock_jump.mp4", remux=True), damaged, damaged_ac3, real_sound, flat_movies,
           lone_leap, m2ts_shapes, bounds, damaged_lengths, understated_sound,
           lambda: fragmented_corpus.make(ffmpeg, path, lambda name, seconds, kinds, marks, what:
                                          listed(name, seconds, kinds, "shape", "mp4", marks, what)),
