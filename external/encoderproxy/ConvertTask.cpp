@@ -91,8 +91,8 @@ void LogLength(ReplyChannel* replies, MediaInput& input, const std::string& name
     // through a mended header, whose length is no news: the header's own is.
     const SoundPastHeader past = FindSoundRepairs(input.Path(), input.CurrentBytes());
     if (!past.patches.empty())
-        replies->Log("%s holds %s of samples, though its header says %s: they are read to the file's end",
-                     name.c_str(), Clock(past.heldSeconds).c_str(), Clock(past.statedSeconds).c_str());
+        replies->Log("%s holds %s of samples, though its header says %s: they are read to the file's end", name.c_str(),
+                     Clock(past.heldSeconds).c_str(), Clock(past.statedSeconds).c_str());
     if (!tl.Measured())
         return;
     const double length = input.LengthSeconds();
