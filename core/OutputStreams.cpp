@@ -2,9 +2,9 @@
 
 #include <vector>
 
-#include "core/OutputFileReading.h"
+#include "core/OutputCheckParts.h"
 
-using namespace outputfile;
+using namespace outputcheck;
 
 namespace {
 
@@ -21,9 +21,6 @@ struct Found {
         return streams;
     }
 };
-
-// The blocks read at a stream's ends, as the output check reads them.
-const uint64_t kEdgeBytes = 256 * 1024;
 
 // ---------------------------------------------------------------- MP4/MOV/3GP
 

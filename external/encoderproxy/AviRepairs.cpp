@@ -31,16 +31,6 @@ const double kRateFactor = 4.0;
 const uint8_t kIndexOfIndexes = 0;
 const uint8_t kIndexOfChunks = 1;
 
-std::vector<uint8_t> Le(uint32_t value)
-{
-    return {uint8_t(value), uint8_t(value >> 8), uint8_t(value >> 16), uint8_t(value >> 24)};
-}
-
-bool ReadAt(AVIOContext* pb, int64_t at, uint8_t* to, int bytes)
-{
-    return at >= 0 && avio_seek(pb, at, SEEK_SET) == at && avio_read(pb, to, bytes) == bytes;
-}
-
 class AviReader {
 public:
     AviReader(AVIOContext* pb, int64_t fileBytes, std::vector<BytePatch>* patches)
@@ -51,7 +41,7 @@ public:
     void ReadHeaders(int64_t at, uint32_t bytes)
     {
         std::vector<uint8_t> list(bytes);
-        if (!ReadAt(m_pb, at, list.data(), int(bytes)))
+        if (!ReadBytesAt(m_pb, at, list.data(), int(bytes)))
             return;
         uint32_t frameUs = 0;
         bool mended = false;
@@ -79,7 +69,7 @@ public:
             return;
         m_indexBytes += bytes;
         std::vector<uint8_t> index(static_cast<size_t>(bytes));
-        if (!ReadAt(m_pb, at, index.data(), int(bytes)))
+        if (!ReadBytesAt(m_pb, at, index.data(), int(bytes)))
             return;
         const uint8_t* p = index.data();
         if (p[0] != 2 || p[2] != 0 || p[3] != kIndexOfChunks)
@@ -100,15 +90,17 @@ public:
             // usually are.
             uint8_t header[8];
             int64_t own = -1;
-            if (chunk + 8 <= m_fileBytes && ReadAt(m_pb, chunk, header, 8) && header[0] == p[8] && header[1] == p[9])
+            if (chunk + 8 <= m_fileBytes && ReadBytesAt(m_pb, chunk, header, 8) && header[0] == p[8] &&
+                header[1] == p[9])
                 own = Le32(header + 4);
-            if (own < 0 || chunk + 8 + own > m_fileBytes) {
+            // The entry's top bit is its frame's key flag: a size cannot fill it.
+            if (own < 0 || own > 0x7fffffff || chunk + 8 + own > m_fileBytes) {
                 if (usual < 0)
                     usual = UsualSize(count, sizeOf);
                 own = usual;
             }
             if (own > 0)
-                m_patches->push_back({at + 24 + 8 * int64_t(n) + 4, Le((size & 0x80000000u) | uint32_t(own))});
+                m_patches->push_back({at + 24 + 8 * int64_t(n) + 4, LeBytes((size & 0x80000000u) | uint32_t(own))});
         }
     }
 
@@ -119,7 +111,7 @@ public:
         if (bytes < 16 || bytes > kMostIndexBytes)
             return;
         std::vector<uint8_t> index(static_cast<size_t>(bytes));
-        if (!ReadAt(m_pb, at, index.data(), int(bytes)))
+        if (!ReadBytesAt(m_pb, at, index.data(), int(bytes)))
             return;
         const uint32_t count = uint32_t(bytes / 16);
         std::map<uint32_t, int64_t> usual;  // of each stream's chunks, found when first needed
@@ -135,7 +127,8 @@ public:
             int64_t own = -1;
             for (const int64_t chunk : {movi + place, place}) {
                 uint8_t header[8];
-                if (chunk + 8 > m_fileBytes || !ReadAt(m_pb, chunk, header, 8) || std::memcmp(header, entry, 4) != 0)
+                if (chunk + 8 > m_fileBytes || !ReadBytesAt(m_pb, chunk, header, 8) ||
+                    std::memcmp(header, entry, 4) != 0)
                     continue;
                 own = Le32(header + 4);
                 if (chunk + 8 + own > m_fileBytes)
@@ -151,7 +144,7 @@ public:
             if (own < 0)
                 own = usual[id];
             if (own > 0)
-                m_patches->push_back({at + 16 * int64_t(n) + 12, Le(uint32_t(own))});
+                m_patches->push_back({at + 16 * int64_t(n) + 12, LeBytes(uint32_t(own))});
         }
     }
 
@@ -213,7 +206,7 @@ private:
             // chunk's name and size: so are they mended.
             const int64_t index = int64_t(Le64(entry) & (uint64_t(INT64_MAX) >> 1));
             uint8_t header[24];
-            const bool read = !again && index + 8 + 24 <= m_fileBytes && ReadAt(m_pb, index + 8, header, 24);
+            const bool read = !again && index + 8 + 24 <= m_fileBytes && ReadBytesAt(m_pb, index + 8, header, 24);
             if (again || (read && header[0] == 4 && header[3] == kIndexOfIndexes)) {
                 firstDropped = std::min(firstDropped, n);
                 continue;
@@ -226,7 +219,7 @@ private:
         }
         if (firstDropped == count)
             return;
-        m_patches->push_back({at + 4, Le(uint32_t(firstDropped + kept.size() / 16))});
+        m_patches->push_back({at + 4, LeBytes(uint32_t(firstDropped + kept.size() / 16))});
         if (!kept.empty())
             m_patches->push_back({at + 24 + 16 * int64_t(firstDropped), kept});
     }
@@ -240,8 +233,8 @@ private:
         const double stated = rate > 0 && scale > 0 ? double(scale) * 1e6 / rate : 0;
         if (stated > 0 && stated <= kRateFactor * frameUs && stated * kRateFactor >= frameUs)
             return;
-        std::vector<uint8_t> bytes = Le(frameUs);
-        const std::vector<uint8_t> second = Le(1000 * 1000);
+        std::vector<uint8_t> bytes = LeBytes(frameUs);
+        const std::vector<uint8_t> second = LeBytes(1000 * 1000);
         bytes.insert(bytes.end(), second.begin(), second.end());
         m_patches->push_back({at, bytes});
     }
@@ -276,7 +269,7 @@ std::vector<BytePatch> FindAviRepairs(const std::string& path, int64_t fileBytes
     int64_t at = 12, movi = -1;
     for (int n = 0; avi && n < kMostChunks && at + 8 <= fileBytes; ++n) {
         uint8_t head[12] = {};
-        if (!ReadAt(pb, at, head, at + 12 <= fileBytes ? 12 : 8))
+        if (!ReadBytesAt(pb, at, head, at + 12 <= fileBytes ? 12 : 8))
             break;
         const uint32_t size = Le32(head + 4);
         const bool whole = at + 8 + int64_t(size) <= fileBytes;

@@ -14,6 +14,7 @@ extern "C" {
 
 #include "external/encoderproxy/Mp4Boxes.h"
 #include "external/encoderproxy/PixelShape.h"
+#include "external/encoderproxy/SoundRepairs.h"
 #include "external/encoderproxy/Text.h"
 #include "external/encoderproxy/TimelineCache.h"
 
@@ -126,13 +127,6 @@ void CloseCounted(AVFormatContext** ctx)
 
 }  // namespace
 
-std::string AvError(int code)
-{
-    char text[AV_ERROR_MAX_STRING_SIZE] = {0};
-    av_strerror(code, text, sizeof text);
-    return text;
-}
-
 const AVCodec* FindDecoder(AVCodecID id)
 {
     char names[256];
@@ -182,16 +176,21 @@ bool MediaInput::Open(const std::string& path, std::string* error)
     m_haveTimeline = m_cache->Load(&m_timeline, &deep);
     if (m_haveTimeline)
         m_patches = m_timeline.patches;
-    // A fragmented MP4 whose fragment headers break with each other, and an
-    // AVI whose headers or index say what its frames cannot fill, are read
+    // A fragmented MP4 whose fragment headers break with each other, an AVI
+    // whose headers or index say what its frames cannot fill, and a WAV or
+    // AIFF whose samples run on past the end its header states, are read
     // through mends of them (FindRepairs), from their first opening on, so
     // that they are opened once: that opening reads a fragmented MP4's first
     // fragments, where one damaged count of a run's frames makes the demuxer
-    // take gigabytes at once, and an AVI's indexes, where one damaged entry
-    // of a super index makes it read them hundreds of times over.
+    // take gigabytes at once, an AVI's indexes, where one damaged entry of a
+    // super index makes it read them hundreds of times over, and a sound
+    // file's chunks, where the demuxer would read on through the samples as
+    // chunks, eight bytes at a time where they are silent.
     const bool fragments = !m_haveTimeline && IsFragmentedMp4(path);
+    // The mends' scans past damaged boxes end at a Stop.
+    const AVIOInterruptCB* stop = m_interrupt.callback ? &m_interrupt : nullptr;
     if (!m_haveTimeline)
-        m_patches = FindRepairs(path, FileBytes(path), fragments ? Mp4Kind::Fragmented : Mp4Kind::None);
+        m_patches = FindRepairs(path, FileBytes(path), fragments ? Mp4Kind::Fragmented : Mp4Kind::None, stop);
     if (!OpenContext(&m_ctx, &m_file, deep, error))
         return false;
     // Which MP4 it is is found once, from its top-level boxes: the mends and
@@ -201,7 +200,7 @@ bool MediaInput::Open(const std::string& path, std::string* error)
     const bool premended = fragments ? m_mp4 == Mp4Kind::Fragmented : m_mp4 == Mp4Kind::None;
     if (!m_haveTimeline && !premended) {
         const bool mended = !m_patches.empty();
-        m_patches = FindRepairs(path, m_ctx->pb ? avio_size(m_ctx->pb) : -1, m_mp4);
+        m_patches = FindRepairs(path, m_ctx->pb ? avio_size(m_ctx->pb) : -1, m_mp4, stop);
         if (mended || !m_patches.empty()) {
             CloseCounted(&m_ctx);
             if (!OpenContext(&m_ctx, &m_file, deep, error))

@@ -3,18 +3,24 @@
 #include "external/encoderproxy/AviRepairs.h"
 #include "external/encoderproxy/Mp4Boxes.h"
 #include "external/encoderproxy/Mp4Repairs.h"
+#include "external/encoderproxy/SoundRepairs.h"
 #include "external/encoderproxy/SourceClock.h"
 #include "external/encoderproxy/TsTables.h"
 
 #include <map>
 
-std::vector<BytePatch> FindRepairs(const std::string& path, int64_t fileBytes, Mp4Kind mp4)
+std::vector<BytePatch> FindRepairs(const std::string& path, int64_t fileBytes, Mp4Kind mp4,
+                                   const AVIOInterruptCB* interrupt)
 {
     if (mp4 == Mp4Kind::Fragmented)
-        return FindMp4Repairs(path, fileBytes);
-    if (mp4 == Mp4Kind::None)
-        return FindAviRepairs(path, fileBytes);
-    return {};
+        return FindMp4Repairs(path, fileBytes, interrupt);
+    if (mp4 != Mp4Kind::None)
+        return {};
+    // Each tells its file's form from the first bytes it reads.
+    std::vector<BytePatch> avi = FindAviRepairs(path, fileBytes);
+    if (!avi.empty())
+        return avi;
+    return FindSoundRepairs(path, fileBytes).patches;
 }
 
 std::vector<int64_t> FindStretches(const std::string& path, const AVFormatContext* ctx, int64_t fileBytes)

@@ -1,19 +1,23 @@
-// The pieces the readings of a converted file share (OutputCheck.cpp, which
-// tells whether it is whole and how long it plays, and OutputStreams.cpp,
-// which tells what it holds): numbers as the containers write them, reads
-// that never pass the file's end, and the walks of nested boxes and EBML
-// elements. Internal to those readings. Portable C++.
+// The pieces the readings of a file share: the output check (OutputCheck,
+// whether a file is whole and how long it plays), what a converted file
+// holds (OutputStreams) and the program's reading of a source
+// (SourceReading). Numbers as the containers write them, a reader that never
+// passes the file's end, the walks of nested boxes, RIFF chunks and EBML
+// elements, a PES header's stamps, sound frame headers, and the check of a
+// file. Internal to core/; portable C++.
 #pragma once
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <utility>
 #include <vector>
 
 #include "core/OutputCheck.h"
 
-namespace outputfile {
+namespace outputcheck {
 
 inline uint16_t Be16(const uint8_t* p)
 {
@@ -99,6 +103,44 @@ bool ForEachBox(const std::vector<uint8_t>& data, size_t begin, size_t end, Visi
     return at == end;
 }
 
+// The box types the readings look for, and the handlers of picture and
+// sound tracks.
+const uint32_t kMoov = 0x6d6f6f76, kMvhd = 0x6d766864, kTrak = 0x7472616b, kMdia = 0x6d646961, kMdhd = 0x6d646864,
+               kMinf = 0x6d696e66, kStbl = 0x7374626c, kStco = 0x7374636f, kCo64 = 0x636f3634, kMdat = 0x6d646174,
+               kHdlr = 0x68646c72, kVide = 0x76696465, kSoun = 0x736f756e;
+
+// An MP4's movie box, read whole (up to 64 MiB), and the size of its own
+// header: false where the top-level boxes cannot be walked to it.
+inline bool ReadMovieBox(Reader& r, std::vector<uint8_t>* box, size_t* header)
+{
+    uint64_t at = 0;
+    for (int boxes = 0; at < r.Size(); ++boxes) {
+        uint8_t h[16];
+        if (boxes > 100000 || !r.Read(at, h, 8))
+            return false;
+        uint64_t size = Be32(h), own = 8;
+        if (size == 1) {
+            if (!r.Read(at, h, 16))
+                return false;
+            size = Be64(h + 8);
+            own = 16;
+        } else if (size == 0) {
+            size = r.Size() - at;
+        }
+        if (size < own || size > r.Size() - at)
+            return false;
+        if (Be32(h + 4) == kMoov) {
+            if (size > (64u << 20))
+                return false;
+            *box = r.Block(at, size);
+            *header = static_cast<size_t>(own);
+            return box->size() == size;
+        }
+        at += size;
+    }
+    return false;
+}
+
 // The chunks of a RIFF list held in memory (an AVI's header list), and of
 // the lists in it, each handed to `visit(chunk, size)` with `chunk` at its
 // four-letter id and its body 8 bytes on; false where a chunk runs past the
@@ -149,40 +191,37 @@ inline int EbmlNumber(const uint8_t* p, size_t room, bool id, uint64_t* value, b
     return length;
 }
 
-// The box types both readings look for.
-const uint32_t kMoov = 0x6d6f6f76, kMvhd = 0x6d766864, kTrak = 0x7472616b, kMdia = 0x6d646961, kMdhd = 0x6d646864,
-               kMinf = 0x6d696e66, kStbl = 0x7374626c, kHdlr = 0x68646c72, kVide = 0x76696465, kSoun = 0x736f756e;
+// The blocks read at each end of a long stream.
+const uint64_t kEdgeBytes = 256 * 1024;
 
-// An MP4's movie box, read whole (up to 64 MiB), and the size of its own
-// header: false where the top-level boxes cannot be walked to it.
-inline bool ReadMovieBox(Reader& r, std::vector<uint8_t>* box, size_t* header)
-{
-    uint64_t at = 0;
-    for (int boxes = 0; at < r.Size(); ++boxes) {
-        uint8_t h[16];
-        if (boxes > 100000 || !r.Read(at, h, 8))
-            return false;
-        uint64_t size = Be32(h), own = 8;
-        if (size == 1) {
-            if (!r.Read(at, h, 16))
-                return false;
-            size = Be64(h + 8);
-            own = 16;
-        } else if (size == 0) {
-            size = r.Size() - at;
-        }
-        if (size < own || size > r.Size() - at)
-            return false;
-        if (Be32(h + 4) == kMoov) {
-            if (size > (64u << 20))
-                return false;
-            *box = r.Block(at, size);
-            *header = static_cast<size_t>(own);
-            return box->size() == size;
-        }
-        at += size;
-    }
-    return false;
-}
+// The stamps of a PES header at `p` (00 00 01 id, MPEG-1 or MPEG-2 syntax)
+// of `length` bytes, in 90 kHz ticks (-1: none), and where its payload
+// starts. False when it is no PES header of a stream with stamps.
+bool PesStamps(const uint8_t* p, size_t length, int64_t* pts, int64_t* dts, size_t* payload);
 
-}  // namespace outputfile
+// Walks program stream packs through `block` from `at` (a video CD's 20
+// zeros after an audio pack allowed), handing each PES packet whole to
+// `visit` (its bytes and their count); true when the walk reaches the
+// block's end exactly, or an end code, which then ends it. With `openEnd`
+// the block is a stretch of a longer file: a unit that runs past its end
+// ends the walk well, and `*stop` says where that unit starts (the block's
+// end where none did).
+bool WalkPacks(const std::vector<uint8_t>& block, size_t at, bool openEnd, bool* endCode, size_t* stop,
+               const std::function<void(const uint8_t*, size_t)>& visit);
+
+struct FrameInfo {
+    size_t bytes = 0;
+    int samples = 0;
+    int rate = 0;
+};
+// A sound frame's header at `p` (8 bytes): false when it is none.
+using FrameParser = bool (*)(const uint8_t*, FrameInfo*);
+bool Mp3Frame(const uint8_t* p, FrameInfo* frame);
+bool AdtsFrame(const uint8_t* p, FrameInfo* frame);
+bool Ac3Frame(const uint8_t* p, FrameInfo* frame);
+
+// The check of a file; `measureAll`: a frame stream's length is measured
+// at any size (an output), not only within the walk's budget (a source).
+OutputCheckResult CheckFile(OutputBytes& bytes, bool bytePiece, bool measureAll);
+
+}  // namespace outputcheck
