@@ -2,8 +2,8 @@
 // grid's percentages rising, the completion message, and outputs that a
 // media reader accepts (read by ffprobe afterwards, see
 // check_convert_outputs.py); AV1 sources listed and converted; recordings
-// joined with their clock jumping, completed at what they hold; and a run
-// stopped midway.
+// joined with their clock jumping, completed at what they hold; recordings
+// saved in fragments, converted at their own pace; and a run stopped midway.
 #include "tests/e2e/ProgramFixture.h"
 
 #include <gtest/gtest.h>
@@ -152,6 +152,33 @@ TEST_F(ConvertRun, RecordingsJoinedWithTheirClockJumpingAreCompletedAtWhatTheyHo
         list += path + L"|240\n";
     }
     EXPECT_EQ(LogText().find("the readings disagree"), std::string::npos) << ProgramState();
+    EXPECT_TRUE(WriteTextFile(folder + L"outputs.txt", list, false));
+    CloseProgram();
+}
+
+// Undamaged recordings saved in fragments with no stated length: a live save
+// of one fragment whose sound stops at 4 s of its 10 s of picture, and a
+// screen recording at 1,000 ticks that holds a frame 2 s. Neither is read
+// through mended bytes, and each converts at its own pace: the whole picture,
+// its white flashes where they were (checked by check_convert_outputs.py).
+TEST_F(ConvertRun, RecordingsSavedInFragmentsConvertAtTheirOwnPace)
+{
+    ASSERT_NO_FATAL_FAILURE(PrepareProgram(L"convert_fragments", L"MultiTask=2\r\nProfiles Index=30\r\n"));
+    ASSERT_NO_FATAL_FAILURE(LaunchProgram());
+    DropAndWait({ClipsFolder() + L"live_one_fragment.mp4", ClipsFolder() + L"screen_hold_1000.mp4"});
+    ASSERT_EQ(RowCount(main), 2) << "a recording saved in fragments was refused";
+    PostCommand(main, 1031);
+    const std::wstring text = AnswerRunEnd();
+    EndFolderWindows(app.Id());
+    EXPECT_EQ(text, L"Mission accomplished!") << ProgramState();
+    const wchar_t* const flashes[2] = {L"|10|1,3,5,7,9\n", L"|10|1,6,8\n"};
+    std::wstring list;
+    for (int row = 0; row < 2; ++row) {
+        SCOPED_TRACE(row);
+        ExpectStatus(row, L"Completed");
+        list += output + CellText(main, 3, row) + flashes[row];
+    }
+    EXPECT_EQ(LogText().find("mended"), std::string::npos) << ProgramState();
     EXPECT_TRUE(WriteTextFile(folder + L"outputs.txt", list, false));
     CloseProgram();
 }

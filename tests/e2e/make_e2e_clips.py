@@ -95,6 +95,16 @@ sys.path.append(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "
                              "tests"))
 import odd_sources  # noqa: E402
 odd_sources.joined(path("preview_joined.ts"), later_by=3600)
+# Two undamaged recordings saved in fragments with no stated length, as the
+# case table's: a live save of one fragment (10 s of picture, white at 1, 3, 5,
+# 7 and 9 s, and 4 s of sound) and a screen recording at 1,000 ticks whose
+# frame at 3 s is held 2 s (white at 1, 6 and 8 s).
+import fragmented_corpus as fc  # noqa: E402
+ffmpeg(*fc.picture(10, (1, 3, 5, 7, 9)), *fc.sound(4, (1, 3)), *fc.H264, "-g", "1000", "-keyint_min", "1000",
+       "-sc_threshold", "0", *fc.AAC, *fc.LIVE, path("live_one_fragment.mp4"))
+ffmpeg(*fc.picture(10, (1, 6, 8), "30000/1001"), *fc.sound(10, (1, 6, 8)), "-vf", "select='not(between(t,3,4.99))'",
+       "-fps_mode", "vfr", *fc.H264, *fc.AAC, "-video_track_timescale", "1000", *fc.LIVE,
+       path("screen_hold_1000.mp4"))
 # Short clips for runs that pause, stop or lose a task midway: 50 frames a
 # second of small pictures, which the tests convert to a large frame with one
 # thread, so that each task lasts some seconds while the files stay small.

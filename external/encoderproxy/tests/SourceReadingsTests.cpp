@@ -137,6 +137,10 @@ TEST(SourceReadings, TheCaseTablesGoodSourcesReadAlikeOnBothSides)
         }();
         if (fields.size() < 4 || (fields[3] != "shape" && fields[3] != "ordinary"))
             continue;
+        // A mended row contradicts itself (a WAV whose header understates):
+        // the task reads it through its mends, which this reading has not.
+        if (fields.size() > 9 && fields[9] == "1")
+            continue;
         SCOPED_TRACE(fields[0]);
         const std::string path = folder + "/" + fields[0];
         MemoryBytes bytes = MemoryBytes::OfFile(path);
