@@ -218,25 +218,20 @@ bool IsAvi(const AVFormatContext* ctx)
     return std::strcmp(ctx->iformat->name, "avi") == 0;
 }
 
-bool IsAviFile(const std::string& path)
+bool IsAviHead(const uint8_t* head, int bytes)
 {
-    AVIOContext* pb = nullptr;
-    if (avio_open(&pb, path.c_str(), AVIO_FLAG_READ) < 0)
-        return false;
-    uint8_t head[12];
-    const bool avi =
-        avio_read(pb, head, 12) == 12 && std::memcmp(head, "RIFF", 4) == 0 && std::memcmp(head + 8, "AVI ", 4) == 0;
-    CountRead(pb);
-    avio_closep(&pb);
-    return avi;
+    return bytes >= 12 && std::memcmp(head, "RIFF", 4) == 0 && std::memcmp(head + 8, "AVI ", 4) == 0;
 }
 
-std::vector<BytePatch> FindAviRepairs(const std::string& path, int64_t fileBytes)
+std::vector<BytePatch> FindAviRepairs(SourceFile& file)
 {
     std::vector<BytePatch> patches;
-    AVIOContext* pb = nullptr;
-    if (fileBytes <= 12 || !IsAviFile(path) || avio_open(&pb, path.c_str(), AVIO_FLAG_READ) < 0)
+    const int64_t fileBytes = file.Bytes();
+    uint8_t head[12];
+    if (fileBytes <= 12 || !file.ReadExactly(0, head, 12) || !IsAviHead(head, 12))
         return patches;
+    CountWalk();
+    AVIOContext* pb = file.Io();
     AviReader reader(pb, fileBytes, &patches);
     // The first RIFF's chunks: its header list, its frames, its old index.
     int64_t at = 12, movi = -1;
@@ -258,8 +253,6 @@ std::vector<BytePatch> FindAviRepairs(const std::string& path, int64_t fileBytes
         }
         at += 8 + int64_t(size) + (size & 1);
     }
-    CountRead(pb);
-    avio_closep(&pb);
     std::sort(patches.begin(), patches.end(), [](const BytePatch& a, const BytePatch& b) { return a.pos < b.pos; });
     return patches;
 }
