@@ -5,7 +5,7 @@
 // reads through the one opening, and a fragmented MP4's fragments are read
 // once and kept for every judgement and for the listing of their frames.
 // Counted by the code under test: a second opening or walk added later shows
-// here.
+// here. And what that one walk finds where a byte of it is damaged.
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -222,6 +222,39 @@ TEST_F(SourceOpenings, ASourceIsOpenedOnceAndWalkedOnceWhereverItIsRead)
         }
         EXPECT_EQ(0, kept.fragments);
     }
+}
+
+// Two fragmented recordings copied one after the other, the first one's
+// first media box's length damaged: its walk, through the mend of that
+// length, finds the second recording where the undamaged file has it, and
+// the file is read as that one is.
+TEST_F(SourceOpenings, AStretchAfterADamagedLengthIsFoundThroughItsMend)
+{
+    std::vector<uint8_t> bytes = Bytes(Clip(L"screen_recording.mp4"));
+    const size_t one = bytes.size();
+    bytes.insert(bytes.end(), bytes.begin(), bytes.begin() + std::ptrdiff_t(one));
+    const auto write = [](const std::wstring& name, const std::vector<uint8_t>& data) {
+        std::ofstream(Narrow(Here(name)), std::ios::binary | std::ios::trunc)
+            .write(reinterpret_cast<const char*>(data.data()), std::streamsize(data.size()));
+        return Here(name);
+    };
+    const std::wstring whole = write(L"two_whole.mp4", bytes);
+    size_t media = 0;
+    while (media + 8 <= one && std::memcmp(&bytes[media + 4], "mdat", 4) != 0)
+        media += Be32(&bytes[media]);
+    ASSERT_LT(media + 8, one);
+    bytes[media + 1] = uint8_t(bytes[media + 1] + 0x11);
+    const std::wstring damaged = write(L"two_damaged.mp4", bytes);
+    SetEnvironmentVariableW(L"MOVALTO_TIMELINE_CACHE", L"none");
+    MediaInput asMade, asDamaged;
+    std::string why;
+    ASSERT_TRUE(asMade.Open(FfmpegPath(whole.c_str()), &why)) << why;
+    ASSERT_TRUE(asDamaged.Open(FfmpegPath(damaged.c_str()), &why)) << why;
+    ASSERT_EQ(std::vector<int64_t>{int64_t(one)}, asMade.Timeline().stretches);
+    EXPECT_EQ(asMade.Timeline().stretches, asDamaged.Timeline().stretches);
+    EXPECT_EQ(1u, asDamaged.MendedPlaces());
+    EXPECT_EQ(0, asDamaged.Timeline().damaged);
+    EXPECT_NEAR(asMade.LengthSeconds(), asDamaged.LengthSeconds(), 0.05);
 }
 
 }  // namespace
