@@ -63,10 +63,11 @@ struct Mp4Walk {
     bool Covers(int64_t start, int64_t end) const;
 };
 
-// Looks at an MP4's first top-level boxes (of any file but an AVI or a
-// transport stream, whose first bytes tell them) and, where it is written
-// in fragments, walks it on to its end with its mends (FindMp4Repairs);
-// `interrupt` (if given) ends their scans past damaged boxes.
+// Looks at a file's first top-level boxes as an MP4's (LookAtSource asks it
+// of any file its first bytes do not tell as another's) and, where they show
+// fragments, walks it on to its end with its mends (FindMp4Repairs);
+// `interrupt` (if given) ends their scans past damaged boxes. Counted as one
+// walk (SourceWalks), however it goes on.
 Mp4Walk WalkMp4(SourceFile& file, const AVIOInterruptCB* interrupt = nullptr);
 
 // Walks a plain MP4 on from where its look ended, to find its stretches:
