@@ -479,7 +479,7 @@ CodecContextPtr MediaInput::OpenDecoder(int stream, int threads, std::string* er
 
 int64_t MediaInput::CurrentBytes() const
 {
-    return m_ctx && m_ctx->pb ? avio_size(m_ctx->pb) : -1;
+    return m_source.Bytes();
 }
 
 int MediaInput::ReadPacket(AVPacket* pkt)

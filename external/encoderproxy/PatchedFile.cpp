@@ -17,7 +17,23 @@ int64_t SeekRange(void* opaque, int64_t offset, int whence);
 struct PatchedFile::Range {
     AVIOContext* file = nullptr;  // the source's one opening
     int64_t start = 0, end = -1, pos = 0;
+    // The size of a range to the file's end, as last asked of the file: a
+    // demuxer asks it at each box it reads (a fragment a frame is thousands),
+    // and the file is asked again only once the reading reaches it (a
+    // recording that grows).
+    int64_t known = -1;
     std::vector<BytePatch> patches;
+
+    int64_t Size()
+    {
+        if (end >= 0)
+            return end - start;
+        if (known < 0 || pos >= known) {
+            const int64_t bytes = avio_size(file);
+            known = bytes >= 0 ? std::max<int64_t>(0, bytes - start) : known;
+        }
+        return known;
+    }
 };
 
 void LayPatches(const std::vector<BytePatch>& patches, int64_t at, uint8_t* bytes, int64_t count)
@@ -52,7 +68,7 @@ int ReadRange(void* opaque, uint8_t* buf, int size)
 int64_t SeekRange(void* opaque, int64_t offset, int whence)
 {
     PatchedFile::Range* r = static_cast<PatchedFile::Range*>(opaque);
-    const int64_t size = r->end >= 0 ? r->end - r->start : avio_size(r->file) - r->start;
+    const int64_t size = r->Size();
     if (whence & AVSEEK_SIZE)
         return size;
     whence &= ~AVSEEK_FORCE;

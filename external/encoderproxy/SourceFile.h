@@ -31,19 +31,27 @@ public:
     // The file's size as it is now (a recording may still grow); -1 unknown.
     int64_t Bytes() const;
     // Up to `count` bytes from `at`: how many were read (fewer at the end),
-    // or FFmpeg's error.
+    // or FFmpeg's error. A read of less than a block takes the block from
+    // `at` on, and the reads within it after it take nothing more: a walk
+    // reads a box header, the box, and the header after it.
     int ReadAt(int64_t at, uint8_t* to, int count);
     // Exactly `count` bytes from `at`; false where they are not all there.
     bool ReadExactly(int64_t at, uint8_t* to, int count) { return count >= 0 && ReadAt(at, to, count) == count; }
-    // The reading itself, for a reader that reads by FFmpeg's calls: it
-    // places the reading before it reads, since others read it too. Each
-    // read takes what it asks for and no block around it: a walk reads a
-    // header and seeks on.
+    // The reading itself, for a reader that reads by FFmpeg's calls (a
+    // demuxer's view of the file keeps a buffer of its own): it places the
+    // reading before it reads, since others read it too. Each read takes
+    // what it asks for, without a block read ahead.
     AVIOContext* Io() const { return m_pb; }
+
+    // What a small read takes: a box header and a fragment's small boxes.
+    static constexpr int kBlock = 4096;
 
 private:
     std::string m_path;
     AVIOContext* m_pb = nullptr;
+    uint8_t m_block[kBlock];
+    int64_t m_blockAt = -1;  // where the block read last begins; -1: none
+    int m_blockBytes = 0;
 };
 
 // The bytes this process has read from files through FFmpeg's IO contexts,
