@@ -1,6 +1,7 @@
 #include "app/TaskOutputFiles.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cwctype>
 #include <string>
 #include <vector>
@@ -12,6 +13,8 @@
 #include "core/EncoderProxyNotices.h"
 #include "core/Log.h"
 #include "core/OutputCheck.h"
+#include "core/OutputStreams.h"
+#include "core/SourceReading.h"
 #include "core/Utility.h"
 
 namespace {
@@ -419,8 +422,7 @@ bool IsBytePiece(const CString& path)
 
 }  // namespace
 
-bool TaskOutputPlaysWhole(const struCSourceInfo& item, double listedSeconds, CString* why, double readSeconds,
-                          double pictureSeconds)
+bool TaskOutputPlaysWhole(const struCSourceInfo& item, const TaskReadings& readings, CString* why)
 {
     WorkBegins(TaskFileWork::Check);
     std::vector<TaskOutputFile> files;
@@ -476,14 +478,73 @@ bool TaskOutputPlaysWhole(const struCSourceInfo& item, double listedSeconds, CSt
     }
     if (!lengthKnown)
         return true;
-    if (readSeconds >= 0 && !OutputCoversReading(seconds, readSeconds, pictureSeconds)) {
-        why->Format(L"%s plays %.2f s, the task read %.2f s of its source", (const wchar_t*)item.strOutputFile, seconds,
-                    readSeconds);
+    const double task = readings.taskSeconds, program = readings.programSeconds;
+    if (task < 0 && program < 0) {
+        if (readings.listedSeconds >= 0 && !OutputLengthCovers(seconds, readings.listedSeconds)) {
+            why->Format(L"%s plays %.2f s, the task's length is %.2f s", (const wchar_t*)item.strOutputFile, seconds,
+                        readings.listedSeconds);
+            return false;
+        }
+        return true;
+    }
+    const bool coversTask = task >= 0 && OutputCoversReading(seconds, task, readings.pictureSeconds);
+    const bool coversProgram = program >= 0 && OutputCoversReading(seconds, program, readings.pictureSeconds);
+    // Both are the program's own readings of the same sources, by the same
+    // rule: where they part, one of them misread, not the output.
+    if (task >= 0 && program >= 0 &&
+        std::fabs(task - program) > std::max(0.0, readings.pictureSeconds) + kSoundFrameSeconds) {
+        Log(1, L"%s: the task read %.2f s of its sources, the program reads %.2f s of them: the readings disagree\n",
+            (const wchar_t*)item.strOutputFile, task, program);
+        if (coversTask != coversProgram)
+            Log(1, L"%s plays %.2f s, as long as %s reading: it is kept\n", (const wchar_t*)item.strOutputFile, seconds,
+                coversTask ? L"the task's" : L"the program's");
+    }
+    if (!coversTask && !coversProgram) {
+        if (task >= 0)
+            why->Format(L"%s plays %.2f s, the task read %.2f s of its source", (const wchar_t*)item.strOutputFile,
+                        seconds, task);
+        else
+            why->Format(L"%s plays %.2f s, its source holds %.2f s", (const wchar_t*)item.strOutputFile, seconds,
+                        program);
         return false;
     }
-    if (readSeconds < 0 && listedSeconds >= 0 && !OutputLengthCovers(seconds, listedSeconds)) {
-        why->Format(L"%s plays %.2f s, the task's length is %.2f s", (const wchar_t*)item.strOutputFile, seconds,
-                    listedSeconds);
+    return true;
+}
+
+bool TaskOutputKeepsStreams(const struCSourceInfo& item, bool picture, bool sound, CString* why)
+{
+    // Across the task's files (the pieces of a split output each hold what
+    // the output holds): held where any holds it, not told where any cannot
+    // tell, lost only where every one tells it lacks it.
+    StreamPresence pictures = StreamPresence::Lacks, sounds = StreamPresence::Lacks;
+    auto take = [](StreamPresence* all, StreamPresence one) {
+        if (*all != StreamPresence::Holds && one != StreamPresence::Lacks)
+            *all = one;
+    };
+    size_t read = 0;
+    for (size_t i = 0; i < std::max<size_t>(item.arrTaskFiles.size(), 1); ++i) {
+        const bool told = !item.arrTaskFiles.empty();
+        if (told && item.arrTaskFiles[i].nState != PROXY_OUTPUT_WRITTEN)
+            continue;
+        const CString& path = told ? item.arrTaskFiles[i].strPath : item.strOutputFile;
+        const FwHandle handle = OpenFileToLook(path, GENERIC_READ | FILE_READ_ATTRIBUTES);
+        LARGE_INTEGER length = {};
+        OutputStreams streams;
+        if (handle && GetFileSizeEx(handle.Get(), &length)) {
+            FileBytes bytes(handle.Get(), length.QuadPart);
+            streams = ReadOutputStreams(bytes);
+        }
+        take(&pictures, streams.picture);
+        take(&sounds, streams.sound);
+        ++read;
+    }
+    const CString& output = item.strOutputFile;
+    if (read > 0 && picture && pictures == StreamPresence::Lacks) {
+        why->Format(L"%s holds no picture, though its source has one", (const wchar_t*)output);
+        return false;
+    }
+    if (read > 0 && sound && sounds == StreamPresence::Lacks) {
+        why->Format(L"%s holds no sound, though its source has one", (const wchar_t*)output);
         return false;
     }
     return true;
@@ -556,8 +617,13 @@ double ReadTaskSources(const std::vector<TaskSource>& sources, double listedSeco
             return -1;
         seconds += read;
     }
-    if (sources.empty() || listedSeconds < 0 || !OutputLengthCovers(listedSeconds, seconds))
+    if (sources.empty() || listedSeconds < 0)
         return -1;
+    if (!OutputLengthCovers(listedSeconds, seconds)) {
+        Log(1, L"%s: the program reads %.2f s of the task's sources, %.2f s were listed: the readings disagree\n",
+            (const wchar_t*)sources.front().strPath, seconds, listedSeconds);
+        return -1;
+    }
     return seconds;
 }
 
@@ -679,12 +745,18 @@ void DoTaskEnd(TaskEnd& end)
     case TaskEnd::Failed: DeleteUnfinishedTaskFiles(end.task); break;
     case TaskEnd::Finished: {
         end.there = TaskOutputIsWhole(end.task, &end.why);
-        // The end is news from another process, which anyone who learned its
-        // channel key can send: only the files, read here, prove it, against
-        // what the task read, and what the sources hold where the program
-        // reads them cheaply (a forged end also tells what it likes).
-        const double read = end.there ? std::max(end.readSeconds, ReadTaskSources(end.sources, end.listedSeconds)) : -1;
-        end.proven = end.there && TaskOutputPlaysWhole(end.task, end.listedSeconds, &end.why, read, end.pictureSeconds);
+        // The files, read here, against what the task read and what the
+        // sources hold where the program reads them cheaply.
+        TaskReadings readings;
+        readings.taskSeconds = end.readSeconds;
+        readings.programSeconds = end.there ? ReadTaskSources(end.sources, end.listedSeconds) : -1;
+        readings.listedSeconds = end.listedSeconds;
+        readings.pictureSeconds = end.pictureSeconds;
+        end.proven = end.there && TaskOutputPlaysWhole(end.task, readings, &end.why);
+        // Whole and long enough, an output that lost a stream of its source
+        // is still no conversion of it.
+        end.lostStream = end.proven && !TaskOutputKeepsStreams(end.task, end.picture, end.sound, &end.why);
+        end.proven = end.proven && !end.lostStream;
         // Nothing of an end not proven keeps a name of the output, however
         // whole it looks.
         if (!end.proven)

@@ -13,6 +13,7 @@
 #   two_bytes.mp4   4 s whose picture's time scale has two bytes damaged
 #                   (12800 read as 513: its frames last 100 s)
 # Goal: no slower than the base (<= 1.0). Time lines are not kept between runs.
+# BENCH_FRAGMENT_FILES names other MP4s to measure instead (paths, space-separated).
 #   BENCH_BASE_DIST=FOLDER bench/fragments/run.sh
 . "$(dirname -- "$0")/../common.sh"
 [ -n "${BENCH_BASE_DIST:-}" ] || { echo "run.sh: set BENCH_BASE_DIST to the dist folder of the build to compare" >&2; exit 2; }
@@ -78,15 +79,18 @@ rm -rf "$this" "$base"
 mkdir -p "$this" "$base"
 cp "$MOVALTO_BUILD/dist/EncoderProxy.exe" "$this/"
 cp "$BENCH_BASE_DIST/EncoderProxy.exe" "$base/"
-for f in damaged_200 damaged_400 every_frame two_bytes; do
+files="${BENCH_FRAGMENT_FILES:-}"
+[ -n "$files" ] || files=$(for f in damaged_200 damaged_400 every_frame two_bytes; do echo "$work/files/$f.mp4"; done)
+for file in $files; do
+    f=$(basename "$file" .mp4)
     one="$work/one/$f"
     mkdir -p "$one"
-    cp "$work/files/$f.mp4" "$one/"
+    cp "$file" "$one/"
     w=$(bench_winpath "$one")
     bench_pair "$f.mp4 probed, this tree against the base" --wine --figure add --goal 1.0 \
         "this tree" "MOVALTO_DIST_DIR='$this' wine '$probe' probe '$(bench_winpath "$this")' '$w' all" \
         "base" "MOVALTO_DIST_DIR='$base' wine '$probe' probe '$(bench_winpath "$base")' '$w' all"
-    src=$(bench_winpath "$work/files/$f.mp4")
+    src=$(bench_winpath "$file")
     out=$(bench_winpath "$work/out/$f.mp4")
     bench_pair "$f.mp4 converted, this tree against the base" --wine --figure first_progress --figure convert \
         --goal 1.0 --prepare "rm -f '$work/out/$f.mp4'" \

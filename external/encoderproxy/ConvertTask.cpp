@@ -15,6 +15,7 @@ extern "C" {
 #include "external/encoderproxy/PictureColour.h"
 #include "external/encoderproxy/PictureRate.h"
 #include "external/encoderproxy/ReplyChannel.h"
+#include "external/encoderproxy/SoundRepairs.h"
 #include "external/encoderproxy/SourceEnd.h"
 #include "external/encoderproxy/Text.h"
 #include "external/encoderproxy/WriterRoom.h"
@@ -86,6 +87,12 @@ void LogLength(ReplyChannel* replies, MediaInput& input, const std::string& name
     const SourceTimeline& tl = input.Timeline();
     if (tl.stopped)
         replies->Log("%s: its reading was stopped before its end", name.c_str());
+    // A sound file whose samples run on past its header's end is read
+    // through a mended header, whose length is no news: the header's own is.
+    const SoundPastHeader past = input.SoundPast();
+    if (!past.patches.empty())
+        replies->Log("%s holds %s of samples, though its header says %s: they are read to the file's end", name.c_str(),
+                     Clock(past.heldSeconds).c_str(), Clock(past.statedSeconds).c_str());
     if (!tl.Measured())
         return;
     const double length = input.LengthSeconds();
@@ -185,7 +192,13 @@ void ConvertTask::Cancel()
 
 int ConvertTask::StopAsked(void* self)
 {
-    return static_cast<ConvertTask*>(self)->m_stop != 0;
+    ConvertTask* task = static_cast<ConvertTask*>(self);
+    if (task->m_stop)
+        return 1;
+    // Asked between the packets of a reading at length (a time line read
+    // before the first frame): the program hears the task is at work.
+    task->ReportProgress(false);
+    return 0;
 }
 
 void ConvertTask::TogglePause()
@@ -212,8 +225,13 @@ bool ConvertTask::CheckControls()
             m_lastReport = GetTickCount();
             paused = nowPaused;
         }
-        if (!paused)
+        if (!paused) {
+            // Every loop that works for long asks: the task tells its
+            // progress all along (a silence of minutes filled for a long
+            // gap, a picture held for the sound), never falling silent.
+            ReportProgress(false);
             return true;
+        }
         WaitForSingleObject(m_control, 250);
     }
 }

@@ -12,9 +12,9 @@ extern "C" {
 #include <libavutil/display.h>
 }
 
-#include "external/encoderproxy/AviRepairs.h"
 #include "external/encoderproxy/Mp4Boxes.h"
 #include "external/encoderproxy/PixelShape.h"
+#include "external/encoderproxy/SoundRepairs.h"
 #include "external/encoderproxy/Text.h"
 #include "external/encoderproxy/TimelineCache.h"
 
@@ -116,13 +116,6 @@ void CloseContext(AVFormatContext** ctx, PatchedFile* view)
 
 }  // namespace
 
-std::string AvError(int code)
-{
-    char text[AV_ERROR_MAX_STRING_SIZE] = {0};
-    av_strerror(code, text, sizeof text);
-    return text;
-}
-
 const AVCodec* FindDecoder(AVCodecID id)
 {
     char names[256];
@@ -180,16 +173,21 @@ bool MediaInput::Open(const std::string& path, std::string* error)
     m_cache = std::make_unique<TimelineCache>(m_source, WholeScanBytes());
     bool deep = false;
     m_haveTimeline = m_cache->Load(&m_timeline, &deep);
+    m_walked = !m_haveTimeline;
     m_layout.file = &m_source;
     if (m_haveTimeline) {
         // What its container's walk found is kept with it.
         m_layout.patches = m_timeline.patches;
         m_layout.stretches = m_timeline.stretches;
     } else {
-        // Its container is walked before any demuxer reads it: a fragmented
-        // MP4 is read through its mends from its first opening on, since one
-        // damaged count of a run's frames makes the demuxer take gigabytes at
-        // once. The mends' scans past damaged boxes end at a Stop.
+        // Its container is walked before any demuxer reads it, so that it is
+        // read through its mends from its first opening on: a fragmented
+        // MP4's first fragments, where one damaged count of a run's frames
+        // makes the demuxer take gigabytes at once, an AVI's indexes, where
+        // one damaged entry of a super index makes it read them hundreds of
+        // times over, and a WAV's or AIFF's chunks, where the demuxer would
+        // read on through the samples as chunks, eight bytes at a time where
+        // they are silent. The mends' scans past damaged boxes end at a Stop.
         m_layout = LookAtSource(m_source, m_interrupt.callback ? &m_interrupt : nullptr);
     }
     m_view = std::make_unique<PatchedFile>();
@@ -475,6 +473,12 @@ CodecContextPtr MediaInput::OpenDecoder(int stream, int threads, std::string* er
     }
     st->discard = AVDISCARD_DEFAULT;
     return c;
+}
+
+SoundPastHeader MediaInput::SoundPast()
+{
+    // Where its time line was kept, its container was not walked.
+    return m_walked ? m_layout.sound : FindSoundRepairs(m_source);
 }
 
 int64_t MediaInput::CurrentBytes() const

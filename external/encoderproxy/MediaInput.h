@@ -22,11 +22,10 @@ extern "C" {
 
 #include "external/encoderproxy/SourceClock.h"
 #include "external/encoderproxy/SourceReader.h"
+#include "external/encoderproxy/Text.h"
 #include "external/encoderproxy/SourceTimeline.h"
 #include "external/encoderproxy/TimelineCache.h"
 
-// FFmpeg's text for an error code.
-std::string AvError(int code);
 // The decoder FFmpeg has for a codec; none for a codec named in the list
 // MOVALTO_NO_DECODERS ("av1,hevc"), which stands in for a build without them.
 const AVCodec* FindDecoder(AVCodecID id);
@@ -140,6 +139,10 @@ public:
     // The places of the file's bytes read mended (LookAtSource): 0 for a file
     // read as it is.
     size_t MendedPlaces() const { return m_layout.patches.size(); }
+    // A WAV's or AIFF's samples past the end its header states, read through
+    // the one opening (found by its walk, or walked now where its time line
+    // was kept).
+    SoundPastHeader SoundPast();
 
     // The next packet on the file's one clock (see SourceClock): 0, or
     // FFmpeg's error at the end (AVERROR_EOF) or where the file cannot be
@@ -194,6 +197,7 @@ private:
     AVIOInterruptCB m_interrupt = {nullptr, nullptr};
     SourceTimeline m_timeline;
     bool m_haveTimeline = false;
+    bool m_walked = false;  // Open walked its container: no time line was kept
     bool m_timelineHere = false;
     // Keyed once at Open: its key reads the file's first and last blocks.
     std::unique_ptr<TimelineCache> m_cache;

@@ -55,6 +55,9 @@ private:
     AVIOContext* m_pb = nullptr;
 };
 
+// Reads `bytes` bytes at `at` of a file; false where they are not all there.
+bool ReadBytesAt(AVIOContext* pb, int64_t at, uint8_t* to, int bytes);
+
 // Opens a demuxer on a source through `view` (a range of its bytes, with its
 // mends), as `format` (null: found from the bytes and the file's name), and
 // reads its streams. *opened (if given) tells whether the demuxer took the

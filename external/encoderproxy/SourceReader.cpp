@@ -2,6 +2,7 @@
 
 #include "external/encoderproxy/AviRepairs.h"
 #include "external/encoderproxy/Mp4Boxes.h"
+#include "external/encoderproxy/SoundRepairs.h"
 #include "external/encoderproxy/SourceClock.h"
 #include "external/encoderproxy/TsTables.h"
 
@@ -23,9 +24,14 @@ SourceLayout LookAtSource(SourceFile& file, const AVIOInterruptCB* interrupt)
     if (got <= 0)
         return layout;
     if (IsAviHead(head, got)) {
+        layout.container = SourceLayout::Container::Avi;
         layout.patches = FindAviRepairs(file);
-        layout.aviMends = true;
+    } else if (IsWaveOrAiffHead(head, got)) {
+        layout.container = SourceLayout::Container::Sound;
+        layout.sound = FindSoundRepairs(file);
+        layout.patches = layout.sound.patches;
     } else if (!IsTsHead(head, got)) {
+        layout.container = SourceLayout::Container::Mp4;
         layout.walk = WalkMp4(file, interrupt);
         layout.patches = layout.walk.patches;
     }
@@ -34,7 +40,15 @@ SourceLayout LookAtSource(SourceFile& file, const AVIOInterruptCB* interrupt)
 
 bool MendsFit(const SourceLayout& layout, const AVFormatContext* ctx)
 {
-    return layout.patches.empty() || (layout.aviMends ? IsAvi(ctx) : IsMp4(ctx));
+    switch (layout.container) {
+    case SourceLayout::Container::Avi:
+        return layout.patches.empty() || IsAvi(ctx);
+    case SourceLayout::Container::Sound:
+        // A sound file's header is mended for any reader but an MP4's.
+        return layout.patches.empty() || !IsMp4(ctx);
+    default:
+        return layout.patches.empty() || IsMp4(ctx);
+    }
 }
 
 void FindStretches(SourceLayout* layout, const AVFormatContext* ctx)

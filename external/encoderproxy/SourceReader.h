@@ -10,8 +10,9 @@
 // one of every source (SourceClock). Where they begin, and the mends a file
 // is read through, are each container's, found by one walk of it: an MP4's
 // boxes (Mp4Walk, with FindMp4Repairs), an AVI's chunks (FindAviRepairs), a
-// transport stream's tables (TsStretches). Every stretch is read through the
-// source's one opening (SourceFile), with its mends (PatchedFile).
+// WAV's or AIFF's (FindSoundRepairs), a transport stream's tables
+// (TsStretches). Every stretch is read through the source's one opening
+// (SourceFile), with its mends (PatchedFile).
 // Portable: FFmpeg only, no Win32, so the native tree tests it directly.
 #pragma once
 
@@ -28,6 +29,7 @@ extern "C" {
 #include "external/encoderproxy/Mp4Boxes.h"
 #include "external/encoderproxy/Mp4Walk.h"
 #include "external/encoderproxy/PatchedFile.h"
+#include "external/encoderproxy/SoundRepairs.h"
 #include "external/encoderproxy/SourceFile.h"
 
 // How a source's bytes lie, as the one walk of its container found them:
@@ -36,18 +38,20 @@ extern "C" {
 struct SourceLayout {
     SourceFile* file = nullptr;  // the source's one opening
     Mp4Kind mp4 = Mp4Kind::None;
+    // The container the walk took the file for by its first bytes.
+    enum class Container { Other, Mp4, Avi, Sound } container = Container::Other;
     Mp4Walk walk;                    // an MP4's boxes (its fragments' headers kept where they may be listed)
-    bool aviMends = false;           // the mends are an AVI's
+    SoundPastHeader sound;           // a WAV's or AIFF's samples past its header's end
     std::vector<int64_t> stretches;  // where stretches after the first begin (at 0): none for a file of one
-    std::vector<BytePatch> patches;  // the mends (FindAviRepairs, FindMp4Repairs); none where its numbers agree
+    std::vector<BytePatch> patches;  // the mends (Find...Repairs); none where its numbers agree
 };
 
 // Walks a source's container before any demuxer reads it, for the mends it
-// is read through: an AVI's chunks, or an MP4's first boxes and, where they
-// show fragments, all of its boxes (a fragmented MP4 is mended before its
-// demuxer reads it: one damaged count of a run's frames makes the demuxer
-// take gigabytes at once). A transport stream, told by its first bytes, is
-// not walked here. `interrupt` (if given) ends the mends' scans past damaged
+// is read through: an AVI's, a WAV's or an AIFF's chunks, or an MP4's first
+// boxes and, where they show fragments, all of its boxes (a fragmented MP4
+// is mended before its demuxer reads it: one damaged count of a run's frames
+// makes the demuxer take gigabytes at once). A transport stream, told by its
+// first bytes, is not walked here. `interrupt` (if given) ends the mends' scans past damaged
 // boxes.
 SourceLayout LookAtSource(SourceFile& file, const AVIOInterruptCB* interrupt = nullptr);
 // Whether the mends found are of the container the demuxer took the file as:

@@ -149,11 +149,15 @@ TEST_F(EncoderProxyTest, ClipsAreProbedInTheSizeAndShapeTheyAreShownIn)
 }
 
 // A file that cannot be added is told as what it is, in words its user can
-// act on: FFmpeg's own, which say where its reading stopped ("Invalid data
-// found when processing input" for a text file and a MIDI file alike), go to
-// the log. Media that only lacks a decoder is told apart for the add-on.
+// act on, whatever FFmpeg said: its own words, which say where its reading
+// stopped ("Invalid data found when processing input" for a text file and a
+// MIDI file alike, "Invalid argument" for an MP3 that is only a tag), go to
+// the log. A still picture is no video, whatever its name. Media that only
+// lacks a decoder is told apart for the add-on; a picture never is.
 TEST_F(EncoderProxyTest, ProbeSaysWhatAnUnreadableFileIs)
 {
+    const char* tracker =
+        "it is a tracker module: it holds notes and instrument samples for a player to mix, not recorded sound";
     const struct {
         const wchar_t* name;
         const char* reason;
@@ -164,16 +168,31 @@ TEST_F(EncoderProxyTest, ProbeSaysWhatAnUnreadableFileIs)
         {L"notvideo.avi", "it is a text file, not a video or sound file", 0,
          "Invalid data found when processing input"},
         {L"song.mid", "it is a MIDI file: it holds notes for an instrument to play, not recorded sound", 0, nullptr},
-        {L"tune.mod",
-         "it is a tracker module: it holds notes and instrument samples for a player to mix, not recorded sound", 0,
-         nullptr},
-        {L"tune.xm",
-         "it is a tracker module: it holds notes and instrument samples for a player to mix, not recorded sound", 0,
-         nullptr},
+        {L"tune.mod", tracker, 0, nullptr},
+        {L"tune.xm", tracker, 0, nullptr},
+        {L"tune.s3m", tracker, 0, nullptr},
         {L"noise.bin", "it is no video or sound file", 0, nullptr},
         {L"truncated.mp4", "it is a damaged or incomplete QuickTime / MOV file", 0, "cannot "},
         {L"no-such-file.mp4", "the file cannot be opened", 0, nullptr},
         {L"nodecoder.avi", "its picture is of a kind that no decoder here knows", 1, "no decoder for none (tag QZQZ)"},
+        {L"still.png", "it is a picture (PNG), not a video", 0, nullptr},
+        {L"still.jpg", "it is a picture (JPEG), not a video", 0, nullptr},
+        {L"still_jpeg.mp4", "it is a picture (JPEG), not a video", 0, nullptr},
+        {L"still.webp", "it is a picture (WebP), not a video", 0, nullptr},
+        {L"still.avif", "it is a picture (AVIF), not a video", 0, nullptr},
+        {L"photo.heic", "it is a picture (HEIF), not a video", 0, nullptr},
+        {L"photo.cr3", "it is a picture (CR3), not a video", 0, nullptr},
+        {L"tag_only.mp3", "it holds only a tag, no sound", 0, "cannot open: Invalid argument"},
+        {L"tag.id3", "it holds only a tag, no sound", 0, "Invalid argument"},
+        {L"damaged.wav", "it is a damaged or incomplete WAV / WAVE (Waveform Audio) file", 0, nullptr},
+        {L"damaged.ape", "it is a damaged or incomplete Monkey's Audio file", 0,
+         "cannot open: Not yet implemented in FFmpeg, patches welcome"},
+        {L"damaged.mpc", "it is a damaged or incomplete Musepack SV8 file", 0,
+         "cannot open the mpc8 decoder: Invalid argument"},
+        {L"sound.aac", "its sound is AAC stored as ADIF, which nothing here reads", 0, nullptr},
+        {L"chip.vgm", "it is chip music (VGM): it holds commands for a sound chip to play, not recorded sound", 0,
+         nullptr},
+        {L"six.ogg", "it holds only 6 bytes, too few for any video or sound", 0, nullptr},
     };
     for (const auto& k : cases) {
         SCOPED_TRACE(Narrow(k.name));
@@ -955,6 +974,29 @@ TEST_F(EncoderProxyTest, AStopWhileTheTimeLineIsReadEndsTheTask)
     DeleteFileW(c.output.c_str());
 }
 
+// Probes a clip and reads from the probe's log how many times it was opened
+// to learn its streams.
+int ProbeOpenings(ProxyHarness& proxy, const wchar_t* name, ProxyCommand* reply)
+{
+    const size_t logged = proxy.LogText().size();
+    std::unique_ptr<ProxyCommand> cmd(new ProxyCommand());
+    cmd->nEventType = PROXY_CMD_CHECK_MEDIA;
+    SetText(cmd->checkMedia.szMediaFile, Clip(name));
+    SetText(cmd->checkMedia.szOutputFolder, OutputFolder());
+    EXPECT_TRUE(proxy.Send(*cmd));
+    EXPECT_EQ(ProxyHarness::Wait::Got, proxy.WaitForCode(PROXY_REPLY_MEDIA_INFO, kProbeLimitMs, reply));
+    EXPECT_EQ(1, reply->mediaInfo.bSupported) << proxy.LogText();
+    const std::string log = proxy.LogText().substr(logged);
+    double read = 0, size = 0;
+    int openings = 0;
+    const size_t at = log.find(": read ");
+    EXPECT_NE(std::string::npos, at) << log;
+    EXPECT_EQ(3, std::sscanf(log.c_str() + (at == std::string::npos ? 0 : at),
+                             ": read %lf MiB of its %lf MiB, opened %d", &read, &size, &openings))
+        << log;
+    return openings;
+}
+
 // A transport stream is read whole for its length at a first Add: once, on
 // the probe's own opening, which then goes back to its start for the first
 // picture; a second opening would learn its streams again from megabytes.
@@ -972,25 +1014,27 @@ TEST(ProbeReading, ARecordingReadWholeIsReadOnceByItsProbe)
     } cases[] = {{L"large.ts", 8.0, 320, 1}, {L"joined_long.ts", 30.0, 320, 1}, {L"programme_change.ts", 4.0, 720, 2}};
     for (const auto& c : cases) {
         SCOPED_TRACE(Narrow(c.name));
-        const size_t logged = fresh.LogText().size();
-        std::unique_ptr<ProxyCommand> cmd(new ProxyCommand());
-        cmd->nEventType = PROXY_CMD_CHECK_MEDIA;
-        SetText(cmd->checkMedia.szMediaFile, Clip(c.name));
-        SetText(cmd->checkMedia.szOutputFolder, OutputFolder());
-        ASSERT_TRUE(fresh.Send(*cmd));
         ProxyCommand reply = {};
-        ASSERT_EQ(ProxyHarness::Wait::Got, fresh.WaitForCode(PROXY_REPLY_MEDIA_INFO, kProbeLimitMs, &reply));
-        EXPECT_EQ(1, reply.mediaInfo.bSupported) << fresh.LogText();
+        EXPECT_EQ(c.openings, ProbeOpenings(fresh, c.name, &reply));
         EXPECT_NEAR(c.seconds, reply.mediaInfo.dDuration, 0.5);
         EXPECT_EQ(c.width, reply.mediaInfo.nWidth);
-        const std::string log = fresh.LogText().substr(logged);
-        double read = 0, size = 0;
-        int openings = 0;
-        const size_t at = log.find(": read ");
-        ASSERT_NE(std::string::npos, at) << log;
-        ASSERT_EQ(3, std::sscanf(log.c_str() + at, ": read %lf MiB of its %lf MiB, opened %d", &read, &size, &openings))
-            << log;
-        EXPECT_EQ(c.openings, openings) << log;
+    }
+}
+
+// An AVI whose numbers its frames cannot fill is opened through its mends
+// from its first opening on, as often as an undamaged one: once for its
+// streams, once for the frames at its end. Opened as it is first, its
+// demuxer would read the damage it is mended of (a super index read
+// hundreds of times over), and it would be opened again.
+TEST(ProbeReading, AMendedAviIsOpenedAsOftenAsAnUndamagedOne)
+{
+    ProxyHarness fresh;
+    std::string why;
+    ASSERT_TRUE(StartKeepingNoTimeline(fresh, kEncoderId + 4, &why)) << why;
+    for (const wchar_t* name : {L"videoonly.avi", L"slow_rate.avi"}) {
+        SCOPED_TRACE(Narrow(name));
+        ProxyCommand reply = {};
+        EXPECT_EQ(2, ProbeOpenings(fresh, name, &reply));
     }
 }
 

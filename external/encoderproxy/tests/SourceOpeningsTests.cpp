@@ -126,8 +126,9 @@ int NeverStopped(void*)
 }
 
 // What a task does with its source before its first frame: opens it (its
-// time line kept by the probe, or read now), logs and adds up its length,
-// and reads its first packet.
+// time line kept by the probe, or read now), logs and adds up its length
+// (and a sound file's samples past its header's end), and reads its first
+// packet.
 Counts StartTask(const std::wstring& path)
 {
     const Counts before = Now();
@@ -137,6 +138,7 @@ Counts StartTask(const std::wstring& path)
     EXPECT_TRUE(input.Open(FfmpegPath(path.c_str()), &why)) << why;
     EXPECT_TRUE(input.Timeline().Measured());
     EXPECT_GT(input.LengthSeconds(), 0.0);
+    input.SoundPast();
     PacketPtr packet(av_packet_alloc());
     EXPECT_EQ(0, input.ReadPacket(packet.Get()));
     return Since(before);
@@ -174,10 +176,11 @@ protected:
 // The probe at Add, a task's start with the time line it kept, and one
 // without (kept lines turned off): the file opened once each time, its
 // container walked once where it is read (never where its kept time line
-// holds what the walk finds), and its streams learnt by as few demuxers as
-// its reading needs: the file's own, one more where the time line is read
-// on a context of its own (a whole fragmented MP4, an AVI's tail, a TS read
-// by a task), and one for each stretch read.
+// holds what the walk finds, but for a sound file's chunks, whose header's
+// length the task logs), and its streams learnt by as few demuxers as its
+// reading needs: the file's own, one more where the time line is read on a
+// context of its own (a whole fragmented MP4, an AVI's tail, a sound file's
+// packets, a TS read by a task), and one for each stretch read.
 TEST_F(SourceOpenings, ASourceIsOpenedOnceAndWalkedOnceWhereverItIsRead)
 {
     const struct {
@@ -191,6 +194,7 @@ TEST_F(SourceOpenings, ASourceIsOpenedOnceAndWalkedOnceWhereverItIsRead)
         {L"fragmented MP4, read by its headers", Clip(L"screen_recording.mp4"), 4096, {1, 1, 1}, {1, 0, 1}, {1, 1, 1}},
         {L"AVI", Clip(L"videoonly.avi"), 0, {1, 1, 2}, {1, 0, 1}, {1, 1, 2}},
         {L"TS", Clip(L"large.ts"), 0, {1, 1, 1}, {1, 0, 1}, {1, 1, 2}},
+        {L"WAV", Clip(L"tone.wav"), 0, {1, 1, 2}, {1, 1, 1}, {1, 1, 2}},
         {L"two plain MP4s", Twice(L"h264_aac.mp4", L"two_plain.mp4"), 0, {1, 1, 3}, {1, 0, 2}, {1, 1, 3}},
         {L"two fragmented MP4s, read by their headers", Twice(L"screen_recording.mp4", L"two_fragmented.mp4"), 4096,
          {1, 1, 3}, {1, 0, 2}, {1, 1, 3}},

@@ -25,6 +25,7 @@ check_case_table.py) with ffmpeg, and lists them in cases.txt, one a line:
 usage: make_case_table.py OUTDIR
 """
 import json
+import math
 import os
 import random
 import struct
@@ -33,6 +34,7 @@ import sys
 from concurrent.futures import ThreadPoolExecutor
 
 sys.dont_write_bytecode = True  # nothing written into the source tree
+import crafted_sound  # noqa: E402
 import fragmented_corpus  # noqa: E402
 import mutate_sources  # noqa: E402
 import odd_sources  # noqa: E402
@@ -403,6 +405,32 @@ def later_part(name="later_part.mp4", gap=600):
            f"H.264 and AAC MP4 of two 4 s recordings, the second stamped {gap} s later", lowered=True)
 
 
+def clock_jump(name, remux=False):
+    """Two 120 s 160x120 H.264 and AAC TS recordings joined byte after byte,
+    the second written with its clock 131.4 s on: 11.4 s past the first's end,
+    a jump beyond the rule that takes jumps out and short of 5 % of the
+    length (camcorder clips joined, a recording with a break). With `remux`,
+    the same copied into an MP4 with its stamps as they stand."""
+    first, second = (20, 100), (30, 110)
+    stem = name.replace(".", "_")  # the TS and its MP4 are made at once
+    for n, (marks, offset) in enumerate(((first, 10), (second, 10 + 131.4))):
+        ffmpeg(*picture(120, marks, size="160x120"), *sound(120, marks), *H264, *AAC, *STEREO,
+               "-output_ts_offset", str(offset), "-f", "mpegts", path(f"{stem}.{n}.part"))
+    joined = path(f"{stem}.joined") if remux else path(name)
+    with open(joined, "wb") as whole:
+        for n in range(2):
+            with open(path(f"{stem}.{n}.part"), "rb") as f:
+                whole.write(f.read())
+            os.remove(path(f"{stem}.{n}.part"))
+    if remux:
+        ffmpeg("-copyts", "-i", joined, "-c", "copy", "-bsf:a", "aac_adtstoasc", "-f", "mp4", path(name))
+        os.remove(joined)
+    part = math.ceil(120 / FRAME) * FRAME  # where the second recording's content starts
+    listed(name, 240, "va", "shape", "mp4", mark_list(first + tuple(part + t for t in second)),
+           f"two 120 s H.264 and AAC TS recordings joined, the second's clock 11.4 s past the first's end"
+           f"{', copied into an MP4 with its stamps' if remux else ''}", lowered=not remux)
+
+
 # ---------------------------------------------------------------- files of real size
 
 def over_tail(name):
@@ -694,6 +722,27 @@ def opendml(source, target):
     return [index + 8 + 24 for index, _ in places]
 
 
+def super_loop(source, entries, target):
+    """An AVI of opendml()'s whose sound's super index lists itself after
+    its standard index: the demuxer reads it as the stream's again and again,
+    adding the sound's frames hundreds of times. Its picture's index lists its
+    sixth frame at the fifth's place (a frame dropped), which has the demuxer
+    read the file by its index, where the frames added come out."""
+    data = bytearray(open(source, "rb").read())
+    picture, sound = entries
+    data[picture + 8 * 5:picture + 8 * 5 + 4] = data[picture + 8 * 4:picture + 8 * 4 + 4]
+    hdrl, hdrl_size = riff_list(data, 12, len(data), b"hdrl")
+    supers = [at for kind, strl, size in riff_chunks(data, hdrl + 12, hdrl + 8 + hdrl_size)
+              if kind == b"LIST" and data[strl + 8:strl + 12] == b"strl"
+              for kind2, at, _ in riff_chunks(data, strl + 12, strl + 8 + size) if kind2 == b"indx"]
+    own = supers[1]
+    assert struct.unpack("<I", data[own + 12:own + 16])[0] == 1, "the sound's super index lists more than one"
+    struct.pack_into("<I", data, own + 12, 2)
+    struct.pack_into("<QII", data, own + 8 + 24 + 16, own, 0, 0)
+    with open(target, "wb") as f:
+        f.write(data)
+
+
 def spread_sound(source, target, each=48000):
     """A fragmented MP4 whose sound frames each last `each` (a second at 48
     kHz for 1024 samples) by its fragments' frame lengths, each fragment
@@ -725,7 +774,9 @@ def spread_sound(source, target, each=48000):
 def damaged_lengths():
     """Files of 4 s whose headers or indexes state what their frames cannot
     fill: an OpenDML AVI with one byte of its sound's index damaged (its
-    first frame's size over 2 GB), an AVI whose picture rate is 25/131073
+    first frame's size over 2 GB), one whose sound's super index lists
+    itself, one whose sound's first index entry lost its place and size,
+    an AVI whose picture rate is 25/131073
     (one byte of its stream header), and a fragmented MP4 whose sound frames
     are stamped a second apart. Each is listed and converted at 4 s."""
     marks = mark_list(ORDINARY_MARKS)
@@ -733,6 +784,10 @@ def damaged_lengths():
     ffmpeg(*picture(4, ORDINARY_MARKS), *sound(4, ORDINARY_MARKS, 44100), *avi, path("odml_index.tmp.avi"))
     entries = opendml(path("odml_index.tmp.avi"), path("odml_index.avi"))
     os.remove(path("odml_index.tmp.avi"))
+    super_loop(path("odml_index.avi"), entries, path("odml_super_loop.avi"))
+    listed("odml_super_loop.avi", 4, "va", "shape", "mp4", marks,
+           "MPEG-4 and MP3 AVI with an OpenDML index, read by it (its picture's index lists its sixth frame at the "
+           "fifth's place), whose sound's super index lists itself after its standard index", mended=True)
     with open(path("odml_index.avi"), "r+b") as f:
         f.seek(entries[1] + 7)  # the top byte of the sound's first frame's size
         f.write(b"\x7f")
@@ -746,6 +801,23 @@ def damaged_lengths():
     open(path("odml_index_name.avi"), "wb").write(data)
     listed("odml_index_name.avi", 4, "va", "shape", "mp4", marks,
            "odml_index.avi whose sound's standard index is in a chunk named JUNK", mended=True)
+    # A smaller one of MP3 at 24 kHz whose sound's first index entry lost its
+    # size and its place at once: no chunk at its place tells its size, and
+    # the frames after it would be stamped 20 hours on.
+    ffmpeg(*picture(4, ORDINARY_MARKS), *sound(4, ORDINARY_MARKS, 24000), "-c:v", "mpeg4", "-q:v", "12",
+           "-c:a", "libmp3lame", "-b:a", "64k", *STEREO, path("odml_lost_entry.tmp.avi"))
+    entries = opendml(path("odml_lost_entry.tmp.avi"), path("odml_lost_entry.avi"))
+    os.remove(path("odml_lost_entry.tmp.avi"))
+    with open(path("odml_lost_entry.avi"), "r+b") as f:
+        f.seek(entries[1])
+        place = f.read(1)[0]
+        f.seek(entries[1])
+        f.write(bytes([place ^ 0x40]))  # the low byte of its place
+        f.seek(entries[1] + 7)
+        f.write(b"\x69")  # the top byte of its size
+    listed("odml_lost_entry.avi", 4, "va", "shape", "mp4", marks,
+           "MPEG-4 and MP3 (24 kHz) AVI with an OpenDML index, its sound's first entry's place and size damaged "
+           "(the size's top byte 0x69): the frames after it stamped 20 hours on", mended=True)
     # Made at 25 fps, its flashes on that grid.
     flashes = (0.52, 2.0, 3.32)
     enable = "+".join(f"between(n\\,{round(t * 25)}\\,{round(t * 25) + 1})" for t in flashes)
@@ -764,6 +836,45 @@ def damaged_lengths():
     os.remove(path("spread_sound.tmp.mp4"))
     listed("spread_sound.mp4", 4, "va", "shape", "mp4", marks,
            "fragmented H.264 and AAC MP4 whose sound frames last a second each by its fragments' headers", mended=True)
+
+
+def understated_sound():
+    """Sound whose header says it ends before its samples do, its data chunk
+    the file's last (a recorder stopped before it wrote its sizes): 60 s of
+    CD-quality WAV and AIFF whose sizes say 30 s, read to the file's end; and
+    sound whose last packet's length misleads, listed at what it decodes to:
+    Musepack SV8, whose last packet of 64 frames holds fewer, and WMA Lossless
+    and WMA Pro (crafted_sound.py), whose packets of 1.4 s ASF times only
+    where each begins."""
+    beeps = (5, 30, 58.5)
+    for name, codec, big in (("understated.wav", "pcm_s16le", False), ("understated.aiff", "pcm_s16be", True)):
+        ffmpeg(*sound(60, beeps, 44100), "-c:a", codec, *STEREO, path(name))
+        data = bytearray(open(path(name), "rb").read())
+        word = ">I" if big else "<I"
+        chunk = data.find(b"SSND" if big else b"data")
+        samples = struct.unpack(word, data[chunk + 4:chunk + 8])[0] - (8 if big else 0)
+        struct.pack_into(word, data, chunk + 4, samples // 2 + (8 if big else 0))
+        struct.pack_into(word, data, 4, chunk + 8 + samples // 2 + (8 if big else 0) - 8)
+        if big:
+            comm = data.find(b"COMM")
+            struct.pack_into(">I", data, comm + 10, struct.unpack(">I", data[comm + 10:comm + 14])[0] // 2)
+        open(path(name), "wb").write(data)
+        listed(name, 60, "a", "shape", "mp4", mark_list(beeps, "a"),
+               f"60 s of 16-bit 44.1 kHz stereo {name.split('.')[1].upper()} whose sizes say 30 s", lowered=True,
+               mended=True)
+    # Musepack frames hold 1,152 samples: 3.4 s of silence decodes to 131 of them.
+    ffmpeg(*lavfi("anullsrc=r=44100:cl=stereo:d=3.4"), "-c:a", "pcm_s16le", path("decoded.tmp.wav"))
+    run(["mpcenc", "--silent", "--overwrite", path("decoded.tmp.wav"), path("decoded.mpc")])
+    os.remove(path("decoded.tmp.wav"))
+    listed("decoded.mpc", 131 * 1152 / 44100, "a", "shape", "mp4", [],
+           "3.4 s of silent Musepack SV8, its last packet of 64 frames holding 3")
+    lossless_beeps = [at_frame(t) for t in (0.5, 2)]
+    crafted_sound.write("wmalossless", path("decoded_lossless.wma"), 3.56, lossless_beeps)
+    listed("decoded_lossless.wma", 3.56, "a", "shape", "mp4", [(t, "a") for t in lossless_beeps],
+           "3.56 s of WMA Lossless in ASF, its last packet of 0.77 s timed where it begins")
+    crafted_sound.write("wmapro", path("decoded_pro.wma"), 3.74)
+    listed("decoded_pro.wma", 3.69, "a", "shape", "mp4", [],
+           "3.74 s of silent WMA Pro in ASF (3.69 s as decoded), its last packet of 0.95 s timed where it begins")
 
 
 # ---------------------------------------------------------------- the ordinary shapes
@@ -1028,8 +1139,9 @@ makers = [gaps, long_sound, short_sound, lambda: variable_rate("mpegts", "variab
           codec_change, ps_step_back, short_header,
           lambda: joined_fragments("joined_fragments.mp4", 4, [(1, 3), (0.7, 2.7)]),
           lambda: joined_fragments("joined_fragments_three.mp4", 4, [(1, 3), (0.7, 2.7), (0.5, 3.2)]),
-          later_part, lambda: later_part("later_part_300.mp4", 300), damaged, damaged_ac3, real_sound, flat_movies,
-          lone_leap, m2ts_shapes, bounds, damaged_lengths,
+          later_part, lambda: later_part("later_part_300.mp4", 300), lambda: clock_jump("clock_jump.ts"),
+          lambda: clock_jump("clock_jump.mp4", remux=True), damaged, damaged_ac3, real_sound, flat_movies,
+          lone_leap, m2ts_shapes, bounds, damaged_lengths, understated_sound,
           lambda: fragmented_corpus.make(ffmpeg, path, lambda name, seconds, kinds, marks, what:
                                          listed(name, seconds, kinds, "shape", "mp4", marks, what)),
           lambda: fragmented_corpus.damaged(ffmpeg, path, lambda name, seconds, what:
