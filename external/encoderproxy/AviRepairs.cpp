@@ -254,20 +254,24 @@ bool IsAvi(const AVFormatContext* ctx)
     return std::strcmp(ctx->iformat->name, "avi") == 0;
 }
 
-std::vector<BytePatch> FindAviRepairs(const std::string& path, int64_t fileBytes)
+bool IsAviHead(const uint8_t* head, int bytes)
+{
+    return bytes >= 12 && std::memcmp(head, "RIFF", 4) == 0 && std::memcmp(head + 8, "AVI ", 4) == 0;
+}
+
+std::vector<BytePatch> FindAviRepairs(SourceFile& file)
 {
     std::vector<BytePatch> patches;
-    AVIOContext* pb = nullptr;
-    if (fileBytes <= 12 || avio_open(&pb, path.c_str(), AVIO_FLAG_READ) < 0)
-        return patches;
-    // Another file is told from the bytes the walk reads first.
+    const int64_t fileBytes = file.Bytes();
     uint8_t riff[12];
-    const bool avi =
-        avio_read(pb, riff, 12) == 12 && std::memcmp(riff, "RIFF", 4) == 0 && std::memcmp(riff + 8, "AVI ", 4) == 0;
+    if (fileBytes <= 12 || !file.ReadExactly(0, riff, 12) || !IsAviHead(riff, 12))
+        return patches;
+    CountWalk();
+    AVIOContext* pb = file.Io();
     AviReader reader(pb, fileBytes, &patches);
     // The first RIFF's chunks: its header list, its frames, its old index.
     int64_t at = 12, movi = -1;
-    for (int n = 0; avi && n < kMostChunks && at + 8 <= fileBytes; ++n) {
+    for (int n = 0; n < kMostChunks && at + 8 <= fileBytes; ++n) {
         uint8_t head[12] = {};
         if (!ReadBytesAt(pb, at, head, at + 12 <= fileBytes ? 12 : 8))
             break;
@@ -285,8 +289,6 @@ std::vector<BytePatch> FindAviRepairs(const std::string& path, int64_t fileBytes
         }
         at += 8 + int64_t(size) + (size & 1);
     }
-    CountRead(pb);
-    avio_closep(&pb);
     std::sort(patches.begin(), patches.end(), [](const BytePatch& a, const BytePatch& b) { return a.pos < b.pos; });
     return patches;
 }

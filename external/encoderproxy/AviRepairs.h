@@ -14,11 +14,16 @@ extern "C" {
 #include <vector>
 
 #include "external/encoderproxy/PatchedFile.h"
+#include "external/encoderproxy/SourceFile.h"
 
+// Whether a file's first bytes (`bytes` of them) are an AVI's (a RIFF file
+// of the AVI form).
+bool IsAviHead(const uint8_t* head, int bytes);
 // Whether a demuxer opened the file as an AVI.
 bool IsAvi(const AVFormatContext* ctx);
 
-// The mends of an AVI of `fileBytes` bytes:
+// The mends of an AVI, read through the source's one opening (its chunks
+// walked once):
 // - an index entry (an OpenDML standard index's, or the old index's) whose
 //   size runs past the file's end takes the size of the chunk it points to,
 //   which that chunk's own header states, or, where no chunk of its stream
@@ -33,6 +38,5 @@ bool IsAvi(const AVFormatContext* ctx);
 //   four times as long, or a quarter as long, as the file's main header says
 //   a frame lasts, takes the main header's.
 // None for a file that is no AVI (a RIFF file of the AVI form), where the
-// numbers agree, or where there is nothing sound to mend by. The file is
-// opened once.
-std::vector<BytePatch> FindAviRepairs(const std::string& path, int64_t fileBytes);
+// numbers agree, or where there is nothing sound to mend by.
+std::vector<BytePatch> FindAviRepairs(SourceFile& file);

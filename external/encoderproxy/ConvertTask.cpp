@@ -89,7 +89,7 @@ void LogLength(ReplyChannel* replies, MediaInput& input, const std::string& name
         replies->Log("%s: its reading was stopped before its end", name.c_str());
     // A sound file whose samples run on past its header's end is read
     // through a mended header, whose length is no news: the header's own is.
-    const SoundPastHeader past = FindSoundRepairs(input.Path(), input.CurrentBytes());
+    const SoundPastHeader past = input.SoundPast();
     if (!past.patches.empty())
         replies->Log("%s holds %s of samples, though its header says %s: they are read to the file's end", name.c_str(),
                      Clock(past.heldSeconds).c_str(), Clock(past.statedSeconds).c_str());

@@ -29,10 +29,10 @@ int64_t FindCluster(const std::vector<uint8_t>& bytes, int64_t at, bool last = f
     return found;
 }
 
-bool ReadAt(AVIOContext* pb, int64_t at, int64_t count, std::vector<uint8_t>* bytes)
+bool ReadAt(SourceFile& file, int64_t at, int64_t count, std::vector<uint8_t>* bytes)
 {
     bytes->resize(size_t(count));
-    return count > 0 && avio_seek(pb, at, SEEK_SET) == at && avio_read(pb, bytes->data(), int(count)) == int(count);
+    return count > 0 && file.ReadExactly(at, bytes->data(), int(count));
 }
 
 }  // namespace
@@ -42,29 +42,26 @@ bool IsMatroska(const AVFormatContext* ctx)
     return std::strcmp(ctx->iformat->name, "matroska,webm") == 0;
 }
 
-bool MatroskaTailSkip(const std::string& path, int64_t fileBytes, int64_t headBytes, BytePatch* skip)
+bool MatroskaTailSkip(SourceFile& file, int64_t fileBytes, int64_t headBytes, BytePatch* skip)
 {
     const int64_t chunk = int64_t(1) << 20, mostBack = int64_t(64) << 20;
-    AVIOContext* raw = nullptr;
-    if (fileBytes <= headBytes || avio_open(&raw, path.c_str(), AVIO_FLAG_READ) < 0)
+    if (fileBytes <= headBytes || !file.IsOpen())
         return false;
     std::vector<uint8_t> bytes;
     int64_t first = -1, last = -1;
     // The head is short but for attachments (fonts).
     for (int64_t head : {int64_t(256) << 10, headBytes})
-        if (first < 0 && ReadAt(raw, 0, head, &bytes))
+        if (first < 0 && ReadAt(file, 0, head, &bytes))
             first = FindCluster(bytes, 0);
     // Back from the end a MiB at a time (each overlapping the next by a
     // cluster's first bytes), to the last cluster that leaves a MiB after it.
     for (int64_t end = fileBytes - chunk; first >= 0 && last < 0 && end > first && end > fileBytes - mostBack;
          end -= chunk) {
         const int64_t from = std::max(first + 1, end - chunk);
-        if (!ReadAt(raw, from, std::min(fileBytes, end + 12) - from, &bytes))
+        if (!ReadAt(file, from, std::min(fileBytes, end + 12) - from, &bytes))
             break;
         last = FindCluster(bytes, from, true);
     }
-    CountRead(raw);
-    avio_closep(&raw);
     const int64_t voidBytes = 9;
     if (first < 0 || last < first + voidBytes)
         return false;

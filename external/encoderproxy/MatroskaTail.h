@@ -13,11 +13,12 @@ extern "C" {
 #include <string>
 
 #include "external/encoderproxy/PatchedFile.h"
+#include "external/encoderproxy/SourceFile.h"
 
 bool IsMatroska(const AVFormatContext* ctx);
 
 // The mend that skips a Matroska file's clusters between its first and the
 // last that begins at least a MiB before its end, read from its head (up to
-// `headBytes`, for attachments) and back from its end; false when the file
-// is small or no such clusters are found.
-bool MatroskaTailSkip(const std::string& path, int64_t fileBytes, int64_t headBytes, BytePatch* skip);
+// `headBytes`, for attachments) and back from its end, through the source's
+// one opening; false when the file is small or no such clusters are found.
+bool MatroskaTailSkip(SourceFile& file, int64_t fileBytes, int64_t headBytes, BytePatch* skip);

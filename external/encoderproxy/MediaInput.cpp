@@ -20,17 +20,6 @@ extern "C" {
 
 namespace {
 
-// A file's size, -1 where it cannot be opened.
-int64_t FileBytes(const std::string& path)
-{
-    AVIOContext* pb = nullptr;
-    if (avio_open(&pb, path.c_str(), AVIO_FLAG_READ) < 0)
-        return -1;
-    const int64_t size = avio_size(pb);
-    avio_closep(&pb);
-    return size;
-}
-
 // Lets a context's reading answer the caller's stop while it lives, as the
 // time line's own opening does.
 class StopsWhileReading {
@@ -116,13 +105,13 @@ int CountUnlearned(const AVFormatContext* ctx)
     return n;
 }
 
-// Closes a context with its reading counted (CountRead); one read through
-// mends is counted by its PatchedFile.
-void CloseCounted(AVFormatContext** ctx)
+// Closes a demuxer, then the view of the file it read (its reading is
+// counted by the file's one opening).
+void CloseContext(AVFormatContext** ctx, PatchedFile* view)
 {
-    if (*ctx && !((*ctx)->flags & AVFMT_FLAG_CUSTOM_IO))
-        CountRead((*ctx)->pb);
     avformat_close_input(ctx);
+    if (view)
+        view->Close();
 }
 
 }  // namespace
@@ -142,14 +131,13 @@ const AVCodec* FindDecoder(AVCodecID id)
 MediaInput::~MediaInput()
 {
     m_clock.reset();
-    m_reader.Start(std::string(), nullptr, {}, 0);
+    m_reader.Start(nullptr, nullptr, {}, 0);
     if (m_ctx)
-        CloseCounted(&m_ctx);
-    m_file.Close();
+        CloseContext(&m_ctx, m_view.get());
+    m_source.Close();
 }
 
-bool MediaInput::OpenContext(AVFormatContext** ctx, PatchedFile* file, bool deep, std::string* error,
-                             bool stoppable) const
+bool MediaInput::OpenContext(AVFormatContext** ctx, PatchedFile* view, bool deep, std::string* error, bool stoppable)
 {
     AVDictionary* options = nullptr;
     if (deep) {
@@ -157,8 +145,8 @@ bool MediaInput::OpenContext(AVFormatContext** ctx, PatchedFile* file, bool deep
         av_dict_set(&options, "probesize", kDeepBytes, 0);
     }
     bool opened = false;
-    const int ret = OpenDemuxer(ctx, m_path, m_patches.empty() ? nullptr : file, m_patches, 0, -1, nullptr, options,
-                                &opened, stoppable && m_interrupt.callback ? &m_interrupt : nullptr);
+    const int ret = OpenDemuxer(ctx, m_source, view, m_layout.patches, 0, -1, nullptr, options, &opened,
+                                stoppable && m_interrupt.callback ? &m_interrupt : nullptr);
     av_dict_free(&options);
     if (ret < 0) {
         *error = Reason(opened ? kReasonCannotReadStreams : kReasonCannotOpen, {AvError(ret)});
@@ -168,59 +156,65 @@ bool MediaInput::OpenContext(AVFormatContext** ctx, PatchedFile* file, bool deep
     return true;
 }
 
+bool MediaInput::OpenFile(const std::string& path)
+{
+    return m_source.Open(path) >= 0;
+}
+
 bool MediaInput::Open(const std::string& path, std::string* error)
 {
-    m_path = path;
-    m_cache = std::make_unique<TimelineCache>(path, WholeScanBytes());
+    if (!m_source.IsOpen() || m_source.Path() != path) {
+        const int ret = m_source.Open(path);
+        if (ret < 0) {
+            *error = Reason(kReasonCannotOpen, {AvError(ret)});
+            return false;
+        }
+    }
+    m_cache = std::make_unique<TimelineCache>(m_source, WholeScanBytes());
     bool deep = false;
     m_haveTimeline = m_cache->Load(&m_timeline, &deep);
-    if (m_haveTimeline)
-        m_patches = m_timeline.patches;
-    // A fragmented MP4 whose fragment headers break with each other, an AVI
-    // whose headers or index say what its frames cannot fill, and a WAV or
-    // AIFF whose samples run on past the end its header states, are read
-    // through mends of them (FindRepairs), from their first opening on, so
-    // that they are opened once: that opening reads a fragmented MP4's first
-    // fragments, where one damaged count of a run's frames makes the demuxer
-    // take gigabytes at once, an AVI's indexes, where one damaged entry of a
-    // super index makes it read them hundreds of times over, and a sound
-    // file's chunks, where the demuxer would read on through the samples as
-    // chunks, eight bytes at a time where they are silent.
-    const bool fragments = !m_haveTimeline && IsFragmentedMp4(path);
-    // The mends' scans past damaged boxes end at a Stop.
-    const AVIOInterruptCB* stop = m_interrupt.callback ? &m_interrupt : nullptr;
-    if (!m_haveTimeline)
-        m_patches = FindRepairs(path, FileBytes(path), fragments ? Mp4Kind::Fragmented : Mp4Kind::None, stop);
-    if (!OpenContext(&m_ctx, &m_file, deep, error))
+    m_walked = !m_haveTimeline;
+    m_layout.file = &m_source;
+    if (m_haveTimeline) {
+        // What its container's walk found is kept with it.
+        m_layout.patches = m_timeline.patches;
+        m_layout.stretches = m_timeline.stretches;
+    } else {
+        // Its container is walked before any demuxer reads it, so that it is
+        // read through its mends from its first opening on: a fragmented
+        // MP4's first fragments, where one damaged count of a run's frames
+        // makes the demuxer take gigabytes at once, an AVI's indexes, where
+        // one damaged entry of a super index makes it read them hundreds of
+        // times over, and a WAV's or AIFF's chunks, where the demuxer would
+        // read on through the samples as chunks, eight bytes at a time where
+        // they are silent. The mends' scans past damaged boxes end at a Stop.
+        m_layout = LookAtSource(m_source, m_interrupt.callback ? &m_interrupt : nullptr);
+    }
+    m_view = std::make_unique<PatchedFile>();
+    if (!OpenContext(&m_ctx, m_view.get(), deep, error))
         return false;
-    // Which MP4 it is is found once, from its top-level boxes: the mends and
-    // the time line's reading ask it. One taken for fragmented by its first
-    // boxes and found otherwise is mended as it is.
-    m_mp4 = m_haveTimeline ? Mp4Kind::None : KindOfMp4(path, m_ctx);
-    const bool premended = fragments ? m_mp4 == Mp4Kind::Fragmented : m_mp4 == Mp4Kind::None;
-    if (!m_haveTimeline && !premended) {
-        const bool mended = !m_patches.empty();
-        m_patches = FindRepairs(path, m_ctx->pb ? avio_size(m_ctx->pb) : -1, m_mp4, stop);
-        if (mended || !m_patches.empty()) {
-            CloseCounted(&m_ctx);
-            if (!OpenContext(&m_ctx, &m_file, deep, error))
-                return false;
-        }
+    // Mends of another container than the demuxer found: it is read as it is.
+    if (!m_haveTimeline && !MendsFit(m_layout, m_ctx)) {
+        m_layout.patches.clear();
+        CloseContext(&m_ctx, m_view.get());
+        if (!OpenContext(&m_ctx, m_view.get(), deep, error))
+            return false;
     }
     // Streams whose frames begin after the first look (a sound track that
     // starts seconds after the picture) have no shape yet: a longer look
     // finds them; the time line kept beside the file says whether it did.
     if (!deep && !m_haveTimeline && CountUnlearned(m_ctx) > 0) {
         AVFormatContext* longer = nullptr;
-        PatchedFile longerFile;
+        std::unique_ptr<PatchedFile> longerView = std::make_unique<PatchedFile>();
         std::string why;
-        if (m_patches.empty() && OpenContext(&longer, &longerFile, true, &why, true)) {
+        if (m_layout.patches.empty() && OpenContext(&longer, longerView.get(), true, &why, true)) {
             if (CountUnlearned(longer) < CountUnlearned(m_ctx)) {
-                CloseCounted(&m_ctx);
+                CloseContext(&m_ctx, m_view.get());
                 m_ctx = longer;
+                m_view = std::move(longerView);
                 deep = true;
             } else {
-                CloseCounted(&longer);
+                CloseContext(&longer, longerView.get());
             }
         }
     }
@@ -239,8 +233,14 @@ bool MediaInput::Open(const std::string& path, std::string* error)
     m_rotation = m_video >= 0 ? RotationOf(m_ctx->streams[m_video]) : 0;
     m_clock.reset(new SourceClock(m_ctx));
     const int64_t bytes = m_ctx->pb ? avio_size(m_ctx->pb) : -1;
-    m_stretches = m_haveTimeline ? m_timeline.stretches : FindStretches(path, m_ctx, bytes);
-    m_reader.Start(path, m_ctx, m_stretches, bytes, m_patches);
+    if (!m_haveTimeline) {
+        FindStretches(&m_layout, m_ctx);
+        // Its fragments' headers are kept only where its frames may be
+        // listed from them.
+        if (m_layout.mp4 != Mp4Kind::Fragmented || (bytes >= 0 && bytes <= WholeScanBytes()))
+            m_layout.walk.kept.clear();
+    }
+    m_reader.Start(&m_source, m_ctx, m_layout.stretches, bytes, m_layout.patches);
     return true;
 }
 
@@ -284,54 +284,64 @@ int MediaInput::AudioStreamById(int id) const
 
 const SourceTimeline& MediaInput::Timeline()
 {
-    if (m_haveTimeline)
-        return m_timeline;
-    m_haveTimeline = true;
+    if (!m_haveTimeline) {
+        m_haveTimeline = true;
+        ReadTimelineOnce();
+        // The fragments' headers its walk kept were kept for this alone.
+        m_layout.walk.kept.clear();
+    }
+    return m_timeline;
+}
+
+void MediaInput::ReadTimelineOnce()
+{
     if (!m_cache)
-        m_cache = std::make_unique<TimelineCache>(m_path, WholeScanBytes());
+        m_cache = std::make_unique<TimelineCache>(m_source, WholeScanBytes());
     const TimelineCache& cache = *m_cache;
     m_timeline = SourceTimeline();
     m_timeline.stated = StatedSeconds(m_ctx);
     // A plain MP4 is read by the index this context has already read, a
-    // Matroska file by its last clusters on a context of their own: nothing
-    // this one reads moves, and no second opening learns its streams again.
+    // larger fragmented one by its fragments' headers as its walk kept them,
+    // MP4s copied one after the other by each one's (their stretches opened
+    // for their reading), a Matroska file by its last clusters on a context
+    // of their own: nothing this one reads moves, and no second opening
+    // learns its streams again.
     const int64_t size = m_ctx->pb ? avio_size(m_ctx->pb) : cache.Bytes();
     {
         const StopsWhileReading stoppable(m_ctx, m_interrupt);
-        m_timeline = ReadTimelineInPlace(m_path, m_ctx, m_mp4, size, m_stretches, m_patches);
+        m_timeline = ReadTimelineInPlace(m_layout, m_ctx, size, WholeScanBytes(), &m_reader);
     }
     if (m_timeline.stopped)
-        return m_timeline;
+        return;
     if (m_timeline.how != SourceTimeline::How::None) {
         cache.Save(m_timeline, m_deep);
-        return m_timeline;
+        return;
     }
-    if (m_timelineHere && m_stretches.empty() && m_patches.empty() && ClockMayJump(m_ctx) &&
+    if (m_timelineHere && m_layout.stretches.empty() && m_layout.patches.empty() && ClockMayJump(m_ctx) &&
         !(m_ctx->iformat->flags & AVFMT_NO_BYTE_SEEK)) {
         m_timeline = ReadHere(size);
         if (!m_timeline.stopped)
             cache.Save(m_timeline, m_deep);
-        return m_timeline;
+        return;
     }
     m_timeline = SourceTimeline();
     m_timeline.stated = StatedSeconds(m_ctx);
     AVFormatContext* ctx = nullptr;
-    PatchedFile file;
+    PatchedFile view;
     std::string why;
     // Read on a context of its own, opened as this one was, so that its
     // streams are numbered alike and what this one reads is not moved.
-    if (OpenContext(&ctx, &file, m_deep, &why, true)) {
+    if (OpenContext(&ctx, &view, m_deep, &why, true)) {
         if (ctx->nb_streams == m_ctx->nb_streams) {
             const int64_t bytes = ctx->pb ? avio_size(ctx->pb) : cache.Bytes();
-            m_timeline = ReadTimeline(m_path, ctx, m_mp4, bytes, WholeScanBytes(), m_stretches, m_patches);
+            m_timeline = ReadTimeline(m_layout, ctx, bytes, WholeScanBytes());
             if (!m_timeline.stopped)
                 cache.Save(m_timeline, m_deep);
         }
-        CloseCounted(&ctx);
+        CloseContext(&ctx, &view);
     } else if (m_interrupt.callback && m_interrupt.callback(m_interrupt.opaque)) {
         m_timeline.stopped = true;  // stopped while its context opened
     }
-    return m_timeline;
 }
 
 namespace {
@@ -360,7 +370,7 @@ SourceTimeline MediaInput::ReadHere(int64_t size)
     SourceTimeline timeline;
     {
         const StopsWhileReading stoppable(m_ctx, m_interrupt);
-        timeline = ReadTimeline(m_path, m_ctx, m_mp4, size, WholeScanBytes(), m_stretches, m_patches);
+        timeline = ReadTimeline(m_layout, m_ctx, size, WholeScanBytes());
     }
     for (unsigned i = 0; i < m_ctx->nb_streams && i < discards.size(); ++i)
         m_ctx->streams[i]->discard = discards[i];
@@ -370,17 +380,19 @@ SourceTimeline MediaInput::ReadHere(int64_t size)
     if (Shapes(m_ctx) == opened && Rewind())
         return timeline;
     AVFormatContext* ctx = nullptr;
+    std::unique_ptr<PatchedFile> view = std::make_unique<PatchedFile>();
     std::string why;
-    if (OpenContext(&ctx, &m_file, m_deep, &why) && Shapes(ctx) == opened) {
-        CloseCounted(&m_ctx);
+    if (OpenContext(&ctx, view.get(), m_deep, &why) && Shapes(ctx) == opened) {
+        CloseContext(&m_ctx, m_view.get());
         m_ctx = ctx;
+        m_view = std::move(view);
         for (unsigned i = 0; i < m_ctx->nb_streams && i < discards.size(); ++i)
             m_ctx->streams[i]->discard = discards[i];
         m_clock.reset(new SourceClock(m_ctx));
-        m_reader.Start(m_path, m_ctx, m_stretches, size, m_patches);
+        m_reader.Start(&m_source, m_ctx, m_layout.stretches, size, m_layout.patches);
     } else {
         if (ctx)
-            CloseCounted(&ctx);
+            CloseContext(&ctx, view.get());
         Rewind();
     }
     return timeline;
@@ -463,9 +475,15 @@ CodecContextPtr MediaInput::OpenDecoder(int stream, int threads, std::string* er
     return c;
 }
 
+SoundPastHeader MediaInput::SoundPast()
+{
+    // Where its time line was kept, its container was not walked.
+    return m_walked ? m_layout.sound : FindSoundRepairs(m_source);
+}
+
 int64_t MediaInput::CurrentBytes() const
 {
-    return m_ctx && m_ctx->pb ? avio_size(m_ctx->pb) : -1;
+    return m_source.Bytes();
 }
 
 int MediaInput::ReadPacket(AVPacket* pkt)

@@ -1,5 +1,8 @@
 // MediaInput: one opened media file with its streams, for the probe, the
-// conversion, the still grab and the player. All of them read it the one way:
+// conversion, the still grab and the player. The file is opened once
+// (SourceFile): the key of its kept time line, the walk of its container and
+// its mends, its demuxers and its stretches all read through that opening.
+// All of them read it the one way:
 // by its time line (SourceTimeline), found once per file and kept beside it
 // for the next process that opens it, and packet by packet through its clock
 // (SourceClock), so that the length listed, the conversion, the still and the
@@ -78,9 +81,15 @@ public:
     MediaInput(const MediaInput&) = delete;
     MediaInput& operator=(const MediaInput&) = delete;
 
-    // Opens the file (an FFmpeg path) and reads its stream information. A
-    // stream whose frames begin too late for the first look (a broadcast's
-    // sound that starts seconds after its picture) is looked for further.
+    // Opens the file (an FFmpeg path) alone, to look at its bytes before its
+    // streams are read; false where it cannot be opened. Open goes on with
+    // this opening.
+    bool OpenFile(const std::string& path);
+    SourceFile& File() { return m_source; }
+    // Opens the file (an FFmpeg path; opened already by OpenFile, or now)
+    // and reads its stream information. A stream whose frames begin too late
+    // for the first look (a broadcast's sound that starts seconds after its
+    // picture) is looked for further.
     bool Open(const std::string& path, std::string* error);
     // Asked while the file is read at length (its time line, the longer look
     // for late streams): once it answers non-zero, that reading ends and
@@ -96,8 +105,6 @@ public:
     void ReadTimelineHere() { m_timelineHere = true; }
 
     AVFormatContext* Context() const { return m_ctx; }
-    // The FFmpeg path it was opened by.
-    const std::string& Path() const { return m_path; }
     // The main video stream (attached cover pictures do not count), or -1.
     int VideoStream() const { return m_video; }
     // Audio streams in file order (their stream indexes).
@@ -129,9 +136,13 @@ public:
     // it is made of stretches: then a time may stand in it twice, and seeks
     // go by the time line.
     bool ClockJumps() { return Timeline().SeeksByPoints(); }
-    // The places of the file's bytes read mended (FindRepairs): 0 for a file
+    // The places of the file's bytes read mended (LookAtSource): 0 for a file
     // read as it is.
-    size_t MendedPlaces() const { return m_patches.size(); }
+    size_t MendedPlaces() const { return m_layout.patches.size(); }
+    // A WAV's or AIFF's samples past the end its header states, read through
+    // the one opening (found by its walk, or walked now where its time line
+    // was kept).
+    SoundPastHeader SoundPast();
 
     // The next packet on the file's one clock (see SourceClock): 0, or
     // FFmpeg's error at the end (AVERROR_EOF) or where the file cannot be
@@ -170,28 +181,32 @@ public:
     void ShownShape(int stream, int* width, int* height, AVRational* sar) const;
 
 private:
-    bool OpenContext(AVFormatContext** ctx, PatchedFile* file, bool deep, std::string* error,
-                     bool stoppable = false) const;
+    bool OpenContext(AVFormatContext** ctx, PatchedFile* view, bool deep, std::string* error,
+                     bool stoppable = false);
     std::vector<int> DefaultStreams() const;
+    void ReadTimelineOnce();
     // The time line read on m_ctx itself (ReadTimelineHere), m_ctx then put
     // back at the file's start as it was opened.
     SourceTimeline ReadHere(int64_t size);
 
+    // The one opening of the file: first to be made and last to close.
+    SourceFile m_source;
     AVFormatContext* m_ctx = nullptr;
-    std::string m_path;
+    std::unique_ptr<PatchedFile> m_view;  // m_ctx's bytes, through m_source, with the mends
     bool m_deep = false;  // opened with the longer look for late streams
     AVIOInterruptCB m_interrupt = {nullptr, nullptr};
     SourceTimeline m_timeline;
     bool m_haveTimeline = false;
+    bool m_walked = false;  // Open walked its container: no time line was kept
     bool m_timelineHere = false;
     // Keyed once at Open: its key reads the file's first and last blocks.
     std::unique_ptr<TimelineCache> m_cache;
     std::unique_ptr<SourceClock> m_clock;
     SourceReader m_reader;
-    std::vector<int64_t> m_stretches;
-    std::vector<BytePatch> m_patches;
-    Mp4Kind m_mp4 = Mp4Kind::None;  // found once at the opening where no time line was kept
-    PatchedFile m_file;             // the file read through the mends, when there are any
+    // Its container as walked at the opening where no time line was kept
+    // (which MP4, its boxes, its stretches, its mends); the kept time line's
+    // stretches and mends where one was.
+    SourceLayout m_layout;
     bool m_readEnded = false;
     int m_readError = 0;
     int m_video = -1;

@@ -1,5 +1,6 @@
 #include "external/encoderproxy/MediaProbe.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -154,23 +155,20 @@ bool ProbeMedia(const WCHAR* path, ProxyMediaInfoBody* info, std::string* reason
     ProxyMediaDetail& detail = info->detail;
     lstrcpynW(detail.szPath, path, PROXY_PATH_CHARS);
 
-    HANDLE file =
-        CreateFileW(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
-    if (file == INVALID_HANDLE_VALUE) {
+    // The file is opened once: its head is looked at here, and its streams
+    // are read through the same opening.
+    MediaInput input;
+    if (!input.OpenFile(FfmpegPath(path))) {
         *reason = Reason(kReasonCannotBeOpened);
         return false;
     }
     LARGE_INTEGER size;
-    if (!GetFileSizeEx(file, &size))
-        size.QuadPart = 0;
+    size.QuadPart = std::max<int64_t>(0, input.File().Bytes());
     FileHead head;
     head.bytes.assign(kFileHeadBytes, '\0');
     head.size = size.QuadPart;
-    DWORD headBytes = 0;
-    if (!ReadFile(file, &head.bytes[0], kFileHeadBytes, &headBytes, nullptr))
-        headBytes = 0;
-    head.bytes.resize(headBytes);
-    CloseHandle(file);
+    const int headBytes = input.File().ReadAt(0, reinterpret_cast<uint8_t*>(&head.bytes[0]), int(kFileHeadBytes));
+    head.bytes.resize(size_t(std::max(0, headBytes)));
     if (size.QuadPart == 0) {
         *reason = Reason(kReasonFileEmpty);
         return false;
@@ -183,7 +181,6 @@ bool ProbeMedia(const WCHAR* path, ProxyMediaInfoBody* info, std::string* reason
         return false;
     }
 
-    MediaInput input;
     // Nothing reads its packets before its length is found.
     input.ReadTimelineHere();
     if (!input.Open(FfmpegPath(path), ffmpegSaid)) {

@@ -2,6 +2,7 @@
 
 #include "external/encoderproxy/Bytes.h"
 #include "external/encoderproxy/Mp4Boxes.h"
+#include "external/encoderproxy/Mp4Walk.h"
 
 #include <algorithm>
 #include <atomic>
@@ -40,13 +41,9 @@ TrackFragmentBox ReadTrackFragmentBox(const uint8_t* body, int64_t size, int64_t
     TrackFragmentBox t;
     t.whole = t.inOrder = t.fits = true;
     bool first = true;
-    for (int64_t o = 0; o + 8 <= size;) {
-        const uint32_t length = Be32(body + o);
-        const uint32_t type = MKTAG(body[o + 4], body[o + 5], body[o + 6], body[o + 7]);
-        if (length < 8 || o + int64_t(length) > size) {
-            t.whole = false;
-            break;
-        }
+    t.whole = EachChildBox(body, 0, size, [&](const Mp4Box& box) {
+        const int64_t o = box.at;
+        const uint32_t length = uint32_t(box.length), type = box.type;
         const uint8_t* b = body + o + 8;
         const int64_t at = bodyAt + o + 8;
         const int64_t bytes = int64_t(length) - 8;
@@ -131,8 +128,8 @@ TrackFragmentBox ReadTrackFragmentBox(const uint8_t* body, int64_t size, int64_t
             t.unnamedHeaderAt = at - 4;
         }
         first = false;
-        o += length;
-    }
+        return true;
+    });
     return t;
 }
 
@@ -149,35 +146,23 @@ struct Defaults {
     uint32_t duration = 0, size = 0, flags = 0;
 };
 
-// Hands each child box of a box body (`p`, `size` bytes) to `take` (its type,
-// body and body's length); false where a child overruns the body.
-template <typename Take>
-bool Children(const uint8_t* p, int64_t size, Take take)
-{
-    for (int64_t o = 0; o + 8 <= size;) {
-        const uint32_t length = Be32(p + o);
-        const uint32_t type = MKTAG(p[o + 4], p[o + 5], p[o + 6], p[o + 7]);
-        if (length < 8 || o + int64_t(length) > size)
-            return false;
-        if (!take(type, p + o + 8, int64_t(length) - 8, o + 8))
-            return false;
-        o += length;
-    }
-    return true;
-}
-
 // Each track's frame defaults from the movie box (mvex/trex).
-bool ReadMovieDefaults(const uint8_t* body, int64_t size, std::map<uint32_t, Defaults>* defaults)
+bool ReadMovieDefaults(const KeptBox& movie, std::map<uint32_t, Defaults>* defaults)
 {
-    return Children(body, size, [&](uint32_t type, const uint8_t* b, int64_t bytes, int64_t) {
-        if (type != MKTAG('m', 'v', 'e', 'x'))
+    const uint8_t* p = movie.bytes.data();
+    bool whole = true;
+    const bool children = EachChildBox(p, movie.header, int64_t(movie.bytes.size()), [&](const Mp4Box& box) {
+        if (box.type != MKTAG('m', 'v', 'e', 'x'))
             return true;
-        return Children(b, bytes, [&](uint32_t t, const uint8_t* e, int64_t n, int64_t) {
-            if (t == MKTAG('t', 'r', 'e', 'x') && n >= 24)
-                (*defaults)[Be32(e + 4)] = Defaults{Be32(e + 12), Be32(e + 16), Be32(e + 20)};
+        whole = EachChildBox(p, box.at + 8, box.at + int64_t(box.length), [&](const Mp4Box& e) {
+            if (e.type == MKTAG('t', 'r', 'e', 'x') && e.length >= 8 + 24)
+                (*defaults)[Be32(p + e.at + 8 + 4)] =
+                    Defaults{Be32(p + e.at + 8 + 12), Be32(p + e.at + 8 + 16), Be32(p + e.at + 8 + 20)};
             return true;
         });
+        return whole;
     });
+    return children && whole;
 }
 
 class FragmentReader {
@@ -185,16 +170,17 @@ public:
     FragmentReader(int64_t start, std::vector<FragmentFrame>* frames) : m_start(start), m_frames(frames) {}
     std::map<uint32_t, Defaults> defaults;
 
-    // A movie fragment box's body at file offset `moof` (the box's start).
-    bool ReadFragment(const uint8_t* body, int64_t size, int64_t moof, int64_t bodyAt)
+    // A movie fragment box as the walk kept it, its track fragments read.
+    bool ReadFragment(const KeptBox& fragment)
     {
-        m_moof = moof;
+        m_moof = fragment.at;
         m_dataEnd = -1;
         m_low = INT64_MAX;
         m_high = -1;
-        return Children(body, size, [&](uint32_t type, const uint8_t* b, int64_t bytes, int64_t o) {
-            return type != MKTAG('t', 'r', 'a', 'f') || ReadTrackFragment(b, bytes, bodyAt + o);
-        });
+        for (const TrackFragmentBox& t : fragment.trafs)
+            if (!ReadTrackFragment(t))
+                return false;
+        return fragment.whole;
     }
 
     // Whether the frames of the fragment read last fill the media box at
@@ -207,9 +193,8 @@ public:
     }
 
 private:
-    bool ReadTrackFragment(const uint8_t* body, int64_t size, int64_t bodyAt)
+    bool ReadTrackFragment(const TrackFragmentBox& t)
     {
-        const TrackFragmentBox t = ReadTrackFragmentBox(body, size, bodyAt);
         // A base past any file is damage.
         if (!t.whole || !t.fits || !t.inOrder || !t.hasHeader || (t.hasBase && t.base >= (uint64_t(1) << 56)))
             return false;
@@ -284,63 +269,50 @@ private:
 
 }  // namespace
 
-bool ListFragmentFrames(const std::string& path, int64_t start, int64_t end, const std::vector<BytePatch>& patches,
-                        std::vector<FragmentFrame>* frames, int64_t* firstFragment, const AVIOInterruptCB* interrupt)
+bool ListFragmentFrames(const Mp4Walk& walk, int64_t start, int64_t end, std::vector<FragmentFrame>* frames,
+                        int64_t* firstFragment, const AVIOInterruptCB* interrupt)
 {
     frames->clear();
     *firstFragment = -1;
-    AVIOContext* pb = nullptr;
-    if (start < 0 || end <= start || OpenForWalk(&pb, path) < 0)
+    if (start < 0 || end <= start || !walk.Covers(start, end))
         return false;
     FragmentReader reader(start, frames);
-    std::vector<uint8_t> box;
     bool ok = true, held = false;
-    WalkBoxes(
-        pb, end, kMostBoxes,
-        [&](int64_t at, uint64_t length, uint32_t type) {
-            if (StopAsked(interrupt)) {
-                ok = false;
+    int walked = 0;
+    // The walk's boxes from `start`, as a walk of the bytes up to `end`
+    // would find them.
+    auto box = std::lower_bound(walk.boxes.begin(), walk.boxes.end(), start,
+                                [](const Mp4Box& b, int64_t at) { return b.at < at; });
+    for (; box != walk.boxes.end() && box->at + 8 <= end && walked < kMostBoxes; ++box, ++walked) {
+        const int64_t at = box->at;
+        const uint64_t length = box->length;
+        if (StopAsked(interrupt))
+            return false;
+        // A fragment's frames lie in the media box that follows it.
+        if (held) {
+            held = false;
+            if (box->type != MKTAG('m', 'd', 'a', 't') || !reader.DataFills(at, int64_t(length)))
                 return false;
-            }
-            // A fragment's frames lie in the media box that follows it.
-            if (held) {
-                held = false;
-                if (type != MKTAG('m', 'd', 'a', 't') || !reader.DataFills(at, int64_t(length))) {
-                    ok = false;
-                    return false;
-                }
-            }
-            const bool movie = type == MKTAG('m', 'o', 'o', 'v'), fragment = type == MKTAG('m', 'o', 'o', 'f');
-            if (!movie && !fragment)
-                return true;
-            // A download cut off inside its last fragment's header: the
-            // fragments before it are what there is.
-            if (int64_t(length) > end - at)
-                return false;
-            if (length > kMostHeaderBytes) {
-                ok = false;
-                return false;
-            }
-            box.resize(size_t(length));
-            if (avio_seek(pb, at, SEEK_SET) < 0 || avio_read(pb, box.data(), int(length)) != int(length)) {
-                ok = false;
-                return false;
-            }
-            // The header as the demuxer reads it: through the mends.
-            for (const BytePatch& patch : patches)
-                for (size_t i = 0; i < patch.bytes.size(); ++i)
-                    if (patch.pos + int64_t(i) >= at && patch.pos + int64_t(i) < at + int64_t(length))
-                        box[size_t(patch.pos + int64_t(i) - at)] = patch.bytes[i];
-            const int64_t header = length > 0xffffffffu || Be32(box.data()) == 1 ? 16 : 8;
-            ok = movie ? ReadMovieDefaults(box.data() + header, int64_t(length) - header, &reader.defaults)
-                       : reader.ReadFragment(box.data() + header, int64_t(length) - header, at, at + header);
-            held = fragment;
-            if (fragment && *firstFragment < 0)
-                *firstFragment = at;
-            return ok;
-        },
-        start, &patches);
-    CountRead(pb);
-    avio_closep(&pb);
+        }
+        const bool movie = box->type == MKTAG('m', 'o', 'o', 'v'), fragment = box->type == MKTAG('m', 'o', 'o', 'f');
+        if (!movie && !fragment) {
+            if (length >= uint64_t(end - at))
+                break;
+            continue;
+        }
+        // A download cut off inside its last fragment's header: the
+        // fragments before it are what there is.
+        if (int64_t(length) > end - at)
+            break;
+        const KeptBox* kept = walk.Kept(at);
+        if (length > kMostHeaderBytes || !kept)
+            return false;
+        ok = movie ? ReadMovieDefaults(*kept, &reader.defaults) : reader.ReadFragment(*kept);
+        held = fragment;
+        if (fragment && *firstFragment < 0)
+            *firstFragment = at;
+        if (!ok || length >= uint64_t(end - at))
+            break;
+    }
     return ok && !frames->empty();
 }

@@ -2,7 +2,8 @@
 // fragment's decode time and its runs of frames, with their lengths, sizes
 // and whether each is a key frame. A fragmented recording lists its frames
 // nowhere else, and its demuxer learns them only by reading through the file;
-// the headers alone are a small read at each fragment (WalkBoxes).
+// the headers alone are a small read at each fragment, which the one walk of
+// its boxes (Mp4Walk) makes and keeps.
 // Portable: FFmpeg only, no Win32, so the native tree tests it directly.
 #pragma once
 
@@ -11,10 +12,7 @@ extern "C" {
 }
 
 #include <cstdint>
-#include <string>
 #include <vector>
-
-#include "external/encoderproxy/PatchedFile.h"
 
 // A track fragment box (traf) as its writer laid it out: its header's track
 // and defaults, its start, and each run of frames, with where each field
@@ -90,16 +88,18 @@ struct FragmentFrame {
     bool key;
 };
 
+struct Mp4Walk;
+
 // The frames listed by the fragments between bytes `start` and `end` of a
 // file (one MP4 of a file of several copied one after the other, or the
-// whole), as read through `patches`, in the order of the fragments;
-// `*firstFragment`: where the first fragment begins (frames before it are
-// listed in the movie box, as a plain MP4's are). False
-// where a fragment's header cannot be read as one, a fragment's frames do
-// not fill the media box after it, a track's fragment does not follow on
-// from its fragment before (its header is damaged), or none lists a
-// frame: its frames are then to be read. `interrupt` (if given) is asked at
-// each box: once it answers, the listing ends, false.
-bool ListFragmentFrames(const std::string& path, int64_t start, int64_t end, const std::vector<BytePatch>& patches,
-                        std::vector<FragmentFrame>* frames, int64_t* firstFragment,
-                        const AVIOInterruptCB* interrupt = nullptr);
+// whole), as the walk of its boxes kept them (read through its mends), in
+// the order of the fragments; `*firstFragment`: where the first fragment
+// begins (frames before it are listed in the movie box, as a plain MP4's
+// are). False where the walk did not reach past `end` (a bound ended it), a
+// fragment's header cannot be read as one, a fragment's frames do not fill
+// the media box after it, a track's fragment does not follow on from its
+// fragment before (its header is damaged), or none lists a frame: its
+// frames are then to be read. `interrupt` (if given) is asked at each box:
+// once it answers, the listing ends, false.
+bool ListFragmentFrames(const Mp4Walk& walk, int64_t start, int64_t end, std::vector<FragmentFrame>* frames,
+                        int64_t* firstFragment, const AVIOInterruptCB* interrupt = nullptr);

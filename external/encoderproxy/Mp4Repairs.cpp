@@ -3,11 +3,13 @@
 #include "external/encoderproxy/Bytes.h"
 #include "external/encoderproxy/Mp4Boxes.h"
 #include "external/encoderproxy/Mp4Fragments.h"
+#include "external/encoderproxy/Mp4Walk.h"
 
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <functional>
 #include <iterator>
 #include <map>
 #include <set>
@@ -30,11 +32,9 @@ std::vector<uint8_t> Be(uint64_t value, int bytes)
 // kind; a frame-size table with one size for every frame lists none.
 void MendTableCounts(const uint8_t* p, int64_t from, int64_t to, int64_t at, std::vector<BytePatch>* patches)
 {
-    for (int64_t o = from; o + 8 <= to;) {
-        const uint32_t l = Be32(p + o);
-        const uint32_t t = MKTAG(p[o + 4], p[o + 5], p[o + 6], p[o + 7]);
-        if (l < 8 || o + int64_t(l) > to)
-            break;
+    EachChildBox(p, from, to, [&](const Mp4Box& box) {
+        const int64_t o = box.at, l = int64_t(box.length);
+        const uint32_t t = box.type;
         int64_t entry = 0, countAt = o + 12;
         if (t == MKTAG('s', 't', 't', 's') || t == MKTAG('c', 't', 't', 's') || t == MKTAG('c', 'o', '6', '4'))
             entry = 8;
@@ -46,31 +46,16 @@ void MendTableCounts(const uint8_t* p, int64_t from, int64_t to, int64_t at, std
             entry = 4;
             countAt = o + 16;  // after the one size
         }
-        if (entry > 0 && countAt + 4 <= o + int64_t(l)) {
-            const int64_t held = (o + int64_t(l) - countAt - 4) / entry;
+        if (entry > 0 && countAt + 4 <= o + l) {
+            const int64_t held = (o + l - countAt - 4) / entry;
             if (int64_t(Be32(p + countAt)) > held)
                 patches->push_back({at + countAt, Be(uint64_t(held), 4)});
         } else if (t == MKTAG('t', 'r', 'a', 'k') || t == MKTAG('m', 'd', 'i', 'a') || t == MKTAG('m', 'i', 'n', 'f') ||
                    t == MKTAG('s', 't', 'b', 'l')) {
-            MendTableCounts(p, o + 8, o + int64_t(l), at, patches);
+            MendTableCounts(p, o + 8, o + l, at, patches);
         }
-        o += l;
-    }
-}
-
-// A child box of `type` in a box body (`p` from `from` to `to`): its
-// start, or -1.
-int64_t ChildAt(const uint8_t* p, int64_t from, int64_t to, uint32_t type)
-{
-    for (int64_t o = from; o + 8 <= to;) {
-        const uint32_t l = Be32(p + o);
-        if (l < 8 || o + int64_t(l) > to)
-            return -1;
-        if (MKTAG(p[o + 4], p[o + 5], p[o + 6], p[o + 7]) == type)
-            return o;
-        o += l;
-    }
-    return -1;
+        return true;
+    });
 }
 
 // What the movie box of a fragmented MP4 says of its tracks.
@@ -93,7 +78,7 @@ struct Movie {
 Movie::Track ReadTrack(const uint8_t* p, int64_t from, int64_t to, int64_t at, std::vector<BytePatch>* patches)
 {
     Movie::Track t;
-    int64_t tkhd = ChildAt(p, from, to, MKTAG('t', 'k', 'h', 'd'));
+    int64_t tkhd = ChildOfType(p, from, to, MKTAG('t', 'k', 'h', 'd'));
     // A track's first box, of a track header's size (version 0's or 1's)
     // and another name: its header, the name damaged (the demuxer reads the
     // track with no id, and its fragments as no track's).
@@ -110,11 +95,11 @@ Movie::Track ReadTrack(const uint8_t* p, int64_t from, int64_t to, int64_t at, s
             t.idAt = at + idAt;
         }
     }
-    const int64_t mdia = ChildAt(p, from, to, MKTAG('m', 'd', 'i', 'a'));
+    const int64_t mdia = ChildOfType(p, from, to, MKTAG('m', 'd', 'i', 'a'));
     if (mdia < 0)
         return t;
     const int64_t mdiaEnd = mdia + int64_t(Be32(p + mdia));
-    const int64_t mdhd = ChildAt(p, mdia + 8, mdiaEnd, MKTAG('m', 'd', 'h', 'd'));
+    const int64_t mdhd = ChildOfType(p, mdia + 8, mdiaEnd, MKTAG('m', 'd', 'h', 'd'));
     if (mdhd >= 0) {
         // A version no header is written in, where the box is of version
         // 0's size: the demuxer refuses the whole movie for it.
@@ -126,14 +111,14 @@ Movie::Track ReadTrack(const uint8_t* p, int64_t from, int64_t to, int64_t at, s
             t.timescaleAt = at + scaleAt;
         }
     }
-    const int64_t hdlr = ChildAt(p, mdia + 8, mdiaEnd, MKTAG('h', 'd', 'l', 'r'));
+    const int64_t hdlr = ChildOfType(p, mdia + 8, mdiaEnd, MKTAG('h', 'd', 'l', 'r'));
     const uint32_t kind =
         hdlr < 0 || Be32(p + hdlr) < 20 ? 0 : MKTAG(p[hdlr + 16], p[hdlr + 17], p[hdlr + 18], p[hdlr + 19]);
     if (kind != MKTAG('s', 'o', 'u', 'n'))
         return t;
-    int64_t stbl = ChildAt(p, mdia + 8, mdiaEnd, MKTAG('m', 'i', 'n', 'f'));
-    stbl = stbl < 0 ? -1 : ChildAt(p, stbl + 8, stbl + int64_t(Be32(p + stbl)), MKTAG('s', 't', 'b', 'l'));
-    const int64_t box = stbl < 0 ? -1 : ChildAt(p, stbl + 8, stbl + int64_t(Be32(p + stbl)), MKTAG('s', 't', 's', 'd'));
+    int64_t stbl = ChildOfType(p, mdia + 8, mdiaEnd, MKTAG('m', 'i', 'n', 'f'));
+    stbl = stbl < 0 ? -1 : ChildOfType(p, stbl + 8, stbl + int64_t(Be32(p + stbl)), MKTAG('s', 't', 'b', 'l'));
+    const int64_t box = stbl < 0 ? -1 : ChildOfType(p, stbl + 8, stbl + int64_t(Be32(p + stbl)), MKTAG('s', 't', 's', 'd'));
     // The first sample description, after the table's version, flags and
     // count: its rate lies in the upper half of a 16.16 number, 24 bytes
     // into its body.
@@ -148,17 +133,17 @@ Movie ReadMovie(const uint8_t* p, int64_t length, int64_t at, std::vector<BytePa
 {
     Movie movie;
     movie.bytes.assign(p, p + length);
-    for (int64_t o = 8; o + 8 <= length;) {
-        const uint32_t l = Be32(p + o);
-        const uint32_t t = MKTAG(p[o + 4], p[o + 5], p[o + 6], p[o + 7]);
-        if (l < 8 || o + int64_t(l) > length)
-            break;
+    EachChildBox(p, 8, length, [&](const Mp4Box& box) {
+        const int64_t o = box.at;
+        const uint32_t l = uint32_t(box.length), t = box.type;
         if (t == MKTAG('t', 'r', 'a', 'k')) {
             const Movie::Track track = ReadTrack(p, o + 8, o + int64_t(l), at, patches);
             if (track.idAt >= 0)
                 movie.tracks.push_back(track);
             MendTableCounts(p, o + 8, o + int64_t(l), at, patches);
         } else if (t == MKTAG('m', 'v', 'e', 'x')) {
+            // Walked by hand: a trex's length is judged before the walk
+            // trusts it.
             for (int64_t e = o + 8; e + 8 <= o + int64_t(l);) {
                 uint32_t el = Be32(p + e);
                 const bool extend = MKTAG(p[e + 4], p[e + 5], p[e + 6], p[e + 7]) == MKTAG('t', 'r', 'e', 'x');
@@ -177,37 +162,10 @@ Movie ReadMovie(const uint8_t* p, int64_t length, int64_t at, std::vector<BytePa
                 e += el;
             }
         }
-        o += l;
-    }
+        return true;
+    });
     return movie;
 }
-
-// A movie fragment box read whole, kept until its stretch's tracks are
-// known, with the media box after it. Its track fragments are read once,
-// when it is taken, and again only where a mend changes its bytes: every
-// judgement of the stretch reads the same reading.
-struct KeptFragment {
-    int64_t at = 0;
-    std::vector<uint8_t> bytes;
-    int64_t header = 8;
-    uint64_t mediaLength = 0;             // 0: no media box follows
-    std::vector<TrackFragmentBox> trafs;  // read from `bytes` (their tables point into them)
-
-    void Read()
-    {
-        trafs.clear();
-        const uint8_t* p = bytes.data();
-        const int64_t length = int64_t(bytes.size());
-        for (int64_t o = header; o + 8 <= length;) {
-            const uint32_t l = Be32(p + o);
-            if (l < 8 || o + int64_t(l) > length)
-                break;
-            if (MKTAG(p[o + 4], p[o + 5], p[o + 6], p[o + 7]) == MKTAG('t', 'r', 'a', 'f'))
-                trafs.push_back(ReadTrackFragmentBox(p + o + 8, int64_t(l) - 8, at + o + 8));
-            o += l;
-        }
-    }
-};
 
 // The fragments of one track of a fragmented MP4, as their headers time them.
 struct Fragment {
@@ -365,16 +323,16 @@ class StretchMender {
 public:
     explicit StretchMender(std::vector<BytePatch>* patches) : m_patches(patches) {}
 
-    void TakeMovie(const uint8_t* p, int64_t length, int64_t at) { m_movie = ReadMovie(p, length, at, m_patches); }
-    KeptFragment* TakeFragment(int64_t at, const uint8_t* p, int64_t length)
+    // A movie box and a fragment box, read whole and kept by the walk: a
+    // fragment's track fragments are read here, once.
+    void TakeMovie(const KeptBox& box)
     {
-        m_fragments.emplace_back();
-        KeptFragment& f = m_fragments.back();
-        f.at = at;
-        f.bytes.assign(p, p + length);
-        f.header = Be32(p) == 1 ? 16 : 8;
-        f.Read();
-        return &f;
+        m_movie = ReadMovie(box.bytes.data(), int64_t(box.bytes.size()), box.at, m_patches);
+    }
+    void TakeFragment(KeptBox* box)
+    {
+        box->Read();
+        m_fragments.push_back(*box);
     }
 
     void Mend()
@@ -382,7 +340,7 @@ public:
         MendTrackIds();
         MendRunFlags();
         std::map<uint32_t, std::vector<Fragment>> tracks;
-        for (const KeptFragment& f : m_fragments) {
+        for (const KeptBox& f : m_fragments) {
             std::vector<DefaultRun> runs;
             for (const TrackFragmentBox& t : f.trafs)
                 TakeTrackFragment(t, m_movie.defaults, &tracks, m_patches, &runs);
@@ -409,14 +367,9 @@ private:
     void Patch(int64_t pos, const std::vector<uint8_t>& bytes)
     {
         m_patches->push_back({pos, bytes});
-        for (KeptFragment& f : m_fragments) {
-            if (pos + int64_t(bytes.size()) <= f.at || pos >= f.at + int64_t(f.bytes.size()))
-                continue;
-            for (size_t i = 0; i < bytes.size(); ++i)
-                if (pos + int64_t(i) >= f.at && pos + int64_t(i) < f.at + int64_t(f.bytes.size()))
-                    f.bytes[size_t(pos + int64_t(i) - f.at)] = bytes[i];
-            f.Read();
-        }
+        for (KeptBox& f : m_fragments)
+            if (f.Lay(m_patches->back()))
+                f.Read();
     }
 
     // The ids that tie a track (tkhd), its fragments' defaults (trex) and
@@ -428,7 +381,7 @@ private:
         Movie& m = m_movie;
         // How many fragments carry each track id.
         std::map<uint32_t, size_t> carried;
-        for (const KeptFragment& f : m_fragments)
+        for (const KeptBox& f : m_fragments)
             for (const TrackFragmentBox& t : f.trafs)
                 if (t.hasHeader)
                     ++carried[t.track];
@@ -495,11 +448,11 @@ private:
         if (known.empty() || m_fragments.size() < 3)
             return;
         std::map<uint32_t, size_t> carried;
-        for (const KeptFragment& f : m_fragments)
+        for (const KeptBox& f : m_fragments)
             for (const TrackFragmentBox& t : f.trafs)
                 if (t.hasHeader && known.count(t.track))
                     ++carried[t.track];
-        for (KeptFragment& f : m_fragments) {
+        for (KeptBox& f : m_fragments) {
             std::set<uint32_t> here;
             std::vector<size_t> lost;
             for (size_t i = 0; i < f.trafs.size(); ++i) {
@@ -539,13 +492,13 @@ private:
             return !(flags & ~kRunKnownFlags) && field + int64_t(r.count) * each == r.bytes;
         };
         std::map<uint32_t, std::map<uint32_t, size_t>> usual;  // each track's runs' flags, and how many carry them
-        for (const KeptFragment& f : m_fragments)
+        for (const KeptBox& f : m_fragments)
             for (const TrackFragmentBox& t : f.trafs)
                 for (const TrackFragmentBox::Run& r : t.runs)
                     if (t.hasHeader && laidOut(r, r.flags))
                         ++usual[t.track][r.flags];
         std::vector<BytePatch> found;  // laid on once the runs are all judged: a mend reads its fragment again
-        for (const KeptFragment& f : m_fragments) {
+        for (const KeptBox& f : m_fragments) {
             for (const TrackFragmentBox& t : f.trafs) {
                 if (!t.hasHeader)
                     continue;
@@ -597,11 +550,11 @@ private:
 
     std::vector<BytePatch>* m_patches;
     Movie m_movie;
-    std::deque<KeptFragment> m_fragments;
+    std::vector<std::reference_wrapper<KeptBox>> m_fragments;  // this stretch's, kept by the walk
 };
 
 // Whether a top-level box header lies at `at` (or the file ends there).
-bool PlausibleBox(AVIOContext* pb, int64_t at, int64_t fileBytes)
+bool PlausibleBox(SourceFile& file, int64_t at, int64_t fileBytes)
 {
     static const uint32_t kTopLevel[] = {
         MKTAG('m', 'o', 'o', 'f'), MKTAG('m', 'd', 'a', 't'), MKTAG('m', 'f', 'r', 'a'), MKTAG('f', 'r', 'e', 'e'),
@@ -610,11 +563,12 @@ bool PlausibleBox(AVIOContext* pb, int64_t at, int64_t fileBytes)
         MKTAG('m', 'e', 't', 'a'), MKTAG('w', 'i', 'd', 'e'), MKTAG('p', 'd', 'i', 'n'), MKTAG('s', 's', 'i', 'x')};
     if (at == fileBytes)
         return true;
-    if (at < 0 || at + 8 > fileBytes || avio_seek(pb, at, SEEK_SET) < 0)
+    uint8_t header[8];
+    if (at < 0 || at + 8 > fileBytes || !file.ReadExactly(at, header, 8))
         return false;
-    const uint32_t length = avio_rb32(pb);
-    const uint32_t type = avio_rl32(pb);
-    if (pb->eof_reached || (length < 8 && length != 1 && length != 0))
+    const uint32_t length = Be32(header);
+    const uint32_t type = MKTAG(header[4], header[5], header[6], header[7]);
+    if (length < 8 && length != 1 && length != 0)
         return false;
     if (std::find(std::begin(kTopLevel), std::end(kTopLevel), type) != std::end(kTopLevel))
         return true;
@@ -645,8 +599,9 @@ const int64_t kMostReadsBeyond = int64_t(1) << 20;
 // again, for hundreds of boxes).
 class FragmentScan {
 public:
-    FragmentScan(AVIOContext* pb, int64_t fileBytes, int64_t mostRead, const AVIOInterruptCB* interrupt)
-        : m_pb(pb), m_fileBytes(fileBytes), m_mostRead(mostRead), m_interrupt(interrupt)
+    // `mostRead`: the bound of the file's reading (its bytes read in all).
+    FragmentScan(SourceFile& file, int64_t fileBytes, int64_t mostRead, const AVIOInterruptCB* interrupt)
+        : m_file(file), m_fileBytes(fileBytes), m_mostRead(mostRead), m_interrupt(interrupt)
     {}
 
     // The first fragment box past `from` (which only grows from call to
@@ -660,9 +615,9 @@ public:
         std::vector<uint8_t> block(size_t(kScanBlock) + 16);
         const int64_t limit = std::min(m_fileBytes, from + kResyncBytes);
         for (int64_t at = std::max(from, m_scanned); m_found.empty() && at < limit; at = m_scanned) {
-            if (StopAsked(m_interrupt) || m_pb->bytes_read > m_mostRead || avio_seek(m_pb, at, SEEK_SET) < 0)
+            if (StopAsked(m_interrupt) || m_file.Io()->bytes_read > m_mostRead)
                 return -1;
-            const int got = avio_read(m_pb, block.data(), int(block.size()));
+            const int got = m_file.ReadAt(at, block.data(), int(block.size()));
             for (int i = 4; i + 12 <= got && i < kScanBlock + 4; ++i)
                 if (std::memcmp(&block[size_t(i)], "moof", 4) == 0 &&
                     std::memcmp(&block[size_t(i) + 8], "mfhd", 4) == 0 && Be32(&block[size_t(i) - 4]) >= 24 &&
@@ -675,7 +630,7 @@ public:
     }
 
 private:
-    AVIOContext* m_pb;
+    SourceFile& m_file;
     int64_t m_fileBytes, m_mostRead;
     const AVIOInterruptCB* m_interrupt;
     int64_t m_scanned = 0;
@@ -685,7 +640,7 @@ private:
 // Where a fragment box at `at` truly ends, from its children (a header,
 // track fragments and the like, each within the bytes read): -1 where they
 // do not lead to another box.
-int64_t FragmentEnd(AVIOContext* pb, int64_t at, int64_t fileBytes)
+int64_t FragmentEnd(SourceFile& file, int64_t at, int64_t fileBytes)
 {
     static const uint32_t kChildren[] = {
         MKTAG('m', 'f', 'h', 'd'), MKTAG('t', 'r', 'a', 'f'), MKTAG('p', 's', 's', 'h'), MKTAG('m', 'e', 't', 'a'),
@@ -701,8 +656,7 @@ int64_t FragmentEnd(AVIOContext* pb, int64_t at, int64_t fileBytes)
                 break;
             const int64_t want = std::min<int64_t>(most, std::max<int64_t>(2 * read, kScanBlock));
             bytes.resize(size_t(want));
-            if (avio_seek(pb, at + read, SEEK_SET) < 0 ||
-                avio_read(pb, bytes.data() + read, int(want - read)) != int(want - read))
+            if (!file.ReadExactly(at + read, bytes.data() + read, int(want - read)))
                 return -1;
             read = want;
             continue;
@@ -716,12 +670,12 @@ int64_t FragmentEnd(AVIOContext* pb, int64_t at, int64_t fileBytes)
             return -1;
         o += l;
     }
-    return o > 8 && PlausibleBox(pb, at + o, fileBytes) ? at + o : -1;
+    return o > 8 && PlausibleBox(file, at + o, fileBytes) ? at + o : -1;
 }
 
 // Where the frames a fragment lists end in the file (its runs' data as
 // each writer places it); -1: none placed.
-int64_t FragmentDataEnd(const KeptFragment& f, int64_t stretchStart)
+int64_t FragmentDataEnd(const KeptBox& f, int64_t stretchStart)
 {
     int64_t end = -1, before = -1;
     for (const TrackFragmentBox& t : f.trafs) {
@@ -747,41 +701,49 @@ int64_t FragmentDataEnd(const KeptFragment& f, int64_t stretchStart)
 
 }  // namespace
 
-std::vector<BytePatch> FindMp4Repairs(const std::string& path, int64_t fileBytes, const AVIOInterruptCB* interrupt)
+void FindMp4Repairs(SourceFile& file, Mp4Walk* walk, const AVIOInterruptCB* interrupt)
 {
-    std::vector<BytePatch> patches;
-    AVIOContext* pb = nullptr;
-    if (fileBytes <= 0 || OpenForWalk(&pb, path) < 0)
-        return patches;
-    const int64_t mostRead = kMostReadsOfSize * fileBytes + kMostReadsBeyond;
-    FragmentScan scan(pb, fileBytes, mostRead, interrupt);
+    // The walk is made again from the file's start, with the headers the
+    // look read (raw, as this walk reads them) taken as read.
+    const std::vector<Mp4Box> looked = std::move(walk->boxes);
+    size_t next = 0;
+    walk->boxes.clear();
+    walk->kept.clear();
+    walk->patches.clear();
+    walk->done = true;
+    walk->cut = false;
+    walk->end = 0;
+    const int64_t fileBytes = file.Bytes();
+    if (fileBytes <= 0 || !file.IsOpen())
+        return;
+    std::vector<BytePatch>& patches = walk->patches;
+    const int64_t mostRead = file.Io()->bytes_read + kMostReadsOfSize * fileBytes + kMostReadsBeyond;
+    FragmentScan scan(file, fileBytes, mostRead, interrupt);
     // Each file copied after another (a stretch) has its own tracks.
     StretchMender stretch(&patches);
-    std::vector<uint8_t> box;
-    KeptFragment* last = nullptr;  // the fragment just read, whose media box may follow
-    int64_t dataEnd = -1;          // where the frames it lists end
+    KeptBox* last = nullptr;  // the fragment just read, whose media box may follow
+    int64_t dataEnd = -1;     // where the frames it lists end
     int64_t stretchStart = 0;
     int64_t at = 0;
-    for (int n = 0; n < kMostBoxes; ++n) {
+    int n = 0;
+    bool bounded = false;
+    for (; n < kMostBoxes; ++n) {
         // The reading's bound ends the walk with the mends found so far, and
         // the rest is read as it is.
-        if (pb->bytes_read > mostRead)
+        if (file.Io()->bytes_read > mostRead) {
+            bounded = true;
             break;
-        uint64_t length = 0;
-        uint32_t type = 0;
-        bool found = false;
-        WalkBoxes(
-            pb, fileBytes, 1,
-            [&](int64_t, uint64_t l, uint32_t t) {
-                length = l;
-                type = t;
-                found = true;
-                return true;
-            },
-            at);
-        if (!found)
+        }
+        while (next < looked.size() && looked[next].at < at)
+            ++next;
+        Mp4Box header;
+        if (next < looked.size() && looked[next].at == at)
+            header = looked[next];
+        else if (!TopBoxAt(file, at, fileBytes, nullptr, &header))
             break;
-        KeptFragment* before = last;
+        uint64_t length = header.length;
+        const uint32_t type = header.type;
+        KeptBox* before = last;
         last = nullptr;
         if (type == MKTAG('f', 't', 'y', 'p') && at > 0) {
             stretch.Mend();
@@ -795,9 +757,9 @@ std::vector<BytePatch> FindMp4Repairs(const std::string& path, int64_t fileBytes
         // mended in, so that the demuxer walks on. (A length of 0 or in 64
         // bits is not one byte's damage.)
         const bool shortLength = length < 0xffffffffu && int64_t(length) != fileBytes - at;
-        if ((fragment || media) && shortLength && !PlausibleBox(pb, at + int64_t(length), fileBytes)) {
-            int64_t end = fragment ? FragmentEnd(pb, at, fileBytes) : -1;
-            if (media && before && dataEnd > at + 8 && PlausibleBox(pb, dataEnd, fileBytes))
+        if ((fragment || media) && shortLength && !PlausibleBox(file, at + int64_t(length), fileBytes)) {
+            int64_t end = fragment ? FragmentEnd(file, at, fileBytes) : -1;
+            if (media && before && dataEnd > at + 8 && PlausibleBox(file, dataEnd, fileBytes))
                 end = dataEnd;
             // Frames that run on past the file's end: a download cut off,
             // its media box's length as it was meant.
@@ -813,25 +775,35 @@ std::vector<BytePatch> FindMp4Repairs(const std::string& path, int64_t fileBytes
                 // read as space left free, and the fragments before it are
                 // what there is.
                 patches.push_back({at + 4, {'f', 'r', 'e', 'e'}});
+                walk->boxes.push_back({at, length, MKTAG('f', 'r', 'e', 'e')});
                 break;
             }
         }
+        walk->boxes.push_back({at, length, type});
         if (media && before)
             before->mediaLength = length;
         if (int64_t(length) > fileBytes - at)
             break;
         if ((movie || fragment) && length <= (uint64_t(4) << 20)) {
-            box.resize(size_t(length));
-            if (avio_seek(pb, at, SEEK_SET) < 0 || avio_read(pb, box.data(), int(length)) != int(length))
+            walk->kept.emplace_back();
+            KeptBox& box = walk->kept.back();
+            box.at = at;
+            box.type = type;
+            box.bytes.resize(size_t(length));
+            if (!file.ReadExactly(at, box.bytes.data(), int(length))) {
+                walk->kept.pop_back();
                 break;
+            }
             // Its length as mended.
             if (!patches.empty() && patches.back().pos == at)
-                std::copy(patches.back().bytes.begin(), patches.back().bytes.end(), box.begin());
+                std::copy(patches.back().bytes.begin(), patches.back().bytes.end(), box.bytes.begin());
+            box.header = Be32(box.bytes.data()) == 1 ? 16 : 8;
             if (movie) {
-                stretch.TakeMovie(box.data(), int64_t(length), at);
+                stretch.TakeMovie(box);
             } else {
-                last = stretch.TakeFragment(at, box.data(), int64_t(length));
-                dataEnd = FragmentDataEnd(*last, stretchStart);
+                stretch.TakeFragment(&box);
+                last = &box;
+                dataEnd = FragmentDataEnd(box, stretchStart);
             }
         }
         // A box that reaches the file's end is its last.
@@ -839,9 +811,24 @@ std::vector<BytePatch> FindMp4Repairs(const std::string& path, int64_t fileBytes
             break;
         at += int64_t(length);
     }
-    CountRead(pb);
-    avio_closep(&pb);
+    walk->cut = bounded || n >= kMostBoxes;
+    walk->end = walk->boxes.empty() ? 0 : walk->boxes.back().at + int64_t(walk->boxes.back().length);
     stretch.Mend();
     std::sort(patches.begin(), patches.end(), [](const BytePatch& a, const BytePatch& b) { return a.pos < b.pos; });
-    return patches;
+    // The kept boxes as the demuxer reads them: through every mend, each
+    // fragment a mend changed read again.
+    int64_t longest = 0;
+    for (const BytePatch& patch : patches)
+        longest = std::max(longest, int64_t(patch.bytes.size()));
+    for (KeptBox& box : walk->kept) {
+        const int64_t boxEnd = box.at + int64_t(box.bytes.size());
+        bool changed = false;
+        auto p = std::lower_bound(patches.begin(), patches.end(), box.at - longest,
+                                  [](const BytePatch& patch, int64_t pos) { return patch.pos < pos; });
+        for (; p != patches.end() && p->pos < boxEnd; ++p)
+            changed = box.Lay(*p) || changed;
+        if (changed)
+            box.Read();
+    }
+    walk->stretches = Mp4Stretches(walk->boxes);
 }

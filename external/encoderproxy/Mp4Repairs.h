@@ -10,8 +10,13 @@
 #include <vector>
 
 #include "external/encoderproxy/PatchedFile.h"
+#include "external/encoderproxy/SourceFile.h"
 
-// The mends of a fragmented MP4 where it contradicts itself: a box that
+struct Mp4Walk;
+
+// Walks a fragmented MP4 (WalkMp4 asks it once the file's first boxes show
+// fragments) and finds its mends, `walk->patches`, where it contradicts
+// itself: a box that
 // cannot hold what it says (a run counting more frames than it lists or its
 // media box holds, a run's flags that do not lay out its box, a table
 // counting more entries than it holds, a box length that leads to no box),
@@ -28,8 +33,9 @@
 // that box as the demuxer's does. The walk over the headers themselves
 // (a read a box) is not stopped: a source opened unjudged could have its
 // demuxer make room for billions of frames, and Stop is honoured by the
-// reading after.
-// Asked only of a fragmented MP4 (KindOfMp4): a plain one's movie box is
-// not read again.
-std::vector<BytePatch> FindMp4Repairs(const std::string& path, int64_t fileBytes,
-                                      const AVIOInterruptCB* interrupt = nullptr);
+// reading after. The walk goes from the file's start (the headers of
+// `walk`'s look taken as read) and keeps in `walk` every top-level box as
+// the demuxer reads it through the mends, and the movie and fragment boxes,
+// read through every mend, for the listing of their frames. A plain MP4's
+// movie box is not read.
+void FindMp4Repairs(SourceFile& file, Mp4Walk* walk, const AVIOInterruptCB* interrupt = nullptr);

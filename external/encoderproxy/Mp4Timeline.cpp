@@ -139,13 +139,13 @@ void ReadIndex(AVFormatContext* ctx, int64_t fileBytes, SourceTimeline* tl)
     ReadListed(ctx, IndexEntries(ctx, fileBytes), tl);
 }
 
-std::vector<IndexEntry> FragmentEntries(const std::string& path, const AVFormatContext* ctx, int64_t start, int64_t end,
-                                        const std::vector<BytePatch>& patches)
+std::vector<IndexEntry> FragmentEntries(const Mp4Walk& walk, const AVFormatContext* ctx, int64_t start,
+                                        int64_t end)
 {
     std::vector<IndexEntry> entries;
     std::vector<FragmentFrame> listed;
     int64_t firstFragment = -1;
-    if (!ListFragmentFrames(path, start, end, patches, &listed, &firstFragment, &ctx->interrupt_callback))
+    if (!ListFragmentFrames(walk, start, end, &listed, &firstFragment, &ctx->interrupt_callback))
         return entries;
     // Each stream's frames: the movie box's, then the fragments'.
     std::map<int, std::vector<FragmentFrame>> frames;
@@ -220,20 +220,18 @@ std::vector<IndexEntry> FragmentEntries(const std::string& path, const AVFormatC
     return InReadingOrder(entries);
 }
 
-bool ReadFragments(const std::string& path, AVFormatContext* ctx, int64_t fileBytes, SourceTimeline* tl)
+bool ReadFragments(const Mp4Walk& walk, AVFormatContext* ctx, int64_t fileBytes, SourceTimeline* tl)
 {
-    const std::vector<IndexEntry> entries = FragmentEntries(path, ctx, 0, fileBytes, tl->patches);
+    const std::vector<IndexEntry> entries = FragmentEntries(walk, ctx, 0, fileBytes);
     if (entries.empty())
         return false;
     ReadListed(ctx, entries, tl);
     return true;
 }
 
-bool ReadStretchIndexes(const std::string& path, AVFormatContext* ctx, int64_t fileBytes, const ListedEntries& listed,
+bool ReadStretchIndexes(SourceReader& reader, AVFormatContext* ctx, int64_t fileBytes, const ListedEntries& listed,
                         SourceTimeline* tl)
 {
-    SourceReader reader;
-    reader.Start(path, ctx, tl->stretches, fileBytes, tl->patches);
     std::vector<IndexEntry> all;
     for (size_t n = 0; n < reader.Stretches(); ++n) {
         AVFormatContext* stretch = nullptr;

@@ -112,10 +112,10 @@ private:
 
 }  // namespace
 
-void ReadSamples(const std::string& path, AVFormatContext* ctx, int64_t fileBytes, SourceTimeline* tl)
+void ReadSamples(SourceFile& file, AVFormatContext* ctx, int64_t fileBytes, SourceTimeline* tl)
 {
     SourceReader source;
-    source.Start(path, ctx, tl->stretches, fileBytes, tl->patches);
+    source.Start(&file, ctx, tl->stretches, fileBytes, tl->patches);
     const int count =
         int(std::min<int64_t>(kMostSamples, std::max<int64_t>(kFewestSamples, fileBytes / kBytesPerSample)));
     const int64_t tailFrom = std::max<int64_t>(0, fileBytes - kTailBytes);

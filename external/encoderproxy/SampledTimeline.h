@@ -22,6 +22,6 @@ namespace timeline {
 // is read for the end. A file of stretches is sampled through them, each
 // stretch's clock placed by the file's bytes: where one starts its clock
 // again, the samples break there.
-void ReadSamples(const std::string& path, AVFormatContext* ctx, int64_t fileBytes, SourceTimeline* tl);
+void ReadSamples(SourceFile& file, AVFormatContext* ctx, int64_t fileBytes, SourceTimeline* tl);
 
 }  // namespace timeline

@@ -17,27 +17,6 @@ const int kMostChunks = 64;
 // The size a WAV's data chunk states for "to the file's end".
 const uint32_t kToTheEnd = 0xFFFFFFFFu;
 
-// One opened file, closed once, its reading counted.
-class ByteFile {
-public:
-    explicit ByteFile(const std::string& path)
-    {
-        if (avio_open(&m_pb, path.c_str(), AVIO_FLAG_READ) < 0)
-            m_pb = nullptr;
-    }
-    ~ByteFile()
-    {
-        CountRead(m_pb);
-        avio_closep(&m_pb);
-    }
-    ByteFile(const ByteFile&) = delete;
-    ByteFile& operator=(const ByteFile&) = delete;
-    AVIOContext* Get() const { return m_pb; }
-
-private:
-    AVIOContext* m_pb = nullptr;
-};
-
 enum class Form { None, Wave, Aiff, Aifc };
 
 Form FormOf(const uint8_t* head)
@@ -167,24 +146,25 @@ void FindAiffRepairs(AVIOContext* pb, int64_t fileBytes, bool aifc, SoundPastHea
 
 }  // namespace
 
-bool IsWaveOrAiffFile(const std::string& path)
+bool IsWaveOrAiffHead(const uint8_t* head, int bytes)
 {
-    ByteFile file(path);
-    uint8_t head[12];
-    return file.Get() && ReadBytesAt(file.Get(), 0, head, 12) && FormOf(head) != Form::None;
+    return bytes >= 12 && FormOf(head) != Form::None;
 }
 
-SoundPastHeader FindSoundRepairs(const std::string& path, int64_t fileBytes)
+SoundPastHeader FindSoundRepairs(SourceFile& file)
 {
     SoundPastHeader found;
-    ByteFile file(path);
+    const int64_t fileBytes = file.Bytes();
     uint8_t head[12];
-    if (fileBytes <= 12 || !file.Get() || !ReadBytesAt(file.Get(), 0, head, 12))
+    if (fileBytes <= 12 || !file.ReadExactly(0, head, 12))
         return found;
     const Form form = FormOf(head);
+    if (form == Form::None)
+        return found;
+    CountWalk();
     if (form == Form::Wave)
-        FindWaveRepairs(file.Get(), fileBytes, &found);
-    else if (form != Form::None)
-        FindAiffRepairs(file.Get(), fileBytes, form == Form::Aifc, &found);
+        FindWaveRepairs(file.Io(), fileBytes, &found);
+    else
+        FindAiffRepairs(file.Io(), fileBytes, form == Form::Aifc, &found);
     return found;
 }

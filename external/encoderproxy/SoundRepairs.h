@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "external/encoderproxy/PatchedFile.h"
+#include "external/encoderproxy/SourceFile.h"
 
 struct SoundPastHeader {
     std::vector<BytePatch> patches;  // none where the header holds
@@ -18,13 +19,15 @@ struct SoundPastHeader {
     double heldSeconds = 0;          // what the whole sample frames to the file's end last
 };
 
-// Whether the file is a WAV (RIFF of the WAVE form) or an AIFF (FORM of the
-// AIFF or AIFC form).
-bool IsWaveOrAiffFile(const std::string& path);
+// Whether a file's first bytes (`bytes` of them) are a WAV's (RIFF of the
+// WAVE form) or an AIFF's (FORM of the AIFF or AIFC form).
+bool IsWaveOrAiffHead(const uint8_t* head, int bytes);
 
-// The mends of a WAV or an AIFF of uncompressed samples of `fileBytes` bytes
-// whose data chunk (a WAV's "data", an AIFF's "SSND") is its last and runs on
-// past its stated end: its size, and an AIFF's count of sample frames, take
-// what the file holds. A WAV data chunk past 4 GiB, whose size cannot be
+// The mends of a WAV or an AIFF of uncompressed samples whose data chunk (a
+// WAV's "data", an AIFF's "SSND") is its last and runs on past its stated
+// end: its size, and an AIFF's count of sample frames, take what the file
+// holds. A WAV data chunk past 4 GiB, whose size cannot be
 // written, takes the size that tells the demuxer to read to the file's end.
-SoundPastHeader FindSoundRepairs(const std::string& path, int64_t fileBytes);
+// Read through the source's one opening, its chunks walked once; none for
+// another file.
+SoundPastHeader FindSoundRepairs(SourceFile& file);

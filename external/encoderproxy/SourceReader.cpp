@@ -2,45 +2,73 @@
 
 #include "external/encoderproxy/AviRepairs.h"
 #include "external/encoderproxy/Mp4Boxes.h"
-#include "external/encoderproxy/Mp4Repairs.h"
 #include "external/encoderproxy/SoundRepairs.h"
 #include "external/encoderproxy/SourceClock.h"
 #include "external/encoderproxy/TsTables.h"
 
 #include <map>
 
-std::vector<BytePatch> FindRepairs(const std::string& path, int64_t fileBytes, Mp4Kind mp4,
-                                   const AVIOInterruptCB* interrupt)
+namespace {
+
+// The first bytes of a file looked at to tell its container.
+const int kHeadBytes = 1024;
+
+}  // namespace
+
+SourceLayout LookAtSource(SourceFile& file, const AVIOInterruptCB* interrupt)
 {
-    if (mp4 == Mp4Kind::Fragmented)
-        return FindMp4Repairs(path, fileBytes, interrupt);
-    if (mp4 != Mp4Kind::None)
-        return {};
-    // Each tells its file's form from the first bytes it reads.
-    std::vector<BytePatch> avi = FindAviRepairs(path, fileBytes);
-    if (!avi.empty())
-        return avi;
-    return FindSoundRepairs(path, fileBytes).patches;
+    SourceLayout layout;
+    layout.file = &file;
+    uint8_t head[kHeadBytes];
+    const int got = file.ReadAt(0, head, kHeadBytes);
+    if (got <= 0)
+        return layout;
+    if (IsAviHead(head, got)) {
+        layout.container = SourceLayout::Container::Avi;
+        layout.patches = FindAviRepairs(file);
+    } else if (IsWaveOrAiffHead(head, got)) {
+        layout.container = SourceLayout::Container::Sound;
+        layout.sound = FindSoundRepairs(file);
+        layout.patches = layout.sound.patches;
+    } else if (!IsTsHead(head, got)) {
+        layout.container = SourceLayout::Container::Mp4;
+        layout.walk = WalkMp4(file, interrupt);
+        layout.patches = layout.walk.patches;
+    }
+    return layout;
 }
 
-std::vector<int64_t> FindStretches(const std::string& path, const AVFormatContext* ctx, int64_t fileBytes)
+bool MendsFit(const SourceLayout& layout, const AVFormatContext* ctx)
 {
-    const bool mp4 = IsMp4(ctx), ts = IsTs(ctx);
-    if ((!mp4 && !ts) || fileBytes <= 0)
-        return {};
-    AVIOContext* pb = nullptr;
-    if ((mp4 ? OpenForWalk(&pb, path) : avio_open(&pb, path.c_str(), AVIO_FLAG_READ)) < 0)
-        return {};
-    std::vector<int64_t> starts = mp4 ? Mp4Stretches(pb, fileBytes) : TsStretches(pb, fileBytes);
-    CountRead(pb);
-    avio_closep(&pb);
-    return starts;
+    switch (layout.container) {
+    case SourceLayout::Container::Avi:
+        return layout.patches.empty() || IsAvi(ctx);
+    case SourceLayout::Container::Sound:
+        // A sound file's header is mended for any reader but an MP4's.
+        return layout.patches.empty() || !IsMp4(ctx);
+    default:
+        return layout.patches.empty() || IsMp4(ctx);
+    }
+}
+
+void FindStretches(SourceLayout* layout, const AVFormatContext* ctx)
+{
+    layout->stretches.clear();
+    layout->mp4 = Mp4Kind::None;
+    SourceFile& file = *layout->file;
+    if (IsMp4(ctx)) {
+        layout->mp4 = layout->walk.kind == Mp4Kind::Fragmented ? Mp4Kind::Fragmented : Mp4Kind::Plain;
+        WalkPlainMp4(file, &layout->walk);
+        layout->stretches = layout->walk.stretches;
+    } else if (IsTs(ctx) && file.Bytes() > 0) {
+        layout->stretches = TsStretches(file.Io(), file.Bytes());
+    }
 }
 
 struct SourceReader::Stretch {
     int64_t start = 0, end = 0;
     AVFormatContext* ctx = nullptr;  // opened when first read
-    PatchedFile file;
+    PatchedFile view;  // its bytes, through the source's one opening
     std::map<int, int> toMain;    // its stream -> the main one
     std::map<int, int> fromMain;  // the main stream -> its own
     bool failed = false;
@@ -50,7 +78,7 @@ struct SourceReader::Stretch {
     {
         if (ctx)
             avformat_close_input(&ctx);
-        file.Close();
+        view.Close();
     }
 };
 
@@ -61,10 +89,10 @@ SourceReader::~SourceReader()
     m_stretches.clear();
 }
 
-void SourceReader::Start(const std::string& path, AVFormatContext* whole, const std::vector<int64_t>& starts,
+void SourceReader::Start(SourceFile* file, AVFormatContext* whole, const std::vector<int64_t>& starts,
                          int64_t fileBytes, const std::vector<BytePatch>& patches)
 {
-    m_path = path;
+    m_file = file;
     m_whole = whole;
     m_patches = patches;
     m_stretches.clear();
@@ -94,7 +122,7 @@ bool SourceReader::OpenStretch(size_t n)
     if (s.failed)
         return false;
     s.failed = true;
-    if (OpenDemuxer(&s.ctx, m_path, &s.file, m_patches, s.start, s.end, m_whole->iformat, nullptr) < 0)
+    if (OpenDemuxer(&s.ctx, *m_file, &s.view, m_patches, s.start, s.end, m_whole->iformat, nullptr) < 0)
         return false;
     // The n-th picture or sound stream of the stretch is the main's n-th.
     for (bool picture : {true, false}) {

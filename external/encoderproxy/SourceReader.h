@@ -8,8 +8,11 @@
 // each maps to the first's n-th), their stamps in that stream's time base and
 // their byte positions the file's. The clock that joins the stretches is the
 // one of every source (SourceClock). Where they begin, and the mends a file
-// is read through, are each container's: Mp4Stretches and TsStretches,
-// FindAviRepairs, FindMp4Repairs and FindSoundRepairs; the reading through mends is PatchedFile's.
+// is read through, are each container's, found by one walk of it: an MP4's
+// boxes (Mp4Walk, with FindMp4Repairs), an AVI's chunks (FindAviRepairs), a
+// WAV's or AIFF's (FindSoundRepairs), a transport stream's tables
+// (TsStretches). Every stretch is read through the source's one opening
+// (SourceFile), with its mends (PatchedFile).
 // Portable: FFmpeg only, no Win32, so the native tree tests it directly.
 #pragma once
 
@@ -24,19 +27,40 @@ extern "C" {
 #include <vector>
 
 #include "external/encoderproxy/Mp4Boxes.h"
+#include "external/encoderproxy/Mp4Walk.h"
 #include "external/encoderproxy/PatchedFile.h"
+#include "external/encoderproxy/SoundRepairs.h"
+#include "external/encoderproxy/SourceFile.h"
 
-// Where stretches of a file begin, after its first (which begins at 0): none
-// for a file that is one whole. `ctx`: the file opened as a whole.
-std::vector<int64_t> FindStretches(const std::string& path, const AVFormatContext* ctx, int64_t fileBytes);
+// How a source's bytes lie, as the one walk of its container found them:
+// which MP4 it is and its boxes as walked, where its stretches begin, and the
+// mends it is read through.
+struct SourceLayout {
+    SourceFile* file = nullptr;  // the source's one opening
+    Mp4Kind mp4 = Mp4Kind::None;
+    // The container the walk took the file for by its first bytes.
+    enum class Container { Other, Mp4, Avi, Sound } container = Container::Other;
+    Mp4Walk walk;                    // an MP4's boxes (its fragments' headers kept where they may be listed)
+    SoundPastHeader sound;           // a WAV's or AIFF's samples past its header's end
+    std::vector<int64_t> stretches;  // where stretches after the first begin (at 0): none for a file of one
+    std::vector<BytePatch> patches;  // the mends (Find...Repairs); none where its numbers agree
+};
 
-// The mends a file is read through, as its container has them: an AVI's
-// (FindAviRepairs), a fragmented MP4's (FindMp4Repairs; `mp4`: KindOfMp4's,
-// found once per opening), a WAV's or AIFF's (FindSoundRepairs); none for a
-// file of another kind, or whose numbers agree. `interrupt` (if given) is asked
-// as the mends read: Stop ends them.
-std::vector<BytePatch> FindRepairs(const std::string& path, int64_t fileBytes, Mp4Kind mp4,
-                                   const AVIOInterruptCB* interrupt = nullptr);
+// Walks a source's container before any demuxer reads it, for the mends it
+// is read through: an AVI's, a WAV's or an AIFF's chunks, or an MP4's first
+// boxes and, where they show fragments, all of its boxes (a fragmented MP4
+// is mended before its demuxer reads it: one damaged count of a run's frames
+// makes the demuxer take gigabytes at once). A transport stream, told by its
+// first bytes, is not walked here. `interrupt` (if given) ends the mends' scans past damaged
+// boxes.
+SourceLayout LookAtSource(SourceFile& file, const AVIOInterruptCB* interrupt = nullptr);
+// Whether the mends found are of the container the demuxer took the file as:
+// where they are not, it is read as it is.
+bool MendsFit(const SourceLayout& layout, const AVFormatContext* ctx);
+// Which MP4 the file opened as `ctx` is, and where its stretches begin: a
+// plain MP4's walk walked on, a transport stream's tables walked; none for
+// another file.
+void FindStretches(SourceLayout* layout, const AVFormatContext* ctx);
 
 class SourceReader {
 public:
@@ -45,9 +69,10 @@ public:
     SourceReader(const SourceReader&) = delete;
     SourceReader& operator=(const SourceReader&) = delete;
 
-    // Takes the context opened on the whole file (it stays the caller's) and
-    // where its later stretches begin.
-    void Start(const std::string& path, AVFormatContext* whole, const std::vector<int64_t>& starts, int64_t fileBytes,
+    // Takes the context opened on the whole file (it and `file`, the
+    // source's one opening, stay the caller's) and where its later stretches
+    // begin.
+    void Start(SourceFile* file, AVFormatContext* whole, const std::vector<int64_t>& starts, int64_t fileBytes,
                const std::vector<BytePatch>& patches = std::vector<BytePatch>());
     size_t Stretches() const { return m_stretches.size(); }
     // Stretch `n` opened on its own (its own streams, time bases and byte
@@ -76,7 +101,7 @@ private:
     struct Stretch;
     bool OpenStretch(size_t n);
 
-    std::string m_path;
+    SourceFile* m_file = nullptr;
     AVFormatContext* m_whole = nullptr;
     std::vector<BytePatch> m_patches;
     std::vector<std::unique_ptr<Stretch>> m_stretches;

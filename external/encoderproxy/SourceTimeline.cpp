@@ -20,10 +20,10 @@ namespace {
 // still be content: more than a leap of the clock, which the clock takes out.
 const double kBeyondReachSeconds = 30.0;
 
-void ReadWhole(const std::string& path, AVFormatContext* ctx, int64_t fileBytes, SourceTimeline* tl)
+void ReadWhole(SourceFile& file, AVFormatContext* ctx, int64_t fileBytes, SourceTimeline* tl)
 {
     SourceReader reader;
-    reader.Start(path, ctx, tl->stretches, fileBytes, tl->patches);
+    reader.Start(&file, ctx, tl->stretches, fileBytes, tl->patches);
     SourceClock clock(ctx);
     PointNotes notes(ctx, &tl->points);
     ReadOn(ctx, clock, &notes, -1, &reader);
@@ -88,13 +88,12 @@ bool CoarseSound(const AVFormatContext* ctx)
 // How a file is read for its time line (see SourceTimeline.h).
 enum class Route { Stretches, Index, Packets, Tail };
 
-SourceTimeline Begun(const AVFormatContext* ctx, int64_t fileBytes, const std::vector<int64_t>& stretches,
-                     const std::vector<BytePatch>& patches)
+SourceTimeline Begun(const AVFormatContext* ctx, int64_t fileBytes, const SourceLayout& source)
 {
     SourceTimeline tl;
     tl.fileBytes = fileBytes;
-    tl.stretches = stretches;
-    tl.patches = patches;
+    tl.stretches = source.stretches;
+    tl.patches = source.patches;
     tl.stated = StatedSeconds(ctx);
     // A length from the bit rate is a guess; one from a transport stream's
     // first and last stamps does not see its jumps; one counted in units of
@@ -139,57 +138,87 @@ SourceTimeline Ended(const AVFormatContext* ctx, SourceTimeline tl)
 
 }  // namespace
 
-SourceTimeline ReadTimeline(const std::string& path, AVFormatContext* ctx, Mp4Kind mp4, int64_t fileBytes,
-                            int64_t scanBytes, const std::vector<int64_t>& stretches,
-                            const std::vector<BytePatch>& patches)
+namespace {
+
+// A file of MP4s copied one after the other by each one's own list of its
+// frames: a plain one's index, a fragmented one's fragment headers (where it
+// is larger than is read whole). False where they cannot be read so.
+bool ReadStretchLists(const SourceLayout& source, SourceReader& reader, AVFormatContext* ctx, int64_t fileBytes,
+                      int64_t scanBytes, SourceTimeline* tl)
 {
-    SourceTimeline tl = Begun(ctx, fileBytes, stretches, patches);
+    const bool seekable = ctx->pb && (ctx->pb->seekable & AVIO_SEEKABLE_NORMAL);
+    if (!seekable)
+        return false;
+    if (source.mp4 == Mp4Kind::Plain)
+        return ReadStretchIndexes(
+            reader, ctx, fileBytes,
+            [](const AVFormatContext* stretch, int64_t start, int64_t end) {
+                return IndexEntries(stretch, end >= 0 ? end - start : -1);
+            },
+            tl);
+    if (source.mp4 == Mp4Kind::Fragmented && fileBytes > scanBytes)
+        return ReadStretchIndexes(
+            reader, ctx, fileBytes,
+            [&](const AVFormatContext* stretch, int64_t start, int64_t end) {
+                return FragmentEntries(source.walk, stretch, start, end);
+            },
+            tl);
+    return false;
+}
+
+// A fragmented MP4 larger than is read whole, by its fragments' headers.
+bool ReadsByHeaders(const SourceLayout& source, const AVFormatContext* ctx, int64_t fileBytes, int64_t scanBytes)
+{
+    const bool seekable = ctx->pb && (ctx->pb->seekable & AVIO_SEEKABLE_NORMAL);
+    return source.mp4 == Mp4Kind::Fragmented && seekable && !(fileBytes >= 0 && fileBytes <= scanBytes);
+}
+
+}  // namespace
+
+SourceTimeline ReadTimeline(const SourceLayout& source, AVFormatContext* ctx, int64_t fileBytes, int64_t scanBytes)
+{
+    SourceTimeline tl = Begun(ctx, fileBytes, source);
     for (unsigned i = 0; i < ctx->nb_streams; ++i)
         ctx->streams[i]->discard = IsPictureOrSound(ctx->streams[i]) ? AVDISCARD_DEFAULT : AVDISCARD_ALL;
     const bool seekable = ctx->pb && (ctx->pb->seekable & AVIO_SEEKABLE_NORMAL);
     const bool byteSeeks = seekable && !(ctx->iformat->flags & AVFMT_NO_BYTE_SEEK);
-    const ListedEntries byIndex = [](const AVFormatContext* stretch, int64_t start, int64_t end) {
-        return IndexEntries(stretch, end >= 0 ? end - start : -1);
-    };
-    const ListedEntries byHeaders = [&](const AVFormatContext* stretch, int64_t start, int64_t end) {
-        return FragmentEntries(path, stretch, start, end, patches);
-    };
-    switch (RouteOf(mp4, stretches, ctx, tl)) {
-    case Route::Stretches:
-        // Stretches read apart: plain MP4s by their indexes; others whole up
-        // to the size, beyond it by samples where the clock may jump (a
+    SourceFile& file = *source.file;
+    switch (RouteOf(source.mp4, source.stretches, ctx, tl)) {
+    case Route::Stretches: {
+        // Stretches read apart: MP4s by their lists of frames; others whole
+        // up to the size, beyond it by samples where the clock may jump (a
         // transport stream's recordings copied one after the other).
-        if (mp4 == Mp4Kind::Plain && seekable && ReadStretchIndexes(path, ctx, fileBytes, byIndex, &tl))
-            break;
-        if (mp4 == Mp4Kind::Fragmented && fileBytes > scanBytes && seekable &&
-            ReadStretchIndexes(path, ctx, fileBytes, byHeaders, &tl))
+        SourceReader reader;
+        reader.Start(&file, ctx, tl.stretches, fileBytes, tl.patches);
+        if (ReadStretchLists(source, reader, ctx, fileBytes, scanBytes, &tl))
             break;
         if (fileBytes > scanBytes && byteSeeks && ClockMayJump(ctx))
-            ReadSamples(path, ctx, fileBytes, &tl);
+            ReadSamples(file, ctx, fileBytes, &tl);
         else
-            ReadWhole(path, ctx, fileBytes, &tl);
+            ReadWhole(file, ctx, fileBytes, &tl);
         break;
+    }
     case Route::Index: ReadIndex(ctx, fileBytes, &tl); break;
     case Route::Packets:
         if (fileBytes >= 0 && fileBytes <= scanBytes)
-            ReadWhole(path, ctx, fileBytes, &tl);
-        else if (mp4 == Mp4Kind::Fragmented && seekable && ReadFragments(path, ctx, fileBytes, &tl))
+            ReadWhole(file, ctx, fileBytes, &tl);
+        else if (ReadsByHeaders(source, ctx, fileBytes, scanBytes) && ReadFragments(source.walk, ctx, fileBytes, &tl))
             break;
         else if (byteSeeks && ClockMayJump(ctx))
-            ReadSamples(path, ctx, fileBytes, &tl);
+            ReadSamples(file, ctx, fileBytes, &tl);
         else
-            ReadTail(path, ctx, fileBytes, &tl);
+            ReadTail(file, ctx, fileBytes, &tl);
         break;
     case Route::Tail: {
         const int sound = fileBytes > scanBytes ? SoleSound(ctx) : -1;
         const int64_t first = sound >= 0 ? FirstPlace(ctx, sound) : -1;
-        ReadTail(path, ctx, fileBytes, &tl);
+        ReadTail(file, ctx, fileBytes, &tl);
         // A file whose end cannot be reached by a seek (an FLV without an
         // index) is read whole while that costs little; a larger one of
         // counted sound is judged by its bytes.
         if (tl.how == SourceTimeline::How::None && fileBytes >= 0 && fileBytes <= scanBytes &&
             av_seek_frame(ctx, -1, 0, AVSEEK_FLAG_BYTE) >= 0)
-            ReadWhole(path, ctx, fileBytes, &tl);
+            ReadWhole(file, ctx, fileBytes, &tl);
         else if (tl.how == SourceTimeline::How::None)
             ReadCountedEnd(ctx, sound, first, fileBytes, &tl);
         break;
@@ -200,14 +229,19 @@ SourceTimeline ReadTimeline(const std::string& path, AVFormatContext* ctx, Mp4Ki
     return Ended(ctx, tl);
 }
 
-SourceTimeline ReadTimelineInPlace(const std::string& path, AVFormatContext* ctx, Mp4Kind mp4, int64_t fileBytes,
-                                   const std::vector<int64_t>& stretches, const std::vector<BytePatch>& patches)
+SourceTimeline ReadTimelineInPlace(const SourceLayout& source, AVFormatContext* ctx, int64_t fileBytes,
+                                   int64_t scanBytes, SourceReader* reader)
 {
-    SourceTimeline tl = Begun(ctx, fileBytes, stretches, patches);
-    const Route route = RouteOf(mp4, stretches, ctx, tl);
+    SourceTimeline tl = Begun(ctx, fileBytes, source);
+    const Route route = RouteOf(source.mp4, source.stretches, ctx, tl);
     const bool seekable = ctx->pb && (ctx->pb->seekable & AVIO_SEEKABLE_NORMAL);
     const bool matroskaTail = route == Route::Tail && seekable && IsMatroska(ctx);
-    if (route != Route::Index && !matroskaTail)
+    const bool byHeaders = route == Route::Packets && ReadsByHeaders(source, ctx, fileBytes, scanBytes);
+    // Lists of frames read nothing of `ctx`: a stretch's are its own
+    // opening's, a fragmented MP4's its headers as walked.
+    const bool listed = route == Route::Stretches && seekable &&
+                        (source.mp4 == Mp4Kind::Plain || (source.mp4 == Mp4Kind::Fragmented && fileBytes > scanBytes));
+    if (route != Route::Index && !matroskaTail && !byHeaders && !listed)
         return tl;
     // Every picture and sound stream is measured, whichever the caller reads.
     std::vector<AVDiscard> discards;
@@ -217,10 +251,14 @@ SourceTimeline ReadTimelineInPlace(const std::string& path, AVFormatContext* ctx
     }
     if (route == Route::Index)
         ReadIndex(ctx, fileBytes, &tl);
+    else if (byHeaders)
+        ReadFragments(source.walk, ctx, fileBytes, &tl);
+    else if (listed)
+        ReadStretchLists(source, *reader, ctx, fileBytes, scanBytes, &tl);
     else
         // Its last clusters are read on a context of their own, which takes
         // only the streams' numbering, choice and starts from this one.
-        ReadMatroskaTail(path, ctx, fileBytes, ctx->start_time != AV_NOPTS_VALUE ? ctx->start_time : 0, &tl);
+        ReadMatroskaTail(*source.file, ctx, fileBytes, ctx->start_time != AV_NOPTS_VALUE ? ctx->start_time : 0, &tl);
     for (unsigned i = 0; i < ctx->nb_streams && i < discards.size(); ++i)
         ctx->streams[i]->discard = discards[i];
     return Ended(ctx, tl);

@@ -78,7 +78,7 @@ struct SourceTimeline {
     std::vector<SourceClock::Step> steps;
     std::vector<Point> points;       // kept only where the clock jumps or the file has stretches
     std::vector<int64_t> stretches;  // where stretches after the first begin (SourceReader)
-    std::vector<BytePatch> patches;  // mends of damaged fragment headers (FindRepairs)
+    std::vector<BytePatch> patches;  // mends of damaged headers (LookAtSource)
     int damaged = 0;                 // packets whose stamps were damage
     bool estimated = false;          // ends across jumps told from samples, not frames
     int64_t fileBytes = -1;          // the file's size when it was read
@@ -129,32 +129,34 @@ struct SourceTimeline {
 };
 
 // Reads `ctx`, opened for this alone (it is left read through), to find the
-// time line of `path`. `mp4`: which MP4 it is (KindOfMp4, found once per
-// opening). `fileBytes`: its size. `scanBytes`: files of packets up to this
-// size are read whole, larger ones by samples or by their tail.
-// `stretches`: where its later stretches begin (FindStretches); such a file
-// is read by each stretch's index where each is a plain MP4, else whole.
-// `patches`: the mends `ctx` was opened with (FindRepairs). The reading asks
-// `ctx`'s interrupt callback between packets: once it answers, the reading
-// ends, measuring nothing (`stopped`).
-SourceTimeline ReadTimeline(const std::string& path, AVFormatContext* ctx, Mp4Kind mp4, int64_t fileBytes,
-                            int64_t scanBytes, const std::vector<int64_t>& stretches,
-                            const std::vector<BytePatch>& patches = std::vector<BytePatch>());
+// time line of the source laid out as `source` says (LookAtSource,
+// FindStretches: which MP4 it is, its boxes as walked, where its later
+// stretches begin, the mends `ctx` was opened with), read through its one
+// opening. `fileBytes`: its size. `scanBytes`: files of packets up to this
+// size are read whole, larger ones by samples, their fragments' headers or
+// their tail. A file of stretches is read by each stretch's index where each
+// is a plain MP4, else whole. The reading asks `ctx`'s interrupt callback
+// between packets: once it answers, the reading ends, measuring nothing
+// (`stopped`).
+SourceTimeline ReadTimeline(const SourceLayout& source, AVFormatContext* ctx, int64_t fileBytes, int64_t scanBytes);
 
 // The same where it can be read without moving `ctx` (which the caller goes
-// on reading from where it stands): a plain MP4 by its index, a Matroska
-// file that states its length by its last clusters, read on a context of
-// their own. How::None where the file needs a context of its own
-// (ReadTimeline, on another opening); `stopped` where the reading was.
-SourceTimeline ReadTimelineInPlace(const std::string& path, AVFormatContext* ctx, Mp4Kind mp4, int64_t fileBytes,
-                                   const std::vector<int64_t>& stretches, const std::vector<BytePatch>& patches);
+// on reading from where it stands): a plain MP4 by its index, a fragmented
+// one larger than `scanBytes` by its fragments' headers, a file of MP4s by
+// each one's (their stretches opened by `reader`, started on `ctx`, and left
+// at their start), a Matroska file that states its length by its last
+// clusters, read on a context of their own. How::None where the file needs a
+// context of its own (ReadTimeline, on another opening); `stopped` where the
+// reading was.
+SourceTimeline ReadTimelineInPlace(const SourceLayout& source, AVFormatContext* ctx, int64_t fileBytes,
+                                   int64_t scanBytes, SourceReader* reader);
 
 // Whether the demuxer's clock may jump (a transport or program stream:
 // recordings joined, a tuner's clock reset).
 bool ClockMayJump(const AVFormatContext* ctx);
 
 // Whether a file's time line is read by the index its demuxer read when it
-// opened it, without reading a packet: a plain MP4 (`mp4`: KindOfMp4's) of
+// opened it, without reading a packet: a plain MP4 (`mp4`: FindStretches's) of
 // one stretch, in a file that seeks.
 bool ReadsByIndex(const AVFormatContext* ctx, Mp4Kind mp4, const std::vector<int64_t>& stretches);
 

@@ -91,16 +91,16 @@ TailRead ReadLastPackets(AVFormatContext* ctx, int64_t origin, SourceTimeline* t
 
 }  // namespace
 
-bool ReadMatroskaTail(const std::string& path, const AVFormatContext* ctx, int64_t fileBytes, int64_t origin,
+bool ReadMatroskaTail(SourceFile& file, const AVFormatContext* ctx, int64_t fileBytes, int64_t origin,
                       SourceTimeline* tl)
 {
     BytePatch skip;
-    if (!MatroskaTailSkip(path, fileBytes, kTailBytes, &skip))
+    if (!MatroskaTailSkip(file, fileBytes, kTailBytes, &skip))
         return false;
     std::vector<BytePatch> patches = tl->patches;
     patches.push_back(skip);
-    PatchedFile file;
-    AVIOContext* pb = file.Open(path, 0, -1, patches);
+    PatchedFile view;
+    AVIOContext* pb = view.Open(file, 0, -1, patches);
     AVFormatContext* tail = pb ? avformat_alloc_context() : nullptr;
     if (!tail)
         return false;
@@ -118,11 +118,11 @@ bool ReadMatroskaTail(const std::string& path, const AVFormatContext* ctx, int64
         }
         avformat_close_input(&tail);
     }
-    file.Close();
+    view.Close();
     return found;
 }
 
-void ReadTail(const std::string& path, AVFormatContext* ctx, int64_t fileBytes, SourceTimeline* tl)
+void ReadTail(SourceFile& file, AVFormatContext* ctx, int64_t fileBytes, SourceTimeline* tl)
 {
     const bool seekable = ctx->pb && (ctx->pb->seekable & AVIO_SEEKABLE_NORMAL);
     if (!seekable)
@@ -148,7 +148,7 @@ void ReadTail(const std::string& path, AVFormatContext* ctx, int64_t fileBytes, 
     // and reads on from there, most of the file: its last clusters are read
     // on their own instead (a small file, or one whose clusters are not
     // found, as before).
-    if (IsMatroska(ctx) && ReadMatroskaTail(path, ctx, fileBytes, origin, tl))
+    if (IsMatroska(ctx) && ReadMatroskaTail(file, ctx, fileBytes, origin, tl))
         return;
     if (tl->statedIsGuess) {
         if (byTime())

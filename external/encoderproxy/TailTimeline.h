@@ -19,12 +19,12 @@ namespace timeline {
 
 // A Matroska file's last clusters, read as the file's own (MatroskaTail).
 // Their times are the file's: a cluster states its own.
-bool ReadMatroskaTail(const std::string& path, const AVFormatContext* ctx, int64_t fileBytes, int64_t origin,
+bool ReadMatroskaTail(SourceFile& file, const AVFormatContext* ctx, int64_t fileBytes, int64_t origin,
                       SourceTimeline* tl);
 
 // A file that states its length: its last frames, read from a seek to
 // shortly before the stated end, tell whether its frames reach it.
-void ReadTail(const std::string& path, AVFormatContext* ctx, int64_t fileBytes, SourceTimeline* tl);
+void ReadTail(SourceFile& file, AVFormatContext* ctx, int64_t fileBytes, SourceTimeline* tl);
 
 // The one sound stream of a file of sound alone, -1 for any other: the
 // files whose packets a demuxer may time by counting them (PCM, MP3).

@@ -1,6 +1,5 @@
 #include "external/encoderproxy/TimelineCache.h"
 
-#include "external/encoderproxy/PatchedFile.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -31,30 +30,19 @@ void Mix(uint64_t* hash, const void* data, size_t size)
 }
 
 // A hash of the file's first and last blocks; false when they cannot be read.
-bool HashContent(const WCHAR* path, int64_t bytes, uint64_t* hash)
+bool HashContent(SourceFile& file, int64_t bytes, uint64_t* hash)
 {
-    HANDLE file = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                              OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
-    if (file == INVALID_HANDLE_VALUE)
-        return false;
-    std::vector<char> block(size_t(TimelineCache::kKeyBlock));
-    bool ok = true;
+    std::vector<uint8_t> block(size_t(TimelineCache::kKeyBlock));
     const int64_t head = std::min(bytes, TimelineCache::kKeyBlock);
     const int64_t tail = std::min(bytes - head, TimelineCache::kKeyBlock);
     for (const auto& range : {std::make_pair(int64_t(0), head), std::make_pair(bytes - tail, tail)}) {
         if (range.second <= 0)
             continue;
-        LARGE_INTEGER at;
-        at.QuadPart = range.first;
-        DWORD read = 0;
-        ok = ok && SetFilePointerEx(file, at, nullptr, FILE_BEGIN) &&
-             ReadFile(file, block.data(), DWORD(range.second), &read, nullptr) && read == DWORD(range.second);
-        CountRead(int64_t(read));
-        if (ok)
-            Mix(hash, block.data(), size_t(read));
+        if (!file.ReadExactly(range.first, block.data(), int(range.second)))
+            return false;
+        Mix(hash, block.data(), size_t(range.second));
     }
-    CloseHandle(file);
-    return ok;
+    return true;
 }
 
 bool EndsWith(const std::wstring& name, const wchar_t* end)
@@ -83,10 +71,10 @@ const uint64_t kPartAge = 36000000000ULL;  // an hour in 100 ns
 
 }  // namespace
 
-TimelineCache::TimelineCache(const std::string& path, int64_t scanBytes) : m_path(path), m_scanBytes(scanBytes)
+TimelineCache::TimelineCache(SourceFile& file, int64_t scanBytes) : m_path(file.Path()), m_scanBytes(scanBytes)
 {
     std::vector<WCHAR> wide(32768);
-    if (!MultiByteToWideChar(CP_UTF8, 0, path.c_str(), -1, wide.data(), int(wide.size())))
+    if (!MultiByteToWideChar(CP_UTF8, 0, m_path.c_str(), -1, wide.data(), int(wide.size())))
         return;
     WIN32_FILE_ATTRIBUTE_DATA data = {};
     if (!GetFileAttributesExW(wide.data(), GetFileExInfoStandard, &data))
@@ -107,12 +95,12 @@ TimelineCache::TimelineCache(const std::string& path, int64_t scanBytes) : m_pat
     // The content belongs to the key: a file replaced by another of the same
     // size and time is another source.
     m_content = 1469598103934665603ULL;
-    if (!HashContent(wide.data(), m_bytes, &m_content))
+    if (!HashContent(file, m_bytes, &m_content))
         return;
     CreateDirectoryW(folder, nullptr);
     m_folder = folder;
     uint64_t hash = 1469598103934665603ULL;
-    Mix(&hash, path.data(), path.size());
+    Mix(&hash, m_path.data(), m_path.size());
     Mix(&hash, &m_bytes, sizeof m_bytes);
     Mix(&hash, &m_written, sizeof m_written);
     Mix(&hash, &m_scanBytes, sizeof m_scanBytes);

@@ -2,8 +2,9 @@
 // time line when it is added, and the process that converts it takes the same
 // one. Kept in a folder of the temporary folder (MOVALTO_TIMELINE_CACHE names
 // another, or "none"), one file per source, named by a hash of its path,
-// size, time and content (its first and last blocks), so that a file replaced
-// by another of the same size and time is read again.
+// size, time and content (its first and last blocks, read through the
+// source's one opening), so that a file replaced by another of the same size
+// and time is read again.
 #pragma once
 
 #include <windows.h>
@@ -11,6 +12,7 @@
 #include <cstdint>
 #include <string>
 
+#include "external/encoderproxy/SourceFile.h"
 #include "external/encoderproxy/SourceTimeline.h"
 
 class TimelineCache {
@@ -24,8 +26,10 @@ public:
     static constexpr size_t kKeep = 4000;
     static constexpr int64_t kKeepBytes = int64_t(64) << 20;
 
-    // `scanBytes`: the size read whole, which changes what is read.
-    TimelineCache(const std::string& path, int64_t scanBytes);
+    // The source's, opened as `file` (open while this is made: the key
+    // reads its first and last blocks). `scanBytes`: the size read whole,
+    // which changes what is read.
+    TimelineCache(SourceFile& file, int64_t scanBytes);
 
     // The source's size; -1 when it could not be looked at.
     int64_t Bytes() const { return m_bytes; }

@@ -232,8 +232,16 @@ bool IsTs(const AVFormatContext* ctx)
     return std::strcmp(ctx->iformat->name, "mpegts") == 0;
 }
 
+bool IsTsHead(const uint8_t* head, int bytes)
+{
+    int stride = 0;
+    const int at = FindSync(head, 0, bytes, &stride);
+    return stride != 0 && at == SyncOffset(stride);
+}
+
 std::vector<int64_t> TsStretches(AVIOContext* pb, int64_t size)
 {
+    CountWalk();
     std::vector<int64_t> starts;
     const int64_t count = std::min<int64_t>(kTableWindows, std::max<int64_t>(kFewestWindows, size / kBytesPerWindow));
     const int64_t step = std::max<int64_t>(kTableStep, size / count);

@@ -12,10 +12,15 @@ extern "C" {
 #include <cstdint>
 #include <vector>
 
+#include "external/encoderproxy/SourceFile.h"
+
 // Whether a demuxer opened the file as a transport stream.
 bool IsTs(const AVFormatContext* ctx);
+// Whether a file's first bytes (`bytes` of them, a KiB will do) are a
+// transport stream's packets, in step from the first.
+bool IsTsHead(const uint8_t* head, int bytes);
 
 // Where recordings after the first begin in a transport stream of `size`
 // bytes: the packet that begins a table naming a stream by an id the table
-// before it gave another type.
+// before it gave another type. `pb` is read from wherever it stands.
 std::vector<int64_t> TsStretches(AVIOContext* pb, int64_t size);

@@ -13,6 +13,7 @@
 #include "external/encoderproxy/PatchedFile.h"
 #include "external/encoderproxy/SourceReader.h"
 #include "external/encoderproxy/SourceTimeline.h"
+#include "external/encoderproxy/tests/OpenedSource.h"
 
 namespace {
 
@@ -221,6 +222,13 @@ std::string Write(const std::string& name, const Bytes& bytes)
     return path;
 }
 
+// The mends of the AVI at `path`, read through an opening of its own.
+std::vector<BytePatch> AviMends(const std::string& path)
+{
+    SourceFile file;
+    return file.Open(path) < 0 ? std::vector<BytePatch>() : FindAviRepairs(file);
+}
+
 TEST(FindAviRepairs, NumbersTheFramesCannotFillAreMendedAndOthersLeftBe)
 {
     const struct {
@@ -260,7 +268,8 @@ TEST(FindAviRepairs, NumbersTheFramesCannotFillAreMendedAndOthersLeftBe)
         avi.opendml = k.opendml;
         const Bytes bytes = MakeAvi(&avi);
         const std::string path = Write("repairs.avi", bytes);
-        const std::vector<BytePatch> patches = FindAviRepairs(path, int64_t(bytes.size()));
+        ASSERT_TRUE(IsAviHead(bytes.data(), int(bytes.size())));
+        const std::vector<BytePatch> patches = AviMends(path);
         ASSERT_EQ(size_t(k.mendsEntry) + size_t(k.mendsRate), patches.size());
         size_t n = 0;
         if (k.mendsRate) {
@@ -297,7 +306,7 @@ TEST(FindAviRepairs, EachIndexIsReadOnceAsTheDemuxerReadsIt)
         avi.soundIndexName = k.indexName;
         const Bytes bytes = MakeAvi(&avi);
         const std::string path = Write("repairs_index.avi", bytes);
-        const std::vector<BytePatch> patches = FindAviRepairs(path, int64_t(bytes.size()));
+        const std::vector<BytePatch> patches = AviMends(path);
         std::vector<Bytes> entryMends;
         for (const BytePatch& p : patches)
             if (p.pos == avi.entrySizeAt)
@@ -317,11 +326,16 @@ struct Listing {
 Listing ListThroughMends(const std::string& path, int64_t fileBytes)
 {
     Listing listing;
-    const std::vector<BytePatch> patches = FindAviRepairs(path, fileBytes);
+    SourceFile source;
+    if (source.Open(path) < 0)
+        return listing;
+    SourceLayout layout;
+    layout.file = &source;
+    layout.patches = FindAviRepairs(source);
     for (int pass = 0; pass < 2; ++pass) {
         PatchedFile file;
         AVFormatContext* ctx = nullptr;
-        if (OpenDemuxer(&ctx, path, &file, patches, 0, fileBytes, nullptr, nullptr) < 0)
+        if (OpenDemuxer(&ctx, source, &file, layout.patches, 0, fileBytes, nullptr, nullptr) < 0)
             return listing;
         if (ctx->nb_streams == 2 && pass == 0) {
             AVPacket* pkt = av_packet_alloc();
@@ -331,7 +345,7 @@ Listing ListThroughMends(const std::string& path, int64_t fileBytes)
             }
             av_packet_free(&pkt);
         } else if (ctx->nb_streams == 2) {
-            const SourceTimeline tl = ReadTimeline(path, ctx, Mp4Kind::None, fileBytes, fileBytes, {}, patches);
+            const SourceTimeline tl = ReadTimeline(layout, ctx, fileBytes, fileBytes);
             listing.seconds = tl.Length({0, 1});
         }
         avformat_close_input(&ctx);
@@ -418,8 +432,10 @@ TEST(FindAviRepairs, TheFileIsReadOnceToFindThem)
     avi.entrySize = 0x7f0001a1;
     const Bytes bytes = MakeAvi(&avi);
     const std::string path = Write("repairs_once.avi", bytes);
-    const int64_t before = BytesRead();
-    EXPECT_EQ(1u, FindRepairs(path, int64_t(bytes.size()), Mp4Kind::None).size());
+    const int64_t before = BytesRead(), opened = SourceOpenings(), walked = SourceWalks();
+    EXPECT_EQ(1u, MendsOf(path).size());
+    EXPECT_EQ(1, SourceOpenings() - opened);
+    EXPECT_EQ(1, SourceWalks() - walked);
     EXPECT_LE(BytesRead() - before, int64_t(bytes.size()));
 }
 
@@ -431,11 +447,12 @@ TEST(FindAviRepairs, OtherFilesAndCutHeadersHaveNone)
     Bytes riffWave = bytes;
     std::memcpy(&riffWave[8], "WAVE", 4);
     const std::string wave = Write("repairs.wav", riffWave);
-    EXPECT_TRUE(FindAviRepairs(wave, int64_t(riffWave.size())).empty());
+    EXPECT_FALSE(IsAviHead(riffWave.data(), int(riffWave.size())));
+    EXPECT_TRUE(AviMends(wave).empty());
     // Cut inside its header list: nothing whole to mend by.
     const Bytes cut(bytes.begin(), bytes.begin() + 100);
     const std::string cutPath = Write("repairs_cut.avi", cut);
-    EXPECT_TRUE(FindAviRepairs(cutPath, int64_t(cut.size())).empty());
+    EXPECT_TRUE(AviMends(cutPath).empty());
 }
 
 }  // namespace

@@ -10,6 +10,8 @@
 #include "external/encoderproxy/Bytes.h"
 #include "external/encoderproxy/Mp4Fragments.h"
 #include "external/encoderproxy/Mp4Repairs.h"
+#include "external/encoderproxy/SourceReader.h"
+#include "external/encoderproxy/tests/OpenedSource.h"
 
 namespace {
 
@@ -255,7 +257,10 @@ TEST(FindMp4Repairs, OneDamagedFieldOfAFragmentedRecordingIsMendedBackAndEveryFr
             damaged[size_t(k.pos)] = k.value;
         }
         WriteFile(path, damaged);
-        const std::vector<BytePatch> patches = FindMp4Repairs(path, int64_t(damaged.size()));
+        SourceFile file;
+        ASSERT_EQ(0, file.Open(path));
+        const SourceLayout layout = LookAtSource(file);
+        const std::vector<BytePatch>& patches = layout.patches;
         // Read through the mends, the file is the recording as it was.
         std::vector<uint8_t> mended = damaged;
         for (const BytePatch& patch : patches)
@@ -269,7 +274,7 @@ TEST(FindMp4Repairs, OneDamagedFieldOfAFragmentedRecordingIsMendedBackAndEveryFr
         // Its fragment headers list every frame of every fragment.
         std::vector<FragmentFrame> frames;
         int64_t first = -1;
-        EXPECT_TRUE(ListFragmentFrames(path, 0, int64_t(damaged.size()), patches, &frames, &first));
+        EXPECT_TRUE(ListFragmentFrames(layout.walk, 0, int64_t(damaged.size()), &frames, &first));
         EXPECT_EQ(size_t(kFragments) * (kFrames + kSoundFrames), frames.size());
     }
     std::remove(path.c_str());
@@ -286,7 +291,10 @@ TEST(FindMp4Repairs, ADownloadCutOffInsideItsLastFragmentsHeaderIsReadUpToIt)
         SCOPED_TRACE(into);
         const std::vector<uint8_t> cut(whole.begin(), whole.begin() + at.fragment[3] + into);
         WriteFile(path, cut);
-        const std::vector<BytePatch> patches = FindMp4Repairs(path, int64_t(cut.size()));
+        SourceFile file;
+        ASSERT_EQ(0, file.Open(path));
+        const SourceLayout layout = LookAtSource(file);
+        const std::vector<BytePatch>& patches = layout.patches;
         if (into == 0) {
             EXPECT_TRUE(patches.empty());
         } else {
@@ -296,7 +304,7 @@ TEST(FindMp4Repairs, ADownloadCutOffInsideItsLastFragmentsHeaderIsReadUpToIt)
         }
         std::vector<FragmentFrame> frames;
         int64_t first = -1;
-        EXPECT_TRUE(ListFragmentFrames(path, 0, int64_t(cut.size()), patches, &frames, &first));
+        EXPECT_TRUE(ListFragmentFrames(layout.walk, 0, int64_t(cut.size()), &frames, &first));
         EXPECT_EQ(size_t(3) * (kFrames + kSoundFrames), frames.size());
     }
     std::remove(path.c_str());
@@ -316,7 +324,7 @@ TEST(FindMp4Repairs, APictureTimeScaleIsReadAsItIsWhateverTheSoundLasts)
             damaged[size_t(at.pictureTimescale + 1)] = 0x01;
         const std::string path = testing::TempDir() + "unmended_scale.mp4";
         WriteFile(path, damaged);
-        EXPECT_TRUE(FindMp4Repairs(path, int64_t(damaged.size())).empty());
+        EXPECT_TRUE(MendsOf(path).empty());
         std::remove(path.c_str());
     }
 }
@@ -372,7 +380,7 @@ TEST(FindMp4Repairs, ARecordingThatAgreesWithItselfIsReadAsItIs)
         Places at;
         const std::vector<uint8_t> file = MakeFragmented(k.shape, &at);
         WriteFile(path, file);
-        EXPECT_TRUE(FindMp4Repairs(path, int64_t(file.size())).empty());
+        EXPECT_TRUE(MendsOf(path).empty());
     }
     std::remove(path.c_str());
 }
@@ -406,9 +414,10 @@ TEST(FindMp4Repairs, ManyDamagedMediaBoxesAreMendedReadingAFewTimesTheFile)
     const std::vector<uint8_t> damaged = DamagedMediaBoxes(&whole);
     const std::string path = testing::TempDir() + "resynced_fragments.mp4";
     WriteFile(path, damaged);
-    const int64_t before = BytesRead();
-    const std::vector<BytePatch> patches = FindMp4Repairs(path, int64_t(damaged.size()));
-    EXPECT_LE(BytesRead() - before, 4 * int64_t(damaged.size()) + (int64_t(1) << 20));
+    SourceFile file;
+    ASSERT_EQ(0, file.Open(path));
+    const std::vector<BytePatch> patches = LookAtSource(file).patches;
+    EXPECT_LE(file.Io()->bytes_read, 4 * int64_t(damaged.size()) + (int64_t(1) << 20));
     std::vector<uint8_t> mended = damaged;
     for (const BytePatch& patch : patches)
         std::copy(patch.bytes.begin(), patch.bytes.end(), mended.begin() + patch.pos);
@@ -427,17 +436,19 @@ TEST(FindMp4Repairs, StopEndsTheScanPastADamagedBoxAtOnce)
     WriteFile(path, damaged);
     int asked = 0;
     const AVIOInterruptCB stop = {[](void* n) { return ++*static_cast<int*>(n); }, &asked};
-    const int64_t before = BytesRead();
-    EXPECT_TRUE(FindMp4Repairs(path, int64_t(damaged.size()), &stop).empty());
+    SourceFile file;
+    ASSERT_EQ(0, file.Open(path));
+    EXPECT_TRUE(LookAtSource(file, &stop).patches.empty());
     EXPECT_GT(asked, 0);
-    EXPECT_LE(BytesRead() - before, int64_t(64) << 10);
+    EXPECT_LE(file.Io()->bytes_read, int64_t(64) << 10);
     std::remove(path.c_str());
 }
 
-TEST(FindMp4Repairs, EachTrackFragmentIsReadOnceByTheMendsAndOnceByTheListing)
+TEST(FindMp4Repairs, EachTrackFragmentIsReadOnceByTheWalkAndListedAsItWasRead)
 {
     // 20 fragments of two track fragments each; whole, and with one run's
-    // flags damaged (its fragment is read again once mended).
+    // flags damaged (its fragment is read again once mended). The listing of
+    // their frames reads none again.
     Places at;
     const std::vector<uint8_t> whole = MakeFragmented(20, &at);
     for (const bool damage : {false, true}) {
@@ -448,14 +459,18 @@ TEST(FindMp4Repairs, EachTrackFragmentIsReadOnceByTheMendsAndOnceByTheListing)
         const std::string path = testing::TempDir() + "read_once.mp4";
         WriteFile(path, file);
         const int64_t before = TrackFragmentsRead();
-        const std::vector<BytePatch> patches = FindMp4Repairs(path, int64_t(file.size()));
-        EXPECT_EQ(damage ? 1u : 0u, patches.size());
+        SourceFile source;
+        ASSERT_EQ(0, source.Open(path));
+        const SourceLayout layout = LookAtSource(source);
+        EXPECT_EQ(damage ? 1u : 0u, layout.patches.size());
         EXPECT_EQ(40 + (damage ? 2 : 0), TrackFragmentsRead() - before);
         std::vector<FragmentFrame> frames;
         int64_t first = -1;
         const int64_t listing = TrackFragmentsRead();
-        EXPECT_TRUE(ListFragmentFrames(path, 0, int64_t(file.size()), patches, &frames, &first));
-        EXPECT_EQ(40, TrackFragmentsRead() - listing);
+        EXPECT_TRUE(ListFragmentFrames(layout.walk, 0, int64_t(file.size()), &frames, &first));
+        EXPECT_EQ(size_t(20) * (kFrames + kSoundFrames), frames.size());
+        EXPECT_EQ(0, TrackFragmentsRead() - listing);
+        source.Close();
         std::remove(path.c_str());
     }
 }

@@ -20,6 +20,7 @@ extern "C" {
 #include "external/encoderproxy/SoundRepairs.h"
 #include "external/encoderproxy/SourceReader.h"
 #include "external/encoderproxy/SourceTimeline.h"
+#include "external/encoderproxy/tests/OpenedSource.h"
 #include "external/wire/SoundDataRule.h"
 
 namespace {
@@ -151,14 +152,29 @@ Bytes ListChunk()
 // opens it, and its time line's length.
 double ListedSeconds(const std::string& path, const std::vector<BytePatch>& patches)
 {
-    AVFormatContext* ctx = nullptr;
-    PatchedFile file;
-    if (OpenDemuxer(&ctx, path, patches.empty() ? nullptr : &file, patches, 0, -1, nullptr, nullptr) < 0)
+    SourceFile source;
+    if (source.Open(path) < 0)
         return -1;
-    const int64_t bytes = avio_size(ctx->pb);
-    const SourceTimeline tl = ReadTimeline(path, ctx, Mp4Kind::None, bytes, int64_t(64) << 20, {}, patches);
+    SourceLayout layout;
+    layout.file = &source;
+    layout.patches = patches;
+    AVFormatContext* ctx = nullptr;
+    PatchedFile view;
+    if (OpenDemuxer(&ctx, source, &view, patches, 0, -1, nullptr, nullptr) < 0)
+        return -1;
+    const SourceTimeline tl = ReadTimeline(layout, ctx, source.Bytes(), int64_t(64) << 20);
     avformat_close_input(&ctx);
     return tl.Length(std::vector<int>{0});
+}
+
+// What the walk of a sound file finds, through an opening of its own; and
+// whether its first bytes tell a WAV or an AIFF.
+SoundPastHeader SoundMends(const std::string& path, bool* sound)
+{
+    SourceFile source;
+    uint8_t head[12];
+    *sound = source.Open(path) >= 0 && source.ReadExactly(0, head, 12) && IsWaveOrAiffHead(head, 12);
+    return source.IsOpen() ? FindSoundRepairs(source) : SoundPastHeader();
 }
 
 TEST(FindSoundRepairs, SamplesRunningOnPastTheStatedEndAreReadToTheFilesEnd)
@@ -195,10 +211,10 @@ TEST(FindSoundRepairs, SamplesRunningOnPastTheStatedEndAreReadToTheFilesEnd)
         SCOPED_TRACE(c.name);
         const std::string path = folder + "understated_" + c.file;
         WriteSound(path, c.sound);
-        const int64_t bytes = int64_t(std::filesystem::file_size(path));
-        const SoundPastHeader found = FindSoundRepairs(path, bytes);
-        EXPECT_TRUE(IsWaveOrAiffFile(path));
-        EXPECT_EQ(FindRepairs(path, bytes, Mp4Kind::None).size(), found.patches.size());
+        bool sound = false;
+        const SoundPastHeader found = SoundMends(path, &sound);
+        EXPECT_TRUE(sound);
+        EXPECT_EQ(MendsOf(path).size(), found.patches.size());
         if (c.held > 0) {
             EXPECT_FALSE(found.patches.empty());
             EXPECT_NEAR(c.stated, found.statedSeconds, 0.01);

@@ -1,7 +1,7 @@
 // Reads each file named on the command line as the encoder reads a source
-// it is given: the mends of a fragmented MP4, the stretches, the time line,
-// then every packet through the stretches and the one clock; and as the
-// program reads a source itself (SourceContentSeconds). Built with the
+// it is given: the walk of its container and its mends, the stretches, the
+// time line, then every packet through the stretches and the one clock; and
+// as the program reads a source itself (SourceContentSeconds). Built with the
 // address checker (MOVALTO_ASAN_SOURCES), so that a read or write past a
 // buffer on damaged input ends it with the checker's report; run over
 // damaged files by mutate_sources.py. Prints one line a file: its length, or
@@ -20,6 +20,7 @@ extern "C" {
 #include "external/encoderproxy/SourceClock.h"
 #include "external/encoderproxy/SourceReader.h"
 #include "external/encoderproxy/SourceTimeline.h"
+#include "external/encoderproxy/tests/OpenedSource.h"
 
 namespace {
 
@@ -28,37 +29,25 @@ const int kMostPackets = 2000000;
 
 std::string Read(const std::string& path, std::string* error)
 {
-    AVFormatContext* ctx = nullptr;
-    std::vector<BytePatch> patches;
-    bool opened = false;
-    int ret = OpenDemuxer(&ctx, path, nullptr, patches, 0, -1, nullptr, nullptr, &opened);
-    if (ret < 0) {
-        *error = opened ? "cannot read the stream information" : "cannot open";
+    OpenedSource source(path);
+    if (!source.ctx) {
+        *error = source.file.IsOpen() ? "cannot read the stream information" : "cannot open";
         return std::string();
     }
-    const int64_t bytes = ctx->pb ? avio_size(ctx->pb) : -1;
-    PatchedFile file;
-    const Mp4Kind mp4 = KindOfMp4(path, ctx);
-    patches = FindRepairs(path, bytes, mp4);
-    if (!patches.empty()) {
-        avformat_close_input(&ctx);
-        ret = OpenDemuxer(&ctx, path, &file, patches, 0, -1, nullptr, nullptr, &opened);
-        if (ret < 0) {
-            *error = "cannot read the mended stream information";
-            return std::string();
-        }
-    }
+    AVFormatContext* ctx = source.ctx;
+    const int64_t bytes = source.Bytes();
+    const std::vector<int64_t>& stretches = source.layout.stretches;
+    const std::vector<BytePatch>& patches = source.layout.patches;
     for (unsigned i = 0; i < ctx->nb_streams; ++i)
         ctx->streams[i]->discard = IsPictureOrSound(ctx->streams[i]) ? AVDISCARD_DEFAULT : AVDISCARD_ALL;
-    const std::vector<int64_t> stretches = FindStretches(path, ctx, bytes);
 
     // The time line, on a context of its own as the encoder reads it.
     std::string text;
     {
         AVFormatContext* scan = nullptr;
-        PatchedFile scanFile;
-        if (OpenDemuxer(&scan, path, patches.empty() ? nullptr : &scanFile, patches, 0, -1, nullptr, nullptr) >= 0) {
-            const SourceTimeline timeline = ReadTimeline(path, scan, mp4, bytes, int64_t(64) << 20, stretches, patches);
+        PatchedFile view;
+        if (OpenDemuxer(&scan, source.file, &view, patches, 0, -1, nullptr, nullptr) >= 0) {
+            const SourceTimeline timeline = ReadTimeline(source.layout, scan, bytes, int64_t(64) << 20);
             text = timeline.Write();
             SourceTimeline back;
             if (!back.Parse(text))
@@ -69,7 +58,7 @@ std::string Read(const std::string& path, std::string* error)
 
     // Every packet, as a conversion reads them.
     SourceReader reader;
-    reader.Start(path, ctx, stretches, bytes, patches);
+    reader.Start(&source.file, ctx, stretches, bytes, patches);
     SourceClock clock(ctx);
     AVPacket* pkt = av_packet_alloc();
     int packets = 0;
@@ -93,8 +82,7 @@ std::string Read(const std::string& path, std::string* error)
             av_packet_unref(pkt);
     }
     av_packet_free(&pkt);
-    reader.Start(std::string(), nullptr, {}, 0);
-    avformat_close_input(&ctx);
+    reader.Start(nullptr, nullptr, {}, 0);
     char summary[160];
     std::snprintf(summary, sizeof summary, "%zu stretches, %d packets, %d jumps, %d damaged", stretches.size(), packets,
                   clock.Jumps(), clock.Damaged());

@@ -110,7 +110,15 @@ public:
         avformat_free_context(m_ctx);
         std::remove(m_path.c_str());
     }
-    std::vector<int64_t> Stretches() const { return FindStretches(m_path, m_ctx, m_bytes); }
+    std::vector<int64_t> Stretches() const
+    {
+        SourceFile file;
+        EXPECT_EQ(0, file.Open(m_path));
+        EXPECT_EQ(m_bytes, file.Bytes());
+        SourceLayout layout = LookAtSource(file);
+        FindStretches(&layout, m_ctx);
+        return layout.stretches;
+    }
 
 private:
     static int s_made;

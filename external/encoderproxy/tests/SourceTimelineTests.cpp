@@ -610,19 +610,18 @@ TEST(SourceTimeline, AFragmentedRecordingsBoxesAreWalkedByTheirHeadersAlone)
     // stretches, mends) reads a small block at each header, not a read ahead.
     const std::string path = testing::TempDir() + "fragments.mov";
     ASSERT_TRUE(WriteMovie(path, 60, 60, false, 0, "mov", 64, 1));
-    AVFormatContext* ctx = nullptr;
-    ASSERT_GE(avformat_open_input(&ctx, path.c_str(), nullptr, nullptr), 0);
-    const int64_t bytes = avio_size(ctx->pb), before = BytesRead();
-    const Mp4Kind mp4 = KindOfMp4(path, ctx);
-    EXPECT_EQ(Mp4Kind::Fragmented, mp4);
-    EXPECT_TRUE(FindStretches(path, ctx, bytes).empty());
-    EXPECT_TRUE(FindRepairs(path, bytes, mp4).empty());
-    EXPECT_LE(BytesRead() - before, bytes / 8) << "of " << bytes;
-    avformat_close_input(&ctx);
+    SourceFile file;
+    ASSERT_EQ(0, file.Open(path));
+    const SourceLayout layout = LookAtSource(file);
+    EXPECT_EQ(Mp4Kind::Fragmented, layout.walk.kind);
+    EXPECT_TRUE(layout.walk.stretches.empty());
+    EXPECT_TRUE(layout.patches.empty());
+    EXPECT_LE(file.Io()->bytes_read, file.Bytes() / 8) << "of " << file.Bytes();
+    file.Close();
     std::remove(path.c_str());
 }
 
-TEST(WalkBoxes, ABoxThatReachesTheFilesEndIsItsLastWhateverItsLengthSays)
+TEST(WalkMp4, ABoxThatReachesTheFilesEndIsItsLastWhateverItsLengthSays)
 {
     // A movie's boxes, then one whose 64-bit length runs to the file's end,
     // past it, or so far that the walk would wrap back to the file's start
@@ -644,13 +643,13 @@ TEST(WalkBoxes, ABoxThatReachesTheFilesEndIsItsLastWhateverItsLengthSays)
         Put(&bytes, length, 8, true);
         const std::string path = testing::TempDir() + "wraps.mp4";
         Write(path, bytes, 0);
-        AVIOContext* pb = nullptr;
-        ASSERT_GE(OpenForWalk(&pb, path), 0);
-        int walked = 0;
-        WalkBoxes(pb, avio_size(pb), kMostBoxes, [&](int64_t, uint64_t, uint32_t) { return ++walked > 0; });
-        EXPECT_EQ(4, walked);
-        EXPECT_TRUE(Mp4Stretches(pb, avio_size(pb)).empty());
-        avio_closep(&pb);
+        SourceFile file;
+        ASSERT_EQ(0, file.Open(path));
+        Mp4Walk walk = WalkMp4(file);
+        WalkPlainMp4(file, &walk);
+        EXPECT_EQ(4u, walk.boxes.size());
+        EXPECT_TRUE(walk.stretches.empty());
+        file.Close();
         std::remove(path.c_str());
     }
 }
@@ -689,7 +688,7 @@ TEST(FindMp4Repairs, ARunCountingMoreFramesThanItListsOrItsMediaBoxHoldsTakesWha
             box(&bytes, "mdat", std::vector<uint8_t>(300, 0));
             const std::string path = testing::TempDir() + "run.mp4";
             Write(path, bytes, 0);
-            const std::vector<BytePatch> patches = FindRepairs(path, int64_t(bytes.size()), Mp4Kind::Fragmented);
+            const std::vector<BytePatch> patches = FragmentMendsOf(path);
             if (count == 3) {
                 EXPECT_TRUE(patches.empty());
             } else {
@@ -755,7 +754,7 @@ TEST(FindMp4Repairs, AFirstOrLastFragmentsStartThatRunsBackIntoTheFragmentsBesid
         }
         const std::string path = testing::TempDir() + "starts.mp4";
         Write(path, bytes, 0);
-        const std::vector<BytePatch> patches = FindRepairs(path, int64_t(bytes.size()), Mp4Kind::Fragmented);
+        const std::vector<BytePatch> patches = FragmentMendsOf(path);
         std::remove(path.c_str());
         if (k.mended < 0) {
             EXPECT_TRUE(patches.empty());
@@ -799,7 +798,7 @@ TEST(FindMp4Repairs, ATrackExtensionWhoseNameIsDamagedIsNamedAgain)
         box(&bytes, "moov", moov);
         const std::string path = testing::TempDir() + "extends.mp4";
         Write(path, bytes, 0);
-        const std::vector<BytePatch> patches = FindRepairs(path, int64_t(bytes.size()), Mp4Kind::Fragmented);
+        const std::vector<BytePatch> patches = FragmentMendsOf(path);
         std::remove(path.c_str());
         if (std::string(name) == "trex") {
             EXPECT_TRUE(patches.empty());
@@ -861,7 +860,7 @@ TEST(FindMp4Repairs, ASampleTableCountingMoreEntriesThanItsBoxHoldsTakesWhatItHo
         box(&bytes, "moov", moov);
         const std::string path = testing::TempDir() + "tables.mp4";
         Write(path, bytes, 0);
-        const std::vector<BytePatch> patches = FindRepairs(path, int64_t(bytes.size()), Mp4Kind::Fragmented);
+        const std::vector<BytePatch> patches = FragmentMendsOf(path);
         std::remove(path.c_str());
         if (k.damaged == 0) {
             EXPECT_TRUE(patches.empty());
@@ -894,18 +893,13 @@ struct StopAfter {
 
 SourceTimeline ReadStopping(const std::string& path, int64_t scanBytes, StopAfter* stop)
 {
-    AVFormatContext* ctx = avformat_alloc_context();
+    const AVIOInterruptCB interrupt = {&StopAfter::Ask, stop};
+    OpenedSource source(path, &interrupt);
     SourceTimeline tl;
-    if (!ctx)
+    if (!source.ctx)
         return tl;
-    ctx->interrupt_callback = AVIOInterruptCB{&StopAfter::Ask, stop};
-    if (avformat_open_input(&ctx, path.c_str(), nullptr, nullptr) < 0)
-        return tl;
-    if (avformat_find_stream_info(ctx, nullptr) >= 0) {
-        stop->reading = true;
-        tl = ReadTimeline(path, ctx, KindOfMp4(path, ctx), avio_size(ctx->pb), scanBytes, std::vector<int64_t>());
-    }
-    avformat_close_input(&ctx);
+    stop->reading = true;
+    tl = ReadTimeline(source.layout, source.ctx, source.Bytes(), scanBytes);
     return tl;
 }
 
@@ -1000,18 +994,21 @@ TEST(SourceTimeline, WhatIsReadInPlaceLeavesTheContextWhereItStood)
             av_packet_free(&pkt);
             return seen;
         };
-        AVFormatContext* ctx = nullptr;
-        ASSERT_GE(avformat_open_input(&ctx, c.path.c_str(), nullptr, nullptr), 0);
-        ASSERT_GE(avformat_find_stream_info(ctx, nullptr), 0);
+        OpenedSource source(c.path);
+        AVFormatContext* ctx = source.ctx;
+        ASSERT_TRUE(ctx != nullptr);
         for (unsigned i = 0; i < ctx->nb_streams; ++i)
             ctx->streams[i]->discard = i == 0 ? AVDISCARD_DEFAULT : AVDISCARD_ALL;
-        const int64_t bytes = avio_size(ctx->pb), before = BytesRead();
-        const SourceTimeline tl = ReadTimelineInPlace(c.path, ctx, KindOfMp4(c.path, ctx), bytes, {}, {});
+        const int64_t before = source.Read();
+        SourceReader reader;
+        reader.Start(&source.file, ctx, source.layout.stretches, source.Bytes(), source.layout.patches);
+        const SourceTimeline tl =
+            ReadTimelineInPlace(source.layout, ctx, source.Bytes(), int64_t(64) << 20, &reader);
         EXPECT_EQ(c.how, tl.how);
         if (tl.how != SourceTimeline::How::None) {
             EXPECT_EQ(Read(c.path, int64_t(64) << 20).Write(), tl.Write());
             EXPECT_NEAR(30.0, tl.Length(std::vector<int>{0, 1}), 0.5) << "every stream is measured";
-            EXPECT_LE(BytesRead() - before, int64_t(8) << 20);
+            EXPECT_LE(source.Read() - before, int64_t(8) << 20);
         }
         EXPECT_EQ(AVDISCARD_ALL, ctx->streams[1]->discard) << "the caller's choice of streams stands";
         for (unsigned i = 0; i < ctx->nb_streams; ++i)
@@ -1021,7 +1018,6 @@ TEST(SourceTimeline, WhatIsReadInPlaceLeavesTheContextWhereItStood)
         ASSERT_GE(avformat_find_stream_info(fresh, nullptr), 0);
         EXPECT_EQ(firstPacket(fresh), firstPacket(ctx)) << "the context was moved";
         avformat_close_input(&fresh);
-        avformat_close_input(&ctx);
         std::remove(c.path.c_str());
     }
 }

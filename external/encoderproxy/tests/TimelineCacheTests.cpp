@@ -61,6 +61,15 @@ std::string Narrow(const std::wstring& wide)
     return std::string(wide.begin(), wide.end());
 }
 
+// The kept time lines of the source at `path`, keyed through an opening of
+// its own.
+TimelineCache Cache(const std::string& path)
+{
+    SourceFile file;
+    EXPECT_EQ(0, file.Open(path));
+    return TimelineCache(file, 1000);
+}
+
 // Keeps the time lines in a folder of the test's own, emptied.
 class TimelineCacheTest : public ::testing::Test {
 protected:
@@ -108,10 +117,10 @@ TEST_F(TimelineCacheTest, AFileReplacedByAnotherOfTheSameSizeAndTimeIsReadAgain)
 {
     const size_t bytes = 300000;
     const std::string path = Source(L"a.ts", bytes, 1);
-    TimelineCache(path, 1000).Save(Timeline(bytes), false);
+    Cache(path).Save(Timeline(bytes), false);
     SourceTimeline back;
     bool deep = true;
-    ASSERT_TRUE(TimelineCache(path, 1000).Load(&back, &deep));
+    ASSERT_TRUE(Cache(path).Load(&back, &deep));
     EXPECT_FALSE(deep);
     EXPECT_EQ(Timeline(bytes).Write(), back.Write());
     // The same name, size and time; other bytes at its end, then at its start.
@@ -120,7 +129,7 @@ TEST_F(TimelineCacheTest, AFileReplacedByAnotherOfTheSameSizeAndTimeIsReadAgain)
         for (size_t i = 0; i < bytes; ++i)
             data[i] = char((seed == 2 && i < bytes / 2 ? 1 : seed) + i * 7);
         Write(m_sources + L"\\a.ts", data, 132000000000000000ULL);
-        EXPECT_FALSE(TimelineCache(path, 1000).Load(&back, &deep)) << int(seed);
+        EXPECT_FALSE(Cache(path).Load(&back, &deep)) << int(seed);
     }
 }
 
@@ -133,11 +142,11 @@ TEST_F(TimelineCacheTest, ATextLongerThanIsReadBackIsNotWritten)
     for (int64_t pos = 0; pos < 3000000; pos += 100)
         tl.patches.push_back({pos, std::vector<uint8_t>(24, 0xab)});
     ASSERT_GT(tl.Write().size(), TimelineCache::kMostText);
-    TimelineCache(path, 1000).Save(tl, false);
+    Cache(path).Save(tl, false);
     EXPECT_TRUE(Listed(m_folder, L"*.txt").empty());
     EXPECT_TRUE(Listed(m_folder, L"*.part").empty());
     tl.patches.resize(100);
-    TimelineCache(path, 1000).Save(tl, false);
+    Cache(path).Save(tl, false);
     EXPECT_EQ(1u, Listed(m_folder, L"*.txt").size());
 }
 
@@ -204,11 +213,11 @@ TEST_F(TimelineCacheTest, ValuesTheFileCannotHoldAreRefused)
 
     // Through the loader: such a time line kept is not taken.
     const std::string path = Source(L"far.ts", size_t(bytes), 9);
-    TimelineCache(path, 1000).Save(Timeline(bytes, 99999999999LL), false);
+    Cache(path).Save(Timeline(bytes, 99999999999LL), false);
     ASSERT_EQ(1u, Listed(m_folder, L"*.txt").size());
     SourceTimeline back;
     bool deep = false;
-    EXPECT_FALSE(TimelineCache(path, 1000).Load(&back, &deep));
+    EXPECT_FALSE(Cache(path).Load(&back, &deep));
 }
 
 TEST_F(TimelineCacheTest, PruneKeepsTheNewestAndRemovesPartsLeftOver)
