@@ -233,11 +233,28 @@ void CMovaltoDlg::OnStartStop()
     // From here until the run is on, the prompts and waits below dispatch
     // messages: a close meanwhile would end the program after a DVD start
     // has deleted the old disc files and before anything new is written.
+    // Start is under way from the click on, and shows it: the controls are
+    // disabled and the cursor is busy until the run is on, or until the start
+    // is refused and they are given back (the checks may wait for files being
+    // added, for the burner, for the user's answers).
     struct StartingScope {
-        bool& flag;
-        explicit StartingScope(bool& f) : flag(f) { flag = true; }
-        ~StartingScope() { flag = false; }
-    } starting(m_bStarting);
+        CMovaltoDlg& dialog;
+        explicit StartingScope(CMovaltoDlg& d) : dialog(d)
+        {
+            dialog.m_bStarting = true;
+            dialog.EnableControls(false);
+            ::EnableWindow(::GetDlgItem(dialog.m_hWnd, IDC_START), FALSE);
+            SetCursor(LoadCursorW(NULL, IDC_WAIT));
+        }
+        ~StartingScope()
+        {
+            dialog.m_bStarting = false;
+            ::EnableWindow(::GetDlgItem(dialog.m_hWnd, IDC_START), TRUE);
+            if (!g_AppSettings.bConverting)
+                dialog.EnableControls(true);
+            SetCursor(LoadCursorW(NULL, IDC_ARROW));
+        }
+    } starting(*this);
     // Adding probes through the same pool: Start waits (with a limit) for it
     // to end rather than dropping the click.
     if (IsAddingFiles()) {
@@ -338,6 +355,16 @@ void CMovaltoDlg::OnStartStop()
         PostRunEnd();
     }
     CloseLoadingWindow();
+}
+
+BOOL CMovaltoDlg::OnSetCursor(CWnd* wnd, UINT hitTest, UINT message)
+{
+    // Over the window and its disabled controls while Start is under way.
+    if (m_bStarting) {
+        SetCursor(LoadCursorW(NULL, IDC_WAIT));
+        return TRUE;
+    }
+    return CDialog::OnSetCursor(wnd, hitTest, message);
 }
 
 CString CMovaltoDlg::FolderRefusal(const CString& folder, bool plainPathOnly)

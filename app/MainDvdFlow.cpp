@@ -233,15 +233,19 @@ LRESULT CMovaltoDlg::OnBurnerAbort(WPARAM, LPARAM lParam)
 int CMovaltoDlg::DeleteDvdFiles(const CString& folder, int testOnly)
 {
     PumpMessages();
+    // Some 20,000 names are probed, a few of which are there: they are looked
+    // up in one listing of the folder, not asked of the disk one by one.
+    const FolderListing listing(folder);
     // Probes one name; in test mode the first file found ends the walk.
     auto probe = [&](const CString& path) -> bool {
-        bool found = GetFileAttributesW(path) != INVALID_FILE_ATTRIBUTES;
-        if (found && !testOnly) {
+        if (!listing.Holds(path))
+            return false;
+        if (!testOnly) {
             Log(0, L"Delete DVD Folder File system:%s;\n", (const wchar_t*)path);
             DeleteFileW(path);
+            PumpMessages();
         }
-        PumpMessages();
-        return found && testOnly;
+        return testOnly != 0;
     };
     CString path;
     const wchar_t* manager[] = {L"%svideo_ts.ifo", L"%svideo_ts.bup", L"%svideo_ts.vob"};
@@ -294,6 +298,8 @@ int CMovaltoDlg::CheckExistingDvdFiles(int flag)
         (const wchar_t*)folder, (const wchar_t*)GetLanguageString(kStrDeleteThemAll, L"They will all be deleted."));
     if (text.GetLength() > 255)
         text = text.Left(255);
+    // The box that says Start is under way gives way to the question.
+    CloseLoadingWindow();
     if (SkinMessageBox(text, MB_OKCANCEL | MB_ICONQUESTION) != IDOK)
         return 0;
     DeleteDvdFiles(folder, 0);
@@ -489,7 +495,6 @@ bool CMovaltoDlg::CheckDvdStart()
         RefuseStart(refusal, MB_OK);
         return false;
     }
-    CloseLoadingWindow();
     if (!CheckExistingDvdFiles(0))
         return false;
     g_AppSettings.bSplitVob = GetDriveFileSystemType(dvdFolder) != 3 ? 1 : 0;

@@ -311,6 +311,7 @@ protected:
     afx_msg void OnSize(UINT nType, int cx, int cy);
     afx_msg void OnSysCommand(UINT nID, LPARAM lParam);
     afx_msg void OnClose();
+    afx_msg BOOL OnSetCursor(CWnd* wnd, UINT hitTest, UINT message);
     afx_msg void OnDestroy();
     afx_msg void OnPaint();
     afx_msg HCURSOR OnQueryDragIcon();

@@ -22,8 +22,10 @@
 #include "core/AppSettings.h"
 #include "core/LanguageFile.h"
 #include "core/Utility.h"
+#include "core/tests/LogCapture.h"
 #include "dvd/burn/FoxBurner.h"
 #include "dvd/flow/DvdFlow.h"
+#include "resources/resource.h"
 #include "tests/support/folders.h"
 #include "tests/support/pump.h"
 #include "widgets/WidgetHooks.h"
@@ -477,6 +479,80 @@ TEST(DvdFilesInFolder, TheWalkFindsAFileBehindMissingTitleSetsAndDeletesOnlyDvdF
     EXPECT_FALSE(folder.Has(L"VTS_01_0.BUP"));
     EXPECT_TRUE(folder.Has(L"notes.txt"));
     EXPECT_EQ(dialog.DeleteDvdFiles(path, 1), 0);
+}
+
+// The walk deletes what it finds in its own order, whatever the case of the
+// names on the disk, and logs each file by the name it looked for; the
+// managers' data file, looked for after each title set's, goes once.
+TEST(DvdFilesInFolder, FilesGoInTheWalksOrderWhateverTheCaseOfTheirNames)
+{
+    apptest::ShippedDataFolder data;
+    CMovaltoDlg dialog;
+    ProbeFolder folder;
+    for (const wchar_t* name : {L"VTS_02_1.VOB", L"notes.txt", L"VIDEO_TS.DAT", L"Vts_01_0.Bup", L"video_ts.vob",
+                                L"VTS_100_0.IFO", L"vts_01_2.DAT", L"VTS_01_100.VOB", L"VTS_01_1.VOB.bak"})
+        ASSERT_NO_FATAL_FAILURE(folder.File(name, 10));
+    coretest::LogCapture log;
+    const CString path = folder.path.c_str();
+    EXPECT_EQ(dialog.DeleteDvdFiles(path, 1), 1);
+    EXPECT_EQ(dialog.DeleteDvdFiles(path, 0), 0);
+    std::vector<std::wstring> deleted;
+    for (const coretest::LoggedLine& line : log.Lines())
+        if (line.text.rfind(L"Delete DVD Folder File system:", 0) == 0)
+            deleted.push_back(line.text);
+    std::vector<std::wstring> expected;
+    for (const wchar_t* name : {L"video_ts.vob", L"vts_01_100.vob", L"vts_01_2.dat", L"video_ts.dat", L"vts_01_0.bup",
+                                L"vts_02_1.vob", L"vts_100_0.ifo"})
+        expected.push_back(L"Delete DVD Folder File system:" + folder.path + name + L";\n");
+    EXPECT_EQ(deleted, expected);
+    EXPECT_TRUE(folder.Has(L"notes.txt"));
+    EXPECT_TRUE(folder.Has(L"VTS_01_1.VOB.bak"));
+    EXPECT_FALSE(folder.Has(L"VIDEO_TS.DAT"));
+    EXPECT_EQ(dialog.DeleteDvdFiles(path, 1), 0);
+    // A folder that is not there holds nothing.
+    EXPECT_EQ(dialog.DeleteDvdFiles(path + L"missing\\", 1), 0);
+}
+
+// Start shows it is under way from the click on: while its checks ask (here
+// whether the old DVD files may go), the controls and Start itself are
+// disabled and the window shows the wait cursor; a start that ends there
+// gives them back.
+TEST_F(DvdCompletion, StartIsUnderWayFromTheClickOn)
+{
+    g_ProfileManager.SelectByListIndex(10);
+    g_AppSettings.bBurnToDVD = 0;
+    AddItem(L"film.mpg", L"Ready", nullptr);
+    const std::wstring old = output + L"DVD\\VIDEO_TS\\";
+    ASSERT_NE(CreateDirectoryTree(old.c_str()), 0);
+    HANDLE file = CreateFileW((old + L"VTS_01_1.VOB").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    CloseHandle(file);
+    struct Seen {
+        BOOL addEnabled, startEnabled;
+        HCURSOR cursor;
+    };
+    std::vector<Seen> seen;
+    boxes.answer = [&](const std::wstring&) {
+        SendMessageW(window, WM_SETCURSOR, reinterpret_cast<WPARAM>(window), MAKELPARAM(HTCLIENT, WM_MOUSEMOVE));
+        seen.push_back(Seen{IsWindowEnabled(GetDlgItem(window, IDC_ADD_FILES)),
+                            IsWindowEnabled(GetDlgItem(window, IDC_START)), GetCursor()});
+        return IDCANCEL;
+    };
+    apptest::ClickButton(window, IDC_START);
+    testsupport::PumpPending();
+
+    ASSERT_EQ(boxes.shown.size(), 1u) << testing::PrintToString(boxes.shown);
+    EXPECT_EQ(boxes.shown[0].rfind(L"This folder holds VOB or IFO files:", 0), 0u);
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_FALSE(seen[0].addEnabled);
+    EXPECT_FALSE(seen[0].startEnabled);
+    EXPECT_EQ(seen[0].cursor, LoadCursorW(NULL, IDC_WAIT));
+    EXPECT_FALSE(g_AppSettings.bConverting);
+    EXPECT_TRUE(IsWindowEnabled(GetDlgItem(window, IDC_ADD_FILES)));
+    EXPECT_TRUE(IsWindowEnabled(GetDlgItem(window, IDC_START)));
+    SendMessageW(window, WM_SETCURSOR, reinterpret_cast<WPARAM>(window), MAKELPARAM(HTCLIENT, WM_MOUSEMOVE));
+    EXPECT_NE(GetCursor(), LoadCursorW(NULL, IDC_WAIT));
+    EXPECT_TRUE(Exists(old + L"VTS_01_1.VOB")) << "not to be deleted: the user said no";
 }
 
 TEST(DvdAuthorProgress, RepeatedValuesUpdateTheWindowOnceAndANewStageAgain)

@@ -7,7 +7,48 @@ namespace {
 
 volatile LONG g_dvdWorkRunning = 0;
 
+// A name as a key that names differing only in case share. Both sides are
+// folded alike, and a name found is asked of the disk again, so a key that
+// joins more names than the file system does costs a question, nothing else.
+std::wstring Fold(const wchar_t* name, int length)
+{
+    std::wstring key(static_cast<size_t>(length), L'\0');
+    if (length > 0 && LCMapStringW(LOCALE_INVARIANT, LCMAP_UPPERCASE, name, length, &key[0], length) != length)
+        key.assign(name, static_cast<size_t>(length));
+    return key;
+}
+
 }  // namespace
+
+FolderListing::FolderListing(const CString& folder)
+{
+    WIN32_FIND_DATAW data;
+    HANDLE find = FindFirstFileW(folder + L"*", &data);
+    if (find == INVALID_HANDLE_VALUE) {
+        const DWORD error = GetLastError();
+        m_listed = error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
+        return;
+    }
+    do {
+        // The short name too: a name is found by either.
+        for (const wchar_t* name : {data.cFileName, data.cAlternateFileName})
+            if (name[0] != 0)
+                m_names.insert(Fold(name, static_cast<int>(wcslen(name))));
+    } while (FindNextFileW(find, &data));
+    FindClose(find);
+    m_listed = true;
+}
+
+bool FolderListing::Holds(const CString& path) const
+{
+    if (m_listed) {
+        const int slash = path.ReverseFind(L'\\');
+        const wchar_t* name = static_cast<const wchar_t*>(path) + slash + 1;
+        if (m_names.count(Fold(name, path.GetLength() - slash - 1)) == 0)
+            return false;
+    }
+    return GetFileAttributesW(path) != INVALID_FILE_ATTRIBUTES;
+}
 
 bool IsDvdWorkRunning()
 {

@@ -6,6 +6,8 @@
 
 #include <windows.h>
 
+#include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "framework/str.h"
@@ -21,6 +23,23 @@ double GetFolderSizeMB(const CString& folder);
 // the second case the folder becomes that VIDEO_TS folder's path (even when
 // there is none).
 bool IsDvdVideoFolder(CString& folder);
+
+// The names a folder holds, read with one listing: a walk that asks for
+// thousands of names, of which a few are there, asks the disk again only for
+// those the listing holds.
+class FolderListing {
+public:
+    // `folder` ends in a backslash. A folder that is missing holds nothing; one
+    // that cannot be listed (but may be entered) is asked name by name.
+    explicit FolderListing(const CString& folder);
+    // Whether `path`, the folder's path and a name, is there now, as
+    // GetFileAttributesW tells it: a file deleted since the listing is not.
+    bool Holds(const CString& path) const;
+
+private:
+    std::unordered_set<std::wstring> m_names;  // as Fold gives them
+    bool m_listed = false;
+};
 
 // Limits of a DVD folder, in megabytes, and of a DVD's titles.
 const double kDvd5LimitMB = 4250.0;
