@@ -316,11 +316,9 @@ void CMovaltoDlg::OnStartStop()
         RefuseStart(refusal, MB_OK | MB_ICONINFORMATION);
         return;
     }
-    if (IsDvdProfile() && !CheckDvdStart())
-        return;
     // The items this profile leaves out are no run's: a run of none of them
     // would convert nothing and call that done.
-    if (!IsDvdProfile() && CountItemsToConvert() == 0) {
+    if (CountItemsToConvert() == 0) {
         Log(1, L"Start refused: every checked item has no picture, and the profile makes video\n");
         RefuseStart(GetLanguageSectionString(L"MainDialog", kMainNoneInThisProfile,
                                              L"None of the checked items can be converted in this profile: they "
@@ -328,6 +326,8 @@ void CMovaltoDlg::OnStartStop()
                     MB_OK | MB_ICONINFORMATION);
         return;
     }
+    if (IsDvdProfile() && !CheckDvdStart())
+        return;
     RenameExistingOutputs();
     if (!CheckFreeSpace()) {
         CloseLoadingWindow();

@@ -392,41 +392,31 @@ int CMovaltoDlg::CheckWriterReady(int needDvd9, int neededMB)
     return result;
 }
 
-bool CMovaltoDlg::CheckDvdItemsHavePictures()
+CString CMovaltoDlg::DvdLeftOutNote()
 {
-    // A sound-only item would become a title without pictures, which no DVD
-    // can hold: refused here with the others' refusals, before any converting.
+    // A checked item without a picture would be a title without pictures,
+    // which no DVD can hold: the run leaves it out, as every video profile
+    // does, and its end names it.
     const int kMaxNamed = 10;
     CString names;
     int count = 0;
     for (int i = 0; i < GetItemCount(); ++i) {
         const struCSourceInfo* item = GetItem(i);
-        if (item == nullptr || !item->bChecked)
+        if (item == nullptr || !item->bChecked || IsItemToConvert(*item))
             continue;
-        if (item->szVideoCodec[0] != 0 && item->nWidth > 0 && item->nHeight > 0)
-            continue;
-        if (++count <= kMaxNamed) {
-            const int slash = item->strSourceFile.ReverseFind(L'\\');
-            names += L"\n" + item->strSourceFile.Mid(slash + 1);
-        }
+        if (++count <= kMaxNamed)
+            names += L"\n" + GetFileNameFromPath(item->strSourceFile);
     }
     if (count == 0)
-        return true;
+        return CString();
     if (count > kMaxNamed) {
         CString more;
         more.Format(L"\n(+%d)", count - kMaxNamed);
         names += more;
     }
-    Log(1, L"DVD run refused: %d checked items have no picture%s\n", count, (const wchar_t*)names);
-    CString text;
-    text.Format(L"%s%s\n%s",
-                (const wchar_t*)GetLanguageSectionString(L"MainDialog", kMainNoPictureForDvd,
-                                                         L"These items have no picture and cannot go onto a DVD:"),
-                (const wchar_t*)names,
-                (const wchar_t*)GetLanguageSectionString(L"MainDialog", kMainRemoveSomeFiles,
-                                                         L"Please remove some files and try again."));
-    RefuseStart(text, MB_OK | MB_ICONINFORMATION);
-    return false;
+    return GetLanguageSectionString(L"MainDialog", kMainNoPictureForDvd,
+                                    L"These items have no picture and were left out of the DVD:") +
+           names;
 }
 
 void CMovaltoDlg::FailRowsNotOnDisc(const std::vector<int>& rows)
@@ -445,11 +435,9 @@ void CMovaltoDlg::FailRowsNotOnDisc(const std::vector<int>& rows)
 
 bool CMovaltoDlg::CheckDvdStart()
 {
-    if (!CheckDvdItemsHavePictures())
-        return false;
     // A DVD holds at most 99 titles and 8,100 MB: refused here, before hours
-    // of converting, rather than after.
-    int titles = g_AppSettings.bCombine ? 1 : CountCheckedItems();
+    // of converting, rather than after. The items the run leaves out are no titles.
+    int titles = g_AppSettings.bCombine ? 1 : CountItemsToConvert();
     if (titles > kMaxDvdTitles) {
         CString text;
         // The count is added after the text: a translated text is never a format.
@@ -511,7 +499,7 @@ bool CMovaltoDlg::AuthorDvd(CString* note)
     std::vector<int> checkedRows;
     for (int i = 0; i < GetItemCount(); ++i) {
         struCSourceInfo* item = GetItem(i);
-        if (item == nullptr || !item->bChecked)
+        if (item == nullptr || !IsItemToConvert(*item))
             continue;
         DvdTitleCandidate candidate;
         candidate.strOutputFile = item->strOutputFile;
@@ -692,6 +680,15 @@ end:
 DvdRunOutcome CMovaltoDlg::FinishDvdRun()
 {
     DvdRunOutcome outcome;
+    // What was left out is said whatever became of the DVD.
+    const CString leftOut = DvdLeftOutNote();
+    if (!leftOut.IsEmpty())
+        Log(0, L"DVD run: %s\n", (const wchar_t*)leftOut);
+    auto told = [&outcome, &leftOut] {
+        if (!leftOut.IsEmpty())
+            outcome.strText += CString(outcome.strText.IsEmpty() ? L"" : L"\n") + leftOut;
+        return outcome;
+    };
     Log(0, L"Begin DVD Author\n");
     CString authorNote;
     bool authored = AuthorDvd(&authorNote);
@@ -699,7 +696,7 @@ DvdRunOutcome CMovaltoDlg::FinishDvdRun()
     if (!authored) {
         outcome.bSucceeded = false;
         outcome.strText = authorNote;
-        return outcome;
+        return told();
     }
     CString burnNote;
     if (g_AppSettings.bBurnToDVD) {
@@ -726,5 +723,5 @@ DvdRunOutcome CMovaltoDlg::FinishDvdRun()
     outcome.strText = burnNote;
     if (!authorNote.IsEmpty())
         outcome.strText += CString(outcome.strText.IsEmpty() ? L"" : L"\n") + authorNote;
-    return outcome;
+    return told();
 }

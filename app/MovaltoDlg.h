@@ -259,9 +259,9 @@ public:
     // Start's DVD checks (limits, writer and disc, folder, existing files,
     // split mode); false when one refused (it said why).
     bool CheckDvdStart();
-    // Refuses a DVD run that holds checked items without a picture, naming
-    // them in one message; true when there are none.
-    bool CheckDvdItemsHavePictures();
+    // The end of a DVD run's note on the checked items it left out, having no
+    // picture, named; empty when there are none.
+    CString DvdLeftOutNote();
     // Rows whose output did not make it onto the disc read "Failed".
     void FailRowsNotOnDisc(const std::vector<int>& rows);
     // The DVD work of a finished run: authoring, then burning when asked.

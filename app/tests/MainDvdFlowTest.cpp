@@ -309,38 +309,57 @@ TEST_F(DvdCompletion, StartRefusesMoreTitlesOrMegabytesThanADvdHolds)
         {{L"English.ini", L"The selected DVD files are larger than a DVD-9 holds, so they cannot be burned."}}));
 }
 
-TEST_F(DvdCompletion, StartRefusesItemsWithoutAPictureNamingThemInOneMessage)
+// A DVD run leaves out the checked items without a picture, as every video
+// profile does: Start takes them, they are no titles (nor counted among the
+// titles the DVD holds), and the run's end names them, in the program's
+// language; their rows keep saying why.
+TEST_F(DvdCompletion, ItemsWithoutAPictureAreLeftOutAndTheRunsEndNamesThem)
 {
+    WidgetShellCalls shell = {};
+    shell.shellExecute = &RecordOpen;
+    WidgetShellCalls previousShell = WidgetSetShellCalls(shell);
     g_ProfileManager.SelectByListIndex(10);
     g_AppSettings.bBurnToDVD = 0;
-    AddItem(L"film.mpg", L"Ready", nullptr);
     AddItem(L"song.mp3", L"Ready", nullptr);
+    AddConverted(L"title.mpg", L"film.mpg", 2.0);
     AddItem(L"talk.wav", L"Ready", nullptr);
-    for (int row : {1, 2}) {
+    for (int row : {0, 2}) {
         struCSourceInfo* item = dialog->GetItem(row);
         item->nWidth = item->nHeight = 0;
         item->szVideoCodec[0] = 0;
+        item->strStatus = L"Sound profiles only";
+        item->nStatusKey = kMainSoundProfilesOnly;
     }
-    ASSERT_NO_FATAL_FAILURE(ExpectStartRefused({
-        {L"English.ini",
-         L"These items have no picture and cannot go onto a DVD:\nsong.mp3\ntalk.wav\n"
-         L"Please remove some files and try again."},
-        {L"Deutsch.ini",
-         L"Diese Eintr\u00e4ge haben kein Bild und k\u00f6nnen nicht auf eine DVD geschrieben werden:\n"
-         L"song.mp3\ntalk.wav\n"
-         L"Bitte entfernen Sie einige Dateien und versuchen Sie es erneut."},
-    }));
-
-    // Combined, or unchecked, they are still no picture for a DVD, or no
-    // part of the run.
-    boxes.shown.clear();
-    g_AppSettings.bCombine = 1;
-    EXPECT_FALSE(dialog->CheckDvdStart());
+    for (int combine : {0, 1}) {
+        g_AppSettings.bCombine = combine;
+        EXPECT_TRUE(dialog->CheckDvdStart()) << combine;
+        EXPECT_TRUE(boxes.shown.empty()) << testing::PrintToString(boxes.shown);
+    }
     g_AppSettings.bCombine = 0;
-    dialog->GetItem(1)->bChecked = dialog->GetItem(2)->bChecked = 0;
+
+    ASSERT_TRUE(EndRun());
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_EQ(boxes.shown[0],
+              L"Mission accomplished!\nThese items have no picture and were left out of the DVD:\nsong.mp3\ntalk.wav");
+    EXPECT_TRUE(Exists(output + L"DVD\\VIDEO_TS\\VTS_01_0.IFO"));
+    EXPECT_EQ(std::wstring(dialog->GetItem(0)->strStatus), L"Sound profiles only");
+    EXPECT_EQ(std::wstring(dialog->GetItem(1)->strStatus), L"Completed");
+
+    // A run that made no DVD names them too, after why, in German.
+    ASSERT_NE(DeleteDirectroy((output + L"DVD").c_str()), 0);
     boxes.shown.clear();
-    EXPECT_TRUE(dialog->CheckDvdStart());
-    EXPECT_TRUE(boxes.shown.empty()) << testing::PrintToString(boxes.shown);
+    {
+        InDeutsch deutsch;
+        dialog->GetItem(1)->strStatus = L"Failed";
+        dialog->GetItem(1)->strFailReason = L"the disk is full";
+        ASSERT_TRUE(EndRun());
+    }
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_EQ(boxes.shown[0].substr(boxes.shown[0].find(L"\n\n") + 2),
+              L"Kein Eintrag wurde konvertiert: Es wurde keine DVD erstellt.\n"
+              L"Diese Eintr\u00e4ge haben kein Bild und wurden nicht auf die DVD \u00fcbernommen:\nsong.mp3\ntalk.wav")
+        << testing::PrintToString(boxes.shown);
+    WidgetSetShellCalls(previousShell);
 }
 
 // A converted file without pictures would fail the whole disc: it is left
