@@ -377,6 +377,66 @@ TEST_F(Help, PagesOfLongWordsAndOfLengthShowAndTheProgramAnswers)
     CloseProgram();
 }
 
+// A page costs what its length does, in paragraphs as in characters, and
+// whatever it holds the program goes on and closes: a page of 20,000
+// paragraphs of a letter each shows whole while the main window answers; a
+// page with NUL characters in its text, its tags and alone on a line shows
+// its words; a file too big to be a page says it is too long.
+TEST_F(Help, PagesOfManyParagraphsOrOfNulCharactersShowAndTheProgramCloses)
+{
+    ASSERT_NO_FATAL_FAILURE(PrepareProgram(L"help_paragraphs"));
+    std::wstring paragraphs;
+    for (int i = 0; i < 20000; ++i)
+        paragraphs += L"<p>" + std::wstring(1, static_cast<wchar_t>(L'a' + i % 26)) + L"</p>\n";
+    const std::wstring nul(1, L'\0');
+    const std::wstring nuls = L"<p>one" + nul + L"two</p><p" + nul + L">three</p>\n" + nul + L"\n<p>four <span class=\"ui" +
+                              nul + L"\">Start now</span> " + nul + nul + L"<a href=\"overview.htm\">five</a></p>";
+    const struct {
+        const wchar_t* page;
+        const wchar_t* heading;
+        std::wstring body;
+    } pages[] = {
+        {L"adding_files.htm", L"Adding files", paragraphs},
+        {L"profiles.htm", L"Profiles and output settings", nuls},
+        // Past the most a page may be (4 MB), in a comment.
+        {L"converting.htm", L"Converting", L"<!--" + std::wstring(4200000, L'x') + L"-->"},
+    };
+    for (const auto& page : pages)
+        ASSERT_TRUE(WriteTextFile(folder + L"help\\" + page.page,
+                                  L"<html><head><meta charset=\"utf-8\"><title>t</title></head><body><h1>" +
+                                      std::wstring(page.heading) + L"</h1>" + page.body + L"</body></html>",
+                                  false));
+    ASSERT_NO_FATAL_FAILURE(LaunchProgram());
+    PostCommand(main, kHelpButton);
+    HWND viewer = ExpectHelpViewer(1, {main});
+    ASSERT_NE(viewer, nullptr);
+    auto answers = [&] {
+        DWORD_PTR answer = 0;
+        return SendMessageTimeoutW(main, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 5000, &answer) != 0;
+    };
+
+    ASSERT_TRUE(ShowTopic(viewer, 1, L"Adding files", 30000));
+    std::wstring shown = LongText(PageView(viewer));
+    shown.erase(std::remove(shown.begin(), shown.end(), L'\n'), shown.end());
+    EXPECT_EQ(std::count(shown.begin(), shown.end(), L'\r'), 20000);
+    EXPECT_EQ(shown.substr(shown.size() - 6), L"\rd\re\rf") << Narrow(shown.substr(shown.size() - 20));
+    EXPECT_TRUE(answers()) << "the main window does not answer";
+
+    ASSERT_TRUE(ShowTopic(viewer, 2, L"Profiles and output settings", 30000));
+    shown = LongText(PageView(viewer));
+    shown.erase(std::remove(shown.begin(), shown.end(), L'\n'), shown.end());
+    EXPECT_EQ(shown, L"Profiles and output settings\ronetwo\rthree\rfour \x201CStart now\x201D five");
+    ASSERT_TRUE(ClickText(PageView(viewer), L"\x201D ", L"five"));
+    EXPECT_TRUE(WaitFor([&] { return StartsWith(LongText(PageView(viewer)), L"Movalto overview"); }, 10000))
+        << "the link after the NUL characters";
+    EXPECT_TRUE(answers()) << "the main window does not answer";
+
+    ASSERT_TRUE(ShowTopic(viewer, 3, L"This help page is too long to be shown:", 30000));
+    EXPECT_NE(LongText(PageView(viewer)).find(L"help\\converting.htm"), std::wstring::npos);
+    CloseHelpViewer(viewer);
+    CloseProgram();
+}
+
 // The window's own texts come from the language file, and its help is that
 // language's: its pages name the buttons as the main window shows them.
 TEST_F(Help, TheWindowAndItsPagesSpeakTheProgramsLanguage)
