@@ -233,56 +233,22 @@ LRESULT CMovaltoDlg::OnBurnerAbort(WPARAM, LPARAM lParam)
 int CMovaltoDlg::DeleteDvdFiles(const CString& folder, int testOnly)
 {
     PumpMessages();
-    // Some 20,000 names are probed, a few of which are there: they are looked
-    // up in one listing of the folder, not asked of the disk one by one.
+    // Some 20,000 names are looked for, a few of which are there: in one
+    // listing of the folder, not asked of the disk one by one.
     const FolderListing listing(folder);
-    // Probes one name; in test mode the first file found ends the walk.
-    auto probe = [&](const CString& path) -> bool {
-        if (!listing.Holds(path))
+    // In test mode the first file found ends the walk.
+    const bool found = WalkDvdFileNames([&](const std::wstring& name) {
+        if (!listing.Holds(name))
             return false;
-        if (!testOnly) {
-            Log(0, L"Delete DVD Folder File system:%s;\n", (const wchar_t*)path);
-            DeleteFileW(path);
-            PumpMessages();
-        }
-        return testOnly != 0;
-    };
-    CString path;
-    const wchar_t* manager[] = {L"%svideo_ts.ifo", L"%svideo_ts.bup", L"%svideo_ts.vob"};
-    for (const wchar_t* format : manager) {
-        path.Format(format, (const wchar_t*)folder);
-        if (probe(path))
-            return 1;
-    }
-    // Title sets may have gaps (a set deleted by hand), so every number is probed.
-    for (int n = 1; n <= 100; ++n) {
-        path.Format(L"%svts_%02d_0.ifo", (const wchar_t*)folder, n);
-        if (probe(path))
-            return 1;
-        path.Format(L"%svts_%02d_0.vob", (const wchar_t*)folder, n);
-        if (probe(path))
-            return 1;
-        for (int m = 1; m <= 100; ++m) {
-            path.Format(L"%svts_%02d_%d.vob", (const wchar_t*)folder, n, m);
-            if (probe(path))
-                return 1;
-        }
-        path.Format(L"%svts_%02d_0.dat", (const wchar_t*)folder, n);
-        if (probe(path))
-            return 1;
-        for (int m = 1; m <= 100; ++m) {
-            path.Format(L"%svts_%02d_%d.dat", (const wchar_t*)folder, n, m);
-            if (probe(path))
-                return 1;
-        }
-        path.Format(L"%svideo_ts.dat", (const wchar_t*)folder);
-        if (probe(path))
-            return 1;
-        path.Format(L"%svts_%02d_0.bup", (const wchar_t*)folder, n);
-        if (probe(path))
-            return 1;
-    }
-    return 0;
+        if (testOnly)
+            return true;
+        const CString path = folder + name.c_str();
+        Log(0, L"Delete DVD Folder File system:%s;\n", (const wchar_t*)path);
+        DeleteFileW(path);
+        PumpMessages();
+        return false;
+    });
+    return found ? 1 : 0;
 }
 
 int CMovaltoDlg::CheckExistingDvdFiles(int flag)

@@ -5,9 +5,12 @@
 # in turn). The DVD's checks look at its folder for the files of an earlier
 # DVD; the rest is what both starts do.
 # With BENCH_BASE_DIST=FOLDER (the dist folder of another build, e.g. the tree
-# before a change) the DVD start of this build is paired with that build's too.
+# before a change) that build's DVD start is paired with its MP4 start, and
+# with this build's DVD start.
 #   bench/dvdstart/run.sh       (after scripts/build mingw; BENCH_RUNS pairs, default 5)
-# Goal: a DVD start within 1.5 x an MP4 start.
+# Goal: a DVD start within 2 x an MP4 start: its check of the folder lets the
+# window paint its look of a start under way (the MP4 start paints it after
+# the line), and it makes, writes in and lists the DVD folder.
 . "$(dirname -- "$0")/../common.sh"
 driver="$MOVALTO_BUILD/mingw/bench/dvdstart/dvdstart_driver.exe"
 [ -f "$driver" ] || { echo "run.sh: build the mingw tree first ($driver is missing)" >&2; exit 2; }
@@ -30,19 +33,24 @@ program_folder() {
 }
 program_folder "$MOVALTO_BUILD/dist" "$work/dvd" 10
 program_folder "$MOVALTO_BUILD/dist" "$work/mp4" 32
-[ -n "${BENCH_BASE_DIST:-}" ] && program_folder "$BENCH_BASE_DIST" "$work/base" 10
+if [ -n "${BENCH_BASE_DIST:-}" ]; then
+    program_folder "$BENCH_BASE_DIST" "$work/base" 10
+    program_folder "$BENCH_BASE_DIST" "$work/base_mp4" 32
+fi
 
 unset DISPLAY
 bench_wine
 f=$(bench_winpath "$clip")
 # Each run starts from an empty output folder and log.
 clean="rm -rf '$work'/*/Log '$work'/*/out/*"
-run() { echo "wine '$driver' '$(bench_winpath "$work/$1")' '$f'"; }
+run() { printf "wine '%s' '%s' '%s'" "$driver" "$(bench_winpath "$work/$1")" "$f"; }
 
 bench_machine
-bench_pair "Start to the run under way, DVD : MP4" --wine --figure start --goal 1.5 --prepare "$clean" \
+bench_pair "Start to the run under way, DVD : MP4" --wine --figure start --goal 2 --prepare "$clean" \
     "DVD" "$(run dvd)" "MP4" "$(run mp4)"
 if [ -n "${BENCH_BASE_DIST:-}" ]; then
+    bench_pair "Start to the run under way, the base, DVD : MP4" --wine --figure start --goal 2 \
+        --prepare "$clean" "base DVD" "$(run base)" "base MP4" "$(run base_mp4)"
     bench_pair "Start to the run under way, DVD, this build : the base" --wine --figure start --goal 1.0 \
         --prepare "$clean" "this build" "$(run dvd)" "base" "$(run base)"
 fi

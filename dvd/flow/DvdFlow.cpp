@@ -12,15 +12,71 @@ volatile LONG g_dvdWorkRunning = 0;
 // joins more names than the file system does costs a question, nothing else.
 std::wstring Fold(const wchar_t* name, int length)
 {
-    std::wstring key(static_cast<size_t>(length), L'\0');
-    if (length > 0 && LCMapStringW(LOCALE_INVARIANT, LCMAP_UPPERCASE, name, length, &key[0], length) != length)
+    // ASCII by hand: the walk folds some 20,000 names, and the locale's call
+    // would cost it more than the rest of the walk.
+    std::wstring key(name, static_cast<size_t>(length));
+    bool ascii = true;
+    for (wchar_t& c : key) {
+        if (c >= L'a' && c <= L'z')
+            c = static_cast<wchar_t>(c - L'a' + L'A');
+        else if (c >= 0x80)
+            ascii = false;
+    }
+    if (!ascii && LCMapStringW(LOCALE_INVARIANT, LCMAP_UPPERCASE, name, length, &key[0], length) != length)
         key.assign(name, static_cast<size_t>(length));
     return key;
 }
 
+// Appends `value` in decimal, at least `width` digits (as printf's %0*d).
+void AppendDecimal(std::wstring& text, int value, int width)
+{
+    wchar_t digits[12];
+    int count = 0;
+    do {
+        digits[count++] = static_cast<wchar_t>(L'0' + value % 10);
+        value /= 10;
+    } while (value > 0 && count < 12);
+    while (count < width && count < 12)
+        digits[count++] = L'0';
+    while (count > 0)
+        text += digits[--count];
+}
+
+// "vts_NN_M.ext" of title set n (two digits at least) and part m.
+std::wstring TitleSetFileName(int n, int m, const wchar_t* extension)
+{
+    std::wstring name = L"vts_";
+    AppendDecimal(name, n, 2);
+    name += L'_';
+    AppendDecimal(name, m, 1);
+    return name + extension;
+}
+
 }  // namespace
 
-FolderListing::FolderListing(const CString& folder)
+bool WalkDvdFileNames(const std::function<bool(const std::wstring&)>& visit)
+{
+    for (const wchar_t* name : {L"video_ts.ifo", L"video_ts.bup", L"video_ts.vob"})
+        if (visit(name))
+            return true;
+    for (int n = 1; n <= 100; ++n) {
+        if (visit(TitleSetFileName(n, 0, L".ifo")) || visit(TitleSetFileName(n, 0, L".vob")))
+            return true;
+        for (int m = 1; m <= 100; ++m)
+            if (visit(TitleSetFileName(n, m, L".vob")))
+                return true;
+        if (visit(TitleSetFileName(n, 0, L".dat")))
+            return true;
+        for (int m = 1; m <= 100; ++m)
+            if (visit(TitleSetFileName(n, m, L".dat")))
+                return true;
+        if (visit(L"video_ts.dat") || visit(TitleSetFileName(n, 0, L".bup")))
+            return true;
+    }
+    return false;
+}
+
+FolderListing::FolderListing(const CString& folder) : m_folder(folder)
 {
     WIN32_FIND_DATAW data;
     HANDLE find = FindFirstFileW(folder + L"*", &data);
@@ -39,15 +95,11 @@ FolderListing::FolderListing(const CString& folder)
     m_listed = true;
 }
 
-bool FolderListing::Holds(const CString& path) const
+bool FolderListing::Holds(const std::wstring& name) const
 {
-    if (m_listed) {
-        const int slash = path.ReverseFind(L'\\');
-        const wchar_t* name = static_cast<const wchar_t*>(path) + slash + 1;
-        if (m_names.count(Fold(name, path.GetLength() - slash - 1)) == 0)
-            return false;
-    }
-    return GetFileAttributesW(path) != INVALID_FILE_ATTRIBUTES;
+    if (m_listed && m_names.count(Fold(name.c_str(), static_cast<int>(name.size()))) == 0)
+        return false;
+    return GetFileAttributesW(m_folder + name.c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
 bool IsDvdWorkRunning()
