@@ -378,16 +378,21 @@ TEST_F(Help, PagesOfLongWordsAndOfLengthShowAndTheProgramAnswers)
 }
 
 // A page costs what its length does, in paragraphs as in characters, and
-// whatever it holds the program goes on and closes: a page of 20,000
-// paragraphs of a letter each shows whole while the main window answers; a
-// page with NUL characters in its text, its tags and alone on a line shows
-// its words; a file too big to be a page says it is too long.
+// whatever it holds the program goes on and closes: a page of 29,999
+// paragraphs of a letter each (and its heading: the most blocks a page
+// shows) shows whole and the main window answers; one of 40,000 shows that
+// many and says it is too long; a page with NUL characters in its text, its
+// tags and alone between blocks shows its words; a file too big to be a
+// page says it is too long.
 TEST_F(Help, PagesOfManyParagraphsOrOfNulCharactersShowAndTheProgramCloses)
 {
     ASSERT_NO_FATAL_FAILURE(PrepareProgram(L"help_paragraphs"));
-    std::wstring paragraphs;
-    for (int i = 0; i < 20000; ++i)
-        paragraphs += L"<p>" + std::wstring(1, static_cast<wchar_t>(L'a' + i % 26)) + L"</p>\n";
+    auto letters = [](int count) {
+        std::wstring paragraphs;
+        for (int i = 0; i < count; ++i)
+            paragraphs += L"<p>" + std::wstring(1, static_cast<wchar_t>(L'a' + i % 26)) + L"</p>\n";
+        return paragraphs;
+    };
     const std::wstring nul(1, L'\0');
     const std::wstring nuls = L"<p>one" + nul + L"two</p><p" + nul + L">three</p>\n" + nul + L"\n<p>four <span class=\"ui" +
                               nul + L"\">Start now</span> " + nul + nul + L"<a href=\"overview.htm\">five</a></p>";
@@ -396,10 +401,11 @@ TEST_F(Help, PagesOfManyParagraphsOrOfNulCharactersShowAndTheProgramCloses)
         const wchar_t* heading;
         std::wstring body;
     } pages[] = {
-        {L"adding_files.htm", L"Adding files", paragraphs},
+        {L"adding_files.htm", L"Adding files", letters(29999)},
         {L"profiles.htm", L"Profiles and output settings", nuls},
         // Past the most a page may be (4 MB), in a comment.
         {L"converting.htm", L"Converting", L"<!--" + std::wstring(4200000, L'x') + L"-->"},
+        {L"editor.htm", L"The movie editor", letters(40000)},
     };
     for (const auto& page : pages)
         ASSERT_TRUE(WriteTextFile(folder + L"help\\" + page.page,
@@ -418,8 +424,10 @@ TEST_F(Help, PagesOfManyParagraphsOrOfNulCharactersShowAndTheProgramCloses)
     ASSERT_TRUE(ShowTopic(viewer, 1, L"Adding files", 30000));
     std::wstring shown = LongText(PageView(viewer));
     shown.erase(std::remove(shown.begin(), shown.end(), L'\n'), shown.end());
-    EXPECT_EQ(std::count(shown.begin(), shown.end(), L'\r'), 20000);
-    EXPECT_EQ(shown.substr(shown.size() - 6), L"\rd\re\rf") << Narrow(shown.substr(shown.size() - 20));
+    EXPECT_EQ(std::count(shown.begin(), shown.end(), L'\r'), 29999);
+    // The last, the 29,999th: its letter is the 21st, 29,998 % 26 being 20.
+    const std::wstring last = L"\rs\rt\ru";
+    EXPECT_EQ(shown.substr(shown.size() - last.size()), last) << Narrow(shown.substr(shown.size() - 20));
     EXPECT_TRUE(answers()) << "the main window does not answer";
 
     ASSERT_TRUE(ShowTopic(viewer, 2, L"Profiles and output settings", 30000));
@@ -433,6 +441,14 @@ TEST_F(Help, PagesOfManyParagraphsOrOfNulCharactersShowAndTheProgramCloses)
 
     ASSERT_TRUE(ShowTopic(viewer, 3, L"This help page is too long to be shown:", 30000));
     EXPECT_NE(LongText(PageView(viewer)).find(L"help\\converting.htm"), std::wstring::npos);
+
+    ASSERT_TRUE(ShowTopic(viewer, 4, L"The movie editor", 30000));
+    shown = LongText(PageView(viewer));
+    shown.erase(std::remove(shown.begin(), shown.end(), L'\n'), shown.end());
+    EXPECT_EQ(std::count(shown.begin(), shown.end(), L'\r'), 30000);
+    const std::wstring bounded = last + L"\rThe rest of this page is not shown: the page is too long.";
+    EXPECT_EQ(shown.substr(shown.size() - bounded.size()), bounded) << Narrow(shown.substr(shown.size() - 100));
+    EXPECT_TRUE(answers()) << "the main window does not answer";
     CloseHelpViewer(viewer);
     CloseProgram();
 }
