@@ -234,9 +234,9 @@ void CMovaltoDlg::OnStartStop()
     // messages: a close meanwhile would end the program after a DVD start
     // has deleted the old disc files and before anything new is written.
     // Start is under way from the click on, and shows it: the controls are
-    // disabled and the cursor is busy until the run is on, or until the start
-    // is refused and they are given back (the checks may wait for files being
-    // added, for the burner, for the user's answers).
+    // disabled, Start shows the run's Stop look (disabled until the run is
+    // on) and the cursor is busy; a refused start gives them back. The checks
+    // may wait for files being added, for the burner, for the user's answers.
     struct StartingScope {
         CMovaltoDlg& dialog;
         explicit StartingScope(CMovaltoDlg& d) : dialog(d)
@@ -244,14 +244,17 @@ void CMovaltoDlg::OnStartStop()
             dialog.m_bStarting = true;
             dialog.EnableControls(false);
             ::EnableWindow(::GetDlgItem(dialog.m_hWnd, IDC_START), FALSE);
+            dialog.SetStartButtonLook(true);
             SetCursor(LoadCursorW(NULL, IDC_WAIT));
         }
         ~StartingScope()
         {
             dialog.m_bStarting = false;
             ::EnableWindow(::GetDlgItem(dialog.m_hWnd, IDC_START), TRUE);
-            if (!g_AppSettings.bConverting)
+            if (!g_AppSettings.bConverting) {
                 dialog.EnableControls(true);
+                dialog.SetStartButtonLook(false);
+            }
             SetCursor(LoadCursorW(NULL, IDC_ARROW));
         }
     } starting(*this);

@@ -497,7 +497,7 @@ protected:
     // that the check's time is saved and its notice reaches a live window.
     FwHandle m_hUpdateThread;
     bool m_bWaitingForAdding = false;  // Start waits for the add-files thread to end
-    bool m_bStopLook;                  // the Start button shows Stop (a run is on)
+    bool m_bStopLook;                  // the Start button shows Stop (a run is on or starting)
     bool m_bEnding;                    // the settings could not be loaded: the dialog ends
     int m_nPreviewDuration = 0;        // the previewed item's length, tenths of a second
     // Start's checks and prompts run (they dispatch messages): the window is
