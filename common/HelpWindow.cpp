@@ -160,24 +160,11 @@ int CHelpWindow::OnCreate(LPCREATESTRUCT)
                       WS_CHILD | WS_VISIBLE | WS_TABSTOP | TVS_SHOWSELALWAYS | TVS_FULLROWSELECT | TVS_TRACKSELECT,
                       none, this, kTopicsId);
     m_topics.SendMessage(WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
-    const DWORD textStyle =
-        WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_VSCROLL | ES_MULTILINE | ES_READONLY | ES_AUTOVSCROLL;
-    m_rich = RichEditLibrary() != NULL &&
-             m_text.CreateEx(WS_EX_CLIENTEDGE, RICHEDIT_CLASSW, L"", textStyle, none, this, kTextId);
+    m_rich = RichEditLibrary() != NULL && MakeTextView(true);
     if (!m_rich) {
-        m_text.CreateEx(WS_EX_CLIENTEDGE, L"EDIT", L"", textStyle, none, this, kTextId);
+        MakeTextView(false);
         m_text.SendMessage(WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
-    } else {
-        m_text.SendMessage(EM_SETBKGNDCOLOR, 0, static_cast<LPARAM>(GetSysColor(COLOR_WINDOW)));
-        // The mouse over the page comes here as EN_MSGFILTER: links are found
-        // by their places, not marked in the control (one format call per
-        // link would cost a walk over the page each).
-        m_text.SendMessage(EM_SETEVENTMASK, 0, ENM_MOUSEEVENTS);
-        // A page is read, never typed into: no undo, and no limit short of the longest page.
-        m_text.SendMessage(EM_SETUNDOLIMIT, 0, 0);
-        m_text.SendMessage(EM_EXLIMITTEXT, 0, static_cast<LPARAM>(kMostShownChars * 2));
     }
-    m_text.SendMessage(EM_SETMARGINS, EC_LEFTMARGIN | EC_RIGHTMARGIN, MAKELONG(10, 10));
     // The first page is laid out before the window shows, when no WM_SIZE has
     // come yet: a view of no width would put each character on a line of its own.
     CRect client;
@@ -298,14 +285,15 @@ void AppendRtfText(std::string& rtf, const std::wstring& text, size_t from, size
 std::string MakeViewRtf(const std::wstring& text, const std::vector<ViewParagraph>& paragraphs,
                         const std::vector<HelpRun>& runs)
 {
-    // The text's own look is set once, and a paragraph of another look keeps
-    // it in a group of its own: each reset of the character format (\plain)
-    // costs the control more the more came before it, so that one per
-    // paragraph made a page's cost grow with the square of its paragraphs.
+    // The text's own look is set once, from the plain one (the control's own
+    // is bold), and a paragraph of another look keeps it in a group of its
+    // own: each reset of the character format (\plain) costs the control more
+    // the more came before it, so that one per paragraph made a page's cost
+    // grow with the square of its paragraphs.
     std::string rtf =
         "{\\rtf1\\ansi\\ansicpg1252\\deff0\\uc1{\\fonttbl{\\f0\\fnil Tahoma;}}"
         "{\\colortbl;\\red31\\green60\\blue120;\\red122\\green48\\blue0;\\red0\\green76\\blue176;}"
-        "\\f0\\fs20\n";
+        "\\plain\\f0\\fs20\n";
     rtf.reserve(text.size() * 5 / 4 + 1024);
     // Where each run starts and ends, in order: a sweep over them gives each
     // part of a paragraph its looks.
@@ -487,6 +475,20 @@ void CHelpWindow::ShowBlocks(const std::vector<HelpBlock>& blocks, const CString
             m_links.push_back(
                 Link{static_cast<LONG>(run.start), static_cast<LONG>(run.start + run.length), run.target});
 
+    if (m_rich && m_text.GetWindowTextLength() > 0) {
+        // A page in a view of its own: the control takes the square of a
+        // page's paragraphs to take its text away, minutes for one of 30,000,
+        // and but a walk over them to end with it.
+        const bool focused = ::GetFocus() == m_text.m_hWnd;
+        m_text.DestroyWindow();
+        if (m_text.m_hWnd != NULL || !MakeTextView(true))
+            return;
+        CRect client;
+        GetClientRect(&client);
+        Layout(client.Width(), client.Height());
+        if (focused)
+            m_text.SetFocus();
+    }
     m_text.SetRedraw(FALSE);
     if (m_rich) {
         const std::string rtf = MakeViewRtf(all, paragraphs, runs);
@@ -500,6 +502,26 @@ void CHelpWindow::ShowBlocks(const std::vector<HelpBlock>& blocks, const CString
     m_text.SendMessage(WM_VSCROLL, SB_TOP, 0);
     m_text.SetRedraw(TRUE);
     m_text.Invalidate();
+}
+
+bool CHelpWindow::MakeTextView(bool rich)
+{
+    const DWORD style = WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_VSCROLL | ES_MULTILINE | ES_READONLY | ES_AUTOVSCROLL;
+    if (!m_text.CreateEx(WS_EX_CLIENTEDGE, rich ? RICHEDIT_CLASSW : L"EDIT", L"", style, CRect(0, 0, 0, 0), this,
+                         kTextId))
+        return false;
+    if (rich) {
+        m_text.SendMessage(EM_SETBKGNDCOLOR, 0, static_cast<LPARAM>(GetSysColor(COLOR_WINDOW)));
+        // The mouse over the page comes here as EN_MSGFILTER: links are found
+        // by their places, not marked in the control (one format call per
+        // link would cost a walk over the page each).
+        m_text.SendMessage(EM_SETEVENTMASK, 0, ENM_MOUSEEVENTS);
+        // A page is read, never typed into: no undo, and no limit short of the longest page.
+        m_text.SendMessage(EM_SETUNDOLIMIT, 0, 0);
+        m_text.SendMessage(EM_EXLIMITTEXT, 0, static_cast<LPARAM>(kMostShownChars * 2));
+    }
+    m_text.SendMessage(EM_SETMARGINS, EC_LEFTMARGIN | EC_RIGHTMARGIN, MAKELONG(10, 10));
+    return true;
 }
 
 void CHelpWindow::OnSize(UINT, int cx, int cy)

@@ -188,19 +188,20 @@ TEST_F(Help, LinksOpenTheirPagesAndTheProgramsWordsStandApart)
     GetWindowRect(viewer, &opened);
     EXPECT_LE(std::abs((asked.left + asked.right) - (opened.left + opened.right)), 2);
     EXPECT_LE(std::abs((asked.top + asked.bottom) - (opened.top + opened.bottom)), 2);
-    HWND view = PageView(viewer);
-    ASSERT_TRUE(WaitFor([&] { return StartsWith(LongText(view), L"Movalto overview"); }, 10000));
-    ASSERT_TRUE(ClickText(view, L"Next: ", L"Adding files"));
-    EXPECT_TRUE(WaitFor([&] { return StartsWith(LongText(view), L"Adding files"); }, 10000))
-        << Narrow(LongText(view).substr(0, 200));
+    // Each page comes in a view of its own.
+    auto view = [&] { return PageView(viewer); };
+    ASSERT_TRUE(WaitFor([&] { return StartsWith(LongText(view()), L"Movalto overview"); }, 10000));
+    ASSERT_TRUE(ClickText(view(), L"Next: ", L"Adding files"));
+    EXPECT_TRUE(WaitFor([&] { return StartsWith(LongText(view()), L"Adding files"); }, 10000))
+        << Narrow(LongText(view()).substr(0, 200));
     EXPECT_EQ(SelectedTopic(viewer), 1);
     // A link within a sentence.
-    ASSERT_TRUE(ClickText(view, L"Edit Movie\x201D opens the ", L"movie editor"));
-    EXPECT_TRUE(WaitFor([&] { return StartsWith(LongText(view), L"The movie editor"); }, 10000))
-        << Narrow(LongText(view).substr(0, 200));
+    ASSERT_TRUE(ClickText(view(), L"Edit Movie\x201D opens the ", L"movie editor"));
+    EXPECT_TRUE(WaitFor([&] { return StartsWith(LongText(view()), L"The movie editor"); }, 10000))
+        << Narrow(LongText(view()).substr(0, 200));
 
     ASSERT_TRUE(ShowTopic(viewer, 3, L"Converting"));
-    const std::wstring page = LongText(view);
+    const std::wstring page = LongText(view());
     EXPECT_NE(page.find(L"When \x201CShut down the computer when converting is complete.\x201D is set"),
               std::wstring::npos)
         << Narrow(page);
@@ -210,7 +211,7 @@ TEST_F(Help, LinksOpenTheirPagesAndTheProgramsWordsStandApart)
                         L"clip (2).mp4\x201D"),
               std::wstring::npos)
         << Narrow(page);
-    ASSERT_TRUE(Scroll(view, page.find(L"When the run ends")));
+    ASSERT_TRUE(Scroll(view(), page.find(L"When the run ends")));
     SaveScreenshot(viewer, ShotFolder() + L"help_viewer_converting.png");
     CloseHelpViewer(viewer);
     CloseProgram();
@@ -434,6 +435,7 @@ TEST_F(Help, PagesOfManyParagraphsOrOfNulCharactersShowAndTheProgramCloses)
     shown = LongText(PageView(viewer));
     shown.erase(std::remove(shown.begin(), shown.end(), L'\n'), shown.end());
     EXPECT_EQ(shown, L"Profiles and output settings\ronetwo\rthree\rfour \x201CStart now\x201D five");
+    SaveScreenshot(viewer, ShotFolder() + L"help_viewer_nul.png");
     ASSERT_TRUE(ClickText(PageView(viewer), L"\x201D ", L"five"));
     EXPECT_TRUE(WaitFor([&] { return StartsWith(LongText(PageView(viewer)), L"Movalto overview"); }, 10000))
         << "the link after the NUL characters";
