@@ -1,6 +1,7 @@
 #include "app/ItemInformation.h"
 
 #include <cmath>
+#include <vector>
 
 #include "app/FailureReasons.h"
 #include "app/OutputNames.h"
@@ -75,26 +76,32 @@ CString BuildItemInformation(struCSourceInfo& item, const AVOutputProfile* profi
     CString notTrimmed = Label(kMainNotTrimmed, L"Not Trimmed");
 
     // Each label stands apart from its value, as in the status column, and
-    // the estimate names its unit as the other windows do.
+    // the estimate names its unit as the other windows do. A sound file has
+    // no picture, so no size is listed for it.
+    std::vector<CString> parts;
+    CString part;
+    part.Format(L"%s %s;", (const wchar_t*)total, (const wchar_t*)duration);
+    parts.push_back(part);
+    if (trimmed)
+        part.Format(L"%s %s;", (const wchar_t*)trimmedLabel, (const wchar_t*)decoded);
+    else
+        part.Format(L"%s;", (const wchar_t*)notTrimmed);
+    parts.push_back(part);
+    if (item.nWidth > 0 && item.nHeight > 0) {
+        part.Format(L"%s %dx%d;", (const wchar_t*)sizeLabel, item.nWidth, item.nHeight);
+        parts.push_back(part);
+    }
+    part.Format(L"%s %s MB;", (const wchar_t*)outputLabel, (const wchar_t*)size);
+    parts.push_back(part);
+    // The list's line holds them in a row, the note a line each.
     CString line;
     CString note;
-    if (!trimmed) {
-        line.Format(L"%s %s; %s; %s %dx%d; %s %s MB;", (const wchar_t*)total, (const wchar_t*)duration,
-                    (const wchar_t*)notTrimmed, (const wchar_t*)sizeLabel, item.nWidth, item.nHeight,
-                    (const wchar_t*)outputLabel, (const wchar_t*)size);
-        note.Format(L"%s %s;\n%s;\n%s %dx%d;\n%s %s MB;\n%s %d;\n", (const wchar_t*)total, (const wchar_t*)duration,
-                    (const wchar_t*)notTrimmed, (const wchar_t*)sizeLabel, item.nWidth, item.nHeight,
-                    (const wchar_t*)outputLabel, (const wchar_t*)size,
-                    (const wchar_t*)Label(kMainAudioStreams, L"Audio Streams:"), item.nAudioStreams);
-    } else {
-        line.Format(L"%s %s; %s %s; %s %dx%d; %s %s MB;", (const wchar_t*)total, (const wchar_t*)duration,
-                    (const wchar_t*)trimmedLabel, (const wchar_t*)decoded, (const wchar_t*)sizeLabel, item.nWidth,
-                    item.nHeight, (const wchar_t*)outputLabel, (const wchar_t*)size);
-        note.Format(L"%s %s;\n%s %s;\n%s %dx%d;\n%s %s MB;\n%s %d;\n", (const wchar_t*)total, (const wchar_t*)duration,
-                    (const wchar_t*)trimmedLabel, (const wchar_t*)decoded, (const wchar_t*)sizeLabel, item.nWidth,
-                    item.nHeight, (const wchar_t*)outputLabel, (const wchar_t*)size,
-                    (const wchar_t*)Label(kMainAudioStreams, L"Audio Streams:"), item.nAudioStreams);
+    for (const CString& each : parts) {
+        line += (line.IsEmpty() ? L"" : L" ") + each;
+        note += each + L"\n";
     }
+    part.Format(L"%s %d;\n", (const wchar_t*)Label(kMainAudioStreams, L"Audio Streams:"), item.nAudioStreams);
+    note += part;
 
     int streams = item.mediaInfo.nAudioEntries;
     if (streams < 0)

@@ -1,6 +1,7 @@
 #include "app/TaskOutputFiles.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cwctype>
 #include <string>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "core/EncoderProxyNotices.h"
 #include "core/Log.h"
 #include "core/OutputCheck.h"
+#include "core/SourceReading.h"
 #include "core/Utility.h"
 
 namespace {
@@ -419,8 +421,7 @@ bool IsBytePiece(const CString& path)
 
 }  // namespace
 
-bool TaskOutputPlaysWhole(const struCSourceInfo& item, double listedSeconds, CString* why, double readSeconds,
-                          double pictureSeconds)
+bool TaskOutputPlaysWhole(const struCSourceInfo& item, const TaskReadings& readings, CString* why)
 {
     WorkBegins(TaskFileWork::Check);
     std::vector<TaskOutputFile> files;
@@ -476,14 +477,34 @@ bool TaskOutputPlaysWhole(const struCSourceInfo& item, double listedSeconds, CSt
     }
     if (!lengthKnown)
         return true;
-    if (readSeconds >= 0 && !OutputCoversReading(seconds, readSeconds, pictureSeconds)) {
-        why->Format(L"%s plays %.2f s, the task read %.2f s of its source", (const wchar_t*)item.strOutputFile, seconds,
-                    readSeconds);
-        return false;
+    const double task = readings.taskSeconds, program = readings.programSeconds;
+    if (task < 0 && program < 0) {
+        if (readings.listedSeconds >= 0 && !OutputLengthCovers(seconds, readings.listedSeconds)) {
+            why->Format(L"%s plays %.2f s, the task's length is %.2f s", (const wchar_t*)item.strOutputFile, seconds,
+                        readings.listedSeconds);
+            return false;
+        }
+        return true;
     }
-    if (readSeconds < 0 && listedSeconds >= 0 && !OutputLengthCovers(seconds, listedSeconds)) {
-        why->Format(L"%s plays %.2f s, the task's length is %.2f s", (const wchar_t*)item.strOutputFile, seconds,
-                    listedSeconds);
+    const bool coversTask = task >= 0 && OutputCoversReading(seconds, task, readings.pictureSeconds);
+    const bool coversProgram = program >= 0 && OutputCoversReading(seconds, program, readings.pictureSeconds);
+    // Both are the program's own readings of the same sources, by the same
+    // rule: where they part, one of them misread, not the output.
+    if (task >= 0 && program >= 0 &&
+        std::fabs(task - program) > std::max(0.0, readings.pictureSeconds) + kSoundFrameSeconds) {
+        Log(1, L"%s: the task read %.2f s of its sources, the program reads %.2f s of them: the readings disagree\n",
+            (const wchar_t*)item.strOutputFile, task, program);
+        if (coversTask != coversProgram)
+            Log(1, L"%s plays %.2f s, as long as %s reading: it is kept\n", (const wchar_t*)item.strOutputFile, seconds,
+                coversTask ? L"the task's" : L"the program's");
+    }
+    if (!coversTask && !coversProgram) {
+        if (task >= 0)
+            why->Format(L"%s plays %.2f s, the task read %.2f s of its source", (const wchar_t*)item.strOutputFile,
+                        seconds, task);
+        else
+            why->Format(L"%s plays %.2f s, its source holds %.2f s", (const wchar_t*)item.strOutputFile, seconds,
+                        program);
         return false;
     }
     return true;
@@ -556,8 +577,13 @@ double ReadTaskSources(const std::vector<TaskSource>& sources, double listedSeco
             return -1;
         seconds += read;
     }
-    if (sources.empty() || listedSeconds < 0 || !OutputLengthCovers(listedSeconds, seconds))
+    if (sources.empty() || listedSeconds < 0)
         return -1;
+    if (!OutputLengthCovers(listedSeconds, seconds)) {
+        Log(1, L"%s: the program reads %.2f s of the task's sources, %.2f s were listed: the readings disagree\n",
+            (const wchar_t*)sources.front().strPath, seconds, listedSeconds);
+        return -1;
+    }
     return seconds;
 }
 
@@ -679,12 +705,14 @@ void DoTaskEnd(TaskEnd& end)
     case TaskEnd::Failed: DeleteUnfinishedTaskFiles(end.task); break;
     case TaskEnd::Finished: {
         end.there = TaskOutputIsWhole(end.task, &end.why);
-        // The end is news from another process, which anyone who learned its
-        // channel key can send: only the files, read here, prove it, against
-        // what the task read, and what the sources hold where the program
-        // reads them cheaply (a forged end also tells what it likes).
-        const double read = end.there ? std::max(end.readSeconds, ReadTaskSources(end.sources, end.listedSeconds)) : -1;
-        end.proven = end.there && TaskOutputPlaysWhole(end.task, end.listedSeconds, &end.why, read, end.pictureSeconds);
+        // The files, read here, against what the task read and what the
+        // sources hold where the program reads them cheaply.
+        TaskReadings readings;
+        readings.taskSeconds = end.readSeconds;
+        readings.programSeconds = end.there ? ReadTaskSources(end.sources, end.listedSeconds) : -1;
+        readings.listedSeconds = end.listedSeconds;
+        readings.pictureSeconds = end.pictureSeconds;
+        end.proven = end.there && TaskOutputPlaysWhole(end.task, readings, &end.why);
         // Nothing of an end not proven keeps a name of the output, however
         // whole it looks.
         if (!end.proven)

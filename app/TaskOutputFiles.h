@@ -52,16 +52,26 @@ TaskFileNews NoteTaskOutputFile(struCSourceInfo& item, const ProxyOutputFileNoti
 // output must exist and not be a file that was there at the hand-out.
 bool TaskOutputIsWhole(const struCSourceInfo& item, CString* why);
 
+// What a finished task's files are held to: what the task said it read of
+// its sources to their ends, and what the program reads of them itself
+// (ReadTaskSources), each below 0 where there is none; where neither is
+// there, the listing's estimate (none: below 0). One picture of the output.
+struct TaskReadings {
+    double taskSeconds = -1;
+    double programSeconds = -1;
+    double listedSeconds = -1;
+    double pictureSeconds = 0.1;
+};
+
 // Whether the finished task's files, read by the program itself, are whole
-// for their container and together play what the task read of its sources
-// to their ends, `readSeconds`, within a picture (`pictureSeconds`) and a
-// sound frame. Where nothing read the sources (below 0), the listing's
-// estimate `listedSeconds` (none: below 0) is all there is, and they play
-// about it. The encoder's news of an end may be forged by anyone who learned
-// its channel key: only the files' own bytes prove it. Call it after
-// TaskOutputIsWhole. It reads headers and a few blocks of each file.
-bool TaskOutputPlaysWhole(const struCSourceInfo& item, double listedSeconds, CString* why, double readSeconds = -1,
-                          double pictureSeconds = 0.1);
+// for their container and together play what was read of its sources, within
+// a picture and a sound frame: what the task read or what the program reads,
+// whichever they cover. Two readings that disagree are the program's own
+// readings of one source, not a cut file: the disagreement is logged and
+// the files are kept. Where nothing read the sources, they play about the
+// listing's estimate. Call it after TaskOutputIsWhole. It reads headers and
+// a few blocks of each file.
+bool TaskOutputPlaysWhole(const struCSourceInfo& item, const TaskReadings& readings, CString* why);
 
 // A source of a task, as the program can read it again: the whole of it
 // unless `bTrimmed`.
@@ -72,11 +82,12 @@ struct TaskSource {
 
 // What the task read of its sources to their ends, as the program finds it
 // by reading them itself where that is cheap (SourceContentSeconds), one
-// after the other; below 0 when one cannot be read so, is trimmed, or reads
-// longer than the listing's `listedSeconds` allows (a clock that jumps, not
-// content: the listing read it whole). A source is read once while it stays
-// the same file, as long and as last written: later task ends take that
-// reading.
+// after the other; below 0 when one cannot be read so or is trimmed. Where
+// they read longer than the listing's `listedSeconds` allows, the two
+// readings disagree: that is logged, and this reading is left aside (below
+// 0), so that it alone never fails a task. A source is read once while it
+// stays the same file, as long and as last written: later task ends take
+// that reading.
 double ReadTaskSources(const std::vector<TaskSource>& sources, double listedSeconds);
 
 // A task that was stopped or failed: deletes its files that the encoder did

@@ -2,8 +2,10 @@
 
 find_program(CCACHE_PROGRAM ccache)
 if(CCACHE_PROGRAM)
-  set(CMAKE_C_COMPILER_LAUNCHER ${CCACHE_PROGRAM})
-  set(CMAKE_CXX_COMPILER_LAUNCHER ${CCACHE_PROGRAM})
+  # The precompiled header (below) is cached only where ccache is told that
+  # its macros and time stamps may differ from the unit's.
+  set(CMAKE_C_COMPILER_LAUNCHER env CCACHE_SLOPPINESS=pch_defines,time_macros ${CCACHE_PROGRAM})
+  set(CMAKE_CXX_COMPILER_LAUNCHER env CCACHE_SLOPPINESS=pch_defines,time_macros ${CCACHE_PROGRAM})
 endif()
 
 set(MOVALTO_ROOT ${CMAKE_SOURCE_DIR})
@@ -30,6 +32,24 @@ if(MOVALTO_TREE STREQUAL "mingw")
   target_link_options(movalto_options INTERFACE -static -static-libgcc -static-libstdc++)
 endif()
 
+# One precompiled header for the mingw tree (cmake/pch/movalto_pch.h), made
+# once and used by every library and test program of ours that takes it
+# (movalto_pch): the Windows, standard and framework headers were about two
+# thirds of each unit's compile time. The units that use it must be compiled
+# with its flags (a -D more is fine; GCC refuses it, and -Werror fails the
+# build, where another flag differs).
+if(MOVALTO_TREE STREQUAL "mingw")
+  add_library(movalto_pch OBJECT ${MOVALTO_ROOT}/cmake/pch/pch.cpp)
+  target_link_libraries(movalto_pch PRIVATE movalto_options)
+  target_precompile_headers(movalto_pch PRIVATE
+    "$<$<COMPILE_LANGUAGE:CXX>:${MOVALTO_ROOT}/cmake/pch/movalto_pch.h>")
+endif()
+function(movalto_pch target)
+  if(MOVALTO_TREE STREQUAL "mingw")
+    target_precompile_headers(${target} REUSE_FROM movalto_pch)
+  endif()
+endfunction()
+
 # GoogleTest from Debian's source package, built once per tree.
 set(MOVALTO_GTEST_SRC /usr/src/googletest CACHE PATH "GoogleTest sources")
 macro(movalto_use_gtest)
@@ -41,9 +61,10 @@ macro(movalto_use_gtest)
 endmacro()
 
 # movalto_test(NAME n SOURCES ... [LIBS ...] [LABELS ...] [TIMEOUT s]
-#              [RESOURCE_LOCK ...] [NO_GTEST_MAIN] [DESKTOP] [WORKING_DIRECTORY d])
-# A test program. In the mingw tree it embeds the common-controls manifest and
-# runs under Wine through the cross-compiling emulator. DESKTOP marks a program
+#              [RESOURCE_LOCK ...] [NO_GTEST_MAIN] [NO_PCH] [DESKTOP] [WORKING_DIRECTORY d])
+# A test program. In the mingw tree it embeds the common-controls manifest,
+# takes the shared precompiled header (NO_PCH: not, for units that must not see
+# the framework) and runs under Wine through the cross-compiling emulator. DESKTOP marks a program
 # whose windows rely on the keyboard focus, the foreground window or the cursor,
 # or that shows a window or reads the screen: those are one per desktop, so
 # such programs never run at the same time.
@@ -52,7 +73,7 @@ endmacro()
 # process's init and end events; encoder_events: the encoder clients' events,
 # named by encoder id), or waits for its own condition instead of the signal.
 function(movalto_test)
-  cmake_parse_arguments(T "NO_GTEST_MAIN;DESKTOP" "NAME;TIMEOUT;WORKING_DIRECTORY" "SOURCES;LIBS;LABELS;RESOURCE_LOCK;ARGS" ${ARGN})
+  cmake_parse_arguments(T "NO_GTEST_MAIN;NO_PCH;DESKTOP" "NAME;TIMEOUT;WORKING_DIRECTORY" "SOURCES;LIBS;LABELS;RESOURCE_LOCK;ARGS" ${ARGN})
   movalto_use_gtest()
   set(srcs ${T_SOURCES})
   if(MOVALTO_TREE STREQUAL "mingw")
@@ -60,6 +81,9 @@ function(movalto_test)
   endif()
   add_executable(${T_NAME} ${srcs})
   target_link_libraries(${T_NAME} PRIVATE movalto_options ${T_LIBS})
+  if(NOT T_NO_PCH)
+    movalto_pch(${T_NAME})
+  endif()
   if(T_NO_GTEST_MAIN)
     target_link_libraries(${T_NAME} PRIVATE gtest gmock)
   elseif(MOVALTO_TREE STREQUAL "mingw" AND TARGET movalto_testmain)

@@ -5,35 +5,16 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <vector>
+
+#include "external/wire/SoundDataRule.h"
+#include "core/OutputCheckParts.h"
+
+using namespace outputcheck;
 
 namespace {
 
-uint16_t Be16(const uint8_t* p)
-{
-    return static_cast<uint16_t>(p[0] << 8 | p[1]);
-}
-uint32_t Be24(const uint8_t* p)
-{
-    return static_cast<uint32_t>(p[0]) << 16 | static_cast<uint32_t>(p[1]) << 8 | p[2];
-}
-uint32_t Be32(const uint8_t* p)
-{
-    return static_cast<uint32_t>(p[0]) << 24 | Be24(p + 1);
-}
-uint64_t Be64(const uint8_t* p)
-{
-    return static_cast<uint64_t>(Be32(p)) << 32 | Be32(p + 4);
-}
-uint32_t Le32(const uint8_t* p)
-{
-    return static_cast<uint32_t>(p[3]) << 24 | static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[1]) << 8 |
-           p[0];
-}
-uint64_t Le64(const uint8_t* p)
-{
-    return static_cast<uint64_t>(Le32(p + 4)) << 32 | Le32(p);
-}
 double BeDouble(const uint8_t* p)
 {
     const uint64_t bits = Be64(p);
@@ -57,33 +38,6 @@ std::string U(uint64_t value)
 {
     return std::to_string(value);
 }
-
-// Reads through the caller's reader, never past the file's end.
-class Reader {
-public:
-    explicit Reader(OutputBytes& bytes) : m_bytes(bytes), m_size(bytes.Size()) {}
-    uint64_t Size() const { return m_size; }
-    bool Read(uint64_t offset, void* buffer, size_t count)
-    {
-        return offset <= m_size && count <= m_size - offset && m_bytes.ReadAt(offset, buffer, count) == count;
-    }
-    // Up to `count` bytes at `offset` (fewer at the end of the file).
-    std::vector<uint8_t> Block(uint64_t offset, uint64_t count)
-    {
-        std::vector<uint8_t> block;
-        if (offset >= m_size)
-            return block;
-        count = std::min(count, m_size - offset);
-        block.resize(static_cast<size_t>(count));
-        if (!Read(offset, block.data(), block.size()))
-            block.clear();
-        return block;
-    }
-
-private:
-    OutputBytes& m_bytes;
-    uint64_t m_size;
-};
 
 struct Result : OutputCheckResult {
     explicit Result(const char* name) { format = name; }
@@ -133,35 +87,6 @@ std::string TagText(uint32_t tag)
 }
 
 // ---------------------------------------------------------------- MP4/MOV/3GP
-
-// The children of a box held in memory: [begin, end) of `data`.
-template <typename Visit>
-bool ForEachBox(const std::vector<uint8_t>& data, size_t begin, size_t end, Visit visit)
-{
-    size_t at = begin;
-    while (at + 8 <= end) {
-        uint64_t size = Be32(&data[at]);
-        const uint32_t type = Be32(&data[at + 4]);
-        size_t header = 8;
-        if (size == 1) {
-            if (at + 16 > end)
-                return false;
-            size = Be64(&data[at + 8]);
-            header = 16;
-        } else if (size == 0) {
-            size = end - at;
-        }
-        if (size < header || size > end - at)
-            return false;
-        if (!visit(type, at + header, at + static_cast<size_t>(size)))
-            return false;
-        at += static_cast<size_t>(size);
-    }
-    return at == end;
-}
-
-const uint32_t kMoov = 0x6d6f6f76, kMvhd = 0x6d766864, kTrak = 0x7472616b, kMdia = 0x6d646961, kMdhd = 0x6d646864,
-               kMinf = 0x6d696e66, kStbl = 0x7374626c, kStco = 0x7374636f, kCo64 = 0x636f3634, kMdat = 0x6d646174;
 
 // Timescale and duration of an mvhd or mdhd box body.
 bool ReadTimes(const std::vector<uint8_t>& data, size_t begin, size_t end, double* seconds)
@@ -314,10 +239,18 @@ OutputCheckResult CheckRiff(Reader& r, bool avi)
     // each has the size its muxer wrote when it closed it.
     uint64_t at = 0;
     uint64_t firstEnd = 0;
+    // A WAV whose sizes fall short of its samples has them here, which its
+    // data chunk tells (SoundDataRule.h).
+    uint64_t afterRiff = 0;
     for (int chunks = 0; at < size; ++chunks) {
         uint8_t h[12];
-        if (chunks > 4096 || !r.Read(at, h, 12) || !Tag(h, "RIFF"))
+        if (chunks > 4096 || !r.Read(at, h, 12) || !Tag(h, "RIFF")) {
+            if (!avi && chunks > 0) {
+                afterRiff = at;
+                break;
+            }
             return result.Fail(Say("no RIFF chunk starts at byte %s", U(at).c_str()));
+        }
         const uint64_t chunkSize = Le32(h + 4);
         const uint64_t end = at + 8 + chunkSize + (chunkSize & 1);
         if (at + 8 + chunkSize > size)
@@ -328,9 +261,9 @@ OutputCheckResult CheckRiff(Reader& r, bool avi)
         at = std::min(end, size);
     }
     // The first RIFF chunk's own chunks.
-    bool index = false, odmlIndex = false, sawData = false;
+    bool index = false, odmlIndex = false, sawData = false, ranOn = false;
     double seconds = -1, audioSeconds = -1;
-    uint32_t byteRate = 0;
+    uint32_t byteRate = 0, frameBytes = 0;
     uint64_t dataBytes = 0;
     uint64_t total = 0;  // the OpenDML frame count
     uint64_t usPerFrame = 0;
@@ -341,6 +274,22 @@ OutputCheckResult CheckRiff(Reader& r, bool avi)
         if (chunks > 100000 || !r.Read(at, h, 8))
             return result.Fail(Say("its chunk at byte %s cannot be read", U(at).c_str()));
         const uint64_t chunkSize = Le32(h + 4);
+        if (!avi && Tag(h, "data")) {
+            sawData = true;
+            dataBytes = chunkSize;
+            // Samples that run on past its stated end (and its RIFF chunk's)
+            // to the file's end are the file's last: the encoder reads them.
+            const uint64_t statedEnd = at + 8 + chunkSize + (chunkSize & 1);
+            uint8_t next[8] = {};
+            const size_t nextBytes =
+                statedEnd < size ? static_cast<size_t>(std::min<uint64_t>(8, size - statedEnd)) : 0;
+            if (nextBytes == 0 || r.Read(statedEnd, next, nextBytes)) {
+                dataBytes = SampleBytesHeld(at + 8, chunkSize, size, frameBytes, next, nextBytes, false);
+                ranOn = dataBytes > chunkSize;
+            }
+            if (ranOn)
+                break;
+        }
         if (at + 8 + chunkSize > firstEnd)
             return result.Fail(Say("its '%.4s' chunk at byte %s runs past its RIFF chunk", h, U(at).c_str()));
         if (avi && Tag(h, "idx1") && chunkSize >= 16) {
@@ -392,13 +341,13 @@ OutputCheckResult CheckRiff(Reader& r, bool avi)
                 }
             }
         } else if (!avi && Tag(h, "fmt ") && chunkSize >= 16) {
-            uint8_t f[16];
-            if (!r.Read(at + 8, f, 16))
+            uint8_t f[26] = {};
+            if (!r.Read(at + 8, f, chunkSize >= 26 ? 26 : 16))
                 return result.Fail("its format chunk cannot be read");
             byteRate = Le32(f + 8);
-        } else if (!avi && Tag(h, "data")) {
-            sawData = true;
-            dataBytes = chunkSize;
+            frameBytes =
+                WaveSampleFrameBytes(static_cast<uint16_t>(f[0] | f[1] << 8), static_cast<uint16_t>(f[24] | f[25] << 8),
+                                     static_cast<uint16_t>(f[12] | f[13] << 8));
         }
         at += 8 + chunkSize + (chunkSize & 1);
     }
@@ -412,6 +361,8 @@ OutputCheckResult CheckRiff(Reader& r, bool avi)
         // The sound may run on past the last picture.
         return result.Whole(std::max(seconds, audioSeconds));
     }
+    if (afterRiff > 0 && !ranOn)
+        return result.Fail(Say("no RIFF chunk starts at byte %s", U(afterRiff).c_str()));
     if (!sawData || byteRate == 0)
         return result.Fail("it has no format or no data chunk");
     return result.Counted(static_cast<double>(dataBytes) / byteRate);
@@ -648,96 +599,12 @@ OutputCheckResult CheckFlv(Reader& r)
 
 // ---------------------------------------------------------------- MPEG program and transport streams
 
-// A 33-bit time stamp of 5 bytes in the PES layout.
-int64_t PesTime(const uint8_t* p)
-{
-    return static_cast<int64_t>(p[0] & 0x0E) << 29 | static_cast<int64_t>(p[1]) << 22 |
-           static_cast<int64_t>(p[2] & 0xFE) << 14 | static_cast<int64_t>(p[3]) << 7 | p[4] >> 1;
-}
-
 // The PTS of a PES packet of a stream with time stamps, or -1.
 int64_t PesPts(const uint8_t* p, size_t length)
 {
-    // p at 00 00 01 id; length bytes available.
-    const uint8_t id = p[3];
-    if (!((id >= 0xC0 && id <= 0xEF) || id == 0xBD) || length < 9)
-        return -1;
-    if ((p[6] & 0xC0) == 0x80) {  // MPEG-2
-        if ((p[7] & 0x80) && length >= 14)
-            return PesTime(p + 9);
-        return -1;
-    }
-    size_t i = 6;  // MPEG-1: stuffing, buffer size, then the stamps
-    while (i < length && p[i] == 0xFF && i < 6 + 16)
-        ++i;
-    if (i + 2 <= length && (p[i] & 0xC0) == 0x40)
-        i += 2;
-    if (i + 5 <= length && ((p[i] & 0xF0) == 0x20 || (p[i] & 0xF0) == 0x30))
-        return PesTime(p + i);
-    return -1;
-}
-
-// Walks program stream packs through `block` from `at`; true when the walk
-// reaches the block's end exactly (or an end code, which then ends it). With
-// `openEnd` the block is the start of a longer file: a pack that runs past
-// it ends the walk well. Time stamps seen widen [first, last].
-bool WalkPacks(const std::vector<uint8_t>& block, size_t at, bool openEnd, bool* endCode, int64_t* first, int64_t* last)
-{
-    *endCode = false;
-    const size_t n = block.size();
-    while (at < n) {
-        // A video CD's audio packs are followed by 20 zeros.
-        size_t zeros = 0;
-        while (at + zeros < n && block[at + zeros] == 0 &&
-               !(n - at - zeros >= 3 && block[at + zeros + 1] == 0 && block[at + zeros + 2] == 1))
-            ++zeros;
-        if (zeros > 0) {
-            if (zeros != 20 && !(openEnd && at + zeros == n))
-                return false;
-            at += zeros;
-            if (at == n)
-                break;
-        }
-        if (n - at < 14 && openEnd)
-            return true;
-        if (n - at < 4 || block[at] != 0 || block[at + 1] != 0 || block[at + 2] != 1)
-            return false;
-        const uint8_t code = block[at + 3];
-        if (code == 0xB9) {
-            *endCode = true;
-            return at + 4 == n;
-        }
-        size_t next;
-        if (code == 0xBA) {
-            if (n - at < 12)
-                return false;
-            if ((block[at + 4] & 0xC0) == 0x40) {
-                if (n - at < 14)
-                    return false;
-                next = at + 14 + (block[at + 13] & 7);
-            } else if ((block[at + 4] & 0xF0) == 0x20) {
-                next = at + 12;
-            } else {
-                return false;
-            }
-        } else {
-            if (code < 0xBB || n - at < 6)
-                return false;
-            const size_t length = Be16(&block[at + 4]);
-            if (length > n - at - 6)
-                return openEnd;
-            const int64_t pts = PesPts(&block[at], 6 + length);
-            if (pts >= 0) {
-                *first = *first < 0 ? pts : std::min(*first, pts);
-                *last = std::max(*last, pts);
-            }
-            next = at + 6 + length;
-        }
-        if (next > n)
-            return openEnd;
-        at = next;
-    }
-    return at == n;
+    int64_t pts = -1, dts = -1;
+    size_t payload = 0;
+    return PesStamps(p, length, &pts, &dts, &payload) ? pts : -1;
 }
 
 const uint64_t kEdgeBytes = 256 * 1024;
@@ -749,9 +616,20 @@ OutputCheckResult CheckProgramStream(Reader& r, bool bytePiece)
     // The start: packs from the first byte on (a piece starts on a pack).
     const std::vector<uint8_t> head = r.Block(0, kEdgeBytes);
     int64_t first = -1, last = -1;
+    // Every stream's stamps count: the sound may run on past the picture.
+    const auto widen = [](int64_t* from, int64_t* to) {
+        return [from, to](const uint8_t* pes, size_t length) {
+            const int64_t pts = PesPts(pes, length);
+            if (pts >= 0) {
+                *from = *from < 0 ? pts : std::min(*from, pts);
+                *to = std::max(*to, pts);
+            }
+        };
+    };
     bool endCode = false;
+    size_t stop = 0;
     const bool all = head.size() == size;
-    if (!WalkPacks(head, 0, !all, &endCode, &first, &last))
+    if (!WalkPacks(head, 0, !all, &endCode, &stop, widen(&first, &last)))
         return result.Fail(all ? "its packs do not run to its end" : "its packs are damaged at its start");
     if (!all) {
         // The end: from a pack start in the last block, packs must run to the
@@ -763,7 +641,7 @@ OutputCheckResult CheckProgramStream(Reader& r, bool bytePiece)
             if (tail[at] != 0 || tail[at + 1] != 0 || tail[at + 2] != 1 || tail[at + 3] != 0xBA)
                 continue;
             int64_t f = -1, l = -1;
-            if (WalkPacks(tail, at, false, &endCode, &f, &l)) {
+            if (WalkPacks(tail, at, false, &endCode, &stop, widen(&f, &l))) {
                 walkedToEnd = true;
                 last = std::max(last, l);
             }
@@ -810,99 +688,6 @@ OutputCheckResult CheckTransportStream(Reader& r, size_t packet)
 }
 
 // ---------------------------------------------------------------- frame streams: MP3, ADTS, AC-3
-
-struct FrameInfo {
-    size_t bytes = 0;
-    int samples = 0;
-    int rate = 0;
-};
-
-bool Mp3Frame(const uint8_t* p, FrameInfo* frame)
-{
-    if (p[0] != 0xFF || (p[1] & 0xE0) != 0xE0)
-        return false;
-    const int version = (p[1] >> 3) & 3;  // 3: MPEG-1, 2: MPEG-2, 0: MPEG-2.5
-    const int layer = (p[1] >> 1) & 3;    // 1: III, 2: II, 3: I
-    const int bitrateIndex = p[2] >> 4;
-    const int rateIndex = (p[2] >> 2) & 3;
-    if (version == 1 || layer == 0 || bitrateIndex == 0 || bitrateIndex == 15 || rateIndex == 3)
-        return false;
-    static const int kRates[3] = {44100, 48000, 32000};
-    static const int kBitrates[2][3][15] = {{{0, 32, 64, 96, 128, 160, 192, 224, 256, 288, 320, 352, 384, 416, 448},
-                                             {0, 32, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 384},
-                                             {0, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320}},
-                                            {{0, 32, 48, 56, 64, 80, 96, 112, 128, 144, 160, 176, 192, 224, 256},
-                                             {0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160},
-                                             {0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160}}};
-    const bool mpeg1 = version == 3;
-    const int layerIndex = 3 - layer;  // 0: I, 1: II, 2: III
-    const int bitrate = kBitrates[mpeg1 ? 0 : 1][layerIndex][bitrateIndex] * 1000;
-    int rate = kRates[rateIndex];
-    if (version == 2)
-        rate /= 2;
-    else if (version == 0)
-        rate /= 4;
-    const int padding = (p[2] >> 1) & 1;
-    frame->rate = rate;
-    if (layerIndex == 0) {
-        frame->samples = 384;
-        frame->bytes = static_cast<size_t>((12 * bitrate / rate + padding) * 4);
-    } else if (layerIndex == 1 || mpeg1) {
-        frame->samples = 1152;
-        frame->bytes = static_cast<size_t>(144 * bitrate / rate + padding);
-    } else {
-        frame->samples = 576;
-        frame->bytes = static_cast<size_t>(72 * bitrate / rate + padding);
-    }
-    return frame->bytes >= 4;
-}
-
-bool AdtsFrame(const uint8_t* p, FrameInfo* frame)
-{
-    if (p[0] != 0xFF || (p[1] & 0xF6) != 0xF0)
-        return false;
-    static const int kRates[13] = {96000, 88200, 64000, 48000, 44100, 32000, 24000,
-                                   22050, 16000, 12000, 11025, 8000,  7350};
-    const int rateIndex = (p[2] >> 2) & 0xF;
-    if (rateIndex > 12)
-        return false;
-    frame->rate = kRates[rateIndex];
-    frame->bytes = static_cast<size_t>((p[3] & 3) << 11 | p[4] << 3 | p[5] >> 5);
-    frame->samples = 1024 * ((p[6] & 3) + 1);
-    return frame->bytes >= 7;
-}
-
-bool Ac3Frame(const uint8_t* p, FrameInfo* frame)
-{
-    if (p[0] != 0x0B || p[1] != 0x77)
-        return false;
-    const int bsid = p[5] >> 3;
-    if (bsid > 10) {  // E-AC-3
-        static const int kBlocks[4] = {1, 2, 3, 6};
-        const int fscod = p[4] >> 6;
-        frame->bytes = static_cast<size_t>((((p[2] & 7) << 8) | p[3]) + 1) * 2;
-        frame->samples = 256 * (fscod == 3 ? 6 : kBlocks[(p[4] >> 4) & 3]);
-        static const int kRates[4] = {48000, 44100, 32000, 0};
-        frame->rate = fscod == 3 ? (kRates[(p[4] >> 4) & 3] / 2) : kRates[fscod];
-        return frame->rate > 0;
-    }
-    static const int kWords[19][3] = {{64, 69, 96},       {80, 87, 120},      {96, 104, 144},    {112, 121, 168},
-                                      {128, 139, 192},    {160, 174, 240},    {192, 208, 288},   {224, 243, 336},
-                                      {256, 278, 384},    {320, 348, 480},    {384, 417, 576},   {448, 487, 672},
-                                      {512, 557, 768},    {640, 696, 960},    {768, 835, 1152},  {896, 975, 1344},
-                                      {1024, 1114, 1536}, {1152, 1253, 1728}, {1280, 1393, 1920}};
-    static const int kRates[3] = {48000, 44100, 32000};
-    const int fscod = p[4] >> 6;
-    const int code = p[4] & 0x3F;
-    if (fscod == 3 || code >= 38)
-        return false;
-    frame->rate = kRates[fscod];
-    frame->samples = 1536;
-    frame->bytes = static_cast<size_t>(kWords[code / 2][fscod] + (fscod == 1 ? (code & 1) : 0)) * 2;
-    return true;
-}
-
-using FrameParser = bool (*)(const uint8_t*, FrameInfo*);
 
 // Frames all of one size (a stream of a constant bit rate, as the AC-3
 // encoders write) are counted from their size at any length: places spread
@@ -1136,8 +921,224 @@ OutputCheckResult CheckOgg(Reader& r)
     return result.Counted(sound && rate > 0 && granule >= 0 ? granule / rate : -1);
 }
 
-// The check of a file; `measureAll`: a frame stream's length is measured
-// at any size (an output), not only within the walk's budget (a source).
+}  // namespace
+
+OutputCheckResult CheckOutputFile(OutputBytes& bytes, bool bytePiece)
+{
+    return CheckFile(bytes, bytePiece, true);
+}
+
+bool OutputLengthCovers(double found, double listed)
+{
+    return found >= 0 && found >= listed - std::max(1.0, listed * 0.05);
+}
+
+bool OutputCoversReading(double found, double read, double pictureSeconds)
+{
+    return found >= 0 && found >= read - (std::max(0.0, pictureSeconds) + kSoundFrameSeconds);
+}
+
+double PiecesSeconds(const OutputCheckResult* pieces, size_t count)
+{
+    double first = -1, last = -1;
+    for (size_t i = 0; i < count; ++i) {
+        if (pieces[i].firstTime < 0)
+            continue;
+        first = first < 0 ? pieces[i].firstTime : std::min(first, pieces[i].firstTime);
+        last = std::max(last, pieces[i].lastTime);
+    }
+    return first >= 0 ? last - first : -1;
+}
+
+namespace outputcheck {
+
+namespace {
+
+// A 33-bit time stamp of 5 bytes in the PES layout.
+int64_t PesTime(const uint8_t* p)
+{
+    return static_cast<int64_t>(p[0] & 0x0E) << 29 | static_cast<int64_t>(p[1]) << 22 |
+           static_cast<int64_t>(p[2] & 0xFE) << 14 | static_cast<int64_t>(p[3]) << 7 | p[4] >> 1;
+}
+
+}  // namespace
+
+bool PesStamps(const uint8_t* p, size_t length, int64_t* pts, int64_t* dts, size_t* payload)
+{
+    *pts = *dts = -1;
+    const uint8_t id = p[3];
+    if (!((id >= 0xC0 && id <= 0xEF) || id == 0xBD) || length < 9)
+        return false;
+    if ((p[6] & 0xC0) == 0x80) {  // MPEG-2
+        const int flags = p[7] >> 6;
+        if (flags >= 2 && length >= 14)
+            *pts = PesTime(p + 9);
+        if (flags == 3 && length >= 19)
+            *dts = PesTime(p + 14);
+        *payload = 9 + static_cast<size_t>(p[8]);
+        return true;
+    }
+    size_t i = 6;  // MPEG-1: stuffing, buffer size, then the stamps
+    while (i < length && p[i] == 0xFF && i < 6 + 16)
+        ++i;
+    if (i + 2 <= length && (p[i] & 0xC0) == 0x40)
+        i += 2;
+    if (i + 5 <= length && ((p[i] & 0xF0) == 0x20 || (p[i] & 0xF0) == 0x30)) {
+        *pts = PesTime(p + i);
+        if ((p[i] & 0xF0) == 0x30 && i + 10 <= length)
+            *dts = PesTime(p + i + 5);
+        i += (p[i] & 0xF0) == 0x30 ? 10 : 5;
+    } else {
+        ++i;  // 0x0F: no stamps
+    }
+    *payload = i;
+    return true;
+}
+
+bool WalkPacks(const std::vector<uint8_t>& block, size_t at, bool openEnd, bool* endCode, size_t* stop,
+               const std::function<void(const uint8_t*, size_t)>& visit)
+{
+    *endCode = false;
+    const size_t n = block.size();
+    *stop = n;
+    while (at < n) {
+        // A video CD's audio packs are followed by 20 zeros.
+        size_t zeros = 0;
+        while (at + zeros < n && block[at + zeros] == 0 &&
+               !(n - at - zeros >= 3 && block[at + zeros + 1] == 0 && block[at + zeros + 2] == 1))
+            ++zeros;
+        if (zeros > 0) {
+            if (openEnd && at + zeros == n)
+                return (*stop = at, true);
+            if (zeros != 20)
+                return false;
+            at += zeros;
+            if (at == n)
+                break;
+        }
+        if (n - at < 14 && openEnd)
+            return (*stop = at, true);
+        if (n - at < 4 || block[at] != 0 || block[at + 1] != 0 || block[at + 2] != 1)
+            return false;
+        const uint8_t code = block[at + 3];
+        if (code == 0xB9) {
+            *endCode = true;
+            return at + 4 == n;
+        }
+        size_t next;
+        if (code == 0xBA) {
+            if (n - at < 12)
+                return false;
+            if ((block[at + 4] & 0xC0) == 0x40) {
+                if (n - at < 14)
+                    return false;
+                next = at + 14 + (block[at + 13] & 7);
+            } else if ((block[at + 4] & 0xF0) == 0x20) {
+                next = at + 12;
+            } else {
+                return false;
+            }
+        } else {
+            if (code < 0xBB || n - at < 6)
+                return false;
+            const size_t length = Be16(&block[at + 4]);
+            if (length > n - at - 6)
+                return (*stop = at, openEnd);
+            visit(&block[at], 6 + length);
+            next = at + 6 + length;
+        }
+        if (next > n)
+            return (*stop = at, openEnd);
+        at = next;
+    }
+    return at == n;
+}
+
+bool Mp3Frame(const uint8_t* p, FrameInfo* frame)
+{
+    if (p[0] != 0xFF || (p[1] & 0xE0) != 0xE0)
+        return false;
+    const int version = (p[1] >> 3) & 3;  // 3: MPEG-1, 2: MPEG-2, 0: MPEG-2.5
+    const int layer = (p[1] >> 1) & 3;    // 1: III, 2: II, 3: I
+    const int bitrateIndex = p[2] >> 4;
+    const int rateIndex = (p[2] >> 2) & 3;
+    if (version == 1 || layer == 0 || bitrateIndex == 0 || bitrateIndex == 15 || rateIndex == 3)
+        return false;
+    static const int kRates[3] = {44100, 48000, 32000};
+    static const int kBitrates[2][3][15] = {{{0, 32, 64, 96, 128, 160, 192, 224, 256, 288, 320, 352, 384, 416, 448},
+                                             {0, 32, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 384},
+                                             {0, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320}},
+                                            {{0, 32, 48, 56, 64, 80, 96, 112, 128, 144, 160, 176, 192, 224, 256},
+                                             {0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160},
+                                             {0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160}}};
+    const bool mpeg1 = version == 3;
+    const int layerIndex = 3 - layer;  // 0: I, 1: II, 2: III
+    const int bitrate = kBitrates[mpeg1 ? 0 : 1][layerIndex][bitrateIndex] * 1000;
+    int rate = kRates[rateIndex];
+    if (version == 2)
+        rate /= 2;
+    else if (version == 0)
+        rate /= 4;
+    const int padding = (p[2] >> 1) & 1;
+    frame->rate = rate;
+    if (layerIndex == 0) {
+        frame->samples = 384;
+        frame->bytes = static_cast<size_t>((12 * bitrate / rate + padding) * 4);
+    } else if (layerIndex == 1 || mpeg1) {
+        frame->samples = 1152;
+        frame->bytes = static_cast<size_t>(144 * bitrate / rate + padding);
+    } else {
+        frame->samples = 576;
+        frame->bytes = static_cast<size_t>(72 * bitrate / rate + padding);
+    }
+    return frame->bytes >= 4;
+}
+
+bool AdtsFrame(const uint8_t* p, FrameInfo* frame)
+{
+    if (p[0] != 0xFF || (p[1] & 0xF6) != 0xF0)
+        return false;
+    static const int kRates[13] = {96000, 88200, 64000, 48000, 44100, 32000, 24000,
+                                   22050, 16000, 12000, 11025, 8000,  7350};
+    const int rateIndex = (p[2] >> 2) & 0xF;
+    if (rateIndex > 12)
+        return false;
+    frame->rate = kRates[rateIndex];
+    frame->bytes = static_cast<size_t>((p[3] & 3) << 11 | p[4] << 3 | p[5] >> 5);
+    frame->samples = 1024 * ((p[6] & 3) + 1);
+    return frame->bytes >= 7;
+}
+
+bool Ac3Frame(const uint8_t* p, FrameInfo* frame)
+{
+    if (p[0] != 0x0B || p[1] != 0x77)
+        return false;
+    const int bsid = p[5] >> 3;
+    if (bsid > 10) {  // E-AC-3
+        static const int kBlocks[4] = {1, 2, 3, 6};
+        const int fscod = p[4] >> 6;
+        frame->bytes = static_cast<size_t>((((p[2] & 7) << 8) | p[3]) + 1) * 2;
+        frame->samples = 256 * (fscod == 3 ? 6 : kBlocks[(p[4] >> 4) & 3]);
+        static const int kRates[4] = {48000, 44100, 32000, 0};
+        frame->rate = fscod == 3 ? (kRates[(p[4] >> 4) & 3] / 2) : kRates[fscod];
+        return frame->rate > 0;
+    }
+    static const int kWords[19][3] = {{64, 69, 96},       {80, 87, 120},      {96, 104, 144},    {112, 121, 168},
+                                      {128, 139, 192},    {160, 174, 240},    {192, 208, 288},   {224, 243, 336},
+                                      {256, 278, 384},    {320, 348, 480},    {384, 417, 576},   {448, 487, 672},
+                                      {512, 557, 768},    {640, 696, 960},    {768, 835, 1152},  {896, 975, 1344},
+                                      {1024, 1114, 1536}, {1152, 1253, 1728}, {1280, 1393, 1920}};
+    static const int kRates[3] = {48000, 44100, 32000};
+    const int fscod = p[4] >> 6;
+    const int code = p[4] & 0x3F;
+    if (fscod == 3 || code >= 38)
+        return false;
+    frame->rate = kRates[fscod];
+    frame->samples = 1536;
+    frame->bytes = static_cast<size_t>(kWords[code / 2][fscod] + (fscod == 1 ? (code & 1) : 0)) * 2;
+    return true;
+}
+
 OutputCheckResult CheckFile(OutputBytes& bytes, bool bytePiece, bool measureAll)
 {
     Reader r(bytes);
@@ -1190,176 +1191,4 @@ OutputCheckResult CheckFile(OutputBytes& bytes, bool bytePiece, bool measureAll)
     return unknown;
 }
 
-}  // namespace
-
-OutputCheckResult CheckOutputFile(OutputBytes& bytes, bool bytePiece)
-{
-    return CheckFile(bytes, bytePiece, true);
-}
-
-bool OutputLengthCovers(double found, double listed)
-{
-    return found >= 0 && found >= listed - std::max(1.0, listed * 0.05);
-}
-
-bool OutputCoversReading(double found, double read, double pictureSeconds)
-{
-    return found >= 0 && found >= read - (std::max(0.0, pictureSeconds) + kSoundFrameSeconds);
-}
-
-double PiecesSeconds(const OutputCheckResult* pieces, size_t count)
-{
-    double first = -1, last = -1;
-    for (size_t i = 0; i < count; ++i) {
-        if (pieces[i].firstTime < 0)
-            continue;
-        first = first < 0 ? pieces[i].firstTime : std::min(first, pieces[i].firstTime);
-        last = std::max(last, pieces[i].lastTime);
-    }
-    return first >= 0 ? last - first : -1;
-}
-
-namespace {
-
-const uint32_t kHdlr = 0x68646c72, kStts = 0x73747473, kEdts = 0x65647473, kElst = 0x656c7374;
-
-// What an MP4's picture and sound tracks hold by their sample tables, the
-// shortest of them: a task that converts any of them reads at least as much.
-// A track's samples count from the first its edit list plays to the end of
-// its table, and no longer than its edits play. Below 0 for a file whose
-// tables do not hold its samples (fragments) or cannot be read. The file
-// passed the container check: its chunks lie within its media data.
-double IsoMediaSampleSeconds(Reader& r)
-{
-    uint64_t at = 0, moovAt = 0, moovSize = 0, moovHeader = 0;
-    for (int boxes = 0; at < r.Size() && moovSize == 0; ++boxes) {
-        uint8_t h[16];
-        if (boxes > 100000 || !r.Read(at, h, 8))
-            return -1;
-        uint64_t boxSize = Be32(h), header = 8;
-        if (boxSize == 1) {
-            if (!r.Read(at, h, 16))
-                return -1;
-            boxSize = Be64(h + 8);
-            header = 16;
-        } else if (boxSize == 0) {
-            boxSize = r.Size() - at;
-        }
-        if (boxSize < header || boxSize > r.Size() - at)
-            return -1;
-        if (Be32(h + 4) == kMoov) {
-            moovAt = at;
-            moovSize = boxSize;
-            moovHeader = header;
-        }
-        at += boxSize;
-    }
-    if (moovSize == 0 || moovSize > (64u << 20))
-        return -1;
-    const std::vector<uint8_t> box = r.Block(moovAt, moovSize);
-    if (box.size() != moovSize)
-        return -1;
-    struct Track {
-        uint32_t handler = 0;
-        uint64_t timescale = 0;
-        uint64_t samples = 0;  // in the track's timescale
-        bool edited = false;
-        uint64_t played = 0;  // by its edits, in the movie's timescale
-        int64_t skipped = 0;  // where its first played edit starts, in its timescale
-    };
-    uint64_t movieTimescale = 0;
-    std::vector<Track> tracks;
-    auto visitElst = [&](uint32_t type, size_t b, size_t e) {
-        if (type != kElst || e - b < 8)
-            return true;
-        Track& track = tracks.back();
-        const bool wide = box[b] == 1;
-        const size_t entry = wide ? 20 : 12;
-        const uint32_t count = Be32(&box[b + 4]);
-        if (count > (e - b - 8) / entry)
-            return false;
-        track.edited = true;
-        bool first = true;
-        for (uint32_t i = 0; i < count; ++i) {
-            const uint8_t* p = &box[b + 8 + i * entry];
-            const uint64_t duration = wide ? Be64(p) : Be32(p);
-            const int64_t mediaTime = wide ? static_cast<int64_t>(Be64(p + 8)) : static_cast<int32_t>(Be32(p + 4));
-            if (mediaTime < 0)
-                continue;  // an empty edit: a delay, no samples
-            track.played += duration;
-            if (first)
-                track.skipped = mediaTime;
-            first = false;
-        }
-        return true;
-    };
-    auto visitStbl = [&](uint32_t type, size_t b, size_t e) {
-        if (type != kStts || e - b < 8)
-            return true;
-        const uint32_t count = Be32(&box[b + 4]);
-        if (count > (e - b - 8) / 8)
-            return false;
-        for (uint32_t i = 0; i < count; ++i)
-            tracks.back().samples += static_cast<uint64_t>(Be32(&box[b + 8 + i * 8])) * Be32(&box[b + 12 + i * 8]);
-        return true;
-    };
-    auto visitMdia = [&](uint32_t type, size_t b, size_t e) {
-        if (type == kMdhd && e - b >= 20)
-            tracks.back().timescale = box[b] == 1 && e - b >= 32 ? Be32(&box[b + 20]) : Be32(&box[b + 12]);
-        else if (type == kHdlr && e - b >= 12)
-            tracks.back().handler = Be32(&box[b + 8]);
-        else if (type == kMinf)
-            return ForEachBox(box, b, e, [&](uint32_t t, size_t tb, size_t te) {
-                return t != kStbl || ForEachBox(box, tb, te, visitStbl);
-            });
-        return true;
-    };
-    const bool parsed =
-        ForEachBox(box, static_cast<size_t>(moovHeader), box.size(), [&](uint32_t type, size_t b, size_t e) {
-            if (type == kMvhd && e - b >= 20)
-                movieTimescale = box[b] == 1 && e - b >= 32 ? Be32(&box[b + 20]) : Be32(&box[b + 12]);
-            if (type != kTrak)
-                return true;
-            tracks.emplace_back();
-            return ForEachBox(box, b, e, [&](uint32_t t, size_t tb, size_t te) {
-                if (t == kEdts)
-                    return ForEachBox(box, tb, te, visitElst);
-                return t != kMdia || ForEachBox(box, tb, te, visitMdia);
-            });
-        });
-    if (!parsed || movieTimescale == 0)
-        return -1;
-    const uint32_t kVide = 0x76696465, kSoun = 0x736f756e;
-    double shortest = -1;
-    for (const Track& track : tracks) {
-        if (track.handler != kVide && track.handler != kSoun)
-            continue;
-        if (track.timescale == 0 || track.samples == 0)
-            return -1;
-        double seconds =
-            (static_cast<double>(track.samples) - static_cast<double>(std::max<int64_t>(0, track.skipped))) /
-            static_cast<double>(track.timescale);
-        if (track.edited)
-            seconds = std::min(seconds, static_cast<double>(track.played) / static_cast<double>(movieTimescale));
-        shortest = shortest < 0 ? seconds : std::min(shortest, seconds);
-    }
-    return shortest;
-}
-
-}  // namespace
-
-double SourceContentSeconds(OutputBytes& bytes)
-{
-    // The output's check, held to what it counted: a header's length is
-    // only a claim about a source, which may have been cut after it. An
-    // MP4's sample tables name each sample the file holds, so the check
-    // having found them within its media data, they count.
-    const OutputCheckResult check = CheckFile(bytes, false, false);
-    if (check.whole && check.counted)
-        return check.seconds;
-    if (check.whole && check.format == "MP4") {
-        Reader r(bytes);
-        return IsoMediaSampleSeconds(r);
-    }
-    return -1;
-}
+}  // namespace outputcheck

@@ -1,9 +1,8 @@
 // OutputCheck: whether a converted file is whole for its format, and how long
 // it plays, as the program finds it itself.
 //
-// The encoder's news of a finished task comes from another process, and a
-// record in its name can be made by any program that learned its channel key:
-// a task paused midway would then show "Completed" with a cut file. So before
+// The encoder's news of a finished task comes from another process, which may
+// have ended before it closed its file, or stopped writing it short. So before
 // a task counts, its output is opened and read here: the format's closing
 // structures (the MP4 movie box, the AVI index, the Matroska segment size and
 // cues, the ASF file size, the FLV last tag and size, the program stream end
@@ -20,7 +19,8 @@
 // program and transport streams, ADTS, AC-3, an MP3 without a frame count):
 // only their length can tell a missing end, so it is measured from their
 // content (time stamps, frames counted), never from a header's claim, and
-// judged against what the task read of its source (OutputCoversReading).
+// judged against what was read of its source (OutputCoversReading): by the
+// task, and by the program itself (SourceReading).
 #pragma once
 
 #include <cstddef>
@@ -78,12 +78,3 @@ bool OutputCoversReading(double found, double read, double pictureSeconds);
 // The length a stream cut by bytes into pieces plays: from the first time
 // stamp found in any piece to the last; below 0 when none had any.
 double PiecesSeconds(const OutputCheckResult* pieces, size_t count);
-
-// The program's own reading of a source's content, where it is cheap: the
-// time stamps at the ends of a program or transport stream, the frames of an
-// MP3, ADTS or AC-3 stream, the data of a wave file, the last page of an Ogg
-// stream, the sample tables of an MP4 (its shortest picture or sound track:
-// the least a task that reads it reads). Below 0 where it is not (other
-// containers, or a source this reading finds damaged or cut: the task's
-// reading is all there is then).
-double SourceContentSeconds(OutputBytes& bytes);

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Reads a compiled help file back and checks it.
 
-  check_help.py HELP_CHM SOURCE_DIR
+  check_help.py HELP_CHM SOURCE_DIR PICTURES_DIR
 
 - chmls lists overview.htm, every page of SOURCE_DIR and every file the
   project file names;
@@ -10,8 +10,9 @@
   a file inside the help file (no outside address, no missing file);
 - xmllint --html reports nothing for any page;
 - every picture is a PNG;
-- a picture SOURCE_DIR/images holds is the one in the file (a language's own
-  picture of its window, not the one of another language under its name).
+- each picture of PICTURES_DIR (those taken from the program in the pages'
+  language) is the one in the file under its name, and the file holds no
+  picture that was not taken.
 Prints each fault and exits 1 when there is one.
 """
 import glob
@@ -67,7 +68,7 @@ def project_files(source_dir):
     return files, options
 
 
-def check(chm, source_dir):
+def check(chm, source_dir, pictures_dir):
     faults = []
     names = listed_names(chm)
     files, options = project_files(source_dir)
@@ -114,23 +115,27 @@ def check(chm, source_dir):
                     with open(os.path.join(work, resolved), "rb") as picture:
                         if picture.read(8) != b"\x89PNG\r\n\x1a\n":
                             faults.append("%s: the picture %s is no PNG" % (name, resolved))
-        for own in sorted(glob.glob(os.path.join(source_dir, "images", "*.png"))):
-            inside = os.path.join(work, "images", os.path.basename(own))
-            with open(own, "rb") as mine:
+        taken = sorted(os.path.basename(p) for p in glob.glob(os.path.join(pictures_dir, "*.png")))
+        for name in taken:
+            inside = os.path.join(work, "images", name)
+            with open(os.path.join(pictures_dir, name), "rb") as mine:
                 wanted_bytes = mine.read()
             compiled = b""
             if os.path.isfile(inside):
                 with open(inside, "rb") as found:
                     compiled = found.read()
             if compiled != wanted_bytes:
-                faults.append("images/%s is not the picture of %s" % (os.path.basename(own), source_dir))
+                faults.append("images/%s is not the picture taken in %s" % (name, pictures_dir))
+        for name in sorted(n for n in names if n.startswith("images/") and n.endswith(".png")):
+            if posixpath.basename(name) not in taken:
+                faults.append("%s was not taken from the program (it is not in %s)" % (name, pictures_dir))
     return faults
 
 
 def main():
-    if len(sys.argv) != 3:
+    if len(sys.argv) != 4:
         raise SystemExit(__doc__)
-    faults = check(sys.argv[1], sys.argv[2])
+    faults = check(sys.argv[1], sys.argv[2], sys.argv[3])
     for fault in faults:
         print(fault)
     if faults:

@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
 """The program's words that help pages quote are the window's own texts in the
-pages' language.
+pages' language, and so are the words their pictures show.
 
-  check_help_words.py PAGES_DIR LANGUAGE_FILE PROFILE_DIR
+  check_help_words.py PAGES_DIR LANGUAGE_FILE PROFILE_DIR [PICTURES_DIR]
 
 Each <span class="ui"> of a page (a button, a setting, a message) must be a
 text of LANGUAGE_FILE (the language file of the window the pages describe), as
@@ -11,9 +11,19 @@ format with its numbers and names filled in; or a name the profiles of
 PROFILE_DIR give (a profile, a category, a quick setting or a value), through
 the language file's sections that translate them. Names that are the same in
 every language (files, folders, keys, a disc's size) are marked
-class="ui name" and are not looked up. Prints each quote that is no such text and exits 1 when there
-is one.
+class="ui name" and are not looked up.
+
+PICTURES_DIR holds the pictures taken from the program (images/<name>.png) and
+beside each the texts it shows (<name>.txt: its language file, then a line
+"kind<TAB>text" for each text). With it, each picture a page shows must have
+been taken in LANGUAGE_FILE; each word it shows (a title, a label, a heading,
+a list's entry, a cell of the file list) must be a text of LANGUAGE_FILE as
+above, or be made of such texts and values (a label and its value, a status
+line, a number with its unit); and a quote of the page that nearly reads as a
+word of its pictures must read as that word.
+Prints each fault and exits 1 when there is one.
 """
+import difflib
 import glob
 import html.parser
 import os
@@ -86,14 +96,18 @@ def format_pattern(value):
 
 
 class Quotes(html.parser.HTMLParser):
-    """The text of each span of class ui that is no name of every language."""
+    """The text of each span of class ui that is no name of every language, and
+    the pictures of the page."""
 
     def __init__(self):
         super().__init__(convert_charrefs=True)
         self.quotes = []
+        self.pictures = []
         self.stack = []  # for each open span: whether it is a quote being read
 
     def handle_starttag(self, tag, attrs):
+        if tag == "img":
+            self.pictures.append(dict(attrs).get("src") or "")
         if tag != "span":
             return
         classes = (dict(attrs).get("class") or "").split()
@@ -130,34 +144,126 @@ def texts_of(sections, profile_dir):
     return whole, patterns
 
 
-def check(pages_dir, language_file, profile_dir):
+# Of the texts a picture's file lists, these kinds are the program's own
+# words; the others (a file's name, a folder, a device, a track's codec, a
+# field's value) are names of this machine and its files.
+WORD_KINDS = ("title", "label", "heading", "entry", "cell")
+
+
+def read_shown(path):
+    """The language file a picture was taken in, and the [(kind, text)] it shows."""
+    language, texts = "", []
+    with open(path, encoding="utf-8") as f:
+        for line in f:
+            kind, _, text = line.rstrip("\n").partition("\t")
+            if kind == "language":
+                language = text
+            elif text:
+                texts.append((kind, text.replace("\\n", "\n")))
+    return language, texts
+
+
+def is_text(text, whole, patterns):
+    return text in whole or any(p.match(text) for p in patterns)
+
+
+# A value among a picture's words: a number with its unit ("6000 KBPS",
+# "22.27 MB", "2.40X") or a frame size ("640x480").
+VALUE = re.compile(r"(?<![^\W\d_])\d[\d.,]*(?:x\d+|\s?[A-Z]{1,4})(?![^\W\d_])")
+
+
+def is_word(text, whole, patterns, words):
+    """Whether a picture's text is the program's: a text of the language, or
+    made of texts of the language (`words`, longest first) and values, as a
+    label and its value ("Total: 00:05:00") or a status line is."""
+    text = " ".join(text.split())
+    if is_text(text, whole, patterns):
+        return True
+    rest = VALUE.sub(" ", text)
+    for word in words:
+        if word in rest:
+            rest = re.sub(r"(?<![^\W\d_])%s(?![^\W\d_])" % re.escape(word), " ", rest)
+    return not re.search(r"[^\W\d_]", rest)
+
+
+def near(quote, shown):
+    """Whether a quote nearly reads as a shown word without being it: the same
+    words written otherwise, or a few letters apart. Texts apart only in their
+    numbers are different texts, and a label quoted without the value shown
+    after it is that label."""
+    a, b = quote.rstrip(":").strip(), shown.rstrip(":").strip()
+    if a == b or re.sub(r"\d+", "#", a) == re.sub(r"\d+", "#", b):
+        return False
+    if re.search(r"(?<![^\W\d_])%s(?![^\W\d_])" % re.escape(a), b):
+        return False
+    return a.casefold() == b.casefold() or difflib.SequenceMatcher(None, a, b).ratio() >= 0.85
+
+
+def picture_words(pictures_dir, picture, language_file, whole, patterns, words):
+    """The faults of a picture's texts, and the program's words it shows."""
+    language, texts = read_shown(os.path.join(pictures_dir, picture + ".txt"))
+    faults, shown = [], []
+    if language.casefold() != os.path.basename(language_file).casefold():
+        faults.append("the picture images/%s.png was taken in %s, not in %s"
+                      % (picture, language or "no language", os.path.basename(language_file)))
+    for kind, text in texts:
+        text = " ".join(text.split())
+        if kind not in WORD_KINDS:
+            continue
+        if is_word(text, whole, patterns, words):
+            shown.append(text)
+        else:
+            faults.append("the picture images/%s.png shows \"%s\", which is no text of %s"
+                          % (picture, text, os.path.basename(language_file)))
+    return faults, shown
+
+
+def check(pages_dir, language_file, profile_dir, pictures_dir=None):
     whole, patterns = texts_of(read_ini(language_file), profile_dir)
-    faults = []
+    words = sorted((w for w in whole if re.search(r"[^\W\d_]", w)), key=len, reverse=True)
+    faults, pictures = [], {}
     pages = sorted(glob.glob(os.path.join(pages_dir, "*.htm")))
     if not pages:
         faults.append("no pages in %s" % pages_dir)
     for page in pages:
+        name = os.path.basename(page)
         parser = Quotes()
         with open(page, encoding="utf-8") as f:
             parser.feed(f.read())
-        for quote in parser.quotes:
-            quote = " ".join(quote.split())
-            if quote in whole or any(p.match(quote) for p in patterns):
+        quotes = [" ".join(quote.split()) for quote in parser.quotes]
+        for quote in quotes:
+            if not is_text(quote, whole, patterns):
+                faults.append("%s: \"%s\" is no text of %s" % (name, quote, os.path.basename(language_file)))
+        if pictures_dir is None:
+            continue
+        for src in parser.pictures:
+            picture = os.path.splitext(os.path.basename(src))[0]
+            if not os.path.isfile(os.path.join(pictures_dir, "images", picture + ".png")) or \
+                    not os.path.isfile(os.path.join(pictures_dir, picture + ".txt")):
+                faults.append("%s: the picture %s was not taken from the program" % (name, src))
                 continue
-            faults.append("%s: \"%s\" is no text of %s" % (os.path.basename(page), quote,
-                                                         os.path.basename(language_file)))
+            if picture not in pictures:
+                pictures[picture] = picture_words(pictures_dir, picture, language_file, whole, patterns, words)
+                faults += pictures[picture][0]
+            for quote in quotes:
+                for word in pictures[picture][1]:
+                    if near(quote, word):
+                        faults.append("%s: \"%s\" is quoted where its picture %s shows \"%s\""
+                                      % (name, quote, src, word))
     return faults
 
 
 def main():
-    if len(sys.argv) != 4:
+    if len(sys.argv) not in (4, 5):
         raise SystemExit(__doc__)
     faults = check(*sys.argv[1:])
     for fault in faults:
         print(fault)
     if faults:
         return 1
-    print("help words: every quote of %s is a text of %s" % (sys.argv[1], os.path.basename(sys.argv[2])))
+    print("help words: every quote of %s%s is a text of %s" % (sys.argv[1], " and every word of its pictures"
+                                                               if len(sys.argv) == 5 else "",
+                                                               os.path.basename(sys.argv[2])))
     return 0
 
 

@@ -302,6 +302,15 @@ TEST(ItemInformation, OneLineTextAndNoteOfTrimmedAndUntrimmedItems)
     item.dDuration = 100;
     item.dDecodeLength = 60;
 
+    // Sound alone has no picture size: none is listed.
+    auto sound = MakeProfile(L"mp3", 310, L"", L"128");
+    struCSourceInfo song;
+    song.dDuration = song.dDecodeLength = 100;
+    song.nAudioStreams = 1;
+    EXPECT_EQ(std::wstring(BuildItemInformation(song, sound.get())),
+              L"Total: 00:01:40; Not Trimmed; Output File: 1.56 MB;");
+    EXPECT_EQ(std::wstring(song.strMediaInfoNote).find(L"Total: 00:01:40;\nNot Trimmed;\nOutput File: 1.56 MB;\n"), 0u);
+
     // No profile: an empty text, and the note stays.
     CString note = item.strMediaInfoNote;
     EXPECT_TRUE(BuildItemInformation(item, nullptr).IsEmpty());

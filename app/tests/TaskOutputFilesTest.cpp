@@ -16,6 +16,7 @@
 #include "app/TaskOutputFiles.h"
 #include "app/tests/AppTestSupport.h"
 #include "core/EncoderProxyNotices.h"
+#include "core/tests/LogCapture.h"
 
 namespace {
 
@@ -124,6 +125,32 @@ protected:
         WriteFile(to, bytes.data(), static_cast<DWORD>(std::min(keep, bytes.size())), &done, nullptr);
         CloseHandle(to);
         ASSERT_EQ(Tell(PROXY_OUTPUT_WRITTEN, folder + name, piece, Size(folder + name)), TaskFileNews::Noted);
+    }
+
+    // Where a program stream's last pack before `share` of it starts.
+    static size_t LastPackBefore(const std::string& bytes, double share)
+    {
+        const char pack[] = {0, 0, 1, static_cast<char>(0xBA)};
+        size_t cut = 0;
+        for (size_t at = 0; at + 4 <= bytes.size() * share; ++at)
+            if (std::equal(pack, pack + 4, bytes.begin() + static_cast<std::ptrdiff_t>(at)))
+                cut = at;
+        return cut;
+    }
+
+    // The encoder tests' 4-second MPEG-2 program stream as a task's source.
+    static TaskSource ProgramStreamSource()
+    {
+        TaskSource source;
+        source.strPath = (apptest::EncoderClipFolder() + L"mpeg2.mpg").c_str();
+        return source;
+    }
+
+    static TaskReadings Listed(double seconds)
+    {
+        TaskReadings readings;
+        readings.listedSeconds = seconds;
+        return readings;
     }
 
     // The same with a whole 4-second MP4.
@@ -422,9 +449,9 @@ TEST_F(TaskOutputFiles, AFinishedTaskCountsOnlyWhenItsFilesPlayWholeAndAsLongAsT
 
     CString why;
     ASSERT_TRUE(TaskOutputIsWhole(item, &why)) << std::wstring(why);
-    EXPECT_TRUE(TaskOutputPlaysWhole(item, 4.0, &why)) << std::wstring(why);
-    EXPECT_TRUE(TaskOutputPlaysWhole(item, -1, &why)) << std::wstring(why);
-    EXPECT_FALSE(TaskOutputPlaysWhole(item, 10.0, &why));
+    EXPECT_TRUE(TaskOutputPlaysWhole(item, Listed(4.0), &why)) << std::wstring(why);
+    EXPECT_TRUE(TaskOutputPlaysWhole(item, Listed(-1), &why)) << std::wstring(why);
+    EXPECT_FALSE(TaskOutputPlaysWhole(item, Listed(10.0), &why));
     EXPECT_NE(std::wstring(why).find(L"plays 4."), std::wstring::npos) << std::wstring(why);
 
     // Cut to half, and told "written whole" at that size.
@@ -436,7 +463,7 @@ TEST_F(TaskOutputFiles, AFinishedTaskCountsOnlyWhenItsFilesPlayWholeAndAsLongAsT
     CloseHandle(to);
     ASSERT_EQ(Tell(PROXY_OUTPUT_WRITTEN, output, 0, Size(output)), TaskFileNews::Noted);
     ASSERT_TRUE(TaskOutputIsWhole(item, &why)) << std::wstring(why);
-    EXPECT_FALSE(TaskOutputPlaysWhole(item, 4.0, &why));
+    EXPECT_FALSE(TaskOutputPlaysWhole(item, Listed(4.0), &why));
     EXPECT_NE(std::wstring(why).find(L"clip.mp4 is not whole"), std::wstring::npos) << std::wstring(why);
 }
 
@@ -448,13 +475,11 @@ TEST_F(TaskOutputFiles, AnOutputCutOnAPackFallsShortOfWhatItsSourceHolds)
 {
     const std::string bytes = ReadClip(L"mpeg2.mpg");
     ASSERT_FALSE(bytes.empty()) << "no clip";
-
-    TaskSource source;
-    source.strPath = (apptest::EncoderClipFolder() + L"mpeg2.mpg").c_str();
+    const TaskSource source = ProgramStreamSource();
     const double read = ReadTaskSources({source}, 4.0);
     EXPECT_NEAR(read, 4.0, 0.1);
     // Not read so: a trimmed source, or one that reads longer than the
-    // listing allows (a clock that jumps).
+    // listing allows (the two readings disagree).
     TaskSource trimmed = source;
     trimmed.bTrimmed = true;
     EXPECT_LT(ReadTaskSources({trimmed}, 4.0), 0);
@@ -463,19 +488,65 @@ TEST_F(TaskOutputFiles, AnOutputCutOnAPackFallsShortOfWhatItsSourceHolds)
 
     // The whole clip as the task's output, then cut at the last pack start
     // before three quarters of it, each told "written whole".
-    const char pack[] = {0, 0, 1, static_cast<char>(0xBA)};
-    size_t cut = 0;
-    for (size_t at = 0; at + 4 <= bytes.size() * 3 / 4; ++at)
-        if (std::equal(pack, pack + 4, bytes.begin() + static_cast<std::ptrdiff_t>(at)))
-            cut = at;
-    for (size_t keep : {bytes.size(), cut}) {
+    TaskReadings readings = Listed(4.0);
+    readings.programSeconds = read;
+    readings.pictureSeconds = 0.04;
+    for (size_t keep : {bytes.size(), LastPackBefore(bytes, 0.75)}) {
         SCOPED_TRACE(keep);
         ASSERT_NO_FATAL_FAILURE(MadeOf(L"clip.mp4", 0, bytes, keep));
         CString why;
         ASSERT_TRUE(TaskOutputIsWhole(item, &why)) << std::wstring(why);
-        EXPECT_EQ(TaskOutputPlaysWhole(item, 4.0, &why, read, 0.04), keep == bytes.size()) << std::wstring(why);
+        EXPECT_EQ(TaskOutputPlaysWhole(item, readings, &why), keep == bytes.size()) << std::wstring(why);
         if (keep != bytes.size()) {
-            EXPECT_NE(std::wstring(why).find(L"s, the task read "), std::wstring::npos) << std::wstring(why);
+            EXPECT_NE(std::wstring(why).find(L"s, its source holds 4."), std::wstring::npos) << std::wstring(why);
+        }
+    }
+}
+
+// A finished task's output is held to what the task read of its source and
+// to what the program reads of it: two readings of one file by one rule. An
+// output short of both was cut, and goes; one that plays what either of them
+// read is kept, and where the two disagree the log says so.
+TEST_F(TaskOutputFiles, AFinishedTasksOutputGoesOnlyWhenItFallsShortOfBothReadings)
+{
+    const std::string bytes = ReadClip(L"mpeg2.mpg");
+    ASSERT_FALSE(bytes.empty()) << "no clip";
+    const TaskSource source = ProgramStreamSource();
+    const std::wstring output = folder + L"clip.mp4";
+    // The program reads 4 s of the source; the output cut on a pack at three
+    // quarters of it plays about 3 s.
+    const struct {
+        const char* name;
+        bool cut;
+        double taskRead;  // below 0: the task said nothing of it
+        bool kept, disagree;
+    } cases[] = {
+        {"the whole output, the readings alike", false, 4.0, true, false},
+        {"a cut output, the readings alike", true, 4.0, false, false},
+        {"a cut output, the task said nothing", true, -1, false, false},
+        {"a cut output as long as the task read, the program reads more", true, 2.5, true, true},
+        {"the whole output, the task read less", false, 2.5, true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        DeleteFileW(output.c_str());
+        HandOut();
+        ASSERT_NO_FATAL_FAILURE(MadeOf(L"clip.mp4", 0, bytes, c.cut ? LastPackBefore(bytes, 0.75) : bytes.size()));
+        TaskEnd end;
+        end.kind = TaskEnd::Finished;
+        CopyTaskFiles(item, &end.task);
+        end.listedSeconds = 4.0;
+        end.readSeconds = c.taskRead;
+        end.sources = {source};
+        end.pictureSeconds = 0.04;
+        coretest::LogCapture log;
+        DoTaskEnd(end);
+        EXPECT_TRUE(end.there) << std::wstring(end.why);
+        EXPECT_EQ(c.kept, end.proven) << std::wstring(end.why);
+        EXPECT_EQ(c.kept, Exists(output));
+        EXPECT_EQ(c.disagree, log.Contains(L"the readings disagree")) << log.Dump();
+        if (c.kept && c.cut) {
+            EXPECT_TRUE(log.Contains(L"as long as the task's reading: it is kept")) << log.Dump();
         }
     }
 }

@@ -30,16 +30,6 @@ const double kRateFactor = 4.0;
 const uint8_t kIndexOfIndexes = 0;
 const uint8_t kIndexOfChunks = 1;
 
-std::vector<uint8_t> Le(uint32_t value)
-{
-    return {uint8_t(value), uint8_t(value >> 8), uint8_t(value >> 16), uint8_t(value >> 24)};
-}
-
-bool ReadAt(AVIOContext* pb, int64_t at, uint8_t* to, int bytes)
-{
-    return at >= 0 && avio_seek(pb, at, SEEK_SET) == at && avio_read(pb, to, bytes) == bytes;
-}
-
 class AviReader {
 public:
     AviReader(AVIOContext* pb, int64_t fileBytes, std::vector<BytePatch>* patches)
@@ -50,7 +40,7 @@ public:
     void ReadHeaders(int64_t at, uint32_t bytes)
     {
         std::vector<uint8_t> list(bytes);
-        if (!ReadAt(m_pb, at, list.data(), int(bytes)))
+        if (!ReadBytesAt(m_pb, at, list.data(), int(bytes)))
             return;
         uint32_t frameUs = 0;
         bool mended = false;
@@ -78,7 +68,7 @@ public:
             return;
         m_indexBytes += bytes;
         std::vector<uint8_t> index(static_cast<size_t>(bytes));
-        if (!ReadAt(m_pb, at, index.data(), int(bytes)))
+        if (!ReadBytesAt(m_pb, at, index.data(), int(bytes)))
             return;
         const uint8_t* p = index.data();
         if (p[0] != 2 || p[2] != 0 || p[3] != kIndexOfChunks)
@@ -94,12 +84,13 @@ public:
                 continue;
             // Past the file's end: the chunk's own header says how long it is.
             uint8_t header[8];
-            if (chunk + 8 > m_fileBytes || !ReadAt(m_pb, chunk, header, 8) || header[0] != p[8] || header[1] != p[9])
+            if (chunk + 8 > m_fileBytes || !ReadBytesAt(m_pb, chunk, header, 8) || header[0] != p[8] ||
+                header[1] != p[9])
                 continue;
             const uint32_t own = Le32(header + 4);
             if (own > 0x7fffffff || chunk + 8 + int64_t(own) > m_fileBytes)
                 continue;
-            m_patches->push_back({at + 24 + 8 * int64_t(n) + 4, Le((size & 0x80000000u) | own)});
+            m_patches->push_back({at + 24 + 8 * int64_t(n) + 4, LeBytes((size & 0x80000000u) | own)});
         }
     }
 
@@ -110,7 +101,7 @@ public:
         if (bytes < 16 || bytes > kMostIndexBytes)
             return;
         std::vector<uint8_t> index(static_cast<size_t>(bytes));
-        if (!ReadAt(m_pb, at, index.data(), int(bytes)))
+        if (!ReadBytesAt(m_pb, at, index.data(), int(bytes)))
             return;
         for (int64_t o = 0; o + 16 <= bytes; o += 16) {
             const uint8_t* entry = &index[size_t(o)];
@@ -120,11 +111,12 @@ public:
                 continue;
             for (const int64_t chunk : {movi + place, place}) {
                 uint8_t header[8];
-                if (chunk + 8 > m_fileBytes || !ReadAt(m_pb, chunk, header, 8) || std::memcmp(header, entry, 4) != 0)
+                if (chunk + 8 > m_fileBytes || !ReadBytesAt(m_pb, chunk, header, 8) ||
+                    std::memcmp(header, entry, 4) != 0)
                     continue;
                 const uint32_t own = Le32(header + 4);
                 if (own < size && chunk + 8 + int64_t(own) <= m_fileBytes)
-                    m_patches->push_back({at + o + 12, Le(own)});
+                    m_patches->push_back({at + o + 12, LeBytes(own)});
                 break;
             }
         }
@@ -177,13 +169,13 @@ private:
             // chunk's name and size: so are they mended.
             const int64_t index = int64_t(Le64(entry) & (uint64_t(INT64_MAX) >> 1));
             uint8_t header[24];
-            if (index + 8 + 24 <= m_fileBytes && ReadAt(m_pb, index + 8, header, 24))
+            if (index + 8 + 24 <= m_fileBytes && ReadBytesAt(m_pb, index + 8, header, 24))
                 ReadChunkIndex(index + 8,
                                std::min<int64_t>(24 + 8 * int64_t(Le32(header + 4)), m_fileBytes - index - 8));
         }
         if (firstAgain == count)
             return;
-        m_patches->push_back({at + 4, Le(uint32_t(listed.size()))});
+        m_patches->push_back({at + 4, LeBytes(uint32_t(listed.size()))});
         if (!kept.empty())
             m_patches->push_back({at + 24 + 16 * int64_t(firstAgain), kept});
     }
@@ -197,8 +189,8 @@ private:
         const double stated = rate > 0 && scale > 0 ? double(scale) * 1e6 / rate : 0;
         if (stated > 0 && stated <= kRateFactor * frameUs && stated * kRateFactor >= frameUs)
             return;
-        std::vector<uint8_t> bytes = Le(frameUs);
-        const std::vector<uint8_t> second = Le(1000 * 1000);
+        std::vector<uint8_t> bytes = LeBytes(frameUs);
+        const std::vector<uint8_t> second = LeBytes(1000 * 1000);
         bytes.insert(bytes.end(), second.begin(), second.end());
         m_patches->push_back({at, bytes});
     }
@@ -242,7 +234,7 @@ std::vector<BytePatch> FindAviRepairs(const std::string& path, int64_t fileBytes
     int64_t at = 12, movi = -1;
     for (int n = 0; n < kMostChunks && at + 8 <= fileBytes; ++n) {
         uint8_t head[12] = {};
-        if (!ReadAt(pb, at, head, at + 12 <= fileBytes ? 12 : 8))
+        if (!ReadBytesAt(pb, at, head, at + 12 <= fileBytes ? 12 : 8))
             break;
         const uint32_t size = Le32(head + 4);
         const bool whole = at + 8 + int64_t(size) <= fileBytes;

@@ -31,6 +31,17 @@ inline uint64_t Le64(const uint8_t* p)
     return uint64_t(Le32(p)) | (uint64_t(Le32(p + 4)) << 32);
 }
 
+// A number as four bytes, least or most significant first.
+inline std::vector<uint8_t> LeBytes(uint32_t value)
+{
+    return {uint8_t(value), uint8_t(value >> 8), uint8_t(value >> 16), uint8_t(value >> 24)};
+}
+
+inline std::vector<uint8_t> BeBytes(uint32_t value)
+{
+    return {uint8_t(value >> 24), uint8_t(value >> 16), uint8_t(value >> 8), uint8_t(value)};
+}
+
 // The middle value (the upper of two), 0 for none: one wild step among many
 // does not move it, as it would an average.
 inline int64_t Median(std::vector<int64_t> values)

@@ -15,6 +15,7 @@ extern "C" {
 #include "external/encoderproxy/PictureColour.h"
 #include "external/encoderproxy/PictureRate.h"
 #include "external/encoderproxy/ReplyChannel.h"
+#include "external/encoderproxy/SoundRepairs.h"
 #include "external/encoderproxy/SourceEnd.h"
 #include "external/encoderproxy/Text.h"
 #include "external/encoderproxy/WriterRoom.h"
@@ -75,13 +76,23 @@ std::string Clock(double seconds)
                      : FormatUtf8("%d:%02d", int(minutes), int(whole % 60));
 }
 
-// Says in the log what the source's frames showed of its length when the task
-// began, where that is not what its header states.
+// Says in the log how the source is read when the task begins: through mends
+// of its bytes, and what its frames showed of its length where that is not
+// what its header states.
 void LogLength(ReplyChannel* replies, MediaInput& input, const std::string& name)
 {
+    if (input.MendedPlaces() > 0)
+        replies->Log("%s is read with its bytes mended at %d %s", name.c_str(), int(input.MendedPlaces()),
+                     input.MendedPlaces() == 1 ? "place" : "places");
     const SourceTimeline& tl = input.Timeline();
     if (tl.stopped)
         replies->Log("%s: its reading was stopped before its end", name.c_str());
+    // A sound file whose samples run on past its header's end is read
+    // through a mended header, whose length is no news: the header's own is.
+    const SoundPastHeader past = FindSoundRepairs(input.Path(), input.CurrentBytes());
+    if (!past.patches.empty())
+        replies->Log("%s holds %s of samples, though its header says %s: they are read to the file's end", name.c_str(),
+                     Clock(past.heldSeconds).c_str(), Clock(past.statedSeconds).c_str());
     if (!tl.Measured())
         return;
     const double length = input.LengthSeconds();

@@ -15,6 +15,7 @@ extern "C" {
 #include "external/encoderproxy/AviRepairs.h"
 #include "external/encoderproxy/Mp4Boxes.h"
 #include "external/encoderproxy/PixelShape.h"
+#include "external/encoderproxy/SoundRepairs.h"
 #include "external/encoderproxy/Text.h"
 #include "external/encoderproxy/TimelineCache.h"
 
@@ -127,13 +128,6 @@ void CloseCounted(AVFormatContext** ctx)
 
 }  // namespace
 
-std::string AvError(int code)
-{
-    char text[AV_ERROR_MAX_STRING_SIZE] = {0};
-    av_strerror(code, text, sizeof text);
-    return text;
-}
-
 const AVCodec* FindDecoder(AVCodecID id)
 {
     char names[256];
@@ -187,8 +181,17 @@ bool MediaInput::Open(const std::string& path, std::string* error)
     // that opening reads its first fragments, and one damaged count of a
     // run's frames makes the demuxer take gigabytes at once.
     const bool fragments = !m_haveTimeline && IsFragmentedMp4(path);
+    // The mends' scans past damaged boxes end at a Stop.
+    const AVIOInterruptCB* stop = m_interrupt.callback ? &m_interrupt : nullptr;
     if (fragments)
-        m_patches = FindRepairs(path, FileBytes(path), Mp4Kind::Fragmented);
+        m_patches = FindRepairs(path, FileBytes(path), Mp4Kind::Fragmented, stop);
+    // So is a WAV or AIFF whose samples run on past the end its header
+    // states: the demuxer's walk of its chunks would read on from there,
+    // through the samples as chunks, eight bytes at a time where they are
+    // silent.
+    const bool sound = !m_haveTimeline && !fragments && IsWaveOrAiffFile(path);
+    if (sound)
+        m_patches = FindRepairs(path, FileBytes(path), Mp4Kind::None, stop);
     if (!OpenContext(&m_ctx, &m_file, deep, error))
         return false;
     // A fragmented MP4 whose fragment headers break with each other, and an
@@ -197,10 +200,10 @@ bool MediaInput::Open(const std::string& path, std::string* error)
     // Which MP4 it is is found once, from its top-level boxes: the mends and
     // the time line's reading ask it.
     m_mp4 = m_haveTimeline ? Mp4Kind::None : KindOfMp4(path, m_ctx);
-    const bool premended = fragments && m_mp4 == Mp4Kind::Fragmented;
+    const bool premended = (fragments && m_mp4 == Mp4Kind::Fragmented) || sound;
     if (!m_haveTimeline && !premended && (fragments || m_mp4 != Mp4Kind::None || IsAvi(m_ctx))) {
         const bool mended = !m_patches.empty();
-        m_patches = FindRepairs(path, m_ctx->pb ? avio_size(m_ctx->pb) : -1, m_mp4);
+        m_patches = FindRepairs(path, m_ctx->pb ? avio_size(m_ctx->pb) : -1, m_mp4, stop);
         if (mended || !m_patches.empty()) {
             CloseCounted(&m_ctx);
             if (!OpenContext(&m_ctx, &m_file, deep, error))

@@ -19,11 +19,10 @@ extern "C" {
 
 #include "external/encoderproxy/SourceClock.h"
 #include "external/encoderproxy/SourceReader.h"
+#include "external/encoderproxy/Text.h"
 #include "external/encoderproxy/SourceTimeline.h"
 #include "external/encoderproxy/TimelineCache.h"
 
-// FFmpeg's text for an error code.
-std::string AvError(int code);
 // The decoder FFmpeg has for a codec; none for a codec named in the list
 // MOVALTO_NO_DECODERS ("av1,hevc"), which stands in for a build without them.
 const AVCodec* FindDecoder(AVCodecID id);
@@ -97,6 +96,8 @@ public:
     void ReadTimelineHere() { m_timelineHere = true; }
 
     AVFormatContext* Context() const { return m_ctx; }
+    // The FFmpeg path it was opened by.
+    const std::string& Path() const { return m_path; }
     // The main video stream (attached cover pictures do not count), or -1.
     int VideoStream() const { return m_video; }
     // Audio streams in file order (their stream indexes).
@@ -128,6 +129,9 @@ public:
     // it is made of stretches: then a time may stand in it twice, and seeks
     // go by the time line.
     bool ClockJumps() { return Timeline().SeeksByPoints(); }
+    // The places of the file's bytes read mended (FindRepairs): 0 for a file
+    // read as it is.
+    size_t MendedPlaces() const { return m_patches.size(); }
 
     // The next packet on the file's one clock (see SourceClock): 0, or
     // FFmpeg's error at the end (AVERROR_EOF) or where the file cannot be

@@ -2,13 +2,13 @@
 
 #include <cmath>
 #include <cstring>
-#include <vector>
 
 extern "C" {
 #include <libavutil/channel_layout.h>
 #include <libavutil/pixdesc.h>
 }
 
+#include "external/encoderproxy/FileKind.h"
 #include "external/encoderproxy/MediaInput.h"
 #include "external/encoderproxy/PictureRate.h"
 #include "external/encoderproxy/Text.h"
@@ -128,119 +128,6 @@ void FillAudioDetail(MediaInput& input, int stream, ProxyAudioDetail* d, int num
     Put(d->szLanguage, lang ? lang->value : "");
 }
 
-// Enough of a file's start for the marks below and for FFmpeg's probes.
-const DWORD kHeadBytes = 16384;
-
-bool HasMark(const std::string& head, size_t at, const char* mark)
-{
-    const size_t length = std::strlen(mark);
-    return head.size() >= at + length && head.compare(at, length, mark) == 0;
-}
-
-bool IsMidi(const std::string& head)
-{
-    return HasMark(head, 0, "MThd") || (HasMark(head, 0, "RIFF") && HasMark(head, 8, "RMID"));
-}
-
-// The tracker formats people still meet: XM, IT, S3M and the MOD family,
-// whose mark (the channel count) follows its 31 instruments.
-bool IsTrackerModule(const std::string& head)
-{
-    if (HasMark(head, 0, "Extended Module: ") || HasMark(head, 0, "IMPM") || HasMark(head, 44, "SCRM"))
-        return true;
-    if (head.size() < 1084)
-        return false;
-    const std::string mark = head.substr(1080, 4);
-    for (const char* known : {"M.K.", "M!K!", "M&K!", "FLT4", "FLT8", "CD81", "OKTA", "OCTA"})
-        if (mark == known)
-            return true;
-    const auto digit = [](char c) { return c >= '0' && c <= '9'; };
-    return (digit(mark[0]) && mark.compare(1, 3, "CHN") == 0) ||
-           (digit(mark[0]) && digit(mark[1]) && (mark.compare(2, 2, "CH") == 0 || mark.compare(2, 2, "CN") == 0));
-}
-
-// Text in UTF-8 (ASCII among it) or with a UTF-16 byte-order mark: no control
-// character but the line and page breaks and the tab, and no byte outside a
-// sequence of UTF-8. A sequence cut by the end of the head is taken as whole.
-bool IsText(const std::string& head)
-{
-    if (HasMark(head, 0, "\xFF\xFE") || HasMark(head, 0, "\xFE\xFF"))
-        return true;
-    size_t i = HasMark(head, 0, "\xEF\xBB\xBF") ? 3 : 0;
-    if (i >= head.size())
-        return false;
-    while (i < head.size()) {
-        const unsigned char c = static_cast<unsigned char>(head[i]);
-        if (c < 0x80) {
-            if ((c < 0x20 && c != '\t' && c != '\n' && c != '\r' && c != '\f') || c == 0x7F)
-                return false;
-            ++i;
-            continue;
-        }
-        const size_t more = c >= 0xC2 && c <= 0xDF ? 1 : c >= 0xE0 && c <= 0xEF ? 2 : c >= 0xF0 && c <= 0xF4 ? 3 : 0;
-        if (more == 0)
-            return false;
-        for (size_t k = 1; k <= more && i + k < head.size(); ++k)
-            if ((static_cast<unsigned char>(head[i + k]) & 0xC0) != 0x80)
-                return false;
-        i += more + 1;
-    }
-    return true;
-}
-
-bool EndsWith(const std::string& text, const std::string& end)
-{
-    return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
-}
-
-// What a file FFmpeg cannot open is, in words a user can act on: FFmpeg's
-// own say what its reading stumbled on, which for a text or a MIDI file is
-// "invalid data". A file whose start a demuxer knows is that format, damaged.
-std::string WhatTheFileIs(const std::string& head)
-{
-    if (IsMidi(head))
-        return Reason(kReasonMidiFile);
-    if (IsTrackerModule(head))
-        return Reason(kReasonTrackerModule);
-    if (IsText(head))
-        return Reason(kReasonTextFile);
-    std::vector<uint8_t> buffer(head.begin(), head.end());
-    buffer.resize(head.size() + AVPROBE_PADDING_SIZE, 0);
-    AVProbeData probe = {};
-    probe.filename = "";
-    probe.buf = buffer.data();
-    probe.buf_size = int(head.size());
-    int score = 0;
-    // By its bytes alone: its name's extension proves nothing.
-    const AVInputFormat* format = av_probe_input_format3(&probe, 1, &score);
-    if (format && score > AVPROBE_SCORE_MAX / 4)
-        return Reason(kReasonDamaged, {format->long_name ? format->long_name : format->name});
-    return Reason(kReasonNoMedia);
-}
-
-// A codec's name as people write it: FFmpeg's short name in capitals ("AV1",
-// "VP9"), but for the few written otherwise.
-std::string CodecShownName(AVCodecID id)
-{
-    static const struct {
-        AVCodecID id;
-        const char* name;
-    } written[] = {
-        {AV_CODEC_ID_H264, "H.264"},        {AV_CODEC_ID_HEVC, "H.265 (HEVC)"}, {AV_CODEC_ID_MPEG4, "MPEG-4"},
-        {AV_CODEC_ID_MPEG2VIDEO, "MPEG-2"}, {AV_CODEC_ID_MPEG1VIDEO, "MPEG-1"}, {AV_CODEC_ID_AC3, "AC-3"},
-        {AV_CODEC_ID_EAC3, "E-AC-3"},       {AV_CODEC_ID_PRORES, "ProRes"},     {AV_CODEC_ID_VORBIS, "Vorbis"},
-        {AV_CODEC_ID_OPUS, "Opus"},         {AV_CODEC_ID_THEORA, "Theora"},     {AV_CODEC_ID_DNXHD, "DNxHD"},
-    };
-    for (const auto& w : written)
-        if (w.id == id)
-            return w.name;
-    std::string name = avcodec_get_name(id);
-    for (char& c : name)
-        if (c >= 'a' && c <= 'z')
-            c = char(c - 'a' + 'A');
-    return name;
-}
-
 }  // namespace
 
 int FileFormatCode(const char* name)
@@ -276,14 +163,23 @@ bool ProbeMedia(const WCHAR* path, ProxyMediaInfoBody* info, std::string* reason
     LARGE_INTEGER size;
     if (!GetFileSizeEx(file, &size))
         size.QuadPart = 0;
-    std::string head(kHeadBytes, '\0');
+    FileHead head;
+    head.bytes.assign(kFileHeadBytes, '\0');
+    head.size = size.QuadPart;
     DWORD headBytes = 0;
-    if (!ReadFile(file, &head[0], kHeadBytes, &headBytes, nullptr))
+    if (!ReadFile(file, &head.bytes[0], kFileHeadBytes, &headBytes, nullptr))
         headBytes = 0;
-    head.resize(headBytes);
+    head.bytes.resize(headBytes);
     CloseHandle(file);
     if (size.QuadPart == 0) {
         *reason = Reason(kReasonFileEmpty);
+        return false;
+    }
+    // A photo in boxes of the MP4 family, which FFmpeg would take for a
+    // video of one frame, or of a kind no decoder knows.
+    const std::string boxedPicture = PictureInBoxes(head.bytes);
+    if (!boxedPicture.empty()) {
+        *reason = Reason(kReasonStillPicture, {boxedPicture});
         return false;
     }
 
@@ -291,21 +187,27 @@ bool ProbeMedia(const WCHAR* path, ProxyMediaInfoBody* info, std::string* reason
     // Nothing reads its packets before its length is found.
     input.ReadTimelineHere();
     if (!input.Open(FfmpegPath(path), ffmpegSaid)) {
-        // Where FFmpeg found the data wanting, what the file is says more; a
-        // failure of another kind (memory, a read error) says nothing of it.
-        if (EndsWith(*ffmpegSaid, AvError(AVERROR_INVALIDDATA)) || EndsWith(*ffmpegSaid, AvError(AVERROR_EOF))) {
-            *reason = WhatTheFileIs(head);
-        } else {
-            *reason = *ffmpegSaid;
-            ffmpegSaid->clear();
-        }
+        // FFmpeg's words say only where its reading stopped: what the file
+        // is says more.
+        *reason = OpeningRefusal(*ffmpegSaid, head);
         return false;
     }
+    // A picture is no video of no length, whatever its name says.
+    *reason = OpenedAsPicture(input.Context(), input.VideoStream(), head.bytes);
+    if (!reason->empty())
+        return false;
     // A sound file converts to the sound profiles; it has no picture size,
     // rate or codec.
     const bool hasVideo = input.VideoStream() >= 0;
     if (!hasVideo && input.DefaultAudioStream() < 0) {
-        *reason = Reason(kReasonNeitherVideoNorSound);
+        // A picture or sound stream FFmpeg cannot take as one (a sound of no
+        // channels) is damage of the file's format.
+        bool streams = false;
+        for (unsigned i = 0; i < input.Context()->nb_streams; ++i)
+            streams = streams || IsPictureOrSound(input.Context()->streams[i]);
+        *reason = streams ? WhatTheFileIs(head, input.Context()->iformat) : MarkedKind(head);
+        if (reason->empty())
+            *reason = Reason(kReasonNeitherVideoNorSound);
         return false;
     }
     // The length its frames reach, not only what its header claims: a cut
@@ -366,18 +268,15 @@ bool ProbeMedia(const WCHAR* path, ProxyMediaInfoBody* info, std::string* reason
 
     const int stream = hasVideo ? input.VideoStream() : input.DefaultAudioStream();
     if (!DecodesAFrame(input, stream, reason)) {
-        // Only a stream that no decoder here reads is worth a decoder add-on;
-        // a damaged stream of a known kind is not.
         const AVCodecParameters* par = ctx->streams[stream]->codecpar;
-        info->bNeedsDecoder = FindDecoder(par->codec_id) == nullptr;
-        if (info->bNeedsDecoder) {
+        const std::string said = *reason;
+        bool needsDecoder = false;
+        *reason = DecodingRefusal(said, par, hasVideo, head, ctx->iformat, &needsDecoder);
+        info->bNeedsDecoder = needsDecoder ? 1 : 0;
+        // What stopped the decoding, and the stream's tag, for the log.
+        if (*reason != said) {
             char tag[AV_FOURCC_MAX_STRING_SIZE] = {0};
-            *ffmpegSaid = *reason + " (tag " + av_fourcc_make_string(tag, par->codec_tag) + ")";
-            if (par->codec_id == AV_CODEC_ID_NONE)
-                *reason = Reason(hasVideo ? kReasonPictureOfUnknownKind : kReasonSoundOfUnknownKind);
-            else
-                *reason = Reason(hasVideo ? kReasonPictureUndecodable : kReasonSoundUndecodable,
-                                 {CodecShownName(par->codec_id)});
+            *ffmpegSaid = said + " (tag " + av_fourcc_make_string(tag, par->codec_tag) + ")";
         }
         return false;
     }

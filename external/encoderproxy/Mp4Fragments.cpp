@@ -4,8 +4,20 @@
 #include "external/encoderproxy/Mp4Boxes.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <map>
+
+namespace {
+
+std::atomic<int64_t> g_trackFragmentsRead(0);
+
+}  // namespace
+
+int64_t TrackFragmentsRead()
+{
+    return g_trackFragmentsRead.load();
+}
 
 uint32_t TrackFragmentBox::Run::Duration(uint32_t i, uint32_t byDefault) const
 {
@@ -24,6 +36,7 @@ int64_t TrackFragmentBox::Run::DurationAt(uint32_t i) const
 
 TrackFragmentBox ReadTrackFragmentBox(const uint8_t* body, int64_t size, int64_t bodyAt)
 {
+    ++g_trackFragmentsRead;
     TrackFragmentBox t;
     t.whole = t.inOrder = t.fits = true;
     bool first = true;
@@ -285,7 +298,7 @@ bool ListFragmentFrames(const std::string& path, int64_t start, int64_t end, con
     WalkBoxes(
         pb, end, kMostBoxes,
         [&](int64_t at, uint64_t length, uint32_t type) {
-            if (interrupt && interrupt->callback && interrupt->callback(interrupt->opaque)) {
+            if (StopAsked(interrupt)) {
                 ok = false;
                 return false;
             }

@@ -77,6 +77,9 @@ const uint32_t kRunKnownFlags = kRunDataOffset | kRunFirstFlags | kRunDuration |
 // Reads the body of a track fragment box (`body`, `size` bytes, lying at
 // `bodyAt` in the file).
 TrackFragmentBox ReadTrackFragmentBox(const uint8_t* body, int64_t size, int64_t bodyAt);
+// The track fragment boxes this process has read (ReadTrackFragmentBox):
+// what reading a fragmented file's headers cost, a count a fragment.
+int64_t TrackFragmentsRead();
 
 struct FragmentFrame {
     uint32_t track;    // the track's id (its stream's id as the demuxer opened it)

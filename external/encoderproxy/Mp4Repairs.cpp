@@ -5,7 +5,7 @@
 #include "external/encoderproxy/Mp4Fragments.h"
 
 #include <algorithm>
-#include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <iterator>
@@ -14,173 +14,12 @@
 
 namespace {
 
-// The fragments of one track of a fragmented MP4, as their headers tell them.
-struct Fragment {
-    int64_t start = 0;       // the fragment's decode time (tfdt)
-    int64_t startAt = -1;    // where that time is written; -1: none
-    int startBytes = 0;      // 4 or 8
-    int64_t count = 0;       // frames
-    int64_t length = 0;      // the frames' lengths added
-    int64_t defaultAt = -1;  // where the header's default frame length is written (used by the frames)
-    int64_t defaultLength = 0;
-    std::vector<std::pair<int64_t, uint32_t>> lengths;  // each frame's own length and where it is written
-};
-
 std::vector<uint8_t> Be(uint64_t value, int bytes)
 {
     std::vector<uint8_t> out(static_cast<size_t>(bytes));
     for (int i = bytes - 1; i >= 0; --i, value >>= 8)
         out[size_t(i)] = uint8_t(value & 0xff);
     return out;
-}
-
-// A run of frames that each take the fragment header's size: how many its
-// count says (written at `countAt`), and that size.
-struct DefaultRun {
-    int64_t countAt = -1;
-    uint32_t count = 0, size = 0;
-};
-
-// Takes a track fragment box read by ReadTrackFragmentBox. A run that
-// counts more frames than its box lists is mended to the count it lists:
-// the demuxer makes room for every frame counted before it reads one (a
-// damaged count took gigabytes), then reads the boxes after it as frames.
-// Runs of frames of the header's size are added to `runs`.
-void TakeTrackFragment(const TrackFragmentBox& t, const std::map<uint32_t, uint32_t>& defaults,
-                       std::map<uint32_t, std::vector<Fragment>>* tracks, std::vector<BytePatch>* patches,
-                       std::vector<DefaultRun>* runs)
-{
-    if (!t.whole)
-        return;
-    Fragment f;
-    auto it = defaults.find(t.track);
-    const uint32_t defaultLength = t.hasDuration ? t.duration : it != defaults.end() ? it->second : 0;
-    const uint32_t defaultSize = t.hasSize ? t.size : 0;
-    std::vector<std::pair<int64_t, uint32_t>> own;
-    bool allOwn = true;
-    for (const TrackFragmentBox::Run& r : t.runs) {
-        if (!r.fieldsFit)
-            return;
-        uint32_t count = r.count;
-        if (r.each > 0 && r.held < int64_t(count)) {
-            count = uint32_t(r.held);
-            patches->push_back({r.at + 4, Be(count, 4)});
-        }
-        if (!(r.flags & kRunSize))
-            runs->push_back(DefaultRun{r.at + 4, count, defaultSize});
-        if (count > 1000000)
-            return;
-        f.count += count;
-        for (uint32_t i = 0; i < count; ++i)
-            own.push_back({r.DurationAt(i), r.Duration(i, 0)});
-        allOwn = allOwn && (r.flags & kRunDuration);
-    }
-    if (!t.hasHeader || f.count == 0 || !t.hasStart)
-        return;
-    f.start = t.start;
-    f.startAt = t.startAt;
-    f.startBytes = t.startBytes;
-    for (auto& frame : own) {
-        if (frame.first < 0)
-            frame.second = defaultLength;
-        f.length += frame.second;
-    }
-    if (!allOwn) {
-        f.defaultAt = t.hasDuration ? t.durationAt : -1;
-        f.defaultLength = defaultLength;
-    }
-    for (const auto& frame : own)
-        if (frame.first >= 0)
-            f.lengths.push_back(frame);
-    (*tracks)[t.track].push_back(f);
-}
-
-// The mends of one track's fragments.
-void RepairTrack(std::vector<Fragment>& frags, std::vector<BytePatch>* patches)
-{
-    // A fragment that lists each frame's length: one far off the others of
-    // its own fragment is damaged (a sound's frames all last alike, a
-    // picture's nearly).
-    for (Fragment& f : frags) {
-        if (f.lengths.size() < 5 || f.defaultAt >= 0)
-            continue;
-        std::vector<int64_t> own;
-        for (const auto& frame : f.lengths)
-            own.push_back(frame.second);
-        const int64_t median = Median(own);
-        if (median <= 0)
-            continue;
-        for (const auto& frame : f.lengths) {
-            if (int64_t(frame.second) > 4 * median || int64_t(frame.second) * 4 < median) {
-                patches->push_back({frame.first, Be(uint64_t(median), 4)});
-                f.length += median - int64_t(frame.second);
-            }
-        }
-    }
-    // A track's usual frame length needs a majority of fragments to tell it.
-    if (frags.size() < 3)
-        return;
-    // The track's usual frame length: what most frames last.
-    std::vector<int64_t> perFrame;
-    for (const Fragment& f : frags)
-        if (f.count > 0)
-            perFrame.push_back(f.length / f.count);
-    const int64_t usual = Median(perFrame);
-    if (usual <= 0)
-        return;
-    auto odd = [usual](int64_t frameLength) { return frameLength > 4 * usual || frameLength * 4 < usual; };
-    for (size_t k = 0; k < frags.size(); ++k) {
-        Fragment& f = frags[k];
-        // A start that breaks with both neighbours, which agree with each
-        // other: the start is damaged.
-        if (k > 0 && k + 1 < frags.size()) {
-            const Fragment& a = frags[k - 1];
-            const Fragment& b = frags[k + 1];
-            const int64_t due = a.start + a.length;
-            if (f.start != due && b.start == due + f.length && f.startAt >= 0 &&
-                (f.startBytes == 8 || due <= int64_t(UINT32_MAX))) {
-                patches->push_back({f.startAt, Be(uint64_t(due), f.startBytes)});
-                f.start = due;
-            }
-        }
-        // The first and the last fragment have one neighbour: a start that
-        // breaks with it, where the two fragments beyond agree with each
-        // other, is damaged (a first fragment of sound stamped hours on left
-        // its frames after the rest). Not where it leaves a gap of a few
-        // fragments on the far side: a fragment between may be unreadable.
-        const bool first = k == 0, last = k + 1 == frags.size() && k >= 2;
-        if ((first || last) && frags.size() >= 3 && f.startAt >= 0) {
-            const Fragment& near = frags[first ? 1 : k - 1];
-            const Fragment& beyond = frags[first ? 2 : k - 2];
-            const bool agree =
-                first ? near.start + near.length == beyond.start : beyond.start + beyond.length == near.start;
-            const int64_t due = first ? near.start - f.length : near.start + near.length;
-            const int64_t gap = first ? due - f.start : f.start - due;
-            const int64_t few = 4 * std::max({f.length, near.length, beyond.length});
-            if (agree && gap != 0 && (gap < 0 || gap > few) && due >= 0 &&
-                (f.startBytes == 8 || due <= int64_t(UINT32_MAX))) {
-                patches->push_back({f.startAt, Be(uint64_t(due), f.startBytes)});
-                f.start = due;
-            }
-        }
-        // Frames whose lengths break with the track's: what the fragments
-        // around them say the fragment lasts, else the usual length.
-        if (!odd(f.count > 0 ? f.length / f.count : usual))
-            continue;
-        int64_t lasts = f.count * usual;
-        if (k + 1 < frags.size()) {
-            // Where the next fragment starts says how long this one lasts;
-            // one that says otherwise than the usual length leaves it be.
-            const int64_t between = frags[k + 1].start - f.start;
-            if (between <= 0 || odd(between / f.count))
-                continue;
-            lasts = between;
-        }
-        if (f.defaultAt >= 0 && f.lengths.empty() && lasts % f.count == 0) {
-            patches->push_back({f.defaultAt, Be(uint64_t(lasts / f.count), 4)});
-            f.length = lasts;
-        }
-    }
 }
 
 // A sample table of a movie box whose entry count says more than its box
@@ -242,37 +81,13 @@ struct Movie {
         int64_t timescaleAt = -1;  // the media header's, in the file
         uint32_t timescale = 0;
         uint32_t soundRate = 0;  // a sound track's sample rate (its first sample description); 0: none
-        bool picture = false;
-        int64_t listed = 0;  // what the frames the movie box lists last, in the time scale
     };
     std::vector<Track> tracks;
     std::vector<std::pair<int64_t, uint32_t>> extends;  // each trex: where its track id is, and the id
     std::vector<std::pair<int64_t, int64_t>> unnamed;  // a box of a trex's size and another name: where, and its offset
     std::map<uint32_t, uint32_t> defaults;             // each trex's frame length
     std::vector<uint8_t> bytes;                        // the box, for the unnamed trex
-    double stated = 0;                                 // the movie's length in seconds (mvhd, else mehd); 0: none given
 };
-
-// What the frames a time-to-frame table (stts) lists last, in ticks; 0
-// where the table does not fit its box.
-int64_t ListedTicks(const uint8_t* p, int64_t stts)
-{
-    const int64_t end = stts + int64_t(Be32(p + stts));
-    if (stts + 16 > end)
-        return 0;
-    const uint32_t entries = Be32(p + stts + 12);
-    if (int64_t(entries) * 8 > end - stts - 16)
-        return 0;
-    // Damaged counts may add up past what 64 bits hold: such a table tells nothing.
-    const uint64_t kMost = uint64_t(1) << 62;
-    uint64_t ticks = 0;
-    for (uint32_t i = 0; i < entries; ++i) {
-        ticks += std::min(kMost, uint64_t(Be32(p + stts + 16 + 8 * i)) * Be32(p + stts + 20 + 8 * i));
-        if (ticks >= kMost)
-            return 0;
-    }
-    return int64_t(ticks);
-}
 
 // A track box's id, its media's time scale and a sound's sample rate.
 Movie::Track ReadTrack(const uint8_t* p, int64_t from, int64_t to, int64_t at, std::vector<BytePatch>* patches)
@@ -314,15 +129,10 @@ Movie::Track ReadTrack(const uint8_t* p, int64_t from, int64_t to, int64_t at, s
     const int64_t hdlr = ChildAt(p, mdia + 8, mdiaEnd, MKTAG('h', 'd', 'l', 'r'));
     const uint32_t kind =
         hdlr < 0 || Be32(p + hdlr) < 20 ? 0 : MKTAG(p[hdlr + 16], p[hdlr + 17], p[hdlr + 18], p[hdlr + 19]);
-    t.picture = kind == MKTAG('v', 'i', 'd', 'e');
-    int64_t stbl = ChildAt(p, mdia + 8, mdiaEnd, MKTAG('m', 'i', 'n', 'f'));
-    stbl = stbl < 0 ? -1 : ChildAt(p, stbl + 8, stbl + int64_t(Be32(p + stbl)), MKTAG('s', 't', 'b', 'l'));
-    const int64_t stts =
-        stbl < 0 ? -1 : ChildAt(p, stbl + 8, stbl + int64_t(Be32(p + stbl)), MKTAG('s', 't', 't', 's'));
-    if (stts >= 0)
-        t.listed = ListedTicks(p, stts);
     if (kind != MKTAG('s', 'o', 'u', 'n'))
         return t;
+    int64_t stbl = ChildAt(p, mdia + 8, mdiaEnd, MKTAG('m', 'i', 'n', 'f'));
+    stbl = stbl < 0 ? -1 : ChildAt(p, stbl + 8, stbl + int64_t(Be32(p + stbl)), MKTAG('s', 't', 'b', 'l'));
     const int64_t box = stbl < 0 ? -1 : ChildAt(p, stbl + 8, stbl + int64_t(Be32(p + stbl)), MKTAG('s', 't', 's', 'd'));
     // The first sample description, after the table's version, flags and
     // count: its rate lies in the upper half of a 16.16 number, 24 bytes
@@ -338,20 +148,12 @@ Movie ReadMovie(const uint8_t* p, int64_t length, int64_t at, std::vector<BytePa
 {
     Movie movie;
     movie.bytes.assign(p, p + length);
-    uint32_t movieScale = 0;  // the mvhd's, for the mehd's length
     for (int64_t o = 8; o + 8 <= length;) {
         const uint32_t l = Be32(p + o);
         const uint32_t t = MKTAG(p[o + 4], p[o + 5], p[o + 6], p[o + 7]);
         if (l < 8 || o + int64_t(l) > length)
             break;
-        if (t == MKTAG('m', 'v', 'h', 'd') && l >= 8 + 32) {
-            // Its version byte first; a 1 writes its times in 64 bits.
-            const bool wide = p[o + 8] == 1;
-            movieScale = Be32(p + o + 8 + (wide ? 20 : 12));
-            const uint64_t lasts = wide ? Be64(p + o + 8 + 24) : Be32(p + o + 8 + 16);
-            if (movieScale > 0 && lasts > 0 && lasts != (wide ? UINT64_MAX : UINT32_MAX))
-                movie.stated = double(lasts) / movieScale;
-        } else if (t == MKTAG('t', 'r', 'a', 'k')) {
+        if (t == MKTAG('t', 'r', 'a', 'k')) {
             const Movie::Track track = ReadTrack(p, o + 8, o + int64_t(l), at, patches);
             if (track.idAt >= 0)
                 movie.tracks.push_back(track);
@@ -368,11 +170,6 @@ Movie ReadMovie(const uint8_t* p, int64_t length, int64_t at, std::vector<BytePa
                     break;
                 if (!extend && el == 32 && MKTAG(p[e + 4], p[e + 5], p[e + 6], p[e + 7]) != MKTAG('m', 'e', 'h', 'd'))
                     movie.unnamed.push_back({at + e + 4, e});
-                if (MKTAG(p[e + 4], p[e + 5], p[e + 6], p[e + 7]) == MKTAG('m', 'e', 'h', 'd') && el >= 16 &&
-                    movie.stated == 0 && movieScale > 0) {
-                    const uint64_t lasts = p[e + 8] == 1 && el >= 20 ? Be64(p + e + 12) : Be32(p + e + 12);
-                    movie.stated = double(lasts) / movieScale;
-                }
                 if (extend && el >= 32) {
                     movie.extends.push_back({at + e + 12, Be32(p + e + 12)});
                     movie.defaults[Be32(p + e + 12)] = Be32(p + e + 20);
@@ -386,29 +183,179 @@ Movie ReadMovie(const uint8_t* p, int64_t length, int64_t at, std::vector<BytePa
 }
 
 // A movie fragment box read whole, kept until its stretch's tracks are
-// known, and the media box after it.
-struct StoredFragment {
+// known, with the media box after it. Its track fragments are read once,
+// when it is taken, and again only where a mend changes its bytes: every
+// judgement of the stretch reads the same reading.
+struct KeptFragment {
     int64_t at = 0;
     std::vector<uint8_t> bytes;
     int64_t header = 8;
-    uint64_t mediaLength = 0;  // 0: no media box follows
+    uint64_t mediaLength = 0;             // 0: no media box follows
+    std::vector<TrackFragmentBox> trafs;  // read from `bytes` (their tables point into them)
+
+    void Read()
+    {
+        trafs.clear();
+        const uint8_t* p = bytes.data();
+        const int64_t length = int64_t(bytes.size());
+        for (int64_t o = header; o + 8 <= length;) {
+            const uint32_t l = Be32(p + o);
+            if (l < 8 || o + int64_t(l) > length)
+                break;
+            if (MKTAG(p[o + 4], p[o + 5], p[o + 6], p[o + 7]) == MKTAG('t', 'r', 'a', 'f'))
+                trafs.push_back(ReadTrackFragmentBox(p + o + 8, int64_t(l) - 8, at + o + 8));
+            o += l;
+        }
+    }
 };
 
-// The track fragments of a movie fragment, read from its bytes as they stand.
-std::vector<TrackFragmentBox> ReadTrackFragments(const StoredFragment& f)
+// The fragments of one track of a fragmented MP4, as their headers time them.
+struct Fragment {
+    int64_t start = 0;       // the fragment's decode time (tfdt)
+    int64_t startAt = -1;    // where that time is written; -1: none
+    int startBytes = 0;      // 4 or 8
+    int64_t count = 0;       // frames
+    int64_t length = 0;      // the frames' lengths added
+    int64_t defaultAt = -1;  // where the header's default frame length is written (used by every frame); -1: none
+    std::vector<std::pair<int64_t, uint32_t>> lengths;  // each frame's own length and where it is written
+    int64_t Frame() const { return std::max<int64_t>(1, length / std::max<int64_t>(1, count)); }
+};
+
+// A run of frames that each take the fragment header's size: how many its
+// count says (written at `countAt`), and that size.
+struct DefaultRun {
+    int64_t countAt = -1;
+    uint32_t count = 0, size = 0;
+};
+
+// Takes a track fragment as read. A run that counts more frames than its
+// box lists is mended to the count it lists: the demuxer makes room for
+// every frame counted before it reads one (a damaged count took gigabytes),
+// then reads the boxes after it as frames. Runs of frames of the header's
+// size are added to `runs`.
+void TakeTrackFragment(const TrackFragmentBox& t, const std::map<uint32_t, uint32_t>& defaults,
+                       std::map<uint32_t, std::vector<Fragment>>* tracks, std::vector<BytePatch>* patches,
+                       std::vector<DefaultRun>* runs)
 {
-    std::vector<TrackFragmentBox> out;
-    const uint8_t* p = f.bytes.data();
-    const int64_t length = int64_t(f.bytes.size());
-    for (int64_t o = f.header; o + 8 <= length;) {
-        const uint32_t l = Be32(p + o);
-        if (l < 8 || o + int64_t(l) > length)
-            break;
-        if (MKTAG(p[o + 4], p[o + 5], p[o + 6], p[o + 7]) == MKTAG('t', 'r', 'a', 'f'))
-            out.push_back(ReadTrackFragmentBox(p + o + 8, int64_t(l) - 8, f.at + o + 8));
-        o += l;
+    if (!t.whole)
+        return;
+    Fragment f;
+    auto it = defaults.find(t.track);
+    const uint32_t defaultLength = t.hasDuration ? t.duration : it != defaults.end() ? it->second : 0;
+    const uint32_t defaultSize = t.hasSize ? t.size : 0;
+    std::vector<std::pair<int64_t, uint32_t>> own;
+    bool allOwn = true, noneOwn = true;
+    for (const TrackFragmentBox::Run& r : t.runs) {
+        if (!r.fieldsFit)
+            return;
+        uint32_t count = r.count;
+        if (r.each > 0 && r.held < int64_t(count)) {
+            count = uint32_t(r.held);
+            patches->push_back({r.at + 4, Be(count, 4)});
+        }
+        if (!(r.flags & kRunSize))
+            runs->push_back(DefaultRun{r.at + 4, count, defaultSize});
+        if (count > 1000000)
+            return;
+        f.count += count;
+        for (uint32_t i = 0; i < count; ++i)
+            own.push_back({r.DurationAt(i), r.Duration(i, 0)});
+        allOwn = allOwn && (r.flags & kRunDuration);
+        noneOwn = noneOwn && !(r.flags & kRunDuration);
     }
-    return out;
+    if (!t.hasHeader || f.count == 0 || !t.hasStart)
+        return;
+    f.start = t.start;
+    f.startAt = t.startAt;
+    f.startBytes = t.startBytes;
+    for (auto& frame : own) {
+        if (frame.first < 0)
+            frame.second = defaultLength;
+        f.length += frame.second;
+    }
+    if (noneOwn && t.hasDuration)
+        f.defaultAt = t.durationAt;
+    if (allOwn)
+        for (const auto& frame : own)
+            f.lengths.push_back(frame);
+    (*tracks)[t.track].push_back(f);
+}
+
+// The mends of one track's timing. A track's decode times only grow: where
+// its fragments run back into each other by more than a frame, the file
+// contradicts itself, and the fragments beside the break say which number
+// is damaged. A fragment that starts later than the one before it ends is a
+// pause, and a frame that lasts long a held one: neither is judged.
+void RepairTrack(std::vector<Fragment>& frags, std::vector<BytePatch>* patches)
+{
+    const size_t n = frags.size();
+    // Frames of alike lengths (within four times): the fragments' lengths
+    // are not what is damaged.
+    const auto alike = [](const Fragment& a, const Fragment& b) {
+        return a.Frame() <= 4 * b.Frame() && b.Frame() <= 4 * a.Frame();
+    };
+    const auto restart = [&](Fragment& f, int64_t due) {
+        if (f.startAt < 0 || due < 0 || (f.startBytes != 8 && due > int64_t(UINT32_MAX)))
+            return;
+        patches->push_back({f.startAt, Be(uint64_t(due), f.startBytes)});
+        f.start = due;
+    };
+    for (size_t k = 0; k < n; ++k) {
+        Fragment& f = frags[k];
+        if (k > 0 && k + 1 < n) {
+            // The fragments before and after it leave it exactly its own
+            // length between them, and it starts elsewhere, running back
+            // into one of them: its start is damaged.
+            const Fragment& a = frags[k - 1];
+            const Fragment& b = frags[k + 1];
+            const int64_t due = a.start + a.length;
+            if (b.start == due + f.length && std::abs(f.start - due) > f.Frame())
+                restart(f, due);
+        } else if (n >= 3 && k == 0) {
+            // The first runs into the second, where the second and third follow on.
+            const Fragment& near = frags[1];
+            const Fragment& beyond = frags[2];
+            const int64_t due = near.start - f.length;
+            if (near.start + near.length == beyond.start && f.start - due > f.Frame() && alike(f, near))
+                restart(f, due);
+        } else if (n >= 3 && k + 1 == n) {
+            // The last starts back inside the one before, where the two before it follow on.
+            const Fragment& near = frags[k - 1];
+            const Fragment& beyond = frags[k - 2];
+            const int64_t due = near.start + near.length;
+            if (beyond.start + beyond.length == near.start && due - f.start > f.Frame() && alike(near, beyond))
+                restart(f, due);
+        }
+    }
+    // A fragment that follows on from the one before it and whose frames
+    // run past the start of the next by more than a frame, where the next
+    // is where the one after it says: its frames' lengths are damaged. The
+    // header's default length, where every frame takes it, is what the next
+    // start leaves each; a frame's own, the longest, takes the excess back.
+    for (size_t k = 0; k + 1 < n; ++k) {
+        Fragment& f = frags[k];
+        const Fragment& next = frags[k + 1];
+        const int64_t between = next.start - f.start, over = f.start + f.length - next.start;
+        if (between <= 0 || over <= 0 || (k > 0 && frags[k - 1].start + frags[k - 1].length != f.start) ||
+            (k + 2 < n && next.start + next.length != frags[k + 2].start))
+            continue;
+        if (f.defaultAt >= 0 && f.lengths.empty()) {
+            if (between % f.count == 0 && over >= between / f.count) {
+                patches->push_back({f.defaultAt, Be(uint64_t(between / f.count), 4)});
+                f.length = between;
+            }
+        } else if (!f.lengths.empty()) {
+            std::vector<int64_t> own;
+            for (const auto& frame : f.lengths)
+                own.push_back(frame.second);
+            const auto longest = std::max_element(f.lengths.begin(), f.lengths.end(),
+                                                  [](const auto& a, const auto& b) { return a.second < b.second; });
+            if (over > Median(own) && int64_t(longest->second) > over) {
+                patches->push_back({longest->first, Be(uint64_t(longest->second - over), 4)});
+                f.length -= over;
+            }
+        }
+    }
 }
 
 // One MP4 of a file (a stretch): its movie box and fragments, mended once
@@ -419,10 +366,15 @@ public:
     explicit StretchMender(std::vector<BytePatch>* patches) : m_patches(patches) {}
 
     void TakeMovie(const uint8_t* p, int64_t length, int64_t at) { m_movie = ReadMovie(p, length, at, m_patches); }
-    StoredFragment* TakeFragment(int64_t at, const uint8_t* p, int64_t length)
+    KeptFragment* TakeFragment(int64_t at, const uint8_t* p, int64_t length)
     {
-        m_fragments.push_back(StoredFragment{at, std::vector<uint8_t>(p, p + length), Be32(p) == 1 ? 16 : 8, 0});
-        return &m_fragments.back();
+        m_fragments.emplace_back();
+        KeptFragment& f = m_fragments.back();
+        f.at = at;
+        f.bytes.assign(p, p + length);
+        f.header = Be32(p) == 1 ? 16 : 8;
+        f.Read();
+        return &f;
     }
 
     void Mend()
@@ -430,13 +382,13 @@ public:
         MendTrackIds();
         MendRunFlags();
         std::map<uint32_t, std::vector<Fragment>> tracks;
-        for (const StoredFragment& f : m_fragments) {
+        for (const KeptFragment& f : m_fragments) {
             std::vector<DefaultRun> runs;
-            for (const TrackFragmentBox& t : ReadTrackFragments(f))
+            for (const TrackFragmentBox& t : f.trafs)
                 TakeTrackFragment(t, m_movie.defaults, &tracks, m_patches, &runs);
             // A fragment's one run of frames of its header's size fills the
-            // media box after it: a count that says more is mended to what
-            // that box holds.
+            // media box after it: a count that says more than that box holds
+            // is mended to what it holds.
             const uint64_t length = f.mediaLength;
             if (runs.size() == 1 && runs[0].size > 0 && length > 8 && length <= (uint64_t(1) << 32)) {
                 const uint64_t held = (length - 8) / runs[0].size;
@@ -447,21 +399,24 @@ public:
         for (auto& track : tracks)
             RepairTrack(track.second, m_patches);
         MendSoundTimescales(tracks);
-        MendPictureTimescales(tracks);
         m_fragments.clear();
         m_movie = Movie();
     }
 
 private:
-    // A mend, laid over the bytes kept too, so that what is read after it
-    // reads it mended.
+    // A mend, laid over the bytes kept too, so that what is judged after it
+    // reads it mended: a fragment it falls in is read again.
     void Patch(int64_t pos, const std::vector<uint8_t>& bytes)
     {
         m_patches->push_back({pos, bytes});
-        for (StoredFragment& f : m_fragments)
+        for (KeptFragment& f : m_fragments) {
+            if (pos + int64_t(bytes.size()) <= f.at || pos >= f.at + int64_t(f.bytes.size()))
+                continue;
             for (size_t i = 0; i < bytes.size(); ++i)
                 if (pos + int64_t(i) >= f.at && pos + int64_t(i) < f.at + int64_t(f.bytes.size()))
                     f.bytes[size_t(pos + int64_t(i) - f.at)] = bytes[i];
+            f.Read();
+        }
     }
 
     // The ids that tie a track (tkhd), its fragments' defaults (trex) and
@@ -473,8 +428,8 @@ private:
         Movie& m = m_movie;
         // How many fragments carry each track id.
         std::map<uint32_t, size_t> carried;
-        for (const StoredFragment& f : m_fragments)
-            for (const TrackFragmentBox& t : ReadTrackFragments(f))
+        for (const KeptFragment& f : m_fragments)
+            for (const TrackFragmentBox& t : f.trafs)
                 if (t.hasHeader)
                     ++carried[t.track];
         const auto hasExtend = [&](uint32_t id) {
@@ -540,19 +495,19 @@ private:
         if (known.empty() || m_fragments.size() < 3)
             return;
         std::map<uint32_t, size_t> carried;
-        for (const StoredFragment& f : m_fragments)
-            for (const TrackFragmentBox& t : ReadTrackFragments(f))
+        for (const KeptFragment& f : m_fragments)
+            for (const TrackFragmentBox& t : f.trafs)
                 if (t.hasHeader && known.count(t.track))
                     ++carried[t.track];
-        for (StoredFragment& f : m_fragments) {
-            std::vector<TrackFragmentBox> trafs = ReadTrackFragments(f);
+        for (KeptFragment& f : m_fragments) {
             std::set<uint32_t> here;
-            std::vector<const TrackFragmentBox*> lost;
-            for (const TrackFragmentBox& t : trafs) {
+            std::vector<size_t> lost;
+            for (size_t i = 0; i < f.trafs.size(); ++i) {
+                const TrackFragmentBox& t = f.trafs[i];
                 if (t.hasHeader && known.count(t.track))
                     here.insert(t.track);
                 else if (t.whole && (t.hasHeader || t.unnamedHeaderAt >= 0))
-                    lost.push_back(&t);
+                    lost.push_back(i);
             }
             // The tracks every other fragment carries that this one lacks.
             std::vector<uint32_t> missing;
@@ -561,19 +516,20 @@ private:
                     missing.push_back(c.first);
             if (lost.size() != 1 || missing.size() != 1)
                 continue;
-            const TrackFragmentBox& t = *lost[0];
-            if (!t.hasHeader)
-                Patch(t.unnamedHeaderAt, {'t', 'f', 'h', 'd'});
-            const TrackFragmentBox named = t.hasHeader ? t : ReadTrackFragments(f)[size_t(lost[0] - trafs.data())];
+            // A header named again is read again (Patch), with its id.
+            if (!f.trafs[lost[0]].hasHeader)
+                Patch(f.trafs[lost[0]].unnamedHeaderAt, {'t', 'f', 'h', 'd'});
+            const TrackFragmentBox& named = f.trafs[lost[0]];
             if (named.hasHeader && named.track != missing[0])
                 Patch(named.trackAt, Be(missing[0], 4));
         }
     }
 
     // A run whose flags name fields that do not fill its box exactly, or
-    // flags no run carries, is damaged: where the track's other runs agree
-    // on flags that fill it exactly, it carries theirs (the demuxer would
-    // read its table as other fields, or none).
+    // flags no run carries, contradicts its box: where the track's other
+    // runs agree on flags that fill it exactly, it carries theirs (the
+    // demuxer would read its table as other fields, or none). A run whose
+    // flags lay its box out is never judged by the others.
     void MendRunFlags()
     {
         const auto laidOut = [](const TrackFragmentBox::Run& r, uint32_t flags) {
@@ -583,13 +539,14 @@ private:
             return !(flags & ~kRunKnownFlags) && field + int64_t(r.count) * each == r.bytes;
         };
         std::map<uint32_t, std::map<uint32_t, size_t>> usual;  // each track's runs' flags, and how many carry them
-        for (const StoredFragment& f : m_fragments)
-            for (const TrackFragmentBox& t : ReadTrackFragments(f))
+        for (const KeptFragment& f : m_fragments)
+            for (const TrackFragmentBox& t : f.trafs)
                 for (const TrackFragmentBox::Run& r : t.runs)
                     if (t.hasHeader && laidOut(r, r.flags))
                         ++usual[t.track][r.flags];
-        for (const StoredFragment& f : m_fragments) {
-            for (const TrackFragmentBox& t : ReadTrackFragments(f)) {
+        std::vector<BytePatch> found;  // laid on once the runs are all judged: a mend reads its fragment again
+        for (const KeptFragment& f : m_fragments) {
+            for (const TrackFragmentBox& t : f.trafs) {
                 if (!t.hasHeader)
                     continue;
                 for (const TrackFragmentBox::Run& r : t.runs) {
@@ -604,21 +561,27 @@ private:
                             fitting.push_back(u.first);
                     }
                     if (others >= 2 && fitting.size() == 1)
-                        Patch(r.at + 1, Be(fitting[0], 3));
+                        found.push_back({r.at + 1, Be(fitting[0], 3)});
                 }
             }
         }
+        for (const BytePatch& p : found)
+            Patch(p.pos, p.bytes);
     }
 
     // A sound track whose frames last as many ticks as its codec's frames
     // hold samples (1024 for AAC), whose time scale is not its sample rate:
-    // its time scale is damaged (one byte of it stretched 4 s of sound over
-    // minutes), and its frames are read at the sample rate.
+    // the frames' times contradict the sound they hold (one byte of the
+    // scale stretched 4 s of sound over minutes), and they are read at the
+    // sample rate. HE-AAC is written with its sample description at its core
+    // rate, half its time scale (or the other way round): a frame of 2048
+    // ticks at 48000 holds 1024 samples at 24000, and both agree.
     void MendSoundTimescales(const std::map<uint32_t, std::vector<Fragment>>& tracks)
     {
         for (Movie::Track& t : m_movie.tracks) {
             const auto it = tracks.find(t.id);
-            if (t.soundRate == 0 || t.timescale == t.soundRate || t.timescaleAt < 0 || it == tracks.end())
+            if (t.soundRate == 0 || t.timescale == t.soundRate || t.timescaleAt < 0 || it == tracks.end() ||
+                uint64_t(t.timescale) == 2 * uint64_t(t.soundRate) || 2 * uint64_t(t.timescale) == t.soundRate)
                 continue;
             std::vector<int64_t> perFrame;
             for (const Fragment& f : it->second)
@@ -632,102 +595,9 @@ private:
         }
     }
 
-    // A picture track's time scale, one byte of it damaged (a 4 s recording
-    // listed over minutes). Plainly damaged where its frames last more than
-    // twice or less than half what the sound (its scale checked above) or
-    // the movie's stated length say. The mend differs from it in one byte,
-    // puts the picture within a few per cent of the sound (else of the
-    // stated length), and among those gives the frames a standard rate, or
-    // the nearest; where none fits the file is read as it is.
-    void MendPictureTimescales(const std::map<uint32_t, std::vector<Fragment>>& tracks)
-    {
-        const auto ticks = [&](const Movie::Track& t) {
-            int64_t sum = t.listed;
-            const auto it = tracks.find(t.id);
-            if (it != tracks.end())
-                for (const Fragment& f : it->second)
-                    sum += f.length;
-            return sum;
-        };
-        // Whether a track's fragments follow each other with no gap: one
-        // that went unread (its header damaged) leaves its track short of
-        // the others for reasons no time scale explains.
-        const auto unbroken = [&](uint32_t id) {
-            const auto it = tracks.find(id);
-            if (it == tracks.end())
-                return true;
-            for (size_t k = 1; k < it->second.size(); ++k)
-                if (it->second[k].start != it->second[k - 1].start + it->second[k - 1].length)
-                    return false;
-            return true;
-        };
-        const auto fragments = [&](uint32_t id) {
-            const auto it = tracks.find(id);
-            return it == tracks.end() ? size_t(0) : it->second.size();
-        };
-        double sound = 0;  // the longest sound track's length, in seconds
-        size_t soundFragments = 0;
-        bool soundWhole = true;
-        for (const Movie::Track& t : m_movie.tracks)
-            if (t.soundRate > 0 && t.timescale == t.soundRate && double(ticks(t)) / t.timescale > sound) {
-                sound = double(ticks(t)) / t.timescale;
-                soundFragments = fragments(t.id);
-                soundWhole = unbroken(t.id);
-            }
-        const double reference = sound > 0 ? sound : m_movie.stated;
-        if (reference <= 0)
-            return;
-        // Off by more than twice from a length given (0: none).
-        const auto far = [](double a, double b) { return b <= 0 || a > 2 * b || 2 * a < b; };
-        static const double kRates[] = {24000.0 / 1001, 24, 25, 30000.0 / 1001, 30, 48, 50, 60000.0 / 1001, 60};
-        for (Movie::Track& t : m_movie.tracks) {
-            const auto it = tracks.find(t.id);
-            if (!t.picture || t.timescaleAt < 0 || it == tracks.end())
-                continue;
-            const int64_t lasts = ticks(t);
-            if (lasts <= 0 || !unbroken(t.id) || (sound > 0 && (!soundWhole || soundFragments != it->second.size())))
-                continue;
-            // A zero scale lasts forever.
-            const double seconds = t.timescale > 0 ? double(lasts) / t.timescale : 1e300;
-            // A length it agrees with, of either, leaves it be.
-            if (!far(seconds, sound) || !far(seconds, m_movie.stated))
-                continue;
-            std::vector<int64_t> perFrame;
-            for (const Fragment& f : it->second)
-                if (f.count > 0)
-                    perFrame.push_back(f.length / f.count);
-            const int64_t usual = Median(perFrame);
-            uint32_t best = 0;
-            double bestOff = 0;
-            for (int byte = 0; byte < 4; ++byte) {
-                for (uint32_t v = 0; v < 256; ++v) {
-                    const int shift = 8 * (3 - byte);
-                    const uint32_t scale = (t.timescale & ~(uint32_t(0xff) << shift)) | (v << shift);
-                    if (scale == 0 || scale == t.timescale)
-                        continue;
-                    if (std::abs(double(lasts) / scale - reference) > 0.05 * reference)
-                        continue;
-                    // How far the usual frame's rate is from the nearest standard one.
-                    double off = 1;
-                    if (usual > 0)
-                        for (double rate : kRates)
-                            off = std::min(off, std::abs(double(scale) / double(usual) - rate) / rate);
-                    if (best == 0 || off < bestOff) {
-                        best = scale;
-                        bestOff = off;
-                    }
-                }
-            }
-            if (best != 0) {
-                Patch(t.timescaleAt, Be(best, 4));
-                t.timescale = best;
-            }
-        }
-    }
-
     std::vector<BytePatch>* m_patches;
     Movie m_movie;
-    std::deque<StoredFragment> m_fragments;
+    std::deque<KeptFragment> m_fragments;
 };
 
 // Whether a top-level box header lies at `at` (or the file ends there).
@@ -758,29 +628,59 @@ bool PlausibleBox(AVIOContext* pb, int64_t at, int64_t fileBytes)
     return length >= 8 && int64_t(length) <= fileBytes - at;
 }
 
-// How far a resync reads to find where a damaged box ends: a few fragments
-// of a recording at a high rate.
+// How far a resync looks past a damaged box for where it ends: a few
+// fragments of a recording at a high rate.
 const int64_t kResyncBytes = int64_t(8) << 20;
 const int kScanBlock = 64 * 1024;
+// What the mends read of a file at most, as a multiple of its size (and a
+// little more for a small file): the walk reads each box header and each
+// fragment box once, and a resync each byte at most once more.
+const int64_t kMostReadsOfSize = 4;
+const int64_t kMostReadsBeyond = int64_t(1) << 20;
 
-// The next fragment box (a 'moof' whose first child is its 'mfhd') from
-// `from`, within kResyncBytes; -1: none.
-int64_t ScanForFragment(AVIOContext* pb, int64_t from, int64_t fileBytes)
-{
-    std::vector<uint8_t> block(size_t(kScanBlock) + 16);
-    for (int64_t at = from; at < std::min(fileBytes, from + kResyncBytes); at += kScanBlock) {
-        if (avio_seek(pb, at, SEEK_SET) < 0)
-            return -1;
-        const int got = avio_read(pb, block.data(), int(block.size()));
-        for (int i = 4; i + 12 <= got && i < kScanBlock + 4; ++i)
-            if (std::memcmp(&block[size_t(i)], "moof", 4) == 0 && std::memcmp(&block[size_t(i) + 8], "mfhd", 4) == 0 &&
-                Be32(&block[size_t(i) - 4]) >= 24 && at + i - 4 > from)
-                return at + i - 4;
-        if (got < int(block.size()))
-            return -1;
+// Where fragment boxes (a 'moof' whose first child is its 'mfhd') begin
+// past damaged boxes: one scan forward through the file, however many
+// boxes are damaged, each block read once and what it holds kept for the
+// resyncs after (a scan from each damaged box read the same megabytes
+// again, for hundreds of boxes).
+class FragmentScan {
+public:
+    FragmentScan(AVIOContext* pb, int64_t fileBytes, int64_t mostRead, const AVIOInterruptCB* interrupt)
+        : m_pb(pb), m_fileBytes(fileBytes), m_mostRead(mostRead), m_interrupt(interrupt)
+    {}
+
+    // The first fragment box past `from` (which only grows from call to
+    // call), within about kResyncBytes of it; -1: none, or the reading's
+    // bound reached, or Stop asked (the damaged box then ends the walk, as
+    // it ends the demuxer's).
+    int64_t Next(int64_t from)
+    {
+        while (!m_found.empty() && m_found.front() <= from)
+            m_found.pop_front();
+        std::vector<uint8_t> block(size_t(kScanBlock) + 16);
+        const int64_t limit = std::min(m_fileBytes, from + kResyncBytes);
+        for (int64_t at = std::max(from, m_scanned); m_found.empty() && at < limit; at = m_scanned) {
+            if (StopAsked(m_interrupt) || m_pb->bytes_read > m_mostRead || avio_seek(m_pb, at, SEEK_SET) < 0)
+                return -1;
+            const int got = avio_read(m_pb, block.data(), int(block.size()));
+            for (int i = 4; i + 12 <= got && i < kScanBlock + 4; ++i)
+                if (std::memcmp(&block[size_t(i)], "moof", 4) == 0 &&
+                    std::memcmp(&block[size_t(i) + 8], "mfhd", 4) == 0 && Be32(&block[size_t(i) - 4]) >= 24 &&
+                    at + i - 4 > from)
+                    m_found.push_back(at + i - 4);
+            // Every box start below this has been looked at.
+            m_scanned = got < int(block.size()) ? m_fileBytes : at + kScanBlock;
+        }
+        return m_found.empty() ? -1 : m_found.front();
     }
-    return -1;
-}
+
+private:
+    AVIOContext* m_pb;
+    int64_t m_fileBytes, m_mostRead;
+    const AVIOInterruptCB* m_interrupt;
+    int64_t m_scanned = 0;
+    std::deque<int64_t> m_found;  // fragment boxes found past the last `from`, below m_scanned
+};
 
 // Where a fragment box at `at` truly ends, from its children (a header,
 // track fragments and the like, each within the bytes read): -1 where they
@@ -821,10 +721,10 @@ int64_t FragmentEnd(AVIOContext* pb, int64_t at, int64_t fileBytes)
 
 // Where the frames a fragment lists end in the file (its runs' data as
 // each writer places it); -1: none placed.
-int64_t FragmentDataEnd(const StoredFragment& f, int64_t stretchStart)
+int64_t FragmentDataEnd(const KeptFragment& f, int64_t stretchStart)
 {
     int64_t end = -1, before = -1;
-    for (const TrackFragmentBox& t : ReadTrackFragments(f)) {
+    for (const TrackFragmentBox& t : f.trafs) {
         if (!t.hasHeader || (t.hasBase && t.base >= (uint64_t(1) << 56)))
             return -1;
         const int64_t base = t.hasBase                                   ? stretchStart + int64_t(t.base)
@@ -847,20 +747,26 @@ int64_t FragmentDataEnd(const StoredFragment& f, int64_t stretchStart)
 
 }  // namespace
 
-std::vector<BytePatch> FindMp4Repairs(const std::string& path, int64_t fileBytes)
+std::vector<BytePatch> FindMp4Repairs(const std::string& path, int64_t fileBytes, const AVIOInterruptCB* interrupt)
 {
     std::vector<BytePatch> patches;
     AVIOContext* pb = nullptr;
     if (fileBytes <= 0 || OpenForWalk(&pb, path) < 0)
         return patches;
+    const int64_t mostRead = kMostReadsOfSize * fileBytes + kMostReadsBeyond;
+    FragmentScan scan(pb, fileBytes, mostRead, interrupt);
     // Each file copied after another (a stretch) has its own tracks.
     StretchMender stretch(&patches);
     std::vector<uint8_t> box;
-    StoredFragment* last = nullptr;  // the fragment just read, whose media box may follow
-    int64_t dataEnd = -1;            // where the frames it lists end
+    KeptFragment* last = nullptr;  // the fragment just read, whose media box may follow
+    int64_t dataEnd = -1;          // where the frames it lists end
     int64_t stretchStart = 0;
     int64_t at = 0;
     for (int n = 0; n < kMostBoxes; ++n) {
+        // The reading's bound ends the walk with the mends found so far, and
+        // the rest is read as it is.
+        if (pb->bytes_read > mostRead)
+            break;
         uint64_t length = 0;
         uint32_t type = 0;
         bool found = false;
@@ -875,7 +781,7 @@ std::vector<BytePatch> FindMp4Repairs(const std::string& path, int64_t fileBytes
             at);
         if (!found)
             break;
-        StoredFragment* before = last;
+        KeptFragment* before = last;
         last = nullptr;
         if (type == MKTAG('f', 't', 'y', 'p') && at > 0) {
             stretch.Mend();
@@ -897,7 +803,7 @@ std::vector<BytePatch> FindMp4Repairs(const std::string& path, int64_t fileBytes
             // its media box's length as it was meant.
             const bool cutOff = media && before && dataEnd >= fileBytes;
             if (media && end < 0 && !cutOff)
-                end = ScanForFragment(pb, at + 8, fileBytes);
+                end = scan.Next(at + 8);
             if (end > at + 8 && end - at < int64_t(0xffffffffu) && end != at + int64_t(length)) {
                 patches.push_back({at, Be(uint64_t(end - at), 4)});
                 length = uint64_t(end - at);

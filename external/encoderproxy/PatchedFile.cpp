@@ -108,6 +108,11 @@ void PatchedFile::Close()
     m_range.reset();
 }
 
+bool ReadBytesAt(AVIOContext* pb, int64_t at, uint8_t* to, int bytes)
+{
+    return at >= 0 && avio_seek(pb, at, SEEK_SET) == at && avio_read(pb, to, bytes) == bytes;
+}
+
 void CountRead(const AVIOContext* pb)
 {
     if (pb)

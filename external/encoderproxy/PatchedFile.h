@@ -15,6 +15,12 @@ extern "C" {
 #include <string>
 #include <vector>
 
+// Whether Stop was asked through an interrupt callback (none given: never).
+inline bool StopAsked(const AVIOInterruptCB* interrupt)
+{
+    return interrupt && interrupt->callback && interrupt->callback(interrupt->opaque) != 0;
+}
+
 // A mend of a file's bytes as it is read: the bytes at `pos` read as `bytes`.
 struct BytePatch {
     int64_t pos;
@@ -39,6 +45,9 @@ private:
     std::unique_ptr<Range> m_range;
     AVIOContext* m_pb = nullptr;
 };
+
+// Reads `bytes` bytes at `at` of a file; false where they are not all there.
+bool ReadBytesAt(AVIOContext* pb, int64_t at, uint8_t* to, int bytes);
 
 // Opens a demuxer on a file through `file` (null: FFmpeg's own reading),
 // as `format` (null: found from the bytes), and reads its streams. *opened

@@ -1,33 +1,17 @@
 #include "external/encoderproxy/SourceClock.h"
 
-#include <algorithm>
+static_assert(StampClock::kNone == AV_NOPTS_VALUE, "no stamp is FFmpeg's");
 
 namespace {
 
-// Back: a stream's decoding times never go back; shown times alone go back
-// by the reordering of pictures, which is less than this.
-const int64_t kBackUs = AV_TIME_BASE / 2;
-// A step back further than this and two frames tells a break for the
-// packets after it to judge: a join whose clock starts again a little
-// before the part before ended is a jump; a wobble that the packets after
-// it do not follow stays within kBackUs as it was.
-const int64_t kStepBackUs = AV_TIME_BASE / 10;
-const int64_t kBackShownUs = 3 * AV_TIME_BASE / 2;
-// A stream's first packet may lie this far behind the others' (interleaving).
-const int64_t kLateBackUs = 5 * int64_t(AV_TIME_BASE);
-// Packets after a break that decide it, and the most held for it.
-const int kConfirm = 3;
-const size_t kWindow = 64;
-// A frame is shown at most this long after it is decoded (pictures held for
-// reordering); a shown stamp further from its decoding one is damage.
-const int64_t kReorderUs = 5 * int64_t(AV_TIME_BASE);
-// Beyond this a stamp is no time at all (a damaged one, near the ends of the
-// range): kept from the sums of shifts, which would overflow.
-const int64_t kSaneUs = int64_t(1) << 61;
-
-int64_t ToUs(int64_t ts, AVRational tb)
+// A stamp in microseconds; one beyond all range stays beyond it (the rule
+// takes it for damage) rather than passing for none.
+int64_t StampUs(int64_t ts, AVRational tb)
 {
-    return av_rescale_q(ts, tb, AV_TIME_BASE_Q);
+    if (ts == AV_NOPTS_VALUE)
+        return StampClock::kNone;
+    const int64_t us = av_rescale_q(ts, tb, AV_TIME_BASE_Q);
+    return us == AV_NOPTS_VALUE ? INT64_MAX : us;
 }
 
 }  // namespace
@@ -51,165 +35,10 @@ SourceClock::~SourceClock()
 
 void SourceClock::Restart(int64_t shiftUs)
 {
-    for (Held& held : m_pending)
-        av_packet_free(&held.packet);
-    for (Ready& ready : m_ready)
-        av_packet_free(&ready.packet);
-    m_pending.clear();
-    m_ready.clear();
-    m_streams.clear();
-    m_clock = 0;
-    m_any = false;
-    m_shift = shiftUs;
-    m_jumped = false;
-    m_shiftBefore = shiftUs;
-    m_lastPos = -1;
-}
-
-const SourceClock::Span* SourceClock::SpanOf(int stream) const
-{
-    auto it = m_streams.find(stream);
-    return it != m_streams.end() && it->second.span.packets > 0 ? &it->second.span : nullptr;
-}
-
-SourceClock::Held SourceClock::Describe(AVPacket* pkt)
-{
-    Held held = {pkt, pkt->stream_index, AV_NOPTS_VALUE, 0, false, false, -1, false, 0, false};
-    if (pkt->stream_index < 0 || unsigned(pkt->stream_index) >= m_ctx->nb_streams)
-        return held;
-    const AVStream* st = m_ctx->streams[pkt->stream_index];
-    const AVMediaType type = st->codecpar->codec_type;
-    const bool counts = IsPictureOrSound(st);
-    // Stamps out of all range are none: they would overflow every sum.
-    const auto sane = [&](int64_t v) {
-        if (v == AV_NOPTS_VALUE)
-            return false;
-        const int64_t us = ToUs(v, st->time_base);
-        return us != AV_NOPTS_VALUE && us < kSaneUs && us > -kSaneUs;
-    };
-    if (counts &&
-        ((pkt->dts != AV_NOPTS_VALUE && !sane(pkt->dts)) || (pkt->pts != AV_NOPTS_VALUE && !sane(pkt->pts)))) {
-        pkt->pts = pkt->dts = AV_NOPTS_VALUE;
-        ++m_damaged;
-    }
-    // A shown stamp far from its decoding one is damage (the decoding one
-    // is judged below): the frame is shown when it is decoded.
-    if (counts && pkt->pts != AV_NOPTS_VALUE && pkt->dts != AV_NOPTS_VALUE) {
-        const int64_t apart = ToUs(pkt->pts, st->time_base) - ToUs(pkt->dts, st->time_base);
-        if (apart > kReorderUs || apart < -kReorderUs) {
-            pkt->pts = AV_NOPTS_VALUE;
-            ++m_damaged;
-        }
-    }
-    const int64_t ts = pkt->dts != AV_NOPTS_VALUE ? pkt->dts : pkt->pts;
-    if (ts != AV_NOPTS_VALUE)
-        held.rawUs = ToUs(ts, st->time_base);
-    held.durationUs = pkt->duration > 0 ? ToUs(pkt->duration, st->time_base) : 0;
-    if (held.durationUs >= kSaneUs)
-        held.durationUs = 0;
-    held.judged = counts && ts != AV_NOPTS_VALUE;
-    held.unstamped = counts && ts == AV_NOPTS_VALUE;
-    // In a sound stream found spread, a frame that leaps past the one read
-    // before it follows it instead (before its leap could pass for a jump).
-    if (held.judged && type == AVMEDIA_TYPE_AUDIO) {
-        Stream& s = m_streams[held.stream];
-        if (s.spread && s.rawEnd != AV_NOPTS_VALUE && held.rawUs > s.rawEnd + kBackUs) {
-            held.judged = false;
-            held.spread = true;
-        }
-        s.rawEnd = held.rawUs + held.durationUs;
-    }
-    return held;
-}
-
-bool SourceClock::Fits(const Held& held, int64_t shift, bool loose) const
-{
-    if (!m_any)
-        return true;
-    const int64_t t = held.rawUs + shift;
-    auto it = m_streams.find(held.stream);
-    if (it != m_streams.end() && it->second.seen) {
-        const Stream& s = it->second;
-        const int64_t slack = s.ptsOnly ? kBackShownUs
-                              : loose   ? kBackUs
-                                        : std::min(kBackUs, std::max(kStepBackUs, 2 * s.typical));
-        const bool back = t < s.last - slack;
-        const bool forward = t > std::max(m_clock, s.end) + kJumpUs;
-        return !back && !forward;
-    }
-    return t >= m_clock - kLateBackUs && t <= m_clock + kJumpUs;
-}
-
-void SourceClock::Take(Held& held, int64_t shift)
-{
-    AVPacket* pkt = held.packet;
-    if (held.stream < 0 || unsigned(held.stream) >= m_ctx->nb_streams)
-        return;
-    const AVRational tb = m_ctx->streams[held.stream]->time_base;
-    const int64_t by = av_rescale_q(shift, AV_TIME_BASE_Q, tb);
-    if (pkt->pts != AV_NOPTS_VALUE)
-        pkt->pts += by;
-    if (pkt->dts != AV_NOPTS_VALUE)
-        pkt->dts += by;
-    if (!held.judged)
-        return;
-    Stream& s = m_streams[held.stream];
-    s.spread = false;
-    int64_t duration = held.durationUs;
-    // A frame's length is a claim too: one of hours in a stream of frames of
-    // milliseconds is damage, and would stretch the stream.
-    if (s.typical > 0 && duration > std::max(8 * s.typical, s.typical + AV_TIME_BASE)) {
-        duration = s.typical;
-        pkt->duration = av_rescale_q(duration, AV_TIME_BASE_Q, tb);
-    } else if (duration > 0) {
-        s.typical = duration;
-    }
-    const int64_t t = held.rawUs + shift;
-    const int64_t shown = pkt->pts != AV_NOPTS_VALUE ? ToUs(pkt->pts, tb) : t;
-    s.ptsOnly = pkt->dts == AV_NOPTS_VALUE;
-    s.last = s.seen ? std::max(s.last, t) : t;
-    s.end = s.seen ? std::max(s.end, shown + duration) : shown + duration;
-    s.seen = true;
-    s.span.first = s.span.packets > 0 ? std::min(s.span.first, shown) : shown;
-    s.span.end = s.span.packets > 0 ? std::max(s.span.end, shown + duration) : shown + duration;
-    ++s.span.packets;
-    m_clock = m_any ? std::max(m_clock, t) : t;
-    m_any = true;
-}
-
-void SourceClock::TakeDamaged(Held& held)
-{
-    AVPacket* pkt = held.packet;
-    pkt->pts = pkt->dts = AV_NOPTS_VALUE;
-    ++m_damaged;
-    Stream& s = m_streams[held.stream];
-    if (!s.seen)
-        return;
-    // It follows the stream's frame before, as the decoder will place it.
-    int64_t duration = held.durationUs;
-    if (s.typical > 0 && (duration <= 0 || duration > std::max(8 * s.typical, s.typical + AV_TIME_BASE))) {
-        duration = s.typical;
-        pkt->duration = av_rescale_q(duration, AV_TIME_BASE_Q, m_ctx->streams[held.stream]->time_base);
-    }
-    s.end += std::max<int64_t>(duration, 0);
-    s.span.end = std::max(s.span.end, s.end);
-    ++s.span.packets;
-}
-
-void SourceClock::TakeUnstamped(Held& held)
-{
-    // A stream without stamps (a raw picture stream) lasts as its frames'
-    // lengths add up, from where the clock stood when it began.
-    Stream& s = m_streams[held.stream];
-    if (held.durationUs <= 0)
-        return;
-    if (!s.seen && s.span.packets == 0) {
-        s.end = m_any ? m_clock : 0;
-        s.span.first = s.end;
-    }
-    s.end += held.durationUs;
-    s.span.end = std::max(s.span.packets > 0 ? s.span.end : s.end, s.end);
-    ++s.span.packets;
+    for (AVPacket*& held : m_held)
+        av_packet_free(&held);
+    m_held.clear();
+    m_rule.Restart(shiftUs);
 }
 
 int SourceClock::Push(AVPacket* pkt)
@@ -218,209 +47,56 @@ int SourceClock::Push(AVPacket* pkt)
     if (!kept)
         return AVERROR(ENOMEM);
     av_packet_move_ref(kept, pkt);
-    if (kept->pos >= 0)
-        m_lastPos = kept->pos;
-    else
+    if (kept->pos < 0)
         kept->pos = -1;
-    m_pending.push_back(Describe(kept));
-    m_pending.back().placeAt = m_lastPos;
-    Judge(false);
+    StampClock::Packet packet;
+    packet.stream = kept->stream_index;
+    packet.pos = kept->pos;
+    if (kept->stream_index >= 0 && unsigned(kept->stream_index) < m_ctx->nb_streams) {
+        const AVStream* st = m_ctx->streams[kept->stream_index];
+        packet.kind = IsPictureStream(st)                              ? StampClock::Kind::Picture
+                      : st->codecpar->codec_type == AVMEDIA_TYPE_AUDIO ? StampClock::Kind::Sound
+                                                                       : StampClock::Kind::Other;
+        packet.dts = StampUs(kept->dts, st->time_base);
+        packet.pts = StampUs(kept->pts, st->time_base);
+        const int64_t duration = kept->duration > 0 ? StampUs(kept->duration, st->time_base) : 0;
+        packet.duration = duration == INT64_MAX ? 0 : duration;
+    }
+    m_held.push_back(kept);
+    m_rule.Push(packet);
     return 0;
 }
 
 void SourceClock::End()
 {
-    Judge(true);
+    m_rule.End();
 }
 
 bool SourceClock::Pop(AVPacket* pkt, int64_t* shiftUs)
 {
-    if (m_ready.empty())
+    StampClock::Verdict verdict;
+    if (m_held.empty() || !m_rule.Pop(&verdict))
         return false;
-    Ready front = m_ready.front();
-    m_ready.pop_front();
-    av_packet_move_ref(pkt, front.packet);
-    av_packet_free(&front.packet);
+    AVPacket* front = m_held.front();
+    m_held.pop_front();
+    av_packet_move_ref(pkt, front);
+    av_packet_free(&front);
+    if (verdict.damaged)
+        pkt->pts = pkt->dts = AV_NOPTS_VALUE;
+    if (verdict.shownLost)
+        pkt->pts = AV_NOPTS_VALUE;
+    // Only a packet of a stream the file declares is moved or mended.
+    const auto timeBase = [&] { return m_ctx->streams[pkt->stream_index]->time_base; };
+    if (verdict.moved) {
+        const int64_t by = av_rescale_q(verdict.shift, AV_TIME_BASE_Q, timeBase());
+        if (pkt->pts != AV_NOPTS_VALUE)
+            pkt->pts += by;
+        if (pkt->dts != AV_NOPTS_VALUE)
+            pkt->dts += by;
+    }
+    if (verdict.duration >= 0)
+        pkt->duration = av_rescale_q(verdict.duration, AV_TIME_BASE_Q, timeBase());
     if (shiftUs)
-        *shiftUs = front.shift;
+        *shiftUs = verdict.shift;
     return true;
-}
-
-void SourceClock::Judge(bool final)
-{
-    while (!m_pending.empty()) {
-        Held front = m_pending.front();
-        int64_t shift = m_shift;
-        if (front.before) {
-            shift = front.beforeShift;
-            Take(front, shift);
-        } else if (front.spread) {
-            TakeDamaged(front);
-        } else if (front.unstamped) {
-            TakeUnstamped(front);
-        } else if (front.judged && OfTheRecordingBefore(front)) {
-            // Beyond the packets that decided the jump (sparse sound fills
-            // its packets slowly): neither damage nor a jump of its own.
-            shift = m_shiftBefore;
-            Take(front, shift);
-        } else if (!front.judged || Fits(front, m_shift)) {
-            if (front.judged) {
-                const Leap leap = JudgeLeap(front, final);
-                if (leap == Leap::Undecided)
-                    return;  // more of its stream's packets tell
-                if (leap == Leap::Damage || leap == Leap::Spread) {
-                    TakeDamaged(front);
-                    m_streams[front.stream].spread = leap == Leap::Spread;
-                    m_ready.push_back(Ready{front.packet, shift});
-                    m_pending.pop_front();
-                    continue;
-                }
-            }
-            Take(front, m_shift);
-        } else {
-            // A break with the clock: a jump if the packets after it follow
-            // it, damage if they go on with the clock as it was. A packet
-            // that fits both counts for the clock as it was.
-            bool byPicture = false;
-            const int64_t followOn = FollowOn(front.stream, &byPicture);
-            int64_t jumped = followOn - front.rawUs;
-            int before = 0, after = 0;
-            size_t looked = 1;
-            for (; looked < m_pending.size() && before < kConfirm && after < kConfirm; ++looked) {
-                const Held& next = m_pending[looked];
-                if (!next.judged)
-                    continue;
-                if (Fits(next, m_shift))
-                    ++before;
-                else if (Fits(next, jumped))
-                    ++after;
-            }
-            if (before < kConfirm && after < kConfirm && !final && m_pending.size() <= kWindow)
-                return;  // undecided: more packets tell
-            if (after > before) {
-                // The packets read after the jump that go on with the clock
-                // before it (a broadcast's last sound of the old recording
-                // after the new one's first picture) keep that clock.
-                int64_t firstShown = AV_NOPTS_VALUE;
-                for (size_t i = 0; i < looked; ++i) {
-                    Held& next = m_pending[i];
-                    if (i > 0 && next.judged && Fits(next, m_shift)) {
-                        next.before = true;
-                        next.beforeShift = m_shift;
-                    } else if (next.judged && IsPicture(next.stream) && (i == 0 || Fits(next, jumped))) {
-                        const int64_t shown = next.packet->pts != AV_NOPTS_VALUE
-                                                  ? ToUs(next.packet->pts, m_ctx->streams[next.stream]->time_base)
-                                                  : next.rawUs;
-                        if (firstShown == AV_NOPTS_VALUE || shown < firstShown)
-                            firstShown = shown;
-                    }
-                }
-                // Following a picture, the new recording's first shown picture
-                // takes its place: its first decoded one is stamped earlier by
-                // the reordering of pictures, and its sound starts under that.
-                if (byPicture && firstShown != AV_NOPTS_VALUE) {
-                    const int64_t refined = followOn - firstShown;
-                    if (refined - jumped < kBackShownUs && jumped - refined < kBackShownUs)
-                        jumped = refined;
-                }
-                m_shiftBefore = m_shift;
-                m_jumped = true;
-                m_shift = jumped;
-                shift = jumped;
-                m_steps.push_back(Step{front.placeAt, front.rawUs, jumped});
-                Take(front, m_shift);
-            } else if (Fits(front, m_shift, true)) {
-                Take(front, m_shift);
-            } else {
-                TakeDamaged(front);
-            }
-        }
-        m_ready.push_back(Ready{front.packet, shift});
-        m_pending.pop_front();
-    }
-}
-
-SourceClock::Leap SourceClock::JudgeLeap(const Held& front, bool final) const
-{
-    auto it = m_streams.find(front.stream);
-    if (it == m_streams.end() || !it->second.seen)
-        return Leap::None;
-    const Stream& s = it->second;
-    const int64_t slack = s.ptsOnly ? kBackShownUs : kBackUs;
-    const int64_t t = front.rawUs + m_shift;
-    if (t <= s.end + slack)
-        return Leap::None;
-    // Ahead of where its stream's frames end: a gap in the stream when its
-    // packets after it follow on from it; a damaged stamp, however near,
-    // when they go on from before it. Sound whose frames after it each leap
-    // ahead again has no gaps but a count of time gone wrong (a damaged
-    // frame length): its frames follow one another.
-    const bool sound = m_ctx->streams[front.stream]->codecpar->codec_type == AVMEDIA_TYPE_AUDIO;
-    int follow = 0, back = 0, spread = 0;
-    int64_t end = t + front.durationUs;
-    for (size_t i = 1; i < m_pending.size() && follow < kConfirm && back < kConfirm && spread < kConfirm; ++i) {
-        const Held& next = m_pending[i];
-        if ((!next.judged && !next.spread) || next.stream != front.stream)
-            continue;
-        const int64_t at = next.rawUs + m_shift;
-        if (at < t - slack)
-            ++back;
-        else if (sound && (next.spread || at > end + slack))
-            ++spread;
-        else
-            ++follow;
-        end = std::max(end, at + next.durationUs);
-    }
-    if (follow < kConfirm && back < kConfirm && spread < kConfirm && !final && m_pending.size() <= kWindow)
-        return Leap::Undecided;
-    if (back > follow && back >= spread)
-        return Leap::Damage;
-    return spread > follow || (s.spread && follow == 0) ? Leap::Spread : Leap::None;
-}
-
-bool SourceClock::OfTheRecordingBefore(const Held& held) const
-{
-    if (!m_jumped)
-        return false;
-    auto it = m_streams.find(held.stream);
-    if (it == m_streams.end() || !it->second.seen)
-        return false;
-    const Stream& s = it->second;
-    const int64_t slack = s.ptsOnly ? kBackShownUs : kBackUs;
-    const int64_t now = held.rawUs + m_shift, before = held.rawUs + m_shiftBefore;
-    return now > s.end + slack && before >= s.end - slack && before <= s.end + slack;
-}
-
-bool SourceClock::IsPicture(int stream) const
-{
-    if (stream < 0 || unsigned(stream) >= m_ctx->nb_streams)
-        return false;
-    return IsPictureStream(m_ctx->streams[stream]);
-}
-
-int64_t SourceClock::FollowOn(int stream, bool* byPicture) const
-{
-    // The part after a jump follows on where the picture before it ended:
-    // the sound of a recording runs on past its last picture by its
-    // encoder's padding, which the next one's sound is laid over
-    // (SoundJoin). Without a picture running up to the jump, where the
-    // stream that jumps ended, unless that stream had paused: then where any
-    // stream ended.
-    int64_t latest = m_clock;
-    const Stream* picture = nullptr;
-    for (const auto& s : m_streams) {
-        if (!s.second.seen)
-            continue;
-        latest = std::max(latest, s.second.end);
-        if (IsPicture(s.first) && s.second.end >= m_clock - AV_TIME_BASE && (!picture || s.second.end > picture->end))
-            picture = &s.second;
-    }
-    if (picture) {
-        *byPicture = true;
-        return picture->end;
-    }
-    auto it = m_streams.find(stream);
-    if (it != m_streams.end() && it->second.seen && it->second.end >= m_clock - AV_TIME_BASE)
-        return it->second.end;
-    return latest;
 }

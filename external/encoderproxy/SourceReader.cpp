@@ -3,17 +3,21 @@
 #include "external/encoderproxy/AviRepairs.h"
 #include "external/encoderproxy/Mp4Boxes.h"
 #include "external/encoderproxy/Mp4Repairs.h"
+#include "external/encoderproxy/SoundRepairs.h"
 #include "external/encoderproxy/SourceClock.h"
 #include "external/encoderproxy/TsTables.h"
 
 #include <map>
 
-std::vector<BytePatch> FindRepairs(const std::string& path, int64_t fileBytes, Mp4Kind mp4)
+std::vector<BytePatch> FindRepairs(const std::string& path, int64_t fileBytes, Mp4Kind mp4,
+                                   const AVIOInterruptCB* interrupt)
 {
     if (mp4 == Mp4Kind::Fragmented)
-        return FindMp4Repairs(path, fileBytes);
+        return FindMp4Repairs(path, fileBytes, interrupt);
     if (mp4 == Mp4Kind::None && IsAviFile(path))
         return FindAviRepairs(path, fileBytes);
+    if (mp4 == Mp4Kind::None && IsWaveOrAiffFile(path))
+        return FindSoundRepairs(path, fileBytes).patches;
     return {};
 }
 

@@ -9,7 +9,7 @@
 // their byte positions the file's. The clock that joins the stretches is the
 // one of every source (SourceClock). Where they begin, and the mends a file
 // is read through, are each container's: Mp4Stretches and TsStretches,
-// FindAviRepairs and FindMp4Repairs; the reading through mends is PatchedFile's.
+// FindAviRepairs, FindMp4Repairs and FindSoundRepairs; the reading through mends is PatchedFile's.
 // Portable: FFmpeg only, no Win32, so the native tree tests it directly.
 #pragma once
 
@@ -32,9 +32,11 @@ std::vector<int64_t> FindStretches(const std::string& path, const AVFormatContex
 
 // The mends a file is read through, as its container has them: an AVI's
 // (FindAviRepairs), a fragmented MP4's (FindMp4Repairs; `mp4`: KindOfMp4's,
-// found once per opening); none for a file of another kind, or whose numbers
-// agree.
-std::vector<BytePatch> FindRepairs(const std::string& path, int64_t fileBytes, Mp4Kind mp4);
+// found once per opening), a WAV's or AIFF's (FindSoundRepairs); none for a
+// file of another kind, or whose numbers agree. `interrupt` (if given) is asked
+// as the mends read: Stop ends them.
+std::vector<BytePatch> FindRepairs(const std::string& path, int64_t fileBytes, Mp4Kind mp4,
+                                   const AVIOInterruptCB* interrupt = nullptr);
 
 class SourceReader {
 public:

@@ -1,5 +1,6 @@
 #include "external/encoderproxy/SourceTimeline.h"
 
+#include "external/encoderproxy/DecodedEnd.h"
 #include "external/encoderproxy/MatroskaTail.h"
 #include "external/encoderproxy/Mp4Timeline.h"
 #include "external/encoderproxy/SampledTimeline.h"
@@ -72,6 +73,18 @@ bool ClockMayJump(const AVFormatContext* ctx)
 
 namespace {
 
+// Whether a sound stream is timed in units longer than a tenth of a second.
+bool CoarseSound(const AVFormatContext* ctx)
+{
+    for (unsigned i = 0; i < ctx->nb_streams; ++i) {
+        const AVStream* st = ctx->streams[i];
+        if (IsPictureOrSound(st) && !IsPictureStream(st) && st->time_base.den > 0 &&
+            av_cmp_q(st->time_base, AVRational{1, 10}) > 0)
+            return true;
+    }
+    return false;
+}
+
 // How a file is read for its time line (see SourceTimeline.h).
 enum class Route { Stretches, Index, Packets, Tail };
 
@@ -84,8 +97,11 @@ SourceTimeline Begun(const AVFormatContext* ctx, int64_t fileBytes, const std::v
     tl.patches = patches;
     tl.stated = StatedSeconds(ctx);
     // A length from the bit rate is a guess; one from a transport stream's
-    // first and last stamps does not see its jumps.
-    tl.statedIsGuess = ctx->duration_estimation_method == AVFMT_DURATION_FROM_BITRATE || ClockMayJump(ctx);
+    // first and last stamps does not see its jumps; one counted in units of
+    // sound longer than a tenth of a second (Musepack's packets of 1.7 s) is
+    // rounded to them.
+    tl.statedIsGuess =
+        ctx->duration_estimation_method == AVFMT_DURATION_FROM_BITRATE || ClockMayJump(ctx) || CoarseSound(ctx);
     return tl;
 }
 
@@ -179,6 +195,8 @@ SourceTimeline ReadTimeline(const std::string& path, AVFormatContext* ctx, Mp4Ki
         break;
     }
     }
+    if (!Stopped(ctx))
+        MendDecodedEnd(ctx, &tl);
     return Ended(ctx, tl);
 }
 

@@ -28,6 +28,10 @@
 //   short (a download cut off) they last as far as their bytes reach. One
 //   whose tail no seek reaches (an FLV without an index) is read whole up
 //   to the size.
+// A file of sound alone then ends where its last seconds decode to, where
+// its packets' lengths say otherwise by more than a tenth of a second
+// (DecodedEnd.h); a length stated in units of sound longer than that is taken
+// as a guess.
 // A tail is its last frames: read from a byte seek to its last few MiB (but
 // an AVI's, whose byte seek loses its streams' counts), or from a seek by
 // time to shortly before the stated end where that length is only a guess

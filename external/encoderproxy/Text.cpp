@@ -4,6 +4,17 @@
 #include <cstdio>
 #include <vector>
 
+extern "C" {
+#include <libavutil/error.h>
+}
+
+std::string AvError(int code)
+{
+    char text[AV_ERROR_MAX_STRING_SIZE] = {0};
+    av_strerror(code, text, sizeof text);
+    return text;
+}
+
 std::string WideToUtf8(const WCHAR* text, int maxChars)
 {
     if (!text)

@@ -9,6 +9,8 @@
 
 #include "external/wire/EncoderReasons.h"
 
+// FFmpeg's text for an error code.
+std::string AvError(int code);
 // UTF-8 of a zero-terminated UTF-16 text (at most maxChars units are read).
 std::string WideToUtf8(const WCHAR* text, int maxChars = -1);
 // UTF-8 of a zero-terminated ANSI text of at most maxBytes bytes.

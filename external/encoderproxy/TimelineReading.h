@@ -50,8 +50,7 @@ private:
 // it too, so that no one read holds a stop up.
 inline bool Stopped(const AVFormatContext* ctx)
 {
-    const AVIOInterruptCB& cb = ctx->interrupt_callback;
-    return cb.callback && cb.callback(cb.opaque) != 0;
+    return StopAsked(&ctx->interrupt_callback);
 }
 
 // Notes the judged packets: each stream's span comes from the clock; the

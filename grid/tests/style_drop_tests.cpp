@@ -215,7 +215,9 @@ namespace {
 // A data object that offers one Unicode text, or nothing.
 class TextData : public IDataObject {
 public:
-    explicit TextData(const wchar_t* text) : m_text(text ? text : L""), m_hasText(text != nullptr) {}
+    explicit TextData(const wchar_t* text)
+        : m_text(text ? std::wstring(text) : std::wstring()), m_hasText(text != nullptr)
+    {}
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** object) override
     {
         if (IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, IID_IDataObject)) {

@@ -409,7 +409,7 @@ std::vector<DWORD> CaptureScreenPixels(const RECT& rc)
     return pixels;
 }
 
-bool SaveScreenshot(HWND hWnd, const std::wstring& pngPath)
+bool SaveScreenshot(HWND hWnd, const std::wstring& pngPath, const RECT* part)
 {
     // The window belongs to another process: wait until what the screen shows of it
     // stops changing, so that every child has painted.
@@ -430,6 +430,8 @@ bool SaveScreenshot(HWND hWnd, const std::wstring& pngPath)
     RECT rc;
     if (!GetWindowRect(hWnd, &rc))
         return false;
+    if (part != nullptr)
+        rc = RECT{rc.left + part->left, rc.top + part->top, rc.left + part->right, rc.top + part->bottom};
     int w = rc.right - rc.left, h = rc.bottom - rc.top;
     if (w <= 0 || h <= 0)
         return false;
@@ -1227,6 +1229,31 @@ std::vector<std::wstring> ListTexts(HWND list)
         texts.push_back(text.c_str());
     }
     return texts;
+}
+
+HWND PageWith(HWND window, int controlId)
+{
+    for (HWND child = GetWindow(window, GW_CHILD); child != nullptr; child = GetWindow(child, GW_HWNDNEXT)) {
+        if (ClassName(child) == L"#32770" && GetDlgItem(child, controlId) != nullptr)
+            return child;
+    }
+    return nullptr;
+}
+
+bool ClickTabUntil(HWND window, HWND tabs, int n, int count, const std::function<bool()>& shown, DWORD limitMs)
+{
+    RECT rc{};
+    GetClientRect(tabs, &rc);
+    return WaitFor(
+        [&] {
+            if (shown())
+                return true;
+            if (!IsWindowEnabled(tabs) || !BringToFront(window))
+                return false;
+            MouseClickAt(ScreenPoint(tabs, rc.right * (2 * n + 1) / (2 * count), rc.bottom / 2));
+            return WaitFor(shown, 2000, 50);
+        },
+        limitMs, 100);
 }
 
 bool ClickListRow(HWND list, int row)

@@ -75,8 +75,9 @@ std::wstring MessageBoxText(HWND hBox);
 // Presses a button of a dialog (IDOK, IDCANCEL, IDYES, ...) as a click would.
 bool PressButton(HWND hDialog, int id);
 
-// Writes the window's pixels as seen on the screen to a PNG file.
-bool SaveScreenshot(HWND hWnd, const std::wstring& pngPath);
+// Writes the window's pixels as seen on the screen to a PNG file: the whole
+// window, or the part of it given in window coordinates.
+bool SaveScreenshot(HWND hWnd, const std::wstring& pngPath, const RECT* part = nullptr);
 // The folder for screenshots: MOVALTO_SHOTS when set, else the working folder.
 std::wstring ShotFolder();
 
@@ -261,6 +262,13 @@ std::wstring ComboEntry(HWND combo, int index);
 }  // namespace e2e
 
 namespace e2e {
+
+// The page (a child dialog) of the window that holds the control, or NULL.
+HWND PageWith(HWND window, int controlId);
+// Clicks tab n of a strip of `count` tabs of equal width with the mouse (the
+// strip reads the pointer), again until shown() holds: tabs that wait for
+// their window's work take no click meanwhile. False once the limit passed.
+bool ClickTabUntil(HWND window, HWND tabs, int n, int count, const std::function<bool()>& shown, DWORD limitMs);
 
 // The first column's texts of a list view of another process, row by row.
 std::vector<std::wstring> ListTexts(HWND list);

@@ -26,6 +26,25 @@ class AddFiles : public ProgramTest {};
 
 }  // namespace
 
+// A picture is listed at the size it has, odd or not (an output may round it);
+// sound alone has no size to list.
+TEST_F(AddFiles, APictureIsListedAtItsOwnSizeAndSoundAloneAtNone)
+{
+    StartProgram(L"addfiles_sizes");
+    const std::wstring clips = ClipsFolder();
+    DropFiles(main, {clips + L"av1_odd_size.mkv", clips + L"sound.mp3"});
+    ASSERT_TRUE(WaitFor([&] { return RowCount(main) == 2; }, kAddLimitMs)) << RowCount(main) << " rows";
+    for (int row = 0; row < 2; ++row) {
+        const std::wstring information = CellText(main, 2, row);
+        if (CellText(main, 1, row) == L"sound.mp3")
+            EXPECT_EQ(information.find(L"Size:"), std::wstring::npos) << Narrow(information);
+        else
+            EXPECT_NE(information.find(L"; Size: 853x479;"), std::wstring::npos) << Narrow(information);
+    }
+    SaveScreenshot(main, ShotFolder() + L"addfiles_sizes.png");
+    CloseProgram();
+}
+
 TEST_F(AddFiles, DroppedAndOpenedClipsAreListedWithTheirInformation)
 {
     StartProgram(L"addfiles_list");
@@ -133,6 +152,13 @@ void SetAddOnInstalled(bool installed, const std::wstring& file)
     RegSetValueExW(key, L"path", 0, REG_SZ, reinterpret_cast<const BYTE*>(file.c_str()),
                    static_cast<DWORD>((file.size() + 1) * sizeof(wchar_t)));
     RegCloseKey(key);
+}
+
+// Settings lines that start the program in `language` (its language file's
+// name without ".ini").
+std::wstring InLanguage(const std::wstring& language)
+{
+    return L"\r\n[MultiLanguage]\r\nMultiLanguage=" + language + L".ini\r\n";
 }
 
 }  // namespace
@@ -285,12 +311,7 @@ TEST_F(AddFiles, ARefusalSaysWhatEachFileIsInEnglishAndInDeutsch)
     for (const auto& c : cases) {
         SCOPED_TRACE(Narrow(c.language));
         const std::wstring language = c.language;
-        ASSERT_NO_FATAL_FAILURE(PrepareProgram((L"addfiles_refusal_" + language).c_str()));
-        ASSERT_TRUE(WriteTextFile(folder + L"Settings.ini",
-                                  L"[General Setting]\r\nOutput Folder=" + output +
-                                      L"\r\n[MultiLanguage]\r\nMultiLanguage=" + language + L".ini\r\n",
-                                  true));
-        ASSERT_NO_FATAL_FAILURE(LaunchProgram());
+        ASSERT_NO_FATAL_FAILURE(StartProgram((L"addfiles_refusal_" + language).c_str(), InLanguage(language)));
         std::vector<std::wstring> dropped;
         std::wstring expected = c.heading;
         for (size_t i = 0; i < 6; ++i) {
@@ -319,6 +340,99 @@ TEST_F(AddFiles, ARefusalSaysWhatEachFileIsInEnglishAndInDeutsch)
         EXPECT_NE(log.find("av1.mkv: not supported, its picture is AV1, which no decoder here reads; FFmpeg: no "
                            "decoder for av1"),
                   std::string::npos);
+    }
+}
+
+// Still pictures and sound files of kinds the encoder cannot convert are
+// refused in plain words in either language, whatever FFmpeg said of them
+// (its words stay in the log): a picture by its kind, whatever its name (a
+// JPEG named as an MP4, a camera's CR3 that FFmpeg reads as a picture of no
+// known kind), a tag with no sound, a module, chip music, damaged sound
+// files, a file of six bytes. A picture is never offered the decoder add-on.
+TEST_F(AddFiles, PicturesAndSoundFilesOfOtherKindsAreRefusedInPlainWords)
+{
+    const int kDecoderOffer = 1232;
+    const std::wstring clips = ClipsFolder();
+    struct Drop {
+        std::vector<const wchar_t*> names;
+        std::vector<const wchar_t*> english;
+        std::vector<const wchar_t*> deutsch;
+    };
+    const Drop drops[] = {
+        {{L"still.png", L"still_jpeg.mp4", L"still.webp", L"still.avif", L"photo.heic", L"photo.cr3"},
+         {L"it is a picture (PNG), not a video", L"it is a picture (JPEG), not a video",
+          L"it is a picture (WebP), not a video", L"it is a picture (AVIF), not a video",
+          L"it is a picture (HEIF), not a video", L"it is a picture (CR3), not a video"},
+         {L"sie ist ein Bild (PNG), kein Video", L"sie ist ein Bild (JPEG), kein Video",
+          L"sie ist ein Bild (WebP), kein Video", L"sie ist ein Bild (AVIF), kein Video",
+          L"sie ist ein Bild (HEIF), kein Video", L"sie ist ein Bild (CR3), kein Video"}},
+        {{L"tag_only.mp3", L"tag.id3", L"damaged.wav", L"tune.s3m", L"damaged.ape", L"damaged.mpc", L"sound.aac",
+          L"chip.vgm", L"six.ogg"},
+         {L"it holds only a tag, no sound", L"it holds only a tag, no sound",
+          L"it is a damaged or incomplete WAV / WAVE (Waveform Audio) file",
+          L"it is a tracker module: it holds notes and instrument samples for a player to mix, not recorded sound",
+          L"it is a damaged or incomplete Monkey's Audio file", L"it is a damaged or incomplete Musepack SV8 file",
+          L"its sound is AAC stored as ADIF, which nothing here reads",
+          L"it is chip music (VGM): it holds commands for a sound chip to play, not recorded sound",
+          L"it holds only 6 bytes, too few for any video or sound"},
+         {L"sie enthält nur ein Tag mit Angaben zum Titel, keinen Ton",
+          L"sie enthält nur ein Tag mit Angaben zum Titel, keinen Ton",
+          L"sie ist eine beschädigte oder unvollständige Datei im Format WAV / WAVE (Waveform Audio)",
+          L"sie ist ein Tracker-Modul: Sie enthält Noten und Instrumentenklänge, die ein Player zusammenmischt, "
+          L"keinen aufgenommenen Ton",
+          L"sie ist eine beschädigte oder unvollständige Datei im Format Monkey's Audio",
+          L"sie ist eine beschädigte oder unvollständige Datei im Format Musepack SV8",
+          L"der Ton der Datei ist AAC, gespeichert als ADIF, was hier nichts lesen kann",
+          L"sie ist Chipmusik (VGM): Sie enthält Befehle für einen Soundchip, keinen aufgenommenen Ton",
+          L"sie enthält nur 6 Bytes, zu wenige für Video oder Ton"}},
+    };
+    const struct {
+        const wchar_t* language;
+        const wchar_t* cannotRead;
+        const wchar_t* of;  // the heading: how many of how many files
+        const wchar_t* notAdded;
+    } languages[] = {
+        {L"English", L"the encoder cannot read it: ", L" of ", L" files could not be added:"},
+        {L"Deutsch", L"der Encoder kann die Datei nicht lesen: ", L" von ",
+         L" Dateien konnten nicht hinzugefügt werden:"},
+    };
+    ASSERT_NO_FATAL_FAILURE(SetAddOnInstalled(false, L""));
+    for (const auto& l : languages) {
+        SCOPED_TRACE(Narrow(l.language));
+        const std::wstring language = l.language;
+        ASSERT_NO_FATAL_FAILURE(StartProgram((L"addfiles_kinds_" + language).c_str(), InLanguage(language)));
+        for (size_t d = 0; d < 2; ++d) {
+            const Drop& drop = drops[d];
+            const std::wstring count = std::to_wstring(drop.names.size());
+            std::vector<std::wstring> dropped;
+            std::wstring expected = count + l.of + count + l.notAdded;
+            for (size_t i = 0; i < drop.names.size(); ++i) {
+                dropped.push_back(clips + drop.names[i]);
+                expected += L"\n" + clips + drop.names[i] + L": " + l.cannotRead +
+                            (language == L"English" ? drop.english[i] : drop.deutsch[i]);
+            }
+            DropFiles(main, dropped);
+            HWND box = WaitUnsupportNotice(app.Id(), main, kAddLimitMs);
+            ASSERT_NE(box, nullptr) << "no notice";
+            EXPECT_EQ(Narrow(UnsupportNoticeText(box)), Narrow(expected));
+            SaveScreenshot(
+                box, ShotFolder() + L"addfiles_kinds_" + language + (d == 0 ? L"_pictures" : L"_sounds") + L".png");
+            PressButton(box, IDOK);
+            // No add-on is offered: the next drop's row comes with no offer.
+            DropFiles(main, {clips + L"clip_one.mp4"});
+            ASSERT_TRUE(WaitFor([&] { return RowCount(main) == int(d) + 1; }, kAddLimitMs)) << RowCount(main);
+            EXPECT_EQ(FindDialogWith(app.Id(), main, kDecoderOffer), nullptr) << "the add-on was offered";
+        }
+        CloseProgram();
+        // FFmpeg's own words stay in the log.
+        const std::string log = LogText();
+        for (const char* line : {"tag_only.mp3: not supported, it holds only a tag, no sound; FFmpeg: cannot open: "
+                                 "Invalid argument",
+                                 "damaged.ape: not supported, it is a damaged or incomplete Monkey's Audio file; "
+                                 "FFmpeg: cannot open: Not yet implemented in FFmpeg, patches welcome",
+                                 "damaged.mpc: not supported, it is a damaged or incomplete Musepack SV8 file; FFmpeg: "
+                                 "cannot open the mpc8 decoder: Invalid argument"})
+            EXPECT_NE(log.find(line), std::string::npos) << line;
     }
 }
 

@@ -1,8 +1,9 @@
 // A conversion run of the real program: two clips, two tasks at once, the
 // grid's percentages rising, the completion message, and outputs that a
 // media reader accepts (read by ffprobe afterwards, see
-// check_convert_outputs.py); AV1 sources listed and converted; and a run
-// stopped midway.
+// check_convert_outputs.py); AV1 sources listed and converted; recordings
+// joined with their clock jumping, completed at what they hold; recordings
+// saved in fragments, converted at their own pace; and a run stopped midway.
 #include "tests/e2e/ProgramFixture.h"
 
 #include <gtest/gtest.h>
@@ -122,6 +123,62 @@ TEST_F(ConvertRun, Av1SourcesAreListedReadyAndConverted)
         ExpectStatus(row, L"Completed");
         list += output + CellText(main, 3, row) + L"|6\n";
     }
+    EXPECT_TRUE(WriteTextFile(folder + L"outputs.txt", list, false));
+    CloseProgram();
+}
+
+// Two 120 s recordings joined, the second's clock 11.4 s past the first's
+// end (a jump the task takes out, shorter than 5 % of the length), as a
+// transport stream and copied into an MP4: each converts to the 240 s they
+// hold, and the program, reading the source itself by the same rule, finds
+// the output as long as it. Both are completed and kept.
+TEST_F(ConvertRun, RecordingsJoinedWithTheirClockJumpingAreCompletedAtWhatTheyHold)
+{
+    ASSERT_NO_FATAL_FAILURE(PrepareProgram(L"convert_joined", L"MultiTask=2\r\nProfiles Index=30\r\n"));
+    ASSERT_NO_FATAL_FAILURE(LaunchProgram());
+    DropAndWait({ClipsFolder() + L"jumped_joined.ts", ClipsFolder() + L"jumped_joined.mp4"});
+    ASSERT_EQ(RowCount(main), 2) << "a joined recording was refused";
+    PostCommand(main, 1031);
+    const std::wstring text = AnswerRunEnd();
+    EndFolderWindows(app.Id());
+    EXPECT_EQ(text, L"Mission accomplished!") << ProgramState();
+    std::wstring list;
+    for (int row = 0; row < 2; ++row) {
+        SCOPED_TRACE(row);
+        ExpectStatus(row, L"Completed");
+        const std::wstring path = output + CellText(main, 3, row);
+        WIN32_FILE_ATTRIBUTE_DATA data = {};
+        EXPECT_TRUE(GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data)) << "the output is gone";
+        list += path + L"|240\n";
+    }
+    EXPECT_EQ(LogText().find("the readings disagree"), std::string::npos) << ProgramState();
+    EXPECT_TRUE(WriteTextFile(folder + L"outputs.txt", list, false));
+    CloseProgram();
+}
+
+// Undamaged recordings saved in fragments with no stated length: a live save
+// of one fragment whose sound stops at 4 s of its 10 s of picture, and a
+// screen recording at 1,000 ticks that holds a frame 2 s. Neither is read
+// through mended bytes, and each converts at its own pace: the whole picture,
+// its white flashes where they were (checked by check_convert_outputs.py).
+TEST_F(ConvertRun, RecordingsSavedInFragmentsConvertAtTheirOwnPace)
+{
+    ASSERT_NO_FATAL_FAILURE(PrepareProgram(L"convert_fragments", L"MultiTask=2\r\nProfiles Index=30\r\n"));
+    ASSERT_NO_FATAL_FAILURE(LaunchProgram());
+    DropAndWait({ClipsFolder() + L"live_one_fragment.mp4", ClipsFolder() + L"screen_hold_1000.mp4"});
+    ASSERT_EQ(RowCount(main), 2) << "a recording saved in fragments was refused";
+    PostCommand(main, 1031);
+    const std::wstring text = AnswerRunEnd();
+    EndFolderWindows(app.Id());
+    EXPECT_EQ(text, L"Mission accomplished!") << ProgramState();
+    const wchar_t* const flashes[2] = {L"|10|1,3,5,7,9\n", L"|10|1,6,8\n"};
+    std::wstring list;
+    for (int row = 0; row < 2; ++row) {
+        SCOPED_TRACE(row);
+        ExpectStatus(row, L"Completed");
+        list += output + CellText(main, 3, row) + flashes[row];
+    }
+    EXPECT_EQ(LogText().find("mended"), std::string::npos) << ProgramState();
     EXPECT_TRUE(WriteTextFile(folder + L"outputs.txt", list, false));
     CloseProgram();
 }

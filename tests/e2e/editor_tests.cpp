@@ -108,16 +108,6 @@ void DragSlider(HWND slider, int fromX, int y, int toX)
     PostMessageW(slider, WM_LBUTTONUP, 0, MAKELPARAM(toX, y));
 }
 
-// The page of the editor (a child dialog) that holds the control.
-HWND PageWith(HWND editor, int id)
-{
-    for (HWND child = GetWindow(editor, GW_CHILD); child != nullptr; child = GetWindow(child, GW_HWNDNEXT)) {
-        if (ClassName(child) == L"#32770" && GetDlgItem(child, id) != nullptr)
-            return child;
-    }
-    return nullptr;
-}
-
 std::wstring PageText(HWND editor, int id)
 {
     HWND page = PageWith(editor, id);
@@ -278,23 +268,10 @@ protected:
     // Clicks tab n until its page is shown: the tabs wait for a still grab
     // (one a drag started may begin just after the last check), and a click
     // on them meanwhile is not taken.
-    template <typename Shown>
-    void ShowTab(int n, Shown shown)
+    void ShowTab(int n, const std::function<bool()>& shown)
     {
-        HWND tabs = GetDlgItem(editor, kTabs);
-        RECT rc;
-        GetClientRect(tabs, &rc);
-        const bool ok = WaitFor(
-            [&] {
-                if (shown())
-                    return true;
-                if (!IsWindowEnabled(tabs) || !BringToFront(editor))
-                    return false;
-                MouseClickAt(ScreenPoint(tabs, rc.right * (2 * n + 1) / 6, rc.bottom / 2));
-                return WaitFor(shown, 2000, 50);
-            },
-            kPlayLimitMs, 100);
-        ASSERT_TRUE(ok) << "tab " << n << " shows no page; " << ProgramState();
+        ASSERT_TRUE(ClickTabUntil(editor, GetDlgItem(editor, kTabs), n, 3, shown, kPlayLimitMs))
+            << "tab " << n << " shows no page; " << ProgramState();
     }
 
     void ShowCropTab()

@@ -2,8 +2,13 @@
 // of the same user can: it reads the encoder process's memory. With the key it
 // pauses the running task in the program's name, and tells the program, in
 // the encoder's name, that the cut output was written whole and the task
-// finished. The program reads the output itself: the row is not "Completed",
-// the run is not "accomplished", and the cut file keeps no name of the output.
+// finished. Another program of the user is the user, not a threat: the
+// program reads the output itself only to find a file that is not whole. A
+// file whose container was never closed is no output: the row is not
+// "Completed", the run is not "accomplished", and the file keeps no name of
+// the output. A whole file as long as the task says it read is the output,
+// however much longer the program reads the source: the two readings
+// disagree, the log says so, and the file is kept.
 #include "tests/e2e/RunFixture.h"
 
 #include <algorithm>
@@ -231,13 +236,14 @@ TEST_F(ForgedEnd, AForgedEndOfAPausedTaskIsNotCompletedAndItsCutFileGoes)
 }
 
 // The same forgery on an MPEG-1 program stream, which ends on a pack
-// wherever the writing stopped: only its length tells the missing end. The
+// wherever the writing stopped: whole for its container at every pack. The
 // task of a five-minute source is paused near its end, 97 % of it written,
-// and the forged end claims the task read no more than that. A cut that
-// close is within what an estimate of a source's length may be off by (the
-// larger of 1 s and 5 %): the program holds the output to what the source
-// holds.
-TEST_F(ForgedEnd, AForgedEndOfAProgramStreamCutNearItsEndIsNotCompleted)
+// and the forged end says the task read no more than that. The program reads
+// 300 s of the source itself: its reading and the task's disagree, which
+// tells that one of them misread, not that the file was cut. The output is
+// kept, as long as the task's reading, and the log says the readings
+// disagree.
+TEST_F(ForgedEnd, AnEndSayingLessWasReadThanTheProgramReadsKeepsItsOutputAndLogsTheDisagreement)
 {
     const double kSourceSeconds = kLongSmall.seconds;
     const double kPauseAt = 291;
@@ -259,12 +265,17 @@ TEST_F(ForgedEnd, AForgedEndOfAProgramStreamCutNearItsEndIsNotCompleted)
     const long long cut = FileSize(taskOutput);
     const double cutSeconds = WrittenSeconds(taskOutput);
     SCOPED_TRACE("cut at " + std::to_string(cutSeconds) + " s");
-    // Short of the source by more than a picture, and by less than the
-    // larger of 1 s and 5 %.
+    // Short of the source by more than a picture and a sound frame.
     ASSERT_LT(cutSeconds, kSourceSeconds - 1);
-    ASSERT_GE(cutSeconds, kSourceSeconds - std::max(1.0, kSourceSeconds * 0.05));
 
     ForgeWrittenAndEnd(main, encoder, key, taskOutput, cut, cutSeconds);
 
-    ExpectTheCutOutputFailedAndGone();
+    const std::wstring result = AnswerEndOfRun();
+    EXPECT_NE(result.find(L"Mission accomplished"), std::wstring::npos) << Narrow(result);
+    ExpectStatus(0, L"Completed");
+    EXPECT_TRUE(FileExists(taskOutput)) << "the output went on a disagreement of readings";
+    const std::string log = LogText();
+    EXPECT_NE(log.find("the readings disagree"), std::string::npos) << ProgramState();
+    EXPECT_NE(log.find("as long as the task's reading: it is kept"), std::string::npos) << ProgramState();
+    CloseProgram();
 }

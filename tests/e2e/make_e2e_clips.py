@@ -66,18 +66,45 @@ ffmpeg(*lavfi("testsrc2=size=640x360:rate=30:duration=6"),
        *lavfi("sine=frequency=660:sample_rate=48000:duration=6"),
        "-c:v", "libsvtav1", "-preset", "12", "-pix_fmt", "yuv420p10le", "-c:a", "libopus", "-shortest",
        path("av1_site.webm"))
+# AV1 of an odd size, as libaom and rav1e write it (SVT-AV1 takes only even
+# sizes): 853x479, 2 s. (testsrc2 would round its size down to even.)
+ffmpeg(*lavfi("testsrc=size=853x479:rate=25:duration=2"), "-c:v", "libaom-av1", "-cpu-used", "8",
+       "-pix_fmt", "yuv420p", path("av1_odd_size.mkv"))
 # Sound alone, 3 s.
 ffmpeg(*lavfi("sine=frequency=880:sample_rate=44100:duration=3"), "-c:a", "libmp3lame", "-b:a", "96k",
        path("sound.mp3"))
 # The preview player's clip: 16 s of a moving, colourful picture.
 ffmpeg(*lavfi("testsrc2=size=320x240:rate=25:duration=16"),
        "-c:v", "libx264", "-preset", "veryfast", "-pix_fmt", "yuv420p", path("preview_clip.mp4"))
+# Two 120 s recordings joined in one transport stream, the second's clock
+# 11.4 s past the first's end, and the same copied into an MP4 with its stamps.
+for n, offset in enumerate((0, 131.4)):
+    ffmpeg(*lavfi("testsrc=size=160x120:rate=25:duration=120"),
+           *lavfi("sine=frequency=440:sample_rate=48000:duration=120"),
+           "-c:v", "libx264", "-preset", "veryfast", "-c:a", "aac", "-output_ts_offset", str(offset),
+           "-f", "mpegts", path(f"jumped_part{n}.ts"))
+with open(path("jumped_joined.ts"), "wb") as joined:
+    for n in range(2):
+        with open(path(f"jumped_part{n}.ts"), "rb") as part:
+            joined.write(part.read())
+        os.remove(path(f"jumped_part{n}.ts"))
+ffmpeg("-copyts", "-i", path("jumped_joined.ts"), "-c", "copy", "-bsf:a", "aac_adtstoasc", path("jumped_joined.mp4"))
 # Two 4 s recordings joined in one transport stream, the second stamped an
 # hour later (as the case table's joined_hour.ts), for the preview.
 sys.path.append(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "external", "encoderproxy",
                              "tests"))
 import odd_sources  # noqa: E402
 odd_sources.joined(path("preview_joined.ts"), later_by=3600)
+# Two undamaged recordings saved in fragments with no stated length, as the
+# case table's: a live save of one fragment (10 s of picture, white at 1, 3, 5,
+# 7 and 9 s, and 4 s of sound) and a screen recording at 1,000 ticks whose
+# frame at 3 s is held 2 s (white at 1, 6 and 8 s).
+import fragmented_corpus as fc  # noqa: E402
+ffmpeg(*fc.picture(10, (1, 3, 5, 7, 9)), *fc.sound(4, (1, 3)), *fc.H264, "-g", "1000", "-keyint_min", "1000",
+       "-sc_threshold", "0", *fc.AAC, *fc.LIVE, path("live_one_fragment.mp4"))
+ffmpeg(*fc.picture(10, (1, 6, 8), "30000/1001"), *fc.sound(10, (1, 6, 8)), "-vf", "select='not(between(t,3,4.99))'",
+       "-fps_mode", "vfr", *fc.H264, *fc.AAC, "-video_track_timescale", "1000", *fc.LIVE,
+       path("screen_hold_1000.mp4"))
 # Short clips for runs that pause, stop or lose a task midway: 50 frames a
 # second of small pictures, which the tests convert to a large frame with one
 # thread, so that each task lasts some seconds while the files stay small.

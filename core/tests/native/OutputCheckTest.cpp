@@ -3,10 +3,14 @@
 // length; the same file cut anywhere fails; a header that lies about the
 // length is caught by the length comparison.
 #include "core/OutputCheck.h"
+#include "core/SourceReading.h"
+#include "core/tests/native/MemoryBytes.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -17,23 +21,6 @@
 #include <vector>
 
 namespace {
-
-class MemoryBytes : public OutputBytes {
-public:
-    explicit MemoryBytes(std::vector<uint8_t> data) : m_data(std::move(data)) {}
-    uint64_t Size() const override { return m_data.size(); }
-    size_t ReadAt(uint64_t offset, void* buffer, size_t count) override
-    {
-        if (offset >= m_data.size())
-            return 0;
-        count = std::min<size_t>(count, m_data.size() - static_cast<size_t>(offset));
-        std::memcpy(buffer, m_data.data() + offset, count);
-        return count;
-    }
-
-private:
-    std::vector<uint8_t> m_data;
-};
 
 const double kSeconds = 3.0;
 
@@ -252,6 +239,90 @@ TEST_F(OutputCheckFiles, AHeaderThatStatesHalfTheLengthFails)
 uint32_t Le32At(const uint8_t* p)
 {
     return static_cast<uint32_t>(p[3]) << 24 | p[2] << 16 | p[1] << 8 | p[0];
+}
+
+void PutLe32(uint8_t* p, uint32_t v)
+{
+    for (int i = 0; i < 4; ++i)
+        p[i] = static_cast<uint8_t>(v >> (8 * i));
+}
+
+// A WAV of `size` bytes: the head given, then silence, read as it is asked
+// for, so that one past 4 GiB costs no memory.
+class SilentWaveBytes : public OutputBytes {
+public:
+    SilentWaveBytes(std::vector<uint8_t> head, uint64_t size) : m_head(std::move(head)), m_size(size) {}
+    uint64_t Size() const override { return m_size; }
+    size_t ReadAt(uint64_t offset, void* buffer, size_t count) override
+    {
+        if (offset >= m_size)
+            return 0;
+        count = static_cast<size_t>(std::min<uint64_t>(count, m_size - offset));
+        uint8_t* to = static_cast<uint8_t*>(buffer);
+        for (size_t i = 0; i < count; ++i)
+            to[i] = offset + i < m_head.size() ? m_head[static_cast<size_t>(offset + i)] : 0;
+        return count;
+    }
+
+private:
+    std::vector<uint8_t> m_head;
+    uint64_t m_size;
+};
+
+// A WAV whose sizes fall short of its samples, its data chunk the last: the
+// encoder reads the samples to the file's end, and so does the check, of an
+// output and of a source alike. Samples past a data chunk that a chunk follows
+// are no such file.
+TEST_F(OutputCheckFiles, AWaveWhoseSizesFallShortOfItsSamplesIsReadToItsEnd)
+{
+    const Container* wav = nullptr;
+    for (const Container& each : kContainers)
+        if (std::strcmp(each.file, "a.wav") == 0)
+            wav = &each;
+    ASSERT_NE(wav, nullptr);
+    const std::vector<uint8_t> whole = Make(*wav);
+    const size_t data = Find(whole, "data", 4);
+    ASSERT_NE(data, std::string::npos);
+    const uint32_t byteRate = Le32At(&whole[Find(whole, "fmt ", 4) + 16]);
+
+    // Its RIFF and data sizes say half, as a recorder that stopped leaves them.
+    std::vector<uint8_t> halved = whole;
+    PutLe32(&halved[data + 4], Le32At(&halved[data + 4]) / 2);
+    PutLe32(&halved[4], static_cast<uint32_t>(data + Le32At(&halved[data + 4])));
+    // Over 4 GiB as the muxer leaves one: both sizes at their largest.
+    std::vector<uint8_t> head(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(data + 8));
+    PutLe32(&head[4], 0xFFFFFFFFu);
+    PutLe32(&head[data + 4], 0xFFFFFFFFu);
+    const uint64_t past4GiB = (uint64_t(1) << 32) + 96000 * 60;
+    // A tag list where the halved data ends: the samples after it are no part of the data.
+    std::vector<uint8_t> listed = halved;
+    const size_t statedEnd = data + 8 + Le32At(&halved[data + 4]);
+    const uint8_t list[] = {'L', 'I', 'S', 'T', 4, 0, 0, 0, 'I', 'N', 'F', 'O'};
+    std::copy(list, list + sizeof list, listed.begin() + static_cast<std::ptrdiff_t>(statedEnd));
+
+    MemoryBytes halvedBytes(halved), listedBytes(listed);
+    SilentWaveBytes bigBytes(head, past4GiB);
+    const struct {
+        const char* name;
+        OutputBytes* bytes;
+        bool whole;
+        double seconds;
+    } cases[] = {
+        {"sizes halved", &halvedBytes, true, kSeconds},
+        {"past 4 GiB, sizes at their largest", &bigBytes, true, double((past4GiB - data - 8) / 2 * 2) / byteRate},
+        {"sizes halved, a chunk at their end", &listedBytes, false, -1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const OutputCheckResult result = CheckOutputFile(*c.bytes);
+        EXPECT_EQ(c.whole, result.whole) << result.why;
+        if (c.whole) {
+            EXPECT_NEAR(c.seconds, result.seconds, 0.001);
+            EXPECT_NEAR(c.seconds, SourceContentSeconds(*c.bytes), 0.001);
+        } else {
+            EXPECT_LT(SourceContentSeconds(*c.bytes), 0);
+        }
+    }
 }
 
 // The byte offsets where a container's own units start (boxes, chunks,

@@ -10,7 +10,8 @@ add_custom_command(OUTPUT ${_case_clips}/cases.txt
           ${CMAKE_CURRENT_SOURCE_DIR}/make_case_table.py
   DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/keep_clips.py ${CMAKE_CURRENT_SOURCE_DIR}/make_case_table.py
           ${CMAKE_CURRENT_SOURCE_DIR}/odd_sources.py ${CMAKE_CURRENT_SOURCE_DIR}/stream_changes.py
-          ${CMAKE_CURRENT_SOURCE_DIR}/mutate_sources.py
+          ${CMAKE_CURRENT_SOURCE_DIR}/mutate_sources.py ${CMAKE_CURRENT_SOURCE_DIR}/fragmented_corpus.py
+          ${CMAKE_CURRENT_SOURCE_DIR}/crafted_sound.py
   COMMENT "Making the sources of the encoder's case table"
   VERBATIM)
 add_custom_target(encoderproxy_case_clips ALL DEPENDS ${_case_clips}/cases.txt)

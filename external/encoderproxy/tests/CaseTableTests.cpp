@@ -3,11 +3,13 @@
 // added, then a conversion to each profile of its row), and a conversion of
 // each source (a damaged one when its probe takes it) is stopped after its
 // first progress, and another as soon as it is sent, while it reads the
-// source's time line. What each reply said
-// (listed length, end, reason, the encoder's peak working set, the time a
-// Stop took) goes to results.jsonl; check_case_table.py reads it with the
-// outputs and prints the table. This program asserts only that every job was
-// run: the rows are judged there, and timings are recorded, never asserted.
+// source's time line: by an encoder that keeps none, as the probe's kept one
+// would leave nothing to read. What each reply said (listed length, end,
+// reason, the encoder's peak working set, the time a Stop took, whether it met
+// the reading, the places of the source read mended) goes to results.jsonl;
+// check_case_table.py reads it with the outputs and prints the table. This
+// program asserts only that every job was run: the rows are judged there, and
+// timings are recorded, never asserted.
 //
 // Several encoders run at once, as the program runs up to four, each taking
 // one job after another. The peak working set read after each job is the
@@ -32,6 +34,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -71,6 +74,10 @@ const DWORD kStartLimitMs = 60000;
 const double kRunPastFactor = 3.0;
 const double kRunPastSeconds = 30.0;
 const size_t kLogChars = 1500;
+// What the encoder's log says of a source whose time line's reading a Stop
+// ended, and of one read through mends of its bytes (ConvertTask.cpp).
+const char kReadingStopped[] = "its reading was stopped before its end";
+const char kReadMended[] = " is read with its bytes mended at ";
 
 struct Case {
     std::string name;
@@ -237,6 +244,15 @@ std::string LogTail(const ProxyHarness& proxy, size_t from)
     return log.size() > kLogChars ? "..." + log.substr(log.size() - kLogChars) : log;
 }
 
+// The places of its source that the encoder said, from `from` on, it reads
+// mended; 0 when it said none.
+int MendedPlaces(const ProxyHarness& proxy, size_t from)
+{
+    const std::string log = proxy.LogText();
+    const size_t at = log.find(kReadMended, from);
+    return at == std::string::npos ? 0 : std::atoi(log.c_str() + at + strlen(kReadMended));
+}
+
 // The harness finds the encoder's window as soon as it is made, which may be
 // before the encoder takes commands: the hello is said again until it is
 // taken, while the encoder lives. Why it was not taken, when it was not.
@@ -314,6 +330,8 @@ public:
         const auto found = m_listed.find(std::make_pair(source, lowered));
         return found == m_listed.end() ? 0.0 : found->second;
     }
+    // Whether a damaged source was listed and its conversion ended by itself.
+    bool Converted(const Case* source) const { return m_converted.count(source) > 0; }
 
     // Runs the jobs on Workers() threads, each with an encoder of its own.
     void Run(std::vector<Job> jobs)
@@ -338,6 +356,8 @@ private:
         std::lock_guard<std::mutex> hold(m_lock);
         if (job.kind == Job::Probe)
             m_listed[std::make_pair(job.source, job.lowered)] = records.front().Listed();
+        if (job.kind == Job::Probe && records.size() > 1 && records[1].EndedByItself())
+            m_converted.insert(job.source);
         for (const Record& record : records)
             m_results << record.Line() << "\n";
         m_results.flush();
@@ -391,14 +411,13 @@ private:
                 convert.listed = records[0].Listed();
                 records.push_back(Start(convert));
                 ConvertJob(proxy, convert, source, &records[1]);
-                // A damaged file is stopped like any other, in its reading
-                // and after its first progress.
-                for (Job::Kind kind : {Job::EarlyStop, Job::Stop}) {
-                    if (!records.back().EndedByItself())
-                        break;
+                // A damaged file is stopped like any other after its first
+                // progress (and in its reading with the others that keep no
+                // time line).
+                if (records.back().EndedByItself()) {
                     records.back().Number("peak_mb", PeakMegabytes(proxy)).Text("log", LogTail(proxy, logged));
                     Job stop = convert;
-                    stop.kind = kind;
+                    stop.kind = Job::Stop;
                     records.push_back(Start(stop));
                     StopJob(proxy, stop, source, &records.back());
                 }
@@ -462,6 +481,7 @@ private:
         DeleteFileW(c.output.c_str());
         r->Text("output", name);
         std::unique_ptr<ProxyCommand> cmd = c.Build();
+        const size_t logged = proxy.LogText().size();
         const auto begin = std::chrono::steady_clock::now();
         if (!proxy.Send(*cmd)) {
             r->Text("end", "not sent");
@@ -506,16 +526,18 @@ private:
         }
         const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
         r->Number("frames", frames).Number("fraction", fraction).Number("written", written).Number("seconds", seconds);
+        r->Number("mends", MendedPlaces(proxy, logged));
     }
 
     // A conversion of the whole source stopped after its first progress, or
     // early, as soon as it is sent: the time from the Stop to the task's end
-    // reply.
+    // reply, and of an early one whether it ended the reading of the time line.
     static void StopJob(ProxyHarness& proxy, const Job& job, const std::wstring& source, Record* r)
     {
         const std::string name = OutputName(*job.source, job.kind == Job::EarlyStop ? "early_stop" : "stop", false);
         const Convert c = ProfileCommand(job.profile, source, Output(Wide(name)));
         std::unique_ptr<ProxyCommand> cmd = c.Build();
+        const size_t logged = proxy.LogText().size();
         if (!proxy.Send(*cmd)) {
             r->Text("end", "not sent");
             return;
@@ -548,12 +570,15 @@ private:
             r->Text("end", wait == ProxyHarness::Wait::Timeout ? "hung" : "gone");
         else
             r->Text("end", EndName(reply.nEventType)).Number("stop_seconds", seconds);
+        if (job.kind == Job::EarlyStop)
+            r->Number("met_reading", proxy.LogText().find(kReadingStopped, logged) != std::string::npos);
         DeleteFileW(c.output.c_str());
     }
 
     std::ofstream m_results;
     std::mutex m_lock;
     std::map<std::pair<const Case*, bool>, double> m_listed;
+    std::set<const Case*> m_converted;
     int m_written = 0;
 };
 
@@ -579,7 +604,7 @@ TEST(CaseTable, EverySourceIsProbedConvertedAndStopped)
         for (const std::string& profile : c.outputs)
             conversions.push_back({Job::Convert, &c, profile, false, 1.0 + c.seconds * ProfileWeight(profile)});
         conversions.push_back({Job::Stop, &c, "mp4", false, 1.0});
-        conversions.push_back({Job::EarlyStop, &c, "mp4", false, 1.0});
+        uncachedConversions.push_back({Job::EarlyStop, &c, "mp4", false, 1.0});
         uncachedConversions.push_back({Job::Convert, &c, "mp4", false, 1.0 + c.seconds, 0, true});
         if (c.lowered) {
             loweredProbes.push_back({Job::Probe, &c, "", true, 0.5});
@@ -595,8 +620,12 @@ TEST(CaseTable, EverySourceIsProbedConvertedAndStopped)
     };
     table.Run(probes);
     table.Run(listed(&conversions));
+    for (const Case& c : cases)
+        if (c.group == "mutated" && table.Converted(&c))
+            uncachedConversions.push_back({Job::EarlyStop, &c, c.outputs.front(), false, 1.0});
     // The encoders take the folder of kept time lines from their environment
-    // when they start: none, and each task reads its source's time line.
+    // when they start: none, and each task reads its source's time line, where
+    // a Stop sent with the task meets it.
     ASSERT_TRUE(SetEnvironmentVariableW(L"MOVALTO_TIMELINE_CACHE", L"none"));
     table.Run(listed(&uncachedConversions));
     SetEnvironmentVariableW(L"MOVALTO_TIMELINE_CACHE", nullptr);

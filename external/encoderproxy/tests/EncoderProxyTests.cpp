@@ -149,11 +149,15 @@ TEST_F(EncoderProxyTest, ClipsAreProbedInTheSizeAndShapeTheyAreShownIn)
 }
 
 // A file that cannot be added is told as what it is, in words its user can
-// act on: FFmpeg's own, which say where its reading stopped ("Invalid data
-// found when processing input" for a text file and a MIDI file alike), go to
-// the log. Media that only lacks a decoder is told apart for the add-on.
+// act on, whatever FFmpeg said: its own words, which say where its reading
+// stopped ("Invalid data found when processing input" for a text file and a
+// MIDI file alike, "Invalid argument" for an MP3 that is only a tag), go to
+// the log. A still picture is no video, whatever its name. Media that only
+// lacks a decoder is told apart for the add-on; a picture never is.
 TEST_F(EncoderProxyTest, ProbeSaysWhatAnUnreadableFileIs)
 {
+    const char* tracker =
+        "it is a tracker module: it holds notes and instrument samples for a player to mix, not recorded sound";
     const struct {
         const wchar_t* name;
         const char* reason;
@@ -164,16 +168,31 @@ TEST_F(EncoderProxyTest, ProbeSaysWhatAnUnreadableFileIs)
         {L"notvideo.avi", "it is a text file, not a video or sound file", 0,
          "Invalid data found when processing input"},
         {L"song.mid", "it is a MIDI file: it holds notes for an instrument to play, not recorded sound", 0, nullptr},
-        {L"tune.mod",
-         "it is a tracker module: it holds notes and instrument samples for a player to mix, not recorded sound", 0,
-         nullptr},
-        {L"tune.xm",
-         "it is a tracker module: it holds notes and instrument samples for a player to mix, not recorded sound", 0,
-         nullptr},
+        {L"tune.mod", tracker, 0, nullptr},
+        {L"tune.xm", tracker, 0, nullptr},
+        {L"tune.s3m", tracker, 0, nullptr},
         {L"noise.bin", "it is no video or sound file", 0, nullptr},
         {L"truncated.mp4", "it is a damaged or incomplete QuickTime / MOV file", 0, "cannot "},
         {L"no-such-file.mp4", "the file cannot be opened", 0, nullptr},
         {L"nodecoder.avi", "its picture is of a kind that no decoder here knows", 1, "no decoder for none (tag QZQZ)"},
+        {L"still.png", "it is a picture (PNG), not a video", 0, nullptr},
+        {L"still.jpg", "it is a picture (JPEG), not a video", 0, nullptr},
+        {L"still_jpeg.mp4", "it is a picture (JPEG), not a video", 0, nullptr},
+        {L"still.webp", "it is a picture (WebP), not a video", 0, nullptr},
+        {L"still.avif", "it is a picture (AVIF), not a video", 0, nullptr},
+        {L"photo.heic", "it is a picture (HEIF), not a video", 0, nullptr},
+        {L"photo.cr3", "it is a picture (CR3), not a video", 0, nullptr},
+        {L"tag_only.mp3", "it holds only a tag, no sound", 0, "cannot open: Invalid argument"},
+        {L"tag.id3", "it holds only a tag, no sound", 0, "Invalid argument"},
+        {L"damaged.wav", "it is a damaged or incomplete WAV / WAVE (Waveform Audio) file", 0, nullptr},
+        {L"damaged.ape", "it is a damaged or incomplete Monkey's Audio file", 0,
+         "cannot open: Not yet implemented in FFmpeg, patches welcome"},
+        {L"damaged.mpc", "it is a damaged or incomplete Musepack SV8 file", 0,
+         "cannot open the mpc8 decoder: Invalid argument"},
+        {L"sound.aac", "its sound is AAC stored as ADIF, which nothing here reads", 0, nullptr},
+        {L"chip.vgm", "it is chip music (VGM): it holds commands for a sound chip to play, not recorded sound", 0,
+         nullptr},
+        {L"six.ogg", "it holds only 6 bytes, too few for any video or sound", 0, nullptr},
     };
     for (const auto& k : cases) {
         SCOPED_TRACE(Narrow(k.name));

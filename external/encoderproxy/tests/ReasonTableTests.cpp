@@ -7,21 +7,13 @@ extern "C" {
 #include <libavutil/error.h>
 }
 
-#include <cerrno>
 #include <set>
 #include <string>
 
 #include "external/encoderproxy/Text.h"
+#include "external/encoderproxy/tests/FfmpegErrors.h"
 
 namespace {
-
-// FFmpeg's text for a code, as the encoder puts it in a reason.
-std::string FfmpegText(int code)
-{
-    char text[AV_ERROR_MAX_STRING_SIZE] = {0};
-    av_strerror(code, text, sizeof text);
-    return text;
-}
 
 // The parts of a text that `form` makes, or false where it makes no such text.
 bool Matches(const std::string& text, const char* form)
@@ -39,34 +31,9 @@ bool Matches(const std::string& text, const char* form)
 
 TEST(ReasonTable, EveryErrorTextOfFfmpegIsAForm)
 {
-    // The codes FFmpeg's calls return here: its own and the C runtime's. The
-    // HTTP codes are left out: this FFmpeg reads files only.
-    std::set<int> codes = {AVERROR_BSF_NOT_FOUND,
-                           AVERROR_BUG,
-                           AVERROR_BUFFER_TOO_SMALL,
-                           AVERROR_DECODER_NOT_FOUND,
-                           AVERROR_DEMUXER_NOT_FOUND,
-                           AVERROR_ENCODER_NOT_FOUND,
-                           AVERROR_EOF,
-                           AVERROR_EXIT,
-                           AVERROR_EXTERNAL,
-                           AVERROR_FILTER_NOT_FOUND,
-                           AVERROR_INVALIDDATA,
-                           AVERROR_MUXER_NOT_FOUND,
-                           AVERROR_OPTION_NOT_FOUND,
-                           AVERROR_PATCHWELCOME,
-                           AVERROR_PROTOCOL_NOT_FOUND,
-                           AVERROR_STREAM_NOT_FOUND,
-                           AVERROR_BUG2,
-                           AVERROR_UNKNOWN,
-                           AVERROR_EXPERIMENTAL,
-                           AVERROR_INPUT_CHANGED,
-                           AVERROR_OUTPUT_CHANGED};
-    for (int e = 1; e < 200; ++e)
-        codes.insert(AVERROR(e));
     std::string missing;
-    for (int code : codes) {
-        const std::string text = FfmpegText(code);
+    for (int code : EveryFfmpegError()) {
+        const std::string text = AvError(code);
         bool found = false;
         for (const EncoderReasonForm& form : kEncoderReasonForms)
             found = found || Matches(text, form.english);
@@ -98,7 +65,7 @@ TEST(ReasonTable, AReasonPutsItsPartsInWhereItsFormNamesThem)
               Reason(kReasonTrimOutside, {"5.000", "9.000", "2.000", "a b.mp4"}));
     // A part that holds a percent sign or another reason is put in as it is.
     EXPECT_EQ("source 100%1.mp4: cannot open: Invalid data found when processing input",
-              Reason(kReasonSourceSays, {"100%1.mp4", Reason(kReasonCannotOpen, {FfmpegText(AVERROR_INVALIDDATA)})}));
+              Reason(kReasonSourceSays, {"100%1.mp4", Reason(kReasonCannotOpen, {AvError(AVERROR_INVALIDDATA)})}));
     EXPECT_EQ("out of memory", Reason(kReasonOutOfMemory));
 }
 

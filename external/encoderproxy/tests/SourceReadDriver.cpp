@@ -1,6 +1,7 @@
 // Reads each file named on the command line as the encoder reads a source
 // it is given: the mends of a fragmented MP4, the stretches, the time line,
-// then every packet through the stretches and the one clock. Built with the
+// then every packet through the stretches and the one clock; and as the
+// program reads a source itself (SourceContentSeconds). Built with the
 // address checker (MOVALTO_ASAN_SOURCES), so that a read or write past a
 // buffer on damaged input ends it with the checker's report; run over
 // damaged files by mutate_sources.py. Prints one line a file: its length, or
@@ -14,6 +15,8 @@ extern "C" {
 #include <libavutil/log.h>
 }
 
+#include "core/SourceReading.h"
+#include "core/tests/native/MemoryBytes.h"
 #include "external/encoderproxy/SourceClock.h"
 #include "external/encoderproxy/SourceReader.h"
 #include "external/encoderproxy/SourceTimeline.h"
@@ -106,10 +109,12 @@ int main(int argc, char** argv)
     for (int i = 1; i < argc; ++i) {
         std::string error;
         const std::string read = Read(argv[i], &error);
+        MemoryBytes bytes = MemoryBytes::OfFile(argv[i]);
+        const double program = SourceContentSeconds(bytes);
         if (read.empty())
-            std::printf("%s: refused: %s\n", argv[i], error.c_str());
+            std::printf("%s: refused: %s | the program reads %.3f s\n", argv[i], error.c_str(), program);
         else
-            std::printf("%s: %s\n", argv[i], read.c_str());
+            std::printf("%s: %s | the program reads %.3f s\n", argv[i], read.c_str(), program);
         std::fflush(stdout);
     }
     return 0;

@@ -50,7 +50,7 @@ protected:
     void ExpectListedLengths()
     {
         std::map<std::string, double> sources = OddSources();
-        ASSERT_EQ(9u, sources.size()) << "odd-sources.txt is missing or short";
+        ASSERT_EQ(10u, sources.size()) << "odd-sources.txt is missing or short";
         // Half of a 6 s download: where its frames end lies within a frame or so.
         sources["cut_download.mp4"] = 3.0;
         // A whole file keeps the length it states.
@@ -107,6 +107,8 @@ TEST_F(Outputs, SourcesWhoseClockOrHeaderMisleadConvertWhole)
         {L"cut_long_mp3.mp3", L"cut_long.mp3", L"MP3", L"None", L"MP3", 0, 0, L"25", L"22050", L"1", 0, 0, ""},
         {L"cut_cd_aiff.mp3", L"cut_cd.aiff", L"MP3", L"None", L"MP3", 0, 0, L"25", L"22050", L"1", 0, 0, ""},
         {L"cut_cd_aiff.mp4", L"cut_cd.aiff", L"MP4", L"H.264", L"AAC", 64, 48, L"1", L"44100", L"2", 0, 0, ""},
+        // A recording whose header says half of what it holds: all of it.
+        {L"understated_wav.mp3", L"understated.wav", L"MP3", L"None", L"MP3", 0, 0, L"25", L"22050", L"1", 0, 0, ""},
     };
     for (const ConvertCase& k : cases) {
         SCOPED_TRACE(Narrow(k.output));
@@ -116,7 +118,9 @@ TEST_F(Outputs, SourcesWhoseClockOrHeaderMisleadConvertWhole)
         RunToCompletion(k.Command());
         const std::map<std::string, std::string> told = {
             {"cut_long.mp3", "cut_long.mp3 ends at 1:10:00, though its header says 1:40:00"},
-            {"cut_cd.aiff", "cut_cd.aiff ends at 6:24, though its header says 8:00"}};
+            {"cut_cd.aiff", "cut_cd.aiff ends at 6:24, though its header says 8:00"},
+            {"understated.wav",
+             "understated.wav holds 6:40 of samples, though its header says 3:20: they are read to the file's end"}};
         const auto tell = told.find(Narrow(k.clip));
         if (tell != told.end()) {
             EXPECT_NE(std::string::npos, proxy.LogText().find(tell->second, logged)) << proxy.LogText().substr(logged);
@@ -240,6 +244,26 @@ TEST(SourceBounds, AFragmentsDamagedCountOfFramesCostsWhatItsFramesDo)
     const SIZE_T peak = encoder.PeakBytes();
     EXPECT_GT(peak, SIZE_T(0)) << "no peak working set could be read";
     EXPECT_LE(peak, kMemoryBound) << "peak working set " << (peak >> 20) << " MB";
+}
+
+// A source is read through mends of its bytes only where they contradict
+// themselves, and its task's log says so (the case table holds undamaged files
+// to no mend by this line).
+TEST_F(Outputs, ASourceReadThroughMendsSaysSoInTheLog)
+{
+    const struct {
+        const wchar_t* clip;
+        bool mended;
+    } sources[] = {{L"run_count.mp4", true}, {L"h264_aac.mp4", false}};
+    for (const auto& source : sources) {
+        SCOPED_TRACE(Narrow(source.clip));
+        const Convert c = H264Mp4(Clip(source.clip), Output(L"mended.mp4"));
+        const size_t logged = proxy.LogText().size();
+        RunToCompletion(c);
+        const std::string log = proxy.LogText().substr(logged);
+        EXPECT_EQ(source.mended, log.find(" is read with its bytes mended at ") != std::string::npos) << log;
+        DeleteFileW(c.output.c_str());
+    }
 }
 
 // ---------------------------------------------------------------- cut meanwhile

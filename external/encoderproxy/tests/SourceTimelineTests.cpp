@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <fstream>
@@ -25,6 +26,7 @@ extern "C" {
 
 #include "external/encoderproxy/PictureRate.h"
 #include "external/encoderproxy/SourceTimeline.h"
+#include "external/encoderproxy/tests/TimelineRead.h"
 
 namespace {
 
@@ -151,24 +153,11 @@ double Mp3Seconds(int frames)
     return frames * 1152 / 44100.0;
 }
 
-// The time line of a file as the encoder reads it, stretches and all;
-// `scanBytes`: the size up to which files of packets are read whole. *read:
-// the bytes its reading took.
+// The time line of a file as the encoder reads it, stretches and all
+// (ReadSourceTimeline).
 SourceTimeline Read(const std::string& path, int64_t scanBytes, int64_t* read = nullptr)
 {
-    AVFormatContext* ctx = nullptr;
-    SourceTimeline tl;
-    if (avformat_open_input(&ctx, path.c_str(), nullptr, nullptr) < 0)
-        return tl;
-    if (avformat_find_stream_info(ctx, nullptr) >= 0) {
-        const int64_t opened = ctx->pb->bytes_read, before = BytesRead();
-        const int64_t bytes = avio_size(ctx->pb);
-        tl = ReadTimeline(path, ctx, KindOfMp4(path, ctx), bytes, scanBytes, FindStretches(path, ctx, bytes));
-        if (read)
-            *read = ctx->pb->bytes_read - opened + BytesRead() - before;
-    }
-    avformat_close_input(&ctx);
-    return tl;
+    return ReadSourceTimeline(path, scanBytes, read);
 }
 
 TEST(SourceTimeline, FilesOfUnstampedPacketsLastAsTheirHeaderStatesOrTheirFramesAddUp)
@@ -253,6 +242,45 @@ TEST(SourceTimeline, ADownloadOfSoundThatStoppedLastsWhatItHoldsAtAnySize)
         std::remove(path.c_str());
     }
 }
+
+// Sound whose last packet lasts less than its length says, or nothing: a
+// Musepack file's of 64 frames (1.7 s), and WMA Lossless and WMA Pro in ASF
+// (written by crafted_sound.py), whose packets of 1.4 s are timed only where
+// they begin. Each lasts what it decodes to. Made by the host's tools, which a
+// Windows program cannot start: the native tree runs it, and the encoder's
+// case table reads the same files in the Windows one.
+#ifndef _WIN32
+TEST(SourceTimeline, SoundWhoseLastPacketsLengthMisleadsLastsWhatItDecodesTo)
+{
+    const std::string folder = testing::TempDir();
+    const std::string crafted = std::string("python3 '") + ENCODER_SOURCE_DIR + "/tests/crafted_sound.py' ";
+    const struct {
+        const char* file;
+        std::string make;
+        double seconds;  // its header's, or its packets' where it states none finer
+        double decoded;  // what FFmpeg's decoder makes of it
+    } cases[] = {
+        {"decoded.mpc",
+         "ffmpeg -v error -y -f lavfi -i sine=r=44100:d=3.4 -ac 2 '" + folder +
+             "decoded.wav' && mpcenc --silent "
+             "--overwrite '" +
+             folder + "decoded.wav' '" + folder + "decoded.mpc' && rm '" + folder + "decoded.wav'",
+         3.422, 3.422},
+        {"decoded_lossless.wma", crafted + "wmalossless '" + folder + "decoded_lossless.wma' 3.56 0.5 2", 3.56, 3.56},
+        {"decoded_pro.wma", crafted + "wmapro '" + folder + "decoded_pro.wma' 3.74", 3.74, 3.694},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        ASSERT_EQ(0, std::system(c.make.c_str())) << c.make;
+        const std::string path = folder + c.file;
+        const SourceTimeline tl = Read(path, int64_t(64) << 20);
+        EXPECT_NEAR(c.decoded, tl.Reach(std::vector<int>{0}), 0.05);
+        EXPECT_NEAR(c.seconds, tl.Length(std::vector<int>{0}), 0.06);
+        EXPECT_NEAR(c.seconds, tl.ExactLength(std::vector<int>{0}), 0.06);
+        std::remove(path.c_str());
+    }
+}
+#endif
 
 // A QuickTime movie of raw frames, 16x16 at 25 fps for `pictureSeconds`,
 // and 8 kHz PCM for `soundSeconds`, the packets written in the order given:
@@ -674,11 +702,12 @@ TEST(FindMp4Repairs, ARunCountingMoreFramesThanItListsOrItsMediaBoxHoldsTakesWha
     }
 }
 
-TEST(FindMp4Repairs, AFirstOrLastFragmentsStartThatBreaksWithTheFragmentsBesideItIsMended)
+TEST(FindMp4Repairs, AFirstOrLastFragmentsStartThatRunsBackIntoTheFragmentsBesideItIsMended)
 {
     // Fragments of one track of three frames of 1024 each, which follow on;
     // one start damaged, and each start written in 64 bits (version 1, or
-    // another version the demuxer reads the same).
+    // another version the demuxer reads the same). A start later than the
+    // fragment before ends is a pause, whatever its length.
     const uint64_t far = uint64_t(1) << 40;
     const struct {
         const char* name;
@@ -689,8 +718,9 @@ TEST(FindMp4Repairs, AFirstOrLastFragmentsStartThatBreaksWithTheFragmentsBesideI
         {"whole", {0, 3072, 6144, 9216}, 1, -1},
         {"the first stamped far on", {far, 3072, 6144, 9216}, 1, 0},
         {"the first stamped far on, version 2", {far, 3072, 6144, 9216}, 2, 0},
-        {"the last stamped far on", {0, 3072, 6144, far}, 1, 3},
         {"the last starting inside the one before", {0, 3072, 6144, 7000}, 1, 3},
+        {"the last after a long pause", {0, 3072, 6144, far}, 1, -1},
+        {"the first before a pause", {0, 30720, 33792, 36864}, 1, -1},
         {"the second unreadable, the first as written", {0, 6144, 9216}, 1, -1},
     };
     for (const auto& k : cases) {

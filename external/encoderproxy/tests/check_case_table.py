@@ -9,7 +9,7 @@ probe (the "/uncached" rows), so that the task's own reading is judged too.
 
 A row of a shape or of an ordinary file passes when
 - the probe listed it, and its listed length equals the content's and the
-  output's, each within max(0.5 s, 2 %);
+  output's, and the output's the content's, each within max(0.5 s, 2 %);
 - the conversion completed, and its output holds picture and sound where the
   source has them and the profile takes them;
 - at every mark, the flash and the beep are within 0.1 s of their places,
@@ -21,16 +21,19 @@ A row of a shape or of an ordinary file passes when
   lifts it over: the MB column is the peak after the row's jobs, marked "+"
   where one of them lifted it);
 - a conversion stopped after its first progress, and one stopped as soon as
-  it was sent (as it reads the source's time line), each came to its end
-  reply within STOP_LIMIT of the Stop.
+  it was sent (as it reads the source's time line: it keeps none), each came
+  to its end reply within STOP_LIMIT of the Stop;
+- no conversion of it was read through mends of its bytes, unless its row
+  says its file is damaged on purpose and mended.
 A damaged file passes when its probe refused it with a reason (the probe's
 own, not a line of its log), or listed it at its frames' length (no longer
 than its content, no shorter than what a demuxer reads of it, each within the
-slack above) and converted it, to completion or to a failure with a reason,
-to an output that is there, lasts what was listed, and holds every stream a
-demuxer reads frames of in a codec it knows; and its two Stops end as above;
-all within the memory bound and without hanging or running on past its
-content.
+slack above) and converted it, to completion or to a failure for a named
+reason (one of the encoder's own forms of EncoderReasons.h, not FFmpeg's bare
+words or an unexpected failure), to an output that is there, lasts what was
+listed, and holds every stream a demuxer reads frames of in a codec it knows;
+and its two Stops end as above; all within the memory bound and without
+hanging or running on past its content.
 
 usage: check_case_table.py CLIPS OUTPUTS
 """
@@ -44,9 +47,12 @@ import sys
 from array import array
 from concurrent.futures import ThreadPoolExecutor
 
-clips, outputs = sys.argv[1], sys.argv[2]
+sys.dont_write_bytecode = True  # nothing written into the source tree
+from media_marks import check_marks, read_output, stream_kinds  # noqa: E402
 
-MARK_TOLERANCE = 0.1
+clips, outputs = sys.argv[1], sys.argv[2]
+REASONS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "wire", "EncoderReasons.h")
+
 MEMORY_BOUND_MB = 300
 STOP_LIMIT = 3.0
 # The profiles that take a picture, and those that give a source without
@@ -69,66 +75,6 @@ def length_slack(seconds):
 def run(args, errors=False):
     result = subprocess.run(args, capture_output=True, timeout=600)
     return result.stderr.decode(errors="replace") if errors else result.stdout
-
-
-def stream_kinds(path):
-    text = run(["ffprobe", "-v", "error", "-show_entries", "stream=codec_type", "-of", "json", path])
-    return {s["codec_type"] for s in json.loads(text or "{}").get("streams", [])}
-
-
-def read_output(path, kinds):
-    """What one decoding of the file shows, on its clock: {kind: (first
-    start, last end)} of its decoded pictures and sound, where the white
-    flashes start, and where the beeps start (the ends of quiet stretches,
-    every sample below a quarter of full scale for 20 ms, that a quiet
-    stretch follows again: the sound's own end closes its last one).
-    `kinds`: the streams it should hold; when it holds others, they are
-    looked up and it is decoded again."""
-    try:
-        return decode(path, kinds)
-    except RuntimeError:
-        return decode(path, stream_kinds(path))
-
-
-def decode(path, kinds):
-    graphs, maps = [], []
-    if "video" in kinds:
-        graphs.append("[0:v:0]scale=64:48,showinfo[v]")
-        maps += ["-map", "[v]"]
-    if "audio" in kinds:
-        graphs.append("[0:a:0]silencedetect=noise=0.25:duration=0.02,ashowinfo[a]")
-        maps += ["-map", "[a]"]
-    if not graphs:
-        return {}, [], []
-    # A flash shows as well in a picture decoded small and rough: quicker. Not
-    # in WMV's pictures: decoded small, a letterboxed flash loses its light.
-    small = [] if path.lower().endswith(".wmv") else ["-lowres", "3"]
-    result = subprocess.run(["ffmpeg", "-v", "info", "-copyts", *small, "-skip_loop_filter", "all", "-i",
-                             path, "-filter_complex", ";".join(graphs), *maps, "-f", "null", "-"],
-                            capture_output=True, timeout=600)
-    if result.returncode != 0:
-        raise RuntimeError(f"{path} does not hold {' and '.join(sorted(kinds))}")
-    text = result.stderr.decode(errors="replace")
-    spans, flashes, lit, pictures = {}, [], False, []
-    for m in re.finditer(r"Parsed_showinfo.*? pts_time:\s*([-\d.e]+).*?mean:\[(\d+)", text):
-        at = float(m.group(1))
-        pictures.append(at)
-        bright = int(m.group(2)) > 128
-        if bright and not lit:
-            flashes.append(at)
-        lit = bright
-    if pictures:
-        steps = sorted(b - a for a, b in zip(pictures, pictures[1:]) if b > a)
-        frame = steps[len(steps) // 2] if steps else 0.0
-        spans["video"] = (min(pictures), max(pictures) + frame)
-    for m in re.finditer(r"Parsed_ashowinfo.*? pts_time:\s*([-\d.e]+).*?rate:(\d+) nb_samples:(\d+)", text):
-        at, end = float(m.group(1)), float(m.group(1)) + int(m.group(3)) / int(m.group(2))
-        first, last = spans.get("audio", (at, end))
-        spans["audio"] = (min(first, at), max(last, end))
-    events = re.findall(r"silence_(start|end):\s*([-\d.e]+)", text)
-    beeps = [float(at) for n, (kind, at) in enumerate(events)
-             if kind == "end" and any(later == "start" for later, _ in events[n + 1:])]
-    return spans, flashes, beeps
 
 
 def track_seconds(path):
@@ -175,28 +121,6 @@ def track_seconds(path):
                 if name and seconds is not None:
                     found[name] = max(found.get(name, 0.0), seconds)
     return found
-
-
-def check_marks(zero, marks, found):
-    """(worst offset, problems) of the marks of the kinds the output holds;
-    `found`: {kind: the starts of its flashes or beeps}."""
-    problems, worst = [], 0.0
-    for kind, word in (("v", "flash"), ("a", "beep")):
-        if kind not in found:
-            continue
-        seen = [t - zero for t in found[kind]]
-        wanted = [t for t, k in marks if kind in k]
-        for t in wanted:
-            near = min(seen, key=lambda f: abs(f - t), default=None)
-            if near is None or abs(near - t) > MARK_TOLERANCE:
-                problems.append(f"the {word} of {t:.2f} s " +
-                                ("is missing" if near is None else f"is nearest at {near:.2f} s"))
-            else:
-                worst = max(worst, near - t, key=abs)
-        for f in seen:
-            if all(abs(f - t) > MARK_TOLERANCE for t in wanted):
-                problems.append(f"a {word} at {f:.2f} s where none belongs")
-    return worst, problems
 
 
 def check_tone(path, freq):
@@ -246,8 +170,32 @@ def read_cases():
         marks = [(float(m.split(":")[0]), m.split(":")[1]) for m in f[6].split(",") if m]
         cases.append({"name": f[0], "seconds": float(f[1]), "kinds": f[2], "group": f[3],
                       "outputs": f[4].split(","), "lowered": f[5] == "1", "marks": marks, "tone": float(f[7]),
-                      "what": f[8]})
+                      "what": f[8], "mended": len(f) > 9 and f[9] == "1"})
     return cases
+
+
+def named_forms():
+    """The encoder's own forms of its reasons (EncoderReasons.h) as patterns,
+    each part one character or more. FFmpeg's texts, which the table holds
+    only as parts of reasons, and an unexpected failure name nothing."""
+    text = open(REASONS).read()
+    table = text[text.index("kEncoderReasonForms[] = {"):]
+    table = table[:table.index("FFmpeg's own texts")]
+    forms = []
+    for key, literals in re.findall(r'\{\s*(\w+)\s*,\s*((?:"(?:[^"\\]|\\.)*"\s*)+)\}', table):
+        if key == "kReasonUnexpected":
+            continue
+        form = "".join(bytes(m, "ascii").decode("unicode_escape") for m in re.findall(r'"((?:[^"\\]|\\.)*)"', literals))
+        forms.append(re.compile("".join(".+" if re.fullmatch(r"%[1-9]", piece) else re.escape(piece)
+                                        for piece in re.split(r"(%[1-9])", form) if piece), re.S))
+    return forms
+
+
+NAMED_FORMS = named_forms()
+
+
+def named(text):
+    return any(form.fullmatch(text) for form in NAMED_FORMS)
 
 
 def read_results():
@@ -264,13 +212,18 @@ def read_results():
 
 def reason(record):
     """What the encoder said of a refusal (the probe's own reason) or of a
-    failure (its log's "failed: ..." line); "no reason" when it said none.
+    failure (its log's "failed: ..." line), whole; "" when it said none.
     Every probe's log ends with what it read, which is no reason."""
     if record.get("job") == "probe":
-        return record.get("reason", "").strip()[:160] or "no reason"
+        return record.get("reason", "").strip()
     failed = [line.split("failed: ", 1)[1].strip() for line in record.get("log", "").splitlines()
               if "failed: " in line]
-    return failed[-1][:160] if failed and failed[-1] else "no reason"
+    return failed[-1] if failed else ""
+
+
+def shown(text):
+    """A reason as a row shows it."""
+    return text[:160] or "no reason"
 
 
 def stops(case, profile, results, row):
@@ -332,7 +285,7 @@ def shape_row(case, profile, scan, results):
         if profile == "mp4":
             memory(probe, "probe", row)
         if probe["end"] != "media" or not probe.get("supported"):
-            problems.append(f"refused: {reason(probe)}")
+            problems.append(f"refused: {shown(reason(probe))}")
         else:
             row["listed"] = probe["listed"]
             if abs(probe["listed"] - case["seconds"]) > length_slack(case["seconds"]):
@@ -341,10 +294,13 @@ def shape_row(case, profile, scan, results):
         stops(case, "mp4", results, row)
     if "end" in convert:
         memory(convert, "conversion", row)
+    if convert.get("mends") and not case["mended"]:
+        places = "place" if convert["mends"] == 1 else "places"
+        problems.append(f"read through mends at {convert['mends']:.0f} {places} of its bytes, though it is undamaged")
     if not ended(convert, "conversion", problems, case["seconds"]):
         return row
     if convert["end"] != "complete":
-        problems.append(f"the conversion failed: {reason(convert)}")
+        problems.append(f"the conversion failed: {shown(reason(convert))}")
         return row
     path = os.path.join(outputs, convert["output"])
     if not os.path.exists(path):
@@ -362,7 +318,7 @@ def shape_row(case, profile, scan, results):
     row["output"] = max(last for _, last in spans.values()) - zero
     if row["listed"] is not None and abs(row["output"] - row["listed"]) > length_slack(row["listed"]):
         problems.append(f"lasts {row['output']:.2f} s for {row['listed']:.2f} s listed")
-    elif row["listed"] is None and abs(row["output"] - case["seconds"]) > length_slack(case["seconds"]):
+    if abs(row["output"] - case["seconds"]) > length_slack(case["seconds"]):
         problems.append(f"lasts {row['output']:.2f} s for {case['seconds']:g} s of content")
     found = {kind: events for kind, events, n in (("v", flashes, "video"), ("a", beeps, "audio")) if n in spans}
     row["worst"], misplaced = check_marks(zero, case["marks"], found)
@@ -409,7 +365,7 @@ def damaged_row(case, results):
     memory(probe, "probe", row)
     if probe["end"] != "media" or not probe.get("supported"):
         row["listed"] = "refused"
-        if reason(probe) == "no reason":
+        if not reason(probe):
             problems.append("refused without a reason")
         return row
     row["listed"] = listed = probe["listed"]
@@ -429,8 +385,8 @@ def damaged_row(case, results):
     stops(case, "mp4s", results, row)
     if convert["end"] != "complete":
         row["output"] = "failed"
-        if reason(convert) == "no reason":
-            problems.append("the conversion failed without a reason")
+        if not named(reason(convert)):
+            problems.append(f"the conversion failed for no named reason: {shown(reason(convert))}")
         return row
     path = os.path.join(outputs, convert["output"])
     if not os.path.exists(path):
@@ -487,6 +443,9 @@ def main():
     if stops:
         print(f"Stop to end reply: median {stops[len(stops) // 2]:.2f} s, longest {stops[-1]:.2f} s "
               f"({len(stops)} conversions)")
+    early = [r for key, r in results.items() if key[0] == "early_stop" and "stop_seconds" in r]
+    print(f"Stops sent with their task, as it reads the time line: {sum(1 for r in early if r.get('met_reading'))} "
+          f"of {len(early)} met the reading")
     print(f"largest peak working set: {max(r['memory'] for r in rows):.0f} MB")
     failed = sum(1 for r in rows if r["problems"])
     print(f"case table: {len(rows) - failed} rows pass, {failed} rows fail")

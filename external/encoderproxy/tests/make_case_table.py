@@ -2,7 +2,7 @@
 """Makes the sources of the encoder's case table (CaseTableTests.cpp,
 check_case_table.py) with ffmpeg, and lists them in cases.txt, one a line:
 
-  name|seconds|kinds|group|outputs|lowered|marks|tone|what
+  name|seconds|kinds|group|outputs|lowered|marks|tone|what|mended
 
 - seconds: the content it holds, as a player that bridges its gaps and jumps
   plays it (the later end of its picture and its sound, from the earlier start).
@@ -18,10 +18,14 @@ check_case_table.py) with ffmpeg, and lists them in cases.txt, one a line:
   counted in content seconds from the content's start; none for a mutated file.
 - tone: the frequency of a tone that runs through the whole sound (its beeps are
   louder stretches of it), which must come out without a click; 0 for none.
+- mended: 1 when a shape's file is damaged on purpose and may be read through
+  mends of its bytes; 0 when it is undamaged and no conversion of it may be
+  (a mutated file may always be).
 
 usage: make_case_table.py OUTDIR
 """
 import json
+import math
 import os
 import random
 import struct
@@ -30,6 +34,8 @@ import sys
 from concurrent.futures import ThreadPoolExecutor
 
 sys.dont_write_bytecode = True  # nothing written into the source tree
+import crafted_sound  # noqa: E402
+import fragmented_corpus  # noqa: E402
 import mutate_sources  # noqa: E402
 import odd_sources  # noqa: E402
 from stream_changes import BEEP_SECONDS, FRAME, H264  # noqa: E402
@@ -104,9 +110,10 @@ def sound(seconds, beeps, rate=48000, tone=False, hiss=False):
 cases = []
 
 
-def listed(name, seconds, kinds, group, outputs, marks, what, lowered=False, tone=0):
+def listed(name, seconds, kinds, group, outputs, marks, what, lowered=False, tone=0, mended=False):
     marks_text = ",".join(f"{t:.3f}:{k}" for t, k in sorted(marks))
-    cases.append(f"{name}|{seconds:g}|{kinds}|{group}|{outputs}|{int(lowered)}|{marks_text}|{tone}|{what}")
+    cases.append(f"{name}|{seconds:g}|{kinds}|{group}|{outputs}|{int(lowered)}|{marks_text}|{tone}|{what}|"
+                 f"{int(mended)}")
 
 
 def mark_list(times, kinds="va"):
@@ -396,6 +403,32 @@ def later_part(name="later_part.mp4", gap=600):
     os.remove(path(f"{stem}.ts"))
     listed(name, 8, "va", "shape", SHAPE_OUTPUTS, mark_list(first + tuple(4 + t for t in second)),
            f"H.264 and AAC MP4 of two 4 s recordings, the second stamped {gap} s later", lowered=True)
+
+
+def clock_jump(name, remux=False):
+    """Two 120 s 160x120 H.264 and AAC TS recordings joined byte after byte,
+    the second written with its clock 131.4 s on: 11.4 s past the first's end,
+    a jump beyond the rule that takes jumps out and short of 5 % of the
+    length (camcorder clips joined, a recording with a break). With `remux`,
+    the same copied into an MP4 with its stamps as they stand."""
+    first, second = (20, 100), (30, 110)
+    stem = name.replace(".", "_")  # the TS and its MP4 are made at once
+    for n, (marks, offset) in enumerate(((first, 10), (second, 10 + 131.4))):
+        ffmpeg(*picture(120, marks, size="160x120"), *sound(120, marks), *H264, *AAC, *STEREO,
+               "-output_ts_offset", str(offset), "-f", "mpegts", path(f"{stem}.{n}.part"))
+    joined = path(f"{stem}.joined") if remux else path(name)
+    with open(joined, "wb") as whole:
+        for n in range(2):
+            with open(path(f"{stem}.{n}.part"), "rb") as f:
+                whole.write(f.read())
+            os.remove(path(f"{stem}.{n}.part"))
+    if remux:
+        ffmpeg("-copyts", "-i", joined, "-c", "copy", "-bsf:a", "aac_adtstoasc", "-f", "mp4", path(name))
+        os.remove(joined)
+    part = math.ceil(120 / FRAME) * FRAME  # where the second recording's content starts
+    listed(name, 240, "va", "shape", "mp4", mark_list(first + tuple(part + t for t in second)),
+           f"two 120 s H.264 and AAC TS recordings joined, the second's clock 11.4 s past the first's end"
+           f"{', copied into an MP4 with its stamps' if remux else ''}", lowered=not remux)
 
 
 # ---------------------------------------------------------------- files of real size
@@ -732,14 +765,15 @@ def damaged_lengths():
         f.seek(entries[1] + 7)  # the top byte of the sound's first frame's size
         f.write(b"\x7f")
     listed("odml_index.avi", 4, "va", "shape", "mp4", marks,
-           "MPEG-4 and MP3 AVI with an OpenDML index, its sound's first frame's size there 0x7f0001a1 for its own")
+           "MPEG-4 and MP3 AVI with an OpenDML index, its sound's first frame's size there 0x7f0001a1 for its own",
+           mended=True)
     # The same whose super index points at a chunk no longer named as an
     # index: the demuxer reads its body all the same.
     data = bytearray(open(path("odml_index.avi"), "rb").read())
     data[entries[1] - 32:entries[1] - 28] = b"JUNK"
     open(path("odml_index_name.avi"), "wb").write(data)
     listed("odml_index_name.avi", 4, "va", "shape", "mp4", marks,
-           "odml_index.avi whose sound's standard index is in a chunk named JUNK")
+           "odml_index.avi whose sound's standard index is in a chunk named JUNK", mended=True)
     # Made at 25 fps, its flashes on that grid.
     flashes = (0.52, 2.0, 3.32)
     enable = "+".join(f"between(n\\,{round(t * 25)}\\,{round(t * 25) + 1})" for t in flashes)
@@ -752,12 +786,51 @@ def damaged_lengths():
     with open(path("picture_rate.avi"), "wb") as f:
         f.write(data)
     listed("picture_rate.avi", 4, "va", "shape", "mp4", [(t, "v") for t in flashes] + mark_list(flashes, "a"),
-           "MPEG-4 and MP3 AVI of 25 fps whose stream header says 25/131073 frames a second")
+           "MPEG-4 and MP3 AVI of 25 fps whose stream header says 25/131073 frames a second", mended=True)
     fragmented("spread_sound.tmp.mp4", 4, ORDINARY_MARKS)
     spread_sound(path("spread_sound.tmp.mp4"), "spread_sound.mp4")
     os.remove(path("spread_sound.tmp.mp4"))
     listed("spread_sound.mp4", 4, "va", "shape", "mp4", marks,
-           "fragmented H.264 and AAC MP4 whose sound frames last a second each by its fragments' headers")
+           "fragmented H.264 and AAC MP4 whose sound frames last a second each by its fragments' headers", mended=True)
+
+
+def understated_sound():
+    """Sound whose header says it ends before its samples do, its data chunk
+    the file's last (a recorder stopped before it wrote its sizes): 60 s of
+    CD-quality WAV and AIFF whose sizes say 30 s, read to the file's end; and
+    sound whose last packet's length misleads, listed at what it decodes to:
+    Musepack SV8, whose last packet of 64 frames holds fewer, and WMA Lossless
+    and WMA Pro (crafted_sound.py), whose packets of 1.4 s ASF times only
+    where each begins."""
+    beeps = (5, 30, 58.5)
+    for name, codec, big in (("understated.wav", "pcm_s16le", False), ("understated.aiff", "pcm_s16be", True)):
+        ffmpeg(*sound(60, beeps, 44100), "-c:a", codec, *STEREO, path(name))
+        data = bytearray(open(path(name), "rb").read())
+        word = ">I" if big else "<I"
+        chunk = data.find(b"SSND" if big else b"data")
+        samples = struct.unpack(word, data[chunk + 4:chunk + 8])[0] - (8 if big else 0)
+        struct.pack_into(word, data, chunk + 4, samples // 2 + (8 if big else 0))
+        struct.pack_into(word, data, 4, chunk + 8 + samples // 2 + (8 if big else 0) - 8)
+        if big:
+            comm = data.find(b"COMM")
+            struct.pack_into(">I", data, comm + 10, struct.unpack(">I", data[comm + 10:comm + 14])[0] // 2)
+        open(path(name), "wb").write(data)
+        listed(name, 60, "a", "shape", "mp4", mark_list(beeps, "a"),
+               f"60 s of 16-bit 44.1 kHz stereo {name.split('.')[1].upper()} whose sizes say 30 s", lowered=True,
+               mended=True)
+    # Musepack frames hold 1,152 samples: 3.4 s of silence decodes to 131 of them.
+    ffmpeg(*lavfi("anullsrc=r=44100:cl=stereo:d=3.4"), "-c:a", "pcm_s16le", path("decoded.tmp.wav"))
+    run(["mpcenc", "--silent", "--overwrite", path("decoded.tmp.wav"), path("decoded.mpc")])
+    os.remove(path("decoded.tmp.wav"))
+    listed("decoded.mpc", 131 * 1152 / 44100, "a", "shape", "mp4", [],
+           "3.4 s of silent Musepack SV8, its last packet of 64 frames holding 3")
+    lossless_beeps = [at_frame(t) for t in (0.5, 2)]
+    crafted_sound.write("wmalossless", path("decoded_lossless.wma"), 3.56, lossless_beeps)
+    listed("decoded_lossless.wma", 3.56, "a", "shape", "mp4", [(t, "a") for t in lossless_beeps],
+           "3.56 s of WMA Lossless in ASF, its last packet of 0.77 s timed where it begins")
+    crafted_sound.write("wmapro", path("decoded_pro.wma"), 3.74)
+    listed("decoded_pro.wma", 3.69, "a", "shape", "mp4", [],
+           "3.74 s of silent WMA Pro in ASF (3.69 s as decoded), its last packet of 0.95 s timed where it begins")
 
 
 # ---------------------------------------------------------------- the ordinary shapes
@@ -1022,8 +1095,13 @@ makers = [gaps, long_sound, short_sound, lambda: variable_rate("mpegts", "variab
           codec_change, ps_step_back, short_header,
           lambda: joined_fragments("joined_fragments.mp4", 4, [(1, 3), (0.7, 2.7)]),
           lambda: joined_fragments("joined_fragments_three.mp4", 4, [(1, 3), (0.7, 2.7), (0.5, 3.2)]),
-          later_part, lambda: later_part("later_part_300.mp4", 300), damaged, damaged_ac3, real_sound, flat_movies,
-          lone_leap, m2ts_shapes, bounds, damaged_lengths]
+          later_part, lambda: later_part("later_part_300.mp4", 300), lambda: clock_jump("clock_jump.ts"),
+          lambda: clock_jump("clock_jump.mp4", remux=True), damaged, damaged_ac3, real_sound, flat_movies,
+          lone_leap, m2ts_shapes, bounds, damaged_lengths, understated_sound,
+          lambda: fragmented_corpus.make(ffmpeg, path, lambda name, seconds, kinds, marks, what:
+                                         listed(name, seconds, kinds, "shape", "mp4", marks, what)),
+          lambda: fragmented_corpus.damaged(ffmpeg, path, lambda name, seconds, what:
+                                            listed(name, seconds, "va", "mutated", "mp4s", [], what))]
 makers += [lambda row=row: ordinary(*row) for row in ORDINARY]
 makers += [lambda row=row: ordinary(*row, outputs=SHAPE_OUTPUTS) for row in AV1_SOURCES]
 # The files of real size first: they take the longest.

@@ -2,13 +2,16 @@
 """Makes downloads of sound that stopped, larger than the encoder reads whole,
 whose headers state the whole: 100 min of 128 kbit/s MP3 with an Info frame
 (ten minutes encoded, copied ten times) cut at 70 %, 67 MB, and 8 min of CD
-AIFF cut at 80 %, 68 MB. Writes held.txt, "<name>|<seconds its sound packets
-add up to>" a line. Run through keep_clips.py, which keeps them once per
-machine.
+AIFF cut at 80 %, 68 MB; and the opposite, a recording whose header says less
+than it holds: 400 s of CD WAV, 70.6 MB, whose RIFF and data sizes say 200 s,
+as a recorder stopped before it wrote them leaves them. Writes held.txt,
+"<name>|<seconds its sound holds>" a line. Run through keep_clips.py, which
+keeps them once per machine.
 
 usage: make_cut_downloads.py OUTDIR
 """
 import os
+import struct
 import subprocess
 import sys
 
@@ -53,5 +56,15 @@ os.remove(path("ten_minutes.mp3"))
 ffmpeg(*tone(480), "-c:a", "pcm_s16be", path("cd_whole.aiff"))
 held = [("cut_long.mp3", cut_off("long_whole.mp3", "cut_long.mp3", 0.7)),
         ("cut_cd.aiff", cut_off("cd_whole.aiff", "cut_cd.aiff", 0.8))]
+ffmpeg(*tone(400), "-c:a", "pcm_s16le", path("understated.wav"))
+with open(path("understated.wav"), "r+b") as f:
+    data = f.read()
+    at = data.find(b"data")
+    half = struct.unpack("<I", data[at + 4:at + 8])[0] // 2
+    f.seek(4)
+    f.write(struct.pack("<I", at + 8 + half - 8))
+    f.seek(at + 4)
+    f.write(struct.pack("<I", half))
+held.append(("understated.wav", 400.0))
 with open(path("held.txt"), "w") as f:
     f.write("".join(f"{name}|{seconds}\n" for name, seconds in held))

@@ -1,0 +1,1 @@
+// The unit the shared precompiled header is made with (cmake/Movalto.cmake).
