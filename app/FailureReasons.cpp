@@ -35,6 +35,8 @@ const FailureReasonForm kForms[] = {
     {kReasonOutputReplaced, L"%1 is no longer the file the encoder made"},
     {kReasonOutputSizeDiffers, L"%1 holds %2 bytes, the encoder wrote %3"},
     {kReasonNoOutputWritten, L"no file of %1 was written"},
+    {kReasonOutputLostPicture, L"%1 holds no picture, though its source has one"},
+    {kReasonOutputLostSound, L"%1 holds no sound, though its source has one"},
     {kReasonSourceNotFound, L"The source file cannot be found: %1"},
     {kReasonSourcePathTooLong, L"The source path is too long for the encoder (at most %1 characters): %2"},
     {kReasonEncoderChannelTaken,

@@ -21,10 +21,8 @@ CString Label(int key, const wchar_t* english)
 
 CString NoPictureReason(const struCSourceInfo& item, const AVOutputProfile* profile)
 {
-    // The probe gives a size only to a picture it found; the sound profiles
-    // are numbered from 300.
-    const bool hasPicture = item.nWidth > 0 && item.nHeight > 0;
-    if (hasPicture || profile == nullptr || profile->list_index >= 300)
+    // The sound profiles are numbered from 300.
+    if (ListsPicture(item) || profile == nullptr || profile->list_index >= 300)
         return CString();
     return FailureReasonEnglish(kReasonNoPictureForProfile);
 }

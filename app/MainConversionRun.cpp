@@ -731,6 +731,18 @@ void CMovaltoDlg::QueueTaskEnd(TaskEnd::Kind kind, int row, int encoderId, bool 
             fps = fps > 0 && source->fFps > 0 ? std::min(fps, source->fFps) : std::max(fps, source->fFps);
         }
         end->pictureSeconds = fps >= 5 ? 1 / fps : 0.2;
+        // What the output is to hold: what a source listed and the profile
+        // makes (the sound profiles are numbered from 300).
+        const AVOutputProfile* profile = g_ProfileManager.GetCurrentProfile();
+        const bool makesPicture = profile != nullptr && profile->list_index < 300;
+        const bool makesSound = profile != nullptr && !profile->audio_codec.current.value.IsEmpty();
+        for (int i = 0; i < GetItemCount(); ++i) {
+            const struCSourceInfo* source = GetItem(i);
+            if (source == nullptr || !(i == row || (g_AppSettings.bCombine && IsItemToConvert(*source))))
+                continue;
+            end->picture = end->picture || (makesPicture && ListsPicture(*source));
+            end->sound = end->sound || (makesSound && ListsSound(*source));
+        }
         if (EncoderProxyClient* told = m_encoderPool.FindClient(encoderId))
             end->readSeconds = told->TaskReadSeconds();
     }
@@ -788,9 +800,10 @@ void CMovaltoDlg::TakeTaskEnd(const TaskEnd& end)
     // has had its files removed.
     item->strStatus = StatusText(kMainFailed);
     item->nStatusKey = kMainFailed;
-    item->strFailReason = end.there ? GetLanguageSectionString(L"MainDialog", kMainOutputNotWhole,
-                                                               L"the output was cut short or damaged, and was removed")
-                                    : end.why;
+    item->strFailReason = end.there && !end.lostStream
+                              ? GetLanguageSectionString(L"MainDialog", kMainOutputNotWhole,
+                                                         L"the output was cut short or damaged, and was removed")
+                              : end.why;
     EndCombinedRows(kMainFailed, item->strFailReason);
     Log(1, L"Encoder id:%d, converted %s, but %s: the item failed\n", end.encoderId,
         (const wchar_t*)end.task.strSourceFile, (const wchar_t*)end.why);

@@ -13,6 +13,7 @@
 #include "core/EncoderProxyNotices.h"
 #include "core/Log.h"
 #include "core/OutputCheck.h"
+#include "core/OutputStreams.h"
 #include "core/SourceReading.h"
 #include "core/Utility.h"
 
@@ -510,6 +511,45 @@ bool TaskOutputPlaysWhole(const struCSourceInfo& item, const TaskReadings& readi
     return true;
 }
 
+bool TaskOutputKeepsStreams(const struCSourceInfo& item, bool picture, bool sound, CString* why)
+{
+    // Across the task's files (the pieces of a split output each hold what
+    // the output holds): held where any holds it, not told where any cannot
+    // tell, lost only where every one tells it lacks it.
+    StreamPresence pictures = StreamPresence::Lacks, sounds = StreamPresence::Lacks;
+    auto take = [](StreamPresence* all, StreamPresence one) {
+        if (*all != StreamPresence::Holds && one != StreamPresence::Lacks)
+            *all = one;
+    };
+    size_t read = 0;
+    for (size_t i = 0; i < std::max<size_t>(item.arrTaskFiles.size(), 1); ++i) {
+        const bool told = !item.arrTaskFiles.empty();
+        if (told && item.arrTaskFiles[i].nState != PROXY_OUTPUT_WRITTEN)
+            continue;
+        const CString& path = told ? item.arrTaskFiles[i].strPath : item.strOutputFile;
+        const FwHandle handle = OpenFileToLook(path, GENERIC_READ | FILE_READ_ATTRIBUTES);
+        LARGE_INTEGER length = {};
+        OutputStreams streams;
+        if (handle && GetFileSizeEx(handle.Get(), &length)) {
+            FileBytes bytes(handle.Get(), length.QuadPart);
+            streams = ReadOutputStreams(bytes);
+        }
+        take(&pictures, streams.picture);
+        take(&sounds, streams.sound);
+        ++read;
+    }
+    const CString& output = item.strOutputFile;
+    if (read > 0 && picture && pictures == StreamPresence::Lacks) {
+        why->Format(L"%s holds no picture, though its source has one", (const wchar_t*)output);
+        return false;
+    }
+    if (read > 0 && sound && sounds == StreamPresence::Lacks) {
+        why->Format(L"%s holds no sound, though its source has one", (const wchar_t*)output);
+        return false;
+    }
+    return true;
+}
+
 namespace {
 
 // The program's own readings of sources. A frame stream is read whole to
@@ -713,6 +753,10 @@ void DoTaskEnd(TaskEnd& end)
         readings.listedSeconds = end.listedSeconds;
         readings.pictureSeconds = end.pictureSeconds;
         end.proven = end.there && TaskOutputPlaysWhole(end.task, readings, &end.why);
+        // Whole and long enough, an output that lost a stream of its source
+        // is still no conversion of it.
+        end.lostStream = end.proven && !TaskOutputKeepsStreams(end.task, end.picture, end.sound, &end.why);
+        end.proven = end.proven && !end.lostStream;
         // Nothing of an end not proven keeps a name of the output, however
         // whole it looks.
         if (!end.proven)

@@ -73,6 +73,16 @@ struct TaskReadings {
 // a few blocks of each file.
 bool TaskOutputPlaysWhole(const struCSourceInfo& item, const TaskReadings& readings, CString* why);
 
+// Whether the finished task's files hold a picture and a sound where the task
+// was to make them (`picture`, `sound`: a source of it listed one, and its
+// profile makes it): a conversion that lost a stream of its source (a
+// picture whose every frame was dropped) is no conversion of it, however
+// whole its files are and long they play. `why` names the stream lost, in
+// the words of a failure reason. Files whose format does not tell what they
+// hold pass. Call it after TaskOutputPlaysWhole: it reads headers and a few
+// blocks of each file.
+bool TaskOutputKeepsStreams(const struCSourceInfo& item, bool picture, bool sound, CString* why);
+
 // A source of a task, as the program can read it again: the whole of it
 // unless `bTrimmed`.
 struct TaskSource {
@@ -124,12 +134,19 @@ struct TaskEnd {
     double readSeconds = -1;
     std::vector<TaskSource> sources;
     double pictureSeconds = 0.1;
+    // Finished: whether the task was to make a picture and a sound (a
+    // source listed one, and the profile makes it).
+    bool picture = false;
+    bool sound = false;
 
     // Finished: whether the files are there as the encoder wrote them, and
     // whether they play whole (an end not proven has its files deleted);
     // `why` says what was wrong.
     bool there = false;
     bool proven = false;
+    // Proven whole and long enough, its files lost a stream the task was
+    // to make: `why` names it.
+    bool lostStream = false;
     CString why;
 };
 

@@ -137,3 +137,13 @@ void FillSourceItemFromProbe(struCSourceInfo& item, const CString& path, const P
 
     std::memcpy(&item.mediaInfo, &info.detail, sizeof(item.mediaInfo));
 }
+
+bool ListsPicture(const struCSourceInfo& item)
+{
+    return item.nWidth > 0 && item.nHeight > 0;
+}
+
+bool ListsSound(const struCSourceInfo& item)
+{
+    return item.szAudioCodec[0] != 0;
+}

@@ -120,6 +120,12 @@ struct struCSourceInfo {
     CString strFailReason;
 };
 
+// Whether the probe listed a picture of the source (it gives a size only to
+// a picture it found), and a sound (it names the codec of the one it would
+// convert).
+bool ListsPicture(const struCSourceInfo& item);
+bool ListsSound(const struCSourceInfo& item);
+
 // The frame rate stored for a WMV file the encoder reads through its VC-1
 // DirectShow path (format 29, codec "wmvvc1dmo"): the nearest of the three
 // broadcast rates within one frame per second, else 23.976.

@@ -222,6 +222,8 @@ enum FailureReasonText {
     kReasonSourceNotFound = 7417,
     kReasonSourcePathTooLong = 7418,
     kReasonEncoderChannelTaken = 7419,
+    kReasonOutputLostPicture = 7448,
+    kReasonOutputLostSound = 7449,
     // Why a file was not added, and why an item cannot be converted in the
     // current profile.
     kReasonFileNotThere = 7450,

@@ -71,11 +71,6 @@ struct Result : OutputCheckResult {
     }
 };
 
-bool Tag(const uint8_t* p, const char* tag)
-{
-    return std::memcmp(p, tag, 4) == 0;
-}
-
 std::string TagText(uint32_t tag)
 {
     std::string text;
@@ -299,47 +294,35 @@ OutputCheckResult CheckRiff(Reader& r, bool avi)
                 return result.Fail("its header list is too long");
             const std::vector<uint8_t> list = r.Block(at + 12, chunkSize - 4);
             // hdrl: avih, strl lists (strh, strf, indx), odml (dmlh).
-            std::vector<std::pair<size_t, size_t>> lists(1, {0, list.size()});
-            std::string streamType;
-            while (!lists.empty()) {
-                size_t b = lists.back().first;
-                const size_t e = lists.back().second;
-                lists.pop_back();
-                while (b + 8 <= e) {
-                    const uint8_t* c = &list[b];
-                    const size_t n = Le32(c + 4);
-                    if (n > e - b - 8)
-                        return result.Fail("its header list is damaged");
-                    const uint8_t* d = c + 8;
-                    if (Tag(c, "LIST") && n >= 4) {
-                        lists.push_back({b + 12, b + 8 + n});
-                    } else if (Tag(c, "avih") && n >= 20) {
-                        usPerFrame = Le32(d);
-                    } else if (Tag(c, "strh") && n >= 36) {
-                        const uint32_t scale = Le32(d + 20), rate = Le32(d + 24), length = Le32(d + 32);
-                        const double stream = rate != 0 ? static_cast<double>(length) * scale / rate : -1;
-                        if (Tag(d, "vids") && seconds < 0)
-                            seconds = stream;
-                        else if (Tag(d, "auds") && audioSeconds < 0)
-                            audioSeconds = stream;
-                    } else if (Tag(c, "indx") && n >= 24) {
-                        const uint32_t entries = Le32(d + 4);
-                        if (entries == 0 || entries > (n - 24) / 16) {
-                            trouble = "its OpenDML index is empty or cut";
-                        } else {
-                            odmlIndex = true;
-                            for (uint32_t i = 0; i < entries; ++i) {
-                                const uint8_t* entry = d + 24 + i * 16;
-                                if (Le64(entry) + Le32(entry + 8) > size)
-                                    trouble = "its OpenDML index points past the end of the file";
-                            }
+            const bool walked = ForEachRiffChunk(list, [&](const uint8_t* c, size_t n) {
+                const uint8_t* d = c + 8;
+                if (Tag(c, "avih") && n >= 20) {
+                    usPerFrame = Le32(d);
+                } else if (Tag(c, "strh") && n >= 36) {
+                    const uint32_t scale = Le32(d + 20), rate = Le32(d + 24), length = Le32(d + 32);
+                    const double stream = rate != 0 ? static_cast<double>(length) * scale / rate : -1;
+                    if (Tag(d, "vids") && seconds < 0)
+                        seconds = stream;
+                    else if (Tag(d, "auds") && audioSeconds < 0)
+                        audioSeconds = stream;
+                } else if (Tag(c, "indx") && n >= 24) {
+                    const uint32_t entries = Le32(d + 4);
+                    if (entries == 0 || entries > (n - 24) / 16) {
+                        trouble = "its OpenDML index is empty or cut";
+                    } else {
+                        odmlIndex = true;
+                        for (uint32_t i = 0; i < entries; ++i) {
+                            const uint8_t* entry = d + 24 + i * 16;
+                            if (Le64(entry) + Le32(entry + 8) > size)
+                                trouble = "its OpenDML index points past the end of the file";
                         }
-                    } else if (Tag(c, "dmlh") && n >= 4) {
-                        total = Le32(d);
                     }
-                    b += 8 + n + (n & 1);
+                } else if (Tag(c, "dmlh") && n >= 4) {
+                    total = Le32(d);
                 }
-            }
+            });
+            if (!walked)
+                return result.Fail("its header list is damaged");
         } else if (!avi && Tag(h, "fmt ") && chunkSize >= 16) {
             uint8_t f[26] = {};
             if (!r.Read(at + 8, f, chunkSize >= 26 ? 26 : 16))
@@ -369,29 +352,6 @@ OutputCheckResult CheckRiff(Reader& r, bool avi)
 }
 
 // ---------------------------------------------------------------- Matroska/WebM
-
-// An EBML number at `p` (at most `room` bytes): the ID keeps its length bits,
-// a size loses them. Length 0 when it is not one.
-int EbmlNumber(const uint8_t* p, size_t room, bool id, uint64_t* value, bool* unknown)
-{
-    if (room == 0 || p[0] == 0)
-        return 0;
-    int length = 1;
-    while (!(p[0] & (0x80 >> (length - 1))))
-        ++length;
-    if (length > (id ? 4 : 8) || static_cast<size_t>(length) > room)
-        return 0;
-    uint64_t v = id ? p[0] : (p[0] & (0xFF >> length));
-    bool ones = v == static_cast<uint64_t>(0xFF >> length);
-    for (int i = 1; i < length; ++i) {
-        v = v << 8 | p[i];
-        ones = ones && p[i] == 0xFF;
-    }
-    *value = v;
-    if (unknown != nullptr)
-        *unknown = !id && ones;
-    return length;
-}
 
 OutputCheckResult CheckMatroska(Reader& r)
 {
@@ -606,8 +566,6 @@ int64_t PesPts(const uint8_t* p, size_t length)
     size_t payload = 0;
     return PesStamps(p, length, &pts, &dts, &payload) ? pts : -1;
 }
-
-const uint64_t kEdgeBytes = 256 * 1024;
 
 OutputCheckResult CheckProgramStream(Reader& r, bool bytePiece)
 {

@@ -1,13 +1,18 @@
-// The pieces of the output check that the program's reading of a source
-// (SourceReading) reads with: numbers as the containers write them, a reader
-// that never passes the file's end, an MP4's boxes, a PES header's stamps,
-// sound frame headers, and the check of a file. Internal to core/.
+// The pieces the readings of a file share: the output check (OutputCheck,
+// whether a file is whole and how long it plays), what a converted file
+// holds (OutputStreams) and the program's reading of a source
+// (SourceReading). Numbers as the containers write them, a reader that never
+// passes the file's end, the walks of nested boxes, RIFF chunks and EBML
+// elements, a PES header's stamps, sound frame headers, and the check of a
+// file. Internal to core/; portable C++.
 #pragma once
 
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <functional>
+#include <utility>
 #include <vector>
 
 #include "core/OutputCheck.h"
@@ -38,6 +43,11 @@ inline uint32_t Le32(const uint8_t* p)
 inline uint64_t Le64(const uint8_t* p)
 {
     return static_cast<uint64_t>(Le32(p + 4)) << 32 | Le32(p);
+}
+
+inline bool Tag(const uint8_t* p, const char* tag)
+{
+    return std::memcmp(p, tag, 4) == 0;
 }
 
 // Reads through the caller's reader, never past the file's end.
@@ -93,8 +103,96 @@ bool ForEachBox(const std::vector<uint8_t>& data, size_t begin, size_t end, Visi
     return at == end;
 }
 
+// The box types the readings look for, and the handlers of picture and
+// sound tracks.
 const uint32_t kMoov = 0x6d6f6f76, kMvhd = 0x6d766864, kTrak = 0x7472616b, kMdia = 0x6d646961, kMdhd = 0x6d646864,
-               kMinf = 0x6d696e66, kStbl = 0x7374626c, kStco = 0x7374636f, kCo64 = 0x636f3634, kMdat = 0x6d646174;
+               kMinf = 0x6d696e66, kStbl = 0x7374626c, kStco = 0x7374636f, kCo64 = 0x636f3634, kMdat = 0x6d646174,
+               kHdlr = 0x68646c72, kVide = 0x76696465, kSoun = 0x736f756e;
+
+// An MP4's movie box, read whole (up to 64 MiB), and the size of its own
+// header: false where the top-level boxes cannot be walked to it.
+inline bool ReadMovieBox(Reader& r, std::vector<uint8_t>* box, size_t* header)
+{
+    uint64_t at = 0;
+    for (int boxes = 0; at < r.Size(); ++boxes) {
+        uint8_t h[16];
+        if (boxes > 100000 || !r.Read(at, h, 8))
+            return false;
+        uint64_t size = Be32(h), own = 8;
+        if (size == 1) {
+            if (!r.Read(at, h, 16))
+                return false;
+            size = Be64(h + 8);
+            own = 16;
+        } else if (size == 0) {
+            size = r.Size() - at;
+        }
+        if (size < own || size > r.Size() - at)
+            return false;
+        if (Be32(h + 4) == kMoov) {
+            if (size > (64u << 20))
+                return false;
+            *box = r.Block(at, size);
+            *header = static_cast<size_t>(own);
+            return box->size() == size;
+        }
+        at += size;
+    }
+    return false;
+}
+
+// The chunks of a RIFF list held in memory (an AVI's header list), and of
+// the lists in it, each handed to `visit(chunk, size)` with `chunk` at its
+// four-letter id and its body 8 bytes on; false where a chunk runs past the
+// list that holds it.
+template <typename Visit>
+bool ForEachRiffChunk(const std::vector<uint8_t>& list, Visit visit)
+{
+    std::vector<std::pair<size_t, size_t>> lists(1, {0, list.size()});
+    while (!lists.empty()) {
+        size_t b = lists.back().first;
+        const size_t e = lists.back().second;
+        lists.pop_back();
+        while (b + 8 <= e) {
+            const uint8_t* c = &list[b];
+            const size_t n = Le32(c + 4);
+            if (n > e - b - 8)
+                return false;
+            if (Tag(c, "LIST") && n >= 4)
+                lists.push_back({b + 12, b + 8 + n});
+            else
+                visit(c, n);
+            b += 8 + n + (n & 1);
+        }
+    }
+    return true;
+}
+
+// An EBML number at `p` (at most `room` bytes): the ID keeps its length bits,
+// a size loses them. Length 0 when it is not one.
+inline int EbmlNumber(const uint8_t* p, size_t room, bool id, uint64_t* value, bool* unknown)
+{
+    if (room == 0 || p[0] == 0)
+        return 0;
+    int length = 1;
+    while (!(p[0] & (0x80 >> (length - 1))))
+        ++length;
+    if (length > (id ? 4 : 8) || static_cast<size_t>(length) > room)
+        return 0;
+    uint64_t v = id ? p[0] : (p[0] & (0xFF >> length));
+    bool ones = v == static_cast<uint64_t>(0xFF >> length);
+    for (int i = 1; i < length; ++i) {
+        v = v << 8 | p[i];
+        ones = ones && p[i] == 0xFF;
+    }
+    *value = v;
+    if (unknown != nullptr)
+        *unknown = !id && ones;
+    return length;
+}
+
+// The blocks read at each end of a long stream.
+const uint64_t kEdgeBytes = 256 * 1024;
 
 // The stamps of a PES header at `p` (00 00 01 id, MPEG-1 or MPEG-2 syntax)
 // of `length` bytes, in 90 kHz ticks (-1: none), and where its payload

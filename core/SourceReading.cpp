@@ -631,7 +631,7 @@ double StampedSeconds(Reader& r, const std::string& format)
 
 // ---------------------------------------------------------------- MP4
 
-const uint32_t kHdlr = 0x68646c72, kStts = 0x73747473, kCtts = 0x63747473, kEdts = 0x65647473, kElst = 0x656c7374;
+const uint32_t kStts = 0x73747473, kCtts = 0x63747473, kEdts = 0x65647473, kElst = 0x656c7374;
 
 // A picture or sound track as its sample tables list its samples: each
 // one's length and the offset it is shown at, in the track's timescale, the
@@ -674,7 +674,7 @@ struct Track {
     {
         if (length.Done(lengths))
             return false;
-        const Kind kind = handler == 0x76696465 ? Kind::Picture : Kind::Sound;
+        const Kind kind = handler == kVide ? Kind::Picture : Kind::Sound;
         const int64_t dts = TicksUs(ticks - skipped, timescale) + delayUs;
         const int64_t pts = TicksUs(ticks + offset.At(shown) - skipped, timescale) + delayUs;
         *packet = Packet{index, kind, dts, pts, TicksUs(length.At(lengths), timescale), -1};
@@ -698,33 +698,9 @@ struct Track {
 // check: its chunks lie within its media data.
 double IsoMediaSampleSeconds(Reader& r)
 {
-    uint64_t at = 0, moovAt = 0, moovSize = 0, moovHeader = 0;
-    for (int boxes = 0; at < r.Size() && moovSize == 0; ++boxes) {
-        uint8_t h[16];
-        if (boxes > 100000 || !r.Read(at, h, 8))
-            return -1;
-        uint64_t boxSize = Be32(h), header = 8;
-        if (boxSize == 1) {
-            if (!r.Read(at, h, 16))
-                return -1;
-            boxSize = Be64(h + 8);
-            header = 16;
-        } else if (boxSize == 0) {
-            boxSize = r.Size() - at;
-        }
-        if (boxSize < header || boxSize > r.Size() - at)
-            return -1;
-        if (Be32(h + 4) == kMoov) {
-            moovAt = at;
-            moovSize = boxSize;
-            moovHeader = header;
-        }
-        at += boxSize;
-    }
-    if (moovSize == 0 || moovSize > (64u << 20))
-        return -1;
-    const std::vector<uint8_t> box = r.Block(moovAt, moovSize);
-    if (box.size() != moovSize)
+    std::vector<uint8_t> box;
+    size_t moovHeader = 0;
+    if (!ReadMovieBox(r, &box, &moovHeader))
         return -1;
     uint64_t movieTimescale = 0;
     std::vector<Track> tracks;
@@ -801,7 +777,6 @@ double IsoMediaSampleSeconds(Reader& r)
         });
     if (!parsed || movieTimescale == 0)
         return -1;
-    const uint32_t kVide = 0x76696465, kSoun = 0x736f756e;
     tracks.erase(std::remove_if(tracks.begin(), tracks.end(),
                                 [&](const Track& t) { return t.handler != kVide && t.handler != kSoun; }),
                  tracks.end());

@@ -467,6 +467,45 @@ TEST_F(TaskOutputFiles, AFinishedTaskCountsOnlyWhenItsFilesPlayWholeAndAsLongAsT
     EXPECT_NE(std::wstring(why).find(L"clip.mp4 is not whole"), std::wstring::npos) << std::wstring(why);
 }
 
+// An output that lost a stream its source listed is no conversion of it,
+// however whole it is and long it plays: the finished task fails, naming the
+// stream lost, and its files are removed. What the task was not to make (a
+// sound profile's picture) is not missed.
+TEST_F(TaskOutputFiles, AFinishedTaskWhoseOutputLostAStreamOfItsSourceFails)
+{
+    const struct {
+        const wchar_t* clip;
+        bool picture, sound;  // what the task was to make
+        const wchar_t* lost;  // the words of the reason; none: it counts
+    } cases[] = {
+        {L"h264_aac.mp4", true, true, nullptr},
+        {L"videoonly.avi", true, true, L"holds no sound, though its source has one"},
+        {L"videoonly.avi", true, false, nullptr},
+        {L"tone.wav", true, true, L"holds no picture, though its source has one"},
+        {L"tone.wav", false, true, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(apptest::Utf8(c.clip) + (c.picture ? " picture" : "") + (c.sound ? " sound" : ""));
+        item.arrTaskFiles.clear();
+        DeleteFileW((folder + L"clip.mp4").c_str());
+        HandOut();
+        ASSERT_NO_FATAL_FAILURE(MadeOf(L"clip.mp4", 0, ReadClip(c.clip)));
+        TaskEnd end;
+        end.kind = TaskEnd::Finished;
+        CopyTaskFiles(item, &end.task);
+        end.picture = c.picture;
+        end.sound = c.sound;
+        DoTaskEnd(end);
+        EXPECT_TRUE(end.there) << std::wstring(end.why);
+        EXPECT_EQ(end.proven, c.lost == nullptr) << std::wstring(end.why);
+        EXPECT_EQ(end.lostStream, c.lost != nullptr);
+        if (c.lost != nullptr) {
+            EXPECT_EQ(std::wstring(end.why), folder + L"clip.mp4 " + c.lost);
+            EXPECT_FALSE(Exists(folder + L"clip.mp4")) << "the output that lost a stream stayed";
+        }
+    }
+}
+
 // A program stream ends on a pack wherever its writing stopped: an output cut
 // on one is whole for its container, and only its length tells it. It is
 // judged against what the source holds, which the program reads itself; the

@@ -130,6 +130,9 @@ int Probe(const std::wstring& folder, const std::vector<std::wstring>& files)
             std::fprintf(stderr, "addfiles: no media information for %s\n", Narrow(file).c_str());
             return 1;
         }
+        // What each file is listed as, for a reading of the figures.
+        if (GetEnvironmentVariableW(L"ADDFILES_SHOW_LENGTHS", nullptr, 0) != 0)
+            std::fprintf(stderr, "listed %s: %.3f s\n", Narrow(file).c_str(), reply.mediaInfo.dDuration);
     }
     const double end = BenchNow();
     const int n = static_cast<int>(files.size());

@@ -9,6 +9,7 @@ extern "C" {
 
 #include <algorithm>
 #include <cstring>
+#include <map>
 #include <set>
 
 namespace {
@@ -75,22 +76,31 @@ public:
             return;
         const uint32_t count = std::min<uint32_t>(Le32(p + 4), uint32_t((bytes - 24) / 8));
         const int64_t base = int64_t(Le64(p + 12) & (uint64_t(INT64_MAX) >> 1));
+        const auto sizeOf = [p](uint32_t n) { return int64_t(Le32(p + 24 + 8 * size_t(n) + 4) & 0x7fffffff); };
+        int64_t usual = -1;  // found when first needed
         for (uint32_t n = 0; n < count; ++n) {
             const uint8_t* entry = p + 24 + 8 * size_t(n);
             const uint32_t size = Le32(entry + 4);
             const int64_t chunk = base + int64_t(Le32(entry)) - 8;
-            const int64_t length = size & 0x7fffffff;
-            if (chunk < 0 || chunk + 8 + length <= m_fileBytes)
+            if (chunk < 0 || chunk + 8 + sizeOf(n) <= m_fileBytes)
                 continue;
-            // Past the file's end: the chunk's own header says how long it is.
+            // Past the file's end: the chunk's own header says how long it
+            // is; where no chunk of the stream lies at its place to say it
+            // (the place is damaged too), it is as long as the index's chunks
+            // usually are.
             uint8_t header[8];
-            if (chunk + 8 > m_fileBytes || !ReadBytesAt(m_pb, chunk, header, 8) || header[0] != p[8] ||
-                header[1] != p[9])
-                continue;
-            const uint32_t own = Le32(header + 4);
-            if (own > 0x7fffffff || chunk + 8 + int64_t(own) > m_fileBytes)
-                continue;
-            m_patches->push_back({at + 24 + 8 * int64_t(n) + 4, LeBytes((size & 0x80000000u) | own)});
+            int64_t own = -1;
+            if (chunk + 8 <= m_fileBytes && ReadBytesAt(m_pb, chunk, header, 8) && header[0] == p[8] &&
+                header[1] == p[9])
+                own = Le32(header + 4);
+            // The entry's top bit is its frame's key flag: a size cannot fill it.
+            if (own < 0 || own > 0x7fffffff || chunk + 8 + own > m_fileBytes) {
+                if (usual < 0)
+                    usual = UsualSize(count, sizeOf);
+                own = usual;
+            }
+            if (own > 0)
+                m_patches->push_back({at + 24 + 8 * int64_t(n) + 4, LeBytes((size & 0x80000000u) | uint32_t(own))});
         }
     }
 
@@ -103,26 +113,56 @@ public:
         std::vector<uint8_t> index(static_cast<size_t>(bytes));
         if (!ReadBytesAt(m_pb, at, index.data(), int(bytes)))
             return;
-        for (int64_t o = 0; o + 16 <= bytes; o += 16) {
-            const uint8_t* entry = &index[size_t(o)];
+        const uint32_t count = uint32_t(bytes / 16);
+        std::map<uint32_t, int64_t> usual;  // of each stream's chunks, found when first needed
+        for (uint32_t n = 0; n < count; ++n) {
+            const uint8_t* entry = &index[16 * size_t(n)];
             const uint32_t size = Le32(entry + 12);
             const int64_t place = Le32(entry + 8);
             if (std::min(place, movi + place) + 8 + int64_t(size) <= m_fileBytes)
                 continue;
+            // The chunk's own header says how long it is; where no chunk of
+            // its stream lies at either place to say it, it is as long as
+            // that stream's chunks usually are.
+            int64_t own = -1;
             for (const int64_t chunk : {movi + place, place}) {
                 uint8_t header[8];
                 if (chunk + 8 > m_fileBytes || !ReadBytesAt(m_pb, chunk, header, 8) ||
                     std::memcmp(header, entry, 4) != 0)
                     continue;
-                const uint32_t own = Le32(header + 4);
-                if (own < size && chunk + 8 + int64_t(own) <= m_fileBytes)
-                    m_patches->push_back({at + o + 12, LeBytes(own)});
+                own = Le32(header + 4);
+                if (chunk + 8 + own > m_fileBytes)
+                    own = -1;
                 break;
             }
+            const uint32_t id = Le32(entry);
+            if (own < 0 && usual.find(id) == usual.end())
+                usual[id] = UsualSize(count, [&index, id](uint32_t k) {
+                    const uint8_t* other = &index[16 * size_t(k)];
+                    return Le32(other) == id ? int64_t(Le32(other + 12)) : -1;
+                });
+            if (own < 0)
+                own = usual[id];
+            if (own > 0)
+                m_patches->push_back({at + 16 * int64_t(n) + 12, LeBytes(uint32_t(own))});
         }
     }
 
 private:
+    // The middle size of the `count` entries `sizeOf` gives (below 0: not
+    // the stream's) that fit in the file; 0 for none.
+    template <class SizeOf>
+    int64_t UsualSize(uint32_t count, const SizeOf& sizeOf) const
+    {
+        std::vector<int64_t> sizes;
+        for (uint32_t n = 0; n < count; ++n) {
+            const int64_t size = sizeOf(n);
+            if (size > 0 && size < m_fileBytes)
+                sizes.push_back(size);
+        }
+        return Median(sizes);
+    }
+
     void ReadStream(const uint8_t* list, uint32_t bytes, int64_t at, uint32_t frameUs, bool* mended)
     {
         for (uint32_t o = 4; o + 8 <= bytes;) {
@@ -148,36 +188,40 @@ private:
     // A super index (an "indx" chunk's body of `bytes`, at `at`) and the
     // standard indexes it lists. The demuxer reads an index once for each
     // entry that lists it, adding its frames again after the ones before:
-    // an index listed twice doubles the stream. Its entries are read as
-    // listing each index once, in the order they first list them.
+    // an index listed twice doubles the stream. An entry that lists an index
+    // of indexes (this one itself) is read as one of the stream's own, and
+    // its entries again, in a loop of hundreds. Its entries are read as
+    // listing each standard index once, in the order they first list them.
     void ReadSuperIndex(const uint8_t* body, uint32_t bytes, int64_t at)
     {
         const uint32_t count = std::min<uint32_t>(Le32(body + 4), (bytes - 24) / 16);
         std::set<uint64_t> listed;
         std::vector<uint8_t> kept;
-        uint32_t firstAgain = count;
+        uint32_t firstDropped = count;
         for (uint32_t n = 0; n < count; ++n) {
             const uint8_t* entry = body + 24 + 16 * size_t(n);
-            if (!listed.insert(Le64(entry)).second) {
-                firstAgain = std::min(firstAgain, n);
-                continue;
-            }
-            if (firstAgain < count)
-                kept.insert(kept.end(), entry, entry + 16);
+            const bool again = !listed.insert(Le64(entry)).second;
             // The demuxer reads a standard index after the 8 bytes each
             // entry points at, as long as its own count says, whatever the
             // chunk's name and size: so are they mended.
             const int64_t index = int64_t(Le64(entry) & (uint64_t(INT64_MAX) >> 1));
             uint8_t header[24];
-            if (index + 8 + 24 <= m_fileBytes && ReadBytesAt(m_pb, index + 8, header, 24))
+            const bool read = !again && index + 8 + 24 <= m_fileBytes && ReadBytesAt(m_pb, index + 8, header, 24);
+            if (again || (read && header[0] == 4 && header[3] == kIndexOfIndexes)) {
+                firstDropped = std::min(firstDropped, n);
+                continue;
+            }
+            if (firstDropped < count)
+                kept.insert(kept.end(), entry, entry + 16);
+            if (read)
                 ReadChunkIndex(index + 8,
                                std::min<int64_t>(24 + 8 * int64_t(Le32(header + 4)), m_fileBytes - index - 8));
         }
-        if (firstAgain == count)
+        if (firstDropped == count)
             return;
-        m_patches->push_back({at + 4, LeBytes(uint32_t(listed.size()))});
+        m_patches->push_back({at + 4, LeBytes(uint32_t(firstDropped + kept.size() / 16))});
         if (!kept.empty())
-            m_patches->push_back({at + 24 + 16 * int64_t(firstAgain), kept});
+            m_patches->push_back({at + 24 + 16 * int64_t(firstDropped), kept});
     }
 
     // A picture rate that breaks with the main header's frame length: the
@@ -210,29 +254,20 @@ bool IsAvi(const AVFormatContext* ctx)
     return std::strcmp(ctx->iformat->name, "avi") == 0;
 }
 
-bool IsAviFile(const std::string& path)
-{
-    AVIOContext* pb = nullptr;
-    if (avio_open(&pb, path.c_str(), AVIO_FLAG_READ) < 0)
-        return false;
-    uint8_t head[12];
-    const bool avi =
-        avio_read(pb, head, 12) == 12 && std::memcmp(head, "RIFF", 4) == 0 && std::memcmp(head + 8, "AVI ", 4) == 0;
-    CountRead(pb);
-    avio_closep(&pb);
-    return avi;
-}
-
 std::vector<BytePatch> FindAviRepairs(const std::string& path, int64_t fileBytes)
 {
     std::vector<BytePatch> patches;
     AVIOContext* pb = nullptr;
-    if (fileBytes <= 12 || !IsAviFile(path) || avio_open(&pb, path.c_str(), AVIO_FLAG_READ) < 0)
+    if (fileBytes <= 12 || avio_open(&pb, path.c_str(), AVIO_FLAG_READ) < 0)
         return patches;
+    // Another file is told from the bytes the walk reads first.
+    uint8_t riff[12];
+    const bool avi =
+        avio_read(pb, riff, 12) == 12 && std::memcmp(riff, "RIFF", 4) == 0 && std::memcmp(riff + 8, "AVI ", 4) == 0;
     AviReader reader(pb, fileBytes, &patches);
     // The first RIFF's chunks: its header list, its frames, its old index.
     int64_t at = 12, movi = -1;
-    for (int n = 0; n < kMostChunks && at + 8 <= fileBytes; ++n) {
+    for (int n = 0; avi && n < kMostChunks && at + 8 <= fileBytes; ++n) {
         uint8_t head[12] = {};
         if (!ReadBytesAt(pb, at, head, at + 12 <= fileBytes ? 12 : 8))
             break;

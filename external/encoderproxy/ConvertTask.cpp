@@ -192,7 +192,13 @@ void ConvertTask::Cancel()
 
 int ConvertTask::StopAsked(void* self)
 {
-    return static_cast<ConvertTask*>(self)->m_stop != 0;
+    ConvertTask* task = static_cast<ConvertTask*>(self);
+    if (task->m_stop)
+        return 1;
+    // Asked between the packets of a reading at length (a time line read
+    // before the first frame): the program hears the task is at work.
+    task->ReportProgress(false);
+    return 0;
 }
 
 void ConvertTask::TogglePause()
@@ -219,8 +225,13 @@ bool ConvertTask::CheckControls()
             m_lastReport = GetTickCount();
             paused = nowPaused;
         }
-        if (!paused)
+        if (!paused) {
+            // Every loop that works for long asks: the task tells its
+            // progress all along (a silence of minutes filled for a long
+            // gap, a picture held for the sound), never falling silent.
+            ReportProgress(false);
             return true;
+        }
         WaitForSingleObject(m_control, 250);
     }
 }

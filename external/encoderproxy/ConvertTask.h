@@ -126,11 +126,14 @@ private:
     bool WaitWriter(std::string* reason);             // until every frame handed off is written
     void EndWriter();                                 // drops what is still queued after a failure
     static DWORD WINAPI WriterEntry(void* self);
-    // A source's reading at length ends at a stop (MediaInput::StopWhen).
+    // A source's reading at length ends at a stop (MediaInput::StopWhen),
+    // and tells the progress meanwhile.
     static int StopAsked(void* self);
     void WriterLoop();
     bool OpenSegment(std::string* reason);
-    bool CheckControls();  // false once a stop is asked for
+    // False once a stop is asked for; waits while paused; else tells the
+    // progress (at its interval). Asked in every loop that may work long.
+    bool CheckControls();
     void ReportProgress(bool force);
 
     ReplyChannel* m_replies;

@@ -12,7 +12,6 @@ extern "C" {
 #include <libavutil/display.h>
 }
 
-#include "external/encoderproxy/AviRepairs.h"
 #include "external/encoderproxy/Mp4Boxes.h"
 #include "external/encoderproxy/PixelShape.h"
 #include "external/encoderproxy/SoundRepairs.h"
@@ -177,31 +176,29 @@ bool MediaInput::Open(const std::string& path, std::string* error)
     m_haveTimeline = m_cache->Load(&m_timeline, &deep);
     if (m_haveTimeline)
         m_patches = m_timeline.patches;
-    // A fragmented MP4 is read through its mends from its first opening on:
-    // that opening reads its first fragments, and one damaged count of a
-    // run's frames makes the demuxer take gigabytes at once.
+    // A fragmented MP4 whose fragment headers break with each other, an AVI
+    // whose headers or index say what its frames cannot fill, and a WAV or
+    // AIFF whose samples run on past the end its header states, are read
+    // through mends of them (FindRepairs), from their first opening on, so
+    // that they are opened once: that opening reads a fragmented MP4's first
+    // fragments, where one damaged count of a run's frames makes the demuxer
+    // take gigabytes at once, an AVI's indexes, where one damaged entry of a
+    // super index makes it read them hundreds of times over, and a sound
+    // file's chunks, where the demuxer would read on through the samples as
+    // chunks, eight bytes at a time where they are silent.
     const bool fragments = !m_haveTimeline && IsFragmentedMp4(path);
     // The mends' scans past damaged boxes end at a Stop.
     const AVIOInterruptCB* stop = m_interrupt.callback ? &m_interrupt : nullptr;
-    if (fragments)
-        m_patches = FindRepairs(path, FileBytes(path), Mp4Kind::Fragmented, stop);
-    // So is a WAV or AIFF whose samples run on past the end its header
-    // states: the demuxer's walk of its chunks would read on from there,
-    // through the samples as chunks, eight bytes at a time where they are
-    // silent.
-    const bool sound = !m_haveTimeline && !fragments && IsWaveOrAiffFile(path);
-    if (sound)
-        m_patches = FindRepairs(path, FileBytes(path), Mp4Kind::None, stop);
+    if (!m_haveTimeline)
+        m_patches = FindRepairs(path, FileBytes(path), fragments ? Mp4Kind::Fragmented : Mp4Kind::None, stop);
     if (!OpenContext(&m_ctx, &m_file, deep, error))
         return false;
-    // A fragmented MP4 whose fragment headers break with each other, and an
-    // AVI whose headers or index say what its frames cannot fill, are read
-    // through mends of them (FindRepairs).
     // Which MP4 it is is found once, from its top-level boxes: the mends and
-    // the time line's reading ask it.
+    // the time line's reading ask it. One taken for fragmented by its first
+    // boxes and found otherwise is mended as it is.
     m_mp4 = m_haveTimeline ? Mp4Kind::None : KindOfMp4(path, m_ctx);
-    const bool premended = (fragments && m_mp4 == Mp4Kind::Fragmented) || sound;
-    if (!m_haveTimeline && !premended && (fragments || m_mp4 != Mp4Kind::None || IsAvi(m_ctx))) {
+    const bool premended = fragments ? m_mp4 == Mp4Kind::Fragmented : m_mp4 == Mp4Kind::None;
+    if (!m_haveTimeline && !premended) {
         const bool mended = !m_patches.empty();
         m_patches = FindRepairs(path, m_ctx->pb ? avio_size(m_ctx->pb) : -1, m_mp4, stop);
         if (mended || !m_patches.empty()) {

@@ -14,11 +14,13 @@ std::vector<BytePatch> FindRepairs(const std::string& path, int64_t fileBytes, M
 {
     if (mp4 == Mp4Kind::Fragmented)
         return FindMp4Repairs(path, fileBytes, interrupt);
-    if (mp4 == Mp4Kind::None && IsAviFile(path))
-        return FindAviRepairs(path, fileBytes);
-    if (mp4 == Mp4Kind::None && IsWaveOrAiffFile(path))
-        return FindSoundRepairs(path, fileBytes).patches;
-    return {};
+    if (mp4 != Mp4Kind::None)
+        return {};
+    // Each tells its file's form from the first bytes it reads.
+    std::vector<BytePatch> avi = FindAviRepairs(path, fileBytes);
+    if (!avi.empty())
+        return avi;
+    return FindSoundRepairs(path, fileBytes).patches;
 }
 
 std::vector<int64_t> FindStretches(const std::string& path, const AVFormatContext* ctx, int64_t fileBytes)

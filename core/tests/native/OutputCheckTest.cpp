@@ -3,6 +3,7 @@
 // length; the same file cut anywhere fails; a header that lies about the
 // length is caught by the length comparison.
 #include "core/OutputCheck.h"
+#include "core/OutputStreams.h"
 #include "core/SourceReading.h"
 #include "core/tests/native/MemoryBytes.h"
 
@@ -591,6 +592,40 @@ TEST_F(OutputCheckFiles, AnMp4IsReadForItsShortestTrack)
         SCOPED_TRACE(c.sound);
         MemoryBytes bytes(Make(kContainers[0], c.sound));
         EXPECT_NEAR(SourceContentSeconds(bytes), c.read, 0.15);
+    }
+}
+
+const char* Presence(StreamPresence presence)
+{
+    return presence == StreamPresence::Holds ? "holds" : presence == StreamPresence::Lacks ? "lacks" : "unknown";
+}
+
+// What each container holds, as its own declarations and counts tell it:
+// each clip with a picture and a sound, the same with its sound left out,
+// and the sound alone.
+TEST_F(OutputCheckFiles, EachContainerTellsThePictureAndTheSoundItHolds)
+{
+    std::vector<Container> containers(std::begin(kContainers), std::end(kContainers));
+    containers.push_back({"a.ogv", "-c:v libtheora -c:a libvorbis", "Ogg"});
+    std::vector<std::string> names, options;  // kept for the containers made of them
+    names.reserve(containers.size());
+    options.reserve(containers.size());
+    for (size_t i = 0, n = containers.size(); i < n; ++i) {
+        const Container& c = containers[i];
+        if (std::strstr(c.options, "-vn") != nullptr || std::strncmp(c.file, "big.", 4) == 0)
+            continue;
+        names.push_back(std::string("silent_") + c.file);
+        options.push_back(std::string(c.options) + " -an");
+        containers.push_back({names.back().c_str(), options.back().c_str(), c.format});
+    }
+    for (const Container& c : containers) {
+        SCOPED_TRACE(c.file);
+        MemoryBytes bytes(Make(c));
+        const bool picture = std::strstr(c.options, "-vn") == nullptr;
+        const bool sound = std::strstr(c.options, "-an") == nullptr;
+        const OutputStreams streams = ReadOutputStreams(bytes);
+        EXPECT_STREQ(Presence(streams.picture), picture ? "holds" : "lacks");
+        EXPECT_STREQ(Presence(streams.sound), sound ? "holds" : "lacks");
     }
 }
 

@@ -11,6 +11,7 @@
 
 #include "external/encoderproxy/AviRepairs.h"
 #include "external/encoderproxy/PatchedFile.h"
+#include "external/encoderproxy/SourceReader.h"
 #include "external/encoderproxy/SourceTimeline.h"
 
 namespace {
@@ -56,17 +57,22 @@ struct Avi {
     uint32_t frameUs = 40000;  // the main header's
     uint32_t scale = 1, rate = 25;
     uint32_t soundScale = 1152, soundRate = 44100;
-    bool formats = false;  // each stream's format chunk: raw pictures, PCM
-    bool opendml = true;   // or the old index alone
+    bool formats = false;     // each stream's format chunk: raw pictures, PCM
+    bool opendml = true;      // or the old index alone
+    bool interleaved = true;  // or all pictures first: the demuxer then reads by the index
     // Each stream's frames are listed by this many standard indexes (in
     // equal parts), which its super index lists in the order `superList`
-    // gives (empty: each once); the sound's are named so.
+    // gives (empty: each once; kItself: the super index itself); the
+    // sound's are named so.
+    static const int kItself = -1;
     int indexes = 1;
     std::vector<int> superList;
     const char* soundIndexName = "ix01";
-    // The sound's index entry `entry` states `entrySize` (0: its chunk's own).
+    // The sound's index entry `entry` states `entrySize` (0: its chunk's own),
+    // and its place `entryPlaceBy` bytes after its chunk's.
     int entry = -1;
     uint32_t entrySize = 0;
+    uint32_t entryPlaceBy = 0;
     // Found by MakeAvi: where that entry's size and the picture's rate lie,
     // and the size its chunk states.
     int64_t entrySizeAt = -1, strhRateAt = -1;
@@ -82,11 +88,13 @@ Bytes MakeAvi(Avi* a)
     // The movi list's chunks, each stream's, then the two indexes.
     Bytes movi;
     std::vector<uint32_t> at[2];
-    for (int n = 0; n < frames; ++n) {
-        for (int s = 0; s < 2; ++s) {
-            at[s].push_back(uint32_t(4 + movi.size()));
-            Append(&movi, Chunk(s == 0 ? "00dc" : "01wb", Bytes(s == 0 ? pictureBytes : soundBytes, uint8_t(n))));
-        }
+    for (int k = 0; k < 2 * frames; ++k) {
+        // Frame after frame of each stream in turn, or all of the picture's
+        // before all of the sound's.
+        const int n = a->interleaved ? k / 2 : k % frames;
+        const int s = a->interleaved ? k % 2 : k / frames;
+        at[s].push_back(uint32_t(4 + movi.size()));
+        Append(&movi, Chunk(s == 0 ? "00dc" : "01wb", Bytes(s == 0 ? pictureBytes : soundBytes, uint8_t(n))));
     }
     // Each stream's standard indexes: their places and the frames they list.
     const int parts[2] = {a->indexes, a->indexes};
@@ -107,15 +115,6 @@ Bytes MakeAvi(Avi* a)
             PutLe(&strh, 20, s == 0 ? a->scale : a->soundScale);
             PutLe(&strh, 24, s == 0 ? a->rate : a->soundRate);
             PutLe(&strh, 32, frames);
-            Bytes indx(24 + 16 * superList.size(), 0);
-            indx[0] = 4;  // longs an entry; a list of indexes
-            PutLe(&indx, 4, uint32_t(superList.size()));
-            std::memcpy(&indx[8], s == 0 ? "00dc" : "01wb", 4);
-            for (size_t n = 0; n < superList.size(); ++n) {
-                const int part = superList[n];
-                PutLe(&indx, 24 + 16 * n, uint32_t(index[s][size_t(part)]));
-                PutLe(&indx, 36 + 16 * n, uint32_t(firstFrame(s, part + 1) - firstFrame(s, part)));
-            }
             Bytes strl = Chunk("strh", strh);
             if (a->formats) {
                 // A frame of raw RGB 100 x 1, a frame of 8-bit mono PCM.
@@ -135,6 +134,22 @@ Bytes MakeAvi(Avi* a)
                     strf[14] = 8;
                 }
                 Append(&strl, Chunk("strf", strf));
+            }
+            // After the RIFF's and the header list's heads, and this
+            // stream list's head.
+            const int64_t indxAt = 12 + 12 + int64_t(body.size()) + 12 + int64_t(strl.size());
+            Bytes indx(24 + 16 * superList.size(), 0);
+            indx[0] = 4;  // longs an entry; a list of indexes
+            PutLe(&indx, 4, uint32_t(superList.size()));
+            std::memcpy(&indx[8], s == 0 ? "00dc" : "01wb", 4);
+            for (size_t n = 0; n < superList.size(); ++n) {
+                const int part = superList[n];
+                if (part == Avi::kItself) {
+                    PutLe(&indx, 24 + 16 * n, uint32_t(indxAt));
+                    continue;
+                }
+                PutLe(&indx, 24 + 16 * n, uint32_t(index[s][size_t(part)]));
+                PutLe(&indx, 36 + 16 * n, uint32_t(firstFrame(s, part + 1) - firstFrame(s, part)));
             }
             if (a->opendml)
                 Append(&strl, Chunk("indx", indx));
@@ -158,8 +173,10 @@ Bytes MakeAvi(Avi* a)
             PutLe(&ix, 12, uint32_t(base));
             for (int n = firstFrame(s, part); n < firstFrame(s, part + 1); ++n) {
                 const uint32_t size = s == 0 ? pictureBytes : soundBytes;
-                Append(&ix, Le(at[s][size_t(n)] + 8));  // the chunk's data, from the base
-                Append(&ix, Le(s == 1 && n == a->entry ? a->entrySize : size));
+                const bool damaged = s == 1 && n == a->entry;
+                Append(&ix,
+                       Le(at[s][size_t(n)] + 8 + (damaged ? a->entryPlaceBy : 0)));  // the chunk's data, from the base
+                Append(&ix, Le(damaged ? a->entrySize : size));
                 if (s == 1 && n == a->entry) {
                     a->entrySizeAt = base + 4 + int64_t(movi.size() + indexes.size()) + 8 + int64_t(ix.size()) - 4;
                     a->chunkSize = size;
@@ -179,8 +196,9 @@ Bytes MakeAvi(Avi* a)
                 const uint32_t size = s == 0 ? pictureBytes : soundBytes;
                 Append(&old, Bytes(s == 0 ? "00dc" : "01wb", (s == 0 ? "00dc" : "01wb") + 4));
                 Append(&old, Le(0x10));
-                Append(&old, Le(at[s][size_t(n)]));
-                Append(&old, Le(s == 1 && n == a->entry ? a->entrySize : size));
+                const bool damaged = s == 1 && n == a->entry;
+                Append(&old, Le(at[s][size_t(n)] + (damaged ? a->entryPlaceBy : 0)));
+                Append(&old, Le(damaged ? a->entrySize : size));
             }
         }
     }
@@ -212,12 +230,18 @@ TEST(FindAviRepairs, NumbersTheFramesCannotFillAreMendedAndOthersLeftBe)
         uint32_t entrySize;
         bool mendsEntry, mendsRate;
         bool opendml = true;
+        uint32_t placeBy = 0;  // the damaged entry's place, after its chunk's
     } cases[] = {
         {"numbers that agree", 40000, 1, 25, -1, 0, false, false},
         {"a sound entry's size with its top byte damaged", 40000, 1, 25, 3, 0x7f0001a1, true, false},
         {"a damaged size that marks the frame as no key picture", 40000, 1, 25, 3, 0xff0001a1, true, false},
         {"a sound entry's size a little too large, within the file", 40000, 1, 25, 3, 500, false, false},
         {"a sound entry's size damaged in the old index", 40000, 1, 25, 3, 0x400001a1, true, false, false},
+        // No chunk of the stream at its place to tell the size: its index's
+        // usual one.
+        {"a sound entry's size and place damaged", 40000, 1, 25, 3, 0x7f0001a1, true, false, true, 64},
+        {"a sound entry's size and place damaged in the old index", 40000, 1, 25, 3, 0x400001a1, true, false, false,
+         200},
         {"a picture rate of 25/131073 frames a second", 40000, 131073, 25, -1, 0, false, true},
         {"a picture rate of 25/0", 40000, 0, 25, -1, 0, false, true},
         {"a picture rate of 30000/1001 against 33,367 us a frame", 33367, 1001, 30000, -1, 0, false, false},
@@ -232,10 +256,10 @@ TEST(FindAviRepairs, NumbersTheFramesCannotFillAreMendedAndOthersLeftBe)
         avi.rate = k.rate;
         avi.entry = k.entry;
         avi.entrySize = k.entrySize;
+        avi.entryPlaceBy = k.placeBy;
         avi.opendml = k.opendml;
         const Bytes bytes = MakeAvi(&avi);
         const std::string path = Write("repairs.avi", bytes);
-        ASSERT_TRUE(IsAviFile(path));
         const std::vector<BytePatch> patches = FindAviRepairs(path, int64_t(bytes.size()));
         ASSERT_EQ(size_t(k.mendsEntry) + size_t(k.mendsRate), patches.size());
         size_t n = 0;
@@ -316,10 +340,26 @@ Listing ListThroughMends(const std::string& path, int64_t fileBytes)
     return listing;
 }
 
-TEST(FindAviRepairs, ASuperIndexThatListsAnIndexAgainListsItsFramesOnce)
+// Frames of a second each a stream, of raw pictures and PCM, which the
+// demuxer reads.
+Avi SecondFrames()
+{
+    Avi avi;
+    avi.frameUs = 1000 * 1000;
+    avi.rate = 1;
+    avi.soundScale = 1;
+    avi.soundRate = 417;  // a chunk's samples
+    avi.formats = true;
+    return avi;
+}
+
+TEST(FindAviRepairs, ASuperIndexThatListsAnIndexAgainOrItselfListsItsFramesOnce)
 {
     // Ten frames of a second each a stream, listed by one index a stream or
     // by two of five frames each, which each super index lists in this order.
+    // The demuxer reads a super index listed in one as one of its own, again
+    // and again, adding its standard indexes' frames each time.
+    const int itself = Avi::kItself;
     const struct {
         const char* name;
         int indexes;
@@ -330,24 +370,57 @@ TEST(FindAviRepairs, ASuperIndexThatListsAnIndexAgainListsItsFramesOnce)
         {"one index listed 4,000 times", 1, std::vector<int>(4000, 0)},
         {"the first of two listed again before the second", 2, {0, 0, 1}},
         {"both listed twice over", 2, {0, 1, 0, 1}},
+        {"itself listed after its index", 1, {0, itself}},
+        {"itself listed first and between its two", 2, {itself, 0, itself, 1}},
     };
     for (const auto& k : cases) {
-        SCOPED_TRACE(k.name);
-        Avi avi;
-        avi.frameUs = 1000 * 1000;
-        avi.rate = 1;
-        avi.soundScale = 1;
-        avi.soundRate = 417;  // a chunk's samples
-        avi.formats = true;
-        avi.indexes = k.indexes;
-        avi.superList = k.superList;
-        const Bytes bytes = MakeAvi(&avi);
-        const std::string path = Write("repairs_super.avi", bytes);
-        const Listing listing = ListThroughMends(path, int64_t(bytes.size()));
-        EXPECT_EQ(10, listing.packets[0]);
-        EXPECT_EQ(10, listing.packets[1]);
-        EXPECT_NEAR(10.0, listing.seconds, 0.01);
+        // Read packet after packet, and by its index.
+        for (const bool interleaved : {true, false}) {
+            SCOPED_TRACE(std::string(k.name) + (interleaved ? "" : ", not interleaved"));
+            Avi avi = SecondFrames();
+            avi.indexes = k.indexes;
+            avi.superList = k.superList;
+            avi.interleaved = interleaved;
+            const Bytes bytes = MakeAvi(&avi);
+            const std::string path = Write("repairs_super.avi", bytes);
+            const Listing listing = ListThroughMends(path, int64_t(bytes.size()));
+            EXPECT_EQ(10, listing.packets[0]);
+            EXPECT_EQ(10, listing.packets[1]);
+            EXPECT_NEAR(10.0, listing.seconds, 0.01);
+        }
     }
+}
+
+// A sound's first entry whose size and place were both damaged: every frame
+// after it would be stamped hours on. Its index's usual size puts them where they
+// are, and the file is listed at what its frames hold.
+TEST(FindAviRepairs, AnEntryThatNoChunkTellsTakesItsIndexsUsualSize)
+{
+    for (const bool opendml : {true, false}) {
+        SCOPED_TRACE(opendml ? "OpenDML index" : "old index");
+        Avi avi = SecondFrames();
+        avi.opendml = opendml;
+        avi.entry = 0;
+        avi.entrySize = 0x690001a1;
+        avi.entryPlaceBy = 64;
+        const Bytes bytes = MakeAvi(&avi);
+        const std::string path = Write("repairs_usual.avi", bytes);
+        EXPECT_NEAR(10.0, ListThroughMends(path, int64_t(bytes.size())).seconds, 0.01);
+    }
+}
+
+// The file is opened once to find them, its small head read once: whether
+// it is an AVI at all is told from the bytes the walk reads first.
+TEST(FindAviRepairs, TheFileIsReadOnceToFindThem)
+{
+    Avi avi;
+    avi.entry = 3;
+    avi.entrySize = 0x7f0001a1;
+    const Bytes bytes = MakeAvi(&avi);
+    const std::string path = Write("repairs_once.avi", bytes);
+    const int64_t before = BytesRead();
+    EXPECT_EQ(1u, FindRepairs(path, int64_t(bytes.size()), Mp4Kind::None).size());
+    EXPECT_LE(BytesRead() - before, int64_t(bytes.size()));
 }
 
 TEST(FindAviRepairs, OtherFilesAndCutHeadersHaveNone)
@@ -358,7 +431,6 @@ TEST(FindAviRepairs, OtherFilesAndCutHeadersHaveNone)
     Bytes riffWave = bytes;
     std::memcpy(&riffWave[8], "WAVE", 4);
     const std::string wave = Write("repairs.wav", riffWave);
-    EXPECT_FALSE(IsAviFile(wave));
     EXPECT_TRUE(FindAviRepairs(wave, int64_t(riffWave.size())).empty());
     // Cut inside its header list: nothing whole to mend by.
     const Bytes cut(bytes.begin(), bytes.begin() + 100);

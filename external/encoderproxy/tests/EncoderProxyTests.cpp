@@ -974,6 +974,29 @@ TEST_F(EncoderProxyTest, AStopWhileTheTimeLineIsReadEndsTheTask)
     DeleteFileW(c.output.c_str());
 }
 
+// Probes a clip and reads from the probe's log how many times it was opened
+// to learn its streams.
+int ProbeOpenings(ProxyHarness& proxy, const wchar_t* name, ProxyCommand* reply)
+{
+    const size_t logged = proxy.LogText().size();
+    std::unique_ptr<ProxyCommand> cmd(new ProxyCommand());
+    cmd->nEventType = PROXY_CMD_CHECK_MEDIA;
+    SetText(cmd->checkMedia.szMediaFile, Clip(name));
+    SetText(cmd->checkMedia.szOutputFolder, OutputFolder());
+    EXPECT_TRUE(proxy.Send(*cmd));
+    EXPECT_EQ(ProxyHarness::Wait::Got, proxy.WaitForCode(PROXY_REPLY_MEDIA_INFO, kProbeLimitMs, reply));
+    EXPECT_EQ(1, reply->mediaInfo.bSupported) << proxy.LogText();
+    const std::string log = proxy.LogText().substr(logged);
+    double read = 0, size = 0;
+    int openings = 0;
+    const size_t at = log.find(": read ");
+    EXPECT_NE(std::string::npos, at) << log;
+    EXPECT_EQ(3, std::sscanf(log.c_str() + (at == std::string::npos ? 0 : at),
+                             ": read %lf MiB of its %lf MiB, opened %d", &read, &size, &openings))
+        << log;
+    return openings;
+}
+
 // A transport stream is read whole for its length at a first Add: once, on
 // the probe's own opening, which then goes back to its start for the first
 // picture; a second opening would learn its streams again from megabytes.
@@ -991,25 +1014,27 @@ TEST(ProbeReading, ARecordingReadWholeIsReadOnceByItsProbe)
     } cases[] = {{L"large.ts", 8.0, 320, 1}, {L"joined_long.ts", 30.0, 320, 1}, {L"programme_change.ts", 4.0, 720, 2}};
     for (const auto& c : cases) {
         SCOPED_TRACE(Narrow(c.name));
-        const size_t logged = fresh.LogText().size();
-        std::unique_ptr<ProxyCommand> cmd(new ProxyCommand());
-        cmd->nEventType = PROXY_CMD_CHECK_MEDIA;
-        SetText(cmd->checkMedia.szMediaFile, Clip(c.name));
-        SetText(cmd->checkMedia.szOutputFolder, OutputFolder());
-        ASSERT_TRUE(fresh.Send(*cmd));
         ProxyCommand reply = {};
-        ASSERT_EQ(ProxyHarness::Wait::Got, fresh.WaitForCode(PROXY_REPLY_MEDIA_INFO, kProbeLimitMs, &reply));
-        EXPECT_EQ(1, reply.mediaInfo.bSupported) << fresh.LogText();
+        EXPECT_EQ(c.openings, ProbeOpenings(fresh, c.name, &reply));
         EXPECT_NEAR(c.seconds, reply.mediaInfo.dDuration, 0.5);
         EXPECT_EQ(c.width, reply.mediaInfo.nWidth);
-        const std::string log = fresh.LogText().substr(logged);
-        double read = 0, size = 0;
-        int openings = 0;
-        const size_t at = log.find(": read ");
-        ASSERT_NE(std::string::npos, at) << log;
-        ASSERT_EQ(3, std::sscanf(log.c_str() + at, ": read %lf MiB of its %lf MiB, opened %d", &read, &size, &openings))
-            << log;
-        EXPECT_EQ(c.openings, openings) << log;
+    }
+}
+
+// An AVI whose numbers its frames cannot fill is opened through its mends
+// from its first opening on, as often as an undamaged one: once for its
+// streams, once for the frames at its end. Opened as it is first, its
+// demuxer would read the damage it is mended of (a super index read
+// hundreds of times over), and it would be opened again.
+TEST(ProbeReading, AMendedAviIsOpenedAsOftenAsAnUndamagedOne)
+{
+    ProxyHarness fresh;
+    std::string why;
+    ASSERT_TRUE(StartKeepingNoTimeline(fresh, kEncoderId + 4, &why)) << why;
+    for (const wchar_t* name : {L"videoonly.avi", L"slow_rate.avi"}) {
+        SCOPED_TRACE(Narrow(name));
+        ProxyCommand reply = {};
+        EXPECT_EQ(2, ProbeOpenings(fresh, name, &reply));
     }
 }
 

@@ -722,6 +722,27 @@ def opendml(source, target):
     return [index + 8 + 24 for index, _ in places]
 
 
+def super_loop(source, entries, target):
+    """An AVI of opendml()'s whose sound's super index lists itself after
+    its standard index: the demuxer reads it as the stream's again and again,
+    adding the sound's frames hundreds of times. Its picture's index lists its
+    sixth frame at the fifth's place (a frame dropped), which has the demuxer
+    read the file by its index, where the frames added come out."""
+    data = bytearray(open(source, "rb").read())
+    picture, sound = entries
+    data[picture + 8 * 5:picture + 8 * 5 + 4] = data[picture + 8 * 4:picture + 8 * 4 + 4]
+    hdrl, hdrl_size = riff_list(data, 12, len(data), b"hdrl")
+    supers = [at for kind, strl, size in riff_chunks(data, hdrl + 12, hdrl + 8 + hdrl_size)
+              if kind == b"LIST" and data[strl + 8:strl + 12] == b"strl"
+              for kind2, at, _ in riff_chunks(data, strl + 12, strl + 8 + size) if kind2 == b"indx"]
+    own = supers[1]
+    assert struct.unpack("<I", data[own + 12:own + 16])[0] == 1, "the sound's super index lists more than one"
+    struct.pack_into("<I", data, own + 12, 2)
+    struct.pack_into("<QII", data, own + 8 + 24 + 16, own, 0, 0)
+    with open(target, "wb") as f:
+        f.write(data)
+
+
 def spread_sound(source, target, each=48000):
     """A fragmented MP4 whose sound frames each last `each` (a second at 48
     kHz for 1024 samples) by its fragments' frame lengths, each fragment
@@ -753,7 +774,9 @@ def spread_sound(source, target, each=48000):
 def damaged_lengths():
     """Files of 4 s whose headers or indexes state what their frames cannot
     fill: an OpenDML AVI with one byte of its sound's index damaged (its
-    first frame's size over 2 GB), an AVI whose picture rate is 25/131073
+    first frame's size over 2 GB), one whose sound's super index lists
+    itself, one whose sound's first index entry lost its place and size,
+    an AVI whose picture rate is 25/131073
     (one byte of its stream header), and a fragmented MP4 whose sound frames
     are stamped a second apart. Each is listed and converted at 4 s."""
     marks = mark_list(ORDINARY_MARKS)
@@ -761,6 +784,10 @@ def damaged_lengths():
     ffmpeg(*picture(4, ORDINARY_MARKS), *sound(4, ORDINARY_MARKS, 44100), *avi, path("odml_index.tmp.avi"))
     entries = opendml(path("odml_index.tmp.avi"), path("odml_index.avi"))
     os.remove(path("odml_index.tmp.avi"))
+    super_loop(path("odml_index.avi"), entries, path("odml_super_loop.avi"))
+    listed("odml_super_loop.avi", 4, "va", "shape", "mp4", marks,
+           "MPEG-4 and MP3 AVI with an OpenDML index, read by it (its picture's index lists its sixth frame at the "
+           "fifth's place), whose sound's super index lists itself after its standard index", mended=True)
     with open(path("odml_index.avi"), "r+b") as f:
         f.seek(entries[1] + 7)  # the top byte of the sound's first frame's size
         f.write(b"\x7f")
@@ -774,6 +801,23 @@ def damaged_lengths():
     open(path("odml_index_name.avi"), "wb").write(data)
     listed("odml_index_name.avi", 4, "va", "shape", "mp4", marks,
            "odml_index.avi whose sound's standard index is in a chunk named JUNK", mended=True)
+    # A smaller one of MP3 at 24 kHz whose sound's first index entry lost its
+    # size and its place at once: no chunk at its place tells its size, and
+    # the frames after it would be stamped 20 hours on.
+    ffmpeg(*picture(4, ORDINARY_MARKS), *sound(4, ORDINARY_MARKS, 24000), "-c:v", "mpeg4", "-q:v", "12",
+           "-c:a", "libmp3lame", "-b:a", "64k", *STEREO, path("odml_lost_entry.tmp.avi"))
+    entries = opendml(path("odml_lost_entry.tmp.avi"), path("odml_lost_entry.avi"))
+    os.remove(path("odml_lost_entry.tmp.avi"))
+    with open(path("odml_lost_entry.avi"), "r+b") as f:
+        f.seek(entries[1])
+        place = f.read(1)[0]
+        f.seek(entries[1])
+        f.write(bytes([place ^ 0x40]))  # the low byte of its place
+        f.seek(entries[1] + 7)
+        f.write(b"\x69")  # the top byte of its size
+    listed("odml_lost_entry.avi", 4, "va", "shape", "mp4", marks,
+           "MPEG-4 and MP3 (24 kHz) AVI with an OpenDML index, its sound's first entry's place and size damaged "
+           "(the size's top byte 0x69): the frames after it stamped 20 hours on", mended=True)
     # Made at 25 fps, its flashes on that grid.
     flashes = (0.52, 2.0, 3.32)
     enable = "+".join(f"between(n\\,{round(t * 25)}\\,{round(t * 25) + 1})" for t in flashes)
