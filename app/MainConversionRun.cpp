@@ -233,11 +233,31 @@ void CMovaltoDlg::OnStartStop()
     // From here until the run is on, the prompts and waits below dispatch
     // messages: a close meanwhile would end the program after a DVD start
     // has deleted the old disc files and before anything new is written.
+    // Start is under way from the click on, and shows it: the controls are
+    // disabled, Start shows the run's Stop look (disabled until the run is
+    // on) and the cursor is busy; a refused start gives them back. The checks
+    // may wait for files being added, for the burner, for the user's answers.
     struct StartingScope {
-        bool& flag;
-        explicit StartingScope(bool& f) : flag(f) { flag = true; }
-        ~StartingScope() { flag = false; }
-    } starting(m_bStarting);
+        CMovaltoDlg& dialog;
+        explicit StartingScope(CMovaltoDlg& d) : dialog(d)
+        {
+            dialog.m_bStarting = true;
+            dialog.EnableControls(false);
+            ::EnableWindow(::GetDlgItem(dialog.m_hWnd, IDC_START), FALSE);
+            dialog.SetStartButtonLook(true);
+            SetCursor(LoadCursorW(NULL, IDC_WAIT));
+        }
+        ~StartingScope()
+        {
+            dialog.m_bStarting = false;
+            ::EnableWindow(::GetDlgItem(dialog.m_hWnd, IDC_START), TRUE);
+            if (!g_AppSettings.bConverting) {
+                dialog.EnableControls(true);
+                dialog.SetStartButtonLook(false);
+            }
+            SetCursor(LoadCursorW(NULL, IDC_ARROW));
+        }
+    } starting(*this);
     // Adding probes through the same pool: Start waits (with a limit) for it
     // to end rather than dropping the click.
     if (IsAddingFiles()) {
@@ -299,11 +319,9 @@ void CMovaltoDlg::OnStartStop()
         RefuseStart(refusal, MB_OK | MB_ICONINFORMATION);
         return;
     }
-    if (IsDvdProfile() && !CheckDvdStart())
-        return;
     // The items this profile leaves out are no run's: a run of none of them
     // would convert nothing and call that done.
-    if (!IsDvdProfile() && CountItemsToConvert() == 0) {
+    if (CountItemsToConvert() == 0) {
         Log(1, L"Start refused: every checked item has no picture, and the profile makes video\n");
         RefuseStart(GetLanguageSectionString(L"MainDialog", kMainNoneInThisProfile,
                                              L"None of the checked items can be converted in this profile: they "
@@ -311,6 +329,8 @@ void CMovaltoDlg::OnStartStop()
                     MB_OK | MB_ICONINFORMATION);
         return;
     }
+    if (IsDvdProfile() && !CheckDvdStart())
+        return;
     RenameExistingOutputs();
     if (!CheckFreeSpace()) {
         CloseLoadingWindow();
@@ -338,6 +358,16 @@ void CMovaltoDlg::OnStartStop()
         PostRunEnd();
     }
     CloseLoadingWindow();
+}
+
+BOOL CMovaltoDlg::OnSetCursor(CWnd* wnd, UINT hitTest, UINT message)
+{
+    // Over the window and its disabled controls while Start is under way.
+    if (m_bStarting) {
+        SetCursor(LoadCursorW(NULL, IDC_WAIT));
+        return TRUE;
+    }
+    return CDialog::OnSetCursor(wnd, hitTest, message);
 }
 
 CString CMovaltoDlg::FolderRefusal(const CString& folder, bool plainPathOnly)

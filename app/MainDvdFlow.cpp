@@ -233,52 +233,22 @@ LRESULT CMovaltoDlg::OnBurnerAbort(WPARAM, LPARAM lParam)
 int CMovaltoDlg::DeleteDvdFiles(const CString& folder, int testOnly)
 {
     PumpMessages();
-    // Probes one name; in test mode the first file found ends the walk.
-    auto probe = [&](const CString& path) -> bool {
-        bool found = GetFileAttributesW(path) != INVALID_FILE_ATTRIBUTES;
-        if (found && !testOnly) {
-            Log(0, L"Delete DVD Folder File system:%s;\n", (const wchar_t*)path);
-            DeleteFileW(path);
-        }
+    // Some 20,000 names are looked for, a few of which are there: in one
+    // listing of the folder, not asked of the disk one by one.
+    const FolderListing listing(folder);
+    // In test mode the first file found ends the walk.
+    const bool found = WalkDvdFileNames([&](const std::wstring& name) {
+        if (!listing.Holds(name))
+            return false;
+        if (testOnly)
+            return true;
+        const CString path = folder + name.c_str();
+        Log(0, L"Delete DVD Folder File system:%s;\n", (const wchar_t*)path);
+        DeleteFileW(path);
         PumpMessages();
-        return found && testOnly;
-    };
-    CString path;
-    const wchar_t* manager[] = {L"%svideo_ts.ifo", L"%svideo_ts.bup", L"%svideo_ts.vob"};
-    for (const wchar_t* format : manager) {
-        path.Format(format, (const wchar_t*)folder);
-        if (probe(path))
-            return 1;
-    }
-    // Title sets may have gaps (a set deleted by hand), so every number is probed.
-    for (int n = 1; n <= 100; ++n) {
-        path.Format(L"%svts_%02d_0.ifo", (const wchar_t*)folder, n);
-        if (probe(path))
-            return 1;
-        path.Format(L"%svts_%02d_0.vob", (const wchar_t*)folder, n);
-        if (probe(path))
-            return 1;
-        for (int m = 1; m <= 100; ++m) {
-            path.Format(L"%svts_%02d_%d.vob", (const wchar_t*)folder, n, m);
-            if (probe(path))
-                return 1;
-        }
-        path.Format(L"%svts_%02d_0.dat", (const wchar_t*)folder, n);
-        if (probe(path))
-            return 1;
-        for (int m = 1; m <= 100; ++m) {
-            path.Format(L"%svts_%02d_%d.dat", (const wchar_t*)folder, n, m);
-            if (probe(path))
-                return 1;
-        }
-        path.Format(L"%svideo_ts.dat", (const wchar_t*)folder);
-        if (probe(path))
-            return 1;
-        path.Format(L"%svts_%02d_0.bup", (const wchar_t*)folder, n);
-        if (probe(path))
-            return 1;
-    }
-    return 0;
+        return false;
+    });
+    return found ? 1 : 0;
 }
 
 int CMovaltoDlg::CheckExistingDvdFiles(int flag)
@@ -294,6 +264,8 @@ int CMovaltoDlg::CheckExistingDvdFiles(int flag)
         (const wchar_t*)folder, (const wchar_t*)GetLanguageString(kStrDeleteThemAll, L"They will all be deleted."));
     if (text.GetLength() > 255)
         text = text.Left(255);
+    // The box that says Start is under way gives way to the question.
+    CloseLoadingWindow();
     if (SkinMessageBox(text, MB_OKCANCEL | MB_ICONQUESTION) != IDOK)
         return 0;
     DeleteDvdFiles(folder, 0);
@@ -386,41 +358,31 @@ int CMovaltoDlg::CheckWriterReady(int needDvd9, int neededMB)
     return result;
 }
 
-bool CMovaltoDlg::CheckDvdItemsHavePictures()
+CString CMovaltoDlg::DvdLeftOutNote()
 {
-    // A sound-only item would become a title without pictures, which no DVD
-    // can hold: refused here with the others' refusals, before any converting.
+    // A checked item without a picture would be a title without pictures,
+    // which no DVD can hold: the run leaves it out, as every video profile
+    // does, and its end names it.
     const int kMaxNamed = 10;
     CString names;
     int count = 0;
     for (int i = 0; i < GetItemCount(); ++i) {
         const struCSourceInfo* item = GetItem(i);
-        if (item == nullptr || !item->bChecked)
+        if (item == nullptr || !item->bChecked || IsItemToConvert(*item))
             continue;
-        if (item->szVideoCodec[0] != 0 && item->nWidth > 0 && item->nHeight > 0)
-            continue;
-        if (++count <= kMaxNamed) {
-            const int slash = item->strSourceFile.ReverseFind(L'\\');
-            names += L"\n" + item->strSourceFile.Mid(slash + 1);
-        }
+        if (++count <= kMaxNamed)
+            names += L"\n" + GetFileNameFromPath(item->strSourceFile);
     }
     if (count == 0)
-        return true;
+        return CString();
     if (count > kMaxNamed) {
         CString more;
         more.Format(L"\n(+%d)", count - kMaxNamed);
         names += more;
     }
-    Log(1, L"DVD run refused: %d checked items have no picture%s\n", count, (const wchar_t*)names);
-    CString text;
-    text.Format(L"%s%s\n%s",
-                (const wchar_t*)GetLanguageSectionString(L"MainDialog", kMainNoPictureForDvd,
-                                                         L"These items have no picture and cannot go onto a DVD:"),
-                (const wchar_t*)names,
-                (const wchar_t*)GetLanguageSectionString(L"MainDialog", kMainRemoveSomeFiles,
-                                                         L"Please remove some files and try again."));
-    RefuseStart(text, MB_OK | MB_ICONINFORMATION);
-    return false;
+    return GetLanguageSectionString(L"MainDialog", kMainNoPictureForDvd,
+                                    L"These items have no picture and were left out of the DVD:") +
+           names;
 }
 
 void CMovaltoDlg::FailRowsNotOnDisc(const std::vector<int>& rows)
@@ -439,11 +401,9 @@ void CMovaltoDlg::FailRowsNotOnDisc(const std::vector<int>& rows)
 
 bool CMovaltoDlg::CheckDvdStart()
 {
-    if (!CheckDvdItemsHavePictures())
-        return false;
     // A DVD holds at most 99 titles and 8,100 MB: refused here, before hours
-    // of converting, rather than after.
-    int titles = g_AppSettings.bCombine ? 1 : CountCheckedItems();
+    // of converting, rather than after. The items the run leaves out are no titles.
+    int titles = g_AppSettings.bCombine ? 1 : CountItemsToConvert();
     if (titles > kMaxDvdTitles) {
         CString text;
         // The count is added after the text: a translated text is never a format.
@@ -489,7 +449,6 @@ bool CMovaltoDlg::CheckDvdStart()
         RefuseStart(refusal, MB_OK);
         return false;
     }
-    CloseLoadingWindow();
     if (!CheckExistingDvdFiles(0))
         return false;
     g_AppSettings.bSplitVob = GetDriveFileSystemType(dvdFolder) != 3 ? 1 : 0;
@@ -506,7 +465,7 @@ bool CMovaltoDlg::AuthorDvd(CString* note)
     std::vector<int> checkedRows;
     for (int i = 0; i < GetItemCount(); ++i) {
         struCSourceInfo* item = GetItem(i);
-        if (item == nullptr || !item->bChecked)
+        if (item == nullptr || !IsItemToConvert(*item))
             continue;
         DvdTitleCandidate candidate;
         candidate.strOutputFile = item->strOutputFile;
@@ -687,6 +646,15 @@ end:
 DvdRunOutcome CMovaltoDlg::FinishDvdRun()
 {
     DvdRunOutcome outcome;
+    // What was left out is said whatever became of the DVD.
+    const CString leftOut = DvdLeftOutNote();
+    if (!leftOut.IsEmpty())
+        Log(0, L"DVD run: %s\n", (const wchar_t*)leftOut);
+    auto told = [&outcome, &leftOut] {
+        if (!leftOut.IsEmpty())
+            outcome.strText += CString(outcome.strText.IsEmpty() ? L"" : L"\n") + leftOut;
+        return outcome;
+    };
     Log(0, L"Begin DVD Author\n");
     CString authorNote;
     bool authored = AuthorDvd(&authorNote);
@@ -694,7 +662,7 @@ DvdRunOutcome CMovaltoDlg::FinishDvdRun()
     if (!authored) {
         outcome.bSucceeded = false;
         outcome.strText = authorNote;
-        return outcome;
+        return told();
     }
     CString burnNote;
     if (g_AppSettings.bBurnToDVD) {
@@ -721,5 +689,5 @@ DvdRunOutcome CMovaltoDlg::FinishDvdRun()
     outcome.strText = burnNote;
     if (!authorNote.IsEmpty())
         outcome.strText += CString(outcome.strText.IsEmpty() ? L"" : L"\n") + authorNote;
-    return outcome;
+    return told();
 }

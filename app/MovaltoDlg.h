@@ -259,9 +259,9 @@ public:
     // Start's DVD checks (limits, writer and disc, folder, existing files,
     // split mode); false when one refused (it said why).
     bool CheckDvdStart();
-    // Refuses a DVD run that holds checked items without a picture, naming
-    // them in one message; true when there are none.
-    bool CheckDvdItemsHavePictures();
+    // The end of a DVD run's note on the checked items it left out, having no
+    // picture, named; empty when there are none.
+    CString DvdLeftOutNote();
     // Rows whose output did not make it onto the disc read "Failed".
     void FailRowsNotOnDisc(const std::vector<int>& rows);
     // The DVD work of a finished run: authoring, then burning when asked.
@@ -311,6 +311,7 @@ protected:
     afx_msg void OnSize(UINT nType, int cx, int cy);
     afx_msg void OnSysCommand(UINT nID, LPARAM lParam);
     afx_msg void OnClose();
+    afx_msg BOOL OnSetCursor(CWnd* wnd, UINT hitTest, UINT message);
     afx_msg void OnDestroy();
     afx_msg void OnPaint();
     afx_msg HCURSOR OnQueryDragIcon();
@@ -496,7 +497,7 @@ protected:
     // that the check's time is saved and its notice reaches a live window.
     FwHandle m_hUpdateThread;
     bool m_bWaitingForAdding = false;  // Start waits for the add-files thread to end
-    bool m_bStopLook;                  // the Start button shows Stop (a run is on)
+    bool m_bStopLook;                  // the Start button shows Stop (a run is on or starting)
     bool m_bEnding;                    // the settings could not be loaded: the dialog ends
     int m_nPreviewDuration = 0;        // the previewed item's length, tenths of a second
     // Start's checks and prompts run (they dispatch messages): the window is

@@ -431,12 +431,23 @@ bool EndsBlock(const std::wstring& tag)
     return HeadingRank(tag) != 0;
 }
 
+// NUL is no character of a page (a slip of an editor, a page written in
+// another encoding): the markup is read as though it were not there, as
+// browsers read it.
+std::wstring WithoutNul(const std::wstring& markup)
+{
+    std::wstring kept = markup;
+    kept.erase(std::remove(kept.begin(), kept.end(), L'\0'), kept.end());
+    return kept;
+}
+
 }  // namespace
 
 HelpPage ReadHelpPage(const std::wstring& html)
 {
     HelpPage page;
-    MarkupReader reader(html);
+    const std::wstring markup = WithoutNul(html);
+    MarkupReader reader(markup);
     BlockBuilder block(page.blocks);
     bool inHead = false;
     bool inTitle = false;
@@ -555,7 +566,8 @@ std::wstring HelpLinkTarget(const std::wstring& href)
 std::vector<HelpContentsEntry> ReadHelpContents(const std::wstring& hhc)
 {
     std::vector<HelpContentsEntry> entries;
-    MarkupReader reader(hhc);
+    const std::wstring markup = WithoutNul(hhc);
+    MarkupReader reader(markup);
     bool inEntry = false;
     HelpContentsEntry entry;
     for (Token token = reader.Next(); token.kind != Token::kEnd; token = reader.Next()) {
@@ -581,11 +593,15 @@ std::vector<HelpContentsEntry> ReadHelpContents(const std::wstring& hhc)
     return entries;
 }
 
-bool BoundHelpBlocks(std::vector<HelpBlock>* blocks, size_t most)
+bool BoundHelpBlocks(std::vector<HelpBlock>* blocks, size_t most, size_t mostBlocks)
 {
     size_t shown = 0;
     for (size_t n = 0; n < blocks->size(); ++n) {
         HelpBlock& block = (*blocks)[n];
+        if (n == mostBlocks) {
+            blocks->resize(n);
+            return true;
+        }
         if (shown + block.text.size() <= most) {
             shown += block.text.size();
             continue;

@@ -4,7 +4,8 @@
 // and the topics of the contents file. Only what the help pages use is read;
 // other markup (pictures, styles) leaves its text, or nothing.
 // Unclosed elements end where the next block starts, as browsers have it;
-// markup that breaks off inside a tag or a comment ends the page there.
+// markup that breaks off inside a tag or a comment ends the page there. NUL
+// characters are read as though they were not there.
 #pragma once
 
 #include <string>
@@ -36,17 +37,18 @@ struct HelpPage {
     std::wstring title;  // the title element's text, else the first heading's
     std::vector<HelpBlock> blocks;
     // Whether the markup broke off, and where (a character offset into the
-    // page): the blocks before that point are kept, nothing after it.
+    // page, its NUL characters not counted): the blocks before that point are
+    // kept, nothing after it.
     Fault fault = kWhole;
     size_t faultAt = 0;
 };
 
 HelpPage ReadHelpPage(const std::wstring& html);
 
-// What one page shows at most, in characters: the blocks past it are left
-// out, and the one it falls in ends at a space before it, its runs past that
-// dropped. True when anything was left out.
-bool BoundHelpBlocks(std::vector<HelpBlock>* blocks, size_t most);
+// What one page shows at most, in characters and in blocks: the blocks past
+// either are left out, and the one the characters' bound falls in ends at a
+// space before it, its runs past that dropped. True when anything was left out.
+bool BoundHelpBlocks(std::vector<HelpBlock>* blocks, size_t most, size_t mostBlocks);
 
 // Where a paragraph's text is broken into paragraphs of the view: the
 // places where the pieces after the first start. A piece holds at most

@@ -31,38 +31,46 @@ const DWORD kMaxPageBytes = 4 * 1024 * 1024;
 // one took seconds), and a page at one that grows with its length.
 const size_t kMostShownChars = 256 * 1024;
 const size_t kMostParagraphChars = 600;
+// And the most blocks it shows: a paragraph of one letter costs the control
+// what some seven characters of words do, so that this many take about as
+// long as 200,000 characters.
+const size_t kMostShownBlocks = 30000;
 // A word longer than a line is broken by the control character by character,
 // at a cost that grows far faster than its length: a longer one goes to it in
 // pieces of this many characters (a path still fits in one).
 const size_t kMostWordChars = 256;
 
-// Reads a file of UTF-8 text (the help pages' encoding) whole. False when it
-// cannot be opened or read, or is too big to be a page.
-bool ReadUtf8File(const CString& path, std::wstring* text)
+enum class FileRead { kRead, kUnreadable, kTooLong };
+
+// Reads a file of UTF-8 text (the help pages' encoding) whole, unless it is
+// too big to be a page.
+FileRead ReadUtf8File(const CString& path, std::wstring* text)
 {
     FwHandle file(CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, NULL, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, NULL));
     if (!file)
-        return false;
+        return FileRead::kUnreadable;
     LARGE_INTEGER size;
-    if (!GetFileSizeEx(file.Get(), &size) || size.QuadPart > kMaxPageBytes)
-        return false;
+    if (!GetFileSizeEx(file.Get(), &size))
+        return FileRead::kUnreadable;
+    if (size.QuadPart > kMaxPageBytes)
+        return FileRead::kTooLong;
     std::string bytes(static_cast<size_t>(size.QuadPart), '\0');
     DWORD read = 0;
     if (!bytes.empty() &&
         (!ReadFile(file.Get(), &bytes[0], static_cast<DWORD>(bytes.size()), &read, NULL) || read != bytes.size()))
-        return false;
+        return FileRead::kUnreadable;
     size_t skip = bytes.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
     text->clear();
     if (bytes.size() == skip)
-        return true;
+        return FileRead::kRead;
     // Invalid sequences become replacement characters: a page with one bad byte is still read.
     const int length =
         MultiByteToWideChar(CP_UTF8, 0, bytes.data() + skip, static_cast<int>(bytes.size() - skip), NULL, 0);
     if (length <= 0)
-        return false;
+        return FileRead::kUnreadable;
     text->resize(static_cast<size_t>(length));
     MultiByteToWideChar(CP_UTF8, 0, bytes.data() + skip, static_cast<int>(bytes.size() - skip), &(*text)[0], length);
-    return true;
+    return FileRead::kRead;
 }
 
 // A page named by the contents file is a file of the help folder itself.
@@ -152,24 +160,11 @@ int CHelpWindow::OnCreate(LPCREATESTRUCT)
                       WS_CHILD | WS_VISIBLE | WS_TABSTOP | TVS_SHOWSELALWAYS | TVS_FULLROWSELECT | TVS_TRACKSELECT,
                       none, this, kTopicsId);
     m_topics.SendMessage(WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
-    const DWORD textStyle =
-        WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_VSCROLL | ES_MULTILINE | ES_READONLY | ES_AUTOVSCROLL;
-    m_rich = RichEditLibrary() != NULL &&
-             m_text.CreateEx(WS_EX_CLIENTEDGE, RICHEDIT_CLASSW, L"", textStyle, none, this, kTextId);
+    m_rich = RichEditLibrary() != NULL && MakeTextView(true);
     if (!m_rich) {
-        m_text.CreateEx(WS_EX_CLIENTEDGE, L"EDIT", L"", textStyle, none, this, kTextId);
+        MakeTextView(false);
         m_text.SendMessage(WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
-    } else {
-        m_text.SendMessage(EM_SETBKGNDCOLOR, 0, static_cast<LPARAM>(GetSysColor(COLOR_WINDOW)));
-        // The mouse over the page comes here as EN_MSGFILTER: links are found
-        // by their places, not marked in the control (one format call per
-        // link would cost a walk over the page each).
-        m_text.SendMessage(EM_SETEVENTMASK, 0, ENM_MOUSEEVENTS);
-        // A page is read, never typed into: no undo, and no limit short of the longest page.
-        m_text.SendMessage(EM_SETUNDOLIMIT, 0, 0);
-        m_text.SendMessage(EM_EXLIMITTEXT, 0, static_cast<LPARAM>(kMostShownChars * 2));
     }
-    m_text.SendMessage(EM_SETMARGINS, EC_LEFTMARGIN | EC_RIGHTMARGIN, MAKELONG(10, 10));
     // The first page is laid out before the window shows, when no WM_SIZE has
     // come yet: a view of no width would put each character on a line of its own.
     CRect client;
@@ -183,7 +178,7 @@ void CHelpWindow::FillTopics()
 {
     std::wstring contents;
     std::vector<HelpContentsEntry> entries;
-    if (ReadUtf8File(m_folder + L"toc.hhc", &contents))
+    if (ReadUtf8File(m_folder + L"toc.hhc", &contents) == FileRead::kRead)
         entries = ReadHelpContents(contents);
     else
         Log(1, L"[error] Help: the contents %stoc.hhc cannot be read.\n", static_cast<const wchar_t*>(m_folder));
@@ -214,29 +209,39 @@ void CHelpWindow::ShowPage(const std::wstring& page)
 
     const CString path = m_folder + page.c_str();
     std::wstring html;
-    if (!IsPlainPageName(page) || !ReadUtf8File(path, &html)) {
+    const FileRead read = IsPlainPageName(page) ? ReadUtf8File(path, &html) : FileRead::kUnreadable;
+    if (read == FileRead::kTooLong) {
+        Log(1, L"[error] Help: the page %s is longer than the %u bytes a page may be.\n",
+            static_cast<const wchar_t*>(path), static_cast<unsigned>(kMaxPageBytes));
+        ShowBlocks({}, GetLanguageValue(L"Help Window", L"TooLong", L"This help page is too long to be shown:") +
+                           L"\r" + path);
+        return;
+    }
+    if (read != FileRead::kRead) {
         Log(1, L"[error] Help: the page %s cannot be read.\n", static_cast<const wchar_t*>(path));
         ShowBlocks({},
                    GetLanguageValue(L"Help Window", L"Unreadable", L"This help page cannot be read:") + L"\r" + path);
         return;
     }
-    HelpPage read = ReadHelpPage(html);
-    const bool bounded = BoundHelpBlocks(&read.blocks, kMostShownChars);
+    HelpPage shown = ReadHelpPage(html);
+    const bool bounded = BoundHelpBlocks(&shown.blocks, kMostShownChars, kMostShownBlocks);
     CString note;
     if (bounded) {
-        Log(1, L"[error] Help: %s is longer than the %u characters a page shows; the rest is left out.\n",
-            static_cast<const wchar_t*>(path), static_cast<unsigned>(kMostShownChars));
-        note = GetLanguageValue(L"Help Window", L"Long",
-                                L"The rest of this page is not shown: it is longer than a help page may be.");
-    } else if (read.fault != HelpPage::kWhole) {
+        Log(1,
+            L"[error] Help: %s is longer than the %u characters or %u paragraphs a page shows; the rest is left "
+            L"out.\n",
+            static_cast<const wchar_t*>(path), static_cast<unsigned>(kMostShownChars),
+            static_cast<unsigned>(kMostShownBlocks));
+        note = GetLanguageValue(L"Help Window", L"Long", L"The rest of this page is not shown: the page is too long.");
+    } else if (shown.fault != HelpPage::kWhole) {
         Log(1, L"[error] Help: the markup of %s breaks off at character %u.\n", static_cast<const wchar_t*>(path),
-            static_cast<unsigned>(read.faultAt));
+            static_cast<unsigned>(shown.faultAt));
         note = GetLanguageValue(L"Help Window", L"Broken",
                                 L"The rest of this page cannot be shown: its markup breaks off.");
-    } else if (read.blocks.empty()) {
+    } else if (shown.blocks.empty()) {
         note = GetLanguageValue(L"Help Window", L"Empty", L"This help page holds no text:") + L"\r" + path;
     }
-    ShowBlocks(read.blocks, note);
+    ShowBlocks(shown.blocks, note);
 }
 
 namespace {
@@ -280,9 +285,15 @@ void AppendRtfText(std::string& rtf, const std::wstring& text, size_t from, size
 std::string MakeViewRtf(const std::wstring& text, const std::vector<ViewParagraph>& paragraphs,
                         const std::vector<HelpRun>& runs)
 {
+    // The text's own look is set once, from the plain one (the control's own
+    // is bold), and a paragraph of another look keeps it in a group of its
+    // own: each reset of the character format (\plain) costs the control more
+    // the more came before it, so that one per paragraph made a page's cost
+    // grow with the square of its paragraphs.
     std::string rtf =
         "{\\rtf1\\ansi\\ansicpg1252\\deff0\\uc1{\\fonttbl{\\f0\\fnil Tahoma;}}"
-        "{\\colortbl;\\red31\\green60\\blue120;\\red122\\green48\\blue0;\\red0\\green76\\blue176;}\n";
+        "{\\colortbl;\\red31\\green60\\blue120;\\red122\\green48\\blue0;\\red0\\green76\\blue176;}"
+        "\\plain\\f0\\fs20\n";
     rtf.reserve(text.size() * 5 / 4 + 1024);
     // Where each run starts and ends, in order: a sweep over them gives each
     // part of a paragraph its looks.
@@ -305,14 +316,12 @@ std::string MakeViewRtf(const std::wstring& text, const std::vector<ViewParagrap
         const ViewParagraph& p = paragraphs[n];
         // Spacing in twips; a block's later paragraphs read as one with its first.
         int before = 0, after = 0, start = 0, offset = 0;
-        std::string look = "\\plain\\f0\\fs20";
+        std::string look;
         if (p.kind == HelpBlock::kHeading) {
             before = p.start == 0 ? 0 : 160;
             after = 100;
             // In colour too: not every rich edit control draws the bold face.
-            look = p.level == 1   ? "\\plain\\f0\\fs32\\b\\cf1"
-                   : p.level == 2 ? "\\plain\\f0\\fs26\\b\\cf1"
-                                  : "\\plain\\f0\\fs22\\b\\cf1";
+            look = p.level == 1 ? "\\fs32\\b\\cf1" : p.level == 2 ? "\\fs26\\b\\cf1" : "\\fs22\\b\\cf1";
         } else if (p.kind == HelpBlock::kBullet) {
             start = 200 + 300 * (p.level - 1);
             offset = 220;  // wrapped lines start under the text, not under the bullet
@@ -321,7 +330,7 @@ std::string MakeViewRtf(const std::wstring& text, const std::vector<ViewParagrap
             before = p.note ? 160 : 0;
             after = 120;
             if (p.note)
-                look += "\\i";
+                look = "\\i";
         }
         if (!p.first) {
             before = 0;
@@ -332,7 +341,9 @@ std::string MakeViewRtf(const std::wstring& text, const std::vector<ViewParagrap
             after = 0;
         // RTF's left indent is that of the wrapped lines; the first line's is relative to it.
         rtf += "\\pard\\sb" + std::to_string(before) + "\\sa" + std::to_string(after) + "\\li" +
-               std::to_string(start + offset) + "\\fi" + std::to_string(-offset) + look + " ";
+               std::to_string(start + offset) + "\\fi" + std::to_string(-offset) + " ";
+        if (!look.empty())
+            rtf += "{" + look + " ";
         // The program's words in bold and in colour (their quotation marks
         // show them where neither is drawn); links underlined in the link
         // colour, which a link holding such words takes too.
@@ -354,6 +365,8 @@ std::string MakeViewRtf(const std::wstring& text, const std::vector<ViewParagrap
             }
             at = next;
         }
+        if (!look.empty())
+            rtf += "}";
         if (n + 1 < paragraphs.size())
             rtf += "\\par\n";
     }
@@ -462,6 +475,20 @@ void CHelpWindow::ShowBlocks(const std::vector<HelpBlock>& blocks, const CString
             m_links.push_back(
                 Link{static_cast<LONG>(run.start), static_cast<LONG>(run.start + run.length), run.target});
 
+    if (m_rich && m_text.GetWindowTextLength() > 0) {
+        // A page in a view of its own: the control takes the square of a
+        // page's paragraphs to take its text away, minutes for one of 30,000,
+        // and but a walk over them to end with it.
+        const bool focused = ::GetFocus() == m_text.m_hWnd;
+        m_text.DestroyWindow();
+        if (m_text.m_hWnd != NULL || !MakeTextView(true))
+            return;
+        CRect client;
+        GetClientRect(&client);
+        Layout(client.Width(), client.Height());
+        if (focused)
+            m_text.SetFocus();
+    }
     m_text.SetRedraw(FALSE);
     if (m_rich) {
         const std::string rtf = MakeViewRtf(all, paragraphs, runs);
@@ -475,6 +502,26 @@ void CHelpWindow::ShowBlocks(const std::vector<HelpBlock>& blocks, const CString
     m_text.SendMessage(WM_VSCROLL, SB_TOP, 0);
     m_text.SetRedraw(TRUE);
     m_text.Invalidate();
+}
+
+bool CHelpWindow::MakeTextView(bool rich)
+{
+    const DWORD style = WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_VSCROLL | ES_MULTILINE | ES_READONLY | ES_AUTOVSCROLL;
+    if (!m_text.CreateEx(WS_EX_CLIENTEDGE, rich ? RICHEDIT_CLASSW : L"EDIT", L"", style, CRect(0, 0, 0, 0), this,
+                         kTextId))
+        return false;
+    if (rich) {
+        m_text.SendMessage(EM_SETBKGNDCOLOR, 0, static_cast<LPARAM>(GetSysColor(COLOR_WINDOW)));
+        // The mouse over the page comes here as EN_MSGFILTER: links are found
+        // by their places, not marked in the control (one format call per
+        // link would cost a walk over the page each).
+        m_text.SendMessage(EM_SETEVENTMASK, 0, ENM_MOUSEEVENTS);
+        // A page is read, never typed into: no undo, and no limit short of the longest page.
+        m_text.SendMessage(EM_SETUNDOLIMIT, 0, 0);
+        m_text.SendMessage(EM_EXLIMITTEXT, 0, static_cast<LPARAM>(kMostShownChars * 2));
+    }
+    m_text.SendMessage(EM_SETMARGINS, EC_LEFTMARGIN | EC_RIGHTMARGIN, MAKELONG(10, 10));
+    return true;
 }
 
 void CHelpWindow::OnSize(UINT, int cx, int cy)

@@ -37,6 +37,9 @@ protected:
 private:
     CHelpWindow() = default;
 
+    // Makes the page view, a rich edit control or a plain edit one. False
+    // when it cannot be made.
+    bool MakeTextView(bool rich);
     // Places the label, the topics and the page view in a client area of cx by cy.
     void Layout(int cx, int cy);
     void FillTopics();

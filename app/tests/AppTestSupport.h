@@ -138,6 +138,8 @@ private:
 
 // The text as UTF-8, for messages.
 std::string Utf8(const std::wstring& text);
+// Writes `bytes` as the whole of the file at `path`; false when it cannot.
+bool WriteBytes(const std::wstring& path, const std::string& bytes);
 
 // Where a control's text does not show whole: measured in the control's own
 // font the way the control lays it out (wrapped at word ends for a plain

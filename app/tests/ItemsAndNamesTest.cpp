@@ -68,11 +68,7 @@ std::unique_ptr<AVOutputProfile> MakeProfile(const wchar_t* format, int listInde
     wchar_t folder[MAX_PATH];
     GetTempPathW(MAX_PATH, folder);
     std::wstring path = std::wstring(folder) + L"movalto_estimate_profile.xml";
-    HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-    std::string bytes(xml.begin(), xml.end());
-    DWORD written = 0;
-    WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
-    CloseHandle(file);
+    apptest::WriteBytes(path, std::string(xml.begin(), xml.end()));
     auto profile = std::make_unique<AVOutputProfile>(CString(path.c_str()));
     profile->list_index = listIndex;
     DeleteFileW(path.c_str());

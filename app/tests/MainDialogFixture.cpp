@@ -14,7 +14,7 @@ int MessageBoxRecorder::Show(HWND, LPCWSTR text, LPCWSTR, UINT)
 {
     shown.push_back(text);
     threads.push_back(GetCurrentThreadId());
-    return IDOK;
+    return answer ? answer(text) : IDOK;
 }
 
 void MainDialogFixture::UseProgramFolder(const wchar_t* folderName, const wchar_t* appName)
@@ -57,6 +57,8 @@ bool MainDialogFixture::EndRun()
 
 void MainDialogFixture::TearDown()
 {
+    // What a test's answer looks at lives no longer than the test.
+    boxes.answer = nullptr;
     if (dialog && ::IsWindow(dialog->GetSafeHwnd()))
         dialog->DestroyWindow();
     dialog.reset();

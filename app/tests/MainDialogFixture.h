@@ -9,6 +9,7 @@
 
 #include <windows.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -19,11 +20,13 @@
 namespace apptest {
 
 // Records the text of every message box, and the thread that showed it, and
-// answers it with OK.
+// answers it with OK, or with what `answer` says when a test sets it (it runs
+// as the box would show, on the box's thread).
 struct MessageBoxRecorder : FwMessageBoxHook {
     int Show(HWND, LPCWSTR text, LPCWSTR, UINT) override;
     std::vector<std::wstring> shown;
     std::vector<DWORD> threads;
+    std::function<int(const std::wstring& text)> answer;
 };
 
 class MainDialogFixture : public ::testing::Test {

@@ -353,8 +353,9 @@ TEST_F(MainDialogRequests, ACombinedRunLeavesOutAnItemWithoutAPicture)
     DeleteFileW(written.c_str());
 }
 
-// A run where no checked item has a picture, in a video profile, is refused
-// with one box, combined or not: it would convert nothing and call that done.
+// A run where no checked item has a picture, in a video profile (the DVD's
+// too), is refused with one box, combined or not: it would convert nothing
+// and call that done.
 TEST_F(MainDialogRequests, ARunOfOnlyItemsWithoutAPictureIsRefusedCombinedOrNot)
 {
     struCSourceInfo* sound = apptest::MakeItem(L"sound.mp3", true, 30, 1);
@@ -363,9 +364,15 @@ TEST_F(MainDialogRequests, ARunOfOnlyItemsWithoutAPictureIsRefusedCombinedOrNot)
     dialog->AppendItem(sound);
     const std::wstring output = folder + L"\\out\\";
     lstrcpynW(g_AppSettings.szOutputFolder, output.c_str(), MAX_PATH);
-    for (int combine : {0, 1}) {
-        SCOPED_TRACE(combine);
-        g_AppSettings.bCombine = combine;
+    lstrcpynW(g_AppSettings.szDVDFolder, (output + L"DVD\\").c_str(), MAX_PATH);
+    const int first = g_ProfileManager.GetCurrentProfile()->list_index;
+    const struct {
+        int profile, combine;
+    } runs[] = {{first, 0}, {first, 1}, {10, 0}, {10, 1}};
+    for (const auto& run : runs) {
+        SCOPED_TRACE(testing::Message() << "profile " << run.profile << ", combined " << run.combine);
+        g_ProfileManager.SelectByListIndex(run.profile);
+        g_AppSettings.bCombine = run.combine;
         boxes.shown.clear();
         apptest::ClickButton(window, IDC_START);
         testsupport::PumpPending();

@@ -22,8 +22,10 @@
 #include "core/AppSettings.h"
 #include "core/LanguageFile.h"
 #include "core/Utility.h"
+#include "core/tests/LogCapture.h"
 #include "dvd/burn/FoxBurner.h"
 #include "dvd/flow/DvdFlow.h"
+#include "resources/resource.h"
 #include "tests/support/folders.h"
 #include "tests/support/pump.h"
 #include "widgets/WidgetHooks.h"
@@ -307,38 +309,57 @@ TEST_F(DvdCompletion, StartRefusesMoreTitlesOrMegabytesThanADvdHolds)
         {{L"English.ini", L"The selected DVD files are larger than a DVD-9 holds, so they cannot be burned."}}));
 }
 
-TEST_F(DvdCompletion, StartRefusesItemsWithoutAPictureNamingThemInOneMessage)
+// A DVD run leaves out the checked items without a picture, as every video
+// profile does: Start takes them, they are no titles (nor counted among the
+// titles the DVD holds), and the run's end names them, in the program's
+// language; their rows keep saying why.
+TEST_F(DvdCompletion, ItemsWithoutAPictureAreLeftOutAndTheRunsEndNamesThem)
 {
+    WidgetShellCalls shell = {};
+    shell.shellExecute = &RecordOpen;
+    WidgetShellCalls previousShell = WidgetSetShellCalls(shell);
     g_ProfileManager.SelectByListIndex(10);
     g_AppSettings.bBurnToDVD = 0;
-    AddItem(L"film.mpg", L"Ready", nullptr);
     AddItem(L"song.mp3", L"Ready", nullptr);
+    AddConverted(L"title.mpg", L"film.mpg", 2.0);
     AddItem(L"talk.wav", L"Ready", nullptr);
-    for (int row : {1, 2}) {
+    for (int row : {0, 2}) {
         struCSourceInfo* item = dialog->GetItem(row);
         item->nWidth = item->nHeight = 0;
         item->szVideoCodec[0] = 0;
+        item->strStatus = L"Sound profiles only";
+        item->nStatusKey = kMainSoundProfilesOnly;
     }
-    ASSERT_NO_FATAL_FAILURE(ExpectStartRefused({
-        {L"English.ini",
-         L"These items have no picture and cannot go onto a DVD:\nsong.mp3\ntalk.wav\n"
-         L"Please remove some files and try again."},
-        {L"Deutsch.ini",
-         L"Diese Eintr\u00e4ge haben kein Bild und k\u00f6nnen nicht auf eine DVD geschrieben werden:\n"
-         L"song.mp3\ntalk.wav\n"
-         L"Bitte entfernen Sie einige Dateien und versuchen Sie es erneut."},
-    }));
-
-    // Combined, or unchecked, they are still no picture for a DVD, or no
-    // part of the run.
-    boxes.shown.clear();
-    g_AppSettings.bCombine = 1;
-    EXPECT_FALSE(dialog->CheckDvdStart());
+    for (int combine : {0, 1}) {
+        g_AppSettings.bCombine = combine;
+        EXPECT_TRUE(dialog->CheckDvdStart()) << combine;
+        EXPECT_TRUE(boxes.shown.empty()) << testing::PrintToString(boxes.shown);
+    }
     g_AppSettings.bCombine = 0;
-    dialog->GetItem(1)->bChecked = dialog->GetItem(2)->bChecked = 0;
+
+    ASSERT_TRUE(EndRun());
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_EQ(boxes.shown[0],
+              L"Mission accomplished!\nThese items have no picture and were left out of the DVD:\nsong.mp3\ntalk.wav");
+    EXPECT_TRUE(Exists(output + L"DVD\\VIDEO_TS\\VTS_01_0.IFO"));
+    EXPECT_EQ(std::wstring(dialog->GetItem(0)->strStatus), L"Sound profiles only");
+    EXPECT_EQ(std::wstring(dialog->GetItem(1)->strStatus), L"Completed");
+
+    // A run that made no DVD names them too, after why, in German.
+    ASSERT_NE(DeleteDirectroy((output + L"DVD").c_str()), 0);
     boxes.shown.clear();
-    EXPECT_TRUE(dialog->CheckDvdStart());
-    EXPECT_TRUE(boxes.shown.empty()) << testing::PrintToString(boxes.shown);
+    {
+        InDeutsch deutsch;
+        dialog->GetItem(1)->strStatus = L"Failed";
+        dialog->GetItem(1)->strFailReason = L"the disk is full";
+        ASSERT_TRUE(EndRun());
+    }
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_EQ(boxes.shown[0].substr(boxes.shown[0].find(L"\n\n") + 2),
+              L"Kein Eintrag wurde konvertiert: Es wurde keine DVD erstellt.\n"
+              L"Diese Eintr\u00e4ge haben kein Bild und wurden nicht auf die DVD \u00fcbernommen:\nsong.mp3\ntalk.wav")
+        << testing::PrintToString(boxes.shown);
+    WidgetSetShellCalls(previousShell);
 }
 
 // A converted file without pictures would fail the whole disc: it is left
@@ -477,6 +498,80 @@ TEST(DvdFilesInFolder, TheWalkFindsAFileBehindMissingTitleSetsAndDeletesOnlyDvdF
     EXPECT_FALSE(folder.Has(L"VTS_01_0.BUP"));
     EXPECT_TRUE(folder.Has(L"notes.txt"));
     EXPECT_EQ(dialog.DeleteDvdFiles(path, 1), 0);
+}
+
+// The walk deletes what it finds in its own order, whatever the case of the
+// names on the disk, and logs each file by the name it looked for; the
+// managers' data file, looked for after each title set's, goes once.
+TEST(DvdFilesInFolder, FilesGoInTheWalksOrderWhateverTheCaseOfTheirNames)
+{
+    apptest::ShippedDataFolder data;
+    CMovaltoDlg dialog;
+    ProbeFolder folder;
+    for (const wchar_t* name : {L"VTS_02_1.VOB", L"notes.txt", L"VIDEO_TS.DAT", L"Vts_01_0.Bup", L"video_ts.vob",
+                                L"VTS_100_0.IFO", L"vts_01_2.DAT", L"VTS_01_100.VOB", L"VTS_01_1.VOB.bak"})
+        ASSERT_NO_FATAL_FAILURE(folder.File(name, 10));
+    coretest::LogCapture log;
+    const CString path = folder.path.c_str();
+    EXPECT_EQ(dialog.DeleteDvdFiles(path, 1), 1);
+    EXPECT_EQ(dialog.DeleteDvdFiles(path, 0), 0);
+    std::vector<std::wstring> deleted;
+    for (const coretest::LoggedLine& line : log.Lines())
+        if (line.text.rfind(L"Delete DVD Folder File system:", 0) == 0)
+            deleted.push_back(line.text);
+    std::vector<std::wstring> expected;
+    for (const wchar_t* name : {L"video_ts.vob", L"vts_01_100.vob", L"vts_01_2.dat", L"video_ts.dat", L"vts_01_0.bup",
+                                L"vts_02_1.vob", L"vts_100_0.ifo"})
+        expected.push_back(L"Delete DVD Folder File system:" + folder.path + name + L";\n");
+    EXPECT_EQ(deleted, expected);
+    EXPECT_TRUE(folder.Has(L"notes.txt"));
+    EXPECT_TRUE(folder.Has(L"VTS_01_1.VOB.bak"));
+    EXPECT_FALSE(folder.Has(L"VIDEO_TS.DAT"));
+    EXPECT_EQ(dialog.DeleteDvdFiles(path, 1), 0);
+    // A folder that is not there holds nothing.
+    EXPECT_EQ(dialog.DeleteDvdFiles(path + L"missing\\", 1), 0);
+}
+
+// Start shows it is under way from the click on: while its checks ask (here
+// whether the old DVD files may go), the controls and Start itself are
+// disabled and the window shows the wait cursor; a start that ends there
+// gives them back.
+TEST_F(DvdCompletion, StartIsUnderWayFromTheClickOn)
+{
+    g_ProfileManager.SelectByListIndex(10);
+    g_AppSettings.bBurnToDVD = 0;
+    AddItem(L"film.mpg", L"Ready", nullptr);
+    const std::wstring old = output + L"DVD\\VIDEO_TS\\";
+    ASSERT_NE(CreateDirectoryTree(old.c_str()), 0);
+    HANDLE file = CreateFileW((old + L"VTS_01_1.VOB").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    CloseHandle(file);
+    struct Seen {
+        BOOL addEnabled, startEnabled;
+        HCURSOR cursor;
+    };
+    std::vector<Seen> seen;
+    boxes.answer = [&](const std::wstring&) {
+        SendMessageW(window, WM_SETCURSOR, reinterpret_cast<WPARAM>(window), MAKELPARAM(HTCLIENT, WM_MOUSEMOVE));
+        seen.push_back(Seen{IsWindowEnabled(GetDlgItem(window, IDC_ADD_FILES)),
+                            IsWindowEnabled(GetDlgItem(window, IDC_START)), GetCursor()});
+        return IDCANCEL;
+    };
+    apptest::ClickButton(window, IDC_START);
+    testsupport::PumpPending();
+
+    ASSERT_EQ(boxes.shown.size(), 1u) << testing::PrintToString(boxes.shown);
+    EXPECT_EQ(boxes.shown[0].rfind(L"This folder holds VOB or IFO files:", 0), 0u);
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_FALSE(seen[0].addEnabled);
+    EXPECT_FALSE(seen[0].startEnabled);
+    EXPECT_EQ(seen[0].cursor, LoadCursorW(NULL, IDC_WAIT));
+    EXPECT_FALSE(g_AppSettings.bConverting);
+    EXPECT_TRUE(IsWindowEnabled(GetDlgItem(window, IDC_ADD_FILES)));
+    EXPECT_TRUE(IsWindowEnabled(GetDlgItem(window, IDC_START)));
+    SendMessageW(window, WM_SETCURSOR, reinterpret_cast<WPARAM>(window), MAKELPARAM(HTCLIENT, WM_MOUSEMOVE));
+    EXPECT_NE(GetCursor(), LoadCursorW(NULL, IDC_WAIT));
+    EXPECT_TRUE(Exists(old + L"VTS_01_1.VOB")) << "not to be deleted: the user said no";
 }
 
 TEST(DvdAuthorProgress, RepeatedValuesUpdateTheWindowOnceAndANewStageAgain)

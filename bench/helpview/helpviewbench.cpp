@@ -1,12 +1,16 @@
 // Times the program's own help window on one page of a given length:
-//   helpviewbench LENGTH [words|word|amps]
-//   words - paragraphs of ordinary words, some of them the program's words
-//           or links, as the help pages are (the default)
-//   word  - one word of LENGTH letters
-//   amps  - one word of LENGTH "&", each written as a character reference
+//   helpviewbench LENGTH [words|word|amps|paragraphs|nul] [LIMIT]
+//   words      - paragraphs of ordinary words, some of them the program's
+//                words or links, as the help pages are (the default)
+//   word       - one word of LENGTH letters
+//   amps       - one word of LENGTH "&", each written as a character reference
+//   paragraphs - LENGTH paragraphs of one letter each
+//   nul        - LENGTH paragraphs of words with a NUL character in each
 // The page is written to a folder of its own under the temporary folder; the
 // figure "layout" is the time from the window's opening on it to the end of
-// its first paint, the best of three openings.
+// its first paint, the best of three openings. A page not shown within LIMIT
+// seconds (default 600) ends the driver with the figure "layout_limit LIMIT"
+// and exit code 3.
 #include <windows.h>
 
 #include <algorithm>
@@ -45,6 +49,12 @@ std::wstring Page(size_t length, const std::wstring& kind)
         for (size_t i = 0; i < length; ++i)
             body += L"&amp;";
         body += L"</p>";
+    } else if (kind == L"paragraphs") {
+        for (size_t i = 0; i < length; ++i)
+            body += L"<p>" + std::wstring(1, static_cast<wchar_t>(L'a' + i % 26)) + L"</p>\n";
+    } else if (kind == L"nul") {
+        for (size_t i = 0; i < length; ++i)
+            body += L"<p>word" + std::to_wstring(i) + std::wstring(1, L'\0') + L" next</p>\n";
     } else {
         size_t shown = 0;
         for (int n = 0; shown < length; ++n) {
@@ -72,10 +82,22 @@ int wmain(int argc, wchar_t** argv)
 {
     const long length = argc > 1 ? std::wcstol(argv[1], nullptr, 10) : 0;
     const std::wstring kind = argc > 2 ? argv[2] : L"words";
-    if (length < 1 || (kind != L"words" && kind != L"word" && kind != L"amps")) {
-        fwprintf(stderr, L"helpviewbench: LENGTH [words|word|amps]\n");
+    static long limit = argc > 3 ? std::wcstol(argv[3], nullptr, 10) : 600;
+    if (length < 1 || limit < 1 ||
+        (kind != L"words" && kind != L"word" && kind != L"amps" && kind != L"paragraphs" && kind != L"nul")) {
+        fwprintf(stderr, L"helpviewbench: LENGTH [words|word|amps|paragraphs|nul] [LIMIT]\n");
         return 2;
     }
+    // A layout that takes longer than the limit is a figure too, not a wait without end.
+    CreateThread(
+        nullptr, 0,
+        [](void*) -> DWORD {
+            Sleep(static_cast<DWORD>(limit) * 1000);
+            printf("figure layout_limit %ld\n", limit);
+            fflush(stdout);
+            ExitProcess(3);
+        },
+        nullptr, 0, nullptr);
     wchar_t temp[MAX_PATH];
     GetTempPathW(MAX_PATH, temp);
     const std::wstring folder = std::wstring(temp) + L"helpviewbench" + std::to_wstring(GetCurrentProcessId()) + L"\\";

@@ -230,13 +230,40 @@ TEST(HelpPage, APageOfLengthIsReadAndShownInBoundedPieces)
         blocks.push_back(block);
     }
     std::vector<HelpBlock> whole = blocks;
-    EXPECT_FALSE(BoundHelpBlocks(&whole, 300));
+    EXPECT_FALSE(BoundHelpBlocks(&whole, 300, 3));
     EXPECT_EQ(3u, whole.size());
-    EXPECT_TRUE(BoundHelpBlocks(&blocks, 250));
+    // A page of more blocks than it may show keeps the first ones whole.
+    std::vector<HelpBlock> first = blocks;
+    EXPECT_TRUE(BoundHelpBlocks(&first, 300, 2));
+    ASSERT_EQ(2u, first.size());
+    EXPECT_EQ(blocks[1].text, first[1].text);
+    EXPECT_TRUE(BoundHelpBlocks(&blocks, 250, 3));
     ASSERT_EQ(3u, blocks.size());
     EXPECT_EQ(L"seven", blocks[2].text);
     ASSERT_EQ(1u, blocks[2].runs.size());
     EXPECT_EQ(L"a.htm", blocks[2].runs[0].target);
+}
+
+// NUL is no character of a page: wherever it stands (in text, a tag's name,
+// an attribute's value, alone between blocks) the page reads as without it,
+// and the runs after it keep their places in the text.
+TEST(HelpPage, NulCharactersAreReadAsThoughTheyWereNotThere)
+{
+    const std::wstring nul(1, L'\0');
+    const HelpPage page = ReadHelpPage(L"<h1>T" + nul + L"itle</h1><p>one" + nul + L"two</p><p" + nul + L">three</p>" +
+                                       nul + nul + L"<p>four <span class=\"ui" + nul + L"\">Start</span> " + nul +
+                                       L"<a href=\"a" + nul + L".htm\">five</a></p>");
+    EXPECT_EQ(Describe(page), "h1 Title\np onetwo\np three\np four \"Start\" five\n");
+    ASSERT_EQ(4u, page.blocks.size());
+    EXPECT_EQ(Marked(page.blocks[3]), "four {\"Start\"} [five -> a.htm]");
+    EXPECT_EQ(page.title, L"Title");
+
+    const std::vector<HelpContentsEntry> entries = ReadHelpContents(
+        L"<object type=\"text/sitemap\"><param name=\"Name\" value=\"Page" + nul +
+        L"\"><param name=\"Local\" value=\"p" + nul + L".htm\"></object>");
+    ASSERT_EQ(1u, entries.size());
+    EXPECT_EQ(entries[0].name, L"Page");
+    EXPECT_EQ(entries[0].page, L"p.htm");
 }
 
 TEST(HelpPage, MarkupThatBreaksOffKeepsWhatCameBeforeAndSaysWhere)

@@ -7,7 +7,100 @@ namespace {
 
 volatile LONG g_dvdWorkRunning = 0;
 
+// A name as a key that names differing only in case share. Both sides are
+// folded alike, and a name found is asked of the disk again, so a key that
+// joins more names than the file system does costs a question, nothing else.
+std::wstring Fold(const wchar_t* name, int length)
+{
+    // ASCII by hand: the walk folds some 20,000 names, and the locale's call
+    // would cost it more than the rest of the walk.
+    std::wstring key(name, static_cast<size_t>(length));
+    bool ascii = true;
+    for (wchar_t& c : key) {
+        if (c >= L'a' && c <= L'z')
+            c = static_cast<wchar_t>(c - L'a' + L'A');
+        else if (c >= 0x80)
+            ascii = false;
+    }
+    if (!ascii && LCMapStringW(LOCALE_INVARIANT, LCMAP_UPPERCASE, name, length, &key[0], length) != length)
+        key.assign(name, static_cast<size_t>(length));
+    return key;
+}
+
+// Appends `value` in decimal, at least `width` digits (as printf's %0*d).
+void AppendDecimal(std::wstring& text, int value, int width)
+{
+    wchar_t digits[12];
+    int count = 0;
+    do {
+        digits[count++] = static_cast<wchar_t>(L'0' + value % 10);
+        value /= 10;
+    } while (value > 0 && count < 12);
+    while (count < width && count < 12)
+        digits[count++] = L'0';
+    while (count > 0)
+        text += digits[--count];
+}
+
+// "vts_NN_M.ext" of title set n (two digits at least) and part m.
+std::wstring TitleSetFileName(int n, int m, const wchar_t* extension)
+{
+    std::wstring name = L"vts_";
+    AppendDecimal(name, n, 2);
+    name += L'_';
+    AppendDecimal(name, m, 1);
+    return name + extension;
+}
+
 }  // namespace
+
+bool WalkDvdFileNames(const std::function<bool(const std::wstring&)>& visit)
+{
+    for (const wchar_t* name : {L"video_ts.ifo", L"video_ts.bup", L"video_ts.vob"})
+        if (visit(name))
+            return true;
+    for (int n = 1; n <= 100; ++n) {
+        if (visit(TitleSetFileName(n, 0, L".ifo")) || visit(TitleSetFileName(n, 0, L".vob")))
+            return true;
+        for (int m = 1; m <= 100; ++m)
+            if (visit(TitleSetFileName(n, m, L".vob")))
+                return true;
+        if (visit(TitleSetFileName(n, 0, L".dat")))
+            return true;
+        for (int m = 1; m <= 100; ++m)
+            if (visit(TitleSetFileName(n, m, L".dat")))
+                return true;
+        if (visit(L"video_ts.dat") || visit(TitleSetFileName(n, 0, L".bup")))
+            return true;
+    }
+    return false;
+}
+
+FolderListing::FolderListing(const CString& folder) : m_folder(folder)
+{
+    WIN32_FIND_DATAW data;
+    HANDLE find = FindFirstFileW(folder + L"*", &data);
+    if (find == INVALID_HANDLE_VALUE) {
+        const DWORD error = GetLastError();
+        m_listed = error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
+        return;
+    }
+    do {
+        // The short name too: a name is found by either.
+        for (const wchar_t* name : {data.cFileName, data.cAlternateFileName})
+            if (name[0] != 0)
+                m_names.insert(Fold(name, static_cast<int>(wcslen(name))));
+    } while (FindNextFileW(find, &data));
+    FindClose(find);
+    m_listed = true;
+}
+
+bool FolderListing::Holds(const std::wstring& name) const
+{
+    if (m_listed && m_names.count(Fold(name.c_str(), static_cast<int>(name.size()))) == 0)
+        return false;
+    return GetFileAttributesW(m_folder + name.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
 
 bool IsDvdWorkRunning()
 {

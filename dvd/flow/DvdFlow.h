@@ -6,6 +6,9 @@
 
 #include <windows.h>
 
+#include <functional>
+#include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "framework/str.h"
@@ -21,6 +24,31 @@ double GetFolderSizeMB(const CString& folder);
 // the second case the folder becomes that VIDEO_TS folder's path (even when
 // there is none).
 bool IsDvdVideoFolder(CString& folder);
+
+// The names a folder holds, read with one listing: a walk that asks for
+// thousands of names, of which a few are there, asks the disk again only for
+// those the listing holds.
+class FolderListing {
+public:
+    // `folder` ends in a backslash. A folder that is missing holds nothing; one
+    // that cannot be listed (but may be entered) is asked name by name.
+    explicit FolderListing(const CString& folder);
+    // Whether the folder holds `name` now, as GetFileAttributesW tells it of
+    // the folder's path and the name: a file deleted since the listing is not.
+    bool Holds(const std::wstring& name) const;
+
+private:
+    CString m_folder;
+    std::unordered_set<std::wstring> m_names;  // as Fold gives them
+    bool m_listed = false;
+};
+
+// The names of a DVD-Video folder's files (lower case), in the order Start's
+// check of the DVD folder looks for them: the video manager's, then each
+// title set's, 1 to 100, with every number tried (a set deleted by hand
+// leaves a gap); the manager's data file after each set's. Each is handed to
+// `visit`, and the walk ends when it returns true. True when it was ended.
+bool WalkDvdFileNames(const std::function<bool(const std::wstring&)>& visit);
 
 // Limits of a DVD folder, in megabytes, and of a DVD's titles.
 const double kDvd5LimitMB = 4250.0;

@@ -9,9 +9,8 @@
 // and the table is then printed by
 //   tests/e2e/check_shape_outputs.py build/mingw/tests/e2e/cases/shapes.txt
 //       build/mingw/tests/e2e/cases_{console,dvd,mp3,mp4,wmv,mp4_changes,wmv_changes}/shape_outputs.txt
-// A DVD run that holds sound-only items is refused at Start with one message
-// naming them; those rows are listed as "Refused" and the run is made again
-// without them. A run that converts the download cut short must say in its
+// A DVD run leaves the sound-only items out, as the console's does (their
+// rows say "Sound profiles only"). A run that converts the download cut short must say in its
 // log that the file ended early, and the list shows the cases whose header
 // misleads about their length (joined recordings, a header claiming 2^31
 // frames, a live recording) as long as their frames reach.
@@ -30,7 +29,6 @@ using namespace e2e;
 namespace {
 
 const int kStart = 1031;
-const wchar_t kNoPicture[] = L"These items have no picture and cannot go onto a DVD:";
 // What the log of a run holds when the run converts the case.
 const struct {
     const wchar_t* file;
@@ -90,53 +88,31 @@ protected:
         ASSERT_TRUE(only.empty() || shapes.size() == only.size()) << "a case named is not in the list";
         const std::wstring cases = WinePath(E2E_CASES_DIR) + L"\\";
         std::vector<std::wstring> outputs(shapes.size()), statuses(shapes.size());
-        std::vector<size_t> rows;  // the cases in the list, in its order
-        for (size_t i = 0; i < shapes.size(); ++i)
-            rows.push_back(i);
-        std::wstring box;
-        // A refused Start names the refused items one a line; the run is
-        // then made again, in a new program, without them.
-        for (int attempt = 0; attempt < 2; ++attempt) {
-            ASSERT_NO_FATAL_FAILURE(
-                StartProgram(run, L"MultiTask=2\r\nProfiles Index=" + std::to_wstring(profileId) + L"\r\n"));
-            std::vector<std::wstring> paths;
-            for (size_t i : rows) {
-                // The list names folders with "/".
-                std::wstring name = shapes[i].name;
-                std::replace(name.begin(), name.end(), L'/', L'\\');
-                paths.push_back(cases + name);
-            }
-            ASSERT_NO_FATAL_FAILURE(DropAndWait(paths));
-            for (size_t row = 0; row < rows.size(); ++row) {
-                outputs[rows[row]] = output + CellText(main, 3, static_cast<int>(row));
-                const std::wstring shown = CellText(main, 2, static_cast<int>(row));
-                for (const auto& listed : kListed) {
-                    if (shapes[rows[row]].name == listed.file) {
-                        EXPECT_EQ(0u, shown.rfind(listed.information, 0))
-                            << Narrow(listed.file) << ": " << Narrow(shown);
-                    }
+        ASSERT_NO_FATAL_FAILURE(
+            StartProgram(run, L"MultiTask=2\r\nProfiles Index=" + std::to_wstring(profileId) + L"\r\n"));
+        std::vector<std::wstring> paths;
+        for (const Shape& shape : shapes) {
+            // The list names folders with "/".
+            std::wstring name = shape.name;
+            std::replace(name.begin(), name.end(), L'/', L'\\');
+            paths.push_back(cases + name);
+        }
+        ASSERT_NO_FATAL_FAILURE(DropAndWait(paths));
+        for (size_t row = 0; row < shapes.size(); ++row) {
+            outputs[row] = output + CellText(main, 3, static_cast<int>(row));
+            const std::wstring shown = CellText(main, 2, static_cast<int>(row));
+            for (const auto& listed : kListed) {
+                if (shapes[row].name == listed.file) {
+                    EXPECT_EQ(0u, shown.rfind(listed.information, 0)) << Narrow(listed.file) << ": " << Narrow(shown);
                 }
             }
-            PostCommand(main, kStart);
-            box = AnswerEndOfRun();
-            if (attempt > 0 || box.rfind(kNoPicture, 0) != 0)
-                break;
-            std::vector<size_t> kept;
-            for (size_t i : rows) {
-                if (box.find(L"\n" + shapes[i].name + L"\n") != std::wstring::npos)
-                    statuses[i] = L"Refused";
-                else
-                    kept.push_back(i);
-            }
-            ASSERT_LT(kept.size(), rows.size()) << "the refusal names no case: " << Narrow(box);
-            rows = kept;
-            ASSERT_NO_FATAL_FAILURE(CloseProgram());
         }
+        PostCommand(main, kStart);
+        const std::wstring box = AnswerEndOfRun();
         EndFolderWindows(app.Id(), 3000);
         EXPECT_NE(box, L"") << "the run did not end";
-        EXPECT_NE(box.rfind(kNoPicture, 0), 0u) << "refused again: " << Narrow(box);
-        for (size_t row = 0; row < rows.size(); ++row)
-            statuses[rows[row]] = StatusOf(main, static_cast<int>(row));
+        for (size_t row = 0; row < shapes.size(); ++row)
+            statuses[row] = StatusOf(main, static_cast<int>(row));
 
         std::wstring list;
         for (size_t i = 0; i < shapes.size(); ++i)
@@ -149,8 +125,8 @@ protected:
         const std::string log = LogText();
         for (const auto& logged : kLogged) {
             bool converted = false;
-            for (size_t i : rows)
-                converted = converted || shapes[i].name == logged.file;
+            for (const Shape& shape : shapes)
+                converted = converted || shape.name == logged.file;
             if (converted) {
                 EXPECT_NE(log.find(logged.line), std::string::npos) << "the log does not say \"" << logged.line << "\"";
             }

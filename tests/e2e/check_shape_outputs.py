@@ -10,9 +10,8 @@ and for a DVD run one line <run>|DVD|folder|<Windows path of the DVD folder>|0.
 
 What is checked:
 - every row completes, but a silent video with the MP3 profile, which fails,
-  sound alone with the console profile, which the run leaves out ("Sound
-  profiles only"), and sound alone with the DVD profile, which Start refuses
-  ("Refused");
+  sound alone with the console and the DVD profiles, which the run leaves out
+  ("Sound profiles only");
 - the console profile gives MPEG-4 320x240 with AAC sound (silence for a silent
   video); the MP3 profile MP3 alone; the MP4 profile H.264 1280x720;
 - the DVD holds one title per converted row, each with sound, of its length;
@@ -493,7 +492,7 @@ def main():
     clips = os.path.dirname(sys.argv[1])
     silent = {name for name in shapes
               if not any(s["codec_type"] == "audio" for s in probe(os.path.join(clips, name))["streams"])}
-    # Sound alone: a DVD has nothing to make of it, and refuses it at Start.
+    # Sound alone: the console and a DVD have nothing to make of it, and leave it out.
     pictureless = {name for name in shapes
                    if not any(s["codec_type"] == "video" for s in probe(os.path.join(clips, name))["streams"])}
 
@@ -504,16 +503,11 @@ def main():
             name = row["file"]
             cell = row["status"]
             must_fail = run_name == "shapes_mp3" and name in silent
-            if run_name == "shapes_console" and name in pictureless:
-                # The console plays pictures with sound: the run leaves sound alone out, its row says why.
+            if run_name in ("shapes_console", "shapes_dvd") and name in pictureless:
+                # The console and a DVD play pictures: the run leaves sound alone out, its row says why.
                 if row["status"] != "Sound profiles only":
                     problems.append(f"{run_name} {name}: {row['status']}, not left out")
                 table[(name, run_name)] = f"left out: {row['status']}"
-                continue
-            if run_name == "shapes_dvd" and name in pictureless:
-                if row["status"] != "Refused":
-                    problems.append(f"{run_name} {name}: {row['status']}, not refused at Start")
-                table[(name, run_name)] = f"refused at Start: {row['status']}"
                 continue
             if must_fail:
                 if row["status"] != "Failed":

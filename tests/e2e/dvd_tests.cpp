@@ -182,6 +182,12 @@ TEST_F(DvdRun, ClosingWhileTheStartAsksIsRefusedAndTheRunGoesOn)
     HWND deleteBox = WaitWindow([&] { return FindBox(); }, kBoxLimitMs);
     ASSERT_NE(deleteBox, nullptr) << ProgramState();
     ASSERT_NE(MessageBoxText(deleteBox).find(L"This folder holds VOB or IFO files:"), std::wstring::npos);
+    // Start shows it is under way while it asks: the controls are disabled,
+    // and Start itself, in the run's Stop look.
+    EXPECT_FALSE(IsWindowEnabled(GetDlgItem(main, 1001)));
+    EXPECT_FALSE(IsWindowEnabled(GetDlgItem(main, kStart)));
+    EXPECT_EQ(TooltipText(app.Id(), GetDlgItem(main, kStart)), L"Stop");
+    SaveScreenshot(main, ShotFolder() + L"dvd_start_under_way.png");
     PostMessageW(main, WM_CLOSE, 0, 0);
     HWND refusal = WaitWindow(
         [&] {

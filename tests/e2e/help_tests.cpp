@@ -188,19 +188,20 @@ TEST_F(Help, LinksOpenTheirPagesAndTheProgramsWordsStandApart)
     GetWindowRect(viewer, &opened);
     EXPECT_LE(std::abs((asked.left + asked.right) - (opened.left + opened.right)), 2);
     EXPECT_LE(std::abs((asked.top + asked.bottom) - (opened.top + opened.bottom)), 2);
-    HWND view = PageView(viewer);
-    ASSERT_TRUE(WaitFor([&] { return StartsWith(LongText(view), L"Movalto overview"); }, 10000));
-    ASSERT_TRUE(ClickText(view, L"Next: ", L"Adding files"));
-    EXPECT_TRUE(WaitFor([&] { return StartsWith(LongText(view), L"Adding files"); }, 10000))
-        << Narrow(LongText(view).substr(0, 200));
+    // Each page comes in a view of its own.
+    auto view = [&] { return PageView(viewer); };
+    ASSERT_TRUE(WaitFor([&] { return StartsWith(LongText(view()), L"Movalto overview"); }, 10000));
+    ASSERT_TRUE(ClickText(view(), L"Next: ", L"Adding files"));
+    EXPECT_TRUE(WaitFor([&] { return StartsWith(LongText(view()), L"Adding files"); }, 10000))
+        << Narrow(LongText(view()).substr(0, 200));
     EXPECT_EQ(SelectedTopic(viewer), 1);
     // A link within a sentence.
-    ASSERT_TRUE(ClickText(view, L"Edit Movie\x201D opens the ", L"movie editor"));
-    EXPECT_TRUE(WaitFor([&] { return StartsWith(LongText(view), L"The movie editor"); }, 10000))
-        << Narrow(LongText(view).substr(0, 200));
+    ASSERT_TRUE(ClickText(view(), L"Edit Movie\x201D opens the ", L"movie editor"));
+    EXPECT_TRUE(WaitFor([&] { return StartsWith(LongText(view()), L"The movie editor"); }, 10000))
+        << Narrow(LongText(view()).substr(0, 200));
 
     ASSERT_TRUE(ShowTopic(viewer, 3, L"Converting"));
-    const std::wstring page = LongText(view);
+    const std::wstring page = LongText(view());
     EXPECT_NE(page.find(L"When \x201CShut down the computer when converting is complete.\x201D is set"),
               std::wstring::npos)
         << Narrow(page);
@@ -210,7 +211,7 @@ TEST_F(Help, LinksOpenTheirPagesAndTheProgramsWordsStandApart)
                         L"clip (2).mp4\x201D"),
               std::wstring::npos)
         << Narrow(page);
-    ASSERT_TRUE(Scroll(view, page.find(L"When the run ends")));
+    ASSERT_TRUE(Scroll(view(), page.find(L"When the run ends")));
     SaveScreenshot(viewer, ShotFolder() + L"help_viewer_converting.png");
     CloseHelpViewer(viewer);
     CloseProgram();
@@ -373,6 +374,83 @@ TEST_F(Help, PagesOfLongWordsAndOfLengthShowAndTheProgramAnswers)
         EXPECT_TRUE(SendMessageTimeoutW(main, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 5000, &answer))
             << "the main window does not answer";
     }
+    CloseHelpViewer(viewer);
+    CloseProgram();
+}
+
+// A page costs what its length does, in paragraphs as in characters, and
+// whatever it holds the program goes on and closes: a page of 29,999
+// paragraphs of a letter each (and its heading: the most blocks a page
+// shows) shows whole and the main window answers; one of 40,000 shows that
+// many and says it is too long; a page with NUL characters in its text, its
+// tags and alone between blocks shows its words; a file too big to be a
+// page says it is too long.
+TEST_F(Help, PagesOfManyParagraphsOrOfNulCharactersShowAndTheProgramCloses)
+{
+    ASSERT_NO_FATAL_FAILURE(PrepareProgram(L"help_paragraphs"));
+    auto letters = [](int count) {
+        std::wstring paragraphs;
+        for (int i = 0; i < count; ++i)
+            paragraphs += L"<p>" + std::wstring(1, static_cast<wchar_t>(L'a' + i % 26)) + L"</p>\n";
+        return paragraphs;
+    };
+    const std::wstring nul(1, L'\0');
+    const std::wstring nuls = L"<p>one" + nul + L"two</p><p" + nul + L">three</p>\n" + nul + L"\n<p>four <span class=\"ui" +
+                              nul + L"\">Start now</span> " + nul + nul + L"<a href=\"overview.htm\">five</a></p>";
+    const struct {
+        const wchar_t* page;
+        const wchar_t* heading;
+        std::wstring body;
+    } pages[] = {
+        {L"adding_files.htm", L"Adding files", letters(29999)},
+        {L"profiles.htm", L"Profiles and output settings", nuls},
+        // Past the most a page may be (4 MB), in a comment.
+        {L"converting.htm", L"Converting", L"<!--" + std::wstring(4200000, L'x') + L"-->"},
+        {L"editor.htm", L"The movie editor", letters(40000)},
+    };
+    for (const auto& page : pages)
+        ASSERT_TRUE(WriteTextFile(folder + L"help\\" + page.page,
+                                  L"<html><head><meta charset=\"utf-8\"><title>t</title></head><body><h1>" +
+                                      std::wstring(page.heading) + L"</h1>" + page.body + L"</body></html>",
+                                  false));
+    ASSERT_NO_FATAL_FAILURE(LaunchProgram());
+    PostCommand(main, kHelpButton);
+    HWND viewer = ExpectHelpViewer(1, {main});
+    ASSERT_NE(viewer, nullptr);
+    auto answers = [&] {
+        DWORD_PTR answer = 0;
+        return SendMessageTimeoutW(main, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 5000, &answer) != 0;
+    };
+
+    ASSERT_TRUE(ShowTopic(viewer, 1, L"Adding files", 30000));
+    std::wstring shown = LongText(PageView(viewer));
+    shown.erase(std::remove(shown.begin(), shown.end(), L'\n'), shown.end());
+    EXPECT_EQ(std::count(shown.begin(), shown.end(), L'\r'), 29999);
+    // The last, the 29,999th: its letter is the 21st, 29,998 % 26 being 20.
+    const std::wstring last = L"\rs\rt\ru";
+    EXPECT_EQ(shown.substr(shown.size() - last.size()), last) << Narrow(shown.substr(shown.size() - 20));
+    EXPECT_TRUE(answers()) << "the main window does not answer";
+
+    ASSERT_TRUE(ShowTopic(viewer, 2, L"Profiles and output settings", 30000));
+    shown = LongText(PageView(viewer));
+    shown.erase(std::remove(shown.begin(), shown.end(), L'\n'), shown.end());
+    EXPECT_EQ(shown, L"Profiles and output settings\ronetwo\rthree\rfour \x201CStart now\x201D five");
+    SaveScreenshot(viewer, ShotFolder() + L"help_viewer_nul.png");
+    ASSERT_TRUE(ClickText(PageView(viewer), L"\x201D ", L"five"));
+    EXPECT_TRUE(WaitFor([&] { return StartsWith(LongText(PageView(viewer)), L"Movalto overview"); }, 10000))
+        << "the link after the NUL characters";
+    EXPECT_TRUE(answers()) << "the main window does not answer";
+
+    ASSERT_TRUE(ShowTopic(viewer, 3, L"This help page is too long to be shown:", 30000));
+    EXPECT_NE(LongText(PageView(viewer)).find(L"help\\converting.htm"), std::wstring::npos);
+
+    ASSERT_TRUE(ShowTopic(viewer, 4, L"The movie editor", 30000));
+    shown = LongText(PageView(viewer));
+    shown.erase(std::remove(shown.begin(), shown.end(), L'\n'), shown.end());
+    EXPECT_EQ(std::count(shown.begin(), shown.end(), L'\r'), 30000);
+    const std::wstring bounded = last + L"\rThe rest of this page is not shown: the page is too long.";
+    EXPECT_EQ(shown.substr(shown.size() - bounded.size()), bounded) << Narrow(shown.substr(shown.size() - 100));
+    EXPECT_TRUE(answers()) << "the main window does not answer";
     CloseHelpViewer(viewer);
     CloseProgram();
 }

@@ -2,8 +2,7 @@
 // in a Cyrillic folder) and one whose path is longer than MAX_PATH (in deep
 // folders), converted by the real program and its encoder process
 // with an MP4 profile and with the DVD profile; and a DVD run that holds a
-// sound-only item among good ones, refused at Start with one message naming
-// it, then made without it. Output names that clash: two sources whose names
+// sound-only item among good ones, made without it and naming it at its end. Output names that clash: two sources whose names
 // differ only in case, names taken by files before Start and during the run,
 // and an output folder kept without its last backslash. The outputs are read
 // by ffprobe and lsdvd afterwards (check_convert_outputs.py, check_dvd_outputs.py).
@@ -18,9 +17,7 @@ using namespace e2e;
 
 namespace {
 
-const DWORD kBoxLimitMs = 60000;
 const int kStart = 1031;
-const int kDeleteItem = 1002;
 const int kSquareMp4Profile = 32;
 const int kDvdProfile = 10;
 
@@ -107,12 +104,18 @@ protected:
     }
 
     // Starts the run and answers the box that ends it.
-    std::wstring RunToEnd()
+    // Starts a run and answers the box at its end: its text. With `shot`,
+    // the box is saved first under that name in the screenshot folder.
+    std::wstring RunToEnd(const wchar_t* shot = nullptr)
     {
         PostCommand(main, kStart);
-        std::wstring box = AnswerEndOfRun();
+        HWND box = nullptr;
+        WaitForRun([&] { return (box = FindMessageBox(app.Id())) != nullptr; });
+        if (box != nullptr && shot != nullptr)
+            SaveScreenshot(box, ShotFolder() + shot);
+        const std::wstring text = box != nullptr ? AnswerBox(box, IDOK) : L"";
         EndFolderWindows(app.Id(), 3000);
-        return box;
+        return text;
     }
 
     // No alias of a source is left in the program's temp folder.
@@ -173,33 +176,33 @@ TEST_F(Names, FilesNamedOutsideTheCodePageBecomeTheTitlesOfADvd)
     ASSERT_NO_FATAL_FAILURE(CloseProgram());
 }
 
-// A sound-only item cannot be a DVD title: Start is refused, as for the
-// other things a DVD cannot hold, with one message naming it, and nothing
-// is converted; without it the others make the DVD.
-TEST_F(Names, ADvdRunWithASoundOnlyItemIsRefusedNamingItAndTheOthersMakeTheDvdWithoutIt)
+// A sound-only item cannot be a DVD title: the run leaves it out, as every
+// video profile does, makes the DVD of the others and names it in the box
+// at its end, in the program's language; its row keeps saying why.
+TEST_F(Names, ADvdRunLeavesASoundOnlyItemOutAndItsEndNamesIt)
 {
     StartProgram(L"names_sound", L"MultiTask=2\r\nProfiles Index=" + std::to_wstring(kDvdProfile) + L"\r\n");
     ASSERT_NO_FATAL_FAILURE(
         DropAndWait({ClipsFolder() + L"clip_one.mp4", ClipsFolder() + L"sound.mp3", ClipsFolder() + L"clip_two.avi"}));
-
-    PostCommand(main, kStart);
-    EXPECT_EQ(AnswerMessageBox(app.Id(), kBoxLimitMs),
-              L"These items have no picture and cannot go onto a DVD:\nsound.mp3\n"
-              L"Please remove some files and try again.");
-    EXPECT_EQ(AnswerMessageBox(app.Id(), 1500), L"") << "a further message";
-    EXPECT_TRUE(IsWindowEnabled(GetDlgItem(main, 1001)));
-    for (int row = 0; row < 3; ++row)
-        EXPECT_EQ(StatusOf(main, row), row == 1 ? L"Sound profiles only" : L"Ready") << row;
-    EXPECT_FALSE(Exists(output + L"DVD\\VIDEO_TS\\VIDEO_TS.IFO"));
-
-    ClickRow(main, 1);
-    SendCommand(main, kDeleteItem);
-    ASSERT_EQ(RowCount(main), 2);
-    EXPECT_EQ(RunToEnd(), L"Mission accomplished!") << ProgramState();
+    EXPECT_EQ(RunToEnd(L"dvd_left_out_english.png"),
+              L"Mission accomplished!\nThese items have no picture and were left out of the DVD:\nsound.mp3")
+        << ProgramState();
     ExpectStatus(0, L"Completed");
-    ExpectStatus(1, L"Completed");
+    ExpectStatus(1, L"Sound profiles only");
+    ExpectStatus(2, L"Completed");
     const std::wstring dvd = output + L"DVD\\";
     EXPECT_TRUE(WriteTextFile(folder + L"dvd_outputs.txt", L"folder|" + dvd + L"|2,3\n", false));
+    ASSERT_NO_FATAL_FAILURE(CloseProgram());
+
+    StartProgram(L"names_sound_deutsch", L"MultiTask=2\r\nProfiles Index=" + std::to_wstring(kDvdProfile) +
+                                             L"\r\n[MultiLanguage]\r\nMultiLanguage=Deutsch.ini\r\n");
+    ASSERT_NO_FATAL_FAILURE(DropAndWait({ClipsFolder() + L"sound.mp3", ClipsFolder() + L"clip_one.mp4"}));
+    EXPECT_EQ(RunToEnd(L"dvd_left_out_deutsch.png"),
+              L"Auftrag erledigt!\nDiese Eintr\u00e4ge haben kein Bild und wurden nicht auf die DVD "
+              L"\u00fcbernommen:\nsound.mp3")
+        << ProgramState();
+    ExpectStatus(0, L"Nur mit Audioprofil");
+    ExpectStatus(1, L"Fertig");
     ASSERT_NO_FATAL_FAILURE(CloseProgram());
 }
 

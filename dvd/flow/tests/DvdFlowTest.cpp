@@ -212,3 +212,40 @@ TEST(DvdTitles, OnlyConvertedItemsWithTheirConvertedLengthBecomeTitles)
     EXPECT_FALSE(folder.Has(L"a.mpg.part2"));
     EXPECT_TRUE(folder.Has(L"c.mpg"));
 }
+
+// The walk names every file a DVD-Video folder may hold, as printf would
+// write them from their patterns, in its order; it ends where asked.
+TEST(DvdFileWalk, NamesEachFileOfTheFolderInItsOrder)
+{
+    std::vector<std::wstring> expected = {L"video_ts.ifo", L"video_ts.bup", L"video_ts.vob"};
+    wchar_t name[32];
+    auto add = [&](const wchar_t* pattern, int n, int m) {
+        swprintf(name, 32, pattern, n, m);
+        expected.push_back(name);
+    };
+    for (int n = 1; n <= 100; ++n) {
+        add(L"vts_%02d_0.ifo", n, 0);
+        add(L"vts_%02d_0.vob", n, 0);
+        for (int m = 1; m <= 100; ++m)
+            add(L"vts_%02d_%d.vob", n, m);
+        add(L"vts_%02d_0.dat", n, 0);
+        for (int m = 1; m <= 100; ++m)
+            add(L"vts_%02d_%d.dat", n, m);
+        expected.push_back(L"video_ts.dat");
+        add(L"vts_%02d_0.bup", n, 0);
+    }
+    std::vector<std::wstring> walked;
+    EXPECT_FALSE(WalkDvdFileNames([&](const std::wstring& name) {
+        walked.push_back(name);
+        return false;
+    }));
+    EXPECT_EQ(walked, expected);
+
+    walked.clear();
+    EXPECT_TRUE(WalkDvdFileNames([&](const std::wstring& name) {
+        walked.push_back(name);
+        return name == L"vts_02_1.vob";
+    }));
+    ASSERT_FALSE(walked.empty());
+    EXPECT_EQ(walked.size(), 3u + 205u + 3u);
+}
