@@ -87,9 +87,12 @@ int wmain(int argc, wchar_t** argv)
 
     // The run is on once Start is the Stop button again; a run that ends by
     // itself first ends with its box all the same.
-    e2e::WaitFor([&] { return LogText(folder).find("Current Version:") != std::string::npos &&
-                              IsWindowEnabled(GetDlgItem(main, kStartButton)); },
-                 kLimitMs, 20);
+    e2e::WaitFor(
+        [&] {
+            return LogText(folder).find("Current Version:") != std::string::npos &&
+                   IsWindowEnabled(GetDlgItem(main, kStartButton));
+        },
+        kLimitMs, 20);
     e2e::PostCommand(main, kStartButton);
     const std::wstring box = e2e::AnswerMessageBox(app.Id(), kLimitMs);
     e2e::EndFolderWindows(app.Id());

@@ -258,9 +258,9 @@ TEST(HelpPage, NulCharactersAreReadAsThoughTheyWereNotThere)
     EXPECT_EQ(Marked(page.blocks[3]), "four {\"Start\"} [five -> a.htm]");
     EXPECT_EQ(page.title, L"Title");
 
-    const std::vector<HelpContentsEntry> entries = ReadHelpContents(
-        L"<object type=\"text/sitemap\"><param name=\"Name\" value=\"Page" + nul +
-        L"\"><param name=\"Local\" value=\"p" + nul + L".htm\"></object>");
+    const std::vector<HelpContentsEntry> entries =
+        ReadHelpContents(L"<object type=\"text/sitemap\"><param name=\"Name\" value=\"Page" + nul +
+                         L"\"><param name=\"Local\" value=\"p" + nul + L".htm\"></object>");
     ASSERT_EQ(1u, entries.size());
     EXPECT_EQ(entries[0].name, L"Page");
     EXPECT_EQ(entries[0].page, L"p.htm");

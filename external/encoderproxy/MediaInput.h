@@ -181,8 +181,7 @@ public:
     void ShownShape(int stream, int* width, int* height, AVRational* sar) const;
 
 private:
-    bool OpenContext(AVFormatContext** ctx, PatchedFile* view, bool deep, std::string* error,
-                     bool stoppable = false);
+    bool OpenContext(AVFormatContext** ctx, PatchedFile* view, bool deep, std::string* error, bool stoppable = false);
     std::vector<int> DefaultStreams() const;
     void ReadTimelineOnce();
     // The time line read on m_ctx itself (ReadTimelineHere), m_ctx then put
@@ -193,7 +192,7 @@ private:
     SourceFile m_source;
     AVFormatContext* m_ctx = nullptr;
     std::unique_ptr<PatchedFile> m_view;  // m_ctx's bytes, through m_source, with the mends
-    bool m_deep = false;  // opened with the longer look for late streams
+    bool m_deep = false;                  // opened with the longer look for late streams
     AVIOInterruptCB m_interrupt = {nullptr, nullptr};
     SourceTimeline m_timeline;
     bool m_haveTimeline = false;

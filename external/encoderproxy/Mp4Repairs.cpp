@@ -118,7 +118,8 @@ Movie::Track ReadTrack(const uint8_t* p, int64_t from, int64_t to, int64_t at, s
         return t;
     int64_t stbl = ChildOfType(p, mdia + 8, mdiaEnd, MKTAG('m', 'i', 'n', 'f'));
     stbl = stbl < 0 ? -1 : ChildOfType(p, stbl + 8, stbl + int64_t(Be32(p + stbl)), MKTAG('s', 't', 'b', 'l'));
-    const int64_t box = stbl < 0 ? -1 : ChildOfType(p, stbl + 8, stbl + int64_t(Be32(p + stbl)), MKTAG('s', 't', 's', 'd'));
+    const int64_t box =
+        stbl < 0 ? -1 : ChildOfType(p, stbl + 8, stbl + int64_t(Be32(p + stbl)), MKTAG('s', 't', 's', 'd'));
     // The first sample description, after the table's version, flags and
     // count: its rate lies in the upper half of a 16.16 number, 24 bytes
     // into its body.

@@ -139,8 +139,7 @@ void ReadIndex(AVFormatContext* ctx, int64_t fileBytes, SourceTimeline* tl)
     ReadListed(ctx, IndexEntries(ctx, fileBytes), tl);
 }
 
-std::vector<IndexEntry> FragmentEntries(const Mp4Walk& walk, const AVFormatContext* ctx, int64_t start,
-                                        int64_t end)
+std::vector<IndexEntry> FragmentEntries(const Mp4Walk& walk, const AVFormatContext* ctx, int64_t start, int64_t end)
 {
     std::vector<IndexEntry> entries;
     std::vector<FragmentFrame> listed;

@@ -43,8 +43,7 @@ std::vector<IndexEntry> IndexEntries(const AVFormatContext* ctx, int64_t fileByt
 // plain one's: on the streams of `ctx`, opened on those bytes (a track is
 // the stream of its id), their places from `start`, in the order they are
 // read. Empty where the headers cannot be read.
-std::vector<IndexEntry> FragmentEntries(const Mp4Walk& walk, const AVFormatContext* ctx, int64_t start,
-                                        int64_t end);
+std::vector<IndexEntry> FragmentEntries(const Mp4Walk& walk, const AVFormatContext* ctx, int64_t start, int64_t end);
 
 // A plain MP4 by its index (IndexEntries).
 void ReadIndex(AVFormatContext* ctx, int64_t fileBytes, SourceTimeline* tl);

@@ -78,8 +78,8 @@ bool KeptBox::Lay(const BytePatch& patch)
 
 const KeptBox* Mp4Walk::Kept(int64_t at) const
 {
-    const auto it = std::lower_bound(kept.begin(), kept.end(), at,
-                                     [](const KeptBox& k, int64_t place) { return k.at < place; });
+    const auto it =
+        std::lower_bound(kept.begin(), kept.end(), at, [](const KeptBox& k, int64_t place) { return k.at < place; });
     return it != kept.end() && it->at == at ? &*it : nullptr;
 }
 

@@ -52,7 +52,7 @@ struct Mp4Walk {
     // reading, a Stop) ended it before the file's boxes did.
     int64_t end = 0;
     bool cut = false;
-    bool done = false;  // walked to its end (a plain one is walked on later)
+    bool done = false;               // walked to its end (a plain one is walked on later)
     std::vector<int64_t> stretches;  // where MP4s copied after the first begin
     std::vector<BytePatch> patches;  // a fragmented one's mends
     std::deque<KeptBox> kept;        // a fragmented one's movie and fragment boxes, in the file's order

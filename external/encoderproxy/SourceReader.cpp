@@ -41,13 +41,11 @@ SourceLayout LookAtSource(SourceFile& file, const AVIOInterruptCB* interrupt)
 bool MendsFit(const SourceLayout& layout, const AVFormatContext* ctx)
 {
     switch (layout.container) {
-    case SourceLayout::Container::Avi:
-        return layout.patches.empty() || IsAvi(ctx);
+    case SourceLayout::Container::Avi: return layout.patches.empty() || IsAvi(ctx);
     case SourceLayout::Container::Sound:
         // A sound file's header is mended for any reader but an MP4's.
         return layout.patches.empty() || !IsMp4(ctx);
-    default:
-        return layout.patches.empty() || IsMp4(ctx);
+    default: return layout.patches.empty() || IsMp4(ctx);
     }
 }
 
@@ -68,9 +66,9 @@ void FindStretches(SourceLayout* layout, const AVFormatContext* ctx)
 struct SourceReader::Stretch {
     int64_t start = 0, end = 0;
     AVFormatContext* ctx = nullptr;  // opened when first read
-    PatchedFile view;  // its bytes, through the source's one opening
-    std::map<int, int> toMain;    // its stream -> the main one
-    std::map<int, int> fromMain;  // the main stream -> its own
+    PatchedFile view;                // its bytes, through the source's one opening
+    std::map<int, int> toMain;       // its stream -> the main one
+    std::map<int, int> fromMain;     // the main stream -> its own
     bool failed = false;
 
     ~Stretch() { Close(); }

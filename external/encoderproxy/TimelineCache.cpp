@@ -1,6 +1,5 @@
 #include "external/encoderproxy/TimelineCache.h"
 
-
 #include <algorithm>
 #include <cstdio>
 #include <vector>

@@ -395,8 +395,9 @@ TEST_F(Help, PagesOfManyParagraphsOrOfNulCharactersShowAndTheProgramCloses)
         return paragraphs;
     };
     const std::wstring nul(1, L'\0');
-    const std::wstring nuls = L"<p>one" + nul + L"two</p><p" + nul + L">three</p>\n" + nul + L"\n<p>four <span class=\"ui" +
-                              nul + L"\">Start now</span> " + nul + nul + L"<a href=\"overview.htm\">five</a></p>";
+    const std::wstring nuls = L"<p>one" + nul + L"two</p><p" + nul + L">three</p>\n" + nul +
+                              L"\n<p>four <span class=\"ui" + nul + L"\">Start now</span> " + nul + nul +
+                              L"<a href=\"overview.htm\">five</a></p>";
     const struct {
         const wchar_t* page;
         const wchar_t* heading;

@@ -6,6 +6,8 @@
 
 #include <windows.h>
 
+#include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -218,21 +220,22 @@ TEST(DvdTitles, OnlyConvertedItemsWithTheirConvertedLengthBecomeTitles)
 TEST(DvdFileWalk, NamesEachFileOfTheFolderInItsOrder)
 {
     std::vector<std::wstring> expected = {L"video_ts.ifo", L"video_ts.bup", L"video_ts.vob"};
-    wchar_t name[32];
-    auto add = [&](const wchar_t* pattern, int n, int m) {
-        swprintf(name, 32, pattern, n, m);
-        expected.push_back(name);
+    // The names are ASCII: printf's narrow form, widened.
+    char name[32];
+    auto add = [&](const char* pattern, int n, int m) {
+        std::snprintf(name, sizeof name, pattern, n, m);
+        expected.push_back(std::wstring(name, name + std::strlen(name)));
     };
     for (int n = 1; n <= 100; ++n) {
-        add(L"vts_%02d_0.ifo", n, 0);
-        add(L"vts_%02d_0.vob", n, 0);
+        add("vts_%02d_0.ifo", n, 0);
+        add("vts_%02d_0.vob", n, 0);
         for (int m = 1; m <= 100; ++m)
-            add(L"vts_%02d_%d.vob", n, m);
-        add(L"vts_%02d_0.dat", n, 0);
+            add("vts_%02d_%d.vob", n, m);
+        add("vts_%02d_0.dat", n, 0);
         for (int m = 1; m <= 100; ++m)
-            add(L"vts_%02d_%d.dat", n, m);
+            add("vts_%02d_%d.dat", n, m);
         expected.push_back(L"video_ts.dat");
-        add(L"vts_%02d_0.bup", n, 0);
+        add("vts_%02d_0.bup", n, 0);
     }
     std::vector<std::wstring> walked;
     EXPECT_FALSE(WalkDvdFileNames([&](const std::wstring& name) {

@@ -196,8 +196,12 @@ TEST_F(SourceOpenings, ASourceIsOpenedOnceAndWalkedOnceWhereverItIsRead)
         {L"TS", Clip(L"large.ts"), 0, {1, 1, 1}, {1, 0, 1}, {1, 1, 2}},
         {L"WAV", Clip(L"tone.wav"), 0, {1, 1, 2}, {1, 1, 1}, {1, 1, 2}},
         {L"two plain MP4s", Twice(L"h264_aac.mp4", L"two_plain.mp4"), 0, {1, 1, 3}, {1, 0, 2}, {1, 1, 3}},
-        {L"two fragmented MP4s, read by their headers", Twice(L"screen_recording.mp4", L"two_fragmented.mp4"), 4096,
-         {1, 1, 3}, {1, 0, 2}, {1, 1, 3}},
+        {L"two fragmented MP4s, read by their headers",
+         Twice(L"screen_recording.mp4", L"two_fragmented.mp4"),
+         4096,
+         {1, 1, 3},
+         {1, 0, 2},
+         {1, 1, 3}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(Narrow(c.name));

@@ -1002,8 +1002,7 @@ TEST(SourceTimeline, WhatIsReadInPlaceLeavesTheContextWhereItStood)
         const int64_t before = source.Read();
         SourceReader reader;
         reader.Start(&source.file, ctx, source.layout.stretches, source.Bytes(), source.layout.patches);
-        const SourceTimeline tl =
-            ReadTimelineInPlace(source.layout, ctx, source.Bytes(), int64_t(64) << 20, &reader);
+        const SourceTimeline tl = ReadTimelineInPlace(source.layout, ctx, source.Bytes(), int64_t(64) << 20, &reader);
         EXPECT_EQ(c.how, tl.how);
         if (tl.how != SourceTimeline::How::None) {
             EXPECT_EQ(Read(c.path, int64_t(64) << 20).Write(), tl.Write());
