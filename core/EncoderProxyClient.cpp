@@ -362,6 +362,24 @@ bool EncoderProxyClient::SendCommand(int eventType)
     return SendRecord(*record);
 }
 
+bool EncoderProxyClient::SendPlayControl(int type, float value)
+{
+    std::unique_ptr<ProxyCommand> record(new ProxyCommand());
+    memset(record.get(), 0, sizeof(ProxyCommand));
+    record->nEventType = PROXY_CMD_PLAY_CONTROL;
+    record->playControl.nControlType = type;
+    record->playControl.fValue = value;
+    // Numbered before it goes out: news that arrives while it is being sent
+    // was sent before the player took it.
+    const int before = m_nSeek.load();
+    if (type == PLAY_SEEK)
+        m_nSeek.store(record->playControl.nSeek = before + 1);
+    const bool sent = SendRecord(*record);
+    if (!sent && type == PLAY_SEEK)
+        m_nSeek.store(before);  // the player never took it
+    return sent;
+}
+
 bool EncoderProxyClient::SendRecord(const ProxyCommand& record, DWORD_PTR* answer)
 {
     HWND target = m_hProxyWnd;
@@ -631,6 +649,15 @@ bool EncoderProxyClient::IsStaleProgress(int state)
     return state == PROXY_STATE_CONVERTING || state == PROXY_STATE_PAUSED;
 }
 
+void EncoderProxyClient::TakeSavedPicture(const wchar_t* path)
+{
+    m_strPicturePath = path;
+    if (m_nRequest.load() == REQUEST_CAPTURE)
+        m_bAnswered.store(true);
+    if (m_hScreenShotEvent)
+        SetEvent(m_hScreenShotEvent.Get());
+}
+
 void EncoderProxyClient::HandleProxyReply(const ProxyCommand& record)
 {
     m_dwNewsTick.store(GetTickCount());
@@ -769,6 +796,14 @@ void EncoderProxyClient::HandleProxyReply(const ProxyCommand& record)
     case PROXY_REPLY_PLAYER_STATUS: {
         ProxyPlayerStatusBody s = record.playerStatus;
         CheckPlayerStatus(s, m_nEncoderId);
+        // News the player sent before it took the last seek tells of a place
+        // left behind (or an end that playing on from the seek undid): it
+        // would move the owner's time and thumb back, or end its preview.
+        if (s.nSeek != m_nSeek.load()) {
+            if (s.nStatus == PROXY_PLAYER_PICTURE_SAVED)
+                TakeSavedPicture(s.szPicturePath);
+            break;
+        }
         ProxyScreenShotNotice notice = {};
         notice.nJobRow = GetJobRow();
         notice.nEncoderId = m_nEncoderId;
@@ -785,13 +820,8 @@ void EncoderProxyClient::HandleProxyReply(const ProxyCommand& record)
         HWND owner = FwHwndOf(m_pOwner);
         if (owner != NULL)
             OwnMessages::Send(owner, WM_PLAYER_STATUS, &notice, reinterpret_cast<WPARAM>(&notice), 0);
-        if (notice.nStatus == PROXY_PLAYER_PICTURE_SAVED) {
-            m_strPicturePath = notice.szPicturePath;
-            if (m_nRequest.load() == REQUEST_CAPTURE)
-                m_bAnswered.store(true);
-            if (m_hScreenShotEvent)
-                SetEvent(m_hScreenShotEvent.Get());
-        }
+        if (notice.nStatus == PROXY_PLAYER_PICTURE_SAVED)
+            TakeSavedPicture(notice.szPicturePath);
         break;
     }
 

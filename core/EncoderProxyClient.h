@@ -94,6 +94,10 @@ public:
     bool SendRecord(const ProxyCommand& record, DWORD_PTR* answer = nullptr);
     // A command without a body (stop, pause), in a record of its own.
     bool SendCommand(int eventType);
+    // A playback control, in a record of its own. Each seek gets the next
+    // number; the player's news from before the last seek is not passed on
+    // (a saved picture still answers its capture).
+    bool SendPlayControl(int type, float value);
 
     int GetEncoderId() const { return m_nEncoderId; }
     int GetState() const { return m_nState.load(); }
@@ -172,6 +176,8 @@ private:
     void EndRequest();
 
     void SendNotice(ProxyProgressNotice& notice);
+    // A saved picture's path, kept for the capture waiting on it.
+    void TakeSavedPicture(const wchar_t* path);
     bool IsStaleProgress(int state);
     // The pool's watch: whether a stop has waited past its limit for the end,
     // and whether a running task's process has been silent past its limit.
@@ -211,6 +217,8 @@ private:
     std::atomic<int> m_nJobRow{-1};
     std::atomic<double> m_dReadSeconds{-1};
     std::atomic<int> m_nPlayContext{0};
+    // The number of the last seek sent to the player; 0 before any.
+    std::atomic<int> m_nSeek{0};
     CString m_strPicturePath;
     // The last line the process logged during its task (replies come on the
     // owner's thread, the task goes out on another).

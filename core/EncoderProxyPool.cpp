@@ -918,12 +918,7 @@ void EncoderProxyPool::SendPlaybackControl(int type, float value)
     else if (type == PLAY_PAUSE_TOGGLE)
         client->SetState(client->GetState() == PROXY_STATE_PLAYING ? PROXY_STATE_PLAY_PAUSED : PROXY_STATE_PLAYING);
     // A record of its own: a capture may be filling the client's.
-    std::unique_ptr<ProxyCommand> record(new ProxyCommand());
-    memset(record.get(), 0, sizeof(ProxyCommand));
-    record->nEventType = PROXY_CMD_PLAY_CONTROL;
-    record->playControl.nControlType = type;
-    record->playControl.fValue = value;
-    client->SendRecord(*record);
+    client->SendPlayControl(type, value);
 }
 
 bool EncoderProxyPool::PlayPreview(int jobRow, const wchar_t* path, HWND window, const wchar_t* screenshotFolder,
@@ -938,6 +933,7 @@ bool EncoderProxyPool::PlayPreview(int jobRow, const wchar_t* path, HWND window,
     client->SetPlayContext(playContext);
     Log(0, L"start play media screenshotpath:%s.\n", screenshotFolder != nullptr ? screenshotFolder : L"");
     client->ClearRecord(PROXY_CMD_PLAY);
+    client->m_nSeek.store(0);  // the process's new player numbers its seeks afresh
     ProxyPlayBody& play = client->GetRecord().play;
     lstrcpynW(play.szMediaFile, media, PROXY_PATH_CHARS);
     play.nWindow = HandleToLong(window);

@@ -1,9 +1,14 @@
 // A stand-in encoder process for the editor's window tests. It takes the
 // handshake as the real one does, appends every command it gets to
 // "commands.txt" beside itself, and answers a still grab by writing a small
-// picture; playback commands it takes without a word. While a file "hold_grab" lies beside it, a grab is held unanswered,
-// so a test can act while the grab runs. While a file "no_window" lies
-// beside it, it ends at once without its window, as a broken install would.
+// picture; playback commands it takes without a word, but for a seek: as a
+// player caught mid-report, it then tells a place near the end and the end
+// itself under the number of the seek before ("news before seek N" in the
+// list), and while a file "play_on" lies beside it, half a second past the
+// seek's place under the seek's own number ("news after seek N"). While a
+// file "hold_grab" lies beside it, a grab is held unanswered, so a test can
+// act while the grab runs. While a file "no_window" lies beside it, it ends
+// at once without its window, as a broken install would.
 #include <windows.h>
 
 #include <tlhelp32.h>
@@ -25,6 +30,11 @@ HWND g_replyTo = nullptr;
 HWND g_window = nullptr;
 wchar_t g_picture[MAX_PATH];
 uint64_t g_key = 0;  // of the channel, given by the program; replies carry it
+// The last seek: its number and place, the number before it, and which news
+// of it is still to be told.
+int g_seek = 0, g_seekBefore = 0;
+float g_seekTo = 0;
+bool g_newsBefore = false, g_newsAfter = false;
 
 // The folder of this program followed by a name.
 void Beside(const wchar_t* name, wchar_t (&path)[MAX_PATH])
@@ -54,12 +64,17 @@ bool FlagSet(const wchar_t* name)
     return GetFileAttributesW(path) != INVALID_FILE_ATTRIBUTES;
 }
 
-void Reply(int code)
+void Reply(int code, int playerStatus = 0, double position = 0, int seek = 0)
 {
     static ProxyCommand reply;
     memset(&reply, 0, sizeof reply);
     reply.nEventType = code;
     reply.nEncoderId = g_encoderId;
+    if (code == PROXY_REPLY_PLAYER_STATUS) {
+        reply.playerStatus.nStatus = playerStatus;
+        reply.playerStatus.dPosition = position;
+        reply.playerStatus.nSeek = seek;
+    }
     COPYDATASTRUCT data = {static_cast<ULONG_PTR>(g_key), sizeof reply, &reply};
     DWORD_PTR result = 0;
     // From its own window, as the encoder does: the program takes replies from no other.
@@ -105,6 +120,13 @@ LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPara
             g_grabPending = true;
         } else if (command.nEventType == PROXY_CMD_PLAY_CONTROL) {
             snprintf(line, sizeof line, "control %d", command.playControl.nControlType);
+            // Told on the next tick: after the program is done sending.
+            if (command.playControl.nControlType == PLAY_SEEK) {
+                g_seekBefore = g_seek;
+                g_seek = command.playControl.nSeek;
+                g_seekTo = command.playControl.fValue;
+                g_newsBefore = g_newsAfter = true;
+            }
         } else {
             snprintf(line, sizeof line, "command %d", command.nEventType);
         }
@@ -114,6 +136,19 @@ LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPara
     if (message == WM_TIMER) {
         if (g_grabPending && !FlagSet(L"hold_grab"))
             FinishGrab();
+        char line[64];
+        if (g_newsBefore) {
+            g_newsBefore = false;
+            Reply(PROXY_REPLY_PLAYER_STATUS, PROXY_PLAYER_POSITION, 9.0, g_seekBefore);
+            Reply(PROXY_REPLY_PLAYER_STATUS, PROXY_PLAYER_ENDED, 10.0, g_seekBefore);
+            snprintf(line, sizeof line, "news before seek %d", g_seek);
+            AppendLine(line);
+        } else if (g_newsAfter && FlagSet(L"play_on")) {
+            g_newsAfter = false;
+            Reply(PROXY_REPLY_PLAYER_STATUS, PROXY_PLAYER_POSITION, g_seekTo + 0.5, g_seek);
+            snprintf(line, sizeof line, "news after seek %d", g_seek);
+            AppendLine(line);
+        }
         return 0;
     }
     if (message == WM_DESTROY) {

@@ -113,7 +113,7 @@ protected:
     }
     static void RemoveFlags()
     {
-        for (const wchar_t* name : {L"hold_grab", L"no_window"})
+        for (const wchar_t* name : {L"hold_grab", L"no_window", L"play_on"})
             ::DeleteFileW((EncoderFolder() + name).c_str());
     }
 
@@ -529,6 +529,36 @@ TEST_F(EditorTest, StopsCaptureWaitCannotBeEnteredAgainAndClosingEndsIt)
     EXPECT_EQ(editor->m_bClosing, 1);
     EXPECT_EQ(editor->GetPool().GetCount(), 0) << "closing ended the process the capture waited on";
     EXPECT_EQ(editor->GetPool().GetPreviewState(), PROXY_STATE_NONE);
+}
+
+// A drag of the thumb while playing seeks; what the player told before it
+// took the seek (a place near the end, the end) leaves the time, the thumb
+// and the playing alone, and what it tells after the seek is followed.
+TEST_F(EditorTest, ADragWhilePlayingIsNotUndoneByThePlayersNewsFromBeforeTheSeek)
+{
+    struCSourceInfo* item = AddItem(10000);
+    item->nPreviewFlag = 1;  // the player can seek in it
+    ASSERT_NO_FATAL_FAILURE(OpenEditor(item));
+    apptest::ClickButton(ewnd, IDC_ME_PLAY);
+    ASSERT_EQ(editor->GetPool().GetPreviewState(), PROXY_STATE_PLAYING);
+    for (int seek : {1, 2}) {
+        SCOPED_TRACE(seek);
+        const double tenths = 20.0 * seek;
+        editor->GetSlider().m_dPos = tenths;
+        editor->SendMessage(WM_RANGE_CHANGING, SLIDER_THUMB);
+        editor->SendMessage(WM_RANGE_CHANGED, SLIDER_THUMB);
+        const std::string before = "news before seek " + std::to_string(seek);
+        ASSERT_TRUE(testsupport::PumpUntil([&] { return CommandLines(before.c_str()).size() == 1; }, 60000))
+            << "the stand-in told nothing";
+        EXPECT_DOUBLE_EQ(editor->GetPosition(), tenths);
+        EXPECT_DOUBLE_EQ(editor->GetSlider().m_dPos, tenths);
+        EXPECT_EQ(editor->GetPool().GetPreviewState(), PROXY_STATE_PLAYING);
+        SetFlag(L"play_on");
+        EXPECT_TRUE(testsupport::PumpUntil([&] { return editor->GetPosition() == tenths + 5.0; }, 60000))
+            << "the news after the seek is not followed: " << editor->GetPosition();
+        EXPECT_DOUBLE_EQ(editor->GetSlider().m_dPos, tenths + 5.0);
+        RemoveFlags();
+    }
 }
 
 namespace {

@@ -134,7 +134,8 @@ public:
             break;
         case PROXY_CMD_PLAY_CONTROL:
             if (m_player && !m_player->Finished())
-                m_player->Control(command.playControl.nControlType, command.playControl.fValue);
+                m_player->Control(command.playControl.nControlType, command.playControl.fValue,
+                                  command.playControl.nSeek);
             break;
         default: m_replies.Log("Unknown command %d ignored", command.nEventType); break;
         }

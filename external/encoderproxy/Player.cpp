@@ -43,12 +43,12 @@ Player::~Player()
     CloseHandle(m_wake);
 }
 
-void Player::Control(int type, float value)
+void Player::Control(int type, float value, int seek)
 {
     if (type == PLAY_STOP)
         InterlockedExchange(&m_stopAsked, 1);
     EnterCriticalSection(&m_lock);
-    m_requests.push_back(Request{type, value});
+    m_requests.push_back(Request{type, value, seek});
     LeaveCriticalSection(&m_lock);
     SetEvent(m_wake);
 }
@@ -213,6 +213,12 @@ void Player::Run()
     bool clockSet = false;
     double dropBefore = -1;  // after a seek: pictures before this are skipped
     double position = 0;
+    // Every piece of news carries the number of the last seek taken: what was
+    // sent before a seek the program can tell from what follows it.
+    int seek = 0;
+    auto report = [this, &seek](int status, double at, const WCHAR* path) {
+        m_replies->PlayerStatus(status, at, path, seek);
+    };
     DWORD lastReport = 0;
     // The file is played on its one clock, as a conversion reads it, so that
     // the positions run on across jumps (recordings joined, a tuner's clock
@@ -245,6 +251,10 @@ void Player::Run()
                     clockSet = true;
                 }
             } else if (request.type == PLAY_SEEK) {
+                // Taken even when the seek fails: the news after it is of now.
+                // Play at the end seeks without a number of its own.
+                if (request.seek != 0)
+                    seek = request.seek;
                 double target = request.value < 0 ? 0 : request.value;
                 if (!input.SeekTo(target, jumps ? -1 : stream)) {
                     // The picture stays where it was; playing goes on from there.
@@ -266,11 +276,14 @@ void Player::Run()
                 WCHAR path[MAX_PATH] = {0};
                 std::string why;
                 if (Capture(path, &why)) {
-                    m_replies->PlayerStatus(PROXY_PLAYER_PICTURE_SAVED, position, path);
+                    // At the end the picture held stands at the end, where
+                    // the end put the program's time: a capture there does
+                    // not move it back to the last frame's start.
+                    report(PROXY_PLAYER_PICTURE_SAVED, endReported ? endAt(position) : position, path);
                     // The capture does not play on from the end: the program,
                     // which reads a capture as resuming, is told so again.
                     if (endReported)
-                        m_replies->PlayerStatus(PROXY_PLAYER_ENDED, endAt(position), nullptr);
+                        report(PROXY_PLAYER_ENDED, endAt(position), nullptr);
                 } else {
                     // The program waits for the capture; its error event ends that wait.
                     m_replies->Log("Capture failed: %s", why.c_str());
@@ -291,7 +304,7 @@ void Player::Run()
                 // The last picture stays, for a capture, a seek or a new start,
                 // until the program stops the player.
                 if (!endReported)
-                    m_replies->PlayerStatus(PROXY_PLAYER_ENDED, endAt(position), nullptr);
+                    report(PROXY_PLAYER_ENDED, endAt(position), nullptr);
                 endReported = true;
                 WaitForSingleObject(m_wake, 200);
                 continue;
@@ -360,7 +373,7 @@ void Player::Run()
         DWORD tick = GetTickCount();
         if (tick - lastReport >= kPositionIntervalMs) {
             lastReport = tick;
-            m_replies->PlayerStatus(PROXY_PLAYER_POSITION, position, nullptr);
+            report(PROXY_PLAYER_POSITION, position, nullptr);
         }
     }
     m_stream = nullptr;  // the input closes with this function

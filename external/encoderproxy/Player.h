@@ -29,8 +29,8 @@ public:
 
     void Run();
 
-    // From the window thread.
-    void Control(int type, float value);
+    // From the window thread. `seek`: a seek's number (see ProxyPlayControlBody).
+    void Control(int type, float value, int seek = 0);
     void Stop() { Control(PLAY_STOP, 0); }
     bool Finished() const { return m_finished != 0; }
 
@@ -38,6 +38,7 @@ private:
     struct Request {
         int type;
         float value;
+        int seek;
     };
     bool TakeRequest(Request* request);
     void Draw(const AVFrame* frame);

@@ -109,11 +109,12 @@ void ReplyChannel::PartComplete(int partIndex)
     Send(*reply);
 }
 
-void ReplyChannel::PlayerStatus(int status, double position, const WCHAR* picturePath)
+void ReplyChannel::PlayerStatus(int status, double position, const WCHAR* picturePath, int seek)
 {
     std::unique_ptr<ProxyCommand> reply(new ProxyCommand());
     reply->nEventType = PROXY_REPLY_PLAYER_STATUS;
     reply->playerStatus.nStatus = status;
+    reply->playerStatus.nSeek = seek;
     reply->playerStatus.dPosition = position;
     if (picturePath)
         lstrcpynW(reply->playerStatus.szPicturePath, picturePath, PROXY_PATH_CHARS);

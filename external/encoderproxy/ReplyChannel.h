@@ -39,7 +39,8 @@ public:
     // Reply 11: the task is done, having read `readSeconds` of its sources.
     void Complete(double readSeconds);
     void PartComplete(int partIndex);
-    void PlayerStatus(int status, double position, const WCHAR* picturePath);
+    // Reply 16; `seek`: the number of the last seek the player took.
+    void PlayerStatus(int status, double position, const WCHAR* picturePath, int seek);
     // Reply 17: a file of the task's output was created, written whole or removed.
     void OutputFile(int state, int piece, int64_t bytes, const WCHAR* path);
     // Reply 14: one line for the program's log, as UTF-8 printf.

@@ -200,6 +200,10 @@ struct ProxyPlayBody {  // code 7
 struct ProxyPlayControlBody {  // code 8
     int32_t nControlType;      // ProxyPlayControl
     float fValue;
+    // PLAY_SEEK: the seek's number, rising from 1 for each player; the player
+    // carries the number of the last seek it took in its news, so that news
+    // sent before a seek is known for what it is.
+    int32_t nSeek;
 };
 
 // ---- reply bodies ----
@@ -309,8 +313,8 @@ struct ProxyOutputFileBody {  // reply 17
 
 struct ProxyPlayerStatusBody {  // reply 16
     int32_t nStatus;            // ProxyPlayerStatus
-    int32_t reserved;
-    double dPosition;  // seconds
+    int32_t nSeek;              // the number of the last seek the player took; 0 before any
+    double dPosition;           // seconds
     WireChar szPicturePath[PROXY_PATH_CHARS];
 };
 
@@ -420,6 +424,7 @@ PROXY_AT(play.nAudioStreamId, 1316);
 
 PROXY_AT(playControl.nControlType, 8);
 PROXY_AT(playControl.fValue, 12);
+PROXY_AT(playControl.nSeek, 16);
 
 PROXY_AT(mediaInfo.bSupported, 8);
 PROXY_AT(mediaInfo.bNeedsDecoder, 9);
@@ -499,6 +504,7 @@ PROXY_AT(log.szText, 8);
 static_assert(8 + sizeof(ProxyLogBody) == 37208, "a log line may use the whole record");
 
 PROXY_AT(playerStatus.nStatus, 8);
+PROXY_AT(playerStatus.nSeek, 12);
 PROXY_AT(playerStatus.dPosition, 16);
 PROXY_AT(playerStatus.szPicturePath, 24);
 

@@ -1417,11 +1417,11 @@ protected:
         ASSERT_TRUE(proxy.Send(*cmd));
     }
 
-    // Seeks, and waits for the first position at or past the place: whether
-    // one came.
-    bool SeekTo(float seconds, ProxyCommand* after)
+    // Seeks as the seek numbered `seek`, and waits for the first position at
+    // or past the place: whether one came.
+    bool SeekTo(float seconds, ProxyCommand* after, int seek = 1)
     {
-        Control(PLAY_SEEK, seconds);
+        Control(PLAY_SEEK, seconds, seek);
         const double from = seconds - 0.01;
         return proxy.WaitFor(
                    [from](const ProxyCommand& r) {
@@ -1430,12 +1430,13 @@ protected:
                    kProbeLimitMs, after) == ProxyHarness::Wait::Got;
     }
 
-    void Control(int type, float value)
+    void Control(int type, float value, int seek = 0)
     {
         std::unique_ptr<ProxyCommand> cmd(new ProxyCommand());
         cmd->nEventType = PROXY_CMD_PLAY_CONTROL;
         cmd->playControl.nControlType = type;
         cmd->playControl.fValue = value;
+        cmd->playControl.nSeek = seek;
         ASSERT_TRUE(proxy.Send(*cmd));
     }
 
@@ -1536,6 +1537,8 @@ TEST_F(PlayerTest, PlaysIntoTheWindowReportingRisingPositionsThenTheEnd)
                                            kProbeLimitMs, &saved))
         << "no answer to a capture at the end";
     ASSERT_TRUE(IsStatus(saved, PROXY_PLAYER_PICTURE_SAVED)) << proxy.LogText();
+    // Placed at the end, as the end was: not at the last frame's start.
+    EXPECT_EQ(end.playerStatus.dPosition, saved.playerStatus.dPosition);
     Bmp last;
     EXPECT_TRUE(ReadBmp(saved.playerStatus.szPicturePath, &last)) << Narrow(saved.playerStatus.szPicturePath);
     Control(PLAY_PAUSE_TOGGLE, 0);
@@ -1566,11 +1569,14 @@ TEST_F(PlayerTest, CaptureSeekPauseAndStop)
     EXPECT_EQ(320, bmp.width);
     EXPECT_EQ(240, bmp.height);
 
-    // Paused: the position stays; a seek resumes from the new place.
+    // Paused: the position stays; a seek resumes from the new place, and the
+    // news after it carries the seek's number (before any, none).
+    EXPECT_EQ(0, saved.playerStatus.nSeek);
     Control(PLAY_PAUSE_TOGGLE, 0);
     ProxyCommand after = {};
-    ASSERT_TRUE(SeekTo(3.0f, &after)) << proxy.LogText();
+    ASSERT_TRUE(SeekTo(3.0f, &after, 7)) << proxy.LogText();
     EXPECT_LT(after.playerStatus.dPosition, 3.5);
+    EXPECT_EQ(7, after.playerStatus.nSeek);
 
     // Stop: no reply, and the process goes on answering.
     Control(PLAY_STOP, 0);
