@@ -423,11 +423,13 @@ int TrackPos(HWND main)
 }
 
 // The visible dialog of the process that is not among `before`; the loading
-// box, which comes and goes while writers or files are listed, is none.
+// box, which comes and goes while writers or files are listed, is none. A box
+// closing while it is looked at has lost its text but is hidden first: the
+// window must still be shown after its text was looked for.
 HWND NewDialog(DWORD pid, const std::vector<HWND>& before)
 {
     for (HWND h : TopLevelWindows(pid))
-        if (ClassName(h) == L"#32770" && GetDlgItem(h, kLoadingText) == nullptr &&
+        if (ClassName(h) == L"#32770" && GetDlgItem(h, kLoadingText) == nullptr && IsWindowVisible(h) &&
             std::find(before.begin(), before.end(), h) == before.end())
             return h;
     return nullptr;
@@ -855,7 +857,8 @@ protected:
         MouseClickAt(ScreenPoint(GetDlgItem(popup, kProfiles), 120, 20));
         HWND settings = WaitWindow([&] { return NewDialog(pid, before); }, kStartLimitMs);
         ASSERT_NE(settings, nullptr) << "the DVD profile did not open the settings";
-        WaitFor([&] { return SendDlgItemMessageW(settings, 1019, CB_GETCOUNT, 0, 0) > 0; }, 30000);
+        EXPECT_TRUE(WaitFor([&] { return SendDlgItemMessageW(settings, 1019, CB_GETCOUNT, 0, 0) > 0; }, 30000))
+            << "no writer was listed in " << Narrow(WindowText(settings));
         Read(settings, "settings-dvd", walked, false);
         AddChosenEntries(settings, "settings-dvd", walked.values);
         HWND info = Open(settings, 1132, "drive information");
