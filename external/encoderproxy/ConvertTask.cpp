@@ -166,6 +166,11 @@ ConvertTask::ConvertTask(ReplyChannel* replies, const ProxyConvertBody& body)
     : m_replies(replies), m_body(new ProxyConvertBody(body))
 {
     m_control = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+    // Tests count the progress told against the work done: set, progress is
+    // told at every that many asks instead of at an interval of time.
+    WCHAR value[32];
+    if (GetEnvironmentVariableW(L"MOVALTO_PROGRESS_EVERY_ASKS", value, 32) > 0 && _wtoi(value) > 0)
+        m_progressEveryAsks = unsigned(_wtoi(value));
     InitializeCriticalSection(&m_writerLock);
     InitializeConditionVariable(&m_writerWake);
     InitializeConditionVariable(&m_writerDone);
@@ -239,8 +244,12 @@ bool ConvertTask::CheckControls()
 void ConvertTask::ReportProgress(bool force)
 {
     DWORD now = GetTickCount();
-    if (!force && now - m_lastReport < kProgressIntervalMs)
-        return;
+    if (!force) {
+        const bool due =
+            m_progressEveryAsks > 0 ? ++m_asks % m_progressEveryAsks == 0 : now - m_lastReport >= kProgressIntervalMs;
+        if (!due)
+            return;
+    }
     m_lastReport = now;
     double fraction = m_totalSeconds > 0 ? m_doneSeconds / m_totalSeconds : 0;
     m_replies->Progress(m_partIndex, PROXY_STATE_CONVERTING,

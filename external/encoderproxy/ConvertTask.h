@@ -165,6 +165,8 @@ private:
     bool m_toldMissingAudio = false;
     bool m_seeking = false;
     DWORD m_lastReport = 0;
+    unsigned m_progressEveryAsks = 0;  // 0: progress at its interval of time
+    unsigned m_asks = 0;
     int64_t m_frames = 0;
 
     HANDLE m_writer = nullptr;

@@ -974,6 +974,95 @@ TEST_F(EncoderProxyTest, AStopWhileTheTimeLineIsReadEndsTheTask)
     DeleteFileW(c.output.c_str());
 }
 
+// Starts an encoder that keeps no time line and tells a task's progress at
+// every 20 of its asks for a stop instead of at an interval of time: the
+// replies it sends then count the work it does, whatever the machine's pace.
+bool StartCountingAsks(ProxyHarness& proxy, int id, std::string* why)
+{
+    SetEnvironmentVariableW(L"MOVALTO_PROGRESS_EVERY_ASKS", L"20");
+    const bool started = StartKeepingNoTimeline(proxy, id, why);
+    SetEnvironmentVariableW(L"MOVALTO_PROGRESS_EVERY_ASKS", nullptr);
+    return started;
+}
+
+// A task tells its progress all along, from every loop that answers Stop:
+// while it writes half an hour of silence after its last picture, while it
+// holds its last picture for minutes of sound, and while it reads a source
+// at length before its first frame. Each of these is work of thousands of
+// asks; one that told nothing would send one reply at most (its end's).
+TEST(TaskProgress, IsToldAllAlongFromEveryLoopThatAnswersStop)
+{
+    const int kAllAlong = 10;
+    ProxyHarness proxy;
+    std::string why;
+    ASSERT_TRUE(StartCountingAsks(proxy, kEncoderId + 2, &why)) << why;
+    // The replies while a fill runs are those that count more pictures than
+    // its part's source holds.
+    const struct {
+        std::vector<const wchar_t*> clips;
+        const wchar_t* rate;
+        bool (*filling)(const ProxyProgressBody&);
+        const char* fill;
+    } fills[] = {
+        {{L"short_sound.mp4"},
+         L"1",
+         [](const ProxyProgressBody& p) { return p.nFrames >= 1790; },
+         "half an hour of silence after the last picture"},
+        // Its last picture is held to its sound's end, where the next part starts.
+        {{L"held_picture.mp4", L"h264_aac.mp4"},
+         L"25",
+         [](const ProxyProgressBody& p) { return p.nPartIndex == 0 && p.nFrames > 26; },
+         "the last picture held for five minutes"},
+    };
+    for (const auto& f : fills) {
+        SCOPED_TRACE(f.fill);
+        const size_t first = proxy.Replies().size();
+        Convert c = H264Mp4(Clip(f.clips[0]), Output(L"told_all_along.mp4"));
+        for (size_t i = 1; i < f.clips.size(); ++i)
+            c.sources.push_back(Clip(f.clips[i]));
+        c.width = 64;
+        c.height = 48;
+        c.frameRate = f.rate;
+        DeleteFileW(c.output.c_str());
+        std::unique_ptr<ProxyCommand> cmd = c.Build();
+        ASSERT_TRUE(proxy.Send(*cmd));
+        ProxyCommand end = {};
+        ASSERT_EQ(ProxyHarness::Wait::Got, proxy.WaitForEnd(kConvertLimitMs, &end)) << proxy.LogText();
+        EXPECT_EQ(PROXY_REPLY_COMPLETE, end.nEventType) << proxy.LogText();
+        int whileFilling = 0;
+        for (size_t i = first; i < proxy.Replies().size(); ++i) {
+            const ProxyCommand& r = *proxy.Replies()[i];
+            whileFilling += r.nEventType == PROXY_REPLY_PROGRESS && f.filling(r.progress);
+        }
+        EXPECT_GE(whileFilling, kAllAlong);
+        DeleteFileW(c.output.c_str());
+    }
+
+    // Before its first frame the task reads the whole recording (its output
+    // is opened after): the replies meanwhile come before the output's news.
+    SCOPED_TRACE("a recording read at length before its first frame");
+    const size_t first = proxy.Replies().size();
+    const Convert c = H264Mp4(Clip(L"large.ts"), Output(L"told_while_reading.mp4"));
+    DeleteFileW(c.output.c_str());
+    std::unique_ptr<ProxyCommand> cmd = c.Build();
+    ASSERT_TRUE(proxy.Send(*cmd));
+    ASSERT_EQ(ProxyHarness::Wait::Got, proxy.WaitForCode(PROXY_REPLY_OUTPUT_FILE, kConvertLimitMs)) << proxy.LogText();
+    int whileReading = 0;
+    for (size_t i = first; i < proxy.Replies().size(); ++i) {
+        const int type = proxy.Replies()[i]->nEventType;
+        if (type == PROXY_REPLY_OUTPUT_FILE)
+            break;
+        whileReading += type == PROXY_REPLY_PROGRESS;
+    }
+    EXPECT_GE(whileReading, kAllAlong);
+    std::unique_ptr<ProxyCommand> stop(new ProxyCommand());
+    stop->nEventType = PROXY_CMD_STOP;
+    ASSERT_TRUE(proxy.Send(*stop));
+    ProxyCommand end = {};
+    ASSERT_EQ(ProxyHarness::Wait::Got, proxy.WaitForEnd(kConvertLimitMs, &end)) << proxy.LogText();
+    DeleteFileW(c.output.c_str());
+}
+
 // Probes a clip and reads from the probe's log how many times it was opened
 // to learn its streams.
 int ProbeOpenings(ProxyHarness& proxy, const wchar_t* name, ProxyCommand* reply)

@@ -223,6 +223,9 @@ odd_sources.joined(path("joined_long.ts"), later_by=3600, seconds=15)
 odd_sources.later_part_mp4(path("later_part.mp4"))
 # 10 s of picture with 14 s of sound: a DVD title holds all of the sound.
 odd_sources.short_sound(path("sound_outlasts.mp4"), 10, 14, size="320x240", rate=25)
+# 1 s of picture with five minutes of sound: joined to another, its last
+# picture is held until its sound ends.
+odd_sources.short_sound(path("held_picture.mp4"), 1, 301, size="64x48", rate=25)
 # Parts of combined outputs (440 Hz and a moving picture) whose reading says
 # less than they hold or whose streams end apart, and the part after them
 # (red, 880 Hz): where the red and the higher tone start, each part's join is.
