@@ -435,9 +435,12 @@ LRESULT CMovaltoDlg::OnNotifierClick(WPARAM wParam, LPARAM lParam)
 void CMovaltoDlg::StartLogProcess()
 {
     if (!GetLogProcess().StartLogProcess(m_hWnd)) {
+        // The system's reason goes with it: there is no log to hold it.
+        const CString reason = SystemErrorText(GetLastError());
         CString text;
-        text.Format(L"%s\n%s",
+        text.Format(L"%s\n%s\n%s",
                     (const wchar_t*)GetLanguageString(kStrLogProcessError, L"The log program could not be started."),
+                    (const wchar_t*)reason,
                     (const wchar_t*)GetLanguageString(kStrReinstallOrContactSupport,
                                                       L"Please reinstall the software, or contact support."));
         SkinMessageBox(text, MB_OK);

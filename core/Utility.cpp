@@ -163,10 +163,28 @@ bool StartHiddenProcess(const wchar_t* commandLine, FwProcess* process)
     // CreateProcessW may write into its command line: give it a copy.
     CString writable(commandLine);
     PROCESS_INFORMATION info = {};
-    if (!CreateProcessW(NULL, writable.GetBuffer(), NULL, NULL, TRUE, 0, NULL, NULL, &startup, &info))
+    if (!CreateProcessW(NULL, writable.GetBuffer(), NULL, NULL, TRUE, 0, NULL, NULL, &startup, &info)) {
+        const DWORD error = GetLastError();  // the caller tells the reason
+        SetLastError(error);
         return false;
+    }
     process->Adopt(info);
     return true;
+}
+
+CString SystemErrorText(DWORD error)
+{
+    wchar_t text[512] = L"";
+    DWORD length = FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, NULL, error, 0, text,
+                                  sizeof text / sizeof text[0], NULL);
+    while (length > 0 && (text[length - 1] == L'\n' || text[length - 1] == L'\r' || text[length - 1] == L' '))
+        text[--length] = L'\0';
+    CString result;
+    if (length == 0)
+        result.Format(L"error %lu", error);
+    else
+        result = text;
+    return result;
 }
 
 int PumpMessages()

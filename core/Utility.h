@@ -43,6 +43,8 @@ CStringA VelmWideCharToMultiByte(const CString& text);
 // handles, for the processes this one talks to (log, encoder). False when it
 // could not be created; *process then holds nothing.
 bool StartHiddenProcess(const wchar_t* commandLine, FwProcess* process);
+// The system's words for an error code (one line), or "error N" where it has none.
+CString SystemErrorText(DWORD error);
 
 // Dispatches the calling thread's pending messages and returns when the queue
 // is empty; never blocks. Handlers run re-entrantly inside the caller's wait.

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/Log.h"
+#include "core/Utility.h"
 #include "core/tests/LogCapture.h"
 #include "core/tests/TestFiles.h"
 
@@ -40,6 +41,13 @@ TEST(LogLines, WithoutALogProcessNothingIsSentAndNothingWaits)
     CLogProcess& client = GetLogProcess();
     const std::wstring missing = L"\"" + TempFolder().Path() + L"NoSuchLog.exe\"";
     EXPECT_FALSE(client.StartLogProcess(NULL, missing.c_str()));
+    // The caller's box tells the system's reason, for there is no log to hold it.
+    const DWORD error = GetLastError();
+    EXPECT_EQ(DWORD(ERROR_FILE_NOT_FOUND), error);
+    const CString reason = SystemErrorText(error);
+    EXPECT_TRUE(!reason.IsEmpty() && reason != L"error 2" && reason.Find(L'\n') < 0)
+        << coretest::Narrow(static_cast<const wchar_t*>(reason));
+    EXPECT_EQ(CString(L"error 3735928559"), SystemErrorText(0xDEADBEEF));
     EXPECT_FALSE(client.IsConnected());
     for (int i = 0; i < 100; ++i)
         Log(0, L"dropped line %d\n", i);
