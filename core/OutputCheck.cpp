@@ -328,9 +328,7 @@ OutputCheckResult CheckRiff(Reader& r, bool avi)
             if (!r.Read(at + 8, f, chunkSize >= 26 ? 26 : 16))
                 return result.Fail("its format chunk cannot be read");
             byteRate = Le32(f + 8);
-            frameBytes =
-                WaveSampleFrameBytes(static_cast<uint16_t>(f[0] | f[1] << 8), static_cast<uint16_t>(f[24] | f[25] << 8),
-                                     static_cast<uint16_t>(f[12] | f[13] << 8));
+            frameBytes = WaveSampleFrameBytes(f, chunkSize);
         }
         at += 8 + chunkSize + (chunkSize & 1);
     }

@@ -60,9 +60,7 @@ void FindWaveRepairs(AVIOContext* pb, int64_t fileBytes, SoundPastHeader* found)
             const int want = size >= 26 ? 26 : 16;
             if (!ReadBytesAt(pb, at + 8, f, want))
                 return;
-            const uint16_t tag = uint16_t(f[0] | f[1] << 8), blockAlign = uint16_t(f[12] | f[13] << 8);
-            const uint16_t subTag = want == 26 ? uint16_t(f[24] | f[25] << 8) : 0;
-            frameBytes = WaveSampleFrameBytes(tag, subTag, blockAlign);
+            frameBytes = WaveSampleFrameBytes(f, size);
             rate = Le32(f + 4);
         } else if (std::memcmp(head, "data", 4) == 0) {
             if (frameBytes == 0 || rate == 0)

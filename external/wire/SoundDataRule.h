@@ -47,14 +47,16 @@ inline uint64_t SampleBytesHeld(uint64_t start, uint64_t stated, uint64_t fileBy
     return held > stated ? held : stated;
 }
 
-// The bytes one sample frame of a WAV takes, where its format stores every
-// sample in the same bytes (integer or float PCM, A-law, mu-law, and those
-// in an extensible format): `tag` the format's, `subTag` the first two bytes
-// of an extensible format's sub-format. 0 for any other: a compressed format's
-// frames are not sample frames.
-inline uint32_t WaveSampleFrameBytes(uint16_t tag, uint16_t subTag, uint16_t blockAlign)
+// The bytes one sample frame of a WAV takes, read from the first `fmtBytes`
+// (16 or more) of its format chunk at `fmt`, where its format stores every
+// sample in the same bytes (integer or float PCM, A-law, mu-law, and those in
+// an extensible format, told by the first two bytes of its sub-format). 0 for
+// any other: a compressed format's frames are not sample frames.
+inline uint32_t WaveSampleFrameBytes(const uint8_t* fmt, uint64_t fmtBytes)
 {
-    const uint16_t kind = tag == 0xFFFE ? subTag : tag;
+    const auto le16 = [fmt](int at) { return uint16_t(fmt[at] | fmt[at + 1] << 8); };
+    const uint16_t tag = le16(0);
+    const uint16_t kind = tag == 0xFFFE ? (fmtBytes >= 26 ? le16(24) : 0) : tag;
     const bool fixed = kind == 1 || kind == 3 || kind == 6 || kind == 7;
-    return fixed ? blockAlign : 0;
+    return fixed ? le16(12) : 0;
 }

@@ -248,6 +248,13 @@ void PutLe32(uint8_t* p, uint32_t v)
         p[i] = static_cast<uint8_t>(v >> (8 * i));
 }
 
+// How many of the `count` bytes asked for from `offset` on a source of `size`
+// bytes holds.
+size_t BytesHeld(uint64_t size, uint64_t offset, size_t count)
+{
+    return offset >= size ? 0 : static_cast<size_t>(std::min<uint64_t>(count, size - offset));
+}
+
 // A WAV of `size` bytes: the head given, then silence, read as it is asked
 // for, so that one past 4 GiB costs no memory.
 class SilentWaveBytes : public OutputBytes {
@@ -256,9 +263,7 @@ public:
     uint64_t Size() const override { return m_size; }
     size_t ReadAt(uint64_t offset, void* buffer, size_t count) override
     {
-        if (offset >= m_size)
-            return 0;
-        count = static_cast<size_t>(std::min<uint64_t>(count, m_size - offset));
+        count = BytesHeld(m_size, offset, count);
         uint8_t* to = static_cast<uint8_t*>(buffer);
         for (size_t i = 0; i < count; ++i)
             to[i] = offset + i < m_head.size() ? m_head[static_cast<size_t>(offset + i)] : 0;
@@ -503,9 +508,7 @@ public:
     uint64_t Size() const override { return m_size; }
     size_t ReadAt(uint64_t offset, void* buffer, size_t count) override
     {
-        if (offset >= m_size)
-            return 0;
-        count = static_cast<size_t>(std::min<uint64_t>(count, m_size - offset));
+        count = BytesHeld(m_size, offset, count);
         uint8_t* to = static_cast<uint8_t*>(buffer);
         std::memset(to, 0, count);
         // The frame that holds `offset`, then each one that starts in the range.

@@ -42,13 +42,12 @@ import math
 import os
 import re
 import struct
-import subprocess
 import sys
 from array import array
 from concurrent.futures import ThreadPoolExecutor
 
 sys.dont_write_bytecode = True  # nothing written into the source tree
-from media_marks import check_marks, read_output, stream_kinds  # noqa: E402
+from media_marks import check_marks, read_output, run, stream_kinds  # noqa: E402
 
 clips, outputs = sys.argv[1], sys.argv[2]
 REASONS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "wire", "EncoderReasons.h")
@@ -70,11 +69,6 @@ TONE_LEVEL = 0.1
 
 def length_slack(seconds):
     return max(0.5, 0.02 * seconds)
-
-
-def run(args, errors=False):
-    result = subprocess.run(args, capture_output=True, timeout=600)
-    return result.stderr.decode(errors="replace") if errors else result.stdout
 
 
 def track_seconds(path):
