@@ -1023,12 +1023,7 @@ TEST(TaskProgress, IsToldAllAlongFromEveryLoopThatAnswersStop)
         c.width = 64;
         c.height = 48;
         c.frameRate = f.rate;
-        DeleteFileW(c.output.c_str());
-        std::unique_ptr<ProxyCommand> cmd = c.Build();
-        ASSERT_TRUE(proxy.Send(*cmd));
-        ProxyCommand end = {};
-        ASSERT_EQ(ProxyHarness::Wait::Got, proxy.WaitForEnd(kConvertLimitMs, &end)) << proxy.LogText();
-        EXPECT_EQ(PROXY_REPLY_COMPLETE, end.nEventType) << proxy.LogText();
+        ASSERT_NO_FATAL_FAILURE(ConvertToTheEnd(proxy, c));
         int whileFilling = 0;
         for (size_t i = first; i < proxy.Replies().size(); ++i) {
             const ProxyCommand& r = *proxy.Replies()[i];

@@ -317,6 +317,18 @@ protected:
 };
 
 // The common conversion: one source to an MP4 of H.264 and AAC.
+// Converts with `c` to the task's end, an earlier output of its name removed
+// first; the task is to complete.
+inline void ConvertToTheEnd(ProxyHarness& proxy, const Convert& c)
+{
+    DeleteFileW(c.output.c_str());
+    std::unique_ptr<ProxyCommand> cmd = c.Build();
+    ASSERT_TRUE(proxy.Send(*cmd));
+    ProxyCommand end = {};
+    ASSERT_EQ(ProxyHarness::Wait::Got, proxy.WaitForEnd(kConvertLimitMs, &end)) << proxy.LogText();
+    EXPECT_EQ(PROXY_REPLY_COMPLETE, end.nEventType) << proxy.LogText();
+}
+
 inline Convert H264Mp4(const std::wstring& source, const std::wstring& output)
 {
     Convert c;

@@ -208,12 +208,7 @@ TEST(SourceBounds, PaddingIsMadeAsItIsWrittenSoMemoryStaysBounded)
         ASSERT_TRUE(encoder.Start(&why)) << why;
         ProxyHarness& proxy = encoder.Proxy();
         const Convert c = k.Command();
-        DeleteFileW(c.output.c_str());
-        std::unique_ptr<ProxyCommand> cmd = c.Build();
-        ASSERT_TRUE(proxy.Send(*cmd));
-        ProxyCommand end = {};
-        ASSERT_EQ(ProxyHarness::Wait::Got, proxy.WaitForEnd(kConvertLimitMs, &end)) << proxy.LogText();
-        EXPECT_EQ(PROXY_REPLY_COMPLETE, end.nEventType) << proxy.LogText();
+        ASSERT_NO_FATAL_FAILURE(ConvertToTheEnd(proxy, c));
         const SIZE_T peak = encoder.PeakBytes();
         EXPECT_GT(peak, SIZE_T(0)) << "no peak working set could be read";
         EXPECT_LE(peak, kMemoryBound) << "peak working set " << (peak >> 20) << " MB";
