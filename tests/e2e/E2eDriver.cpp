@@ -205,6 +205,15 @@ std::string ProgramLog(const std::wstring& folder)
     return bytes;
 }
 
+std::string ProgramState(DWORD pid, const std::wstring& folder)
+{
+    std::string state = "its windows:";
+    for (HWND window : TopLevelWindows(pid))
+        state += " \"" + Narrow(WindowText(window)) + "\"";
+    const std::string log = ProgramLog(folder);
+    return state + "; the end of its log:\n" + log.substr(log.size() > 3000 ? log.size() - 3000 : 0);
+}
+
 Process::~Process()
 {
     if (IsRunning())

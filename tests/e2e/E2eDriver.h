@@ -23,6 +23,8 @@ bool DeleteFolder(const std::wstring& path);
 bool WriteTextFile(const std::wstring& path, const std::wstring& text, bool utf16);
 // The program's log (Log\VelmLog.txt of its folder) as UTF-8; empty when none.
 std::string ProgramLog(const std::wstring& folder);
+// What a program shows (its windows' titles) and the end of its log, for a failure message.
+std::string ProgramState(DWORD pid, const std::wstring& folder);
 
 class Process {
 public:

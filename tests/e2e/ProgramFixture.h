@@ -169,14 +169,7 @@ protected:
     }
 
     // What the program shows and the end of its log, for a failure message.
-    std::string ProgramState()
-    {
-        std::string state = "its windows:";
-        for (HWND window : TopLevelWindows(app.Id()))
-            state += " \"" + Narrow(WindowText(window)) + "\"";
-        const std::string log = ProgramLog(folder);
-        return state + "; the end of its log:\n" + log.substr(log.size() > 3000 ? log.size() - 3000 : 0);
-    }
+    std::string ProgramState() { return e2e::ProgramState(app.Id(), folder); }
 
     std::wstring SettingsValue(const wchar_t* section, const wchar_t* key)
     {

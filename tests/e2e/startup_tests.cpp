@@ -31,7 +31,7 @@ TEST(Startup, MainWindowAppearsAndClosingEndsWithZero)
 
     PostMessageW(main, WM_CLOSE, 0, 0);
     DWORD code = 1234;
-    ASSERT_TRUE(app.WaitExit(kStartLimitMs, &code));
+    ASSERT_TRUE(app.WaitExit(kStartLimitMs, &code)) << "the program did not end; " << ProgramState(app.Id(), folder);
     EXPECT_EQ(code, 0u);
 }
 
@@ -50,7 +50,7 @@ TEST(Startup, EnterAndEscapeLeaveTheMainWindowOpen)
     EXPECT_TRUE(IsWindow(main));
     EXPECT_TRUE(app.IsRunning());
     PostMessageW(main, WM_CLOSE, 0, 0);
-    ASSERT_TRUE(app.WaitExit(kStartLimitMs));
+    ASSERT_TRUE(app.WaitExit(kStartLimitMs)) << "the program did not end; " << ProgramState(app.Id(), folder);
 }
 
 TEST(Startup, SecondStartBringsTheFirstToTheFrontAndEnds)
@@ -95,5 +95,5 @@ TEST(Startup, TheSavedProfileShowsInThePickerWithItsQualities)
     EXPECT_TRUE(IsWindowEnabled(quality));
 
     PostMessageW(main, WM_CLOSE, 0, 0);
-    ASSERT_TRUE(app.WaitExit(kStartLimitMs));
+    ASSERT_TRUE(app.WaitExit(kStartLimitMs)) << "the program did not end; " << ProgramState(app.Id(), folder);
 }
