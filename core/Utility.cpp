@@ -163,11 +163,8 @@ bool StartHiddenProcess(const wchar_t* commandLine, FwProcess* process)
     // CreateProcessW may write into its command line: give it a copy.
     CString writable(commandLine);
     PROCESS_INFORMATION info = {};
-    if (!CreateProcessW(NULL, writable.GetBuffer(), NULL, NULL, TRUE, 0, NULL, NULL, &startup, &info)) {
-        const DWORD error = GetLastError();  // the caller tells the reason
-        SetLastError(error);
-        return false;
-    }
+    if (!CreateProcessW(NULL, writable.GetBuffer(), NULL, NULL, TRUE, 0, NULL, NULL, &startup, &info))
+        return false;  // its error stays for the caller to tell
     process->Adopt(info);
     return true;
 }

@@ -137,9 +137,7 @@ bool ReadConvertJob(const ProxyConvertBody& body, ConvertJob* job, std::string* 
     if (body.bSplit && body.nSplitSeconds > 0 && job->inputs.size() == 1) {
         job->splitSeconds = body.nSplitSeconds;
         // Tests cut pieces of seconds; real ones last ten minutes and more.
-        WCHAR value[32];
-        if (GetEnvironmentVariableW(L"MOVALTO_SPLIT_SECONDS", value, 32) > 0 && _wtoi(value) > 0)
-            job->splitSeconds = _wtoi(value);
+        job->splitSeconds = int(EnvironmentNumber("MOVALTO_SPLIT_SECONDS", job->splitSeconds));
     }
 
     const struct {

@@ -168,9 +168,7 @@ ConvertTask::ConvertTask(ReplyChannel* replies, const ProxyConvertBody& body)
     m_control = CreateEventW(nullptr, FALSE, FALSE, nullptr);
     // Tests count the progress told against the work done: set, progress is
     // told at every that many asks instead of at an interval of time.
-    WCHAR value[32];
-    if (GetEnvironmentVariableW(L"MOVALTO_PROGRESS_EVERY_ASKS", value, 32) > 0 && _wtoi(value) > 0)
-        m_progressEveryAsks = unsigned(_wtoi(value));
+    m_progressEveryAsks = unsigned(EnvironmentNumber("MOVALTO_PROGRESS_EVERY_ASKS", 0));
     InitializeCriticalSection(&m_writerLock);
     InitializeConditionVariable(&m_writerWake);
     InitializeConditionVariable(&m_writerDone);

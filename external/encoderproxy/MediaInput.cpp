@@ -63,22 +63,11 @@ int RotationOf(const AVStream* st)
     return (quarter < 0 ? quarter + 4 : quarter) * 90;
 }
 
-int64_t EnvironmentBytes(const char* name, int64_t fallback)
-{
-    char value[32];
-    if (GetEnvironmentVariableA(name, value, sizeof value) > 0) {
-        const long long v = std::strtoll(value, nullptr, 10);
-        if (v > 0)
-            return v;
-    }
-    return fallback;
-}
-
 // Files of packets up to this size are read whole for their time line; tests
 // make it small to reach the ways larger files are read.
 int64_t WholeScanBytes()
 {
-    return EnvironmentBytes("MOVALTO_SOURCE_SCAN_BYTES", int64_t(64) << 20);
+    return EnvironmentNumber("MOVALTO_SOURCE_SCAN_BYTES", int64_t(64) << 20);
 }
 
 // The longer look for streams whose frames begin late: far enough for a

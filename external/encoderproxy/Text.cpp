@@ -2,10 +2,22 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
 #include <vector>
 
 extern "C" {
 #include <libavutil/error.h>
+}
+
+int64_t EnvironmentNumber(const char* name, int64_t fallback)
+{
+    char value[32];
+    if (GetEnvironmentVariableA(name, value, sizeof value) > 0) {
+        const long long v = std::strtoll(value, nullptr, 10);
+        if (v > 0)
+            return v;
+    }
+    return fallback;
 }
 
 std::string AvError(int code)

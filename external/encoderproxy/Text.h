@@ -4,6 +4,7 @@
 
 #include <windows.h>
 
+#include <cstdint>
 #include <initializer_list>
 #include <string>
 
@@ -11,6 +12,8 @@
 
 // FFmpeg's text for an error code.
 std::string AvError(int code);
+// A positive number the environment gives under `name` (tests' knobs), else `fallback`.
+int64_t EnvironmentNumber(const char* name, int64_t fallback);
 // UTF-8 of a zero-terminated UTF-16 text (at most maxChars units are read).
 std::string WideToUtf8(const WCHAR* text, int maxChars = -1);
 // UTF-8 of a zero-terminated ANSI text of at most maxBytes bytes.
